@@ -1,0 +1,52 @@
+#pragma once
+// A failed call of an object raises ComError carrying the result code and the
+// identifier of the interface whose call failed; command handlers catch it and
+// report its text.
+#include <stdexcept>
+#include <string>
+
+#include "platform/com/Guid.h"
+#include "platform/com/HResult.h"
+
+namespace kv::com {
+
+class ComError : public std::runtime_error {
+public:
+    ComError(HRESULT hr, const IID& iid, const std::string& text = {});
+
+    HRESULT result() const noexcept { return hr_; }
+    const IID& interfaceId() const noexcept { return iid_; }
+    // The message given when raised, or a description of the code.
+    const std::string& text() const noexcept { return text_; }
+
+private:
+    HRESULT hr_;
+    IID iid_;
+    std::string text_;
+};
+
+// A short English description of a result code ("Invalid argument", ...).
+std::string describeResult(HRESULT hr);
+
+// Raises ComError when hr is a failure; returns hr (S_OK or S_FALSE) otherwise.
+inline HRESULT check(HRESULT hr, const IID& iid, const std::string& text = {})
+{
+    if (FAILED(hr)) throw ComError(hr, iid, text);
+    return hr;
+}
+
+template <class I>
+HRESULT check(HRESULT hr, const std::string& text = {})
+{
+    return check(hr, I::iid, text);
+}
+
+// A required object that is missing raises E_POINTER.
+template <class I, class P>
+P* checkPointer(P* p, const std::string& text = {})
+{
+    if (!p) throw ComError(E_POINTER, I::iid, text);
+    return p;
+}
+
+}  // namespace kv::com

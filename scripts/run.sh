@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts Kestrava on its bundled sample.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup.sh"
+. "$root/scripts/env.sh"
+build="${KESTRAVA_BUILD:-$root/build}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target Kestrava
+exec "$build/bin/Kestrava" "$@"

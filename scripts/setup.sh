@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every package Kestrava needs to build, test and run on Debian 12, then
+# fetches the sample data. Idempotent: quick when everything is present.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+
+packages=(
+  cmake ninja-build pkg-config g++ ccache libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins qt6-tools-dev qt6-l10n-tools
+  libgdal-dev gdal-bin libgeos-dev libproj-dev proj-bin libpugixml-dev libgsf-1-dev libgsf-bin
+  libshp-dev python3-dev pybind11-dev
+  fontconfig fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei
+  xvfb xauth x11-apps x11-utils imagemagick poppler-utils librsvg2-bin file libxml2-utils
+  nodejs npm
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# npm may come with the machine's own Node.js rather than Debian's package.
+if command -v npm >/dev/null 2>&1; then
+  tmp=(); for p in "${missing[@]}"; do [[ "$p" == nodejs || "$p" == npm ]] || tmp+=("$p"); done
+  missing=("${tmp[@]+"${tmp[@]}"}")
+fi
+
+if ((${#missing[@]})); then
+  sudo=""; [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  echo "setup: installing ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+"$here/fetch-sample-data.sh"

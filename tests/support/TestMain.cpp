@@ -1,0 +1,43 @@
+// The main of every test program. The QApplication is made inside a test
+// environment, never before RUN_ALL_TESTS: test discovery runs the binary at
+// build time without a display. Settings and user files go to a fresh folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        home_ = std::make_unique<QTemporaryDir>();
+        qputenv("KESTRAVA_HOME", home_->path().toUtf8());
+        static int argc = 1;
+        static char name[] = "kestrava-tests";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override
+    {
+        app_.reset();
+        home_.reset();
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> home_;
+    std::unique_ptr<QApplication> app_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    return RUN_ALL_TESTS();
+}
