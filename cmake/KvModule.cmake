@@ -18,6 +18,29 @@ function(kv_add_children dir)
   endforeach()
 endfunction()
 
+# Links DEPS to target. The word ALL stands for every kv_ module of the project
+# (linked once all folders are read), for the program and for tests of the
+# upper subsystems. Other names may be modules declared later in the tree.
+function(kv_link_deps target scope)
+  set(deps ${ARGN})
+  list(FIND deps ALL all_index)
+  if(NOT all_index EQUAL -1)
+    list(REMOVE_ITEM deps ALL)
+    # Deferred arguments are expanded when the call runs, so bake the values in now.
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL kv_link_all_modules [[${target}]] [[${scope}]])")
+  endif()
+  if(deps)
+    target_link_libraries(${target} ${scope} ${deps})
+  endif()
+endfunction()
+
+function(kv_link_all_modules target scope)
+  get_property(mods GLOBAL PROPERTY KV_MODULES)
+  list(REMOVE_ITEM mods ${target})
+  target_link_libraries(${target} ${scope} ${mods})
+endfunction()
+
 # kv_module(<target> [DEPS targets...]): a static library of every .cpp/.h in the
 # current folder (and its sub-folders without their own CMakeLists). Headers are
 # included from the repository root: #include "platform/com/ComPtr.h".
@@ -30,7 +53,8 @@ function(kv_module target)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-  target_link_libraries(${target} PUBLIC ${KV_DEPS})
+  set_property(GLOBAL APPEND PROPERTY KV_MODULES ${target})
+  kv_link_deps(${target} PUBLIC ${KV_DEPS})
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
@@ -42,7 +66,8 @@ function(kv_test target)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER srcs EXCLUDE REGEX ".*_bench\\.cpp$")
   add_executable(${target} ${srcs})
-  target_link_libraries(${target} PRIVATE kv_test_support ${KV_DEPS} GTest::gtest GTest::gmock)
+  target_link_libraries(${target} PRIVATE kv_test_support GTest::gtest GTest::gmock)
+  kv_link_deps(${target} PRIVATE ${KV_DEPS})
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTRAVA_SOURCE=${PROJECT_SOURCE_DIR}"
@@ -57,7 +82,8 @@ function(kv_benchmark target source)
     return()
   endif()
   add_executable(${target} ${source})
-  target_link_libraries(${target} PRIVATE ${KV_DEPS} benchmark::benchmark)
+  target_link_libraries(${target} PRIVATE benchmark::benchmark)
+  kv_link_deps(${target} PRIVATE ${KV_DEPS})
 endfunction()
 
 # Adds every folder below DIR (any depth) that has a CMakeLists.txt, skipping the
