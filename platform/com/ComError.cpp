@@ -63,6 +63,16 @@ std::string describeResult(HRESULT hr)
     case STG_E_INVALIDHEADER: return "Invalid storage header";
     case STG_E_INVALIDNAME: return "Invalid storage name";
     case STG_E_DOCFILECORRUPT: return "Compound file corrupt";
+    case DISP_E_NONAMEDARGS: return "Does not support named arguments";
+    case DISP_E_BADVARTYPE: return "Bad variable type";
+    case DISP_E_PARAMNOTOPTIONAL: return "Parameter not optional";
+    case CO_E_DLLNOTFOUND: return "Server library not found";
+    case CO_E_ERRORINDLL: return "Error in server library";
+    case CAT_E_CATIDNOEXIST: return "Category does not exist";
+    case CAT_E_NODESCRIPTION: return "Category has no description";
+    case STG_E_INVALIDFUNCTION: return "Invalid function";
+    case STG_E_INVALIDPARAMETER: return "Invalid parameter";
+    case STG_E_MEDIUMFULL: return "Medium full";
     default: break;
     }
     char buf[32];

@@ -1,0 +1,493 @@
+// Coordinate systems and their parts over OGRSpatialReference; parameters,
+// parameter lists, datum transformations and the factories.
+#include <cpl_error.h>
+#include <ogr_spatialref.h>
+#include <proj.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include "engine/geometry/SpatialReferences.h"
+#include "platform/com/ComError.h"
+#include "platform/com/ComObject.h"
+
+namespace kv::engine {
+
+using kv::com::ComError;
+using kv::com::ComPtr;
+
+namespace {
+
+struct QuietErrors {
+    QuietErrors() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+    ~QuietErrors() { CPLPopErrorHandler(); }
+};
+
+template <class... Is>
+class InfoObject : public kv::com::ComObject<Is...> {
+public:
+    std::string name() override { return name_; }
+    void setName(const std::string& v) override { name_ = v; }
+    std::string authority() override { return authority_; }
+    void setAuthority(const std::string& v) override { authority_ = v; }
+    int32_t code() override { return code_; }
+    void setCode(int32_t v) override { code_ = v; }
+    std::string alias() override { return alias_; }
+    void setAlias(const std::string& v) override { alias_ = v; }
+    std::string abbreviation() override { return abbreviation_; }
+    void setAbbreviation(const std::string& v) override { abbreviation_ = v; }
+    std::string remarks() override { return remarks_; }
+    void setRemarks(const std::string& v) override { remarks_ = v; }
+    std::string wkt() override { return {}; }
+
+protected:
+    std::string name_, authority_, alias_, abbreviation_, remarks_;
+    int32_t code_ = 0;
+};
+
+class LinearUnitObject final : public InfoObject<ILinearUnit> {
+public:
+    LinearUnitObject(std::string n, double m) : metres_(m) { name_ = std::move(n); }
+    double metersPerUnit() override { return metres_; }
+    std::string wkt() override
+    {
+        std::ostringstream s;
+        s.precision(17);
+        s << "UNIT[\"" << name_ << "\"," << metres_ << "]";
+        return s.str();
+    }
+
+private:
+    double metres_;
+};
+
+class AngularUnitObject final : public InfoObject<IAngularUnit> {
+public:
+    AngularUnitObject(std::string n, double r) : radians_(r) { name_ = std::move(n); }
+    double radiansPerUnit() override { return radians_; }
+
+private:
+    double radians_;
+};
+
+class EllipsoidObject final : public InfoObject<IEllipsoid> {
+public:
+    EllipsoidObject(std::string n, double a, double b, double rf) : a_(a), b_(b), rf_(rf) { name_ = std::move(n); }
+    double semiMajorAxis() override { return a_; }
+    double semiMinorAxis() override { return b_; }
+    double inverseFlattening() override { return rf_; }
+    ComPtr<ILinearUnit> axisUnit() override { return kv::com::make<LinearUnitObject>("Meter", 1.0); }
+
+private:
+    double a_, b_, rf_;
+};
+
+class DatumObject final : public InfoObject<IHorizontalDatum> {
+public:
+    DatumObject(std::string n, ComPtr<IEllipsoid> e) : ellipsoid_(std::move(e)) { name_ = std::move(n); }
+    ComPtr<IEllipsoid> ellipsoid() override { return ellipsoid_; }
+
+private:
+    ComPtr<IEllipsoid> ellipsoid_;
+};
+
+class PrimeMeridianObject final : public InfoObject<IPrimeMeridian> {
+public:
+    PrimeMeridianObject(std::string n, double lon, ComPtr<IAngularUnit> u) : lon_(lon), unit_(std::move(u))
+    {
+        name_ = std::move(n);
+    }
+    double longitude() override { return lon_; }
+    ComPtr<IAngularUnit> angularUnit() override { return unit_; }
+
+private:
+    double lon_;
+    ComPtr<IAngularUnit> unit_;
+};
+
+class ParameterObject final : public InfoObject<IParameter> {
+public:
+    ParameterObject(std::string n, double v) : value_(v) { name_ = std::move(n); }
+    double value() override { return value_; }
+    void setValue(double v) override { value_ = v; }
+
+private:
+    double value_;
+};
+
+class ParameterListObject final : public kv::com::ComObject<IParameterInfo> {
+public:
+    int32_t numParameters() override { return static_cast<int32_t>(items_.size()); }
+    ComPtr<IParameter> parameter(int32_t i) override
+    {
+        if (i < 0 || static_cast<size_t>(i) >= items_.size())
+            throw ComError(E_INVALIDARG, IParameterInfo::iid, "parameter index out of range");
+        return items_[static_cast<size_t>(i)];
+    }
+    // Copies name and value: callers hand one object for several indices.
+    void setParameter(int32_t i, IParameter* p) override
+    {
+        if (!p) throw ComError(E_POINTER, IParameterInfo::iid, "no parameter given");
+        if (i < 0 || static_cast<size_t>(i) > items_.size())
+            throw ComError(E_INVALIDARG, IParameterInfo::iid, "parameter index out of range");
+        std::string n = p->name();
+        if (static_cast<size_t>(i) < items_.size()) {
+            if (!n.empty()) items_[static_cast<size_t>(i)]->setName(n);
+            items_[static_cast<size_t>(i)]->setValue(p->value());
+        } else {
+            items_.push_back(makeParameter(n, p->value()));
+        }
+    }
+    void add(const std::string& n, double v) { items_.push_back(makeParameter(n, v)); }
+
+private:
+    std::vector<ComPtr<IParameter>> items_;
+};
+
+class ProjectionObject final : public InfoObject<IProjection> {
+public:
+    ProjectionObject(std::string n, ComPtr<IParameterInfo> p, ComPtr<ILinearUnit> u) : params_(std::move(p)), unit_(std::move(u))
+    {
+        name_ = std::move(n);
+    }
+    ComPtr<IParameterInfo> parameters() override { return params_; }
+    ComPtr<ILinearUnit> unit() override { return unit_; }
+
+private:
+    ComPtr<IParameterInfo> params_;
+    ComPtr<ILinearUnit> unit_;
+};
+
+// Behaviour shared by both kinds of coordinate system.
+class SrsAccess {
+public:
+    virtual ~SrsAccess() = default;
+    virtual const OGRSpatialReference& srs() const = 0;
+};
+
+std::string exportWkt(const OGRSpatialReference& s, const char* format)
+{
+    char* text = nullptr;
+    const char* options[] = {format, nullptr};
+    QuietErrors quiet;
+    if (s.exportToWkt(&text, options) != OGRERR_NONE) {
+        CPLFree(text);
+        return {};
+    }
+    std::string r = text ? text : "";
+    CPLFree(text);
+    return r;
+}
+
+template <class I>
+class CoordinateSystemObject : public InfoObject<I>, public SrsAccess {
+public:
+    explicit CoordinateSystemObject(const OGRSpatialReference& s) : srs_(s)
+    {
+        srs_.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        if (const char* n = srs_.GetName()) this->name_ = n;
+        if (const char* a = srs_.GetAuthorityName(nullptr)) this->authority_ = a;
+        if (const char* c = srs_.GetAuthorityCode(nullptr)) this->code_ = std::atoi(c);
+    }
+    const OGRSpatialReference& srs() const override { return srs_; }
+    std::string wkt() override { return exportWkt(srs_, "FORMAT=WKT1_GDAL"); }
+    std::string esriWkt() override { return exportWkt(srs_, "FORMAT=WKT1_ESRI"); }
+    std::string projString() override
+    {
+        char* text = nullptr;
+        QuietErrors quiet;
+        std::string r;
+        if (srs_.exportToProj4(&text) == OGRERR_NONE && text) r = text;
+        CPLFree(text);
+        return r;
+    }
+    bool isSame(ISpatialReference* other) override
+    {
+        const OGRSpatialReference* o = ogrSpatialReference(other);
+        if (!o) return false;
+        const char* options[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
+        return srs_.IsSame(o, options);
+    }
+
+protected:
+    ComPtr<IAngularUnit> angular()
+    {
+        const char* n = nullptr;
+        const double r = srs_.GetAngularUnits(&n);
+        return kv::com::make<AngularUnitObject>(n ? n : "", r);
+    }
+
+    OGRSpatialReference srs_;
+};
+
+class GeographicObject final : public CoordinateSystemObject<IGeographicCoordinateSystem> {
+public:
+    using CoordinateSystemObject::CoordinateSystemObject;
+    ComPtr<IHorizontalDatum> horizontalDatum() override
+    {
+        const char* datum = srs_.GetAttrValue("DATUM");
+        if (!datum) return nullptr;
+        const char* sph = srs_.GetAttrValue("SPHEROID");
+        OGRErr err = OGRERR_NONE;
+        const double a = srs_.GetSemiMajor(&err);
+        const double b = srs_.GetSemiMinor(&err);
+        const double rf = srs_.GetInvFlattening(&err);
+        ComPtr<IEllipsoid> e = kv::com::make<EllipsoidObject>(sph ? sph : "", a, b, rf);
+        return kv::com::make<DatumObject>(datum, e);
+    }
+    ComPtr<IPrimeMeridian> primeMeridian() override
+    {
+        const char* n = nullptr;
+        const double degrees = srs_.GetPrimeMeridian(&n);
+        auto unit = angular();
+        const double perUnit = unit->radiansPerUnit() * 180.0 / M_PI;
+        return kv::com::make<PrimeMeridianObject>(n ? n : "Greenwich", perUnit > 0 ? degrees / perUnit : degrees, unit);
+    }
+    ComPtr<IAngularUnit> angularUnit() override { return angular(); }
+};
+
+class ProjectedObject final : public CoordinateSystemObject<IProjectedCoordinateSystem> {
+public:
+    using CoordinateSystemObject::CoordinateSystemObject;
+    ComPtr<IGeographicCoordinateSystem> geographicCoordinateSystem() override
+    {
+        std::unique_ptr<OGRSpatialReference> g(srs_.CloneGeogCS());
+        if (!g) return nullptr;
+        return kv::com::make<GeographicObject>(*g);
+    }
+    ComPtr<ILinearUnit> linearUnit() override { return unit(); }
+    ComPtr<IProjection> projection() override
+    {
+        const char* proj = srs_.GetAttrValue("PROJECTION");
+        if (!proj) return nullptr;
+        auto list = kv::com::make<ParameterListObject>();
+        if (const OGR_SRSNode* pcs = srs_.GetAttrNode("PROJCS")) {
+            for (int i = 0; i < pcs->GetChildCount(); ++i) {
+                const OGR_SRSNode* c = pcs->GetChild(i);
+                if (!EQUAL(c->GetValue(), "PARAMETER") || c->GetChildCount() < 2) continue;
+                list->add(c->GetChild(0)->GetValue(), CPLAtof(c->GetChild(1)->GetValue()));
+            }
+        }
+        return kv::com::make<ProjectionObject>(proj, ComPtr<IParameterInfo>(list.get()), unit());
+    }
+
+private:
+    ComPtr<ILinearUnit> unit()
+    {
+        const char* n = nullptr;
+        const double m = srs_.GetLinearUnits(&n);
+        return kv::com::make<LinearUnitObject>(n ? n : "", m);
+    }
+};
+
+// PROJ context for the datum shifts of this thread.
+PJ_CONTEXT* projContext()
+{
+    struct Ctx {
+        PJ_CONTEXT* c = proj_context_create();
+        ~Ctx() { proj_context_destroy(c); }
+    };
+    thread_local Ctx ctx;
+    return ctx.c;
+}
+
+bool ellipsoidOf(IGeographicCoordinateSystem* g, double& a, double& b)
+{
+    if (!g) return false;
+    auto d = g->horizontalDatum();
+    auto e = d ? d->ellipsoid() : nullptr;
+    if (!e) return false;
+    a = e->semiMajorAxis();
+    b = e->semiMinorAxis();
+    return a > 0 && b > 0;
+}
+
+const char* const kSevenNames[7] = {"X Axis Translation", "Y Axis Translation", "Z Axis Translation",
+                                    "X Axis Rotation",    "Y Axis Rotation",    "Z Axis Rotation",
+                                    "Scale Difference"};
+
+class GeographicTransformObject final : public InfoObject<IGeographicTransform> {
+public:
+    GeographicTransformObject() : list_(kv::com::make<ParameterListObject>())
+    {
+        for (const char* n : kSevenNames) list_->add(n, 0.0);
+    }
+    ComPtr<IGeographicCoordinateSystem> sourceGCS() override { return source_; }
+    void setSourceGCS(IGeographicCoordinateSystem* g) override { source_ = g; }
+    ComPtr<IGeographicCoordinateSystem> targetGCS() override { return target_; }
+    void setTargetGCS(IGeographicCoordinateSystem* g) override { target_ = g; }
+    ComPtr<IParameterInfo> parameterInfo() override { return ComPtr<IParameterInfo>(list_.get()); }
+    bool transformPoints(bool forward, int32_t count, double* lonLat) override
+    {
+        if (count <= 0) return true;
+        if (!lonLat || list_->numParameters() < 7) return false;
+        double sa, sb, ta, tb;
+        if (!ellipsoidOf(source_.get(), sa, sb) || !ellipsoidOf(target_.get(), ta, tb)) return false;
+        double p[7];
+        for (int i = 0; i < 7; ++i) p[i] = list_->parameter(i)->value();
+        constexpr double kArcSec = 180.0 / M_PI * 3600.0;
+        char text[1024];
+        std::snprintf(text, sizeof text,
+                      "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad "
+                      "+step +proj=cart +a=%.17g +b=%.17g "
+                      "+step +proj=helmert +x=%.17g +y=%.17g +z=%.17g +rx=%.17g +ry=%.17g +rz=%.17g +s=%.17g "
+                      "+convention=coordinate_frame "
+                      "+step +inv +proj=cart +a=%.17g +b=%.17g "
+                      "+step +proj=unitconvert +xy_in=rad +xy_out=deg",
+                      sa, sb, p[0], p[1], p[2], p[3] * kArcSec, p[4] * kArcSec, p[5] * kArcSec, p[6], ta, tb);
+        PJ* pj = proj_create(projContext(), text);
+        if (!pj) return false;
+        thread_local std::vector<double> scratch;
+        scratch.assign(lonLat, lonLat + 2 * size_t(count));
+        const size_t n = proj_trans_generic(pj, forward ? PJ_FWD : PJ_INV, scratch.data(), 16, size_t(count),
+                                            scratch.data() + 1, 16, size_t(count), nullptr, 0, 0, nullptr, 0, 0);
+        const bool ok = n == size_t(count) && proj_errno(pj) == 0;
+        proj_destroy(pj);
+        if (!ok) return false;
+        for (size_t i = 0; i < scratch.size(); ++i)
+            if (!std::isfinite(scratch[i])) return false;
+        std::copy(scratch.begin(), scratch.end(), lonLat);
+        return true;
+    }
+
+private:
+    ComPtr<ParameterListObject> list_;
+    ComPtr<IGeographicCoordinateSystem> source_, target_;
+};
+
+OGRSpatialReference* newSrs()
+{
+    auto* s = new OGRSpatialReference();
+    s->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return s;
+}
+
+class WktFactoryObject final : public kv::com::ComObject<ISpatialReferenceFactory> {
+public:
+    ComPtr<ISpatialReference> createFromWKT(const std::string& wkt) override
+    {
+        std::string error;
+        auto sr = spatialReferenceFromText(wkt, &error);
+        if (!sr) throw ComError(E_INVALIDARG, ISpatialReferenceFactory::iid, error);
+        return sr;
+    }
+};
+
+class CodeFactoryObject final : public kv::com::ComObject<ISpatialReferenceCodeFactory> {
+public:
+    ComPtr<ISpatialReference> createFromWKT(const std::string& wkt) override
+    {
+        std::string error;
+        auto sr = spatialReferenceFromText(wkt, &error);
+        if (!sr) throw ComError(E_INVALIDARG, ISpatialReferenceCodeFactory::iid, error);
+        return sr;
+    }
+    ComPtr<IProjectedCoordinateSystem> createProjectedCoordinateSystem(int32_t code) override
+    {
+        return spatialReferenceFromCode(code).query<IProjectedCoordinateSystem>();
+    }
+    ComPtr<ISpatialReference> createSpatialReference(int32_t code) override { return spatialReferenceFromCode(code); }
+    ComPtr<ISpatialReference> createFromPrjFile(const std::string& path) override
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return nullptr;
+        std::string text;
+        // A .prj is one short line; refuse anything that is plainly not one.
+        constexpr size_t kMax = 64 * 1024;
+        text.resize(kMax + 1);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<size_t>(in.gcount()));
+        if (text.size() > kMax) return nullptr;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+        return spatialReferenceFromText(text);
+    }
+    ComPtr<IGeographicCoordinateSystem> createGeographicCoordinateSystem(int32_t code) override
+    {
+        return spatialReferenceFromCode(code).query<IGeographicCoordinateSystem>();
+    }
+};
+
+}  // namespace
+
+ComPtr<ISpatialReference> makeSpatialReference(const OGRSpatialReference& srs)
+{
+    if (srs.IsProjected()) return ComPtr<ISpatialReference>(kv::com::make<ProjectedObject>(srs).get());
+    if (srs.IsGeographic()) return ComPtr<ISpatialReference>(kv::com::make<GeographicObject>(srs).get());
+    return nullptr;
+}
+
+const OGRSpatialReference* ogrSpatialReference(ISpatialReference* sr)
+{
+    if (!sr) return nullptr;
+    // Only this module's classes carry an OGR system; foreign objects give none.
+    if (auto g = kv::com::query<IGeographicCoordinateSystem>(sr)) {
+        if (auto* a = dynamic_cast<SrsAccess*>(g.get())) return &a->srs();
+    }
+    if (auto p = kv::com::query<IProjectedCoordinateSystem>(sr)) {
+        if (auto* a = dynamic_cast<SrsAccess*>(p.get())) return &a->srs();
+    }
+    return nullptr;
+}
+
+ComPtr<ISpatialReference> spatialReferenceFromText(const std::string& text, std::string* error)
+{
+    if (text.empty() || text.find('\0') != std::string::npos) {
+        if (error) *error = "no coordinate system text";
+        return nullptr;
+    }
+    std::unique_ptr<OGRSpatialReference> s(newSrs());
+    // Text from files never makes GDAL open a file or the network.
+    const char* options[] = {"ALLOW_NETWORK_ACCESS=NO", "ALLOW_FILE_ACCESS=NO", nullptr};
+    OGRErr err;
+    {
+        QuietErrors quiet;
+        err = s->SetFromUserInput(text.c_str(), options);
+    }
+    if (err != OGRERR_NONE) {
+        if (error) *error = "not a coordinate system: " + text.substr(0, 80);
+        return nullptr;
+    }
+    auto sr = makeSpatialReference(*s);
+    if (!sr && error) *error = "neither a geographic nor a projected coordinate system";
+    return sr;
+}
+
+ComPtr<ISpatialReference> spatialReferenceFromCode(int code)
+{
+    if (code <= 0) return nullptr;
+    if (code == 124) code = 4326;
+    std::unique_ptr<OGRSpatialReference> s(newSrs());
+    QuietErrors quiet;
+    if (s->importFromEPSG(code) != OGRERR_NONE) {
+        const std::string esri = "ESRI:" + std::to_string(code);
+        const char* options[] = {"ALLOW_NETWORK_ACCESS=NO", "ALLOW_FILE_ACCESS=NO", nullptr};
+        if (s->SetFromUserInput(esri.c_str(), options) != OGRERR_NONE) return nullptr;
+    }
+    return makeSpatialReference(*s);
+}
+
+ComPtr<ISpatialReferenceFactory> makeSpatialReferenceFactory()
+{
+    return ComPtr<ISpatialReferenceFactory>(kv::com::make<WktFactoryObject>().get());
+}
+
+ComPtr<ISpatialReferenceCodeFactory> makeSpatialReferenceCodeFactory()
+{
+    return ComPtr<ISpatialReferenceCodeFactory>(kv::com::make<CodeFactoryObject>().get());
+}
+
+ComPtr<IGeographicTransform> makeGeographicTransform()
+{
+    return ComPtr<IGeographicTransform>(kv::com::make<GeographicTransformObject>().get());
+}
+
+ComPtr<IParameter> makeParameter(const std::string& name, double value)
+{
+    return ComPtr<IParameter>(kv::com::make<ParameterObject>(name, value).get());
+}
+
+}  // namespace kv::engine

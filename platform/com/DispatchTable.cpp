@@ -1,0 +1,134 @@
+#include "platform/com/DispatchTable.h"
+
+#include <new>
+
+#include "platform/com/ComError.h"
+
+namespace kv::com {
+
+namespace {
+bool sameName(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// An argument as the member declared it; raises ComError when it does not fit.
+Variant convertArgument(const Variant& arg, VARTYPE declared)
+{
+    if (declared == VT_VARIANT) return arg;
+    if (declared & VT_BYREF) {
+        if (arg.vt() == declared) return arg;
+        throw ComError(DISP_E_TYPEMISMATCH, IID_NULL, "Argument must be passed by reference as " + varTypeName(declared));
+    }
+    if (arg.vt() == declared) return arg;
+    if (declared == VT_DISPATCH || declared == VT_UNKNOWN) {
+        const Variant value = arg.dereferenced();
+        if (value.vt() == VT_NULL) return declared == VT_DISPATCH ? Variant(static_cast<IDispatch*>(nullptr))
+                                                                  : Variant(static_cast<IUnknown*>(nullptr));
+    }
+    return arg.changeType(declared);
+}
+}  // namespace
+
+DispatchTableBase::DispatchTableBase(std::vector<RawMember> members) : members_(std::move(members)) {}
+
+HRESULT DispatchTableBase::idsOfNames(const std::string* names, uint32_t count, DISPID* ids) const
+{
+    if (count == 0) return S_OK;
+    if (!names || !ids) return E_POINTER;
+    HRESULT hr = S_OK;
+    ids[0] = DISPID_UNKNOWN;
+    for (const RawMember& m : members_) {
+        if (sameName(m.name, names[0])) {
+            ids[0] = m.id;
+            break;
+        }
+    }
+    if (ids[0] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
+    for (uint32_t i = 1; i < count; ++i) {
+        ids[i] = DISPID_UNKNOWN;
+        hr = DISP_E_UNKNOWNNAME;
+    }
+    return hr;
+}
+
+const DispatchTableBase::RawMember* DispatchTableBase::find(DISPID id, uint16_t flags) const
+{
+    const RawMember* method = nullptr;
+    const RawMember* get = nullptr;
+    const RawMember* put = nullptr;
+    for (const RawMember& m : members_) {
+        if (m.id != id) continue;
+        if (m.kind == DISPATCH_METHOD) method = &m;
+        if (m.kind == DISPATCH_PROPERTYGET) get = &m;
+        if (m.kind == DISPATCH_PROPERTYPUT || m.kind == DISPATCH_PROPERTYPUTREF) put = &m;
+    }
+    if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) return put;
+    if ((flags & DISPATCH_METHOD) && method) return method;
+    if (flags & DISPATCH_PROPERTYGET) return get ? get : method;
+    return nullptr;
+}
+
+HRESULT DispatchTableBase::invoke(void* self, DISPID id, uint16_t flags, DISPPARAMS* params, Variant* result,
+                                  EXCEPINFO* excepInfo, uint32_t* argErr) const
+{
+    static DISPPARAMS noParams;
+    if (!params) params = &noParams;
+    const RawMember* member = find(id, flags);
+    if (!member) return DISP_E_MEMBERNOTFOUND;
+
+    // The only named argument understood is the value of a property put.
+    const bool put = member->kind == DISPATCH_PROPERTYPUT || member->kind == DISPATCH_PROPERTYPUTREF;
+    if (params->cNamedArgs > 0) {
+        if (!put || params->cNamedArgs != 1 || !params->rgdispidNamedArgs ||
+            params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)
+            return DISP_E_NONAMEDARGS;
+    }
+    if (params->cArgs != member->params.size()) return DISP_E_BADPARAMCOUNT;
+    if (params->cArgs > 0 && !params->rgvarg) return E_POINTER;
+
+    std::vector<Variant> args;
+    try {
+        args.reserve(params->cArgs);
+        for (uint32_t i = 0; i < params->cArgs; ++i) {
+            const uint32_t slot = params->cArgs - 1 - i;  // arguments arrive last first
+            try {
+                args.push_back(convertArgument(params->rgvarg[slot], member->params[i]));
+            } catch (const ComError& e) {
+                if (argErr) *argErr = slot;
+                return e.result() == DISP_E_OVERFLOW ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
+            }
+        }
+        DispatchArgs view(args);
+        Variant value = member->call(self, view);
+        if (result) *result = std::move(value);
+        return S_OK;
+    } catch (const ComError& e) {
+        if (excepInfo) {
+            *excepInfo = EXCEPINFO{};
+            excepInfo->bstrSource = member->name;
+            excepInfo->bstrDescription = e.text();
+            excepInfo->scode = e.result();
+        }
+        return DISP_E_EXCEPTION;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (const std::exception& e) {
+        if (excepInfo) {
+            *excepInfo = EXCEPINFO{};
+            excepInfo->bstrSource = member->name;
+            excepInfo->bstrDescription = e.what();
+            excepInfo->scode = E_FAIL;
+        }
+        return DISP_E_EXCEPTION;
+    }
+}
+
+}  // namespace kv::com

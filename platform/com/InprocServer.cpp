@@ -1,0 +1,152 @@
+#include "platform/com/InprocServer.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+
+#include <map>
+
+#include "platform/com/ComError.h"
+
+namespace kv::com {
+
+namespace {
+struct ServerTable {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<InprocServer>> servers;  // by canonical path
+};
+ServerTable& table()
+{
+    static ServerTable t;
+    return t;
+}
+
+std::string canonicalPath(const std::string& path)
+{
+    if (path.empty() || path.front() != '/')
+        throw ComError(CO_E_DLLNOTFOUND, IClassFactory::iid,
+                       "Server library path is not absolute: \"" + path + "\"");
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved))
+        throw ComError(CO_E_DLLNOTFOUND, IClassFactory::iid, "Server library not found: \"" + path + "\"");
+    return resolved;
+}
+}  // namespace
+
+std::shared_ptr<InprocServer> InprocServer::load(const std::string& path)
+{
+    const std::string canonical = canonicalPath(path);
+    ServerTable& t = table();
+    std::lock_guard lock(t.mutex);
+    if (auto it = t.servers.find(canonical); it != t.servers.end()) return it->second;
+
+    std::shared_ptr<InprocServer> server(new InprocServer);
+    server->path_ = canonical;
+    server->handle_ = ::dlopen(canonical.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!server->handle_) {
+        const char* why = ::dlerror();
+        throw ComError(CO_E_DLLNOTFOUND, IClassFactory::iid,
+                       "Cannot load server library \"" + canonical + "\": " + (why ? why : "unknown error"));
+    }
+    auto resolve = [&](const char* name) { return ::dlsym(server->handle_, name); };
+    server->getClassObject_ = reinterpret_cast<PFN_DllGetClassObject>(resolve("DllGetClassObject"));
+    server->canUnloadNow_ = reinterpret_cast<PFN_DllCanUnloadNow>(resolve("DllCanUnloadNow"));
+    server->registerServer_ = reinterpret_cast<PFN_DllRegisterServer>(resolve("DllRegisterServer"));
+    server->unregisterServer_ = reinterpret_cast<PFN_DllUnregisterServer>(resolve("DllUnregisterServer"));
+    server->install_ = reinterpret_cast<PFN_DllInstall>(resolve("DllInstall"));
+    if (!server->getClassObject_ || !server->canUnloadNow_) {
+        ::dlclose(server->handle_);
+        server->handle_ = nullptr;
+        throw ComError(CO_E_ERRORINDLL, IClassFactory::iid,
+                       "\"" + canonical + "\" is not a server library (DllGetClassObject or DllCanUnloadNow missing)");
+    }
+    t.servers.emplace(canonical, server);
+    return server;
+}
+
+std::shared_ptr<InprocServer> InprocServer::loaded(const std::string& path)
+{
+    std::string canonical;
+    try {
+        canonical = canonicalPath(path);
+    } catch (const ComError&) {
+        return nullptr;
+    }
+    ServerTable& t = table();
+    std::lock_guard lock(t.mutex);
+    auto it = t.servers.find(canonical);
+    return it == t.servers.end() ? nullptr : it->second;
+}
+
+int InprocServer::freeUnusedLibraries()
+{
+    ServerTable& t = table();
+    std::vector<std::shared_ptr<InprocServer>> unloaded;  // destroyed after the lock
+    std::lock_guard lock(t.mutex);
+    for (auto it = t.servers.begin(); it != t.servers.end();) {
+        if (it->second.use_count() == 1 && it->second->unloadIfUnused()) {
+            unloaded.push_back(std::move(it->second));
+            it = t.servers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return static_cast<int>(unloaded.size());
+}
+
+InprocServer::~InprocServer()
+{
+    // Unmapping code that live objects still run would crash them later, so a
+    // busy library stays loaded.
+    unloadIfUnused();
+}
+
+bool InprocServer::unloadIfUnused()
+{
+    if (!handle_) return true;
+    if (canUnloadNow_() != S_OK) return false;
+    ::dlclose(handle_);
+    handle_ = nullptr;
+    return true;
+}
+
+HRESULT InprocServer::getClassObject(REFCLSID clsid, REFIID riid, void** ppv) const
+{
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (!handle_) return E_UNEXPECTED;
+    return getClassObject_(clsid, riid, ppv);
+}
+
+HRESULT InprocServer::createInstance(REFCLSID clsid, REFIID riid, void** ppv) const
+{
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    ComPtr<IClassFactory> factory;
+    const HRESULT hr = getClassObject(clsid, IClassFactory::iid, factory.putVoid());
+    if (FAILED(hr)) return hr;
+    if (!factory) return E_UNEXPECTED;
+    return factory->CreateInstance(nullptr, riid, ppv);
+}
+
+HRESULT InprocServer::canUnloadNow() const { return handle_ ? canUnloadNow_() : S_OK; }
+
+HRESULT InprocServer::registerServer() const
+{
+    if (!handle_) return E_UNEXPECTED;
+    return registerServer_ ? registerServer_() : E_NOTIMPL;
+}
+
+HRESULT InprocServer::unregisterServer() const
+{
+    if (!handle_) return E_UNEXPECTED;
+    return unregisterServer_ ? unregisterServer_() : E_NOTIMPL;
+}
+
+HRESULT InprocServer::install(bool install, const char* cmdLine) const
+{
+    if (!handle_) return E_UNEXPECTED;
+    return install_ ? install_(install ? 1 : 0, cmdLine) : E_NOTIMPL;
+}
+
+}  // namespace kv::com

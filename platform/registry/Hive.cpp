@@ -1,0 +1,311 @@
+#include "platform/registry/Hive.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QString>
+#include <QtGlobal>
+
+#include <charconv>
+
+namespace kv::registry::detail {
+
+namespace {
+
+constexpr std::string_view kHeader = "KestravaHive 1";
+
+void escapeInto(std::string& out, std::string_view text)
+{
+    static const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == '%' || c == 0x7F) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool unescape(std::string_view text, std::string& out)
+{
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return false;
+        const int hi = hexDigit(text[i + 1]);
+        const int lo = hexDigit(text[i + 2]);
+        if (hi < 0 || lo < 0) return false;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return true;
+}
+
+bool unhex(std::string_view text, std::string& out)
+{
+    if (text.size() % 2) return false;
+    out.resize(text.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const int hi = hexDigit(text[2 * i]);
+        const int lo = hexDigit(text[2 * i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out[i] = static_cast<char>(hi * 16 + lo);
+    }
+    return true;
+}
+
+std::vector<std::string_view> splitTabs(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        if (tab == std::string_view::npos) {
+            fields.push_back(line.substr(start));
+            return fields;
+        }
+        fields.push_back(line.substr(start, tab - start));
+        start = tab + 1;
+    }
+}
+
+template <class T>
+bool parseNumber(std::string_view text, T& value)
+{
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+void writeNode(std::string& out, const RegNode& node, std::string& path)
+{
+    if (node.isVolatile) return;
+    static const char* hex = "0123456789abcdef";
+    out += "K ";
+    escapeInto(out, path);
+    out += '\t';
+    out += std::to_string(node.lastWrite);
+    out += '\t';
+    escapeInto(out, node.className);
+    out += '\n';
+    for (const RegValue& v : node.values) {
+        out += "V ";
+        escapeInto(out, v.name);
+        out += '\t';
+        out += std::to_string(v.type);
+        out += '\t';
+        for (unsigned char c : v.data) {
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+        out += '\n';
+    }
+    for (const auto& [folded, child] : node.children) {
+        const size_t keep = path.size();
+        if (!path.empty()) path += '\\';
+        path += child->name;
+        writeNode(out, *child, path);
+        path.resize(keep);
+    }
+}
+
+}  // namespace
+
+std::string foldName(std::string_view name)
+{
+    // ASCII fast path: most names are plain.
+    bool ascii = true;
+    for (unsigned char c : name)
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        std::string out(name);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
+        .toCaseFolded()
+        .toStdString();
+}
+
+uint64_t fileTimeNow()
+{
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    return static_cast<uint64_t>(ms + 11644473600000LL) * 10000ULL;
+}
+
+RegValue* RegNode::findValue(std::string_view valueName)
+{
+    const std::string folded = foldName(valueName);
+    for (RegValue& v : values)
+        if (foldName(v.name) == folded) return &v;
+    return nullptr;
+}
+
+RegNode* RegNode::findChild(std::string_view childName) const
+{
+    const auto it = children.find(foldName(childName));
+    return it == children.end() ? nullptr : it->second.get();
+}
+
+RegNode* RegNode::addChild(std::string_view childName)
+{
+    auto node = std::make_shared<RegNode>();
+    node->name = std::string(childName);
+    node->parent = this;
+    node->lastWrite = fileTimeNow();
+    RegNode* raw = node.get();
+    children.emplace(foldName(childName), std::move(node));
+    return raw;
+}
+
+void RegNode::markDeleted()
+{
+    deleted = true;
+    for (auto& [folded, child] : children) child->markDeleted();
+}
+
+void RegNode::touch() { lastWrite = fileTimeNow(); }
+
+Hive::Hive(std::string file) : file_(std::move(file)), root_(std::make_shared<RegNode>()) {}
+
+std::string Hive::serialize() const
+{
+    std::string out;
+    out += kHeader;
+    out += '\n';
+    std::string path;
+    writeNode(out, *root_, path);
+    return out;
+}
+
+bool Hive::parse(std::string_view text, RegNode& root, std::string* error)
+{
+    auto fail = [&](size_t line, const char* what) {
+        if (error) *error = "line " + std::to_string(line) + ": " + what;
+        return false;
+    };
+    size_t pos = 0;
+    size_t lineNo = 0;
+    RegNode* current = nullptr;
+    std::string name, data;
+    bool sawHeader = false;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!sawHeader) {
+            if (line != kHeader) return fail(lineNo, "not a hive file");
+            sawHeader = true;
+            continue;
+        }
+        if (line.empty()) continue;
+        if (line.size() < 2 || line[1] != ' ') return fail(lineNo, "bad record");
+        const auto fields = splitTabs(line.substr(2));
+        if (line[0] == 'K') {
+            if (fields.size() != 3) return fail(lineNo, "bad key record");
+            std::string path, className;
+            uint64_t stamp = 0;
+            if (!unescape(fields[0], path) || !parseNumber(fields[1], stamp)
+                || !unescape(fields[2], className))
+                return fail(lineNo, "bad key record");
+            RegNode* node = &root;
+            std::string_view rest = path;
+            while (!rest.empty()) {
+                const size_t slash = rest.find('\\');
+                const std::string_view part = rest.substr(0, slash);
+                if (part.empty()) return fail(lineNo, "empty key name");
+                RegNode* child = node->findChild(part);
+                node = child ? child : node->addChild(part);
+                rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+            }
+            node->lastWrite = stamp;
+            node->className = className;
+            current = node;
+        } else if (line[0] == 'V') {
+            if (!current || fields.size() != 3) return fail(lineNo, "bad value record");
+            DWORD type = 0;
+            if (!unescape(fields[0], name) || !parseNumber(fields[1], type) || !unhex(fields[2], data))
+                return fail(lineNo, "bad value record");
+            if (RegValue* existing = current->findValue(name)) {
+                existing->type = type;
+                existing->data = data;
+            } else {
+                current->values.push_back(RegValue{name, type, data});
+            }
+        } else {
+            return fail(lineNo, "unknown record");
+        }
+    }
+    if (!sawHeader) return fail(0, "empty file");
+    return true;
+}
+
+void Hive::load()
+{
+    root_ = std::make_shared<RegNode>();
+    dirty_ = false;
+    QFile f(QString::fromStdString(file_));
+    if (!f.exists()) return;
+    if (!f.open(QIODevice::ReadOnly)) {
+        qWarning("registry: cannot read %s; using an empty hive", file_.c_str());
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    f.close();
+    auto fresh = std::make_shared<RegNode>();
+    std::string error;
+    if (!parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), *fresh,
+               &error)) {
+        // Keep the damaged file for the user instead of overwriting it on the next save.
+        const QString aside = QString::fromStdString(file_) + QStringLiteral(".corrupt");
+        QFile::remove(aside);
+        QFile::rename(QString::fromStdString(file_), aside);
+        qWarning("registry: %s is damaged (%s); starting an empty hive, the file is kept as %s",
+                 file_.c_str(), error.c_str(), aside.toLocal8Bit().constData());
+        return;
+    }
+    root_ = std::move(fresh);
+}
+
+bool Hive::save()
+{
+    const QString path = QString::fromStdString(file_);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        qWarning("registry: cannot write %s", file_.c_str());
+        return false;
+    }
+    const std::string text = serialize();
+    if (f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())
+        || !f.commit()) {
+        qWarning("registry: cannot write %s", file_.c_str());
+        return false;
+    }
+    dirty_ = false;
+    return true;
+}
+
+}  // namespace kv::registry::detail
