@@ -1,12 +1,13 @@
+// The program: a QApplication, then the application object's start-up, loop and shutdown.
 #include <QApplication>
-#include <QMainWindow>
+
+#include "app/CKestrava3App.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow frame;
-    frame.setWindowTitle("Kestrava");
-    frame.resize(1024, 700);
-    frame.show();
-    return app.exec();
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kestrava"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Kestrava Desktop"));
+    CKestrava3App theApp(QApplication::arguments());
+    return theApp.Run();
 }

@@ -1,1 +1,0 @@
-// Placeholder so kv_app has a source until the application object lands.

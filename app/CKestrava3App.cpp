@@ -1,0 +1,410 @@
+#include "app/CKestrava3App.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMainWindow>
+
+#include "app/AppStrings.h"
+#include "app/BarRegistryKeys.h"
+#include "app/CKvDocManager.h"
+#include "app/CMainFrame.h"
+#include "app/CSDIDocTemplate.h"
+#include "app/PlaceholderViews.h"
+#include "common/strings/Localizer.h"
+#include "common/strings/LocalizedStrings.h"
+#include "platform/com/ComObject.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/UiSeam.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryKey.h"
+
+using namespace kv::registry;
+
+namespace {
+
+CKestrava3App* g_theApp = nullptr;
+QString g_programFolder;
+
+const char* const kUiScript =
+#include "resources/ui/UiScript.inc"
+    ;
+
+std::string classesKey(const std::string& sub) { return "Software\\Classes\\" + sub; }
+
+}  // namespace
+
+CKestrava3App::CKestrava3App(QStringList arguments) : args_(std::move(arguments))
+{
+    g_theApp = this;
+    QString error;
+    if (!resources_.load(QByteArray(kUiScript), &error)) qWarning() << "resource script:" << error;
+    // Global commands of the application's message map.
+    onCommand(57600, [this] { OnFileNew(); });
+    onCommand(57601, [this] {
+        QString name;
+        if (docManager() && docManager()->DoPromptFileName(name, QString(), true, nullptr, mainWindow()))
+            OpenDocumentFile(name);
+    });
+    onCommand(57665, [this] {
+        if (mainWindow()) mainWindow()->close();
+    });
+}
+
+CKestrava3App::~CKestrava3App()
+{
+    frame_.reset();
+    if (g_theApp == this) g_theApp = nullptr;
+}
+
+CKestrava3App* CKestrava3App::theApp() { return g_theApp; }
+
+void CKestrava3App::SetProgramFolder(const QString& folder) { g_programFolder = folder; }
+
+void CKestrava3App::note(const QString& text)
+{
+    notes_ << text;
+    qInfo().noquote() << text;
+    if (frame_) frame_->SetStatusText(text);
+}
+
+QString CKestrava3App::GetAppFolder(bool programFile) const
+{
+    if (programFile) return QCoreApplication::applicationFilePath();
+    QString dir = g_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : g_programFolder;
+    if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+    return dir;
+}
+
+QString CKestrava3App::GetIconXmlPath(int kind) const
+{
+    return GetAppFolder() + (kind == 1 ? QStringLiteral("KvDDlgIcons.xml") : QStringLiteral("KvDIcons.xml"));
+}
+
+CMainFrame* CKestrava3App::mainFrame() const { return frame_.get(); }
+
+kv::framework::MenuResource CKestrava3App::LoadMenu(int menuId) const
+{
+    {
+        if (auto desc = LoadLocalizedMenu(uint32_t(menuId))) {
+            std::function<void(const std::vector<kv::localize::MenuItemDescription>&, std::vector<kv::framework::MenuItem>&)>
+                convert = [&](const auto& in, auto& out) {
+                    for (const auto& d : in) {
+                        kv::framework::MenuItem m;
+                        m.id = int(d.commandId);
+                        m.text = QString::fromStdString(d.text);
+                        m.separator = d.separator;
+                        m.popup = !d.items.empty();
+                        convert(d.items, m.children);
+                        out.push_back(std::move(m));
+                    }
+                };
+            kv::framework::MenuResource r;
+            r.id = menuId;
+            convert(desc->items, r.items);
+            if (!r.items.empty()) return r;
+        }
+    }
+    const kv::framework::MenuResource* own = resources_.menu(menuId);
+    return own ? *own : kv::framework::MenuResource{};
+}
+
+CKestrava3App::CommandLine CKestrava3App::ParseCommandLine(const QStringList& args)
+{
+    CommandLine cl;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool flag = a.startsWith(QLatin1Char('/')) || a.startsWith(QLatin1Char('-'));
+        if (!flag || (a.startsWith(QLatin1Char('/')) && QFileInfo::exists(a))) {
+            if (cl.fileName.isEmpty()) {
+                cl.fileName = a;
+                if (cl.shell == CommandLine::FileNew) cl.shell = CommandLine::FileOpen;
+            }
+            continue;
+        }
+        QString name = a;
+        while (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('-'))) name.remove(0, 1);
+        name = name.toLower();
+        if (name == QLatin1String("embedding")) {
+            cl.embedding = true;
+        } else if (name == QLatin1String("automation")) {
+            cl.automation = true;
+        } else if (name == QLatin1String("regserver") || name == QLatin1String("register")) {
+            cl.shell = CommandLine::AppRegister;
+        } else if (name == QLatin1String("unregserver") || name == QLatin1String("unregister")) {
+            cl.shell = CommandLine::AppUnregister;
+        } else if (name == QLatin1String("p") || name == QLatin1String("print")) {
+            cl.shell = CommandLine::FilePrint;
+        } else if (name == QLatin1String("pt") || name == QLatin1String("print-to")) {
+            cl.shell = CommandLine::FilePrintTo;
+            if (i + 1 < args.size()) cl.printerName = args[++i];
+        } else {
+            cl.ignored << a;
+        }
+    }
+    return cl;
+}
+
+bool CKestrava3App::UpdateRegistryAppId(bool reg)
+{
+    const std::string appIdKey = classesKey(std::string("AppID\\") + kAppId);
+    const std::string exeKey = classesKey("AppID\\Kestrava3.EXE");
+    if (!reg) {
+        RegDeleteTree(HKEY_CURRENT_USER, appIdKey.c_str());
+        RegDeleteTree(HKEY_CURRENT_USER, exeKey.c_str());
+        return true;
+    }
+    Key a = Key::create(HKEY_CURRENT_USER, appIdKey);
+    Key e = Key::create(HKEY_CURRENT_USER, exeKey);
+    return a && e && a.setString("", "Kestrava3") && e.setString("AppID", kAppId);
+}
+
+bool CKestrava3App::RegisterServer(bool reg)
+{
+    // The creatable classes register themselves with the automation server;
+    // here the program's type library entry.
+    const std::string tlb = classesKey(std::string("TypeLib\\") + kTypeLibId);
+    if (!reg) {
+        RegDeleteTree(HKEY_CURRENT_USER, tlb.c_str());
+        return true;
+    }
+    Key k = Key::create(HKEY_CURRENT_USER, tlb + "\\1.0");
+    if (!k || !k.setString("", "Kestrava3 1.0 Type Library")) return false;
+    Key p = Key::create(HKEY_CURRENT_USER, tlb + "\\1.0\\0\\linux64");
+    const QString path = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/Kestrava3.tlb")).absoluteFilePath();
+    return p && p.setString("", path.toStdString());
+}
+
+bool CKestrava3App::registerClassObjects()
+{
+    recordStep("register class objects (automation server not built yet)");
+    return true;
+}
+
+void CKestrava3App::revokeClassObjects() { recordStep("revoke class objects"); }
+
+void CKestrava3App::registerShellFileTypes()
+{
+    Key ext = Key::create(HKEY_CURRENT_USER, classesKey(".kvd"));
+    Key type = Key::create(HKEY_CURRENT_USER, classesKey("Kestrava3.Document"));
+    if (ext) ext.setString("", "Kestrava3.Document");
+    if (type) type.setString("", "Kestrava Document");
+}
+
+void CKestrava3App::createAutomationObjects()
+{
+    recordStep("create automation objects (automation server not built yet)");
+}
+
+void CKestrava3App::installControlSiteManager() { recordStep("install control-site manager"); }
+
+void CKestrava3App::findPythonHome()
+{
+    pythonHome.clear();
+    // 64-bit systems keep the 32-bit Python under WOW6432Node.
+    Key k = Key::open(HKEY_LOCAL_MACHINE, "SOFTWARE\\WOW6432Node\\Python\\PythonCore\\2.7\\InstallPath");
+    if (!k) k = Key::open(HKEY_CURRENT_USER, "SOFTWARE\\Python\\PythonCore\\2.7\\InstallPath");
+    if (k)
+        if (auto v = k.getString("")) pythonHome = QString::fromStdString(*v);
+    if (pythonHome.isEmpty()) pythonHome = QStringLiteral(KV_EMBEDDED_PYTHON_HOME);
+}
+
+void CKestrava3App::startPythonConsole()
+{
+    recordStep("start Python console (Python console not built yet)");
+}
+
+void CKestrava3App::setDefaultGraphicsStyle()
+{
+    recordStep("set default graphics style (shared value store not built yet)");
+}
+
+void CKestrava3App::addDocTemplates()
+{
+    setDocManager(std::make_unique<CKvDocManager>());
+    const QString docStrings = QStringLiteral(
+        "Kestrava Desktop\nUntitled\nKestrava\nKestrava Desktop Documents (*.kvd)\n.kvd\nKestrava3.Document\nKestrava Document");
+    const QString layoutStrings = QStringLiteral("Kestrava Desktop\n\n\n\n\n\n");
+    using namespace kv::app;
+    auto add = [&](int res, const QString& s, const QMetaObject* cls, auto factory, int g, int r, int c) {
+        docManager()->AddDocTemplate(std::make_unique<CSDIDocTemplate>(res, s, cls, factory, g, r, c));
+    };
+    add(127, docStrings, &MapViewPlaceholder::staticMetaObject,
+        [](QWidget* p) -> kv::framework::View* { return new MapViewPlaceholder(p); }, -1, 0, 0);
+    add(129, layoutStrings, &RulerCornerPlaceholder::staticMetaObject,
+        [](QWidget* p) -> kv::framework::View* { return new RulerCornerPlaceholder(p); }, 0, 0, 0);
+    add(129, layoutStrings, &RulerViewPlaceholder::staticMetaObject,
+        [](QWidget* p) -> kv::framework::View* { return new RulerViewPlaceholder(p); }, 0, 0, 1);
+    add(129, layoutStrings, &RulerViewPlaceholder::staticMetaObject,
+        [](QWidget* p) -> kv::framework::View* { return new RulerViewPlaceholder(p); }, 0, 1, 0);
+    add(129, layoutStrings, &LayoutViewPlaceholder::staticMetaObject,
+        [](QWidget* p) -> kv::framework::View* { return new LayoutViewPlaceholder(p); }, 0, 1, 1);
+}
+
+bool CKestrava3App::OnFileNew()
+{
+    if (!document_) {
+        document_ = new kv::framework::Document;
+        document_->SetTitle(QStringLiteral("Untitled"));
+    }
+    if (!frame_) {
+        frame_ = std::make_unique<CMainFrame>();
+        if (frame_->OnCreate() != 0) {
+            frame_.reset();
+            setMainWindow(nullptr);
+            return false;
+        }
+        if (auto state = Key::open(HKEY_CURRENT_USER, WorkspaceSectionPrefix() + "FrameLayout").getBinary(""))
+            frame_->LoadBarState(QByteArray(reinterpret_cast<const char*>(state->data()), qsizetype(state->size())));
+        frame_->resize(1200, 760);
+    } else {
+        frame_->ResetFrameForNewDocument(false);
+    }
+    return document_->OnNewDocument();
+}
+
+bool CKestrava3App::OpenDocumentFile(const QString& path)
+{
+    if (!document_ && !OnFileNew()) return false;
+    if (!QFileInfo::exists(path)) {
+        kv::framework::UiSeam::messageBox(QStringLiteral("Cannot open the document \"%1\".").arg(path), QString(),
+                                          kv::framework::MB_OK | kv::framework::MB_ICONERROR, mainWindow());
+        return false;
+    }
+    // Reading the document file belongs to the document; until it exists the path is kept.
+    return document_->OnOpenDocument(path);
+}
+
+void CKestrava3App::SaveFrameState(CMainFrame* frame)
+{
+    SaveCustomSettings();
+    const QByteArray state = frame->SaveBarState();
+    Key k = Key::create(HKEY_CURRENT_USER, WorkspaceSectionPrefix() + "FrameLayout");
+    if (k) k.setBinary("", std::vector<uint8_t>(state.begin(), state.end()));
+}
+
+bool CKestrava3App::KeepsRunningWithoutWindow() const
+{
+    // An automation start lives while clients hold objects.
+    return automationStart_ && kv::com::ObjectCounter::live().load() > 0;
+}
+
+bool CKestrava3App::InitInstance()
+{
+    traceStep("init common controls");
+    traceStep("init OLE");
+    traceStep("set registry key Morvanta\\Kestrava Desktop");
+    traceStep("load recent file list");
+    LoadCustomSettings();
+    traceStep("load custom settings");
+    LoadLanguagePackage();
+    traceStep("load language package");
+    traceStep("set up workspace");
+    addDocTemplates();
+    traceStep("add document templates");
+    registerShellFileTypes();
+    traceStep("register shell file types");
+    cmdInfo_ = ParseCommandLine(args_);
+    for (const QString& f : cmdInfo_.ignored) note(QStringLiteral("Unknown command-line flag ignored: %1").arg(f));
+    traceStep("parse command line");
+    if (!registerClassObjects()) return false;
+    if (cmdInfo_.embedding || cmdInfo_.automation) {
+        automationStart_ = true;
+        traceStep("automation start: no window");
+        return true;
+    }
+    if (cmdInfo_.shell == CommandLine::AppUnregister) {
+        UpdateRegistryAppId(false);
+        RegisterServer(false);
+        traceStep("unregister server");
+        flushAll();
+        return false;
+    }
+    if (cmdInfo_.shell == CommandLine::AppRegister) {
+        UpdateRegistryAppId(true);
+        RegisterServer(true);
+        traceStep("register server");
+        flushAll();
+        return false;
+    }
+    RegisterServer(true);
+    traceStep("register type library");
+    createAutomationObjects();
+    if (!cmdInfo_.fileName.isEmpty()) {
+        openingCommandLineDocument = true;
+        const bool made = OnFileNew();
+        openingCommandLineDocument = false;
+        if (!made || !mainWindow()) return false;
+    }
+    bool shellOk = true;
+    switch (cmdInfo_.shell) {
+    case CommandLine::FileNew:
+        shellOk = OnFileNew();
+        break;
+    case CommandLine::FileOpen:
+        // A file that cannot be opened leaves the new document in place.
+        OpenDocumentFile(cmdInfo_.fileName);
+        break;
+    case CommandLine::FilePrint:
+    case CommandLine::FilePrintTo:
+        note(QStringLiteral("Printing from the command line is not available yet."));
+        break;
+    default:
+        break;
+    }
+    traceStep("process shell command");
+    if (!shellOk || !mainWindow()) return false;
+    mainWindowShown = true;
+    frame_->show();
+    traceStep("show main frame");
+    installControlSiteManager();
+    findPythonHome();
+    traceStep("find Python home");
+    startPythonConsole();
+    setDefaultGraphicsStyle();
+    startupFinished = true;
+    traceStep("start-up finished");
+    for (const QString& n : notes_) frame_->SetStatusText(n);
+    return true;
+}
+
+void CKestrava3App::deleteWorkspaceKeysAtExit()
+{
+    const std::string ws = WorkspaceSectionPrefix();
+    RegDeleteTree(HKEY_CURRENT_USER, (ws + "BCGKeyboard-0").c_str());
+    if (languageChanged) {
+        for (int id : {127, 128, 129, 139, 140, 141, 593980})
+            RegDeleteTree(HKEY_CURRENT_USER, (ws + "BCGToolBar-" + std::to_string(id)).c_str());
+        // The saved layout names the bars of the old language too.
+        RegDeleteTree(HKEY_CURRENT_USER, (ws + "FrameLayout").c_str());
+    }
+}
+
+int CKestrava3App::ExitInstance()
+{
+    traceStep("delete external dispatch object");
+    uiPackModule_.clear();
+    traceStep("free UI pack resource module");
+    traceStep("release coordinate converter");
+    traceStep("destroy context help window");
+    localizer_ = nullptr;
+    SetLocalizer({});
+    traceStep("release translation object");
+    traceStep("delete Python console pane");
+    if (frame_) {
+        frame_->OnDestroy();
+        frame_.reset();
+        setMainWindow(nullptr);
+    }
+    delete document_;
+    document_ = nullptr;
+    traceStep("framework exit");
+    revokeClassObjects();
+    traceStep("clean up UI pack");
+    traceStep("unload extensions");
+    deleteWorkspaceKeysAtExit();
+    traceStep("delete workspace keys");
+    flushAll();
+    return exitCode_;
+}

@@ -1,0 +1,177 @@
+#pragma once
+// The application object: start-up and shutdown, the user settings of the
+// profile section "Custom", the language package and its translation object,
+// the five document templates, and the small services reached through the one
+// instance (program folder, icon-list paths).
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/localize/Localizer.h"
+#include "platform/com/ComPtr.h"
+#include "platform/framework/Application.h"
+#include "platform/framework/UiResources.h"
+
+class CMainFrame;
+namespace kv::framework {
+class Document;
+}
+
+// The profile of the application lives under this key of HKEY_CURRENT_USER.
+inline constexpr const char* kProfileKey = "Software\\Morvanta\\Kestrava Desktop\\Kestrava10";
+inline constexpr const char* kProductKey = "Software\\Morvanta\\Kestrava Desktop";
+inline constexpr const char* kAppId = "{D880E066-9EDD-452b-9BEC-7EC9EC28A86B}";
+inline constexpr const char* kTypeLibId = "{5232AD4A-1282-4203-94A9-398855C57A6D}";
+
+class CKestrava3App : public kv::framework::Application {
+public:
+    // Parsed command line.
+    struct CommandLine {
+        enum Shell { FileNew, FileOpen, FilePrint, FilePrintTo, AppRegister, AppUnregister } shell = FileNew;
+        bool embedding = false;
+        bool automation = false;
+        QString fileName;
+        QString printerName;
+        QStringList ignored;  // flags not understood
+    };
+
+    explicit CKestrava3App(QStringList arguments = {});
+    ~CKestrava3App() override;
+
+    static CKestrava3App* theApp();
+
+    bool InitInstance() override;
+    int ExitInstance() override;
+    bool KeepsRunningWithoutWindow() const override;
+
+    // --- Settings of the section "Custom", named by their keys.
+    int selectiontype = 6;
+    int selectiontolerance = 3;
+    int showsplash = 1;
+    int newlyvisible = 1;
+    int upzoomout = 1;
+    int zoommapcenter = 0;
+    int loadtemplate = 1;
+    QString templatename = QStringLiteral("Default");
+    int attrafteredit = 0;
+    int sizingwhenmovevertex = 0;
+    int decimalplace = 4;
+    int pyramidask = 2;
+    int resizeview = 0;
+    int scaledecimalplace = 3;
+    int showsnaptip = 1;
+    int snaptoediting = 0;
+    int snapunit = 0;
+    double snaptolerance = 7.0;
+    uint16_t language = 1033;
+    int tablesysfont = 1;
+    QString tablefont;
+    int tableCodePage = 0;
+    int tablefontsize = 12;
+    uint32_t tableselcolor = 0xFFFF;
+    uint32_t tabletextcolor = 0;
+    uint32_t tablehighlightcolor = 65362;
+    QString conectionAccount;
+    QString conectionPassword;
+    int tocsysfont = 1;
+    QString tocfont;
+    int tocfontsize = 12;
+    QString filllegendpath;
+    QString linelegendpath;
+
+    // Set by the Customize dialog when another language was picked.
+    bool languageChanged = false;
+
+    // --- Start-up defaults that are not stored.
+    int currentSelectionMethod = 32966;
+    bool addThousandsSeparators = true;
+    double pageWidth = 210.0;
+    double pageHeight = 297.0;
+    int printDefaults[5] = {0, 4, 1, 0, 1};
+    int frameSizing = 0;
+    int measureToggle = 0;
+
+    // --- Global switches.
+    bool openingCommandLineDocument = false;
+    bool mainWindowShown = false;
+    bool startupFinished = false;
+    QString pythonHome;
+    bool showSplash = false;
+
+    // Settings (2.102).
+    void LoadCustomSettings();
+    void SaveCustomSettings();
+    // The language default: "DefaultId" of the catalogue, else the system language.
+    uint16_t DefaultLanguageId() const;
+    // The frame caption of "AppName.txt", or empty.
+    QString GetAppTitleText() const;
+
+    // Language package (2.103): true when the catalogue was read.
+    bool LoadLanguagePackage();
+    kv::com::ComPtr<ILocalizer> GetLocalizer() const { return localizer_; }
+    // The module name of the translated pack resources found for the language (Linux: unused file).
+    const QString& uiPackModule() const { return uiPackModule_; }
+
+    // Program folder with a trailing separator, or the program file with the flag.
+    QString GetAppFolder(bool programFile = false) const;
+    QString GetIconXmlPath(int kind) const;
+
+    const kv::framework::UiResources& resources() const { return resources_; }
+    // The menu of an id: the language package's, else the program's own.
+    kv::framework::MenuResource LoadMenu(int menuId) const;
+
+    CMainFrame* mainFrame() const;
+    kv::framework::Document* document() const { return document_; }
+    const CommandLine& commandLine() const { return cmdInfo_; }
+    // What start-up and shutdown did, step by step (read by diagnostics and tests).
+    const std::vector<std::string>& trace() const { return trace_; }
+    // What was ignored or refused while starting (bad settings, catalogue, flags).
+    const QStringList& startupNotes() const { return notes_; }
+    void note(const QString& text);
+    void recordStep(const char* step) { trace_.emplace_back(step); }
+    // The frame caption chosen at frame creation.
+    void setTitleText(const QString& t) { titleText_ = t; }
+    const QString& titleText() const { return titleText_; }
+    // Saves the settings and the bar layout when the frame closes.
+    void SaveFrameState(CMainFrame* frame);
+    // Folder the program's files are read from; empty means beside the program.
+    static void SetProgramFolder(const QString& folder);
+
+    static CommandLine ParseCommandLine(const QStringList& args);
+    // Register and unregister the AppID and the program's classes in the registry layer.
+    static bool UpdateRegistryAppId(bool reg);
+    static bool RegisterServer(bool reg);
+
+    // New document: makes the frame on first use.
+    bool OnFileNew();
+    bool OpenDocumentFile(const QString& path);
+
+private:
+    void traceStep(const char* step) { trace_.emplace_back(step); }
+    QString titleText_;
+    bool registerClassObjects();
+    void revokeClassObjects();
+    void registerShellFileTypes();
+    void createAutomationObjects();
+    void installControlSiteManager();
+    void findPythonHome();
+    void startPythonConsole();
+    void setDefaultGraphicsStyle();
+    void deleteWorkspaceKeysAtExit();
+    void addDocTemplates();
+
+    QStringList args_;
+    CommandLine cmdInfo_;
+    kv::com::ComPtr<ILocalizer> localizer_;
+    QString uiPackModule_;
+    kv::framework::UiResources resources_;
+    kv::framework::Document* document_ = nullptr;
+    std::unique_ptr<CMainFrame> frame_;
+    std::vector<std::string> trace_;
+    QStringList notes_;
+    bool automationStart_ = false;
+};

@@ -1,0 +1,334 @@
+#include "app/CMainFrame.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+
+#include "app/AppStrings.h"
+#include "app/CKestrava3App.h"
+#include "app/CKvDToolBar.h"
+#include "app/CSDIDocTemplate.h"
+#include "app/PlaceholderViews.h"
+#include "app/ViewSwitching.h"
+#include "platform/framework/CommandRouter.h"
+#include "platform/framework/ControlId.h"
+
+using kv::framework::AFX_IDW_PANE_FIRST;
+
+namespace {
+
+bool g_inClose = false;
+
+// A small lettered picture for commands that have no icon of their own yet.
+QIcon letterIcon(const QString& name)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x3A, 0x6E, 0xA5));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+    p.setPen(Qt::white);
+    QFont f;
+    f.setPixelSize(9);
+    f.setBold(true);
+    p.setFont(f);
+    QString letters;
+    for (const QString& w : QString(name).remove(QLatin1Char('&')).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (w[0].isLetterOrNumber()) letters += w[0].toUpper();
+        if (letters.size() == 2) break;
+    }
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letters);
+    return QIcon(pm);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame()
+{
+    setObjectName(QStringLiteral("MainFrame"));
+    registerCommands();
+}
+
+CMainFrame::~CMainFrame()
+{
+    if (!destroyed_) OnDestroy();
+}
+
+void CMainFrame::registerCommands()
+{
+    onCommand(32783, [this] { OnMapView(); });
+    onCommand(32785, [this] { OnLayoutView(); });
+    onCommand(34332, [this] { OnRulers(); });
+    onUpdate(32783, [this](kv::framework::CmdUI& ui) {
+        ui.SetCheck(IsActiveViewOfClass(this, &kv::app::MapViewPlaceholder::staticMetaObject));
+    });
+    onUpdate(32785, [this](kv::framework::CmdUI& ui) {
+        ui.SetCheck(IsActiveViewOfClass(this, &kv::app::LayoutViewPlaceholder::staticMetaObject));
+    });
+    onUpdate(34332, [this](kv::framework::CmdUI& ui) {
+        ui.Enable(layoutView_ != nullptr);
+        ui.SetCheck(layoutView_ && layoutView_->showRulers);
+    });
+}
+
+CKvDToolBar* CMainFrame::toolBar(int id) const
+{
+    for (CKvDToolBar* t : toolbars_)
+        if (t->resourceId() == id) return t;
+    return nullptr;
+}
+
+kv::app::RulerSplitter* CMainFrame::splitter(int group) const
+{
+    auto it = splitGroups_.find(group);
+    return it == splitGroups_.end() ? nullptr : it->second;
+}
+
+QDockWidget* CMainFrame::createBar(int id, int captionId, const QString& fallback, Qt::DockWidgetArea area)
+{
+    QString caption = kv::app::LoadAppString(uint32_t(captionId));
+    if (caption.isEmpty()) caption = fallback;
+    auto* content = new QWidget;
+    QDockWidget* d = createDockPane(id, caption, content, area);
+    d->setAllowedAreas(Qt::AllDockWidgetAreas);
+    return d;
+}
+
+int CMainFrame::OnCreate()
+{
+    CKestrava3App* app = CKestrava3App::theApp();
+    if (app) app->setMainWindow(this);
+    SetTitle(app ? app->GetAppTitleText() : QString());
+    if (!OnCreateClient()) return -1;
+
+    menuBar_ = new CKvDMenuBar(*router(), this);
+    setMenuBar(menuBar_);
+    if (!menuBar_->RestoreOriginalstate()) return -1;
+
+    const int order[] = {127, 128, 141, 129, 140, 139};
+    for (int id : order) {
+        auto* tb = new CKvDToolBar(id, *router(), this);
+        if (!tb->RestoreOriginalstate()) return -1;
+        toolbars_.push_back(tb);
+        router()->watchWidget(tb);
+    }
+    // Docking: 139 with 127 left of it, 141 with 128 left of it at the top; 140 with 129 at the bottom.
+    addToolBar(Qt::TopToolBarArea, toolBar(127));
+    addToolBar(Qt::TopToolBarArea, toolBar(139));
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, toolBar(128));
+    addToolBar(Qt::TopToolBarArea, toolBar(141));
+    addToolBar(Qt::BottomToolBarArea, toolBar(129));
+    addToolBar(Qt::BottomToolBarArea, toolBar(140));
+
+    statusBar()->setObjectName(QStringLiteral("statusbar59393"));
+    kv::framework::setControlId(statusBar(), 59393);
+    setStatusPanes(4);
+    const double dpi = screen() ? screen()->logicalDotsPerInchY() : 96.0;
+    SetPaneWidth(1, int(dpi / 96.0 * 120));
+    SetPaneWidth(2, int(dpi / 96.0 * 370));
+    statusPane(3)->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(16, 16));
+    statusPane(3)->setFixedWidth(1 + 16);
+
+    QDockWidget* mapPane = createBar(32603, 2710, QStringLiteral("Map"), Qt::RightDockWidgetArea);
+    QDockWidget* tablePane = createBar(32604, 30614, QStringLiteral("Table Source"), Qt::RightDockWidgetArea);
+    tabifyDockWidget(mapPane, tablePane);
+    mapPane->raise();
+
+    struct BarDef {
+        int id;
+        int caption;
+        const char* fallback;
+    };
+    // The string table has no captions 7100, 9100, 2600 and 5000: English defaults stand in.
+    const BarDef bars[] = {{32605, 7100, "Identify"},
+                           {32607, 9100, "Snap Setting"},
+                           {32608, 2600, "Vertices"},
+                           {32609, 5000, "Attributes"},
+                           {32610, 32610, "Image Analyzer"}};
+    for (const BarDef& b : bars) {
+        QDockWidget* d = createBar(b.id, b.caption, QString::fromUtf8(b.fallback), Qt::LeftDockWidgetArea);
+        d->hide();
+        dialogBars_.push_back(d);
+    }
+
+    ApplyCommandTexts();
+    if (app) {
+        kv::framework::applyAccelerators(app->resources().accelerators(127), *router());
+        if (GetTitle().isEmpty()) SetTitle(QStringLiteral("Kestrava Desktop V%1").arg(QStringLiteral(KV_PRODUCT_VERSION)));
+        app->setTitleText(GetTitle());
+    }
+    OnUpdateFrameTitle();
+    router()->updateWatched();
+    return 0;
+}
+
+void CMainFrame::ApplyCommandTexts()
+{
+    CKestrava3App* app = CKestrava3App::theApp();
+    for (auto it = router()->actions().cbegin(); it != router()->actions().cend(); ++it) {
+        QAction* a = it.value();
+        const int id = it.key();
+        a->setStatusTip(GetMessageString(id));
+        const QString tip = GetToolbarButtonToolTipText(id);
+        if (a->text().isEmpty()) {
+            const auto menuText = app ? app->resources().menuTextOf(id) : std::nullopt;
+            const auto buttonName = app ? app->resources().buttonNameOf(id) : std::nullopt;
+            const QString shortTip = tip.section(QLatin1Char('\n'), 1);
+            a->setText(!shortTip.isEmpty() ? shortTip
+                       : menuText          ? *menuText
+                       : buttonName        ? *buttonName
+                                           : QStringLiteral("Command %1").arg(id));
+        }
+        a->setToolTip(tip.isEmpty() ? QString(a->text()).remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) : tip);
+        if (a->icon().isNull()) a->setIcon(letterIcon(QString(a->text()).section(QLatin1Char('\t'), 0, 0)));
+    }
+}
+
+QString CMainFrame::GetMessageString(int id) const
+{
+    const QString s = kv::app::LoadAppString(uint32_t(id));
+    return s.section(QLatin1Char('\n'), 0, 0);
+}
+
+QString CMainFrame::GetToolbarButtonToolTipText(int id) const
+{
+    return kv::app::LoadAppString(uint32_t(id));
+}
+
+bool CMainFrame::OnCreateClient()
+{
+    CKestrava3App* app = CKestrava3App::theApp();
+    if (!app || !app->docManager()) return false;
+    auto* doc = app->document();
+    for (const auto& base : app->docManager()->templates()) {
+        auto* t = static_cast<CSDIDocTemplate*>(base.get());
+        kv::framework::View* view = nullptr;
+        if (t->group == -1) {
+            view = t->createView(clientArea());
+        } else {
+            kv::app::RulerSplitter*& sp = splitGroups_[t->group];
+            if (!sp) {
+                sp = new kv::app::RulerSplitter(clientArea());
+                kv::framework::setControlId(sp, 0);
+                sp->hide();
+            }
+            view = t->createView(sp);
+            if (!view) return false;
+            sp->setPane(t->row, t->column, view);
+            if (auto* ruler = qobject_cast<kv::app::RulerViewPlaceholder*>(view))
+                ruler->vertical = (t->row == 1 && t->column == 0);
+            if (auto* layout = qobject_cast<kv::app::LayoutViewPlaceholder*>(view)) layoutView_ = layout;
+        }
+        if (!view) return false;
+        view->SetDocument(doc);
+        kv::framework::setControlId(view, 0);
+        view->hide();
+        t->view = view;
+    }
+    SetActiveView(nullptr);
+    const auto& first = app->docManager()->templates().front();
+    SwitchToView(this, first->viewClass());
+    CreateViewTools();
+    return true;
+}
+
+void CMainFrame::CreateViewTools()
+{
+    mapView_ = GetActiveView();
+    if (mapView_) mapView_->setAcceptDrops(true);
+    // The drawing tools and navigation command objects come with the graphics
+    // engine; until then the views bind nothing.
+}
+
+void CMainFrame::BindToolsToActiveView(bool, bool) {}
+
+void CMainFrame::OnMapView()
+{
+    if (IsActiveViewOfClass(this, &kv::app::MapViewPlaceholder::staticMetaObject)) return;
+    SwitchToView(this, &kv::app::MapViewPlaceholder::staticMetaObject);
+    BindToolsToActiveView(false, false);
+}
+
+void CMainFrame::OnLayoutView()
+{
+    if (IsActiveViewOfClass(this, &kv::app::LayoutViewPlaceholder::staticMetaObject)) return;
+    ActivateLayoutView();
+    if (CKestrava3App* app = CKestrava3App::theApp())
+        if (auto* d = app->document()) d->SetModifiedFlag(true);
+}
+
+void CMainFrame::ActivateLayoutView()
+{
+    if (layoutView_) layoutView_->update();
+    SwitchToView(this, &kv::app::LayoutViewPlaceholder::staticMetaObject);
+    BindToolsToActiveView(true, false);
+}
+
+void CMainFrame::OnRulers()
+{
+    if (!layoutView_) return;
+    layoutView_->showRulers = !layoutView_->showRulers;
+    ShowLayoutRulers(this);
+}
+
+void CMainFrame::ResetFrameForNewDocument(bool keepToolbars)
+{
+    startInLayoutView = false;
+    if (!keepToolbars) {
+        for (CKvDToolBar* t : toolbars_) t->RestoreOriginalstate();
+        if (QDockWidget* d = dockPane(32603)) d->setWindowTitle(kv::app::LoadAppString(2710));
+        if (QDockWidget* d = dockPane(32604)) d->setWindowTitle(kv::app::LoadAppString(30614));
+    }
+    HideToolWindows();
+}
+
+void CMainFrame::HideToolWindows()
+{
+    for (QDockWidget* d : dialogBars_)
+        if (d->isVisible()) d->hide();
+}
+
+bool CMainFrame::CloseUnlessCancelled()
+{
+    CKestrava3App* app = CKestrava3App::theApp();
+    if (app && !app->startupFinished) return false;
+    if (beforeExit && beforeExit()) return false;
+    closingFlag = true;
+    if (app) app->SaveFrameState(this);
+    return true;
+}
+
+bool CMainFrame::OnClose()
+{
+    if (g_inClose) return false;
+    g_inClose = true;
+    const bool close = CloseUnlessCancelled();
+    g_inClose = false;
+    return close;
+}
+
+void CMainFrame::OnDestroy()
+{
+    if (destroyed_) return;
+    destroyed_ = true;
+    CKestrava3App* app = CKestrava3App::theApp();
+    auto step = [app](const char* s) {
+        if (app) app->recordStep(s);
+    };
+    step("frame: reset layout view");
+    step("frame: remove user and extension toolbars");
+    step("frame: release view tools");
+    step("frame: unload extensions");
+    if (mapView_) {
+        step("frame: destroy map view");
+        SetActiveView(nullptr, false);
+    }
+    step("frame: release contents panes");
+}

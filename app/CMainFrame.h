@@ -1,0 +1,73 @@
+#pragma once
+// The main frame: menu bar, six toolbars, status bar, the two contents panes
+// and five dialog bars as docking panes, and the client area holding the map
+// view and the page layout (one shown at a time).
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "app/PlaceholderViews.h"
+#include "platform/framework/FrameWnd.h"
+
+class QDockWidget;
+class CKvDMenuBar;
+class CKvDToolBar;
+
+
+class CMainFrame : public kv::framework::FrameWnd {
+    Q_OBJECT
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Builds bars, panes and the client area; 0, or -1 when a part failed.
+    int OnCreate();
+    bool OnCreateClient();
+    void OnDestroy();
+
+    void OnMapView();
+    void OnLayoutView();
+    void ActivateLayoutView();
+    void OnRulers();
+    void BindToolsToActiveView(bool layout, bool skipHooks);
+    void CreateViewTools();
+    void ResetFrameForNewDocument(bool keepToolbars);
+    void HideToolWindows();
+    bool CloseUnlessCancelled();
+
+    // Status prompt of a command: its string up to the first line feed.
+    QString GetMessageString(int id) const;
+    // Tooltip of a toolbar button: the whole string of the command.
+    QString GetToolbarButtonToolTipText(int id) const;
+    void SetStatusText(const QString& text) { SetPaneText(0, text); }
+    // Applies the texts of the current language to actions, bars and panes.
+    void ApplyCommandTexts();
+
+    CKvDMenuBar* menuBarWnd() const { return menuBar_; }
+    CKvDToolBar* toolBar(int id) const;
+    QWidget* mapView() const { return mapView_; }
+    kv::app::LayoutViewPlaceholder* layoutView() const { return layoutView_; }
+    kv::app::RulerSplitter* splitter(int group) const;
+    std::map<int, kv::app::RulerSplitter*>& splitGroups() { return splitGroups_; }
+
+    // Automation clients asked before the frame closes; true cancels.
+    std::function<bool()> beforeExit;
+    bool startInLayoutView = false;
+    bool closingFlag = false;
+
+protected:
+    bool OnClose() override;
+
+private:
+    void registerCommands();
+    QDockWidget* createBar(int id, int captionId, const QString& fallback, Qt::DockWidgetArea area);
+
+    CKvDMenuBar* menuBar_ = nullptr;
+    std::vector<CKvDToolBar*> toolbars_;
+    std::map<int, kv::app::RulerSplitter*> splitGroups_;
+    QPointer<QWidget> mapView_;
+    QPointer<kv::app::LayoutViewPlaceholder> layoutView_;
+    std::vector<QDockWidget*> dialogBars_;
+    bool destroyed_ = false;
+};

@@ -1,0 +1,33 @@
+#include "app/CNumEdit.h"
+
+#include <QKeyEvent>
+#include <cstdlib>
+
+#include "common/values/NumberText.h"
+
+void CNumEdit::keyPressEvent(QKeyEvent* e)
+{
+    const QString t = e->text();
+    if (t.size() == 1 && t[0].isPrint()) {
+        const QChar c = t[0];
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const bool point = c == QLatin1Char('.') && !text().contains(QLatin1Char('.'));
+        if (!digit && !point) {
+            e->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void SetNumEditValue(QLineEdit* edit, double value)
+{
+    QString s = QString::asprintf("%f", value);
+    TrimTrailingZeros(s);
+    edit->setText(s);
+}
+
+double GetNumEditValue(const QLineEdit* edit)
+{
+    return std::atof(edit->text().toLatin1().constData());
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Stand-ins for the views that other subsystems provide (map view, ruler
+// corner, rulers, page layout): they take their place in the client area and
+// the routing chain until the real views are registered.
+#include "platform/framework/View.h"
+
+namespace kv::app {
+
+class MapViewPlaceholder : public kv::framework::View {
+    Q_OBJECT
+public:
+    explicit MapViewPlaceholder(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+class RulerCornerPlaceholder : public kv::framework::View {
+    Q_OBJECT
+public:
+    explicit RulerCornerPlaceholder(QWidget* parent = nullptr) : View(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+class RulerViewPlaceholder : public kv::framework::View {
+    Q_OBJECT
+public:
+    explicit RulerViewPlaceholder(QWidget* parent = nullptr) : View(parent) {}
+    bool vertical = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+class LayoutViewPlaceholder : public kv::framework::View {
+    Q_OBJECT
+public:
+    explicit LayoutViewPlaceholder(QWidget* parent = nullptr);
+    // The rulers switch of the layout (command 34332).
+    bool showRulers = true;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// Two-by-two grid of the page layout: row 0 and column 0 hold the rulers.
+class RulerSplitter : public QWidget {
+    Q_OBJECT
+public:
+    explicit RulerSplitter(QWidget* parent = nullptr) : QWidget(parent) {}
+    void setPane(int row, int column, QWidget* w);
+    QWidget* pane(int row, int column) const { return panes_[row][column]; }
+    void SetRowInfo(int row, int ideal) { if (row == 0) rowHeight_ = ideal; }
+    void SetColumnInfo(int column, int ideal) { if (column == 0) columnWidth_ = ideal; }
+    int rowHeight() const { return rowHeight_; }
+    int columnWidth() const { return columnWidth_; }
+    void RecalcLayout();
+
+protected:
+    void resizeEvent(QResizeEvent*) override { RecalcLayout(); }
+
+private:
+    QWidget* panes_[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+    int rowHeight_ = 18;
+    int columnWidth_ = 18;
+};
+
+}  // namespace kv::app

@@ -1,0 +1,74 @@
+#include "common/data/FeatureAccess.h"
+
+#include "engine/data/SpatialFilter.h"
+#include "engine/data/TableOpeners.h"
+#include "platform/com/ComError.h"
+
+using kv::com::ComError;
+using kv::com::ComPtr;
+
+ComPtr<IFeatureCursor> OpenFeatureCursor(IFeatureClass* featureClass, IFeatureFilter* filter, IUnknown* layer)
+{
+    if (!featureClass) return {};
+    if (auto def = kv::com::query<ILayerDefinition>(layer); def && !def->definitionQuery().empty())
+        return def->search(filter);
+    return featureClass->search(filter);
+}
+
+int32_t CountFeatures(IUnknown* layer, IFeatureClass* featureClass, IFeatureFilter* filter)
+{
+    auto def = kv::com::query<ILayerDefinition>(layer);
+    const bool definitionApplies = def && !def->definitionQuery().empty();
+    if (!definitionApplies)
+        if (auto ids = kv::com::query<IIdFilter>(filter)) return ids->idCount();
+    ComPtr<IFeatureCursor> cursor;
+    if (def) {
+        cursor = def->search(filter);
+    } else {
+        if (!featureClass) throw ComError(E_POINTER, IFeatureClass::iid, "No feature class to count");
+        cursor = featureClass->search(filter);
+    }
+    if (!cursor) return -1;
+    if (auto counted = cursor.query<IFeatureCursor2>()) return counted->count();
+    int32_t n = 0;
+    while (cursor->next()) ++n;
+    return n;
+}
+
+ComPtr<IFeatureFilter> GetSelectionFilter(IFeatureSelection* selection)
+{
+    if (!selection) return {};
+    return kv::com::query<IFeatureFilter>(selection->selectionFilter());
+}
+
+ComPtr<IFeatureFilter> MakeIdFilterFromRows(ISelectionSet* idSet)
+{
+    if (!idSet) return {};
+    const int32_t n = idSet->count();
+    if (n <= 0) return {};
+    auto filter = kv::com::make<kv::engine::SpatialFilter>();
+    auto query = filter.query<IQueryFilter>();
+    if (!query) throw ComError(E_NOINTERFACE, IQueryFilter::iid, "The filter object offers no id set");
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t id = idSet->idAt(i);
+        if (id < 0) return {};
+        query->addId(id);
+    }
+    return filter.query<IFeatureFilter>();
+}
+
+ComPtr<ITableSource> OpenTableFile(const QString& path)
+{
+    const std::string p = path.toStdString();
+    ComPtr<ITableOpener> openers[] = {kv::com::make<kv::engine::TableOpener>(),
+                                      kv::com::make<kv::engine::SecondTableOpener>()};
+    for (auto& opener : openers) {
+        std::string text;
+        int32_t number = 0;
+        if (FAILED(opener->canOpen(p, text, number))) continue;
+        ComPtr<IUnknown> opened;
+        if (FAILED(opener->open(p, opened))) continue;
+        return opened.query<ITableSource>();
+    }
+    return {};
+}

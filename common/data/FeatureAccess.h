@@ -1,0 +1,19 @@
+#pragma once
+// Reaching rows: cursors that honour a layer's definition query, feature
+// counts, selection filters and opening table files.
+#include <QString>
+#include <cstdint>
+
+#include "engine/data/IFeature.h"
+#include "engine/data/ILayerAccess.h"
+#include "engine/data/ISelectionSet.h"
+#include "engine/data/ITableSource.h"
+#include "platform/com/ComPtr.h"
+
+kv::com::ComPtr<IFeatureCursor> OpenFeatureCursor(IFeatureClass* featureClass, IFeatureFilter* filter,
+                                                  IUnknown* layer);
+// -1 when no cursor could be opened.
+int32_t CountFeatures(IUnknown* layer, IFeatureClass* featureClass, IFeatureFilter* filter);
+kv::com::ComPtr<IFeatureFilter> GetSelectionFilter(IFeatureSelection* selection);
+kv::com::ComPtr<IFeatureFilter> MakeIdFilterFromRows(ISelectionSet* idSet);
+kv::com::ComPtr<ITableSource> OpenTableFile(const QString& path);

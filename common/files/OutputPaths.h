@@ -1,0 +1,26 @@
+#pragma once
+// Output files that tools propose next to the data they read, and the save
+// dialog for output feature files (".kvg" or ".shp").
+#include <QString>
+
+namespace kv::files {
+
+// The proposed output path from what a layer tells: the folder of its data
+// source (up to the last separator; the user's home folder when that gives
+// nothing) and its name ("tmp" without a layer; "\" and "/" inside the name
+// become "_", leading ones are dropped). The result is made unique with
+// MakeUniqueFileName(path, suffix, 1).
+QString defaultOutputPath(bool hasLayer, const QString& dataSourcePath, const QString& layerName,
+                          const QString& extension, const QString& suffix);
+
+// The path chosen in the output-feature-file dialog, its extension following the
+// chosen filter; empty when the user cancelled.
+QString askOutputFeatureFile(const QString& proposedPath);
+
+}  // namespace kv::files
+
+// The path that the user chose in the save dialog for an output feature file
+// (KVG or shapefile), or an empty text when the dialog was cancelled.
+QString AskOutputFeatureFile(const QString& proposedPath);
+// The same, working on its own copy of the path.
+QString AskOutputFeatureFileFor(QString proposedPath);

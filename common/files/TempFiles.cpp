@@ -1,0 +1,41 @@
+#include "common/files/TempFiles.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+#include <ctime>
+
+#include "common/files/UniqueNames.h"
+#include "common/files/UserFolders.h"
+#include "common/values/TimeText.h"
+
+namespace {
+
+// A prefix is a name part: it must not lead out of the temporary folder.
+QString safePrefix(QString prefix)
+{
+    prefix.replace(u'/', u'_');
+    prefix.replace(u'\\', u'_');
+    return prefix;
+}
+
+}  // namespace
+
+QString MakeTempFilePath(const QString& extension, const QString& prefix)
+{
+    const QString name = safePrefix(prefix) + FormatTimestamp(static_cast<int64_t>(std::time(nullptr))) + u'.' +
+                         safePrefix(extension);
+    QString path = QDir(UserTempFolder()).filePath(name);
+    MakeUniquePath(safePrefix(extension), path);
+    return path;
+}
+
+QString MakeTempFileName(const QString& prefix)
+{
+    const QString head = prefix.isEmpty() ? QStringLiteral("_Kv") : safePrefix(prefix);
+    QTemporaryFile file(QDir(UserTempFolder()).filePath(head + QStringLiteral("XXXXXX.tmp")));
+    file.setAutoRemove(false);
+    if (!file.open()) return {};
+    const QString path = file.fileName();
+    file.close();
+    return path;
+}

@@ -1,0 +1,81 @@
+#include "engine/data/CodePages.h"
+
+#include <cstdlib>
+#include <strings.h>
+
+namespace kv::engine {
+
+namespace {
+struct LdidEntry {
+    uint8_t ldid;
+    int32_t codePage;
+};
+// The common language drivers of dBase files.
+constexpr LdidEntry kLdids[] = {
+    {0x01, 437},  {0x02, 850},  {0x03, 1252}, {0x04, 10000}, {0x08, 865},  {0x09, 437},  {0x0A, 850},
+    {0x0B, 437},  {0x0D, 437},  {0x0E, 850},  {0x0F, 437},   {0x10, 850},  {0x11, 437},  {0x12, 850},
+    {0x13, 932},  {0x14, 850},  {0x15, 437},  {0x16, 850},   {0x17, 865},  {0x18, 437},  {0x19, 437},
+    {0x1A, 850},  {0x1B, 437},  {0x1C, 863},  {0x1D, 850},   {0x1F, 852},  {0x22, 852},  {0x23, 852},
+    {0x24, 860},  {0x25, 850},  {0x26, 866},  {0x37, 850},   {0x40, 852},  {0x4D, 936},  {0x4E, 949},
+    {0x4F, 950},  {0x50, 874},  {0x57, 1252}, {0x58, 1252},  {0x59, 1252}, {0x64, 852},  {0x65, 866},
+    {0x66, 865},  {0x67, 861},  {0x6A, 737},  {0x6B, 857},   {0x6C, 863},  {0x78, 950},  {0x79, 949},
+    {0x7A, 936},  {0x7B, 932},  {0x7C, 874},  {0x86, 737},   {0x87, 852},  {0x88, 857},  {0xC8, 1250},
+    {0xC9, 1251}, {0xCA, 1254}, {0xCB, 1253}, {0xCC, 1257},
+};
+}  // namespace
+
+int32_t systemAnsiCodePage() { return 65001; }
+
+std::string encodingForCodePage(int32_t codePage)
+{
+    if (codePage == 0) return {};
+    if (codePage == 65001) return "UTF-8";
+    if (codePage == 28591) return "ISO-8859-1";
+    return "CP" + std::to_string(codePage);
+}
+
+int32_t codePageForEncoding(const std::string& encoding)
+{
+    std::string e;
+    for (char c : encoding)
+        if (c != ' ' && c != '-' && c != '_') e += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (e.empty()) return 0;
+    if (e == "UTF8") return 65001;
+    if (e == "ISO88591" || e == "LATIN1") return 28591;
+    if (e.rfind("LDID/", 0) == 0) return codePageForLdid(static_cast<uint8_t>(std::atoi(e.c_str() + 5)));
+    size_t i = 0;
+    if (e.rfind("CP", 0) == 0) i = 2;
+    else if (e.rfind("WINDOWS", 0) == 0) i = 7;
+    else if (e.rfind("ANSI", 0) == 0) i = 4;
+    if (i >= e.size()) return 0;
+    for (size_t j = i; j < e.size(); ++j)
+        if (!std::isdigit(static_cast<unsigned char>(e[j]))) return 0;
+    return std::atoi(e.c_str() + i);
+}
+
+int32_t codePageForLdid(uint8_t ldid)
+{
+    for (const auto& e : kLdids)
+        if (e.ldid == ldid) return e.codePage;
+    return 0;
+}
+
+uint8_t ldidForCodePage(int32_t codePage)
+{
+    // Prefer the Windows drivers (0x57 for 1252, 0x4D for 936, ...).
+    switch (codePage) {
+    case 1252: return 0x57;
+    case 936: return 0x4D;
+    case 950: return 0x4F;
+    case 949: return 0x4E;
+    case 932: return 0x13;
+    case 437: return 0x01;
+    case 850: return 0x02;
+    default: break;
+    }
+    for (const auto& e : kLdids)
+        if (e.codePage == codePage) return e.ldid;
+    return 0;
+}
+
+}  // namespace kv::engine

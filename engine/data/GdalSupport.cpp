@@ -1,0 +1,35 @@
+#include "engine/data/GdalSupport.h"
+
+#include <cpl_error.h>
+#include <gdal.h>
+#include <mutex>
+
+namespace kv::engine {
+
+void ensureGdal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        GDALAllRegister();
+        CPLSetErrorHandler(CPLQuietErrorHandler);
+    });
+}
+
+std::string lastGdalError(const std::string& fallback)
+{
+    const char* msg = CPLGetLastErrorMsg();
+    if (msg && *msg) return fallback.empty() ? std::string(msg) : fallback + ": " + msg;
+    return fallback;
+}
+
+std::string fileExtension(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+}  // namespace kv::engine

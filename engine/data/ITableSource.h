@@ -1,0 +1,70 @@
+#pragma once
+// Stand-alone tables as the contents of a map hold them, their per-field
+// display settings, and the objects that open table files.
+#include <cstdint>
+#include <string>
+
+#include "engine/data/FieldValue.h"
+#include "engine/data/IFeature.h"
+#include "engine/data/IFields.h"
+#include "platform/com/ComPtr.h"
+
+// Turns a value into display text.
+struct IFormatter : IUnknown {
+    static constexpr IID iid = kv::com::guid("{E1D2C3B4-A596-4877-8C9D-0A1B2C3D4E5F}");
+    using Base = IUnknown;
+    virtual std::string format(const kv::engine::FieldValue& value) = 0;
+};
+
+// Display settings of one field.
+struct IFieldInfo : IUnknown {
+    static constexpr IID iid = kv::com::guid("{C37A25D2-5F2B-47B4-80CC-B5C2648315CF}");
+    using Base = IUnknown;
+    virtual bool hidden() = 0;
+    virtual void setHidden(bool hidden) = 0;
+    virtual std::string alias() = 0;
+    virtual void setAlias(const std::string& alias) = 0;
+    // The formatter object, or none.
+    virtual kv::com::ComPtr<IUnknown> formatter() = 0;
+    virtual void setFormatter(IUnknown* formatter) = 0;
+};
+
+// Display settings of every field of a layer or table.
+struct IFieldInfos : IUnknown {
+    static constexpr IID iid = kv::com::guid("{F2E3D4C5-B6A7-4988-9DAE-1B2C3D4E5F60}");
+    using Base = IUnknown;
+    virtual std::string displayField() = 0;
+    virtual void setDisplayField(const std::string& name) = 0;
+    // The configured field collection.
+    virtual kv::com::ComPtr<IUnknown> fieldCollection() = 0;
+    // Entry of field index (-2 = the key field); none when there is none.
+    virtual kv::com::ComPtr<IFieldInfo> entry(int32_t index) = 0;
+    virtual kv::com::ComPtr<IFieldInfo> entryByName(const std::string& name) = 0;
+};
+
+struct ITableSource : IUnknown {
+    static constexpr IID iid = kv::com::guid("{FF85576F-4043-46DA-88C7-071D0D2C7E64}");
+    using Base = IUnknown;
+    virtual std::string name() = 0;
+    virtual void setName(const std::string& name) = 0;
+    // The table, feature class or edit wrapper behind the source.
+    virtual kv::com::ComPtr<IUnknown> dataset() = 0;
+    virtual void setDataset(IUnknown* dataset) = 0;
+};
+
+struct IStandaloneTable : IUnknown {
+    static constexpr IID iid = kv::com::guid("{A3B4C5D6-E7F8-4A09-8B1C-2D3E4F506172}");
+    using Base = IUnknown;
+    virtual std::string name() = 0;
+    virtual kv::com::ComPtr<ITable> table() = 0;
+};
+
+// Opens table files (dBase, spreadsheets, delimited text). Results are codes:
+// callers only test success.
+struct ITableOpener : IUnknown {
+    static constexpr IID iid = kv::com::guid("{04952EE2-76F5-4343-88E1-DEBD883E4C89}");
+    using Base = IUnknown;
+    virtual HRESULT canOpen(const std::string& path, std::string& text, int32_t& number) = 0;
+    virtual HRESULT open(const std::string& path, kv::com::ComPtr<IUnknown>& out) = 0;
+};
+using IDataSourceFactory = ITableOpener;

@@ -1,0 +1,338 @@
+#include "engine/data/KvgFeatureClass.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <fstream>
+#include <ogrsf_frmts.h>
+#include <sstream>
+
+#include "engine/data/CodePages.h"
+#include "engine/data/GdalSupport.h"
+#include "engine/data/KvgFeature.h"
+#include "engine/geometry/Geometries.h"
+#include "engine/geometry/SpatialReferences.h"
+#include "platform/com/ComError.h"
+
+namespace kv::engine {
+
+using kv::com::ComError;
+using kv::com::ComPtr;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string sibling(const std::string& path, const char* ext)
+{
+    fs::path p(path);
+    p.replace_extension(ext);
+    if (fs::exists(p)) return p.string();
+    std::string upper = ext;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    fs::path q(path);
+    q.replace_extension(upper);
+    if (fs::exists(q)) return q.string();
+    return {};
+}
+
+std::string replaceExt(const std::string& path, const char* ext)
+{
+    fs::path p(path);
+    p.replace_extension(ext);
+    return p.string();
+}
+
+// Writes text to a fresh temporary file beside path and renames it into place.
+bool writeTextFile(const std::string& path, const std::string& text)
+{
+    std::string tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    ::fchmod(fd, 0644);
+    ::close(fd);
+    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+KvgFeatureClass::KvgFeatureClass() = default;
+
+KvgFeatureClass::~KvgFeatureClass()
+{
+    // An output that was never flushed is still written when released.
+    if (writer_) {
+        try {
+            flush();
+        } catch (...) {
+        }
+    }
+}
+
+void KvgFeatureClass::requireOpen(const IID& iid) const
+{
+    if (!reader_ && !writer_) throw ComError(E_UNEXPECTED, iid, "The KVG feature class is not open");
+}
+
+void KvgFeatureClass::openPath(const std::string& path)
+{
+    ensureGdal();
+    std::unique_ptr<KvgReader> reader;
+    try {
+        reader = std::make_unique<KvgReader>(path);
+    } catch (const KvgError& e) {
+        throw ComError(STG_E_DOCFILECORRUPT, IFeatureClass::iid, e.what());
+    }
+    ComPtr<OgrFeatureClass> attrs;
+    const std::string dbf = sibling(path, ".dbf");
+    if (!dbf.empty()) {
+        attrs = openOgrClass(dbf);
+        if (static_cast<uint64_t>(attrs->rowCount()) != reader->recordCount())
+            throw ComError(STG_E_DOCFILECORRUPT, IFeatureClass::iid,
+                           fs::path(dbf).filename().string() + " holds " + std::to_string(attrs->rowCount()) +
+                               " records but " + fs::path(path).filename().string() + " holds " +
+                               std::to_string(reader->recordCount()) + " shapes");
+    }
+    ComPtr<ISpatialReference> sr;
+    const std::string prj = sibling(path, ".prj");
+    if (!prj.empty()) {
+        std::ifstream in(prj, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        sr = spatialReferenceFromText(ss.str());
+    }
+    reader_ = std::move(reader);
+    attributes_ = attrs;
+    sr_ = sr;
+    path_ = path;
+    fields_ = nullptr;
+}
+
+int32_t KvgFeatureClass::open(const std::string& path)
+{
+    try {
+        openPath(path);
+        return 1;
+    } catch (const ComError&) {
+        return 0;
+    }
+}
+
+bool KvgFeatureClass::create(const std::string& path, IFields* fields, int32_t codePage, int32_t shapeCode,
+                             ISpatialReference* sr)
+{
+    ensureGdal();
+    if (!(shapeCode == 1 || shapeCode == 5 || shapeCode == 7 || shapeCode == 11 || shapeCode == 15 || shapeCode == 17))
+        return false;
+    if (fileExtension(path) != ".kvg") return false;
+    GDALDriver* drv = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    if (!drv) return false;
+    std::error_code ec;
+    const std::string dbfPath = replaceExt(path, ".dbf");
+    for (const char* ext : {".dbf", ".cpg", ".prj"}) fs::remove(replaceExt(path, ext), ec);
+    std::unique_ptr<KvgWriter> writer;
+    try {
+        writer = std::make_unique<KvgWriter>(path, shapeCode);
+    } catch (const KvgError&) {
+        return false;
+    }
+    GDALDataset* ds = drv->Create(dbfPath.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    if (!ds) return false;
+    if (codePage < 0) codePage = systemAnsiCodePage();
+    CPLStringList opts;
+    const std::string enc = encodingForCodePage(codePage);
+    if (!enc.empty()) opts.SetNameValue("ENCODING", enc.c_str());
+    OGRLayer* layer = ds->CreateLayer(fs::path(path).stem().string().c_str(), nullptr, wkbNone, opts.List());
+    if (!layer) {
+        GDALClose(ds);
+        return false;
+    }
+    const int32_t n = fields ? fields->count() : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        OGRFieldDefn fd("", OFTString);
+        if (!ogrFieldFromEngine(fields->field(i).get(), fd)) continue;
+        if (layer->CreateField(&fd, TRUE) != OGRERR_NONE) {
+            GDALClose(ds);
+            return false;
+        }
+    }
+    // The dBase driver wants at least one field; keep the record number.
+    if (layer->GetLayerDefn()->GetFieldCount() == 0) {
+        OGRFieldDefn id("ID", OFTInteger);
+        if (layer->CreateField(&id) != OGRERR_NONE) {
+            GDALClose(ds);
+            return false;
+        }
+    }
+    if (sr && !writeTextFile(replaceExt(path, ".prj"), sr->esriWkt())) {
+        GDALClose(ds);
+        return false;
+    }
+    auto attrs = kv::com::make<OgrFeatureClass>();
+    attrs->adopt(ds, layer, dbfPath, true);
+    attributes_ = attrs;
+    writer_ = std::move(writer);
+    reader_.reset();
+    path_ = path;
+    sr_ = sr;
+    createdCode_ = shapeCode;
+    codePage_ = codePage;
+    fields_ = nullptr;
+    return true;
+}
+
+int32_t KvgFeatureClass::codePage()
+{
+    if (codePage_) return codePage_;
+    return attributes_ ? attributes_->codePage() : 0;
+}
+
+ComPtr<IFields> KvgFeatureClass::fields()
+{
+    requireOpen(IFeatureClass::iid);
+    if (!fields_) {
+        if (attributes_) fields_ = attributes_->fields();
+        else fields_ = FieldsEdit::fromOgr(nullptr, "FID");
+    }
+    return fields_;
+}
+
+int32_t KvgFeatureClass::geometryKind()
+{
+    requireOpen(IFeatureClass::iid);
+    switch (code() % 10) {
+    case 1: return kGeometryPoint;
+    case 5: return kGeometryLine;
+    default: return kGeometryPolygon;
+    }
+}
+
+std::string KvgFeatureClass::typeText()
+{
+    switch (geometryKind()) {
+    case kGeometryPoint: return "Point";
+    case kGeometryLine: return "Polyline";
+    default: return "Polygon";
+    }
+}
+
+ComPtr<IFeatureCursor> KvgFeatureClass::search(IFeatureFilter* filter)
+{
+    requireOpen(IFeatureClass::iid);
+    if (writer_) flush();
+    return kv::com::make<KvgCursor>(this, filter);
+}
+
+int32_t KvgFeatureClass::featureCount(IFeatureFilter* filter)
+{
+    requireOpen(IFeatureClass::iid);
+    if (writer_) flush();
+    if (!filter) return static_cast<int32_t>(reader_->recordCount());
+    return kv::com::make<KvgCursor>(this, filter)->count();
+}
+
+ComPtr<IFeature> KvgFeatureClass::newFeature()
+{
+    if (!writer_) throw ComError(E_ACCESSDENIED, IFeatureClass::iid, "This KVG file is not open for writing");
+    OGRFeature* attrs = new OGRFeature(attributes_->source()->layer->GetLayerDefn());
+    return kv::com::make<KvgFeature>(this, -1, attrs, true);
+}
+
+ComPtr<IFeatureCursor> KvgFeatureClass::update(IFeatureFilter*)
+{
+    throw ComError(E_NOTIMPL, IFeatureClassEdit::iid, "KVG files are written once; they cannot be updated");
+}
+
+void KvgFeatureClass::appendShape(const GeometryBuffer& shape, OGRFeature* attrs)
+{
+    if (!writer_) throw ComError(E_ACCESSDENIED, IFeatureClassEdit::iid, "This KVG file is not open for writing");
+    OGRLayer* layer = attributes_->source()->layer;
+    OGRFeature row(layer->GetLayerDefn());
+    if (attrs) row.SetFrom(attrs, TRUE);
+    row.SetFID(OGRNullFID);
+    try {
+        writer_->append(shape);
+    } catch (const KvgError& e) {
+        throw ComError(E_INVALIDARG, IFeatureClassEdit::iid, e.what());
+    }
+    if (layer->CreateFeature(&row) != OGRERR_NONE)
+        throw ComError(STG_E_WRITEFAULT, IFeatureClassEdit::iid, lastGdalError("Writing the attributes failed"));
+}
+
+void KvgFeatureClass::insert(IFeature* feature)
+{
+    if (!feature) throw ComError(E_POINTER, IFeatureClassEdit::iid, "No feature to insert");
+    if (!writer_) throw ComError(E_ACCESSDENIED, IFeatureClassEdit::iid, "This KVG file is not open for writing");
+    auto f = newFeature();
+    auto mine = fields();
+    auto theirs = feature->fields();
+    const int32_t n = theirs ? theirs->count() : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        auto fd = theirs->field(i);
+        const int32_t target = fd ? mine->find(fd->name()) : -1;
+        if (target >= 0) f->setValue(target, feature->value(i));
+    }
+    if (auto g = feature->geometry()) f->setGeometry(g.get());
+    f->store();
+}
+
+void KvgFeatureClass::flush()
+{
+    if (!writer_) return;
+    std::unique_ptr<KvgWriter> writer = std::move(writer_);
+    try {
+        writer->commit();
+    } catch (const KvgError& e) {
+        throw ComError(STG_E_WRITEFAULT, IFeatureClassEdit::iid, e.what());
+    }
+    const std::string dbf = attributes_->path();
+    attributes_ = nullptr;  // closes the dBase file
+    auto reader = std::make_unique<KvgReader>(path_);
+    attributes_ = openOgrClass(dbf);
+    reader_ = std::move(reader);
+    fields_ = nullptr;
+}
+
+ComPtr<ITableRow> KvgFeatureClass::row(int32_t position)
+{
+    requireOpen(ITable::iid);
+    if (writer_) flush();
+    if (position < 0 || static_cast<uint64_t>(position) >= reader_->recordCount()) return {};
+    OGRFeature* attrs = nullptr;
+    if (attributes_) {
+        attributes_->resetLayerState();
+        attrs = attributes_->source()->layer->GetFeature(position);
+    }
+    auto f = kv::com::make<KvgFeature>(this, position, attrs, false);
+    try {
+        reader_->read(static_cast<uint64_t>(position), f->shape());
+    } catch (const KvgError& e) {
+        throw ComError(STG_E_DOCFILECORRUPT, ITable::iid, e.what());
+    }
+    return f.query<ITableRow>();
+}
+
+ComPtr<ITableCursor> KvgFeatureClass::rows(IFeatureFilter* filter)
+{
+    return search(filter).query<ITableCursor>();
+}
+
+ComPtr<IEnvelope> KvgFeatureClass::extent(ISpatialReference* target)
+{
+    requireOpen(IVovDataset::iid);
+    if (writer_) flush();
+    const WKSEnvelope b = reader_->bounds();
+    if (b.isEmpty()) return {};
+    auto env = makeEnvelope(b.minx, b.miny, b.maxx, b.maxy, sr_.get());
+    if (target && sr_ && !target->isSame(sr_.get())) {
+        auto p = env->project(target);
+        return p ? p->envelope() : ComPtr<IEnvelope>();
+    }
+    return env;
+}
+
+}  // namespace kv::engine

@@ -1,0 +1,285 @@
+#include "engine/data/OgrCursor.h"
+
+#include <algorithm>
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <ogrsf_frmts.h>
+#include <strings.h>
+
+#include "engine/data/SpatialRelationTest.h"
+#include "engine/geometry/OgrGeometry.h"
+#include "platform/com/ComError.h"
+
+namespace kv::engine {
+
+using kv::com::ComError;
+using kv::com::ComPtr;
+
+namespace {
+
+std::vector<std::string> splitSubFields(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i <= text.size()) {
+        size_t j = text.find(',', i);
+        if (j == std::string::npos) j = text.size();
+        std::string s = text.substr(i, j - i);
+        while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.erase(s.begin());
+        while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+        if (s.size() >= 2 && ((s.front() == '[' && s.back() == ']') || (s.front() == '"' && s.back() == '"')))
+            s = s.substr(1, s.size() - 2);
+        if (!s.empty()) out.push_back(s);
+        i = j + 1;
+    }
+    return out;
+}
+
+bool containsNoCase(const std::vector<std::string>& list, const char* name)
+{
+    for (const auto& s : list)
+        if (strcasecmp(s.c_str(), name) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+OgrCursor::OgrCursor(OgrFeatureClass* owner, IFeatureFilter* filter) : owner_(owner), source_(owner->sharedSource())
+{
+    if (!filter) return;
+    engineFilter_ = dynamic_cast<SpatialFilter*>(filter);
+    if (!engineFilter_) {
+        callerFilter_ = filter;
+        filter->bind(owner);
+        return;
+    }
+    SpatialFilter* f = engineFilter_.get();
+    OGRLayer* layer = source_->layer;
+    OGRFeatureDefn* defn = layer->GetLayerDefn();
+    const std::string& key = owner->keyName();
+
+    byIds_ = f->hasIds();
+    if (byIds_) ids_ = f->ids();
+
+    std::vector<std::string> needed;
+    const WhereClause& where = f->parsedWhere();
+    if (!where.empty()) {
+        // Binding mutates the filter's tree; a filter is bound to one class at a time.
+        auto& clause = const_cast<WhereClause&>(where);
+        try {
+            clause.bind([&](const std::string& name, WhereClause::FieldBinding& b) {
+                const int i = defn->GetFieldIndex(name.c_str());
+                if (i >= 0) {
+                    b.slot = i;
+                    b.type = fieldTypeFromOgr(*defn->GetFieldDefn(i));
+                    needed.push_back(defn->GetFieldDefn(i)->GetNameRef());
+                    return true;
+                }
+                if (strcasecmp(name.c_str(), key.c_str()) == 0 || strcasecmp(name.c_str(), "FID") == 0) {
+                    b.slot = -2;
+                    b.type = kFieldTypeInt32;
+                    return true;
+                }
+                return false;
+            });
+        } catch (const WhereClauseError& e) {
+            throw ComError(E_INVALIDARG, IFeatureClass::iid, e.what());
+        }
+        if (byIds_) {
+            residualWhere_ = true;
+        } else {
+            ogrFilter_ = where.toOgrFilter();
+            if (layer->SetAttributeFilter(ogrFilter_.c_str()) != OGRERR_NONE) {
+                ogrFilter_.clear();
+                residualWhere_ = true;
+            }
+            layer->SetAttributeFilter(nullptr);
+            source_->activeReader = nullptr;
+        }
+    }
+
+    if (auto shape = f->geometry()) {
+        shape_ = toOgr(shape.get());
+        if (shape_) {
+            shape_->getEnvelope(&shapeBox_);
+            hasShape_ = true;
+            relation_ = f->spatialRelation();
+        }
+    }
+
+    const auto sub = splitSubFields(f->subFields());
+    if (!sub.empty() && !containsNoCase(sub, "*")) {
+        for (int i = 0; i < defn->GetFieldCount(); ++i) {
+            const char* n = defn->GetFieldDefn(i)->GetNameRef();
+            if (!containsNoCase(sub, n) && !containsNoCase(needed, n)) ignored_.emplace_back(n);
+        }
+        const char* geomName = layer->GetGeometryColumn();
+        if (!hasShape_ && !containsNoCase(sub, "SHAPE") && !containsNoCase(sub, "GEOMETRY") &&
+            !(geomName && *geomName && containsNoCase(sub, geomName)))
+            ignored_.emplace_back("OGR_GEOMETRY");
+    }
+}
+
+OgrCursor::~OgrCursor()
+{
+    if (source_ && source_->activeReader == this) source_->activeReader = nullptr;
+}
+
+void OgrCursor::activate()
+{
+    if (source_->activeReader == this) return;
+    OGRLayer* layer = source_->layer;
+    CPLStringList list;
+    for (const auto& s : ignored_) list.AddString(s.c_str());
+    layer->SetIgnoredFields(ignored_.empty() ? nullptr : const_cast<const char**>(list.List()));
+    layer->SetAttributeFilter(byIds_ || ogrFilter_.empty() ? nullptr : ogrFilter_.c_str());
+    if (hasShape_ && !byIds_)
+        layer->SetSpatialFilterRect(shapeBox_.MinX, shapeBox_.MinY, shapeBox_.MaxX, shapeBox_.MaxY);
+    else
+        layer->SetSpatialFilter(nullptr);
+    layer->ResetReading();
+    if (consumed_ > 0 && !byIds_) layer->SetNextByIndex(consumed_);
+    CPLErrorReset();
+    source_->activeReader = this;
+}
+
+void OgrCursor::restart()
+{
+    consumed_ = 0;
+    delivered_ = 0;
+    idPos_ = 0;
+    atEnd_ = false;
+    if (source_->activeReader == this) source_->activeReader = nullptr;
+}
+
+bool OgrCursor::residualPasses(OGRFeature* f)
+{
+    if (hasShape_) {
+        const OGRGeometry* g = f->GetGeometryRef();
+        if (!g) return false;
+        if (!testSpatialRelation(relation_, *shape_, *g)) return false;
+    }
+    if (residualWhere_) {
+        const bool ok = engineFilter_->parsedWhere().matches([f](int slot) -> ValueRef {
+            if (slot == -2) return ValueRef::integer(f->GetFID());
+            if (!f->IsFieldSetAndNotNull(slot)) return ValueRef::null();
+            switch (f->GetFieldDefnRef(slot)->GetType()) {
+            case OFTInteger:
+            case OFTInteger64: return ValueRef::integer(f->GetFieldAsInteger64(slot));
+            case OFTReal: return ValueRef::real(f->GetFieldAsDouble(slot));
+            default: return ValueRef::text(f->GetFieldAsString(slot));
+            }
+        });
+        if (!ok) return false;
+    }
+    return true;
+}
+
+OGRFeature* OgrCursor::nextOgrFeature()
+{
+    if (atEnd_) return nullptr;
+    OGRLayer* layer = source_->layer;
+    if (byIds_) {
+        if (source_->activeReader != this) {
+            owner_->resetLayerState();
+            CPLStringList list;
+            for (const auto& s : ignored_) list.AddString(s.c_str());
+            layer->SetIgnoredFields(ignored_.empty() ? nullptr : const_cast<const char**>(list.List()));
+            source_->activeReader = this;
+        }
+        while (idPos_ < ids_.size()) {
+            OGRFeature* f = layer->GetFeature(ids_[idPos_++]);
+            if (!f) continue;
+            if (residualPasses(f)) return f;
+            OGRFeature::DestroyFeature(f);
+        }
+        atEnd_ = true;
+        return nullptr;
+    }
+    activate();
+    for (;;) {
+        OGRFeature* f = layer->GetNextFeature();
+        if (!f) {
+            atEnd_ = true;
+            if (CPLGetLastErrorType() >= CE_Failure) {
+                const std::string msg = CPLGetLastErrorMsg();
+                CPLErrorReset();
+                throw ComError(E_FAIL, IFeatureCursor::iid,
+                               "Reading " + owner_->path() + " failed" + (msg.empty() ? "" : ": " + msg));
+            }
+            return nullptr;
+        }
+        ++consumed_;
+        if (residualPasses(f)) return f;
+        OGRFeature::DestroyFeature(f);
+    }
+}
+
+ComPtr<IFeature> OgrCursor::next()
+{
+    for (;;) {
+        OGRFeature* f = nextOgrFeature();
+        if (!f) return {};
+        if (recycled_ && recycled_->AddRef() == 2) {
+            recycled_->Release();
+            recycled_->reset(f, false);
+        } else {
+            if (recycled_) recycled_->Release();
+            recycled_ = kv::com::make<OgrFeature>(owner_.get(), f, false);
+        }
+        if (callerFilter_ && !callerFilter_->test(recycled_.get())) continue;
+        ++delivered_;
+        return ComPtr<IFeature>(recycled_.get());
+    }
+}
+
+ComPtr<ITableRow> OgrCursor::nextRow()
+{
+    auto f = next();
+    return f ? f.query<ITableRow>() : ComPtr<ITableRow>();
+}
+
+int32_t OgrCursor::count()
+{
+    if (count_ >= 0) return count_;
+    IFeatureFilter* filter = engineFilter_ ? static_cast<IFeatureFilter*>(engineFilter_.get()) : callerFilter_.get();
+    if (!byIds_ && !hasShape_ && !residualWhere_ && !callerFilter_) {
+        if (source_->activeReader == this) source_->activeReader = nullptr;
+        auto probe = kv::com::make<OgrCursor>(owner_.get(), filter);
+        probe->activate();
+        const GIntBig n = source_->layer->GetFeatureCount(TRUE);
+        source_->activeReader = nullptr;
+        count_ = static_cast<int32_t>(n);
+        return count_;
+    }
+    auto probe = kv::com::make<OgrCursor>(owner_.get(), filter);
+    int32_t n = 0;
+    if (callerFilter_) {
+        while (probe->next()) ++n;
+    } else {
+        while (OGRFeature* f = probe->nextOgrFeature()) {
+            OGRFeature::DestroyFeature(f);
+            ++n;
+        }
+    }
+    count_ = n;
+    return n;
+}
+
+ComPtr<IFeature> OgrCursor::move(int32_t n, int32_t origin)
+{
+    int64_t target = n;
+    if (origin == 1) target = delivered_ + n - 1;
+    else if (origin == 2) target = count() + n;
+    if (target < 0) return {};
+    restart();
+    ComPtr<IFeature> f;
+    for (int64_t i = 0; i <= target; ++i) {
+        f = nullptr;
+        f = next();
+        if (!f) return {};
+    }
+    return f;
+}
+
+}  // namespace kv::engine

@@ -1,0 +1,64 @@
+#pragma once
+// A streaming cursor over an OGR-backed class. The where clause goes to OGR as
+// an attribute filter built from the parsed tree; the geometry filter's box goes
+// to OGR's spatial index and the exact relation is tested here; only the fields
+// the filter names are read when it names sub-fields. An id set is read by
+// direct access. One OGR feature per step; the feature object is reused when
+// the caller has released it.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <ogr_core.h>
+
+#include "engine/data/IFeature.h"
+#include "engine/data/OgrFeature.h"
+#include "engine/data/OgrFeatureClass.h"
+#include "engine/data/SpatialFilter.h"
+#include "platform/com/ComObject.h"
+
+class OGRGeometry;
+
+namespace kv::engine {
+
+class OgrCursor : public kv::com::ComObject<IFeatureCursor, IFeatureCursor2, ITableCursor> {
+public:
+    // Throws ComError (E_INVALIDARG) for a clause naming an unknown field.
+    OgrCursor(OgrFeatureClass* owner, IFeatureFilter* filter);
+    ~OgrCursor() override;
+
+    kv::com::ComPtr<IFeature> next() override;
+    int32_t count() override;
+    kv::com::ComPtr<IFeature> move(int32_t n, int32_t origin) override;
+    kv::com::ComPtr<ITableRow> nextRow() override;
+
+    // The next OGR feature that passes every test, owned by the caller; null at the end.
+    OGRFeature* nextOgrFeature();
+
+private:
+    void activate();
+    void restart();
+    bool residualPasses(OGRFeature* f);
+
+    kv::com::ComPtr<OgrFeatureClass> owner_;
+    std::shared_ptr<OgrSource> source_;
+    kv::com::ComPtr<IFeatureFilter> callerFilter_;
+    kv::com::ComPtr<SpatialFilter> engineFilter_;
+    std::string ogrFilter_;
+    bool residualWhere_ = false;
+    std::unique_ptr<OGRGeometry> shape_;
+    int32_t relation_ = 0;
+    OGREnvelope shapeBox_;
+    bool hasShape_ = false;
+    std::vector<int64_t> ids_;
+    bool byIds_ = false;
+    size_t idPos_ = 0;
+    std::vector<std::string> ignored_;
+    int64_t consumed_ = 0;
+    int64_t delivered_ = 0;
+    int32_t count_ = -1;
+    bool atEnd_ = false;
+    kv::com::ComPtr<OgrFeature> recycled_;
+};
+
+}  // namespace kv::engine

@@ -1,0 +1,204 @@
+#include "engine/data/OgrFeature.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <ogrsf_frmts.h>
+
+#include "engine/geometry/Geometries.h"
+#include "engine/geometry/OgrGeometry.h"
+#include "engine/geometry/WkbCodec.h"
+#include "platform/com/ComError.h"
+
+namespace kv::engine {
+
+using kv::com::ComError;
+using kv::com::ComPtr;
+
+FieldValue ogrFieldValue(OGRFeature* f, int i)
+{
+    if (!f->IsFieldSetAndNotNull(i)) return {};
+    const OGRFieldDefn* d = f->GetDefnRef()->GetFieldDefn(i);
+    switch (d->GetType()) {
+    case OFTInteger: return static_cast<int64_t>(f->GetFieldAsInteger(i));
+    case OFTInteger64: return static_cast<int64_t>(f->GetFieldAsInteger64(i));
+    case OFTReal: return f->GetFieldAsDouble(i);
+    case OFTString: return std::string(f->GetFieldAsString(i));
+    case OFTDate:
+    case OFTDateTime: {
+        int y, mo, da, h, mi, tz;
+        float s;
+        if (!f->GetFieldAsDateTime(i, &y, &mo, &da, &h, &mi, &s, &tz)) return {};
+        char buf[40];
+        if (d->GetType() == OFTDate || (h == 0 && mi == 0 && s == 0))
+            std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, mo, da);
+        else
+            std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, da, h, mi, static_cast<int>(s));
+        return std::string(buf);
+    }
+    default: return std::string(f->GetFieldAsString(i));
+    }
+}
+
+OgrFeature::OgrFeature(OgrFeatureClass* owner, OGRFeature* feature, bool isNew)
+    : owner_(owner), feature_(feature), isNew_(isNew)
+{
+}
+
+OgrFeature::~OgrFeature() { OGRFeature::DestroyFeature(feature_); }
+
+void OgrFeature::reset(OGRFeature* feature, bool isNew)
+{
+    if (feature_ != feature) OGRFeature::DestroyFeature(feature_);
+    feature_ = feature;
+    isNew_ = isNew;
+    deleted_ = false;
+}
+
+const OGRGeometry* OgrFeature::ogrGeometry() const { return feature_ ? feature_->GetGeometryRef() : nullptr; }
+
+FieldValue OgrFeature::value(int32_t index)
+{
+    if (index == -2) {
+        if (isNew_ || feature_->GetFID() == OGRNullFID) return {};
+        return static_cast<int64_t>(feature_->GetFID());
+    }
+    if (index < 0 || index >= feature_->GetFieldCount())
+        throw ComError(E_INVALIDARG, IFeature::iid, "Field index " + std::to_string(index) + " is out of range");
+    return ogrFieldValue(feature_, index);
+}
+
+FieldValue OgrFeature::valueByName(const std::string& name)
+{
+    const int32_t i = owner_->fields()->find(name);
+    if (i == -1) throw ComError(E_INVALIDARG, IFeature::iid, "No field named " + name);
+    return value(i);
+}
+
+void OgrFeature::setValue(int32_t index, const FieldValue& v)
+{
+    if (index < 0 || index >= feature_->GetFieldCount())
+        throw ComError(E_INVALIDARG, IFeature::iid, "Field index " + std::to_string(index) + " cannot be set");
+    if (isNull(v)) {
+        feature_->SetFieldNull(index);
+        return;
+    }
+    const OGRFieldType t = feature_->GetDefnRef()->GetFieldDefn(index)->GetType();
+    if (t == OFTInteger || t == OFTInteger64 || t == OFTReal) {
+        auto n = toNumber(v);
+        if (!n) throw ComError(E_INVALIDARG, IFeature::iid, "\"" + toText(v) + "\" is not a number");
+        if (t == OFTReal) feature_->SetField(index, *n);
+        else if (std::isfinite(*n) && *n == std::floor(*n) && std::fabs(*n) < 9.2e18)
+            feature_->SetField(index, static_cast<GIntBig>(*n));
+        else
+            throw ComError(E_INVALIDARG, IFeature::iid, "\"" + toText(v) + "\" is not a whole number");
+        return;
+    }
+    feature_->SetField(index, toText(v).c_str());
+}
+
+ComPtr<IFields> OgrFeature::fields() { return owner_->fields(); }
+
+ComPtr<IGeometry> OgrFeature::geometry()
+{
+    const OGRGeometry* g = ogrGeometry();
+    if (!g) return {};
+    return fromOgr(g, owner_->spatialReference().get());
+}
+
+void OgrFeature::setGeometry(IGeometry* shape)
+{
+    if (!shape) {
+        feature_->SetGeometryDirectly(nullptr);
+        return;
+    }
+    ComPtr<IGeometry> g(shape);
+    auto target = owner_->spatialReference();
+    auto own = shape->spatialReference();
+    if (target && own && !own->isSame(target.get())) g = shape->project(target.get());
+    auto og = toOgr(g.get());
+    if (!og) throw ComError(E_INVALIDARG, IFeature::iid, "The shape cannot be stored in this class");
+    feature_->SetGeometryDirectly(og.release());
+}
+
+ComPtr<IEnvelope> OgrFeature::extent()
+{
+    const OGRGeometry* g = ogrGeometry();
+    if (!g || g->IsEmpty()) return makeEnvelope();
+    OGREnvelope e;
+    g->getEnvelope(&e);
+    return makeEnvelope(e.MinX, e.MinY, e.MaxX, e.MaxY, owner_->spatialReference().get());
+}
+
+std::vector<uint8_t> OgrFeature::shapeWkb()
+{
+    const OGRGeometry* g = ogrGeometry();
+    if (!g) return {};
+    std::vector<uint8_t> out(static_cast<size_t>(g->WkbSize()));
+    if (g->exportToWkb(wkbNDR, out.data(), wkbVariantIso) != OGRERR_NONE) return {};
+    return out;
+}
+
+int32_t OgrFeature::oid()
+{
+    if (isNew_ || feature_->GetFID() == OGRNullFID) return -1;
+    return static_cast<int32_t>(feature_->GetFID());
+}
+
+void OgrFeature::deleteFeature()
+{
+    if (isNew_ || deleted_) return;
+    owner_->ensureWritable();
+    if (owner_->source()->layer->DeleteFeature(feature_->GetFID()) != OGRERR_NONE)
+        throw ComError(E_FAIL, IFeature::iid, "The feature could not be deleted");
+    deleted_ = true;
+}
+
+void OgrFeature::store()
+{
+    if (deleted_) throw ComError(E_FAIL, IFeature::iid, "The feature was deleted");
+    owner_->ensureWritable();
+    OGRLayer* layer = owner_->source()->layer;
+    // The layer's definition object may have been replaced by a reopen.
+    if (feature_->GetDefnRef() != layer->GetLayerDefn()) {
+        OGRFeature* moved = new OGRFeature(layer->GetLayerDefn());
+        moved->SetFrom(feature_, TRUE);
+        moved->SetFID(feature_->GetFID());
+        reset(moved, isNew_);
+    }
+    const OGRErr err = isNew_ ? layer->CreateFeature(feature_) : layer->SetFeature(feature_);
+    if (err != OGRERR_NONE) throw ComError(E_FAIL, IFeature::iid, "The feature could not be stored");
+    isNew_ = false;
+}
+
+void OgrFeature::discard()
+{
+    if (isNew_) return;
+    owner_->resetLayerState();
+    OGRFeature* fresh = owner_->source()->layer->GetFeature(feature_->GetFID());
+    if (fresh) reset(fresh, false);
+}
+
+bool OgrFeature::shapeBuffer(GeometryBuffer& out)
+{
+    const OGRGeometry* g = ogrGeometry();
+    out.clear();
+    if (!g) return false;
+    return ogrToBuffer(*g, out);
+}
+
+WKSEnvelope OgrFeature::shapeExtent()
+{
+    WKSEnvelope r;
+    const OGRGeometry* g = ogrGeometry();
+    if (!g || g->IsEmpty()) return r;
+    OGREnvelope e;
+    g->getEnvelope(&e);
+    r.minx = e.MinX;
+    r.miny = e.MinY;
+    r.maxx = e.MaxX;
+    r.maxy = e.MaxY;
+    return r;
+}
+
+}  // namespace kv::engine

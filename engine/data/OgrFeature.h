@@ -1,0 +1,54 @@
+#pragma once
+// A feature or row of an OGR-backed class. It owns one OGR feature; a cursor
+// hands the same object out again once the caller has let go of it.
+#include <memory>
+
+#include "engine/data/IFeature.h"
+#include "engine/data/OgrFeatureClass.h"
+#include "platform/com/ComObject.h"
+
+class OGRFeature;
+class OGRGeometry;
+
+namespace kv::engine {
+
+class OgrFeature : public kv::com::ComObject<IFeature, ITableRow, IFeatureShapeAccess> {
+public:
+    OgrFeature(OgrFeatureClass* owner, OGRFeature* feature, bool isNew);
+    ~OgrFeature() override;
+
+    // Replaces the held OGR feature (takes ownership).
+    void reset(OGRFeature* feature, bool isNew);
+    OGRFeature* ogrFeature() const { return feature_; }
+    const OGRGeometry* ogrGeometry() const;
+
+    // IFeature / ITableRow
+    FieldValue value(int32_t index) override;
+    FieldValue valueByName(const std::string& name) override;
+    void setValue(int32_t index, const FieldValue& value) override;
+    kv::com::ComPtr<IFields> fields() override;
+    kv::com::ComPtr<IGeometry> geometry() override;
+    void setGeometry(IGeometry* shape) override;
+    kv::com::ComPtr<IEnvelope> extent() override;
+    std::vector<uint8_t> shapeWkb() override;
+    int32_t oid() override;
+    int32_t id() override { return oid(); }
+    void deleteFeature() override;
+    void deleteRow() override { deleteFeature(); }
+    void store() override;
+    void discard() override;
+    // IFeatureShapeAccess
+    bool shapeBuffer(GeometryBuffer& out) override;
+    WKSEnvelope shapeExtent() override;
+
+private:
+    kv::com::ComPtr<OgrFeatureClass> owner_;
+    OGRFeature* feature_ = nullptr;
+    bool isNew_ = false;
+    bool deleted_ = false;
+};
+
+// Reads field i of an OGR feature as an engine value (dates as text).
+FieldValue ogrFieldValue(OGRFeature* feature, int index);
+
+}  // namespace kv::engine

@@ -1,0 +1,452 @@
+#include "engine/data/OgrFeatureClass.h"
+
+#include <cpl_conv.h>
+#include <filesystem>
+#include <ogrsf_frmts.h>
+#include <strings.h>
+
+#include "engine/data/CodePages.h"
+#include "engine/data/GdalSupport.h"
+#include "engine/data/OgrCursor.h"
+#include "engine/data/OgrFeature.h"
+#include "engine/data/ShapefileCheck.h"
+#include "engine/geometry/Geometries.h"
+#include "engine/geometry/OgrGeometry.h"
+#include "engine/geometry/SpatialReferences.h"
+#include "platform/com/ComError.h"
+
+namespace kv::engine {
+
+using kv::com::ComError;
+using kv::com::ComPtr;
+namespace fs = std::filesystem;
+
+OgrSource::~OgrSource()
+{
+    if (dataset) GDALClose(dataset);
+}
+
+OgrFeatureClass::~OgrFeatureClass() = default;
+
+void* OgrFeatureClass::queryExtra(REFIID riid)
+{
+    const bool shp = shapefileRole_ ||
+                     (source_ && source_->layer && source_->layer->GetGeomType() != wkbNone && source_->dataset &&
+                      source_->dataset->GetDriver() &&
+                      strcasecmp(source_->dataset->GetDriver()->GetDescription(), "ESRI Shapefile") == 0);
+    if (!shp) return nullptr;
+    if (riid == IShapefileFeatureClass::iid) return static_cast<IShapefileFeatureClass*>(this);
+    if (riid == IShapefileSource::iid) return static_cast<IShapefileSource*>(this);
+    return nullptr;
+}
+
+void OgrFeatureClass::requireOpen(const IID& iid) const
+{
+    if (!source_ || !source_->layer) throw ComError(E_UNEXPECTED, iid, "The feature class is not open");
+}
+
+void OgrFeatureClass::openPath(const std::string& path, const std::string& layerName)
+{
+    ensureGdal();
+    const std::string ext = fileExtension(path);
+    if (ext == ".shp") {
+        const std::string problem = checkShapefileSet(path);
+        if (!problem.empty()) throw ComError(STG_E_DOCFILECORRUPT, IFeatureClass::iid, problem);
+    } else if (ext == ".dbf") {
+        const std::string problem = checkDbfFile(path);
+        if (!problem.empty()) throw ComError(STG_E_DOCFILECORRUPT, ITable::iid, problem);
+    }
+    CPLErrorReset();
+    const char* const options[] = {nullptr};
+    auto* ds = static_cast<GDALDataset*>(
+        GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, options, nullptr));
+    if (!ds) throw ComError(STG_E_FILENOTFOUND, IFeatureClass::iid, lastGdalError("Cannot open " + path));
+    OGRLayer* layer = layerName.empty() ? ds->GetLayer(0) : ds->GetLayerByName(layerName.c_str());
+    if (!layer) {
+        GDALClose(ds);
+        throw ComError(E_INVALIDARG, IFeatureClass::iid,
+                       layerName.empty() ? path + " holds no layer" : "No layer named " + layerName + " in " + path);
+    }
+    adopt(ds, layer, path, false);
+}
+
+void OgrFeatureClass::adopt(GDALDataset* dataset, OGRLayer* layer, const std::string& path, bool update)
+{
+    auto src = std::make_shared<OgrSource>();
+    src->dataset = dataset;
+    src->layer = layer;
+    src->update = update;
+    source_ = src;
+    path_ = path;
+    layerName_ = layer->GetName();
+    const char* fid = layer->GetFIDColumn();
+    keyName_ = (fid && *fid) ? fid : "FID";
+    fields_ = nullptr;
+    srLoaded_ = false;
+}
+
+void OgrFeatureClass::resetLayerState()
+{
+    requireOpen(IFeatureClass::iid);
+    OGRLayer* layer = source_->layer;
+    layer->SetIgnoredFields(nullptr);
+    layer->SetAttributeFilter(nullptr);
+    layer->SetSpatialFilter(nullptr);
+    source_->activeReader = nullptr;
+}
+
+ComPtr<IFeatureCursor> OgrFeatureClass::search(IFeatureFilter* filter)
+{
+    requireOpen(IFeatureClass::iid);
+    return kv::com::make<OgrCursor>(this, filter);
+}
+
+int32_t OgrFeatureClass::featureCount(IFeatureFilter* filter)
+{
+    requireOpen(IFeatureClass::iid);
+    if (!filter) {
+        resetLayerState();
+        return static_cast<int32_t>(source_->layer->GetFeatureCount(TRUE));
+    }
+    auto c = kv::com::make<OgrCursor>(this, filter);
+    return c->count();
+}
+
+int32_t OgrFeatureClass::geometryKind()
+{
+    requireOpen(IFeatureClass::iid);
+    OGRwkbGeometryType type = source_->layer->GetGeomType();
+    if (wkbFlatten(type) == wkbUnknown || wkbFlatten(type) == wkbGeometryCollection) {
+        // Formats without a declared type (GeoJSON with lines and multi-lines):
+        // the first shape tells the kind.
+        if (!sampledKind_) {
+            resetLayerState();
+            source_->layer->ResetReading();
+            sampledType_ = wkbUnknown;
+            for (int i = 0; i < 1000; ++i) {
+                OGRFeature* f = source_->layer->GetNextFeature();
+                if (!f) break;
+                const OGRGeometry* g = f->GetGeometryRef();
+                if (g) sampledType_ = g->getGeometryType();
+                OGRFeature::DestroyFeature(f);
+                if (g) break;
+            }
+            source_->layer->ResetReading();
+            sampledKind_ = true;
+        }
+        type = static_cast<OGRwkbGeometryType>(sampledType_);
+    }
+    switch (wkbFlatten(type)) {
+    case wkbPoint:
+    case wkbMultiPoint: return kGeometryPoint;
+    case wkbLineString:
+    case wkbMultiLineString:
+    case wkbCircularString:
+    case wkbCompoundCurve:
+    case wkbMultiCurve: return kGeometryLine;
+    case wkbPolygon:
+    case wkbMultiPolygon:
+    case wkbCurvePolygon:
+    case wkbMultiSurface: return kGeometryPolygon;
+    default: return kGeometryNone;
+    }
+}
+
+bool OgrFeatureClass::isMultiPoint()
+{
+    requireOpen(IFeatureClass::iid);
+    return wkbFlatten(source_->layer->GetGeomType()) == wkbMultiPoint;
+}
+
+bool OgrFeatureClass::hasZ()
+{
+    requireOpen(IFeatureClass::iid);
+    return OGR_GT_HasZ(source_->layer->GetGeomType()) != 0;
+}
+
+ComPtr<IFields> OgrFeatureClass::fields()
+{
+    requireOpen(IFeatureClass::iid);
+    if (!fields_) fields_ = FieldsEdit::fromOgr(source_->layer->GetLayerDefn(), keyName_);
+    return fields_;
+}
+
+ComPtr<IFeature> OgrFeatureClass::newFeature()
+{
+    requireOpen(IFeatureClass::iid);
+    return kv::com::make<OgrFeature>(this, new OGRFeature(source_->layer->GetLayerDefn()), true);
+}
+
+ComPtr<IFeatureCursor> OgrFeatureClass::update(IFeatureFilter* filter)
+{
+    ensureWritable();
+    return search(filter);
+}
+
+void OgrFeatureClass::insert(IFeature* feature)
+{
+    if (!feature) throw ComError(E_POINTER, IFeatureClassEdit::iid, "No feature to insert");
+    ensureWritable();
+    OGRLayer* layer = source_->layer;
+    OGRFeature f(layer->GetLayerDefn());
+    auto srcFields = feature->fields();
+    OGRFeatureDefn* defn = layer->GetLayerDefn();
+    const int32_t n = srcFields ? srcFields->count() : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        auto fd = srcFields->field(i);
+        const int target = fd ? defn->GetFieldIndex(fd->name().c_str()) : -1;
+        if (target < 0) continue;
+        const FieldValue v = feature->value(i);
+        if (isNull(v)) f.SetFieldNull(target);
+        else if (const auto* iv = std::get_if<int64_t>(&v)) f.SetField(target, static_cast<GIntBig>(*iv));
+        else if (const auto* dv = std::get_if<double>(&v)) f.SetField(target, *dv);
+        else f.SetField(target, toText(v).c_str());
+    }
+    if (auto g = feature->geometry()) {
+        auto own = g->spatialReference();
+        auto target = spatialReference();
+        if (own && target && !own->isSame(target.get())) g = g->project(target.get());
+        if (auto og = toOgr(g.get())) f.SetGeometryDirectly(og.release());
+    }
+    if (layer->CreateFeature(&f) != OGRERR_NONE)
+        throw ComError(E_FAIL, IFeatureClassEdit::iid, lastGdalError("The feature could not be inserted"));
+}
+
+void OgrFeatureClass::flush()
+{
+    requireOpen(IFeatureClassEdit::iid);
+    if (source_->update && source_->layer->SyncToDisk() != OGRERR_NONE)
+        throw ComError(STG_E_WRITEFAULT, IFeatureClassEdit::iid, lastGdalError("Writing failed"));
+}
+
+bool OgrFeatureClass::isWritable()
+{
+    try {
+        ensureWritable();
+        return true;
+    } catch (const ComError&) {
+        return false;
+    }
+}
+
+void OgrFeatureClass::ensureWritable()
+{
+    requireOpen(IFeatureClassEdit::iid);
+    if (source_->update) return;
+    CPLErrorReset();
+    auto* ds = static_cast<GDALDataset*>(
+        GDALOpenEx(path_.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr));
+    OGRLayer* layer = ds ? ds->GetLayerByName(layerName_.c_str()) : nullptr;
+    if (!layer) {
+        if (ds) GDALClose(ds);
+        throw ComError(E_ACCESSDENIED, IFeatureClassEdit::iid, lastGdalError(path_ + " cannot be written"));
+    }
+    const ComPtr<FieldsEdit> keepFields = fields_;
+    adopt(ds, layer, path_, true);
+    fields_ = keepFields;
+}
+
+ComPtr<ITableRow> OgrFeatureClass::row(int32_t position)
+{
+    requireOpen(ITable::iid);
+    if (position < 0) return {};
+    resetLayerState();
+    OGRLayer* layer = source_->layer;
+    layer->ResetReading();
+    if (position > 0 && layer->SetNextByIndex(position) != OGRERR_NONE) return {};
+    OGRFeature* f = layer->GetNextFeature();
+    if (!f) return {};
+    return kv::com::make<OgrFeature>(this, f, false).query<ITableRow>();
+}
+
+ComPtr<ITableCursor> OgrFeatureClass::rows(IFeatureFilter* filter)
+{
+    requireOpen(ITable::iid);
+    return kv::com::make<OgrCursor>(this, filter).query<ITableCursor>();
+}
+
+OGRSpatialReference* OgrFeatureClass::ogrSpatialReference()
+{
+    requireOpen(IVovDataset::iid);
+    return source_->layer->GetSpatialRef();
+}
+
+ComPtr<ISpatialReference> OgrFeatureClass::spatialReference()
+{
+    requireOpen(IVovDataset::iid);
+    if (!srLoaded_) {
+        srLoaded_ = true;
+        if (!sr_) {
+            if (const OGRSpatialReference* srs = source_->layer->GetSpatialRef()) {
+                OGRSpatialReference copy(*srs);
+                copy.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+                sr_ = makeSpatialReference(copy);
+            }
+        }
+    }
+    return sr_;
+}
+
+ComPtr<IEnvelope> OgrFeatureClass::extent(ISpatialReference* target)
+{
+    requireOpen(IVovDataset::iid);
+    resetLayerState();
+    OGREnvelope e;
+    if (source_->layer->GetExtent(&e, TRUE) != OGRERR_NONE || !e.IsInit()) return {};
+    auto sr = spatialReference();
+    auto env = makeEnvelope(e.MinX, e.MinY, e.MaxX, e.MaxY, sr.get());
+    if (target && sr && !target->isSame(sr.get())) {
+        auto projected = env->project(target);
+        if (!projected) return {};
+        return projected->envelope();
+    }
+    return env;
+}
+
+std::string OgrFeatureClass::typeText()
+{
+    requireOpen(ILayerDataSource::iid);
+    const OGRwkbGeometryType t = wkbFlatten(source_->layer->GetGeomType());
+    switch (t) {
+    case wkbPoint: return "Point";
+    case wkbMultiPoint: return "MultiPoint";
+    case wkbLineString:
+    case wkbMultiLineString: return "Polyline";
+    case wkbPolygon:
+    case wkbMultiPolygon: return "Polygon";
+    case wkbNone: return "Table";
+    default: return OGRGeometryTypeToName(t);
+    }
+}
+
+std::string OgrFeatureClass::name()
+{
+    requireOpen(IStandaloneTable::iid);
+    return layerName_;
+}
+
+namespace {
+
+OGRwkbGeometryType shapefileGeometryType(int32_t code)
+{
+    OGRwkbGeometryType base;
+    switch (code % 10) {
+    case 1: base = wkbPoint; break;
+    case 3: base = wkbLineString; break;
+    case 5: base = wkbPolygon; break;
+    case 8: base = wkbMultiPoint; break;
+    default: return wkbUnknown;
+    }
+    if (code < 1 || code > 28) return wkbUnknown;
+    const int flavour = code / 10;
+    if (flavour == 1) return OGR_GT_SetModifier(base, TRUE, TRUE);
+    if (flavour == 2) return OGR_GT_SetModifier(base, FALSE, TRUE);
+    return base;
+}
+
+}  // namespace
+
+bool OgrFeatureClass::create(const std::string& path, IFields* fields, int32_t codePage, int32_t shapeCode,
+                             ISpatialReference* sr)
+{
+    ensureGdal();
+    const OGRwkbGeometryType gtype = shapefileGeometryType(shapeCode);
+    if (gtype == wkbUnknown || fileExtension(path) != ".shp") return false;
+    GDALDriver* drv = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    if (!drv) return false;
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+        if (drv->Delete(path.c_str()) != CE_None) return false;
+    }
+    GDALDataset* ds = drv->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    if (!ds) return false;
+    if (codePage < 0) codePage = systemAnsiCodePage();
+    const std::string enc = encodingForCodePage(codePage);
+    CPLStringList opts;
+    if (!enc.empty()) opts.SetNameValue("ENCODING", enc.c_str());
+    OGRSpatialReference* srs = nullptr;
+    if (sr) {
+        if (const OGRSpatialReference* o = kv::engine::ogrSpatialReference(sr)) srs = o->Clone();
+    }
+    const std::string base = fs::path(path).stem().string();
+    OGRLayer* layer = ds->CreateLayer(base.c_str(), srs, gtype, opts.List());
+    if (srs) srs->Release();
+    if (!layer) {
+        GDALClose(ds);
+        return false;
+    }
+    const int32_t n = fields ? fields->count() : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        auto f = fields->field(i);
+        OGRFieldDefn fd("", OFTString);
+        if (!ogrFieldFromEngine(f.get(), fd)) continue;
+        if (layer->CreateField(&fd, TRUE) != OGRERR_NONE) {
+            GDALClose(ds);
+            return false;
+        }
+    }
+    adopt(ds, layer, path, true);
+    shapefileRole_ = true;
+    createdCodePage_ = codePage;
+    createdShapeCode_ = shapeCode;
+    if (sr) sr_ = sr;
+    srLoaded_ = sr != nullptr;
+    return true;
+}
+
+int32_t OgrFeatureClass::codePage()
+{
+    if (createdCodePage_) return createdCodePage_;
+    if (!source_ || !source_->layer) return 0;
+    for (const char* item : {"ENCODING_FROM_CPG", "ENCODING_FROM_LDID", "SOURCE_ENCODING"}) {
+        const char* v = source_->layer->GetMetadataItem(item, "SHAPEFILE");
+        if (v && *v) {
+            const int32_t cp = codePageForEncoding(v);
+            if (cp) return cp;
+        }
+    }
+    return 0;
+}
+
+int32_t OgrFeatureClass::shapeCode()
+{
+    if (createdShapeCode_) return createdShapeCode_;
+    if (!source_ || !source_->layer) return 0;
+    const OGRwkbGeometryType t = source_->layer->GetGeomType();
+    int32_t code = 0;
+    switch (wkbFlatten(t)) {
+    case wkbPoint: code = 1; break;
+    case wkbLineString:
+    case wkbMultiLineString: code = 3; break;
+    case wkbPolygon:
+    case wkbMultiPolygon: code = 5; break;
+    case wkbMultiPoint: code = 8; break;
+    case wkbTIN:
+    case wkbPolyhedralSurface: return 31;
+    default: return 0;
+    }
+    if (OGR_GT_HasZ(t)) code += 10;
+    else if (OGR_GT_HasM(t)) code += 20;
+    return code;
+}
+
+int32_t OgrFeatureClass::open(const std::string& path)
+{
+    try {
+        openPath(path);
+        return 1;
+    } catch (const ComError&) {
+        return 0;
+    }
+}
+
+ComPtr<OgrFeatureClass> openOgrClass(const std::string& path, const std::string& layerName)
+{
+    ComPtr<OgrFeatureClass> c;
+    if (fileExtension(path) == ".shp") c = kv::com::make<ShapefileFeatureClass>();
+    else c = kv::com::make<OgrFeatureClass>();
+    c->openPath(path, layerName);
+    return c;
+}
+
+}  // namespace kv::engine

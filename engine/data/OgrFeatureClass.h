@@ -1,0 +1,130 @@
+#pragma once
+// Feature classes and tables on an OGR layer (shapefiles, dBase, GeoPackage,
+// SpatiaLite, GeoJSON, CSV, file geodatabases). One class object per layer;
+// features, rows and cursors keep their class alive.
+#include <memory>
+#include <string>
+
+#include "engine/data/Fields.h"
+#include "engine/data/IFeature.h"
+#include "engine/data/IOutputClasses.h"
+#include "engine/data/ITableSource.h"
+#include "platform/com/ComObject.h"
+
+class GDALDataset;
+class OGRLayer;
+class OGRFeature;
+class OGRSpatialReference;
+
+namespace kv::engine {
+
+inline constexpr CLSID CLSID_ShapefileFeatureClass = kv::com::guid("{5E6F7081-92A3-4B4C-8D5E-6F708192A3B4}");
+
+class OgrCursor;
+
+// The open dataset and layer shared by a class and its cursors. Only one cursor
+// reads the layer at a time; the one that finds another reader re-positions.
+struct OgrSource {
+    GDALDataset* dataset = nullptr;
+    OGRLayer* layer = nullptr;
+    bool update = false;
+    const void* activeReader = nullptr;
+    ~OgrSource();
+};
+
+class OgrFeatureClass
+    : public kv::com::ComObject<IFeatureClass, IFeatureClassEdit, ITable, IVovDataset2, ILayerDataSource, IStandaloneTable>,
+      public IShapefileFeatureClass,
+      public IShapefileSource {
+public:
+    OgrFeatureClass() = default;
+    explicit OgrFeatureClass(bool shapefileRole) : shapefileRole_(shapefileRole) {}
+    ~OgrFeatureClass() override;
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return ComObject::QueryInterface(riid, ppv); }
+    uint32_t AddRef() override { return ComObject::AddRef(); }
+    uint32_t Release() override { return ComObject::Release(); }
+
+    // Opens layer `layerName` (empty = the first) of the file or folder at path.
+    // Throws ComError with a clear text when the data cannot be read.
+    void openPath(const std::string& path, const std::string& layerName = {});
+    // Takes over an already open dataset (owned from now on).
+    void adopt(GDALDataset* dataset, OGRLayer* layer, const std::string& path, bool update);
+
+    // IFeatureClass
+    kv::com::ComPtr<IFeatureCursor> search(IFeatureFilter* filter) override;
+    int32_t featureCount(IFeatureFilter* filter) override;
+    int32_t geometryKind() override;
+    kv::com::ComPtr<IFields> fields() override;
+    kv::com::ComPtr<IFeature> newFeature() override;
+    bool isMultiPoint() override;
+    bool hasZ() override;
+    // IFeatureClassEdit
+    kv::com::ComPtr<IFeatureCursor> update(IFeatureFilter* filter) override;
+    void insert(IFeature* feature) override;
+    void flush() override;
+    bool isWritable() override;
+    // ITable
+    kv::com::ComPtr<IFields> tableFields() override { return fields(); }
+    int32_t rowCount() override { return featureCount(nullptr); }
+    kv::com::ComPtr<ITableRow> row(int32_t position) override;
+    kv::com::ComPtr<ITableCursor> rows(IFeatureFilter* filter) override;
+    // IVovDataset2
+    kv::com::ComPtr<IEnvelope> extent(ISpatialReference* target) override;
+    kv::com::ComPtr<ISpatialReference> workingSpatialReference() override { return spatialReference(); }
+    kv::com::ComPtr<ISpatialReference> spatialReference() override;
+    void setSpatialReference(ISpatialReference* sr) override { sr_ = sr; }
+    void setAlternateSpatialReference(ISpatialReference* sr) override { alternateSr_ = sr; }
+    // ILayerDataSource
+    std::string typeText() override;
+    std::string path() override { return path_; }
+    // IStandaloneTable
+    std::string name() override;
+    kv::com::ComPtr<ITable> table() override { return kv::com::ComPtr<ITable>(static_cast<ITable*>(this)); }
+    // IShapefileFeatureClass
+    bool create(const std::string& path, IFields* fields, int32_t codePage, int32_t shapeCode,
+                ISpatialReference* sr) override;
+    int32_t codePage() override;
+    int32_t shapeCode() override;
+    // IShapefileSource
+    int32_t open(const std::string& path) override;
+
+    // For the module's cursors and features.
+    OgrSource* source() const { return source_.get(); }
+    std::shared_ptr<OgrSource> sharedSource() const { return source_; }
+    const std::string& keyName() const { return keyName_; }
+    void ensureWritable();
+    OGRSpatialReference* ogrSpatialReference();
+    // Restores "every field, no filter" on the layer before random access.
+    void resetLayerState();
+
+protected:
+    void* queryExtra(REFIID riid) override;
+
+private:
+    void requireOpen(const IID& iid) const;
+    std::shared_ptr<OgrSource> source_;
+    std::string path_;
+    std::string layerName_;
+    std::string keyName_;
+    kv::com::ComPtr<FieldsEdit> fields_;
+    kv::com::ComPtr<ISpatialReference> sr_;
+    kv::com::ComPtr<ISpatialReference> alternateSr_;
+    bool srLoaded_ = false;
+    bool shapefileRole_ = false;
+    bool sampledKind_ = false;
+    int sampledType_ = 0;
+    int32_t createdCodePage_ = 0;
+    int32_t createdShapeCode_ = 0;
+};
+
+class ShapefileFeatureClass : public OgrFeatureClass {
+public:
+    ShapefileFeatureClass() : OgrFeatureClass(true) {}
+};
+
+// Opens a feature class or table of any format GDAL reads; throws ComError
+// (with the reason) when the path cannot be opened.
+kv::com::ComPtr<OgrFeatureClass> openOgrClass(const std::string& path, const std::string& layerName = {});
+
+}  // namespace kv::engine

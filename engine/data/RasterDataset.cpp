@@ -1,0 +1,179 @@
+#include "engine/data/RasterDataset.h"
+
+#include <cmath>
+#include <gdal_priv.h>
+
+#include "engine/data/GdalSupport.h"
+#include "engine/geometry/Geometries.h"
+#include "engine/geometry/SpatialReferences.h"
+#include "platform/com/ComError.h"
+
+namespace kv::engine {
+
+using kv::com::ComError;
+using kv::com::ComPtr;
+
+namespace {
+
+class RasterBand : public kv::com::ComObject<IRasterBand> {
+public:
+    RasterBand(std::shared_ptr<GDALDataset> ds, GDALRasterBand* band) : ds_(std::move(ds)), band_(band) {}
+
+    int32_t pixelType() override { return static_cast<int32_t>(band_->GetRasterDataType()); }
+    std::optional<double> noData() override
+    {
+        int has = 0;
+        const double v = band_->GetNoDataValue(&has);
+        return has ? std::optional<double>(v) : std::nullopt;
+    }
+    void blockSize(int32_t& columns, int32_t& rows) override { band_->GetBlockSize(&columns, &rows); }
+    void read(int32_t column, int32_t row, int32_t columns, int32_t rows, int32_t bufColumns, int32_t bufRows,
+              std::vector<double>& out) override
+    {
+        if (columns <= 0 || rows <= 0 || bufColumns <= 0 || bufRows <= 0 || column < 0 || row < 0 ||
+            column > band_->GetXSize() - columns || row > band_->GetYSize() - rows)
+            throw ComError(E_INVALIDARG, IRasterBand::iid, "The window lies outside the raster");
+        out.resize(size_t(bufColumns) * size_t(bufRows));
+        GDALRasterIOExtraArg arg;
+        INIT_RASTERIO_EXTRA_ARG(arg);
+        arg.eResampleAlg = GRIORA_NearestNeighbour;
+        if (band_->RasterIO(GF_Read, column, row, columns, rows, out.data(), bufColumns, bufRows, GDT_Float64, 0, 0,
+                            &arg) != CE_None)
+            throw ComError(STG_E_READFAULT, IRasterBand::iid, lastGdalError("Reading the raster failed"));
+    }
+    std::vector<uint32_t> colorMap() override
+    {
+        std::vector<uint32_t> out;
+        if (const GDALColorTable* ct = band_->GetColorTable()) {
+            for (int i = 0; i < ct->GetColorEntryCount(); ++i) {
+                const GDALColorEntry* e = ct->GetColorEntry(i);
+                out.push_back(uint32_t(e->c1 & 0xFF) | (uint32_t(e->c2 & 0xFF) << 8) | (uint32_t(e->c3 & 0xFF) << 16));
+            }
+        }
+        return out;
+    }
+
+private:
+    std::shared_ptr<GDALDataset> ds_;
+    GDALRasterBand* band_;
+};
+
+struct ProgressBridge {
+    const RasterProgress* fn;
+};
+
+int CPL_STDCALL progressThunk(double complete, const char*, void* arg)
+{
+    auto* b = static_cast<ProgressBridge*>(arg);
+    return (b->fn && *b->fn && !(*b->fn)(complete)) ? FALSE : TRUE;
+}
+
+}  // namespace
+
+RasterDataset::RasterDataset(const std::string& path) : path_(path)
+{
+    ensureGdal();
+    CPLErrorReset();
+    auto* ds = static_cast<GDALDataset*>(GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+    if (!ds) throw ComError(STG_E_FILENOTFOUND, IRasterDataset::iid, lastGdalError("Cannot open " + path + " as a raster"));
+    ds_ = std::shared_ptr<GDALDataset>(ds, [](GDALDataset* d) { GDALClose(d); });
+    if (ds->GetRasterCount() == 0) throw ComError(E_FAIL, IRasterDataset::iid, path + " holds no raster bands");
+}
+
+RasterDataset::~RasterDataset() = default;
+
+int32_t RasterDataset::columns() { return ds_->GetRasterXSize(); }
+int32_t RasterDataset::rows() { return ds_->GetRasterYSize(); }
+int32_t RasterDataset::pixelType() { return static_cast<int32_t>(ds_->GetRasterBand(1)->GetRasterDataType()); }
+
+std::optional<double> RasterDataset::noData()
+{
+    int has = 0;
+    const double v = ds_->GetRasterBand(1)->GetNoDataValue(&has);
+    return has ? std::optional<double>(v) : std::nullopt;
+}
+
+std::array<double, 6> RasterDataset::geoTransform()
+{
+    std::array<double, 6> gt{0, 1, 0, 0, 0, 1};
+    if (ds_->GetGeoTransform(gt.data()) != CE_None) gt = {0, 1, 0, 0, 0, 1};
+    return gt;
+}
+
+double RasterDataset::cellWidth()
+{
+    const auto gt = geoTransform();
+    return std::hypot(gt[1], gt[4]);
+}
+
+double RasterDataset::cellHeight()
+{
+    const auto gt = geoTransform();
+    return std::hypot(gt[2], gt[5]);
+}
+
+int32_t RasterDataset::bandCount() { return ds_->GetRasterCount(); }
+
+ComPtr<IRasterBand> RasterDataset::band(int32_t index)
+{
+    if (index < 0 || index >= bandCount())
+        throw ComError(E_INVALIDARG, IRaster::iid, "Band " + std::to_string(index) + " does not exist");
+    return kv::com::make<RasterBand>(ds_, ds_->GetRasterBand(index + 1));
+}
+
+bool RasterDataset::hasPyramids() { return ds_->GetRasterBand(1)->GetOverviewCount() > 0; }
+
+void RasterDataset::buildPyramids(const RasterProgress& progress)
+{
+    std::vector<int> levels;
+    for (int f = 2; std::max(columns(), rows()) / f >= 256; f *= 2) levels.push_back(f);
+    if (levels.empty()) levels.push_back(2);
+    ProgressBridge bridge{&progress};
+    CPLErrorReset();
+    // Read-only datasets get an external .ovr file.
+    const CPLErr err = ds_->BuildOverviews("AVERAGE", static_cast<int>(levels.size()), levels.data(), 0, nullptr,
+                                           progressThunk, &bridge, nullptr);
+    if (err != CE_None) {
+        if (CPLGetLastErrorNo() == CPLE_UserInterrupt)
+            throw ComError(E_ABORT, IRasterPyramids::iid, "Building pyramids was cancelled");
+        throw ComError(E_FAIL, IRasterPyramids::iid, lastGdalError("Building pyramids failed"));
+    }
+}
+
+ComPtr<ISpatialReference> RasterDataset::spatialReference()
+{
+    if (!srLoaded_) {
+        srLoaded_ = true;
+        if (!sr_)
+            if (const OGRSpatialReference* s = ds_->GetSpatialRef()) {
+                OGRSpatialReference copy(*s);
+                copy.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+                sr_ = makeSpatialReference(copy);
+            }
+    }
+    return sr_;
+}
+
+ComPtr<IEnvelope> RasterDataset::extent(ISpatialReference* target)
+{
+    const auto gt = geoTransform();
+    const double xs[] = {0, double(columns())}, ys[] = {0, double(rows())};
+    double minx = INFINITY, miny = INFINITY, maxx = -INFINITY, maxy = -INFINITY;
+    for (double c : xs)
+        for (double r : ys) {
+            const double x = gt[0] + c * gt[1] + r * gt[2], y = gt[3] + c * gt[4] + r * gt[5];
+            minx = std::min(minx, x);
+            maxx = std::max(maxx, x);
+            miny = std::min(miny, y);
+            maxy = std::max(maxy, y);
+        }
+    auto sr = spatialReference();
+    auto env = makeEnvelope(minx, miny, maxx, maxy, sr.get());
+    if (target && sr && !target->isSame(sr.get())) {
+        auto p = env->project(target);
+        return p ? p->envelope() : ComPtr<IEnvelope>();
+    }
+    return env;
+}
+
+}  // namespace kv::engine

@@ -1,0 +1,46 @@
+#pragma once
+// A raster file opened through GDAL.
+#include <memory>
+#include <string>
+
+#include "engine/data/IFeature.h"
+#include "engine/data/IRaster.h"
+#include "platform/com/ComObject.h"
+
+class GDALDataset;
+
+namespace kv::engine {
+
+class RasterDataset : public kv::com::ComObject<IRasterDataset, IRaster, IRasterSource, IRasterPyramids, IVovDataset> {
+public:
+    // Throws ComError when the file is not a raster GDAL reads.
+    explicit RasterDataset(const std::string& path);
+    ~RasterDataset() override;
+
+    int32_t columns() override;
+    int32_t rows() override;
+    int32_t pixelType() override;
+    std::optional<double> noData() override;
+    std::array<double, 6> geoTransform() override;
+    double cellWidth() override;
+    double cellHeight() override;
+    int32_t bandCount() override;
+    kv::com::ComPtr<IRasterBand> band(int32_t index) override;
+    std::string path() override { return path_; }
+    bool hasPyramids() override;
+    void buildPyramids(const RasterProgress& progress) override;
+    kv::com::ComPtr<IEnvelope> extent(ISpatialReference* target) override;
+    kv::com::ComPtr<ISpatialReference> workingSpatialReference() override { return spatialReference(); }
+    kv::com::ComPtr<ISpatialReference> spatialReference() override;
+    void setSpatialReference(ISpatialReference* sr) override { sr_ = sr; }
+
+    GDALDataset* dataset() const { return ds_.get(); }
+
+private:
+    std::string path_;
+    std::shared_ptr<GDALDataset> ds_;
+    kv::com::ComPtr<ISpatialReference> sr_;
+    bool srLoaded_ = false;
+};
+
+}  // namespace kv::engine

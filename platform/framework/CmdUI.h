@@ -1,0 +1,32 @@
+#pragma once
+// The state an update handler gives a command: enabled, checked, text. One
+// record is filled per command and then applied to its QAction.
+#include <QString>
+#include <optional>
+
+namespace kv::framework {
+
+class CmdUI {
+public:
+    explicit CmdUI(int id) : id_(id) {}
+
+    int id() const { return id_; }
+    void Enable(bool on = true) { enabled_ = on; }
+    void SetCheck(int check = 1) { checked_ = check != 0; }
+    void SetRadio(bool on = true) { checked_ = on; radio_ = true; }
+    void SetText(const QString& text) { text_ = text; }
+
+    std::optional<bool> enabled() const { return enabled_; }
+    std::optional<bool> checked() const { return checked_; }
+    const std::optional<QString>& text() const { return text_; }
+    bool radio() const { return radio_; }
+
+private:
+    int id_;
+    std::optional<bool> enabled_;
+    std::optional<bool> checked_;
+    std::optional<QString> text_;
+    bool radio_ = false;
+};
+
+}  // namespace kv::framework

@@ -1,0 +1,65 @@
+#pragma once
+// One QAction per command id. Triggering an action routes its id along a chain
+// of targets (active view, document, frame, application); update handlers
+// along the same chain decide enabled, checked and text. Updates run when a
+// menu opens and on a cheap idle timer for the actions on toolbars.
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace kv::framework {
+
+class CommandTarget;
+class CmdUI;
+
+class CommandRouter : public QObject {
+    Q_OBJECT
+public:
+    using Chain = std::function<std::vector<CommandTarget*>()>;
+
+    explicit CommandRouter(QObject* parent = nullptr);
+
+    void setChain(Chain chain) { chain_ = std::move(chain); }
+    std::vector<CommandTarget*> chain() const;
+
+    // The one action of a command id, made on first use.
+    QAction* action(int id);
+    QAction* findAction(int id) const;
+    const QHash<int, QAction*>& actions() const { return actions_; }
+
+    // Routes id along the chain; true when a target handled it.
+    bool execute(int id);
+    // Runs the update handlers for id along the chain and applies the result.
+    // A command that no target handles or updates is disabled.
+    void updateAction(QAction* action);
+    void updateActions(const QList<QAction*>& actions);
+    // Updates every action shown in a menu when it opens (sub-menus too).
+    void attachMenu(QMenu* menu);
+    // Widgets whose actions the idle update keeps current (toolbars).
+    void watchWidget(QWidget* widget);
+    void updateWatched();
+    // Interval of the idle update; 0 stops it.
+    void setIdleInterval(int ms);
+
+    static int commandId(const QAction* action);
+
+Q_SIGNALS:
+    // After a command ran (or found no handler): the id and whether it was handled.
+    void commandRouted(int id, bool handled);
+
+private:
+    Chain chain_;
+    QHash<int, QAction*> actions_;
+    std::vector<QPointer<QWidget>> watched_;
+    QTimer idle_;
+};
+
+}  // namespace kv::framework

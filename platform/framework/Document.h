@@ -1,0 +1,34 @@
+#pragma once
+// Document base of the document/view pair: title, path and modified flag; a
+// command target that sits after the active view in the routing chain.
+#include <QObject>
+#include <QString>
+
+#include "platform/framework/CommandTarget.h"
+
+namespace kv::framework {
+
+class Document : public QObject, public CommandTarget {
+    Q_OBJECT
+public:
+    explicit Document(QObject* parent = nullptr) : QObject(parent) {}
+
+    const QString& GetTitle() const { return title_; }
+    void SetTitle(const QString& t) { title_ = t; }
+    const QString& GetPathName() const { return path_; }
+    void SetPathName(const QString& p) { path_ = p; }
+    bool IsModified() const { return modified_; }
+    void SetModifiedFlag(bool on = true) { modified_ = on; }
+
+    // Make the document empty and ready; false stops the new document.
+    virtual bool OnNewDocument();
+    virtual bool OnOpenDocument(const QString& path);
+    virtual void DeleteContents() {}
+
+private:
+    QString title_;
+    QString path_;
+    bool modified_ = false;
+};
+
+}  // namespace kv::framework

@@ -1,0 +1,128 @@
+#include "platform/framework/UiSeam.h"
+
+#include <QDebug>
+#include <QDialog>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "platform/framework/FileFilter.h"
+
+namespace kv::framework {
+
+namespace {
+struct SeamState {
+    UiSeam::MessageResponder message;
+    UiSeam::DialogResponder dialog;
+    UiSeam::FileResponder file;
+    std::vector<MessageRequest> log;
+};
+SeamState& state()
+{
+    static SeamState s;
+    return s;
+}
+
+int defaultButton(unsigned flags)
+{
+    switch (flags & 0xF) {
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+        return IDYES;
+    default:
+        return IDOK;
+    }
+}
+}  // namespace
+
+bool UiSeam::headless()
+{
+    const QString p = QGuiApplication::platformName();
+    return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
+}
+
+int UiSeam::messageBox(const QString& text, const QString& caption, unsigned flags, QWidget* parent)
+{
+    MessageRequest req{text, caption, flags};
+    state().log.push_back(req);
+    if (state().message) return state().message(req);
+    if (headless()) {
+        qInfo().noquote() << "message:" << text;
+        return defaultButton(flags);
+    }
+    QMessageBox box(parent);
+    box.setText(text);
+    box.setWindowTitle(caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption);
+    switch (flags & 0xF0) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    switch (flags & 0xF) {
+    case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return IDCANCEL;
+    }
+}
+
+int UiSeam::runModal(QDialog& dialog)
+{
+    if (state().dialog || headless()) {
+        const int r = state().dialog ? state().dialog(dialog) : IDCANCEL;
+        if (r == IDOK) {
+            dialog.accept();
+            // A dialog whose OK handling refused the values stays open: count it as cancelled.
+            return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+        }
+        dialog.reject();
+        return r == 0 ? IDCANCEL : r;
+    }
+    return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+FileDialogResult UiSeam::fileDialog(const FileDialogRequest& req, QWidget* parent)
+{
+    if (state().file) return state().file(req);
+    FileDialogResult res;
+    if (headless()) return res;
+    const auto entries = parseFileFilter(req.filter);
+    QFileDialog dlg(parent, req.title, req.directory);
+    dlg.setAcceptMode(req.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dlg.setFileMode(req.open ? (req.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile)
+                             : QFileDialog::AnyFile);
+    QStringList filters;
+    for (const auto& e : entries) filters << toQtNameFilter(e);
+    dlg.setNameFilters(filters);
+    if (!req.defaultExt.isEmpty()) dlg.setDefaultSuffix(req.defaultExt);
+    if (!req.fileName.isEmpty()) dlg.selectFile(req.fileName);
+    if (dlg.exec() != QDialog::Accepted) return res;
+    res.accepted = true;
+    res.files = dlg.selectedFiles();
+    res.filterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
+    return res;
+}
+
+void UiSeam::setMessageResponder(MessageResponder r) { state().message = std::move(r); }
+void UiSeam::setDialogResponder(DialogResponder r) { state().dialog = std::move(r); }
+void UiSeam::setFileResponder(FileResponder r) { state().file = std::move(r); }
+const std::vector<MessageRequest>& UiSeam::messages() { return state().log; }
+void UiSeam::clearLog() { state().log.clear(); }
+
+ScopedResponders::~ScopedResponders()
+{
+    UiSeam::setMessageResponder({});
+    UiSeam::setDialogResponder({});
+    UiSeam::setFileResponder({});
+    UiSeam::clearLog();
+}
+
+}  // namespace kv::framework

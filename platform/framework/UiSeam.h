@@ -1,0 +1,85 @@
+#pragma once
+// Every message box, modal dialog and file dialog of the program passes
+// through here, so a test (or a headless run) can answer them: which button,
+// which field values, which file. Without a responder a headless platform
+// answers with the default button and logs the request instead of blocking.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class QDialog;
+class QWidget;
+
+namespace kv::framework {
+
+// Message-box results and flags with their usual values.
+enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+enum : unsigned {
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_YESNOCANCEL = 0x3,
+    MB_YESNO = 0x4,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONWARNING = 0x30,
+    MB_ICONINFORMATION = 0x40,
+};
+
+struct MessageRequest {
+    QString text;
+    QString caption;
+    unsigned flags = MB_OK;
+};
+
+struct FileDialogRequest {
+    bool open = true;
+    QString title;
+    QString filter;        // "Text|*.a;*.b|Other|*.c||" form
+    QString defaultExt;    // without the dot
+    QString fileName;      // initial name
+    QString directory;
+    bool multiple = false;
+    int dialogId = 0;      // template id, for help and translation
+};
+
+struct FileDialogResult {
+    bool accepted = false;
+    QStringList files;
+    int filterIndex = 1;   // 1-based, as the Windows dialog counts
+};
+
+class UiSeam {
+public:
+    using MessageResponder = std::function<int(const MessageRequest&)>;
+    // Gets the dialog after its initialisation; fills its fields and returns
+    // IDOK or IDCANCEL (IDOK accepts through the dialog's own OK handling).
+    using DialogResponder = std::function<int(QDialog&)>;
+    using FileResponder = std::function<FileDialogResult(const FileDialogRequest&)>;
+
+    static int messageBox(const QString& text, const QString& caption = {}, unsigned flags = MB_OK,
+                          QWidget* parent = nullptr);
+    // Runs a dialog modally (exec) or through the responder; returns the result code.
+    static int runModal(QDialog& dialog);
+    static FileDialogResult fileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
+
+    static void setMessageResponder(MessageResponder r);
+    static void setDialogResponder(DialogResponder r);
+    static void setFileResponder(FileResponder r);
+    // Every message asked since the last clear, answered or not.
+    static const std::vector<MessageRequest>& messages();
+    static void clearLog();
+    // True on platforms without a screen (offscreen, minimal): nothing may block.
+    static bool headless();
+};
+
+// Removes the responders when a test scope ends.
+class ScopedResponders {
+public:
+    ScopedResponders() = default;
+    ~ScopedResponders();
+    ScopedResponders(const ScopedResponders&) = delete;
+    ScopedResponders& operator=(const ScopedResponders&) = delete;
+};
+
+}  // namespace kv::framework

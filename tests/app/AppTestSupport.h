@@ -1,0 +1,46 @@
+#pragma once
+// A clean profile and the program's data folder for each application test.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/CKestrava3App.h"
+#include "platform/framework/UiSeam.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryKey.h"
+#include "tests/support/TestSupport.h"
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        using namespace kv::registry;
+        RegDeleteTree(HKEY_CURRENT_USER, "Software\\Morvanta");
+        RegDeleteTree(HKEY_CURRENT_USER, "Software\\Classes\\AppID");
+        RegDeleteTree(HKEY_CURRENT_USER, "Software\\Classes\\TypeLib");
+        CKestrava3App::SetProgramFolder(QString::fromStdString(kv::test::sourceDir()) + QStringLiteral("/data"));
+    }
+    void TearDown() override { CKestrava3App::SetProgramFolder({}); }
+
+    static kv::registry::Key custom(bool create = false)
+    {
+        const std::string path = std::string(kProfileKey) + "\\Custom";
+        return create ? kv::registry::Key::create(kv::registry::HKEY_CURRENT_USER, path)
+                      : kv::registry::Key::open(kv::registry::HKEY_CURRENT_USER, path);
+    }
+    static bool keyExists(const std::string& path)
+    {
+        return static_cast<bool>(kv::registry::Key::open(kv::registry::HKEY_CURRENT_USER, path));
+    }
+    // Index of a step in the trace, -1 when missing.
+    static int stepIndex(const std::vector<std::string>& trace, const std::string& step)
+    {
+        auto it = std::find(trace.begin(), trace.end(), step);
+        return it == trace.end() ? -1 : int(it - trace.begin());
+    }
+
+    kv::framework::ScopedResponders responders_;
+};

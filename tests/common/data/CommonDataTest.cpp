@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <filesystem>
+#include <gdal_priv.h>
+
+#include "common/data/FeatureAccess.h"
+#include "common/data/FieldList.h"
+#include "common/data/OutputFeatureClass.h"
+#include "engine/data/Fields.h"
+#include "engine/data/GdalSupport.h"
+#include "engine/data/KvgFeatureClass.h"
+#include "engine/data/OgrFeatureClass.h"
+#include "engine/data/SelectionSet.h"
+#include "engine/data/SpatialFilter.h"
+#include "engine/data/StyleGallery.h"
+#include "engine/data/Workspace.h"
+#include "engine/geometry/SpatialReferences.h"
+#include "platform/com/ComError.h"
+#include "tests/support/TestSupport.h"
+
+using namespace kv::engine;
+using kv::com::ComPtr;
+
+namespace {
+
+class FakeInfo : public kv::com::ComObject<IFieldInfo> {
+public:
+    FakeInfo(std::string alias, bool hidden) : alias_(std::move(alias)), hidden_(hidden) {}
+    bool hidden() override { return hidden_; }
+    void setHidden(bool h) override { hidden_ = h; }
+    std::string alias() override { return alias_; }
+    void setAlias(const std::string& a) override { alias_ = a; }
+    ComPtr<IUnknown> formatter() override { return {}; }
+    void setFormatter(IUnknown*) override {}
+
+private:
+    std::string alias_;
+    bool hidden_;
+};
+
+// A feature layer with display settings; hidden lists field indices (-2 = key).
+class FakeLayer : public kv::com::ComObject<IFeatureLayer, IFieldInfos, ILayerDefinition> {
+public:
+    FakeLayer(IFeatureClass* fc, std::set<int> hidden) : fc_(fc), hidden_(std::move(hidden)) {}
+    ComPtr<IFeatureClass> featureClass() override { return fc_; }
+    void setFeatureClass(IFeatureClass* fc) override { fc_ = fc; }
+    int32_t geometryKind() override { return fc_->geometryKind(); }
+    std::string displayField() override { return {}; }
+    void setDisplayField(const std::string&) override {}
+    ComPtr<IUnknown> fieldCollection() override { return fc_->fields(); }
+    ComPtr<IFieldInfo> entry(int32_t i) override
+    {
+        auto f = fc_->fields()->field(i);
+        if (!f) return {};
+        return kv::com::make<FakeInfo>("alias of " + f->name(), hidden_.count(i) > 0);
+    }
+    ComPtr<IFieldInfo> entryByName(const std::string& n) override { return entry(fc_->fields()->find(n)); }
+    std::string definitionQuery() override { return query_; }
+    void setDefinitionQuery(const std::string& q) override { query_ = q; }
+    ComPtr<IFeatureCursor> search(IFeatureFilter* filter) override
+    {
+        ++layerSearches;
+        // The definition query on top of the filter: ids of the filter, clause of the layer.
+        auto combined = kv::com::make<SpatialFilter>();
+        combined->setWhereClause(query_);
+        if (auto ids = kv::com::query<IIdFilter>(filter))
+            for (int64_t id : ids->ids()) combined->addId(static_cast<int32_t>(id));
+        return fc_->search(combined.get());
+    }
+    int layerSearches = 0;
+
+private:
+    ComPtr<IFeatureClass> fc_;
+    std::set<int> hidden_;
+    std::string query_;
+};
+
+// A feature class with five fields that counts its searches.
+ComPtr<FieldsEdit> fiveFields()
+{
+    auto f = kv::com::make<FieldsEdit>();
+    for (const char* n : {"A", "B", "C", "D", "E"}) f->add(kv::com::make<FieldDefinition>(n, kFieldTypeText, 10));
+    f->setKeyField(kv::com::make<FieldDefinition>("OID", kObjectIdFieldType, 4));
+    return f;
+}
+
+ComPtr<IFeatureClass> ncClass() { return openFeatureClass(kv::test::samplePath("nc.shp")); }
+
+}  // namespace
+
+TEST(FieldList, HiddenFieldsLeaveTheDisplayOrder)
+{
+    const std::string path = kv::test::scratchDir() + "/five.kvg";
+    auto out = kv::com::make<KvgFeatureClass>();
+    ASSERT_TRUE(out->create(path, fiveFields().get(), 0, 1, nullptr));
+    out->flush();
+    auto layer = kv::com::make<FakeLayer>(out.get(), std::set<int>{1, 3});
+    FieldList list;
+    BuildFieldList(list, static_cast<IFeatureLayer*>(layer.get()), false);
+    EXPECT_EQ(list.ordered, 1);
+    EXPECT_EQ(list.fieldToPosition, (std::vector<int32_t>{0, -1, 1, -1, 2}));
+    EXPECT_EQ(list.positionToField, (std::vector<int32_t>{0, 2, 4}));
+    EXPECT_EQ(GetFieldListName(list, 1), QStringLiteral("alias of C"));
+    EXPECT_EQ(list.names.size(), 5u);
+    EXPECT_EQ(list.hasGeometryField, 1);
+    EXPECT_EQ(GetFieldListName(list, -2), QStringLiteral("alias of FID"));
+
+    FieldList skipped;
+    BuildFieldList(skipped, static_cast<IFeatureLayer*>(layer.get()), true);
+    EXPECT_EQ(skipped.positionToField, (std::vector<int32_t>{0, 2, 4}));
+    EXPECT_TRUE(skipped.names.empty());
+    EXPECT_TRUE(skipped.formatters.empty());
+
+    auto keyHidden = kv::com::make<FakeLayer>(out.get(), std::set<int>{-2});
+    FieldList k;
+    BuildFieldList(k, static_cast<IFeatureLayer*>(keyHidden.get()), false);
+    EXPECT_EQ(k.hasGeometryField, 0);
+    EXPECT_EQ(k.ordered, 0);
+    EXPECT_TRUE(GetFieldListName(k, -2).isEmpty());
+    EXPECT_EQ(MapFieldListIndex(k, 3), 3);
+
+    EXPECT_THROW(BuildFieldList(k, nullptr, false), kv::com::ComError);
+}
+
+TEST(FieldList, PlainClassNamesAndKeyField)
+{
+    // A layer object without display settings: the plain field names.
+    class PlainLayer : public kv::com::ComObject<IFeatureLayer> {
+    public:
+        explicit PlainLayer(IFeatureClass* fc) : fc_(fc) {}
+        ComPtr<IFeatureClass> featureClass() override { return fc_; }
+        void setFeatureClass(IFeatureClass*) override {}
+        int32_t geometryKind() override { return 3; }
+        ComPtr<IFeatureClass> fc_;
+    };
+    auto fc = ncClass();
+    auto layer = kv::com::make<PlainLayer>(fc.get());
+    FieldList list;
+    BuildFieldList(list, static_cast<IFeatureLayer*>(layer.get()), false);
+    EXPECT_EQ(list.ordered, 0);
+    EXPECT_EQ(list.names.size(), static_cast<size_t>(fc->fields()->count()));
+    EXPECT_EQ(GetFieldListName(list, 4), QStringLiteral("NAME"));
+    EXPECT_FALSE(GetFieldListFormatter(list, 4));
+    EXPECT_EQ(GetFieldListName(list, -2), QStringLiteral("FID"));
+    QString key = "x";
+    EXPECT_EQ(GetShapeFieldName(GetLayerFields(layer.get()).get(), &key), 1);
+    EXPECT_EQ(key, QStringLiteral("FID"));
+    EXPECT_EQ(GetShapeFieldName(nullptr, &key), 0);
+    EXPECT_TRUE(key.isEmpty());
+}
+
+TEST(FeatureAccess, CountFeatures)
+{
+    auto fc = ncClass();
+    SelectionSet& rows = *kv::com::make<SelectionSet>().detach();
+    for (int i = 0; i < 25; ++i) rows.add(i * 2);
+    auto ids = MakeIdFilterFromRows(&rows);
+    ASSERT_TRUE(ids);
+
+    // No definition query: the id count, without a search.
+    auto plain = kv::com::make<FakeLayer>(fc.get(), std::set<int>{});
+    EXPECT_EQ(CountFeatures(static_cast<IFeatureLayer*>(plain.get()), fc.get(), ids.get()), 25);
+    EXPECT_EQ(plain->layerSearches, 0);
+
+    // A definition query excludes features even when the filter holds ids.
+    plain->setDefinitionQuery("[FID] < 10");
+    EXPECT_EQ(CountFeatures(static_cast<IFeatureLayer*>(plain.get()), fc.get(), ids.get()), 5);
+    EXPECT_EQ(plain->layerSearches, 1);
+    auto cursor = OpenFeatureCursor(fc.get(), nullptr, static_cast<IFeatureLayer*>(plain.get()));
+    int n = 0;
+    while (cursor->next()) ++n;
+    EXPECT_EQ(n, 10);
+
+    EXPECT_EQ(CountFeatures(nullptr, fc.get(), nullptr), 100);
+    EXPECT_THROW(CountFeatures(nullptr, nullptr, nullptr), kv::com::ComError);
+    EXPECT_FALSE(OpenFeatureCursor(nullptr, nullptr, nullptr));
+    rows.Release();
+}
+
+TEST(FeatureAccess, MakeIdFilterFromRows)
+{
+    auto empty = kv::com::make<SelectionSet>();
+    EXPECT_FALSE(MakeIdFilterFromRows(empty.get()));
+    EXPECT_FALSE(MakeIdFilterFromRows(nullptr));
+
+    // A negative third id abandons the filter.
+    class Rows : public kv::com::ComObject<ISelectionSet> {
+    public:
+        void add(int32_t) override {}
+        void clear() override {}
+        int32_t idAt(int32_t i) override { return i == 2 ? -5 : i; }
+        int32_t count() override { return 4; }
+        bool highlightActive() override { return true; }
+    };
+    auto rows = kv::com::make<Rows>();
+    EXPECT_FALSE(MakeIdFilterFromRows(rows.get()));
+}
+
+TEST(FeatureAccess, OpenTableFile)
+{
+    EXPECT_FALSE(OpenTableFile(QString::fromStdString(kv::test::samplePath("world.gpkg"))));
+    EXPECT_FALSE(OpenTableFile(QStringLiteral("/nowhere/none.dbf")));
+    const std::string dbf = kv::test::scratchDir() + "/table.dbf";
+    std::filesystem::copy_file(kv::test::samplePath("world.dbf"), dbf);
+    auto source = OpenTableFile(QString::fromStdString(dbf));
+    ASSERT_TRUE(source);
+    auto table = kv::com::query<ITable>(source->dataset());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rowCount(), 177);
+    EXPECT_TRUE(GetTableFields(source.get()));
+}
+
+TEST(OutputFeatureClass, PathRules)
+{
+    const QString dir = QString::fromStdString(kv::test::scratchDir());
+    auto source = ncClass();
+
+    // No extension in an existing folder: a KVG file.
+    auto kvg = CreateOutputFeatureClass(false, source.get(), dir + "/result", 3, nullptr, nullptr, 0, 0);
+    ASSERT_TRUE(kvg);
+    EXPECT_TRUE(QFileInfo::exists(dir + "/result.dbf"));
+    kv::com::query<IFeatureClassEdit>(kvg)->flush();  // the shapes file appears complete, never half-written
+    EXPECT_TRUE(QFileInfo::exists(dir + "/result.kvg"));
+    EXPECT_EQ(kv::com::query<IKvgFeatureClass>(kvg)->shapeCode(), 7);
+    EXPECT_TRUE(kv::com::query<IVovDataset>(kvg)->spatialReference());  // the source's
+    EXPECT_EQ(kvg->fields()->count(), source->fields()->count());
+
+    // A drive letter that does not exist here, and no folder at all.
+    EXPECT_FALSE(CreateOutputFeatureClass(false, source.get(), "Q:\\out.shp", 1, nullptr, nullptr, 0, 0));
+    EXPECT_FALSE(CreateOutputFeatureClass(false, source.get(), "out.shp", 1, nullptr, nullptr, 0, 0));
+
+    // Kind 0 from a shapefile of type 13: a line output with Z.
+    auto zline = kv::com::make<ShapefileFeatureClass>();
+    ASSERT_TRUE(zline->create((dir + "/zline.shp").toStdString(), source->fields().get(), 1252, 13, nullptr));
+    for (int zFlag : {0, 1}) {
+        auto out = CreateOutputFeatureClass(false, zline.get(), dir + QString("/copy%1.shp").arg(zFlag), 0, nullptr,
+                                            nullptr, 0, zFlag);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->geometryKind(), kGeometryLine);
+        EXPECT_EQ(kv::com::query<IShapefileFeatureClass>(out)->shapeCode(), 13);
+        EXPECT_EQ(kv::com::query<IShapefileFeatureClass>(out)->codePage(), 1252);
+    }
+
+    // Inside a database file with an empty name: the source's file name.
+    const std::string gpkg = kv::test::scratchDir() + "/db.gpkg";
+    ensureGdal();
+    GDALClose(GetGDALDriverManager()->GetDriverByName("GPKG")->Create(gpkg.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    auto inDb = CreateOutputFeatureClass(false, source.get(), QString::fromStdString(gpkg) + "/", 3, nullptr,
+                                         nullptr, 0, 0);
+    ASSERT_TRUE(inDb);
+    kv::com::query<IFeatureClassEdit>(inDb)->flush();
+    auto ws = kv::com::make<WorkspaceFactory>()->openWorkspace(gpkg).query<IDBWorkspace>();
+    const auto names = ws->names();
+    EXPECT_NE(std::find(names.begin(), names.end(), "nc"), names.end());
+}
+
+TEST(OutputFeatureClass, ShapeTypes)
+{
+    const std::string dir = kv::test::scratchDir();
+    auto kvg = kv::com::make<KvgFeatureClass>();
+    ASSERT_TRUE(kvg->create(dir + "/z.kvg", fiveFields().get(), 0, 17, nullptr));
+    int32_t flavour = -1;
+    EXPECT_EQ(GetShapefileShapeType(static_cast<IFeatureClass*>(kvg.get()), &flavour), 15);
+    EXPECT_EQ(flavour, 1);
+    EXPECT_EQ(GetShapefileShapeType(ncClass().get(), &flavour), 5);
+    EXPECT_EQ(flavour, 0);
+    auto gpkg = openFeatureClass(kv::test::samplePath("naturalearth_cities.shp"));
+    EXPECT_EQ(GetShapefileShapeType(gpkg.get()), 1);
+    EXPECT_EQ(GetShapefileShapeType(openFeatureClass(kv::test::samplePath("rivers.geojson")).get()), 3);
+}
+
+TEST(StyleGallery, FindsRegisteredStyles)
+{
+    auto colour = kv::com::make<FieldDefinition>("stand-in style object", kFieldTypeText);
+    StyleGallery::registerStyle("Fill Outline Color", "DefaultColor", static_cast<IField*>(colour.get()));
+    auto found = FindGalleryStyle("fill outline color", "DefaultColor");
+    EXPECT_TRUE(kv::com::sameObject(found, ComPtr<IField>(colour.get())));
+    EXPECT_FALSE(FindGalleryStyle("Fill Outline Color", "missing"));
+    EXPECT_FALSE(FindGalleryStyle("missing", "DefaultColor"));
+}
