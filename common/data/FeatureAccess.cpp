@@ -1,5 +1,6 @@
 #include "common/data/FeatureAccess.h"
 
+#include "engine/data/FilterRestriction.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/data/TableOpeners.h"
 #include "platform/com/ComError.h"
@@ -7,27 +8,30 @@
 using kv::com::ComError;
 using kv::com::ComPtr;
 
+namespace {
+std::string definitionQueryOf(IUnknown* layer)
+{
+    auto featureLayer = kv::com::query<IFeatureLayer>(layer);
+    return featureLayer ? featureLayer->definitionQuery() : std::string();
+}
+}  // namespace
+
 ComPtr<IFeatureCursor> OpenFeatureCursor(IFeatureClass* featureClass, IFeatureFilter* filter, IUnknown* layer)
 {
     if (!featureClass) return {};
-    if (auto def = kv::com::query<ILayerDefinition>(layer); def && !def->definitionQuery().empty())
-        return def->search(filter);
-    return featureClass->search(filter);
+    return featureClass->search(kv::engine::restrictFilter(filter, definitionQueryOf(layer)).get());
 }
 
 int32_t CountFeatures(IUnknown* layer, IFeatureClass* featureClass, IFeatureFilter* filter)
 {
-    auto def = kv::com::query<ILayerDefinition>(layer);
-    const bool definitionApplies = def && !def->definitionQuery().empty();
-    if (!definitionApplies)
+    const std::string where = definitionQueryOf(layer);
+    // An id filter counts itself unless a definition query may drop some of its ids.
+    if (where.empty())
         if (auto ids = kv::com::query<IIdFilter>(filter)) return ids->idCount();
-    ComPtr<IFeatureCursor> cursor;
-    if (def) {
-        cursor = def->search(filter);
-    } else {
-        if (!featureClass) throw ComError(E_POINTER, IFeatureClass::iid, "No feature class to count");
-        cursor = featureClass->search(filter);
-    }
+    if (!featureClass)
+        if (auto featureLayer = kv::com::query<IFeatureLayer>(layer)) featureClass = featureLayer->featureClass().get();
+    if (!featureClass) throw ComError(E_POINTER, IFeatureClass::iid, "No feature class to count");
+    ComPtr<IFeatureCursor> cursor = featureClass->search(kv::engine::restrictFilter(filter, where).get());
     if (!cursor) return -1;
     if (auto counted = cursor.query<IFeatureCursor2>()) return counted->count();
     int32_t n = 0;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/data/IFeature.h"
-#include "engine/data/ILayerAccess.h"
+#include "engine/carto/IFeatureLayer.h"
 #include "engine/data/ISelectionSet.h"
 #include "engine/data/ITableSource.h"
 #include "platform/com/ComPtr.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/data/ILayerAccess.h"
+#include "engine/carto/IFeatureLayer.h"
 #include "platform/com/ComError.h"
 
 using kv::com::ComError;

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "engine/data/CodePages.h"
-#include "engine/data/ILayerAccess.h"
+#include "engine/carto/IFeatureLayer.h"
 #include "engine/data/IOutputClasses.h"
 #include "engine/data/IStyleGallery.h"
 #include "engine/data/IWorkspace.h"

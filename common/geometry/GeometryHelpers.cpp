@@ -1,6 +1,6 @@
 #include "common/geometry/GeometryHelpers.h"
 
-#include "engine/data/ILayerAccess.h"
+#include "engine/carto/IFeatureLayer.h"
 #include "engine/data/IOutputClasses.h"
 #include "platform/com/ComError.h"
 

@@ -7,6 +7,7 @@
 #include "common/data/FeatureAccess.h"
 #include "common/data/FieldList.h"
 #include "common/data/OutputFeatureClass.h"
+#include "engine/carto/FeatureLayer.h"
 #include "engine/data/Fields.h"
 #include "engine/data/GdalSupport.h"
 #include "engine/data/KvgFeatureClass.h"
@@ -40,12 +41,18 @@ private:
 };
 
 // A feature layer with display settings; hidden lists field indices (-2 = key).
-class FakeLayer : public kv::com::ComObject<IFeatureLayer, IFieldInfos, ILayerDefinition> {
+class FakeLayer : public kv::com::ComObject<IFeatureLayer, IFieldInfos> {
 public:
     FakeLayer(IFeatureClass* fc, std::set<int> hidden) : fc_(fc), hidden_(std::move(hidden)) {}
+    ComPtr<IFeatureRenderer> renderer() override { return {}; }
+    void setRenderer(IFeatureRenderer*) override {}
+    ComPtr<ILayerLabels> labels() override { return {}; }
+    void setLabels(ILayerLabels*) override {}
     ComPtr<IFeatureClass> featureClass() override { return fc_; }
     void setFeatureClass(IFeatureClass* fc) override { fc_ = fc; }
     int32_t geometryKind() override { return fc_->geometryKind(); }
+    std::string definitionQuery() override { return query_; }
+    void setDefinitionQuery(const std::string& q) override { query_ = q; }
     std::string displayField() override { return {}; }
     void setDisplayField(const std::string&) override {}
     ComPtr<IUnknown> fieldCollection() override { return fc_->fields(); }
@@ -56,19 +63,6 @@ public:
         return kv::com::make<FakeInfo>("alias of " + f->name(), hidden_.count(i) > 0);
     }
     ComPtr<IFieldInfo> entryByName(const std::string& n) override { return entry(fc_->fields()->find(n)); }
-    std::string definitionQuery() override { return query_; }
-    void setDefinitionQuery(const std::string& q) override { query_ = q; }
-    ComPtr<IFeatureCursor> search(IFeatureFilter* filter) override
-    {
-        ++layerSearches;
-        // The definition query on top of the filter: ids of the filter, clause of the layer.
-        auto combined = kv::com::make<SpatialFilter>();
-        combined->setWhereClause(query_);
-        if (auto ids = kv::com::query<IIdFilter>(filter))
-            for (int64_t id : ids->ids()) combined->addId(static_cast<int32_t>(id));
-        return fc_->search(combined.get());
-    }
-    int layerSearches = 0;
 
 private:
     ComPtr<IFeatureClass> fc_;
@@ -126,16 +120,10 @@ TEST(FieldList, HiddenFieldsLeaveTheDisplayOrder)
 TEST(FieldList, PlainClassNamesAndKeyField)
 {
     // A layer object without display settings: the plain field names.
-    class PlainLayer : public kv::com::ComObject<IFeatureLayer> {
-    public:
-        explicit PlainLayer(IFeatureClass* fc) : fc_(fc) {}
-        ComPtr<IFeatureClass> featureClass() override { return fc_; }
-        void setFeatureClass(IFeatureClass*) override {}
-        int32_t geometryKind() override { return 3; }
-        ComPtr<IFeatureClass> fc_;
-    };
+    // A map layer that carries no field display settings of its own.
     auto fc = ncClass();
-    auto layer = kv::com::make<PlainLayer>(fc.get());
+    auto layer = kv::com::make<kv::engine::FeatureLayer>();
+    layer->setFeatureClass(fc.get());
     FieldList list;
     BuildFieldList(list, static_cast<IFeatureLayer*>(layer.get()), false);
     EXPECT_EQ(list.ordered, 0);
@@ -144,7 +132,7 @@ TEST(FieldList, PlainClassNamesAndKeyField)
     EXPECT_FALSE(GetFieldListFormatter(list, 4));
     EXPECT_EQ(GetFieldListName(list, -2), QStringLiteral("FID"));
     QString key = "x";
-    EXPECT_EQ(GetShapeFieldName(GetLayerFields(layer.get()).get(), &key), 1);
+    EXPECT_EQ(GetShapeFieldName(GetLayerFields(static_cast<IFeatureLayer*>(layer.get())).get(), &key), 1);
     EXPECT_EQ(key, QStringLiteral("FID"));
     EXPECT_EQ(GetShapeFieldName(nullptr, &key), 0);
     EXPECT_TRUE(key.isEmpty());
@@ -161,12 +149,10 @@ TEST(FeatureAccess, CountFeatures)
     // No definition query: the id count, without a search.
     auto plain = kv::com::make<FakeLayer>(fc.get(), std::set<int>{});
     EXPECT_EQ(CountFeatures(static_cast<IFeatureLayer*>(plain.get()), fc.get(), ids.get()), 25);
-    EXPECT_EQ(plain->layerSearches, 0);
 
     // A definition query excludes features even when the filter holds ids.
     plain->setDefinitionQuery("[FID] < 10");
     EXPECT_EQ(CountFeatures(static_cast<IFeatureLayer*>(plain.get()), fc.get(), ids.get()), 5);
-    EXPECT_EQ(plain->layerSearches, 1);
     auto cursor = OpenFeatureCursor(fc.get(), nullptr, static_cast<IFeatureLayer*>(plain.get()));
     int n = 0;
     while (cursor->next()) ++n;

@@ -1,0 +1,307 @@
+#include "common/layers/LayerFunctions.h"
+
+#include <QFileInfo>
+
+#include "engine/carto/IRasterLayer.h"
+#include "engine/data/IFeature.h"
+#include "engine/data/IOutputClasses.h"
+#include "engine/data/IRaster.h"
+#include "engine/geometry/IGeometry.h"
+
+namespace {
+
+std::function<kv::com::ComPtr<IMap>()>& activeMapProvider()
+{
+    static std::function<kv::com::ComPtr<IMap>()> provider;
+    return provider;
+}
+
+template <class I>
+bool offers(IUnknown* o)
+{
+    return o && kv::com::query<I>(o);
+}
+
+bool offersIid(IUnknown* o, const IID& iid)
+{
+    if (!o) return false;
+    void* pv = nullptr;
+    if (FAILED(o->QueryInterface(iid, &pv)) || !pv) return false;
+    static_cast<IUnknown*>(pv)->Release();
+    return true;
+}
+
+bool sameLayer(IUnknown* a, IUnknown* b) { return a == b || kv::com::sameObject(a, b); }
+
+std::string lower(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The data-source path of a layer's data: the layer's own source description,
+// else its feature class's or raster's.
+std::string dataSourcePath(IUnknown* layer)
+{
+    if (auto ds = kv::com::query<ILayerDataSource>(layer)) return ds->path();
+    if (auto fl = kv::com::query<IFeatureLayer>(layer)) {
+        if (auto fc = fl->featureClass())
+            if (auto ds = fc.query<ILayerDataSource>()) return ds->path();
+    }
+    if (auto rl = kv::com::query<IRasterLayer>(layer)) return rl->path();
+    return {};
+}
+
+// The legacy unique-value renderer interface; documents of this program never
+// carry it, other programs' imports may.
+constexpr IID kOldUniqueValueRenderer = kv::com::guid("{155BBEA5-6B49-42E3-A6DC-E7D91AB992C9}");
+
+}  // namespace
+
+void SetActiveMapProvider(std::function<kv::com::ComPtr<IMap>()> provider)
+{
+    activeMapProvider() = std::move(provider);
+}
+
+kv::com::ComPtr<IMap> GetActiveMapForLayers()
+{
+    return activeMapProvider() ? activeMapProvider()() : nullptr;
+}
+
+void CollectLayers(ILayerGroup* collection, LayerArray& layers, bool recurse, bool includeGroups, bool includeHidden)
+{
+    if (!collection) return;
+    const int32_t n = collection->count();
+    for (int32_t i = 0; i < n; ++i) {
+        kv::com::ComPtr<IMapLayer> layer = collection->layer(i);
+        if (!layer) continue;
+        if (!includeHidden && !layer->visible()) continue;
+        if (auto group = layer.query<ILayerGroup>()) {
+            if (includeGroups) layers.push_back(layer);
+            if (recurse) CollectLayers(group.get(), layers, recurse, includeGroups, includeHidden);
+        } else {
+            layers.push_back(layer);
+        }
+    }
+}
+
+void CollectFeatureLayers(ILayerGroup* collection, LayerArray& layers, bool recurse, bool skipHidden)
+{
+    if (!collection) return;
+    const int32_t n = collection->count();
+    for (int32_t i = 0; i < n; ++i) {
+        kv::com::ComPtr<IMapLayer> layer = collection->layer(i);
+        if (!layer) continue;
+        if (skipHidden && !layer->visible()) continue;
+        if (auto group = layer.query<ILayerGroup>()) {
+            if (recurse) CollectFeatureLayers(group.get(), layers, recurse, skipHidden);
+        } else if (layer.query<IFeatureLayer>()) {
+            layers.push_back(layer);
+        }
+    }
+}
+
+void CollectGroupLayerNames(ILayerGroup* collection, std::vector<std::string>& names)
+{
+    if (!collection) return;
+    const int32_t n = collection->count();
+    for (int32_t i = 0; i < n; ++i) {
+        kv::com::ComPtr<IMapLayer> layer = collection->layer(i);
+        auto group = layer.query<ILayerGroup>();
+        if (!group) continue;
+        names.push_back(layer->name());
+        CollectGroupLayerNames(group.get(), names);
+    }
+}
+
+kv::com::ComPtr<ILayerGroup> FindLayerParent(IUnknown* map, IMapLayer* layer, bool includeHidden)
+{
+    kv::com::ComPtr<IUnknown> m(map);
+    if (!m) m = GetActiveMapForLayers().query<IUnknown>();
+    auto group = m.query<ILayerGroup>();
+    if (!group || !layer) return {};
+    for (int32_t i = 0; i < group->count(); ++i)
+        if (sameLayer(group->layer(i).get(), layer)) return group;
+    LayerArray all;
+    CollectLayers(group.get(), all, true, true, includeHidden);
+    for (auto& l : all) {
+        auto sub = l.query<ILayerGroup>();
+        if (!sub) continue;
+        for (int32_t i = 0; i < sub->count(); ++i)
+            if (sameLayer(sub->layer(i).get(), layer)) return sub;
+    }
+    return {};
+}
+
+int FindLayerByDataSource(const std::string& path, IUnknown* map)
+{
+    kv::com::ComPtr<IUnknown> m(map);
+    if (!m) m = GetActiveMapForLayers().query<IUnknown>();
+    if (auto group = m.query<ILayerGroup>()) {
+        LayerArray all;
+        CollectLayers(group.get(), all, true, true, true);
+        const std::string wanted = lower(path);
+        for (auto& l : all) {
+            const std::string p = dataSourcePath(l.get());
+            if (!p.empty() && lower(p) == wanted) return -1;
+        }
+    }
+    if (path.size() < 4) return 0;
+    const std::string ext = lower(path.substr(path.size() - 4));
+    std::string twin;
+    if (ext == ".shp") twin = path.substr(0, path.size() - 3) + "kvg";
+    else if (ext == ".kvg") twin = path.substr(0, path.size() - 3) + "shp";
+    else return 0;
+    return QFileInfo::exists(QString::fromStdString(twin)) ? -2 : 0;
+}
+
+int GetLayerDataSource(IUnknown* layer, std::string& path)
+{
+    path.clear();
+    if (!layer) return -1;
+    if (auto fl = kv::com::query<IFeatureLayer>(layer)) {
+        auto fc = fl->featureClass();
+        std::string p;
+        if (fc) {
+            if (auto ds = fc.query<ILayerDataSource>()) p = ds->path();
+        }
+        if (p.empty()) p = dataSourcePath(layer);
+        if (!p.empty() || !offers<IRasterLayer>(layer)) {
+            if (!p.empty()) {
+                path = p;
+                return 1;
+            }
+        }
+    }
+    if (auto rl = kv::com::query<IRasterLayer>(layer)) {
+        const std::string p = rl->path();
+        if (!p.empty()) {
+            path = p;
+            return 2;
+        }
+    }
+    return offers<IGroupLayer>(layer) || offers<ILayerGroup>(layer) ? 0 : -1;
+}
+
+int GetLayerOrderKind(IUnknown* layer)
+{
+    int kind = 0;
+    if (auto fl = kv::com::query<IFeatureLayer>(layer)) {
+        const int32_t g = fl->geometryKind();
+        if (g >= 1 && g <= 3) kind = g;
+    }
+    if (offers<IRasterLayer>(layer)) kind = 4;
+    return kind;
+}
+
+bool HasUnorderedLayer(ILayerGroup* collection)
+{
+    if (!collection) return false;
+    const int32_t n = collection->count();
+    for (int32_t i = 0; i < n; ++i)
+        if (GetLayerOrderKind(collection->layer(i).get()) == 0) return true;
+    return false;
+}
+
+void ReplaceOldUniqueValueRenderer(IMapLayer* layer)
+{
+    auto fl = kv::com::query<IFeatureLayer>(layer);
+    if (!fl) return;
+    auto renderer = fl->renderer();
+    // No renderer of this engine offers the legacy interface; layers that do
+    // come from outside and keep their renderer, which draws the same classes.
+    (void)offersIid(renderer.get(), kOldUniqueValueRenderer);
+}
+
+void UpgradeLayerRenderers(IMapLayer* layer)
+{
+    if (!layer) return;
+    if (auto group = kv::com::query<ILayerGroup>(layer)) {
+        for (int32_t i = 0; i < group->count(); ++i) UpgradeLayerRenderers(group->layer(i).get());
+        return;
+    }
+    ReplaceOldUniqueValueRenderer(layer);
+}
+
+void AddLayerToMap(IMapLayer* layer, ILayerGroup* collection)
+{
+    if (!layer) return;
+    UpgradeLayerRenderers(layer);
+    if (!collection) return;
+    auto legend = kv::com::query<ILegendGroup>(collection);
+    if (!legend) return;
+    if (collection->count() == 0 || HasUnorderedLayer(collection)) {
+        collection->add(layer);
+        return;
+    }
+    const int k = GetLayerOrderKind(layer);
+    int32_t i = 0;
+    for (; i < collection->count(); ++i)
+        if (GetLayerOrderKind(collection->layer(i).get()) >= k) break;
+    if (i == 0) {
+        collection->add(layer);
+        return;
+    }
+    // After the member above the insertion place (the last one when none ranks lower).
+    auto item = kv::com::query<ILegendItem>(layer);
+    auto after = collection->layer(i - 1).query<ILegendItem>();
+    if (!item || !after) {
+        collection->add(layer);
+        return;
+    }
+    legend->insert(item.get(), after.get());
+}
+
+int GetLayerShapeKind(IUnknown* featureLayer)
+{
+    auto fl = kv::com::query<IFeatureLayer>(featureLayer);
+    if (!fl) return 0;
+    kv::com::ComPtr<IUnknown> cls = fl->featureClass().query<IUnknown>();
+    if (auto edit = cls.query<IFeatureSourceEdit>())
+        if (auto src = edit->sourceClass()) cls = src;
+    if (!cls) return 0;
+    if (auto kvg = cls.query<IKvgFeatureClass>()) return static_cast<int>(static_cast<uint32_t>(kvg->shapeCode()) / 10);
+    if (auto shp = cls.query<IShapefileFeatureClass>()) return static_cast<int>(static_cast<uint32_t>(shp->shapeCode()) / 10);
+    return 0;
+}
+
+bool IsMultiPointLayer(IUnknown* featureLayer)
+{
+    auto fl = kv::com::query<IFeatureLayer>(featureLayer);
+    if (!fl || fl->geometryKind() != 1) return false;
+    auto fc = fl->featureClass();
+    if (auto shp = fc.query<IShapefileFeatureClass>()) {
+        const int32_t code = shp->shapeCode();
+        return code == 8 || code == 18 || code == 28;
+    }
+    auto ds = kv::com::query<ILayerDataSource>(featureLayer);
+    if (ds && ds->typeText().find("MultiPoint") != std::string::npos) return true;
+    if (!fc) return false;
+    auto cursor = fc->search(nullptr);
+    auto first = cursor ? cursor->next() : nullptr;
+    if (!first) return false;
+    auto geometry = first->geometry();
+    if (!geometry.query<IGeometryCollection>()) return false;
+    const std::string p = ds ? ds->path() : dataSourcePath(featureLayer);
+    return p.size() >= 4 && lower(p.substr(p.size() - 4)) == ".shp";
+}
+
+bool IsEditableDataset(IUnknown* object) { return offers<IEditableDataset>(object); }
+
+bool IsLayerEditable(IUnknown* layer, bool checkNow)
+{
+    auto edit = kv::com::query<IFeatureSourceEdit>(layer);
+    auto state = kv::com::query<IEditState>(layer);
+    if (!edit || !state || !edit->editingSupported()) return false;
+    auto fl = kv::com::query<IFeatureLayer>(layer);
+    auto fc = fl ? fl->featureClass() : nullptr;
+    if (!fc || !fc->fields()) return false;
+    return checkNow ? state->canEditNow() : true;
+}
+
+bool IsLayerBeingEdited(IUnknown* layer)
+{
+    auto edit = kv::com::query<IFeatureSourceEdit>(layer);
+    auto state = kv::com::query<IEditState>(layer);
+    return edit && state && state->editState() == 1;
+}

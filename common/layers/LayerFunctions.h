@@ -1,0 +1,39 @@
+#pragma once
+// Walking, finding, classifying and inserting the layers of a map or a group
+// layer. Stateless; user-interface thread.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/layers/LayerInterfaces.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/IMap.h"
+#include "engine/carto/IMapLayer.h"
+
+using LayerArray = std::vector<kv::com::ComPtr<IMapLayer>>;
+
+// Where functions that take no map find the active map (set by the map view).
+void SetActiveMapProvider(std::function<kv::com::ComPtr<IMap>()> provider);
+kv::com::ComPtr<IMap> GetActiveMapForLayers();
+
+void CollectLayers(ILayerGroup* collection, LayerArray& layers, bool recurse, bool includeGroups, bool includeHidden);
+void CollectFeatureLayers(ILayerGroup* collection, LayerArray& layers, bool recurse, bool skipHidden);
+void CollectGroupLayerNames(ILayerGroup* collection, std::vector<std::string>& names);
+// The collection directly holding the layer, or none. map none = the active map.
+kv::com::ComPtr<ILayerGroup> FindLayerParent(IUnknown* map, IMapLayer* layer, bool includeHidden);
+// -1 a layer reads the path; -2 its twin (.shp <-> .kvg) exists; 0 neither.
+int FindLayerByDataSource(const std::string& path, IUnknown* map = nullptr);
+// 1 feature layer, 2 raster layer, 0 group layer, -1 other; text = the path.
+int GetLayerDataSource(IUnknown* layer, std::string& path);
+// 0 other, 1 point, 2 line, 3 polygon, 4 raster.
+int GetLayerOrderKind(IUnknown* layer);
+void AddLayerToMap(IMapLayer* layer, ILayerGroup* collection);
+bool HasUnorderedLayer(ILayerGroup* collection);
+void UpgradeLayerRenderers(IMapLayer* layer);
+void ReplaceOldUniqueValueRenderer(IMapLayer* layer);
+// 0 plain, 1 Z, 2 M, 3 multipatch.
+int GetLayerShapeKind(IUnknown* featureLayer);
+bool IsMultiPointLayer(IUnknown* featureLayer);
+bool IsEditableDataset(IUnknown* object);
+bool IsLayerEditable(IUnknown* layer, bool checkNow);
+bool IsLayerBeingEdited(IUnknown* layer);

@@ -1,0 +1,366 @@
+#include "engine/carto/FeatureLayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/carto/FeatureRenderers.h"
+#include "engine/carto/FillSymbols.h"
+#include "engine/carto/LabelPlacer.h"
+#include "engine/carto/Labels.h"
+#include "engine/carto/LayerList.h"
+#include "engine/carto/LineSymbols.h"
+#include "engine/carto/MarkerSymbols.h"
+#include "engine/data/OgrFeatureClass.h"
+#include "engine/data/FilterRestriction.h"
+#include "engine/data/SpatialFilter.h"
+#include "platform/com/ComError.h"
+
+namespace kv::engine {
+
+namespace {
+template <class I, class T>
+kv::com::ComPtr<I> as(const kv::com::ComPtr<T>& p)
+{
+    return kv::com::ComPtr<I>(static_cast<I*>(p.get()));
+}
+}  // namespace
+
+FeatureLayer::FeatureLayer()
+    : selection_(kv::com::make<SelectionSet>()),
+      events_(kv::com::make<kv::com::ConnectionPoint<_IFeatureSelectionEvents>>())
+{
+    labels_ = as<ILayerLabels>(kv::com::make<LayerLabels>());
+}
+
+FeatureLayer::~FeatureLayer() { events_->clear(); }
+
+kv::com::ComPtr<ISymbol> FeatureLayer::defaultSymbolFor(int32_t kind, bool selection)
+{
+    const uint32_t colour = selection ? 0xFFFF00 /* cyan */ : 0x8CB4D2;
+    if (kind == kGeometryPoint) {
+        auto m = kv::com::make<SimpleMarkerSymbol>();
+        m->setColor(colour);
+        m->setSize(selection ? 7 : 5);
+        return as<ISymbol>(kv::com::ComPtr<ISimpleMarkerSymbol>(m.get()));
+    }
+    if (kind == kGeometryLine) {
+        auto l = kv::com::make<SimpleLineSymbol>();
+        l->setColor(selection ? colour : 0x404040);
+        l->setWidth(selection ? 2 : 1);
+        return as<ISymbol>(kv::com::ComPtr<ISimpleLineSymbol>(l.get()));
+    }
+    auto f = kv::com::make<SimpleFillSymbol>();
+    f->setColor(colour);
+    return as<ISymbol>(kv::com::ComPtr<ISimpleFillSymbol>(f.get()));
+}
+
+void FeatureLayer::openData(const std::string& path, const std::string& layerName)
+{
+    path_ = path;
+    layerName_ = layerName;
+    class_ = nullptr;
+    try {
+        auto fc = openOgrClass(path, layerName);
+        setFeatureClass(static_cast<IFeatureClass*>(fc.get()));
+    } catch (const kv::com::ComError& e) {
+        error_ = "The data of layer \"" + title() + "\" cannot be opened (" + path + "): " + e.text();
+        throw;
+    }
+}
+
+void FeatureLayer::setFeatureClass(IFeatureClass* fc)
+{
+    class_ = fc;
+    error_.clear();
+    if (!fc) return;
+    if (name_.empty()) {
+        if (auto t = kv::com::query<IStandaloneTable>(fc)) name_ = t->name();
+    }
+    if (path_.empty()) {
+        if (auto src = kv::com::query<ILayerDataSource>(fc)) path_ = src->path();
+    }
+    if (!renderer_) {
+        auto r = kv::com::make<SimpleRenderer>();
+        r->setSymbol(defaultSymbolFor(fc->geometryKind(), false).get());
+        renderer_ = as<IFeatureRenderer>(r);
+    }
+    if (!selectionSymbol_) selectionSymbol_ = defaultSymbolFor(fc->geometryKind(), true);
+    selection_->clear();
+}
+
+void FeatureLayer::setRenderer(IFeatureRenderer* r)
+{
+    if (!r) throw kv::com::ComError(E_POINTER, IFeatureLayer::iid, "A feature layer needs a renderer.");
+    if (class_) r->prepare(class_.get());  // a renderer naming a missing field is refused here
+    renderer_ = r;
+    changed_ = true;
+}
+
+void FeatureLayer::setDefinitionQuery(const std::string& where)
+{
+    if (!where.empty()) {
+        // Parsed now so that a malformed clause is reported where it is set.
+        auto probe = kv::com::make<SpatialFilter>();
+        try {
+            probe->setWhereClause(where);
+        } catch (const kv::com::ComError& e) {
+            throw kv::com::ComError(E_INVALIDARG, IFeatureLayer::iid, e.text());
+        }
+    }
+    where_ = where;
+    changed_ = true;
+}
+
+void FeatureLayer::setSelectionSymbol(ISymbol* s)
+{
+    if (!s) throw kv::com::ComError(E_POINTER, IFeatureSelection::iid, "The selection needs a symbol.");
+    selectionSymbol_ = s;
+}
+
+void FeatureLayer::draw(int32_t phase, IDisplay* display, ICancelTracker* tracker)
+{
+    if (!class_ || !drawsOn(display)) return;
+    try {
+        if (phase & kDrawPhaseGeography) {
+            FeatureDrawRequest req;
+            req.featureClass = class_.get();
+            req.renderer = renderer_.get();
+            req.where = where_;
+            req.display = display;
+            req.tracker = tracker;
+            drawer_.draw(req);
+        }
+        if ((phase & kDrawPhaseSelection) && selection_->count() > 0 && selectionSymbol_) {
+            FeatureDrawRequest req;
+            req.featureClass = class_.get();
+            req.symbol = selectionSymbol_.get();
+            req.where = where_;
+            req.ids = &selection_->ids();
+            req.display = display;
+            req.tracker = tracker;
+            drawer_.draw(req);
+        }
+        if (phase & kDrawPhaseAnnotation) drawLabels(display, tracker);
+    } catch (const kv::com::ComError& e) {
+        // The map goes on with its other layers; the layer tells why it is blank.
+        error_ = "Layer \"" + title() + "\" could not be drawn: " + e.text();
+    }
+}
+
+void FeatureLayer::drawLabels(IDisplay* display, ICancelTracker* tracker)
+{
+    auto props = labels_ ? labels_->properties() : nullptr;
+    if (!props || !props->enabled() || props->fieldName().empty()) return;
+    auto symbol = props->textSymbol();
+    if (!symbol) return;
+    const int32_t field = class_->fields()->find(props->fieldName());
+    if (field < 0)
+        throw kv::com::ComError(E_INVALIDARG, ILabelProperties::iid,
+                                "The label field \"" + props->fieldName() + "\" does not exist.");
+    kv::com::ComPtr<ILabelPlacer> placer = display->labelPlacer();
+    if (!placer) {
+        placer = as<ILabelPlacer>(kv::com::make<OccupancyLabelPlacer>());
+        placer->bind(display);
+    }
+    auto filter = viewFilter(class_.get(), display, where_, nullptr, props->fieldName());
+    auto transformer = transformerFor(class_.get(), display);
+    const QTransform t = display->transformation()->mapToDeviceTransform();
+    symbol->setupDraw(display);
+    struct Reset {
+        ITextSymbol* s;
+        ~Reset() { s->resetDraw(); }
+    } reset{symbol.get()};
+    GeometryBuffer g;
+    auto cursor = class_->search(filter.get());
+    int64_t seen = 0;
+    while (auto f = cursor->next()) {
+        if ((++seen & 127) == 0 && tracker && !tracker->continueDrawing()) return;
+        const std::string text = toText(f->value(field));
+        if (text.empty()) continue;
+        auto sa = f.query<IFeatureShapeAccess>();
+        if (!sa || !sa->shapeBuffer(g) || g.isEmpty()) continue;
+        if (transformer && transformer->transform(static_cast<int32_t>(g.vertexCount()), g.xy.data()) != 0) continue;
+        // Anchor: a point itself, the middle vertex of a line's first path, an
+        // area's first ring's centroid.
+        double ax = g.xy[0], ay = g.xy[1];
+        const size_t paths = g.pathCount();
+        if (paths > 0 && (g.type == GeometryType::Polygon || g.type == GeometryType::MultiPolygon)) {
+            double a = 0, cx = 0, cy = 0;
+            size_t best = 0;
+            double bestArea = -1;
+            for (size_t p = 0; p < paths; ++p) {
+                const uint32_t b = g.pathBegin(p), e = g.pathEnd(p);
+                double pa = 0;
+                for (uint32_t i = b; i + 1 < e; ++i)
+                    pa += g.xy[2 * i] * g.xy[2 * i + 3] - g.xy[2 * i + 2] * g.xy[2 * i + 1];
+                if (std::abs(pa) > bestArea) {
+                    bestArea = std::abs(pa);
+                    best = p;
+                }
+            }
+            const uint32_t b = g.pathBegin(best), e = g.pathEnd(best);
+            for (uint32_t i = b; i + 1 < e; ++i) {
+                const double cross = g.xy[2 * i] * g.xy[2 * i + 3] - g.xy[2 * i + 2] * g.xy[2 * i + 1];
+                a += cross;
+                cx += (g.xy[2 * i] + g.xy[2 * i + 2]) * cross;
+                cy += (g.xy[2 * i + 1] + g.xy[2 * i + 3]) * cross;
+            }
+            if (a != 0) {
+                ax = cx / (3 * a);
+                ay = cy / (3 * a);
+            }
+        } else if (paths > 0 && (g.type == GeometryType::LineString || g.type == GeometryType::MultiLineString)) {
+            const uint32_t mid = (g.pathBegin(0) + g.pathEnd(0)) / 2;
+            ax = g.xy[2 * mid];
+            ay = g.xy[2 * mid + 1];
+        }
+        const QPointF c = t.map(QPointF(ax, ay));
+        const QSizeF size = symbol->measureText(text);
+        const QRectF box(c.x() - size.width() / 2, c.y() - size.height() / 2, size.width(), size.height());
+        if (placer->tryPlace(box)) symbol->drawText(c, text);
+    }
+}
+
+std::vector<int32_t> FeatureLayer::idsOf(IFeatureFilter* filter)
+{
+    // The definition query limits what can be selected.
+    std::vector<int32_t> ids;
+    auto cursor = class_->search(kv::engine::restrictFilter(filter, where_).get());
+    while (auto feature = cursor->next()) ids.push_back(feature->oid());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+void FeatureLayer::select(IFeatureFilter* filter, int32_t code)
+{
+    if (!class_)
+        throw kv::com::ComError(E_FAIL, IFeatureSelection::iid,
+                                error_.empty() ? "The layer has no data." : error_);
+    if (code < kSelectReplace || code > kSelectInvert)
+        throw kv::com::ComError(E_INVALIDARG, IFeatureSelection::iid,
+                                "Unknown selection combination code " + std::to_string(code));
+    std::vector<int32_t> found = idsOf(filter);
+    switch (code) {
+    case kSelectReplace:
+        selection_->combine(std::move(found), SelectionCombine::New);
+        break;
+    case kSelectKeepCommon:
+        selection_->combine(std::move(found), SelectionCombine::And);
+        break;
+    case kSelectAdd:
+        selection_->combine(std::move(found), SelectionCombine::Add);
+        break;
+    case kSelectToggle:
+    case kSelectInvert: {
+        // Without a filter `found` is every feature: the selection inverts.
+        const std::vector<int32_t>& cur = selection_->ids();
+        std::vector<int32_t> out;
+        std::set_symmetric_difference(cur.begin(), cur.end(), found.begin(), found.end(), std::back_inserter(out));
+        selection_->combine(std::move(out), SelectionCombine::New);
+        break;
+    }
+    }
+    selectionChanged();
+}
+
+void FeatureLayer::clear()
+{
+    selection_->clear();
+    selectionChanged();
+}
+
+kv::com::ComPtr<ISelectionSet> FeatureLayer::selectionSet()
+{
+    return kv::com::ComPtr<ISelectionSet>(static_cast<ISelectionSet*>(selection_.get()));
+}
+
+void FeatureLayer::selectionChanged() { fireDispatch(*events_, kDispIdSelectionChanged, nullptr); }
+
+kv::com::ComPtr<IEnvelope> FeatureLayer::extent(ISpatialReference* target)
+{
+    auto ds = kv::com::query<IVovDataset>(class_.get());
+    return ds ? ds->extent(target) : nullptr;
+}
+
+kv::com::ComPtr<ISpatialReference> FeatureLayer::spatialReference()
+{
+    auto ds = kv::com::query<IVovDataset>(class_.get());
+    return ds ? ds->spatialReference() : nullptr;
+}
+
+HRESULT FeatureLayer::EnumConnectionPoints(IUnknown** ppEnum)
+{
+    if (ppEnum) *ppEnum = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT FeatureLayer::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP)
+{
+    if (!ppCP) return E_POINTER;
+    *ppCP = nullptr;
+    if (riid != _IFeatureSelectionEvents::iid) return CONNECT_E_NOCONNECTION;
+    *ppCP = static_cast<IConnectionPoint*>(events_.copy());
+    return S_OK;
+}
+
+void FeatureLayer::Save(pugi::xml_node e)
+{
+    saveCommon(e);
+    e.append_attribute("definitionQuery") = where_.c_str();
+    e.append_attribute("selectable") = selectable_;
+    pugi::xml_node ds = e.append_child("DataSource");
+    ds.append_attribute("path") = path_.c_str();
+    ds.append_attribute("layer") = layerName_.c_str();
+    cartoxml::saveChild(e, "Renderer", renderer_.get());
+    cartoxml::saveChild(e, "Labels", labels_.get());
+    cartoxml::saveChild(e, "SelectionSymbol", selectionSymbol_.get());
+    changed_ = false;
+}
+
+void FeatureLayer::Load(pugi::xml_node e)
+{
+    // Everything is read and checked before the data is opened.
+    loadCommon(e);
+    const bool selectable = cartoxml::readBool(e, "selectable", true);
+    auto renderer = cartoxml::loadChildAs<IFeatureRenderer>(e, "Renderer");
+    auto labels = cartoxml::loadChildAs<ILayerLabels>(e, "Labels");
+    auto selSymbol = cartoxml::loadChildAs<ISymbol>(e, "SelectionSymbol");
+    selectable_ = selectable;
+    if (renderer) renderer_ = renderer;
+    if (labels) labels_ = labels;
+    if (selSymbol) selectionSymbol_ = selSymbol;
+    where_ = cartoxml::readText(e, "definitionQuery");
+    pugi::xml_node ds = e.child("DataSource");
+    const std::string path = cartoxml::readText(ds, "path");
+    if (!path.empty()) {
+        try {
+            openData(path, cartoxml::readText(ds, "layer"));
+        } catch (const kv::com::ComError&) {
+            // A missing file leaves the layer in the map, marked broken.
+        }
+    }
+    if (class_ && renderer_) {
+        try {
+            renderer_->prepare(class_.get());
+        } catch (const kv::com::ComError& err) {
+            error_ = "Layer \"" + title() + "\": " + err.text();
+        }
+    }
+    changed_ = false;
+}
+
+// Selection queries.
+
+void SelectionQuery::bind(IFeatureClass* fc)
+{
+    if (filter_) filter_->bind(fc);
+}
+
+bool SelectionQuery::test(IFeature* f)
+{
+    const bool inner = filter_ ? filter_->test(f) : true;
+    return method_ == 3 ? !inner : inner;
+}
+
+}  // namespace kv::engine

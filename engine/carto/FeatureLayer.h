@@ -1,0 +1,97 @@
+#pragma once
+// A layer of a feature class: draws through its renderer, keeps a selection,
+// writes labels. A layer whose data cannot be opened stays in the map with an
+// error text and draws nothing.
+#include <memory>
+#include <vector>
+
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/FeatureDrawer.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/LayerBase.h"
+#include "engine/data/SelectionSet.h"
+#include "platform/com/ConnectionPoint.h"
+
+namespace kv::engine {
+
+class FeatureLayer : public LayerBase<CLSID_FeatureLayer, IFeatureLayer, IFeatureSelection, IVovDataset,
+                                      IConnectionPointContainer> {
+public:
+    FeatureLayer();
+    ~FeatureLayer() override;
+
+    // Opens layer `layerName` (empty = the first) of a data file; on failure
+    // the layer keeps the path, becomes invalid, and the error is raised.
+    void openData(const std::string& path, const std::string& layerName = {});
+    const std::string& dataPath() const { return path_; }
+
+    // IMapLayer
+    void draw(int32_t phase, IDisplay* display, ICancelTracker* tracker) override;
+    // IFeatureLayer
+    kv::com::ComPtr<IFeatureRenderer> renderer() override { return renderer_; }
+    void setRenderer(IFeatureRenderer* renderer) override;
+    kv::com::ComPtr<ILayerLabels> labels() override { return labels_; }
+    void setLabels(ILayerLabels* labels) override { labels_ = labels; }
+    kv::com::ComPtr<IFeatureClass> featureClass() override { return class_; }
+    void setFeatureClass(IFeatureClass* featureClass) override;
+    int32_t geometryKind() override { return class_ ? class_->geometryKind() : 0; }
+    std::string definitionQuery() override { return where_; }
+    void setDefinitionQuery(const std::string& where) override;
+    // IFeatureSelection
+    kv::com::ComPtr<ISymbol> selectionSymbol() override { return selectionSymbol_; }
+    void setSelectionSymbol(ISymbol* symbol) override;
+    void select(IFeatureFilter* filter, int32_t code) override;
+    void clear() override;
+    kv::com::ComPtr<IFeatureFilter> selectionFilter() override { return selection_->toFilter(); }
+    bool selectable() override { return selectable_; }
+    void setSelectable(bool on) override { selectable_ = on; }
+    int32_t count() override { return selection_->count(); }
+    int32_t idAt(int32_t index) override { return selection_->idAt(index); }
+    kv::com::ComPtr<ISelectionSet> selectionSet() override;
+    // IVovDataset
+    kv::com::ComPtr<IEnvelope> extent(ISpatialReference* target) override;
+    kv::com::ComPtr<ISpatialReference> workingSpatialReference() override { return spatialReference(); }
+    kv::com::ComPtr<ISpatialReference> spatialReference() override;
+    void setSpatialReference(ISpatialReference*) override {}
+    // IConnectionPointContainer: _IFeatureSelectionEvents
+    HRESULT EnumConnectionPoints(IUnknown** ppEnum) override;
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
+    // IPersistXML
+    void Load(pugi::xml_node e) override;
+    void Save(pugi::xml_node e) override;
+
+private:
+    std::vector<int32_t> idsOf(IFeatureFilter* filter);
+    void drawLabels(IDisplay* display, ICancelTracker* tracker);
+    void selectionChanged();
+    kv::com::ComPtr<ISymbol> defaultSymbolFor(int32_t kind, bool selection);
+
+    kv::com::ComPtr<IFeatureClass> class_;
+    kv::com::ComPtr<IFeatureRenderer> renderer_;
+    kv::com::ComPtr<ILayerLabels> labels_;
+    kv::com::ComPtr<ISymbol> selectionSymbol_;
+    kv::com::ComPtr<SelectionSet> selection_;
+    std::string where_;
+    std::string path_;
+    std::string layerName_;
+    bool selectable_ = true;
+    FeatureDrawer drawer_;
+    kv::com::ComPtr<kv::com::ConnectionPoint<_IFeatureSelectionEvents>> events_;
+};
+
+// A filter standing for another filter's features (method 3: their complement).
+class SelectionQuery : public kv::com::ComObject<IFeatureFilter, ISelectionQuery> {
+public:
+    void bind(IFeatureClass* featureClass) override;
+    bool test(IFeature* feature) override;
+    int32_t method() override { return method_; }
+    void setMethod(int32_t m) override { method_ = m; }
+    kv::com::ComPtr<IFeatureFilter> filter() override { return filter_; }
+    void setFilter(IFeatureFilter* f) override { filter_ = f; }
+
+private:
+    int32_t method_ = 0;
+    kv::com::ComPtr<IFeatureFilter> filter_;
+};
+
+}  // namespace kv::engine

@@ -1,0 +1,236 @@
+#include "engine/carto/FillSymbols.h"
+
+#include <cmath>
+
+#include <QPainterPath>
+
+#include "engine/display/Display.h"
+
+namespace kv::engine {
+
+namespace {
+SimpleLineSymbol* asPlain(ILineSymbol* line)
+{
+    auto* s = dynamic_cast<SimpleLineSymbol*>(line);
+    return s && s->isPlain() ? s : nullptr;
+}
+
+kv::com::ComPtr<ILineSymbol> defaultOutline()
+{
+    auto l = kv::com::make<SimpleLineSymbol>();
+    l->setColor(0x000000);
+    l->setWidth(0.4);
+    return kv::com::ComPtr<ILineSymbol>(static_cast<ILineSymbol*>(static_cast<ISimpleLineSymbol*>(l.get())));
+}
+
+// A display that lends a painter to symbols of a preview.
+class PreviewDisplay : public DisplayBase<IDisplay> {
+public:
+    void lend(QPainter* p, double ptpx)
+    {
+        painter_ = p;
+        ptpx_ = ptpx;
+    }
+    double pointsToPixels() override { return ptpx_; }
+
+private:
+    double ptpx_ = 1;
+};
+}  // namespace
+
+void RingPainter::fill(QPainter* p, const QBrush& brush, ILineSymbol* outline, SimpleLineSymbol* plainOutline,
+                       const QPointF* pts, const int32_t* counts, int32_t parts)
+{
+    if (parts <= 0) return;
+    if (parts == 1 && (plainOutline || !outline)) {
+        // One ring: fill and outline in a single call.
+        p->setPen(plainOutline ? plainOutline->pen() : QPen(Qt::NoPen));
+        p->setBrush(brush);
+        p->drawPolygon(pts, counts[0], Qt::OddEvenFill);
+        return;
+    }
+    if (brush.style() != Qt::NoBrush) {
+        joined_.resize(0);
+        const QPointF origin = pts[0];
+        const QPointF* q = pts;
+        for (int32_t i = 0; i < parts; ++i) {
+            for (int32_t k = 0; k < counts[i]; ++k) joined_.append(q[k]);
+            joined_.append(origin);  // the way back cancels out under even-odd
+            q += counts[i];
+        }
+        p->setPen(Qt::NoPen);
+        p->setBrush(brush);
+        p->drawPolygon(joined_.constData(), static_cast<int>(joined_.size()), Qt::OddEvenFill);
+    }
+    if (outline) outline->draw(pts, counts, parts);
+}
+
+// Simple fill.
+
+SimpleFillSymbol::SimpleFillSymbol()
+{
+    color_ = 0xC0C0C0;
+    outline_ = defaultOutline();
+}
+
+void SimpleFillSymbol::setStyle(int32_t s)
+{
+    if (s != kFillSolid && s != kFillHollow)
+        throw kv::com::ComError(E_INVALIDARG, ISimpleFillSymbol::iid, "Unknown fill style " + std::to_string(s));
+    style_ = s;
+    dirty_ = true;
+}
+
+void SimpleFillSymbol::setupDraw(IDisplay* display)
+{
+    SymbolBase::setupDraw(display);
+    if (outline_) outline_->setupDraw(display);
+    plainOutline_ = asPlain(outline_.get());
+}
+
+void SimpleFillSymbol::resetDraw()
+{
+    if (outline_) outline_->resetDraw();
+    plainOutline_ = nullptr;
+    SymbolBase::resetDraw();
+}
+
+void SimpleFillSymbol::prepare()
+{
+    brush_ = (style_ == kFillHollow || color_ == kNoColor) ? QBrush(Qt::NoBrush) : QBrush(qcolor(color_));
+}
+
+void SimpleFillSymbol::draw(const QPointF* pts, const int32_t* counts, int32_t parts)
+{
+    if (!painter_) return;
+    rings_.fill(painter_, brush_, outline_.get(), plainOutline_, pts, counts, parts);
+}
+
+void SimpleFillSymbol::drawPreview(QPainter* p, const QRectF& rect)
+{
+    if (!p || rect.isEmpty()) return;
+    auto display = kv::com::make<PreviewDisplay>();
+    display->lend(p, 1.0);
+    p->save();
+    p->setClipRect(rect);
+    const QRectF r = rect.adjusted(2, 2, -2, -2);
+    const QPointF ring[5] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft(), r.topLeft()};
+    const int32_t five = 5;
+    setupDraw(display.get());
+    draw(ring, &five, 1);
+    resetDraw();
+    p->restore();
+}
+
+void SimpleFillSymbol::saveProps(pugi::xml_node e)
+{
+    e.append_attribute("style") = style_;
+    cartoxml::saveChild(e, "Outline", outline_.get());
+}
+
+void SimpleFillSymbol::loadProps(pugi::xml_node e)
+{
+    const int32_t s = cartoxml::readInt(e, "style", style_);
+    if (s != kFillSolid && s != kFillHollow)
+        cartoxml::fail("<" + std::string(e.name()) + ">: unknown fill style " + std::to_string(s) + ".");
+    auto outline = cartoxml::loadChildAs<ILineSymbol>(e, "Outline");
+    style_ = s;
+    outline_ = outline;
+}
+
+// Hatching.
+
+LineFillSymbol::LineFillSymbol()
+{
+    outline_ = defaultOutline();
+    auto l = kv::com::make<SimpleLineSymbol>();
+    line_ = kv::com::ComPtr<ILineSymbol>(static_cast<ILineSymbol*>(static_cast<ISimpleLineSymbol*>(l.get())));
+}
+
+void LineFillSymbol::setSeparation(double v)
+{
+    if (!(v > 0) || !std::isfinite(v))
+        throw kv::com::ComError(E_INVALIDARG, ILineFillSymbol::iid, "The hatch separation must be positive.");
+    separation_ = v;
+    dirty_ = true;
+}
+
+void LineFillSymbol::setupDraw(IDisplay* display)
+{
+    SymbolBase::setupDraw(display);
+    if (outline_) outline_->setupDraw(display);
+    if (line_) line_->setupDraw(display);
+    auto* plain = line_ ? dynamic_cast<SimpleLineSymbol*>(line_.get()) : nullptr;
+    hatchPen_ = plain ? plain->pen() : QPen(qcolor(color_));
+}
+
+void LineFillSymbol::resetDraw()
+{
+    if (outline_) outline_->resetDraw();
+    if (line_) line_->resetDraw();
+    SymbolBase::resetDraw();
+}
+
+void LineFillSymbol::prepare() {}
+
+void LineFillSymbol::draw(const QPointF* pts, const int32_t* counts, int32_t parts)
+{
+    if (!painter_ || parts <= 0) return;
+    QPainterPath area;
+    area.setFillRule(Qt::OddEvenFill);
+    const QPointF* q = pts;
+    for (int32_t i = 0; i < parts; ++i) {
+        if (counts[i] > 0) area.addPolygon(QPolygonF(QList<QPointF>(q, q + counts[i])));
+        q += counts[i];
+    }
+    const QRectF box = area.boundingRect();
+    const double step = std::max(1.0, separation_ * ptpx_);
+    painter_->save();
+    painter_->setClipPath(area, Qt::IntersectClip);
+    painter_->setPen(hatchPen_);
+    painter_->translate(box.center());
+    painter_->rotate(-angle_);
+    const double r = std::hypot(box.width(), box.height()) / 2 + step;
+    for (double y = -r; y <= r; y += step) painter_->drawLine(QPointF(-r, y), QPointF(r, y));
+    painter_->restore();
+    if (outline_) outline_->draw(pts, counts, parts);
+}
+
+void LineFillSymbol::drawPreview(QPainter* p, const QRectF& rect)
+{
+    if (!p || rect.isEmpty()) return;
+    auto display = kv::com::make<PreviewDisplay>();
+    display->lend(p, 1.0);
+    p->save();
+    p->setClipRect(rect);
+    const QRectF r = rect.adjusted(2, 2, -2, -2);
+    const QPointF ring[5] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft(), r.topLeft()};
+    const int32_t five = 5;
+    setupDraw(display.get());
+    draw(ring, &five, 1);
+    resetDraw();
+    p->restore();
+}
+
+void LineFillSymbol::saveProps(pugi::xml_node e)
+{
+    cartoxml::writeDouble(e, "angle", angle_);
+    cartoxml::writeDouble(e, "separation", separation_);
+    cartoxml::saveChild(e, "Outline", outline_.get());
+    cartoxml::saveChild(e, "Line", line_.get());
+}
+
+void LineFillSymbol::loadProps(pugi::xml_node e)
+{
+    const double a = cartoxml::readDouble(e, "angle", angle_);
+    const double s = cartoxml::readDouble(e, "separation", separation_);
+    if (!(s > 0)) cartoxml::fail("<" + std::string(e.name()) + ">: hatch separation must be positive.");
+    auto outline = cartoxml::loadChildAs<ILineSymbol>(e, "Outline");
+    auto line = cartoxml::loadChildAs<ILineSymbol>(e, "Line");
+    angle_ = a;
+    separation_ = s;
+    outline_ = outline;
+    if (line) line_ = line;
+}
+
+}  // namespace kv::engine

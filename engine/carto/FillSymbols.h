@@ -1,0 +1,82 @@
+#pragma once
+// Fill symbols: solid or hollow with an outline, and hatching.
+#include <QBrush>
+#include <QPolygonF>
+
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/LineSymbols.h"
+#include "engine/carto/SymbolBase.h"
+
+namespace kv::engine {
+
+// Fills rings (even-odd) and outlines them with the outline symbol. Shared by
+// the fill classes.
+class RingPainter {
+public:
+    void fill(QPainter* p, const QBrush& brush, ILineSymbol* outline, SimpleLineSymbol* plainOutline,
+              const QPointF* pts, const int32_t* counts, int32_t parts);
+
+private:
+    QPolygonF joined_;  // reused: rings joined back to the first vertex
+};
+
+class SimpleFillSymbol : public SymbolBase<CLSID_SimpleFillSymbol, ISimpleFillSymbol> {
+public:
+    SimpleFillSymbol();
+
+    kv::com::ComPtr<ILineSymbol> outline() override { return outline_; }
+    void setOutline(ILineSymbol* line) override { outline_ = line; dirty_ = true; }
+    int32_t style() override { return style_; }
+    void setStyle(int32_t style) override;
+
+    void setupDraw(IDisplay* display) override;
+    void resetDraw() override;
+    void draw(const QPointF* points, const int32_t* counts, int32_t parts) override;
+    void drawPreview(QPainter* painter, const QRectF& rect) override;
+
+protected:
+    void prepare() override;
+    void saveProps(pugi::xml_node e) override;
+    void loadProps(pugi::xml_node e) override;
+
+private:
+    kv::com::ComPtr<ILineSymbol> outline_;
+    int32_t style_ = kFillSolid;
+    QBrush brush_;
+    SimpleLineSymbol* plainOutline_ = nullptr;
+    RingPainter rings_;
+};
+
+class LineFillSymbol : public SymbolBase<CLSID_LineFillSymbol, ILineFillSymbol> {
+public:
+    LineFillSymbol();
+
+    kv::com::ComPtr<ILineSymbol> outline() override { return outline_; }
+    void setOutline(ILineSymbol* line) override { outline_ = line; dirty_ = true; }
+    kv::com::ComPtr<ILineSymbol> lineSymbol() override { return line_; }
+    void setLineSymbol(ILineSymbol* line) override { line_ = line; dirty_ = true; }
+    double angle() override { return angle_; }
+    void setAngle(double degrees) override { angle_ = degrees; dirty_ = true; }
+    double separation() override { return separation_; }
+    void setSeparation(double points) override;
+
+    void setupDraw(IDisplay* display) override;
+    void resetDraw() override;
+    void draw(const QPointF* points, const int32_t* counts, int32_t parts) override;
+    void drawPreview(QPainter* painter, const QRectF& rect) override;
+
+protected:
+    void prepare() override;
+    void saveProps(pugi::xml_node e) override;
+    void loadProps(pugi::xml_node e) override;
+
+private:
+    kv::com::ComPtr<ILineSymbol> outline_;
+    kv::com::ComPtr<ILineSymbol> line_;
+    double angle_ = 45;
+    double separation_ = 6;
+    QPen hatchPen_;
+    RingPainter rings_;
+};
+
+}  // namespace kv::engine

@@ -1,0 +1,101 @@
+#pragma once
+// Raster layers (GDAL datasets) and their renderers. Renderers turn the band
+// values of a block into colours; the layer reads the blocks at the screen's
+// resolution.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/carto/IMapLayer.h"
+
+// What a renderer learns of the raster before drawing.
+struct RasterBandInfo {
+    double minimum = 0;
+    double maximum = 255;
+    double mean = 0;
+    double stdDev = 0;
+    bool hasNoData = false;
+    double noData = 0;
+    std::vector<uint32_t> palette;  // 0xAARRGGBB per index when the band has a colour table
+};
+
+struct IRasterRenderer : IUnknown {
+    static constexpr IID iid = kv::com::guid("{01FB63DA-C4B1-4311-8408-470629AD550F}");
+    using Base = IUnknown;
+
+    // Channels the renderer reads (1 or 3).
+    virtual int32_t channelCount() = 0;
+    // 1-based band of a channel.
+    virtual int32_t band(int32_t channel) = 0;
+    virtual void setBand(int32_t channel, int32_t band) = 0;
+    // bands[i] describes band i + 1.
+    virtual void prepare(const std::vector<RasterBandInfo>& bands) = 0;
+    // count values per channel -> 0xAARRGGBB premultiplied (0 = transparent).
+    // valid[i] false marks a no-data pixel.
+    virtual void colorize(const double* const* channels, const uint8_t* valid, int32_t count, uint32_t* out) = 0;
+};
+
+struct IRasterRGBRenderer : IUnknown {
+    static constexpr IID iid = kv::com::guid("{03FFB5CB-EC97-47A4-8331-8630CBBB8813}");
+    using Base = IUnknown;
+
+    // Per channel 0..2, stretched from the band's minimum-maximum unless set.
+    virtual void setStretchRange(int32_t channel, double low, double high) = 0;
+    virtual bool backgroundOn() = 0;
+    virtual void setBackgroundOn(bool on) = 0;
+    virtual uint32_t backgroundValue() = 0;
+    virtual void setBackgroundValue(uint32_t value) = 0;
+};
+
+// One band through a colour ramp between two colours (COLORREF).
+struct IRasterStretchRenderer : IUnknown {
+    static constexpr IID iid = kv::com::guid("{CC6C89EF-38DC-4A63-B7AA-961E0A0FDEEA}");
+    using Base = IUnknown;
+
+    virtual uint32_t fromColor() = 0;
+    virtual void setFromColor(uint32_t colorref) = 0;
+    virtual uint32_t toColor() = 0;
+    virtual void setToColor(uint32_t colorref) = 0;
+    // 0 minimum-maximum, n > 0 n standard deviations.
+    virtual double standardDeviations() = 0;
+    virtual void setStandardDeviations(double n) = 0;
+};
+
+// One colour per exact value.
+struct IRasterValueRenderer : IUnknown {
+    static constexpr IID iid = kv::com::guid("{8D224038-BD1B-4566-B375-7127142B7C81}");
+    using Base = IUnknown;
+
+    virtual void addValue(double value, uint32_t colorref) = 0;
+    virtual int32_t valueCount() = 0;
+    virtual double value(int32_t index) = 0;
+    virtual uint32_t valueColor(int32_t index) = 0;
+    // kNoColor = values without a class stay transparent.
+    virtual uint32_t defaultColor() = 0;
+    virtual void setDefaultColor(uint32_t colorref) = 0;
+};
+
+// Classes by upper break (v <= break[i], first match).
+struct IRasterClassifyRenderer : IUnknown {
+    static constexpr IID iid = kv::com::guid("{4EF53542-9DE1-4E38-A928-066EEC102CD7}");
+    using Base = IUnknown;
+
+    virtual void addClass(double upperBreak, uint32_t colorref) = 0;
+    virtual int32_t classCount() = 0;
+    virtual double classBreak(int32_t index) = 0;
+    virtual uint32_t classColor(int32_t index) = 0;
+};
+
+struct IRasterLayer : IUnknown {
+    static constexpr IID iid = kv::com::guid("{219E240A-520B-42E2-91A7-175EFD57730F}");
+    using Base = IUnknown;
+
+    // Opens a raster file; a file GDAL cannot read raises E_FAIL with GDAL's
+    // reason, and the layer stays invalid.
+    virtual void open(const std::string& path) = 0;
+    virtual std::string path() = 0;
+    virtual int32_t bandCount() = 0;
+    virtual kv::com::ComPtr<IRasterRenderer> renderer() = 0;
+    // An RGB renderer needs three bands (E_INVALIDARG otherwise).
+    virtual void setRenderer(IRasterRenderer* renderer) = 0;
+};

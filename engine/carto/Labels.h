@@ -1,0 +1,52 @@
+#pragma once
+// Label properties of a layer and the layer's label object.
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/ILabels.h"
+#include "engine/persist/PersistXML.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/Persist.h"
+
+namespace kv::engine {
+
+class LabelProperties : public kv::com::ComObject<ILabelProperties, IPersist, IPersistXML> {
+public:
+    LabelProperties();
+
+    bool enabled() override { return enabled_; }
+    void setEnabled(bool on) override { enabled_ = on; }
+    std::string fieldName() override { return field_; }
+    void setFieldName(const std::string& name) override { field_ = name; }
+    kv::com::ComPtr<ITextSymbol> textSymbol() override { return symbol_; }
+    void setTextSymbol(ITextSymbol* s) override;
+    kv::com::ComPtr<IUnknown> placement() override { return placement_; }
+    void setPlacement(IUnknown* p) override { placement_ = p; }
+
+    HRESULT GetClassID(CLSID* out) override;
+    HRESULT IsDirty() override { return S_OK; }
+    void Load(pugi::xml_node e) override;
+    void Save(pugi::xml_node e) override;
+
+private:
+    bool enabled_ = false;
+    std::string field_;
+    kv::com::ComPtr<ITextSymbol> symbol_;
+    kv::com::ComPtr<IUnknown> placement_;
+};
+
+class LayerLabels : public kv::com::ComObject<ILayerLabels, IPersist, IPersistXML> {
+public:
+    LayerLabels();
+
+    kv::com::ComPtr<ILabelProperties> properties() override { return props_; }
+    void setProperties(ILabelProperties* p) override;
+
+    HRESULT GetClassID(CLSID* out) override;
+    HRESULT IsDirty() override { return S_OK; }
+    void Load(pugi::xml_node e) override;
+    void Save(pugi::xml_node e) override;
+
+private:
+    kv::com::ComPtr<ILabelProperties> props_;
+};
+
+}  // namespace kv::engine

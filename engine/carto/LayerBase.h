@@ -1,0 +1,95 @@
+#pragma once
+// The properties every layer shares: name, title, visibility, scale range,
+// changed flag, display filter, error state, and their XML.
+#include <string>
+
+#include "engine/carto/CartoXml.h"
+#include "engine/carto/IMapLayer.h"
+#include "engine/persist/PersistXML.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/Persist.h"
+
+namespace kv::engine {
+
+template <const CLSID& Clsid, class... Ifaces>
+class LayerBase : public kv::com::ComObject<IMapLayer, Ifaces..., ILayerStatus, IPersist, IPersistXML> {
+public:
+    std::string name() override { return name_; }
+    void setName(const std::string& n) override { name_ = n; }
+    bool changed() override { return changed_; }
+    void setChanged(bool c) override { changed_ = c; }
+    std::string title() override { return title_.empty() ? name_ : title_; }
+    void setTitle(const std::string& t) override
+    {
+        title_ = t;
+        changed_ = true;
+    }
+    bool visible() override { return visible_; }
+    void setVisible(bool v) override
+    {
+        visible_ = v;
+        changed_ = true;
+    }
+    double maximumScale() override { return maxScale_; }
+    void setMaximumScale(double d) override { maxScale_ = checkedScale(d); }
+    double minimumScale() override { return minScale_; }
+    void setMinimumScale(double d) override { minScale_ = checkedScale(d); }
+    kv::com::ComPtr<IUnknown> displayFilter() override { return filter_; }
+    void setDisplayFilter(IUnknown* f) override { filter_ = f; }
+
+    bool valid() override { return error_.empty(); }
+    std::string errorText() override { return error_; }
+
+    HRESULT GetClassID(CLSID* out) override
+    {
+        if (!out) return E_POINTER;
+        *out = Clsid;
+        return S_OK;
+    }
+    HRESULT IsDirty() override { return changed_ ? S_OK : S_FALSE; }
+
+protected:
+    // Whether the layer draws on this display now.
+    bool drawsOn(IDisplay* display)
+    {
+        if (!visible_ || !display || !display->painter()) return false;
+        const double ratio = display->transformation()->scaleRatio();
+        return ratio > 0 && scaleInRange(minScale_, maxScale_, 1.0 / ratio);
+    }
+    static double checkedScale(double d)
+    {
+        if (!(d >= 0)) throw kv::com::ComError(E_INVALIDARG, IMapLayer::iid, "A scale limit must be 0 or positive.");
+        return d;
+    }
+    void saveCommon(pugi::xml_node e)
+    {
+        e.append_attribute("version") = "1.0.0.0";
+        e.append_attribute("name") = name_.c_str();
+        e.append_attribute("title") = title_.c_str();
+        e.append_attribute("visible") = visible_;
+        cartoxml::writeDouble(e, "minScale", minScale_);
+        cartoxml::writeDouble(e, "maxScale", maxScale_);
+    }
+    void loadCommon(pugi::xml_node e)
+    {
+        const bool visible = cartoxml::readBool(e, "visible", true);
+        const double mn = cartoxml::readDouble(e, "minScale", 0), mx = cartoxml::readDouble(e, "maxScale", 0);
+        if (mn < 0 || mx < 0) cartoxml::fail("<" + std::string(e.name()) + ">: scale limits must not be negative.");
+        name_ = cartoxml::readText(e, "name");
+        title_ = cartoxml::readText(e, "title");
+        visible_ = visible;
+        minScale_ = mn;
+        maxScale_ = mx;
+    }
+
+    std::string name_;
+    std::string title_;
+    bool visible_ = true;
+    bool changed_ = false;
+    double minScale_ = 0;
+    double maxScale_ = 0;
+    kv::com::ComPtr<IUnknown> filter_;
+    std::string error_;
+};
+
+}  // namespace kv::engine

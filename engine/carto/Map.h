@@ -1,0 +1,67 @@
+#pragma once
+// The map: top-level layers, naming, background, spatial reference and
+// drawing; events through _IGeneralMapEvents.
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/IMap.h"
+#include "engine/carto/LayerList.h"
+#include "engine/persist/PersistXML.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ConnectionPoint.h"
+#include "platform/com/Persist.h"
+
+namespace kv::engine {
+
+class Map : public kv::com::ComObject<IMap, IMapProperties, ILayerGroup, IMapDraw, IPersist, IPersistXML,
+                                      IConnectionPointContainer> {
+public:
+    Map();
+    ~Map() override;
+
+    // IMapProperties
+    std::string name() override { return name_; }
+    void setName(const std::string& n) override { name_ = n; dirty_ = true; }
+    std::string description() override { return description_; }
+    void setDescription(const std::string& d) override { description_ = d; dirty_ = true; }
+    kv::com::ComPtr<IFillSymbol> background() override { return background_; }
+    void setBackground(IFillSymbol* s) override { background_ = s; dirty_ = true; }
+    // IMap
+    kv::com::ComPtr<ISpatialReference> spatialReference() override { return sr_; }
+    void setSpatialReference(ISpatialReference* sr) override;
+    kv::com::ComPtr<IEnvelope> fullExtent() override;
+    void bindDisplay(IDisplay* display) override;
+    kv::com::ComPtr<IDisplay> boundDisplay() override { return display_; }
+    // ILayerGroup
+    kv::com::ComPtr<IMapLayer> layer(int32_t index) override { return layers_.at(index, ILayerGroup::iid); }
+    int32_t count() override { return layers_.count(); }
+    void add(IMapLayer* layer) override;
+    void remove(IMapLayer* layer) override;
+    void removeAll() override;
+    // IMapDraw
+    void drawLayers(IDisplay* display, ICancelTracker* tracker) override;
+    // IPersist, IPersistXML (loads in place)
+    HRESULT GetClassID(CLSID* out) override;
+    HRESULT IsDirty() override { return dirty_ ? S_OK : S_FALSE; }
+    void Load(pugi::xml_node e) override;
+    void Save(pugi::xml_node e) override;
+    // IConnectionPointContainer
+    HRESULT EnumConnectionPoints(IUnknown** ppEnum) override;
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
+
+    void fireExtentChanged();
+
+private:
+    class TransformRelay;
+
+    std::string name_ = "Layers";
+    std::string description_;
+    kv::com::ComPtr<IFillSymbol> background_;
+    kv::com::ComPtr<ISpatialReference> sr_;
+    LayerList layers_;
+    kv::com::ComPtr<IDisplay> display_;
+    kv::com::Connection transformLink_;
+    kv::com::ComPtr<TransformRelay> relay_;
+    kv::com::ComPtr<kv::com::ConnectionPoint<_IGeneralMapEvents>> events_;
+    bool dirty_ = false;
+};
+
+}  // namespace kv::engine

@@ -1,0 +1,78 @@
+#pragma once
+// Marker symbols: simple shapes drawn from a pre-rendered sprite (or a plain
+// fillRect for squares without antialiasing), and font characters.
+#include <QImage>
+
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/SymbolBase.h"
+
+namespace kv::engine {
+
+class SimpleMarkerSymbol : public SymbolBase<CLSID_SimpleMarkerSymbol, ISimpleMarkerSymbol> {
+public:
+    SimpleMarkerSymbol() { color_ = 0x000000; }
+
+    double size() override { return size_; }
+    void setSize(double points) override;
+    double angle() override { return angle_; }
+    void setAngle(double degrees) override { angle_ = degrees; dirty_ = true; }
+    int32_t style() override { return style_; }
+    void setStyle(int32_t style) override;
+    uint32_t outlineColor() override { return outlineColor_; }
+    void setOutlineColor(uint32_t c) override { outlineColor_ = c; dirty_ = true; }
+    double outlineWidth() override { return outlineWidth_; }
+    void setOutlineWidth(double w) override;
+
+    void draw(const QPointF* points, const int32_t* counts, int32_t parts) override;
+    void drawPreview(QPainter* painter, const QRectF& rect) override;
+
+protected:
+    void prepare() override;
+    void saveProps(pugi::xml_node e) override;
+    void loadProps(pugi::xml_node e) override;
+
+private:
+    void paintShape(QPainter& p, const QPointF& c, double px);
+
+    double size_ = 6;
+    double angle_ = 0;
+    int32_t style_ = kMarkerCircle;
+    uint32_t outlineColor_ = kNoColor;
+    double outlineWidth_ = 0.4;
+    // Drawing state.
+    QImage sprite_;
+    QPointF spriteOffset_;
+    bool plainSquare_ = false;
+    QColor fillColor_;
+    double half_ = 0;
+};
+
+class CharacterMarkerSymbol : public SymbolBase<CLSID_CharacterMarkerSymbol, ICharacterMarkerSymbol> {
+public:
+    double size() override { return size_; }
+    void setSize(double points) override;
+    double angle() override { return angle_; }
+    void setAngle(double degrees) override { angle_ = degrees; dirty_ = true; }
+    std::string fontName() override { return font_; }
+    void setFontName(const std::string& name) override { font_ = name; dirty_ = true; }
+    int32_t characterIndex() override { return char_; }
+    void setCharacterIndex(int32_t code) override;
+
+    void draw(const QPointF* points, const int32_t* counts, int32_t parts) override;
+    void drawPreview(QPainter* painter, const QRectF& rect) override;
+
+protected:
+    void prepare() override;
+    void saveProps(pugi::xml_node e) override;
+    void loadProps(pugi::xml_node e) override;
+
+private:
+    double size_ = 12;
+    double angle_ = 0;
+    std::string font_ = "Tahoma";
+    int32_t char_ = 0x25CF;  // a filled circle
+    QImage sprite_;
+    QPointF spriteOffset_;
+};
+
+}  // namespace kv::engine

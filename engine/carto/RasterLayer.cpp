@@ -1,0 +1,257 @@
+#include "engine/carto/RasterLayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <gdal_priv.h>
+#include <QImage>
+
+#include "engine/carto/FeatureDrawer.h"
+#include "engine/carto/RasterRenderers.h"
+#include "engine/data/GdalSupport.h"
+#include "engine/geometry/Geometries.h"
+#include "engine/geometry/SpatialReferences.h"
+#include "platform/com/ComError.h"
+
+namespace kv::engine {
+
+RasterLayer::RasterLayer() = default;
+RasterLayer::~RasterLayer() { close(); }
+
+void RasterLayer::close()
+{
+    if (dataset_) GDALClose(GDALDataset::ToHandle(dataset_));
+    dataset_ = nullptr;
+}
+
+int32_t RasterLayer::bandCount() { return dataset_ ? dataset_->GetRasterCount() : 0; }
+
+void RasterLayer::open(const std::string& path)
+{
+    ensureGdal();
+    close();
+    path_ = path;
+    bands_.clear();
+    GDALDataset* ds = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR);
+    if (!ds || ds->GetRasterCount() < 1) {
+        if (ds) GDALClose(GDALDataset::ToHandle(ds));
+        error_ = "The raster \"" + path + "\" cannot be opened: " + lastGdalError("not a raster GDAL can read");
+        throw kv::com::ComError(E_FAIL, IRasterLayer::iid, error_);
+    }
+    dataset_ = ds;
+    error_.clear();
+    if (ds->GetGeoTransform(gt_) != CE_None) {
+        // No georeference: pixel space with y up.
+        const double g[6] = {0, 1, 0, static_cast<double>(ds->GetRasterYSize()), 0, -1};
+        std::copy(g, g + 6, gt_);
+    }
+    if (!GDALInvGeoTransform(gt_, inv_)) {
+        error_ = "The raster \"" + path + "\" has a degenerate georeference.";
+        close();
+        throw kv::com::ComError(E_FAIL, IRasterLayer::iid, error_);
+    }
+    sr_ = nullptr;
+    if (const OGRSpatialReference* srs = ds->GetSpatialRef()) {
+        OGRSpatialReference copy(*srs);
+        copy.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        sr_ = makeSpatialReference(copy);
+    }
+    for (int b = 1; b <= ds->GetRasterCount(); ++b) {
+        GDALRasterBand* band = ds->GetRasterBand(b);
+        RasterBandInfo info;
+        double mn = 0, mx = 0, mean = 0, sd = 0;
+        if (band->GetStatistics(TRUE, TRUE, &mn, &mx, &mean, &sd) == CE_None) {
+            info.minimum = mn;
+            info.maximum = mx;
+            info.mean = mean;
+            info.stdDev = sd;
+        }
+        int has = 0;
+        const double nd = band->GetNoDataValue(&has);
+        info.hasNoData = has != 0;
+        info.noData = nd;
+        bands_.push_back(info);
+    }
+    if (name_.empty()) name_ = std::string(CPLGetBasename(path.c_str()));
+    if (!renderer_ || renderer_->channelCount() > bandCount()) {
+        if (bandCount() >= 3) {
+            auto r = kv::com::make<RasterRGBRenderer>();
+            renderer_ = kv::com::ComPtr<IRasterRenderer>(static_cast<IRasterRenderer*>(r.get()));
+        } else {
+            auto r = kv::com::make<RasterStretchRenderer>();
+            renderer_ = kv::com::ComPtr<IRasterRenderer>(static_cast<IRasterRenderer*>(r.get()));
+        }
+    }
+}
+
+void RasterLayer::setRenderer(IRasterRenderer* r)
+{
+    if (!r) throw kv::com::ComError(E_POINTER, IRasterLayer::iid, "A raster layer needs a renderer.");
+    if (dataset_) {
+        for (int32_t c = 0; c < r->channelCount(); ++c)
+            if (r->band(c) > bandCount())
+                throw kv::com::ComError(E_INVALIDARG, IRasterLayer::iid,
+                                        r->channelCount() == 3 ? "An RGB renderer needs three bands."
+                                                               : "The renderer names a band the raster lacks.");
+    }
+    renderer_ = r;
+    changed_ = true;
+}
+
+kv::com::ComPtr<IEnvelope> RasterLayer::extent(ISpatialReference* target)
+{
+    if (!dataset_) return {};
+    const double w = dataset_->GetRasterXSize(), h = dataset_->GetRasterYSize();
+    double xy[8] = {gt_[0], gt_[3], gt_[0] + w * gt_[1], gt_[3] + w * gt_[4], gt_[0] + h * gt_[2],
+                    gt_[3] + h * gt_[5], gt_[0] + w * gt_[1] + h * gt_[2], gt_[3] + w * gt_[4] + h * gt_[5]};
+    if (target && sr_ && !sr_->isSame(target)) {
+        auto t = makeCoordinateTransformer();
+        t->setSource(sr_.get());
+        t->setTarget(target);
+        if (t->transform(4, xy) != 0) return {};
+    }
+    double minx = xy[0], maxx = xy[0], miny = xy[1], maxy = xy[1];
+    for (int i = 1; i < 4; ++i) {
+        minx = std::min(minx, xy[2 * i]);
+        maxx = std::max(maxx, xy[2 * i]);
+        miny = std::min(miny, xy[2 * i + 1]);
+        maxy = std::max(maxy, xy[2 * i + 1]);
+    }
+    return makeEnvelope(minx, miny, maxx, maxy, target ? target : sr_.get());
+}
+
+void RasterLayer::draw(int32_t phase, IDisplay* display, ICancelTracker* tracker)
+{
+    if (!(phase & kDrawPhaseGeography) || !dataset_ || !renderer_ || !drawsOn(display)) return;
+    try {
+        drawImage(display, tracker);
+    } catch (const kv::com::ComError& e) {
+        error_ = "Layer \"" + title() + "\" could not be drawn: " + e.text();
+    }
+}
+
+void RasterLayer::drawImage(IDisplay* display, ICancelTracker* tracker)
+{
+    auto dt = display->transformation();
+    const QRect frame = dt->deviceFrame();
+    const int W = frame.width(), H = frame.height();
+    if (W <= 0 || H <= 0) return;
+    const QTransform toMap = dt->mapToDeviceTransform().inverted();
+    // From the display's system into the raster's.
+    kv::com::ComPtr<ICoordinateTransformer> t;
+    auto dsr = dt->spatialReference();
+    if (dsr && sr_ && !dsr->isSame(sr_.get())) {
+        t = makeCoordinateTransformer();
+        t->setSource(dsr.get());
+        t->setTarget(sr_.get());
+    }
+    const int RX = dataset_->GetRasterXSize(), RY = dataset_->GetRasterYSize();
+    // Raster pixel window of the view, from samples along the frame's edges.
+    double px0 = 1e300, py0 = 1e300, px1 = -1e300, py1 = -1e300;
+    {
+        std::vector<double> xy;
+        for (int i = 0; i <= 16; ++i) {
+            const double fx = frame.left() + W * i / 16.0, fy = frame.top() + H * i / 16.0;
+            for (QPointF d : {QPointF(fx, frame.top()), QPointF(fx, frame.top() + H), QPointF(frame.left(), fy),
+                              QPointF(frame.left() + W, fy)}) {
+                const QPointF m = toMap.map(d);
+                xy.push_back(m.x());
+                xy.push_back(m.y());
+            }
+        }
+        const int n = static_cast<int>(xy.size() / 2);
+        if (t && t->transform(n, xy.data()) != 0) return;
+        for (int i = 0; i < n; ++i) {
+            if (!std::isfinite(xy[2 * i]) || !std::isfinite(xy[2 * i + 1])) continue;
+            const double px = inv_[0] + inv_[1] * xy[2 * i] + inv_[2] * xy[2 * i + 1];
+            const double py = inv_[3] + inv_[4] * xy[2 * i] + inv_[5] * xy[2 * i + 1];
+            px0 = std::min(px0, px);
+            px1 = std::max(px1, px);
+            py0 = std::min(py0, py);
+            py1 = std::max(py1, py);
+        }
+    }
+    const int x0 = std::clamp(static_cast<int>(std::floor(px0)) - 1, 0, RX);
+    const int y0 = std::clamp(static_cast<int>(std::floor(py0)) - 1, 0, RY);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(px1)) + 1, 0, RX);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(py1)) + 1, 0, RY);
+    const int ww = x1 - x0, wh = y1 - y0;
+    if (ww <= 0 || wh <= 0) return;
+    // Read at most the screen's resolution; GDAL uses overviews for it.
+    const int bw = std::min(ww, W), bh = std::min(wh, H);
+    const int channels = renderer_->channelCount();
+    std::vector<std::vector<double>> data(static_cast<size_t>(channels));
+    std::vector<const double*> ptrs;
+    std::vector<uint8_t> valid(static_cast<size_t>(bw) * bh, 1);
+    for (int c = 0; c < channels; ++c) {
+        const int b = renderer_->band(c);
+        if (b < 1 || b > bandCount())
+            throw kv::com::ComError(E_INVALIDARG, IRasterLayer::iid, "The renderer names a band the raster lacks.");
+        data[c].resize(static_cast<size_t>(bw) * bh);
+        GDALRasterIOExtraArg extra;
+        INIT_RASTERIO_EXTRA_ARG(extra);
+        extra.eResampleAlg = GRIORA_NearestNeighbour;
+        GDALRasterBand* band = dataset_->GetRasterBand(b);
+        if (band->RasterIO(GF_Read, x0, y0, ww, wh, data[c].data(), bw, bh, GDT_Float64, 0, 0, &extra) != CE_None)
+            throw kv::com::ComError(E_FAIL, IRasterLayer::iid, lastGdalError("Reading the raster failed."));
+        const RasterBandInfo& info = bands_[b - 1];
+        if (info.hasNoData)
+            for (size_t i = 0; i < data[c].size(); ++i)
+                if (data[c][i] == info.noData || std::isnan(data[c][i])) valid[i] = 0;
+        ptrs.push_back(data[c].data());
+    }
+    renderer_->prepare(bands_);
+    std::vector<uint32_t> colours(static_cast<size_t>(bw) * bh);
+    renderer_->colorize(ptrs.data(), valid.data(), bw * bh, colours.data());
+
+    QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    const double sx = static_cast<double>(bw) / ww, sy = static_cast<double>(bh) / wh;
+    std::vector<double> row(static_cast<size_t>(W) * 2);
+    for (int y = 0; y < H; ++y) {
+        if ((y & 63) == 0 && tracker && !tracker->continueDrawing()) return;
+        for (int x = 0; x < W; ++x) {
+            const QPointF m = toMap.map(QPointF(frame.left() + x + 0.5, frame.top() + y + 0.5));
+            row[2 * x] = m.x();
+            row[2 * x + 1] = m.y();
+        }
+        if (t && t->transform(W, row.data()) != 0) continue;
+        uint32_t* line = reinterpret_cast<uint32_t*>(img.scanLine(y));
+        for (int x = 0; x < W; ++x) {
+            const double mx = row[2 * x], my = row[2 * x + 1];
+            const double px = inv_[0] + inv_[1] * mx + inv_[2] * my;
+            const double py = inv_[3] + inv_[4] * mx + inv_[5] * my;
+            if (!(px >= x0 && px < x1 && py >= y0 && py < y1)) continue;
+            const int bx = std::min(bw - 1, static_cast<int>((px - x0) * sx));
+            const int by = std::min(bh - 1, static_cast<int>((py - y0) * sy));
+            line[x] = colours[static_cast<size_t>(by) * bw + bx];
+        }
+    }
+    display->painter()->drawImage(frame.topLeft(), img);
+}
+
+void RasterLayer::Save(pugi::xml_node e)
+{
+    saveCommon(e);
+    e.append_child("DataSource").append_attribute("path") = path_.c_str();
+    cartoxml::saveChild(e, "Renderer", renderer_.get());
+    changed_ = false;
+}
+
+void RasterLayer::Load(pugi::xml_node e)
+{
+    loadCommon(e);
+    auto renderer = cartoxml::loadChildAs<IRasterRenderer>(e, "Renderer");
+    if (renderer) renderer_ = renderer;
+    const std::string path = cartoxml::readText(e.child("DataSource"), "path");
+    if (!path.empty()) {
+        try {
+            open(path);
+        } catch (const kv::com::ComError&) {
+            // Stays in the map, marked broken.
+        }
+    }
+    changed_ = false;
+}
+
+}  // namespace kv::engine

@@ -1,0 +1,51 @@
+#pragma once
+// A raster layer on a GDAL dataset. Drawing reads the part in view at the
+// screen's resolution (GDAL picks overviews), colours it through the renderer
+// and resamples it onto the device by inverse mapping of each pixel, which
+// also covers rotation and a display in another coordinate system.
+#include <vector>
+
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/IRasterLayer.h"
+#include "engine/carto/LayerBase.h"
+#include "engine/data/IFeature.h"
+
+class GDALDataset;
+
+namespace kv::engine {
+
+class RasterLayer : public LayerBase<CLSID_RasterLayer, IRasterLayer, IVovDataset> {
+public:
+    RasterLayer();
+    ~RasterLayer() override;
+
+    void draw(int32_t phase, IDisplay* display, ICancelTracker* tracker) override;
+
+    void open(const std::string& path) override;
+    std::string path() override { return path_; }
+    int32_t bandCount() override;
+    kv::com::ComPtr<IRasterRenderer> renderer() override { return renderer_; }
+    void setRenderer(IRasterRenderer* renderer) override;
+
+    kv::com::ComPtr<IEnvelope> extent(ISpatialReference* target) override;
+    kv::com::ComPtr<ISpatialReference> workingSpatialReference() override { return sr_; }
+    kv::com::ComPtr<ISpatialReference> spatialReference() override { return sr_; }
+    void setSpatialReference(ISpatialReference* sr) override { sr_ = sr; }
+
+    void Load(pugi::xml_node e) override;
+    void Save(pugi::xml_node e) override;
+
+private:
+    void close();
+    void drawImage(IDisplay* display, ICancelTracker* tracker);
+
+    GDALDataset* dataset_ = nullptr;
+    std::string path_;
+    double gt_[6] = {0, 1, 0, 0, 0, -1};
+    double inv_[6] = {0, 1, 0, 0, 0, -1};
+    kv::com::ComPtr<ISpatialReference> sr_;
+    kv::com::ComPtr<IRasterRenderer> renderer_;
+    std::vector<RasterBandInfo> bands_;
+};
+
+}  // namespace kv::engine

@@ -1,0 +1,301 @@
+#include "engine/carto/RasterRenderers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/carto/CartoXml.h"
+#include "engine/carto/ISymbol.h"
+#include "platform/com/ComError.h"
+
+namespace kv::engine {
+
+template <const CLSID& C, int N, class... I>
+int32_t RasterRendererBase<C, N, I...>::checkChannel(int32_t channel)
+{
+    if (channel < 0 || channel >= N)
+        throw kv::com::ComError(E_INVALIDARG, IRasterRenderer::iid,
+                                "Channel " + std::to_string(channel) + " is out of range.");
+    return channel;
+}
+
+template <const CLSID& C, int N, class... I>
+void RasterRendererBase<C, N, I...>::setBand(int32_t channel, int32_t b)
+{
+    checkChannel(channel);
+    if (b < 1) throw kv::com::ComError(E_INVALIDARG, IRasterRenderer::iid, "Bands count from 1.");
+    bands_[channel] = b;
+}
+
+template <const CLSID& C, int N, class... I>
+void RasterRendererBase<C, N, I...>::saveBands(pugi::xml_node e)
+{
+    e.append_attribute("version") = "1.0.0.0";
+    for (int i = 0; i < N; ++i) e.append_child("Band").append_attribute("index") = bands_[i];
+}
+
+template <const CLSID& C, int N, class... I>
+void RasterRendererBase<C, N, I...>::loadBands(pugi::xml_node e)
+{
+    int32_t bands[N];
+    int i = 0;
+    for (pugi::xml_node b : e.children("Band")) {
+        if (i >= N) cartoxml::fail("The raster renderer lists too many bands.");
+        bands[i] = cartoxml::readInt(b, "index", 0);
+        if (bands[i] < 1) cartoxml::fail("<Band> index must be 1 or more.");
+        ++i;
+    }
+    if (i != 0 && i != N) cartoxml::fail("The raster renderer lists too few bands.");
+    for (int k = 0; k < i; ++k) bands_[k] = bands[k];
+}
+
+// RGB.
+
+void RasterRGBRenderer::setStretchRange(int32_t channel, double low, double high)
+{
+    checkChannel(channel);
+    if (!(high > low)) throw kv::com::ComError(E_INVALIDARG, IRasterRGBRenderer::iid, "The range must be low < high.");
+    fixed_[channel] = true;
+    fixedLow_[channel] = low;
+    fixedHigh_[channel] = high;
+}
+
+void RasterRGBRenderer::prepare(const std::vector<RasterBandInfo>& bands)
+{
+    for (int c = 0; c < 3; ++c) {
+        double lo = 0, hi = 255;
+        if (fixed_[c]) {
+            lo = fixedLow_[c];
+            hi = fixedHigh_[c];
+        } else if (bands_[c] >= 1 && static_cast<size_t>(bands_[c]) <= bands.size()) {
+            lo = bands[bands_[c] - 1].minimum;
+            hi = bands[bands_[c] - 1].maximum;
+        }
+        low_[c] = lo;
+        scale_[c] = hi > lo ? 255.0 / (hi - lo) : 0;
+    }
+}
+
+void RasterRGBRenderer::colorize(const double* const* ch, const uint8_t* valid, int32_t n, uint32_t* out)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        if (valid && !valid[i]) {
+            out[i] = 0;
+            continue;
+        }
+        if (backgroundOn_ && ch[0][i] == backgroundValue_ && ch[1][i] == backgroundValue_ &&
+            ch[2][i] == backgroundValue_) {
+            out[i] = 0;
+            continue;
+        }
+        uint32_t rgb[3];
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = static_cast<uint32_t>(std::clamp((ch[c][i] - low_[c]) * scale_[c], 0.0, 255.0));
+        out[i] = 0xFF000000u | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
+    }
+}
+
+void RasterRGBRenderer::Save(pugi::xml_node e)
+{
+    saveBands(e);
+    e.append_attribute("backgroundOn") = backgroundOn_;
+    e.append_attribute("backgroundValue") = backgroundValue_;
+    for (int c = 0; c < 3; ++c) {
+        if (!fixed_[c]) continue;
+        pugi::xml_node s = e.append_child("Stretch");
+        s.append_attribute("channel") = c;
+        cartoxml::writeDouble(s, "low", fixedLow_[c]);
+        cartoxml::writeDouble(s, "high", fixedHigh_[c]);
+    }
+}
+
+void RasterRGBRenderer::Load(pugi::xml_node e)
+{
+    loadBands(e);
+    backgroundOn_ = cartoxml::readBool(e, "backgroundOn", false);
+    backgroundValue_ = static_cast<uint32_t>(cartoxml::readDouble(e, "backgroundValue", 0));
+    for (pugi::xml_node s : e.children("Stretch")) {
+        const int32_t c = cartoxml::readInt(s, "channel", -1);
+        if (c < 0 || c > 2) cartoxml::fail("<Stretch> channel must be 0..2.");
+        setStretchRange(c, cartoxml::readDouble(s, "low", 0), cartoxml::readDouble(s, "high", 255));
+    }
+}
+
+// Stretch.
+
+void RasterStretchRenderer::setStandardDeviations(double n)
+{
+    if (!(n >= 0)) throw kv::com::ComError(E_INVALIDARG, IRasterStretchRenderer::iid, "Must be 0 or positive.");
+    stdDevs_ = n;
+}
+
+void RasterStretchRenderer::prepare(const std::vector<RasterBandInfo>& bands)
+{
+    double lo = 0, hi = 255;
+    if (bands_[0] >= 1 && static_cast<size_t>(bands_[0]) <= bands.size()) {
+        const RasterBandInfo& b = bands[bands_[0] - 1];
+        lo = b.minimum;
+        hi = b.maximum;
+        if (stdDevs_ > 0 && b.stdDev > 0) {
+            lo = std::max(lo, b.mean - stdDevs_ * b.stdDev);
+            hi = std::min(hi, b.mean + stdDevs_ * b.stdDev);
+        }
+    }
+    low_ = lo;
+    scale_ = hi > lo ? 255.0 / (hi - lo) : 0;
+    for (int i = 0; i < 256; ++i) {
+        auto mix = [&](int shift) {
+            const double a = (from_ >> shift) & 0xFF, b = (to_ >> shift) & 0xFF;
+            return static_cast<uint32_t>(std::lround(a + (b - a) * i / 255.0));
+        };
+        ramp_[i] = argbOf(mix(0) | (mix(8) << 8) | (mix(16) << 16));
+    }
+}
+
+void RasterStretchRenderer::colorize(const double* const* ch, const uint8_t* valid, int32_t n, uint32_t* out)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        if (valid && !valid[i]) {
+            out[i] = 0;
+            continue;
+        }
+        out[i] = ramp_[static_cast<int>(std::clamp((ch[0][i] - low_) * scale_, 0.0, 255.0))];
+    }
+}
+
+void RasterStretchRenderer::Save(pugi::xml_node e)
+{
+    saveBands(e);
+    cartoxml::writeColor(e, "fromColor", from_);
+    cartoxml::writeColor(e, "toColor", to_);
+    cartoxml::writeDouble(e, "standardDeviations", stdDevs_);
+}
+
+void RasterStretchRenderer::Load(pugi::xml_node e)
+{
+    loadBands(e);
+    from_ = cartoxml::readColor(e, "fromColor", from_);
+    to_ = cartoxml::readColor(e, "toColor", to_);
+    setStandardDeviations(cartoxml::readDouble(e, "standardDeviations", 0));
+}
+
+// Unique values.
+
+void RasterValueRenderer::addValue(double v, uint32_t c)
+{
+    if (!std::isfinite(v)) throw kv::com::ComError(E_INVALIDARG, IRasterValueRenderer::iid, "Values must be finite.");
+    lookup_[v] = c;
+    for (auto& p : values_)
+        if (p.first == v) {
+            p.second = c;
+            return;
+        }
+    values_.emplace_back(v, c);
+}
+
+double RasterValueRenderer::value(int32_t i)
+{
+    if (i < 0 || i >= valueCount()) throw kv::com::ComError(E_INVALIDARG, IRasterValueRenderer::iid, "Out of range.");
+    return values_[i].first;
+}
+
+uint32_t RasterValueRenderer::valueColor(int32_t i)
+{
+    if (i < 0 || i >= valueCount()) throw kv::com::ComError(E_INVALIDARG, IRasterValueRenderer::iid, "Out of range.");
+    return values_[i].second;
+}
+
+void RasterValueRenderer::colorize(const double* const* ch, const uint8_t* valid, int32_t n, uint32_t* out)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        if (valid && !valid[i]) {
+            out[i] = 0;
+            continue;
+        }
+        auto it = lookup_.find(ch[0][i]);
+        const uint32_t c = it != lookup_.end() ? it->second : default_;
+        out[i] = c == kNoColor ? 0 : argbOf(c);
+    }
+}
+
+void RasterValueRenderer::Save(pugi::xml_node e)
+{
+    saveBands(e);
+    cartoxml::writeColor(e, "defaultColor", default_);
+    for (auto& [v, c] : values_) {
+        pugi::xml_node n = e.append_child("Value");
+        cartoxml::writeDouble(n, "value", v);
+        cartoxml::writeColor(n, "color", c);
+    }
+}
+
+void RasterValueRenderer::Load(pugi::xml_node e)
+{
+    loadBands(e);
+    default_ = cartoxml::readColor(e, "defaultColor", kNoColor);
+    values_.clear();
+    lookup_.clear();
+    for (pugi::xml_node n : e.children("Value"))
+        addValue(cartoxml::readDouble(n, "value", 0), cartoxml::readColor(n, "color", 0));
+}
+
+// Classes.
+
+void RasterClassifyRenderer::addClass(double upper, uint32_t c)
+{
+    if (!std::isfinite(upper))
+        throw kv::com::ComError(E_INVALIDARG, IRasterClassifyRenderer::iid, "Breaks must be finite.");
+    classes_.emplace_back(upper, c);
+    std::stable_sort(classes_.begin(), classes_.end(), [](auto& a, auto& b) { return a.first < b.first; });
+}
+
+double RasterClassifyRenderer::classBreak(int32_t i)
+{
+    if (i < 0 || i >= classCount())
+        throw kv::com::ComError(E_INVALIDARG, IRasterClassifyRenderer::iid, "Out of range.");
+    return classes_[i].first;
+}
+
+uint32_t RasterClassifyRenderer::classColor(int32_t i)
+{
+    if (i < 0 || i >= classCount())
+        throw kv::com::ComError(E_INVALIDARG, IRasterClassifyRenderer::iid, "Out of range.");
+    return classes_[i].second;
+}
+
+void RasterClassifyRenderer::colorize(const double* const* ch, const uint8_t* valid, int32_t n, uint32_t* out)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        out[i] = 0;
+        if (valid && !valid[i]) continue;
+        auto it = std::lower_bound(classes_.begin(), classes_.end(), ch[0][i],
+                                   [](const auto& c, double v) { return c.first < v; });
+        if (it != classes_.end() && it->second != kNoColor) out[i] = argbOf(it->second);
+    }
+}
+
+void RasterClassifyRenderer::Save(pugi::xml_node e)
+{
+    saveBands(e);
+    for (auto& [b, c] : classes_) {
+        pugi::xml_node n = e.append_child("Class");
+        cartoxml::writeDouble(n, "break", b);
+        cartoxml::writeColor(n, "color", c);
+    }
+}
+
+void RasterClassifyRenderer::Load(pugi::xml_node e)
+{
+    loadBands(e);
+    std::vector<std::pair<double, uint32_t>> list;
+    for (pugi::xml_node n : e.children("Class"))
+        list.emplace_back(cartoxml::readDouble(n, "break", 0), cartoxml::readColor(n, "color", 0));
+    classes_.clear();
+    for (auto& [b, c] : list) addClass(b, c);
+}
+
+template class RasterRendererBase<CLSID_RasterRGBRenderer, 3, IRasterRGBRenderer>;
+template class RasterRendererBase<CLSID_RasterStretchRenderer, 1, IRasterStretchRenderer>;
+template class RasterRendererBase<CLSID_RasterValueRenderer, 1, IRasterValueRenderer>;
+template class RasterRendererBase<CLSID_RasterClassifyRenderer, 1, IRasterClassifyRenderer>;
+
+}  // namespace kv::engine

@@ -1,0 +1,120 @@
+#pragma once
+// Raster renderers: three bands as red, green and blue; one band stretched
+// through a colour ramp; one colour per value; one colour per class.
+#include <map>
+#include <vector>
+
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/IRasterLayer.h"
+#include "engine/persist/PersistXML.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/Persist.h"
+
+namespace kv::engine {
+
+template <const CLSID& Clsid, int Channels, class... Ifaces>
+class RasterRendererBase : public kv::com::ComObject<IRasterRenderer, Ifaces..., IPersist, IPersistXML> {
+public:
+    RasterRendererBase()
+    {
+        for (int i = 0; i < Channels; ++i) bands_[i] = i + 1;
+    }
+    int32_t channelCount() override { return Channels; }
+    int32_t band(int32_t channel) override { return bands_[checkChannel(channel)]; }
+    void setBand(int32_t channel, int32_t b) override;
+    HRESULT GetClassID(CLSID* out) override
+    {
+        if (!out) return E_POINTER;
+        *out = Clsid;
+        return S_OK;
+    }
+    HRESULT IsDirty() override { return S_OK; }
+
+protected:
+    static int32_t checkChannel(int32_t channel);
+    void saveBands(pugi::xml_node e);
+    void loadBands(pugi::xml_node e);
+    int32_t bands_[Channels];
+};
+
+class RasterRGBRenderer : public RasterRendererBase<CLSID_RasterRGBRenderer, 3, IRasterRGBRenderer> {
+public:
+    void prepare(const std::vector<RasterBandInfo>& bands) override;
+    void colorize(const double* const* channels, const uint8_t* valid, int32_t count, uint32_t* out) override;
+    void setStretchRange(int32_t channel, double low, double high) override;
+    bool backgroundOn() override { return backgroundOn_; }
+    void setBackgroundOn(bool on) override { backgroundOn_ = on; }
+    uint32_t backgroundValue() override { return backgroundValue_; }
+    void setBackgroundValue(uint32_t v) override { backgroundValue_ = v; }
+    void Load(pugi::xml_node e) override;
+    void Save(pugi::xml_node e) override;
+
+private:
+    double fixedLow_[3] = {0, 0, 0}, fixedHigh_[3] = {0, 0, 0};
+    bool fixed_[3] = {false, false, false};
+    double low_[3] = {0, 0, 0}, scale_[3] = {1, 1, 1};
+    bool backgroundOn_ = false;
+    uint32_t backgroundValue_ = 0;
+};
+
+class RasterStretchRenderer : public RasterRendererBase<CLSID_RasterStretchRenderer, 1, IRasterStretchRenderer> {
+public:
+    void prepare(const std::vector<RasterBandInfo>& bands) override;
+    void colorize(const double* const* channels, const uint8_t* valid, int32_t count, uint32_t* out) override;
+    uint32_t fromColor() override { return from_; }
+    void setFromColor(uint32_t c) override { from_ = c & 0xFFFFFF; }
+    uint32_t toColor() override { return to_; }
+    void setToColor(uint32_t c) override { to_ = c & 0xFFFFFF; }
+    double standardDeviations() override { return stdDevs_; }
+    void setStandardDeviations(double n) override;
+    void Load(pugi::xml_node e) override;
+    void Save(pugi::xml_node e) override;
+
+private:
+    uint32_t from_ = 0x000000, to_ = 0xFFFFFF;
+    double stdDevs_ = 0;
+    double low_ = 0, scale_ = 1;
+    uint32_t ramp_[256] = {};
+};
+
+class RasterValueRenderer : public RasterRendererBase<CLSID_RasterValueRenderer, 1, IRasterValueRenderer> {
+public:
+    void prepare(const std::vector<RasterBandInfo>&) override {}
+    void colorize(const double* const* channels, const uint8_t* valid, int32_t count, uint32_t* out) override;
+    void addValue(double value, uint32_t colorref) override;
+    int32_t valueCount() override { return static_cast<int32_t>(values_.size()); }
+    double value(int32_t index) override;
+    uint32_t valueColor(int32_t index) override;
+    uint32_t defaultColor() override { return default_; }
+    void setDefaultColor(uint32_t c) override { default_ = c; }
+    void Load(pugi::xml_node e) override;
+    void Save(pugi::xml_node e) override;
+
+private:
+    std::vector<std::pair<double, uint32_t>> values_;
+    std::map<double, uint32_t> lookup_;
+    uint32_t default_ = 0xFFFFFFFFu;
+};
+
+class RasterClassifyRenderer : public RasterRendererBase<CLSID_RasterClassifyRenderer, 1, IRasterClassifyRenderer> {
+public:
+    void prepare(const std::vector<RasterBandInfo>&) override {}
+    void colorize(const double* const* channels, const uint8_t* valid, int32_t count, uint32_t* out) override;
+    void addClass(double upperBreak, uint32_t colorref) override;
+    int32_t classCount() override { return static_cast<int32_t>(classes_.size()); }
+    double classBreak(int32_t index) override;
+    uint32_t classColor(int32_t index) override;
+    void Load(pugi::xml_node e) override;
+    void Save(pugi::xml_node e) override;
+
+private:
+    std::vector<std::pair<double, uint32_t>> classes_;  // kept sorted by break
+};
+
+// 0xAARRGGBB opaque of a COLORREF.
+inline uint32_t argbOf(uint32_t colorref)
+{
+    return 0xFF000000u | ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
+}
+
+}  // namespace kv::engine

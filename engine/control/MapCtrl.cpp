@@ -1,0 +1,571 @@
+#include "engine/control/MapCtrl.h"
+
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QtGlobal>
+
+#include <cmath>
+
+#include "engine/control/Trackers.h"
+#include "engine/control/VirtualKeys.h"
+#include "engine/display/CancelTracker.h"
+#include "engine/display/ScreenDisplay.h"
+#include "engine/elements/IGraphicsLayer.h"
+#include "engine/geometry/Geometries.h"
+
+namespace kv::engine {
+
+enum MouseKind { kPress = 0, kRelease = 1, kMove = 2, kDouble = 3 };
+
+class MapCtrlWidget : public QWidget {
+public:
+    MapCtrlWidget(MapCtrl* owner, QWidget* parent) : QWidget(parent), owner_(owner)
+    {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    ~MapCtrlWidget() override
+    {
+        if (owner_) owner_->widgetGone();
+    }
+    void release() { owner_ = nullptr; }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (owner_) owner_->handleMouse(kPress, e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (owner_) owner_->handleMouse(kRelease, e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (owner_) owner_->handleMouse(kMove, e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        if (owner_) owner_->handleMouse(kDouble, e);
+    }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        if (owner_) owner_->handleWheel(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (owner_) owner_->handleKey(true, e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override
+    {
+        if (owner_) owner_->handleKey(false, e);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        if (owner_) owner_->handlePaint(p);
+    }
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (owner_) owner_->handleResize();
+    }
+
+private:
+    MapCtrl* owner_;
+};
+
+namespace {
+
+QColor colorOf(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+int32_t buttonMask(Qt::MouseButtons b)
+{
+    int32_t m = 0;
+    if (b & Qt::LeftButton) m |= kButtonLeft;
+    if (b & Qt::RightButton) m |= kButtonRight;
+    if (b & Qt::MiddleButton) m |= kButtonMiddle;
+    return m;
+}
+
+}  // namespace
+
+MapCtrl::MapCtrl()
+    : display_(kv::com::make<ScreenDisplay>()),
+      cancel_(kv::com::make<CancelTracker>()),
+      events_(kv::com::make<kv::com::ConnectionPoint<_IMapCtrlEvents>>())
+{
+    display_->setBackgroundColor(backColor_);
+    display_->setDrawHandler([this](IDisplay* d, ICancelTracker* t) { drawContent(d, t); });
+}
+
+MapCtrl::~MapCtrl()
+{
+    events_->clear();
+    display_->setDrawHandler({});
+    if (widget_) {
+        widget_->release();
+        delete widget_.data();
+    }
+}
+
+kv::com::ComPtr<IMapCtrl> MapCtrl::create(QWidget* parent)
+{
+    auto ctrl = kv::com::make<MapCtrl>();
+    auto* w = new MapCtrlWidget(ctrl.get(), parent);
+    ctrl->widget_ = w;
+    ctrl->drawTimer_ = new QTimer(w);
+    ctrl->drawTimer_->setSingleShot(true);
+    ctrl->drawTimer_->setInterval(0);
+    MapCtrl* raw = ctrl.get();
+    QObject::connect(ctrl->drawTimer_, &QTimer::timeout, w, [raw] { raw->runDraw(); });
+    ctrl->display_->bindWindow(w);
+    return ctrl;
+}
+
+QWidget* MapCtrl::widget() { return widget_.data(); }
+
+void MapCtrl::widgetGone()
+{
+    widget_ = nullptr;
+    drawTimer_ = nullptr;
+    if (tracker_) tracker_->cancel();
+    cancel_->cancel();
+}
+
+void MapCtrl::setCurrentMap(IMap* map)
+{
+    map_ = map;
+    if (map_) {
+        map_->bindDisplay(display_.get());
+        if (auto sr = map_->spatialReference()) display_->transformation()->setSpatialReference(sr.get());
+        if (!hasExtent_) {
+            zoomToFullExtent();
+            return;
+        }
+    }
+    requestRedraw();
+}
+
+bool MapCtrl::setCurrentTool(ITool* tool)
+{
+    if (tool_ && tool_.get() == tool) return true;
+    if (tool_) {
+        try {
+            if (!tool_->deactivate()) return false;
+            tool_->setHook(nullptr);
+        } catch (const std::exception& e) {
+            qWarning("Map control: the tool failed to deactivate: %s", e.what());
+        }
+    }
+    tool_ = tool;
+    if (tool_) tool_->setHook(static_cast<ICommandTarget*>(this));
+    updateCursor();
+    return true;
+}
+
+void MapCtrl::updateCursor()
+{
+    if (!widget_) return;
+    widget_->setCursor(tool_ ? tool_->cursor() : mouseIcon_);
+}
+
+void MapCtrl::setBackColor(uint32_t c)
+{
+    backColor_ = c & 0xFFFFFF;
+    display_->setBackgroundColor(backColor_);
+    requestRedraw();
+}
+
+bool MapCtrl::enabled() { return widget_ ? widget_->isEnabled() : false; }
+
+void MapCtrl::setEnabled(bool on)
+{
+    if (widget_) widget_->setEnabled(on);
+}
+
+void MapCtrl::setMouseIcon(const QCursor& cursor)
+{
+    mouseIcon_ = cursor;
+    updateCursor();
+}
+
+kv::com::ComPtr<IDisplayTransformation> MapCtrl::displayTransformation() { return display_->transformation(); }
+
+WKSEnvelope MapCtrl::extent() { return display_->transformation()->visibleBounds(); }
+
+void MapCtrl::setExtent(const WKSEnvelope& e)
+{
+    if (e.isEmpty() || !(e.maxx > e.minx) || !(e.maxy > e.miny) || !std::isfinite(e.maxx - e.minx) ||
+        !std::isfinite(e.maxy - e.miny))
+        throw kv::com::ComError(E_INVALIDARG, IMapCtrl::iid, "The extent is empty.");
+    if (widget_) display_->transformation()->setDeviceFrame(QRect(QPoint(0, 0), widget_->size()));
+    display_->transformation()->setVisibleBounds(e);
+    hasExtent_ = true;
+    extentChanged();
+}
+
+WKSEnvelope MapCtrl::fullExtent()
+{
+    if (!map_) return {};
+    auto e = map_->fullExtent();
+    return e && !e->isEmpty() ? e->extent2D() : WKSEnvelope{};
+}
+
+void MapCtrl::zoomToFullExtent()
+{
+    WKSEnvelope e = fullExtent();
+    if (e.isEmpty()) {
+        requestRedraw();
+        return;
+    }
+    // A single point or a line along an axis still gets a visible extent.
+    const double w = e.maxx - e.minx, h = e.maxy - e.miny;
+    const double pad = std::max(w, h) > 0 ? 0 : 1;
+    if (w <= 0) e.minx -= std::max(h / 2, pad), e.maxx += std::max(h / 2, pad);
+    if (h <= 0) e.miny -= std::max(w / 2, pad), e.maxy += std::max(w / 2, pad);
+    setExtent(e);
+}
+
+double MapCtrl::mapScale()
+{
+    const double r = display_->transformation()->scaleRatio();
+    return r > 0 ? 1.0 / r : 0;
+}
+
+void MapCtrl::setMapScale(double denominator)
+{
+    if (!(denominator > 0) || !std::isfinite(denominator))
+        throw kv::com::ComError(E_INVALIDARG, IMapCtrl::iid, "A scale must be positive.");
+    display_->transformation()->setScaleRatio(1.0 / denominator);
+    hasExtent_ = true;
+    extentChanged();
+}
+
+void MapCtrl::panBy(double dx, double dy)
+{
+    const WKSPoint c = display_->transformation()->centre();
+    centreAt(c.x + dx, c.y + dy);
+}
+
+void MapCtrl::centreAt(double x, double y)
+{
+    if (!std::isfinite(x) || !std::isfinite(y)) throw kv::com::ComError(E_INVALIDARG, IMapCtrl::iid);
+    display_->transformation()->setCentre(x, y);
+    extentChanged();
+}
+
+void MapCtrl::zoomAt(double factor, double dx, double dy)
+{
+    if (!(factor > 0) || !std::isfinite(factor)) throw kv::com::ComError(E_INVALIDARG, IMapCtrl::iid);
+    auto t = display_->transformation();
+    const QRect frame = t->deviceFrame();
+    const WKSEnvelope b = t->visibleBounds();
+    if (frame.isEmpty() || b.isEmpty()) return;
+    const WKSPoint p = t->deviceToMap(dx, dy);
+    const double w = (b.maxx - b.minx) / factor, h = (b.maxy - b.miny) / factor;
+    const double fx = (dx - frame.left()) / frame.width(), fy = (dy - frame.top()) / frame.height();
+    WKSEnvelope n;
+    n.minx = p.x - fx * w;
+    n.maxx = n.minx + w;
+    n.maxy = p.y + fy * h;
+    n.miny = n.maxy - h;
+    t->setVisibleBounds(n);
+    hasExtent_ = true;
+    extentChanged();
+}
+
+void MapCtrl::setWheelZoom(double factor, bool reverse)
+{
+    wheelFactor_ = factor > 0 && std::isfinite(factor) ? factor : 0;
+    wheelReverse_ = reverse;
+}
+
+void MapCtrl::extentChanged()
+{
+    fire(kDispIdExtentUpdated);
+    requestRedraw();
+}
+
+void MapCtrl::refresh() { requestRedraw(); }
+
+void MapCtrl::requestRedraw()
+{
+    display_->invalidate();
+    if (drawing_) {
+        // Stop the drawing in progress; it starts again when it returns.
+        pending_ = true;
+        cancel_->cancel();
+        return;
+    }
+    if (drawTimer_ && !drawTimer_->isActive()) drawTimer_->start();
+}
+
+void MapCtrl::drawNow()
+{
+    if (drawing_) {
+        requestRedraw();
+        return;
+    }
+    if (drawTimer_) drawTimer_->stop();
+    display_->invalidate();
+    runDraw();
+}
+
+void MapCtrl::runDraw()
+{
+    if (drawing_) return;
+    drawing_ = true;
+    kv::com::ComPtr<IMapCtrl> keepAlive(static_cast<IMapCtrl*>(this));
+    do {
+        pending_ = false;
+        cancel_->reset();
+        fire(kDispIdBeforeDraw);
+        bool cancelled = false;
+        try {
+            display_->redraw(cancel_.get());
+            cancelled = cancel_->cancelled();
+        } catch (const std::exception& e) {
+            qWarning("Map control: drawing failed: %s", e.what());
+            cancelled = true;
+        }
+        if (!cancelled) shown_ = display_->picture();
+        fire(cancelled ? kDispIdDrawCancelled : kDispIdDrawFinished);
+        if (pending_) display_->invalidate();
+    } while (pending_ && widget_);
+    drawing_ = false;
+    if (drawTimer_) drawTimer_->stop();
+    if (widget_) widget_->update();
+}
+
+void MapCtrl::drawContent(IDisplay* display, ICancelTracker* tracker)
+{
+    if (!map_) return;
+    if (auto draw = map_.query<IMapDraw>()) draw->drawLayers(display, tracker);
+    if (tracker && tracker->cancelled()) return;
+    if (auto elements = map_.query<IMapElements>()) elements->drawElements(display, tracker);
+}
+
+QImage MapCtrl::picture() { return shown_; }
+
+void MapCtrl::setOverlay(std::vector<MapOverlayItem> items)
+{
+    overlay_ = std::move(items);
+    if (widget_) widget_->update();
+}
+
+void MapCtrl::clearOverlay() { setOverlay({}); }
+
+void MapCtrl::handlePaint(QPainter& p)
+{
+    if (!widget_) return;
+    const QRect r = widget_->rect();
+    p.fillRect(r, colorOf(backColor_));
+    const QPoint offset = tracker_ && trackerBegun_ ? tracker_->pictureOffset() : QPoint();
+    if (!shown_.isNull()) p.drawImage(offset, shown_);
+    if (!overlay_.empty()) {
+        auto t = display_->transformation();
+        QPolygonF poly;
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        for (const MapOverlayItem& item : overlay_) {
+            poly.clear();
+            for (const WKSPoint& m : item.points) poly << t->mapToDevice(m.x, m.y) + QPointF(offset);
+            p.setPen(QPen(colorOf(item.color), item.width));
+            if (item.markers) {
+                p.setBrush(colorOf(item.color));
+                for (const QPointF& d : poly) p.drawRect(QRectF(d.x() - 2.5, d.y() - 2.5, 5, 5));
+            } else if (item.closed) {
+                p.setBrush(item.fillColor == 0xFFFFFFFFu ? QBrush(Qt::NoBrush) : QBrush(colorOf(item.fillColor)));
+                p.drawPolygon(poly);
+            } else {
+                p.drawPolyline(poly);
+            }
+        }
+        p.restore();
+    }
+    if (tracker_ && trackerBegun_) tracker_->drawFeedback(&p);
+}
+
+void MapCtrl::handleResize()
+{
+    if (!widget_) return;
+    auto t = display_->transformation();
+    const WKSPoint c = t->centre();
+    const double mupp = t->mapUnitsPerPixel();
+    t->setDeviceFrame(QRect(QPoint(0, 0), widget_->size()));
+    if (hasExtent_ && mupp > 0 && !widget_->size().isEmpty()) {
+        // Keep the centre and the scale; the window shows more or less.
+        const double hw = widget_->width() * mupp / 2, hh = widget_->height() * mupp / 2;
+        t->setVisibleBounds({c.x - hw, c.y - hh, c.x + hw, c.y + hh});
+        extentChanged();
+    } else if (!hasExtent_ && map_) {
+        zoomToFullExtent();
+    } else {
+        requestRedraw();
+    }
+}
+
+int32_t MapCtrl::shiftOf(Qt::KeyboardModifiers m)
+{
+    int32_t s = 0;
+    if (m & Qt::ShiftModifier) s |= kShiftKey;
+    if (m & Qt::ControlModifier) s |= kCtrlKey;
+    if (m & Qt::AltModifier) s |= kAltKey;
+    return s;
+}
+
+void MapCtrl::fire(DISPID id, std::vector<kv::com::Variant> args)
+{
+    events_->fire([&](_IMapCtrlEvents* sink) {
+        try {
+            kv::com::invoke(sink, id, DISPATCH_METHOD, args);
+        } catch (const std::exception& e) {
+            // A failing sink must not stop the control or the other sinks.
+            qWarning("Map control: an event sink failed: %s", e.what());
+        }
+    });
+}
+
+void MapCtrl::handleMouse(int kind, QMouseEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    const int32_t shift = shiftOf(e->modifiers());
+    const int32_t button = kind == kMove ? buttonMask(e->buttons()) : buttonMask(e->button());
+    const WKSPoint m = display_->transformation()->deviceToMap(pos.x(), pos.y());
+    if (kind == kPress || kind == kDouble) {
+        buttonsDown_ |= button;
+        lastPress_ = pos;
+        lastShift_ = shift;
+    } else if (kind == kRelease) {
+        buttonsDown_ &= ~button;
+    }
+    kv::com::ComPtr<IMapCtrl> keepAlive(static_cast<IMapCtrl*>(this));
+    static const DISPID ids[] = {kDispIdMouseDown, kDispIdMouseUp, kDispIdMouseMove, kDispIdDblClick};
+    if (kind == kDouble)
+        fire(kDispIdDblClick);
+    else
+        fire(ids[kind], {button, shift, pos.x(), pos.y(), m.x, m.y});
+    try {
+        if (tracker_) {
+            if (!trackerBegun_) {
+                if (kind == kPress) {
+                    tracker_->begin(display_.get(), button, shift, pos.x(), pos.y());
+                    trackerBegun_ = true;
+                }
+            } else if (kind == kPress) {
+                tracker_->mouseDown(button, shift, pos.x(), pos.y());
+            } else if (kind == kRelease) {
+                tracker_->mouseUp(button, shift, pos.x(), pos.y());
+            } else if (kind == kMove) {
+                tracker_->mouseMove(button, shift, pos.x(), pos.y());
+            } else {
+                tracker_->doubleClick();
+            }
+            if (widget_) widget_->update();
+            return;
+        }
+        if (!tool_) return;
+        switch (kind) {
+        case kPress: tool_->mouseDown(button, shift, pos.x(), pos.y()); break;
+        case kRelease: tool_->mouseUp(button, shift, pos.x(), pos.y()); break;
+        case kMove: tool_->mouseMove(button, shift, pos.x(), pos.y()); break;
+        case kDouble: tool_->doubleClick(); break;
+        }
+    } catch (const std::exception& ex) {
+        qWarning("Map control: the tool failed: %s", ex.what());
+    }
+}
+
+void MapCtrl::handleWheel(QWheelEvent* e)
+{
+    if (wheelFactor_ <= 0) return;
+    const double steps = e->angleDelta().y() / 120.0;
+    if (steps == 0) return;
+    const double factor = std::pow(wheelFactor_, wheelReverse_ ? -steps : steps);
+    const QPointF pos = e->position();
+    zoomAt(factor, pos.x(), pos.y());
+    e->accept();
+}
+
+void MapCtrl::handleKey(bool down, QKeyEvent* e)
+{
+    const int32_t vk = virtualKeyOf(e);
+    const int32_t shift = shiftOf(e->modifiers());
+    kv::com::ComPtr<IMapCtrl> keepAlive(static_cast<IMapCtrl*>(this));
+    if (down && tracker_ && vk == 0x1B) {
+        tracker_->cancel();
+        if (widget_) widget_->update();
+        return;
+    }
+    fire(down ? kDispIdKeyDown : kDispIdKeyUp, {static_cast<int>(vk), shift});
+    try {
+        if (tool_) down ? tool_->keyDown(vk, shift) : tool_->keyUp(vk, shift);
+    } catch (const std::exception& ex) {
+        qWarning("Map control: the tool failed: %s", ex.what());
+    }
+}
+
+kv::com::ComPtr<IGeometry> MapCtrl::track(IMouseHandler* tracker)
+{
+    if (!tracker) throw kv::com::ComError(E_POINTER, ITrackTarget::iid, "No tracker.");
+    if (tracker_) throw kv::com::ComError(E_UNEXPECTED, ITrackTarget::iid, "A tracking is already running.");
+    if (!widget_) return {};
+    kv::com::ComPtr<IMapCtrl> keepAlive(static_cast<IMapCtrl*>(this));
+    tracker_ = tracker;
+    trackerBegun_ = false;
+    // Called from a press: the tracking starts there.
+    if (buttonsDown_) {
+        tracker->begin(display_.get(), buttonsDown_, lastShift_, lastPress_.x(), lastPress_.y());
+        trackerBegun_ = true;
+    }
+    QEventLoop loop;
+    while (widget_ && (!trackerBegun_ || tracker->tracking()) && tracker_) {
+        loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+    }
+    kv::com::ComPtr<IGeometry> result = trackerBegun_ ? tracker->result() : nullptr;
+    tracker_ = nullptr;
+    trackerBegun_ = false;
+    if (widget_) widget_->update();
+    return result;
+}
+
+void MapCtrl::setCancelTracker(ICancelTracker* tracker)
+{
+    if (!tracker) throw kv::com::ComError(E_POINTER, ITrackTarget::iid);
+    cancel_ = tracker;
+}
+
+kv::com::ComPtr<IGeometry> MapCtrl::trackShape(int32_t shape)
+{
+    kv::com::ComPtr<IMouseHandler> t;
+    switch (shape) {
+    case kTrackRectangle: t = kv::com::make<EnvelopeTracker>(); break;
+    case kTrackLine: t = kv::com::make<PathTracker>(false); break;
+    case kTrackPolygon: t = kv::com::make<PathTracker>(true); break;
+    case kTrackCircle: t = kv::com::make<CircleTracker>(); break;
+    case kTrackPan: t = kv::com::make<PanTracker>(); break;
+    default: throw kv::com::ComError(E_INVALIDARG, IMapCtrl::iid, "Unknown shape to track.");
+    }
+    return track(t.get());
+}
+
+HRESULT MapCtrl::EnumConnectionPoints(IUnknown** ppEnum)
+{
+    if (ppEnum) *ppEnum = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT MapCtrl::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP)
+{
+    if (!ppCP) return E_POINTER;
+    *ppCP = nullptr;
+    if (riid != _IMapCtrlEvents::iid) return CONNECT_E_NOCONNECTION;
+    *ppCP = static_cast<IConnectionPoint*>(events_.copy());
+    return S_OK;
+}
+
+}  // namespace kv::engine

@@ -1,0 +1,119 @@
+#pragma once
+// The map control. The COM object owns its widget; the widget forwards its
+// events to the object. The map is drawn into the screen display's picture and
+// the widget repaints from that picture, the overlay and the tracker's feedback.
+#include <QPointer>
+#include <QTimer>
+
+#include "engine/control/IMapCtrl.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ConnectionPoint.h"
+
+class QMouseEvent;
+class QWheelEvent;
+class QKeyEvent;
+
+namespace kv::engine {
+
+inline constexpr CLSID CLSID_MapCtrl = kv::com::guid("{6E1446A5-55F1-4188-8032-D4417675EEE2}");
+
+class MapCtrlWidget;
+
+class MapCtrl : public kv::com::ComObject<IMapCtrl, ICommandTarget, ITrackTarget, IConnectionPointContainer> {
+public:
+    MapCtrl();
+    ~MapCtrl() override;
+
+    // A control with its widget placed in parent.
+    static kv::com::ComPtr<IMapCtrl> create(QWidget* parent = nullptr);
+
+    // IMapCtrl
+    QWidget* widget() override;
+    kv::com::ComPtr<IMap> currentMap() override { return map_; }
+    void setCurrentMap(IMap* map) override;
+    kv::com::ComPtr<IScreenDisplay> display() override { return display_; }
+    kv::com::ComPtr<ITool> currentTool() override { return tool_; }
+    bool setCurrentTool(ITool* tool) override;
+    kv::com::ComPtr<ICancelTracker> drawCancelTracker() override { return cancel_; }
+    uint32_t backColor() override { return backColor_; }
+    void setBackColor(uint32_t colorref) override;
+    bool enabled() override;
+    void setEnabled(bool on) override;
+    std::string caption() override { return caption_; }
+    void setCaption(const std::string& text) override { caption_ = text; }
+    QCursor mouseIcon() override { return mouseIcon_; }
+    void setMouseIcon(const QCursor& cursor) override;
+    WKSEnvelope extent() override;
+    void setExtent(const WKSEnvelope& extent) override;
+    WKSEnvelope fullExtent() override;
+    void zoomToFullExtent() override;
+    double mapScale() override;
+    void setMapScale(double denominator) override;
+    void panBy(double dx, double dy) override;
+    void centreAt(double x, double y) override;
+    void zoomAt(double factor, double deviceX, double deviceY) override;
+    void setWheelZoom(double factor, bool reverse) override;
+    void refresh() override;
+    void drawNow() override;
+    bool isDrawing() override { return drawing_; }
+    QImage picture() override;
+    void setOverlay(std::vector<MapOverlayItem> items) override;
+    void clearOverlay() override;
+    kv::com::ComPtr<IGeometry> trackShape(int32_t shape) override;
+
+    // ICommandTarget
+    kv::com::ComPtr<IMap> targetMap() override { return map_; }
+    kv::com::ComPtr<IDisplayTransformation> displayTransformation() override;
+
+    // ITrackTarget
+    kv::com::ComPtr<IGeometry> track(IMouseHandler* tracker) override;
+    kv::com::ComPtr<ICancelTracker> cancelTracker() override { return cancel_; }
+    void setCancelTracker(ICancelTracker* tracker) override;
+
+    // IConnectionPointContainer: _IMapCtrlEvents.
+    HRESULT EnumConnectionPoints(IUnknown** ppEnum) override;
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
+
+    // From the widget.
+    void handleMouse(int kind, QMouseEvent* event);
+    void handleWheel(QWheelEvent* event);
+    void handleKey(bool down, QKeyEvent* event);
+    void handlePaint(QPainter& painter);
+    void handleResize();
+    void widgetGone();
+
+private:
+    void requestRedraw();
+    void runDraw();
+    void drawContent(IDisplay* display, ICancelTracker* tracker);
+    void extentChanged();
+    void fire(DISPID id, std::vector<kv::com::Variant> args = {});
+    void updateCursor();
+    static int32_t shiftOf(Qt::KeyboardModifiers m);
+
+    QPointer<MapCtrlWidget> widget_;
+    kv::com::ComPtr<IScreenDisplay> display_;
+    kv::com::ComPtr<ICancelTracker> cancel_;
+    kv::com::ComPtr<IMap> map_;
+    kv::com::ComPtr<ITool> tool_;
+    kv::com::ComPtr<kv::com::ConnectionPoint<_IMapCtrlEvents>> events_;
+    QTimer* drawTimer_ = nullptr;  // owned by the widget
+    QImage shown_;                 // the last finished picture
+    bool drawing_ = false;
+    bool pending_ = false;
+    bool hasExtent_ = false;
+    uint32_t backColor_ = 0xFFFFFF;
+    std::string caption_;
+    QCursor mouseIcon_;
+    std::vector<MapOverlayItem> overlay_;
+    double wheelFactor_ = 1.25;
+    bool wheelReverse_ = false;
+    // Tracking.
+    kv::com::ComPtr<IMouseHandler> tracker_;
+    bool trackerBegun_ = false;
+    int32_t buttonsDown_ = 0;
+    QPoint lastPress_;
+    int32_t lastShift_ = 0;
+};
+
+}  // namespace kv::engine

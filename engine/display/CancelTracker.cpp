@@ -1,0 +1,27 @@
+#include "engine/display/CancelTracker.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace kv::engine {
+
+void CancelTracker::reset()
+{
+    cancelled_.store(false, std::memory_order_relaxed);
+    timer_.restart();
+}
+
+bool CancelTracker::continueDrawing()
+{
+    if (cancelled_.load(std::memory_order_relaxed)) return false;
+    if (processMessages_ && timer_.elapsed() >= checkTime_) {
+        timer_.restart();
+        // Lets a click or key reach the window so that it can cancel.
+        auto* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread())
+            QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    }
+    return !cancelled_.load(std::memory_order_relaxed);
+}
+
+}  // namespace kv::engine

@@ -1,0 +1,18 @@
+#pragma once
+// Class identifiers of the element module (stored in documents; never change).
+#include "platform/com/Guid.h"
+
+namespace kv::engine {
+
+inline constexpr CLSID CLSID_GraphicsLayer = kv::com::guid("{9C4E8A24-CE00-4A5E-842E-A8E955B2D2C5}");
+inline constexpr CLSID CLSID_TrackingLayer = kv::com::guid("{4F0B2C7E-8A15-4D63-9B2E-1C7A5E3D9F40}");
+inline constexpr CLSID CLSID_RectangleElement = kv::com::guid("{D033E46F-0EEE-4DFC-9C24-C9C8041FF85E}");
+inline constexpr CLSID CLSID_MarkerElement = kv::com::guid("{5CACCBD6-0EAC-408E-B4EC-804931463C63}");
+inline constexpr CLSID CLSID_GeometryElement = kv::com::guid("{31C09DDF-0E93-46FE-B51B-C417320E3210}");
+inline constexpr CLSID CLSID_TextElement = kv::com::guid("{8D3C5E17-6B2A-4F49-A0D4-E7B1C92F3A56}");
+inline constexpr CLSID CLSID_GroupElement = kv::com::guid("{1A7E4C93-D25B-4E08-96F3-B4C0D1E2A758}");
+
+// Registers the element classes as persistable; call once at start.
+void registerElementClasses();
+
+}  // namespace kv::engine

@@ -1,0 +1,30 @@
+#include "engine/elements/AreaElements.h"
+#include "engine/elements/ElementClassIds.h"
+#include "engine/elements/GraphicsLayer.h"
+#include "engine/elements/GroupElement.h"
+#include "engine/elements/PointElements.h"
+#include "platform/com/ClassRegistry.h"
+
+namespace kv::engine {
+
+namespace {
+class TrackingLayer : public GraphicsLayer {
+public:
+    TrackingLayer() : GraphicsLayer(true) {}
+};
+}  // namespace
+
+void registerElementClasses()
+{
+    auto& r = kv::com::ClassRegistry::instance();
+    using kv::com::ClassPersistable;
+    r.registerClass<GraphicsLayer>(CLSID_GraphicsLayer, "KvMapElements.GraphicsLayer", ClassPersistable);
+    r.registerClass<TrackingLayer>(CLSID_TrackingLayer, "KvMapElements.TrackingLayer", ClassPersistable);
+    r.registerClass<RectangleElement>(CLSID_RectangleElement, "KvMapElements.RectangleElement", ClassPersistable);
+    r.registerClass<MarkerElement>(CLSID_MarkerElement, "KvMapElements.MarkerElement", ClassPersistable);
+    r.registerClass<GeometryElement>(CLSID_GeometryElement, "KvMapElements.GeometryElement", ClassPersistable);
+    r.registerClass<TextElement>(CLSID_TextElement, "KvMapElements.TextElement", ClassPersistable);
+    r.registerClass<GroupElement>(CLSID_GroupElement, "KvMapElements.GroupElement", ClassPersistable);
+}
+
+}  // namespace kv::engine

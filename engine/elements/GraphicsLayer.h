@@ -1,0 +1,96 @@
+#pragma once
+// A layer of graphic elements with its selection and the arrange operations.
+// The same class serves as a map's tracking layer when made with tracking set.
+#include <vector>
+
+#include "engine/elements/ElementClassIds.h"
+#include "engine/elements/IGraphicsLayer.h"
+#include "engine/persist/PersistXML.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ConnectionPoint.h"
+#include "platform/com/Persist.h"
+
+namespace kv::engine {
+
+class GraphicsLayer : public kv::com::ComObject<IGraphicsLayer, IMapElementLayer, IElementSelection,
+                                                IConnectionPointContainer, IPersist, IPersistXML> {
+public:
+    explicit GraphicsLayer(bool tracking = false);
+    ~GraphicsLayer() override;
+
+    // IGraphicsLayer
+    int32_t count() override { return static_cast<int32_t>(elements_.size()); }
+    kv::com::ComPtr<IMapElement> element(int32_t index) override;
+    void add(IMapElement* element) override;
+    void insert(int32_t index, IMapElement* element) override;
+    bool remove(IMapElement* element) override;
+    void removeAll() override;
+    int32_t indexOf(IMapElement* element) override;
+
+    // IMapElementLayer
+    std::string name() override { return name_; }
+    void setName(const std::string& name) override { name_ = name; }
+    void draw(IDisplay* display, ICancelTracker* tracker) override;
+
+    // IElementSelection
+    int32_t selectedCount() override { return static_cast<int32_t>(selection_.size()); }
+    kv::com::ComPtr<IMapElement> selected(int32_t index) override;
+    bool isSelected(IMapElement* element) override;
+    void clearSelection() override;
+    void select(IMapElement* element) override;
+    void unselect(IMapElement* element) override;
+    void selectAll() override;
+    int32_t deleteSelected() override;
+    bool align(int32_t mode) override;
+    bool distribute(int32_t direction) override;
+    bool sameSize(int32_t mode) override;
+    bool order(int32_t mode) override;
+    bool flip(int32_t direction) override;
+    bool rotate(double degrees) override;
+    bool group() override;
+    bool ungroup() override;
+
+    // IConnectionPointContainer: _IGraphicsLayerEditTaskEvents.
+    HRESULT EnumConnectionPoints(IUnknown** ppEnum) override;
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
+
+    HRESULT GetClassID(CLSID* out) override;
+    HRESULT IsDirty() override { return dirty_ ? S_OK : S_FALSE; }
+    void Save(pugi::xml_node e) override;
+    void Load(pugi::xml_node e) override;
+
+    // Tells sinks that an element was made or changed (dispid 1).
+    void fireElementEdited();
+
+protected:
+    void* queryExtra(REFIID riid) override;
+
+private:
+    size_t find(IMapElement* e) const;  // npos when absent
+    WKSEnvelope selectionBounds() const;
+    void selectionChanged();
+    void edited();
+
+    bool tracking_;
+    std::string name_;
+    std::vector<kv::com::ComPtr<IMapElement>> elements_;
+    std::vector<kv::com::ComPtr<IMapElement>> selection_;
+    kv::com::ComPtr<kv::com::ConnectionPoint<_IGraphicsLayerEditTaskEvents>> events_;
+    bool dirty_ = false;
+};
+
+// The element layers of one map or page, drawn in order.
+class MapElementCollection : public kv::com::ComObject<IMapElements> {
+public:
+    void drawElements(IDisplay* display, ICancelTracker* tracker) override;
+    int32_t layerCount() override { return static_cast<int32_t>(layers_.size()); }
+    kv::com::ComPtr<IMapElementLayer> layerAt(int32_t index) override;
+    void addLayer(IMapElementLayer* layer) override;
+    void removeLayer(IMapElementLayer* layer) override;
+    void removeAllLayers() override { layers_.clear(); }
+
+private:
+    std::vector<kv::com::ComPtr<IMapElementLayer>> layers_;
+};
+
+}  // namespace kv::engine

@@ -1,0 +1,156 @@
+#pragma once
+// Graphic elements: text, rectangles and ellipses, markers, lines and polygons,
+// groups. Element geometry is in map units (page millimetres on a page).
+#include <cstdint>
+#include <string>
+
+#include <QTransform>
+
+#include "engine/carto/ISymbol.h"
+#include "engine/display/ICancelTracker.h"
+#include "engine/display/IDisplay.h"
+#include "engine/geometry/IGeometry.h"
+#include "platform/com/ComPtr.h"
+
+// Hit-test answers: a miss, the element's body, or one of its eight selection
+// handles (kHitHandle + 0..7: corners and edge middles, clockwise from the
+// top-left).
+inline constexpr int32_t kHitMiss = -1;
+inline constexpr int32_t kHitBody = 1;
+inline constexpr int32_t kHitHandle = 2;
+
+struct IMapElement : IUnknown {
+    static constexpr IID iid = kv::com::guid("{EC0DC089-D46B-49B5-B19C-5FCA853F1D69}");
+    using Base = IUnknown;
+
+    virtual std::string name() = 0;
+    virtual void setName(const std::string& name) = 0;
+    // Program flags; only the low 16 bits are kept.
+    virtual uint32_t flags() = 0;
+    virtual void setFlags(uint32_t flags) = 0;
+    // An envelope for area elements, a point for text and markers, the shape
+    // for line and polygon elements. Putting one moves or refits the element;
+    // a geometry of the wrong kind raises E_INVALIDARG.
+    virtual kv::com::ComPtr<IGeometry> geometry() = 0;
+    virtual void setGeometry(IGeometry* geometry) = 0;
+    // May be none (the element's default look); a symbol of the wrong kind
+    // raises E_INVALIDARG.
+    virtual kv::com::ComPtr<ISymbol> symbol() = 0;
+    virtual void setSymbol(ISymbol* symbol) = 0;
+    // Map-unit bounds as last drawn (text and markers learn their size when drawn).
+    virtual WKSEnvelope bounds() = 0;
+    virtual void draw(IDisplay* display, ICancelTracker* tracker) = 0;
+    // kHitMiss, kHitBody or a handle (handles only when selected). tolerance
+    // is in map units.
+    virtual int32_t hitTest(double x, double y, double tolerance, bool selected) = 0;
+    // Moves, scales, rotates or mirrors the element in map units.
+    virtual void applyTransform(const QTransform& t) = 0;
+};
+using IGraphicElement = IMapElement;
+
+struct IMapGroupElement : IUnknown {
+    static constexpr IID iid = kv::com::guid("{2C8E1A59-5E0B-4B0D-8F3C-6D0E4E7B21A4}");
+    using Base = IUnknown;
+
+    virtual int32_t memberCount() = 0;
+    // Out of range: E_INVALIDARG.
+    virtual kv::com::ComPtr<IMapElement> member(int32_t index) = 0;
+    virtual void addMember(IMapElement* element) = 0;
+    virtual void deleteMember(int32_t index) = 0;
+};
+
+struct ITextElement : IUnknown {
+    static constexpr IID iid = kv::com::guid("{7450FB9D-8CCE-4568-ACC9-B931037BEDEB}");
+    using Base = IUnknown;
+
+    virtual std::string text() = 0;
+    virtual void setText(const std::string& text) = 0;
+    // Where the text's centre stands.
+    virtual WKSPoint anchor() = 0;
+    virtual void setAnchor(double x, double y) = 0;
+};
+
+// The font of a text element as a whole.
+struct IElementFont : IUnknown {
+    static constexpr IID iid = kv::com::guid("{2D1BC391-62F0-46DA-AB16-BD8C212565EC}");
+    using Base = IUnknown;
+
+    virtual TextFont font() = 0;
+    virtual void setFont(const TextFont& font) = 0;
+};
+
+enum RectangleShape : int32_t {
+    kShapeRectangle = 0,
+    kShapeEllipse = 1,
+};
+
+struct IRectangleElement : IUnknown {
+    static constexpr IID iid = kv::com::guid("{5B4E7E21-2F57-4C16-9C1B-2A8D3F1E6C77}");
+    using Base = IUnknown;
+
+    virtual int32_t shape() = 0;
+    // Rebuilds the outline in the current bounds (a rotation is dropped).
+    virtual void setShape(int32_t shape) = 0;
+};
+
+struct IMarkerElement : IUnknown {
+    static constexpr IID iid = kv::com::guid("{8E2B6D34-7A41-4F0B-B1E6-3C5A9D2F4B18}");
+    using Base = IUnknown;
+
+    virtual WKSPoint position() = 0;
+    virtual void setPosition(double x, double y) = 0;
+};
+
+struct IGeometryElement : IUnknown {
+    static constexpr IID iid = kv::com::guid("{1D1BA993-1031-4151-A280-5FA56F2A500B}");
+    using Base = IUnknown;
+
+    // A line string, polygon or their multi forms.
+    virtual kv::com::ComPtr<IGeometry> shape() = 0;
+    virtual void setShape(IGeometry* geometry) = 0;
+};
+
+// Makes a new element of plain graphics from an element.
+struct IConvertToGraphics : IUnknown {
+    static constexpr IID iid = kv::com::guid("{38A00362-DECC-417D-9281-2595FBAF6137}");
+    using Base = IUnknown;
+
+    virtual kv::com::ComPtr<IMapElement> convertToGraphics() = 0;
+};
+
+// An element that finds map frames through an object the document hands it.
+struct IMapFrameLink : IUnknown {
+    static constexpr IID iid = kv::com::guid("{9CDBF4F8-C16E-4AA4-A6D8-9A9FF1F22022}");
+    using Base = IUnknown;
+
+    virtual void setFrameFinder(IUnknown* finder) = 0;
+};
+
+// Element kinds of the page layout; declared here so callers can recognise them.
+struct IMapFrameElement : IUnknown {
+    static constexpr IID iid = kv::com::guid("{3F6F2B7C-1E4D-4E3A-9B52-7C0D8A1E5F93}");
+    using Base = IUnknown;
+
+    virtual kv::com::ComPtr<IUnknown> map() = 0;
+    virtual void setMap(IUnknown* map) = 0;
+};
+
+struct ILegendElement : IUnknown {
+    static constexpr IID iid = kv::com::guid("{A6C41E0B-93D2-4F8E-8B7A-1D5E2C3F4A60}");
+    using Base = IUnknown;
+};
+
+struct IScaleBarElement : IUnknown {
+    static constexpr IID iid = kv::com::guid("{D2E8B5C1-4A7F-4B39-A06E-8F1C2B3D4E75}");
+    using Base = IUnknown;
+};
+
+struct INorthArrowElement : IUnknown {
+    static constexpr IID iid = kv::com::guid("{6E1D3A92-5B8C-4F07-9E24-B3A1C5D7F806}");
+    using Base = IUnknown;
+};
+
+struct ITableElement : IUnknown {
+    static constexpr IID iid = kv::com::guid("{B17C9E4D-2A36-4E58-8D1F-6C0E3A5B7D29}");
+    using Base = IUnknown;
+};

@@ -1,0 +1,66 @@
+#pragma once
+// Elements placed at a point: text and markers. Their map size comes from the
+// symbol at the last drawing's scale (a guess at 96 dpi and one map unit per
+// pixel before the first drawing).
+#include "engine/elements/ElementBase.h"
+#include "engine/elements/ElementClassIds.h"
+
+namespace kv::engine {
+
+class TextElement : public ElementBase<CLSID_TextElement, ITextElement, IElementFont> {
+public:
+    TextElement();
+
+    kv::com::ComPtr<IGeometry> geometry() override;
+    void setGeometry(IGeometry* geometry) override;
+    WKSEnvelope bounds() override;
+    void draw(IDisplay* display, ICancelTracker* tracker) override;
+    void applyTransform(const QTransform& t) override;
+
+    std::string text() override { return text_; }
+    void setText(const std::string& text) override;
+    WKSPoint anchor() override { return anchor_; }
+    void setAnchor(double x, double y) override;
+
+    TextFont font() override;
+    void setFont(const TextFont& font) override;
+
+protected:
+    bool acceptsSymbol(ISymbol* symbol) override;
+    bool hitShape(double x, double y, double tolerance) override;
+    void saveProps(pugi::xml_node e) override;
+    void loadProps(pugi::xml_node e) override;
+
+private:
+    std::string text_ = "Text";
+    WKSPoint anchor_{0, 0};
+    double mapPerPixel_ = 1;
+    double widthPx_ = -1, heightPx_ = -1;  // measured at the last drawing
+};
+
+class MarkerElement : public ElementBase<CLSID_MarkerElement, IMarkerElement> {
+public:
+    MarkerElement();
+
+    kv::com::ComPtr<IGeometry> geometry() override;
+    void setGeometry(IGeometry* geometry) override;
+    WKSEnvelope bounds() override;
+    void draw(IDisplay* display, ICancelTracker* tracker) override;
+    void applyTransform(const QTransform& t) override;
+
+    WKSPoint position() override { return position_; }
+    void setPosition(double x, double y) override;
+
+protected:
+    bool acceptsSymbol(ISymbol* symbol) override;
+    bool hitShape(double x, double y, double tolerance) override;
+    void saveProps(pugi::xml_node e) override;
+    void loadProps(pugi::xml_node e) override;
+
+private:
+    WKSPoint position_{0, 0};
+    double mapPerPixel_ = 1;
+    double pointsToPixels_ = 96.0 / 72.0;
+};
+
+}  // namespace kv::engine

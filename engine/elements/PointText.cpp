@@ -1,0 +1,54 @@
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/elements/ElementBase.h"
+#include "engine/persist/ClassText.h"
+
+namespace kv::engine::elements {
+
+std::string pointsToText(const double* xy, size_t n)
+{
+    std::string s;
+    s.reserve(n * 24);
+    char buf[32];
+    for (size_t i = 0; i < 2 * n; ++i) {
+        if (i) s += ' ';
+        std::snprintf(buf, sizeof buf, "%.17g", xy[i]);
+        s += buf;
+    }
+    return s;
+}
+
+std::vector<double> pointsFromText(const char* text)
+{
+    std::vector<double> out;
+    const char* p = text;
+    const char* end = text + std::strlen(text);
+    while (p < end) {
+        while (p < end && (*p == ' ' || *p == '\n' || *p == '\t' || *p == '\r' || *p == ',')) ++p;
+        if (p >= end) break;
+        double v = 0;
+        auto [next, ec] = std::from_chars(p, end, v);
+        if (ec != std::errc() || !std::isfinite(v)) cartoxml::fail("Element coordinates are not numbers.");
+        out.push_back(v);
+        p = next;
+    }
+    if (out.size() % 2) cartoxml::fail("Element coordinates come in x y pairs.");
+    return out;
+}
+
+kv::com::ComPtr<IMapElement> loadElementNode(pugi::xml_node node)
+{
+    std::string message;
+    auto obj = kv::persist::createStoredObject(node.attribute("clsid").value(), &message);
+    if (!obj) cartoxml::fail("An element could not be made: " + message);
+    auto element = obj.query<IMapElement>();
+    auto xml = obj.query<IPersistXML>();
+    if (!element || !xml) cartoxml::fail(std::string("The stored object is no element (") + node.attribute("clsid").value() + ").");
+    xml->Load(node);
+    return element;
+}
+
+}  // namespace kv::engine::elements

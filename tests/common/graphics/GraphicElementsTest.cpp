@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include "common/graphics/GraphicElements.h"
+#include "engine/carto/CartoClassIds.h"
+#include "engine/elements/AreaElements.h"
+#include "engine/elements/GraphicsLayer.h"
+#include "engine/elements/PointElements.h"
+
+using kv::com::ComPtr;
+using namespace kv::engine;
+
+namespace {
+
+ComPtr<IMapElement> box(double x0, double y0, double x1, double y1, const char* name)
+{
+    auto r = kv::com::make<RectangleElement>();
+    r->setBox({x0, y0, x1, y1});
+    r->setName(name);
+    return ComPtr<IMapElement>(r);
+}
+
+class GraphicElementsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static bool once = [] {
+            registerCartoClasses();
+            registerElementClasses();
+            return true;
+        }();
+        (void)once;
+        layer = kv::com::make<GraphicsLayer>();
+        lower = box(0, 0, 10, 10, "lower");
+        upper = box(5, 5, 15, 15, "upper");
+        layer->add(lower.get());
+        layer->add(upper.get());
+        QGuiApplication::clipboard()->clear();
+    }
+    ComPtr<GraphicsLayer> layer;
+    ComPtr<IMapElement> lower, upper;
+};
+
+}  // namespace
+
+TEST_F(GraphicElementsTest, HitTestPrefersTopAndYieldsToSelection)
+{
+    bool hit = false;
+    EXPECT_EQ(HitTestElements(layer.get(), 7, 7, hit).get(), upper.get());
+    EXPECT_TRUE(hit);
+    EXPECT_EQ(HitTestElements(layer.get(), 2, 2, hit).get(), lower.get());
+    EXPECT_FALSE(HitTestElements(layer.get(), 50, 50, hit));
+    EXPECT_FALSE(hit);
+    layer->select(lower.get());
+    EXPECT_FALSE(HitTestElements(layer.get(), 7, 7, hit)) << "a selected element under the point wins";
+    EXPECT_TRUE(hit);
+}
+
+TEST_F(GraphicElementsTest, ArrangeCommandsAndTheirEnabling)
+{
+    auto enabled = [&](int id) {
+        kv::framework::CmdUI ui(id);
+        UpdateArrangeGraphicsUI(layer.get(), ui);
+        return ui.enabled().value_or(true);
+    };
+    EXPECT_FALSE(enabled(ID_BRING_TO_FRONT)) << "nothing selected";
+    layer->select(lower.get());
+    EXPECT_FALSE(enabled(ID_ARRANGE_GROUP));
+    EXPECT_FALSE(enabled(ID_ALIGN_LEFT));
+    EXPECT_FALSE(enabled(ID_ARRANGE_PROPERTIES)) << "no element has property pages";
+    EXPECT_FALSE(enabled(ID_ARRANGE_UNGROUP));
+    EXPECT_TRUE(enabled(ID_CONVERT_TO_GRAPHICS));
+    EXPECT_TRUE(enabled(ID_BRING_TO_FRONT));
+    ASSERT_TRUE(ArrangeGraphics(ID_BRING_TO_FRONT, layer.get()));
+    EXPECT_EQ(layer->element(1).get(), lower.get());
+    layer->select(upper.get());
+    EXPECT_TRUE(enabled(ID_ALIGN_LEFT));
+    ASSERT_TRUE(ArrangeGraphics(ID_ALIGN_LEFT, layer.get()));
+    EXPECT_DOUBLE_EQ(upper->bounds().minx, 0);
+    ASSERT_TRUE(ArrangeGraphics(ID_ARRANGE_GROUP, layer.get()));
+    EXPECT_EQ(layer->count(), 1);
+    EXPECT_TRUE(enabled(ID_ARRANGE_UNGROUP));
+    EXPECT_FALSE(ArrangeGraphics(12345, layer.get()));
+
+    layer->clearSelection();
+    ASSERT_TRUE(ArrangeGraphics(ID_ARRANGE_UNGROUP, layer.get()) == false);
+    layer->selectAll();
+    ASSERT_TRUE(ArrangeGraphics(ID_ARRANGE_UNGROUP, layer.get()));
+    layer->clearSelection();
+    layer->select(layer->element(0).get());
+    ASSERT_TRUE(ArrangeGraphics(ID_CONVERT_TO_GRAPHICS, layer.get()));
+    EXPECT_TRUE(layer->element(0).query<IGeometryElement>()) << "converted in place";
+    EXPECT_EQ(layer->count(), 2);
+}
+
+TEST_F(GraphicElementsTest, ClipboardRoundTripKeepsElementsInSelectionOrder)
+{
+    const QString format = RegisterDrawingObjectsFormat();
+    EXPECT_FALSE(CopyElementsToClipboard(layer.get(), format)) << "nothing selected";
+    auto text = kv::com::make<TextElement>();
+    text->setText("Label");
+    layer->add(text.get());
+    layer->select(upper.get());
+    layer->select(text.get());
+    layer->select(lower.get());
+    ASSERT_TRUE(CopyElementsToClipboard(layer.get(), format));
+    const std::string xml = QGuiApplication::clipboard()->mimeData()->data(format).toStdString();
+    EXPECT_NE(xml.find("<root>"), std::string::npos);
+    EXPECT_NE(xml.find("<Doc>"), std::string::npos);
+
+    std::vector<ComPtr<IMapElement>> pasted;
+    ASSERT_TRUE(PasteElementsFromClipboard(format, pasted, {}, layer.get()));
+    ASSERT_EQ(pasted.size(), 3u);
+    EXPECT_EQ(pasted[0]->name(), "upper");
+    EXPECT_EQ(pasted[1].query<ITextElement>()->text(), "Label");
+    EXPECT_EQ(pasted[2]->name(), "lower");
+    EXPECT_NE(pasted[0].get(), upper.get()) << "new objects";
+
+    std::vector<ComPtr<IMapElement>> none;
+    for (const char* bad : {"<root/>", "not xml", "<root><Doc><Elements><Element clsid=\"{00000000-0000-0000-0000-00000000ABCD}\"/></Elements></Doc></root>"})
+        EXPECT_FALSE(ElementsFromClipboardXml(bad, none, {}, nullptr)) << bad;
+    EXPECT_TRUE(none.empty());
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(PasteElementsFromClipboard(format, none, {}, nullptr));
+}
+
+TEST_F(GraphicElementsTest, TextFontIsSetAsAWhole)
+{
+    auto text = kv::com::make<TextElement>();
+    ElementFontRecord rec;
+    rec.size = 14;
+    rec.bold = true;
+    rec.faceName = "DejaVu Sans";
+    SetTextElementFont(static_cast<IMapElement*>(text.get()), rec);
+    TextFont f = text->font();
+    EXPECT_EQ(f.name, "DejaVu Sans");
+    EXPECT_EQ(f.size, 14);
+    EXPECT_EQ(f.weight, 700);
+    rec = {};
+    rec.italic = true;
+    SetTextElementFont(static_cast<IMapElement*>(text.get()), rec);
+    f = text->font();
+    EXPECT_EQ(f.name, "DejaVu Sans") << "an empty face keeps the face";
+    EXPECT_EQ(f.size, 14) << "size 0 keeps the size";
+    EXPECT_TRUE(f.italic);
+    EXPECT_EQ(f.weight, 400);
+}

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include "CartoTestSupport.h"
+#include "engine/carto/FeatureRenderers.h"
+#include "engine/carto/LineSymbols.h"
+#include "engine/carto/RasterLayer.h"
+#include "engine/carto/RasterRenderers.h"
+#include "engine/carto/TextSymbol.h"
+#include "engine/data/SpatialFilter.h"
+#include "tests/support/TestSupport.h"
+
+using namespace kv::engine;
+using kv::com::ComPtr;
+
+namespace {
+const WKSEnvelope kWorld{-180, -90, 180, 90};
+
+ComPtr<Map> richMap()
+{
+    kv::test::registerClassesOnce();
+    auto map = kv::com::make<Map>();
+    map->setName("World");
+    map->setDescription("countries and cities");
+    auto world = kv::test::featureLayer("world.gpkg");
+    auto uv = kv::com::make<UniqueValueRenderer>();
+    uv->setField("continent");
+    uv->addValue("Africa", "Africa", kv::test::fillSymbol(0x00A0FF).get());
+    uv->addValue("South America", "South America", kv::test::fillSymbol(0x20C020, true).get());
+    uv->setDefaultSymbol(kv::test::fillSymbol(0xC0C0C0).get());
+    world->setRenderer(static_cast<IFeatureRenderer*>(uv.get()));
+    world->setDefinitionQuery("continent <> 'Antarctica'");
+    map->add(world.get());
+    auto cities = kv::test::featureLayer("naturalearth_cities.shp", kv::test::squareMarker(0xFF0000, 5).get());
+    cities->labels()->properties()->setEnabled(true);
+    cities->labels()->properties()->setFieldName("name");
+    cities->setTitle("Cities");
+    cities->setMaximumScale(5e9);
+    map->add(cities.get());
+    return map;
+}
+}  // namespace
+
+TEST(MapPersist, SaveThenLoadDrawsTheSameImage)
+{
+    auto map = richMap();
+    pugi::xml_document doc;
+    auto node = doc.append_child("Map");
+    map->Save(node);
+
+    auto loaded = kv::com::make<Map>();
+    loaded->Load(node);
+    ASSERT_EQ(loaded->count(), 2);
+    EXPECT_EQ(loaded->name(), "World");
+    EXPECT_EQ(loaded->description(), "countries and cities");
+    EXPECT_EQ(loaded->layer(0)->title(), "Cities");
+    EXPECT_EQ(loaded->layer(0)->maximumScale(), 5e9);
+    auto fl = loaded->layer(1).query<IFeatureLayer>();
+    ASSERT_TRUE(fl);
+    EXPECT_EQ(fl->definitionQuery(), "continent <> 'Antarctica'");
+    ASSERT_TRUE(loaded->spatialReference());
+
+    const QImage a = kv::test::drawMap(map.get(), 600, 300, kWorld);
+    const QImage b = kv::test::drawMap(loaded.get(), 600, 300, kWorld);
+    EXPECT_TRUE(a == b) << "the loaded map draws differently";
+    // Antarctica is filtered out by the definition query.
+    EXPECT_EQ(b.pixelColor(kv::test::devicePoint(600, 300, kWorld, 0, -85)), QColor(Qt::white));
+}
+
+TEST(MapPersist, RasterLayerAndRendererRoundTrip)
+{
+    kv::test::registerClassesOnce();
+    auto map = kv::com::make<Map>();
+    auto raster = kv::com::make<RasterLayer>();
+    raster->open(kv::test::samplePath("L7_ETMs.tif"));
+    auto stretch = kv::com::make<RasterStretchRenderer>();
+    stretch->setBand(0, 4);
+    stretch->setFromColor(0x000080);
+    stretch->setToColor(0x00FFFF);
+    raster->setRenderer(static_cast<IRasterRenderer*>(stretch.get()));
+    map->add(raster.get());
+    pugi::xml_document doc;
+    auto node = doc.append_child("Map");
+    map->Save(node);
+    auto loaded = kv::com::make<Map>();
+    loaded->Load(node);
+    auto e = map->fullExtent();
+    const WKSEnvelope ext{e->xMin(), e->yMin(), e->xMax(), e->yMax()};
+    EXPECT_TRUE(kv::test::drawMap(map.get(), 200, 200, ext) == kv::test::drawMap(loaded.get(), 200, 200, ext));
+    auto rl = loaded->layer(0).query<IRasterLayer>();
+    ASSERT_TRUE(rl);
+    EXPECT_EQ(rl->renderer()->band(0), 4);
+}
+
+TEST(BadInput, LayerWhoseFileVanishedDrawsNothingAndSaysWhy)
+{
+    auto map = richMap();
+    pugi::xml_document doc;
+    auto node = doc.append_child("Map");
+    map->Save(node);
+    // Point the countries at a file that is not there.
+    for (auto layer : node.child("Layers").children("Layer"))
+        if (auto ds = layer.child("DataSource"); std::string(ds.attribute("path").value()).ends_with("world.gpkg"))
+            ds.attribute("path").set_value((kv::test::scratchDir() + "/gone/world.gpkg").c_str());
+    auto loaded = kv::com::make<Map>();
+    ASSERT_NO_THROW(loaded->Load(node));
+    ASSERT_EQ(loaded->count(), 2);
+    auto status = loaded->layer(1).query<ILayerStatus>();
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->valid());
+    EXPECT_NE(status->errorText().find("gone/world.gpkg"), std::string::npos) << status->errorText();
+    EXPECT_TRUE(loaded->layer(0).query<ILayerStatus>()->valid());
+    const QImage img = kv::test::drawMap(loaded.get(), 600, 300, kWorld);
+    EXPECT_EQ(img.pixelColor(kv::test::devicePoint(600, 300, kWorld, -55, -12)), QColor(Qt::white));
+    // Selecting on the broken layer is a clear error, not a crash.
+    auto sel = loaded->layer(1).query<IFeatureSelection>();
+    EXPECT_THROW(sel->select(nullptr, kSelectAdd), kv::com::ComError);
+}
+
+TEST(BadInput, RendererFieldThatDoesNotExist)
+{
+    kv::test::registerClassesOnce();
+    auto world = kv::test::featureLayer("world.gpkg", kv::test::fillSymbol(0x0000FF).get());
+    auto before = world->renderer();
+    auto uv = kv::com::make<UniqueValueRenderer>();
+    uv->setField("no_such_field");
+    try {
+        world->setRenderer(static_cast<IFeatureRenderer*>(uv.get()));
+        FAIL() << "a renderer on a missing field was accepted";
+    } catch (const kv::com::ComError& e) {
+        EXPECT_EQ(e.result(), E_INVALIDARG);
+        EXPECT_EQ(e.interfaceId(), IFeatureRenderer::iid);
+        EXPECT_NE(e.text().find("no_such_field"), std::string::npos) << e.text();
+    }
+    EXPECT_TRUE(world->renderer() == before) << "the old renderer stays";
+    EXPECT_THROW(world->setDefinitionQuery("pop >>> 3"), kv::com::ComError);
+    EXPECT_EQ(world->definitionQuery(), "");
+}
+
+TEST(BadInput, SymbolXmlWithWrongTypes)
+{
+    kv::test::registerClassesOnce();
+    struct Case {
+        const char* xml;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {R"(<S clsid="{7B2BEA1A-5FB0-4846-85DD-F26C40E9ACE7}" color="255" size="big"/>)", "size"},
+        {R"(<S clsid="{7B2BEA1A-5FB0-4846-85DD-F26C40E9ACE7}" color="-5"/>)", "color"},
+        {R"(<S clsid="{7B2BEA1A-5FB0-4846-85DD-F26C40E9ACE7}" style="9"/>)", "style"},
+        {R"(<S clsid="{21D9FF86-4A3E-43C2-88F5-224130C8D09B}" width="-1"/>)", "width"},
+        {R"(<S clsid="{21D9FF86-4A3E-43C2-88F5-224130C8D09B}" color="99999999"/>)", "color"},
+        {R"(<S clsid="{6B66F66D-8855-42C5-91FA-A1A445EEFC31}"><Font size="x"/></S>)", "size"},
+        {R"(<S clsid="{FDFA4326-78F9-4E8F-8D6F-7D5E88629263}"><Outline clsid="{6B66F66D-8855-42C5-91FA-A1A445EEFC31}"/></S>)",
+         "wrong kind"},
+        {R"(<S clsid="{00000000-1111-2222-3333-444444444444}"/>)", "{00000000"},
+    };
+    for (const Case& c : cases) {
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(c.xml));
+        pugi::xml_document holder;
+        holder.append_child("Holder").append_copy(doc.first_child());
+        try {
+            auto obj = cartoxml::loadChild(holder.child("Holder"), "S", ISymbol::iid);
+            ADD_FAILURE() << "accepted: " << c.xml;
+        } catch (const kv::com::ComError& e) {
+            EXPECT_EQ(e.result(), E_INVALIDARG) << c.xml;
+            EXPECT_NE(e.text().find(c.mentions), std::string::npos) << c.xml << " -> " << e.text();
+        }
+    }
+    // A failed load leaves the symbol as it was.
+    auto m = kv::com::make<SimpleMarkerSymbol>();
+    m->setColor(0x123456);
+    m->setSize(9);
+    pugi::xml_document doc;
+    doc.load_string(R"(<S color="255" size="big"/>)");
+    EXPECT_THROW(m->Load(doc.first_child()), kv::com::ComError);
+    EXPECT_EQ(m->color(), 0x123456u);
+    EXPECT_EQ(m->size(), 9);
+}
+
+TEST(Symbols, PreviewStaysInsideItsRectangle)
+{
+    kv::test::registerClassesOnce();
+    auto hatch = kv::com::make<LineFillSymbol>();
+    auto text = kv::com::make<TextSymbol>();
+    text->setColor(0x000000);
+    auto line = kv::com::make<SimpleLineSymbol>();
+    line->setWidth(20);
+    line->setColor(0x0000FF);
+    auto big = kv::com::make<SimpleMarkerSymbol>();
+    big->setSize(200);
+    big->setColor(0x0000FF);
+    const std::vector<ComPtr<ISymbol>> symbols = {
+        kv::test::fillSymbol(0x0000FF, true),
+        ComPtr<ISymbol>(static_cast<ISymbol*>(static_cast<ILineFillSymbol*>(hatch.get()))),
+        ComPtr<ISymbol>(static_cast<ISymbol*>(static_cast<ITextSymbol*>(text.get()))),
+        ComPtr<ISymbol>(static_cast<ISymbol*>(static_cast<ISimpleLineSymbol*>(line.get()))),
+        ComPtr<ISymbol>(static_cast<ISymbol*>(static_cast<ISimpleMarkerSymbol*>(big.get()))),
+    };
+    const QRect rect(10, 10, 24, 16);
+    for (size_t i = 0; i < symbols.size(); ++i) {
+        QImage img(44, 36, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            symbols[i]->drawPreview(&p, rect);
+        }
+        int inside = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const bool white = img.pixelColor(x, y) == QColor(Qt::white);
+                if (!rect.contains(x, y))
+                    ASSERT_TRUE(white) << "symbol " << i << " drew outside at " << x << "," << y;
+                else
+                    inside += !white;
+            }
+        EXPECT_GT(inside, 3) << "symbol " << i << " drew nothing";
+    }
+}
+
+TEST(Symbols, TahomaFallsBackToAnInstalledFont)
+{
+    auto text = kv::com::make<TextSymbol>();
+    EXPECT_EQ(text->font().name, "Tahoma");
+    QImage img(100, 40, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    text->drawPreview(&p, QRectF(0, 0, 100, 40));
+    p.end();
+    int dark = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 100; ++x) dark += qGray(img.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 10);
+}

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/FillSymbols.h"
+#include "engine/display/Display.h"
+#include "engine/elements/AreaElements.h"
+#include "engine/elements/GraphicsLayer.h"
+#include "engine/elements/GroupElement.h"
+#include "engine/elements/PointElements.h"
+#include "engine/geometry/Geometries.h"
+
+using kv::com::ComPtr;
+using namespace kv::engine;
+
+namespace {
+
+struct Registered {
+    Registered()
+    {
+        registerCartoClasses();
+        registerElementClasses();
+    }
+};
+
+ComPtr<IMapElement> rect(double x0, double y0, double x1, double y1, const char* name = "")
+{
+    auto r = kv::com::make<RectangleElement>();
+    r->setBox({x0, y0, x1, y1});
+    r->setName(name);
+    return ComPtr<IMapElement>(r);
+}
+
+void expectBounds(IMapElement* e, double x0, double y0, double x1, double y1)
+{
+    const WKSEnvelope b = e->bounds();
+    EXPECT_NEAR(b.minx, x0, 1e-9);
+    EXPECT_NEAR(b.miny, y0, 1e-9);
+    EXPECT_NEAR(b.maxx, x1, 1e-9);
+    EXPECT_NEAR(b.maxy, y1, 1e-9);
+}
+
+class ElementsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static Registered once;
+        layer = kv::com::make<GraphicsLayer>();
+        a = rect(0, 0, 10, 10, "a");
+        b = rect(20, 5, 24, 25, "b");
+        c = rect(40, 0, 50, 4, "c");
+        layer->add(a.get());
+        layer->add(b.get());
+        layer->add(c.get());
+    }
+    ComPtr<GraphicsLayer> layer;
+    ComPtr<IMapElement> a, b, c;
+};
+
+}  // namespace
+
+TEST_F(ElementsTest, HitTestsBodyHandlesAndMisses)
+{
+    struct Case {
+        double x, y, tol;
+        bool selected;
+        int32_t expected;
+    } cases[] = {
+        {5, 5, 0, false, kHitBody},       // inside
+        {10.5, 5, 1, false, kHitBody},    // on the edge within tolerance
+        {11.5, 5, 1, false, kHitMiss},    // outside the tolerance
+        {0, 10, 0.5, true, kHitHandle},   // top-left handle of a selected element
+        {10, 5, 0.5, true, kHitHandle + 3},  // right middle handle
+        {0, 10, 0.5, false, kHitBody},    // handles only when selected
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(a->hitTest(k.x, k.y, k.tol, k.selected), k.expected) << k.x << "," << k.y;
+
+    auto ellipse = kv::com::make<RectangleElement>();
+    ellipse->setShape(kShapeEllipse);
+    ellipse->setBox({0, 0, 10, 10});
+    EXPECT_EQ(ellipse->hitTest(5, 5, 0, false), kHitBody);
+    EXPECT_EQ(ellipse->hitTest(0.5, 0.5, 0, false), kHitMiss) << "the corner lies outside the ellipse";
+
+    auto line = kv::com::make<GeometryElement>();
+    GeometryBuffer buf;
+    buf.type = GeometryType::LineString;
+    buf.startPart(GeometryType::LineString);
+    buf.addVertex(0, 0);
+    buf.addVertex(10, 10);
+    buf.endPath();
+    buf.finish();
+    line->setBuffer(buf);
+    EXPECT_EQ(line->hitTest(5, 5.5, 1, false), kHitBody);
+    EXPECT_EQ(line->hitTest(8, 2, 1, false), kHitMiss) << "inside the bounds but far from the line";
+}
+
+TEST_F(ElementsTest, AlignDistributeAndSameSize)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(IElementSelection*)> op;
+        WKSEnvelope a, b, c;
+    } cases[] = {
+        {"left", [](IElementSelection* s) { return s->align(kAlignLeft); }, {0, 0, 10, 10}, {0, 5, 4, 25}, {0, 0, 10, 4}},
+        {"right", [](IElementSelection* s) { return s->align(kAlignRight); }, {40, 0, 50, 10}, {46, 5, 50, 25}, {40, 0, 50, 4}},
+        {"top", [](IElementSelection* s) { return s->align(kAlignTop); }, {0, 15, 10, 25}, {20, 5, 24, 25}, {40, 21, 50, 25}},
+        {"middle", [](IElementSelection* s) { return s->align(kAlignMiddle); }, {0, 7.5, 10, 17.5}, {20, 2.5, 24, 22.5}, {40, 10.5, 50, 14.5}},
+        // Span 0..50 holds widths 10+4+10: gaps of 13.
+        {"across", [](IElementSelection* s) { return s->distribute(0); }, {0, 0, 10, 10}, {23, 5, 27, 25}, {40, 0, 50, 4}},
+        // Same size as the first selected (a), top-left corners stay.
+        {"size", [](IElementSelection* s) { return s->sameSize(2); }, {0, 0, 10, 10}, {20, 15, 30, 25}, {40, -6, 50, 4}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetUp();
+        for (auto& e : {a, b, c}) layer->select(e.get());
+        ASSERT_TRUE(k.op(layer.get()));
+        expectBounds(a.get(), k.a.minx, k.a.miny, k.a.maxx, k.a.maxy);
+        expectBounds(b.get(), k.b.minx, k.b.miny, k.b.maxx, k.b.maxy);
+        expectBounds(c.get(), k.c.minx, k.c.miny, k.c.maxx, k.c.maxy);
+    }
+    SetUp();
+    layer->select(a.get());
+    EXPECT_FALSE(layer->align(kAlignLeft)) << "one element has nothing to align with";
+}
+
+TEST_F(ElementsTest, OrderMovesOnlySelectedElements)
+{
+    auto names = [&] {
+        std::string s;
+        for (int32_t i = 0; i < layer->count(); ++i) s += layer->element(i)->name();
+        return s;
+    };
+    struct Case {
+        int32_t mode;
+        const char* selected;
+        const char* expected;
+    } cases[] = {
+        {kOrderForward, "a", "bac"}, {kOrderForward, "c", "abc"},   {kOrderBackward, "c", "acb"},
+        {kOrderToFront, "ab", "cab"}, {kOrderToBack, "bc", "bca"}, {kOrderForward, "ab", "cab"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.selected) + " mode " + std::to_string(k.mode));
+        SetUp();
+        for (const char* p = k.selected; *p; ++p) layer->select((*p == 'a' ? a : *p == 'b' ? b : c).get());
+        EXPECT_TRUE(layer->order(k.mode));
+        EXPECT_EQ(names(), k.expected);
+    }
+}
+
+TEST_F(ElementsTest, RotateFlipGroupUngroup)
+{
+    layer->select(a.get());
+    layer->select(c.get());
+    // Selection bounds 0..50 x 0..10, centre (25, 5).
+    ASSERT_TRUE(layer->flip(0));
+    expectBounds(a.get(), 40, 0, 50, 10);
+    expectBounds(c.get(), 0, 0, 10, 4);
+    ASSERT_TRUE(layer->rotate(90));  // counter-clockwise about (25, 5)
+    expectBounds(a.get(), 20, 20, 30, 30);
+    expectBounds(c.get(), 26, -20, 30, -10);
+
+    SetUp();
+    layer->select(a.get());
+    layer->select(c.get());
+    ASSERT_TRUE(layer->group());
+    ASSERT_EQ(layer->count(), 2);
+    EXPECT_EQ(layer->element(0)->name(), "b");
+    auto g = layer->element(1).query<IMapGroupElement>();
+    ASSERT_TRUE(g) << "the group takes the place of the top-most member";
+    EXPECT_EQ(g->memberCount(), 2);
+    EXPECT_EQ(layer->selectedCount(), 1);
+    expectBounds(layer->element(1).get(), 0, 0, 50, 10);
+    ASSERT_TRUE(layer->ungroup());
+    EXPECT_EQ(layer->count(), 3);
+    EXPECT_EQ(layer->selectedCount(), 2);
+    EXPECT_FALSE(layer->ungroup()) << "no group left";
+}
+
+TEST_F(ElementsTest, XmlRoundTripKeepsElementsAndOrder)
+{
+    auto text = kv::com::make<TextElement>();
+    text->setText("Olinda & <Recife>");
+    text->setAnchor(3.5, -7.25);
+    auto marker = kv::com::make<MarkerElement>();
+    marker->setPosition(1, 2);
+    auto fill = kv::com::make<SimpleFillSymbol>();
+    fill->setColor(0x112233);
+    a->setSymbol(fill.get());
+    layer->add(text.get());
+    layer->add(marker.get());
+    layer->select(b.get());
+    layer->select(c.get());
+    ASSERT_TRUE(layer->group());
+
+    pugi::xml_document doc;
+    auto node = doc.append_child("Layer");
+    layer->Save(node);
+    auto loaded = kv::com::make<GraphicsLayer>();
+    loaded->Load(node);
+    ASSERT_EQ(loaded->count(), layer->count());
+    for (int32_t i = 0; i < layer->count(); ++i) {
+        const WKSEnvelope x = layer->element(i)->bounds(), y = loaded->element(i)->bounds();
+        EXPECT_NEAR(x.minx, y.minx, 1e-9);
+        EXPECT_NEAR(x.maxy, y.maxy, 1e-9);
+    }
+    EXPECT_EQ(loaded->element(0)->symbol()->color(), 0x112233u);
+    // a, the group (in the place of its top-most member), text, marker.
+    auto t = loaded->element(2).query<ITextElement>();
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->text(), "Olinda & <Recife>");
+    EXPECT_DOUBLE_EQ(t->anchor().y, -7.25);
+    auto g = loaded->element(1).query<IMapGroupElement>();
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->memberCount(), 2);
+}
+
+TEST_F(ElementsTest, BrokenXmlIsRefusedAndChangesNothing)
+{
+    const char* broken[] = {
+        R"(<L><Elements><Element clsid="{00000000-0000-0000-0000-000000000001}"/></Elements></L>)",
+        R"(<L><Elements><Element clsid="KvMapElements.RectangleElement" shape="0"><Outline>1 2 3</Outline></Element></Elements></L>)",
+        R"(<L><Elements><Element clsid="KvMapElements.GeometryElement" type="2"><Part><Path>0 0 x 1</Path></Part></Element></Elements></L>)",
+        R"(<L><Elements><Element clsid="KvMapElements.TextElement" x="nan" y="1"/></Elements></L>)",
+    };
+    for (const char* xml : broken) {
+        SCOPED_TRACE(xml);
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(xml));
+        EXPECT_THROW(layer->Load(doc.first_child()), kv::com::ComError);
+        EXPECT_EQ(layer->count(), 3);
+    }
+}
+
+TEST_F(ElementsTest, DrawsElementsAndHandles)
+{
+    QImage img(100, 100, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    auto display = kv::com::make<Display>();
+    display->transformation()->setDeviceFrame(QRect(0, 0, 100, 100));
+    display->transformation()->setVisibleBounds({0, 0, 100, 100});
+    auto fill = kv::com::make<SimpleFillSymbol>();
+    fill->setColor(0x0000FF);  // red
+    a->setSymbol(fill.get());
+    layer->select(c.get());
+    QPainter p(&img);
+    display->startDrawing(&p, QRect(0, 0, 100, 100));
+    layer->draw(display.get(), nullptr);
+    display->finishDrawing();
+    p.end();
+    EXPECT_EQ(img.pixelColor(5, 95).red(), 255);
+    EXPECT_LT(img.pixelColor(5, 95).green(), 30) << "the rectangle's fill is drawn";
+    // The top-left handle of c: a 6-pixel box around device (40, 96).
+    const QColor edge = img.pixelColor(37, 96);
+    EXPECT_GT(edge.blue(), 150);
+    EXPECT_LT(edge.red(), 60) << "a handle of the selected element";
+}
