@@ -1,0 +1,278 @@
+#include "document/CKestrava3Doc.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
+
+#include "common/files/UserFolders.h"
+#include "common/strings/LocalizedStrings.h"
+#include "common/xml/XmlDocument.h"
+#include "common/xml/XmlNodes.h"
+#include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
+#include "engine/carto/CartoClassIds.h"
+#include "platform/com/Activation.h"
+#include "platform/framework/UiSeam.h"
+#include "platform/storage/Archive.h"
+#include "platform/storage/CompoundFile.h"
+#include "platform/storage/CompoundStorage.h"
+#include "platform/storage/CompoundStream.h"
+
+using kv::com::ComPtr;
+
+namespace {
+constexpr int kMaxRecentLayers = 16;
+}
+
+QString CKestrava3Doc::recentLayerFile() { return QDir(UserDataFolder()).filePath(QStringLiteral("recentlayer.xml")); }
+
+CKestrava3Doc::CKestrava3Doc(QObject* parent) : Document(parent)
+{
+    auto xml = CreateXmlDocument();
+    if (LoadXmlFile(xml, recentLayerFile().toStdString()))
+        if (XmlNode root = GetDocumentElement(xml))
+            for (XmlNode e = root.child("recentlayer"); e; e = e.next_sibling("recentlayer"))
+                recentLayers << QString::fromStdString(GetXmlNodeTextString(e));
+}
+
+CKestrava3Doc::~CKestrava3Doc()
+{
+    auto xml = CreateXmlDocumentWithRoot("recentlayers");
+    XmlNode root = GetDocumentElement(xml);
+    for (const QString& p : recentLayers) SetXmlNodeText(AppendChildElement(root, "recentlayer"), p.toStdString());
+    QDir().mkpath(UserDataFolder());
+    SaveXmlDocument(xml, recentLayerFile().toStdString(), true);
+    if (view_ && view_->GetDocument() == this) view_->SetDocument(nullptr);
+}
+
+void CKestrava3Doc::setMapView(CKestrava3View* view)
+{
+    view_ = view;
+    if (view_) {
+        view_->SetDocument(this);
+        view_->SyncActiveFrame(0);
+    }
+}
+
+void CKestrava3Doc::showMessage(const QString& text) const
+{
+    kv::framework::UiSeam::messageBox(text, QString(), kv::framework::MB_OK | kv::framework::MB_ICONERROR);
+}
+
+void CKestrava3Doc::AddRecentLayer(const QString& path)
+{
+    recentLayers.removeAll(path);
+    recentLayers.prepend(path);
+    while (recentLayers.size() > kMaxRecentLayers) recentLayers.removeLast();
+}
+
+void CKestrava3Doc::ResetDocument()
+{
+    storageVersion = 100;
+    auto& s = documentServices();
+    if (view_) {
+        ComPtr<IMap> map = view_->controlMap();
+        if (auto group = map.query<ILayerGroup>()) {
+            const int idx = view_->FindMapFrameIndex(map.get());
+            CMapFrameData* frame = idx >= 0 ? view_->GetMapFrame(idx) : nullptr;
+            if (frame) frame->DisconnectMapEvents();
+            group->removeAll();
+            if (frame) frame->ConnectAllEvents();
+        }
+        if (auto props = map.query<IMapProperties>()) {
+            props->setName(LoadLocalizedString(30015).toStdString());
+            props->setDescription({});
+        }
+        if (s.resetLayout) s.resetLayout();
+        view_->ResetForNewDocument();
+        if (auto d = view_->controlDisplay())
+            if (auto t = d->transformation()) t->setSpatialReference(nullptr);
+        if (s.showCoordinateSystemName) s.showCoordinateSystemName();
+        if (s.resetContents) s.resetContents();
+        // Default background: white with no outline.
+        if (auto props = map.query<IMapProperties>()) {
+            auto fill = kv::com::tryCreateInstance<ISimpleFillSymbol>(kv::engine::CLSID_SimpleFillSymbol);
+            auto line = kv::com::tryCreateInstance<ISimpleLineSymbol>(kv::engine::CLSID_SimpleLineSymbol);
+            if (fill) {
+                fill->setColor(0xFFFFFF);
+                if (line) {
+                    line->setStyle(5);
+                    fill->setOutline(line.get());
+                }
+                props->setBackground(fill.get());
+            }
+        }
+    }
+    char host[260] = {};
+    Author = gethostname(host, sizeof host - 1) == 0 ? QString::fromLocal8Bit(host) : QString();
+    Category.clear();
+    Comment.clear();
+    Title.clear();
+    lockPasswordCopy.clear();
+    firstDrawAfterLoad = false;
+    overviewBackground = 0xFFFFFF;
+    // Overview extent: green 45-degree hatch with a 2-point green outline.
+    overviewExtentSymbol = nullptr;
+    auto a = kv::com::tryCreateInstance<ISimpleLineSymbol>(kv::engine::CLSID_SimpleLineSymbol);
+    auto b = kv::com::tryCreateInstance<ISimpleLineSymbol>(kv::engine::CLSID_SimpleLineSymbol);
+    auto hatch = kv::com::tryCreateInstance<ILineFillSymbol>(kv::engine::CLSID_LineFillSymbol);
+    if (a && b && hatch) {
+        a->setWidth(1);
+        a->setColor(0x00FF00);
+        a->setStyle(0);
+        b->setWidth(2);
+        b->setColor(0x00FF00);
+        b->setStyle(0);
+        hatch->setLineSymbol(a.get());
+        hatch->setAngle(45);
+        hatch->setSeparation(5);
+        hatch->setOutline(b.get());
+        overviewExtentSymbol = hatch;
+    }
+    transformations.clear();
+    loadProblems_.clear();
+    firstReset_ = false;
+}
+
+bool CKestrava3Doc::OnNewDocument()
+{
+    SetTitle(LoadStringWithFallback(30630));
+    ResetDocument();
+    DeleteContents();
+    SetPathName(QString());
+    firstDrawAfterLoad = true;
+    if (documentServices().fireEvent) documentServices().fireEvent("NewDocument", nullptr, nullptr);
+    SetModifiedFlag(false);
+    return true;
+}
+
+void CKestrava3Doc::DeleteContents()
+{
+    // Removes the open document's temporary storage file.
+    storage_.reset();
+}
+
+bool CKestrava3Doc::readStorage(const QString& path)
+{
+    QString error;
+    auto file = std::make_unique<QTemporaryFile>(QDir(UserTempFolder()).filePath(QStringLiteral("_KvXXXXXX.stg")));
+    QDir().mkpath(UserTempFolder());
+    if (!file->open()) {
+        showMessage(QStringLiteral("Cannot create a temporary file for the document storage."));
+        return false;
+    }
+    file->close();
+    if (!ExtractEmbeddedStorage(path, *this, file->fileName(), &error)) {
+        showMessage(LoadLocalizedString(33707) + (error.isEmpty() ? QString() : QStringLiteral("\n") + error));
+        return false;
+    }
+    storage_ = std::move(file);
+    return true;
+}
+
+bool CKestrava3Doc::OnOpenDocument(const QString& path)
+{
+    if (path.right(4).compare(QLatin1String(".kvd"), Qt::CaseInsensitive) == 0 && !ValidateDocumentFile(path, *this))
+        return false;
+    // Check the embedded storage before anything is reset, so a damaged file
+    // leaves the open document as it was.
+    auto previous = std::move(storage_);
+    if (!readStorage(path)) {
+        storage_ = std::move(previous);
+        return false;
+    }
+    auto fresh = std::move(storage_);
+    const int32_t extractedVersion = storageVersion;
+    ResetDocument();
+    storage_ = std::move(fresh);
+    storageVersion = extractedVersion;
+    readContents();
+    previous.reset();
+    const bool read = ReadDocumentXml(path);
+    if (read) {
+        firstDrawAfterLoad = true;
+        if (view_ && pendingScale_ != 0 && pendingExtent_)
+            if (auto d = view_->controlDisplay())
+                if (auto t = d->transformation()) {
+                    t->setVisibleExtent(pendingExtent_.get());
+                    t->setScaleRatio(pendingScale_);
+                }
+        SetPathName(path);
+        SetTitle(QFileInfo(path).fileName());
+        if (documentServices().fireEvent) documentServices().fireEvent("OpenDocument", nullptr, nullptr);
+        SetModifiedFlag(false);
+        if (!loadProblems_.isEmpty()) showMessage(loadProblems_.join(QLatin1Char('\n')));
+    }
+    pendingScale_ = 0;
+    pendingExtent_ = nullptr;
+    return read;
+}
+
+void CKestrava3Doc::readContents()
+{
+    // The "Contents" stream: four header integers from storage version 101
+    // on, then the user customisation. An empty stream leaves the reset state.
+    try {
+        auto file = kv::storage::CompoundFile::open(storage_->fileName());
+        auto* stream = file.root().findStream("Contents");
+        if (!stream || stream->size() == 0) return;
+        kv::storage::Archive ar(stream->data());
+        if (storageVersion > 100) {
+            int32_t version = 0, reserved = 0;
+            ar >> version >> reserved >> reserved >> reserved;
+            storageVersion = version;
+        }
+        if (documentServices().serializeUserCustomization) documentServices().serializeUserCustomization(ar);
+    } catch (const std::exception& e) {
+        noteLoadProblem(QStringLiteral("The user customisation of the document could not be read: %1")
+                            .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+bool CKestrava3Doc::writeStorage(QTemporaryFile& file)
+{
+    return WriteDocumentStorage(file.fileName(), *this);
+}
+
+bool CKestrava3Doc::OnSaveDocument(const QString& path)
+{
+    auto& s = documentServices();
+    if (s.stopEditing && !s.stopEditing(true)) return false;
+    if (s.fireEvent) s.fireEvent("SaveDocument", nullptr, nullptr);
+    // A save always writes a fresh storage file; it replaces the old one
+    // only once both the storage and the XML were written.
+    QDir().mkpath(UserTempFolder());
+    auto file = std::make_unique<QTemporaryFile>(QDir(UserTempFolder()).filePath(QStringLiteral("_KvXXXXXX.stg")));
+    if (!file->open()) {
+        showMessage(QStringLiteral("Cannot create a temporary file for the document storage."));
+        return false;
+    }
+    file->close();
+    if (!writeStorage(*file)) {
+        showMessage(QStringLiteral("The document storage could not be written; \"%1\" was not saved.").arg(path));
+        return false;
+    }
+    std::swap(storage_, file);
+    if (!WriteDocumentXml(path)) {
+        std::swap(storage_, file);
+        showMessage(QStringLiteral("The document could not be saved to \"%1\"; the file on disk is unchanged.").arg(path));
+        return false;
+    }
+    SetPathName(path);
+    SetTitle(QFileInfo(path).fileName());
+    SetModifiedFlag(false);
+    return true;
+}
+
+void CKestrava3Doc::OnCloseDocument()
+{
+    if (documentServices().fireEvent) documentServices().fireEvent("CloseDocument", nullptr, nullptr);
+    DeleteContents();
+}
+
+void CKestrava3Doc::RebuildTransformationCollection()
+{
+    // The datum transformations are read by the coordinate-system pages and
+    // the projection code from this list directly.
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The one document: its properties, overview settings, datum
+// transformations, recent layers, and the new/open/save/close steps of the
+// ".kvd" file (XML with the user customisation's compound storage embedded).
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryFile>
+#include <memory>
+#include <vector>
+
+#include "document/CBookmark.h"
+#include "document/CKestrava3View.h"
+#include "engine/carto/ISymbol.h"
+#include "engine/geometry/ISpatialReference.h"
+#include "platform/framework/Document.h"
+
+class CKestrava3View;
+
+class CKestrava3Doc : public kv::framework::Document {
+    Q_OBJECT
+public:
+    explicit CKestrava3Doc(QObject* parent = nullptr);
+    ~CKestrava3Doc() override;
+
+    // The map view that owns the frames; the document is its document.
+    void setMapView(CKestrava3View* view);
+    CKestrava3View* mapView() const { return view_; }
+
+    void ResetDocument();
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const QString& path) override;
+    bool OnSaveDocument(const QString& path);
+    void OnCloseDocument();
+    void DeleteContents() override;
+    void RebuildTransformationCollection();
+
+    // The ".kvd" XML: written to path (atomically), read from path.
+    bool WriteDocumentXml(const QString& path);
+    bool ReadDocumentXml(const QString& path);
+
+    // Commands and accessors of the active frame.
+    void OnBookmarkNew();
+    void OnGoToBookmark(int id);
+    void OnUpdateBookmarkMenu(QStringList& items, bool& enabled) const;
+    int32_t GetActiveDisplayUnit();
+    void SetActiveDisplayUnit(int32_t code);
+    int32_t GetActiveMapUnit();
+    void SetActiveMapUnit(int32_t code);
+    double GetActiveReferenceScale();
+    void SetActiveReferenceScale(double scale);
+    double GetMetersPerMapUnit();
+    QString GetDocumentPathName() const { return GetPathName(); }
+
+    void AddRecentLayer(const QString& path);
+    // A problem met while reading that did not stop the load (shown once the
+    // document is open).
+    void noteLoadProblem(const QString& text) { loadProblems_ << text; }
+    const QStringList& loadProblems() const { return loadProblems_; }
+
+    // Bookmark commands: 10000 + index; only this many are routed, so that
+    // the user command ids from 10100 stay theirs.
+    static constexpr int kFirstBookmarkCommand = 10000;
+    static constexpr int kMaxBookmarkCommands = 100;
+
+    int32_t storageVersion = 100;
+    QString Author, Category, Comment, Title;
+    uint32_t overviewBackground = 0xFFFFFF;
+    kv::com::ComPtr<IFillSymbol> overviewExtentSymbol;
+    QStringList recentLayers;
+    QString lockPasswordCopy;
+    std::vector<kv::com::ComPtr<IGeographicTransform>> transformations;
+    std::vector<std::unique_ptr<CBookmark>>* activeBookmarks = nullptr;
+    // Read by the frame when it first draws after a load.
+    bool firstDrawAfterLoad = false;
+    int interactiveSelectionMode = 32966;
+    bool showLayoutFirst = false;
+    // Where the open document's compound storage lives while it is open.
+    QString temporaryStoragePath() const { return storage_ ? storage_->fileName() : QString(); }
+
+private:
+    bool writeStorage(QTemporaryFile& file);
+    bool readStorage(const QString& path);
+    void readContents();
+    void showMessage(const QString& text) const;
+    static QString recentLayerFile();
+
+    QPointer<CKestrava3View> view_;
+    std::unique_ptr<QTemporaryFile> storage_;
+    QStringList loadProblems_;
+    bool firstReset_ = true;
+    double pendingScale_ = 0.0;
+    kv::com::ComPtr<IEnvelope> pendingExtent_;
+};
+
+// Checks a ".kvd" before it is opened: readable, XML (else message 33707),
+// root "root" with a "Doc" child (else refused without a message).
+bool ValidateDocumentFile(const QString& path, CKestrava3Doc& doc);
+// Writes the embedded storage of the file into the temporary file (an empty
+// storage with an empty "Contents" when there is none); false when the file
+// is not a document or the embedded storage is damaged.
+bool ExtractEmbeddedStorage(const QString& documentPath, CKestrava3Doc& doc, const QString& temporaryPath,
+                            QString* error = nullptr);
+// Writes a compound storage whose "Contents" stream holds 101, 0, 0, 0 and
+// the user customisation; false when it cannot be written.
+bool WriteDocumentStorage(const QString& storagePath, CKestrava3Doc& doc);

@@ -1,0 +1,462 @@
+#include "document/CKestrava3View.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+
+#include "common/persist/ObjectXml.h"
+#include "common/strings/LocalizedStrings.h"
+#include "common/xml/XmlConvert.h"
+#include "common/xml/XmlNodes.h"
+#include "document/CKestrava3Doc.h"
+#include "document/DocumentServices.h"
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/IRasterLayer.h"
+#include "engine/data/IRaster.h"
+#include "engine/display/DisplayClassIds.h"
+#include "platform/com/Activation.h"
+#include "platform/com/ComError.h"
+#include "platform/framework/WindowMessages.h"
+
+using kv::com::ComPtr;
+using namespace kv::framework;
+
+namespace {
+void invalidIndex() { throw kv::com::ComError(E_INVALIDARG, IUnknown::iid, "The active map frame index is not valid."); }
+}  // namespace
+
+CKestrava3View::CKestrava3View(QWidget* parent)
+    : View(parent), timers_(this, [this](int id) { OnTimer(id); })
+{
+    // The hosted map control's first map and its display.
+    controlDisplay_ = kv::com::createInstance<IDisplay>(kv::engine::CLSID_Display);
+    auto t = kv::com::createInstance<IDisplayTransformation>(kv::engine::CLSID_DisplayTransformation);
+    t->setDeviceFrame(QRect(0, 0, 800, 600));
+    controlDisplay_->setTransformation(t.get());
+    auto map = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+    setControlMap(map.get());
+    AddMapFrame(map.get(), false);
+}
+
+CKestrava3View::~CKestrava3View()
+{
+    timers_.KillTimer(kLayerChangeTimer);
+    timers_.KillTimer(kSelectionCountTimer);
+    ResetMapFrames(-1);
+}
+
+CKestrava3Doc* CKestrava3View::document() const { return qobject_cast<CKestrava3Doc*>(GetDocument()); }
+
+void CKestrava3View::setControlMap(IMap* map)
+{
+    controlMap_ = map;
+    bindControlMap();
+}
+
+void CKestrava3View::bindControlMap()
+{
+    if (controlMap_ && controlDisplay_) controlMap_->bindDisplay(controlDisplay_.get());
+}
+
+CMapFrameData* CKestrava3View::activeEntry() const
+{
+    if (activeIndex_ < 0 || activeIndex_ >= frameCount()) invalidIndex();
+    return frames_[activeIndex_].get();
+}
+
+ComPtr<IMap> CKestrava3View::GetActiveMap()
+{
+    if (activeIndex_ >= 0 && activeIndex_ < frameCount()) {
+        activeFrame_ = frames_[activeIndex_].get();
+        return activeFrame_->Map;
+    }
+    if (!frames_.empty()) {
+        activeIndex_ = 0;
+        activeFrame_ = frames_[0].get();
+        return activeFrame_->Map;
+    }
+    return controlMap_;
+}
+
+ComPtr<IMap> CKestrava3View::GetMapFrameMap(int index) const
+{
+    if (index < 0 || index >= frameCount()) return {};
+    return frames_[index]->Map;
+}
+
+CMapFrameData* CKestrava3View::GetMapFrame(int index) const
+{
+    if (index == -99) return activeEntry();
+    if (index < 0 || index >= frameCount()) return nullptr;
+    return frames_[index].get();
+}
+
+int CKestrava3View::FindMapFrameIndex(IMap* map) const
+{
+    if (!map) return -1;
+    for (int i = 0; i < frameCount(); ++i) {
+        IMap* m = frames_[i]->Map.get();
+        if (m == map || (m && kv::com::sameObject(kv::com::query<IUnknown>(m).get(), kv::com::query<IUnknown>(map).get())))
+            return i;
+    }
+    return -1;
+}
+
+CMapFrameData* CKestrava3View::FindMapFrameById(CKestrava3View* view, int32_t id)
+{
+    if (!view) return nullptr;
+    if (id != 0)
+        for (auto& f : view->frames_)
+            if (f->MapID == id) return f.get();
+    return view->activeEntry();
+}
+
+bool CKestrava3View::IsActiveMap(IMap* map) const
+{
+    const int i = FindMapFrameIndex(map);
+    return i >= 0 && i == activeIndex_;
+}
+
+int CKestrava3View::AddMapFrame(IMap* map, bool newFrame)
+{
+    const int existing = FindMapFrameIndex(map);
+    if (existing >= 0) return existing;
+    auto frame = std::make_unique<CMapFrameData>(map);
+    frame->OwnerView = this;
+    frame->MapID = nextMapId_++;
+    if (controlDisplay_) {
+        auto t = controlDisplay_->transformation();
+        if (newFrame && t) t = kv::com::query<IDisplayTransformation>(CloneObject(t).get());
+        frame->DisplayTransformation = t;
+        auto placer = controlDisplay_->labelPlacer();
+        if (newFrame && placer) placer = kv::com::query<ILabelPlacer>(CloneObject(placer).get());
+        frame->LabelPlacer = placer;
+        if (frame->DisplayTransformation && newFrame) {
+            frame->DisplayTransformation->setSpatialReference(nullptr);
+            if (auto rs = frame->DisplayTransformation.query<IReferenceScale>()) rs->setReferenceScale(0.0);
+        }
+        frame->BkColor = controlDisplay_->backgroundColor();
+    }
+    if (newFrame && map) {
+        if (auto props = kv::com::query<IMapProperties>(map)) {
+            if (auto active = GetActiveMap().query<IMapProperties>())
+                if (auto bg = active->background())
+                    props->setBackground(kv::com::query<IFillSymbol>(CloneObject(bg).get()).get());
+        }
+    }
+    frame->ConnectEvents(1);
+    if (!activeFrame_) activeFrame_ = frame.get();
+    CMapFrameData* raw = frame.get();
+    frames_.push_back(std::move(frame));
+    raw->ZoomExtents.setApplier([this, raw](const CZoomExtents::Entry& e) {
+        if (!raw->DisplayTransformation) return;
+        raw->DisplayTransformation->setCentre(e.x, e.y);
+        if (e.scale > 0) raw->DisplayTransformation->setScaleRatio(e.scale);
+    });
+    auto& s = documentServices();
+    if (newFrame) {
+        if (s.insertMapFrameNode) s.insertMapFrameNode(map);
+        if (s.addMapFrameElement) s.addMapFrameElement(map);
+        if (s.fireEvent) s.fireEvent("MapFrameAdd", map, nullptr);
+    }
+    return frameCount() - 1;
+}
+
+int CKestrava3View::SyncActiveFrame(int mode)
+{
+    if (activeIndex_ < 0 || activeIndex_ >= frameCount()) return 0;
+    CMapFrameData* f = frames_[activeIndex_].get();
+    if (mode == 0) {
+        if (auto* d = document()) d->activeBookmarks = &f->Bookmarks;
+    } else if (controlDisplay_) {
+        f->DisplayTransformation = controlDisplay_->transformation();
+        f->BkColor = controlDisplay_->backgroundColor();
+        f->LabelPlacer = controlDisplay_->labelPlacer();
+    }
+    return 1;
+}
+
+int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
+{
+    const int index = FindMapFrameIndex(map);
+    if (index < 0) return -1;
+    if (notify && index == activeIndex_) return -1;
+    SyncActiveFrame(1);
+    if (notify) {
+        BroadcastToWindows(WM_KV_ACTIVE_MAP_CHANGING);
+        if (documentServices().fireEvent) documentServices().fireEvent("BeforeMapFrameActiveChanged", map, nullptr);
+    }
+    CMapFrameData* old = activeFrame_;
+    if (old && old->IsEditing && documentServices().setStatusText) documentServices().setStatusText(QString());
+    activeIndex_ = index;
+    CMapFrameData* f = frames_[index].get();
+    setControlMap(f->Map.get());
+    if (controlDisplay_) {
+        if (f->DisplayTransformation) {
+            if (auto cur = controlDisplay_->transformation())
+                if (cur->deviceFrame() != f->DisplayTransformation->deviceFrame())
+                    f->DisplayTransformation->setDeviceFrame(cur->deviceFrame());
+            controlDisplay_->setTransformation(f->DisplayTransformation.get());
+            bindControlMap();
+            if (documentServices().showCoordinateSystemName) documentServices().showCoordinateSystemName();
+        }
+        controlDisplay_->setBackgroundColor(f->BkColor);
+        controlDisplay_->setLabelPlacer(f->LabelPlacer.get());
+    }
+    SyncActiveFrame(0);
+    activeFrame_ = f;
+    if (documentServices().setLayoutActiveMap) documentServices().setLayoutActiveMap(f->Map.get());
+    if (notify) {
+        BroadcastToWindows(WM_KV_ACTIVE_MAP_CHANGED);
+        if (documentServices().fireEvent) documentServices().fireEvent("MapFrameActiveChanged", map, nullptr);
+    }
+    return index;
+}
+
+int CKestrava3View::RemoveMapFrame(IMap* map)
+{
+    if (frameCount() <= 1) return -2;
+    const int index = FindMapFrameIndex(map);
+    if (index < 0) return -1;
+    if (index == activeIndex_) ActivateMapFrame(frames_[index == 0 ? 1 : 0]->Map.get(), true);
+    auto& s = documentServices();
+    if (s.deleteMapFrameNode) s.deleteMapFrameNode(map);
+    ComPtr<IMap> keep(map);
+    frames_.erase(frames_.begin() + index);
+    if (activeIndex_ > index) --activeIndex_;
+    activeFrame_ = frames_[activeIndex_].get();
+    if (s.removeMapFrameElement) s.removeMapFrameElement(keep.get());
+    if (s.fireEvent) s.fireEvent("MapFrameRemove", keep.get(), nullptr);
+    return index;
+}
+
+int CKestrava3View::MoveMapFrame(IMap* map, IMap* target)
+{
+    const int from = FindMapFrameIndex(map);
+    if (from < 0) return 0;
+    if (target && (map == target || kv::com::sameObject(kv::com::query<IUnknown>(map).get(),
+                                                        kv::com::query<IUnknown>(target).get())))
+        return 0;
+    int pos = 0;
+    if (target) {
+        const int t = FindMapFrameIndex(target);
+        if (t < 0) return 0;
+        pos = t + 1;
+    }
+    ComPtr<IMap> activeMap = activeEntry()->Map;
+    auto moved = std::move(frames_[from]);
+    frames_.erase(frames_.begin() + from);
+    if (from < pos) --pos;
+    frames_.insert(frames_.begin() + pos, std::move(moved));
+    activeIndex_ = FindMapFrameIndex(activeMap.get());
+    activeFrame_ = frames_[activeIndex_].get();
+    return 1;
+}
+
+void CKestrava3View::ResetMapFrames(int keep)
+{
+    activeFrame_ = nullptr;
+    std::unique_ptr<CMapFrameData> kept;
+    if (keep >= 0 && keep < frameCount()) kept = std::move(frames_[keep]);
+    frames_.clear();
+    if (kept) {
+        kept->ConnectEvents(1);
+        activeFrame_ = kept.get();
+        frames_.push_back(std::move(kept));
+    }
+    if (auto* d = document(); d && !frames_.empty()) d->activeBookmarks = &frames_.front()->Bookmarks;
+    else if (d) d->activeBookmarks = nullptr;
+}
+
+void CKestrava3View::SyncFrameDeviceFrames()
+{
+    if (!controlDisplay_ || !controlDisplay_->transformation()) return;
+    auto control = controlDisplay_->transformation();
+    const QRect device = control->deviceFrame();
+    for (auto& f : frames_) {
+        if (f->DisplayTransformation) {
+            if (f->DisplayTransformation->deviceFrame() != device) f->DisplayTransformation->setDeviceFrame(device);
+        } else {
+            f->DisplayTransformation = kv::com::query<IDisplayTransformation>(CloneObject(control).get());
+        }
+    }
+}
+
+void CKestrava3View::AssignMapIds()
+{
+    int32_t id = 1;
+    for (auto& f : frames_) f->MapID = f->Map ? id++ : 0;
+    nextMapId_ = id;
+    if (documentServices().setLayoutActiveMap) documentServices().setLayoutActiveMap(GetActiveMap().get());
+}
+
+void CKestrava3View::SerializeMapFramesXml(XmlNode maps, bool loading)
+{
+    if (!loading) {
+        if (!maps) return;
+        SetXmlAttribute(maps, "Active", IntToText(activeIndex_));
+        for (int i = 0; i < frameCount(); ++i) {
+            if (i == activeIndex_) continue;
+            XmlNode e = AppendChildElement(maps, "MapFrame");
+            SetXmlAttribute(e, "Index", IntToText(i));
+            frames_[i]->SerializeXml(e, false);
+        }
+        return;
+    }
+    ResetMapFrames(activeIndex_);
+    activeIndex_ = 0;
+    if (frames_.empty()) invalidIndex();
+    std::vector<std::unique_ptr<CMapFrameData>> all;
+    all.push_back(std::move(frames_[0]));
+    frames_.clear();
+    const int active = maps ? TextToInt(GetXmlAttributeText(maps, "Active"), 0) : 0;
+    all[0]->Index = active;
+    if (maps) {
+        for (XmlNode e = maps.child("MapFrame"); e; e = e.next_sibling("MapFrame")) {
+            auto f = std::make_unique<CMapFrameData>(nullptr);
+            f->OwnerView = this;
+            f->Index = TextToInt(GetXmlAttributeText(e, "Index"), 0);
+            bool ok = false;
+            try {
+                ok = f->SerializeXml(e, true) == 1;
+            } catch (const std::exception& ex) {
+                if (auto* d = document()) d->noteLoadProblem(QString::fromUtf8(ex.what()));
+            }
+            if (!ok) continue;
+            CMapFrameData* raw = f.get();
+            raw->ZoomExtents.setApplier([raw](const CZoomExtents::Entry& en) {
+                if (!raw->DisplayTransformation) return;
+                raw->DisplayTransformation->setCentre(en.x, en.y);
+                if (en.scale > 0) raw->DisplayTransformation->setScaleRatio(en.scale);
+            });
+            all.push_back(std::move(f));
+        }
+    }
+    // Stable, so frames with equal indexes keep their file order.
+    ComPtr<IMap> keptMap = all[0]->Map;
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a->Index < b->Index; });
+    frames_ = std::move(all);
+    activeIndex_ = FindMapFrameIndex(keptMap.get());
+    if (activeIndex_ < 0) invalidIndex();
+    activeFrame_ = frames_[activeIndex_].get();
+    SyncFrameDeviceFrames();
+    for (auto& f : frames_) if (f->Map && f->MapID >= nextMapId_) nextMapId_ = f->MapID + 1;
+}
+
+void CKestrava3View::ResetForNewDocument()
+{
+    timers_.KillTimer(kLayerChangeTimer);
+    timers_.KillTimer(kSelectionCountTimer);
+    ResetMapFrames(-1);
+    activeIndex_ = 0;
+    AddMapFrame(controlMap_.get(), false);
+    SyncActiveFrame(0);
+}
+
+void CKestrava3View::BroadcastToWindows(unsigned message)
+{
+    auto sendAll = [message](const std::vector<QPointer<QObject>>& list) {
+        for (const auto& w : list)
+            if (w) sendMessage(w.data(), message);
+    };
+    if (message == WM_KV_LAYERS_CHANGED) sendAll(layerChangeWindows);
+    if (message == WM_KV_ACTIVE_MAP_CHANGED) sendAll(activeMapWindows);
+    if ((message == WM_KV_LAYERS_CHANGED || message == WM_KV_ACTIVE_MAP_CHANGED) &&
+        documentServices().refreshVisibleToolPanes)
+        documentServices().refreshVisibleToolPanes();
+    sendAll(overviewWindows);
+}
+
+namespace {
+std::string layerPath(IMapLayer* layer)
+{
+    if (auto src = kv::com::query<ILayerDataSource>(layer)) return src->path();
+    if (auto fl = kv::com::query<IFeatureLayer>(layer))
+        if (auto src = kv::com::query<ILayerDataSource>(fl->featureClass().get())) return src->path();
+    if (auto raster = kv::com::query<IRasterLayer>(layer)) return raster->path();
+    return {};
+}
+}  // namespace
+
+void CKestrava3View::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* layer, bool nested)
+{
+    auto& s = documentServices();
+    if (!movingLayers) {
+        const QString path = QString::fromStdString(layerPath(layer));
+        if (!path.isEmpty() && !path.right(4).endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+            if (auto* d = document()) d->AddRecentLayer(path);
+        // Raster pyramids for rasters at least as large as the screen.
+        if (!kv::com::query<IFeatureLayer>(layer)) {
+            auto pyramids = kv::com::query<IRasterPyramids>(layer);
+            auto dataset = kv::com::query<IRasterDataset>(layer);
+            if (pyramids && dataset) {
+                int sw = s.screenWidth, sh = s.screenHeight;
+                if (sw <= 0 || sh <= 0) {
+                    const QScreen* screen = QGuiApplication::primaryScreen();
+                    sw = screen ? screen->size().width() : 1920;
+                    sh = screen ? screen->size().height() : 1080;
+                }
+                if (dataset->columns() >= sw && dataset->rows() >= sh && !pyramids->hasPyramids()) {
+                    const int ask = s.pyramidAsk ? s.pyramidAsk() : 2;
+                    bool build = ask == 1;
+                    if (ask == 2) build = s.promptPyramids && s.promptPyramids(layer, dataset->columns(), dataset->rows());
+                    if (build) pyramids->buildPyramids([](double) { return true; });
+                }
+            }
+        }
+        if (!nested && s.fireEvent) {
+            if (activeFrame_ && activeFrame_->Map && kv::com::sameObject(activeFrame_->Map, ComPtr<IMap>(map))) {
+                s.fireEvent("LayerAdd", map, layer);
+                s.fireEvent("LayersChanged", map, nullptr);
+            }
+            s.fireEvent("LayerAdd2", map, layer);
+            s.fireEvent("LayersChanged2", map, nullptr);
+        }
+    }
+    if (!nested) {
+        timers_.SetTimer(kLayerChangeTimer, kTimerDelayMs);
+        if (s.contentsLayerAdded) s.contentsLayerAdded(map, group, layer);
+        if (auto* d = document()) d->SetModifiedFlag(true);
+    }
+}
+
+void CKestrava3View::OnLayerRemoved(IMap* map, ILayerGroup* group, IMapLayer* layer, bool nested)
+{
+    auto& s = documentServices();
+    if (!nested && s.contentsLayerDeleted) s.contentsLayerDeleted(map, group, layer);
+    if (!movingLayers && !nested) {
+        if (s.fireEvent) {
+            if (activeFrame_ && activeFrame_->Map && kv::com::sameObject(activeFrame_->Map, ComPtr<IMap>(map))) {
+                s.fireEvent("LayerRemove", map, layer);
+                s.fireEvent("LayersChanged", map, nullptr);
+            }
+            s.fireEvent("LayerRemove2", map, layer);
+            s.fireEvent("LayersChanged2", map, nullptr);
+        }
+        timers_.SetTimer(kSelectionCountTimer, kTimerDelayMs);
+    }
+    if (!nested) {
+        timers_.SetTimer(kLayerChangeTimer, kTimerDelayMs);
+        if (auto* d = document()) d->SetModifiedFlag(true);
+    }
+}
+
+void CKestrava3View::OnLayerSelectionChanged(IMapLayer*)
+{
+    timers_.KillTimer(kSelectionCountTimer);
+    timers_.SetTimer(kSelectionCountTimer, kTimerDelayMs);
+}
+
+void CKestrava3View::OnTimer(int id)
+{
+    timers_.KillTimer(id);
+    if (id == kLayerChangeTimer) {
+        BroadcastToWindows(WM_KV_LAYERS_CHANGED);
+    } else if (id == kSelectionCountTimer) {
+        const int count = activeFrame_ ? activeFrame_->CountSelectedFeatures() : 0;
+        if (documentServices().setStatusText)
+            documentServices().setStatusText(LoadLocalizedString(30565).replace(QLatin1String("%d"), QString::number(count)));
+        for (const auto& w : selectionWindows)
+            if (w) sendMessage(w.data(), WM_KV_SELECTION_CHANGED);
+    }
+}

@@ -1,0 +1,282 @@
+#include "document/CMapFrameData.h"
+
+#include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
+#include "engine/geometry/ISpatialReference.h"
+#include "engine/display/DisplayClassIds.h"
+#include "platform/com/Activation.h"
+#include "platform/com/ComError.h"
+
+using kv::com::ComPtr;
+
+void CollectMapLayers(ILayerGroup* group, std::vector<ComPtr<IMapLayer>>& out, bool featureOnly)
+{
+    if (!group) return;
+    const int32_t n = group->count();
+    for (int32_t i = 0; i < n; ++i) {
+        auto layer = group->layer(i);
+        if (!layer) continue;
+        auto sub = layer.query<IGroupLayer>() ? layer.query<ILayerGroup>() : ComPtr<ILayerGroup>();
+        if (!featureOnly || layer.query<IFeatureLayer>()) {
+            if (!(featureOnly && sub)) out.push_back(layer);
+        }
+        if (sub) CollectMapLayers(sub.get(), out, featureOnly);
+    }
+}
+
+CMapFrameData::CMapFrameData(IMap* map) : Map(map)
+{
+    generalSink_ = kv::com::make<EventSink<_IGeneralMapEvents>>(
+        [this](DISPID id, DISPPARAMS* p) { onGeneralMapEvent(id, p); });
+    if (Map) generalSink_->advise(Map.get());
+}
+
+CMapFrameData::~CMapFrameData()
+{
+    DeleteBookmarks();
+    DisconnectMapEvents();
+    DisconnectLayerSinks();
+    if (generalSink_) generalSink_->setHandler({});
+}
+
+void CMapFrameData::DeleteBookmarks() { Bookmarks.clear(); }
+
+void CMapFrameData::ConnectEvents(int mode)
+{
+    EditTargetLayer = nullptr;
+    EditTargetKind = 0;
+    IsEditing = false;
+    if (mode == 0) DeleteBookmarks();
+    // The graphics layer and the geometry edit tool are followed by the
+    // editing subsystem once it is there; nothing more to connect here.
+}
+
+void CMapFrameData::ConnectAllEvents()
+{
+    DisconnectMapEvents();
+    DisconnectLayerSinks();
+    if (Map && !generalSink_->connected()) generalSink_->advise(Map.get());
+    auto group = Map.query<ILayerGroup>();
+    if (!group) return;
+    const int32_t n = group->count();
+    for (int32_t i = 0; i < n; ++i) {
+        auto layer = group->layer(i);
+        if (layer && layer.query<IGroupLayer>()) AddGroupLayerSinks(layer.get());
+    }
+    std::vector<ComPtr<IMapLayer>> features;
+    CollectMapLayers(group.get(), features, true);
+    for (auto& l : features) addFeatureLayerSink(l.get());
+}
+
+void CMapFrameData::DisconnectMapEvents()
+{
+    if (generalSink_) generalSink_->unadvise();
+    for (auto& s : groupSinks_) s.groupSink->unadvise();
+    groupSinks_.clear();
+}
+
+void CMapFrameData::DisconnectLayerSinks()
+{
+    for (auto& s : featureSinks_) s.selectionSink->unadvise();
+    featureSinks_.clear();
+}
+
+void CMapFrameData::addFeatureLayerSink(IMapLayer* layer)
+{
+    auto identity = kv::com::query<IUnknown>(layer);
+    for (auto& s : featureSinks_)
+        if (kv::com::sameObject(s.identity.get(), identity.get())) return;
+    auto selection = kv::com::query<IFeatureSelection>(layer);
+    if (!selection) return;
+    LayerSink s;
+    s.identity = identity;
+    s.layer = layer;
+    s.selectionSink = kv::com::make<EventSink<_IFeatureSelectionEvents>>([this, layer](DISPID id, DISPPARAMS*) {
+        if (id != kDispIdSelectionChanged || !OwnerView) return;
+        auto active = OwnerView->GetActiveMap();
+        if (active && kv::com::sameObject(active, Map)) OwnerView->OnLayerSelectionChanged(layer);
+    });
+    // A sink that cannot be advised is dropped: the layer is simply not followed.
+    if (!s.selectionSink->advise(selection.get())) return;
+    featureSinks_.push_back(std::move(s));
+}
+
+void CMapFrameData::removeFeatureLayerSink(IMapLayer* layer)
+{
+    auto identity = kv::com::query<IUnknown>(layer);
+    for (auto it = featureSinks_.begin(); it != featureSinks_.end(); ++it) {
+        if (kv::com::sameObject(it->identity.get(), identity.get())) {
+            it->selectionSink->unadvise();
+            featureSinks_.erase(it);
+            return;
+        }
+    }
+}
+
+void CMapFrameData::AddGroupLayerSinks(IMapLayer* layer)
+{
+    auto identity = kv::com::query<IUnknown>(layer);
+    bool have = false;
+    for (auto& s : groupSinks_) have = have || kv::com::sameObject(s.identity.get(), identity.get());
+    auto group = kv::com::query<ILayerGroup>(layer);
+    if (!have) {
+        LayerSink s;
+        s.identity = identity;
+        s.layer = layer;
+        ComPtr<ILayerGroup> g = group;
+        s.groupSink = kv::com::make<EventSink<_IGroupLayerEvents>>([this, g](DISPID id, DISPPARAMS* p) {
+            auto child = kv::com::query<IMapLayer>(eventObjectArgument(p));
+            if (!child) return;
+            if (id == kDispIdGroupLayerAdded) OnLayerAdded(Map.get(), g.get(), child.get(), false);
+            else if (id == kDispIdGroupLayerRemoved) OnLayerRemoved(Map.get(), g.get(), child.get(), false);
+        });
+        if (s.groupSink->advise(layer)) groupSinks_.push_back(std::move(s));
+    }
+    if (!group) return;
+    for (int32_t i = 0; i < group->count(); ++i) {
+        auto m = group->layer(i);
+        if (m && m.query<IGroupLayer>()) AddGroupLayerSinks(m.get());
+    }
+}
+
+void CMapFrameData::RemoveGroupLayerSinks(IMapLayer* layer)
+{
+    auto identity = kv::com::query<IUnknown>(layer);
+    for (auto it = groupSinks_.begin(); it != groupSinks_.end(); ++it) {
+        if (kv::com::sameObject(it->identity.get(), identity.get())) {
+            it->groupSink->unadvise();
+            groupSinks_.erase(it);
+            break;
+        }
+    }
+    auto group = kv::com::query<ILayerGroup>(layer);
+    if (!group) return;
+    for (int32_t i = 0; i < group->count(); ++i) {
+        auto m = group->layer(i);
+        if (m && m.query<IGroupLayer>()) RemoveGroupLayerSinks(m.get());
+    }
+}
+
+void CMapFrameData::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* layer, bool nested)
+{
+    if (!layer) return;
+    ++AddedLayerCount;
+    const bool moving = OwnerView && OwnerView->movingLayers;
+    if (nested || !moving) {
+        if (kv::com::query<IFeatureLayer>(layer)) {
+            addFeatureLayerSink(layer);
+        } else if (kv::com::query<IGroupLayer>(layer)) {
+            if (!nested) AddGroupLayerSinks(layer);
+            if (auto sub = kv::com::query<ILayerGroup>(layer))
+                for (int32_t i = 0; i < sub->count(); ++i)
+                    if (auto m = sub->layer(i)) OnLayerAdded(map, sub.get(), m.get(), true);
+        }
+    }
+    if (OwnerView) OwnerView->OnLayerAdded(map, group, layer, nested);
+}
+
+void CMapFrameData::OnLayerRemoved(IMap* map, ILayerGroup* group, IMapLayer* layer, bool nested)
+{
+    if (!layer) return;
+    const bool moving = OwnerView && OwnerView->movingLayers;
+    if (nested || !moving) {
+        if (kv::com::query<IFeatureLayer>(layer)) {
+            removeFeatureLayerSink(layer);
+        } else if (kv::com::query<IGroupLayer>(layer)) {
+            if (!nested) RemoveGroupLayerSinks(layer);
+            if (auto sub = kv::com::query<ILayerGroup>(layer))
+                for (int32_t i = 0; i < sub->count(); ++i)
+                    if (auto m = sub->layer(i)) OnLayerRemoved(map, sub.get(), m.get(), true);
+        }
+    }
+    if (OwnerView) OwnerView->OnLayerRemoved(map, group, layer, nested);
+}
+
+void CMapFrameData::onGeneralMapEvent(DISPID id, DISPPARAMS* params)
+{
+    auto group = Map.query<ILayerGroup>();
+    if (id == kDispIdLayerAdded) {
+        auto layer = kv::com::query<IMapLayer>(eventObjectArgument(params));
+        if (!layer) return;
+        AddedLayerCount = 0;
+        OnLayerAdded(Map.get(), group.get(), layer.get(), false);
+        std::vector<ComPtr<IMapLayer>> all;
+        CollectMapLayers(group.get(), all, false);
+        if (static_cast<int32_t>(all.size()) == AddedLayerCount) {
+            // The map was empty before: take the first layer's system and show it whole.
+            if (DisplayTransformation && !DisplayTransformation->spatialReference()) {
+                auto first = all.empty() ? layer : all.front();
+                if (auto ds = first.query<IVovDataset>())
+                    if (auto sr = ds->spatialReference()) {
+                        DisplayTransformation->setSpatialReference(sr.get());
+                        if (documentServices().showCoordinateSystemName) documentServices().showCoordinateSystemName();
+                    }
+            }
+            if (documentServices().zoomToFullExtent) documentServices().zoomToFullExtent();
+        }
+    } else if (id == kDispIdLayerRemoved) {
+        auto layer = kv::com::query<IMapLayer>(eventObjectArgument(params));
+        if (layer) OnLayerRemoved(Map.get(), group.get(), layer.get(), false);
+    } else if (id == kDispIdExtentChanged) {
+        if (DisplayTransformation) {
+            const WKSPoint c = DisplayTransformation->centre();
+            ZoomExtents.AddExtent(c.x, c.y, DisplayTransformation->scaleRatio());
+        }
+    }
+}
+
+int32_t CMapFrameData::GetMapUnit()
+{
+    kv::com::checkPointer<IDisplayTransformation>(DisplayTransformation.get());
+    auto sr = DisplayTransformation->spatialReference();
+    if (sr.query<IGeographicCoordinateSystem>()) {
+        MapUnit = 11;
+    } else if (auto pcs = sr.query<IProjectedCoordinateSystem>()) {
+        const double m = pcs->linearUnit() ? pcs->linearUnit()->metersPerUnit() : 0.0;
+        struct Row {
+            double metres;
+            int32_t code;
+        };
+        static constexpr Row rows[] = {{0.001, 1}, {0.01, 2},    {0.1, 3},    {1, 4},
+                                       {1000, 5},  {0.0254, 6},  {0.3048, 7}, {0.9144, 8},
+                                       {1609.35, 9}, {1852, 10}, {0.0003527777, 14}};
+        MapUnit = 0;
+        for (const Row& r : rows)
+            if (m == r.metres) MapUnit = r.code;
+    }
+    return MapUnit;
+}
+
+void CMapFrameData::SetReferenceScale(double scale)
+{
+    if (scale <= -99) {
+        kv::com::checkPointer<IDisplayTransformation>(DisplayTransformation.get());
+        scale = DisplayTransformation->scaleRatio();
+    }
+    ReferenceScale = scale;
+    if (auto rs = DisplayTransformation.query<IReferenceScale>()) rs->setReferenceScale(scale);
+}
+
+kv::com::ComPtr<IDisplay> CMapFrameData::GetDisplay()
+{
+    if (!FrameDisplay) FrameDisplay = kv::com::createInstance<IDisplay>(kv::engine::CLSID_Display);
+    FrameDisplay->setBackgroundColor(BkColor);
+    FrameDisplay->setRop2(ROP2);
+    FrameDisplay->setTransformation(DisplayTransformation.get());
+    FrameDisplay->setLabelPlacer(LabelPlacer.get());
+    return FrameDisplay;
+}
+
+int32_t CMapFrameData::CountSelectedFeatures(std::vector<ComPtr<IMapLayer>>* layers)
+{
+    int32_t total = 0;
+    for (auto& s : featureSinks_) {
+        auto sel = s.layer.query<IFeatureSelection>();
+        const int32_t n = sel ? sel->count() : 0;
+        if (n > 0) {
+            total += n;
+            if (layers) layers->push_back(s.layer);
+        }
+    }
+    return total;
+}

@@ -1,0 +1,110 @@
+#pragma once
+// One map (data frame) of the document with everything kept beside it:
+// display settings, units, bookmarks, mask, extent history, snap types and
+// the sinks through which it follows its map and layers.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/xml/XmlTypes.h"
+#include "document/CBookmark.h"
+#include "document/CZoomExtents.h"
+#include "document/EventSink.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/IMap.h"
+#include "engine/display/IDisplay.h"
+#include "engine/display/IDisplayTransformation.h"
+
+class CKestrava3View;
+
+struct MaskPoint {
+    double x = 0;
+    double y = 0;
+    bool operator==(const MaskPoint&) const = default;
+};
+
+class CMapFrameData {
+public:
+    explicit CMapFrameData(IMap* map);
+    virtual ~CMapFrameData();
+    CMapFrameData(const CMapFrameData&) = delete;
+    CMapFrameData& operator=(const CMapFrameData&) = delete;
+
+    kv::com::ComPtr<IMap> Map;
+    uint32_t BkColor = 0xFFFFFF;
+    kv::com::ComPtr<IDisplayTransformation> DisplayTransformation;
+    kv::com::ComPtr<ILabelPlacer> LabelPlacer;
+    int32_t ROP2 = 0;
+    int32_t Index = 0;
+    // Names the frame's map inside one saved file (frames and layout
+    // elements share it); given anew by every save.
+    int32_t MapID = 0;
+    CKestrava3View* OwnerView = nullptr;
+    double FixedScale = 0.0;
+    kv::com::ComPtr<IEnvelope> FixedEnvelope;
+    std::vector<double> FixedScales;
+    std::vector<MaskPoint> MaskPoints;
+    std::vector<int32_t> MaskPointCounts;
+    bool Mask = false;
+    kv::com::ComPtr<IEnvelope> UserDefinedFullExtent;
+    int32_t MapUnit = 0;
+    int32_t DisplayUnit = 0;
+    double ReferenceScale = 0.0;
+    std::vector<std::unique_ptr<CBookmark>> Bookmarks;
+    bool IsEditing = false;
+    kv::com::ComPtr<IFeatureLayer> EditTargetLayer;
+    int32_t EditTargetKind = 0;
+    CZoomExtents ZoomExtents;
+    std::vector<int32_t> SnapTypes;
+    kv::com::ComPtr<IDisplay> FrameDisplay;
+    int32_t AddedLayerCount = 0;
+
+    // Mode 0 after loading a frame (also drops the bookmarks), 1 when a frame
+    // is created or reset, 2 before the document's view settings are read.
+    void ConnectEvents(int mode);
+    void ConnectAllEvents();
+    void DisconnectMapEvents();
+    void DisconnectLayerSinks();
+    void OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* layer, bool nested);
+    void OnLayerRemoved(IMap* map, ILayerGroup* group, IMapLayer* layer, bool nested);
+    void AddGroupLayerSinks(IMapLayer* layer);
+    void RemoveGroupLayerSinks(IMapLayer* layer);
+    int32_t GetMapUnit();
+    void SetReferenceScale(double scale);
+    kv::com::ComPtr<IDisplay> GetDisplay();
+    int32_t CountSelectedFeatures(std::vector<kv::com::ComPtr<IMapLayer>>* layers = nullptr);
+    void DeleteBookmarks();
+
+    // Writes the frame into the element or reads it back; 0 for a null
+    // element, or when reading finds no "Map" or cannot make the map.
+    int SerializeXml(XmlNode element, bool loading);
+
+    bool generalMapSinkConnected() const { return generalSink_ && generalSink_->connected(); }
+    size_t groupLayerSinkCount() const { return groupSinks_.size(); }
+    size_t featureLayerSinkCount() const { return featureSinks_.size(); }
+
+private:
+    struct LayerSink {
+        kv::com::ComPtr<IUnknown> identity;
+        kv::com::ComPtr<IMapLayer> layer;
+        kv::com::ComPtr<EventSink<_IGroupLayerEvents>> groupSink;
+        kv::com::ComPtr<EventSink<_IFeatureSelectionEvents>> selectionSink;
+    };
+    void onGeneralMapEvent(DISPID id, DISPPARAMS* params);
+    void addFeatureLayerSink(IMapLayer* layer);
+    void removeFeatureLayerSink(IMapLayer* layer);
+
+    kv::com::ComPtr<EventSink<_IGeneralMapEvents>> generalSink_;
+    std::vector<LayerSink> groupSinks_;
+    std::vector<LayerSink> featureSinks_;
+};
+
+// Every layer of a group, depth first, nested groups and hidden layers
+// included; only feature layers when featureOnly.
+void CollectMapLayers(ILayerGroup* group, std::vector<kv::com::ComPtr<IMapLayer>>& out, bool featureOnly);
+
+// The mask and fixed-display children of "MapDisplayProp", shared by the
+// frame element and the document's own element of the active frame.
+void WriteMaskXml(XmlNode prop, bool mask, const std::vector<MaskPoint>& points, const std::vector<int32_t>& counts,
+                  double fixedScale, IEnvelope* fixedEnvelope, IEnvelope* definedFull);
+void ReadMaskXml(XmlNode prop, CMapFrameData& frame);

@@ -1,0 +1,38 @@
+#include "document/CZoomExtents.h"
+
+void CZoomExtents::AddExtent(double x, double y, double scale)
+{
+    const Entry e{x, y, scale};
+    if (recording_ && !(e == current_)) {
+        current_ = e;
+        back_.push_back(e);
+        forward_.clear();
+    }
+    recording_ = true;
+}
+
+void CZoomExtents::ApplyExtent(const Entry& e)
+{
+    current_ = e;
+    recording_ = false;
+    if (applier_) applier_(e);
+    // An applier that changed nothing fires no extent event: record again.
+    recording_ = true;
+}
+
+void CZoomExtents::StepBack()
+{
+    if (back_.size() < 2) return;
+    forward_.insert(forward_.begin(), back_.back());
+    back_.pop_back();
+    ApplyExtent(back_.back());
+}
+
+void CZoomExtents::StepForward()
+{
+    if (forward_.empty()) return;
+    Entry e = forward_.front();
+    forward_.erase(forward_.begin());
+    back_.push_back(e);
+    ApplyExtent(e);
+}

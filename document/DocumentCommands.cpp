@@ -1,0 +1,115 @@
+// Bookmark commands and the accessors of the active frame's units and scale.
+#include "common/strings/LocalizedStrings.h"
+#include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
+#include "platform/com/ComError.h"
+
+void CKestrava3Doc::OnBookmarkNew()
+{
+    if (!activeBookmarks || !view_) return;
+    auto display = view_->controlDisplay();
+    auto t = display ? display->transformation() : kv::com::ComPtr<IDisplayTransformation>();
+    if (!t) return;
+    const QString name =
+        LoadLocalizedString(30469).replace(QLatin1String("%d"), QString::number(activeBookmarks->size() + 1));
+    activeBookmarks->push_back(std::make_unique<CBookmark>(name, t->visibleExtent()));
+    SetModifiedFlag(true);
+}
+
+void CKestrava3Doc::OnGoToBookmark(int id)
+{
+    if (!activeBookmarks || !view_) return;
+    const int index = id - kFirstBookmarkCommand;
+    if (index < 0 || index >= kMaxBookmarkCommands || index >= static_cast<int>(activeBookmarks->size()))
+        throw kv::com::ComError(E_INVALIDARG, IUnknown::iid, "No such bookmark.");
+    const auto& b = (*activeBookmarks)[index];
+    if (!b->extent) return;
+    if (auto d = view_->controlDisplay())
+        if (auto t = d->transformation()) t->setVisibleExtent(b->extent.get());
+}
+
+void CKestrava3Doc::OnUpdateBookmarkMenu(QStringList& items, bool& enabled) const
+{
+    items.clear();
+    enabled = activeBookmarks && !activeBookmarks->empty();
+    if (!enabled) return;
+    for (const auto& b : *activeBookmarks) {
+        if (items.size() >= kMaxBookmarkCommands) break;
+        items << b->name;
+    }
+}
+
+int32_t CKestrava3Doc::GetActiveDisplayUnit()
+{
+    CMapFrameData* f = view_ ? view_->GetMapFrame(-99) : nullptr;
+    if (!f) return 0;
+    if (f->DisplayUnit == 0 && f->DisplayTransformation) {
+        const int32_t unit = f->GetMapUnit();
+        if (unit != 0) f->DisplayUnit = unit;
+    }
+    return f->DisplayUnit;
+}
+
+void CKestrava3Doc::SetActiveDisplayUnit(int32_t code)
+{
+    if (CMapFrameData* f = view_ ? view_->GetMapFrame(-99) : nullptr) f->DisplayUnit = code;
+}
+
+int32_t CKestrava3Doc::GetActiveMapUnit()
+{
+    CMapFrameData* f = view_ ? view_->GetMapFrame(-99) : nullptr;
+    if (!f) return 0;
+    return f->DisplayTransformation ? f->GetMapUnit() : f->MapUnit;
+}
+
+void CKestrava3Doc::SetActiveMapUnit(int32_t code)
+{
+    if (CMapFrameData* f = view_ ? view_->GetMapFrame(-99) : nullptr) f->MapUnit = code;
+}
+
+double CKestrava3Doc::GetActiveReferenceScale()
+{
+    CMapFrameData* f = view_ ? view_->GetMapFrame(-99) : nullptr;
+    return f ? f->ReferenceScale : 0.0;
+}
+
+void CKestrava3Doc::SetActiveReferenceScale(double scale)
+{
+    if (CMapFrameData* f = view_ ? view_->GetMapFrame(-99) : nullptr) f->SetReferenceScale(scale);
+}
+
+double CKestrava3Doc::GetMetersPerMapUnit()
+{
+    kv::com::ComPtr<ISpatialReference> sr;
+    if (view_)
+        if (auto d = view_->controlDisplay())
+            if (auto t = d->transformation()) sr = t->spatialReference();
+    if (auto pcs = sr.query<IProjectedCoordinateSystem>())
+        if (auto u = pcs->linearUnit()) return u->metersPerUnit();
+    if (auto gcs = sr.query<IGeographicCoordinateSystem>()) {
+        auto datum = gcs->horizontalDatum();
+        auto ellipsoid = datum ? datum->ellipsoid() : kv::com::ComPtr<IEllipsoid>();
+        auto angular = gcs->angularUnit();
+        if (ellipsoid && angular) {
+            const double axisUnit = ellipsoid->axisUnit() ? ellipsoid->axisUnit()->metersPerUnit() : 1.0;
+            return ellipsoid->semiMajorAxis() * angular->radiansPerUnit() * axisUnit;
+        }
+    }
+    switch (GetActiveMapUnit()) {
+    case 1: return 0.001;
+    case 2: return 0.01;
+    case 3: return 0.1;
+    case 4: return 1;
+    case 5: return 1000;
+    case 6: return 0.0254;
+    case 7: return 0.3048;
+    case 8: return 0.9143999986;
+    case 9: return 1609.3440006146;
+    case 10: return 1852;
+    case 11:
+    case 12:
+    case 13: return 111319.4907932736;
+    case 14: return 0.0003527777;
+    default: return 1;
+    }
+}

@@ -1,0 +1,7 @@
+#include "document/DocumentServices.h"
+
+DocumentServices& documentServices()
+{
+    static DocumentServices services;
+    return services;
+}

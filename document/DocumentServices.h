@@ -1,0 +1,56 @@
+#pragma once
+// Calls the document and the map view make into subsystems that are built
+// elsewhere (contents panes, page layout, frame, editing, automation, user
+// customisation). Each is empty until its subsystem registers it; an empty
+// hook means the subsystem is not there and its step is skipped.
+#include <QString>
+#include <functional>
+
+#include "common/xml/XmlTypes.h"
+#include "engine/carto/IMap.h"
+
+namespace kv::storage {
+class Archive;
+}
+class CKestrava3Doc;
+class CKestrava3View;
+
+struct DocumentServices {
+    // Map contents pane.
+    std::function<void(IMap*, ILayerGroup*, IMapLayer*)> contentsLayerAdded;
+    std::function<void(IMap*, ILayerGroup*, IMapLayer*)> contentsLayerDeleted;
+    std::function<void(XmlNode, bool loading)> serializeCollapseState;
+    std::function<void(XmlNode, bool loading)> serializeTableSources;
+    std::function<void(IMap*)> insertMapFrameNode;
+    std::function<void(IMap*)> deleteMapFrameNode;
+    std::function<void()> resetContents;
+    // Page layout.
+    std::function<void(XmlNode, bool loading)> serializeLayout;
+    std::function<void(IMap*)> addMapFrameElement;
+    std::function<void(IMap*)> removeMapFrameElement;
+    std::function<void(IMap*)> setLayoutActiveMap;
+    std::function<void()> resetLayout;
+    // Main frame.
+    std::function<void(XmlNode, bool loading)> serializeWorkspaceState;
+    std::function<void()> resetToolbarParameters;
+    std::function<void()> showCoordinateSystemName;
+    std::function<void()> zoomToFullExtent;
+    std::function<void()> refreshVisibleToolPanes;
+    std::function<void(const QString&)> setStatusText;
+    // Editing: false when the user cancels.
+    std::function<bool(bool askToSave)> stopEditing;
+    // User customisation in the embedded storage's "Contents" stream.
+    std::function<void(kv::storage::Archive&)> serializeUserCustomization;
+    // Automation events of the document and the map view ("OpenDocument",
+    // "LayerAdd2", ...); the arguments ride along as map and layer.
+    std::function<void(const char* event, IMap*, IMapLayer*)> fireEvent;
+    // Modal pyramid prompt for a large raster layer: true builds.
+    std::function<bool(IMapLayer*, int columns, int rows)> promptPyramids;
+    // Screen size in pixels, for the pyramid offer (0 = ask the screen).
+    int screenWidth = 0;
+    int screenHeight = 0;
+    // The "pyramidask" setting: 1 build, 2 ask, other never.
+    std::function<int()> pyramidAsk;
+};
+
+DocumentServices& documentServices();

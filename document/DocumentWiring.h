@@ -1,0 +1,9 @@
+#pragma once
+// What the application calls to put the document in place: the document's
+// own command handlers (Save 57603, Save As 57604, Close 57602, bookmarks
+// 32901 and 10000-10099). New (57600) and Open (57601) stay with the
+// application, which calls OnNewDocument and OnOpenDocument.
+class CKestrava3Doc;
+class QWidget;
+
+void InstallDocumentCommands(CKestrava3Doc& doc, QWidget* parent = nullptr);

@@ -1,0 +1,139 @@
+// The map frame's XML element: attributes, then "Map", "LabelPlacer",
+// "Transformation", units, "Bookmarks" and "MapDisplayProp".
+#include <cstdlib>
+
+#include "common/persist/ObjectXml.h"
+#include "common/xml/XmlConvert.h"
+#include "common/xml/XmlNodes.h"
+#include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
+#include "document/CMapFrameData.h"
+#include "document/EnvelopeXml.h"
+#include "document/TransformationXml.h"
+
+using kv::com::ComPtr;
+
+namespace {
+
+void appendText(XmlNode parent, const char* name, const std::string& text)
+{
+    XmlNode e = AppendChildElement(parent, name);
+    if (e) SetXmlNodeText(e, text);
+}
+
+template <class I>
+ComPtr<I> loadChild(XmlNode parent, const char* name)
+{
+    XmlNode e = parent ? parent.child(name) : XmlNode();
+    if (!e) return {};
+    return kv::com::query<I>(LoadObjectFromXml(e).get());
+}
+
+// Units are plain decimal text: leading digits only, as the C library reads them.
+int32_t unitText(XmlNode parent, const char* name)
+{
+    XmlNode e = parent.child(name);
+    if (!e) return 0;
+    return static_cast<int32_t>(std::atoi(GetXmlNodeTextString(e).c_str()));
+}
+
+}  // namespace
+
+void WriteMaskXml(XmlNode prop, bool mask, const std::vector<MaskPoint>& points, const std::vector<int32_t>& counts,
+                  double fixedScale, IEnvelope* fixedEnvelope, IEnvelope* definedFull)
+{
+    appendText(prop, "Mask", BoolToText(mask));
+    for (const MaskPoint& p : points) {
+        XmlNode e = AppendChildElement(prop, "MaskPoint");
+        SetXmlAttribute(e, "x", DoubleToText(p.x));
+        SetXmlAttribute(e, "y", DoubleToText(p.y));
+    }
+    for (int32_t c : counts) appendText(prop, "MaskPointCount", IntToText(c));
+    appendText(prop, "FixedScale", DoubleToText(fixedScale));
+    SaveEnvelopeToXml(fixedEnvelope, AppendChildElement(prop, "FixedEnvelope"));
+    SaveEnvelopeToXml(definedFull, AppendChildElement(prop, "DefineFull"));
+}
+
+void ReadMaskXml(XmlNode prop, CMapFrameData& f)
+{
+    f.Mask = prop ? TextToBool(GetXmlNodeTextString(prop.child("Mask")), false) : false;
+    f.MaskPoints.clear();
+    f.MaskPointCounts.clear();
+    if (prop) {
+        for (XmlNode e = prop.child("MaskPoint"); e; e = e.next_sibling("MaskPoint"))
+            f.MaskPoints.push_back({TextToDouble(GetXmlAttributeText(e, "x"), 0.0),
+                                    TextToDouble(GetXmlAttributeText(e, "y"), 0.0)});
+        size_t total = 0;
+        for (XmlNode e = prop.child("MaskPointCount"); e; e = e.next_sibling("MaskPointCount")) {
+            const int32_t n = TextToInt(GetXmlNodeTextString(e), 0);
+            f.MaskPointCounts.push_back(n);
+            total += n > 0 ? static_cast<size_t>(n) : 0;
+        }
+        // Rings that claim more points than stored (or a negative count) would
+        // send the mask drawing past its points: such a mask is dropped.
+        bool bad = total != f.MaskPoints.size() && !f.MaskPointCounts.empty();
+        for (int32_t n : f.MaskPointCounts) bad = bad || n < 0;
+        if (bad) {
+            if (f.OwnerView && f.OwnerView->document())
+                f.OwnerView->document()->noteLoadProblem(QStringLiteral(
+                    "The clipping mask of a map frame does not match its point counts; the mask was left out."));
+            f.Mask = false;
+            f.MaskPoints.clear();
+            f.MaskPointCounts.clear();
+        }
+    }
+    f.FixedScale = prop ? TextToDouble(GetXmlNodeTextString(prop.child("FixedScale")), 0.0) : 0.0;
+    f.FixedEnvelope = prop ? LoadEnvelopeFromXml(prop.child("FixedEnvelope")) : nullptr;
+    f.UserDefinedFullExtent = prop ? LoadEnvelopeFromXml(prop.child("DefineFull")) : nullptr;
+}
+
+int CMapFrameData::SerializeXml(XmlNode element, bool loading)
+{
+    if (!element) return 0;
+    if (!loading) {
+        SetXmlAttribute(element, "BkColor", ColorToText(BkColor));
+        SetXmlAttribute(element, "ROP2", IntToText(ROP2));
+        if (XmlNode map = AppendChildElement(element, "Map")) {
+            SaveObjectToXml(Map, map);
+            SetXmlAttribute(map, "MapID", IntToText(MapID, 16));
+        }
+        SaveObjectToXml(LabelPlacer, AppendChildElement(element, "LabelPlacer"));
+        SaveTransformationToXml(DisplayTransformation.get(), AppendChildElement(element, "Transformation"));
+        appendText(element, "MapUnit", IntToText(MapUnit));
+        appendText(element, "DisplayUnit", IntToText(DisplayUnit));
+        appendText(element, "ReferenceScale", DoubleToText(ReferenceScale));
+        XmlNode marks = AppendChildElement(element, "Bookmarks");
+        for (const auto& b : Bookmarks) {
+            XmlNode e = AppendChildElement(marks, "Bookmark");
+            appendText(e, "Name", b->name.toStdString());
+            SaveEnvelopeToXml(b->extent.get(), AppendChildElement(e, "Extent"));
+        }
+        XmlNode prop = AppendChildElement(element, "MapDisplayProp");
+        WriteMaskXml(prop, Mask, MaskPoints, MaskPointCounts, FixedScale, FixedEnvelope.get(),
+                     UserDefinedFullExtent.get());
+        return 1;
+    }
+    BkColor = TextToColor(GetXmlAttributeText(element, "BkColor"), 0xFFFFFF);
+    ROP2 = TextToInt(GetXmlAttributeText(element, "ROP2"), 0);
+    XmlNode mapElement = element.child("Map");
+    if (!mapElement) return 0;
+    MapID = TextToInt(GetXmlAttributeText(mapElement, "MapID"), 0);
+    DisconnectMapEvents();
+    DisconnectLayerSinks();
+    Map = kv::com::query<IMap>(LoadObjectFromXml(mapElement).get());
+    if (!Map) return 0;
+    LabelPlacer = loadChild<ILabelPlacer>(element, "LabelPlacer");
+    DisplayTransformation = loadChild<IDisplayTransformation>(element, "Transformation");
+    ConnectAllEvents();
+    ConnectEvents(0);
+    DeleteBookmarks();
+    MapUnit = unitText(element, "MapUnit");
+    DisplayUnit = unitText(element, "DisplayUnit");
+    ReferenceScale = TextToDouble(GetXmlNodeTextString(element.child("ReferenceScale")), 0.0);
+    if (XmlNode marks = element.child("Bookmarks"))
+        for (XmlNode e = marks.child("Bookmark"); e; e = e.next_sibling("Bookmark"))
+            Bookmarks.push_back(std::make_unique<CBookmark>(
+                QString::fromStdString(GetXmlNodeTextString(e.child("Name"))), LoadEnvelopeFromXml(e.child("Extent"))));
+    ReadMaskXml(element.child("MapDisplayProp"), *this);
+    return 1;
+}

@@ -1,0 +1,100 @@
+#include "document/SampleDocument.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <mutex>
+
+#include "common/xml/XmlDocument.h"
+#include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/IRasterLayer.h"
+#include "engine/data/Workspace.h"
+#include "engine/display/DisplayClassIds.h"
+#include "engine/geometry/GeometryClasses.h"
+#include "platform/com/Activation.h"
+
+using kv::com::ComPtr;
+
+void RegisterDocumentClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        kv::engine::registerGeometryClasses();
+        kv::engine::registerDisplayClasses();
+        kv::engine::registerCartoClasses();
+    });
+}
+
+namespace {
+
+ComPtr<IMapLayer> featureLayer(const QString& path, const char* name)
+{
+    auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
+    layer->setFeatureClass(kv::engine::openFeatureClass(path.toStdString()).get());
+    auto m = layer.query<IMapLayer>();
+    m->setName(name);
+    return m;
+}
+
+// Stored paths inside the sample folder become relative to the document.
+void relativise(pugi::xml_node node, const QDir& base, const QString& under)
+{
+    for (pugi::xml_node e = node.first_child(); e; e = e.next_sibling()) {
+        if (pugi::xml_attribute a = e.attribute("path")) {
+            const QString p = QString::fromUtf8(a.value());
+            if (QDir::isAbsolutePath(p) && p.startsWith(under + QLatin1Char('/'))) a.set_value(base.relativeFilePath(p).toUtf8().constData());
+        }
+        relativise(e, base, under);
+    }
+}
+
+}  // namespace
+
+bool BuildSampleDocument(const QString& samplesDir, const QString& outputPath, QString* error)
+{
+    RegisterDocumentClasses();
+    const QDir samples(samplesDir);
+    try {
+        auto* view = new CKestrava3View;
+        CKestrava3Doc doc;
+        doc.setMapView(view);
+        doc.OnNewDocument();
+        ComPtr<IMap> world = view->GetActiveMap();
+        world.query<IMapProperties>()->setName("World");
+        auto group = world.query<ILayerGroup>();
+        group->add(featureLayer(samples.filePath("world.gpkg"), "Countries").get());
+        group->add(featureLayer(samples.filePath("rivers.geojson"), "Rivers").get());
+        group->add(featureLayer(samples.filePath("naturalearth_cities.shp"), "Cities").get());
+        if (auto d = view->controlDisplay())
+            if (auto t = d->transformation())
+                if (auto full = world->fullExtent()) t->setVisibleExtent(full.get());
+
+        auto landsat = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+        landsat.query<IMapProperties>()->setName("Landsat");
+        view->AddMapFrame(landsat.get(), true);
+        view->ActivateMapFrame(landsat.get(), true);
+        auto raster = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
+        raster->open(samples.filePath("L7_ETMs.tif").toStdString());
+        raster.query<IMapLayer>()->setName("L7_ETMs");
+        landsat.query<ILayerGroup>()->add(raster.query<IMapLayer>().get());
+        if (auto full = landsat->fullExtent())
+            if (auto t = view->controlDisplay()->transformation()) t->setVisibleExtent(full.get());
+        view->ActivateMapFrame(world.get(), true);
+
+        if (!doc.OnSaveDocument(outputPath)) {
+            if (error) *error = QStringLiteral("The document could not be written to %1.").arg(outputPath);
+            delete view;
+            return false;
+        }
+        delete view;
+    } catch (const std::exception& e) {
+        if (error) *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    auto xml = CreateXmlDocument();
+    if (!LoadXmlFile(xml, outputPath.toStdString())) return false;
+    relativise(*xml, QFileInfo(outputPath).absoluteDir(), samples.absolutePath());
+    return SUCCEEDED(SaveXmlDocument(xml, outputPath.toStdString(), false));
+}

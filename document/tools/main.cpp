@@ -1,0 +1,24 @@
+// kvmakesample [output.kvd]: writes the sample document beside the sample
+// data ($KESTRAVA_DATA/samples) or to the given path.
+#include <QApplication>
+#include <QDir>
+#include <QTextStream>
+
+#include "document/SampleDocument.h"
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QString data = qEnvironmentVariable("KESTRAVA_DATA");
+    if (data.isEmpty()) data = QDir::home().filePath(".cache/kestrava/sample-data");
+    const QString samples = QDir(data).filePath("samples");
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir(samples).filePath("sample.kvd");
+    QString error;
+    if (!BuildSampleDocument(samples, out, &error)) {
+        QTextStream(stderr) << "kvmakesample: " << error << "\n";
+        return 1;
+    }
+    QTextStream(stdout) << out << "\n";
+    return 0;
+}

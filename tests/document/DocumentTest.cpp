@@ -1,0 +1,428 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "common/geometry/SpatialReferenceText.h"
+#include "common/xml/Base64.h"
+#include "common/xml/XmlDocument.h"
+#include "common/xml/XmlNodes.h"
+#include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
+#include "document/SampleDocument.h"
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/IRasterLayer.h"
+#include "engine/data/Workspace.h"
+#include "engine/geometry/Geometries.h"
+#include "platform/com/Activation.h"
+#include "platform/framework/UiSeam.h"
+#include "platform/storage/Archive.h"
+#include "platform/storage/ArchiveError.h"
+#include "tests/support/TestSupport.h"
+
+using kv::com::ComPtr;
+using kv::framework::UiSeam;
+
+namespace {
+
+struct Session {
+    Session()
+    {
+        RegisterDocumentClasses();
+        view = new CKestrava3View;
+        doc = std::make_unique<CKestrava3Doc>();
+        doc->setMapView(view);
+        doc->OnNewDocument();
+    }
+    ~Session()
+    {
+        doc.reset();
+        delete view;
+    }
+    CKestrava3View* view;
+    std::unique_ptr<CKestrava3Doc> doc;
+};
+
+ComPtr<IMapLayer> featureLayer(const std::string& file)
+{
+    auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
+    layer->setFeatureClass(kv::engine::openFeatureClass(kv::test::samplePath(file)).get());
+    return layer.query<IMapLayer>();
+}
+
+QString scratchFile(const char* name) { return QDir(QString::fromStdString(kv::test::scratchDir())).filePath(name); }
+
+std::vector<std::string> layerNames(IMap* map)
+{
+    std::vector<std::string> names;
+    auto g = kv::com::query<ILayerGroup>(map);
+    for (int i = 0; i < g->count(); ++i) names.push_back(g->layer(i)->name());
+    return names;
+}
+
+QString writeText(const char* name, const QByteArray& text)
+{
+    const QString path = scratchFile(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(text);
+    return path;
+}
+
+// Builds a two-frame document with bookmarks, units, mask and a datum transformation.
+QString buildRichDocument(Session& s, const char* fileName)
+{
+    auto world = s.view->GetActiveMap();
+    auto g = world.query<ILayerGroup>();
+    auto countries = featureLayer("world.gpkg");
+    countries->setName("Countries");
+    g->add(countries.get());
+    auto cities = featureLayer("naturalearth_cities.shp");
+    cities->setName("Cities");
+    g->add(cities.get());
+    auto rivers = featureLayer("rivers.geojson");
+    rivers->setName("Rivers");
+    g->add(rivers.get());
+    CMapFrameData* f = s.view->GetMapFrame(-99);
+    f->MapUnit = 11;
+    f->DisplayUnit = 4;
+    f->SetReferenceScale(0.00002);
+    f->Mask = true;
+    f->MaskPoints = {{0, 0}, {10, 0}, {10, 10}, {0, 0}, {20, 20}, {30, 20}, {30, 30}, {20, 30}, {20, 20}};
+    f->MaskPointCounts = {4, 5};
+    f->Bookmarks.push_back(std::make_unique<CBookmark>("Africa", kv::engine::makeEnvelope(-20, -35, 50, 37)));
+    f->Bookmarks.push_back(std::make_unique<CBookmark>("Europe", kv::engine::makeEnvelope(-10, 35, 40, 70)));
+
+    auto landsat = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+    landsat.query<IMapProperties>()->setName("Landsat");
+    s.view->AddMapFrame(landsat.get(), true);
+    auto raster = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
+    raster->open(kv::test::samplePath("L7_ETMs.tif"));
+    raster.query<IMapLayer>()->setName("Scene");
+    landsat.query<ILayerGroup>()->add(raster.query<IMapLayer>().get());
+    s.view->GetMapFrame(1)->Bookmarks.push_back(
+        std::make_unique<CBookmark>("Olinda", kv::engine::makeEnvelope(288000, 9110000, 290000, 9120000)));
+    s.view->GetMapFrame(1)->MapUnit = 4;
+
+    // Three-parameter shift between two datums.
+    auto t = ParseDatumTransformation("-8,160,176,1e-6,2e-6,3e-6,1.5");
+    if (t) {
+        t->setName("NAD27_To_WGS84");
+        s.doc->transformations.push_back(t);
+    }
+    s.doc->Title = "Two maps";
+    const QString path = scratchFile(fileName);
+    EXPECT_TRUE(s.doc->OnSaveDocument(path));
+    return path;
+}
+
+}  // namespace
+
+TEST(Document, TwoFramesRoundTripWithLayersBookmarksUnitsMaskAndTransformations)
+{
+    QString path;
+    {
+        Session s;
+        path = buildRichDocument(s, "rich.kvd");
+    }
+    Session r;
+    ASSERT_TRUE(r.doc->OnOpenDocument(path));
+    ASSERT_EQ(r.view->frameCount(), 2);
+    EXPECT_EQ(r.view->activeIndex(), 0);
+    auto world = r.view->GetMapFrameMap(0);
+    EXPECT_EQ(layerNames(world.get()), (std::vector<std::string>{"Rivers", "Cities", "Countries"}));
+    auto riversLayer = world.query<ILayerGroup>()->layer(0).query<IFeatureLayer>();
+    ASSERT_TRUE(riversLayer);
+    EXPECT_TRUE(riversLayer->renderer()) << "renderer lost";
+    auto landsat = r.view->GetMapFrameMap(1);
+    ASSERT_TRUE(landsat);
+    EXPECT_EQ(landsat.query<IMapProperties>()->name(), "Landsat");
+    EXPECT_EQ(layerNames(landsat.get()), (std::vector<std::string>{"Scene"}));
+
+    CMapFrameData* a = r.view->GetMapFrame(0);
+    EXPECT_EQ(a->MapUnit, 11);
+    EXPECT_EQ(a->DisplayUnit, 4);
+    EXPECT_DOUBLE_EQ(a->ReferenceScale, 0.00002);
+    EXPECT_TRUE(a->Mask);
+    EXPECT_EQ(a->MaskPointCounts, (std::vector<int32_t>{4, 5}));
+    EXPECT_EQ(a->MaskPoints.size(), 9u);
+    ASSERT_EQ(a->Bookmarks.size(), 2u);
+    EXPECT_EQ(a->Bookmarks[0]->name, "Africa");
+    EXPECT_EQ(a->Bookmarks[1]->name, "Europe");
+    EXPECT_DOUBLE_EQ(a->Bookmarks[1]->extent->yMax(), 70);
+    EXPECT_EQ(r.doc->activeBookmarks, &a->Bookmarks);
+    CMapFrameData* b = r.view->GetMapFrame(1);
+    ASSERT_EQ(b->Bookmarks.size(), 1u);
+    EXPECT_DOUBLE_EQ(b->Bookmarks[0]->extent->xMin(), 288000);
+    EXPECT_EQ(b->MapUnit, 4);
+    ASSERT_TRUE(b->DisplayTransformation);
+    ASSERT_EQ(r.doc->transformations.size(), 1u);
+    EXPECT_EQ(r.doc->transformations[0]->name(), "NAD27_To_WGS84");
+    EXPECT_EQ(r.doc->Title, "Two maps");
+    EXPECT_FALSE(r.doc->IsModified());
+
+    // The active frame and its order survive when the second frame is active.
+    r.view->ActivateMapFrame(landsat.get(), true);
+    const QString second = scratchFile("second-active.kvd");
+    ASSERT_TRUE(r.doc->OnSaveDocument(second));
+    Session r2;
+    ASSERT_TRUE(r2.doc->OnOpenDocument(second));
+    ASSERT_EQ(r2.view->frameCount(), 2);
+    EXPECT_EQ(r2.view->activeIndex(), 1);
+    EXPECT_EQ(r2.view->GetActiveMap().query<IMapProperties>()->name(), "Landsat");
+    EXPECT_EQ(r2.view->GetMapFrameMap(0).query<IMapProperties>()->name(), "Layers");
+}
+
+TEST(Document, SavedFileIsAcceptedByOutsideTools)
+{
+    Session s;
+    const QString path = buildRichDocument(s, "tools.kvd");
+    if (QStandardPaths::findExecutable("xmllint").isEmpty()) GTEST_SKIP() << "xmllint not installed";
+    EXPECT_EQ(QProcess::execute("xmllint", {"--noout", path}), 0);
+
+    auto xml = CreateXmlDocument();
+    ASSERT_TRUE(LoadXmlFile(xml, path.toStdString()));
+    const std::string apc = GetXmlNodeTextString(GetDocumentElement(xml).child("Doc").child("PYTHON").child("apc"));
+    const auto bytes = kv::xml::base64Decode(apc);
+    const QString stg = scratchFile("apc.stg");
+    QFile out(stg);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    out.close();
+    if (QStandardPaths::findExecutable("gsf").isEmpty()) GTEST_SKIP() << "gsf not installed";
+    QProcess list;
+    list.start("gsf", {"list", stg});
+    ASSERT_TRUE(list.waitForFinished());
+    EXPECT_TRUE(list.readAllStandardOutput().contains("Contents"));
+    QProcess dump;
+    dump.start("gsf", {"cat", stg, "Contents"});
+    ASSERT_TRUE(dump.waitForFinished());
+    const QByteArray contents = dump.readAllStandardOutput();
+    ASSERT_GE(contents.size(), 16);
+    EXPECT_EQ(contents.left(16), QByteArray::fromHex("65000000000000000000000000000000"));
+}
+
+TEST(Document, VersionsAndRefusals)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool opens;
+        int storageVersion;
+        bool message;
+    };
+    const QByteArray frame = "<Map clsid=\"{29D8DB1B-6C8F-4EBF-A10D-FA2FE3940861}\" name=\"Kept\"/>";
+    const Case cases[] = {
+        {"v30.kvd", "<root><Doc version=\"3.0\"><General><Title>old</Title></General></Doc></root>", true, 100, false},
+        {"v31.kvd", "<root><Doc version=\"3.1\"><General><Title>t31</Title></General>" + frame + "</Doc></root>", true,
+         100, false},
+        {"v32.kvd", "<root><Doc version=\"3.2\"><General><Title>t32</Title></General>" + frame + "</Doc></root>", true,
+         101, false},
+        {"other-root.kvd", "<Root><Doc version=\"10.0\"/></Root>", false, 0, false},
+        {"no-doc.kvd", "<root/>", false, 0, false},
+        {"not-xml.kvd", "this is not < xml", false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.doc->Title = "Unchanged";
+        UiSeam::clearLog();
+        const bool opened = s.doc->OnOpenDocument(writeText(c.name, c.text));
+        EXPECT_EQ(opened, c.opens);
+        EXPECT_EQ(!UiSeam::messages().empty(), c.message);
+        if (c.message) {
+            EXPECT_TRUE(UiSeam::messages().front().text.contains("Errors exist in the file"));
+        }
+        if (!c.opens) {
+            EXPECT_EQ(s.doc->Title, "Unchanged") << "a refused file must not touch the open document";
+        } else {
+            EXPECT_EQ(s.doc->storageVersion, c.storageVersion);
+        }
+    }
+    Session s;
+    ASSERT_TRUE(s.doc->OnOpenDocument(writeText("v30b.kvd", cases[0].text)));
+    EXPECT_TRUE(s.doc->Title.isEmpty()) << "a 3.0 document opens empty";
+}
+
+TEST(Document, BadInputKeepsTheOpenDocument)
+{
+    Session keep;
+    const QString good = buildRichDocument(keep, "good.kvd");
+    auto xml = CreateXmlDocument();
+    ASSERT_TRUE(LoadXmlFile(xml, good.toStdString()));
+    std::string text = SaveXmlDocumentToText(xml, false);
+    const auto apcStart = text.find("<apc>") + 5;
+    const auto apcEnd = text.find("</apc>");
+    struct Case {
+        const char* name;
+        std::string text;
+        bool opens;
+    };
+    std::string truncated = text;
+    truncated.replace(apcStart, apcEnd - apcStart, text.substr(apcStart, 200));
+    std::string notBase64 = text;
+    notBase64.replace(apcStart, apcEnd - apcStart, "@@@ not base64 @@@");
+    std::string badClass = text;
+    badClass.replace(badClass.find("{03D174C9-3957-46C4-B798-7F86066AFB96}"), 38,
+                     "{00000000-1111-2222-3333-444444444444}");
+    std::string badFrame = text;
+    badFrame.replace(badFrame.find("<MapFrame Index=\"1\""), 19,
+                     "<MapFrame Index=\"1\"><Map clsid=\"{29D8DB1B-6C8F-4EBF-A10D-FA2FE3940861}\"/><MapDisplayProp><Mask>True</Mask><MaskPointCount>99999</MaskPointCount></MapDisplayProp></MapFrame><MapFrame Index=\"x\" BkColor=\"#zz\"");
+    const Case cases[] = {
+        {"truncated-apc.kvd", truncated, false},
+        {"bad-base64.kvd", notBase64, false},
+        {"unlisted-class.kvd", badClass, true},
+        {"odd-frame.kvd", badFrame, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.doc->OnOpenDocument(good);
+        UiSeam::clearLog();
+        const bool opened = s.doc->OnOpenDocument(writeText(c.name, QByteArray::fromStdString(c.text)));
+        EXPECT_EQ(opened, c.opens);
+        EXPECT_FALSE(UiSeam::messages().empty()) << "the user is told";
+        if (!c.opens) {
+            EXPECT_EQ(s.view->frameCount(), 2) << "the open document stays";
+            EXPECT_EQ(s.doc->GetPathName(), good);
+        } else {
+            EXPECT_GE(s.view->frameCount(), 1);
+        }
+    }
+}
+
+TEST(Document, FailedSaveLeavesTheOldFile)
+{
+    Session s;
+    const QString path = buildRichDocument(s, "keep.kvd");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    const QString dir = scratchFile("readonly");
+    QDir().mkpath(dir);
+    ASSERT_TRUE(s.doc->OnSaveDocument(dir + "/x.kvd"));
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    UiSeam::clearLog();
+    const bool saved = s.doc->OnSaveDocument(dir + "/x.kvd");
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (saved) {
+        // Rights that ignore permissions: a folder in the target's place fails the same way.
+        UiSeam::clearLog();
+        EXPECT_FALSE(s.doc->OnSaveDocument(dir));
+        EXPECT_TRUE(QFileInfo(dir).isDir());
+    }
+    EXPECT_FALSE(UiSeam::messages().empty());
+    EXPECT_EQ(s.doc->GetPathName(), dir + "/x.kvd");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST(Bookmark, ArchiveRecordIsByteExactAndShortRecordsFail)
+{
+    CBookmark b("Home", kv::engine::makeEnvelope(100, 200, 300, 400));
+    kv::storage::Archive out;
+    b.Serialize(out);
+    out.flush();
+    QByteArray expected = QByteArray::fromHex("fffeff04") + QByteArray("H\0o\0m\0e\0", 8);
+    for (double v : {100.0, 400.0, 300.0, 200.0}) expected += QByteArray(reinterpret_cast<const char*>(&v), 8);
+    EXPECT_EQ(out.buffer(), expected);
+
+    CBookmark back;
+    back.extent = kv::engine::makeEnvelope(1, 1, 2, 2);
+    auto old = back.extent;
+    kv::storage::Archive in(out.buffer());
+    back.Serialize(in);
+    EXPECT_EQ(back.name, "Home");
+    EXPECT_NE(back.extent.get(), old.get()) << "a fresh envelope";
+    EXPECT_DOUBLE_EQ(back.extent->xMin(), 100);
+    EXPECT_DOUBLE_EQ(back.extent->yMin(), 200);
+    EXPECT_DOUBLE_EQ(back.extent->xMax(), 300);
+    EXPECT_DOUBLE_EQ(back.extent->yMax(), 400);
+
+    for (int cut : {0, 3, 12, 20, 43}) {
+        SCOPED_TRACE(cut);
+        CBookmark shortOne("Before", nullptr);
+        kv::storage::Archive in2(expected.left(cut));
+        EXPECT_THROW(shortOne.Serialize(in2), kv::storage::ArchiveError);
+        EXPECT_EQ(shortOne.name, "Before");
+    }
+    CBookmark empty;
+    kv::storage::Archive none;
+    EXPECT_THROW(empty.Serialize(none), kv::com::ComError);
+}
+
+TEST(MapFrameList, AddActivateMoveRemoveAndIds)
+{
+    Session s;
+    auto m0 = s.view->GetActiveMap();
+    auto m1 = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+    auto m2 = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+    EXPECT_EQ(s.view->AddMapFrame(m1.get(), true), 1);
+    EXPECT_EQ(s.view->AddMapFrame(m2.get(), true), 2);
+    EXPECT_EQ(s.view->AddMapFrame(m1.get(), true), 1) << "one frame per map";
+    EXPECT_EQ(s.view->MoveMapFrame(m0.get(), m2.get()), 1);
+    EXPECT_EQ(s.view->GetMapFrameMap(2), m0);
+    EXPECT_EQ(s.view->activeIndex(), 2) << "the same frame stays active";
+    EXPECT_EQ(s.view->MoveMapFrame(m0.get(), m0.get()), 0);
+    s.view->AssignMapIds();
+    std::set<int32_t> ids;
+    for (int i = 0; i < 3; ++i) ids.insert(s.view->GetMapFrame(i)->MapID);
+    EXPECT_EQ(ids, (std::set<int32_t>{1, 2, 3})) << "small per-save ids, not pointers";
+    EXPECT_EQ(CKestrava3View::FindMapFrameById(s.view, 2), s.view->GetMapFrame(1));
+    EXPECT_EQ(s.view->RemoveMapFrame(m0.get()), 2);
+    EXPECT_EQ(s.view->GetActiveMap(), m1);
+    EXPECT_EQ(s.view->RemoveMapFrame(m2.get()), 1);
+    EXPECT_EQ(s.view->RemoveMapFrame(m1.get()), -2) << "the last frame stays";
+}
+
+TEST(LayerEvents, RecentListAndTimers)
+{
+    Session s;
+    s.doc->recentLayers.clear();
+    auto g = s.view->GetActiveMap().query<ILayerGroup>();
+    g->add(featureLayer("world.gpkg").get());
+    g->add(featureLayer("rivers.geojson").get());
+    ASSERT_EQ(s.doc->recentLayers.size(), 2);
+    EXPECT_TRUE(s.doc->recentLayers[0].endsWith("rivers.geojson"));
+    g->add(featureLayer("world.gpkg").get());
+    EXPECT_TRUE(s.doc->recentLayers[0].endsWith("world.gpkg"));
+    EXPECT_EQ(s.doc->recentLayers.size(), 2) << "a path appears once";
+    EXPECT_TRUE(s.view->timers().IsActive(CKestrava3View::kLayerChangeTimer));
+    EXPECT_TRUE(s.doc->IsModified());
+    for (int i = 0; i < 20; ++i) s.doc->AddRecentLayer(QString("/data/%1.shp").arg(i));
+    EXPECT_EQ(s.doc->recentLayers.size(), 16);
+    EXPECT_EQ(s.doc->recentLayers.front(), "/data/19.shp");
+}
+
+TEST(Bookmark, MenuIsCappedBelowUserCommands)
+{
+    Session s;
+    for (int i = 0; i < 130; ++i)
+        s.doc->activeBookmarks->push_back(std::make_unique<CBookmark>(QString::number(i), kv::engine::makeEnvelope(0, 0, 1, 1)));
+    QStringList items;
+    bool enabled = false;
+    s.doc->OnUpdateBookmarkMenu(items, enabled);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(items.size(), CKestrava3Doc::kMaxBookmarkCommands);
+    EXPECT_LT(CKestrava3Doc::kFirstBookmarkCommand + items.size() - 1, 10100);
+    EXPECT_THROW(s.doc->OnGoToBookmark(10100), kv::com::ComError);
+    EXPECT_NO_THROW(s.doc->OnGoToBookmark(10099));
+}
+
+TEST(Document, SampleDocumentBuildsAndOpens)
+{
+    const QString out = scratchFile("sample.kvd");
+    QString error;
+    ASSERT_TRUE(BuildSampleDocument(QString::fromStdString(kv::test::samplesDir()), out, &error)) << error.toStdString();
+    Session s;
+    ASSERT_TRUE(s.doc->OnOpenDocument(out));
+    EXPECT_EQ(s.view->frameCount(), 2);
+    EXPECT_EQ(layerNames(s.view->GetMapFrameMap(0).get()), (std::vector<std::string>{"Cities", "Rivers", "Countries"}));
+}
