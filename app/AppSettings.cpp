@@ -2,12 +2,12 @@
 // written back when the frame saves its workspace state.
 #include <QFile>
 #include <QLocale>
-#include <QTextStream>
 #include <cstdlib>
 
 #include "app/AppStrings.h"
 #include "app/BarRegistryKeys.h"
 #include "app/CKestrava3App.h"
+#include "common/text/TextFile.h"
 #include "common/text/UserSecret.h"
 #include "common/xml/XmlConvert.h"
 #include "common/xml/XmlDocument.h"
@@ -155,7 +155,14 @@ void CKestrava3App::SaveCustomSettings()
     i("tabletextcolor", int(tabletextcolor));
     i("tablehighlightcolor", int(tablehighlightcolor));
     s("conectionAccount", conectionAccount);
-    s("conectionPassword", kv::text::protectUserSecret(conectionPassword));
+    {
+        // A password that cannot be protected is never written in the clear; the stored value stays.
+        const QString stored = kv::text::protectUserSecret(conectionPassword);
+        if (conectionPassword.isEmpty() || !stored.isEmpty())
+            s("conectionPassword", stored);
+        else
+            note(QStringLiteral("The connection password could not be protected; the stored one was kept."));
+    }
     i("tocsysfont", tocsysfont);
     s("tocfont", tocfont);
     i("tocfontsize", tocfontsize);
@@ -167,9 +174,10 @@ void CKestrava3App::SaveCustomSettings()
 
 QString CKestrava3App::GetAppTitleText() const
 {
-    QFile f(GetAppFolder() + QStringLiteral("AppName.txt"));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QTextStream in(&f);
-    in.setAutoDetectUnicode(true);
-    return in.readLine().trimmed();
+    const QString path = GetAppFolder() + QStringLiteral("AppName.txt");
+    if (!QFile::exists(path)) return {};
+    CTextFileRead file(path);
+    QString line;
+    if (!file.IsOpen() || !file.ReadLine(line)) return {};
+    return line.trimmed();
 }

@@ -12,6 +12,13 @@
 #include "app/CMainFrame.h"
 #include "app/CSDIDocTemplate.h"
 #include "app/PlaceholderViews.h"
+#include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
+#include "document/CDlgPromptPyramid.h"
+#include "document/DocumentServices.h"
+#include "document/DocumentWiring.h"
+#include "document/SampleDocument.h"
+#include "platform/com/RegistryClassLookup.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/LocalizedStrings.h"
 #include "platform/com/ComObject.h"
@@ -230,8 +237,8 @@ void CKestrava3App::addDocTemplates()
     auto add = [&](int res, const QString& s, const QMetaObject* cls, auto factory, int g, int r, int c) {
         docManager()->AddDocTemplate(std::make_unique<CSDIDocTemplate>(res, s, cls, factory, g, r, c));
     };
-    add(127, docStrings, &MapViewPlaceholder::staticMetaObject,
-        [](QWidget* p) -> kv::framework::View* { return new MapViewPlaceholder(p); }, -1, 0, 0);
+    add(127, docStrings, &CKestrava3View::staticMetaObject,
+        [](QWidget* p) -> kv::framework::View* { return new CKestrava3View(p); }, -1, 0, 0);
     add(129, layoutStrings, &RulerCornerPlaceholder::staticMetaObject,
         [](QWidget* p) -> kv::framework::View* { return new RulerCornerPlaceholder(p); }, 0, 0, 0);
     add(129, layoutStrings, &RulerViewPlaceholder::staticMetaObject,
@@ -242,11 +249,32 @@ void CKestrava3App::addDocTemplates()
         [](QWidget* p) -> kv::framework::View* { return new LayoutViewPlaceholder(p); }, 0, 1, 1);
 }
 
+void CKestrava3App::syncMapViewSettings()
+{
+    MapViewSettings& m = mapViewSettings();
+    m.newlyvisible = newlyvisible;
+    m.upzoomout = upzoomout;
+    m.zoommapcenter = zoommapcenter;
+    m.resizeview = resizeview;
+    m.selectiontolerance = selectiontolerance;
+    m.addThousandsSeparators = addThousandsSeparators;
+    m.programFolder = GetAppFolder();
+    DocumentServices& s = documentServices();
+    s.pyramidAsk = [this] { return pyramidask; };
+    s.promptPyramids = [this](IMapLayer* layer, int columns, int rows) {
+        return CDlgPromptPyramid::Ask(layer, columns, rows, pyramidask, mainWindow());
+    };
+}
+
 bool CKestrava3App::OnFileNew()
 {
     if (!document_) {
-        document_ = new kv::framework::Document;
-        document_->SetTitle(QStringLiteral("Untitled"));
+        RegisterDocumentClasses();
+        kv::com::useRegistryClassLookup();
+        syncMapViewSettings();
+        auto* doc = new CKestrava3Doc;
+        doc->SetTitle(QStringLiteral("Untitled"));
+        document_ = doc;
     }
     if (!frame_) {
         frame_ = std::make_unique<CMainFrame>();
@@ -258,10 +286,17 @@ bool CKestrava3App::OnFileNew()
         if (auto state = Key::open(HKEY_CURRENT_USER, WorkspaceSectionPrefix() + "FrameLayout").getBinary(""))
             frame_->LoadBarState(QByteArray(reinterpret_cast<const char*>(state->data()), qsizetype(state->size())));
         frame_->resize(1200, 760);
+        if (auto* doc = qobject_cast<CKestrava3Doc*>(document_)) {
+            if (auto* view = qobject_cast<CKestrava3View*>(frame_->mapView())) doc->setMapView(view);
+            InstallDocumentCommands(*doc, frame_.get());
+            frame_->WireMapView();
+        }
     } else {
         frame_->ResetFrameForNewDocument(false);
     }
-    return document_->OnNewDocument();
+    if (!document_->OnNewDocument()) return false;
+    if (frame_) frame_->OnDocumentLoaded();
+    return true;
 }
 
 bool CKestrava3App::OpenDocumentFile(const QString& path)
@@ -272,8 +307,9 @@ bool CKestrava3App::OpenDocumentFile(const QString& path)
                                           kv::framework::MB_OK | kv::framework::MB_ICONERROR, mainWindow());
         return false;
     }
-    // Reading the document file belongs to the document; until it exists the path is kept.
-    return document_->OnOpenDocument(path);
+    if (!document_->OnOpenDocument(path)) return false;
+    if (frame_) frame_->OnDocumentLoaded();
+    return true;
 }
 
 void CKestrava3App::SaveFrameState(CMainFrame* frame)

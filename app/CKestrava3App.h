@@ -146,6 +146,8 @@ public:
     static bool UpdateRegistryAppId(bool reg);
     static bool RegisterServer(bool reg);
 
+    // Copies the settings the map view reads into its settings.
+    void syncMapViewSettings();
     // New document: makes the frame on first use.
     bool OnFileNew();
     bool OpenDocumentFile(const QString& path);

@@ -1,11 +1,21 @@
 #include "app/CKvDToolBar.h"
 
+#include <QAction>
+#include <QDockWidget>
+#include <QLayout>
+#include <QMainWindow>
+#include <QPixmap>
+
 #include "app/AppStrings.h"
 #include "app/CKestrava3App.h"
+#include "app/CommandIconFile.h"
+#include "app/MenuRetranslation.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
 
-CKvDToolBar::CKvDToolBar(int resourceId, kv::framework::CommandRouter& router, QWidget* parent)
+using kv::framework::CommandRouter;
+
+CKvDToolBar::CKvDToolBar(int resourceId, CommandRouter& router, QWidget* parent)
     : QToolBar(parent), resourceId_(resourceId), router_(router)
 {
     setObjectName(QStringLiteral("toolbar%1").arg(resourceId));
@@ -31,14 +41,54 @@ int CKvDToolBar::RestoreOriginalstate()
     CKestrava3App* app = CKestrava3App::theApp();
     const kv::framework::ToolbarResource* res = app ? app->resources().toolbar(resourceId_) : nullptr;
     if (!res) return 0;
+    return RestoreFrom(*res, app->GetIconXmlPath(0));
+}
+
+int CKvDToolBar::RestoreFrom(const kv::framework::ToolbarResource& resource, const QString& iconFile)
+{
     clear();
-    kv::framework::buildToolBar(this, *res, router_);
+    kv::framework::buildToolBar(this, resource, router_);
+    if (!actions().isEmpty()) applyIconSet(iconFile);
     const int sid = CaptionStringId(resourceId_);
     setWindowTitle(sid ? kv::app::LoadAppString(uint32_t(sid)) : QString());
+    relayout();
     return 1;
 }
 
-CKvDMenuBar::CKvDMenuBar(kv::framework::CommandRouter& router, QWidget* parent) : QMenuBar(parent), router_(router)
+void CKvDToolBar::applyIconSet(const QString& iconFile)
+{
+    const int width = iconSize().width();
+    CommandIconFile icons;
+    // Without the icon file the buttons keep the pictures they have.
+    if (!icons.open(iconFile)) return;
+    const QList<QAction*> buttons = actions();
+    for (QAction* button : buttons) {
+        if (button->isSeparator()) continue;
+        const int id = CommandRouter::commandId(button);
+        if (id == 0 || id == -1) continue;
+        QImage image = icons.picture(id, width);
+        if (image.isNull()) continue;
+        if (image.width() != width)
+            image = image.scaled(width, width, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // The command's one action carries the picture to every bar and menu that shows it.
+        button->setIcon(QIcon(QPixmap::fromImage(image)));
+    }
+}
+
+void CKvDToolBar::relayout()
+{
+    if (layout()) layout()->invalidate();
+    if (isFloating()) {
+        adjustSize();
+    } else {
+        updateGeometry();
+        if (auto* frame = qobject_cast<QMainWindow*>(parentWidget()))
+            if (frame->layout()) frame->layout()->invalidate();
+    }
+    update();
+}
+
+CKvDMenuBar::CKvDMenuBar(CommandRouter& router, QWidget* parent) : QMenuBar(parent), router_(router)
 {
     setObjectName(QStringLiteral("menubar59398"));
     kv::framework::setControlId(this, 59398);
@@ -48,9 +98,49 @@ int CKvDMenuBar::RestoreOriginalstate()
 {
     CKestrava3App* app = CKestrava3App::theApp();
     if (!app) return 0;
-    const kv::framework::MenuResource menu = app->LoadMenu(127);
-    if (menu.items.empty()) return 0;
+    const kv::framework::MenuResource* own = app->resources().menu(127);
+    const kv::framework::MenuResource localized = app->LoadMenu(127);
+    if (!own) {
+        // No menu of the program's own: the language package's stands as the first-loaded one.
+        if (localized.items.empty()) return 0;
+        return RestoreFrom(localized, &localized);
+    }
+    return RestoreFrom(*own, localized.items.empty() ? nullptr : &localized);
+}
+
+int CKvDMenuBar::RestoreFrom(const kv::framework::MenuResource& original, const kv::framework::MenuResource* localized)
+{
+    if (original_.empty()) original_ = original.items;
+    if (original_.empty()) return 0;
     clear();
-    kv::framework::buildMenuBar(this, menu, router_);
+    kv::framework::MenuResource first;
+    first.id = original.id;
+    first.items = original_;
+    kv::framework::buildMenuBar(this, first, router_);
+    // A menu that neither the language package nor the resources give leaves the texts.
+    if (localized) RetranslateMenuBar(localized, this);
+    if (auto* frame = qobject_cast<QMainWindow*>(parentWidget()))
+        if (frame->layout()) frame->layout()->invalidate();
+    update();
     return 1;
+}
+
+void CTmpControlBar::CopyState(const QWidget* bar)
+{
+    if (!bar) return;
+    state_.visible = !bar->isHidden();
+    if (auto* tb = qobject_cast<const QToolBar*>(bar)) {
+        state_.floating = tb->isFloating();
+        state_.orientation = tb->orientation();
+    } else if (auto* dock = qobject_cast<const QDockWidget*>(bar)) {
+        state_.floating = dock->isFloating();
+    }
+}
+
+void CTmpControlBar::ApplyState(QWidget* bar) const
+{
+    if (!bar) return;
+    if (auto* tb = qobject_cast<QToolBar*>(bar)) tb->setOrientation(state_.orientation);
+    if (auto* dock = qobject_cast<QDockWidget*>(bar)) dock->setFloating(state_.floating);
+    bar->setVisible(state_.visible);
 }

@@ -1,9 +1,13 @@
 #pragma once
 // The frame's toolbars and menu bar. Restoring a bar to its resource reloads
-// its buttons and takes the localized caption (toolbars) or re-translates the
-// buttons from the main menu of the current language (menu bar).
+// its buttons, puts the pictures of the icon set back and takes the localized
+// caption (toolbars), or rebuilds the first-loaded buttons and re-translates
+// them from the main menu of the current language (menu bar).
 #include <QMenuBar>
 #include <QToolBar>
+#include <vector>
+
+#include "platform/framework/UiResources.h"
 
 namespace kv::framework {
 class CommandRouter;
@@ -15,12 +19,19 @@ public:
     CKvDToolBar(int resourceId, kv::framework::CommandRouter& router, QWidget* parent = nullptr);
 
     int resourceId() const { return resourceId_; }
-    // Reloads the buttons of the resource; 0 when the bar has no resource.
+    // Reloads the buttons of the resource; 0 (nothing done) when the bar has
+    // no resource to load from.
     int RestoreOriginalstate();
     // The caption string id of a toolbar resource (0 for others).
     static int CaptionStringId(int resourceId);
+    // The buttons of a toolbar resource, their icon-set pictures and caption.
+    // Also the work of RestoreOriginalstate once the resource is found.
+    int RestoreFrom(const kv::framework::ToolbarResource& resource, const QString& iconFile);
 
 private:
+    void applyIconSet(const QString& iconFile);
+    void relayout();
+
     int resourceId_;
     kv::framework::CommandRouter& router_;
 };
@@ -29,9 +40,35 @@ class CKvDMenuBar : public QMenuBar {
     Q_OBJECT
 public:
     CKvDMenuBar(kv::framework::CommandRouter& router, QWidget* parent = nullptr);
-    // Rebuilds the bar from the main menu 127 of the current language.
+    // Rebuilds the bar from its first-loaded buttons (the program's main menu
+    // 127) and re-translates them from menu 127 of the current language.
     int RestoreOriginalstate();
+    // The same with the menus given (for a bar outside the application).
+    int RestoreFrom(const kv::framework::MenuResource& original, const kv::framework::MenuResource* localized);
+    // The buttons of the bar as first loaded: the reference of a re-translation without a menu.
+    const std::vector<kv::framework::MenuItem>& originalButtons() const { return original_; }
 
 private:
     kv::framework::CommandRouter& router_;
+    std::vector<kv::framework::MenuItem> original_;
+};
+
+// Scratch storage for the docking state of a bar: the reader of saved bar
+// state copies a bar's state here, changes it and copies it back. Never a window.
+class CTmpControlBar {
+public:
+    struct State {
+        bool visible = true;
+        bool floating = false;
+        Qt::Orientation orientation = Qt::Horizontal;
+    };
+    // Takes the state of a toolbar or docking pane.
+    void CopyState(const QWidget* bar);
+    // Gives the held state to a toolbar or docking pane.
+    void ApplyState(QWidget* bar) const;
+    State& state() { return state_; }
+    const State& state() const { return state_; }
+
+private:
+    State state_;
 };

@@ -14,6 +14,7 @@
 #include "app/CSDIDocTemplate.h"
 #include "app/PlaceholderViews.h"
 #include "app/ViewSwitching.h"
+#include "document/CKestrava3View.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
 
@@ -66,7 +67,7 @@ void CMainFrame::registerCommands()
     onCommand(32785, [this] { OnLayoutView(); });
     onCommand(34332, [this] { OnRulers(); });
     onUpdate(32783, [this](kv::framework::CmdUI& ui) {
-        ui.SetCheck(IsActiveViewOfClass(this, &kv::app::MapViewPlaceholder::staticMetaObject));
+        ui.SetCheck(IsActiveViewOfClass(this, &CKestrava3View::staticMetaObject));
     });
     onUpdate(32785, [this](kv::framework::CmdUI& ui) {
         ui.SetCheck(IsActiveViewOfClass(this, &kv::app::LayoutViewPlaceholder::staticMetaObject));
@@ -251,8 +252,8 @@ void CMainFrame::BindToolsToActiveView(bool, bool) {}
 
 void CMainFrame::OnMapView()
 {
-    if (IsActiveViewOfClass(this, &kv::app::MapViewPlaceholder::staticMetaObject)) return;
-    SwitchToView(this, &kv::app::MapViewPlaceholder::staticMetaObject);
+    if (IsActiveViewOfClass(this, &CKestrava3View::staticMetaObject)) return;
+    SwitchToView(this, &CKestrava3View::staticMetaObject);
     BindToolsToActiveView(false, false);
 }
 
@@ -283,6 +284,7 @@ void CMainFrame::ResetFrameForNewDocument(bool keepToolbars)
     startInLayoutView = false;
     if (!keepToolbars) {
         for (CKvDToolBar* t : toolbars_) t->RestoreOriginalstate();
+        InstallMapScaleBox();
         if (QDockWidget* d = dockPane(32603)) d->setWindowTitle(kv::app::LoadAppString(2710));
         if (QDockWidget* d = dockPane(32604)) d->setWindowTitle(kv::app::LoadAppString(30614));
     }

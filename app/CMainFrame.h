@@ -8,11 +8,20 @@
 #include <vector>
 
 #include "app/PlaceholderViews.h"
+#include "platform/com/Unknown.h"
+#include "platform/com/ComPtr.h"
 #include "platform/framework/FrameWnd.h"
 
+#include <QComboBox>
 class QDockWidget;
 class CKvDMenuBar;
 class CKvDToolBar;
+class CKestrava3View;
+class CMyCmdZoomPrev;
+class CMyCmdZoomNext;
+namespace kv::framework {
+class CmdUI;
+}
 
 
 class CMainFrame : public kv::framework::FrameWnd {
@@ -44,6 +53,29 @@ public:
     // Applies the texts of the current language to actions, bars and panes.
     void ApplyCommandTexts();
 
+    // The map view's commands and hooks, once the document holds the view.
+    void WireMapView();
+    // After a document was opened or made new: the view starts afresh.
+    void OnDocumentLoaded();
+    CKestrava3View* mapViewWnd() const;
+
+    // Frame navigation (fixed zoom, full / previous / next extent).
+    void OnFixedZoom(int id);
+    void OnZoomExtent(int id);
+    void OnUpdateZoom(kv::framework::CmdUI& ui);
+    double StepFixedScale(int direction, double current);
+    bool IsNavigationEnabled(int id);
+    void OnAddLayer();
+    // The Map Scale box (32900).
+    void OnUpdateMapScale(kv::framework::CmdUI& ui);
+    void OnMapScaleChange();
+    void OnMapScaleDropDown();
+    QComboBox* mapScaleBox() const { return scaleBox_; }
+    void InstallMapScaleBox();
+    const QString& cachedScaleText() const { return cachedScaleText_; }
+    CMyCmdZoomPrev* zoomPrevCommand() const;
+    CMyCmdZoomNext* zoomNextCommand() const;
+
     CKvDMenuBar* menuBarWnd() const { return menuBar_; }
     CKvDToolBar* toolBar(int id) const;
     QWidget* mapView() const { return mapView_; }
@@ -70,4 +102,8 @@ private:
     QPointer<kv::app::LayoutViewPlaceholder> layoutView_;
     std::vector<QDockWidget*> dialogBars_;
     bool destroyed_ = false;
+    QPointer<QComboBox> scaleBox_;
+    QString cachedScaleText_;
+    double lastFixedScale_ = -1;
+    kv::com::ComPtr<IUnknown> zoomPrev_, zoomNext_;
 };

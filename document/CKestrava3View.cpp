@@ -10,6 +10,9 @@
 #include "common/xml/XmlNodes.h"
 #include "document/CKestrava3Doc.h"
 #include "document/DocumentServices.h"
+#include "document/MapViewEventSink.h"
+#include "document/SampleDocument.h"
+#include "engine/control/MapCtrl.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/data/IRaster.h"
@@ -28,20 +31,53 @@ void invalidIndex() { throw kv::com::ComError(E_INVALIDARG, IUnknown::iid, "The 
 CKestrava3View::CKestrava3View(QWidget* parent)
     : View(parent), timers_(this, [this](int id) { OnTimer(id); })
 {
-    // The hosted map control's first map and its display.
-    controlDisplay_ = kv::com::createInstance<IDisplay>(kv::engine::CLSID_Display);
-    auto t = kv::com::createInstance<IDisplayTransformation>(kv::engine::CLSID_DisplayTransformation);
-    t->setDeviceFrame(QRect(0, 0, 800, 600));
-    controlDisplay_->setTransformation(t.get());
+    RegisterDocumentClasses();
+    // The hosted map control fills the view; the view zooms with the wheel itself.
+    mapCtrl_ = kv::engine::MapCtrl::create(this);
+    mapCtrl_->setWheelZoom(0, false);
+    mapCtrl_->setBackColor(0xFFFFFF);
+    mapCtrl_->setEnabled(true);
+    cmdTarget_ = mapCtrl_.query<ICommandTarget>();
+    controlDisplay_ = mapCtrl_->display().query<IDisplay>();
+    if (auto t = controlDisplay_->transformation(); t && t->deviceFrame().isEmpty()) t->setDeviceFrame(QRect(0, 0, 800, 600));
     auto map = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+    if (auto props = map.query<IMapProperties>()) props->setName(LoadLocalizedString(30015).toStdString());
     setControlMap(map.get());
     AddMapFrame(map.get(), false);
+    createTools();
+    registerViewCommands();
+    sink_ = kv::com::make<MapViewEventSink>(this);
+    if (auto container = mapCtrl_.query<IConnectionPointContainer>()) {
+        kv::com::ComPtr<IConnectionPoint> point;
+        if (SUCCEEDED(container->FindConnectionPoint(_IMapCtrlEvents::iid, point.put())) && point)
+            point->Advise(static_cast<_IMapCtrlEvents*>(sink_.get()), &sinkCookie_);
+    }
+    if (QWidget* w = mapCtrl_->widget()) w->installEventFilter(this);
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    createScrollBars();
+    layoutChildren();
 }
 
 CKestrava3View::~CKestrava3View()
 {
     timers_.KillTimer(kLayerChangeTimer);
     timers_.KillTimer(kSelectionCountTimer);
+    timers_.KillTimer(kWheelTimer);
+    if (sink_) {
+        sink_->detach();
+        if (auto container = mapCtrl_.query<IConnectionPointContainer>()) {
+            kv::com::ComPtr<IConnectionPoint> point;
+            if (SUCCEEDED(container->FindConnectionPoint(_IMapCtrlEvents::iid, point.put())) && point && sinkCookie_)
+                point->Unadvise(sinkCookie_);
+        }
+    }
+    if (mapCtrl_) {
+        if (QWidget* w = mapCtrl_->widget()) w->removeEventFilter(this);
+        mapCtrl_->setCurrentTool(nullptr);
+    }
+    for (auto* tool : {&zoomInTool_, &zoomOutTool_, &panTool_})
+        if (auto item = tool->query<IToolbarItem>()) item->detach();
     ResetMapFrames(-1);
 }
 
@@ -50,7 +86,13 @@ CKestrava3Doc* CKestrava3View::document() const { return qobject_cast<CKestrava3
 void CKestrava3View::setControlMap(IMap* map)
 {
     controlMap_ = map;
+    if (mapCtrl_) mapCtrl_->setCurrentMap(map);
     bindControlMap();
+}
+
+ComPtr<IDisplayTransformation> CKestrava3View::displayTransformation() const
+{
+    return controlDisplay_ ? controlDisplay_->transformation() : ComPtr<IDisplayTransformation>();
 }
 
 void CKestrava3View::bindControlMap()
@@ -148,11 +190,7 @@ int CKestrava3View::AddMapFrame(IMap* map, bool newFrame)
     if (!activeFrame_) activeFrame_ = frame.get();
     CMapFrameData* raw = frame.get();
     frames_.push_back(std::move(frame));
-    raw->ZoomExtents.setApplier([this, raw](const CZoomExtents::Entry& e) {
-        if (!raw->DisplayTransformation) return;
-        raw->DisplayTransformation->setCentre(e.x, e.y);
-        if (e.scale > 0) raw->DisplayTransformation->setScaleRatio(e.scale);
-    });
+    raw->ZoomExtents.setApplier([this, raw](const CZoomExtents::Entry& e) { applyHistoryEntry(raw, e); });
     auto& s = documentServices();
     if (newFrame) {
         if (s.insertMapFrameNode) s.insertMapFrameNode(map);
@@ -324,11 +362,7 @@ void CKestrava3View::SerializeMapFramesXml(XmlNode maps, bool loading)
             }
             if (!ok) continue;
             CMapFrameData* raw = f.get();
-            raw->ZoomExtents.setApplier([raw](const CZoomExtents::Entry& en) {
-                if (!raw->DisplayTransformation) return;
-                raw->DisplayTransformation->setCentre(en.x, en.y);
-                if (en.scale > 0) raw->DisplayTransformation->setScaleRatio(en.scale);
-            });
+            raw->ZoomExtents.setApplier([this, raw](const CZoomExtents::Entry& en) { applyHistoryEntry(raw, en); });
             all.push_back(std::move(f));
         }
     }
@@ -347,8 +381,17 @@ void CKestrava3View::ResetForNewDocument()
 {
     timers_.KillTimer(kLayerChangeTimer);
     timers_.KillTimer(kSelectionCountTimer);
+    if (wheelStart_) CommitWheelZoom();
+    savedTool_ = nullptr;
+    savedToolId_ = 0;
+    mapViewSettings().currentToolId = 0;
+    SetCurrentMapTool(nullptr);
     ResetMapFrames(-1);
     activeIndex_ = 0;
+    if (auto t = displayTransformation()) {
+        t->setRotation(0);
+        t->setVisibleBounds({-100, -100, 100, 100});
+    }
     AddMapFrame(controlMap_.get(), false);
     SyncActiveFrame(0);
 }
@@ -450,7 +493,9 @@ void CKestrava3View::OnLayerSelectionChanged(IMapLayer*)
 void CKestrava3View::OnTimer(int id)
 {
     timers_.KillTimer(id);
-    if (id == kLayerChangeTimer) {
+    if (id == kWheelTimer) {
+        CommitWheelZoom();
+    } else if (id == kLayerChangeTimer) {
         BroadcastToWindows(WM_KV_LAYERS_CHANGED);
     } else if (id == kSelectionCountTimer) {
         const int count = activeFrame_ ? activeFrame_->CountSelectedFeatures() : 0;

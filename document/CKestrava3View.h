@@ -2,6 +2,8 @@
 // The map view: owns the document's map frames (one active, shown by the
 // map display), follows the layers added to and removed from every map, and
 // tells the open tool windows about it through the private messages.
+#include <QElapsedTimer>
+#include <QImage>
 #include <QPointer>
 #include <QStringList>
 #include <memory>
@@ -9,15 +11,49 @@
 
 #include "common/xml/XmlTypes.h"
 #include "document/CMapFrameData.h"
+#include "engine/control/ICommands.h"
+#include "engine/control/IMapCtrl.h"
+#include "engine/carto/IRasterLayer.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WindowTimers.h"
 
 class CKestrava3Doc;
+class QPainter;
+class QPrinter;
+class QScrollBar;
+class QWheelEvent;
+class MapViewEventSink;
+class WheelPreview;
+
+// Where the view asks the application for the program-wide values it works
+// with (the frame owns them; tests set them directly).
+struct MapViewSettings {
+    int currentToolId = 0;
+    int newlyvisible = 1;
+    int upzoomout = 1;
+    int zoommapcenter = 0;
+    int resizeview = 0;
+    int selectiontolerance = 3;
+    bool addThousandsSeparators = true;
+    // Folder of "scalelist.txt" (empty: beside the program).
+    QString programFolder;
+};
+MapViewSettings& mapViewSettings();
+
+// FindFileGeodatabaseFolder: whether path is, or lies inside, a file
+// geodatabase folder; folder and the inner path ("/roads") come back.
+bool FindFileGeodatabaseFolder(const QString& path, QString& folder, QString& innerPath);
 
 class CKestrava3View : public kv::framework::View {
     Q_OBJECT
 public:
-    enum : int { kLayerChangeTimer = 2031, kSelectionCountTimer = 142, kTimerDelayMs = 250 };
+    enum : int {
+        kLayerChangeTimer = 2031,
+        kSelectionCountTimer = 142,
+        kTimerDelayMs = 250,
+        kWheelTimer = 333,
+        kWheelDelayMs = 333,
+    };
 
     explicit CKestrava3View(QWidget* parent = nullptr);
     ~CKestrava3View() override;
@@ -28,6 +64,67 @@ public:
     kv::com::ComPtr<IMap> controlMap() const { return controlMap_; }
     void setControlMap(IMap* map);
     kv::com::ComPtr<IDisplay> controlDisplay() const { return controlDisplay_; }
+    kv::com::ComPtr<IMapCtrl> mapControl() const { return mapCtrl_; }
+    kv::com::ComPtr<ICommandTarget> GetCommandTarget() const { return cmdTarget_; }
+    kv::com::ComPtr<IDisplay> GetDisplay() const { return controlDisplay_; }
+    kv::com::ComPtr<IDisplayTransformation> displayTransformation() const;
+
+    // Tools and the current tool.
+    void SelectBuiltInTool(int id);
+    void OnUpdateBuiltInTool(kv::framework::CmdUI& ui);
+    void SetCurrentMapTool(IKvCommand* command);
+    kv::com::ComPtr<IUnknown> builtInTool(int id) const;
+    // Asked by the update handlers: false when a fixed scale (or a fixed
+    // extent) on the active frame forbids the navigation command.
+    bool IsNavigationEnabled(int id);
+
+    // Drawing and refresh.
+    void RefreshActiveView(int flags = 0);
+    void OnRefresh() { RefreshActiveView(0); }
+    void PrepareDraw();
+    void AfterDraw();
+    void OnMapWindowPainted();
+    bool mapDrawn() const { return mapDrawn_; }
+    int finishedDraws() const { return finishedDraws_; }
+    int cancelledDraws() const { return cancelledDraws_; }
+
+    // Printing: the active map fitted to the page, in bands on tall pages.
+    void RenderForPrinting(QPainter& painter, const QRect& page, double printerDpi, IDisplay* display, IMap* map);
+    bool PrintToPrinter(QPrinter& printer);
+    // Band height in rows for a page of that width (at least 2).
+    static int PrintBandHeight(int pageWidth, int pageHeight, int* bandCount);
+
+    // Navigation helpers.
+    void PanToPoint(double x, double y);
+    void ZoomToExtent(const WKSEnvelope& extent, bool margin);
+    void FullExtent();
+    void FixedZoom(double factor);
+    void OnFixedZoomAtPoint(int id);
+    void setRightPressPoint(QPoint p) { rightPress_ = p; }
+
+    // Mouse wheel zoom: one step per call (delta > 0 forward); the zoom is
+    // committed kWheelDelayMs after the last step.
+    void OnMouseWheel(int delta, bool ctrl, QPoint cursor);
+    void CommitWheelZoom();
+    bool wheelPending() const { return wheelStart_ != 0; }
+    double wheelFactor() const { return wheelFactor_; }
+
+    // Scroll bars (identifiers 101 horizontal, 102 vertical).
+    void UpdateScrollBars();
+    void OnToggleScrollBars();
+    bool scrollBarsShown() const { return scrollBarsShown_; }
+    QScrollBar* horizontalBar() const { return hBar_; }
+    QScrollBar* verticalBar() const { return vBar_; }
+    void OnScroll(bool vertical, int code, int trackPos = 0);
+
+    // Adding data.
+    bool AddDataFileToMap(IUnknown* map, const QString& path, bool refresh, QString* reason = nullptr);
+    bool AddLayersFromDialog(ILayerGroup* group);
+    kv::com::ComPtr<IRasterRenderer> pendingRasterRenderer;
+
+    // Temporary navigation keys and the shortcuts of the map.
+    void OnMapKeyDown(int key, int shift);
+    void OnMapKeyUp(int key, int shift);
 
     // Frame list.
     kv::com::ComPtr<IMap> GetActiveMap();
@@ -69,15 +166,62 @@ public:
     // Receivers of the selection count (Select By Features, Selection Options).
     std::vector<QPointer<QObject>> selectionWindows;
 
+    void OnInitialUpdate() override;
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    friend class MapViewEventSink;
     CMapFrameData* activeEntry() const;
     void bindControlMap();
+    void createTools();
+    void registerViewCommands();
+    void layoutChildren();
+    kv::com::ComPtr<IMapLayer> openDataSource(const QString& path, QString* reason);
+    bool addGeodatabasePath(ILayerGroup* target, const QString& path, const QString& folder, const QString& inner,
+                            QString* reason);
+    void applyHistoryEntry(CMapFrameData* frame, const CZoomExtents::Entry& e);
+    void createScrollBars();
 
     std::vector<std::unique_ptr<CMapFrameData>> frames_;
     int activeIndex_ = 0;
     CMapFrameData* activeFrame_ = nullptr;
     kv::com::ComPtr<IMap> controlMap_;
     kv::com::ComPtr<IDisplay> controlDisplay_;
+    kv::com::ComPtr<IMapCtrl> mapCtrl_;
+    kv::com::ComPtr<ICommandTarget> cmdTarget_;
+    kv::com::ComPtr<MapViewEventSink> sink_;
+    uint32_t sinkCookie_ = 0;
+    kv::com::ComPtr<IUnknown> zoomInTool_, zoomOutTool_, panTool_;
+    kv::com::ComPtr<IUnknown> savedTool_;
+    int savedToolId_ = 0;
+    bool tempKeys_[4] = {false, false, false, false};
+    bool ctrlDown_ = false;
+    bool mapDrawn_ = false;
+    int finishedDraws_ = 0;
+    int cancelledDraws_ = 0;
+    QPoint rightPress_;
+    // Wheel state.
+    qint64 wheelStart_ = 0;
+    QElapsedTimer wheelClock_;
+    QPoint wheelAnchor_;
+    QPoint previewCentre_;
+    int wheelSteps_ = 0;
+    double wheelFactor_ = 1.0;
+    QImage wheelPicture_;
+    QRect wheelFrame_;
+    WheelPreview* preview_ = nullptr;
+    // Scroll bars.
+    QScrollBar* hBar_ = nullptr;
+    QScrollBar* vBar_ = nullptr;
+    QWidget* sizeBox_ = nullptr;
+    bool scrollBarsShown_ = true;
+    bool updatingBars_ = false;
+    int scrollPos_[2] = {0, 0}, scrollPage_[2] = {0, 0}, scrollMax_[2] = {0, 0};
+    bool initialUpdateDone_ = false;
     kv::framework::WindowTimers timers_;
     int32_t nextMapId_ = 1;
 };

@@ -2,6 +2,7 @@
 
 void CZoomExtents::AddExtent(double x, double y, double scale)
 {
+    if (applying_) return;
     const Entry e{x, y, scale};
     if (recording_ && !(e == current_)) {
         current_ = e;
@@ -15,7 +16,15 @@ void CZoomExtents::ApplyExtent(const Entry& e)
 {
     current_ = e;
     recording_ = false;
-    if (applier_) applier_(e);
+    applying_ = true;
+    try {
+        if (applier_) applier_(e);
+    } catch (...) {
+        applying_ = false;
+        recording_ = true;
+        throw;
+    }
+    applying_ = false;
     // An applier that changed nothing fires no extent event: record again.
     recording_ = true;
 }

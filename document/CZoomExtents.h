@@ -28,5 +28,8 @@ private:
     std::vector<Entry> forward_;
     Entry current_{-2147483648.0, -2147483648.0, -1.0};
     bool recording_ = true;
+    // Set while an entry is applied: the extent events it causes (one per
+    // change of centre or scale) are not visits.
+    bool applying_ = false;
     Applier applier_;
 };

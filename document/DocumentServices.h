@@ -31,6 +31,15 @@ struct DocumentServices {
     std::function<void(IMap*)> setLayoutActiveMap;
     std::function<void()> resetLayout;
     // Main frame.
+    // True while the page layout is the shown view; refreshLayout redraws it.
+    std::function<bool()> layoutViewActive;
+    std::function<void()> refreshLayout;
+    // Full, previous and next extent (32793-32795) through the frame.
+    std::function<void(int id)> zoomExtentCommand;
+    // The cursor's map position for the status bar.
+    std::function<void(int x, int y, double mapX, double mapY)> showCursorCoordinates;
+    // After each finished drawing (scale box, contents).
+    std::function<void()> mapDrawn;
     std::function<void(XmlNode, bool loading)> serializeWorkspaceState;
     std::function<void()> resetToolbarParameters;
     std::function<void()> showCoordinateSystemName;

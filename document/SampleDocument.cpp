@@ -10,6 +10,7 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
+#include "engine/control/NavigationTools.h"
 #include "engine/data/Workspace.h"
 #include "engine/display/DisplayClassIds.h"
 #include "engine/geometry/GeometryClasses.h"
@@ -24,6 +25,7 @@ void RegisterDocumentClasses()
         kv::engine::registerGeometryClasses();
         kv::engine::registerDisplayClasses();
         kv::engine::registerCartoClasses();
+        kv::engine::registerControlClasses();
     });
 }
 

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts Kestrava on its bundled sample.
+# Sets up, builds and starts Kestrava on its bundled sample document.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 . "$root/scripts/env.sh"
 build="${KESTRAVA_BUILD:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target Kestrava
-exec "$build/bin/Kestrava" "$@"
+cmake --build "$build" -j"$(nproc)" --target Kestrava kvmakesample
+data="$KESTRAVA_DATA"
+sample="$data/samples/sample.kvd"
+# The sample document is written once from the sample data beside it.
+if [ ! -f "$sample" ]; then
+  "$build/document/kvmakesample" "$sample" >/dev/null
+fi
+if [ "$#" -gt 0 ]; then exec "$build/bin/Kestrava" "$@"; fi
+exec "$build/bin/Kestrava" "$sample"

@@ -7,6 +7,7 @@
 
 #include "common/layers/LayerInterfaces.h"
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/ILegend.h"
 #include "engine/carto/IMap.h"
 #include "engine/carto/IMapLayer.h"
 

@@ -1,31 +1,10 @@
 #pragma once
 // Interfaces of the layer model that the layer functions ask for and that the
-// map and editing modules answer: legend groups and items (ordered insertion),
-// edit support of feature layers.
+// editing modules answer: edit support of feature layers.
 #include <cstdint>
 #include <string>
 
 #include "platform/com/ComPtr.h"
-
-struct ILegendItem : IUnknown {
-    static constexpr IID iid = kv::com::guid("{BE8AA06A-1E9E-401F-BD0C-7537CA771C82}");
-    using Base = IUnknown;
-
-    virtual std::string label() = 0;
-};
-
-struct ILegendGroup : IUnknown {
-    static constexpr IID iid = kv::com::guid("{944F254F-AC0C-44D8-B0A9-5135181F0759}");
-    using Base = IUnknown;
-
-    virtual int32_t itemCount() = 0;
-    virtual kv::com::ComPtr<ILegendItem> item(int32_t index) = 0;
-    virtual bool accepts(IUnknown* object, ILegendItem* after) = 0;
-    // Inserts one past `after` (position 0 when after is none).
-    virtual void insert(ILegendItem* item, ILegendItem* after) = 0;
-    virtual bool mayLeave(ILegendItem* item) = 0;
-    virtual void remove(ILegendItem* item) = 0;
-};
 
 // Edit support of a feature layer's source.
 struct IFeatureSourceEdit : IUnknown {

@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include <ogr_geometry.h>
+#include <ogrsf_frmts.h>
+
 #include "engine/carto/SymbolBase.h"
+#include "engine/data/OgrCursor.h"
+#include "engine/data/OgrFeature.h"
+#include "engine/data/OgrFeatureClass.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/Geometries.h"
+#include "engine/geometry/OgrGeometry.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComError.h"
 
@@ -107,6 +114,41 @@ void FeatureDrawer::toDevice(const GeometryBuffer& g, bool decimate)
     bounds_ = QRectF(QPointF(minx, miny), QPointF(maxx, maxy));
 }
 
+void FeatureDrawer::beginPixels(const QRect& frame)
+{
+    const size_t w = static_cast<size_t>(std::max(frame.width(), 0)), h = static_cast<size_t>(std::max(frame.height(), 0));
+    const size_t words = (w + 63) / 64;
+    if (frame.size() != frame_.size() || rowStamp_.size() != h) {
+        rowWords_ = words;
+        pixelBits_.assign(words * h, 0);
+        rowStamp_.assign(h, 0);
+        stamp_ = 0;
+    }
+    frame_ = frame;
+    if (++stamp_ == 0) {
+        std::fill(rowStamp_.begin(), rowStamp_.end(), 0u);
+        stamp_ = 1;
+    }
+}
+
+bool FeatureDrawer::claimPixel(double X, double Y)
+{
+    const double fx = std::floor(X) - frame_.left(), fy = std::floor(Y) - frame_.top();
+    if (!(fx >= 0 && fy >= 0 && fx < frame_.width() && fy < frame_.height())) return false;  // also NaN
+    const int64_t px = static_cast<int64_t>(fx), py = static_cast<int64_t>(fy);
+    const size_t row = static_cast<size_t>(py);
+    uint64_t* bits = pixelBits_.data() + row * rowWords_;
+    if (rowStamp_[row] != stamp_) {
+        std::fill(bits, bits + rowWords_, uint64_t{0});
+        rowStamp_[row] = stamp_;
+    }
+    uint64_t& word = bits[static_cast<size_t>(px) >> 6];
+    const uint64_t bit = uint64_t{1} << (px & 63);
+    if (word & bit) return false;
+    word |= bit;
+    return true;
+}
+
 int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
 {
     if (!r.featureClass || !r.display || !r.display->painter()) return 0;
@@ -143,23 +185,86 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
         }
     } reset{symbols};
     const bool oneSymbol = symbols.size() == 1;
-
-    // One byte per device pixel: a point or a sub-pixel feature was drawn there.
-    const int fw = std::max(frame.width(), 0), fh = std::max(frame.height(), 0);
-    pixels_.assign(static_cast<size_t>(fw) * static_cast<size_t>(fh), 0);
-    auto claimPixel = [&](double X, double Y) {
-        const int px = static_cast<int>(std::floor(X)) - frame.left(), py = static_cast<int>(std::floor(Y)) - frame.top();
-        if (px < 0 || py < 0 || px >= fw || py >= fh) return false;
-        uint8_t& cell = pixels_[static_cast<size_t>(py) * fw + px];
-        if (cell) return false;
-        cell = 1;
-        return true;
+    beginPixels(frame);
+    const double frameRight = frame.right() + 1, frameBottom = frame.bottom() + 1;
+    auto insideFrame = [&](const QPointF& p) {
+        return p.x() >= frame.left() && p.y() >= frame.top() && p.x() < frameRight && p.y() < frameBottom;
     };
 
     const int32_t kind = r.featureClass->geometryKind();
     auto cursor = r.featureClass->search(filter.get());
     if (!cursor) return 0;
     int64_t drawn = 0, seen = 0;
+
+    // Draws the shape held in buffer_ with sym.
+    auto drawBuffer = [&](ISymbol* sym) {
+        if (buffer_.isEmpty()) return;
+        if (transformer) {
+            if (transformer->transform(static_cast<int32_t>(buffer_.vertexCount()), buffer_.xy.data()) != 0) return;
+        }
+        const bool isPoint = kind == kGeometryPoint || buffer_.type == GeometryType::Point ||
+                             buffer_.type == GeometryType::MultiPoint;
+        toDevice(buffer_, !isPoint);
+        if (points_.isEmpty()) return;
+        if (isPoint) {
+            // A single point on a pixel already drawn is left out.
+            if (oneSymbol && buffer_.vertexCount() == 1 && !claimPixel(points_[0].x(), points_[0].y()) &&
+                insideFrame(points_[0]))
+                return;
+        } else if (bounds_.width() < 1 && bounds_.height() < 1) {
+            const uint32_t c = sym->color();
+            if (c != kNoColor && claimPixel(bounds_.left(), bounds_.top())) {
+                painter->fillRect(QRectF(std::floor(bounds_.left()), std::floor(bounds_.top()), 1, 1), qcolor(c));
+                ++drawn;
+            }
+            return;
+        }
+        sym->draw(points_.constData(), counts_.data(), static_cast<int32_t>(counts_.size()));
+        ++drawn;
+    };
+
+    auto* ogrClass = dynamic_cast<OgrFeatureClass*>(r.featureClass);
+    auto* ogrCursor = ogrClass ? dynamic_cast<OgrCursor*>(cursor.get()) : nullptr;
+    if (ogrCursor) {
+        // OGR-backed classes are read straight from OGR: no feature object per
+        // feature, and a single point goes to the device without a buffer. The
+        // filter above is the engine's own, so the cursor applies all of it.
+        auto holder = kv::com::make<OgrFeature>(ogrClass, nullptr, false);
+        const bool perFeature = !r.symbol && r.renderer && !subFields.empty();
+        ISymbol* fixed = r.symbol;
+        bool fixedKnown = r.symbol || !r.renderer;
+        const int32_t one = 1;
+        while (OGRFeature* of = ogrCursor->nextOgrFeature()) {
+            holder->reset(of, false);
+            if ((++seen & 127) == 0 && r.tracker && !r.tracker->continueDrawing()) break;
+            const OGRGeometry* g = of->GetGeometryRef();
+            if (!g) continue;
+            ISymbol* sym = fixed;
+            if (perFeature) {
+                sym = r.renderer->symbolFor(static_cast<IFeature*>(holder.get()));
+            } else if (!fixedKnown) {
+                fixed = sym = r.renderer->symbolFor(static_cast<IFeature*>(holder.get()));
+                fixedKnown = true;
+            }
+            if (!sym) continue;
+            if (wkbFlatten(g->getGeometryType()) == wkbPoint) {
+                const auto* pt = g->toPoint();
+                if (pt->IsEmpty()) continue;
+                double xy[2] = {pt->getX(), pt->getY()};
+                if (transformer && transformer->transform(1, xy) != 0) continue;
+                const QPointF p(m11_ * xy[0] + m21_ * xy[1] + dx_, m12_ * xy[0] + m22_ * xy[1] + dy_);
+                if (oneSymbol && !claimPixel(p.x(), p.y()) && insideFrame(p)) continue;
+                sym->draw(&p, &one, 1);
+                ++drawn;
+                continue;
+            }
+            buffer_.clear();
+            if (!ogrToBuffer(*g, buffer_)) continue;
+            drawBuffer(sym);
+        }
+        return drawn;
+    }
+
     while (auto f = cursor->next()) {
         if ((++seen & 127) == 0 && r.tracker && !r.tracker->continueDrawing()) break;
         ISymbol* sym = r.symbol ? r.symbol : (r.renderer ? r.renderer->symbolFor(f.get()) : nullptr);
@@ -170,34 +275,8 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
         } else if (auto g = f->geometry()) {
             have = geometryToBuffer(g.get(), buffer_);
         }
-        if (!have || buffer_.isEmpty()) continue;
-        if (transformer) {
-            if (transformer->transform(static_cast<int32_t>(buffer_.vertexCount()), buffer_.xy.data()) != 0) continue;
-        }
-        const bool isPoint = kind == kGeometryPoint || buffer_.type == GeometryType::Point ||
-                             buffer_.type == GeometryType::MultiPoint;
-        toDevice(buffer_, !isPoint);
-        if (points_.isEmpty()) continue;
-        if (isPoint) {
-            if (oneSymbol && buffer_.vertexCount() == 1) {
-                if (!claimPixel(points_[0].x(), points_[0].y())) {
-                    // A point on a pixel already drawn, or outside the frame.
-                    const QPointF& p = points_[0];
-                    if (p.x() >= frame.left() && p.y() >= frame.top() && p.x() < frame.right() + 1 &&
-                        p.y() < frame.bottom() + 1)
-                        continue;
-                }
-            }
-        } else if (bounds_.width() < 1 && bounds_.height() < 1) {
-            const uint32_t c = sym->color();
-            if (c != kNoColor && claimPixel(bounds_.left(), bounds_.top())) {
-                painter->fillRect(QRectF(std::floor(bounds_.left()), std::floor(bounds_.top()), 1, 1), qcolor(c));
-                ++drawn;
-            }
-            continue;
-        }
-        sym->draw(points_.constData(), counts_.data(), static_cast<int32_t>(counts_.size()));
-        ++drawn;
+        if (!have) continue;
+        drawBuffer(sym);
     }
     return drawn;
 }

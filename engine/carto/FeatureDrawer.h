@@ -34,11 +34,22 @@ public:
 
 private:
     void toDevice(const kv::engine::GeometryBuffer& g, bool decimate);
+    // Forgets the pixels claimed by the previous drawing (rows are cleared
+    // lazily, on first use, so a small view costs nothing here).
+    void beginPixels(const QRect& frame);
+    // True when the device pixel under (X, Y) is inside the frame and was not
+    // claimed yet in this drawing; claims it.
+    bool claimPixel(double X, double Y);
 
     QPolygonF points_;
     std::vector<int32_t> counts_;
     std::vector<double> projected_;
-    std::vector<uint8_t> pixels_;
+    // One bit per device pixel; a row is valid when its stamp is the drawing's.
+    std::vector<uint64_t> pixelBits_;
+    std::vector<uint32_t> rowStamp_;
+    uint32_t stamp_ = 0;
+    size_t rowWords_ = 0;
+    QRect frame_;
     kv::engine::GeometryBuffer buffer_;
     QRectF bounds_;
     // map -> device affine

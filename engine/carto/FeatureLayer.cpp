@@ -36,16 +36,18 @@ FeatureLayer::~FeatureLayer() { events_->clear(); }
 
 kv::com::ComPtr<ISymbol> FeatureLayer::defaultSymbolFor(int32_t kind, bool selection)
 {
+    // Colours are 0x00BBGGRR. Points and lines get colours that stand out on the
+    // default polygon fill, so a new layer is visible over the others.
     const uint32_t colour = selection ? 0xFFFF00 /* cyan */ : 0x8CB4D2;
     if (kind == kGeometryPoint) {
         auto m = kv::com::make<SimpleMarkerSymbol>();
-        m->setColor(colour);
+        m->setColor(selection ? colour : 0x1E1EB4);
         m->setSize(selection ? 7 : 5);
         return as<ISymbol>(kv::com::ComPtr<ISimpleMarkerSymbol>(m.get()));
     }
     if (kind == kGeometryLine) {
         auto l = kv::com::make<SimpleLineSymbol>();
-        l->setColor(selection ? colour : 0x404040);
+        l->setColor(selection ? colour : 0xB46428);
         l->setWidth(selection ? 2 : 1);
         return as<ISymbol>(kv::com::ComPtr<ISimpleLineSymbol>(l.get()));
     }
@@ -361,6 +363,25 @@ bool SelectionQuery::test(IFeature* f)
 {
     const bool inner = filter_ ? filter_->test(f) : true;
     return method_ == 3 ? !inner : inner;
+}
+
+bool FeatureLayer::paintSwatch(QPainter& painter, const QRectF& rect)
+{
+    kv::com::ComPtr<ISymbol> symbol;
+    if (renderer_) {
+        auto all = renderer_->symbols();
+        if (!all.empty()) symbol = all.front();
+    }
+    if (!symbol) symbol = defaultSymbolFor(geometryKind(), false);
+    if (!symbol) return false;
+    symbol->drawPreview(&painter, rect);
+    return true;
+}
+
+int32_t FeatureLayer::rowCount()
+{
+    const size_t n = renderer_ ? renderer_->symbols().size() : 0;
+    return n > 1 ? static_cast<int32_t>(n) + 1 : 1;
 }
 
 }  // namespace kv::engine

@@ -33,6 +33,8 @@ public:
     kv::com::ComPtr<ILayerLabels> labels() override { return labels_; }
     void setLabels(ILayerLabels* labels) override { labels_ = labels; }
     kv::com::ComPtr<IFeatureClass> featureClass() override { return class_; }
+    // One row for the title, one per symbol class when there are several.
+    int32_t rowCount() override;
     void setFeatureClass(IFeatureClass* featureClass) override;
     int32_t geometryKind() override { return class_ ? class_->geometryKind() : 0; }
     std::string definitionQuery() override { return where_; }
@@ -65,6 +67,7 @@ private:
     void drawLabels(IDisplay* display, ICancelTracker* tracker);
     void selectionChanged();
     kv::com::ComPtr<ISymbol> defaultSymbolFor(int32_t kind, bool selection);
+    bool paintSwatch(QPainter& painter, const QRectF& rect) override;
 
     kv::com::ComPtr<IFeatureClass> class_;
     kv::com::ComPtr<IFeatureRenderer> renderer_;

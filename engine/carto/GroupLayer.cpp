@@ -31,6 +31,61 @@ void GroupLayer::removeAll()
     while (auto l = layers_.popBottom()) fireDispatch(*events_, kDispIdGroupLayerRemoved, l.get());
 }
 
+bool legendAccepts(const LayerList& layers, IUnknown* self, IUnknown* object, ILegendItem* after)
+{
+    auto layer = kv::com::query<IMapLayer>(object);
+    if (!layer) return false;
+    if (self) {
+        if (kv::com::sameObject(layer.get(), self)) return false;
+        // A group holding this group would hold itself.
+        if (auto group = layer.query<ILayerGroup>()) {
+            LayerList inside;
+            for (int32_t i = 0; i < group->count(); ++i) inside.insertAt(i, group->layer(i).get());
+            if (inside.holdsDeep(self)) return false;
+        }
+    }
+    return !after || layers.indexOf(after) >= 0 || kv::com::sameObject(object, after);
+}
+
+std::pair<kv::com::ComPtr<IMapLayer>, int32_t> legendInsertion(const LayerList& layers, IUnknown* self,
+                                                               ILegendItem* item, ILegendItem* after)
+{
+    if (!item) throw kv::com::ComError(E_POINTER, ILegendGroup::iid, "No legend item to insert.");
+    if (!legendAccepts(layers, self, item, nullptr))
+        throw kv::com::ComError(E_INVALIDARG, ILegendGroup::iid, "The item cannot be inserted into this group.");
+    const int32_t at = layers.indexOf(after);
+    return {kv::com::query<IMapLayer>(item), at >= 0 ? at + 1 : 0};
+}
+
+kv::com::ComPtr<ILegendItem> GroupLayer::item(int32_t index)
+{
+    return layers_.at(index, ILegendGroup::iid).query<ILegendItem>();
+}
+
+bool GroupLayer::accepts(IUnknown* object, ILegendItem* after)
+{
+    return legendAccepts(layers_, identity(), object, after);
+}
+
+void GroupLayer::insert(ILegendItem* item, ILegendItem* after)
+{
+    auto [layer, at] = legendInsertion(layers_, identity(), item, after);
+    if (kv::com::sameObject(layer.get(), after)) return;  // after itself: stays where it is
+    // A move within the group: take it out first so it is held once.
+    const int32_t old = layers_.indexOf(layer.get());
+    if (old >= 0) {
+        layers_.removeAll(layer.get());
+        if (old < at) --at;
+    }
+    layers_.insertAt(at, layer.get());
+    if (old < 0) fireDispatch(*events_, kDispIdGroupLayerAdded, layer.get());
+}
+
+void GroupLayer::remove(ILegendItem* item)
+{
+    if (auto layer = kv::com::query<IMapLayer>(item)) remove(layer.get());
+}
+
 kv::com::ComPtr<IEnvelope> unionExtent(const LayerList& layers, ISpatialReference* target)
 {
     kv::com::ComPtr<IEnvelope> all;

@@ -1,6 +1,8 @@
 #pragma once
 // A layer of layers: draws its children bottom to top within its own scale
 // range and fires added/removed events.
+#include <type_traits>
+
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/LayerBase.h"
 #include "engine/carto/LayerList.h"
@@ -8,7 +10,8 @@
 
 namespace kv::engine {
 
-class GroupLayer : public LayerBase<CLSID_GroupLayer, ILayerGroup, IGroupLayer, IVovDataset, IConnectionPointContainer> {
+class GroupLayer
+    : public LayerBase<CLSID_GroupLayer, ILayerGroup, ILegendGroup, IGroupLayer, IVovDataset, IConnectionPointContainer> {
 public:
     GroupLayer();
     ~GroupLayer() override;
@@ -20,6 +23,22 @@ public:
     void add(IMapLayer* layer) override;
     void remove(IMapLayer* layer) override;
     void removeAll() override;
+
+    // ILegendGroup: the contents tree inserts, moves and removes through it.
+    int32_t itemCount() override { return layers_.count(); }
+    kv::com::ComPtr<ILegendItem> item(int32_t index) override;
+    bool accepts(IUnknown* object, ILegendItem* after) override;
+    void insert(ILegendItem* item, ILegendItem* after) override;
+    bool mayLeave(ILegendItem* item) override { return layers_.indexOf(item) >= 0; }
+    void remove(ILegendItem* item) override;
+    // A concrete layer class is both a layer and a legend item: remove it as a layer.
+    template <class L>
+        requires(std::is_base_of_v<IMapLayer, L> && !std::is_same_v<L, IMapLayer>)
+    void remove(L* layer)
+    {
+        remove(static_cast<IMapLayer*>(layer));
+    }
+    int32_t rowCount() override { return 1; }
 
     kv::com::ComPtr<IEnvelope> extent(ISpatialReference* target) override;
     kv::com::ComPtr<ISpatialReference> workingSpatialReference() override { return spatialReference(); }
@@ -36,6 +55,14 @@ private:
     LayerList layers_;
     kv::com::ComPtr<kv::com::ConnectionPoint<_IGroupLayerEvents>> events_;
 };
+
+// Checks a legend insertion into a layer list: the item must be a layer and
+// must not hold the group it goes into (self; may be none). Returns the layer
+// and the insertion index (one past `after`, 0 when after is none or not held).
+// Raises E_INVALIDARG with iid otherwise.
+std::pair<kv::com::ComPtr<IMapLayer>, int32_t> legendInsertion(const LayerList& layers, IUnknown* self,
+                                                               ILegendItem* item, ILegendItem* after);
+bool legendAccepts(const LayerList& layers, IUnknown* self, IUnknown* object, ILegendItem* after);
 
 // The union of the layers' extents in target (none when no layer has one).
 kv::com::ComPtr<IEnvelope> unionExtent(const LayerList& layers, ISpatialReference* target);

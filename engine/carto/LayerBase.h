@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/carto/CartoXml.h"
+#include "engine/carto/ILegend.h"
 #include "engine/carto/IMapLayer.h"
 #include "engine/persist/PersistXML.h"
 #include "platform/com/ComObject.h"
@@ -12,7 +13,7 @@
 namespace kv::engine {
 
 template <const CLSID& Clsid, class... Ifaces>
-class LayerBase : public kv::com::ComObject<IMapLayer, Ifaces..., ILayerStatus, IPersist, IPersistXML> {
+class LayerBase : public kv::com::ComObject<IMapLayer, Ifaces..., ILegendItem, ILayerStatus, IPersist, IPersistXML> {
 public:
     std::string name() override { return name_; }
     void setName(const std::string& n) override { name_ = n; }
@@ -37,6 +38,27 @@ public:
     kv::com::ComPtr<IUnknown> displayFilter() override { return filter_; }
     void setDisplayFilter(IUnknown* f) override { filter_ = f; }
 
+    // ILegendItem: the title is the label; a layer's swatch is its symbol.
+    std::string label() override { return title(); }
+    bool drawSwatch(QPainter* painter, const QRect& rect) override
+    {
+        if (!painter || rect.isEmpty()) return false;
+        painter->save();
+        painter->setClipRect(rect);
+        const bool drawn = paintSwatch(*painter, QRectF(rect).adjusted(1, 1, -1, -1));
+        painter->restore();
+        return drawn;
+    }
+    bool hitTest(int32_t kind, const QRect& rect, const QPoint& point, int32_t button) override
+    {
+        if (kind != kLegendClickDown || button != 1 || !rect.contains(point)) return false;
+        if (point.x() >= rect.left() + kLegendToggleBox) return false;
+        setVisible(!visible_);
+        return true;
+    }
+    bool doubleClick() override { return false; }
+    int32_t rowCount() override { return 1; }
+
     bool valid() override { return error_.empty(); }
     std::string errorText() override { return error_; }
 
@@ -49,6 +71,8 @@ public:
     HRESULT IsDirty() override { return changed_ ? S_OK : S_FALSE; }
 
 protected:
+    // The swatch inside r (already clipped); false when there is none.
+    virtual bool paintSwatch(QPainter&, const QRectF&) { return false; }
     // Whether the layer draws on this display now.
     bool drawsOn(IDisplay* display)
     {

@@ -28,6 +28,12 @@ public:
     kv::com::ComPtr<IMapLayer> at(int32_t index, const IID& iid) const;
     int32_t count() const { return static_cast<int32_t>(layers_.size()); }
     void insertTop(IMapLayer* layer) { layers_.insert(layers_.begin(), kv::com::ComPtr<IMapLayer>(layer)); }
+    // Inserts at index (clamped to 0..count).
+    void insertAt(int32_t index, IMapLayer* layer);
+    // Position of the object (by identity), -1 when not held.
+    int32_t indexOf(IUnknown* object) const;
+    // True when the object is held here or inside a group held here.
+    bool holdsDeep(IUnknown* object) const;
     // Removes every entry that is the object; returns them in order.
     std::vector<kv::com::ComPtr<IMapLayer>> removeAll(IMapLayer* layer);
     kv::com::ComPtr<IMapLayer> popBottom();

@@ -3,6 +3,7 @@
 #include "engine/carto/GroupLayer.h"
 #include "engine/data/IFeature.h"
 #include "engine/geometry/SpatialReferences.h"
+#include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {
@@ -60,17 +61,120 @@ void Map::fireExtentChanged() { fireDispatch(*events_, kDispIdExtentChanged, nul
 void Map::add(IMapLayer* layer)
 {
     if (!layer) throw kv::com::ComError(E_POINTER, ILayerGroup::iid, "No layer to add.");
-    if (!sr_ && layers_.count() == 0) {
-        if (auto ds = kv::com::query<IVovDataset>(layer)) {
-            try {
-                if (auto sr = ds->spatialReference()) setSpatialReference(sr.get());
-            } catch (const kv::com::ComError&) {
-            }
-        }
-    }
+    adoptSpatialReference(layer);
     layers_.insertTop(layer);
     dirty_ = true;
     fireDispatch(*events_, kDispIdLayerAdded, layer);
+}
+
+void Map::adoptSpatialReference(IMapLayer* layer)
+{
+    if (sr_ || layers_.count() != 0) return;
+    if (auto ds = kv::com::query<IVovDataset>(layer)) {
+        try {
+            if (auto sr = ds->spatialReference()) setSpatialReference(sr.get());
+        } catch (const kv::com::ComError&) {
+        }
+    }
+}
+
+kv::com::ComPtr<ILegendItem> Map::item(int32_t index) { return layers_.at(index, ILegendGroup::iid).query<ILegendItem>(); }
+
+bool Map::accepts(IUnknown* object, ILegendItem* after) { return legendAccepts(layers_, nullptr, object, after); }
+
+void Map::insert(ILegendItem* item, ILegendItem* after)
+{
+    auto [layer, at] = legendInsertion(layers_, nullptr, item, after);
+    if (kv::com::sameObject(layer.get(), after)) return;
+    // A move within the map: take it out first so it is held once.
+    const int32_t old = layers_.indexOf(layer.get());
+    if (old >= 0) {
+        layers_.removeAll(layer.get());
+        if (old < at) --at;
+    }
+    adoptSpatialReference(layer.get());
+    layers_.insertAt(at, layer.get());
+    dirty_ = true;
+    if (old < 0) fireDispatch(*events_, kDispIdLayerAdded, layer.get());
+}
+
+void Map::remove(ILegendItem* item)
+{
+    if (auto layer = kv::com::query<IMapLayer>(item)) remove(layer.get());
+}
+
+void Map::ensureElementLayers()
+{
+    if (elementLayersMade_) return;
+    elementLayersMade_ = true;
+    auto classOf = [](IUnknown* o) {
+        CLSID id{};
+        auto p = kv::com::query<IPersist>(o);
+        if (!p || FAILED(p->GetClassID(&id))) return CLSID{};
+        return id;
+    };
+    bool haveGraphics = false, haveTracking = false;
+    for (auto& l : elementLayers_) {
+        haveGraphics = haveGraphics || classOf(l.get()) == kMapGraphicsLayerClass;
+        haveTracking = haveTracking || l.query<ITrackingLayer>();
+    }
+    if (!haveGraphics)
+        if (auto g = kv::com::tryCreateInstance<IMapElementLayer>(kMapGraphicsLayerClass))
+            elementLayers_.insert(elementLayers_.begin(), g);
+    if (!haveTracking)
+        if (auto t = kv::com::tryCreateInstance<IMapElementLayer>(kMapTrackingLayerClass)) elementLayers_.push_back(t);
+}
+
+void Map::drawElements(IDisplay* display, ICancelTracker* tracker)
+{
+    if (!display || !display->painter())
+        throw kv::com::ComError(E_INVALIDARG, IMapElements::iid, "The map draws only on a display that is drawing.");
+    ensureElementLayers();
+    // A copy: drawing code may change the list.
+    const auto snapshot = elementLayers_;
+    for (auto& l : snapshot) {
+        if (tracker && !tracker->continueDrawing()) return;
+        l->draw(display, tracker);
+    }
+}
+
+int32_t Map::layerCount()
+{
+    ensureElementLayers();
+    return static_cast<int32_t>(elementLayers_.size());
+}
+
+kv::com::ComPtr<IMapElementLayer> Map::layerAt(int32_t index)
+{
+    ensureElementLayers();
+    if (index < 0 || index >= static_cast<int32_t>(elementLayers_.size()))
+        throw kv::com::ComError(E_INVALIDARG, IMapElements::iid,
+                                "Element layer index " + std::to_string(index) + " is out of range.");
+    return elementLayers_[static_cast<size_t>(index)];
+}
+
+void Map::addLayer(IMapElementLayer* layer)
+{
+    if (!layer) throw kv::com::ComError(E_POINTER, IMapElements::iid, "No element layer to add.");
+    ensureElementLayers();
+    for (auto& l : elementLayers_)
+        if (kv::com::sameObject(l.get(), layer)) return;
+    elementLayers_.emplace_back(layer);
+    dirty_ = true;
+}
+
+void Map::removeLayer(IMapElementLayer* layer)
+{
+    ensureElementLayers();
+    if (std::erase_if(elementLayers_, [&](const auto& l) { return kv::com::sameObject(l.get(), layer); }) > 0)
+        dirty_ = true;
+}
+
+void Map::removeAllLayers()
+{
+    ensureElementLayers();
+    if (!elementLayers_.empty()) dirty_ = true;
+    elementLayers_.clear();
 }
 
 void Map::remove(IMapLayer* layer)
@@ -124,6 +228,12 @@ void Map::Save(pugi::xml_node e)
     if (sr_) e.append_child("SpatialReference").text() = sr_->wkt().c_str();
     cartoxml::saveChild(e, "Background", background_.get());
     saveLayers(e, layers_);
+    // Element layers, except the tracking layer whose graphics are temporary.
+    if (elementLayersMade_ || !elementLayers_.empty()) {
+        pugi::xml_node list = e.append_child("ElementLayers");
+        for (auto& l : elementLayers_)
+            if (!l.query<ITrackingLayer>()) cartoxml::saveChild(list, "ElementLayer", l.get());
+    }
     dirty_ = false;
 }
 
@@ -137,7 +247,20 @@ void Map::Load(pugi::xml_node e)
     }
     auto background = cartoxml::loadChildAs<IFillSymbol>(e, "Background");
     auto loaded = loadLayers(e);
+    std::vector<kv::com::ComPtr<IMapElementLayer>> elementLayers;
+    const bool hasElementLayers = static_cast<bool>(e.child("ElementLayers"));
+    for (pugi::xml_node n : e.child("ElementLayers").children("ElementLayer")) {
+        // loadChild reads the first child of a name, so load each from its own holder.
+        pugi::xml_document one;
+        pugi::xml_node holder = one.append_child("Holder");
+        holder.append_copy(n);
+        if (auto l = cartoxml::loadChildAs<IMapElementLayer>(holder, "ElementLayer")) elementLayers.push_back(l);
+    }
     removeAll();
+    if (hasElementLayers) {
+        elementLayers_ = std::move(elementLayers);
+        elementLayersMade_ = false;  // the tracking layer is made again
+    }
     name_ = cartoxml::readText(e, "name", "Layers");
     description_ = cartoxml::readText(e, "description");
     background_ = background;

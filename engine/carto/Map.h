@@ -1,8 +1,12 @@
 #pragma once
 // The map: top-level layers, naming, background, spatial reference and
 // drawing; events through _IGeneralMapEvents.
+#include <type_traits>
+
 #include "engine/carto/CartoClassIds.h"
+#include "engine/carto/ILegend.h"
 #include "engine/carto/IMap.h"
+#include "engine/carto/IMapElements.h"
 #include "engine/carto/LayerList.h"
 #include "engine/persist/PersistXML.h"
 #include "platform/com/ComObject.h"
@@ -11,8 +15,8 @@
 
 namespace kv::engine {
 
-class Map : public kv::com::ComObject<IMap, IMapProperties, ILayerGroup, IMapDraw, IPersist, IPersistXML,
-                                      IConnectionPointContainer> {
+class Map : public kv::com::ComObject<IMap, IMapProperties, ILayerGroup, ILegendGroup, IMapDraw, IMapElements,
+                                      IPersist, IPersistXML, IConnectionPointContainer> {
 public:
     Map();
     ~Map() override;
@@ -36,6 +40,28 @@ public:
     void add(IMapLayer* layer) override;
     void remove(IMapLayer* layer) override;
     void removeAll() override;
+    // ILegendGroup
+    int32_t itemCount() override { return layers_.count(); }
+    kv::com::ComPtr<ILegendItem> item(int32_t index) override;
+    bool accepts(IUnknown* object, ILegendItem* after) override;
+    void insert(ILegendItem* item, ILegendItem* after) override;
+    bool mayLeave(ILegendItem* item) override { return layers_.indexOf(item) >= 0; }
+    void remove(ILegendItem* item) override;
+    // A concrete layer class is both a layer and a legend item: remove it as a layer.
+    template <class L>
+        requires(std::is_base_of_v<IMapLayer, L> && !std::is_same_v<L, IMapLayer>)
+    void remove(L* layer)
+    {
+        remove(static_cast<IMapLayer*>(layer));
+    }
+    // IMapElements: a graphics layer first, the tracking layer last, made on
+    // first use by class id.
+    void drawElements(IDisplay* display, ICancelTracker* tracker) override;
+    int32_t layerCount() override;
+    kv::com::ComPtr<IMapElementLayer> layerAt(int32_t index) override;
+    void addLayer(IMapElementLayer* layer) override;
+    void removeLayer(IMapElementLayer* layer) override;
+    void removeAllLayers() override;
     // IMapDraw
     void drawLayers(IDisplay* display, ICancelTracker* tracker) override;
     // IPersist, IPersistXML (loads in place)
@@ -52,11 +78,16 @@ public:
 private:
     class TransformRelay;
 
+    void adoptSpatialReference(IMapLayer* layer);
+    void ensureElementLayers();
+
     std::string name_ = "Layers";
     std::string description_;
     kv::com::ComPtr<IFillSymbol> background_;
     kv::com::ComPtr<ISpatialReference> sr_;
     LayerList layers_;
+    std::vector<kv::com::ComPtr<IMapElementLayer>> elementLayers_;
+    bool elementLayersMade_ = false;
     kv::com::ComPtr<IDisplay> display_;
     kv::com::Connection transformLink_;
     kv::com::ComPtr<TransformRelay> relay_;

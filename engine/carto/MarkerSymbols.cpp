@@ -101,6 +101,10 @@ void SimpleMarkerSymbol::prepare()
     plainSquare_ = style_ == kMarkerSquare && !aa && angle_ == 0 && color_ != kNoColor &&
                    (outlineColor_ == kNoColor || outlineWidth_ == 0);
     if (plainSquare_) return;
+    // The sprite is kept while nothing it is drawn from changed.
+    const SpriteKey key{ptpx_, size_, angle_, outlineWidth_, color_, outlineColor_, style_, aa, {}};
+    if (!sprite_.isNull() && key == spriteKey_) return;
+    spriteKey_ = key;
     const double extent = px * 1.5 + outlineWidth_ * ptpx_ * 2;
     sprite_ = renderSprite(extent, aa, spriteOffset_, [&](QPainter& p, QPointF c) { paintShape(p, c, px); });
 }
@@ -189,6 +193,9 @@ void CharacterMarkerSymbol::prepare()
     QFont f(QString::fromStdString(font_));
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
     const bool aa = painter_->testRenderHint(QPainter::Antialiasing);
+    const SpriteKey key{ptpx_, size_, angle_, 0, color_, static_cast<uint32_t>(char_), 0, aa, font_};
+    if (!sprite_.isNull() && key == spriteKey_) return;
+    spriteKey_ = key;
     const char32_t ch = static_cast<char32_t>(char_);
     const QString text = QString::fromUcs4(&ch, 1);
     sprite_ = renderSprite(px * 1.6, aa, spriteOffset_, [&](QPainter& p, QPointF c) {

@@ -1,12 +1,24 @@
 #pragma once
 // Marker symbols: simple shapes drawn from a pre-rendered sprite (or a plain
 // fillRect for squares without antialiasing), and font characters.
+#include <string>
+
 #include <QImage>
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/SymbolBase.h"
 
 namespace kv::engine {
+
+// What a marker sprite is rendered from; equal keys give the same sprite.
+struct SpriteKey {
+    double ptpx = 0, size = 0, angle = 0, outlineWidth = 0;
+    uint32_t color = 0, other = 0;
+    int32_t style = 0;
+    bool antialiased = false;
+    std::string font;
+    bool operator==(const SpriteKey&) const = default;
+};
 
 class SimpleMarkerSymbol : public SymbolBase<CLSID_SimpleMarkerSymbol, ISimpleMarkerSymbol> {
 public:
@@ -42,6 +54,7 @@ private:
     // Drawing state.
     QImage sprite_;
     QPointF spriteOffset_;
+    SpriteKey spriteKey_;
     bool plainSquare_ = false;
     QColor fillColor_;
     double half_ = 0;
@@ -73,6 +86,7 @@ private:
     int32_t char_ = 0x25CF;  // a filled circle
     QImage sprite_;
     QPointF spriteOffset_;
+    SpriteKey spriteKey_;
 };
 
 }  // namespace kv::engine

@@ -5,6 +5,8 @@
 // also covers rotation and a display in another coordinate system.
 #include <vector>
 
+#include <QLinearGradient>
+
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/carto/LayerBase.h"
@@ -27,6 +29,19 @@ public:
     kv::com::ComPtr<IRasterRenderer> renderer() override { return renderer_; }
     void setRenderer(IRasterRenderer* renderer) override;
 
+protected:
+    // A dark-to-light ramp, as a raster's values are shown.
+    bool paintSwatch(QPainter& painter, const QRectF& rect) override
+    {
+        QLinearGradient g(rect.topLeft(), rect.topRight());
+        g.setColorAt(0, Qt::black);
+        g.setColorAt(1, Qt::white);
+        painter.fillRect(rect, g);
+        return true;
+    }
+
+public:
+
     kv::com::ComPtr<IEnvelope> extent(ISpatialReference* target) override;
     kv::com::ComPtr<ISpatialReference> workingSpatialReference() override { return sr_; }
     kv::com::ComPtr<ISpatialReference> spatialReference() override { return sr_; }
@@ -45,6 +60,7 @@ private:
     double inv_[6] = {0, 1, 0, 0, 0, -1};
     kv::com::ComPtr<ISpatialReference> sr_;
     kv::com::ComPtr<IRasterRenderer> renderer_;
+
     std::vector<RasterBandInfo> bands_;
 };
 

@@ -157,7 +157,14 @@ bool OgrCursor::residualPasses(OGRFeature* f)
     if (hasShape_) {
         const OGRGeometry* g = f->GetGeometryRef();
         if (!g) return false;
-        if (!testSpatialRelation(relation_, *shape_, *g)) return false;
+        if (relation_ == kRelationEnvelopeIntersects) {
+            // The box is known: no need to walk the filter shape per feature.
+            OGREnvelope b;
+            g->getEnvelope(&b);
+            if (!shapeBox_.Intersects(b)) return false;
+        } else if (!testSpatialRelation(relation_, *shape_, *g)) {
+            return false;
+        }
     }
     if (residualWhere_) {
         const bool ok = engineFilter_->parsedWhere().matches([f](int slot) -> ValueRef {

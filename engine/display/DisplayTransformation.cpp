@@ -218,6 +218,13 @@ HRESULT DisplayTransformation::FindConnectionPoint(REFIID riid, IConnectionPoint
     return S_OK;
 }
 
+HRESULT DisplayTransformation::GetClassID(CLSID* out)
+{
+    if (!out) return E_POINTER;
+    *out = CLSID_DisplayTransformation;
+    return S_OK;
+}
+
 void DisplayTransformation::Save(pugi::xml_node e)
 {
     e.append_attribute("version") = "1.0.0.0";
@@ -244,8 +251,16 @@ void DisplayTransformation::Save(pugi::xml_node e)
 
 void DisplayTransformation::Load(pugi::xml_node e)
 {
-    const int l = static_cast<int>(attrDouble(e, "left", 0)), t = static_cast<int>(attrDouble(e, "top", 0));
-    const int w = static_cast<int>(attrDouble(e, "width", 0)), h = static_cast<int>(attrDouble(e, "height", 0));
+    // Whole numbers within the device range; anything else is a damaged file.
+    auto attrInt = [&](const char* name) {
+        const double v = attrDouble(e, name, 0);
+        if (std::abs(v) > 1e9)
+            throw kv::com::ComError(E_INVALIDARG, IPersistXML::iid,
+                                    std::string("Display transformation: attribute '") + name + "' is out of range.");
+        return static_cast<int>(v);
+    };
+    const int l = attrInt("left"), t = attrInt("top");
+    const int w = attrInt("width"), h = attrInt("height");
     const double upp = attrDouble(e, "unitsPerPixel", 1);
     const double dpi = attrDouble(e, "resolution", 96);
     if (!(upp > 0) || !(dpi > 0) || w < 0 || h < 0)
@@ -258,15 +273,23 @@ void DisplayTransformation::Load(pugi::xml_node e)
             throw kv::com::ComError(E_INVALIDARG, IPersistXML::iid,
                                     "Display transformation: unreadable spatial reference: " + err);
     }
+    // Everything is read before anything changes, so a bad value leaves the
+    // transformation as it was.
+    const double cx = attrDouble(e, "centreX", 0), cy = attrDouble(e, "centreY", 0);
+    const double rotation = attrDouble(e, "rotation", 0), reference = attrDouble(e, "referenceScale", 0);
+    const double extraReal = attrDouble(e, "extraReal", 0);
+    const int32_t extraInt = attrInt("extraInt");
+    if (reference < 0)
+        throw kv::com::ComError(E_INVALIDARG, IPersistXML::iid, "Display transformation: negative reference scale.");
     frame_ = QRect(l, t, w, h);
-    cx_ = attrDouble(e, "centreX", 0);
-    cy_ = attrDouble(e, "centreY", 0);
+    cx_ = cx;
+    cy_ = cy;
     upp_ = upp;
     dpi_ = dpi;
-    rotation_ = attrDouble(e, "rotation", 0);
-    referenceScale_ = attrDouble(e, "referenceScale", 0);
-    extraReal_ = attrDouble(e, "extraReal", 0);
-    extraInt_ = static_cast<int32_t>(attrDouble(e, "extraInt", 0));
+    rotation_ = std::fmod(rotation, 360.0);
+    referenceScale_ = reference;
+    extraReal_ = extraReal;
+    extraInt_ = extraInt;
     setSpatialReference(sr.get());
     requested_ = visibleBounds();
     dirty_ = false;

@@ -9,11 +9,12 @@
 #include "engine/persist/PersistXML.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ConnectionPoint.h"
+#include "platform/com/Persist.h"
 
 namespace kv::engine {
 
 class DisplayTransformation
-    : public kv::com::ComObject<IDisplayTransformation, IReferenceScale, IPersistXML, IObjectCopy,
+    : public kv::com::ComObject<IDisplayTransformation, IReferenceScale, IPersist, IPersistXML, IObjectCopy,
                                 IConnectionPointContainer> {
 public:
     DisplayTransformation() = default;
@@ -49,6 +50,7 @@ public:
     double referenceScale() override { return referenceScale_; }
     void setReferenceScale(double ratio) override;
 
+    HRESULT GetClassID(CLSID* out) override;
     HRESULT IsDirty() override { return dirty_ ? S_OK : S_FALSE; }
     void Load(pugi::xml_node element) override;
     void Save(pugi::xml_node element) override;

@@ -1,5 +1,6 @@
 #pragma once
 // Class identifiers of the element module (stored in documents; never change).
+#include "engine/carto/IMapElements.h"
 #include "platform/com/Guid.h"
 
 namespace kv::engine {
@@ -11,6 +12,10 @@ inline constexpr CLSID CLSID_MarkerElement = kv::com::guid("{5CACCBD6-0EAC-408E-
 inline constexpr CLSID CLSID_GeometryElement = kv::com::guid("{31C09DDF-0E93-46FE-B51B-C417320E3210}");
 inline constexpr CLSID CLSID_TextElement = kv::com::guid("{8D3C5E17-6B2A-4F49-A0D4-E7B1C92F3A56}");
 inline constexpr CLSID CLSID_GroupElement = kv::com::guid("{1A7E4C93-D25B-4E08-96F3-B4C0D1E2A758}");
+
+// A map makes its element layers by these ids.
+static_assert(CLSID_GraphicsLayer == kMapGraphicsLayerClass);
+static_assert(CLSID_TrackingLayer == kMapTrackingLayerClass);
 
 // Registers the element classes as persistable; call once at start.
 void registerElementClasses();

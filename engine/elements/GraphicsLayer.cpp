@@ -428,6 +428,8 @@ kv::com::ComPtr<IMapElementLayer> MapElementCollection::layerAt(int32_t index)
 void MapElementCollection::addLayer(IMapElementLayer* layer)
 {
     if (!layer) throw kv::com::ComError(E_POINTER, IMapElements::iid);
+    for (auto& l : layers_)
+        if (kv::com::sameObject(l.get(), layer)) return;
     layers_.emplace_back(layer);
 }
 

@@ -1,21 +1,11 @@
 #pragma once
-// Layers of graphic elements, their selection and arrange operations, and the
-// collection of element layers a map or a page holds.
+// Layers of graphic elements, their selection and arrange operations.
 #include <cstdint>
 #include <string>
 
+#include "engine/carto/IMapElements.h"
 #include "engine/elements/IElements.h"
 #include "platform/com/Dispatch.h"
-
-struct IMapElementLayer : IUnknown {
-    static constexpr IID iid = kv::com::guid("{C4A0E5D2-7B31-4F6C-9E8A-2D1B3C4E5F70}");
-    using Base = IUnknown;
-
-    virtual std::string name() = 0;
-    virtual void setName(const std::string& name) = 0;
-    // Elements first to last (last on top), then the selection handles.
-    virtual void draw(IDisplay* display, ICancelTracker* tracker) = 0;
-};
 
 struct IGraphicsLayer : IUnknown {
     static constexpr IID iid = kv::com::guid("{33B67F59-67FE-449C-B09F-E21C0190F57D}");
@@ -34,12 +24,6 @@ struct IGraphicsLayer : IUnknown {
     virtual void removeAll() = 0;
     // -1 when not held (compared by object identity).
     virtual int32_t indexOf(IMapElement* element) = 0;
-};
-
-// The temporary graphics of a map (recognition only).
-struct ITrackingLayer : IUnknown {
-    static constexpr IID iid = kv::com::guid("{DDBC1A55-FDD2-44C6-A467-45223E420384}");
-    using Base = IUnknown;
 };
 
 enum AlignMode : int32_t {
@@ -88,19 +72,6 @@ struct IElementSelection : IUnknown {
     virtual bool group() = 0;
     // Selected groups are replaced by their members, which become selected.
     virtual bool ungroup() = 0;
-};
-
-// The element layers of a map or page.
-struct IMapElements : IUnknown {
-    static constexpr IID iid = kv::com::guid("{E6B25A13-4C8D-4F29-A1B7-3D9C0E2F6A84}");
-    using Base = IUnknown;
-
-    virtual void drawElements(IDisplay* display, ICancelTracker* tracker) = 0;
-    virtual int32_t layerCount() = 0;
-    virtual kv::com::ComPtr<IMapElementLayer> layerAt(int32_t index) = 0;
-    virtual void addLayer(IMapElementLayer* layer) = 0;
-    virtual void removeLayer(IMapElementLayer* layer) = 0;
-    virtual void removeAllLayers() = 0;
 };
 
 // Graphics layer events: dispid 1 element created or edited (the layer),

@@ -1,12 +1,18 @@
 // The geometry classes: one per kind, all over a GeometryBuffer.
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "engine/geometry/GeometryClassIds.h"
 #include "engine/geometry/GeometryOps.h"
+#include "engine/geometry/GeometryXml.h"
+#include "engine/persist/ObjectCopy.h"
+#include "engine/persist/PersistXML.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/WkbCodec.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/Persist.h"
 
 namespace kv::engine {
 
@@ -17,9 +23,9 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-template <class Primary>
+template <class Primary, class... More>
 class GeometryObject
-    : public kv::com::ComObject<Primary, IGeometryBuffer, IWks, ISpatialRelation2, IGeometryOperator> {
+    : public kv::com::ComObject<Primary, IGeometryBuffer, IWks, ISpatialRelation2, IGeometryOperator, More...> {
 public:
     // IGeometry
     int dimension() override
@@ -194,7 +200,7 @@ private:
     }
 };
 
-class PointObject final : public GeometryObject<IPointZ> {
+class PointObject final : public GeometryObject<IPointZ, IPersist, IPersistXML, IObjectCopy> {
 public:
     PointObject()
     {
@@ -240,6 +246,46 @@ public:
         }
         b_.m[0] = v;
     }
+
+    // IPersist, IPersistXML, IObjectCopy: x, y (absent = empty), z and m when
+    // present, and the spatial reference.
+    HRESULT GetClassID(CLSID* out) override
+    {
+        if (!out) return E_POINTER;
+        *out = clsid::Point;
+        return S_OK;
+    }
+    HRESULT IsDirty() override { return S_OK; }
+    void Save(pugi::xml_node e) override
+    {
+        e.append_attribute("version") = "1.0.0.0";
+        if (!b_.isEmpty()) {
+            geometryxml::writeDouble(e, "x", b_.xy[0]);
+            geometryxml::writeDouble(e, "y", b_.xy[1]);
+            if (b_.hasZ) geometryxml::writeDouble(e, "z", b_.z[0]);
+            if (b_.hasM) geometryxml::writeDouble(e, "m", b_.m[0]);
+        }
+        geometryxml::saveSpatialReference(e, sr_.get());
+    }
+    void Load(pugi::xml_node e) override
+    {
+        const auto x = geometryxml::readDouble(e, "x"), y = geometryxml::readDouble(e, "y");
+        const auto z = geometryxml::readDouble(e, "z"), m = geometryxml::readDouble(e, "m");
+        if (x.has_value() != y.has_value())
+            throw ComError(E_INVALIDARG, IPersistXML::iid, "<" + std::string(e.name()) + ">: a point needs both x and y.");
+        auto sr = geometryxml::loadSpatialReference(e);
+        setEmpty();
+        b_.hasZ = b_.hasM = false;
+        b_.z.clear();
+        b_.m.clear();
+        if (x) {
+            setCoords(*x, *y);
+            if (z) setZ(*z);
+            if (m) setM(*m);
+        }
+        sr_ = sr;
+    }
+    ComPtr<IUnknown> Copy() override { return clone().template query<IUnknown>(); }
 
 private:
     void ensureVertex()
@@ -382,7 +428,7 @@ public:
     using CollectionObject::CollectionObject;
 };
 
-class EnvelopeObject final : public GeometryObject<IEnvelope> {
+class EnvelopeObject final : public GeometryObject<IEnvelope, IPersist, IPersistXML, IObjectCopy> {
 public:
     EnvelopeObject(double x0, double y0, double x1, double y1) : e_{x0, y0, x1, y1}
     {
@@ -518,6 +564,47 @@ public:
         e_ = b.extent();
         changed();
     }
+
+    // IPersist, IPersistXML, IObjectCopy: the four bounds (absent = empty) and
+    // the spatial reference.
+    HRESULT GetClassID(CLSID* out) override
+    {
+        if (!out) return E_POINTER;
+        *out = clsid::Envelope;
+        return S_OK;
+    }
+    HRESULT IsDirty() override { return S_OK; }
+    void Save(pugi::xml_node e) override
+    {
+        e.append_attribute("version") = "1.0.0.0";
+        if (!e_.isEmpty()) {
+            geometryxml::writeDouble(e, "xmin", e_.minx);
+            geometryxml::writeDouble(e, "ymin", e_.miny);
+            geometryxml::writeDouble(e, "xmax", e_.maxx);
+            geometryxml::writeDouble(e, "ymax", e_.maxy);
+        }
+        geometryxml::saveSpatialReference(e, sr_.get());
+    }
+    void Load(pugi::xml_node e) override
+    {
+        const std::optional<double> v[4] = {geometryxml::readDouble(e, "xmin"), geometryxml::readDouble(e, "ymin"),
+                                            geometryxml::readDouble(e, "xmax"), geometryxml::readDouble(e, "ymax")};
+        const int present = v[0].has_value() + v[1].has_value() + v[2].has_value() + v[3].has_value();
+        if (present != 0 && present != 4)
+            throw ComError(E_INVALIDARG, IPersistXML::iid,
+                           "<" + std::string(e.name()) + ">: an envelope needs all four bounds or none.");
+        if (present == 4 && (!std::isfinite(*v[0]) || !std::isfinite(*v[1]) || !std::isfinite(*v[2]) ||
+                             !std::isfinite(*v[3]) || *v[0] > *v[2] || *v[1] > *v[3]))
+            throw ComError(E_INVALIDARG, IPersistXML::iid,
+                           "<" + std::string(e.name()) + ">: the envelope's bounds are not finite or not ordered.");
+        auto sr = geometryxml::loadSpatialReference(e);
+        if (present == 4)
+            putCoords(*v[0], *v[1], *v[2], *v[3]);
+        else
+            setEmpty();
+        sr_ = sr;
+    }
+    ComPtr<IUnknown> Copy() override { return clone().template query<IUnknown>(); }
 
 protected:
     const GeometryBuffer& geom() override

@@ -15,7 +15,8 @@
 
 using namespace kv::framework;
 using kv::app::LayoutViewPlaceholder;
-using kv::app::MapViewPlaceholder;
+#include "document/CKestrava3View.h"
+using MapViewPlaceholder = CKestrava3View;
 
 TEST_F(AppTest, MapViewFirstThenLayoutSplitterAndBack)
 {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/layers/LayerInterfaces.h"
+#include "engine/carto/ILegend.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IMap.h"
 #include "engine/carto/IRasterLayer.h"
@@ -32,6 +33,10 @@ public:
     kv::com::ComPtr<IUnknown> displayFilter() override { return {}; }
     void setDisplayFilter(IUnknown*) override {}
     std::string label() override { return nm; }
+    bool drawSwatch(QPainter*, const QRect&) override { return false; }
+    bool hitTest(int32_t, const QRect&, const QPoint&, int32_t) override { return false; }
+    bool doubleClick() override { return false; }
+    int32_t rowCount() override { return 1; }
 };
 
 class FakeFeatureLayer : public FakeLayerBase<IFeatureLayer> {

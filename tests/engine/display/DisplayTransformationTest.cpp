@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include "platform/com/Persist.h"
+#include "engine/persist/ClassText.h"
+#include "engine/display/DisplayClassIds.h"
 
 #include <cmath>
 
@@ -221,4 +224,31 @@ TEST(ScreenDisplay, CancelledDrawingStaysDirty)
     d->setDrawHandler([](IDisplay*, ICancelTracker*) {});
     EXPECT_TRUE(d->redraw(tracker.get()));
     EXPECT_FALSE(d->needsRedraw());
+}
+
+TEST(DisplayTransformation, StoredByItsOwnClassAndDamagedValuesLeaveItAlone)
+{
+    kv::engine::registerDisplayClasses();
+    auto t = kv::com::make<kv::engine::DisplayTransformation>();
+    t->setDeviceFrame(QRect(0, 0, 200, 100));
+    t->setVisibleBounds(WKSEnvelope{0, 0, 20, 10});
+    CLSID id{};
+    ASSERT_EQ(kv::com::query<IPersist>(static_cast<IDisplayTransformation*>(t.get()))->GetClassID(&id), S_OK);
+    EXPECT_EQ(id, kv::engine::CLSID_DisplayTransformation);
+    std::string message;
+    EXPECT_TRUE(kv::persist::createStoredObject(kv::persist::classIdToText(id), &message)) << message;
+
+    const char* bad[] = {
+        R"(<T width="1e300" height="10"/>)",
+        R"(<T width="10" height="10" extraInt="9e99"/>)",
+        R"(<T width="10" height="10" referenceScale="-1"/>)",
+        R"(<T width="10" height="10" centreX="east"/>)",
+    };
+    for (const char* text : bad) {
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(text));
+        EXPECT_THROW(t->Load(doc.first_child()), kv::com::ComError) << text;
+        EXPECT_EQ(t->deviceFrame(), QRect(0, 0, 200, 100)) << text;
+        EXPECT_DOUBLE_EQ(t->centre().x, 10) << text;
+    }
 }

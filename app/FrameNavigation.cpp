@@ -1,0 +1,250 @@
+// The main frame's navigation commands and the Map Scale box, and the wiring
+// of the map view into the frame.
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QToolBar>
+#include <cmath>
+
+#include "app/CKestrava3App.h"
+#include "app/CKvDToolBar.h"
+#include "app/CMainFrame.h"
+#include "app/ViewSwitching.h"
+#include "document/CCommandImpl.h"
+#include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
+#include "document/ScaleText.h"
+#include "platform/com/ComError.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/CommandRouter.h"
+
+using kv::com::ComPtr;
+
+CKestrava3View* CMainFrame::mapViewWnd() const { return qobject_cast<CKestrava3View*>(mapView_.data()); }
+
+CMyCmdZoomPrev* CMainFrame::zoomPrevCommand() const { return static_cast<CMyCmdZoomPrev*>(zoomPrev_.query<IKvCommand>().get()); }
+CMyCmdZoomNext* CMainFrame::zoomNextCommand() const { return static_cast<CMyCmdZoomNext*>(zoomNext_.query<IKvCommand>().get()); }
+
+void CMainFrame::WireMapView()
+{
+    CKestrava3View* view = mapViewWnd();
+    if (!view) return;
+    if (!zoomPrev_) {
+        auto prev = kv::com::make<CMyCmdZoomPrev>();
+        auto next = kv::com::make<CMyCmdZoomNext>();
+        prev->attach(view->GetCommandTarget().get());
+        next->attach(view->GetCommandTarget().get());
+        zoomPrev_ = ComPtr<IUnknown>(static_cast<IToolbarItem*>(prev.get()));
+        zoomNext_ = ComPtr<IUnknown>(static_cast<IToolbarItem*>(next.get()));
+    }
+    onCommandRange(32791, 32792, [this](int id) { OnFixedZoom(id); });
+    onCommandRange(32793, 32795, [this](int id) { OnZoomExtent(id); });
+    onUpdateRange(32791, 32795, [this](kv::framework::CmdUI& ui) { OnUpdateZoom(ui); });
+    onCommand(32787, [this] { OnAddLayer(); });
+    onCommand(32900, [this] { OnMapScaleChange(); });
+    onUpdate(32900, [this](kv::framework::CmdUI& ui) { OnUpdateMapScale(ui); });
+    DocumentServices& s = documentServices();
+    s.zoomExtentCommand = [this](int id) { OnZoomExtent(id); };
+    s.zoomToFullExtent = [this] { OnZoomExtent(32793); };
+    s.setStatusText = [this](const QString& t) { SetStatusText(t); };
+    s.showCursorCoordinates = [this](int, int, double x, double y) {
+        SetPaneText(2, QStringLiteral("%1  %2").arg(x, 0, 'f', 4).arg(y, 0, 'f', 4));
+    };
+    s.mapDrawn = [this] {
+        kv::framework::CmdUI ui(32900);
+        OnUpdateMapScale(ui);
+        if (scaleBox_ && ui.enabled()) scaleBox_->setEnabled(*ui.enabled());
+    };
+    s.layoutViewActive = [this] { return IsActiveViewOfClass(this, &kv::app::LayoutViewPlaceholder::staticMetaObject); };
+    s.refreshLayout = [this] {
+        if (layoutView_) layoutView_->update();
+    };
+    InstallMapScaleBox();
+    OnDocumentLoaded();
+}
+
+void CMainFrame::OnDocumentLoaded()
+{
+    CKestrava3View* view = mapViewWnd();
+    if (!view) return;
+    view->OnInitialUpdate();
+    if (CMapFrameData* f = view->GetMapFrame(-99)) {
+        if (auto* p = zoomPrevCommand()) p->setHistory(&f->ZoomExtents);
+        if (auto* n = zoomNextCommand()) n->setHistory(&f->ZoomExtents);
+    }
+    cachedScaleText_.clear();
+    view->RefreshActiveView(0);
+    OnUpdateFrameTitle();
+}
+
+bool CMainFrame::IsNavigationEnabled(int id)
+{
+    CKestrava3View* view = mapViewWnd();
+    return !view || view->IsNavigationEnabled(id);
+}
+
+double CMainFrame::StepFixedScale(int direction, double current)
+{
+    CKestrava3View* view = mapViewWnd();
+    CMapFrameData* f = view ? view->GetMapFrame(-99) : nullptr;
+    if (!f || f->FixedScales.empty()) return current;
+    const auto& scales = f->FixedScales;
+    size_t best = 0;
+    for (size_t i = 1; i < scales.size(); ++i)
+        if (std::fabs(scales[i] - current) < std::fabs(scales[best] - current)) best = i;
+    if (scales[best] == lastFixedScale_) {
+        if (direction == 0 && best + 1 < scales.size()) ++best;
+        else if (direction == 1 && best > 0) --best;
+    }
+    lastFixedScale_ = scales[best];
+    return lastFixedScale_;
+}
+
+void CMainFrame::OnFixedZoom(int id)
+{
+    CKestrava3View* view = mapViewWnd();
+    if (!view) return;
+    auto t = view->displayTransformation();
+    if (!t) throw kv::com::ComError(E_POINTER, IDisplayTransformation::iid, "The map view has no display.");
+    CMapFrameData* f = view->GetMapFrame(-99);
+    const double r = t->scaleRatio();
+    double next = (f && !f->FixedScales.empty()) ? StepFixedScale(id == 32791 ? 0 : 1, r) : r * (id == 32791 ? 1.25 : 0.8);
+    if (next > 0 && std::isfinite(next) && view->mapControl()) view->mapControl()->setMapScale(1.0 / next);
+    view->RefreshActiveView(0);
+    view->setFocus();
+}
+
+void CMainFrame::OnZoomExtent(int id)
+{
+    CKestrava3View* view = mapViewWnd();
+    if (!view) return;
+    CMapFrameData* f = view->GetMapFrame(-99);
+    if (!f || f->FixedScale != 0) return;
+    if (id == 32794 || id == 32795) {
+        if (auto* p = zoomPrevCommand()) p->setHistory(&f->ZoomExtents);
+        if (auto* n = zoomNextCommand()) n->setHistory(&f->ZoomExtents);
+        auto cmd = (id == 32794 ? zoomPrev_ : zoomNext_).query<IKvCommand>();
+        if (cmd) cmd->click(view->GetCommandTarget().get());
+    } else if (id == 32793) {
+        view->FullExtent();
+        if (!f->FixedScales.empty()) {
+            auto t = view->displayTransformation();
+            const double r = StepFixedScale(2, t->scaleRatio());
+            if (r > 0 && view->mapControl()) view->mapControl()->setMapScale(1.0 / r);
+        }
+    }
+    view->setFocus();
+}
+
+void CMainFrame::OnUpdateZoom(kv::framework::CmdUI& ui)
+{
+    ui.SetCheck(0);
+    const int id = ui.id();
+    if (!IsNavigationEnabled(id)) {
+        ui.Enable(false);
+        return;
+    }
+    if (id == 32794) {
+        auto* p = zoomPrevCommand();
+        ui.Enable(p && p->enabled());
+    } else if (id == 32795) {
+        auto* n = zoomNextCommand();
+        ui.Enable(n && n->enabled());
+    } else {
+        ui.Enable(true);
+    }
+}
+
+void CMainFrame::OnAddLayer()
+{
+    if (CKestrava3View* view = mapViewWnd()) view->AddLayersFromDialog(nullptr);
+}
+
+void CMainFrame::InstallMapScaleBox()
+{
+    if (scaleBox_) return;
+    QAction* action = router()->action(32900);
+    if (!action) return;
+    for (CKvDToolBar* tb : toolbars_) {
+        if (!tb->actions().contains(action)) continue;
+        auto* box = new QComboBox;
+        box->setObjectName(QStringLiteral("mapScaleBox"));
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setMinimumContentsLength(12);
+        box->setToolTip(QStringLiteral("Map Scale"));
+        box->setStatusTip(QStringLiteral("Display and set the map scale"));
+        tb->insertWidget(action, box);
+        tb->removeAction(action);
+        QObject::connect(box->lineEdit(), &QLineEdit::returnPressed, this, [this] { OnMapScaleChange(); });
+        QObject::connect(box, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OnMapScaleChange(); });
+        scaleBox_ = box;
+        // The list is read each time it opens.
+        struct Opener : QObject {
+            CMainFrame* frame;
+            explicit Opener(CMainFrame* f, QObject* parent) : QObject(parent), frame(f) {}
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::MouseButtonPress) frame->OnMapScaleDropDown();
+                return QObject::eventFilter(o, e);
+            }
+        };
+        box->installEventFilter(new Opener(this, box));
+        break;
+    }
+}
+
+void CMainFrame::OnUpdateMapScale(kv::framework::CmdUI& ui)
+{
+    CKestrava3View* view = mapViewWnd();
+    if (!view) return;
+    CMapFrameData* f = view->GetMapFrame(-99);
+    auto t = view->displayTransformation();
+    if (!f || !t || f->FixedScale == -1 || f->GetMapUnit() == 0) {
+        if (scaleBox_) scaleBox_->setEditText(QString());
+        ui.Enable(false);
+        cachedScaleText_.clear();
+        return;
+    }
+    if (f->FixedScale > 0) {
+        ui.Enable(false);
+        return;
+    }
+    ui.Enable(true);
+    CKestrava3App* app = CKestrava3App::theApp();
+    const QString text = ScaleBoxText(t->scaleRatio(), app ? app->addThousandsSeparators : true);
+    if (text != cachedScaleText_) {
+        if (scaleBox_ && !scaleBox_->lineEdit()->hasFocus()) scaleBox_->setEditText(text);
+        cachedScaleText_ = text;
+    }
+}
+
+void CMainFrame::OnMapScaleChange()
+{
+    if (!scaleBox_) return;
+    CKestrava3View* view = mapViewWnd();
+    if (!view) return;
+    const int64_t value = ParseScaleBoxText(scaleBox_->currentText());
+    if (value <= 0) {
+        // Not a scale: say so and show the map's scale again.
+        SetStatusText(QStringLiteral("\"%1\" is not a map scale; type 1: followed by a number.").arg(scaleBox_->currentText()));
+        scaleBox_->setEditText(cachedScaleText_);
+        return;
+    }
+    auto t = view->displayTransformation();
+    if (!t) throw kv::com::ComError(E_POINTER, IDisplayTransformation::iid, "The map view has no display.");
+    if (view->mapControl()) view->mapControl()->setMapScale(double(value));
+    else t->setScaleRatio(1.0 / double(value));
+    view->RefreshActiveView(0);
+}
+
+void CMainFrame::OnMapScaleDropDown()
+{
+    if (!scaleBox_) return;
+    CKestrava3App* app = CKestrava3App::theApp();
+    const QString keep = cachedScaleText_;
+    scaleBox_->clear();
+    scaleBox_->addItems(ReadScaleList(app ? app->addThousandsSeparators : true));
+    scaleBox_->setEditText(keep);
+}

@@ -1,0 +1,44 @@
+#include "document/MapViewEventSink.h"
+
+#include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
+
+void MapViewEventSink::onMouseDown(int32_t button, int32_t, int32_t x, int32_t y, double, double)
+{
+    if (!view_) return;
+    if (button & kButtonRight) view_->setRightPressPoint(QPoint(x, y));
+}
+
+void MapViewEventSink::onMouseUp(int32_t, int32_t, int32_t, int32_t, double, double) {}
+
+void MapViewEventSink::onMouseMove(int32_t, int32_t, int32_t x, int32_t y, double mapX, double mapY)
+{
+    if (view_ && documentServices().showCursorCoordinates) documentServices().showCursorCoordinates(x, y, mapX, mapY);
+}
+
+void MapViewEventSink::onKeyDown(int32_t keyCode, int32_t shift)
+{
+    if (view_) view_->OnMapKeyDown(keyCode, shift);
+}
+
+void MapViewEventSink::onKeyUp(int32_t keyCode, int32_t shift)
+{
+    if (view_) view_->OnMapKeyUp(keyCode, shift);
+}
+
+void MapViewEventSink::onBeforeDraw()
+{
+    if (view_) view_->PrepareDraw();
+}
+
+void MapViewEventSink::onDrawCancelled()
+{
+    if (!view_) return;
+    ++view_->cancelledDraws_;
+    view_->mapDrawn_ = true;
+}
+
+void MapViewEventSink::onDrawFinished()
+{
+    if (view_) view_->AfterDraw();
+}

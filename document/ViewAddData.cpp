@@ -1,0 +1,293 @@
+// Adding data to the map: the Add Data dialog, single paths from the frame,
+// the contents panes and the tools, and file geodatabase folders.
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "common/layers/LayerFunctions.h"
+#include "common/strings/LocalizedStrings.h"
+#include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/IRasterLayer.h"
+#include "engine/data/IWorkspace.h"
+#include "engine/data/Workspace.h"
+#include "platform/com/Activation.h"
+#include "platform/framework/UiSeam.h"
+
+using kv::com::ComPtr;
+using namespace kv::framework;
+
+namespace {
+
+bool isRasterSuffix(const QString& suffix)
+{
+    static const QStringList raster = {"tif", "tiff", "img", "jpg", "jpeg", "png", "bmp", "gif", "asc", "vrt", "kvr",
+                                       "jp2", "ecw", "sid", "dem", "hdr", "bil", "nc", "grd"};
+    return raster.contains(suffix.toLower());
+}
+
+QString reasonText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+}  // namespace
+
+bool FindFileGeodatabaseFolder(const QString& path, QString& folder, QString& innerPath)
+{
+    folder.clear();
+    QString p = QDir::fromNativeSeparators(path);
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+    QFileInfo info(p);
+    if (info.exists()) {
+        if (!info.isDir()) return false;
+        folder = p;
+    } else {
+        QString cut = p;
+        for (int level = 0; level < 3 && folder.isEmpty(); ++level) {
+            const int sep = cut.lastIndexOf(QLatin1Char('/'));
+            if (sep <= 0) return false;
+            cut = cut.left(sep);
+            QFileInfo up(cut);
+            if (!up.exists()) continue;
+            if (!up.isDir()) return false;
+            folder = cut;
+            innerPath = p.mid(folder.size());
+        }
+        if (folder.isEmpty()) return false;
+    }
+    const QFileInfo marker(folder + QStringLiteral("/gdb"));
+    if (marker.exists() && !marker.isDir()) return true;
+    return !QDir(folder).entryList({QStringLiteral("*.gdbtable")}, QDir::Files).isEmpty();
+}
+
+ComPtr<IMapLayer> CKestrava3View::openDataSource(const QString& path, QString* reason)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (reason) *reason = QStringLiteral("%1: the file does not exist.").arg(path);
+        return {};
+    }
+    QString vectorError, rasterError;
+    auto tryVector = [&]() -> ComPtr<IMapLayer> {
+        try {
+            auto fc = kv::engine::openFeatureClass(path.toStdString());
+            auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
+            layer->setFeatureClass(fc.get());
+            auto m = layer.query<IMapLayer>();
+            m->setName(info.completeBaseName().toStdString());
+            return m;
+        } catch (const std::exception& e) {
+            vectorError = reasonText(e);
+            return {};
+        }
+    };
+    auto tryRaster = [&]() -> ComPtr<IMapLayer> {
+        try {
+            auto raster = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
+            raster->open(path.toStdString());
+            auto ds = raster.query<IVovDataset>();
+            // Without a coordinate system the raster cannot be placed on the map.
+            if (!ds || !ds->spatialReference()) {
+                rasterError = QStringLiteral("the raster has no coordinate system");
+                return {};
+            }
+            auto m = raster.query<IMapLayer>();
+            m->setName(info.completeBaseName().toStdString());
+            return m;
+        } catch (const std::exception& e) {
+            rasterError = reasonText(e);
+            return {};
+        }
+    };
+    ComPtr<IMapLayer> layer;
+    if (isRasterSuffix(info.suffix())) {
+        layer = tryRaster();
+        if (!layer && rasterError.isEmpty()) layer = tryVector();
+    } else {
+        layer = tryVector();
+        if (!layer) layer = tryRaster();
+    }
+    if (!layer && reason) {
+        const QString why = !rasterError.isEmpty() && (isRasterSuffix(info.suffix()) || rasterError.contains("coordinate"))
+                                ? rasterError
+                                : !vectorError.isEmpty() ? vectorError : rasterError;
+        *reason = QStringLiteral("%1: %2").arg(info.fileName(), why.isEmpty() ? QStringLiteral("not a data source") : why);
+    }
+    return layer;
+}
+
+bool CKestrava3View::addGeodatabasePath(ILayerGroup* target, const QString& path, const QString& folder,
+                                        const QString& inner, QString* reason)
+{
+    const QString folderName = QFileInfo(folder).fileName();
+    LayerArray layers;
+    CollectLayers(target, layers, true, true, false);
+    ComPtr<ILayerGroup> gdbGroup;
+    for (const auto& l : layers) {
+        if (!l) continue;
+        auto group = l.query<ILayerGroup>();
+        if (group && !gdbGroup && QString::fromStdString(l->name()).compare(folderName, Qt::CaseInsensitive) == 0) {
+            gdbGroup = group;
+            if (inner.isEmpty()) break;
+        } else if (!inner.isEmpty() && l.query<IFeatureLayer>() &&
+                   QString::fromStdString(l->name()).compare(inner, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    // Read access through the engine's workspace of the folder.
+    ComPtr<IDBWorkspace> workspace;
+    try {
+        ComPtr<IWorkspaceFactory> factory = kv::com::make<kv::engine::WorkspaceFactory>();
+        workspace = kv::com::query<IDBWorkspace>(factory->openWorkspace(folder.toStdString()).get());
+    } catch (const std::exception& e) {
+        if (reason) *reason = QStringLiteral("%1: %2").arg(folderName, reasonText(e));
+        return false;
+    }
+    if (!folderName.endsWith(QLatin1String(".gdb"), Qt::CaseInsensitive) || !workspace) {
+        if (reason) *reason = QStringLiteral("%1: not a file geodatabase.").arg(folderName);
+        return false;
+    }
+    auto newLayer = [&](const std::string& name) -> ComPtr<IMapLayer> {
+        auto fc = kv::com::query<IFeatureClass>(workspace->openClass(name).get());
+        if (!fc) return {};
+        auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
+        layer->setFeatureClass(fc.get());
+        auto m = layer.query<IMapLayer>();
+        m->setVisible(mapViewSettings().newlyvisible != 0);
+        return m;
+    };
+    if (!gdbGroup) {
+        auto group = kv::com::createInstance<IMapLayer>(kv::engine::CLSID_GroupLayer);
+        group->setName(folderName.toStdString());
+        group->setVisible(mapViewSettings().newlyvisible != 0);
+        gdbGroup = group.query<ILayerGroup>();
+        if (inner.isEmpty()) {
+            for (const std::string& name : workspace->names()) {
+                try {
+                    if (auto m = newLayer(name)) {
+                        m->setName(name);
+                        gdbGroup->add(m.get());
+                    }
+                } catch (const std::exception&) {
+                    // A class that cannot be read is left out of the group.
+                }
+            }
+        }
+        AddLayerToMap(group.get(), target);
+    }
+    if (inner.isEmpty()) return true;
+    QString rest = inner;
+    while (rest.startsWith(QLatin1Char('/')) || rest.startsWith(QLatin1Char('\\'))) rest.remove(0, 1);
+    const QStringList parts = rest.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
+    if (parts.isEmpty()) return true;
+    ComPtr<IMapLayer> layer;
+    try {
+        layer = newLayer(parts.back().toStdString());
+    } catch (const std::exception& e) {
+        if (reason) *reason = QStringLiteral("%1: %2").arg(rest, reasonText(e));
+        return false;
+    }
+    if (!layer) {
+        if (reason) *reason = QStringLiteral("%1: no such feature class.").arg(rest);
+        return false;
+    }
+    layer->setName(inner.toStdString());
+    layer->setTitle(parts.back().toStdString());
+    ComPtr<ILayerGroup> into = gdbGroup;
+    if (parts.size() > 1) {
+        ComPtr<ILayerGroup> dataset;
+        for (int i = 0; i < gdbGroup->count(); ++i) {
+            auto child = gdbGroup->layer(i);
+            if (child && child.query<IGroupLayer>() &&
+                QString::fromStdString(child->name()).compare(parts.front(), Qt::CaseInsensitive) == 0)
+                dataset = child.query<ILayerGroup>();
+        }
+        if (!dataset) {
+            auto group = kv::com::createInstance<IMapLayer>(kv::engine::CLSID_GroupLayer);
+            group->setName(parts.front().toStdString());
+            group->setTitle(parts.front().toStdString());
+            AddLayerToMap(group.get(), gdbGroup.get());
+            dataset = group.query<ILayerGroup>();
+        }
+        into = dataset;
+    }
+    AddLayerToMap(layer.get(), into.get());
+    (void)path;
+    return true;
+}
+
+bool CKestrava3View::AddDataFileToMap(IUnknown* mapOrGroup, const QString& path, bool refresh, QString* reason)
+{
+    ComPtr<IMap> map = mapOrGroup ? kv::com::query<IMap>(mapOrGroup) : GetActiveMap();
+    ComPtr<ILayerGroup> target = mapOrGroup ? kv::com::query<ILayerGroup>(mapOrGroup) : map.query<ILayerGroup>();
+    if (!target) {
+        if (reason) *reason = QStringLiteral("There is no map to add the data to.");
+        return false;
+    }
+    QString folder, inner;
+    if (FindFileGeodatabaseFolder(path, folder, inner)) {
+        if (!addGeodatabasePath(target.get(), path, folder, inner, reason)) return false;
+    } else {
+        ComPtr<IMapLayer> layer = openDataSource(path, reason);
+        if (!layer) return false;
+        if (auto raster = layer.query<IRasterLayer>(); raster && pendingRasterRenderer) {
+            raster->setRenderer(pendingRasterRenderer.get());
+            pendingRasterRenderer = nullptr;
+        }
+        layer->setVisible(mapViewSettings().newlyvisible != 0);
+        AddLayerToMap(layer.get(), target.get());
+    }
+    if (refresh && (!mapOrGroup || (map && IsActiveMap(map.get())))) RefreshActiveView(0);
+    if (auto* d = document()) d->SetModifiedFlag(true);
+    return true;
+}
+
+bool CKestrava3View::AddLayersFromDialog(ILayerGroup* group)
+{
+    FileDialogRequest request;
+    request.open = true;
+    request.multiple = true;
+    request.title = QStringLiteral("Add Data");
+    request.filter = QStringLiteral(
+        "All supported data|*.shp;*.kvg;*.gpkg;*.sqlite;*.geojson;*.json;*.kml;*.gml;*.tab;*.mif;*.csv;*.tif;*.tiff;*.img;*.jpg;*.png;*.asc;*.vrt;*.kvr;*.gdbtable;gdb|"
+        "Shapefiles (*.shp)|*.shp|KVG files (*.kvg)|*.kvg|GeoPackage and SpatiaLite (*.gpkg, *.sqlite)|*.gpkg;*.sqlite|"
+        "GeoJSON (*.geojson, *.json)|*.geojson;*.json|Rasters|*.tif;*.tiff;*.img;*.jpg;*.png;*.asc;*.vrt;*.kvr|"
+        "File geodatabase (gdb, *.gdbtable)|gdb;*.gdbtable|All files (*.*)|*||");
+    const FileDialogResult chosen = UiSeam::fileDialog(request, this);
+    if (!chosen.accepted) return false;
+    ComPtr<IMap> active = GetActiveMap();
+    ComPtr<ILayerGroup> target = group ? ComPtr<ILayerGroup>(group) : active.query<ILayerGroup>();
+    if (!target) return false;
+    LayerArray before;
+    CollectLayers(active.query<ILayerGroup>().get(), before, true, false, true);
+    const bool wasEmpty = before.empty();
+    QStringList failures;
+    int added = 0;
+    for (const QString& file : chosen.files) {
+        QString reason;
+        // A file inside a geodatabase folder stands for the folder.
+        QString folder, inner, path = file;
+        if (FindFileGeodatabaseFolder(QFileInfo(file).absolutePath(), folder, inner) && inner.isEmpty() &&
+            QFileInfo(file).isFile())
+            path = folder;
+        if (AddDataFileToMap(target.get(), path, false, &reason)) ++added;
+        else failures << reason;
+    }
+    if (!failures.isEmpty())
+        UiSeam::messageBox(LoadLocalizedString(30544) + QStringLiteral("\n\n") + failures.join(QLatin1Char('\n')),
+                           QString(), MB_OK | MB_ICONERROR, this);
+    if (added == 0) return true;
+    CMapFrameData* f = GetMapFrame(-99);
+    if (wasEmpty) {
+        if (f && f->FixedScale == -1 && f->FixedEnvelope && !f->FixedEnvelope->isEmpty())
+            ZoomToExtent(f->FixedEnvelope->extent2D(), true);
+        else if (documentServices().zoomExtentCommand)
+            documentServices().zoomExtentCommand(32793);
+        else
+            FullExtent();
+    } else {
+        RefreshActiveView(0);
+    }
+    return true;
+}

@@ -1,0 +1,313 @@
+// The view's built-in tools, the current tool, its keys, and the navigation
+// helpers that the commands and the frame share.
+#include <QWidget>
+#include <cmath>
+
+#include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
+#include "engine/control/NavigationTools.h"
+#include "platform/com/Activation.h"
+#include "platform/com/ComError.h"
+
+using kv::com::ComPtr;
+
+MapViewSettings& mapViewSettings()
+{
+    static MapViewSettings settings;
+    return settings;
+}
+
+namespace {
+
+bool isToolCommand(int id)
+{
+    return (id >= 32788 && id <= 32790) || id == 32796 || id == 32797 || (id >= 32807 && id <= 32809) || id == 32943 ||
+           id == 33509 || id == 33510;
+}
+
+}  // namespace
+
+void CKestrava3View::createTools()
+{
+    auto make = [this](const CLSID& cls) -> ComPtr<IUnknown> {
+        ComPtr<IUnknown> tool;
+        try {
+            tool = kv::com::createInstance<IUnknown>(cls);
+        } catch (const std::exception&) {
+            return {};
+        }
+        if (auto item = tool.query<IToolbarItem>()) item->attach(cmdTarget_.get());
+        return tool;
+    };
+    if (!panTool_) panTool_ = make(kv::engine::CLSID_PanTool);
+    if (!zoomInTool_) zoomInTool_ = make(kv::engine::CLSID_ZoomInTool);
+    if (!zoomOutTool_) zoomOutTool_ = make(kv::engine::CLSID_ZoomOutTool);
+}
+
+ComPtr<IUnknown> CKestrava3View::builtInTool(int id) const
+{
+    switch (id) {
+    case 32788: return zoomInTool_;
+    case 32789: return zoomOutTool_;
+    case 32790: return panTool_;
+    default: return {};
+    }
+}
+
+void CKestrava3View::registerViewCommands()
+{
+    for (int first : {32788, 32796, 32807, 32943, 33509}) {
+        const int last = first == 32788 ? 32790 : first == 32796 ? 32797 : first == 32807 ? 32809 : first == 33509 ? 33510 : first;
+        onCommandRange(first, last, [this](int id) { SelectBuiltInTool(id); });
+        onUpdateRange(first, last, [this](kv::framework::CmdUI& ui) { OnUpdateBuiltInTool(ui); });
+    }
+    onCommand(32803, [this] { OnRefresh(); });
+    onCommand(32786, [this] { OnToggleScrollBars(); });
+    onUpdate(32786, [this](kv::framework::CmdUI& ui) { ui.SetCheck(scrollBarsShown_); });
+    onCommandRange(33375, 33377, [this](int id) { OnFixedZoomAtPoint(id); });
+    onUpdateRange(33375, 33377, [this](kv::framework::CmdUI& ui) {
+        const bool on = IsNavigationEnabled(ui.id());
+        ui.Enable(on);
+        if (!on) ui.SetCheck(0);
+    });
+}
+
+void CKestrava3View::SelectBuiltInTool(int id)
+{
+    auto& settings = mapViewSettings();
+    ComPtr<IKvCommand> command;
+    ComPtr<ITool> tool;
+    if (id == 32797 || id == 33509) {
+        settings.currentToolId = id;
+    } else if (isToolCommand(id) || id == 32798) {
+        ComPtr<IUnknown> picked = builtInTool(id);
+        // A tool whose object this build lacks changes nothing.
+        if (!picked) return;
+        command = picked.query<IKvCommand>();
+        tool = picked.query<ITool>();
+    } else {
+        command = savedTool_.query<IKvCommand>();
+        tool = savedTool_.query<ITool>();
+    }
+    SetCurrentMapTool(command.get());
+    if (tool) settings.currentToolId = id;
+    if (QWidget* w = mapCtrl_ ? mapCtrl_->widget() : nullptr) {
+        if (settings.currentToolId == 32797) w->setCursor(Qt::ArrowCursor);
+        else if (settings.currentToolId == 33509) w->setCursor(Qt::CrossCursor);
+    }
+    if (isVisible()) setFocus();
+}
+
+void CKestrava3View::OnUpdateBuiltInTool(kv::framework::CmdUI& ui)
+{
+    const int id = ui.id();
+    if (!IsNavigationEnabled(id)) {
+        ui.SetCheck(0);
+        ui.Enable(false);
+        return;
+    }
+    if (id == 32808) {
+        auto* d = document();
+        if (d && d->GetActiveMapUnit() == 11) {
+            ui.Enable(false);
+            return;
+        }
+    }
+    // Tools whose objects are not there yet stay disabled rather than doing nothing.
+    ui.Enable(id == 32797 || builtInTool(id) != nullptr);
+    ui.SetCheck(mapViewSettings().currentToolId == id);
+}
+
+void CKestrava3View::SetCurrentMapTool(IKvCommand* command)
+{
+    if (command) command->click(cmdTarget_.get());
+    auto tool = kv::com::query<ITool>(command);
+    if ((!command || tool) && mapCtrl_) mapCtrl_->setCurrentTool(tool.get());
+    if (isVisible()) setFocus();
+}
+
+bool CKestrava3View::IsNavigationEnabled(int id)
+{
+    CMapFrameData* f = GetMapFrame(-99);
+    if (!f || f->FixedScale == 0) return true;
+    const bool zooming = (id >= 32788 && id <= 32789) || (id >= 32791 && id <= 32795) || id == 32798 || id == 33375 ||
+                         id == 33376 || id == 32900;
+    if (zooming) return false;
+    // A kept extent also forbids moving the map.
+    if (f->FixedScale < 0 && (id == 32790 || id == 33377)) return false;
+    return true;
+}
+
+void CKestrava3View::RefreshActiveView(int)
+{
+    auto& s = documentServices();
+    const bool layout = s.layoutViewActive && s.layoutViewActive();
+    if (cmdTarget_ && !layout) cmdTarget_->refresh();
+    if (layout) {
+        if (s.refreshLayout) s.refreshLayout();
+        if (auto* d = document()) d->SetModifiedFlag(true);
+    }
+}
+
+void CKestrava3View::applyHistoryEntry(CMapFrameData* frame, const CZoomExtents::Entry& e)
+{
+    auto t = frame ? frame->DisplayTransformation : ComPtr<IDisplayTransformation>();
+    if (!t) return;
+    t->setCentre(e.x, e.y);
+    if (e.scale > 0) t->setScaleRatio(e.scale);
+    if (frame == GetMapFrame(-99)) RefreshActiveView(0);
+}
+
+void CKestrava3View::PanToPoint(double x, double y)
+{
+    if (!mapCtrl_) return;
+    mapCtrl_->centreAt(x, y);
+    RefreshActiveView(0);
+}
+
+void CKestrava3View::ZoomToExtent(const WKSEnvelope& e, bool margin)
+{
+    auto t = displayTransformation();
+    if (!t || !mapCtrl_) return;
+    const double w = e.maxx - e.minx, h = e.maxy - e.miny;
+    if (!std::isfinite(w) || !std::isfinite(h) || w < 0 || h < 0) return;
+    if (w < 0.00001 && h < 0.00001) {
+        // A point: centre on it and zoom in 20 times, never past 1:1.
+        t->setCentre((e.minx + e.maxx) / 2, (e.miny + e.maxy) / 2);
+        double r = t->scaleRatio() * 20;
+        if (r > 1) r = 1;
+        t->setScaleRatio(r);
+        RefreshActiveView(0);
+        return;
+    }
+    const QRect frame = t->deviceFrame();
+    if (frame.width() <= 0 || frame.height() <= 0) return;
+    // The envelope fills the frame less a thirtieth of it on every side.
+    const int mx = margin ? frame.width() / 30 : 0, my = margin ? frame.height() / 30 : 0;
+    const double innerW = std::max(1, frame.width() - 2 * mx), innerH = std::max(1, frame.height() - 2 * my);
+    const double mupp = std::max(w / innerW, h / innerH);
+    if (!(mupp > 0)) return;
+    const double cx = (e.minx + e.maxx) / 2, cy = (e.miny + e.maxy) / 2;
+    const double hw = frame.width() * mupp / 2, hh = frame.height() * mupp / 2;
+    mapCtrl_->setExtent({cx - hw, cy - hh, cx + hw, cy + hh});
+    RefreshActiveView(0);
+}
+
+void CKestrava3View::FullExtent()
+{
+    CMapFrameData* f = GetMapFrame(-99);
+    if (!f || f->FixedScale != 0) return;
+    WKSEnvelope target{};
+    bool have = false;
+    if (f->UserDefinedFullExtent && !f->UserDefinedFullExtent->isEmpty()) {
+        target = f->UserDefinedFullExtent->extent2D();
+        have = true;
+    } else if (auto map = GetActiveMap()) {
+        if (auto full = map->fullExtent(); full && !full->isEmpty()) {
+            target = full->extent2D();
+            have = std::isfinite(target.minx) && std::isfinite(target.miny);
+        }
+    }
+    if (have) ZoomToExtent(target, true);
+    else if (mapCtrl_) mapCtrl_->zoomToFullExtent();
+}
+
+void CKestrava3View::FixedZoom(double factor)
+{
+    auto t = displayTransformation();
+    if (!t || !mapCtrl_) return;
+    const double r = t->scaleRatio() * factor;
+    if (r > 0 && std::isfinite(r)) mapCtrl_->setMapScale(1.0 / r);
+    RefreshActiveView(0);
+}
+
+void CKestrava3View::OnFixedZoomAtPoint(int id)
+{
+    auto t = displayTransformation();
+    if (!t) throw kv::com::ComError(E_POINTER, IScreenDisplay::iid, "The map view has no display.");
+    const WKSPoint p = t->deviceToMap(rightPress_.x(), rightPress_.y());
+    t->setCentre(p.x, p.y);
+    const double factor = id == 33375 ? 1.25 : id == 33376 ? 0.8 : 1.0;
+    t->setScaleRatio(t->scaleRatio() * factor);
+    RefreshActiveView(0);
+}
+
+namespace {
+void zoomCommand(CKestrava3View* view, int id)
+{
+    if (documentServices().zoomExtentCommand) {
+        documentServices().zoomExtentCommand(id);
+        return;
+    }
+    CMapFrameData* f = view->GetMapFrame(-99);
+    if (!f || f->FixedScale != 0) return;
+    if (id == 32793) view->FullExtent();
+    else if (id == 32794) f->ZoomExtents.StepBack();
+    else if (id == 32795) f->ZoomExtents.StepForward();
+}
+}  // namespace
+
+void CKestrava3View::OnMapKeyDown(int key, int shift)
+{
+    CMapFrameData* f = GetMapFrame(-99);
+    const bool zoomOk = f && f->FixedScale == 0;
+    const bool scrollOk = f && f->FixedScale >= 0;
+    if (key == 0x11) {
+        ctrlDown_ = true;
+        return;
+    }
+    (void)shift;
+    const bool anyTemp = tempKeys_[0] || tempKeys_[1] || tempKeys_[2] || tempKeys_[3];
+    auto& settings = mapViewSettings();
+    struct Temp {
+        int key, slot, tool;
+        bool allowed;
+    };
+    const Temp temps[] = {{0x5A, 0, 32788, zoomOk}, {0x58, 1, 32789, zoomOk}, {0x43, 2, 32790, scrollOk}, {0x42, 3, 32798, zoomOk}};
+    if (!ctrlDown_ && !anyTemp) {
+        for (const Temp& t : temps) {
+            if (key != t.key) continue;
+            if (t.allowed && settings.currentToolId != t.tool && builtInTool(t.tool)) {
+                tempKeys_[t.slot] = true;
+                savedToolId_ = settings.currentToolId;
+                savedTool_ = mapCtrl_ ? mapCtrl_->currentTool() : ComPtr<ITool>();
+                SelectBuiltInTool(t.tool);
+            }
+            return;
+        }
+    }
+    if (!zoomOk) return;
+    switch (key) {
+    case 0x2D: zoomCommand(this, 32793); break;
+    case 0xBC: zoomCommand(this, 32794); break;
+    case 0xBE: zoomCommand(this, 32795); break;
+    case 0xBB:
+    case 0x6B: FixedZoom(1.25); break;
+    case 0xBD:
+    case 0x6D: FixedZoom(0.8); break;
+    default: break;
+    }
+}
+
+void CKestrava3View::OnMapKeyUp(int key, int)
+{
+    if (key == 0x11) {
+        ctrlDown_ = false;
+        return;
+    }
+    int slot = key == 0x5A ? 0 : key == 0x58 ? 1 : key == 0x43 ? 2 : key == 0x42 ? 3 : -1;
+    if (slot < 0 || !tempKeys_[slot] || ctrlDown_) return;
+    tempKeys_[slot] = false;
+    if (tempKeys_[0] || tempKeys_[1] || tempKeys_[2] || tempKeys_[3]) return;
+    const int previous = savedToolId_;
+    if (savedTool_) {
+        // The saved object is made current again through the "not built in" road.
+        SelectBuiltInTool(isToolCommand(previous) ? previous : -1);
+        mapViewSettings().currentToolId = previous;
+    } else {
+        mapViewSettings().currentToolId = previous;
+        SetCurrentMapTool(nullptr);
+    }
+    savedTool_ = nullptr;
+}

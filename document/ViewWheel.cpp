@@ -1,0 +1,296 @@
+// Mouse-wheel zoom with its stretched preview, the view's scroll bars, the
+// layout of the control and the bars, and the hooks around each drawing.
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
+
+using kv::com::ComPtr;
+
+// Shows the last drawing stretched while a wheel gesture lasts.
+class WheelPreview : public QWidget {
+public:
+    explicit WheelPreview(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        hide();
+    }
+    QImage picture;
+    QRect target;
+    bool fill = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Base));
+        if (!picture.isNull()) p.drawImage(target, picture);
+    }
+};
+
+void CKestrava3View::OnMouseWheel(int delta, bool ctrl, QPoint cursor)
+{
+    CMapFrameData* f = GetMapFrame(-99);
+    if (!f || f->FixedScale != 0 || delta == 0 || !mapCtrl_) return;
+    const auto& settings = mapViewSettings();
+    timers_.KillTimer(kWheelTimer);
+    if (settings.upzoomout == 0) delta = -delta;
+    wheelSteps_ += delta > 0 ? 1 : -1;
+    // A drawing in progress is stopped, never waited for.
+    if (auto tracker = mapCtrl_->drawCancelTracker()) tracker->cancel();
+    auto t = displayTransformation();
+    if (wheelStart_ == 0) {
+        wheelFactor_ = 1.0;
+        wheelAnchor_ = cursor;
+        if (!wheelClock_.isValid()) wheelClock_.start();
+        wheelStart_ = wheelClock_.elapsed() + 1;
+        wheelPicture_ = mapCtrl_->picture();
+        wheelFrame_ = t ? t->deviceFrame() : QRect();
+        previewCentre_ = QPoint(wheelFrame_.left() + wheelFrame_.width() / 2, wheelFrame_.top() + wheelFrame_.height() / 2);
+    }
+    const double step = ctrl ? (delta > 0 ? 1.0 / 1.1 : 1.1) : (delta > 0 ? 0.8 : 1.25);
+    wheelFactor_ *= step;
+    if (!settings.zoommapcenter) {
+        previewCentre_.setX(cursor.x() - int(step * (cursor.x() - previewCentre_.x())));
+        previewCentre_.setY(cursor.y() - int(step * (cursor.y() - previewCentre_.y())));
+    }
+    if (QWidget* w = mapCtrl_->widget(); w && !wheelFrame_.isEmpty()) {
+        if (!preview_) preview_ = new WheelPreview(w);
+        const int pw = int(wheelFrame_.width() * wheelFactor_), ph = int(wheelFrame_.height() * wheelFactor_);
+        preview_->picture = wheelPicture_;
+        preview_->target = QRect(previewCentre_.x() - pw / 2, previewCentre_.y() - ph / 2, pw, ph);
+        preview_->setGeometry(w->rect());
+        preview_->show();
+        preview_->raise();
+        preview_->update();
+    }
+    timers_.SetTimer(kWheelTimer, kWheelDelayMs);
+}
+
+void CKestrava3View::CommitWheelZoom()
+{
+    timers_.KillTimer(kWheelTimer);
+    if (wheelStart_ == 0) return;
+    wheelStart_ = 0;
+    wheelSteps_ = 0;
+    wheelPicture_ = QImage();
+    if (preview_) preview_->hide();
+    auto t = displayTransformation();
+    const double factor = wheelFactor_;
+    wheelFactor_ = 1.0;
+    if (!t || !mapCtrl_ || !(factor > 0)) return;
+    const QRect frame = t->deviceFrame();
+    const double mupp = t->mapUnitsPerPixel();
+    if (frame.isEmpty() || !(mupp > 0)) return;
+    // One change of the extent: the new scale, and the centre moved so that
+    // the map stays where the preview showed it.
+    const double newMupp = mupp / factor;
+    WKSPoint c = t->centre();
+    if (!mapViewSettings().zoommapcenter) {
+        const double fcx = frame.left() + frame.width() / 2.0, fcy = frame.top() + frame.height() / 2.0;
+        c.x -= (previewCentre_.x() - fcx) * newMupp;
+        c.y += (previewCentre_.y() - fcy) * newMupp;
+    }
+    const double hw = frame.width() * newMupp / 2, hh = frame.height() * newMupp / 2;
+    mapCtrl_->setExtent({c.x - hw, c.y - hh, c.x + hw, c.y + hh});
+}
+
+bool CKestrava3View::eventFilter(QObject* watched, QEvent* event)
+{
+    if (mapCtrl_ && watched == mapCtrl_->widget() && event->type() == QEvent::Wheel) {
+        auto* e = static_cast<QWheelEvent*>(event);
+        const int delta = e->angleDelta().y();
+        if (delta != 0) OnMouseWheel(delta, e->modifiers() & Qt::ControlModifier, e->position().toPoint());
+        e->accept();
+        return true;
+    }
+    return View::eventFilter(watched, event);
+}
+
+void CKestrava3View::createScrollBars()
+{
+    hBar_ = new QScrollBar(Qt::Horizontal, this);
+    vBar_ = new QScrollBar(Qt::Vertical, this);
+    hBar_->setObjectName(QStringLiteral("scrollbar101"));
+    vBar_->setObjectName(QStringLiteral("scrollbar102"));
+    sizeBox_ = new QWidget(this);
+    sizeBox_->setObjectName(QStringLiteral("sizebox103"));
+    sizeBox_->setAutoFillBackground(true);
+    auto connectBar = [this](QScrollBar* bar, bool vertical) {
+        QObject::connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar, vertical](int action) {
+            if (updatingBars_) return;
+            int code = -1;
+            switch (action) {
+            case QAbstractSlider::SliderSingleStepSub: code = 0; break;
+            case QAbstractSlider::SliderSingleStepAdd: code = 1; break;
+            case QAbstractSlider::SliderPageStepSub: code = 2; break;
+            case QAbstractSlider::SliderPageStepAdd: code = 3; break;
+            case QAbstractSlider::SliderMove: code = 5; break;
+            case QAbstractSlider::SliderToMinimum: code = 6; break;
+            case QAbstractSlider::SliderToMaximum: code = 7; break;
+            default: return;
+            }
+            OnScroll(vertical, code, bar->sliderPosition());
+        });
+    };
+    connectBar(hBar_, false);
+    connectBar(vBar_, true);
+}
+
+void CKestrava3View::layoutChildren()
+{
+    const int w = width(), h = height();
+    int mapW = w, mapH = h;
+    if (scrollBarsShown_ && hBar_ && vBar_) {
+        const int bw = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        hBar_->setGeometry(0, h - bw, w - bw, bw);
+        vBar_->setGeometry(w - bw, 0, bw, h - bw);
+        sizeBox_->setGeometry(w - bw, h - bw, bw, bw);
+        mapW -= bw;
+        mapH -= bw;
+    }
+    if (QWidget* c = mapCtrl_ ? mapCtrl_->widget() : nullptr; c && mapW > 1 && mapH > 1) c->setGeometry(0, 0, mapW, mapH);
+}
+
+void CKestrava3View::resizeEvent(QResizeEvent* e)
+{
+    View::resizeEvent(e);
+    layoutChildren();
+    UpdateScrollBars();
+}
+
+void CKestrava3View::focusInEvent(QFocusEvent* e)
+{
+    View::focusInEvent(e);
+    if (QWidget* c = mapCtrl_ ? mapCtrl_->widget() : nullptr) c->setFocus();
+}
+
+void CKestrava3View::OnToggleScrollBars()
+{
+    scrollBarsShown_ = !scrollBarsShown_;
+    for (QWidget* w : {static_cast<QWidget*>(hBar_), static_cast<QWidget*>(vBar_), sizeBox_})
+        if (w) w->setVisible(scrollBarsShown_);
+    layoutChildren();
+}
+
+void CKestrava3View::UpdateScrollBars()
+{
+    if (!hBar_ || !vBar_) return;
+    auto t = displayTransformation();
+    auto map = GetActiveMap();
+    auto full = map ? map->fullExtent() : ComPtr<IEnvelope>();
+    QWidget* c = mapCtrl_ ? mapCtrl_->widget() : nullptr;
+    updatingBars_ = true;
+    if (!t || !full || full->isEmpty() || !c) {
+        hBar_->setEnabled(false);
+        vBar_->setEnabled(false);
+        updatingBars_ = false;
+        return;
+    }
+    const WKSEnvelope e = full->extent2D();
+    const double mx = (e.minx + e.maxx) / 2, my = (e.miny + e.maxy) / 2;
+    const QPointF top = t->mapToDevice(mx, e.maxy), bottom = t->mapToDevice(mx, e.miny);
+    const QPointF left = t->mapToDevice(e.minx, my), right = t->mapToDevice(e.maxx, my);
+    auto setBar = [this](QScrollBar* bar, int slot, double start, double end, int client) {
+        const int first = int(std::lround(std::clamp(start, -1e9, 1e9)));
+        const int maximum = int(std::lround(std::clamp(end, -1e9, 1e9))) - first;
+        int page = std::min(client, maximum + 1);
+        int pos = std::min(-first, std::max(maximum, 0) - page + 1);
+        scrollMax_[slot] = maximum;
+        scrollPage_[slot] = page;
+        scrollPos_[slot] = pos;
+        const bool on = page < std::max(maximum, 0);
+        if (on) {
+            bar->setRange(0, std::max(0, maximum - page + 1));
+            bar->setPageStep(page);
+            bar->setSingleStep(std::max(1, page / 2));
+            bar->setValue(std::max(0, pos));
+        }
+        bar->setEnabled(on);
+    };
+    setBar(vBar_, 1, top.y(), bottom.y(), c->height());
+    setBar(hBar_, 0, left.x(), right.x(), c->width());
+    if (CMapFrameData* f = GetMapFrame(-99); f && f->FixedScale == -1) {
+        hBar_->setEnabled(false);
+        vBar_->setEnabled(false);
+    }
+    updatingBars_ = false;
+}
+
+void CKestrava3View::OnScroll(bool vertical, int code, int trackPos)
+{
+    QScrollBar* bar = vertical ? vBar_ : hBar_;
+    if (!bar || !bar->isEnabled()) return;
+    const int slot = vertical ? 1 : 0;
+    int pos = scrollPos_[slot];
+    const int page = scrollPage_[slot], maximum = scrollMax_[slot];
+    switch (code) {
+    case 0: pos -= page / 2; break;
+    case 1: pos += page / 2; break;
+    case 2: pos -= page; break;
+    case 3: pos += page; break;
+    case 5: pos = trackPos; break;
+    case 6: pos = 0; break;
+    case 7: pos = maximum - 1; break;
+    default: break;
+    }
+    pos = std::max(0, std::min(pos, maximum - page + 1));
+    auto t = displayTransformation();
+    auto map = GetActiveMap();
+    auto full = map ? map->fullExtent() : ComPtr<IEnvelope>();
+    QWidget* c = mapCtrl_ ? mapCtrl_->widget() : nullptr;
+    if (!t || !full || full->isEmpty() || !c) return;
+    const WKSEnvelope e = full->extent2D();
+    const double mupp = t->mapUnitsPerPixel();
+    WKSPoint centre = t->centre();
+    if (vertical) centre.y = e.maxy - pos * mupp - (c->height() / 2) * mupp;
+    else centre.x = e.minx + pos * mupp + (c->width() / 2) * mupp;
+    scrollPos_[slot] = pos;
+    PanToPoint(centre.x, centre.y);
+}
+
+void CKestrava3View::PrepareDraw()
+{
+    mapDrawn_ = false;
+    CMapFrameData* f = activeFrame_;
+    auto t = displayTransformation();
+    if (!f || !t || f->FixedScales.empty()) return;
+    // A frame with fixed scales draws at the one nearest to the asked scale.
+    const double r = t->scaleRatio();
+    double best = f->FixedScales.front();
+    for (double s : f->FixedScales)
+        if (std::fabs(s - r) < std::fabs(best - r)) best = s;
+    if (best > 0 && best != r) t->setScaleRatio(best);
+}
+
+void CKestrava3View::AfterDraw()
+{
+    mapDrawn_ = true;
+    ++finishedDraws_;
+    UpdateScrollBars();
+    if (documentServices().mapDrawn) documentServices().mapDrawn();
+}
+
+void CKestrava3View::OnMapWindowPainted() {}
+
+void CKestrava3View::OnInitialUpdate()
+{
+    View::OnInitialUpdate();
+    if (activeIndex_ < 0 || activeIndex_ >= frameCount()) activeEntry();
+    activeFrame_ = frames_[activeIndex_].get();
+    savedTool_ = nullptr;
+    mapViewSettings().currentToolId = 0;
+    SetCurrentMapTool(nullptr);
+    mapDrawn_ = false;
+    if (wheelStart_) CommitWheelZoom();
+    layoutChildren();
+    UpdateScrollBars();
+    initialUpdateDone_ = true;
+}
