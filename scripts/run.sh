@@ -9,8 +9,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nu
 cmake --build "$build" -j"$(nproc)" --target Kestrava kvmakesample
 data="$KESTRAVA_DATA"
 sample="$data/samples/sample.kvd"
-# The sample document is written once from the sample data beside it.
-if [ ! -f "$sample" ]; then
+# The sample document is written from the sample data beside it, again whenever
+# the program that writes it is newer (its format may have moved on).
+if [ ! -f "$sample" ] || [ "$build/document/kvmakesample" -nt "$sample" ]; then
   "$build/document/kvmakesample" "$sample" >/dev/null
 fi
 if [ "$#" -gt 0 ]; then exec "$build/bin/Kestrava" "$@"; fi
