@@ -67,6 +67,25 @@ void RingPainter::fill(QPainter* p, const QBrush& brush, ILineSymbol* outline, S
 
 // Simple fill.
 
+namespace {
+// A fill symbol previews as a rectangle two pixels inside the given one.
+void drawFillPreview(ISymbol* symbol, QPainter* p, const QRectF& rect)
+{
+    if (!p || rect.isEmpty()) return;
+    auto display = kv::com::make<PreviewDisplay>();
+    display->lend(p, 1.0);
+    p->save();
+    p->setClipRect(rect);
+    const QRectF r = rect.adjusted(2, 2, -2, -2);
+    const QPointF ring[5] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft(), r.topLeft()};
+    const int32_t five = 5;
+    symbol->setupDraw(display.get());
+    symbol->draw(ring, &five, 1);
+    symbol->resetDraw();
+    p->restore();
+}
+}  // namespace
+
 SimpleFillSymbol::SimpleFillSymbol()
 {
     color_ = 0xC0C0C0;
@@ -106,21 +125,7 @@ void SimpleFillSymbol::draw(const QPointF* pts, const int32_t* counts, int32_t p
     rings_.fill(painter_, brush_, outline_.get(), plainOutline_, pts, counts, parts);
 }
 
-void SimpleFillSymbol::drawPreview(QPainter* p, const QRectF& rect)
-{
-    if (!p || rect.isEmpty()) return;
-    auto display = kv::com::make<PreviewDisplay>();
-    display->lend(p, 1.0);
-    p->save();
-    p->setClipRect(rect);
-    const QRectF r = rect.adjusted(2, 2, -2, -2);
-    const QPointF ring[5] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft(), r.topLeft()};
-    const int32_t five = 5;
-    setupDraw(display.get());
-    draw(ring, &five, 1);
-    resetDraw();
-    p->restore();
-}
+void SimpleFillSymbol::drawPreview(QPainter* p, const QRectF& rect) { drawFillPreview(this, p, rect); }
 
 void SimpleFillSymbol::saveProps(pugi::xml_node e)
 {
@@ -196,21 +201,7 @@ void LineFillSymbol::draw(const QPointF* pts, const int32_t* counts, int32_t par
     if (outline_) outline_->draw(pts, counts, parts);
 }
 
-void LineFillSymbol::drawPreview(QPainter* p, const QRectF& rect)
-{
-    if (!p || rect.isEmpty()) return;
-    auto display = kv::com::make<PreviewDisplay>();
-    display->lend(p, 1.0);
-    p->save();
-    p->setClipRect(rect);
-    const QRectF r = rect.adjusted(2, 2, -2, -2);
-    const QPointF ring[5] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft(), r.topLeft()};
-    const int32_t five = 5;
-    setupDraw(display.get());
-    draw(ring, &five, 1);
-    resetDraw();
-    p->restore();
-}
+void LineFillSymbol::drawPreview(QPainter* p, const QRectF& rect) { drawFillPreview(this, p, rect); }
 
 void LineFillSymbol::saveProps(pugi::xml_node e)
 {
