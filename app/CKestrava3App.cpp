@@ -5,12 +5,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QPageSetupDialog>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
 
 #include "app/AppStrings.h"
 #include "app/BarRegistryKeys.h"
 #include "app/CKvDocManager.h"
 #include "app/CMainFrame.h"
 #include "app/CSDIDocTemplate.h"
+#include "app/CustomizationLock.h"
+#include "app/PrinterDefaults.h"
+#include "app/ViewSwitching.h"
 #include "app/PlaceholderViews.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
@@ -54,6 +61,8 @@ CKestrava3App::CKestrava3App(QStringList arguments) : args_(std::move(arguments)
         if (docManager() && docManager()->DoPromptFileName(name, QString(), true, nullptr, mainWindow()))
             OpenDocumentFile(name);
     });
+    onCommand(57606, [this] { OnFilePrintSetup(); });
+    onCommand(57607, [this] { OnFilePrint(); });
     onCommand(57665, [this] {
         if (mainWindow()) mainWindow()->close();
     });
@@ -273,6 +282,7 @@ bool CKestrava3App::OnFileNew()
         kv::com::useRegistryClassLookup();
         syncMapViewSettings();
         auto* doc = new CKestrava3Doc;
+        doc->bindCustomizationLock(&customizationLock, &customizationOpened);
         doc->SetTitle(QStringLiteral("Untitled"));
         document_ = doc;
     }
@@ -288,11 +298,14 @@ bool CKestrava3App::OnFileNew()
         frame_->resize(1200, 760);
         if (auto* doc = qobject_cast<CKestrava3Doc*>(document_)) {
             if (auto* view = qobject_cast<CKestrava3View*>(frame_->mapView())) doc->setMapView(view);
+            // The document's reset (new and open alike) resets the frame too.
+            QObject::connect(doc, &CKestrava3Doc::frameResetRequested, frame_.get(), [frame = frame_.get()](bool first) {
+                if (!first) frame->OnMapView();
+                frame->ResetFrameForNewDocument(false);
+            });
             InstallDocumentCommands(*doc, frame_.get());
             frame_->WireMapView();
         }
-    } else {
-        frame_->ResetFrameForNewDocument(false);
     }
     if (!document_->OnNewDocument()) return false;
     if (frame_) frame_->OnDocumentLoaded();
@@ -310,6 +323,59 @@ bool CKestrava3App::OpenDocumentFile(const QString& path)
     if (!document_->OnOpenDocument(path)) return false;
     if (frame_) frame_->OnDocumentLoaded();
     return true;
+}
+
+bool CKestrava3App::CheckCustomizationPassword()
+{
+    return ::CheckCustomizationPassword(customizationLock, customizationOpened, mainWindow());
+}
+
+short CKestrava3App::DefaultPaperCode() const
+{
+    const QPageSize size(QSizeF(pageWidth, pageHeight), QPageSize::Millimeter, QString(),
+                         QPageSize::FuzzyOrientationMatch);
+    return size.id() == QPageSize::Custom ? short(0) : short(size.windowsId());
+}
+
+short CKestrava3App::DefaultOrientation() const { return pageWidth > pageHeight ? 2 : 1; }
+
+QPrinter* CKestrava3App::GetPrinterDefaults()
+{
+    if (!GetAppPrinterDefaults()) {
+        SetAppPrinterDefaults(std::make_unique<QPrinter>());
+        // A page of no standard paper keeps the printer's own paper.
+        if (const short paper = DefaultPaperCode())
+            SetPrinterPaperDefaults(paper, DefaultOrientation());
+        else if (QPrinter* p = GetAppPrinterDefaults())
+            p->setPageOrientation(DefaultOrientation() == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    }
+    return GetAppPrinterDefaults();
+}
+
+void CKestrava3App::OnFilePrintSetup()
+{
+    QPrinter* printer = GetPrinterDefaults();
+    if (!printer) return;
+    QPageSetupDialog dialog(printer, mainWindow());
+    kv::framework::UiSeam::runModal(dialog);
+}
+
+void CKestrava3App::OnFilePrint()
+{
+    auto* view = frame_ ? qobject_cast<CKestrava3View*>(frame_->mapView()) : nullptr;
+    // Only the map view prints here; the page layout prints itself.
+    if (!view || !IsActiveViewOfClass(frame_.get(), &CKestrava3View::staticMetaObject)) {
+        kv::framework::UiSeam::messageBox(QStringLiteral("Only the map view can be printed from here."), QString(),
+                                          kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION, mainWindow());
+        return;
+    }
+    QPrinter* printer = GetPrinterDefaults();
+    if (!printer) return;
+    QPrintDialog dialog(printer, mainWindow());
+    if (kv::framework::UiSeam::runModal(dialog) != kv::framework::IDOK) return;
+    if (!view->PrintToPrinter(*printer))
+        kv::framework::UiSeam::messageBox(QStringLiteral("The map could not be printed."), QString(),
+                                          kv::framework::MB_OK | kv::framework::MB_ICONERROR, mainWindow());
 }
 
 void CKestrava3App::SaveFrameState(CMainFrame* frame)

@@ -17,6 +17,7 @@
 #include "platform/framework/UiResources.h"
 
 class CMainFrame;
+class QPrinter;
 namespace kv::framework {
 class Document;
 }
@@ -94,6 +95,26 @@ public:
     int printDefaults[5] = {0, 4, 1, 0, 1};
     int frameSizing = 0;
     int measureToggle = 0;
+
+    // --- Customisation lock: the protected form of the lock password (empty
+    // for none) and whether it was opened in this run. A document reset clears
+    // both; the document file carries the lock.
+    QString customizationLock;
+    int customizationOpened = 0;
+    // Asks for the lock's password when the lock is set and not yet opened;
+    // true when customisation may go on.
+    bool CheckCustomizationPassword();
+
+    // --- Printing. The application's printer defaults, made on first use with
+    // the paper of the page size above; print setup and print start from them.
+    QPrinter* GetPrinterDefaults();
+    // The Windows paper code and orientation (1 portrait, 2 landscape) of the
+    // page size; 0 as paper when no standard paper has that size.
+    short DefaultPaperCode() const;
+    short DefaultOrientation() const;
+    void OnFilePrintSetup();
+    // Prints the map view on the printer defaults after the print dialog.
+    void OnFilePrint();
 
     // --- Global switches.
     bool openingCommandLineDocument = false;

@@ -279,10 +279,18 @@ void CMainFrame::OnRulers()
     ShowLayoutRulers(this);
 }
 
+void CMainFrame::FillExtensionMenuButton(ICommandBar* bar, QMenu* menuButton, IUnknown* hook,
+                                         const ExtensionIconSource& icons)
+{
+    ::FillExtensionMenuButton(bar, menuButton, hook, extensionCommands_, *router(), icons);
+}
+
 void CMainFrame::ResetFrameForNewDocument(bool keepToolbars)
 {
     startInLayoutView = false;
     if (!keepToolbars) {
+        // The extension toolbars go with the document; their ids start again at 11256.
+        extensionCommands_.clear();
         for (CKvDToolBar* t : toolbars_) t->RestoreOriginalstate();
         InstallMapScaleBox();
         if (QDockWidget* d = dockPane(32603)) d->setWindowTitle(kv::app::LoadAppString(2710));
@@ -327,6 +335,7 @@ void CMainFrame::OnDestroy()
     step("frame: reset layout view");
     step("frame: remove user and extension toolbars");
     step("frame: release view tools");
+    extensionCommands_.clear();
     step("frame: unload extensions");
     if (mapView_) {
         step("frame: destroy map view");

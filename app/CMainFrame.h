@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+#include "app/CKvDToolBar.h"
+#include "app/ExtensionMenuButton.h"
 #include "app/PlaceholderViews.h"
 #include "platform/com/Unknown.h"
 #include "platform/com/ComPtr.h"
@@ -76,6 +78,14 @@ public:
     CMyCmdZoomPrev* zoomPrevCommand() const;
     CMyCmdZoomNext* zoomNextCommand() const;
 
+    // Appends the commands of an extension's command bar to a menu button;
+    // their ids come from the frame's extension command list.
+    void FillExtensionMenuButton(ICommandBar* bar, QMenu* menuButton, IUnknown* hook,
+                                 const ExtensionIconSource& icons = {});
+    ExtensionCommandList& extensionCommands() { return extensionCommands_; }
+    // Scratch storage for a bar's docking state while saved bars are read.
+    CTmpControlBar& tmpBar() { return tmpBar_; }
+
     CKvDMenuBar* menuBarWnd() const { return menuBar_; }
     CKvDToolBar* toolBar(int id) const;
     QWidget* mapView() const { return mapView_; }
@@ -106,4 +116,6 @@ private:
     QString cachedScaleText_;
     double lastFixedScale_ = -1;
     kv::com::ComPtr<IUnknown> zoomPrev_, zoomNext_;
+    ExtensionCommandList extensionCommands_;
+    CTmpControlBar tmpBar_;
 };

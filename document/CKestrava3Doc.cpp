@@ -84,6 +84,7 @@ void CKestrava3Doc::ResetDocument()
             props->setName(LoadLocalizedString(30015).toStdString());
             props->setDescription({});
         }
+        Q_EMIT frameResetRequested(firstReset_);
         if (s.resetLayout) s.resetLayout();
         view_->ResetForNewDocument();
         if (auto d = view_->controlDisplay())
@@ -110,6 +111,8 @@ void CKestrava3Doc::ResetDocument()
     Comment.clear();
     Title.clear();
     lockPasswordCopy.clear();
+    if (appLock_) appLock_->clear();
+    if (appLockOpened_) *appLockOpened_ = 0;
     firstDrawAfterLoad = false;
     overviewBackground = 0xFFFFFF;
     // Overview extent: green 45-degree hatch with a 2-point green outline.

@@ -52,7 +52,25 @@ public:
     double GetMetersPerMapUnit();
     QString GetDocumentPathName() const { return GetPathName(); }
 
+    // The application's customisation lock (protected form) and its opened
+    // flag: the reset clears them, the reader sets the lock, the writer stores
+    // it. Unbound, the document keeps its own copy only.
+    void bindCustomizationLock(QString* lock, int* opened)
+    {
+        appLock_ = lock;
+        appLockOpened_ = opened;
+    }
+    // The lock as the file stores it: always the protected form.
+    QString customizationLockToStore() const;
+    // A "CustomPWD" text as the lock to hold: protected texts unchanged, the
+    // reversible form of earlier documents (applied twice) decoded and protected.
+    static QString lockFromStoredText(const QString& stored);
+
     void AddRecentLayer(const QString& path);
+
+    // Each reset for a new or opened document: the frame resets its bars and
+    // tool windows (firstReset on the first reset of the program run).
+    Q_SIGNAL void frameResetRequested(bool firstReset);
     // A problem met while reading that did not stop the load (shown once the
     // document is open).
     void noteLoadProblem(const QString& text) { loadProblems_ << text; }
@@ -86,6 +104,8 @@ private:
     static QString recentLayerFile();
 
     QPointer<CKestrava3View> view_;
+    QString* appLock_ = nullptr;
+    int* appLockOpened_ = nullptr;
     std::unique_ptr<QTemporaryFile> storage_;
     QStringList loadProblems_;
     bool firstReset_ = true;

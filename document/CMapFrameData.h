@@ -108,3 +108,7 @@ void CollectMapLayers(ILayerGroup* group, std::vector<kv::com::ComPtr<IMapLayer>
 void WriteMaskXml(XmlNode prop, bool mask, const std::vector<MaskPoint>& points, const std::vector<int32_t>& counts,
                   double fixedScale, IEnvelope* fixedEnvelope, IEnvelope* definedFull);
 void ReadMaskXml(XmlNode prop, CMapFrameData& frame);
+// The envelope of an object element, or null. Elements of older files hold
+// only the attributes "xmin", "ymin", "xmax", "ymax" without a class; they
+// read as envelopes too. Bounds that are not numbers give null.
+kv::com::ComPtr<IEnvelope> LoadEnvelopeElement(XmlNode element);

@@ -7,6 +7,7 @@
 #include "common/geometry/SpatialReferenceText.h"
 #include "common/persist/ObjectXml.h"
 #include "common/strings/LocalizedStrings.h"
+#include "common/text/StoredPassword.h"
 #include "common/xml/Base64.h"
 #include "common/xml/XmlConvert.h"
 #include "common/xml/XmlDocument.h"
@@ -14,8 +15,6 @@
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
-#include "document/EnvelopeXml.h"
-#include "document/TransformationXml.h"
 #include "engine/geometry/GeometryClassIds.h"
 #include "platform/com/Activation.h"
 #include "platform/framework/UiSeam.h"
@@ -57,6 +56,18 @@ void resolveRelativePaths(XmlNode node, const QDir& base)
 }
 
 }  // namespace
+
+QString CKestrava3Doc::lockFromStoredText(const QString& stored)
+{
+    if (stored.isEmpty() || kv::text::isProtectedPassword(stored)) return stored;
+    return kv::text::takeOverStoredPassword(DecodeStoredPassword(stored));
+}
+
+QString CKestrava3Doc::customizationLockToStore() const
+{
+    // Only the protected form is ever written, whatever form the lock is held in.
+    return kv::text::takeOverStoredPassword(appLock_ ? *appLock_ : lockPasswordCopy);
+}
 
 bool WriteDocumentStorage(const QString& storagePath, CKestrava3Doc&)
 {
@@ -160,7 +171,7 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path)
     appendText(general, "Author", Author);
     appendText(general, "Category", Category);
     appendText(general, "Comment", Comment);
-    appendText(general, "CustomPWD", lockPasswordCopy);
+    appendText(general, "CustomPWD", customizationLockToStore());
     appendText(AppendChildElement(d, "Selection"), "InteractiveSelectionMode", QString::number(interactiveSelectionMode));
 
     auto display = view_->controlDisplay();
@@ -168,7 +179,7 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path)
     appendText(v, "Active", QString::fromStdString(BoolToText(!showLayoutFirst)));
     XmlNode disp = AppendChildElement(v, "Display");
     SaveObjectToXml(display, disp);
-    if (display) SaveTransformationToXml(display->transformation().get(), AppendChildElement(disp, "Transformation"));
+    if (display) SaveObjectToXml(display->transformation(), AppendChildElement(disp, "Transformation"));
     appendText(v, "MapUnit", QString::number(frame->MapUnit));
     appendText(v, "DisplayUnit", QString::number(frame->DisplayUnit));
     appendText(v, "ReferenceScale", QString::fromStdString(DoubleToText(frame->ReferenceScale)));
@@ -180,7 +191,7 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path)
         appendText(e, "Name", b->name);
         ComPtr<IEnvelope> env = b->extent;
         if (env && sr) env = kv::com::query<IEnvelope>(env->project(sr.get()).get());
-        SaveEnvelopeToXml(env.get(), AppendChildElement(e, "Extent"));
+        SaveObjectToXml(env, AppendChildElement(e, "Extent"));
     }
     XmlNode overview = AppendChildElement(d, "Overview");
     appendText(overview, "BackgroundColor", QString::fromStdString(ColorToText(overviewBackground)));
@@ -233,7 +244,9 @@ bool CKestrava3Doc::ReadDocumentXml(const QString& path)
         Author = childText(g, "Author");
         Category = childText(g, "Category");
         Comment = childText(g, "Comment");
-        lockPasswordCopy = childText(g, "CustomPWD");
+        lockPasswordCopy = lockFromStoredText(childText(g, "CustomPWD"));
+        // The storage may have set the lock already; an empty text takes nothing away.
+        if (appLock_ && !lockPasswordCopy.isEmpty()) *appLock_ = lockPasswordCopy;
     }
     if (XmlNode sel = d.child("Selection"))
         interactiveSelectionMode = std::atoi(GetXmlNodeTextString(sel.child("InteractiveSelectionMode")).c_str());
@@ -261,7 +274,7 @@ bool CKestrava3Doc::ReadDocumentXml(const QString& path)
         if (XmlNode marks = v.child("Bookmarks"))
             for (XmlNode e = marks.child("Bookmark"); e; e = e.next_sibling("Bookmark"))
                 activeBookmarks->push_back(std::make_unique<CBookmark>(
-                    childText(e, "Name"), LoadEnvelopeFromXml(e.child("Extent"))));
+                    childText(e, "Name"), LoadEnvelopeElement(e.child("Extent"))));
     }
     if (XmlNode o = d.child("Overview")) {
         overviewBackground = TextToColor(GetXmlNodeTextString(o.child("BackgroundColor")), 0xFFFFFF);

@@ -8,8 +8,9 @@
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
-#include "document/EnvelopeXml.h"
-#include "document/TransformationXml.h"
+#include "engine/geometry/GeometryClassIds.h"
+#include "platform/com/Activation.h"
+#include "platform/com/ComError.h"
 
 using kv::com::ComPtr;
 
@@ -39,6 +40,23 @@ int32_t unitText(XmlNode parent, const char* name)
 
 }  // namespace
 
+kv::com::ComPtr<IEnvelope> LoadEnvelopeElement(XmlNode element)
+{
+    if (!element) return {};
+    if (element.attribute("clsid")) return kv::com::query<IEnvelope>(LoadObjectFromXml(element).get());
+    // Files written before envelopes stored themselves hold only the bounds.
+    if (!element.attribute("xmin")) return {};
+    auto envelope = kv::com::tryCreateInstance<IEnvelope>(kv::engine::clsid::Envelope);
+    auto persist = envelope ? QueryPersistXml(envelope.get()) : kv::com::ComPtr<IPersistXML>();
+    if (!persist) return {};
+    try {
+        persist->Load(element);
+    } catch (const kv::com::ComError&) {
+        return {};
+    }
+    return envelope;
+}
+
 void WriteMaskXml(XmlNode prop, bool mask, const std::vector<MaskPoint>& points, const std::vector<int32_t>& counts,
                   double fixedScale, IEnvelope* fixedEnvelope, IEnvelope* definedFull)
 {
@@ -50,8 +68,8 @@ void WriteMaskXml(XmlNode prop, bool mask, const std::vector<MaskPoint>& points,
     }
     for (int32_t c : counts) appendText(prop, "MaskPointCount", IntToText(c));
     appendText(prop, "FixedScale", DoubleToText(fixedScale));
-    SaveEnvelopeToXml(fixedEnvelope, AppendChildElement(prop, "FixedEnvelope"));
-    SaveEnvelopeToXml(definedFull, AppendChildElement(prop, "DefineFull"));
+    SaveObjectToXml(fixedEnvelope, AppendChildElement(prop, "FixedEnvelope"));
+    SaveObjectToXml(definedFull, AppendChildElement(prop, "DefineFull"));
 }
 
 void ReadMaskXml(XmlNode prop, CMapFrameData& f)
@@ -83,8 +101,8 @@ void ReadMaskXml(XmlNode prop, CMapFrameData& f)
         }
     }
     f.FixedScale = prop ? TextToDouble(GetXmlNodeTextString(prop.child("FixedScale")), 0.0) : 0.0;
-    f.FixedEnvelope = prop ? LoadEnvelopeFromXml(prop.child("FixedEnvelope")) : nullptr;
-    f.UserDefinedFullExtent = prop ? LoadEnvelopeFromXml(prop.child("DefineFull")) : nullptr;
+    f.FixedEnvelope = prop ? LoadEnvelopeElement(prop.child("FixedEnvelope")) : nullptr;
+    f.UserDefinedFullExtent = prop ? LoadEnvelopeElement(prop.child("DefineFull")) : nullptr;
 }
 
 int CMapFrameData::SerializeXml(XmlNode element, bool loading)
@@ -98,7 +116,7 @@ int CMapFrameData::SerializeXml(XmlNode element, bool loading)
             SetXmlAttribute(map, "MapID", IntToText(MapID, 16));
         }
         SaveObjectToXml(LabelPlacer, AppendChildElement(element, "LabelPlacer"));
-        SaveTransformationToXml(DisplayTransformation.get(), AppendChildElement(element, "Transformation"));
+        SaveObjectToXml(DisplayTransformation, AppendChildElement(element, "Transformation"));
         appendText(element, "MapUnit", IntToText(MapUnit));
         appendText(element, "DisplayUnit", IntToText(DisplayUnit));
         appendText(element, "ReferenceScale", DoubleToText(ReferenceScale));
@@ -106,7 +124,7 @@ int CMapFrameData::SerializeXml(XmlNode element, bool loading)
         for (const auto& b : Bookmarks) {
             XmlNode e = AppendChildElement(marks, "Bookmark");
             appendText(e, "Name", b->name.toStdString());
-            SaveEnvelopeToXml(b->extent.get(), AppendChildElement(e, "Extent"));
+            SaveObjectToXml(b->extent, AppendChildElement(e, "Extent"));
         }
         XmlNode prop = AppendChildElement(element, "MapDisplayProp");
         WriteMaskXml(prop, Mask, MaskPoints, MaskPointCounts, FixedScale, FixedEnvelope.get(),
@@ -133,7 +151,7 @@ int CMapFrameData::SerializeXml(XmlNode element, bool loading)
     if (XmlNode marks = element.child("Bookmarks"))
         for (XmlNode e = marks.child("Bookmark"); e; e = e.next_sibling("Bookmark"))
             Bookmarks.push_back(std::make_unique<CBookmark>(
-                QString::fromStdString(GetXmlNodeTextString(e.child("Name"))), LoadEnvelopeFromXml(e.child("Extent"))));
+                QString::fromStdString(GetXmlNodeTextString(e.child("Name"))), LoadEnvelopeElement(e.child("Extent"))));
     ReadMaskXml(element.child("MapDisplayProp"), *this);
     return 1;
 }
