@@ -1,6 +1,7 @@
 #include "engine/carto/FeatureLayer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/carto/FeatureRenderers.h"
@@ -51,8 +52,12 @@ kv::com::ComPtr<ISymbol> FeatureLayer::defaultSymbolFor(int32_t kind, bool selec
         l->setWidth(selection ? 2 : 1);
         return as<ISymbol>(kv::com::ComPtr<ISimpleLineSymbol>(l.get()));
     }
+    // Each new polygon layer takes the next of a few soft fills, so layers
+    // added one over another can be told apart.
+    static constexpr uint32_t fills[] = {0x8CB4D2, 0xB4D2A0, 0xD2BEA0, 0xA0C8E6, 0xC8B4DC, 0xA0DCDC};
+    static std::atomic<unsigned> nextFill{0};
     auto f = kv::com::make<SimpleFillSymbol>();
-    f->setColor(colour);
+    f->setColor(selection ? colour : fills[nextFill.fetch_add(1, std::memory_order_relaxed) % std::size(fills)]);
     return as<ISymbol>(kv::com::ComPtr<ISimpleFillSymbol>(f.get()));
 }
 
