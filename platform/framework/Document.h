@@ -14,9 +14,10 @@ public:
     explicit Document(QObject* parent = nullptr) : QObject(parent) {}
 
     const QString& GetTitle() const { return title_; }
-    void SetTitle(const QString& t) { title_ = t; }
+    void SetTitle(const QString& t);
     const QString& GetPathName() const { return path_; }
-    void SetPathName(const QString& p) { path_ = p; }
+    // A document with a file takes the file's name as its title.
+    void SetPathName(const QString& p);
     bool IsModified() const { return modified_; }
     void SetModifiedFlag(bool on = true) { modified_ = on; }
 
@@ -24,6 +25,10 @@ public:
     virtual bool OnNewDocument();
     virtual bool OnOpenDocument(const QString& path);
     virtual void DeleteContents() {}
+
+Q_SIGNALS:
+    // The title shown in the frame's caption changed.
+    void titleChanged();
 
 private:
     QString title_;

@@ -8,6 +8,7 @@
 
 #include "platform/framework/Application.h"
 #include "platform/framework/CommandRouter.h"
+#include "platform/framework/Document.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/View.h"
 
@@ -47,12 +48,24 @@ FrameWnd::~FrameWnd() = default;
 void FrameWnd::SetActiveView(View* view, bool notify)
 {
     activeView_ = view;
+    if (view && view->GetDocument())
+        connect(view->GetDocument(), &Document::titleChanged, this, &FrameWnd::OnUpdateFrameTitle,
+                Qt::UniqueConnection);
+    OnUpdateFrameTitle();
     if (notify) Q_EMIT activeViewChanged(view);
 }
 
 void FrameWnd::RecalcLayout() { client_->RecalcLayout(); }
 
-void FrameWnd::OnUpdateFrameTitle() { setWindowTitle(title_); }
+// The caption names the document first, then the program: "world.kvd - Kestrava".
+void FrameWnd::OnUpdateFrameTitle()
+{
+    const Document* doc = activeView_ ? activeView_->GetDocument() : nullptr;
+    if (doc && !doc->GetTitle().isEmpty() && !title_.isEmpty())
+        setWindowTitle(doc->GetTitle() + QStringLiteral(" - ") + title_);
+    else
+        setWindowTitle(doc && !doc->GetTitle().isEmpty() ? doc->GetTitle() : title_);
+}
 
 void FrameWnd::setStatusPanes(int count)
 {
