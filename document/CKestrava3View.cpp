@@ -64,6 +64,7 @@ CKestrava3View::~CKestrava3View()
     timers_.KillTimer(kLayerChangeTimer);
     timers_.KillTimer(kSelectionCountTimer);
     timers_.KillTimer(kWheelTimer);
+    if (fullExtentSink_) fullExtentSink_->unadvise();
     if (sink_) {
         sink_->detach();
         if (auto container = mapCtrl_.query<IConnectionPointContainer>()) {
@@ -382,6 +383,7 @@ void CKestrava3View::ResetForNewDocument()
     timers_.KillTimer(kLayerChangeTimer);
     timers_.KillTimer(kSelectionCountTimer);
     if (wheelStart_) CommitWheelZoom();
+    ForgetFullExtent();
     savedTool_ = nullptr;
     savedToolId_ = 0;
     mapViewSettings().currentToolId = 0;
@@ -423,6 +425,8 @@ std::string layerPath(IMapLayer* layer)
 
 void CKestrava3View::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* layer, bool nested)
 {
+    // Also layers added inside group layers, which the map itself does not report.
+    ForgetFullExtent();
     auto& s = documentServices();
     if (!movingLayers) {
         const QString path = QString::fromStdString(layerPath(layer));
@@ -465,6 +469,7 @@ void CKestrava3View::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* laye
 
 void CKestrava3View::OnLayerRemoved(IMap* map, ILayerGroup* group, IMapLayer* layer, bool nested)
 {
+    ForgetFullExtent();
     auto& s = documentServices();
     if (!nested && s.contentsLayerDeleted) s.contentsLayerDeleted(map, group, layer);
     if (!movingLayers && !nested) {

@@ -11,6 +11,7 @@
 
 #include "common/xml/XmlTypes.h"
 #include "document/CMapFrameData.h"
+#include "document/EventSink.h"
 #include "engine/control/ICommands.h"
 #include "engine/control/IMapCtrl.h"
 #include "engine/carto/IRasterLayer.h"
@@ -80,7 +81,12 @@ public:
 
     // Drawing and refresh.
     void RefreshActiveView(int flags = 0);
-    void OnRefresh() { RefreshActiveView(0); }
+    // F5 also measures the map again (its data may have grown).
+    void OnRefresh()
+    {
+        ForgetFullExtent();
+        RefreshActiveView(0);
+    }
     void PrepareDraw();
     void AfterDraw();
     void OnMapWindowPainted();
@@ -111,6 +117,11 @@ public:
 
     // Scroll bars (identifiers 101 horizontal, 102 vertical).
     void UpdateScrollBars();
+    // The active map's full extent as the scroll bars measure it: kept until
+    // a layer is added or removed, another map is shown, its system changes
+    // or a refresh asks for it again. Empty when the map has no extent.
+    WKSEnvelope ActiveMapFullExtent();
+    void ForgetFullExtent() { fullExtentValid_ = false; }
     void OnToggleScrollBars();
     bool scrollBarsShown() const { return scrollBarsShown_; }
     QScrollBar* horizontalBar() const { return hBar_; }
@@ -220,6 +231,12 @@ private:
     QWidget* sizeBox_ = nullptr;
     bool scrollBarsShown_ = true;
     bool updatingBars_ = false;
+    // Cache of ActiveMapFullExtent and the sink on the measured map that drops it.
+    kv::com::ComPtr<IMap> fullExtentMap_;
+    kv::com::ComPtr<ISpatialReference> fullExtentSr_;
+    WKSEnvelope fullExtent_{};
+    bool fullExtentValid_ = false;
+    kv::com::ComPtr<EventSink<_IGeneralMapEvents>> fullExtentSink_;
     int scrollPos_[2] = {0, 0}, scrollPage_[2] = {0, 0}, scrollMax_[2] = {0, 0};
     bool initialUpdateDone_ = false;
     kv::framework::WindowTimers timers_;

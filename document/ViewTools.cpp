@@ -139,8 +139,10 @@ bool CKestrava3View::IsNavigationEnabled(int id)
     return true;
 }
 
-void CKestrava3View::RefreshActiveView(int)
+void CKestrava3View::RefreshActiveView(int flags)
 {
+    // Bit 0 drops what the view keeps of the drawn map.
+    if (flags & 1) ForgetFullExtent();
     auto& s = documentServices();
     const bool layout = s.layoutViewActive && s.layoutViewActive();
     if (cmdTarget_ && !layout) cmdTarget_->refresh();

@@ -80,8 +80,13 @@ void CKestrava3View::CommitWheelZoom()
     if (wheelStart_ == 0) return;
     wheelStart_ = 0;
     wheelSteps_ = 0;
+    // Let go of the shared picture before the map draws into it again, or
+    // that drawing would have to copy it first.
     wheelPicture_ = QImage();
-    if (preview_) preview_->hide();
+    if (preview_) {
+        preview_->hide();
+        preview_->picture = QImage();
+    }
     auto t = displayTransformation();
     const double factor = wheelFactor_;
     wheelFactor_ = 1.0;
@@ -180,25 +185,61 @@ void CKestrava3View::OnToggleScrollBars()
     layoutChildren();
 }
 
+WKSEnvelope CKestrava3View::ActiveMapFullExtent()
+{
+    auto map = GetActiveMap();
+    if (!map) return {};
+    auto sr = map->spatialReference();
+    if (fullExtentValid_ && fullExtentMap_.get() == map.get() && fullExtentSr_.get() == sr.get()) return fullExtent_;
+    if (fullExtentMap_.get() != map.get() || !fullExtentSink_ || !fullExtentSink_->connected()) {
+        // Layers added to or removed from the map make the measure stale.
+        if (!fullExtentSink_)
+            fullExtentSink_ = kv::com::make<EventSink<_IGeneralMapEvents>>([this](DISPID id, DISPPARAMS*) {
+                if (id == kDispIdLayerAdded || id == kDispIdLayerRemoved) fullExtentValid_ = false;
+            });
+        fullExtentSink_->advise(map.get());
+    }
+    fullExtentMap_ = map;
+    fullExtentSr_ = sr;
+    fullExtent_ = WKSEnvelope{};
+    if (auto full = map->fullExtent(); full && !full->isEmpty()) {
+        const WKSEnvelope e = full->extent2D();
+        if (std::isfinite(e.minx) && std::isfinite(e.miny) && std::isfinite(e.maxx) && std::isfinite(e.maxy))
+            fullExtent_ = e;
+    }
+    fullExtentValid_ = true;
+    return fullExtent_;
+}
+
 void CKestrava3View::UpdateScrollBars()
 {
     if (!hBar_ || !vBar_) return;
     auto t = displayTransformation();
-    auto map = GetActiveMap();
-    auto full = map ? map->fullExtent() : ComPtr<IEnvelope>();
+    const WKSEnvelope e = ActiveMapFullExtent();
     QWidget* c = mapCtrl_ ? mapCtrl_->widget() : nullptr;
     updatingBars_ = true;
-    if (!t || !full || full->isEmpty() || !c) {
-        hBar_->setEnabled(false);
-        vBar_->setEnabled(false);
+    // A bar with nothing to scroll is disabled and its thumb fills the track,
+    // so that it never shows a stale position.
+    auto switchOff = [](QScrollBar* bar, int page) {
+        bar->setRange(0, 0);
+        bar->setPageStep(std::max(1, page));
+        bar->setValue(0);
+        bar->setEnabled(false);
+    };
+    if (!t || e.isEmpty() || !c) {
+        switchOff(hBar_, c ? c->width() : 1);
+        switchOff(vBar_, c ? c->height() : 1);
         updatingBars_ = false;
         return;
     }
-    const WKSEnvelope e = full->extent2D();
     const double mx = (e.minx + e.maxx) / 2, my = (e.miny + e.maxy) / 2;
     const QPointF top = t->mapToDevice(mx, e.maxy), bottom = t->mapToDevice(mx, e.miny);
     const QPointF left = t->mapToDevice(e.minx, my), right = t->mapToDevice(e.maxx, my);
-    auto setBar = [this](QScrollBar* bar, int slot, double start, double end, int client) {
+    const bool fixedExtent = [this] {
+        CMapFrameData* f = GetMapFrame(-99);
+        return f && f->FixedScale == -1;
+    }();
+    auto setBar = [&](QScrollBar* bar, int slot, double start, double end, int client) {
         const int first = int(std::lround(std::clamp(start, -1e9, 1e9)));
         const int maximum = int(std::lround(std::clamp(end, -1e9, 1e9))) - first;
         int page = std::min(client, maximum + 1);
@@ -206,21 +247,19 @@ void CKestrava3View::UpdateScrollBars()
         scrollMax_[slot] = maximum;
         scrollPage_[slot] = page;
         scrollPos_[slot] = pos;
-        const bool on = page < std::max(maximum, 0);
-        if (on) {
-            bar->setRange(0, std::max(0, maximum - page + 1));
-            bar->setPageStep(page);
-            bar->setSingleStep(std::max(1, page / 2));
-            bar->setValue(std::max(0, pos));
+        const bool on = page < std::max(maximum, 0) && !fixedExtent;
+        if (!on) {
+            switchOff(bar, client);
+            return;
         }
-        bar->setEnabled(on);
+        bar->setRange(0, std::max(0, maximum - page + 1));
+        bar->setPageStep(page);
+        bar->setSingleStep(std::max(1, page / 2));
+        bar->setValue(std::max(0, pos));
+        bar->setEnabled(true);
     };
     setBar(vBar_, 1, top.y(), bottom.y(), c->height());
     setBar(hBar_, 0, left.x(), right.x(), c->width());
-    if (CMapFrameData* f = GetMapFrame(-99); f && f->FixedScale == -1) {
-        hBar_->setEnabled(false);
-        vBar_->setEnabled(false);
-    }
     updatingBars_ = false;
 }
 
@@ -243,11 +282,9 @@ void CKestrava3View::OnScroll(bool vertical, int code, int trackPos)
     }
     pos = std::max(0, std::min(pos, maximum - page + 1));
     auto t = displayTransformation();
-    auto map = GetActiveMap();
-    auto full = map ? map->fullExtent() : ComPtr<IEnvelope>();
+    const WKSEnvelope e = ActiveMapFullExtent();
     QWidget* c = mapCtrl_ ? mapCtrl_->widget() : nullptr;
-    if (!t || !full || full->isEmpty() || !c) return;
-    const WKSEnvelope e = full->extent2D();
+    if (!t || e.isEmpty() || !c) return;
     const double mupp = t->mapUnitsPerPixel();
     WKSPoint centre = t->centre();
     if (vertical) centre.y = e.maxy - pos * mupp - (c->height() / 2) * mupp;
@@ -290,6 +327,8 @@ void CKestrava3View::OnInitialUpdate()
     SetCurrentMapTool(nullptr);
     mapDrawn_ = false;
     if (wheelStart_) CommitWheelZoom();
+    // A document was loaded or made: its layers are measured again.
+    ForgetFullExtent();
     layoutChildren();
     UpdateScrollBars();
     initialUpdateDone_ = true;

@@ -82,7 +82,9 @@ struct IMapCtrl : IUnknown {
     virtual void refresh() = 0;
     virtual void drawNow() = 0;
     virtual bool isDrawing() = 0;
-    // The picture of the last drawing.
+    // The picture of the last drawing (ARGB32 premultiplied, the frame's size);
+    // shares the control's back buffer, so keeping it across a drawing costs
+    // that drawing a copy.
     virtual QImage picture() = 0;
 
     virtual void setOverlay(std::vector<MapOverlayItem> items) = 0;

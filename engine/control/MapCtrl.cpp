@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QtGlobal>
@@ -332,7 +333,6 @@ void MapCtrl::runDraw()
             qWarning("Map control: drawing failed: %s", e.what());
             cancelled = true;
         }
-        if (!cancelled) shown_ = display_->picture();
         fire(cancelled ? kDispIdDrawCancelled : kDispIdDrawFinished);
         if (pending_) display_->invalidate();
     } while (pending_ && widget_);
@@ -349,7 +349,7 @@ void MapCtrl::drawContent(IDisplay* display, ICancelTracker* tracker)
     if (auto elements = map_.query<IMapElements>()) elements->drawElements(display, tracker);
 }
 
-QImage MapCtrl::picture() { return shown_; }
+QImage MapCtrl::picture() { return display_->picture(); }
 
 void MapCtrl::setOverlay(std::vector<MapOverlayItem> items)
 {
@@ -363,9 +363,16 @@ void MapCtrl::handlePaint(QPainter& p)
 {
     if (!widget_) return;
     const QRect r = widget_->rect();
-    p.fillRect(r, colorOf(backColor_));
     const QPoint offset = tracker_ && trackerBegun_ ? tracker_->pictureOffset() : QPoint();
-    if (!shown_.isNull()) p.drawImage(offset, shown_);
+    const QImage& picture = display_->picture();
+    const QRect covered = picture.isNull() ? QRect() : QRect(offset, picture.size());
+    // Only what the picture leaves uncovered (a pan in progress, a new size
+    // before the drawing) is filled. The picture is drawn as it is: the blend
+    // of an opaque premultiplied picture is a copy for the raster engine.
+    if (!covered.contains(r)) {
+        for (const QRect& gap : QRegion(r).subtracted(QRegion(covered))) p.fillRect(gap, colorOf(backColor_));
+    }
+    if (!picture.isNull()) p.drawImage(offset, picture);
     if (!overlay_.empty()) {
         auto t = display_->transformation();
         QPolygonF poly;

@@ -1,7 +1,8 @@
 #pragma once
 // The map control. The COM object owns its widget; the widget forwards its
-// events to the object. The map is drawn into the screen display's picture and
-// the widget repaints from that picture, the overlay and the tracker's feedback.
+// events to the object. The map is drawn into the screen display's picture,
+// which is the control's only back buffer: the widget repaints straight from
+// it (no copy per drawing), then draws the overlay and the tracker's feedback.
 #include <QPointer>
 #include <QTimer>
 
@@ -98,7 +99,6 @@ private:
     kv::com::ComPtr<ITool> tool_;
     kv::com::ComPtr<kv::com::ConnectionPoint<_IMapCtrlEvents>> events_;
     QTimer* drawTimer_ = nullptr;  // owned by the widget
-    QImage shown_;                 // the last finished picture
     bool drawing_ = false;
     bool pending_ = false;
     bool hasExtent_ = false;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <memory>
 
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
@@ -25,6 +26,8 @@ QString samples()
 struct Scene {
     CKestrava3View view;
     CKestrava3Doc doc;
+    // Where both benchmarks start, so that they draw the same extents.
+    WKSEnvelope start;
     Scene()
     {
         view.resize(1000, 700);
@@ -36,18 +39,26 @@ struct Scene {
         view.show();
         view.FullExtent();
         view.mapControl()->drawNow();
+        start = view.displayTransformation()->visibleBounds();
     }
 };
 
+// Made on first use, gone before the application object.
+std::unique_ptr<Scene> theScene;
+
 Scene& scene()
 {
-    static Scene s;
-    return s;
+    if (!theScene) theScene = std::make_unique<Scene>();
+    return *theScene;
 }
 
+// Each iteration zooms in or out by a quarter (alternately) and pans by ten
+// pixels, then draws; both benchmarks run the same sequence from the same start.
 void BM_ViewRedrawAfterZoomAndPan(benchmark::State& state)
 {
     Scene& s = scene();
+    s.view.mapControl()->setExtent(s.start);
+    s.view.mapControl()->drawNow();
     int i = 0;
     for (auto _ : state) {
         s.view.FixedZoom((i++ & 1) ? 0.8 : 1.25);
@@ -68,9 +79,10 @@ void BM_EngineDrawOfTheSameMap(benchmark::State& state)
     auto screen = s.view.displayTransformation();
     t->setDeviceFrame(screen->deviceFrame());
     t->setSpatialReference(screen->spatialReference().get());
-    t->setVisibleBounds(screen->visibleBounds());
+    t->setVisibleBounds(s.start);
     auto display = kv::com::createInstance<IDisplay>(kv::engine::CLSID_Display);
     display->setTransformation(t.get());
+    display->setLabelPlacer(s.view.controlDisplay()->labelPlacer().get());
     QImage image(screen->deviceFrame().size(), QImage::Format_ARGB32_Premultiplied);
     int i = 0;
     for (auto _ : state) {
@@ -95,5 +107,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    theScene.reset();
     return 0;
 }

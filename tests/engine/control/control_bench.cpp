@@ -1,7 +1,8 @@
 // A redraw of the map control after a zoom or pan (world countries under the
 // 171k cities of the samples) beside the same map drawn straight into a QImage
-// through IMapDraw. The ratio control/direct is the control's own cost:
-// event firing, its display's picture and the element layers.
+// of the same size through IMapDraw, over the same extents. The ratio
+// control/direct is the control's own cost: event firing, its display's
+// picture and the element layers.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -84,10 +85,30 @@ void BM_DirectMapDraw(benchmark::State& state)
         display->finishDrawing();
     }
 }
+
+// What a repaint of the control costs once the map is drawn: its paint
+// handler paints the window (here an opaque window's backing image) from the
+// drawn picture, as after every drawing and on every expose.
+void BM_ControlRepaintFromPicture(benchmark::State& state)
+{
+    auto map = makeMap();
+    auto ctrl = MapCtrl::create();
+    QWidget* w = ctrl->widget();
+    w->resize(W, H);
+    ctrl->setCurrentMap(static_cast<IMap*>(map.get()));
+    ctrl->setExtent(kZoom);
+    ctrl->drawNow();
+    QImage window(W, H, QImage::Format_RGB32);
+    for (auto _ : state) {
+        w->render(&window);
+        benchmark::DoNotOptimize(window.constBits());
+    }
+}
 }  // namespace
 
 BENCHMARK(BM_ControlRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectMapDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ControlRepaintFromPicture)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
