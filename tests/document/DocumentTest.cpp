@@ -24,30 +24,14 @@
 #include "platform/framework/UiSeam.h"
 #include "platform/storage/Archive.h"
 #include "platform/storage/ArchiveError.h"
+#include "tests/document/DocumentFixtures.h"
 #include "tests/support/TestSupport.h"
 
 using kv::com::ComPtr;
+using kv::test::DocumentSession;
 using kv::framework::UiSeam;
 
 namespace {
-
-struct Session {
-    Session()
-    {
-        RegisterDocumentClasses();
-        view = new CKestrava3View;
-        doc = std::make_unique<CKestrava3Doc>();
-        doc->setMapView(view);
-        doc->OnNewDocument();
-    }
-    ~Session()
-    {
-        doc.reset();
-        delete view;
-    }
-    CKestrava3View* view;
-    std::unique_ptr<CKestrava3Doc> doc;
-};
 
 ComPtr<IMapLayer> featureLayer(const std::string& file)
 {
@@ -76,7 +60,7 @@ QString writeText(const char* name, const QByteArray& text)
 }
 
 // Builds a two-frame document with bookmarks, units, mask and a datum transformation.
-QString buildRichDocument(Session& s, const char* fileName)
+QString buildRichDocument(DocumentSession& s, const char* fileName)
 {
     auto world = s.view->GetActiveMap();
     auto g = world.query<ILayerGroup>();
@@ -128,10 +112,10 @@ TEST(Document, TwoFramesRoundTripWithLayersBookmarksUnitsMaskAndTransformations)
 {
     QString path;
     {
-        Session s;
+        DocumentSession s;
         path = buildRichDocument(s, "rich.kvd");
     }
-    Session r;
+    DocumentSession r;
     ASSERT_TRUE(r.doc->OnOpenDocument(path));
     ASSERT_EQ(r.view->frameCount(), 2);
     EXPECT_EQ(r.view->activeIndex(), 0);
@@ -171,7 +155,7 @@ TEST(Document, TwoFramesRoundTripWithLayersBookmarksUnitsMaskAndTransformations)
     r.view->ActivateMapFrame(landsat.get(), true);
     const QString second = scratchFile("second-active.kvd");
     ASSERT_TRUE(r.doc->OnSaveDocument(second));
-    Session r2;
+    DocumentSession r2;
     ASSERT_TRUE(r2.doc->OnOpenDocument(second));
     ASSERT_EQ(r2.view->frameCount(), 2);
     EXPECT_EQ(r2.view->activeIndex(), 1);
@@ -181,7 +165,7 @@ TEST(Document, TwoFramesRoundTripWithLayersBookmarksUnitsMaskAndTransformations)
 
 TEST(Document, SavedFileIsAcceptedByOutsideTools)
 {
-    Session s;
+    DocumentSession s;
     const QString path = buildRichDocument(s, "tools.kvd");
     if (QStandardPaths::findExecutable("xmllint").isEmpty()) GTEST_SKIP() << "xmllint not installed";
     EXPECT_EQ(QProcess::execute("xmllint", {"--noout", path}), 0);
@@ -230,7 +214,7 @@ TEST(Document, VersionsAndRefusals)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Session s;
+        DocumentSession s;
         s.doc->Title = "Unchanged";
         UiSeam::clearLog();
         const bool opened = s.doc->OnOpenDocument(writeText(c.name, c.text));
@@ -245,14 +229,14 @@ TEST(Document, VersionsAndRefusals)
             EXPECT_EQ(s.doc->storageVersion, c.storageVersion);
         }
     }
-    Session s;
+    DocumentSession s;
     ASSERT_TRUE(s.doc->OnOpenDocument(writeText("v30b.kvd", cases[0].text)));
     EXPECT_TRUE(s.doc->Title.isEmpty()) << "a 3.0 document opens empty";
 }
 
 TEST(Document, BadInputKeepsTheOpenDocument)
 {
-    Session keep;
+    DocumentSession keep;
     const QString good = buildRichDocument(keep, "good.kvd");
     auto xml = CreateXmlDocument();
     ASSERT_TRUE(LoadXmlFile(xml, good.toStdString()));
@@ -282,7 +266,7 @@ TEST(Document, BadInputKeepsTheOpenDocument)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Session s;
+        DocumentSession s;
         s.doc->OnOpenDocument(good);
         UiSeam::clearLog();
         const bool opened = s.doc->OnOpenDocument(writeText(c.name, QByteArray::fromStdString(c.text)));
@@ -299,7 +283,7 @@ TEST(Document, BadInputKeepsTheOpenDocument)
 
 TEST(Document, FailedSaveLeavesTheOldFile)
 {
-    Session s;
+    DocumentSession s;
     const QString path = buildRichDocument(s, "keep.kvd");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -360,7 +344,7 @@ TEST(Bookmark, ArchiveRecordIsByteExactAndShortRecordsFail)
 
 TEST(MapFrameList, AddActivateMoveRemoveAndIds)
 {
-    Session s;
+    DocumentSession s;
     auto m0 = s.view->GetActiveMap();
     auto m1 = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
     auto m2 = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
@@ -384,7 +368,7 @@ TEST(MapFrameList, AddActivateMoveRemoveAndIds)
 
 TEST(LayerEvents, RecentListAndTimers)
 {
-    Session s;
+    DocumentSession s;
     s.doc->recentLayers.clear();
     auto g = s.view->GetActiveMap().query<ILayerGroup>();
     g->add(featureLayer("world.gpkg").get());
@@ -403,7 +387,7 @@ TEST(LayerEvents, RecentListAndTimers)
 
 TEST(Bookmark, MenuIsCappedBelowUserCommands)
 {
-    Session s;
+    DocumentSession s;
     for (int i = 0; i < 130; ++i)
         s.doc->activeBookmarks->push_back(std::make_unique<CBookmark>(QString::number(i), kv::engine::makeEnvelope(0, 0, 1, 1)));
     QStringList items;
@@ -421,7 +405,7 @@ TEST(Document, SampleDocumentBuildsAndOpens)
     const QString out = scratchFile("sample.kvd");
     QString error;
     ASSERT_TRUE(BuildSampleDocument(QString::fromStdString(kv::test::samplesDir()), out, &error)) << error.toStdString();
-    Session s;
+    DocumentSession s;
     ASSERT_TRUE(s.doc->OnOpenDocument(out));
     EXPECT_EQ(s.view->frameCount(), 2);
     EXPECT_EQ(layerNames(s.view->GetMapFrameMap(0).get()), (std::vector<std::string>{"Cities", "Rivers", "Countries"}));

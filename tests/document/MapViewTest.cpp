@@ -19,6 +19,7 @@
 #include "engine/control/MapCtrlEventSink.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/framework/UiSeam.h"
+#include "tests/document/DocumentFixtures.h"
 #include "tests/support/TestSupport.h"
 
 using kv::com::ComPtr;
@@ -28,31 +29,16 @@ using kv::framework::UiSeam;
 
 namespace {
 
-QString sample(const char* name) { return QString::fromStdString(kv::test::samplePath(name)); }
+using kv::test::sample;
 
 // A shown view of 600 x 400 with its document, drawn once.
-struct ViewFixture : ::testing::Test {
-    CKestrava3View* view = nullptr;
-    std::unique_ptr<CKestrava3Doc> doc;
+struct ViewFixture : kv::test::ShownViewFixture {
     kv::framework::ScopedResponders responders;
 
     void SetUp() override
     {
-        mapViewSettings() = MapViewSettings{};
-        view = new CKestrava3View;
-        view->resize(600, 400);
-        doc = std::make_unique<CKestrava3Doc>();
-        doc->setMapView(view);
-        view->SetDocument(doc.get());
-        doc->OnNewDocument();
-        view->show();
-        QCoreApplication::processEvents();
+        ShownViewFixture::SetUp();
         UiSeam::clearLog();
-    }
-    void TearDown() override
-    {
-        doc.reset();
-        delete view;
     }
     void addWorld()
     {

@@ -12,33 +12,14 @@
 #include "engine/carto/FeatureLayer.h"
 #include "engine/carto/IMapLayer.h"
 #include "platform/com/Activation.h"
+#include "tests/document/DocumentFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-QString sample(const char* name) { return QString::fromStdString(kv::test::samplePath(name)); }
+using kv::test::sample;
 
-struct ScrollFixture : ::testing::Test {
-    CKestrava3View* view = nullptr;
-    std::unique_ptr<CKestrava3Doc> doc;
-
-    void SetUp() override
-    {
-        mapViewSettings() = MapViewSettings{};
-        view = new CKestrava3View;
-        view->resize(600, 400);
-        doc = std::make_unique<CKestrava3Doc>();
-        doc->setMapView(view);
-        view->SetDocument(doc.get());
-        doc->OnNewDocument();
-        view->show();
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        doc.reset();
-        delete view;
-    }
+struct ScrollFixture : kv::test::ShownViewFixture {
     void draw()
     {
         view->mapControl()->drawNow();
