@@ -388,6 +388,7 @@ void CKestrava3View::ResetForNewDocument()
     savedToolId_ = 0;
     mapViewSettings().currentToolId = 0;
     SetCurrentMapTool(nullptr);
+    forgetResizeState();
     ResetMapFrames(-1);
     activeIndex_ = 0;
     if (auto t = displayTransformation()) {

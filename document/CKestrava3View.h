@@ -128,6 +128,11 @@ public:
     QScrollBar* verticalBar() const { return vBar_; }
     void OnScroll(bool vertical, int code, int trackPos = 0);
 
+    // Size change: lays out the control and the bars, then arranges for the
+    // next drawing to keep the shown extent ("resizeview" 0) or the scale (1).
+    void OnSize();
+    bool fitPending() const { return fitPending_; }
+
     // Adding data.
     bool AddDataFileToMap(IUnknown* map, const QString& path, bool refresh, QString* reason = nullptr);
     bool AddLayersFromDialog(ILayerGroup* group);
@@ -238,6 +243,22 @@ private:
     bool fullExtentValid_ = false;
     kv::com::ComPtr<EventSink<_IGeneralMapEvents>> fullExtentSink_;
     int scrollPos_[2] = {0, 0}, scrollPage_[2] = {0, 0}, scrollMax_[2] = {0, 0};
+    // Carried over a resize to the next drawing: the extent last drawn (or
+    // the frame's fixed extent) under "Fit to window", the scale under
+    // "Maintain scale".
+    WKSEnvelope keptExtent_{};
+    bool extentKept_ = false;
+    bool fitPending_ = false;
+    double keptScale_ = -1.0;
+    bool scalePending_ = false;
+    // What the last fit showed: drawn again unchanged, the kept extent stays.
+    WKSEnvelope fittedBounds_{};
+    bool fitted_ = false;
+    // The control's state right after the last resize.
+    QRect resizedFrame_;
+    WKSEnvelope resizedBounds_{};
+    void forgetResizeState();
+    void rememberShownExtent();
     bool initialUpdateDone_ = false;
     kv::framework::WindowTimers timers_;
     int32_t nextMapId_ = 1;

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "document/CKestrava3Doc.h"
@@ -12,6 +13,16 @@
 #include "document/DocumentServices.h"
 
 using kv::com::ComPtr;
+
+namespace {
+// Equal up to the rounding of one refit.
+bool sameBounds(const WKSEnvelope& a, const WKSEnvelope& b)
+{
+    const double tol = 1e-9 * std::max({std::fabs(a.maxx - a.minx), std::fabs(a.maxy - a.miny), 1e-300});
+    return std::fabs(a.minx - b.minx) <= tol && std::fabs(a.maxx - b.maxx) <= tol &&
+           std::fabs(a.miny - b.miny) <= tol && std::fabs(a.maxy - b.maxy) <= tol;
+}
+}  // namespace
 
 // Shows the last drawing stretched while a wheel gesture lasts.
 class WheelPreview : public QWidget {
@@ -167,8 +178,61 @@ void CKestrava3View::layoutChildren()
 void CKestrava3View::resizeEvent(QResizeEvent* e)
 {
     View::resizeEvent(e);
+    OnSize();
+}
+
+void CKestrava3View::OnSize()
+{
+    // Taken before the control learns its new size: an extent changed since
+    // the last drawing (a zoom not drawn yet) is what the user asked to see.
+    const bool fit = cmdTarget_ && mapCtrl_ && mapViewSettings().resizeview == 0;
+    if (fit && !fitPending_) rememberShownExtent();
     layoutChildren();
+    if (cmdTarget_ && mapCtrl_) {
+        if (fit) {
+            fitPending_ = true;
+            if (auto t = displayTransformation()) {
+                resizedFrame_ = t->deviceFrame();
+                resizedBounds_ = t->visibleBounds();
+            }
+        } else if (mapViewSettings().resizeview == 1) {
+            if (auto t = displayTransformation()) {
+                keptScale_ = t->scaleRatio();
+                scalePending_ = keptScale_ > 0 && std::isfinite(keptScale_);
+            }
+        }
+        mapCtrl_->refresh();
+    }
     UpdateScrollBars();
+}
+
+void CKestrava3View::rememberShownExtent()
+{
+    CMapFrameData* f = activeFrame_;
+    auto t = displayTransformation();
+    if (!f || !t) return;
+    // A frame in fixed-extent mode always fits its fixed envelope.
+    if (f->FixedScale == -1 && f->FixedEnvelope && !f->FixedEnvelope->isEmpty()) {
+        keptExtent_ = f->FixedEnvelope->extent2D();
+    } else {
+        const WKSEnvelope shown = t->visibleBounds();
+        // Still the fit of the kept extent: keeping that one, not the larger
+        // fitted one, lets shrinking and growing back show the same extent.
+        if (extentKept_ && fitted_ && sameBounds(shown, fittedBounds_)) return;
+        keptExtent_ = shown;
+    }
+    fitted_ = false;
+    extentKept_ = !keptExtent_.isEmpty() && keptExtent_.maxx > keptExtent_.minx && keptExtent_.maxy > keptExtent_.miny;
+}
+
+void CKestrava3View::forgetResizeState()
+{
+    extentKept_ = false;
+    keptExtent_ = WKSEnvelope{};
+    keptScale_ = -1.0;
+    scalePending_ = false;
+    fitPending_ = false;
+    fitted_ = false;
 }
 
 void CKestrava3View::focusInEvent(QFocusEvent* e)
@@ -182,7 +246,8 @@ void CKestrava3View::OnToggleScrollBars()
     scrollBarsShown_ = !scrollBarsShown_;
     for (QWidget* w : {static_cast<QWidget*>(hBar_), static_cast<QWidget*>(vBar_), sizeBox_})
         if (w) w->setVisible(scrollBarsShown_);
-    layoutChildren();
+    // The control changes size like on a resize of the view.
+    OnSize();
 }
 
 WKSEnvelope CKestrava3View::ActiveMapFullExtent()
@@ -298,13 +363,53 @@ void CKestrava3View::PrepareDraw()
     mapDrawn_ = false;
     CMapFrameData* f = activeFrame_;
     auto t = displayTransformation();
-    if (!f || !t || f->FixedScales.empty()) return;
+    if (!cmdTarget_ || !f || !t) return;
+    const int mode = mapViewSettings().resizeview;
     // A frame with fixed scales draws at the one nearest to the asked scale.
-    const double r = t->scaleRatio();
-    double best = f->FixedScales.front();
-    for (double s : f->FixedScales)
-        if (std::fabs(s - r) < std::fabs(best - r)) best = s;
-    if (best > 0 && best != r) t->setScaleRatio(best);
+    auto snapToFixedScale = [&] {
+        if (f->FixedScales.empty()) return;
+        const double r = t->scaleRatio();
+        double best = f->FixedScales.front();
+        for (double s : f->FixedScales)
+            if (std::fabs(s - r) < std::fabs(best - r)) best = s;
+        if (best > 0 && std::isfinite(best) && best != r) t->setScaleRatio(best);
+    };
+    try {
+        if (mode == 0 && !fitPending_) {
+            snapToFixedScale();
+            // Kept also with fixed scales: a later resize must not jump back
+            // to an extent remembered before the user moved on.
+            rememberShownExtent();
+        } else if (mode == 0) {
+            fitPending_ = false;
+            // Moved to another extent since the resize: that one is shown.
+            const bool navigated =
+                t->deviceFrame() == resizedFrame_ && !sameBounds(t->visibleBounds(), resizedBounds_);
+            if (navigated) {
+                rememberShownExtent();
+            } else if (extentKept_) {
+                t->setVisibleBounds(keptExtent_);
+                if (f->FixedScale > 0 && std::isfinite(f->FixedScale)) t->setScaleRatio(1.0 / f->FixedScale);
+                fittedBounds_ = t->visibleBounds();
+                fitted_ = true;
+            } else {
+                keptExtent_ = t->visibleBounds();
+                extentKept_ = !keptExtent_.isEmpty();
+                if (extentKept_) t->setVisibleBounds(keptExtent_);
+            }
+            snapToFixedScale();
+        } else {
+            if (mode == 1 && scalePending_) {
+                scalePending_ = false;
+                if (keptScale_ > 0 && std::isfinite(keptScale_)) t->setScaleRatio(keptScale_);
+            }
+            snapToFixedScale();
+        }
+    } catch (const kv::com::ComError& e) {
+        // A broken kept extent must not stop the drawing; it is dropped.
+        qWarning("Map view: the extent could not be kept over a resize: %s", e.what());
+        extentKept_ = false;
+    }
 }
 
 void CKestrava3View::AfterDraw()
@@ -326,6 +431,8 @@ void CKestrava3View::OnInitialUpdate()
     mapViewSettings().currentToolId = 0;
     SetCurrentMapTool(nullptr);
     mapDrawn_ = false;
+    // What was shown before belongs to the previous document.
+    extentKept_ = false;
     if (wheelStart_) CommitWheelZoom();
     // A document was loaded or made: its layers are measured again.
     ForgetFullExtent();
