@@ -38,6 +38,11 @@ void registerGeometryClasses()
         p->setEmpty();
         return asUnknown(p);
     });
+    // A stored system loads its own text into the object made here.
+    add(clsid::GeographicCoordinateSystem, "KvSFCOMS.GeographicCoordinateSystem", ClassPersistable,
+        [] { return asUnknown(spatialReferenceFromCode(4326)); });
+    add(clsid::ProjectedCoordinateSystem, "KvSFCOMS.ProjectedCoordinateSystem", ClassPersistable,
+        [] { return asUnknown(spatialReferenceFromCode(3857)); });
     add(clsid::GeometryFactory, "KvSFCOMS.GeometryFactory", ClassFlagsNone,
         [] { return asUnknown(makeGeometryFactory()); });
     add(clsid::SpatialReferenceWktFactory, "KvSFCOMS.DataSourceName", ClassFlagsNone,

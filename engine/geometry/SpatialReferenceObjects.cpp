@@ -11,7 +11,10 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/geometry/GeometryClassIds.h"
 #include "engine/geometry/SpatialReferences.h"
+#include "engine/persist/PersistXML.h"
+#include "platform/com/Persist.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ComObject.h"
 
@@ -184,15 +187,57 @@ std::string exportWkt(const OGRSpatialReference& s, const char* format)
 }
 
 template <class I>
-class CoordinateSystemObject : public InfoObject<I>, public SrsAccess {
+class CoordinateSystemObject : public InfoObject<I, IPersist, IPersistXML>, public SrsAccess {
 public:
-    explicit CoordinateSystemObject(const OGRSpatialReference& s) : srs_(s)
+    explicit CoordinateSystemObject(const OGRSpatialReference& s) { adopt(s); }
+
+    // IPersist, IPersistXML: the system as WKT in a <WKT> child. Loading
+    // replaces the system in place and keeps the object's kind: a projected
+    // text cannot load into a geographic object, nor the other way round.
+    HRESULT GetClassID(CLSID* out) override
     {
-        srs_.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-        if (const char* n = srs_.GetName()) this->name_ = n;
-        if (const char* a = srs_.GetAuthorityName(nullptr)) this->authority_ = a;
-        if (const char* c = srs_.GetAuthorityCode(nullptr)) this->code_ = std::atoi(c);
+        if (!out) return E_POINTER;
+        *out = classId();
+        return S_OK;
     }
+    HRESULT IsDirty() override { return S_OK; }
+    void Save(pugi::xml_node e) override
+    {
+        e.append_attribute("version") = "1.0.0.0";
+        e.append_child("WKT").text().set(wkt().c_str());
+    }
+    void Load(pugi::xml_node e) override
+    {
+        const std::string text = e.child("WKT").text().get();
+        std::string error;
+        ComPtr<ISpatialReference> loaded = spatialReferenceFromText(text, &error);
+        const OGRSpatialReference* s = ogrSpatialReference(loaded.get());
+        if (!s)
+            throw ComError(E_INVALIDARG, IPersistXML::iid,
+                           "<" + std::string(e.name()) + ">: the coordinate system cannot be read" +
+                               (error.empty() ? std::string(".") : ": " + error));
+        if (!loaded.template query<I>())
+            throw ComError(E_INVALIDARG, IPersistXML::iid,
+                           "<" + std::string(e.name()) + ">: the stored coordinate system is of another kind.");
+        adopt(*s);
+    }
+
+protected:
+    virtual const CLSID& classId() const = 0;
+
+    void adopt(const OGRSpatialReference& s)
+    {
+        srs_ = s;
+        srs_.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        const char* n = srs_.GetName();
+        const char* a = srs_.GetAuthorityName(nullptr);
+        const char* c = srs_.GetAuthorityCode(nullptr);
+        this->name_ = n ? n : "";
+        this->authority_ = a ? a : "";
+        this->code_ = c ? std::atoi(c) : 0;
+    }
+
+public:
     const OGRSpatialReference& srs() const override { return srs_; }
     std::string wkt() override { return exportWkt(srs_, "FORMAT=WKT1_GDAL"); }
     std::string esriWkt() override { return exportWkt(srs_, "FORMAT=WKT1_ESRI"); }
@@ -227,6 +272,7 @@ protected:
 class GeographicObject final : public CoordinateSystemObject<IGeographicCoordinateSystem> {
 public:
     using CoordinateSystemObject::CoordinateSystemObject;
+    const CLSID& classId() const override { return clsid::GeographicCoordinateSystem; }
     ComPtr<IHorizontalDatum> horizontalDatum() override
     {
         const char* datum = srs_.GetAttrValue("DATUM");
@@ -253,6 +299,7 @@ public:
 class ProjectedObject final : public CoordinateSystemObject<IProjectedCoordinateSystem> {
 public:
     using CoordinateSystemObject::CoordinateSystemObject;
+    const CLSID& classId() const override { return clsid::ProjectedCoordinateSystem; }
     ComPtr<IGeographicCoordinateSystem> geographicCoordinateSystem() override
     {
         std::unique_ptr<OGRSpatialReference> g(srs_.CloneGeogCS());
