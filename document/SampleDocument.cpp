@@ -13,6 +13,7 @@
 #include "engine/control/NavigationTools.h"
 #include "engine/data/Workspace.h"
 #include "engine/display/DisplayClassIds.h"
+#include "engine/elements/ElementClassIds.h"
 #include "engine/geometry/GeometryClasses.h"
 #include "platform/com/Activation.h"
 
@@ -26,6 +27,8 @@ void RegisterDocumentClasses()
         kv::engine::registerDisplayClasses();
         kv::engine::registerCartoClasses();
         kv::engine::registerControlClasses();
+        // Maps hold their graphics and tracking layers through these classes.
+        kv::engine::registerElementClasses();
     });
 }
 
