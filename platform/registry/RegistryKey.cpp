@@ -194,19 +194,17 @@ bool Key::deleteTree(std::string_view subKey)
     return error_ == ERROR_SUCCESS;
 }
 
-std::vector<std::string> Key::subKeyNames() const
+namespace {
+// Enumerates names with a buffer sized from the longest name, growing it when
+// the key changed since that length was read.
+template <class Enumerate>
+std::vector<std::string> enumerateNames(DWORD longest, Enumerate enumerate)
 {
     std::vector<std::string> names;
-    DWORD count = 0, longest = 0;
-    if (!handle_
-        || RegQueryInfoKey(handle_, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr,
-                           nullptr, nullptr, nullptr, nullptr))
-        return names;
     std::vector<char> buffer(longest + 1);
     for (DWORD i = 0;; ++i) {
         DWORD size = static_cast<DWORD>(buffer.size());
-        const LONG rc = RegEnumKeyEx(handle_, i, buffer.data(), &size, nullptr, nullptr, nullptr,
-                                     nullptr);
+        const LONG rc = enumerate(i, buffer.data(), &size);
         if (rc == ERROR_MORE_DATA) {
             buffer.resize(size + 1);
             --i;
@@ -217,29 +215,30 @@ std::vector<std::string> Key::subKeyNames() const
     }
     return names;
 }
+}  // namespace
+
+std::vector<std::string> Key::subKeyNames() const
+{
+    DWORD count = 0, longest = 0;
+    if (!handle_
+        || RegQueryInfoKey(handle_, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr))
+        return {};
+    return enumerateNames(longest, [this](DWORD i, char* name, DWORD* size) {
+        return RegEnumKeyEx(handle_, i, name, size, nullptr, nullptr, nullptr, nullptr);
+    });
+}
 
 std::vector<std::string> Key::valueNames() const
 {
-    std::vector<std::string> names;
     DWORD longest = 0;
     if (!handle_
         || RegQueryInfoKey(handle_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                            &longest, nullptr, nullptr, nullptr))
-        return names;
-    std::vector<char> buffer(longest + 1);
-    for (DWORD i = 0;; ++i) {
-        DWORD size = static_cast<DWORD>(buffer.size());
-        const LONG rc = RegEnumValue(handle_, i, buffer.data(), &size, nullptr, nullptr, nullptr,
-                                     nullptr);
-        if (rc == ERROR_MORE_DATA) {
-            buffer.resize(size + 1);
-            --i;
-            continue;
-        }
-        if (rc) break;
-        names.emplace_back(buffer.data(), size);
-    }
-    return names;
+        return {};
+    return enumerateNames(longest, [this](DWORD i, char* name, DWORD* size) {
+        return RegEnumValue(handle_, i, name, size, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 bool Key::flush()
