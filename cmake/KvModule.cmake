@@ -1,5 +1,22 @@
 # Helpers that keep each module's CMakeLists short and let new modules appear
 # without touching the top-level file.
+#
+# Modules and layers
+#   Each folder of code builds one static library and names every kv_ module it uses:
+#     kv_module(kv_engine_data DEPS kv_platform_com kv_engine_geometry GDAL::GDAL)
+#   DEPS lists each kv_ module whose headers the folder includes, even one that only
+#   has interfaces or one that another dependency already brings in; there is no
+#   "everything". Tests, benchmarks and fuzzers list what they exercise
+#   (kv_test(test_x DEPS kv_x)) and may include whatever those link.
+#   The test Layers.IncludesFollowDeclaredDependencies (cmake/check_layers.py) fails when
+#     - a file includes a header of a kv_ module that its target does not list (or link);
+#     - an include or a DEPS entry points up the layers:
+#         resources <- platform <- engine <- common <- document <- app and the subsystems,
+#       subsystems using each other only in their order of building (table in the script);
+#     - modules depend on each other in a cycle.
+#   A new folder needs only its kv_module line; a new top-level folder also needs its
+#   row in the script's table. A library made by hand joins the check with
+#   kv_register_unit(module <target> DEPS ...).
 
 # Adds every immediate sub-folder of DIR that has a CMakeLists.txt, and DIR itself
 # when it has one.
@@ -18,28 +35,38 @@ function(kv_add_children dir)
   endforeach()
 endfunction()
 
-# Links DEPS to target. The word ALL stands for every kv_ module of the project
-# (linked once all folders are read), for the program and for tests of the
-# upper subsystems. Other names may be modules declared later in the tree.
-function(kv_link_deps target scope)
-  set(deps ${ARGN})
-  list(FIND deps ALL all_index)
-  if(NOT all_index EQUAL -1)
-    list(REMOVE_ITEM deps ALL)
-    # Deferred arguments are expanded when the call runs, so bake the values in now.
-    cmake_language(EVAL CODE
-      "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL kv_link_all_modules [[${target}]] [[${scope}]])")
+# Records a target for the layering check: KIND is module, test, benchmark or
+# fuzzer; a module owns its folder, the others own FILES.
+function(kv_register_unit kind target)
+  cmake_parse_arguments(KV "" "" "DEPS;FILES" ${ARGN})
+  if("ALL" IN_LIST KV_DEPS)
+    message(FATAL_ERROR "${target}: DEPS ALL is gone; list the kv_ modules the target uses (see cmake/KvModule.cmake)")
   endif()
-  if(deps)
-    target_link_libraries(${target} ${scope} ${deps})
-  endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(files)
+  foreach(f ${KV_FILES})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${f})
+    list(APPEND files ${rel})
+  endforeach()
+  set(deps)
+  foreach(d ${KV_DEPS})
+    if(d MATCHES "^kv_")
+      list(APPEND deps ${d})
+    endif()
+  endforeach()
+  string(REPLACE ";" "," files "${files}")
+  string(REPLACE ";" "," deps "${deps}")
+  set_property(GLOBAL APPEND PROPERTY KV_UNITS "${kind}|${target}|${folder}|${files}|${deps}")
 endfunction()
 
-function(kv_link_all_modules target scope)
-  get_property(mods GLOBAL PROPERTY KV_MODULES)
-  list(REMOVE_ITEM mods ${target})
-  target_link_libraries(${target} ${scope} ${mods})
+# Writes the table of targets that cmake/check_layers.py reads, once every folder is read.
+function(kv_write_units)
+  get_property(units GLOBAL PROPERTY KV_UNITS)
+  list(SORT units)
+  string(REPLACE ";" "\n" text "${units}")
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/kv_units.txt CONTENT "${text}\n" @ONLY)
 endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL kv_write_units)
 
 # kv_module(<target> [DEPS targets...]): a static library of every .cpp/.h in the
 # current folder (and its sub-folders without their own CMakeLists). Headers are
@@ -53,8 +80,8 @@ function(kv_module target)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-  set_property(GLOBAL APPEND PROPERTY KV_MODULES ${target})
-  kv_link_deps(${target} PUBLIC ${KV_DEPS})
+  kv_register_unit(module ${target} DEPS ${KV_DEPS})
+  target_link_libraries(${target} PUBLIC ${KV_DEPS})
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
@@ -66,8 +93,8 @@ function(kv_test target)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER srcs EXCLUDE REGEX ".*_bench\\.cpp$")
   add_executable(${target} ${srcs})
-  target_link_libraries(${target} PRIVATE kv_test_support GTest::gtest GTest::gmock)
-  kv_link_deps(${target} PRIVATE ${KV_DEPS})
+  kv_register_unit(test ${target} DEPS ${KV_DEPS} FILES ${srcs})
+  target_link_libraries(${target} PRIVATE kv_test_support GTest::gtest GTest::gmock ${KV_DEPS})
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTRAVA_SOURCE=${PROJECT_SOURCE_DIR}"
@@ -78,12 +105,12 @@ endfunction()
 # library is present, never run by ctest.
 function(kv_benchmark target source)
   cmake_parse_arguments(KV "" "" "DEPS" ${ARGN})
+  kv_register_unit(benchmark ${target} DEPS ${KV_DEPS} FILES ${CMAKE_CURRENT_SOURCE_DIR}/${source})
   if(NOT benchmark_FOUND)
     return()
   endif()
   add_executable(${target} ${source})
-  target_link_libraries(${target} PRIVATE benchmark::benchmark)
-  kv_link_deps(${target} PRIVATE ${KV_DEPS})
+  target_link_libraries(${target} PRIVATE benchmark::benchmark ${KV_DEPS})
 endfunction()
 
 # Adds every folder below DIR (any depth) that has a CMakeLists.txt, skipping the
