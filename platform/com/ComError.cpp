@@ -5,13 +5,18 @@
 namespace kv::com {
 
 namespace {
-std::string composeWhat(HRESULT hr, const IID& iid, const std::string& text)
+std::string hexCode(HRESULT hr)
 {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+    return code;
+}
+
+std::string composeWhat(HRESULT hr, const IID& iid, const std::string& text)
+{
     std::string what = text.empty() ? describeResult(hr) : text;
     what += " (";
-    what += code;
+    what += hexCode(hr);
     if (iid != IID_NULL) {
         what += ", ";
         what += toString(iid);
@@ -20,6 +25,13 @@ std::string composeWhat(HRESULT hr, const IID& iid, const std::string& text)
     return what;
 }
 }  // namespace
+
+std::string ComError::details() const
+{
+    std::string d = "Result code " + hexCode(hr_) + " (" + describeResult(hr_) + ")";
+    if (iid_ != IID_NULL) d += ", interface " + toString(iid_);
+    return d;
+}
 
 ComError::ComError(HRESULT hr, const IID& iid, const std::string& text)
     : std::runtime_error(composeWhat(hr, iid, text)), hr_(hr), iid_(iid),

@@ -18,6 +18,8 @@ public:
     const IID& interfaceId() const noexcept { return iid_; }
     // The message given when raised, or a description of the code.
     const std::string& text() const noexcept { return text_; }
+    // The result code and interface in one line, for a message's details.
+    std::string details() const;
 
 private:
     HRESULT hr_;

@@ -43,15 +43,23 @@ bool UiSeam::headless()
 
 int UiSeam::messageBox(const QString& text, const QString& caption, unsigned flags, QWidget* parent)
 {
-    MessageRequest req{text, caption, flags};
+    return messageBoxWithDetails(text, QString(), caption, flags, parent);
+}
+
+int UiSeam::messageBoxWithDetails(const QString& text, const QString& details, const QString& caption,
+                                  unsigned flags, QWidget* parent)
+{
+    MessageRequest req{text, caption, flags, details};
     state().log.push_back(req);
     if (state().message) return state().message(req);
     if (headless()) {
         qInfo().noquote() << "message:" << text;
+        if (!details.isEmpty()) qInfo().noquote() << "details:" << details;
         return defaultButton(flags);
     }
     QMessageBox box(parent);
     box.setText(text);
+    if (!details.isEmpty()) box.setDetailedText(details);
     box.setWindowTitle(caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption);
     switch (flags & 0xF0) {
     case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;

@@ -30,6 +30,9 @@ struct MessageRequest {
     QString text;
     QString caption;
     unsigned flags = MB_OK;
+    // What the user needs no words for (paths, result codes, interface ids),
+    // shown behind the box's "Details" button.
+    QString details;
 };
 
 struct FileDialogRequest {
@@ -59,6 +62,9 @@ public:
 
     static int messageBox(const QString& text, const QString& caption = {}, unsigned flags = MB_OK,
                           QWidget* parent = nullptr);
+    // The same with a "Details" part (nothing extra when details is empty).
+    static int messageBoxWithDetails(const QString& text, const QString& details, const QString& caption = {},
+                                     unsigned flags = MB_OK, QWidget* parent = nullptr);
     // Runs a dialog modally (exec) or through the responder; returns the result code.
     static int runModal(QDialog& dialog);
     static FileDialogResult fileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);

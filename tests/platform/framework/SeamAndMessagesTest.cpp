@@ -66,8 +66,12 @@ TEST(UiSeam, MessageResponderChoosesTheButtonAndEveryMessageIsLogged)
     UiSeam::setMessageResponder([](const MessageRequest& r) { return (r.flags & 0xF) == MB_YESNOCANCEL ? IDNO : IDOK; });
     EXPECT_EQ(UiSeam::messageBox(QStringLiteral("Save?"), {}, MB_YESNOCANCEL | MB_ICONQUESTION), IDNO);
     EXPECT_EQ(UiSeam::messageBox(QStringLiteral("Done")), IDOK);
-    ASSERT_EQ(UiSeam::messages().size(), 2u);
+    EXPECT_EQ(UiSeam::messageBoxWithDetails(QStringLiteral("a.gpkg: database is locked"), QStringLiteral("/d/a.gpkg")),
+              IDOK);
+    ASSERT_EQ(UiSeam::messages().size(), 3u);
     EXPECT_EQ(UiSeam::messages()[0].text, QStringLiteral("Save?"));
+    EXPECT_TRUE(UiSeam::messages()[1].details.isEmpty());
+    EXPECT_EQ(UiSeam::messages()[2].details, QStringLiteral("/d/a.gpkg")) << "the responder sees the details part";
 }
 
 TEST(UiSeam, HeadlessWithoutResponderAnswersTheDefaultButtonInsteadOfBlocking)
