@@ -281,10 +281,10 @@ bool CKestrava3App::OnFileNew()
         RegisterDocumentClasses();
         kv::com::useRegistryClassLookup();
         syncMapViewSettings();
-        auto* doc = new CKestrava3Doc;
+        auto doc = std::make_unique<CKestrava3Doc>();
         doc->bindCustomizationLock(&customizationLock, &customizationOpened);
         doc->SetTitle(QStringLiteral("Untitled"));
-        document_ = doc;
+        document_ = std::move(doc);
     }
     if (!frame_) {
         frame_ = std::make_unique<CMainFrame>();
@@ -296,7 +296,7 @@ bool CKestrava3App::OnFileNew()
         if (auto state = Key::open(HKEY_CURRENT_USER, WorkspaceSectionPrefix() + "FrameLayout").getBinary(""))
             frame_->LoadBarState(QByteArray(reinterpret_cast<const char*>(state->data()), qsizetype(state->size())));
         frame_->resize(1200, 760);
-        if (auto* doc = qobject_cast<CKestrava3Doc*>(document_)) {
+        if (auto* doc = qobject_cast<CKestrava3Doc*>(document_.get())) {
             if (auto* view = qobject_cast<CKestrava3View*>(frame_->mapView())) doc->setMapView(view);
             // The document's reset (new and open alike) resets the frame too.
             QObject::connect(doc, &CKestrava3Doc::frameResetRequested, frame_.get(), [frame = frame_.get()](bool first) {
@@ -499,8 +499,7 @@ int CKestrava3App::ExitInstance()
         frame_.reset();
         setMainWindow(nullptr);
     }
-    delete document_;
-    document_ = nullptr;
+    document_.reset();
     traceStep("framework exit");
     revokeClassObjects();
     traceStep("clean up UI pack");

@@ -146,7 +146,7 @@ public:
     kv::framework::MenuResource LoadMenu(int menuId) const;
 
     CMainFrame* mainFrame() const;
-    kv::framework::Document* document() const { return document_; }
+    kv::framework::Document* document() const { return document_.get(); }
     const CommandLine& commandLine() const { return cmdInfo_; }
     // What start-up and shutdown did, step by step (read by diagnostics and tests).
     const std::vector<std::string>& trace() const { return trace_; }
@@ -192,7 +192,7 @@ private:
     kv::com::ComPtr<ILocalizer> localizer_;
     QString uiPackModule_;
     kv::framework::UiResources resources_;
-    kv::framework::Document* document_ = nullptr;
+    std::unique_ptr<kv::framework::Document> document_;
     std::unique_ptr<CMainFrame> frame_;
     std::vector<std::string> trace_;
     QStringList notes_;

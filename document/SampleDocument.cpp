@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <memory>
 #include <mutex>
 
 #include "common/xml/XmlDocument.h"
@@ -62,9 +63,10 @@ bool BuildSampleDocument(const QString& samplesDir, const QString& outputPath, Q
     RegisterDocumentClasses();
     const QDir samples(samplesDir);
     try {
-        auto* view = new CKestrava3View;
+        // The document goes before its view.
+        const auto view = std::make_unique<CKestrava3View>();
         CKestrava3Doc doc;
-        doc.setMapView(view);
+        doc.setMapView(view.get());
         doc.OnNewDocument();
         ComPtr<IMap> world = view->GetActiveMap();
         world.query<IMapProperties>()->setName("World");
@@ -90,10 +92,8 @@ bool BuildSampleDocument(const QString& samplesDir, const QString& outputPath, Q
 
         if (!doc.OnSaveDocument(outputPath)) {
             if (error) *error = QStringLiteral("The document could not be written to %1.").arg(outputPath);
-            delete view;
             return false;
         }
-        delete view;
     } catch (const std::exception& e) {
         if (error) *error = QString::fromUtf8(e.what());
         return false;

@@ -18,11 +18,7 @@ namespace kv::engine {
 RasterLayer::RasterLayer() = default;
 RasterLayer::~RasterLayer() { close(); }
 
-void RasterLayer::close()
-{
-    if (dataset_) GDALClose(GDALDataset::ToHandle(dataset_));
-    dataset_ = nullptr;
-}
+void RasterLayer::close() { dataset_.reset(); }
 
 int32_t RasterLayer::bandCount() { return dataset_ ? dataset_->GetRasterCount() : 0; }
 
@@ -32,13 +28,13 @@ void RasterLayer::open(const std::string& path)
     close();
     path_ = path;
     bands_.clear();
-    GDALDataset* ds = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR);
-    if (!ds || ds->GetRasterCount() < 1) {
-        if (ds) GDALClose(GDALDataset::ToHandle(ds));
+    GdalDatasetPtr opened = openGdalDataset(path, GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR);
+    if (!opened || opened->GetRasterCount() < 1) {
         error_ = "The raster \"" + path + "\" cannot be opened: " + lastGdalError("not a raster GDAL can read");
         throw kv::com::ComError(E_FAIL, IRasterLayer::iid, error_);
     }
-    dataset_ = ds;
+    dataset_ = std::move(opened);
+    GDALDataset* ds = dataset_.get();
     error_.clear();
     if (ds->GetGeoTransform(gt_) != CE_None) {
         // No georeference: pixel space with y up.

@@ -10,9 +10,8 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/carto/LayerBase.h"
+#include "engine/data/GdalSupport.h"
 #include "engine/data/IFeature.h"
-
-class GDALDataset;
 
 namespace kv::engine {
 
@@ -54,7 +53,7 @@ private:
     void close();
     void drawImage(IDisplay* display, ICancelTracker* tracker);
 
-    GDALDataset* dataset_ = nullptr;
+    GdalDatasetPtr dataset_;
     std::string path_;
     double gt_[6] = {0, 1, 0, 0, 0, -1};
     double inv_[6] = {0, 1, 0, 0, 0, -1};

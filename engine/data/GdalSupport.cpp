@@ -32,4 +32,20 @@ std::string fileExtension(const std::string& path)
     return ext;
 }
 
+GdalDatasetPtr openGdalDataset(const std::string& path, unsigned int flags, const char* const* openOptions)
+{
+    ensureGdal();
+    CPLErrorReset();
+    return GdalDatasetPtr(GDALDataset::FromHandle(GDALOpenEx(path.c_str(), flags, nullptr, openOptions, nullptr)));
+}
+
+GdalDatasetPtr createVectorDataset(const char* driverName, const std::string& path, const char* const* options)
+{
+    ensureGdal();
+    CPLErrorReset();
+    GDALDriver* drv = GetGDALDriverManager()->GetDriverByName(driverName);
+    if (!drv) return {};
+    return GdalDatasetPtr(drv->Create(path.c_str(), 0, 0, 0, GDT_Unknown, const_cast<char**>(options)));
+}
+
 }  // namespace kv::engine

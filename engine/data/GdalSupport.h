@@ -1,5 +1,7 @@
 #pragma once
-// GDAL start-up and small shared helpers of the data module.
+// GDAL start-up, the one owner of GDAL datasets, and small shared helpers of
+// the data module.
+#include <gdal_priv.h>
 #include <string>
 
 class OGRSpatialReference;
@@ -13,5 +15,16 @@ void ensureGdal();
 std::string lastGdalError(const std::string& fallback);
 // Lower-case file extension with the dot (".shp"), "" when none.
 std::string fileExtension(const std::string& path);
+
+// Every GDAL dataset of the program is held by this owner, which closes it;
+// nothing else closes a dataset.
+using GdalDatasetPtr = GDALDatasetUniquePtr;
+// Opens path with the GDAL_OF_* flags after clearing the last error; null when
+// GDAL cannot (lastGdalError then says why).
+GdalDatasetPtr openGdalDataset(const std::string& path, unsigned int flags,
+                               const char* const* openOptions = nullptr);
+// A new, empty vector dataset made by the named driver; null when it fails.
+GdalDatasetPtr createVectorDataset(const char* driverName, const std::string& path,
+                                   const char* const* options = nullptr);
 
 }  // namespace kv::engine

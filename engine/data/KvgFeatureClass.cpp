@@ -10,6 +10,7 @@
 #include "engine/data/CodePages.h"
 #include "engine/data/GdalSupport.h"
 #include "engine/data/KvgFeature.h"
+#include "engine/data/OgrLayerCreation.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComError.h"
@@ -129,8 +130,6 @@ bool KvgFeatureClass::create(const std::string& path, IFields* fields, int32_t c
     if (!(shapeCode == 1 || shapeCode == 5 || shapeCode == 7 || shapeCode == 11 || shapeCode == 15 || shapeCode == 17))
         return false;
     if (fileExtension(path) != ".kvg") return false;
-    GDALDriver* drv = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
-    if (!drv) return false;
     std::error_code ec;
     const std::string dbfPath = replaceExt(path, ".dbf");
     for (const char* ext : {".dbf", ".cpg", ".prj"}) fs::remove(replaceExt(path, ext), ec);
@@ -140,40 +139,27 @@ bool KvgFeatureClass::create(const std::string& path, IFields* fields, int32_t c
     } catch (const KvgError&) {
         return false;
     }
-    GDALDataset* ds = drv->Create(dbfPath.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    GdalDatasetPtr ds = createVectorDataset("ESRI Shapefile", dbfPath);
     if (!ds) return false;
     if (codePage < 0) codePage = systemAnsiCodePage();
     CPLStringList opts;
     const std::string enc = encodingForCodePage(codePage);
     if (!enc.empty()) opts.SetNameValue("ENCODING", enc.c_str());
-    OGRLayer* layer = ds->CreateLayer(fs::path(path).stem().string().c_str(), nullptr, wkbNone, opts.List());
-    if (!layer) {
-        GDALClose(ds);
+    OGRLayer* layer = nullptr;
+    try {
+        layer = createOgrLayer(*ds, fs::path(path).stem().string(), wkbNone, nullptr, fields, opts.List(),
+                               IKvgFeatureClass::iid);
+        // The dBase driver wants at least one field; keep the record number.
+        if (layer->GetLayerDefn()->GetFieldCount() == 0) {
+            OGRFieldDefn id("ID", OFTInteger);
+            if (layer->CreateField(&id) != OGRERR_NONE) return false;
+        }
+    } catch (const ComError&) {
         return false;
     }
-    const int32_t n = fields ? fields->count() : 0;
-    for (int32_t i = 0; i < n; ++i) {
-        OGRFieldDefn fd("", OFTString);
-        if (!ogrFieldFromEngine(fields->field(i).get(), fd)) continue;
-        if (layer->CreateField(&fd, TRUE) != OGRERR_NONE) {
-            GDALClose(ds);
-            return false;
-        }
-    }
-    // The dBase driver wants at least one field; keep the record number.
-    if (layer->GetLayerDefn()->GetFieldCount() == 0) {
-        OGRFieldDefn id("ID", OFTInteger);
-        if (layer->CreateField(&id) != OGRERR_NONE) {
-            GDALClose(ds);
-            return false;
-        }
-    }
-    if (sr && !writeTextFile(replaceExt(path, ".prj"), sr->esriWkt())) {
-        GDALClose(ds);
-        return false;
-    }
+    if (sr && !writeTextFile(replaceExt(path, ".prj"), sr->esriWkt())) return false;
     auto attrs = kv::com::make<OgrFeatureClass>();
-    attrs->adopt(ds, layer, dbfPath, true);
+    attrs->adopt(std::move(ds), layer, dbfPath, true);
     attributes_ = attrs;
     writer_ = std::move(writer);
     reader_.reset();

@@ -9,6 +9,7 @@
 #include "engine/data/GdalSupport.h"
 #include "engine/data/OgrCursor.h"
 #include "engine/data/OgrFeature.h"
+#include "engine/data/OgrLayerCreation.h"
 #include "engine/data/ShapefileCheck.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/OgrGeometry.h"
@@ -20,11 +21,6 @@ namespace kv::engine {
 using kv::com::ComError;
 using kv::com::ComPtr;
 namespace fs = std::filesystem;
-
-OgrSource::~OgrSource()
-{
-    if (dataset) GDALClose(dataset);
-}
 
 OgrFeatureClass::~OgrFeatureClass() = default;
 
@@ -56,24 +52,19 @@ void OgrFeatureClass::openPath(const std::string& path, const std::string& layer
         const std::string problem = checkDbfFile(path);
         if (!problem.empty()) throw ComError(STG_E_DOCFILECORRUPT, ITable::iid, problem);
     }
-    CPLErrorReset();
-    const char* const options[] = {nullptr};
-    auto* ds = static_cast<GDALDataset*>(
-        GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, options, nullptr));
+    GdalDatasetPtr ds = openGdalDataset(path, GDAL_OF_VECTOR | GDAL_OF_READONLY);
     if (!ds) throw ComError(STG_E_FILENOTFOUND, IFeatureClass::iid, lastGdalError("Cannot open " + path));
     OGRLayer* layer = layerName.empty() ? ds->GetLayer(0) : ds->GetLayerByName(layerName.c_str());
-    if (!layer) {
-        GDALClose(ds);
+    if (!layer)
         throw ComError(E_INVALIDARG, IFeatureClass::iid,
                        layerName.empty() ? path + " holds no layer" : "No layer named " + layerName + " in " + path);
-    }
-    adopt(ds, layer, path, false);
+    adopt(std::move(ds), layer, path, false);
 }
 
-void OgrFeatureClass::adopt(GDALDataset* dataset, OGRLayer* layer, const std::string& path, bool update)
+void OgrFeatureClass::adopt(GdalDatasetPtr dataset, OGRLayer* layer, const std::string& path, bool update)
 {
     auto src = std::make_shared<OgrSource>();
-    src->dataset = dataset;
+    src->dataset = std::move(dataset);
     src->layer = layer;
     src->update = update;
     source_ = src;
@@ -233,16 +224,11 @@ void OgrFeatureClass::ensureWritable()
 {
     requireOpen(IFeatureClassEdit::iid);
     if (source_->update) return;
-    CPLErrorReset();
-    auto* ds = static_cast<GDALDataset*>(
-        GDALOpenEx(path_.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr));
+    GdalDatasetPtr ds = openGdalDataset(path_, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
     OGRLayer* layer = ds ? ds->GetLayerByName(layerName_.c_str()) : nullptr;
-    if (!layer) {
-        if (ds) GDALClose(ds);
-        throw ComError(E_ACCESSDENIED, IFeatureClassEdit::iid, lastGdalError(path_ + " cannot be written"));
-    }
+    if (!layer) throw ComError(E_ACCESSDENIED, IFeatureClassEdit::iid, lastGdalError(path_ + " cannot be written"));
     const ComPtr<FieldsEdit> keepFields = fields_;
-    adopt(ds, layer, path_, true);
+    adopt(std::move(ds), layer, path_, true);
     fields_ = keepFields;
 }
 
@@ -352,40 +338,25 @@ bool OgrFeatureClass::create(const std::string& path, IFields* fields, int32_t c
     ensureGdal();
     const OGRwkbGeometryType gtype = shapefileGeometryType(shapeCode);
     if (gtype == wkbUnknown || fileExtension(path) != ".shp") return false;
-    GDALDriver* drv = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
-    if (!drv) return false;
     std::error_code ec;
     if (fs::exists(path, ec)) {
-        if (drv->Delete(path.c_str()) != CE_None) return false;
+        GDALDriver* drv = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+        if (!drv || drv->Delete(path.c_str()) != CE_None) return false;
     }
-    GDALDataset* ds = drv->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    GdalDatasetPtr ds = createVectorDataset("ESRI Shapefile", path);
     if (!ds) return false;
     if (codePage < 0) codePage = systemAnsiCodePage();
     const std::string enc = encodingForCodePage(codePage);
     CPLStringList opts;
     if (!enc.empty()) opts.SetNameValue("ENCODING", enc.c_str());
-    OGRSpatialReference* srs = nullptr;
-    if (sr) {
-        if (const OGRSpatialReference* o = kv::engine::ogrSpatialReference(sr)) srs = o->Clone();
-    }
-    const std::string base = fs::path(path).stem().string();
-    OGRLayer* layer = ds->CreateLayer(base.c_str(), srs, gtype, opts.List());
-    if (srs) srs->Release();
-    if (!layer) {
-        GDALClose(ds);
+    OGRLayer* layer = nullptr;
+    try {
+        layer = createOgrLayer(*ds, fs::path(path).stem().string(), gtype, sr, fields, opts.List(),
+                               IShapefileFeatureClass::iid);
+    } catch (const ComError&) {
         return false;
     }
-    const int32_t n = fields ? fields->count() : 0;
-    for (int32_t i = 0; i < n; ++i) {
-        auto f = fields->field(i);
-        OGRFieldDefn fd("", OFTString);
-        if (!ogrFieldFromEngine(f.get(), fd)) continue;
-        if (layer->CreateField(&fd, TRUE) != OGRERR_NONE) {
-            GDALClose(ds);
-            return false;
-        }
-    }
-    adopt(ds, layer, path, true);
+    adopt(std::move(ds), layer, path, true);
     shapefileRole_ = true;
     createdCodePage_ = codePage;
     createdShapeCode_ = shapeCode;

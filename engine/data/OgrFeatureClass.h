@@ -6,12 +6,12 @@
 #include <string>
 
 #include "engine/data/Fields.h"
+#include "engine/data/GdalSupport.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IOutputClasses.h"
 #include "engine/data/ITableSource.h"
 #include "platform/com/ComObject.h"
 
-class GDALDataset;
 class OGRLayer;
 class OGRFeature;
 class OGRSpatialReference;
@@ -25,11 +25,10 @@ class OgrCursor;
 // The open dataset and layer shared by a class and its cursors. Only one cursor
 // reads the layer at a time; the one that finds another reader re-positions.
 struct OgrSource {
-    GDALDataset* dataset = nullptr;
+    GdalDatasetPtr dataset;
     OGRLayer* layer = nullptr;
     bool update = false;
     const void* activeReader = nullptr;
-    ~OgrSource();
 };
 
 class OgrFeatureClass
@@ -48,8 +47,8 @@ public:
     // Opens layer `layerName` (empty = the first) of the file or folder at path.
     // Throws ComError with a clear text when the data cannot be read.
     void openPath(const std::string& path, const std::string& layerName = {});
-    // Takes over an already open dataset (owned from now on).
-    void adopt(GDALDataset* dataset, OGRLayer* layer, const std::string& path, bool update);
+    // Takes over an open dataset and one of its layers.
+    void adopt(GdalDatasetPtr dataset, OGRLayer* layer, const std::string& path, bool update);
 
     // IFeatureClass
     kv::com::ComPtr<IFeatureCursor> search(IFeatureFilter* filter) override;

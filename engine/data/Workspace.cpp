@@ -8,6 +8,7 @@
 #include "engine/data/GdalSupport.h"
 #include "engine/data/KvgFeatureClass.h"
 #include "engine/data/OgrFeatureClass.h"
+#include "engine/data/OgrLayerCreation.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComError.h"
 
@@ -19,16 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-GDALDataset* openDataset(const std::string& path, bool update)
+GdalDatasetPtr openDataset(const std::string& path, bool update)
 {
-    ensureGdal();
-    CPLErrorReset();
-    GDALDataset* ds = static_cast<GDALDataset*>(GDALOpenEx(
-        path.c_str(), GDAL_OF_VECTOR | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY), nullptr, nullptr, nullptr));
+    GdalDatasetPtr ds = openGdalDataset(path, GDAL_OF_VECTOR | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY));
     // A database without any class yet opens only for writing.
-    if (!ds && !update)
-        ds = static_cast<GDALDataset*>(
-            GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr));
+    if (!ds && !update) ds = openGdalDataset(path, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
     return ds;
 }
 
@@ -60,9 +56,7 @@ DBWorkspace::DBWorkspace(const std::string& path) : path_(path)
     folder_ = fs::is_directory(path, ec) && fileExtension(path) != ".gdb";
     if (folder_) return;
     if (!fs::exists(path, ec)) throw ComError(STG_E_FILENOTFOUND, IDBWorkspace::iid, path + " does not exist");
-    GDALDataset* ds = openDataset(path, false);
-    if (!ds) throw ComError(E_FAIL, IDBWorkspace::iid, lastGdalError(path + " is not a workspace"));
-    GDALClose(ds);
+    if (!openDataset(path, false)) throw ComError(E_FAIL, IDBWorkspace::iid, lastGdalError(path + " is not a workspace"));
 }
 
 DBWorkspace::~DBWorkspace() = default;
@@ -90,10 +84,9 @@ std::vector<std::string> DBWorkspace::names()
         std::sort(out.begin(), out.end());
         return out;
     }
-    GDALDataset* ds = openDataset(path_, false);
+    GdalDatasetPtr ds = openDataset(path_, false);
     if (!ds) throw ComError(E_FAIL, IDBWorkspace::iid, lastGdalError("Cannot open " + path_));
     for (int i = 0; i < ds->GetLayerCount(); ++i) out.emplace_back(ds->GetLayer(i)->GetName());
-    GDALClose(ds);
     return out;
 }
 
@@ -106,15 +99,11 @@ ComPtr<IUnknown> DBWorkspace::openClass(const std::string& name)
             if (!fs::exists(p, ec)) return {};
             return openFeatureClass(p.string()).query<IUnknown>();
         }
-        GDALDataset* ds = openDataset(path_, false);
-        if (!ds) return {};
-        OGRLayer* layer = ds->GetLayerByName(name.c_str());
-        if (!layer) {
-            GDALClose(ds);
-            return {};
-        }
+        GdalDatasetPtr ds = openDataset(path_, false);
+        OGRLayer* layer = ds ? ds->GetLayerByName(name.c_str()) : nullptr;
+        if (!layer) return {};
         auto c = kv::com::make<OgrFeatureClass>();
-        c->adopt(ds, layer, path_, false);
+        c->adopt(std::move(ds), layer, path_, false);
         return c.query<IUnknown>();
     } catch (const ComError&) {
         return {};
@@ -159,30 +148,13 @@ ComPtr<IUnknown> DBWorkspace::createClassWithReference(const std::string& name, 
         if (!c->create(fileExtension(p).empty() ? p + ".kvg" : p, fields, 0, code, sr)) return {};
         return c.query<IUnknown>();
     }
-    GDALDataset* ds = openDataset(path_, true);
+    GdalDatasetPtr ds = openDataset(path_, true);
     if (!ds) throw ComError(E_ACCESSDENIED, IDBWorkspace4::iid, lastGdalError(path_ + " cannot be written"));
     CPLStringList opts;
-    if (!geometryField.empty() && kind != 0) opts.SetNameValue("GEOMETRY_NAME", geometryField.c_str());
-    OGRSpatialReference* srs = nullptr;
-    if (sr)
-        if (const OGRSpatialReference* o = ogrSpatialReference(sr)) srs = o->Clone();
-    OGRLayer* layer = ds->CreateLayer(name.c_str(), srs, ogrTypeForKind(kind), opts.List());
-    if (srs) srs->Release();
-    if (!layer) {
-        const std::string msg = lastGdalError("Cannot create " + name + " in " + path_);
-        GDALClose(ds);
-        throw ComError(E_FAIL, IDBWorkspace4::iid, msg);
-    }
-    const int32_t n = fields ? fields->count() : 0;
-    for (int32_t i = 0; i < n; ++i) {
-        OGRFieldDefn fd("", OFTString);
-        if (ogrFieldFromEngine(fields->field(i).get(), fd) && layer->CreateField(&fd, TRUE) != OGRERR_NONE) {
-            GDALClose(ds);
-            throw ComError(E_FAIL, IDBWorkspace4::iid, lastGdalError(std::string("Cannot create the field ") + fd.GetNameRef()));
-        }
-    }
+    if (!geometryField.empty() && kind != kGeometryNone) opts.SetNameValue("GEOMETRY_NAME", geometryField.c_str());
+    OGRLayer* layer = createOgrLayer(*ds, name, ogrTypeForKind(kind), sr, fields, opts.List(), IDBWorkspace4::iid);
     auto c = kv::com::make<OgrFeatureClass>();
-    c->adopt(ds, layer, path_, true);
+    c->adopt(std::move(ds), layer, path_, true);
     return c.query<IUnknown>();
 }
 
@@ -199,16 +171,13 @@ void DBWorkspace::deleteTable(const std::string& name)
         }
         return;
     }
-    GDALDataset* ds = openDataset(path_, true);
+    GdalDatasetPtr ds = openDataset(path_, true);
     if (!ds) throw ComError(E_ACCESSDENIED, IDBWorkspace::iid, lastGdalError(path_ + " cannot be written"));
     for (int i = 0; i < ds->GetLayerCount(); ++i)
         if (strcasecmp(ds->GetLayer(i)->GetName(), name.c_str()) == 0) {
-            const OGRErr err = ds->DeleteLayer(i);
-            GDALClose(ds);
-            if (err != OGRERR_NONE) throw ComError(E_FAIL, IDBWorkspace::iid, "Cannot delete " + name);
+            if (ds->DeleteLayer(i) != OGRERR_NONE) throw ComError(E_FAIL, IDBWorkspace::iid, "Cannot delete " + name);
             return;
         }
-    GDALClose(ds);
 }
 
 ComPtr<IFeatureClass> openFeatureClass(const std::string& path, const std::string& layerName)

@@ -231,7 +231,7 @@ TEST(OutputFeatureClass, PathRules)
     // Inside a database file with an empty name: the source's file name.
     const std::string gpkg = kv::test::scratchDir() + "/db.gpkg";
     ensureGdal();
-    GDALClose(GetGDALDriverManager()->GetDriverByName("GPKG")->Create(gpkg.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    ASSERT_TRUE(createVectorDataset("GPKG", gpkg));
     auto inDb = CreateOutputFeatureClass(false, source.get(), QString::fromStdString(gpkg) + "/", 3, nullptr,
                                          nullptr, 0, 0);
     ASSERT_TRUE(inDb);

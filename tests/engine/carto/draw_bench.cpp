@@ -41,7 +41,7 @@ std::string makeData(const char* name, bool polygons, int count)
     GDALAllRegister();
     const std::string path = dataDir()->filePath(name).toStdString();
     GDALDriver* drv = GetGDALDriverManager()->GetDriverByName("GPKG");
-    GDALDataset* ds = drv->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    GDALDatasetUniquePtr ds(drv->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
     OGRLayer* layer = ds->CreateLayer("data", nullptr, polygons ? wkbPolygon : wkbPoint, nullptr);
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> ux(0, 1000), uy(0, 562.5);
@@ -65,7 +65,6 @@ std::string makeData(const char* name, bool polygons, int count)
         if (layer->CreateFeature(&f) != OGRERR_NONE) std::abort();
     }
     ds->CommitTransaction();
-    GDALClose(ds);
     return path;
 }
 
@@ -83,7 +82,7 @@ const std::string& pointsPath()
 // The plain loop: read every feature in view with OGR and draw it.
 void plainLoop(benchmark::State& state, const std::string& path, bool polygons, const WKSEnvelope& view)
 {
-    GDALDataset* ds = GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR);
+    GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
     OGRLayer* layer = ds->GetLayer(0);
     QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
     const double sx = W / (view.maxx - view.minx), sy = H / (view.maxy - view.miny);
@@ -112,7 +111,6 @@ void plainLoop(benchmark::State& state, const std::string& path, bool polygons, 
             OGRFeature::DestroyFeature(f);
         }
     }
-    GDALClose(ds);
 }
 
 void engineDraw(benchmark::State& state, const std::string& path, bool polygons, const WKSEnvelope& view)

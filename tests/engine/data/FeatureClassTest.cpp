@@ -24,7 +24,7 @@ namespace {
 std::set<int64_t> gdalIds(const std::string& path, const char* layerName, const char* where,
                           const OGRGeometry* intersecting = nullptr)
 {
-    auto* ds = static_cast<GDALDataset*>(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr));
+    GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
     OGRLayer* l = layerName ? ds->GetLayerByName(layerName) : ds->GetLayer(0);
     if (where) {
         EXPECT_EQ(l->SetAttributeFilter(where), OGRERR_NONE);
@@ -35,7 +35,6 @@ std::set<int64_t> gdalIds(const std::string& path, const char* layerName, const 
             ids.insert(f->GetFID());
         OGRFeature::DestroyFeature(f);
     }
-    GDALClose(ds);
     return ids;
 }
 

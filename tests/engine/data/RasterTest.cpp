@@ -40,10 +40,9 @@ TEST(Raster, PyramidsWithProgressAndCancel)
     const std::string copy = kv::test::scratchDir() + "/plain.tif";
     {
         ensureGdal();
-        GDALDataset* ds = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(copy.c_str(), 2048, 2048, 1,
-                                                                                   GDT_Byte, nullptr);
+        GDALDatasetUniquePtr ds(
+            GetGDALDriverManager()->GetDriverByName("GTiff")->Create(copy.c_str(), 2048, 2048, 1, GDT_Byte, nullptr));
         ASSERT_TRUE(ds);
-        GDALClose(ds);
     }
     {
         auto r = kv::com::make<RasterDataset>(copy);

@@ -249,7 +249,7 @@ TEST(Workspace, ListsAndCreatesClasses)
     // A new GeoPackage class with a spatial reference.
     const std::string gpkg = kv::test::scratchDir() + "/out.gpkg";
     auto drv = GetGDALDriverManager()->GetDriverByName("GPKG");
-    GDALClose(drv->Create(gpkg.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    ASSERT_TRUE(GDALDatasetUniquePtr(drv->Create(gpkg.c_str(), 0, 0, 0, GDT_Unknown, nullptr)));
     auto ws4 = factory->openWorkspace(gpkg).query<IDBWorkspace4>();
     ASSERT_TRUE(ws4);
     auto created = ws4->createClassWithReference("result", "GEOMETRY", kGeometryPolygon, sampleFields().get(),

@@ -33,7 +33,7 @@ struct Data {
     static void make(const std::string& path, int n, bool polygons)
     {
         GDALDriver* drv = GetGDALDriverManager()->GetDriverByName("GPKG");
-        GDALDataset* ds = drv->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        GDALDatasetUniquePtr ds(drv->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
         OGRLayer* layer = ds->CreateLayer("data", nullptr, polygons ? wkbPolygon : wkbPoint, nullptr);
         OGRFieldDefn code("CODE", OFTInteger), name("NAME", OFTString);
         if (layer->CreateField(&code) != OGRERR_NONE) std::abort();
@@ -61,7 +61,6 @@ struct Data {
             if (layer->CreateFeature(&f) != OGRERR_NONE) std::abort();
         }
         if (layer->CommitTransaction() != OGRERR_NONE) std::abort();
-        GDALClose(ds);
     }
 };
 
@@ -75,7 +74,7 @@ void gdalLoop(benchmark::State& state, const std::string& path, const char* wher
 {
     int64_t n = 0;
     for (auto _ : state) {
-        auto* ds = static_cast<GDALDataset*>(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr));
+        GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
         OGRLayer* layer = ds->GetLayer(0);
         if (where) (void)layer->SetAttributeFilter(where);
         OGRLayerH h = OGRLayer::ToHandle(layer);
@@ -85,7 +84,6 @@ void gdalLoop(benchmark::State& state, const std::string& path, const char* wher
             OGR_F_Destroy(f);
             ++n;
         }
-        GDALClose(ds);
     }
     state.counters["features/s"] = benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate);
 }
