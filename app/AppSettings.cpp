@@ -2,7 +2,6 @@
 // written back when the frame saves its workspace state.
 #include <QFile>
 #include <QLocale>
-#include <cstdlib>
 
 #include "app/AppStrings.h"
 #include "app/BarRegistryKeys.h"
@@ -11,6 +10,7 @@
 #include "common/text/UserSecret.h"
 #include "common/xml/XmlConvert.h"
 #include "common/xml/XmlDocument.h"
+#include "platform/com/NumberChars.h"
 #include "platform/registry/RegistryKey.h"
 
 using kv::registry::HKEY_CURRENT_USER;
@@ -91,7 +91,8 @@ void CKestrava3App::LoadCustomSettings()
     showsnaptip = r.integer("showsnaptip", 1);
     snaptoediting = r.integer("snaptoediting", 0);
     snapunit = r.integer("snapunit", 0);
-    snaptolerance = std::atof(r.text("snaptolerance", QStringLiteral("7")).toLatin1().constData());
+    // The leading number of the text, point as decimal sign; 0 for text that is not one.
+    snaptolerance = kv::com::leadingDoubleFromChars(r.text("snaptolerance", QStringLiteral("7")).toStdString());
     language = uint16_t(r.integer("language", DefaultLanguageId()) & 0xFFFF);
     tablesysfont = r.integer("tablesysfont", 1);
     tablefont = r.text("tablefont", kv::app::LoadAppString(34143));

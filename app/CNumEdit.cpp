@@ -1,9 +1,9 @@
 #include "app/CNumEdit.h"
 
 #include <QKeyEvent>
-#include <cstdlib>
 
 #include "common/values/NumberText.h"
+#include "platform/com/NumberChars.h"
 
 void CNumEdit::keyPressEvent(QKeyEvent* e)
 {
@@ -29,5 +29,5 @@ void SetNumEditValue(QLineEdit* edit, double value)
 
 double GetNumEditValue(const QLineEdit* edit)
 {
-    return std::atof(edit->text().toLatin1().constData());
+    return kv::com::leadingDoubleFromChars(edit->text().toStdString());
 }

@@ -14,5 +14,6 @@ protected:
 
 // "%f" without trailing zeros or a trailing point.
 void SetNumEditValue(QLineEdit* edit, double value);
-// The text as a number; 0 for text that is not one.
+// The leading number of the text with a point as decimal sign, whatever the
+// user's locale (the filter lets only a point in); 0 for text that is not one.
 double GetNumEditValue(const QLineEdit* edit);

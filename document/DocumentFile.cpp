@@ -17,6 +17,7 @@
 #include "document/DocumentServices.h"
 #include "engine/geometry/GeometryClassIds.h"
 #include "platform/com/Activation.h"
+#include "platform/com/NumberChars.h"
 #include "platform/framework/UiSeam.h"
 #include "platform/storage/Archive.h"
 #include "platform/storage/ArchiveError.h"
@@ -39,7 +40,8 @@ QString childText(XmlNode parent, const char* name)
     return QString::fromStdString(GetXmlNodeTextString(parent.child(name)));
 }
 
-double docVersion(XmlNode doc) { return std::atof(GetXmlAttributeText(doc, "version").c_str()); }
+// The leading number of the version attribute ("3.2"), 0 when there is none.
+double docVersion(XmlNode doc) { return kv::com::leadingDoubleFromChars(GetXmlAttributeText(doc, "version")); }
 
 // Layer data paths stored relative to the document are made absolute before
 // the layers open them, so a document and its data can move together.

@@ -3,11 +3,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+#include <cstdlib>
 
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/NumberText.h"
 #include "common/values/Rounding.h"
 #include "document/CKestrava3View.h"
+#include "platform/com/NumberChars.h"
 
 QString FormatScaleText(double denominator, bool separators)
 {
@@ -18,14 +23,47 @@ QString FormatScaleText(double denominator, bool separators)
     return QStringLiteral("1:") + text;
 }
 
+namespace {
+
+// The number part of a scale text: every blank (a locale may group digits
+// with a no-break space) and a leading "1:" removed.
+QString scaleNumber(const QString& text)
+{
+    QString t;
+    t.reserve(text.size());
+    for (QChar c : text)
+        if (!c.isSpace()) t += c;
+    if (t.startsWith(QLatin1String("1:"))) t.remove(0, 2);
+    return t;
+}
+
+// Whether the text is a number in the form the scale boxes write: digits with
+// "," between groups of three, an optional point and decimals ("25,000",
+// "2,500.5", "2500.5").
+bool isWrittenForm(const QString& t, bool whole)
+{
+    static const QRegularExpression number(QStringLiteral("^([0-9]{1,3}(,[0-9]{3})+|[0-9]+)(\\.[0-9]*)?$"));
+    static const QRegularExpression integer(QStringLiteral("^([0-9]{1,3}(,[0-9]{3})+|[0-9]+)$"));
+    return (whole ? integer : number).match(t).hasMatch();
+}
+
+QByteArray withoutCommas(QString t) { return t.remove(QLatin1Char(',')).toLatin1(); }
+
+}  // namespace
+
+// The written form comes first: the boxes show it, so a shown text reads back
+// unchanged ("1:25,000" is 25000 in every locale). A text that is not in that
+// form is read in the user's locale ("2500,5" and "2.500,5" under a German
+// one). Anything else is read as the C library would after dropping commas:
+// the leading number, 0 when there is none.
 double ParseScaleText(const QString& text)
 {
-    QString t = text;
-    t.remove(QLatin1Char(' '));
-    t.remove(QLatin1Char(','));
-    if (t.startsWith(QLatin1String("1:"))) t.remove(0, 2);
-    const QByteArray bytes = t.toLatin1();
-    return std::strtod(bytes.constData(), nullptr);
+    const QString t = scaleNumber(text);
+    if (isWrittenForm(t, false)) return kv::com::leadingDoubleFromChars(withoutCommas(t).toStdString());
+    bool ok = false;
+    const double local = QLocale().toDouble(t, &ok);
+    if (ok && std::isfinite(local)) return local;
+    return kv::com::leadingDoubleFromChars(withoutCommas(t).toStdString());
 }
 
 QString ScaleBoxText(double ratio, bool separators)
@@ -39,11 +77,16 @@ QString ScaleBoxText(double ratio, bool separators)
 
 int64_t ParseScaleBoxText(const QString& text)
 {
-    QString t = text;
-    t.remove(QLatin1Char(' '));
-    t.remove(QLatin1Char(','));
-    if (t.startsWith(QLatin1String("1:"))) t.remove(0, 2);
-    const QByteArray bytes = t.toLatin1();
+    const QString t = scaleNumber(text);
+    if (!isWrittenForm(t, true)) {
+        const QLocale locale;
+        bool ok = false;
+        const qlonglong whole = locale.toLongLong(t, &ok);
+        if (ok) return whole;
+        const double local = locale.toDouble(t, &ok);
+        if (ok && std::fabs(local) < 9.0e18) return static_cast<int64_t>(local);
+    }
+    const QByteArray bytes = withoutCommas(t);
     return std::strtoll(bytes.constData(), nullptr, 10);
 }
 

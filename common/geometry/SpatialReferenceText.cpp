@@ -1,15 +1,13 @@
 #include "common/geometry/SpatialReferenceText.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComError.h"
+#include "platform/com/NumberChars.h"
 #include "platform/com/Variant.h"
 
 namespace {
@@ -48,12 +46,8 @@ kv::com::ComPtr<IGeographicCoordinateSystem> copySystem(IGeographicCoordinateSys
     return factory->createFromWKT(gcs->wkt()).query<IGeographicCoordinateSystem>();
 }
 
-// strtod in the C locale, whatever the program's locale.
-double readNumber(const char* p, char** end)
-{
-    static locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
-    return strtod_l(p, end, c);
-}
+// "%f": six decimals with a point, whatever the program's locale.
+std::string fixed6(double value) { return kv::com::doubleToChars(value, std::chars_format::fixed, 6); }
 
 }  // namespace
 
@@ -79,8 +73,8 @@ std::string DescribeSpatialReference(ISpatialReferenceInfo* sr)
             }
             auto unit = projection->unit();
             auto linear = pcs->linearUnit();
-            out += format("Linear Unit: %s (%f)", unit ? unit->name().c_str() : "",
-                          linear ? linear->metersPerUnit() : 0.0) +
+            out += format("Linear Unit: %s (%s)", unit ? unit->name().c_str() : "",
+                          fixed6(linear ? linear->metersPerUnit() : 0.0).c_str()) +
                    "\r\n\r\n";
         }
     }
@@ -91,15 +85,16 @@ std::string DescribeSpatialReference(ISpatialReferenceInfo* sr)
             out += format("Datum: %s", datum->name().c_str()) + "\r\n";
             if (auto e = datum->ellipsoid()) {
                 out += format(" Spheroid: %s", e->name().c_str()) + "\r\n";
-                out += format("  Semimajor Axis: %f", e->semiMajorAxis()) + "\r\n";
-                out += format("  Semiminor Axis: %f", e->semiMinorAxis()) + "\r\n";
-                out += format("  Inverse Flattening: %f", e->inverseFlattening()) + "\r\n";
+                out += "  Semimajor Axis: " + fixed6(e->semiMajorAxis()) + "\r\n";
+                out += "  Semiminor Axis: " + fixed6(e->semiMinorAxis()) + "\r\n";
+                out += "  Inverse Flattening: " + fixed6(e->inverseFlattening()) + "\r\n";
             }
         }
         if (auto pm = gcs->primeMeridian())
-            out += format("Prime Meridian: %s (%f)", pm->name().c_str(), pm->longitude()) + "\r\n";
+            out += format("Prime Meridian: %s (%s)", pm->name().c_str(), fixed6(pm->longitude()).c_str()) + "\r\n";
         if (auto unit = gcs->angularUnit())
-            out += format("Angular Unit: %s (%f)", unit->name().c_str(), unit->radiansPerUnit()) + "\r\n";
+            out += format("Angular Unit: %s (%s)", unit->name().c_str(), fixed6(unit->radiansPerUnit()).c_str()) +
+                   "\r\n";
     }
     return out;
 }
@@ -132,11 +127,11 @@ std::string FormatDatumTransformation(IGeographicTransform* transformation)
     if (!list) return {};
     double v[7];
     for (int i = 0; i < 7; ++i) v[i] = list->parameter(i)->value();
-    // %g follows LC_NUMERIC: write in the C locale so the stored text always uses a point.
-    static locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
-    locale_t previous = uselocale(c);
-    std::string s = format("%.16g,%.16g,%.16g,%.16g,%.16g,%.16g,%.16g", v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
-    uselocale(previous);
+    std::string s;
+    for (int i = 0; i < 7; ++i) {
+        if (i) s += ',';
+        s += kv::com::doubleToChars(v[i], std::chars_format::general, 16);
+    }
     return s;
 }
 
@@ -144,15 +139,15 @@ kv::com::ComPtr<IGeographicTransform> ParseDatumTransformation(const std::string
 {
     if (text.empty()) return nullptr;
     double values[7];
-    const char* p = text.c_str();
+    std::string_view rest = text;
     for (int i = 0; i < 7; ++i) {
-        char* end = nullptr;
-        values[i] = readNumber(p, &end);
-        if (end == p || !std::isfinite(values[i])) return nullptr;
-        p = end;
+        size_t used = 0;
+        values[i] = kv::com::leadingDoubleFromChars(rest, &used);
+        if (used == 0) return nullptr;
+        rest.remove_prefix(used);
         if (i < 6) {
-            if (*p != ',') return nullptr;
-            ++p;
+            if (rest.empty() || rest.front() != ',') return nullptr;
+            rest.remove_prefix(1);
         }
     }
     auto t = kv::engine::makeGeographicTransform();

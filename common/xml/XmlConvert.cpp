@@ -1,12 +1,11 @@
 #include "common/xml/XmlConvert.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <limits>
 
 #include "platform/com/ComError.h"
 #include "platform/com/Guid.h"
+#include "platform/com/NumberChars.h"
 
 namespace {
 
@@ -89,14 +88,7 @@ int32_t TextToInt(std::string_view text, int32_t defaultValue)
 
 double TextToDouble(std::string_view text, double defaultValue)
 {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return defaultValue;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return defaultValue;
-    return value;
+    return kv::com::doubleFromChars(text).value_or(defaultValue);
 }
 
 bool TextToBool(std::string_view text, bool defaultValue)
@@ -145,10 +137,7 @@ std::string IntToText(int32_t value, int base)
 
 std::string DoubleToText(double value)
 {
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (ec != std::errc()) return "0";
-    return std::string(buffer, end);
+    return kv::com::doubleToChars(value);
 }
 
 std::string BoolToText(bool value)

@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "engine/carto/ISymbol.h"
+#include "engine/geometry/GeometryXml.h"
 #include "engine/persist/ClassText.h"
 #include "platform/com/ComError.h"
+#include "platform/com/NumberChars.h"
 
 namespace kv::engine::cartoxml {
 
@@ -26,11 +28,9 @@ double readDouble(pugi::xml_node e, const char* name, double fallback)
     pugi::xml_attribute a = e.attribute(name);
     if (!a) return fallback;
     const char* t = a.value();
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(t, &end);
-    if (end == t || *end != '\0' || !std::isfinite(v)) fail(where(e, name, t) + " (a number is needed)");
-    return v;
+    const std::optional<double> v = kv::com::doubleFromChars(t);
+    if (!v) fail(where(e, name, t) + " (a number is needed)");
+    return *v;
 }
 
 int32_t readInt(pugi::xml_node e, const char* name, int32_t fallback)
@@ -78,9 +78,7 @@ std::string readText(pugi::xml_node e, const char* name, const std::string& fall
 
 void writeDouble(pugi::xml_node e, const char* name, double v)
 {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    e.append_attribute(name) = buf;
+    geometryxml::writeDouble(e, name, v);
 }
 
 void writeColor(pugi::xml_node e, const char* name, uint32_t c)

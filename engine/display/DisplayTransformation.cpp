@@ -1,13 +1,14 @@
 #include "engine/display/DisplayTransformation.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "engine/display/DisplayClassIds.h"
 #include "engine/geometry/Geometries.h"
+#include "engine/geometry/GeometryXml.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComError.h"
+#include "platform/com/NumberChars.h"
 
 namespace kv::engine {
 
@@ -22,13 +23,12 @@ double attrDouble(pugi::xml_node n, const char* name, double fallback)
     pugi::xml_attribute a = n.attribute(name);
     if (!a) return fallback;
     const char* text = a.value();
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(v))
+    const std::optional<double> v = kv::com::doubleFromChars(text);
+    if (!v)
         throw kv::com::ComError(E_INVALIDARG, IPersistXML::iid,
                                 std::string("Display transformation: attribute '") + name + "' is not a number: '" +
                                     text + "'");
-    return v;
+    return *v;
 }
 }  // namespace
 
@@ -228,11 +228,7 @@ HRESULT DisplayTransformation::GetClassID(CLSID* out)
 void DisplayTransformation::Save(pugi::xml_node e)
 {
     e.append_attribute("version") = "1.0.0.0";
-    auto setD = [&](const char* n, double v) {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.17g", v);
-        e.append_attribute(n) = buf;
-    };
+    auto setD = [&](const char* n, double v) { geometryxml::writeDouble(e, n, v); };
     e.append_attribute("left") = frame_.left();
     e.append_attribute("top") = frame_.top();
     e.append_attribute("width") = frame_.width();

@@ -1,10 +1,10 @@
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "engine/elements/ElementBase.h"
 #include "engine/persist/ClassText.h"
+#include "platform/com/NumberChars.h"
 
 namespace kv::engine::elements {
 
@@ -12,11 +12,9 @@ std::string pointsToText(const double* xy, size_t n)
 {
     std::string s;
     s.reserve(n * 24);
-    char buf[32];
     for (size_t i = 0; i < 2 * n; ++i) {
         if (i) s += ' ';
-        std::snprintf(buf, sizeof buf, "%.17g", xy[i]);
-        s += buf;
+        s += kv::com::doubleToChars(xy[i]);
     }
     return s;
 }

@@ -1,21 +1,15 @@
 #include "engine/geometry/GeometryXml.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
 #include "engine/geometry/SpatialReferences.h"
 #include "engine/persist/PersistXML.h"
 #include "platform/com/ComError.h"
+#include "platform/com/NumberChars.h"
 
 namespace kv::engine::geometryxml {
 
 void writeDouble(pugi::xml_node e, const char* name, double v)
 {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    e.append_attribute(name) = buf;
+    e.append_attribute(name) = kv::com::doubleToChars(v).c_str();
 }
 
 std::optional<double> readDouble(pugi::xml_node e, const char* name)
@@ -23,10 +17,9 @@ std::optional<double> readDouble(pugi::xml_node e, const char* name)
     pugi::xml_attribute a = e.attribute(name);
     if (!a) return std::nullopt;
     const char* text = a.value();
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || errno == ERANGE)
+    // Z and M may be stored as "nan" (no measure).
+    const std::optional<double> v = kv::com::doubleFromChars(text, /*acceptNonFinite=*/true);
+    if (!v)
         throw kv::com::ComError(E_INVALIDARG, IPersistXML::iid,
                                 "<" + std::string(e.name()) + ">: attribute '" + name + "' is not a number: '" + text +
                                     "'");

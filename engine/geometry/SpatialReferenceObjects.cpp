@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
 #include "engine/geometry/GeometryClassIds.h"
@@ -17,6 +16,7 @@
 #include "platform/com/Persist.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/NumberChars.h"
 
 namespace kv::engine {
 
@@ -58,10 +58,7 @@ public:
     double metersPerUnit() override { return metres_; }
     std::string wkt() override
     {
-        std::ostringstream s;
-        s.precision(17);
-        s << "UNIT[\"" << name_ << "\"," << metres_ << "]";
-        return s.str();
+        return "UNIT[\"" + name_ + "\"," + kv::com::doubleToChars(metres_, std::chars_format::general, 17) + "]";
     }
 
 private:
@@ -377,16 +374,16 @@ public:
         double p[7];
         for (int i = 0; i < 7; ++i) p[i] = list_->parameter(i)->value();
         constexpr double kArcSec = 180.0 / M_PI * 3600.0;
-        char text[1024];
-        std::snprintf(text, sizeof text,
-                      "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad "
-                      "+step +proj=cart +a=%.17g +b=%.17g "
-                      "+step +proj=helmert +x=%.17g +y=%.17g +z=%.17g +rx=%.17g +ry=%.17g +rz=%.17g +s=%.17g "
-                      "+convention=coordinate_frame "
-                      "+step +inv +proj=cart +a=%.17g +b=%.17g "
-                      "+step +proj=unitconvert +xy_in=rad +xy_out=deg",
-                      sa, sb, p[0], p[1], p[2], p[3] * kArcSec, p[4] * kArcSec, p[5] * kArcSec, p[6], ta, tb);
-        PJ* pj = proj_create(projContext(), text);
+        const auto num = [](double v) { return kv::com::doubleToChars(v); };
+        const std::string text = "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
+                                 " +step +proj=cart +a=" + num(sa) + " +b=" + num(sb) +
+                                 " +step +proj=helmert +x=" + num(p[0]) + " +y=" + num(p[1]) + " +z=" + num(p[2]) +
+                                 " +rx=" + num(p[3] * kArcSec) + " +ry=" + num(p[4] * kArcSec) +
+                                 " +rz=" + num(p[5] * kArcSec) + " +s=" + num(p[6]) +
+                                 " +convention=coordinate_frame"
+                                 " +step +inv +proj=cart +a=" + num(ta) + " +b=" + num(tb) +
+                                 " +step +proj=unitconvert +xy_in=rad +xy_out=deg";
+        PJ* pj = proj_create(projContext(), text.c_str());
         if (!pj) return false;
         thread_local std::vector<double> scratch;
         scratch.assign(lonLat, lonLat + 2 * size_t(count));

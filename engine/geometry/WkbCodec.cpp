@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/geometry/OgrGeometry.h"
+#include "platform/com/NumberChars.h"
 
 namespace kv::engine {
 
@@ -276,9 +277,7 @@ const char* typeName(GeometryType t)
 
 void putNumber(std::string& s, double v)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    s += buf;
+    s += kv::com::doubleToChars(v, std::chars_format::general, 15);
 }
 
 void putWktPath(std::string& s, const GeometryBuffer& g, uint32_t path)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/ConstantTables.h"
+#include "platform/com/NumberChars.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ TEST(ConstantTables, AngularUnitValuesDenoteTheirQuantities)
         ASSERT_TRUE(AngularUnitRow(r, &name, &value));
         EXPECT_EQ(std::wstring(name), rows[r].name) << r;
         EXPECT_EQ(std::wstring(value), rows[r].text) << r;
-        EXPECT_EQ(std::wcstod(value, nullptr), rows[r].denotes) << r;
+        const std::wstring text(value);
+        EXPECT_EQ(kv::com::doubleFromChars(std::string(text.begin(), text.end())), rows[r].denotes) << r;
     }
 }
 
