@@ -9,3 +9,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nu
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 600
+# The program switches to the user's locale: the same build runs again under
+# one whose decimal sign is a comma, so stored numbers must not follow it.
+locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' || { echo "test: the de_DE.UTF-8 locale is missing (scripts/setup.sh makes it)" >&2; exit 1; }
+LC_ALL=de_DE.UTF-8 ctest --output-on-failure -j"$(nproc)" --timeout 600

@@ -1,10 +1,13 @@
 // The main of every test program. The QApplication is made inside a test
 // environment, never before RUN_ALL_TESTS: test discovery runs the binary at
 // build time without a display. Settings and user files go to a fresh folder.
+// Like the program, the tests run in the locale of the environment (LC_ALL,
+// LANG): the test script runs them a second time under a decimal-comma locale.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <clocale>
 #include <cstdlib>
 #include <memory>
 
@@ -37,6 +40,7 @@ private:
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    std::setlocale(LC_ALL, "");
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new QtEnvironment);
     return RUN_ALL_TESTS();
