@@ -277,6 +277,8 @@ void CKestrava3App::syncMapViewSettings()
 
 bool CKestrava3App::OnFileNew()
 {
+    // The document in the frame is replaced: ask to save its changes first.
+    if (document_ && frame_ && !document_->SaveModified()) return false;
     if (!document_) {
         RegisterDocumentClasses();
         kv::com::useRegistryClassLookup();
@@ -303,7 +305,14 @@ bool CKestrava3App::OnFileNew()
                 if (!first) frame->OnMapView();
                 frame->ResetFrameForNewDocument(false);
             });
-            InstallDocumentCommands(*doc, frame_.get());
+            QObject::connect(doc, &CKestrava3Doc::frameClosing, frame_.get(),
+                             [this, frame = frame_.get()](kv::framework::FrameWnd* closing) {
+                                 if (closing != frame) return;
+                                 frame->closingFlag = true;
+                                 frame->HideToolWindows();
+                                 SaveFrameState(frame);
+                             });
+            InstallDocumentCommands(*doc);
             frame_->WireMapView();
         }
     }
@@ -320,6 +329,7 @@ bool CKestrava3App::OpenDocumentFile(const QString& path)
                                           kv::framework::MB_OK | kv::framework::MB_ICONERROR, mainWindow());
         return false;
     }
+    if (!document_->SaveModified()) return false;
     if (!document_->OnOpenDocument(path)) return false;
     if (frame_) frame_->OnDocumentLoaded();
     return true;

@@ -310,9 +310,9 @@ bool CMainFrame::CloseUnlessCancelled()
     CKestrava3App* app = CKestrava3App::theApp();
     if (app && !app->startupFinished) return false;
     if (beforeExit && beforeExit()) return false;
-    closingFlag = true;
-    if (app) app->SaveFrameState(this);
-    return true;
+    // The frame's own close step: the document asks to save its changes and,
+    // when it lets the frame close, has it store its state.
+    return FrameWnd::OnClose();
 }
 
 bool CMainFrame::OnClose()

@@ -268,6 +268,21 @@ bool CKestrava3Doc::OnSaveDocument(const QString& path)
     return true;
 }
 
+bool CKestrava3Doc::SaveModified()
+{
+    auto& s = documentServices();
+    if (s.saveEditsPrompt && !s.saveEditsPrompt(true)) return false;
+    if (s.editTables && s.editTables(2, true) < 0) return false;
+    return Document::SaveModified();
+}
+
+bool CKestrava3Doc::CanCloseFrame(kv::framework::FrameWnd* frame)
+{
+    if (!Document::CanCloseFrame(frame)) return false;
+    Q_EMIT frameClosing(frame);
+    return true;
+}
+
 void CKestrava3Doc::OnCloseDocument()
 {
     if (documentServices().fireEvent) documentServices().fireEvent("CloseDocument", nullptr, nullptr);

@@ -14,6 +14,7 @@
 #include "engine/carto/ISymbol.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/FrameWnd.h"
 
 class CKestrava3View;
 
@@ -30,8 +31,13 @@ public:
     void ResetDocument();
     bool OnNewDocument() override;
     bool OnOpenDocument(const QString& path) override;
-    bool OnSaveDocument(const QString& path);
+    bool OnSaveDocument(const QString& path) override;
     void OnCloseDocument();
+    // Pending edits and stand-alone table edits are asked about first, then
+    // the framework's save prompt decides.
+    bool SaveModified() override;
+    // The save prompt; once it allows closing, the frame is told to get ready.
+    bool CanCloseFrame(kv::framework::FrameWnd* frame) override;
     void DeleteContents() override;
     void RebuildTransformationCollection();
 
@@ -71,6 +77,9 @@ public:
     // Each reset for a new or opened document: the frame resets its bars and
     // tool windows (firstReset on the first reset of the program run).
     Q_SIGNAL void frameResetRequested(bool firstReset);
+    // The document allowed the frame to close: it marks itself closing, hides
+    // its tool windows and stores its workspace state.
+    Q_SIGNAL void frameClosing(kv::framework::FrameWnd* frame);
     // A problem met while reading that did not stop the load (shown once the
     // document is open).
     void noteLoadProblem(const QString& text) { loadProblems_ << text; }

@@ -84,6 +84,11 @@ CKestrava3View::~CKestrava3View()
 
 CKestrava3Doc* CKestrava3View::document() const { return qobject_cast<CKestrava3Doc*>(GetDocument()); }
 
+void CKestrava3View::SetDocumentModified() const
+{
+    if (auto* d = document()) d->SetModifiedFlag(true);
+}
+
 void CKestrava3View::setControlMap(IMap* map)
 {
     controlMap_ = map;
@@ -197,6 +202,7 @@ int CKestrava3View::AddMapFrame(IMap* map, bool newFrame)
         if (s.insertMapFrameNode) s.insertMapFrameNode(map);
         if (s.addMapFrameElement) s.addMapFrameElement(map);
         if (s.fireEvent) s.fireEvent("MapFrameAdd", map, nullptr);
+        SetDocumentModified();
     }
     return frameCount() - 1;
 }
@@ -248,6 +254,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
     if (notify) {
         BroadcastToWindows(WM_KV_ACTIVE_MAP_CHANGED);
         if (documentServices().fireEvent) documentServices().fireEvent("MapFrameActiveChanged", map, nullptr);
+        SetDocumentModified();
     }
     return index;
 }
@@ -266,6 +273,7 @@ int CKestrava3View::RemoveMapFrame(IMap* map)
     activeFrame_ = frames_[activeIndex_].get();
     if (s.removeMapFrameElement) s.removeMapFrameElement(keep.get());
     if (s.fireEvent) s.fireEvent("MapFrameRemove", keep.get(), nullptr);
+    SetDocumentModified();
     return index;
 }
 
@@ -289,6 +297,7 @@ int CKestrava3View::MoveMapFrame(IMap* map, IMap* target)
     frames_.insert(frames_.begin() + pos, std::move(moved));
     activeIndex_ = FindMapFrameIndex(activeMap.get());
     activeFrame_ = frames_[activeIndex_].get();
+    SetDocumentModified();
     return 1;
 }
 
@@ -464,7 +473,7 @@ void CKestrava3View::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* laye
     if (!nested) {
         timers_.SetTimer(kLayerChangeTimer, kTimerDelayMs);
         if (s.contentsLayerAdded) s.contentsLayerAdded(map, group, layer);
-        if (auto* d = document()) d->SetModifiedFlag(true);
+        SetDocumentModified();
     }
 }
 
@@ -486,7 +495,7 @@ void CKestrava3View::OnLayerRemoved(IMap* map, ILayerGroup* group, IMapLayer* la
     }
     if (!nested) {
         timers_.SetTimer(kLayerChangeTimer, kTimerDelayMs);
-        if (auto* d = document()) d->SetModifiedFlag(true);
+        SetDocumentModified();
     }
 }
 

@@ -60,6 +60,8 @@ public:
     ~CKestrava3View() override;
 
     CKestrava3Doc* document() const;
+    // Marks the document as changed (it then asks to be saved before it goes).
+    void SetDocumentModified() const;
 
     // What the hosted map control shows: its current map and its display.
     kv::com::ComPtr<IMap> controlMap() const { return controlMap_; }

@@ -52,7 +52,10 @@ int32_t CKestrava3Doc::GetActiveDisplayUnit()
 
 void CKestrava3Doc::SetActiveDisplayUnit(int32_t code)
 {
-    if (CMapFrameData* f = view_ ? view_->GetMapFrame(-99) : nullptr) f->DisplayUnit = code;
+    CMapFrameData* f = view_ ? view_->GetMapFrame(-99) : nullptr;
+    if (!f || f->DisplayUnit == code) return;
+    f->DisplayUnit = code;
+    SetModifiedFlag(true);
 }
 
 int32_t CKestrava3Doc::GetActiveMapUnit()
@@ -64,7 +67,10 @@ int32_t CKestrava3Doc::GetActiveMapUnit()
 
 void CKestrava3Doc::SetActiveMapUnit(int32_t code)
 {
-    if (CMapFrameData* f = view_ ? view_->GetMapFrame(-99) : nullptr) f->MapUnit = code;
+    CMapFrameData* f = view_ ? view_->GetMapFrame(-99) : nullptr;
+    if (!f || f->MapUnit == code) return;
+    f->MapUnit = code;
+    SetModifiedFlag(true);
 }
 
 double CKestrava3Doc::GetActiveReferenceScale()
@@ -75,7 +81,10 @@ double CKestrava3Doc::GetActiveReferenceScale()
 
 void CKestrava3Doc::SetActiveReferenceScale(double scale)
 {
-    if (CMapFrameData* f = view_ ? view_->GetMapFrame(-99) : nullptr) f->SetReferenceScale(scale);
+    CMapFrameData* f = view_ ? view_->GetMapFrame(-99) : nullptr;
+    if (!f || f->ReferenceScale == scale) return;
+    f->SetReferenceScale(scale);
+    SetModifiedFlag(true);
 }
 
 double CKestrava3Doc::GetMetersPerMapUnit()

@@ -48,6 +48,12 @@ struct DocumentServices {
     std::function<void(const QString&)> setStatusText;
     // Editing: false when the user cancels.
     std::function<bool(bool askToSave)> stopEditing;
+    // Editing: asks whether to save the pending edits of every map frame
+    // before the document is replaced or closed; false when the user cancels.
+    std::function<bool(bool allowCancel)> saveEditsPrompt;
+    // Table contents pane: stand-alone table edit sessions (action 2 stops
+    // them, asking per table when ask is set); negative when the user cancels.
+    std::function<int(int action, bool ask)> editTables;
     // User customisation in the embedded storage's "Contents" stream.
     std::function<void(kv::storage::Archive&)> serializeUserCustomization;
     // Automation events of the document and the map view ("OpenDocument",

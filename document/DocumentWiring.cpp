@@ -1,31 +1,14 @@
 #include "document/DocumentWiring.h"
 
 #include "document/CKestrava3Doc.h"
-#include "platform/framework/Application.h"
 #include "platform/framework/UiSeam.h"
 
-namespace {
-
-bool saveAs(CKestrava3Doc& doc, QWidget* parent)
+void InstallDocumentCommands(CKestrava3Doc& doc)
 {
-    auto* app = kv::framework::Application::instance();
-    QString name = doc.GetPathName();
-    if (!app || !app->docManager() || !app->docManager()->DoPromptFileName(name, QString(), false, nullptr, parent))
-        return false;
-    if (!name.endsWith(QLatin1String(".kvd"), Qt::CaseInsensitive)) name += QLatin1String(".kvd");
-    return doc.OnSaveDocument(name);
-}
-
-}  // namespace
-
-void InstallDocumentCommands(CKestrava3Doc& doc, QWidget* parent)
-{
-    doc.onCommand(57603, [&doc, parent] {
-        if (doc.GetPathName().isEmpty()) saveAs(doc, parent);
-        else doc.OnSaveDocument(doc.GetPathName());
-    });
-    doc.onCommand(57604, [&doc, parent] { saveAs(doc, parent); });
+    doc.onCommand(57603, [&doc] { doc.DoFileSave(); });
+    doc.onCommand(57604, [&doc] { doc.DoSave(QString()); });
     doc.onCommand(57602, [&doc] {
+        if (!doc.SaveModified()) return;
         doc.OnCloseDocument();
         doc.OnNewDocument();
     });

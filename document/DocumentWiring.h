@@ -4,6 +4,5 @@
 // 32901 and 10000-10099). New (57600) and Open (57601) stay with the
 // application, which calls OnNewDocument and OnOpenDocument.
 class CKestrava3Doc;
-class QWidget;
 
-void InstallDocumentCommands(CKestrava3Doc& doc, QWidget* parent = nullptr);
+void InstallDocumentCommands(CKestrava3Doc& doc);

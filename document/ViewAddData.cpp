@@ -239,7 +239,7 @@ bool CKestrava3View::AddDataFileToMap(IUnknown* mapOrGroup, const QString& path,
         AddLayerToMap(layer.get(), target.get());
     }
     if (refresh && (!mapOrGroup || (map && IsActiveMap(map.get())))) RefreshActiveView(0);
-    if (auto* d = document()) d->SetModifiedFlag(true);
+    SetDocumentModified();
     return true;
 }
 

@@ -148,7 +148,7 @@ void CKestrava3View::RefreshActiveView(int flags)
     if (cmdTarget_ && !layout) cmdTarget_->refresh();
     if (layout) {
         if (s.refreshLayout) s.refreshLayout();
-        if (auto* d = document()) d->SetModifiedFlag(true);
+        SetDocumentModified();
     }
 }
 

@@ -55,6 +55,8 @@ void FrameWnd::SetActiveView(View* view, bool notify)
     if (notify) Q_EMIT activeViewChanged(view);
 }
 
+Document* FrameWnd::GetActiveDocument() const { return activeView_ ? activeView_->GetDocument() : nullptr; }
+
 void FrameWnd::RecalcLayout() { client_->RecalcLayout(); }
 
 // The caption names the document first, then the program: "world.kvd - Kestrava".
@@ -146,6 +148,12 @@ QDockWidget* FrameWnd::dockPane(int id) const
 QByteArray FrameWnd::SaveBarState() const { return saveState(); }
 
 bool FrameWnd::LoadBarState(const QByteArray& state) { return !state.isEmpty() && restoreState(state); }
+
+bool FrameWnd::OnClose()
+{
+    Document* doc = GetActiveDocument();
+    return !doc || doc->CanCloseFrame(this);
+}
 
 void FrameWnd::closeEvent(QCloseEvent* e)
 {

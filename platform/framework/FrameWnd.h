@@ -18,6 +18,7 @@ class QProgressBar;
 namespace kv::framework {
 
 class CommandRouter;
+class Document;
 class View;
 
 // The framework's first pane id: the one child of the client area laid out.
@@ -44,6 +45,8 @@ public:
     ClientArea* clientArea() const { return client_; }
 
     View* GetActiveView() const { return activeView_; }
+    // The active view's document, or none.
+    Document* GetActiveDocument() const;
     void SetActiveView(View* view, bool notify = true);
     void RecalcLayout();
 
@@ -77,8 +80,9 @@ Q_SIGNALS:
     void activeViewChanged(kv::framework::View* view);
 
 protected:
-    // WM_CLOSE: closes when this returns true.
-    virtual bool OnClose() { return true; }
+    // WM_CLOSE: closes when this returns true. The frame's own close step:
+    // the active document may refuse (its save prompt was cancelled).
+    virtual bool OnClose();
     void closeEvent(QCloseEvent* e) override;
 
 private:

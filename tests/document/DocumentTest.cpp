@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 
 #include "common/geometry/SpatialReferenceText.h"
 #include "common/xml/Base64.h"
@@ -383,6 +384,57 @@ TEST(LayerEvents, RecentListAndTimers)
     for (int i = 0; i < 20; ++i) s.doc->AddRecentLayer(QString("/data/%1.shp").arg(i));
     EXPECT_EQ(s.doc->recentLayers.size(), 16);
     EXPECT_EQ(s.doc->recentLayers.front(), "/data/19.shp");
+}
+
+// Every change that a save would store marks the document modified, so that
+// it asks to be saved before it goes; saving, opening and New clear the mark.
+TEST(Document, ChangesMarkItModifiedAndSaveClearsTheMark)
+{
+    DocumentSession s;
+    auto layers = s.view->GetActiveMap().query<ILayerGroup>();
+    auto other = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+    auto group = kv::com::createInstance<IMapLayer>(kv::engine::CLSID_GroupLayer);
+    auto rivers = featureLayer("rivers.geojson");
+    auto countries = featureLayer("world.gpkg");
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"add a layer", [&] { layers->add(rivers.get()); }},
+        {"add a group layer", [&] { layers->add(group.get()); }},
+        {"add a layer to a group layer", [&] { group.query<ILayerGroup>()->add(countries.get()); }},
+        {"remove a layer from a group layer", [&] { group.query<ILayerGroup>()->remove(countries.get()); }},
+        {"remove a layer", [&] { layers->remove(rivers.get()); }},
+        {"new bookmark", [&] { s.doc->OnBookmarkNew(); }},
+        {"add a map frame", [&] { s.view->AddMapFrame(other.get(), true); }},
+        {"activate a map frame", [&] { s.view->ActivateMapFrame(other.get(), true); }},
+        {"move a map frame", [&] { s.view->MoveMapFrame(other.get(), nullptr); }},
+        {"map unit", [&] { s.doc->SetActiveMapUnit(9); }},
+        {"display unit", [&] { s.doc->SetActiveDisplayUnit(3); }},
+        {"reference scale", [&] { s.doc->SetActiveReferenceScale(0.00001); }},
+        {"remove a map frame", [&] { s.view->RemoveMapFrame(other.get()); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        s.doc->SetModifiedFlag(false);
+        c.apply();
+        EXPECT_TRUE(s.doc->IsModified());
+    }
+    ASSERT_EQ(s.view->frameCount(), 1);
+    EXPECT_EQ(s.doc->activeBookmarks->size(), 1u);
+
+    const QString path = scratchFile("marked.kvd");
+    ASSERT_TRUE(s.doc->OnSaveDocument(path));
+    EXPECT_FALSE(s.doc->IsModified());
+    layers->add(rivers.get());
+    EXPECT_TRUE(s.doc->IsModified());
+    ASSERT_TRUE(s.doc->OnOpenDocument(path));
+    EXPECT_FALSE(s.doc->IsModified()) << "the layers that the open adds are no change";
+    EXPECT_EQ(layers->count(), 1);
+    layers->add(rivers.get());
+    ASSERT_TRUE(s.doc->OnNewDocument());
+    EXPECT_FALSE(s.doc->IsModified());
 }
 
 TEST(Bookmark, MenuIsCappedBelowUserCommands)

@@ -337,7 +337,7 @@ TEST_F(ViewFixture, PrintsTheMapIntoAPdf)
 
 TEST_F(ViewFixture, DocumentCommandsSaveCloseAndOpen)
 {
-    InstallDocumentCommands(*doc, view);
+    InstallDocumentCommands(*doc);
     addWorld();
     QTemporaryDir dir;
     const QString path = dir.filePath("saved.kvd");
