@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/geometry/SpatialReferences.h"
@@ -12,19 +12,11 @@
 
 namespace {
 
-std::string format(const char* fmt, auto... args)
-{
-    const int n = std::snprintf(nullptr, 0, fmt, args...);
-    std::string s(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    std::snprintf(s.data(), s.size() + 1, fmt, args...);
-    return s;
-}
-
 void authorityLine(std::string& out, ISpatialReferenceInfo* info)
 {
     const std::string authority = info->authority();
     if (authority.empty()) return;
-    out += format("Authority: %s  Code: %d", authority.c_str(), info->code()) + "\r\n\r\n";
+    out += "Authority: " + authority + "  Code: " + std::to_string(info->code()) + "\r\n\r\n";
 }
 
 // Sets parameters 0-6 of target's list from values, through one parameter
@@ -61,40 +53,38 @@ std::string DescribeSpatialReference(ISpatialReferenceInfo* sr)
     if (pcs) {
         authorityLine(out, pcs.get());
         gcs = pcs->geographicCoordinateSystem();
-        out += format("Projected Coordinate System: %s", pcs->name().c_str()) + "\r\n";
+        out += "Projected Coordinate System: " + pcs->name() + "\r\n";
         if (auto projection = pcs->projection()) {
-            out += format("Projection: %s", projection->name().c_str()) + "\r\n";
+            out += "Projection: " + projection->name() + "\r\n";
             if (auto params = projection->parameters()) {
                 for (int32_t i = 0; i < params->numParameters(); ++i) {
                     auto p = params->parameter(i);
                     const std::string value = kv::com::Variant(p->value()).toString();
-                    out += format("%s: %s", p->name().c_str(), value.c_str()) + "\r\n";
+                    out += p->name() + ": " + value + "\r\n";
                 }
             }
             auto unit = projection->unit();
             auto linear = pcs->linearUnit();
-            out += format("Linear Unit: %s (%s)", unit ? unit->name().c_str() : "",
-                          fixed6(linear ? linear->metersPerUnit() : 0.0).c_str()) +
-                   "\r\n\r\n";
+            out += "Linear Unit: " + (unit ? unit->name() : std::string()) + " (" +
+                   fixed6(linear ? linear->metersPerUnit() : 0.0) + ")\r\n\r\n";
         }
     }
     if (gcs) {
         if (!pcs) authorityLine(out, gcs.get());
-        out += format("Geographic Coordinate System: %s", gcs->name().c_str()) + "\r\n";
+        out += "Geographic Coordinate System: " + gcs->name() + "\r\n";
         if (auto datum = gcs->horizontalDatum()) {
-            out += format("Datum: %s", datum->name().c_str()) + "\r\n";
+            out += "Datum: " + datum->name() + "\r\n";
             if (auto e = datum->ellipsoid()) {
-                out += format(" Spheroid: %s", e->name().c_str()) + "\r\n";
+                out += " Spheroid: " + e->name() + "\r\n";
                 out += "  Semimajor Axis: " + fixed6(e->semiMajorAxis()) + "\r\n";
                 out += "  Semiminor Axis: " + fixed6(e->semiMinorAxis()) + "\r\n";
                 out += "  Inverse Flattening: " + fixed6(e->inverseFlattening()) + "\r\n";
             }
         }
         if (auto pm = gcs->primeMeridian())
-            out += format("Prime Meridian: %s (%s)", pm->name().c_str(), fixed6(pm->longitude()).c_str()) + "\r\n";
+            out += "Prime Meridian: " + pm->name() + " (" + fixed6(pm->longitude()) + ")\r\n";
         if (auto unit = gcs->angularUnit())
-            out += format("Angular Unit: %s (%s)", unit->name().c_str(), fixed6(unit->radiansPerUnit()).c_str()) +
-                   "\r\n";
+            out += "Angular Unit: " + unit->name() + " (" + fixed6(unit->radiansPerUnit()) + ")\r\n";
     }
     return out;
 }
