@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
-#include <clocale>
 #include <string>
 
 #include "common/values/FieldHidden.h"
 #include "common/values/FieldTypes.h"
 #include "common/values/VariantText.h"
 #include "platform/com/ComObject.h"
+#include "tests/support/DecimalCommaLocale.h"
 
 using kv::com::Variant;
 
@@ -17,23 +17,7 @@ namespace {
 // Qt and the C library, restoring both afterwards.
 class DecimalCommaLocale : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        previousQt_ = QLocale();
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        previousC_ = std::setlocale(LC_ALL, nullptr);
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
-            if (std::setlocale(LC_NUMERIC, name)) break;
-    }
-    void TearDown() override
-    {
-        QLocale::setDefault(previousQt_);
-        std::setlocale(LC_ALL, previousC_.c_str());
-    }
-
-private:
-    QLocale previousQt_;
-    std::string previousC_;
+    kv::test::DecimalCommaLocale locale_;
 };
 
 TEST_F(DecimalCommaLocale, FieldValuesKeepThePointAndTheProgramsConventions)

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QLocale>
-#include <clocale>
 #include <cstdint>
 #include <string>
 
 #include "common/xml/XmlConvert.h"
+#include "tests/support/DecimalCommaLocale.h"
 
 namespace {
 
@@ -13,22 +12,7 @@ namespace {
 // decimal sign is a comma.
 class CommaLocale : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        savedQt_ = QLocale();
-        const char* old = std::setlocale(LC_NUMERIC, nullptr);
-        savedC_ = old ? old : "C";
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
-            if (std::setlocale(LC_NUMERIC, name)) break;
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
-    void TearDown() override
-    {
-        std::setlocale(LC_NUMERIC, savedC_.c_str());
-        QLocale::setDefault(savedQt_);
-    }
-    QLocale savedQt_;
-    std::string savedC_;
+    kv::test::DecimalCommaLocale locale_;
 };
 
 using DoubleText = CommaLocale;

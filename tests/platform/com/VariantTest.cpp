@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 
 #include "platform/com/ComObject.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/SafeArray.h"
+#include "tests/support/DecimalCommaLocale.h"
 
 using namespace kv::com;
 
@@ -87,13 +87,11 @@ TEST(Variant, ConvertsBetweenTypesWithCLocaleText)
 TEST(Variant, StoredNumbersIgnoreTheProcessLocale)
 {
     // A locale with a decimal comma must not change stored text.
-    const char* previous = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale installed";
+    kv::test::DecimalCommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "no German locale installed";
     EXPECT_EQ(Variant(1.25).toString(), "1.25");
     EXPECT_DOUBLE_EQ(Variant("1.25").toDouble(), 1.25);
     EXPECT_EQ(conversionError(Variant("1,25"), VT_R8), DISP_E_TYPEMISMATCH);
-    std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(Variant, FailedConversionsRaise)
