@@ -9,6 +9,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "common/xml/XmlDocument.h"
 #include "common/xml/XmlNodes.h"
+#include "document/BrokenLayers.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "engine/carto/CartoClassIds.h"
@@ -205,7 +206,16 @@ bool CKestrava3Doc::OnOpenDocument(const QString& path)
         SetTitle(QFileInfo(path).fileName());
         if (documentServices().fireEvent) documentServices().fireEvent("OpenDocument", nullptr, nullptr);
         SetModifiedFlag(false);
-        if (!loadProblems_.isEmpty()) showMessage(loadProblems_.join(QLatin1Char('\n')));
+        // One message for everything the user should know about the opened file.
+        const BrokenLayerReport broken = view_ ? DescribeBrokenLayers(*view_, QFileInfo(path).fileName())
+                                               : BrokenLayerReport{};
+        QStringList told = loadProblems_;
+        if (!broken.text.isEmpty()) told << broken.text;
+        if (!told.isEmpty())
+            kv::framework::UiSeam::messageBoxWithDetails(
+                told.join(QStringLiteral("\n\n")), broken.details, QString(),
+                kv::framework::MB_OK | (loadProblems_.isEmpty() ? kv::framework::MB_ICONWARNING
+                                                                : kv::framework::MB_ICONERROR));
     }
     pendingScale_ = 0;
     pendingExtent_ = nullptr;

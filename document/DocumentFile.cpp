@@ -1,5 +1,4 @@
 // The ".kvd" file: the XML part, its validation and the embedded storage.
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "engine/geometry/GeometryClassIds.h"
+#include "engine/persist/StoredPaths.h"
 #include "platform/com/Activation.h"
 #include "platform/com/NumberChars.h"
 #include "platform/framework/UiSeam.h"
@@ -42,20 +42,6 @@ QString childText(XmlNode parent, const char* name)
 
 // The leading number of the version attribute ("3.2"), 0 when there is none.
 double docVersion(XmlNode doc) { return kv::com::leadingDoubleFromChars(GetXmlAttributeText(doc, "version")); }
-
-// Layer data paths stored relative to the document are made absolute before
-// the layers open them, so a document and its data can move together.
-void resolveRelativePaths(XmlNode node, const QDir& base)
-{
-    for (XmlNode e = node.first_child(); e; e = e.next_sibling()) {
-        if (e.type() != pugi::node_element) continue;
-        if (pugi::xml_attribute a = e.attribute("path")) {
-            const QString p = QString::fromUtf8(a.value());
-            if (!p.isEmpty() && QDir::isRelativePath(p)) a.set_value(base.absoluteFilePath(p).toUtf8().constData());
-        }
-        resolveRelativePaths(e, base);
-    }
-}
 
 }  // namespace
 
@@ -161,6 +147,8 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path)
     auto xml = CreateXmlDocumentWithRoot("root");
     XmlNode root = GetDocumentElement(xml);
     SetXmlAttribute(root, "DocumentPath", QFileInfo(path).absoluteFilePath().toStdString());
+    // Layers store their data paths relative to the document where the data lies under its folder.
+    const kv::persist::StoredPathScope paths(QFileInfo(path).absoluteFilePath().toStdString());
     XmlNode d = AppendChildElement(root, "Doc");
     if (!d) return false;
     SetXmlAttribute(d, "version", "10.0");
@@ -239,7 +227,9 @@ bool CKestrava3Doc::ReadDocumentXml(const QString& path)
     if (!d) return false;
     // Old documents before 3.1 open as empty documents.
     if (docVersion(d) < 3.1) return true;
-    resolveRelativePaths(d, QFileInfo(absolute).absoluteDir());
+    // Layers resolve relative data paths against the document's folder.
+    const kv::persist::StoredPathScope paths(GetXmlAttributeText(root, "CurrentPath"),
+                                             GetXmlAttributeText(root, "DocumentPath"));
 
     if (XmlNode g = d.child("General")) {
         Title = childText(g, "Title");

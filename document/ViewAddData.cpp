@@ -1,5 +1,6 @@
 // Adding data to the map: the Add Data dialog, single paths from the frame,
 // the contents panes and the tools, and file geodatabase folders.
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -15,6 +16,7 @@
 #include "engine/data/IWorkspace.h"
 #include "engine/data/Workspace.h"
 #include "platform/com/Activation.h"
+#include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
 
 using kv::com::ComPtr;
@@ -29,7 +31,16 @@ bool isRasterSuffix(const QString& suffix)
     return raster.contains(suffix.toLower());
 }
 
-QString reasonText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+// Words for the user; the result code and interface go to the log.
+QString reasonText(const std::exception& e)
+{
+    if (const auto* com = dynamic_cast<const kv::com::ComError*>(&e)) {
+        qInfo().noquote() << "Add data:" << QString::fromStdString(com->text()) << "-"
+                          << QString::fromStdString(com->details());
+        return QString::fromStdString(com->text());
+    }
+    return QString::fromUtf8(e.what());
+}
 
 }  // namespace
 

@@ -9,11 +9,13 @@
 #include "engine/carto/LabelPlacer.h"
 #include "engine/carto/Labels.h"
 #include "engine/carto/LayerList.h"
+#include "engine/carto/LayerSource.h"
 #include "engine/carto/LineSymbols.h"
 #include "engine/carto/MarkerSymbols.h"
 #include "engine/data/OgrFeatureClass.h"
 #include "engine/data/FilterRestriction.h"
 #include "engine/data/SpatialFilter.h"
+#include "engine/persist/StoredPaths.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {
@@ -64,13 +66,16 @@ kv::com::ComPtr<ISymbol> FeatureLayer::defaultSymbolFor(int32_t kind, bool selec
 void FeatureLayer::openData(const std::string& path, const std::string& layerName)
 {
     path_ = path;
+    storedPath_.clear();
     layerName_ = layerName;
     class_ = nullptr;
     try {
-        auto fc = openOgrClass(path, layerName);
-        setFeatureClass(static_cast<IFeatureClass*>(fc.get()));
+        openLayerSource(path, IFeatureLayer::iid, [&] {
+            auto fc = openOgrClass(path, layerName);
+            setFeatureClass(static_cast<IFeatureClass*>(fc.get()));
+        });
     } catch (const kv::com::ComError& e) {
-        error_ = "The data of layer \"" + title() + "\" cannot be opened (" + path + "): " + e.text();
+        setError(e);
         throw;
     }
 }
@@ -78,7 +83,7 @@ void FeatureLayer::openData(const std::string& path, const std::string& layerNam
 void FeatureLayer::setFeatureClass(IFeatureClass* fc)
 {
     class_ = fc;
-    error_.clear();
+    clearError();
     if (!fc) return;
     if (name_.empty()) {
         if (auto t = kv::com::query<IStandaloneTable>(fc)) name_ = t->name();
@@ -317,7 +322,7 @@ void FeatureLayer::Save(pugi::xml_node e)
     e.append_attribute("definitionQuery") = where_.c_str();
     e.append_attribute("selectable") = selectable_;
     pugi::xml_node ds = e.append_child("DataSource");
-    ds.append_attribute("path") = path_.c_str();
+    ds.append_attribute("path") = kv::persist::storedPathFor(path_, storedPath_, class_ != nullptr).c_str();
     ds.append_attribute("layer") = layerName_.c_str();
     cartoxml::saveChild(e, "Renderer", renderer_.get());
     cartoxml::saveChild(e, "Labels", labels_.get());
@@ -339,13 +344,15 @@ void FeatureLayer::Load(pugi::xml_node e)
     if (selSymbol) selectionSymbol_ = selSymbol;
     where_ = cartoxml::readText(e, "definitionQuery");
     pugi::xml_node ds = e.child("DataSource");
-    const std::string path = cartoxml::readText(ds, "path");
-    if (!path.empty()) {
+    const std::string stored = cartoxml::readText(ds, "path");
+    if (!stored.empty()) {
         try {
-            openData(path, cartoxml::readText(ds, "layer"));
+            openData(kv::persist::resolveStoredPath(stored), cartoxml::readText(ds, "layer"));
         } catch (const kv::com::ComError&) {
-            // A missing file leaves the layer in the map, marked broken.
+            // A missing file leaves the layer in the map, marked broken; the
+            // document tells the user once about all such layers.
         }
+        storedPath_ = stored;
     }
     if (class_ && renderer_) {
         try {

@@ -24,6 +24,7 @@ public:
     // the layer keeps the path, becomes invalid, and the error is raised.
     void openData(const std::string& path, const std::string& layerName = {});
     const std::string& dataPath() const { return path_; }
+    std::string dataSource() override { return path_; }
 
     // IMapLayer
     void draw(int32_t phase, IDisplay* display, ICancelTracker* tracker) override;
@@ -76,6 +77,9 @@ private:
     kv::com::ComPtr<SelectionSet> selection_;
     std::string where_;
     std::string path_;
+    // The path text as the document stored it, written back unchanged while
+    // it still names the data (always while the layer is broken).
+    std::string storedPath_;
     std::string layerName_;
     bool selectable_ = true;
     FeatureDrawer drawer_;

@@ -45,8 +45,14 @@ struct ILayerStatus : IUnknown {
     using Base = IUnknown;
 
     virtual bool valid() = 0;
-    // Why the layer is not valid or why its last drawing failed ("" = fine).
+    // Why the layer is not valid or why its last drawing failed, in words
+    // naming the file ("" = fine).
     virtual std::string errorText() = 0;
+    // The result code and interface of that failure ("" = none).
+    virtual std::string errorDetails() = 0;
+    // The data the layer reads (a full path for files), kept while the layer
+    // is broken so that it can be repaired; "" for layers without data.
+    virtual std::string dataSource() = 0;
 };
 
 struct ILayerGroup : IUnknown {

@@ -7,6 +7,7 @@
 #include "engine/carto/ILegend.h"
 #include "engine/carto/IMapLayer.h"
 #include "engine/persist/PersistXML.h"
+#include "platform/com/ComError.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/Persist.h"
 
@@ -61,6 +62,8 @@ public:
 
     bool valid() override { return error_.empty(); }
     std::string errorText() override { return error_; }
+    std::string errorDetails() override { return errorDetails_; }
+    std::string dataSource() override { return {}; }
 
     HRESULT GetClassID(CLSID* out) override
     {
@@ -112,8 +115,20 @@ protected:
     bool changed_ = false;
     double minScale_ = 0;
     double maxScale_ = 0;
+    void setError(const kv::com::ComError& e)
+    {
+        error_ = e.text();
+        errorDetails_ = e.details();
+    }
+    void clearError()
+    {
+        error_.clear();
+        errorDetails_.clear();
+    }
+
     kv::com::ComPtr<IUnknown> filter_;
     std::string error_;
+    std::string errorDetails_;
 };
 
 }  // namespace kv::engine

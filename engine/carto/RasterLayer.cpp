@@ -7,10 +7,12 @@
 #include <QImage>
 
 #include "engine/carto/FeatureDrawer.h"
+#include "engine/carto/LayerSource.h"
 #include "engine/carto/RasterRenderers.h"
 #include "engine/data/GdalSupport.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
+#include "engine/persist/StoredPaths.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {
@@ -27,24 +29,32 @@ void RasterLayer::open(const std::string& path)
     ensureGdal();
     close();
     path_ = path;
+    storedPath_.clear();
     bands_.clear();
-    GdalDatasetPtr opened = openGdalDataset(path, GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR);
-    if (!opened || opened->GetRasterCount() < 1) {
-        error_ = "The raster \"" + path + "\" cannot be opened: " + lastGdalError("not a raster GDAL can read");
-        throw kv::com::ComError(E_FAIL, IRasterLayer::iid, error_);
+    try {
+        openLayerSource(path, IRasterLayer::iid, [&] { openDataset(path); });
+    } catch (const kv::com::ComError& e) {
+        setError(e);
+        throw;
     }
+}
+
+void RasterLayer::openDataset(const std::string& path)
+{
+    GdalDatasetPtr opened = openGdalDataset(path, GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR);
+    if (!opened || opened->GetRasterCount() < 1)
+        throw kv::com::ComError(E_FAIL, IRasterLayer::iid, "not a raster that can be read");
     dataset_ = std::move(opened);
     GDALDataset* ds = dataset_.get();
-    error_.clear();
+    clearError();
     if (ds->GetGeoTransform(gt_) != CE_None) {
         // No georeference: pixel space with y up.
         const double g[6] = {0, 1, 0, static_cast<double>(ds->GetRasterYSize()), 0, -1};
         std::copy(g, g + 6, gt_);
     }
     if (!GDALInvGeoTransform(gt_, inv_)) {
-        error_ = "The raster \"" + path + "\" has a degenerate georeference.";
         close();
-        throw kv::com::ComError(E_FAIL, IRasterLayer::iid, error_);
+        throw kv::com::ComError(E_FAIL, IRasterLayer::iid, "the georeference is degenerate");
     }
     sr_ = nullptr;
     if (const OGRSpatialReference* srs = ds->GetSpatialRef()) {
@@ -229,7 +239,8 @@ void RasterLayer::drawImage(IDisplay* display, ICancelTracker* tracker)
 void RasterLayer::Save(pugi::xml_node e)
 {
     saveCommon(e);
-    e.append_child("DataSource").append_attribute("path") = path_.c_str();
+    e.append_child("DataSource").append_attribute("path") =
+        kv::persist::storedPathFor(path_, storedPath_, dataset_ != nullptr).c_str();
     cartoxml::saveChild(e, "Renderer", renderer_.get());
     changed_ = false;
 }
@@ -239,13 +250,14 @@ void RasterLayer::Load(pugi::xml_node e)
     loadCommon(e);
     auto renderer = cartoxml::loadChildAs<IRasterRenderer>(e, "Renderer");
     if (renderer) renderer_ = renderer;
-    const std::string path = cartoxml::readText(e.child("DataSource"), "path");
-    if (!path.empty()) {
+    const std::string stored = cartoxml::readText(e.child("DataSource"), "path");
+    if (!stored.empty()) {
         try {
-            open(path);
+            open(kv::persist::resolveStoredPath(stored));
         } catch (const kv::com::ComError&) {
             // Stays in the map, marked broken.
         }
+        storedPath_ = stored;
     }
     changed_ = false;
 }

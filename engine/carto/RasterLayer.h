@@ -24,6 +24,7 @@ public:
 
     void open(const std::string& path) override;
     std::string path() override { return path_; }
+    std::string dataSource() override { return path_; }
     int32_t bandCount() override;
     kv::com::ComPtr<IRasterRenderer> renderer() override { return renderer_; }
     void setRenderer(IRasterRenderer* renderer) override;
@@ -51,10 +52,14 @@ public:
 
 private:
     void close();
+    // Opens the dataset and reads its georeference and bands; raises on failure.
+    void openDataset(const std::string& path);
     void drawImage(IDisplay* display, ICancelTracker* tracker);
 
     GdalDatasetPtr dataset_;
     std::string path_;
+    // The path text as the document stored it (see FeatureLayer).
+    std::string storedPath_;
     double gt_[6] = {0, 1, 0, 0, 0, -1};
     double inv_[6] = {0, 1, 0, 0, 0, -1};
     kv::com::ComPtr<ISpatialReference> sr_;

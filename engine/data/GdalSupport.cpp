@@ -1,5 +1,6 @@
 #include "engine/data/GdalSupport.h"
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <gdal.h>
 #include <mutex>
@@ -12,6 +13,12 @@ void ensureGdal()
     std::call_once(once, [] {
         GDALAllRegister();
         CPLSetErrorHandler(CPLQuietErrorHandler);
+        // GeoJSON of any size opens: GDAL otherwise refuses a feature whose
+        // parsed form passes 200 MB. A value the user set stays.
+        if (!CPLGetConfigOption("OGR_GEOJSON_MAX_OBJ_SIZE", nullptr))
+            CPLSetConfigOption("OGR_GEOJSON_MAX_OBJ_SIZE", "0");
+        // A GeoPackage locked by another writer fails after a second instead of five.
+        if (!CPLGetConfigOption("SQLITE_BUSY_TIMEOUT", nullptr)) CPLSetConfigOption("SQLITE_BUSY_TIMEOUT", "1000");
     });
 }
 

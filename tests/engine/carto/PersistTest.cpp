@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <pugixml.hpp>
 
 #include "CartoTestSupport.h"
@@ -100,22 +102,41 @@ TEST(BadInput, LayerWhoseFileVanishedDrawsNothingAndSaysWhy)
     auto node = doc.append_child("Map");
     map->Save(node);
     // Point the countries at a file that is not there.
+    const std::string gone = kv::test::scratchDir() + "/gone/world.gpkg";
     for (auto layer : node.child("Layers").children("Layer"))
         if (auto ds = layer.child("DataSource"); std::string(ds.attribute("path").value()).ends_with("world.gpkg"))
-            ds.attribute("path").set_value((kv::test::scratchDir() + "/gone/world.gpkg").c_str());
+            ds.attribute("path").set_value(gone.c_str());
     auto loaded = kv::com::make<Map>();
     ASSERT_NO_THROW(loaded->Load(node));
     ASSERT_EQ(loaded->count(), 2);
     auto status = loaded->layer(1).query<ILayerStatus>();
     ASSERT_TRUE(status);
     EXPECT_FALSE(status->valid());
-    EXPECT_NE(status->errorText().find("gone/world.gpkg"), std::string::npos) << status->errorText();
+    EXPECT_EQ(status->errorText(), "world.gpkg: the file does not exist");
+    EXPECT_EQ(status->dataSource(), gone) << "kept for a repair";
+    EXPECT_NE(status->errorDetails().find("0x80030002"), std::string::npos) << status->errorDetails();
     EXPECT_TRUE(loaded->layer(0).query<ILayerStatus>()->valid());
     const QImage img = kv::test::drawMap(loaded.get(), 600, 300, kWorld);
     EXPECT_EQ(img.pixelColor(kv::test::devicePoint(600, 300, kWorld, -55, -12)), QColor(Qt::white));
     // Selecting on the broken layer is a clear error, not a crash.
     auto sel = loaded->layer(1).query<IFeatureSelection>();
     EXPECT_THROW(sel->select(nullptr, kSelectAdd), kv::com::ComError);
+}
+
+TEST(BadInput, OpenFailureNamesTheFileAndCarriesGdalsCause)
+{
+    // GDAL's last message is its general one; the cause comes before it.
+    const std::string path = kv::test::scratchDir() + "/bad.geojson";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":{\"a\":}}]}", f);
+    std::fclose(f);
+    auto layer = kv::com::make<FeatureLayer>();
+    EXPECT_THROW(layer->openData(path), kv::com::ComError);
+    EXPECT_FALSE(layer->valid());
+    EXPECT_EQ(layer->errorText().rfind("bad.geojson: ", 0), 0u) << layer->errorText();
+    EXPECT_NE(layer->errorText().find("Missing value"), std::string::npos) << layer->errorText();
+    EXPECT_EQ(layer->dataSource(), path);
 }
 
 TEST(BadInput, RendererFieldThatDoesNotExist)

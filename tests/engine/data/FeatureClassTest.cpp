@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ogrsf_frmts.h>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -81,6 +82,24 @@ TEST(FeatureClass, OpensEachFormat)
         EXPECT_EQ(fc->fields()->find(c.key), -2);
         EXPECT_EQ(key->name(), c.key);
     }
+}
+
+TEST(FeatureClass, GeoJsonFeatureOverGdalsDefaultSizeLimitOpens)
+{
+    // One feature whose parsed form passes GDAL's default 200 MB per-object
+    // estimate: 290,000 empty objects, under a megabyte of text.
+    const std::string path = kv::test::scratchDir() + "/large-feature.geojson";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs("{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":{\"a\":[{}", f);
+        for (int i = 1; i < 290000; ++i) std::fputs(",{}", f);
+        std::fputs("]},\"geometry\":{\"type\":\"Point\",\"coordinates\":[1,2]}}]}", f);
+        std::fclose(f);
+    }
+    ComPtr<IFeatureClass> fc;
+    ASSERT_NO_THROW(fc = openFeatureClass(path));
+    EXPECT_EQ(fc->featureCount(nullptr), 1);
 }
 
 TEST(FeatureClass, StandaloneDbfIsATable)

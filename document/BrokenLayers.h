@@ -1,0 +1,15 @@
+#pragma once
+// The layers of an opened document whose data could not be read, told to the
+// user in one message: each layer with its file and what failed in words;
+// full paths, result codes and interface ids in the details.
+#include <QString>
+
+class CKestrava3View;
+
+struct BrokenLayerReport {
+    QString text;     // "" when every layer reads its data
+    QString details;
+};
+
+// Every map frame's layers, groups walked, hidden layers included.
+BrokenLayerReport DescribeBrokenLayers(const CKestrava3View& view, const QString& documentName);

@@ -1,0 +1,36 @@
+#include "engine/carto/LayerSource.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "engine/data/GdalErrorTrap.h"
+#include "engine/persist/StoredPaths.h"
+#include "platform/com/ComError.h"
+
+namespace kv::engine {
+
+std::string dataSourceName(const std::string& path)
+{
+    if (!kv::persist::isLocalFilePath(path)) return path;
+    std::filesystem::path p(path);
+    if (!p.has_filename()) p = p.parent_path();
+    const std::string name = p.filename().string();
+    return name.empty() ? path : name;
+}
+
+void openLayerSource(const std::string& path, const IID& iid, const std::function<void()>& open)
+{
+    const std::string name = dataSourceName(path);
+    std::error_code ec;
+    if (kv::persist::isLocalFilePath(path) && !std::filesystem::exists(path, ec))
+        throw kv::com::ComError(STG_E_FILENOTFOUND, iid, name + ": the file does not exist");
+    GdalErrorTrap trap;
+    try {
+        open();
+    } catch (const kv::com::ComError& e) {
+        const std::string gdal = trap.text();
+        throw kv::com::ComError(e.result(), e.interfaceId(), name + ": " + (gdal.empty() ? e.text() : gdal));
+    }
+}
+
+}  // namespace kv::engine
