@@ -7,6 +7,7 @@
 
 #include "platform/com/ComError.h"
 #include "platform/com/Dispatch.h"
+#include "platform/com/NumberChars.h"
 #include "platform/com/SafeArray.h"
 
 namespace kv::com {
@@ -170,8 +171,9 @@ std::optional<ParsedNumber> parseNumber(std::string_view text)
         n.d = static_cast<double>(n.i);
         return n;
     }
-    auto [p, ec] = std::from_chars(s.data(), end, n.d, std::chars_format::general);
-    if (ec != std::errc() || p != end || !std::isfinite(n.d)) return std::nullopt;
+    const std::optional<double> d = doubleFromChars(s);
+    if (!d) return std::nullopt;
+    n.d = *d;
     return n;
 }
 
