@@ -11,6 +11,7 @@
 #include "common/xml/XmlNodes.h"
 #include "document/BrokenLayers.h"
 #include "document/CKestrava3View.h"
+#include "document/DocumentContent.h"
 #include "document/DocumentServices.h"
 #include "engine/carto/CartoClassIds.h"
 #include "platform/com/Activation.h"
@@ -157,69 +158,93 @@ void CKestrava3Doc::DeleteContents()
     storage_.reset();
 }
 
-bool CKestrava3Doc::readStorage(const QString& path)
+std::unique_ptr<QTemporaryFile> CKestrava3Doc::readStorage(const QString& path)
 {
     QString error;
     auto file = std::make_unique<QTemporaryFile>(QDir(UserTempFolder()).filePath(QStringLiteral("_KvXXXXXX.stg")));
     QDir().mkpath(UserTempFolder());
     if (!file->open()) {
-        showMessage(QStringLiteral("Cannot create a temporary file for the document storage."));
-        return false;
+        ReportDocumentOpenFailure(path, QStringLiteral("No temporary file for the document's storage can be made."),
+                                  file->errorString());
+        return nullptr;
     }
     file->close();
     if (!ExtractEmbeddedStorage(path, *this, file->fileName(), &error)) {
-        showMessage(LoadLocalizedString(33707) + (error.isEmpty() ? QString() : QStringLiteral("\n") + error));
-        return false;
+        ReportDocumentOpenFailure(path, error.isEmpty() ? LoadLocalizedString(33707) : error);
+        return nullptr;
     }
-    storage_ = std::move(file);
-    return true;
+    return file;
 }
 
 bool CKestrava3Doc::OnOpenDocument(const QString& path)
 {
+    if (!view_) return false;
     if (path.right(4).compare(QLatin1String(".kvd"), Qt::CaseInsensitive) == 0 && !ValidateDocumentFile(path, *this))
         return false;
-    // Check the embedded storage before anything is reset, so a damaged file
-    // leaves the open document as it was.
-    auto previous = std::move(storage_);
-    if (!readStorage(path)) {
-        storage_ = std::move(previous);
+    // The whole file is read into new objects before anything is reset, so a
+    // file that cannot be read leaves the open document as it was.
+    const int32_t openVersion = storageVersion;
+    const QStringList openProblems = loadProblems_;
+    auto fresh = readStorage(path);
+    if (!fresh) {
+        storageVersion = openVersion;
         return false;
     }
-    auto fresh = std::move(storage_);
     const int32_t extractedVersion = storageVersion;
+    loadProblems_.clear();
+    DocumentContent content;
+    try {
+        content = ReadDocumentContent(path, *view_);
+    } catch (const DocumentReadError& e) {
+        storageVersion = openVersion;
+        loadProblems_ = openProblems;
+        ReportDocumentOpenFailure(path, QString::fromStdString(e.what()), QString::fromStdString(e.details()));
+        return false;
+    } catch (const std::exception& e) {
+        storageVersion = openVersion;
+        loadProblems_ = openProblems;
+        ReportDocumentOpenFailure(path, QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (!content.accepted) {
+        // Not a document of this program: refused without a word, as before.
+        storageVersion = openVersion;
+        loadProblems_ = openProblems;
+        return false;
+    }
+    const QStringList readProblems = loadProblems_;
     ResetDocument();
+    loadProblems_ = readProblems;
     storage_ = std::move(fresh);
     storageVersion = extractedVersion;
     readContents();
-    previous.reset();
-    const bool read = ReadDocumentXml(path);
-    if (read) {
-        firstDrawAfterLoad = true;
-        if (view_ && pendingScale_ != 0 && pendingExtent_)
-            if (auto d = view_->controlDisplay())
-                if (auto t = d->transformation()) {
-                    t->setVisibleExtent(pendingExtent_.get());
-                    t->setScaleRatio(pendingScale_);
-                }
-        SetPathName(path);
-        SetTitle(QFileInfo(path).fileName());
-        if (documentServices().fireEvent) documentServices().fireEvent("OpenDocument", nullptr, nullptr);
-        SetModifiedFlag(false);
-        // One message for everything the user should know about the opened file.
-        const BrokenLayerReport broken = view_ ? DescribeBrokenLayers(*view_, QFileInfo(path).fileName())
-                                               : BrokenLayerReport{};
-        QStringList told = loadProblems_;
-        if (!broken.text.isEmpty()) told << broken.text;
-        if (!told.isEmpty())
-            kv::framework::UiSeam::messageBoxWithDetails(
-                told.join(QStringLiteral("\n\n")), broken.details, QString(),
-                kv::framework::MB_OK | (loadProblems_.isEmpty() ? kv::framework::MB_ICONWARNING
-                                                                : kv::framework::MB_ICONERROR));
+    try {
+        TakeDocumentContent(content);
+    } catch (const std::exception& e) {
+        noteLoadProblem(QString::fromUtf8(e.what()));
     }
+    firstDrawAfterLoad = true;
+    if (pendingScale_ != 0 && pendingExtent_)
+        if (auto d = view_->controlDisplay())
+            if (auto t = d->transformation()) {
+                t->setVisibleExtent(pendingExtent_.get());
+                t->setScaleRatio(pendingScale_);
+            }
+    SetPathName(path);
+    SetTitle(QFileInfo(path).fileName());
+    if (documentServices().fireEvent) documentServices().fireEvent("OpenDocument", nullptr, nullptr);
+    SetModifiedFlag(false);
+    // One message for everything the user should know about the opened file.
+    const BrokenLayerReport broken = DescribeBrokenLayers(*view_, QFileInfo(path).fileName());
+    QStringList told = loadProblems_;
+    if (!broken.text.isEmpty()) told << broken.text;
+    if (!told.isEmpty())
+        kv::framework::UiSeam::messageBoxWithDetails(
+            told.join(QStringLiteral("\n\n")), broken.details, QString(),
+            kv::framework::MB_OK | (loadProblems_.isEmpty() ? kv::framework::MB_ICONWARNING : kv::framework::MB_ICONERROR));
     pendingScale_ = 0;
     pendingExtent_ = nullptr;
-    return read;
+    return true;
 }
 
 void CKestrava3Doc::readContents()

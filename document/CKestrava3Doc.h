@@ -17,6 +17,7 @@
 #include "platform/framework/FrameWnd.h"
 
 class CKestrava3View;
+struct DocumentContent;
 
 class CKestrava3Doc : public kv::framework::Document {
     Q_OBJECT
@@ -41,9 +42,11 @@ public:
     void DeleteContents() override;
     void RebuildTransformationCollection();
 
-    // The ".kvd" XML: written to path (atomically), read from path.
+    // The ".kvd" XML: written to path (atomically); read by
+    // ReadDocumentContent, then taken over after the reset (the staged
+    // objects move into the document, its view and the control's map).
     bool WriteDocumentXml(const QString& path);
-    bool ReadDocumentXml(const QString& path);
+    void TakeDocumentContent(DocumentContent& content);
 
     // Commands and accessors of the active frame.
     void OnBookmarkNew();
@@ -107,7 +110,9 @@ public:
 
 private:
     bool writeStorage(QTemporaryFile& file);
-    bool readStorage(const QString& path);
+    // The document's embedded storage in a new temporary file; null (the
+    // failure told) when it cannot be had.
+    std::unique_ptr<QTemporaryFile> readStorage(const QString& path);
     void readContents();
     void showMessage(const QString& text) const;
     static QString recentLayerFile();
@@ -122,8 +127,12 @@ private:
     kv::com::ComPtr<IEnvelope> pendingExtent_;
 };
 
-// Checks a ".kvd" before it is opened: readable, XML (else message 33707),
-// root "root" with a "Doc" child (else refused without a message).
+// The one message of a document that cannot be opened: the file and the
+// reason in words; the result code and interface go to its details and the log.
+void ReportDocumentOpenFailure(const QString& path, const QString& reason, const QString& details = {});
+// Checks a ".kvd" before it is opened: a readable regular file (else the
+// failed-to-open message 61697), XML (else message 33707), root "root" with a
+// "Doc" child (else refused without a message).
 bool ValidateDocumentFile(const QString& path, CKestrava3Doc& doc);
 // Writes the embedded storage of the file into the temporary file (an empty
 // storage with an empty "Contents" when there is none); false when the file

@@ -351,30 +351,37 @@ void CKestrava3View::SerializeMapFramesXml(XmlNode maps, bool loading)
         }
         return;
     }
+    TakeMapFrames(maps ? TextToInt(GetXmlAttributeText(maps, "Active"), 0) : 0, ReadMapFrames(maps));
+}
+
+std::vector<std::unique_ptr<CMapFrameData>> CKestrava3View::ReadMapFrames(XmlNode maps)
+{
+    std::vector<std::unique_ptr<CMapFrameData>> read;
+    if (!maps) return read;
+    for (XmlNode e = maps.child("MapFrame"); e; e = e.next_sibling("MapFrame")) {
+        auto f = std::make_unique<CMapFrameData>(nullptr);
+        f->OwnerView = this;
+        f->Index = TextToInt(GetXmlAttributeText(e, "Index"), 0);
+        // A frame without a map is left out; one whose content cannot be read raises.
+        if (f->SerializeXml(e, true) == 1) read.push_back(std::move(f));
+    }
+    return read;
+}
+
+void CKestrava3View::TakeMapFrames(int active, std::vector<std::unique_ptr<CMapFrameData>> read)
+{
     ResetMapFrames(activeIndex_);
     activeIndex_ = 0;
     if (frames_.empty()) invalidIndex();
     std::vector<std::unique_ptr<CMapFrameData>> all;
     all.push_back(std::move(frames_[0]));
     frames_.clear();
-    const int active = maps ? TextToInt(GetXmlAttributeText(maps, "Active"), 0) : 0;
     all[0]->Index = active;
-    if (maps) {
-        for (XmlNode e = maps.child("MapFrame"); e; e = e.next_sibling("MapFrame")) {
-            auto f = std::make_unique<CMapFrameData>(nullptr);
-            f->OwnerView = this;
-            f->Index = TextToInt(GetXmlAttributeText(e, "Index"), 0);
-            bool ok = false;
-            try {
-                ok = f->SerializeXml(e, true) == 1;
-            } catch (const std::exception& ex) {
-                if (auto* d = document()) d->noteLoadProblem(QString::fromUtf8(ex.what()));
-            }
-            if (!ok) continue;
-            CMapFrameData* raw = f.get();
-            raw->ZoomExtents.setApplier([this, raw](const CZoomExtents::Entry& en) { applyHistoryEntry(raw, en); });
-            all.push_back(std::move(f));
-        }
+    for (auto& f : read) {
+        CMapFrameData* raw = f.get();
+        raw->OwnerView = this;
+        raw->ZoomExtents.setApplier([this, raw](const CZoomExtents::Entry& en) { applyHistoryEntry(raw, en); });
+        all.push_back(std::move(f));
     }
     // Stable, so frames with equal indexes keep their file order.
     ComPtr<IMap> keptMap = all[0]->Map;

@@ -162,6 +162,12 @@ public:
     // Numbers the frames 1..n for one save (layout elements refer to them).
     void AssignMapIds();
     void SerializeMapFramesXml(XmlNode maps, bool loading);
+    // Reading "Maps" in two steps, so a document is read whole before it is
+    // shown: the frames of its "MapFrame" children read into new objects (a
+    // frame without a map is left out; content that cannot be read raises),
+    // then taken into the list around the frame of the control's map.
+    std::vector<std::unique_ptr<CMapFrameData>> ReadMapFrames(XmlNode maps);
+    void TakeMapFrames(int active, std::vector<std::unique_ptr<CMapFrameData>> read);
     void ResetForNewDocument();
     int frameCount() const { return static_cast<int>(frames_.size()); }
     int activeIndex() const { return activeIndex_; }

@@ -76,7 +76,8 @@ public:
     void DeleteBookmarks();
 
     // Writes the frame into the element or reads it back; 0 for a null
-    // element, or when reading finds no "Map" or cannot make the map.
+    // element, or when reading finds no "Map". A stored object that cannot be
+    // read raises ComError naming its element.
     int SerializeXml(XmlNode element, bool loading);
 
     bool generalMapSinkConnected() const { return generalSink_ && generalSink_->connected(); }
@@ -110,5 +111,6 @@ void WriteMaskXml(XmlNode prop, bool mask, const std::vector<MaskPoint>& points,
 void ReadMaskXml(XmlNode prop, CMapFrameData& frame);
 // The envelope of an object element, or null. Elements of older files hold
 // only the attributes "xmin", "ymin", "xmax", "ymax" without a class; they
-// read as envelopes too. Bounds that are not numbers give null.
+// read as envelopes too (bounds that are not numbers give null). A stored
+// object that cannot be read raises ComError.
 kv::com::ComPtr<IEnvelope> LoadEnvelopeElement(XmlNode element);

@@ -1,4 +1,5 @@
 // The ".kvd" file: the XML part, its validation and the embedded storage.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdlib>
@@ -13,8 +14,12 @@
 #include "common/xml/XmlNodes.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "document/DocumentContent.h"
 #include "document/DocumentServices.h"
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/Map.h"
 #include "engine/geometry/GeometryClassIds.h"
+#include "engine/geometry/SpatialReferences.h"
 #include "engine/persist/StoredPaths.h"
 #include "platform/com/Activation.h"
 #include "platform/com/NumberChars.h"
@@ -74,20 +79,37 @@ bool WriteDocumentStorage(const QString& storagePath, CKestrava3Doc&)
     }
 }
 
+void ReportDocumentOpenFailure(const QString& path, const QString& reason, const QString& details)
+{
+    const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (!details.isEmpty()) qWarning("%s: %s", qUtf8Printable(file), qUtf8Printable(details));
+    kv::framework::UiSeam::messageBoxWithDetails(
+        QStringLiteral("The document \"%1\" cannot be opened.\n\n%2").arg(file, reason), details, QString(),
+        kv::framework::MB_OK | kv::framework::MB_ICONERROR);
+}
+
 bool ValidateDocumentFile(const QString& path, CKestrava3Doc&)
 {
+    const QFileInfo info(path);
+    // Only a regular file is opened: a pipe or a device would never end.
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        kv::framework::UiSeam::messageBox(LoadLocalizedString(61697).isEmpty()
-                                              ? QStringLiteral("Failed to open document.")
-                                              : LoadLocalizedString(61697),
-                                          QString(), kv::framework::MB_OK | kv::framework::MB_ICONERROR);
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly)) {
+        const QString failed = LoadLocalizedString(61697).isEmpty() ? QStringLiteral("Failed to open document.")
+                                                                    : LoadLocalizedString(61697);
+        const QString why = !info.exists() ? QStringLiteral("There is no such file.")
+                            : !info.isFile() ? QStringLiteral("It is not a regular file.")
+                                             : f.errorString();
+        ReportDocumentOpenFailure(path, failed + QLatin1Char('\n') + why);
         return false;
     }
     f.close();
     auto xml = CreateXmlDocument();
-    if (!LoadXmlFile(xml, path.toStdString())) {
-        kv::framework::UiSeam::messageBox(LoadLocalizedString(33707), QString(), kv::framework::MB_OK);
+    std::string error;
+    if (!LoadXmlFile(xml, path.toStdString(), &error)) {
+        // The parser's words without the path, which the message names already.
+        const std::string prefix = path.toStdString() + ": ";
+        if (error.rfind(prefix, 0) == 0) error.erase(0, prefix.size());
+        ReportDocumentOpenFailure(path, LoadLocalizedString(33707) + QLatin1Char('\n') + QString::fromStdString(error));
         return false;
     }
     XmlNode root = GetDocumentElement(xml);
@@ -115,11 +137,23 @@ bool ExtractEmbeddedStorage(const QString& documentPath, CKestrava3Doc& doc, con
         }
         const std::vector<uint8_t> bytes = kv::xml::base64Decode(text);
         try {
-            kv::storage::CompoundFile::fromBytes(
+            auto storage = kv::storage::CompoundFile::fromBytes(
                 QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
                 kv::storage::CompoundFile::Mode::ReadOnly);
+            // From 3.2 on, "Contents" starts with four integers.
+            const auto* contents = storage.root().findStream("Contents");
+            if (contents && doc.storageVersion > 100 && contents->size() > 0 && contents->size() < 16) {
+                if (error) *error = QStringLiteral("The embedded storage is damaged: its \"Contents\" stream is cut short.");
+                return false;
+            }
+        } catch (const kv::com::ComError& e) {
+            qWarning("%s: %s", qUtf8Printable(documentPath), e.details().c_str());
+            if (error)
+                *error = QStringLiteral("The document's embedded storage cannot be read. %1").arg(QString::fromStdString(e.text()));
+            return false;
         } catch (const std::exception& e) {
-            if (error) *error = QStringLiteral("The embedded storage is damaged: %1").arg(QString::fromUtf8(e.what()));
+            if (error)
+                *error = QStringLiteral("The document's embedded storage cannot be read. %1").arg(QString::fromUtf8(e.what()));
             return false;
         }
         QFile out(temporaryPath);
@@ -213,88 +247,189 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path)
     return SUCCEEDED(SaveXmlDocument(xml, path.toStdString(), false));
 }
 
-bool CKestrava3Doc::ReadDocumentXml(const QString& path)
+namespace {
+
+// Turns a failure of an object's reading into words and details.
+template <class F>
+void asReadError(F&& step)
 {
-    if (!view_) return false;
-    auto xml = CreateXmlDocument();
-    if (!LoadXmlFile(xml, path.toStdString())) return false;
-    XmlNode root = GetDocumentElement(xml);
-    if (!root) return false;
+    try {
+        step();
+    } catch (const DocumentReadError&) {
+        throw;
+    } catch (const kv::com::ComError& e) {
+        throw DocumentReadError(e.text(), e.details());
+    } catch (const std::bad_alloc&) {
+        throw DocumentReadError("There is not enough memory to read it.");
+    } catch (const std::exception& e) {
+        throw DocumentReadError(e.what());
+    }
+}
+
+// The coordinate system of a datum transformation's "SrcSRef" or "DestSRef".
+ComPtr<IGeographicCoordinateSystem> readGeographicSystem(ISpatialReferenceFactory* factory, XmlNode e)
+{
+    const std::string wkt = GetXmlNodeTextString(e);
+    if (wkt.empty()) return {};
+    const std::string where = "<" + std::string(e.name()) + "> of the datum transformation \"" +
+                              GetXmlAttributeText(e.parent(), "Name") + "\"";
+    ComPtr<IGeographicCoordinateSystem> gcs;
+    try {
+        gcs = kv::com::query<IGeographicCoordinateSystem>(factory->createFromWKT(wkt).get());
+    } catch (const kv::com::ComError& error) {
+        throw DocumentReadError(where + " cannot be read: " + error.text(), error.details());
+    }
+    if (!gcs) throw DocumentReadError(where + " is no geographic coordinate system.");
+    return gcs;
+}
+
+}  // namespace
+
+DocumentContent ReadDocumentContent(const QString& path, CKestrava3View& view)
+{
+    DocumentContent c;
+    c.xml = CreateXmlDocument();
+    std::string error;
+    if (!LoadXmlFile(c.xml, path.toStdString(), &error)) throw DocumentReadError("It is not readable XML: " + error);
+    XmlNode root = GetDocumentElement(c.xml);
+    if (!root) return c;
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (GetXmlAttributeText(root, "CurrentPath").empty()) SetXmlAttribute(root, "CurrentPath", absolute.toStdString());
-    if (GetXmlNodeBaseName(root).value_or("") != "root") return false;
+    if (GetXmlNodeBaseName(root).value_or("") != "root") return c;
     XmlNode d = root.child("Doc");
-    if (!d) return false;
+    if (!d) return c;
+    c.accepted = true;
     // Old documents before 3.1 open as empty documents.
-    if (docVersion(d) < 3.1) return true;
+    if (docVersion(d) < 3.1) return c;
+    c.doc = d;
     // Layers resolve relative data paths against the document's folder.
     const kv::persist::StoredPathScope paths(GetXmlAttributeText(root, "CurrentPath"),
                                              GetXmlAttributeText(root, "DocumentPath"));
+    asReadError([&] {
+        if (XmlNode g = d.child("General")) {
+            c.hasGeneral = true;
+            c.title = childText(g, "Title");
+            c.author = childText(g, "Author");
+            c.category = childText(g, "Category");
+            c.comment = childText(g, "Comment");
+            c.storedLock = childText(g, "CustomPWD");
+        }
+        if (XmlNode sel = d.child("Selection")) {
+            c.hasSelection = true;
+            c.selectionMode = std::atoi(GetXmlNodeTextString(sel.child("InteractiveSelectionMode")).c_str());
+        }
+        if (XmlNode v = d.child("View")) {
+            c.hasView = true;
+            c.showLayoutFirst = !TextToBool(GetXmlNodeTextString(v.child("Active")), true);
+            auto display = view.controlDisplay();
+            if (XmlNode disp = v.child("Display"); disp && display) {
+                // Tried on copies: the shown display changes only once all was read.
+                if (QueryPersistXml(display.get())) {
+                    if (auto p = QueryPersistXml(CloneObject(display).get())) p->Load(disp);
+                    c.display = disp;
+                }
+                if (XmlNode te = disp.child("Transformation"); te && display->transformation()) {
+                    if (auto p = QueryPersistXml(CloneObject(display->transformation()).get())) p->Load(te);
+                    c.transformation = te;
+                }
+            }
+            c.mapUnit = std::atoi(GetXmlNodeTextString(v.child("MapUnit")).c_str());
+            c.displayUnit = std::atoi(GetXmlNodeTextString(v.child("DisplayUnit")).c_str());
+            c.referenceScale = TextToDouble(GetXmlNodeTextString(v.child("ReferenceScale")), 0.0);
+            if (XmlNode marks = v.child("Bookmarks"))
+                for (XmlNode e = marks.child("Bookmark"); e; e = e.next_sibling("Bookmark"))
+                    c.bookmarks.push_back(
+                        std::make_unique<CBookmark>(childText(e, "Name"), LoadEnvelopeElement(e.child("Extent"))));
+        }
+        if (XmlNode o = d.child("Overview")) {
+            c.hasOverview = true;
+            c.overviewBackground = TextToColor(GetXmlNodeTextString(o.child("BackgroundColor")), 0xFFFFFF);
+            if (XmlNode sym = o.child("ExtentSymbol"))
+                c.extentSymbol = kv::com::query<IFillSymbol>(LoadObjectFromXmlStrict(sym).get());
+        }
+        if (XmlNode m = d.child("Map")) {
+            c.mapId = TextToInt(GetXmlAttributeText(m, "MapID"), 0);
+            c.map = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+            if (auto p = QueryPersistXml(c.map.get())) p->Load(m);
+            for (XmlNode e = m.child("SnapType"); e; e = e.next_sibling("SnapType"))
+                c.snapTypes.push_back(TextToInt(GetXmlNodeTextString(e), 0));
+        }
+        c.displayProps = std::make_unique<CMapFrameData>(nullptr);
+        c.displayProps->OwnerView = &view;
+        ReadMaskXml(d.child("MapDisplayProp"), *c.displayProps);
+        XmlNode maps = d.child("Maps");
+        c.activeFrame = maps ? TextToInt(GetXmlAttributeText(maps, "Active"), 0) : 0;
+        c.frames = view.ReadMapFrames(maps);
+        if (XmlNode cst = d.child("CSTransformation")) {
+            auto factory = kv::engine::makeSpatialReferenceFactory();
+            for (XmlNode e = cst.child("GeographicTransform"); e; e = e.next_sibling("GeographicTransform")) {
+                auto t = ParseDatumTransformation(GetXmlAttributeText(e, "ParamString"));
+                if (!t) continue;
+                t->setName(GetXmlAttributeText(e, "Name"));
+                if (auto gcs = readGeographicSystem(factory.get(), e.child("SrcSRef"))) t->setSourceGCS(gcs.get());
+                if (auto gcs = readGeographicSystem(factory.get(), e.child("DestSRef"))) t->setTargetGCS(gcs.get());
+                c.transformations.push_back(t);
+            }
+        }
+    });
+    return c;
+}
 
-    if (XmlNode g = d.child("General")) {
-        Title = childText(g, "Title");
-        Author = childText(g, "Author");
-        Category = childText(g, "Category");
-        Comment = childText(g, "Comment");
-        lockPasswordCopy = lockFromStoredText(childText(g, "CustomPWD"));
+void CKestrava3Doc::TakeDocumentContent(DocumentContent& c)
+{
+    if (!view_ || !c.doc) return;
+    XmlNode d = c.doc;
+    if (c.hasGeneral) {
+        Title = c.title;
+        Author = c.author;
+        Category = c.category;
+        Comment = c.comment;
+        lockPasswordCopy = lockFromStoredText(c.storedLock);
         // The storage may have set the lock already; an empty text takes nothing away.
         if (appLock_ && !lockPasswordCopy.isEmpty()) *appLock_ = lockPasswordCopy;
     }
-    if (XmlNode sel = d.child("Selection"))
-        interactiveSelectionMode = std::atoi(GetXmlNodeTextString(sel.child("InteractiveSelectionMode")).c_str());
+    if (c.hasSelection) interactiveSelectionMode = c.selectionMode;
 
     int idx = view_->FindMapFrameIndex(view_->controlMap().get());
     CMapFrameData* frame = idx >= 0 ? view_->GetMapFrame(idx) : view_->GetMapFrame(-99);
     frame->ConnectEvents(2);
     activeBookmarks = &frame->Bookmarks;
-    auto display = view_->controlDisplay();
-    int32_t mapUnit = 0, displayUnit = 0;
-    double referenceScale = 0.0;
-    if (XmlNode v = d.child("View")) {
-        showLayoutFirst = !TextToBool(GetXmlNodeTextString(v.child("Active")), true);
-        if (XmlNode disp = v.child("Display"); disp && display) {
-            if (auto p = QueryPersistXml(display.get())) p->Load(disp);
-            if (auto t = display->transformation())
-                if (XmlNode te = disp.child("Transformation")) {
-                    if (auto p = QueryPersistXml(t.get())) p->Load(te);
-                    display->setTransformation(t.get());
-                }
-        }
-        mapUnit = std::atoi(GetXmlNodeTextString(v.child("MapUnit")).c_str());
-        displayUnit = std::atoi(GetXmlNodeTextString(v.child("DisplayUnit")).c_str());
-        referenceScale = TextToDouble(GetXmlNodeTextString(v.child("ReferenceScale")), 0.0);
-        if (XmlNode marks = v.child("Bookmarks"))
-            for (XmlNode e = marks.child("Bookmark"); e; e = e.next_sibling("Bookmark"))
-                activeBookmarks->push_back(std::make_unique<CBookmark>(
-                    childText(e, "Name"), LoadEnvelopeElement(e.child("Extent"))));
-    }
-    if (XmlNode o = d.child("Overview")) {
-        overviewBackground = TextToColor(GetXmlNodeTextString(o.child("BackgroundColor")), 0xFFFFFF);
-        if (XmlNode sym = o.child("ExtentSymbol"))
-            if (auto fill = kv::com::query<IFillSymbol>(LoadObjectFromXml(sym).get())) overviewExtentSymbol = fill;
-    }
-    frame->ReferenceScale = referenceScale;
-    frame->DisplayUnit = displayUnit;
-    frame->MapUnit = mapUnit;
-    if (XmlNode m = d.child("Map")) {
-        frame->DisconnectMapEvents();
-        frame->MapID = TextToInt(GetXmlAttributeText(m, "MapID"), 0);
-        ComPtr<IMap> map = view_->controlMap();
-        if (auto p = QueryPersistXml(map.get())) {
-            try {
-                p->Load(m);
-            } catch (const std::exception& e) {
-                noteLoadProblem(QString::fromUtf8(e.what()));
+    if (c.hasView) {
+        showLayoutFirst = c.showLayoutFirst;
+        // The same elements were read on copies already, so they read here too.
+        if (auto display = view_->controlDisplay()) {
+            if (c.display)
+                if (auto p = QueryPersistXml(display.get())) p->Load(c.display);
+            if (auto t = display->transformation(); t && c.transformation) {
+                if (auto p = QueryPersistXml(t.get())) p->Load(c.transformation);
+                display->setTransformation(t.get());
             }
         }
-        frame->SnapTypes.clear();
-        for (XmlNode e = m.child("SnapType"); e; e = e.next_sibling("SnapType"))
-            frame->SnapTypes.push_back(TextToInt(GetXmlNodeTextString(e), 0));
+        for (auto& b : c.bookmarks) activeBookmarks->push_back(std::move(b));
+    }
+    if (c.hasOverview) {
+        overviewBackground = c.overviewBackground;
+        if (c.extentSymbol) overviewExtentSymbol = c.extentSymbol;
+    }
+    frame->ReferenceScale = c.referenceScale;
+    frame->DisplayUnit = c.displayUnit;
+    frame->MapUnit = c.mapUnit;
+    if (c.map) {
+        frame->DisconnectMapEvents();
+        frame->MapID = c.mapId;
+        kv::engine::moveMapContent(c.map.get(), view_->controlMap().get());
+        frame->SnapTypes = c.snapTypes;
         frame->ConnectAllEvents();
     }
     frame->ConnectEvents(1);
-    ReadMaskXml(d.child("MapDisplayProp"), *frame);
-    view_->SerializeMapFramesXml(d.child("Maps"), true);
+    const CMapFrameData& p = *c.displayProps;
+    frame->Mask = p.Mask;
+    frame->MaskPoints = p.MaskPoints;
+    frame->MaskPointCounts = p.MaskPointCounts;
+    frame->FixedScale = p.FixedScale;
+    frame->FixedEnvelope = p.FixedEnvelope;
+    frame->UserDefinedFullExtent = p.UserDefinedFullExtent;
+    view_->TakeMapFrames(c.activeFrame, std::move(c.frames));
     pendingScale_ = 0;
     pendingExtent_ = nullptr;
     if (CMapFrameData* active = view_->GetMapFrame(-99); active && active->DisplayTransformation) {
@@ -308,28 +443,6 @@ bool CKestrava3Doc::ReadDocumentXml(const QString& path)
     if (s.serializeTableSources) s.serializeTableSources(tc ? tc : mc, true);
     if (s.serializeLayout) s.serializeLayout(d.child("Layout"), true);
     if (s.serializeWorkspaceState) s.serializeWorkspaceState(d.child("Template"), true);
-    transformations.clear();
-    if (XmlNode cst = d.child("CSTransformation")) {
-        auto factory = kv::com::tryCreateInstance<ISpatialReferenceFactory>(kv::engine::clsid::SpatialReferenceFactory);
-        for (XmlNode e = cst.child("GeographicTransform"); e; e = e.next_sibling("GeographicTransform")) {
-            auto t = ParseDatumTransformation(GetXmlAttributeText(e, "ParamString"));
-            if (!t) continue;
-            t->setName(GetXmlAttributeText(e, "Name"));
-            try {
-                if (factory) {
-                    const std::string src = GetXmlNodeTextString(e.child("SrcSRef"));
-                    const std::string dst = GetXmlNodeTextString(e.child("DestSRef"));
-                    if (!src.empty())
-                        t->setSourceGCS(kv::com::query<IGeographicCoordinateSystem>(factory->createFromWKT(src).get()).get());
-                    if (!dst.empty())
-                        t->setTargetGCS(kv::com::query<IGeographicCoordinateSystem>(factory->createFromWKT(dst).get()).get());
-                }
-            } catch (const std::exception& ex) {
-                noteLoadProblem(QString::fromUtf8(ex.what()));
-            }
-            transformations.push_back(t);
-        }
-    }
+    transformations = std::move(c.transformations);
     RebuildTransformationCollection();
-    return true;
 }

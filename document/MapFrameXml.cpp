@@ -27,7 +27,7 @@ ComPtr<I> loadChild(XmlNode parent, const char* name)
 {
     XmlNode e = parent ? parent.child(name) : XmlNode();
     if (!e) return {};
-    return kv::com::query<I>(LoadObjectFromXml(e).get());
+    return kv::com::query<I>(LoadObjectFromXmlStrict(e).get());
 }
 
 // Units are plain decimal text: leading digits only, as the C library reads them.
@@ -43,7 +43,7 @@ int32_t unitText(XmlNode parent, const char* name)
 kv::com::ComPtr<IEnvelope> LoadEnvelopeElement(XmlNode element)
 {
     if (!element) return {};
-    if (element.attribute("clsid")) return kv::com::query<IEnvelope>(LoadObjectFromXml(element).get());
+    if (element.attribute("clsid")) return kv::com::query<IEnvelope>(LoadObjectFromXmlStrict(element).get());
     // Files written before envelopes stored themselves hold only the bounds.
     if (!element.attribute("xmin")) return {};
     auto envelope = kv::com::tryCreateInstance<IEnvelope>(kv::engine::clsid::Envelope);
@@ -138,8 +138,8 @@ int CMapFrameData::SerializeXml(XmlNode element, bool loading)
     MapID = TextToInt(GetXmlAttributeText(mapElement, "MapID"), 0);
     DisconnectMapEvents();
     DisconnectLayerSinks();
-    Map = kv::com::query<IMap>(LoadObjectFromXml(mapElement).get());
-    if (!Map) return 0;
+    Map = kv::com::query<IMap>(LoadObjectFromXmlStrict(mapElement).get());
+    if (!Map) throw kv::com::ComError(E_INVALIDARG, IPersistXML::iid, "<Map> of a map frame holds no map.");
     LabelPlacer = loadChild<ILabelPlacer>(element, "LabelPlacer");
     DisplayTransformation = loadChild<IDisplayTransformation>(element, "Transformation");
     ConnectAllEvents();

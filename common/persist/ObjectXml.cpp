@@ -9,6 +9,7 @@
 #include "common/xml/XmlDocument.h"
 #include "common/xml/XmlNodes.h"
 #include "engine/persist/ClassText.h"
+#include "engine/persist/LoadNesting.h"
 #include "engine/persist/ObjectCopy.h"
 #include "platform/com/Activation.h"
 #include "platform/com/MemoryStream.h"
@@ -29,6 +30,7 @@ void loadInto(IUnknown* object, XmlNode element, std::string* message)
 {
     const bool byteForm = TextToBool(GetXmlAttributeText(element, kStreamAttribute), false);
     try {
+        const kv::persist::LoadNesting level;
         if (byteForm) {
             auto persistStream = kv::com::query<IPersistStream>(object);
             if (!persistStream) return;
@@ -102,6 +104,21 @@ kv::com::ComPtr<IUnknown> LoadObjectFromXml(XmlNode element, std::string* messag
         return {};
     }
     loadInto(object.get(), element, message);
+    return object;
+}
+
+kv::com::ComPtr<IUnknown> LoadObjectFromXmlStrict(XmlNode element)
+{
+    // An element with no class and nothing in it is how a missing object is stored.
+    if (!element || (!element.attribute(kClassAttribute) && !element.first_attribute() && !element.first_child()))
+        return {};
+    std::string message;
+    auto object = LoadObjectFromXml(element, &message);
+    if (!object || !message.empty()) {
+        const std::string where = "<" + std::string(element.name()) + ">: ";
+        throw kv::com::ComError(E_INVALIDARG, IPersistXML::iid,
+                                where + (message.empty() ? "the stored object could not be made." : message));
+    }
     return object;
 }
 

@@ -25,6 +25,13 @@ void SaveObjectToXml(const kv::com::ComPtr<T>& object, XmlNode element, bool pre
 // the object as the load left it; *message then tells why.
 kv::com::ComPtr<IUnknown> LoadObjectFromXml(XmlNode element, std::string* message = nullptr);
 
+// The same for readers that must not go on with a half-read object: null only
+// for a null or empty element (a missing object is stored so); a missing,
+// unknown or unlisted class, or content the
+// object cannot read, raises ComError(E_INVALIDARG, IPersistXML) naming the
+// element and the reason.
+kv::com::ComPtr<IUnknown> LoadObjectFromXmlStrict(XmlNode element);
+
 // The object's IPersistXML, or null; a failure other than E_NOINTERFACE raises ComError.
 kv::com::ComPtr<IPersistXML> QueryPersistXml(IUnknown* object);
 

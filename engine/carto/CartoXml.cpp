@@ -9,6 +9,7 @@
 #include "engine/carto/ISymbol.h"
 #include "engine/geometry/GeometryXml.h"
 #include "engine/persist/ClassText.h"
+#include "engine/persist/LoadNesting.h"
 #include "platform/com/ComError.h"
 #include "platform/com/NumberChars.h"
 
@@ -103,10 +104,11 @@ void saveChild(pugi::xml_node parent, const char* name, IUnknown* obj)
     xml->Save(child);
 }
 
-kv::com::ComPtr<IUnknown> loadChild(pugi::xml_node parent, const char* name, const IID& expected)
+kv::com::ComPtr<IUnknown> loadElement(pugi::xml_node child, const IID& expected)
 {
-    pugi::xml_node child = parent.child(name);
     if (!child) return {};
+    const kv::persist::LoadNesting level;
+    const char* name = child.name();
     std::string message;
     kv::com::ComPtr<IUnknown> obj = kv::persist::createStoredObject(child.attribute("clsid").value(), &message);
     if (!obj) fail(std::string("<") + name + ">: " + message);
@@ -119,6 +121,11 @@ kv::com::ComPtr<IUnknown> loadChild(pugi::xml_node parent, const char* name, con
     if (!xml) fail(std::string("<") + name + "> holds an object that cannot be loaded.");
     xml->Load(child);
     return obj;
+}
+
+kv::com::ComPtr<IUnknown> loadChild(pugi::xml_node parent, const char* name, const IID& expected)
+{
+    return loadElement(parent.child(name), expected);
 }
 
 kv::com::ComPtr<IUnknown> copyThroughXml(IUnknown* obj)

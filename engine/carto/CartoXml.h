@@ -26,8 +26,16 @@ void writeColor(pugi::xml_node e, const char* name, uint32_t colorref);
 // Writes obj into a new child <name clsid="..."> (nothing when obj is none).
 // The object must answer IPersist and IPersistXML.
 void saveChild(pugi::xml_node parent, const char* name, IUnknown* obj);
-// Creates and loads the object of <name> (none when the child is absent).
-// An unknown class or one of the wrong kind raises E_INVALIDARG.
+// Creates and loads the object stored in the element itself (none for a null
+// element). An unknown class, one of the wrong kind, or objects nested deeper
+// than kv::persist::LoadNesting allows raise E_INVALIDARG.
+kv::com::ComPtr<IUnknown> loadElement(pugi::xml_node element, const IID& expected);
+template <class I>
+kv::com::ComPtr<I> loadElementAs(pugi::xml_node element)
+{
+    return loadElement(element, I::iid).template query<I>();
+}
+// The same for the first child <name> (none when the child is absent).
 kv::com::ComPtr<IUnknown> loadChild(pugi::xml_node parent, const char* name, const IID& expected);
 template <class I>
 kv::com::ComPtr<I> loadChildAs(pugi::xml_node parent, const char* name)

@@ -141,15 +141,8 @@ void saveLayers(pugi::xml_node parent, const LayerList& layers)
 std::vector<kv::com::ComPtr<IMapLayer>> loadLayers(pugi::xml_node parent)
 {
     std::vector<kv::com::ComPtr<IMapLayer>> out;
-    pugi::xml_node list = parent.child("Layers");
-    // loadChild reads the first child of a name, so walk a copy per element.
-    for (pugi::xml_node n : list.children("Layer")) {
-        pugi::xml_document one;
-        pugi::xml_node holder = one.append_child("Holder");
-        holder.append_copy(n);
-        auto layer = cartoxml::loadChildAs<IMapLayer>(holder, "Layer");
-        if (layer) out.push_back(layer);
-    }
+    for (pugi::xml_node n : parent.child("Layers").children("Layer"))
+        if (auto layer = cartoxml::loadElementAs<IMapLayer>(n)) out.push_back(layer);
     return out;
 }
 

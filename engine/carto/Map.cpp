@@ -247,27 +247,57 @@ void Map::Load(pugi::xml_node e)
     }
     auto background = cartoxml::loadChildAs<IFillSymbol>(e, "Background");
     auto loaded = loadLayers(e);
-    std::vector<kv::com::ComPtr<IMapElementLayer>> elementLayers;
-    const bool hasElementLayers = static_cast<bool>(e.child("ElementLayers"));
-    for (pugi::xml_node n : e.child("ElementLayers").children("ElementLayer")) {
-        // loadChild reads the first child of a name, so load each from its own holder.
-        pugi::xml_document one;
-        pugi::xml_node holder = one.append_child("Holder");
-        holder.append_copy(n);
-        if (auto l = cartoxml::loadChildAs<IMapElementLayer>(holder, "ElementLayer")) elementLayers.push_back(l);
+    std::optional<std::vector<kv::com::ComPtr<IMapElementLayer>>> elementLayers;
+    if (pugi::xml_node list = e.child("ElementLayers")) {
+        elementLayers.emplace();
+        for (pugi::xml_node n : list.children("ElementLayer"))
+            if (auto l = cartoxml::loadElementAs<IMapElementLayer>(n)) elementLayers->push_back(l);
     }
+    assign(cartoxml::readText(e, "name", "Layers"), cartoxml::readText(e, "description"), background, sr,
+           std::move(loaded), std::move(elementLayers));
+}
+
+void Map::assign(std::string name, std::string description, kv::com::ComPtr<IFillSymbol> background,
+                 kv::com::ComPtr<ISpatialReference> sr, std::vector<kv::com::ComPtr<IMapLayer>> topFirst,
+                 std::optional<std::vector<kv::com::ComPtr<IMapElementLayer>>> elementLayers)
+{
     removeAll();
-    if (hasElementLayers) {
-        elementLayers_ = std::move(elementLayers);
+    if (elementLayers) {
+        elementLayers_ = std::move(*elementLayers);
         elementLayersMade_ = false;  // the tracking layer is made again
     }
-    name_ = cartoxml::readText(e, "name", "Layers");
-    description_ = cartoxml::readText(e, "description");
-    background_ = background;
+    name_ = std::move(name);
+    description_ = std::move(description);
+    background_ = std::move(background);
     sr_ = nullptr;
     if (sr) setSpatialReference(sr.get());
-    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) add(it->get());
+    // Adding puts a layer on top, so the bottom one comes first.
+    for (auto it = topFirst.rbegin(); it != topFirst.rend(); ++it) add(it->get());
     dirty_ = false;
+}
+
+void Map::takeContentOf(Map& source)
+{
+    std::vector<kv::com::ComPtr<IMapLayer>> topFirst = source.layers_.layers();
+    while (source.layers_.popBottom()) {
+    }
+    auto elementLayers = std::move(source.elementLayers_);
+    source.elementLayers_.clear();
+    source.elementLayersMade_ = false;
+    assign(std::move(source.name_), std::move(source.description_), std::move(source.background_),
+           std::move(source.sr_), std::move(topFirst), std::move(elementLayers));
+    source.name_ = "Layers";
+    source.description_.clear();
+    source.dirty_ = false;
+}
+
+void moveMapContent(IMap* from, IMap* into)
+{
+    auto* source = dynamic_cast<Map*>(from);
+    auto* target = dynamic_cast<Map*>(into);
+    if (!source || !target)
+        throw kv::com::ComError(E_INVALIDARG, IMap::iid, "Only the content of one engine map moves into another.");
+    if (source != target) target->takeContentOf(*source);
 }
 
 HRESULT Map::EnumConnectionPoints(IUnknown** ppEnum)

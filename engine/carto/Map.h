@@ -1,7 +1,9 @@
 #pragma once
 // The map: top-level layers, naming, background, spatial reference and
 // drawing; events through _IGeneralMapEvents.
+#include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/ILegend.h"
@@ -74,9 +76,18 @@ public:
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
 
     void fireExtentChanged();
+    // Takes over everything the other map holds from a file (layers, element
+    // layers, name, description, background, coordinate system) as Load sets
+    // it, firing this map's layer events; the other map is left empty.
+    void takeContentOf(Map& source);
 
 private:
     class TransformRelay;
+
+    // The content as Load sets it; element layers only when given.
+    void assign(std::string name, std::string description, kv::com::ComPtr<IFillSymbol> background,
+                kv::com::ComPtr<ISpatialReference> sr, std::vector<kv::com::ComPtr<IMapLayer>> topFirst,
+                std::optional<std::vector<kv::com::ComPtr<IMapElementLayer>>> elementLayers);
 
     void adoptSpatialReference(IMapLayer* layer);
     void ensureElementLayers();
@@ -94,5 +105,11 @@ private:
     kv::com::ComPtr<kv::com::ConnectionPoint<_IGeneralMapEvents>> events_;
     bool dirty_ = false;
 };
+
+// Moves the content of a map read from a file into another map of this
+// engine (Map::takeContentOf), so a document is read into new objects first
+// and shown only once all of it was read. Raises E_INVALIDARG for a map of
+// another kind.
+void moveMapContent(IMap* from, IMap* into);
 
 }  // namespace kv::engine

@@ -4,6 +4,7 @@
 
 #include "engine/elements/ElementBase.h"
 #include "engine/persist/ClassText.h"
+#include "engine/persist/LoadNesting.h"
 #include "platform/com/NumberChars.h"
 
 namespace kv::engine::elements {
@@ -39,6 +40,7 @@ std::vector<double> pointsFromText(const char* text)
 
 kv::com::ComPtr<IMapElement> loadElementNode(pugi::xml_node node)
 {
+    const kv::persist::LoadNesting level;
     std::string message;
     auto obj = kv::persist::createStoredObject(node.attribute("clsid").value(), &message);
     if (!obj) cartoxml::fail("An element could not be made: " + message);

@@ -25,6 +25,9 @@
 #include "platform/framework/UiSeam.h"
 #include "platform/storage/Archive.h"
 #include "platform/storage/ArchiveError.h"
+#include "platform/storage/CompoundFile.h"
+#include "platform/storage/CompoundStorage.h"
+#include "platform/storage/CompoundStream.h"
 #include "tests/document/DocumentFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -235,51 +238,111 @@ TEST(Document, VersionsAndRefusals)
     EXPECT_TRUE(s.doc->Title.isEmpty()) << "a 3.0 document opens empty";
 }
 
-TEST(Document, BadInputKeepsTheOpenDocument)
+namespace {
+
+// The text with the first `from` after `anchor` replaced (the test fails when
+// either is missing, so a change of the file's form cannot pass it unnoticed).
+std::string patched(std::string text, const std::string& anchor, const std::string& from, const std::string& to)
+{
+    const size_t a = text.find(anchor);
+    EXPECT_NE(a, std::string::npos) << anchor;
+    const size_t at = a == std::string::npos ? std::string::npos : text.find(from, a);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// The embedded storage of the text replaced by the Base64 of other bytes.
+std::string withStorage(std::string text, const std::string& base64)
+{
+    const size_t start = text.find("<apc>") + 5;
+    text.replace(start, text.find("</apc>") - start, base64);
+    return text;
+}
+
+}  // namespace
+
+TEST(Document, DamagedFileGivesOneMessageAndKeepsTheOpenDocument)
 {
     DocumentSession keep;
     const QString good = buildRichDocument(keep, "good.kvd");
     auto xml = CreateXmlDocument();
     ASSERT_TRUE(LoadXmlFile(xml, good.toStdString()));
-    std::string text = SaveXmlDocumentToText(xml, false);
-    const auto apcStart = text.find("<apc>") + 5;
-    const auto apcEnd = text.find("</apc>");
+    const std::string text = SaveXmlDocumentToText(xml, false);
+    const size_t apcStart = text.find("<apc>") + 5;
+    const std::string apc = text.substr(apcStart, text.find("</apc>") - apcStart);
+
+    // A storage whose "Contents" stream is shorter than its four header integers.
+    auto shortContents = kv::storage::CompoundFile::createInMemory();
+    shortContents.root().createStream("Contents").setData(QByteArray(8, '\0'));
+    const QByteArray shortImage = shortContents.toBytes();
+    const std::string shortBase64 =
+        kv::xml::base64Encode(reinterpret_cast<const uint8_t*>(shortImage.constData()), size_t(shortImage.size()));
+
+    const std::string feature = "{03D174C9-3957-46C4-B798-7F86066AFB96}";
+    const std::string symbol = "{7B2BEA1A-5FB0-4846-85DD-F26C40E9ACE7}";
     struct Case {
         const char* name;
         std::string text;
-        bool opens;
+        const char* says;  // words the message must hold
     };
-    std::string truncated = text;
-    truncated.replace(apcStart, apcEnd - apcStart, text.substr(apcStart, 200));
-    std::string notBase64 = text;
-    notBase64.replace(apcStart, apcEnd - apcStart, "@@@ not base64 @@@");
-    std::string badClass = text;
-    badClass.replace(badClass.find("{03D174C9-3957-46C4-B798-7F86066AFB96}"), 38,
-                     "{00000000-1111-2222-3333-444444444444}");
-    std::string badFrame = text;
-    badFrame.replace(badFrame.find("<MapFrame Index=\"1\""), 19,
-                     "<MapFrame Index=\"1\"><Map clsid=\"{29D8DB1B-6C8F-4EBF-A10D-FA2FE3940861}\"/><MapDisplayProp><Mask>True</Mask><MaskPointCount>99999</MaskPointCount></MapDisplayProp></MapFrame><MapFrame Index=\"x\" BkColor=\"#zz\"");
     const Case cases[] = {
-        {"truncated-apc.kvd", truncated, false},
-        {"bad-base64.kvd", notBase64, false},
-        {"unlisted-class.kvd", badClass, true},
-        {"odd-frame.kvd", badFrame, true},
+        {"truncated.kvd", text.substr(0, text.size() / 2), "Errors exist in the file"},
+        {"bad-number.kvd", patched(text, "<Layer ", "minScale=\"0\"", "minScale=\"0,5x\""), "minScale"},
+        {"wide-display.kvd", patched(text, "<Transformation ", "width=\"", "width=\"1e10\" was=\""), "out of range"},
+        {"display-system.kvd", patched(text, "<Transformation ", "<SpatialReference>", "<SpatialReference>NO"),
+         "spatial reference"},
+        {"map-system.kvd", patched(text, "<Map ", "<SpatialReference>", "<SpatialReference>NO"), "SpatialReference"},
+        {"datum-system.kvd", patched(text, "<GeographicTransform", "<SrcSRef/>", "<SrcSRef>GEOGCS[nonsense</SrcSRef>"),
+         "SrcSRef"},
+        {"cut-storage.kvd", withStorage(text, apc.substr(0, 200)), "storage"},
+        {"not-base64.kvd", withStorage(text, "@@@ not base64 @@@"), "Base64"},
+        {"short-contents.kvd", withStorage(text, shortBase64), "Contents"},
+        {"unlisted-class.kvd", patched(text, "<Layer ", feature, "{00000000-1111-2222-3333-444444444444}"),
+         "{00000000-1111-2222-3333-444444444444}"},
+        {"wrong-kind.kvd", patched(text, "<Layer ", "<Renderer clsid=\"{", "<Renderer clsid=\"" + symbol + "\" was=\"{"),
+         "wrong kind"},
+        {"second-frame.kvd", patched(text, "<MapFrame ", "visible=\"true\"", "visible=\"maybe\""), "visible"},
+        {"bookmark.kvd", patched(text, "<Bookmark>", "xmin=\"-20\"", "xmin=\"west\""), "Extent"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DocumentSession s;
-        s.doc->OnOpenDocument(good);
+        ASSERT_TRUE(s.doc->OnOpenDocument(good));
+        const auto namesBefore = layerNames(s.view->GetMapFrameMap(s.view->activeIndex()).get());
+        s.doc->Title = "Being edited";
+        s.doc->SetModifiedFlag(true);
         UiSeam::clearLog();
-        const bool opened = s.doc->OnOpenDocument(writeText(c.name, QByteArray::fromStdString(c.text)));
-        EXPECT_EQ(opened, c.opens);
-        EXPECT_FALSE(UiSeam::messages().empty()) << "the user is told";
-        if (!c.opens) {
-            EXPECT_EQ(s.view->frameCount(), 2) << "the open document stays";
-            EXPECT_EQ(s.doc->GetPathName(), good);
-        } else {
-            EXPECT_GE(s.view->frameCount(), 1);
-        }
+        const QString damaged = writeText(c.name, QByteArray::fromStdString(c.text));
+        EXPECT_FALSE(s.doc->OnOpenDocument(damaged));
+        ASSERT_EQ(UiSeam::messages().size(), 1u) << "one message";
+        const auto& m = UiSeam::messages().front();
+        EXPECT_TRUE(m.text.contains(damaged)) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QString::fromUtf8(c.says))) << m.text.toStdString();
+        EXPECT_FALSE(m.text.contains("0x8")) << "result codes go to the details: " << m.text.toStdString();
+        // The open document is as it was.
+        EXPECT_EQ(s.doc->GetPathName(), good);
+        EXPECT_TRUE(s.doc->IsModified());
+        EXPECT_EQ(s.doc->Title, "Being edited");
+        ASSERT_EQ(s.view->frameCount(), 2);
+        EXPECT_EQ(layerNames(s.view->GetMapFrameMap(s.view->activeIndex()).get()), namesBefore);
+        EXPECT_EQ(s.view->GetMapFrame(-99)->Bookmarks.size(), 2u);
+        EXPECT_FALSE(s.doc->temporaryStoragePath().isEmpty());
+        EXPECT_EQ(s.doc->transformations.size(), 1u);
     }
+
+    // Lenient parts of the form still open, with a note: a frame without a map
+    // is left out, a mask whose counts do not match its points is dropped.
+    std::string oddFrame = patched(text, "<MapFrame ", "<MapFrame Index=\"1\"",
+                                   "<MapFrame Index=\"1\"><Map clsid=\"{29D8DB1B-6C8F-4EBF-A10D-FA2FE3940861}\"/>"
+                                   "<MapDisplayProp><Mask>True</Mask><MaskPointCount>99999</MaskPointCount>"
+                                   "</MapDisplayProp></MapFrame><MapFrame Index=\"x\" BkColor=\"#zz\"");
+    DocumentSession s;
+    UiSeam::clearLog();
+    EXPECT_TRUE(s.doc->OnOpenDocument(writeText("odd-frame.kvd", QByteArray::fromStdString(oddFrame))));
+    ASSERT_EQ(UiSeam::messages().size(), 1u);
+    EXPECT_TRUE(UiSeam::messages().front().text.contains("mask"));
+    EXPECT_EQ(s.view->frameCount(), 3);
 }
 
 TEST(Document, FailedSaveLeavesTheOldFile)
