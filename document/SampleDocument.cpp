@@ -12,7 +12,7 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/control/NavigationTools.h"
-#include "engine/data/Workspace.h"
+#include "engine/data/DataFormats.h"
 #include "engine/display/DisplayClassIds.h"
 #include "engine/elements/ElementClassIds.h"
 #include "engine/geometry/GeometryClasses.h"

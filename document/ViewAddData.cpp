@@ -14,6 +14,7 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/data/IWorkspace.h"
+#include "engine/data/DataFormats.h"
 #include "engine/data/Workspace.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
@@ -23,13 +24,6 @@ using kv::com::ComPtr;
 using namespace kv::framework;
 
 namespace {
-
-bool isRasterSuffix(const QString& suffix)
-{
-    static const QStringList raster = {"tif", "tiff", "img", "jpg", "jpeg", "png", "bmp", "gif", "asc", "vrt", "kvr",
-                                       "jp2", "ecw", "sid", "dem", "hdr", "bil", "nc", "grd"};
-    return raster.contains(suffix.toLower());
-}
 
 // Words for the user; the result code and interface go to the log.
 QString reasonText(const std::exception& e)
@@ -79,53 +73,45 @@ ComPtr<IMapLayer> CKestrava3View::openDataSource(const QString& path, QString* r
         if (reason) *reason = QStringLiteral("%1: the file does not exist.").arg(path);
         return {};
     }
-    QString vectorError, rasterError;
-    auto tryVector = [&]() -> ComPtr<IMapLayer> {
-        try {
-            auto fc = kv::engine::openFeatureClass(path.toStdString());
-            auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
-            layer->setFeatureClass(fc.get());
-            auto m = layer.query<IMapLayer>();
-            m->setName(info.completeBaseName().toStdString());
-            return m;
-        } catch (const std::exception& e) {
-            vectorError = reasonText(e);
-            return {};
-        }
+    const std::string file = path.toStdString();
+    QString firstError, rasterError;
+    auto tryVector = [&](const kv::engine::DataFormat& format) -> ComPtr<IMapLayer> {
+        auto fc = kv::com::query<IFeatureClass>(format.open(file, {}));
+        if (!fc) return {};
+        auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
+        layer->setFeatureClass(fc.get());
+        return layer.query<IMapLayer>();
     };
     auto tryRaster = [&]() -> ComPtr<IMapLayer> {
-        try {
-            auto raster = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
-            raster->open(path.toStdString());
-            auto ds = raster.query<IVovDataset>();
-            // Without a coordinate system the raster cannot be placed on the map.
-            if (!ds || !ds->spatialReference()) {
-                rasterError = QStringLiteral("the raster has no coordinate system");
-                return {};
-            }
-            auto m = raster.query<IMapLayer>();
-            m->setName(info.completeBaseName().toStdString());
-            return m;
-        } catch (const std::exception& e) {
-            rasterError = reasonText(e);
+        auto raster = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
+        raster->open(file);
+        auto ds = raster.query<IVovDataset>();
+        // Without a coordinate system the raster cannot be placed on the map.
+        if (!ds || !ds->spatialReference()) {
+            rasterError = QStringLiteral("the raster has no coordinate system");
             return {};
         }
+        return raster.query<IMapLayer>();
     };
-    ComPtr<IMapLayer> layer;
-    if (isRasterSuffix(info.suffix())) {
-        layer = tryRaster();
-        if (!layer && rasterError.isEmpty()) layer = tryVector();
-    } else {
-        layer = tryVector();
-        if (!layer) layer = tryRaster();
+    // The formats that recognise the file, most specific first; the first
+    // that opens it makes the layer.
+    auto formats = kv::engine::dataFormats().identify(file);
+    if (formats.empty()) formats.push_back(kv::engine::dataFormats().byId("gdal-vector"));
+    for (const kv::engine::DataFormat* format : formats) {
+        try {
+            if (ComPtr<IMapLayer> layer = format->isRaster() ? tryRaster() : tryVector(*format)) {
+                layer->setName(info.completeBaseName().toStdString());
+                return layer;
+            }
+        } catch (const std::exception& e) {
+            if (firstError.isEmpty()) firstError = reasonText(e);
+        }
     }
-    if (!layer && reason) {
-        const QString why = !rasterError.isEmpty() && (isRasterSuffix(info.suffix()) || rasterError.contains("coordinate"))
-                                ? rasterError
-                                : !vectorError.isEmpty() ? vectorError : rasterError;
+    if (reason) {
+        const QString why = !rasterError.isEmpty() ? rasterError : firstError;
         *reason = QStringLiteral("%1: %2").arg(info.fileName(), why.isEmpty() ? QStringLiteral("not a data source") : why);
     }
-    return layer;
+    return {};
 }
 
 bool CKestrava3View::addGeodatabasePath(ILayerGroup* target, const QString& path, const QString& folder,
@@ -155,7 +141,7 @@ bool CKestrava3View::addGeodatabasePath(ILayerGroup* target, const QString& path
         if (reason) *reason = QStringLiteral("%1: %2").arg(folderName, reasonText(e));
         return false;
     }
-    if (!folderName.endsWith(QLatin1String(".gdb"), Qt::CaseInsensitive) || !workspace) {
+    if (!kv::engine::dataFormats().is(folder.toStdString(), "filegdb") || !workspace) {
         if (reason) *reason = QStringLiteral("%1: not a file geodatabase.").arg(folderName);
         return false;
     }
@@ -260,11 +246,7 @@ bool CKestrava3View::AddLayersFromDialog(ILayerGroup* group)
     request.open = true;
     request.multiple = true;
     request.title = QStringLiteral("Add Data");
-    request.filter = QStringLiteral(
-        "All supported data|*.shp;*.kvg;*.gpkg;*.sqlite;*.geojson;*.json;*.kml;*.gml;*.tab;*.mif;*.csv;*.tif;*.tiff;*.img;*.jpg;*.png;*.asc;*.vrt;*.kvr;*.gdbtable;gdb|"
-        "Shapefiles (*.shp)|*.shp|KVG files (*.kvg)|*.kvg|GeoPackage and SpatiaLite (*.gpkg, *.sqlite)|*.gpkg;*.sqlite|"
-        "GeoJSON (*.geojson, *.json)|*.geojson;*.json|Rasters|*.tif;*.tiff;*.img;*.jpg;*.png;*.asc;*.vrt;*.kvr|"
-        "File geodatabase (gdb, *.gdbtable)|gdb;*.gdbtable|All files (*.*)|*||");
+    request.filter = QString::fromStdString(kv::engine::dataFormats().openFilter());
     const FileDialogResult chosen = UiSeam::fileDialog(request, this);
     if (!chosen.accepted) return false;
     ComPtr<IMap> active = GetActiveMap();

@@ -8,34 +8,21 @@
 #include "engine/data/IOutputClasses.h"
 #include "engine/data/IStyleGallery.h"
 #include "engine/data/IWorkspace.h"
-#include "engine/data/KvgFeatureClass.h"
-#include "engine/data/OgrFeatureClass.h"
+#include "engine/data/DataFormats.h"
+#include "engine/data/ShapeCodes.h"
 #include "engine/data/StyleGallery.h"
 #include "engine/data/Workspace.h"
 #include "platform/com/ComError.h"
 
 using kv::com::ComPtr;
+namespace shapecode = kv::engine::shapecode;
 
 namespace {
 
-int32_t kvgToShapefile(int32_t code)
-{
-    switch (code) {
-    case 5: return 3;
-    case 15: return 13;
-    case 7: return 5;
-    case 17: return 15;
-    default: return code;
-    }
-}
-
 bool sourceHasZ(IFeatureClass* source)
 {
-    if (auto kvg = kv::com::query<IKvgFeatureClass>(source)) return kvg->shapeCode() > 10;
-    if (auto shp = kv::com::query<IShapefileFeatureClass>(source)) {
-        const int32_t c = shp->shapeCode();
-        return c >= 11 && c <= 18;
-    }
+    if (auto kvg = kv::com::query<IKvgFeatureClass>(source)) return shapecode::kvgHasZ(kvg->shapeCode());
+    if (auto shp = kv::com::query<IShapefileFeatureClass>(source)) return shapecode::shapefileHasZ(shp->shapeCode());
     return false;
 }
 
@@ -53,16 +40,11 @@ int32_t GetShapefileShapeType(IUnknown* layerOrClass, int32_t* flavour)
         if (auto layer = kv::com::query<IFeatureLayer>(layerOrClass)) fc = layer->featureClass();
     int32_t code = 0;
     if (auto kvg = kv::com::query<IKvgFeatureClass>(fc)) {
-        code = kvgToShapefile(kvg->shapeCode());
+        code = shapecode::shapefileOfKvg(kvg->shapeCode());
     } else if (auto shp = kv::com::query<IShapefileFeatureClass>(fc)) {
         code = shp->shapeCode();
     } else if (fc) {
-        switch (fc->geometryKind()) {
-        case 1: code = 1; break;
-        case 2: code = 3; break;
-        case 3: code = 5; break;
-        default: code = 0; break;
-        }
+        code = shapecode::shapefileOfKind(fc->geometryKind());
     }
     if (flavour) *flavour = code / 10;
     return code;
@@ -80,14 +62,14 @@ ComPtr<IFeatureClass> CreateOutputFeatureClass(bool multipoint, IFeatureClass* s
 
     int32_t code = 0;
     switch (kind) {
-    case 1: code = multipoint ? 8 : 1; break;
-    case 2: code = 3; break;
-    case 3: code = 5; break;
-    case 0:
+    case kGeometryPoint:
+    case kGeometryLine:
+    case kGeometryPolygon: code = shapecode::shapefileOfKind(kind, multipoint); break;
+    case kGeometryNone:
         // Without a source there is nothing to take the kind from.
         if (!source) return {};
         code = GetShapefileShapeType(source);
-        kind = (code == 3 || code == 13 || code == 23) ? 2 : ((code == 5 || code == 15 || code == 25) ? 3 : 1);
+        kind = shapecode::kindOfShapefile(code);
         break;
     default: return {};
     }
@@ -111,26 +93,33 @@ ComPtr<IFeatureClass> CreateOutputFeatureClass(bool multipoint, IFeatureClass* s
         if (!QFileInfo(folder).isDir()) return {};
     }
     if (QFileInfo(folder).isDir()) {
-        if (!name.contains(QLatin1Char('.'))) name += QStringLiteral(".kvg");
+        if (!name.contains(QLatin1Char('.')))
+            name += QString::fromStdString(kv::engine::dataFormats().byId("kvg")->endings().front());
         path = folder + QLatin1Char('/') + name;
     }
 
-    const QString ending = path.right(4).toLower();
-    if (ending == QLatin1String(".kvg")) {
-        int32_t kvgCode = kind == 1 ? 1 : (kind == 2 ? 5 : (kind == 3 ? 7 : 0));
-        if (!kvgCode) return {};
-        if (withZ) kvgCode += 10;
-        auto fc = kv::com::make<kv::engine::KvgFeatureClass>();
-        if (!fc->create(path.toStdString(), fields.get(), codePage, kvgCode, sr.get())) return {};
-        return fc.query<IFeatureClass>();
-    }
-    if (ending == QLatin1String(".shp")) {
-        int32_t shpCode = code;
-        const int32_t base = code % 10;
-        if ((base == 1 || base == 3 || base == 5 || base == 8) && code < 30) shpCode = base + (withZ ? 10 : 0);
-        auto fc = kv::com::make<kv::engine::ShapefileFeatureClass>();
-        if (!fc->create(path.toStdString(), fields.get(), codePage, shpCode, sr.get())) return {};
-        return fc.query<IFeatureClass>();
+    // A file of one of the tools' output formats, chosen by its ending.
+    const kv::engine::DataFormat* format = kv::engine::dataFormats().forEnding(path.toStdString());
+    if (format && format->isToolOutput()) {
+        kv::engine::NewClass spec;
+        spec.path = path.toStdString();
+        spec.kind = kind;
+        spec.multipoint = multipoint;
+        spec.withZ = withZ;
+        // The shapefile code of a source (M and multipatch types) is kept.
+        const int32_t base = code % shapecode::kZ;
+        const bool plain = code <= shapecode::kShpMultiPoint + shapecode::kM &&
+                           (base == shapecode::kShpPoint || base == shapecode::kShpPolyline ||
+                            base == shapecode::kShpPolygon || base == shapecode::kShpMultiPoint);
+        spec.shapefileCode = plain ? base + (withZ ? shapecode::kZ : 0) : code;
+        spec.codePage = codePage;
+        spec.fields = fields.get();
+        spec.sr = sr.get();
+        try {
+            return format->create(spec);
+        } catch (const kv::com::ComError&) {
+            return {};
+        }
     }
     // A class inside a database workspace.
     QString workspacePath = path;

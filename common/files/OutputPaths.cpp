@@ -3,14 +3,15 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "common/files/UniqueNames.h"
+#include "engine/data/DataFormats.h"
 #include "platform/framework/UiSeam.h"
 
 namespace kv::files {
 
 namespace {
-
-const QString kOutputFeatureFilter = QStringLiteral("Morvanta KVG Format|*.kvg|Shapefiles|*.shp||");
 
 QString outputName(bool hasLayer, const QString& layerName)
 {
@@ -40,19 +41,26 @@ QString defaultOutputPath(bool hasLayer, const QString& dataSourcePath, const QS
 QString askOutputFeatureFile(const QString& proposedPath)
 {
     using namespace kv::framework;
-    const bool shapefile = proposedPath.endsWith(QStringLiteral(".shp"), Qt::CaseInsensitive);
+    const auto& formats = kv::engine::dataFormats();
+    const std::vector<const kv::engine::DataFormat*> outputs = formats.toolOutputs();
+    // The proposed path's format is preselected; the first one otherwise.
+    const kv::engine::DataFormat* proposedFormat = formats.forEnding(proposedPath.toStdString());
+    if (std::find(outputs.begin(), outputs.end(), proposedFormat) == outputs.end()) proposedFormat = outputs.front();
     const QFileInfo proposed(proposedPath);
     FileDialogRequest request;
     request.open = false;
-    request.filter = kOutputFeatureFilter;
-    request.defaultExt = shapefile ? QStringLiteral("shp") : QStringLiteral("kvg");
+    request.filter = QString::fromStdString(formats.outputFilter());
+    request.defaultExt = QString::fromStdString(proposedFormat->endings().front().substr(1));
     request.fileName = proposedPath;
     request.directory = proposed.absolutePath();
     const FileDialogResult result = UiSeam::fileDialog(request);
     if (!result.accepted || result.files.isEmpty()) return {};
     // The extension follows the chosen filter, whatever the user typed.
     const QFileInfo chosen(result.files.first());
-    const QString extension = result.filterIndex == 1 ? QStringLiteral(".kvg") : QStringLiteral(".shp");
+    const size_t index = result.filterIndex >= 1 && size_t(result.filterIndex) <= outputs.size()
+                             ? size_t(result.filterIndex) - 1
+                             : outputs.size() - 1;
+    const QString extension = QString::fromStdString(outputs[index]->endings().front());
     return QDir(chosen.absolutePath()).filePath(chosen.completeBaseName() + extension);
 }
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "engine/carto/IRasterLayer.h"
+#include "engine/data/DataFormats.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IOutputClasses.h"
 #include "engine/data/IRaster.h"
@@ -146,13 +147,12 @@ int FindLayerByDataSource(const std::string& path, IUnknown* map)
             if (!p.empty() && lower(p) == wanted) return -1;
         }
     }
-    if (path.size() < 4) return 0;
-    const std::string ext = lower(path.substr(path.size() - 4));
-    std::string twin;
-    if (ext == ".shp") twin = path.substr(0, path.size() - 3) + "kvg";
-    else if (ext == ".kvg") twin = path.substr(0, path.size() - 3) + "shp";
-    else return 0;
-    return QFileInfo::exists(QString::fromStdString(twin)) ? -2 : 0;
+    // A KVG file and a shapefile of the same name would share one attribute file.
+    const auto* format = kv::engine::dataFormats().forEnding(path);
+    if (!format || !format->sharesAttributeFile()) return 0;
+    for (const std::string& twin : kv::engine::dataFormats().attributeSharers(path))
+        if (QFileInfo::exists(QString::fromStdString(twin))) return -2;
+    return 0;
 }
 
 int GetLayerDataSource(IUnknown* layer, std::string& path)
@@ -283,7 +283,7 @@ bool IsMultiPointLayer(IUnknown* featureLayer)
     auto geometry = first->geometry();
     if (!geometry.query<IGeometryCollection>()) return false;
     const std::string p = ds ? ds->path() : dataSourcePath(featureLayer);
-    return p.size() >= 4 && lower(p.substr(p.size() - 4)) == ".shp";
+    return kv::engine::dataFormats().is(p, "shapefile");
 }
 
 bool IsEditableDataset(IUnknown* object) { return offers<IEditableDataset>(object); }

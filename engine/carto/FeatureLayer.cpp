@@ -12,7 +12,8 @@
 #include "engine/carto/LayerSource.h"
 #include "engine/carto/LineSymbols.h"
 #include "engine/carto/MarkerSymbols.h"
-#include "engine/data/OgrFeatureClass.h"
+#include "engine/data/DataFormats.h"
+#include "engine/data/ITableSource.h"
 #include "engine/data/FilterRestriction.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/persist/StoredPaths.h"
@@ -71,8 +72,8 @@ void FeatureLayer::openData(const std::string& path, const std::string& layerNam
     class_ = nullptr;
     try {
         openLayerSource(path, IFeatureLayer::iid, [&] {
-            auto fc = openOgrClass(path, layerName);
-            setFeatureClass(static_cast<IFeatureClass*>(fc.get()));
+            auto fc = openFeatureClass(path, layerName);
+            setFeatureClass(fc.get());
         });
     } catch (const kv::com::ComError& e) {
         setError(e);
@@ -90,6 +91,10 @@ void FeatureLayer::setFeatureClass(IFeatureClass* fc)
     }
     if (path_.empty()) {
         if (auto src = kv::com::query<ILayerDataSource>(fc)) path_ = src->path();
+        // In a file of many classes the class is named too, so that the layer reopens on it.
+        const auto formats = dataFormats().identify(path_);
+        if (layerName_.empty() && !formats.empty() && formats.front()->holdsManyClasses())
+            if (auto t = kv::com::query<IStandaloneTable>(fc)) layerName_ = t->name();
     }
     if (!renderer_) {
         auto r = kv::com::make<SimpleRenderer>();

@@ -9,7 +9,9 @@
 #include "engine/carto/FeatureDrawer.h"
 #include "engine/carto/LayerSource.h"
 #include "engine/carto/RasterRenderers.h"
+#include "engine/data/DataFormats.h"
 #include "engine/data/GdalSupport.h"
+#include "engine/data/RasterDataset.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "engine/persist/StoredPaths.h"
@@ -20,7 +22,11 @@ namespace kv::engine {
 RasterLayer::RasterLayer() = default;
 RasterLayer::~RasterLayer() { close(); }
 
-void RasterLayer::close() { dataset_.reset(); }
+void RasterLayer::close()
+{
+    dataset_ = nullptr;
+    raster_ = nullptr;
+}
 
 int32_t RasterLayer::bandCount() { return dataset_ ? dataset_->GetRasterCount() : 0; }
 
@@ -41,11 +47,8 @@ void RasterLayer::open(const std::string& path)
 
 void RasterLayer::openDataset(const std::string& path)
 {
-    GdalDatasetPtr opened = openGdalDataset(path, GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR);
-    if (!opened || opened->GetRasterCount() < 1)
-        throw kv::com::ComError(E_FAIL, IRasterLayer::iid, "not a raster that can be read");
-    dataset_ = std::move(opened);
-    GDALDataset* ds = dataset_.get();
+    raster_ = openRasterDataset(path);
+    GDALDataset* ds = dataset_ = raster_->dataset();
     clearError();
     if (ds->GetGeoTransform(gt_) != CE_None) {
         // No georeference: pixel space with y up.

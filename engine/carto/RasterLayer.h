@@ -10,10 +10,13 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/carto/LayerBase.h"
-#include "engine/data/GdalSupport.h"
 #include "engine/data/IFeature.h"
 
+class GDALDataset;
+
 namespace kv::engine {
+
+class RasterDataset;
 
 class RasterLayer : public LayerBase<CLSID_RasterLayer, IRasterLayer, IVovDataset> {
 public:
@@ -56,7 +59,9 @@ private:
     void openDataset(const std::string& path);
     void drawImage(IDisplay* display, ICancelTracker* tracker);
 
-    GdalDatasetPtr dataset_;
+    kv::com::ComPtr<RasterDataset> raster_;
+    // Held by raster_.
+    GDALDataset* dataset_ = nullptr;
     std::string path_;
     // The path text as the document stored it (see FeatureLayer).
     std::string storedPath_;

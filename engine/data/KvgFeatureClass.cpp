@@ -8,9 +8,11 @@
 #include <sstream>
 
 #include "engine/data/CodePages.h"
+#include "engine/data/DataFormats.h"
 #include "engine/data/GdalSupport.h"
 #include "engine/data/KvgFeature.h"
 #include "engine/data/OgrLayerCreation.h"
+#include "engine/data/ShapeCodes.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComError.h"
@@ -91,7 +93,8 @@ void KvgFeatureClass::openPath(const std::string& path)
     ComPtr<OgrFeatureClass> attrs;
     const std::string dbf = sibling(path, ".dbf");
     if (!dbf.empty()) {
-        attrs = openOgrClass(dbf);
+        attrs = kv::com::make<DbaseTable>();
+        attrs->openPath(dbf);
         if (static_cast<uint64_t>(attrs->rowCount()) != reader->recordCount())
             throw ComError(STG_E_DOCFILECORRUPT, IFeatureClass::iid,
                            fs::path(dbf).filename().string() + " holds " + std::to_string(attrs->rowCount()) +
@@ -126,38 +129,46 @@ int32_t KvgFeatureClass::open(const std::string& path)
 bool KvgFeatureClass::create(const std::string& path, IFields* fields, int32_t codePage, int32_t shapeCode,
                              ISpatialReference* sr)
 {
-    ensureGdal();
-    if (!(shapeCode == 1 || shapeCode == 5 || shapeCode == 7 || shapeCode == 11 || shapeCode == 15 || shapeCode == 17))
+    try {
+        createFile(path, fields, codePage, shapeCode, sr);
+        return true;
+    } catch (const ComError&) {
         return false;
-    if (fileExtension(path) != ".kvg") return false;
+    }
+}
+
+void KvgFeatureClass::createFile(const std::string& path, IFields* fields, int32_t codePage, int32_t shapeCode,
+                                 ISpatialReference* sr)
+{
+    ensureGdal();
+    if (!shapecode::isKvg(shapeCode))
+        throw ComError(E_INVALIDARG, IKvgFeatureClass::iid, "KVG files have no geometry code " + std::to_string(shapeCode));
+    if (!dataFormats().is(path, "kvg")) throw ComError(E_INVALIDARG, IKvgFeatureClass::iid, path + " is not a KVG file name");
     std::error_code ec;
     const std::string dbfPath = replaceExt(path, ".dbf");
     for (const char* ext : {".dbf", ".cpg", ".prj"}) fs::remove(replaceExt(path, ext), ec);
     std::unique_ptr<KvgWriter> writer;
     try {
         writer = std::make_unique<KvgWriter>(path, shapeCode);
-    } catch (const KvgError&) {
-        return false;
+    } catch (const KvgError& e) {
+        throw ComError(STG_E_WRITEFAULT, IKvgFeatureClass::iid, e.what());
     }
     GdalDatasetPtr ds = createVectorDataset("ESRI Shapefile", dbfPath);
-    if (!ds) return false;
+    if (!ds) throw ComError(STG_E_WRITEFAULT, IKvgFeatureClass::iid, lastGdalError(dbfPath + " cannot be made"));
     if (codePage < 0) codePage = systemAnsiCodePage();
     CPLStringList opts;
     const std::string enc = encodingForCodePage(codePage);
     if (!enc.empty()) opts.SetNameValue("ENCODING", enc.c_str());
-    OGRLayer* layer = nullptr;
-    try {
-        layer = createOgrLayer(*ds, fs::path(path).stem().string(), wkbNone, nullptr, fields, opts.List(),
-                               IKvgFeatureClass::iid);
-        // The dBase driver wants at least one field; keep the record number.
-        if (layer->GetLayerDefn()->GetFieldCount() == 0) {
-            OGRFieldDefn id("ID", OFTInteger);
-            if (layer->CreateField(&id) != OGRERR_NONE) return false;
-        }
-    } catch (const ComError&) {
-        return false;
+    OGRLayer* layer = createOgrLayer(*ds, fs::path(path).stem().string(), wkbNone, nullptr, fields, opts.List(),
+                                     IKvgFeatureClass::iid);
+    // The dBase driver wants at least one field; keep the record number.
+    if (layer->GetLayerDefn()->GetFieldCount() == 0) {
+        OGRFieldDefn id("ID", OFTInteger);
+        if (layer->CreateField(&id) != OGRERR_NONE)
+            throw ComError(STG_E_WRITEFAULT, IKvgFeatureClass::iid, lastGdalError(dbfPath + " cannot be made"));
     }
-    if (sr && !writeTextFile(replaceExt(path, ".prj"), sr->esriWkt())) return false;
+    if (sr && !writeTextFile(replaceExt(path, ".prj"), sr->esriWkt()))
+        throw ComError(STG_E_WRITEFAULT, IKvgFeatureClass::iid, replaceExt(path, ".prj") + " cannot be written");
     auto attrs = kv::com::make<OgrFeatureClass>();
     attrs->adopt(std::move(ds), layer, dbfPath, true);
     attributes_ = attrs;
@@ -168,7 +179,6 @@ bool KvgFeatureClass::create(const std::string& path, IFields* fields, int32_t c
     createdCode_ = shapeCode;
     codePage_ = codePage;
     fields_ = nullptr;
-    return true;
 }
 
 int32_t KvgFeatureClass::codePage()
@@ -190,11 +200,7 @@ ComPtr<IFields> KvgFeatureClass::fields()
 int32_t KvgFeatureClass::geometryKind()
 {
     requireOpen(IFeatureClass::iid);
-    switch (code() % 10) {
-    case 1: return kGeometryPoint;
-    case 5: return kGeometryLine;
-    default: return kGeometryPolygon;
-    }
+    return shapecode::kindOfKvg(code());
 }
 
 std::string KvgFeatureClass::typeText()
@@ -278,7 +284,9 @@ void KvgFeatureClass::flush()
     const std::string dbf = attributes_->path();
     attributes_ = nullptr;  // closes the dBase file
     auto reader = std::make_unique<KvgReader>(path_);
-    attributes_ = openOgrClass(dbf);
+    auto attrs = kv::com::make<DbaseTable>();
+    attrs->openPath(dbf);
+    attributes_ = attrs;
     reader_ = std::move(reader);
     fields_ = nullptr;
 }

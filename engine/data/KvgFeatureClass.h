@@ -8,6 +8,7 @@
 #include "engine/data/IOutputClasses.h"
 #include "engine/data/KvgFile.h"
 #include "engine/data/OgrFeatureClass.h"
+#include "engine/data/ShapeCodes.h"
 #include "platform/com/ComObject.h"
 
 namespace kv::engine {
@@ -30,7 +31,7 @@ public:
     kv::com::ComPtr<IFields> fields() override;
     kv::com::ComPtr<IFeature> newFeature() override;
     bool isMultiPoint() override { return false; }
-    bool hasZ() override { return code() > 10; }
+    bool hasZ() override { return shapecode::kvgHasZ(code()); }
     // IFeatureClassEdit: a KVG class is written once, right after create().
     kv::com::ComPtr<IFeatureCursor> update(IFeatureFilter* filter) override;
     void insert(IFeature* feature) override;
@@ -50,6 +51,9 @@ public:
     // ILayerDataSource
     std::string typeText() override;
     std::string path() override { return path_; }
+    // Makes new files at path (old ones are replaced). Throws ComError with the reason.
+    void createFile(const std::string& path, IFields* fields, int32_t codePage, int32_t shapeCode,
+                    ISpatialReference* sr);
     // IKvgFeatureClass
     bool create(const std::string& path, IFields* fields, int32_t codePage, int32_t shapeCode,
                 ISpatialReference* sr) override;

@@ -6,10 +6,12 @@
 #include <strings.h>
 
 #include "engine/data/CodePages.h"
+#include "engine/data/DataFormats.h"
 #include "engine/data/GdalSupport.h"
 #include "engine/data/OgrCursor.h"
 #include "engine/data/OgrFeature.h"
 #include "engine/data/OgrLayerCreation.h"
+#include "engine/data/ShapeCodes.h"
 #include "engine/data/ShapefileCheck.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/OgrGeometry.h"
@@ -26,7 +28,7 @@ OgrFeatureClass::~OgrFeatureClass() = default;
 
 void* OgrFeatureClass::queryExtra(REFIID riid)
 {
-    const bool shp = shapefileRole_ ||
+    const bool shp = check_ == OgrFileCheck::ShapefileSet ||
                      (source_ && source_->layer && source_->layer->GetGeomType() != wkbNone && source_->dataset &&
                       source_->dataset->GetDriver() &&
                       strcasecmp(source_->dataset->GetDriver()->GetDescription(), "ESRI Shapefile") == 0);
@@ -41,18 +43,17 @@ void OgrFeatureClass::requireOpen(const IID& iid) const
     if (!source_ || !source_->layer) throw ComError(E_UNEXPECTED, iid, "The feature class is not open");
 }
 
-void OgrFeatureClass::openPath(const std::string& path, const std::string& layerName)
+void OgrFeatureClass::openPath(const std::string& path, const std::string& layerName, const std::string& gdalName)
 {
     ensureGdal();
-    const std::string ext = fileExtension(path);
-    if (ext == ".shp") {
+    if (check_ == OgrFileCheck::ShapefileSet) {
         const std::string problem = checkShapefileSet(path);
         if (!problem.empty()) throw ComError(STG_E_DOCFILECORRUPT, IFeatureClass::iid, problem);
-    } else if (ext == ".dbf") {
+    } else if (check_ == OgrFileCheck::DbaseFile) {
         const std::string problem = checkDbfFile(path);
         if (!problem.empty()) throw ComError(STG_E_DOCFILECORRUPT, ITable::iid, problem);
     }
-    GdalDatasetPtr ds = openGdalDataset(path, GDAL_OF_VECTOR | GDAL_OF_READONLY);
+    GdalDatasetPtr ds = openGdalDataset(gdalName.empty() ? path : gdalName, GDAL_OF_VECTOR | GDAL_OF_READONLY);
     if (!ds) throw ComError(STG_E_FILENOTFOUND, IFeatureClass::iid, lastGdalError("Cannot open " + path));
     OGRLayer* layer = layerName.empty() ? ds->GetLayer(0) : ds->GetLayerByName(layerName.c_str());
     if (!layer)
@@ -197,7 +198,16 @@ void OgrFeatureClass::insert(IFeature* feature)
         auto own = g->spatialReference();
         auto target = spatialReference();
         if (own && target && !own->isSame(target.get())) g = g->project(target.get());
-        if (auto og = toOgr(g.get())) f.SetGeometryDirectly(og.release());
+        if (auto og = toOgr(g.get())) {
+            // A single shape goes into a class of multi-shapes as a multi-shape
+            // of one part (databases refuse the single form).
+            OGRGeometry* geometry = og.release();
+            const OGRwkbGeometryType declared = wkbFlatten(layer->GetGeomType());
+            if (OGR_GT_IsSubClassOf(declared, wkbGeometryCollection) && declared != wkbGeometryCollection &&
+                declared != wkbFlatten(geometry->getGeometryType()))
+                geometry = OGRGeometryFactory::forceTo(geometry, layer->GetGeomType());
+            f.SetGeometryDirectly(geometry);
+        }
     }
     if (layer->CreateFeature(&f) != OGRERR_NONE)
         throw ComError(E_FAIL, IFeatureClassEdit::iid, lastGdalError("The feature could not be inserted"));
@@ -315,18 +325,18 @@ namespace {
 
 OGRwkbGeometryType shapefileGeometryType(int32_t code)
 {
+    using namespace shapecode;
+    if (code < kShpPoint || code >= kShpPoint + kM + kZ) return wkbUnknown;
     OGRwkbGeometryType base;
-    switch (code % 10) {
-    case 1: base = wkbPoint; break;
-    case 3: base = wkbLineString; break;
-    case 5: base = wkbPolygon; break;
-    case 8: base = wkbMultiPoint; break;
+    switch (code % kZ) {
+    case kShpPoint: base = wkbPoint; break;
+    case kShpPolyline: base = wkbLineString; break;
+    case kShpPolygon: base = wkbPolygon; break;
+    case kShpMultiPoint: base = wkbMultiPoint; break;
     default: return wkbUnknown;
     }
-    if (code < 1 || code > 28) return wkbUnknown;
-    const int flavour = code / 10;
-    if (flavour == 1) return OGR_GT_SetModifier(base, TRUE, TRUE);
-    if (flavour == 2) return OGR_GT_SetModifier(base, FALSE, TRUE);
+    if (code > kM) return OGR_GT_SetModifier(base, FALSE, TRUE);
+    if (code > kZ) return OGR_GT_SetModifier(base, TRUE, TRUE);
     return base;
 }
 
@@ -335,34 +345,39 @@ OGRwkbGeometryType shapefileGeometryType(int32_t code)
 bool OgrFeatureClass::create(const std::string& path, IFields* fields, int32_t codePage, int32_t shapeCode,
                              ISpatialReference* sr)
 {
-    ensureGdal();
-    const OGRwkbGeometryType gtype = shapefileGeometryType(shapeCode);
-    if (gtype == wkbUnknown || fileExtension(path) != ".shp") return false;
-    std::error_code ec;
-    if (fs::exists(path, ec)) {
-        GDALDriver* drv = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
-        if (!drv || drv->Delete(path.c_str()) != CE_None) return false;
+    try {
+        createShapefile(path, fields, codePage, shapeCode, sr);
+        return true;
+    } catch (const ComError&) {
+        return false;
     }
+}
+
+void OgrFeatureClass::createShapefile(const std::string& path, IFields* fields, int32_t codePage, int32_t shapeCode,
+                                      ISpatialReference* sr)
+{
+    const OGRwkbGeometryType gtype = shapefileGeometryType(shapeCode);
+    if (gtype == wkbUnknown)
+        throw ComError(E_INVALIDARG, IShapefileFeatureClass::iid,
+                       "Shapefiles have no shape type " + std::to_string(shapeCode));
+    if (!dataFormats().is(path, "shapefile"))
+        throw ComError(E_INVALIDARG, IShapefileFeatureClass::iid, path + " is not a shapefile name");
+    std::error_code ec;
+    if (fs::exists(path, ec)) dataFormats().byId("shapefile")->remove(path, {});
     GdalDatasetPtr ds = createVectorDataset("ESRI Shapefile", path);
-    if (!ds) return false;
+    if (!ds) throw ComError(STG_E_WRITEFAULT, IShapefileFeatureClass::iid, lastGdalError(path + " cannot be made"));
     if (codePage < 0) codePage = systemAnsiCodePage();
     const std::string enc = encodingForCodePage(codePage);
     CPLStringList opts;
     if (!enc.empty()) opts.SetNameValue("ENCODING", enc.c_str());
-    OGRLayer* layer = nullptr;
-    try {
-        layer = createOgrLayer(*ds, fs::path(path).stem().string(), gtype, sr, fields, opts.List(),
-                               IShapefileFeatureClass::iid);
-    } catch (const ComError&) {
-        return false;
-    }
+    OGRLayer* layer = createOgrLayer(*ds, fs::path(path).stem().string(), gtype, sr, fields, opts.List(),
+                                     IShapefileFeatureClass::iid);
     adopt(std::move(ds), layer, path, true);
-    shapefileRole_ = true;
+    check_ = OgrFileCheck::ShapefileSet;
     createdCodePage_ = codePage;
     createdShapeCode_ = shapeCode;
     if (sr) sr_ = sr;
     srLoaded_ = sr != nullptr;
-    return true;
 }
 
 int32_t OgrFeatureClass::codePage()
@@ -383,21 +398,22 @@ int32_t OgrFeatureClass::shapeCode()
 {
     if (createdShapeCode_) return createdShapeCode_;
     if (!source_ || !source_->layer) return 0;
+    using namespace shapecode;
     const OGRwkbGeometryType t = source_->layer->GetGeomType();
     int32_t code = 0;
     switch (wkbFlatten(t)) {
-    case wkbPoint: code = 1; break;
+    case wkbPoint: code = kShpPoint; break;
     case wkbLineString:
-    case wkbMultiLineString: code = 3; break;
+    case wkbMultiLineString: code = kShpPolyline; break;
     case wkbPolygon:
-    case wkbMultiPolygon: code = 5; break;
-    case wkbMultiPoint: code = 8; break;
+    case wkbMultiPolygon: code = kShpPolygon; break;
+    case wkbMultiPoint: code = kShpMultiPoint; break;
     case wkbTIN:
-    case wkbPolyhedralSurface: return 31;
+    case wkbPolyhedralSurface: return kShpMultiPatch;
     default: return 0;
     }
-    if (OGR_GT_HasZ(t)) code += 10;
-    else if (OGR_GT_HasM(t)) code += 20;
+    if (OGR_GT_HasZ(t)) code += kZ;
+    else if (OGR_GT_HasM(t)) code += kM;
     return code;
 }
 
@@ -409,15 +425,6 @@ int32_t OgrFeatureClass::open(const std::string& path)
     } catch (const ComError&) {
         return 0;
     }
-}
-
-ComPtr<OgrFeatureClass> openOgrClass(const std::string& path, const std::string& layerName)
-{
-    ComPtr<OgrFeatureClass> c;
-    if (fileExtension(path) == ".shp") c = kv::com::make<ShapefileFeatureClass>();
-    else c = kv::com::make<OgrFeatureClass>();
-    c->openPath(path, layerName);
-    return c;
 }
 
 }  // namespace kv::engine

@@ -22,6 +22,10 @@ inline constexpr CLSID CLSID_ShapefileFeatureClass = kv::com::guid("{5E6F7081-92
 
 class OgrCursor;
 
+// What is checked before GDAL reads a file: nothing, a shapefile set (.shp,
+// .shx, .dbf) or a dBase file, against the sizes of the files.
+enum class OgrFileCheck { None, ShapefileSet, DbaseFile };
+
 // The open dataset and layer shared by a class and its cursors. Only one cursor
 // reads the layer at a time; the one that finds another reader re-positions.
 struct OgrSource {
@@ -37,16 +41,20 @@ class OgrFeatureClass
       public IShapefileSource {
 public:
     OgrFeatureClass() = default;
-    explicit OgrFeatureClass(bool shapefileRole) : shapefileRole_(shapefileRole) {}
+    explicit OgrFeatureClass(OgrFileCheck check) : check_(check) {}
     ~OgrFeatureClass() override;
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override { return ComObject::QueryInterface(riid, ppv); }
     uint32_t AddRef() override { return ComObject::AddRef(); }
     uint32_t Release() override { return ComObject::Release(); }
 
-    // Opens layer `layerName` (empty = the first) of the file or folder at path.
-    // Throws ComError with a clear text when the data cannot be read.
-    void openPath(const std::string& path, const std::string& layerName = {});
+    // Opens layer `layerName` (empty = the first) of the file or folder at path
+    // (given to GDAL as gdalName when that is set). Throws ComError with a
+    // clear text when the data cannot be read.
+    void openPath(const std::string& path, const std::string& layerName = {}, const std::string& gdalName = {});
+    // Makes a new shapefile (an old one at path is replaced). Throws ComError with the reason.
+    void createShapefile(const std::string& path, IFields* fields, int32_t codePage, int32_t shapeCode,
+                         ISpatialReference* sr);
     // Takes over an open dataset and one of its layers.
     void adopt(GdalDatasetPtr dataset, OGRLayer* layer, const std::string& path, bool update);
 
@@ -110,7 +118,7 @@ private:
     kv::com::ComPtr<ISpatialReference> sr_;
     kv::com::ComPtr<ISpatialReference> alternateSr_;
     bool srLoaded_ = false;
-    bool shapefileRole_ = false;
+    OgrFileCheck check_ = OgrFileCheck::None;
     bool sampledKind_ = false;
     int sampledType_ = 0;
     int32_t createdCodePage_ = 0;
@@ -119,11 +127,13 @@ private:
 
 class ShapefileFeatureClass : public OgrFeatureClass {
 public:
-    ShapefileFeatureClass() : OgrFeatureClass(true) {}
+    ShapefileFeatureClass() : OgrFeatureClass(OgrFileCheck::ShapefileSet) {}
 };
 
-// Opens a feature class or table of any format GDAL reads; throws ComError
-// (with the reason) when the path cannot be opened.
-kv::com::ComPtr<OgrFeatureClass> openOgrClass(const std::string& path, const std::string& layerName = {});
+// A dBase file as a table.
+class DbaseTable : public OgrFeatureClass {
+public:
+    DbaseTable() : OgrFeatureClass(OgrFileCheck::DbaseFile) {}
+};
 
 }  // namespace kv::engine

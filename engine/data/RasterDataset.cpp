@@ -72,10 +72,10 @@ int CPL_STDCALL progressThunk(double complete, const char*, void* arg)
 
 RasterDataset::RasterDataset(const std::string& path) : path_(path)
 {
-    GdalDatasetPtr ds = openGdalDataset(path, GDAL_OF_RASTER | GDAL_OF_READONLY);
+    GdalDatasetPtr ds = openGdalDataset(path, GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR);
     if (!ds) throw ComError(STG_E_FILENOTFOUND, IRasterDataset::iid, lastGdalError("Cannot open " + path + " as a raster"));
+    if (ds->GetRasterCount() == 0) throw ComError(E_FAIL, IRasterDataset::iid, path + " holds no raster bands");
     ds_ = std::shared_ptr<GDALDataset>(std::move(ds));
-    if (ds_->GetRasterCount() == 0) throw ComError(E_FAIL, IRasterDataset::iid, path + " holds no raster bands");
 }
 
 RasterDataset::~RasterDataset() = default;

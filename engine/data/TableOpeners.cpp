@@ -1,21 +1,25 @@
 #include "engine/data/TableOpeners.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 #include "engine/data/GdalSupport.h"
-#include "engine/data/OgrFeatureClass.h"
+#include "engine/data/DataFormats.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {
 
 HRESULT TableOpener::canOpen(const std::string& path, std::string& text, int32_t& number)
 {
-    const std::string ext = fileExtension(path);
-    const bool mine = secondary_ ? (ext == ".xls" || ext == ".xlsx" || ext == ".ods")
-                                 : (ext == ".dbf" || ext == ".csv" || ext == ".txt");
+    // The first opener reads dBase, CSV and delimited text; the second spreadsheets.
+    static constexpr std::string_view first[] = {"dbase", "csv", "text"};
+    const DataFormat* format = dataFormats().forEnding(path);
+    const bool mine = format && (secondary_ ? format->id() == std::string_view("spreadsheet")
+                                            : std::find(std::begin(first), std::end(first), format->id()) != std::end(first));
     std::error_code ec;
     if (!mine || !std::filesystem::is_regular_file(path, ec)) return E_FAIL;
-    text = ext.substr(1);
+    text = fileExtension(path).substr(1);
     number = 0;
     return S_OK;
 }
@@ -26,7 +30,7 @@ HRESULT TableOpener::open(const std::string& path, kv::com::ComPtr<IUnknown>& ou
     int32_t number = 0;
     if (FAILED(canOpen(path, text, number))) return E_FAIL;
     try {
-        auto table = openOgrClass(path);
+        auto table = openFeatureClass(path);
         auto source = kv::com::make<TableSource>();
         source->setName(std::filesystem::path(path).stem().string());
         source->setDataset(table.query<IUnknown>().get());

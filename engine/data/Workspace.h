@@ -1,17 +1,17 @@
 #pragma once
 // `WorkspaceFactory` and the workspace it opens: a folder (shapefiles, KVG and
 // dBase files as classes), a database file (GeoPackage, SpatiaLite), a file
-// geodatabase folder (read), or any single file GDAL reads as vector data.
-// Also opens a feature class or table straight from a file path.
+// geodatabase folder, or any single data file. Formats come from the format
+// table (DataFormats.h).
 #include <string>
 
 #include "engine/data/IFeature.h"
 #include "engine/data/IWorkspace.h"
 #include "platform/com/ComObject.h"
 
-class GDALDataset;
-
 namespace kv::engine {
+
+class DataFormat;
 
 inline constexpr CLSID CLSID_WorkspaceFactory = kv::com::guid("{9C77335C-3AB7-4797-A900-FCB850B50376}");
 
@@ -38,14 +38,9 @@ public:
                                                        int32_t kind, IFields* fields, ISpatialReference* sr) override;
 
 private:
-    bool isFolder() const { return folder_; }
     std::string path_;
-    bool folder_ = false;
+    // The format of a database or data file; none for a folder of class files.
+    const DataFormat* format_ = nullptr;
 };
-
-// Opens a feature class (or table) from a data file by its ending: .kvg as KVG,
-// everything else through GDAL (first layer, or layerName). Throws ComError
-// with a clear reason.
-kv::com::ComPtr<IFeatureClass> openFeatureClass(const std::string& path, const std::string& layerName = {});
 
 }  // namespace kv::engine

@@ -19,7 +19,7 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
-#include "engine/data/Workspace.h"
+#include "engine/data/DataFormats.h"
 #include "engine/geometry/Geometries.h"
 #include "platform/com/Activation.h"
 #include "platform/framework/UiSeam.h"

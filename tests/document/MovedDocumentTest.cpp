@@ -14,7 +14,7 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
-#include "engine/data/Workspace.h"
+#include "engine/data/DataFormats.h"
 #include "platform/com/Activation.h"
 #include "platform/framework/UiSeam.h"
 #include "tests/document/DocumentFixtures.h"

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <filesystem>
+#include <fstream>
 #include <gdal_priv.h>
 
 #include "common/data/FeatureAccess.h"
@@ -15,6 +16,7 @@
 #include "engine/data/SelectionSet.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/data/StyleGallery.h"
+#include "engine/data/DataFormats.h"
 #include "engine/data/Workspace.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComError.h"
@@ -195,6 +197,13 @@ TEST(FeatureAccess, OpenTableFile)
     ASSERT_TRUE(table);
     EXPECT_EQ(table->rowCount(), 177);
     EXPECT_TRUE(GetTableFields(source.get()));
+
+    // Delimited text that is not named .csv.
+    const std::string text = kv::test::scratchDir() + "/pairs.txt";
+    std::ofstream(text) << "NAME,VALUE\nfirst,1\nsecond,2\n";
+    auto pairs = OpenTableFile(QString::fromStdString(text));
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ(kv::com::query<ITable>(pairs->dataset())->rowCount(), 2);
 }
 
 TEST(OutputFeatureClass, PathRules)

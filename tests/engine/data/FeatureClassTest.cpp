@@ -10,7 +10,7 @@
 #include "engine/data/OgrFeatureClass.h"
 #include "engine/data/SelectionSet.h"
 #include "engine/data/SpatialFilter.h"
-#include "engine/data/Workspace.h"
+#include "engine/data/DataFormats.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/OgrGeometry.h"
 #include "platform/com/ComError.h"

@@ -11,6 +11,7 @@
 #include "engine/data/KvgFile.h"
 #include "engine/data/OgrFeatureClass.h"
 #include "engine/data/SpatialFilter.h"
+#include "engine/data/DataFormats.h"
 #include "engine/data/Workspace.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
@@ -87,9 +88,11 @@ TEST(Write, ShapefileRoundTripsThroughGdalAndOurReader)
     EXPECT_NE(info.find("POPULATION: Integer"), std::string::npos) << info;
     EXPECT_NE(info.find("WGS 84"), std::string::npos) << info;
 
-    auto back = openOgrClass(path);
-    EXPECT_EQ(back->codePage(), 1252);
-    EXPECT_EQ(back->shapeCode(), 1);
+    auto back = openFeatureClass(path);
+    auto shp = back.query<IShapefileFeatureClass>();
+    ASSERT_TRUE(shp);
+    EXPECT_EQ(shp->codePage(), 1252);
+    EXPECT_EQ(shp->shapeCode(), 1);
     auto c = back->search(nullptr);
     auto f = c->next();
     EXPECT_EQ(std::get<std::string>(f->value(0)), "Zürich");  // recoded through code page 1252

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <ogrsf_frmts.h>
 
+#include "engine/data/DataFormats.h"
 #include "engine/data/GdalSupport.h"
 #include "engine/data/OgrCursor.h"
 #include "engine/data/OgrFeatureClass.h"
@@ -92,7 +93,7 @@ void engineLoop(benchmark::State& state, const std::string& path, const char* wh
 {
     int64_t n = 0;
     for (auto _ : state) {
-        auto fc = openOgrClass(path);
+        auto fc = openFeatureClass(path);
         kv::com::ComPtr<SpatialFilter> filter;
         if (where) {
             filter = kv::com::make<SpatialFilter>();

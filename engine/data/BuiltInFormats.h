@@ -1,0 +1,25 @@
+#pragma once
+// The formats the program brings, made once for the format table.
+#include <memory>
+
+#include "engine/data/DataFormat.h"
+
+namespace kv::engine {
+
+std::unique_ptr<DataFormat> makeKvgFormat();
+std::unique_ptr<DataFormat> makeShapefileFormat();
+std::unique_ptr<DataFormat> makeDbaseFormat();
+std::unique_ptr<DataFormat> makeCsvFormat();
+std::unique_ptr<DataFormat> makeDelimitedTextFormat();
+std::unique_ptr<DataFormat> makeGeoPackageFormat();
+std::unique_ptr<DataFormat> makeGeoJsonFormat();
+std::unique_ptr<DataFormat> makeSpatiaLiteFormat();
+std::unique_ptr<DataFormat> makeFileGeodatabaseFormat();
+std::unique_ptr<DataFormat> makeSpreadsheetFormat();
+// Whatever else GDAL reads as vector data.
+std::unique_ptr<DataFormat> makeOtherVectorFormat();
+std::unique_ptr<DataFormat> makeRasterFormat();
+// Whatever else GDAL reads as a raster.
+std::unique_ptr<DataFormat> makeOtherRasterFormat();
+
+}  // namespace kv::engine

@@ -1,0 +1,40 @@
+#include "engine/data/DataFormat.h"
+
+#include <filesystem>
+
+#include "engine/data/GdalSupport.h"
+#include "platform/com/ComError.h"
+
+namespace kv::engine {
+
+std::vector<std::string> DataFormat::dialogPatterns() const
+{
+    std::vector<std::string> out;
+    for (const std::string& e : endings()) out.push_back("*" + e);
+    return out;
+}
+
+bool DataFormat::listedInFolder(const std::string&) const { return !isGeneric() && !isRaster(); }
+
+std::string DataFormat::endingOf(const std::string& path) const
+{
+    const std::string ext = fileExtension(path);
+    if (ext.empty()) return {};
+    for (const std::string& e : endings())
+        if (e == ext) return path.substr(path.size() - e.size());
+    return {};
+}
+
+bool DataFormat::hasEnding(const std::string& path) const { return !endingOf(path).empty(); }
+
+std::vector<std::string> DataFormat::classNames(const std::string& path) const
+{
+    return {std::filesystem::path(path).stem().string()};
+}
+
+kv::com::ComPtr<IFeatureClass> DataFormat::create(const NewClass& spec) const
+{
+    throw kv::com::ComError(E_NOTIMPL, IFeatureClass::iid, displayName() + " cannot be written: " + spec.path);
+}
+
+}  // namespace kv::engine

@@ -1,0 +1,86 @@
+#pragma once
+// One entry of the format table: how a format's data is recognised, how a
+// class (or raster) is opened from it, how a new class is made and how one
+// is deleted. The table itself is `DataFormats`.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/data/IFeature.h"
+#include "engine/data/IFields.h"
+#include "engine/geometry/ISpatialReference.h"
+#include "platform/com/ComPtr.h"
+
+namespace kv::engine {
+
+// What a new class is made of.
+struct NewClass {
+    // The file; for a format that holds many classes, the database.
+    std::string path;
+    // The class inside such a database (one-class files are named by their path).
+    std::string name;
+    // The geometry column, where the format names one.
+    std::string geometryField;
+    // `GeometryKind`; kGeometryNone makes a table.
+    int32_t kind = kGeometryPolygon;
+    // Points stored as multipoints, where the format tells them apart.
+    bool multipoint = false;
+    bool withZ = false;
+    // A shapefile code to keep as it is (the M and multipatch types of a
+    // source); 0 = from kind, multipoint and withZ.
+    int32_t shapefileCode = 0;
+    // Of the attribute file: 0 the format's default, below 0 the system's.
+    int32_t codePage = 0;
+    IFields* fields = nullptr;
+    ISpatialReference* sr = nullptr;
+};
+
+class DataFormat {
+public:
+    virtual ~DataFormat() = default;
+
+    // A short stable name ("shapefile") for code that asks for one format.
+    virtual const char* id() const = 0;
+    // The name users see in file dialogs.
+    virtual std::string displayName() const = 0;
+    // File endings, lower case with the dot; new files get the first.
+    virtual std::vector<std::string> endings() const = 0;
+    // Patterns offered in file dialogs; "*" and each ending by default.
+    virtual std::vector<std::string> dialogPatterns() const;
+
+    virtual bool isRaster() const { return false; }
+    // Holds several classes, each named inside the file or folder.
+    virtual bool holdsManyClasses() const { return false; }
+    // Recognises whatever GDAL reads that no named format claims; tried only
+    // when no named format recognises a path, never listed in folders.
+    virtual bool isGeneric() const { return false; }
+    // Keeps its attributes in a dBase file of the same base name, which
+    // another format of this kind must not share.
+    virtual bool sharesAttributeFile() const { return false; }
+    // A format the analysis tools write their results in.
+    virtual bool isToolOutput() const { return false; }
+    // Whether a file of this format at path is a class of its own in a
+    // folder listing (a dBase file beside a shapefile is not).
+    virtual bool listedInFolder(const std::string& path) const;
+
+    // True when path ends with one of the endings (also for files not made yet).
+    bool hasEnding(const std::string& path) const;
+    // The ending of path that is one of this format's, "" when none.
+    std::string endingOf(const std::string& path) const;
+    // True when the existing file or folder at path is data of this format.
+    virtual bool identify(const std::string& path) const { return hasEnding(path); }
+    // Opens class `name` of path (empty: the first): an object offering
+    // IFeatureClass (tables too), or IRasterDataset for rasters. Throws
+    // ComError with a reason that names the file.
+    virtual kv::com::ComPtr<IUnknown> open(const std::string& path, const std::string& name) const = 0;
+    // The names of the classes held at path.
+    virtual std::vector<std::string> classNames(const std::string& path) const;
+    // Makes a new class (a one-class file is replaced). Throws ComError with
+    // the reason; E_NOTIMPL when the format makes no classes.
+    virtual kv::com::ComPtr<IFeatureClass> create(const NewClass& spec) const;
+    // Deletes class `name` of a many-class file (nothing when absent), or the
+    // file at path with the files that belong to it. Throws ComError.
+    virtual void remove(const std::string& path, const std::string& name) const = 0;
+};
+
+}  // namespace kv::engine

@@ -1,0 +1,62 @@
+// Rasters in the format table: the raster files the program names, and
+// whatever else GDAL reads as a raster.
+#include <gdal_priv.h>
+
+#include "engine/data/BuiltInFormats.h"
+#include "engine/data/GdalSupport.h"
+#include "engine/data/RasterDataset.h"
+#include "platform/com/ComError.h"
+
+namespace kv::engine {
+
+namespace {
+
+class RasterDataFormat : public DataFormat {
+public:
+    explicit RasterDataFormat(bool generic) : generic_(generic) {}
+
+    const char* id() const override { return generic_ ? "gdal-raster" : "raster"; }
+    std::string displayName() const override { return generic_ ? "Other rasters" : "Rasters"; }
+    std::vector<std::string> endings() const override
+    {
+        if (generic_) return {};
+        // A GeoPackage may hold raster tiles instead of classes.
+        return {".tif", ".tiff", ".img", ".jpg", ".jpeg", ".png", ".bmp", ".gif", ".asc", ".vrt", ".kvr", ".jp2",
+                ".ecw", ".sid", ".dem", ".hdr", ".bil", ".nc", ".grd", ".gpkg"};
+    }
+    bool isRaster() const override { return true; }
+    bool isGeneric() const override { return generic_; }
+
+    bool identify(const std::string& path) const override
+    {
+        if (!generic_) return hasEnding(path);
+        ensureGdal();
+        return GDALIdentifyDriverEx(path.c_str(), GDAL_OF_RASTER, nullptr, nullptr) != nullptr;
+    }
+
+    kv::com::ComPtr<IUnknown> open(const std::string& path, const std::string&) const override
+    {
+        return kv::com::make<RasterDataset>(path).query<IUnknown>();
+    }
+
+    void remove(const std::string& path, const std::string&) const override
+    {
+        ensureGdal();
+        CPLErrorReset();
+        GDALDriver* drv = GDALDriver::FromHandle(GDALIdentifyDriver(path.c_str(), nullptr));
+        if (!drv || drv->Delete(path.c_str()) != CE_None)
+            throw kv::com::ComError(STG_E_ACCESSDENIED, IRasterDataset::iid,
+                                    lastGdalError(path + " cannot be deleted"));
+    }
+
+private:
+    bool generic_;
+};
+
+}  // namespace
+
+std::unique_ptr<DataFormat> makeRasterFormat() { return std::make_unique<RasterDataFormat>(false); }
+
+std::unique_ptr<DataFormat> makeOtherRasterFormat() { return std::make_unique<RasterDataFormat>(true); }
+
+}  // namespace kv::engine

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "engine/data/DataFormats.h"
+#include "engine/data/IOutputClasses.h"
+#include "engine/data/RasterDataset.h"
+#include "engine/data/Workspace.h"
+#include "platform/com/ComError.h"
+#include "tests/engine/data/FormatFixtures.h"
+#include "tests/support/TestSupport.h"
+
+using namespace kv::engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string freshFolder(const std::string& name)
+{
+    const fs::path dir = fs::path(kv::test::scratchDir()) / name;
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+void writeText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+std::string errorOf(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const kv::com::ComError& e) {
+        return e.text();
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(DataFormats, EachWritableFormatCreatesOpensListsAndDeletes)
+{
+    for (const char* id : {"kvg", "shapefile", "dbase", "csv", "gpkg", "geojson", "spatialite", "filegdb"}) {
+        SCOPED_TRACE(id);
+        const auto f = kv::test::writeFormatFixture(id, freshFolder(std::string("each-") + id));
+        const auto found = dataFormats().identify(f.path);
+        ASSERT_FALSE(found.empty());
+        EXPECT_STREQ(found.front()->id(), id);
+
+        auto fc = openFeatureClass(f.path, f.name);
+        EXPECT_EQ(fc->featureCount(nullptr), f.count);
+        EXPECT_EQ(fc->geometryKind(), f.kind);
+        if (f.kind != kGeometryNone) {
+            auto extent = kv::com::query<IVovDataset>(fc)->extent(nullptr);
+            ASSERT_TRUE(extent);
+            EXPECT_NEAR(extent->xMin(), -84.32, 0.01);
+            EXPECT_NEAR(extent->yMax(), 36.59, 0.01);
+        }
+        const auto names = found.front()->classNames(f.path);
+        EXPECT_NE(std::find(names.begin(), names.end(), f.name.empty() ? "nc" : f.name), names.end());
+        fc = nullptr;
+
+        found.front()->remove(f.path, f.name);
+        if (f.name.empty()) {
+            EXPECT_FALSE(fs::exists(f.path));
+        } else {
+            const auto left = found.front()->classNames(f.path);
+            EXPECT_EQ(std::find(left.begin(), left.end(), f.name), left.end());
+        }
+    }
+}
+
+TEST(DataFormats, RecognisesPathsByFormatAndRefusesWhatItCannotRead)
+{
+    const fs::path dir = freshFolder("recognise");
+    fs::create_directories(dir / "city.gdb");
+    writeText(dir / "plain.json", R"({"name": "not geographic"})");
+    writeText(dir / "roads.json", R"({"type": "FeatureCollection", "features": []})");
+    writeText(dir / "notes.xyz", "nothing a reader knows");
+    ASSERT_EQ(::mkfifo((dir / "pipe.shp").c_str(), 0600), 0);
+
+    struct Case {
+        fs::path path;
+        std::vector<std::string> formats;
+    } cases[] = {
+        {kv::test::samplePath("world.gpkg"), {"gpkg", "raster"}},  // a GeoPackage may hold tiles instead
+        {kv::test::samplePath("L7_ETMs.tif"), {"raster"}},
+        {dir / "city.gdb", {"filegdb"}},
+        {dir / "roads.json", {"geojson"}},
+        {dir / "plain.json", {}},
+        {dir / "notes.xyz", {}},
+        {dir / "pipe.shp", {}},  // never opened: a pipe would block the reader
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        std::vector<std::string> got;
+        for (const DataFormat* f : dataFormats().identify(c.path.string())) got.emplace_back(f->id());
+        EXPECT_EQ(got, c.formats);
+    }
+
+    EXPECT_NE(errorOf([&] { openFeatureClass((dir / "notes.xyz").string()); }).find("notes.xyz"), std::string::npos);
+    EXPECT_NE(errorOf([&] { openFeatureClass((dir / "pipe.shp").string()); }).find("neither a file nor a folder"),
+              std::string::npos);
+    EXPECT_NE(errorOf([&] { openRasterDataset(kv::test::samplePath("nc.dbf")); }).find("nc.dbf"), std::string::npos);
+    EXPECT_EQ(openRasterDataset(kv::test::samplePath("elev.tif"))->bandCount(), 1);
+
+    // Endings are compared without regard to case; a KVG file and a shapefile
+    // of one name would share their attribute file.
+    EXPECT_TRUE(dataFormats().is("/data/ROADS.SHP", "shapefile"));
+    EXPECT_EQ(dataFormats().attributeSharers("/data/ROADS.SHP"), std::vector<std::string>{"/data/ROADS.kvg"});
+    EXPECT_EQ(dataFormats().attributeSharers("/data/roads.kvg"), std::vector<std::string>{"/data/roads.shp"});
+    EXPECT_EQ(dataFormats().forEnding("/data/roads"), nullptr);
+}
+
+TEST(Workspace, FolderListsTheClassFilesOfEachFormat)
+{
+    const std::string dir = freshFolder("listing");
+    kv::test::writeFormatFixture("shapefile", dir);
+    fs::rename(dir + "/nc.shp", dir + "/a.shp");
+    fs::rename(dir + "/nc.shx", dir + "/a.shx");
+    fs::rename(dir + "/nc.dbf", dir + "/a.dbf");
+    fs::rename(dir + "/nc.prj", dir + "/a.prj");
+    fs::remove(dir + "/nc.cpg");
+    kv::test::writeFormatFixture("kvg", dir);      // nc.kvg with its nc.dbf, not a table of its own
+    fs::copy_file(kv::test::samplePath("world.dbf"), dir + "/world.dbf");
+    kv::test::writeFormatFixture("filegdb", dir);  // nc.gdb, a folder
+    fs::create_directories(dir + "/plain folder");
+    writeText(dir + "/notes.txt", "a,b\n1,2\n");
+    writeText(dir + "/plain.json", "{}");
+
+    auto ws = kv::com::make<WorkspaceFactory>()->openWorkspace(dir).query<IDBWorkspace4>();
+    ASSERT_TRUE(ws);
+    EXPECT_EQ(ws->names(), (std::vector<std::string>{"a.shp", "nc.gdb", "nc.kvg", "world.dbf"}));
+    EXPECT_EQ(ws->kindOf("nc.kvg"), kGeometryPolygon);
+
+    // New classes in a folder are files of the tools' output formats only.
+    auto created = ws->createClass("made", "", kGeometryLine, ws->fieldsOf("a.shp").get());
+    EXPECT_EQ(kv::com::query<IKvgFeatureClass>(created)->shapeCode(), 5);
+    created = nullptr;
+    EXPECT_THROW(ws->createClass("made.geojson", "", kGeometryLine, ws->fieldsOf("a.shp").get()), kv::com::ComError);
+    ws->deleteTable("made.kvg");
+    EXPECT_FALSE(fs::exists(dir + "/made.kvg"));
+    EXPECT_FALSE(fs::exists(dir + "/made.dbf"));
+
+    // The geodatabase is a workspace of its own.
+    auto gdb = kv::com::make<WorkspaceFactory>()->openWorkspace(dir + "/nc.gdb").query<IDBWorkspace>();
+    ASSERT_TRUE(gdb);
+    EXPECT_EQ(gdb->names(), std::vector<std::string>{"counties"});
+    EXPECT_EQ(kv::com::query<IFeatureClass>(gdb->openClass("counties"))->featureCount(nullptr), 100);
+}
