@@ -70,7 +70,7 @@ void CMainFrame::registerCommands()
         ui.SetCheck(IsActiveViewOfClass(this, &CKestrava3View::staticMetaObject));
     });
     onUpdate(32785, [this](kv::framework::CmdUI& ui) {
-        ui.SetCheck(IsActiveViewOfClass(this, &kv::app::LayoutViewPlaceholder::staticMetaObject));
+        ui.SetCheck(layoutShown());
     });
     onUpdate(34332, [this](kv::framework::CmdUI& ui) {
         ui.Enable(layoutView_ != nullptr);
@@ -250,6 +250,8 @@ void CMainFrame::CreateViewTools()
 
 void CMainFrame::BindToolsToActiveView(bool, bool) {}
 
+bool CMainFrame::layoutShown() { return IsActiveViewOfClass(this, &kv::app::LayoutViewPlaceholder::staticMetaObject); }
+
 void CMainFrame::OnMapView()
 {
     if (IsActiveViewOfClass(this, &CKestrava3View::staticMetaObject)) return;
@@ -259,7 +261,7 @@ void CMainFrame::OnMapView()
 
 void CMainFrame::OnLayoutView()
 {
-    if (IsActiveViewOfClass(this, &kv::app::LayoutViewPlaceholder::staticMetaObject)) return;
+    if (layoutShown()) return;
     ActivateLayoutView();
     if (CKestrava3App* app = CKestrava3App::theApp())
         if (auto* d = app->document()) d->SetModifiedFlag(true);

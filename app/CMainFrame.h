@@ -14,6 +14,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/framework/FrameWnd.h"
 
+#include <QAction>
 #include <QComboBox>
 class QDockWidget;
 class CKvDMenuBar;
@@ -41,6 +42,8 @@ public:
     void OnLayoutView();
     void ActivateLayoutView();
     void OnRulers();
+    // Whether the page layout is the view shown.
+    bool layoutShown();
     void BindToolsToActiveView(bool layout, bool skipHooks);
     void CreateViewTools();
     void ResetFrameForNewDocument(bool keepToolbars);
@@ -113,6 +116,7 @@ private:
     std::vector<QDockWidget*> dialogBars_;
     bool destroyed_ = false;
     QPointer<QComboBox> scaleBox_;
+    QPointer<QAction> scaleBoxAction_;
     QString cachedScaleText_;
     double lastFixedScale_ = -1;
     kv::com::ComPtr<IUnknown> zoomPrev_, zoomNext_;

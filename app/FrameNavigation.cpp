@@ -51,12 +51,11 @@ void CMainFrame::WireMapView()
     s.showCursorCoordinates = [this](int, int, double x, double y) {
         SetPaneText(2, QStringLiteral("%1  %2").arg(x, 0, 'f', 4).arg(y, 0, 'f', 4));
     };
+    // A drawing may have changed the scale: the box shows it at once.
     s.mapDrawn = [this] {
-        kv::framework::CmdUI ui(32900);
-        OnUpdateMapScale(ui);
-        if (scaleBox_ && ui.enabled()) scaleBox_->setEnabled(*ui.enabled());
+        if (scaleBoxAction_) router()->updateAction(scaleBoxAction_);
     };
-    s.layoutViewActive = [this] { return IsActiveViewOfClass(this, &kv::app::LayoutViewPlaceholder::staticMetaObject); };
+    s.layoutViewActive = [this] { return layoutShown(); };
     s.refreshLayout = [this] {
         if (layoutView_) layoutView_->update();
     };
@@ -163,11 +162,16 @@ void CMainFrame::OnAddLayer()
 
 void CMainFrame::InstallMapScaleBox()
 {
-    if (scaleBox_) return;
-    QAction* action = router()->action(32900);
-    if (!action) return;
+    // A toolbar reset rebuilds the bar from its resource and drops the box's
+    // place on it: the old box goes and a new one takes the button's place.
+    if (scaleBoxAction_) {
+        for (CKvDToolBar* tb : toolbars_)
+            if (tb->actions().contains(scaleBoxAction_.data())) return;
+        delete scaleBoxAction_.data();  // and its box
+    }
+    QAction* button = router()->action(32900);
     for (CKvDToolBar* tb : toolbars_) {
-        if (!tb->actions().contains(action)) continue;
+        if (!tb->actions().contains(button)) continue;
         auto* box = new QComboBox;
         box->setObjectName(QStringLiteral("mapScaleBox"));
         box->setEditable(true);
@@ -175,11 +179,15 @@ void CMainFrame::InstallMapScaleBox()
         box->setMinimumContentsLength(12);
         box->setToolTip(QStringLiteral("Map Scale"));
         box->setStatusTip(QStringLiteral("Display and set the map scale"));
-        tb->insertWidget(action, box);
-        tb->removeAction(action);
+        QAction* holder = tb->insertWidget(button, box);
+        // The idle update enables the box as the command's update handler says.
+        kv::framework::CommandRouter::setCommandId(holder, 32900);
+        tb->removeAction(button);
         QObject::connect(box->lineEdit(), &QLineEdit::returnPressed, this, [this] { OnMapScaleChange(); });
         QObject::connect(box, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OnMapScaleChange(); });
         scaleBox_ = box;
+        scaleBoxAction_ = holder;
+        cachedScaleText_.clear();
         // The list is read each time it opens.
         struct Opener : QObject {
             CMainFrame* frame;
@@ -191,6 +199,7 @@ void CMainFrame::InstallMapScaleBox()
             }
         };
         box->installEventFilter(new Opener(this, box));
+        router()->updateAction(holder);
         break;
     }
 }
@@ -199,6 +208,11 @@ void CMainFrame::OnUpdateMapScale(kv::framework::CmdUI& ui)
 {
     CKestrava3View* view = mapViewWnd();
     if (!view) return;
+    // The page layout does not show its map frame yet: nothing to scale there.
+    if (layoutShown()) {
+        ui.Enable(false);
+        return;
+    }
     CMapFrameData* f = view->GetMapFrame(-99);
     auto t = view->displayTransformation();
     if (!f || !t || f->FixedScale == -1 || f->GetMapUnit() == 0) {

@@ -89,6 +89,8 @@ void CKestrava3Doc::ResetDocument()
         Q_EMIT frameResetRequested(firstReset_);
         if (s.resetLayout) s.resetLayout();
         view_->ResetForNewDocument();
+        // The map hands its system back to the display at each drawing: both forget it.
+        if (map) map->setSpatialReference(nullptr);
         if (auto d = view_->controlDisplay())
             if (auto t = d->transformation()) t->setSpatialReference(nullptr);
         if (s.showCoordinateSystemName) s.showCoordinateSystemName();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/files/UserFolders.h"
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/NumberText.h"
 #include "common/values/Rounding.h"
@@ -92,9 +93,11 @@ int64_t ParseScaleBoxText(const QString& text)
 
 QStringList ReadScaleList(bool separators)
 {
+    // The user's own list first, then the one beside the program.
     QString folder = mapViewSettings().programFolder;
     if (folder.isEmpty()) folder = QCoreApplication::applicationDirPath();
-    QFile file(QDir(folder).filePath(QStringLiteral("scalelist.txt")));
+    QFile file(QDir(UserDataFolder()).filePath(QStringLiteral("scalelist.txt")));
+    if (!file.exists()) file.setFileName(QDir(folder).filePath(QStringLiteral("scalelist.txt")));
     QStringList items;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return items;
     while (!file.atEnd()) {

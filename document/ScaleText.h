@@ -17,5 +17,6 @@ QString ScaleBoxText(double ratio, bool separators);
 // are dropped; 0 when there are none. A text not in the written form
 // ("25,000") is read in the user's locale first ("25.000" under a German one).
 int64_t ParseScaleBoxText(const QString& text);
-// The lines of "scalelist.txt" in the program folder as "1:" items.
+// The lines of "scalelist.txt" as "1:" items: the user data folder's copy
+// when there is one, else the one in the program folder.
 QStringList ReadScaleList(bool separators);

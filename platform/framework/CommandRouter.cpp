@@ -36,6 +36,11 @@ int CommandRouter::commandId(const QAction* action)
     return v.isValid() ? v.toInt() : 0;
 }
 
+void CommandRouter::setCommandId(QAction* action, int id)
+{
+    if (action) action->setProperty(kIdProperty, id);
+}
+
 QAction* CommandRouter::findAction(int id) const
 {
     return actions_.value(id, nullptr);

@@ -50,6 +50,9 @@ public:
     void setIdleInterval(int ms);
 
     static int commandId(const QAction* action);
+    // Makes an action that is not the command's own one (a toolbar's combo
+    // box, say) follow the command's update handlers.
+    static void setCommandId(QAction* action, int id);
 
 Q_SIGNALS:
     // After a command ran (or found no handler): the id and whether it was handled.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/CKestrava3App.h"
+#include "app/CMainFrame.h"
+#include "platform/framework/CommandRouter.h"
 #include "platform/framework/UiSeam.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryKey.h"
@@ -40,6 +42,17 @@ protected:
     {
         auto it = std::find(trace.begin(), trace.end(), step);
         return it == trace.end() ? -1 : int(it - trace.begin());
+    }
+
+    // Adds a layer of the sample data through the frame's Add Layer command.
+    static void addSampleLayer(CMainFrame* frame, const char* sample)
+    {
+        using namespace kv::framework;
+        UiSeam::setFileResponder([sample](const FileDialogRequest&) {
+            return FileDialogResult{true, {QString::fromStdString(kv::test::samplePath(sample))}, 1};
+        });
+        frame->router()->execute(32787);
+        UiSeam::setFileResponder({});
     }
 
     kv::framework::ScopedResponders responders_;

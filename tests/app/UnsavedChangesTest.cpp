@@ -67,16 +67,6 @@ protected:
 
     QString file(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
 
-    // Adds a layer of the sample data through the Add Layer command.
-    static void addLayer(CMainFrame* frame, const char* sample)
-    {
-        UiSeam::setFileResponder([sample](const FileDialogRequest&) {
-            return FileDialogResult{true, {QString::fromStdString(kv::test::samplePath(sample))}, 1};
-        });
-        frame->router()->execute(32787);
-        UiSeam::setFileResponder({});
-    }
-
     static int layerCount(CKestrava3Doc* doc) { return doc->mapView()->GetActiveMap().query<ILayerGroup>()->count(); }
 
     void runCase(Action action, Answer answer);
@@ -102,8 +92,8 @@ void UnsavedChanges::runCase(Action action, Answer answer)
     EXPECT_FALSE(doc->IsModified()) << "a fresh document has nothing to save";
 
     // The document to open holds two layers.
-    addLayer(frame, "rivers.geojson");
-    addLayer(frame, "naturalearth_cities.shp");
+    addSampleLayer(frame, "rivers.geojson");
+    addSampleLayer(frame, "naturalearth_cities.shp");
     ASSERT_TRUE(doc->OnSaveDocument(other));
     ASSERT_TRUE(app.OnFileNew());
     ASSERT_EQ(layerCount(doc), 0);
@@ -120,7 +110,7 @@ void UnsavedChanges::runCase(Action action, Answer answer)
         path = current;
         ASSERT_TRUE(doc->OnSaveDocument(path));
     }
-    addLayer(frame, "world.shp");
+    addSampleLayer(frame, "world.shp");
     ASSERT_EQ(layerCount(doc), 1);
     if (answer == Answer::Unmodified) {
         ASSERT_TRUE(doc->OnSaveDocument(path));
