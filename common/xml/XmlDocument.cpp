@@ -10,10 +10,29 @@ namespace {
 constexpr unsigned kParseOptions =
     pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
 
+// Walks the tree without recursion and stops at the first element deeper
+// than the limit.
+class DepthProbe : public pugi::xml_tree_walker {
+public:
+    bool tooDeep = false;
+    bool for_each(pugi::xml_node&) override
+    {
+        tooDeep = depth() >= kMaxXmlDepth;
+        return !tooDeep;
+    }
+};
+
 bool reportLoad(const XmlDocumentPtr& document, const pugi::xml_parse_result& result, const std::string& source,
                 std::string* error)
 {
     if (result) {
+        DepthProbe probe;
+        document->traverse(probe);
+        if (probe.tooDeep) {
+            document->reset();
+            if (error) *error = source + ": elements are nested more than " + std::to_string(kMaxXmlDepth) + " levels deep";
+            return false;
+        }
         int roots = 0;
         bool strayText = false;
         for (pugi::xml_node n = document->first_child(); n; n = n.next_sibling()) {

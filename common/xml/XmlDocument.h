@@ -19,10 +19,15 @@ XmlDocumentPtr CreateXmlDocumentWithRoot(std::string_view rootName, std::string_
 // The root element, or null.
 XmlNode GetDocumentElement(const XmlDocumentPtr& document);
 
+// Elements nested deeper than this are refused when a document is loaded: the
+// readers of the tree walk it by recursion, and no file the program writes
+// comes near it.
+inline constexpr int kMaxXmlDepth = 1024;
+
 // Replace the document's content with the file's (path in UTF-8) or the stream's
 // content from its current position. False (and the reason in *error) when the
-// document is null or the source is missing or not well-formed XML; the document
-// is then left empty.
+// document is null or the source is missing, not well-formed XML or nested more
+// than kMaxXmlDepth levels deep; the document is then left empty.
 bool LoadXmlFile(const XmlDocumentPtr& document, const std::string& path, std::string* error = nullptr);
 bool LoadXmlFile(const XmlDocumentPtr& document, IStream* stream, std::string* error = nullptr);
 // From XML text held in memory (a byte array of narrow XML text).

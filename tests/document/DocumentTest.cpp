@@ -279,6 +279,11 @@ TEST(Document, DamagedFileGivesOneMessageAndKeepsTheOpenDocument)
     const std::string shortBase64 =
         kv::xml::base64Encode(reinterpret_cast<const uint8_t*>(shortImage.constData()), size_t(shortImage.size()));
 
+    std::string deepXml, deepGroups;
+    for (int i = 0; i < 50000; ++i) deepXml += "<x>";
+    for (int i = 0; i < 50000; ++i) deepXml += "</x>";
+    for (int i = 0; i < 300; ++i) deepGroups += "<Layer clsid=\"{4C5B73C7-A86B-4A58-A652-19F956156A8A}\"><Layers>";
+    for (int i = 0; i < 300; ++i) deepGroups += "</Layers></Layer>";
     const std::string feature = "{03D174C9-3957-46C4-B798-7F86066AFB96}";
     const std::string symbol = "{7B2BEA1A-5FB0-4846-85DD-F26C40E9ACE7}";
     struct Case {
@@ -303,6 +308,8 @@ TEST(Document, DamagedFileGivesOneMessageAndKeepsTheOpenDocument)
         {"wrong-kind.kvd", patched(text, "<Layer ", "<Renderer clsid=\"{", "<Renderer clsid=\"" + symbol + "\" was=\"{"),
          "wrong kind"},
         {"second-frame.kvd", patched(text, "<MapFrame ", "visible=\"true\"", "visible=\"maybe\""), "visible"},
+        {"deep-xml.kvd", patched(text, "<General>", "<Comment/>", "<Comment>" + deepXml + "</Comment>"), "nested"},
+        {"deep-groups.kvd", patched(text, "<Map ", "<Layers>", "<Layers>" + deepGroups), "nested"},
         {"bookmark.kvd", patched(text, "<Bookmark>", "xmin=\"-20\"", "xmin=\"west\""), "Extent"},
     };
     for (const Case& c : cases) {

@@ -86,6 +86,30 @@ TEST(XmlDocument, MalformedOrMissingInputFailsWithAReason)
     EXPECT_FALSE(LoadXmlFile(nullptr, broken));
 }
 
+TEST(XmlDocument, DeepNestingIsRefusedWithAReason)
+{
+    auto nested = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += "<a>";
+        for (int i = 0; i < levels; ++i) text += "</a>";
+        return text;
+    };
+    auto doc = CreateXmlDocument();
+    EXPECT_TRUE(LoadXmlText(doc, nested(kMaxXmlDepth)));
+    for (int levels : {kMaxXmlDepth + 1, 50000}) {
+        SCOPED_TRACE(levels);
+        std::string error;
+        EXPECT_FALSE(LoadXmlText(doc, nested(levels), &error));
+        EXPECT_NE(error.find("nested more than 1024 levels"), std::string::npos) << error;
+        EXPECT_FALSE(GetDocumentElement(doc));
+    }
+    const std::string file = kv::test::scratchDir() + "/deep.xml";
+    std::ofstream(file) << nested(50000);
+    std::string error;
+    EXPECT_FALSE(LoadXmlFile(doc, file, &error));
+    EXPECT_NE(error.find(file), std::string::npos) << error;
+}
+
 TEST(XmlDocument, EntitiesAreNeverExpandedFromOutside)
 {
     const std::string secret = kv::test::scratchDir() + "/secret.txt";

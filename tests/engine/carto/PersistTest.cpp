@@ -11,6 +11,7 @@
 #include "engine/carto/RasterRenderers.h"
 #include "engine/carto/TextSymbol.h"
 #include "engine/data/SpatialFilter.h"
+#include "engine/persist/LoadNesting.h"
 #include "tests/support/TestSupport.h"
 
 using namespace kv::engine;
@@ -199,6 +200,45 @@ TEST(BadInput, SymbolXmlWithWrongTypes)
     EXPECT_THROW(m->Load(doc.first_child()), kv::com::ComError);
     EXPECT_EQ(m->color(), 0x123456u);
     EXPECT_EQ(m->size(), 9);
+}
+
+// A map whose first layer is a group holding a group ... `levels` deep, the
+// innermost holding nothing.
+std::string nestedGroups(int levels)
+{
+    const std::string group = "<Layer clsid=\"{4C5B73C7-A86B-4A58-A652-19F956156A8A}\" name=\"g\"><Layers>";
+    std::string text = "<Map name=\"Deep\"><Layers>";
+    for (int i = 0; i < levels; ++i) text += group;
+    for (int i = 0; i < levels; ++i) text += "</Layers></Layer>";
+    return text + "</Layers></Map>";
+}
+
+TEST(BadInput, NestedGroupLayersLoadToALimitThenFailClearly)
+{
+    kv::test::registerClassesOnce();
+    // Legitimate depth loads, each group holding the next.
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(nestedGroups(200).c_str()));
+    auto map = kv::com::make<Map>();
+    map->Load(doc.first_child());
+    int depth = 0;
+    for (ComPtr<ILayerGroup> g = map.query<ILayerGroup>(); g && g->count() == 1; g = g->layer(0).query<ILayerGroup>())
+        ++depth;
+    EXPECT_EQ(depth, 200);
+
+    // Thousands of levels are refused before the stack runs out; the map stays.
+    for (int levels : {kv::persist::LoadNesting::kMaxLevels + 1, 5000, 50000}) {
+        SCOPED_TRACE(levels);
+        ASSERT_TRUE(doc.load_string(nestedGroups(levels).c_str()));
+        try {
+            map->Load(doc.first_child());
+            ADD_FAILURE() << "loaded";
+        } catch (const kv::com::ComError& e) {
+            EXPECT_NE(e.text().find("nested more than 256 levels"), std::string::npos) << e.text();
+        }
+        EXPECT_EQ(map->name(), "Deep");
+        EXPECT_EQ(map->count(), 1);
+    }
 }
 
 TEST(Symbols, PreviewStaysInsideItsRectangle)

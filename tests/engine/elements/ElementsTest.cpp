@@ -234,6 +234,24 @@ TEST_F(ElementsTest, BrokenXmlIsRefusedAndChangesNothing)
     }
 }
 
+TEST_F(ElementsTest, NestedGroupsLoadToALimitThenFailClearly)
+{
+    auto nested = [](int levels) {
+        std::string text = "<L><Elements>";
+        for (int i = 0; i < levels; ++i) text += R"(<Element clsid="KvMapElements.GroupElement"><Members>)";
+        for (int i = 0; i < levels; ++i) text += "</Members></Element>";
+        return text + "</Elements></L>";
+    };
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(nested(100).c_str()));
+    auto loaded = kv::com::make<GraphicsLayer>();
+    loaded->Load(doc.first_child());
+    EXPECT_EQ(loaded->count(), 1);
+    ASSERT_TRUE(doc.load_string(nested(20000).c_str()));
+    EXPECT_THROW(layer->Load(doc.first_child()), kv::com::ComError);
+    EXPECT_EQ(layer->count(), 3);
+}
+
 TEST_F(ElementsTest, DrawsElementsAndHandles)
 {
     QImage img(100, 100, QImage::Format_ARGB32_Premultiplied);
