@@ -53,7 +53,10 @@ int CLayerComboBox::AddLayer(IMapLayer* layer)
 {
     if (!layer) return -1;
     layers_.emplace_back(layer);
+    // The box starts on no layer: the first item added is not chosen for the user.
+    const bool none = currentIndex() < 0;
     addItem(textOf(layer));
+    if (none) setCurrentIndex(-1);
     return count() - 1;
 }
 

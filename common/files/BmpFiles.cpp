@@ -157,20 +157,27 @@ bool AppendStripFiles(const QString& imagePath, int64_t headerLength, int64_t by
     std::vector<char> block(static_cast<size_t>(kStripBlock));
     for (const QString& stripPath : stripPaths) {
         QFile strip(stripPath);
-        if (strip.open(QIODevice::ReadOnly) && strip.seek(std::min<qint64>(headerLength, strip.size()))) {
-            qint64 left = byteLimit > 0 ? byteLimit : std::numeric_limits<qint64>::max();
-            while (left > 0) {
-                const qint64 got = strip.read(block.data(), std::min(kStripBlock, left));
-                if (got <= 0) break;
-                if (image.write(block.data(), got) != got) {
-                    ok = false;
-                    break;
-                }
-                left -= got;
-            }
-            strip.close();
+        // A strip that cannot be read is missing from the image: that is a
+        // failure, and the strip stays so that its pixels are not lost.
+        if (!strip.open(QIODevice::ReadOnly) || !strip.seek(std::min<qint64>(headerLength, strip.size()))) {
+            ok = false;
+            continue;
         }
-        QFile::remove(stripPath);
+        bool appended = true;
+        qint64 left = byteLimit > 0 ? byteLimit : std::numeric_limits<qint64>::max();
+        while (left > 0) {
+            const qint64 got = strip.read(block.data(), std::min(kStripBlock, left));
+            if (got < 0) appended = false;
+            if (got <= 0) break;
+            if (image.write(block.data(), got) != got) {
+                appended = false;
+                break;
+            }
+            left -= got;
+        }
+        strip.close();
+        if (appended) QFile::remove(stripPath);
+        else ok = false;
     }
     if (!image.flush()) ok = false;
     image.close();

@@ -62,7 +62,8 @@ void ReleaseFileMappedDib(FileMappedDib& dib);
 
 // Copies the image to imagePath + ".00", then appends each strip (skipping its
 // first headerLength bytes, at most byteLimit bytes when that is not 0) over the
-// last headerLength bytes of the image. Every strip file is deleted, also those
-// that failed to open. False when the image cannot be opened or a write failed.
+// last headerLength bytes of the image. A strip is deleted once it is appended;
+// one that cannot be read or written stays. False when the image cannot be
+// opened or a strip was not appended whole.
 bool AppendStripFiles(const QString& imagePath, int64_t headerLength, int64_t byteLimit,
                       const QStringList& stripPaths);

@@ -69,7 +69,10 @@ TEST(LayerComboBox, RemoveSelectAndIdentity)
     EXPECT_EQ(box.count(), 0) << "no map, empty box";
     box.SetMap(f.map->identity());
     box.FillLayerCombo();
+    EXPECT_EQ(box.currentIndex(), -1) << "a filled box starts on no layer";
+    EXPECT_FALSE(box.GetComboLayer());
     box.AddLayer(asLayer(f.line));
+    EXPECT_FALSE(box.GetComboLayer()) << "nor does an added layer choose itself";
     box.RemoveLayer(asLayer(f.line));
     EXPECT_EQ(items(box), "pt,inner,pg,ras");
     EXPECT_EQ(box.FindLayer(asLayer(f.line)), -1);

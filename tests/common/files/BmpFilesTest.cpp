@@ -138,9 +138,9 @@ TEST(BmpFiles, AppendStripsOverTheTrailingHeaderAndDeleteThem)
 {
     const QString image = scratch("joined.bin");
     writeFile(image, "IMAGEhhhh");  // last four bytes: the room a strip header takes
-    const QStringList strips = {scratch("s1"), scratch("missing"), scratch("s2")};
+    const QStringList strips = {scratch("s1"), scratch("s2")};
     writeFile(strips[0], "HHHHabcdef");
-    writeFile(strips[2], "HHHHghi");
+    writeFile(strips[1], "HHHHghi");
     ASSERT_TRUE(AppendStripFiles(image, 4, 0, strips));
     EXPECT_EQ(readFile(image), "IMAGEabcdefghi");
     EXPECT_EQ(readFile(image + ".00"), "IMAGEhhhh");
@@ -150,6 +150,23 @@ TEST(BmpFiles, AppendStripsOverTheTrailingHeaderAndDeleteThem)
     writeFile(strips[0], "HHHHabcdef");
     ASSERT_TRUE(AppendStripFiles(image, 4, 3, {strips[0]}));
     EXPECT_EQ(readFile(image), "IMAGEabch") << "byte limit per strip, written over the old tail";
+}
+
+TEST(BmpFiles, AStripThatCannotBeReadIsAFailureAndStays)
+{
+    const QString image = scratch("holes.bin");
+    writeFile(image, "IMAGEhhhh");
+    // A folder in a strip's place cannot be read as a file, whoever runs the test.
+    const QStringList strips = {scratch("r1"), scratch("unreadable"), scratch("r3")};
+    writeFile(strips[0], "HHHHab");
+    ASSERT_TRUE(QDir().mkpath(strips[1]));
+    writeFile(strips[2], "HHHHef");
+    EXPECT_FALSE(AppendStripFiles(image, 4, 0, strips)) << "a missing strip is not a whole image";
+    EXPECT_EQ(readFile(image), "IMAGEabef") << "the readable strips are still joined";
+    EXPECT_FALSE(QFile::exists(strips[0]));
+    EXPECT_TRUE(QFile::exists(strips[1])) << "its pixels are kept";
+    EXPECT_FALSE(QFile::exists(strips[2]));
+    EXPECT_FALSE(AppendStripFiles(image, 4, 0, {scratch("never-written")})) << "a strip that does not exist";
 }
 
 TEST(BmpFiles, StripsStayWhenThereIsNoImageToJoinThem)
