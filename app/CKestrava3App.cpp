@@ -21,7 +21,7 @@
 #include "app/PlaceholderViews.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
-#include "document/CDlgPromptPyramid.h"
+#include "app/CDlgPromptPyramid.h"
 #include "document/DocumentServices.h"
 #include "document/DocumentWiring.h"
 #include "document/SampleDocument.h"
@@ -270,9 +270,7 @@ void CKestrava3App::syncMapViewSettings()
     m.programFolder = GetAppFolder();
     DocumentServices& s = documentServices();
     s.pyramidAsk = [this] { return pyramidask; };
-    s.promptPyramids = [this](IMapLayer* layer, int columns, int rows) {
-        return CDlgPromptPyramid::Ask(layer, columns, rows, pyramidask, mainWindow());
-    };
+    s.promptPyramids = [this](IMapLayer* layer) { return CDlgPromptPyramid::Ask(layer, pyramidask, mainWindow()); };
 }
 
 bool CKestrava3App::OnFileNew()

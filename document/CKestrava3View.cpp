@@ -19,6 +19,7 @@
 #include "engine/display/DisplayClassIds.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
+#include "platform/framework/UiSeam.h"
 #include "platform/framework/WindowMessages.h"
 
 using kv::com::ComPtr;
@@ -450,9 +451,12 @@ void CKestrava3View::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* laye
         if (!path.isEmpty() && !path.right(4).endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
             if (auto* d = document()) d->AddRecentLayer(path);
         // Raster pyramids for rasters at least as large as the screen.
-        if (!kv::com::query<IFeatureLayer>(layer)) {
-            auto pyramids = kv::com::query<IRasterPyramids>(layer);
-            auto dataset = kv::com::query<IRasterDataset>(layer);
+        auto rasterLayer = kv::com::query<IRasterLayer>(layer);
+        if (!kv::com::query<IFeatureLayer>(layer) && rasterLayer) {
+            // The raster's dataset is asked, not the layer.
+            ComPtr<IUnknown> raster = rasterLayer->raster();
+            auto pyramids = raster.query<IRasterPyramids>();
+            auto dataset = raster.query<IRasterDataset>();
             if (pyramids && dataset) {
                 int sw = s.screenWidth, sh = s.screenHeight;
                 if (sw <= 0 || sh <= 0) {
@@ -463,8 +467,18 @@ void CKestrava3View::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* laye
                 if (dataset->columns() >= sw && dataset->rows() >= sh && !pyramids->hasPyramids()) {
                     const int ask = s.pyramidAsk ? s.pyramidAsk() : 2;
                     bool build = ask == 1;
-                    if (ask == 2) build = s.promptPyramids && s.promptPyramids(layer, dataset->columns(), dataset->rows());
-                    if (build) pyramids->buildPyramids([](double) { return true; });
+                    if (ask == 2) build = s.promptPyramids && s.promptPyramids(layer);
+                    if (build) {
+                        // The layer is added either way; a failed build is told, not thrown.
+                        try {
+                            pyramids->buildPyramids([](double) { return true; });
+                        } catch (const kv::com::ComError& e) {
+                            UiSeam::messageBox(QStringLiteral("Pyramids for \"%1\" could not be built: %2")
+                                                   .arg(QString::fromStdString(layer->name()),
+                                                        QString::fromStdString(e.text())),
+                                               QString(), MB_OK | MB_ICONWARNING, this);
+                        }
+                    }
                 }
             }
         }

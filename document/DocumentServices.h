@@ -60,7 +60,7 @@ struct DocumentServices {
     // "LayerAdd2", ...); the arguments ride along as map and layer.
     std::function<void(const char* event, IMap*, IMapLayer*)> fireEvent;
     // Modal pyramid prompt for a large raster layer: true builds.
-    std::function<bool(IMapLayer*, int columns, int rows)> promptPyramids;
+    std::function<bool(IMapLayer*)> promptPyramids;
     // Screen size in pixels, for the pyramid offer (0 = ask the screen).
     int screenWidth = 0;
     int screenHeight = 0;

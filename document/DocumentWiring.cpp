@@ -1,10 +1,28 @@
 #include "document/DocumentWiring.h"
 
+#include <QPointer>
+
+#include "common/layers/LayerFunctions.h"
+#include "common/values/Units.h"
 #include "document/CKestrava3Doc.h"
 #include "platform/framework/UiSeam.h"
 
 void InstallDocumentCommands(CKestrava3Doc& doc)
 {
+    // The layer functions and the unit conversions ask the shown document.
+    QPointer<CKestrava3Doc> shown(&doc);
+    SetActiveMapProvider([shown]() -> kv::com::ComPtr<IMap> {
+        CKestrava3View* view = shown ? shown->mapView() : nullptr;
+        return view ? view->GetActiveMap() : nullptr;
+    });
+    SetActiveMetersPerMapUnitSource([shown]() -> double {
+        if (!shown) return 0.0;
+        try {
+            return shown->GetMetersPerMapUnit();
+        } catch (const std::exception&) {
+            return 0.0;
+        }
+    });
     doc.onCommand(57603, [&doc] { doc.DoFileSave(); });
     doc.onCommand(57604, [&doc] { doc.DoSave(QString()); });
     doc.onCommand(57602, [&doc] {

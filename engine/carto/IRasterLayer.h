@@ -98,4 +98,8 @@ struct IRasterLayer : IUnknown {
     virtual kv::com::ComPtr<IRasterRenderer> renderer() = 0;
     // An RGB renderer needs three bands (E_INVALIDARG otherwise).
     virtual void setRenderer(IRasterRenderer* renderer) = 0;
+    // The raster the layer draws (IRasterDataset, IRasterPyramids), on the
+    // layer's own open file, so that pyramids built through it serve the
+    // layer at once; none while the layer has no readable raster.
+    virtual kv::com::ComPtr<IUnknown> raster() = 0;
 };

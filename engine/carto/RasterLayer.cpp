@@ -30,6 +30,11 @@ void RasterLayer::close()
 
 int32_t RasterLayer::bandCount() { return dataset_ ? dataset_->GetRasterCount() : 0; }
 
+kv::com::ComPtr<IUnknown> RasterLayer::raster()
+{
+    return raster_ ? kv::com::ComPtr<IUnknown>(static_cast<IRasterDataset*>(raster_.get())) : nullptr;
+}
+
 void RasterLayer::open(const std::string& path)
 {
     ensureGdal();

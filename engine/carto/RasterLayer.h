@@ -31,6 +31,7 @@ public:
     int32_t bandCount() override;
     kv::com::ComPtr<IRasterRenderer> renderer() override { return renderer_; }
     void setRenderer(IRasterRenderer* renderer) override;
+    kv::com::ComPtr<IUnknown> raster() override;
 
 protected:
     // A dark-to-light ramp, as a raster's values are shown.

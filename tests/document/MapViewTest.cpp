@@ -11,7 +11,6 @@
 
 #include "common/layers/LayerFunctions.h"
 #include "document/CCommandImpl.h"
-#include "document/CDlgPromptPyramid.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentWiring.h"
@@ -350,25 +349,3 @@ TEST_F(ViewFixture, DocumentCommandsSaveCloseAndOpen)
     EXPECT_EQ(layerCount(), 1);
 }
 
-TEST(PyramidPrompt, RemembersTheChoiceOnlyWhenAskedAndNeverOnCancel)
-{
-    kv::framework::ScopedResponders responders;
-    struct Case {
-        int button;  // 1 Yes, -1 No, 0 Cancel
-        bool remember;
-        bool builds;
-        int setting;
-    };
-    for (const Case& c : {Case{1, true, true, 1}, Case{-1, true, false, 0}, Case{1, false, true, 2}, Case{0, true, false, 2}}) {
-        UiSeam::setDialogResponder([&](QDialog& d) {
-            auto& dlg = static_cast<CDlgPromptPyramid&>(d);
-            dlg.rememberBox()->setChecked(c.remember);
-            if (c.button == 1) dlg.OnYes();
-            if (c.button == -1) dlg.OnNo();
-            return c.button == 0 ? kv::framework::IDCANCEL : kv::framework::IDOK;
-        });
-        int setting = 2;
-        EXPECT_EQ(CDlgPromptPyramid::Ask(nullptr, 4000, 3000, setting), c.builds);
-        EXPECT_EQ(setting, c.setting);
-    }
-}

@@ -61,6 +61,7 @@ public:
     int32_t bandCount() override { return 1; }
     kv::com::ComPtr<IRasterRenderer> renderer() override { return {}; }
     void setRenderer(IRasterRenderer*) override {}
+    kv::com::ComPtr<IUnknown> raster() override { return {}; }
 };
 
 // A collection that inserts after a legend item as the map does.

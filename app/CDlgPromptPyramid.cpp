@@ -1,26 +1,22 @@
-#include "document/CDlgPromptPyramid.h"
+#include "app/CDlgPromptPyramid.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "common/strings/LocalizedStrings.h"
+#include "engine/carto/IRasterLayer.h"
+#include "engine/data/IRaster.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 
-CDlgPromptPyramid::CDlgPromptPyramid(IMapLayer* layer, int columns, int rows, QWidget* parent)
-    : QDialog(parent), layer_(layer)
+CDlgPromptPyramid::CDlgPromptPyramid(IMapLayer* layer, int* setting, QWidget* parent)
+    : CKvDialog(3200, parent), layer_(layer), setting_(setting)
 {
-    QString format = LoadLocalizedString(3200);
-    if (format.isEmpty()) format = QStringLiteral("Build pyramids for %s (%d x %d)");
-    const QString name = layer ? QString::fromStdString(layer->name()) : QString();
-    QString title = format;
-    title.replace(title.indexOf(QLatin1String("%s")), 2, name);
-    title.replace(title.indexOf(QLatin1String("%d")), 2, QString::number(columns));
-    title.replace(title.indexOf(QLatin1String("%d")), 2, QString::number(rows));
-    setWindowTitle(title);
+    setWindowTitle(QStringLiteral("Build pyramids"));
     auto* text1 = new QLabel(QStringLiteral(
         "The raster data source has no pyramids which allow for fast display at different scales."));
     auto* text2 = new QLabel(QStringLiteral("Do you want to build them?\n(This may take a few minutes)"));
@@ -64,10 +60,32 @@ void CDlgPromptPyramid::OnNo()
     accept();
 }
 
-bool CDlgPromptPyramid::Ask(IMapLayer* layer, int columns, int rows, int& setting, QWidget* parent)
+bool CDlgPromptPyramid::OnInitDialog()
 {
-    CDlgPromptPyramid dlg(layer, columns, rows, parent);
-    dlg.setting_ = &setting;
-    kv::framework::UiSeam::runModal(dlg);
+    CKvDialog::OnInitDialog();
+    QString format = LoadLocalizedString(3200);
+    if (format.isEmpty()) format = QStringLiteral("Build pyramids for %s (%d x %d)");
+    auto raster = kv::com::query<IRasterLayer>(layer_.get());
+    auto dataset = raster ? raster->raster().query<IRasterDataset>() : kv::com::ComPtr<IRasterDataset>();
+    if (!dataset) return true;
+    // The arguments fill the format's three places in order.
+    QString title = format;
+    const QString args[] = {QString::fromStdString(layer_->name()), QString::number(dataset->columns()),
+                            QString::number(dataset->rows())};
+    int from = 0;
+    for (const QString& a : args) {
+        const int at = title.indexOf(QRegularExpression(QStringLiteral("%[sd]")), from);
+        if (at < 0) break;
+        title.replace(at, 2, a);
+        from = at + int(a.size());
+    }
+    setWindowTitle(title);
+    return true;
+}
+
+bool CDlgPromptPyramid::Ask(IMapLayer* layer, int& setting, QWidget* parent)
+{
+    CDlgPromptPyramid dlg(layer, &setting, parent);
+    dlg.DoModal();
     return dlg.answer() == 1;
 }
