@@ -15,6 +15,7 @@
 #include "document/DocumentServices.h"
 #include "engine/carto/CartoClassIds.h"
 #include "platform/com/Activation.h"
+#include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
 #include "platform/storage/Archive.h"
 #include "platform/storage/CompoundFile.h"
@@ -44,7 +45,9 @@ CKestrava3Doc::~CKestrava3Doc()
     XmlNode root = GetDocumentElement(xml);
     for (const QString& p : recentLayers) SetXmlNodeText(AppendChildElement(root, "recentlayer"), p.toStdString());
     QDir().mkpath(UserDataFolder());
-    SaveXmlDocument(xml, recentLayerFile().toStdString(), true);
+    std::string reason;
+    if (FAILED(SaveXmlDocument(xml, recentLayerFile().toStdString(), true, &reason)))
+        qWarning("The recent layers could not be written to %s: %s", qPrintable(recentLayerFile()), reason.c_str());
     if (view_ && view_->GetDocument() == this) view_->SetDocument(nullptr);
 }
 
@@ -270,34 +273,52 @@ void CKestrava3Doc::readContents()
     }
 }
 
-bool CKestrava3Doc::writeStorage(QTemporaryFile& file)
+bool CKestrava3Doc::writeStorage(QTemporaryFile& file, QString* error)
 {
-    return WriteDocumentStorage(file.fileName(), *this);
+    return WriteDocumentStorage(file.fileName(), *this, error);
 }
 
 bool CKestrava3Doc::OnSaveDocument(const QString& path)
 {
-    auto& s = documentServices();
-    if (s.stopEditing && !s.stopEditing(true)) return false;
-    if (s.fireEvent) s.fireEvent("SaveDocument", nullptr, nullptr);
-    // A save always writes a fresh storage file; it replaces the old one
-    // only once both the storage and the XML were written.
-    QDir().mkpath(UserTempFolder());
-    auto file = std::make_unique<QTemporaryFile>(QDir(UserTempFolder()).filePath(QStringLiteral("_KvXXXXXX.stg")));
-    if (!file->open()) {
-        showMessage(QStringLiteral("Cannot create a temporary file for the document storage."));
+    // A save writes a whole file or none, says why when it writes none, and
+    // never lets a failure end the program.
+    const bool existed = QFileInfo::exists(path);
+    auto refuse = [&](const QString& reason) {
+        showMessage(QStringLiteral("The document could not be saved to \"%1\".\n%2\n%3")
+                        .arg(QDir::toNativeSeparators(path), reason,
+                             existed ? QStringLiteral("The file on disk is unchanged.")
+                                     : QStringLiteral("No file was written.")));
         return false;
-    }
-    file->close();
-    if (!writeStorage(*file)) {
-        showMessage(QStringLiteral("The document storage could not be written; \"%1\" was not saved.").arg(path));
-        return false;
-    }
-    std::swap(storage_, file);
-    if (!WriteDocumentXml(path)) {
+    };
+    try {
+        auto& s = documentServices();
+        if (s.stopEditing && !s.stopEditing(true)) return false;
+        if (s.fireEvent) s.fireEvent("SaveDocument", nullptr, nullptr);
+        // A save always writes a fresh storage file; it replaces the old one
+        // only once both the storage and the XML were written.
+        QDir().mkpath(UserTempFolder());
+        auto file = std::make_unique<QTemporaryFile>(QDir(UserTempFolder()).filePath(QStringLiteral("_KvXXXXXX.stg")));
+        if (!file->open())
+            return refuse(QStringLiteral("Cannot create a temporary file for the document storage: %1")
+                              .arg(file->errorString()));
+        file->close();
+        QString reason;
+        if (!writeStorage(*file, &reason))
+            return refuse(QStringLiteral("The document storage could not be written: %1").arg(reason));
+        // The XML carries the new storage; the old one stays the document's until it is written.
         std::swap(storage_, file);
-        showMessage(QStringLiteral("The document could not be saved to \"%1\"; the file on disk is unchanged.").arg(path));
-        return false;
+        bool written = false;
+        try {
+            written = WriteDocumentXml(path, &reason);
+        } catch (const std::exception& e) {
+            reason = QString::fromStdString(kv::com::errorText(e));
+        }
+        if (!written) {
+            std::swap(storage_, file);
+            return refuse(reason);
+        }
+    } catch (const std::exception& e) {
+        return refuse(QString::fromStdString(kv::com::errorText(e)));
     }
     SetPathName(path);
     SetTitle(QFileInfo(path).fileName());

@@ -45,7 +45,8 @@ public:
     // The ".kvd" XML: written to path (atomically); read by
     // ReadDocumentContent, then taken over after the reset (the staged
     // objects move into the document, its view and the control's map).
-    bool WriteDocumentXml(const QString& path);
+    // A failed write leaves the old file as it was and gives the reason in *error.
+    bool WriteDocumentXml(const QString& path, QString* error = nullptr);
     void TakeDocumentContent(DocumentContent& content);
 
     // Commands and accessors of the active frame.
@@ -109,7 +110,7 @@ public:
     QString temporaryStoragePath() const { return storage_ ? storage_->fileName() : QString(); }
 
 private:
-    bool writeStorage(QTemporaryFile& file);
+    bool writeStorage(QTemporaryFile& file, QString* error);
     // The document's embedded storage in a new temporary file; null (the
     // failure told) when it cannot be had.
     std::unique_ptr<QTemporaryFile> readStorage(const QString& path);
@@ -140,5 +141,5 @@ bool ValidateDocumentFile(const QString& path, CKestrava3Doc& doc);
 bool ExtractEmbeddedStorage(const QString& documentPath, CKestrava3Doc& doc, const QString& temporaryPath,
                             QString* error = nullptr);
 // Writes a compound storage whose "Contents" stream holds 101, 0, 0, 0 and
-// the user customisation; false when it cannot be written.
-bool WriteDocumentStorage(const QString& storagePath, CKestrava3Doc& doc);
+// the user customisation; false (the reason in *error) when it cannot be written.
+bool WriteDocumentStorage(const QString& storagePath, CKestrava3Doc& doc, QString* error = nullptr);

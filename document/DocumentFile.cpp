@@ -22,6 +22,7 @@
 #include "engine/geometry/SpatialReferences.h"
 #include "engine/persist/StoredPaths.h"
 #include "platform/com/Activation.h"
+#include "platform/com/ComError.h"
 #include "platform/com/NumberChars.h"
 #include "platform/framework/UiSeam.h"
 #include "platform/storage/Archive.h"
@@ -48,6 +49,19 @@ QString childText(XmlNode parent, const char* name)
 // The leading number of the version attribute ("3.2"), 0 when there is none.
 double docVersion(XmlNode doc) { return kv::com::leadingDoubleFromChars(GetXmlAttributeText(doc, "version")); }
 
+// The bookmark's extent in the display's coordinate system. An extent that
+// cannot be projected there (beyond the projection's domain) is stored as it
+// is, with its own coordinate system, so the save goes on and the bookmark keeps.
+ComPtr<IEnvelope> bookmarkExtentToStore(const ComPtr<IEnvelope>& extent, ISpatialReference* displaySystem)
+{
+    if (!extent || !displaySystem) return extent;
+    try {
+        if (auto projected = kv::com::query<IEnvelope>(extent->project(displaySystem).get())) return projected;
+    } catch (const kv::com::ComError&) {
+    }
+    return extent;
+}
+
 }  // namespace
 
 QString CKestrava3Doc::lockFromStoredText(const QString& stored)
@@ -62,7 +76,7 @@ QString CKestrava3Doc::customizationLockToStore() const
     return kv::text::takeOverStoredPassword(appLock_ ? *appLock_ : lockPasswordCopy);
 }
 
-bool WriteDocumentStorage(const QString& storagePath, CKestrava3Doc&)
+bool WriteDocumentStorage(const QString& storagePath, CKestrava3Doc&, QString* error)
 {
     try {
         auto file = kv::storage::CompoundFile::create(storagePath);
@@ -74,9 +88,10 @@ bool WriteDocumentStorage(const QString& storagePath, CKestrava3Doc&)
         stream.setData(ar.buffer());
         file.commit();
         return true;
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::exception& e) {
+        if (error) *error = QString::fromStdString(kv::com::errorText(e));
     }
+    return false;
 }
 
 void ReportDocumentOpenFailure(const QString& path, const QString& reason, const QString& details)
@@ -172,9 +187,13 @@ bool ExtractEmbeddedStorage(const QString& documentPath, CKestrava3Doc& doc, con
     }
 }
 
-bool CKestrava3Doc::WriteDocumentXml(const QString& path)
+bool CKestrava3Doc::WriteDocumentXml(const QString& path, QString* error)
 {
-    if (!view_) return false;
+    auto failWith = [error](const QString& reason) {
+        if (error) *error = reason;
+        return false;
+    };
+    if (!view_) return failWith(QStringLiteral("The document has no map view."));
     CMapFrameData* frame = view_->GetMapFrame(-99);
     view_->SyncActiveFrame(1);
     view_->AssignMapIds();
@@ -184,11 +203,15 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path)
     // Layers store their data paths relative to the document where the data lies under its folder.
     const kv::persist::StoredPathScope paths(QFileInfo(path).absoluteFilePath().toStdString());
     XmlNode d = AppendChildElement(root, "Doc");
-    if (!d) return false;
+    if (!d) return failWith(QStringLiteral("The document XML could not be built."));
     SetXmlAttribute(d, "version", "10.0");
     if (storage_) {
+        // A document without its storage would lose the user customisation: no save then.
         QFile f(storage_->fileName());
-        if (f.open(QIODevice::ReadOnly)) LoadFileToStream(AppendChildElement(AppendChildElement(d, "PYTHON"), "apc"), f);
+        if (!f.open(QIODevice::ReadOnly))
+            return failWith(QStringLiteral("The document storage cannot be read: %1").arg(f.errorString()));
+        if (!LoadFileToStream(AppendChildElement(AppendChildElement(d, "PYTHON"), "apc"), f))
+            return failWith(QStringLiteral("The document storage cannot be read."));
     }
     XmlNode general = AppendChildElement(d, "General");
     appendText(general, "Title", Title);
@@ -213,9 +236,7 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path)
     for (const auto& b : frame->Bookmarks) {
         XmlNode e = AppendChildElement(marks, "Bookmark");
         appendText(e, "Name", b->name);
-        ComPtr<IEnvelope> env = b->extent;
-        if (env && sr) env = kv::com::query<IEnvelope>(env->project(sr.get()).get());
-        SaveObjectToXml(env, AppendChildElement(e, "Extent"));
+        SaveObjectToXml(bookmarkExtentToStore(b->extent, sr.get()), AppendChildElement(e, "Extent"));
     }
     XmlNode overview = AppendChildElement(d, "Overview");
     appendText(overview, "BackgroundColor", QString::fromStdString(ColorToText(overviewBackground)));
@@ -244,7 +265,9 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path)
         appendText(e, "SrcSRef", t->sourceGCS() ? QString::fromStdString(t->sourceGCS()->wkt()) : QString());
         appendText(e, "DestSRef", t->targetGCS() ? QString::fromStdString(t->targetGCS()->wkt()) : QString());
     }
-    return SUCCEEDED(SaveXmlDocument(xml, path.toStdString(), false));
+    std::string reason;
+    if (FAILED(SaveXmlDocument(xml, path.toStdString(), false, &reason))) return failWith(QString::fromStdString(reason));
+    return true;
 }
 
 namespace {

@@ -101,5 +101,8 @@ bool BuildSampleDocument(const QString& samplesDir, const QString& outputPath, Q
     auto xml = CreateXmlDocument();
     if (!LoadXmlFile(xml, outputPath.toStdString())) return false;
     relativise(*xml, QFileInfo(outputPath).absoluteDir(), samples.absolutePath());
-    return SUCCEEDED(SaveXmlDocument(xml, outputPath.toStdString(), false));
+    std::string reason;
+    if (SUCCEEDED(SaveXmlDocument(xml, outputPath.toStdString(), false, &reason))) return true;
+    if (error) *error = QStringLiteral("The document could not be written to %1: %2").arg(outputPath, QString::fromStdString(reason));
+    return false;
 }

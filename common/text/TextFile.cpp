@@ -1,6 +1,7 @@
 #include "common/text/TextFile.h"
 
 #include "common/text/CodePage.h"
+#include "platform/files/AtomicFile.h"
 
 namespace {
 constexpr char16_t kReplacement = 0xFFFD;
@@ -185,9 +186,12 @@ bool CTextFileRead::ReadLine(QString& line)
 CTextFileWrite::CTextFileWrite(const QString& fileName, TextEncoding encoding)
 {
     m_encoding = encoding;
-    auto file = std::make_unique<QSaveFile>(fileName);
-    if (!file->open(QIODevice::WriteOnly)) return;
-    m_file = std::move(file);
+    auto out = std::make_unique<kv::storage::AtomicFile>(fileName);
+    if (!out->open()) {
+        m_error = out->errorString();
+        return;
+    }
+    m_out = std::move(out);
     m_ok = true;
     switch (encoding) {
     case TextEncoding::Utf16BigEndian: putBytes("\xFE\xFF", 2); break;
@@ -202,9 +206,11 @@ CTextFileWrite::~CTextFileWrite()
     CTextFileWrite::Close();
 }
 
+bool CTextFileWrite::IsOpen() const { return m_out != nullptr; }
+
 void CTextFileWrite::Write(const QString& text)
 {
-    if (!m_file) return;
+    if (!m_out) return;
     switch (m_encoding) {
     case TextEncoding::Utf16BigEndian:
     case TextEncoding::Utf16LittleEndian:
@@ -245,19 +251,15 @@ void CTextFileWrite::putBytes(const char* data, qsizetype size)
 
 void CTextFileWrite::flush()
 {
-    if (m_bufferPos >= 0 && m_file) {
-        const qint64 n = m_bufferPos + 1;
-        if (m_file->write(m_buffer, n) != n) m_ok = false;
-    }
+    if (m_bufferPos >= 0 && m_out && !m_out->write(QByteArrayView(m_buffer, m_bufferPos + 1))) m_ok = false;
     m_bufferPos = -1;
 }
 
 void CTextFileWrite::Close()
 {
-    if (!m_file) return;
+    if (!m_out) return;
     flush();
-    auto* file = static_cast<QSaveFile*>(m_file.get());
-    if (!m_ok) file->cancelWriting();
-    if (!file->commit()) m_ok = false;
-    m_file.reset();
+    if (!m_out->commit()) m_ok = false;
+    if (!m_ok) m_error = m_out->errorString();
+    m_out.reset();
 }

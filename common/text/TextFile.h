@@ -4,9 +4,12 @@
 // order, or UTF-8. UTF-8 is decoded and encoded in full, so any text round-trips.
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <memory>
+
+namespace kv::storage {
+class AtomicFile;
+}
 
 enum class TextEncoding : int { Ansi = 0, Utf16BigEndian = 1, Utf16LittleEndian = 2, Utf8 = 3 };
 
@@ -19,7 +22,7 @@ public:
     CTextFileBase& operator=(const CTextFileBase&) = delete;
 
     virtual void Close();
-    bool IsOpen() const;
+    virtual bool IsOpen() const;
     TextEncoding GetEncoding() const { return m_encoding; }
     // The code page of ANSI text; 0 means Windows-1252.
     void SetCodePage(unsigned codePage) { m_codePage = codePage; }
@@ -67,23 +70,29 @@ private:
 class CTextFileWrite : public CTextFileBase {
 public:
     // Writes to a temporary file beside the target, which replaces the target
-    // on Close when everything was written.
+    // on Close when everything was written; otherwise the target keeps its
+    // old content.
     CTextFileWrite(const QString& fileName, TextEncoding encoding);
     ~CTextFileWrite() override;
 
     // Appends text without a line break.
     void Write(const QString& text);
     void Close() override;
+    bool IsOpen() const override;
     // Characters that the code page cannot hold become this (0: "?").
     void SetReplacementChar(char c) { m_replacement = c; }
     bool ReplacementUsed() const { return m_replaced; }
     // False when the file could not be created or a write failed.
     bool Ok() const { return m_ok; }
+    // Why it failed, in words ("No space left on device"); empty while Ok().
+    const QString& ErrorString() const { return m_error; }
 
 private:
     void putBytes(const char* data, qsizetype size);
     void flush();
 
+    std::unique_ptr<kv::storage::AtomicFile> m_out;
+    QString m_error;
     char m_replacement = 0;
     bool m_replaced = false;
     bool m_ok = false;

@@ -1,8 +1,10 @@
 #include "common/xml/XmlDocument.h"
 
-#include <QSaveFile>
 #include <QString>
 #include <sstream>
+
+#include "platform/storage/StorageError.h"
+#include "platform/files/AtomicFile.h"
 
 namespace {
 
@@ -137,15 +139,12 @@ std::string SaveXmlDocumentToText(const XmlDocumentPtr& document, bool reindent)
     return std::move(writer.text);
 }
 
-HRESULT SaveXmlDocument(const XmlDocumentPtr& document, const std::string& path, bool reindent)
+HRESULT SaveXmlDocument(const XmlDocumentPtr& document, const std::string& path, bool reindent, std::string* error)
 {
     if (!document) return E_POINTER;
     const std::string text = SaveXmlDocumentToText(document, reindent);
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) return STG_E_ACCESSDENIED;
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        file.cancelWriting();
-        return STG_E_WRITEFAULT;
-    }
-    return file.commit() ? S_OK : STG_E_WRITEFAULT;
+    kv::storage::AtomicFile file(QString::fromStdString(path));
+    if (file.open() && file.write(text) && file.commit()) return S_OK;
+    if (error) *error = file.errorString().toStdString();
+    return kv::storage::storageErrorFor(file.error());
 }

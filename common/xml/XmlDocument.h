@@ -35,8 +35,11 @@ bool LoadXmlText(const XmlDocumentPtr& document, std::string_view text, std::str
 
 // Saves the document; with reindent one element a line, indented by two blanks.
 // Returns S_OK, E_POINTER for a null document or stream, or a failure code
-// (the old file is then left as it was).
-HRESULT SaveXmlDocument(const XmlDocumentPtr& document, const std::string& path, bool reindent = true);
+// (STG_E_MEDIUMFULL on a full disk, STG_E_ACCESSDENIED where the file or folder
+// may not be written, STG_E_WRITEFAULT otherwise) with the reason in words in
+// *error; the old file is then left byte for byte as it was.
+HRESULT SaveXmlDocument(const XmlDocumentPtr& document, const std::string& path, bool reindent = true,
+                        std::string* error = nullptr);
 // Writes at the stream's current position.
 HRESULT SaveXmlDocument(const XmlDocumentPtr& document, IStream* stream, bool reindent = true);
 // The saved form as text.

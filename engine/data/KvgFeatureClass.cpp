@@ -1,8 +1,6 @@
 #include "engine/data/KvgFeatureClass.h"
 
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <fstream>
 #include <ogrsf_frmts.h>
 #include <sstream>
@@ -16,6 +14,7 @@
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComError.h"
+#include "platform/files/AtomicFile.h"
 
 namespace kv::engine {
 
@@ -43,22 +42,6 @@ std::string replaceExt(const std::string& path, const char* ext)
     fs::path p(path);
     p.replace_extension(ext);
     return p.string();
-}
-
-// Writes text to a fresh temporary file beside path and renames it into place.
-bool writeTextFile(const std::string& path, const std::string& text)
-{
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
-    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-    ::fchmod(fd, 0644);
-    ::close(fd);
-    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -167,8 +150,12 @@ void KvgFeatureClass::createFile(const std::string& path, IFields* fields, int32
         if (layer->CreateField(&id) != OGRERR_NONE)
             throw ComError(STG_E_WRITEFAULT, IKvgFeatureClass::iid, lastGdalError(dbfPath + " cannot be made"));
     }
-    if (sr && !writeTextFile(replaceExt(path, ".prj"), sr->esriWkt()))
-        throw ComError(STG_E_WRITEFAULT, IKvgFeatureClass::iid, replaceExt(path, ".prj") + " cannot be written");
+    if (sr) {
+        const std::string prj = replaceExt(path, ".prj");
+        QString reason;
+        if (!kv::storage::writeFileAtomically(QString::fromStdString(prj), sr->esriWkt(), &reason))
+            throw ComError(STG_E_WRITEFAULT, IKvgFeatureClass::iid, prj + " cannot be written: " + reason.toStdString());
+    }
     auto attrs = kv::com::make<OgrFeatureClass>();
     attrs->adopt(std::move(ds), layer, dbfPath, true);
     attributes_ = attrs;

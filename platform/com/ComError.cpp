@@ -39,6 +39,12 @@ ComError::ComError(HRESULT hr, const IID& iid, const std::string& text)
 {
 }
 
+std::string errorText(const std::exception& e)
+{
+    if (const auto* com = dynamic_cast<const ComError*>(&e)) return com->text();
+    return e.what();
+}
+
 std::string describeResult(HRESULT hr)
 {
     switch (hr) {

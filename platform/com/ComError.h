@@ -30,6 +30,10 @@ private:
 // A short English description of a result code ("Invalid argument", ...).
 std::string describeResult(HRESULT hr);
 
+// The words of any error, for a message: a ComError's text without its result
+// code and interface identifier, else what() says.
+std::string errorText(const std::exception& e);
+
 // Raises ComError when hr is a failure; returns hr (S_OK or S_FALSE) otherwise.
 inline HRESULT check(HRESULT hr, const IID& iid, const std::string& text = {})
 {

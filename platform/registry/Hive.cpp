@@ -5,11 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 #include <QtGlobal>
 
 #include <charconv>
+
+#include "platform/files/AtomicFile.h"
 
 namespace kv::registry::detail {
 
@@ -293,17 +294,13 @@ bool Hive::save()
 {
     const QString path = QString::fromStdString(file_);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        qWarning("registry: cannot write %s", file_.c_str());
+    QString reason;
+    if (!kv::storage::writeFileAtomically(path, serialize(), &reason)) {
+        errorString_ = reason.toStdString();
+        qWarning("registry: cannot write %s: %s", file_.c_str(), errorString_.c_str());
         return false;
     }
-    const std::string text = serialize();
-    if (f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())
-        || !f.commit()) {
-        qWarning("registry: cannot write %s", file_.c_str());
-        return false;
-    }
+    errorString_.clear();
     dirty_ = false;
     return true;
 }

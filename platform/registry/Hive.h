@@ -61,8 +61,10 @@ public:
     // Reads the file; a missing file is an empty hive, an unreadable one an
     // empty hive with a warning and the file moved aside.
     void load();
-    // Writes the file atomically. False (with a warning) when it cannot.
+    // Writes the file atomically. False (with a warning) when it cannot; the
+    // old file is then unchanged and errorString() says why.
     bool save();
+    const std::string& errorString() const { return errorString_; }
 
     // The text of the file for the present tree; parse() the reverse.
     std::string serialize() const;
@@ -72,6 +74,7 @@ private:
     std::string file_;
     std::shared_ptr<RegNode> root_;
     bool dirty_ = false;
+    std::string errorString_;
 };
 
 }  // namespace kv::registry::detail

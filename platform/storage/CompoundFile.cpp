@@ -1,7 +1,6 @@
 #include "platform/storage/CompoundFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -14,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/files/AtomicFile.h"
 #include "platform/storage/StorageError.h"
 
 namespace kv::storage {
@@ -221,10 +221,10 @@ void CompoundFile::commit()
     if (path_.isEmpty()) throw StorageError(STG_E_INVALIDPOINTER, "The compound file has no path");
     const QByteArray bytes = toBytes();
     // Written beside, renamed over the target only when complete.
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw StorageError(STG_E_WRITEFAULT, "Cannot write " + path_.toStdString() + ": "
-                                                 + f.errorString().toStdString());
+    AtomicFile f(path_);
+    if (!f.open() || !f.write(bytes) || !f.commit())
+        throw StorageError(storageErrorFor(f.error()),
+                           "Cannot write " + path_.toStdString() + ": " + f.errorString().toStdString());
 }
 
 void CompoundFile::commitTo(const QString& path)

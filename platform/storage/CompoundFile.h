@@ -37,7 +37,9 @@ public:
 
     // The image of the whole file.
     QByteArray toBytes() const;
-    // Writes to path(); STG_E_ACCESSDENIED when read-only, STG_E_WRITEFAULT when it cannot be written.
+    // Writes to path(); STG_E_ACCESSDENIED when read-only or the file or folder may not be
+    // written, STG_E_MEDIUMFULL on a full disk, STG_E_WRITEFAULT for other failures; the
+    // error's text names the file and the reason. The old file is then unchanged.
     void commit();
     // Writes to another path, which becomes path() (save as).
     void commitTo(const QString& path);

@@ -1,6 +1,7 @@
 #pragma once
 // Failures of compound files: a ComError with a STG_E_* code and the identifier
 // of the storage or stream interface, so callers report them like any COM error.
+#include <cerrno>
 #include <string>
 
 #include "platform/com/ComError.h"
@@ -17,5 +18,21 @@ public:
     {
     }
 };
+
+// The result code of a save that failed with the system's error number:
+// STG_E_MEDIUMFULL for a full disk, STG_E_ACCESSDENIED for a file or folder that
+// may not be written, STG_E_WRITEFAULT for anything else.
+inline HRESULT storageErrorFor(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return STG_E_MEDIUMFULL;
+    case EACCES:
+    case EPERM:
+    case EROFS: return STG_E_ACCESSDENIED;
+    default: return STG_E_WRITEFAULT;
+    }
+}
 
 }  // namespace kv::storage

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 
@@ -15,13 +16,17 @@
 #include "common/xml/XmlNodes.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
 #include "document/SampleDocument.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/data/DataFormats.h"
 #include "engine/geometry/Geometries.h"
+#include "engine/geometry/SpatialReferences.h"
 #include "platform/com/Activation.h"
+#include "platform/com/ComError.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/framework/UiSeam.h"
 #include "platform/storage/Archive.h"
 #include "platform/storage/ArchiveError.h"
@@ -29,6 +34,7 @@
 #include "platform/storage/CompoundStorage.h"
 #include "platform/storage/CompoundStream.h"
 #include "tests/document/DocumentFixtures.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 using kv::com::ComPtr;
@@ -377,6 +383,140 @@ TEST(Document, FailedSaveLeavesTheOldFile)
     EXPECT_EQ(s.doc->GetPathName(), dir + "/x.kvd");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(Document, ASaveThatCannotWriteKeepsTheOldFileAndSaysWhy)
+{
+    using kv::storage::ScopedWriteFault;
+    DocumentSession s;
+    const QString path = buildRichDocument(s, "full-disk.kvd");
+    const QByteArray before = fileBytes(path);
+    ASSERT_FALSE(before.isEmpty());
+    s.view->GetMapFrame(-99)->Bookmarks.push_back(
+        std::make_unique<CBookmark>("Later", kv::engine::makeEnvelope(0, 0, 1, 1)));
+    s.doc->SetModifiedFlag(true);
+
+    struct Case {
+        const char* name;
+        ScopedWriteFault::At at;
+        long long bytesBeforeFailure;
+        int error;
+        bool documentOnly;  // else the storage, written first, fails
+    } cases[] = {
+        {"disk fills up while the document is written", ScopedWriteFault::At::Write, 4096, ENOSPC, true},
+        {"the final flush of the document fails", ScopedWriteFault::At::Sync, 0, EIO, true},
+        {"the folder refuses the new file", ScopedWriteFault::At::Create, 0, EACCES, true},
+        {"the storage cannot be written", ScopedWriteFault::At::Write, 0, ENOSPC, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiSeam::clearLog();
+        {
+            ScopedWriteFault fault(c.at, c.bytesBeforeFailure, c.error, c.documentOnly ? path : QString());
+            EXPECT_FALSE(s.doc->OnSaveDocument(path));
+        }
+        ASSERT_EQ(UiSeam::messages().size(), 1u);
+        const QString& text = UiSeam::messages().front().text;
+        EXPECT_TRUE(text.contains(path)) << text.toStdString();
+        EXPECT_TRUE(text.contains(qt_error_string(c.error))) << text.toStdString();
+        EXPECT_TRUE(text.contains("unchanged")) << text.toStdString();
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_TRUE(s.doc->IsModified());
+    }
+    // With room again the same document saves, new bookmark included.
+    UiSeam::clearLog();
+    ASSERT_TRUE(s.doc->OnSaveDocument(path));
+    EXPECT_TRUE(UiSeam::messages().empty());
+    DocumentSession r;
+    ASSERT_TRUE(r.doc->OnOpenDocument(path));
+    EXPECT_EQ(r.view->GetMapFrame(0)->Bookmarks.size(), 3u);
+}
+
+TEST(Document, SavingOntoAReallyFullDiskKeepsTheOldFile)
+{
+    kv::test::SmallDisk disk(1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
+    DocumentSession s;
+    s.view->GetActiveMap().query<ILayerGroup>()->add(featureLayer("world.gpkg").get());
+    const QString path = QString::fromStdString(disk.path()) + "/map.kvd";
+    ASSERT_TRUE(s.doc->OnSaveDocument(path));
+    const QByteArray before = fileBytes(path);
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_TRUE(disk.fill());
+
+    s.view->GetActiveMap().query<ILayerGroup>()->add(featureLayer("rivers.geojson").get());
+    UiSeam::clearLog();
+    EXPECT_FALSE(s.doc->OnSaveDocument(path));
+    ASSERT_EQ(UiSeam::messages().size(), 1u);
+    EXPECT_TRUE(UiSeam::messages().front().text.contains(qt_error_string(ENOSPC)));
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(QDir(QString::fromStdString(disk.path())).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"filler", "map.kvd"}));
+}
+
+TEST(Document, ABookmarkOutsideTheDisplaysProjectionIsSavedAsItIs)
+{
+    DocumentSession s;
+    auto display = s.view->controlDisplay();
+    ASSERT_TRUE(display && display->transformation());
+    // A view of one hemisphere: the far side of the globe cannot be projected into it.
+    auto hemisphere = kv::engine::spatialReferenceFromText("+proj=ortho +lat_0=0 +lon_0=-40 +datum=WGS84 +units=m");
+    ASSERT_TRUE(hemisphere);
+    display->transformation()->setSpatialReference(hemisphere.get());
+    auto geographic = kv::engine::spatialReferenceFromCode(4326);
+    s.view->GetMapFrame(-99)->Bookmarks.push_back(
+        std::make_unique<CBookmark>("Whole world", kv::engine::makeEnvelope(-180, -90, 180, 90, geographic.get())));
+    s.view->GetMapFrame(-99)->Bookmarks.push_back(
+        std::make_unique<CBookmark>("Recife", kv::engine::makeEnvelope(-35, -8.2, -34.8, -7.9, geographic.get())));
+    const QString path = scratchFile("unprojectable.kvd");
+    UiSeam::clearLog();
+    ASSERT_TRUE(s.doc->OnSaveDocument(path));
+    EXPECT_TRUE(UiSeam::messages().empty());
+
+    DocumentSession r;
+    ASSERT_TRUE(r.doc->OnOpenDocument(path));
+    const auto& marks = r.view->GetMapFrame(0)->Bookmarks;
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0]->name, "Whole world");
+    ASSERT_TRUE(marks[0]->extent);
+    EXPECT_DOUBLE_EQ(marks[0]->extent->yMax(), 90);
+    ASSERT_TRUE(marks[0]->extent->spatialReference());
+    EXPECT_TRUE(marks[0]->extent->spatialReference()->isSame(geographic.get()));
+    // The one that can be projected is stored in the display's system, as before.
+    ASSERT_TRUE(marks[1]->extent->spatialReference());
+    EXPECT_TRUE(marks[1]->extent->spatialReference()->isSame(hemisphere.get()));
+    EXPECT_GT(marks[1]->extent->xMin(), 100000);
+}
+
+TEST(Document, AnErrorWhileBuildingTheFileIsReportedAndWritesNothing)
+{
+    DocumentSession s;
+    const QString path = buildRichDocument(s, "throwing.kvd");
+    const QByteArray before = fileBytes(path);
+    auto& services = documentServices();
+    const auto kept = services.serializeLayout;
+    services.serializeLayout = [](XmlNode, bool loading) {
+        if (!loading) throw kv::com::ComError(E_FAIL, IID_NULL, "the layout page cannot be stored");
+    };
+    const QString elsewhere = scratchFile("never-written.kvd");
+    UiSeam::clearLog();
+    const bool saved = s.doc->OnSaveDocument(path);
+    const bool savedElsewhere = s.doc->OnSaveDocument(elsewhere);
+    services.serializeLayout = kept;
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(savedElsewhere);
+    ASSERT_EQ(UiSeam::messages().size(), 2u);
+    EXPECT_TRUE(UiSeam::messages()[0].text.contains("the layout page cannot be stored"));
+    EXPECT_FALSE(UiSeam::messages()[0].text.contains("0x80004005")) << "words, not codes";
+    EXPECT_TRUE(UiSeam::messages()[1].text.contains("No file was written"));
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_FALSE(QFile::exists(elsewhere));
 }
 
 TEST(Bookmark, ArchiveRecordIsByteExactAndShortRecordsFail)

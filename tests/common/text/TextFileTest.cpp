@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QStringList>
+#include <cerrno>
 
 #include "common/text/CodePage.h"
 #include "common/text/TextFile.h"
 #include "common/text/TextFileReaders.h"
+#include "platform/files/AtomicFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -158,6 +160,34 @@ TEST(TextFileWrite, UnwritableTargetWritesNothing)
     writer.Write("text");
     writer.Close();
     EXPECT_FALSE(writer.Ok());
+    EXPECT_EQ(writer.ErrorString(), qt_error_string(ENOENT));
+}
+
+TEST(TextFileWrite, AFailedWriteKeepsTheOldFileAndSaysWhy)
+{
+    using kv::storage::ScopedWriteFault;
+    struct Case {
+        const char* name;
+        ScopedWriteFault::At at;
+        long long bytesBeforeFailure;
+        int error;
+    } cases[] = {
+        {"folder refuses the file", ScopedWriteFault::At::Create, 0, EACCES},
+        {"disk full after the first buffer", ScopedWriteFault::At::Write, 1500, ENOSPC},
+        {"disk full at the last bytes", ScopedWriteFault::At::Write, 2990, ENOSPC},
+        {"final sync fails", ScopedWriteFault::At::Sync, 0, EIO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeBytes("kept.txt", "old lines\n");
+        ScopedWriteFault fault(c.at, c.bytesBeforeFailure, c.error);
+        CTextFileWrite writer(path, TextEncoding::Ansi);
+        writer.Write(QString(3000, QChar('n')));
+        writer.Close();
+        EXPECT_FALSE(writer.Ok());
+        EXPECT_EQ(writer.ErrorString(), qt_error_string(c.error));
+        EXPECT_EQ(readBytes(path), "old lines\n");
+    }
 }
 
 TEST(WholeFileReaders, ChooseByTheFirstBytes)

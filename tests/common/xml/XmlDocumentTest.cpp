@@ -8,6 +8,7 @@
 #include "common/xml/XmlDocument.h"
 #include "common/xml/XmlNodes.h"
 #include "platform/com/MemoryStream.h"
+#include "platform/files/AtomicFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -132,6 +133,14 @@ TEST(XmlDocument, FailedSaveReportsAndLeavesTheOldFile)
 
     const std::string old = dir + "/old.xml";
     std::ofstream(old) << "<Old/>";
+    {
+        // A disk that fills up while the file is written.
+        kv::storage::ScopedWriteFault fault(kv::storage::ScopedWriteFault::At::Write, 10);
+        std::string reason;
+        EXPECT_EQ(SaveXmlDocument(doc, old, true, &reason), STG_E_MEDIUMFULL);
+        EXPECT_EQ(reason, qt_error_string(ENOSPC).toStdString());
+        EXPECT_EQ(readFile(old), "<Old/>");
+    }
     ASSERT_EQ(SaveXmlDocument(doc, old), S_OK);
     EXPECT_NE(readFile(old).find("<New />"), std::string::npos);
 }

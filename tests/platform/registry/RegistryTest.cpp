@@ -5,9 +5,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+
+#include "platform/registry/Hive.h"
 #include "platform/registry/Profile.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryKey.h"
+#include "platform/files/AtomicFile.h"
 
 using namespace kv::registry;
 
@@ -239,6 +243,43 @@ TEST_F(RegistryTest, DamagedHiveGivesEmptyHiveAndKeepsTheFile)
     writeFile(hivePath("user.hive"), valid);
     reloadAll();
     EXPECT_EQ(Key::open(HKEY_CURRENT_USER, "Software").getDword("v"), 1u);
+}
+
+TEST_F(RegistryTest, AHiveThatCannotBeWrittenKeepsItsFileAndItsChanges)
+{
+    using kv::storage::ScopedWriteFault;
+    Key key = Key::create(HKEY_CURRENT_USER, "Software\\Test");
+    ASSERT_TRUE(key.setDword("v", 1));
+    ASSERT_TRUE(key.flush());
+    QFile file(hivePath("user.hive"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    ASSERT_TRUE(key.setDword("v", 2));
+    for (auto at : {ScopedWriteFault::At::Write, ScopedWriteFault::At::Sync}) {
+        ScopedWriteFault fault(at, 10);
+        EXPECT_FALSE(key.flush());
+        EXPECT_EQ(key.error(), ERROR_CANTWRITE);
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+    // The change is still pending and reaches the file once the disk has room.
+    EXPECT_TRUE(key.flush());
+    reloadAll();
+    EXPECT_EQ(Key::open(HKEY_CURRENT_USER, "Software\\Test").getDword("v"), 2u);
+
+    // The hive itself tells why.
+    detail::Hive hive(hivePath("user.hive").toStdString());
+    hive.load();
+    hive.setDirty();
+    {
+        ScopedWriteFault fault(ScopedWriteFault::At::Write);
+        EXPECT_FALSE(hive.save());
+    }
+    EXPECT_EQ(hive.errorString(), qt_error_string(ENOSPC).toStdString());
+    EXPECT_TRUE(hive.dirty());
 }
 
 TEST_F(RegistryTest, ProfileKeepsTypesAndGivesDefaults)

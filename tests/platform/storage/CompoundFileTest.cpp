@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "platform/files/AtomicFile.h"
 #include "platform/storage/CompoundFile.h"
 #include "platform/storage/StorageError.h"
 #include "tests/support/TestSupport.h"
@@ -118,6 +119,39 @@ TEST(CompoundFileTest, ReadWriteOpenCommitsChangesAndBytesRoundTrip)
     fill(mem);
     const CompoundFile again = CompoundFile::fromBytes(mem.toBytes());
     expectFilled(again);
+}
+
+TEST(CompoundFileTest, AFailedCommitKeepsTheOldFileAndNamesTheReason)
+{
+    const QString path = scratch("keep.stg");
+    CompoundFile file = CompoundFile::create(path);
+    fill(file);
+    file.commit();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+
+    file.root().createStream("Added").setData(pattern(9000));
+    for (auto at : {ScopedWriteFault::At::Write, ScopedWriteFault::At::Sync}) {
+        ScopedWriteFault fault(at, 2048);
+        try {
+            file.commit();
+            ADD_FAILURE() << "a failed write was reported as written";
+        } catch (const StorageError& e) {
+            const bool full = at == ScopedWriteFault::At::Write;
+            const int error = full ? ENOSPC : EIO;
+            EXPECT_EQ(e.result(), full ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT);
+            EXPECT_NE(e.text().find(path.toStdString()), std::string::npos) << e.text();
+            EXPECT_NE(e.text().find(qt_error_string(error).toStdString()), std::string::npos) << e.text();
+        }
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    f.close();
+    // With room again the same tree is written.
+    file.commit();
+    EXPECT_EQ(CompoundFile::open(path).root().openStream("Added").data(), pattern(9000));
 }
 
 TEST(CompoundFileTest, BrokenInputGivesTheStorageErrors)
