@@ -24,6 +24,28 @@ kv::com::ComPtr<ISpatialReference> classReference(IFeatureClass* fc)
     auto ds = kv::com::query<IVovDataset>(fc);
     return ds ? ds->spatialReference() : nullptr;
 }
+
+// Device pixels around the frame where paths still count as in view (thick
+// outlines of shapes just outside reach in).
+constexpr double kKeepMargin = 32;
+
+// The colour a shape under a pixel shows: its outline's when it has one, else
+// its fill's; none for an invisible symbol.
+QColor dotColourOf(ISymbol* sym)
+{
+    auto fill = kv::com::query<IFillSymbol>(sym);
+    if (fill) {
+        if (auto line = fill->outline()) {
+            auto simple = line.query<ISimpleLineSymbol>();
+            const bool visible = line->color() != kNoColor && (!simple || simple->style() != kLineNone);
+            if (visible) return qcolor(line->color());
+        }
+        auto simple = fill.query<ISimpleFillSymbol>();
+        if (simple && simple->style() == kFillHollow) return {};
+    }
+    const uint32_t c = sym->color();
+    return c == kNoColor ? QColor() : qcolor(c);
+}
 }  // namespace
 
 kv::com::ComPtr<ICoordinateTransformer> transformerFor(IFeatureClass* fc, IDisplay* display)
@@ -84,34 +106,100 @@ kv::com::ComPtr<IFeatureFilter> viewFilter(IFeatureClass* fc, IDisplay* display,
     return kv::com::ComPtr<IFeatureFilter>(static_cast<IFeatureFilter*>(filter.get()));
 }
 
-void FeatureDrawer::toDevice(const GeometryBuffer& g, bool decimate)
+void FeatureDrawer::pointsToDevice(const GeometryBuffer& g)
 {
     const double* xy = g.xy.data();
     points_.resize(0);
     counts_.clear();
-    double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
-    const size_t paths = g.pathCount();
-    for (size_t p = 0; p < paths; ++p) {
-        const uint32_t b = g.pathBegin(p), e = g.pathEnd(p);
-        int32_t kept = 0;
-        double lx = 0, ly = 0;
-        for (uint32_t i = b; i < e; ++i) {
-            const double x = xy[2 * i], y = xy[2 * i + 1];
-            const double X = m11_ * x + m21_ * y + dx_;
-            const double Y = m12_ * x + m22_ * y + dy_;
-            if (decimate && kept > 0 && i + 1 < e && std::abs(X - lx) < 0.5 && std::abs(Y - ly) < 0.5) continue;
-            points_.append(QPointF(X, Y));
-            lx = X;
-            ly = Y;
-            ++kept;
-            minx = std::min(minx, X);
-            maxx = std::max(maxx, X);
-            miny = std::min(miny, Y);
-            maxy = std::max(maxy, Y);
-        }
-        counts_.push_back(kept);
+    const size_t n = g.vertexCount();
+    for (size_t i = 0; i < n; ++i) {
+        const double x = xy[2 * i], y = xy[2 * i + 1];
+        points_.append(QPointF(m11_ * x + m21_ * y + dx_, m12_ * x + m22_ * y + dy_));
     }
-    bounds_ = QRectF(QPointF(minx, miny), QPointF(maxx, maxy));
+    counts_.push_back(static_cast<int32_t>(n));
+}
+
+bool FeatureDrawer::checkpoint(int64_t work)
+{
+    if (stopped_) return false;
+    work_ += work;
+    if (work_ < kCheckWork) return true;
+    work_ = 0;
+    stopped_ = tracker_ && !tracker_->continueDrawing();
+    return !stopped_;
+}
+
+void FeatureDrawer::drawDot(ISymbol* sym, double x, double y)
+{
+    if (sym != dotSymbol_) {
+        dotSymbol_ = sym;
+        dotColour_ = dotColourOf(sym);
+    }
+    if (dotColour_.isValid() && claimPixel(x, y))
+        painter_->fillRect(QRectF(std::floor(x), std::floor(y), 1, 1), dotColour_);
+}
+
+void FeatureDrawer::flush(ISymbol* sym)
+{
+    if (counts_.empty()) return;
+    sym->draw(points_.constData(), counts_.data(), static_cast<int32_t>(counts_.size()));
+    points_.resize(0);
+    counts_.clear();
+}
+
+bool FeatureDrawer::drawPaths(ISymbol* sym)
+{
+    const GeometryBuffer& g = buffer_;
+    const double* xy = g.xy.data();
+    points_.resize(0);
+    counts_.clear();
+    const size_t parts = g.partCount();
+    for (size_t part = 0; part < parts; ++part) {
+        const bool area = g.partType[part] == GeometryType::Polygon;
+        const uint32_t firstPath = g.partBegin(part), endPath = g.partEnd(part);
+        for (uint32_t path = firstPath; path < endPath; ++path) {
+            const uint32_t b = g.pathBegin(path), e = g.pathEnd(path);
+            const qsizetype start = points_.size();
+            double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
+            double lx = 0, ly = 0;
+            for (uint32_t i = b; i < e; ++i) {
+                const double x = xy[2 * i], y = xy[2 * i + 1];
+                const double X = m11_ * x + m21_ * y + dx_;
+                const double Y = m12_ * x + m22_ * y + dy_;
+                // The last vertex is kept: it closes a ring.
+                if (i > b && i + 1 < e && std::abs(X - lx) < 0.5 && std::abs(Y - ly) < 0.5) continue;
+                points_.append(QPointF(X, Y));
+                lx = X;
+                ly = Y;
+                minx = std::min(minx, X);
+                maxx = std::max(maxx, X);
+                miny = std::min(miny, Y);
+                maxy = std::max(maxy, Y);
+            }
+            if (!checkpoint(e - b)) return false;
+            if (points_.size() == start) continue;
+            if (maxx < keep_.left() || minx > keep_.right() || maxy < keep_.top() || miny > keep_.bottom()) {
+                points_.resize(start);  // out of view
+                continue;
+            }
+            if (maxx - minx < 1 && maxy - miny < 1) {
+                // Under a pixel: an island or a line shows as one pixel, a hole not at all.
+                points_.resize(start);
+                if (!area || path == firstPath) drawDot(sym, (minx + maxx) / 2, (miny + maxy) / 2);
+                continue;
+            }
+            counts_.push_back(static_cast<int32_t>(points_.size() - start));
+        }
+        // A chunk ends with a whole polygon: its holes go with it.
+        if (points_.size() >= kChunkVertices) {
+            const qsizetype n = points_.size();
+            flush(sym);
+            if (!checkpoint(4 * n)) return false;
+        }
+    }
+    const qsizetype n = points_.size();
+    flush(sym);
+    return checkpoint(n);
 }
 
 void FeatureDrawer::beginPixels(const QRect& frame)
@@ -153,6 +241,11 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
 {
     if (!r.featureClass || !r.display || !r.display->painter()) return 0;
     QPainter* painter = r.display->painter();
+    painter_ = painter;
+    tracker_ = r.tracker;
+    work_ = 0;
+    stopped_ = false;
+    dotSymbol_ = nullptr;
     IDisplayTransformation* dt = r.display->transformation().get();
     const QTransform t = dt->mapToDeviceTransform();
     m11_ = t.m11();
@@ -162,6 +255,7 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
     dx_ = t.dx();
     dy_ = t.dy();
     const QRect frame = dt->deviceFrame();
+    keep_ = QRectF(frame).adjusted(-kKeepMargin, -kKeepMargin, kKeepMargin, kKeepMargin);
 
     std::string subFields;
     if (!r.symbol && r.renderer) {
@@ -194,7 +288,7 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
     const int32_t kind = r.featureClass->geometryKind();
     auto cursor = r.featureClass->search(filter.get());
     if (!cursor) return 0;
-    int64_t drawn = 0, seen = 0;
+    int64_t drawn = 0;
 
     // Draws the shape held in buffer_ with sym.
     auto drawBuffer = [&](ISymbol* sym) {
@@ -204,21 +298,17 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
         }
         const bool isPoint = kind == kGeometryPoint || buffer_.type == GeometryType::Point ||
                              buffer_.type == GeometryType::MultiPoint;
-        toDevice(buffer_, !isPoint);
-        if (points_.isEmpty()) return;
-        if (isPoint) {
-            // A single point on a pixel already drawn is left out.
-            if (oneSymbol && buffer_.vertexCount() == 1 && !claimPixel(points_[0].x(), points_[0].y()) &&
-                insideFrame(points_[0]))
-                return;
-        } else if (bounds_.width() < 1 && bounds_.height() < 1) {
-            const uint32_t c = sym->color();
-            if (c != kNoColor && claimPixel(bounds_.left(), bounds_.top())) {
-                painter->fillRect(QRectF(std::floor(bounds_.left()), std::floor(bounds_.top()), 1, 1), qcolor(c));
-                ++drawn;
-            }
+        if (!isPoint) {
+            drawPaths(sym);
+            ++drawn;
             return;
         }
+        pointsToDevice(buffer_);
+        if (points_.isEmpty()) return;
+        // A single point on a pixel already drawn is left out.
+        if (oneSymbol && buffer_.vertexCount() == 1 && !claimPixel(points_[0].x(), points_[0].y()) &&
+            insideFrame(points_[0]))
+            return;
         sym->draw(points_.constData(), counts_.data(), static_cast<int32_t>(counts_.size()));
         ++drawn;
     };
@@ -236,7 +326,7 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
         const int32_t one = 1;
         while (OGRFeature* of = ogrCursor->nextOgrFeature()) {
             holder->reset(of, false);
-            if ((++seen & 127) == 0 && r.tracker && !r.tracker->continueDrawing()) break;
+            if (!checkpoint(64)) break;
             const OGRGeometry* g = of->GetGeometryRef();
             if (!g) continue;
             ISymbol* sym = fixed;
@@ -261,12 +351,13 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
             buffer_.clear();
             if (!ogrToBuffer(*g, buffer_)) continue;
             drawBuffer(sym);
+            if (stopped_) break;
         }
         return drawn;
     }
 
     while (auto f = cursor->next()) {
-        if ((++seen & 127) == 0 && r.tracker && !r.tracker->continueDrawing()) break;
+        if (!checkpoint(64)) break;
         ISymbol* sym = r.symbol ? r.symbol : (r.renderer ? r.renderer->symbolFor(f.get()) : nullptr);
         if (!sym) continue;
         bool have = false;
@@ -277,6 +368,7 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
         }
         if (!have) continue;
         drawBuffer(sym);
+        if (stopped_) break;
     }
     return drawn;
 }

@@ -1,12 +1,16 @@
 #pragma once
 // The drawing loop of feature layers: streams the features in view, converts
 // their coordinates in bulk into reused device arrays and hands them to the
-// symbols. Vertices closer than half a pixel are dropped, features smaller
-// than a pixel become one pixel (drawn once per pixel), and points of one
-// symbol on the same pixel are drawn once.
+// symbols. Vertices closer than half a pixel are dropped; rings and lines
+// wholly outside the view are left out, those smaller than a pixel become one
+// pixel (drawn once per pixel, holes none); points of one symbol on the same
+// pixel are drawn once. A shape with very many vertices goes to its symbol in
+// chunks of whole polygons, and the tracker is asked between chunks and every
+// few thousand vertices, so a drawing stops soon inside a long feature too.
 #include <string>
 #include <vector>
 
+#include <QColor>
 #include <QPolygonF>
 
 #include "engine/carto/IFeatureRenderer.h"
@@ -32,8 +36,24 @@ public:
     // renderer field.
     int64_t draw(const FeatureDrawRequest& request);
 
+    // Vertices (device points) of one chunk handed to a symbol at most, and the
+    // work (about one unit per vertex) between two questions to the tracker.
+    static constexpr qsizetype kChunkVertices = 32768;
+    static constexpr int64_t kCheckWork = 32768;
+
 private:
-    void toDevice(const kv::engine::GeometryBuffer& g, bool decimate);
+    // The vertices of a point or multipoint shape as device points, one part.
+    void pointsToDevice(const kv::engine::GeometryBuffer& g);
+    // Draws the lines or areas held in buffer_ (display system) with sym;
+    // false when the tracker stopped the drawing.
+    bool drawPaths(ISymbol* sym);
+    // Hands the collected paths to sym.
+    void flush(ISymbol* sym);
+    // Counts work done; asks the tracker once enough was done since the last
+    // question. False when the drawing is to stop.
+    bool checkpoint(int64_t work);
+    // One pixel standing for a ring or line under a pixel in sym's colour.
+    void drawDot(ISymbol* sym, double x, double y);
     // Forgets the pixels claimed by the previous drawing (rows are cleared
     // lazily, on first use, so a small view costs nothing here).
     void beginPixels(const QRect& frame);
@@ -43,6 +63,13 @@ private:
 
     QPolygonF points_;
     std::vector<int32_t> counts_;
+    QPainter* painter_ = nullptr;
+    ICancelTracker* tracker_ = nullptr;
+    int64_t work_ = 0;
+    bool stopped_ = false;
+    QRectF keep_;  // the device frame widened by a margin: paths outside are left out
+    ISymbol* dotSymbol_ = nullptr;
+    QColor dotColour_;
     std::vector<double> projected_;
     // One bit per device pixel; a row is valid when its stamp is the drawing's.
     std::vector<uint64_t> pixelBits_;
@@ -51,7 +78,6 @@ private:
     size_t rowWords_ = 0;
     QRect frame_;
     kv::engine::GeometryBuffer buffer_;
-    QRectF bounds_;
     // map -> device affine
     double m11_ = 1, m12_ = 0, m21_ = 0, m22_ = 1, dx_ = 0, dy_ = 0;
 };

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include <QPainterPath>
-
 #include "engine/display/Display.h"
 
 namespace kv::engine {
@@ -42,27 +40,37 @@ void RingPainter::fill(QPainter* p, const QBrush& brush, ILineSymbol* outline, S
                        const QPointF* pts, const int32_t* counts, int32_t parts)
 {
     if (parts <= 0) return;
-    if (parts == 1 && (plainOutline || !outline)) {
-        // One ring: fill and outline in a single call.
-        p->setPen(plainOutline ? plainOutline->pen() : QPen(Qt::NoPen));
+    // A solid outline is drawn with the fill in the same call.
+    const bool together = plainOutline || !outline;
+    const QPen pen = plainOutline ? plainOutline->pen() : QPen(Qt::NoPen);
+    if (parts == 1 && together) {
+        p->setPen(pen);
         p->setBrush(brush);
         p->drawPolygon(pts, counts[0], Qt::OddEvenFill);
         return;
     }
-    if (brush.style() != Qt::NoBrush) {
-        joined_.resize(0);
-        const QPointF origin = pts[0];
-        const QPointF* q = pts;
-        for (int32_t i = 0; i < parts; ++i) {
-            for (int32_t k = 0; k < counts[i]; ++k) joined_.append(q[k]);
-            joined_.append(origin);  // the way back cancels out under even-odd
-            q += counts[i];
-        }
-        p->setPen(Qt::NoPen);
+    if (together || brush.style() != Qt::NoBrush) {
+        p->setPen(together ? pen : QPen(Qt::NoPen));
         p->setBrush(brush);
-        p->drawPolygon(joined_.constData(), static_cast<int>(joined_.size()), Qt::OddEvenFill);
+        p->drawPath(path(pts, counts, parts));
     }
-    if (outline) outline->draw(pts, counts, parts);
+    if (!together) outline->draw(pts, counts, parts);
+}
+
+const QPainterPath& RingPainter::path(const QPointF* pts, const int32_t* counts, int32_t parts)
+{
+    path_.clear();  // keeps its memory for the next area
+    path_.setFillRule(Qt::OddEvenFill);
+    for (int32_t i = 0; i < parts; ++i) {
+        const int32_t n = counts[i];
+        if (n > 0) {
+            path_.moveTo(pts[0]);
+            for (int32_t k = 1; k < n; ++k) path_.lineTo(pts[k]);
+            path_.closeSubpath();
+        }
+        pts += n;
+    }
+    return path_;
 }
 
 // Simple fill.
@@ -181,13 +189,7 @@ void LineFillSymbol::prepare() {}
 void LineFillSymbol::draw(const QPointF* pts, const int32_t* counts, int32_t parts)
 {
     if (!painter_ || parts <= 0) return;
-    QPainterPath area;
-    area.setFillRule(Qt::OddEvenFill);
-    const QPointF* q = pts;
-    for (int32_t i = 0; i < parts; ++i) {
-        if (counts[i] > 0) area.addPolygon(QPolygonF(QList<QPointF>(q, q + counts[i])));
-        q += counts[i];
-    }
+    const QPainterPath& area = rings_.path(pts, counts, parts);
     const QRectF box = area.boundingRect();
     const double step = std::max(1.0, separation_ * ptpx_);
     painter_->save();

@@ -1,7 +1,7 @@
 #pragma once
 // Fill symbols: solid or hollow with an outline, and hatching.
 #include <QBrush>
-#include <QPolygonF>
+#include <QPainterPath>
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/LineSymbols.h"
@@ -9,15 +9,18 @@
 
 namespace kv::engine {
 
-// Fills rings (even-odd) and outlines them with the outline symbol. Shared by
-// the fill classes.
+// Fills the rings of one area and outlines them with the outline symbol.
+// Shared by the fill classes. The rings are separate subpaths of one path
+// filled even-odd: holes stay open, and parts that touch show no seam.
 class RingPainter {
 public:
     void fill(QPainter* p, const QBrush& brush, ILineSymbol* outline, SimpleLineSymbol* plainOutline,
               const QPointF* pts, const int32_t* counts, int32_t parts);
+    // The rings as one even-odd path (reused: valid until the next call).
+    const QPainterPath& path(const QPointF* pts, const int32_t* counts, int32_t parts);
 
 private:
-    QPolygonF joined_;  // reused: rings joined back to the first vertex
+    QPainterPath path_;
 };
 
 class SimpleFillSymbol : public SymbolBase<CLSID_SimpleFillSymbol, ISimpleFillSymbol> {

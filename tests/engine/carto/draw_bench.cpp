@@ -1,6 +1,9 @@
 // Drawing speed of feature layers beside a plain loop (OGR read + QPainter
-// draw) on generated data: 50k polygons of 33 vertices, 1M points, drawn into
-// 1920x1080 with antialiasing off (arg 0) and on (arg 1).
+// draw) on the same data, drawn into 1920x1080 with antialiasing off (arg 0)
+// and on (arg 1): generated 50k polygons of 33 vertices and 1M points; a
+// generated country with a detailed coastline (about 200,000 rings and 1.4
+// million vertices, islands mostly under a pixel, lakes); the sample world
+// countries and 171k cities. Each at its full extent and zoomed to 1/20.
 #include <cstdlib>
 #include <benchmark/benchmark.h>
 
@@ -10,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTemporaryDir>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -18,9 +22,11 @@
 #include "engine/carto/FeatureLayer.h"
 #include "engine/carto/FeatureRenderers.h"
 #include "engine/carto/FillSymbols.h"
+#include "engine/carto/LineSymbols.h"
 #include "engine/carto/Map.h"
 #include "engine/carto/MarkerSymbols.h"
 #include "engine/display/ScreenDisplay.h"
+#include "tests/support/RealisticPolygons.h"
 
 using namespace kv::engine;
 using kv::com::ComPtr;
@@ -79,14 +85,44 @@ const std::string& pointsPath()
     return p;
 }
 
-// The plain loop: read every feature in view with OGR and draw it.
-void plainLoop(benchmark::State& state, const std::string& path, bool polygons, const WKSEnvelope& view)
+const std::string& coastlinePath()
+{
+    static std::string p = kv::test::coastlineFile(dataDir()->filePath("coastline.gpkg").toStdString());
+    return p;
+}
+
+WKSEnvelope fitted(const kv::test::LonLatBox& b)
+{
+    // The box widened or heightened to the picture's shape, about its centre.
+    const double cx = (b.minx + b.maxx) / 2, cy = (b.miny + b.maxy) / 2;
+    double w = b.maxx - b.minx, h = b.maxy - b.miny;
+    if (w / h < double(W) / H) w = h * W / H;
+    else h = w * H / W;
+    return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
+}
+const WKSEnvelope kCoastFull = fitted(kv::test::coastlineBox());
+const WKSEnvelope kCoastZoom = fitted(kv::test::coastlineZoomBox());
+const WKSEnvelope kWorldFull{-180, -90, 180, 90};
+// Western Europe at 1/20 of the world's width.
+const WKSEnvelope kWorldZoom = fitted({0, 40, 18, 50});
+
+std::string sample(const char* name)
+{
+    const char* env = std::getenv("KESTRAVA_DATA");
+    const std::string base = env && *env ? env : std::string(std::getenv("HOME")) + "/.cache/kestrava/sample-data";
+    return base + "/samples/" + name;
+}
+
+// The plain loop: read every feature in view with OGR and draw it with
+// drawFeature(painter, geometry, map -> device).
+template <class Draw>
+void plainRun(benchmark::State& state, const std::string& path, const WKSEnvelope& view, Draw drawFeature)
 {
     GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
     OGRLayer* layer = ds->GetLayer(0);
     QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
     const double sx = W / (view.maxx - view.minx), sy = H / (view.maxy - view.miny);
-    QPolygonF poly;
+    auto toDevice = [&](double x, double y) { return QPointF((x - view.minx) * sx, (view.maxy - y) * sy); };
     for (auto _ : state) {
         img.fill(Qt::white);
         QPainter p(&img);
@@ -96,24 +132,58 @@ void plainLoop(benchmark::State& state, const std::string& path, bool polygons, 
         layer->SetSpatialFilterRect(view.minx, view.miny, view.maxx, view.maxy);
         layer->ResetReading();
         while (OGRFeature* f = layer->GetNextFeature()) {
-            const OGRGeometry* g = f->GetGeometryRef();
-            if (polygons) {
-                const OGRLinearRing* ring = g->toPolygon()->getExteriorRing();
-                poly.resize(0);
-                for (int i = 0; i < ring->getNumPoints(); ++i)
-                    poly.append(QPointF((ring->getX(i) - view.minx) * sx, (view.maxy - ring->getY(i)) * sy));
-                p.drawPolygon(poly);
-            } else {
-                const OGRPoint* pt = g->toPoint();
-                p.fillRect(QRectF((pt->getX() - view.minx) * sx - 2, (view.maxy - pt->getY()) * sy - 2, 4, 4),
-                           Qt::black);
-            }
+            if (const OGRGeometry* g = f->GetGeometryRef()) drawFeature(p, *g, toDevice);
             OGRFeature::DestroyFeature(f);
         }
     }
 }
 
-void engineDraw(benchmark::State& state, const std::string& path, bool polygons, const WKSEnvelope& view)
+// Multi-part polygons: every ring of a feature one subpath of a path filled
+// even-odd with a hairline outline, every vertex transformed.
+void plainPolygonLoop(benchmark::State& state, const std::string& path, const WKSEnvelope& view)
+{
+    QPainterPath shape;
+    plainRun(state, path, view, [&](QPainter& p, const OGRGeometry& g, auto toDevice) {
+        auto addRing = [&](const OGRLinearRing* ring) {
+            for (int i = 0; i < ring->getNumPoints(); ++i) {
+                const QPointF d = toDevice(ring->getX(i), ring->getY(i));
+                if (i == 0) shape.moveTo(d);
+                else shape.lineTo(d);
+            }
+            shape.closeSubpath();
+        };
+        auto addPolygon = [&](const OGRPolygon* poly) {
+            addRing(poly->getExteriorRing());
+            for (int i = 0; i < poly->getNumInteriorRings(); ++i) addRing(poly->getInteriorRing(i));
+        };
+        shape.clear();
+        shape.setFillRule(Qt::OddEvenFill);
+        if (wkbFlatten(g.getGeometryType()) == wkbPolygon) addPolygon(g.toPolygon());
+        else if (wkbFlatten(g.getGeometryType()) == wkbMultiPolygon)
+            for (const OGRPolygon* poly : *g.toMultiPolygon()) addPolygon(poly);
+        p.drawPath(shape);
+    });
+}
+
+// Single-ring polygons or points.
+void plainLoop(benchmark::State& state, const std::string& path, bool polygons, const WKSEnvelope& view)
+{
+    QPolygonF poly;
+    plainRun(state, path, view, [&](QPainter& p, const OGRGeometry& g, auto toDevice) {
+        if (polygons) {
+            const OGRLinearRing* ring = g.toPolygon()->getExteriorRing();
+            poly.resize(0);
+            for (int i = 0; i < ring->getNumPoints(); ++i) poly.append(toDevice(ring->getX(i), ring->getY(i)));
+            p.drawPolygon(poly);
+        } else {
+            const QPointF d = toDevice(g.toPoint()->getX(), g.toPoint()->getY());
+            p.fillRect(QRectF(d.x() - 2, d.y() - 2, 4, 4), Qt::black);
+        }
+    });
+}
+
+void engineDraw(benchmark::State& state, const std::string& path, bool polygons, const WKSEnvelope& view,
+                bool hairline = false)
 {
     registerCartoClasses();
     auto map = kv::com::make<Map>();
@@ -123,6 +193,12 @@ void engineDraw(benchmark::State& state, const std::string& path, bool polygons,
     if (polygons) {
         auto f = kv::com::make<SimpleFillSymbol>();
         f->setColor(0x8CB4C8);
+        if (hairline) {
+            auto line = kv::com::make<SimpleLineSymbol>();
+            line->setColor(0);
+            line->setWidth(0);
+            f->setOutline(static_cast<ILineSymbol*>(static_cast<ISimpleLineSymbol*>(line.get())));
+        }
         r->setSymbol(static_cast<ISymbol*>(static_cast<ISimpleFillSymbol*>(f.get())));
     } else {
         auto m = kv::com::make<SimpleMarkerSymbol>();
@@ -154,6 +230,19 @@ void BM_PlainPoints(benchmark::State& s) { plainLoop(s, pointsPath(), false, kFu
 void BM_MapPoints(benchmark::State& s) { engineDraw(s, pointsPath(), false, kFull); }
 void BM_PlainPointsZoomed(benchmark::State& s) { plainLoop(s, pointsPath(), false, kZoom); }
 void BM_MapPointsZoomed(benchmark::State& s) { engineDraw(s, pointsPath(), false, kZoom); }
+
+void BM_PlainCoastline(benchmark::State& s) { plainPolygonLoop(s, coastlinePath(), kCoastFull); }
+void BM_MapCoastline(benchmark::State& s) { engineDraw(s, coastlinePath(), true, kCoastFull, true); }
+void BM_PlainCoastlineZoomed(benchmark::State& s) { plainPolygonLoop(s, coastlinePath(), kCoastZoom); }
+void BM_MapCoastlineZoomed(benchmark::State& s) { engineDraw(s, coastlinePath(), true, kCoastZoom, true); }
+void BM_PlainWorld(benchmark::State& s) { plainPolygonLoop(s, sample("world.gpkg"), kWorldFull); }
+void BM_MapWorld(benchmark::State& s) { engineDraw(s, sample("world.gpkg"), true, kWorldFull, true); }
+void BM_PlainWorldZoomed(benchmark::State& s) { plainPolygonLoop(s, sample("world.gpkg"), kWorldZoom); }
+void BM_MapWorldZoomed(benchmark::State& s) { engineDraw(s, sample("world.gpkg"), true, kWorldZoom, true); }
+void BM_PlainCities(benchmark::State& s) { plainLoop(s, sample("cities.gpkg"), false, kWorldFull); }
+void BM_MapCities(benchmark::State& s) { engineDraw(s, sample("cities.gpkg"), false, kWorldFull); }
+void BM_PlainCitiesZoomed(benchmark::State& s) { plainLoop(s, sample("cities.gpkg"), false, kWorldZoom); }
+void BM_MapCitiesZoomed(benchmark::State& s) { engineDraw(s, sample("cities.gpkg"), false, kWorldZoom); }
 }  // namespace
 
 BENCHMARK(BM_PlainPolygons)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -164,6 +253,18 @@ BENCHMARK(BM_PlainPoints)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapPoints)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainPointsZoomed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapPointsZoomed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCoastline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapCoastline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCoastlineZoomed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapCoastlineZoomed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWorld)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapWorld)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWorldZoomed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapWorldZoomed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCities)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapCities)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCitiesZoomed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapCitiesZoomed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
