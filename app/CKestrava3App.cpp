@@ -9,6 +9,7 @@
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include "app/AppStrings.h"
 #include "app/BarRegistryKeys.h"
@@ -63,6 +64,9 @@ CKestrava3App::CKestrava3App(QStringList arguments) : args_(std::move(arguments)
     });
     onCommand(57606, [this] { OnFilePrintSetup(); });
     onCommand(57607, [this] { OnFilePrint(); });
+    onCommandRange(kv::framework::ID_FILE_MRU_FILE1, kv::framework::ID_FILE_MRU_LAST,
+                   [this](int id) { OnOpenRecentFile(id); });
+    onUpdate(kv::framework::ID_FILE_MRU_FILE1, [this](kv::framework::CmdUI& ui) { OnUpdateRecentFileMenu(ui); });
     onCommand(57665, [this] {
         if (mainWindow()) mainWindow()->close();
     });
@@ -129,32 +133,33 @@ kv::framework::MenuResource CKestrava3App::LoadMenu(int menuId) const
 CKestrava3App::CommandLine CKestrava3App::ParseCommandLine(const QStringList& args)
 {
     CommandLine cl;
+    int printToParams = 0;  // printer, driver and port follow the document of /pt
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
-        const bool flag = a.startsWith(QLatin1Char('/')) || a.startsWith(QLatin1Char('-'));
-        if (!flag || (a.startsWith(QLatin1Char('/')) && QFileInfo::exists(a))) {
-            if (cl.fileName.isEmpty()) {
-                cl.fileName = a;
-                if (cl.shell == CommandLine::FileNew) cl.shell = CommandLine::FileOpen;
+        if (a.startsWith(QLatin1Char('/')) || a.startsWith(QLatin1Char('-'))) {
+            QString name = a;
+            while (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('-'))) name.remove(0, 1);
+            name = name.toLower();
+            bool known = true;
+            if (name == QLatin1String("embedding")) cl.embedding = true;
+            else if (name == QLatin1String("automation")) cl.automation = true;
+            else if (name == QLatin1String("regserver") || name == QLatin1String("register")) cl.shell = CommandLine::AppRegister;
+            else if (name == QLatin1String("unregserver") || name == QLatin1String("unregister")) cl.shell = CommandLine::AppUnregister;
+            else if (name == QLatin1String("p") || name == QLatin1String("print")) cl.shell = CommandLine::FilePrint;
+            else if (name == QLatin1String("pt") || name == QLatin1String("print-to")) cl.shell = CommandLine::FilePrintTo;
+            else known = false;
+            if (known) continue;
+            // A path starts with "/" here: only a word with "-" is an unknown switch.
+            if (a.startsWith(QLatin1Char('-'))) {
+                cl.ignored << a;
+                continue;
             }
-            continue;
         }
-        QString name = a;
-        while (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('-'))) name.remove(0, 1);
-        name = name.toLower();
-        if (name == QLatin1String("embedding")) {
-            cl.embedding = true;
-        } else if (name == QLatin1String("automation")) {
-            cl.automation = true;
-        } else if (name == QLatin1String("regserver") || name == QLatin1String("register")) {
-            cl.shell = CommandLine::AppRegister;
-        } else if (name == QLatin1String("unregserver") || name == QLatin1String("unregister")) {
-            cl.shell = CommandLine::AppUnregister;
-        } else if (name == QLatin1String("p") || name == QLatin1String("print")) {
-            cl.shell = CommandLine::FilePrint;
-        } else if (name == QLatin1String("pt") || name == QLatin1String("print-to")) {
-            cl.shell = CommandLine::FilePrintTo;
-            if (i + 1 < args.size()) cl.printerName = args[++i];
+        if (cl.fileName.isEmpty()) {
+            cl.fileName = a;
+            if (cl.shell == CommandLine::FileNew) cl.shell = CommandLine::FileOpen;
+        } else if (cl.shell == CommandLine::FilePrintTo && printToParams < 3) {
+            if (printToParams++ == 0) cl.printerName = a;
         } else {
             cl.ignored << a;
         }
@@ -192,14 +197,6 @@ bool CKestrava3App::RegisterServer(bool reg)
     return p && p.setString("", path.toStdString());
 }
 
-bool CKestrava3App::registerClassObjects()
-{
-    recordStep("register class objects (automation server not built yet)");
-    return true;
-}
-
-void CKestrava3App::revokeClassObjects() { recordStep("revoke class objects"); }
-
 void CKestrava3App::registerShellFileTypes()
 {
     Key ext = Key::create(HKEY_CURRENT_USER, classesKey(".kvd"));
@@ -207,13 +204,6 @@ void CKestrava3App::registerShellFileTypes()
     if (ext) ext.setString("", "Kestrava3.Document");
     if (type) type.setString("", "Kestrava Document");
 }
-
-void CKestrava3App::createAutomationObjects()
-{
-    recordStep("create automation objects (automation server not built yet)");
-}
-
-void CKestrava3App::installControlSiteManager() { recordStep("install control-site manager"); }
 
 void CKestrava3App::findPythonHome()
 {
@@ -224,16 +214,6 @@ void CKestrava3App::findPythonHome()
     if (k)
         if (auto v = k.getString("")) pythonHome = QString::fromStdString(*v);
     if (pythonHome.isEmpty()) pythonHome = QStringLiteral(KV_EMBEDDED_PYTHON_HOME);
-}
-
-void CKestrava3App::startPythonConsole()
-{
-    recordStep("start Python console (Python console not built yet)");
-}
-
-void CKestrava3App::setDefaultGraphicsStyle()
-{
-    recordStep("set default graphics style (shared value store not built yet)");
 }
 
 void CKestrava3App::addDocTemplates()
@@ -323,8 +303,7 @@ bool CKestrava3App::OpenDocumentFile(const QString& path)
 {
     if (!document_ && !OnFileNew()) return false;
     if (!QFileInfo::exists(path)) {
-        kv::framework::UiSeam::messageBox(QStringLiteral("Cannot open the document \"%1\".").arg(path), QString(),
-                                          kv::framework::MB_OK | kv::framework::MB_ICONERROR, mainWindow());
+        ReportMissingFile(path);
         return false;
     }
     if (!document_->SaveModified()) return false;
@@ -368,22 +347,52 @@ void CKestrava3App::OnFilePrintSetup()
     kv::framework::UiSeam::runModal(dialog);
 }
 
+namespace {
+
+void printFailed(const QString& text)
+{
+    kv::framework::UiSeam::messageBox(text, QString(), kv::framework::MB_OK | kv::framework::MB_ICONERROR,
+                                      kv::framework::Application::instance()->mainWindow());
+}
+
+}  // namespace
+
 void CKestrava3App::OnFilePrint()
 {
     auto* view = frame_ ? qobject_cast<CKestrava3View*>(frame_->mapView()) : nullptr;
-    // Only the map view prints here; the page layout prints itself.
-    if (!view || !IsActiveViewOfClass(frame_.get(), &CKestrava3View::staticMetaObject)) {
-        kv::framework::UiSeam::messageBox(QStringLiteral("Only the map view can be printed from here."), QString(),
-                                          kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION, mainWindow());
-        return;
-    }
+    if (!view) return;
     QPrinter* printer = GetPrinterDefaults();
     if (!printer) return;
     QPrintDialog dialog(printer, mainWindow());
     if (kv::framework::UiSeam::runModal(dialog) != kv::framework::IDOK) return;
-    if (!view->PrintToPrinter(*printer))
-        kv::framework::UiSeam::messageBox(QStringLiteral("The map could not be printed."), QString(),
-                                          kv::framework::MB_OK | kv::framework::MB_ICONERROR, mainWindow());
+    if (!view->PrintToPrinter(*printer)) printFailed(QStringLiteral("The map could not be printed."));
+}
+
+bool CKestrava3App::PrintDirect(const QString& printerName)
+{
+    auto* view = frame_ ? qobject_cast<CKestrava3View*>(frame_->mapView()) : nullptr;
+    QPrinter* defaults = GetPrinterDefaults();
+    if (!view || !defaults) return false;
+    QPrinter* printer = defaults;
+    std::unique_ptr<QPrinter> named;
+    if (!printerName.isEmpty()) {
+        named = std::make_unique<QPrinter>();
+        named->setPageLayout(defaults->pageLayout());
+        if (!QPrinterInfo::printerInfo(printerName).isNull()) {
+            named->setPrinterName(printerName);
+        } else if (printerName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+            named->setOutputFormat(QPrinter::PdfFormat);
+            named->setOutputFileName(printerName);
+        } else {
+            printFailed(QStringLiteral("The printer \"%1\" was not found; nothing was printed.").arg(printerName));
+            return false;
+        }
+        printer = named.get();
+    }
+    if (view->PrintToPrinter(*printer)) return true;
+    printFailed(QStringLiteral("The map could not be printed on \"%1\".")
+                    .arg(printerName.isEmpty() ? printer->printerName() : printerName));
+    return false;
 }
 
 void CKestrava3App::SaveFrameState(CMainFrame* frame)
@@ -402,55 +411,36 @@ bool CKestrava3App::KeepsRunningWithoutWindow() const
 
 bool CKestrava3App::InitInstance()
 {
-    traceStep("init common controls");
-    traceStep("init OLE");
-    traceStep("set registry key Morvanta\\Kestrava Desktop");
-    traceStep("load recent file list");
+    LoadStdProfileSettings(5);
     LoadCustomSettings();
-    traceStep("load custom settings");
     LoadLanguagePackage();
-    traceStep("load language package");
-    traceStep("set up workspace");
     addDocTemplates();
-    traceStep("add document templates");
     registerShellFileTypes();
-    traceStep("register shell file types");
     cmdInfo_ = ParseCommandLine(args_);
-    for (const QString& f : cmdInfo_.ignored) note(QStringLiteral("Unknown command-line flag ignored: %1").arg(f));
-    traceStep("parse command line");
-    if (!registerClassObjects()) return false;
+    for (const QString& f : cmdInfo_.ignored)
+        note(f.startsWith(QLatin1Char('-')) ? QStringLiteral("Unknown command-line flag ignored: %1").arg(f)
+                                            : QStringLiteral("Only one document is opened; \"%1\" is ignored.").arg(f));
     if (cmdInfo_.embedding || cmdInfo_.automation) {
         automationStart_ = true;
-        traceStep("automation start: no window");
         return true;
     }
-    if (cmdInfo_.shell == CommandLine::AppUnregister) {
-        UpdateRegistryAppId(false);
-        RegisterServer(false);
-        traceStep("unregister server");
-        flushAll();
-        return false;
-    }
-    if (cmdInfo_.shell == CommandLine::AppRegister) {
-        UpdateRegistryAppId(true);
-        RegisterServer(true);
-        traceStep("register server");
+    if (cmdInfo_.shell == CommandLine::AppUnregister || cmdInfo_.shell == CommandLine::AppRegister) {
+        const bool reg = cmdInfo_.shell == CommandLine::AppRegister;
+        UpdateRegistryAppId(reg);
+        RegisterServer(reg);
         flushAll();
         return false;
     }
     RegisterServer(true);
-    traceStep("register type library");
-    createAutomationObjects();
     if (!cmdInfo_.fileName.isEmpty()) {
         openingCommandLineDocument = true;
         const bool made = OnFileNew();
         openingCommandLineDocument = false;
         if (!made || !mainWindow()) return false;
     }
-    bool shellOk = true;
     switch (cmdInfo_.shell) {
     case CommandLine::FileNew:
-        shellOk = OnFileNew();
+        if (!OnFileNew()) return false;
         break;
     case CommandLine::FileOpen:
         // A file that cannot be opened leaves the new document in place.
@@ -458,23 +448,20 @@ bool CKestrava3App::InitInstance()
         break;
     case CommandLine::FilePrint:
     case CommandLine::FilePrintTo:
-        note(QStringLiteral("Printing from the command line is not available yet."));
-        break;
+        // Prints the named document without showing the frame, then ends.
+        if (cmdInfo_.fileName.isEmpty())
+            note(QStringLiteral("Printing from the command line needs the document to print."));
+        else if (OpenDocumentFile(cmdInfo_.fileName))
+            PrintDirect(cmdInfo_.shell == CommandLine::FilePrintTo ? cmdInfo_.printerName : QString());
+        return false;
     default:
         break;
     }
-    traceStep("process shell command");
-    if (!shellOk || !mainWindow()) return false;
+    if (!mainWindow()) return false;
     mainWindowShown = true;
     frame_->show();
-    traceStep("show main frame");
-    installControlSiteManager();
     findPythonHome();
-    traceStep("find Python home");
-    startPythonConsole();
-    setDefaultGraphicsStyle();
     startupFinished = true;
-    traceStep("start-up finished");
     for (const QString& n : notes_) frame_->SetStatusText(n);
     return true;
 }
@@ -493,27 +480,18 @@ void CKestrava3App::deleteWorkspaceKeysAtExit()
 
 int CKestrava3App::ExitInstance()
 {
-    traceStep("delete external dispatch object");
     uiPackModule_.clear();
-    traceStep("free UI pack resource module");
-    traceStep("release coordinate converter");
-    traceStep("destroy context help window");
     localizer_ = nullptr;
     SetLocalizer({});
-    traceStep("release translation object");
-    traceStep("delete Python console pane");
     if (frame_) {
+        // The document closes with its frame: its temporary storage goes.
+        if (auto* doc = qobject_cast<CKestrava3Doc*>(document_.get())) doc->OnCloseDocument();
         frame_->OnDestroy();
         frame_.reset();
         setMainWindow(nullptr);
     }
     document_.reset();
-    traceStep("framework exit");
-    revokeClassObjects();
-    traceStep("clean up UI pack");
-    traceStep("unload extensions");
     deleteWorkspaceKeysAtExit();
-    traceStep("delete workspace keys");
     flushAll();
     return exitCode_;
 }

@@ -19,6 +19,7 @@
 class CMainFrame;
 class QPrinter;
 namespace kv::framework {
+class CmdUI;
 class Document;
 }
 
@@ -37,7 +38,7 @@ public:
         bool automation = false;
         QString fileName;
         QString printerName;
-        QStringList ignored;  // flags not understood
+        QStringList ignored;  // flags not understood, further documents
     };
 
     explicit CKestrava3App(QStringList arguments = {});
@@ -115,6 +116,19 @@ public:
     void OnFilePrintSetup();
     // Prints the map view on the printer defaults after the print dialog.
     void OnFilePrint();
+    // Prints the map view without a dialog: on the printer defaults, or on
+    // the named printer (a name ending in ".pdf" that names no printer is a
+    // PDF file to print into). False, after a message, when nothing printed.
+    bool PrintDirect(const QString& printerName = {});
+
+    // --- Recent files: five documents in the profile, listed in the File menu.
+    void LoadStdProfileSettings(int size);
+    void SaveRecentFileList();
+    void AddToRecentFileList(const QString& path) override;
+    void OnUpdateRecentFileMenu(kv::framework::CmdUI& ui);
+    void OnOpenRecentFile(int id);
+    // "'<path>' File not found."
+    void ReportMissingFile(const QString& path);
 
     // --- Global switches.
     bool openingCommandLineDocument = false;
@@ -148,12 +162,9 @@ public:
     CMainFrame* mainFrame() const;
     kv::framework::Document* document() const { return document_.get(); }
     const CommandLine& commandLine() const { return cmdInfo_; }
-    // What start-up and shutdown did, step by step (read by diagnostics and tests).
-    const std::vector<std::string>& trace() const { return trace_; }
     // What was ignored or refused while starting (bad settings, catalogue, flags).
     const QStringList& startupNotes() const { return notes_; }
     void note(const QString& text);
-    void recordStep(const char* step) { trace_.emplace_back(step); }
     // The frame caption chosen at frame creation.
     void setTitleText(const QString& t) { titleText_ = t; }
     const QString& titleText() const { return titleText_; }
@@ -174,16 +185,9 @@ public:
     bool OpenDocumentFile(const QString& path);
 
 private:
-    void traceStep(const char* step) { trace_.emplace_back(step); }
     QString titleText_;
-    bool registerClassObjects();
-    void revokeClassObjects();
     void registerShellFileTypes();
-    void createAutomationObjects();
-    void installControlSiteManager();
     void findPythonHome();
-    void startPythonConsole();
-    void setDefaultGraphicsStyle();
     void deleteWorkspaceKeysAtExit();
     void addDocTemplates();
 
@@ -194,7 +198,6 @@ private:
     kv::framework::UiResources resources_;
     std::unique_ptr<kv::framework::Document> document_;
     std::unique_ptr<CMainFrame> frame_;
-    std::vector<std::string> trace_;
     QStringList notes_;
     bool automationStart_ = false;
 };

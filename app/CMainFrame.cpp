@@ -14,10 +14,15 @@
 #include "app/CSDIDocTemplate.h"
 #include "app/PlaceholderViews.h"
 #include "app/ViewSwitching.h"
+#include "document/CCommandImpl.h"
 #include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
+#include "engine/control/NavigationTools.h"
+#include "platform/com/Activation.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
 
+using kv::com::ComPtr;
 using kv::framework::AFX_IDW_PANE_FIRST;
 
 namespace {
@@ -244,11 +249,26 @@ void CMainFrame::CreateViewTools()
 {
     mapView_ = GetActiveView();
     if (mapView_) mapView_->setAcceptDrops(true);
-    // The drawing tools and navigation command objects come with the graphics
-    // engine; until then the views bind nothing.
+    CKestrava3View* view = mapViewWnd();
+    if (!view) return;
+    // The navigation command objects work on the map view's control.
+    if (!fullExtent_) fullExtent_ = kv::com::tryCreateInstance<IUnknown>(kv::engine::CLSID_FullExtentCommand);
+    if (!zoomPrev_) {
+        zoomPrev_ = ComPtr<IUnknown>(static_cast<IToolbarItem*>(kv::com::make<CMyCmdZoomPrev>().get()));
+        zoomNext_ = ComPtr<IUnknown>(static_cast<IToolbarItem*>(kv::com::make<CMyCmdZoomNext>().get()));
+    }
+    const ComPtr<ICommandTarget> hook = view->GetCommandTarget();
+    for (const ComPtr<IUnknown>* command : {&fullExtent_, &zoomPrev_, &zoomNext_})
+        if (auto item = command->query<IToolbarItem>()) item->attach(hook.get());
+    if (documentServices().setLayoutActiveMap) documentServices().setLayoutActiveMap(view->GetActiveMap().get());
 }
 
-void CMainFrame::BindToolsToActiveView(bool, bool) {}
+void CMainFrame::BindToolsToActiveView(bool, bool)
+{
+    // The drawing tools and the contents panes come with the page layout and
+    // the panes; the map view completes its own tools.
+    if (CKestrava3View* view = mapViewWnd()) view->CompleteViewSetup();
+}
 
 bool CMainFrame::layoutShown() { return IsActiveViewOfClass(this, &kv::app::LayoutViewPlaceholder::staticMetaObject); }
 
@@ -257,6 +277,7 @@ void CMainFrame::OnMapView()
     if (IsActiveViewOfClass(this, &CKestrava3View::staticMetaObject)) return;
     SwitchToView(this, &CKestrava3View::staticMetaObject);
     BindToolsToActiveView(false, false);
+    if (CKestrava3View* view = mapViewWnd()) view->RefreshActiveView(0);
 }
 
 void CMainFrame::OnLayoutView()
@@ -271,6 +292,8 @@ void CMainFrame::ActivateLayoutView()
 {
     if (layoutView_) layoutView_->update();
     SwitchToView(this, &kv::app::LayoutViewPlaceholder::staticMetaObject);
+    // The map's tool does not follow the mouse into the page layout.
+    if (CKestrava3View* view = mapViewWnd()) view->SetCurrentMapTool(nullptr);
     BindToolsToActiveView(true, false);
 }
 
@@ -330,18 +353,27 @@ void CMainFrame::OnDestroy()
 {
     if (destroyed_) return;
     destroyed_ = true;
-    CKestrava3App* app = CKestrava3App::theApp();
-    auto step = [app](const char* s) {
-        if (app) app->recordStep(s);
-    };
-    step("frame: reset layout view");
-    step("frame: remove user and extension toolbars");
-    step("frame: release view tools");
+    DocumentServices& services = documentServices();
+    if (services.resetLayout) services.resetLayout();
     extensionCommands_.clear();
-    step("frame: unload extensions");
-    if (mapView_) {
-        step("frame: destroy map view");
+    // The command objects let go of the map view, then go.
+    for (ComPtr<IUnknown>* command : {&fullExtent_, &zoomPrev_, &zoomNext_}) {
+        if (auto item = command->query<IToolbarItem>()) item->detach();
+        *command = nullptr;
+    }
+    if (CKestrava3View* view = mapViewWnd()) {
+        const ComPtr<IMap> shown = view->controlMap();
+        view->ResetMapFrames(-1);
+        view->setActiveIndex(0);
+        if (auto layers = shown.query<ILayerGroup>()) layers->removeAll();
         SetActiveView(nullptr, false);
     }
-    step("frame: release contents panes");
+    // What the frame put into the document services goes with it.
+    services.zoomExtentCommand = nullptr;
+    services.zoomToFullExtent = nullptr;
+    services.setStatusText = nullptr;
+    services.showCursorCoordinates = nullptr;
+    services.mapDrawn = nullptr;
+    services.layoutViewActive = nullptr;
+    services.refreshLayout = nullptr;
 }

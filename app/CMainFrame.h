@@ -119,7 +119,7 @@ private:
     QPointer<QAction> scaleBoxAction_;
     QString cachedScaleText_;
     double lastFixedScale_ = -1;
-    kv::com::ComPtr<IUnknown> zoomPrev_, zoomNext_;
+    kv::com::ComPtr<IUnknown> fullExtent_, zoomPrev_, zoomNext_;
     ExtensionCommandList extensionCommands_;
     CTmpControlBar tmpBar_;
 };

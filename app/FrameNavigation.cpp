@@ -30,14 +30,6 @@ void CMainFrame::WireMapView()
 {
     CKestrava3View* view = mapViewWnd();
     if (!view) return;
-    if (!zoomPrev_) {
-        auto prev = kv::com::make<CMyCmdZoomPrev>();
-        auto next = kv::com::make<CMyCmdZoomNext>();
-        prev->attach(view->GetCommandTarget().get());
-        next->attach(view->GetCommandTarget().get());
-        zoomPrev_ = ComPtr<IUnknown>(static_cast<IToolbarItem*>(prev.get()));
-        zoomNext_ = ComPtr<IUnknown>(static_cast<IToolbarItem*>(next.get()));
-    }
     onCommandRange(32791, 32792, [this](int id) { OnFixedZoom(id); });
     onCommandRange(32793, 32795, [this](int id) { OnZoomExtent(id); });
     onUpdateRange(32791, 32795, [this](kv::framework::CmdUI& ui) { OnUpdateZoom(ui); });
@@ -126,7 +118,13 @@ void CMainFrame::OnZoomExtent(int id)
         auto cmd = (id == 32794 ? zoomPrev_ : zoomNext_).query<IKvCommand>();
         if (cmd) cmd->click(view->GetCommandTarget().get());
     } else if (id == 32793) {
-        view->FullExtent();
+        auto cmd = fullExtent_.query<IKvCommand>();
+        if (!cmd) {
+            view->setFocus();
+            return;
+        }
+        // Without an extent to fit, the full-extent command does its own.
+        if (!view->ZoomToTargetExtent()) cmd->click(view->GetCommandTarget().get());
         if (!f->FixedScales.empty()) {
             auto t = view->displayTransformation();
             const double r = StepFixedScale(2, t->scaleRatio());

@@ -45,14 +45,8 @@ CKestrava3View::CKestrava3View(QWidget* parent)
     if (auto props = map.query<IMapProperties>()) props->setName(LoadLocalizedString(30015).toStdString());
     setControlMap(map.get());
     AddMapFrame(map.get(), false);
-    createTools();
+    CompleteViewSetup();
     registerViewCommands();
-    sink_ = kv::com::make<MapViewEventSink>(this);
-    if (auto container = mapCtrl_.query<IConnectionPointContainer>()) {
-        kv::com::ComPtr<IConnectionPoint> point;
-        if (SUCCEEDED(container->FindConnectionPoint(_IMapCtrlEvents::iid, point.put())) && point)
-            point->Advise(static_cast<_IMapCtrlEvents*>(sink_.get()), &sinkCookie_);
-    }
     if (QWidget* w = mapCtrl_->widget()) w->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);

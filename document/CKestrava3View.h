@@ -72,6 +72,9 @@ public:
     kv::com::ComPtr<IDisplay> GetDisplay() const { return controlDisplay_; }
     kv::com::ComPtr<IDisplayTransformation> displayTransformation() const;
 
+    // The built-in tools and the control's event sink, each made once; the
+    // frame calls it again whenever it binds its tools to the shown view.
+    void CompleteViewSetup();
     // Tools and the current tool.
     void SelectBuiltInTool(int id);
     void OnUpdateBuiltInTool(kv::framework::CmdUI& ui);
@@ -105,7 +108,11 @@ public:
     // Navigation helpers.
     void PanToPoint(double x, double y);
     void ZoomToExtent(const WKSEnvelope& extent, bool margin);
+    // Full extent: the frame's user-defined full extent, else the map's; else
+    // the control's own full extent.
     void FullExtent();
+    // The first two of those; false (nothing done) when there is neither.
+    bool ZoomToTargetExtent();
     void FixedZoom(double factor);
     void OnFixedZoomAtPoint(int id);
     void setRightPressPoint(QPoint p) { rightPress_ = p; }
@@ -201,7 +208,6 @@ private:
     friend class MapViewEventSink;
     CMapFrameData* activeEntry() const;
     void bindControlMap();
-    void createTools();
     void registerViewCommands();
     void layoutChildren();
     kv::com::ComPtr<IMapLayer> openDataSource(const QString& path, QString* reason);

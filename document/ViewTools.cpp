@@ -6,6 +6,7 @@
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
+#include "document/MapViewEventSink.h"
 #include "engine/control/NavigationTools.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
@@ -28,8 +29,9 @@ bool isToolCommand(int id)
 
 }  // namespace
 
-void CKestrava3View::createTools()
+void CKestrava3View::CompleteViewSetup()
 {
+    // Each tool once: a later call (the frame rebinding its tools) keeps them.
     auto make = [this](const CLSID& cls) -> ComPtr<IUnknown> {
         ComPtr<IUnknown> tool;
         try {
@@ -43,6 +45,13 @@ void CKestrava3View::createTools()
     if (!panTool_) panTool_ = make(kv::engine::CLSID_PanTool);
     if (!zoomInTool_) zoomInTool_ = make(kv::engine::CLSID_ZoomInTool);
     if (!zoomOutTool_) zoomOutTool_ = make(kv::engine::CLSID_ZoomOutTool);
+    if (!sink_) sink_ = kv::com::make<MapViewEventSink>(this);
+    if (!sinkCookie_)
+        if (auto container = mapCtrl_.query<IConnectionPointContainer>()) {
+            ComPtr<IConnectionPoint> point;
+            if (SUCCEEDED(container->FindConnectionPoint(_IMapCtrlEvents::iid, point.put())) && point)
+                point->Advise(static_cast<_IMapCtrlEvents*>(sink_.get()), &sinkCookie_);
+        }
 }
 
 ComPtr<IUnknown> CKestrava3View::builtInTool(int id) const
@@ -196,10 +205,10 @@ void CKestrava3View::ZoomToExtent(const WKSEnvelope& e, bool margin)
     RefreshActiveView(0);
 }
 
-void CKestrava3View::FullExtent()
+bool CKestrava3View::ZoomToTargetExtent()
 {
     CMapFrameData* f = GetMapFrame(-99);
-    if (!f || f->FixedScale != 0) return;
+    if (!f || f->FixedScale != 0) return false;
     WKSEnvelope target{};
     bool have = false;
     if (f->UserDefinedFullExtent && !f->UserDefinedFullExtent->isEmpty()) {
@@ -212,7 +221,14 @@ void CKestrava3View::FullExtent()
         }
     }
     if (have) ZoomToExtent(target, true);
-    else if (mapCtrl_) mapCtrl_->zoomToFullExtent();
+    return have;
+}
+
+void CKestrava3View::FullExtent()
+{
+    CMapFrameData* f = GetMapFrame(-99);
+    if (!f || f->FixedScale != 0) return;
+    if (!ZoomToTargetExtent() && mapCtrl_) mapCtrl_->zoomToFullExtent();
 }
 
 void CKestrava3View::FixedZoom(double factor)

@@ -17,6 +17,11 @@ Application::~Application()
 
 Application* Application::instance() { return g_app; }
 
+void Application::AddToRecentFileList(const QString& path)
+{
+    if (recentFiles_) recentFiles_->Add(path);
+}
+
 int Application::Run()
 {
     if (!InitInstance()) return ExitInstance();

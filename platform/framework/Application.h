@@ -8,6 +8,7 @@
 
 #include "platform/framework/CommandTarget.h"
 #include "platform/framework/DocManager.h"
+#include "platform/framework/RecentFileList.h"
 
 namespace kv::framework {
 
@@ -35,12 +36,19 @@ public:
     DocManager* docManager() const { return docManager_.get(); }
     void setDocManager(std::unique_ptr<DocManager> m) { docManager_ = std::move(m); }
 
+    // The recently used documents, when the program keeps a list.
+    RecentFileList* recentFileList() const { return recentFiles_.get(); }
+    void setRecentFileList(std::unique_ptr<RecentFileList> list) { recentFiles_ = std::move(list); }
+    // A document was opened or saved under this path.
+    virtual void AddToRecentFileList(const QString& path);
+
 protected:
     int exitCode_ = 0;
 
 private:
     QPointer<QWidget> mainWindow_;
     std::unique_ptr<DocManager> docManager_;
+    std::unique_ptr<RecentFileList> recentFiles_;
 };
 
 }  // namespace kv::framework

@@ -11,6 +11,10 @@ namespace kv::framework {
 
 namespace {
 const char* const kIdProperty = "kvCommandId";
+// An action shown as a later entry of a menu list, and the own text of a
+// list's first action.
+const char* const kListEntry = "kvMenuListEntry";
+const char* const kPlaceholderText = "kvMenuListText";
 }
 
 CommandRouter::CommandRouter(QObject* parent) : QObject(parent)
@@ -70,10 +74,12 @@ bool CommandRouter::execute(int id)
     return handled;
 }
 
-void CommandRouter::updateAction(QAction* a)
+void CommandRouter::updateAction(QAction* a) { applyUpdate(a); }
+
+std::optional<QStringList> CommandRouter::applyUpdate(QAction* a)
 {
     const int id = commandId(a);
-    if (id == 0 || a->menu()) return;
+    if (id == 0 || a->menu()) return std::nullopt;
     CmdUI ui(id);
     bool updated = false;
     bool hasHandler = false;
@@ -89,7 +95,7 @@ void CommandRouter::updateAction(QAction* a)
     }
     if (!updated) {
         a->setEnabled(hasHandler);
-        return;
+        return std::nullopt;
     }
     a->setEnabled(ui.enabled().value_or(true));
     if (ui.checked()) {
@@ -97,6 +103,7 @@ void CommandRouter::updateAction(QAction* a)
         a->setChecked(*ui.checked());
     }
     if (ui.text() && a->text() != *ui.text()) a->setText(*ui.text());
+    return ui.menuList();
 }
 
 void CommandRouter::updateActions(const QList<QAction*>& list)
@@ -106,7 +113,39 @@ void CommandRouter::updateActions(const QList<QAction*>& list)
 
 void CommandRouter::attachMenu(QMenu* menu)
 {
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] { updateActions(menu->actions()); });
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { updateMenu(menu); });
+}
+
+void CommandRouter::updateMenu(QMenu* menu)
+{
+    // The entries shown last time go; the first of each list brings them back.
+    for (QAction* a : menu->actions())
+        if (a->property(kListEntry).toBool()) menu->removeAction(a);
+    for (QAction* a : menu->actions())
+        if (const std::optional<QStringList> list = applyUpdate(a)) showMenuList(menu, a, *list);
+}
+
+void CommandRouter::showMenuList(QMenu* menu, QAction* first, const QStringList& entries)
+{
+    // The menu resource's text stands in while the list is empty.
+    if (!first->property(kPlaceholderText).isValid()) first->setProperty(kPlaceholderText, first->text());
+    if (entries.isEmpty()) {
+        first->setText(first->property(kPlaceholderText).toString());
+        first->setEnabled(false);
+        return;
+    }
+    first->setText(entries.front());
+    first->setEnabled(true);
+    const QList<QAction*> shown = menu->actions();
+    QAction* before = shown.value(shown.indexOf(first) + 1, nullptr);
+    const int id = commandId(first);
+    for (qsizetype i = 1; i < entries.size(); ++i) {
+        QAction* entry = action(id + int(i));
+        entry->setText(entries[i]);
+        entry->setEnabled(true);
+        entry->setProperty(kListEntry, true);
+        menu->insertAction(before, entry);
+    }
 }
 
 void CommandRouter::watchWidget(QWidget* widget)

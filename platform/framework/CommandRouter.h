@@ -7,8 +7,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -43,6 +45,9 @@ public:
     void updateActions(const QList<QAction*>& actions);
     // Updates every action shown in a menu when it opens (sub-menus too).
     void attachMenu(QMenu* menu);
+    // The update of an opening menu: its actions, and the entries of the
+    // lists that update handlers give (CmdUI::SetMenuList).
+    void updateMenu(QMenu* menu);
     // Widgets whose actions the idle update keeps current (toolbars).
     void watchWidget(QWidget* widget);
     void updateWatched();
@@ -59,6 +64,11 @@ Q_SIGNALS:
     void commandRouted(int id, bool handled);
 
 private:
+    // Runs the update handlers for the action and applies their result; the
+    // menu list a handler gave, if any.
+    std::optional<QStringList> applyUpdate(QAction* action);
+    void showMenuList(QMenu* menu, QAction* first, const QStringList& entries);
+
     Chain chain_;
     QHash<int, QAction*> actions_;
     std::vector<QPointer<QWidget>> watched_;

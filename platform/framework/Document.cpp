@@ -36,10 +36,12 @@ void Document::SetTitle(const QString& t)
     Q_EMIT titleChanged();
 }
 
-void Document::SetPathName(const QString& p)
+void Document::SetPathName(const QString& p, bool addToRecent)
 {
     path_ = p;
-    if (!p.isEmpty()) SetTitle(QFileInfo(p).fileName());
+    if (p.isEmpty()) return;
+    SetTitle(QFileInfo(p).fileName());
+    if (Application* app = Application::instance(); app && addToRecent) app->AddToRecentFileList(p);
 }
 
 

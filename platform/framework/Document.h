@@ -20,8 +20,9 @@ public:
     const QString& GetTitle() const { return title_; }
     void SetTitle(const QString& t);
     const QString& GetPathName() const { return path_; }
-    // A document with a file takes the file's name as its title.
-    void SetPathName(const QString& p);
+    // A document with a file takes the file's name as its title, and the
+    // file goes first in the application's recent-file list.
+    void SetPathName(const QString& p, bool addToRecent = true);
     bool IsModified() const { return modified_; }
     void SetModifiedFlag(bool on = true) { modified_ = on; }
 

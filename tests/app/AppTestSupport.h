@@ -37,13 +37,6 @@ protected:
     {
         return static_cast<bool>(kv::registry::Key::open(kv::registry::HKEY_CURRENT_USER, path));
     }
-    // Index of a step in the trace, -1 when missing.
-    static int stepIndex(const std::vector<std::string>& trace, const std::string& step)
-    {
-        auto it = std::find(trace.begin(), trace.end(), step);
-        return it == trace.end() ? -1 : int(it - trace.begin());
-    }
-
     // Adds a layer of the sample data through the frame's Add Layer command.
     static void addSampleLayer(CMainFrame* frame, const char* sample)
     {

@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include "platform/framework/CommandRouter.h"
 #include <QScreen>
@@ -7,39 +9,66 @@
 #include "app/BarRegistryKeys.h"
 #include "app/CMainFrame.h"
 #include "app/CKvDToolBar.h"
+#include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
+#include "document/SampleDocument.h"
 #include "tests/app/AppTestSupport.h"
+
+using kv::com::ComPtr;
 
 using namespace kv::registry;
 
-TEST_F(AppTest, StartupAndShutdownRunInOrder)
+TEST_F(AppTest, StartupReadsTheProfileAndShutdownClosesTheDocumentAndStoresTheRecentFiles)
 {
-    CKestrava3App app({QStringLiteral("Kestrava")});
+    const QString dir = QString::fromStdString(kv::test::scratchDir());
+    const QString sample = QDir(dir).filePath("startup-sample.kvd");
+    QString error;
+    ASSERT_TRUE(BuildSampleDocument(QString::fromStdString(kv::test::samplesDir()), sample, &error)) << error.toStdString();
+    const QString older = QDir(dir).filePath("older.kvd");
+    {
+        Key recent = Key::create(HKEY_CURRENT_USER, std::string(kProfileKey) + "\\Recent File List");
+        recent.setString("File1", older.toStdString());
+        recent.setString("File2", "");
+        recent.setString("File3", older.toStdString());  // a repeat
+        custom(true).setDword("decimalplace", 6);
+    }
+
+    CKestrava3App app({QStringLiteral("Kestrava"), sample});
     ASSERT_TRUE(app.InitInstance());
     ASSERT_NE(app.mainFrame(), nullptr);
     EXPECT_TRUE(app.startupFinished);
-    EXPECT_TRUE(app.mainWindowShown);
-    const std::vector<std::string> expected = {
-        "load custom settings", "load language package", "add document templates", "register shell file types",
-        "parse command line", "register type library", "process shell command", "show main frame",
-        "find Python home", "start-up finished"};
-    int last = -1;
-    for (const auto& step : expected) {
-        const int at = stepIndex(app.trace(), step);
-        EXPECT_GT(at, last) << step;
-        last = at;
-    }
+    EXPECT_TRUE(app.mainFrame()->isVisible());
+    EXPECT_EQ(app.decimalplace, 6);
+    EXPECT_FALSE(app.GetLocalizer() == nullptr);
     // Without a registered Python home the embedded one is used.
     EXPECT_FALSE(app.pythonHome.isEmpty());
+    // The list read from the profile, with the opened document first.
+    ASSERT_NE(app.recentFileList(), nullptr);
+    EXPECT_EQ(app.recentFileList()->size(), 5);
+    EXPECT_EQ(app.recentFileList()->files(), QStringList({sample, older}));
+
+    auto* doc = qobject_cast<CKestrava3Doc*>(app.document());
+    ASSERT_TRUE(doc);
+    const QString storage = doc->temporaryStoragePath();
+    ASSERT_FALSE(storage.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(storage));
+    CKestrava3View* view = app.mainFrame()->mapViewWnd();
+    ASSERT_GE(view->frameCount(), 2);
+    const ComPtr<IMap> shown = view->controlMap();
+    ASSERT_GT(shown.query<ILayerGroup>()->count(), 0);
+
+    // The frame lets go of the maps: frames dropped, the shown map emptied.
+    app.mainFrame()->OnDestroy();
+    EXPECT_EQ(view->frameCount(), 0);
+    EXPECT_EQ(shown.query<ILayerGroup>()->count(), 0);
 
     app.ExitInstance();
-    const std::vector<std::string> down = {"release translation object", "framework exit", "revoke class objects",
-                                           "unload extensions", "delete workspace keys"};
-    for (const auto& step : down) {
-        const int at = stepIndex(app.trace(), step);
-        EXPECT_GT(at, last) << step;
-        last = at;
-    }
     EXPECT_EQ(app.mainFrame(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(storage)) << "the open document's temporary storage is removed at exit";
+    auto stored = Key::open(HKEY_CURRENT_USER, std::string(kProfileKey) + "\\Recent File List");
+    EXPECT_EQ(stored.getString("File1"), sample.toStdString());
+    EXPECT_EQ(stored.getString("File2"), older.toStdString());
+    EXPECT_FALSE(stored.hasValue("File3"));
 }
 
 TEST_F(AppTest, FrameHasItsBarsAndPanes)
@@ -152,7 +181,7 @@ TEST_F(AppTest, AutomationFlagsStartWithoutWindowAndUnknownFlagsAreReported)
     app.ExitInstance();
 }
 
-TEST(CommandLine, ParsesFlagsAndTheDocument)
+TEST(CommandLine, ParsesSwitchesTheDocumentAndThePrinter)
 {
     using CL = CKestrava3App::CommandLine;
     struct Case {
@@ -160,21 +189,29 @@ TEST(CommandLine, ParsesFlagsAndTheDocument)
         CL::Shell shell;
         bool embedding;
         QString file;
+        QString printer;
         int ignored;
     } cases[] = {
-        {{"k"}, CL::FileNew, false, {}, 0},
-        {{"k", "map.kvd"}, CL::FileOpen, false, "map.kvd", 0},
-        {{"k", "/Embedding"}, CL::FileNew, true, {}, 0},
-        {{"k", "-regserver"}, CL::AppRegister, false, {}, 0},
-        {{"k", "/UNREGSERVER"}, CL::AppUnregister, false, {}, 0},
-        {{"k", "/p", "a.kvd"}, CL::FilePrint, false, "a.kvd", 0},
-        {{"k", "/x", "--y", "a.kvd"}, CL::FileOpen, false, "a.kvd", 2},
+        {{"k"}, CL::FileNew, false, {}, {}, 0},
+        {{"k", "map.kvd"}, CL::FileOpen, false, "map.kvd", {}, 0},
+        // An absolute path is a document, even when it does not exist.
+        {{"k", "/no/such/map.kvd"}, CL::FileOpen, false, "/no/such/map.kvd", {}, 0},
+        {{"k", "/Embedding"}, CL::FileNew, true, {}, {}, 0},
+        {{"k", "-regserver"}, CL::AppRegister, false, {}, {}, 0},
+        {{"k", "/UNREGSERVER"}, CL::AppUnregister, false, {}, {}, 0},
+        {{"k", "/p", "a.kvd"}, CL::FilePrint, false, "a.kvd", {}, 0},
+        {{"k", "a.kvd", "/p"}, CL::FilePrint, false, "a.kvd", {}, 0},
+        // /pt: the document, then printer, driver and port.
+        {{"k", "/pt", "a.kvd", "Office", "driver", "port"}, CL::FilePrintTo, false, "a.kvd", "Office", 0},
+        {{"k", "--y", "a.kvd", "b.kvd"}, CL::FileOpen, false, "a.kvd", {}, 2},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
         const CL cl = CKestrava3App::ParseCommandLine(c.args);
-        EXPECT_EQ(cl.shell, c.shell) << c.args.join(' ').toStdString();
+        EXPECT_EQ(cl.shell, c.shell);
         EXPECT_EQ(cl.embedding, c.embedding);
         EXPECT_EQ(cl.fileName, c.file);
+        EXPECT_EQ(cl.printerName, c.printer);
         EXPECT_EQ(cl.ignored.size(), c.ignored);
     }
 }

@@ -113,6 +113,44 @@ TEST(CommandUpdates, MenuRunsUpdateHandlersWhenItOpens)
     EXPECT_TRUE(f.frame.router()->action(20)->isChecked());
 }
 
+TEST(CommandUpdates, AMenuListShowsOneEntryPerTextAndItsOwnTextWhenEmpty)
+{
+    RoutedFrame f;
+    QStringList entries;
+    std::vector<int> ran;
+    f.frame.onCommandRange(40, 49, [&](int id) { ran.push_back(id); });
+    f.frame.onUpdate(40, [&](CmdUI& ui) { ui.SetMenuList(entries); });
+    QMenu menu;
+    CommandRouter* r = f.frame.router();
+    menu.addAction(r->action(39));
+    r->action(40)->setText(QStringLiteral("Recent"));
+    menu.addAction(r->action(40));
+    menu.addAction(r->action(50));
+    r->attachMenu(&menu);
+    auto texts = [&] {
+        QStringList t;
+        for (QAction* a : menu.actions()) t << QStringLiteral("%1%2").arg(a->text(), a->isEnabled() ? "" : " (off)");
+        return t;
+    };
+    r->action(39)->setText(QStringLiteral("Before"));
+    r->action(50)->setText(QStringLiteral("After"));
+
+    Q_EMIT menu.aboutToShow();
+    EXPECT_EQ(texts(), QStringList({"Before (off)", "Recent (off)", "After (off)"}));
+    entries = {"&1 a", "&2 b", "&3 c"};
+    Q_EMIT menu.aboutToShow();
+    EXPECT_EQ(texts(), QStringList({"Before (off)", "&1 a", "&2 b", "&3 c", "After (off)"}));
+    menu.actions()[3]->trigger();
+    EXPECT_EQ(ran, std::vector<int>({42}));
+    // Shorter, then empty again: no entry is left behind.
+    entries = {"&1 c"};
+    Q_EMIT menu.aboutToShow();
+    EXPECT_EQ(texts(), QStringList({"Before (off)", "&1 c", "After (off)"}));
+    entries.clear();
+    Q_EMIT menu.aboutToShow();
+    EXPECT_EQ(texts(), QStringList({"Before (off)", "Recent (off)", "After (off)"}));
+}
+
 TEST(CommandUpdates, OneActionPerCommandIdAndTriggerRoutes)
 {
     RoutedFrame f;
