@@ -24,6 +24,7 @@
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
 #include "platform/com/NumberChars.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/framework/UiSeam.h"
 #include "platform/storage/Archive.h"
 #include "platform/storage/ArchiveError.h"
@@ -171,11 +172,15 @@ bool ExtractEmbeddedStorage(const QString& documentPath, CKestrava3Doc& doc, con
                 *error = QStringLiteral("The document's embedded storage cannot be read. %1").arg(QString::fromUtf8(e.what()));
             return false;
         }
-        QFile out(temporaryPath);
-        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-            out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size()) &&
-            out.flush())
+        // Falling back to an empty storage here would lose the user customisation on the next save.
+        QString reason;
+        if (kv::storage::writeFileAtomically(temporaryPath,
+                                             QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
+                                             &reason))
             return true;
+        if (error)
+            *error = QStringLiteral("The document's embedded storage cannot be written to \"%1\": %2").arg(temporaryPath, reason);
+        return false;
     }
     try {
         auto file = kv::storage::CompoundFile::create(temporaryPath);

@@ -438,6 +438,28 @@ TEST(Document, ASaveThatCannotWriteKeepsTheOldFileAndSaysWhy)
     EXPECT_EQ(r.view->GetMapFrame(0)->Bookmarks.size(), 3u);
 }
 
+TEST(Document, AStorageThatCannotBeUnpackedOnOpenLeavesTheOpenDocument)
+{
+    QString path;
+    {
+        DocumentSession s;
+        path = buildRichDocument(s, "unpack.kvd");
+    }
+    DocumentSession r;
+    r.view->GetActiveMap().query<ILayerGroup>()->add(featureLayer("world.gpkg").get());
+    UiSeam::clearLog();
+    {
+        // The temporary folder is full: the embedded storage cannot be unpacked.
+        kv::storage::ScopedWriteFault fault(kv::storage::ScopedWriteFault::At::Write, 100);
+        EXPECT_FALSE(r.doc->OnOpenDocument(path));
+    }
+    ASSERT_FALSE(UiSeam::messages().empty());
+    EXPECT_TRUE(UiSeam::messages().back().text.contains(qt_error_string(ENOSPC))) << UiSeam::messages().back().text.toStdString();
+    EXPECT_TRUE(r.doc->GetPathName().isEmpty());
+    EXPECT_EQ(r.view->frameCount(), 1);
+    EXPECT_EQ(layerNames(r.view->GetActiveMap().get()).size(), 1u);
+}
+
 TEST(Document, SavingOntoAReallyFullDiskKeepsTheOldFile)
 {
     kv::test::SmallDisk disk(1024);
