@@ -221,7 +221,7 @@ TEST_F(RegistryTest, DamagedHiveGivesEmptyHiveAndKeepsTheFile)
         "KestravaHive 1\nK Software\t0\t\nV v\t4\t0100zz\n",  // bad hex
         "KestravaHive 1\nK Soft%2\t0\t\n",                 // escape cut short
         "KestravaHive 1\nK Software\t0\t\nV v\t4\n",        // field missing
-        QByteArray("KestravaHive 1\nK Software\t0\t\nV v\t4\t0100", 41),  // cut short
+        "KestravaHive 1\nK Software\t0\t\nV v\t4\t01000",    // cut inside a byte
         QByteArray(),
     };
     for (const QByteArray& damaged : cases) {
