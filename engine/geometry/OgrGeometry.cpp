@@ -14,6 +14,11 @@ namespace {
 void copyCurve(const OGRSimpleCurve& c, GeometryBuffer& out)
 {
     const int n = c.getNumPoints();
+    // An empty curve is an empty path: no coordinates to copy, and nowhere to put them.
+    if (n == 0) {
+        out.endPath();
+        return;
+    }
     const size_t base = out.vertexCount();
     out.xy.resize((base + n) * 2);
     double* xy = out.xy.data() + base * 2;

@@ -65,6 +65,7 @@ private:
     {
         const size_t stride = f.stride();
         if (n > remaining() / stride) return fail("vertex count larger than the data");
+        if (n == 0) return true;  // an empty path: its buffer may have no storage yet
         const size_t base = out_.xy.size();
         out_.xy.resize(base + size_t(n) * 2);
         if (out_.hasZ) out_.z.reserve(out_.z.size() + n);
