@@ -241,7 +241,7 @@ void CTextFileWrite::putBytes(const char* data, qsizetype size)
     while (size > 0) {
         const qsizetype room = kBufferSize - (m_bufferPos + 1);
         const qsizetype n = std::min(room, size);
-        std::copy(data, data + n, m_buffer + m_bufferPos + 1);
+        std::copy(data, data + n, m_buffer + (m_bufferPos + 1));  // the position starts at -1
         m_bufferPos += int(n);
         data += n;
         size -= n;
