@@ -420,10 +420,13 @@ std::shared_ptr<ArchiveObject> Archive::readObject(const ArchiveClass* required)
         if (tag >= loadMap_.size() || !loadMap_[tag].object)
             throw ArchiveError(ArchiveError::badIndex,
                                "The archive holds a reference " + hexTag(tag) + " to no object");
-        auto object = loadMap_[tag].object;
-        if (required && std::strcmp(required->name, object->archiveClass().name) != 0)
-            throwBadClass(object->archiveClass().name);
-        return object;
+        const Loaded& loaded = loadMap_[tag];
+        if (required && std::strcmp(required->name, loaded.object->archiveClass().name) != 0)
+            throwBadClass(loaded.object->archiveClass().name);
+        // A back-reference into an object still being read shares no ownership:
+        // owning it would make the owner and its part a cycle that is never freed.
+        if (loaded.reading) return std::shared_ptr<ArchiveObject>(std::shared_ptr<ArchiveObject>(), loaded.object.get());
+        return loaded.object;
     }
     if (!cls->create)
         throw ArchiveError(ArchiveError::badClass,
@@ -435,10 +438,12 @@ std::shared_ptr<ArchiveObject> Archive::readObject(const ArchiveClass* required)
                            std::string("Cannot create an object of class \"") + cls->name + "\"");
     if (mapCount_ >= kMaxMapCount)
         throw ArchiveError(ArchiveError::badIndex, "Too many objects in one archive");
-    loadMap_.push_back(Loaded{cls, object, objectSchema_});
+    const size_t index = loadMap_.size();
+    loadMap_.push_back(Loaded{cls, object, objectSchema_, true});
     ++mapCount_;
     const uint32_t schema = objectSchema_;
     object->Serialize(*this);
+    loadMap_[index].reading = false;
     objectSchema_ = schema;
     return object;
 }

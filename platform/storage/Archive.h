@@ -114,7 +114,9 @@ public:
     void writeObject(const ArchiveObject* object);
     // Reads an object record: a new object made by its class (badClass when the
     // name is unknown or, with `required`, another class), the same object for a
-    // reference, null for the null tag.
+    // reference, null for the null tag. A reference to an object whose record is
+    // still being read (a part pointing back at its owner) does not own it, so
+    // owners and parts never keep each other alive; the owner keeps the part.
     std::shared_ptr<ArchiveObject> readObject(const ArchiveClass* required = nullptr);
     template <class T>
     std::shared_ptr<T> readObjectAs()
@@ -176,6 +178,7 @@ private:
         const ArchiveClass* cls = nullptr;
         std::shared_ptr<ArchiveObject> object;
         uint32_t schema = 0;  // as stored with the class
+        bool reading = false;  // its Serialize() has not returned yet
     };
     std::vector<Loaded> loadMap_{Loaded{}};
     std::vector<ArchiveClass> localClasses_;

@@ -208,6 +208,41 @@ TEST(ArchiveTest, ObjectRecordsWriteClassesOnceAndReferencesAfter)
     EXPECT_EQ(in.objectSchema(), 2u);
 }
 
+TEST(ArchiveTest, PartsPointingBackAtTheirOwnerDoNotKeepItAlive)
+{
+    // An owner whose part points back at it, and an object that holds itself.
+    auto owner = std::make_shared<TestHolder>();
+    auto part = std::make_shared<TestHolder>();
+    owner->held = part;
+    part->held = owner;
+    auto self = std::make_shared<TestHolder>();
+    self->held = self;
+    const QByteArray bytes = stored([&](Archive& ar) {
+        ar.writeObject(owner.get());
+        ar.writeObject(self.get());
+    });
+    part->held.reset();
+    self->held.reset();
+
+    std::weak_ptr<ArchiveObject> readOwner, readPart, readSelf;
+    {
+        Archive in(bytes);
+        auto o = in.readObjectAs<TestHolder>();
+        auto s = in.readObjectAs<TestHolder>();
+        ASSERT_TRUE(o && s);
+        auto p = std::dynamic_pointer_cast<TestHolder>(o->held);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->held.get(), o.get());
+        EXPECT_EQ(s->held.get(), s.get());
+        readOwner = o;
+        readPart = p;
+        readSelf = s;
+    }
+    EXPECT_TRUE(readOwner.expired());
+    EXPECT_TRUE(readPart.expired());
+    EXPECT_TRUE(readSelf.expired());
+}
+
 TEST(ArchiveTest, ManyObjectsUseTheBigIndexTag)
 {
     std::vector<std::shared_ptr<TestPoint>> points(0x8000);
