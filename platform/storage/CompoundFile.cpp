@@ -1,6 +1,7 @@
 #include "platform/storage/CompoundFile.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -25,15 +26,25 @@ constexpr int kHeaderSize = 512;
 constexpr int kMaxDepth = 128;  // a directory deeper than this is taken as damaged
 constexpr gsf_off_t kReadChunk = 1 << 16;
 
+Q_LOGGING_CATEGORY(lcGsf, "kestrava.storage.gsf", QtWarningMsg)
+
 void ensureGsf()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         gsf_init();
-        // The reader asserts on blocks past the end of a cut-short file before it
-        // fails; that failure is reported as STG_E_DOCFILECORRUPT, so keep the log quiet.
-        g_log_set_handler("libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
-                          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        // The library warns and asserts about damaged input (blocks past the end of a
+        // cut-short file, bad names) before it fails; the failure itself is reported
+        // as a StorageError, so its messages go to a debug category, not to stderr.
+        for (const char* domain : {"libgsf", "libgsf:msole"})
+            g_log_set_handler(domain,
+                              static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
+                                                          G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
+                                                          G_LOG_LEVEL_DEBUG),
+                              [](const gchar* domain, GLogLevelFlags, const gchar* text, gpointer) {
+                                  qCDebug(lcGsf, "%s: %s", domain, text);
+                              },
+                              nullptr);
     });
 }
 
