@@ -113,6 +113,37 @@ function(kv_benchmark target source)
   target_link_libraries(${target} PRIVATE benchmark::benchmark ${KV_DEPS})
 endfunction()
 
+# kv_fuzzer(<name> [DEPS targets...]): the libFuzzer harness <name>_fuzzer.cpp of
+# this folder, linking only DEPS, with its seed inputs in corpus/<name>. The
+# ordinary build runs it over its corpus as the test Fuzz.<name>.Corpus; the
+# checking build (KV_SANITIZE) links libFuzzer and the test Fuzz.<name> runs the
+# corpus, then fuzzes for KV_FUZZ_SECONDS.
+function(kv_fuzzer name)
+  cmake_parse_arguments(KV "" "" "DEPS" ${ARGN})
+  set(target fuzz_${name})
+  set(source ${CMAKE_CURRENT_SOURCE_DIR}/${name}_fuzzer.cpp)
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  kv_register_unit(fuzzer ${target} DEPS ${KV_DEPS} FILES ${source})
+  add_executable(${target} ${source})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${KV_DEPS})
+  if(KV_SANITIZE)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    add_test(NAME Fuzz.${name}
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run-fuzzer.sh $<TARGET_FILE:${target}> ${corpus}
+                     ${CMAKE_CURRENT_BINARY_DIR}/${name} ${KV_FUZZ_SECONDS})
+    # Room beyond the run itself for the corpus and a slow instrumented start.
+    math(EXPR limit "${KV_FUZZ_SECONDS} + 300")
+    set_tests_properties(Fuzz.${name} PROPERTIES TIMEOUT ${limit} LABELS fuzz
+                                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  else()
+    target_link_libraries(${target} PRIVATE kv_fuzz_driver)
+    add_test(NAME Fuzz.${name}.Corpus COMMAND ${target} ${corpus})
+    set_tests_properties(Fuzz.${name}.Corpus PROPERTIES TIMEOUT 300 LABELS fuzz
+                                                ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+endfunction()
+
 # Adds every folder below DIR (any depth) that has a CMakeLists.txt, skipping the
 # sub-folders of a folder that has its own.
 function(kv_add_tree dir)

@@ -1,0 +1,24 @@
+# The checking build: -DKV_SANITIZE=ON with clang compiles everything with
+# AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's coverage hooks, so
+# one build runs the test suite under both sanitizers and links the fuzzers of
+# tests/fuzz with libFuzzer (scripts/test-sanitizers.sh drives it).
+option(KV_SANITIZE "Build with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer hooks (clang only)" OFF)
+set(KV_FUZZ_SECONDS 30 CACHE STRING "How long each fuzzer runs after its corpus in the checking build")
+
+if(KV_SANITIZE)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KV_SANITIZE needs clang: -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14")
+  endif()
+  # Every finding stops the program, so a test cannot pass over one. -O1 and line
+  # tables only (enough for symbolized reports) keep the extra build short.
+  add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer -O1 -gline-tables-only)
+  add_link_options(-fsanitize=address,undefined)
+  # Benchmarks measure the ordinary build only.
+  set(benchmark_FOUND FALSE)
+  # lld links the large instrumented programs several times faster than ld.bfd.
+  find_program(KV_LLD NAMES ld.lld-14 ld.lld)
+  if(KV_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
