@@ -13,3 +13,7 @@ ctest --output-on-failure -j"$(nproc)" --timeout 600
 # one whose decimal sign is a comma, so stored numbers must not follow it.
 locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' || { echo "test: the de_DE.UTF-8 locale is missing (scripts/setup.sh makes it)" >&2; exit 1; }
 LC_ALL=de_DE.UTF-8 ctest --output-on-failure -j"$(nproc)" --timeout 600
+# Then the same tests under the sanitizers, and the fuzzers (KESTRAVA_SANITIZE=0 skips them).
+if [[ "${KESTRAVA_SANITIZE:-1}" != 0 ]]; then
+  "$root/scripts/test-sanitizers.sh"
+fi

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The checking build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and
+# libFuzzer. Runs the whole test suite under both sanitizers, and every fuzzer of
+# tests/fuzz over its seed corpus and then for KESTRAVA_FUZZ_SECONDS (30) each.
+# scripts/test.sh calls it after the ordinary tests; setup.sh installs clang.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/env.sh"
+build="${KESTRAVA_SANITIZE_BUILD:-$root/build-sanitize}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DKV_SANITIZE=ON -DKV_FUZZ_SECONDS="${KESTRAVA_FUZZ_SECONDS:-30}" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+# Leaks count as findings too; reports name files and lines.
+export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export ASAN_SYMBOLIZER_PATH="${ASAN_SYMBOLIZER_PATH:-$(command -v llvm-symbolizer-14 || true)}"
+cd "$build"
+ctest --output-on-failure -j"$(nproc)" --timeout 900
