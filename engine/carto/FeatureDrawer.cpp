@@ -257,11 +257,14 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
     const QRect frame = dt->deviceFrame();
     keep_ = QRectF(frame).adjusted(-kKeepMargin, -kKeepMargin, kKeepMargin, kKeepMargin);
 
-    std::string subFields;
+    // Only the shape and the renderer's fields are read (the cursor adds the
+    // fields of the definition query).
+    std::string rendererFields;
     if (!r.symbol && r.renderer) {
         r.renderer->prepare(r.featureClass);
-        subFields = r.renderer->requiredFields();
+        rendererFields = r.renderer->requiredFields();
     }
+    const std::string subFields = rendererFields.empty() ? kShapeField : kShapeField + ("," + rendererFields);
     auto filter = viewFilter(r.featureClass, r.display, r.where, r.ids, subFields);
     auto transformer = transformerFor(r.featureClass, r.display);
 
@@ -320,7 +323,7 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
         // feature, and a single point goes to the device without a buffer. The
         // filter above is the engine's own, so the cursor applies all of it.
         auto holder = kv::com::make<OgrFeature>(ogrClass, nullptr, false);
-        const bool perFeature = !r.symbol && r.renderer && !subFields.empty();
+        const bool perFeature = !r.symbol && r.renderer && !rendererFields.empty();
         ISymbol* fixed = r.symbol;
         bool fixedKnown = r.symbol || !r.renderer;
         const int32_t one = 1;

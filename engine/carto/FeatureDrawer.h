@@ -82,8 +82,12 @@ private:
     double m11_ = 1, m12_ = 0, m21_ = 0, m22_ = 1, dx_ = 0, dy_ = 0;
 };
 
+// The sub-field name that asks a cursor for the shape.
+inline constexpr const char* kShapeField = "SHAPE";
+
 // A filter for the features of a class that fall in the display's view, in
-// the class's own system (and matching where, and ids when given).
+// the class's own system (and matching where, and ids when given), reading
+// only subFields (comma-separated; the shape is read only when named).
 kv::com::ComPtr<IFeatureFilter> viewFilter(IFeatureClass* featureClass, IDisplay* display, const std::string& where,
                                            const std::vector<int32_t>* ids, const std::string& subFields);
 // A transformer from the class's system to the display's; none when either is

@@ -179,7 +179,7 @@ void FeatureLayer::drawLabels(IDisplay* display, ICancelTracker* tracker)
         placer = as<ILabelPlacer>(kv::com::make<OccupancyLabelPlacer>());
         placer->bind(display);
     }
-    auto filter = viewFilter(class_.get(), display, where_, nullptr, props->fieldName());
+    auto filter = viewFilter(class_.get(), display, where_, nullptr, "[" + props->fieldName() + "]," + kShapeField);
     auto transformer = transformerFor(class_.get(), display);
     const QTransform t = display->transformation()->mapToDeviceTransform();
     symbol->setupDraw(display);
