@@ -113,17 +113,23 @@ void FeatureLayer::setRenderer(IFeatureRenderer* r)
     changed_ = true;
 }
 
+namespace {
+// Parsed once so that a malformed clause is reported where it is set or read.
+void checkDefinitionQuery(const std::string& where)
+{
+    if (where.empty()) return;
+    auto probe = kv::com::make<SpatialFilter>();
+    try {
+        probe->setWhereClause(where);
+    } catch (const kv::com::ComError& e) {
+        throw kv::com::ComError(E_INVALIDARG, IFeatureLayer::iid, "Definition query: " + e.text());
+    }
+}
+}  // namespace
+
 void FeatureLayer::setDefinitionQuery(const std::string& where)
 {
-    if (!where.empty()) {
-        // Parsed now so that a malformed clause is reported where it is set.
-        auto probe = kv::com::make<SpatialFilter>();
-        try {
-            probe->setWhereClause(where);
-        } catch (const kv::com::ComError& e) {
-            throw kv::com::ComError(E_INVALIDARG, IFeatureLayer::iid, e.text());
-        }
-    }
+    checkDefinitionQuery(where);
     where_ = where;
     changed_ = true;
 }
@@ -340,6 +346,8 @@ void FeatureLayer::Load(pugi::xml_node e)
     // Everything is read and checked before the data is opened.
     loadCommon(e);
     const bool selectable = cartoxml::readBool(e, "selectable", true);
+    const std::string where = cartoxml::readText(e, "definitionQuery");
+    checkDefinitionQuery(where);
     auto renderer = cartoxml::loadChildAs<IFeatureRenderer>(e, "Renderer");
     auto labels = cartoxml::loadChildAs<ILayerLabels>(e, "Labels");
     auto selSymbol = cartoxml::loadChildAs<ISymbol>(e, "SelectionSymbol");
@@ -347,7 +355,7 @@ void FeatureLayer::Load(pugi::xml_node e)
     if (renderer) renderer_ = renderer;
     if (labels) labels_ = labels;
     if (selSymbol) selectionSymbol_ = selSymbol;
-    where_ = cartoxml::readText(e, "definitionQuery");
+    where_ = where;
     pugi::xml_node ds = e.child("DataSource");
     const std::string stored = cartoxml::readText(ds, "path");
     if (!stored.empty()) {

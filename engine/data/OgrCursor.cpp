@@ -89,7 +89,7 @@ OgrCursor::OgrCursor(OgrFeatureClass* owner, IFeatureFilter* filter) : owner_(ow
             residualWhere_ = true;
         } else {
             ogrFilter_ = where.toOgrFilter();
-            if (layer->SetAttributeFilter(ogrFilter_.c_str()) != OGRERR_NONE) {
+            if (ogrFilter_.empty() || layer->SetAttributeFilter(ogrFilter_.c_str()) != OGRERR_NONE) {
                 ogrFilter_.clear();
                 residualWhere_ = true;
             }

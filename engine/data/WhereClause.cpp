@@ -1,8 +1,11 @@
 #include "engine/data/WhereClause.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 #include <strings.h>
 
 #include "engine/data/FieldTypes.h"
@@ -21,13 +24,27 @@ struct Operand {
     size_t position = 0;
 };
 
+// The values of a long IN list of literals, so a row is tested in constant
+// time: whole numbers exactly, every number (and numeric text) as a double,
+// texts as they are; a NULL in the list makes a miss unknown.
+struct InLookup {
+    std::unordered_set<int64_t> integers;
+    std::unordered_set<double> otherNumbers;  // reals and numeric texts
+    std::unordered_set<double> allNumbers;
+    std::unordered_set<std::string> texts;
+    bool hasNull = false;
+};
+
 struct WhereNode {
     enum Kind : uint8_t { Or, And, Not, Compare, Like, In, Between, IsNull } kind = And;
     enum Op : uint8_t { Eq, Ne, Lt, Le, Gt, Ge } op = Eq;
     bool negated = false;
     char escape = 0;
-    std::unique_ptr<WhereNode> left, right;
+    // Or and And: every term of a chain ("a OR b OR c" is one node of three),
+    // so long chains stay one level deep; Not: its one term.
+    std::vector<std::unique_ptr<WhereNode>> terms;
     std::vector<Operand> operands;  // Compare: 2; Like: 2; In: 1 + list; Between: 3; IsNull: 1
+    std::unique_ptr<const InLookup> lookup;  // In: a long list of literals
 };
 
 namespace {
@@ -44,6 +61,17 @@ bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || 
 bool identChar(char c) { return identStart(c) || std::isdigit(static_cast<unsigned char>(c)); }
 
 std::string at(size_t pos) { return " at position " + std::to_string(pos + 1); }
+
+// A text that holds a number (blanks around it and a leading "+" allowed).
+bool textAsNumber(std::string_view s, double& out)
+{
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
 
 class Lexer {
 public:
@@ -172,47 +200,118 @@ private:
         }
     }
 
-    std::unique_ptr<WhereNode> binary(WhereNode::Kind k, std::unique_ptr<WhereNode> l, std::unique_ptr<WhereNode> r)
+    // "a OR b OR c" (and the same for AND) becomes one node with every term.
+    template <class Next>
+    std::unique_ptr<WhereNode> chain(WhereNode::Kind k, const char* keyword, Next next)
     {
+        auto first = next();
+        if (!isKeyword(cur_, keyword)) return first;
         auto n = std::make_unique<WhereNode>();
         n->kind = k;
-        n->left = std::move(l);
-        n->right = std::move(r);
+        n->terms.push_back(std::move(first));
+        while (isKeyword(cur_, keyword)) {
+            advance();
+            n->terms.push_back(next());
+        }
+        if (k == WhereNode::Or) foldEqualities(*n);
         return n;
+    }
+
+    // A long run of "[F] = literal" terms in one OR chain reads as one
+    // "[F] IN (...)": tested in constant time per row instead of term by term.
+    static void foldEqualities(WhereNode& chain)
+    {
+        constexpr size_t kFoldFrom = 8;
+        auto literalEquality = [](const WhereNode& t) {
+            return t.kind == WhereNode::Compare && t.op == WhereNode::Eq && t.operands[0].kind == Operand::Field &&
+                   (t.operands[1].kind == Operand::Number || t.operands[1].kind == Operand::Text);
+        };
+        std::unordered_map<int, size_t> perField;
+        for (const auto& t : chain.terms)
+            if (literalEquality(*t)) ++perField[t->operands[0].nameIndex];
+        std::unordered_map<int, WhereNode*> lists;
+        std::vector<std::unique_ptr<WhereNode>> kept;
+        for (auto& t : chain.terms) {
+            if (!literalEquality(*t) || perField[t->operands[0].nameIndex] < kFoldFrom) {
+                kept.push_back(std::move(t));
+                continue;
+            }
+            WhereNode*& list = lists[t->operands[0].nameIndex];
+            if (!list) {
+                auto in = std::make_unique<WhereNode>();
+                in->kind = WhereNode::In;
+                in->operands.push_back(t->operands[0]);
+                list = in.get();
+                kept.push_back(std::move(in));
+            }
+            list->operands.push_back(t->operands[1]);
+        }
+        for (auto& [field, list] : lists) buildLookup(*list);
+        chain.terms = std::move(kept);
+    }
+
+    static void buildLookup(WhereNode& in)
+    {
+        constexpr size_t kLookupFrom = 16;
+        if (in.operands.size() <= kLookupFrom || in.operands[0].kind != Operand::Field) return;
+        auto lookup = std::make_unique<InLookup>();
+        for (size_t i = 1; i < in.operands.size(); ++i) {
+            const Operand& o = in.operands[i];
+            switch (o.kind) {
+            case Operand::Field: return;  // compared row by row
+            case Operand::Null: lookup->hasNull = true; break;
+            case Operand::Number:
+                lookup->allNumbers.insert(o.number);
+                if (o.integral && std::fabs(o.number) < 9.0e18)
+                    lookup->integers.insert(static_cast<int64_t>(o.number));
+                else
+                    lookup->otherNumbers.insert(o.number);
+                break;
+            case Operand::Text: {
+                lookup->texts.insert(o.text);
+                double d = 0;
+                if (textAsNumber(o.text, d)) {
+                    lookup->otherNumbers.insert(d);
+                    lookup->allNumbers.insert(d);
+                }
+                break;
+            }
+            }
+        }
+        in.lookup = std::move(lookup);
     }
 
     std::unique_ptr<WhereNode> parseOr()
     {
-        auto l = parseAnd();
-        while (isKeyword(cur_, "OR")) {
-            advance();
-            l = binary(WhereNode::Or, std::move(l), parseAnd());
-        }
-        return l;
+        return chain(WhereNode::Or, "OR", [this] { return parseAnd(); });
     }
     std::unique_ptr<WhereNode> parseAnd()
     {
-        auto l = parseNot();
-        while (isKeyword(cur_, "AND")) {
-            advance();
-            l = binary(WhereNode::And, std::move(l), parseNot());
-        }
-        return l;
+        return chain(WhereNode::And, "AND", [this] { return parseNot(); });
     }
+    // NOT and parentheses are where the parser (and every walk of the tree)
+    // goes one level deeper: past kMaxNesting the clause is refused.
     std::unique_ptr<WhereNode> parseNot()
     {
+        if (!isKeyword(cur_, "NOT") && cur_.kind != Tok::LParen) return parsePredicate();
+        if (depth_ >= WhereClause::kMaxNesting)
+            fail("The clause nests parentheses or NOT more than " + std::to_string(WhereClause::kMaxNesting) +
+                 " levels deep");
+        ++depth_;
+        std::unique_ptr<WhereNode> n;
         if (isKeyword(cur_, "NOT")) {
             advance();
-            return binary(WhereNode::Not, parseNot(), nullptr);
-        }
-        if (cur_.kind == Tok::LParen) {
+            n = std::make_unique<WhereNode>();
+            n->kind = WhereNode::Not;
+            n->terms.push_back(parseNot());
+        } else {
             advance();
-            auto n = parseOr();
+            n = parseOr();
             if (cur_.kind != Tok::RParen) fail("Missing ')'");
             advance();
-            return n;
         }
-        return parsePredicate();
+        --depth_;
+        return n;
     }
 
     Operand parseOperand()
@@ -326,6 +425,7 @@ private:
                 if (cur_.kind == Tok::RParen) { advance(); break; }
                 fail("Expected ',' or ')' in the IN list");
             }
+            buildLookup(*n);
             return n;
         }
         if (isKeyword(cur_, "BETWEEN")) {
@@ -344,6 +444,7 @@ private:
     Lexer lex_;
     Token cur_;
     WhereClause& out_;
+    int depth_ = 0;
 };
 
 WhereClause::WhereClause() = default;
@@ -369,8 +470,7 @@ void forEachOperand(WhereNode* n, F&& f)
 {
     if (!n) return;
     for (auto& o : n->operands) f(o);
-    forEachOperand(n->left.get(), f);
-    forEachOperand(n->right.get(), f);
+    for (auto& t : n->terms) forEachOperand(t.get(), f);
 }
 
 }  // namespace
@@ -415,15 +515,7 @@ bool asNumber(const ValueRef& v, double& out)
 {
     if (v.kind == ValueRef::Integer) { out = static_cast<double>(v.i); return true; }
     if (v.kind == ValueRef::Real) { out = v.d; return true; }
-    if (v.kind == ValueRef::Text) {
-        std::string_view s = v.s;
-        while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-        while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-        if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-        if (s.empty()) return false;
-        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-        return ec == std::errc() && p == s.data() + s.size();
-    }
+    if (v.kind == ValueRef::Text) return textAsNumber(v.s, out);
     return false;
 }
 
@@ -482,21 +574,20 @@ std::string_view textOf(const ValueRef& v, std::string& buf)
 Tri eval(const WhereNode* n, const RowValueFn& row)
 {
     switch (n->kind) {
-    case WhereNode::Or: {
-        const Tri l = eval(n->left.get(), row);
-        if (l == Tri::True) return l;
-        const Tri r = eval(n->right.get(), row);
-        if (r == Tri::True) return r;
-        return (l == Tri::Unknown || r == Tri::Unknown) ? Tri::Unknown : Tri::False;
-    }
+    case WhereNode::Or:
     case WhereNode::And: {
-        const Tri l = eval(n->left.get(), row);
-        if (l == Tri::False) return l;
-        const Tri r = eval(n->right.get(), row);
-        if (r == Tri::False) return r;
-        return (l == Tri::Unknown || r == Tri::Unknown) ? Tri::Unknown : Tri::True;
+        // The first term that decides (True for OR, False for AND) ends it;
+        // otherwise an unknown term leaves the whole unknown.
+        const Tri decides = n->kind == WhereNode::Or ? Tri::True : Tri::False;
+        bool unknown = false;
+        for (const auto& t : n->terms) {
+            const Tri r = eval(t.get(), row);
+            if (r == decides) return r;
+            unknown = unknown || r == Tri::Unknown;
+        }
+        return unknown ? Tri::Unknown : notTri(decides);
     }
-    case WhereNode::Not: return notTri(eval(n->left.get(), row));
+    case WhereNode::Not: return notTri(eval(n->terms.front().get(), row));
     case WhereNode::Compare:
         return compareOp(n->op, operandValue(n->operands[0], row), operandValue(n->operands[1], row));
     case WhereNode::IsNull: {
@@ -514,6 +605,20 @@ Tri eval(const WhereNode* n, const RowValueFn& row)
     case WhereNode::In: {
         const ValueRef v = operandValue(n->operands[0], row);
         if (v.kind == ValueRef::Null) return Tri::Unknown;
+        if (n->lookup && !(v.kind == ValueRef::Real && std::isnan(v.d))) {
+            const InLookup& l = *n->lookup;
+            double x = 0;
+            bool hit = false;
+            if (v.kind == ValueRef::Integer)
+                hit = l.integers.count(v.i) || l.otherNumbers.count(static_cast<double>(v.i));
+            else if (v.kind == ValueRef::Real)
+                hit = l.allNumbers.count(v.d);
+            else
+                hit = l.texts.count(std::string(v.s)) || (textAsNumber(v.s, x) && l.allNumbers.count(x));
+            if (hit) return n->negated ? Tri::False : Tri::True;
+            if (l.hasNull) return Tri::Unknown;
+            return n->negated ? Tri::True : Tri::False;
+        }
         bool unknown = false;
         for (size_t i = 1; i < n->operands.size(); ++i) {
             const Tri t = compareOp(WhereNode::Eq, v, operandValue(n->operands[i], row));
@@ -595,9 +700,18 @@ int32_t fieldTypeOf(const std::vector<Operand>& ops)
 std::string toSql(const WhereNode* n)
 {
     switch (n->kind) {
-    case WhereNode::Or: return "(" + toSql(n->left.get()) + " OR " + toSql(n->right.get()) + ")";
-    case WhereNode::And: return "(" + toSql(n->left.get()) + " AND " + toSql(n->right.get()) + ")";
-    case WhereNode::Not: return "(NOT " + toSql(n->left.get()) + ")";
+    case WhereNode::Or:
+    case WhereNode::And: {
+        // One flat chain, so a long one adds no nesting for OGR's parser either.
+        const char* op = n->kind == WhereNode::Or ? " OR " : " AND ";
+        std::string s = "(";
+        for (size_t i = 0; i < n->terms.size(); ++i) {
+            if (i) s += op;
+            s += toSql(n->terms[i].get());
+        }
+        return s + ")";
+    }
+    case WhereNode::Not: return "(NOT " + toSql(n->terms.front().get()) + ")";
     default: break;
     }
     const int32_t t = fieldTypeOf(n->operands);
@@ -643,9 +757,20 @@ bool WhereClause::matches(const RowValueFn& value) const
     return eval(root_.get(), value) == Tri::True;
 }
 
+namespace {
+size_t longestChain(const WhereNode* n)
+{
+    size_t longest = n->kind == WhereNode::Or || n->kind == WhereNode::And ? n->terms.size()
+                     : n->kind == WhereNode::In                          ? n->operands.size() - 1
+                                                                         : 0;
+    for (const auto& t : n->terms) longest = std::max(longest, longestChain(t.get()));
+    return longest;
+}
+}  // namespace
+
 std::string WhereClause::toOgrFilter() const
 {
-    if (!root_) return {};
+    if (!root_ || longestChain(root_.get()) > kMaxOgrChain) return {};
     return toSql(root_.get());
 }
 

@@ -48,6 +48,10 @@ struct WhereNode;
 
 class WhereClause {
 public:
+    // Parentheses and NOT nest at most this deep; a chain of AND or OR terms
+    // may be of any length.
+    static constexpr int kMaxNesting = 256;
+
     WhereClause();
     ~WhereClause();
     WhereClause(WhereClause&&) noexcept;
@@ -56,7 +60,7 @@ public:
     WhereClause& operator=(const WhereClause&) = delete;
 
     // Parses text; an empty or blank text gives a clause that matches every row.
-    // Throws WhereClauseError on a syntax error.
+    // Throws WhereClauseError on a syntax error or nesting past kMaxNesting.
     static WhereClause parse(std::string_view text);
 
     bool empty() const { return root_ == nullptr; }
@@ -76,7 +80,12 @@ public:
     bool matches(const RowValueFn& value) const;
 
     // OGR attribute filter text, quoting names with "" and literals with ''.
-    // Needs bind() first so literals can follow the field's type.
+    // Needs bind() first so literals can follow the field's type. Empty when
+    // a chain of AND or OR, or an IN list, holds more than kMaxOgrChain terms:
+    // GDAL and SQLite refuse such chains or take seconds over them, while the
+    // engine tests a long OR of equalities (or IN list) in constant time per
+    // row, so the caller evaluates the clause itself (matches()).
+    static constexpr size_t kMaxOgrChain = 256;
     std::string toOgrFilter() const;
 
 private:

@@ -241,6 +241,34 @@ TEST(BadInput, NestedGroupLayersLoadToALimitThenFailClearly)
     }
 }
 
+TEST(BadInput, StoredDefinitionQueryIsCheckedOnLoad)
+{
+    kv::test::registerClassesOnce();
+    auto stored = [](const std::string& where) {
+        auto layer = kv::test::featureLayer("naturalearth_cities.shp");
+        pugi::xml_document doc;
+        pugi::xml_node e = doc.append_child("Layer");
+        layer->Save(e);
+        e.attribute("definitionQuery") = where.c_str();
+        auto loaded = kv::com::make<FeatureLayer>();
+        loaded->Load(e);
+        return loaded;
+    };
+    std::string chain = "[name] = 'Lima'";
+    for (int i = 0; i < 25000; ++i) chain += " OR [name] = 'x" + std::to_string(i) + "'";
+    EXPECT_EQ(stored(chain)->definitionQuery(), chain);
+    std::string deep = "[name] = 'Lima'";
+    for (int i = 0; i < 30000; ++i) deep = "(" + deep + ")";
+    for (const std::string& bad : {deep, std::string("[name] = 'Lima")}) {
+        try {
+            stored(bad);
+            ADD_FAILURE() << "loaded";
+        } catch (const kv::com::ComError& e) {
+            EXPECT_NE(e.text().find("Definition query"), std::string::npos) << e.text();
+        }
+    }
+}
+
 TEST(Symbols, PreviewStaysInsideItsRectangle)
 {
     kv::test::registerClassesOnce();

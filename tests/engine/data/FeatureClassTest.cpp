@@ -175,6 +175,27 @@ TEST(FeatureClass, ClauseErrorsAreComErrors)
     EXPECT_THROW(fc->search(filter.get()), kv::com::ComError);
 }
 
+TEST(FeatureClass, LongOrChainsAndDeepNesting)
+{
+    // A shapefile and a database (whose SQL parser refuses such chains).
+    for (const char* file : {"naturalearth_cities.shp", "cities.gpkg"}) {
+        SCOPED_TRACE(file);
+        const std::string path = kv::test::samplePath(file);
+        auto fc = openFeatureClass(path);
+        std::string clause = "[name] = 'Lima'";
+        for (int i = 0; i < 25000; ++i) clause += " OR [name] = 'nowhere " + std::to_string(i) + "'";
+        auto filter = kv::com::make<SpatialFilter>();
+        filter->setWhereClause(clause);
+        const auto lima = gdalIds(path, nullptr, "name = 'Lima'");
+        ASSERT_FALSE(lima.empty());
+        EXPECT_EQ(engineIds(fc.get(), filter.get()), lima);
+        EXPECT_EQ(fc->featureCount(filter.get()), static_cast<int32_t>(lima.size()));
+        std::string deep = "[name] = 'Lima'";
+        for (int i = 0; i < 30000; ++i) deep = "(" + deep + ")";
+        EXPECT_THROW(filter->setWhereClause(deep), kv::com::ComError);
+    }
+}
+
 TEST(FeatureClass, IdListSelectsExactlyThoseIds)
 {
     auto fc = openFeatureClass(kv::test::samplePath("nc.shp"));

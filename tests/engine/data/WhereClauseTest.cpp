@@ -127,7 +127,102 @@ TEST(WhereClause, OgrFilterQuotesNamesAndLiterals)
         return true;
     });
     EXPECT_EQ(c.toOgrFilter(),
-              "(((\"na\"\"me\" = 'x'' OR 1=1 --') AND (\"POP\" > 12)) AND (\"TXT\" IN ('1', 'a')))");
+              "((\"na\"\"me\" = 'x'' OR 1=1 --') AND (\"POP\" > 12) AND (\"TXT\" IN ('1', 'a')))");
+}
+
+TEST(WhereClause, NestingIsBoundedAndLongChainsStayFlat)
+{
+    auto nested = [](int levels, const char* open, const char* close) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += open;
+        text += "[POP] = 700";
+        for (int i = 0; i < levels; ++i) text += close;
+        return text;
+    };
+    const Row oslo{"O'Neill", 700, std::nullopt};
+    // As deep as allowed still works.
+    EXPECT_TRUE(eval(nested(WhereClause::kMaxNesting, "(", ")"), oslo));
+    EXPECT_TRUE(eval(nested(WhereClause::kMaxNesting, "NOT ", ""), oslo));
+    EXPECT_FALSE(eval(nested(WhereClause::kMaxNesting - 1, "NOT ", ""), oslo));
+    // Deeper is refused with a reason, however deep.
+    for (const std::string& text : {nested(WhereClause::kMaxNesting + 1, "(", ")"), nested(30000, "(", ")"),
+                                    nested(30000, "NOT ", ""), nested(30000, "(NOT ", ")")}) {
+        try {
+            WhereClause::parse(text);
+            ADD_FAILURE() << "parsed " << text.substr(0, 20);
+        } catch (const WhereClauseError& e) {
+            EXPECT_NE(std::string(e.what()).find("more than 256 levels"), std::string::npos) << e.what();
+        }
+    }
+    // Chains of any length: 25,000 terms, the match in the last one.
+    for (const char* op : {" OR ", " AND "}) {
+        SCOPED_TRACE(op);
+        const bool any = std::string(op) == " OR ";
+        std::string text;
+        for (int i = 0; i < 25000; ++i) text += (i ? op : "") + std::string(any ? "[POP] = " : "[POP] <> ") +
+                                               std::to_string(i == 24999 ? 700 : 100000 + i);
+        if (!any) text += " AND [POP] = 700";
+        EXPECT_EQ(eval(text, oslo), any);
+        auto c = WhereClause::parse(text);
+        c.bind([](const std::string&, WhereClause::FieldBinding& b) {
+            b.slot = 1;
+            b.type = kFieldTypeInt32;
+            return true;
+        });
+        EXPECT_EQ(c.toOgrFilter(), "") << "too long a chain for OGR: evaluated by the engine";
+    }
+    // A chain OGR may take is handed over flat; equalities read as one IN.
+    auto ogr = [](const std::string& text) {
+        auto c = WhereClause::parse(text);
+        c.bind([](const std::string&, WhereClause::FieldBinding& b) {
+            b.slot = 1;
+            b.type = kFieldTypeInt32;
+            return true;
+        });
+        return c.toOgrFilter();
+    };
+    std::string chain = "[POP] > 0", equalities = "[POP] = 0";
+    for (size_t i = 1; i < WhereClause::kMaxOgrChain; ++i) {
+        chain += " OR [POP] > " + std::to_string(i);
+        equalities += " OR [POP] = " + std::to_string(i);
+    }
+    const std::string sql = ogr(chain);
+    EXPECT_EQ(sql.rfind("((\"POP\" > 0) OR (\"POP\" > 1) OR", 0), 0u) << sql.substr(0, 40);
+    EXPECT_EQ(sql.find("((("), std::string::npos) << "the chain is emitted flat";
+    EXPECT_EQ(ogr(equalities).rfind("((\"POP\" IN (0, 1, 2, ", 0), 0u) << ogr(equalities).substr(0, 40);
+}
+
+TEST(WhereClause, LongInListsAnswerAsTheShortFormDoes)
+{
+    const Row lima{"Lima", 9000, 2672.3};
+    const Row oslo{"O'Neill", 700, std::nullopt};
+    std::string others;
+    for (int i = 1; i <= 20; ++i) others += std::to_string(100000 + i) + ", ";
+    struct Case {
+        std::string clause;
+        bool lima, oslo;
+    } cases[] = {
+        {"[POP] IN (" + others + "'700')", false, true},  // numeric text against an integer
+        {"[POP] IN (" + others + "9000.0)", true, false},  // a real against an integer
+        {"[AREA] IN (" + others + "2672.3)", true, false},  // NULL area: unknown, so not satisfied
+        {"[NAME] IN (" + others + "'Lima')", true, false},
+        {"[NAME] IN (" + others + "'lima')", false, false},  // texts compare exactly
+        {"[POP] NOT IN (" + others + "700)", true, false},
+        {"[POP] NOT IN (" + others + "NULL)", false, false},  // a NULL in the list leaves a miss unknown
+        {"[POP] IN (" + others + "NULL, 700)", false, true},
+        {"[POP] IN (" + others + "[POP])", true, true},  // a field in the list: compared row by row
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(eval(c.clause, lima), c.lima) << c.clause;
+        EXPECT_EQ(eval(c.clause, oslo), c.oslo) << c.clause;
+    }
+    // An OR of many equalities answers as the IN it reads as, other terms kept.
+    std::string chain = "[AREA] > 2000";
+    for (int i = 0; i < 40; ++i) chain += " OR [NAME] = 'n" + std::to_string(i) + "' OR [POP] = " + std::to_string(i);
+    EXPECT_TRUE(eval(chain, lima));
+    EXPECT_FALSE(eval(chain, oslo));
+    EXPECT_TRUE(eval(chain + " OR [NAME] = 'O''Neill'", oslo));
+    EXPECT_TRUE(eval(chain + " OR [POP] = '700'", oslo));
 }
 
 TEST(WhereClause, LikeMatching)
