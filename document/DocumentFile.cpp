@@ -174,7 +174,7 @@ bool ExtractEmbeddedStorage(const QString& documentPath, CKestrava3Doc& doc, con
         }
         // Falling back to an empty storage here would lose the user customisation on the next save.
         QString reason;
-        if (kv::storage::writeFileAtomically(temporaryPath,
+        if (kv::files::writeFileAtomically(temporaryPath,
                                              QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
                                              &reason))
             return true;

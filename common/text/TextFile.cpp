@@ -186,7 +186,7 @@ bool CTextFileRead::ReadLine(QString& line)
 CTextFileWrite::CTextFileWrite(const QString& fileName, TextEncoding encoding)
 {
     m_encoding = encoding;
-    auto out = std::make_unique<kv::storage::AtomicFile>(fileName);
+    auto out = std::make_unique<kv::files::AtomicFile>(fileName);
     if (!out->open()) {
         m_error = out->errorString();
         return;

@@ -7,7 +7,7 @@
 #include <QString>
 #include <memory>
 
-namespace kv::storage {
+namespace kv::files {
 class AtomicFile;
 }
 
@@ -91,7 +91,7 @@ private:
     void putBytes(const char* data, qsizetype size);
     void flush();
 
-    std::unique_ptr<kv::storage::AtomicFile> m_out;
+    std::unique_ptr<kv::files::AtomicFile> m_out;
     QString m_error;
     char m_replacement = 0;
     bool m_replaced = false;

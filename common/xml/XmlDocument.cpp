@@ -143,7 +143,7 @@ HRESULT SaveXmlDocument(const XmlDocumentPtr& document, const std::string& path,
 {
     if (!document) return E_POINTER;
     const std::string text = SaveXmlDocumentToText(document, reindent);
-    kv::storage::AtomicFile file(QString::fromStdString(path));
+    kv::files::AtomicFile file(QString::fromStdString(path));
     if (file.open() && file.write(text) && file.commit()) return S_OK;
     if (error) *error = file.errorString().toStdString();
     return kv::storage::storageErrorFor(file.error());

@@ -153,7 +153,7 @@ void KvgFeatureClass::createFile(const std::string& path, IFields* fields, int32
     if (sr) {
         const std::string prj = replaceExt(path, ".prj");
         QString reason;
-        if (!kv::storage::writeFileAtomically(QString::fromStdString(prj), sr->esriWkt(), &reason))
+        if (!kv::files::writeFileAtomically(QString::fromStdString(prj), sr->esriWkt(), &reason))
             throw ComError(STG_E_WRITEFAULT, IKvgFeatureClass::iid, prj + " cannot be written: " + reason.toStdString());
     }
     auto attrs = kv::com::make<OgrFeatureClass>();

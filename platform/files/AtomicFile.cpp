@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kv::storage {
+namespace kv::files {
 
 namespace {
 
@@ -161,4 +161,4 @@ ScopedWriteFault::ScopedWriteFault(At at, long long bytesBeforeFailure, int erro
 
 ScopedWriteFault::~ScopedWriteFault() { delete g_fault.exchange(nullptr); }
 
-}  // namespace kv::storage
+}  // namespace kv::files

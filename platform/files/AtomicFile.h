@@ -12,7 +12,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-namespace kv::storage {
+namespace kv::files {
 
 class AtomicFile {
 public:
@@ -72,4 +72,4 @@ public:
     ScopedWriteFault& operator=(const ScopedWriteFault&) = delete;
 };
 
-}  // namespace kv::storage
+}  // namespace kv::files

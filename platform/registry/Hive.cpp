@@ -295,7 +295,7 @@ bool Hive::save()
     const QString path = QString::fromStdString(file_);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QString reason;
-    if (!kv::storage::writeFileAtomically(path, serialize(), &reason)) {
+    if (!kv::files::writeFileAtomically(path, serialize(), &reason)) {
         errorString_ = reason.toStdString();
         qWarning("registry: cannot write %s: %s", file_.c_str(), errorString_.c_str());
         return false;

@@ -232,7 +232,7 @@ void CompoundFile::commit()
     if (path_.isEmpty()) throw StorageError(STG_E_INVALIDPOINTER, "The compound file has no path");
     const QByteArray bytes = toBytes();
     // Written beside, renamed over the target only when complete.
-    AtomicFile f(path_);
+    kv::files::AtomicFile f(path_);
     if (!f.open() || !f.write(bytes) || !f.commit())
         throw StorageError(storageErrorFor(f.error()),
                            "Cannot write " + path_.toStdString() + ": " + f.errorString().toStdString());

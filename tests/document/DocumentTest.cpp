@@ -393,7 +393,7 @@ QByteArray fileBytes(const QString& path)
 
 TEST(Document, ASaveThatCannotWriteKeepsTheOldFileAndSaysWhy)
 {
-    using kv::storage::ScopedWriteFault;
+    using kv::files::ScopedWriteFault;
     DocumentSession s;
     const QString path = buildRichDocument(s, "full-disk.kvd");
     const QByteArray before = fileBytes(path);
@@ -450,7 +450,7 @@ TEST(Document, AStorageThatCannotBeUnpackedOnOpenLeavesTheOpenDocument)
     UiSeam::clearLog();
     {
         // The temporary folder is full: the embedded storage cannot be unpacked.
-        kv::storage::ScopedWriteFault fault(kv::storage::ScopedWriteFault::At::Write, 100);
+        kv::files::ScopedWriteFault fault(kv::files::ScopedWriteFault::At::Write, 100);
         EXPECT_FALSE(r.doc->OnOpenDocument(path));
     }
     ASSERT_FALSE(UiSeam::messages().empty());

@@ -165,7 +165,7 @@ TEST(TextFileWrite, UnwritableTargetWritesNothing)
 
 TEST(TextFileWrite, AFailedWriteKeepsTheOldFileAndSaysWhy)
 {
-    using kv::storage::ScopedWriteFault;
+    using kv::files::ScopedWriteFault;
     struct Case {
         const char* name;
         ScopedWriteFault::At at;

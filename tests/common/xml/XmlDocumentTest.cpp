@@ -135,7 +135,7 @@ TEST(XmlDocument, FailedSaveReportsAndLeavesTheOldFile)
     std::ofstream(old) << "<Old/>";
     {
         // A disk that fills up while the file is written.
-        kv::storage::ScopedWriteFault fault(kv::storage::ScopedWriteFault::At::Write, 10);
+        kv::files::ScopedWriteFault fault(kv::files::ScopedWriteFault::At::Write, 10);
         std::string reason;
         EXPECT_EQ(SaveXmlDocument(doc, old, true, &reason), STG_E_MEDIUMFULL);
         EXPECT_EQ(reason, qt_error_string(ENOSPC).toStdString());

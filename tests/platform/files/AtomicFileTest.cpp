@@ -11,7 +11,7 @@
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
-using namespace kv::storage;
+using namespace kv::files;
 
 namespace {
 

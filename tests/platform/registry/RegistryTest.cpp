@@ -247,7 +247,7 @@ TEST_F(RegistryTest, DamagedHiveGivesEmptyHiveAndKeepsTheFile)
 
 TEST_F(RegistryTest, AHiveThatCannotBeWrittenKeepsItsFileAndItsChanges)
 {
-    using kv::storage::ScopedWriteFault;
+    using kv::files::ScopedWriteFault;
     Key key = Key::create(HKEY_CURRENT_USER, "Software\\Test");
     ASSERT_TRUE(key.setDword("v", 1));
     ASSERT_TRUE(key.flush());

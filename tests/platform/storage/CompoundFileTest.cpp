@@ -10,6 +10,7 @@
 #include "tests/support/TestSupport.h"
 
 using namespace kv::storage;
+using kv::files::ScopedWriteFault;
 
 namespace {
 
