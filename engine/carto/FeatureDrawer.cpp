@@ -3,16 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include <ogr_geometry.h>
-#include <ogrsf_frmts.h>
-
 #include "engine/carto/SymbolBase.h"
-#include "engine/data/OgrCursor.h"
-#include "engine/data/OgrFeature.h"
-#include "engine/data/OgrFeatureClass.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/Geometries.h"
-#include "engine/geometry/OgrGeometry.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComError.h"
 
@@ -316,34 +309,28 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
         ++drawn;
     };
 
-    auto* ogrClass = dynamic_cast<OgrFeatureClass*>(r.featureClass);
-    auto* ogrCursor = ogrClass ? dynamic_cast<OgrCursor*>(cursor.get()) : nullptr;
-    if (ogrCursor) {
-        // OGR-backed classes are read straight from OGR: no feature object per
-        // feature, and a single point goes to the device without a buffer. The
-        // filter above is the engine's own, so the cursor applies all of it.
-        auto holder = kv::com::make<OgrFeature>(ogrClass, nullptr, false);
+    if (auto stream = cursor.query<IFeatureStream>()) {
+        // Streamed features: no feature object per feature, the shape read
+        // straight into the reused buffer, and a single point sent to the
+        // device directly. The filter above is the engine's own, so the
+        // cursor applies all of it.
         const bool perFeature = !r.symbol && r.renderer && !rendererFields.empty();
         ISymbol* fixed = r.symbol;
         bool fixedKnown = r.symbol || !r.renderer;
         const int32_t one = 1;
-        while (OGRFeature* of = ogrCursor->nextOgrFeature()) {
-            holder->reset(of, false);
+        while (IFeature* f = stream->nextShape(buffer_)) {
             if (!checkpoint(64)) break;
-            const OGRGeometry* g = of->GetGeometryRef();
-            if (!g) continue;
+            if (buffer_.isEmpty()) continue;
             ISymbol* sym = fixed;
             if (perFeature) {
-                sym = r.renderer->symbolFor(static_cast<IFeature*>(holder.get()));
+                sym = r.renderer->symbolFor(f);
             } else if (!fixedKnown) {
-                fixed = sym = r.renderer->symbolFor(static_cast<IFeature*>(holder.get()));
+                fixed = sym = r.renderer->symbolFor(f);
                 fixedKnown = true;
             }
             if (!sym) continue;
-            if (wkbFlatten(g->getGeometryType()) == wkbPoint) {
-                const auto* pt = g->toPoint();
-                if (pt->IsEmpty()) continue;
-                double xy[2] = {pt->getX(), pt->getY()};
+            if (buffer_.type == GeometryType::Point && buffer_.vertexCount() == 1) {
+                double xy[2] = {buffer_.xy[0], buffer_.xy[1]};
                 if (transformer && transformer->transform(1, xy) != 0) continue;
                 const QPointF p(m11_ * xy[0] + m21_ * xy[1] + dx_, m12_ * xy[0] + m22_ * xy[1] + dy_);
                 if (oneSymbol && !claimPixel(p.x(), p.y()) && insideFrame(p)) continue;
@@ -351,8 +338,6 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
                 ++drawn;
                 continue;
             }
-            buffer_.clear();
-            if (!ogrToBuffer(*g, buffer_)) continue;
             drawBuffer(sym);
             if (stopped_) break;
         }

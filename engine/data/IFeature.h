@@ -142,3 +142,14 @@ struct IFeatureShapeAccess : IUnknown {
     virtual bool shapeBuffer(kv::engine::GeometryBuffer& out) = 0;
     virtual WKSEnvelope shapeExtent() = 0;
 };
+
+// A cursor that streams its features for drawing loops: no feature object is
+// made per feature, the shape is read straight into the caller's buffer.
+struct IFeatureStream : IUnknown {
+    static constexpr IID iid = kv::com::guid("{19D44FCC-C7B6-4210-9977-52487B1EC761}");
+    using Base = IUnknown;
+    // Moves to the next feature that passes the cursor's filter and reads its
+    // shape into shape (left empty when it has none). The feature returned
+    // stands for its attributes until the next call; none at the end.
+    virtual IFeature* nextShape(kv::engine::GeometryBuffer& shape) = 0;
+};

@@ -240,6 +240,34 @@ ComPtr<IFeature> OgrCursor::next()
     }
 }
 
+IFeature* OgrCursor::nextShape(GeometryBuffer& shape)
+{
+    for (;;) {
+        OGRFeature* f = nextOgrFeature();
+        if (!f) return nullptr;
+        if (!streamed_) streamed_ = kv::com::make<OgrFeature>(owner_.get(), nullptr, false);
+        streamed_->reset(f, false);
+        if (callerFilter_ && !callerFilter_->test(streamed_.get())) continue;
+        ++delivered_;
+        shape.clear();
+        const OGRGeometry* g = f->GetGeometryRef();
+        if (g && wkbFlatten(g->getGeometryType()) == wkbPoint) {
+            // Points are most of the features of large layers: built here
+            // without the general conversion.
+            const OGRPoint* p = g->toPoint();
+            if (p->IsEmpty()) return streamed_.get();
+            shape.type = GeometryType::Point;
+            shape.startPart(GeometryType::Point);
+            shape.addVertex(p->getX(), p->getY());
+            shape.endPath();
+            shape.finish();
+        } else if (g && !ogrToBuffer(*g, shape)) {
+            shape.clear();
+        }
+        return streamed_.get();
+    }
+}
+
 ComPtr<ITableRow> OgrCursor::nextRow()
 {
     auto f = next();

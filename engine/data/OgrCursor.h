@@ -21,7 +21,7 @@ class OGRGeometry;
 
 namespace kv::engine {
 
-class OgrCursor : public kv::com::ComObject<IFeatureCursor, IFeatureCursor2, ITableCursor> {
+class OgrCursor : public kv::com::ComObject<IFeatureCursor, IFeatureCursor2, ITableCursor, IFeatureStream> {
 public:
     // Throws ComError (E_INVALIDARG) for a clause naming an unknown field.
     OgrCursor(OgrFeatureClass* owner, IFeatureFilter* filter);
@@ -31,6 +31,7 @@ public:
     int32_t count() override;
     kv::com::ComPtr<IFeature> move(int32_t n, int32_t origin) override;
     kv::com::ComPtr<ITableRow> nextRow() override;
+    IFeature* nextShape(GeometryBuffer& shape) override;
 
     // The next OGR feature that passes every test, owned by the caller; null at the end.
     OGRFeature* nextOgrFeature();
@@ -59,6 +60,8 @@ private:
     int32_t count_ = -1;
     bool atEnd_ = false;
     kv::com::ComPtr<OgrFeature> recycled_;
+    // The feature nextShape hands out, kept by the cursor alone.
+    kv::com::ComPtr<OgrFeature> streamed_;
 };
 
 }  // namespace kv::engine

@@ -287,6 +287,37 @@ TEST(FeatureClass, KeptFeaturesAreNotOverwrittenByTheCursor)
     EXPECT_NE(first.get(), second.get());
 }
 
+TEST(FeatureClass, StreamedShapesMatchTheCursorsFeatures)
+{
+    for (const char* file : {"naturalearth_cities.shp", "nc.gpkg", "rivers.geojson"}) {
+        SCOPED_TRACE(file);
+        auto fc = openFeatureClass(kv::test::samplePath(file));
+        auto filter = kv::com::make<SpatialFilter>();
+        filter->setWhereClause("FID >= 5");
+        auto stream = fc->search(filter.get()).query<IFeatureStream>();
+        ASSERT_TRUE(stream);
+        std::vector<std::pair<int32_t, GeometryBuffer>> streamed;
+        GeometryBuffer shape;
+        while (IFeature* f = stream->nextShape(shape)) streamed.emplace_back(f->oid(), shape);
+        ASSERT_GT(streamed.size(), 0u);
+        auto cursor = fc->search(filter.get());
+        size_t i = 0;
+        for (; auto g = cursor->next(); ++i) {
+            ASSERT_LT(i, streamed.size());
+            const auto& [oid, s] = streamed[i];
+            EXPECT_EQ(oid, g->oid());
+            GeometryBuffer read;
+            ASSERT_TRUE(g.query<IFeatureShapeAccess>()->shapeBuffer(read));
+            EXPECT_EQ(s.type, read.type);
+            EXPECT_EQ(s.xy, read.xy);
+            EXPECT_EQ(s.pathStart, read.pathStart);
+            EXPECT_EQ(s.partStart, read.partStart);
+            EXPECT_EQ(s.partType, read.partType);
+        }
+        EXPECT_EQ(i, streamed.size());
+    }
+}
+
 TEST(SelectionSet, Combines)
 {
     auto fc = openFeatureClass(kv::test::samplePath("nc.shp"));
