@@ -70,6 +70,9 @@ public:
     void OnUpdateZoom(kv::framework::CmdUI& ui);
     double StepFixedScale(int direction, double current);
     bool IsNavigationEnabled(int id);
+    // The next map frame becomes active (after the last the first); with one
+    // frame, the map view and the page layout take turns.
+    void ActivateNextMapFrame();
     void OnAddLayer();
     // The Map Scale box (32900).
     void OnUpdateMapScale(kv::framework::CmdUI& ui);

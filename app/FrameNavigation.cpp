@@ -6,6 +6,7 @@
 #include <QToolBar>
 #include <cmath>
 
+#include "app/CDlgInputStr.h"
 #include "app/CKestrava3App.h"
 #include "app/CKvDToolBar.h"
 #include "app/CMainFrame.h"
@@ -18,6 +19,7 @@
 #include "platform/com/ComError.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/CommandRouter.h"
+#include "platform/framework/UiSeam.h"
 
 using kv::com::ComPtr;
 
@@ -40,6 +42,19 @@ void CMainFrame::WireMapView()
     s.zoomExtentCommand = [this](int id) { OnZoomExtent(id); };
     s.zoomToFullExtent = [this] { OnZoomExtent(32793); };
     s.setStatusText = [this](const QString& t) { SetStatusText(t); };
+    s.pointExtentHistory = [this](CZoomExtents* history) {
+        if (auto* p = zoomPrevCommand()) p->setHistory(history);
+        if (auto* n = zoomNextCommand()) n->setHistory(history);
+    };
+    s.activateNextMapFrame = [this] { ActivateNextMapFrame(); };
+    s.inputText = [this](const QString& prompt, QString& text) {
+        CDlgInputStr dlg(this);
+        dlg.m_title = prompt;
+        dlg.m_value = text;
+        if (dlg.DoModal() != kv::framework::IDOK) return false;
+        text = dlg.m_value;
+        return true;
+    };
     s.showCursorCoordinates = [this](int, int, double x, double y) {
         SetPaneText(2, QStringLiteral("%1  %2").arg(x, 0, 'f', 4).arg(y, 0, 'f', 4));
     };
@@ -67,6 +82,21 @@ void CMainFrame::OnDocumentLoaded()
     cachedScaleText_.clear();
     view->RefreshActiveView(0);
     OnUpdateFrameTitle();
+}
+
+void CMainFrame::ActivateNextMapFrame()
+{
+    CKestrava3View* view = mapViewWnd();
+    if (!view) return;
+    if (view->frameCount() < 2) {
+        // One map: the key switches between the map and the page.
+        if (layoutShown()) OnMapView();
+        else OnLayoutView();
+        return;
+    }
+    const int index = view->FindMapFrameIndex(view->GetActiveMap().get());
+    if (index < 0) return;
+    view->ActivateMapFrame(view->GetMapFrameMap((index + 1) % view->frameCount()).get(), true);
 }
 
 bool CMainFrame::IsNavigationEnabled(int id)

@@ -17,6 +17,9 @@
 #include "platform/framework/FrameWnd.h"
 
 class CKestrava3View;
+namespace kv::framework {
+class CmdUI;
+}
 struct DocumentContent;
 
 class CKestrava3Doc : public kv::framework::Document {
@@ -52,7 +55,9 @@ public:
     // Commands and accessors of the active frame.
     void OnBookmarkNew();
     void OnGoToBookmark(int id);
-    void OnUpdateBookmarkMenu(QStringList& items, bool& enabled) const;
+    // Update of the Spatial Bookmark menu's first bookmark item (10000): the
+    // menu lists one item per bookmark (the placeholder, disabled, without).
+    void OnUpdateBookmarkMenu(kv::framework::CmdUI& ui) const;
     int32_t GetActiveDisplayUnit();
     void SetActiveDisplayUnit(int32_t code);
     int32_t GetActiveMapUnit();

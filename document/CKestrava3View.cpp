@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "common/graphics/GraphicElements.h"
 #include "common/persist/ObjectXml.h"
 #include "common/strings/LocalizedStrings.h"
 #include "common/xml/XmlConvert.h"
@@ -17,6 +18,7 @@
 #include "engine/carto/IRasterLayer.h"
 #include "engine/data/IRaster.h"
 #include "engine/display/DisplayClassIds.h"
+#include "engine/elements/IGraphicsLayer.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
@@ -179,6 +181,7 @@ int CKestrava3View::AddMapFrame(IMap* map, bool newFrame)
             if (auto rs = frame->DisplayTransformation.query<IReferenceScale>()) rs->setReferenceScale(0.0);
         }
         frame->BkColor = controlDisplay_->backgroundColor();
+        frame->ROP2 = controlDisplay_->rop2();
     }
     if (newFrame && map) {
         if (auto props = kv::com::query<IMapProperties>(map)) {
@@ -199,6 +202,7 @@ int CKestrava3View::AddMapFrame(IMap* map, bool newFrame)
         if (s.fireEvent) s.fireEvent("MapFrameAdd", map, nullptr);
         SetDocumentModified();
     }
+    if (frameCount() == 1) pointExtentCommands(raw);
     return frameCount() - 1;
 }
 
@@ -228,6 +232,10 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
     }
     CMapFrameData* old = activeFrame_;
     if (old && old->IsEditing && documentServices().setStatusText) documentServices().setStatusText(QString());
+    // A drawing of the old map in progress stops; the new map draws afresh.
+    if (mapCtrl_)
+        if (auto tracker = mapCtrl_->drawCancelTracker()) tracker->cancel();
+    if (wheelStart_) CommitWheelZoom();
     activeIndex_ = index;
     CMapFrameData* f = frames_[index].get();
     setControlMap(f->Map.get());
@@ -246,9 +254,24 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
     SyncActiveFrame(0);
     activeFrame_ = f;
     if (documentServices().setLayoutActiveMap) documentServices().setLayoutActiveMap(f->Map.get());
+    pointExtentCommands(f);
+    ForgetFullExtent();
+    forgetResizeState();
     if (notify) {
+        RefreshActiveView(0);
+        UpdateScrollBars();
         BroadcastToWindows(WM_KV_ACTIVE_MAP_CHANGED);
         if (documentServices().fireEvent) documentServices().fireEvent("MapFrameActiveChanged", map, nullptr);
+        // A tool that the new frame does not allow (a zoom tool under a fixed
+        // scale, say) is put down.
+        const int tool = mapViewSettings().currentToolId;
+        auto current = mapCtrl_ ? mapCtrl_->currentTool() : ComPtr<ITool>();
+        auto command = current.query<IKvCommand>();
+        if ((tool != 0 && !IsNavigationEnabled(tool)) || (command && !command->enabled())) {
+            savedTool_ = nullptr;
+            mapViewSettings().currentToolId = 0;
+            SetCurrentMapTool(nullptr);
+        }
         SetDocumentModified();
     }
     return index;
@@ -299,13 +322,25 @@ int CKestrava3View::MoveMapFrame(IMap* map, IMap* target)
 void CKestrava3View::ResetMapFrames(int keep)
 {
     activeFrame_ = nullptr;
+    // The extent commands must not step the history of a frame about to go.
+    pointExtentCommands(nullptr);
     std::unique_ptr<CMapFrameData> kept;
     if (keep >= 0 && keep < frameCount()) kept = std::move(frames_[keep]);
+    for (auto& f : frames_) {
+        if (!f) continue;
+        // The graphics of a map that leaves the document go with it (map-frame
+        // elements among them hold on to other maps).
+        if (f->Map && (!kept || !kv::com::sameObject(f->Map, kept->Map)))
+            if (auto elements = f->Map.query<IMapElements>())
+                for (int32_t i = 0; i < elements->layerCount(); ++i)
+                    if (auto graphics = elements->layerAt(i).query<IGraphicsLayer>()) graphics->removeAll();
+    }
     frames_.clear();
     if (kept) {
         kept->ConnectEvents(1);
         activeFrame_ = kept.get();
         frames_.push_back(std::move(kept));
+        pointExtentCommands(activeFrame_);
     }
     if (auto* d = document(); d && !frames_.empty()) d->activeBookmarks = &frames_.front()->Bookmarks;
     else if (d) d->activeBookmarks = nullptr;
@@ -387,6 +422,19 @@ void CKestrava3View::TakeMapFrames(int active, std::vector<std::unique_ptr<CMapF
     activeFrame_ = frames_[activeIndex_].get();
     SyncFrameDeviceFrames();
     for (auto& f : frames_) if (f->Map && f->MapID >= nextMapId_) nextMapId_ = f->MapID + 1;
+    // Map-frame elements among the graphics find their maps through the view.
+    for (auto& f : frames_) {
+        auto elements = f->Map.query<IMapElements>();
+        auto graphics = elements ? FindGraphicsLayer(elements.get()) : ComPtr<IGraphicsLayer>();
+        if (!graphics) continue;
+        for (int32_t i = 0; i < graphics->count(); ++i) LinkMapFrameElements(graphics->element(i).get(), cmdTarget_.get());
+    }
+    pointExtentCommands(activeFrame_);
+}
+
+void CKestrava3View::pointExtentCommands(CMapFrameData* frame)
+{
+    if (documentServices().pointExtentHistory) documentServices().pointExtentHistory(frame ? &frame->ZoomExtents : nullptr);
 }
 
 void CKestrava3View::ResetForNewDocument()

@@ -2,6 +2,7 @@
 // The map view: owns the document's map frames (one active, shown by the
 // map display), follows the layers added to and removed from every map, and
 // tells the open tool windows about it through the private messages.
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
@@ -108,6 +109,10 @@ public:
     // Navigation helpers.
     void PanToPoint(double x, double y);
     void ZoomToExtent(const WKSEnvelope& extent, bool margin);
+    // Shows the geometry's envelope (projected into the map's system), with a
+    // thirtieth of the window as margin when asked; a point is centred on and
+    // zoomed in on instead.
+    void ZoomToGeometry(IGeometry* geometry, bool margin);
     // Full extent: the frame's user-defined full extent, else the map's; else
     // the control's own full extent.
     void FullExtent();
@@ -147,9 +152,13 @@ public:
     bool AddLayersFromDialog(ILayerGroup* group);
     kv::com::ComPtr<IRasterRenderer> pendingRasterRenderer;
 
-    // Temporary navigation keys and the shortcuts of the map.
+    // Temporary navigation keys and the shortcuts of the map (navigation,
+    // scrolling, Ctrl+Tab to the next map frame).
     void OnMapKeyDown(int key, int shift);
     void OnMapKeyUp(int key, int shift);
+    // A middle-button press: a click pans to the point, a drag moves the map
+    // with the mouse (the picture follows until the release).
+    void OnMiddleButtonDown(QPoint press);
 
     // Frame list.
     kv::com::ComPtr<IMap> GetActiveMap();
@@ -214,6 +223,10 @@ private:
     bool addGeodatabasePath(ILayerGroup* target, const QString& path, const QString& folder, const QString& inner,
                             QString* reason);
     void applyHistoryEntry(CMapFrameData* frame, const CZoomExtents::Entry& e);
+    // Previous and Next Extent follow this frame's history (none: no frame).
+    void pointExtentCommands(CMapFrameData* frame);
+    // Whether graphic elements of the active map are selected.
+    bool graphicsSelected();
     void createScrollBars();
 
     std::vector<std::unique_ptr<CMapFrameData>> frames_;
@@ -234,6 +247,10 @@ private:
     int finishedDraws_ = 0;
     int cancelledDraws_ = 0;
     QPoint rightPress_;
+    // Middle-button panning.
+    QPoint middlePress_, middleRelease_;
+    bool middleCursorSaved_ = false;
+    QCursor savedCursor_;
     // Wheel state.
     qint64 wheelStart_ = 0;
     QElapsedTimer wheelClock_;

@@ -2,7 +2,9 @@
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
 #include "platform/com/ComError.h"
+#include "platform/framework/CmdUI.h"
 
 void CKestrava3Doc::OnBookmarkNew()
 {
@@ -10,8 +12,10 @@ void CKestrava3Doc::OnBookmarkNew()
     auto display = view_->controlDisplay();
     auto t = display ? display->transformation() : kv::com::ComPtr<IDisplayTransformation>();
     if (!t) return;
-    const QString name =
+    QString name =
         LoadLocalizedString(30469).replace(QLatin1String("%d"), QString::number(activeBookmarks->size() + 1));
+    // Asked for when the program can ask; otherwise the proposed name stands.
+    if (auto& ask = documentServices().inputText; ask && !ask(LoadLocalizedString(30501), name)) return;
     activeBookmarks->push_back(std::make_unique<CBookmark>(name, t->visibleExtent()));
     SetModifiedFlag(true);
 }
@@ -23,20 +27,21 @@ void CKestrava3Doc::OnGoToBookmark(int id)
     if (index < 0 || index >= kMaxBookmarkCommands || index >= static_cast<int>(activeBookmarks->size()))
         throw kv::com::ComError(E_INVALIDARG, IUnknown::iid, "No such bookmark.");
     const auto& b = (*activeBookmarks)[index];
-    if (!b->extent) return;
-    if (auto d = view_->controlDisplay())
-        if (auto t = d->transformation()) t->setVisibleExtent(b->extent.get());
+    if (b->extent) view_->ZoomToGeometry(b->extent.get(), false);
 }
 
-void CKestrava3Doc::OnUpdateBookmarkMenu(QStringList& items, bool& enabled) const
+void CKestrava3Doc::OnUpdateBookmarkMenu(kv::framework::CmdUI& ui) const
 {
-    items.clear();
-    enabled = activeBookmarks && !activeBookmarks->empty();
-    if (!enabled) return;
-    for (const auto& b : *activeBookmarks) {
-        if (items.size() >= kMaxBookmarkCommands) break;
-        items << b->name;
-    }
+    // One entry per bookmark (menu texts: "&" shows as itself); none leaves
+    // the disabled placeholder.
+    QStringList names;
+    if (activeBookmarks)
+        for (const auto& b : *activeBookmarks) {
+            if (names.size() >= kMaxBookmarkCommands) break;
+            names << QString(b->name).replace(QLatin1Char('&'), QLatin1String("&&"));
+        }
+    ui.Enable(!names.isEmpty());
+    ui.SetMenuList(names);
 }
 
 int32_t CKestrava3Doc::GetActiveDisplayUnit()

@@ -14,6 +14,7 @@ class Archive;
 }
 class CKestrava3Doc;
 class CKestrava3View;
+class CZoomExtents;
 
 struct DocumentServices {
     // Map contents pane.
@@ -46,6 +47,13 @@ struct DocumentServices {
     std::function<void()> zoomToFullExtent;
     std::function<void()> refreshVisibleToolPanes;
     std::function<void(const QString&)> setStatusText;
+    // Previous and Next Extent step this history (the active frame's; none
+    // while the frames are being replaced).
+    std::function<void(CZoomExtents*)> pointExtentHistory;
+    // Ctrl+Tab on the map: the next map frame, or the other view with one frame.
+    std::function<void()> activateNextMapFrame;
+    // One-line text input with a prompt; false when cancelled.
+    std::function<bool(const QString& prompt, QString& text)> inputText;
     // Editing: false when the user cancels.
     std::function<bool(bool askToSave)> stopEditing;
     // Editing: asks whether to save the pending edits of every map frame

@@ -31,6 +31,7 @@ void InstallDocumentCommands(CKestrava3Doc& doc)
         doc.OnNewDocument();
     });
     doc.onCommand(32901, [&doc] { doc.OnBookmarkNew(); });
+    doc.onUpdate(CKestrava3Doc::kFirstBookmarkCommand, [&doc](kv::framework::CmdUI& ui) { doc.OnUpdateBookmarkMenu(ui); });
     doc.onCommandRange(CKestrava3Doc::kFirstBookmarkCommand,
                        CKestrava3Doc::kFirstBookmarkCommand + CKestrava3Doc::kMaxBookmarkCommands - 1,
                        [&doc](int id) {

@@ -1,19 +1,41 @@
 #include "document/MapViewEventSink.h"
 
+#include <QWidget>
+
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
+#include "engine/control/Trackers.h"
+#include "engine/geometry/IGeometry.h"
 
 void MapViewEventSink::onMouseDown(int32_t button, int32_t, int32_t x, int32_t y, double, double)
 {
     if (!view_) return;
+    if (button & kButtonMiddle) {
+        view_->OnMiddleButtonDown(QPoint(x, y));
+        return;
+    }
     if (button & kButtonRight) view_->setRightPressPoint(QPoint(x, y));
 }
 
-void MapViewEventSink::onMouseUp(int32_t, int32_t, int32_t, int32_t, double, double) {}
-
-void MapViewEventSink::onMouseMove(int32_t, int32_t, int32_t x, int32_t y, double mapX, double mapY)
+void MapViewEventSink::onMouseUp(int32_t button, int32_t, int32_t x, int32_t y, double, double)
 {
-    if (view_ && documentServices().showCursorCoordinates) documentServices().showCursorCoordinates(x, y, mapX, mapY);
+    if (view_ && (button & kButtonMiddle)) view_->middleRelease_ = QPoint(x, y);
+}
+
+void MapViewEventSink::onMouseMove(int32_t button, int32_t, int32_t x, int32_t y, double mapX, double mapY)
+{
+    if (!view_) return;
+    if (button & kButtonMiddle) {
+        // Dragging with the middle button: the hand that holds the map.
+        QWidget* w = view_->mapControl() ? view_->mapControl()->widget() : nullptr;
+        if (w && QPoint(x, y) != view_->middlePress_ && !view_->middleCursorSaved_) {
+            view_->middleCursorSaved_ = true;
+            view_->savedCursor_ = w->cursor();
+            w->setCursor(Qt::ClosedHandCursor);
+        }
+        return;
+    }
+    if (documentServices().showCursorCoordinates) documentServices().showCursorCoordinates(x, y, mapX, mapY);
 }
 
 void MapViewEventSink::onKeyDown(int32_t keyCode, int32_t shift)

@@ -7,7 +7,11 @@
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "document/MapViewEventSink.h"
+#include "common/graphics/GraphicElements.h"
 #include "engine/control/NavigationTools.h"
+#include "engine/control/Trackers.h"
+#include "engine/elements/IGraphicsLayer.h"
+#include "engine/geometry/IGeometry.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
 
@@ -205,6 +209,15 @@ void CKestrava3View::ZoomToExtent(const WKSEnvelope& e, bool margin)
     RefreshActiveView(0);
 }
 
+void CKestrava3View::ZoomToGeometry(IGeometry* geometry, bool margin)
+{
+    if (!geometry || geometry->isEmpty()) return;
+    ComPtr<IGeometry> shown(geometry);
+    if (auto t = displayTransformation())
+        if (auto sr = t->spatialReference(); sr && geometry->spatialReference()) shown = geometry->project(sr.get());
+    if (shown) ZoomToExtent(shown->extent2D(), margin);
+}
+
 bool CKestrava3View::ZoomToTargetExtent()
 {
     CMapFrameData* f = GetMapFrame(-99);
@@ -266,6 +279,49 @@ void zoomCommand(CKestrava3View* view, int id)
 }
 }  // namespace
 
+void CKestrava3View::OnMiddleButtonDown(QPoint press)
+{
+    auto target = mapCtrl_.query<ITrackTarget>();
+    auto t = displayTransformation();
+    if (!target || !t) return;
+    middlePress_ = middleRelease_ = press;
+    middleCursorSaved_ = false;
+    // The control feeds the drag to the tracker until the button comes up.
+    auto tracker = kv::com::make<kv::engine::PanTracker>();
+    ComPtr<IGeometry> moved;
+    try {
+        moved = target->track(tracker.get());
+    } catch (const kv::com::ComError& e) {
+        // Another tracking runs already: the middle button does nothing then.
+        qWarning("Map view: middle-button pan not started: %s", e.what());
+        return;
+    }
+    if (middleCursorSaved_) {
+        if (QWidget* w = mapCtrl_->widget()) w->setCursor(savedCursor_);
+        middleCursorSaved_ = false;
+    }
+    if (middleRelease_ == middlePress_) {
+        // A click without movement centres the map on the point.
+        const WKSPoint p = t->deviceToMap(press.x(), press.y());
+        PanToPoint(p.x, p.y);
+    } else if (auto centre = moved.query<IPoint>()) {
+        PanToPoint(centre->x(), centre->y());
+    }
+}
+
+namespace {
+// Scroll-bar codes of OnScroll.
+enum : int { kLineBack = 0, kLineOn = 1, kPageBack = 2, kPageOn = 3, kToStart = 6, kToEnd = 7 };
+}  // namespace
+
+bool CKestrava3View::graphicsSelected()
+{
+    auto elements = GetActiveMap().query<IMapElements>();
+    auto graphics = elements ? FindGraphicsLayer(elements.get()) : ComPtr<IGraphicsLayer>();
+    auto selection = graphics.query<IElementSelection>();
+    return selection && selection->selectedCount() > 0;
+}
+
 void CKestrava3View::OnMapKeyDown(int key, int shift)
 {
     CMapFrameData* f = GetMapFrame(-99);
@@ -275,7 +331,13 @@ void CKestrava3View::OnMapKeyDown(int key, int shift)
         ctrlDown_ = true;
         return;
     }
-    (void)shift;
+    // Ctrl+Tab: the next map frame (the key event carries Ctrl too, in case
+    // the press of Ctrl itself went to another window).
+    if (key == 0x09 && (ctrlDown_ || (shift & kCtrlKey))) {
+        ctrlDown_ = false;
+        if (documentServices().activateNextMapFrame) documentServices().activateNextMapFrame();
+        return;
+    }
     const bool anyTemp = tempKeys_[0] || tempKeys_[1] || tempKeys_[2] || tempKeys_[3];
     auto& settings = mapViewSettings();
     struct Temp {
@@ -295,15 +357,31 @@ void CKestrava3View::OnMapKeyDown(int key, int shift)
             return;
         }
     }
-    if (!zoomOk) return;
+    if (zoomOk) {
+        switch (key) {
+        case 0x2D: zoomCommand(this, 32793); return;
+        case 0xBC: zoomCommand(this, 32794); return;
+        case 0xBE: zoomCommand(this, 32795); return;
+        case 0xBB:
+        case 0x6B: FixedZoom(1.25); return;
+        case 0xBD:
+        case 0x6D: FixedZoom(0.8); return;
+        default: break;
+        }
+    }
+    if (!scrollOk) return;
+    const bool ctrl = ctrlDown_ || (shift & kCtrlKey);
+    // Home, End, Page Up and Page Down go to the ends with Ctrl, else a page;
+    // the arrows a line, unless graphics are selected (they move those).
     switch (key) {
-    case 0x2D: zoomCommand(this, 32793); break;
-    case 0xBC: zoomCommand(this, 32794); break;
-    case 0xBE: zoomCommand(this, 32795); break;
-    case 0xBB:
-    case 0x6B: FixedZoom(1.25); break;
-    case 0xBD:
-    case 0x6D: FixedZoom(0.8); break;
+    case 0x24: OnScroll(false, ctrl ? kToStart : kPageBack); break;
+    case 0x23: OnScroll(false, ctrl ? kToEnd : kPageOn); break;
+    case 0x25: if (!graphicsSelected()) OnScroll(false, kLineBack); break;
+    case 0x27: if (!graphicsSelected()) OnScroll(false, kLineOn); break;
+    case 0x21: OnScroll(true, ctrl ? kToStart : kPageBack); break;
+    case 0x22: OnScroll(true, ctrl ? kToEnd : kPageOn); break;
+    case 0x26: if (!graphicsSelected()) OnScroll(true, kLineBack); break;
+    case 0x28: if (!graphicsSelected()) OnScroll(true, kLineOn); break;
     default: break;
     }
 }

@@ -27,6 +27,7 @@
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/framework/CmdUI.h"
 #include "platform/framework/UiSeam.h"
 #include "platform/storage/Archive.h"
 #include "platform/storage/ArchiveError.h"
@@ -674,12 +675,12 @@ TEST(Bookmark, MenuIsCappedBelowUserCommands)
     DocumentSession s;
     for (int i = 0; i < 130; ++i)
         s.doc->activeBookmarks->push_back(std::make_unique<CBookmark>(QString::number(i), kv::engine::makeEnvelope(0, 0, 1, 1)));
-    QStringList items;
-    bool enabled = false;
-    s.doc->OnUpdateBookmarkMenu(items, enabled);
-    EXPECT_TRUE(enabled);
-    EXPECT_EQ(items.size(), CKestrava3Doc::kMaxBookmarkCommands);
-    EXPECT_LT(CKestrava3Doc::kFirstBookmarkCommand + items.size() - 1, 10100);
+    kv::framework::CmdUI ui(CKestrava3Doc::kFirstBookmarkCommand);
+    s.doc->OnUpdateBookmarkMenu(ui);
+    EXPECT_TRUE(ui.enabled().value_or(false));
+    ASSERT_TRUE(ui.menuList());
+    EXPECT_EQ(ui.menuList()->size(), CKestrava3Doc::kMaxBookmarkCommands);
+    EXPECT_LT(CKestrava3Doc::kFirstBookmarkCommand + ui.menuList()->size() - 1, 10100);
     EXPECT_THROW(s.doc->OnGoToBookmark(10100), kv::com::ComError);
     EXPECT_NO_THROW(s.doc->OnGoToBookmark(10099));
 }
