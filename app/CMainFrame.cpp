@@ -376,4 +376,7 @@ void CMainFrame::OnDestroy()
     services.mapDrawn = nullptr;
     services.layoutViewActive = nullptr;
     services.refreshLayout = nullptr;
+    services.pointExtentHistory = nullptr;
+    services.activateNextMapFrame = nullptr;
+    services.inputText = nullptr;
 }
