@@ -80,6 +80,7 @@ void CKestrava3App::LoadCustomSettings()
     newlyvisible = r.integer("newlyvisible", 1);
     upzoomout = r.integer("upzoomout", 1);
     zoommapcenter = r.integer("zoommapcenter", 0);
+    antialiasing = r.integer("antialiasing", 1);
     loadtemplate = r.integer("loadtemplate", 1);
     templatename = r.text("templatename", QStringLiteral("Default"));
     attrafteredit = r.integer("attrafteredit", 0);
@@ -135,6 +136,7 @@ void CKestrava3App::SaveCustomSettings()
     i("newlyvisible", newlyvisible);
     i("upzoomout", upzoomout);
     i("zoommapcenter", zoommapcenter);
+    i("antialiasing", antialiasing);
     i("loadtemplate", loadtemplate);
     s("templatename", templatename);
     i("attrafteredit", attrafteredit);

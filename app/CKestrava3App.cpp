@@ -244,6 +244,7 @@ void CKestrava3App::syncMapViewSettings()
     m.newlyvisible = newlyvisible;
     m.upzoomout = upzoomout;
     m.zoommapcenter = zoommapcenter;
+    m.antialiasing = antialiasing;
     m.resizeview = resizeview;
     m.selectiontolerance = selectiontolerance;
     m.addThousandsSeparators = addThousandsSeparators;

@@ -56,6 +56,7 @@ public:
     int showsplash = 1;
     int newlyvisible = 1;
     int upzoomout = 1;
+    int antialiasing = 1;
     int zoommapcenter = 0;
     int loadtemplate = 1;
     QString templatename = QStringLiteral("Default");

@@ -40,6 +40,7 @@ CKestrava3View::CKestrava3View(QWidget* parent)
     mapCtrl_->setWheelZoom(0, false);
     mapCtrl_->setBackColor(0xFFFFFF);
     mapCtrl_->setEnabled(true);
+    mapCtrl_->setAntialiasing(mapViewSettings().antialiasing != 0);
     cmdTarget_ = mapCtrl_.query<ICommandTarget>();
     controlDisplay_ = mapCtrl_->display().query<IDisplay>();
     if (auto t = controlDisplay_->transformation(); t && t->deviceFrame().isEmpty()) t->setDeviceFrame(QRect(0, 0, 800, 600));

@@ -36,6 +36,8 @@ struct MapViewSettings {
     int zoommapcenter = 0;
     int resizeview = 0;
     int selectiontolerance = 3;
+    // Antialiased map drawing on the screen (the profile's "antialiasing").
+    int antialiasing = 1;
     bool addThousandsSeparators = true;
     // Folder of "scalelist.txt" (empty: beside the program).
     QString programFolder;

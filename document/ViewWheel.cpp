@@ -431,6 +431,7 @@ void CKestrava3View::OnInitialUpdate()
     mapViewSettings().currentToolId = 0;
     SetCurrentMapTool(nullptr);
     mapDrawn_ = false;
+    mapCtrl_->setAntialiasing(mapViewSettings().antialiasing != 0);
     // What was shown before belongs to the previous document.
     extentKept_ = false;
     if (wheelStart_) CommitWheelZoom();

@@ -30,6 +30,20 @@ QImage renderSprite(double extent, bool antialias, QPointF& offset, F&& f)
     offset = QPointF(side / 2.0, side / 2.0);
     return img;
 }
+
+// Draws the sprite centred at every point of the parts.
+void blitSprite(QPainter* painter, const QImage& sprite, QPointF offset, const QPointF* pts, const int32_t* counts,
+                int32_t parts)
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < parts; ++i) n += counts[i];
+    for (int32_t i = 0; i < n; ++i) {
+        // Whole-pixel positions keep the sprite crisp and fast to blit.
+        painter->drawImage(QPoint(static_cast<int>(std::lround(pts[i].x() - offset.x())),
+                                  static_cast<int>(std::lround(pts[i].y() - offset.y()))),
+                           sprite);
+    }
+}
 }  // namespace
 
 void SimpleMarkerSymbol::setSize(double v)
@@ -96,11 +110,6 @@ void SimpleMarkerSymbol::prepare()
     if (!painter_) return;
     const double px = std::max(1.0, size_ * ptpx_);
     const bool aa = painter_->testRenderHint(QPainter::Antialiasing);
-    fillColor_ = qcolor(color_);
-    half_ = px / 2;
-    plainSquare_ = style_ == kMarkerSquare && !aa && angle_ == 0 && color_ != kNoColor &&
-                   (outlineColor_ == kNoColor || outlineWidth_ == 0);
-    if (plainSquare_) return;
     // The sprite is kept while nothing it is drawn from changed.
     const SpriteKey key{ptpx_, size_, angle_, outlineWidth_, color_, outlineColor_, style_, aa, {}};
     if (!sprite_.isNull() && key == spriteKey_) return;
@@ -112,22 +121,7 @@ void SimpleMarkerSymbol::prepare()
 void SimpleMarkerSymbol::draw(const QPointF* pts, const int32_t* counts, int32_t parts)
 {
     if (!painter_ || size_ <= 0) return;
-    int32_t n = 0;
-    for (int32_t i = 0; i < parts; ++i) n += counts[i];
-    if (plainSquare_) {
-        const int side = std::max(1, static_cast<int>(std::lround(half_ * 2)));
-        for (int32_t i = 0; i < n; ++i)
-            painter_->fillRect(QRect(static_cast<int>(std::floor(pts[i].x() - half_ + 0.5)),
-                                     static_cast<int>(std::floor(pts[i].y() - half_ + 0.5)), side, side),
-                               fillColor_);
-        return;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        // Whole-pixel positions keep the sprite crisp and fast to blit.
-        painter_->drawImage(QPoint(static_cast<int>(std::lround(pts[i].x() - spriteOffset_.x())),
-                                   static_cast<int>(std::lround(pts[i].y() - spriteOffset_.y()))),
-                            sprite_);
-    }
+    blitSprite(painter_, sprite_, spriteOffset_, pts, counts, parts);
 }
 
 void SimpleMarkerSymbol::drawPreview(QPainter* p, const QRectF& rect)
@@ -212,12 +206,7 @@ void CharacterMarkerSymbol::prepare()
 void CharacterMarkerSymbol::draw(const QPointF* pts, const int32_t* counts, int32_t parts)
 {
     if (!painter_) return;
-    int32_t n = 0;
-    for (int32_t i = 0; i < parts; ++i) n += counts[i];
-    for (int32_t i = 0; i < n; ++i)
-        painter_->drawImage(QPoint(static_cast<int>(std::lround(pts[i].x() - spriteOffset_.x())),
-                                   static_cast<int>(std::lround(pts[i].y() - spriteOffset_.y()))),
-                            sprite_);
+    blitSprite(painter_, sprite_, spriteOffset_, pts, counts, parts);
 }
 
 void CharacterMarkerSymbol::drawPreview(QPainter* p, const QRectF& rect)

@@ -1,6 +1,6 @@
 #pragma once
-// Marker symbols: simple shapes drawn from a pre-rendered sprite (or a plain
-// fillRect for squares without antialiasing), and font characters.
+// Marker symbols: simple shapes and font characters, drawn from a sprite
+// rendered once per drawing (with or without antialiasing, as the painter).
 #include <string>
 
 #include <QImage>
@@ -55,9 +55,6 @@ private:
     QImage sprite_;
     QPointF spriteOffset_;
     SpriteKey spriteKey_;
-    bool plainSquare_ = false;
-    QColor fillColor_;
-    double half_ = 0;
 };
 
 class CharacterMarkerSymbol : public SymbolBase<CLSID_CharacterMarkerSymbol, ICharacterMarkerSymbol> {

@@ -57,6 +57,9 @@ struct IMapCtrl : IUnknown {
     virtual void setCaption(const std::string& text) = 0;
     virtual QCursor mouseIcon() = 0;
     virtual void setMouseIcon(const QCursor& cursor) = 0;
+    // Antialiased drawing of the map (on by default); a change redraws.
+    virtual bool antialiasing() = 0;
+    virtual void setAntialiasing(bool on) = 0;
 
     // Navigation. Each change of the visible extent fires "extent changed"
     // and asks for a redraw.

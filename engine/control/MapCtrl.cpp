@@ -194,6 +194,13 @@ void MapCtrl::setMouseIcon(const QCursor& cursor)
     updateCursor();
 }
 
+void MapCtrl::setAntialiasing(bool on)
+{
+    if (on == display_->antialiasing()) return;
+    display_->setAntialiasing(on);
+    requestRedraw();
+}
+
 kv::com::ComPtr<IDisplayTransformation> MapCtrl::displayTransformation() { return display_->transformation(); }
 
 WKSEnvelope MapCtrl::extent() { return display_->transformation()->visibleBounds(); }

@@ -44,6 +44,8 @@ public:
     void setCaption(const std::string& text) override { caption_ = text; }
     QCursor mouseIcon() override { return mouseIcon_; }
     void setMouseIcon(const QCursor& cursor) override;
+    bool antialiasing() override { return display_->antialiasing(); }
+    void setAntialiasing(bool on) override;
     WKSEnvelope extent() override;
     void setExtent(const WKSEnvelope& extent) override;
     WKSEnvelope fullExtent() override;

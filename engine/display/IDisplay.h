@@ -86,4 +86,7 @@ struct IScreenDisplay : IDisplay {
     virtual const QImage& picture() = 0;
     // Repaints the window from the picture without redrawing.
     virtual void repaintWindow() = 0;
+    // Whether drawings are antialiased (on by default).
+    virtual bool antialiasing() = 0;
+    virtual void setAntialiasing(bool on) = 0;
 };

@@ -46,6 +46,7 @@ bool ScreenDisplay::redraw(ICancelTracker* tracker)
     } done{drawing_};
     {
         QPainter p(&picture_);
+        p.setRenderHint(QPainter::Antialiasing, antialiasing_);
         // The picture's own pixels start at the frame's origin.
         p.translate(-frame.topLeft());
         startDrawing(&p, QRect());
@@ -65,6 +66,13 @@ void ScreenDisplay::drawCache(QPainter* painter, const QPoint& at)
 {
     if (!painter || picture_.isNull()) return;
     painter->drawImage(at, picture_);
+}
+
+void ScreenDisplay::setAntialiasing(bool on)
+{
+    if (on == antialiasing_) return;
+    antialiasing_ = on;
+    dirty_ = true;
 }
 
 void ScreenDisplay::repaintWindow()

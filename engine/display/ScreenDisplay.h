@@ -22,6 +22,8 @@ public:
     void drawCache(QPainter* painter, const QPoint& at) override;
     const QImage& picture() override { return picture_; }
     void repaintWindow() override;
+    bool antialiasing() override { return antialiasing_; }
+    void setAntialiasing(bool on) override;
 
 private:
     QPointer<QWidget> window_;
@@ -29,6 +31,7 @@ private:
     QImage picture_;
     bool dirty_ = true;
     bool drawing_ = false;
+    bool antialiasing_ = true;
 };
 
 }  // namespace kv::engine

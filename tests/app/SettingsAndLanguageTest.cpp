@@ -48,6 +48,7 @@ TEST_F(AppTest, FirstStartGivesEveryDefaultAndWritesThemBack)
     EXPECT_EQ(app.language, 1033);  // DefaultId of the shipped catalogue
     EXPECT_EQ(app.filllegendpath, QStringLiteral("0,0 19,0 19,15 0,15 0,0"));
     EXPECT_EQ(app.linelegendpath, QStringLiteral("0,9 20,9"));
+    EXPECT_EQ(app.antialiasing, 1) << "maps are antialiased on the screen unless the profile says otherwise";
 
     app.SaveCustomSettings();
     auto k = custom();
@@ -56,6 +57,7 @@ TEST_F(AppTest, FirstStartGivesEveryDefaultAndWritesThemBack)
     EXPECT_EQ(k.getString("snaptolerance"), "7.000000");
     EXPECT_EQ(k.getString("filllegendpath"), "0,0 19,0 19,15 0,15 0,0");
     EXPECT_EQ(k.getDword("tableCodePage"), 0u);
+    EXPECT_EQ(k.getDword("antialiasing"), 1u);
     EXPECT_TRUE(k.hasValue("conectionAccount"));
 }
 

@@ -124,6 +124,14 @@ TEST_F(ViewFixture, WheelStepsCommitOnceAroundTheCursor)
     EXPECT_NEAR(ratio() / before, 0.512 * 1.1, 1e-6);
 }
 
+TEST_F(ViewFixture, TheMapIsAntialiasedAsTheProfileSays)
+{
+    EXPECT_TRUE(view->mapControl()->antialiasing());
+    mapViewSettings().antialiasing = 0;
+    view->OnInitialUpdate();
+    EXPECT_FALSE(view->mapControl()->antialiasing());
+}
+
 TEST_F(ViewFixture, WheelDoesNothingUnderAFixedScaleOrExtent)
 {
     addWorld();

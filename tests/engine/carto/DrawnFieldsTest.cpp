@@ -107,6 +107,6 @@ TEST(DrawnFields, TheShapeAndTheFieldsInUseAreReadAndNothingElse)
         EXPECT_EQ(isNull(recorder->values[1][i]), field != name && field != pop) << "field " << field;
     }
     // Africa takes its own fill: the renderer saw the continent.
-    EXPECT_EQ(img.pixelColor(kv::test::devicePoint(360, 180, world, 20, 5)), QColor(0, 255, 0));
+    EXPECT_EQ(img.pixelColor(kv::test::devicePoint(360, 180, world, 3, 28)), QColor(0, 255, 0));
     EXPECT_EQ(img.pixelColor(kv::test::devicePoint(360, 180, world, -50, -10)), QColor(255, 0, 0));
 }

@@ -18,6 +18,9 @@ namespace {
 constexpr uint32_t kRed = 0x0000FF;
 const QColor kFill(255, 0, 0), kWhite(Qt::white);
 
+// Mostly the fill: an antialiased pixel the edge of an island crosses.
+bool reddish(QColor c) { return c.red() == 255 && c.green() < 160; }
+
 // A layer of one multipolygon feature: cols x rows islands of side 0.8 at a
 // pitch of 1, each with a hole from 0.2 to 0.6, the first at (0, 0).
 ComPtr<FeatureLayer> gridLayer(int cols, int rows)
@@ -133,7 +136,7 @@ TEST(ManyRings, ADrawingStopsAtTheNextCheckpointInsideALongFeature)
     const QImage whole = kv::test::drawMap(map.get(), w, h, all, counting.get());
     const int asksForAll = counting->asked;
     ASSERT_GE(asksForAll, 6);
-    EXPECT_EQ(whole.pixelColor(devicePoint(w, h, all, 199.1, 99.4)), kFill) << "the last island";
+    EXPECT_TRUE(reddish(whole.pixelColor(devicePoint(w, h, all, 199.1, 99.4)))) << "the last island";
 
     // Stopped halfway: the feature's drawing ends at the first "no" (the map
     // asks once more, before its next phase), the first rows are drawn and
@@ -142,6 +145,6 @@ TEST(ManyRings, ADrawingStopsAtTheNextCheckpointInsideALongFeature)
     auto stopping = kv::com::make<CountingTracker>(allowed);
     const QImage cut = kv::test::drawMap(map.get(), w, h, all, stopping.get());
     EXPECT_LE(stopping->asked, allowed + 2);
-    EXPECT_EQ(cut.pixelColor(devicePoint(w, h, all, 0.1, 0.4)), kFill) << "the first island";
+    EXPECT_TRUE(reddish(cut.pixelColor(devicePoint(w, h, all, 0.1, 0.4)))) << "the first island";
     EXPECT_EQ(cut.pixelColor(devicePoint(w, h, all, 199.1, 99.4)), kWhite) << "the last island";
 }

@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <set>
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/FeatureLayer.h"
@@ -111,6 +112,23 @@ TEST_F(MapCtrlTest, DrawsTheMapIntoItsPicture)
     EXPECT_GT(brazil.green(), 120);
     EXPECT_LT(brazil.red(), 60) << "a country is filled green";
     EXPECT_EQ(pacific, QColor(Qt::white)) << "the ocean shows the background";
+}
+
+TEST_F(MapCtrlTest, DrawsAntialiasedUnlessTurnedOff)
+{
+    // Green countries with black outlines on white: edges blend only with antialiasing.
+    auto colours = [&] {
+        std::set<QRgb> seen;
+        const QImage img = ctrl->picture();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) seen.insert(img.pixel(x, y));
+        return seen.size();
+    };
+    EXPECT_TRUE(ctrl->antialiasing());
+    EXPECT_GT(colours(), 20u);
+    ctrl->setAntialiasing(false);
+    ctrl->drawNow();
+    EXPECT_LE(colours(), 3u) << "white, green and black";
 }
 
 TEST_F(MapCtrlTest, RubberBandZoomAndPanChangeTheExtent)
