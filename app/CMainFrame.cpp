@@ -378,5 +378,6 @@ void CMainFrame::OnDestroy()
     services.refreshLayout = nullptr;
     services.pointExtentHistory = nullptr;
     services.activateNextMapFrame = nullptr;
+    services.nearestFixedScale = nullptr;
     services.inputText = nullptr;
 }

@@ -22,6 +22,7 @@ class CKvDToolBar;
 class CKestrava3View;
 class CMyCmdZoomPrev;
 class CMyCmdZoomNext;
+struct IEnvelope;
 namespace kv::framework {
 class CmdUI;
 }
@@ -69,6 +70,10 @@ public:
     void OnZoomExtent(int id);
     void OnUpdateZoom(kv::framework::CmdUI& ui);
     double StepFixedScale(int direction, double current);
+    // Shows an extent in the map view (keeping the scale under Pan or for the
+    // Pan command 32790), or, without one, lets the page layout follow the
+    // map when asked.
+    void ApplyMapCoordinateSystem(IEnvelope* extent, bool updateLayout, int id);
     bool IsNavigationEnabled(int id);
     // The next map frame becomes active (after the last the first); with one
     // frame, the map view and the page layout take turns.

@@ -47,6 +47,7 @@ void CMainFrame::WireMapView()
         if (auto* n = zoomNextCommand()) n->setHistory(history);
     };
     s.activateNextMapFrame = [this] { ActivateNextMapFrame(); };
+    s.nearestFixedScale = [this](double scale) { return StepFixedScale(2, scale); };
     s.inputText = [this](const QString& prompt, QString& text) {
         CDlgInputStr dlg(this);
         dlg.m_title = prompt;
@@ -153,15 +154,38 @@ void CMainFrame::OnZoomExtent(int id)
             view->setFocus();
             return;
         }
-        // Without an extent to fit, the full-extent command does its own.
-        if (!view->ZoomToTargetExtent()) cmd->click(view->GetCommandTarget().get());
-        if (!f->FixedScales.empty()) {
-            auto t = view->displayTransformation();
-            const double r = StepFixedScale(2, t->scaleRatio());
-            if (r > 0 && view->mapControl()) view->mapControl()->setMapScale(1.0 / r);
+        // Without an extent to fit, the full-extent command does its own and
+        // the result snaps to the nearest fixed scale; a fitted extent stays.
+        if (!view->ZoomToTargetExtent()) {
+            cmd->click(view->GetCommandTarget().get());
+            if (!f->FixedScales.empty()) {
+                auto t = view->displayTransformation();
+                const double r = StepFixedScale(2, t->scaleRatio());
+                if (r > 0 && view->mapControl()) view->mapControl()->setMapScale(1.0 / r);
+            }
         }
     }
     view->setFocus();
+}
+
+void CMainFrame::ApplyMapCoordinateSystem(IEnvelope* extent, bool updateLayout, int id)
+{
+    CKestrava3View* view = mapViewWnd();
+    auto t = view ? view->displayTransformation() : ComPtr<IDisplayTransformation>();
+    if (!t) throw kv::com::ComError(E_POINTER, IDisplayTransformation::iid, "The map view has no display.");
+    if (extent) {
+        // Under Pan (or when the caller pans) the scale stays; only the place moves.
+        if (mapViewSettings().currentToolId == 32790 || id == 32790) {
+            const double scale = t->scaleRatio();
+            t->setVisibleExtent(extent);
+            t->setScaleRatio(scale);
+        } else {
+            t->setVisibleExtent(extent);
+        }
+        view->RefreshActiveView(0);
+    } else if (updateLayout && layoutShown()) {
+        if (auto& refresh = documentServices().refreshLayout) refresh();
+    }
 }
 
 void CMainFrame::OnUpdateZoom(kv::framework::CmdUI& ui)

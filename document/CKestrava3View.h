@@ -118,7 +118,8 @@ public:
     // Full extent: the frame's user-defined full extent, else the map's; else
     // the control's own full extent.
     void FullExtent();
-    // The first two of those; false (nothing done) when there is neither.
+    // The first two of those, else the extent of the map's graphics; false
+    // (nothing done) when there is none.
     bool ZoomToTargetExtent();
     void FixedZoom(double factor);
     void OnFixedZoomAtPoint(int id);

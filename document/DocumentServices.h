@@ -50,6 +50,9 @@ struct DocumentServices {
     // Previous and Next Extent step this history (the active frame's; none
     // while the frames are being replaced).
     std::function<void(CZoomExtents*)> pointExtentHistory;
+    // The active frame's fixed scale nearest to a scale value (the frame's
+    // fixed-scale stepping, which remembers it).
+    std::function<double(double)> nearestFixedScale;
     // Ctrl+Tab on the map: the next map frame, or the other view with one frame.
     std::function<void()> activateNextMapFrame;
     // One-line text input with a prompt; false when cancelled.

@@ -232,6 +232,17 @@ bool CKestrava3View::ZoomToTargetExtent()
             target = full->extent2D();
             have = std::isfinite(target.minx) && std::isfinite(target.miny);
         }
+        // A map of graphics only: the graphics.
+        auto elements = map.query<IMapElements>();
+        auto graphics = !have && elements ? FindGraphicsLayer(elements.get()) : ComPtr<IGraphicsLayer>();
+        for (int32_t i = 0; graphics && i < graphics->count(); ++i) {
+            const WKSEnvelope b = graphics->element(i)->bounds();
+            if (!std::isfinite(b.minx) || !std::isfinite(b.miny) || b.maxx < b.minx || b.maxy < b.miny) continue;
+            if (!have) target = b;
+            target = {std::min(target.minx, b.minx), std::min(target.miny, b.miny), std::max(target.maxx, b.maxx),
+                      std::max(target.maxy, b.maxy)};
+            have = true;
+        }
     }
     if (have) ZoomToExtent(target, true);
     return have;

@@ -370,8 +370,14 @@ void CKestrava3View::PrepareDraw()
         if (f->FixedScales.empty()) return;
         const double r = t->scaleRatio();
         double best = f->FixedScales.front();
-        for (double s : f->FixedScales)
-            if (std::fabs(s - r) < std::fabs(best - r)) best = s;
+        // The frame's stepping remembers the scale it gave, so that the next
+        // fixed zoom moves on from it.
+        if (auto& step = documentServices().nearestFixedScale) {
+            best = step(r);
+        } else {
+            for (double s : f->FixedScales)
+                if (std::fabs(s - r) < std::fabs(best - r)) best = s;
+        }
         if (best > 0 && std::isfinite(best) && best != r) t->setScaleRatio(best);
     };
     try {
