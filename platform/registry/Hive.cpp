@@ -233,10 +233,13 @@ bool Hive::parse(std::string_view text, RegNode& root, std::string* error)
                 return fail(lineNo, "bad key record");
             RegNode* node = &root;
             std::string_view rest = path;
+            int depth = 0;
             while (!rest.empty()) {
                 const size_t slash = rest.find('\\');
                 const std::string_view part = rest.substr(0, slash);
                 if (part.empty()) return fail(lineNo, "empty key name");
+                if (++depth > kMaxKeyDepth)
+                    return fail(lineNo, ("key nested more than " + std::to_string(kMaxKeyDepth) + " levels deep").c_str());
                 RegNode* child = node->findChild(part);
                 node = child ? child : node->addChild(part);
                 rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);

@@ -269,6 +269,11 @@ LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD /*reserved*/, const char
     Target t;
     if (const LONG rc = resolve(s, key, t)) return rc;
     RegNode* node = t.node;
+    // Refused before anything is made, so a too deep path leaves no trace.
+    int depth = 0;
+    for (const RegNode* n = node; n->parent; n = n->parent) ++depth;
+    forEachPart(subKey, [&](std::string_view) { return ++depth <= kMaxKeyDepth; });
+    if (depth > kMaxKeyDepth) return ERROR_BADKEY;
     bool created = false;
     bool denied = false;
     forEachPart(subKey, [&](std::string_view part) {

@@ -114,6 +114,10 @@ inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 // default value, as is "".
 
 LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM access, HKEY* result);
+// Keys nest at most kMaxKeyDepth levels below their hive's root, as on
+// Windows: a deeper key is not created (ERROR_BADKEY, nothing changes) and a
+// hive file holding one is read as damaged.
+inline constexpr int kMaxKeyDepth = 512;
 LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD reserved, const char* className,
                     DWORD options, REGSAM access, const void* securityAttributes, HKEY* result,
                     DWORD* disposition);

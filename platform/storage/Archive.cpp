@@ -438,10 +438,18 @@ std::shared_ptr<ArchiveObject> Archive::readObject(const ArchiveClass* required)
                            std::string("Cannot create an object of class \"") + cls->name + "\"");
     if (mapCount_ >= kMaxMapCount)
         throw ArchiveError(ArchiveError::badIndex, "Too many objects in one archive");
+    if (objectDepth_ >= kMaxObjectDepth)
+        throw ArchiveError(ArchiveError::genericException, "Objects in the archive are nested more than " +
+                                                               std::to_string(kMaxObjectDepth) + " levels deep");
     const size_t index = loadMap_.size();
     loadMap_.push_back(Loaded{cls, object, objectSchema_, true});
     ++mapCount_;
     const uint32_t schema = objectSchema_;
+    struct Level {
+        int& depth;
+        explicit Level(int& d) : depth(++d) {}
+        ~Level() { --depth; }
+    } level(objectDepth_);
     object->Serialize(*this);
     loadMap_[index].reading = false;
     objectSchema_ = schema;

@@ -117,6 +117,9 @@ public:
     // reference, null for the null tag. A reference to an object whose record is
     // still being read (a part pointing back at its owner) does not own it, so
     // owners and parts never keep each other alive; the owner keeps the part.
+    // Records read inside the Serialize of a record nest at most
+    // kMaxObjectDepth levels (genericException beyond).
+    static constexpr int kMaxObjectDepth = 256;
     std::shared_ptr<ArchiveObject> readObject(const ArchiveClass* required = nullptr);
     template <class T>
     std::shared_ptr<T> readObjectAs()
@@ -183,6 +186,7 @@ private:
     std::vector<Loaded> loadMap_{Loaded{}};
     std::vector<ArchiveClass> localClasses_;
     uint32_t objectSchema_ = 0;
+    int objectDepth_ = 0;
 };
 
 }  // namespace kv::storage

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "platform/files/AtomicFile.h"
+#include "platform/storage/CompoundDirectory.h"
 #include "platform/storage/StorageError.h"
 
 namespace kv::storage {
@@ -155,6 +156,7 @@ std::unique_ptr<CompoundStorage> parseImage(const QByteArray& bytes, bool readOn
     if (bytes.size() < 8 || std::memcmp(bytes.constData(), kSignature, 8) != 0)
         throw StorageError(STG_E_INVALIDHEADER, "Not a compound file");
     if (bytes.size() < kHeaderSize) corrupt("the header is cut short");
+    checkCompoundDirectoryDepth(bytes);
     ensureGsf();
     GPtr<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()),
                                               bytes.size(), FALSE));

@@ -20,6 +20,13 @@ bool sameName(std::string_view a, std::string_view b)
         }
         if (equal) return true;
     }
+    // Plain ASCII names are equal only as compared above.
+    auto ascii = [](std::string_view s) {
+        for (char c : s)
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+        return true;
+    };
+    if (ascii(a) && ascii(b)) return false;
     auto q = [](std::string_view s) {
         return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
     };

@@ -191,6 +191,45 @@ TEST_F(RegistryTest, BadHandlesAndArgumentsGiveErrorCodes)
     EXPECT_EQ(out, HKEY_LOCAL_MACHINE);
 }
 
+TEST_F(RegistryTest, KeysNestAtMost512LevelsDeep)
+{
+    auto path = [](int levels) {
+        std::string p = "Software";
+        for (int i = 1; i < levels; ++i) p += "\\k";
+        return p;
+    };
+    // As deep as allowed: created, stored, read back and deleted.
+    ASSERT_TRUE(Key::create(HKEY_CURRENT_USER, path(kMaxKeyDepth)).setDword("v", 7));
+    reloadAll();
+    EXPECT_EQ(Key::open(HKEY_CURRENT_USER, path(kMaxKeyDepth)).getDword("v"), 7u);
+    HKEY out{};
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path(kMaxKeyDepth + 1).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                             nullptr, &out, nullptr),
+              ERROR_BADKEY);
+    // Relative to an open key the depth counts from the hive's root.
+    Key middle = Key::open(HKEY_CURRENT_USER, path(kMaxKeyDepth - 1), KEY_ALL_ACCESS);
+    ASSERT_TRUE(middle);
+    EXPECT_EQ(RegCreateKeyEx(middle.handle(), "a\\b", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &out, nullptr),
+              ERROR_BADKEY);
+    EXPECT_FALSE(Key::open(HKEY_CURRENT_USER, path(kMaxKeyDepth - 1) + "\\a"));
+    middle.close();
+    // 60,000 levels: refused whole, nothing made.
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, ("Deep\\" + path(60000)).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                             nullptr, &out, nullptr),
+              ERROR_BADKEY);
+    EXPECT_FALSE(Key::open(HKEY_CURRENT_USER, "Deep"));
+    Key software = Key::open(HKEY_CURRENT_USER, "", KEY_ALL_ACCESS);
+    EXPECT_TRUE(software.deleteTree("Software"));
+    software.close();
+
+    // A hive file with a key 60,000 levels deep is damaged: kept aside, the hive starts empty.
+    std::string line = "KestravaHive 1\nK " + path(60000) + "\t0\t\nV v\t4\t01000000\n";
+    writeFile(hivePath("user.hive"), QByteArray::fromStdString(line));
+    reloadAll();
+    EXPECT_FALSE(Key::open(HKEY_CURRENT_USER, "Software"));
+    EXPECT_TRUE(QFile::exists(hivePath("user.hive.corrupt")));
+}
+
 TEST_F(RegistryTest, HomeVariableMovesTheHives)
 {
     Key::create(HKEY_CLASSES_ROOT, "CLSID\\{11111111-2222-3333-4444-555555555555}")

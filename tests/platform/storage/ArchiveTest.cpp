@@ -262,6 +262,31 @@ TEST(ArchiveTest, ManyObjectsUseTheBigIndexTag)
     EXPECT_EQ(std::static_pointer_cast<TestPoint>(last)->x, 0x7FFF);
 }
 
+TEST(ArchiveTest, NestedRecordsStopAtALimit)
+{
+    // A holder holding a holder ... `levels` deep, the last holding nothing.
+    auto chain = [](int levels) {
+        QByteArray bytes = hex("ffff0200 0b00") + "CTestHolder";
+        for (int i = 1; i < levels; ++i) bytes += hex("0180");
+        return bytes + hex("0000");
+    };
+    Archive fine(chain(Archive::kMaxObjectDepth));
+    auto outer = fine.readObjectAs<TestHolder>();
+    int depth = 1;
+    for (auto h = outer; (h = std::static_pointer_cast<TestHolder>(h->held));) ++depth;
+    EXPECT_EQ(depth, Archive::kMaxObjectDepth);
+    for (int levels : {Archive::kMaxObjectDepth + 1, 60000}) {
+        Archive deep(chain(levels));
+        try {
+            deep.readObject();
+            ADD_FAILURE() << levels << " levels read";
+        } catch (const ArchiveError& e) {
+            EXPECT_EQ(e.cause(), ArchiveError::genericException);
+            EXPECT_NE(std::string(e.what()).find("nested more than 256 levels"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(ArchiveTest, DamagedInputRaisesArchiveErrors)
 {
     const QByteArray pointClass = hex("ffff0100 0a00") + "CTestPoint";

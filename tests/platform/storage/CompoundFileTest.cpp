@@ -63,7 +63,78 @@ QString run(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }
 
+// A compound file (4096-byte sectors) whose root holds `streams` empty
+// streams linked as one chain of right siblings, or, with `storages`, as
+// storages each holding the next: the directory runs `streams` links deep.
+QByteArray chainedDirectory(uint32_t streams, bool storages)
+{
+    constexpr uint32_t kSector = 4096, kEnd = 0xFFFFFFFE, kFree = 0xFFFFFFFF, kFatSector = 0xFFFFFFFD;
+    const uint32_t entries = streams + 1;
+    const uint32_t dirSectors = (entries * 128 + kSector - 1) / kSector;
+    uint32_t fatSectors = 1;
+    while (fatSectors + dirSectors > fatSectors * (kSector / 4)) ++fatSectors;
+    auto put32 = [](QByteArray& b, int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    auto put16 = [](QByteArray& b, int at, uint16_t v) {
+        b[at] = static_cast<char>(v);
+        b[at + 1] = static_cast<char>(v >> 8);
+    };
+    QByteArray header(kSector, '\0');
+    header.replace(0, 8, QByteArray::fromHex("D0CF11E0A1B11AE1"));
+    put16(header, 24, 0x3E);
+    put16(header, 26, 4);
+    put16(header, 28, 0xFFFE);
+    put16(header, 30, 12);
+    put16(header, 32, 6);
+    const uint32_t fields[] = {dirSectors, fatSectors, fatSectors, 0, 0x1000, kEnd, 0, kEnd, 0};
+    for (int i = 0; i < 9; ++i) put32(header, 40 + 4 * i, fields[i]);
+    for (uint32_t i = 0; i < 109; ++i) put32(header, int(76 + 4 * i), i < fatSectors ? i : kFree);
+    QByteArray fat(int(fatSectors * kSector), '\xFF');
+    for (uint32_t i = 0; i < fatSectors; ++i) put32(fat, int(4 * i), kFatSector);
+    for (uint32_t i = 0; i < dirSectors; ++i)
+        put32(fat, int(4 * (fatSectors + i)), i + 1 < dirSectors ? fatSectors + i + 1 : kEnd);
+    QByteArray dir(int(dirSectors * kSector), '\0');
+    for (uint32_t e = 0; e < entries; ++e) {
+        const int at = int(e * 128);
+        const QString name = e == 0 ? QStringLiteral("Root Entry") : QStringLiteral("s%1").arg(e);
+        for (int i = 0; i < name.size(); ++i) put16(dir, at + 2 * i, name[i].unicode());
+        put16(dir, at + 64, uint16_t(2 * name.size() + 2));
+        dir[at + 66] = char(e == 0 ? 5 : storages ? 1 : 2);
+        dir[at + 67] = 1;
+        const uint32_t next = e < streams ? e + 1 : kFree;
+        const bool down = e == 0 || storages;
+        put32(dir, at + 68, kFree);
+        put32(dir, at + 72, down ? kFree : next);
+        put32(dir, at + 76, down ? next : kFree);
+        put32(dir, at + 116, kEnd);
+    }
+    return header + fat + dir;
+}
+
 }  // namespace
+
+TEST(CompoundFileTest, DirectoriesLinkedTooDeepAreRefused)
+{
+    // Moderate depth is read, as are thousands of elements in one storage
+    // (which the library's writer links as one chain).
+    EXPECT_EQ(CompoundFile::fromBytes(chainedDirectory(1000, false)).root().elements().size(), 1000u);
+    EXPECT_EQ(CompoundFile::fromBytes(chainedDirectory(100, true)).root().elements().size(), 1u);
+    CompoundFile many = CompoundFile::createInMemory();
+    for (int i = 0; i < 6000; ++i) many.root().createStream("s" + std::to_string(i));
+    EXPECT_EQ(CompoundFile::fromBytes(many.toBytes()).root().elements().size(), 6000u);
+    // Tens of thousands of links deep would end the program in the library.
+    for (bool storages : {false, true}) {
+        SCOPED_TRACE(storages);
+        try {
+            CompoundFile::fromBytes(chainedDirectory(100000, storages));
+            ADD_FAILURE() << "read";
+        } catch (const StorageError& e) {
+            EXPECT_EQ(e.result(), STG_E_DOCFILECORRUPT);
+            EXPECT_NE(e.text().find("nested more than 16384 levels"), std::string::npos) << e.text();
+        }
+    }
+}
 
 TEST(CompoundFileTest, WrittenFileIsReadByOtherToolsAndReadsBack)
 {
