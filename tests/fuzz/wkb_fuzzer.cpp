@@ -1,6 +1,7 @@
 // Well-known binary as read from feature classes and stored geometries: our
 // decoder, its writer and text form on what it accepts, and the copy to and
 // from OGR geometries.
+#include <cpl_error.h>
 #include <ogr_geometry.h>
 
 #include <cstdint>
@@ -13,6 +14,13 @@
 #include "engine/geometry/WkbCodec.h"
 
 using namespace kv::engine;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // OGR reports each refused input on stderr; the result code is what counts.
+    CPLSetErrorHandler(CPLQuietErrorHandler);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
