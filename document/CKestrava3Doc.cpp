@@ -269,7 +269,7 @@ void CKestrava3Doc::readContents()
         if (documentServices().serializeUserCustomization) documentServices().serializeUserCustomization(ar);
     } catch (const std::exception& e) {
         noteLoadProblem(QStringLiteral("The user customisation of the document could not be read: %1")
-                            .arg(QString::fromUtf8(e.what())));
+                            .arg(QString::fromStdString(kv::com::errorText(e))));
     }
 }
 

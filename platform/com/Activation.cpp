@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/InprocServer.h"
 
 namespace kv::com {
@@ -21,6 +22,7 @@ HRESULT serverOf(REFCLSID clsid, std::shared_ptr<InprocServer>* server)
 
 HRESULT getClassObject(REFCLSID clsid, REFIID riid, void** ppv) noexcept
 {
+    clearErrorInfo();
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     try {
@@ -29,17 +31,14 @@ HRESULT getClassObject(REFCLSID clsid, REFIID riid, void** ppv) noexcept
         std::shared_ptr<InprocServer> server;
         if (const HRESULT found = serverOf(clsid, &server); FAILED(found)) return found;
         return server->getClassObject(clsid, riid, ppv);
-    } catch (const ComError& e) {
-        return e.result();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
     } catch (...) {
-        return E_FAIL;
+        return resultOfCaughtError();  // a library that does not load says why
     }
 }
 
 HRESULT createInstance(REFCLSID clsid, REFIID riid, void** ppv) noexcept
 {
+    clearErrorInfo();
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     ComPtr<IClassFactory> factory;
@@ -58,7 +57,7 @@ HRESULT CLSIDFromProgID(std::string_view progId, CLSID* clsid) noexcept
         *clsid = *id;
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return resultOfCaughtError();
     }
 }
 
@@ -72,7 +71,7 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, std::string* progId) noexcept
         *progId = *id;
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return resultOfCaughtError();
     }
 }
 
@@ -98,8 +97,15 @@ ComPtr<IUnknown> createPersistableInstance(std::string_view classText)
                        "Class \"" + named + "\" may not be created from stored data");
     void* pv = nullptr;
     const HRESULT hr = createInstance(clsid, IUnknown::iid, &pv);
-    if (FAILED(hr)) throw ComError(hr, IID_NULL, "Cannot create stored object of class \"" + named + "\"");
+    if (FAILED(hr)) raiseCreationFailure(hr, IID_NULL, "Cannot create stored object of class \"" + named + "\"");
     return ComPtr<IUnknown>::attach(static_cast<IUnknown*>(pv));
+}
+
+void raiseCreationFailure(HRESULT hr, const IID& iid, const std::string& words)
+{
+    const std::optional<ComError> reason = takeErrorInfo();
+    if (reason && reason->result() == hr) throw ComError(hr, iid, words + ": " + reason->text());
+    throw ComError(hr, iid, words);
 }
 
 }  // namespace kv::com

@@ -17,12 +17,17 @@ HRESULT getClassObject(REFCLSID clsid, REFIID riid, void** ppv) noexcept;
 // class, E_NOINTERFACE when it lacks riid.
 HRESULT createInstance(REFCLSID clsid, REFIID riid, void** ppv) noexcept;
 
-// Typed form: raises ComError (code, I's iid) on failure.
+// Raises the failure of a creation: the words, then the reason the class's
+// library or factory kept ("Cannot load server library ...").
+[[noreturn]] void raiseCreationFailure(HRESULT hr, const IID& iid, const std::string& words);
+
+// Typed form: raises ComError (code, I's iid, the reason) on failure.
 template <class I>
 ComPtr<I> createInstance(REFCLSID clsid)
 {
     void* pv = nullptr;
-    check<I>(createInstance(clsid, I::iid, &pv), "Cannot create object of class " + toString(clsid));
+    const HRESULT hr = createInstance(clsid, I::iid, &pv);
+    if (FAILED(hr)) raiseCreationFailure(hr, I::iid, "Cannot create object of class " + toString(clsid));
     return ComPtr<I>::attach(static_cast<I*>(pv));
 }
 // Empty instead of raising.

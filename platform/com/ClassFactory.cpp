@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/com/ComError.h"
+#include "platform/com/ErrorInfo.h"
 
 namespace kv::com {
 
@@ -25,6 +25,7 @@ uint32_t FunctionClassFactory::Release()
 
 HRESULT FunctionClassFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject)
 {
+    clearErrorInfo();
     if (!ppvObject) return E_POINTER;
     *ppvObject = nullptr;
     if (pUnkOuter) return CLASS_E_NOAGGREGATION;
@@ -32,12 +33,8 @@ HRESULT FunctionClassFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid, v
         ComPtr<IUnknown> object = create_();
         if (!object) return E_OUTOFMEMORY;
         return object->QueryInterface(riid, ppvObject);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (const ComError& e) {
-        return FAILED(e.result()) ? e.result() : E_FAIL;
     } catch (...) {
-        return E_FAIL;
+        return resultOfCaughtError();
     }
 }
 

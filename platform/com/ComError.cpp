@@ -24,18 +24,23 @@ std::string composeWhat(HRESULT hr, const IID& iid, const std::string& text)
     what += ")";
     return what;
 }
-}  // namespace
 
-std::string ComError::details() const
+std::string composeDetails(HRESULT hr, const IID& iid)
 {
-    std::string d = "Result code " + hexCode(hr_) + " (" + describeResult(hr_) + ")";
-    if (iid_ != IID_NULL) d += ", interface " + toString(iid_);
+    std::string d = "Result code " + hexCode(hr) + " (" + describeResult(hr) + ")";
+    if (iid != IID_NULL) d += ", interface " + toString(iid);
     return d;
 }
+}  // namespace
 
 ComError::ComError(HRESULT hr, const IID& iid, const std::string& text)
+    : ComError(hr, iid, text, composeDetails(hr, iid))
+{
+}
+
+ComError::ComError(HRESULT hr, const IID& iid, const std::string& text, std::string details)
     : std::runtime_error(composeWhat(hr, iid, text)), hr_(hr), iid_(iid),
-      text_(text.empty() ? describeResult(hr) : text)
+      text_(text.empty() ? describeResult(hr) : text), details_(std::move(details))
 {
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A failed call of an object raises ComError carrying the result code and the
 // identifier of the interface whose call failed; command handlers catch it and
-// report its text.
+// report its text. Every error the program raises is a ComError (the archive's,
+// the KVG file's, a where clause's, a document's), so one handler at the edge
+// catches them all and reports the words, with the code for the details.
 #include <stdexcept>
 #include <string>
 
@@ -19,12 +21,21 @@ public:
     // The message given when raised, or a description of the code.
     const std::string& text() const noexcept { return text_; }
     // The result code and interface in one line, for a message's details.
-    std::string details() const;
+    const std::string& details() const noexcept { return details_; }
+    // The same error raised by a call of another interface (the edge of an
+    // object whose inner parts failed).
+    ComError forInterface(const IID& iid) const { return ComError(hr_, iid, text_); }
+
+protected:
+    // An error whose details are given: another error's, or none when no
+    // call failed.
+    ComError(HRESULT hr, const IID& iid, const std::string& text, std::string details);
 
 private:
     HRESULT hr_;
     IID iid_;
     std::string text_;
+    std::string details_;
 };
 
 // A short English description of a result code ("Invalid argument", ...).

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/Module.h"
 
 namespace kv::com::server {
@@ -11,7 +12,7 @@ HRESULT getClassObject(REFCLSID clsid, REFIID riid, void** ppv) noexcept
     try {
         return ClassRegistry::instance().getClassObject(clsid, riid, ppv);
     } catch (...) {
-        return E_UNEXPECTED;
+        return resultOfCaughtError();
     }
 }
 

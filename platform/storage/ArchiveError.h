@@ -1,12 +1,15 @@
 #pragma once
-// The archive's exception: a cause (numbered as the framework numbers them, so
-// callers can compare) and a clear English text.
-#include <stdexcept>
+// The archive's error: a cause (numbered as the framework numbers them, so
+// callers can compare) and a clear English text. It is a ComError whose result
+// code follows the cause (a read past the end is a read fault, a bad reference,
+// class or schema a damaged file), so the edge reports it as any other.
 #include <string>
+
+#include "platform/com/ComError.h"
 
 namespace kv::storage {
 
-class ArchiveError : public std::runtime_error {
+class ArchiveError : public kv::com::ComError {
 public:
     enum Cause {
         none = 0,

@@ -151,3 +151,39 @@ TEST_F(InprocServerTest, FindsServerAndProgIdThroughTheRegistry)
     }
     Key::open(kv::registry::HKEY_CURRENT_USER, "Software\\Classes", kv::registry::KEY_ALL_ACCESS).deleteTree("CLSID");
 }
+
+TEST_F(InprocServerTest, CreationTellsWhyTheServerLibraryFailed)
+{
+    // The library's own reason reaches the caller of the creation, behind the
+    // words that name the class.
+    const std::string clsid = toString(CLSID_TestWidget);
+    const std::string missing = (std::filesystem::path(path).parent_path() / "no-such-server.so").string();
+    struct Case {
+        std::string server;
+        HRESULT expected;
+        std::string reason;
+    };
+    useRegistryClassLookup();
+    for (const Case& c : {Case{KV_TEST_NOT_SERVER_PATH, CO_E_ERRORINDLL, "is not a server library"},
+                          Case{missing, CO_E_DLLNOTFOUND, "Server library not found: \"" + missing + "\""},
+                          Case{"relative/server.so", CO_E_DLLNOTFOUND, "path is not absolute"}}) {
+        Key::create(kv::registry::HKEY_CLASSES_ROOT, "CLSID\\" + clsid + "\\InprocServer32").setString("", c.server);
+        try {
+            createInstance<ITestWidget>(CLSID_TestWidget);
+            ADD_FAILURE() << c.server << " served";
+        } catch (const ComError& e) {
+            EXPECT_EQ(e.result(), c.expected) << c.server;
+            EXPECT_EQ(e.text().rfind("Cannot create object of class " + clsid + ": ", 0), 0u) << e.text();
+            EXPECT_NE(e.text().find(c.reason), std::string::npos) << e.text();
+        }
+    }
+    // A class that is simply unknown has no reason beyond its code, and no
+    // earlier reason is left behind to be taken for it.
+    try {
+        createInstance<ITestWidget>(CLSID_TestWidgetMissing);
+        ADD_FAILURE();
+    } catch (const ComError& e) {
+        EXPECT_EQ(e.result(), REGDB_E_CLASSNOTREG);
+        EXPECT_EQ(e.text(), "Cannot create object of class " + toString(CLSID_TestWidgetMissing));
+    }
+}
