@@ -6,6 +6,7 @@
 #include <ogrsf_frmts.h>
 #include <strings.h>
 
+#include "engine/data/OgrArrowRow.h"
 #include "engine/data/SpatialRelationTest.h"
 #include "engine/geometry/OgrGeometry.h"
 #include "platform/com/ComError.h"
@@ -122,12 +123,14 @@ OgrCursor::OgrCursor(OgrFeatureClass* owner, IFeatureFilter* filter) : owner_(ow
 
 OgrCursor::~OgrCursor()
 {
+    stopStreaming();
     if (source_ && source_->activeReader == this) source_->activeReader = nullptr;
 }
 
 void OgrCursor::activate()
 {
     if (source_->activeReader == this) return;
+    source_->stopStream();
     OGRLayer* layer = source_->layer;
     CPLStringList list;
     for (const auto& s : ignored_) list.AddString(s.c_str());
@@ -185,6 +188,7 @@ bool OgrCursor::residualPasses(OGRFeature* f)
 OGRFeature* OgrCursor::nextOgrFeature()
 {
     if (atEnd_) return nullptr;
+    stopStreaming();
     OGRLayer* layer = source_->layer;
     if (byIds_) {
         if (source_->activeReader != this) {
@@ -240,8 +244,72 @@ ComPtr<IFeature> OgrCursor::next()
     }
 }
 
+void OgrCursor::stopStreaming()
+{
+    if (!arrow_) return;
+    if (source_->stream == arrow_.get()) {
+        source_->stream = nullptr;
+        // The layer's reading state belongs to no one now: OGR reading re-positions.
+        if (source_->activeReader == this) source_->activeReader = nullptr;
+    }
+    arrow_.reset();
+    arrowRow_ = nullptr;
+}
+
+IFeature* OgrCursor::nextStreamedShape(GeometryBuffer& shape)
+{
+    if (source_->stream != arrow_.get()) {
+        // Someone else read the layer meanwhile: go on through OGR from here.
+        stopStreaming();
+        return nullptr;
+    }
+    while (arrow_->next(owner_->path())) {
+        ++consumed_;
+        if (!arrow_->shape(shape)) {
+            shape.clear();
+            if (hasShape_) continue;  // no shape, no match
+        } else if (hasShape_) {
+            const WKSEnvelope e = shape.extent();
+            if (e.maxx < shapeBox_.MinX || e.minx > shapeBox_.MaxX || e.maxy < shapeBox_.MinY ||
+                e.miny > shapeBox_.MaxY)
+                continue;
+        }
+        ++delivered_;
+        return arrowRow_.get();
+    }
+    // The end (the reader stopped its stream).
+    source_->stream = nullptr;
+    arrow_.reset();
+    arrowRow_ = nullptr;
+    atEnd_ = true;
+    return nullptr;
+}
+
 IFeature* OgrCursor::nextShape(GeometryBuffer& shape)
 {
+    if (!arrowTried_ && !atEnd_) {
+        arrowTried_ = true;
+        // Only the spatial filter's box and a where clause OGR takes: the
+        // stream then holds exactly the rows that pass.
+        const bool plain = !byIds_ && !residualWhere_ && !callerFilter_ &&
+                           (!hasShape_ || relation_ == kRelationEnvelopeIntersects);
+        if (plain) {
+            activate();
+            if (OgrArrowReader::suits(source_->layer)) {
+                auto reader = std::make_unique<OgrArrowReader>();
+                if (consumed_ == 0 && reader->start(source_->layer)) {
+                    arrow_ = std::move(reader);
+                    streamedArrow_ = true;
+                    source_->stream = arrow_.get();
+                    arrowRow_ = kv::com::make<OgrArrowRow>(owner_.get(), arrow_.get());
+                }
+            }
+        }
+    }
+    if (arrow_) {
+        if (IFeature* row = nextStreamedShape(shape)) return row;
+        if (atEnd_) return nullptr;
+    }
     for (;;) {
         OGRFeature* f = nextOgrFeature();
         if (!f) return nullptr;

@@ -4,7 +4,9 @@
 // to OGR's spatial index and the exact relation is tested here; only the fields
 // the filter names are read when it names sub-fields. An id set is read by
 // direct access. One OGR feature per step; the feature object is reused when
-// the caller has released it.
+// the caller has released it. Streamed for drawing (nextShape), a layer that
+// streams fast is read through its Arrow stream instead: the shapes go from
+// their well-known binary straight into the caller's buffer.
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include <ogr_core.h>
 
 #include "engine/data/IFeature.h"
+#include "engine/data/OgrArrowReader.h"
 #include "engine/data/OgrFeature.h"
 #include "engine/data/OgrFeatureClass.h"
 #include "engine/data/SpatialFilter.h"
@@ -32,6 +35,8 @@ public:
     kv::com::ComPtr<IFeature> move(int32_t n, int32_t origin) override;
     kv::com::ComPtr<ITableRow> nextRow() override;
     IFeature* nextShape(GeometryBuffer& shape) override;
+    // Whether nextShape reads through the layer's Arrow stream (known after its first call).
+    bool streamsArrow() const { return streamedArrow_; }
 
     // The next OGR feature that passes every test, owned by the caller; null at the end.
     OGRFeature* nextOgrFeature();
@@ -39,6 +44,10 @@ public:
 private:
     void activate();
     void restart();
+    // The next row of the Arrow stream that passes the filter, or none at its
+    // end or when the stream was stopped (the cursor then reads on through OGR).
+    IFeature* nextStreamedShape(GeometryBuffer& shape);
+    void stopStreaming();
     bool residualPasses(OGRFeature* f);
 
     kv::com::ComPtr<OgrFeatureClass> owner_;
@@ -62,6 +71,11 @@ private:
     kv::com::ComPtr<OgrFeature> recycled_;
     // The feature nextShape hands out, kept by the cursor alone.
     kv::com::ComPtr<OgrFeature> streamed_;
+    // Arrow streaming: tried once, at the first nextShape.
+    bool arrowTried_ = false;
+    bool streamedArrow_ = false;
+    std::unique_ptr<OgrArrowReader> arrow_;
+    kv::com::ComPtr<IFeature> arrowRow_;
 };
 
 }  // namespace kv::engine

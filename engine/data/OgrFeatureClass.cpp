@@ -8,6 +8,7 @@
 #include "engine/data/CodePages.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/GdalSupport.h"
+#include "engine/data/OgrArrowReader.h"
 #include "engine/data/OgrCursor.h"
 #include "engine/data/OgrFeature.h"
 #include "engine/data/OgrLayerCreation.h"
@@ -77,9 +78,17 @@ void OgrFeatureClass::adopt(GdalDatasetPtr dataset, OGRLayer* layer, const std::
     srLoaded_ = false;
 }
 
+void OgrSource::stopStream()
+{
+    if (!stream) return;
+    stream->stop();
+    stream = nullptr;
+}
+
 void OgrFeatureClass::resetLayerState()
 {
     requireOpen(IFeatureClass::iid);
+    source_->stopStream();
     OGRLayer* layer = source_->layer;
     layer->SetIgnoredFields(nullptr);
     layer->SetAttributeFilter(nullptr);
@@ -179,6 +188,7 @@ void OgrFeatureClass::insert(IFeature* feature)
 {
     if (!feature) throw ComError(E_POINTER, IFeatureClassEdit::iid, "No feature to insert");
     ensureWritable();
+    source_->stopStream();
     OGRLayer* layer = source_->layer;
     OGRFeature f(layer->GetLayerDefn());
     auto srcFields = feature->fields();

@@ -21,6 +21,7 @@ namespace kv::engine {
 inline constexpr CLSID CLSID_ShapefileFeatureClass = kv::com::guid("{5E6F7081-92A3-4B4C-8D5E-6F708192A3B4}");
 
 class OgrCursor;
+class OgrArrowReader;
 
 // What is checked before GDAL reads a file: nothing, a shapefile set (.shp,
 // .shx, .dbf) or a dBase file, against the sizes of the files.
@@ -33,6 +34,10 @@ struct OgrSource {
     OGRLayer* layer = nullptr;
     bool update = false;
     const void* activeReader = nullptr;
+    // The Arrow stream open on the layer, if any: it shares the layer's
+    // reading state, so it is stopped before the layer is read otherwise.
+    OgrArrowReader* stream = nullptr;
+    void stopStream();
 };
 
 class OgrFeatureClass
