@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <pugixml.hpp>
 
+#include "common/xml/XmlDocument.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/ControlId.h"
 
@@ -41,11 +42,12 @@ std::string CLanguageLocalizer::GetString(uint32_t stringId)
 
 void CLanguageLocalizer::Load(const std::string& path)
 {
-    pugi::xml_document doc;
-    const auto res = doc.load_file(path.c_str());
-    if (!res)
-        throw kv::com::ComError(E_FAIL, ILocalizer::iid, "cannot read translation file " + path + ": " + res.description());
-    const pugi::xml_node root = doc.child("Translation");
+    // Through the XML support, which bounds the nesting that readMenuItems follows.
+    auto doc = CreateXmlDocument();
+    std::string error;
+    if (!LoadXmlFile(doc, path, &error))
+        throw kv::com::ComError(E_FAIL, ILocalizer::iid, "cannot read translation file " + error);
+    const pugi::xml_node root = doc->child("Translation");
     if (!root) throw kv::com::ComError(E_FAIL, ILocalizer::iid, "not a translation file: " + path);
     strings_.clear();
     menus_.clear();

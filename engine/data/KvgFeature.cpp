@@ -193,9 +193,12 @@ bool KvgCursor::nextRecord(int64_t& id, OGRFeature*& attributes)
         id = static_cast<int64_t>(pos_++);
         return true;
     }
-    if (pos_ >= ids_.size()) return false;
-    id = ids_[pos_++];
-    return id >= 0 && static_cast<uint64_t>(id) < n ? true : nextRecord(id, attributes);
+    // Ids past the records are skipped (a loop: a long run of them must not deepen the stack).
+    while (pos_ < ids_.size()) {
+        id = ids_[pos_++];
+        if (id >= 0 && static_cast<uint64_t>(id) < n) return true;
+    }
+    return false;
 }
 
 ComPtr<IFeature> KvgCursor::next()

@@ -134,11 +134,18 @@ TEST_F(AppTest, LanguagePackageChoosesTheTranslationAndModule)
          "<Language Identifier='1028' ResourceXML='cht.xml' BCGResourceModule='ModCHT'/>", "", "ModCHT"},
         {"unreadable translation file", 1028,
          "<Language Identifier='1028' ResourceXML='broken.xml'><Identifier>1028</Identifier></Language>", "", ""},
+        {"menus nested 50,000 deep", 1028,
+         "<Language Identifier='1028' ResourceXML='deep.xml'><Identifier>1028</Identifier></Language>", "", ""},
     };
+    QByteArray deep = "<Translation><String id=\"1\">deep</String><Menu id=\"1\">";
+    for (int i = 0; i < 50000; ++i) deep += "<Popup text=\"p\">";
+    for (int i = 0; i < 50000; ++i) deep += "</Popup>";
+    deep += "</Menu></Translation>";
     const QString dir = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/catalogue");
     writeFile(dir + "/enu.xml", translation("enu"));
     writeFile(dir + "/cht.xml", translation("cht"));
     writeFile(dir + "/broken.xml", "<Translation><String id=");
+    writeFile(dir + "/deep.xml", deep);
     CKestrava3App::SetProgramFolder(dir);
     for (const auto& c : cases) {
         writeFile(dir + "/Kestrava.xml",

@@ -14,6 +14,7 @@
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/OgrGeometry.h"
 #include "platform/com/ComError.h"
+#include "tests/engine/data/FormatFixtures.h"
 #include "tests/support/TestSupport.h"
 
 using namespace kv::engine;
@@ -210,6 +211,14 @@ TEST(FeatureClass, IdListSelectsExactlyThoseIds)
     // Ids and a clause combine.
     filter->setWhereClause("[NAME] = 'Ashe' OR [FID] = 42");
     EXPECT_EQ(engineIds(fc.get(), filter.get()), (std::set<int64_t>{0, 42}));
+
+    // A KVG class skips any number of ids past its records.
+    const auto kvg = kv::test::writeFormatFixture("kvg", kv::test::scratchDir());
+    auto own = openFeatureClass(kvg.path);
+    auto many = kv::com::make<SpatialFilter>();
+    many->addId(5);
+    for (int id = kvg.count; id < kvg.count + 1000000; ++id) many->addId(id);
+    EXPECT_EQ(engineIds(own.get(), many.get()), (std::set<int64_t>{5}));
 }
 
 TEST(FeatureClass, SubFieldsReadOnlyWhatIsNamed)
