@@ -64,6 +64,10 @@ CKestrava3App::CKestrava3App(QStringList arguments) : args_(std::move(arguments)
     });
     onCommand(57606, [this] { OnFilePrintSetup(); });
     onCommand(57607, [this] { OnFilePrint(); });
+    // Printing the page layout comes with the layout; until then only the map view prints.
+    onUpdate(57607, [this](kv::framework::CmdUI& ui) {
+        ui.Enable(frame_ && frame_->mapViewWnd() && !frame_->layoutShown());
+    });
     onCommandRange(kv::framework::ID_FILE_MRU_FILE1, kv::framework::ID_FILE_MRU_LAST,
                    [this](int id) { OnOpenRecentFile(id); });
     onUpdate(kv::framework::ID_FILE_MRU_FILE1, [this](kv::framework::CmdUI& ui) { OnUpdateRecentFileMenu(ui); });
@@ -360,8 +364,8 @@ void printFailed(const QString& text)
 
 void CKestrava3App::OnFilePrint()
 {
-    auto* view = frame_ ? qobject_cast<CKestrava3View*>(frame_->mapView()) : nullptr;
-    if (!view) return;
+    auto* view = frame_ ? frame_->mapViewWnd() : nullptr;
+    if (!view || frame_->layoutShown()) return;
     QPrinter* printer = GetPrinterDefaults();
     if (!printer) return;
     QPrintDialog dialog(printer, mainWindow());
@@ -371,7 +375,7 @@ void CKestrava3App::OnFilePrint()
 
 bool CKestrava3App::PrintDirect(const QString& printerName)
 {
-    auto* view = frame_ ? qobject_cast<CKestrava3View*>(frame_->mapView()) : nullptr;
+    auto* view = frame_ ? frame_->mapViewWnd() : nullptr;
     QPrinter* defaults = GetPrinterDefaults();
     if (!view || !defaults) return false;
     QPrinter* printer = defaults;

@@ -192,7 +192,8 @@ void CMainFrame::OnUpdateZoom(kv::framework::CmdUI& ui)
 {
     ui.SetCheck(0);
     const int id = ui.id();
-    if (!IsNavigationEnabled(id)) {
+    // The page layout does not show the map frame these would move.
+    if (!IsNavigationEnabled(id) || layoutShown()) {
         ui.Enable(false);
         return;
     }

@@ -127,8 +127,9 @@ void CKestrava3View::OnUpdateBuiltInTool(kv::framework::CmdUI& ui)
             return;
         }
     }
-    // Tools whose objects are not there yet stay disabled rather than doing nothing.
-    ui.Enable(id == 32797 || builtInTool(id) != nullptr);
+    // Tools whose objects are not there yet (Select Features, Identify,
+    // measuring) stay disabled rather than doing nothing.
+    ui.Enable(builtInTool(id) != nullptr);
     ui.SetCheck(mapViewSettings().currentToolId == id);
 }
 
