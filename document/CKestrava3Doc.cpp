@@ -14,6 +14,7 @@
 #include "document/DocumentContent.h"
 #include "document/DocumentServices.h"
 #include "engine/carto/CartoClassIds.h"
+#include "engine/geometry/SpatialReferences.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
@@ -141,6 +142,7 @@ void CKestrava3Doc::ResetDocument()
         overviewExtentSymbol = hatch;
     }
     transformations.clear();
+    RebuildTransformationCollection();
     loadProblems_.clear();
     firstReset_ = false;
 }
@@ -349,6 +351,11 @@ void CKestrava3Doc::OnCloseDocument()
 
 void CKestrava3Doc::RebuildTransformationCollection()
 {
-    // The datum transformations are read by the coordinate-system pages and
-    // the projection code from this list directly.
+    if (!converter_) {
+        if (transformations.empty()) return;
+        converter_ = kv::engine::makeCoordinateTransformer();
+    }
+    // A transformation taken out of the list must not stay in use.
+    converter_->clearTransformations();
+    for (const auto& t : transformations) converter_->addTransformation(t.get());
 }

@@ -12,6 +12,7 @@
 #include "document/CBookmark.h"
 #include "document/CKestrava3View.h"
 #include "engine/carto/ISymbol.h"
+#include "engine/geometry/ICoordinateTransformer.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/FrameWnd.h"
@@ -43,7 +44,10 @@ public:
     // The save prompt; once it allows closing, the frame is told to get ready.
     bool CanCloseFrame(kv::framework::FrameWnd* frame) override;
     void DeleteContents() override;
+    // Hands the datum transformations to the document's coordinate converter,
+    // in list order, in place of what it had (made on first use).
     void RebuildTransformationCollection();
+    kv::com::ComPtr<ICoordinateConverter> coordinateConverter() const { return converter_; }
 
     // The ".kvd" XML: written to path (atomically); read by
     // ReadDocumentContent, then taken over after the reset (the staged
@@ -131,6 +135,7 @@ private:
     bool firstReset_ = true;
     double pendingScale_ = 0.0;
     kv::com::ComPtr<IEnvelope> pendingExtent_;
+    kv::com::ComPtr<ICoordinateConverter> converter_;
 };
 
 // The one message of a document that cannot be opened: the file and the

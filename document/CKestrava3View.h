@@ -97,6 +97,8 @@ public:
     }
     void PrepareDraw();
     void AfterDraw();
+    // After the control's window painted: automation clients hear of it once
+    // the map drawn there is finished.
     void OnMapWindowPainted();
     bool mapDrawn() const { return mapDrawn_; }
     int finishedDraws() const { return finishedDraws_; }
@@ -294,6 +296,7 @@ private:
     void forgetResizeState();
     void rememberShownExtent();
     bool initialUpdateDone_ = false;
+    bool paintingMap_ = false;
     kv::framework::WindowTimers timers_;
     int32_t nextMapId_ = 1;
 };

@@ -70,6 +70,10 @@ struct DocumentServices {
     // Automation events of the document and the map view ("OpenDocument",
     // "LayerAdd2", ...); the arguments ride along as map and layer.
     std::function<void(const char* event, IMap*, IMapLayer*)> fireEvent;
+    // The map view's mouse events for automation clients ("MouseDown",
+    // "MouseUp", "MouseMove"): button mask (1 left, 2 right, 4 middle), shift
+    // mask (1 Shift, 2 Ctrl) and the point in the control's pixels.
+    std::function<void(const char* event, int button, int shift, int x, int y)> fireMouseEvent;
     // Modal pyramid prompt for a large raster layer: true builds.
     std::function<bool(IMapLayer*)> promptPyramids;
     // Screen size in pixels, for the pyramid offer (0 = ask the screen).

@@ -7,9 +7,19 @@
 #include "engine/control/Trackers.h"
 #include "engine/geometry/IGeometry.h"
 
-void MapViewEventSink::onMouseDown(int32_t button, int32_t, int32_t x, int32_t y, double, double)
+namespace {
+
+void fireMouse(const char* event, int32_t button, int32_t shift, int32_t x, int32_t y)
+{
+    if (documentServices().fireMouseEvent) documentServices().fireMouseEvent(event, button, shift, x, y);
+}
+
+}  // namespace
+
+void MapViewEventSink::onMouseDown(int32_t button, int32_t shift, int32_t x, int32_t y, double, double)
 {
     if (!view_) return;
+    fireMouse("MouseDown", button, shift, x, y);
     if (button & kButtonMiddle) {
         view_->OnMiddleButtonDown(QPoint(x, y));
         return;
@@ -17,12 +27,18 @@ void MapViewEventSink::onMouseDown(int32_t button, int32_t, int32_t x, int32_t y
     if (button & kButtonRight) view_->setRightPressPoint(QPoint(x, y));
 }
 
-void MapViewEventSink::onMouseUp(int32_t button, int32_t, int32_t x, int32_t y, double, double)
+void MapViewEventSink::onMouseUp(int32_t button, int32_t shift, int32_t x, int32_t y, double, double)
 {
-    if (view_ && (button & kButtonMiddle)) view_->middleRelease_ = QPoint(x, y);
+    if (!view_) return;
+    // A middle-button release ends a pan; clients hear only of its press.
+    if (button & kButtonMiddle) {
+        view_->middleRelease_ = QPoint(x, y);
+        return;
+    }
+    fireMouse("MouseUp", button, shift, x, y);
 }
 
-void MapViewEventSink::onMouseMove(int32_t button, int32_t, int32_t x, int32_t y, double mapX, double mapY)
+void MapViewEventSink::onMouseMove(int32_t button, int32_t shift, int32_t x, int32_t y, double mapX, double mapY)
 {
     if (!view_) return;
     if (button & kButtonMiddle) {
@@ -36,6 +52,7 @@ void MapViewEventSink::onMouseMove(int32_t button, int32_t, int32_t x, int32_t y
         return;
     }
     if (documentServices().showCursorCoordinates) documentServices().showCursorCoordinates(x, y, mapX, mapY);
+    fireMouse("MouseMove", button, shift, x, y);
 }
 
 void MapViewEventSink::onKeyDown(int32_t keyCode, int32_t shift)

@@ -120,6 +120,14 @@ void CKestrava3View::CommitWheelZoom()
 
 bool CKestrava3View::eventFilter(QObject* watched, QEvent* event)
 {
+    if (mapCtrl_ && watched == mapCtrl_->widget() && event->type() == QEvent::Paint && !paintingMap_) {
+        // The control paints first; what follows a paint comes after it.
+        paintingMap_ = true;
+        watched->event(event);
+        paintingMap_ = false;
+        OnMapWindowPainted();
+        return true;
+    }
     if (mapCtrl_ && watched == mapCtrl_->widget() && event->type() == QEvent::Wheel) {
         auto* e = static_cast<QWheelEvent*>(event);
         const int delta = e->angleDelta().y();
@@ -426,7 +434,13 @@ void CKestrava3View::AfterDraw()
     if (documentServices().mapDrawn) documentServices().mapDrawn();
 }
 
-void CKestrava3View::OnMapWindowPainted() {}
+void CKestrava3View::OnMapWindowPainted()
+{
+    // Before the first update, or while the control is still drawing, the
+    // window shows no finished map yet.
+    if (!initialUpdateDone_ || !mapDrawn_) return;
+    if (documentServices().fireEvent) documentServices().fireEvent("PaintFinished", nullptr, nullptr);
+}
 
 void CKestrava3View::OnInitialUpdate()
 {

@@ -2,12 +2,15 @@
 
 #include <QFileInfo>
 
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/IFeatureRenderer.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IOutputClasses.h"
 #include "engine/data/IRaster.h"
 #include "engine/geometry/IGeometry.h"
+#include "platform/com/Activation.h"
 
 namespace {
 
@@ -21,15 +24,6 @@ template <class I>
 bool offers(IUnknown* o)
 {
     return o && kv::com::query<I>(o);
-}
-
-bool offersIid(IUnknown* o, const IID& iid)
-{
-    if (!o) return false;
-    void* pv = nullptr;
-    if (FAILED(o->QueryInterface(iid, &pv)) || !pv) return false;
-    static_cast<IUnknown*>(pv)->Release();
-    return true;
 }
 
 bool sameLayer(IUnknown* a, IUnknown* b) { return a == b || kv::com::sameObject(a, b); }
@@ -52,10 +46,6 @@ std::string dataSourcePath(IUnknown* layer)
     if (auto rl = kv::com::query<IRasterLayer>(layer)) return rl->path();
     return {};
 }
-
-// The legacy unique-value renderer interface; documents of this program never
-// carry it, other programs' imports may.
-constexpr IID kOldUniqueValueRenderer = kv::com::guid("{155BBEA5-6B49-42E3-A6DC-E7D91AB992C9}");
 
 }  // namespace
 
@@ -207,10 +197,16 @@ void ReplaceOldUniqueValueRenderer(IMapLayer* layer)
 {
     auto fl = kv::com::query<IFeatureLayer>(layer);
     if (!fl) return;
-    auto renderer = fl->renderer();
-    // No renderer of this engine offers the legacy interface; layers that do
-    // come from outside and keep their renderer, which draws the same classes.
-    (void)offersIid(renderer.get(), kOldUniqueValueRenderer);
+    auto old = kv::com::query<IUniqueValueRendererOld>(fl->renderer().get());
+    if (!old) return;
+    auto renderer = kv::com::createInstance<IUniqueValueRenderer>(kv::engine::CLSID_UniqueValueRenderer);
+    for (int32_t i = 0; i < old->valueCount(); ++i)
+        renderer->addValue(old->value(i), old->valueLabel(i), old->valueSymbol(i).get());
+    renderer->setDefaultSymbol(old->defaultSymbol().get());
+    renderer->setField(old->field());
+    renderer->setUseDefaultSymbol(old->useDefaultSymbol());
+    renderer->setDefaultLabel(old->defaultLabel());
+    fl->setRenderer(renderer.query<IFeatureRenderer>().get());
 }
 
 void UpgradeLayerRenderers(IMapLayer* layer)

@@ -55,6 +55,14 @@ struct IUniqueValueRenderer : IUnknown {
     virtual void setDefaultLabel(const std::string& label) = 0;
 };
 
+// The unique-value renderer of earlier versions, which renderers made by
+// other programs may still offer. Adding a layer replaces it by the current
+// renderer with the same classes.
+struct IUniqueValueRendererOld : IUniqueValueRenderer {
+    static constexpr IID iid = kv::com::guid("{155BBEA5-6B49-42E3-A6DC-E7D91AB992C9}");
+    using Base = IUniqueValueRenderer;
+};
+
 // Class i takes values v with break(i-1) < v <= break(i); class 0 starts at
 // the minimum break (inclusive).
 struct IClassBreaksRenderer : IUnknown {

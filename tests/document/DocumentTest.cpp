@@ -695,3 +695,41 @@ TEST(Document, SampleDocumentBuildsAndOpens)
     EXPECT_EQ(s.view->frameCount(), 2);
     EXPECT_EQ(layerNames(s.view->GetMapFrameMap(0).get()), (std::vector<std::string>{"Cities", "Rivers", "Countries"}));
 }
+
+TEST(Document, StoredDatumTransformationsReachTheCoordinateConverter)
+{
+    auto nad27 = kv::engine::spatialReferenceFromCode(4267).query<IGeographicCoordinateSystem>();
+    auto wgs84 = kv::engine::spatialReferenceFromCode(4326).query<IGeographicCoordinateSystem>();
+    ASSERT_TRUE(nad27 && wgs84);
+    const QString path = scratchFile("datum-shift.kvd");
+    {
+        DocumentSession s;
+        auto t = ParseDatumTransformation("500,-300,200,0,0,0,0");
+        ASSERT_TRUE(t);
+        t->setName("Shifted");
+        t->setSourceGCS(nad27.get());
+        t->setTargetGCS(wgs84.get());
+        s.doc->transformations.push_back(t);
+        ASSERT_TRUE(s.doc->OnSaveDocument(path));
+    }
+    DocumentSession r;
+    ASSERT_TRUE(r.doc->OnOpenDocument(path));
+    ASSERT_EQ(r.doc->transformations.size(), 1u);
+    auto converter = r.doc->coordinateConverter();
+    ASSERT_TRUE(converter);
+    converter->setSource(nad27.get());
+    converter->setTarget(wgs84.get());
+    // The converter goes through the stored transformation.
+    double expected[2] = {10, 50};
+    ASSERT_TRUE(r.doc->transformations[0]->transformPoints(true, 1, expected));
+    double converted[2] = {10, 50};
+    ASSERT_EQ(converter->transform(1, converted), 0);
+    EXPECT_NEAR(converted[0], expected[0], 1e-9);
+    EXPECT_NEAR(converted[1], expected[1], 1e-9);
+
+    // A new document takes them away again.
+    ASSERT_TRUE(r.doc->OnNewDocument());
+    double plain[2] = {10, 50};
+    ASSERT_EQ(converter->transform(1, plain), 0);
+    EXPECT_GT(std::hypot(plain[0] - expected[0], plain[1] - expected[1]), 1e-4);
+}

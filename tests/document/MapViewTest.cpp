@@ -13,6 +13,7 @@
 #include "document/CCommandImpl.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
 #include "document/DocumentWiring.h"
 #include "document/ScaleText.h"
 #include "engine/control/MapCtrlEventSink.h"
@@ -357,3 +358,54 @@ TEST_F(ViewFixture, DocumentCommandsSaveCloseAndOpen)
     EXPECT_EQ(layerCount(), 1);
 }
 
+
+TEST_F(ViewFixture, MouseEventsReachAutomationClientsAndAMiddleDragOnlyItsPress)
+{
+    addWorld();
+    std::vector<std::string> heard;
+    auto& services = documentServices();
+    services.fireMouseEvent = [&](const char* event, int button, int, int x, int y) {
+        heard.push_back(std::string(event) + " " + std::to_string(button) + " " + std::to_string(x) + "," +
+                        std::to_string(y));
+    };
+    QWidget* w = view->mapControl()->widget();
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        // A middle press pans until the release: the rest of the drag is queued first.
+        QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseMove, QPointF(70, 80), QPointF(70, 80), Qt::NoButton, b, Qt::NoModifier));
+        QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(70, 80), QPointF(70, 80), b, Qt::NoButton, Qt::NoModifier));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 60), QPointF(50, 60), b, b, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &press);
+        QCoreApplication::processEvents();
+    }
+    services.fireMouseEvent = nullptr;
+    const std::vector<std::string> expected = {"MouseDown 1 50,60", "MouseUp 1 70,80",  "MouseDown 2 50,60",
+                                               "MouseUp 2 70,80",   "MouseDown 4 50,60"};
+    std::vector<std::string> pressesAndReleases;
+    for (const std::string& e : heard)
+        if (e.rfind("MouseMove", 0) != 0) pressesAndReleases.push_back(e);
+    EXPECT_EQ(pressesAndReleases, expected);
+}
+
+TEST_F(ViewFixture, APaintOfTheFinishedMapTellsAutomationClients)
+{
+    int painted = 0;
+    auto& services = documentServices();
+    services.fireEvent = [&](const char* event, IMap*, IMapLayer*) {
+        if (std::string(event) == "PaintFinished") ++painted;
+    };
+    addWorld();
+    ASSERT_TRUE(view->mapDrawn());
+    // Nothing before the view's first update.
+    view->mapControl()->widget()->repaint();
+    EXPECT_EQ(painted, 0);
+    view->OnInitialUpdate();
+    view->mapControl()->drawNow();
+    const int before = painted;
+    view->mapControl()->widget()->repaint();
+    EXPECT_EQ(painted, before + 1);
+    // A drawing that has started is not finished: its paints say nothing.
+    view->PrepareDraw();
+    view->mapControl()->widget()->repaint();
+    EXPECT_EQ(painted, before + 1);
+    services.fireEvent = nullptr;
+}
