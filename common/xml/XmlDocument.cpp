@@ -3,6 +3,12 @@
 #include <QString>
 #include <sstream>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/storage/StorageError.h"
 #include "platform/files/AtomicFile.h"
 
@@ -53,6 +59,42 @@ bool reportLoad(const XmlDocumentPtr& document, const pugi::xml_parse_result& re
         *error = text.str();
     }
     return false;
+}
+
+// The whole of a regular file. A pipe or a device is refused without waiting
+// on it (opened without blocking, then examined).
+bool readRegularFile(const std::string& path, std::string& bytes, std::string& why)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        why = errno == ENOENT ? "File was not found" : std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        why = "it is not a regular file";
+        ok = false;
+    }
+    if (ok) {
+        bytes.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        for (;;) {
+            if (done == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file may have grown
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                why = std::strerror(errno);
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
+            done += static_cast<size_t>(n);
+        }
+        bytes.resize(done);
+    }
+    ::close(fd);
+    return ok;
 }
 
 // The declaration every saved document carries: UTF-8, since that is what we write.
@@ -116,7 +158,13 @@ bool LoadXmlFile(const XmlDocumentPtr& document, const std::string& path, std::s
         if (error) *error = "no document";
         return false;
     }
-    const pugi::xml_parse_result result = document->load_file(path.c_str(), kParseOptions);
+    std::string bytes, why;
+    if (!readRegularFile(path, bytes, why)) {
+        document->reset();
+        if (error) *error = path + ": " + why;
+        return false;
+    }
+    const pugi::xml_parse_result result = document->load_buffer(bytes.data(), bytes.size(), kParseOptions);
     return reportLoad(document, result, path, error);
 }
 

@@ -5,6 +5,8 @@
 #include <gdal.h>
 #include <mutex>
 
+#include "engine/data/OpenablePath.h"
+
 namespace kv::engine {
 
 void ensureGdal()
@@ -43,6 +45,11 @@ GdalDatasetPtr openGdalDataset(const std::string& path, unsigned int flags, cons
 {
     ensureGdal();
     CPLErrorReset();
+    std::string why;
+    if (!isOpenableDataPath(path, &why)) {
+        CPLError(CE_Failure, CPLE_OpenFailed, "%s", why.c_str());
+        return {};
+    }
     return GdalDatasetPtr(GDALDataset::FromHandle(GDALOpenEx(path.c_str(), flags, nullptr, openOptions, nullptr)));
 }
 

@@ -20,7 +20,8 @@ std::string fileExtension(const std::string& path);
 // nothing else closes a dataset.
 using GdalDatasetPtr = GDALDatasetUniquePtr;
 // Opens path with the GDAL_OF_* flags after clearing the last error; null when
-// GDAL cannot (lastGdalError then says why).
+// GDAL cannot (lastGdalError then says why), or when path, or a file that
+// belongs with it, is a pipe, socket or device (isOpenableDataPath).
 GdalDatasetPtr openGdalDataset(const std::string& path, unsigned int flags,
                                const char* const* openOptions = nullptr);
 // A new, empty vector dataset made by the named driver; null when it fails.

@@ -83,12 +83,17 @@ void grow(WKSEnvelope& a, const WKSEnvelope& b)
 KvgReader::KvgReader(const std::string& path) : path_(path)
 {
     const std::string name = std::filesystem::path(path).filename().string();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking on a pipe's open: anything but a regular file is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw KvgError("Cannot open " + path + ": " + std::strerror(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
         throw KvgError("Cannot read " + path);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw KvgError(path + " is not a regular file");
     }
     size_ = static_cast<size_t>(st.st_size);
     if (size_ < kHeaderSize) {

@@ -36,6 +36,7 @@
 #include "platform/storage/CompoundStream.h"
 #include "tests/document/DocumentFixtures.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/TestFifo.h"
 #include "tests/support/TestSupport.h"
 
 using kv::com::ComPtr;
@@ -343,6 +344,21 @@ TEST(Document, DamagedFileGivesOneMessageAndKeepsTheOpenDocument)
         EXPECT_EQ(s.view->GetMapFrame(-99)->Bookmarks.size(), 2u);
         EXPECT_FALSE(s.doc->temporaryStoragePath().isEmpty());
         EXPECT_EQ(s.doc->transformations.size(), 1u);
+    }
+
+    // A pipe in a document's place is refused at once, whatever its name.
+    for (const char* name : {"pipe.kvd", "pipe.xml"}) {
+        SCOPED_TRACE(name);
+        DocumentSession s;
+        ASSERT_TRUE(s.doc->OnOpenDocument(good));
+        kv::test::TestFifo pipe(scratchFile(name).toStdString());
+        UiSeam::clearLog();
+        EXPECT_FALSE(s.doc->OnOpenDocument(QString::fromStdString(pipe.path())));
+        ASSERT_EQ(UiSeam::messages().size(), 1u);
+        EXPECT_TRUE(UiSeam::messages().front().text.contains(QString::fromStdString(pipe.path())));
+        EXPECT_EQ(s.doc->GetPathName(), good);
+        EXPECT_EQ(s.view->frameCount(), 2);
+        EXPECT_FALSE(pipe.releasedAReader());
     }
 
     // Lenient parts of the form still open, with a note: a frame without a map

@@ -9,6 +9,7 @@
 #include "common/xml/XmlNodes.h"
 #include "platform/com/MemoryStream.h"
 #include "platform/files/AtomicFile.h"
+#include "tests/support/TestFifo.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -109,6 +110,17 @@ TEST(XmlDocument, DeepNestingIsRefusedWithAReason)
     std::string error;
     EXPECT_FALSE(LoadXmlFile(doc, file, &error));
     EXPECT_NE(error.find(file), std::string::npos) << error;
+}
+
+TEST(XmlDocument, APipeIsRefusedWithoutWaitingOnIt)
+{
+    kv::test::TestFifo pipe(kv::test::scratchDir() + "/pipe.xml");
+    auto doc = CreateXmlDocument();
+    std::string error;
+    EXPECT_FALSE(LoadXmlFile(doc, pipe.path(), &error));
+    EXPECT_EQ(error, pipe.path() + ": it is not a regular file");
+    EXPECT_FALSE(LoadXmlFile(doc, kv::test::scratchDir(), &error)) << "a folder";
+    EXPECT_FALSE(pipe.releasedAReader());
 }
 
 TEST(XmlDocument, EntitiesAreNeverExpandedFromOutside)

@@ -11,6 +11,7 @@
 #include "engine/data/Workspace.h"
 #include "platform/com/ComError.h"
 #include "tests/engine/data/FormatFixtures.h"
+#include "tests/support/TestFifo.h"
 #include "tests/support/TestSupport.h"
 
 using namespace kv::engine;
@@ -111,6 +112,31 @@ TEST(DataFormats, RecognisesPathsByFormatAndRefusesWhatItCannotRead)
     EXPECT_EQ(dataFormats().attributeSharers("/data/ROADS.SHP"), std::vector<std::string>{"/data/ROADS.kvg"});
     EXPECT_EQ(dataFormats().attributeSharers("/data/roads.kvg"), std::vector<std::string>{"/data/roads.shp"});
     EXPECT_EQ(dataFormats().forEnding("/data/roads"), nullptr);
+}
+
+TEST(DataFormats, PipesBesideOrInsideDataAreNeverOpened)
+{
+    // GDAL opens a shapefile's ".dbf", a raster's ".aux.xml" and a folder's
+    // files by name; a pipe in their place would block it for ever.
+    const fs::path dir = freshFolder("pipes");
+    for (const char* part : {"nc.shp", "nc.shx", "nc.prj"}) fs::copy_file(kv::test::samplePath(part), dir / part);
+    fs::copy_file(kv::test::samplePath("elev.tif"), dir / "elev.tif");
+    const fs::path inside = dir / "folder";
+    fs::create_directories(inside);
+    for (const char* part : {"nc.shp", "nc.shx", "nc.dbf"}) fs::copy_file(kv::test::samplePath(part), inside / part);
+    kv::test::TestFifo dbf((dir / "nc.dbf").string());
+    kv::test::TestFifo aux((dir / "elev.tif.aux.xml").string());
+    kv::test::TestFifo stray((inside / "stray.shp").string());
+
+    const std::string shapefile = errorOf([&] { openFeatureClass((dir / "nc.shp").string()); });
+    EXPECT_NE(shapefile.find("nc.dbf"), std::string::npos) << shapefile;
+    const std::string raster = errorOf([&] { openRasterDataset((dir / "elev.tif").string()); });
+    EXPECT_NE(raster.find("elev.tif.aux.xml"), std::string::npos) << raster;
+    const std::string folder = errorOf([&] { openFeatureClass(inside.string()); });
+    EXPECT_NE(folder.find("stray.shp (in the folder of the data)"), std::string::npos) << folder;
+    // A file of that folder whose own name has no pipe beside it opens.
+    EXPECT_EQ(openFeatureClass((inside / "nc.shp").string())->featureCount(nullptr), 100);
+    EXPECT_FALSE(dbf.releasedAReader() || aux.releasedAReader() || stray.releasedAReader()) << "a reader waited on a pipe";
 }
 
 TEST(Workspace, FolderListsTheClassFilesOfEachFormat)
