@@ -313,5 +313,7 @@ void CMainFrame::OnMapScaleDropDown()
     const QString keep = cachedScaleText_;
     scaleBox_->clear();
     scaleBox_->addItems(ReadScaleList(app ? app->addThousandsSeparators : true));
+    // The list opens on the scale shown when it has it.
+    scaleBox_->setCurrentIndex(scaleBox_->findText(keep));
     scaleBox_->setEditText(keep);
 }

@@ -109,11 +109,17 @@ TEST_F(AppTest, MapScaleListComesFromTheUsersCopyFirst)
     QComboBox* box = scaleBoxOnToolbar(frame);
     ASSERT_NE(box, nullptr);
 
-    // The list beside the program.
+    // The list beside the program, open on the scale shown.
+    addSampleLayer(frame, "world.shp");
+    frame->router()->updateWatched();
+    typeInto(box, QStringLiteral("1:50,000"));
+    frame->router()->updateWatched();
     frame->OnMapScaleDropDown();
     ASSERT_GT(box->count(), 5);
     EXPECT_EQ(box->itemText(0), QStringLiteral("1:1,000"));
-    EXPECT_NE(box->findText(QStringLiteral("1:50,000")), -1);
+    EXPECT_EQ(box->currentText(), QStringLiteral("1:50,000"));
+    EXPECT_EQ(box->currentIndex(), box->findText(QStringLiteral("1:50,000")));
+    EXPECT_NE(box->currentIndex(), -1);
 
     // The user's own list, empty lines skipped.
     const QString own = QDir(UserDataFolder()).filePath("scalelist.txt");
