@@ -38,6 +38,9 @@ QPoint CDlgInputStr::PlaceAt(int x, int y, QSize dialog, QSize screen)
 bool CDlgInputStr::OnInitDialog()
 {
     edit_->setText(m_value);
+    // The proposed text is selected, so typing a name replaces it.
+    edit_->selectAll();
+    edit_->setFocus();
     label_->setText(m_label);
     CKvDialog::OnInitDialog();
     setWindowTitle(m_title);

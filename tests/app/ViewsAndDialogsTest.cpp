@@ -116,6 +116,7 @@ TEST_F(AppTest, InputDialogIsDrivenThroughTheSeam)
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Layer name"));
         auto* edit = findControlAs<QLineEdit>(&d, 1005);
         EXPECT_EQ(edit->text(), QStringLiteral("old"));
+        EXPECT_EQ(edit->selectedText(), QStringLiteral("old"));  // typing replaces the proposal
         edit->setText(QStringLiteral("Rivers"));
         return IDOK;
     });
