@@ -21,7 +21,7 @@ HRESULT MapCtrlEventSink::GetIDsOfNames(REFIID, const std::string*, uint32_t, LC
 }
 
 HRESULT MapCtrlEventSink::Invoke(DISPID id, REFIID, LCID, uint16_t, DISPPARAMS* params, kv::com::Variant*,
-                                 EXCEPINFO*, uint32_t*)
+                                 EXCEPINFO* excepInfo, uint32_t*)
 {
     const uint32_t n = params ? params->cArgs : 0;
     // Arguments arrive last first.
@@ -52,8 +52,8 @@ HRESULT MapCtrlEventSink::Invoke(DISPID id, REFIID, LCID, uint16_t, DISPPARAMS* 
         case kDispIdExtentUpdated: onExtentUpdated(); return S_OK;
         default: return DISP_E_MEMBERNOTFOUND;
         }
-    } catch (const kv::com::ComError& e) {
-        return e.result();
+    } catch (...) {
+        return kv::com::dispatchExceptionOfCaughtError(excepInfo, "map control event sink");
     }
 }
 

@@ -222,7 +222,7 @@ ComPtr<IFeature> KvgCursor::next()
         try {
             reader->read(static_cast<uint64_t>(id), recycled_->shape());
         } catch (const KvgError& e) {
-            throw ComError(STG_E_DOCFILECORRUPT, IFeatureCursor::iid, e.what());
+            throw e.forInterface(IFeatureCursor::iid);
         }
         if (shape_) {
             if (recycled_->shape().isEmpty()) continue;

@@ -1,5 +1,6 @@
 #include "engine/data/KvgFeatureClass.h"
 
+#include <QtGlobal>
 #include <filesystem>
 #include <fstream>
 #include <ogrsf_frmts.h>
@@ -14,6 +15,7 @@
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComError.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/files/AtomicFile.h"
 
 namespace kv::engine {
@@ -50,11 +52,13 @@ KvgFeatureClass::KvgFeatureClass() = default;
 
 KvgFeatureClass::~KvgFeatureClass()
 {
-    // An output that was never flushed is still written when released.
+    // An output that was never flushed is still written when released; a
+    // release cannot fail, so a failed write is at least logged.
     if (writer_) {
         try {
             flush();
-        } catch (...) {
+        } catch (const std::exception& e) {
+            qWarning("%s was not written: %s", path_.c_str(), kv::com::errorText(e).c_str());
         }
     }
 }
@@ -71,7 +75,7 @@ void KvgFeatureClass::openPath(const std::string& path)
     try {
         reader = std::make_unique<KvgReader>(path);
     } catch (const KvgError& e) {
-        throw ComError(STG_E_DOCFILECORRUPT, IFeatureClass::iid, e.what());
+        throw e.forInterface(IFeatureClass::iid);
     }
     ComPtr<OgrFeatureClass> attrs;
     const std::string dbf = sibling(path, ".dbf");
@@ -101,23 +105,19 @@ void KvgFeatureClass::openPath(const std::string& path)
 
 int32_t KvgFeatureClass::open(const std::string& path)
 {
-    try {
+    return kv::com::keepingReason(0, [&] {
         openPath(path);
         return 1;
-    } catch (const ComError&) {
-        return 0;
-    }
+    });
 }
 
 bool KvgFeatureClass::create(const std::string& path, IFields* fields, int32_t codePage, int32_t shapeCode,
                              ISpatialReference* sr)
 {
-    try {
+    return kv::com::keepingReason(false, [&] {
         createFile(path, fields, codePage, shapeCode, sr);
         return true;
-    } catch (const ComError&) {
-        return false;
-    }
+    });
 }
 
 void KvgFeatureClass::createFile(const std::string& path, IFields* fields, int32_t codePage, int32_t shapeCode,
@@ -134,7 +134,7 @@ void KvgFeatureClass::createFile(const std::string& path, IFields* fields, int32
     try {
         writer = std::make_unique<KvgWriter>(path, shapeCode);
     } catch (const KvgError& e) {
-        throw ComError(STG_E_WRITEFAULT, IKvgFeatureClass::iid, e.what());
+        throw e.forInterface(IKvgFeatureClass::iid);
     }
     GdalDatasetPtr ds = createVectorDataset("ESRI Shapefile", dbfPath);
     if (!ds) throw ComError(STG_E_WRITEFAULT, IKvgFeatureClass::iid, lastGdalError(dbfPath + " cannot be made"));
@@ -236,7 +236,7 @@ void KvgFeatureClass::appendShape(const GeometryBuffer& shape, OGRFeature* attrs
     try {
         writer_->append(shape);
     } catch (const KvgError& e) {
-        throw ComError(E_INVALIDARG, IFeatureClassEdit::iid, e.what());
+        throw e.forInterface(IFeatureClassEdit::iid);
     }
     if (layer->CreateFeature(&row) != OGRERR_NONE)
         throw ComError(STG_E_WRITEFAULT, IFeatureClassEdit::iid, lastGdalError("Writing the attributes failed"));
@@ -263,14 +263,15 @@ void KvgFeatureClass::flush()
 {
     if (!writer_) return;
     std::unique_ptr<KvgWriter> writer = std::move(writer_);
+    const std::string dbf = attributes_->path();
+    std::unique_ptr<KvgReader> reader;
     try {
         writer->commit();
+        attributes_ = nullptr;  // closes the dBase file
+        reader = std::make_unique<KvgReader>(path_);
     } catch (const KvgError& e) {
-        throw ComError(STG_E_WRITEFAULT, IFeatureClassEdit::iid, e.what());
+        throw e.forInterface(IFeatureClassEdit::iid);
     }
-    const std::string dbf = attributes_->path();
-    attributes_ = nullptr;  // closes the dBase file
-    auto reader = std::make_unique<KvgReader>(path_);
     auto attrs = kv::com::make<DbaseTable>();
     attrs->openPath(dbf);
     attributes_ = attrs;
@@ -292,7 +293,7 @@ ComPtr<ITableRow> KvgFeatureClass::row(int32_t position)
     try {
         reader_->read(static_cast<uint64_t>(position), f->shape());
     } catch (const KvgError& e) {
-        throw ComError(STG_E_DOCFILECORRUPT, ITable::iid, e.what());
+        throw e.forInterface(ITable::iid);
     }
     return f.query<ITableRow>();
 }

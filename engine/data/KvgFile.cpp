@@ -85,29 +85,29 @@ KvgReader::KvgReader(const std::string& path) : path_(path)
     const std::string name = std::filesystem::path(path).filename().string();
     // Not blocking on a pipe's open: anything but a regular file is refused below.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw KvgError("Cannot open " + path + ": " + std::strerror(errno));
+    if (fd < 0) throw KvgError(STG_E_READFAULT, "Cannot open " + path + ": " + std::strerror(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
-        throw KvgError("Cannot read " + path);
+        throw KvgError(STG_E_READFAULT, "Cannot read " + path);
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw KvgError(path + " is not a regular file");
+        throw KvgError(STG_E_READFAULT, path + " is not a regular file");
     }
     size_ = static_cast<size_t>(st.st_size);
     if (size_ < kHeaderSize) {
         ::close(fd);
-        throw KvgError(name + " is damaged: too short for a KVG header");
+        throw KvgError(STG_E_DOCFILECORRUPT, name + " is damaged: too short for a KVG header");
     }
     void* m = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
-    if (m == MAP_FAILED) throw KvgError("Cannot map " + path);
+    if (m == MAP_FAILED) throw KvgError(STG_E_READFAULT, "Cannot map " + path);
     data_ = static_cast<const uint8_t*>(m);
     auto fail = [&](const std::string& why) {
         ::munmap(const_cast<uint8_t*>(data_), size_);
         data_ = nullptr;
-        throw KvgError(name + " is damaged: " + why);
+        throw KvgError(STG_E_DOCFILECORRUPT, name + " is damaged: " + why);
     };
     if (std::memcmp(data_, kMagic, 4) != 0) fail("not a KVG file");
     if (rd<uint16_t>(data_ + 4) != 1) fail("unknown version " + std::to_string(rd<uint16_t>(data_ + 4)));
@@ -146,13 +146,13 @@ KvgReader::~KvgReader()
 
 const uint8_t* KvgReader::recordAt(uint64_t i, uint32_t& parts, uint32_t& points) const
 {
-    if (i >= count_) throw KvgError("Record " + std::to_string(i) + " does not exist in " + path_);
+    if (i >= count_) throw KvgError(E_INVALIDARG, "Record " + std::to_string(i) + " does not exist in " + path_);
     const uint64_t off = rd<uint64_t>(data_ + tableOffset_ + i * 8);
     if (off == 0) {
         parts = points = 0;
         return nullptr;
     }
-    const auto bad = [&] { return KvgError(path_ + " is damaged: record " + std::to_string(i) + " is malformed"); };
+    const auto bad = [&] { return KvgError(STG_E_DOCFILECORRUPT, path_ + " is damaged: record " + std::to_string(i) + " is malformed"); };
     if (off < kHeaderSize || off > size_ || size_ - off < kRecordFixed) throw bad();
     const uint8_t* r = data_ + off;
     parts = rd<uint32_t>(r + 4);
@@ -191,7 +191,7 @@ bool KvgReader::read(uint64_t i, GeometryBuffer& out) const
         newPoly[k] = (s & kNewPolygon) != 0;
         if (starts[k] >= points || (k > 0 && starts[k] <= starts[k - 1]) || (k == 0 && starts[k] != 0) ||
             (kind == 7 && k == 0 && !newPoly[k]))
-            throw KvgError(path_ + " is damaged: record " + std::to_string(i) + " has bad part starts");
+            throw KvgError(STG_E_DOCFILECORRUPT, path_ + " is damaged: record " + std::to_string(i) + " has bad part starts");
     }
     out.xy.reserve(size_t(points) * 2);
     auto vertex = [&](uint32_t v) {
@@ -259,15 +259,15 @@ void KvgReader::query(const WKSEnvelope& box, std::vector<int64_t>& out) const
 
 KvgWriter::KvgWriter(const std::string& path, int32_t geometryCode) : path_(path), code_(geometryCode)
 {
-    if (!validCode(geometryCode)) throw KvgError("Unknown KVG geometry code " + std::to_string(geometryCode));
+    if (!validCode(geometryCode)) throw KvgError(E_INVALIDARG, "Unknown KVG geometry code " + std::to_string(geometryCode));
     const std::filesystem::path target(path);
     std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     fd_ = ::mkstemp(tmpl.data());
-    if (fd_ < 0) throw KvgError("Cannot write beside " + path + ": " + std::strerror(errno));
+    if (fd_ < 0) throw KvgError(STG_E_WRITEFAULT, "Cannot write beside " + path + ": " + std::strerror(errno));
     tempPath_ = tmpl;
     std::vector<uint8_t> header(kHeaderSize, 0);
     if (::write(fd_, header.data(), header.size()) != static_cast<ssize_t>(header.size()))
-        throw KvgError("Cannot write " + tempPath_);
+        throw KvgError(STG_E_WRITEFAULT, "Cannot write " + tempPath_);
     pos_ = kHeaderSize;
 }
 
@@ -288,7 +288,7 @@ void KvgWriter::append(const GeometryBuffer& g)
     const int kind = code_ % 10;
     const GeometryType want = kind == 1 ? GeometryType::Point : (kind == 5 ? GeometryType::LineString : GeometryType::Polygon);
     for (GeometryType t : g.partType)
-        if (t != want) throw KvgError("The shape does not fit the class's geometry code " + std::to_string(code_));
+        if (t != want) throw KvgError(E_INVALIDARG, "The shape does not fit the class's geometry code " + std::to_string(code_));
     buf_.clear();
     const uint32_t paths = static_cast<uint32_t>(g.pathCount());
     const uint32_t points = static_cast<uint32_t>(g.vertexCount());
@@ -310,7 +310,7 @@ void KvgWriter::append(const GeometryBuffer& g)
     if (code_ > 10)
         for (uint32_t v = 0; v < points; ++v) put<double>(buf_, g.hasZ && v < g.z.size() ? g.z[v] : 0.0);
     if (::write(fd_, buf_.data(), buf_.size()) != static_cast<ssize_t>(buf_.size()))
-        throw KvgError("Cannot write " + tempPath_ + ": " + std::strerror(errno));
+        throw KvgError(STG_E_WRITEFAULT, "Cannot write " + tempPath_ + ": " + std::strerror(errno));
     offsets_.push_back(pos_);
     boxes_.push_back(box);
     pos_ += buf_.size();
@@ -393,7 +393,7 @@ void KvgWriter::commit()
     ::close(fd_);
     fd_ = -1;
     if (!ok || ::rename(tempPath_.c_str(), path_.c_str()) != 0)
-        throw KvgError("Cannot write " + path_ + ": " + std::strerror(errno));
+        throw KvgError(STG_E_WRITEFAULT, "Cannot write " + path_ + ": " + std::strerror(errno));
     committed_ = true;
 }
 

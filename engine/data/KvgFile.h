@@ -2,17 +2,21 @@
 // Reading and writing the KVG geometry file (layout in KvgFormat.md).
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/geometry/GeometryBuffer.h"
+#include "platform/com/ComError.h"
 
 namespace kv::engine {
 
-class KvgError : public std::runtime_error {
+// A KVG file that cannot be read (STG_E_READFAULT), is damaged
+// (STG_E_DOCFILECORRUPT) or cannot be written (STG_E_WRITEFAULT), or a shape or
+// record that does not fit it (E_INVALIDARG). The feature class raises it again
+// as its own interface's error.
+class KvgError : public kv::com::ComError {
 public:
-    using std::runtime_error::runtime_error;
+    KvgError(HRESULT hr, const std::string& text) : ComError(hr, IID_NULL, text) {}
 };
 
 class KvgReader {

@@ -84,7 +84,7 @@ OgrCursor::OgrCursor(OgrFeatureClass* owner, IFeatureFilter* filter) : owner_(ow
                 return false;
             });
         } catch (const WhereClauseError& e) {
-            throw ComError(E_INVALIDARG, IFeatureClass::iid, e.what());
+            throw e.forInterface(IFeatureClass::iid);
         }
         if (byIds_) {
             residualWhere_ = true;

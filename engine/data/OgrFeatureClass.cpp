@@ -18,6 +18,7 @@
 #include "engine/geometry/OgrGeometry.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComError.h"
+#include "platform/com/ErrorInfo.h"
 
 namespace kv::engine {
 
@@ -232,12 +233,10 @@ void OgrFeatureClass::flush()
 
 bool OgrFeatureClass::isWritable()
 {
-    try {
+    return kv::com::keepingReason(false, [&] {
         ensureWritable();
         return true;
-    } catch (const ComError&) {
-        return false;
-    }
+    });
 }
 
 void OgrFeatureClass::ensureWritable()
@@ -355,12 +354,10 @@ OGRwkbGeometryType shapefileGeometryType(int32_t code)
 bool OgrFeatureClass::create(const std::string& path, IFields* fields, int32_t codePage, int32_t shapeCode,
                              ISpatialReference* sr)
 {
-    try {
+    return kv::com::keepingReason(false, [&] {
         createShapefile(path, fields, codePage, shapeCode, sr);
         return true;
-    } catch (const ComError&) {
-        return false;
-    }
+    });
 }
 
 void OgrFeatureClass::createShapefile(const std::string& path, IFields* fields, int32_t codePage, int32_t shapeCode,
@@ -429,12 +426,10 @@ int32_t OgrFeatureClass::shapeCode()
 
 int32_t OgrFeatureClass::open(const std::string& path)
 {
-    try {
+    return kv::com::keepingReason(0, [&] {
         openPath(path);
         return 1;
-    } catch (const ComError&) {
-        return 0;
-    }
+    });
 }
 
 }  // namespace kv::engine

@@ -80,7 +80,7 @@ void SpatialFilter::setWhereClause(const std::string& where)
     try {
         parsed_ = WhereClause::parse(where);
     } catch (const WhereClauseError& e) {
-        throw kv::com::ComError(E_INVALIDARG, IQueryFilter::iid, e.what());
+        throw e.forInterface(IQueryFilter::iid);
     }
     where_ = where;
     bound_.reset();
@@ -103,7 +103,7 @@ void SpatialFilter::bind(IFeatureClass* featureClass)
                 return true;
             });
         } catch (const WhereClauseError& e) {
-            throw kv::com::ComError(E_INVALIDARG, IQueryFilter::iid, e.what());
+            throw e.forInterface(IQueryFilter::iid);
         }
         bound_->whereBound = true;
     }
@@ -137,7 +137,7 @@ bool SpatialFilter::test(IFeature* feature)
                     return true;
                 });
             } catch (const WhereClauseError& e) {
-                throw kv::com::ComError(E_INVALIDARG, IQueryFilter::iid, e.what());
+                throw e.forInterface(IQueryFilter::iid);
             }
             bound_->whereBound = true;
         }

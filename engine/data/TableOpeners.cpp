@@ -6,7 +6,7 @@
 
 #include "engine/data/GdalSupport.h"
 #include "engine/data/DataFormats.h"
-#include "platform/com/ComError.h"
+#include "platform/com/ErrorInfo.h"
 
 namespace kv::engine {
 
@@ -36,8 +36,8 @@ HRESULT TableOpener::open(const std::string& path, kv::com::ComPtr<IUnknown>& ou
         source->setDataset(table.query<IUnknown>().get());
         out = source.query<IUnknown>();
         return S_OK;
-    } catch (const kv::com::ComError& e) {
-        return e.result();
+    } catch (...) {
+        return kv::com::resultOfCaughtError();
     }
 }
 

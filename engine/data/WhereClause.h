@@ -7,19 +7,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/com/ComError.h"
+
 namespace kv::engine {
 
-// A malformed clause or an unknown field; position is the 0-based character
-// offset where the problem was found.
-class WhereClauseError : public std::runtime_error {
+// A malformed clause or an unknown field (E_INVALIDARG); position is the
+// 0-based character offset where the problem was found.
+class WhereClauseError : public kv::com::ComError {
 public:
     WhereClauseError(const std::string& message, size_t position)
-        : std::runtime_error(message), position_(position)
+        : ComError(E_INVALIDARG, IID_NULL, message), position_(position)
     {
     }
     size_t position() const noexcept { return position_; }

@@ -6,6 +6,7 @@
 #include "engine/data/DataFormats.h"
 #include "engine/data/GdalSupport.h"
 #include "platform/com/ComError.h"
+#include "platform/com/ErrorInfo.h"
 
 namespace kv::engine {
 
@@ -27,11 +28,8 @@ const DataFormat* folderClassFormat(const std::string& file)
 
 ComPtr<IUnknown> WorkspaceFactory::openWorkspace(const std::string& path)
 {
-    try {
-        return kv::com::make<DBWorkspace>(path).query<IUnknown>();
-    } catch (const ComError&) {
-        return {};
-    }
+    return kv::com::keepingReason(ComPtr<IUnknown>(),
+                                  [&] { return kv::com::make<DBWorkspace>(path).query<IUnknown>(); });
 }
 
 DBWorkspace::DBWorkspace(const std::string& path) : path_(path)
@@ -78,15 +76,13 @@ std::vector<std::string> DBWorkspace::names()
 
 ComPtr<IUnknown> DBWorkspace::openClass(const std::string& name)
 {
-    try {
+    return kv::com::keepingReason(ComPtr<IUnknown>(), [&]() -> ComPtr<IUnknown> {
         if (format_) return format_->open(path_, name);
         const fs::path p = fs::path(path_) / name;
         std::error_code ec;
         if (!fs::exists(p, ec)) return {};
         return openFeatureClass(p.string()).query<IUnknown>();
-    } catch (const ComError&) {
-        return {};
-    }
+    });
 }
 
 ComPtr<IFields> DBWorkspace::fieldsOf(const std::string& name)

@@ -1,10 +1,33 @@
 #include "platform/com/Dispatch.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/com/ComError.h"
 
 namespace kv::com {
+
+HRESULT dispatchExceptionOfCaughtError(EXCEPINFO* info, const std::string& source) noexcept
+{
+    try {
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        } catch (const std::exception& e) {
+            if (info) {
+                *info = EXCEPINFO{};
+                info->bstrSource = source;
+                info->bstrDescription = errorText(e);
+                const auto* com = dynamic_cast<const ComError*>(&e);
+                info->scode = com && FAILED(com->result()) ? com->result() : E_FAIL;
+            }
+            return DISP_E_EXCEPTION;
+        }
+    } catch (...) {
+        return E_OUTOFMEMORY;  // the words did not fit in memory
+    }
+}
 
 DISPID dispIdOf(IDispatch* object, const std::string& name)
 {

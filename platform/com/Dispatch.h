@@ -61,6 +61,11 @@ struct IDispatch : IUnknown {
 
 namespace kv::com {
 
+// Inside a catch block of Invoke: the error being handled, reported as the
+// member's exception (its words and code in info, from source), and the result
+// Invoke gives (DISP_E_EXCEPTION; E_OUTOFMEMORY when memory ran out).
+HRESULT dispatchExceptionOfCaughtError(EXCEPINFO* info, const std::string& source) noexcept;
+
 // Client helpers: raise ComError (code + IDispatch's iid, with the member's
 // error text when it raised one). Arguments are given in natural order.
 DISPID dispIdOf(IDispatch* object, const std::string& name);

@@ -110,24 +110,8 @@ HRESULT DispatchTableBase::invoke(void* self, DISPID id, uint16_t flags, DISPPAR
         Variant value = member->call(self, view);
         if (result) *result = std::move(value);
         return S_OK;
-    } catch (const ComError& e) {
-        if (excepInfo) {
-            *excepInfo = EXCEPINFO{};
-            excepInfo->bstrSource = member->name;
-            excepInfo->bstrDescription = e.text();
-            excepInfo->scode = e.result();
-        }
-        return DISP_E_EXCEPTION;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (const std::exception& e) {
-        if (excepInfo) {
-            *excepInfo = EXCEPINFO{};
-            excepInfo->bstrSource = member->name;
-            excepInfo->bstrDescription = e.what();
-            excepInfo->scode = E_FAIL;
-        }
-        return DISP_E_EXCEPTION;
+    } catch (...) {
+        return dispatchExceptionOfCaughtError(excepInfo, member->name);
     }
 }
 

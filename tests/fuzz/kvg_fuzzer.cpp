@@ -45,7 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         kv::fuzz::readFeatureClass(path);
     } catch (const kv::com::ComError&) {
-    } catch (const KvgError&) {
     }
     return 0;
 }

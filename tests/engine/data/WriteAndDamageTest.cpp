@@ -16,6 +16,7 @@
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComError.h"
+#include "platform/com/ErrorInfo.h"
 #include "tests/support/TestSupport.h"
 
 using namespace kv::engine;
@@ -261,4 +262,51 @@ TEST(Workspace, ListsAndCreatesClasses)
     ASSERT_TRUE(fc);
     EXPECT_EQ(fc->fields()->count(), 3);
     EXPECT_EQ(fc->geometryKind(), kGeometryPolygon);
+}
+
+TEST(BadInput, FlagAndEmptyResultsKeepTheirReasonForTheCaller)
+{
+    // Calls whose result is only 1/0, a flag or an object keep the reason of a
+    // failure for the caller to take; a success or a plain absence keeps none,
+    // and leaves none behind from an earlier failure.
+    const std::string dir = kv::test::scratchDir();
+    std::ofstream(dir + "/stub.kvg", std::ios::binary) << "KVG";
+    auto factory = kv::com::make<WorkspaceFactory>();
+    auto folder = factory->openWorkspace(dir).query<IDBWorkspace>();
+    ASSERT_TRUE(folder);
+    const std::string good = copyToScratch("nc", {".shp", ".shx", ".dbf", ".prj"});
+    struct Case {
+        const char* call;
+        std::function<bool()> failed;
+        std::string reason;  // empty: the result stands without one
+    } cases[] = {
+        {"KVG open", [&] { return kv::com::make<KvgFeatureClass>()->open(dir + "/stub.kvg") == 0; },
+         "stub.kvg is damaged: too short for a KVG header"},
+        {"shapefile open", [&] { return kv::com::make<OgrFeatureClass>()->open(dir + "/none.shp") == 0; }, "none.shp"},
+        {"KVG create",
+         [&] { return !kv::com::make<KvgFeatureClass>()->create(dir + "/a.kvg", sampleFields().get(), 0, 3, nullptr); },
+         "KVG files have no geometry code 3"},
+        {"shapefile create",
+         [&] { return !kv::com::make<OgrFeatureClass>()->create(dir + "/a.shp", sampleFields().get(), 0, 2, nullptr); },
+         "Shapefiles have no shape type 2"},
+        {"writable", [&] { return !kv::com::make<OgrFeatureClass>()->isWritable(); }, "not open"},
+        {"workspace", [&] { return !factory->openWorkspace(dir + "/missing.gpkg"); }, "missing.gpkg does not exist"},
+        {"damaged class", [&] { return !folder->openClass("stub.kvg"); }, "too short for a KVG header"},
+        {"absent class", [&] { return !folder->openClass("absent.kvg"); }, ""},
+        {"good open", [&] { return kv::com::make<OgrFeatureClass>()->open(good) == 0; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        kv::com::setErrorInfo(kv::com::ComError(E_FAIL, IID_NULL, "an earlier failure"));
+        const bool failed = c.failed();
+        const auto why = kv::com::takeErrorInfo();
+        if (c.reason.empty()) {
+            EXPECT_FALSE(why) << why->text();
+            continue;
+        }
+        EXPECT_TRUE(failed);
+        ASSERT_TRUE(why);
+        EXPECT_NE(why->text().find(c.reason), std::string::npos) << why->text();
+        EXPECT_FALSE(kv::com::takeErrorInfo()) << "taken once";
+    }
 }
