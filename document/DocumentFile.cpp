@@ -344,7 +344,7 @@ DocumentContent ReadDocumentContent(const QString& path, CKestrava3View& view)
         }
         if (XmlNode sel = d.child("Selection")) {
             c.hasSelection = true;
-            c.selectionMode = std::atoi(GetXmlNodeTextString(sel.child("InteractiveSelectionMode")).c_str());
+            c.selectionMode = kv::com::leadingIntFromChars(GetXmlNodeTextString(sel.child("InteractiveSelectionMode")));
         }
         if (XmlNode v = d.child("View")) {
             c.hasView = true;
@@ -361,8 +361,8 @@ DocumentContent ReadDocumentContent(const QString& path, CKestrava3View& view)
                     c.transformation = te;
                 }
             }
-            c.mapUnit = std::atoi(GetXmlNodeTextString(v.child("MapUnit")).c_str());
-            c.displayUnit = std::atoi(GetXmlNodeTextString(v.child("DisplayUnit")).c_str());
+            c.mapUnit = kv::com::leadingIntFromChars(GetXmlNodeTextString(v.child("MapUnit")));
+            c.displayUnit = kv::com::leadingIntFromChars(GetXmlNodeTextString(v.child("DisplayUnit")));
             c.referenceScale = TextToDouble(GetXmlNodeTextString(v.child("ReferenceScale")), 0.0);
             if (XmlNode marks = v.child("Bookmarks"))
                 for (XmlNode e = marks.child("Bookmark"); e; e = e.next_sibling("Bookmark"))

@@ -11,6 +11,7 @@
 #include "engine/geometry/GeometryClassIds.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
+#include "platform/com/NumberChars.h"
 
 using kv::com::ComPtr;
 
@@ -35,7 +36,7 @@ int32_t unitText(XmlNode parent, const char* name)
 {
     XmlNode e = parent.child(name);
     if (!e) return 0;
-    return static_cast<int32_t>(std::atoi(GetXmlNodeTextString(e).c_str()));
+    return kv::com::leadingIntFromChars(GetXmlNodeTextString(e));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/carto/CartoXml.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,19 @@ int32_t readInt(pugi::xml_node e, const char* name, int32_t fallback)
     if (end == t || *end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
         fail(where(e, name, t) + " (a whole number is needed)");
     return static_cast<int32_t>(v);
+}
+
+uint32_t readUnsigned(pugi::xml_node e, const char* name, uint32_t fallback)
+{
+    pugi::xml_attribute a = e.attribute(name);
+    if (!a) return fallback;
+    const char* t = a.value();
+    uint64_t v = 0;
+    const char* end = t + std::strlen(t);
+    const auto [p, ec] = std::from_chars(t, end, v);
+    if (ec != std::errc() || p != end || p == t || v > UINT32_MAX)
+        fail(where(e, name, t) + " (a whole number 0..4294967295 is needed)");
+    return static_cast<uint32_t>(v);
 }
 
 bool readBool(pugi::xml_node e, const char* name, bool fallback)

@@ -15,6 +15,8 @@ namespace kv::engine::cartoxml {
 // type raises ComError(E_INVALIDARG, IPersistXML) naming the element and value.
 double readDouble(pugi::xml_node e, const char* name, double fallback);
 int32_t readInt(pugi::xml_node e, const char* name, int32_t fallback);
+// A whole number 0..4294967295, written in decimal.
+uint32_t readUnsigned(pugi::xml_node e, const char* name, uint32_t fallback);
 bool readBool(pugi::xml_node e, const char* name, bool fallback);
 // COLORREF as decimal, or "none" for kNoColor.
 uint32_t readColor(pugi::xml_node e, const char* name, uint32_t fallback);

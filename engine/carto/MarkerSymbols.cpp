@@ -20,7 +20,7 @@ void checkSize(double v, const IID& iid, const char* what)
 template <class F>
 QImage renderSprite(double extent, bool antialias, QPointF& offset, F&& f)
 {
-    const int side = std::max(1, static_cast<int>(std::ceil(extent)) + 2);
+    const int side = symbolPixels(std::ceil(extent)) + 2;
     QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
@@ -185,7 +185,7 @@ void CharacterMarkerSymbol::prepare()
     if (!painter_) return;
     const double px = std::max(1.0, size_ * ptpx_);
     QFont f(QString::fromStdString(font_));
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
+    f.setPixelSize(symbolPixels(px));
     const bool aa = painter_->testRenderHint(QPainter::Antialiasing);
     const SpriteKey key{ptpx_, size_, angle_, 0, color_, static_cast<uint32_t>(char_), 0, aa, font_};
     if (!sprite_.isNull() && key == spriteKey_) return;

@@ -9,6 +9,16 @@
 
 namespace kv::engine {
 
+namespace {
+// A cell value stretched into 0..255. Stretches over extreme statistics can
+// give NaN, which no cast to an integer may see.
+uint32_t stretched(double v, double low, double scale)
+{
+    const double x = (v - low) * scale;
+    return x >= 255.0 ? 255u : x > 0.0 ? static_cast<uint32_t>(x) : 0u;
+}
+}  // namespace
+
 template <const CLSID& C, int N, class... I>
 int32_t RasterRendererBase<C, N, I...>::checkChannel(int32_t channel)
 {
@@ -89,7 +99,7 @@ void RasterRGBRenderer::colorize(const double* const* ch, const uint8_t* valid, 
         }
         uint32_t rgb[3];
         for (int c = 0; c < 3; ++c)
-            rgb[c] = static_cast<uint32_t>(std::clamp((ch[c][i] - low_[c]) * scale_[c], 0.0, 255.0));
+            rgb[c] = stretched(ch[c][i], low_[c], scale_[c]);
         out[i] = 0xFF000000u | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
     }
 }
@@ -112,7 +122,7 @@ void RasterRGBRenderer::Load(pugi::xml_node e)
 {
     loadBands(e);
     backgroundOn_ = cartoxml::readBool(e, "backgroundOn", false);
-    backgroundValue_ = static_cast<uint32_t>(cartoxml::readDouble(e, "backgroundValue", 0));
+    backgroundValue_ = cartoxml::readUnsigned(e, "backgroundValue", 0);
     for (pugi::xml_node s : e.children("Stretch")) {
         const int32_t c = cartoxml::readInt(s, "channel", -1);
         if (c < 0 || c > 2) cartoxml::fail("<Stretch> channel must be 0..2.");
@@ -158,7 +168,7 @@ void RasterStretchRenderer::colorize(const double* const* ch, const uint8_t* val
             out[i] = 0;
             continue;
         }
-        out[i] = ramp_[static_cast<int>(std::clamp((ch[0][i] - low_) * scale_, 0.0, 255.0))];
+        out[i] = ramp_[stretched(ch[0][i], low_, scale_)];
     }
 }
 

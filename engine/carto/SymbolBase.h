@@ -15,6 +15,15 @@ namespace kv::engine {
 
 QColor qcolor(uint32_t colorref);
 
+// A symbol's size in whole pixels, at least 1 and at most kMaxSymbolPixels,
+// whatever size a file stored (a huge double must never be cast to int).
+inline constexpr int kMaxSymbolPixels = 4096;
+inline int symbolPixels(double pixels)
+{
+    if (!(pixels >= 1.0)) return 1;
+    return pixels >= kMaxSymbolPixels ? kMaxSymbolPixels : static_cast<int>(pixels + 0.5);
+}
+
 template <const CLSID& Clsid, class... Ifaces>
 class SymbolBase : public kv::com::ComObject<Ifaces..., IPersist, IPersistXML, IObjectCopy> {
 public:

@@ -8,7 +8,7 @@ QFont qfontOf(const TextFont& f, double pixelSize)
 {
     QFont q(QString::fromStdString(f.name));
     q.setStyleHint(QFont::SansSerif);  // a missing family resolves to a sans font
-    q.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
+    q.setPixelSize(symbolPixels(pixelSize));
     q.setWeight(static_cast<QFont::Weight>(std::clamp(f.weight, 1, 1000)));
     q.setItalic(f.italic);
     q.setUnderline(f.underline);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "platform/com/NumberChars.h"
+
 namespace kv::engine {
 
 namespace {
@@ -42,7 +44,7 @@ int32_t codePageForEncoding(const std::string& encoding)
     if (e.empty()) return 0;
     if (e == "UTF8") return 65001;
     if (e == "ISO88591" || e == "LATIN1") return 28591;
-    if (e.rfind("LDID/", 0) == 0) return codePageForLdid(static_cast<uint8_t>(std::atoi(e.c_str() + 5)));
+    if (e.rfind("LDID/", 0) == 0) return codePageForLdid(static_cast<uint8_t>(kv::com::leadingIntFromChars(e.c_str() + 5)));
     size_t i = 0;
     if (e.rfind("CP", 0) == 0) i = 2;
     else if (e.rfind("WINDOWS", 0) == 0) i = 7;
@@ -50,7 +52,7 @@ int32_t codePageForEncoding(const std::string& encoding)
     if (i >= e.size()) return 0;
     for (size_t j = i; j < e.size(); ++j)
         if (!std::isdigit(static_cast<unsigned char>(e[j]))) return 0;
-    return std::atoi(e.c_str() + i);
+    return kv::com::leadingIntFromChars(e.c_str() + i);
 }
 
 int32_t codePageForLdid(uint8_t ldid)

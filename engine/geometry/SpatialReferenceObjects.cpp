@@ -231,7 +231,7 @@ protected:
         const char* c = srs_.GetAuthorityCode(nullptr);
         this->name_ = n ? n : "";
         this->authority_ = a ? a : "";
-        this->code_ = c ? std::atoi(c) : 0;
+        this->code_ = c ? kv::com::leadingIntFromChars(c) : 0;
     }
 
 public:

@@ -1,5 +1,8 @@
 #include "platform/com/NumberChars.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <cmath>
 
 namespace kv::com {
@@ -44,6 +47,19 @@ double leadingDoubleFromChars(std::string_view text, size_t* used)
     if (ec != std::errc() || !std::isfinite(value)) return 0;
     if (used) *used = static_cast<size_t>(end - text.data());
     return value;
+}
+
+int32_t leadingIntFromChars(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t(INT32_MAX) + 1);
+    if (negative) value = -value;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 std::string doubleToChars(double value)

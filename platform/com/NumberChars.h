@@ -5,6 +5,7 @@
 // strtod/atof/printf then read and write a comma instead.
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ std::optional<double> doubleFromChars(std::string_view text, bool acceptNonFinit
 // number of characters read, 0 when no finite number starts the text (the
 // result is then 0).
 double leadingDoubleFromChars(std::string_view text, size_t* used = nullptr);
+// The whole number at the start of the text, as the C library's atoi reads it
+// (leading blanks, a sign, digits), but never undefined: a number out of range
+// gives INT32_MIN or INT32_MAX, no digits give 0.
+int32_t leadingIntFromChars(std::string_view text);
 // The shortest text that reads back to the same double ("0.575", "1e+21").
 std::string doubleToChars(double value);
 // As printf would write it in the C locale: chars_format::general with

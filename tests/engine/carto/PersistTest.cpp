@@ -269,6 +269,60 @@ TEST(BadInput, StoredDefinitionQueryIsCheckedOnLoad)
     }
 }
 
+TEST(BadInput, StoredNumbersAreRangeCheckedBeforeAnyCast)
+{
+    kv::test::registerClassesOnce();
+    struct Case {
+        const char* value;
+        bool loads;
+    } cases[] = {{"0", true}, {"4294967295", true}, {"1e10", false}, {"-1", false},
+                 {"2.5", false}, {"4294967296", false}, {"", false}, {"12abc", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        pugi::xml_document doc;
+        pugi::xml_node e = doc.append_child("Renderer");
+        e.append_attribute("backgroundOn") = "true";
+        e.append_attribute("backgroundValue") = c.value;
+        auto r = kv::com::make<RasterRGBRenderer>();
+        if (c.loads) {
+            r->Load(e);
+            EXPECT_EQ(std::to_string(r->backgroundValue()), c.value);
+        } else {
+            try {
+                r->Load(e);
+                ADD_FAILURE() << "loaded";
+            } catch (const kv::com::ComError& err) {
+                EXPECT_NE(err.text().find("backgroundValue"), std::string::npos) << err.text();
+            }
+        }
+    }
+
+    // Stretches over extreme statistics give every cell a colour of the ramp.
+    auto stretch = kv::com::make<RasterStretchRenderer>();
+    stretch->setFromColor(0x000000);
+    stretch->setToColor(0xFFFFFF);
+    RasterBandInfo band;
+    band.minimum = -1.7e308;
+    band.maximum = 1.7e308;
+    stretch->prepare({band});
+    const double cells[] = {1.7e308, -1.7e308, 0, 1e300};
+    const double* channels[] = {cells};
+    uint32_t out[4] = {};
+    stretch->colorize(channels, nullptr, 4, out);
+    for (uint32_t c : out) EXPECT_EQ(c >> 24, 0xFFu) << std::hex << c;
+
+    // A marker stored a thousand million points large draws as a bounded sprite.
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(R"(<Symbol clsid="{7B2BEA1A-5FB0-4846-85DD-F26C40E9ACE7}" color="255" size="1e300"/>)"));
+    auto marker = cartoxml::loadElementAs<ISymbol>(doc.first_child());
+    ASSERT_TRUE(marker);
+    auto cities = kv::test::featureLayer("naturalearth_cities.shp", marker.get());
+    auto map = kv::com::make<Map>();
+    map->add(cities.get());
+    const QImage drawn = kv::test::drawMap(map.get(), 200, 100, kWorld);
+    EXPECT_FALSE(drawn.isNull());
+}
+
 TEST(Symbols, PreviewStaysInsideItsRectangle)
 {
     kv::test::registerClassesOnce();

@@ -44,6 +44,19 @@ TEST(NumberChars, LeadingNumberStopsWhereTheNumberEnds)
     }
 }
 
+TEST(NumberChars, LeadingWholeNumberSaturatesInsteadOfOverflowing)
+{
+    struct Case {
+        const char* text;
+        int32_t value;
+    } cases[] = {
+        {"42", 42},           {"  -7x", -7},        {"+3", 3},     {"2.9", 2},  {"abc", 0},
+        {"", 0},              {"2147483647", INT32_MAX}, {"2147483648", INT32_MAX},
+        {"-2147483648", INT32_MIN}, {"-99999999999999999999", INT32_MIN}, {"99999999999999999999999", INT32_MAX},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kv::com::leadingIntFromChars(c.text), c.value) << c.text;
+}
+
 TEST(NumberChars, WritesWhatPrintfWritesInTheCLocale)
 {
     EXPECT_EQ(doubleToChars(0.575), "0.575");
