@@ -81,6 +81,8 @@ void CMainFrame::OnDocumentLoaded()
         if (auto* n = zoomNextCommand()) n->setHistory(&f->ZoomExtents);
     }
     cachedScaleText_.clear();
+    // A document saved with its page layout shown opens on the page.
+    if (auto* doc = qobject_cast<CKestrava3Doc*>(view->GetDocument()); doc && doc->showLayoutFirst) ActivateLayoutView();
     view->RefreshActiveView(0);
     OnUpdateFrameTitle();
 }

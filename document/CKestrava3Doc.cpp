@@ -50,6 +50,7 @@ CKestrava3Doc::~CKestrava3Doc()
     if (FAILED(SaveXmlDocument(xml, recentLayerFile().toStdString(), true, &reason)))
         qWarning("The recent layers could not be written to %s: %s", qPrintable(recentLayerFile()), reason.c_str());
     if (view_ && view_->GetDocument() == this) view_->SetDocument(nullptr);
+    if (converter_) converter_->clearTransformations();
 }
 
 void CKestrava3Doc::setMapView(CKestrava3View* view)
@@ -143,6 +144,7 @@ void CKestrava3Doc::ResetDocument()
     }
     transformations.clear();
     RebuildTransformationCollection();
+    showLayoutFirst = false;
     loadProblems_.clear();
     firstReset_ = false;
 }
@@ -353,9 +355,10 @@ void CKestrava3Doc::RebuildTransformationCollection()
 {
     if (!converter_) {
         if (transformations.empty()) return;
-        converter_ = kv::engine::makeCoordinateTransformer();
+        converter_ = kv::engine::programCoordinateConverter();
     }
-    // A transformation taken out of the list must not stay in use.
+    // The converter serves every projection of the program: it holds this
+    // document's transformations and no others.
     converter_->clearTransformations();
     for (const auto& t : transformations) converter_->addTransformation(t.get());
 }

@@ -45,7 +45,8 @@ public:
     bool CanCloseFrame(kv::framework::FrameWnd* frame) override;
     void DeleteContents() override;
     // Hands the datum transformations to the document's coordinate converter,
-    // in list order, in place of what it had (made on first use).
+    // in list order, in place of what it had (made on first use); the
+    // converter's transformations serve every projection of the program.
     void RebuildTransformationCollection();
     kv::com::ComPtr<ICoordinateConverter> coordinateConverter() const { return converter_; }
 

@@ -97,6 +97,9 @@ public:
     }
     void PrepareDraw();
     void AfterDraw();
+    // Clips the last drawing to the active frame's mask: the map shows inside
+    // its rings, the map's background outside them.
+    void ApplyMask();
     // After the control's window painted: automation clients hear of it once
     // the map drawn there is finished.
     void OnMapWindowPainted();

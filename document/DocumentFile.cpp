@@ -228,7 +228,9 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path, QString* error)
 
     auto display = view_->controlDisplay();
     XmlNode v = AppendChildElement(d, "View");
-    appendText(v, "Active", QString::fromStdString(BoolToText(!showLayoutFirst)));
+    // "True" unless the page layout is shown now.
+    const bool layoutShown = documentServices().layoutViewActive && documentServices().layoutViewActive();
+    appendText(v, "Active", QString::fromStdString(BoolToText(!layoutShown)));
     XmlNode disp = AppendChildElement(v, "Display");
     SaveObjectToXml(display, disp);
     if (display) SaveObjectToXml(display->transformation(), AppendChildElement(disp, "Transformation"));

@@ -74,6 +74,7 @@ void MapViewEventSink::onDrawCancelled()
 {
     if (!view_) return;
     ++view_->cancelledDraws_;
+    if (documentServices().fireEvent) documentServices().fireEvent("DrawCancelled", view_->controlMap().get(), nullptr);
     view_->mapDrawn_ = true;
 }
 

@@ -1,6 +1,7 @@
 // Mouse-wheel zoom with its stretched preview, the view's scroll bars, the
 // layout of the control and the bars, and the hooks around each drawing.
 #include <QPainter>
+#include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -426,12 +427,66 @@ void CKestrava3View::PrepareDraw()
     }
 }
 
+void CKestrava3View::ApplyMask()
+{
+    CMapFrameData* f = activeFrame_;
+    auto t = displayTransformation();
+    auto screen = controlDisplay_.query<IScreenDisplay>();
+    if (!f || !f->Mask || !t || !screen) return;
+    // The rings of the mask in device points; rings of two points or fewer
+    // enclose nothing.
+    QPainterPath inside;
+    inside.setFillRule(Qt::WindingFill);
+    size_t at = 0;
+    for (int32_t n : f->MaskPointCounts) {
+        if (n < 0 || at + size_t(n) > f->MaskPoints.size()) break;
+        if (n > 2) {
+            QPolygonF ring;
+            for (size_t i = at; i < at + size_t(n); ++i) ring << t->mapToDevice(f->MaskPoints[i].x, f->MaskPoints[i].y);
+            inside.addPolygon(ring);
+            inside.closeSubpath();
+        }
+        at += size_t(n);
+    }
+    // Outside the rings the map's background shows: white under its
+    // background symbol, as the map draws it.
+    const QRect frame = t->deviceFrame();
+    QImage background(frame.size(), QImage::Format_ARGB32_Premultiplied);
+    background.fill(Qt::white);
+    if (auto fill = controlMap_.query<IMapProperties>() ? controlMap_.query<IMapProperties>()->background()
+                                                        : ComPtr<IFillSymbol>()) {
+        QPainter p(&background);
+        controlDisplay_->startDrawing(&p, QRect());
+        const QPointF ring[5] = {QPointF(0, 0), QPointF(frame.width(), 0), QPointF(frame.width(), frame.height()),
+                                 QPointF(0, frame.height()), QPointF(0, 0)};
+        const int32_t five = 5;
+        fill->setupDraw(controlDisplay_.get());
+        fill->draw(ring, &five, 1);
+        fill->resetDraw();
+        controlDisplay_->finishDrawing();
+    }
+    screen->editPicture([&](QImage& picture) {
+        QPainterPath outside;
+        outside.addRect(QRectF(picture.rect()));
+        outside = outside.subtracted(inside);
+        QPainter p(&picture);
+        p.setClipPath(outside);
+        p.drawImage(0, 0, background);
+    });
+}
+
 void CKestrava3View::AfterDraw()
 {
     mapDrawn_ = true;
     ++finishedDraws_;
+    ApplyMask();
     UpdateScrollBars();
     if (documentServices().mapDrawn) documentServices().mapDrawn();
+    // The first drawing after a document was opened or made is part of the
+    // opening: clients hear of the drawings after it.
+    auto* d = document();
+    if (d && d->firstDrawAfterLoad) d->firstDrawAfterLoad = false;
+    else if (documentServices().fireEvent) documentServices().fireEvent("DrawFinished", controlMap_.get(), nullptr);
 }
 
 void CKestrava3View::OnMapWindowPainted()

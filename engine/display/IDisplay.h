@@ -86,6 +86,9 @@ struct IScreenDisplay : IDisplay {
     virtual const QImage& picture() = 0;
     // Repaints the window from the picture without redrawing.
     virtual void repaintWindow() = 0;
+    // Lets the owner finish the picture of the last drawing in place (a clip
+    // to a mask, say), between drawings; the window then repaints.
+    virtual void editPicture(const std::function<void(QImage&)>& edit) = 0;
     // Whether drawings are antialiased (on by default).
     virtual bool antialiasing() = 0;
     virtual void setAntialiasing(bool on) = 0;

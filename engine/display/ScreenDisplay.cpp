@@ -75,6 +75,13 @@ void ScreenDisplay::setAntialiasing(bool on)
     dirty_ = true;
 }
 
+void ScreenDisplay::editPicture(const std::function<void(QImage&)>& edit)
+{
+    if (drawing_ || picture_.isNull() || !edit) return;
+    edit(picture_);
+    repaintWindow();
+}
+
 void ScreenDisplay::repaintWindow()
 {
     if (window_) window_->update();

@@ -22,6 +22,7 @@ public:
     void drawCache(QPainter* painter, const QPoint& at) override;
     const QImage& picture() override { return picture_; }
     void repaintWindow() override;
+    void editPicture(const std::function<void(QImage&)>& edit) override;
     bool antialiasing() override { return antialiasing_; }
     void setAntialiasing(bool on) override;
 

@@ -3,8 +3,10 @@
 #include <cpl_error.h>
 #include <ogr_spatialref.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/geometry/SpatialReferences.h"
@@ -57,8 +59,25 @@ bool runCt(OGRCoordinateTransformation* ct, int32_t n, double* xy)
     return true;
 }
 
+// The program-wide datum transformations (those of the open document): every
+// transformer falls back on them when it has no matching one of its own.
+struct SharedTransformations {
+    std::mutex lock;
+    std::vector<ComPtr<IGeographicTransform>> list;
+    // Bumped on each change, so that prepared transformers look again.
+    std::atomic<uint64_t> generation{0};
+};
+
+SharedTransformations& shared()
+{
+    static SharedTransformations s;
+    return s;
+}
+
 class CoordinateTransformerObject final : public kv::com::ComObject<ICoordinateTransformer> {
 public:
+    explicit CoordinateTransformerObject(bool programWide = false) : programWide_(programWide) {}
+
     int32_t transform(int32_t n, double* xy) override { return run(true, n, xy); }
     int32_t inverseTransform(int32_t n, double* xy) override { return run(false, n, xy); }
     ComPtr<ISpatialReference> source() override { return source_; }
@@ -75,11 +94,24 @@ public:
     }
     void addTransformation(IGeographicTransform* t) override
     {
+        if (programWide_) {
+            if (!t) return;
+            std::lock_guard<std::mutex> hold(shared().lock);
+            shared().list.emplace_back(t);
+            ++shared().generation;
+            return;
+        }
         if (t) transformations_.emplace_back(t);
         invalidate();
     }
     void clearTransformations() override
     {
+        if (programWide_) {
+            std::lock_guard<std::mutex> hold(shared().lock);
+            shared().list.clear();
+            ++shared().generation;
+            return;
+        }
         transformations_.clear();
         invalidate();
     }
@@ -90,8 +122,10 @@ private:
     // Works out, once per change, how to get from source to target.
     bool prepare()
     {
-        if (prepared_) return ready_;
+        const uint64_t generation = shared().generation.load();
+        if (prepared_ && generation == generation_) return ready_;
         prepared_ = true;
+        generation_ = generation;
         ready_ = false;
         direct_.reset();
         inverse_.reset();
@@ -112,7 +146,12 @@ private:
         auto sg = geographicOf(source_.get());
         auto tg = geographicOf(target_.get());
         if (sg && tg && !sg->isSame(tg.get())) {
-            for (auto& tr : transformations_) {
+            std::vector<ComPtr<IGeographicTransform>> candidates = transformations_;
+            {
+                std::lock_guard<std::mutex> hold(shared().lock);
+                candidates.insert(candidates.end(), shared().list.begin(), shared().list.end());
+            }
+            for (auto& tr : candidates) {
                 auto a = tr->sourceGCS(), b = tr->targetGCS();
                 if (!a || !b) continue;
                 if (a->isSame(sg.get()) && b->isSame(tg.get())) {
@@ -172,12 +211,19 @@ private:
 
     ComPtr<ISpatialReference> source_, target_;
     std::vector<ComPtr<IGeographicTransform>> transformations_;
+    const bool programWide_;
+    uint64_t generation_ = 0;
     bool prepared_ = false, ready_ = false, identity_ = false, datumForward_ = true;
     CtPtr direct_, inverse_, toGcs_, fromGcs_, invTo_, invFrom_;
     ComPtr<IGeographicTransform> datum_;
 };
 
 }  // namespace
+
+ComPtr<ICoordinateConverter> programCoordinateConverter()
+{
+    return ComPtr<ICoordinateConverter>(kv::com::make<CoordinateTransformerObject>(true).get());
+}
 
 ComPtr<ICoordinateTransformer> makeCoordinateTransformer()
 {

@@ -31,5 +31,10 @@ kv::com::ComPtr<ISpatialReferenceCodeFactory> makeSpatialReferenceCodeFactory();
 kv::com::ComPtr<IGeographicTransform> makeGeographicTransform();
 kv::com::ComPtr<IParameter> makeParameter(const std::string& name = {}, double value = 0);
 kv::com::ComPtr<ICoordinateTransformer> makeCoordinateTransformer();
+// A converter whose datum transformations serve the whole program: every
+// transformer (layers drawn in another system, projected geometries) uses
+// them where the two geographic systems match one and it has none of its own.
+// Adding to it or clearing it changes what every such projection does.
+kv::com::ComPtr<ICoordinateConverter> programCoordinateConverter();
 
 }  // namespace kv::engine

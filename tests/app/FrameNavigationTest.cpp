@@ -12,32 +12,28 @@
 #include "platform/com/Activation.h"
 #include "platform/framework/CommandRouter.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/ShownProgram.h"
 
 using kv::com::ComPtr;
 
 namespace {
 
 struct Navigation : AppTest {
-    std::unique_ptr<CKestrava3App> app;
+    kv::test::ShownProgram program;
     CMainFrame* frame = nullptr;
     CKestrava3View* view = nullptr;
 
     void SetUp() override
     {
         AppTest::SetUp();
-        app = std::make_unique<CKestrava3App>(QStringList{QStringLiteral("Kestrava")});
-        ASSERT_TRUE(app->InitInstance());
-        frame = app->mainFrame();
-        frame->resize(1000, 700);
-        frame->show();
-        QCoreApplication::processEvents();
-        view = frame->mapViewWnd();
-        ASSERT_TRUE(view);
+        ASSERT_TRUE(program.start());
+        frame = program.frame;
+        view = program.view;
     }
     void TearDown() override
     {
-        if (auto* d = app ? app->document() : nullptr) d->SetModifiedFlag(false);
-        app.reset();
+        program.doc->SetModifiedFlag(false);
+        program.app.reset();
         AppTest::TearDown();
     }
     void addWorld() { ASSERT_TRUE(view->AddDataFileToMap(nullptr, QString::fromStdString(kv::test::samplePath("world.gpkg")), true)); }

@@ -31,6 +31,7 @@
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/ShownProgram.h"
 
 using kv::com::ComPtr;
 using namespace kv::framework;
@@ -39,24 +40,7 @@ namespace {
 
 QString scratchFile(const char* name) { return QDir(QString::fromStdString(kv::test::scratchDir())).filePath(name); }
 
-// The program with its frame shown at a known size.
-struct Program {
-    CKestrava3App app{{QStringLiteral("Kestrava")}};
-    CMainFrame* frame = nullptr;
-    CKestrava3View* view = nullptr;
-    CKestrava3Doc* doc = nullptr;
-
-    bool start()
-    {
-        if (!app.InitInstance()) return false;
-        frame = app.mainFrame();
-        frame->resize(1000, 700);
-        frame->show();
-        QCoreApplication::processEvents();
-        view = frame->mapViewWnd();
-        doc = qobject_cast<CKestrava3Doc*>(app.document());
-        return frame && view && doc;
-    }
+struct Program : kv::test::ShownProgram {
     QWidget* control() const { return view->mapControl()->widget(); }
     QString activeMapName() const { return QString::fromStdString(view->GetActiveMap().query<IMapProperties>()->name()); }
     WKSEnvelope shown() const { return view->displayTransformation()->visibleBounds(); }
@@ -84,7 +68,7 @@ struct Program {
         QString error;
         if (!QFileInfo::exists(path) && !BuildSampleDocument(QString::fromStdString(kv::test::samplesDir()), path, &error))
             return false;
-        return app.OpenDocumentFile(path);
+        return app->OpenDocumentFile(path);
     }
 };
 
@@ -219,7 +203,7 @@ TEST_F(AppTest, AMapThatLeavesTheDocumentLeavesItsGraphicsAndPreviousNextForgetI
     graphics->add(box.get());
     ASSERT_EQ(graphics->count(), 1);
 
-    ASSERT_TRUE(p.app.OnFileNew());
+    ASSERT_TRUE(p.app->OnFileNew());
     EXPECT_EQ(graphics->count(), 0) << "the dropped map holds no graphics any more";
     ASSERT_EQ(p.view->frameCount(), 1);
     EXPECT_EQ(p.frame->zoomPrevCommand()->history(), &p.view->GetMapFrame(-99)->ZoomExtents);
@@ -292,7 +276,7 @@ TEST_F(AppTest, BookmarksAreNamedListedInTheMenuAndVisited)
 
     // A new document has none: the placeholder comes back, disabled.
     p.doc->SetModifiedFlag(false);
-    ASSERT_TRUE(p.app.OnFileNew());
+    ASSERT_TRUE(p.app->OnFileNew());
     menu = p.bookmarkMenu();
     EXPECT_EQ(itemTexts(menu).mid(2), QStringList{QStringLiteral("Bookmark")});
     EXPECT_FALSE(placeholder->isEnabled());
