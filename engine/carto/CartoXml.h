@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include "engine/persist/PersistXML.h"
+#include "platform/com/ComError.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Persist.h"
 
@@ -46,6 +47,16 @@ kv::com::ComPtr<I> loadChildAs(pugi::xml_node parent, const char* name)
 }
 // A new object of obj's class with obj's state, by a round trip through XML.
 kv::com::ComPtr<IUnknown> copyThroughXml(IUnknown* obj);
+// The same as interface I; none when obj cannot be copied so.
+template <class I>
+kv::com::ComPtr<I> copyAs(IUnknown* obj)
+{
+    try {
+        return copyThroughXml(obj).template query<I>();
+    } catch (const kv::com::ComError&) {
+        return {};
+    }
+}
 
 [[noreturn]] void fail(const std::string& message);
 

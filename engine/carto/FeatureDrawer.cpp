@@ -41,18 +41,58 @@ QColor dotColourOf(ISymbol* sym)
 }
 }  // namespace
 
-kv::com::ComPtr<ICoordinateTransformer> transformerFor(IFeatureClass* fc, IDisplay* display)
+ViewBinding bindView(IFeatureClass* fc, IDisplayTransformation* dt, bool ownSystems)
 {
+    ViewBinding out;
     auto from = classReference(fc);
-    auto to = display->transformation()->spatialReference();
-    if (!from || !to || from->isSame(to.get())) return {};
-    auto t = makeCoordinateTransformer();
-    t->setSource(from.get());
-    t->setTarget(to.get());
-    return t;
+    auto to = dt->spatialReference();
+    if (from && to && !from->isSame(to.get())) {
+        out.transformer = makeCoordinateTransformer();
+        out.transformer->setSource(from.get());
+        out.transformer->setTarget(to.get());
+    }
+    WKSEnvelope view = dt->visibleBounds();
+    out.useBox = !view.isEmpty();
+    if (out.useBox && out.transformer) {
+        // The view's outline, sampled along its edges, taken back into the class's system.
+        double xy[2 * 36];
+        int n = 0;
+        for (int i = 0; i < 9; ++i) {
+            const double f = i / 8.0;
+            const double x = view.minx + f * (view.maxx - view.minx), y = view.miny + f * (view.maxy - view.miny);
+            double pts[8] = {x, view.miny, x, view.maxy, view.minx, y, view.maxx, y};
+            for (int k = 0; k < 8; ++k) xy[n * 2 + k] = pts[k];
+            n += 4;
+        }
+        if (out.transformer->inverseTransform(n, xy) == 0) {
+            WKSEnvelope b{xy[0], xy[1], xy[0], xy[1]};
+            bool finite = true;
+            for (int i = 0; i < n; ++i) {
+                if (!std::isfinite(xy[2 * i]) || !std::isfinite(xy[2 * i + 1])) finite = false;
+                b.minx = std::min(b.minx, xy[2 * i]);
+                b.maxx = std::max(b.maxx, xy[2 * i]);
+                b.miny = std::min(b.miny, xy[2 * i + 1]);
+                b.maxy = std::max(b.maxy, xy[2 * i + 1]);
+            }
+            const double mx = (b.maxx - b.minx) * 0.05, my = (b.maxy - b.miny) * 0.05;
+            view = {b.minx - mx, b.miny - my, b.maxx + mx, b.maxy + my};
+            out.useBox = finite;
+        } else {
+            out.useBox = false;  // the view does not map back: read everything
+        }
+    }
+    out.box = view;
+    if (ownSystems && out.transformer) {
+        // Systems of the transformer's own: the other thread shares no object with this one.
+        auto t = makeCoordinateTransformer();
+        t->setSource(spatialReferenceFromText(from->wkt()).get());
+        t->setTarget(spatialReferenceFromText(to->wkt()).get());
+        out.transformer = t;
+    }
+    return out;
 }
 
-kv::com::ComPtr<IFeatureFilter> viewFilter(IFeatureClass* fc, IDisplay* display, const std::string& where,
+kv::com::ComPtr<IFeatureFilter> viewFilter(const ViewBinding& binding, const std::string& where,
                                            const std::vector<int32_t>* ids, const std::string& subFields)
 {
     auto filter = kv::com::make<SpatialFilter>();
@@ -60,40 +100,9 @@ kv::com::ComPtr<IFeatureFilter> viewFilter(IFeatureClass* fc, IDisplay* display,
     if (!subFields.empty()) filter->setSubFields(subFields);
     if (ids)
         for (int32_t id : *ids) filter->addId(id);
-    WKSEnvelope view = display->transformation()->visibleBounds();
-    bool useBox = !view.isEmpty();
-    if (useBox) {
-        if (auto t = transformerFor(fc, display)) {
-            // The view's outline, sampled along its edges, taken back into the class's system.
-            double xy[2 * 36];
-            int n = 0;
-            for (int i = 0; i < 9; ++i) {
-                const double f = i / 8.0;
-                const double x = view.minx + f * (view.maxx - view.minx), y = view.miny + f * (view.maxy - view.miny);
-                double pts[8] = {x, view.miny, x, view.maxy, view.minx, y, view.maxx, y};
-                for (int k = 0; k < 8; ++k) xy[n * 2 + k] = pts[k];
-                n += 4;
-            }
-            if (t->inverseTransform(n, xy) == 0) {
-                WKSEnvelope b{xy[0], xy[1], xy[0], xy[1]};
-                bool finite = true;
-                for (int i = 0; i < n; ++i) {
-                    if (!std::isfinite(xy[2 * i]) || !std::isfinite(xy[2 * i + 1])) finite = false;
-                    b.minx = std::min(b.minx, xy[2 * i]);
-                    b.maxx = std::max(b.maxx, xy[2 * i]);
-                    b.miny = std::min(b.miny, xy[2 * i + 1]);
-                    b.maxy = std::max(b.maxy, xy[2 * i + 1]);
-                }
-                const double mx = (b.maxx - b.minx) * 0.05, my = (b.maxy - b.miny) * 0.05;
-                view = {b.minx - mx, b.miny - my, b.maxx + mx, b.maxy + my};
-                useBox = finite;
-            } else {
-                useBox = false;  // the view does not map back: read everything
-            }
-        }
-    }
-    if (useBox) {
-        filter->setGeometry(makeEnvelope(view.minx, view.miny, view.maxx, view.maxy).get());
+    if (binding.useBox) {
+        const WKSEnvelope& b = binding.box;
+        filter->setGeometry(makeEnvelope(b.minx, b.miny, b.maxx, b.maxy).get());
         filter->setSpatialRelation(kRelationEnvelopeIntersects);
     }
     return kv::com::ComPtr<IFeatureFilter>(static_cast<IFeatureFilter*>(filter.get()));
@@ -258,8 +267,9 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
         rendererFields = r.renderer->requiredFields();
     }
     const std::string subFields = rendererFields.empty() ? kShapeField : kShapeField + ("," + rendererFields);
-    auto filter = viewFilter(r.featureClass, r.display, r.where, r.ids, subFields);
-    auto transformer = transformerFor(r.featureClass, r.display);
+    const ViewBinding binding = r.binding ? *r.binding : bindView(r.featureClass, dt);
+    auto filter = viewFilter(binding, r.where, r.ids, subFields);
+    ICoordinateTransformer* transformer = binding.transformer.get();
 
     std::vector<kv::com::ComPtr<ISymbol>> symbols;
     if (r.symbol)

@@ -20,6 +20,15 @@
 
 namespace kv::engine {
 
+// Where a class's features meet a view: the view's box in the class's system
+// (read everything when there is none) and the transformer from the class's
+// system into the view's (none when they are the same).
+struct ViewBinding {
+    bool useBox = false;
+    WKSEnvelope box;
+    kv::com::ComPtr<ICoordinateTransformer> transformer;
+};
+
 struct FeatureDrawRequest {
     IFeatureClass* featureClass = nullptr;
     IFeatureRenderer* renderer = nullptr;  // used when symbol is none
@@ -28,6 +37,7 @@ struct FeatureDrawRequest {
     const std::vector<int32_t>* ids = nullptr;  // only these features
     IDisplay* display = nullptr;
     ICancelTracker* tracker = nullptr;
+    const ViewBinding* binding = nullptr;  // worked out from the display when none
 };
 
 class FeatureDrawer {
@@ -85,13 +95,13 @@ private:
 // The sub-field name that asks a cursor for the shape.
 inline constexpr const char* kShapeField = "SHAPE";
 
-// A filter for the features of a class that fall in the display's view, in
-// the class's own system (and matching where, and ids when given), reading
-// only subFields (comma-separated; the shape is read only when named).
-kv::com::ComPtr<IFeatureFilter> viewFilter(IFeatureClass* featureClass, IDisplay* display, const std::string& where,
+// The binding of a class to a view. With ownSystems the transformer works on
+// systems of its own, for drawing on another thread.
+ViewBinding bindView(IFeatureClass* featureClass, IDisplayTransformation* view, bool ownSystems = false);
+// A filter for the features of a class that fall in the bound view (and
+// match where, and ids when given), reading only subFields (comma-separated;
+// the shape is read only when named).
+kv::com::ComPtr<IFeatureFilter> viewFilter(const ViewBinding& binding, const std::string& where,
                                            const std::vector<int32_t>* ids, const std::string& subFields);
-// A transformer from the class's system to the display's; none when either is
-// missing or they are the same.
-kv::com::ComPtr<ICoordinateTransformer> transformerFor(IFeatureClass* featureClass, IDisplay* display);
 
 }  // namespace kv::engine

@@ -15,6 +15,7 @@
 #include "engine/data/DataFormats.h"
 #include "engine/data/ITableSource.h"
 #include "engine/data/FilterRestriction.h"
+#include "engine/data/IReadingCopy.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/persist/StoredPaths.h"
 #include "platform/com/ComError.h"
@@ -140,27 +141,44 @@ void FeatureLayer::setSelectionSymbol(ISymbol* s)
     selectionSymbol_ = s;
 }
 
+kv::com::ComPtr<IUnknown> FeatureLayer::drawCopy(IDisplayTransformation* view)
+{
+    if (!class_ || !view) return {};
+    auto source = kv::com::query<IReadingCopy>(class_.get());
+    auto reader = source ? source->readingCopy().query<IFeatureClass>() : nullptr;
+    if (!reader) return {};
+    auto copy = kv::com::make<FeatureLayer>();
+    copy->takeCommon(*this);
+    copy->class_ = reader;
+    copy->where_ = where_;
+    copy->renderer_ = cartoxml::copyAs<IFeatureRenderer>(renderer_.get());
+    copy->selectionSymbol_ = cartoxml::copyAs<ISymbol>(selectionSymbol_.get());
+    copy->labels_ = cartoxml::copyAs<ILayerLabels>(labels_.get());
+    if ((renderer_ && !copy->renderer_) || (selectionSymbol_ && !copy->selectionSymbol_) || (labels_ && !copy->labels_))
+        return {};
+    copy->selection_->combine(std::vector<int32_t>(selection_->ids()), SelectionCombine::New);
+    copy->binding_ = bindView(class_.get(), view, true);
+    return kv::com::ComPtr<IUnknown>(static_cast<IMapLayer*>(copy.get()));
+}
+
 void FeatureLayer::draw(int32_t phase, IDisplay* display, ICancelTracker* tracker)
 {
     if (!class_ || !drawsOn(display)) return;
     try {
+        FeatureDrawRequest req;
+        req.featureClass = class_.get();
+        req.where = where_;
+        req.display = display;
+        req.tracker = tracker;
+        req.binding = binding_ ? &*binding_ : nullptr;
         if (phase & kDrawPhaseGeography) {
-            FeatureDrawRequest req;
-            req.featureClass = class_.get();
             req.renderer = renderer_.get();
-            req.where = where_;
-            req.display = display;
-            req.tracker = tracker;
             drawer_.draw(req);
         }
         if ((phase & kDrawPhaseSelection) && selection_->count() > 0 && selectionSymbol_) {
-            FeatureDrawRequest req;
-            req.featureClass = class_.get();
+            req.renderer = nullptr;
             req.symbol = selectionSymbol_.get();
-            req.where = where_;
             req.ids = &selection_->ids();
-            req.display = display;
-            req.tracker = tracker;
             drawer_.draw(req);
         }
         if (phase & kDrawPhaseAnnotation) drawLabels(display, tracker);
@@ -185,8 +203,9 @@ void FeatureLayer::drawLabels(IDisplay* display, ICancelTracker* tracker)
         placer = as<ILabelPlacer>(kv::com::make<OccupancyLabelPlacer>());
         placer->bind(display);
     }
-    auto filter = viewFilter(class_.get(), display, where_, nullptr, "[" + props->fieldName() + "]," + kShapeField);
-    auto transformer = transformerFor(class_.get(), display);
+    const ViewBinding binding = binding_ ? *binding_ : bindView(class_.get(), display->transformation().get());
+    auto filter = viewFilter(binding, where_, nullptr, "[" + props->fieldName() + "]," + kShapeField);
+    ICoordinateTransformer* transformer = binding.transformer.get();
     const QTransform t = display->transformation()->mapToDeviceTransform();
     symbol->setupDraw(display);
     struct Reset {
@@ -195,13 +214,23 @@ void FeatureLayer::drawLabels(IDisplay* display, ICancelTracker* tracker)
     } reset{symbol.get()};
     GeometryBuffer g;
     auto cursor = class_->search(filter.get());
+    auto stream = cursor.query<IFeatureStream>();
+    kv::com::ComPtr<IFeature> held;
+    // The next feature with its shape in g (streamed when the cursor can).
+    auto next = [&]() -> IFeature* {
+        if (stream) return stream->nextShape(g);
+        held = cursor->next();
+        if (!held) return nullptr;
+        auto sa = held.query<IFeatureShapeAccess>();
+        if (!sa || !sa->shapeBuffer(g)) g.clear();
+        return held.get();
+    };
     int64_t seen = 0;
-    while (auto f = cursor->next()) {
+    while (IFeature* f = next()) {
         if ((++seen & 127) == 0 && tracker && !tracker->continueDrawing()) return;
+        if (g.isEmpty()) continue;
         const std::string text = toText(f->value(field));
         if (text.empty()) continue;
-        auto sa = f.query<IFeatureShapeAccess>();
-        if (!sa || !sa->shapeBuffer(g) || g.isEmpty()) continue;
         if (transformer && transformer->transform(static_cast<int32_t>(g.vertexCount()), g.xy.data()) != 0) continue;
         // Anchor: a point itself, the middle vertex of a line's first path, an
         // area's first ring's centroid.

@@ -3,6 +3,7 @@
 // writes labels. A layer whose data cannot be opened stays in the map with an
 // error text and draws nothing.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/carto/CartoClassIds.h"
@@ -10,12 +11,13 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/LayerBase.h"
 #include "engine/data/SelectionSet.h"
+#include "engine/display/IBackgroundDraw.h"
 #include "platform/com/ConnectionPoint.h"
 
 namespace kv::engine {
 
 class FeatureLayer : public LayerBase<CLSID_FeatureLayer, IFeatureLayer, IFeatureSelection, IVovDataset,
-                                      IConnectionPointContainer> {
+                                      IConnectionPointContainer, IBackgroundDraw> {
 public:
     FeatureLayer();
     ~FeatureLayer() override;
@@ -62,6 +64,9 @@ public:
     // IPersistXML
     void Load(pugi::xml_node e) override;
     void Save(pugi::xml_node e) override;
+    // IBackgroundDraw: a layer of its own over a reading copy of the data,
+    // with copies of the renderer, symbols, labels and selection.
+    kv::com::ComPtr<IUnknown> drawCopy(IDisplayTransformation* view) override;
 
 private:
     std::vector<int32_t> idsOf(IFeatureFilter* filter);
@@ -83,6 +88,8 @@ private:
     std::string layerName_;
     bool selectable_ = true;
     FeatureDrawer drawer_;
+    // A draw copy's binding to the view of its drawing.
+    std::optional<ViewBinding> binding_;
     kv::com::ComPtr<kv::com::ConnectionPoint<_IFeatureSelectionEvents>> events_;
 };
 

@@ -14,6 +14,20 @@ void GroupLayer::draw(int32_t phase, IDisplay* display, ICancelTracker* tracker)
     layers_.draw(phase, display, tracker);
 }
 
+kv::com::ComPtr<IUnknown> GroupLayer::drawCopy(IDisplayTransformation* view)
+{
+    auto copy = kv::com::make<GroupLayer>();
+    copy->takeCommon(*this);
+    for (int32_t i = 0; i < layers_.count(); ++i) {
+        auto child = layers_.at(i, ILayerGroup::iid);
+        auto b = child.query<IBackgroundDraw>();
+        auto drawn = b ? b->drawCopy(view).query<IMapLayer>() : nullptr;
+        if (!drawn) return {};
+        copy->layers_.insertAt(i, drawn.get());
+    }
+    return kv::com::ComPtr<IUnknown>(static_cast<IMapLayer*>(copy.get()));
+}
+
 void GroupLayer::add(IMapLayer* layer)
 {
     if (!layer) throw kv::com::ComError(E_POINTER, ILayerGroup::iid, "No layer to add.");

@@ -7,11 +7,13 @@
 #include "engine/carto/LayerBase.h"
 #include "engine/carto/LayerList.h"
 #include "engine/data/IFeature.h"
+#include "engine/display/IBackgroundDraw.h"
 
 namespace kv::engine {
 
 class GroupLayer
-    : public LayerBase<CLSID_GroupLayer, ILayerGroup, ILegendGroup, IGroupLayer, IVovDataset, IConnectionPointContainer> {
+    : public LayerBase<CLSID_GroupLayer, ILayerGroup, ILegendGroup, IGroupLayer, IVovDataset, IConnectionPointContainer,
+                       IBackgroundDraw> {
 public:
     GroupLayer();
     ~GroupLayer() override;
@@ -50,6 +52,8 @@ public:
 
     void Load(pugi::xml_node e) override;
     void Save(pugi::xml_node e) override;
+    // IBackgroundDraw: a group of the children's draw copies (none when a child has none).
+    kv::com::ComPtr<IUnknown> drawCopy(IDisplayTransformation* view) override;
 
 private:
     LayerList layers_;

@@ -83,6 +83,15 @@ protected:
         const double ratio = display->transformation()->scaleRatio();
         return ratio > 0 && scaleInRange(minScale_, maxScale_, 1.0 / ratio);
     }
+    // Name, title, visibility and scale range from a layer of the same kind (draw copies).
+    void takeCommon(const LayerBase& from)
+    {
+        name_ = from.name_;
+        title_ = from.title_;
+        visible_ = from.visible_;
+        minScale_ = from.minScale_;
+        maxScale_ = from.maxScale_;
+    }
     static double checkedScale(double d)
     {
         if (!(d >= 0)) throw kv::com::ComError(E_INVALIDARG, IMapLayer::iid, "A scale limit must be 0 or positive.");

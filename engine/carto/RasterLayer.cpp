@@ -50,6 +50,33 @@ void RasterLayer::open(const std::string& path)
     }
 }
 
+kv::com::ComPtr<IUnknown> RasterLayer::drawCopy(IDisplayTransformation* view)
+{
+    if (!raster_ || !renderer_ || !view) return {};
+    auto copied = raster_->readingCopy();
+    auto* raster = dynamic_cast<RasterDataset*>(copied.query<IRasterDataset>().get());
+    auto renderer = cartoxml::copyAs<IRasterRenderer>(renderer_.get());
+    if (!raster || !renderer) return {};
+    auto copy = kv::com::make<RasterLayer>();
+    copy->takeCommon(*this);
+    copy->raster_ = raster;
+    copy->dataset_ = raster->dataset();
+    copy->path_ = path_;
+    std::copy(std::begin(gt_), std::end(gt_), copy->gt_);
+    std::copy(std::begin(inv_), std::end(inv_), copy->inv_);
+    copy->bands_ = bands_;
+    copy->renderer_ = renderer;
+    copy->sr_ = raster->spatialReference();
+    copy->bound_ = true;
+    auto dsr = view->spatialReference();
+    if (dsr && sr_ && !dsr->isSame(sr_.get())) {
+        copy->viewToRaster_ = makeCoordinateTransformer();
+        copy->viewToRaster_->setSource(spatialReferenceFromText(dsr->wkt()).get());
+        copy->viewToRaster_->setTarget(spatialReferenceFromText(sr_->wkt()).get());
+    }
+    return kv::com::ComPtr<IUnknown>(static_cast<IMapLayer*>(copy.get()));
+}
+
 void RasterLayer::openDataset(const std::string& path)
 {
     raster_ = openRasterDataset(path);
@@ -152,8 +179,8 @@ void RasterLayer::drawImage(IDisplay* display, ICancelTracker* tracker)
     if (W <= 0 || H <= 0) return;
     const QTransform toMap = dt->mapToDeviceTransform().inverted();
     // From the display's system into the raster's.
-    kv::com::ComPtr<ICoordinateTransformer> t;
-    auto dsr = dt->spatialReference();
+    kv::com::ComPtr<ICoordinateTransformer> t = viewToRaster_;
+    auto dsr = bound_ ? nullptr : dt->spatialReference();
     if (dsr && sr_ && !dsr->isSame(sr_.get())) {
         t = makeCoordinateTransformer();
         t->setSource(dsr.get());

@@ -11,6 +11,8 @@
 #include "engine/carto/IRasterLayer.h"
 #include "engine/carto/LayerBase.h"
 #include "engine/data/IFeature.h"
+#include "engine/display/IBackgroundDraw.h"
+#include "engine/geometry/ICoordinateTransformer.h"
 
 class GDALDataset;
 
@@ -18,7 +20,7 @@ namespace kv::engine {
 
 class RasterDataset;
 
-class RasterLayer : public LayerBase<CLSID_RasterLayer, IRasterLayer, IVovDataset> {
+class RasterLayer : public LayerBase<CLSID_RasterLayer, IRasterLayer, IVovDataset, IBackgroundDraw> {
 public:
     RasterLayer();
     ~RasterLayer() override;
@@ -53,6 +55,8 @@ public:
 
     void Load(pugi::xml_node e) override;
     void Save(pugi::xml_node e) override;
+    // IBackgroundDraw: a layer of its own over a reading copy of the raster.
+    kv::com::ComPtr<IUnknown> drawCopy(IDisplayTransformation* view) override;
 
 private:
     void close();
@@ -72,6 +76,10 @@ private:
     kv::com::ComPtr<IRasterRenderer> renderer_;
 
     std::vector<RasterBandInfo> bands_;
+    // A draw copy's transformer from its view's system into the raster's,
+    // on systems of its own (set: the copy uses it, none meaning the same system).
+    bool bound_ = false;
+    kv::com::ComPtr<ICoordinateTransformer> viewToRaster_;
 };
 
 }  // namespace kv::engine

@@ -11,12 +11,15 @@
 
 #include <cmath>
 
+#include "engine/carto/MapDrawTasks.h"
 #include "engine/control/Trackers.h"
+#include "engine/display/BackgroundDrawing.h"
 #include "engine/control/VirtualKeys.h"
 #include "engine/display/CancelTracker.h"
 #include "engine/display/ScreenDisplay.h"
 #include "engine/elements/IGraphicsLayer.h"
 #include "engine/geometry/Geometries.h"
+#include "engine/persist/ObjectCopy.h"
 
 namespace kv::engine {
 
@@ -95,18 +98,25 @@ int32_t buttonMask(Qt::MouseButtons b)
 }  // namespace
 
 MapCtrl::MapCtrl()
-    : display_(kv::com::make<ScreenDisplay>()),
-      cancel_(kv::com::make<CancelTracker>()),
-      events_(kv::com::make<kv::com::ConnectionPoint<_IMapCtrlEvents>>())
+    : cancel_(kv::com::make<CancelTracker>()),
+      events_(kv::com::make<kv::com::ConnectionPoint<_IMapCtrlEvents>>()),
+      relay_(std::make_unique<QObject>())
 {
+    auto screen = kv::com::make<ScreenDisplay>();
+    screen_ = screen.get();
+    display_ = screen;
     display_->setBackgroundColor(backColor_);
-    display_->setDrawHandler([this](IDisplay* d, ICancelTracker* t) { drawContent(d, t); });
 }
 
 MapCtrl::~MapCtrl()
 {
     events_->clear();
-    display_->setDrawHandler({});
+    // The drawings hold no part of the control, but their ends come back to it.
+    if (drawing_) stopped_.push_back(std::move(drawing_));
+    for (auto& d : stopped_) {
+        d->cancel();
+        d->wait();
+    }
     if (widget_) {
         widget_->release();
         delete widget_.data();
@@ -121,8 +131,11 @@ kv::com::ComPtr<IMapCtrl> MapCtrl::create(QWidget* parent)
     ctrl->drawTimer_ = new QTimer(w);
     ctrl->drawTimer_->setSingleShot(true);
     ctrl->drawTimer_->setInterval(0);
+    ctrl->progressTimer_ = new QTimer(w);
+    ctrl->progressTimer_->setInterval(kProgressMs);
     MapCtrl* raw = ctrl.get();
     QObject::connect(ctrl->drawTimer_, &QTimer::timeout, w, [raw] { raw->runDraw(); });
+    QObject::connect(ctrl->progressTimer_, &QTimer::timeout, w, [raw] { raw->showProgress(); });
     ctrl->display_->bindWindow(w);
     return ctrl;
 }
@@ -133,8 +146,10 @@ void MapCtrl::widgetGone()
 {
     widget_ = nullptr;
     drawTimer_ = nullptr;
+    progressTimer_ = nullptr;
     if (tracker_) tracker_->cancel();
     cancel_->cancel();
+    abandonDrawing();
 }
 
 void MapCtrl::setCurrentMap(IMap* map)
@@ -302,58 +317,104 @@ void MapCtrl::refresh() { requestRedraw(); }
 
 void MapCtrl::requestRedraw()
 {
+    // Coalesced: the requests of one event make one drawing.
     display_->invalidate();
-    if (drawing_) {
-        // Stop the drawing in progress; it starts again when it returns.
-        pending_ = true;
-        cancel_->cancel();
-        return;
-    }
     if (drawTimer_ && !drawTimer_->isActive()) drawTimer_->start();
 }
 
 void MapCtrl::drawNow()
 {
-    if (drawing_) {
-        requestRedraw();
-        return;
-    }
     if (drawTimer_) drawTimer_->stop();
     display_->invalidate();
     runDraw();
+    if (auto d = drawing_) {
+        d->wait();
+        drawingEnded(d);
+    }
+}
+
+void MapCtrl::abandonDrawing()
+{
+    if (!drawing_) return;
+    auto d = std::move(drawing_);
+    d->cancel();
+    if (progressTimer_) progressTimer_->stop();
+    std::erase_if(stopped_, [](const auto& s) { return s->done(); });
+    if (!d->done()) stopped_.push_back(d);
+    fire(kDispIdDrawCancelled);
 }
 
 void MapCtrl::runDraw()
 {
-    if (drawing_) return;
-    drawing_ = true;
     kv::com::ComPtr<IMapCtrl> keepAlive(static_cast<IMapCtrl*>(this));
-    do {
-        pending_ = false;
-        cancel_->reset();
-        fire(kDispIdBeforeDraw);
-        bool cancelled = false;
-        try {
-            display_->redraw(cancel_.get());
-            cancelled = cancel_->cancelled();
-        } catch (const std::exception& e) {
-            qWarning("Map control: drawing failed: %s", e.what());
-            cancelled = true;
-        }
-        fire(cancelled ? kDispIdDrawCancelled : kDispIdDrawFinished);
-        if (pending_) display_->invalidate();
-    } while (pending_ && widget_);
-    drawing_ = false;
     if (drawTimer_) drawTimer_->stop();
-    if (widget_) widget_->update();
+    abandonDrawing();
+    cancel_->reset();
+    fire(kDispIdBeforeDraw);  // a sink may still move the view or stop the drawing
+    auto t = display_->transformation();
+    if (widget_) t->setDeviceFrame(QRect(QPoint(0, 0), widget_->size()));
+    if (t->deviceFrame().isEmpty()) {
+        fire(kDispIdDrawFinished);
+        return;
+    }
+    drawingView_ = kv::com::query<IDisplayTransformation>(kv::com::query<IObjectCopy>(t.get())->Copy().get());
+    std::vector<BackgroundDrawing::Task> tasks;
+    try {
+        if (map_) tasks = mapDrawTasks(map_.get(), drawingView_.get());
+    } catch (const std::exception& e) {
+        qWarning("Map control: the drawing could not be prepared: %s", e.what());
+    }
+    BackgroundDrawing::Setup setup;
+    setup.view = drawingView_;
+    setup.antialiasing = display_->antialiasing();
+    setup.outer = cancel_;
+    // The end comes back to this thread through the relay, which outlives
+    // every drawing (the control waits for them when it goes).
+    QObject* relay = relay_.get();
+    auto self = std::make_shared<std::weak_ptr<BackgroundDrawing>>();
+    setup.finished = [this, relay, self] {
+        QMetaObject::invokeMethod(
+            relay,
+            [this, self] {
+                if (auto d = self->lock()) drawingEnded(d);
+            },
+            Qt::QueuedConnection);
+    };
+    drawing_ = BackgroundDrawing::start(std::move(setup), std::move(tasks));
+    *self = drawing_;
+    if (drawing_ && progressTimer_) progressTimer_->start();
 }
 
-void MapCtrl::drawContent(IDisplay* display, ICancelTracker* tracker)
+void MapCtrl::showProgress()
 {
-    if (!map_) return;
-    if (auto draw = map_.query<IMapDraw>()) draw->drawLayers(display, tracker);
-    if (tracker && tracker->cancelled()) return;
-    if (auto elements = map_.query<IMapElements>()) elements->drawElements(display, tracker);
+    if (!drawing_ || drawing_->elapsedMs() < kFirstProgressMs) return;
+    drawing_->compose(screen_->pictureToCompose(), colorOf(backColor_));
+    pictureView_ = drawingView_->mapToDeviceTransform();
+    pictureViewKnown_ = true;
+    updateWindow();
+}
+
+void MapCtrl::drawingEnded(const std::shared_ptr<BackgroundDrawing>& d)
+{
+    std::erase_if(stopped_, [](const auto& s) { return s->done(); });
+    if (d != drawing_) return;  // stopped before, told then
+    kv::com::ComPtr<IMapCtrl> keepAlive(static_cast<IMapCtrl*>(this));
+    drawing_ = nullptr;
+    if (progressTimer_) progressTimer_->stop();
+    const bool cancelled = d->cancelled();
+    if (!cancelled) {
+        d->compose(screen_->pictureToCompose(), colorOf(backColor_));
+        pictureView_ = drawingView_->mapToDeviceTransform();
+        pictureViewKnown_ = true;
+        screen_->markDrawn();
+    }
+    fire(cancelled ? kDispIdDrawCancelled : kDispIdDrawFinished);
+    updateWindow();
+}
+
+void MapCtrl::updateWindow()
+{
+    if (widget_) widget_->update();
 }
 
 QImage MapCtrl::picture() { return display_->picture(); }
@@ -372,14 +433,30 @@ void MapCtrl::handlePaint(QPainter& p)
     const QRect r = widget_->rect();
     const QPoint offset = tracker_ && trackerBegun_ ? tracker_->pictureOffset() : QPoint();
     const QImage& picture = display_->picture();
-    const QRect covered = picture.isNull() ? QRect() : QRect(offset, picture.size());
-    // Only what the picture leaves uncovered (a pan in progress, a new size
-    // before the drawing) is filled. The picture is drawn as it is: the blend
-    // of an opaque premultiplied picture is a copy for the raster engine.
-    if (!covered.contains(r)) {
-        for (const QRect& gap : QRegion(r).subtracted(QRegion(covered))) p.fillRect(gap, colorOf(backColor_));
+    // The picture moved and scaled from the view it was drawn in to the one
+    // shown now (a zoom or pan whose drawing runs), then by a pan in progress.
+    QTransform toWindow;
+    if (pictureViewKnown_) toWindow = pictureView_.inverted() * display_->transformation()->mapToDeviceTransform();
+    toWindow *= QTransform::fromTranslate(offset.x(), offset.y());
+    const bool plain = toWindow.type() <= QTransform::TxTranslate;
+    const QRect covered = picture.isNull() ? QRect() : toWindow.mapRect(QRectF(picture.rect())).toAlignedRect();
+    // Only what the picture leaves uncovered is filled. A picture in place is
+    // drawn as it is: the blend of an opaque premultiplied picture is a copy
+    // for the raster engine.
+    if (!covered.contains(r) || !plain) {
+        for (const QRect& gap : QRegion(r).subtracted(QRegion(plain ? covered : covered.adjusted(1, 1, -1, -1))))
+            p.fillRect(gap, colorOf(backColor_));
     }
-    if (!picture.isNull()) p.drawImage(offset, picture);
+    if (!picture.isNull()) {
+        if (plain) {
+            p.drawImage(QPointF(toWindow.dx(), toWindow.dy()), picture);
+        } else {
+            p.save();
+            p.setTransform(toWindow);
+            p.drawImage(0, 0, picture);
+            p.restore();
+        }
+    }
     if (!overlay_.empty()) {
         auto t = display_->transformation();
         QPolygonF poly;

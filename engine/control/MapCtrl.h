@@ -1,10 +1,17 @@
 #pragma once
 // The map control. The COM object owns its widget; the widget forwards its
-// events to the object. The map is drawn into the screen display's picture,
-// which is the control's only back buffer: the widget repaints straight from
-// it (no copy per drawing), then draws the overlay and the tracker's feedback.
+// events to the object. The map is drawn in the background (a worker per
+// layer) and composed into the screen display's picture, which is the
+// control's only back buffer: the widget repaints straight from it (no copy
+// per drawing), then draws the overlay and the tracker's feedback. While a
+// drawing runs the window shows the last picture moved and scaled to the new
+// extent, then the new drawing as far as it got, and never waits for it.
+#include <memory>
+#include <vector>
+
 #include <QPointer>
 #include <QTimer>
+#include <QTransform>
 
 #include "engine/control/IMapCtrl.h"
 #include "platform/com/ComObject.h"
@@ -15,6 +22,9 @@ class QWheelEvent;
 class QKeyEvent;
 
 namespace kv::engine {
+
+class BackgroundDrawing;
+class ScreenDisplay;
 
 inline constexpr CLSID CLSID_MapCtrl = kv::com::guid("{6E1446A5-55F1-4188-8032-D4417675EEE2}");
 
@@ -58,7 +68,7 @@ public:
     void setWheelZoom(double factor, bool reverse) override;
     void refresh() override;
     void drawNow() override;
-    bool isDrawing() override { return drawing_; }
+    bool isDrawing() override { return drawing_ != nullptr; }
     QImage picture() override;
     void setOverlay(std::vector<MapOverlayItem> items) override;
     void clearOverlay() override;
@@ -85,10 +95,22 @@ public:
     void handleResize();
     void widgetGone();
 
+    // How long a drawing runs before the window shows it as far as it got,
+    // and how often it is shown again while it runs.
+    static constexpr int kFirstProgressMs = 200;
+    static constexpr int kProgressMs = 150;
+
 private:
     void requestRedraw();
+    // Starts a drawing of the current state (stopping the one that runs).
     void runDraw();
-    void drawContent(IDisplay* display, ICancelTracker* tracker);
+    // A drawing ended: shows it and tells the sinks (once per drawing).
+    void drawingEnded(const std::shared_ptr<BackgroundDrawing>& drawing);
+    // Stops the running drawing; it goes on alone until it notices.
+    void abandonDrawing();
+    // Composes the running drawing into the picture as far as it got.
+    void showProgress();
+    void updateWindow();
     void extentChanged();
     void fire(DISPID id, std::vector<kv::com::Variant> args = {});
     void updateCursor();
@@ -96,13 +118,22 @@ private:
 
     QPointer<MapCtrlWidget> widget_;
     kv::com::ComPtr<IScreenDisplay> display_;
+    ScreenDisplay* screen_ = nullptr;  // display_ as its class
     kv::com::ComPtr<ICancelTracker> cancel_;
     kv::com::ComPtr<IMap> map_;
     kv::com::ComPtr<ITool> tool_;
     kv::com::ComPtr<kv::com::ConnectionPoint<_IMapCtrlEvents>> events_;
+    // Brings the ends of drawings back to this thread.
+    std::unique_ptr<QObject> relay_;
     QTimer* drawTimer_ = nullptr;  // owned by the widget
-    bool drawing_ = false;
-    bool pending_ = false;
+    QTimer* progressTimer_ = nullptr;  // owned by the widget
+    std::shared_ptr<BackgroundDrawing> drawing_;
+    // Drawings stopped but not returned yet (waited for when the control goes).
+    std::vector<std::shared_ptr<BackgroundDrawing>> stopped_;
+    kv::com::ComPtr<IDisplayTransformation> drawingView_;
+    // The map -> device transform the picture was drawn with (none yet: as the display's).
+    bool pictureViewKnown_ = false;
+    QTransform pictureView_;
     bool hasExtent_ = false;
     uint32_t backColor_ = 0xFFFFFF;
     std::string caption_;

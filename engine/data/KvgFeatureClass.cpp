@@ -103,6 +103,26 @@ void KvgFeatureClass::openPath(const std::string& path)
     fields_ = nullptr;
 }
 
+ComPtr<IUnknown> KvgFeatureClass::readingCopy()
+{
+    if (!reader_ || writer_) return {};
+    auto copy = readingCopies_.take([&]() -> ComPtr<KvgFeatureClass> {
+        auto c = kv::com::make<KvgFeatureClass>();
+        try {
+            c->openPath(path_);
+        } catch (const ComError&) {
+            return {};
+        }
+        return c;
+    });
+    if (!copy) return {};
+    if (!copy->copyHasSystem_) {
+        copy->sr_ = sr_ ? spatialReferenceFromText(sr_->wkt()) : nullptr;
+        copy->copyHasSystem_ = true;
+    }
+    return ComPtr<IUnknown>(static_cast<IFeatureClass*>(copy.get()));
+}
+
 int32_t KvgFeatureClass::open(const std::string& path)
 {
     return kv::com::keepingReason(0, [&] {

@@ -6,6 +6,8 @@
 
 #include "engine/data/IFeature.h"
 #include "engine/data/IOutputClasses.h"
+#include "engine/data/IReadingCopy.h"
+#include "engine/data/ReadingCopies.h"
 #include "engine/data/KvgFile.h"
 #include "engine/data/OgrFeatureClass.h"
 #include "engine/data/ShapeCodes.h"
@@ -16,7 +18,7 @@ namespace kv::engine {
 inline constexpr CLSID CLSID_KvgFeatureClass = kv::com::guid("{ABA322DE-0582-4CED-A98D-0533A7D2BAAC}");
 
 class KvgFeatureClass : public kv::com::ComObject<IFeatureClass, IFeatureClassEdit, ITable, IVovDataset2,
-                                                  ILayerDataSource, IKvgFeatureClass, IKvgSource> {
+                                                  ILayerDataSource, IKvgFeatureClass, IKvgSource, IReadingCopy> {
 public:
     KvgFeatureClass();
     ~KvgFeatureClass() override;
@@ -46,8 +48,12 @@ public:
     kv::com::ComPtr<IEnvelope> extent(ISpatialReference* target) override;
     kv::com::ComPtr<ISpatialReference> workingSpatialReference() override { return sr_; }
     kv::com::ComPtr<ISpatialReference> spatialReference() override { return sr_; }
-    void setSpatialReference(ISpatialReference* sr) override { sr_ = sr; }
-    void setAlternateSpatialReference(ISpatialReference* sr) override { sr_ = sr; }
+    void setSpatialReference(ISpatialReference* sr) override
+    {
+        sr_ = sr;
+        readingCopies_.clear();
+    }
+    void setAlternateSpatialReference(ISpatialReference* sr) override { setSpatialReference(sr); }
     // ILayerDataSource
     std::string typeText() override;
     std::string path() override { return path_; }
@@ -61,6 +67,8 @@ public:
     int32_t shapeCode() override { return code(); }
     // IKvgSource
     int32_t open(const std::string& path) override;
+    // IReadingCopy: the same files opened again (none while the class is being written).
+    kv::com::ComPtr<IUnknown> readingCopy() override;
 
     // For the module's cursor and features.
     const KvgReader* reader() const { return reader_.get(); }
@@ -80,6 +88,8 @@ private:
     kv::com::ComPtr<ISpatialReference> sr_;
     int32_t createdCode_ = 0;
     int32_t codePage_ = 0;
+    ReadingCopies<KvgFeatureClass> readingCopies_;
+    bool copyHasSystem_ = false;  // on a copy: this class's system was given to it
 };
 
 }  // namespace kv::engine

@@ -62,6 +62,30 @@ void OgrFeatureClass::openPath(const std::string& path, const std::string& layer
         throw ComError(E_INVALIDARG, IFeatureClass::iid,
                        layerName.empty() ? path + " holds no layer" : "No layer named " + layerName + " in " + path);
     adopt(std::move(ds), layer, path, false);
+    gdalName_ = gdalName;
+}
+
+ComPtr<IUnknown> OgrFeatureClass::readingCopy()
+{
+    requireOpen(IReadingCopy::iid);
+    if (source_->update && source_->layer->SyncToDisk() != OGRERR_NONE) return {};
+    auto copy = readingCopies_.take([&]() -> ComPtr<OgrFeatureClass> {
+        auto c = kv::com::make<OgrFeatureClass>();
+        try {
+            c->openPath(path_, layerName_, gdalName_);
+        } catch (const ComError&) {
+            return {};  // not a file (made in memory) or gone
+        }
+        return c;
+    });
+    if (!copy) return {};
+    if (!copy->srLoaded_) {
+        // This class's system goes with it, as an object of the copy's own.
+        auto sr = spatialReference();
+        copy->sr_ = sr ? spatialReferenceFromText(sr->wkt()) : nullptr;
+        copy->srLoaded_ = true;
+    }
+    return ComPtr<IUnknown>(static_cast<IFeatureClass*>(copy.get()));
 }
 
 void OgrFeatureClass::adopt(GdalDatasetPtr dataset, OGRLayer* layer, const std::string& path, bool update)

@@ -9,7 +9,9 @@
 #include "engine/data/GdalSupport.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IOutputClasses.h"
+#include "engine/data/IReadingCopy.h"
 #include "engine/data/ITableSource.h"
+#include "engine/data/ReadingCopies.h"
 #include "platform/com/ComObject.h"
 
 class OGRLayer;
@@ -41,7 +43,8 @@ struct OgrSource {
 };
 
 class OgrFeatureClass
-    : public kv::com::ComObject<IFeatureClass, IFeatureClassEdit, ITable, IVovDataset2, ILayerDataSource, IStandaloneTable>,
+    : public kv::com::ComObject<IFeatureClass, IFeatureClassEdit, ITable, IVovDataset2, ILayerDataSource, IStandaloneTable,
+                                IReadingCopy>,
       public IShapefileFeatureClass,
       public IShapefileSource {
 public:
@@ -85,7 +88,11 @@ public:
     kv::com::ComPtr<IEnvelope> extent(ISpatialReference* target) override;
     kv::com::ComPtr<ISpatialReference> workingSpatialReference() override { return spatialReference(); }
     kv::com::ComPtr<ISpatialReference> spatialReference() override;
-    void setSpatialReference(ISpatialReference* sr) override { sr_ = sr; }
+    void setSpatialReference(ISpatialReference* sr) override
+    {
+        sr_ = sr;
+        readingCopies_.clear();
+    }
     void setAlternateSpatialReference(ISpatialReference* sr) override { alternateSr_ = sr; }
     // ILayerDataSource
     std::string typeText() override;
@@ -100,6 +107,9 @@ public:
     int32_t shapeCode() override;
     // IShapefileSource
     int32_t open(const std::string& path) override;
+    // IReadingCopy: the same layer through a handle of its own (changes written
+    // so far are flushed first).
+    kv::com::ComPtr<IUnknown> readingCopy() override;
 
     // For the module's cursors and features.
     OgrSource* source() const { return source_.get(); }
@@ -118,6 +128,7 @@ private:
     std::shared_ptr<OgrSource> source_;
     std::string path_;
     std::string layerName_;
+    std::string gdalName_;
     std::string keyName_;
     kv::com::ComPtr<FieldsEdit> fields_;
     kv::com::ComPtr<ISpatialReference> sr_;
@@ -128,6 +139,7 @@ private:
     int sampledType_ = 0;
     int32_t createdCodePage_ = 0;
     int32_t createdShapeCode_ = 0;
+    ReadingCopies<OgrFeatureClass> readingCopies_;
 };
 
 class ShapefileFeatureClass : public OgrFeatureClass {

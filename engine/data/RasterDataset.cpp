@@ -80,6 +80,25 @@ RasterDataset::RasterDataset(const std::string& path) : path_(path)
 
 RasterDataset::~RasterDataset() = default;
 
+ComPtr<IUnknown> RasterDataset::readingCopy()
+{
+    auto copy = readingCopies_.take([&]() -> ComPtr<RasterDataset> {
+        try {
+            return kv::com::make<RasterDataset>(path_);
+        } catch (const ComError&) {
+            return {};
+        }
+    });
+    if (!copy) return {};
+    if (!copy->copyHasSystem_) {
+        auto sr = spatialReference();
+        copy->sr_ = sr ? spatialReferenceFromText(sr->wkt()) : nullptr;
+        copy->srLoaded_ = true;
+        copy->copyHasSystem_ = true;
+    }
+    return ComPtr<IUnknown>(static_cast<IRasterDataset*>(copy.get()));
+}
+
 int32_t RasterDataset::columns() { return ds_->GetRasterXSize(); }
 int32_t RasterDataset::rows() { return ds_->GetRasterYSize(); }
 int32_t RasterDataset::pixelType() { return static_cast<int32_t>(ds_->GetRasterBand(1)->GetRasterDataType()); }

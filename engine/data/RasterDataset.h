@@ -5,13 +5,16 @@
 
 #include "engine/data/IFeature.h"
 #include "engine/data/IRaster.h"
+#include "engine/data/IReadingCopy.h"
+#include "engine/data/ReadingCopies.h"
 #include "platform/com/ComObject.h"
 
 class GDALDataset;
 
 namespace kv::engine {
 
-class RasterDataset : public kv::com::ComObject<IRasterDataset, IRaster, IRasterSource, IRasterPyramids, IVovDataset> {
+class RasterDataset
+    : public kv::com::ComObject<IRasterDataset, IRaster, IRasterSource, IRasterPyramids, IVovDataset, IReadingCopy> {
 public:
     // Throws ComError when the file is not a raster GDAL reads.
     explicit RasterDataset(const std::string& path);
@@ -32,7 +35,13 @@ public:
     kv::com::ComPtr<IEnvelope> extent(ISpatialReference* target) override;
     kv::com::ComPtr<ISpatialReference> workingSpatialReference() override { return spatialReference(); }
     kv::com::ComPtr<ISpatialReference> spatialReference() override;
-    void setSpatialReference(ISpatialReference* sr) override { sr_ = sr; }
+    void setSpatialReference(ISpatialReference* sr) override
+    {
+        sr_ = sr;
+        readingCopies_.clear();
+    }
+    // IReadingCopy: the file opened again.
+    kv::com::ComPtr<IUnknown> readingCopy() override;
 
     GDALDataset* dataset() const { return ds_.get(); }
 
@@ -41,6 +50,8 @@ private:
     std::shared_ptr<GDALDataset> ds_;
     kv::com::ComPtr<ISpatialReference> sr_;
     bool srLoaded_ = false;
+    ReadingCopies<RasterDataset> readingCopies_;
+    bool copyHasSystem_ = false;  // on a copy: this dataset's system was given to it
 };
 
 }  // namespace kv::engine

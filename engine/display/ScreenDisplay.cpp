@@ -68,6 +68,13 @@ void ScreenDisplay::drawCache(QPainter* painter, const QPoint& at)
     painter->drawImage(at, picture_);
 }
 
+QImage& ScreenDisplay::pictureToCompose()
+{
+    const QSize size = transformation_->deviceFrame().size();
+    if (picture_.size() != size) picture_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    return picture_;
+}
+
 void ScreenDisplay::setAntialiasing(bool on)
 {
     if (on == antialiasing_) return;

@@ -26,6 +26,12 @@ public:
     bool antialiasing() override { return antialiasing_; }
     void setAntialiasing(bool on) override;
 
+    // The picture at the frame's size, for a drawing made elsewhere to be
+    // composed into in place (a picture a caller keeps is left as it was).
+    QImage& pictureToCompose();
+    // The picture shows a drawing of the current state.
+    void markDrawn() { dirty_ = false; }
+
 private:
     QPointer<QWidget> window_;
     DrawHandler handler_;

@@ -95,6 +95,19 @@ void GraphicsLayer::draw(IDisplay* display, ICancelTracker* tracker)
     for (auto& e : selection_) elements::drawHandles(display, e->bounds());
 }
 
+kv::com::ComPtr<IUnknown> GraphicsLayer::drawCopy(IDisplayTransformation*)
+{
+    auto copy = kv::com::make<GraphicsLayer>(tracking_);
+    copy->name_ = name_;
+    for (auto& e : elements_) {
+        auto c = cartoxml::copyAs<IMapElement>(e.get());
+        if (!c) return {};
+        copy->elements_.push_back(c);
+        if (isSelected(e.get())) copy->selection_.push_back(c);
+    }
+    return kv::com::ComPtr<IUnknown>(static_cast<IMapElementLayer*>(copy.get()));
+}
+
 kv::com::ComPtr<IMapElement> GraphicsLayer::selected(int32_t index)
 {
     if (index < 0 || index >= selectedCount())

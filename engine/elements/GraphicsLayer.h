@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/elements/ElementClassIds.h"
+#include "engine/display/IBackgroundDraw.h"
 #include "engine/elements/IGraphicsLayer.h"
 #include "engine/persist/PersistXML.h"
 #include "platform/com/ComObject.h"
@@ -13,7 +14,7 @@
 namespace kv::engine {
 
 class GraphicsLayer : public kv::com::ComObject<IGraphicsLayer, IMapElementLayer, IElementSelection,
-                                                IConnectionPointContainer, IPersist, IPersistXML> {
+                                                IConnectionPointContainer, IPersist, IPersistXML, IBackgroundDraw> {
 public:
     explicit GraphicsLayer(bool tracking = false);
     ~GraphicsLayer() override;
@@ -58,6 +59,9 @@ public:
     HRESULT IsDirty() override { return dirty_ ? S_OK : S_FALSE; }
     void Save(pugi::xml_node e) override;
     void Load(pugi::xml_node e) override;
+
+    // IBackgroundDraw: a layer of copies of the elements, the same ones selected.
+    kv::com::ComPtr<IUnknown> drawCopy(IDisplayTransformation* view) override;
 
     // Tells sinks that an element was made or changed (dispid 1).
     void fireElementEdited();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 
 #include "engine/carto/CartoClassIds.h"
@@ -67,13 +68,14 @@ TEST_F(MapCtrlPaint, TheWindowShowsThePictureAndFillsWhatItDoesNotCover)
     ASSERT_EQ(picture.size(), QSize(300, 150));
     EXPECT_EQ(windowImage(), picture);
 
-    // Grown, not drawn again yet: the new strip shows the background colour
-    // (and never what was in the window before), the old part the picture.
+    // Grown, not drawn again yet: the view keeps its centre and scale, so the
+    // picture sits where its map now lies, in the middle; the strips around
+    // it show the background colour (never what was in the window before).
     ctrl->setBackColor(0x0000FF);  // red; asks for a drawing, not run here
     ctrl->widget()->resize(340, 170);
     const QImage grown = windowImage();
-    EXPECT_EQ(grown.copy(0, 0, 300, 150), picture);
-    for (QPoint p : {QPoint(320, 10), QPoint(10, 160), QPoint(339, 169)})
+    EXPECT_EQ(grown.copy(20, 10, 300, 150), picture);
+    for (QPoint p : {QPoint(10, 80), QPoint(330, 80), QPoint(170, 5), QPoint(170, 165), QPoint(339, 169)})
         EXPECT_EQ(grown.pixelColor(p), QColor(Qt::red)) << p.x() << "," << p.y();
 }
 
@@ -103,7 +105,7 @@ TEST_F(MapCtrlPaint, TheRequestsOfOneNavigationMakeOneDrawing)
     ctrl->panBy(5, 0);
     ctrl->refresh();
     ctrl->setBackColor(0xEEEEEE);
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    for (int i = 0; i < 500 && (i < 5 || ctrl->isDrawing()); ++i) QTest::qWait(10);
     EXPECT_EQ(counter->finished, 1);
     EXPECT_FALSE(ctrl->isDrawing());
 }

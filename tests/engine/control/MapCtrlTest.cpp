@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QMouseEvent>
 #include <QThread>
 #include <QWheelEvent>
 
+#include <atomic>
 #include <cmath>
 #include <set>
 
@@ -16,6 +19,7 @@
 #include "engine/control/MapCtrl.h"
 #include "engine/control/MapCtrlEventSink.h"
 #include "engine/control/NavigationTools.h"
+#include "tests/engine/control/SlowLayer.h"
 #include "tests/support/TestSupport.h"
 
 using kv::com::ComPtr;
@@ -199,47 +203,24 @@ TEST_F(MapCtrlTest, EventsReachSinksInOrderWithCoordinates)
     EXPECT_EQ(sink->log, expected);
 }
 
-namespace {
-// A layer whose drawing is slow and, the first time, asks the control for a
-// new drawing from inside (as a wheel step arriving while it draws would).
-class SlowLayer : public kv::com::ComObject<IMapLayer> {
-public:
-    IMapCtrl* ctrl = nullptr;
-    int draws = 0;
-    void draw(int32_t, IDisplay*, ICancelTracker* tracker) override
-    {
-        if (++draws == 1) ctrl->zoomAt(2, 200, 100);
-        for (int i = 0; i < 200; ++i) {
-            if (tracker && !tracker->continueDrawing()) return;
-            QThread::usleep(500);
-        }
-    }
-    std::string name() override { return "slow"; }
-    void setName(const std::string&) override {}
-    bool changed() override { return false; }
-    void setChanged(bool) override {}
-    std::string title() override { return "slow"; }
-    void setTitle(const std::string&) override {}
-    bool visible() override { return true; }
-    void setVisible(bool) override {}
-    double maximumScale() override { return 0; }
-    void setMaximumScale(double) override {}
-    double minimumScale() override { return 0; }
-    void setMinimumScale(double) override {}
-    ComPtr<IUnknown> displayFilter() override { return {}; }
-    void setDisplayFilter(IUnknown*) override {}
-};
-}  // namespace
-
-TEST_F(MapCtrlTest, ANewRequestCancelsTheRunningDrawAndStartsAgain)
+TEST_F(MapCtrlTest, AZoomWhileALayerDrawsStopsItAndDrawsAgainWithoutWaiting)
 {
-    auto slow = kv::com::make<SlowLayer>();
-    slow->ctrl = ctrl.get();
+    auto slow = kv::com::make<kv::test::SlowLayer>(400);
     map->add(static_cast<IMapLayer*>(slow.get()));
     sink->log.clear();
-    ctrl->drawNow();
-    EXPECT_GE(slow->draws, 2) << "drawn again after the cancel";
+    ctrl->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->draws > 0; }, 5000));
+    EXPECT_TRUE(ctrl->isDrawing());
+    EXPECT_TRUE(slow->onWorker) << "layers draw off the window's thread";
+    // A wheel step while the layer draws: handled at once, the drawing stops.
+    QElapsedTimer clock;
+    clock.start();
+    ctrl->zoomAt(2, 200, 100);
+    QCoreApplication::processEvents();
+    EXPECT_LT(clock.elapsed(), 100) << "the window never waits for the drawing";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ctrl->isDrawing(); }, 5000));
+    EXPECT_GE(slow->draws, 2) << "drawn again after the stop";
+    EXPECT_GE(slow->stoppedEarly, 1);
     const std::vector<std::string> expected = {"draw", "extent", "cancelled", "draw", "finished"};
     EXPECT_EQ(sink->log, expected);
-    EXPECT_FALSE(ctrl->isDrawing());
 }

@@ -1,0 +1,140 @@
+#include "engine/display/BackgroundDrawing.h"
+
+#include <QPainter>
+#include <QThread>
+#include <QThreadPool>
+#include <QtGlobal>
+
+#include "engine/display/Display.h"
+#include "engine/persist/ObjectCopy.h"
+#include "platform/com/ComObject.h"
+
+namespace kv::engine {
+
+namespace {
+
+// The threads that draw: one per core, shared by every drawing of the program.
+QThreadPool& drawingPool()
+{
+    static QThreadPool pool;
+    static const bool ready = [] {
+        pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        pool.setExpiryTimeout(60000);
+        return true;
+    }();
+    (void)ready;
+    return pool;
+}
+
+}  // namespace
+
+// What the steps ask: the drawing's own flag and the outer tracker's.
+class BackgroundDrawing::Tracker : public kv::com::ComObject<ICancelTracker> {
+public:
+    explicit Tracker(BackgroundDrawing* drawing) : drawing_(drawing) {}
+    void setCancelOnClick(bool) override {}
+    void setProcessMessages(bool) override {}
+    void setCheckTime(int32_t) override {}
+    void reset() override {}
+    void cancel() override { drawing_->cancel(); }
+    bool cancelled() override { return drawing_->cancelled(); }
+    bool continueDrawing() override { return !drawing_->cancelled(); }
+
+private:
+    BackgroundDrawing* drawing_;
+};
+
+std::shared_ptr<BackgroundDrawing> BackgroundDrawing::start(Setup setup, std::vector<Task> tasks)
+{
+    std::shared_ptr<BackgroundDrawing> d(new BackgroundDrawing);
+    d->setup_ = std::move(setup);
+    d->frame_ = d->setup_.view->deviceFrame();
+    int slots = 0;
+    for (const Task& t : tasks)
+        for (const Step& s : t.steps) slots = std::max(slots, s.slot + 1);
+    for (int i = 0; i < slots; ++i) d->slots_.push_back(std::make_unique<Slot>());
+    d->remaining_.store(static_cast<int>(tasks.size()) + 1, std::memory_order_release);
+    d->clock_.start();
+    std::vector<Task> here;
+    for (Task& t : tasks) {
+        if (!t.onWorker) {
+            here.push_back(std::move(t));
+            continue;
+        }
+        drawingPool().start([d, task = std::move(t)] {
+            d->run(task);
+            d->taskReturned();
+        });
+    }
+    for (const Task& t : here) {
+        d->run(t);
+        d->taskReturned();
+    }
+    // The start's own share: the drawing cannot end before every task is handed out.
+    d->taskReturned();
+    return d;
+}
+
+bool BackgroundDrawing::cancelled() const
+{
+    return cancelled_.load(std::memory_order_relaxed) || (setup_.outer && setup_.outer->cancelled());
+}
+
+void BackgroundDrawing::run(const Task& task)
+{
+    auto tracker = kv::com::make<Tracker>(this);
+    for (const Step& step : task.steps) {
+        if (cancelled()) return;
+        Slot& slot = *slots_[static_cast<size_t>(step.slot)];
+        slot.picture = QImage(frame_.size(), QImage::Format_ARGB32_Premultiplied);
+        slot.picture.fill(Qt::transparent);
+        slot.started.store(true, std::memory_order_release);
+        QPainter painter(&slot.picture);
+        painter.setRenderHint(QPainter::Antialiasing, setup_.antialiasing);
+        painter.translate(-frame_.topLeft());
+        auto display = kv::com::make<Display>();
+        auto view = kv::com::query<IObjectCopy>(setup_.view.get());
+        auto own = view ? kv::com::query<IDisplayTransformation>(view->Copy().get()) : setup_.view;
+        display->setTransformation(own.get());
+        display->startDrawing(&painter, QRect());
+        try {
+            step.draw(display.get(), tracker.get());
+        } catch (const std::exception& e) {
+            qWarning("A background drawing step failed: %s", e.what());
+        }
+        display->finishDrawing();
+    }
+}
+
+void BackgroundDrawing::taskReturned()
+{
+    if (remaining_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (setup_.finished) setup_.finished();
+    std::lock_guard lock(mutex_);
+    returned_ = true;
+    allReturned_.notify_all();
+}
+
+void BackgroundDrawing::wait()
+{
+    std::unique_lock lock(mutex_);
+    allReturned_.wait(lock, [this] { return returned_; });
+}
+
+void BackgroundDrawing::compose(QImage& target, const QColor& background) const
+{
+    target.fill(background);
+    QPainter p(&target);
+    for (const auto& slot : slots_)
+        if (slot->started.load(std::memory_order_acquire)) p.drawImage(0, 0, slot->picture);
+}
+
+size_t BackgroundDrawing::pictureBytes() const
+{
+    size_t n = 0;
+    for (const auto& slot : slots_)
+        if (slot->started.load(std::memory_order_acquire)) n += static_cast<size_t>(slot->picture.sizeInBytes());
+    return n;
+}
+
+}  // namespace kv::engine

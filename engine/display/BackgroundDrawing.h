@@ -1,0 +1,81 @@
+#pragma once
+// A picture drawn in the background, in layers. A drawing is a list of tasks;
+// a task draws its steps one after the other, each step into a picture of its
+// own; tasks run side by side on worker threads, except those that must run
+// on the thread that starts the drawing (they run there before start returns).
+// The steps' pictures are composed in the order of their slots, as far as they
+// are drawn, at any time. Cancel, or the outer tracker, makes every step stop
+// at its next checkpoint.
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QImage>
+
+#include "engine/display/IDisplay.h"
+
+namespace kv::engine {
+
+class BackgroundDrawing : public std::enable_shared_from_this<BackgroundDrawing> {
+public:
+    using Draw = std::function<void(IDisplay* display, ICancelTracker* tracker)>;
+    struct Step {
+        int slot = 0;  // the place of the step's picture in the composition
+        Draw draw;
+    };
+    struct Task {
+        std::vector<Step> steps;
+        bool onWorker = true;
+    };
+    struct Setup {
+        kv::com::ComPtr<IDisplayTransformation> view;  // each task draws on a copy
+        bool antialiasing = true;
+        kv::com::ComPtr<ICancelTracker> outer;  // stops the drawing too when cancelled
+        // Called once when every task has returned, on the thread of the last one.
+        std::function<void()> finished;
+    };
+
+    // Starts the tasks; the drawing lives until its last task returns.
+    static std::shared_ptr<BackgroundDrawing> start(Setup setup, std::vector<Task> tasks);
+
+    void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+    // True when cancelled here or through the outer tracker.
+    bool cancelled() const;
+    bool done() const { return remaining_.load(std::memory_order_acquire) == 0; }
+    // Blocks until every task has returned.
+    void wait();
+    // The time since the start.
+    int64_t elapsedMs() const { return clock_.elapsed(); }
+    // Paints the background and every slot's picture drawn so far, in slot
+    // order, over target (the frame's size).
+    void compose(QImage& target, const QColor& background) const;
+    // Sizes of the pictures made so far, in bytes (for the benchmarks).
+    size_t pictureBytes() const;
+
+private:
+    struct Slot {
+        std::atomic<bool> started{false};
+        QImage picture;  // set before started; painted into while the step runs
+    };
+    class Tracker;
+
+    BackgroundDrawing() = default;
+    void run(const Task& task);
+    void taskReturned();
+
+    Setup setup_;
+    QRect frame_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    std::atomic<bool> cancelled_{false};
+    std::atomic<int> remaining_{0};
+    std::mutex mutex_;
+    std::condition_variable allReturned_;
+    bool returned_ = false;  // every task returned and the finished call is over
+    QElapsedTimer clock_;
+};
+
+}  // namespace kv::engine

@@ -1,0 +1,200 @@
+// The map control draws in the background: the picture it composes from its
+// workers is the map drawn in one go, the window shows the drawing as far as
+// it got, and the last picture moved and scaled while a new one is drawn.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/FeatureLayer.h"
+#include "engine/carto/FeatureRenderers.h"
+#include "engine/carto/FillSymbols.h"
+#include "engine/carto/GroupLayer.h"
+#include "engine/carto/Labels.h"
+#include "engine/carto/LineSymbols.h"
+#include "engine/carto/Map.h"
+#include "engine/carto/MarkerSymbols.h"
+#include "engine/carto/RasterLayer.h"
+#include "engine/control/MapCtrl.h"
+#include "engine/data/SpatialFilter.h"
+#include "engine/display/Display.h"
+#include "engine/elements/AreaElements.h"
+#include "engine/elements/ElementClassIds.h"
+#include "engine/elements/IGraphicsLayer.h"
+#include "engine/geometry/Geometries.h"
+#include "tests/engine/control/SlowLayer.h"
+#include "tests/support/TestSupport.h"
+
+using kv::com::ComPtr;
+using namespace kv::engine;
+
+namespace {
+
+template <class I, class T>
+ComPtr<I> as(const ComPtr<T>& p)
+{
+    return ComPtr<I>(static_cast<I*>(p.get()));
+}
+
+ComPtr<ISymbol> fill(uint32_t colour)
+{
+    auto f = kv::com::make<SimpleFillSymbol>();
+    f->setColor(colour);
+    return as<ISymbol>(ComPtr<ISimpleFillSymbol>(f.get()));
+}
+
+ComPtr<FeatureLayer> layerOf(const char* file, ComPtr<IFeatureRenderer> renderer = {})
+{
+    auto l = kv::com::make<FeatureLayer>();
+    l->openData(kv::test::samplePath(file));
+    if (renderer) l->setRenderer(renderer.get());
+    return l;
+}
+
+struct Registered {
+    Registered()
+    {
+        registerCartoClasses();
+        registerElementClasses();
+    }
+};
+
+// Every kind of thing a map draws: countries by continent with a selection,
+// rivers in a group, cities with labels, a raster in another system, a
+// background and a graphic element.
+ComPtr<Map> fullMap()
+{
+    static Registered once;
+    auto map = kv::com::make<Map>();
+    auto uv = kv::com::make<UniqueValueRenderer>();
+    uv->setField("continent");
+    uv->addValue("South America", "South America", fill(0x00A000).get());
+    uv->setDefaultSymbol(fill(0xC0C0C0).get());
+    auto world = layerOf("world.gpkg", as<IFeatureRenderer>(uv));
+    auto brazil = kv::com::make<SpatialFilter>();
+    brazil->setWhereClause("name_long = 'Brazil'");
+    world->select(static_cast<IFeatureFilter*>(brazil.get()), kSelectReplace);
+    map->add(static_cast<IMapLayer*>(world.get()));
+    auto raster = kv::com::make<RasterLayer>();
+    raster->open(kv::test::samplePath("olinda_dem_utm25s.tif"));
+    map->add(static_cast<IMapLayer*>(raster.get()));
+    auto group = kv::com::make<GroupLayer>();
+    group->add(static_cast<IMapLayer*>(layerOf("rivers.geojson").get()));
+    map->add(static_cast<IMapLayer*>(group.get()));
+    auto cities = layerOf("naturalearth_cities.shp");
+    auto props = cities->labels()->properties();
+    props->setEnabled(true);
+    props->setFieldName("name");
+    map->add(static_cast<IMapLayer*>(cities.get()));
+    auto background = kv::com::make<SimpleFillSymbol>();
+    background->setColor(0xF0E0D0);
+    map->setBackground(static_cast<IFillSymbol*>(static_cast<ISimpleFillSymbol*>(background.get())));
+    auto rect = kv::com::make<RectangleElement>();
+    rect->setBox({-80, -50, -60, -40});
+    map->layerAt(0).query<IGraphicsLayer>()->add(static_cast<IMapElement*>(rect.get()));
+    return map;
+}
+
+// The same map drawn in one go through IMapDraw on the control's transformation.
+QImage drawnInOneGo(IMap* map, IDisplayTransformation* t)
+{
+    QImage img(t->deviceFrame().size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    auto display = kv::com::make<kv::engine::Display>();
+    display->setTransformation(t);
+    display->startDrawing(&p, QRect());
+    kv::com::query<IMapDraw>(map)->drawLayers(display.get(), nullptr);
+    kv::com::query<IMapElements>(map)->drawElements(display.get(), nullptr);
+    display->finishDrawing();
+    return img;
+}
+
+QImage windowImage(IMapCtrl* ctrl)
+{
+    QImage img(ctrl->widget()->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    ctrl->widget()->render(&img);
+    return img;
+}
+
+bool greenish(QColor c) { return c.green() > 120 && c.red() < 60; }
+
+// A control of 600 x 400 showing the map over South America (not drawn yet).
+ComPtr<IMapCtrl> controlOn(Map* map)
+{
+    auto ctrl = MapCtrl::create();
+    ctrl->widget()->resize(600, 400);
+    ctrl->setCurrentMap(static_cast<IMap*>(map));
+    ctrl->setExtent({-90, -60, -30, 15});
+    return ctrl;
+}
+
+}  // namespace
+
+TEST(BackgroundDraw, TheComposedPictureIsTheMapDrawnInOneGo)
+{
+    auto map = fullMap();
+    auto ctrl = controlOn(map.get());
+    ctrl->drawNow();
+    const QImage composed = ctrl->picture().convertToFormat(QImage::Format_RGB32);
+    const QImage direct = drawnInOneGo(map.get(), ctrl->display()->transformation().get()).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(composed.size(), direct.size());
+    int differ = 0;
+    for (int y = 0; y < direct.height(); ++y)
+        for (int x = 0; x < direct.width(); ++x) {
+            const QRgb a = composed.pixel(x, y), b = direct.pixel(x, y);
+            // Antialiased edges blended in two steps may round apart by a unit or two.
+            if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2)
+                ++differ;
+        }
+    EXPECT_EQ(differ, 0);
+    // And the picture holds what was asked for: Brazil selected (cyan), the
+    // rest of the continent green, the background where there is no land.
+    auto t = ctrl->display()->transformation();
+    auto at = [&](double x, double y) { return composed.pixelColor(t->mapToDevice(x, y).toPoint()); };
+    EXPECT_EQ(at(-55, -12), QColor(0, 255, 255));
+    EXPECT_TRUE(greenish(at(-65, -30)));
+    EXPECT_EQ(at(-100 + 15, -55), QColor(0xD0, 0xE0, 0xF0));
+}
+
+TEST(BackgroundDraw, TheWindowShowsTheDrawingAsFarAsItGot)
+{
+    auto map = fullMap();
+    auto slow = kv::com::make<kv::test::SlowLayer>();
+    map->add(static_cast<IMapLayer*>(slow.get()));  // on top, never done
+    auto ctrl = controlOn(map.get());
+    auto t = ctrl->display()->transformation();
+    const QPoint chile = t->mapToDevice(-65, -30).toPoint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl->isDrawing(); }, 2000));
+    // The countries are drawn long before the slow layer: they show.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return greenish(windowImage(ctrl.get()).pixelColor(chile)); }, 5000));
+    EXPECT_TRUE(ctrl->isDrawing());
+    slow->release = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ctrl->isDrawing(); }, 5000));
+}
+
+TEST(BackgroundDraw, TheLastPictureFollowsAZoomUntilTheNewOneIsDrawn)
+{
+    auto map = fullMap();
+    auto ctrl = controlOn(map.get());
+    ctrl->drawNow();
+    auto t = ctrl->display()->transformation();
+    // Zoomed in twice about a point of Chile; the new drawing has not run yet.
+    const QPointF chile = t->mapToDevice(-65, -30);
+    ctrl->zoomAt(2, chile.x(), chile.y());
+    ASSERT_FALSE(ctrl->isDrawing());
+    const QImage shown = windowImage(ctrl.get());
+    // A point of Argentina further out has moved away from Chile twice as far.
+    const QPointF argentina = t->mapToDevice(-63, -36);
+    EXPECT_TRUE(greenish(shown.pixelColor(argentina.toPoint())));
+    EXPECT_TRUE(greenish(shown.pixelColor(chile.toPoint())));
+    // Brazil's selection colour shows where Brazil is now.
+    EXPECT_EQ(shown.pixelColor(t->mapToDevice(-52, -27).toPoint()), QColor(0, 255, 255));
+}
