@@ -16,4 +16,6 @@ kv::com::ComPtr<IFeatureCursor> OpenFeatureCursor(IFeatureClass* featureClass, I
 int32_t CountFeatures(IUnknown* layer, IFeatureClass* featureClass, IFeatureFilter* filter);
 kv::com::ComPtr<IFeatureFilter> GetSelectionFilter(IFeatureSelection* selection);
 kv::com::ComPtr<IFeatureFilter> MakeIdFilterFromRows(ISelectionSet* idSet);
+// None when no opener takes the file; when one failed to read it, its reason
+// is kept for the caller (kv::com::takeErrorInfo).
 kv::com::ComPtr<ITableSource> OpenTableFile(const QString& path);

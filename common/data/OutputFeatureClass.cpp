@@ -13,6 +13,7 @@
 #include "engine/data/StyleGallery.h"
 #include "engine/data/Workspace.h"
 #include "platform/com/ComError.h"
+#include "platform/com/ErrorInfo.h"
 
 using kv::com::ComPtr;
 namespace shapecode = kv::engine::shapecode;
@@ -52,11 +53,17 @@ int32_t GetShapefileShapeType(IUnknown* layerOrClass, int32_t* flavour)
 
 ComPtr<IFeatureClass> CreateOutputFeatureClass(bool multipoint, IFeatureClass* source, const QString& pathIn,
                                                int32_t kind, IFields* fieldsIn, ISpatialReference* srIn,
-                                               int32_t codePage, int32_t zFlag)
+                                               int32_t codePage, int32_t zFlag, QString* reason)
 {
+    auto fail = [reason](const QString& why) -> ComPtr<IFeatureClass> {
+        if (reason) *reason = why;
+        return {};
+    };
+    auto failWith = [&fail](const std::exception& e) { return fail(QString::fromStdString(kv::com::errorText(e))); };
+    if (reason) reason->clear();
     ComPtr<IFields> fields(fieldsIn);
     if (!fields && source) fields = source->fields();
-    if (!fields) return {};
+    if (!fields) return fail(QStringLiteral("There are no fields for the new feature class."));
     auto kvgSource = kv::com::query<IKvgFeatureClass>(source);
     auto shpSource = kv::com::query<IShapefileFeatureClass>(source);
 
@@ -67,11 +74,11 @@ ComPtr<IFeatureClass> CreateOutputFeatureClass(bool multipoint, IFeatureClass* s
     case kGeometryPolygon: code = shapecode::shapefileOfKind(kind, multipoint); break;
     case kGeometryNone:
         // Without a source there is nothing to take the kind from.
-        if (!source) return {};
+        if (!source) return fail(QStringLiteral("Without a source the new feature class has no geometry kind."));
         code = GetShapefileShapeType(source);
         kind = shapecode::kindOfShapefile(code);
         break;
-    default: return {};
+    default: return fail(QStringLiteral("Geometry kind %1 is not a point, line or polygon kind.").arg(kind));
     }
     if (codePage == 0) {
         if (kvgSource) codePage = kvgSource->codePage();
@@ -85,12 +92,12 @@ ComPtr<IFeatureClass> CreateOutputFeatureClass(bool multipoint, IFeatureClass* s
 
     QString path = pathIn;
     const int sep = lastSeparator(path);
-    if (sep < 0) return {};
+    if (sep < 0) return fail(QStringLiteral("\"%1\" names no folder for the new feature class.").arg(path));
     QString folder = path.left(sep);
     QString name = path.mid(sep + 1);
     if (folder.endsWith(QLatin1Char(':'))) {
         // A drive letter: no such root on this system unless a folder of that name exists.
-        if (!QFileInfo(folder).isDir()) return {};
+        if (!QFileInfo(folder).isDir()) return fail(QStringLiteral("The drive %1 does not exist.").arg(folder));
     }
     if (QFileInfo(folder).isDir()) {
         if (!name.contains(QLatin1Char('.')))
@@ -117,8 +124,8 @@ ComPtr<IFeatureClass> CreateOutputFeatureClass(bool multipoint, IFeatureClass* s
         spec.sr = sr.get();
         try {
             return format->create(spec);
-        } catch (const kv::com::ComError&) {
-            return {};
+        } catch (const std::exception& e) {
+            return failWith(e);
         }
     }
     // A class inside a database workspace.
@@ -130,21 +137,25 @@ ComPtr<IFeatureClass> CreateOutputFeatureClass(bool multipoint, IFeatureClass* s
     }
     auto factory = kv::com::make<kv::engine::WorkspaceFactory>();
     auto ws = factory->openWorkspace(workspacePath.toStdString());
-    if (!ws) return {};
+    if (!ws) {
+        if (auto why = kv::com::takeErrorInfo()) return failWith(*why);
+        return fail(QStringLiteral("%1 is not a workspace.").arg(workspacePath));
+    }
     if (className.isEmpty())
         if (auto src = kv::com::query<ILayerDataSource>(source))
             className = QFileInfo(QString::fromStdString(src->path())).completeBaseName();
-    if (className.isEmpty()) return {};
+    if (className.isEmpty()) return fail(QStringLiteral("\"%1\" names no feature class.").arg(path));
     ComPtr<IUnknown> created;
     try {
         if (auto ws4 = ws.query<IDBWorkspace4>())
             created = ws4->createClassWithReference(className.toStdString(), "GEOMETRY", kind, fields.get(), sr.get());
         else if (auto wsb = ws.query<IDBWorkspace>())
             created = wsb->createClass(className.toStdString(), "GEOMETRY", kind, fields.get());
-    } catch (const kv::com::ComError&) {
-        return {};
+    } catch (const std::exception& e) {
+        return failWith(e);
     }
-    return kv::com::query<IFeatureClass>(created);
+    if (auto fc = kv::com::query<IFeatureClass>(created)) return fc;
+    return fail(QStringLiteral("%1 cannot hold a feature class.").arg(workspacePath));
 }
 
 namespace {

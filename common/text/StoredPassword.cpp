@@ -3,9 +3,9 @@
 #include <sodium.h>
 
 #include <QByteArray>
-#include <stdexcept>
 
 #include "common/xml/Base64.h"
+#include "platform/com/ComError.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr char kProtectedPrefix[] = "$argon2id$";
 void ensureSodium()
 {
     static const bool ready = sodium_init() >= 0;
-    if (!ready) throw std::runtime_error("the cryptography library could not be initialised");
+    if (!ready) throw kv::com::ComError(E_FAIL, IID_NULL, "The cryptography library could not be initialised.");
 }
 
 // The password as the bytes that are hashed: UTF-16, low byte first.
@@ -47,7 +47,7 @@ QString EncodeStoredPassword(const QString& password)
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str_alg(out, bytes.constData(), size_t(bytes.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                               crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
-        throw std::runtime_error("out of memory while protecting a password");
+        throw kv::com::ComError(E_OUTOFMEMORY, IID_NULL, "There is not enough memory to protect the password.");
     return QString::fromLatin1(out);
 }
 

@@ -26,6 +26,7 @@ HRESULT TableOpener::canOpen(const std::string& path, std::string& text, int32_t
 
 HRESULT TableOpener::open(const std::string& path, kv::com::ComPtr<IUnknown>& out)
 {
+    kv::com::clearErrorInfo();
     std::string text;
     int32_t number = 0;
     if (FAILED(canOpen(path, text, number))) return E_FAIL;

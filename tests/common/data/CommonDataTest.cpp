@@ -20,6 +20,7 @@
 #include "engine/data/Workspace.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComError.h"
+#include "platform/com/ErrorInfo.h"
 #include "tests/support/TestSupport.h"
 
 using namespace kv::engine;
@@ -189,6 +190,19 @@ TEST(FeatureAccess, OpenTableFile)
 {
     EXPECT_FALSE(OpenTableFile(QString::fromStdString(kv::test::samplePath("world.gpkg"))));
     EXPECT_FALSE(OpenTableFile(QStringLiteral("/nowhere/none.dbf")));
+    // A table that is there but cannot be read keeps its reason for the caller.
+    const std::string lying = kv::test::scratchDir() + "/lying.dbf";
+    {
+        std::filesystem::copy_file(kv::test::samplePath("world.dbf"), lying);
+        std::fstream f(lying, std::ios::in | std::ios::out | std::ios::binary);
+        const uint32_t claimed = 100000;
+        f.seekp(4);
+        f.write(reinterpret_cast<const char*>(&claimed), 4);
+    }
+    EXPECT_FALSE(OpenTableFile(QString::fromStdString(lying)));
+    const auto why = kv::com::takeErrorInfo();
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->text().find("claims 100000 records"), std::string::npos) << why->text();
     const std::string dbf = kv::test::scratchDir() + "/table.dbf";
     std::filesystem::copy_file(kv::test::samplePath("world.dbf"), dbf);
     auto source = OpenTableFile(QString::fromStdString(dbf));
@@ -248,6 +262,35 @@ TEST(OutputFeatureClass, PathRules)
     auto ws = kv::com::make<WorkspaceFactory>()->openWorkspace(gpkg).query<IDBWorkspace>();
     const auto names = ws->names();
     EXPECT_NE(std::find(names.begin(), names.end(), "nc"), names.end());
+}
+
+TEST(OutputFeatureClass, AFailedCreationSaysWhy)
+{
+    // None without an error, as before, and the reason for the caller's message.
+    const QString dir = QString::fromStdString(kv::test::scratchDir());
+    auto source = ncClass();
+    struct Case {
+        IFeatureClass* source;
+        QString path;
+        int32_t kind;
+        QString reason;
+    } cases[] = {
+        {source.get(), "Q:\\out.shp", 1, "The drive Q: does not exist."},
+        {source.get(), "out.shp", 1, "\"out.shp\" names no folder"},
+        {source.get(), dir + "/odd", 7, "Geometry kind 7 is not"},
+        {source.get(), dir + "/missing.gpkg/towns", 1, "missing.gpkg does not exist"},
+        {source.get(), dir + "/no-folder/out.shp", 1, "out.shp"},
+        {nullptr, dir + "/nothing", 1, "There are no fields"},
+    };
+    for (const Case& c : cases) {
+        QString reason = QStringLiteral("left from before");
+        EXPECT_FALSE(CreateOutputFeatureClass(false, c.source, c.path, c.kind, nullptr, nullptr, 0, 0, &reason))
+            << c.path.toStdString();
+        EXPECT_TRUE(reason.contains(c.reason)) << c.path.toStdString() << ": " << reason.toStdString();
+    }
+    QString reason = QStringLiteral("left from before");
+    EXPECT_TRUE(CreateOutputFeatureClass(false, source.get(), dir + "/fine.shp", 1, nullptr, nullptr, 0, 0, &reason));
+    EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
 }
 
 TEST(OutputFeatureClass, ShapeTypes)
