@@ -188,8 +188,9 @@ std::unique_ptr<QTemporaryFile> CKestrava3Doc::readStorage(const QString& path)
 bool CKestrava3Doc::OnOpenDocument(const QString& path)
 {
     if (!view_) return false;
-    if (path.right(4).compare(QLatin1String(".kvd"), Qt::CaseInsensitive) == 0 && !ValidateDocumentFile(path, *this))
-        return false;
+    // A ".kvd" is validated; any other name must at least be a file that can be read.
+    const bool kvd = path.right(4).compare(QLatin1String(".kvd"), Qt::CaseInsensitive) == 0;
+    if (kvd ? !ValidateDocumentFile(path, *this) : !DocumentFileOpens(path)) return false;
     // The whole file is read into new objects before anything is reset, so a
     // file that cannot be read leaves the open document as it was.
     const int32_t openVersion = storageVersion;

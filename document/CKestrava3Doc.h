@@ -142,6 +142,10 @@ private:
 // The one message of a document that cannot be opened: the file and the
 // reason in words; the result code and interface go to its details and the log.
 void ReportDocumentOpenFailure(const QString& path, const QString& reason, const QString& details = {});
+// Whether the file can be read as a document at all: a readable regular file
+// (a pipe or a device would never end). Else the failed-to-open message 61697
+// with the reason, and false.
+bool DocumentFileOpens(const QString& path);
 // Checks a ".kvd" before it is opened: a readable regular file (else the
 // failed-to-open message 61697), XML (else message 33707), root "root" with a
 // "Doc" child (else refused without a message).

@@ -104,21 +104,24 @@ void ReportDocumentOpenFailure(const QString& path, const QString& reason, const
         kv::framework::MB_OK | kv::framework::MB_ICONERROR);
 }
 
-bool ValidateDocumentFile(const QString& path, CKestrava3Doc&)
+bool DocumentFileOpens(const QString& path)
 {
     const QFileInfo info(path);
     // Only a regular file is opened: a pipe or a device would never end.
     QFile f(path);
-    if (!info.isFile() || !f.open(QIODevice::ReadOnly)) {
-        const QString failed = LoadLocalizedString(61697).isEmpty() ? QStringLiteral("Failed to open document.")
-                                                                    : LoadLocalizedString(61697);
-        const QString why = !info.exists() ? QStringLiteral("There is no such file.")
-                            : !info.isFile() ? QStringLiteral("It is not a regular file.")
-                                             : f.errorString();
-        ReportDocumentOpenFailure(path, failed + QLatin1Char('\n') + why);
-        return false;
-    }
-    f.close();
+    if (info.isFile() && f.open(QIODevice::ReadOnly)) return true;
+    const QString failed = LoadLocalizedString(61697).isEmpty() ? QStringLiteral("Failed to open document.")
+                                                                : LoadLocalizedString(61697);
+    const QString why = !info.exists() ? QStringLiteral("There is no such file.")
+                        : !info.isFile() ? QStringLiteral("It is not a regular file.")
+                                         : f.errorString();
+    ReportDocumentOpenFailure(path, failed + QLatin1Char('\n') + why);
+    return false;
+}
+
+bool ValidateDocumentFile(const QString& path, CKestrava3Doc&)
+{
+    if (!DocumentFileOpens(path)) return false;
     auto xml = CreateXmlDocument();
     std::string error;
     if (!LoadXmlFile(xml, path.toStdString(), &error)) {

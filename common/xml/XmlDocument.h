@@ -26,7 +26,8 @@ inline constexpr int kMaxXmlDepth = 1024;
 
 // Replace the document's content with the file's (path in UTF-8) or the stream's
 // content from its current position. False (and the reason in *error) when the
-// document is null or the source is missing, not well-formed XML or nested more
+// document is null or the source is missing, not a regular file (a pipe would
+// never end), not well-formed XML or nested more
 // than kMaxXmlDepth levels deep; the document is then left empty.
 bool LoadXmlFile(const XmlDocumentPtr& document, const std::string& path, std::string* error = nullptr);
 bool LoadXmlFile(const XmlDocumentPtr& document, IStream* stream, std::string* error = nullptr);

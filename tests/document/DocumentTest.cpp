@@ -6,9 +6,15 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "common/geometry/SpatialReferenceText.h"
 #include "common/xml/Base64.h"
@@ -244,6 +250,53 @@ TEST(Document, VersionsAndRefusals)
     DocumentSession s;
     ASSERT_TRUE(s.doc->OnOpenDocument(writeText("v30b.kvd", cases[0].text)));
     EXPECT_TRUE(s.doc->Title.isEmpty()) << "a 3.0 document opens empty";
+}
+
+// A pipe named as a document (by the command line, or typed into the Open
+// dialog) is refused at once with its reason, whatever its name; reading it
+// would wait for a writer forever.
+TEST(Document, APipeIsRefusedAtOnceAndTheOpenDocumentStays)
+{
+    for (const char* name : {"pipe.kvd", "pipe.xml"}) {
+        SCOPED_TRACE(name);
+        const QString pipe = scratchFile(name);
+        QFile::remove(pipe);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        // Should the pipe be opened for reading after all, this ends the wait
+        // (a writer that comes and goes) and tells the test.
+        std::atomic<bool> done{false}, read{false};
+        std::thread unblock([&] {
+            while (!done) {
+                const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    read = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        DocumentSession s;
+        s.doc->Title = "Unchanged";
+        UiSeam::clearLog();
+        const bool opened = s.doc->OnOpenDocument(pipe);
+        done = true;
+        unblock.join();
+        EXPECT_FALSE(opened);
+        EXPECT_FALSE(read) << "the pipe was opened for reading";
+        ASSERT_EQ(UiSeam::messages().size(), 1u);
+        EXPECT_TRUE(UiSeam::messages().front().text.contains(pipe)) << UiSeam::messages().front().text.toStdString();
+        EXPECT_TRUE(UiSeam::messages().front().text.contains("not a regular file"))
+            << UiSeam::messages().front().text.toStdString();
+        EXPECT_EQ(s.doc->Title, "Unchanged");
+        QFile::remove(pipe);
+    }
+    // Any XML read by path refuses a pipe the same way.
+    const QString pipe = scratchFile("pipe.xml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    std::string error;
+    EXPECT_FALSE(LoadXmlFile(CreateXmlDocument(), pipe.toStdString(), &error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    QFile::remove(pipe);
 }
 
 namespace {

@@ -150,7 +150,9 @@ TEST(MovedDocument, DataUnderTheFolderIsStoredRelativeAndMovesWithTheDocument)
     EXPECT_TRUE(UiSeam::messages().empty()) << UiSeam::messages().front().text.toStdString();
     for (const LayerState& l : layerStates(*s.view)) {
         EXPECT_TRUE(l.valid) << l.name;
-        if (l.name != "Rivers") EXPECT_TRUE(QString::fromStdString(l.source).startsWith(copy)) << l.source;
+        if (l.name != "Rivers") {
+            EXPECT_TRUE(QString::fromStdString(l.source).startsWith(copy)) << l.source;
+        }
     }
 }
 
