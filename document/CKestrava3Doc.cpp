@@ -27,7 +27,15 @@ using kv::com::ComPtr;
 
 namespace {
 constexpr int kMaxRecentLayers = 16;
+
+// The words of an error met while loading; its result code goes to the log.
+QString loadProblemText(const std::exception& e)
+{
+    if (const std::string details = kv::com::errorDetails(e); !details.empty())
+        qWarning("Document load: %s: %s", kv::com::errorText(e).c_str(), details.c_str());
+    return QString::fromStdString(kv::com::errorText(e));
 }
+}  // namespace
 
 QString CKestrava3Doc::recentLayerFile() { return QDir(UserDataFolder()).filePath(QStringLiteral("recentlayer.xml")); }
 
@@ -213,7 +221,8 @@ bool CKestrava3Doc::OnOpenDocument(const QString& path)
     } catch (const std::exception& e) {
         storageVersion = openVersion;
         loadProblems_ = openProblems;
-        ReportDocumentOpenFailure(path, QString::fromUtf8(e.what()));
+        ReportDocumentOpenFailure(path, QString::fromStdString(kv::com::errorText(e)),
+                                  QString::fromStdString(kv::com::errorDetails(e)));
         return false;
     }
     if (!content.accepted) {
@@ -231,7 +240,7 @@ bool CKestrava3Doc::OnOpenDocument(const QString& path)
     try {
         TakeDocumentContent(content);
     } catch (const std::exception& e) {
-        noteLoadProblem(QString::fromUtf8(e.what()));
+        noteLoadProblem(loadProblemText(e));
     }
     firstDrawAfterLoad = true;
     if (pendingScale_ != 0 && pendingExtent_)
@@ -274,7 +283,7 @@ void CKestrava3Doc::readContents()
         if (documentServices().serializeUserCustomization) documentServices().serializeUserCustomization(ar);
     } catch (const std::exception& e) {
         noteLoadProblem(QStringLiteral("The user customisation of the document could not be read: %1")
-                            .arg(QString::fromStdString(kv::com::errorText(e))));
+                            .arg(loadProblemText(e)));
     }
 }
 

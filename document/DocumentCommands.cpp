@@ -27,7 +27,14 @@ void CKestrava3Doc::OnGoToBookmark(int id)
     if (index < 0 || index >= kMaxBookmarkCommands || index >= static_cast<int>(activeBookmarks->size()))
         throw kv::com::ComError(E_INVALIDARG, IUnknown::iid, "No such bookmark.");
     const auto& b = (*activeBookmarks)[index];
-    if (b->extent) view_->ZoomToGeometry(b->extent.get(), false);
+    if (!b->extent) return;
+    try {
+        view_->ZoomToGeometry(b->extent.get(), false);
+    } catch (const kv::com::ComError& e) {
+        // An extent kept in its own system because the map's could not hold it.
+        throw kv::com::ComError(e.result(), e.interfaceId(),
+                                "The bookmark \"" + b->name.toStdString() + "\" cannot be shown in this map: " + e.text());
+    }
 }
 
 void CKestrava3Doc::OnUpdateBookmarkMenu(kv::framework::CmdUI& ui) const

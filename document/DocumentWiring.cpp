@@ -5,6 +5,7 @@
 #include "common/layers/LayerFunctions.h"
 #include "common/values/Units.h"
 #include "document/CKestrava3Doc.h"
+#include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
 
 void InstallDocumentCommands(CKestrava3Doc& doc)
@@ -38,7 +39,11 @@ void InstallDocumentCommands(CKestrava3Doc& doc)
                            try {
                                doc.OnGoToBookmark(id);
                            } catch (const std::exception& e) {
-                               kv::framework::UiSeam::messageBox(QString::fromUtf8(e.what()));
+                               // Words in the message; the result code goes to its details.
+                               kv::framework::UiSeam::messageBoxWithDetails(
+                                   QString::fromStdString(kv::com::errorText(e)),
+                                   QString::fromStdString(kv::com::errorDetails(e)), QString(),
+                                   kv::framework::MB_OK | kv::framework::MB_ICONWARNING);
                            }
                        });
 }

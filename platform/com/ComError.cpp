@@ -50,6 +50,12 @@ std::string errorText(const std::exception& e)
     return e.what();
 }
 
+std::string errorDetails(const std::exception& e)
+{
+    if (const auto* com = dynamic_cast<const ComError*>(&e)) return com->details();
+    return {};
+}
+
 std::string describeResult(HRESULT hr)
 {
     switch (hr) {

@@ -44,6 +44,9 @@ std::string describeResult(HRESULT hr);
 // The words of any error, for a message: a ComError's text without its result
 // code and interface identifier, else what() says.
 std::string errorText(const std::exception& e);
+// The result code and interface of a ComError in one line, for a message's
+// details or the log; empty for any other error.
+std::string errorDetails(const std::exception& e);
 
 // Raises ComError when hr is a failure; returns hr (S_OK or S_FALSE) otherwise.
 inline HRESULT check(HRESULT hr, const IID& iid, const std::string& text = {})

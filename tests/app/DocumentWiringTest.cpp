@@ -19,6 +19,9 @@
 #include "common/xml/XmlDocument.h"
 #include "common/xml/XmlNodes.h"
 #include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
+#include "engine/geometry/Geometries.h"
+#include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComObject.h"
 #include "platform/framework/ControlId.h"
 
@@ -231,5 +234,40 @@ TEST_F(AppTest, PrintCommandPrintsTheMapViewOnThePrinterDefaults)
     }
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
     SetAppPrinterDefaults(nullptr);
+    app.ExitInstance();
+}
+
+// A bookmark kept in its own coordinate system (the map's projection cannot
+// hold it) cannot be shown: going to it says so in words, naming it; the
+// result code goes to the message's details, and the map stays where it was.
+TEST_F(AppTest, ABookmarkTheMapCannotShowIsNamedInWordsAndTheMapStays)
+{
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    auto* doc = qobject_cast<CKestrava3Doc*>(app.document());
+    ASSERT_TRUE(frame && doc);
+    CKestrava3View* view = frame->mapViewWnd();
+    auto t = view->displayTransformation();
+    ASSERT_TRUE(t);
+    // A view of one hemisphere: the far side of the globe is not in it.
+    t->setSpatialReference(kv::engine::spatialReferenceFromText("+proj=ortho +lat_0=0 +lon_0=-40 +datum=WGS84").get());
+    view->ZoomToExtent({-1e6, -1e6, 1e6, 1e6}, false);
+    const WKSEnvelope before = t->visibleBounds();
+    auto geographic = kv::engine::spatialReferenceFromCode(4326);
+    doc->activeBookmarks->push_back(
+        std::make_unique<CBookmark>("Far side", kv::engine::makeEnvelope(100, -10, 120, 5, geographic.get())));
+
+    UiSeam::clearLog();
+    EXPECT_TRUE(frame->router()->execute(CKestrava3Doc::kFirstBookmarkCommand));
+    ASSERT_EQ(UiSeam::messages().size(), 1u);
+    const MessageRequest& m = UiSeam::messages().front();
+    EXPECT_TRUE(m.text.contains(QStringLiteral("\"Far side\" cannot be shown"))) << m.text.toStdString();
+    EXPECT_FALSE(m.text.contains(QStringLiteral("0x8"))) << "words, not codes: " << m.text.toStdString();
+    EXPECT_TRUE(m.details.contains(QStringLiteral("Result code"))) << m.details.toStdString();
+    const WKSEnvelope after = t->visibleBounds();
+    EXPECT_DOUBLE_EQ(after.minx, before.minx);
+    EXPECT_DOUBLE_EQ(after.maxy, before.maxy);
+    doc->SetModifiedFlag(false);
     app.ExitInstance();
 }
