@@ -50,6 +50,9 @@ void checkCompoundDirectoryDepth(const QByteArray& bytes)
     const size_t sectorSize = size_t(1) << shift;
     const size_t sectors = image.size() / sectorSize;  // the header takes the place of one
     auto offsetOf = [&](uint32_t sector) { return (size_t(sector) + 1) * sectorSize; };
+    // An allocation table never has more sectors than the file: a larger count is
+    // damage, left to the library to refuse, never a reason to walk billions of entries.
+    if (fatCount > sectors) return;
 
     // Where the allocation table lies: 109 sectors named in the header, then chained lists.
     std::vector<uint32_t> fat;
@@ -59,7 +62,9 @@ void checkCompoundDirectoryDepth(const QByteArray& bytes)
         fat.push_back(s);
     }
     const size_t perDifat = sectorSize / 4 - 1;
-    for (uint32_t d = firstDifat, n = 0; fat.size() < fatCount && d < sectors && n < difatCount; ++n) {
+    std::vector<bool> difatSeen(sectors, false);  // a chain of lists may loop
+    for (uint32_t d = firstDifat, n = 0; fat.size() < fatCount && d < sectors && !difatSeen[d] && n < difatCount; ++n) {
+        difatSeen[d] = true;
         for (size_t i = 0; i < perDifat && fat.size() < fatCount; ++i) {
             uint32_t s = 0;
             if (!image.u32(offsetOf(d) + 4 * i, s)) return;
