@@ -58,6 +58,8 @@ QIcon letterIcon(const QString& name)
 CMainFrame::CMainFrame()
 {
     setObjectName(QStringLiteral("MainFrame"));
+    // Files dropped from the desktop open or become layers.
+    setAcceptDrops(true);
     registerCommands();
 }
 
@@ -378,6 +380,7 @@ void CMainFrame::OnDestroy()
     services.refreshLayout = nullptr;
     services.pointExtentHistory = nullptr;
     services.activateNextMapFrame = nullptr;
+    services.openDroppedFiles = nullptr;
     services.nearestFixedScale = nullptr;
     services.inputText = nullptr;
 }

@@ -79,6 +79,10 @@ public:
     // frame, the map view and the page layout take turns.
     void ActivateNextMapFrame();
     void OnAddLayer();
+    // Files dropped on the map view or the frame: one ".kvd" opens as the
+    // document; other files are added to the active map. 0 nothing added, 1
+    // data added, 2 a document opened.
+    int OpenDroppedFiles(const QStringList& paths);
     // The Map Scale box (32900).
     void OnUpdateMapScale(kv::framework::CmdUI& ui);
     void OnMapScaleChange();
@@ -111,6 +115,8 @@ public:
 
 protected:
     bool OnClose() override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void registerCommands();

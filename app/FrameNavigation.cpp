@@ -47,6 +47,7 @@ void CMainFrame::WireMapView()
         if (auto* n = zoomNextCommand()) n->setHistory(history);
     };
     s.activateNextMapFrame = [this] { ActivateNextMapFrame(); };
+    s.openDroppedFiles = [this](const QStringList& paths) { return OpenDroppedFiles(paths); };
     s.nearestFixedScale = [this](double scale) { return StepFixedScale(2, scale); };
     s.inputText = [this](const QString& prompt, QString& text) {
         CDlgInputStr dlg(this);

@@ -159,6 +159,8 @@ public:
     bool AddDataFileToMap(IUnknown* map, const QString& path, bool refresh, QString* reason = nullptr);
     bool AddLayersFromDialog(ILayerGroup* group);
     kv::com::ComPtr<IRasterRenderer> pendingRasterRenderer;
+    // The folder Add Data opens in: where the last chosen data lay.
+    const QString& lastAddDataFolder() const { return lastAddDataFolder_; }
 
     // Temporary navigation keys and the shortcuts of the map (navigation,
     // scrolling, Ctrl+Tab to the next map frame).
@@ -218,6 +220,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    // Files dragged onto the map are handed to the frame.
+    void dragEnterEvent(QDragEnterEvent*) override;
+    void dragMoveEvent(QDragMoveEvent*) override;
+    void dropEvent(QDropEvent*) override;
     void focusInEvent(QFocusEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -228,8 +234,8 @@ private:
     void registerViewCommands();
     void layoutChildren();
     kv::com::ComPtr<IMapLayer> openDataSource(const QString& path, QString* reason);
-    bool addGeodatabasePath(ILayerGroup* target, const QString& path, const QString& folder, const QString& inner,
-                            QString* reason);
+    enum class AddResult { Failed, Added, AlreadyShown };
+    AddResult addGeodatabasePath(ILayerGroup* target, const QString& folder, const QString& inner, QString* reason);
     void applyHistoryEntry(CMapFrameData* frame, const CZoomExtents::Entry& e);
     // Previous and Next Extent follow this frame's history (none: no frame).
     void pointExtentCommands(CMapFrameData* frame);
@@ -302,4 +308,5 @@ private:
     bool paintingMap_ = false;
     kv::framework::WindowTimers timers_;
     int32_t nextMapId_ = 1;
+    QString lastAddDataFolder_;
 };

@@ -55,6 +55,9 @@ struct DocumentServices {
     std::function<double(double)> nearestFixedScale;
     // Ctrl+Tab on the map: the next map frame, or the other view with one frame.
     std::function<void()> activateNextMapFrame;
+    // Files dropped on the map view: a document opens, other files are added
+    // to the active map (0 nothing added, 1 added, 2 a document opened).
+    std::function<int(const QStringList& paths)> openDroppedFiles;
     // One-line text input with a prompt; false when cancelled.
     std::function<bool(const QString& prompt, QString& text)> inputText;
     // Editing: false when the user cancels.

@@ -1,6 +1,7 @@
 // Adding data to the map: the Add Data dialog, single paths from the frame,
 // the contents panes and the tools, and file geodatabase folders.
 #include <QDebug>
+#include <QDropEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -13,11 +14,14 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
-#include "engine/data/IWorkspace.h"
 #include "engine/data/DataFormats.h"
+#include "engine/data/IFeature.h"
+#include "engine/data/ITableSource.h"
+#include "engine/data/IWorkspace.h"
 #include "engine/data/Workspace.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
+#include "platform/framework/DroppedFiles.h"
 #include "platform/framework/UiSeam.h"
 
 using kv::com::ComPtr;
@@ -114,22 +118,70 @@ ComPtr<IMapLayer> CKestrava3View::openDataSource(const QString& path, QString* r
     return {};
 }
 
-bool CKestrava3View::addGeodatabasePath(ILayerGroup* target, const QString& path, const QString& folder,
-                                        const QString& inner, QString* reason)
+namespace {
+
+// A path as the file system names it, so that two spellings of one folder
+// compare equal.
+QString canonicalPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString c = info.canonicalFilePath();
+    return c.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : c;
+}
+
+// The data path of a feature layer's class and, for a class of a database
+// (a geodatabase folder, say), the class's name in it.
+bool featureSource(IMapLayer* layer, QString& path, QString& className)
+{
+    auto fl = kv::com::query<IFeatureLayer>(layer);
+    auto fc = fl ? fl->featureClass() : ComPtr<IFeatureClass>();
+    auto source = fc.query<ILayerDataSource>();
+    if (!source) return false;
+    path = canonicalPath(QString::fromStdString(source->path()));
+    auto table = fc.query<IStandaloneTable>();
+    className = table ? QString::fromStdString(table->name()) : QString();
+    return true;
+}
+
+// Whether a group layer holds data of the geodatabase folder.
+bool holdsGeodatabase(ILayerGroup* group, const QString& folder)
+{
+    LayerArray members;
+    CollectLayers(group, members, true, false, true);
+    QString path, className;
+    for (const auto& m : members)
+        if (featureSource(m.get(), path, className) && path == folder) return true;
+    return false;
+}
+
+}  // namespace
+
+CKestrava3View::AddResult CKestrava3View::addGeodatabasePath(ILayerGroup* target, const QString& folder,
+                                                             const QString& inner, QString* reason)
 {
     const QString folderName = QFileInfo(folder).fileName();
+    const QString gdb = canonicalPath(folder);
+    const QStringList parts = inner.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
+    const QString wantedClass = parts.isEmpty() ? QString() : parts.back();
+    // The geodatabase's group and the class are found by where their data
+    // lies, not by their names: two geodatabases may share a name.
     LayerArray layers;
     CollectLayers(target, layers, true, true, false);
     ComPtr<ILayerGroup> gdbGroup;
     for (const auto& l : layers) {
         if (!l) continue;
         auto group = l.query<ILayerGroup>();
-        if (group && !gdbGroup && QString::fromStdString(l->name()).compare(folderName, Qt::CaseInsensitive) == 0) {
-            gdbGroup = group;
-            if (inner.isEmpty()) break;
-        } else if (!inner.isEmpty() && l.query<IFeatureLayer>() &&
-                   QString::fromStdString(l->name()).compare(inner, Qt::CaseInsensitive) == 0) {
-            return true;
+        QString path, className;
+        if (group && l.query<IGroupLayer>()) {
+            // The group this code makes: the folder's name, with its data.
+            if (!gdbGroup && QString::fromStdString(l->name()).compare(folderName, Qt::CaseInsensitive) == 0 &&
+                holdsGeodatabase(group.get(), gdb)) {
+                gdbGroup = group;
+                if (inner.isEmpty()) break;
+            }
+        } else if (!wantedClass.isEmpty() && featureSource(l.get(), path, className) && path == gdb &&
+                   className == wantedClass) {
+            return AddResult::AlreadyShown;
         }
     }
     // Read access through the engine's workspace of the folder.
@@ -139,11 +191,11 @@ bool CKestrava3View::addGeodatabasePath(ILayerGroup* target, const QString& path
         workspace = kv::com::query<IDBWorkspace>(factory->openWorkspace(folder.toStdString()).get());
     } catch (const std::exception& e) {
         if (reason) *reason = QStringLiteral("%1: %2").arg(folderName, reasonText(e));
-        return false;
+        return AddResult::Failed;
     }
     if (!kv::engine::dataFormats().is(folder.toStdString(), "filegdb") || !workspace) {
         if (reason) *reason = QStringLiteral("%1: not a file geodatabase.").arg(folderName);
-        return false;
+        return AddResult::Failed;
     }
     auto newLayer = [&](const std::string& name) -> ComPtr<IMapLayer> {
         auto fc = kv::com::query<IFeatureClass>(workspace->openClass(name).get());
@@ -173,21 +225,20 @@ bool CKestrava3View::addGeodatabasePath(ILayerGroup* target, const QString& path
         }
         AddLayerToMap(group.get(), target);
     }
-    if (inner.isEmpty()) return true;
+    if (inner.isEmpty()) return AddResult::Added;
     QString rest = inner;
     while (rest.startsWith(QLatin1Char('/')) || rest.startsWith(QLatin1Char('\\'))) rest.remove(0, 1);
-    const QStringList parts = rest.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
-    if (parts.isEmpty()) return true;
+    if (parts.isEmpty()) return AddResult::Added;
     ComPtr<IMapLayer> layer;
     try {
         layer = newLayer(parts.back().toStdString());
     } catch (const std::exception& e) {
         if (reason) *reason = QStringLiteral("%1: %2").arg(rest, reasonText(e));
-        return false;
+        return AddResult::Failed;
     }
     if (!layer) {
         if (reason) *reason = QStringLiteral("%1: no such feature class.").arg(rest);
-        return false;
+        return AddResult::Failed;
     }
     layer->setName(inner.toStdString());
     layer->setTitle(parts.back().toStdString());
@@ -210,8 +261,7 @@ bool CKestrava3View::addGeodatabasePath(ILayerGroup* target, const QString& path
         into = dataset;
     }
     AddLayerToMap(layer.get(), into.get());
-    (void)path;
-    return true;
+    return AddResult::Added;
 }
 
 bool CKestrava3View::AddDataFileToMap(IUnknown* mapOrGroup, const QString& path, bool refresh, QString* reason)
@@ -224,7 +274,10 @@ bool CKestrava3View::AddDataFileToMap(IUnknown* mapOrGroup, const QString& path,
     }
     QString folder, inner;
     if (FindFileGeodatabaseFolder(path, folder, inner)) {
-        if (!addGeodatabasePath(target.get(), path, folder, inner, reason)) return false;
+        const AddResult result = addGeodatabasePath(target.get(), folder, inner, reason);
+        if (result == AddResult::Failed) return false;
+        // Shown already: nothing changes, nothing to draw.
+        if (result == AddResult::AlreadyShown) return true;
     } else {
         ComPtr<IMapLayer> layer = openDataSource(path, reason);
         if (!layer) return false;
@@ -240,15 +293,36 @@ bool CKestrava3View::AddDataFileToMap(IUnknown* mapOrGroup, const QString& path,
     return true;
 }
 
+void CKestrava3View::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!DroppedFilePaths(e->mimeData()).isEmpty() && documentServices().openDroppedFiles) e->acceptProposedAction();
+}
+
+void CKestrava3View::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (!DroppedFilePaths(e->mimeData()).isEmpty() && documentServices().openDroppedFiles) e->acceptProposedAction();
+}
+
+void CKestrava3View::dropEvent(QDropEvent* e)
+{
+    const QStringList paths = DroppedFilePaths(e->mimeData());
+    if (paths.isEmpty() || !documentServices().openDroppedFiles) return;
+    e->acceptProposedAction();
+    documentServices().openDroppedFiles(paths);
+}
+
 bool CKestrava3View::AddLayersFromDialog(ILayerGroup* group)
 {
     FileDialogRequest request;
     request.open = true;
     request.multiple = true;
     request.title = QStringLiteral("Add Data");
+    request.directory = lastAddDataFolder_;
     request.filter = QString::fromStdString(kv::engine::dataFormats().openFilter());
     const FileDialogResult chosen = UiSeam::fileDialog(request, this);
     if (!chosen.accepted) return false;
+    // The next Add Data opens where this one was left.
+    if (!chosen.files.isEmpty()) lastAddDataFolder_ = QFileInfo(chosen.files.front()).absolutePath();
     ComPtr<IMap> active = GetActiveMap();
     ComPtr<ILayerGroup> target = group ? ComPtr<ILayerGroup>(group) : active.query<ILayerGroup>();
     if (!target) return false;

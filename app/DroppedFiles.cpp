@@ -1,0 +1,55 @@
+// Files dropped from the desktop on the map view or the frame: one document
+// file opens, everything else becomes layers of the active map.
+#include <QDropEvent>
+#include <QFileInfo>
+
+#include "app/CKestrava3App.h"
+#include "app/CMainFrame.h"
+#include "common/layers/LayerFunctions.h"
+#include "common/strings/LocalizedStrings.h"
+#include "document/CKestrava3View.h"
+#include "platform/framework/DroppedFiles.h"
+#include "platform/framework/UiSeam.h"
+
+using namespace kv::framework;
+
+int CMainFrame::OpenDroppedFiles(const QStringList& paths)
+{
+    CKestrava3View* view = mapViewWnd();
+    if (!view || paths.isEmpty()) return 0;
+    if (paths.size() == 1 && paths.front().endsWith(QLatin1String(".kvd"), Qt::CaseInsensitive)) {
+        CKestrava3App* app = CKestrava3App::theApp();
+        return app && app->OpenDocumentFile(paths.front()) ? 2 : 0;
+    }
+    LayerArray before;
+    CollectLayers(view->GetActiveMap().query<ILayerGroup>().get(), before, true, false, true);
+    int added = 0;
+    QStringList failures;
+    for (const QString& path : paths) {
+        QString reason;
+        if (view->AddDataFileToMap(nullptr, path, false, &reason)) ++added;
+        else failures << (reason.isEmpty() ? QFileInfo(path).fileName() : reason);
+    }
+    // Each file that could not be added is named, also when others were.
+    if (!failures.isEmpty())
+        UiSeam::messageBox(LoadLocalizedString(30544) + QStringLiteral("\n\n") + failures.join(QLatin1Char('\n')),
+                           QString(), MB_OK | MB_ICONERROR, this);
+    if (added == 0) return 0;
+    // Into an empty map the data comes in whole; otherwise the map redraws.
+    if (before.empty()) OnZoomExtent(32793);
+    else view->RefreshActiveView(0);
+    return 1;
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!DroppedFilePaths(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* e)
+{
+    const QStringList paths = DroppedFilePaths(e->mimeData());
+    if (paths.isEmpty()) return;
+    e->acceptProposedAction();
+    OpenDroppedFiles(paths);
+}
