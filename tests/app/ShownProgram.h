@@ -30,10 +30,12 @@ struct ShownProgram {
         doc = qobject_cast<CKestrava3Doc*>(app->document());
         return view && doc;
     }
-    // Changes made by a test are no reason to ask at the end.
+    // Changes made by a test are no reason to ask at the end. A fixture may
+    // have ended the program already, and the document with it.
     ~ShownProgram()
     {
-        if (doc) doc->SetModifiedFlag(false);
+        if (app)
+            if (auto* live = app->document()) live->SetModifiedFlag(false);
     }
 };
 
