@@ -239,19 +239,22 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
     if (wheelStart_) CommitWheelZoom();
     activeIndex_ = index;
     CMapFrameData* f = frames_[index].get();
-    setControlMap(f->Map.get());
+    // The display takes the new frame's transformation before the control
+    // takes its map: the control fits and labels the transformation it finds,
+    // which must not be the old frame's.
     if (controlDisplay_) {
         if (f->DisplayTransformation) {
             if (auto cur = controlDisplay_->transformation())
                 if (cur->deviceFrame() != f->DisplayTransformation->deviceFrame())
                     f->DisplayTransformation->setDeviceFrame(cur->deviceFrame());
             controlDisplay_->setTransformation(f->DisplayTransformation.get());
-            bindControlMap();
-            if (documentServices().showCoordinateSystemName) documentServices().showCoordinateSystemName();
         }
         controlDisplay_->setBackgroundColor(f->BkColor);
         controlDisplay_->setLabelPlacer(f->LabelPlacer.get());
     }
+    setControlMap(f->Map.get());
+    if (f->DisplayTransformation && documentServices().showCoordinateSystemName)
+        documentServices().showCoordinateSystemName();
     SyncActiveFrame(0);
     activeFrame_ = f;
     if (documentServices().setLayoutActiveMap) documentServices().setLayoutActiveMap(f->Map.get());

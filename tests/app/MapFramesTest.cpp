@@ -137,9 +137,17 @@ TEST_F(AppTest, CtrlTabStepsThroughTheMapsOfTheSampleAndWrapsAround)
     EXPECT_EQ(p.activeMapName(), QStringLiteral("World"));
     p.control()->setFocus();
 
+    QCoreApplication::processEvents();  // the opened document fits the window first
+    const WKSPoint worldCentre = p.view->displayTransformation()->centre();
+    const double worldScale = p.view->displayTransformation()->scaleRatio();
     p.key(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(p.activeMapName(), QStringLiteral("Landsat"));
     EXPECT_TRUE(IsActiveViewOfClass(p.frame, &CKestrava3View::staticMetaObject));
+    // The scene is in view, in the map's own system, as the sample stored it.
+    const WKSEnvelope scene = p.view->GetActiveMap()->fullExtent()->extent2D(), shown = p.shown();
+    EXPECT_TRUE(shown.minx < scene.maxx && shown.maxx > scene.minx && shown.miny < scene.maxy && shown.maxy > scene.miny);
+    EXPECT_LT(shown.maxx - shown.minx, 10 * (scene.maxx - scene.minx));
+    EXPECT_TRUE(p.view->displayTransformation()->spatialReference()->isSame(p.view->GetActiveMap()->spatialReference().get()));
     // The extent history of Previous and Next is the new map's.
     CMapFrameData* landsat = p.view->GetMapFrame(-99);
     EXPECT_EQ(p.frame->zoomPrevCommand()->history(), &landsat->ZoomExtents);
@@ -150,6 +158,10 @@ TEST_F(AppTest, CtrlTabStepsThroughTheMapsOfTheSampleAndWrapsAround)
     QCoreApplication::sendEvent(p.control(), &ctrl);
     p.key(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(p.activeMapName(), QStringLiteral("World")) << "after the last map, the first";
+    // Each map keeps its own place and scale.
+    EXPECT_NEAR(p.view->displayTransformation()->centre().x, worldCentre.x, 1e-9);
+    EXPECT_NEAR(p.view->displayTransformation()->centre().y, worldCentre.y, 1e-9);
+    EXPECT_DOUBLE_EQ(p.view->displayTransformation()->scaleRatio(), worldScale);
     p.key(Qt::Key_Tab);
     EXPECT_EQ(p.activeMapName(), QStringLiteral("World")) << "Tab alone does not switch";
 }
