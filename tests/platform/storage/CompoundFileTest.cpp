@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cstring>
 
 #include "platform/files/AtomicFile.h"
 #include "platform/storage/CompoundFile.h"
@@ -226,6 +227,22 @@ TEST(CompoundFileTest, AFailedCommitKeepsTheOldFileAndNamesTheReason)
     EXPECT_EQ(CompoundFile::open(path).root().openStream("Added").data(), pattern(9000));
 }
 
+namespace {
+
+// The header claims nearly 2^32 allocation-table sectors, listed in a chain whose
+// first sector names itself as the next: a reader that trusts the counts never stops.
+QByteArray loopingTableList(QByteArray image)
+{
+    auto putU32 = [&](qsizetype at, uint32_t v) { std::memcpy(image.data() + at, &v, 4); };
+    putU32(44, 0xFFFFFFF0u);  // allocation-table sectors
+    putU32(68, 0);            // first sector of the chained list
+    putU32(72, 0xFFFFFFF0u);  // sectors in that list
+    putU32(512 + 508, 0);     // its last entry: the next list sector is itself
+    return image;
+}
+
+}  // namespace
+
 TEST(CompoundFileTest, BrokenInputGivesTheStorageErrors)
 {
     CompoundFile good = CompoundFile::createInMemory();
@@ -245,6 +262,7 @@ TEST(CompoundFileTest, BrokenInputGivesTheStorageErrors)
         {"header only", image.left(512), STG_E_DOCFILECORRUPT},
         {"cut at half", image.left(image.size() / 2), STG_E_DOCFILECORRUPT},
         {"last sector missing", image.left(image.size() - 512), STG_E_DOCFILECORRUPT},
+        {"table list looping with huge counts", loopingTableList(image), STG_E_DOCFILECORRUPT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
