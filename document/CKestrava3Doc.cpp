@@ -213,11 +213,6 @@ bool CKestrava3Doc::OnOpenDocument(const QString& path)
     DocumentContent content;
     try {
         content = ReadDocumentContent(path, *view_);
-    } catch (const DocumentReadError& e) {
-        storageVersion = openVersion;
-        loadProblems_ = openProblems;
-        ReportDocumentOpenFailure(path, QString::fromStdString(e.what()), QString::fromStdString(e.details()));
-        return false;
     } catch (const std::exception& e) {
         storageVersion = openVersion;
         loadProblems_ = openProblems;

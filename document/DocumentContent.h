@@ -6,7 +6,6 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 #include "common/xml/XmlTypes.h"
@@ -15,21 +14,20 @@
 #include "engine/carto/IMap.h"
 #include "engine/carto/ISymbol.h"
 #include "engine/geometry/ISpatialReference.h"
+#include "platform/com/ComError.h"
 
 class CKestrava3View;
 
-// Why a document could not be read: the reason in words, and the result code
-// and interface of the failed call (empty when there was none) for the details.
-class DocumentReadError : public std::runtime_error {
+// Why a document could not be read: the reason in words (text()), and the
+// result code and interface of the failed call for the details (empty when no
+// call failed).
+class DocumentReadError : public kv::com::ComError {
 public:
-    DocumentReadError(const std::string& words, std::string details = {})
-        : std::runtime_error(words), details_(std::move(details))
+    explicit DocumentReadError(const std::string& words) : ComError(STG_E_DOCFILECORRUPT, IID_NULL, words, {}) {}
+    DocumentReadError(const std::string& words, const kv::com::ComError& cause)
+        : ComError(cause.result(), cause.interfaceId(), words, cause.details())
     {
     }
-    const std::string& details() const noexcept { return details_; }
-
-private:
-    std::string details_;
 };
 
 struct DocumentContent {

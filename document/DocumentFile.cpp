@@ -165,14 +165,12 @@ bool ExtractEmbeddedStorage(const QString& documentPath, CKestrava3Doc& doc, con
                 if (error) *error = QStringLiteral("The embedded storage is damaged: its \"Contents\" stream is cut short.");
                 return false;
             }
-        } catch (const kv::com::ComError& e) {
-            qWarning("%s: %s", qUtf8Printable(documentPath), e.details().c_str());
-            if (error)
-                *error = QStringLiteral("The document's embedded storage cannot be read. %1").arg(QString::fromStdString(e.text()));
-            return false;
         } catch (const std::exception& e) {
+            if (const std::string details = kv::com::errorDetails(e); !details.empty())
+                qWarning("%s: %s", qUtf8Printable(documentPath), details.c_str());
             if (error)
-                *error = QStringLiteral("The document's embedded storage cannot be read. %1").arg(QString::fromUtf8(e.what()));
+                *error = QStringLiteral("The document's embedded storage cannot be read. %1")
+                             .arg(QString::fromStdString(kv::com::errorText(e)));
             return false;
         }
         // Falling back to an empty storage here would lose the user customisation on the next save.
@@ -190,7 +188,10 @@ bool ExtractEmbeddedStorage(const QString& documentPath, CKestrava3Doc& doc, con
         file.root().createStream("Contents");
         file.commit();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QStringLiteral("An empty storage cannot be made at \"%1\": %2")
+                         .arg(temporaryPath, QString::fromStdString(kv::com::errorText(e)));
         return false;
     }
 }
@@ -291,11 +292,11 @@ void asReadError(F&& step)
     } catch (const DocumentReadError&) {
         throw;
     } catch (const kv::com::ComError& e) {
-        throw DocumentReadError(e.text(), e.details());
+        throw DocumentReadError(e.text(), e);
     } catch (const std::bad_alloc&) {
         throw DocumentReadError("There is not enough memory to read it.");
     } catch (const std::exception& e) {
-        throw DocumentReadError(e.what());
+        throw DocumentReadError(kv::com::errorText(e));
     }
 }
 
@@ -310,7 +311,7 @@ ComPtr<IGeographicCoordinateSystem> readGeographicSystem(ISpatialReferenceFactor
     try {
         gcs = kv::com::query<IGeographicCoordinateSystem>(factory->createFromWKT(wkt).get());
     } catch (const kv::com::ComError& error) {
-        throw DocumentReadError(where + " cannot be read: " + error.text(), error.details());
+        throw DocumentReadError(where + " cannot be read: " + error.text(), error);
     }
     if (!gcs) throw DocumentReadError(where + " is no geographic coordinate system.");
     return gcs;

@@ -95,7 +95,7 @@ bool BuildSampleDocument(const QString& samplesDir, const QString& outputPath, Q
             return false;
         }
     } catch (const std::exception& e) {
-        if (error) *error = QString::fromUtf8(e.what());
+        if (error) *error = QString::fromStdString(kv::com::errorText(e));
         return false;
     }
     auto xml = CreateXmlDocument();

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <optional>
 
 #include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
@@ -22,6 +23,7 @@
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/DroppedFiles.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/framework/UiSeam.h"
 
 using kv::com::ComPtr;
@@ -32,12 +34,10 @@ namespace {
 // Words for the user; the result code and interface go to the log.
 QString reasonText(const std::exception& e)
 {
-    if (const auto* com = dynamic_cast<const kv::com::ComError*>(&e)) {
-        qInfo().noquote() << "Add data:" << QString::fromStdString(com->text()) << "-"
-                          << QString::fromStdString(com->details());
-        return QString::fromStdString(com->text());
-    }
-    return QString::fromUtf8(e.what());
+    const QString words = QString::fromStdString(kv::com::errorText(e));
+    if (const std::string details = kv::com::errorDetails(e); !details.empty())
+        qInfo().noquote() << "Add data:" << words << "-" << QString::fromStdString(details);
+    return words;
 }
 
 }  // namespace
@@ -186,20 +186,28 @@ CKestrava3View::AddResult CKestrava3View::addGeodatabasePath(ILayerGroup* target
     }
     // Read access through the engine's workspace of the folder.
     ComPtr<IDBWorkspace> workspace;
+    std::optional<kv::com::ComError> unopened;
     try {
         ComPtr<IWorkspaceFactory> factory = kv::com::make<kv::engine::WorkspaceFactory>();
         workspace = kv::com::query<IDBWorkspace>(factory->openWorkspace(folder.toStdString()).get());
+        if (!workspace) unopened = kv::com::takeErrorInfo();
     } catch (const std::exception& e) {
         if (reason) *reason = QStringLiteral("%1: %2").arg(folderName, reasonText(e));
         return AddResult::Failed;
     }
     if (!kv::engine::dataFormats().is(folder.toStdString(), "filegdb") || !workspace) {
-        if (reason) *reason = QStringLiteral("%1: not a file geodatabase.").arg(folderName);
+        if (reason)
+            *reason = unopened ? QStringLiteral("%1: %2").arg(folderName, reasonText(*unopened))
+                               : QStringLiteral("%1: not a file geodatabase.").arg(folderName);
         return AddResult::Failed;
     }
     auto newLayer = [&](const std::string& name) -> ComPtr<IMapLayer> {
         auto fc = kv::com::query<IFeatureClass>(workspace->openClass(name).get());
-        if (!fc) return {};
+        if (!fc) {
+            // A class that is there but cannot be read says why; an absent one gives none.
+            if (auto why = kv::com::takeErrorInfo()) throw *why;
+            return {};
+        }
         auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
         layer->setFeatureClass(fc.get());
         auto m = layer.query<IMapLayer>();
@@ -212,14 +220,22 @@ CKestrava3View::AddResult CKestrava3View::addGeodatabasePath(ILayerGroup* target
         group->setVisible(mapViewSettings().newlyvisible != 0);
         gdbGroup = group.query<ILayerGroup>();
         if (inner.isEmpty()) {
-            for (const std::string& name : workspace->names()) {
+            std::vector<std::string> names;
+            try {
+                names = workspace->names();
+            } catch (const std::exception& e) {
+                if (reason) *reason = QStringLiteral("%1: %2").arg(folderName, reasonText(e));
+                return AddResult::Failed;
+            }
+            for (const std::string& name : names) {
                 try {
                     if (auto m = newLayer(name)) {
                         m->setName(name);
                         gdbGroup->add(m.get());
                     }
-                } catch (const std::exception&) {
+                } catch (const std::exception& e) {
                     // A class that cannot be read is left out of the group.
+                    qInfo().noquote() << "Add data:" << QString::fromStdString(name) << "left out:" << reasonText(e);
                 }
             }
         }

@@ -40,7 +40,9 @@ void CKestrava3View::CompleteViewSetup()
         ComPtr<IUnknown> tool;
         try {
             tool = kv::com::createInstance<IUnknown>(cls);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // The tool's commands stay disabled; the log says why.
+            qWarning("Map view: a navigation tool is missing: %s", kv::com::errorText(e).c_str());
             return {};
         }
         if (auto item = tool.query<IToolbarItem>()) item->attach(cmdTarget_.get());

@@ -44,6 +44,7 @@ DBWorkspace::DBWorkspace(const std::string& path) : path_(path)
         // geodatabase) claims it.
         for (const DataFormat* f : found)
             if (!f->isGeneric() && f->holdsManyClasses()) format_ = f;
+        if (format_) format_->classNames(path);  // a damaged database folder says why at once
         return;
     }
     for (const DataFormat* f : found)

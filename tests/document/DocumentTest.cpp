@@ -530,6 +530,23 @@ TEST(Document, AStorageThatCannotBeUnpackedOnOpenLeavesTheOpenDocument)
     EXPECT_EQ(layerNames(r.view->GetActiveMap().get()).size(), 1u);
 }
 
+TEST(Document, ADocumentWithoutStorageWhoseEmptyStorageCannotBeMadeSaysWhy)
+{
+    const QString path = writeText("no-storage.kvd", "<root><Doc version=\"3.2\"><General><Title>t</Title></General></Doc></root>");
+    DocumentSession r;
+    UiSeam::clearLog();
+    {
+        kv::files::ScopedWriteFault fault(kv::files::ScopedWriteFault::At::Write, 0);
+        EXPECT_FALSE(r.doc->OnOpenDocument(path));
+    }
+    ASSERT_EQ(UiSeam::messages().size(), 1u);
+    const QString text = UiSeam::messages().front().text;
+    EXPECT_TRUE(text.contains(path)) << text.toStdString();
+    EXPECT_TRUE(text.contains("An empty storage cannot be made")) << text.toStdString();
+    EXPECT_TRUE(text.contains(qt_error_string(ENOSPC))) << text.toStdString();
+    EXPECT_TRUE(r.doc->GetPathName().isEmpty());
+}
+
 TEST(Document, SavingOntoAReallyFullDiskKeepsTheOldFile)
 {
     kv::test::SmallDisk disk(1024);

@@ -17,6 +17,7 @@
 #include "document/DocumentWiring.h"
 #include "document/ScaleText.h"
 #include "engine/control/MapCtrlEventSink.h"
+#include "engine/data/GdalSupport.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/framework/UiSeam.h"
 #include "tests/document/DocumentFixtures.h"
@@ -323,6 +324,27 @@ TEST(FileGeodatabaseFolder, RecognisesFoldersAndInnerPaths)
             EXPECT_EQ(inner, c.inner);
         }
     }
+}
+
+TEST_F(ViewFixture, AFileGeodatabaseThatCannotBeReadSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString gdb = dir.filePath("city.gdb");
+    {
+        kv::engine::ensureGdal();
+        kv::engine::GdalDatasetPtr ds = kv::engine::createVectorDataset("OpenFileGDB", gdb.toStdString());
+        ASSERT_TRUE(ds);
+        ASSERT_TRUE(ds->CreateLayer("roads", nullptr, wkbPoint, nullptr));
+    }
+    // The catalog table cut short: the folder is still a file geodatabase by
+    // its look, but it cannot be read.
+    ASSERT_TRUE(QFile::resize(gdb + "/a00000001.gdbtable", 10));
+    QString reason;
+    EXPECT_FALSE(view->AddDataFileToMap(nullptr, gdb, false, &reason));
+    EXPECT_TRUE(reason.startsWith("city.gdb: ")) << reason.toStdString();
+    EXPECT_TRUE(reason.contains("Cannot open")) << reason.toStdString();
+    EXPECT_FALSE(reason.contains("not a file geodatabase")) << reason.toStdString();
+    EXPECT_EQ(layerCount(), 0);
 }
 
 TEST_F(ViewFixture, PrintsTheMapIntoAPdf)
