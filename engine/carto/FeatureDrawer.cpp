@@ -138,15 +138,62 @@ void FeatureDrawer::drawDot(ISymbol* sym, double x, double y)
         dotColour_ = dotColourOf(sym);
     }
     if (dotColour_.isValid() && claimPixel(x, y))
-        painter_->fillRect(QRectF(std::floor(x), std::floor(y), 1, 1), dotColour_);
+        dots_.push_back(QPoint(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))));
 }
 
-void FeatureDrawer::flush(ISymbol* sym)
+void FeatureDrawer::paintDots()
 {
-    if (counts_.empty()) return;
-    sym->draw(points_.constData(), counts_.data(), static_cast<int32_t>(counts_.size()));
-    points_.resize(0);
-    counts_.clear();
+    if (dots_.empty()) return;
+    // Whole pixels: painted without antialiasing, which would only cost time.
+    const bool aa = painter_->testRenderHint(QPainter::Antialiasing);
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    for (const QPoint& d : dots_) painter_->fillRect(QRect(d, QSize(1, 1)), dotColour_);
+    painter_->setRenderHint(QPainter::Antialiasing, aa);
+    dots_.clear();
+}
+
+
+void FeatureDrawer::clipRing(qsizetype start)
+{
+    // Sutherland-Hodgman against each side of the kept rectangle: inside it
+    // the clipped ring covers what the ring covers; its new edges run along
+    // the rectangle, in the margin outside the frame.
+    const double x0 = keep_.left(), x1 = keep_.right(), y0 = keep_.top(), y1 = keep_.bottom();
+    for (int side = 0; side < 4; ++side) {
+        auto inside = [&](const QPointF& p) {
+            switch (side) {
+            case 0: return p.x() >= x0;
+            case 1: return p.x() <= x1;
+            case 2: return p.y() >= y0;
+            default: return p.y() <= y1;
+            }
+        };
+        auto cross = [&](const QPointF& a, const QPointF& b) {
+            const double edge = side == 0 ? x0 : side == 1 ? x1 : side == 2 ? y0 : y1;
+            if (side < 2) {
+                const double t = (edge - a.x()) / (b.x() - a.x());
+                return QPointF(edge, a.y() + t * (b.y() - a.y()));
+            }
+            const double t = (edge - a.y()) / (b.y() - a.y());
+            return QPointF(a.x() + t * (b.x() - a.x()), edge);
+        };
+        clipped_.resize(0);
+        const qsizetype n = points_.size() - start;
+        if (n == 0) return;
+        const QPointF* ring = points_.constData() + start;
+        QPointF prev = ring[n - 1];
+        bool prevIn = inside(prev);
+        for (qsizetype i = 0; i < n; ++i) {
+            const QPointF cur = ring[i];
+            const bool curIn = inside(cur);
+            if (curIn != prevIn) clipped_.append(cross(prev, cur));
+            if (curIn) clipped_.append(cur);
+            prev = cur;
+            prevIn = curIn;
+        }
+        points_.resize(start);
+        points_.append(clipped_);
+    }
 }
 
 bool FeatureDrawer::drawPaths(ISymbol* sym)
@@ -155,10 +202,15 @@ bool FeatureDrawer::drawPaths(ISymbol* sym)
     const double* xy = g.xy.data();
     points_.resize(0);
     counts_.clear();
+    dots_.clear();
+    QRectF chunkBox;
     const size_t parts = g.partCount();
     for (size_t part = 0; part < parts; ++part) {
         const bool area = g.partType[part] == GeometryType::Polygon;
         const uint32_t firstPath = g.partBegin(part), endPath = g.partEnd(part);
+        const qsizetype partPoints = points_.size();
+        const size_t partRings = counts_.size();
+        double pminx = 1e300, pminy = 1e300, pmaxx = -1e300, pmaxy = -1e300;
         for (uint32_t path = firstPath; path < endPath; ++path) {
             const uint32_t b = g.pathBegin(path), e = g.pathEnd(path);
             const qsizetype start = points_.size();
@@ -190,18 +242,47 @@ bool FeatureDrawer::drawPaths(ISymbol* sym)
                 if (!area || path == firstPath) drawDot(sym, (minx + maxx) / 2, (miny + maxy) / 2);
                 continue;
             }
+            if (area && (minx < keep_.left() || maxx > keep_.right() || miny < keep_.top() || maxy > keep_.bottom())) {
+                // A ring reaching far out of view: only its part near the view is filled.
+                clipRing(start);
+                if (points_.size() - start < 3) {
+                    points_.resize(start);
+                    continue;
+                }
+            }
             counts_.push_back(static_cast<int32_t>(points_.size() - start));
+            pminx = std::min(pminx, minx);
+            pminy = std::min(pminy, miny);
+            pmaxx = std::max(pmaxx, maxx);
+            pmaxy = std::max(pmaxy, maxy);
         }
-        // A chunk ends with a whole polygon: its holes go with it.
-        if (points_.size() >= kChunkVertices) {
-            const qsizetype n = points_.size();
-            flush(sym);
-            if (!checkpoint(4 * n)) return false;
+        if (counts_.size() == partRings) continue;
+        // Parts go to the symbol together while they lie close together (an
+        // antialiased fill costs by the size of the area it spans) and are
+        // not too many vertices; a polygon's holes always go with it.
+        const QRectF partBox(QPointF(pminx, pminy), QPointF(pmaxx, pmaxy));
+        if (partRings == 0) {
+            chunkBox = partBox;
+            continue;
         }
+        const QRectF joined = chunkBox | partBox;
+        if (joined.width() <= kChunkExtent && joined.height() <= kChunkExtent && points_.size() <= kChunkVertices) {
+            chunkBox = joined;
+            continue;
+        }
+        if (!flushFirst(sym, partRings, partPoints)) return false;
+        chunkBox = partBox;
     }
-    const qsizetype n = points_.size();
-    flush(sym);
-    return checkpoint(n);
+    return flushFirst(sym, counts_.size(), points_.size());
+}
+
+bool FeatureDrawer::flushFirst(ISymbol* sym, size_t rings, qsizetype points)
+{
+    if (rings > 0) sym->draw(points_.constData(), counts_.data(), static_cast<int32_t>(rings));
+    points_.remove(0, points);
+    counts_.erase(counts_.begin(), counts_.begin() + static_cast<std::ptrdiff_t>(rings));
+    paintDots();
+    return checkpoint(4 * points);
 }
 
 void FeatureDrawer::beginPixels(const QRect& frame)

@@ -7,6 +7,7 @@
 // pixel are drawn once. A shape with very many vertices goes to its symbol in
 // chunks of whole polygons, and the tracker is asked between chunks and every
 // few thousand vertices, so a drawing stops soon inside a long feature too.
+// Rings reaching far out of view are cut to the view and a margin around it.
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ public:
     // Vertices (device points) of one chunk handed to a symbol at most, and the
     // work (about one unit per vertex) between two questions to the tracker.
     static constexpr qsizetype kChunkVertices = 32768;
+    // Device pixels a chunk may span (wide and high) before it is drawn.
+    static constexpr double kChunkExtent = 128;
     static constexpr int64_t kCheckWork = 32768;
 
 private:
@@ -57,13 +60,19 @@ private:
     // Draws the lines or areas held in buffer_ (display system) with sym;
     // false when the tracker stopped the drawing.
     bool drawPaths(ISymbol* sym);
-    // Hands the collected paths to sym.
-    void flush(ISymbol* sym);
+    // Cuts the ring that starts at points_[start] (the last one) to the kept
+    // rectangle.
+    void clipRing(qsizetype start);
+    // Hands the first `rings` collected paths (`points` vertices) to sym and
+    // forgets them; false when the tracker stops the drawing.
+    bool flushFirst(ISymbol* sym, size_t rings, qsizetype points);
     // Counts work done; asks the tracker once enough was done since the last
     // question. False when the drawing is to stop.
     bool checkpoint(int64_t work);
-    // One pixel standing for a ring or line under a pixel in sym's colour.
+    // One pixel standing for a ring or line under a pixel in sym's colour
+    // (collected, then painted by paintDots).
     void drawDot(ISymbol* sym, double x, double y);
+    void paintDots();
     // Forgets the pixels claimed by the previous drawing (rows are cleared
     // lazily, on first use, so a small view costs nothing here).
     void beginPixels(const QRect& frame);
@@ -72,6 +81,7 @@ private:
     bool claimPixel(double X, double Y);
 
     QPolygonF points_;
+    QPolygonF clipped_;
     std::vector<int32_t> counts_;
     QPainter* painter_ = nullptr;
     ICancelTracker* tracker_ = nullptr;
@@ -80,6 +90,7 @@ private:
     QRectF keep_;  // the device frame widened by a margin: paths outside are left out
     ISymbol* dotSymbol_ = nullptr;
     QColor dotColour_;
+    std::vector<QPoint> dots_;
     std::vector<double> projected_;
     // One bit per device pixel; a row is valid when its stamp is the drawing's.
     std::vector<uint64_t> pixelBits_;

@@ -115,6 +115,15 @@ LonLatBox coastlineZoomBox()
     return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
 }
 
+LonLatBox fittedTo(const LonLatBox& b, int width, int height)
+{
+    const double cx = (b.minx + b.maxx) / 2, cy = (b.miny + b.maxy) / 2;
+    double w = b.maxx - b.minx, h = b.maxy - b.miny;
+    if (w / h < double(width) / height) w = h * width / height;
+    else h = w * height / width;
+    return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
+}
+
 std::unique_ptr<OGRMultiPolygon> coastlineCountry(const CoastlineSpec& spec, PolygonCounts* counts)
 {
     std::mt19937 rng(spec.seed);

@@ -34,6 +34,8 @@ LonLatBox coastlineBox();
 // A box one twentieth of the country's width, centred on a stretch of coast
 // with many islands (the "zoomed" view of the benchmarks).
 LonLatBox coastlineZoomBox();
+// The box widened or heightened about its centre to a picture's shape.
+LonLatBox fittedTo(const LonLatBox& box, int width, int height);
 
 // The country as one multipolygon in degrees.
 std::unique_ptr<OGRMultiPolygon> coastlineCountry(const CoastlineSpec& spec, PolygonCounts* counts = nullptr);

@@ -91,14 +91,10 @@ const std::string& coastlinePath()
     return p;
 }
 
-WKSEnvelope fitted(const kv::test::LonLatBox& b)
+WKSEnvelope fitted(const kv::test::LonLatBox& box)
 {
-    // The box widened or heightened to the picture's shape, about its centre.
-    const double cx = (b.minx + b.maxx) / 2, cy = (b.miny + b.maxy) / 2;
-    double w = b.maxx - b.minx, h = b.maxy - b.miny;
-    if (w / h < double(W) / H) w = h * W / H;
-    else h = w * H / W;
-    return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
+    const kv::test::LonLatBox b = kv::test::fittedTo(box, W, H);
+    return {b.minx, b.miny, b.maxx, b.maxy};
 }
 const WKSEnvelope kCoastFull = fitted(kv::test::coastlineBox());
 const WKSEnvelope kCoastZoom = fitted(kv::test::coastlineZoomBox());
@@ -265,13 +261,3 @@ BENCHMARK(BM_PlainCities)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapCities)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCitiesZoomed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapCitiesZoomed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

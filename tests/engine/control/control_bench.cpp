@@ -109,13 +109,3 @@ void BM_ControlRepaintFromPicture(benchmark::State& state)
 BENCHMARK(BM_ControlRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectMapDraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ControlRepaintFromPicture)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,0 +1,201 @@
+// Background drawing of a detailed coastline country (about 200,000 rings
+// and 1.4 million vertices in one feature), 1920x1080, antialiased, full
+// extent (arg 0) and zoomed to 1/20 (arg 1):
+// - how long a drawing takes to stop after Cancel, wherever it stands (inside
+//   the one long feature), for cancels 10 to 160 ms after the start; beside it
+//   the whole drawing, which is how long a stop would take without
+//   checkpoints inside a feature;
+// - how late the window's thread answers while the control draws (the
+//   longest delay of a queued call posted every 5 ms), beside the same map
+//   drawn in one go on the window's thread, as before background drawing.
+// Times are the measured delays (manual time).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/FeatureLayer.h"
+#include "engine/carto/FeatureRenderers.h"
+#include "engine/carto/FillSymbols.h"
+#include "engine/carto/LineSymbols.h"
+#include "engine/carto/Map.h"
+#include "engine/carto/MapDrawTasks.h"
+#include "engine/control/MapCtrl.h"
+#include "engine/display/BackgroundDrawing.h"
+#include "engine/display/DisplayTransformation.h"
+#include "engine/display/ScreenDisplay.h"
+#include "engine/elements/ElementClassIds.h"
+#include "tests/support/RealisticPolygons.h"
+
+using kv::com::ComPtr;
+using namespace kv::engine;
+
+namespace {
+constexpr int W = 1920, H = 1080;
+
+WKSEnvelope fitted(const kv::test::LonLatBox& box)
+{
+    const kv::test::LonLatBox b = kv::test::fittedTo(box, W, H);
+    return {b.minx, b.miny, b.maxx, b.maxy};
+}
+
+WKSEnvelope viewOf(benchmark::State& state)
+{
+    return fitted(state.range(0) ? kv::test::coastlineZoomBox() : kv::test::coastlineBox());
+}
+
+ComPtr<Map> coastlineMap()
+{
+    static QTemporaryDir dir;
+    static const std::string path = kv::test::coastlineFile(dir.filePath("coastline.gpkg").toStdString());
+    registerCartoClasses();
+    registerElementClasses();
+    auto map = kv::com::make<Map>();
+    auto layer = kv::com::make<FeatureLayer>();
+    layer->openData(path);
+    auto fill = kv::com::make<SimpleFillSymbol>();
+    fill->setColor(0x8CB4D2);
+    auto line = kv::com::make<SimpleLineSymbol>();
+    line->setColor(0);
+    line->setWidth(0);
+    fill->setOutline(static_cast<ILineSymbol*>(static_cast<ISimpleLineSymbol*>(line.get())));
+    auto r = kv::com::make<SimpleRenderer>();
+    r->setSymbol(static_cast<ISymbol*>(static_cast<ISimpleFillSymbol*>(fill.get())));
+    layer->setRenderer(static_cast<IFeatureRenderer*>(r.get()));
+    map->add(static_cast<IMapLayer*>(layer.get()));
+    return map;
+}
+
+ComPtr<IDisplayTransformation> viewTransformation(const WKSEnvelope& e, ISpatialReference* sr)
+{
+    auto t = kv::com::make<DisplayTransformation>();
+    t->setDeviceFrame(QRect(0, 0, W, H));
+    t->setSpatialReference(sr);
+    t->setVisibleBounds(e);
+    return ComPtr<IDisplayTransformation>(static_cast<IDisplayTransformation*>(t.get()));
+}
+
+double msSince(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+// The iteration takes the time measured; the longest one is kept too.
+struct Timing {
+    benchmark::State& state;
+    double worst = 0;
+    void take(double ms)
+    {
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    ~Timing() { state.counters["worst_ms"] = worst; }
+};
+
+std::shared_ptr<BackgroundDrawing> startDrawing(Map* map, IDisplayTransformation* view)
+{
+    BackgroundDrawing::Setup setup;
+    setup.view = view;
+    return BackgroundDrawing::start(setup, mapDrawTasks(map, view));
+}
+
+void BM_StopInsideALongFeature(benchmark::State& state)
+{
+    auto map = coastlineMap();
+    auto view = viewTransformation(viewOf(state), map->spatialReference().get());
+    const int delayMs = static_cast<int>(state.range(1));
+    Timing timing{state};
+    for (auto _ : state) {
+        auto drawing = startDrawing(map.get(), view.get());
+        QThread::msleep(static_cast<unsigned long>(delayMs));
+        QElapsedTimer clock;
+        clock.start();
+        drawing->cancel();
+        drawing->wait();
+        timing.take(msSince(clock));
+    }
+}
+
+void BM_WholeDrawing(benchmark::State& state)
+{
+    auto map = coastlineMap();
+    auto view = viewTransformation(viewOf(state), map->spatialReference().get());
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto drawing = startDrawing(map.get(), view.get());
+        drawing->wait();
+        state.SetIterationTime(msSince(clock) / 1000);
+    }
+}
+
+// Posts a queued call every 5 ms while running() and notes the longest wait
+// for it to be handled.
+template <class Running>
+double longestWait(Running running)
+{
+    double worst = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (running()) {
+        const qint64 posted = clock.nsecsElapsed();
+        QMetaObject::invokeMethod(
+            qApp, [&, posted] { worst = std::max(worst, (clock.nsecsElapsed() - posted) / 1e6); }, Qt::QueuedConnection);
+        QThread::msleep(5);
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    return worst;
+}
+
+void BM_WindowWaitWhileDrawing(benchmark::State& state)
+{
+    auto map = coastlineMap();
+    auto ctrl = MapCtrl::create();
+    ctrl->widget()->resize(W, H);
+    ctrl->widget()->show();
+    ctrl->setCurrentMap(static_cast<IMap*>(map.get()));
+    ctrl->setExtent(viewOf(state));
+    ctrl->drawNow();
+    Timing timing{state};
+    for (auto _ : state) {
+        ctrl->refresh();
+        QCoreApplication::processEvents();  // the drawing starts
+        timing.take(longestWait([&] { return ctrl->isDrawing(); }));
+    }
+}
+
+void BM_WindowWaitDrawingInOneGo(benchmark::State& state)
+{
+    auto map = coastlineMap();
+    auto view = viewTransformation(viewOf(state), map->spatialReference().get());
+    auto display = kv::com::make<ScreenDisplay>();
+    display->setTransformation(view.get());
+    display->setDrawHandler([&](IDisplay* d, ICancelTracker* t) { map->drawLayers(d, t); });
+    for (auto _ : state) {
+        // A call posted just before the drawing waits for all of it.
+        QElapsedTimer clock;
+        double wait = 0;
+        clock.start();
+        QMetaObject::invokeMethod(qApp, [&] { wait = msSince(clock); }, Qt::QueuedConnection);
+        display->invalidate();
+        display->redraw(nullptr);
+        QCoreApplication::processEvents();
+        state.SetIterationTime(wait / 1000);
+    }
+}
+}  // namespace
+
+BENCHMARK(BM_StopInsideALongFeature)
+    ->ArgsProduct({{0, 1}, {10, 40, 80, 160}})
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeDrawing)->Arg(0)->Arg(1)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowWaitWhileDrawing)->Arg(0)->Arg(1)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowWaitDrawingInOneGo)->Arg(0)->Arg(1)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
