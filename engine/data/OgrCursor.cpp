@@ -107,6 +107,12 @@ OgrCursor::OgrCursor(OgrFeatureClass* owner, IFeatureFilter* filter) : owner_(ow
             relation_ = f->spatialRelation();
         }
     }
+    if (hasShape_ && relation_ == kRelationEnvelopeIntersects && !source_->update) {
+        // A box round the whole layer passes every feature: no filter at all
+        // (a spatial filter costs some formats hundreds of queries per reading).
+        OGREnvelope all;
+        if (layer->GetExtent(&all, FALSE) == OGRERR_NONE && shapeBox_.Contains(all)) hasShape_ = false;
+    }
 
     const auto sub = splitSubFields(f->subFields());
     if (!sub.empty() && !containsNoCase(sub, "*")) {

@@ -98,14 +98,18 @@ TEST_F(MapCtrlPaint, EachDrawingReusesTheBackBufferButAKeptPictureStaysAsItWas)
 
 TEST_F(MapCtrlPaint, TheRequestsOfOneNavigationMakeOneDrawing)
 {
+    // Lets the drawings asked for so far start and end.
+    auto settle = [&] {
+        for (int i = 0; i < 500 && (i < 5 || ctrl->isDrawing()); ++i) QTest::qWait(10);
+    };
     ctrl->widget()->show();
-    QApplication::processEvents();
+    settle();  // showing the window may ask for a drawing of its own
     counter->finished = 0;
     ctrl->setMapScale(ctrl->mapScale() / 2);
     ctrl->panBy(5, 0);
     ctrl->refresh();
     ctrl->setBackColor(0xEEEEEE);
-    for (int i = 0; i < 500 && (i < 5 || ctrl->isDrawing()); ++i) QTest::qWait(10);
+    settle();
     EXPECT_EQ(counter->finished, 1);
     EXPECT_FALSE(ctrl->isDrawing());
 }

@@ -1,0 +1,231 @@
+// Draws layers into a picture the way the map view does, several times, and
+// prints how long each drawing took and how much memory drawing took on top
+// of the loaded layers (one line of JSON). The drawing is sequential (every
+// layer on this thread, through IMapDraw) unless --background is given.
+//
+//   kvdrawtime --size 1920x1080 --extent MINX,MINY,MAXX,MAXY --aa 1 --repeat 5 LAYER...
+//
+// LAYER is a data file, optionally with "|layername=NAME". Polygons are filled
+// tan (210,180,140) with a black hairline outline, lines are blue hairlines,
+// points red squares of 4 pixels without outline; the background is white.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/FeatureLayer.h"
+#include "engine/carto/FeatureRenderers.h"
+#include "engine/carto/FillSymbols.h"
+#include "engine/carto/LineSymbols.h"
+#include "engine/carto/Map.h"
+#include "engine/carto/MapDrawTasks.h"
+#include "engine/carto/MarkerSymbols.h"
+#include "engine/display/BackgroundDrawing.h"
+#include "engine/display/Display.h"
+#include "engine/display/DisplayTransformation.h"
+#include "engine/elements/ElementClassIds.h"
+#include "platform/com/NumberChars.h"
+
+using kv::com::ComPtr;
+using namespace kv::engine;
+
+namespace {
+
+struct Options {
+    int width = 1920, height = 1080;
+    WKSEnvelope extent;
+    bool antialiasing = true;
+    bool background = false;
+    int repeat = 5;
+    std::vector<std::string> layers;
+};
+
+[[noreturn]] void usage(const std::string& why)
+{
+    std::fputs((why + "\nusage: kvdrawtime --size WxH --extent MINX,MINY,MAXX,MAXY [--aa 0|1] [--repeat N] "
+                      "[--background] LAYER...\n")
+                   .c_str(),
+               stderr);
+    std::exit(2);
+}
+
+std::vector<double> numbers(const std::string& text, char sep)
+{
+    std::vector<double> out;
+    size_t i = 0;
+    while (i <= text.size()) {
+        const size_t j = std::min(text.find(sep, i), text.size());
+        const auto v = kv::com::doubleFromChars(std::string_view(text).substr(i, j - i));
+        if (!v) usage("not a number list: " + text);
+        out.push_back(*v);
+        i = j + 1;
+    }
+    return out;
+}
+
+Options parse(int argc, char** argv)
+{
+    Options o;
+    bool haveExtent = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        std::string inlineValue;  // --name=value
+        if (const size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = a.substr(eq + 1);
+            a.resize(eq);
+        }
+        auto value = [&] {
+            if (!inlineValue.empty()) return inlineValue;
+            if (i + 1 >= argc) usage(a + " needs a value");
+            return std::string(argv[++i]);
+        };
+        if (a == "--size") {
+            const auto wh = numbers(value(), 'x');
+            if (wh.size() != 2 || wh[0] < 1 || wh[1] < 1) usage("bad size");
+            o.width = static_cast<int>(wh[0]);
+            o.height = static_cast<int>(wh[1]);
+        } else if (a == "--extent") {
+            const auto e = numbers(value(), ',');
+            if (e.size() != 4) usage("bad extent");
+            o.extent = {e[0], e[1], e[2], e[3]};
+            haveExtent = true;
+        } else if (a == "--aa") {
+            o.antialiasing = value() != "0";
+        } else if (a == "--repeat") {
+            o.repeat = std::max(1, static_cast<int>(numbers(value(), ',').at(0)));
+        } else if (a == "--background") {
+            o.background = true;
+        } else if (!a.empty() && a[0] == '-') {
+            usage("unknown option " + a);
+        } else {
+            o.layers.push_back(a);
+        }
+    }
+    if (!haveExtent || o.layers.empty()) usage("an extent and at least one layer are needed");
+    return o;
+}
+
+template <class S, class I>
+ComPtr<ISymbol> symbolOf(const ComPtr<S>& s)
+{
+    return ComPtr<ISymbol>(static_cast<ISymbol*>(static_cast<I*>(s.get())));
+}
+
+ComPtr<ISymbol> symbolFor(int32_t kind)
+{
+    if (kind == kGeometryPoint) {
+        auto m = kv::com::make<SimpleMarkerSymbol>();
+        m->setStyle(kMarkerSquare);
+        m->setColor(0x0000FF);
+        m->setSize(3);  // 4 pixels at 96 dpi
+        return symbolOf<SimpleMarkerSymbol, ISimpleMarkerSymbol>(m);
+    }
+    auto line = kv::com::make<SimpleLineSymbol>();
+    line->setWidth(0);
+    if (kind == kGeometryLine) {
+        line->setColor(0xFF0000);
+        return symbolOf<SimpleLineSymbol, ISimpleLineSymbol>(line);
+    }
+    line->setColor(0x000000);
+    auto fill = kv::com::make<SimpleFillSymbol>();
+    fill->setColor(0x8CB4D2);
+    fill->setOutline(static_cast<ILineSymbol*>(static_cast<ISimpleLineSymbol*>(line.get())));
+    return symbolOf<SimpleFillSymbol, ISimpleFillSymbol>(fill);
+}
+
+// Kilobytes of a line of /proc/self/status.
+long statusKb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) != 0) continue;
+        const char* p = line.c_str() + std::strlen(key);
+        while (*p == ' ' || *p == '\t') ++p;
+        long kb = 0;
+        std::from_chars(p, line.c_str() + line.size(), kb);
+        return kb;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const Options o = parse(argc, argv);
+    registerCartoClasses();
+    registerElementClasses();
+    auto map = kv::com::make<Map>();
+    try {
+        for (const std::string& spec : o.layers) {
+            const size_t bar = spec.find("|layername=");
+            auto layer = kv::com::make<FeatureLayer>();
+            layer->openData(spec.substr(0, bar), bar == std::string::npos ? std::string() : spec.substr(bar + 11));
+            auto r = kv::com::make<SimpleRenderer>();
+            r->setSymbol(symbolFor(layer->geometryKind()).get());
+            layer->setRenderer(static_cast<IFeatureRenderer*>(r.get()));
+            map->add(static_cast<IMapLayer*>(layer.get()));
+        }
+    } catch (const kv::com::ComError& e) {
+        std::fputs((e.text() + "\n").c_str(), stderr);
+        return 1;
+    }
+    auto t = kv::com::make<DisplayTransformation>();
+    t->setDeviceFrame(QRect(0, 0, o.width, o.height));
+    t->setSpatialReference(map->spatialReference().get());
+    t->setVisibleBounds(o.extent);
+    IDisplayTransformation* view = static_cast<IDisplayTransformation*>(t.get());
+    QImage picture(o.width, o.height, QImage::Format_ARGB32_Premultiplied);
+    auto draw = [&] {
+        picture.fill(Qt::white);
+        if (o.background) {
+            BackgroundDrawing::Setup setup;
+            setup.view = view;
+            setup.antialiasing = o.antialiasing;
+            auto d = BackgroundDrawing::start(setup, mapDrawTasks(static_cast<IMap*>(map.get()), view));
+            d->wait();
+            d->compose(picture, Qt::white);
+            return;
+        }
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing, o.antialiasing);
+        auto display = kv::com::make<kv::engine::Display>();
+        display->setTransformation(view);
+        display->startDrawing(&p, QRect());
+        map->drawLayers(display.get(), nullptr);
+        display->finishDrawing();
+    };
+    // The memory drawing takes: the peak over the drawings above what the
+    // loaded layers hold (the peak is reset first).
+    const long before = statusKb("VmRSS:");
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    std::vector<double> ms;
+    for (int i = 0; i < o.repeat; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        draw();
+        ms.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    const long peak = statusKb("VmHWM:");
+    std::sort(ms.begin(), ms.end());
+    using kv::com::doubleToChars;
+    const std::string json = "{\"min_ms\": " + doubleToChars(ms.front(), std::chars_format::fixed, 1) +
+                             ", \"median_ms\": " + doubleToChars(ms[ms.size() / 2], std::chars_format::fixed, 1) +
+                             ", \"draw_mb\": " + doubleToChars((peak - before) / 1024.0, std::chars_format::fixed, 1) +
+                             ", \"peak_mb\": " + doubleToChars(peak / 1024.0, std::chars_format::fixed, 1) + "}\n";
+    std::fputs(json.c_str(), stdout);
+    if (const char* out = std::getenv("KV_DRAWTIME_PICTURE")) picture.save(QString::fromLocal8Bit(out));
+    return 0;
+}

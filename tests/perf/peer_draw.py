@@ -1,0 +1,197 @@
+#!/usr/bin/env python3
+"""Draws the same layers with Kestrava's engine and with QGIS and prints the
+time and memory ratio of each case (Kestrava / QGIS).
+
+Both draw headless, sequentially (one layer after the other on one thread),
+into a 1920x1080 picture at 96 dpi, over the same extent with the same
+symbols: polygons filled (210,180,140) with a black hairline outline, lines
+blue hairlines, points red 4-pixel squares; each case with antialiasing off
+and on. The layers: the sample world countries and 171k cities, the rivers,
+and a generated country with a detailed coastline (about 200,000 rings and
+1.4 million vertices), each at its full extent and zoomed to 1/20.
+
+Installs nothing. It needs a build of Kestrava (kvdrawtime, kvmakefixtures)
+and, for the peer side, QGIS's Python bindings (Debian's python3-qgis); when
+they cannot be imported the script says so and stops.
+
+    tests/perf/peer_draw.py [--build BUILD] [--repeat N] [--work DIR] [--only NAME]
+"""
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+W, H = 1920, 1080
+
+
+def fitted(box):
+    """The box widened or heightened about its centre to the picture's shape."""
+    minx, miny, maxx, maxy = box
+    cx, cy = (minx + maxx) / 2, (miny + maxy) / 2
+    w, h = maxx - minx, maxy - miny
+    if w / h < W / H:
+        w = h * W / H
+    else:
+        h = w * H / W
+    return (cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2)
+
+
+def zoomed(box, cx, cy):
+    """A box 1/20 of the width of box, centred at (cx, cy)."""
+    w = (box[2] - box[0]) / 20
+    h = w * H / W
+    return (cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2)
+
+
+def cases(samples, coastline):
+    world = os.path.join(samples, "world.gpkg")
+    cities = os.path.join(samples, "cities.gpkg") + "|layername=cities"
+    rivers = os.path.join(samples, "rivers.geojson")
+    coast = coastline + "|layername=country"
+    full = fitted((-180, -90, 180, 90))
+    # The country's box and its zoomed view (see tests/support/RealisticPolygons.cpp).
+    coast_full = fitted((-141, 41, -52, 84))
+    coast_zoom = fitted((-98 + 4 - 89 / 40, 71.5 - 43 / 40, -98 + 4 + 89 / 40, 71.5 + 43 / 40))
+    return [
+        ("world", [world], full),
+        ("world 1/20", [world], zoomed(full, 9, 45)),
+        ("cities", [cities], full),
+        ("cities 1/20", [cities], zoomed(full, 9, 45)),
+        ("rivers", [rivers], full),
+        ("world+rivers+cities", [world, rivers, cities], full),
+        ("coastline", [coast], coast_full),
+        ("coastline 1/20", [coast], coast_zoom),
+    ]
+
+
+def run_json(cmd):
+    out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+    return json.loads(out.strip().splitlines()[-1])
+
+
+def kestrava(build, layers, extent, aa, repeat):
+    cmd = [os.path.join(build, "tests", "perf", "kvdrawtime"), "--size", f"{W}x{H}",
+           "--extent", ",".join(repr(v) for v in extent), "--aa", str(int(aa)), "--repeat", str(repeat)] + layers
+    return run_json(cmd)
+
+
+def qgis_python():
+    """An interpreter that imports QGIS's bindings (Debian's, when another python3 comes first on PATH)."""
+    for python in (sys.executable, "/usr/bin/python3"):
+        if os.path.exists(python) and subprocess.run([python, "-c", "import qgis.core"],
+                                                     capture_output=True).returncode == 0:
+            return python
+    return None
+
+
+def qgis(python, layers, extent, aa, repeat):
+    cmd = [python, os.path.abspath(__file__), "--qgis-case", json.dumps(
+        {"layers": layers, "extent": extent, "aa": aa, "repeat": repeat})]
+    return run_json(cmd)
+
+
+def qgis_case(spec):
+    """Runs in its own process: draws the case with QGIS and prints JSON."""
+    os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
+    from qgis.core import (QgsApplication, QgsFillSymbol, QgsLineSymbol, QgsMapRendererSequentialJob,
+                           QgsMapSettings, QgsMarkerSymbol, QgsRectangle, QgsSingleSymbolRenderer,
+                           QgsVectorLayer, QgsWkbTypes)
+    from qgis.PyQt.QtCore import QSize
+    from qgis.PyQt.QtGui import QColor
+    app = QgsApplication([], False)
+    app.setPrefixPath("/usr", True)
+    app.initQgis()
+    layers = []
+    for i, path in enumerate(spec["layers"]):
+        layer = QgsVectorLayer(path, f"layer{i}", "ogr")
+        if not layer.isValid():
+            raise SystemExit(f"QGIS cannot open {path}")
+        kind = layer.geometryType()
+        if kind == QgsWkbTypes.PointGeometry:
+            symbol = QgsMarkerSymbol.createSimple({"name": "square", "color": "255,0,0", "size": "4",
+                                                  "size_unit": "Pixel", "outline_style": "no"})
+        elif kind == QgsWkbTypes.LineGeometry:
+            symbol = QgsLineSymbol.createSimple({"color": "0,0,255", "width": "0"})
+        else:
+            symbol = QgsFillSymbol.createSimple({"color": "210,180,140", "outline_color": "0,0,0",
+                                                "outline_width": "0"})
+        layer.setRenderer(QgsSingleSymbolRenderer(symbol))
+        layers.append(layer)
+    settings = QgsMapSettings()
+    settings.setLayers(list(reversed(layers)))  # QGIS lists the top layer first
+    settings.setDestinationCrs(layers[0].crs())
+    settings.setOutputSize(QSize(W, H))
+    settings.setOutputDpi(96)
+    settings.setExtent(QgsRectangle(*spec["extent"]))
+    settings.setBackgroundColor(QColor(255, 255, 255))
+    settings.setFlag(QgsMapSettings.Antialiasing, bool(spec["aa"]))
+    rss = lambda key: next(int(l.split()[1]) for l in open("/proc/self/status") if l.startswith(key))
+    before = rss("VmRSS:")
+    with open("/proc/self/clear_refs", "w") as f:
+        f.write("5")
+    ms = []
+    for _ in range(spec["repeat"]):
+        start = time.perf_counter()
+        job = QgsMapRendererSequentialJob(settings)
+        job.start()
+        job.waitForFinished()
+        ms.append((time.perf_counter() - start) * 1000)
+    peak = rss("VmHWM:")
+    ms.sort()
+    print(json.dumps({"min_ms": round(ms[0], 1), "median_ms": round(ms[len(ms) // 2], 1),
+                      "draw_mb": round((peak - before) / 1024, 1), "peak_mb": round(peak / 1024, 1)}), flush=True)
+    # QGIS's shutdown from Python may crash after the work is done: leave without it.
+    os._exit(0)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+    parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--work", help="folder for the generated fixture (default: a temporary one)")
+    parser.add_argument("--only", help="run only the cases whose name contains this text")
+    parser.add_argument("--qgis-case", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if args.qgis_case:
+        qgis_case(json.loads(args.qgis_case))
+        return 0
+    python = qgis_python()
+    if not python:
+        print("QGIS's Python bindings cannot be imported here (Debian: python3-qgis); nothing compared.")
+        return 2
+    build = os.path.abspath(args.build)
+    for tool in ("kvdrawtime", "kvmakefixtures"):
+        if not os.path.exists(os.path.join(build, "tests", "perf", tool)):
+            print(f"{tool} is not built in {build} (cmake --build {build} --target {tool}).")
+            return 2
+    data = os.environ.get("KESTRAVA_DATA") or os.path.join(
+        os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "kestrava", "sample-data")
+    samples = os.path.join(data, "samples")
+    work = args.work or tempfile.mkdtemp(prefix="kv-peer-")
+    coastline = os.path.join(work, "coastline.gpkg")
+    if not os.path.exists(coastline):
+        subprocess.run([os.path.join(build, "tests", "perf", "kvmakefixtures"), work], check=True)
+    print(f"{'case':<22}{'aa':>3}{'Kestrava ms':>13}{'QGIS ms':>10}{'ratio':>8}"
+          f"{'Kestrava MB':>13}{'QGIS MB':>9}{'ratio':>8}")
+    worst = 0.0
+    for name, layers, extent in cases(samples, coastline):
+        if args.only and args.only not in name:
+            continue
+        for aa in (False, True):
+            k = kestrava(build, layers, extent, aa, args.repeat)
+            q = qgis(python, layers, extent, aa, args.repeat)
+            ratio = k["median_ms"] / q["median_ms"] if q["median_ms"] > 0 else float("inf")
+            memory = k["draw_mb"] / q["draw_mb"] if q["draw_mb"] > 0 else float("nan")
+            worst = max(worst, ratio)
+            print(f"{name:<22}{int(aa):>3}{k['median_ms']:>13.1f}{q['median_ms']:>10.1f}{ratio:>8.2f}"
+                  f"{k['draw_mb']:>13.1f}{q['draw_mb']:>9.1f}{memory:>8.2f}", flush=True)
+    print(f"worst time ratio: {worst:.2f} (target: at most 1.0)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
