@@ -131,14 +131,18 @@ bool FeatureDrawer::checkpoint(int64_t work)
     return !stopped_;
 }
 
-void FeatureDrawer::drawDot(ISymbol* sym, double x, double y)
+void FeatureDrawer::drawDot(ISymbol* sym, double x, double y, double size)
 {
     if (sym != dotSymbol_) {
         dotSymbol_ = sym;
         dotColour_ = dotColourOf(sym);
     }
-    if (dotColour_.isValid() && claimPixel(x, y))
-        dots_.push_back(QPoint(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))));
+    if (!dotColour_.isValid() || !claimPixel(x, y)) return;
+    // Antialiased, a shape shows as much as it covers of its pixel (with its
+    // outline, a fair share even when tiny); without, it is drawn or not.
+    const double cover = painter_->testRenderHint(QPainter::Antialiasing) ? std::clamp(0.25 + size, 0.0, 1.0) : 1.0;
+    dots_.push_back({QPoint(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))),
+                     static_cast<uint8_t>(std::lround(cover * dotColour_.alpha()))});
 }
 
 void FeatureDrawer::paintDots()
@@ -147,7 +151,11 @@ void FeatureDrawer::paintDots()
     // Whole pixels: painted without antialiasing, which would only cost time.
     const bool aa = painter_->testRenderHint(QPainter::Antialiasing);
     painter_->setRenderHint(QPainter::Antialiasing, false);
-    for (const QPoint& d : dots_) painter_->fillRect(QRect(d, QSize(1, 1)), dotColour_);
+    QColor c = dotColour_;
+    for (const auto& [at, alpha] : dots_) {
+        c.setAlpha(alpha);
+        painter_->fillRect(QRect(at, QSize(1, 1)), c);
+    }
     painter_->setRenderHint(QPainter::Antialiasing, aa);
     dots_.clear();
 }
@@ -220,15 +228,15 @@ bool FeatureDrawer::drawPaths(ISymbol* sym)
                 const double x = xy[2 * i], y = xy[2 * i + 1];
                 const double X = m11_ * x + m21_ * y + dx_;
                 const double Y = m12_ * x + m22_ * y + dy_;
+                minx = std::min(minx, X);
+                maxx = std::max(maxx, X);
+                miny = std::min(miny, Y);
+                maxy = std::max(maxy, Y);
                 // The last vertex is kept: it closes a ring.
                 if (i > b && i + 1 < e && std::abs(X - lx) < 0.5 && std::abs(Y - ly) < 0.5) continue;
                 points_.append(QPointF(X, Y));
                 lx = X;
                 ly = Y;
-                minx = std::min(minx, X);
-                maxx = std::max(maxx, X);
-                miny = std::min(miny, Y);
-                maxy = std::max(maxy, Y);
             }
             if (!checkpoint(e - b)) return false;
             if (points_.size() == start) continue;
@@ -239,7 +247,8 @@ bool FeatureDrawer::drawPaths(ISymbol* sym)
             if (maxx - minx < 1 && maxy - miny < 1) {
                 // Under a pixel: an island or a line shows as one pixel, a hole not at all.
                 points_.resize(start);
-                if (!area || path == firstPath) drawDot(sym, (minx + maxx) / 2, (miny + maxy) / 2);
+                if (!area || path == firstPath)
+                    drawDot(sym, (minx + maxx) / 2, (miny + maxy) / 2, std::max(maxx - minx, maxy - miny));
                 continue;
             }
             if (area && (minx < keep_.left() || maxx > keep_.right() || miny < keep_.top() || maxy > keep_.bottom())) {

@@ -69,9 +69,9 @@ private:
     // Counts work done; asks the tracker once enough was done since the last
     // question. False when the drawing is to stop.
     bool checkpoint(int64_t work);
-    // One pixel standing for a ring or line under a pixel in sym's colour
-    // (collected, then painted by paintDots).
-    void drawDot(ISymbol* sym, double x, double y);
+    // One pixel standing for a ring or line of `size` (under a pixel) in
+    // sym's colour (collected, then painted by paintDots).
+    void drawDot(ISymbol* sym, double x, double y, double size);
     void paintDots();
     // Forgets the pixels claimed by the previous drawing (rows are cleared
     // lazily, on first use, so a small view costs nothing here).
@@ -90,7 +90,7 @@ private:
     QRectF keep_;  // the device frame widened by a margin: paths outside are left out
     ISymbol* dotSymbol_ = nullptr;
     QColor dotColour_;
-    std::vector<QPoint> dots_;
+    std::vector<std::pair<QPoint, uint8_t>> dots_;  // pixel, alpha
     std::vector<double> projected_;
     // One bit per device pixel; a row is valid when its stamp is the drawing's.
     std::vector<uint64_t> pixelBits_;

@@ -163,26 +163,40 @@ std::unique_ptr<OGRMultiPolygon> coastlineCountry(const CoastlineSpec& spec, Pol
         country->addGeometry(&island);
     }
 
-    // The archipelago: one small island per cell of a grid over the sea, most
-    // of them well under a pixel when the whole country is in view.
+    // The archipelago: small islands on the cells of a grid over the sea,
+    // crowded along the coasts and thinning out away from them, most of them
+    // well under a pixel when the whole country is in view. They are listed
+    // row by row, as digitised data lists its parts near one another.
     auto clearOfBig = [&](double x, double y) {
         for (const auto& [c, r] : big)
             if (std::abs(x - c.x) < r * 2.2 && std::abs(y - c.y) < r * 1.6) return false;
         return true;
     };
+    auto crowding = [&](double x, double y) {
+        const double dx = (x - kCentreX) / kRadiusX, dy = (y - kCentreY) / kRadiusY;
+        double w = std::exp(-(std::sqrt(dx * dx + dy * dy) - 1.3) / 0.3);
+        for (const auto& [c, r] : big) w = std::max(w, std::exp(-(std::hypot(x - c.x, y - c.y) / r - 1.6) / 1.5));
+        return std::min(w, 1.0);
+    };
     double pitch = 0.1;
-    std::vector<Pt> cells;
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    std::vector<std::pair<Pt, double>> cells;
+    double expected = 0;
+    for (int attempt = 0; attempt < 12; ++attempt) {
         cells.clear();
+        expected = 0;
         for (double y = kBox.miny + pitch / 2; y < kBox.maxy; y += pitch)
             for (double x = kBox.minx + pitch / 2; x < kBox.maxx; x += pitch)
-                if (!insideOval(x, y, 1.3) && clearOfBig(x, y)) cells.push_back({x, y});
-        if (static_cast<int>(cells.size()) >= spec.islands) break;
-        pitch *= std::sqrt(static_cast<double>(cells.size()) / spec.islands) * 0.98;
+                if (!insideOval(x, y, 1.3) && clearOfBig(x, y)) {
+                    const double w = crowding(x, y);
+                    cells.push_back({{x, y}, w});
+                    expected += w;
+                }
+        if (expected >= spec.islands) break;
+        pitch *= std::sqrt(expected / spec.islands) * 0.97;
     }
-    std::shuffle(cells.begin(), cells.end(), rng);
-    if (static_cast<int>(cells.size()) > spec.islands) cells.resize(static_cast<size_t>(spec.islands));
-    for (const Pt& c : cells) {
+    const double keep = expected > 0 ? spec.islands / expected : 0;
+    for (const auto& [c, weight] : cells) {
+        if (u(rng) >= weight * keep) continue;
         const double size = u(rng);
         const double r = pitch * 0.45 * std::pow(size, 2.5);
         const int n = 4 + static_cast<int>(3 * size * size);

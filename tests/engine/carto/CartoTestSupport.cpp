@@ -19,9 +19,9 @@ void registerClassesOnce()
 }
 
 QImage drawMap(IMap* map, int w, int h, const WKSEnvelope& extent, ICancelTracker* tracker,
-               IDisplayTransformation** used)
+               IDisplayTransformation** used, ScreenDisplay* given)
 {
-    auto display = kv::com::make<ScreenDisplay>();
+    ComPtr<ScreenDisplay> display = given ? ComPtr<ScreenDisplay>(given) : kv::com::make<ScreenDisplay>();
     auto t = display->transformation();
     t->setDeviceFrame(QRect(0, 0, w, h));
     if (auto sr = map->spatialReference()) t->setSpatialReference(sr.get());

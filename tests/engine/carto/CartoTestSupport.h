@@ -15,8 +15,9 @@ namespace kv::test {
 void registerClassesOnce();
 
 // Draws the map onto a w x h picture of the extent (white background).
+// (display: the screen display to draw with, a new one when none)
 QImage drawMap(IMap* map, int w, int h, const WKSEnvelope& extent, ICancelTracker* tracker = nullptr,
-               IDisplayTransformation** usedTransformation = nullptr);
+               IDisplayTransformation** usedTransformation = nullptr, kv::engine::ScreenDisplay* display = nullptr);
 
 kv::com::ComPtr<ISymbol> fillSymbol(uint32_t colorref, bool outline = false);
 kv::com::ComPtr<ISymbol> squareMarker(uint32_t colorref, double size);

@@ -113,14 +113,21 @@ TEST(ManyRings, IslandsUnderAPixelStillShowAsPixels)
     // every island and hole far under a pixel.
     const int w = 50, h = 25;
     const QImage img = kv::test::drawMap(map.get(), w, h, {0, 0, 100, 50});
+    // Antialiased, a pixel takes the fill as strongly as its islands cover it
+    // (here well over half); without antialiasing fully.
+    auto tinted = [](QColor c) { return c.red() == 255 && c.green() == c.blue() && c.green() < 128; };
     int land = 0;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) land += img.pixelColor(x, y) == kFill;
+        for (int x = 0; x < w; ++x) land += tinted(img.pixelColor(x, y));
     EXPECT_EQ(land, w * h) << "the archipelago keeps its look: every pixel holds islands";
     // Off the grid there is sea.
     const QImage wider = kv::test::drawMap(map.get(), 100, 25, {0, 0, 200, 50});
     EXPECT_EQ(wider.pixelColor(75, 12), kWhite);
-    EXPECT_EQ(wider.pixelColor(25, 12), kFill);
+    EXPECT_TRUE(tinted(wider.pixelColor(25, 12)));
+    auto display = kv::com::make<ScreenDisplay>();
+    display->setAntialiasing(false);
+    const QImage crisp = kv::test::drawMap(map.get(), w, h, {0, 0, 100, 50}, nullptr, nullptr, display.get());
+    EXPECT_EQ(crisp.pixelColor(10, 10), kFill);
 }
 
 TEST(ManyRings, ADrawingStopsAtTheNextCheckpointInsideALongFeature)
