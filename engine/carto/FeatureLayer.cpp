@@ -184,7 +184,7 @@ void FeatureLayer::draw(int32_t phase, IDisplay* display, ICancelTracker* tracke
         if (phase & kDrawPhaseAnnotation) drawLabels(display, tracker);
     } catch (const kv::com::ComError& e) {
         // The map goes on with its other layers; the layer tells why it is blank.
-        error_ = "Layer \"" + title() + "\" could not be drawn: " + e.text();
+        drawFailed("Layer \"" + title() + "\" could not be drawn: " + e.text());
     }
 }
 

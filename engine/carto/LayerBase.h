@@ -1,6 +1,8 @@
 #pragma once
 // The properties every layer shares: name, title, visibility, scale range,
 // changed flag, display filter, error state, and their XML.
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/carto/CartoXml.h"
@@ -60,8 +62,8 @@ public:
     bool doubleClick() override { return false; }
     int32_t rowCount() override { return 1; }
 
-    bool valid() override { return error_.empty(); }
-    std::string errorText() override { return error_; }
+    bool valid() override { return error_.empty() && drawFailure().empty(); }
+    std::string errorText() override { return error_.empty() ? drawFailure() : error_; }
     std::string errorDetails() override { return errorDetails_; }
     std::string dataSource() override { return {}; }
 
@@ -91,6 +93,15 @@ protected:
         visible_ = from.visible_;
         minScale_ = from.minScale_;
         maxScale_ = from.maxScale_;
+        drawFailure_ = from.drawFailure_;
+    }
+    // A drawing failed: the layer tells why it is blank (a draw copy tells
+    // the layer it copies, from its thread).
+    void drawFailed(const std::string& why)
+    {
+        error_ = why;
+        std::lock_guard lock(drawFailure_->mutex);
+        drawFailure_->text = why;
     }
     static double checkedScale(double d)
     {
@@ -133,11 +144,25 @@ protected:
     {
         error_.clear();
         errorDetails_.clear();
+        std::lock_guard lock(drawFailure_->mutex);
+        drawFailure_->text.clear();
     }
 
     kv::com::ComPtr<IUnknown> filter_;
     std::string error_;
     std::string errorDetails_;
+
+private:
+    struct DrawFailure {
+        std::mutex mutex;
+        std::string text;
+    };
+    std::string drawFailure()
+    {
+        std::lock_guard lock(drawFailure_->mutex);
+        return drawFailure_->text;
+    }
+    std::shared_ptr<DrawFailure> drawFailure_ = std::make_shared<DrawFailure>();
 };
 
 }  // namespace kv::engine

@@ -167,7 +167,7 @@ void RasterLayer::draw(int32_t phase, IDisplay* display, ICancelTracker* tracker
     try {
         drawImage(display, tracker);
     } catch (const kv::com::ComError& e) {
-        error_ = "Layer \"" + title() + "\" could not be drawn: " + e.text();
+        drawFailed("Layer \"" + title() + "\" could not be drawn: " + e.text());
     }
 }
 

@@ -198,3 +198,17 @@ TEST(BackgroundDraw, TheLastPictureFollowsAZoomUntilTheNewOneIsDrawn)
     // Brazil's selection colour shows where Brazil is now.
     EXPECT_EQ(shown.pixelColor(t->mapToDevice(-52, -27).toPoint()), QColor(0, 255, 255));
 }
+
+TEST(BackgroundDraw, ALayerTellsWhyItsBackgroundDrawingFailed)
+{
+    static Registered once;
+    auto map = kv::com::make<Map>();
+    auto world = layerOf("world.gpkg");
+    world->setDefinitionQuery("no_such_field = 1");  // parsed fine; fails when the data is read
+    map->add(static_cast<IMapLayer*>(world.get()));
+    auto ctrl = controlOn(map.get());
+    ASSERT_TRUE(world->valid());
+    ctrl->drawNow();
+    EXPECT_FALSE(world->valid());
+    EXPECT_NE(world->errorText().find("could not be drawn"), std::string::npos) << world->errorText();
+}
