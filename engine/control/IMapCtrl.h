@@ -80,14 +80,16 @@ struct IMapCtrl : IUnknown {
     // wheel zoom off); reverse swaps the direction.
     virtual void setWheelZoom(double factor, bool reverse) = 0;
 
-    // Redraw requests are coalesced; a request during a drawing cancels it
-    // and starts again. drawNow draws at once (tests, printing of the screen).
+    // Redraw requests are coalesced and drawn in the background; a request
+    // during a drawing stops it (without waiting for it) and starts again.
+    // drawNow draws at once and returns when the drawing is done (tests,
+    // printing of the screen). isDrawing: a background drawing runs.
     virtual void refresh() = 0;
     virtual void drawNow() = 0;
     virtual bool isDrawing() = 0;
-    // The picture of the last drawing (ARGB32 premultiplied, the frame's size);
-    // shares the control's back buffer, so keeping it across a drawing costs
-    // that drawing a copy.
+    // The picture shown (ARGB32 premultiplied, the frame's size): the last
+    // drawing, or the running one as far as it got; shares the control's back
+    // buffer, so keeping it across a drawing costs that drawing a copy.
     virtual QImage picture() = 0;
 
     virtual void setOverlay(std::vector<MapOverlayItem> items) = 0;
