@@ -40,8 +40,12 @@ void* OgrFeatureClass::queryExtra(REFIID riid)
     return nullptr;
 }
 
-void OgrFeatureClass::requireOpen(const IID& iid) const
+void OgrFeatureClass::requireOpen(const IID& iid)
 {
+    if (openPending_) {
+        openPending_ = false;
+        openPath(path_, layerName_, gdalName_);
+    }
     if (!source_ || !source_->layer) throw ComError(E_UNEXPECTED, iid, "The feature class is not open");
 }
 
@@ -69,13 +73,15 @@ ComPtr<IUnknown> OgrFeatureClass::readingCopy()
 {
     requireOpen(IReadingCopy::iid);
     if (source_->update && source_->layer->SyncToDisk() != OGRERR_NONE) return {};
+    // Data that cannot be opened again by its name (made in memory) has no copy.
+    std::error_code ec;
+    if (gdalName_.empty() && !fs::exists(path_, ec)) return {};
     auto copy = readingCopies_.take([&]() -> ComPtr<OgrFeatureClass> {
         auto c = kv::com::make<OgrFeatureClass>();
-        try {
-            c->openPath(path_, layerName_, gdalName_);
-        } catch (const ComError&) {
-            return {};  // not a file (made in memory) or gone
-        }
+        c->path_ = path_;
+        c->layerName_ = layerName_;
+        c->gdalName_ = gdalName_;
+        c->openPending_ = true;
         return c;
     });
     if (!copy) return {};

@@ -124,12 +124,15 @@ protected:
     void* queryExtra(REFIID riid) override;
 
 private:
-    void requireOpen(const IID& iid) const;
+    // Opens a class made by readingCopy on first use (on the thread that uses
+    // it: opening some formats reads the whole file), then requires it open.
+    void requireOpen(const IID& iid);
     std::shared_ptr<OgrSource> source_;
     std::string path_;
     std::string layerName_;
     std::string gdalName_;
     std::string keyName_;
+    bool openPending_ = false;  // a reading copy not opened yet
     kv::com::ComPtr<FieldsEdit> fields_;
     kv::com::ComPtr<ISpatialReference> sr_;
     kv::com::ComPtr<ISpatialReference> alternateSr_;
