@@ -245,12 +245,7 @@ void CKestrava3App::addDocTemplates()
 void CKestrava3App::syncMapViewSettings()
 {
     MapViewSettings& m = mapViewSettings();
-    m.newlyvisible = newlyvisible;
-    m.upzoomout = upzoomout;
-    m.zoommapcenter = zoommapcenter;
-    m.antialiasing = antialiasing;
-    m.resizeview = resizeview;
-    m.selectiontolerance = selectiontolerance;
+    static_cast<CustomSettings&>(m) = *this;
     m.addThousandsSeparators = addThousandsSeparators;
     m.programFolder = GetAppFolder();
     DocumentServices& s = documentServices();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "document/CustomSettings.h"
 #include "engine/localize/Localizer.h"
 #include "platform/com/ComPtr.h"
 #include "platform/framework/Application.h"
@@ -29,7 +30,7 @@ inline constexpr const char* kProductKey = "Software\\Morvanta\\Kestrava Desktop
 inline constexpr const char* kAppId = "{D880E066-9EDD-452b-9BEC-7EC9EC28A86B}";
 inline constexpr const char* kTypeLibId = "{5232AD4A-1282-4203-94A9-398855C57A6D}";
 
-class CKestrava3App : public kv::framework::Application {
+class CKestrava3App : public kv::framework::Application, public CustomSettings {
 public:
     // Parsed command line.
     struct CommandLine {
@@ -50,41 +51,8 @@ public:
     int ExitInstance() override;
     bool KeepsRunningWithoutWindow() const override;
 
-    // --- Settings of the section "Custom", named by their keys.
-    int selectiontype = 6;
-    int selectiontolerance = 3;
-    int showsplash = 1;
-    int newlyvisible = 1;
-    int upzoomout = 1;
-    int antialiasing = 1;
-    int zoommapcenter = 0;
-    int loadtemplate = 1;
-    QString templatename = QStringLiteral("Default");
-    int attrafteredit = 0;
-    int sizingwhenmovevertex = 0;
-    int decimalplace = 4;
-    int pyramidask = 2;
-    int resizeview = 0;
-    int scaledecimalplace = 3;
-    int showsnaptip = 1;
-    int snaptoediting = 0;
-    int snapunit = 0;
-    double snaptolerance = 7.0;
-    uint16_t language = 1033;
-    int tablesysfont = 1;
-    QString tablefont;
-    int tableCodePage = 0;
-    int tablefontsize = 12;
-    uint32_t tableselcolor = 0xFFFF;
-    uint32_t tabletextcolor = 0;
-    uint32_t tablehighlightcolor = 65362;
-    QString conectionAccount;
-    QString conectionPassword;
-    int tocsysfont = 1;
-    QString tocfont;
-    int tocfontsize = 12;
-    QString filllegendpath;
-    QString linelegendpath;
+    // The settings of the section "Custom" are the members of the base
+    // CustomSettings, named by their keys.
 
     // Set by the Customize dialog when another language was picked.
     bool languageChanged = false;

@@ -12,6 +12,7 @@
 
 #include "common/xml/XmlTypes.h"
 #include "document/CMapFrameData.h"
+#include "document/CustomSettings.h"
 #include "document/EventSink.h"
 #include "engine/control/ICommands.h"
 #include "engine/control/IMapCtrl.h"
@@ -28,16 +29,10 @@ class MapViewEventSink;
 class WheelPreview;
 
 // Where the view asks the application for the program-wide values it works
-// with (the frame owns them; tests set them directly).
-struct MapViewSettings {
+// with: the profile's "Custom" settings (the application copies its own in)
+// and the start-up values beside them (tests set them directly).
+struct MapViewSettings : CustomSettings {
     int currentToolId = 0;
-    int newlyvisible = 1;
-    int upzoomout = 1;
-    int zoommapcenter = 0;
-    int resizeview = 0;
-    int selectiontolerance = 3;
-    // Antialiased map drawing on the screen (the profile's "antialiasing").
-    int antialiasing = 1;
     bool addThousandsSeparators = true;
     // Folder of "scalelist.txt" (empty: beside the program).
     QString programFolder;
