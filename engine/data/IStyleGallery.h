@@ -33,6 +33,9 @@ struct IStyleClass : IUnknown {
     using Base = IUnknown;
     // None when the class has no item of that name.
     virtual kv::com::ComPtr<IStyleItem> styleItem(const std::string& name) = 0;
+    // The items' names in the order the class keeps them.
+    virtual int32_t itemCount() = 0;
+    virtual std::string itemName(int32_t index) = 0;
 };
 
 struct IStyleLibrary : IUnknown {

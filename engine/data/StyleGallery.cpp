@@ -21,16 +21,23 @@ private:
 
 class StyleClass : public kv::com::ComObject<IStyleClass> {
 public:
-    explicit StyleClass(const std::map<std::string, ComPtr<IUnknown>>& items) : items_(items) {}
+    explicit StyleClass(const std::vector<std::pair<std::string, ComPtr<IUnknown>>>& items) : items_(items) {}
     ComPtr<IStyleItem> styleItem(const std::string& name) override
     {
         for (const auto& [k, v] : items_)
             if (strcasecmp(k.c_str(), name.c_str()) == 0) return kv::com::make<StyleItem>(v.get());
         return {};
     }
+    int32_t itemCount() override { return static_cast<int32_t>(items_.size()); }
+    std::string itemName(int32_t index) override
+    {
+        if (index < 0 || index >= itemCount())
+            throw kv::com::ComError(E_INVALIDARG, IStyleClass::iid, "No style item " + std::to_string(index));
+        return items_[static_cast<size_t>(index)].first;
+    }
 
 private:
-    std::map<std::string, ComPtr<IUnknown>> items_;
+    std::vector<std::pair<std::string, ComPtr<IUnknown>>> items_;
 };
 
 ComPtr<StyleLibrary>& defaultLibrary()
@@ -50,7 +57,13 @@ ComPtr<IStyleClass> StyleLibrary::styleClass(const std::string& name)
 
 void StyleLibrary::add(const std::string& className, const std::string& itemName, IUnknown* object)
 {
-    classes_[className][itemName] = object;
+    auto& items = classes_[className];
+    for (auto& [k, v] : items)
+        if (k == itemName) {
+            v = object;
+            return;
+        }
+    items.emplace_back(itemName, object);
 }
 
 void StyleGallery::open(const std::string& text)
@@ -64,6 +77,11 @@ ComPtr<IUnknown> StyleGallery::item(int32_t index)
     if (index < 0 || index >= itemCount())
         throw kv::com::ComError(E_INVALIDARG, IStyleGallery::iid, "No gallery item " + std::to_string(index));
     return items_[static_cast<size_t>(index)];
+}
+
+bool StyleGallery::hasStyleClass(const std::string& className)
+{
+    return static_cast<bool>(defaultLibrary()->styleClass(className));
 }
 
 void StyleGallery::registerStyle(const std::string& className, const std::string& itemName, IUnknown* object)

@@ -22,7 +22,8 @@ public:
 
 private:
     std::string name_;
-    std::map<std::string, std::map<std::string, kv::com::ComPtr<IUnknown>>> classes_;
+    // Items keep the order in which they were added.
+    std::map<std::string, std::vector<std::pair<std::string, kv::com::ComPtr<IUnknown>>>> classes_;
 };
 
 class StyleGallery : public kv::com::ComObject<IStyleGallery, IStyleGalleryItem> {
@@ -36,6 +37,8 @@ public:
     void addItem(IUnknown* item) { items_.emplace_back(item); }
     // Adds a style to the default library of the process-wide default content.
     static void registerStyle(const std::string& className, const std::string& itemName, IUnknown* object);
+    // Whether the default library holds a class of that name.
+    static bool hasStyleClass(const std::string& className);
 
 private:
     std::string name_;
