@@ -34,8 +34,10 @@
 #include "platform/framework/UiSeam.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryKey.h"
+#include "resources/ids/Ids.h"
 
 using namespace kv::registry;
+using namespace kv::ids;
 
 namespace {
 
@@ -68,9 +70,9 @@ CKestrava3App::CKestrava3App(QStringList arguments) : args_(std::move(arguments)
     onUpdate(57607, [this](kv::framework::CmdUI& ui) {
         ui.Enable(frame_ && frame_->mapViewWnd() && !frame_->layoutShown());
     });
-    onCommandRange(kv::framework::ID_FILE_MRU_FILE1, kv::framework::ID_FILE_MRU_LAST,
+    onCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST,
                    [this](int id) { OnOpenRecentFile(id); });
-    onUpdate(kv::framework::ID_FILE_MRU_FILE1, [this](kv::framework::CmdUI& ui) { OnUpdateRecentFileMenu(ui); });
+    onUpdate(ID_FILE_MRU_FILE1, [this](kv::framework::CmdUI& ui) { OnUpdateRecentFileMenu(ui); });
     onCommand(57665, [this] {
         if (mainWindow()) mainWindow()->close();
     });

@@ -8,11 +8,12 @@
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/UiSeam.h"
 #include "platform/registry/RegistryKey.h"
+#include "resources/ids/Ids.h"
 
-using kv::framework::ID_FILE_MRU_FILE1;
 using kv::framework::RecentFileList;
 using kv::registry::HKEY_CURRENT_USER;
 using kv::registry::Key;
+using namespace kv::ids;
 
 namespace {
 

@@ -8,6 +8,9 @@
 #include "common/xml/XmlDocument.h"
 #include "common/xml/XmlNodes.h"
 #include "engine/carto/IMapLayer.h"
+#include "resources/ids/Ids.h"
+
+using namespace kv::ids;
 
 namespace {
 

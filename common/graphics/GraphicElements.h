@@ -21,33 +21,6 @@ struct ISpecifyPropertyPages : IUnknown {
 inline constexpr const char* kDrawingObjectsFormatName = "Kestrava3.1 Drawing Objects";
 QString RegisterDrawingObjectsFormat();
 
-// Command identifiers of the Arrange menu.
-enum ArrangeCommand : int {
-    ID_ARRANGE_PROPERTIES = 32898,
-    ID_ARRANGE_GROUP = 33311,
-    ID_ARRANGE_UNGROUP = 33312,
-    ID_ALIGN_LEFT = 32903,
-    ID_ALIGN_CENTER = 32904,
-    ID_ALIGN_RIGHT = 32905,
-    ID_ALIGN_TOP = 32906,
-    ID_ALIGN_VCENTER = 32907,
-    ID_ALIGN_BOTTOM = 32908,
-    ID_SPACE_ACROSS = 32909,
-    ID_SPACE_DOWN = 32910,
-    ID_SAME_WIDTH = 32911,
-    ID_SAME_HEIGHT = 32912,
-    ID_SAME_SIZE = 32913,
-    ID_FLIP_HORIZONTAL = 32930,
-    ID_FLIP_VERTICAL = 32931,
-    ID_ROTATE_RIGHT = 33458,
-    ID_ROTATE_LEFT = 33459,
-    ID_MOVE_FORWARD = 32894,
-    ID_MOVE_BACKWARD = 32895,
-    ID_BRING_TO_FRONT = 32896,
-    ID_SEND_TO_BACK = 32897,
-    ID_CONVERT_TO_GRAPHICS = 34333,
-};
-
 // Font record of SetTextElementFont (size in points; 0 keeps the size).
 struct ElementFontRecord {
     double size = 0;

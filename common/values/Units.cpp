@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "common/strings/LocalizedStrings.h"
+#include "resources/ids/Ids.h"
+
+using namespace kv::ids;
 
 namespace {
 
@@ -13,10 +16,10 @@ ActiveMetersPerMapUnitSource& activeSource()
     return source;
 }
 
-// String-table identifiers of the unit names: 34093 for code 0, 30001 to 30014
-// for codes 1 to 14.
-constexpr uint32_t kUnknownUnitsString = 34093;
-constexpr uint32_t kFirstUnitString = 30001;
+// String-table identifiers of the unit names: "Unknown Units" for code 0,
+// "Millimeters" to "Points" for codes 1 to 14.
+constexpr uint32_t kUnknownUnitsString = kv::ids::IDS_UNKNOWN_UNITS;
+constexpr uint32_t kFirstUnitString = kv::ids::IDS_MILLIMETERS;
 
 constexpr double kMetersPerInch = 0.0254;
 constexpr double kMetersPerFoot = 0.3048;

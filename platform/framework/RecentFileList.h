@@ -1,14 +1,11 @@
 #pragma once
 // The recently used documents that the File menu offers (newest first), a
-// fixed number of them, under consecutive command ids.
+// fixed number of them, under consecutive command ids (from
+// kv::ids::ID_FILE_MRU_FILE1, "Recent File" in the File menu).
 #include <QString>
 #include <QStringList>
 
 namespace kv::framework {
-
-// The framework's first recent-file command ("Recent File" in the File menu).
-inline constexpr int ID_FILE_MRU_FILE1 = 57616;
-inline constexpr int ID_FILE_MRU_LAST = 57631;
 
 class RecentFileList {
 public:

@@ -14,9 +14,11 @@
 #include "app/PrinterDefaults.h"
 #include "document/CKestrava3Doc.h"
 #include "document/SampleDocument.h"
+#include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
 
 using namespace kv::framework;
+using namespace kv::ids;
 
 namespace {
 

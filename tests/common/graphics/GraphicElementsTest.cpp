@@ -9,9 +9,11 @@
 #include "engine/elements/AreaElements.h"
 #include "engine/elements/GraphicsLayer.h"
 #include "engine/elements/PointElements.h"
+#include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
 using namespace kv::engine;
+using namespace kv::ids;
 
 namespace {
 
