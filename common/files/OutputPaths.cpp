@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/files/UniqueNames.h"
+#include "common/layers/LayerFunctions.h"
 #include "engine/data/DataFormats.h"
 #include "platform/framework/UiSeam.h"
 
@@ -65,6 +66,20 @@ QString askOutputFeatureFile(const QString& proposedPath)
 }
 
 }  // namespace kv::files
+
+QString MakeDefaultOutputPath(IUnknown* layer, const QString& extension, const QString& suffix)
+{
+    std::string source;
+    std::string name;
+    if (layer) {
+        if (auto ds = kv::com::query<ILayerDataSource>(layer)) source = ds->path();
+        // Layers of the engine name their data through their class or raster.
+        if (source.empty()) GetLayerDataSource(layer, source);
+        if (auto l = kv::com::query<IMapLayer>(layer)) name = l->name();
+    }
+    return kv::files::defaultOutputPath(layer != nullptr, QString::fromStdString(source), QString::fromStdString(name),
+                                        extension, suffix);
+}
 
 QString AskOutputFeatureFile(const QString& proposedPath) { return kv::files::askOutputFeatureFile(proposedPath); }
 

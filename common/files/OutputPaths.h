@@ -3,6 +3,8 @@
 // dialog for output feature files (".kvg" or ".shp").
 #include <QString>
 
+#include "platform/com/Unknown.h"
+
 namespace kv::files {
 
 // The proposed output path from what a layer tells: the folder of its data
@@ -18,6 +20,11 @@ QString defaultOutputPath(bool hasLayer, const QString& dataSourcePath, const QS
 QString askOutputFeatureFile(const QString& proposedPath);
 
 }  // namespace kv::files
+
+// The proposed output path of a tool for a layer (none: "tmp" in the home
+// folder): beside the layer's data, named after the layer, made unique with
+// the suffix and numbers from 2 (MakeUniqueFileName with start number 1).
+QString MakeDefaultOutputPath(IUnknown* layer, const QString& extension, const QString& suffix);
 
 // The path that the user chose in the save dialog for an output feature file
 // (KVG or shapefile), or an empty text when the dialog was cancelled.

@@ -9,6 +9,7 @@
 #include "common/files/TempFiles.h"
 #include "common/files/UniqueNames.h"
 #include "common/files/UserFolders.h"
+#include "engine/carto/FeatureLayer.h"
 #include "platform/framework/UiSeam.h"
 #include "tests/support/TestSupport.h"
 
@@ -84,6 +85,23 @@ TEST_F(FileNames, DefaultOutputPathBesideTheData)
     EXPECT_EQ(defaultOutputPath(false, "", "", ".kvg", "_Export"), QDir::homePath() + "/tmp_Export.kvg");
     touch("roads_Buffer.kvg");
     EXPECT_EQ(defaultOutputPath(true, path("roads.shp"), "roads", ".kvg", "_Buffer"), path("roads_Buffer2.kvg"));
+}
+
+TEST_F(FileNames, DefaultOutputPathOfALayerLiesBesideItsDataAndIsNamedAfterIt)
+{
+    QFile::copy(QString::fromStdString(kv::test::samplePath("world.shp")), path("world.shp"));
+    QFile::copy(QString::fromStdString(kv::test::samplePath("world.shx")), path("world.shx"));
+    QFile::copy(QString::fromStdString(kv::test::samplePath("world.dbf")), path("world.dbf"));
+    auto layer = kv::com::make<kv::engine::FeatureLayer>();
+    layer->openData(path("world.shp").toStdString());
+    layer->setName("Countries");
+    IUnknown* unknown = static_cast<IMapLayer*>(layer.get());
+    EXPECT_EQ(MakeDefaultOutputPath(unknown, ".kvg", "_Buffer"), path("Countries_Buffer.kvg"));
+    touch("Countries_Buffer.kvg");
+    EXPECT_EQ(MakeDefaultOutputPath(unknown, ".kvg", "_Buffer"), path("Countries_Buffer2.kvg"));
+    layer->setName("/World\\2026");
+    EXPECT_EQ(MakeDefaultOutputPath(unknown, ".shp", "_Export"), path("World_2026_Export.shp"));
+    EXPECT_EQ(MakeDefaultOutputPath(nullptr, ".kvg", "_Join"), QDir::homePath() + "/tmp_Join.kvg");
 }
 
 TEST_F(FileNames, OutputFeatureFileFollowsTheFilterAndCancelCancels)
