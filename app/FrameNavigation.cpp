@@ -1,7 +1,7 @@
 // The main frame's navigation commands and the Map Scale box, and the wiring
 // of the map view into the frame.
 #include <QComboBox>
-#include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QToolBar>
 #include <cmath>
@@ -216,6 +216,33 @@ void CMainFrame::OnAddLayer()
     if (CKestrava3View* view = mapViewWnd()) view->AddLayersFromDialog(nullptr);
 }
 
+namespace {
+
+// The Map Scale box: its list is read each time it opens, by mouse or by key,
+// and a scale typed but not entered gives way to the map's scale when the box
+// loses the focus.
+class MapScaleBox : public QComboBox {
+public:
+    explicit MapScaleBox(CMainFrame* frame) : frame_(frame) {}
+    void showPopup() override
+    {
+        frame_->OnMapScaleDropDown();
+        QComboBox::showPopup();
+    }
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        if (lineEdit() && lineEdit()->isModified()) setEditText(frame_->cachedScaleText());
+        QComboBox::focusOutEvent(e);
+    }
+
+private:
+    CMainFrame* frame_;
+};
+
+}  // namespace
+
 void CMainFrame::InstallMapScaleBox()
 {
     // A toolbar reset rebuilds the bar from its resource and drops the box's
@@ -228,7 +255,7 @@ void CMainFrame::InstallMapScaleBox()
     QAction* button = router()->action(32900);
     for (CKvDToolBar* tb : toolbars_) {
         if (!tb->actions().contains(button)) continue;
-        auto* box = new QComboBox;
+        auto* box = new MapScaleBox(this);
         box->setObjectName(QStringLiteral("mapScaleBox"));
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
@@ -244,17 +271,6 @@ void CMainFrame::InstallMapScaleBox()
         scaleBox_ = box;
         scaleBoxAction_ = holder;
         cachedScaleText_.clear();
-        // The list is read each time it opens.
-        struct Opener : QObject {
-            CMainFrame* frame;
-            explicit Opener(CMainFrame* f, QObject* parent) : QObject(parent), frame(f) {}
-            bool eventFilter(QObject* o, QEvent* e) override
-            {
-                if (e->type() == QEvent::MouseButtonPress) frame->OnMapScaleDropDown();
-                return QObject::eventFilter(o, e);
-            }
-        };
-        box->installEventFilter(new Opener(this, box));
         router()->updateAction(holder);
         break;
     }
@@ -285,7 +301,10 @@ void CMainFrame::OnUpdateMapScale(kv::framework::CmdUI& ui)
     CKestrava3App* app = CKestrava3App::theApp();
     const QString text = ScaleBoxText(t->scaleRatio(), app ? app->addThousandsSeparators : true);
     if (text != cachedScaleText_) {
-        if (scaleBox_ && !scaleBox_->lineEdit()->hasFocus()) scaleBox_->setEditText(text);
+        // A scale being typed stays until it is entered or left; the map's
+        // scale shows then, also when the box keeps the focus.
+        if (scaleBox_ && scaleBox_->lineEdit()->hasFocus() && scaleBox_->lineEdit()->isModified()) return;
+        if (scaleBox_) scaleBox_->setEditText(text);
         cachedScaleText_ = text;
     }
 }
@@ -306,6 +325,9 @@ void CMainFrame::OnMapScaleChange()
     if (!t) throw kv::com::ComError(E_POINTER, IDisplayTransformation::iid, "The map view has no display.");
     if (view->mapControl()) view->mapControl()->setMapScale(double(value));
     else t->setScaleRatio(1.0 / double(value));
+    // The box shows the scale as the map has it ("1:25,000" for "25000").
+    scaleBox_->lineEdit()->setModified(false);
+    cachedScaleText_.clear();
     view->RefreshActiveView(0);
 }
 

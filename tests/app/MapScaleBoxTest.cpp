@@ -135,3 +135,47 @@ TEST_F(AppTest, MapScaleListComesFromTheUsersCopyFirst)
     EXPECT_EQ(box->itemText(1), QStringLiteral("1:5,000"));
     app.ExitInstance();
 }
+
+TEST_F(AppTest, MapScaleBoxFollowsTheMapWhileItKeepsTheFocusAndItsListOpensByKey)
+{
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QComboBox* box = scaleBoxOnToolbar(frame);
+    ASSERT_NE(box, nullptr);
+    addSampleLayer(frame, "world.shp");
+    frame->router()->updateWatched();
+
+    // Entered: the box shows the scale as the map has it and keeps the focus.
+    typeInto(box, QStringLiteral("25000"));
+    ASSERT_TRUE(box->lineEdit()->hasFocus());
+    frame->router()->updateWatched();
+    EXPECT_EQ(box->currentText(), QStringLiteral("1:25,000"));
+    // The map moves on (a fixed zoom): the box follows, focus or not.
+    frame->router()->execute(32791);
+    frame->router()->updateWatched();
+    EXPECT_EQ(box->currentText(), QStringLiteral("1:20,000"));
+
+    // Typed but not entered: it stays while typing, and the map's scale comes
+    // back when the box loses the focus.
+    box->lineEdit()->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("1:7"));
+    frame->router()->updateWatched();
+    EXPECT_EQ(box->currentText(), QStringLiteral("1:7"));
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(box, &out);
+    EXPECT_EQ(box->currentText(), QStringLiteral("1:20,000"));
+    EXPECT_NEAR(shownDenominator(frame), 20000, 0.01);
+
+    // The list opened from the keyboard is read like one opened by mouse.
+    box->clear();
+    box->showPopup();
+    EXPECT_GT(box->count(), 5);
+    EXPECT_EQ(box->currentText(), QStringLiteral("1:20,000"));
+    box->hidePopup();
+    app.ExitInstance();
+}
