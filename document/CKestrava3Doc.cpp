@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 #include <unistd.h>
 
 #include "common/files/UserFolders.h"
@@ -242,7 +243,14 @@ bool CKestrava3Doc::OnOpenDocument(const QString& path)
         if (auto d = view_->controlDisplay())
             if (auto t = d->transformation()) {
                 t->setVisibleExtent(pendingExtent_.get());
-                t->setScaleRatio(pendingScale_);
+                // Through the control, so that it knows it shows an extent:
+                // a control that thinks it shows none fits the next map it
+                // is given (another frame's) to its full extent.
+                auto control = view_->mapControl();
+                if (control && pendingScale_ > 0 && std::isfinite(pendingScale_))
+                    control->setMapScale(1.0 / pendingScale_);
+                else
+                    t->setScaleRatio(pendingScale_);
             }
     SetPathName(path);
     SetTitle(QFileInfo(path).fileName());

@@ -358,3 +358,40 @@ TEST_F(AppTest, ScrollKeysMoveTheMapExceptUnderAFixedExtent)
     EXPECT_EQ(t->centre().x, fixed.x);
     EXPECT_EQ(t->centre().y, fixed.y);
 }
+
+TEST_F(AppTest, AMapThatWasNotShownAtTheSaveComesBackWhereItWas)
+{
+    const QString saved = scratchFile("second-map-shown.kvd");
+    WKSPoint centre{};
+    double scale = 0;
+    {
+        Program p;
+        ASSERT_TRUE(p.start());
+        ASSERT_TRUE(p.openSample());
+        QCoreApplication::processEvents();
+        // The world at 1:50,000,000 over Africa, then the second map shown and saved.
+        p.view->mapControl()->centreAt(20, 0);
+        p.view->mapControl()->setMapScale(50'000'000);
+        QCoreApplication::processEvents();
+        centre = p.view->displayTransformation()->centre();
+        scale = p.view->displayTransformation()->scaleRatio();
+        p.control()->setFocus();
+        p.key(Qt::Key_Tab, Qt::ControlModifier);
+        ASSERT_EQ(p.activeMapName(), QStringLiteral("Landsat"));
+        ASSERT_TRUE(p.doc->DoSave(saved));
+    }
+    // The program started again on an empty document; the file opened as
+    // from the recent-file list.
+    Program p;
+    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(p.app->OpenDocumentFile(saved));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.activeMapName(), QStringLiteral("Landsat"));
+    p.control()->setFocus();
+    p.key(Qt::Key_Tab, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(p.activeMapName(), QStringLiteral("World"));
+    EXPECT_NEAR(p.view->displayTransformation()->centre().x, centre.x, 1e-6);
+    EXPECT_NEAR(p.view->displayTransformation()->centre().y, centre.y, 1e-6);
+    EXPECT_NEAR(p.view->displayTransformation()->scaleRatio() / scale, 1.0, 1e-9);
+}
