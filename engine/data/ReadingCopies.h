@@ -1,6 +1,7 @@
 #pragma once
 // The reading copies an object keeps (see IReadingCopy): one no one else
 // holds any longer is handed out again instead of opening the data anew.
+#include <atomic>
 #include <vector>
 
 #include "platform/com/ComPtr.h"
@@ -19,7 +20,11 @@ public:
             // Only this list holds it when the count after one more is two.
             const uint32_t refs = c->AddRef();
             c->Release();
-            if (refs == 2) return c;
+            if (refs == 2) {
+                // Idle: what the thread that let it go last did to it is seen here.
+                std::atomic_thread_fence(std::memory_order_acquire);
+                return c;
+            }
         }
         kv::com::ComPtr<T> fresh = make();
         if (fresh && kept_.size() < kKept) kept_.push_back(fresh);

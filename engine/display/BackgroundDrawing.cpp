@@ -111,14 +111,14 @@ void BackgroundDrawing::taskReturned()
     if (remaining_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     if (setup_.finished) setup_.finished();
     std::lock_guard lock(mutex_);
-    returned_ = true;
+    over_.store(true, std::memory_order_release);
     allReturned_.notify_all();
 }
 
 void BackgroundDrawing::wait()
 {
     std::unique_lock lock(mutex_);
-    allReturned_.wait(lock, [this] { return returned_; });
+    allReturned_.wait(lock, [this] { return done(); });
 }
 
 void BackgroundDrawing::compose(QImage& target, const QColor& background) const

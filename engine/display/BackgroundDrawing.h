@@ -45,8 +45,10 @@ public:
     void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
     // True when cancelled here or through the outer tracker.
     bool cancelled() const;
-    bool done() const { return remaining_.load(std::memory_order_acquire) == 0; }
-    // Blocks until every task has returned.
+    // True once every task has returned and the finished call is over: from
+    // then on the drawing touches nothing of its caller's.
+    bool done() const { return over_.load(std::memory_order_acquire); }
+    // Blocks until done.
     void wait();
     // The time since the start.
     int64_t elapsedMs() const { return clock_.elapsed(); }
@@ -72,9 +74,9 @@ private:
     std::vector<std::unique_ptr<Slot>> slots_;
     std::atomic<bool> cancelled_{false};
     std::atomic<int> remaining_{0};
+    std::atomic<bool> over_{false};
     std::mutex mutex_;
     std::condition_variable allReturned_;
-    bool returned_ = false;  // every task returned and the finished call is over
     QElapsedTimer clock_;
 };
 

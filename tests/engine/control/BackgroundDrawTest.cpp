@@ -22,7 +22,9 @@
 #include "engine/carto/RasterLayer.h"
 #include "engine/control/MapCtrl.h"
 #include "engine/data/SpatialFilter.h"
+#include "engine/display/BackgroundDrawing.h"
 #include "engine/display/Display.h"
+#include "engine/display/DisplayTransformation.h"
 #include "engine/elements/AreaElements.h"
 #include "engine/elements/ElementClassIds.h"
 #include "engine/elements/IGraphicsLayer.h"
@@ -211,4 +213,32 @@ TEST(BackgroundDraw, ALayerTellsWhyItsBackgroundDrawingFailed)
     ctrl->drawNow();
     EXPECT_FALSE(world->valid());
     EXPECT_NE(world->errorText().find("could not be drawn"), std::string::npos) << world->errorText();
+}
+
+TEST(BackgroundDraw, ADrawingIsDoneOnlyWhenItsEndIsReported)
+{
+    // The control keeps a stopped drawing until it is done and waits for it
+    // when it goes: done must not come before the end is reported, which
+    // reaches into the control.
+    auto view = kv::com::make<DisplayTransformation>();
+    view->setDeviceFrame(QRect(0, 0, 16, 16));
+    view->setVisibleBounds({0, 0, 1, 1});
+    std::atomic<bool> reporting{false}, reported{false}, letGo{false};
+    BackgroundDrawing::Setup setup;
+    setup.view = ComPtr<IDisplayTransformation>(static_cast<IDisplayTransformation*>(view.get()));
+    setup.finished = [&] {
+        reporting = true;
+        while (!letGo) QThread::msleep(1);
+        reported = true;
+    };
+    std::vector<BackgroundDrawing::Task> tasks(2);
+    for (auto& task : tasks) task.steps.push_back({0, [](IDisplay*, ICancelTracker*) {}});
+    auto drawing = BackgroundDrawing::start(std::move(setup), std::move(tasks));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reporting.load(); }, 5000));
+    QThread::msleep(20);
+    EXPECT_FALSE(drawing->done()) << "every task returned, but the end is still being reported";
+    letGo = true;
+    drawing->wait();
+    EXPECT_TRUE(drawing->done());
+    EXPECT_TRUE(reported);
 }
