@@ -17,9 +17,10 @@ they cannot be imported the script says so and stops.
     tests/perf/peer_draw.py [--build BUILD] [--repeat N] [--work DIR] [--only NAME]
 """
 import argparse
+import glob
 import json
 import os
-import statistics
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -68,8 +69,8 @@ def cases(samples, coastline):
     ]
 
 
-def run_json(cmd):
-    out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+def run_json(cmd, env=None):
+    out = subprocess.run(cmd, check=True, capture_output=True, text=True, env=env).stdout
     return json.loads(out.strip().splitlines()[-1])
 
 
@@ -79,19 +80,45 @@ def kestrava(build, layers, extent, aa, repeat):
     return run_json(cmd)
 
 
+def qgis_folders():
+    """Folders of system packages that hold QGIS's bindings (Debian puts them in
+    /usr/lib/python3/dist-packages, which a python3 of its own, from pyenv or
+    a virtual environment, does not search)."""
+    found = []
+    for pattern in ("/usr/lib/python3/dist-packages", "/usr/lib/python3*/dist-packages",
+                    "/usr/local/lib/python3*/dist-packages", "/usr/share/qgis/python"):
+        for folder in sorted(glob.glob(pattern)):
+            if glob.glob(os.path.join(folder, "qgis", "_core*.so")) and folder not in found:
+                found.append(folder)
+    return found
+
+
 def qgis_python():
-    """An interpreter that imports QGIS's bindings (Debian's, when another python3 comes first on PATH)."""
-    for python in (sys.executable, "/usr/bin/python3"):
-        if os.path.exists(python) and subprocess.run([python, "-c", "import qgis.core"],
-                                                     capture_output=True).returncode == 0:
-            return python
-    return None
+    """An interpreter that imports QGIS's bindings and the environment it needs:
+    this one or the system's as they are, else either with the folders holding
+    the bindings on PYTHONPATH (the bindings are built for one Python version:
+    an interpreter of another cannot load them)."""
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    pythons = []
+    for python in (sys.executable, "/usr/bin/python3", shutil.which("python3")):
+        if python and os.path.exists(python) and os.path.realpath(python) not in map(os.path.realpath, pythons):
+            pythons.append(python)
+    extra = os.pathsep.join(qgis_folders())
+    tries = [(python, env) for python in pythons]
+    if extra:
+        path = os.pathsep.join(p for p in (extra, os.environ.get("PYTHONPATH")) if p)
+        tries += [(python, dict(env, PYTHONPATH=path)) for python in pythons]
+    for python, python_env in tries:
+        if subprocess.run([python, "-c", "import qgis.core"], env=python_env,
+                          capture_output=True).returncode == 0:
+            return python, python_env
+    return None, None
 
 
-def qgis(python, layers, extent, aa, repeat):
+def qgis(python, env, layers, extent, aa, repeat):
     cmd = [python, os.path.abspath(__file__), "--qgis-case", json.dumps(
         {"layers": layers, "extent": extent, "aa": aa, "repeat": repeat})]
-    return run_json(cmd)
+    return run_json(cmd, env)
 
 
 def qgis_case(spec):
@@ -159,10 +186,12 @@ def main():
     if args.qgis_case:
         qgis_case(json.loads(args.qgis_case))
         return 0
-    python = qgis_python()
+    python, env = qgis_python()
     if not python:
-        print("QGIS's Python bindings cannot be imported here (Debian: python3-qgis); nothing compared.")
+        print("QGIS's Python bindings cannot be imported here (Debian: python3-qgis, for the system's "
+              "Python version); nothing compared.")
         return 2
+    print(f"QGIS through {python}" + (f" with PYTHONPATH={env['PYTHONPATH']}" if env.get("PYTHONPATH") else ""))
     build = os.path.abspath(args.build)
     for tool in ("kvdrawtime", "kvmakefixtures"):
         if not os.path.exists(os.path.join(build, "tests", "perf", tool)):
@@ -183,7 +212,7 @@ def main():
             continue
         for aa in (False, True):
             k = kestrava(build, layers, extent, aa, args.repeat)
-            q = qgis(python, layers, extent, aa, args.repeat)
+            q = qgis(python, env, layers, extent, aa, args.repeat)
             ratio = k["median_ms"] / q["median_ms"] if q["median_ms"] > 0 else float("inf")
             memory = k["draw_mb"] / q["draw_mb"] if q["draw_mb"] > 0 else float("nan")
             worst = max(worst, ratio)
