@@ -427,15 +427,7 @@ bool FeatureLayer::paintSwatch(QPainter& painter, const QRectF& rect)
         if (!all.empty()) symbol = all.front();
     }
     if (!symbol) symbol = defaultSymbolFor(geometryKind(), false);
-    if (!symbol) return false;
-    symbol->drawPreview(&painter, rect);
-    return true;
-}
-
-int32_t FeatureLayer::rowCount()
-{
-    const size_t n = renderer_ ? renderer_->symbols().size() : 0;
-    return n > 1 ? static_cast<int32_t>(n) + 1 : 1;
+    return drawSymbolSwatch(symbol.get(), &painter, rect);
 }
 
 }  // namespace kv::engine

@@ -10,14 +10,16 @@
 #include "engine/carto/FeatureDrawer.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/LayerBase.h"
+#include "engine/carto/LegendRows.h"
 #include "engine/data/SelectionSet.h"
 #include "engine/display/IBackgroundDraw.h"
 #include "platform/com/ConnectionPoint.h"
 
 namespace kv::engine {
 
-class FeatureLayer : public LayerBase<CLSID_FeatureLayer, IFeatureLayer, IFeatureSelection, IVovDataset,
-                                      IConnectionPointContainer, IBackgroundDraw> {
+class FeatureLayer
+    : public RendererLegendGroup<LayerBase<CLSID_FeatureLayer, IFeatureLayer, IFeatureSelection, IVovDataset,
+                                           IConnectionPointContainer, IBackgroundDraw, ILegendGroup, IRendererLegend>> {
 public:
     FeatureLayer();
     ~FeatureLayer() override;
@@ -36,8 +38,8 @@ public:
     kv::com::ComPtr<ILayerLabels> labels() override { return labels_; }
     void setLabels(ILayerLabels* labels) override { labels_ = labels; }
     kv::com::ComPtr<IFeatureClass> featureClass() override { return class_; }
-    // One row for the title, one per symbol class when there are several.
-    int32_t rowCount() override;
+    // IRendererLegend: the rows under the layer show the renderer's classes.
+    kv::com::ComPtr<IUnknown> legendRenderer() override { return renderer_; }
     void setFeatureClass(IFeatureClass* featureClass) override;
     int32_t geometryKind() override { return class_ ? class_->geometryKind() : 0; }
     std::string definitionQuery() override { return where_; }
@@ -74,6 +76,7 @@ private:
     void selectionChanged();
     kv::com::ComPtr<ISymbol> defaultSymbolFor(int32_t kind, bool selection);
     bool paintSwatch(QPainter& painter, const QRectF& rect) override;
+    LegendRows legendRows() override { return featureLegendRows(renderer_.get()); }
 
     kv::com::ComPtr<IFeatureClass> class_;
     kv::com::ComPtr<IFeatureRenderer> renderer_;

@@ -59,6 +59,9 @@ struct IRasterStretchRenderer : IUnknown {
     // 0 minimum-maximum, n > 0 n standard deviations.
     virtual double standardDeviations() = 0;
     virtual void setStandardDeviations(double n) = 0;
+    // The values stretched to the two ends of the ramp, for these bands
+    // (0..255 when the renderer's band is not among them).
+    virtual void stretchRange(const std::vector<RasterBandInfo>& bands, double* low, double* high) = 0;
 };
 
 // One colour per exact value.

@@ -5,10 +5,12 @@
 
 #include <gdal_priv.h>
 #include <QImage>
+#include <QLinearGradient>
 
 #include "engine/carto/FeatureDrawer.h"
 #include "engine/carto/LayerSource.h"
 #include "engine/carto/RasterRenderers.h"
+#include "engine/carto/SymbolBase.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/GdalSupport.h"
 #include "engine/data/RasterDataset.h"
@@ -295,6 +297,28 @@ void RasterLayer::Load(pugi::xml_node e)
         storedPath_ = stored;
     }
     changed_ = false;
+}
+
+bool RasterLayer::paintSwatch(QPainter& painter, const QRectF& rect)
+{
+    if (auto s = renderer_.query<IRasterStretchRenderer>()) {
+        QLinearGradient g(rect.topLeft(), rect.topRight());
+        g.setColorAt(0, qcolor(s->fromColor()));
+        g.setColorAt(1, qcolor(s->toColor()));
+        painter.fillRect(rect, g);
+        return true;
+    }
+    // The first colour rows, at most three, side by side.
+    LegendRows coloured;
+    for (auto& row : legendRows())
+        if (row.query<IColorLegendItem>() && coloured.size() < 3) coloured.push_back(row);
+    if (coloured.empty()) return false;
+    const double w = rect.width() / static_cast<double>(coloured.size());
+    for (size_t i = 0; i < coloured.size(); ++i) {
+        const QRectF part(rect.left() + w * static_cast<double>(i), rect.top(), w, rect.height());
+        coloured[i]->drawSwatch(&painter, part.toAlignedRect());
+    }
+    return true;
 }
 
 }  // namespace kv::engine

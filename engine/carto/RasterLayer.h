@@ -5,11 +5,10 @@
 // also covers rotation and a display in another coordinate system.
 #include <vector>
 
-#include <QLinearGradient>
-
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/carto/LayerBase.h"
+#include "engine/carto/LegendRows.h"
 #include "engine/data/IFeature.h"
 #include "engine/display/IBackgroundDraw.h"
 #include "engine/geometry/ICoordinateTransformer.h"
@@ -20,7 +19,8 @@ namespace kv::engine {
 
 class RasterDataset;
 
-class RasterLayer : public LayerBase<CLSID_RasterLayer, IRasterLayer, IVovDataset, IBackgroundDraw> {
+class RasterLayer : public RendererLegendGroup<LayerBase<CLSID_RasterLayer, IRasterLayer, IVovDataset, IBackgroundDraw,
+                                                         ILegendGroup, IRendererLegend>> {
 public:
     RasterLayer();
     ~RasterLayer() override;
@@ -35,16 +35,13 @@ public:
     void setRenderer(IRasterRenderer* renderer) override;
     kv::com::ComPtr<IUnknown> raster() override;
 
+    // IRendererLegend: the rows under the layer show the renderer's colours.
+    kv::com::ComPtr<IUnknown> legendRenderer() override { return renderer_; }
+
 protected:
-    // A dark-to-light ramp, as a raster's values are shown.
-    bool paintSwatch(QPainter& painter, const QRectF& rect) override
-    {
-        QLinearGradient g(rect.topLeft(), rect.topRight());
-        g.setColorAt(0, Qt::black);
-        g.setColorAt(1, Qt::white);
-        painter.fillRect(rect, g);
-        return true;
-    }
+    // A stretched raster shows its ramp; others their first colours side by side.
+    bool paintSwatch(QPainter& painter, const QRectF& rect) override;
+    LegendRows legendRows() override { return rasterLegendRows(renderer_.get(), bands_); }
 
 public:
 

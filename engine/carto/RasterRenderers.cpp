@@ -138,7 +138,7 @@ void RasterStretchRenderer::setStandardDeviations(double n)
     stdDevs_ = n;
 }
 
-void RasterStretchRenderer::prepare(const std::vector<RasterBandInfo>& bands)
+void RasterStretchRenderer::stretchRange(const std::vector<RasterBandInfo>& bands, double* low, double* high)
 {
     double lo = 0, hi = 255;
     if (bands_[0] >= 1 && static_cast<size_t>(bands_[0]) <= bands.size()) {
@@ -150,6 +150,14 @@ void RasterStretchRenderer::prepare(const std::vector<RasterBandInfo>& bands)
             hi = std::min(hi, b.mean + stdDevs_ * b.stdDev);
         }
     }
+    if (low) *low = lo;
+    if (high) *high = hi;
+}
+
+void RasterStretchRenderer::prepare(const std::vector<RasterBandInfo>& bands)
+{
+    double lo = 0, hi = 255;
+    stretchRange(bands, &lo, &hi);
     low_ = lo;
     scale_ = hi > lo ? 255.0 / (hi - lo) : 0;
     for (int i = 0; i < 256; ++i) {

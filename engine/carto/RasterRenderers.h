@@ -67,6 +67,7 @@ public:
     void setToColor(uint32_t c) override { to_ = c & 0xFFFFFF; }
     double standardDeviations() override { return stdDevs_; }
     void setStandardDeviations(double n) override;
+    void stretchRange(const std::vector<RasterBandInfo>& bands, double* low, double* high) override;
     void Load(pugi::xml_node e) override;
     void Save(pugi::xml_node e) override;
 
