@@ -6,6 +6,7 @@
 
 #include "engine/control/ICommands.h"
 #include "platform/com/ComObject.h"
+#include "resources/ids/Ids.h"
 
 class CZoomExtents;
 
@@ -40,10 +41,10 @@ protected:
     kv::com::ComPtr<IUnknown> hook_;
 };
 
-// Previous Extent (32794).
+// Previous Extent (ID_PREVIOUS_EXTENT).
 class CMyCmdZoomPrev : public CCommandImpl {
 public:
-    CMyCmdZoomPrev() : CCommandImpl(32794) {}
+    CMyCmdZoomPrev() : CCommandImpl(kv::ids::ID_PREVIOUS_EXTENT) {}
     void setHistory(CZoomExtents* history) { history_ = history; }
     CZoomExtents* history() const { return history_; }
     void detach() override;
@@ -54,10 +55,10 @@ private:
     CZoomExtents* history_ = nullptr;
 };
 
-// Next Extent (32795).
+// Next Extent (ID_NEXT_EXTENT).
 class CMyCmdZoomNext : public CCommandImpl {
 public:
-    CMyCmdZoomNext() : CCommandImpl(32795) {}
+    CMyCmdZoomNext() : CCommandImpl(kv::ids::ID_NEXT_EXTENT) {}
     void setHistory(CZoomExtents* history) { history_ = history; }
     CZoomExtents* history() const { return history_; }
     void detach() override;

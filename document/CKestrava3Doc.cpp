@@ -23,8 +23,10 @@
 #include "platform/storage/CompoundFile.h"
 #include "platform/storage/CompoundStorage.h"
 #include "platform/storage/CompoundStream.h"
+#include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
+using namespace kv::ids;
 
 namespace {
 constexpr int kMaxRecentLayers = 16;
@@ -97,7 +99,7 @@ void CKestrava3Doc::ResetDocument()
             if (frame) frame->ConnectAllEvents();
         }
         if (auto props = map.query<IMapProperties>()) {
-            props->setName(LoadLocalizedString(30015).toStdString());
+            props->setName(LoadLocalizedString(IDS_LAYERS).toStdString());
             props->setDescription({});
         }
         Q_EMIT frameResetRequested(firstReset_);
@@ -160,7 +162,7 @@ void CKestrava3Doc::ResetDocument()
 
 bool CKestrava3Doc::OnNewDocument()
 {
-    SetTitle(LoadStringWithFallback(30630));
+    SetTitle(LoadStringWithFallback(IDS_UNTITLED));
     ResetDocument();
     DeleteContents();
     SetPathName(QString());
@@ -188,7 +190,7 @@ std::unique_ptr<QTemporaryFile> CKestrava3Doc::readStorage(const QString& path)
     }
     file->close();
     if (!ExtractEmbeddedStorage(path, *this, file->fileName(), &error)) {
-        ReportDocumentOpenFailure(path, error.isEmpty() ? LoadLocalizedString(33707) : error);
+        ReportDocumentOpenFailure(path, error.isEmpty() ? LoadLocalizedString(IDS_ERRORS_EXIST_IN_THE_FILE) : error);
         return nullptr;
     }
     return file;

@@ -16,6 +16,7 @@
 #include "engine/geometry/ISpatialReference.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/FrameWnd.h"
+#include "resources/ids/Ids.h"
 
 class CKestrava3View;
 namespace kv::framework {
@@ -60,7 +61,7 @@ public:
     // Commands and accessors of the active frame.
     void OnBookmarkNew();
     void OnGoToBookmark(int id);
-    // Update of the Spatial Bookmark menu's first bookmark item (10000): the
+    // Update of the Spatial Bookmark menu's first bookmark item (ID_BOOKMARK_FIRST): the
     // menu lists one item per bookmark (the placeholder, disabled, without).
     void OnUpdateBookmarkMenu(kv::framework::CmdUI& ui) const;
     int32_t GetActiveDisplayUnit();
@@ -99,10 +100,10 @@ public:
     void noteLoadProblem(const QString& text) { loadProblems_ << text; }
     const QStringList& loadProblems() const { return loadProblems_; }
 
-    // Bookmark commands: 10000 + index; only this many are routed, so that
-    // the user command ids from 10100 stay theirs.
-    static constexpr int kFirstBookmarkCommand = 10000;
-    static constexpr int kMaxBookmarkCommands = 100;
+    // Bookmark commands: ID_BOOKMARK_FIRST + index; only this many are routed,
+    // so that the user command ids from ID_USER_COMMAND_FIRST stay theirs.
+    static constexpr int kFirstBookmarkCommand = kv::ids::ID_BOOKMARK_FIRST;
+    static constexpr int kMaxBookmarkCommands = kv::ids::ID_BOOKMARK_LAST - kv::ids::ID_BOOKMARK_FIRST + 1;
 
     int32_t storageVersion = 100;
     QString Author, Category, Comment, Title;
@@ -114,7 +115,7 @@ public:
     std::vector<std::unique_ptr<CBookmark>>* activeBookmarks = nullptr;
     // Read by the frame when it first draws after a load.
     bool firstDrawAfterLoad = false;
-    int interactiveSelectionMode = 32966;
+    int interactiveSelectionMode = kv::ids::ID_SELECTION_MODE_NEW;
     bool showLayoutFirst = false;
     // Where the open document's compound storage lives while it is open.
     QString temporaryStoragePath() const { return storage_ ? storage_->fileName() : QString(); }
@@ -143,12 +144,13 @@ private:
 // reason in words; the result code and interface go to its details and the log.
 void ReportDocumentOpenFailure(const QString& path, const QString& reason, const QString& details = {});
 // Whether the file can be read as a document at all: a readable regular file
-// (a pipe or a device would never end). Else the failed-to-open message 61697
-// with the reason, and false.
+// (a pipe or a device would never end). Else the failed-to-open message
+// (AFX_IDP_FAILED_TO_OPEN_DOC) with the reason, and false.
 bool DocumentFileOpens(const QString& path);
 // Checks a ".kvd" before it is opened: a readable regular file (else the
-// failed-to-open message 61697), XML (else message 33707), root "root" with a
-// "Doc" child (else refused without a message).
+// failed-to-open message AFX_IDP_FAILED_TO_OPEN_DOC), XML (else message
+// IDS_ERRORS_EXIST_IN_THE_FILE), root "root" with a "Doc" child (else
+// refused without a message).
 bool ValidateDocumentFile(const QString& path, CKestrava3Doc& doc);
 // Writes the embedded storage of the file into the temporary file (an empty
 // storage with an empty "Contents" when there is none); false when the file

@@ -23,9 +23,11 @@
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
 #include "platform/framework/WindowMessages.h"
+#include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
 using namespace kv::framework;
+using namespace kv::ids;
 
 namespace {
 void invalidIndex() { throw kv::com::ComError(E_INVALIDARG, IUnknown::iid, "The active map frame index is not valid."); }
@@ -45,7 +47,7 @@ CKestrava3View::CKestrava3View(QWidget* parent)
     controlDisplay_ = mapCtrl_->display().query<IDisplay>();
     if (auto t = controlDisplay_->transformation(); t && t->deviceFrame().isEmpty()) t->setDeviceFrame(QRect(0, 0, 800, 600));
     auto map = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
-    if (auto props = map.query<IMapProperties>()) props->setName(LoadLocalizedString(30015).toStdString());
+    if (auto props = map.query<IMapProperties>()) props->setName(LoadLocalizedString(IDS_LAYERS).toStdString());
     setControlMap(map.get());
     AddMapFrame(map.get(), false);
     CompleteViewSetup();
@@ -582,7 +584,8 @@ void CKestrava3View::OnTimer(int id)
     } else if (id == kSelectionCountTimer) {
         const int count = activeFrame_ ? activeFrame_->CountSelectedFeatures() : 0;
         if (documentServices().setStatusText)
-            documentServices().setStatusText(LoadLocalizedString(30565).replace(QLatin1String("%d"), QString::number(count)));
+            documentServices().setStatusText(
+                LoadLocalizedString(IDS_NUMBER_OF_FEATURES_SELECTED).replace(QLatin1String("%d"), QString::number(count)));
         for (const auto& w : selectionWindows)
             if (w) sendMessage(w.data(), WM_KV_SELECTION_CHANGED);
     }

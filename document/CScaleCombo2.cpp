@@ -6,6 +6,9 @@
 #include "document/CKestrava3View.h"
 #include "document/ScaleText.h"
 #include "platform/com/ComError.h"
+#include "resources/ids/Ids.h"
+
+using namespace kv::ids;
 
 CScaleCombo2::CScaleCombo2(QWidget* parent) : QComboBox(parent)
 {
@@ -19,8 +22,8 @@ void CScaleCombo2::FillScaleList()
     const QString text = currentText();
     clear();
     if (!noSpecialEntries) {
-        addItem(LoadLocalizedString(30019));
-        addItem(LoadLocalizedString(30020, 31534));
+        addItem(LoadLocalizedString(IDS_NONE));
+        addItem(LoadLocalizedString(IDS_CURRENT_SCALE, IDS_CURRENT_SCALE_DEFAULT));
     }
     addItems(ReadScaleList(mapViewSettings().addThousandsSeparators));
     setEditText(text);

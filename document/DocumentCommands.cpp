@@ -5,6 +5,9 @@
 #include "document/DocumentServices.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/CmdUI.h"
+#include "resources/ids/Ids.h"
+
+using namespace kv::ids;
 
 void CKestrava3Doc::OnBookmarkNew()
 {
@@ -13,9 +16,9 @@ void CKestrava3Doc::OnBookmarkNew()
     auto t = display ? display->transformation() : kv::com::ComPtr<IDisplayTransformation>();
     if (!t) return;
     QString name =
-        LoadLocalizedString(30469).replace(QLatin1String("%d"), QString::number(activeBookmarks->size() + 1));
+        LoadLocalizedString(IDS_BOOKMARK_N).replace(QLatin1String("%d"), QString::number(activeBookmarks->size() + 1));
     // Asked for when the program can ask; otherwise the proposed name stands.
-    if (auto& ask = documentServices().inputText; ask && !ask(LoadLocalizedString(30501), name)) return;
+    if (auto& ask = documentServices().inputText; ask && !ask(LoadLocalizedString(IDS_INPUT_BOOKMARK_NAME), name)) return;
     activeBookmarks->push_back(std::make_unique<CBookmark>(name, t->visibleExtent()));
     SetModifiedFlag(true);
 }

@@ -31,8 +31,10 @@
 #include "platform/storage/CompoundFile.h"
 #include "platform/storage/CompoundStorage.h"
 #include "platform/storage/CompoundStream.h"
+#include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
+using namespace kv::ids;
 
 namespace {
 
@@ -110,8 +112,9 @@ bool DocumentFileOpens(const QString& path)
     // Only a regular file is opened: a pipe or a device would never end.
     QFile f(path);
     if (info.isFile() && f.open(QIODevice::ReadOnly)) return true;
-    const QString failed = LoadLocalizedString(61697).isEmpty() ? QStringLiteral("Failed to open document.")
-                                                                : LoadLocalizedString(61697);
+    const QString failed = LoadLocalizedString(AFX_IDP_FAILED_TO_OPEN_DOC).isEmpty()
+                               ? QStringLiteral("Failed to open document.")
+                               : LoadLocalizedString(AFX_IDP_FAILED_TO_OPEN_DOC);
     const QString why = !info.exists() ? QStringLiteral("There is no such file.")
                         : !info.isFile() ? QStringLiteral("It is not a regular file.")
                                          : f.errorString();
@@ -128,7 +131,8 @@ bool ValidateDocumentFile(const QString& path, CKestrava3Doc&)
         // The parser's words without the path, which the message names already.
         const std::string prefix = path.toStdString() + ": ";
         if (error.rfind(prefix, 0) == 0) error.erase(0, prefix.size());
-        ReportDocumentOpenFailure(path, LoadLocalizedString(33707) + QLatin1Char('\n') + QString::fromStdString(error));
+        ReportDocumentOpenFailure(path, LoadLocalizedString(IDS_ERRORS_EXIST_IN_THE_FILE) + QLatin1Char('\n') +
+                                            QString::fromStdString(error));
         return false;
     }
     XmlNode root = GetDocumentElement(xml);

@@ -35,7 +35,7 @@ struct DocumentServices {
     // True while the page layout is the shown view; refreshLayout redraws it.
     std::function<bool()> layoutViewActive;
     std::function<void()> refreshLayout;
-    // Full, previous and next extent (32793-32795) through the frame.
+    // Full, previous and next extent (ID_FULL_EXTENT to ID_NEXT_EXTENT) through the frame.
     std::function<void(int id)> zoomExtentCommand;
     // The cursor's map position for the status bar.
     std::function<void(int x, int y, double mapX, double mapY)> showCursorCoordinates;

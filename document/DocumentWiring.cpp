@@ -7,6 +7,9 @@
 #include "document/CKestrava3Doc.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+
+using namespace kv::ids;
 
 void InstallDocumentCommands(CKestrava3Doc& doc)
 {
@@ -24,14 +27,14 @@ void InstallDocumentCommands(CKestrava3Doc& doc)
             return 0.0;
         }
     });
-    doc.onCommand(57603, [&doc] { doc.DoFileSave(); });
-    doc.onCommand(57604, [&doc] { doc.DoSave(QString()); });
-    doc.onCommand(57602, [&doc] {
+    doc.onCommand(ID_FILE_SAVE, [&doc] { doc.DoFileSave(); });
+    doc.onCommand(ID_FILE_SAVE_AS, [&doc] { doc.DoSave(QString()); });
+    doc.onCommand(ID_FILE_CLOSE, [&doc] {
         if (!doc.SaveModified()) return;
         doc.OnCloseDocument();
         doc.OnNewDocument();
     });
-    doc.onCommand(32901, [&doc] { doc.OnBookmarkNew(); });
+    doc.onCommand(ID_BOOKMARK_NEW, [&doc] { doc.OnBookmarkNew(); });
     doc.onUpdate(CKestrava3Doc::kFirstBookmarkCommand, [&doc](kv::framework::CmdUI& ui) { doc.OnUpdateBookmarkMenu(ui); });
     doc.onCommandRange(CKestrava3Doc::kFirstBookmarkCommand,
                        CKestrava3Doc::kFirstBookmarkCommand + CKestrava3Doc::kMaxBookmarkCommands - 1,

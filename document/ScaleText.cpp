@@ -14,10 +14,13 @@
 #include "common/values/Rounding.h"
 #include "document/CKestrava3View.h"
 #include "platform/com/NumberChars.h"
+#include "resources/ids/Ids.h"
+
+using namespace kv::ids;
 
 QString FormatScaleText(double denominator, bool separators)
 {
-    if (denominator == 0) return LoadLocalizedString(30019);
+    if (denominator == 0) return LoadLocalizedString(IDS_NONE);
     QString text = QString::asprintf("%f", denominator);
     TrimTrailingZeros(text);
     if (separators) AddThousandsSeparators(text);

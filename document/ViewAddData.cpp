@@ -25,9 +25,11 @@
 #include "platform/framework/DroppedFiles.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
 using namespace kv::framework;
+using namespace kv::ids;
 
 namespace {
 
@@ -358,7 +360,7 @@ bool CKestrava3View::AddLayersFromDialog(ILayerGroup* group)
         else failures << reason;
     }
     if (!failures.isEmpty())
-        UiSeam::messageBox(LoadLocalizedString(30544) + QStringLiteral("\n\n") + failures.join(QLatin1Char('\n')),
+        UiSeam::messageBox(LoadLocalizedString(IDS_FILE_OPEN_FAILED) + QStringLiteral("\n\n") + failures.join(QLatin1Char('\n')),
                            QString(), MB_OK | MB_ICONERROR, this);
     if (added == 0) return true;
     CMapFrameData* f = GetMapFrame(-99);
@@ -366,7 +368,7 @@ bool CKestrava3View::AddLayersFromDialog(ILayerGroup* group)
         if (f && f->FixedScale == -1 && f->FixedEnvelope && !f->FixedEnvelope->isEmpty())
             ZoomToExtent(f->FixedEnvelope->extent2D(), true);
         else if (documentServices().zoomExtentCommand)
-            documentServices().zoomExtentCommand(32793);
+            documentServices().zoomExtentCommand(ID_FULL_EXTENT);
         else
             FullExtent();
     } else {

@@ -14,8 +14,10 @@
 #include "engine/geometry/IGeometry.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
+#include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
+using namespace kv::ids;
 
 MapViewSettings& mapViewSettings()
 {
@@ -27,8 +29,9 @@ namespace {
 
 bool isToolCommand(int id)
 {
-    return (id >= 32788 && id <= 32790) || id == 32796 || id == 32797 || (id >= 32807 && id <= 32809) || id == 32943 ||
-           id == 33509 || id == 33510;
+    return (id >= ID_ZOOM_IN && id <= ID_PAN) || id == ID_IDENTIFY || id == ID_SELECT_FEATURES ||
+           (id >= ID_LINE_MEASUREMENT && id <= ID_FEATURE_MEASUREMENT) || id == ID_HYPERLINK || id == ID_SNAP_TOLERANCE ||
+           id == ID_PIXEL_VIEWER;
 }
 
 }  // namespace
@@ -63,25 +66,29 @@ void CKestrava3View::CompleteViewSetup()
 ComPtr<IUnknown> CKestrava3View::builtInTool(int id) const
 {
     switch (id) {
-    case 32788: return zoomInTool_;
-    case 32789: return zoomOutTool_;
-    case 32790: return panTool_;
+    case ID_ZOOM_IN: return zoomInTool_;
+    case ID_ZOOM_OUT: return zoomOutTool_;
+    case ID_PAN: return panTool_;
     default: return {};
     }
 }
 
 void CKestrava3View::registerViewCommands()
 {
-    for (int first : {32788, 32796, 32807, 32943, 33509}) {
-        const int last = first == 32788 ? 32790 : first == 32796 ? 32797 : first == 32807 ? 32809 : first == 33509 ? 33510 : first;
+    for (int first : {ID_ZOOM_IN, ID_IDENTIFY, ID_LINE_MEASUREMENT, ID_HYPERLINK, ID_SNAP_TOLERANCE}) {
+        const int last = first == ID_ZOOM_IN            ? ID_PAN
+                         : first == ID_IDENTIFY          ? ID_SELECT_FEATURES
+                         : first == ID_LINE_MEASUREMENT  ? ID_FEATURE_MEASUREMENT
+                         : first == ID_SNAP_TOLERANCE    ? ID_PIXEL_VIEWER
+                                                         : first;
         onCommandRange(first, last, [this](int id) { SelectBuiltInTool(id); });
         onUpdateRange(first, last, [this](kv::framework::CmdUI& ui) { OnUpdateBuiltInTool(ui); });
     }
-    onCommand(32803, [this] { OnRefresh(); });
-    onCommand(32786, [this] { OnToggleScrollBars(); });
-    onUpdate(32786, [this](kv::framework::CmdUI& ui) { ui.SetCheck(scrollBarsShown_); });
-    onCommandRange(33375, 33377, [this](int id) { OnFixedZoomAtPoint(id); });
-    onUpdateRange(33375, 33377, [this](kv::framework::CmdUI& ui) {
+    onCommand(ID_VIEW_REFRESH, [this] { OnRefresh(); });
+    onCommand(ID_VIEW_SCROLLBARS, [this] { OnToggleScrollBars(); });
+    onUpdate(ID_VIEW_SCROLLBARS, [this](kv::framework::CmdUI& ui) { ui.SetCheck(scrollBarsShown_); });
+    onCommandRange(ID_MAP_FIXED_ZOOM_IN, ID_MAP_MOVE_TO_CENTER, [this](int id) { OnFixedZoomAtPoint(id); });
+    onUpdateRange(ID_MAP_FIXED_ZOOM_IN, ID_MAP_MOVE_TO_CENTER, [this](kv::framework::CmdUI& ui) {
         const bool on = IsNavigationEnabled(ui.id());
         ui.Enable(on);
         if (!on) ui.SetCheck(0);
@@ -93,9 +100,9 @@ void CKestrava3View::SelectBuiltInTool(int id)
     auto& settings = mapViewSettings();
     ComPtr<IKvCommand> command;
     ComPtr<ITool> tool;
-    if (id == 32797 || id == 33509) {
+    if (id == ID_SELECT_FEATURES || id == ID_SNAP_TOLERANCE) {
         settings.currentToolId = id;
-    } else if (isToolCommand(id) || id == 32798) {
+    } else if (isToolCommand(id) || id == ID_CONTINUOUS_ZOOM) {
         ComPtr<IUnknown> picked = builtInTool(id);
         // A tool whose object this build lacks changes nothing.
         if (!picked) return;
@@ -108,8 +115,8 @@ void CKestrava3View::SelectBuiltInTool(int id)
     SetCurrentMapTool(command.get());
     if (tool) settings.currentToolId = id;
     if (QWidget* w = mapCtrl_ ? mapCtrl_->widget() : nullptr) {
-        if (settings.currentToolId == 32797) w->setCursor(Qt::ArrowCursor);
-        else if (settings.currentToolId == 33509) w->setCursor(Qt::CrossCursor);
+        if (settings.currentToolId == ID_SELECT_FEATURES) w->setCursor(Qt::ArrowCursor);
+        else if (settings.currentToolId == ID_SNAP_TOLERANCE) w->setCursor(Qt::CrossCursor);
     }
     if (isVisible()) setFocus();
 }
@@ -122,7 +129,7 @@ void CKestrava3View::OnUpdateBuiltInTool(kv::framework::CmdUI& ui)
         ui.Enable(false);
         return;
     }
-    if (id == 32808) {
+    if (id == ID_AREA_MEASUREMENT) {
         auto* d = document();
         if (d && d->GetActiveMapUnit() == 11) {
             ui.Enable(false);
@@ -147,11 +154,12 @@ bool CKestrava3View::IsNavigationEnabled(int id)
 {
     CMapFrameData* f = GetMapFrame(-99);
     if (!f || f->FixedScale == 0) return true;
-    const bool zooming = (id >= 32788 && id <= 32789) || (id >= 32791 && id <= 32795) || id == 32798 || id == 33375 ||
-                         id == 33376 || id == 32900;
+    const bool zooming = (id >= ID_ZOOM_IN && id <= ID_ZOOM_OUT) || (id >= ID_FIXED_ZOOM_IN && id <= ID_NEXT_EXTENT) ||
+                         id == ID_CONTINUOUS_ZOOM || id == ID_MAP_FIXED_ZOOM_IN || id == ID_MAP_FIXED_ZOOM_OUT ||
+                         id == ID_MAP_SCALE;
     if (zooming) return false;
     // A kept extent also forbids moving the map.
-    if (f->FixedScale < 0 && (id == 32790 || id == 33377)) return false;
+    if (f->FixedScale < 0 && (id == ID_PAN || id == ID_MAP_MOVE_TO_CENTER)) return false;
     return true;
 }
 
@@ -273,7 +281,7 @@ void CKestrava3View::OnFixedZoomAtPoint(int id)
     if (!t) throw kv::com::ComError(E_POINTER, IScreenDisplay::iid, "The map view has no display.");
     const WKSPoint p = t->deviceToMap(rightPress_.x(), rightPress_.y());
     t->setCentre(p.x, p.y);
-    const double factor = id == 33375 ? 1.25 : id == 33376 ? 0.8 : 1.0;
+    const double factor = id == ID_MAP_FIXED_ZOOM_IN ? 1.25 : id == ID_MAP_FIXED_ZOOM_OUT ? 0.8 : 1.0;
     t->setScaleRatio(t->scaleRatio() * factor);
     RefreshActiveView(0);
 }
@@ -287,9 +295,9 @@ void zoomCommand(CKestrava3View* view, int id)
     }
     CMapFrameData* f = view->GetMapFrame(-99);
     if (!f || f->FixedScale != 0) return;
-    if (id == 32793) view->FullExtent();
-    else if (id == 32794) f->ZoomExtents.StepBack();
-    else if (id == 32795) f->ZoomExtents.StepForward();
+    if (id == ID_FULL_EXTENT) view->FullExtent();
+    else if (id == ID_PREVIOUS_EXTENT) f->ZoomExtents.StepBack();
+    else if (id == ID_NEXT_EXTENT) f->ZoomExtents.StepForward();
 }
 }  // namespace
 
@@ -358,7 +366,10 @@ void CKestrava3View::OnMapKeyDown(int key, int shift)
         int key, slot, tool;
         bool allowed;
     };
-    const Temp temps[] = {{0x5A, 0, 32788, zoomOk}, {0x58, 1, 32789, zoomOk}, {0x43, 2, 32790, scrollOk}, {0x42, 3, 32798, zoomOk}};
+    const Temp temps[] = {{0x5A, 0, ID_ZOOM_IN, zoomOk},
+                          {0x58, 1, ID_ZOOM_OUT, zoomOk},
+                          {0x43, 2, ID_PAN, scrollOk},
+                          {0x42, 3, ID_CONTINUOUS_ZOOM, zoomOk}};
     if (!ctrlDown_ && !anyTemp) {
         for (const Temp& t : temps) {
             if (key != t.key) continue;
@@ -373,9 +384,9 @@ void CKestrava3View::OnMapKeyDown(int key, int shift)
     }
     if (zoomOk) {
         switch (key) {
-        case 0x2D: zoomCommand(this, 32793); return;
-        case 0xBC: zoomCommand(this, 32794); return;
-        case 0xBE: zoomCommand(this, 32795); return;
+        case 0x2D: zoomCommand(this, ID_FULL_EXTENT); return;
+        case 0xBC: zoomCommand(this, ID_PREVIOUS_EXTENT); return;
+        case 0xBE: zoomCommand(this, ID_NEXT_EXTENT); return;
         case 0xBB:
         case 0x6B: FixedZoom(1.25); return;
         case 0xBD:

@@ -5,6 +5,9 @@
 
 #include "common/strings/LocalizedStrings.h"
 #include "platform/framework/ColorButton.h"
+#include "resources/ids/Ids.h"
+
+using namespace kv::ids;
 
 namespace {
 
@@ -29,9 +32,9 @@ constexpr std::array<uint32_t, 54> kPalette = {
     rgbText(0xBDD5FF), rgbText(0xEEBDFF), rgbText(0xFFBDEE), rgbText(0xFFFFFF),
 };
 
-constexpr uint32_t kStringNoColor = 30575;
-constexpr uint32_t kStringDefault = 34035;
-constexpr uint32_t kStringOtherColors = 34038;
+constexpr uint32_t kStringNoColor = IDS_NO_COLOR;
+constexpr uint32_t kStringDefault = IDS_DEFAULT;
+constexpr uint32_t kStringOtherColors = IDS_OTHER_COLORS;
 
 void setupPalette(kv::framework::ColorButton* button)
 {

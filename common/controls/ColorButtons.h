@@ -20,11 +20,11 @@ const std::array<uint32_t, 54>& ColorPaletteEntries();
 void CreateColorPalette(std::vector<QColor>& palette);
 
 // A colour button for choosing a colour: automatic entry "Default" (string
-// 34035) when colorref is a colour, "No Color" (string 30575) when it is none,
-// with colorref as its colour; "Other Colors..." (string 34038); 9 columns of
+// IDS_DEFAULT) when colorref is a colour, "No Color" (IDS_NO_COLOR) when it is none,
+// with colorref as its colour; "Other Colors..." (IDS_OTHER_COLORS); 9 columns of
 // the palette.
 void SetupColorButton(uint32_t colorref, kv::framework::ColorButton* button);
-// A colour menu button of a toolbar: automatic entry "No Color" (string 30575,
+// A colour menu button of a toolbar: automatic entry "No Color" (IDS_NO_COLOR,
 // default text "Default") in the button-face colour, "Other Colors...", 9 columns.
 void SetupColorMenuButton(kv::framework::ColorButton* button);
 
