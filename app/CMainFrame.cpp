@@ -294,6 +294,9 @@ void CMainFrame::ActivateLayoutView()
 {
     if (layoutView_) layoutView_->update();
     SwitchToView(this, &kv::app::LayoutViewPlaceholder::staticMetaObject);
+    // The page shows its rulers as its switch says, also when the switch was
+    // turned while the map was shown.
+    ShowLayoutRulers(this);
     // The map's tool does not follow the mouse into the page layout.
     if (CKestrava3View* view = mapViewWnd()) view->SetCurrentMapTool(nullptr);
     BindToolsToActiveView(true, false);

@@ -78,6 +78,15 @@ TEST_F(AppTest, MapViewFirstThenLayoutSplitterAndBack)
     EXPECT_FALSE(doc->IsModified());
     f->router()->updateAction(layoutCmd);
     EXPECT_FALSE(layoutCmd->isChecked());
+
+    // Rulers turned off while the map is shown: the page comes without them.
+    f->router()->execute(34332);
+    f->router()->execute(32785);
+    QAction* rulersCmd = f->router()->action(34332);
+    f->router()->updateAction(rulersCmd);
+    EXPECT_FALSE(rulersCmd->isChecked());
+    EXPECT_EQ(sp->rowHeight(), 0);
+    EXPECT_EQ(sp->columnWidth(), 0);
     app.ExitInstance();
 }
 
