@@ -37,7 +37,8 @@ void ensureGsf()
         // The library warns and asserts about damaged input (blocks past the end of a
         // cut-short file, bad names) before it fails; the failure itself is reported
         // as a StorageError, so its messages go to a debug category, not to stderr.
-        for (const char* domain : {"libgsf", "libgsf:msole"})
+        // Every log domain the library has: its own parts log under their names.
+        for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:zip", "libgsf:tar", "libgsf:open_pkg"})
             g_log_set_handler(domain,
                               static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
                                                           G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |

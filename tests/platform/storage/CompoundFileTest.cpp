@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <glib.h>
 #include <cstring>
 
 #include "platform/files/AtomicFile.h"
@@ -314,4 +315,16 @@ TEST(CompoundFileTest, NamesAreCheckedAndFoundWithoutCase)
     } catch (const StorageError& e) {
         EXPECT_EQ(e.result(), STG_E_FILENOTFOUND);
     }
+}
+
+TEST(CompoundFileTest, TheStorageLibrarysMessagesStayOffStderr)
+{
+    // Once the library is in use, nothing it logs, in any of its domains, reaches stderr.
+    (void)CompoundFile::createInMemory().toBytes();
+    testing::internal::CaptureStderr();
+    for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:zip", "libgsf:tar", "libgsf:open_pkg"}) {
+        g_log(domain, G_LOG_LEVEL_WARNING, "a damaged block in %s", domain);
+        g_log(domain, G_LOG_LEVEL_CRITICAL, "an assertion in %s", domain);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
