@@ -15,6 +15,7 @@
 #include "engine/display/IDisplay.h"
 #include "engine/display/IDisplayTransformation.h"
 
+class CKestrava3Doc;
 class CKestrava3View;
 
 struct MaskPoint {
@@ -111,6 +112,11 @@ void WriteMaskXml(XmlNode prop, bool mask, const std::vector<MaskPoint>& points,
 void ReadMaskXml(XmlNode prop, CMapFrameData& frame);
 // The envelope of an object element, or null. Elements of older files hold
 // only the attributes "xmin", "ymin", "xmax", "ymax" without a class; they
-// read as envelopes too (bounds that are not numbers give null). A stored
-// object that cannot be read raises ComError.
-kv::com::ComPtr<IEnvelope> LoadEnvelopeElement(XmlNode element);
+// read as envelopes too (bounds that are not numbers give null, and reason
+// says why). A stored object that cannot be read raises ComError.
+kv::com::ComPtr<IEnvelope> LoadEnvelopeElement(XmlNode element, QString* reason = nullptr);
+// The same; an envelope left out is one of the document's load problems,
+// naming `what` ("The extent of the bookmark "North"") and why.
+kv::com::ComPtr<IEnvelope> LoadEnvelopeElement(XmlNode element, CKestrava3Doc* doc, const QString& what);
+// A <Bookmark> element: its <Name> and <Extent>, read as above.
+std::unique_ptr<CBookmark> LoadBookmarkElement(XmlNode element, CKestrava3Doc* doc);

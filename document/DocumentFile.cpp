@@ -61,6 +61,7 @@ ComPtr<IEnvelope> bookmarkExtentToStore(const ComPtr<IEnvelope>& extent, ISpatia
     try {
         if (auto projected = kv::com::query<IEnvelope>(extent->project(displaySystem).get())) return projected;
     } catch (const kv::com::ComError&) {
+        // Trying the projection: its failure is the case described above, not a fault.
     }
     return extent;
 }
@@ -376,8 +377,7 @@ DocumentContent ReadDocumentContent(const QString& path, CKestrava3View& view)
             c.referenceScale = TextToDouble(GetXmlNodeTextString(v.child("ReferenceScale")), 0.0);
             if (XmlNode marks = v.child("Bookmarks"))
                 for (XmlNode e = marks.child("Bookmark"); e; e = e.next_sibling("Bookmark"))
-                    c.bookmarks.push_back(
-                        std::make_unique<CBookmark>(childText(e, "Name"), LoadEnvelopeElement(e.child("Extent"))));
+                    c.bookmarks.push_back(LoadBookmarkElement(e, view.document()));
         }
         if (XmlNode o = d.child("Overview")) {
             c.hasOverview = true;

@@ -41,7 +41,7 @@ int32_t unitText(XmlNode parent, const char* name)
 
 }  // namespace
 
-kv::com::ComPtr<IEnvelope> LoadEnvelopeElement(XmlNode element)
+kv::com::ComPtr<IEnvelope> LoadEnvelopeElement(XmlNode element, QString* reason)
 {
     if (!element) return {};
     if (element.attribute("clsid")) return kv::com::query<IEnvelope>(LoadObjectFromXmlStrict(element).get());
@@ -52,9 +52,19 @@ kv::com::ComPtr<IEnvelope> LoadEnvelopeElement(XmlNode element)
     if (!persist) return {};
     try {
         persist->Load(element);
-    } catch (const kv::com::ComError&) {
+    } catch (const kv::com::ComError& e) {
+        if (reason) *reason = QString::fromStdString(e.text());
         return {};
     }
+    return envelope;
+}
+
+kv::com::ComPtr<IEnvelope> LoadEnvelopeElement(XmlNode element, CKestrava3Doc* doc, const QString& what)
+{
+    QString reason;
+    auto envelope = LoadEnvelopeElement(element, &reason);
+    if (!reason.isEmpty() && doc)
+        doc->noteLoadProblem(QStringLiteral("%1 cannot be read and was left out: %2").arg(what, reason));
     return envelope;
 }
 
@@ -102,8 +112,20 @@ void ReadMaskXml(XmlNode prop, CMapFrameData& f)
         }
     }
     f.FixedScale = prop ? TextToDouble(GetXmlNodeTextString(prop.child("FixedScale")), 0.0) : 0.0;
-    f.FixedEnvelope = prop ? LoadEnvelopeElement(prop.child("FixedEnvelope")) : nullptr;
-    f.UserDefinedFullExtent = prop ? LoadEnvelopeElement(prop.child("DefineFull")) : nullptr;
+    CKestrava3Doc* doc = f.OwnerView ? f.OwnerView->document() : nullptr;
+    f.FixedEnvelope = prop ? LoadEnvelopeElement(prop.child("FixedEnvelope"), doc,
+                                                 QStringLiteral("The fixed extent of a map frame"))
+                           : nullptr;
+    f.UserDefinedFullExtent =
+        prop ? LoadEnvelopeElement(prop.child("DefineFull"), doc, QStringLiteral("The full extent of a map frame"))
+             : nullptr;
+}
+
+std::unique_ptr<CBookmark> LoadBookmarkElement(XmlNode element, CKestrava3Doc* doc)
+{
+    const QString name = QString::fromStdString(GetXmlNodeTextString(element.child("Name")));
+    return std::make_unique<CBookmark>(
+        name, LoadEnvelopeElement(element.child("Extent"), doc, QStringLiteral("The extent of the bookmark \"%1\"").arg(name)));
 }
 
 int CMapFrameData::SerializeXml(XmlNode element, bool loading)
@@ -151,8 +173,7 @@ int CMapFrameData::SerializeXml(XmlNode element, bool loading)
     ReferenceScale = TextToDouble(GetXmlNodeTextString(element.child("ReferenceScale")), 0.0);
     if (XmlNode marks = element.child("Bookmarks"))
         for (XmlNode e = marks.child("Bookmark"); e; e = e.next_sibling("Bookmark"))
-            Bookmarks.push_back(std::make_unique<CBookmark>(
-                QString::fromStdString(GetXmlNodeTextString(e.child("Name"))), LoadEnvelopeElement(e.child("Extent"))));
+            Bookmarks.push_back(LoadBookmarkElement(e, OwnerView ? OwnerView->document() : nullptr));
     ReadMaskXml(element.child("MapDisplayProp"), *this);
     return 1;
 }

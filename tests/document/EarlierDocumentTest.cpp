@@ -14,6 +14,7 @@
 #include "document/SampleDocument.h"
 #include "engine/carto/IMap.h"
 #include "engine/geometry/Geometries.h"
+#include "platform/framework/UiSeam.h"
 #include "tests/document/DocumentFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -88,7 +89,14 @@ TEST(EarlierDocument, OpensAndSavesInTheCurrentForm)
 {
     const QString path = writeEarlierDocument("earlier.kvd");
     DocumentSession s;
+    kv::framework::UiSeam::clearLog();
     ASSERT_TRUE(s.doc->OnOpenDocument(path));
+    // The message after opening names the bookmark whose bounds are not numbers, and why.
+    ASSERT_FALSE(kv::framework::UiSeam::messages().empty());
+    const QString told = kv::framework::UiSeam::messages().back().text;
+    EXPECT_TRUE(told.contains(QStringLiteral("The extent of the bookmark \"Broken\" cannot be read"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("'xmin' is not a number"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("\"None\""))) << "a bookmark stored without extent is no problem";
     EXPECT_EQ(s.doc->Title, "Old map");
     EXPECT_EQ(s.doc->Comment, "kept");
     // The reversible password of the earlier file is held only as a hash.
