@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/com/ErrorInfo.h"
+
 using namespace kv::registry;
 
 namespace {
@@ -23,12 +25,21 @@ CRegistry::~CRegistry() { Close(); }
 
 bool CRegistry::fail(LONG code)
 {
+    kv::com::clearErrorInfo();
     m_ErrorCode = code;
+    return false;
+}
+
+bool CRegistry::failCaught()
+{
+    fail(ERROR_EXCEPTION_IN_SERVICE);
+    kv::com::resultOfCaughtError();  // the reason, for the caller's message and log
     return false;
 }
 
 bool CRegistry::result(LONG code)
 {
+    kv::com::clearErrorInfo();
     m_ErrorCode = code;
     return code == ERROR_SUCCESS;
 }
@@ -84,7 +95,7 @@ bool CRegistry::Connect(HKEY keyToOpen, const QString& computerName)
         m_RegistryName = QString::fromStdString(rootName(keyToOpen));
         return result(ERROR_SUCCESS);
     } catch (...) {
-        return fail(ERROR_EXCEPTION_IN_SERVICE);
+        return failCaught();
     }
 }
 
@@ -106,7 +117,7 @@ bool CRegistry::Create(const QString& subkey, const QString& className, DWORD op
         m_KeyName = subkey;
         return result(ERROR_SUCCESS);
     } catch (...) {
-        return fail(ERROR_EXCEPTION_IN_SERVICE);
+        return failCaught();
     }
 }
 
@@ -146,7 +157,7 @@ bool CRegistry::DeleteKey(const QString& path)
         }
         return result(deleteTree(m_KeyHandle, path.mid(slash + 1)));
     } catch (...) {
-        return fail(ERROR_EXCEPTION_IN_SERVICE);
+        return failCaught();
     }
 }
 
@@ -182,7 +193,7 @@ bool CRegistry::EnumerateValues(DWORD index, QString& name, DWORD& type, BYTE* d
         name = QString::fromUtf8(nameBuf.data(), static_cast<qsizetype>(nameSize));
         return result(ERROR_SUCCESS);
     } catch (...) {
-        return fail(ERROR_EXCEPTION_IN_SERVICE);
+        return failCaught();
     }
 }
 
@@ -329,7 +340,7 @@ bool CRegistry::Open(const QString& subkey, REGSAM access)
         m_KeyName = subkey;
         return result(ERROR_SUCCESS);
     } catch (...) {
-        return fail(ERROR_EXCEPTION_IN_SERVICE);
+        return failCaught();
     }
 }
 

@@ -85,6 +85,9 @@ public:
 
 private:
     bool fail(LONG code);
+    // Inside a catch block: fails with ERROR_EXCEPTION_IN_SERVICE and keeps the
+    // error's reason for the caller (kv::com::takeErrorInfo).
+    bool failCaught();
     bool result(LONG code);
     void clearCounters();
     // Reads a value whole into `bytes`; sets the error code.

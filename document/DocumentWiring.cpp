@@ -23,7 +23,9 @@ void InstallDocumentCommands(CKestrava3Doc& doc)
         if (!shown) return 0.0;
         try {
             return shown->GetMetersPerMapUnit();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // 0 is the answer for "no known unit"; the log keeps why it is not known.
+            qInfo("Meters per map unit not known: %s", kv::com::errorText(e).c_str());
             return 0.0;
         }
     });

@@ -61,7 +61,7 @@ QString localeText(const Variant& value)
             return {};
         }
     } catch (const kv::com::ComError&) {
-        return {};
+        return {};  // a value that does not convert shows as the empty text, as one of no kind does
     }
 }
 
@@ -133,7 +133,7 @@ QString FormatVariantForDisplay(const Variant& input)
     try {
         value = input.isByRef() ? input.dereferenced() : input;
     } catch (const kv::com::ComError&) {
-        return {};
+        return {};  // a reference to nothing shows as the empty text
     }
     if (value.isEmpty() || value.isNull()) return nullText();
     if (value.vt() == VT_BSTR) return QString::fromStdString(value.stringValue());
@@ -147,6 +147,7 @@ bool FormatFieldValue(const QString& numberFormat, const Variant& input, QString
     try {
         value = input.isByRef() ? input.dereferenced() : input;
     } catch (const kv::com::ComError&) {
+        // A reference to nothing: no text, as for a value that is not a number.
         text.clear();
         return false;
     }

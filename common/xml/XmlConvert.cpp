@@ -150,7 +150,7 @@ std::string VariantToText(const kv::com::Variant& value)
     try {
         return value.toString();
     } catch (const kv::com::ComError&) {
-        return {};
+        return {};  // a value with no text form (an object, an array) has the empty text
     }
 }
 

@@ -1,5 +1,6 @@
 #include "common/xml/XmlNodes.h"
 
+#include <QtGlobal>
 #include <cstring>
 
 namespace {
@@ -40,6 +41,12 @@ std::string qualifyPath(XmlNode context, std::string_view path, std::string_view
     const auto prefix = FindNamespacePrefix(document, namespaceUri, false);
     if (!prefix || prefix->empty()) return std::string(path);
     return *prefix + ":" + std::string(path);
+}
+
+// A selection path that is no XPath selects nothing; the log says what is wrong with it.
+void warnBadPath(std::string_view path, const pugi::xpath_exception& e)
+{
+    qWarning("XML selection \"%.*s\" is not a valid path: %s", int(path.size()), path.data(), e.what());
 }
 
 std::string qualifyForCreation(XmlNode node, std::string_view name, std::string_view namespaceUri)
@@ -133,7 +140,8 @@ XmlNode SelectSingleElement(XmlNode context, std::string_view path, std::string_
         const XmlNode node = found.node();
         if (found.attribute() || !node || node.type() != pugi::node_element) return {};
         return node;
-    } catch (const pugi::xpath_exception&) {
+    } catch (const pugi::xpath_exception& e) {
+        warnBadPath(path, e);
         return {};
     }
 }
@@ -147,7 +155,8 @@ XmlNodeList SelectXmlNodes(XmlNode context, std::string_view path, std::string_v
         list->reserve(found.size());
         for (const pugi::xpath_node& n : found) list->push_back(n.attribute() ? XmlNode() : n.node());
         return list;
-    } catch (const pugi::xpath_exception&) {
+    } catch (const pugi::xpath_exception& e) {
+        warnBadPath(path, e);
         return nullptr;
     }
 }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QtGlobal>
+
 #include "engine/carto/ISymbol.h"
 #include "engine/geometry/GeometryXml.h"
 #include "engine/persist/ClassText.h"
@@ -149,6 +151,11 @@ kv::com::ComPtr<IUnknown> copyThroughXml(IUnknown* obj)
     pugi::xml_node root = doc.append_child("Copy");
     saveChild(root, "Object", obj);
     return loadChild(root, "Object", IUnknown::iid);
+}
+
+void warnNotCopied(const kv::com::ComError& error)
+{
+    qWarning("An object could not be copied: %s", error.text().c_str());
 }
 
 }  // namespace kv::engine::cartoxml

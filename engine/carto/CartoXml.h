@@ -47,13 +47,17 @@ kv::com::ComPtr<I> loadChildAs(pugi::xml_node parent, const char* name)
 }
 // A new object of obj's class with obj's state, by a round trip through XML.
 kv::com::ComPtr<IUnknown> copyThroughXml(IUnknown* obj);
+// Logs why an object could not be copied so.
+void warnNotCopied(const kv::com::ComError& error);
 // The same as interface I; none when obj cannot be copied so.
 template <class I>
 kv::com::ComPtr<I> copyAs(IUnknown* obj)
 {
     try {
         return copyThroughXml(obj).template query<I>();
-    } catch (const kv::com::ComError&) {
+    } catch (const kv::com::ComError& e) {
+        // The copy goes on without the part; the log says why it was left out.
+        warnNotCopied(e);
         return {};
     }
 }

@@ -73,7 +73,9 @@ void Map::adoptSpatialReference(IMapLayer* layer)
     if (auto ds = kv::com::query<IVovDataset>(layer)) {
         try {
             if (auto sr = ds->spatialReference()) setSpatialReference(sr.get());
-        } catch (const kv::com::ComError&) {
+        } catch (const kv::com::ComError& e) {
+            // The map keeps no system until a layer gives one; the layer itself reports its fault.
+            qInfo("Map: the first layer's coordinate system was not taken: %s", e.text().c_str());
         }
     }
 }

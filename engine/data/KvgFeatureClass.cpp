@@ -110,7 +110,9 @@ ComPtr<IUnknown> KvgFeatureClass::readingCopy()
         auto c = kv::com::make<KvgFeatureClass>();
         try {
             c->openPath(path_);
-        } catch (const ComError&) {
+        } catch (const ComError& e) {
+            // The caller reads through the class itself then; the log says why no copy opened.
+            qWarning("%s: no reading copy: %s", path_.c_str(), e.text().c_str());
             return {};
         }
         return c;

@@ -1,5 +1,6 @@
 #include "engine/data/RasterDataset.h"
 
+#include <QtGlobal>
 #include <cmath>
 #include <gdal_priv.h>
 
@@ -85,7 +86,9 @@ ComPtr<IUnknown> RasterDataset::readingCopy()
     auto copy = readingCopies_.take([&]() -> ComPtr<RasterDataset> {
         try {
             return kv::com::make<RasterDataset>(path_);
-        } catch (const ComError&) {
+        } catch (const ComError& e) {
+            // The caller reads through the dataset itself then; the log says why no copy opened.
+            qWarning("%s: no reading copy: %s", path_.c_str(), e.text().c_str());
             return {};
         }
     });

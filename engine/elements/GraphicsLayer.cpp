@@ -370,8 +370,9 @@ void GraphicsLayer::selectionChanged()
     events_->fire([&](_IGraphicsLayerEditTaskEvents* sink) {
         try {
             kv::com::invoke(sink, kDispIdElementSelectionChanged, DISPATCH_METHOD, {kv::com::Variant(self.get())});
-        } catch (const kv::com::ComError&) {
-            // A failing sink does not stop the others.
+        } catch (const kv::com::ComError& e) {
+            // A failing sink does not stop the others; the log says why it failed.
+            qWarning("Graphics layer: a selection sink failed: %s", e.text().c_str());
         }
     });
 }
@@ -388,7 +389,9 @@ void GraphicsLayer::fireElementEdited()
     events_->fire([&](_IGraphicsLayerEditTaskEvents* sink) {
         try {
             kv::com::invoke(sink, kDispIdElementEdited, DISPATCH_METHOD, {kv::com::Variant(self.get())});
-        } catch (const kv::com::ComError&) {
+        } catch (const kv::com::ComError& e) {
+            // A failing sink does not stop the others; the log says why it failed.
+            qWarning("Graphics layer: an edit sink failed: %s", e.text().c_str());
         }
     });
 }

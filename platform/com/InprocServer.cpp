@@ -70,7 +70,7 @@ std::shared_ptr<InprocServer> InprocServer::loaded(const std::string& path)
     try {
         canonical = canonicalPath(path);
     } catch (const ComError&) {
-        return nullptr;
+        return nullptr;  // a path that names no file names no loaded library: an answer, not a fault
     }
     ServerTable& t = table();
     std::lock_guard lock(t.mutex);
