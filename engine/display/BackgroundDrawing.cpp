@@ -1,5 +1,6 @@
 #include "engine/display/BackgroundDrawing.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QThread>
 #include <QThreadPool>
@@ -26,7 +27,42 @@ QThreadPool& drawingPool()
     return pool;
 }
 
+// Set while the program stops every drawing: each one stops at its next checkpoint.
+std::atomic<bool> stoppingAll{false};
+
+std::mutex guardMutex;
+QCoreApplication* guarded = nullptr;
+
+void applicationGoes()
+{
+    {
+        std::lock_guard lock(guardMutex);
+        guarded = nullptr;
+    }
+    BackgroundDrawing::stopAll();
+}
+
+// A drawing must not outlive the application object: it paints with what the
+// application's destructor takes down (a drawing left running by a control
+// that was never let go crashed the program as it ended). The application
+// stops them, once per application object, as its destructor begins.
+void guardApplication()
+{
+    std::lock_guard lock(guardMutex);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app == guarded) return;
+    guarded = app;
+    qAddPostRoutine(applicationGoes);
+}
+
 }  // namespace
+
+void BackgroundDrawing::stopAll()
+{
+    stoppingAll.store(true, std::memory_order_relaxed);
+    drawingPool().waitForDone();
+    stoppingAll.store(false, std::memory_order_relaxed);
+}
 
 // What the steps ask: the drawing's own flag and the outer tracker's.
 class BackgroundDrawing::Tracker : public kv::com::ComObject<ICancelTracker> {
@@ -55,6 +91,7 @@ std::shared_ptr<BackgroundDrawing> BackgroundDrawing::start(Setup setup, std::ve
     for (int i = 0; i < slots; ++i) d->slots_.push_back(std::make_unique<Slot>());
     d->remaining_.store(static_cast<int>(tasks.size()) + 1, std::memory_order_release);
     d->clock_.start();
+    guardApplication();
     std::vector<Task> here;
     for (Task& t : tasks) {
         if (!t.onWorker) {
@@ -77,7 +114,8 @@ std::shared_ptr<BackgroundDrawing> BackgroundDrawing::start(Setup setup, std::ve
 
 bool BackgroundDrawing::cancelled() const
 {
-    return cancelled_.load(std::memory_order_relaxed) || (setup_.outer && setup_.outer->cancelled());
+    return cancelled_.load(std::memory_order_relaxed) || stoppingAll.load(std::memory_order_relaxed) ||
+           (setup_.outer && setup_.outer->cancelled());
 }
 
 void BackgroundDrawing::run(const Task& task)

@@ -42,6 +42,10 @@ public:
     // Starts the tasks; the drawing lives until its last task returns.
     static std::shared_ptr<BackgroundDrawing> start(Setup setup, std::vector<Task> tasks);
 
+    // Stops every drawing of the program and waits until all have returned
+    // (done before the application object goes).
+    static void stopAll();
+
     void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
     // True when cancelled here or through the outer tracker.
     bool cancelled() const;

@@ -138,6 +138,16 @@ ComPtr<IMapCtrl> controlOn(Map* map)
     return ctrl;
 }
 
+
+// A tiny view for drawings made directly.
+ComPtr<IDisplayTransformation> smallView()
+{
+    auto view = kv::com::make<DisplayTransformation>();
+    view->setDeviceFrame(QRect(0, 0, 16, 16));
+    view->setVisibleBounds({0, 0, 1, 1});
+    return ComPtr<IDisplayTransformation>(static_cast<IDisplayTransformation*>(view.get()));
+}
+
 }  // namespace
 
 TEST(BackgroundDraw, TheComposedPictureIsTheMapDrawnInOneGo)
@@ -220,12 +230,9 @@ TEST(BackgroundDraw, ADrawingIsDoneOnlyWhenItsEndIsReported)
     // The control keeps a stopped drawing until it is done and waits for it
     // when it goes: done must not come before the end is reported, which
     // reaches into the control.
-    auto view = kv::com::make<DisplayTransformation>();
-    view->setDeviceFrame(QRect(0, 0, 16, 16));
-    view->setVisibleBounds({0, 0, 1, 1});
     std::atomic<bool> reporting{false}, reported{false}, letGo{false};
     BackgroundDrawing::Setup setup;
-    setup.view = ComPtr<IDisplayTransformation>(static_cast<IDisplayTransformation*>(view.get()));
+    setup.view = smallView();
     setup.finished = [&] {
         reporting = true;
         while (!letGo) QThread::msleep(1);
@@ -241,4 +248,32 @@ TEST(BackgroundDraw, ADrawingIsDoneOnlyWhenItsEndIsReported)
     drawing->wait();
     EXPECT_TRUE(drawing->done());
     EXPECT_TRUE(reported);
+}
+
+TEST(BackgroundDraw, TheProgramStopsEveryDrawingBeforeItsApplicationGoes)
+{
+    // A drawing nobody stops (its control never let go) would paint on while
+    // the application object is taken down: the application's end stops and
+    // waits for it; drawings made afterwards run as usual.
+    auto slow = kv::com::make<kv::test::SlowLayer>();
+    auto drawSlow = [&] {
+        BackgroundDrawing::Setup setup;
+        setup.view = smallView();
+        std::vector<BackgroundDrawing::Task> tasks(1);
+        tasks[0].steps.push_back({0, [slow](IDisplay* d, ICancelTracker* t) { slow->draw(kDrawPhaseGeography, d, t); }});
+        return BackgroundDrawing::start(std::move(setup), std::move(tasks));
+    };
+    auto forgotten = drawSlow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->draws.load() == 1; }, 5000));
+    BackgroundDrawing::stopAll();
+    EXPECT_TRUE(forgotten->done());
+    EXPECT_EQ(slow->stoppedEarly.load(), 1);
+
+    auto next = drawSlow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->draws.load() == 2; }, 5000));
+    QThread::msleep(20);
+    EXPECT_FALSE(next->done()) << "a drawing after the stop is not stopped";
+    slow->release = true;
+    next->wait();
+    EXPECT_EQ(slow->stoppedEarly.load(), 1);
 }
