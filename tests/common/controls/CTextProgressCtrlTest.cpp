@@ -4,6 +4,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
+
+#include "common/controls/CMemDC2.h"
 
 #include "common/controls/CTextProgressCtrl.h"
 #include "platform/framework/WindowMessages.h"
@@ -171,4 +174,26 @@ TEST(CTextProgressCtrl, TextChangesColourAtTheBarEdgeAndShowsThePercentage)
         }
     EXPECT_TRUE(green);
     EXPECT_TRUE(red);
+}
+
+TEST(CMemDC2, OffScreenOnPicturesOfTheScreenDirectOnRecordings)
+{
+    QImage target(40, 20, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::white);
+    {
+        QPainter p(&target);
+        CMemDC2 memory(&p, QRect(10, 5, 20, 10), QColor(Qt::blue));
+        EXPECT_TRUE(memory.offScreen());
+        memory.painter()->fillRect(QRect(10, 5, 5, 5), Qt::red);
+        EXPECT_EQ(target.pixelColor(11, 6), QColor(Qt::white)) << "nothing reaches the target before the end";
+    }
+    EXPECT_EQ(target.pixelColor(11, 6), QColor(Qt::red));
+    EXPECT_EQ(target.pixelColor(25, 12), QColor(Qt::blue)) << "the background fills the rest";
+    EXPECT_EQ(target.pixelColor(5, 5), QColor(Qt::white)) << "outside the rectangle nothing changes";
+
+    QPicture recording;
+    QPainter p(&recording);
+    CMemDC2 direct(&p, QRect(0, 0, 10, 10), QColor(Qt::blue));
+    EXPECT_FALSE(direct.offScreen());
+    EXPECT_EQ(direct.painter(), &p);
 }

@@ -1,0 +1,27 @@
+#pragma once
+// A push button that shows the preview of a fill symbol; clicking it lets the
+// user pick another symbol through the symbol selector. When the user picks a
+// different symbol the button takes it and tells its parent with
+// WM_KV_SYMBOL_CHANGED (0x7EE); Cancel or the same symbol changes nothing.
+#include <QPushButton>
+
+#include "engine/carto/ISymbol.h"
+#include "platform/com/ComPtr.h"
+
+class CSymbolButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit CSymbolButton(QWidget* parent = nullptr);
+
+    kv::com::ComPtr<ISymbol> symbol() const { return symbol_; }
+    // The button holds its own reference.
+    void setSymbol(ISymbol* symbol);
+    // What a click does (also reached by the button's click).
+    void chooseSymbol();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    kv::com::ComPtr<ISymbol> symbol_;
+};
