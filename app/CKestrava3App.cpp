@@ -452,7 +452,7 @@ bool CKestrava3App::InitInstance()
     case CommandLine::FilePrintTo:
         // Prints the named document without showing the frame, then ends.
         if (cmdInfo_.fileName.isEmpty())
-            note(QStringLiteral("Printing from the command line needs the document to print."));
+            printFailed(QStringLiteral("Nothing was printed: name the document to print after /p or /pt."));
         else if (OpenDocumentFile(cmdInfo_.fileName))
             PrintDirect(cmdInfo_.shell == CommandLine::FilePrintTo ? cmdInfo_.printerName : QString());
         return false;

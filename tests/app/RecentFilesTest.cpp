@@ -165,6 +165,15 @@ TEST_F(AppTest, CommandLinePrintsTheDocumentWithoutShowingTheFrameAndEnds)
         EXPECT_TRUE(told(QStringLiteral("NoSuchPrinter")));
         app.ExitInstance();
     }
+    // Without a document nothing prints, and the user is told so.
+    for (const char* flag : {"/p", "/pt"}) {
+        UiSeam::clearLog();
+        CKestrava3App app({QStringLiteral("Kestrava"), QString::fromUtf8(flag)});
+        EXPECT_FALSE(app.InitInstance()) << flag;
+        EXPECT_FALSE(app.mainWindowShown);
+        EXPECT_TRUE(told(QStringLiteral("Nothing was printed"))) << flag;
+        app.ExitInstance();
+    }
     SetAppPrinterDefaults(nullptr);
 }
 
