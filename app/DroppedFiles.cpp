@@ -17,7 +17,8 @@ int CMainFrame::OpenDroppedFiles(const QStringList& paths)
 {
     CKestrava3View* view = mapViewWnd();
     if (!view || paths.isEmpty()) return 0;
-    if (paths.size() == 1 && paths.front().endsWith(QLatin1String(".kvd"), Qt::CaseInsensitive)) {
+    auto isDocument = [](const QString& path) { return path.endsWith(QLatin1String(".kvd"), Qt::CaseInsensitive); };
+    if (paths.size() == 1 && isDocument(paths.front())) {
         CKestrava3App* app = CKestrava3App::theApp();
         return app && app->OpenDocumentFile(paths.front()) ? 2 : 0;
     }
@@ -28,6 +29,8 @@ int CMainFrame::OpenDroppedFiles(const QStringList& paths)
     for (const QString& path : paths) {
         QString reason;
         if (view->AddDataFileToMap(nullptr, path, false, &reason)) ++added;
+        else if (isDocument(path))
+            failures << QStringLiteral("%1: a document opens only when it is dropped alone.").arg(QFileInfo(path).fileName());
         else failures << (reason.isEmpty() ? QFileInfo(path).fileName() : reason);
     }
     // Each file that could not be added is named, also when others were.
