@@ -1,4 +1,5 @@
 #include "app/CMainFrame.h"
+#include "app/FramePanes.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -165,6 +166,8 @@ int CMainFrame::OnCreate()
         d->hide();
         dialogBars_.push_back(d);
     }
+
+    for (const auto& install : framePanes().created) install(*this);
 
     ApplyCommandTexts();
     if (app) {
@@ -359,6 +362,7 @@ void CMainFrame::OnDestroy()
     if (destroyed_) return;
     destroyed_ = true;
     DocumentServices& services = documentServices();
+    for (const auto& remove : framePanes().destroyed) remove(*this);
     if (services.resetLayout) services.resetLayout();
     extensionCommands_.clear();
     // The command objects let go of the map view, then go.

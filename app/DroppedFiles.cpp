@@ -8,6 +8,7 @@
 #include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
 #include "platform/framework/DroppedFiles.h"
 #include "platform/framework/UiSeam.h"
 
@@ -17,6 +18,8 @@ int CMainFrame::OpenDroppedFiles(const QStringList& paths)
 {
     CKestrava3View* view = mapViewWnd();
     if (!view || paths.isEmpty()) return 0;
+    // The contents' own drag carries the layers' files: they are not added again.
+    if (documentServices().contentsDragInProgress && documentServices().contentsDragInProgress()) return 0;
     auto isDocument = [](const QString& path) { return path.endsWith(QLatin1String(".kvd"), Qt::CaseInsensitive); };
     if (paths.size() == 1 && isDocument(paths.front())) {
         CKestrava3App* app = CKestrava3App::theApp();

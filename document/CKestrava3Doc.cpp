@@ -89,6 +89,8 @@ void CKestrava3Doc::ResetDocument()
 {
     storageVersion = 100;
     auto& s = documentServices();
+    // The contents rebuild once afterwards rather than follow every removal.
+    if (s.contentsFollowLayers) s.contentsFollowLayers(false);
     if (view_) {
         ComPtr<IMap> map = view_->controlMap();
         if (auto group = map.query<ILayerGroup>()) {
@@ -158,6 +160,7 @@ void CKestrava3Doc::ResetDocument()
     showLayoutFirst = false;
     loadProblems_.clear();
     firstReset_ = false;
+    if (s.contentsFollowLayers) s.contentsFollowLayers(true);
 }
 
 bool CKestrava3Doc::OnNewDocument()
@@ -235,11 +238,14 @@ bool CKestrava3Doc::OnOpenDocument(const QString& path)
     storage_ = std::move(fresh);
     storageVersion = extractedVersion;
     readContents();
+    auto& services = documentServices();
+    if (services.contentsFollowLayers) services.contentsFollowLayers(false);
     try {
         TakeDocumentContent(content);
     } catch (const std::exception& e) {
         noteLoadProblem(loadProblemText(e));
     }
+    if (services.contentsFollowLayers) services.contentsFollowLayers(true);
     firstDrawAfterLoad = true;
     if (pendingScale_ != 0 && pendingExtent_)
         if (auto d = view_->controlDisplay())

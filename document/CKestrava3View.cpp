@@ -255,6 +255,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
         controlDisplay_->setLabelPlacer(f->LabelPlacer.get());
     }
     setControlMap(f->Map.get());
+    if (documentServices().setContentsMap) documentServices().setContentsMap(cmdTarget_.get());
     if (f->DisplayTransformation && documentServices().showCoordinateSystemName)
         documentServices().showCoordinateSystemName();
     SyncActiveFrame(0);
@@ -454,6 +455,8 @@ void CKestrava3View::ResetForNewDocument()
     mapViewSettings().currentToolId = 0;
     SetCurrentMapTool(nullptr);
     forgetResizeState();
+    // A new document starts with empty contents; its map comes with the initial update.
+    if (documentServices().setContentsMap) documentServices().setContentsMap(nullptr);
     ResetMapFrames(-1);
     activeIndex_ = 0;
     if (auto t = displayTransformation()) {

@@ -25,6 +25,16 @@ struct DocumentServices {
     std::function<void(IMap*)> insertMapFrameNode;
     std::function<void(IMap*)> deleteMapFrameNode;
     std::function<void()> resetContents;
+    // The map view's command target (none: no map) is shown by the contents.
+    std::function<void(IUnknown*)> setContentsMap;
+    // Collapses again what the document recorded as collapsed.
+    std::function<void()> restoreContentsCollapseState;
+    // Off around bulk changes (loading, reset): the contents rebuild once.
+    std::function<void(bool)> contentsFollowLayers;
+    // True while a drag of the contents runs (its files are not added).
+    std::function<bool()> contentsDragInProgress;
+    // After a drawing: the contents follow the map scale.
+    std::function<void()> contentsMapScale;
     // Page layout.
     std::function<void(XmlNode, bool loading)> serializeLayout;
     std::function<void(IMap*)> addMapFrameElement;

@@ -482,6 +482,7 @@ void CKestrava3View::AfterDraw()
     ApplyMask();
     UpdateScrollBars();
     if (documentServices().mapDrawn) documentServices().mapDrawn();
+    if (documentServices().contentsMapScale) documentServices().contentsMapScale();
     // The first drawing after a document was opened or made is part of the
     // opening: clients hear of the drawings after it.
     auto* d = document();
@@ -514,5 +515,8 @@ void CKestrava3View::OnInitialUpdate()
     ForgetFullExtent();
     layoutChildren();
     UpdateScrollBars();
+    auto& s = documentServices();
+    if (s.setContentsMap) s.setContentsMap(cmdTarget_.get());
+    if (s.restoreContentsCollapseState) s.restoreContentsCollapseState();
     initialUpdateDone_ = true;
 }

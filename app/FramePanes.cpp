@@ -1,0 +1,7 @@
+#include "app/FramePanes.h"
+
+FramePanes& framePanes()
+{
+    static FramePanes panes;
+    return panes;
+}

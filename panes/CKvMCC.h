@@ -1,0 +1,40 @@
+#pragma once
+// The map contents tree's control object: the contents-control contract over
+// the program's own tree. Holders may keep it after the tree is gone; its
+// members then do nothing and give empty results.
+#include "engine/control/IMapContentCtrl.h"
+#include "platform/com/ComObject.h"
+
+class CKvMapContent;
+
+class CKvMCC : public kv::com::ComObject<IMapContentCtrl2> {
+public:
+    explicit CKvMCC(CKvMapContent* tree) : tree_(tree) {}
+    // The tree goes: the object stays for its holders, without a tree.
+    void detach() { tree_ = nullptr; }
+    CKvMapContent* tree() const { return tree_; }
+
+    void setFont(const QFont& font) override;
+    QFont font() override;
+    kv::com::ComPtr<IMap> map() override;
+    void setCommandTarget(IUnknown* target) override;
+    kv::com::ComPtr<IUnknown> currentTool() override;
+    void setCurrentTool(IUnknown* tool) override;
+    kv::com::ComPtr<IUnknown> hitTest(int32_t x, int32_t y) override;
+    kv::com::ComPtr<IUnknown> selectedObject() override;
+    void selectObject(IUnknown* object) override;
+    void refresh(IUnknown* object) override;
+    void setFillLegendPath(const int32_t* points, int32_t count) override;
+    void setLineLegendPath(const int32_t* points, int32_t count) override;
+    void expandObject(IUnknown* object) override;
+    void collapseObject(IUnknown* object) override;
+    kv::com::ComPtr<IUnknown> nextSelectedObject(IUnknown* object) override;
+
+private:
+    CKvMapContent* tree_;
+};
+
+// The contents control of an object; none when it has none.
+kv::com::ComPtr<IMapContentCtrl> QueryContentsControl(IUnknown* object);
+// Rebuilds the object's row through the control.
+void RefreshContentsControl(IMapContentCtrl* control, IUnknown* object);

@@ -1,0 +1,216 @@
+#pragma once
+// The map contents tree: one row per map frame, under it the map's layers
+// and group layers in drawing order with their check boxes, and under each
+// layer the rows of its legend. Every row stands for an outside object and is
+// built from its legend interfaces; the tree owns no data of its own.
+#include <QPoint>
+#include <QPolygon>
+#include <QRect>
+#include <QStringList>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+#include <vector>
+
+#include "common/xml/XmlTypes.h"
+#include "engine/carto/ILegend.h"
+#include "engine/carto/IMap.h"
+#include "engine/control/ICommands.h"
+#include "panes/TreeFunctions.h"
+#include "platform/com/ComPtr.h"
+
+class CKvMCC;
+class QMimeData;
+
+namespace kv::panes {
+class ContentDelegate;
+}
+
+// What a press on a row was, handed to the entry that may take the click.
+struct ClickRecord {
+    QRect rect;    // the entry's patch column left of its label
+    QPoint point;  // in the tree's client coordinates
+    int32_t button = 1;
+};
+
+class CKvMapContent : public QTreeWidget {
+    Q_OBJECT
+public:
+    enum : int {
+        kRowHeight = 20,
+        kPatchWidth = 22,
+        kDelayedEditTimer = 112,
+        kDragStartTimer = 111,
+        kDragGuardTimer = 110,
+    };
+    explicit CKvMapContent(QWidget* parent = nullptr);
+    ~CKvMapContent() override;
+
+    void InitializeTree();
+    // The tree's contents-control object, with a reference.
+    kv::com::ComPtr<IUnknown> GetControlDispatch() const;
+
+    void SetCommandTarget(IUnknown* object);
+    kv::com::ComPtr<ICommandTarget> commandTarget() const { return commandTarget_; }
+    kv::com::ComPtr<IMap> shownMap() const { return shownMap_; }
+    void RebuildLayerNode(IUnknown* object);
+    void OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* layer);
+    void OnLayerDeleted(IMap* map, ILayerGroup* group, IMapLayer* layer);
+    void UpdateMapScale(bool force);
+    void SelectObject(IUnknown* object);
+    void SelectMapNode();
+    void SelectChildren(IUnknown* object);
+    void ExpandObject(IUnknown* object);
+    void CollapseObject(IUnknown* object);
+    kv::com::ComPtr<IUnknown> GetMapOfItem(IUnknown* object);
+    kv::com::ComPtr<IUnknown> NextSelectedObject(IUnknown* object);
+    kv::com::ComPtr<IUnknown> HitTestObject(int x, int y);
+    void SetFillLegendPath(const int32_t* points, int32_t count);
+    void SetLineLegendPath(const int32_t* points, int32_t count);
+    const QPolygon& fillLegendPath() const { return fillPath_; }
+    const QPolygon& lineLegendPath() const { return linePath_; }
+    kv::com::ComPtr<IUnknown> currentTool() const { return tool_; }
+    void SetCurrentTool(IUnknown* object);
+
+    // Nesting redraw suspension: only the outermost pair switches painting.
+    void SuspendRedraw();
+    void ReleaseRedraw();
+    int redrawSuspension() const { return suspension_; }
+    // While off, layer additions and removals are not followed (bulk work
+    // rebuilds the map's row once afterwards).
+    void SetFollowLayerChanges(bool on) { following_ = on; }
+    bool followingLayerChanges() const { return following_; }
+    int mapFrameCount = 1;
+    // Appended to the shown map's label while there are several map frames.
+    QString activeMapSuffix;
+
+    // Expanded state kept in the document (collapsed rows by map number,
+    // position and layer key).
+    void SerializeCollapseState(pugi::xml_node element, bool loading);
+    void SaveRestoreCollapseState(bool save, pugi::xml_node element = {});
+    const QStringList& collapseNames() const { return collapseNames_; }
+
+    QTreeWidgetItem* itemOf(const QModelIndex& index) const { return itemFromIndex(index); }
+    // Geometry of a row (client coordinates): its patch column and its label.
+    QRect patchRect(QTreeWidgetItem* item) const;
+    QRect labelRect(QTreeWidgetItem* item) const;
+    // The current map scale denominator (0 when the target has none).
+    double currentScaleDenominator() const;
+
+    // Label editing: begin decides whether and with which text; end stores.
+    bool OnBeginLabelEdit(QTreeWidgetItem* item, QString* text);
+    void OnEndLabelEdit(QTreeWidgetItem* item, const QString& text);
+    void EditLabel(QTreeWidgetItem* item);
+
+    // Drag and drop. A drop position: the row that takes the dragged entries
+    // and the row after which they go (none: first); refused when no parent.
+    struct DropTarget {
+        QTreeWidgetItem* parent = nullptr;
+        QTreeWidgetItem* after = nullptr;
+    };
+    struct DragElement {
+        QTreeWidgetItem* item = nullptr;
+        kv::com::ComPtr<IUnknown> entry;
+        kv::com::ComPtr<ILegendGroup> group;
+    };
+    DropTarget ComputeDropTarget(const std::vector<QTreeWidgetItem*>& dragged, QPoint point) const;
+    void OnTreeDragOver(QPoint point);
+    void OnTreeDrop(QPoint point);
+    // Collects the marked rows that may leave their groups (the drag list);
+    // false when one may not.
+    bool CollectDragList();
+    const std::vector<DragElement>& dragList() const { return dragList_; }
+    // The files of the dragged layers, for other programs.
+    QMimeData* MakeDragData() const;
+    bool StartDrag();
+    // Runs the modal drag of the data (tests answer it); returns the drop action.
+    std::function<Qt::DropAction(QMimeData*)> runDrag;
+    QRect dropFeedback() const { return feedback_; }
+    static bool& DragInProgress();
+
+    // Calls into the pane and the frame (empty: nothing there).
+    struct Hooks {
+        std::function<void(IUnknown* entry)> legendItemClick;
+        std::function<void(IUnknown* entry, IUnknown* layer)> itemDoubleClick;
+        std::function<void()> zoomToActiveLayers;
+        std::function<bool()> activeFrameHasFixedScale;
+        std::function<void()> setDocumentModified;
+        std::function<void(const QStringList& files)> openDroppedFiles;
+        std::function<bool(IMap* map, IMap* target)> moveMapFrame;
+        std::function<void(bool)> setMovingLayers;
+        std::function<void()> layersMoved;
+        std::function<void(IMapLayer*)> showLayerInImageAnalyzer;
+        std::function<void(QPoint)> contextMenu;
+        // A drop that could not be carried out, in words.
+        std::function<void(const QString&)> dropFailed;
+    };
+    Hooks hooks;
+
+    // Pointer state, readable by tests.
+    bool mouseDown() const { return mouseDown_; }
+    QTreeWidgetItem* anchorItem() const { return anchor_; }
+    bool delayedEditPending() const { return delayedEdit_; }
+    const ClickRecord& clickRecord() const { return click_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dragLeaveEvent(QDragLeaveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    friend class kv::panes::ContentDelegate;
+    void OnLButtonDown(QPoint p, Qt::KeyboardModifiers mods);
+    void OnLButtonUp(QPoint p);
+    void OnRButtonDown(QPoint p);
+    void OnLButtonDblClk(QPoint p);
+    void OnTimer(int id);
+    void resetPointerState();
+    void markRange(QTreeWidgetItem* from, QTreeWidgetItem* to, bool ctrl);
+    void askEntry(QTreeWidgetItem* item);
+    void DrawDropFeedback(int y, const DropTarget& target);
+    void EraseDropFeedback();
+    void refreshTarget();
+    QTreeWidgetItem* mapNodeOf(IMap* map);
+    void forgetItems(QTreeWidgetItem* node);
+    QFontMetrics metrics() const;
+
+    CKvMCC* control_ = nullptr;
+    kv::panes::ContentDelegate* delegate_ = nullptr;
+    kv::com::ComPtr<ICommandTarget> commandTarget_;
+    kv::com::ComPtr<IMap> shownMap_;
+    kv::com::ComPtr<IUnknown> tool_;
+    QPolygon fillPath_, linePath_;
+    double storedScale_ = 0;
+    QStringList collapseNames_;
+    bool collapseLayers_ = false;
+    bool oldFormat_ = false;
+    int suspension_ = 0;
+    bool following_ = true;
+
+    // Pointer state.
+    bool mouseDown_ = false;
+    bool dragStarted_ = false;
+    bool dragTimer_ = false;
+    QTreeWidgetItem* clicked_ = nullptr;
+    QTreeWidgetItem* anchor_ = nullptr;
+    ClickRecord click_;
+    QPoint pressPoint_;
+    bool deferredSingle_ = false;
+    bool delayedEdit_ = false;
+    QTreeWidgetItem* editItem_ = nullptr;
+    QString labelBeforeEdit_;
+    QTimer delayedEditTimer_, dragStartTimer_, dragGuardTimer_;
+
+    // Drag state.
+    std::vector<DragElement> dragList_;
+    DropTarget drop_;
+    QRect feedback_;
+};

@@ -1,0 +1,391 @@
+#include "panes/CWorkSpaceBar.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include "app/CKestrava3App.h"
+#include "app/CMainFrame.h"
+#include "common/strings/LocalizedStrings.h"
+#include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/IRasterLayer.h"
+#include "engine/carto/ISymbol.h"
+#include "panes/CKvMCC.h"
+#include "panes/CKvMapContent.h"
+#include "platform/framework/UiResources.h"
+#include "platform/framework/UiSeam.h"
+
+using kv::com::ComPtr;
+using namespace kv::panes;
+
+namespace {
+enum : int {
+    kMenuMap = 106,
+    kMenuFeatureLayer = 128,
+    kMenuGroupLayer = 145,
+    kMenuLayers = 146,
+    kMenuRasterLayer = 277,
+    kCmdExpandAll = 34318,
+    kCmdCollapseAll = 34319,
+    kCmdSelectAllLayers = 34346,
+    kCmdRecentLayer = 30100,
+    kCmdLayerCommand = 30200,
+    kCmdRelate = 34100,
+    kCmdJoin = 34200,
+    kMaxLegendPoints = 100,
+};
+}  // namespace
+
+std::vector<int32_t> ParseLegendPath(const QString& text)
+{
+    std::vector<int32_t> points;
+    if (text.isEmpty()) return points;
+    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        if (int(points.size()) / 2 >= kMaxLegendPoints) break;
+        const int comma = int(part.indexOf(QLatin1Char(',')));
+        bool ok = true;
+        const int x = comma < 0 ? 0 : QLocale::c().toInt(part.left(comma), &ok);
+        const int y = QLocale::c().toInt(comma < 0 ? part : part.mid(comma + 1), &ok);
+        points.push_back(x);
+        points.push_back(y);
+    }
+    return points;
+}
+
+CWorkSpaceBar::CWorkSpaceBar(CMainFrame* frame, QWidget* parent) : QWidget(parent), frame_(frame)
+{
+    setObjectName(QStringLiteral("mapContentsPane"));
+}
+
+CWorkSpaceBar::~CWorkSpaceBar()
+{
+    commandEntries.clear();
+    contentsControl_ = nullptr;
+}
+
+int CWorkSpaceBar::OnCreate()
+{
+    tree_ = new CKvMapContent(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tree_);
+    contentsControl_ = tree_->GetControlDispatch().query<IMapContentCtrl2>();
+    if (!contentsControl_) return -1;
+    tree_->InitializeTree();
+    tree_->hooks.legendItemClick = [this](IUnknown* entry) { OnLegendItemClick(entry); };
+    tree_->hooks.itemDoubleClick = [this](IUnknown* entry, IUnknown* layer) { OnItemDoubleClick(entry, layer); };
+    tree_->hooks.contextMenu = [this](QPoint p) { OnContextMenu(p); };
+    tree_->hooks.setDocumentModified = [this] {
+        if (CKestrava3View* v = view()) v->SetDocumentModified();
+    };
+    tree_->hooks.activeFrameHasFixedScale = [this] {
+        CKestrava3View* v = view();
+        CMapFrameData* f = v && v->frameCount() > 0 ? v->GetMapFrame(-99) : nullptr;
+        return f && f->FixedScale != 0;
+    };
+    tree_->hooks.openDroppedFiles = [this](const QStringList& files) {
+        if (frame_) frame_->OpenDroppedFiles(files);
+    };
+    tree_->hooks.moveMapFrame = [this](IMap* map, IMap* target) {
+        CKestrava3View* v = view();
+        return v && v->MoveMapFrame(map, target) == 1;
+    };
+    tree_->hooks.setMovingLayers = [this](bool on) {
+        if (CKestrava3View* v = view()) v->movingLayers = on;
+    };
+    tree_->hooks.layersMoved = [this] {
+        if (CKestrava3View* v = view()) v->OnTimer(34000);
+    };
+    tree_->hooks.dropFailed = [this](const QString& why) {
+        kv::framework::UiSeam::messageBox(QStringLiteral("The layer could not be moved: %1").arg(why), QString(),
+                                          kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+    };
+    ApplyContentsSettings();
+    return 0;
+}
+
+CKestrava3View* CWorkSpaceBar::view() const { return frame_ ? frame_->mapViewWnd() : nullptr; }
+
+void CWorkSpaceBar::refreshMainFrame()
+{
+    if (CKestrava3View* v = view()) v->RefreshActiveView(0);
+}
+
+void CWorkSpaceBar::SetContentsMap(IUnknown* target)
+{
+    ComPtr<IUnknown> hold(target);
+    if (!contentsControl_) throw kv::com::ComError(E_POINTER, IMapContentCtrl::iid, "The map pane has no contents.");
+    if (CKestrava3View* v = view(); v && tree_) tree_->mapFrameCount = std::max(1, v->frameCount());
+    contentsControl_->setCommandTarget(target);
+}
+
+ComPtr<IUnknown> CWorkSpaceBar::GetSelectedLayer() const
+{
+    if (!contentsControl_) throw kv::com::ComError(E_POINTER, IMapContentCtrl::iid, "The map pane has no contents.");
+    return contentsControl_->selectedObject();
+}
+
+void CWorkSpaceBar::ApplyContentsSettings()
+{
+    if (!contentsControl_) return;
+    CKestrava3App* app = CKestrava3App::theApp();
+    QFont font = contentsControl_->font();
+    if (!app || app->tocsysfont) {
+        font = QFont();
+    } else {
+        if (!app->tocfont.isEmpty()) font.setFamily(app->tocfont);
+        if (app->tocfontsize > 0) font.setPointSize(app->tocfontsize);
+    }
+    contentsControl_->setFont(font);
+    const QString fill = app ? app->filllegendpath : LoadLocalizedString(103);
+    const QString line = app ? app->linelegendpath : LoadLocalizedString(104);
+    const std::vector<int32_t> f = ParseLegendPath(fill), l = ParseLegendPath(line);
+    contentsControl_->setFillLegendPath(f.data(), int32_t(f.size() / 2));
+    contentsControl_->setLineLegendPath(l.data(), int32_t(l.size() / 2));
+    if (tree_) tree_->UpdateMapScale(true);
+}
+
+void CWorkSpaceBar::OnLegendItemClick(IUnknown* entry)
+{
+    if (!entry) return;
+    if (kv::com::query<IMapProperties>(entry) || kv::com::query<IMapLayer>(entry) || kv::com::query<ISymbol>(entry))
+        return;
+    auto legend = kv::com::query<ILegendItem>(entry);
+    if (!legend) return;
+    const QPoint p = tree_->viewport()->mapFromGlobal(QCursor::pos());
+    if (legend->hitTest(kLegendClickUp, QRect(), p, 1)) {
+        RefreshContentsControl(contentsControl_.get(), entry);
+        refreshMainFrame();
+    }
+}
+
+void CWorkSpaceBar::OnItemDoubleClick(IUnknown* entry, IUnknown* layer)
+{
+    if (!entry) return;
+    // Map and layer properties come with the property sheets; until then a
+    // double click on them does nothing.
+    if (kv::com::query<IMapProperties>(entry) || kv::com::query<IMapLayer>(entry)) return;
+    if (auto symbol = kv::com::query<ISymbol>(entry)) {
+        std::string kind;
+        if (kv::com::query<IMarkerSymbol>(entry)) kind = "MarkSymbol";
+        if (kv::com::query<ILineSymbol>(entry)) kind = "LineSymbol";
+        if (kv::com::query<IFillSymbol>(entry)) kind = "FillSymbol";
+        if (kv::com::query<ITextSymbol>(entry)) kind = "TextSymbol";
+        ComPtr<IUnknown> chosen = selectSymbol ? selectSymbol(tree_, kind, entry) : ComPtr<IUnknown>();
+        if (!chosen || kv::com::sameObject(chosen.get(), entry)) return;
+        // The row's symbol takes the chosen colour (the renderer holds the row's symbol).
+        if (auto picked = chosen.query<ISymbol>()) symbol->setColor(picked->color());
+        tree_->RebuildLayerNode(layer ? layer : entry);
+        refreshMainFrame();
+        if (CKestrava3View* v = view()) v->SetDocumentModified();
+        return;
+    }
+    auto legend = kv::com::query<ILegendItem>(entry);
+    if (legend && legend->doubleClick()) {
+        RefreshContentsControl(contentsControl_.get(), entry);
+        refreshMainFrame();
+    }
+}
+
+int CWorkSpaceBar::ChooseContextMenu()
+{
+    if (!tree_) return 0;
+    ComPtr<IUnknown> selected = GetSelectedLayer();
+    auto map = selected.query<IMap>();
+    auto group = selected.query<IGroupLayer>();
+    auto layer = selected.query<IMapLayer>();
+    selectedItemCount = 0;
+    selectedLayerCount = 0;
+    for (QTreeWidgetItem* i = NextSelectedItem(nullptr, tree_, true, nullptr); i; i = NextSelectedItem(i, tree_, true, nullptr)) {
+        ++selectedItemCount;
+        if (IsLayerObject(GetItemObject(i).get())) ++selectedLayerCount;
+    }
+    if (selectedItemCount == 0) return 0;
+    if (selectedItemCount > 1 && (selectedLayerCount == 0 || map)) return 0;
+    if (selectedLayerCount > 1) return kMenuLayers;
+    if (layer && layer.query<ICommandCollection>()) return -1;
+    if (selectedLayerCount == 0) return map ? kMenuMap : 0;
+    if (map) return kMenuMap;
+    if (group) return kMenuGroupLayer;
+    if (!layer) return 0;
+    if (layer.query<IFeatureLayer>()) return kMenuFeatureLayer;
+    return kMenuRasterLayer;
+}
+
+void CWorkSpaceBar::addMenuItems(QMenu* menu, const std::vector<kv::framework::MenuItem>& items)
+{
+    for (const kv::framework::MenuItem& item : items) {
+        if (item.separator) {
+            menu->addSeparator();
+        } else if (item.popup) {
+            QMenu* sub = menu->addMenu(item.text);
+            addMenuItems(sub, item.children);
+        } else {
+            QAction* a = menu->addAction(item.text);
+            a->setData(item.id);
+            a->setEnabled(CommandEnabled(item.id));
+            const int id = item.id;
+            connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+        }
+    }
+}
+
+namespace {
+QMenu* subMenuAt(QMenu* menu, int position)
+{
+    const auto actions = menu->actions();
+    return position >= 0 && position < actions.size() ? actions[position]->menu() : nullptr;
+}
+
+QAction* actionOf(QMenu* menu, int id)
+{
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == id && !a->menu()) return a;
+    return nullptr;
+}
+
+// Replaces the placeholder item of a run-time list by the list's entries (or
+// one disabled placeholder text when there are none).
+void fillRunTimeList(QMenu* menu, int firstId, const QStringList& entries, const QString& none)
+{
+    if (!menu) return;
+    QAction* placeholder = actionOf(menu, firstId);
+    QAction* before = placeholder;
+    if (placeholder) {
+        const auto actions = menu->actions();
+        const int at = int(actions.indexOf(placeholder));
+        before = at + 1 < actions.size() ? actions[at + 1] : nullptr;
+        menu->removeAction(placeholder);
+        placeholder->deleteLater();
+    }
+    auto add = [&](int id, const QString& text) {
+        auto* a = new QAction(text, menu);
+        a->setData(id);
+        a->setEnabled(false);
+        menu->insertAction(before, a);
+    };
+    if (entries.isEmpty()) add(firstId, none);
+    for (int i = 0; i < entries.size(); ++i) add(firstId + i, entries[i]);
+}
+}  // namespace
+
+void CWorkSpaceBar::appendLayerCommands(QMenu* menu, ICommandCollection* commands, int& counter)
+{
+    const int n = commands->commandCount();
+    for (int i = 0; i < n; ++i) {
+        ComPtr<IKvCommand> command = commands->command(i);
+        if (!command) {
+            menu->addSeparator();
+        } else if (auto sub = command.query<ICommandCollection>()) {
+            QMenu* child = menu->addMenu(QString::fromStdString(command->caption()));
+            appendLayerCommands(child, sub.get(), counter);
+            child->setEnabled(command->enabled());
+        } else {
+            const int id = kCmdLayerCommand + counter++;
+            QAction* a = menu->addAction(QString::fromStdString(command->caption()));
+            a->setData(id);
+            a->setEnabled(command->enabled());
+            connect(a, &QAction::triggered, this, [this, id] { OnExtensionCommand(id); });
+            commandEntries.emplace_back(id, command);
+        }
+    }
+}
+
+QMenu* CWorkSpaceBar::BuildContextMenu()
+{
+    menuId_ = ChooseContextMenu();
+    if (menuId_ == 0) return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("mapContentsMenu%1").arg(menuId_));
+    if (menuId_ < 0) {
+        // A layer that brings its own commands.
+        commandEntries.clear();
+        int counter = 0;
+        auto commands = GetSelectedLayer().query<ICommandCollection>();
+        appendLayerCommands(menu, commands.get(), counter);
+        return menu;
+    }
+    CKestrava3App* app = CKestrava3App::theApp();
+    const kv::framework::MenuResource res = app ? app->LoadMenu(menuId_) : kv::framework::MenuResource{};
+    // Every menu shows its one pop-up.
+    if (!res.items.empty() && res.items.front().popup) addMenuItems(menu, res.items.front().children);
+    if (menuId_ == kMenuMap) {
+        QStringList recent;
+        if (auto* doc = app ? qobject_cast<CKestrava3Doc*>(app->document()) : nullptr) recent = doc->recentLayers;
+        fillRunTimeList(subMenuAt(menu, int(menu->actions().size()) - 3), kCmdRecentLayer, recent,
+                        LoadLocalizedString(30019));
+    } else if (menuId_ == kMenuFeatureLayer) {
+        // Relates and joins of the layer come with their commands; the lists
+        // show their placeholders until then.
+        if (QMenu* relates = subMenuAt(menu, 4)) fillRunTimeList(subMenuAt(relates, 2), kCmdRelate, {}, LoadLocalizedString(30592));
+        if (QMenu* joins = subMenuAt(menu, 5)) fillRunTimeList(subMenuAt(joins, 2), kCmdJoin, {}, LoadLocalizedString(30512));
+    } else if (menuId_ == kMenuRasterLayer && !GetSelectedLayer().query<IRasterLayer>()) {
+        // Other single layers get the menu without the raster's own items.
+        for (int id : {34002, 34347})
+            if (QAction* a = actionOf(menu, id)) menu->removeAction(a);
+        if (QMenu* exports = subMenuAt(menu, 9))
+            for (int id : {34334, 33492})
+                if (QAction* a = actionOf(exports, id)) exports->removeAction(a);
+        const auto actions = menu->actions();
+        for (int position : {8, 2})
+            if (position < actions.size()) menu->removeAction(menu->actions()[position]);
+    }
+    return menu;
+}
+
+void CWorkSpaceBar::OnContextMenu(QPoint screen)
+{
+    QMenu* menu = BuildContextMenu();
+    if (!menu) return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(screen);
+}
+
+void CWorkSpaceBar::OnExtensionCommand(int id)
+{
+    ComPtr<IKvCommand> command;
+    for (auto& [entryId, c] : commandEntries)
+        if (entryId == id) {
+            command = c;
+            break;
+        }
+    commandEntries.clear();
+    if (command)
+        if (CKestrava3View* v = view()) v->SetCurrentMapTool(command.get());
+}
+
+bool CWorkSpaceBar::CommandEnabled(int id)
+{
+    switch (id) {
+    case kCmdExpandAll:
+    case kCmdCollapseAll:
+    case kCmdSelectAllLayers:
+        return GetSelectedLayer().query<IMap>() != nullptr;
+    default:
+        // The other commands of these menus come with their own features.
+        return false;
+    }
+}
+
+void CWorkSpaceBar::RunCommand(int id)
+{
+    if (!CommandEnabled(id)) return;
+    ComPtr<IUnknown> selected = GetSelectedLayer();
+    switch (id) {
+    case kCmdExpandAll:
+        contentsControl_->expandObject(selected.get());
+        break;
+    case kCmdCollapseAll:
+        contentsControl_->collapseObject(selected.get());
+        break;
+    case kCmdSelectAllLayers:
+        tree_->SelectChildren(selected.get());
+        tree_->viewport()->update();
+        break;
+    default:
+        break;
+    }
+}

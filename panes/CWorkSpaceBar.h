@@ -1,0 +1,78 @@
+#pragma once
+// The "Map" pane of the main frame: hosts the map contents tree, talks to it
+// through its contents control, takes the clicks and double clicks the tree
+// passes on, shows the context menus of maps and layers and runs the
+// commands built so far (the others stay disabled).
+#include <QPointer>
+#include <QPolygon>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "engine/control/ICommands.h"
+#include "engine/control/IMapContentCtrl.h"
+#include "platform/com/ComPtr.h"
+
+class CKvMapContent;
+class CKestrava3View;
+class CMainFrame;
+class QMenu;
+
+namespace kv::framework {
+struct MenuItem;
+}
+
+// Parses a legend patch text ("x,y x,y ..."): at most 100 points; a point
+// without a comma is (0, number).
+std::vector<int32_t> ParseLegendPath(const QString& text);
+
+class CWorkSpaceBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit CWorkSpaceBar(CMainFrame* frame, QWidget* parent = nullptr);
+    ~CWorkSpaceBar() override;
+
+    // Creates the tree and its control; 0, or -1 when it could not be made.
+    int OnCreate();
+    CKvMapContent* tree() const { return tree_; }
+    kv::com::ComPtr<IMapContentCtrl2> GetContentsControl() const { return contentsControl_; }
+
+    // The map view's command target (or none) becomes the tree's.
+    void SetContentsMap(IUnknown* target);
+    // The object of the first marked row (map, layer or legend entry).
+    kv::com::ComPtr<IUnknown> GetSelectedLayer() const;
+    void ApplyContentsSettings();
+
+    void OnLegendItemClick(IUnknown* entry);
+    void OnItemDoubleClick(IUnknown* entry, IUnknown* layer);
+
+    // Context menus: which one (resource id, 0 none) for the marked rows.
+    int ChooseContextMenu();
+    // The menu for the marked rows, filled at run time; null when none.
+    QMenu* BuildContextMenu();
+    void OnContextMenu(QPoint screen);
+    int selectedItemCount = 0;
+    int selectedLayerCount = 0;
+    // Commands that a layer supplied for its own menu (30200 and up).
+    std::vector<std::pair<int, kv::com::ComPtr<IKvCommand>>> commandEntries;
+    void OnExtensionCommand(int id);
+    // Whether the pane carries out a command of its menus now.
+    bool CommandEnabled(int id);
+    void RunCommand(int id);
+
+    // Picks a symbol for a legend row (the symbol selector); none when the
+    // user cancelled or there is no selector.
+    std::function<kv::com::ComPtr<IUnknown>(QWidget* parent, const std::string& kind, IUnknown* current)> selectSymbol;
+
+private:
+    void addMenuItems(QMenu* menu, const std::vector<kv::framework::MenuItem>& items);
+    void appendLayerCommands(QMenu* menu, ICommandCollection* commands, int& counter);
+    CKestrava3View* view() const;
+    void refreshMainFrame();
+
+    CMainFrame* frame_;
+    QPointer<CKvMapContent> tree_;
+    kv::com::ComPtr<IMapContentCtrl2> contentsControl_;
+    int menuId_ = 0;
+};

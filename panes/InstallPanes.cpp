@@ -1,0 +1,105 @@
+// Puts the map contents pane into the main frame's "Map" pane when the frame
+// is made, and hands the document and the map view the pane's services.
+#include <QDockWidget>
+
+#include "app/CMainFrame.h"
+#include "app/FramePanes.h"
+#include "document/DocumentServices.h"
+#include "panes/CKvMapContent.h"
+#include "panes/CWorkSpaceBar.h"
+#include "panes/InstallPanes.h"
+
+namespace kv::panes {
+
+namespace {
+QPointer<CWorkSpaceBar>& thePane()
+{
+    static QPointer<CWorkSpaceBar> pane;
+    return pane;
+}
+
+CKvMapContent* theTree() { return thePane() ? thePane()->tree() : nullptr; }
+
+void install(CMainFrame& frame)
+{
+    QDockWidget* dock = frame.dockPane(kMapPaneId);
+    if (!dock) return;
+    auto* pane = new CWorkSpaceBar(&frame, dock);
+    if (pane->OnCreate() != 0) {
+        delete pane;
+        return;
+    }
+    QWidget* placeholder = dock->widget();
+    dock->setWidget(pane);
+    delete placeholder;
+    thePane() = pane;
+
+    DocumentServices& s = documentServices();
+    s.contentsLayerAdded = [](IMap* map, ILayerGroup* group, IMapLayer* layer) {
+        if (CKvMapContent* t = theTree()) t->OnLayerAdded(map, group, layer);
+    };
+    s.contentsLayerDeleted = [](IMap* map, ILayerGroup* group, IMapLayer* layer) {
+        if (CKvMapContent* t = theTree()) t->OnLayerDeleted(map, group, layer);
+    };
+    s.serializeCollapseState = [](XmlNode element, bool loading) {
+        if (CKvMapContent* t = theTree()) t->SerializeCollapseState(element, loading);
+    };
+    s.restoreContentsCollapseState = [] {
+        if (CKvMapContent* t = theTree()) t->SaveRestoreCollapseState(false);
+    };
+    s.setContentsMap = [](IUnknown* target) {
+        if (thePane()) thePane()->SetContentsMap(target);
+    };
+    s.contentsFollowLayers = [](bool on) {
+        if (CKvMapContent* t = theTree()) t->SetFollowLayerChanges(on);
+    };
+    s.contentsDragInProgress = [] { return CKvMapContent::DragInProgress(); };
+    s.contentsMapScale = [] {
+        if (CKvMapContent* t = theTree()) t->UpdateMapScale(false);
+    };
+    s.insertMapFrameNode = [](IMap* map) {
+        CKvMapContent* t = theTree();
+        if (!t || !map || FindItemNode(t, map, nullptr, false)) return;
+        // The placeholder goes once a map is listed.
+        for (int i = t->topLevelItemCount() - 1; i >= 0; --i)
+            if (!record(t->topLevelItem(i))) delete t->takeTopLevelItem(i);
+        const QFontMetrics m(t->font());
+        InsertLayerNode(t, map, &m, nullptr, kInsertLast);
+        t->mapFrameCount = std::max(1, t->topLevelItemCount());
+    };
+    s.deleteMapFrameNode = [](IMap* map) {
+        if (CKvMapContent* t = theTree())
+            if (QTreeWidgetItem* node = FindItemNode(t, map, nullptr, false)) {
+                delete node;
+                t->mapFrameCount = std::max(1, t->topLevelItemCount());
+            }
+    };
+}
+
+void remove(CMainFrame&)
+{
+    DocumentServices& s = documentServices();
+    s.contentsLayerAdded = nullptr;
+    s.contentsLayerDeleted = nullptr;
+    s.serializeCollapseState = nullptr;
+    s.restoreContentsCollapseState = nullptr;
+    s.setContentsMap = nullptr;
+    s.contentsFollowLayers = nullptr;
+    s.contentsDragInProgress = nullptr;
+    s.contentsMapScale = nullptr;
+    s.insertMapFrameNode = nullptr;
+    s.deleteMapFrameNode = nullptr;
+    if (CWorkSpaceBar* pane = thePane()) pane->SetContentsMap(nullptr);
+}
+
+// Registered when the program starts: the frame calls it once it is made.
+const bool registered = [] {
+    framePanes().created.push_back(&install);
+    framePanes().destroyed.push_back(&remove);
+    return true;
+}();
+}  // namespace
+
+CWorkSpaceBar* MapContentsPane() { return thePane(); }
+
+}  // namespace kv::panes

@@ -1,0 +1,245 @@
+// The pane as a user works it: selection by clicks, check boxes, renaming,
+// context menus, and the collapsed rows kept in the saved document.
+#include <QLineEdit>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "document/CKestrava3Doc.h"
+#include "document/SampleDocument.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/IFeatureRenderer.h"
+#include "panes/RendererLabels.h"
+#include "tests/panes/MapContentsFixture.h"
+
+using kv::com::ComPtr;
+using namespace kv::panes;
+
+namespace {
+void click(CKvMapContent* tree, QTreeWidgetItem* item, Qt::KeyboardModifiers mods = {}, int x = 60)
+{
+    const QRect r = tree->visualItemRect(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, mods, QPoint(r.left() + x, r.top() + 10));
+}
+
+std::vector<QTreeWidgetItem*> marked(CKvMapContent* tree)
+{
+    std::vector<QTreeWidgetItem*> out;
+    for (QTreeWidgetItem* i = NextSelectedItem(nullptr, tree, true, nullptr); i; i = NextSelectedItem(i, tree, true, nullptr))
+        out.push_back(i);
+    return out;
+}
+}  // namespace
+
+TEST_F(MapContentsTest, ClicksMarkMapsOrLayersNeverBoth)
+{
+    auto world = add("world.shp");
+    auto group = addGroup("Group");
+    auto rivers = add("rivers.geojson", group.get());
+    auto cities = add("naturalearth_cities.shp");
+    settle();
+    click(tree, mapNode());
+    EXPECT_EQ(marked(tree), std::vector<QTreeWidgetItem*>{mapNode()});
+    // Ctrl on a layer while the map is marked: only the layer.
+    click(tree, node(cities.get()), Qt::ControlModifier);
+    EXPECT_EQ(marked(tree), std::vector<QTreeWidgetItem*>{node(cities.get())});
+    // Shift from a layer to a layer inside a group: every layer between, no map.
+    click(tree, node(world.get()), Qt::ShiftModifier);
+    EXPECT_EQ(marked(tree), (std::vector<QTreeWidgetItem*>{node(cities.get()), node(group.get()), node(rivers.get()),
+                                                           node(world.get())}));
+    // A plain click on a marked row of the selection keeps it until the button comes up.
+    const QRect r = tree->visualItemRect(node(group.get()));
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 60, r.top() + 10));
+    EXPECT_EQ(marked(tree).size(), 4u);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 60, r.top() + 10));
+    EXPECT_EQ(marked(tree), std::vector<QTreeWidgetItem*>{node(group.get())});
+    // Ctrl toggles within the marked kind.
+    click(tree, node(world.get()), Qt::ControlModifier);
+    EXPECT_EQ(marked(tree).size(), 2u);
+    click(tree, node(world.get()), Qt::ControlModifier);
+    EXPECT_EQ(marked(tree), std::vector<QTreeWidgetItem*>{node(group.get())});
+}
+
+TEST_F(MapContentsTest, TheCheckBoxSwitchesTheLayerAndRepaintsItsRow)
+{
+    auto world = add("world.shp");
+    settle();
+    const QRect box = tree->patchRect(node(world.get()));
+    ASSERT_TRUE(world->visible());
+    click(tree, node(world.get()), {}, box.width() / 2);
+    EXPECT_FALSE(world->visible());
+    click(tree, node(world.get()), {}, box.width() / 2);
+    EXPECT_TRUE(world->visible());
+    // A click on the label selects without switching.
+    click(tree, node(world.get()));
+    EXPECT_TRUE(world->visible());
+}
+
+TEST_F(MapContentsTest, RenamingStoresOnlyAChangedLabel)
+{
+    auto world = add("world.shp");
+    settle();
+    program.doc->SetModifiedFlag(false);
+    auto edit = [&](QTreeWidgetItem* item, const QString& text, int key) {
+        tree->EditLabel(item);
+        settle();
+        auto* editor = tree->findChild<QLineEdit*>(QStringLiteral("labelEditor"));
+        ASSERT_TRUE(editor);
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key(key));
+        settle();
+    };
+    // A cancelled edit leaves the layer and the document as they were.
+    const std::string title = world->title();
+    edit(node(world.get()), "Countries", Qt::Key_Escape);
+    EXPECT_EQ(world->title(), title);
+    EXPECT_FALSE(program.doc->IsModified());
+    // The same text changes nothing either.
+    edit(node(world.get()), QString::fromStdString(title), Qt::Key_Return);
+    EXPECT_FALSE(program.doc->IsModified());
+    edit(node(world.get()), "Countries", Qt::Key_Return);
+    EXPECT_EQ(world->title(), "Countries");
+    EXPECT_TRUE(program.doc->IsModified());
+    // Maps are renamed the same way; an empty name is stored.
+    edit(mapNode(), "", Qt::Key_Return);
+    EXPECT_EQ(map.query<IMapProperties>()->name(), "");
+}
+
+TEST(RendererClassLabels, RowsOfUniqueValuesAreCountedFromTheEnd)
+{
+    RegisterDocumentClasses();
+    auto r = kv::com::createInstance<IUniqueValueRenderer>(kv::engine::CLSID_UniqueValueRenderer);
+    for (const char* v : {"a", "b", "c"}) r->addValue(v, v, nullptr);
+    r->setUseDefaultSymbol(true);
+    // Default row first, then the values.
+    EXPECT_TRUE(SetRendererClassLabel(r.get(), 0, 4, "Other"));
+    EXPECT_TRUE(SetRendererClassLabel(r.get(), 1, 4, "First"));
+    EXPECT_TRUE(SetRendererClassLabel(r.get(), 3, 4, "Third"));
+    EXPECT_EQ(r->defaultLabel(), "Other");
+    EXPECT_EQ(r->valueLabel(0), "First");
+    EXPECT_EQ(r->valueLabel(1), "b");
+    EXPECT_EQ(r->valueLabel(2), "Third");
+    // A heading row above the values names no value.
+    EXPECT_FALSE(SetRendererClassLabel(r.get(), 1, 5, "Heading"));
+    EXPECT_TRUE(SetRendererClassLabel(r.get(), 2, 5, "First again"));
+    EXPECT_EQ(r->valueLabel(0), "First again");
+    r->setUseDefaultSymbol(false);
+    EXPECT_FALSE(SetRendererClassLabel(r.get(), 0, 4, "Nothing"));
+    EXPECT_EQ(r->defaultLabel(), "Other");
+}
+
+TEST_F(MapContentsTest, ContextMenusFollowTheMarkedRows)
+{
+    auto world = add("world.shp");
+    auto relief = add("elev.tif");
+    auto group = addGroup("Group");
+    settle();
+    struct Case {
+        const char* what;
+        std::vector<IUnknown*> rows;
+        int menu;
+    };
+    const Case cases[] = {
+        {"nothing", {}, 0},
+        {"the map", {map.get()}, 106},
+        {"a feature layer", {world.get()}, 128},
+        {"a raster layer", {relief.get()}, 277},
+        {"a group layer", {group.get()}, 145},
+        {"two layers", {world.get(), relief.get()}, 146},
+        {"a map and a layer", {map.get(), world.get()}, 0},
+    };
+    for (const Case& c : cases) {
+        ClearMarks(tree);
+        for (IUnknown* o : c.rows) MarkItem(node(o));
+        EXPECT_EQ(pane->ChooseContextMenu(), c.menu) << c.what;
+    }
+    // The map's menu: recent layers by number, commands not built yet disabled.
+    ClearMarks(tree);
+    MarkItem(mapNode());
+    std::unique_ptr<QMenu> menu(pane->BuildContextMenu());
+    ASSERT_TRUE(menu);
+    QMenu* recent = menu->actions()[menu->actions().size() - 3]->menu();
+    ASSERT_TRUE(recent);
+    const QStringList used = program.doc->recentLayers;
+    ASSERT_EQ(recent->actions().size(), used.size());
+    for (int i = 0; i < used.size(); ++i) {
+        EXPECT_EQ(recent->actions()[i]->data().toInt(), 30100 + i);
+        EXPECT_EQ(recent->actions()[i]->text(), used[i]);
+    }
+    bool expandEnabled = false, removeEnabled = true;
+    for (QAction* a : menu->actions()) {
+        if (a->data().toInt() == 34318) expandEnabled = a->isEnabled();
+        if (a->data().toInt() == 33701) removeEnabled = a->isEnabled();
+    }
+    EXPECT_TRUE(expandEnabled);
+    EXPECT_FALSE(removeEnabled);
+    // Collapse All Layers from the menu collapses the layers, not the map.
+    pane->RunCommand(34319);
+    EXPECT_TRUE(mapNode()->isExpanded());
+    pane->RunCommand(34318);
+    EXPECT_TRUE(mapNode()->isExpanded());
+    // A feature layer's relates and joins show their placeholders.
+    ClearMarks(tree);
+    MarkItem(node(world.get()));
+    menu.reset(pane->BuildContextMenu());
+    QMenu* relates = menu->actions()[4]->menu()->actions()[2]->menu();
+    ASSERT_TRUE(relates);
+    EXPECT_EQ(relates->actions()[0]->data().toInt(), 34100);
+    EXPECT_EQ(relates->actions()[0]->text(), "Relate");
+}
+
+TEST_F(MapContentsTest, CollapsedRowsComeBackWithTheDocument)
+{
+    add("world.shp");
+    auto group = addGroup("Group");
+    add("rivers.geojson", group.get());
+    add("naturalearth_cities.shp");
+    settle();
+    node(group.get())->setExpanded(false);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("collapsed.kvd");
+    ASSERT_TRUE(program.doc->OnSaveDocument(path));
+    // The group is the second row after the map's: map 0, position 2, its key.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray xml = file.readAll();
+    const std::string mapName = map.query<IMapProperties>()->name();
+    EXPECT_TRUE(xml.contains(QByteArray("<CollapseName2>0_1_") + mapName.c_str() + "</CollapseName2>"));
+    EXPECT_TRUE(xml.contains(QByteArray("<CollapseName2>0_2_") + group->name().c_str() + "</CollapseName2>"));
+
+    ASSERT_TRUE(program.app->OpenDocumentFile(path));
+    settle();
+    map = program.view->GetActiveMap();
+    layers = map.query<ILayerGroup>();
+    ComPtr<IMapLayer> reopened = layers->layer(1);
+    ASSERT_EQ(reopened->title(), "Group");
+    EXPECT_FALSE(node(reopened.get())->isExpanded());
+    EXPECT_TRUE(mapNode()->isExpanded());
+
+    // A collapsed map comes back collapsed.
+    mapNode()->setExpanded(false);
+    ASSERT_TRUE(program.doc->OnSaveDocument(path));
+    ASSERT_TRUE(program.app->OpenDocumentFile(path));
+    settle();
+    map = program.view->GetActiveMap();
+    EXPECT_FALSE(mapNode()->isExpanded());
+}
+
+TEST_F(MapContentsTest, OldDocumentsCollapseByLayerKey)
+{
+    auto group = addGroup("Group");
+    add("rivers.geojson", group.get());
+    auto other = addGroup("Other");
+    add("world.shp", other.get());
+    pugi::xml_document doc;
+    pugi::xml_node mc = doc.append_child("MapContent");
+    mc.append_attribute("CollapseLayers") = "TRUE";
+    mc.append_child("CollapseName").text().set(group->name().c_str());
+    tree->SerializeCollapseState(mc, true);
+    tree->SaveRestoreCollapseState(false);
+    EXPECT_FALSE(mapNode()->isExpanded());
+    EXPECT_FALSE(node(group.get())->isExpanded());
+    EXPECT_TRUE(node(other.get())->isExpanded());
+    EXPECT_TRUE(tree->collapseNames().isEmpty());
+}
