@@ -12,6 +12,8 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/carto/ISymbol.h"
+#include "engine/control/ISymbolSelector.h"
+#include "platform/com/Activation.h"
 #include "panes/CKvMCC.h"
 #include "panes/CKvMapContent.h"
 #include "platform/framework/UiResources.h"
@@ -151,7 +153,8 @@ void CWorkSpaceBar::ApplyContentsSettings()
 void CWorkSpaceBar::OnLegendItemClick(IUnknown* entry)
 {
     if (!entry) return;
-    if (kv::com::query<IMapProperties>(entry) || kv::com::query<IMapLayer>(entry) || kv::com::query<ISymbol>(entry))
+    if (kv::com::query<IMapProperties>(entry) || kv::com::query<IMapLayer>(entry) ||
+        kv::com::query<ILegendSymbol>(entry))
         return;
     auto legend = kv::com::query<ILegendItem>(entry);
     if (!legend) return;
@@ -168,16 +171,17 @@ void CWorkSpaceBar::OnItemDoubleClick(IUnknown* entry, IUnknown* layer)
     // Map and layer properties come with the property sheets; until then a
     // double click on them does nothing.
     if (kv::com::query<IMapProperties>(entry) || kv::com::query<IMapLayer>(entry)) return;
-    if (auto symbol = kv::com::query<ISymbol>(entry)) {
+    auto row = kv::com::query<ILegendSymbol>(entry);
+    if (ComPtr<ISymbol> current = row ? row->symbol() : ComPtr<ISymbol>()) {
         std::string kind;
-        if (kv::com::query<IMarkerSymbol>(entry)) kind = "MarkSymbol";
-        if (kv::com::query<ILineSymbol>(entry)) kind = "LineSymbol";
-        if (kv::com::query<IFillSymbol>(entry)) kind = "FillSymbol";
-        if (kv::com::query<ITextSymbol>(entry)) kind = "TextSymbol";
-        ComPtr<IUnknown> chosen = selectSymbol ? selectSymbol(tree_, kind, entry) : ComPtr<IUnknown>();
-        if (!chosen || kv::com::sameObject(chosen.get(), entry)) return;
-        // The row's symbol takes the chosen colour (the renderer holds the row's symbol).
-        if (auto picked = chosen.query<ISymbol>()) symbol->setColor(picked->color());
+        if (current.query<IMarkerSymbol>()) kind = "MarkSymbol";
+        if (current.query<ILineSymbol>()) kind = "LineSymbol";
+        if (current.query<IFillSymbol>()) kind = "FillSymbol";
+        if (current.query<ITextSymbol>()) kind = "TextSymbol";
+        ComPtr<ISymbol> chosen = SelectSymbol(tree_, kind, current.get());
+        // Cancelled, or the same symbol taken unchanged: nothing changes.
+        if (!chosen || kv::com::sameObject(chosen, current)) return;
+        row->setSymbol(chosen.get());
         tree_->RebuildLayerNode(layer ? layer : entry);
         refreshMainFrame();
         if (CKestrava3View* v = view()) v->SetDocumentModified();
@@ -188,6 +192,13 @@ void CWorkSpaceBar::OnItemDoubleClick(IUnknown* entry, IUnknown* layer)
         RefreshContentsControl(contentsControl_.get(), entry);
         refreshMainFrame();
     }
+}
+
+ComPtr<ISymbol> CWorkSpaceBar::SelectSymbol(QWidget* parent, const std::string& kind, ISymbol* current)
+{
+    if (selectSymbol) return selectSymbol(parent, kind, current);
+    auto selector = kv::com::tryCreateInstance<ISymbolSelector>(kv::engine::CLSID_SymbolSelector);
+    return selector ? selector->select(parent, std::string(), kind, current) : ComPtr<ISymbol>();
 }
 
 int CWorkSpaceBar::ChooseContextMenu()

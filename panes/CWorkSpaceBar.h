@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/carto/ISymbol.h"
 #include "engine/control/ICommands.h"
 #include "engine/control/IMapContentCtrl.h"
 #include "platform/com/ComPtr.h"
@@ -61,9 +62,11 @@ public:
     bool CommandEnabled(int id);
     void RunCommand(int id);
 
-    // Picks a symbol for a legend row (the symbol selector); none when the
-    // user cancelled or there is no selector.
-    std::function<kv::com::ComPtr<IUnknown>(QWidget* parent, const std::string& kind, IUnknown* current)> selectSymbol;
+    // Picks a symbol for a legend row with the symbol selector: a new symbol,
+    // current when taken unchanged, none when cancelled or there is none.
+    kv::com::ComPtr<ISymbol> SelectSymbol(QWidget* parent, const std::string& kind, ISymbol* current);
+    // Answers the selector in place of the dialog (tests).
+    std::function<kv::com::ComPtr<ISymbol>(QWidget* parent, const std::string& kind, ISymbol* current)> selectSymbol;
 
 private:
     void addMenuItems(QMenu* menu, const std::vector<kv::framework::MenuItem>& items);

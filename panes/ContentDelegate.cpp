@@ -84,19 +84,24 @@ void ContentDelegate::drawPicture(QPainter* p, const QRect& rect, LayerPicture p
 
 bool ContentDelegate::drawSymbolPatch(IUnknown* entry, QPainter* p, const QRect& rect) const
 {
-    auto symbol = kv::com::query<ISymbol>(entry);
-    if (!symbol) return false;
+    // A symbol row, or a colour row drawn as a simple fill of that colour.
+    ComPtr<ISymbol> symbol;
+    if (auto row = kv::com::query<ILegendSymbol>(entry)) symbol = row->symbol();
+    auto colourRow = kv::com::query<IColorLegendItem>(entry);
+    if (!symbol && !colourRow) return false;
     const QRect r = rect.adjusted(0, 1, 0, -1);
     const int h = CKvMapContent::kRowHeight - 2;
     const QPoint shift(r.left(), (r.top() + r.bottom() - h) / 2);
-    const uint32_t c = symbol->color();
+    const uint32_t c = symbol ? symbol->color() : colourRow->color();
     const QColor colour(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
     p->save();
     p->setClipRect(rect);
     bool drawn = false;
-    if (auto fill = symbol.query<IFillSymbol>(); fill && !tree_->fillLegendPath().isEmpty()) {
-        QColor outline(Qt::black);
-        if (auto line = fill->outline()) {
+    auto fill = symbol.query<IFillSymbol>();
+    const bool asFill = fill || (colourRow && !tree_->fillLegendPath().isEmpty());
+    if (asFill && !tree_->fillLegendPath().isEmpty()) {
+        QColor outline(colourRow ? colour : QColor(Qt::black));
+        if (auto line = fill ? fill->outline() : ComPtr<ILineSymbol>()) {
             const uint32_t o = line->color();
             outline = QColor(int(o & 0xFF), int((o >> 8) & 0xFF), int((o >> 16) & 0xFF));
         }
@@ -104,12 +109,20 @@ bool ContentDelegate::drawSymbolPatch(IUnknown* entry, QPainter* p, const QRect&
         p->setBrush(colour);
         p->drawPolygon(tree_->fillLegendPath().translated(shift));
         drawn = true;
-    } else if (auto line = symbol.query<ILineSymbol>(); line && !tree_->lineLegendPath().isEmpty()) {
-        p->setPen(QPen(colour, std::max(1.0, line->width())));
+    } else if (auto line = symbol.query<ILineSymbol>(); (line || colourRow) && !tree_->lineLegendPath().isEmpty()) {
+        p->setPen(QPen(colour, line ? std::max(1.0, line->width()) : 1.0));
         p->drawPolyline(tree_->lineLegendPath().translated(shift));
         drawn = true;
     }
-    if (!drawn) symbol->drawPreview(p, QRectF(r));
+    if (!drawn) {
+        if (symbol) {
+            symbol->drawPreview(p, QRectF(r));
+        } else {
+            p->fillRect(r.adjusted(3, 2, -3, -2), colour);
+            p->setPen(Qt::black);
+            p->drawRect(r.adjusted(3, 2, -4, -3));
+        }
+    }
     p->restore();
     return true;
 }

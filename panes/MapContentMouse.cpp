@@ -191,8 +191,9 @@ void CKvMapContent::OnLButtonDblClk(QPoint p)
     QTreeWidgetItem* item = itemAt(p);
     ComPtr<IUnknown> entry = GetItemObject(item);
     if (!entry) return;
-    const bool symbol = entry.query<ISymbol>() != nullptr;
-    if (symbol && p.x() >= labelRect(item).left() + 2) {
+    // A row with a label and no symbol of its own is renamed by a double click.
+    const bool labelOnly = entry.query<ILegendLabel>() && !entry.query<ILegendSymbol>();
+    if (labelOnly && p.x() >= labelRect(item).left() + 2) {
         EditLabel(item);
         return;
     }
@@ -297,7 +298,7 @@ bool CKvMapContent::OnBeginLabelEdit(QTreeWidgetItem* item, QString* text)
         label = QString::fromStdString(map->name());
     } else if (auto layer = entry.query<IMapLayer>()) {
         label = QString::fromStdString(layer->title());
-    } else if (RendererOfRow(item)) {
+    } else if (entry.query<ILegendLabel>() || RendererOfRow(item)) {
         label = QString::fromStdString(EntryLabel(entry.get()));
     } else {
         return false;
@@ -331,6 +332,13 @@ void CKvMapContent::OnEndLabelEdit(QTreeWidgetItem* item, const QString& text)
         layer->setTitle(value);
         if (ContentItem* r = record(item)) r->labelWidth = metrics().horizontalAdvance(text);
         viewport()->update(visualItemRect(item));
+        changed = true;
+    } else if (auto row = entry.query<ILegendLabel>()) {
+        // The row writes into its own class; its layer's rows are rebuilt
+        // once the editor closed.
+        row->setLabel(value);
+        ComPtr<IUnknown> owner = item->parent() ? GetItemObject(item->parent()) : entry;
+        QMetaObject::invokeMethod(this, [this, owner] { RebuildLayerNode(owner.get()); }, Qt::QueuedConnection);
         changed = true;
     } else if (QTreeWidgetItem* parent = item->parent()) {
         if (auto renderer = RendererOfRow(item)) {

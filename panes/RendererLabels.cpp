@@ -13,9 +13,9 @@ using kv::com::ComPtr;
 ComPtr<IUnknown> RendererOfRow(QTreeWidgetItem* row)
 {
     if (!row || !row->parent()) return {};
-    auto layer = GetItemObject(row->parent()).query<IFeatureLayer>();
-    ComPtr<IFeatureRenderer> renderer = layer ? layer->renderer() : ComPtr<IFeatureRenderer>();
-    if (renderer.query<ISimpleRenderer>() || renderer.query<IUniqueValueRenderer>()) return renderer.query<IUnknown>();
+    auto legend = GetItemObject(row->parent()).query<IRendererLegend>();
+    ComPtr<IUnknown> renderer = legend ? legend->legendRenderer() : ComPtr<IUnknown>();
+    if (renderer.query<ISimpleRenderer>() || renderer.query<IUniqueValueRenderer>()) return renderer;
     return {};
 }
 

@@ -192,27 +192,27 @@ TEST_F(MapContentsTest, ContextMenusFollowTheMarkedRows)
 TEST_F(MapContentsTest, CollapsedRowsComeBackWithTheDocument)
 {
     add("world.shp");
+    add("naturalearth_cities.shp");
     auto group = addGroup("Group");
     add("rivers.geojson", group.get());
-    add("naturalearth_cities.shp");
     settle();
     node(group.get())->setExpanded(false);
     QTemporaryDir dir;
     const QString path = dir.filePath("collapsed.kvd");
     ASSERT_TRUE(program.doc->OnSaveDocument(path));
-    // The group is the second row after the map's: map 0, position 2, its key.
+    // The group is the first row after the map's: map 0, position 1, its key.
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray xml = file.readAll();
     const std::string mapName = map.query<IMapProperties>()->name();
     EXPECT_TRUE(xml.contains(QByteArray("<CollapseName2>0_1_") + mapName.c_str() + "</CollapseName2>"));
-    EXPECT_TRUE(xml.contains(QByteArray("<CollapseName2>0_2_") + group->name().c_str() + "</CollapseName2>"));
+    EXPECT_TRUE(xml.contains(QByteArray("<CollapseName2>0_1_") + group->name().c_str() + "</CollapseName2>"));
 
     ASSERT_TRUE(program.app->OpenDocumentFile(path));
     settle();
     map = program.view->GetActiveMap();
     layers = map.query<ILayerGroup>();
-    ComPtr<IMapLayer> reopened = layers->layer(1);
+    ComPtr<IMapLayer> reopened = layers->layer(0);
     ASSERT_EQ(reopened->title(), "Group");
     EXPECT_FALSE(node(reopened.get())->isExpanded());
     EXPECT_TRUE(mapNode()->isExpanded());
@@ -242,4 +242,54 @@ TEST_F(MapContentsTest, OldDocumentsCollapseByLayerKey)
     EXPECT_FALSE(node(group.get())->isExpanded());
     EXPECT_TRUE(node(other.get())->isExpanded());
     EXPECT_TRUE(tree->collapseNames().isEmpty());
+}
+
+TEST_F(MapContentsTest, LegendRowsTakeANewSymbolOrLabelForTheirClassOnly)
+{
+    auto world = add("world.shp");
+    settle();
+    QTreeWidgetItem* layerRow = node(world.get());
+    ASSERT_GE(layerRow->childCount(), 1);
+    QTreeWidgetItem* symbolRow = layerRow->child(0);
+    auto row = GetItemObject(symbolRow).query<ILegendSymbol>();
+    ASSERT_TRUE(row);
+    auto doubleClick = [&] {
+        const QRect r = tree->visualItemRect(node(world.get())->child(0));
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 60, r.top() + 10));
+        settle();
+    };
+    program.doc->SetModifiedFlag(false);
+    // Cancelled: nothing changes.
+    int asked = 0;
+    pane->selectSymbol = [&](QWidget*, const std::string& kind, ISymbol*) {
+        ++asked;
+        EXPECT_EQ(kind, "FillSymbol");
+        return ComPtr<ISymbol>();
+    };
+    const uint32_t before = row->symbol()->color();
+    doubleClick();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(row->symbol()->color(), before);
+    EXPECT_FALSE(program.doc->IsModified());
+    // A red fill: the layer's class takes it, the document is changed.
+    pane->selectSymbol = [&](QWidget*, const std::string&, ISymbol*) {
+        auto red = kv::com::createInstance<ISymbol>(kv::engine::CLSID_SimpleFillSymbol);
+        red->setColor(0x0000FF);
+        return red;
+    };
+    doubleClick();
+    auto renderer = world.query<IFeatureLayer>()->renderer().query<ISimpleRenderer>();
+    ASSERT_TRUE(renderer);
+    EXPECT_EQ(renderer->symbol()->color(), 0x0000FFu);
+    EXPECT_TRUE(program.doc->IsModified());
+    // The row is renamed through its class.
+    tree->EditLabel(node(world.get())->child(0));
+    settle();
+    auto* editor = tree->findChild<QLineEdit*>(QStringLiteral("labelEditor"));
+    ASSERT_TRUE(editor);
+    editor->setText("Land");
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(renderer->label(), "Land");
+    EXPECT_EQ(EntryLabel(GetItemObject(node(world.get())->child(0)).get()), "Land");
 }
