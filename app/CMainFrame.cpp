@@ -388,6 +388,7 @@ void CMainFrame::OnDestroy()
     services.pointExtentHistory = nullptr;
     services.activateNextMapFrame = nullptr;
     services.openDroppedFiles = nullptr;
+    services.showMapContextMenu = nullptr;
     services.nearestFixedScale = nullptr;
     services.inputText = nullptr;
 }

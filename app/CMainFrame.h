@@ -83,6 +83,9 @@ public:
     // document; other files are added to the active map. 0 nothing added, 1
     // data added, 2 a document opened.
     int OpenDroppedFiles(const QStringList& paths);
+    // The map's context menu at a screen point: its commands are the frame's
+    // and the map view's, enabled as their update handlers say.
+    void ShowMapContextMenu(const QPoint& globalPos);
     // The Map Scale box (32900).
     void OnUpdateMapScale(kv::framework::CmdUI& ui);
     void OnMapScaleChange();

@@ -48,6 +48,7 @@ void CMainFrame::WireMapView()
     };
     s.activateNextMapFrame = [this] { ActivateNextMapFrame(); };
     s.openDroppedFiles = [this](const QStringList& paths) { return OpenDroppedFiles(paths); };
+    s.showMapContextMenu = [this](const QPoint& globalPos) { ShowMapContextMenu(globalPos); };
     s.nearestFixedScale = [this](double scale) { return StepFixedScale(2, scale); };
     s.inputText = [this](const QString& prompt, QString& text) {
         CDlgInputStr dlg(this);

@@ -124,6 +124,9 @@ public:
     void FixedZoom(double factor);
     void OnFixedZoomAtPoint(int id);
     void setRightPressPoint(QPoint p) { rightPress_ = p; }
+    // A right-button release on the map at a point of the control: its
+    // context menu, whose commands act at the right press point.
+    void ShowContextMenu(QPoint devicePoint);
 
     // Mouse wheel zoom: one step per call (delta > 0 forward); the zoom is
     // committed kWheelDelayMs after the last step.

@@ -3,6 +3,7 @@
 // elsewhere (contents panes, page layout, frame, editing, automation, user
 // customisation). Each is empty until its subsystem registers it; an empty
 // hook means the subsystem is not there and its step is skipped.
+#include <QPoint>
 #include <QString>
 #include <functional>
 
@@ -68,6 +69,8 @@ struct DocumentServices {
     // Files dropped on the map view: a document opens, other files are added
     // to the active map (0 nothing added, 1 added, 2 a document opened).
     std::function<int(const QStringList& paths)> openDroppedFiles;
+    // The map's context menu at a screen point (a right click on the map).
+    std::function<void(const QPoint& globalPos)> showMapContextMenu;
     // One-line text input with a prompt; false when cancelled.
     std::function<bool(const QString& prompt, QString& text)> inputText;
     // Editing: false when the user cancels.

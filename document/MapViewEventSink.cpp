@@ -35,6 +35,8 @@ void MapViewEventSink::onMouseUp(int32_t button, int32_t shift, int32_t x, int32
         view_->middleRelease_ = QPoint(x, y);
         return;
     }
+    // A right click: the context menu first, then clients hear of the release.
+    if (button & kButtonRight) view_->ShowContextMenu(QPoint(x, y));
     fireMouse("MouseUp", button, shift, x, y);
 }
 

@@ -286,6 +286,13 @@ void CKestrava3View::OnFixedZoomAtPoint(int id)
     RefreshActiveView(0);
 }
 
+void CKestrava3View::ShowContextMenu(QPoint devicePoint)
+{
+    QWidget* w = mapCtrl_ ? mapCtrl_->widget() : nullptr;
+    if (!w || !documentServices().showMapContextMenu) return;
+    documentServices().showMapContextMenu(w->mapToGlobal(devicePoint));
+}
+
 namespace {
 void zoomCommand(CKestrava3View* view, int id)
 {

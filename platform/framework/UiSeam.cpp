@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMessageBox>
 
 #include "platform/framework/FileFilter.h"
@@ -15,6 +16,7 @@ struct SeamState {
     UiSeam::MessageResponder message;
     UiSeam::DialogResponder dialog;
     UiSeam::FileResponder file;
+    UiSeam::MenuResponder menu;
     std::vector<MessageRequest> log;
 };
 SeamState& state()
@@ -122,6 +124,20 @@ FileDialogResult UiSeam::fileDialog(const FileDialogRequest& req, QWidget* paren
 void UiSeam::setMessageResponder(MessageResponder r) { state().message = std::move(r); }
 void UiSeam::setDialogResponder(DialogResponder r) { state().dialog = std::move(r); }
 void UiSeam::setFileResponder(FileResponder r) { state().file = std::move(r); }
+void UiSeam::setMenuResponder(MenuResponder r) { state().menu = std::move(r); }
+
+QAction* UiSeam::popupMenu(QMenu& menu, const QPoint& globalPos)
+{
+    if (state().menu || headless()) {
+        // As when it opens: the update handlers set what is enabled.
+        Q_EMIT menu.aboutToShow();
+        QAction* chosen = state().menu ? state().menu(menu) : nullptr;
+        if (chosen && chosen->isEnabled()) chosen->trigger();
+        else chosen = nullptr;
+        return chosen;
+    }
+    return menu.exec(globalPos);
+}
 const std::vector<MessageRequest>& UiSeam::messages() { return state().log; }
 void UiSeam::clearLog() { state().log.clear(); }
 
@@ -130,6 +146,7 @@ ScopedResponders::~ScopedResponders()
     UiSeam::setMessageResponder({});
     UiSeam::setDialogResponder({});
     UiSeam::setFileResponder({});
+    UiSeam::setMenuResponder({});
     UiSeam::clearLog();
 }
 

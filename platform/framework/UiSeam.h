@@ -8,7 +8,10 @@
 #include <functional>
 #include <vector>
 
+class QAction;
 class QDialog;
+class QMenu;
+class QPoint;
 class QWidget;
 
 namespace kv::framework {
@@ -59,6 +62,8 @@ public:
     // IDOK or IDCANCEL (IDOK accepts through the dialog's own OK handling).
     using DialogResponder = std::function<int(QDialog&)>;
     using FileResponder = std::function<FileDialogResult(const FileDialogRequest&)>;
+    // Gets a context menu after its update; returns the action to choose (null: none).
+    using MenuResponder = std::function<QAction*(QMenu&)>;
 
     static int messageBox(const QString& text, const QString& caption = {}, unsigned flags = MB_OK,
                           QWidget* parent = nullptr);
@@ -68,10 +73,14 @@ public:
     // Runs a dialog modally (exec) or through the responder; returns the result code.
     static int runModal(QDialog& dialog);
     static FileDialogResult fileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
+    // Shows a context menu at a screen point (or lets the responder choose);
+    // the chosen action is triggered and returned (null when none was chosen).
+    static QAction* popupMenu(QMenu& menu, const QPoint& globalPos);
 
     static void setMessageResponder(MessageResponder r);
     static void setDialogResponder(DialogResponder r);
     static void setFileResponder(FileResponder r);
+    static void setMenuResponder(MenuResponder r);
     // Every message asked since the last clear, answered or not.
     static const std::vector<MessageRequest>& messages();
     static void clearLog();

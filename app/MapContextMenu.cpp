@@ -1,0 +1,53 @@
+// The context menu of the map view.
+#include <QMenu>
+
+#include "app/CKestrava3App.h"
+#include "app/CMainFrame.h"
+#include "platform/framework/CommandRouter.h"
+#include "platform/framework/UiResources.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+
+namespace {
+
+// Items of their own that pass a choice on to the routed commands, so that
+// the menu's texts do not replace those of the main menu's same commands.
+void addMirroredItems(QMenu& menu, const std::vector<kv::framework::MenuItem>& items,
+                      kv::framework::CommandRouter& router, std::vector<std::pair<QAction*, QAction*>>& mirrors)
+{
+    for (const auto& item : items) {
+        if (item.separator) {
+            menu.addSeparator();
+        } else if (item.popup) {
+            addMirroredItems(menu, item.children, router, mirrors);
+        } else {
+            QAction* routed = router.action(item.id);
+            QAction* own = menu.addAction(item.text);
+            own->setStatusTip(routed->statusTip());
+            QObject::connect(own, &QAction::triggered, routed, [routed] { routed->trigger(); });
+            mirrors.emplace_back(own, routed);
+        }
+    }
+}
+
+}  // namespace
+
+void CMainFrame::ShowMapContextMenu(const QPoint& globalPos)
+{
+    CKestrava3App* app = CKestrava3App::theApp();
+    const kv::framework::MenuResource* res = app ? app->resources().menu(kv::ids::IDR_MAP_POPUP) : nullptr;
+    if (!res || !router()) return;
+    QMenu menu(this);
+    std::vector<std::pair<QAction*, QAction*>> mirrors;
+    addMirroredItems(menu, res->items, *router(), mirrors);
+    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this, &mirrors] {
+        for (auto& [own, routed] : mirrors) {
+            router()->updateAction(routed);
+            own->setEnabled(routed->isEnabled());
+            own->setCheckable(routed->isCheckable());
+            own->setChecked(routed->isChecked());
+        }
+    });
+    // Shown a little right of and below the click, as the pointer would hide it.
+    kv::framework::UiSeam::popupMenu(menu, globalPos + QPoint(3, 3));
+}

@@ -1,0 +1,108 @@
+// The map's context menu: a right click on the map shows it, its zoom and
+// centre commands act where the map was clicked, the commands whose work is
+// not there yet are disabled, and a fixed scale or extent on the map forbids
+// what it forbids elsewhere.
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QtTest/QTest>
+
+#include "app/CMainFrame.h"
+#include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
+#include "document/SampleDocument.h"
+#include "platform/framework/UiSeam.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/ShownProgram.h"
+
+using namespace kv::framework;
+
+namespace {
+
+struct MenuState {
+    QStringList enabled, disabled;
+    int shown = 0;
+};
+
+// Answers the next context menu by choosing the item of that text (none: nothing).
+void answerMenu(MenuState& state, const QString& choose)
+{
+    UiSeam::setMenuResponder([&state, choose](QMenu& menu) -> QAction* {
+        ++state.shown;
+        state.enabled.clear();
+        state.disabled.clear();
+        QAction* chosen = nullptr;
+        for (QAction* a : menu.actions()) {
+            if (a->isSeparator()) continue;
+            (a->isEnabled() ? state.enabled : state.disabled) << a->text();
+            if (a->text() == choose) chosen = a;
+        }
+        return chosen;
+    });
+}
+
+struct Program : kv::test::ShownProgram {
+    QWidget* control() const { return view->mapControl()->widget(); }
+    bool openSample()
+    {
+        const QString path = QDir(QString::fromStdString(kv::test::scratchDir())).filePath("menu-sample.kvd");
+        QString error;
+        if (!QFileInfo::exists(path) && !BuildSampleDocument(QString::fromStdString(kv::test::samplesDir()), path, &error))
+            return false;
+        return app->OpenDocumentFile(path);
+    }
+    void rightClick(QPoint at) const { QTest::mouseClick(control(), Qt::RightButton, Qt::NoModifier, at); }
+};
+
+}  // namespace
+
+TEST_F(AppTest, ARightClickOnTheMapShowsItsMenuAndItsZoomsActWhereTheMapWasClicked)
+{
+    ScopedResponders responders;
+    Program p;
+    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(p.openSample());
+    QCoreApplication::processEvents();
+    auto t = p.view->displayTransformation();
+    const QPoint at(200, 150);
+    const WKSPoint clicked = t->deviceToMap(at.x(), at.y());
+    const double scale = t->scaleRatio();
+
+    MenuState menu;
+    answerMenu(menu, QStringLiteral("Fixed Zoom &In"));
+    p.rightClick(at);
+    ASSERT_EQ(menu.shown, 1);
+    EXPECT_TRUE(menu.enabled.contains(QStringLiteral("Move To C&enter")));
+    EXPECT_TRUE(menu.enabled.contains(QStringLiteral("&Full Extent")));
+    // Selecting, identifying and the layers' properties are not there yet.
+    for (const char* off : {"&Select Features", "I&dentify...", "P&roperties..."})
+        EXPECT_TRUE(menu.disabled.contains(QString::fromUtf8(off))) << off;
+    EXPECT_NEAR(t->centre().x, clicked.x, 1e-9);
+    EXPECT_NEAR(t->centre().y, clicked.y, 1e-9);
+    EXPECT_NEAR(t->scaleRatio() / scale, 1.25, 1e-9);
+
+    // Move To Center keeps the scale.
+    const QPoint other(400, 300);
+    const WKSPoint second = t->deviceToMap(other.x(), other.y());
+    const double zoomed = t->scaleRatio();
+    answerMenu(menu, QStringLiteral("Move To C&enter"));
+    p.rightClick(other);
+    EXPECT_NEAR(t->centre().x, second.x, 1e-9);
+    EXPECT_NEAR(t->centre().y, second.y, 1e-9);
+    EXPECT_DOUBLE_EQ(t->scaleRatio(), zoomed);
+
+    // Under a fixed scale the map is not zoomed from the menu; under a fixed
+    // extent it is not moved either.
+    CMapFrameData* frame = p.view->GetMapFrame(-99);
+    frame->FixedScale = 25'000'000;
+    answerMenu(menu, QStringLiteral("Fixed Zoom &Out"));
+    p.rightClick(at);
+    EXPECT_TRUE(menu.disabled.contains(QStringLiteral("Fixed Zoom &In")));
+    EXPECT_TRUE(menu.disabled.contains(QStringLiteral("Fixed Zoom &Out")));
+    EXPECT_TRUE(menu.enabled.contains(QStringLiteral("Move To C&enter")));
+    EXPECT_DOUBLE_EQ(t->scaleRatio(), zoomed);
+    frame->FixedScale = -1;
+    p.rightClick(at);
+    EXPECT_TRUE(menu.disabled.contains(QStringLiteral("Move To C&enter")));
+    frame->FixedScale = 0;
+}
