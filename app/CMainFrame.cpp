@@ -389,6 +389,7 @@ void CMainFrame::OnDestroy()
     services.activateNextMapFrame = nullptr;
     services.openDroppedFiles = nullptr;
     services.showMapContextMenu = nullptr;
+    services.statusProgress = nullptr;
     services.nearestFixedScale = nullptr;
     services.inputText = nullptr;
 }

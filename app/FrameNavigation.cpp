@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QToolBar>
 #include <cmath>
 
@@ -49,6 +50,16 @@ void CMainFrame::WireMapView()
     s.activateNextMapFrame = [this] { ActivateNextMapFrame(); };
     s.openDroppedFiles = [this](const QStringList& paths) { return OpenDroppedFiles(paths); };
     s.showMapContextMenu = [this](const QPoint& globalPos) { ShowMapContextMenu(globalPos); };
+    s.statusProgress = [this](int percent) {
+        if (percent < 0) {
+            EnablePaneProgressBar(0, -1);
+            return;
+        }
+        if (!paneProgress() || paneProgress()->isHidden()) EnablePaneProgressBar(0, 100, true);
+        SetPaneProgress(0, percent);
+        // Painted at once: the work runs on, and no events are handled meanwhile.
+        paneProgress()->repaint();
+    };
     s.nearestFixedScale = [this](double scale) { return StepFixedScale(2, scale); };
     s.inputText = [this](const QString& prompt, QString& text) {
         CDlgInputStr dlg(this);

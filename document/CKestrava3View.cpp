@@ -521,9 +521,16 @@ void CKestrava3View::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* laye
                     if (ask == 2) build = s.promptPyramids && s.promptPyramids(layer);
                     if (build) {
                         // The layer is added either way; a failed build is told, not thrown.
+                        const auto& progress = s.statusProgress;
+                        if (progress) progress(0);
                         try {
-                            pyramids->buildPyramids([](double) { return true; });
+                            pyramids->buildPyramids([&progress](double done) {
+                                if (progress) progress(static_cast<int>(std::clamp(done, 0.0, 1.0) * 100));
+                                return true;
+                            });
+                            if (progress) progress(-1);
                         } catch (const kv::com::ComError& e) {
+                            if (progress) progress(-1);
                             UiSeam::messageBox(QStringLiteral("Pyramids for \"%1\" could not be built: %2")
                                                    .arg(QString::fromStdString(layer->name()),
                                                         QString::fromStdString(e.text())),

@@ -90,6 +90,9 @@ struct DocumentServices {
     // "MouseUp", "MouseMove"): button mask (1 left, 2 right, 4 middle), shift
     // mask (1 Shift, 2 Ctrl) and the point in the control's pixels.
     std::function<void(const char* event, int button, int shift, int x, int y)> fireMouseEvent;
+    // Progress of long work in the status bar's first pane: 0..100 shows
+    // the bar at that percentage, -1 takes it away.
+    std::function<void(int percent)> statusProgress;
     // Modal pyramid prompt for a large raster layer: true builds.
     std::function<bool(IMapLayer*)> promptPyramids;
     // Screen size in pixels, for the pyramid offer (0 = ask the screen).

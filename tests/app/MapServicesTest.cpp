@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QProgressBar>
 #include <gdal_priv.h>
 
 #include "app/CDlgPromptPyramid.h"
@@ -121,6 +122,12 @@ TEST_F(AppTest, ALargeRasterWithoutPyramidsIsOfferedThemAndYesBuildsThem)
     ASSERT_TRUE(pyramids);
     EXPECT_TRUE(pyramids->hasPyramids()) << "the layer's own raster sees them";
     EXPECT_TRUE(QFile::exists(copy + ".ovr"));
+    // The status bar showed how far the build got, and no longer shows it.
+    QProgressBar* bar = app.mainFrame()->paneProgress();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(bar->value(), 100);
+    EXPECT_TRUE(bar->isHidden());
 }
 
 TEST_F(AppTest, PyramidPromptRemembersTheChoiceOnlyWhenAskedAndNeverOnCancel)
