@@ -1,9 +1,6 @@
 // Adding data as a user does: the Add Data dialog, geodatabases and their
 // classes found again by where they lie, and files dropped on the map.
 #include <QDir>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
 #include <gdal_priv.h>
 
 #include "app/CMainFrame.h"
@@ -52,17 +49,8 @@ struct AddData : AppTest {
     }
     void drop(const QStringList& files) const
     {
-        QList<QUrl> urls;
-        for (const QString& f : files) urls << QUrl::fromLocalFile(f);
-        QMimeData data;
-        data.setUrls(urls);
         QWidget* map = p.view->mapControl()->widget();
-        const QPoint at = map->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(p.view, &enter);
-        ASSERT_TRUE(enter.isAccepted()) << "the view takes files";
-        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(p.view, &dropped);
+        ASSERT_TRUE(kv::test::dropFiles(p.view, map->rect().center(), files)) << "the view takes files";
     }
 };
 

@@ -2,7 +2,11 @@
 // A clean profile and the program's data folder for each application test.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QString>
+#include <QUrl>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -14,6 +18,26 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryKey.h"
 #include "tests/support/TestSupport.h"
+
+namespace kv::test {
+
+// Drops files from the desktop on a widget at a point; false when the widget
+// does not take them.
+inline bool dropFiles(QWidget* target, QPoint at, const QStringList& files)
+{
+    QList<QUrl> urls;
+    for (const QString& f : files) urls << QUrl::fromLocalFile(f);
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &dropped);
+    return true;
+}
+
+}  // namespace kv::test
 
 class AppTest : public ::testing::Test {
 protected:

@@ -2,9 +2,6 @@
 // into a map with layers only redraws, and a document dropped with other
 // files is not opened but named with the files that could not be added.
 #include <QDir>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
 
 #include "app/CMainFrame.h"
 #include "common/layers/LayerFunctions.h"
@@ -35,16 +32,7 @@ struct DroppedFiles : AppTest {
     // Drops the files on the frame outside the map view, as on its toolbars.
     void dropOnFrame(const QStringList& files) const
     {
-        QList<QUrl> urls;
-        for (const QString& f : files) urls << QUrl::fromLocalFile(f);
-        QMimeData data;
-        data.setUrls(urls);
-        const QPoint at(5, 5);
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(p.frame, &enter);
-        ASSERT_TRUE(enter.isAccepted()) << "the frame takes files";
-        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(p.frame, &dropped);
+        ASSERT_TRUE(kv::test::dropFiles(p.frame, QPoint(5, 5), files)) << "the frame takes files";
     }
     WKSEnvelope shown() const { return p.view->displayTransformation()->visibleBounds(); }
     static QString sample(const char* name) { return QString::fromStdString(kv::test::samplePath(name)); }
