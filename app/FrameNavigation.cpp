@@ -212,15 +212,14 @@ void CMainFrame::OnUpdateZoom(kv::framework::CmdUI& ui)
         ui.Enable(false);
         return;
     }
-    if (id == 32794) {
-        auto* p = zoomPrevCommand();
-        ui.Enable(p && p->enabled());
-    } else if (id == 32795) {
-        auto* n = zoomNextCommand();
-        ui.Enable(n && n->enabled());
-    } else {
+    // Full, Previous and Next Extent are as able as their command objects.
+    const ComPtr<IUnknown>* command = id == 32793 ? &fullExtent_ : id == 32794 ? &zoomPrev_ : id == 32795 ? &zoomNext_ : nullptr;
+    if (!command) {
         ui.Enable(true);
+        return;
     }
+    auto cmd = command->query<IKvCommand>();
+    ui.Enable(cmd && cmd->enabled());
 }
 
 void CMainFrame::OnAddLayer()
