@@ -7,7 +7,9 @@
 //   checkpoints inside a feature;
 // - how late the window's thread answers while the control draws (the
 //   longest delay of a queued call posted every 5 ms), beside the same map
-//   drawn in one go on the window's thread, as before background drawing.
+//   drawn in one go on the window's thread, as before background drawing;
+// - how long the window takes to paint itself whole while the control draws
+//   after a wheel step.
 // Times are the measured delays (manual time).
 #include <benchmark/benchmark.h>
 
@@ -170,6 +172,40 @@ void BM_WindowWaitWhileDrawing(benchmark::State& state)
     }
 }
 
+// The window painted whole (synchronously) while the control draws after a
+// wheel step: the last picture scaled to the new extent, then the drawing as
+// far as it got; the longest paint of a drawing is the iteration's time.
+void BM_WindowRepaintWhileDrawing(benchmark::State& state)
+{
+    auto map = coastlineMap();
+    auto ctrl = MapCtrl::create();
+    QWidget* window = ctrl->widget();
+    window->resize(W, H);
+    window->show();
+    ctrl->setCurrentMap(static_cast<IMap*>(map.get()));
+    ctrl->setExtent(viewOf(state));
+    ctrl->drawNow();
+    Timing timing{state};
+    bool in = true;
+    for (auto _ : state) {
+        ctrl->zoomAt(in ? 1.25 : 0.8, W / 3.0, H / 3.0);
+        in = !in;
+        QCoreApplication::processEvents();  // the drawing starts
+        double worst = 0;
+        int paints = 0;
+        while (ctrl->isDrawing() || paints == 0) {
+            QElapsedTimer clock;
+            clock.start();
+            window->repaint();
+            worst = std::max(worst, msSince(clock));
+            ++paints;
+            QThread::msleep(5);
+            QCoreApplication::processEvents();
+        }
+        timing.take(worst);
+    }
+}
+
 void BM_WindowWaitDrawingInOneGo(benchmark::State& state)
 {
     auto map = coastlineMap();
@@ -198,4 +234,5 @@ BENCHMARK(BM_StopInsideALongFeature)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeDrawing)->Arg(0)->Arg(1)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowWaitWhileDrawing)->Arg(0)->Arg(1)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowRepaintWhileDrawing)->Arg(0)->Arg(1)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowWaitDrawingInOneGo)->Arg(0)->Arg(1)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
