@@ -122,6 +122,23 @@ void CWorkSpaceBar::SetContentsMap(IUnknown* target)
     if (!contentsControl_) throw kv::com::ComError(E_POINTER, IMapContentCtrl::iid, "The map pane has no contents.");
     if (CKestrava3View* v = view(); v && tree_) tree_->mapFrameCount = std::max(1, v->frameCount());
     contentsControl_->setCommandTarget(target);
+    if (target) ListMapFrames();
+}
+
+void CWorkSpaceBar::ListMapFrames()
+{
+    CKestrava3View* v = view();
+    if (!v || !tree_ || v->frameCount() < 2) return;
+    // Every map frame has its row, in the order of the frames.
+    for (int i = 0; i < v->frameCount(); ++i) {
+        ComPtr<IMap> map = v->GetMapFrameMap(i);
+        if (!map || FindItemNode(tree_, map.get(), nullptr, false)) continue;
+        QTreeWidgetItem* after = nullptr;
+        for (int j = i - 1; j >= 0 && !after; --j)
+            after = FindItemNode(tree_, v->GetMapFrameMap(j).get(), nullptr, false);
+        const QFontMetrics m(tree_->font());
+        InsertLayerNode(tree_, map.get(), &m, nullptr, after);
+    }
 }
 
 ComPtr<IUnknown> CWorkSpaceBar::GetSelectedLayer() const

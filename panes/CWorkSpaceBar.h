@@ -41,6 +41,8 @@ public:
 
     // The map view's command target (or none) becomes the tree's.
     void SetContentsMap(IUnknown* target);
+    // Adds the rows of map frames that have none (documents with several).
+    void ListMapFrames();
     // The object of the first marked row (map, layer or legend entry).
     kv::com::ComPtr<IUnknown> GetSelectedLayer() const;
     void ApplyContentsSettings();

@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include "document/SampleDocument.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "panes/CKvMCC.h"
 #include "panes/ContentDelegate.h"
@@ -98,6 +99,28 @@ TEST_F(MapContentsTest, SwitchingTheShownMapKeepsCollapsedRows)
     EXPECT_TRUE(mapNode()->isExpanded());
     pane->SetContentsMap(nullptr);
     EXPECT_EQ(tree->topLevelItemCount(), 0);
+}
+
+TEST_F(MapContentsTest, EveryMapFrameHasItsRowTheActiveOneShown)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sample.kvd");
+    QString error;
+    ASSERT_TRUE(BuildSampleDocument(QString::fromStdString(kv::test::samplesDir()), path, &error)) << error.toStdString();
+    ASSERT_TRUE(program.app->OpenDocumentFile(path));
+    settle();
+    ASSERT_EQ(program.view->frameCount(), 2);
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(kv::com::sameObject(GetItemObject(tree->topLevelItem(i)), program.view->GetMapFrameMap(i)));
+    EXPECT_TRUE(kv::com::sameObject(tree->shownMap(), program.view->GetActiveMap()));
+    EXPECT_EQ(tree->mapFrameCount, 2);
+    // Activating the other frame shows its map; both rows stay.
+    ComPtr<IMap> other = program.view->GetMapFrameMap(program.view->activeIndex() == 0 ? 1 : 0);
+    program.view->ActivateMapFrame(other.get(), true);
+    EXPECT_TRUE(kv::com::sameObject(tree->shownMap(), other));
+    EXPECT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_GT(FindItemNode(tree, other.get(), nullptr, false)->childCount(), 0);
 }
 
 TEST_F(MapContentsTest, RowHeightsFollowLabelLines)
