@@ -14,6 +14,7 @@
 #include "app/CKvDToolBar.h"
 #include "app/CSDIDocTemplate.h"
 #include "app/PlaceholderViews.h"
+#include "app/ProductVersion.h"
 #include "app/ViewSwitching.h"
 #include "document/CCommandImpl.h"
 #include "document/CKestrava3View.h"
@@ -113,7 +114,8 @@ int CMainFrame::OnCreate()
 {
     CKestrava3App* app = CKestrava3App::theApp();
     if (app) app->setMainWindow(this);
-    SetTitle(app ? app->GetAppTitleText() : QString());
+    if (app) app->setTitleText(app->GetAppTitleText());
+    SetTitle(app ? app->titleText() : QString());
     if (!OnCreateClient()) return -1;
 
     menuBar_ = new CKvDMenuBar(*router(), this);
@@ -172,8 +174,11 @@ int CMainFrame::OnCreate()
     ApplyCommandTexts();
     if (app) {
         kv::framework::applyAccelerators(app->resources().accelerators(127), *router());
-        if (GetTitle().isEmpty()) SetTitle(QStringLiteral("Kestrava Desktop V%1").arg(QStringLiteral(KV_PRODUCT_VERSION)));
-        app->setTitleText(GetTitle());
+        // Without a caption of "AppName.txt" the frame names the product and its version.
+        QString title = app->titleText();
+        if (title.isEmpty()) title = GetTitle() + QStringLiteral(" V") + GetProductVersion(true);
+        app->setTitleText(title);
+        SetTitle(title);
     }
     OnUpdateFrameTitle();
     router()->updateWatched();

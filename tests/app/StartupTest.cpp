@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include "platform/framework/CommandRouter.h"
@@ -213,5 +214,50 @@ TEST(CommandLine, ParsesSwitchesTheDocumentAndThePrinter)
         EXPECT_EQ(cl.fileName, c.file);
         EXPECT_EQ(cl.printerName, c.printer);
         EXPECT_EQ(cl.ignored.size(), c.ignored);
+    }
+}
+
+TEST_F(AppTest, FrameTitleNamesTheProductWithItsVersionOrTheCaptionOfAppName)
+{
+    auto titleAfterSwitches = [](CKestrava3App& app) {
+        CMainFrame* f = app.mainFrame();
+        const QString first = f->GetTitle();
+        f->router()->execute(32785);
+        EXPECT_EQ(f->GetTitle(), first) << "in the page layout";
+        f->router()->execute(32783);
+        EXPECT_EQ(f->GetTitle(), first) << "back in the map";
+        EXPECT_TRUE(f->windowTitle().endsWith(first)) << f->windowTitle().toStdString();
+        return first;
+    };
+    {
+        CKestrava3App app({QStringLiteral("Kestrava")});
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(titleAfterSwitches(app), QStringLiteral("Kestrava Desktop V") + QStringLiteral(KV_PRODUCT_VERSION));
+        app.ExitInstance();
+    }
+    // The installation's record of its version wins.
+    const std::string product = "SOFTWARE\\Morvanta\\Kestrava Desktop";
+    Key::create(HKEY_LOCAL_MACHINE, product).setString("Version", "10.2");
+    {
+        CKestrava3App app({QStringLiteral("Kestrava")});
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(titleAfterSwitches(app), QStringLiteral("Kestrava Desktop V10.2"));
+        app.ExitInstance();
+    }
+    RegDeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morvanta");
+    // A caption of its own beside the program replaces both.
+    const QString folder = QString::fromStdString(kv::test::scratchDir());
+    QFile::copy(QString::fromStdString(kv::test::sourceDir()) + QStringLiteral("/data/Kestrava.xml"), folder + "/Kestrava.xml");
+    {
+        QFile name(folder + "/AppName.txt");
+        ASSERT_TRUE(name.open(QIODevice::WriteOnly));
+        name.write("Harbour Maps\r\nsecond line\r\n");
+    }
+    CKestrava3App::SetProgramFolder(folder);
+    {
+        CKestrava3App app({QStringLiteral("Kestrava")});
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(titleAfterSwitches(app), QStringLiteral("Harbour Maps"));
+        app.ExitInstance();
     }
 }
