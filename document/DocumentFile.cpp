@@ -23,6 +23,7 @@
 #include "engine/persist/StoredPaths.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/NumberChars.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/framework/UiSeam.h"
@@ -224,8 +225,12 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path, QString* error)
         QFile f(storage_->fileName());
         if (!f.open(QIODevice::ReadOnly))
             return failWith(QStringLiteral("The document storage cannot be read: %1").arg(f.errorString()));
-        if (!LoadFileToStream(AppendChildElement(AppendChildElement(d, "PYTHON"), "apc"), f))
-            return failWith(QStringLiteral("The document storage cannot be read."));
+        if (!LoadFileToStream(AppendChildElement(AppendChildElement(d, "PYTHON"), "apc"), f)) {
+            const auto why = kv::com::takeErrorInfo();
+            return failWith(QStringLiteral("The document storage cannot be read. %1")
+                                .arg(why ? QString::fromStdString(why->text()) : QString())
+                                .trimmed());
+        }
     }
     XmlNode general = AppendChildElement(d, "General");
     appendText(general, "Title", Title);

@@ -12,6 +12,7 @@
 #include "engine/persist/LoadNesting.h"
 #include "engine/persist/ObjectCopy.h"
 #include "platform/com/Activation.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/MemoryStream.h"
 #include "platform/com/Persist.h"
 
@@ -147,23 +148,32 @@ kv::com::ComPtr<IUnknown> CloneObject(IUnknown* object)
 
 bool LoadFileToStream(XmlNode element, QIODevice& file)
 {
-    if (!element || !file.isOpen() || !file.isReadable()) return false;
-    if (!file.seek(0)) return false;
-    const qint64 size = file.size();
-    std::vector<uint8_t> bytes;
-    try {
-        bytes.resize(size_t(std::max<qint64>(size, 0)));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 n = file.read(reinterpret_cast<char*>(bytes.data()) + done, size - done);
-        if (n <= 0) return false;
-        done += n;
-    }
-    SetXmlNodeText(element, kv::xml::base64Encode(bytes.data(), bytes.size()));
-    return true;
+    return kv::com::keepingReason(false, [&] {
+        using kv::com::ComError;
+        if (!element) throw ComError(E_POINTER, IID_NULL, "There is no element to hold the file.");
+        if (!file.isOpen() || !file.isReadable())
+            throw ComError(STG_E_ACCESSDENIED, IID_NULL, "The file is not open for reading.");
+        const auto readFault = [&] {
+            return ComError(STG_E_READFAULT, IID_NULL, "The file cannot be read: " + file.errorString().toStdString());
+        };
+        if (!file.seek(0)) throw readFault();
+        const qint64 size = file.size();
+        std::vector<uint8_t> bytes;
+        try {
+            bytes.resize(size_t(std::max<qint64>(size, 0)));
+        } catch (const std::bad_alloc&) {
+            throw ComError(E_OUTOFMEMORY, IID_NULL,
+                           "The file of " + std::to_string(size) + " bytes does not fit in memory.");
+        }
+        qint64 done = 0;
+        while (done < size) {
+            const qint64 n = file.read(reinterpret_cast<char*>(bytes.data()) + done, size - done);
+            if (n <= 0) throw readFault();
+            done += n;
+        }
+        SetXmlNodeText(element, kv::xml::base64Encode(bytes.data(), bytes.size()));
+        return true;
+    });
 }
 
 bool CopyStreamToFile(XmlNode element, QIODevice& file)

@@ -45,7 +45,8 @@ kv::com::ComPtr<IUnknown> CloneObject(const kv::com::ComPtr<T>& object)
 }
 
 // Stores the whole content of an open file (read from its start) as the
-// element's Base64 text. False for a null element or a read failure.
+// element's Base64 text. False for a null element or a read failure, with
+// the reason kept for the caller (kv::com::takeErrorInfo).
 bool LoadFileToStream(XmlNode element, QIODevice& file);
 // Writes the bytes of the element's Base64 text to an open file and flushes it.
 // False for a null element, text that is not valid Base64, or a write failure.

@@ -9,6 +9,7 @@
 #include "engine/persist/ObjectCopy.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/Persist.h"
 #include "tests/support/TestSupport.h"
 
@@ -291,6 +292,42 @@ TEST_F(ObjectXml, EmbeddedFilesComeBackExactly)
     QFile unopened(QString::fromStdString(dir + "/unopened.bin"));
     EXPECT_FALSE(LoadFileToStream(freshElement(), unopened));
     EXPECT_FALSE(LoadFileToStream(XmlNode(), unopened));
+}
+
+// A device whose reading fails after its first bytes, as a file on a failing disk does.
+class FailingDevice : public QIODevice {
+public:
+    FailingDevice() { open(QIODevice::ReadOnly); }
+    qint64 size() const override { return 1000; }
+    bool isSequential() const override { return false; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        if (pos() >= 10) {
+            setErrorString(QStringLiteral("I/O error on the disk"));
+            return -1;
+        }
+        const qint64 n = std::min<qint64>(max, 10 - pos());
+        std::fill(data, data + n, 'x');
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+};
+
+TEST_F(ObjectXml, AFileThatCannotBeEmbeddedTellsWhy)
+{
+    FailingDevice failing;
+    EXPECT_FALSE(LoadFileToStream(freshElement(), failing));
+    auto why = kv::com::takeErrorInfo();
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->text().find("I/O error on the disk"), std::string::npos) << why->text();
+
+    QFile unopened(QString::fromStdString(kv::test::scratchDir() + "/never-opened.bin"));
+    EXPECT_FALSE(LoadFileToStream(freshElement(), unopened));
+    why = kv::com::takeErrorInfo();
+    ASSERT_TRUE(why);
+    EXPECT_EQ(why->text(), "The file is not open for reading.");
 }
 
 }  // namespace
