@@ -397,4 +397,5 @@ void CMainFrame::OnDestroy()
     services.statusProgress = nullptr;
     services.nearestFixedScale = nullptr;
     services.inputText = nullptr;
+    services.editDocumentProperties = nullptr;
 }

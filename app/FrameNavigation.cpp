@@ -10,6 +10,7 @@
 #include "app/CDlgInputStr.h"
 #include "app/CKestrava3App.h"
 #include "app/CKvDToolBar.h"
+#include "app/CMapPropDialog.h"
 #include "app/CMainFrame.h"
 #include "app/ViewSwitching.h"
 #include "document/CCommandImpl.h"
@@ -61,6 +62,19 @@ void CMainFrame::WireMapView()
         paneProgress()->repaint();
     };
     s.nearestFixedScale = [this](double scale) { return StepFixedScale(2, scale); };
+    s.editDocumentProperties = [this](QString& title, QString& author, QString& category, QString& comment) {
+        CMapPropDialog dlg(this);
+        dlg.m_title = title;
+        dlg.m_author = author;
+        dlg.m_category = category;
+        dlg.m_comment = comment;
+        if (dlg.DoModal() != kv::framework::IDOK) return false;
+        title = dlg.m_title;
+        author = dlg.m_author;
+        category = dlg.m_category;
+        comment = dlg.m_comment;
+        return true;
+    };
     s.inputText = [this](const QString& prompt, QString& text) {
         CDlgInputStr dlg(this);
         dlg.m_title = prompt;

@@ -58,6 +58,10 @@ public:
     bool WriteDocumentXml(const QString& path, QString* error = nullptr);
     void TakeDocumentContent(DocumentContent& content);
 
+    // Document Properties: the four texts edited in their dialog; OK keeps
+    // them (and marks the document changed), Cancel changes nothing.
+    void OnDocumentProperties();
+    bool CanEditProperties() const;
     // Commands and accessors of the active frame.
     void OnBookmarkNew();
     void OnGoToBookmark(int id);

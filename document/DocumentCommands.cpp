@@ -1,4 +1,5 @@
-// Bookmark commands and the accessors of the active frame's units and scale.
+// Document Properties, the bookmark commands and the accessors of the active
+// frame's units and scale.
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
@@ -8,6 +9,21 @@
 #include "resources/ids/Ids.h"
 
 using namespace kv::ids;
+
+bool CKestrava3Doc::CanEditProperties() const { return static_cast<bool>(documentServices().editDocumentProperties); }
+
+void CKestrava3Doc::OnDocumentProperties()
+{
+    const auto& edit = documentServices().editDocumentProperties;
+    if (!edit) return;
+    QString title = Title, author = Author, category = Category, comment = Comment;
+    if (!edit(title, author, category, comment)) return;
+    Title = title;
+    Author = author;
+    Category = category;
+    Comment = comment;
+    SetModifiedFlag(true);
+}
 
 void CKestrava3Doc::OnBookmarkNew()
 {

@@ -71,6 +71,8 @@ struct DocumentServices {
     std::function<int(const QStringList& paths)> openDroppedFiles;
     // The map's context menu at a screen point (a right click on the map).
     std::function<void(const QPoint& globalPos)> showMapContextMenu;
+    // The Document Properties dialog over the four texts; false when cancelled.
+    std::function<bool(QString& title, QString& author, QString& category, QString& comment)> editDocumentProperties;
     // One-line text input with a prompt; false when cancelled.
     std::function<bool(const QString& prompt, QString& text)> inputText;
     // Editing: false when the user cancels.

@@ -36,6 +36,9 @@ void InstallDocumentCommands(CKestrava3Doc& doc)
         doc.OnCloseDocument();
         doc.OnNewDocument();
     });
+    doc.onCommand(ID_FILE_DOCUMENT_PROPERTIES, [&doc] { doc.OnDocumentProperties(); });
+    doc.onUpdate(ID_FILE_DOCUMENT_PROPERTIES,
+                 [&doc](kv::framework::CmdUI& ui) { ui.Enable(doc.CanEditProperties()); });
     doc.onCommand(ID_BOOKMARK_NEW, [&doc] { doc.OnBookmarkNew(); });
     doc.onUpdate(CKestrava3Doc::kFirstBookmarkCommand, [&doc](kv::framework::CmdUI& ui) { doc.OnUpdateBookmarkMenu(ui); });
     doc.onCommandRange(CKestrava3Doc::kFirstBookmarkCommand,

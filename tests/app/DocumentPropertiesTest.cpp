@@ -1,0 +1,60 @@
+// File > Document Properties: the document's four texts in their dialog;
+// OK keeps what was typed, Cancel changes nothing.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+#include "app/CMapPropDialog.h"
+#include "platform/framework/CommandRouter.h"
+#include "platform/framework/ControlId.h"
+#include "platform/framework/UiSeam.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/ShownProgram.h"
+
+using namespace kv::framework;
+
+TEST_F(AppTest, DocumentPropertiesEditsTheFourTextsAndCancelChangesNothing)
+{
+    ScopedResponders responders;
+    kv::test::ShownProgram p;
+    ASSERT_TRUE(p.start());
+    p.doc->Title = QStringLiteral("Old title");
+    p.doc->Comment = QStringLiteral("first line");
+    p.doc->SetModifiedFlag(false);
+    QAction* command = p.frame->router()->action(32804);
+    p.frame->router()->updateAction(command);
+    ASSERT_TRUE(command->isEnabled());
+
+    QString shownTitle, shownComment, tab;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* dlg = qobject_cast<CMapPropDialog*>(&d);
+        if (!dlg) return IDCANCEL;
+        shownTitle = findControlAs<QLineEdit>(dlg, 1013)->text();
+        shownComment = findControlAs<QPlainTextEdit>(dlg, 1017)->toPlainText();
+        tab = dlg->tabs()->tabText(0);
+        findControlAs<QLineEdit>(dlg, 1013)->setText(QStringLiteral("Harbour survey"));
+        findControlAs<QLineEdit>(dlg, 1014)->setText(QStringLiteral("Field team"));
+        findControlAs<QLineEdit>(dlg, 1015)->setText(QStringLiteral("Coasts"));
+        findControlAs<QPlainTextEdit>(dlg, 1017)->setPlainText(QStringLiteral("two\nlines"));
+        return IDOK;
+    });
+    command->trigger();
+    EXPECT_EQ(shownTitle, QStringLiteral("Old title"));
+    EXPECT_EQ(shownComment, QStringLiteral("first line"));
+    EXPECT_EQ(tab, QStringLiteral("Summary"));
+    EXPECT_EQ(p.doc->Title, QStringLiteral("Harbour survey"));
+    EXPECT_EQ(p.doc->Author, QStringLiteral("Field team"));
+    EXPECT_EQ(p.doc->Category, QStringLiteral("Coasts"));
+    EXPECT_EQ(p.doc->Comment, QStringLiteral("two\nlines"));
+    EXPECT_TRUE(p.doc->IsModified());
+
+    // Typed over, then cancelled: the texts and the modified flag stay.
+    p.doc->SetModifiedFlag(false);
+    UiSeam::setDialogResponder([](QDialog& d) {
+        if (auto* edit = findControlAs<QLineEdit>(&d, 1013)) edit->setText(QStringLiteral("not kept"));
+        return IDCANCEL;
+    });
+    command->trigger();
+    EXPECT_EQ(p.doc->Title, QStringLiteral("Harbour survey"));
+    EXPECT_FALSE(p.doc->IsModified());
+}
