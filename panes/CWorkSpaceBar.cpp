@@ -6,6 +6,7 @@
 
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
+#include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
@@ -77,6 +78,7 @@ int CWorkSpaceBar::OnCreate()
     contentsControl_ = tree_->GetControlDispatch().query<IMapContentCtrl2>();
     if (!contentsControl_) return -1;
     tree_->InitializeTree();
+    tree_->activeMapSuffix = LoadLocalizedString(61479);
     tree_->hooks.legendItemClick = [this](IUnknown* entry) { OnLegendItemClick(entry); };
     tree_->hooks.itemDoubleClick = [this](IUnknown* entry, IUnknown* layer) { OnItemDoubleClick(entry, layer); };
     tree_->hooks.contextMenu = [this](QPoint p) { OnContextMenu(p); };
@@ -107,6 +109,21 @@ int CWorkSpaceBar::OnCreate()
     };
     ApplyContentsSettings();
     return 0;
+}
+
+std::string CWorkSpaceBar::MakeUniqueGroupLayerName(ILayerGroup* collection)
+{
+    ComPtr<ILayerGroup> layers(collection);
+    if (!layers)
+        if (CKestrava3View* v = view()) layers = v->GetActiveMap().query<ILayerGroup>();
+    std::vector<std::string> taken;
+    if (layers) CollectGroupLayerNames(layers.get(), taken);
+    const std::string base = LoadLocalizedString(30497).toStdString();
+    std::string candidate = base;
+    // Exact, case-sensitive: "Group Layer", "Group Layer (2)", "Group Layer (3)", ...
+    for (int n = 2; std::find(taken.begin(), taken.end(), candidate) != taken.end(); ++n)
+        candidate = base + " (" + std::to_string(n) + ")";
+    return candidate;
 }
 
 CKestrava3View* CWorkSpaceBar::view() const { return frame_ ? frame_->mapViewWnd() : nullptr; }

@@ -47,6 +47,9 @@ public:
     kv::com::ComPtr<IUnknown> GetSelectedLayer() const;
     void ApplyContentsSettings();
 
+    // A name no group layer of the collection (the active map when none) has yet.
+    std::string MakeUniqueGroupLayerName(ILayerGroup* collection);
+
     void OnLegendItemClick(IUnknown* entry);
     void OnItemDoubleClick(IUnknown* entry, IUnknown* layer);
 

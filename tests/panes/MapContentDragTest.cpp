@@ -190,3 +190,27 @@ TEST_F(MapContentDragTest, TheDragOffersTheLayersFiles)
     EXPECT_EQ(layers->count(), count);
     EXPECT_TRUE(tree->dragList().empty());
 }
+
+TEST_F(MapContentDragTest, MapRowsReorderTheFrames)
+{
+    auto second = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+    second.query<IMapProperties>()->setName("Second");
+    ASSERT_GE(program.view->AddMapFrame(second.get(), true), 0);
+    settle();
+    ASSERT_TRUE(kv::com::sameObject(program.view->GetMapFrameMap(1), second));
+    node(group.get())->setExpanded(false);
+    // The first map dropped on the lower half of the second goes after it.
+    drag({map.get()});
+    QTreeWidgetItem* secondNode = FindItemNode(tree, second.get(), nullptr, false);
+    dropAt(at(tree, secondNode, 0.8));
+    EXPECT_TRUE(kv::com::sameObject(program.view->GetMapFrameMap(0), second));
+    EXPECT_TRUE(kv::com::sameObject(program.view->GetMapFrameMap(1), map));
+    EXPECT_TRUE(kv::com::sameObject(GetItemObject(tree->topLevelItem(1)), map));
+    EXPECT_TRUE(IsMarked(tree->topLevelItem(1)));
+    // Its layers came along, and its active frame stayed active.
+    EXPECT_EQ(childLabels(mapNode()), groupTitles(layers.get()));
+    EXPECT_TRUE(kv::com::sameObject(program.view->GetActiveMap(), map));
+    // Above the first map row: refused.
+    const auto again = drag({map.get()});
+    EXPECT_FALSE(tree->ComputeDropTarget(again, at(tree, tree->topLevelItem(0), 0.2)).parent);
+}

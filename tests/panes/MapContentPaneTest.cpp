@@ -293,3 +293,14 @@ TEST_F(MapContentsTest, LegendRowsTakeANewSymbolOrLabelForTheirClassOnly)
     EXPECT_EQ(renderer->label(), "Land");
     EXPECT_EQ(EntryLabel(GetItemObject(node(world.get())->child(0)).get()), "Land");
 }
+
+TEST_F(MapContentsTest, NewGroupNamesAreNotTakenYet)
+{
+    EXPECT_EQ(pane->MakeUniqueGroupLayerName(nullptr), "Group Layer");
+    auto first = addGroup("Group Layer");
+    addGroup("group layer");
+    EXPECT_EQ(pane->MakeUniqueGroupLayerName(nullptr), "Group Layer (2)");
+    addGroup("Group Layer (2)", first.query<ILayerGroup>().get());
+    EXPECT_EQ(pane->MakeUniqueGroupLayerName(nullptr), "Group Layer (3)");
+    EXPECT_EQ(pane->MakeUniqueGroupLayerName(first.query<ILayerGroup>().get()), "Group Layer");
+}
