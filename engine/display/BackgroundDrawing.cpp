@@ -120,27 +120,34 @@ bool BackgroundDrawing::cancelled() const
 
 void BackgroundDrawing::run(const Task& task)
 {
-    auto tracker = kv::com::make<Tracker>(this);
-    for (const Step& step : task.steps) {
-        if (cancelled()) return;
-        Slot& slot = *slots_[static_cast<size_t>(step.slot)];
-        slot.picture = QImage(frame_.size(), QImage::Format_ARGB32_Premultiplied);
-        slot.picture.fill(Qt::transparent);
-        slot.started.store(true, std::memory_order_release);
-        QPainter painter(&slot.picture);
-        painter.setRenderHint(QPainter::Antialiasing, setup_.antialiasing);
-        painter.translate(-frame_.topLeft());
-        auto display = kv::com::make<Display>();
-        auto view = kv::com::query<IObjectCopy>(setup_.view.get());
-        auto own = view ? kv::com::query<IDisplayTransformation>(view->Copy().get()) : setup_.view;
-        display->setTransformation(own.get());
-        display->startDrawing(&painter, QRect());
-        try {
-            step.draw(display.get(), tracker.get());
-        } catch (const std::exception& e) {
-            qWarning("A background drawing step failed: %s", e.what());
+    // Nothing may leave a worker (the drawing would never end): a step that
+    // fails, or whose picture could not be made for want of memory, is left
+    // undrawn.
+    try {
+        auto tracker = kv::com::make<Tracker>(this);
+        for (const Step& step : task.steps) {
+            if (cancelled()) return;
+            Slot& slot = *slots_[static_cast<size_t>(step.slot)];
+            slot.picture = QImage(frame_.size(), QImage::Format_ARGB32_Premultiplied);
+            slot.picture.fill(Qt::transparent);
+            slot.started.store(true, std::memory_order_release);
+            QPainter painter(&slot.picture);
+            painter.setRenderHint(QPainter::Antialiasing, setup_.antialiasing);
+            painter.translate(-frame_.topLeft());
+            auto display = kv::com::make<Display>();
+            auto view = kv::com::query<IObjectCopy>(setup_.view.get());
+            auto own = view ? kv::com::query<IDisplayTransformation>(view->Copy().get()) : setup_.view;
+            display->setTransformation(own.get());
+            try {
+                display->startDrawing(&painter, QRect());
+                step.draw(display.get(), tracker.get());
+            } catch (const std::exception& e) {
+                qWarning("A background drawing step failed: %s", e.what());
+            }
+            display->finishDrawing();
         }
-        display->finishDrawing();
+    } catch (const std::exception& e) {
+        qWarning("A background drawing failed: %s", e.what());
     }
 }
 

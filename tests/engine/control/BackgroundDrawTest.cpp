@@ -239,7 +239,7 @@ TEST(BackgroundDraw, ADrawingIsDoneOnlyWhenItsEndIsReported)
         reported = true;
     };
     std::vector<BackgroundDrawing::Task> tasks(2);
-    for (auto& task : tasks) task.steps.push_back({0, [](IDisplay*, ICancelTracker*) {}});
+    for (int i = 0; i < 2; ++i) tasks[static_cast<size_t>(i)].steps.push_back({i, [](IDisplay*, ICancelTracker*) {}});
     auto drawing = BackgroundDrawing::start(std::move(setup), std::move(tasks));
     ASSERT_TRUE(QTest::qWaitFor([&] { return reporting.load(); }, 5000));
     QThread::msleep(20);
@@ -276,4 +276,22 @@ TEST(BackgroundDraw, TheProgramStopsEveryDrawingBeforeItsApplicationGoes)
     slow->release = true;
     next->wait();
     EXPECT_EQ(slow->stoppedEarly.load(), 1);
+}
+
+TEST(BackgroundDraw, AStepWhosePictureCannotBeMadeIsLeftUndrawn)
+{
+    // A frame far too large for a picture: the step is skipped, the drawing
+    // still ends (before, the worker's exception ended the program).
+    auto view = kv::com::make<DisplayTransformation>();
+    view->setDeviceFrame(QRect(0, 0, 200000, 200000));
+    view->setVisibleBounds({0, 0, 1, 1});
+    BackgroundDrawing::Setup setup;
+    setup.view = ComPtr<IDisplayTransformation>(static_cast<IDisplayTransformation*>(view.get()));
+    std::atomic<int> drawn{0};
+    std::vector<BackgroundDrawing::Task> tasks(1);
+    tasks[0].steps.push_back({0, [&](IDisplay*, ICancelTracker*) { ++drawn; }});
+    auto drawing = BackgroundDrawing::start(std::move(setup), std::move(tasks));
+    drawing->wait();
+    EXPECT_TRUE(drawing->done());
+    EXPECT_EQ(drawn.load(), 0);
 }

@@ -92,6 +92,9 @@ protected:
         ctrl->drawNow();
         sink->log.clear();
     }
+    // A tool holds the control it works on: let go of it, as the map view does
+    // when it goes, so the control goes at the end of the test.
+    void TearDown() override { ctrl->setCurrentTool(nullptr); }
     ComPtr<IMapCtrl> ctrl;
     ComPtr<Map> map;
     ComPtr<RecordingSink> sink;
