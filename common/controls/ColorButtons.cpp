@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QToolBar>
 
 #include "common/strings/LocalizedStrings.h"
 #include "platform/framework/ColorButton.h"
+#include "platform/framework/CommandRouter.h"
 #include "resources/ids/Ids.h"
 
 using namespace kv::ids;
@@ -71,6 +73,16 @@ void SetupColorMenuButton(kv::framework::ColorButton* button)
     button->setAutomatic(LoadLocalizedStringWithDefault(kStringNoColor, QStringLiteral("Default")),
                          QApplication::palette().color(QPalette::Button));
     setupPalette(button);
+}
+
+void SetupToolbarColorMenuButtons(QWidget* root, int commandId)
+{
+    if (!root) return;
+    for (QToolBar* bar : root->findChildren<QToolBar*>())
+        for (QAction* action : bar->actions())
+            if (kv::framework::CommandRouter::commandId(action) == commandId)
+                if (auto* button = qobject_cast<kv::framework::ColorButton*>(bar->widgetForAction(action)))
+                    SetupColorMenuButton(button);
 }
 
 QColor ColorFromColorref(uint32_t colorref)

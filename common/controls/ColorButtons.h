@@ -11,6 +11,7 @@
 namespace kv::framework {
 class ColorButton;
 }
+class QWidget;
 
 // The palette, row by row (6 rows of 9 columns).
 inline constexpr int kColorPaletteColumns = 9;
@@ -27,6 +28,10 @@ void SetupColorButton(uint32_t colorref, kv::framework::ColorButton* button);
 // A colour menu button of a toolbar: automatic entry "No Color" (IDS_NO_COLOR,
 // default text "Default") in the button-face colour, "Other Colors...", 9 columns.
 void SetupColorMenuButton(kv::framework::ColorButton* button);
+
+// Sets up every colour menu button of the toolbars under root that carry the
+// command (a toolbar button whose widget is a colour button).
+void SetupToolbarColorMenuButtons(QWidget* root, int commandId);
 
 // COLORREF <-> QColor; kNoColor and any value with its top byte set give an
 // invalid QColor, which converts back to 0xFFFFFFFF.
