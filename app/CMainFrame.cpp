@@ -384,6 +384,7 @@ void CMainFrame::OnDestroy()
     }
     // What the frame put into the document services goes with it.
     services.zoomExtentCommand = nullptr;
+    services.fixedZoomCommand = nullptr;
     services.zoomToFullExtent = nullptr;
     services.setStatusText = nullptr;
     services.showCursorCoordinates = nullptr;

@@ -42,6 +42,7 @@ void CMainFrame::WireMapView()
     onUpdate(32900, [this](kv::framework::CmdUI& ui) { OnUpdateMapScale(ui); });
     DocumentServices& s = documentServices();
     s.zoomExtentCommand = [this](int id) { OnZoomExtent(id); };
+    s.fixedZoomCommand = [this](int id) { OnFixedZoom(id); };
     s.zoomToFullExtent = [this] { OnZoomExtent(32793); };
     s.setStatusText = [this](const QString& t) { SetStatusText(t); };
     s.pointExtentHistory = [this](CZoomExtents* history) {

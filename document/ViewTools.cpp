@@ -306,6 +306,12 @@ void zoomCommand(CKestrava3View* view, int id)
     else if (id == ID_PREVIOUS_EXTENT) f->ZoomExtents.StepBack();
     else if (id == ID_NEXT_EXTENT) f->ZoomExtents.StepForward();
 }
+
+void fixedZoomCommand(CKestrava3View* view, int id)
+{
+    if (documentServices().fixedZoomCommand) documentServices().fixedZoomCommand(id);
+    else view->FixedZoom(id == ID_FIXED_ZOOM_IN ? 1.25 : 0.8);
+}
 }  // namespace
 
 void CKestrava3View::OnMiddleButtonDown(QPoint press)
@@ -395,9 +401,9 @@ void CKestrava3View::OnMapKeyDown(int key, int shift)
         case 0xBC: zoomCommand(this, ID_PREVIOUS_EXTENT); return;
         case 0xBE: zoomCommand(this, ID_NEXT_EXTENT); return;
         case 0xBB:
-        case 0x6B: FixedZoom(1.25); return;
+        case 0x6B: fixedZoomCommand(this, ID_FIXED_ZOOM_IN); return;
         case 0xBD:
-        case 0x6D: FixedZoom(0.8); return;
+        case 0x6D: fixedZoomCommand(this, ID_FIXED_ZOOM_OUT); return;
         default: break;
         }
     }

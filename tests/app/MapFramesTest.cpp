@@ -395,3 +395,25 @@ TEST_F(AppTest, AMapThatWasNotShownAtTheSaveComesBackWhereItWas)
     EXPECT_NEAR(p.view->displayTransformation()->centre().y, centre.y, 1e-6);
     EXPECT_NEAR(p.view->displayTransformation()->scaleRatio() / scale, 1.0, 1e-9);
 }
+
+TEST_F(AppTest, PlusAndMinusOnTheMapStepThroughTheFixedScalesAsTheFixedZoomCommandsDo)
+{
+    Program p;
+    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(p.view->AddDataFileToMap(nullptr, QString::fromStdString(kv::test::samplePath("world.gpkg")), true));
+    QCoreApplication::processEvents();
+    CMapFrameData* f = p.view->GetMapFrame(-99);
+    f->FixedScales = {1e-8, 1e-7, 1e-6};
+    p.view->mapControl()->setMapScale(1e7);
+    QCoreApplication::processEvents();
+    auto t = p.view->displayTransformation();
+    ASSERT_DOUBLE_EQ(t->scaleRatio(), 1e-7);
+    p.control()->setFocus();
+    // A plain zoom by a quarter would be drawn at the nearest fixed scale, the same one.
+    p.key(Qt::Key_Plus);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(t->scaleRatio(), 1e-6) << "one fixed scale in";
+    p.key(Qt::Key_Minus);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(t->scaleRatio(), 1e-7) << "and back out";
+}
