@@ -12,6 +12,7 @@
 #include "engine/data/KvgFeature.h"
 #include "engine/data/OgrLayerCreation.h"
 #include "engine/data/ShapeCodes.h"
+#include "engine/data/SiblingFile.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComError.h"
@@ -25,19 +26,6 @@ using kv::com::ComPtr;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string sibling(const std::string& path, const char* ext)
-{
-    fs::path p(path);
-    p.replace_extension(ext);
-    if (fs::exists(p)) return p.string();
-    std::string upper = ext;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    fs::path q(path);
-    q.replace_extension(upper);
-    if (fs::exists(q)) return q.string();
-    return {};
-}
 
 std::string replaceExt(const std::string& path, const char* ext)
 {
@@ -78,7 +66,7 @@ void KvgFeatureClass::openPath(const std::string& path)
         throw e.forInterface(IFeatureClass::iid);
     }
     ComPtr<OgrFeatureClass> attrs;
-    const std::string dbf = sibling(path, ".dbf");
+    const std::string dbf = siblingFile(path, ".dbf");
     if (!dbf.empty()) {
         attrs = kv::com::make<DbaseTable>();
         attrs->openPath(dbf);
@@ -89,7 +77,7 @@ void KvgFeatureClass::openPath(const std::string& path)
                                std::to_string(reader->recordCount()) + " shapes");
     }
     ComPtr<ISpatialReference> sr;
-    const std::string prj = sibling(path, ".prj");
+    const std::string prj = siblingFile(path, ".prj");
     if (!prj.empty()) {
         std::ifstream in(prj, std::ios::binary);
         std::stringstream ss;

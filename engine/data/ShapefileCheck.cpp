@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/data/SiblingFile.h"
+#include "platform/com/ComError.h"
+
 namespace kv::engine {
 
 namespace fs = std::filesystem;
@@ -20,18 +23,6 @@ bool readBytes(const std::string& path, uint8_t* buf, size_t n)
 uint32_t be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
 uint32_t le32(const uint8_t* p) { return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0]; }
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-std::string sibling(const std::string& path, const char* lower, const char* upper)
-{
-    fs::path p(path);
-    fs::path a = p;
-    a.replace_extension(lower);
-    if (fs::exists(a)) return a.string();
-    fs::path b = p;
-    b.replace_extension(upper);
-    if (fs::exists(b)) return b.string();
-    return {};
-}
 
 std::string name(const std::string& path) { return fs::path(path).filename().string(); }
 
@@ -57,7 +48,9 @@ std::string checkDbfFile(const std::string& dbfPath)
     return {};
 }
 
-std::string checkShapefileSet(const std::string& shpPath)
+namespace {
+
+std::string checkSetFiles(const std::string& shpPath)
 {
     std::error_code ec;
     const auto shpSize = fs::file_size(shpPath, ec);
@@ -69,7 +62,7 @@ std::string checkShapefileSet(const std::string& shpPath)
     if (declared > shpSize) return name(shpPath) + " is truncated: the header gives " + std::to_string(declared) +
                                    " bytes, the file has " + std::to_string(shpSize);
     int64_t shxRecords = -1;
-    const std::string shx = sibling(shpPath, ".shx", ".SHX");
+    const std::string shx = siblingFile(shpPath, ".shx");
     if (!shx.empty()) {
         const auto shxSize = fs::file_size(shx, ec);
         uint8_t s[100];
@@ -88,7 +81,7 @@ std::string checkShapefileSet(const std::string& shpPath)
                 return name(shpPath) + " is truncated: record " + std::to_string(i + 1) + " lies past its end";
         }
     }
-    const std::string dbf = sibling(shpPath, ".dbf", ".DBF");
+    const std::string dbf = siblingFile(shpPath, ".dbf");
     if (!dbf.empty()) {
         std::string err = checkDbfFile(dbf);
         if (!err.empty()) return err;
@@ -98,6 +91,17 @@ std::string checkShapefileSet(const std::string& shpPath)
                    std::to_string(shxRecords) + " shapes";
     }
     return {};
+}
+
+}  // namespace
+
+std::string checkShapefileSet(const std::string& shpPath)
+{
+    try {
+        return checkSetFiles(shpPath);
+    } catch (const kv::com::ComError& e) {
+        return e.text();  // a file of the set that cannot be looked at
+    }
 }
 
 }  // namespace kv::engine

@@ -17,6 +17,7 @@
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ErrorInfo.h"
+#include "tests/engine/data/FormatFixtures.h"
 #include "tests/support/TestSupport.h"
 
 using namespace kv::engine;
@@ -237,6 +238,27 @@ TEST(BadInput, TruncatedShapefileAndLyingDbf)
     expectComErrorMentioning([&] { openFeatureClass(dbf); }, "claims 100000 records");
 
     expectComErrorMentioning([&] { openFeatureClass(kv::test::scratchDir() + "/none.shp"); }, "none.shp");
+}
+
+TEST(BadInput, AFileOfTheSetThatCannotBeLookedAtIsNamed)
+{
+    // A link that points at itself exists but cannot be looked at: the error names it.
+    const fs::path dir = fs::path(kv::test::scratchDir()) / "looping";
+    fs::create_directories(dir);
+    const auto loopBeside = [&](const fs::path& data, const char* ext) {
+        fs::path link = data;
+        link.replace_extension(ext);
+        fs::remove(link);
+        fs::create_symlink(link.filename(), link);
+    };
+    fs::copy_file(kv::test::samplePath("nc.shp"), dir / "nc.shp", fs::copy_options::overwrite_existing);
+    loopBeside(dir / "nc.shp", ".shx");
+    expectComErrorMentioning([&] { openFeatureClass((dir / "nc.shp").string()); }, "nc.shx cannot be read");
+
+    fs::create_directories(dir / "kvg");
+    const auto kvg = kv::test::writeFormatFixture("kvg", (dir / "kvg").string());
+    loopBeside(kvg.path, ".prj");
+    expectComErrorMentioning([&] { openFeatureClass(kvg.path); }, "nc.prj cannot be read");
 }
 
 TEST(Workspace, ListsAndCreatesClasses)

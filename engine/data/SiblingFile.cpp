@@ -1,0 +1,30 @@
+#include "engine/data/SiblingFile.h"
+
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/com/ComError.h"
+
+namespace kv::engine {
+
+namespace fs = std::filesystem;
+
+std::string siblingFile(const std::string& path, const char* ext)
+{
+    std::string upper = ext;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& e : {std::string(ext), upper}) {
+        fs::path p(path);
+        p.replace_extension(e);
+        std::error_code ec;
+        const fs::file_status status = fs::status(p, ec);
+        if (fs::exists(status)) return p.string();
+        if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+            throw kv::com::ComError(STG_E_ACCESSDENIED, IID_NULL,
+                                    p.filename().string() + " cannot be read: " + ec.message());
+    }
+    return {};
+}
+
+}  // namespace kv::engine
