@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -179,6 +180,9 @@ int CMainFrame::OnCreate()
         if (title.isEmpty()) title = GetTitle() + QStringLiteral(" V") + GetProductVersion(true);
         app->setTitleText(title);
         SetTitle(title);
+        // The desktop adds the application's name to a caption that does not
+        // end with it: the caption's own product name is that name.
+        QGuiApplication::setApplicationDisplayName(title);
     }
     OnUpdateFrameTitle();
     router()->updateWatched();

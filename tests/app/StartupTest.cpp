@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include "platform/framework/CommandRouter.h"
 #include <QScreen>
@@ -227,6 +228,8 @@ TEST_F(AppTest, FrameTitleNamesTheProductWithItsVersionOrTheCaptionOfAppName)
         f->router()->execute(32783);
         EXPECT_EQ(f->GetTitle(), first) << "back in the map";
         EXPECT_TRUE(f->windowTitle().endsWith(first)) << f->windowTitle().toStdString();
+        // The desktop appends the application's name unless the caption ends with it.
+        EXPECT_EQ(QGuiApplication::applicationDisplayName(), first);
         return first;
     };
     {
