@@ -118,6 +118,8 @@ void CKvMapContent::SetCommandTarget(IUnknown* object)
     } else {
         clear();
         clicked_ = anchor_ = editItem_ = nullptr;
+        dragList_.clear();
+        drop_ = {};
     }
     if (saved) SaveRestoreCollapseState(false);
     viewport()->update();
@@ -191,6 +193,13 @@ void CKvMapContent::OnLayerDeleted(IMap* map, ILayerGroup*, IMapLayer* layer)
     if (!following_ || !layer) return;
     QTreeWidgetItem* mapNode = mapNodeOf(map);
     QTreeWidgetItem* node = mapNode ? FindItemNode(this, layer, mapNode, true) : FindItemNode(this, layer, nullptr, true);
+    if (!node) return;
+    forgetItems(node);
+    delete node;
+}
+
+void CKvMapContent::DeleteNode(QTreeWidgetItem* node)
+{
     if (!node) return;
     forgetItems(node);
     delete node;

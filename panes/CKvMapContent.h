@@ -56,6 +56,8 @@ public:
     void RebuildLayerNode(IUnknown* object);
     void OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* layer);
     void OnLayerDeleted(IMap* map, ILayerGroup* group, IMapLayer* layer);
+    // Deletes a row and what lies below it; no pointer or drag state keeps it.
+    void DeleteNode(QTreeWidgetItem* node);
     void UpdateMapScale(bool force);
     void SelectObject(IUnknown* object);
     void SelectMapNode();

@@ -70,7 +70,7 @@ void install(CMainFrame& frame)
     s.deleteMapFrameNode = [](IMap* map) {
         if (CKvMapContent* t = theTree())
             if (QTreeWidgetItem* node = FindItemNode(t, map, nullptr, false)) {
-                delete node;
+                t->DeleteNode(node);
                 t->mapFrameCount = std::max(1, t->topLevelItemCount());
             }
     };
