@@ -170,7 +170,8 @@ int GetLayerDataSource(IUnknown* layer, std::string& path)
             return 2;
         }
     }
-    return offers<IGroupLayer>(layer) || offers<ILayerGroup>(layer) ? 0 : -1;
+    // A group layer has no data of its own; a map, which holds layers too, is no layer.
+    return offers<IGroupLayer>(layer) ? 0 : -1;
 }
 
 int GetLayerOrderKind(IUnknown* layer)

@@ -81,6 +81,7 @@ TEST(LayerFunctions, FindParentAndKinds)
     std::string path = "stale";
     EXPECT_EQ(GetLayerDataSource(asLayer(n.group), path), 0);
     EXPECT_EQ(path, "");
+    EXPECT_EQ(GetLayerDataSource(n.map->identity(), path), -1) << "a map is no layer";
     EXPECT_FALSE(IsMultiPointLayer(asLayer(featureLayer("line", 2))));
 }
 
