@@ -30,6 +30,8 @@ enum : int {
     kMenuGroupLayer = 145,
     kMenuLayers = 146,
     kMenuRasterLayer = 277,
+    kCmdLayerProperties = 34001,
+    kCmdMapProperties = 34004,
     kCmdExpandAll = 34318,
     kCmdCollapseAll = 34319,
     kCmdSelectAllLayers = 34346,
@@ -202,9 +204,16 @@ void CWorkSpaceBar::OnLegendItemClick(IUnknown* entry)
 void CWorkSpaceBar::OnItemDoubleClick(IUnknown* entry, IUnknown* layer)
 {
     if (!entry) return;
-    // Map and layer properties come with the property sheets; until then a
-    // double click on them does nothing.
-    if (kv::com::query<IMapProperties>(entry) || kv::com::query<IMapLayer>(entry)) return;
+    // Map and layer properties, as their menu commands (disabled until the
+    // property sheets are there).
+    if (kv::com::query<IMapProperties>(entry)) {
+        RunCommand(kCmdMapProperties);
+        return;
+    }
+    if (kv::com::query<IMapLayer>(entry)) {
+        RunCommand(kCmdLayerProperties);
+        return;
+    }
     auto row = kv::com::query<ILegendSymbol>(entry);
     if (ComPtr<ISymbol> current = row ? row->symbol() : ComPtr<ISymbol>()) {
         std::string kind;

@@ -152,17 +152,24 @@ TEST_F(MapContentsTest, PicturesTellHiddenBrokenAndOutOfScaleLayers)
     // A layer whose file is gone shows the broken picture, visible or not.
     QTemporaryDir dir;
     for (const char* ext : {".shp", ".shx", ".dbf"})
-        QFile::copy(QString::fromStdString(kv::test::samplePath(std::string("columbus") + ext)),
-                    dir.filePath(QStringLiteral("gone") + QLatin1String(ext)));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(kv::test::samplePath(std::string("columbus") + ext)),
+                                dir.filePath(QStringLiteral("gone") + QLatin1String(ext))));
     ASSERT_TRUE(program.view->AddDataFileToMap(map.get(), dir.filePath("gone.shp"), false));
-    auto gone = layers->layer(0);
-    dir.remove();
-    if (auto status = gone.query<ILayerStatus>(); status && status->valid()) {
-        // Layers read their data when they draw: draw once to find it missing.
-        program.view->RefreshActiveView(0);
-        settle();
-    }
-    if (!gone.query<ILayerStatus>()->valid()) EXPECT_EQ(PictureOf(gone.get(), 0), LayerPicture::Broken);
+    ASSERT_TRUE(program.doc->OnSaveDocument(dir.filePath("broken.kvd")));
+    for (const char* ext : {".shp", ".shx", ".dbf"}) QFile::remove(dir.filePath(QStringLiteral("gone") + QLatin1String(ext)));
+    kv::framework::UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDOK; });
+    ASSERT_TRUE(program.app->OpenDocumentFile(dir.filePath("broken.kvd")));
+    settle();
+    map = program.view->GetActiveMap();
+    layers = map.query<ILayerGroup>();
+    ComPtr<IMapLayer> gone;
+    for (int i = 0; i < layers->count(); ++i)
+        if (layers->layer(i)->name() == "gone") gone = layers->layer(i);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(PictureOf(gone.get(), 0), LayerPicture::Broken);
+    gone->setVisible(false);
+    EXPECT_EQ(PictureOf(gone.get(), 0), LayerPicture::Broken);
+    EXPECT_TRUE(node(gone.get()));
 }
 
 TEST_F(MapContentsTest, ControlObjectDrivesTheTreeAndOutlivesIt)
