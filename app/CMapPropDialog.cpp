@@ -54,6 +54,9 @@ bool CMapPropDialog::OnInitDialog()
     comment_->setPlainText(m_comment);
     // The one tab's name in the language of the moment.
     tabs_->setTabText(0, kv::app::LoadAppString(30611));
+    // Typing goes into the title at once, replacing it.
+    title_->setFocus();
+    title_->selectAll();
     return true;
 }
 

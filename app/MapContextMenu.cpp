@@ -44,7 +44,8 @@ void CMainFrame::ShowMapContextMenu(const QPoint& globalPos)
         for (auto& [own, routed] : mirrors) {
             router()->updateAction(routed);
             own->setEnabled(routed->isEnabled());
-            own->setCheckable(routed->isCheckable());
+            // A mark only where a command is on (a current tool), no empty boxes.
+            own->setCheckable(routed->isChecked());
             own->setChecked(routed->isChecked());
         }
     });

@@ -26,12 +26,14 @@ TEST_F(AppTest, DocumentPropertiesEditsTheFourTextsAndCancelChangesNothing)
     ASSERT_TRUE(command->isEnabled());
 
     QString shownTitle, shownComment, tab;
+    bool titleFocused = false;
     UiSeam::setDialogResponder([&](QDialog& d) {
         auto* dlg = qobject_cast<CMapPropDialog*>(&d);
         if (!dlg) return IDCANCEL;
         shownTitle = findControlAs<QLineEdit>(dlg, 1013)->text();
         shownComment = findControlAs<QPlainTextEdit>(dlg, 1017)->toPlainText();
         tab = dlg->tabs()->tabText(0);
+        titleFocused = dlg->focusWidget() == findControlAs<QLineEdit>(dlg, 1013);
         findControlAs<QLineEdit>(dlg, 1013)->setText(QStringLiteral("Harbour survey"));
         findControlAs<QLineEdit>(dlg, 1014)->setText(QStringLiteral("Field team"));
         findControlAs<QLineEdit>(dlg, 1015)->setText(QStringLiteral("Coasts"));
@@ -42,6 +44,7 @@ TEST_F(AppTest, DocumentPropertiesEditsTheFourTextsAndCancelChangesNothing)
     EXPECT_EQ(shownTitle, QStringLiteral("Old title"));
     EXPECT_EQ(shownComment, QStringLiteral("first line"));
     EXPECT_EQ(tab, QStringLiteral("Summary"));
+    EXPECT_TRUE(titleFocused) << "typing goes into the title";
     EXPECT_EQ(p.doc->Title, QStringLiteral("Harbour survey"));
     EXPECT_EQ(p.doc->Author, QStringLiteral("Field team"));
     EXPECT_EQ(p.doc->Category, QStringLiteral("Coasts"));

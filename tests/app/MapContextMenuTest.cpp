@@ -20,7 +20,7 @@ using namespace kv::framework;
 namespace {
 
 struct MenuState {
-    QStringList enabled, disabled;
+    QStringList enabled, disabled, checkable;
     int shown = 0;
 };
 
@@ -35,6 +35,7 @@ void answerMenu(MenuState& state, const QString& choose)
         for (QAction* a : menu.actions()) {
             if (a->isSeparator()) continue;
             (a->isEnabled() ? state.enabled : state.disabled) << a->text();
+            if (a->isCheckable()) state.checkable << a->text();
             if (a->text() == choose) chosen = a;
         }
         return chosen;
@@ -74,6 +75,7 @@ TEST_F(AppTest, ARightClickOnTheMapShowsItsMenuAndItsZoomsActWhereTheMapWasClick
     ASSERT_EQ(menu.shown, 1);
     EXPECT_TRUE(menu.enabled.contains(QStringLiteral("Move To C&enter")));
     EXPECT_TRUE(menu.enabled.contains(QStringLiteral("&Full Extent")));
+    EXPECT_TRUE(menu.checkable.isEmpty()) << "no command of the menu is on: no boxes";
     // Selecting, identifying and the layers' properties are not there yet.
     for (const char* off : {"&Select Features", "I&dentify...", "P&roperties..."})
         EXPECT_TRUE(menu.disabled.contains(QString::fromUtf8(off))) << off;
