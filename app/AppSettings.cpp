@@ -10,9 +10,11 @@
 #include "common/xml/XmlConvert.h"
 #include "common/xml/XmlDocument.h"
 #include "platform/registry/RegistryKey.h"
+#include "resources/ids/Ids.h"
 
 using kv::registry::HKEY_CURRENT_USER;
 using kv::registry::Key;
+using namespace kv::ids;
 
 namespace {
 
@@ -51,7 +53,7 @@ void CKestrava3App::LoadCustomSettings()
     // ones that depend on the installation.
     static_cast<CustomSettings&>(*this) = CustomSettings();
     language = DefaultLanguageId();
-    tablefont = tocfont = kv::app::LoadAppString(34143);
+    tablefont = tocfont = kv::app::LoadAppString(IDS_TAHOMA);
     loadCustomSettings(Key::open(HKEY_CURRENT_USER, kCustom), *this, [this](const QString& text) { note(text); });
     if (filllegendpath.isEmpty()) filllegendpath = kv::app::LoadAppString(103);
     if (linelegendpath.isEmpty()) linelegendpath = kv::app::LoadAppString(104);

@@ -3,6 +3,9 @@
 #include <unordered_map>
 
 #include "common/strings/LocalizedStrings.h"
+#include "resources/ids/Ids.h"
+
+using namespace kv::ids;
 
 namespace kv::app {
 
@@ -13,29 +16,30 @@ const std::unordered_map<uint32_t, const char*>& builtIn()
     static const std::unordered_map<uint32_t, const char*> table{
         {103, "0,0 19,0 19,15 0,15 0,0"},
         {104, "0,9 20,9"},
-        {2710, "Map"},
-        {30129, "Draw"},
-        {30229, "Graphics"},
-        {30371, "Tools"},
-        {30454, "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
-        {30502, "Input Name"},
-        {30517, "Layout"},
-        {30519, "Standard"},
-        {30574, "Editor"},
-        {30580, "Password confirmation error !"},
-        {30586, "Customize"},
-        {30614, "Table Source"},
-        {32610, "Image Analyzer"},
-        {34143, "Tahoma"},
-        {39147, " "},
-        {57344, "Kestrava10"},
-        {32783, "Show the map view\nMap View"},
-        {32785, "Show the page layout\nLayout View"},
-        {34332, "Show or hide the rulers of the page layout\nRulers"},
-        {57600, "Create a new document\nNew"},
-        {57601, "Open an existing document\nOpen"},
-        {57603, "Save the active document\nSave"},
-        {57664, "Display program information, version number and copyright\nAbout"},
+        {IDS_MAP, "Map"},
+        {IDS_TOOLBAR_DRAW, "Draw"},
+        {IDS_TOOLBAR_GRAPHICS, "Graphics"},
+        {IDS_TOOLBAR_TOOLS, "Tools"},
+        {IDS_OLE_INITIALIZATION_FAILED_MAKE_SURE,
+         "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
+        {IDS_INPUT_NAME, "Input Name"},
+        {IDS_TOOLBAR_LAYOUT, "Layout"},
+        {IDS_TOOLBAR_STANDARD, "Standard"},
+        {IDS_TOOLBAR_EDITOR, "Editor"},
+        {IDS_PASSWORD_CONFIRMATION_ERROR, "Password confirmation error !"},
+        {IDS_CUSTOMIZE, "Customize"},
+        {IDS_TABLE_SOURCE, "Table Source"},
+        {ID_PANE_IMAGE_ANALYZER, "Image Analyzer"},
+        {IDS_TAHOMA, "Tahoma"},
+        {IDS_STATUS_INDICATOR, " "},
+        {AFX_IDS_APP_TITLE, "Kestrava10"},
+        {ID_VIEW_MAP, "Show the map view\nMap View"},
+        {ID_VIEW_LAYOUT, "Show the page layout\nLayout View"},
+        {ID_VIEW_RULERS, "Show or hide the rulers of the page layout\nRulers"},
+        {ID_FILE_NEW, "Create a new document\nNew"},
+        {ID_FILE_OPEN, "Open an existing document\nOpen"},
+        {ID_FILE_SAVE, "Save the active document\nSave"},
+        {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
     };
     return table;
 }

@@ -2,8 +2,10 @@
 
 #include "app/CKestrava3App.h"
 #include "platform/registry/Registry.h"
+#include "resources/ids/Ids.h"
 
 using namespace kv::registry;
+using namespace kv::ids;
 
 std::string WorkspaceSectionPrefix()
 {
@@ -22,5 +24,5 @@ void DeleteToolbarRegistryKeys()
 {
     const std::string prefix = WorkspaceSectionPrefix();
     RegDeleteTree(HKEY_CURRENT_USER, (prefix + "BCGToolbarParameters").c_str());
-    for (int id = 59432; id <= 59441; ++id) DeleteBarRegistryKeys(prefix, id);
+    for (int id = ID_USER_TOOLBAR_FIRST; id <= ID_USER_TOOLBAR_LAST; ++id) DeleteBarRegistryKeys(prefix, id);
 }

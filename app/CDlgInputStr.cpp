@@ -10,9 +10,12 @@
 
 #include "app/AppStrings.h"
 #include "platform/framework/ControlId.h"
+#include "resources/ids/Ids.h"
+
+using namespace kv::ids;
 
 CDlgInputStr::CDlgInputStr(QWidget* parent)
-    : CKvDialog(105, parent), m_title(kv::app::LoadAppString(30502)), edit_(new QLineEdit(this)),
+    : CKvDialog(IDD_INPUT_NAME, parent), m_title(kv::app::LoadAppString(IDS_INPUT_NAME)), edit_(new QLineEdit(this)),
       label_(new QLabel(this))
 {
     kv::framework::setControlId(edit_, 1005);

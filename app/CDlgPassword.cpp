@@ -9,8 +9,10 @@
 #include "app/AppStrings.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
 
 using kv::framework::setControlId;
+using namespace kv::ids;
 
 CDlgPassword::CDlgPassword(int mode, QWidget* parent)
     : CKvDialog(8500, parent), m_mode(mode), password_(new QLineEdit(this)), confirm_(new QLineEdit(this)),
@@ -60,7 +62,7 @@ bool CDlgPassword::OnOK()
     // An empty password is no lock: OK is only reachable with text.
     if (m_password.isEmpty()) return false;
     if (m_mode == 1 && m_password != m_confirm) {
-        kv::framework::UiSeam::messageBox(kv::app::LoadAppString(30580), {}, kv::framework::MB_ICONERROR, this);
+        kv::framework::UiSeam::messageBox(kv::app::LoadAppString(IDS_PASSWORD_CONFIRMATION_ERROR), {}, kv::framework::MB_ICONERROR, this);
         confirm_->clear();
         confirm_->setFocus();
         return false;

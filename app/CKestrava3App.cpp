@@ -58,22 +58,22 @@ CKestrava3App::CKestrava3App(QStringList arguments) : args_(std::move(arguments)
     QString error;
     if (!resources_.load(QByteArray(kUiScript), &error)) qWarning() << "resource script:" << error;
     // Global commands of the application's message map.
-    onCommand(57600, [this] { OnFileNew(); });
-    onCommand(57601, [this] {
+    onCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+    onCommand(ID_FILE_OPEN, [this] {
         QString name;
         if (docManager() && docManager()->DoPromptFileName(name, QString(), true, nullptr, mainWindow()))
             OpenDocumentFile(name);
     });
-    onCommand(57606, [this] { OnFilePrintSetup(); });
-    onCommand(57607, [this] { OnFilePrint(); });
+    onCommand(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
+    onCommand(ID_FILE_PRINT, [this] { OnFilePrint(); });
     // Printing the page layout comes with the layout; until then only the map view prints.
-    onUpdate(57607, [this](kv::framework::CmdUI& ui) {
+    onUpdate(ID_FILE_PRINT, [this](kv::framework::CmdUI& ui) {
         ui.Enable(frame_ && frame_->mapViewWnd() && !frame_->layoutShown());
     });
     onCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST,
                    [this](int id) { OnOpenRecentFile(id); });
     onUpdate(ID_FILE_MRU_FILE1, [this](kv::framework::CmdUI& ui) { OnUpdateRecentFileMenu(ui); });
-    onCommand(57665, [this] {
+    onCommand(ID_APP_EXIT, [this] {
         if (mainWindow()) mainWindow()->close();
     });
 }
@@ -232,15 +232,15 @@ void CKestrava3App::addDocTemplates()
     auto add = [&](int res, const QString& s, const QMetaObject* cls, auto factory, int g, int r, int c) {
         docManager()->AddDocTemplate(std::make_unique<CSDIDocTemplate>(res, s, cls, factory, g, r, c));
     };
-    add(127, docStrings, &CKestrava3View::staticMetaObject,
+    add(IDR_MAINFRAME, docStrings, &CKestrava3View::staticMetaObject,
         [](QWidget* p) -> kv::framework::View* { return new CKestrava3View(p); }, -1, 0, 0);
-    add(129, layoutStrings, &RulerCornerPlaceholder::staticMetaObject,
+    add(IDR_LAYOUT_TEMPLATE, layoutStrings, &RulerCornerPlaceholder::staticMetaObject,
         [](QWidget* p) -> kv::framework::View* { return new RulerCornerPlaceholder(p); }, 0, 0, 0);
-    add(129, layoutStrings, &RulerViewPlaceholder::staticMetaObject,
+    add(IDR_LAYOUT_TEMPLATE, layoutStrings, &RulerViewPlaceholder::staticMetaObject,
         [](QWidget* p) -> kv::framework::View* { return new RulerViewPlaceholder(p); }, 0, 0, 1);
-    add(129, layoutStrings, &RulerViewPlaceholder::staticMetaObject,
+    add(IDR_LAYOUT_TEMPLATE, layoutStrings, &RulerViewPlaceholder::staticMetaObject,
         [](QWidget* p) -> kv::framework::View* { return new RulerViewPlaceholder(p); }, 0, 1, 0);
-    add(129, layoutStrings, &LayoutViewPlaceholder::staticMetaObject,
+    add(IDR_LAYOUT_TEMPLATE, layoutStrings, &LayoutViewPlaceholder::staticMetaObject,
         [](QWidget* p) -> kv::framework::View* { return new LayoutViewPlaceholder(p); }, 0, 1, 1);
 }
 
@@ -473,7 +473,8 @@ void CKestrava3App::deleteWorkspaceKeysAtExit()
     const std::string ws = WorkspaceSectionPrefix();
     RegDeleteTree(HKEY_CURRENT_USER, (ws + "BCGKeyboard-0").c_str());
     if (languageChanged) {
-        for (int id : {127, 128, 129, 139, 140, 141, 593980})
+        for (int id : {IDR_MAINFRAME, IDR_TOOLS_TOOLBAR, IDR_DRAW_TOOLBAR, IDR_LAYOUT_TOOLBAR, IDR_GRAPHICS_TOOLBAR,
+                       IDR_EDITOR_TOOLBAR, 593980})
             RegDeleteTree(HKEY_CURRENT_USER, (ws + "BCGToolBar-" + std::to_string(id)).c_str());
         // The saved layout names the bars of the old language too.
         RegDeleteTree(HKEY_CURRENT_USER, (ws + "FrameLayout").c_str());

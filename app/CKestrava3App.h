@@ -16,6 +16,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/UiResources.h"
+#include "resources/ids/Ids.h"
 
 class CMainFrame;
 class QPrinter;
@@ -58,7 +59,7 @@ public:
     bool languageChanged = false;
 
     // --- Start-up defaults that are not stored.
-    int currentSelectionMethod = 32966;
+    int currentSelectionMethod = kv::ids::ID_SELECTION_MODE_NEW;
     bool addThousandsSeparators = true;
     double pageWidth = 210.0;
     double pageHeight = 297.0;

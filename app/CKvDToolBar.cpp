@@ -12,8 +12,10 @@
 #include "app/MenuRetranslation.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
+#include "resources/ids/Ids.h"
 
 using kv::framework::CommandRouter;
+using namespace kv::ids;
 
 CKvDToolBar::CKvDToolBar(int resourceId, CommandRouter& router, QWidget* parent)
     : QToolBar(parent), resourceId_(resourceId), router_(router)
@@ -26,12 +28,12 @@ CKvDToolBar::CKvDToolBar(int resourceId, CommandRouter& router, QWidget* parent)
 int CKvDToolBar::CaptionStringId(int resourceId)
 {
     switch (resourceId) {
-    case 127: return 30519;
-    case 128: return 30371;
-    case 129: return 30129;
-    case 139: return 30517;
-    case 140: return 30229;
-    case 141: return 30574;
+    case IDR_MAINFRAME: return IDS_TOOLBAR_STANDARD;
+    case IDR_TOOLS_TOOLBAR: return IDS_TOOLBAR_TOOLS;
+    case IDR_DRAW_TOOLBAR: return IDS_TOOLBAR_DRAW;
+    case IDR_LAYOUT_TOOLBAR: return IDS_TOOLBAR_LAYOUT;
+    case IDR_GRAPHICS_TOOLBAR: return IDS_TOOLBAR_GRAPHICS;
+    case IDR_EDITOR_TOOLBAR: return IDS_TOOLBAR_EDITOR;
     default: return 0;
     }
 }
@@ -91,15 +93,15 @@ void CKvDToolBar::relayout()
 CKvDMenuBar::CKvDMenuBar(CommandRouter& router, QWidget* parent) : QMenuBar(parent), router_(router)
 {
     setObjectName(QStringLiteral("menubar59398"));
-    kv::framework::setControlId(this, 59398);
+    kv::framework::setControlId(this, AFX_IDW_MENUBAR);
 }
 
 int CKvDMenuBar::RestoreOriginalstate()
 {
     CKestrava3App* app = CKestrava3App::theApp();
     if (!app) return 0;
-    const kv::framework::MenuResource* own = app->resources().menu(127);
-    const kv::framework::MenuResource localized = app->LoadMenu(127);
+    const kv::framework::MenuResource* own = app->resources().menu(IDR_MAINFRAME);
+    const kv::framework::MenuResource localized = app->LoadMenu(IDR_MAINFRAME);
     if (!own) {
         // No menu of the program's own: the language package's stands as the first-loaded one.
         if (localized.items.empty()) return 0;

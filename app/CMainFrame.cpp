@@ -24,9 +24,11 @@
 #include "platform/com/Activation.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
+#include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
 using kv::framework::AFX_IDW_PANE_FIRST;
+using namespace kv::ids;
 
 namespace {
 
@@ -73,16 +75,16 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::registerCommands()
 {
-    onCommand(32783, [this] { OnMapView(); });
-    onCommand(32785, [this] { OnLayoutView(); });
-    onCommand(34332, [this] { OnRulers(); });
-    onUpdate(32783, [this](kv::framework::CmdUI& ui) {
+    onCommand(ID_VIEW_MAP, [this] { OnMapView(); });
+    onCommand(ID_VIEW_LAYOUT, [this] { OnLayoutView(); });
+    onCommand(ID_VIEW_RULERS, [this] { OnRulers(); });
+    onUpdate(ID_VIEW_MAP, [this](kv::framework::CmdUI& ui) {
         ui.SetCheck(IsActiveViewOfClass(this, &CKestrava3View::staticMetaObject));
     });
-    onUpdate(32785, [this](kv::framework::CmdUI& ui) {
+    onUpdate(ID_VIEW_LAYOUT, [this](kv::framework::CmdUI& ui) {
         ui.SetCheck(layoutShown());
     });
-    onUpdate(34332, [this](kv::framework::CmdUI& ui) {
+    onUpdate(ID_VIEW_RULERS, [this](kv::framework::CmdUI& ui) {
         ui.Enable(layoutView_ != nullptr);
         ui.SetCheck(layoutView_ && layoutView_->showRulers);
     });
@@ -123,7 +125,8 @@ int CMainFrame::OnCreate()
     setMenuBar(menuBar_);
     if (!menuBar_->RestoreOriginalstate()) return -1;
 
-    const int order[] = {127, 128, 141, 129, 140, 139};
+    const int order[] = {IDR_MAINFRAME, IDR_TOOLS_TOOLBAR, IDR_EDITOR_TOOLBAR, IDR_DRAW_TOOLBAR, IDR_GRAPHICS_TOOLBAR,
+                         IDR_LAYOUT_TOOLBAR};
     for (int id : order) {
         auto* tb = new CKvDToolBar(id, *router(), this);
         if (!tb->RestoreOriginalstate()) return -1;
@@ -131,16 +134,16 @@ int CMainFrame::OnCreate()
         router()->watchWidget(tb);
     }
     // Docking: 139 with 127 left of it, 141 with 128 left of it at the top; 140 with 129 at the bottom.
-    addToolBar(Qt::TopToolBarArea, toolBar(127));
-    addToolBar(Qt::TopToolBarArea, toolBar(139));
+    addToolBar(Qt::TopToolBarArea, toolBar(IDR_MAINFRAME));
+    addToolBar(Qt::TopToolBarArea, toolBar(IDR_LAYOUT_TOOLBAR));
     addToolBarBreak(Qt::TopToolBarArea);
-    addToolBar(Qt::TopToolBarArea, toolBar(128));
-    addToolBar(Qt::TopToolBarArea, toolBar(141));
-    addToolBar(Qt::BottomToolBarArea, toolBar(129));
-    addToolBar(Qt::BottomToolBarArea, toolBar(140));
+    addToolBar(Qt::TopToolBarArea, toolBar(IDR_TOOLS_TOOLBAR));
+    addToolBar(Qt::TopToolBarArea, toolBar(IDR_EDITOR_TOOLBAR));
+    addToolBar(Qt::BottomToolBarArea, toolBar(IDR_DRAW_TOOLBAR));
+    addToolBar(Qt::BottomToolBarArea, toolBar(IDR_GRAPHICS_TOOLBAR));
 
     statusBar()->setObjectName(QStringLiteral("statusbar59393"));
-    kv::framework::setControlId(statusBar(), 59393);
+    kv::framework::setControlId(statusBar(), AFX_IDW_STATUS_BAR);
     setStatusPanes(4);
     const double dpi = screen() ? screen()->logicalDotsPerInchY() : 96.0;
     SetPaneWidth(1, int(dpi / 96.0 * 120));
@@ -148,8 +151,9 @@ int CMainFrame::OnCreate()
     statusPane(3)->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(16, 16));
     statusPane(3)->setFixedWidth(1 + 16);
 
-    QDockWidget* mapPane = createBar(32603, 2710, QStringLiteral("Map"), Qt::RightDockWidgetArea);
-    QDockWidget* tablePane = createBar(32604, 30614, QStringLiteral("Table Source"), Qt::RightDockWidgetArea);
+    QDockWidget* mapPane = createBar(ID_PANE_MAP_CONTENTS, IDS_MAP, QStringLiteral("Map"), Qt::RightDockWidgetArea);
+    QDockWidget* tablePane =
+        createBar(ID_PANE_TABLE_CONTENTS, IDS_TABLE_SOURCE, QStringLiteral("Table Source"), Qt::RightDockWidgetArea);
     tabifyDockWidget(mapPane, tablePane);
     mapPane->raise();
 
@@ -158,12 +162,12 @@ int CMainFrame::OnCreate()
         int caption;
         const char* fallback;
     };
-    // The string table has no captions 7100, 9100, 2600 and 5000: English defaults stand in.
-    const BarDef bars[] = {{32605, 7100, "Identify"},
-                           {32607, 9100, "Snap Setting"},
-                           {32608, 2600, "Vertices"},
-                           {32609, 5000, "Attributes"},
-                           {32610, 32610, "Image Analyzer"}};
+    // The string table has no captions for these (only language packages do): English defaults stand in.
+    const BarDef bars[] = {{ID_PANE_IDENTIFY, IDS_IDENTIFY_CAPTION, "Identify"},
+                           {ID_PANE_SNAP_SETTING, IDS_SNAP_SETTING_CAPTION, "Snap Setting"},
+                           {ID_PANE_VERTICES, IDS_VERTICES_CAPTION, "Vertices"},
+                           {ID_PANE_ATTRIBUTES, IDS_ATTRIBUTES_CAPTION, "Attributes"},
+                           {ID_PANE_IMAGE_ANALYZER, ID_PANE_IMAGE_ANALYZER, "Image Analyzer"}};
     for (const BarDef& b : bars) {
         QDockWidget* d = createBar(b.id, b.caption, QString::fromUtf8(b.fallback), Qt::LeftDockWidgetArea);
         d->hide();
@@ -174,7 +178,7 @@ int CMainFrame::OnCreate()
 
     ApplyCommandTexts();
     if (app) {
-        kv::framework::applyAccelerators(app->resources().accelerators(127), *router());
+        kv::framework::applyAccelerators(app->resources().accelerators(IDR_MAINFRAME), *router());
         // Without a caption of "AppName.txt" the frame names the product and its version.
         QString title = app->titleText();
         if (title.isEmpty()) title = GetTitle() + QStringLiteral(" V") + GetProductVersion(true);
@@ -335,8 +339,8 @@ void CMainFrame::ResetFrameForNewDocument(bool keepToolbars)
         extensionCommands_.clear();
         for (CKvDToolBar* t : toolbars_) t->RestoreOriginalstate();
         InstallMapScaleBox();
-        if (QDockWidget* d = dockPane(32603)) d->setWindowTitle(kv::app::LoadAppString(2710));
-        if (QDockWidget* d = dockPane(32604)) d->setWindowTitle(kv::app::LoadAppString(30614));
+        if (QDockWidget* d = dockPane(ID_PANE_MAP_CONTENTS)) d->setWindowTitle(kv::app::LoadAppString(IDS_MAP));
+        if (QDockWidget* d = dockPane(ID_PANE_TABLE_CONTENTS)) d->setWindowTitle(kv::app::LoadAppString(IDS_TABLE_SOURCE));
     }
     HideToolWindows();
 }

@@ -71,7 +71,7 @@ public:
     void OnUpdateZoom(kv::framework::CmdUI& ui);
     double StepFixedScale(int direction, double current);
     // Shows an extent in the map view (keeping the scale under Pan or for the
-    // Pan command 32790), or, without one, lets the page layout follow the
+    // Pan command ID_PAN), or, without one, lets the page layout follow the
     // map when asked.
     void ApplyMapCoordinateSystem(IEnvelope* extent, bool updateLayout, int id);
     bool IsNavigationEnabled(int id);
@@ -86,7 +86,7 @@ public:
     // The map's context menu at a screen point: its commands are the frame's
     // and the map view's, enabled as their update handlers say.
     void ShowMapContextMenu(const QPoint& globalPos);
-    // The Map Scale box (32900).
+    // The Map Scale box (ID_MAP_SCALE).
     void OnUpdateMapScale(kv::framework::CmdUI& ui);
     void OnMapScaleChange();
     void OnMapScaleDropDown();

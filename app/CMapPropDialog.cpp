@@ -11,6 +11,9 @@
 
 #include "app/AppStrings.h"
 #include "platform/framework/ControlId.h"
+#include "resources/ids/Ids.h"
+
+using namespace kv::ids;
 
 CMapPropDialog::CMapPropDialog(QWidget* parent)
     : CKvDialog(8000, parent), tabs_(new QTabWidget(this)), title_(new QLineEdit), author_(new QLineEdit),
@@ -53,7 +56,7 @@ bool CMapPropDialog::OnInitDialog()
     category_->setText(m_category);
     comment_->setPlainText(m_comment);
     // The one tab's name in the language of the moment.
-    tabs_->setTabText(0, kv::app::LoadAppString(30611));
+    tabs_->setTabText(0, kv::app::LoadAppString(IDS_SUMMARY));
     // Typing goes into the title at once, replacing it.
     title_->setFocus();
     title_->selectAll();

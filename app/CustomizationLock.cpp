@@ -4,8 +4,10 @@
 #include "app/CDlgPassword.h"
 #include "common/text/StoredPassword.h"
 #include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
 
 using kv::framework::UiSeam;
+using namespace kv::ids;
 
 bool CheckCustomizationPassword(QString& lock, int& opened, QWidget* parent)
 {
@@ -16,7 +18,7 @@ bool CheckCustomizationPassword(QString& lock, int& opened, QWidget* parent)
     CDlgPassword dlg(0, parent);
     if (dlg.DoModal() != kv::framework::IDOK) return false;
     if (!CheckStoredPassword(dlg.m_password, lock)) {
-        UiSeam::messageBox(kv::app::LoadAppString(30580), {}, kv::framework::MB_ICONERROR, parent);
+        UiSeam::messageBox(kv::app::LoadAppString(IDS_PASSWORD_CONFIRMATION_ERROR), {}, kv::framework::MB_ICONERROR, parent);
         return false;
     }
     opened = 1;

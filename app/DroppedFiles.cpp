@@ -11,8 +11,10 @@
 #include "document/DocumentServices.h"
 #include "platform/framework/DroppedFiles.h"
 #include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
 
 using namespace kv::framework;
+using namespace kv::ids;
 
 int CMainFrame::OpenDroppedFiles(const QStringList& paths)
 {
@@ -38,11 +40,11 @@ int CMainFrame::OpenDroppedFiles(const QStringList& paths)
     }
     // Each file that could not be added is named, also when others were.
     if (!failures.isEmpty())
-        UiSeam::messageBox(LoadLocalizedString(30544) + QStringLiteral("\n\n") + failures.join(QLatin1Char('\n')),
+        UiSeam::messageBox(LoadLocalizedString(IDS_FILE_OPEN_FAILED) + QStringLiteral("\n\n") + failures.join(QLatin1Char('\n')),
                            QString(), MB_OK | MB_ICONERROR, this);
     if (added == 0) return 0;
     // Into an empty map the data comes in whole; otherwise the map redraws.
-    if (before.empty()) OnZoomExtent(32793);
+    if (before.empty()) OnZoomExtent(ID_FULL_EXTENT);
     else view->RefreshActiveView(0);
     return 1;
 }

@@ -22,8 +22,10 @@
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
+using namespace kv::ids;
 
 CKestrava3View* CMainFrame::mapViewWnd() const { return qobject_cast<CKestrava3View*>(mapView_.data()); }
 
@@ -34,16 +36,16 @@ void CMainFrame::WireMapView()
 {
     CKestrava3View* view = mapViewWnd();
     if (!view) return;
-    onCommandRange(32791, 32792, [this](int id) { OnFixedZoom(id); });
-    onCommandRange(32793, 32795, [this](int id) { OnZoomExtent(id); });
-    onUpdateRange(32791, 32795, [this](kv::framework::CmdUI& ui) { OnUpdateZoom(ui); });
-    onCommand(32787, [this] { OnAddLayer(); });
-    onCommand(32900, [this] { OnMapScaleChange(); });
-    onUpdate(32900, [this](kv::framework::CmdUI& ui) { OnUpdateMapScale(ui); });
+    onCommandRange(ID_FIXED_ZOOM_IN, ID_FIXED_ZOOM_OUT, [this](int id) { OnFixedZoom(id); });
+    onCommandRange(ID_FULL_EXTENT, ID_NEXT_EXTENT, [this](int id) { OnZoomExtent(id); });
+    onUpdateRange(ID_FIXED_ZOOM_IN, ID_NEXT_EXTENT, [this](kv::framework::CmdUI& ui) { OnUpdateZoom(ui); });
+    onCommand(ID_FILE_ADD_LAYER, [this] { OnAddLayer(); });
+    onCommand(ID_MAP_SCALE, [this] { OnMapScaleChange(); });
+    onUpdate(ID_MAP_SCALE, [this](kv::framework::CmdUI& ui) { OnUpdateMapScale(ui); });
     DocumentServices& s = documentServices();
     s.zoomExtentCommand = [this](int id) { OnZoomExtent(id); };
     s.fixedZoomCommand = [this](int id) { OnFixedZoom(id); };
-    s.zoomToFullExtent = [this] { OnZoomExtent(32793); };
+    s.zoomToFullExtent = [this] { OnZoomExtent(ID_FULL_EXTENT); };
     s.setStatusText = [this](const QString& t) { SetStatusText(t); };
     s.pointExtentHistory = [this](CZoomExtents* history) {
         if (auto* p = zoomPrevCommand()) p->setHistory(history);
@@ -161,7 +163,7 @@ void CMainFrame::OnFixedZoom(int id)
     if (!t) throw kv::com::ComError(E_POINTER, IDisplayTransformation::iid, "The map view has no display.");
     CMapFrameData* f = view->GetMapFrame(-99);
     const double r = t->scaleRatio();
-    double next = (f && !f->FixedScales.empty()) ? StepFixedScale(id == 32791 ? 0 : 1, r) : r * (id == 32791 ? 1.25 : 0.8);
+    double next = (f && !f->FixedScales.empty()) ? StepFixedScale(id == ID_FIXED_ZOOM_IN ? 0 : 1, r) : r * (id == ID_FIXED_ZOOM_IN ? 1.25 : 0.8);
     if (next > 0 && std::isfinite(next) && view->mapControl()) view->mapControl()->setMapScale(1.0 / next);
     view->RefreshActiveView(0);
     view->setFocus();
@@ -173,12 +175,12 @@ void CMainFrame::OnZoomExtent(int id)
     if (!view) return;
     CMapFrameData* f = view->GetMapFrame(-99);
     if (!f || f->FixedScale != 0) return;
-    if (id == 32794 || id == 32795) {
+    if (id == ID_PREVIOUS_EXTENT || id == ID_NEXT_EXTENT) {
         if (auto* p = zoomPrevCommand()) p->setHistory(&f->ZoomExtents);
         if (auto* n = zoomNextCommand()) n->setHistory(&f->ZoomExtents);
-        auto cmd = (id == 32794 ? zoomPrev_ : zoomNext_).query<IKvCommand>();
+        auto cmd = (id == ID_PREVIOUS_EXTENT ? zoomPrev_ : zoomNext_).query<IKvCommand>();
         if (cmd) cmd->click(view->GetCommandTarget().get());
-    } else if (id == 32793) {
+    } else if (id == ID_FULL_EXTENT) {
         auto cmd = fullExtent_.query<IKvCommand>();
         if (!cmd) {
             view->setFocus();
@@ -205,7 +207,7 @@ void CMainFrame::ApplyMapCoordinateSystem(IEnvelope* extent, bool updateLayout, 
     if (!t) throw kv::com::ComError(E_POINTER, IDisplayTransformation::iid, "The map view has no display.");
     if (extent) {
         // Under Pan (or when the caller pans) the scale stays; only the place moves.
-        if (mapViewSettings().currentToolId == 32790 || id == 32790) {
+        if (mapViewSettings().currentToolId == ID_PAN || id == ID_PAN) {
             const double scale = t->scaleRatio();
             t->setVisibleExtent(extent);
             t->setScaleRatio(scale);
@@ -228,7 +230,7 @@ void CMainFrame::OnUpdateZoom(kv::framework::CmdUI& ui)
         return;
     }
     // Full, Previous and Next Extent are as able as their command objects.
-    const ComPtr<IUnknown>* command = id == 32793 ? &fullExtent_ : id == 32794 ? &zoomPrev_ : id == 32795 ? &zoomNext_ : nullptr;
+    const ComPtr<IUnknown>* command = id == ID_FULL_EXTENT ? &fullExtent_ : id == ID_PREVIOUS_EXTENT ? &zoomPrev_ : id == ID_NEXT_EXTENT ? &zoomNext_ : nullptr;
     if (!command) {
         ui.Enable(true);
         return;
@@ -278,7 +280,7 @@ void CMainFrame::InstallMapScaleBox()
             if (tb->actions().contains(scaleBoxAction_.data())) return;
         delete scaleBoxAction_.data();  // and its box
     }
-    QAction* button = router()->action(32900);
+    QAction* button = router()->action(ID_MAP_SCALE);
     for (CKvDToolBar* tb : toolbars_) {
         if (!tb->actions().contains(button)) continue;
         auto* box = new MapScaleBox(this);
@@ -290,7 +292,7 @@ void CMainFrame::InstallMapScaleBox()
         box->setStatusTip(QStringLiteral("Display and set the map scale"));
         QAction* holder = tb->insertWidget(button, box);
         // The idle update enables the box as the command's update handler says.
-        kv::framework::CommandRouter::setCommandId(holder, 32900);
+        kv::framework::CommandRouter::setCommandId(holder, ID_MAP_SCALE);
         tb->removeAction(button);
         QObject::connect(box->lineEdit(), &QLineEdit::returnPressed, this, [this] { OnMapScaleChange(); });
         QObject::connect(box, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OnMapScaleChange(); });

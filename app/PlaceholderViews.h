@@ -38,7 +38,7 @@ class LayoutViewPlaceholder : public kv::framework::View {
     Q_OBJECT
 public:
     explicit LayoutViewPlaceholder(QWidget* parent = nullptr);
-    // The rulers switch of the layout (command 34332).
+    // The rulers switch of the layout (command ID_VIEW_RULERS).
     bool showRulers = true;
 
 protected:

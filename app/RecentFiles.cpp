@@ -75,7 +75,7 @@ void CKestrava3App::OnOpenRecentFile(int id)
 
 void CKestrava3App::ReportMissingFile(const QString& path)
 {
-    QString text = kv::app::LoadAppString(30492);
+    QString text = kv::app::LoadAppString(IDS_FILE_NOT_FOUND);
     const qsizetype at = text.indexOf(QLatin1String("%s"));
     if (at >= 0) text.replace(at, 2, path);
     else text = QStringLiteral("'%1'\nFile not found.").arg(path);

@@ -19,6 +19,7 @@
 #include "engine/carto/IRasterLayer.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WindowTimers.h"
+#include "resources/ids/Ids.h"
 
 class CKestrava3Doc;
 class QPainter;
@@ -52,6 +53,9 @@ public:
         kTimerDelayMs = 250,
         kWheelTimer = 333,
         kWheelDelayMs = 333,
+        // Never set as a window timer: the map contents pane calls OnTimer with
+        // it after removing layers.
+        kDeferredWorkTimer = kv::ids::IDT_VIEW_DEFERRED_WORK,
     };
 
     explicit CKestrava3View(QWidget* parent = nullptr);

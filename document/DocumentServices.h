@@ -48,7 +48,7 @@ struct DocumentServices {
     std::function<void()> refreshLayout;
     // Full, previous and next extent (ID_FULL_EXTENT to ID_NEXT_EXTENT) through the frame.
     std::function<void(int id)> zoomExtentCommand;
-    // Fixed Zoom In and Out (32791, 32792) through the frame, which steps
+    // Fixed Zoom In and Out (ID_FIXED_ZOOM_IN, ID_FIXED_ZOOM_OUT) through the frame, which steps
     // through the frame's fixed scales when it has them.
     std::function<void(int id)> fixedZoomCommand;
     // The cursor's map position for the status bar.

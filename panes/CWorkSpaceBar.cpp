@@ -19,9 +19,11 @@
 #include "panes/CKvMapContent.h"
 #include "platform/framework/UiResources.h"
 #include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
 using namespace kv::panes;
+using namespace kv::ids;
 
 namespace {
 enum : int {
@@ -30,15 +32,15 @@ enum : int {
     kMenuGroupLayer = 145,
     kMenuLayers = 146,
     kMenuRasterLayer = 277,
-    kCmdLayerProperties = 34001,
-    kCmdMapProperties = 34004,
-    kCmdExpandAll = 34318,
-    kCmdCollapseAll = 34319,
-    kCmdSelectAllLayers = 34346,
-    kCmdRecentLayer = 30100,
-    kCmdLayerCommand = 30200,
-    kCmdRelate = 34100,
-    kCmdJoin = 34200,
+    kCmdLayerProperties = ID_LAYER_PROPERTIES,
+    kCmdMapProperties = ID_MAP_PROPERTIES,
+    kCmdExpandAll = ID_MAPFRAME_EXPAND_ALL_LAYERS,
+    kCmdCollapseAll = ID_MAPFRAME_COLLAPSE_ALL_LAYERS,
+    kCmdSelectAllLayers = ID_MAPFRAME_SELECT_ALL_LAYERS,
+    kCmdRecentLayer = ID_RECENT_LAYER_FIRST,
+    kCmdLayerCommand = ID_LAYER_COMMAND_FIRST,
+    kCmdRelate = ID_LAYER_REMOVE_RELATE_FIRST,
+    kCmdJoin = ID_LAYER_REMOVE_JOIN_FIRST,
     kMaxLegendPoints = 100,
 };
 }  // namespace
@@ -80,7 +82,7 @@ int CWorkSpaceBar::OnCreate()
     contentsControl_ = tree_->GetControlDispatch().query<IMapContentCtrl2>();
     if (!contentsControl_) return -1;
     tree_->InitializeTree();
-    tree_->activeMapSuffix = LoadLocalizedString(61479);
+    tree_->activeMapSuffix = LoadLocalizedString(IDS_ACTIVE_MAP_SUFFIX);
     tree_->hooks.legendItemClick = [this](IUnknown* entry) { OnLegendItemClick(entry); };
     tree_->hooks.itemDoubleClick = [this](IUnknown* entry, IUnknown* layer) { OnItemDoubleClick(entry, layer); };
     tree_->hooks.contextMenu = [this](QPoint p) { OnContextMenu(p); };
@@ -103,7 +105,7 @@ int CWorkSpaceBar::OnCreate()
         if (CKestrava3View* v = view()) v->movingLayers = on;
     };
     tree_->hooks.layersMoved = [this] {
-        if (CKestrava3View* v = view()) v->OnTimer(34000);
+        if (CKestrava3View* v = view()) v->OnTimer(CKestrava3View::kDeferredWorkTimer);
     };
     tree_->hooks.dropFailed = [this](const QString& why) {
         kv::framework::UiSeam::messageBox(QStringLiteral("The layer could not be moved: %1").arg(why), QString(),
@@ -120,7 +122,7 @@ std::string CWorkSpaceBar::MakeUniqueGroupLayerName(ILayerGroup* collection)
         if (CKestrava3View* v = view()) layers = v->GetActiveMap().query<ILayerGroup>();
     std::vector<std::string> taken;
     if (layers) CollectGroupLayerNames(layers.get(), taken);
-    const std::string base = LoadLocalizedString(30497).toStdString();
+    const std::string base = LoadLocalizedString(IDS_GROUP_LAYER).toStdString();
     std::string candidate = base;
     // Exact, case-sensitive: "Group Layer", "Group Layer (2)", "Group Layer (3)", ...
     for (int n = 2; std::find(taken.begin(), taken.end(), candidate) != taken.end(); ++n)
@@ -370,18 +372,18 @@ QMenu* CWorkSpaceBar::BuildContextMenu()
         QStringList recent;
         if (auto* doc = app ? qobject_cast<CKestrava3Doc*>(app->document()) : nullptr) recent = doc->recentLayers;
         fillRunTimeList(subMenuAt(menu, int(menu->actions().size()) - 3), kCmdRecentLayer, recent,
-                        LoadLocalizedString(30019));
+                        LoadLocalizedString(IDS_NONE));
     } else if (menuId_ == kMenuFeatureLayer) {
         // Relates and joins of the layer come with their commands; the lists
         // show their placeholders until then.
-        if (QMenu* relates = subMenuAt(menu, 4)) fillRunTimeList(subMenuAt(relates, 2), kCmdRelate, {}, LoadLocalizedString(30592));
-        if (QMenu* joins = subMenuAt(menu, 5)) fillRunTimeList(subMenuAt(joins, 2), kCmdJoin, {}, LoadLocalizedString(30512));
+        if (QMenu* relates = subMenuAt(menu, 4)) fillRunTimeList(subMenuAt(relates, 2), kCmdRelate, {}, LoadLocalizedString(IDS_RELATE));
+        if (QMenu* joins = subMenuAt(menu, 5)) fillRunTimeList(subMenuAt(joins, 2), kCmdJoin, {}, LoadLocalizedString(IDS_JOIN));
     } else if (menuId_ == kMenuRasterLayer && !GetSelectedLayer().query<IRasterLayer>()) {
         // Other single layers get the menu without the raster's own items.
-        for (int id : {34002, 34347})
+        for (int id : {ID_LAYER_OPEN_TABLE, ID_LAYER_ZOOM_TO_RASTER_RESOLUTION})
             if (QAction* a = actionOf(menu, id)) menu->removeAction(a);
         if (QMenu* exports = subMenuAt(menu, 9))
-            for (int id : {34334, 33492})
+            for (int id : {ID_LAYER_EXPORT_RASTER, ID_LAYER_EXPORT_SYMBOLOGY})
                 if (QAction* a = actionOf(exports, id)) exports->removeAction(a);
         const auto actions = menu->actions();
         for (int position : {8, 2})

@@ -60,7 +60,7 @@ public:
     void OnContextMenu(QPoint screen);
     int selectedItemCount = 0;
     int selectedLayerCount = 0;
-    // Commands that a layer supplied for its own menu (30200 and up).
+    // Commands that a layer supplied for its own menu (ID_LAYER_COMMAND_FIRST and up).
     std::vector<std::pair<int, kv::com::ComPtr<IKvCommand>>> commandEntries;
     void OnExtensionCommand(int id);
     // Whether the pane carries out a command of its menus now.

@@ -4,7 +4,7 @@
 Usage: generate_ids.py <ids.tsv> <Kestrava.ui.xml> <strings.tsv> <output header>
 
 Kinds (comma-separated) say what the number identifies: resource (menu, toolbar,
-accelerator table or document template), command, pane, control, string. One number
+accelerator table or document template), command, pane, control, timer, string. One number
 may carry several kinds under one name (a command and its prompt string share it).
 The generator fails when a command of the menu, toolbar and accelerator script or an
 entry of the string table has no name, so that code never needs the bare number.
@@ -13,12 +13,13 @@ import re
 import sys
 import xml.etree.ElementTree as ET
 
-KINDS = ("resource", "command", "pane", "control", "string")
+KINDS = ("resource", "command", "pane", "control", "timer", "string")
 TITLES = {
     "resource": "Menu, toolbar, accelerator and document-template resources",
     "command": "Commands of menus, toolbars, accelerators and context menus",
     "pane": "Docking panes and dialog bars",
     "control": "Controls and framework windows",
+    "timer": "Window timers",
     "string": "Strings of the string table and of the language packages",
 }
 NAME = re.compile(r"^[A-Z][A-Z0-9_]*$")

@@ -11,11 +11,13 @@
 #include "document/SampleDocument.h"
 #include "engine/data/GdalSupport.h"
 #include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ShownProgram.h"
 
 using kv::com::ComPtr;
 using namespace kv::framework;
+using namespace kv::ids;
 
 namespace {
 
@@ -90,8 +92,8 @@ TEST_F(AddData, TheDialogOpensWhereTheLastDataWasChosen)
         result.files = {QString::fromStdString(kv::test::samplePath("world.gpkg"))};
         return result;
     });
-    ASSERT_TRUE(p.frame->router()->execute(32787));
-    ASSERT_TRUE(p.frame->router()->execute(32787));
+    ASSERT_TRUE(p.frame->router()->execute(ID_FILE_ADD_LAYER));
+    ASSERT_TRUE(p.frame->router()->execute(ID_FILE_ADD_LAYER));
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked[1], QString::fromStdString(kv::test::samplesDir()));
 }

@@ -17,6 +17,7 @@
 #include "platform/framework/UiSeam.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryKey.h"
+#include "resources/ids/Ids.h"
 #include "tests/support/TestSupport.h"
 
 namespace kv::test {
@@ -68,7 +69,7 @@ protected:
         UiSeam::setFileResponder([sample](const FileDialogRequest&) {
             return FileDialogResult{true, {QString::fromStdString(kv::test::samplePath(sample))}, 1};
         });
-        frame->router()->execute(32787);
+        frame->router()->execute(kv::ids::ID_FILE_ADD_LAYER);
         UiSeam::setFileResponder({});
     }
 

@@ -6,9 +6,11 @@
 #include <QAction>
 
 #include "document/CKestrava3View.h"
+#include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
 
 using kv::com::ComPtr;
+using namespace kv::ids;
 
 TEST_F(AppTest, CommandsWithoutEffectInTheShownViewAreDisabled)
 {
@@ -28,26 +30,26 @@ TEST_F(AppTest, CommandsWithoutEffectInTheShownViewAreDisabled)
         bool inMapView;
         bool inLayout;
     } cases[] = {
-        {57600, "New", true, true},
-        {57601, "Open", true, true},
-        {57603, "Save", true, true},
-        {32787, "Add Layer", true, true},
-        {57607, "Print", true, false},
-        {32783, "Map View", true, true},
-        {34332, "Rulers", true, true},
-        {32788, "Zoom In", true, false},
-        {32790, "Pan", true, false},
-        {32791, "Fixed Zoom In", true, false},
-        {32792, "Fixed Zoom Out", true, false},
-        {32793, "Full Extent", true, false},
-        {32803, "Refresh", true, false},
-        {32797, "Select Features", false, false},
-        {32796, "Identify", false, false},
-        {32807, "Line Measurement", false, false},
-        {32850, "Clear Selection", false, false},
+        {ID_FILE_NEW, "New", true, true},
+        {ID_FILE_OPEN, "Open", true, true},
+        {ID_FILE_SAVE, "Save", true, true},
+        {ID_FILE_ADD_LAYER, "Add Layer", true, true},
+        {ID_FILE_PRINT, "Print", true, false},
+        {ID_VIEW_MAP, "Map View", true, true},
+        {ID_VIEW_RULERS, "Rulers", true, true},
+        {ID_ZOOM_IN, "Zoom In", true, false},
+        {ID_PAN, "Pan", true, false},
+        {ID_FIXED_ZOOM_IN, "Fixed Zoom In", true, false},
+        {ID_FIXED_ZOOM_OUT, "Fixed Zoom Out", true, false},
+        {ID_FULL_EXTENT, "Full Extent", true, false},
+        {ID_VIEW_REFRESH, "Refresh", true, false},
+        {ID_SELECT_FEATURES, "Select Features", false, false},
+        {ID_IDENTIFY, "Identify", false, false},
+        {ID_LINE_MEASUREMENT, "Line Measurement", false, false},
+        {ID_SELECTION_CLEAR, "Clear Selection", false, false},
     };
     for (bool layout : {false, true}) {
-        if (layout) router->execute(32785);
+        if (layout) router->execute(ID_VIEW_LAYOUT);
         for (const Case& c : cases)
             EXPECT_EQ(enabled(c.id), layout ? c.inLayout : c.inMapView)
                 << c.name << (layout ? " in the page layout" : " in the map view");
@@ -63,21 +65,21 @@ TEST_F(AppTest, TheMapToolsStayWithTheMapViewAcrossViewSwitches)
     CKestrava3View* view = frame->mapViewWnd();
     addSampleLayer(frame, "world.shp");
     kv::framework::CommandRouter* router = frame->router();
-    router->execute(32790);  // Pan
-    const ComPtr<IUnknown> pan = view->builtInTool(32790);
+    router->execute(ID_PAN);
+    const ComPtr<IUnknown> pan = view->builtInTool(ID_PAN);
     ASSERT_TRUE(pan);
     EXPECT_TRUE(kv::com::sameObject(view->mapControl()->currentTool(), pan));
 
     // The page layout takes the mouse: the map's tool lets go.
-    router->execute(32785);
+    router->execute(ID_VIEW_LAYOUT);
     EXPECT_FALSE(view->mapControl()->currentTool());
-    router->execute(32783);
-    EXPECT_TRUE(kv::com::sameObject(view->builtInTool(32790), pan)) << "the tools are made once";
+    router->execute(ID_VIEW_MAP);
+    EXPECT_TRUE(kv::com::sameObject(view->builtInTool(ID_PAN), pan)) << "the tools are made once";
 
     // Full Extent runs on the map view after the switches.
     view->displayTransformation()->setScaleRatio(view->displayTransformation()->scaleRatio() * 50);
     const WKSEnvelope zoomed = view->displayTransformation()->visibleBounds();
-    router->execute(32793);
+    router->execute(ID_FULL_EXTENT);
     const WKSEnvelope full = view->displayTransformation()->visibleBounds();
     EXPECT_GT(full.maxx - full.minx, (zoomed.maxx - zoomed.minx) * 10);
     app.ExitInstance();

@@ -8,10 +8,12 @@
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ShownProgram.h"
 
 using namespace kv::framework;
+using namespace kv::ids;
 
 TEST_F(AppTest, DocumentPropertiesEditsTheFourTextsAndCancelChangesNothing)
 {
@@ -21,7 +23,7 @@ TEST_F(AppTest, DocumentPropertiesEditsTheFourTextsAndCancelChangesNothing)
     p.doc->Title = QStringLiteral("Old title");
     p.doc->Comment = QStringLiteral("first line");
     p.doc->SetModifiedFlag(false);
-    QAction* command = p.frame->router()->action(32804);
+    QAction* command = p.frame->router()->action(ID_FILE_DOCUMENT_PROPERTIES);
     p.frame->router()->updateAction(command);
     ASSERT_TRUE(command->isEnabled());
 

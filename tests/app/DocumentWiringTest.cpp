@@ -12,6 +12,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
 #include "app/CMainFrame.h"
 #include "app/PrinterDefaults.h"
@@ -27,6 +28,7 @@
 
 using namespace kv::framework;
 using kv::com::ComPtr;
+using namespace kv::ids;
 
 namespace {
 
@@ -209,7 +211,7 @@ TEST_F(AppTest, PrintCommandPrintsTheMapViewOnThePrinterDefaults)
             ++asked;
             return IDCANCEL;
         });
-        app.OnCmdMsg(57607);
+        app.OnCmdMsg(ID_FILE_PRINT);
         EXPECT_EQ(asked, 1);
         ASSERT_TRUE(GetAppPrinterDefaults()) << "print makes the printer defaults";
         EXPECT_EQ(GetAppPrinterDefaults()->pageLayout().pageSize().id(), QPageSize::A4);
@@ -229,7 +231,7 @@ TEST_F(AppTest, PrintCommandPrintsTheMapViewOnThePrinterDefaults)
             });
             return IDOK;
         });
-        app.OnCmdMsg(57607);
+        app.OnCmdMsg(ID_FILE_PRINT);
         EXPECT_TRUE(UiSeam::messages().empty());
     }
     EXPECT_GT(QFileInfo(pdf).size(), 1000);

@@ -11,10 +11,12 @@
 #include "engine/geometry/Geometries.h"
 #include "platform/com/Activation.h"
 #include "platform/framework/CommandRouter.h"
+#include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ShownProgram.h"
 
 using kv::com::ComPtr;
+using namespace kv::ids;
 
 namespace {
 
@@ -56,10 +58,10 @@ TEST_F(Navigation, FixedZoomStepsByAQuarterWithoutFixedScales)
 {
     addWorld();
     setDenominator(10000);
-    ASSERT_TRUE(run(32791));
+    ASSERT_TRUE(run(ID_FIXED_ZOOM_IN));
     EXPECT_NEAR(denominator(), 8000, 1e-6);
     setDenominator(10000);
-    ASSERT_TRUE(run(32792));
+    ASSERT_TRUE(run(ID_FIXED_ZOOM_OUT));
     EXPECT_NEAR(denominator(), 12500, 1e-6);
 }
 
@@ -69,13 +71,13 @@ TEST_F(Navigation, FixedZoomWalksTheFixedScalesAndStopsAtTheEnds)
     active()->FixedScales = {1.0 / 100000, 1.0 / 50000, 1.0 / 25000};
     setDenominator(60000);
     // The first step snaps to the nearest fixed scale, then each moves one on.
-    ASSERT_TRUE(run(32791));
+    ASSERT_TRUE(run(ID_FIXED_ZOOM_IN));
     EXPECT_NEAR(denominator(), 50000, 1e-6);
-    ASSERT_TRUE(run(32791));
+    ASSERT_TRUE(run(ID_FIXED_ZOOM_IN));
     EXPECT_NEAR(denominator(), 25000, 1e-6);
-    ASSERT_TRUE(run(32791));
+    ASSERT_TRUE(run(ID_FIXED_ZOOM_IN));
     EXPECT_NEAR(denominator(), 25000, 1e-6) << "the end of the list";
-    ASSERT_TRUE(run(32792));
+    ASSERT_TRUE(run(ID_FIXED_ZOOM_OUT));
     EXPECT_NEAR(denominator(), 50000, 1e-6);
 
     // StepFixedScale: nearest first (equal distances: the lower index), then along.
@@ -96,7 +98,7 @@ TEST_F(Navigation, FullExtentFitsWithAMarginAndTheDrawingSnapsItOnce)
     const QRect device = t->deviceFrame();
     // A user-defined full extent wins over the map's.
     active()->UserDefinedFullExtent = kv::engine::makeEnvelope(0, 0, 30, 15);
-    ASSERT_TRUE(run(32793));
+    ASSERT_TRUE(run(ID_FULL_EXTENT));
     const QPointF low = t->mapToDevice(0, 0), high = t->mapToDevice(30, 15);
     // Fitted inside a thirtieth of the view on every side (the tighter side exactly).
     const double mx = device.width() / 30, my = device.height() / 30;
@@ -113,11 +115,11 @@ TEST_F(Navigation, FullExtentFitsWithAMarginAndTheDrawingSnapsItOnce)
     // the next Fixed Zoom In goes on to the next scale.
     const double fitted = denominator();
     active()->FixedScales = {1.0 / (fitted * 4), 1.0 / (fitted * 1.5), 1.0 / (fitted / 2)};
-    ASSERT_TRUE(run(32793));
+    ASSERT_TRUE(run(ID_FULL_EXTENT));
     EXPECT_NEAR(denominator(), fitted, fitted * 1e-9) << "the command itself does not snap a fitted extent";
     view->mapControl()->drawNow();
     EXPECT_NEAR(denominator(), fitted * 1.5, fitted * 1e-6) << "the drawing shows the nearest fixed scale";
-    ASSERT_TRUE(run(32791));
+    ASSERT_TRUE(run(ID_FIXED_ZOOM_IN));
     EXPECT_NEAR(denominator(), fitted / 2, fitted * 1e-6);
 }
 
@@ -129,7 +131,7 @@ TEST_F(Navigation, FullExtentOfAMapOfGraphicsOnlyShowsTheGraphics)
     box->setGeometry(kv::engine::makeEnvelope(1000, 2000, 1100, 2050).get());
     graphics->add(box.get());
     view->ZoomToExtent({0, 0, 10, 10}, false);
-    ASSERT_TRUE(run(32793));
+    ASSERT_TRUE(run(ID_FULL_EXTENT));
     const WKSEnvelope e = shown();
     EXPECT_LT(e.minx, 1000);
     EXPECT_GT(e.maxx, 1100);
@@ -146,19 +148,19 @@ TEST_F(Navigation, PreviousAndNextStepTheHistoryAndAFixedScaleStopsThemAll)
     const WKSEnvelope first = shown();
     view->ZoomToExtent({20, 20, 30, 30}, false);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(enabled(32794));
-    EXPECT_FALSE(enabled(32795));
-    ASSERT_TRUE(run(32794));
+    EXPECT_TRUE(enabled(ID_PREVIOUS_EXTENT));
+    EXPECT_FALSE(enabled(ID_NEXT_EXTENT));
+    ASSERT_TRUE(run(ID_PREVIOUS_EXTENT));
     EXPECT_NEAR(shown().minx, first.minx, 1e-6);
-    EXPECT_TRUE(enabled(32795));
-    ASSERT_TRUE(run(32795));
+    EXPECT_TRUE(enabled(ID_NEXT_EXTENT));
+    ASSERT_TRUE(run(ID_NEXT_EXTENT));
     EXPECT_NEAR((shown().minx + shown().maxx) / 2, 25, 1e-6);
 
     active()->FixedScale = 25000;
     const WKSEnvelope held = shown();
-    for (int id : {32791, 32792, 32793, 32794, 32795}) {
+    for (int id : {ID_FIXED_ZOOM_IN, ID_FIXED_ZOOM_OUT, ID_FULL_EXTENT, ID_PREVIOUS_EXTENT, ID_NEXT_EXTENT}) {
         EXPECT_FALSE(enabled(id)) << id;
-        frame->OnZoomExtent(id >= 32793 ? id : 32793);
+        frame->OnZoomExtent(id >= ID_FULL_EXTENT ? id : ID_FULL_EXTENT);
     }
     EXPECT_EQ(shown().minx, held.minx);
     EXPECT_EQ(shown().maxx, held.maxx);
@@ -175,10 +177,10 @@ TEST_F(Navigation, ApplyMapCoordinateSystemShowsTheExtentAndKeepsTheScaleUnderPa
 
     const double scale = view->displayTransformation()->scaleRatio();
     auto far = kv::engine::makeEnvelope(-60, -30, 0, 0);
-    frame->ApplyMapCoordinateSystem(far.get(), false, 32790);
+    frame->ApplyMapCoordinateSystem(far.get(), false, ID_PAN);
     EXPECT_NEAR((shown().minx + shown().maxx) / 2, -30, 1e-6);
     EXPECT_DOUBLE_EQ(view->displayTransformation()->scaleRatio(), scale) << "panned, not zoomed";
-    frame->router()->execute(32790);
+    frame->router()->execute(ID_PAN);
     frame->ApplyMapCoordinateSystem(extent.get(), false, 0);
     EXPECT_DOUBLE_EQ(view->displayTransformation()->scaleRatio(), scale) << "the Pan tool keeps the scale too";
 }

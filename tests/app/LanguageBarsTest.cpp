@@ -9,9 +9,11 @@
 #include "app/MenuRetranslation.h"
 #include "common/strings/Localizer.h"
 #include "platform/framework/CommandRouter.h"
+#include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
 
 using namespace kv::framework;
+using namespace kv::ids;
 
 namespace {
 
@@ -49,7 +51,7 @@ TEST_F(AppTest, GermanPackageReachesCustomisedMenuBarAndToolbarButtons)
     MenuItem mine;
     mine.popup = true;
     mine.text = QStringLiteral("My Tools");
-    for (auto [id, text] : {std::pair{57634, "&Copy"}, std::pair{57635, "Cu&t"}, std::pair{32783, "&Map View"}}) {
+    for (auto [id, text] : {std::pair{ID_EDIT_COPY, "&Copy"}, std::pair{ID_EDIT_CUT, "Cu&t"}, std::pair{ID_VIEW_MAP, "&Map View"}}) {
         MenuItem item;
         item.id = id;
         item.text = QString::fromUtf8(text);
@@ -57,18 +59,18 @@ TEST_F(AppTest, GermanPackageReachesCustomisedMenuBarAndToolbarButtons)
     }
     customised.items.push_back(mine);
     buildMenuBar(bar, customised, router);
-    const MenuResource german = app.LoadMenu(127);
+    const MenuResource german = app.LoadMenu(IDR_MAINFRAME);
     RetranslateMenuBar(&german, bar);
     EXPECT_EQ(topLevelTexts(bar), QStringList{QStringLiteral("&Bearbeiten")});
-    EXPECT_EQ(router.action(57635)->text(), QStringLiteral("&Ausschneiden\tStrg+X"));
-    EXPECT_EQ(router.action(32783)->text(), QStringLiteral("&Kartenansicht"));
+    EXPECT_EQ(router.action(ID_EDIT_CUT)->text(), QStringLiteral("&Ausschneiden\tStrg+X"));
+    EXPECT_EQ(router.action(ID_VIEW_MAP)->text(), QStringLiteral("&Kartenansicht"));
 
     // Toolbar buttons of the first popup's commands take its texts.
-    CKvDToolBar* standard = f->toolBar(127);
+    CKvDToolBar* standard = f->toolBar(IDR_MAINFRAME);
     ASSERT_NE(standard, nullptr);
     QAction* open = nullptr;
     for (QAction* a : standard->actions())
-        if (CommandRouter::commandId(a) == 57601) open = a;
+        if (CommandRouter::commandId(a) == ID_FILE_OPEN) open = a;
     ASSERT_NE(open, nullptr);
     open->setText(QStringLiteral("Open"));
     EXPECT_TRUE(ApplyMenuTextsToButtons(127, true));
@@ -79,7 +81,7 @@ TEST_F(AppTest, GermanPackageReachesCustomisedMenuBarAndToolbarButtons)
     EXPECT_EQ(topLevelTexts(bar), restored);
     EXPECT_EQ(standard->RestoreOriginalstate(), 1);
     EXPECT_EQ(standard->windowTitle(), QStringLiteral("Standard"));
-    EXPECT_EQ(f->toolBar(140)->RestoreOriginalstate(), 1);
-    EXPECT_EQ(f->toolBar(140)->windowTitle(), QStringLiteral("Grafiken"));
+    EXPECT_EQ(f->toolBar(IDR_GRAPHICS_TOOLBAR)->RestoreOriginalstate(), 1);
+    EXPECT_EQ(f->toolBar(IDR_GRAPHICS_TOOLBAR)->windowTitle(), QStringLiteral("Grafiken"));
     app.ExitInstance();
 }

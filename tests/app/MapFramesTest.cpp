@@ -30,11 +30,13 @@
 #include "platform/com/ComObject.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
+#include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ShownProgram.h"
 
 using kv::com::ComPtr;
 using namespace kv::framework;
+using namespace kv::ids;
 
 namespace {
 
@@ -54,7 +56,7 @@ struct Program : kv::test::ShownProgram {
     // The Spatial Bookmark menu, updated as when it opens.
     QMenu* bookmarkMenu() const
     {
-        QAction* newBookmark = frame->router()->action(32901);
+        QAction* newBookmark = frame->router()->action(ID_BOOKMARK_NEW);
         for (QMenu* m : frame->findChildren<QMenu*>()) {
             if (!m->actions().contains(newBookmark)) continue;
             Q_EMIT m->aboutToShow();
@@ -184,8 +186,8 @@ TEST_F(AppTest, ActivatingAMapFrameStopsTheDrawingAndPutsDownAToolItDoesNotAllow
     ASSERT_TRUE(p.openSample());
     ComPtr<IMap> world = p.view->GetMapFrameMap(0), landsat = p.view->GetMapFrameMap(1);
     p.view->GetMapFrame(1)->FixedScale = -1;  // a fixed extent: no zooming, no panning
-    p.frame->router()->execute(32790);
-    ASSERT_EQ(mapViewSettings().currentToolId, 32790);
+    p.frame->router()->execute(ID_PAN);
+    ASSERT_EQ(mapViewSettings().currentToolId, ID_PAN);
 
     auto tracker = p.view->mapControl()->drawCancelTracker();
     tracker->reset();
@@ -196,10 +198,10 @@ TEST_F(AppTest, ActivatingAMapFrameStopsTheDrawingAndPutsDownAToolItDoesNotAllow
 
     // A tool the next map allows stays.
     p.view->ActivateMapFrame(world.get(), true);
-    p.frame->router()->execute(32790);
+    p.frame->router()->execute(ID_PAN);
     p.view->GetMapFrame(1)->FixedScale = 0;
     p.view->ActivateMapFrame(landsat.get(), true);
-    EXPECT_EQ(mapViewSettings().currentToolId, 32790);
+    EXPECT_EQ(mapViewSettings().currentToolId, ID_PAN);
     EXPECT_TRUE(p.view->mapControl()->currentTool());
 }
 
@@ -220,7 +222,7 @@ TEST_F(AppTest, AMapThatLeavesTheDocumentLeavesItsGraphicsAndPreviousNextForgetI
     ASSERT_EQ(p.view->frameCount(), 1);
     EXPECT_EQ(p.frame->zoomPrevCommand()->history(), &p.view->GetMapFrame(-99)->ZoomExtents);
     // Updating Previous Extent reads only the history of a living frame.
-    QAction* prev = p.frame->router()->action(32794);
+    QAction* prev = p.frame->router()->action(ID_PREVIOUS_EXTENT);
     p.frame->router()->updateAction(prev);
     EXPECT_FALSE(prev->isEnabled());
 }
@@ -261,16 +263,16 @@ TEST_F(AppTest, BookmarksAreNamedListedInTheMenuAndVisited)
     });
     p.view->ZoomToExtent({-10, 35, 5, 44}, false);
     const WKSEnvelope iberia = p.shown();
-    ASSERT_TRUE(p.frame->router()->execute(32901));
+    ASSERT_TRUE(p.frame->router()->execute(ID_BOOKMARK_NEW));
     EXPECT_EQ(asked, QStringLiteral("Input Bookmark Name"));
     EXPECT_EQ(proposed, QStringLiteral("Bookmark 1"));
     p.view->ZoomToExtent({100, -10, 120, 5}, false);
     const WKSEnvelope java = p.shown();
     answer = QStringLiteral("Java");
-    ASSERT_TRUE(p.frame->router()->execute(32901));
+    ASSERT_TRUE(p.frame->router()->execute(ID_BOOKMARK_NEW));
     EXPECT_EQ(proposed, QStringLiteral("Bookmark 2"));
     answer.clear();  // cancelled: nothing is added
-    ASSERT_TRUE(p.frame->router()->execute(32901));
+    ASSERT_TRUE(p.frame->router()->execute(ID_BOOKMARK_NEW));
 
     menu = p.bookmarkMenu();
     EXPECT_EQ(itemTexts(menu).mid(2), (QStringList{QStringLiteral("Iberia && Co"), QStringLiteral("Java")}));

@@ -14,7 +14,10 @@
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/ScaleText.h"
+#include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
+
+using namespace kv::ids;
 
 namespace {
 
@@ -95,7 +98,7 @@ TEST_F(AppTest, MapScaleBoxIsOnTheToolbarAfterStartNewAndOpenAndSetsTheScale)
     }
 
     // In the page layout the box has no map frame to act on yet.
-    frame->router()->execute(32785);
+    frame->router()->execute(ID_VIEW_LAYOUT);
     frame->router()->updateWatched();
     EXPECT_FALSE(scaleBoxOnToolbar(frame)->isEnabled());
     app.ExitInstance();
@@ -155,7 +158,7 @@ TEST_F(AppTest, MapScaleBoxFollowsTheMapWhileItKeepsTheFocusAndItsListOpensByKey
     frame->router()->updateWatched();
     EXPECT_EQ(box->currentText(), QStringLiteral("1:25,000"));
     // The map moves on (a fixed zoom): the box follows, focus or not.
-    frame->router()->execute(32791);
+    frame->router()->execute(ID_FIXED_ZOOM_IN);
     frame->router()->updateWatched();
     EXPECT_EQ(box->currentText(), QStringLiteral("1:20,000"));
 

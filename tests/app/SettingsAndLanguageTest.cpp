@@ -12,9 +12,11 @@
 #include "app/CKvDToolBar.h"
 #include "common/strings/Localizer.h"
 #include "common/text/UserSecret.h"
+#include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
 
 using namespace kv::framework;
+using namespace kv::ids;
 
 namespace {
 
@@ -183,10 +185,10 @@ TEST_F(AppTest, GermanPackageTranslatesMenuToolbarsDialogsAndMessages)
     ASSERT_TRUE(app.InitInstance());
     CMainFrame* f = app.mainFrame();
     EXPECT_EQ(f->menuBarWnd()->actions().first()->text(), QStringLiteral("&Datei"));
-    EXPECT_EQ(f->router()->action(57600)->text(), QStringLiteral("&Neu\tStrg+N"));
-    EXPECT_EQ(f->toolBar(128)->windowTitle(), QStringLiteral("Werkzeuge"));
-    EXPECT_EQ(f->dockPane(32603)->windowTitle(), QStringLiteral("Karte"));
-    EXPECT_EQ(f->GetMessageString(32783), QStringLiteral("Zeigt die Kartenansicht"));
+    EXPECT_EQ(f->router()->action(ID_FILE_NEW)->text(), QStringLiteral("&Neu\tStrg+N"));
+    EXPECT_EQ(f->toolBar(IDR_TOOLS_TOOLBAR)->windowTitle(), QStringLiteral("Werkzeuge"));
+    EXPECT_EQ(f->dockPane(ID_PANE_MAP_CONTENTS)->windowTitle(), QStringLiteral("Karte"));
+    EXPECT_EQ(f->GetMessageString(ID_VIEW_MAP), QStringLiteral("Zeigt die Kartenansicht"));
 
     QString title, okText;
     UiSeam::setDialogResponder([&](QDialog& d) {
@@ -199,7 +201,7 @@ TEST_F(AppTest, GermanPackageTranslatesMenuToolbarsDialogsAndMessages)
     EXPECT_EQ(title, QStringLiteral("Namen eingeben"));
     EXPECT_EQ(okText, QStringLiteral("Abbrechen"));
 
-    UiSeam::messageBox(kv::app::LoadAppString(30580));
+    UiSeam::messageBox(kv::app::LoadAppString(IDS_PASSWORD_CONFIRMATION_ERROR));
     EXPECT_EQ(UiSeam::messages().back().text, QStringLiteral("Fehler bei der Kennwortbestätigung!"));
     app.ExitInstance();
     EXPECT_FALSE(GetLocalizer());  // released at exit

@@ -14,9 +14,11 @@
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/SampleDocument.h"
+#include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
 
 using kv::com::ComPtr;
+using namespace kv::ids;
 
 using namespace kv::registry;
 
@@ -79,19 +81,19 @@ TEST_F(AppTest, FrameHasItsBarsAndPanes)
     ASSERT_TRUE(app.InitInstance());
     CMainFrame* f = app.mainFrame();
     for (int id : {127, 128, 129, 139, 140, 141}) ASSERT_NE(f->toolBar(id), nullptr) << id;
-    EXPECT_EQ(f->toolBar(140)->windowTitle(), QStringLiteral("Graphics"));
-    EXPECT_EQ(f->toolBar(128)->actions().size(), 18);
-    EXPECT_EQ(f->dockPane(32603)->windowTitle(), QStringLiteral("Map"));
-    EXPECT_EQ(f->dockPane(32604)->windowTitle(), QStringLiteral("Table Source"));
-    for (int id : {32605, 32607, 32608, 32609, 32610}) {
+    EXPECT_EQ(f->toolBar(IDR_GRAPHICS_TOOLBAR)->windowTitle(), QStringLiteral("Graphics"));
+    EXPECT_EQ(f->toolBar(IDR_TOOLS_TOOLBAR)->actions().size(), 18);
+    EXPECT_EQ(f->dockPane(ID_PANE_MAP_CONTENTS)->windowTitle(), QStringLiteral("Map"));
+    EXPECT_EQ(f->dockPane(ID_PANE_TABLE_CONTENTS)->windowTitle(), QStringLiteral("Table Source"));
+    for (int id : {ID_PANE_IDENTIFY, ID_PANE_SNAP_SETTING, ID_PANE_VERTICES, ID_PANE_ATTRIBUTES, ID_PANE_IMAGE_ANALYZER}) {
         ASSERT_NE(f->dockPane(id), nullptr) << id;
         EXPECT_FALSE(f->dockPane(id)->isVisible()) << id;
     }
-    EXPECT_EQ(f->dockPane(32610)->windowTitle(), QStringLiteral("Image Analyzer"));
+    EXPECT_EQ(f->dockPane(ID_PANE_IMAGE_ANALYZER)->windowTitle(), QStringLiteral("Image Analyzer"));
     EXPECT_EQ(f->statusPane(1)->width(), int(f->screen()->logicalDotsPerInchY() / 96.0 * 120));
     // Prompt = text before the line feed; tooltip = the whole string.
-    EXPECT_EQ(f->GetMessageString(57600), QStringLiteral("Create a new document"));
-    EXPECT_TRUE(f->GetToolbarButtonToolTipText(57600).contains(QLatin1Char('\n')));
+    EXPECT_EQ(f->GetMessageString(ID_FILE_NEW), QStringLiteral("Create a new document"));
+    EXPECT_TRUE(f->GetToolbarButtonToolTipText(ID_FILE_NEW).contains(QLatin1Char('\n')));
     app.ExitInstance();
 }
 
@@ -223,9 +225,9 @@ TEST_F(AppTest, FrameTitleNamesTheProductWithItsVersionOrTheCaptionOfAppName)
     auto titleAfterSwitches = [](CKestrava3App& app) {
         CMainFrame* f = app.mainFrame();
         const QString first = f->GetTitle();
-        f->router()->execute(32785);
+        f->router()->execute(ID_VIEW_LAYOUT);
         EXPECT_EQ(f->GetTitle(), first) << "in the page layout";
-        f->router()->execute(32783);
+        f->router()->execute(ID_VIEW_MAP);
         EXPECT_EQ(f->GetTitle(), first) << "back in the map";
         EXPECT_TRUE(f->windowTitle().endsWith(first)) << f->windowTitle().toStdString();
         // The desktop appends the application's name unless the caption ends with it.

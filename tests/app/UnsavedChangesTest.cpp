@@ -13,9 +13,11 @@
 #include "document/CKestrava3Doc.h"
 #include "document/DocumentServices.h"
 #include "platform/framework/CommandRouter.h"
+#include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
 
 using namespace kv::framework;
+using namespace kv::ids;
 
 namespace {
 
@@ -142,10 +144,10 @@ void UnsavedChanges::runCase(Action action, Answer answer)
 
     bool closedByButton = false;
     switch (action) {
-    case Action::New: frame->router()->execute(57600); break;
-    case Action::Open: frame->router()->execute(57601); break;
-    case Action::Close: frame->router()->execute(57602); break;
-    case Action::Exit: frame->router()->execute(57665); break;
+    case Action::New: frame->router()->execute(ID_FILE_NEW); break;
+    case Action::Open: frame->router()->execute(ID_FILE_OPEN); break;
+    case Action::Close: frame->router()->execute(ID_FILE_CLOSE); break;
+    case Action::Exit: frame->router()->execute(ID_APP_EXIT); break;
     case Action::CloseButton: closedByButton = frame->close(); break;
     case Action::ShellOpen: app.OpenDocumentFile(other); break;
     }

@@ -11,12 +11,14 @@
 #include "app/ViewSwitching.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
+#include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
 
 using namespace kv::framework;
 using kv::app::LayoutViewPlaceholder;
 #include "document/CKestrava3View.h"
 using MapViewPlaceholder = CKestrava3View;
+using namespace kv::ids;
 
 TEST_F(AppTest, MapViewFirstThenLayoutSplitterAndBack)
 {
@@ -37,7 +39,7 @@ TEST_F(AppTest, MapViewFirstThenLayoutSplitterAndBack)
 
     auto* doc = app.document();
     doc->SetModifiedFlag(false);
-    f->router()->execute(32785);
+    f->router()->execute(ID_VIEW_LAYOUT);
     EXPECT_TRUE(IsActiveViewOfClass(f, &LayoutViewPlaceholder::staticMetaObject));
     EXPECT_TRUE(sp->isVisibleTo(f));
     EXPECT_EQ(controlId(sp), AFX_IDW_PANE_FIRST);
@@ -48,7 +50,7 @@ TEST_F(AppTest, MapViewFirstThenLayoutSplitterAndBack)
 
     // Again: nothing happens, the document stays unmodified.
     doc->SetModifiedFlag(false);
-    f->router()->execute(32785);
+    f->router()->execute(ID_VIEW_LAYOUT);
     EXPECT_FALSE(doc->IsModified());
 
     // The ruler corner is in the same group: only the active view changes.
@@ -59,17 +61,17 @@ TEST_F(AppTest, MapViewFirstThenLayoutSplitterAndBack)
 
     // Rulers toggle between 18 pixels and none.
     EXPECT_EQ(sp->rowHeight(), 18);
-    f->router()->execute(34332);
+    f->router()->execute(ID_VIEW_RULERS);
     EXPECT_EQ(sp->rowHeight(), 0);
     EXPECT_EQ(sp->columnWidth(), 0);
-    f->router()->execute(34332);
+    f->router()->execute(ID_VIEW_RULERS);
     EXPECT_EQ(sp->rowHeight(), 18);
 
-    QAction* layoutCmd = f->router()->action(32785);
+    QAction* layoutCmd = f->router()->action(ID_VIEW_LAYOUT);
     f->router()->updateAction(layoutCmd);
     EXPECT_TRUE(layoutCmd->isChecked());
 
-    f->router()->execute(32783);
+    f->router()->execute(ID_VIEW_MAP);
     EXPECT_TRUE(IsActiveViewOfClass(f, &MapViewPlaceholder::staticMetaObject));
     EXPECT_FALSE(sp->isVisibleTo(f));
     for (int r = 0; r < 2; ++r)
@@ -80,9 +82,9 @@ TEST_F(AppTest, MapViewFirstThenLayoutSplitterAndBack)
     EXPECT_FALSE(layoutCmd->isChecked());
 
     // Rulers turned off while the map is shown: the page comes without them.
-    f->router()->execute(34332);
-    f->router()->execute(32785);
-    QAction* rulersCmd = f->router()->action(34332);
+    f->router()->execute(ID_VIEW_RULERS);
+    f->router()->execute(ID_VIEW_LAYOUT);
+    QAction* rulersCmd = f->router()->action(ID_VIEW_RULERS);
     f->router()->updateAction(rulersCmd);
     EXPECT_FALSE(rulersCmd->isChecked());
     EXPECT_EQ(sp->rowHeight(), 0);

@@ -40,6 +40,7 @@
 #include "platform/storage/CompoundFile.h"
 #include "platform/storage/CompoundStorage.h"
 #include "platform/storage/CompoundStream.h"
+#include "resources/ids/Ids.h"
 #include "tests/document/DocumentFixtures.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestFifo.h"
@@ -48,6 +49,7 @@
 using kv::com::ComPtr;
 using kv::test::DocumentSession;
 using kv::framework::UiSeam;
+using namespace kv::ids;
 
 namespace {
 
@@ -766,9 +768,9 @@ TEST(Bookmark, MenuIsCappedBelowUserCommands)
     EXPECT_TRUE(ui.enabled().value_or(false));
     ASSERT_TRUE(ui.menuList());
     EXPECT_EQ(ui.menuList()->size(), CKestrava3Doc::kMaxBookmarkCommands);
-    EXPECT_LT(CKestrava3Doc::kFirstBookmarkCommand + ui.menuList()->size() - 1, 10100);
-    EXPECT_THROW(s.doc->OnGoToBookmark(10100), kv::com::ComError);
-    EXPECT_NO_THROW(s.doc->OnGoToBookmark(10099));
+    EXPECT_LT(CKestrava3Doc::kFirstBookmarkCommand + ui.menuList()->size() - 1, ID_USER_COMMAND_FIRST);
+    EXPECT_THROW(s.doc->OnGoToBookmark(ID_USER_COMMAND_FIRST), kv::com::ComError);
+    EXPECT_NO_THROW(s.doc->OnGoToBookmark(ID_BOOKMARK_LAST));
 }
 
 TEST(Document, SampleDocumentBuildsAndOpens)

@@ -20,6 +20,7 @@
 #include "engine/data/GdalSupport.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
 #include "tests/document/DocumentFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,6 +28,7 @@ using kv::com::ComPtr;
 using kv::framework::FileDialogRequest;
 using kv::framework::FileDialogResult;
 using kv::framework::UiSeam;
+using namespace kv::ids;
 
 namespace {
 
@@ -61,22 +63,22 @@ struct ViewFixture : kv::test::ShownViewFixture {
 TEST_F(ViewFixture, ToolSelectionMakesTheToolCurrentAndChecksItsButton)
 {
     addWorld();
-    view->SelectBuiltInTool(32790);
-    EXPECT_EQ(mapViewSettings().currentToolId, 32790);
-    EXPECT_TRUE(kv::com::sameObject(view->mapControl()->currentTool(), view->builtInTool(32790)));
-    kv::framework::CmdUI pan(32790), zoom(32788);
+    view->SelectBuiltInTool(ID_PAN);
+    EXPECT_EQ(mapViewSettings().currentToolId, ID_PAN);
+    EXPECT_TRUE(kv::com::sameObject(view->mapControl()->currentTool(), view->builtInTool(ID_PAN)));
+    kv::framework::CmdUI pan(ID_PAN), zoom(ID_ZOOM_IN);
     view->OnUpdateBuiltInTool(pan);
     view->OnUpdateBuiltInTool(zoom);
     EXPECT_TRUE(*pan.checked());
     EXPECT_FALSE(*zoom.checked());
     // Select Features has no tool object: the control lets go of Pan.
-    view->SelectBuiltInTool(32797);
-    EXPECT_EQ(mapViewSettings().currentToolId, 32797);
+    view->SelectBuiltInTool(ID_SELECT_FEATURES);
+    EXPECT_EQ(mapViewSettings().currentToolId, ID_SELECT_FEATURES);
     EXPECT_FALSE(view->mapControl()->currentTool());
     // A fixed scale disables and unchecks the zoom tools even when current.
-    view->SelectBuiltInTool(32788);
+    view->SelectBuiltInTool(ID_ZOOM_IN);
     view->GetMapFrame(-99)->FixedScale = 10000;
-    kv::framework::CmdUI fixedZoom(32788);
+    kv::framework::CmdUI fixedZoom(ID_ZOOM_IN);
     view->OnUpdateBuiltInTool(fixedZoom);
     EXPECT_FALSE(*fixedZoom.enabled());
     EXPECT_FALSE(*fixedZoom.checked());
@@ -85,7 +87,7 @@ TEST_F(ViewFixture, ToolSelectionMakesTheToolCurrentAndChecksItsButton)
 TEST_F(ViewFixture, RubberBandWithZoomInShowsTheBox)
 {
     addWorld();
-    view->SelectBuiltInTool(32788);
+    view->SelectBuiltInTool(ID_ZOOM_IN);
     QWidget* w = view->mapControl()->widget();
     auto t = view->displayTransformation();
     const WKSPoint a = t->deviceToMap(100, 100), b = t->deviceToMap(300, 200);
@@ -228,12 +230,12 @@ TEST_F(ViewFixture, FullExtentLeavesAThirtiethMarginAndKeysNavigate)
     view->OnMapKeyDown(0xBB, 0);  // plus: fixed zoom in
     EXPECT_NEAR(ratio() / r, 1.25, 1e-9);
     // Z holds Zoom In while pressed, then the previous tool comes back.
-    view->SelectBuiltInTool(32790);
+    view->SelectBuiltInTool(ID_PAN);
     view->OnMapKeyDown(0x5A, 0);
-    EXPECT_EQ(mapViewSettings().currentToolId, 32788);
+    EXPECT_EQ(mapViewSettings().currentToolId, ID_ZOOM_IN);
     view->OnMapKeyUp(0x5A, 0);
-    EXPECT_EQ(mapViewSettings().currentToolId, 32790);
-    EXPECT_TRUE(kv::com::sameObject(view->mapControl()->currentTool(), view->builtInTool(32790)));
+    EXPECT_EQ(mapViewSettings().currentToolId, ID_PAN);
+    EXPECT_TRUE(kv::com::sameObject(view->mapControl()->currentTool(), view->builtInTool(ID_PAN)));
 }
 
 TEST(ScaleText, FormatsAndParsesWithTheThousandsSwitch)
@@ -372,9 +374,9 @@ TEST_F(ViewFixture, DocumentCommandsSaveCloseAndOpen)
     QTemporaryDir dir;
     const QString path = dir.filePath("saved.kvd");
     doc->SetPathName(path);
-    ASSERT_TRUE(doc->OnCmdMsg(57603));
+    ASSERT_TRUE(doc->OnCmdMsg(ID_FILE_SAVE));
     ASSERT_TRUE(QFileInfo::exists(path));
-    ASSERT_TRUE(doc->OnCmdMsg(57602));  // close leaves an empty document
+    ASSERT_TRUE(doc->OnCmdMsg(ID_FILE_CLOSE));  // close leaves an empty document
     EXPECT_EQ(layerCount(), 0);
     ASSERT_TRUE(doc->OnOpenDocument(path));
     EXPECT_EQ(layerCount(), 1);

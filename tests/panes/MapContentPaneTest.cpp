@@ -11,10 +11,12 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IFeatureRenderer.h"
 #include "panes/RendererLabels.h"
+#include "resources/ids/Ids.h"
 #include "tests/panes/MapContentsFixture.h"
 
 using kv::com::ComPtr;
 using namespace kv::panes;
+using namespace kv::ids;
 
 namespace {
 void click(CKvMapContent* tree, QTreeWidgetItem* item, Qt::KeyboardModifiers mods = {}, int x = 60)
@@ -164,20 +166,20 @@ TEST_F(MapContentsTest, ContextMenusFollowTheMarkedRows)
     const QStringList used = program.doc->recentLayers;
     ASSERT_EQ(recent->actions().size(), used.size());
     for (int i = 0; i < used.size(); ++i) {
-        EXPECT_EQ(recent->actions()[i]->data().toInt(), 30100 + i);
+        EXPECT_EQ(recent->actions()[i]->data().toInt(), ID_RECENT_LAYER_FIRST + i);
         EXPECT_EQ(recent->actions()[i]->text(), used[i]);
     }
     bool expandEnabled = false, removeEnabled = true;
     for (QAction* a : menu->actions()) {
-        if (a->data().toInt() == 34318) expandEnabled = a->isEnabled();
-        if (a->data().toInt() == 33701) removeEnabled = a->isEnabled();
+        if (a->data().toInt() == ID_MAPFRAME_EXPAND_ALL_LAYERS) expandEnabled = a->isEnabled();
+        if (a->data().toInt() == ID_MAPFRAME_REMOVE) removeEnabled = a->isEnabled();
     }
     EXPECT_TRUE(expandEnabled);
     EXPECT_FALSE(removeEnabled);
     // Collapse All Layers from the menu collapses the layers, not the map.
-    pane->RunCommand(34319);
+    pane->RunCommand(ID_MAPFRAME_COLLAPSE_ALL_LAYERS);
     EXPECT_TRUE(mapNode()->isExpanded());
-    pane->RunCommand(34318);
+    pane->RunCommand(ID_MAPFRAME_EXPAND_ALL_LAYERS);
     EXPECT_TRUE(mapNode()->isExpanded());
     // A feature layer's relates and joins show their placeholders.
     ClearMarks(tree);
@@ -185,7 +187,7 @@ TEST_F(MapContentsTest, ContextMenusFollowTheMarkedRows)
     menu.reset(pane->BuildContextMenu());
     QMenu* relates = menu->actions()[4]->menu()->actions()[2]->menu();
     ASSERT_TRUE(relates);
-    EXPECT_EQ(relates->actions()[0]->data().toInt(), 34100);
+    EXPECT_EQ(relates->actions()[0]->data().toInt(), ID_LAYER_REMOVE_RELATE_FIRST);
     EXPECT_EQ(relates->actions()[0]->text(), "Relate");
 }
 

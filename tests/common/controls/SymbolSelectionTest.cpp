@@ -17,16 +17,18 @@
 #include "platform/com/ComObject.h"
 #include "platform/framework/ColorButton.h"
 #include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
 #include "tests/support/TestSupport.h"
 
 using kv::com::ComPtr;
 using kv::framework::UiSeam;
+using namespace kv::ids;
 
 namespace {
 
 class PackageStrings : public kv::com::ComObject<ILocalizer> {
 public:
-    std::string GetString(uint32_t id) override { return id == 30575 ? "Keine Farbe" : std::string(); }
+    std::string GetString(uint32_t id) override { return id == IDS_NO_COLOR ? "Keine Farbe" : std::string(); }
     void Load(const std::string&) override {}
     void TranslateDialog(QWidget*, uint32_t) override {}
     std::shared_ptr<const kv::localize::MenuDescription> GetMenu(uint32_t) override { return nullptr; }

@@ -6,6 +6,9 @@
 #include <QColor>
 
 #include "common/images/ToolbarImages.h"
+#include "resources/ids/Ids.h"
+
+using namespace kv::ids;
 
 namespace {
 
@@ -90,12 +93,12 @@ TEST(ToolbarImages, ImageListAddAndUpdate)
     EXPECT_EQ(AddIconToToolBarImages(list, maskedIcon()), 1) << "index 0 is the blank first picture";
     EXPECT_EQ(qAlpha(list.images[0].pixel(5, 5)), 0);
     EXPECT_EQ(AddIconToToolBarImages(list, maskedIcon()), 2);
-    list.commandImages[32800] = 2;
+    list.commandImages[ID_ZOOM_IN] = 2;
 
     QImage green(48, 48, QImage::Format_ARGB32);
     green.fill(qRgba(0, 255, 0, 255));
     ToolbarImageRecord record = RecordOf(green);
-    EXPECT_TRUE(UpdateCommandImage(-1, record, 24, list, 32800));
+    EXPECT_TRUE(UpdateCommandImage(-1, record, 24, list, ID_ZOOM_IN));
     EXPECT_EQ(list.images[2].size(), QSize(24, 24));
     EXPECT_EQ(list.images[2].pixel(12, 12), qRgba(0, 255, 0, 255));
     EXPECT_FALSE(UpdateCommandImage(-1, record, 24, list, 1)) << "a command without a picture";

@@ -6,12 +6,15 @@
 #include "common/strings/Localizer.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ComObject.h"
+#include "resources/ids/Ids.h"
+
+using namespace kv::ids;
 
 namespace {
 
-constexpr uint32_t kPackageOnlyScale = 30020;  // held only by language packages
-constexpr uint32_t kCurrentScale = 31534;
-constexpr uint32_t kVisible = 39159;
+constexpr uint32_t kPackageOnlyScale = IDS_CURRENT_SCALE;  // held only by language packages
+constexpr uint32_t kCurrentScale = IDS_CURRENT_SCALE_DEFAULT;
+constexpr uint32_t kVisible = IDS_VISIBLE_DEFAULT;
 constexpr uint32_t kBroken = 99999;
 
 class FakeLocalizer : public kv::com::ComObject<ILocalizer> {
@@ -51,8 +54,8 @@ TEST_F(LocalizedStrings, WithoutPackageTheProgramTableAnswers)
     EXPECT_EQ(LoadLocalizedString(kPackageOnlyScale, kCurrentScale), "<Current Scale>");
     EXPECT_EQ(LoadLocalizedString(kPackageOnlyScale), QString()) << "the package-only id is not in the table";
     EXPECT_EQ(LoadLocalizedString(kCurrentScale), "<Current Scale>");
-    EXPECT_EQ(LoadLocalizedString(30021, 30021), "Name");
-    EXPECT_EQ(LoadStringWithFallback(34063), "Type");
+    EXPECT_EQ(LoadLocalizedString(IDS_NAME, IDS_NAME), "Name");
+    EXPECT_EQ(LoadStringWithFallback(IDS_TYPE_DEFAULT), "Type");
     EXPECT_EQ(LoadStringWithFallback(kPackageOnlyScale), QString());
     EXPECT_EQ(LoadLocalizedStringWithDefault(kVisible, "Shown"), "Shown");
     EXPECT_EQ(LoadLocalizedStringWithDefault(kVisible, QString()), "Visible");
@@ -85,7 +88,7 @@ TEST_F(LocalizedStrings, MenusComeOnlyFromThePackage)
     auto localizer = install();
     auto menu = std::make_shared<kv::localize::MenuDescription>();
     menu->menuId = 128;
-    menu->items.push_back({32771, "&Kopieren", false, {}});
+    menu->items.push_back({ID_EDIT_COPY, "&Kopieren", false, {}});
     localizer->menus[128] = menu;
     auto got = LoadLocalizedMenu(128);
     ASSERT_TRUE(got);

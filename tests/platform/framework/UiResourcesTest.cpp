@@ -6,8 +6,10 @@
 
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/UiResources.h"
+#include "resources/ids/Ids.h"
 
 using namespace kv::framework;
+using namespace kv::ids;
 
 TEST(UiResources, ReadsMenusToolbarsAndAcceleratorsAndBuildsWidgets)
 {
@@ -20,7 +22,7 @@ TEST(UiResources, ReadsMenusToolbarsAndAcceleratorsAndBuildsWidgets)
     </Resources>)"));
     ASSERT_NE(res.menu(127), nullptr);
     EXPECT_EQ(res.menu(999), nullptr);
-    EXPECT_EQ(res.toolbar(128)->buttons, (std::vector<int>{57600, 0, 9}));
+    EXPECT_EQ(res.toolbar(128)->buttons, (std::vector<int>{ID_FILE_NEW, 0, 9}));
     EXPECT_EQ(res.menuTextOf(5), QStringLiteral("Five"));
     EXPECT_EQ(res.buttonNameOf(9), QStringLiteral("Nine"));
     ASSERT_EQ(res.accelerators(127).size(), 1u);  // the empty key is dropped
@@ -31,7 +33,7 @@ TEST(UiResources, ReadsMenusToolbarsAndAcceleratorsAndBuildsWidgets)
     QToolBar tb;
     buildToolBar(&tb, *res.toolbar(128), router);
     applyAccelerators(res.accelerators(127), router);
-    QAction* nw = router.action(57600);
+    QAction* nw = router.action(ID_FILE_NEW);
     EXPECT_EQ(nw->text(), QStringLiteral("&New"));
     EXPECT_EQ(nw->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     EXPECT_TRUE(tb.actions().contains(nw));  // the menu item and the button share one action
