@@ -29,6 +29,22 @@ int CMainFrame::OpenDroppedFiles(const QStringList& paths)
     }
     LayerArray before;
     CollectLayers(view->GetActiveMap().query<ILayerGroup>().get(), before, true, false, true);
+    // Many files at once: the map contents are rebuilt once at the end rather
+    // than for each layer.
+    DocumentServices& s = documentServices();
+    const bool many = paths.size() > 10 && s.contentsFollowLayers;
+    struct RebuildOnce {
+        bool on;
+        CKestrava3View* view;
+        ~RebuildOnce()
+        {
+            if (!on) return;
+            DocumentServices& s = documentServices();
+            if (s.contentsFollowLayers) s.contentsFollowLayers(true);
+            if (s.setContentsMap) s.setContentsMap(view->GetCommandTarget().get());
+        }
+    } rebuild{many, view};
+    if (many) s.contentsFollowLayers(false);
     int added = 0;
     QStringList failures;
     for (const QString& path : paths) {
