@@ -337,6 +337,10 @@ bool readWkb(const uint8_t* data, size_t size, GeometryBuffer& out, std::string*
         if (error) *error = "no well-known binary";
         return false;
     }
+    // Room for every vertex the bytes can hold, made at once: a shape of
+    // millions of vertices grown path by path was copied over and over, into
+    // memory new each time.
+    if (size > 4096 && out.xy.capacity() < size / 8) out.xy.reserve(size / 8);
     Reader r(data, size, out);
     if (!r.run(error)) {
         out.clear();

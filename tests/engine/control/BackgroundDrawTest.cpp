@@ -21,6 +21,7 @@
 #include "engine/carto/MarkerSymbols.h"
 #include "engine/carto/RasterLayer.h"
 #include "engine/control/MapCtrl.h"
+#include "engine/control/MapCtrlEventSink.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/display/BackgroundDrawing.h"
 #include "engine/display/Display.h"
@@ -30,6 +31,7 @@
 #include "engine/elements/IGraphicsLayer.h"
 #include "engine/geometry/Geometries.h"
 #include "tests/engine/control/SlowLayer.h"
+#include "tests/support/RealisticPolygons.h"
 #include "tests/support/TestSupport.h"
 
 using kv::com::ComPtr;
@@ -126,6 +128,20 @@ QImage windowImage(IMapCtrl* ctrl)
     return img;
 }
 
+// Pixels of two pictures of one size that differ by more than rounding:
+// antialiased edges blended in two steps may round apart by a unit or two.
+int differingPixels(const QImage& one, const QImage& other)
+{
+    int differ = 0;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x) {
+            const QRgb a = one.pixel(x, y), b = other.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2)
+                ++differ;
+        }
+    return differ;
+}
+
 bool greenish(QColor c) { return c.green() > 120 && c.red() < 60; }
 
 // A control of 600 x 400 showing the map over South America (not drawn yet).
@@ -158,15 +174,7 @@ TEST(BackgroundDraw, TheComposedPictureIsTheMapDrawnInOneGo)
     const QImage composed = ctrl->picture().convertToFormat(QImage::Format_RGB32);
     const QImage direct = drawnInOneGo(map.get(), ctrl->display()->transformation().get()).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(composed.size(), direct.size());
-    int differ = 0;
-    for (int y = 0; y < direct.height(); ++y)
-        for (int x = 0; x < direct.width(); ++x) {
-            const QRgb a = composed.pixel(x, y), b = direct.pixel(x, y);
-            // Antialiased edges blended in two steps may round apart by a unit or two.
-            if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2)
-                ++differ;
-        }
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(differingPixels(composed, direct), 0);
     // And the picture holds what was asked for: Brazil selected (cyan), the
     // rest of the continent green, the background where there is no land.
     auto t = ctrl->display()->transformation();
@@ -209,6 +217,52 @@ TEST(BackgroundDraw, TheLastPictureFollowsAZoomUntilTheNewOneIsDrawn)
     EXPECT_TRUE(greenish(shown.pixelColor(chile.toPoint())));
     // Brazil's selection colour shows where Brazil is now.
     EXPECT_EQ(shown.pixelColor(t->mapToDevice(-52, -27).toPoint()), QColor(0, 255, 255));
+}
+
+TEST(BackgroundDraw, ADrawingCancelledInsideOneHugeFeatureStopsAndTheNextIsWhole)
+{
+    // One country of about 1.4 million vertices in 200,000 rings: a drawing
+    // spends its first tens of milliseconds reading and decoding that one
+    // feature. Cancelled there, it reports itself stopped; the next drawing
+    // of the same control is the whole map.
+    static Registered once;
+    auto map = kv::com::make<Map>();
+    auto country = kv::com::make<FeatureLayer>();
+    country->openData(kv::test::coastlineFile(kv::test::scratchDir() + "/coastline.gpkg"));
+    auto land = kv::com::make<SimpleRenderer>();
+    land->setSymbol(fill(0x3060C0).get());
+    country->setRenderer(static_cast<IFeatureRenderer*>(land.get()));
+    map->add(static_cast<IMapLayer*>(country.get()));
+    auto ctrl = MapCtrl::create();
+    ctrl->widget()->resize(480, 270);
+    const kv::test::LonLatBox b = kv::test::fittedTo(kv::test::coastlineBox(), 480, 270);
+    ctrl->setCurrentMap(static_cast<IMap*>(map.get()));
+    ctrl->setExtent({b.minx, b.miny, b.maxx, b.maxy});
+    ctrl->drawNow();
+    const QImage whole = ctrl->picture().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(whole.pixelColor(whole.width() / 2, whole.height() / 2), QColor(0xC0, 0x60, 0x30));  // land
+    struct Ends : MapCtrlEventSink {
+        int cancelled = 0, finished = 0;
+        void onDrawCancelled() override { ++cancelled; }
+        void onDrawFinished() override { ++finished; }
+    };
+    auto ends = kv::com::make<Ends>();
+    ComPtr<IConnectionPoint> cp;
+    kv::com::query<IConnectionPointContainer>(ctrl.get())->FindConnectionPoint(_IMapCtrlEvents::iid, cp.put());
+    const kv::com::Connection link(cp, static_cast<_IMapCtrlEvents*>(ends.get()));
+    // Cancelled at once, and a little later, while the one feature is read.
+    for (int round = 0; round < 3; ++round) {
+        ctrl->refresh();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl->isDrawing(); }, 2000));
+        QThread::msleep(static_cast<unsigned long>(5 * round));
+        ctrl->drawCancelTracker()->cancel();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ctrl->isDrawing(); }, 5000));
+        EXPECT_EQ(ends->cancelled, round + 1);
+        EXPECT_EQ(ends->finished, 0);
+    }
+    ctrl->drawNow();
+    EXPECT_EQ(ends->finished, 1);
+    EXPECT_EQ(differingPixels(ctrl->picture().convertToFormat(QImage::Format_RGB32), whole), 0);
 }
 
 TEST(BackgroundDraw, ALayerTellsWhyItsBackgroundDrawingFailed)
