@@ -55,8 +55,8 @@ void CKestrava3App::LoadCustomSettings()
     language = DefaultLanguageId();
     tablefont = tocfont = kv::app::LoadAppString(IDS_TAHOMA);
     loadCustomSettings(Key::open(HKEY_CURRENT_USER, kCustom), *this, [this](const QString& text) { note(text); });
-    if (filllegendpath.isEmpty()) filllegendpath = kv::app::LoadAppString(103);
-    if (linelegendpath.isEmpty()) linelegendpath = kv::app::LoadAppString(104);
+    if (filllegendpath.isEmpty()) filllegendpath = kv::app::LoadAppString(IDS_FILL_LEGEND_PATCH);
+    if (linelegendpath.isEmpty()) linelegendpath = kv::app::LoadAppString(IDS_LINE_LEGEND_PATCH);
     // The coordinate converter of the status-bar readout belongs to the
     // geometry engine; the status bar makes its own when it shows coordinates.
 }

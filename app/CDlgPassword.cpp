@@ -15,7 +15,7 @@ using kv::framework::setControlId;
 using namespace kv::ids;
 
 CDlgPassword::CDlgPassword(int mode, QWidget* parent)
-    : CKvDialog(8500, parent), m_mode(mode), password_(new QLineEdit(this)), confirm_(new QLineEdit(this)),
+    : CKvDialog(IDD_PASSWORD, parent), m_mode(mode), password_(new QLineEdit(this)), confirm_(new QLineEdit(this)),
       confirmLabel_(new QLabel(QStringLiteral("Confirm:"), this))
 {
     setWindowTitle(QStringLiteral("Password Setting"));

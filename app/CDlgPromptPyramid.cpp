@@ -12,9 +12,12 @@
 #include "engine/data/IRaster.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+
+using namespace kv::ids;
 
 CDlgPromptPyramid::CDlgPromptPyramid(IMapLayer* layer, int* setting, QWidget* parent)
-    : CKvDialog(3200, parent), layer_(layer), setting_(setting)
+    : CKvDialog(IDD_PROMPT_PYRAMID, parent), layer_(layer), setting_(setting)
 {
     setWindowTitle(QStringLiteral("Build pyramids"));
     auto* text1 = new QLabel(QStringLiteral(
@@ -63,7 +66,7 @@ void CDlgPromptPyramid::OnNo()
 bool CDlgPromptPyramid::OnInitDialog()
 {
     CKvDialog::OnInitDialog();
-    QString format = LoadLocalizedString(3200);
+    QString format = LoadLocalizedString(IDS_BUILD_PYRAMIDS);
     if (format.isEmpty()) format = QStringLiteral("Build pyramids for %s (%d x %d)");
     auto raster = kv::com::query<IRasterLayer>(layer_.get());
     auto dataset = raster ? raster->raster().query<IRasterDataset>() : kv::com::ComPtr<IRasterDataset>();

@@ -16,7 +16,7 @@
 using namespace kv::ids;
 
 CMapPropDialog::CMapPropDialog(QWidget* parent)
-    : CKvDialog(8000, parent), tabs_(new QTabWidget(this)), title_(new QLineEdit), author_(new QLineEdit),
+    : CKvDialog(IDD_MAP_PROPERTIES, parent), tabs_(new QTabWidget(this)), title_(new QLineEdit), author_(new QLineEdit),
       category_(new QLineEdit), comment_(new QPlainTextEdit)
 {
     setWindowTitle(QStringLiteral("Document Properties"));

@@ -180,8 +180,8 @@ void CWorkSpaceBar::ApplyContentsSettings()
         if (app->tocfontsize > 0) font.setPointSize(app->tocfontsize);
     }
     contentsControl_->setFont(font);
-    const QString fill = app ? app->filllegendpath : LoadLocalizedString(103);
-    const QString line = app ? app->linelegendpath : LoadLocalizedString(104);
+    const QString fill = app ? app->filllegendpath : LoadLocalizedString(IDS_FILL_LEGEND_PATCH);
+    const QString line = app ? app->linelegendpath : LoadLocalizedString(IDS_LINE_LEGEND_PATCH);
     const std::vector<int32_t> f = ParseLegendPath(fill), l = ParseLegendPath(line);
     contentsControl_->setFillLegendPath(f.data(), int32_t(f.size() / 2));
     contentsControl_->setLineLegendPath(l.data(), int32_t(l.size() / 2));
