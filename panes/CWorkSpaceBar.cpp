@@ -27,11 +27,11 @@ using namespace kv::ids;
 
 namespace {
 enum : int {
-    kMenuMap = 106,
-    kMenuFeatureLayer = 128,
-    kMenuGroupLayer = 145,
-    kMenuLayers = 146,
-    kMenuRasterLayer = 277,
+    kMenuMap = IDR_MAPFRAME_POPUP,
+    kMenuFeatureLayer = IDR_FEATURE_LAYER_POPUP,
+    kMenuGroupLayer = IDR_GROUP_LAYER_POPUP,
+    kMenuLayers = IDR_LAYERS_POPUP,
+    kMenuRasterLayer = IDR_RASTER_LAYER_POPUP,
     kCmdLayerProperties = ID_LAYER_PROPERTIES,
     kCmdMapProperties = ID_MAP_PROPERTIES,
     kCmdExpandAll = ID_MAPFRAME_EXPAND_ALL_LAYERS,
