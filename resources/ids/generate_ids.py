@@ -6,8 +6,9 @@ Usage: generate_ids.py <ids.tsv> <Kestrava.ui.xml> <strings.tsv> <output header>
 Kinds (comma-separated) say what the number identifies: resource (menu, toolbar,
 accelerator table or document template), command, pane, control, timer, string. One number
 may carry several kinds under one name (a command and its prompt string share it).
-The generator fails when a command of the menu, toolbar and accelerator script or an
-entry of the string table has no name, so that code never needs the bare number.
+The generator fails when a menu, toolbar or accelerator table of the resource script,
+one of their commands, or an entry of the string table has no name, so that code never
+needs the bare number.
 """
 import re
 import sys
@@ -48,10 +49,10 @@ def read_ids(path):
     return rows
 
 
-def script_commands(path):
+def script_ids(path, tags):
     ids = set()
     for element in ET.parse(path).getroot().iter():
-        if element.tag in ("Item", "Button", "Key") and element.get("id"):
+        if element.tag in tags and element.get("id"):
             ids.add(int(element.get("id")))
     return ids
 
@@ -69,7 +70,11 @@ def string_ids(path):
 def main(ids_path, ui_path, strings_path, target):
     rows = read_ids(ids_path)
     named = {k: {i for _, i, kinds in rows if k in kinds} for k in KINDS}
-    missing = sorted(script_commands(ui_path) - named["command"])
+    missing = sorted(script_ids(ui_path, ("Menu", "Toolbar", "Accelerators")) - named["resource"])
+    if missing:
+        sys.exit("%s: menus, toolbars or accelerator tables %s of %s have no name (add them with kind resource)"
+                 % (ids_path, ", ".join(map(str, missing)), ui_path))
+    missing = sorted(script_ids(ui_path, ("Item", "Button", "Key")) - named["command"])
     if missing:
         sys.exit("%s: commands %s of %s have no name (add them with kind command)"
                  % (ids_path, ", ".join(map(str, missing)), ui_path))
