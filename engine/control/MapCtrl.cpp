@@ -133,9 +133,12 @@ kv::com::ComPtr<IMapCtrl> MapCtrl::create(QWidget* parent)
     ctrl->drawTimer_->setInterval(0);
     ctrl->progressTimer_ = new QTimer(w);
     ctrl->progressTimer_->setInterval(kProgressMs);
+    ctrl->stopWatch_ = new QTimer(w);
+    ctrl->stopWatch_->setInterval(kStopWatchMs);
     MapCtrl* raw = ctrl.get();
     QObject::connect(ctrl->drawTimer_, &QTimer::timeout, w, [raw] { raw->runDraw(); });
     QObject::connect(ctrl->progressTimer_, &QTimer::timeout, w, [raw] { raw->showProgress(); });
+    QObject::connect(ctrl->stopWatch_, &QTimer::timeout, w, [raw] { raw->noticeStop(); });
     ctrl->display_->bindWindow(w);
     return ctrl;
 }
@@ -147,6 +150,7 @@ void MapCtrl::widgetGone()
     widget_ = nullptr;
     drawTimer_ = nullptr;
     progressTimer_ = nullptr;
+    stopWatch_ = nullptr;
     if (tracker_) tracker_->cancel();
     cancel_->cancel();
     abandonDrawing();
@@ -339,6 +343,7 @@ void MapCtrl::abandonDrawing()
     auto d = std::move(drawing_);
     d->cancel();
     if (progressTimer_) progressTimer_->stop();
+    if (stopWatch_) stopWatch_->stop();
     std::erase_if(stopped_, [](const auto& s) { return s->done(); });
     if (!d->done()) stopped_.push_back(d);
     fire(kDispIdDrawCancelled);
@@ -383,6 +388,16 @@ void MapCtrl::runDraw()
     drawing_ = BackgroundDrawing::start(std::move(setup), std::move(tasks));
     *self = drawing_;
     if (drawing_ && progressTimer_) progressTimer_->start();
+    if (drawing_ && stopWatch_) stopWatch_->start();
+}
+
+void MapCtrl::noticeStop()
+{
+    if (!drawing_) {
+        if (stopWatch_) stopWatch_->stop();
+        return;
+    }
+    if (drawing_->cancelled()) abandonDrawing();
 }
 
 void MapCtrl::showProgress()
@@ -401,6 +416,7 @@ void MapCtrl::drawingEnded(const std::shared_ptr<BackgroundDrawing>& d)
     kv::com::ComPtr<IMapCtrl> keepAlive(static_cast<IMapCtrl*>(this));
     drawing_ = nullptr;
     if (progressTimer_) progressTimer_->stop();
+    if (stopWatch_) stopWatch_->stop();
     const bool cancelled = d->cancelled();
     if (!cancelled) {
         d->compose(screen_->pictureToCompose(), colorOf(backColor_));

@@ -99,6 +99,8 @@ public:
     // and how often it is shown again while it runs.
     static constexpr int kFirstProgressMs = 200;
     static constexpr int kProgressMs = 150;
+    // How often a running drawing is asked whether it was cancelled.
+    static constexpr int kStopWatchMs = 10;
 
 private:
     void requestRedraw();
@@ -108,6 +110,11 @@ private:
     void drawingEnded(const std::shared_ptr<BackgroundDrawing>& drawing);
     // Stops the running drawing; it goes on alone until it notices.
     void abandonDrawing();
+    // A drawing cancelled through the control's tracker counts as stopped at
+    // once: a worker may stand where no cancel reaches (inside the data
+    // library reading one huge feature); it finishes that alone, on copies of
+    // its own, and its picture is thrown away.
+    void noticeStop();
     // Composes the running drawing into the picture as far as it got.
     void showProgress();
     void updateWindow();
@@ -125,8 +132,9 @@ private:
     kv::com::ComPtr<kv::com::ConnectionPoint<_IMapCtrlEvents>> events_;
     // Brings the ends of drawings back to this thread.
     std::unique_ptr<QObject> relay_;
-    QTimer* drawTimer_ = nullptr;  // owned by the widget
+    QTimer* drawTimer_ = nullptr;      // owned by the widget
     QTimer* progressTimer_ = nullptr;  // owned by the widget
+    QTimer* stopWatch_ = nullptr;      // owned by the widget
     std::shared_ptr<BackgroundDrawing> drawing_;
     // Drawings stopped but not returned yet (waited for when the control goes).
     std::vector<std::shared_ptr<BackgroundDrawing>> stopped_;

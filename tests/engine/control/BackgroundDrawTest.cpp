@@ -155,6 +155,19 @@ ComPtr<IMapCtrl> controlOn(Map* map)
 }
 
 
+// Counts how the control's drawings end.
+struct DrawEnds : MapCtrlEventSink {
+    int cancelled = 0, finished = 0;
+    void onDrawCancelled() override { ++cancelled; }
+    void onDrawFinished() override { ++finished; }
+    kv::com::Connection watch(IMapCtrl* ctrl)
+    {
+        ComPtr<IConnectionPoint> cp;
+        kv::com::query<IConnectionPointContainer>(ctrl)->FindConnectionPoint(_IMapCtrlEvents::iid, cp.put());
+        return kv::com::Connection(cp, static_cast<_IMapCtrlEvents*>(this));
+    }
+};
+
 // A tiny view for drawings made directly.
 ComPtr<IDisplayTransformation> smallView()
 {
@@ -241,15 +254,8 @@ TEST(BackgroundDraw, ADrawingCancelledInsideOneHugeFeatureStopsAndTheNextIsWhole
     ctrl->drawNow();
     const QImage whole = ctrl->picture().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(whole.pixelColor(whole.width() / 2, whole.height() / 2), QColor(0xC0, 0x60, 0x30));  // land
-    struct Ends : MapCtrlEventSink {
-        int cancelled = 0, finished = 0;
-        void onDrawCancelled() override { ++cancelled; }
-        void onDrawFinished() override { ++finished; }
-    };
-    auto ends = kv::com::make<Ends>();
-    ComPtr<IConnectionPoint> cp;
-    kv::com::query<IConnectionPointContainer>(ctrl.get())->FindConnectionPoint(_IMapCtrlEvents::iid, cp.put());
-    const kv::com::Connection link(cp, static_cast<_IMapCtrlEvents*>(ends.get()));
+    auto ends = kv::com::make<DrawEnds>();
+    const kv::com::Connection link = ends->watch(ctrl.get());
     // Cancelled at once, and a little later, while the one feature is read.
     for (int round = 0; round < 3; ++round) {
         ctrl->refresh();
@@ -260,6 +266,40 @@ TEST(BackgroundDraw, ADrawingCancelledInsideOneHugeFeatureStopsAndTheNextIsWhole
         EXPECT_EQ(ends->cancelled, round + 1);
         EXPECT_EQ(ends->finished, 0);
     }
+    ctrl->drawNow();
+    EXPECT_EQ(ends->finished, 1);
+    EXPECT_EQ(differingPixels(ctrl->picture().convertToFormat(QImage::Format_RGB32), whole), 0);
+}
+
+TEST(BackgroundDraw, ACancelledDrawingStopsAtOnceWhereNoCancelReaches)
+{
+    // A layer stands inside a read no cancel reaches: the control reports the
+    // drawing stopped all the same, long before the read ends; the worker
+    // finishes alone and its picture is thrown away.
+    auto map = fullMap();
+    auto slow = kv::com::make<kv::test::SlowLayer>();
+    slow->release = true;
+    map->add(static_cast<IMapLayer*>(slow.get()));
+    auto ctrl = controlOn(map.get());
+    ctrl->drawNow();
+    const QImage whole = ctrl->picture().convertToFormat(QImage::Format_RGB32);
+    auto ends = kv::com::make<DrawEnds>();
+    const kv::com::Connection link = ends->watch(ctrl.get());
+    slow->release = false;
+    slow->deaf = true;
+    ctrl->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->inside.load(); }, 5000));
+    ctrl->drawCancelTracker()->cancel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ctrl->isDrawing(); }, 5000));
+    EXPECT_TRUE(slow->inside);
+    EXPECT_EQ(ends->cancelled, 1);
+    EXPECT_EQ(slow->stoppedEarly, 0);
+    slow->release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !slow->inside; }, 5000));
+    QTest::qWait(20);  // the thrown-away drawing's end comes back and changes nothing
+    EXPECT_EQ(ends->cancelled, 1);
+    EXPECT_EQ(ends->finished, 0);
+    EXPECT_EQ(differingPixels(ctrl->picture().convertToFormat(QImage::Format_RGB32), whole), 0);
     ctrl->drawNow();
     EXPECT_EQ(ends->finished, 1);
     EXPECT_EQ(differingPixels(ctrl->picture().convertToFormat(QImage::Format_RGB32), whole), 0);

@@ -1,7 +1,8 @@
 #pragma once
 // A layer that takes its time to draw nothing: it asks its tracker every half
-// millisecond until released, stopped, or `checks` questions are over. It is
-// its own draw copy (it holds nothing a drawing reads).
+// millisecond until released, stopped, or `checks` questions are over; when
+// deaf it asks nothing until released, as a read no cancel reaches. It is its
+// own draw copy (it holds nothing a drawing reads).
 #include <QCoreApplication>
 #include <QThread>
 
@@ -20,19 +21,23 @@ public:
     std::atomic<int> stoppedEarly{0};
     std::atomic<bool> onWorker{false};
     std::atomic<bool> release{false};
+    std::atomic<bool> deaf{false};
+    std::atomic<bool> inside{false};  // drawing now
 
     void draw(int32_t phase, IDisplay*, ICancelTracker* tracker) override
     {
         if (!(phase & kDrawPhaseGeography)) return;
         ++draws;
         onWorker = QThread::currentThread() != QCoreApplication::instance()->thread();
+        inside = true;
         for (int i = 0; !release && (checks_ < 0 || i < checks_); ++i) {
-            if (tracker && !tracker->continueDrawing()) {
+            if (!deaf && tracker && !tracker->continueDrawing()) {
                 ++stoppedEarly;
-                return;
+                break;
             }
             QThread::usleep(500);
         }
+        inside = false;
     }
     kv::com::ComPtr<IUnknown> drawCopy(IDisplayTransformation*) override
     {

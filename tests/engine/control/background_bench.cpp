@@ -5,6 +5,10 @@
 //   the one long feature), for cancels 10 to 160 ms after the start; beside it
 //   the whole drawing, which is how long a stop would take without
 //   checkpoints inside a feature;
+// - the same seen from the map control: how long after the Cancel of its
+//   tracker the control reports its drawing stopped (the window's thread
+//   running its events meanwhile); the worker is let finish between
+//   iterations, untimed;
 // - how late the window's thread answers while the control draws (the
 //   longest delay of a queued call posted every 5 ms), beside the same map
 //   drawn in one go on the window's thread, as before background drawing;
@@ -123,6 +127,33 @@ void BM_StopInsideALongFeature(benchmark::State& state)
     }
 }
 
+void BM_ControlStopsInsideALongFeature(benchmark::State& state)
+{
+    auto map = coastlineMap();
+    auto ctrl = MapCtrl::create();
+    ctrl->widget()->resize(W, H);
+    ctrl->setCurrentMap(static_cast<IMap*>(map.get()));
+    ctrl->setExtent(viewOf(state));
+    ctrl->drawNow();
+    const int delayMs = static_cast<int>(state.range(1));
+    Timing timing{state};
+    for (auto _ : state) {
+        ctrl->refresh();
+        QCoreApplication::processEvents();  // the drawing starts
+        QThread::msleep(static_cast<unsigned long>(delayMs));
+        QElapsedTimer clock;
+        clock.start();
+        ctrl->drawCancelTracker()->cancel();
+        while (ctrl->isDrawing()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QThread::usleep(200);
+        }
+        timing.take(msSince(clock));
+        BackgroundDrawing::stopAll();
+        QCoreApplication::processEvents();
+    }
+}
+
 void BM_WholeDrawing(benchmark::State& state)
 {
     auto map = coastlineMap();
@@ -228,6 +259,11 @@ void BM_WindowWaitDrawingInOneGo(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_StopInsideALongFeature)
+    ->ArgsProduct({{0, 1}, {10, 40, 80, 160}})
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ControlStopsInsideALongFeature)
     ->ArgsProduct({{0, 1}, {10, 40, 80, 160}})
     ->UseManualTime()
     ->Iterations(8)
