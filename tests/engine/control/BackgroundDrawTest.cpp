@@ -324,7 +324,9 @@ TEST(BackgroundDraw, ADrawingIsDoneOnlyWhenItsEndIsReported)
     // The control keeps a stopped drawing until it is done and waits for it
     // when it goes: done must not come before the end is reported, which
     // reaches into the control.
-    std::atomic<bool> reporting{false}, reported{false}, letGo{false};
+    // The tasks wait until the start has returned, so the last of them (and
+    // the report) is on a worker, never on this thread, which must go on.
+    std::atomic<bool> reporting{false}, reported{false}, letGo{false}, started{false};
     BackgroundDrawing::Setup setup;
     setup.view = smallView();
     setup.finished = [&] {
@@ -333,8 +335,12 @@ TEST(BackgroundDraw, ADrawingIsDoneOnlyWhenItsEndIsReported)
         reported = true;
     };
     std::vector<BackgroundDrawing::Task> tasks(2);
-    for (int i = 0; i < 2; ++i) tasks[static_cast<size_t>(i)].steps.push_back({i, [](IDisplay*, ICancelTracker*) {}});
+    for (int i = 0; i < 2; ++i)
+        tasks[static_cast<size_t>(i)].steps.push_back({i, [&](IDisplay*, ICancelTracker*) {
+                                                           while (!started) QThread::msleep(1);
+                                                       }});
     auto drawing = BackgroundDrawing::start(std::move(setup), std::move(tasks));
+    started = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return reporting.load(); }, 5000));
     QThread::msleep(20);
     EXPECT_FALSE(drawing->done()) << "every task returned, but the end is still being reported";
