@@ -128,7 +128,7 @@ std::unique_ptr<OGRMultiPolygon> coastlineCountry(const CoastlineSpec& spec, Pol
 {
     std::mt19937 rng(spec.seed);
     std::uniform_real_distribution<double> u(0, 1);
-    auto country = std::make_unique<OGRMultiPolygon>();
+    std::vector<std::unique_ptr<OGRPolygon>> parts;
 
     // The mainland and its lakes.
     {
@@ -136,10 +136,10 @@ std::unique_ptr<OGRMultiPolygon> coastlineCountry(const CoastlineSpec& spec, Pol
         const size_t base = static_cast<size_t>(std::max(3.0, std::round(spec.mainlandVertices / std::pow(2.0, levels))));
         auto coast = fractalRing(blob(kCentreX, kCentreY, kRadiusX, kRadiusY, static_cast<int>(base), 0.15, rng),
                                  base << levels, 0.22, rng);
-        OGRPolygon mainland;
-        mainland.addRingDirectly(toRing(coast, false));
-        addLakes(mainland, spec.lakes, 0.35, kBox, [](double x, double y) { return insideOval(x, y, 0.7); }, rng);
-        country->addGeometry(&mainland);
+        auto mainland = std::make_unique<OGRPolygon>();
+        mainland->addRingDirectly(toRing(coast, false));
+        addLakes(*mainland, spec.lakes, 0.35, kBox, [](double x, double y) { return insideOval(x, y, 0.7); }, rng);
+        parts.push_back(std::move(mainland));
     }
 
     // Large islands with detailed coasts (and a few lakes), kept apart.
@@ -155,12 +155,12 @@ std::unique_ptr<OGRMultiPolygon> coastlineCountry(const CoastlineSpec& spec, Pol
         if (!clear) continue;
         big.push_back({c, r});
         const size_t n = 500 + static_cast<size_t>(2500 * u(rng));
-        OGRPolygon island;
-        island.addRingDirectly(toRing(fractalRing(blob(c.x, c.y, r * 1.4, r, 8, 0.2, rng), n, 0.2, rng), false));
+        auto island = std::make_unique<OGRPolygon>();
+        island->addRingDirectly(toRing(fractalRing(blob(c.x, c.y, r * 1.4, r, 8, 0.2, rng), n, 0.2, rng), false));
         const LonLatBox around{c.x - r, c.y - r, c.x + r, c.y + r};
-        addLakes(island, 1 + static_cast<int>(6 * u(rng)), r / 3, around,
+        addLakes(*island, 1 + static_cast<int>(6 * u(rng)), r / 3, around,
                  [&](double x, double y) { return std::hypot((x - c.x) / 1.4, y - c.y) < r * 0.45; }, rng);
-        country->addGeometry(&island);
+        parts.push_back(std::move(island));
     }
 
     // The archipelago: small islands on the cells of a grid over the sea,
@@ -200,10 +200,30 @@ std::unique_ptr<OGRMultiPolygon> coastlineCountry(const CoastlineSpec& spec, Pol
         const double size = u(rng);
         const double r = pitch * 0.45 * std::pow(size, 2.5);
         const int n = 4 + static_cast<int>(3 * size * size);
-        OGRPolygon island;
-        island.addRingDirectly(toRing(blob(c.x, c.y, r, r * 0.8, n, 0.3, rng), false));
-        country->addGeometryDirectly(island.clone());
+        auto island = std::make_unique<OGRPolygon>();
+        island->addRingDirectly(toRing(blob(c.x, c.y, r, r * 0.8, n, 0.3, rng), false));
+        parts.push_back(std::move(island));
     }
+
+    // Made from its well-known binary, the multipolygon lists its parts at
+    // once: added one by one, the list was copied over and over (minutes
+    // where every reallocation moves, as under the address sanitizer).
+    std::vector<unsigned char> wkb{1};  // little-endian
+    auto putU32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) wkb.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    putU32(wkbMultiPolygon);
+    putU32(static_cast<uint32_t>(parts.size()));
+    for (const auto& p : parts) {
+        const size_t at = wkb.size();
+        wkb.resize(at + p->WkbSize());
+        p->exportToWkb(wkbNDR, wkb.data() + at);
+    }
+    parts.clear();
+    OGRGeometry* made = nullptr;
+    if (OGRGeometryFactory::createFromWkb(wkb.data(), nullptr, &made, wkb.size()) != OGRERR_NONE || !made)
+        throw std::runtime_error("the coastline country could not be assembled");
+    std::unique_ptr<OGRMultiPolygon> country(made->toMultiPolygon());
 
     if (counts) {
         *counts = {};
