@@ -6,6 +6,7 @@
 
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
+#include "common/controls/SymbolSelection.h"
 #include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3Doc.h"
@@ -14,7 +15,6 @@
 #include "engine/carto/IRasterLayer.h"
 #include "engine/carto/ISymbol.h"
 #include "engine/control/ISymbolSelector.h"
-#include "platform/com/Activation.h"
 #include "panes/CKvMCC.h"
 #include "panes/CKvMapContent.h"
 #include "platform/framework/UiResources.h"
@@ -242,8 +242,15 @@ void CWorkSpaceBar::OnItemDoubleClick(IUnknown* entry, IUnknown* layer)
 ComPtr<ISymbol> CWorkSpaceBar::SelectSymbol(QWidget* parent, const std::string& kind, ISymbol* current)
 {
     if (selectSymbol) return selectSymbol(parent, kind, current);
-    auto selector = kv::com::tryCreateInstance<ISymbolSelector>(kv::engine::CLSID_SymbolSelector);
-    return selector ? selector->select(parent, std::string(), kind, current) : ComPtr<ISymbol>();
+    // Made through the common road, so that its colour buttons offer the program's palette;
+    // each kind goes with its category of the gallery.
+    const std::string category = kind == "MarkSymbol"   ? "Marker"
+                                 : kind == "LineSymbol" ? "Line"
+                                 : kind == "FillSymbol" ? "Fill"
+                                 : kind == "TextSymbol" ? "Text"
+                                                        : "";
+    ComPtr<ISymbolSelector> selector = CreateSymbolSelector();
+    return selector ? ::SelectSymbol(selector.get(), parent, category, kind, current) : ComPtr<ISymbol>();
 }
 
 int CWorkSpaceBar::ChooseContextMenu()

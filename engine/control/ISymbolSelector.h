@@ -22,7 +22,7 @@ struct ISymbolSelector : IUnknown {
     // Shows the dialog over parent (modal, through the UiSeam). kind is
     // "MarkSymbol", "LineSymbol", "FillSymbol" or "TextSymbol" ("" = the kind
     // of current); category names the gallery class to list ("" = the kind's
-    // own). The result is a new symbol; current itself when the user took it
+    // own; "Marker", "Line", "Fill", "Text" the classes of those kinds). The result is a new symbol; current itself when the user took it
     // unchanged; none when the user cancelled. An unknown kind: E_INVALIDARG.
     virtual kv::com::ComPtr<ISymbol> select(QWidget* parent, const std::string& category, const std::string& kind,
                                             ISymbol* current) = 0;

@@ -110,9 +110,20 @@ const char* galleryClassOf(SymbolKind kind)
     return kFillSymbolsClass;
 }
 
+std::string galleryClassOfCategory(const std::string& category, SymbolKind kind)
+{
+    if (category.empty()) return galleryClassOf(kind);
+    // The short names callers pass beside the kind ("Marker" with "MarkSymbol").
+    if (category == "Marker") return kMarkerSymbolsClass;
+    if (category == "Line") return kLineSymbolsClass;
+    if (category == "Fill") return kFillSymbolsClass;
+    if (category == "Text") return kTextSymbolsClass;
+    return category;
+}
+
 SymbolSelectorDialog::SymbolSelectorDialog(SymbolKind kind, ISymbol* current, const std::string& galleryClass,
                                            const std::vector<QColor>& palette, int columns, QWidget* parent)
-    : QDialog(parent), kind_(kind), galleryClass_(galleryClass.empty() ? galleryClassOf(kind) : galleryClass)
+    : QDialog(parent), kind_(kind), galleryClass_(galleryClassOfCategory(galleryClass, kind))
 {
     setObjectName(QStringLiteral("SymbolSelector"));
     setWindowTitle(QStringLiteral("Symbol Selector"));

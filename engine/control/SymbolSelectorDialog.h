@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QStringList>
+#include <string>
 #include <vector>
 
 #include "engine/carto/ISymbol.h"
@@ -26,11 +27,15 @@ enum class SymbolKind { Marker, Line, Fill, Text };
 bool symbolKindFromText(const std::string& text, ISymbol* symbol, SymbolKind* kind);
 // The gallery class that holds symbols of the kind.
 const char* galleryClassOf(SymbolKind kind);
+// The gallery class a caller's category names: "" is the kind's own class,
+// "Marker", "Line", "Fill" and "Text" the classes of those kinds, any other
+// text a class of that name.
+std::string galleryClassOfCategory(const std::string& category, SymbolKind kind);
 
 class SymbolSelectorDialog : public QDialog {
     Q_OBJECT
 public:
-    // galleryClass "" = the kind's own class.
+    // galleryClass as galleryClassOfCategory reads it.
     SymbolSelectorDialog(SymbolKind kind, ISymbol* current, const std::string& galleryClass,
                          const std::vector<QColor>& palette, int columns, QWidget* parent = nullptr);
 

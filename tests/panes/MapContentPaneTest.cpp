@@ -10,6 +10,9 @@
 #include "document/SampleDocument.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IFeatureRenderer.h"
+#include "engine/carto/StyleFile.h"
+#include "engine/control/SymbolSelectorDialog.h"
+#include "platform/framework/ColorButton.h"
 #include "panes/RendererLabels.h"
 #include "resources/ids/Ids.h"
 #include "tests/panes/MapContentsFixture.h"
@@ -294,6 +297,31 @@ TEST_F(MapContentsTest, LegendRowsTakeANewSymbolOrLabelForTheirClassOnly)
     settle();
     EXPECT_EQ(renderer->label(), "Land");
     EXPECT_EQ(EntryLabel(GetItemObject(node(world.get())->child(0)).get()), "Land");
+}
+
+TEST_F(MapContentsTest, LegendRowOpensTheSymbolSelectorWithThePaletteAndTheKindsGallery)
+{
+    kv::engine::setShippedStylesFolder(kv::test::sourceDir() + "/data/Styles");
+    auto world = add("world.shp");
+    settle();
+    std::vector<QColor> palette;
+    QStringList gallery;
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        auto& dlg = dynamic_cast<kv::engine::SymbolSelectorDialog&>(d);
+        palette = dlg.findChild<kv::framework::ColorButton*>(QStringLiteral("color"))->paletteColors();
+        gallery = dlg.galleryNames();
+        dlg.setColor(QColor(0x00, 0x73, 0xFF));
+        return kv::framework::IDOK;
+    });
+    const QRect r = tree->visualItemRect(node(world.get())->child(0));
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 60, r.top() + 10));
+    settle();
+    ASSERT_EQ(palette.size(), 54u) << "the colour buttons offer the program's palette";
+    EXPECT_EQ(palette.front(), QColor(0x73, 0x00, 0x00));
+    EXPECT_TRUE(gallery.contains(QStringLiteral("Water"))) << gallery.join(',').toStdString();
+    auto renderer = world.query<IFeatureLayer>()->renderer().query<ISimpleRenderer>();
+    ASSERT_TRUE(renderer);
+    EXPECT_EQ(renderer->symbol()->color(), 0xFF7300u);
 }
 
 TEST_F(MapContentsTest, NewGroupNamesAreNotTakenYet)

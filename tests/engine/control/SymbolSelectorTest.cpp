@@ -51,10 +51,14 @@ ComPtr<ISymbol> redFill()
 
 TEST_F(SymbolSelectorTest, ListsTheShippedSymbolsOfEachKind)
 {
+    // The category callers pass beside the kind: none, or the kind's short name.
     struct Case {
+        const char* category;
         const char* kind;
         const char* member;
-    } cases[] = {{"MarkSymbol", "Circle 1"}, {"LineSymbol", "River"}, {"FillSymbol", "Water"}, {"TextSymbol", "Town"}};
+    } cases[] = {{"", "MarkSymbol", "Circle 1"},   {"", "LineSymbol", "River"},   {"", "FillSymbol", "Water"},
+                 {"", "TextSymbol", "Town"},       {"Marker", "MarkSymbol", "X"}, {"Line", "LineSymbol", "Road"},
+                 {"Fill", "FillSymbol", "Sand"},   {"Text", "TextSymbol", "Title"}};
     for (const auto& c : cases) {
         QStringList names;
         bool sizeEnabled = false;
@@ -64,7 +68,7 @@ TEST_F(SymbolSelectorTest, ListsTheShippedSymbolsOfEachKind)
             sizeEnabled = dlg.takesSize() || dlg.takesWidth();
             return kv::framework::IDCANCEL;
         });
-        EXPECT_FALSE(selector->select(nullptr, "", c.kind, nullptr)) << c.kind;
+        EXPECT_FALSE(selector->select(nullptr, c.category, c.kind, nullptr)) << c.kind;
         EXPECT_TRUE(names.contains(c.member)) << c.kind << ": " << names.join(',').toStdString();
         EXPECT_GE(names.size(), 4) << c.kind;
         EXPECT_EQ(sizeEnabled, std::string(c.kind) != "FillSymbol") << c.kind;
