@@ -206,6 +206,8 @@ private:
     ClickRecord click_;
     QPoint pressPoint_;
     bool deferredSingle_ = false;
+    // The last right press went down on a map or a layer: its menu may show.
+    bool menuOnRow_ = false;
     bool delayedEdit_ = false;
     QTreeWidgetItem* editItem_ = nullptr;
     QString labelBeforeEdit_;

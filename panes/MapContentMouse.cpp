@@ -59,9 +59,11 @@ void CKvMapContent::askEntry(QTreeWidgetItem* item)
     if (!legend->hitTest(kLegendClickDown, click_.rect, click_.point, click_.button)) return;
     if (hooks.showLayerInImageAnalyzer)
         if (auto layer = legend.query<IMapLayer>()) hooks.showLayerInImageAnalyzer(layer.get());
-    // Only the row changed in the tree; the map draws again.
+    // Only the row changed in the tree; the map draws again. What the
+    // entry switched is kept in the document, so the document has changed.
     viewport()->update(visualItemRect(item));
     refreshTarget();
+    if (hooks.setDocumentModified) hooks.setDocumentModified();
 }
 
 void CKvMapContent::OnLButtonDown(QPoint p, Qt::KeyboardModifiers mods)
@@ -208,11 +210,13 @@ void CKvMapContent::OnRButtonDown(QPoint p)
     delayedEdit_ = false;
     if (mouseDown_) return;
     resetPointerState();
+    menuOnRow_ = false;
     QTreeWidgetItem* item = itemAt(p);
     if (!item || !GetItemMapOrLayer(item)) return;
     // A marked row keeps the whole selection for the menu.
     if (IsMarked(item)) {
         mouseDown_ = true;
+        menuOnRow_ = true;
         return;
     }
     SelectSingleItem(item, this, false);
@@ -221,12 +225,18 @@ void CKvMapContent::OnRButtonDown(QPoint p)
     click_.rect = patchRect(item);
     click_.point = p;
     click_.button = 1;
+    menuOnRow_ = true;
     viewport()->update();
 }
 
 void CKvMapContent::contextMenuEvent(QContextMenuEvent* e)
 {
+    // A right click brings the menu only when it went down on a map or a
+    // layer; legend rows and blank space have none. The menu key always asks.
+    const bool pressedOnRow = menuOnRow_;
+    menuOnRow_ = false;
     mouseDown_ = false;
+    if (e->reason() == QContextMenuEvent::Mouse && !pressedOnRow) return;
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     if (hooks.contextMenu) hooks.contextMenu(e->globalPos());
 }
@@ -278,6 +288,8 @@ void CKvMapContent::OnTimer(int id)
 void CKvMapContent::mouseMoveEvent(QMouseEvent* e)
 {
     const QPoint p = e->position().toPoint();
+    // Only the left button drags rows.
+    if (!(e->buttons() & Qt::LeftButton)) return;
     if (!mouseDown_ || dragStarted_ || click_.button != 1 || dragTimer_) return;
     if (std::abs(p.x() - pressPoint_.x()) <= kDragDistance && std::abs(p.y() - pressPoint_.y()) <= kDragDistance) return;
     delayedEditTimer_.stop();

@@ -1,5 +1,6 @@
 // The pane as a user works it: selection by clicks, check boxes, renaming,
 // context menus, and the collapsed rows kept in the saved document.
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QFile>
 #include <QMenu>
@@ -70,10 +71,13 @@ TEST_F(MapContentsTest, TheCheckBoxSwitchesTheLayerAndRepaintsItsRow)
 {
     auto world = add("world.shp");
     settle();
+    program.doc->SetModifiedFlag(false);
     const QRect box = tree->patchRect(node(world.get()));
     ASSERT_TRUE(world->visible());
     click(tree, node(world.get()), {}, box.width() / 2);
     EXPECT_FALSE(world->visible());
+    // The hidden layer is saved with the document: closing asks to save it.
+    EXPECT_TRUE(program.doc->IsModified());
     click(tree, node(world.get()), {}, box.width() / 2);
     EXPECT_TRUE(world->visible());
     // A click on the label selects without switching.
@@ -192,6 +196,50 @@ TEST_F(MapContentsTest, ContextMenusFollowTheMarkedRows)
     ASSERT_TRUE(relates);
     EXPECT_EQ(relates->actions()[0]->data().toInt(), ID_LAYER_REMOVE_RELATE_FIRST);
     EXPECT_EQ(relates->actions()[0]->text(), "Relate");
+}
+
+TEST_F(MapContentsTest, ARightClickShowsTheMenuOfItsOwnRowOnly)
+{
+    auto world = add("world.shp");
+    auto cities = add("naturalearth_cities.shp");
+    settle();
+    auto shownMenu = [&]() -> QString {
+        settle();
+        QString name;
+        for (QMenu* m : pane->findChildren<QMenu*>())
+            if (m->isVisible() && m->objectName().startsWith(QStringLiteral("mapContentsMenu"))) {
+                name = m->objectName();
+                m->close();
+            }
+        settle();
+        return name;
+    };
+    auto rightClick = [&](QPoint p) {
+        QTest::mousePress(tree->viewport(), Qt::RightButton, {}, p);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, p, tree->viewport()->mapToGlobal(p));
+        QCoreApplication::sendEvent(tree->viewport(), &menuEvent);
+        QTest::mouseRelease(tree->viewport(), Qt::RightButton, {}, p);
+    };
+    // On a layer's row: that layer is marked and its menu shows.
+    rightClick(tree->visualItemRect(node(world.get())).center());
+    EXPECT_EQ(shownMenu(), "mapContentsMenu128");
+    EXPECT_TRUE(IsMarked(node(world.get())));
+    // On a legend row or on blank space no menu shows, not even the marked layer's.
+    rightClick(tree->visualItemRect(node(cities.get())->child(0)).center());
+    EXPECT_EQ(shownMenu(), "");
+    rightClick(QPoint(10, tree->viewport()->height() - 2));
+    EXPECT_EQ(shownMenu(), "");
+    EXPECT_TRUE(IsMarked(node(world.get())));
+    // The menu key asks for the marked rows wherever the pointer is.
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), tree->viewport()->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(tree->viewport(), &key);
+    EXPECT_EQ(shownMenu(), "mapContentsMenu128");
+    // A right press on the marked layer keeps it and brings its menu again;
+    // the left button then works as before.
+    rightClick(tree->visualItemRect(node(world.get())).center());
+    EXPECT_EQ(shownMenu(), "mapContentsMenu128");
+    click(tree, node(cities.get()));
+    EXPECT_EQ(marked(tree), std::vector<QTreeWidgetItem*>{node(cities.get())});
 }
 
 TEST_F(MapContentsTest, CollapsedRowsComeBackWithTheDocument)
