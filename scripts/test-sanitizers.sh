@@ -11,8 +11,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DKV_SANITIZE=ON -DKV_FUZZ_SECONDS="${KESTRAVA_FUZZ_SECONDS:-30}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
-# Leaks count as findings too; reports name files and lines.
-export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# Leaks count as findings too; reports name files and lines. An allocation
+# too large to make fails as it does without the sanitizer (the program
+# handles it: a picture far too large is left unmade) instead of ending the test.
+export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:allocator_may_return_null=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 # Qt's own per-thread font caches are not ours to free (tests/lsan.supp says which).
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
