@@ -80,7 +80,12 @@ void CKvMapContent::OnLButtonDown(QPoint p, Qt::KeyboardModifiers mods)
         item->setExpanded(!item->isExpanded());
         return;
     }
-    if (!GetItemMapOrLayer(item)) return;
+    if (!GetItemMapOrLayer(item)) {
+        // Legend rows are never marked, but the caret goes there so that F2
+        // renames the class the user clicked and not the row clicked before.
+        setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+        return;
+    }
     const int mapsMarked = CountSelectedTopLevelItems(this);
     const QRect label = labelRect(item);
     // A slow second click on the label of the only marked row renames it.

@@ -335,8 +335,12 @@ TEST_F(MapContentsTest, LegendRowsTakeANewSymbolOrLabelForTheirClassOnly)
     ASSERT_TRUE(renderer);
     EXPECT_EQ(renderer->symbol()->color(), 0x0000FFu);
     EXPECT_TRUE(program.doc->IsModified());
-    // The row is renamed through its class.
-    tree->EditLabel(node(world.get())->child(0));
+    // The row is renamed through its class: clicked, then F2 (the layer
+    // above it was the last row clicked and stays as it was).
+    click(tree, node(world.get()));
+    const std::string title = world->title();
+    click(tree, node(world.get())->child(0));
+    QTest::keyClick(tree, Qt::Key_F2);
     settle();
     auto* editor = tree->findChild<QLineEdit*>(QStringLiteral("labelEditor"));
     ASSERT_TRUE(editor);
@@ -345,6 +349,7 @@ TEST_F(MapContentsTest, LegendRowsTakeANewSymbolOrLabelForTheirClassOnly)
     settle();
     EXPECT_EQ(renderer->label(), "Land");
     EXPECT_EQ(EntryLabel(GetItemObject(node(world.get())->child(0)).get()), "Land");
+    EXPECT_EQ(world->title(), title);
 }
 
 TEST_F(MapContentsTest, LegendRowOpensTheSymbolSelectorWithThePaletteAndTheKindsGallery)
