@@ -262,6 +262,15 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
     activeFrame_ = f;
     if (documentServices().setLayoutActiveMap) documentServices().setLayoutActiveMap(f->Map.get());
     pointExtentCommands(f);
+    // A map shown for the first time: what it shows is its history's first
+    // entry (its first drawing may still fit it to the window).
+    if (f->ZoomExtents.back().empty()) {
+        f->ZoomExtents.Restart();
+        if (auto t = displayTransformation()) {
+            const WKSPoint c = t->centre();
+            f->ZoomExtents.AddExtent(c.x, c.y, t->scaleRatio());
+        }
+    }
     ForgetFullExtent();
     forgetResizeState();
     if (notify) {

@@ -305,6 +305,9 @@ private:
     QRect resizedFrame_;
     WKSEnvelope resizedBounds_{};
     void forgetResizeState();
+    // Ends the setting up of the active map's extent history once the map is
+    // drawn as the user sees it.
+    void markExtentSeen();
     void rememberShownExtent();
     bool initialUpdateDone_ = false;
     bool paintingMap_ = false;

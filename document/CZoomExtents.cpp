@@ -4,11 +4,34 @@ void CZoomExtents::AddExtent(double x, double y, double scale)
 {
     if (applying_) return;
     const Entry e{x, y, scale};
-    if (recording_ && !(e == current_)) {
+    if (unseen_) {
+        current_ = e;
+        back_.assign(1, e);
+        forward_.clear();
+    } else if (recording_ && !(e == current_)) {
         current_ = e;
         back_.push_back(e);
         forward_.clear();
     }
+    recording_ = true;
+}
+
+void CZoomExtents::Restart()
+{
+    back_.clear();
+    forward_.clear();
+    current_ = Entry{-2147483648.0, -2147483648.0, -1.0};
+    recording_ = true;
+    unseen_ = true;
+}
+
+void CZoomExtents::Shown(double x, double y, double scale)
+{
+    if (!unseen_) return;
+    unseen_ = false;
+    current_ = Entry{x, y, scale};
+    back_.assign(1, current_);
+    forward_.clear();
     recording_ = true;
 }
 

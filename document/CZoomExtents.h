@@ -17,6 +17,13 @@ public:
     void AddExtent(double x, double y, double scale);
     void StepBack();
     void StepForward();
+    // Until the map is first drawn, what the user will see is still being set
+    // up (a stored extent read, then fitted to the window): each extent
+    // recorded meanwhile replaces the whole history.
+    void Restart();
+    // The map was drawn at this extent: an unseen history starts with it.
+    void Shown(double x, double y, double scale);
+    bool unseen() const { return unseen_; }
     void setApplier(Applier a) { applier_ = std::move(a); }
     const std::vector<Entry>& back() const { return back_; }
     const std::vector<Entry>& forward() const { return forward_; }
@@ -31,5 +38,6 @@ private:
     // Set while an entry is applied: the extent events it causes (one per
     // change of centre or scale) are not visits.
     bool applying_ = false;
+    bool unseen_ = false;
     Applier applier_;
 };

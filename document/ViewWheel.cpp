@@ -425,6 +425,7 @@ void CKestrava3View::PrepareDraw()
         qWarning("Map view: the extent could not be kept over a resize: %s", e.what());
         extentKept_ = false;
     }
+    markExtentSeen();
 }
 
 void CKestrava3View::ApplyMask()
@@ -475,10 +476,24 @@ void CKestrava3View::ApplyMask()
     });
 }
 
+void CKestrava3View::markExtentSeen()
+{
+    // A map drawn fitted to the window is seen; a drawing of the extent before
+    // the window's size reached the map (while a document opens) is not yet.
+    QWidget* c = mapCtrl_ ? mapCtrl_->widget() : nullptr;
+    CMapFrameData* f = activeFrame_;
+    if (!f || !c || !f->ZoomExtents.unseen()) return;
+    if (auto t = displayTransformation(); t && t->deviceFrame() == QRect(QPoint(0, 0), c->size())) {
+        const WKSPoint centre = t->centre();
+        f->ZoomExtents.Shown(centre.x, centre.y, t->scaleRatio());
+    }
+}
+
 void CKestrava3View::AfterDraw()
 {
     mapDrawn_ = true;
     ++finishedDraws_;
+    markExtentSeen();
     ApplyMask();
     UpdateScrollBars();
     if (documentServices().mapDrawn) documentServices().mapDrawn();
@@ -511,8 +526,10 @@ void CKestrava3View::OnInitialUpdate()
     // What was shown before belongs to the previous document.
     extentKept_ = false;
     if (wheelStart_) CommitWheelZoom();
-    // A document was loaded or made: its layers are measured again.
+    // A document was loaded or made: its layers are measured again, and each
+    // map's extent history starts with what the user first sees of it.
     ForgetFullExtent();
+    for (auto& f : frames_) f->ZoomExtents.Restart();
     layoutChildren();
     UpdateScrollBars();
     auto& s = documentServices();

@@ -2,7 +2,8 @@
 // next map frame with Ctrl+Tab, what follows the active frame (Previous and
 // Next Extent, the current tool, a drawing in progress), what a dropped map
 // leaves behind; spatial bookmarks made, listed and visited from the menu;
-// the map's middle button and scroll keys.
+// the map's middle button and scroll keys; each map's extent history
+// starting with what the user first sees of it.
 #include <QAction>
 #include <QDir>
 #include <QKeyEvent>
@@ -418,4 +419,51 @@ TEST_F(AppTest, PlusAndMinusOnTheMapStepThroughTheFixedScalesAsTheFixedZoomComma
     p.key(Qt::Key_Minus);
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(t->scaleRatio(), 1e-7) << "and back out";
+}
+
+TEST_F(AppTest, EachMapsHistoryStartsWithWhatTheUserFirstSeesOfIt)
+{
+    Program p;
+    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(p.openSample());
+    // The opened document fits the window and is drawn before the user acts.
+    const auto drawn = [&] {
+        QCoreApplication::processEvents();
+        p.view->mapControl()->drawNow();
+    };
+    drawn();
+    QAction* prev = p.frame->router()->action(ID_PREVIOUS_EXTENT);
+    const auto previousEnabled = [&] {
+        p.frame->router()->updateAction(prev);
+        return prev->isEnabled();
+    };
+    // What the user sees of a map is its history's one entry; a zoom is undone by Previous.
+    const auto firstShownThenZoomAndBack = [&](const char* map) {
+        SCOPED_TRACE(map);
+        EXPECT_EQ(p.activeMapName(), QString::fromLatin1(map));
+        const CZoomExtents& history = p.view->GetMapFrame(-99)->ZoomExtents;
+        const WKSPoint centre = p.view->displayTransformation()->centre();
+        const double scale = p.view->displayTransformation()->scaleRatio();
+        ASSERT_EQ(history.back().size(), 1u);
+        EXPECT_EQ(history.back().front(), (CZoomExtents::Entry{centre.x, centre.y, scale}));
+        EXPECT_FALSE(previousEnabled());
+        p.frame->router()->execute(ID_FIXED_ZOOM_IN);
+        QCoreApplication::processEvents();
+        ASSERT_NE(p.view->displayTransformation()->scaleRatio(), scale);
+        EXPECT_TRUE(previousEnabled());
+        p.frame->router()->execute(ID_PREVIOUS_EXTENT);
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(p.view->displayTransformation()->centre().x, centre.x, 1e-9);
+        EXPECT_NEAR(p.view->displayTransformation()->centre().y, centre.y, 1e-9);
+        EXPECT_DOUBLE_EQ(p.view->displayTransformation()->scaleRatio(), scale);
+        EXPECT_FALSE(previousEnabled());
+    };
+    firstShownThenZoomAndBack("World");
+    p.control()->setFocus();
+    p.key(Qt::Key_Tab, Qt::ControlModifier);
+    drawn();
+    firstShownThenZoomAndBack("Landsat");
+    p.key(Qt::Key_Tab, Qt::ControlModifier);
+    drawn();
+    EXPECT_EQ(p.view->GetMapFrame(-99)->ZoomExtents.back().size(), 1u) << "coming back to a map records nothing new";
 }
