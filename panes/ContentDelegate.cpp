@@ -8,7 +8,10 @@
 #include <algorithm>
 
 #include "engine/carto/IMap.h"
+#include "engine/carto/CartoClassIds.h"
 #include "engine/carto/ISymbol.h"
+#include "engine/carto/LegendRows.h"
+#include "platform/com/Activation.h"
 #include "panes/CKvMapContent.h"
 #include "panes/TreeFunctions.h"
 
@@ -97,23 +100,21 @@ bool ContentDelegate::drawSymbolPatch(IUnknown* entry, QPainter* p, const QRect&
     p->save();
     p->setClipRect(rect);
     bool drawn = false;
-    auto fill = symbol.query<IFillSymbol>();
-    const bool asFill = fill || (colourRow && !tree_->fillLegendPath().isEmpty());
-    if (asFill && !tree_->fillLegendPath().isEmpty()) {
-        QColor outline(colourRow ? colour : QColor(Qt::black));
-        if (auto line = fill ? fill->outline() : ComPtr<ILineSymbol>()) {
-            const uint32_t o = line->color();
-            outline = QColor(int(o & 0xFF), int((o >> 8) & 0xFF), int((o >> 16) & 0xFF));
-        }
-        p->setPen(QPen(outline, 1));
-        p->setBrush(colour);
-        p->drawPolygon(tree_->fillLegendPath().translated(shift));
-        drawn = true;
-    } else if (auto line = symbol.query<ILineSymbol>(); (line || colourRow) && !tree_->lineLegendPath().isEmpty()) {
-        p->setPen(QPen(colour, line ? std::max(1.0, line->width()) : 1.0));
-        p->drawPolyline(tree_->lineLegendPath().translated(shift));
-        drawn = true;
-    }
+    // Along a custom shape the patch symbol draws itself (hatching, hollow fills, dashes as on the
+    // map); a colour row lends its colour to a new simple symbol.
+    auto patchSymbol = [&](bool isKind, const CLSID& simple) {
+        if (isKind) return symbol;
+        if (!colourRow) return ComPtr<ISymbol>();
+        auto made = kv::com::createInstance<ISymbol>(simple);
+        made->setColor(c);
+        return made;
+    };
+    if (!tree_->fillLegendPath().isEmpty())
+        if (auto fill = patchSymbol(bool(symbol.query<IFillSymbol>()), kv::engine::CLSID_SimpleFillSymbol))
+            drawn = kv::engine::drawSymbolAlongPath(fill.get(), p, QPolygonF(tree_->fillLegendPath().translated(shift)));
+    if (!drawn && !tree_->lineLegendPath().isEmpty())
+        if (auto line = patchSymbol(bool(symbol.query<ILineSymbol>()), kv::engine::CLSID_SimpleLineSymbol))
+            drawn = kv::engine::drawSymbolAlongPath(line.get(), p, QPolygonF(tree_->lineLegendPath().translated(shift)));
     if (!drawn) {
         if (symbol) {
             symbol->drawPreview(p, QRectF(r));

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/display/Display.h"
+#include "engine/carto/PreviewDisplay.h"
 
 namespace kv::engine {
 
@@ -20,20 +20,6 @@ kv::com::ComPtr<ILineSymbol> defaultOutline()
     l->setWidth(0.4);
     return kv::com::ComPtr<ILineSymbol>(static_cast<ILineSymbol*>(static_cast<ISimpleLineSymbol*>(l.get())));
 }
-
-// A display that lends a painter to symbols of a preview.
-class PreviewDisplay : public DisplayBase<IDisplay> {
-public:
-    void lend(QPainter* p, double ptpx)
-    {
-        painter_ = p;
-        ptpx_ = ptpx;
-    }
-    double pointsToPixels() override { return ptpx_; }
-
-private:
-    double ptpx_ = 1;
-};
 }  // namespace
 
 void RingPainter::fill(QPainter* p, const QBrush& brush, ILineSymbol* outline, SimpleLineSymbol* plainOutline,

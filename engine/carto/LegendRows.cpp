@@ -4,6 +4,7 @@
 
 #include "engine/carto/FillSymbols.h"
 #include "engine/carto/LineSymbols.h"
+#include "engine/carto/PreviewDisplay.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/NumberChars.h"
 
@@ -181,6 +182,27 @@ bool drawSymbolSwatch(ISymbol* symbol, QPainter* painter, const QRectF& rect)
     painter->setClipRect(rect);
     painter->setRenderHint(QPainter::Antialiasing);
     symbol->drawPreview(painter, rect);
+    painter->restore();
+    return true;
+}
+
+bool drawSymbolAlongPath(ISymbol* symbol, QPainter* painter, const QPolygonF& path)
+{
+    if (!symbol || !painter || path.size() < 2) return false;
+    auto display = kv::com::make<PreviewDisplay>();
+    display->lend(painter, 1.0);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const int32_t count = static_cast<int32_t>(path.size());
+    symbol->setupDraw(display.get());
+    try {
+        symbol->draw(path.constData(), &count, 1);
+    } catch (...) {
+        symbol->resetDraw();
+        painter->restore();
+        throw;
+    }
+    symbol->resetDraw();
     painter->restore();
     return true;
 }

@@ -4,6 +4,8 @@
 // layers with a renderer share.
 #include <vector>
 
+#include <QPolygonF>
+
 #include "engine/carto/IFeatureRenderer.h"
 #include "engine/carto/ILegend.h"
 #include "engine/carto/IRasterLayer.h"
@@ -21,6 +23,11 @@ LegendRows rasterLegendRows(IUnknown* renderer, const std::vector<RasterBandInfo
 // Draws a symbol as a legend swatch inside rect, clipped to it; false when
 // there is no symbol or no room.
 bool drawSymbolSwatch(ISymbol* symbol, QPainter* painter, const QRectF& rect);
+// Draws a symbol along a legend patch's shape given in pixels, as it draws on
+// the map: a fill symbol fills the closed outline with its own fill, hatching
+// and outline; a line symbol follows the polyline with its width and dashes.
+// False when there is no symbol, no painter or fewer than two points.
+bool drawSymbolAlongPath(ISymbol* symbol, QPainter* painter, const QPolygonF& path);
 
 // ILegendGroup of a layer whose children are its legend rows: the rows are
 // built again when counted (the renderer may have changed since), nothing can

@@ -377,6 +377,36 @@ TEST_F(MapContentsTest, LegendRowOpensTheSymbolSelectorWithThePaletteAndTheKinds
     EXPECT_EQ(renderer->symbol()->color(), 0xFF7300u);
 }
 
+TEST_F(MapContentsTest, LegendPatchOfAHollowFillIsDrawnOpen)
+{
+    auto world = add("world.shp");
+    auto renderer = world.query<IFeatureLayer>()->renderer().query<ISimpleRenderer>();
+    ASSERT_TRUE(renderer);
+    auto outline = kv::com::createInstance<ILineSymbol>(kv::engine::CLSID_SimpleLineSymbol);
+    outline->setColor(0x0000FF);
+    outline->setWidth(2);
+    auto hollow = kv::com::createInstance<ISimpleFillSymbol>(kv::engine::CLSID_SimpleFillSymbol);
+    hollow->setColor(0x00FF00);
+    hollow->setStyle(kFillHollow);
+    hollow->setOutline(outline.get());
+    renderer->setSymbol(hollow.get());
+    settle();
+    const QRect row = tree->visualItemRect(node(world.get())->child(0));
+    const QImage shot = tree->viewport()->grab().toImage();
+    // The patch's middle shows the tree's background, its shape the red outline.
+    const QRect patch(row.left(), row.top(), CKvMapContent::kPatchWidth, row.height());
+    int red = 0, green = 0;
+    for (int y = patch.top(); y <= patch.bottom(); ++y)
+        for (int x = patch.left(); x <= patch.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            red += c.red() > c.green() + 80;
+            green += c.green() > c.red() + 80;
+        }
+    EXPECT_GT(red, 10) << "the outline is drawn";
+    EXPECT_EQ(green, 0) << "a hollow fill paints no inside";
+    EXPECT_EQ(shot.pixelColor(patch.center()), tree->viewport()->palette().color(QPalette::Base));
+}
+
 TEST_F(MapContentsTest, NewGroupNamesAreNotTakenYet)
 {
     EXPECT_EQ(pane->MakeUniqueGroupLayerName(nullptr), "Group Layer");

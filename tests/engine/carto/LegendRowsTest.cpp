@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "engine/carto/FeatureRenderers.h"
+#include "engine/carto/FillSymbols.h"
 #include "engine/carto/LegendRows.h"
 #include "engine/carto/RasterLayer.h"
 #include "engine/carto/RasterRenderers.h"
@@ -141,6 +142,74 @@ TEST(LegendRows, RenamingAndRestylingARowChangesOnlyItsClass)
     EXPECT_EQ(rows[2]->label(), "");
     EXPECT_FALSE(rows[2]->drawSwatch(nullptr, QRect(0, 0, 10, 10)));
     EXPECT_THROW(rows[2].query<ILegendLabel>()->setLabel("x"), kv::com::ComError);
+}
+
+TEST(LegendRows, SymbolsDrawAlongAPatchShapeAsOnTheMap)
+{
+    kv::test::registerClassesOnce();
+    // The default patch shapes of the contents, moved into a 40 x 30 picture.
+    const QPolygonF box({{10, 8}, {29, 8}, {29, 23}, {10, 23}, {10, 8}});
+    const QPolygonF stroke({{10, 17}, {30, 17}});
+    auto draw = [](ISymbol* symbol, const QPolygonF& path) {
+        QImage img(40, 30, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        EXPECT_TRUE(drawSymbolAlongPath(symbol, &p, path));
+        return img;
+    };
+    // Pixels of the area that the test takes (drawing is antialiased).
+    auto countIf = [](const QImage& img, const QRect& area, auto&& test) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) n += test(QColor(img.pixel(x, y))) ? 1 : 0;
+        return n;
+    };
+    auto count = [&](const QImage& img, const QRect& area, QRgb colour) {
+        return countIf(img, area, [colour](const QColor& c) { return c.rgb() == colour; });
+    };
+    auto bluish = [](const QColor& c) { return c.blue() > c.red() + 60; };
+    const QRect inside(13, 11, 14, 10);
+
+    auto redLine = kv::com::make<SimpleLineSymbol>();
+    redLine->setColor(0x0000FF);
+    redLine->setWidth(1);
+    auto hollow = kv::com::make<SimpleFillSymbol>();
+    hollow->setColor(0x00FF00);
+    hollow->setStyle(kFillHollow);
+    hollow->setOutline(redLine.get());
+    QImage img = draw(hollow.get(), box);
+    EXPECT_EQ(count(img, inside, qRgb(255, 255, 255)), inside.width() * inside.height()) << "a hollow fill stays open";
+    EXPECT_GT(QColor(img.pixel(10, 15)).red(), QColor(img.pixel(10, 15)).green() + 60) << "its outline is drawn";
+
+    auto hatch = kv::com::make<LineFillSymbol>();
+    auto blue = kv::com::make<SimpleLineSymbol>();
+    blue->setColor(0xFF0000);
+    blue->setWidth(1);
+    hatch->setLineSymbol(blue.get());
+    hatch->setAngle(0);
+    hatch->setSeparation(4);
+    img = draw(hatch.get(), box);
+    EXPECT_GT(countIf(img, inside, bluish), 0) << "hatch lines inside";
+    EXPECT_GT(count(img, inside, qRgb(255, 255, 255)), 0) << "with room between them";
+
+    auto solid = kv::com::make<SimpleFillSymbol>();
+    solid->setColor(0x00FF00);
+    img = draw(solid.get(), box);
+    EXPECT_EQ(count(img, inside, qRgb(0, 255, 0)), inside.width() * inside.height());
+
+    auto dashed = kv::com::make<SimpleLineSymbol>();
+    dashed->setColor(0x000000);
+    dashed->setWidth(1);
+    dashed->setStyle(kLineDash);
+    img = draw(dashed.get(), stroke);
+    const QRect along(10, 17, 20, 1);
+    EXPECT_GT(count(img, along.adjusted(0, -1, 0, 0), qRgb(255, 255, 255)), 2) << "the dashes leave gaps";
+    EXPECT_LT(count(img, along.adjusted(0, -1, 0, 0), qRgb(255, 255, 255)), 38) << "and draw dashes";
+
+    QImage none(4, 4, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&none);
+    EXPECT_FALSE(drawSymbolAlongPath(nullptr, &p, box));
+    EXPECT_FALSE(drawSymbolAlongPath(solid.get(), &p, QPolygonF({{1, 1}})));
 }
 
 TEST(LegendRows, RasterRenderersRowsAndSwatches)
