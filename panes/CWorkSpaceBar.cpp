@@ -333,6 +333,24 @@ void fillRunTimeList(QMenu* menu, int firstId, const QStringList& entries, const
     if (entries.isEmpty()) add(firstId, none);
     for (int i = 0; i < entries.size(); ++i) add(firstId + i, entries[i]);
 }
+// A sub-menu none of whose commands can run now is greyed, so that the
+// user sees at once that there is nothing to choose in it. True when the
+// menu holds a command that runs.
+bool greySubMenusWithoutCommands(QMenu* menu)
+{
+    bool any = false;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        if (QMenu* sub = a->menu()) {
+            const bool runs = greySubMenusWithoutCommands(sub);
+            a->setEnabled(runs);
+            any = any || runs;
+        } else {
+            any = any || a->isEnabled();
+        }
+    }
+    return any;
+}
 }  // namespace
 
 void CWorkSpaceBar::appendLayerCommands(QMenu* menu, ICommandCollection* commands, int& counter)
@@ -396,6 +414,7 @@ QMenu* CWorkSpaceBar::BuildContextMenu()
         for (int position : {8, 2})
             if (position < actions.size()) menu->removeAction(menu->actions()[position]);
     }
+    greySubMenusWithoutCommands(menu);
     return menu;
 }
 

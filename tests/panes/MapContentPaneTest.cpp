@@ -183,6 +183,8 @@ TEST_F(MapContentsTest, ContextMenusFollowTheMarkedRows)
     }
     EXPECT_TRUE(expandEnabled);
     EXPECT_FALSE(removeEnabled);
+    // The recent-layer list, whose entries open nothing yet, is greyed as a whole.
+    EXPECT_FALSE(menu->actions()[menu->actions().size() - 3]->isEnabled());
     // Collapse All Layers from the menu collapses the layers, not the map.
     pane->RunCommand(ID_MAPFRAME_COLLAPSE_ALL_LAYERS);
     EXPECT_TRUE(mapNode()->isExpanded());
@@ -194,6 +196,12 @@ TEST_F(MapContentsTest, ContextMenusFollowTheMarkedRows)
     menu.reset(pane->BuildContextMenu());
     QMenu* relates = menu->actions()[4]->menu()->actions()[2]->menu();
     ASSERT_TRUE(relates);
+    // Sub-menus whose commands all wait for their features are greyed.
+    for (int position : {4, 5, 9, 11}) {
+        QAction* sub = menu->actions()[position];
+        EXPECT_TRUE(sub->menu()) << position;
+        EXPECT_FALSE(sub->isEnabled()) << sub->text().toStdString();
+    }
     EXPECT_EQ(relates->actions()[0]->data().toInt(), ID_LAYER_REMOVE_RELATE_FIRST);
     EXPECT_EQ(relates->actions()[0]->text(), "Relate");
 }
