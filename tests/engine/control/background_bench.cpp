@@ -7,8 +7,9 @@
 //   checkpoints inside a feature;
 // - the same seen from the map control: how long after the Cancel of its
 //   tracker the control reports its drawing stopped (the window's thread
-//   running its events meanwhile); the worker is let finish between
-//   iterations, untimed;
+//   running its events meanwhile; the cancels spread over the period of the
+//   control's stop watch); the worker is let finish between iterations,
+//   untimed;
 // - how late the window's thread answers while the control draws (the
 //   longest delay of a queued call posted every 5 ms), beside the same map
 //   drawn in one go on the window's thread, as before background drawing;
@@ -137,17 +138,25 @@ void BM_ControlStopsInsideALongFeature(benchmark::State& state)
     ctrl->drawNow();
     const int delayMs = static_cast<int>(state.range(1));
     Timing timing{state};
+    int iteration = 0;
     for (auto _ : state) {
+        // The window's thread runs its events all along, as in the program.
+        auto runEvents = [] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QThread::usleep(200);
+        };
         ctrl->refresh();
         QCoreApplication::processEvents();  // the drawing starts
-        QThread::msleep(static_cast<unsigned long>(delayMs));
+        // Spread over the control's stop watch period: a cancel comes at any
+        // point of it.
+        const qint64 delayNs = delayMs * 1000000LL + (iteration++ % 8) * MapCtrl::kStopWatchMs * 1000000LL / 8;
+        QElapsedTimer since;
+        since.start();
+        while (since.nsecsElapsed() < delayNs) runEvents();
         QElapsedTimer clock;
         clock.start();
         ctrl->drawCancelTracker()->cancel();
-        while (ctrl->isDrawing()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            QThread::usleep(200);
-        }
+        while (ctrl->isDrawing()) runEvents();
         timing.take(msSince(clock));
         BackgroundDrawing::stopAll();
         QCoreApplication::processEvents();
