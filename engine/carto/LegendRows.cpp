@@ -193,6 +193,8 @@ bool drawSymbolAlongPath(ISymbol* symbol, QPainter* painter, const QPolygonF& pa
     display->lend(painter, 1.0);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    // Pixel corners to pixel centres, so that thin strokes along whole pixels stay sharp.
+    painter->translate(0.5, 0.5);
     const int32_t count = static_cast<int32_t>(path.size());
     symbol->setupDraw(display.get());
     try {

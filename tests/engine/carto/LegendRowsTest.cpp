@@ -179,7 +179,7 @@ TEST(LegendRows, SymbolsDrawAlongAPatchShapeAsOnTheMap)
     hollow->setOutline(redLine.get());
     QImage img = draw(hollow.get(), box);
     EXPECT_EQ(count(img, inside, qRgb(255, 255, 255)), inside.width() * inside.height()) << "a hollow fill stays open";
-    EXPECT_GT(QColor(img.pixel(10, 15)).red(), QColor(img.pixel(10, 15)).green() + 60) << "its outline is drawn";
+    EXPECT_EQ(img.pixel(10, 15), qRgb(255, 0, 0)) << "its outline is drawn sharp along the shape";
 
     auto hatch = kv::com::make<LineFillSymbol>();
     auto blue = kv::com::make<SimpleLineSymbol>();
