@@ -128,6 +128,9 @@ public:
     // Runs the modal drag of the data (tests answer it); returns the drop action.
     std::function<Qt::DropAction(QMimeData*)> runDrag;
     QRect dropFeedback() const { return feedback_; }
+    // The row that would take the dragged entries (shown highlighted while
+    // the pointer is over the tree); none when the drop is refused.
+    QTreeWidgetItem* dropHighlight() const { return feedback_.isNull() ? nullptr : drop_.parent; }
     static bool& DragInProgress();
 
     // Calls into the pane and the frame (empty: nothing there).

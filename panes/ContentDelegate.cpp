@@ -133,6 +133,12 @@ void ContentDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     QTreeWidgetItem* item = tree_->itemOf(index);
     const bool selected = item && IsMarked(item);
     if (selected) p->fillRect(option.rect, option.palette.highlight());
+    // The row a drop would go into, so that "into the group" and "after it" differ.
+    if (item && item == tree_->dropHighlight()) {
+        QColor into = option.palette.highlight().color();
+        into.setAlpha(selected ? 255 : 70);
+        p->fillRect(option.rect, into);
+    }
     const ContentItem* r = record(item);
     if (!r || !r->object) return;
     ComPtr<IUnknown> entry = r->object;

@@ -180,7 +180,8 @@ void CKvMapContent::DrawDropFeedback(int y, const DropTarget& target)
 
 void CKvMapContent::EraseDropFeedback()
 {
-    if (!feedback_.isNull()) viewport()->update(feedback_.adjusted(-1, -1, 1, 1));
+    // The bar and the highlighted row both go.
+    if (!feedback_.isNull()) viewport()->update();
     feedback_ = QRect();
 }
 

@@ -108,9 +108,16 @@ TEST_F(MapContentDragTest, MovesWithinTheMapKeepOrderAndCollapse)
     EXPECT_FALSE(program.view->movingLayers);
     EXPECT_TRUE(tree->dragList().empty());
 
-    // Cities into the group (lower half of its row): its first layer.
+    // Cities into the group (lower half of its row): its first layer. While
+    // the pointer is there the group's row is the one highlighted; above a
+    // layer's middle it is the map's; once dropped, none.
     drag({cities.get()});
+    tree->OnTreeDragOver(at(tree, node(world.get()), 0.2));
+    EXPECT_EQ(tree->dropHighlight(), mapNode());
+    tree->OnTreeDragOver(at(tree, node(group.get()), 0.8));
+    EXPECT_EQ(tree->dropHighlight(), node(group.get()));
     dropAt(at(tree, node(group.get()), 0.8));
+    EXPECT_EQ(tree->dropHighlight(), nullptr);
     EXPECT_EQ(groupTitles(group.query<ILayerGroup>().get()),
               (std::vector<std::string>{cities->title(), rivers->title(), relief->title()}));
     EXPECT_EQ(groupTitles(layers.get()), (std::vector<std::string>{"Group", world->title()}));
