@@ -7,10 +7,13 @@
 #include <QStyleOptionFocusRect>
 
 #include "common/controls/ColorButtons.h"
+#include "common/strings/LocalizedStrings.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
+#include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
+using namespace kv::ids;
 
 HRESULT CreateSymbolSelectorInstance(ComPtr<ISymbolSelector>* out)
 {
@@ -24,6 +27,8 @@ HRESULT CreateSymbolSelectorInstance(ComPtr<ISymbolSelector>* out)
     if (!selector) return E_NOINTERFACE;
     const auto& entries = ColorPaletteEntries();
     selector->setPalette(std::vector<uint32_t>(entries.begin(), entries.end()), kColorPaletteColumns);
+    selector->setColorTexts(LoadLocalizedStringWithDefault(IDS_NO_COLOR, {}).toStdString(),
+                            LoadLocalizedStringWithDefault(IDS_OTHER_COLORS, {}).toStdString());
     *out = selector;
     return S_OK;
 }

@@ -28,4 +28,7 @@ struct ISymbolSelector : IUnknown {
                                             ISymbol* current) = 0;
     // Colours (COLORREF) offered by the colour buttons, in rows of columns.
     virtual void setPalette(const std::vector<uint32_t>& colorrefs, int32_t columns) = 0;
+    // The texts of the colour buttons' entries for no colour and for the colour
+    // dialog, as the program's language gives them.
+    virtual void setColorTexts(const std::string& noColor, const std::string& otherColors) = 0;
 };

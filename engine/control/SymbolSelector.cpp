@@ -23,6 +23,7 @@ kv::com::ComPtr<ISymbol> SymbolSelector::select(QWidget* parent, const std::stri
     colours.reserve(palette_.size());
     for (uint32_t c : palette_) colours.push_back(qcolor(c));
     SymbolSelectorDialog dialog(k, current, category, colours, columns_, parent);
+    dialog.setColorTexts(QString::fromStdString(noColor_), QString::fromStdString(otherColors_));
     if (kv::framework::UiSeam::runModal(dialog) != kv::framework::IDOK) return {};
     if (!dialog.modified() && current) return kv::com::ComPtr<ISymbol>(current);
     return dialog.symbol();
@@ -32,6 +33,12 @@ void SymbolSelector::setPalette(const std::vector<uint32_t>& colorrefs, int32_t 
 {
     palette_ = colorrefs;
     columns_ = columns > 0 ? columns : 9;
+}
+
+void SymbolSelector::setColorTexts(const std::string& noColor, const std::string& otherColors)
+{
+    if (!noColor.empty()) noColor_ = noColor;
+    if (!otherColors.empty()) otherColors_ = otherColors;
 }
 
 }  // namespace kv::engine

@@ -324,6 +324,14 @@ void SymbolSelectorDialog::showValue(QDoubleSpinBox* box, double value)
     updating_ = false;
 }
 
+void SymbolSelectorDialog::setColorTexts(const QString& noColor, const QString& otherColors)
+{
+    for (kv::framework::ColorButton* button : {color_, outlineColor_}) {
+        button->setAutomatic(noColor, QColor());
+        button->setOtherLabel(otherColors);
+    }
+}
+
 void SymbolSelectorDialog::setColor(const QColor& color)
 {
     if (updating_) return;

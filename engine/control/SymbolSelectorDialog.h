@@ -51,6 +51,9 @@ public:
     bool takesOutline() const;
     bool takesAngle() const;
 
+    // The colour buttons' entries for no colour and for the colour dialog.
+    void setColorTexts(const QString& noColor, const QString& otherColors);
+
     void setColor(const QColor& color);
     void setSize(double points);
     void setWidth(double points);

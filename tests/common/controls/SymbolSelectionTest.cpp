@@ -93,19 +93,26 @@ TEST(SymbolSelection, SelectSymbolAnsweredThroughTheSeam)
 
     auto current = kv::com::make<kv::engine::SimpleFillSymbol>();
     current->setColor(0x00FF00);
+    // Made while a language package is loaded: its colour buttons speak it.
+    SetLocalizer(kv::com::make<PackageStrings>().query<ILocalizer>());
     ComPtr<ISymbolSelector> selector = CreateSymbolSelector();
+    SetLocalizer(nullptr);
     ASSERT_TRUE(selector);
 
     size_t paletteSize = 0;
+    QStringList noColor;
     UiSeam::setDialogResponder([&](QDialog& d) {
         auto& dlg = dynamic_cast<kv::engine::SymbolSelectorDialog&>(d);
         paletteSize = dlg.findChild<kv::framework::ColorButton*>("color")->paletteColors().size();
+        for (const char* name : {"color", "outlineColor"})
+            noColor << dlg.findChild<kv::framework::ColorButton*>(name)->automaticLabel();
         dlg.setColor(QColor(0xAC, 0x00, 0x83));
         return kv::framework::IDOK;
     });
     ComPtr<ISymbol> chosen = SelectSymbol(selector.get(), nullptr, "", "FillSymbol", current.get());
     ASSERT_TRUE(chosen);
     EXPECT_EQ(paletteSize, 54u) << "the selector offers the program's palette";
+    EXPECT_EQ(noColor, QStringList({"Keine Farbe", "Keine Farbe"}));
     EXPECT_EQ(chosen->color(), 0x8300ACu);
     EXPECT_TRUE(ObjectsDiffer(chosen.get(), static_cast<ISymbol*>(current.get())));
 
