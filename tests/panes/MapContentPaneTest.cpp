@@ -1,10 +1,12 @@
 // The pane as a user works it: selection by clicks, check boxes, renaming,
 // context menus, and the collapsed rows kept in the saved document.
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QStyleHints>
 #include <QTest>
 
 #include "document/CKestrava3Doc.h"
@@ -204,6 +206,36 @@ TEST_F(MapContentsTest, ContextMenusFollowTheMarkedRows)
     }
     EXPECT_EQ(relates->actions()[0]->data().toInt(), ID_LAYER_REMOVE_RELATE_FIRST);
     EXPECT_EQ(relates->actions()[0]->text(), "Relate");
+}
+
+TEST_F(MapContentsTest, ASlowSecondClickRenamesADoubleClickDoesNot)
+{
+    auto world = add("world.shp");
+    settle();
+    auto editorOpen = [&] {
+        auto* editor = tree->findChild<QLineEdit*>(QStringLiteral("labelEditor"));
+        return editor && editor->isVisible();
+    };
+    const int wait = QApplication::styleHints()->mouseDoubleClickInterval() + 150;
+    // The map's row: marked by the first click, opened for its name by a
+    // second one after the double-click time.
+    click(tree, mapNode());
+    QTest::qWait(wait);
+    click(tree, mapNode());
+    EXPECT_TRUE(tree->delayedEditPending());
+    QTest::qWait(wait);
+    EXPECT_TRUE(editorOpen());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(editorOpen());
+    // A double click on the marked row cancels the pending rename.
+    const QRect r = tree->visualItemRect(node(world.get()));
+    click(tree, node(world.get()));
+    QTest::qWait(wait);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 60, r.top() + 10));
+    QTest::qWait(wait);
+    EXPECT_FALSE(tree->delayedEditPending());
+    EXPECT_FALSE(editorOpen());
 }
 
 TEST_F(MapContentsTest, ARightClickShowsTheMenuOfItsOwnRowOnly)
