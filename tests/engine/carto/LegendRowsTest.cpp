@@ -148,8 +148,8 @@ TEST(LegendRows, SymbolsDrawAlongAPatchShapeAsOnTheMap)
 {
     kv::test::registerClassesOnce();
     // The default patch shapes of the contents, moved into a 40 x 30 picture.
-    const QPolygonF box({{10, 8}, {29, 8}, {29, 23}, {10, 23}, {10, 8}});
-    const QPolygonF stroke({{10, 17}, {30, 17}});
+    const QPolygonF box(QList<QPointF>{{10, 8}, {29, 8}, {29, 23}, {10, 23}, {10, 8}});
+    const QPolygonF stroke(QList<QPointF>{{10, 17}, {30, 17}});
     auto draw = [](ISymbol* symbol, const QPolygonF& path) {
         QImage img(40, 30, QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::white);
