@@ -148,12 +148,18 @@ CKestrava3App::CommandLine CKestrava3App::ParseCommandLine(const QStringList& ar
             name = name.toLower();
             bool known = true;
             if (name == QLatin1String("embedding")) cl.embedding = true;
-            else if (name == QLatin1String("automation")) cl.automation = true;
-            else if (name == QLatin1String("regserver") || name == QLatin1String("register")) cl.shell = CommandLine::AppRegister;
-            else if (name == QLatin1String("unregserver") || name == QLatin1String("unregister")) cl.shell = CommandLine::AppUnregister;
-            else if (name == QLatin1String("p") || name == QLatin1String("print")) cl.shell = CommandLine::FilePrint;
-            else if (name == QLatin1String("pt") || name == QLatin1String("print-to")) cl.shell = CommandLine::FilePrintTo;
-            else known = false;
+            else if (name == QLatin1String("automation"))
+                cl.automation = true;
+            else if (name == QLatin1String("regserver") || name == QLatin1String("register"))
+                cl.shell = CommandLine::AppRegister;
+            else if (name == QLatin1String("unregserver") || name == QLatin1String("unregister"))
+                cl.shell = CommandLine::AppUnregister;
+            else if (name == QLatin1String("p") || name == QLatin1String("print"))
+                cl.shell = CommandLine::FilePrint;
+            else if (name == QLatin1String("pt") || name == QLatin1String("print-to"))
+                cl.shell = CommandLine::FilePrintTo;
+            else
+                known = false;
             if (known) continue;
             // A path starts with "/" here: only a word with "-" is an unknown switch.
             if (a.startsWith(QLatin1Char('-'))) {
@@ -232,15 +238,20 @@ void CKestrava3App::addDocTemplates()
     auto add = [&](int res, const QString& s, const QMetaObject* cls, auto factory, int g, int r, int c) {
         docManager()->AddDocTemplate(std::make_unique<CSDIDocTemplate>(res, s, cls, factory, g, r, c));
     };
-    add(IDR_MAINFRAME, docStrings, &CKestrava3View::staticMetaObject,
+    add(
+        IDR_MAINFRAME, docStrings, &CKestrava3View::staticMetaObject,
         [](QWidget* p) -> kv::framework::View* { return new CKestrava3View(p); }, -1, 0, 0);
-    add(IDR_LAYOUT_TEMPLATE, layoutStrings, &RulerCornerPlaceholder::staticMetaObject,
+    add(
+        IDR_LAYOUT_TEMPLATE, layoutStrings, &RulerCornerPlaceholder::staticMetaObject,
         [](QWidget* p) -> kv::framework::View* { return new RulerCornerPlaceholder(p); }, 0, 0, 0);
-    add(IDR_LAYOUT_TEMPLATE, layoutStrings, &RulerViewPlaceholder::staticMetaObject,
+    add(
+        IDR_LAYOUT_TEMPLATE, layoutStrings, &RulerViewPlaceholder::staticMetaObject,
         [](QWidget* p) -> kv::framework::View* { return new RulerViewPlaceholder(p); }, 0, 0, 1);
-    add(IDR_LAYOUT_TEMPLATE, layoutStrings, &RulerViewPlaceholder::staticMetaObject,
+    add(
+        IDR_LAYOUT_TEMPLATE, layoutStrings, &RulerViewPlaceholder::staticMetaObject,
         [](QWidget* p) -> kv::framework::View* { return new RulerViewPlaceholder(p); }, 0, 1, 0);
-    add(IDR_LAYOUT_TEMPLATE, layoutStrings, &LayoutViewPlaceholder::staticMetaObject,
+    add(
+        IDR_LAYOUT_TEMPLATE, layoutStrings, &LayoutViewPlaceholder::staticMetaObject,
         [](QWidget* p) -> kv::framework::View* { return new LayoutViewPlaceholder(p); }, 0, 1, 1);
 }
 

@@ -35,7 +35,12 @@ class CKestrava3App : public kv::framework::Application, public CustomSettings {
 public:
     // Parsed command line.
     struct CommandLine {
-        enum Shell { FileNew, FileOpen, FilePrint, FilePrintTo, AppRegister, AppUnregister } shell = FileNew;
+        enum Shell { FileNew,
+                     FileOpen,
+                     FilePrint,
+                     FilePrintTo,
+                     AppRegister,
+                     AppUnregister } shell = FileNew;
         bool embedding = false;
         bool automation = false;
         QString fileName;

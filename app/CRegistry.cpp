@@ -129,8 +129,7 @@ LONG CRegistry::deleteTree(HKEY parent, const QString& name)
     std::vector<char> child(kMaxEnumName);
     for (;;) {
         DWORD size = static_cast<DWORD>(child.size());
-        if (RegEnumKeyEx(key, 0, child.data(), &size, nullptr, nullptr, nullptr, nullptr)
-            != ERROR_SUCCESS)
+        if (RegEnumKeyEx(key, 0, child.data(), &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
         // A sub-key that will not go would be found again at index 0: stop there.
         rc = deleteTree(key, QString::fromUtf8(child.data(), static_cast<qsizetype>(size)));

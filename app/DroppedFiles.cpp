@@ -52,7 +52,8 @@ int CMainFrame::OpenDroppedFiles(const QStringList& paths)
         if (view->AddDataFileToMap(nullptr, path, false, &reason)) ++added;
         else if (isDocument(path))
             failures << QStringLiteral("%1: a document opens only when it is dropped alone.").arg(QFileInfo(path).fileName());
-        else failures << (reason.isEmpty() ? QFileInfo(path).fileName() : reason);
+        else
+            failures << (reason.isEmpty() ? QFileInfo(path).fileName() : reason);
     }
     // Each file that could not be added is named, also when others were.
     if (!failures.isEmpty())
@@ -61,7 +62,8 @@ int CMainFrame::OpenDroppedFiles(const QStringList& paths)
     if (added == 0) return 0;
     // Into an empty map the data comes in whole; otherwise the map redraws.
     if (before.empty()) OnZoomExtent(ID_FULL_EXTENT);
-    else view->RefreshActiveView(0);
+    else
+        view->RefreshActiveView(0);
     return 1;
 }
 

@@ -124,7 +124,8 @@ void CMainFrame::ActivateNextMapFrame()
     if (view->frameCount() < 2) {
         // One map: the key switches between the map and the page.
         if (layoutShown()) OnMapView();
-        else OnLayoutView();
+        else
+            OnLayoutView();
         return;
     }
     const int index = view->FindMapFrameIndex(view->GetActiveMap().get());
@@ -149,7 +150,8 @@ double CMainFrame::StepFixedScale(int direction, double current)
         if (std::fabs(scales[i] - current) < std::fabs(scales[best] - current)) best = i;
     if (scales[best] == lastFixedScale_) {
         if (direction == 0 && best + 1 < scales.size()) ++best;
-        else if (direction == 1 && best > 0) --best;
+        else if (direction == 1 && best > 0)
+            --best;
     }
     lastFixedScale_ = scales[best];
     return lastFixedScale_;
@@ -230,7 +232,9 @@ void CMainFrame::OnUpdateZoom(kv::framework::CmdUI& ui)
         return;
     }
     // Full, Previous and Next Extent are as able as their command objects.
-    const ComPtr<IUnknown>* command = id == ID_FULL_EXTENT ? &fullExtent_ : id == ID_PREVIOUS_EXTENT ? &zoomPrev_ : id == ID_NEXT_EXTENT ? &zoomNext_ : nullptr;
+    const ComPtr<IUnknown>* command = id == ID_FULL_EXTENT ? &fullExtent_ : id == ID_PREVIOUS_EXTENT ? &zoomPrev_
+                                                                        : id == ID_NEXT_EXTENT       ? &zoomNext_
+                                                                                                     : nullptr;
     if (!command) {
         ui.Enable(true);
         return;
@@ -352,7 +356,8 @@ void CMainFrame::OnMapScaleChange()
     auto t = view->displayTransformation();
     if (!t) throw kv::com::ComError(E_POINTER, IDisplayTransformation::iid, "The map view has no display.");
     if (view->mapControl()) view->mapControl()->setMapScale(double(value));
-    else t->setScaleRatio(1.0 / double(value));
+    else
+        t->setScaleRatio(1.0 / double(value));
     // The box shows the scale as the map has it ("1:25,000" for "25000").
     scaleBox_->lineEdit()->setModified(false);
     cachedScaleText_.clear();

@@ -52,8 +52,14 @@ public:
     explicit RulerSplitter(QWidget* parent = nullptr) : QWidget(parent) {}
     void setPane(int row, int column, QWidget* w);
     QWidget* pane(int row, int column) const { return panes_[row][column]; }
-    void SetRowInfo(int row, int ideal) { if (row == 0) rowHeight_ = ideal; }
-    void SetColumnInfo(int column, int ideal) { if (column == 0) columnWidth_ = ideal; }
+    void SetRowInfo(int row, int ideal)
+    {
+        if (row == 0) rowHeight_ = ideal;
+    }
+    void SetColumnInfo(int column, int ideal)
+    {
+        if (column == 0) columnWidth_ = ideal;
+    }
     int rowHeight() const { return rowHeight_; }
     int columnWidth() const { return columnWidth_; }
     void RecalcLayout();

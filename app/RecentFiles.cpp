@@ -42,7 +42,8 @@ void CKestrava3App::SaveRecentFileList()
     if (!k) return;
     for (int i = 0; i < list->size(); ++i) {
         if (i < list->files().size()) k.setString(entryName(i), list->files()[i].toStdString());
-        else k.deleteValue(entryName(i));
+        else
+            k.deleteValue(entryName(i));
     }
 }
 
@@ -78,6 +79,7 @@ void CKestrava3App::ReportMissingFile(const QString& path)
     QString text = kv::app::LoadAppString(IDS_FILE_NOT_FOUND);
     const qsizetype at = text.indexOf(QLatin1String("%s"));
     if (at >= 0) text.replace(at, 2, path);
-    else text = QStringLiteral("'%1'\nFile not found.").arg(path);
+    else
+        text = QStringLiteral("'%1'\nFile not found.").arg(path);
     kv::framework::UiSeam::messageBox(text, QString(), kv::framework::MB_OK | kv::framework::MB_ICONERROR, mainWindow());
 }

@@ -7,7 +7,7 @@
 class CKestrava3View;
 
 struct BrokenLayerReport {
-    QString text;     // "" when every layer reads its data
+    QString text;  // "" when every layer reads its data
     QString details;
 };
 

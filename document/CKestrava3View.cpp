@@ -359,7 +359,8 @@ void CKestrava3View::ResetMapFrames(int keep)
         pointExtentCommands(activeFrame_);
     }
     if (auto* d = document(); d && !frames_.empty()) d->activeBookmarks = &frames_.front()->Bookmarks;
-    else if (d) d->activeBookmarks = nullptr;
+    else if (d)
+        d->activeBookmarks = nullptr;
 }
 
 void CKestrava3View::SyncFrameDeviceFrames()
@@ -437,7 +438,8 @@ void CKestrava3View::TakeMapFrames(int active, std::vector<std::unique_ptr<CMapF
     if (activeIndex_ < 0) invalidIndex();
     activeFrame_ = frames_[activeIndex_].get();
     SyncFrameDeviceFrames();
-    for (auto& f : frames_) if (f->Map && f->MapID >= nextMapId_) nextMapId_ = f->MapID + 1;
+    for (auto& f : frames_)
+        if (f->Map && f->MapID >= nextMapId_) nextMapId_ = f->MapID + 1;
     // Map-frame elements among the graphics find their maps through the view.
     for (auto& f : frames_) {
         auto elements = f->Map.query<IMapElements>();

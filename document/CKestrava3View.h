@@ -236,7 +236,9 @@ private:
     void registerViewCommands();
     void layoutChildren();
     kv::com::ComPtr<IMapLayer> openDataSource(const QString& path, QString* reason);
-    enum class AddResult { Failed, Added, AlreadyShown };
+    enum class AddResult { Failed,
+                           Added,
+                           AlreadyShown };
     AddResult addGeodatabasePath(ILayerGroup* target, const QString& folder, const QString& inner, QString* reason);
     void applyHistoryEntry(CMapFrameData* frame, const CZoomExtents::Entry& e);
     // Previous and Next Extent follow this frame's history (none: no frame).

@@ -128,7 +128,8 @@ void CMapFrameData::AddGroupLayerSinks(IMapLayer* layer)
             auto child = kv::com::query<IMapLayer>(eventObjectArgument(p));
             if (!child) return;
             if (id == kDispIdGroupLayerAdded) OnLayerAdded(Map.get(), g.get(), child.get(), false);
-            else if (id == kDispIdGroupLayerRemoved) OnLayerRemoved(Map.get(), g.get(), child.get(), false);
+            else if (id == kDispIdGroupLayerRemoved)
+                OnLayerRemoved(Map.get(), g.get(), child.get(), false);
         });
         if (s.groupSink->advise(layer)) groupSinks_.push_back(std::move(s));
     }
@@ -237,9 +238,7 @@ int32_t CMapFrameData::GetMapUnit()
             double metres;
             int32_t code;
         };
-        static constexpr Row rows[] = {{0.001, 1}, {0.01, 2},    {0.1, 3},    {1, 4},
-                                       {1000, 5},  {0.0254, 6},  {0.3048, 7}, {0.9144, 8},
-                                       {1609.35, 9}, {1852, 10}, {0.0003527777, 14}};
+        static constexpr Row rows[] = {{0.001, 1}, {0.01, 2}, {0.1, 3}, {1, 4}, {1000, 5}, {0.0254, 6}, {0.3048, 7}, {0.9144, 8}, {1609.35, 9}, {1852, 10}, {0.0003527777, 14}};
         MapUnit = 0;
         for (const Row& r : rows)
             if (m == r.metres) MapUnit = r.code;

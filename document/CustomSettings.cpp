@@ -56,7 +56,8 @@ template <typename T>
 T fromDword(uint32_t v)
 {
     if constexpr (std::is_same_v<T, uint16_t>) return uint16_t(v & 0xFFFF);
-    else return T(v);
+    else
+        return T(v);
 }
 
 }  // namespace
@@ -71,7 +72,8 @@ CustomSettings::CustomSettings()
                 auto& value = this->*member;
                 using T = std::decay_t<decltype(value)>;
                 if constexpr (std::is_same_v<T, QString>) value = QString::fromUtf8(row.text);
-                else value = T(row.number);
+                else
+                    value = T(row.number);
             },
             row.member);
     }

@@ -56,7 +56,10 @@ struct CustomSettings {
 // a decimal number is stored as text with a point ("7.000000"), and a secret
 // as text protected for the user's account, never in the clear.
 struct CustomSetting {
-    enum class Kind { Number, Text, Decimal, Secret };
+    enum class Kind { Number,
+                      Text,
+                      Decimal,
+                      Secret };
     using Member = std::variant<int CustomSettings::*, uint16_t CustomSettings::*, uint32_t CustomSettings::*,
                                 double CustomSettings::*, QString CustomSettings::*>;
     const char* key;

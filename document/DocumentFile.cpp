@@ -117,7 +117,7 @@ bool DocumentFileOpens(const QString& path)
     const QString failed = LoadLocalizedString(AFX_IDP_FAILED_TO_OPEN_DOC).isEmpty()
                                ? QStringLiteral("Failed to open document.")
                                : LoadLocalizedString(AFX_IDP_FAILED_TO_OPEN_DOC);
-    const QString why = !info.exists() ? QStringLiteral("There is no such file.")
+    const QString why = !info.exists()   ? QStringLiteral("There is no such file.")
                         : !info.isFile() ? QStringLiteral("It is not a regular file.")
                                          : f.errorString();
     ReportDocumentOpenFailure(path, failed + QLatin1Char('\n') + why);
@@ -182,8 +182,8 @@ bool ExtractEmbeddedStorage(const QString& documentPath, CKestrava3Doc& doc, con
         // Falling back to an empty storage here would lose the user customisation on the next save.
         QString reason;
         if (kv::files::writeFileAtomically(temporaryPath,
-                                             QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
-                                             &reason))
+                                           QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
+                                           &reason))
             return true;
         if (error)
             *error = QStringLiteral("The document's embedded storage cannot be written to \"%1\": %2").arg(temporaryPath, reason);
@@ -253,7 +253,7 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path, QString* error)
     appendText(v, "ReferenceScale", QString::fromStdString(DoubleToText(frame->ReferenceScale)));
     XmlNode marks = AppendChildElement(v, "Bookmarks");
     ComPtr<ISpatialReference> sr = display && display->transformation() ? display->transformation()->spatialReference()
-                                                                         : ComPtr<ISpatialReference>();
+                                                                        : ComPtr<ISpatialReference>();
     for (const auto& b : frame->Bookmarks) {
         XmlNode e = AppendChildElement(marks, "Bookmark");
         appendText(e, "Name", b->name);

@@ -357,7 +357,8 @@ bool CKestrava3View::AddLayersFromDialog(ILayerGroup* group)
             QFileInfo(file).isFile())
             path = folder;
         if (AddDataFileToMap(target.get(), path, false, &reason)) ++added;
-        else failures << reason;
+        else
+            failures << reason;
     }
     if (!failures.isEmpty())
         UiSeam::messageBox(LoadLocalizedString(IDS_FILE_OPEN_FAILED) + QStringLiteral("\n\n") + failures.join(QLatin1Char('\n')),

@@ -77,10 +77,10 @@ void CKestrava3View::registerViewCommands()
 {
     for (int first : {ID_ZOOM_IN, ID_IDENTIFY, ID_LINE_MEASUREMENT, ID_HYPERLINK, ID_SNAP_TOLERANCE}) {
         const int last = first == ID_ZOOM_IN            ? ID_PAN
-                         : first == ID_IDENTIFY          ? ID_SELECT_FEATURES
-                         : first == ID_LINE_MEASUREMENT  ? ID_FEATURE_MEASUREMENT
-                         : first == ID_SNAP_TOLERANCE    ? ID_PIXEL_VIEWER
-                                                         : first;
+                         : first == ID_IDENTIFY         ? ID_SELECT_FEATURES
+                         : first == ID_LINE_MEASUREMENT ? ID_FEATURE_MEASUREMENT
+                         : first == ID_SNAP_TOLERANCE   ? ID_PIXEL_VIEWER
+                                                        : first;
         onCommandRange(first, last, [this](int id) { SelectBuiltInTool(id); });
         onUpdateRange(first, last, [this](kv::framework::CmdUI& ui) { OnUpdateBuiltInTool(ui); });
     }
@@ -116,7 +116,8 @@ void CKestrava3View::SelectBuiltInTool(int id)
     if (tool) settings.currentToolId = id;
     if (QWidget* w = mapCtrl_ ? mapCtrl_->widget() : nullptr) {
         if (settings.currentToolId == ID_SELECT_FEATURES) w->setCursor(Qt::ArrowCursor);
-        else if (settings.currentToolId == ID_SNAP_TOLERANCE) w->setCursor(Qt::CrossCursor);
+        else if (settings.currentToolId == ID_SNAP_TOLERANCE)
+            w->setCursor(Qt::CrossCursor);
     }
     if (isVisible()) setFocus();
 }
@@ -281,7 +282,8 @@ void CKestrava3View::OnFixedZoomAtPoint(int id)
     if (!t) throw kv::com::ComError(E_POINTER, IScreenDisplay::iid, "The map view has no display.");
     const WKSPoint p = t->deviceToMap(rightPress_.x(), rightPress_.y());
     t->setCentre(p.x, p.y);
-    const double factor = id == ID_MAP_FIXED_ZOOM_IN ? 1.25 : id == ID_MAP_FIXED_ZOOM_OUT ? 0.8 : 1.0;
+    const double factor = id == ID_MAP_FIXED_ZOOM_IN ? 1.25 : id == ID_MAP_FIXED_ZOOM_OUT ? 0.8
+                                                                                          : 1.0;
     t->setScaleRatio(t->scaleRatio() * factor);
     RefreshActiveView(0);
 }
@@ -303,14 +305,17 @@ void zoomCommand(CKestrava3View* view, int id)
     CMapFrameData* f = view->GetMapFrame(-99);
     if (!f || f->FixedScale != 0) return;
     if (id == ID_FULL_EXTENT) view->FullExtent();
-    else if (id == ID_PREVIOUS_EXTENT) f->ZoomExtents.StepBack();
-    else if (id == ID_NEXT_EXTENT) f->ZoomExtents.StepForward();
+    else if (id == ID_PREVIOUS_EXTENT)
+        f->ZoomExtents.StepBack();
+    else if (id == ID_NEXT_EXTENT)
+        f->ZoomExtents.StepForward();
 }
 
 void fixedZoomCommand(CKestrava3View* view, int id)
 {
     if (documentServices().fixedZoomCommand) documentServices().fixedZoomCommand(id);
-    else view->FixedZoom(id == ID_FIXED_ZOOM_IN ? 1.25 : 0.8);
+    else
+        view->FixedZoom(id == ID_FIXED_ZOOM_IN ? 1.25 : 0.8);
 }
 }  // namespace
 
@@ -346,7 +351,12 @@ void CKestrava3View::OnMiddleButtonDown(QPoint press)
 
 namespace {
 // Scroll-bar codes of OnScroll.
-enum : int { kLineBack = 0, kLineOn = 1, kPageBack = 2, kPageOn = 3, kToStart = 6, kToEnd = 7 };
+enum : int { kLineBack = 0,
+             kLineOn = 1,
+             kPageBack = 2,
+             kPageOn = 3,
+             kToStart = 6,
+             kToEnd = 7 };
 }  // namespace
 
 bool CKestrava3View::graphicsSelected()
@@ -414,12 +424,20 @@ void CKestrava3View::OnMapKeyDown(int key, int shift)
     switch (key) {
     case 0x24: OnScroll(false, ctrl ? kToStart : kPageBack); break;
     case 0x23: OnScroll(false, ctrl ? kToEnd : kPageOn); break;
-    case 0x25: if (!graphicsSelected()) OnScroll(false, kLineBack); break;
-    case 0x27: if (!graphicsSelected()) OnScroll(false, kLineOn); break;
+    case 0x25:
+        if (!graphicsSelected()) OnScroll(false, kLineBack);
+        break;
+    case 0x27:
+        if (!graphicsSelected()) OnScroll(false, kLineOn);
+        break;
     case 0x21: OnScroll(true, ctrl ? kToStart : kPageBack); break;
     case 0x22: OnScroll(true, ctrl ? kToEnd : kPageOn); break;
-    case 0x26: if (!graphicsSelected()) OnScroll(true, kLineBack); break;
-    case 0x28: if (!graphicsSelected()) OnScroll(true, kLineOn); break;
+    case 0x26:
+        if (!graphicsSelected()) OnScroll(true, kLineBack);
+        break;
+    case 0x28:
+        if (!graphicsSelected()) OnScroll(true, kLineOn);
+        break;
     default: break;
     }
 }
@@ -430,7 +448,10 @@ void CKestrava3View::OnMapKeyUp(int key, int)
         ctrlDown_ = false;
         return;
     }
-    int slot = key == 0x5A ? 0 : key == 0x58 ? 1 : key == 0x43 ? 2 : key == 0x42 ? 3 : -1;
+    int slot = key == 0x5A ? 0 : key == 0x58 ? 1
+                             : key == 0x43   ? 2
+                             : key == 0x42   ? 3
+                                             : -1;
     if (slot < 0 || !tempKeys_[slot] || ctrlDown_) return;
     tempKeys_[slot] = false;
     if (tempKeys_[0] || tempKeys_[1] || tempKeys_[2] || tempKeys_[3]) return;

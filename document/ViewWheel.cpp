@@ -362,7 +362,8 @@ void CKestrava3View::OnScroll(bool vertical, int code, int trackPos)
     const double mupp = t->mapUnitsPerPixel();
     WKSPoint centre = t->centre();
     if (vertical) centre.y = e.maxy - pos * mupp - (c->height() / 2) * mupp;
-    else centre.x = e.minx + pos * mupp + (c->width() / 2) * mupp;
+    else
+        centre.x = e.minx + pos * mupp + (c->width() / 2) * mupp;
     scrollPos_[slot] = pos;
     PanToPoint(centre.x, centre.y);
 }
@@ -502,7 +503,8 @@ void CKestrava3View::AfterDraw()
     // opening: clients hear of the drawings after it.
     auto* d = document();
     if (d && d->firstDrawAfterLoad) d->firstDrawAfterLoad = false;
-    else if (documentServices().fireEvent) documentServices().fireEvent("DrawFinished", controlMap_.get(), nullptr);
+    else if (documentServices().fireEvent)
+        documentServices().fireEvent("DrawFinished", controlMap_.get(), nullptr);
 }
 
 void CKestrava3View::OnMapWindowPainted()

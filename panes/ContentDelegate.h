@@ -13,7 +13,12 @@ class QTreeWidgetItem;
 namespace kv::panes {
 
 // The picture a layer row shows in its patch column.
-enum class LayerPicture { Map, Hidden, Visible, Broken, OutOfScale, None };
+enum class LayerPicture { Map,
+                          Hidden,
+                          Visible,
+                          Broken,
+                          OutOfScale,
+                          None };
 
 // Which picture a row's object gets at the scale denominator (0: unknown,
 // counts as in range).

@@ -112,7 +112,8 @@ void CKvMapContent::OnLButtonDown(QPoint p, Qt::KeyboardModifiers mods)
             if (hooks.zoomToActiveLayers) hooks.zoomToActiveLayers();
         }
     } else {
-        QTreeWidgetItem* anchor = anchor_ ? anchor_ : currentItem() ? currentItem() : item;
+        QTreeWidgetItem* anchor = anchor_ ? anchor_ : currentItem() ? currentItem()
+                                                                    : item;
         if (!anchor_ && !currentItem()) anchor_ = item;
         if (anchor == item) {
             SelectSingleItem(item, this, false);
@@ -355,7 +356,8 @@ void CKvMapContent::OnEndLabelEdit(QTreeWidgetItem* item, const QString& text)
         // once the editor closed.
         row->setLabel(value);
         ComPtr<IUnknown> owner = item->parent() ? GetItemObject(item->parent()) : entry;
-        QMetaObject::invokeMethod(this, [this, owner] { RebuildLayerNode(owner.get()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, owner] { RebuildLayerNode(owner.get()); }, Qt::QueuedConnection);
         changed = true;
     } else if (QTreeWidgetItem* parent = item->parent()) {
         if (auto renderer = RendererOfRow(item)) {
@@ -363,7 +365,8 @@ void CKvMapContent::OnEndLabelEdit(QTreeWidgetItem* item, const QString& text)
             if (SetRendererClassLabel(renderer.get(), row, parent->childCount(), value)) {
                 // The edited row goes with its layer's rows: rebuilt once the editor closed.
                 ComPtr<IUnknown> owner = GetItemObject(parent);
-                QMetaObject::invokeMethod(this, [this, owner] { RebuildLayerNode(owner.get()); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, owner] { RebuildLayerNode(owner.get()); }, Qt::QueuedConnection);
                 changed = true;
             }
         }

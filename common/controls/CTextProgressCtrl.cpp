@@ -107,7 +107,8 @@ intptr_t CTextProgressCtrl::SendMessage(unsigned message, uintptr_t wParam, intp
         const int n = pos_ + step_;
         int next = n;
         if (n < min_) next = max_ - (min_ - n);
-        else if (n > max_) next = min_ + (n - max_);
+        else if (n > max_)
+            next = min_ + (n - max_);
         return setPos(next);
     }
     case PBM_GETRANGE:
@@ -171,7 +172,8 @@ void CTextProgressCtrl::onTimer(int id)
     if (id != kMarqueeTimer) return;
     const int pos = pos_;
     if (direction_ > 0 && pos >= cap()) direction_ = -1;
-    else if (direction_ < 0 && pos <= min_) direction_ = 1;
+    else if (direction_ < 0 && pos <= min_)
+        direction_ = 1;
     setPos(pos + direction_);
 }
 
@@ -262,12 +264,14 @@ void CTextProgressCtrl::paint(QPainter& target)
         p.setClipRect(clip.q().intersected(R.q()));
         p.setPen(colour);
         if (!vertical) {
-            const int x = align_ == 0 ? R.l + 2 : align_ == 2 ? R.rr - tw - 3 : R.l + (w - tw) / 2;
+            const int x = align_ == 0 ? R.l + 2 : align_ == 2 ? R.rr - tw - 3
+                                                              : R.l + (w - tw) / 2;
             const int y = R.t + (h - th) / 2;
             p.drawText(QPoint(x, y + fm.ascent()), label);
         } else {
             // The text runs upward from y, its top towards the left at x.
-            const int y = align_ == 0 ? R.b - 3 : align_ == 2 ? R.t + tw + 2 : R.t + (h - tw) / 2 + tw;
+            const int y = align_ == 0 ? R.b - 3 : align_ == 2 ? R.t + tw + 2
+                                                              : R.t + (h - tw) / 2 + tw;
             const int x = R.l + (w - th) / 2;
             p.translate(x, y);
             p.rotate(-90);

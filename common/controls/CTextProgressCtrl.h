@@ -37,7 +37,8 @@ enum : unsigned {
 };
 
 // Styles of the bar.
-enum : unsigned { PBS_VERTICAL = 0x04, PBS_MARQUEE = 0x08 };
+enum : unsigned { PBS_VERTICAL = 0x04,
+                  PBS_MARQUEE = 0x08 };
 
 // The pair PBM_GETRANGE fills.
 struct PBRANGE {

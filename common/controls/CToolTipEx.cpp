@@ -39,7 +39,8 @@ bool CToolTipEx::Show(const QPoint& screenPoint)
     point_ = screenPoint;
     shown_ = true;
     if (text_.contains(QLatin1Char('\n'))) ShowMultiLine(screenPoint);
-    else ShowSingleLine(screenPoint);
+    else
+        ShowSingleLine(screenPoint);
     return true;
 }
 

@@ -82,7 +82,8 @@ ComPtr<IFeatureClass> CreateOutputFeatureClass(bool multipoint, IFeatureClass* s
     }
     if (codePage == 0) {
         if (kvgSource) codePage = kvgSource->codePage();
-        else if (shpSource) codePage = shpSource->codePage();
+        else if (shpSource)
+            codePage = shpSource->codePage();
     }
     const bool withZ = zFlag == 1 || (zFlag == 0 && source && sourceHasZ(source));
     if (codePage < 0) codePage = kv::engine::systemAnsiCodePage();

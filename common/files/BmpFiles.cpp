@@ -111,7 +111,7 @@ bool CreateFileMappedDib(size_t mappingSize, FileMappedDib& dib, const BitmapInf
     if (size < needed || needed > uint64_t(INT32_MAX) || stride > uint64_t(INT32_MAX)) return false;
 
     const uint64_t end = uint64_t(offset) + size;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(dib.file, &st) != 0) return false;
     if (uint64_t(st.st_size) < end && ::ftruncate(dib.file, off_t(end)) != 0) return false;
     void* base = ::mmap(nullptr, size_t(end), PROT_READ | PROT_WRITE, MAP_SHARED, dib.file, 0);
@@ -177,7 +177,8 @@ bool AppendStripFiles(const QString& imagePath, int64_t headerLength, int64_t by
         }
         strip.close();
         if (appended) QFile::remove(stripPath);
-        else ok = false;
+        else
+            ok = false;
     }
     if (!image.flush()) ok = false;
     image.close();

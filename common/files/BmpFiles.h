@@ -32,13 +32,13 @@ inline constexpr int64_t kBmpPixelOffset = 56;
 // draw through a painter flipped vertically to get an upright picture.
 struct FileMappedDib {
     QImage bitmap;
-    void* mapping = nullptr;     // start of the mapped region
+    void* mapping = nullptr;  // start of the mapped region
     size_t mappingLength = 0;
-    uint8_t* bits = nullptr;     // first pixel byte: the bottom row
-    uint8_t* topRow = nullptr;   // bits + (height - 1) * |stride|
+    uint8_t* bits = nullptr;    // first pixel byte: the bottom row
+    uint8_t* topRow = nullptr;  // bits + (height - 1) * |stride|
     int width = 0;
-    int height = 0;              // absolute row count
-    int stride = 0;              // bytes per row, negative (bottom-up)
+    int height = 0;  // absolute row count
+    int stride = 0;  // bytes per row, negative (bottom-up)
     int file = kInvalidFileHandle;
 };
 

@@ -34,9 +34,18 @@ bool GetGeometryTypeName(IUnknown* layer, std::string& text)
     }
     if (auto kvg = cls.query<IKvgFeatureClass>()) {
         switch (kvg->shapeCode()) {
-        case 11: text = "3D Point"; is3D = true; break;
-        case 15: text = "3D Line"; is3D = true; break;
-        case 17: text = "3D Polygon"; is3D = true; break;
+        case 11:
+            text = "3D Point";
+            is3D = true;
+            break;
+        case 15:
+            text = "3D Line";
+            is3D = true;
+            break;
+        case 17:
+            text = "3D Polygon";
+            is3D = true;
+            break;
         default: break;
         }
     }
@@ -44,10 +53,22 @@ bool GetGeometryTypeName(IUnknown* layer, std::string& text)
         switch (shp->shapeCode()) {
         case 8:
         case 28: text = "2D Multipoint"; break;
-        case 11: text = "3D Point"; is3D = true; break;
-        case 13: text = "3D Line"; is3D = true; break;
-        case 15: text = "3D Polygon"; is3D = true; break;
-        case 18: text = "3D Multipoint"; is3D = true; break;
+        case 11:
+            text = "3D Point";
+            is3D = true;
+            break;
+        case 13:
+            text = "3D Line";
+            is3D = true;
+            break;
+        case 15:
+            text = "3D Polygon";
+            is3D = true;
+            break;
+        case 18:
+            text = "3D Multipoint";
+            is3D = true;
+            break;
         default: break;
         }
     }

@@ -24,7 +24,9 @@ GeometryBuffer& scratch()
     return b;
 }
 
-int flavourOf(const GeometryBuffer& b) { return b.hasZ && b.hasM ? 3 : b.hasZ ? 1 : b.hasM ? 2 : 0; }
+int flavourOf(const GeometryBuffer& b) { return b.hasZ && b.hasM ? 3 : b.hasZ ? 1
+                                                                   : b.hasM   ? 2
+                                                                              : 0; }
 
 // The third ordinate the values carry: Z when present, else M.
 double thirdOf(const GeometryBuffer& b, uint32_t i) { return b.hasZ ? b.z[i] : b.m[i]; }

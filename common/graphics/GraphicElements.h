@@ -37,7 +37,7 @@ kv::com::ComPtr<ITrackingLayer> FindTrackingLayer(IMapElements* elements);
 // under the point, else the top-most element there. hit tells whether any
 // element lies under the point. tolerance in map units.
 kv::com::ComPtr<IMapElement> HitTestElements(IGraphicsLayer* layer, double x, double y, bool& hit,
-                                              double tolerance = 0);
+                                             double tolerance = 0);
 bool ArrangeGraphics(int command, IGraphicsLayer* layer);
 void UpdateArrangeGraphicsUI(IGraphicsLayer* layer, kv::framework::CmdUI& ui);
 // The selected elements (map frames left out) as the clipboard XML; empty

@@ -65,13 +65,20 @@ bool isValidUtf8(const QByteArray& bytes)
         int more;
         unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
         if (lead >= 0xC2 && lead <= 0xDF) more = 1;
-        else if (lead == 0xE0) more = 2, lo = 0xA0;
-        else if (lead == 0xED) more = 2, hi = 0x9F;
-        else if (lead >= 0xE1 && lead <= 0xEF) more = 2;
-        else if (lead == 0xF0) more = 3, lo = 0x90;
-        else if (lead == 0xF4) more = 3, hi = 0x8F;
-        else if (lead >= 0xF1 && lead <= 0xF3) more = 3;
-        else return false;
+        else if (lead == 0xE0)
+            more = 2, lo = 0xA0;
+        else if (lead == 0xED)
+            more = 2, hi = 0x9F;
+        else if (lead >= 0xE1 && lead <= 0xEF)
+            more = 2;
+        else if (lead == 0xF0)
+            more = 3, lo = 0x90;
+        else if (lead == 0xF4)
+            more = 3, hi = 0x8F;
+        else if (lead >= 0xF1 && lead <= 0xF3)
+            more = 3;
+        else
+            return false;
         if (i + more >= n) return false;  // cut off by the end
         if (p[i + 1] < lo || p[i + 1] > hi) return false;
         for (int k = 2; k <= more; ++k)

@@ -11,7 +11,10 @@ namespace kv::files {
 class AtomicFile;
 }
 
-enum class TextEncoding : int { Ansi = 0, Utf16BigEndian = 1, Utf16LittleEndian = 2, Utf8 = 3 };
+enum class TextEncoding : int { Ansi = 0,
+                                Utf16BigEndian = 1,
+                                Utf16LittleEndian = 2,
+                                Utf8 = 3 };
 
 class CTextFileBase {
 public:

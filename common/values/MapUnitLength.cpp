@@ -2,8 +2,8 @@
 
 #include "platform/com/ComError.h"
 
-using kv::com::ComPtr;
 using kv::com::checkPointer;
+using kv::com::ComPtr;
 
 double GetMetersPerMapUnit(ISpatialReference* spatialReference)
 {

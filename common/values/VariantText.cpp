@@ -30,13 +30,22 @@ QString localeText(const Variant& value)
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     try {
         switch (value.vt()) {
-        case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_INT:
+        case VT_I1:
+        case VT_I2:
+        case VT_I4:
+        case VT_I8:
+        case VT_INT:
             return locale.toString(static_cast<qlonglong>(value.toInt64()));
-        case VT_UI1: case VT_UI2: case VT_UI4: case VT_UI8: case VT_UINT:
+        case VT_UI1:
+        case VT_UI2:
+        case VT_UI4:
+        case VT_UI8:
+        case VT_UINT:
             return locale.toString(static_cast<qulonglong>(value.toUInt64()));
         case VT_R4:
             return locale.toString(value.toDouble(), 'g', 7);
-        case VT_R8: case VT_DECIMAL:
+        case VT_R8:
+        case VT_DECIMAL:
             return locale.toString(value.toDouble(), 'g', 15);
         case VT_CY: {
             const int64_t scaled = value.toCurrency().scaled;

@@ -177,7 +177,9 @@ void FeatureDrawer::clipRing(qsizetype start)
             }
         };
         auto cross = [&](const QPointF& a, const QPointF& b) {
-            const double edge = side == 0 ? x0 : side == 1 ? x1 : side == 2 ? y0 : y1;
+            const double edge = side == 0 ? x0 : side == 1 ? x1
+                                             : side == 2   ? y0
+                                                           : y1;
             if (side < 2) {
                 const double t = (edge - a.x()) / (b.x() - a.x());
                 return QPointF(edge, a.y() + t * (b.y() - a.y()));

@@ -32,9 +32,9 @@ struct ViewBinding {
 
 struct FeatureDrawRequest {
     IFeatureClass* featureClass = nullptr;
-    IFeatureRenderer* renderer = nullptr;  // used when symbol is none
-    ISymbol* symbol = nullptr;             // one symbol for every feature (selections)
-    std::string where;                     // definition query
+    IFeatureRenderer* renderer = nullptr;       // used when symbol is none
+    ISymbol* symbol = nullptr;                  // one symbol for every feature (selections)
+    std::string where;                          // definition query
     const std::vector<int32_t>* ids = nullptr;  // only these features
     IDisplay* display = nullptr;
     ICancelTracker* tracker = nullptr;

@@ -39,9 +39,17 @@ public:
     std::string requiredFields() override { return {}; }
 
     kv::com::ComPtr<ISymbol> symbol() override { return symbol_; }
-    void setSymbol(ISymbol* s) override { symbol_ = s; dirty_ = true; }
+    void setSymbol(ISymbol* s) override
+    {
+        symbol_ = s;
+        dirty_ = true;
+    }
     std::string label() override { return label_; }
-    void setLabel(const std::string& l) override { label_ = l; dirty_ = true; }
+    void setLabel(const std::string& l) override
+    {
+        label_ = l;
+        dirty_ = true;
+    }
 
     void Load(pugi::xml_node e) override;
     void Save(pugi::xml_node e) override;
@@ -59,7 +67,11 @@ public:
     std::string requiredFields() override { return field_; }
 
     std::string field() override { return field_; }
-    void setField(const std::string& name) override { field_ = name; dirty_ = true; }
+    void setField(const std::string& name) override
+    {
+        field_ = name;
+        dirty_ = true;
+    }
     void addValue(const std::string& value, const std::string& label, ISymbol* symbol) override;
     void removeAllValues() override;
     int32_t valueCount() override { return static_cast<int32_t>(classes_.size()); }
@@ -68,11 +80,23 @@ public:
     void setValueLabel(int32_t index, const std::string& label) override { at(index).label = label; }
     kv::com::ComPtr<ISymbol> valueSymbol(int32_t index) override { return at(index).symbol; }
     kv::com::ComPtr<ISymbol> defaultSymbol() override { return default_; }
-    void setDefaultSymbol(ISymbol* s) override { default_ = s; dirty_ = true; }
+    void setDefaultSymbol(ISymbol* s) override
+    {
+        default_ = s;
+        dirty_ = true;
+    }
     bool useDefaultSymbol() override { return useDefault_; }
-    void setUseDefaultSymbol(bool on) override { useDefault_ = on; dirty_ = true; }
+    void setUseDefaultSymbol(bool on) override
+    {
+        useDefault_ = on;
+        dirty_ = true;
+    }
     std::string defaultLabel() override { return defaultLabel_; }
-    void setDefaultLabel(const std::string& l) override { defaultLabel_ = l; dirty_ = true; }
+    void setDefaultLabel(const std::string& l) override
+    {
+        defaultLabel_ = l;
+        dirty_ = true;
+    }
 
     void Load(pugi::xml_node e) override;
     void Save(pugi::xml_node e) override;
@@ -102,17 +126,33 @@ public:
     std::string requiredFields() override { return field_; }
 
     std::string field() override { return field_; }
-    void setField(const std::string& name) override { field_ = name; dirty_ = true; }
+    void setField(const std::string& name) override
+    {
+        field_ = name;
+        dirty_ = true;
+    }
     int32_t breakCount() override { return static_cast<int32_t>(breaks_.size()); }
     void setBreakCount(int32_t count) override;
     double breakValue(int32_t index) override { return at(index).value; }
     void setBreakValue(int32_t index, double value) override;
     double minimumBreak() override { return minimum_; }
-    void setMinimumBreak(double value) override { minimum_ = value; dirty_ = true; }
+    void setMinimumBreak(double value) override
+    {
+        minimum_ = value;
+        dirty_ = true;
+    }
     kv::com::ComPtr<ISymbol> breakSymbol(int32_t index) override { return at(index).symbol; }
-    void setBreakSymbol(int32_t index, ISymbol* s) override { at(index).symbol = s; dirty_ = true; }
+    void setBreakSymbol(int32_t index, ISymbol* s) override
+    {
+        at(index).symbol = s;
+        dirty_ = true;
+    }
     std::string breakLabel(int32_t index) override { return at(index).label; }
-    void setBreakLabel(int32_t index, const std::string& l) override { at(index).label = l; dirty_ = true; }
+    void setBreakLabel(int32_t index, const std::string& l) override
+    {
+        at(index).label = l;
+        dirty_ = true;
+    }
 
     void Load(pugi::xml_node e) override;
     void Save(pugi::xml_node e) override;

@@ -28,7 +28,11 @@ public:
     SimpleFillSymbol();
 
     kv::com::ComPtr<ILineSymbol> outline() override { return outline_; }
-    void setOutline(ILineSymbol* line) override { outline_ = line; dirty_ = true; }
+    void setOutline(ILineSymbol* line) override
+    {
+        outline_ = line;
+        dirty_ = true;
+    }
     int32_t style() override { return style_; }
     void setStyle(int32_t style) override;
 
@@ -55,11 +59,23 @@ public:
     LineFillSymbol();
 
     kv::com::ComPtr<ILineSymbol> outline() override { return outline_; }
-    void setOutline(ILineSymbol* line) override { outline_ = line; dirty_ = true; }
+    void setOutline(ILineSymbol* line) override
+    {
+        outline_ = line;
+        dirty_ = true;
+    }
     kv::com::ComPtr<ILineSymbol> lineSymbol() override { return line_; }
-    void setLineSymbol(ILineSymbol* line) override { line_ = line; dirty_ = true; }
+    void setLineSymbol(ILineSymbol* line) override
+    {
+        line_ = line;
+        dirty_ = true;
+    }
     double angle() override { return angle_; }
-    void setAngle(double degrees) override { angle_ = degrees; dirty_ = true; }
+    void setAngle(double degrees) override
+    {
+        angle_ = degrees;
+        dirty_ = true;
+    }
     double separation() override { return separation_; }
     void setSeparation(double points) override;
 

@@ -35,8 +35,7 @@ public:
     void remove(ILegendItem* item) override;
     // A concrete layer class is both a layer and a legend item: remove it as a layer.
     template <class L>
-        requires(std::is_base_of_v<IMapLayer, L> && !std::is_same_v<L, IMapLayer>)
-    void remove(L* layer)
+    requires(std::is_base_of_v<IMapLayer, L> && !std::is_same_v<L, IMapLayer>) void remove(L* layer)
     {
         remove(static_cast<IMapLayer*>(layer));
     }

@@ -74,7 +74,12 @@ struct ICharacterMarkerSymbol : IMarkerSymbol {
 };
 
 // Line styles (pen styles): 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 none.
-enum SimpleLineStyle : int32_t { kLineSolid = 0, kLineDash = 1, kLineDot = 2, kLineDashDot = 3, kLineDashDotDot = 4, kLineNone = 5 };
+enum SimpleLineStyle : int32_t { kLineSolid = 0,
+                                 kLineDash = 1,
+                                 kLineDot = 2,
+                                 kLineDashDot = 3,
+                                 kLineDashDotDot = 4,
+                                 kLineNone = 5 };
 
 struct ILineSymbol : ISymbol {
     static constexpr IID iid = kv::com::guid("{864C2552-BCDE-4843-BE5A-DBD5D3B6AC5F}");
@@ -93,7 +98,8 @@ struct ISimpleLineSymbol : ILineSymbol {
 };
 
 // Fill styles: 0 solid, 1 hollow.
-enum SimpleFillStyle : int32_t { kFillSolid = 0, kFillHollow = 1 };
+enum SimpleFillStyle : int32_t { kFillSolid = 0,
+                                 kFillHollow = 1 };
 
 struct IFillSymbol : ISymbol {
     static constexpr IID iid = kv::com::guid("{86E24CA8-0098-4759-9B85-582DD2DDD1AE}");

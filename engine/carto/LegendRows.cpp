@@ -64,7 +64,10 @@ std::string number(double v) { return kv::com::doubleToChars(v, std::chars_forma
 // renderer every time, and written back into that class only.
 class SymbolRow : public RowBase<ILegendSymbol, ILegendLabel> {
 public:
-    enum class Slot { Simple, UniqueDefault, UniqueValue, Break };
+    enum class Slot { Simple,
+                      UniqueDefault,
+                      UniqueValue,
+                      Break };
     SymbolRow(IUnknown* renderer, Slot slot, int32_t index) : renderer_(renderer), slot_(slot), index_(index) {}
 
     std::string label() override
@@ -252,8 +255,10 @@ LegendRows rasterLegendRows(IUnknown* renderer, const std::vector<RasterBandInfo
             const double high = c->classBreak(i);
             std::string label;
             if (i > 0) label = number(c->classBreak(i - 1)) + " - " + number(high);
-            else if (known) label = number(std::min(bands[band - 1].minimum, high)) + " - " + number(high);
-            else label = "up to " + number(high);
+            else if (known)
+                label = number(std::min(bands[band - 1].minimum, high)) + " - " + number(high);
+            else
+                label = "up to " + number(high);
             add<ColorRow>(rows, label, c->classColor(i));
         }
     }

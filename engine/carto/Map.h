@@ -25,11 +25,23 @@ public:
 
     // IMapProperties
     std::string name() override { return name_; }
-    void setName(const std::string& n) override { name_ = n; dirty_ = true; }
+    void setName(const std::string& n) override
+    {
+        name_ = n;
+        dirty_ = true;
+    }
     std::string description() override { return description_; }
-    void setDescription(const std::string& d) override { description_ = d; dirty_ = true; }
+    void setDescription(const std::string& d) override
+    {
+        description_ = d;
+        dirty_ = true;
+    }
     kv::com::ComPtr<IFillSymbol> background() override { return background_; }
-    void setBackground(IFillSymbol* s) override { background_ = s; dirty_ = true; }
+    void setBackground(IFillSymbol* s) override
+    {
+        background_ = s;
+        dirty_ = true;
+    }
     // IMap
     kv::com::ComPtr<ISpatialReference> spatialReference() override { return sr_; }
     void setSpatialReference(ISpatialReference* sr) override;
@@ -51,8 +63,7 @@ public:
     void remove(ILegendItem* item) override;
     // A concrete layer class is both a layer and a legend item: remove it as a layer.
     template <class L>
-        requires(std::is_base_of_v<IMapLayer, L> && !std::is_same_v<L, IMapLayer>)
-    void remove(L* layer)
+    requires(std::is_base_of_v<IMapLayer, L> && !std::is_same_v<L, IMapLayer>) void remove(L* layer)
     {
         remove(static_cast<IMapLayer*>(layer));
     }

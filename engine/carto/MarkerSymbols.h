@@ -27,11 +27,19 @@ public:
     double size() override { return size_; }
     void setSize(double points) override;
     double angle() override { return angle_; }
-    void setAngle(double degrees) override { angle_ = degrees; dirty_ = true; }
+    void setAngle(double degrees) override
+    {
+        angle_ = degrees;
+        dirty_ = true;
+    }
     int32_t style() override { return style_; }
     void setStyle(int32_t style) override;
     uint32_t outlineColor() override { return outlineColor_; }
-    void setOutlineColor(uint32_t c) override { outlineColor_ = c; dirty_ = true; }
+    void setOutlineColor(uint32_t c) override
+    {
+        outlineColor_ = c;
+        dirty_ = true;
+    }
     double outlineWidth() override { return outlineWidth_; }
     void setOutlineWidth(double w) override;
 
@@ -62,9 +70,17 @@ public:
     double size() override { return size_; }
     void setSize(double points) override;
     double angle() override { return angle_; }
-    void setAngle(double degrees) override { angle_ = degrees; dirty_ = true; }
+    void setAngle(double degrees) override
+    {
+        angle_ = degrees;
+        dirty_ = true;
+    }
     std::string fontName() override { return font_; }
-    void setFontName(const std::string& name) override { font_ = name; dirty_ = true; }
+    void setFontName(const std::string& name) override
+    {
+        font_ = name;
+        dirty_ = true;
+    }
     int32_t characterIndex() override { return char_; }
     void setCharacterIndex(int32_t code) override;
 

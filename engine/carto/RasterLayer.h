@@ -44,7 +44,6 @@ protected:
     LegendRows legendRows() override { return rasterLegendRows(renderer_.get(), bands_); }
 
 public:
-
     kv::com::ComPtr<IEnvelope> extent(ISpatialReference* target) override;
     kv::com::ComPtr<ISpatialReference> workingSpatialReference() override { return sr_; }
     kv::com::ComPtr<ISpatialReference> spatialReference() override { return sr_; }

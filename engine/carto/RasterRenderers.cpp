@@ -15,7 +15,8 @@ namespace {
 uint32_t stretched(double v, double low, double scale)
 {
     const double x = (v - low) * scale;
-    return x >= 255.0 ? 255u : x > 0.0 ? static_cast<uint32_t>(x) : 0u;
+    return x >= 255.0 ? 255u : x > 0.0 ? static_cast<uint32_t>(x)
+                                       : 0u;
 }
 }  // namespace
 

@@ -15,7 +15,11 @@ public:
     TextFont font() override { return font_; }
     void setFont(const TextFont& font) override;
     double angle() override { return angle_; }
-    void setAngle(double degrees) override { angle_ = degrees; dirty_ = true; }
+    void setAngle(double degrees) override
+    {
+        angle_ = degrees;
+        dirty_ = true;
+    }
     QSizeF measureText(const std::string& text) override;
     void drawText(const QPointF& centre, const std::string& text) override;
 

@@ -16,11 +16,11 @@
 // above the map picture.
 struct MapOverlayItem {
     std::vector<WKSPoint> points;
-    bool closed = false;       // a ring (filled when fillColor is set)
-    bool markers = false;      // draws a square at each point instead of lines
-    uint32_t color = 0x0000FF;  // COLORREF
+    bool closed = false;               // a ring (filled when fillColor is set)
+    bool markers = false;              // draws a square at each point instead of lines
+    uint32_t color = 0x0000FF;         // COLORREF
     uint32_t fillColor = 0xFFFFFFFFu;  // COLORREF or none
-    double width = 1;          // pixels
+    double width = 1;                  // pixels
 };
 
 enum TrackShape : int32_t {

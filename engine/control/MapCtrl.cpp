@@ -23,7 +23,10 @@
 
 namespace kv::engine {
 
-enum MouseKind { kPress = 0, kRelease = 1, kMove = 2, kDouble = 3 };
+enum MouseKind { kPress = 0,
+                 kRelease = 1,
+                 kMove = 2,
+                 kDouble = 3 };
 
 class MapCtrlWidget : public QWidget {
 public:

@@ -35,8 +35,10 @@ HRESULT MapCtrlEventSink::Invoke(DISPID id, REFIID, LCID, uint16_t, DISPPARAMS* 
             const double mx = n >= 6 ? arg(4).toDouble() : 0, my = n >= 6 ? arg(5).toDouble() : 0;
             const int32_t b = arg(0).toInt32(), s = arg(1).toInt32(), x = arg(2).toInt32(), y = arg(3).toInt32();
             if (id == kDispIdMouseDown) onMouseDown(b, s, x, y, mx, my);
-            else if (id == kDispIdMouseUp) onMouseUp(b, s, x, y, mx, my);
-            else onMouseMove(b, s, x, y, mx, my);
+            else if (id == kDispIdMouseUp)
+                onMouseUp(b, s, x, y, mx, my);
+            else
+                onMouseMove(b, s, x, y, mx, my);
             return S_OK;
         }
         case kDispIdDblClick: onDoubleClick(); return S_OK;
@@ -44,7 +46,8 @@ HRESULT MapCtrlEventSink::Invoke(DISPID id, REFIID, LCID, uint16_t, DISPPARAMS* 
         case kDispIdKeyUp:
             if (n < 2) return DISP_E_BADPARAMCOUNT;
             if (id == kDispIdKeyDown) onKeyDown(arg(0).toInt32(), arg(1).toInt32());
-            else onKeyUp(arg(0).toInt32(), arg(1).toInt32());
+            else
+                onKeyUp(arg(0).toInt32(), arg(1).toInt32());
             return S_OK;
         case kDispIdBeforeDraw: onBeforeDraw(); return S_OK;
         case kDispIdDrawCancelled: onDrawCancelled(); return S_OK;

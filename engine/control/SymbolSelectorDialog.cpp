@@ -88,14 +88,22 @@ QDoubleSpinBox* spin(QWidget* parent, double lo, double hi, double step, const Q
 bool symbolKindFromText(const std::string& text, ISymbol* symbol, SymbolKind* kind)
 {
     if (text == "MarkSymbol") *kind = SymbolKind::Marker;
-    else if (text == "LineSymbol") *kind = SymbolKind::Line;
-    else if (text == "FillSymbol") *kind = SymbolKind::Fill;
-    else if (text == "TextSymbol") *kind = SymbolKind::Text;
-    else if (!text.empty()) return false;
-    else if (kv::com::query<IMarkerSymbol>(symbol)) *kind = SymbolKind::Marker;
-    else if (kv::com::query<ILineSymbol>(symbol)) *kind = SymbolKind::Line;
-    else if (kv::com::query<ITextSymbol>(symbol)) *kind = SymbolKind::Text;
-    else *kind = SymbolKind::Fill;
+    else if (text == "LineSymbol")
+        *kind = SymbolKind::Line;
+    else if (text == "FillSymbol")
+        *kind = SymbolKind::Fill;
+    else if (text == "TextSymbol")
+        *kind = SymbolKind::Text;
+    else if (!text.empty())
+        return false;
+    else if (kv::com::query<IMarkerSymbol>(symbol))
+        *kind = SymbolKind::Marker;
+    else if (kv::com::query<ILineSymbol>(symbol))
+        *kind = SymbolKind::Line;
+    else if (kv::com::query<ITextSymbol>(symbol))
+        *kind = SymbolKind::Text;
+    else
+        *kind = SymbolKind::Fill;
     return true;
 }
 
@@ -195,7 +203,8 @@ SymbolSelectorDialog::SymbolSelectorDialog(SymbolKind kind, ISymbol* current, co
             [this](const QColor& c) { setOutlineColor(c); });
     connect(size_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
         if (kind_ == SymbolKind::Line) setWidth(v);
-        else setSize(v);
+        else
+            setSize(v);
     });
     connect(outlineWidth_, &QDoubleSpinBox::valueChanged, this, [this](double v) { setOutlineWidth(v); });
     connect(angle_, &QDoubleSpinBox::valueChanged, this, [this](double v) { setAngle(v); });
@@ -281,9 +290,12 @@ void SymbolSelectorDialog::showValues()
     sizeLabel_->setEnabled(size || width);
     size_->setEnabled(size || width);
     if (auto m = kv::com::query<IMarkerSymbol>(s)) size_->setValue(m->size());
-    else if (auto t = kv::com::query<ITextSymbol>(s)) size_->setValue(t->font().size);
-    else if (auto l = kv::com::query<ILineSymbol>(s)) size_->setValue(l->width());
-    else size_->setValue(0);
+    else if (auto t = kv::com::query<ITextSymbol>(s))
+        size_->setValue(t->font().size);
+    else if (auto l = kv::com::query<ILineSymbol>(s))
+        size_->setValue(l->width());
+    else
+        size_->setValue(0);
     outlineColorLabel_->setEnabled(outline);
     outlineColor_->setEnabled(outline);
     outlineWidthLabel_->setEnabled(outline);
@@ -301,9 +313,12 @@ void SymbolSelectorDialog::showValues()
     angleLabel_->setEnabled(angle);
     angle_->setEnabled(angle);
     if (auto m = kv::com::query<IMarkerSymbol>(s)) angle_->setValue(m->angle());
-    else if (auto t = kv::com::query<ITextSymbol>(s)) angle_->setValue(t->angle());
-    else if (auto h = kv::com::query<ILineFillSymbol>(s)) angle_->setValue(h->angle());
-    else angle_->setValue(0);
+    else if (auto t = kv::com::query<ITextSymbol>(s))
+        angle_->setValue(t->angle());
+    else if (auto h = kv::com::query<ILineFillSymbol>(s))
+        angle_->setValue(h->angle());
+    else
+        angle_->setValue(0);
     updating_ = false;
     updatePreview();
 }
@@ -349,7 +364,8 @@ void SymbolSelectorDialog::setSize(double points)
         TextFont f = t->font();
         f.size = points;
         t->setFont(f);
-    } else return;
+    } else
+        return;
     showValue(size_, points);
     edited();
 }
@@ -368,8 +384,10 @@ void SymbolSelectorDialog::setOutlineColor(const QColor& color)
 {
     if (updating_) return;
     if (auto sm = kv::com::query<ISimpleMarkerSymbol>(symbol_.get())) sm->setOutlineColor(colorrefOf(color));
-    else if (auto line = outlineLine(true)) line->setColor(colorrefOf(color));
-    else return;
+    else if (auto line = outlineLine(true))
+        line->setColor(colorrefOf(color));
+    else
+        return;
     outlineColor_->setColor(color);
     edited();
 }
@@ -378,8 +396,10 @@ void SymbolSelectorDialog::setOutlineWidth(double points)
 {
     if (updating_ || !(points >= 0)) return;
     if (auto sm = kv::com::query<ISimpleMarkerSymbol>(symbol_.get())) sm->setOutlineWidth(points);
-    else if (auto line = outlineLine(true)) line->setWidth(points);
-    else return;
+    else if (auto line = outlineLine(true))
+        line->setWidth(points);
+    else
+        return;
     showValue(outlineWidth_, points);
     edited();
 }
@@ -388,9 +408,12 @@ void SymbolSelectorDialog::setAngle(double degrees)
 {
     if (updating_) return;
     if (auto m = kv::com::query<IMarkerSymbol>(symbol_.get())) m->setAngle(degrees);
-    else if (auto t = kv::com::query<ITextSymbol>(symbol_.get())) t->setAngle(degrees);
-    else if (auto h = kv::com::query<ILineFillSymbol>(symbol_.get())) h->setAngle(degrees);
-    else return;
+    else if (auto t = kv::com::query<ITextSymbol>(symbol_.get()))
+        t->setAngle(degrees);
+    else if (auto h = kv::com::query<ILineFillSymbol>(symbol_.get()))
+        h->setAngle(degrees);
+    else
+        return;
     showValue(angle_, degrees);
     edited();
 }

@@ -20,7 +20,10 @@ class ColorButton;
 
 namespace kv::engine {
 
-enum class SymbolKind { Marker, Line, Fill, Text };
+enum class SymbolKind { Marker,
+                        Line,
+                        Fill,
+                        Text };
 
 // "MarkSymbol", "LineSymbol", "FillSymbol", "TextSymbol"; "" takes the kind of
 // symbol (fill when none). False for any other text.

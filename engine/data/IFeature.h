@@ -53,7 +53,10 @@ struct IFeatureCursor2 : IUnknown {
 };
 
 // Geometry kinds of feature classes.
-enum GeometryKind : int32_t { kGeometryNone = 0, kGeometryPoint = 1, kGeometryLine = 2, kGeometryPolygon = 3 };
+enum GeometryKind : int32_t { kGeometryNone = 0,
+                              kGeometryPoint = 1,
+                              kGeometryLine = 2,
+                              kGeometryPolygon = 3 };
 
 struct IFeatureClass : IUnknown {
     static constexpr IID iid = kv::com::guid("{299B4042-4720-4EB3-991C-8BC626C7645F}");

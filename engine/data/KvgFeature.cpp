@@ -59,7 +59,8 @@ void KvgFeature::setValue(int32_t index, const FieldValue& v)
         auto n = toNumber(v);
         if (!n) throw ComError(E_INVALIDARG, IFeature::iid, "\"" + toText(v) + "\" is not a number");
         if (t == OFTReal) attributes_->SetField(index, *n);
-        else attributes_->SetField(index, static_cast<GIntBig>(*n));
+        else
+            attributes_->SetField(index, static_cast<GIntBig>(*n));
         return;
     }
     attributes_->SetField(index, toText(v).c_str());
@@ -253,7 +254,8 @@ ComPtr<IFeature> KvgCursor::move(int32_t n, int32_t origin)
 {
     int64_t target = n;
     if (origin == 1) target = delivered_ + n - 1;
-    else if (origin == 2) target = count() + n;
+    else if (origin == 2)
+        target = count() + n;
     if (target < 0) return {};
     auto fresh = kv::com::make<KvgCursor>(owner_.get(), filter_.get());
     ComPtr<IFeature> f;

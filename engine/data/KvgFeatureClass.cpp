@@ -189,7 +189,8 @@ ComPtr<IFields> KvgFeatureClass::fields()
     requireOpen(IFeatureClass::iid);
     if (!fields_) {
         if (attributes_) fields_ = attributes_->fields();
-        else fields_ = FieldsEdit::fromOgr(nullptr, "FID");
+        else
+            fields_ = FieldsEdit::fromOgr(nullptr, "FID");
     }
     return fields_;
 }

@@ -24,7 +24,8 @@ char kindOf(const OGRFieldDefn& d)
     switch (d.GetType()) {
     case OFTInteger:
         // This GDAL's bit-packed booleans do not come out as stored: read through OGR.
-        return d.GetSubType() == OFSTBoolean ? 0 : d.GetSubType() == OFSTInt16 ? 's' : 'i';
+        return d.GetSubType() == OFSTBoolean ? 0 : d.GetSubType() == OFSTInt16 ? 's'
+                                                                               : 'i';
     case OFTInteger64: return 'l';
     case OFTReal: return d.GetSubType() == OFSTNone ? 'g' : 0;  // float32 would lose digits
     case OFTString: return 'u';

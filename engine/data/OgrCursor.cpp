@@ -379,7 +379,8 @@ ComPtr<IFeature> OgrCursor::move(int32_t n, int32_t origin)
 {
     int64_t target = n;
     if (origin == 1) target = delivered_ + n - 1;
-    else if (origin == 2) target = count() + n;
+    else if (origin == 2)
+        target = count() + n;
     if (target < 0) return {};
     restart();
     ComPtr<IFeature> f;

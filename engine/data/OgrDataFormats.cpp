@@ -316,8 +316,7 @@ std::unique_ptr<DataFormat> makeFileGeodatabaseFormat() { return std::make_uniqu
 std::unique_ptr<DataFormat> makeSpreadsheetFormat()
 {
     return std::make_unique<OgrDataFormat>(OgrFormatInfo{
-        .id = "spreadsheet", .name = "Spreadsheets", .endings = {".xlsx", ".xls", ".ods"}, .manyClasses = true,
-        .listed = false});
+        .id = "spreadsheet", .name = "Spreadsheets", .endings = {".xlsx", ".xls", ".ods"}, .manyClasses = true, .listed = false});
 }
 
 std::unique_ptr<DataFormat> makeOtherVectorFormat()

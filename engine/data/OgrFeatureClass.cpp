@@ -231,9 +231,12 @@ void OgrFeatureClass::insert(IFeature* feature)
         if (target < 0) continue;
         const FieldValue v = feature->value(i);
         if (isNull(v)) f.SetFieldNull(target);
-        else if (const auto* iv = std::get_if<int64_t>(&v)) f.SetField(target, static_cast<GIntBig>(*iv));
-        else if (const auto* dv = std::get_if<double>(&v)) f.SetField(target, *dv);
-        else f.SetField(target, toText(v).c_str());
+        else if (const auto* iv = std::get_if<int64_t>(&v))
+            f.SetField(target, static_cast<GIntBig>(*iv));
+        else if (const auto* dv = std::get_if<double>(&v))
+            f.SetField(target, *dv);
+        else
+            f.SetField(target, toText(v).c_str());
     }
     if (auto g = feature->geometry()) {
         auto own = g->spatialReference();
@@ -450,7 +453,8 @@ int32_t OgrFeatureClass::shapeCode()
     default: return 0;
     }
     if (OGR_GT_HasZ(t)) code += kZ;
-    else if (OGR_GT_HasM(t)) code += kM;
+    else if (OGR_GT_HasM(t))
+        code += kM;
     return code;
 }
 

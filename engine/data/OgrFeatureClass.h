@@ -27,7 +27,9 @@ class OgrArrowReader;
 
 // What is checked before GDAL reads a file: nothing, a shapefile set (.shp,
 // .shx, .dbf) or a dBase file, against the sizes of the files.
-enum class OgrFileCheck { None, ShapefileSet, DbaseFile };
+enum class OgrFileCheck { None,
+                          ShapefileSet,
+                          DbaseFile };
 
 // The open dataset and layer shared by a class and its cursors. Only one cursor
 // reads the layer at a time; the one that finds another reader re-positions.

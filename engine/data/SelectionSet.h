@@ -10,7 +10,10 @@
 
 namespace kv::engine {
 
-enum class SelectionCombine { New, Add, Subtract, And };
+enum class SelectionCombine { New,
+                              Add,
+                              Subtract,
+                              And };
 
 class SelectionSet : public kv::com::ComObject<ISelectionSet> {
 public:

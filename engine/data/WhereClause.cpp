@@ -13,7 +13,10 @@
 namespace kv::engine {
 
 struct Operand {
-    enum Kind : uint8_t { Field, Number, Text, Null } kind = Null;
+    enum Kind : uint8_t { Field,
+                          Number,
+                          Text,
+                          Null } kind = Null;
     std::string name;  // field name
     int nameIndex = -1;
     int slot = -1;
@@ -36,20 +39,41 @@ struct InLookup {
 };
 
 struct WhereNode {
-    enum Kind : uint8_t { Or, And, Not, Compare, Like, In, Between, IsNull } kind = And;
-    enum Op : uint8_t { Eq, Ne, Lt, Le, Gt, Ge } op = Eq;
+    enum Kind : uint8_t { Or,
+                          And,
+                          Not,
+                          Compare,
+                          Like,
+                          In,
+                          Between,
+                          IsNull } kind = And;
+    enum Op : uint8_t { Eq,
+                        Ne,
+                        Lt,
+                        Le,
+                        Gt,
+                        Ge } op = Eq;
     bool negated = false;
     char escape = 0;
     // Or and And: every term of a chain ("a OR b OR c" is one node of three),
     // so long chains stay one level deep; Not: its one term.
     std::vector<std::unique_ptr<WhereNode>> terms;
-    std::vector<Operand> operands;  // Compare: 2; Like: 2; In: 1 + list; Between: 3; IsNull: 1
+    std::vector<Operand> operands;           // Compare: 2; Like: 2; In: 1 + list; Between: 3; IsNull: 1
     std::unique_ptr<const InLookup> lookup;  // In: a long list of literals
 };
 
 namespace {
 
-enum class Tok { End, Ident, Field, Number, Text, LParen, RParen, Comma, Op, Minus };
+enum class Tok { End,
+                 Ident,
+                 Field,
+                 Number,
+                 Text,
+                 LParen,
+                 RParen,
+                 Comma,
+                 Op,
+                 Minus };
 
 struct Token {
     Tok kind = Tok::End;
@@ -84,11 +108,32 @@ public:
         k.pos = i_;
         if (i_ >= t_.size()) return k;
         const char c = t_[i_];
-        if (c == '(') { ++i_; k.kind = Tok::LParen; return k; }
-        if (c == ')') { ++i_; k.kind = Tok::RParen; return k; }
-        if (c == ',') { ++i_; k.kind = Tok::Comma; return k; }
-        if (c == '-') { ++i_; k.kind = Tok::Minus; return k; }
-        if (c == '=' ) { ++i_; k.kind = Tok::Op; k.text = "="; return k; }
+        if (c == '(') {
+            ++i_;
+            k.kind = Tok::LParen;
+            return k;
+        }
+        if (c == ')') {
+            ++i_;
+            k.kind = Tok::RParen;
+            return k;
+        }
+        if (c == ',') {
+            ++i_;
+            k.kind = Tok::Comma;
+            return k;
+        }
+        if (c == '-') {
+            ++i_;
+            k.kind = Tok::Minus;
+            return k;
+        }
+        if (c == '=') {
+            ++i_;
+            k.kind = Tok::Op;
+            k.text = "=";
+            return k;
+        }
         if (c == '<' || c == '>' || c == '!') {
             ++i_;
             k.kind = Tok::Op;
@@ -103,7 +148,11 @@ public:
             for (;;) {
                 if (i_ >= t_.size()) throw WhereClauseError("Unclosed quote" + at(k.pos), k.pos);
                 if (t_[i_] == '\'') {
-                    if (i_ + 1 < t_.size() && t_[i_ + 1] == '\'') { k.text += '\''; i_ += 2; continue; }
+                    if (i_ + 1 < t_.size() && t_[i_ + 1] == '\'') {
+                        k.text += '\'';
+                        i_ += 2;
+                        continue;
+                    }
                     ++i_;
                     break;
                 }
@@ -126,7 +175,11 @@ public:
             for (;;) {
                 if (i_ >= t_.size()) throw WhereClauseError("Unclosed quoted name" + at(k.pos), k.pos);
                 if (t_[i_] == '"') {
-                    if (i_ + 1 < t_.size() && t_[i_ + 1] == '"') { k.text += '"'; i_ += 2; continue; }
+                    if (i_ + 1 < t_.size() && t_[i_ + 1] == '"') {
+                        k.text += '"';
+                        i_ += 2;
+                        continue;
+                    }
                     ++i_;
                     break;
                 }
@@ -378,11 +431,16 @@ private:
             n->kind = WhereNode::Compare;
             const std::string& op = cur_.text;
             if (op == "=") n->op = WhereNode::Eq;
-            else if (op == "<>" || op == "!=") n->op = WhereNode::Ne;
-            else if (op == "<") n->op = WhereNode::Lt;
-            else if (op == "<=") n->op = WhereNode::Le;
-            else if (op == ">") n->op = WhereNode::Gt;
-            else n->op = WhereNode::Ge;
+            else if (op == "<>" || op == "!=")
+                n->op = WhereNode::Ne;
+            else if (op == "<")
+                n->op = WhereNode::Lt;
+            else if (op == "<=")
+                n->op = WhereNode::Le;
+            else if (op == ">")
+                n->op = WhereNode::Gt;
+            else
+                n->op = WhereNode::Ge;
             advance();
             n->operands.push_back(parseOperand());
             return n;
@@ -421,8 +479,14 @@ private:
             advance();
             for (;;) {
                 n->operands.push_back(parseOperand());
-                if (cur_.kind == Tok::Comma) { advance(); continue; }
-                if (cur_.kind == Tok::RParen) { advance(); break; }
+                if (cur_.kind == Tok::Comma) {
+                    advance();
+                    continue;
+                }
+                if (cur_.kind == Tok::RParen) {
+                    advance();
+                    break;
+                }
                 fail("Expected ',' or ')' in the IN list");
             }
             buildLookup(*n);
@@ -497,7 +561,9 @@ void WhereClause::bind(const std::function<bool(const std::string&, FieldBinding
 
 namespace {
 
-enum class Tri { False, True, Unknown };
+enum class Tri { False,
+                 True,
+                 Unknown };
 
 Tri notTri(Tri t) { return t == Tri::Unknown ? t : (t == Tri::True ? Tri::False : Tri::True); }
 
@@ -513,8 +579,14 @@ ValueRef operandValue(const Operand& o, const RowValueFn& row)
 
 bool asNumber(const ValueRef& v, double& out)
 {
-    if (v.kind == ValueRef::Integer) { out = static_cast<double>(v.i); return true; }
-    if (v.kind == ValueRef::Real) { out = v.d; return true; }
+    if (v.kind == ValueRef::Integer) {
+        out = static_cast<double>(v.i);
+        return true;
+    }
+    if (v.kind == ValueRef::Real) {
+        out = v.d;
+        return true;
+    }
     if (v.kind == ValueRef::Text) return textAsNumber(v.s, out);
     return false;
 }
@@ -566,7 +638,8 @@ std::string_view textOf(const ValueRef& v, std::string& buf)
     char tmp[64];
     std::to_chars_result r{};
     if (v.kind == ValueRef::Integer) r = std::to_chars(tmp, tmp + sizeof tmp, v.i);
-    else r = std::to_chars(tmp, tmp + sizeof tmp, v.d);
+    else
+        r = std::to_chars(tmp, tmp + sizeof tmp, v.d);
     buf.assign(tmp, r.ptr);
     return buf;
 }
@@ -634,8 +707,10 @@ Tri eval(const WhereNode* n, const RowValueFn& row)
         const Tri hi = compareOp(WhereNode::Le, v, operandValue(n->operands[2], row));
         Tri r;
         if (lo == Tri::False || hi == Tri::False) r = Tri::False;
-        else if (lo == Tri::Unknown || hi == Tri::Unknown) r = Tri::Unknown;
-        else r = Tri::True;
+        else if (lo == Tri::Unknown || hi == Tri::Unknown)
+            r = Tri::Unknown;
+        else
+            r = Tri::True;
         return n->negated ? notTri(r) : r;
     }
     }
@@ -667,7 +742,8 @@ std::string numberText(double v, bool integral)
     char buf[64];
     std::to_chars_result r{};
     if (integral && std::fabs(v) < 9.0e18) r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(v));
-    else r = std::to_chars(buf, buf + sizeof buf, v);
+    else
+        r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
 
@@ -761,8 +837,8 @@ namespace {
 size_t longestChain(const WhereNode* n)
 {
     size_t longest = n->kind == WhereNode::Or || n->kind == WhereNode::And ? n->terms.size()
-                     : n->kind == WhereNode::In                          ? n->operands.size() - 1
-                                                                         : 0;
+                     : n->kind == WhereNode::In                            ? n->operands.size() - 1
+                                                                           : 0;
     for (const auto& t : n->terms) longest = std::max(longest, longestChain(t.get()));
     return longest;
 }
@@ -782,7 +858,11 @@ bool likeMatch(std::string_view text, std::string_view pat, char escape)
         if (p < pat.size()) {
             const char pc = pat[p];
             if (escape && pc == escape && p + 1 < pat.size()) {
-                if (fold(pat[p + 1]) == fold(text[t])) { p += 2; ++t; continue; }
+                if (fold(pat[p + 1]) == fold(text[t])) {
+                    p += 2;
+                    ++t;
+                    continue;
+                }
             } else if (pc == '%') {
                 starP = ++p;
                 starT = t;

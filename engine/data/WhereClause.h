@@ -31,15 +31,36 @@ private:
 
 // A value seen by the evaluator without copying it out of the row.
 struct ValueRef {
-    enum Kind : uint8_t { Null, Integer, Real, Text } kind = Null;
+    enum Kind : uint8_t { Null,
+                          Integer,
+                          Real,
+                          Text } kind = Null;
     int64_t i = 0;
     double d = 0;
     std::string_view s;
 
     static ValueRef null() { return {}; }
-    static ValueRef integer(int64_t v) { ValueRef r; r.kind = Integer; r.i = v; return r; }
-    static ValueRef real(double v) { ValueRef r; r.kind = Real; r.d = v; return r; }
-    static ValueRef text(std::string_view v) { ValueRef r; r.kind = Text; r.s = v; return r; }
+    static ValueRef integer(int64_t v)
+    {
+        ValueRef r;
+        r.kind = Integer;
+        r.i = v;
+        return r;
+    }
+    static ValueRef real(double v)
+    {
+        ValueRef r;
+        r.kind = Real;
+        r.d = v;
+        return r;
+    }
+    static ValueRef text(std::string_view v)
+    {
+        ValueRef r;
+        r.kind = Text;
+        r.s = v;
+        return r;
+    }
 };
 
 // Gives the value of a bound field slot for the row being tested.

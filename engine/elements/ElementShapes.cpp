@@ -77,8 +77,7 @@ double distanceToPolyline(const double* xy, size_t n, double x, double y)
 std::array<WKSPoint, 8> handlePoints(const WKSEnvelope& e)
 {
     const double cx = (e.minx + e.maxx) / 2, cy = (e.miny + e.maxy) / 2;
-    return {{{e.minx, e.maxy}, {cx, e.maxy}, {e.maxx, e.maxy}, {e.maxx, cy},
-             {e.maxx, e.miny}, {cx, e.miny}, {e.minx, e.miny}, {e.minx, cy}}};
+    return {{{e.minx, e.maxy}, {cx, e.maxy}, {e.maxx, e.maxy}, {e.maxx, cy}, {e.maxx, e.miny}, {cx, e.miny}, {e.minx, e.miny}, {e.minx, cy}}};
 }
 
 int hitHandle(const WKSEnvelope& e, double x, double y, double tol)

@@ -14,11 +14,11 @@ struct GeometryBuffer {
     GeometryType type = GeometryType::Unknown;  // of the whole geometry
     bool hasZ = false;
     bool hasM = false;
-    std::vector<double> xy;           // x0, y0, x1, y1, ...
-    std::vector<double> z;            // one per vertex when hasZ
-    std::vector<double> m;            // one per vertex when hasM
-    std::vector<uint32_t> pathStart;  // first vertex of each path, then the vertex count
-    std::vector<uint32_t> partStart;  // first path of each part, then the path count
+    std::vector<double> xy;              // x0, y0, x1, y1, ...
+    std::vector<double> z;               // one per vertex when hasZ
+    std::vector<double> m;               // one per vertex when hasM
+    std::vector<uint32_t> pathStart;     // first vertex of each path, then the vertex count
+    std::vector<uint32_t> partStart;     // first path of each part, then the path count
     std::vector<GeometryType> partType;  // Point, LineString or Polygon per part
 
     void clear()

@@ -32,7 +32,8 @@ public:
     {
         const GeometryBuffer& b = geom();
         int d = -1;
-        for (auto t : b.partType) d = std::max(d, t == GeometryType::Point ? 0 : t == GeometryType::LineString ? 1 : 2);
+        for (auto t : b.partType) d = std::max(d, t == GeometryType::Point ? 0 : t == GeometryType::LineString ? 1
+                                                                                                               : 2);
         if (d >= 0) return d;
         switch (b.type) {
         case GeometryType::LineString:
@@ -138,13 +139,19 @@ public:
         ops::otherInSystem(o, sr_.get(), other, IGeometryOperator::iid);
         return ops::distance(geom(), other);
     }
-    ComPtr<IGeometry> boundary() override { return unary([](const GeometryBuffer& a, GeometryBuffer& r) { return ops::boundary(a, r); }); }
+    ComPtr<IGeometry> boundary() override
+    {
+        return unary([](const GeometryBuffer& a, GeometryBuffer& r) { return ops::boundary(a, r); });
+    }
     ComPtr<IGeometry> buffer(double d) override { return bufferWithSegments(d, 8); }
     ComPtr<IGeometry> bufferWithSegments(double d, int32_t segments) override
     {
         return unary([&](const GeometryBuffer& a, GeometryBuffer& r) { return ops::buffer(a, d, segments, r); });
     }
-    ComPtr<IGeometry> convexHull() override { return unary([](const GeometryBuffer& a, GeometryBuffer& r) { return ops::convexHull(a, r); }); }
+    ComPtr<IGeometry> convexHull() override
+    {
+        return unary([](const GeometryBuffer& a, GeometryBuffer& r) { return ops::convexHull(a, r); });
+    }
     ComPtr<IGeometry> simplify(double tol) override
     {
         return unary([&](const GeometryBuffer& a, GeometryBuffer& r) { return ops::simplify(a, tol, r); });

@@ -8,8 +8,18 @@
 
 namespace kv::engine::ops {
 
-enum class Relation { Equals, Touches, Contains, Within, Disjoint, Crosses, Overlaps, Intersects };
-enum class Overlay { Intersection, Union, Difference, SymmetricDifference };
+enum class Relation { Equals,
+                      Touches,
+                      Contains,
+                      Within,
+                      Disjoint,
+                      Crosses,
+                      Overlaps,
+                      Intersects };
+enum class Overlay { Intersection,
+                     Union,
+                     Difference,
+                     SymmetricDifference };
 
 // The other geometry's coordinates in the system of `sr` (projected when both
 // systems are known and differ). Throws E_POINTER / E_INVALIDARG with iid.

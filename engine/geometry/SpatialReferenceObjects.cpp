@@ -351,7 +351,7 @@ bool ellipsoidOf(IGeographicCoordinateSystem* g, double& a, double& b)
 }
 
 const char* const kSevenNames[7] = {"X Axis Translation", "Y Axis Translation", "Z Axis Translation",
-                                    "X Axis Rotation",    "Y Axis Rotation",    "Z Axis Rotation",
+                                    "X Axis Rotation", "Y Axis Rotation", "Z Axis Rotation",
                                     "Scale Difference"};
 
 class GeographicTransformObject final : public InfoObject<IGeographicTransform> {
@@ -376,12 +376,14 @@ public:
         constexpr double kArcSec = 180.0 / M_PI * 3600.0;
         const auto num = [](double v) { return kv::com::doubleToChars(v); };
         const std::string text = "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
-                                 " +step +proj=cart +a=" + num(sa) + " +b=" + num(sb) +
+                                 " +step +proj=cart +a=" +
+                                 num(sa) + " +b=" + num(sb) +
                                  " +step +proj=helmert +x=" + num(p[0]) + " +y=" + num(p[1]) + " +z=" + num(p[2]) +
                                  " +rx=" + num(p[3] * kArcSec) + " +ry=" + num(p[4] * kArcSec) +
                                  " +rz=" + num(p[5] * kArcSec) + " +s=" + num(p[6]) +
                                  " +convention=coordinate_frame"
-                                 " +step +inv +proj=cart +a=" + num(ta) + " +b=" + num(tb) +
+                                 " +step +inv +proj=cart +a=" +
+                                 num(ta) + " +b=" + num(tb) +
                                  " +step +proj=unitconvert +xy_in=rad +xy_out=deg";
         PJ* pj = proj_create(projContext(), text.c_str());
         if (!pj) return false;

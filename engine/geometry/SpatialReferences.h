@@ -20,7 +20,7 @@ const OGRSpatialReference* ogrSpatialReference(ISpatialReference* sr);
 // From WKT (OGC or ESRI dialect), a PROJ text, "EPSG:n" and the like; none
 // when the text is not understood (the reason goes to *error).
 kv::com::ComPtr<ISpatialReference> spatialReferenceFromText(const std::string& text,
-                                                             std::string* error = nullptr);
+                                                            std::string* error = nullptr);
 // By code: 124 = geographic WGS 84 in degrees; EPSG codes; ESRI codes. None
 // for unknown codes.
 kv::com::ComPtr<ISpatialReference> spatialReferenceFromCode(int code);

@@ -205,7 +205,9 @@ void putDouble(std::vector<uint8_t>& out, double d)
 
 uint32_t flavourCode(const GeometryBuffer& g)
 {
-    return g.hasZ && g.hasM ? 3000 : g.hasZ ? 1000 : g.hasM ? 2000 : 0;
+    return g.hasZ && g.hasM ? 3000 : g.hasZ ? 1000
+                                 : g.hasM   ? 2000
+                                            : 0;
 }
 
 void putHeader(std::vector<uint8_t>& out, const GeometryBuffer& g, GeometryType t)
@@ -325,7 +327,9 @@ void putWktPartBody(std::string& s, const GeometryBuffer& g, size_t part)
 
 const char* flavourSuffix(const GeometryBuffer& g)
 {
-    return g.hasZ && g.hasM ? " ZM " : g.hasZ ? " Z " : g.hasM ? " M " : " ";
+    return g.hasZ && g.hasM ? " ZM " : g.hasZ ? " Z "
+                                   : g.hasM   ? " M "
+                                              : " ";
 }
 
 }  // namespace

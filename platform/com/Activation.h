@@ -56,8 +56,7 @@ ComPtr<I> createPersistableInstance(std::string_view classText)
 {
     ComPtr<IUnknown> object = createPersistableInstance(classText);
     ComPtr<I> typed = object.query<I>();
-    if (!typed) throw ComError(E_NOINTERFACE, I::iid, "Stored object of class " + std::string(classText) +
-                                                          " lacks the interface needed");
+    if (!typed) throw ComError(E_NOINTERFACE, I::iid, "Stored object of class " + std::string(classText) + " lacks the interface needed");
     return typed;
 }
 

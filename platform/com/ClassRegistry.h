@@ -148,8 +148,8 @@ struct ClassRegistrar {
 
 #define KV_COM_CONCAT_INNER(a, b) a##b
 #define KV_COM_CONCAT(a, b) KV_COM_CONCAT_INNER(a, b)
-#define KV_REGISTER_CLASS(Type, clsid, progId, ...)                                          \
+#define KV_REGISTER_CLASS(Type, clsid, progId, ...)                                         \
     static const ::kv::com::ClassRegistrar<Type> KV_COM_CONCAT(kvClassRegistrar_, __LINE__) \
-    {                                                                                        \
-        clsid, progId __VA_OPT__(,) __VA_ARGS__                                                      \
+    {                                                                                       \
+        clsid, progId __VA_OPT__(, ) __VA_ARGS__                                            \
     }

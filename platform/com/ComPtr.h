@@ -21,13 +21,15 @@ public:
     ComPtr(const ComPtr& o) noexcept : ComPtr(o.p_) {}
     ComPtr(ComPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    ComPtr(const ComPtr<U>& o) noexcept : ComPtr(static_cast<T*>(o.get()))
+    requires std::is_convertible_v<U*, T*>
+    ComPtr(const ComPtr<U>& o)
+    noexcept : ComPtr(static_cast<T*>(o.get()))
     {
     }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    ComPtr(ComPtr<U>&& o) noexcept : p_(static_cast<T*>(o.detach()))
+    requires std::is_convertible_v<U*, T*>
+    ComPtr(ComPtr<U>&& o)
+    noexcept : p_(static_cast<T*>(o.detach()))
     {
     }
     ~ComPtr() { reset(); }

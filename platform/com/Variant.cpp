@@ -682,10 +682,10 @@ bool operator==(const Variant& a, const Variant& b)
 
 std::string varTypeName(VARTYPE vt)
 {
-    static const char* const names[] = {"VT_EMPTY", "VT_NULL", "VT_I2",      "VT_I4",    "VT_R4",   "VT_R8",
-                                        "VT_CY",    "VT_DATE", "VT_BSTR",    "VT_DISPATCH", "VT_ERROR", "VT_BOOL",
+    static const char* const names[] = {"VT_EMPTY", "VT_NULL", "VT_I2", "VT_I4", "VT_R4", "VT_R8",
+                                        "VT_CY", "VT_DATE", "VT_BSTR", "VT_DISPATCH", "VT_ERROR", "VT_BOOL",
                                         "VT_VARIANT", "VT_UNKNOWN", "VT_DECIMAL", "VT_15", "VT_I1", "VT_UI1",
-                                        "VT_UI2",   "VT_UI4",  "VT_I8",      "VT_UI8",   "VT_INT",  "VT_UINT"};
+                                        "VT_UI2", "VT_UI4", "VT_I8", "VT_UI8", "VT_INT", "VT_UINT"};
     std::string s;
     if (vt & VT_BYREF) s += "VT_BYREF|";
     if (vt & VT_ARRAY) s += "VT_ARRAY|";

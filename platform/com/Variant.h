@@ -86,17 +86,17 @@ public:
     Variant(double v);              // VT_R8
     // Only a real bool becomes VT_BOOL; a pointer never converts to one.
     template <class B>
-        requires std::same_as<B, bool>
+    requires std::same_as<B, bool>
     Variant(B v) : Variant()
     {
         setBool(v);
     }
-    Variant(const char* text);         // VT_BSTR (null gives an empty text)
-    Variant(std::string text);         // VT_BSTR
-    Variant(std::string_view text);    // VT_BSTR
-    Variant(Currency cy);              // VT_CY
-    Variant(IUnknown* object);         // VT_UNKNOWN (null allowed)
-    Variant(IDispatch* object);        // VT_DISPATCH (null allowed)
+    Variant(const char* text);       // VT_BSTR (null gives an empty text)
+    Variant(std::string text);       // VT_BSTR
+    Variant(std::string_view text);  // VT_BSTR
+    Variant(Currency cy);            // VT_CY
+    Variant(IUnknown* object);       // VT_UNKNOWN (null allowed)
+    Variant(IDispatch* object);      // VT_DISPATCH (null allowed)
     // VT_DISPATCH when T is a dispatch interface, else VT_UNKNOWN.
     template <class T>
     Variant(const ComPtr<T>& object) : Variant()
@@ -107,7 +107,7 @@ public:
             *this = Variant(static_cast<IUnknown*>(object.get()));
         }
     }
-    Variant(SafeArray array);          // VT_ARRAY | element type
+    Variant(SafeArray array);  // VT_ARRAY | element type
 
     static Variant null();
     static Variant error(HRESULT code);  // VT_ERROR
@@ -161,7 +161,7 @@ public:
     ComPtr<IDispatch> dispatchValue() const;
     const SafeArray& array() const;
     SafeArray& array();
-    void* refPointer() const;                  // any VT_BYREF
+    void* refPointer() const;                   // any VT_BYREF
     std::span<const uint8_t> refBytes() const;  // VT_BYREF | VT_UI1
 
     // Writes v, converted to the referenced type, through a by-reference value.

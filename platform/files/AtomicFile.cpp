@@ -63,7 +63,7 @@ bool AtomicFile::open()
     const QFileInfo info(target_);
     if (info.isSymLink()) target_ = info.exists() ? info.canonicalFilePath() : info.symLinkTarget();
     const QByteArray native = QFile::encodeName(target_);
-    struct stat st{};
+    struct stat st {};
     if (::stat(native.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return fail(EISDIR);
         // A file the user may not change stays as it is, even where its folder is writable.

@@ -64,7 +64,9 @@ bool writeFileAtomically(const QString& path, QByteArrayView bytes, QString* rea
 // fail. Files committed before it are not affected.
 class ScopedWriteFault {
 public:
-    enum class At { Create, Write, Sync };
+    enum class At { Create,
+                    Write,
+                    Sync };
     explicit ScopedWriteFault(At at, long long bytesBeforeFailure = 0, int error = 0,
                               const QString& onlyTarget = {});
     ~ScopedWriteFault();

@@ -14,7 +14,11 @@ public:
     int id() const { return id_; }
     void Enable(bool on = true) { enabled_ = on; }
     void SetCheck(int check = 1) { checked_ = check != 0; }
-    void SetRadio(bool on = true) { checked_ = on; radio_ = true; }
+    void SetRadio(bool on = true)
+    {
+        checked_ = on;
+        radio_ = true;
+    }
     void SetText(const QString& text) { text_ = text; }
     // For the first command of a list of menu entries (recent files, say): the
     // menu shows one entry per text, under this id and the ones after it, or

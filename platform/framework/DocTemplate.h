@@ -17,7 +17,13 @@ public:
     using ViewFactory = std::function<View*(QWidget* parent)>;
 
     // Document string indexes, in their resource order.
-    enum DocStringIndex { windowTitle, docName, fileNewName, filterName, filterExt, regFileTypeId, regFileTypeName };
+    enum DocStringIndex { windowTitle,
+                          docName,
+                          fileNewName,
+                          filterName,
+                          filterExt,
+                          regFileTypeId,
+                          regFileTypeName };
 
     SingleDocTemplate(int resourceId, QString docStrings, const QMetaObject* viewClass, ViewFactory factory);
     virtual ~SingleDocTemplate() = default;

@@ -26,7 +26,11 @@ public:
 
     virtual bool OnInitDialog() { return true; }
     // False keeps the sheet open on this page.
-    virtual bool OnApply() { modified_ = false; return true; }
+    virtual bool OnApply()
+    {
+        modified_ = false;
+        return true;
+    }
     virtual void OnCancel() {}
 
 Q_SIGNALS:

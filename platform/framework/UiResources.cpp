@@ -75,8 +75,7 @@ bool UiResources::load(const QByteArray& xml, QString* error)
             if (std::string_view(b.name()) == "Button") {
                 r.buttons.push_back(b.attribute("id").as_int());
                 if (b.attribute("name")) buttonNames_[r.buttons.back()] = QString::fromUtf8(b.attribute("name").as_string());
-            }
-            else if (std::string_view(b.name()) == "Separator")
+            } else if (std::string_view(b.name()) == "Separator")
                 r.buttons.push_back(0);
         }
         toolbars_[r.id] = std::move(r);

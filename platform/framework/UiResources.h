@@ -21,7 +21,7 @@ namespace kv::framework {
 class CommandRouter;
 
 struct MenuItem {
-    int id = 0;            // 0 for separators and popups
+    int id = 0;  // 0 for separators and popups
     QString text;
     bool separator = false;
     bool popup = false;

@@ -133,7 +133,8 @@ QAction* UiSeam::popupMenu(QMenu& menu, const QPoint& globalPos)
         Q_EMIT menu.aboutToShow();
         QAction* chosen = state().menu ? state().menu(menu) : nullptr;
         if (chosen && chosen->isEnabled()) chosen->trigger();
-        else chosen = nullptr;
+        else
+            chosen = nullptr;
         return chosen;
     }
     return menu.exec(globalPos);

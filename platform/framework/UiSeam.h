@@ -17,7 +17,13 @@ class QWidget;
 namespace kv::framework {
 
 // Message-box results and flags with their usual values.
-enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+enum : int { IDOK = 1,
+             IDCANCEL = 2,
+             IDABORT = 3,
+             IDRETRY = 4,
+             IDIGNORE = 5,
+             IDYES = 6,
+             IDNO = 7 };
 enum : unsigned {
     MB_OK = 0x0,
     MB_OKCANCEL = 0x1,
@@ -41,18 +47,18 @@ struct MessageRequest {
 struct FileDialogRequest {
     bool open = true;
     QString title;
-    QString filter;        // "Text|*.a;*.b|Other|*.c||" form
-    QString defaultExt;    // without the dot
-    QString fileName;      // initial name
+    QString filter;      // "Text|*.a;*.b|Other|*.c||" form
+    QString defaultExt;  // without the dot
+    QString fileName;    // initial name
     QString directory;
     bool multiple = false;
-    int dialogId = 0;      // template id, for help and translation
+    int dialogId = 0;  // template id, for help and translation
 };
 
 struct FileDialogResult {
     bool accepted = false;
     QStringList files;
-    int filterIndex = 1;   // 1-based, as the Windows dialog counts
+    int filterIndex = 1;  // 1-based, as the Windows dialog counts
 };
 
 class UiSeam {

@@ -228,8 +228,7 @@ bool Hive::parse(std::string_view text, RegNode& root, std::string* error)
             if (fields.size() != 3) return fail(lineNo, "bad key record");
             std::string path, className;
             uint64_t stamp = 0;
-            if (!unescape(fields[0], path) || !parseNumber(fields[1], stamp)
-                || !unescape(fields[2], className))
+            if (!unescape(fields[0], path) || !parseNumber(fields[1], stamp) || !unescape(fields[2], className))
                 return fail(lineNo, "bad key record");
             RegNode* node = &root;
             std::string_view rest = path;

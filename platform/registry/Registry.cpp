@@ -498,9 +498,7 @@ LONG RegConnectRegistry(const char* machineName, HKEY key, HKEY* result)
         std::string_view name(machineName);
         while (!name.empty() && name.front() == '\\') name.remove_prefix(1);
         const QString wanted = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-        const bool local = wanted.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0
-                           || wanted.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0
-                           || wanted == QStringLiteral(".");
+        const bool local = wanted.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0 || wanted.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 || wanted == QStringLiteral(".");
         if (!local) return ERROR_BAD_NETPATH;
     }
     if (hiveIndex(key) < 0) return ERROR_INVALID_HANDLE;

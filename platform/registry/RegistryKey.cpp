@@ -174,8 +174,7 @@ bool Key::setMultiString(std::string_view name, const std::vector<std::string>& 
 bool Key::hasValue(std::string_view name) const
 {
     if (!handle_) return false;
-    return RegQueryValueEx(handle_, z(name).c_str(), nullptr, nullptr, nullptr, nullptr)
-           == ERROR_SUCCESS;
+    return RegQueryValueEx(handle_, z(name).c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 bool Key::deleteValue(std::string_view name)
@@ -220,9 +219,8 @@ std::vector<std::string> enumerateNames(DWORD longest, Enumerate enumerate)
 std::vector<std::string> Key::subKeyNames() const
 {
     DWORD count = 0, longest = 0;
-    if (!handle_
-        || RegQueryInfoKey(handle_, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr,
-                           nullptr, nullptr, nullptr, nullptr))
+    if (!handle_ || RegQueryInfoKey(handle_, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr))
         return {};
     return enumerateNames(longest, [this](DWORD i, char* name, DWORD* size) {
         return RegEnumKeyEx(handle_, i, name, size, nullptr, nullptr, nullptr, nullptr);
@@ -232,9 +230,8 @@ std::vector<std::string> Key::subKeyNames() const
 std::vector<std::string> Key::valueNames() const
 {
     DWORD longest = 0;
-    if (!handle_
-        || RegQueryInfoKey(handle_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                           &longest, nullptr, nullptr, nullptr))
+    if (!handle_ || RegQueryInfoKey(handle_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    &longest, nullptr, nullptr, nullptr))
         return {};
     return enumerateNames(longest, [this](DWORD i, char* name, DWORD* size) {
         return RegEnumValue(handle_, i, name, size, nullptr, nullptr, nullptr, nullptr);

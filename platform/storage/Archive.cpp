@@ -108,8 +108,7 @@ void Archive::requireStoring() const
 void Archive::throwBadClass(const char* name) const
 {
     throw ArchiveError(ArchiveError::badClass,
-                       std::string("The archive holds an object of an unexpected class \"") + name
-                           + "\"");
+                       std::string("The archive holds an object of an unexpected class \"") + name + "\"");
 }
 
 void Archive::write(const void* data, size_t size)
@@ -143,8 +142,7 @@ void Archive::readExact(void* data, size_t size)
     const size_t n = read(data, size);
     if (n != size)
         throw ArchiveError(ArchiveError::endOfFile,
-                           "Unexpected end of the archive: " + std::to_string(size)
-                               + " bytes wanted, " + std::to_string(n) + " found");
+                           "Unexpected end of the archive: " + std::to_string(size) + " bytes wanted, " + std::to_string(n) + " found");
 }
 
 QByteArray Archive::readBytes(uint64_t size)
@@ -153,8 +151,7 @@ QByteArray Archive::readBytes(uint64_t size)
     const int64_t left = remaining();
     if ((left >= 0 && size > static_cast<uint64_t>(left)) || size > 0x7FFFFFF0u)
         throw ArchiveError(ArchiveError::endOfFile,
-                           "Unexpected end of the archive: a length of " + std::to_string(size)
-                               + " bytes runs past the end");
+                           "Unexpected end of the archive: a length of " + std::to_string(size) + " bytes runs past the end");
     QByteArray bytes;
     uint64_t done = 0;
     while (done < size) {
@@ -237,8 +234,7 @@ QString Archive::readString()
     if (!unicode) return decodeCodePage(readBytes(n), codePage_);
     if (n > 0x7FFFFFF0u / 2)
         throw ArchiveError(ArchiveError::endOfFile,
-                           "Unexpected end of the archive: a string of " + std::to_string(n)
-                               + " characters runs past the end");
+                           "Unexpected end of the archive: a string of " + std::to_string(n) + " characters runs past the end");
     const QByteArray bytes = readBytes(n * 2);
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
                               static_cast<qsizetype>(n));
@@ -274,9 +270,7 @@ uint64_t Archive::readCount()
     const int64_t left = remaining();
     if (left >= 0 && count > static_cast<uint64_t>(left))
         throw ArchiveError(ArchiveError::endOfFile,
-                           "Unexpected end of the archive: a count of " + std::to_string(count)
-                               + " elements is more than the " + std::to_string(left)
-                               + " bytes left");
+                           "Unexpected end of the archive: a count of " + std::to_string(count) + " elements is more than the " + std::to_string(left) + " bytes left");
     return count;
 }
 
@@ -367,9 +361,7 @@ const ArchiveClass& Archive::loadNewClass(const ArchiveClass* required)
     if (required && std::strcmp(required->name, cls->name) != 0) throwBadClass(cls->name);
     if (!(cls->schema & ArchiveClass::versionableSchema) && schema != (cls->schema & 0xFFFF))
         throw ArchiveError(ArchiveError::badSchema,
-                           "The archive holds class \"" + std::string(className) + "\" in schema "
-                               + std::to_string(schema) + ", expected "
-                               + std::to_string(cls->schema & 0xFFFF));
+                           "The archive holds class \"" + std::string(className) + "\" in schema " + std::to_string(schema) + ", expected " + std::to_string(cls->schema & 0xFFFF));
     if (mapCount_ >= kMaxMapCount)
         throw ArchiveError(ArchiveError::badIndex, "Too many objects in one archive");
     loadMap_.push_back(Loaded{cls, nullptr, schema});
@@ -386,8 +378,7 @@ const ArchiveClass& Archive::readClass(const ArchiveClass* required)
     if (newClass) return loadNewClass(required);
     if (!(tag & kBigClassTag))
         throw ArchiveError(ArchiveError::badIndex,
-                           "The archive holds an object reference " + hexTag(tag)
-                               + " where a class was expected");
+                           "The archive holds an object reference " + hexTag(tag) + " where a class was expected");
     const uint32_t index = tag & ~kBigClassTag;
     if (index == 0 || index >= loadMap_.size() || !loadMap_[index].cls || loadMap_[index].object)
         throw ArchiveError(ArchiveError::badIndex,
@@ -407,8 +398,7 @@ std::shared_ptr<ArchiveObject> Archive::readObject(const ArchiveClass* required)
         cls = &loadNewClass(required);
     } else if (tag & kBigClassTag) {
         const uint32_t index = tag & ~kBigClassTag;
-        if (index == 0 || index >= loadMap_.size() || !loadMap_[index].cls
-            || loadMap_[index].object)
+        if (index == 0 || index >= loadMap_.size() || !loadMap_[index].cls || loadMap_[index].object)
             throw ArchiveError(ArchiveError::badIndex,
                                "The archive holds a reference " + hexTag(tag) + " to no class");
         cls = loadMap_[index].cls;
@@ -430,8 +420,7 @@ std::shared_ptr<ArchiveObject> Archive::readObject(const ArchiveClass* required)
     }
     if (!cls->create)
         throw ArchiveError(ArchiveError::badClass,
-                           std::string("Objects of class \"") + cls->name
-                               + "\" cannot be read from an archive");
+                           std::string("Objects of class \"") + cls->name + "\" cannot be read from an archive");
     std::shared_ptr<ArchiveObject> object = cls->create();
     if (!object)
         throw ArchiveError(ArchiveError::genericException,

@@ -28,7 +28,8 @@ namespace kv::storage {
 
 class Archive {
 public:
-    enum class Mode { Load, Store };
+    enum class Mode { Load,
+                      Store };
 
     // Stores into the archive's own buffer (see buffer()).
     Archive();
@@ -175,12 +176,12 @@ private:
 
     // Index 0 is the null tag; classes and objects share the numbering from 1.
     uint32_t mapCount_ = 1;
-    std::unordered_map<std::string, uint32_t> storeClasses_;      // class name -> index
+    std::unordered_map<std::string, uint32_t> storeClasses_;           // class name -> index
     std::unordered_map<const ArchiveObject*, uint32_t> storeObjects_;  // object -> index
     struct Loaded {
         const ArchiveClass* cls = nullptr;
         std::shared_ptr<ArchiveObject> object;
-        uint32_t schema = 0;  // as stored with the class
+        uint32_t schema = 0;   // as stored with the class
         bool reading = false;  // its Serialize() has not returned yet
     };
     std::vector<Loaded> loadMap_{Loaded{}};

@@ -39,14 +39,15 @@ void ensureGsf()
         // as a StorageError, so its messages go to a debug category, not to stderr.
         // Every log domain the library has: its own parts log under their names.
         for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:zip", "libgsf:tar", "libgsf:open_pkg"})
-            g_log_set_handler(domain,
-                              static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
-                                                          G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
-                                                          G_LOG_LEVEL_DEBUG),
-                              [](const gchar* domain, GLogLevelFlags, const gchar* text, gpointer) {
-                                  qCDebug(lcGsf, "%s: %s", domain, text);
-                              },
-                              nullptr);
+            g_log_set_handler(
+                domain,
+                static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
+                                            G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
+                                            G_LOG_LEVEL_DEBUG),
+                [](const gchar* domain, GLogLevelFlags, const gchar* text, gpointer) {
+                    qCDebug(lcGsf, "%s: %s", domain, text);
+                },
+                nullptr);
     });
 }
 
@@ -79,8 +80,7 @@ void guidToBytes(const CLSID& id, guint8 out[16])
 CLSID guidFromBytes(const guint8 b[16])
 {
     CLSID id;
-    id.Data1 = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8)
-               | (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    id.Data1 = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
     id.Data2 = static_cast<uint16_t>(b[4] | (b[5] << 8));
     id.Data3 = static_cast<uint16_t>(b[6] | (b[7] << 8));
     std::memcpy(id.Data4.data(), b + 8, 8);
@@ -143,10 +143,9 @@ void writeTree(GsfOutfile* out, const CompoundStorage& storage)
             GPtr<GsfOutput> child(gsf_outfile_new_child(out, e.name.c_str(), FALSE));
             if (!child) throw StorageError(STG_E_WRITEFAULT, "Cannot add stream \"" + e.name + "\"");
             const QByteArray& data = stream.data();
-            if ((!data.isEmpty()
-                 && !gsf_output_write(child.get(), static_cast<size_t>(data.size()),
-                                      reinterpret_cast<const guint8*>(data.constData())))
-                || !gsf_output_close(child.get()))
+            if ((!data.isEmpty() && !gsf_output_write(child.get(), static_cast<size_t>(data.size()),
+                                                      reinterpret_cast<const guint8*>(data.constData()))) ||
+                !gsf_output_close(child.get()))
                 throw StorageError(STG_E_WRITEFAULT, "Cannot write stream \"" + e.name + "\"");
         }
     }

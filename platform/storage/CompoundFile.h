@@ -17,7 +17,8 @@ namespace kv::storage {
 
 class CompoundFile {
 public:
-    enum class Mode { ReadOnly, ReadWrite };
+    enum class Mode { ReadOnly,
+                      ReadWrite };
 
     // A new empty compound file for `path`; nothing is written before commit().
     static CompoundFile create(const QString& path);

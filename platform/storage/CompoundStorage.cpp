@@ -55,8 +55,7 @@ void CompoundStorage::requireWritable() const
 void CompoundStorage::checkName(std::string_view name) const
 {
     if (!validName(name))
-        throw StorageError(STG_E_INVALIDNAME, "Invalid storage element name \"" + std::string(name)
-                                                  + "\"");
+        throw StorageError(STG_E_INVALIDNAME, "Invalid storage element name \"" + std::string(name) + "\"");
 }
 
 std::vector<CompoundStorage::Child>::const_iterator CompoundStorage::find(std::string_view name) const
@@ -91,8 +90,7 @@ CompoundStream* CompoundStorage::findStream(std::string_view name) const
 CompoundStream& CompoundStorage::openStream(std::string_view name) const
 {
     if (CompoundStream* s = findStream(name)) return *s;
-    throw StorageError(STG_E_FILENOTFOUND, "No stream \"" + std::string(name) + "\" in \"" + name_
-                                               + "\"");
+    throw StorageError(STG_E_FILENOTFOUND, "No stream \"" + std::string(name) + "\" in \"" + name_ + "\"");
 }
 
 CompoundStorage& CompoundStorage::createStorage(std::string_view name)
@@ -120,8 +118,7 @@ CompoundStorage* CompoundStorage::findStorage(std::string_view name) const
 CompoundStorage& CompoundStorage::openStorage(std::string_view name) const
 {
     if (CompoundStorage* s = findStorage(name)) return *s;
-    throw StorageError(STG_E_FILENOTFOUND, "No storage \"" + std::string(name) + "\" in \""
-                                               + name_ + "\"");
+    throw StorageError(STG_E_FILENOTFOUND, "No storage \"" + std::string(name) + "\" in \"" + name_ + "\"");
 }
 
 std::vector<StorageEntry> CompoundStorage::elements() const
@@ -138,8 +135,7 @@ void CompoundStorage::destroyElement(std::string_view name)
     requireWritable();
     const auto it = find(name);
     if (it == children_.end())
-        throw StorageError(STG_E_FILENOTFOUND, "No element \"" + std::string(name) + "\" in \""
-                                                   + name_ + "\"");
+        throw StorageError(STG_E_FILENOTFOUND, "No element \"" + std::string(name) + "\" in \"" + name_ + "\"");
     children_.erase(it);
 }
 
@@ -149,12 +145,10 @@ void CompoundStorage::renameElement(std::string_view oldName, std::string_view n
     checkName(newName);
     const auto it = find(oldName);
     if (it == children_.end())
-        throw StorageError(STG_E_FILENOTFOUND, "No element \"" + std::string(oldName) + "\" in \""
-                                                   + name_ + "\"");
+        throw StorageError(STG_E_FILENOTFOUND, "No element \"" + std::string(oldName) + "\" in \"" + name_ + "\"");
     const auto clash = find(newName);
     if (clash != children_.end() && clash != it)
-        throw StorageError(STG_E_ACCESSDENIED, "An element \"" + std::string(newName)
-                                                   + "\" exists already");
+        throw StorageError(STG_E_ACCESSDENIED, "An element \"" + std::string(newName) + "\" exists already");
     Child& c = children_[static_cast<size_t>(it - children_.begin())];
     if (c.stream) {
         c.stream->name_ = std::string(newName);

@@ -112,7 +112,11 @@ namespace {
 class FakeCommand : public kv::com::ComObject<IKvCommand, IToolbarItem> {
 public:
     explicit FakeCommand(std::string caption) : caption_(std::move(caption)) {}
-    HRESULT GetTypeInfoCount(uint32_t* n) override { *n = 0; return S_OK; }
+    HRESULT GetTypeInfoCount(uint32_t* n) override
+    {
+        *n = 0;
+        return S_OK;
+    }
     HRESULT GetTypeInfo(uint32_t, LCID, IUnknown**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, const std::string*, uint32_t, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID, REFIID, LCID, uint16_t, DISPPARAMS*, kv::com::Variant*, EXCEPINFO*, uint32_t*) override
@@ -143,7 +147,11 @@ public:
         : caption_(std::move(caption)), items_(std::move(items))
     {
     }
-    HRESULT GetTypeInfoCount(uint32_t* n) override { *n = 0; return S_OK; }
+    HRESULT GetTypeInfoCount(uint32_t* n) override
+    {
+        *n = 0;
+        return S_OK;
+    }
     HRESULT GetTypeInfo(uint32_t, LCID, IUnknown**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, const std::string*, uint32_t, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID, REFIID, LCID, uint16_t, DISPPARAMS*, kv::com::Variant*, EXCEPINFO*, uint32_t*) override

@@ -84,8 +84,7 @@ TEST_F(Navigation, FixedZoomWalksTheFixedScalesAndStopsAtTheEnds)
     struct Case {
         int direction;
         double current, expected;
-    } cases[] = {{2, 1.0 / 30000, 1.0 / 25000}, {0, 1.0 / 25000, 1.0 / 25000}, {1, 1.0 / 25000, 1.0 / 50000},
-                 {1, 1.0 / 50000, 1.0 / 100000}, {1, 1.0 / 100000, 1.0 / 100000}, {2, 0.0, 1.0 / 100000}};
+    } cases[] = {{2, 1.0 / 30000, 1.0 / 25000}, {0, 1.0 / 25000, 1.0 / 25000}, {1, 1.0 / 25000, 1.0 / 50000}, {1, 1.0 / 50000, 1.0 / 100000}, {1, 1.0 / 100000, 1.0 / 100000}, {2, 0.0, 1.0 / 100000}};
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(frame->StepFixedScale(c.direction, c.current), c.expected);
     active()->FixedScales.clear();
     EXPECT_DOUBLE_EQ(frame->StepFixedScale(0, 0.123), 0.123) << "without fixed scales the value stays";

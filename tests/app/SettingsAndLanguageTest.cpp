@@ -69,7 +69,7 @@ TEST_F(AppTest, StoredValuesAreReadAndBadOnesFallBackWithANote)
         auto k = custom(true);
         k.setDword("selectiontolerance", 9);
         k.setString("selectiontype", "not a number");  // wrong type
-        k.setDword("templatename", 5);                  // wrong type
+        k.setDword("templatename", 5);                 // wrong type
         k.setString("snaptolerance", "2.5");
         k.setString("conectionPassword", "plain-old");  // an old profile's plain value
     }

@@ -21,8 +21,19 @@ using namespace kv::ids;
 
 namespace {
 
-enum class Action { New, Open, Close, Exit, CloseButton, ShellOpen };
-enum class Answer { Unmodified, YesWithPath, YesSaveAsGiven, YesSaveAsCancelled, YesSaveFails, No, Cancel };
+enum class Action { New,
+                    Open,
+                    Close,
+                    Exit,
+                    CloseButton,
+                    ShellOpen };
+enum class Answer { Unmodified,
+                    YesWithPath,
+                    YesSaveAsGiven,
+                    YesSaveAsCancelled,
+                    YesSaveFails,
+                    No,
+                    Cancel };
 
 const char* actionName(Action a)
 {
@@ -81,9 +92,9 @@ void UnsavedChanges::runCase(Action action, Answer answer)
     SCOPED_TRACE(std::string(actionName(action)) + " / " + answerName(answer));
     const QString caseDir = file(answerName(answer));
     QDir().mkpath(caseDir);
-    const QString other = caseDir + "/other.kvd";       // the document that Open opens
-    const QString current = caseDir + "/current.kvd";   // the modified document's file
-    const QString saveAs = caseDir + "/chosen.kvd";     // the name given to Save As
+    const QString other = caseDir + "/other.kvd";      // the document that Open opens
+    const QString current = caseDir + "/current.kvd";  // the modified document's file
+    const QString saveAs = caseDir + "/chosen.kvd";    // the name given to Save As
     const QString gone = caseDir + "/gone";
 
     CKestrava3App app({QStringLiteral("Kestrava")});
@@ -256,7 +267,8 @@ TEST_F(AppTest, CancelledEditPromptsStopTheActionBeforeTheDocumentIsAsked)
             return IDCANCEL;
         });
         EXPECT_FALSE(app.OnFileNew());
-        EXPECT_EQ(calls.back(), c.documentAsked ? "document" : c.editsGoOn ? "tables" : "edits");
+        EXPECT_EQ(calls.back(), c.documentAsked ? "document" : c.editsGoOn ? "tables"
+                                                                           : "edits");
         EXPECT_TRUE(doc->IsModified());
     }
     s.saveEditsPrompt = {};

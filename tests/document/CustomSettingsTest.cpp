@@ -30,7 +30,8 @@ QString shown(const CustomSettings& s, const CustomSetting& row)
         [&](auto member) -> QString {
             const auto& v = s.*member;
             if constexpr (std::is_same_v<std::decay_t<decltype(v)>, QString>) return v;
-            else return QString::number(v, 'g', 17);
+            else
+                return QString::number(v, 'g', 17);
         },
         row.member);
 }
@@ -44,8 +45,10 @@ void setOtherValue(CustomSettings& s, const CustomSetting& row, int index)
             auto& v = s.*member;
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, QString>) v = QStringLiteral("Wert äöü %1").arg(index);
-            else if constexpr (std::is_same_v<T, double>) v = 2.5 + index;
-            else v = T(row.number + 1000 + index);
+            else if constexpr (std::is_same_v<T, double>)
+                v = 2.5 + index;
+            else
+                v = T(row.number + 1000 + index);
         },
         row.member);
 }

@@ -47,8 +47,8 @@
 #include "tests/support/TestSupport.h"
 
 using kv::com::ComPtr;
-using kv::test::DocumentSession;
 using kv::framework::UiSeam;
+using kv::test::DocumentSession;
 using namespace kv::ids;
 
 namespace {

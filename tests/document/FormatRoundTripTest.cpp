@@ -74,8 +74,15 @@ TEST(FormatRoundTrip, EachFormatReopensFromTheSavedDocumentAndDrawsTheSamePictur
         const char* format;
         bool draws;  // a table draws nothing
     } cases[] = {
-        {"kvg", true},  {"shapefile", true},  {"dbase", false},   {"csv", true},    {"gpkg", true},
-        {"geojson", true}, {"spatialite", true}, {"filegdb", true}, {"raster", true},
+        {"kvg", true},
+        {"shapefile", true},
+        {"dbase", false},
+        {"csv", true},
+        {"gpkg", true},
+        {"geojson", true},
+        {"spatialite", true},
+        {"filegdb", true},
+        {"raster", true},
     };
     const QString docs = QString::fromStdString(kv::test::scratchDir());
     for (const auto& c : cases) {
@@ -112,7 +119,8 @@ TEST(FormatRoundTrip, EachFormatReopensFromTheSavedDocumentAndDrawsTheSamePictur
         auto status = layers[0].query<ILayerStatus>();
         EXPECT_TRUE(status->valid()) << status->errorText();
         if (rows >= 0) EXPECT_EQ(rowsOf(layers[0].get()), rows);
-        else EXPECT_TRUE(layers[0].query<IRasterLayer>());
+        else
+            EXPECT_TRUE(layers[0].query<IRasterLayer>());
         const QImage after = drawMap(map.get(), bounds);
         EXPECT_TRUE(after == before) << "the reopened layer draws another picture";
         QImage white(before.size(), before.format());

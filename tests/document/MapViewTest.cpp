@@ -402,8 +402,8 @@ TEST_F(ViewFixture, MouseEventsReachAutomationClientsAndAMiddleDragOnlyItsPress)
         QCoreApplication::processEvents();
     }
     services.fireMouseEvent = nullptr;
-    const std::vector<std::string> expected = {"MouseDown 1 50,60", "MouseUp 1 70,80",  "MouseDown 2 50,60",
-                                               "MouseUp 2 70,80",   "MouseDown 4 50,60"};
+    const std::vector<std::string> expected = {"MouseDown 1 50,60", "MouseUp 1 70,80", "MouseDown 2 50,60",
+                                               "MouseUp 2 70,80", "MouseDown 4 50,60"};
     std::vector<std::string> pressesAndReleases;
     for (const std::string& e : heard)
         if (e.rfind("MouseMove", 0) != 0) pressesAndReleases.push_back(e);

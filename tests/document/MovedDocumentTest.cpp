@@ -47,7 +47,8 @@ void copyTree(const QString& from, const QString& to)
     QDir src(from);
     for (const QFileInfo& f : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (f.isDir()) copyTree(f.filePath(), QDir(to).filePath(f.fileName()));
-        else copyFile(f.filePath(), QDir(to).filePath(f.fileName()));
+        else
+            copyFile(f.filePath(), QDir(to).filePath(f.fileName()));
     }
 }
 
@@ -137,7 +138,7 @@ TEST(MovedDocument, DataUnderTheFolderIsStoredRelativeAndMovesWithTheDocument)
     const QString original = buildProject("project-a");
     const std::string rivers = kv::test::samplePath("rivers.geojson");
     EXPECT_EQ(storedPaths(original), (std::vector<std::string>{rivers, "data/naturalearth_cities.shp", "world.gpkg",
-                                                                "data/elev.tif"}))
+                                                               "data/elev.tif"}))
         << "layer order is top first; data outside the folder stays absolute";
 
     // The whole folder copied elsewhere and the original gone: the copy reads its own data.

@@ -71,8 +71,14 @@ struct ResizeFixture : kv::test::ShownViewFixture {
     }
 };
 
-enum class FrameMode { Plain, FixedScale, FixedExtent, FixedExtentWithoutEnvelope };
-enum class Expect { FitShown, FitFixedEnvelope, KeepScale, FixedScale };
+enum class FrameMode { Plain,
+                       FixedScale,
+                       FixedExtent,
+                       FixedExtentWithoutEnvelope };
+enum class Expect { FitShown,
+                    FitFixedEnvelope,
+                    KeepScale,
+                    FixedScale };
 
 }  // namespace
 

@@ -68,7 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             case 2: ar.readObject(); break;
             case 3: ar.readObjectAs<Node>(); break;
             case 4: ar.readClass(); break;
-            case 5: { double d; int16_t s; ar >> d >> s; break; }
+            case 5: {
+                double d;
+                int16_t s;
+                ar >> d >> s;
+                break;
+            }
             case 6: ar.readBOOL(); break;
             default: ar.readObject(&Leaf::cls); break;
             }

@@ -210,7 +210,9 @@ int main(int argc, char** argv)
     // The memory drawing takes: the peak over the drawings above what the
     // loaded layers hold (the peak is reset first).
     const long before = statusKb("VmRSS:");
-    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    {
+        std::ofstream("/proc/self/clear_refs") << "5";
+    }
     std::vector<double> ms;
     for (int i = 0; i < o.repeat; ++i) {
         QElapsedTimer clock;

@@ -120,7 +120,8 @@ LonLatBox fittedTo(const LonLatBox& b, int width, int height)
     const double cx = (b.minx + b.maxx) / 2, cy = (b.miny + b.maxy) / 2;
     double w = b.maxx - b.minx, h = b.maxy - b.miny;
     if (w / h < double(width) / height) w = h * width / height;
-    else h = w * height / width;
+    else
+        h = w * height / width;
     return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
 }
 
@@ -138,7 +139,8 @@ std::unique_ptr<OGRMultiPolygon> coastlineCountry(const CoastlineSpec& spec, Pol
                                  base << levels, 0.22, rng);
         auto mainland = std::make_unique<OGRPolygon>();
         mainland->addRingDirectly(toRing(coast, false));
-        addLakes(*mainland, spec.lakes, 0.35, kBox, [](double x, double y) { return insideOval(x, y, 0.7); }, rng);
+        addLakes(
+            *mainland, spec.lakes, 0.35, kBox, [](double x, double y) { return insideOval(x, y, 0.7); }, rng);
         parts.push_back(std::move(mainland));
     }
 
@@ -158,8 +160,9 @@ std::unique_ptr<OGRMultiPolygon> coastlineCountry(const CoastlineSpec& spec, Pol
         auto island = std::make_unique<OGRPolygon>();
         island->addRingDirectly(toRing(fractalRing(blob(c.x, c.y, r * 1.4, r, 8, 0.2, rng), n, 0.2, rng), false));
         const LonLatBox around{c.x - r, c.y - r, c.x + r, c.y + r};
-        addLakes(*island, 1 + static_cast<int>(6 * u(rng)), r / 3, around,
-                 [&](double x, double y) { return std::hypot((x - c.x) / 1.4, y - c.y) < r * 0.45; }, rng);
+        addLakes(
+            *island, 1 + static_cast<int>(6 * u(rng)), r / 3, around,
+            [&](double x, double y) { return std::hypot((x - c.x) / 1.4, y - c.y) < r * 0.45; }, rng);
         parts.push_back(std::move(island));
     }
 
@@ -260,10 +263,7 @@ void writePolygonLayer(const std::string& path, const OGRMultiPolygon* const* ge
     wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     OGRLayer* layer = ds->CreateLayer("country", &wgs84, wkbMultiPolygon, nullptr);
     if (!layer) throw std::runtime_error("cannot create the layer of " + path);
-    const std::pair<const char*, OGRFieldType> fields[] = {{"name", OFTString},    {"iso_a3", OFTString},
-                                                           {"continent", OFTString}, {"population", OFTInteger64},
-                                                           {"area_km2", OFTReal},   {"gdp_md", OFTReal},
-                                                           {"founded", OFTDate},    {"description", OFTString}};
+    const std::pair<const char*, OGRFieldType> fields[] = {{"name", OFTString}, {"iso_a3", OFTString}, {"continent", OFTString}, {"population", OFTInteger64}, {"area_km2", OFTReal}, {"gdp_md", OFTReal}, {"founded", OFTDate}, {"description", OFTString}};
     for (const auto& [name, type] : fields) {
         OGRFieldDefn fd(name, type);
         if (layer->CreateField(&fd) != OGRERR_NONE) throw std::runtime_error("cannot add field " + std::string(name));

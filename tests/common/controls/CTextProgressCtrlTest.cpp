@@ -43,12 +43,12 @@ TEST(CTextProgressCtrl, MessageTable)
         intptr_t result;
         int pos;
     } steps[] = {
-        {PBM_SETPOS, 150, 0, 100},              // clamped to the maximum
+        {PBM_SETPOS, 150, 0, 100},                         // clamped to the maximum
         {PBM_SETPOS, static_cast<uintptr_t>(-5), 100, 0},  // raised to the minimum
         {PBM_SETPOS, 95, 0, 95},
-        {PBM_STEPIT, 0, 95, 5},                 // 105 wraps to 5
+        {PBM_STEPIT, 0, 95, 5},  // 105 wraps to 5
         {PBM_SETSTEP, static_cast<uintptr_t>(-10), 10, 5},
-        {PBM_STEPIT, 0, 5, 95},                 // -5 wraps to 95
+        {PBM_STEPIT, 0, 5, 95},  // -5 wraps to 95
         {PBM_DELTAPOS, static_cast<uintptr_t>(-20), 95, 75},
         {PBM_GETPOS, 0, 75, 75},
     };

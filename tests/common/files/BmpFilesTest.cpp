@@ -38,9 +38,17 @@ BitmapInfoHeader header(int width, int height, uint16_t bits)
 
 TEST(BmpFiles, FileHeaderAndImageSize)
 {
-    struct Case { int width, height; uint16_t bits; uint32_t imageSize; };
+    struct Case {
+        int width, height;
+        uint16_t bits;
+        uint32_t imageSize;
+    };
     const Case cases[] = {
-        {100, 10, 24, 3000}, {101, 10, 24, 3040}, {3, -2, 24, 24}, {10, 10, 32, 400}, {9, 1, 1, 4},
+        {100, 10, 24, 3000},
+        {101, 10, 24, 3040},
+        {3, -2, 24, 24},
+        {10, 10, 32, 400},
+        {9, 1, 1, 4},
     };
     for (const auto& c : cases) {
         const QString path = scratch("header.bmp");

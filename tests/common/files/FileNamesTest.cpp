@@ -17,7 +17,11 @@ namespace {
 
 class FileNames : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = QString::fromStdString(kv::test::scratchDir()) + "/" + testName(); QDir().mkpath(dir_); }
+    void SetUp() override
+    {
+        dir_ = QString::fromStdString(kv::test::scratchDir()) + "/" + testName();
+        QDir().mkpath(dir_);
+    }
     static QString testName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
     QString path(const QString& name) const { return dir_ + "/" + name; }
     void touch(const QString& name) const
@@ -133,7 +137,7 @@ TEST_F(FileNames, OutputFeatureFileFollowsTheFilterAndCancelCancels)
 TEST(TempFiles, CreatedInAPrivateFolderAndRemovable)
 {
     const QString folder = UserTempFolder();
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);

@@ -42,9 +42,9 @@ TEST(FlashGeometry, DrawsEachKindInGreenWhereItLies)
 {
     struct Case {
         const char* wkt;
-        QPoint on;       // a pixel the flash covers
-        QPoint off;      // a pixel it must leave alone
-        int minGreen;    // green pixels within 3 px of `on`
+        QPoint on;     // a pixel the flash covers
+        QPoint off;    // a pixel it must leave alone
+        int minGreen;  // green pixels within 3 px of `on`
     };
     const Case cases[] = {
         {"POLYGON ((2 2, 8 2, 8 8, 2 8, 2 2))", {50, 50}, {95, 5}, 49},

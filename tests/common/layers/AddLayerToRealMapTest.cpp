@@ -63,11 +63,11 @@ TEST(AddLayerToRealMap, KindsGoToTheirBlocksInEveryArrivalOrder)
         auto map = kv::com::make<Map>();
         for (const char* what : c.arrival) {
             const std::string w = what;
-            ComPtr<IMapLayer> layer = w == "point"     ? featureLayerOn("naturalearth_cities.shp", "point")
-                                      : w == "line"    ? featureLayerOn("rivers.geojson", "line")
-                                      : w == "polygon" ? featureLayerOn("world.shp", "polygon")
+            ComPtr<IMapLayer> layer = w == "point"      ? featureLayerOn("naturalearth_cities.shp", "point")
+                                      : w == "line"     ? featureLayerOn("rivers.geojson", "line")
+                                      : w == "polygon"  ? featureLayerOn("world.shp", "polygon")
                                       : w == "polygon2" ? featureLayerOn("nc.shp", "polygon2")
-                                                       : rasterLayerOn("elev.tif", "raster");
+                                                        : rasterLayerOn("elev.tif", "raster");
             AddLayerToMap(layer.get(), map.get());
         }
         EXPECT_EQ(namesOf(map.get()), c.expected) << c.arrival.front();

@@ -82,11 +82,20 @@ TEST(TextFileRead, LineCountsAtTheEdges)
         {"", {""}},
         {"a\n", {"a", ""}},
         {"a\r\n\r\nb", {"a", "", "b"}},
-        {"\xEF\xBB" "A", {QString::fromLatin1("\xEF\xBB" "A")}},  // not a mark: code page from the first byte
-        {"caf\xE9", {QString::fromUtf8("café")}},                    // Windows-1252
+        {"\xEF\xBB"
+         "A",
+         {QString::fromLatin1("\xEF\xBB"
+                              "A")}},              // not a mark: code page from the first byte
+        {"caf\xE9", {QString::fromUtf8("café")}},  // Windows-1252
         {QByteArray("\xEF\xBB\xBF") + "\xF0\x9F\x98\x80x", {QString::fromUtf8("😀x")}},
-        {QByteArray("\xEF\xBB\xBF") + "a\x80" "b\xC3", {QString::fromUtf8("a\xEF\xBF\xBD" "b\xEF\xBF\xBD")}},
-        {QByteArray("\xEF\xBB\xBF") + "\xC3" "A", {QString::fromUtf8("\xEF\xBF\xBD" "A")}},
+        {QByteArray("\xEF\xBB\xBF") + "a\x80"
+                                      "b\xC3",
+         {QString::fromUtf8("a\xEF\xBF\xBD"
+                            "b\xEF\xBF\xBD")}},
+        {QByteArray("\xEF\xBB\xBF") + "\xC3"
+                                      "A",
+         {QString::fromUtf8("\xEF\xBF\xBD"
+                            "A")}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -209,7 +218,10 @@ TEST(WholeFileReaders, ChooseByTheFirstBytes)
     EXPECT_EQ(ReadTextFileWithBom(scratchFile("missing.txt")), QString());
 
     EXPECT_EQ(ReadAnsiTextFile(writeBytes("ansi.txt", QByteArray("a\0\0b", 4))), "ab");
-    EXPECT_EQ(ReadUtf16TextFile(writeBytes("three.txt", QByteArray("\xFF\xFE" "a\0b\0c\0d", 9))), "abc");
+    EXPECT_EQ(ReadUtf16TextFile(writeBytes("three.txt", QByteArray("\xFF\xFE"
+                                                                   "a\0b\0c\0d",
+                                                                   9))),
+              "abc");
     EXPECT_EQ(Utf8ToWideViaAnsi(kSample.toUtf8().constData()), kSample);
     EXPECT_EQ(MultiByteToWide(kSample.toUtf8().constData()), kSample);
 }
@@ -217,9 +229,18 @@ TEST(WholeFileReaders, ChooseByTheFirstBytes)
 TEST(CodePage, Utf8Validation)
 {
     const std::pair<QByteArray, bool> cases[] = {
-        {"", true},           {"plain", true},       {"\xC3\xA9", true},       {"\xF0\x9F\x98\x80", true},
-        {"\xC3", false},       {"\xFC", false},        {"\xC0\xAF", false},      {"\xED\xA0\x80", false},
-        {"\xE0\x80\x80", false}, {"\xF4\x90\x80\x80", false}, {"\xE2\x82", false}, {"a\x80", false},
+        {"", true},
+        {"plain", true},
+        {"\xC3\xA9", true},
+        {"\xF0\x9F\x98\x80", true},
+        {"\xC3", false},
+        {"\xFC", false},
+        {"\xC0\xAF", false},
+        {"\xED\xA0\x80", false},
+        {"\xE0\x80\x80", false},
+        {"\xF4\x90\x80\x80", false},
+        {"\xE2\x82", false},
+        {"a\x80", false},
     };
     for (const auto& [bytes, valid] : cases) EXPECT_EQ(kv::text::isValidUtf8(bytes), valid) << bytes.toHex().toStdString();
 }

@@ -22,7 +22,12 @@ protected:
 
 TEST_F(DecimalCommaLocale, FieldValuesKeepThePointAndTheProgramsConventions)
 {
-    struct Case { QString format; Variant value; QString text; bool wasString; };
+    struct Case {
+        QString format;
+        Variant value;
+        QString text;
+        bool wasString;
+    };
     const Case cases[] = {
         {"", Variant(true), "T", false},
         {"", Variant(false), "F", false},
@@ -59,7 +64,10 @@ TEST_F(DecimalCommaLocale, DatesOutsideTheDateRangeLeaveTheTextAlone)
 
 TEST_F(DecimalCommaLocale, DisplayTextFollowsTheUserLocale)
 {
-    struct Case { Variant value; QString text; };
+    struct Case {
+        Variant value;
+        QString text;
+    };
     const Case cases[] = {
         {Variant(), "<NULL>"},
         {Variant::null(), "<NULL>"},

@@ -13,11 +13,21 @@ namespace {
 
 TEST(Rounding, HalfAwayFromZeroAndSaturation)
 {
-    struct Case { double in; int32_t out32; int64_t out64; };
+    struct Case {
+        double in;
+        int32_t out32;
+        int64_t out64;
+    };
     const Case cases[] = {
-        {2.5, 3, 3}, {-2.5, -3, -3}, {0.0, 0, 0}, {2.4999, 2, 2}, {-0.5, -1, -1},
-        {1e12, INT32_MAX, 1000000000000LL}, {-1e12, INT32_MIN, -1000000000000LL},
-        {1e30, INT32_MAX, INT64_MAX}, {NAN, 0, 0},
+        {2.5, 3, 3},
+        {-2.5, -3, -3},
+        {0.0, 0, 0},
+        {2.4999, 2, 2},
+        {-0.5, -1, -1},
+        {1e12, INT32_MAX, 1000000000000LL},
+        {-1e12, INT32_MIN, -1000000000000LL},
+        {1e30, INT32_MAX, INT64_MAX},
+        {NAN, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RoundToInt(c.in), c.out32) << c.in;
@@ -27,11 +37,13 @@ TEST(Rounding, HalfAwayFromZeroAndSaturation)
 
 TEST(Rounding, ToDecimals)
 {
-    struct Case { int decimals; double in; double out; };
+    struct Case {
+        int decimals;
+        double in;
+        double out;
+    };
     const Case cases[] = {
-        {2, 0.125, 0.13}, {2, -0.125, -0.13}, {-2, 1234.0, 1200.0}, {-2, -1250.0, -1300.0},
-        {0, 2.5, 3.0}, {3, 1.23449, 1.234},
-        {2, 1e300, 1e300},  // too large to scale: unchanged, not wrapped through int64
+        {2, 0.125, 0.13}, {2, -0.125, -0.13}, {-2, 1234.0, 1200.0}, {-2, -1250.0, -1300.0}, {0, 2.5, 3.0}, {3, 1.23449, 1.234}, {2, 1e300, 1e300},  // too large to scale: unchanged, not wrapped through int64
     };
     for (const auto& c : cases) {
         double v = c.in;
@@ -71,8 +83,16 @@ TEST(DegreesDms, RoundedSecondsDoNotCarry)
 TEST(NumberText, TrimTrailingZeros)
 {
     const std::pair<QString, QString> cases[] = {
-        {"1.500", "1.5"}, {"2.000", "2"}, {"0.0", "0"}, {"100", "100"}, {"100 ", "100"},
-        {"1.50 \t", "1.5"}, {"-3.1400", "-3.14"}, {".000", "."}, {"12.", "12."}, {"", ""},
+        {"1.500", "1.5"},
+        {"2.000", "2"},
+        {"0.0", "0"},
+        {"100", "100"},
+        {"100 ", "100"},
+        {"1.50 \t", "1.5"},
+        {"-3.1400", "-3.14"},
+        {".000", "."},
+        {"12.", "12."},
+        {"", ""},
     };
     for (const auto& [in, out] : cases) {
         QString t = in;
@@ -84,8 +104,14 @@ TEST(NumberText, TrimTrailingZeros)
 TEST(NumberText, AddThousandsSeparators)
 {
     const std::pair<QString, QString> cases[] = {
-        {"1234567", "1,234,567"}, {"-1234.5678", "-1,234.5678"}, {"123", "123"}, {"1000", "1,000"},
-        {"-100", "-100"}, {"123456.123456", "123,456.123456"}, {"", ""}, {"-", "-"},
+        {"1234567", "1,234,567"},
+        {"-1234.5678", "-1,234.5678"},
+        {"123", "123"},
+        {"1000", "1,000"},
+        {"-100", "-100"},
+        {"123456.123456", "123,456.123456"},
+        {"", ""},
+        {"-", "-"},
     };
     for (const auto& [in, out] : cases) {
         QString t = in;
@@ -96,12 +122,27 @@ TEST(NumberText, AddThousandsSeparators)
 
 TEST(NumberText, IntegerAndNumberTests)
 {
-    struct Case { const char* text; bool integer; bool number; };
+    struct Case {
+        const char* text;
+        bool integer;
+        bool number;
+    };
     const Case cases[] = {
-        {"12", true, true}, {"-12", true, true}, {"1e+5", true, true}, {"1.5e+3", true, true},
-        {"1.5", false, true}, {"-.5", false, true}, {" 42 ", true, true},
-        {"1e-5", false, false}, {"abc", false, false}, {"1.2.3", false, false}, {"", false, false},
-        {"1-", true, true}, {"   ", true, true}, {"--1", false, false}, {"1,5", false, false},
+        {"12", true, true},
+        {"-12", true, true},
+        {"1e+5", true, true},
+        {"1.5e+3", true, true},
+        {"1.5", false, true},
+        {"-.5", false, true},
+        {" 42 ", true, true},
+        {"1e-5", false, false},
+        {"abc", false, false},
+        {"1.2.3", false, false},
+        {"", false, false},
+        {"1-", true, true},
+        {"   ", true, true},
+        {"--1", false, false},
+        {"1,5", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsIntegerText(c.text), c.integer) << c.text;

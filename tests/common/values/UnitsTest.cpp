@@ -24,14 +24,27 @@ struct ActiveDocument {
 
 TEST(Units, LengthConversionUsesExactDefinitions)
 {
-    struct Case { int unit; double expected; };
+    struct Case {
+        int unit;
+        double expected;
+    };
     const Case cases[] = {
-        {kUnitMillimeters, 1000.0}, {kUnitCentimeters, 100.0}, {kUnitDecimeters, 10.0},
-        {kUnitMeters, 1.0}, {kUnitKilometers, 0.001}, {kUnitInches, 1.0 / 0.0254},
-        {kUnitFeet, 1.0 / 0.3048}, {kUnitYards, 1.0 / 0.9144}, {kUnitMiles, 1.0 / 1609.344},
-        {kUnitNauticalMiles, 1.0 / 1852.0}, {kUnitDecimalDegrees, 1.0 / 111319.49079327357},
-        {kUnitDegreesDecimalMinutes, 1.0}, {kUnitDegreesMinutesSeconds, 1.0}, {kUnitPoints, 72.0 / 0.0254},
-        {kUnitUnknown, 1.0}, {99, 1.0},
+        {kUnitMillimeters, 1000.0},
+        {kUnitCentimeters, 100.0},
+        {kUnitDecimeters, 10.0},
+        {kUnitMeters, 1.0},
+        {kUnitKilometers, 0.001},
+        {kUnitInches, 1.0 / 0.0254},
+        {kUnitFeet, 1.0 / 0.3048},
+        {kUnitYards, 1.0 / 0.9144},
+        {kUnitMiles, 1.0 / 1609.344},
+        {kUnitNauticalMiles, 1.0 / 1852.0},
+        {kUnitDecimalDegrees, 1.0 / 111319.49079327357},
+        {kUnitDegreesDecimalMinutes, 1.0},
+        {kUnitDegreesMinutesSeconds, 1.0},
+        {kUnitPoints, 72.0 / 0.0254},
+        {kUnitUnknown, 1.0},
+        {99, 1.0},
     };
     for (const auto& c : cases) {
         double v = 1.0;
@@ -46,11 +59,20 @@ TEST(Units, LengthConversionUsesExactDefinitions)
 
 TEST(Units, AreaConversionUsesExactDefinitions)
 {
-    struct Case { int unit; double squareMeters; };
+    struct Case {
+        int unit;
+        double squareMeters;
+    };
     const Case cases[] = {
-        {kAreaSquareMeters, 1.0}, {kAreaPing, 400.0 / 121.0}, {kAreaAres, 100.0}, {kAreaHectares, 1e4},
-        {kAreaSquareKilometers, 1e6}, {kAreaSquareFeet, 0.09290304}, {kAreaSquareYards, 0.83612736},
-        {kAreaAcres, 4046.8564224}, {kAreaSquareMiles, 2589988.110336},
+        {kAreaSquareMeters, 1.0},
+        {kAreaPing, 400.0 / 121.0},
+        {kAreaAres, 100.0},
+        {kAreaHectares, 1e4},
+        {kAreaSquareKilometers, 1e6},
+        {kAreaSquareFeet, 0.09290304},
+        {kAreaSquareYards, 0.83612736},
+        {kAreaAcres, 4046.8564224},
+        {kAreaSquareMiles, 2589988.110336},
     };
     for (const auto& c : cases) {
         double v = c.squareMeters;
@@ -92,10 +114,18 @@ TEST(Units, Names)
 
 TEST(Angles, AzimuthOfVectorFromSecondToFirstPoint)
 {
-    struct Case { double x1, y1, x2, y2, azimuth; };
+    struct Case {
+        double x1, y1, x2, y2, azimuth;
+    };
     const Case cases[] = {
-        {1, 0, 0, 0, 90}, {0, 1, 0, 0, 0}, {-1, 0, 0, 0, 270}, {0, -1, 0, 0, 180},
-        {0, 0, 0, 0, 0}, {1, 1, 0, 0, 45}, {-1, -1, 0, 0, 225}, {11, 9, 10, 10, 135},
+        {1, 0, 0, 0, 90},
+        {0, 1, 0, 0, 0},
+        {-1, 0, 0, 0, 270},
+        {0, -1, 0, 0, 180},
+        {0, 0, 0, 0, 0},
+        {1, 1, 0, 0, 45},
+        {-1, -1, 0, 0, 225},
+        {11, 9, 10, 10, 135},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(AzimuthDegrees(c.x1, c.y1, c.x2, c.y2), c.azimuth, 1e-9) << c.x1 << "," << c.y1;
@@ -104,18 +134,34 @@ TEST(Angles, AzimuthOfVectorFromSecondToFirstPoint)
 TEST(Angles, MathAngleToAzimuth)
 {
     const std::pair<double, double> cases[] = {
-        {0, 90}, {45, 45}, {90, 0}, {135, 315}, {180, 270}, {270, 180}, {359, 91},
-        {360, 90}, {-90, 180}, {450, 0},
+        {0, 90},
+        {45, 45},
+        {90, 0},
+        {135, 315},
+        {180, 270},
+        {270, 180},
+        {359, 91},
+        {360, 90},
+        {-90, 180},
+        {450, 0},
     };
     for (const auto& [in, out] : cases) EXPECT_DOUBLE_EQ(MathAngleToAzimuth(in), out) << in;
 }
 
 TEST(Angles, LineAngleFromSouthThroughEast)
 {
-    struct Case { double x1, y1, x2, y2, angle; };
+    struct Case {
+        double x1, y1, x2, y2, angle;
+    };
     const Case cases[] = {
-        {0, 0, 0, -1, 0}, {0, 0, 1, 0, 90}, {0, 0, 0, 1, 180}, {0, 0, -1, 0, 270},
-        {0, 0, 1, -1, 45}, {0, 0, -1, -1, 315}, {0, 0, 1, 1, 135}, {0, 0, 0, 0, 270},
+        {0, 0, 0, -1, 0},
+        {0, 0, 1, 0, 90},
+        {0, 0, 0, 1, 180},
+        {0, 0, -1, 0, 270},
+        {0, 0, 1, -1, 45},
+        {0, 0, -1, -1, 315},
+        {0, 0, 1, 1, 135},
+        {0, 0, 0, 0, 270},
     };
     for (const auto& c : cases) {
         const double a = LineAngleDegrees(c.x1, c.y1, c.x2, c.y2);

@@ -18,8 +18,13 @@ TEST(Base64, MatchesTheStandardVectors)
 {
     // The test vectors of the Base64 standard.
     const std::pair<const char*, const char*> cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [plain, coded] : cases) {
         EXPECT_EQ(kv::xml::base64Encode(plain, std::strlen(plain)), coded);
@@ -56,7 +61,7 @@ TEST(Base64, TruncatedAndForeignCharactersNeverOverrun)
         {"Z", {}, false},                   // a lone character carries no byte
         {"Zm9vY", {'f', 'o', 'o'}, false},  // cut-off group
         {"====", {}, false},
-        {"Zm=v", {0x66, 0x60, 0x2F}, false},  // "=" inside counts as the value 0
+        {"Zm=v", {0x66, 0x60, 0x2F}, false},   // "=" inside counts as the value 0
         {"Z\nm9", {0x64, 0x09, 0xBD}, false},  // a line break counts as the value 0
         {"!!!!", {0, 0, 0}, false},
     };

@@ -48,10 +48,23 @@ TEST_F(IntText, ReadsHexOctalAndSignedDecimal)
         const char* text;
         int32_t expected;
     } cases[] = {
-        {"0xFF", 255},       {"#FF", 255},           {"010", 8},          {"10", 10},      {"-5", -5},
-        {"", 42},            {"abc", 0},             {"12abc", 12},       {"0", 0},        {"0xFFFFFFFF", -1},
-        {"0X10", 0},         {"09", 0},              {"  7", 7},          {"+8", 8},       {"99999999999", INT32_MAX},
-        {"-99999999999", INT32_MIN}, {"0x1FFFFFFFF", -1},
+        {"0xFF", 255},
+        {"#FF", 255},
+        {"010", 8},
+        {"10", 10},
+        {"-5", -5},
+        {"", 42},
+        {"abc", 0},
+        {"12abc", 12},
+        {"0", 0},
+        {"0xFFFFFFFF", -1},
+        {"0X10", 0},
+        {"09", 0},
+        {"  7", 7},
+        {"+8", 8},
+        {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN},
+        {"0x1FFFFFFFF", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(TextToInt(c.text, 42), c.expected) << '"' << c.text << '"';
     EXPECT_EQ(IntToText(255, 16), "0xFF");
@@ -98,9 +111,18 @@ TEST(BoolText, ReadsWordsInAnyCaseAndNumbers)
         bool defaultValue;
         bool expected;
     } cases[] = {
-        {"TRUE", false, true}, {"true", false, true}, {"tRuE", false, true},  {"FALSE", true, false},
-        {"false", true, false}, {"1", false, true},   {"0", true, false},     {"", true, true},
-        {"", false, false},    {"yes", true, false},  {"-1", false, true},    {"0x0", true, false},
+        {"TRUE", false, true},
+        {"true", false, true},
+        {"tRuE", false, true},
+        {"FALSE", true, false},
+        {"false", true, false},
+        {"1", false, true},
+        {"0", true, false},
+        {"", true, true},
+        {"", false, false},
+        {"yes", true, false},
+        {"-1", false, true},
+        {"0x0", true, false},
     };
     for (const auto& c : cases) EXPECT_EQ(TextToBool(c.text, c.defaultValue), c.expected) << c.text;
     EXPECT_EQ(BoolToText(true), "True");

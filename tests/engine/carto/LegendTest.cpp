@@ -52,16 +52,16 @@ struct Three {
 TEST(Legend, InsertAfterAndMove)
 {
     struct Case {
-        const char* what;  // the item to insert: "new", or a member to move
-        const char* after; // "" = none
+        const char* what;   // the item to insert: "new", or a member to move
+        const char* after;  // "" = none
         const char* expected;
     } cases[] = {
         {"new", "", "new,a,b,c"},
         {"new", "a", "a,new,b,c"},
         {"new", "c", "a,b,c,new"},
-        {"a", "c", "b,c,a"},   // a move keeps one entry
+        {"a", "c", "b,c,a"},  // a move keeps one entry
         {"c", "", "c,a,b"},
-        {"b", "b", "a,b,c"},   // after itself: no change
+        {"b", "b", "a,b,c"},  // after itself: no change
     };
     for (const Case& k : cases) {
         Three t;
@@ -140,8 +140,11 @@ TEST(Legend, ItemsLabelSwatchAndToggle)
         int32_t kind, button, x;
         bool handled;
     } clicks[] = {
-        {kLegendClickDown, 1, 5, true},   {kLegendClickDown, 1, 30, false}, {kLegendClickUp, 1, 5, false},
-        {kLegendClickDown, 2, 5, false},  {kLegendClickDown, 1, 500, false},
+        {kLegendClickDown, 1, 5, true},
+        {kLegendClickDown, 1, 30, false},
+        {kLegendClickUp, 1, 5, false},
+        {kLegendClickDown, 2, 5, false},
+        {kLegendClickDown, 1, 500, false},
     };
     for (const Click& c : clicks) {
         const bool before = layer->visible();

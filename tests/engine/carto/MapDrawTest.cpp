@@ -110,8 +110,12 @@ TEST(MapDraw, ScaleRangeAndVisibilityDecideWhetherALayerDraws)
     };
     // The whole world on 720 px is about 1:2e8 on a degree map.
     const Case cases[] = {
-        {0, 0, true, true},     {1e6, 0, true, true},    {0, 1e6, true, false},
-        {5e8, 0, true, false},  {0, 0, false, false},    {1e6, 1e10, true, true},
+        {0, 0, true, true},
+        {1e6, 0, true, true},
+        {0, 1e6, true, false},
+        {5e8, 0, true, false},
+        {0, 0, false, false},
+        {1e6, 1e10, true, true},
     };
     for (const Case& c : cases) {
         world->setMinimumScale(c.minimum);
@@ -177,9 +181,12 @@ TEST(LabelPlacer, RefusesOverlapsAndLabelsLeavingTheFrame)
         bool placed;
     };
     const Case cases[] = {
-        {QRectF(10, 10, 20, 8), true},   {QRectF(15, 12, 20, 8), false},  // overlaps the first
-        {QRectF(40, 10, 20, 8), true},   {QRectF(90, 90, 20, 8), false},  // leaves the frame
-        {QRectF(-5, 50, 10, 5), false},  {QRectF(10, 30, 20, 8), true},
+        {QRectF(10, 10, 20, 8), true},
+        {QRectF(15, 12, 20, 8), false},  // overlaps the first
+        {QRectF(40, 10, 20, 8), true},
+        {QRectF(90, 90, 20, 8), false},  // leaves the frame
+        {QRectF(-5, 50, 10, 5), false},
+        {QRectF(10, 30, 20, 8), true},
     };
     for (const Case& c : cases) EXPECT_EQ(placer->tryPlace(c.rect), c.placed) << c.rect.x() << "," << c.rect.y();
 }

@@ -76,8 +76,12 @@ TEST(MapModel, AddInsertsAtTopAndEventsFireInsideTheCall)
     EXPECT_EQ(map->count(), 0);
 
     const std::vector<std::pair<DISPID, IUnknown*>> expected = {
-        {8, identity(a.get())}, {8, identity(b.get())}, {8, identity(c.get())}, {8, identity(a.get())},
-        {9, identity(a.get())}, {9, identity(a.get())},
+        {8, identity(a.get())},
+        {8, identity(b.get())},
+        {8, identity(c.get())},
+        {8, identity(a.get())},
+        {9, identity(a.get())},
+        {9, identity(a.get())},
         {9, identity(b.get())},  // removeAll: last to first
         {9, identity(c.get())},
     };

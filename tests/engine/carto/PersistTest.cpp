@@ -275,8 +275,7 @@ TEST(BadInput, StoredNumbersAreRangeCheckedBeforeAnyCast)
     struct Case {
         const char* value;
         bool loads;
-    } cases[] = {{"0", true}, {"4294967295", true}, {"1e10", false}, {"-1", false},
-                 {"2.5", false}, {"4294967296", false}, {"", false}, {"12abc", false}};
+    } cases[] = {{"0", true}, {"4294967295", true}, {"1e10", false}, {"-1", false}, {"2.5", false}, {"4294967296", false}, {"", false}, {"12abc", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         pugi::xml_document doc;

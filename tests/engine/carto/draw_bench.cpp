@@ -144,7 +144,8 @@ void plainPolygonLoop(benchmark::State& state, const std::string& path, const WK
             for (int i = 0; i < ring->getNumPoints(); ++i) {
                 const QPointF d = toDevice(ring->getX(i), ring->getY(i));
                 if (i == 0) shape.moveTo(d);
-                else shape.lineTo(d);
+                else
+                    shape.lineTo(d);
             }
             shape.closeSubpath();
         };

@@ -202,7 +202,7 @@ TEST_F(MapCtrlTest, EventsReachSinksInOrderWithCoordinates)
     ctrl->drawNow();
     const std::vector<std::string> expected = {
         "down 1 1 10,20", "move 1 2 12,22", "up 1 0 12,22", "dbl", "keydown 90 0", "keyup 46 1",
-        "extent",         "draw",           "finished"};
+        "extent", "draw", "finished"};
     EXPECT_EQ(sink->log, expected);
 }
 

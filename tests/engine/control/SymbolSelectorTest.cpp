@@ -56,9 +56,7 @@ TEST_F(SymbolSelectorTest, ListsTheShippedSymbolsOfEachKind)
         const char* category;
         const char* kind;
         const char* member;
-    } cases[] = {{"", "MarkSymbol", "Circle 1"},   {"", "LineSymbol", "River"},   {"", "FillSymbol", "Water"},
-                 {"", "TextSymbol", "Town"},       {"Marker", "MarkSymbol", "X"}, {"Line", "LineSymbol", "Road"},
-                 {"Fill", "FillSymbol", "Sand"},   {"Text", "TextSymbol", "Title"}};
+    } cases[] = {{"", "MarkSymbol", "Circle 1"}, {"", "LineSymbol", "River"}, {"", "FillSymbol", "Water"}, {"", "TextSymbol", "Town"}, {"Marker", "MarkSymbol", "X"}, {"Line", "LineSymbol", "Road"}, {"Fill", "FillSymbol", "Sand"}, {"Text", "TextSymbol", "Title"}};
     for (const auto& c : cases) {
         QStringList names;
         bool sizeEnabled = false;

@@ -258,7 +258,8 @@ void BM_WindowWaitDrawingInOneGo(benchmark::State& state)
         QElapsedTimer clock;
         double wait = 0;
         clock.start();
-        QMetaObject::invokeMethod(qApp, [&] { wait = msSince(clock); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [&] { wait = msSince(clock); }, Qt::QueuedConnection);
         display->invalidate();
         display->redraw(nullptr);
         QCoreApplication::processEvents();

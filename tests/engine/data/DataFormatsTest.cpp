@@ -148,7 +148,7 @@ TEST(Workspace, FolderListsTheClassFilesOfEachFormat)
     fs::rename(dir + "/nc.dbf", dir + "/a.dbf");
     fs::rename(dir + "/nc.prj", dir + "/a.prj");
     fs::remove(dir + "/nc.cpg");
-    kv::test::writeFormatFixture("kvg", dir);      // nc.kvg with its nc.dbf, not a table of its own
+    kv::test::writeFormatFixture("kvg", dir);  // nc.kvg with its nc.dbf, not a table of its own
     fs::copy_file(kv::test::samplePath("world.dbf"), dir + "/world.dbf");
     kv::test::writeFormatFixture("filegdb", dir);  // nc.gdb, a folder
     fs::create_directories(dir + "/plain folder");

@@ -67,7 +67,7 @@ TEST(FeatureClass, OpensEachFormat)
         {"rivers.geojson", nullptr, 461, kGeometryLine, true, "FID"},
         {"test3.sqlite", "Towns", 8101, kGeometryPoint, true, "PK_UID"},
         {"columbus.shp", nullptr, 49, kGeometryPolygon, false, "FID"},
-            };
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         auto fc = openFeatureClass(kv::test::samplePath(c.file), c.layer ? c.layer : "");
@@ -123,7 +123,7 @@ TEST(FeatureClass, FieldsOfTheWorld)
 {
     auto fc = openFeatureClass(kv::test::samplePath("world.gpkg"));
     auto fields = fc->fields();
-    EXPECT_EQ(fields->count(), 10);  // the key field is not counted
+    EXPECT_EQ(fields->count(), 10);           // the key field is not counted
     EXPECT_EQ(fields->find("NAME_LONG"), 1);  // case-insensitive
     EXPECT_EQ(fields->find("nothing"), -1);
     EXPECT_FALSE(fields->field(10));
@@ -202,7 +202,7 @@ TEST(FeatureClass, IdListSelectsExactlyThoseIds)
     auto fc = openFeatureClass(kv::test::samplePath("nc.shp"));
     auto filter = kv::com::make<SpatialFilter>();
     EXPECT_FALSE(filter.query<IIdFilter>());  // no ids yet: not an id filter
-    for (int id : {42, 7, 7, 99, 0, 500})  // duplicates and a missing id
+    for (int id : {42, 7, 7, 99, 0, 500})     // duplicates and a missing id
         filter->addId(id);
     auto ids = filter.query<IIdFilter>();
     ASSERT_TRUE(ids);

@@ -122,10 +122,10 @@ TEST(ShapeStream, AGeoPackageStreamsTheSameRowsAsTheOrdinaryReading)
         const WKSEnvelope* box;
         bool streams;
     } cases[] = {
-        {nullptr, nullptr, nullptr, false},         // everything: the boolean is read through OGR
-        {nullptr, "SHAPE", nullptr, true},          // the shape alone
-        {nullptr, "SHAPE,name,day", &box, true},    // a view and two fields
-        {"code > 5", "SHAPE,big", &box, true},      // a where clause OGR takes
+        {nullptr, nullptr, nullptr, false},       // everything: the boolean is read through OGR
+        {nullptr, "SHAPE", nullptr, true},        // the shape alone
+        {nullptr, "SHAPE,name,day", &box, true},  // a view and two fields
+        {"code > 5", "SHAPE,big", &box, true},    // a where clause OGR takes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.where ? c.where : "-") + " / " + (c.subFields ? c.subFields : "*"));

@@ -61,8 +61,8 @@ TEST(WhereClause, EvaluatesTheDialect)
         {"[POP] BETWEEN 500 AND 800", false, true},
         {"[AREA] IS NULL", false, true},
         {"[AREA] IS NOT NULL", true, false},
-        {"[AREA] > 0", true, false},           // NULL never satisfies a comparison
-        {"NOT ([AREA] > 0)", false, false},    // ... nor its negation
+        {"[AREA] > 0", true, false},         // NULL never satisfies a comparison
+        {"NOT ([AREA] > 0)", false, false},  // ... nor its negation
         {"[AREA] > 0 OR [POP] = 700", true, true},
         {"not ([name] = 'Lima' or pop < 0)", false, true},
         {"[POP] = -9000 OR [POP] = 9.0E3", true, false},
@@ -160,7 +160,7 @@ TEST(WhereClause, NestingIsBoundedAndLongChainsStayFlat)
         const bool any = std::string(op) == " OR ";
         std::string text;
         for (int i = 0; i < 25000; ++i) text += (i ? op : "") + std::string(any ? "[POP] = " : "[POP] <> ") +
-                                               std::to_string(i == 24999 ? 700 : 100000 + i);
+                                                std::to_string(i == 24999 ? 700 : 100000 + i);
         if (!any) text += " AND [POP] = 700";
         EXPECT_EQ(eval(text, oslo), any);
         auto c = WhereClause::parse(text);
@@ -202,8 +202,8 @@ TEST(WhereClause, LongInListsAnswerAsTheShortFormDoes)
         std::string clause;
         bool lima, oslo;
     } cases[] = {
-        {"[POP] IN (" + others + "'700')", false, true},  // numeric text against an integer
-        {"[POP] IN (" + others + "9000.0)", true, false},  // a real against an integer
+        {"[POP] IN (" + others + "'700')", false, true},    // numeric text against an integer
+        {"[POP] IN (" + others + "9000.0)", true, false},   // a real against an integer
         {"[AREA] IN (" + others + "2672.3)", true, false},  // NULL area: unknown, so not satisfied
         {"[NAME] IN (" + others + "'Lima')", true, false},
         {"[NAME] IN (" + others + "'lima')", false, false},  // texts compare exactly
@@ -232,9 +232,17 @@ TEST(WhereClause, LikeMatching)
         const char* pattern;
         bool match;
     } cases[] = {
-        {"abc", "abc", true},  {"ABC", "a%", true},       {"abc", "%c", true},     {"abc", "%b%", true},
-        {"abc", "a_c", true},  {"abc", "a_", false},      {"", "%", true},         {"", "_", false},
-        {"aXbXc", "a%b%c", true}, {"mississippi", "%iss%pi", true}, {"mississippi", "%iss%px", false},
+        {"abc", "abc", true},
+        {"ABC", "a%", true},
+        {"abc", "%c", true},
+        {"abc", "%b%", true},
+        {"abc", "a_c", true},
+        {"abc", "a_", false},
+        {"", "%", true},
+        {"", "_", false},
+        {"aXbXc", "a%b%c", true},
+        {"mississippi", "%iss%pi", true},
+        {"mississippi", "%iss%px", false},
         {"Ñandú", "_andú", true},  // one UTF-8 character for _
         {"50%", "50!%", true},
     };

@@ -67,12 +67,12 @@ TEST_F(ElementsTest, HitTestsBodyHandlesAndMisses)
         bool selected;
         int32_t expected;
     } cases[] = {
-        {5, 5, 0, false, kHitBody},       // inside
-        {10.5, 5, 1, false, kHitBody},    // on the edge within tolerance
-        {11.5, 5, 1, false, kHitMiss},    // outside the tolerance
-        {0, 10, 0.5, true, kHitHandle},   // top-left handle of a selected element
+        {5, 5, 0, false, kHitBody},          // inside
+        {10.5, 5, 1, false, kHitBody},       // on the edge within tolerance
+        {11.5, 5, 1, false, kHitMiss},       // outside the tolerance
+        {0, 10, 0.5, true, kHitHandle},      // top-left handle of a selected element
         {10, 5, 0.5, true, kHitHandle + 3},  // right middle handle
-        {0, 10, 0.5, false, kHitBody},    // handles only when selected
+        {0, 10, 0.5, false, kHitBody},       // handles only when selected
     };
     for (const Case& k : cases)
         EXPECT_EQ(a->hitTest(k.x, k.y, k.tol, k.selected), k.expected) << k.x << "," << k.y;
@@ -138,13 +138,19 @@ TEST_F(ElementsTest, OrderMovesOnlySelectedElements)
         const char* selected;
         const char* expected;
     } cases[] = {
-        {kOrderForward, "a", "bac"}, {kOrderForward, "c", "abc"},   {kOrderBackward, "c", "acb"},
-        {kOrderToFront, "ab", "cab"}, {kOrderToBack, "bc", "bca"}, {kOrderForward, "ab", "cab"},
+        {kOrderForward, "a", "bac"},
+        {kOrderForward, "c", "abc"},
+        {kOrderBackward, "c", "acb"},
+        {kOrderToFront, "ab", "cab"},
+        {kOrderToBack, "bc", "bca"},
+        {kOrderForward, "ab", "cab"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.selected) + " mode " + std::to_string(k.mode));
         SetUp();
-        for (const char* p = k.selected; *p; ++p) layer->select((*p == 'a' ? a : *p == 'b' ? b : c).get());
+        for (const char* p = k.selected; *p; ++p) layer->select((*p == 'a' ? a : *p == 'b' ? b
+                                                                                           : c)
+                                                                    .get());
         EXPECT_TRUE(layer->order(k.mode));
         EXPECT_EQ(names(), k.expected);
     }

@@ -54,4 +54,3 @@ TEST(MapElementLayers, GraphicsFirstTrackingLastAndStoredWithoutTracking)
     EXPECT_THROW(loaded->drawElements(kv::com::make<Display>().get(), nullptr), kv::com::ComError)
         << "a display that is not drawing";
 }
-

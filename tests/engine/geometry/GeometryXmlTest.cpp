@@ -76,10 +76,10 @@ TEST(GeometryXml, EnvelopeAndPointRoundTrip)
 TEST(GeometryXml, DamagedEnvelopeIsRefusedAndLeavesTheObject)
 {
     const char* bad[] = {
-        R"(<E xmin="1" ymin="2" xmax="3"/>)",                        // three of four bounds
-        R"(<E xmin="one" ymin="2" xmax="3" ymax="4"/>)",             // not a number
-        R"(<E xmin="5" ymin="2" xmax="3" ymax="4"/>)",               // min above max
-        R"(<E xmin="nan" ymin="2" xmax="3" ymax="4"/>)",             // not finite
+        R"(<E xmin="1" ymin="2" xmax="3"/>)",             // three of four bounds
+        R"(<E xmin="one" ymin="2" xmax="3" ymax="4"/>)",  // not a number
+        R"(<E xmin="5" ymin="2" xmax="3" ymax="4"/>)",    // min above max
+        R"(<E xmin="nan" ymin="2" xmax="3" ymax="4"/>)",  // not finite
         R"(<E xmin="1" ymin="2" xmax="3" ymax="4"><SpatialReference>nonsense</SpatialReference></E>)",
     };
     for (const char* text : bad) {

@@ -66,8 +66,7 @@ TEST(WkbCodec, WritesIsoLittleEndianCodes)
     struct Case {
         const char* wkt;
         uint32_t code;
-    } cases[] = {{"POINT (1 2)", 1}, {"POINT Z (1 2 3)", 1001}, {"LINESTRING M (0 0 1, 1 1 2)", 2002},
-                 {"POLYGON ZM ((0 0 0 0, 0 1 0 0, 1 1 0 0, 0 0 0 0))", 3003}, {"MULTIPOLYGON EMPTY", 6}};
+    } cases[] = {{"POINT (1 2)", 1}, {"POINT Z (1 2 3)", 1001}, {"LINESTRING M (0 0 1, 1 1 2)", 2002}, {"POLYGON ZM ((0 0 0 0, 0 1 0 0, 1 1 0 0, 0 0 0 0))", 3003}, {"MULTIPOLYGON EMPTY", 6}};
     for (const auto& c : cases) {
         const auto wkb = wkbFromWkt(c.wkt);
         ASSERT_GE(wkb.size(), 5u);

@@ -16,8 +16,7 @@ public:
     static const DispatchTable<Account>& dispatchTable()
     {
         static const DispatchTable<Account> table{
-            {"Deposit", 1, DISPATCH_METHOD, {VT_R8, VT_BSTR},
-             [](Account& a, DispatchArgs& args) {
+            {"Deposit", 1, DISPATCH_METHOD, {VT_R8, VT_BSTR}, [](Account& a, DispatchArgs& args) {
                  if (args[0].toDouble() < 0) throw ComError(E_INVALIDARG, IAccount::iid, "Negative amount");
                  a.balance += args[0].toDouble();
                  a.memo = args[1].stringValue();
@@ -25,13 +24,11 @@ public:
              }},
             {"Balance", 2, DISPATCH_PROPERTYGET, {}, [](Account& a, DispatchArgs&) { return Variant(a.balance); }},
             {"Owner", 3, DISPATCH_PROPERTYGET, {}, [](Account& a, DispatchArgs&) { return Variant(a.owner); }},
-            {"Owner", 3, DISPATCH_PROPERTYPUT, {VT_BSTR},
-             [](Account& a, DispatchArgs& args) {
+            {"Owner", 3, DISPATCH_PROPERTYPUT, {VT_BSTR}, [](Account& a, DispatchArgs& args) {
                  a.owner = args[0].stringValue();
                  return Variant();
              }},
-            {"BeforeClose", 4, DISPATCH_METHOD, {VT_BYREF | VT_BOOL},
-             [](Account&, DispatchArgs& args) {
+            {"BeforeClose", 4, DISPATCH_METHOD, {VT_BYREF | VT_BOOL}, [](Account&, DispatchArgs& args) {
                  args[0].setRefValue(Variant(true));
                  return Variant();
              }},

@@ -40,7 +40,9 @@ const Allowed kAllowed[] = {
 };
 
 struct Token {
-    enum Kind { Identifier, String, Punct } kind;
+    enum Kind { Identifier,
+                String,
+                Punct } kind;
     std::string text;
     int line;
 };
@@ -126,16 +128,16 @@ std::vector<Token> tokenize(std::string_view s)
     return out;
 }
 
-const std::set<std::string> kParsers = {"atof",   "strtod",  "strtof",  "strtold", "wcstod", "wcstof",
-                                        "wcstold", "stod",   "stof",    "stold",   "sscanf", "swscanf",
-                                        "fscanf", "scanf",   "vsscanf", "vfscanf", "vscanf"};
+const std::set<std::string> kParsers = {"atof", "strtod", "strtof", "strtold", "wcstod", "wcstof",
+                                        "wcstold", "stod", "stof", "stold", "sscanf", "swscanf",
+                                        "fscanf", "scanf", "vsscanf", "vfscanf", "vscanf"};
 // Whole-number parsers do not follow the locale, but one on a stored real
 // number reads "12.5" as 12: each use is looked at and allowed by name.
 const std::set<std::string> kWholeParsers = {"strtol", "strtoll", "strtoul", "strtoull", "stoi", "stol", "stoll",
                                              "stoul", "stoull", "wcstol", "wcstoll", "wcstoul", "wcstoull"};
-const std::set<std::string> kPrinters = {"printf",   "fprintf",   "sprintf", "snprintf", "vprintf",
-                                         "vfprintf", "vsprintf",  "vsnprintf", "asprintf", "vasprintf",
-                                         "dprintf",  "wprintf",   "fwprintf", "swprintf"};
+const std::set<std::string> kPrinters = {"printf", "fprintf", "sprintf", "snprintf", "vprintf",
+                                         "vfprintf", "vsprintf", "vsnprintf", "asprintf", "vasprintf",
+                                         "dprintf", "wprintf", "fwprintf", "swprintf"};
 const std::set<std::string> kStreamFloat = {"setprecision", "fixed", "scientific", "hexfloat", "defaultfloat"};
 
 // A printf conversion of a floating-point value: %f, %.17g, %-8.3e, %La ...

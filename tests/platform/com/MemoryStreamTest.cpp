@@ -181,8 +181,7 @@ TEST(MemoryStream, ObjectsRoundTripOnlyForPersistableClasses)
 {
     auto& registry = ClassRegistry::instance();
     ASSERT_EQ(registry.registerClass<Note>(kNote, "KvTest.Note", ClassPersistable), S_OK);
-    ASSERT_EQ(registry.registerClass(ClassInfo{kScratch, "KvTest.Scratch", {}, {}, ClassFlagsNone,
-                                               classFactory([] { return ComPtr<IUnknown>(make<Note>(kScratch)->identity()); })}),
+    ASSERT_EQ(registry.registerClass(ClassInfo{kScratch, "KvTest.Scratch", {}, {}, ClassFlagsNone, classFactory([] { return ComPtr<IUnknown>(make<Note>(kScratch)->identity()); })}),
               S_OK);
 
     auto note = make<Note>();

@@ -18,9 +18,21 @@ TEST(NumberChars, WholeTextReadsOnlyAFiniteNumberWithAPoint)
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"0.575", 0.575},  {" 2.5\t", 2.5}, {"+3", 3.0},     {"-1e-3", -0.001}, {".5", 0.5},
-        {"1,5", {}},       {"1.5x", {}},    {"", {}},        {"  ", {}},        {"nan", {}},
-        {"inf", {}},       {"1e400", {}},   {"++1", {}},     {"0x10", {}},      {"-", {}},
+        {"0.575", 0.575},
+        {" 2.5\t", 2.5},
+        {"+3", 3.0},
+        {"-1e-3", -0.001},
+        {".5", 0.5},
+        {"1,5", {}},
+        {"1.5x", {}},
+        {"", {}},
+        {"  ", {}},
+        {"nan", {}},
+        {"inf", {}},
+        {"1e400", {}},
+        {"++1", {}},
+        {"0x10", {}},
+        {"-", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(doubleFromChars(c.text), c.value) << c.text;
     EXPECT_TRUE(std::isnan(doubleFromChars("nan", true).value_or(0)));
@@ -34,8 +46,16 @@ TEST(NumberChars, LeadingNumberStopsWhereTheNumberEnds)
         double value;
         size_t used;
     } cases[] = {
-        {"3.2", 3.2, 3},     {"3.2.1", 3.2, 3}, {"  7abc", 7, 3}, {"+2.5", 2.5, 4}, {"2,5", 2, 1},
-        {"1e", 1, 1},        {"abc", 0, 0},     {"", 0, 0},       {"-", 0, 0},      {"1e999", 0, 0},
+        {"3.2", 3.2, 3},
+        {"3.2.1", 3.2, 3},
+        {"  7abc", 7, 3},
+        {"+2.5", 2.5, 4},
+        {"2,5", 2, 1},
+        {"1e", 1, 1},
+        {"abc", 0, 0},
+        {"", 0, 0},
+        {"-", 0, 0},
+        {"1e999", 0, 0},
     };
     for (const Case& c : cases) {
         size_t used = 99;
@@ -50,9 +70,17 @@ TEST(NumberChars, LeadingWholeNumberSaturatesInsteadOfOverflowing)
         const char* text;
         int32_t value;
     } cases[] = {
-        {"42", 42},           {"  -7x", -7},        {"+3", 3},     {"2.9", 2},  {"abc", 0},
-        {"", 0},              {"2147483647", INT32_MAX}, {"2147483648", INT32_MAX},
-        {"-2147483648", INT32_MIN}, {"-99999999999999999999", INT32_MIN}, {"99999999999999999999999", INT32_MAX},
+        {"42", 42},
+        {"  -7x", -7},
+        {"+3", 3},
+        {"2.9", 2},
+        {"abc", 0},
+        {"", 0},
+        {"2147483647", INT32_MAX},
+        {"2147483648", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"-99999999999999999999", INT32_MIN},
+        {"99999999999999999999999", INT32_MAX},
     };
     for (const Case& c : cases) EXPECT_EQ(kv::com::leadingIntFromChars(c.text), c.value) << c.text;
 }

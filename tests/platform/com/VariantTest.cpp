@@ -42,7 +42,7 @@ TEST(Variant, ConvertsBetweenTypesWithCLocaleText)
         {Variant("  -3 "), VT_I4, Variant(-3)},
         {Variant("+7"), VT_I2, Variant(short(7))},
         {Variant("1e3"), VT_I4, Variant(1000)},
-        {Variant("2.5"), VT_I4, Variant(2)},   // half to even
+        {Variant("2.5"), VT_I4, Variant(2)},  // half to even
         {Variant(3.5), VT_I4, Variant(4)},
         {Variant(-2.5), VT_I2, Variant(short(-2))},
         {Variant(255), VT_UI1, Variant(static_cast<unsigned char>(255))},
@@ -61,7 +61,7 @@ TEST(Variant, ConvertsBetweenTypesWithCLocaleText)
         {Variant(), VT_BSTR, Variant("")},
         {Variant(Currency{12345}), VT_BSTR, Variant("1.2345")},
         {Variant(Currency{-5000}), VT_BSTR, Variant("-0.5")},
-        {Variant(Currency{25000}), VT_I4, Variant(2)},   // 2.5 to even
+        {Variant(Currency{25000}), VT_I4, Variant(2)},  // 2.5 to even
         {Variant(Currency{35000}), VT_I4, Variant(4)},
         {Variant("1.5"), VT_CY, Variant(Currency{15000})},
         {Variant(4000000000u), VT_I8, Variant(4000000000LL)},

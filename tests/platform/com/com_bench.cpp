@@ -35,8 +35,7 @@ public:
     static const DispatchTable<Adder>& dispatchTable()
     {
         static const DispatchTable<Adder> table{
-            {"Add", 1, DISPATCH_METHOD, {VT_I4, VT_R8},
-             [](Adder&, DispatchArgs& a) { return Variant(a[0].toInt32() + a[1].toDouble()); }}};
+            {"Add", 1, DISPATCH_METHOD, {VT_I4, VT_R8}, [](Adder&, DispatchArgs& a) { return Variant(a[0].toInt32() + a[1].toDouble()); }}};
         return table;
     }
 };

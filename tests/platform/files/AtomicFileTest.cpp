@@ -50,7 +50,7 @@ TEST(AtomicFile, ReplacesTheTargetKeepingItsPermissionsAndFollowingLinks)
     ASSERT_TRUE(writeFileAtomically(dir + "/link.txt", QByteArray("new"), &reason)) << reason.toStdString();
     EXPECT_EQ(readAll(target), "new");
     EXPECT_TRUE(QFileInfo(dir + "/link.txt").isSymLink());
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 

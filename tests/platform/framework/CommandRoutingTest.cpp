@@ -76,7 +76,7 @@ TEST(CommandRouting, RangeHandlersGetTheId)
 TEST(CommandUpdates, UpdateHandlersSetStateAndUnhandledCommandsAreDisabled)
 {
     RoutedFrame f;
-    f.frame.onCommand(10, [] {});                       // handler, no update: enabled
+    f.frame.onCommand(10, [] {});  // handler, no update: enabled
     f.doc.onUpdate(11, [](CmdUI& ui) { ui.Enable(false); });
     f.view->onUpdate(12, [](CmdUI& ui) {
         ui.SetCheck(1);

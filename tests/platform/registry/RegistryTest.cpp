@@ -256,11 +256,11 @@ TEST_F(RegistryTest, DamagedHiveGivesEmptyHiveAndKeepsTheFile)
     const QByteArray valid = "KestravaHive 1\nK Software\t0\t\nV v\t4\t01000000\n";
     const QByteArray cases[] = {
         "garbage that is no hive",
-        "KestravaHive 1\nV v\t4\t01000000\n",             // value before any key
+        "KestravaHive 1\nV v\t4\t01000000\n",                 // value before any key
         "KestravaHive 1\nK Software\t0\t\nV v\t4\t0100zz\n",  // bad hex
-        "KestravaHive 1\nK Soft%2\t0\t\n",                 // escape cut short
-        "KestravaHive 1\nK Software\t0\t\nV v\t4\n",        // field missing
-        "KestravaHive 1\nK Software\t0\t\nV v\t4\t01000",    // cut inside a byte
+        "KestravaHive 1\nK Soft%2\t0\t\n",                    // escape cut short
+        "KestravaHive 1\nK Software\t0\t\nV v\t4\n",          // field missing
+        "KestravaHive 1\nK Software\t0\t\nV v\t4\t01000",     // cut inside a byte
         QByteArray(),
     };
     for (const QByteArray& damaged : cases) {

@@ -79,8 +79,15 @@ TEST(ArchiveTest, PrimitivesAreLittleEndianWithoutPadding)
            << uint64_t{0x0102030405060708ull} << 1.0 << 1.5f << true;
         ar.writeBOOL(true);
     });
-    EXPECT_EQ(bytes, hex("12" "feff" "feffffff" "04030201" "0807060504030201"
-                         "000000000000f03f" "0000c03f" "01" "01000000"));
+    EXPECT_EQ(bytes, hex("12"
+                         "feff"
+                         "feffffff"
+                         "04030201"
+                         "0807060504030201"
+                         "000000000000f03f"
+                         "0000c03f"
+                         "01"
+                         "01000000"));
     Archive in(bytes);
     uint8_t a;
     int16_t b;
@@ -146,8 +153,10 @@ TEST(ArchiveTest, BookmarkRecordAndFileHeaderAreByteExact)
     const QByteArray record = stored([](Archive& ar) {
         ar << QString("Home") << 100.0 << 400.0 << 300.0 << 200.0;
     });
-    EXPECT_EQ(record, hex("fffeff04") + utf16("Home") + hex("0000000000005940" "0000000000007940"
-                                                             "0000000000c07240" "0000000000006940"));
+    EXPECT_EQ(record, hex("fffeff04") + utf16("Home") + hex("0000000000005940"
+                                                            "0000000000007940"
+                                                            "0000000000c07240"
+                                                            "0000000000006940"));
     EXPECT_EQ(record.size(), 4 + 2 * 4 + 32);
 
     const QByteArray header = stored([](Archive& ar) {
@@ -166,7 +175,10 @@ TEST(ArchiveTest, CountsEscapeToWiderForms)
         ar.writeCount(0xFFFF);
         ar.writeCount(0x12345);
     });
-    EXPECT_EQ(bytes, hex("0500" "feff" "ffffffff0000" "ffff45230100"));
+    EXPECT_EQ(bytes, hex("0500"
+                         "feff"
+                         "ffffffff0000"
+                         "ffff45230100"));
     // The counts exceed what is left after them, so reading them back is refused.
     EXPECT_EQ(failureOf(hex("0500") + QByteArray(4, 'x'), [](Archive& ar) { ar.readCount(); }),
               ArchiveError::endOfFile);
@@ -189,9 +201,15 @@ TEST(ArchiveTest, ObjectRecordsWriteClassesOnceAndReferencesAfter)
         ar.writeObject(nullptr);       // null
         ar.writeObject(holder.get());  // new class 4, object 5, holding a reference to 2
     });
-    EXPECT_EQ(bytes, hex("ffff" "0100" "0a00") + "CTestPoint" + hex("07000000")
-                         + hex("0180" "08000000") + hex("0200") + hex("0000")
-                         + hex("ffff" "0200" "0b00") + "CTestHolder" + hex("0200"));
+    EXPECT_EQ(bytes, hex("ffff"
+                         "0100"
+                         "0a00") +
+                         "CTestPoint" + hex("07000000") + hex("0180"
+                                                              "08000000") +
+                         hex("0200") + hex("0000") + hex("ffff"
+                                                         "0200"
+                                                         "0b00") +
+                         "CTestHolder" + hex("0200"));
 
     Archive in(bytes);
     auto ra = in.readObjectAs<TestPoint>();
@@ -253,7 +271,8 @@ TEST(ArchiveTest, ManyObjectsUseTheBigIndexTag)
         out.writeObject(points[i].get());
     }
     out.writeObject(points.back().get());  // object index 0x8001
-    EXPECT_EQ(out.buffer().right(6), hex("ff7f" "01800000"));
+    EXPECT_EQ(out.buffer().right(6), hex("ff7f"
+                                         "01800000"));
 
     Archive in(out.buffer());
     std::shared_ptr<ArchiveObject> last;

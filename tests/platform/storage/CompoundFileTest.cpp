@@ -102,7 +102,8 @@ QByteArray chainedDirectory(uint32_t streams, bool storages)
         const QString name = e == 0 ? QStringLiteral("Root Entry") : QStringLiteral("s%1").arg(e);
         for (int i = 0; i < name.size(); ++i) put16(dir, at + 2 * i, name[i].unicode());
         put16(dir, at + 64, uint16_t(2 * name.size() + 2));
-        dir[at + 66] = char(e == 0 ? 5 : storages ? 1 : 2);
+        dir[at + 66] = char(e == 0 ? 5 : storages ? 1
+                                                  : 2);
         dir[at + 67] = 1;
         const uint32_t next = e < streams ? e + 1 : kFree;
         const bool down = e == 0 || storages;

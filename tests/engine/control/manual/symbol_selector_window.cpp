@@ -44,7 +44,8 @@ int main(int argc, char** argv)
         auto chosen = kind == "FillSymbol" ? (button->chooseSymbol(), button->symbol())
                                            : SelectSymbol(CreateSymbolSelector().get(), &window, "", kind, nullptr);
         if (chosen) std::printf("chosen colour 0x%06X\n", chosen->color());
-        else std::printf("cancelled\n");
+        else
+            std::printf("cancelled\n");
         std::fflush(stdout);
         QTimer::singleShot(1500, &app, &QApplication::quit);
     });
