@@ -14,21 +14,33 @@ namespace kv::engine {
 
 namespace {
 
-// The threads that draw: one per core, shared by every drawing of the program.
-QThreadPool& drawingPool()
-{
-    static QThreadPool pool;
-    static const bool ready = [] {
-        pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-        pool.setExpiryTimeout(60000);
-        return true;
-    }();
-    (void)ready;
-    return pool;
-}
-
 // Set while the program stops every drawing: each one stops at its next checkpoint.
 std::atomic<bool> stoppingAll{false};
+// Set once the pool is being taken down with the program's statics; an
+// application object that outlives it (one made before the pool) then finds
+// nothing left to stop.
+std::atomic<bool> poolGone{false};
+
+// The threads that draw: one per core, shared by every drawing of the program.
+struct DrawingPool {
+    QThreadPool pool;
+    DrawingPool()
+    {
+        pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        pool.setExpiryTimeout(60000);
+    }
+    ~DrawingPool()
+    {
+        poolGone.store(true);
+        stoppingAll.store(true);  // the pool's own end waits: let the drawings stop soon
+    }
+};
+
+QThreadPool& drawingPool()
+{
+    static DrawingPool drawing;
+    return drawing.pool;
+}
 
 std::mutex guardMutex;
 QCoreApplication* guarded = nullptr;
@@ -59,6 +71,7 @@ void guardApplication()
 
 void BackgroundDrawing::stopAll()
 {
+    if (poolGone.load()) return;
     stoppingAll.store(true, std::memory_order_relaxed);
     drawingPool().waitForDone();
     stoppingAll.store(false, std::memory_order_relaxed);
