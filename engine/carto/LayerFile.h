@@ -1,0 +1,24 @@
+#pragma once
+// Layer files: whole layers (data sources, drawing settings, nested groups)
+// stored in one XML file. Classes are made only through the persistence
+// allow-list, so a file naming any other class is refused.
+#include <string>
+
+#include "engine/carto/IMapLayer.h"
+
+namespace kv::engine {
+
+// The ending of layer files.
+inline constexpr const char* kLayerFileEnding = ".kly";
+
+// Writes the layers of source (contents order) into path as a complete file,
+// or leaves an existing file byte for byte. Data paths under the file's
+// folder are stored relative to it. Raises ComError naming the file.
+void saveLayerFile(const std::string& path, ILayerGroup* source);
+// Reads every layer of the file first, then adds them to target in the
+// file's order (nothing is added when any layer cannot be read). Raises
+// ComError naming the file and the reason (unreadable, not a layer file, a
+// class outside the allow-list).
+void loadLayerFile(const std::string& path, ILayerGroup* target);
+
+}  // namespace kv::engine
