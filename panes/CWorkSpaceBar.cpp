@@ -446,9 +446,12 @@ bool CWorkSpaceBar::CommandEnabled(int id)
     case kCmdCollapseAll:
     case kCmdSelectAllLayers:
         return GetSelectedLayer().query<IMap>() != nullptr;
-    default:
+    default: {
+        bool known = false;
+        const bool enabled = layerCommandEnabled(id, known);
         // The other commands of these menus come with their own features.
-        return false;
+        return known && enabled;
+    }
     }
 }
 
@@ -468,6 +471,7 @@ void CWorkSpaceBar::RunCommand(int id)
         tree_->viewport()->update();
         break;
     default:
+        runLayerCommand(id);
         break;
     }
 }

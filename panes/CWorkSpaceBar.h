@@ -66,6 +66,8 @@ public:
     // Whether the pane carries out a command of its menus now.
     bool CommandEnabled(int id);
     void RunCommand(int id);
+    // The marked rows that are layers, in selection order; the number of marked rows.
+    int CollectSelectedLayers(std::vector<kv::com::ComPtr<IMapLayer>>* layers);
 
     // Picks a symbol for a legend row with the symbol selector: a new symbol,
     // current when taken unchanged, none when cancelled or there is none.
@@ -78,6 +80,12 @@ private:
     void appendLayerCommands(QMenu* menu, ICommandCollection* commands, int& counter);
     CKestrava3View* view() const;
     void refreshMainFrame();
+    // Commands of the layer rows (zoom, visible scale, group): whether known, and enabled.
+    bool layerCommandEnabled(int id, bool& known);
+    void runLayerCommand(int id);
+    void zoomToActiveLayers();
+    void zoomToBeVisible();
+    void setVisibleScale(int id);
 
     CMainFrame* frame_;
     QPointer<CKvMapContent> tree_;

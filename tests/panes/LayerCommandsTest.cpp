@@ -1,0 +1,120 @@
+// The layer commands of the map pane's menus worked on the shown program:
+// zooming to marked layers, to a layer's visible scale range, and setting it.
+#include "document/CKestrava3View.h"
+#include "engine/control/IMapCtrl.h"
+#include "engine/data/IFeature.h"
+#include "engine/display/IDisplayTransformation.h"
+#include "resources/ids/Ids.h"
+#include "tests/panes/MapContentsFixture.h"
+
+using kv::com::ComPtr;
+using namespace kv::panes;
+using namespace kv::ids;
+
+namespace {
+class LayerCommandsTest : public MapContentsTest {
+protected:
+    void mark(std::initializer_list<IUnknown*> rows)
+    {
+        ClearMarks(tree);
+        for (IUnknown* o : rows) MarkItem(node(o));
+    }
+    double scale() { return program.view->mapControl()->mapScale(); }
+    void setScale(double s) { program.view->mapControl()->setMapScale(s); }
+};
+}  // namespace
+
+TEST_F(LayerCommandsTest, ZoomToBeVisibleGoesToTheNearerLimitOfTheRange)
+{
+    auto world = add("world.shp");
+    settle();
+    ASSERT_TRUE(program.view->displayTransformation()->spatialReference());
+    struct Case {
+        const char* what;
+        double maximum, minimum, current;
+        double expected;  // 0: disabled, the scale stays
+    };
+    const Case cases[] = {
+        {"zoomed out beyond the maximum", 10000, 0, 50000, 10000},
+        {"zoomed in beyond the minimum", 0, 1000, 500, 1000},
+        {"zoomed out beyond a full range", 10000, 1000, 50000, 10000},
+        {"zoomed in beyond a full range", 10000, 1000, 200, 1000},
+        {"inside the range", 10000, 1000, 5000, 0},
+        {"no limits", 0, 0, 50000, 0},
+        {"at the maximum itself", 10000, 0, 10000, 0},
+    };
+    mark({world.get()});
+    for (const Case& c : cases) {
+        world->setMaximumScale(c.maximum);
+        world->setMinimumScale(c.minimum);
+        setScale(c.current);
+        EXPECT_EQ(pane->CommandEnabled(ID_LAYER_ZOOM_TO_BE_VISIBLE), c.expected != 0) << c.what;
+        // Disabled, it leaves the scale as it is.
+        pane->RunCommand(ID_LAYER_ZOOM_TO_BE_VISIBLE);
+        EXPECT_NEAR(scale(), c.expected != 0 ? c.expected : c.current, 1e-6 * c.current) << c.what;
+    }
+}
+
+TEST_F(LayerCommandsTest, VisibleScaleIsSetAtTheCurrentScaleOnEveryMarkedLayer)
+{
+    auto world = add("world.shp");
+    auto cities = add("naturalearth_cities.shp");
+    settle();
+    mark({world.get(), cities.get()});
+    setScale(50000);
+    ASSERT_TRUE(pane->CommandEnabled(ID_LAYER_SET_AS_MAXIMUM_VISIBLE_SCALE));
+    pane->RunCommand(ID_LAYER_SET_AS_MAXIMUM_VISIBLE_SCALE);
+    setScale(20000);
+    pane->RunCommand(ID_LAYER_SET_AS_MINIMUM_VISIBLE_SCALE);
+    for (IMapLayer* l : {world.get(), cities.get()}) {
+        EXPECT_NEAR(l->maximumScale(), 50000, 1e-3);
+        EXPECT_NEAR(l->minimumScale(), 20000, 1e-3);
+    }
+    // Beyond the maximum the layer can be brought back to it.
+    setScale(60000);
+    mark({world.get()});
+    EXPECT_TRUE(pane->CommandEnabled(ID_LAYER_ZOOM_TO_BE_VISIBLE));
+    pane->RunCommand(ID_LAYER_ZOOM_TO_BE_VISIBLE);
+    EXPECT_NEAR(scale(), 50000, 1e-3);
+    // Clearing acts on the marked layer only; with nothing marked it changes nothing.
+    pane->RunCommand(ID_LAYER_CLEAR_VISIBLE_SCALE);
+    EXPECT_EQ(world->maximumScale(), 0);
+    EXPECT_EQ(world->minimumScale(), 0);
+    EXPECT_NEAR(cities->maximumScale(), 50000, 1e-3);
+    ClearMarks(tree);
+    pane->RunCommand(ID_LAYER_CLEAR_VISIBLE_SCALE);
+    EXPECT_NEAR(cities->minimumScale(), 20000, 1e-3);
+}
+
+TEST_F(LayerCommandsTest, ZoomToActiveLayersShowsTheUnionOfTheMarkedLayers)
+{
+    auto world = add("world.shp");
+    auto cities = add("naturalearth_cities.shp");
+    auto group = addGroup("Empty group");
+    settle();
+    auto sr = program.view->displayTransformation()->spatialReference();
+    ComPtr<IEnvelope> a = world.query<IVovDataset>()->extent(sr.get());
+    ComPtr<IEnvelope> b = cities.query<IVovDataset>()->extent(sr.get());
+    ASSERT_TRUE(a && b);
+    ComPtr<IEnvelope> both = a->clone().query<IEnvelope>();
+    both->unionWith(b.get());
+    setScale(5000);
+    // A marked layer without an extent is left out.
+    mark({cities.get(), group.get(), world.get()});
+    ASSERT_TRUE(pane->CommandEnabled(ID_VIEW_ZOOM_TO_ACTIVE_LAYERS));
+    pane->RunCommand(ID_VIEW_ZOOM_TO_ACTIVE_LAYERS);
+    const WKSEnvelope shown = program.view->displayTransformation()->visibleBounds();
+    EXPECT_LE(shown.minx, both->xMin() + 1e-6);
+    EXPECT_GE(shown.maxx, both->xMax() - 1e-6);
+    EXPECT_LE(shown.miny, both->yMin() + 1e-6);
+    EXPECT_GE(shown.maxy, both->yMax() - 1e-6);
+    // Fitted: the union fills the window in one direction.
+    const double fill = std::max((both->xMax() - both->xMin()) / (shown.maxx - shown.minx),
+                                 (both->yMax() - both->yMin()) / (shown.maxy - shown.miny));
+    EXPECT_GT(fill, 0.9);
+    // Nothing with an extent marked: the view stays.
+    const double before = scale();
+    mark({group.get()});
+    pane->RunCommand(ID_VIEW_ZOOM_TO_ACTIVE_LAYERS);
+    EXPECT_DOUBLE_EQ(scale(), before);
+}
