@@ -17,6 +17,8 @@
 #include "engine/control/ISymbolSelector.h"
 #include "panes/CKvMCC.h"
 #include "panes/CKvMapContent.h"
+#include "panes/CKvPropertySheet.h"
+#include "panes/LayerGeneralPage.h"
 #include "platform/framework/UiResources.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -206,8 +208,7 @@ void CWorkSpaceBar::OnLegendItemClick(IUnknown* entry)
 void CWorkSpaceBar::OnItemDoubleClick(IUnknown* entry, IUnknown* layer)
 {
     if (!entry) return;
-    // Map and layer properties, as their menu commands (disabled until the
-    // property sheets are there).
+    // Map and layer properties, as their menu commands.
     if (kv::com::query<IMapProperties>(entry)) {
         RunCommand(kCmdMapProperties);
         return;
@@ -446,6 +447,8 @@ bool CWorkSpaceBar::CommandEnabled(int id)
     case kCmdCollapseAll:
     case kCmdSelectAllLayers:
         return GetSelectedLayer().query<IMap>() != nullptr;
+    case kCmdLayerProperties:
+        return GetSelectedLayer().query<IMapLayer>() != nullptr;
     default: {
         bool known = false;
         const bool enabled = layerCommandEnabled(id, known);
@@ -470,8 +473,38 @@ void CWorkSpaceBar::RunCommand(int id)
         tree_->SelectChildren(selected.get());
         tree_->viewport()->update();
         break;
+    case kCmdLayerProperties:
+        ShowLayerProperties(selected.query<IMapLayer>().get());
+        break;
     default:
         runLayerCommand(id);
         break;
     }
+}
+
+void CWorkSpaceBar::ShowLayerProperties(IMapLayer* layer)
+{
+    if (!layer) return;
+    ComPtr<IMapLayer> hold(layer);
+    CKvPropertySheet sheet(QString::fromStdString(layer->title()) + LoadLocalizedString(IDS_PROPERTIES), this);
+    sheet.objects = {ComPtr<IUnknown>(layer), contentsControl_.query<IUnknown>()};
+    sheet.AddPropertyPages(LayerPropertyPages(layer));
+    for (int i = 0; i < sheet.GetPageCount(); ++i)
+        if (auto* host = dynamic_cast<CKvPropertyPage*>(sheet.GetPage(i)))
+            if (auto* general = dynamic_cast<LayerGeneralPage*>(host->olePage()))
+                general->currentScale = [this] { return tree_ ? tree_->currentScaleDenominator() : 0.0; };
+    // What the pages changed shows at once: the layer's rows, the map, and the
+    // document counts as changed.
+    sheet.afterApply = [this, hold] {
+        if (tree_) tree_->RebuildLayerNode(hold.get());
+        refreshMainFrame();
+        if (CKestrava3View* v = view()) v->SetDocumentModified();
+    };
+    sheet.DoModal();
+}
+
+std::vector<std::string> CWorkSpaceBar::LayerPropertyPages(IMapLayer* layer)
+{
+    (void)layer;
+    return {kLayerGeneralPageId};
 }

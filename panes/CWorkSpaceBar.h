@@ -75,6 +75,12 @@ public:
     // Answers the selector in place of the dialog (tests).
     std::function<kv::com::ComPtr<ISymbol>(QWidget* parent, const std::string& kind, ISymbol* current)> selectSymbol;
 
+    // The layer's property sheet; what OK or Apply changed is redrawn and
+    // marks the document modified, Cancel alone changes nothing.
+    void ShowLayerProperties(IMapLayer* layer);
+    // The class ids of the pages a layer shows, in tab order.
+    static std::vector<std::string> LayerPropertyPages(IMapLayer* layer);
+
 private:
     void addMenuItems(QMenu* menu, const std::vector<kv::framework::MenuItem>& items);
     void appendLayerCommands(QMenu* menu, ICommandCollection* commands, int& counter);

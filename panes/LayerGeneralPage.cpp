@@ -1,0 +1,147 @@
+#include "panes/LayerGeneralPage.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "platform/framework/UiSeam.h"
+
+using kv::com::ComPtr;
+
+namespace {
+QString scaleText(double denominator)
+{
+    return denominator > 0 ? QLocale::c().toString(denominator, 'f', 0) : QString();
+}
+
+// A denominator typed by the user: "25000", "1:25000", "25,000" or the
+// user's own number format; -1 when it is not a number above 0.
+double parseScale(QString text)
+{
+    text = text.trimmed();
+    if (text.startsWith(QStringLiteral("1:"))) text = text.mid(2).trimmed();
+    if (text.isEmpty()) return 0;
+    bool ok = false;
+    double v = QLocale().toDouble(text, &ok);
+    if (!ok) v = QLocale::c().toDouble(QString(text).remove(QLatin1Char(',')), &ok);
+    return ok && v > 0 ? v : -1;
+}
+
+const bool registered = [] {
+    RegisterPropertyPage(kLayerGeneralPageId, [] { return std::make_unique<LayerGeneralPage>(); });
+    return true;
+}();
+}  // namespace
+
+bool LayerGeneralPage::SetObjects(const std::vector<ComPtr<IUnknown>>& objects)
+{
+    for (const auto& o : objects)
+        if (auto l = o.query<IMapLayer>()) {
+            layer_ = l;
+            return true;
+        }
+    return false;
+}
+
+QString LayerGeneralPage::Title() const { return QStringLiteral("General"); }
+
+void LayerGeneralPage::dirty()
+{
+    if (site_) site_->OnStatusChange(kPageStatusDirty);
+}
+
+void LayerGeneralPage::Activate(QWidget* parent, const QRect&, bool)
+{
+    parent_ = parent;
+    auto* layout = new QVBoxLayout(parent);
+    auto* form = new QFormLayout;
+    name_ = new QLineEdit(QString::fromStdString(layer_->title()), parent);
+    name_->setObjectName(QStringLiteral("layerName"));
+    visible_ = new QCheckBox(QStringLiteral("Visible"), parent);
+    visible_->setObjectName(QStringLiteral("layerVisible"));
+    visible_->setChecked(layer_->visible());
+    form->addRow(QStringLiteral("Layer Name:"), name_);
+    form->addRow(QString(), visible_);
+    layout->addLayout(form);
+
+    auto* range = new QGroupBox(QStringLiteral("Scale Range"), parent);
+    auto* r = new QVBoxLayout(range);
+    range->setLayout(r);
+    r->addWidget(new QLabel(QStringLiteral("You can specify the range of scales at which this layer will be shown:"), range));
+    allScales_ = new QRadioButton(QStringLiteral("Show layer at all scales"), range);
+    allScales_->setObjectName(QStringLiteral("allScales"));
+    limited_ = new QRadioButton(QStringLiteral("Don't show layer when zoomed:"), range);
+    limited_->setObjectName(QStringLiteral("limitedScales"));
+    r->addWidget(allScales_);
+    r->addWidget(limited_);
+    auto row = [&](const QString& label, QLineEdit*& edit, const char* name, double value) {
+        auto* h = new QHBoxLayout;
+        h->addSpacing(20);
+        h->addWidget(new QLabel(label, range));
+        edit = new QLineEdit(scaleText(value), range);
+        edit->setObjectName(QString::fromLatin1(name));
+        h->addWidget(edit, 1);
+        auto* current = new QPushButton(QStringLiteral("Current Scale"), range);
+        current->setObjectName(QString::fromLatin1(name) + QStringLiteral("Current"));
+        h->addWidget(current);
+        r->addLayout(h);
+        QLineEdit* target = edit;
+        QObject::connect(current, &QPushButton::clicked, range, [this, target] {
+            const double s = currentScale ? currentScale() : 0;
+            if (s > 0) target->setText(scaleText(s));
+        });
+        QObject::connect(edit, &QLineEdit::textChanged, range, [this] {
+            limited_->setChecked(true);
+            dirty();
+        });
+    };
+    row(QStringLiteral("Out beyond 1:"), outBeyond_, "outBeyond", layer_->maximumScale());
+    row(QStringLiteral("In beyond 1:"), inBeyond_, "inBeyond", layer_->minimumScale());
+    const bool hasLimits = layer_->maximumScale() > 0 || layer_->minimumScale() > 0;
+    (hasLimits ? limited_ : allScales_)->setChecked(true);
+    layout->addWidget(range);
+    layout->addStretch(1);
+
+    QObject::connect(name_, &QLineEdit::textEdited, parent, [this] { dirty(); });
+    QObject::connect(visible_, &QCheckBox::toggled, parent, [this] { dirty(); });
+    QObject::connect(allScales_, &QRadioButton::toggled, parent, [this] { dirty(); });
+}
+
+bool LayerGeneralPage::Apply()
+{
+    if (!parent_ || !layer_) return true;
+    double maximum = 0, minimum = 0;
+    if (limited_->isChecked()) {
+        maximum = parseScale(outBeyond_->text());
+        minimum = parseScale(inBeyond_->text());
+        if (maximum < 0 || minimum < 0) {
+            kv::framework::UiSeam::messageBox(QStringLiteral("A scale is a number above 0, such as 25000."), QString(),
+                                              kv::framework::MB_OK | kv::framework::MB_ICONWARNING, parent_);
+            return false;
+        }
+        if (maximum > 0 && minimum > 0 && minimum > maximum) {
+            kv::framework::UiSeam::messageBox(
+                QStringLiteral("The layer would never be shown: the zoomed-in limit 1:%1 must be a smaller number than "
+                               "the zoomed-out limit 1:%2.")
+                    .arg(scaleText(minimum), scaleText(maximum)),
+                QString(), kv::framework::MB_OK | kv::framework::MB_ICONWARNING, parent_);
+            return false;
+        }
+    }
+    const std::string title = name_->text().trimmed().toStdString();
+    if (!title.empty() && title != layer_->title()) {
+        layer_->setTitle(title);
+        layer_->setName(title);
+    }
+    if (visible_->isChecked() != layer_->visible()) layer_->setVisible(visible_->isChecked());
+    if (maximum != layer_->maximumScale()) layer_->setMaximumScale(maximum);
+    if (minimum != layer_->minimumScale()) layer_->setMinimumScale(minimum);
+    return true;
+}

@@ -1,0 +1,181 @@
+// A layer's property sheet as the user reaches it from the Map pane: a double
+// click on the layer's row or Properties on its menu; OK and Apply change the
+// layer, redraw and change the document, Cancel changes nothing.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "document/CKestrava3Doc.h"
+#include "panes/CKvPropertySheet.h"
+#include "resources/ids/Ids.h"
+#include "tests/panes/MapContentsFixture.h"
+
+using kv::com::ComPtr;
+using namespace kv::panes;
+using namespace kv::ids;
+using kv::framework::IDCANCEL;
+using kv::framework::IDOK;
+
+namespace {
+template <class T>
+T* field(QDialog& d, const char* name)
+{
+    T* w = d.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(w) << name;
+    return w;
+}
+
+QPushButton* applyButton(QDialog& d)
+{
+    for (QPushButton* b : d.findChildren<QPushButton*>())
+        if (b->text().contains(QStringLiteral("Apply"))) return b;
+    return nullptr;
+}
+}  // namespace
+
+class LayerPropertiesTest : public MapContentsTest {
+protected:
+    void doubleClickRow(IUnknown* object)
+    {
+        const QRect r = tree->visualItemRect(node(object));
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 60, r.top() + 10));
+        settle();
+    }
+};
+
+TEST_F(LayerPropertiesTest, TheGeneralPageRenamesHidesAndLimitsTheLayerOnOk)
+{
+    auto world = add("world.shp");
+    settle();
+    program.doc->SetModifiedFlag(false);
+    QString title;
+    int shown = 0;
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        ++shown;
+        title = d.windowTitle();
+        auto* tabs = d.findChild<QTabWidget*>();
+        EXPECT_TRUE(tabs && tabs->tabText(0) == QStringLiteral("General"));
+        EXPECT_EQ(field<QLineEdit>(d, "layerName")->text().toStdString(), world->title());
+        EXPECT_TRUE(field<QRadioButton>(d, "allScales")->isChecked());
+        EXPECT_FALSE(applyButton(d)->isEnabled()) << "nothing changed yet";
+        field<QLineEdit>(d, "layerName")->setText("Countries");
+        Q_EMIT field<QLineEdit>(d, "layerName")->textEdited("Countries");
+        field<QCheckBox>(d, "layerVisible")->setChecked(false);
+        field<QLineEdit>(d, "outBeyond")->setText("1:50000000");
+        field<QLineEdit>(d, "inBeyond")->setText("100000");
+        EXPECT_TRUE(field<QRadioButton>(d, "limitedScales")->isChecked());
+        EXPECT_TRUE(applyButton(d)->isEnabled());
+        return IDOK;
+    });
+    doubleClickRow(world.get());
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(title.toStdString(), "world Properties");
+    EXPECT_EQ(world->title(), "Countries");
+    EXPECT_FALSE(world->visible());
+    EXPECT_EQ(world->maximumScale(), 50000000.0);
+    EXPECT_EQ(world->minimumScale(), 100000.0);
+    EXPECT_TRUE(program.doc->IsModified());
+    EXPECT_EQ(EntryLabel(GetItemObject(node(world.get())).get()), "Countries") << "the row shows the new name";
+
+    // Back to all scales through the menu's Properties.
+    program.doc->SetModifiedFlag(false);
+    ClearMarks(tree);
+    MarkItem(node(world.get()));
+    std::unique_ptr<QMenu> menu(pane->BuildContextMenu());
+    ASSERT_TRUE(menu);
+    QAction* properties = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == ID_LAYER_PROPERTIES) properties = a;
+    ASSERT_TRUE(properties);
+    EXPECT_TRUE(properties->isEnabled());
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        EXPECT_TRUE(field<QRadioButton>(d, "limitedScales")->isChecked());
+        EXPECT_EQ(field<QLineEdit>(d, "outBeyond")->text(), QStringLiteral("50000000"));
+        field<QRadioButton>(d, "allScales")->setChecked(true);
+        return IDOK;
+    });
+    properties->trigger();
+    settle();
+    EXPECT_EQ(world->maximumScale(), 0.0);
+    EXPECT_EQ(world->minimumScale(), 0.0);
+    EXPECT_TRUE(program.doc->IsModified());
+}
+
+TEST_F(LayerPropertiesTest, CancelChangesNothingButWhatApplyAlreadyChanged)
+{
+    auto world = add("world.shp");
+    settle();
+    const std::string before = world->title();
+    program.doc->SetModifiedFlag(false);
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        field<QLineEdit>(d, "layerName")->setText("Renamed");
+        field<QCheckBox>(d, "layerVisible")->setChecked(false);
+        return IDCANCEL;
+    });
+    doubleClickRow(world.get());
+    EXPECT_EQ(world->title(), before);
+    EXPECT_TRUE(world->visible());
+    EXPECT_FALSE(program.doc->IsModified());
+
+    // Apply, then Cancel: the applied change stays and is drawn.
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        field<QCheckBox>(d, "layerVisible")->setChecked(false);
+        applyButton(d)->click();
+        EXPECT_FALSE(world->visible()) << "Apply changes the layer at once";
+        EXPECT_TRUE(program.doc->IsModified());
+        EXPECT_FALSE(applyButton(d)->isEnabled());
+        field<QLineEdit>(d, "layerName")->setText("Renamed");
+        return IDCANCEL;
+    });
+    doubleClickRow(world.get());
+    EXPECT_FALSE(world->visible());
+    EXPECT_EQ(world->title(), before);
+}
+
+TEST_F(LayerPropertiesTest, BadScalesAreRefusedWithAMessageAndTheLayerKeepsItsRange)
+{
+    auto world = add("world.shp");
+    settle();
+    world->setMaximumScale(1000000);
+    struct Case {
+        const char* out;
+        const char* in;
+    };
+    const Case cases[] = {{"abc", ""}, {"-5", ""}, {"10000", "200000"}};
+    for (const Case& c : cases) {
+        int messages = 0;
+        kv::framework::UiSeam::setMessageResponder([&](const kv::framework::MessageRequest&) {
+            ++messages;
+            return IDOK;
+        });
+        kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+            field<QLineEdit>(d, "outBeyond")->setText(QString::fromLatin1(c.out));
+            field<QLineEdit>(d, "inBeyond")->setText(QString::fromLatin1(c.in));
+            return IDOK;
+        });
+        doubleClickRow(world.get());
+        EXPECT_EQ(messages, 1) << c.out << " " << c.in;
+        EXPECT_EQ(world->maximumScale(), 1000000.0) << c.out;
+        EXPECT_EQ(world->minimumScale(), 0.0) << c.in;
+    }
+}
+
+TEST_F(LayerPropertiesTest, CurrentScaleButtonsTakeTheMapsScale)
+{
+    auto world = add("world.shp");
+    settle();
+    const double scale = tree->currentScaleDenominator();
+    ASSERT_GT(scale, 0);
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        field<QPushButton>(d, "outBeyondCurrent")->click();
+        EXPECT_TRUE(field<QRadioButton>(d, "limitedScales")->isChecked());
+        return IDOK;
+    });
+    doubleClickRow(world.get());
+    EXPECT_NEAR(world->maximumScale(), scale, 1.0);
+    EXPECT_EQ(world->minimumScale(), 0.0);
+}
