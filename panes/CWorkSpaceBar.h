@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/carto/ILegend.h"
 #include "engine/carto/ISymbol.h"
 #include "engine/control/ICommands.h"
 #include "engine/control/IMapContentCtrl.h"
@@ -92,6 +93,12 @@ private:
     void zoomToActiveLayers();
     void zoomToBeVisible();
     void setVisibleScale(int id);
+    // Group and Ungroup move the layer objects themselves, so their selections
+    // and state stay; a failed step leaves every layer in a collection.
+    kv::com::ComPtr<ILayerGroup> groupableParent(std::vector<kv::com::ComPtr<IMapLayer>>& layers);
+    kv::com::ComPtr<ILegendGroup> ungroupableParent(IMapLayer* group);
+    void groupLayers();
+    void ungroupLayers();
 
     CMainFrame* frame_;
     QPointer<CKvMapContent> tree_;

@@ -1,6 +1,12 @@
 // The layer commands of the map pane's context menus: zoom to the marked
-// layers, zoom to a layer's visible scale range and set or clear that range.
+// layers, zoom to a layer's visible scale range and set or clear that range,
+// group the marked layers and ungroup a group layer.
 #include <QString>
+
+#include "common/layers/LayerFunctions.h"
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/ILegend.h"
+#include "platform/com/Activation.h"
 
 #include "app/CMainFrame.h"
 #include "document/CKestrava3Doc.h"
@@ -85,6 +91,14 @@ bool CWorkSpaceBar::layerCommandEnabled(int id, bool& known)
     }
     case ID_LAYER_CLEAR_VISIBLE_SCALE:
         return true;
+    case ID_LAYERS_GROUP: {
+        std::vector<ComPtr<IMapLayer>> layers;
+        return groupableParent(layers) != nullptr;
+    }
+    case ID_GROUP_UNGROUP: {
+        auto group = GetSelectedLayer().query<IGroupLayer>();
+        return group && ungroupableParent(group.query<IMapLayer>().get());
+    }
     default:
         known = false;
         return false;
@@ -104,6 +118,12 @@ void CWorkSpaceBar::runLayerCommand(int id)
     case ID_LAYER_SET_AS_MAXIMUM_VISIBLE_SCALE:
     case ID_LAYER_CLEAR_VISIBLE_SCALE:
         setVisibleScale(id);
+        break;
+    case ID_LAYERS_GROUP:
+        groupLayers();
+        break;
+    case ID_GROUP_UNGROUP:
+        ungroupLayers();
         break;
     default:
         break;
@@ -158,4 +178,119 @@ void CWorkSpaceBar::setVisibleScale(int id)
     if (CKestrava3View* v = view()) v->SetDocumentModified();
     // Setting a limit at the current scale changes nothing on screen; clearing may.
     if (id == ID_LAYER_CLEAR_VISIBLE_SCALE) refreshMainFrame();
+}
+
+namespace {
+void reportFailure(QWidget* parent, const QString& what, const QString& details)
+{
+    if (details.isEmpty()) return;
+    kv::framework::UiSeam::messageBoxWithDetails(what, details, QString(), kv::framework::MB_OK | kv::framework::MB_ICONWARNING,
+                                                 parent);
+}
+}  // namespace
+
+ComPtr<ILayerGroup> CWorkSpaceBar::groupableParent(std::vector<ComPtr<IMapLayer>>& layers)
+{
+    layers.clear();
+    CollectSelectedLayers(&layers);
+    if (layers.size() < 2 || !tree_) return {};
+    // Every marked layer lies directly in the collection of the first one.
+    ComPtr<IUnknown> map = tree_->GetMapOfItem(layers.front().get());
+    ComPtr<ILayerGroup> parent = FindLayerParent(map.get(), layers.front().get(), true);
+    if (!parent) return {};
+    for (const auto& layer : layers)
+        if (!kv::com::sameObject(FindLayerParent(map.get(), layer.get(), true), parent)) return {};
+    return parent;
+}
+
+ComPtr<ILegendGroup> CWorkSpaceBar::ungroupableParent(IMapLayer* group)
+{
+    if (!group || !tree_) return {};
+    ComPtr<IUnknown> map = tree_->GetMapOfItem(group);
+    auto holder = FindLayerParent(map.get(), group, true).query<ILegendGroup>();
+    auto item = kv::com::query<ILegendItem>(group);
+    return holder && item && holder->mayLeave(item.get()) ? holder : ComPtr<ILegendGroup>();
+}
+
+void CWorkSpaceBar::groupLayers()
+{
+    std::vector<ComPtr<IMapLayer>> layers;
+    ComPtr<ILayerGroup> parent = groupableParent(layers);
+    auto holder = parent.query<ILegendGroup>();
+    if (!holder) return;
+    auto group = kv::com::createInstance<IMapLayer>(kv::engine::CLSID_GroupLayer);
+    auto members = group.query<ILayerGroup>();
+    auto groupItem = group.query<ILegendItem>();
+    auto firstItem = layers.front().query<ILegendItem>();
+    if (!members || !groupItem || !firstItem) return;
+    const std::string name = MakeUniqueGroupLayerName(nullptr);
+    group->setName(name);
+    group->setTitle(name);
+    // The group goes in first; when it cannot, no layer leaves its place.
+    try {
+        if (!holder->accepts(group.get(), firstItem.get()))
+            throw kv::com::ComError(E_FAIL, ILegendGroup::iid, "The collection takes no group layer here.");
+        holder->insert(groupItem.get(), firstItem.get());
+    } catch (const std::exception& e) {
+        reportFailure(this, QStringLiteral("The group layer could not be added; the layers stay where they are."),
+                      QString::fromStdString(kv::com::errorText(e)));
+        return;
+    }
+    QString failure;
+    tree_->SuspendRedraw();
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        try {
+            parent->remove(it->get());
+            try {
+                members->add(it->get());
+            } catch (...) {
+                // Back beside the group, never lost.
+                holder->insert(it->query<ILegendItem>().get(), groupItem.get());
+                throw;
+            }
+        } catch (const std::exception& e) {
+            failure = QString::fromStdString(kv::com::errorText(e));
+        }
+    }
+    tree_->ReleaseRedraw();
+    if (CKestrava3View* v = view()) v->SetDocumentModified();
+    refreshMainFrame();
+    reportFailure(this, QStringLiteral("Some layers could not be moved into the group."), failure);
+}
+
+void CWorkSpaceBar::ungroupLayers()
+{
+    auto group = GetSelectedLayer().query<IMapLayer>();
+    auto members = group.query<ILayerGroup>();
+    ComPtr<ILegendGroup> holder = ungroupableParent(group.get());
+    auto groupItem = group.query<ILegendItem>();
+    if (!members || !holder || !groupItem) return;
+    QString failure;
+    bool emptied = true;
+    tree_->SuspendRedraw();
+    // The members themselves move out, last first, each just below the group,
+    // so they keep their order, selections and state.
+    for (int i = members->count() - 1; i >= 0; --i) {
+        ComPtr<IMapLayer> member = members->layer(i);
+        auto item = member.query<ILegendItem>();
+        try {
+            if (!item) throw kv::com::ComError(E_NOINTERFACE, ILegendItem::iid, "A member is not a layer of the contents.");
+            members->remove(member.get());
+            try {
+                holder->insert(item.get(), groupItem.get());
+            } catch (...) {
+                members->add(member.get());
+                throw;
+            }
+        } catch (const std::exception& e) {
+            failure = QString::fromStdString(kv::com::errorText(e));
+            emptied = false;
+        }
+    }
+    // A group that still holds a layer stays, so that layer is not lost.
+    if (emptied) holder->remove(groupItem.get());
+    tree_->ReleaseRedraw();
+    if (CKestrava3View* v = view()) v->SetDocumentModified();
+    refreshMainFrame();
+    reportFailure(this, QStringLiteral("Some layers could not be taken out of the group."), failure);
 }

@@ -1,5 +1,6 @@
 // The layer commands of the map pane's menus worked on the shown program:
 // zooming to marked layers, to a layer's visible scale range, and setting it.
+#include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
 #include "engine/control/IMapCtrl.h"
 #include "engine/data/IFeature.h"
@@ -117,4 +118,60 @@ TEST_F(LayerCommandsTest, ZoomToActiveLayersShowsTheUnionOfTheMarkedLayers)
     mark({group.get()});
     pane->RunCommand(ID_VIEW_ZOOM_TO_ACTIVE_LAYERS);
     EXPECT_DOUBLE_EQ(scale(), before);
+}
+
+TEST_F(LayerCommandsTest, GroupAndUngroupMoveTheLayersThemselves)
+{
+    auto outer = addGroup("Outer");
+    auto a = add("world.shp", outer.get());
+    add("naturalearth_cities.shp", outer.get());
+    add("rivers.geojson", outer.get());
+    auto other = add("columbus.shp");
+    settle();
+    auto outerLayers = outer.query<ILayerGroup>();
+    // Rows in different collections cannot be grouped.
+    mark({a.get(), other.get()});
+    EXPECT_FALSE(pane->CommandEnabled(ID_LAYERS_GROUP));
+    mark({a.get()});
+    EXPECT_FALSE(pane->CommandEnabled(ID_LAYERS_GROUP));
+    const std::vector<ComPtr<IMapLayer>> original = {outerLayers->layer(0), outerLayers->layer(1), outerLayers->layer(2)};
+    // A layer that carries state: it must come through as the same object.
+    original[1]->setMaximumScale(123456);
+    original[1]->setVisible(false);
+    mark({original[0].get(), original[1].get()});
+    ASSERT_TRUE(pane->CommandEnabled(ID_LAYERS_GROUP));
+    pane->RunCommand(ID_LAYERS_GROUP);
+    settle();
+    // The new group stands where the first marked layer was, holding both.
+    ASSERT_EQ(outerLayers->count(), 2);
+    auto made = outerLayers->layer(0);
+    ASSERT_TRUE(made.query<IGroupLayer>());
+    EXPECT_EQ(made->name(), "Group Layer");
+    auto inside = made.query<ILayerGroup>();
+    ASSERT_EQ(inside->count(), 2);
+    EXPECT_TRUE(kv::com::sameObject(inside->layer(0), original[0]));
+    EXPECT_TRUE(kv::com::sameObject(inside->layer(1), original[1]));
+    EXPECT_TRUE(kv::com::sameObject(outerLayers->layer(1), original[2]));
+    EXPECT_TRUE(node(original[0].get()) && node(original[0].get())->parent() == node(made.get()));
+    // Ungroup puts the very same layers back where the group was, in order.
+    mark({made.get()});
+    ASSERT_TRUE(pane->CommandEnabled(ID_GROUP_UNGROUP));
+    pane->RunCommand(ID_GROUP_UNGROUP);
+    settle();
+    ASSERT_EQ(outerLayers->count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(kv::com::sameObject(outerLayers->layer(i), original[i])) << i;
+    EXPECT_EQ(original[1]->maximumScale(), 123456);
+    EXPECT_FALSE(original[1]->visible());
+    EXPECT_FALSE(node(made.get()));
+    EXPECT_TRUE(node(original[1].get()) && node(original[1].get())->parent() == node(outer.get()));
+    // Ungrouping the outer group empties it into the map and keeps every layer.
+    mark({outer.get()});
+    pane->RunCommand(ID_GROUP_UNGROUP);
+    settle();
+    EXPECT_EQ(layers->count(), 4);
+    for (const auto& l : original) EXPECT_TRUE(FindLayerParent(map.get(), l.get(), true) == layers) << l->title();
+    EXPECT_TRUE(FindLayerParent(map.get(), other.get(), true) == layers);
+    // A layer row offers no Ungroup.
+    mark({other.get()});
+    EXPECT_FALSE(pane->CommandEnabled(ID_GROUP_UNGROUP));
 }
