@@ -15,6 +15,7 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
+#include "engine/carto/LayerFile.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/ITableSource.h"
@@ -291,7 +292,15 @@ bool CKestrava3View::AddDataFileToMap(IUnknown* mapOrGroup, const QString& path,
         return false;
     }
     QString folder, inner;
-    if (FindFileGeodatabaseFolder(path, folder, inner)) {
+    const kv::engine::DataFormat* format = kv::engine::dataFormats().forEnding(path.toStdString());
+    if (format && format->holdsLayers()) {
+        try {
+            kv::engine::loadLayerFile(path.toStdString(), target.get());
+        } catch (const std::exception& e) {
+            if (reason) *reason = reasonText(e);
+            return false;
+        }
+    } else if (FindFileGeodatabaseFolder(path, folder, inner)) {
         const AddResult result = addGeodatabasePath(target.get(), folder, inner, reason);
         if (result == AddResult::Failed) return false;
         // Shown already: nothing changes, nothing to draw.

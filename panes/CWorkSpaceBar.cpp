@@ -449,6 +449,12 @@ bool CWorkSpaceBar::CommandEnabled(int id)
         return GetSelectedLayer().query<IMap>() != nullptr;
     case kCmdLayerProperties:
         return GetSelectedLayer().query<IMapLayer>() != nullptr;
+    case ID_MAPFRAME_IMPORT_LAYER_FILE:
+        return CanImportLayerFile();
+    case ID_MAPFRAME_EXPORT_LAYER_FILE:
+        return CanExportAllLayers();
+    case ID_LAYER_EXPORT_LAYER_FILE:
+        return CanExportSelectedLayers();
     default: {
         bool known = false;
         const bool enabled = layerCommandEnabled(id, known);
@@ -475,6 +481,13 @@ void CWorkSpaceBar::RunCommand(int id)
         break;
     case kCmdLayerProperties:
         ShowLayerProperties(selected.query<IMapLayer>().get());
+        break;
+    case ID_MAPFRAME_IMPORT_LAYER_FILE:
+        OnImportLayerFile();
+        break;
+    case ID_MAPFRAME_EXPORT_LAYER_FILE:
+    case ID_LAYER_EXPORT_LAYER_FILE:
+        OnExportLayerFile(id == ID_MAPFRAME_EXPORT_LAYER_FILE);
         break;
     default:
         runLayerCommand(id);

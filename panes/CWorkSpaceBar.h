@@ -70,6 +70,14 @@ public:
     // The marked rows that are layers, in selection order; the number of marked rows.
     int CollectSelectedLayers(std::vector<kv::com::ComPtr<IMapLayer>>* layers);
 
+    // Layer files: import into the marked map or group; export the layers of
+    // the marked map or group, or the marked layers, or all layers of the map.
+    bool CanImportLayerFile();
+    bool CanExportAllLayers();
+    bool CanExportSelectedLayers();
+    void OnImportLayerFile();
+    void OnExportLayerFile(bool wholeMap);
+
     // Picks a symbol for a legend row with the symbol selector: a new symbol,
     // current when taken unchanged, none when cancelled or there is none.
     kv::com::ComPtr<ISymbol> SelectSymbol(QWidget* parent, const std::string& kind, ISymbol* current);

@@ -26,6 +26,13 @@ constexpr const char* kRoot = "LayerFile";
 void saveLayerFile(const std::string& path, ILayerGroup* source)
 {
     if (!source) failFile(E_POINTER, path, "has no layers to write.");
+    std::vector<kv::com::ComPtr<IMapLayer>> layers;
+    for (int32_t i = 0; i < source->count(); ++i) layers.push_back(source->layer(i));
+    saveLayerFile(path, layers);
+}
+
+void saveLayerFile(const std::string& path, const std::vector<kv::com::ComPtr<IMapLayer>>& layers)
+{
     pugi::xml_document doc;
     auto decl = doc.append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";
@@ -33,7 +40,7 @@ void saveLayerFile(const std::string& path, ILayerGroup* source)
     pugi::xml_node list = doc.append_child(kRoot).append_child("Layers");
     {
         kv::persist::StoredPathScope scope(path);
-        for (int32_t i = 0; i < source->count(); ++i) cartoxml::saveChild(list, "Layer", source->layer(i).get());
+        for (const auto& layer : layers) cartoxml::saveChild(list, "Layer", layer.get());
     }
     std::ostringstream text;
     doc.save(text, "  ", pugi::format_indent, pugi::encoding_utf8);
@@ -62,7 +69,7 @@ void loadLayerFile(const std::string& path, ILayerGroup* target)
         for (pugi::xml_node n : root.child("Layers").children("Layer"))
             if (auto layer = cartoxml::loadElementAs<IMapLayer>(n)) layers.push_back(layer);
     } catch (const kv::com::ComError& e) {
-        failFile(E_INVALIDARG, path, "could not be read: " + (e.text().empty() ? std::string(e.what()) : e.text()));
+        failFile(E_INVALIDARG, path, "could not be read: " + kv::com::errorText(e));
     }
     // Adding inserts at the top of the contents, so add the bottom layer first.
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) target->add(it->get());

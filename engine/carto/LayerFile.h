@@ -3,6 +3,7 @@
 // stored in one XML file. Classes are made only through the persistence
 // allow-list, so a file naming any other class is refused.
 #include <string>
+#include <vector>
 
 #include "engine/carto/IMapLayer.h"
 
@@ -15,6 +16,9 @@ inline constexpr const char* kLayerFileEnding = ".kly";
 // or leaves an existing file byte for byte. Data paths under the file's
 // folder are stored relative to it. Raises ComError naming the file.
 void saveLayerFile(const std::string& path, ILayerGroup* source);
+// The same for layers that need not share a group (top of contents first);
+// they are written as they are, with no group around them.
+void saveLayerFile(const std::string& path, const std::vector<kv::com::ComPtr<IMapLayer>>& layers);
 // Reads every layer of the file first, then adds them to target in the
 // file's order (nothing is added when any layer cannot be read). Raises
 // ComError naming the file and the reason (unreadable, not a layer file, a

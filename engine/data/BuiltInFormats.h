@@ -19,6 +19,8 @@ std::unique_ptr<DataFormat> makeSpreadsheetFormat();
 // Whatever else GDAL reads as vector data.
 std::unique_ptr<DataFormat> makeOtherVectorFormat();
 std::unique_ptr<DataFormat> makeRasterFormat();
+// Layer files (".kly"): layers that name their data.
+std::unique_ptr<DataFormat> makeLayerFileFormat();
 // Whatever else GDAL reads as a raster.
 std::unique_ptr<DataFormat> makeOtherRasterFormat();
 

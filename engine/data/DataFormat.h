@@ -57,6 +57,9 @@ public:
     // Keeps its attributes in a dBase file of the same base name, which
     // another format of this kind must not share.
     virtual bool sharesAttributeFile() const { return false; }
+    // Holds whole layers (their data sources and drawing) rather than data:
+    // read by the layer-file reader of the map module, never by open().
+    virtual bool holdsLayers() const { return false; }
     // A format the analysis tools write their results in.
     virtual bool isToolOutput() const { return false; }
     // Whether a file of this format at path is a class of its own in a

@@ -56,6 +56,7 @@ DataFormats& DataFormats::instance()
         t.add(makeFileGeodatabaseFormat());
         t.add(makeSpreadsheetFormat());
         t.add(makeRasterFormat());
+        t.add(makeLayerFileFormat());
         t.add(makeOtherVectorFormat());
         t.add(makeOtherRasterFormat());
         return t;

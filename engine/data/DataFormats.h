@@ -18,7 +18,8 @@ class DataFormats {
 public:
     // The program's table, with the built-in formats in the order they are
     // tried: KVG, shapefile, dBase, CSV, delimited text, GeoPackage, GeoJSON,
-    // SpatiaLite, file geodatabase, spreadsheets, rasters, then what else GDAL reads.
+    // SpatiaLite, file geodatabase, spreadsheets, rasters, layer files, then what
+    // else GDAL reads.
     static DataFormats& instance();
 
     // Adds a format; named formats are tried in the order they were added,
