@@ -106,6 +106,7 @@ private:
     kv::com::ComPtr<ILayerGroup> groupableParent(std::vector<kv::com::ComPtr<IMapLayer>>& layers);
     kv::com::ComPtr<ILegendGroup> ungroupableParent(IMapLayer* group);
     void groupLayers();
+    void removeLayers();
     void ungroupLayers();
 
     CMainFrame* frame_;

@@ -91,6 +91,14 @@ bool CWorkSpaceBar::layerCommandEnabled(int id, bool& known)
     }
     case ID_LAYER_CLEAR_VISIBLE_SCALE:
         return true;
+    case ID_LAYER_REMOVE: {
+        // Refused only by a collection that keeps the layer.
+        auto layer = GetSelectedLayer().query<IMapLayer>();
+        if (!layer || !tree_) return false;
+        auto holder = FindLayerParent(tree_->GetMapOfItem(layer.get()).get(), layer.get(), true).query<ILegendGroup>();
+        auto item = layer.query<ILegendItem>();
+        return !holder || !item || holder->mayLeave(item.get());
+    }
     case ID_LAYERS_GROUP: {
         std::vector<ComPtr<IMapLayer>> layers;
         return groupableParent(layers) != nullptr;
@@ -118,6 +126,9 @@ void CWorkSpaceBar::runLayerCommand(int id)
     case ID_LAYER_SET_AS_MAXIMUM_VISIBLE_SCALE:
     case ID_LAYER_CLEAR_VISIBLE_SCALE:
         setVisibleScale(id);
+        break;
+    case ID_LAYER_REMOVE:
+        removeLayers();
         break;
     case ID_LAYERS_GROUP:
         groupLayers();
@@ -210,6 +221,25 @@ ComPtr<ILegendGroup> CWorkSpaceBar::ungroupableParent(IMapLayer* group)
     auto holder = FindLayerParent(map.get(), group, true).query<ILegendGroup>();
     auto item = kv::com::query<ILegendItem>(group);
     return holder && item && holder->mayLeave(item.get()) ? holder : ComPtr<ILegendGroup>();
+}
+
+void CWorkSpaceBar::removeLayers()
+{
+    std::vector<ComPtr<IMapLayer>> layers;
+    CollectSelectedLayers(&layers);
+    int removed = 0;
+    for (const auto& layer : layers) {
+        // Each from the map of its own row: marked rows may lie in several maps.
+        ComPtr<IUnknown> map = tree_->GetMapOfItem(layer.get());
+        // A layer inside a group removed just before has gone with it.
+        if (ComPtr<ILayerGroup> parent = FindLayerParent(map.get(), layer.get(), true)) {
+            parent->remove(layer.get());
+            ++removed;
+        }
+    }
+    if (removed == 0) return;
+    if (CKestrava3View* v = view()) v->SetDocumentModified();
+    refreshMainFrame();
 }
 
 void CWorkSpaceBar::groupLayers()

@@ -175,3 +175,33 @@ TEST_F(LayerCommandsTest, GroupAndUngroupMoveTheLayersThemselves)
     mark({other.get()});
     EXPECT_FALSE(pane->CommandEnabled(ID_GROUP_UNGROUP));
 }
+
+TEST_F(LayerCommandsTest, RemoveTakesEveryMarkedLayerOutOfItsOwnCollection)
+{
+    auto group = addGroup("Group");
+    auto inner = add("world.shp", group.get());
+    auto keep = add("naturalearth_cities.shp", group.get());
+    auto top = add("columbus.shp");
+    auto stays = add("rivers.geojson");
+    settle();
+    mark({keep.get()});
+    EXPECT_TRUE(pane->CommandEnabled(ID_LAYER_REMOVE));
+    // A layer inside a group and one at the top go together.
+    mark({inner.get(), top.get()});
+    pane->RunCommand(ID_LAYER_REMOVE);
+    settle();
+    EXPECT_FALSE(FindLayerParent(map.get(), inner.get(), true));
+    EXPECT_FALSE(FindLayerParent(map.get(), top.get(), true));
+    EXPECT_FALSE(node(inner.get()));
+    EXPECT_FALSE(node(top.get()));
+    EXPECT_TRUE(FindLayerParent(map.get(), keep.get(), true) == group.query<ILayerGroup>());
+    // A group marked with its own member: both go, nothing else.
+    mark({group.get(), keep.get()});
+    pane->RunCommand(ID_LAYER_REMOVE);
+    settle();
+    ASSERT_EQ(layers->count(), 1);
+    EXPECT_TRUE(kv::com::sameObject(layers->layer(0), stays));
+    // With no layer marked there is nothing to remove.
+    ClearMarks(tree);
+    EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_REMOVE));
+}
