@@ -19,6 +19,7 @@
 #include "panes/CKvMapContent.h"
 #include "panes/CKvPropertySheet.h"
 #include "panes/LayerGeneralPage.h"
+#include "panes/LayerSourcePage.h"
 #include "platform/framework/UiResources.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -213,8 +214,9 @@ void CWorkSpaceBar::OnItemDoubleClick(IUnknown* entry, IUnknown* layer)
         RunCommand(kCmdMapProperties);
         return;
     }
-    if (kv::com::query<IMapLayer>(entry)) {
-        RunCommand(kCmdLayerProperties);
+    // The double-clicked layer, whichever rows are marked.
+    if (auto layer = kv::com::query<IMapLayer>(entry)) {
+        ShowLayerProperties(layer.get());
         return;
     }
     auto row = kv::com::query<ILegendSymbol>(entry);
@@ -519,5 +521,13 @@ void CWorkSpaceBar::ShowLayerProperties(IMapLayer* layer)
 std::vector<std::string> CWorkSpaceBar::LayerPropertyPages(IMapLayer* layer)
 {
     (void)layer;
-    return {kLayerGeneralPageId};
+    // The layer pages are made by class id, as the pages of other objects.
+    static const bool registered = [] {
+        RegisterPropertyPage(kLayerGeneralPageId, [] { return std::make_unique<LayerGeneralPage>(); });
+        RegisterPropertyPage(kLayerSourcePageId, [] { return std::make_unique<LayerSourcePage>(); });
+        return true;
+    }();
+    (void)registered;
+    // Each page leaves itself out where it does not fit the layer.
+    return {kLayerGeneralPageId, kLayerSourcePageId};
 }

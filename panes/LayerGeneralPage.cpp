@@ -34,10 +34,6 @@ double parseScale(QString text)
     return ok && v > 0 ? v : -1;
 }
 
-const bool registered = [] {
-    RegisterPropertyPage(kLayerGeneralPageId, [] { return std::make_unique<LayerGeneralPage>(); });
-    return true;
-}();
 }  // namespace
 
 bool LayerGeneralPage::SetObjects(const std::vector<ComPtr<IUnknown>>& objects)

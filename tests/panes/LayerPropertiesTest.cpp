@@ -2,7 +2,10 @@
 // click on the layer's row or Properties on its menu; OK and Apply change the
 // layer, redraw and change the document, Cancel changes nothing.
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <map>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -10,6 +13,7 @@
 #include <QTest>
 
 #include "document/CKestrava3Doc.h"
+#include "engine/carto/IFeatureLayer.h"
 #include "panes/CKvPropertySheet.h"
 #include "resources/ids/Ids.h"
 #include "tests/panes/MapContentsFixture.h"
@@ -41,6 +45,8 @@ class LayerPropertiesTest : public MapContentsTest {
 protected:
     void doubleClickRow(IUnknown* object)
     {
+        tree->scrollToItem(node(object));
+        settle();
         const QRect r = tree->visualItemRect(node(object));
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 60, r.top() + 10));
         settle();
@@ -178,4 +184,49 @@ TEST_F(LayerPropertiesTest, CurrentScaleButtonsTakeTheMapsScale)
     doubleClickRow(world.get());
     EXPECT_NEAR(world->maximumScale(), scale, 1.0);
     EXPECT_EQ(world->minimumScale(), 0.0);
+}
+
+TEST_F(LayerPropertiesTest, TheSourcePageTellsWhereTheDataLiesAndWhatItHolds)
+{
+    auto world = add("world.shp");
+    auto relief = add("elev.tif");
+    auto group = addGroup("Group");
+    settle();
+    auto fc = world.query<IFeatureLayer>()->featureClass();
+    ASSERT_TRUE(fc);
+    struct Case {
+        IUnknown* layer;
+        QStringList tabs;
+        std::map<QString, QString> rows;  // label -> a part of its text
+    };
+    const Case cases[] = {
+        {world.get(),
+         {"General", "Source"},
+         {{"Data Source:", "world.shp"},
+          {"Format:", "hapefile"},
+          {"Geometry Type:", "Polygon"},
+          {"Features:", QLocale().toString(fc->featureCount(nullptr))},
+          {"Extent:", "Top "}}},
+        {relief.get(), {"General", "Source"}, {{"Data Source:", "elev.tif"}, {"Geometry Type:", "Raster"}, {"Bands:", ""}}},
+        {group.get(), {"General"}, {}},
+    };
+    for (const Case& c : cases) {
+        QStringList tabs;
+        std::map<QString, QString> shown;
+        kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+            auto* t = d.findChild<QTabWidget*>();
+            for (int i = 0; i < t->count(); ++i) tabs << t->tabText(i);
+            if (t->count() > 1) t->setCurrentIndex(1);
+            for (QLabel* l : d.findChildren<QLabel*>())
+                if (l->objectName().startsWith(QStringLiteral("source:"))) shown[l->objectName().mid(7)] = l->text();
+            return IDCANCEL;
+        });
+        doubleClickRow(c.layer);
+        EXPECT_EQ(tabs, c.tabs);
+        for (const auto& [label, part] : c.rows) {
+            ASSERT_TRUE(shown.count(label)) << label.toStdString();
+            EXPECT_TRUE(shown[label].contains(part)) << label.toStdString() << " " << shown[label].toStdString();
+        }
+        if (c.layer == world.get()) EXPECT_TRUE(shown.count(QStringLiteral("Coordinate System:")));
+    }
 }
