@@ -63,8 +63,7 @@ void CWorkSpaceBar::OnExportLayerFile(bool wholeMap)
         }
         // Marked layers outside one group are written side by side.
         std::vector<ComPtr<IMapLayer>> layers;
-        for (ComPtr<IUnknown> o = tree_->NextSelectedObject(nullptr); o; o = tree_->NextSelectedObject(o.get()))
-            if (auto layer = o.query<IMapLayer>()) layers.push_back(layer);
+        CollectSelectedLayers(&layers);
         kv::engine::saveLayerFile(path, layers);
     } catch (const std::exception& e) {
         reportFailure(e, this);
