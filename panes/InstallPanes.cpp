@@ -8,6 +8,7 @@
 #include "panes/CKvMapContent.h"
 #include "panes/CWorkSpaceBar.h"
 #include "panes/InstallPanes.h"
+#include "resources/ids/Ids.h"
 
 namespace kv::panes {
 
@@ -33,6 +34,13 @@ void install(CMainFrame& frame)
     dock->setWidget(pane);
     delete placeholder;
     thePane() = pane;
+    // The View menu's Zoom To Active Layers is the pane's: it zooms to the marked rows.
+    frame.onCommand(kv::ids::ID_VIEW_ZOOM_TO_ACTIVE_LAYERS, [] {
+        if (thePane()) thePane()->RunCommand(kv::ids::ID_VIEW_ZOOM_TO_ACTIVE_LAYERS);
+    });
+    frame.onUpdate(kv::ids::ID_VIEW_ZOOM_TO_ACTIVE_LAYERS, [](kv::framework::CmdUI& ui) {
+        ui.Enable(thePane() && thePane()->CommandEnabled(kv::ids::ID_VIEW_ZOOM_TO_ACTIVE_LAYERS));
+    });
 
     DocumentServices& s = documentServices();
     s.contentsLayerAdded = [](IMap* map, ILayerGroup* group, IMapLayer* layer) {

@@ -1,6 +1,7 @@
 // The layer commands of the map pane's menus worked on the shown program:
 // zooming to marked layers, to a layer's visible scale range, and setting it.
 #include "common/layers/LayerFunctions.h"
+#include "app/CMainFrame.h"
 #include "document/CKestrava3View.h"
 #include "engine/control/IMapCtrl.h"
 #include "engine/data/IFeature.h"
@@ -103,7 +104,8 @@ TEST_F(LayerCommandsTest, ZoomToActiveLayersShowsTheUnionOfTheMarkedLayers)
     // A marked layer without an extent is left out.
     mark({cities.get(), group.get(), world.get()});
     ASSERT_TRUE(pane->CommandEnabled(ID_VIEW_ZOOM_TO_ACTIVE_LAYERS));
-    pane->RunCommand(ID_VIEW_ZOOM_TO_ACTIVE_LAYERS);
+    // From the main frame's View menu.
+    ASSERT_TRUE(program.frame->OnCmdMsg(ID_VIEW_ZOOM_TO_ACTIVE_LAYERS));
     const WKSEnvelope shown = program.view->displayTransformation()->visibleBounds();
     EXPECT_LE(shown.minx, both->xMin() + 1e-6);
     EXPECT_GE(shown.maxx, both->xMax() - 1e-6);
