@@ -457,6 +457,8 @@ bool CWorkSpaceBar::CommandEnabled(int id)
         return CanExportAllLayers();
     case ID_LAYER_EXPORT_LAYER_FILE:
         return CanExportSelectedLayers();
+    case ID_MAPFRAME_NEW_FEATURE_LAYER:
+        return GetSelectedLayer().query<ILayerGroup>() != nullptr;
     default: {
         bool known = false;
         const bool enabled = layerCommandEnabled(id, known);
@@ -490,6 +492,9 @@ void CWorkSpaceBar::RunCommand(int id)
     case ID_MAPFRAME_EXPORT_LAYER_FILE:
     case ID_LAYER_EXPORT_LAYER_FILE:
         OnExportLayerFile(id == ID_MAPFRAME_EXPORT_LAYER_FILE);
+        break;
+    case ID_MAPFRAME_NEW_FEATURE_LAYER:
+        OnNewFeatureLayer();
         break;
     default:
         runLayerCommand(id);

@@ -69,6 +69,9 @@ public:
     void RunCommand(int id);
     // The marked rows that are layers, in selection order; the number of marked rows.
     int CollectSelectedLayers(std::vector<kv::com::ComPtr<IMapLayer>>* layers);
+    // Creates an empty data set with the New Feature Layer dialog and adds it
+    // as a layer to the marked map or group layer.
+    void OnNewFeatureLayer();
 
     // Layer files: import into the marked map or group; export the layers of
     // the marked map or group, or the marked layers, or all layers of the map.

@@ -412,6 +412,13 @@ void OgrFeatureClass::createShapefile(const std::string& path, IFields* fields, 
     if (!enc.empty()) opts.SetNameValue("ENCODING", enc.c_str());
     OGRLayer* layer = createOgrLayer(*ds, fs::path(path).stem().string(), gtype, sr, fields, opts.List(),
                                      IShapefileFeatureClass::iid);
+    // The attribute file's header is written only when the data set closes:
+    // closed and opened again, the new file is complete on disk for other
+    // readers while the class is in use.
+    ds.reset();
+    ds = openGdalDataset(path, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
+    layer = ds ? ds->GetLayer(0) : nullptr;
+    if (!layer) throw ComError(STG_E_WRITEFAULT, IShapefileFeatureClass::iid, lastGdalError(path + " cannot be opened again"));
     adopt(std::move(ds), layer, path, true);
     check_ = OgrFileCheck::ShapefileSet;
     createdCodePage_ = codePage;

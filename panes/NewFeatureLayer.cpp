@@ -1,0 +1,48 @@
+// The map contents pane's New Feature Layer command.
+#include "common/layers/LayerFunctions.h"
+#include "document/CKestrava3View.h"
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/IMap.h"
+#include "engine/data/ITableSource.h"
+#include "panes/CKvMCC.h"
+#include "panes/CKvMapContent.h"
+#include "panes/CNewLayerDlg.h"
+#include "panes/CWorkSpaceBar.h"
+#include "platform/com/Activation.h"
+#include "platform/framework/UiSeam.h"
+
+using kv::com::ComPtr;
+
+void CWorkSpaceBar::OnNewFeatureLayer()
+{
+    CKestrava3View* v = view();
+    ComPtr<IUnknown> selected = GetSelectedLayer();
+    auto collection = selected.query<ILayerGroup>();
+    ComPtr<IMap> activeMap = v ? v->GetActiveMap() : ComPtr<IMap>();
+    CNewLayerDlg dlg(activeMap.get(), this);
+    if (dlg.DoModal() != kv::framework::IDOK) return;
+    if (!collection || !dlg.createdClass) return;
+
+    auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
+    layer->setFeatureClass(dlg.createdClass.get());
+    auto mapLayer = layer.query<IMapLayer>();
+    const std::string name = dlg.layerName.toStdString();
+    mapLayer->setName(name);
+    mapLayer->setTitle(name);
+    AddLayerToMap(mapLayer.get(), collection.get());
+
+    if (auto infos = layer.query<IFieldInfos>()) {
+        auto fields = dlg.createdClass->fields();
+        for (int32_t i = 0; fields && i < fields->count(); ++i) {
+            auto field = fields->field(i);
+            auto info = infos->entry(i);
+            if (!field || !info) continue;
+            const auto recorded = dlg.fieldAliases.find(field->name());
+            info->setAlias(recorded != dlg.fieldAliases.end() ? recorded->second : field->name());
+        }
+    }
+    // A map's node hears of the layer from the map; a group's node is rebuilt.
+    if (selected.query<IGroupLayer>()) RefreshContentsControl(GetContentsControl().get(), selected.get());
+    if (v) v->SetDocumentModified();
+}

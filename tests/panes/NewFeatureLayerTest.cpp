@@ -1,0 +1,219 @@
+// New Feature Layer: the field rules, and empty shapefiles and KVG files made
+// from the map contents pane, added to the map and read back by other readers.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <memory>
+
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/data/DataFormats.h"
+#include "panes/CNewLayerDlg.h"
+#include "panes/NewFieldDialog.h"
+#include "platform/framework/ControlId.h"
+#include "common/strings/LocalizedStrings.h"
+#include "resources/ids/Ids.h"
+#include "tests/panes/MapContentsFixture.h"
+
+using kv::framework::FileDialogResult;
+using kv::framework::findControlAs;
+using kv::framework::UiSeam;
+using namespace kv::panes;
+using namespace kv::ids;
+
+TEST(NewLayerFieldRules, LengthAndPrecisionByType)
+{
+    struct Case {
+        int type, length, precision, wantLength, wantPrecision;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 254, 0},
+        {0, 300, 0, 254, 0},
+        {0, 20, 3, 20, 0},
+        {1, 0, 0, 4, 0},
+        {1, 5, 2, 5, 2},
+        {2, 0, 0, 9, 0},
+        {2, 12, 0, 12, 0},
+        {3, 0, 0, 13, 11},
+        {3, 0, 4, 13, 11},
+        {3, 10, 2, 10, 2},
+        {4, 0, 0, 19, 11},
+        {4, 5, 4, 6, 4},
+        {4, 3, 3, 5, 3},
+        {5, 20, 3, 8, 0},
+        {6, 9, 2, 1, 0},
+    };
+    for (const Case& c : cases) {
+        int length = c.length, precision = c.precision;
+        CNewLayerDlg::ApplyFieldRules(c.type, length, precision);
+        EXPECT_EQ(length, c.wantLength) << c.type << " " << c.length << " " << c.precision;
+        EXPECT_EQ(precision, c.wantPrecision) << c.type << " " << c.length << " " << c.precision;
+    }
+}
+
+TEST(NewLayerFieldRules, FieldNamesMustBeShortAndNew)
+{
+    const QStringList taken{QStringLiteral("Id")};
+    EXPECT_TRUE(NewFieldDialog::NameProblem(QStringLiteral("Population"), taken).isEmpty());
+    EXPECT_FALSE(NewFieldDialog::NameProblem(QStringLiteral("Population1"), taken).isEmpty());
+    EXPECT_FALSE(NewFieldDialog::NameProblem(QStringLiteral("ID"), taken).isEmpty());
+    EXPECT_FALSE(NewFieldDialog::NameProblem(QStringLiteral("  "), taken).isEmpty());
+}
+
+class NewFeatureLayerTest : public MapContentsTest {
+protected:
+    // Runs the command on the marked map with the dialog answered by fill
+    // (IDOK unless it says otherwise) and the save dialog by file.
+    void runCommand(std::function<int(CNewLayerDlg&)> fill, const QString& file)
+    {
+        ClearMarks(tree);
+        MarkItem(mapNode());
+        ASSERT_TRUE(pane->CommandEnabled(ID_MAPFRAME_NEW_FEATURE_LAYER));
+        UiSeam::setDialogResponder([fill](QDialog& d) {
+            auto* dlg = dynamic_cast<CNewLayerDlg*>(&d);
+            return dlg ? fill(*dlg) : int(kv::framework::IDCANCEL);
+        });
+        UiSeam::setFileResponder([file](const kv::framework::FileDialogRequest&) {
+            FileDialogResult r;
+            r.accepted = !file.isEmpty();
+            r.files << file;
+            return r;
+        });
+        UiSeam::clearLog();
+        pane->RunCommand(ID_MAPFRAME_NEW_FEATURE_LAYER);
+    }
+    static std::function<int(CNewLayerDlg&)> choose(int type, bool z = false)
+    {
+        return [type, z](CNewLayerDlg& d) {
+            findControlAs<QComboBox>(&d, 1020)->setCurrentIndex(type);
+            findControlAs<QCheckBox>(&d, 2402)->setChecked(z);
+            EXPECT_TRUE(d.AddField(QStringLiteral("Name"), 0, 30, 0, QStringLiteral("Place name")));
+            EXPECT_TRUE(d.AddField(QStringLiteral("Area"), 4, 0, 0));
+            return int(kv::framework::IDOK);
+        };
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(NewFeatureLayerTest, OpensWithAnIdFieldAndNeedsOneField)
+{
+    bool checked = false;
+    runCommand(
+        [&](CNewLayerDlg& d) {
+            auto* list = findControlAs<QTreeWidget>(&d, 1002);
+            EXPECT_EQ(list->topLevelItemCount(), 1);
+            const QTreeWidgetItem* id = list->topLevelItem(0);
+            EXPECT_EQ(id->text(0), QStringLiteral("Id"));
+            EXPECT_EQ(id->text(1), QStringLiteral("Long"));
+            EXPECT_EQ(id->text(2), QStringLiteral("9"));
+            EXPECT_EQ(id->text(3), QStringLiteral("0"));
+            // On Linux text is UTF-8, which is preselected.
+            EXPECT_EQ(findControlAs<QComboBox>(&d, 1354)->currentText(), QStringLiteral("65001 - UTF-8"));
+            EXPECT_FALSE(d.AddField(QStringLiteral("id"), 2, 0, 0));
+            auto* remove = findControlAs<QAbstractButton>(&d, 2406);
+            auto* ok = findControlAs<QAbstractButton>(&d, 1);
+            EXPECT_FALSE(remove->isEnabled());
+            list->topLevelItem(0)->setSelected(true);
+            EXPECT_TRUE(remove->isEnabled());
+            remove->click();
+            EXPECT_EQ(d.FieldCount(), 0);
+            EXPECT_TRUE(d.fieldTypes.empty());
+            EXPECT_FALSE(ok->isEnabled());
+            checked = true;
+            return int(kv::framework::IDCANCEL);
+        },
+        {});
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(NewFeatureLayerTest, PointShapefileWithZIsAddedAndReadableByOgr)
+{
+    const int before = layers->count();
+    const QString typed = dir.filePath(QStringLiteral("roads"));
+    runCommand(choose(3, true), typed);
+    const QString shp = typed + QStringLiteral(".shp");
+    ASSERT_TRUE(QFile::exists(shp));
+    ASSERT_EQ(layers->count(), before + 1);
+    auto added = groupTitles(layers.get());
+    EXPECT_NE(std::find(added.begin(), added.end(), "roads"), added.end());
+    ASSERT_TRUE(node(map.get()));
+
+    QProcess ogr;
+    ogr.start(QStringLiteral("ogrinfo"), {QStringLiteral("-so"), QStringLiteral("-al"), shp});
+    ASSERT_TRUE(ogr.waitForFinished(30000));
+    const QString out = QString::fromUtf8(ogr.readAllStandardOutput());
+    EXPECT_EQ(ogr.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Geometry: 3D"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Feature Count: 0"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Id: Integer (9.0)"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Name: String (30.0)"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Area: Real (19.11)"))) << out.toStdString();
+}
+
+TEST_F(NewFeatureLayerTest, KvgPolygonFileReopensThroughTheFormatTable)
+{
+    const QString path = dir.filePath(QStringLiteral("parcels.KVG"));
+    runCommand(choose(2), path);
+    // The ending as typed is kept.
+    ASSERT_TRUE(QFile::exists(path));
+    auto fc = kv::engine::openFeatureClass(path.toStdString());
+    ASSERT_TRUE(fc);
+    EXPECT_EQ(fc->geometryKind(), kGeometryPolygon);
+    auto fields = fc->fields();
+    ASSERT_TRUE(fields);
+    for (const char* name : {"Id", "Name", "Area"}) EXPECT_GE(fields->find(name), 0) << name;
+    // The new layer is the map's.
+    bool found = false;
+    for (int i = 0; i < layers->count(); ++i)
+        if (layers->layer(i)->title() == "parcels") found = true;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(NewFeatureLayerTest, ExistingFilesAreNotOverwrittenWithoutAsking)
+{
+    const QString taken = dir.filePath(QStringLiteral("lakes.shp"));
+    {
+        QFile f(taken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    const int before = layers->count();
+    int asked = 0;
+    UiSeam::setMessageResponder([&](const kv::framework::MessageRequest& m) {
+        if (m.text.contains(taken)) ++asked;
+        return int(kv::framework::IDNO);
+    });
+    runCommand(choose(3), dir.filePath(QStringLiteral("lakes")));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(layers->count(), before);
+    QFile f(taken);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("keep me"));
+
+    // A file a layer of the map reads, and a KVG file beside it that would share
+    // its attribute file, are refused with their messages.
+    runCommand(choose(4), dir.filePath(QStringLiteral("rivers")));
+    ASSERT_EQ(layers->count(), before + 1);
+    struct Refusal {
+        int type;
+        const char* name;
+        uint32_t message;
+    };
+    for (const Refusal& r : {Refusal{4, "rivers.shp", IDS_FILE_ALREADY_EXISTS_IN_KESTRAVA}, Refusal{1, "rivers.kvg", IDS_DBF_FILE_SHARING_VIOLATION_PLEASE}}) {
+        runCommand(choose(r.type), dir.filePath(QString::fromLatin1(r.name)));
+        ASSERT_FALSE(UiSeam::messages().empty()) << r.name;
+        EXPECT_EQ(UiSeam::messages().back().text, LoadLocalizedString(r.message)) << r.name;
+        EXPECT_EQ(layers->count(), before + 1) << r.name;
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("rivers.kvg"))));
+
+    // A folder that does not exist gets a message naming the path.
+    const QString nowhere = dir.filePath(QStringLiteral("missing/roads"));
+    runCommand(choose(3), nowhere);
+    ASSERT_FALSE(UiSeam::messages().empty());
+    EXPECT_TRUE(UiSeam::messages().back().text.contains(nowhere + QStringLiteral(".shp")));
+    EXPECT_EQ(layers->count(), before + 1);
+}
