@@ -18,6 +18,7 @@
 #include "panes/CKvMCC.h"
 #include "panes/CKvMapContent.h"
 #include "panes/CKvPropertySheet.h"
+#include "panes/LayerDisplayPage.h"
 #include "panes/LayerGeneralPage.h"
 #include "panes/LayerSourcePage.h"
 #include "platform/framework/UiResources.h"
@@ -530,9 +531,10 @@ std::vector<std::string> CWorkSpaceBar::LayerPropertyPages(IMapLayer* layer)
     static const bool registered = [] {
         RegisterPropertyPage(kLayerGeneralPageId, [] { return std::make_unique<LayerGeneralPage>(); });
         RegisterPropertyPage(kLayerSourcePageId, [] { return std::make_unique<LayerSourcePage>(); });
+        RegisterPropertyPage(kLayerDisplayPageId, [] { return std::make_unique<LayerDisplayPage>(); });
         return true;
     }();
     (void)registered;
     // Each page leaves itself out where it does not fit the layer.
-    return {kLayerGeneralPageId, kLayerSourcePageId};
+    return {kLayerGeneralPageId, kLayerSourcePageId, kLayerDisplayPageId};
 }

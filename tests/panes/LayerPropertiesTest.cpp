@@ -15,6 +15,7 @@
 #include "document/CKestrava3Doc.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "panes/CKvPropertySheet.h"
+#include "platform/framework/ColorButton.h"
 #include "resources/ids/Ids.h"
 #include "tests/panes/MapContentsFixture.h"
 
@@ -201,7 +202,7 @@ TEST_F(LayerPropertiesTest, TheSourcePageTellsWhereTheDataLiesAndWhatItHolds)
     };
     const Case cases[] = {
         {world.get(),
-         {"General", "Source"},
+         {"General", "Source", "Display"},
          {{"Data Source:", "world.shp"},
           {"Format:", "hapefile"},
           {"Geometry Type:", "Polygon"},
@@ -229,4 +230,32 @@ TEST_F(LayerPropertiesTest, TheSourcePageTellsWhereTheDataLiesAndWhatItHolds)
         }
         if (c.layer == world.get()) EXPECT_TRUE(shown.count(QStringLiteral("Coordinate System:")));
     }
+}
+
+TEST_F(LayerPropertiesTest, TheDisplayPageGivesSelectedFeaturesTheirColour)
+{
+    auto world = add("world.shp");
+    settle();
+    auto selection = world.query<IFeatureSelection>();
+    ComPtr<ISymbol> before = selection->selectionSymbol();
+    ASSERT_TRUE(before);
+    const uint32_t colour = before->color();
+    auto pick = [&](int answer) {
+        kv::framework::UiSeam::setDialogResponder([&, answer](QDialog& d) {
+            d.findChild<QTabWidget*>()->setCurrentIndex(2);
+            auto* button = field<kv::framework::ColorButton>(d, "selectionColor");
+            EXPECT_EQ(button->color(), QColor(int(colour & 0xFF), int(colour >> 8 & 0xFF), int(colour >> 16 & 0xFF)));
+            button->setColor(QColor(255, 0, 0));
+            Q_EMIT button->colorChanged(QColor(255, 0, 0));
+            return answer;
+        });
+        doubleClickRow(world.get());
+    };
+    pick(IDCANCEL);
+    EXPECT_EQ(selection->selectionSymbol()->color(), colour);
+    program.doc->SetModifiedFlag(false);
+    pick(IDOK);
+    EXPECT_EQ(selection->selectionSymbol()->color(), 0x0000FFu);
+    EXPECT_EQ(before->color(), colour) << "the old symbol object is left as it was";
+    EXPECT_TRUE(program.doc->IsModified());
 }
