@@ -110,6 +110,9 @@ private:
     kv::com::ComPtr<ILegendGroup> ungroupableParent(IMapLayer* group);
     void groupLayers();
     void removeLayers();
+    // The layers Turn All Layers On/Off switch: all of the row's map, or the marked ones.
+    std::vector<kv::com::ComPtr<IMapLayer>> switchedLayers(int id);
+    void switchLayers(int id);
     void ungroupLayers();
 
     CMainFrame* frame_;

@@ -91,6 +91,16 @@ bool CWorkSpaceBar::layerCommandEnabled(int id, bool& known)
     }
     case ID_LAYER_CLEAR_VISIBLE_SCALE:
         return true;
+    case ID_MAPFRAME_TURN_ALL_LAYERS_ON:
+    case ID_MAPFRAME_TURN_ALL_LAYERS_OFF:
+    case ID_LAYERS_TURN_ALL_ON:
+    case ID_LAYERS_TURN_ALL_OFF: {
+        // Only when some layer would change.
+        const bool on = id == ID_MAPFRAME_TURN_ALL_LAYERS_ON || id == ID_LAYERS_TURN_ALL_ON;
+        for (const auto& layer : switchedLayers(id))
+            if (layer->visible() != on) return true;
+        return false;
+    }
     case ID_LAYER_REMOVE: {
         // Refused only by a collection that keeps the layer.
         auto layer = GetSelectedLayer().query<IMapLayer>();
@@ -126,6 +136,12 @@ void CWorkSpaceBar::runLayerCommand(int id)
     case ID_LAYER_SET_AS_MAXIMUM_VISIBLE_SCALE:
     case ID_LAYER_CLEAR_VISIBLE_SCALE:
         setVisibleScale(id);
+        break;
+    case ID_MAPFRAME_TURN_ALL_LAYERS_ON:
+    case ID_MAPFRAME_TURN_ALL_LAYERS_OFF:
+    case ID_LAYERS_TURN_ALL_ON:
+    case ID_LAYERS_TURN_ALL_OFF:
+        switchLayers(id);
         break;
     case ID_LAYER_REMOVE:
         removeLayers();
@@ -221,6 +237,35 @@ ComPtr<ILegendGroup> CWorkSpaceBar::ungroupableParent(IMapLayer* group)
     auto holder = FindLayerParent(map.get(), group, true).query<ILegendGroup>();
     auto item = kv::com::query<ILegendItem>(group);
     return holder && item && holder->mayLeave(item.get()) ? holder : ComPtr<ILegendGroup>();
+}
+
+std::vector<ComPtr<IMapLayer>> CWorkSpaceBar::switchedLayers(int id)
+{
+    LayerArray layers;
+    if (id == ID_LAYERS_TURN_ALL_ON || id == ID_LAYERS_TURN_ALL_OFF) {
+        CollectSelectedLayers(&layers);
+    } else if (tree_) {
+        // Every layer of the map, groups and their members included.
+        auto map = tree_->GetMapOfItem(GetSelectedLayer().get()).query<ILayerGroup>();
+        if (map) CollectLayers(map.get(), layers, true, true, true);
+    }
+    return layers;
+}
+
+void CWorkSpaceBar::switchLayers(int id)
+{
+    const bool on = id == ID_MAPFRAME_TURN_ALL_LAYERS_ON || id == ID_LAYERS_TURN_ALL_ON;
+    const std::vector<ComPtr<IMapLayer>> layers = switchedLayers(id);
+    for (const auto& layer : layers) layer->setVisible(on);
+    if (layers.empty()) return;
+    tree_->viewport()->update();
+    CKestrava3View* v = view();
+    auto map = tree_->GetMapOfItem(GetSelectedLayer().get()).query<IMap>();
+    if (v) v->SetDocumentModified();
+    if (v && map && v->IsActiveMap(map.get())) {
+        tree_->SelectMapNode();
+        refreshMainFrame();
+    }
 }
 
 void CWorkSpaceBar::removeLayers()

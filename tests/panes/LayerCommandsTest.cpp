@@ -207,3 +207,34 @@ TEST_F(LayerCommandsTest, RemoveTakesEveryMarkedLayerOutOfItsOwnCollection)
     ClearMarks(tree);
     EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_REMOVE));
 }
+
+TEST_F(LayerCommandsTest, TurnAllLayersSwitchesTheMapOrTheMarkedLayers)
+{
+    auto group = addGroup("Group");
+    auto inner = add("world.shp", group.get());
+    auto a = add("naturalearth_cities.shp");
+    auto b = add("columbus.shp");
+    settle();
+    const std::vector<IMapLayer*> all = {group.get(), inner.get(), a.get(), b.get()};
+    auto visibleCount = [&] { return int(std::count_if(all.begin(), all.end(), [](IMapLayer* l) { return l->visible(); })); };
+    // The map's row: every layer, groups and members alike.
+    mark({map.get()});
+    for (IMapLayer* l : all) l->setVisible(true);
+    EXPECT_FALSE(pane->CommandEnabled(ID_MAPFRAME_TURN_ALL_LAYERS_ON));
+    ASSERT_TRUE(pane->CommandEnabled(ID_MAPFRAME_TURN_ALL_LAYERS_OFF));
+    pane->RunCommand(ID_MAPFRAME_TURN_ALL_LAYERS_OFF);
+    EXPECT_EQ(visibleCount(), 0);
+    ASSERT_TRUE(pane->CommandEnabled(ID_MAPFRAME_TURN_ALL_LAYERS_ON));
+    pane->RunCommand(ID_MAPFRAME_TURN_ALL_LAYERS_ON);
+    EXPECT_EQ(visibleCount(), 4);
+    // Marked rows: only those.
+    mark({a.get(), b.get()});
+    ASSERT_TRUE(pane->CommandEnabled(ID_LAYERS_TURN_ALL_OFF));
+    EXPECT_FALSE(pane->CommandEnabled(ID_LAYERS_TURN_ALL_ON));
+    pane->RunCommand(ID_LAYERS_TURN_ALL_OFF);
+    EXPECT_FALSE(a->visible());
+    EXPECT_FALSE(b->visible());
+    EXPECT_TRUE(inner->visible() && group->visible());
+    // The active map's row is marked afterwards.
+    EXPECT_EQ(NextSelectedItem(nullptr, tree, true, nullptr), mapNode());
+}
