@@ -217,3 +217,30 @@ TEST_F(NewFeatureLayerTest, ExistingFilesAreNotOverwrittenWithoutAsking)
     EXPECT_TRUE(UiSeam::messages().back().text.contains(nowhere + QStringLiteral(".shp")));
     EXPECT_EQ(layers->count(), before + 1);
 }
+
+TEST_F(NewFeatureLayerTest, IntoAMarkedGroupWhoseNodeShowsIt)
+{
+    auto group = addGroup("Survey");
+    settle();
+    ClearMarks(tree);
+    MarkItem(node(group.get()));
+    ASSERT_TRUE(pane->CommandEnabled(ID_MAPFRAME_NEW_FEATURE_LAYER));
+    UiSeam::setDialogResponder([](QDialog& d) { return choose(5)(dynamic_cast<CNewLayerDlg&>(d)); });
+    const QString path = dir.filePath(QStringLiteral("plots.shp"));
+    UiSeam::setFileResponder([path](const kv::framework::FileDialogRequest&) {
+        FileDialogResult r;
+        r.accepted = true;
+        r.files << path;
+        return r;
+    });
+    pane->RunCommand(ID_MAPFRAME_NEW_FEATURE_LAYER);
+    auto inGroup = group.query<ILayerGroup>();
+    ASSERT_EQ(inGroup->count(), 1);
+    EXPECT_EQ(inGroup->layer(0)->title(), "plots");
+    EXPECT_EQ(childLabels(node(group.get())).front(), "plots");
+    // The layer reads the new file.
+    auto fc = kv::com::query<IFeatureLayer>(inGroup->layer(0).get())->featureClass();
+    ASSERT_TRUE(fc);
+    EXPECT_GE(fc->fields()->find("Name"), 0);
+    EXPECT_EQ(fc->geometryKind(), kGeometryPolygon);
+}
