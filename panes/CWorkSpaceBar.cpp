@@ -18,6 +18,7 @@
 #include "panes/CKvMCC.h"
 #include "panes/CKvMapContent.h"
 #include "panes/CKvPropertySheet.h"
+#include "panes/GroupLayerPage.h"
 #include "panes/LayerDisplayPage.h"
 #include "panes/LayerGeneralPage.h"
 #include "panes/LayerSourcePage.h"
@@ -532,9 +533,10 @@ std::vector<std::string> CWorkSpaceBar::LayerPropertyPages(IMapLayer* layer)
         RegisterPropertyPage(kLayerGeneralPageId, [] { return std::make_unique<LayerGeneralPage>(); });
         RegisterPropertyPage(kLayerSourcePageId, [] { return std::make_unique<LayerSourcePage>(); });
         RegisterPropertyPage(kLayerDisplayPageId, [] { return std::make_unique<LayerDisplayPage>(); });
+        RegisterPropertyPage(kGroupLayerPageId, [] { return std::make_unique<GroupLayerPage>(); });
         return true;
     }();
     (void)registered;
     // Each page leaves itself out where it does not fit the layer.
-    return {kLayerGeneralPageId, kLayerSourcePageId, kLayerDisplayPageId};
+    return {kLayerGeneralPageId, kLayerSourcePageId, kLayerDisplayPageId, kGroupLayerPageId};
 }

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <map>
 #include <QMenu>
@@ -209,7 +210,7 @@ TEST_F(LayerPropertiesTest, TheSourcePageTellsWhereTheDataLiesAndWhatItHolds)
           {"Features:", QLocale().toString(fc->featureCount(nullptr))},
           {"Extent:", "Top "}}},
         {relief.get(), {"General", "Source"}, {{"Data Source:", "elev.tif"}, {"Geometry Type:", "Raster"}, {"Bands:", ""}}},
-        {group.get(), {"General"}, {}},
+        {group.get(), {"General", "Group"}, {}},
     };
     for (const Case& c : cases) {
         QStringList tabs;
@@ -258,4 +259,25 @@ TEST_F(LayerPropertiesTest, TheDisplayPageGivesSelectedFeaturesTheirColour)
     EXPECT_EQ(selection->selectionSymbol()->color(), 0x0000FFu);
     EXPECT_EQ(before->color(), colour) << "the old symbol object is left as it was";
     EXPECT_TRUE(program.doc->IsModified());
+}
+
+TEST_F(LayerPropertiesTest, TheGroupPageShowsAndHidesTheGroupsLayers)
+{
+    auto group = addGroup("Group");
+    auto world = add("world.shp", group.get());
+    auto cities = add("naturalearth_cities.shp", group.get());
+    settle();
+    QStringList listed;
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        d.findChild<QTabWidget*>()->setCurrentIndex(1);
+        auto* list = field<QListWidget>(d, "groupMembers");
+        for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+        list->item(1)->setCheckState(Qt::Unchecked);
+        return IDOK;
+    });
+    doubleClickRow(group.get());
+    EXPECT_EQ(listed, QStringList({QString::fromStdString(cities->title()), QString::fromStdString(world->title())}));
+    EXPECT_TRUE(cities->visible());
+    EXPECT_FALSE(world->visible());
+    EXPECT_TRUE(group->visible());
 }
