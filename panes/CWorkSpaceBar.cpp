@@ -461,6 +461,10 @@ bool CWorkSpaceBar::CommandEnabled(int id)
         return CanExportSelectedLayers();
     case ID_MAPFRAME_NEW_FEATURE_LAYER:
         return GetSelectedLayer().query<ILayerGroup>() != nullptr;
+    case ID_LAYER_EXPORT_SYMBOLOGY:
+    case ID_LAYER_IMPORT_SYMBOLOGY:
+    case ID_GROUP_IMPORT_SYMBOLOGY:
+        return true;
     default: {
         bool known = false;
         const bool enabled = layerCommandEnabled(id, known);
@@ -497,6 +501,15 @@ void CWorkSpaceBar::RunCommand(int id)
         break;
     case ID_MAPFRAME_NEW_FEATURE_LAYER:
         OnNewFeatureLayer();
+        break;
+    case ID_LAYER_EXPORT_SYMBOLOGY:
+        OnExportSymbology();
+        break;
+    case ID_LAYER_IMPORT_SYMBOLOGY:
+        OnImportSymbology();
+        break;
+    case ID_GROUP_IMPORT_SYMBOLOGY:
+        OnImportSymbologyToLayers();
         break;
     default:
         runLayerCommand(id);

@@ -24,10 +24,16 @@ class QMenu;
 namespace kv::framework {
 struct MenuItem;
 }
+namespace kv::engine {
+struct Symbology;
+}
 
 // Parses a legend patch text ("x,y x,y ..."): at most 100 points; a point
 // without a comma is (0, number).
 std::vector<int32_t> ParseLegendPath(const QString& text);
+// A file name chosen for saving, with the ending added unless the name
+// already ends with it in any case ("roads.KLY" stays, "a.kly.bak" gets it).
+QString WithFileEnding(const QString& path, const QString& ending);
 
 class CWorkSpaceBar : public QWidget {
     Q_OBJECT
@@ -80,6 +86,11 @@ public:
     bool CanExportSelectedLayers();
     void OnImportLayerFile();
     void OnExportLayerFile(bool wholeMap);
+    // Symbology files: export the marked layer's renderer; apply a file to
+    // the marked layer, or to the marked layers and the members of marked groups.
+    void OnExportSymbology();
+    void OnImportSymbology();
+    void OnImportSymbologyToLayers();
 
     // Picks a symbol for a legend row with the symbol selector: a new symbol,
     // current when taken unchanged, none when cancelled or there is none.
@@ -97,6 +108,8 @@ private:
     void addMenuItems(QMenu* menu, const std::vector<kv::framework::MenuItem>& items);
     void appendLayerCommands(QMenu* menu, ICommandCollection* commands, int& counter);
     CKestrava3View* view() const;
+    // Reads a symbology file; false (reported by name) when it cannot be read.
+    bool readSymbology(const QString& path, kv::engine::Symbology& out);
     void refreshMainFrame();
     // Commands of the layer rows (zoom, visible scale, group): whether known, and enabled.
     bool layerCommandEnabled(int id, bool& known);

@@ -24,13 +24,12 @@ void reportFailure(const std::exception& e, QWidget* parent)
 {
     UiSeam::messageBox(QString::fromStdString(kv::com::errorText(e)), QString(), MB_OK | MB_ICONERROR, parent);
 }
+}  // namespace
 
-// The ending is added unless the name already ends with it in any case.
 QString WithFileEnding(const QString& path, const QString& ending)
 {
     return path.right(ending.size()).compare(ending, Qt::CaseInsensitive) == 0 ? path : path + ending;
 }
-}  // namespace
 
 bool CWorkSpaceBar::CanImportLayerFile() { return GetSelectedLayer().query<ILayerGroup>() != nullptr; }
 

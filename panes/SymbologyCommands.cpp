@@ -1,0 +1,105 @@
+// The symbology-file commands of the map contents menus: export the renderer
+// of the marked layer into a ".ksy" file, and apply such a file to the marked
+// layer or to every marked layer and the members of marked groups.
+#include "common/layers/LayerFunctions.h"
+#include "common/strings/LocalizedStrings.h"
+#include "document/CKestrava3View.h"
+#include "engine/carto/IMapLayer.h"
+#include "engine/carto/SymbologyFile.h"
+#include "panes/CKvMCC.h"
+#include "panes/CKvMapContent.h"
+#include "panes/CWorkSpaceBar.h"
+#include "platform/com/ComError.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+
+using kv::com::ComPtr;
+using namespace kv::framework;
+using namespace kv::ids;
+
+namespace {
+const QString kSymbologyFilter = QStringLiteral("Kestrava Symbology Files (*.ksy)|*.ksy||");
+
+// The chosen file, or empty when the dialog was cancelled.
+QString chooseSymbologyFile(bool open, QWidget* parent)
+{
+    FileDialogRequest request;
+    request.open = open;
+    request.filter = kSymbologyFilter;
+    if (!open) request.fileName = QStringLiteral("Symbology.ksy");
+    const FileDialogResult chosen = UiSeam::fileDialog(request, parent);
+    if (!chosen.accepted || chosen.files.isEmpty()) return {};
+    return open ? chosen.files.front() : WithFileEnding(chosen.files.front(), QStringLiteral(".ksy"));
+}
+
+void showMessage(const QString& text, QWidget* parent) { UiSeam::messageBox(text, QString(), MB_OK, parent); }
+}  // namespace
+
+void CWorkSpaceBar::OnExportSymbology()
+{
+    ComPtr<IUnknown> layer = GetSelectedLayer();
+    const QString path = chooseSymbologyFile(false, this);
+    if (path.isEmpty()) return;
+    try {
+        kv::engine::saveSymbologyFile(path.toStdString(), layer.get());
+    } catch (const std::exception& e) {
+        UiSeam::messageBox(QString::fromStdString(kv::com::errorText(e)), QString(), MB_OK | MB_ICONERROR, this);
+    }
+}
+
+bool CWorkSpaceBar::readSymbology(const QString& path, kv::engine::Symbology& out)
+{
+    try {
+        out = kv::engine::loadSymbologyFile(path.toStdString());
+        return true;
+    } catch (const std::exception& e) {
+        // Reported rather than passed over: the user learns why nothing changed.
+        UiSeam::messageBox(QString::fromStdString(kv::com::errorText(e)), QString(), MB_OK | MB_ICONERROR, this);
+        return false;
+    }
+}
+
+void CWorkSpaceBar::OnImportSymbology()
+{
+    ComPtr<IUnknown> layer = GetSelectedLayer();
+    const QString path = chooseSymbologyFile(true, this);
+    if (path.isEmpty()) return;
+    kv::engine::Symbology symbology;
+    if (!readSymbology(path, symbology)) return;
+    if (!kv::engine::applySymbology(symbology, layer.get())) {
+        showMessage(LoadLocalizedString(IDS_SYMBOLOGY_TYPE_MISMATCH_WITH_THE), this);
+        return;
+    }
+    RefreshContentsControl(contentsControl_.get(), layer.get());
+    refreshMainFrame();
+    if (CKestrava3View* v = view()) v->SetDocumentModified();
+}
+
+void CWorkSpaceBar::OnImportSymbologyToLayers()
+{
+    const QString path = chooseSymbologyFile(true, this);
+    if (path.isEmpty()) return;
+    kv::engine::Symbology symbology;
+    if (!readSymbology(path, symbology)) return;
+    std::vector<ComPtr<IMapLayer>> marked;
+    CollectSelectedLayers(&marked);
+    LayerArray targets(marked.begin(), marked.end());
+    for (const auto& layer : marked)
+        if (auto group = layer.query<ILayerGroup>()) CollectLayers(group.get(), targets, true, true, true);
+    bool mismatch = false;
+    int applied = 0;
+    for (const auto& layer : targets) {
+        if (kv::engine::applySymbology(symbology, layer.get())) {
+            RefreshContentsControl(contentsControl_.get(), layer.get());
+            ++applied;
+        } else if (!layer.query<ILayerGroup>()) {
+            // Group layers hold no renderer of their own and are passed over.
+            mismatch = true;
+        }
+    }
+    if (mismatch) showMessage(LoadLocalizedString(IDS_SOME_LAYER_TYPES_MISMATCH_WITH), this);
+    if (applied) {
+        refreshMainFrame();
+        if (CKestrava3View* v = view()) v->SetDocumentModified();
+    }
+}
