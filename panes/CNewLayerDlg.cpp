@@ -226,6 +226,7 @@ bool CNewLayerDlg::OnInitDialog()
     codePageList_->setCurrentIndex(selected);
 
     fieldList_->setRootIsDecorated(false);
+    fieldList_->setMinimumWidth(300);
     fieldList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     fieldList_->setSelectionBehavior(QAbstractItemView::SelectRows);
     fieldList_->setHeaderLabels({LoadLocalizedStringWithDefault(2417, LoadLocalizedStringWithDefault(kv::ids::IDS_NAME, QStringLiteral("Name"))),
@@ -233,7 +234,7 @@ bool CNewLayerDlg::OnInitDialog()
                                  LoadLocalizedStringWithDefault(2419, QStringLiteral("Length")),
                                  LoadLocalizedStringWithDefault(2420, QStringLiteral("Precision"))});
     const std::array<int, 4> widths{80, 45, 45, 45};
-    for (int c = 0; c < 4; ++c) fieldList_->setColumnWidth(c, widths[size_t(c)] * 2);
+    for (int c = 0; c < 4; ++c) fieldList_->setColumnWidth(c, widths[size_t(c)]);
 
     fieldList_->clear();
     fieldTypes.clear();
