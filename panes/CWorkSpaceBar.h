@@ -126,6 +126,11 @@ private:
     // The layers Turn All Layers On/Off switch: all of the row's map, or the marked ones.
     std::vector<kv::com::ComPtr<IMapLayer>> switchedLayers(int id);
     void switchLayers(int id);
+    bool layerMayLeave(IMapLayer* layer);
+    void copyLayer();
+    void pasteLayer();
+    // Copy's layer, never itself in a map: each Paste adds it and keeps a fresh copy.
+    kv::com::ComPtr<IMapLayer> copiedLayer_;
     void ungroupLayers();
 
     CMainFrame* frame_;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "common/layers/LayerFunctions.h"
+#include "common/persist/ObjectXml.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/ILegend.h"
 #include "platform/com/Activation.h"
@@ -102,13 +103,17 @@ bool CWorkSpaceBar::layerCommandEnabled(int id, bool& known)
         return false;
     }
     case ID_LAYER_REMOVE: {
-        // Refused only by a collection that keeps the layer.
         auto layer = GetSelectedLayer().query<IMapLayer>();
-        if (!layer || !tree_) return false;
-        auto holder = FindLayerParent(tree_->GetMapOfItem(layer.get()).get(), layer.get(), true).query<ILegendGroup>();
-        auto item = layer.query<ILegendItem>();
-        return !holder || !item || holder->mayLeave(item.get());
+        return layer && layerMayLeave(layer.get());
     }
+    case ID_LAYER_COPY: {
+        auto layer = GetSelectedLayer().query<IMapLayer>();
+        std::vector<ComPtr<IMapLayer>> marked;
+        CollectSelectedLayers(&marked);
+        return layer && marked.size() == 1 && layerMayLeave(layer.get());
+    }
+    case ID_MAPFRAME_PASTE_LAYER:
+        return copiedLayer_ != nullptr;
     case ID_LAYERS_GROUP: {
         std::vector<ComPtr<IMapLayer>> layers;
         return groupableParent(layers) != nullptr;
@@ -142,6 +147,12 @@ void CWorkSpaceBar::runLayerCommand(int id)
     case ID_LAYERS_TURN_ALL_ON:
     case ID_LAYERS_TURN_ALL_OFF:
         switchLayers(id);
+        break;
+    case ID_LAYER_COPY:
+        copyLayer();
+        break;
+    case ID_MAPFRAME_PASTE_LAYER:
+        pasteLayer();
         break;
     case ID_LAYER_REMOVE:
         removeLayers();
@@ -266,6 +277,34 @@ void CWorkSpaceBar::switchLayers(int id)
         tree_->SelectMapNode();
         refreshMainFrame();
     }
+}
+
+bool CWorkSpaceBar::layerMayLeave(IMapLayer* layer)
+{
+    // Refused only by a collection that keeps the layer.
+    if (!tree_) return false;
+    auto holder = FindLayerParent(tree_->GetMapOfItem(layer).get(), layer, true).query<ILegendGroup>();
+    auto item = kv::com::query<ILegendItem>(layer);
+    return !holder || !item || holder->mayLeave(item.get());
+}
+
+void CWorkSpaceBar::copyLayer()
+{
+    auto layer = GetSelectedLayer().query<IMapLayer>();
+    copiedLayer_ = layer ? CloneObject(layer).query<IMapLayer>() : ComPtr<IMapLayer>();
+}
+
+void CWorkSpaceBar::pasteLayer()
+{
+    if (!copiedLayer_ || !tree_) return;
+    auto map = tree_->GetMapOfItem(GetSelectedLayer().get());
+    auto layers = map.query<ILayerGroup>();
+    if (!layers) return;
+    layers->add(copiedLayer_.get());
+    CKestrava3View* v = view();
+    if (v) v->SetDocumentModified();
+    if (v && v->IsActiveMap(map.query<IMap>().get())) refreshMainFrame();
+    copiedLayer_ = CloneObject(copiedLayer_).query<IMapLayer>();
 }
 
 void CWorkSpaceBar::removeLayers()

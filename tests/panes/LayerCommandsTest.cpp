@@ -238,3 +238,39 @@ TEST_F(LayerCommandsTest, TurnAllLayersSwitchesTheMapOrTheMarkedLayers)
     // The active map's row is marked afterwards.
     EXPECT_EQ(NextSelectedItem(nullptr, tree, true, nullptr), mapNode());
 }
+
+TEST_F(LayerCommandsTest, EachPasteAddsAnIndependentCopyOfTheCopiedLayer)
+{
+    auto world = add("world.shp");
+    settle();
+    mark({map.get()});
+    EXPECT_FALSE(pane->CommandEnabled(ID_MAPFRAME_PASTE_LAYER));
+    mark({world.get()});
+    ASSERT_TRUE(pane->CommandEnabled(ID_LAYER_COPY));
+    pane->RunCommand(ID_LAYER_COPY);
+    // Changes after Copy do not reach the copy.
+    world->setMaximumScale(777);
+    mark({map.get()});
+    ASSERT_TRUE(pane->CommandEnabled(ID_MAPFRAME_PASTE_LAYER));
+    pane->RunCommand(ID_MAPFRAME_PASTE_LAYER);
+    pane->RunCommand(ID_MAPFRAME_PASTE_LAYER);
+    settle();
+    ASSERT_EQ(layers->count(), 3);
+    std::vector<ComPtr<IMapLayer>> pasted;
+    for (int i = 0; i < 3; ++i)
+        if (!kv::com::sameObject(layers->layer(i), world)) pasted.push_back(layers->layer(i));
+    ASSERT_EQ(pasted.size(), 2u);
+    EXPECT_FALSE(kv::com::sameObject(pasted[0], pasted[1]));
+    for (const auto& p : pasted) {
+        EXPECT_EQ(p->title(), world->title());
+        EXPECT_EQ(p->maximumScale(), 0);
+        EXPECT_TRUE(node(p.get()));
+    }
+    pasted[0]->setMinimumScale(99);
+    EXPECT_EQ(pasted[1]->minimumScale(), 0);
+    // Only a single layer row is copied.
+    mark({map.get()});
+    EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_COPY));
+    mark({world.get(), pasted[0].get()});
+    EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_COPY));
+}
