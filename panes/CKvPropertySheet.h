@@ -36,6 +36,24 @@ public:
     virtual bool Apply() = 0;
 };
 
+// What most pages share: the site kept for the dirty status, a common size,
+// nothing to undo on deactivation.
+class KvPropertyPageBase : public IKvPropertyPage {
+public:
+    void SetPageSite(IKvPropertyPageSite* site) override { site_ = site; }
+    QSize Size() const override { return {420, 320}; }
+    void Deactivate() override {}
+
+protected:
+    void MarkDirty()
+    {
+        if (site_) site_->OnStatusChange(kPageStatusDirty);
+    }
+
+private:
+    IKvPropertyPageSite* site_ = nullptr;
+};
+
 using PropertyPageFactory = std::function<std::unique_ptr<IKvPropertyPage>()>;
 // Pages are made by class id; each page file registers its own.
 void RegisterPropertyPage(const std::string& classId, PropertyPageFactory factory);

@@ -33,7 +33,7 @@ void GroupLayerPage::Activate(QWidget* parent, const QRect&, bool)
     }
     layout->addWidget(list_, 1);
     QObject::connect(list_, &QListWidget::itemChanged, parent, [this] {
-        if (site_) site_->OnStatusChange(kPageStatusDirty);
+        MarkDirty();
     });
 }
 

@@ -8,20 +8,16 @@ class QListWidget;
 
 inline constexpr const char* kGroupLayerPageId = "{F37D4DE8-D22B-49E3-B318-C409AD261520}";
 
-class GroupLayerPage : public IKvPropertyPage {
+class GroupLayerPage : public KvPropertyPageBase {
 public:
-    void SetPageSite(IKvPropertyPageSite* site) override { site_ = site; }
     // Group layers only.
     bool SetObjects(const std::vector<kv::com::ComPtr<IUnknown>>& objects) override;
     QString Title() const override { return QStringLiteral("Group"); }
-    QSize Size() const override { return {420, 320}; }
     void Activate(QWidget* parent, const QRect& rect, bool modal) override;
-    void Deactivate() override {}
     bool Apply() override;
 
 private:
     kv::com::ComPtr<ILayerGroup> group_;
     std::vector<kv::com::ComPtr<IMapLayer>> members_;
-    IKvPropertyPageSite* site_ = nullptr;
     QListWidget* list_ = nullptr;
 };

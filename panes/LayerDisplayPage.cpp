@@ -38,7 +38,7 @@ void LayerDisplayPage::Activate(QWidget* parent, const QRect&, bool)
     layout->addStretch(1);
     QObject::connect(color_, &kv::framework::ColorButton::colorChanged, parent, [this] {
         changed_ = true;
-        if (site_) site_->OnStatusChange(kPageStatusDirty);
+        MarkDirty();
     });
 }
 

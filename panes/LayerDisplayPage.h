@@ -10,20 +10,16 @@ class ColorButton;
 
 inline constexpr const char* kLayerDisplayPageId = "{F79F5363-3C1D-4D70-BF1F-B96AA26E2799}";
 
-class LayerDisplayPage : public IKvPropertyPage {
+class LayerDisplayPage : public KvPropertyPageBase {
 public:
-    void SetPageSite(IKvPropertyPageSite* site) override { site_ = site; }
     // Feature layers only.
     bool SetObjects(const std::vector<kv::com::ComPtr<IUnknown>>& objects) override;
     QString Title() const override { return QStringLiteral("Display"); }
-    QSize Size() const override { return {420, 320}; }
     void Activate(QWidget* parent, const QRect& rect, bool modal) override;
-    void Deactivate() override {}
     bool Apply() override;
 
 private:
     kv::com::ComPtr<IFeatureSelection> selection_;
-    IKvPropertyPageSite* site_ = nullptr;
     kv::framework::ColorButton* color_ = nullptr;
     bool changed_ = false;
 };

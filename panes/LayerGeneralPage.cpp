@@ -48,11 +48,6 @@ bool LayerGeneralPage::SetObjects(const std::vector<ComPtr<IUnknown>>& objects)
 
 QString LayerGeneralPage::Title() const { return QStringLiteral("General"); }
 
-void LayerGeneralPage::dirty()
-{
-    if (site_) site_->OnStatusChange(kPageStatusDirty);
-}
-
 void LayerGeneralPage::Activate(QWidget* parent, const QRect&, bool)
 {
     parent_ = parent;
@@ -95,7 +90,7 @@ void LayerGeneralPage::Activate(QWidget* parent, const QRect&, bool)
         });
         QObject::connect(edit, &QLineEdit::textChanged, range, [this] {
             limited_->setChecked(true);
-            dirty();
+            MarkDirty();
         });
     };
     row(QStringLiteral("Out beyond 1:"), outBeyond_, "outBeyond", layer_->maximumScale());
@@ -105,9 +100,9 @@ void LayerGeneralPage::Activate(QWidget* parent, const QRect&, bool)
     layout->addWidget(range);
     layout->addStretch(1);
 
-    QObject::connect(name_, &QLineEdit::textEdited, parent, [this] { dirty(); });
-    QObject::connect(visible_, &QCheckBox::toggled, parent, [this] { dirty(); });
-    QObject::connect(allScales_, &QRadioButton::toggled, parent, [this] { dirty(); });
+    QObject::connect(name_, &QLineEdit::textEdited, parent, [this] { MarkDirty(); });
+    QObject::connect(visible_, &QCheckBox::toggled, parent, [this] { MarkDirty(); });
+    QObject::connect(allScales_, &QRadioButton::toggled, parent, [this] { MarkDirty(); });
 }
 
 bool LayerGeneralPage::Apply()

@@ -13,23 +13,18 @@ class QRadioButton;
 
 inline constexpr const char* kLayerGeneralPageId = "{F91D03D1-9115-4BDE-BA0D-CDE9CAEA154E}";
 
-class LayerGeneralPage : public IKvPropertyPage {
+class LayerGeneralPage : public KvPropertyPageBase {
 public:
     // The map's current scale denominator (0 when there is no map).
     std::function<double()> currentScale;
 
-    void SetPageSite(IKvPropertyPageSite* site) override { site_ = site; }
     bool SetObjects(const std::vector<kv::com::ComPtr<IUnknown>>& objects) override;
     QString Title() const override;
-    QSize Size() const override { return {420, 320}; }
     void Activate(QWidget* parent, const QRect& rect, bool modal) override;
-    void Deactivate() override {}
     bool Apply() override;
 
 private:
-    void dirty();
     kv::com::ComPtr<IMapLayer> layer_;
-    IKvPropertyPageSite* site_ = nullptr;
     QPointer<QWidget> parent_;
     QLineEdit* name_ = nullptr;
     QCheckBox* visible_ = nullptr;

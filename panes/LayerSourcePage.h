@@ -9,15 +9,12 @@
 
 inline constexpr const char* kLayerSourcePageId = "{8B3E1B1C-52A4-4C67-9D1E-6C2F4A0B7D31}";
 
-class LayerSourcePage : public IKvPropertyPage {
+class LayerSourcePage : public KvPropertyPageBase {
 public:
-    void SetPageSite(IKvPropertyPageSite*) override {}
     // Layers with data only (not group layers).
     bool SetObjects(const std::vector<kv::com::ComPtr<IUnknown>>& objects) override;
     QString Title() const override { return QStringLiteral("Source"); }
-    QSize Size() const override { return {420, 320}; }
     void Activate(QWidget* parent, const QRect& rect, bool modal) override;
-    void Deactivate() override {}
     bool Apply() override { return true; }
 
     // The rows the page shows, label and text, in order.
