@@ -19,6 +19,7 @@
 class CKvMapContent;
 class CKestrava3View;
 class CMainFrame;
+class CMapFrameData;
 class QMenu;
 
 namespace kv::framework {
@@ -127,6 +128,9 @@ private:
     std::vector<kv::com::ComPtr<IMapLayer>> switchedLayers(int id);
     void switchLayers(int id);
     bool layerMayLeave(IMapLayer* layer);
+    // The map frame of the marked map row, or none.
+    CMapFrameData* selectedMapFrame();
+    void referenceScale(int id);
     void copyLayer();
     void pasteLayer();
     // Copy's layer, never itself in a map: each Paste adds it and keeps a fresh copy.

@@ -12,6 +12,7 @@
 #include "app/CMainFrame.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "document/CMapFrameData.h"
 #include "engine/control/IMapCtrl.h"
 #include "engine/data/IFeature.h"
 #include "engine/display/IDisplayTransformation.h"
@@ -114,6 +115,13 @@ bool CWorkSpaceBar::layerCommandEnabled(int id, bool& known)
     }
     case ID_MAPFRAME_PASTE_LAYER:
         return copiedLayer_ != nullptr;
+    case ID_MAPFRAME_SET_REFERENCE_SCALE:
+        return selectedMapFrame() != nullptr;
+    case ID_MAPFRAME_CLEAR_REFERENCE_SCALE:
+    case ID_MAPFRAME_ZOOM_TO_REFERENCE_SCALE: {
+        CMapFrameData* f = selectedMapFrame();
+        return f && f->ReferenceScale > 0;
+    }
     case ID_LAYERS_GROUP: {
         std::vector<ComPtr<IMapLayer>> layers;
         return groupableParent(layers) != nullptr;
@@ -153,6 +161,11 @@ void CWorkSpaceBar::runLayerCommand(int id)
         break;
     case ID_MAPFRAME_PASTE_LAYER:
         pasteLayer();
+        break;
+    case ID_MAPFRAME_SET_REFERENCE_SCALE:
+    case ID_MAPFRAME_CLEAR_REFERENCE_SCALE:
+    case ID_MAPFRAME_ZOOM_TO_REFERENCE_SCALE:
+        referenceScale(id);
         break;
     case ID_LAYER_REMOVE:
         removeLayers();
@@ -305,6 +318,29 @@ void CWorkSpaceBar::pasteLayer()
     if (v) v->SetDocumentModified();
     if (v && v->IsActiveMap(map.query<IMap>().get())) refreshMainFrame();
     copiedLayer_ = CloneObject(copiedLayer_).query<IMapLayer>();
+}
+
+CMapFrameData* CWorkSpaceBar::selectedMapFrame()
+{
+    CKestrava3View* v = view();
+    auto map = GetSelectedLayer().query<IMap>();
+    const int index = v && map ? v->FindMapFrameIndex(map.get()) : -1;
+    return index >= 0 ? v->GetMapFrame(index) : nullptr;
+}
+
+void CWorkSpaceBar::referenceScale(int id)
+{
+    CMapFrameData* f = selectedMapFrame();
+    if (!f) return;
+    if (id == ID_MAPFRAME_ZOOM_TO_REFERENCE_SCALE) {
+        if (!(f->ReferenceScale > 0) || !f->DisplayTransformation) return;
+        f->DisplayTransformation->setScaleRatio(f->ReferenceScale);
+    } else {
+        // -99 takes the frame's current scale.
+        f->SetReferenceScale(id == ID_MAPFRAME_SET_REFERENCE_SCALE ? -99.0 : 0.0);
+        view()->SetDocumentModified();
+    }
+    refreshMainFrame();
 }
 
 void CWorkSpaceBar::removeLayers()

@@ -274,3 +274,21 @@ TEST_F(LayerCommandsTest, EachPasteAddsAnIndependentCopyOfTheCopiedLayer)
     mark({world.get(), pasted[0].get()});
     EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_COPY));
 }
+
+TEST_F(LayerCommandsTest, ReferenceScaleIsTakenClearedAndZoomedTo)
+{
+    add("world.shp");
+    settle();
+    mark({map.get()});
+    EXPECT_FALSE(pane->CommandEnabled(ID_MAPFRAME_ZOOM_TO_REFERENCE_SCALE));
+    setScale(25000);
+    ASSERT_TRUE(pane->CommandEnabled(ID_MAPFRAME_SET_REFERENCE_SCALE));
+    pane->RunCommand(ID_MAPFRAME_SET_REFERENCE_SCALE);
+    ASSERT_TRUE(pane->CommandEnabled(ID_MAPFRAME_ZOOM_TO_REFERENCE_SCALE));
+    setScale(80000);
+    pane->RunCommand(ID_MAPFRAME_ZOOM_TO_REFERENCE_SCALE);
+    EXPECT_NEAR(scale(), 25000, 1e-3);
+    pane->RunCommand(ID_MAPFRAME_CLEAR_REFERENCE_SCALE);
+    EXPECT_FALSE(pane->CommandEnabled(ID_MAPFRAME_CLEAR_REFERENCE_SCALE));
+    EXPECT_FALSE(pane->CommandEnabled(ID_MAPFRAME_ZOOM_TO_REFERENCE_SCALE));
+}
