@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "document/ScaleText.h"
 #include "platform/framework/UiSeam.h"
 
 using kv::com::ComPtr;
@@ -21,17 +22,14 @@ QString scaleText(double denominator)
     return denominator > 0 ? QLocale::c().toString(denominator, 'f', 0) : QString();
 }
 
-// A denominator typed by the user: "25000", "1:25000", "25,000" or the
-// user's own number format; -1 when it is not a number above 0.
-double parseScale(QString text)
+// A denominator typed by the user, read as the program's scale boxes read
+// one ("25000", "1:25,000" or the user's own number format); 0 for an empty
+// box, -1 when it is not a number above 0.
+double parseScale(const QString& text)
 {
-    text = text.trimmed();
-    if (text.startsWith(QStringLiteral("1:"))) text = text.mid(2).trimmed();
-    if (text.isEmpty()) return 0;
-    bool ok = false;
-    double v = QLocale().toDouble(text, &ok);
-    if (!ok) v = QLocale::c().toDouble(QString(text).remove(QLatin1Char(',')), &ok);
-    return ok && v > 0 ? v : -1;
+    if (text.trimmed().isEmpty()) return 0;
+    const double v = ParseScaleText(text);
+    return v > 0 ? v : -1;
 }
 
 }  // namespace

@@ -346,29 +346,28 @@ bool ownDrag(const QMimeData* data, const QObject* tree)
 }
 }  // namespace
 
-void CKvMapContent::dragEnterEvent(QDragEnterEvent* e)
+// A drag of the tree's own rows moves them; files from outside are taken
+// unless the tree's own drag is running; anything else is refused.
+template <typename Event>
+static void acceptDrag(Event* e, bool ownRows)
 {
-    if (ownDrag(e->mimeData(), this)) {
+    if (ownRows) {
         e->setDropAction(Qt::MoveAction);
         e->accept();
-    } else if (e->mimeData()->hasUrls() && !DragInProgress()) {
+    } else if (e->mimeData()->hasUrls() && !CKvMapContent::DragInProgress()) {
         e->acceptProposedAction();
     } else {
         e->ignore();
     }
 }
 
+void CKvMapContent::dragEnterEvent(QDragEnterEvent* e) { acceptDrag(e, ownDrag(e->mimeData(), this)); }
+
 void CKvMapContent::dragMoveEvent(QDragMoveEvent* e)
 {
-    if (ownDrag(e->mimeData(), this)) {
-        OnTreeDragOver(e->position().toPoint());
-        e->setDropAction(Qt::MoveAction);
-        e->accept();
-    } else if (e->mimeData()->hasUrls() && !DragInProgress()) {
-        e->acceptProposedAction();
-    } else {
-        e->ignore();
-    }
+    const bool own = ownDrag(e->mimeData(), this);
+    if (own) OnTreeDragOver(e->position().toPoint());
+    acceptDrag(e, own);
 }
 
 void CKvMapContent::dragLeaveEvent(QDragLeaveEvent*)
