@@ -5,6 +5,9 @@
 
 #include "platform/com/NumberChars.h"
 
+// The tables are laid out by hand, a row per line of the source they come from.
+// clang-format off
+
 namespace kv::engine {
 
 namespace {
@@ -14,66 +17,15 @@ struct LdidEntry {
 };
 // The common language drivers of dBase files.
 constexpr LdidEntry kLdids[] = {
-    {0x01, 437},
-    {0x02, 850},
-    {0x03, 1252},
-    {0x04, 10000},
-    {0x08, 865},
-    {0x09, 437},
-    {0x0A, 850},
-    {0x0B, 437},
-    {0x0D, 437},
-    {0x0E, 850},
-    {0x0F, 437},
-    {0x10, 850},
-    {0x11, 437},
-    {0x12, 850},
-    {0x13, 932},
-    {0x14, 850},
-    {0x15, 437},
-    {0x16, 850},
-    {0x17, 865},
-    {0x18, 437},
-    {0x19, 437},
-    {0x1A, 850},
-    {0x1B, 437},
-    {0x1C, 863},
-    {0x1D, 850},
-    {0x1F, 852},
-    {0x22, 852},
-    {0x23, 852},
-    {0x24, 860},
-    {0x25, 850},
-    {0x26, 866},
-    {0x37, 850},
-    {0x40, 852},
-    {0x4D, 936},
-    {0x4E, 949},
-    {0x4F, 950},
-    {0x50, 874},
-    {0x57, 1252},
-    {0x58, 1252},
-    {0x59, 1252},
-    {0x64, 852},
-    {0x65, 866},
-    {0x66, 865},
-    {0x67, 861},
-    {0x6A, 737},
-    {0x6B, 857},
-    {0x6C, 863},
-    {0x78, 950},
-    {0x79, 949},
-    {0x7A, 936},
-    {0x7B, 932},
-    {0x7C, 874},
-    {0x86, 737},
-    {0x87, 852},
-    {0x88, 857},
-    {0xC8, 1250},
-    {0xC9, 1251},
-    {0xCA, 1254},
-    {0xCB, 1253},
-    {0xCC, 1257},
+    {0x01, 437},  {0x02, 850},  {0x03, 1252}, {0x04, 10000}, {0x08, 865},  {0x09, 437},  {0x0A, 850},
+    {0x0B, 437},  {0x0D, 437},  {0x0E, 850},  {0x0F, 437},   {0x10, 850},  {0x11, 437},  {0x12, 850},
+    {0x13, 932},  {0x14, 850},  {0x15, 437},  {0x16, 850},   {0x17, 865},  {0x18, 437},  {0x19, 437},
+    {0x1A, 850},  {0x1B, 437},  {0x1C, 863},  {0x1D, 850},   {0x1F, 852},  {0x22, 852},  {0x23, 852},
+    {0x24, 860},  {0x25, 850},  {0x26, 866},  {0x37, 850},   {0x40, 852},  {0x4D, 936},  {0x4E, 949},
+    {0x4F, 950},  {0x50, 874},  {0x57, 1252}, {0x58, 1252},  {0x59, 1252}, {0x64, 852},  {0x65, 866},
+    {0x66, 865},  {0x67, 861},  {0x6A, 737},  {0x6B, 857},   {0x6C, 863},  {0x78, 950},  {0x79, 949},
+    {0x7A, 936},  {0x7B, 932},  {0x7C, 874},  {0x86, 737},   {0x87, 852},  {0x88, 857},  {0xC8, 1250},
+    {0xC9, 1251}, {0xCA, 1254}, {0xCB, 1253}, {0xCC, 1257},
 };
 }  // namespace
 
@@ -98,10 +50,8 @@ int32_t codePageForEncoding(const std::string& encoding)
     if (e.rfind("LDID/", 0) == 0) return codePageForLdid(static_cast<uint8_t>(kv::com::leadingIntFromChars(e.c_str() + 5)));
     size_t i = 0;
     if (e.rfind("CP", 0) == 0) i = 2;
-    else if (e.rfind("WINDOWS", 0) == 0)
-        i = 7;
-    else if (e.rfind("ANSI", 0) == 0)
-        i = 4;
+    else if (e.rfind("WINDOWS", 0) == 0) i = 7;
+    else if (e.rfind("ANSI", 0) == 0) i = 4;
     if (i >= e.size()) return 0;
     for (size_t j = i; j < e.size(); ++j)
         if (!std::isdigit(static_cast<unsigned char>(e[j]))) return 0;
@@ -134,3 +84,4 @@ uint8_t ldidForCodePage(int32_t codePage)
 }
 
 }  // namespace kv::engine
+// clang-format on

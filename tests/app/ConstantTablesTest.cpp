@@ -9,39 +9,19 @@
 #include "app/ConstantTables.h"
 #include "platform/com/NumberChars.h"
 
+// The tables are laid out by hand, a row per line of the source they come from.
+// clang-format off
+
 namespace {
 
 TEST(ConstantTables, PrimeMeridianRowsStandInFixedOrder)
 {
     const wchar_t* expected[] = {
-        L"Athens",
-        L"23.71633747222222",
-        L"Bern",
-        L"7.439583305555556",
-        L"Bogota",
-        L"-74.0809166666667",
-        L"Brussels",
-        L"4.367974997222222",
-        L"Ferro",
-        L"-17.6678509027778",
-        L"Greenwich",
-        L"0.0",
-        L"Jakarta",
-        L"106.8077194444444",
-        L"Lisbon",
-        L"-9.13190611111111",
-        L"Madrid",
-        L"-3.68793888888889",
-        L"Oslo",
-        L"10.72291663888889",
-        L"Paris",
-        L"2.337229166666667",
-        L"Reference_Meridian",
-        L"0.0",
-        L"Rome",
-        L"12.45233333055556",
-        L"Stockholm",
-        L"18.05827777777778",
+        L"Athens", L"23.71633747222222", L"Bern", L"7.439583305555556", L"Bogota", L"-74.0809166666667",
+        L"Brussels", L"4.367974997222222", L"Ferro", L"-17.6678509027778", L"Greenwich", L"0.0",
+        L"Jakarta", L"106.8077194444444", L"Lisbon", L"-9.13190611111111", L"Madrid", L"-3.68793888888889",
+        L"Oslo", L"10.72291663888889", L"Paris", L"2.337229166666667", L"Reference_Meridian", L"0.0",
+        L"Rome", L"12.45233333055556", L"Stockholm", L"18.05827777777778",
     };
     static_assert(std::size(expected) == std::size(g_PrimeMeridianTable));
     for (size_t i = 0; i < std::size(expected); ++i)
@@ -51,11 +31,7 @@ TEST(ConstantTables, PrimeMeridianRowsStandInFixedOrder)
 TEST(ConstantTables, AngularUnitValuesDenoteTheirQuantities)
 {
     constexpr double pi = std::numbers::pi;
-    struct Row {
-        const wchar_t* name;
-        const wchar_t* text;
-        double denotes;
-    };
+    struct Row { const wchar_t* name; const wchar_t* text; double denotes; };
     const Row rows[] = {
         {L"Degree", L"0.017453292519943295", pi / 180},
         {L"Gon", L"0.015707963267948967", pi / 200},
@@ -106,3 +82,4 @@ TEST(ConstantTables, PaperNames)
 }
 
 }  // namespace
+// clang-format on
