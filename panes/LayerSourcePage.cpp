@@ -72,7 +72,7 @@ std::vector<std::pair<QString, QString>> LayerSourcePage::Describe(IMapLayer* la
             rows.emplace_back(QStringLiteral("Columns and Rows:"),
                               QStringLiteral("%1, %2").arg(locale.toString(data->columns()), locale.toString(data->rows())));
             rows.emplace_back(QStringLiteral("Cell Size:"), QStringLiteral("%1, %2").arg(locale.toString(data->cellWidth(), 'g', 8),
-                                                                                            locale.toString(data->cellHeight(), 'g', 8)));
+                                                                                         locale.toString(data->cellHeight(), 'g', 8)));
         }
     }
     auto dataset = kv::com::query<IVovDataset>(layer);

@@ -64,8 +64,7 @@ TEST(SymbologyFile, FeatureRendererRoundTripFitsOnlyTheSameGeometryKind)
         int32_t kind;
         const char* type;
         bool fits;
-    } fits[] = {{1, "Point", true},   {1, "LineString", false}, {2, "LineString", true}, {2, "Point", false},
-                {3, "Polygon", true}, {3, "", false},           {0, "Point", true},      {4, "", true}};
+    } fits[] = {{1, "Point", true}, {1, "LineString", false}, {2, "LineString", true}, {2, "Point", false}, {3, "Polygon", true}, {3, "", false}, {0, "Point", true}, {4, "", true}};
     for (const FitCase& c : fits) EXPECT_EQ(featureSymbologyFits(c.kind, c.type), c.fits) << c.kind << c.type;
 }
 
