@@ -5,6 +5,7 @@
 #include "engine/carto/CartoXml.h"
 #include "engine/carto/CartoXmlFile.h"
 #include "engine/data/IRaster.h"
+#include "engine/data/RasterCellTypes.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {
@@ -72,8 +73,8 @@ bool rasterSymbologyFits(IRasterLayer* layer, IRasterRenderer* renderer)
     if (kv::com::query<IRasterValueRenderer>(renderer)) {
         auto dataset = kv::com::query<IRasterDataset>(layer->raster().get());
         if (!dataset) return false;
-        const int32_t type = dataset->pixelType();
-        return type != 3 && type != 4 && type != 65535 && type <= 13;
+        // Value classes need integer cells: float and unknown cell types are refused.
+        return kv::engine::isIntegerCellType(kv::engine::cellTypeCode(dataset->pixelType()));
     }
     return true;
 }

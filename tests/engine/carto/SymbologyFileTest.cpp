@@ -85,12 +85,13 @@ TEST(SymbologyFile, RasterRenderersFitByBandCountAndDataType)
     EXPECT_FALSE(rasterSymbologyFits(empty.get(), rgb.get()));
     EXPECT_FALSE(rasterSymbologyFits(empty.get(), values.get()));
 
-    // Value renderers by data type code: 3, 4 and codes above 13 are refused.
-    for (int type = GDT_Byte; type < GDT_TypeCount; ++type) {
-        auto layer = rasterOf(dir, GDALDataType(type));
-        const bool expected = type != 3 && type != 4 && type <= 13;
-        EXPECT_EQ(rasterSymbologyFits(layer.get(), values.get()), expected) << GDALGetDataTypeName(GDALDataType(type));
-    }
+    // Value renderers take integer cells only: floats and complex cells are refused.
+    struct TypeCase {
+        GDALDataType type;
+        bool fits;
+    } types[] = {{GDT_Byte, true}, {GDT_UInt16, true}, {GDT_Int16, true}, {GDT_UInt32, true}, {GDT_Int32, true}, {GDT_UInt64, true}, {GDT_Int64, true}, {GDT_Float32, false}, {GDT_Float64, false}, {GDT_CInt16, false}, {GDT_CFloat64, false}};
+    for (const TypeCase& c : types)
+        EXPECT_EQ(rasterSymbologyFits(rasterOf(dir, c.type).get(), values.get()), c.fits) << GDALGetDataTypeName(c.type);
 
     // The round trip through a file applies a fitting raster renderer as a copy.
     const std::string path = dir.filePath("rgb.ksy").toStdString();
