@@ -17,7 +17,7 @@
 #include "engine/control/ISymbolSelector.h"
 #include "panes/CKvMCC.h"
 #include "panes/CKvMapContent.h"
-#include "panes/CKvPropertySheet.h"
+#include "common/controls/CKvPropertySheet.h"
 #include "panes/GroupLayerPage.h"
 #include "panes/LayerDisplayPage.h"
 #include "panes/LayerGeneralPage.h"

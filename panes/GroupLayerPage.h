@@ -2,7 +2,7 @@
 // The Group page of a group layer's properties: the layers it holds, top to
 // bottom, each with its visibility.
 #include "engine/carto/IMapLayer.h"
-#include "panes/CKvPropertySheet.h"
+#include "common/controls/CKvPropertySheet.h"
 
 class QListWidget;
 

@@ -2,7 +2,7 @@
 // The Display page of a feature layer's properties: the colour its selected
 // features are drawn with.
 #include "engine/carto/IFeatureLayer.h"
-#include "panes/CKvPropertySheet.h"
+#include "common/controls/CKvPropertySheet.h"
 
 namespace kv::framework {
 class ColorButton;

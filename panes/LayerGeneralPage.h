@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "engine/carto/IMapLayer.h"
-#include "panes/CKvPropertySheet.h"
+#include "common/controls/CKvPropertySheet.h"
 
 class QCheckBox;
 class QLineEdit;

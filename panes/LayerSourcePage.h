@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "engine/carto/IMapLayer.h"
-#include "panes/CKvPropertySheet.h"
+#include "common/controls/CKvPropertySheet.h"
 
 inline constexpr const char* kLayerSourcePageId = "{8B3E1B1C-52A4-4C67-9D1E-6C2F4A0B7D31}";
 

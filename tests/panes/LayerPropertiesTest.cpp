@@ -15,7 +15,7 @@
 
 #include "document/CKestrava3Doc.h"
 #include "engine/carto/IFeatureLayer.h"
-#include "panes/CKvPropertySheet.h"
+#include "common/controls/CKvPropertySheet.h"
 #include "platform/framework/ColorButton.h"
 #include "resources/ids/Ids.h"
 #include "tests/panes/MapContentsFixture.h"

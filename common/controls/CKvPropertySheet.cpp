@@ -1,4 +1,4 @@
-#include "panes/CKvPropertySheet.h"
+#include "common/controls/CKvPropertySheet.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
