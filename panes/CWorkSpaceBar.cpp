@@ -6,6 +6,7 @@
 
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
+#include "common/controls/ObjectProperties.h"
 #include "common/controls/SymbolSelection.h"
 #include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
@@ -117,6 +118,11 @@ int CWorkSpaceBar::OnCreate()
                                           kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
     };
     ApplyContentsSettings();
+    // Property sheets opened from elsewhere in the program show the pages and
+    // follow-ups of this pane.
+    SetObjectPropertiesSite([pane = QPointer<CWorkSpaceBar>(this)](IUnknown* object) {
+        return pane ? pane->PropertiesSite(object) : ObjectPropertiesSite{};
+    });
     return 0;
 }
 
@@ -467,7 +473,8 @@ bool CWorkSpaceBar::CommandEnabled(int id)
         return true;
     default: {
         bool known = false;
-        const bool enabled = layerCommandEnabled(id, known);
+        bool enabled = layerCommandEnabled(id, known);
+        if (!known) enabled = rasterCommandEnabled(id, known);
         // The other commands of these menus come with their own features.
         return known && enabled;
     }
@@ -513,29 +520,45 @@ void CWorkSpaceBar::RunCommand(int id)
         break;
     default:
         runLayerCommand(id);
+        runRasterCommand(id);
         break;
     }
 }
 
 void CWorkSpaceBar::ShowLayerProperties(IMapLayer* layer)
 {
-    if (!layer) return;
-    ComPtr<IMapLayer> hold(layer);
-    CKvPropertySheet sheet(QString::fromStdString(layer->title()) + LoadLocalizedString(IDS_PROPERTIES), this);
-    sheet.objects = {ComPtr<IUnknown>(layer), contentsControl_.query<IUnknown>()};
-    sheet.AddPropertyPages(LayerPropertyPages(layer));
-    for (int i = 0; i < sheet.GetPageCount(); ++i)
-        if (auto* host = dynamic_cast<CKvPropertyPage*>(sheet.GetPage(i)))
-            if (auto* general = dynamic_cast<LayerGeneralPage*>(host->olePage()))
-                general->currentScale = [this] { return tree_ ? tree_->currentScaleDenominator() : 0.0; };
+    if (layer) ShowObjectProperties(layer, PropertiesSite(layer));
+}
+
+ObjectPropertiesSite CWorkSpaceBar::PropertiesSite(IUnknown* object)
+{
+    ObjectPropertiesSite site;
+    ComPtr<IMapLayer> layer = kv::com::query<IMapLayer>(object);
+    if (!layer) return site;
+    site.parent = this;
+    site.companions = {contentsControl_.query<IUnknown>()};
+    site.pageIds = LayerPropertyPages(layer.get());
+    site.prepare = [this](CKvPropertySheet& sheet) {
+        for (int i = 0; i < sheet.GetPageCount(); ++i)
+            if (auto* host = dynamic_cast<CKvPropertyPage*>(sheet.GetPage(i)))
+                if (auto* general = dynamic_cast<LayerGeneralPage*>(host->olePage()))
+                    general->currentScale = [this] { return tree_ ? tree_->currentScaleDenominator() : 0.0; };
+    };
     // What the pages changed shows at once: the layer's rows, the map, and the
     // document counts as changed.
-    sheet.afterApply = [this, hold] {
-        if (tree_) tree_->RebuildLayerNode(hold.get());
+    site.applied = [this, layer] {
+        if (tree_) tree_->RebuildLayerNode(layer.get());
         refreshMainFrame();
         if (CKestrava3View* v = view()) v->SetDocumentModified();
     };
-    sheet.DoModal();
+    // A changed layer that draws shows in the image analysis pane as well.
+    site.changed = [this, layer] {
+        auto status = layer.query<ILayerStatus>();
+        if (tree_ && tree_->hooks.showLayerInImageAnalyzer && status && status->valid())
+            tree_->hooks.showLayerInImageAnalyzer(layer.get());
+        if (CKestrava3View* v = view()) v->SetDocumentModified();
+    };
+    return site;
 }
 
 std::vector<std::string> CWorkSpaceBar::LayerPropertyPages(IMapLayer* layer)

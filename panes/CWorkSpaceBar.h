@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "common/controls/ObjectProperties.h"
 #include "engine/carto/ILegend.h"
 #include "engine/carto/ISymbol.h"
 #include "engine/control/ICommands.h"
@@ -102,6 +103,8 @@ public:
     // The layer's property sheet; what OK or Apply changed is redrawn and
     // marks the document modified, Cancel alone changes nothing.
     void ShowLayerProperties(IMapLayer* layer);
+    // What the object's property sheet gets from the pane: pages, companions, follow-ups.
+    ObjectPropertiesSite PropertiesSite(IUnknown* object);
     // The class ids of the pages a layer shows, in tab order.
     static std::vector<std::string> LayerPropertyPages(IMapLayer* layer);
 
@@ -115,6 +118,9 @@ private:
     // Commands of the layer rows (zoom, visible scale, group): whether known, and enabled.
     bool layerCommandEnabled(int id, bool& known);
     void runLayerCommand(int id);
+    // Commands of raster layer rows (zoom to raster resolution).
+    bool rasterCommandEnabled(int id, bool& known);
+    void runRasterCommand(int id);
     void zoomToActiveLayers();
     void zoomToBeVisible();
     void setVisibleScale(int id);

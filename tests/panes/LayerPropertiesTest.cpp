@@ -16,6 +16,7 @@
 #include "document/CKestrava3Doc.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "common/controls/CKvPropertySheet.h"
+#include "common/controls/ObjectProperties.h"
 #include "platform/framework/ColorButton.h"
 #include "resources/ids/Ids.h"
 #include "tests/panes/MapContentsFixture.h"
@@ -280,4 +281,40 @@ TEST_F(LayerPropertiesTest, TheGroupPageShowsAndHidesTheGroupsLayers)
     EXPECT_TRUE(cities->visible());
     EXPECT_FALSE(world->visible());
     EXPECT_TRUE(group->visible());
+}
+
+TEST_F(LayerPropertiesTest, ObjectPropertiesOpenedFromElsewhereReportAnAppliedChangeAfterCancel)
+{
+    auto world = add("world.shp");
+    settle();
+    std::vector<IMapLayer*> analysed;
+    tree->hooks.showLayerInImageAnalyzer = [&](IMapLayer* l) { analysed.push_back(l); };
+    program.doc->SetModifiedFlag(false);
+    QString title;
+    int shown = 0;
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        ++shown;
+        title = d.windowTitle();
+        return IDCANCEL;
+    });
+    // Not a legend entry: no sheet.
+    ShowObjectProperties(pane->GetContentsControl().query<IUnknown>().get());
+    EXPECT_EQ(shown, 0);
+    // Cancel alone reports nothing.
+    ShowObjectProperties(world.get());
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(title.toStdString(), world->title() + " Properties");
+    EXPECT_TRUE(analysed.empty());
+    EXPECT_FALSE(program.doc->IsModified());
+
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        field<QCheckBox>(d, "layerVisible")->setChecked(false);
+        applyButton(d)->click();
+        return IDCANCEL;
+    });
+    ShowObjectProperties(world.get());
+    EXPECT_FALSE(world->visible());
+    EXPECT_TRUE(program.doc->IsModified());
+    ASSERT_EQ(analysed.size(), 1u);
+    EXPECT_EQ(analysed[0], world.get());
 }

@@ -1,0 +1,46 @@
+#include "common/controls/ObjectProperties.h"
+
+#include "common/controls/CKvPropertySheet.h"
+#include "common/strings/LocalizedStrings.h"
+#include "engine/carto/ILegend.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+
+using kv::com::ComPtr;
+
+namespace {
+std::function<ObjectPropertiesSite(IUnknown*)>& siteProvider()
+{
+    static std::function<ObjectPropertiesSite(IUnknown*)> provider;
+    return provider;
+}
+}  // namespace
+
+void ShowObjectProperties(IUnknown* object, const ObjectPropertiesSite& site)
+{
+    auto item = kv::com::query<ILegendItem>(object);
+    if (!item) return;
+    ComPtr<IUnknown> hold(object);
+    CKvPropertySheet sheet(QString::fromStdString(item->label()) + LoadLocalizedString(kv::ids::IDS_PROPERTIES),
+                           site.parent);
+    sheet.objects = {hold};
+    sheet.objects.insert(sheet.objects.end(), site.companions.begin(), site.companions.end());
+    sheet.AddPropertyPages(site.pageIds);
+    if (sheet.GetPageCount() == 0) return;
+    if (site.prepare) site.prepare(sheet);
+    sheet.afterApply = site.applied;
+    const int result = sheet.DoModal();
+    // Apply followed by Cancel changed the object as much as OK does.
+    if ((result == kv::framework::IDOK || sheet.PropertySheetApplied) && site.changed) site.changed();
+}
+
+void SetObjectPropertiesSite(std::function<ObjectPropertiesSite(IUnknown* object)> provider)
+{
+    siteProvider() = std::move(provider);
+}
+
+void ShowObjectProperties(IUnknown* object)
+{
+    if (!siteProvider()) return;
+    ShowObjectProperties(object, siteProvider()(object));
+}

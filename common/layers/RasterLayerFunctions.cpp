@@ -1,0 +1,68 @@
+#include "common/layers/RasterLayerFunctions.h"
+
+#include "engine/carto/CartoClassIds.h"
+#include "engine/data/IFeature.h"
+#include "engine/data/IRaster.h"
+#include "platform/com/Activation.h"
+
+using kv::com::ComPtr;
+
+void CountRasterLayers(ILayerGroup* collection, LayerArray& layers, bool recurse, bool skipHidden)
+{
+    LayerArray all;
+    CollectLayers(collection, all, recurse, false, !skipHidden);
+    for (auto& layer : all)
+        if (layer.query<IRasterLayer>()) layers.push_back(layer);
+}
+
+int AddRasterResultToMap(IUnknown* result, const std::string& name, ILayerGroup* collection)
+{
+    ComPtr<IRasterLayer> raster = kv::com::query<IRasterLayer>(result);
+    if (!raster) {
+        // A raster: a layer opens it again by its path.
+        auto source = kv::com::query<IRasterSource>(result);
+        if (!kv::com::query<IRaster>(result) || !source || source->path().empty()) return 0;
+        raster = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
+        raster->open(source->path());
+    }
+    auto layer = raster.query<IMapLayer>();
+    if (!layer) return 0;
+    if (!name.empty()) {
+        layer->setTitle(name);
+        layer->setName(name);
+    }
+    ComPtr<ILayerGroup> target(collection);
+    if (!target) target = GetActiveMapForLayers().query<ILayerGroup>();
+    if (!target) return 0;
+    AddLayerToMap(layer.get(), target.get());
+    return 1;
+}
+
+std::string RasterLayerNameFromPath(const std::string& path)
+{
+    const size_t last = path.rfind('/');
+    const std::string raster = last == std::string::npos ? path : path.substr(last + 1);
+    const std::string rest = last == std::string::npos ? std::string() : path.substr(0, last);
+    const size_t up = rest.rfind('/');
+    std::string container = up == std::string::npos ? rest : rest.substr(up + 1);
+    const size_t dot = container.find('.');
+    if (dot != std::string::npos && dot != 0) container.resize(dot);
+    return container + "_" + raster;
+}
+
+void NameRasterLayerFromSource(IRasterLayer* layer)
+{
+    if (!layer) return;
+    ComPtr<IUnknown> data = layer->raster();
+    std::string path;
+    if (auto described = data.query<ILayerDataSource>()) path = described->path();
+    else if (auto source = data.query<IRasterSource>())
+        path = source->path();
+    else
+        return;
+    auto mapLayer = kv::com::query<IMapLayer>(layer);
+    if (path.empty() || !mapLayer) return;
+    const std::string name = RasterLayerNameFromPath(path);
+    mapLayer->setTitle(name);
+    mapLayer->setName(name);
+}

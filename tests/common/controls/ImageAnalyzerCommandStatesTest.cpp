@@ -1,0 +1,38 @@
+// The image analyzer's buttons are reported in order with their command
+// identifiers and whether they can be pressed.
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <utility>
+#include <vector>
+
+#include "common/controls/ImageAnalyzerCommandStates.h"
+
+TEST(ImageAnalyzerCommandStates, EveryIdentifiedButtonIsReportedInOrder)
+{
+    QWidget pane;
+    auto* layout = new QVBoxLayout(&pane);
+    auto button = [&](QWidget* parent, int id, bool enabled) {
+        auto* b = new QPushButton(parent);
+        if (id) b->setProperty(kCommandIdProperty, id);
+        b->setEnabled(enabled);
+        if (parent == &pane) layout->addWidget(b);
+        return b;
+    };
+    button(&pane, kFirstImageAnalysisCommand, true);
+    button(&pane, 0, true);  // no command of its own
+    button(&pane, kFirstImageAnalysisCommand + 2, false);
+    auto* box = new QGroupBox(&pane);
+    new QVBoxLayout(box);
+    button(box, kFirstImageAnalysisCommand + 3, true);
+    box->setEnabled(false);  // greys what it holds
+    std::vector<std::pair<int, bool>> seen;
+    SyncImageAnalyzerCommandStates(&pane, [&](int id, bool enabled) { seen.emplace_back(id, enabled); });
+    const std::vector<std::pair<int, bool>> expected = {
+        {kFirstImageAnalysisCommand, true}, {kFirstImageAnalysisCommand + 2, false}, {kFirstImageAnalysisCommand + 3, false}};
+    EXPECT_EQ(seen, expected);
+    SyncImageAnalyzerCommandStates(nullptr, [&](int, bool) { ADD_FAILURE(); });
+    SyncImageAnalyzerCommandStates(&pane, {});
+}
