@@ -7,9 +7,6 @@ class QWidget;
 
 // The property holding a button's command identifier.
 inline constexpr const char* kCommandIdProperty = "commandId";
-// The identifiers of the image-analysis commands.
-inline constexpr int kFirstImageAnalysisCommand = 29400;
-inline constexpr int kLastImageAnalysisCommand = 29899;
 
 // Walks the pane's push buttons in order and passes each one's command
 // identifier (its kCommandIdProperty) and whether it is enabled to setState.

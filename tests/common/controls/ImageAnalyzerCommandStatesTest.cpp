@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "common/controls/ImageAnalyzerCommandStates.h"
+#include "resources/ids/Ids.h"
+
+using namespace kv::ids;
 
 TEST(ImageAnalyzerCommandStates, EveryIdentifiedButtonIsReportedInOrder)
 {
@@ -21,17 +24,17 @@ TEST(ImageAnalyzerCommandStates, EveryIdentifiedButtonIsReportedInOrder)
         if (parent == &pane) layout->addWidget(b);
         return b;
     };
-    button(&pane, kFirstImageAnalysisCommand, true);
+    button(&pane, IDC_IMAGE_ANALYZER_SETTINGS, true);
     button(&pane, 0, true);  // no command of its own
-    button(&pane, kFirstImageAnalysisCommand + 2, false);
+    button(&pane, IDC_FILTER, false);
     auto* box = new QGroupBox(&pane);
     new QVBoxLayout(box);
-    button(box, kFirstImageAnalysisCommand + 3, true);
+    button(box, IDC_CLIP, true);
     box->setEnabled(false);  // greys what it holds
     std::vector<std::pair<int, bool>> seen;
     SyncImageAnalyzerCommandStates(&pane, [&](int id, bool enabled) { seen.emplace_back(id, enabled); });
     const std::vector<std::pair<int, bool>> expected = {
-        {kFirstImageAnalysisCommand, true}, {kFirstImageAnalysisCommand + 2, false}, {kFirstImageAnalysisCommand + 3, false}};
+        {IDC_IMAGE_ANALYZER_SETTINGS, true}, {IDC_FILTER, false}, {IDC_CLIP, false}};
     EXPECT_EQ(seen, expected);
     SyncImageAnalyzerCommandStates(nullptr, [&](int, bool) { ADD_FAILURE(); });
     SyncImageAnalyzerCommandStates(&pane, {});
