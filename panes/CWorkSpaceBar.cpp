@@ -23,6 +23,7 @@
 #include "panes/LayerDisplayPage.h"
 #include "panes/LayerGeneralPage.h"
 #include "panes/LayerSourcePage.h"
+#include "panes/LayerSymbologyPage.h"
 #include "platform/framework/UiResources.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -540,9 +541,14 @@ ObjectPropertiesSite CWorkSpaceBar::PropertiesSite(IUnknown* object)
     site.pageIds = LayerPropertyPages(layer.get());
     site.prepare = [this](CKvPropertySheet& sheet) {
         for (int i = 0; i < sheet.GetPageCount(); ++i)
-            if (auto* host = dynamic_cast<CKvPropertyPage*>(sheet.GetPage(i)))
+            if (auto* host = dynamic_cast<CKvPropertyPage*>(sheet.GetPage(i))) {
                 if (auto* general = dynamic_cast<LayerGeneralPage*>(host->olePage()))
                     general->currentScale = [this] { return tree_ ? tree_->currentScaleDenominator() : 0.0; };
+                if (auto* symbology = dynamic_cast<LayerSymbologyPage*>(host->olePage()))
+                    symbology->selectSymbol = [this](QWidget* parent, const std::string& kind, ISymbol* current) {
+                        return SelectSymbol(parent, kind, current);
+                    };
+            }
     };
     // What the pages changed shows at once: the layer's rows, the map, and the
     // document counts as changed.
@@ -568,11 +574,12 @@ std::vector<std::string> CWorkSpaceBar::LayerPropertyPages(IMapLayer* layer)
     static const bool registered = [] {
         RegisterPropertyPage(kLayerGeneralPageId, [] { return std::make_unique<LayerGeneralPage>(); });
         RegisterPropertyPage(kLayerSourcePageId, [] { return std::make_unique<LayerSourcePage>(); });
+        RegisterPropertyPage(kLayerSymbologyPageId, [] { return std::make_unique<LayerSymbologyPage>(); });
         RegisterPropertyPage(kLayerDisplayPageId, [] { return std::make_unique<LayerDisplayPage>(); });
         RegisterPropertyPage(kGroupLayerPageId, [] { return std::make_unique<GroupLayerPage>(); });
         return true;
     }();
     (void)registered;
     // Each page leaves itself out where it does not fit the layer.
-    return {kLayerGeneralPageId, kLayerSourcePageId, kLayerDisplayPageId, kGroupLayerPageId};
+    return {kLayerGeneralPageId, kLayerSourcePageId, kLayerSymbologyPageId, kLayerDisplayPageId, kGroupLayerPageId};
 }

@@ -19,13 +19,19 @@ void CSymbolButton::setSymbol(ISymbol* symbol)
 
 void CSymbolButton::chooseSymbol()
 {
-    auto selector = CreateSymbolSelector();
-    if (!selector) throw kv::com::ComError(E_POINTER, ISymbolSelector::iid, "There is no symbol selector.");
-    auto chosen = SelectSymbol(selector.get(), parentWidget(), "", "FillSymbol", symbol_.get());
+    kv::com::ComPtr<ISymbol> chosen;
+    if (chooser) {
+        chosen = chooser(parentWidget(), kind, symbol_.get());
+    } else {
+        auto selector = CreateSymbolSelector();
+        if (!selector) throw kv::com::ComError(E_POINTER, ISymbolSelector::iid, "There is no symbol selector.");
+        chosen = SelectSymbol(selector.get(), parentWidget(), "", kind, symbol_.get());
+    }
     if (!chosen || !ObjectsDiffer(chosen.get(), symbol_.get())) return;
     symbol_ = chosen;
     update();
     if (parentWidget()) kv::framework::sendMessage(parentWidget(), kv::framework::WM_KV_SYMBOL_CHANGED, 0, 0);
+    Q_EMIT symbolChanged();
 }
 
 void CSymbolButton::paintEvent(QPaintEvent*)

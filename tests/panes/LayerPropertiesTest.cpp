@@ -19,7 +19,7 @@
 #include "common/controls/ObjectProperties.h"
 #include "platform/framework/ColorButton.h"
 #include "resources/ids/Ids.h"
-#include "tests/panes/MapContentsFixture.h"
+#include "tests/panes/PropertySheetFixture.h"
 
 using kv::com::ComPtr;
 using namespace kv::panes;
@@ -27,34 +27,9 @@ using namespace kv::ids;
 using kv::framework::IDCANCEL;
 using kv::framework::IDOK;
 
-namespace {
-template <class T>
-T* field(QDialog& d, const char* name)
-{
-    T* w = d.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(w) << name;
-    return w;
-}
-
-QPushButton* applyButton(QDialog& d)
-{
-    for (QPushButton* b : d.findChildren<QPushButton*>())
-        if (b->text().contains(QStringLiteral("Apply"))) return b;
-    return nullptr;
-}
-}  // namespace
-
-class LayerPropertiesTest : public MapContentsTest {
-protected:
-    void doubleClickRow(IUnknown* object)
-    {
-        tree->scrollToItem(node(object));
-        settle();
-        const QRect r = tree->visualItemRect(node(object));
-        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 60, r.top() + 10));
-        settle();
-    }
-};
+using kv::test::applyButton;
+using kv::test::field;
+using kv::test::showTab;
 
 TEST_F(LayerPropertiesTest, TheGeneralPageRenamesHidesAndLimitsTheLayerOnOk)
 {
@@ -204,7 +179,7 @@ TEST_F(LayerPropertiesTest, TheSourcePageTellsWhereTheDataLiesAndWhatItHolds)
     };
     const Case cases[] = {
         {world.get(),
-         {"General", "Source", "Display"},
+         {"General", "Source", "Symbology", "Display"},
          {{"Data Source:", "world.shp"},
           {"Format:", "hapefile"},
           {"Geometry Type:", "Polygon"},
@@ -244,7 +219,7 @@ TEST_F(LayerPropertiesTest, TheDisplayPageGivesSelectedFeaturesTheirColour)
     const uint32_t colour = before->color();
     auto pick = [&](int answer) {
         kv::framework::UiSeam::setDialogResponder([&, answer](QDialog& d) {
-            d.findChild<QTabWidget*>()->setCurrentIndex(2);
+            showTab(d, "Display");
             auto* button = field<kv::framework::ColorButton>(d, "selectionColor");
             EXPECT_EQ(button->color(), QColor(int(colour & 0xFF), int(colour >> 8 & 0xFF), int(colour >> 16 & 0xFF)));
             button->setColor(QColor(255, 0, 0));

@@ -1,0 +1,704 @@
+#include "panes/LayerSymbologyPage.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <cmath>
+#include <memory>
+
+#include "common/controls/CSymbolButton.h"
+#include "common/controls/ColorRampCombo.h"
+#include "common/controls/SymbolSelection.h"
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/CartoXml.h"
+#include "engine/carto/Classification.h"
+#include "engine/data/FieldTypes.h"
+#include "engine/data/FieldValueScan.h"
+#include "platform/com/Activation.h"
+#include "platform/com/ComError.h"
+#include "platform/framework/UiSeam.h"
+
+using kv::com::ComPtr;
+using kv::engine::ClassificationMethod;
+
+namespace {
+
+constexpr int kSymbolColumn = 0;
+constexpr int kRangeColumn = 1;  // the value of a unique class, the range of a graduated one
+constexpr int kLabelColumn = 2;
+constexpr int kMaxClasses = 32;
+
+const char* const kMethodNames[] = {"Natural Breaks", "Equal Interval", "Quantile"};
+constexpr ClassificationMethod kMethods[] = {ClassificationMethod::NaturalBreaks, ClassificationMethod::EqualInterval,
+                                             ClassificationMethod::Quantile};
+
+template <class W>
+W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QIcon symbolIcon(ISymbol* symbol)
+{
+    QPixmap picture(36, 18);
+    picture.fill(Qt::transparent);
+    if (symbol) {
+        QPainter p(&picture);
+        symbol->drawPreview(&p, QRectF(2, 1, 32, 16));
+    }
+    return QIcon(picture);
+}
+
+// The page's own copy: symbols it hands on never belong to another renderer.
+ComPtr<ISymbol> copySymbol(ISymbol* symbol)
+{
+    return symbol ? kv::engine::cartoxml::copyAs<ISymbol>(symbol) : ComPtr<ISymbol>();
+}
+
+ComPtr<ISymbol> recoloured(ISymbol* symbol, uint32_t colour)
+{
+    ComPtr<ISymbol> copy = copySymbol(symbol);
+    if (copy) copy->setColor(colour);
+    return copy;
+}
+
+// A bound as people read it: whole numbers without decimals, others with
+// about six significant digits.
+QString boundText(double v)
+{
+    const QLocale locale;
+    if (std::trunc(v) == v && std::abs(v) < 1e15) return locale.toString(qlonglong(v));
+    const double magnitude = v == 0 ? 0 : std::floor(std::log10(std::abs(v)));
+    const int decimals = std::clamp(5 - int(magnitude), 0, 10);
+    return locale.toString(v, 'f', decimals);
+}
+
+// A number typed by the user: in the user's format, else in the C format.
+bool parseNumber(const QString& text, double& out)
+{
+    bool ok = false;
+    out = QLocale().toDouble(text.trimmed(), &ok);
+    if (!ok) out = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(out);
+}
+
+std::string symbolKindOf(int32_t geometryKind)
+{
+    switch (geometryKind) {
+    case kGeometryPoint:
+        return "MarkSymbol";
+    case kGeometryLine:
+        return "LineSymbol";
+    default:
+        return "FillSymbol";
+    }
+}
+
+// Columns that cannot be typed into: the symbol opens the selector instead.
+class NoEditorDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override { return nullptr; }
+};
+
+// The range column of the class list: the user types the upper bound alone.
+class UpperBoundDelegate : public QStyledItemDelegate {
+public:
+    UpperBoundDelegate(QObject* parent, std::function<QString(int)> text, std::function<void(int, const QString&)> commit)
+        : QStyledItemDelegate(parent), text_(std::move(text)), commit_(std::move(commit))
+    {
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setText(text_(index.row()));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) commit_(index.row(), line->text());
+    }
+
+private:
+    std::function<QString(int)> text_;
+    std::function<void(int, const QString&)> commit_;
+};
+
+QTreeWidget* classTree(QWidget* parent, const char* name, const QString& middle)
+{
+    auto* tree = named(new QTreeWidget(parent), name);
+    tree->setColumnCount(3);
+    tree->setHeaderLabels({QStringLiteral("Symbol"), middle, QStringLiteral("Label")});
+    tree->setRootIsDecorated(false);
+    tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::SelectedClicked);
+    tree->setIconSize(QSize(36, 18));
+    tree->header()->setSectionResizeMode(kSymbolColumn, QHeaderView::ResizeToContents);
+    tree->header()->setStretchLastSection(true);
+    tree->setItemDelegateForColumn(kSymbolColumn, new NoEditorDelegate(tree));
+    return tree;
+}
+
+QTreeWidgetItem* classRow(QTreeWidget* tree, ISymbol* symbol, const QString& middle, const QString& label)
+{
+    auto* item = new QTreeWidgetItem(tree);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    item->setIcon(kSymbolColumn, symbolIcon(symbol));
+    item->setText(kRangeColumn, middle);
+    item->setText(kLabelColumn, label);
+    return item;
+}
+
+// Fields whose values may name classes: numbers, text, dates; numbers only when asked.
+void fillFields(QComboBox* box, IFeatureClass* fc, bool numericOnly)
+{
+    auto fields = fc ? fc->fields() : ComPtr<IFields>();
+    for (int32_t i = 0; fields && i < fields->count(); ++i) {
+        auto f = fields->field(i);
+        if (!f) continue;
+        const int32_t t = f->type();
+        const bool usable = numericOnly ? kv::engine::isNumericFieldType(t)
+                                        : kv::engine::isNumericFieldType(t) || kv::engine::isTextFieldType(t) ||
+                                              kv::engine::isDateFieldType(t) || kv::engine::isBoolFieldType(t);
+        if (usable) box->addItem(QString::fromStdString(f->name()));
+    }
+}
+
+// Runs a read of field values, with a progress window that shows when the
+// read takes a while and whose Cancel stops it.
+template <class Read>
+bool readWithProgress(QWidget* parent, IFeatureClass* fc, const std::string& field, Read&& read)
+{
+    std::unique_ptr<QProgressDialog> progress;
+    const kv::engine::ScanProgress tick = [&](int64_t done) {
+        if (!progress) {
+            const int total = std::max(1, fc->featureCount(nullptr));
+            progress = std::make_unique<QProgressDialog>(
+                QStringLiteral("Reading the values of %1...").arg(QString::fromStdString(field)),
+                QStringLiteral("Cancel"), 0, total, parent);
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(300);
+        }
+        progress->setValue(int(std::min<int64_t>(done, progress->maximum())));
+        return !progress->wasCanceled();
+    };
+    try {
+        return read(tick);
+    } catch (const kv::com::ComError& e) {
+        kv::framework::UiSeam::messageBox(QString::fromStdString(e.text()), QString(), kv::framework::MB_OK, parent);
+        return false;
+    }
+}
+
+}  // namespace
+
+bool LayerSymbologyPage::SetObjects(const std::vector<ComPtr<IUnknown>>& objects)
+{
+    for (const auto& o : objects)
+        if (o.query<IMapLayer>()) {
+            layer_ = o.query<IFeatureLayer>();
+            if (!layer_) return false;
+            class_ = layer_->featureClass();
+            symbolKind_ = symbolKindOf(layer_->geometryKind());
+            return true;
+        }
+    return false;
+}
+
+void LayerSymbologyPage::Activate(QWidget* parent, const QRect&, bool)
+{
+    parent_ = parent;
+    filling_ = true;
+    auto* layout = new QHBoxLayout(parent);
+    auto* left = new QVBoxLayout;
+    left->addWidget(new QLabel(QStringLiteral("Show:"), parent));
+    kinds_ = named(new QListWidget(parent), "rendererKind");
+    kinds_->addItems({QStringLiteral("Single symbol"), QStringLiteral("Unique values"), QStringLiteral("Graduated colours")});
+    kinds_->setFixedWidth(140);
+    left->addWidget(kinds_);
+    layout->addLayout(left);
+    stack_ = new QStackedWidget(parent);
+    stack_->addWidget(buildSinglePage());
+    stack_->addWidget(buildUniquePage());
+    stack_->addWidget(buildGraduatedPage());
+    layout->addWidget(stack_, 1);
+    // Classes need the layer's data.
+    if (!class_)
+        for (int row : {kUniqueValues, kGraduatedColours}) kinds_->item(row)->setFlags(Qt::NoItemFlags);
+    loadRenderer();
+    kinds_->setCurrentRow(kind_);
+    stack_->setCurrentIndex(kind_);
+    QObject::connect(kinds_, &QListWidget::currentRowChanged, parent, [this](int row) { setKind(row); });
+    filling_ = false;
+}
+
+QWidget* LayerSymbologyPage::buildSinglePage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(new QLabel(QStringLiteral("Draw all features with the same symbol."), page));
+    auto* form = new QFormLayout;
+    singleSymbol_ = named(new CSymbolButton(page), "singleSymbol");
+    singleSymbol_->setMinimumSize(96, 40);
+    singleSymbol_->kind = symbolKind_;
+    singleSymbol_->chooser = [this](QWidget*, const std::string&, ISymbol* current) { return chooseSymbol(current); };
+    QObject::connect(singleSymbol_, &CSymbolButton::symbolChanged, page, [this] { changed(); });
+    singleLabel_ = named(new QLineEdit(page), "singleLabel");
+    QObject::connect(singleLabel_, &QLineEdit::textChanged, page, [this] { changed(); });
+    form->addRow(QStringLiteral("Symbol:"), singleSymbol_);
+    form->addRow(QStringLiteral("Label:"), singleLabel_);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* LayerSymbologyPage::buildUniquePage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* form = new QFormLayout;
+    uniqueField_ = named(new QComboBox(page), "uniqueField");
+    fillFields(uniqueField_, class_.get(), false);
+    uniqueRamp_ = named(new ColorRampCombo(page), "uniqueRamp");
+    uniqueRamp_->setRamp("Pastel");
+    form->addRow(QStringLiteral("Value Field:"), uniqueField_);
+    form->addRow(QStringLiteral("Color Ramp:"), uniqueRamp_);
+    layout->addLayout(form);
+    valueList_ = classTree(page, "valueList", QStringLiteral("Value"));
+    valueList_->setItemDelegateForColumn(kRangeColumn, new NoEditorDelegate(valueList_));
+    layout->addWidget(valueList_, 1);
+    auto* buttons = new QHBoxLayout;
+    auto button = [&](const char* name, const QString& text, auto&& run) {
+        auto* b = named(new QPushButton(text, page), name);
+        QObject::connect(b, &QPushButton::clicked, page, run);
+        buttons->addWidget(b);
+    };
+    button("addAllValues", QStringLiteral("Add All Values"), [this] { addAllValues(); });
+    button("removeValue", QStringLiteral("Remove"), [this] { removeValues(false); });
+    button("removeAllValues", QStringLiteral("Remove All"), [this] { removeValues(true); });
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    QObject::connect(uniqueField_, &QComboBox::currentIndexChanged, page, [this] {
+        if (filling_) return;
+        // The values listed belong to the field they were read from.
+        values_.clear();
+        fillValueList();
+        changed();
+    });
+    QObject::connect(uniqueRamp_, &ColorRampCombo::rampChanged, page, [this] {
+        if (!filling_) recolourValues();
+    });
+    QObject::connect(valueList_, &QTreeWidget::itemDoubleClicked, page,
+                     [this](QTreeWidgetItem* item, int column) { onValueDoubleClicked(item, column); });
+    QObject::connect(valueList_, &QTreeWidget::itemChanged, page,
+                     [this](QTreeWidgetItem* item, int column) { onValueEdited(item, column); });
+    return page;
+}
+
+QWidget* LayerSymbologyPage::buildGraduatedPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* form = new QFormLayout;
+    classField_ = named(new QComboBox(page), "classField");
+    fillFields(classField_, class_.get(), true);
+    method_ = named(new QComboBox(page), "classMethod");
+    for (const char* m : kMethodNames) method_->addItem(QString::fromLatin1(m));
+    classCount_ = named(new QSpinBox(page), "classCount");
+    classCount_->setRange(1, kMaxClasses);
+    classCount_->setValue(5);
+    classRamp_ = named(new ColorRampCombo(page, ColorRampCombo::Kinds::Smooth), "classRamp");
+    form->addRow(QStringLiteral("Field:"), classField_);
+    form->addRow(QStringLiteral("Method:"), method_);
+    form->addRow(QStringLiteral("Classes:"), classCount_);
+    form->addRow(QStringLiteral("Color Ramp:"), classRamp_);
+    layout->addLayout(form);
+    classList_ = classTree(page, "classList", QStringLiteral("Range"));
+    classList_->setItemDelegateForColumn(
+        kRangeColumn,
+        new UpperBoundDelegate(
+            classList_,
+            [this](int row) {
+                return row >= 0 && size_t(row) < breaks_.size() ? QLocale().toString(breaks_[size_t(row)].upper, 'g', 15)
+                                                                : QString();
+            },
+            [this](int row, const QString& text) { setUpperBound(row, text); }));
+    layout->addWidget(classList_, 1);
+
+    auto reclassify = [this] {
+        if (!filling_) classify();
+    };
+    QObject::connect(classField_, &QComboBox::currentIndexChanged, page, reclassify);
+    QObject::connect(method_, &QComboBox::currentIndexChanged, page, reclassify);
+    QObject::connect(classCount_, &QSpinBox::valueChanged, page, reclassify);
+    QObject::connect(classRamp_, &ColorRampCombo::rampChanged, page, [this] {
+        if (!filling_) recolourClasses();
+    });
+    QObject::connect(classList_, &QTreeWidget::itemDoubleClicked, page,
+                     [this](QTreeWidgetItem* item, int column) { onClassDoubleClicked(item, column); });
+    QObject::connect(classList_, &QTreeWidget::itemChanged, page,
+                     [this](QTreeWidgetItem* item, int column) { onClassEdited(item, column); });
+    return page;
+}
+
+// The renderer the layer has now, shown as it stands.
+void LayerSymbologyPage::loadRenderer()
+{
+    ComPtr<IFeatureRenderer> renderer = layer_->renderer();
+    kind_ = kSingleSymbol;
+    ComPtr<ISymbol> first;
+    if (renderer)
+        for (auto& s : renderer->symbols())
+            if (s) {
+                first = s;
+                break;
+            }
+    singleSymbol_->setSymbol(copySymbol(first.get()).get());
+    if (auto simple = renderer.query<ISimpleRenderer>()) {
+        singleLabel_->setText(QString::fromStdString(simple->label()));
+    } else if (auto unique = renderer.query<IUniqueValueRenderer>()) {
+        kind_ = kUniqueValues;
+        uniqueField_->setCurrentIndex(uniqueField_->findText(QString::fromStdString(unique->field()), Qt::MatchFixedString));
+        for (int32_t i = 0; i < unique->valueCount(); ++i)
+            values_.push_back({unique->value(i), QString::fromStdString(unique->valueLabel(i)),
+                               copySymbol(unique->valueSymbol(i).get())});
+        others_ = {std::string(), QString::fromStdString(unique->defaultLabel()),
+                   copySymbol(unique->defaultSymbol().get())};
+        useOthers_ = unique->useDefaultSymbol();
+    } else if (auto classes = renderer.query<IClassBreaksRenderer>()) {
+        kind_ = kGraduatedColours;
+        classField_->setCurrentIndex(classField_->findText(QString::fromStdString(classes->field()), Qt::MatchFixedString));
+        minimum_ = classes->minimumBreak();
+        for (int32_t i = 0; i < classes->breakCount(); ++i)
+            breaks_.push_back({classes->breakValue(i), QString::fromStdString(classes->breakLabel(i)),
+                               copySymbol(classes->breakSymbol(i).get())});
+        if (!breaks_.empty()) classCount_->setValue(std::min<int>(int(breaks_.size()), kMaxClasses));
+        // A label that reads as its range moves with the range.
+        for (size_t i = 0; i < breaks_.size(); ++i) breaks_[i].ownLabel = breaks_[i].label != rangeText(int(i));
+    }
+    if (!singleSymbol_->symbol()) {
+        // A renderer without symbols: the kind's plain symbol.
+        const CLSID& clsid = symbolKind_ == "MarkSymbol"   ? kv::engine::CLSID_SimpleMarkerSymbol
+                             : symbolKind_ == "LineSymbol" ? kv::engine::CLSID_SimpleLineSymbol
+                                                           : kv::engine::CLSID_SimpleFillSymbol;
+        singleSymbol_->setSymbol(kv::com::createInstance<ISymbol>(clsid).get());
+    }
+    if (!others_.symbol) others_.symbol = copySymbol(singleSymbol_->symbol().get());
+    if (others_.label.isEmpty()) others_.label = QStringLiteral("<all other values>");
+    fillValueList();
+    fillClassList();
+}
+
+void LayerSymbologyPage::changed()
+{
+    if (filling_) return;
+    changed_ = true;
+    MarkDirty();
+}
+
+void LayerSymbologyPage::setKind(int kind)
+{
+    if (kind < kSingleSymbol || kind > kGraduatedColours || kind == kind_) return;
+    kind_ = kind;
+    stack_->setCurrentIndex(kind);
+    // Graduated colours show classes of the first numeric field at once.
+    if (kind == kGraduatedColours && breaks_.empty() && classField_->count() > 0) classify();
+    changed();
+}
+
+ComPtr<ISymbol> LayerSymbologyPage::chooseSymbol(ISymbol* current)
+{
+    QWidget* parent = parent_ ? parent_->window() : nullptr;
+    if (selectSymbol) return selectSymbol(parent, symbolKind_, current);
+    ComPtr<ISymbolSelector> selector = CreateSymbolSelector();
+    return selector ? SelectSymbol(selector.get(), parent, "", symbolKind_, current) : ComPtr<ISymbol>();
+}
+
+ComPtr<ISymbol> LayerSymbologyPage::templateSymbol() { return singleSymbol_->symbol(); }
+
+// Unique values.
+
+void LayerSymbologyPage::fillValueList()
+{
+    const bool was = filling_;
+    filling_ = true;
+    valueList_->clear();
+    QTreeWidgetItem* others = classRow(valueList_, others_.symbol.get(), QStringLiteral("<all other values>"), others_.label);
+    others->setFlags(others->flags() | Qt::ItemIsUserCheckable);
+    others->setCheckState(kSymbolColumn, useOthers_ ? Qt::Checked : Qt::Unchecked);
+    for (const ValueClass& v : values_)
+        classRow(valueList_, v.symbol.get(), v.value.empty() ? QStringLiteral("<Null>") : QString::fromStdString(v.value),
+                 v.label);
+    filling_ = was;
+}
+
+void LayerSymbologyPage::addAllValues()
+{
+    const std::string field = uniqueField_->currentText().toStdString();
+    if (!class_ || field.empty()) return;
+    kv::engine::DistinctValues found;
+    const bool read = readWithProgress(parent_, class_.get(), field, [&](const kv::engine::ScanProgress& tick) {
+        return kv::engine::ReadDistinctValues(class_.get(), field, layer_->definitionQuery(), found, tick);
+    });
+    if (!read) return;
+    // Values already listed keep their symbols and labels; NULL (and empty
+    // text, which reads the same) becomes one class.
+    std::vector<std::string> added;
+    auto listed = [&](const std::string& value) {
+        return std::any_of(values_.begin(), values_.end(), [&](const ValueClass& v) { return v.value == value; }) ||
+               std::find(added.begin(), added.end(), value) != added.end();
+    };
+    if (found.nullCount > 0 && !listed("")) added.emplace_back();
+    for (const auto& v : found.values) {
+        std::string text = kv::engine::toText(v);
+        if (!listed(text)) added.push_back(std::move(text));
+    }
+    if (added.empty()) return;
+    const size_t before = values_.size();
+    const auto colours = uniqueRamp_->ramp().colors(int(before + added.size()));
+    ComPtr<ISymbol> model = templateSymbol();
+    for (size_t i = 0; i < added.size(); ++i) {
+        const QString label = added[i].empty() ? QStringLiteral("<Null>") : QString::fromStdString(added[i]);
+        values_.push_back({added[i], label, recoloured(model.get(), colours[before + i])});
+    }
+    fillValueList();
+    changed();
+}
+
+void LayerSymbologyPage::removeValues(bool all)
+{
+    std::vector<bool> gone(values_.size(), all);
+    for (QTreeWidgetItem* item : valueList_->selectedItems()) {
+        const int row = valueList_->indexOfTopLevelItem(item) - 1;  // row 0: all other values
+        if (row >= 0 && size_t(row) < gone.size()) gone[size_t(row)] = true;
+    }
+    std::vector<ValueClass> kept;
+    for (size_t i = 0; i < values_.size(); ++i)
+        if (!gone[i]) kept.push_back(values_[i]);
+    if (kept.size() == values_.size()) return;
+    values_ = std::move(kept);
+    fillValueList();
+    changed();
+}
+
+void LayerSymbologyPage::recolourValues()
+{
+    if (values_.empty()) return;
+    const auto colours = uniqueRamp_->ramp().colors(int(values_.size()));
+    for (size_t i = 0; i < values_.size(); ++i) values_[i].symbol = recoloured(values_[i].symbol.get(), colours[i]);
+    fillValueList();
+    changed();
+}
+
+void LayerSymbologyPage::onValueDoubleClicked(QTreeWidgetItem* item, int column)
+{
+    if (column != kSymbolColumn) return;
+    const int row = valueList_->indexOfTopLevelItem(item);
+    if (row < 0 || size_t(row) > values_.size()) return;
+    ValueClass& target = row == 0 ? others_ : values_[size_t(row - 1)];
+    ComPtr<ISymbol> chosen = chooseSymbol(target.symbol.get());
+    if (!chosen || kv::com::sameObject(chosen, target.symbol)) return;
+    target.symbol = chosen;
+    fillValueList();
+    changed();
+}
+
+void LayerSymbologyPage::onValueEdited(QTreeWidgetItem* item, int column)
+{
+    if (filling_) return;
+    const int row = valueList_->indexOfTopLevelItem(item);
+    if (row < 0 || size_t(row) > values_.size()) return;
+    if (row == 0 && column == kSymbolColumn) {
+        useOthers_ = item->checkState(kSymbolColumn) == Qt::Checked;
+        changed();
+    } else if (column == kLabelColumn) {
+        (row == 0 ? others_ : values_[size_t(row - 1)]).label = item->text(kLabelColumn);
+        changed();
+    }
+}
+
+// Graduated colours.
+
+bool LayerSymbologyPage::readNumbers(const std::string& field)
+{
+    if (field == numbersField_) return true;
+    std::vector<double> numbers;
+    const bool read = readWithProgress(parent_, class_.get(), field, [&](const kv::engine::ScanProgress& tick) {
+        return kv::engine::ReadFieldNumbers(class_.get(), field, layer_->definitionQuery(), numbers, tick);
+    });
+    if (!read) return false;
+    numbers_ = std::move(numbers);
+    numbersField_ = field;
+    return true;
+}
+
+void LayerSymbologyPage::classify()
+{
+    const std::string field = classField_->currentText().toStdString();
+    if (!class_ || field.empty() || !readNumbers(field)) return;
+    const int method = std::clamp(method_->currentIndex(), 0, int(std::size(kMethods)) - 1);
+    const kv::engine::Classification c = kv::engine::Classify(numbers_, kMethods[method], classCount_->value());
+    minimum_ = c.minimum;
+    const auto colours = classRamp_->ramp().colors(int(c.breaks.size()));
+    ComPtr<ISymbol> model = templateSymbol();
+    breaks_.clear();
+    for (size_t i = 0; i < c.breaks.size(); ++i) breaks_.push_back({c.breaks[i], {}, recoloured(model.get(), colours[i])});
+    relabelClasses();
+    fillClassList();
+    changed();
+}
+
+QString LayerSymbologyPage::rangeText(int row) const
+{
+    if (row < 0 || size_t(row) >= breaks_.size()) return {};
+    const double lower = row == 0 ? minimum_ : breaks_[size_t(row - 1)].upper;
+    return boundText(lower) + QStringLiteral(" - ") + boundText(breaks_[size_t(row)].upper);
+}
+
+void LayerSymbologyPage::relabelClasses()
+{
+    for (size_t i = 0; i < breaks_.size(); ++i)
+        if (!breaks_[i].ownLabel) breaks_[i].label = rangeText(int(i));
+}
+
+void LayerSymbologyPage::fillClassList()
+{
+    const bool was = filling_;
+    filling_ = true;
+    // Rows are kept while their number stays, so an edit in progress keeps its row.
+    if (classList_->topLevelItemCount() != int(breaks_.size())) {
+        classList_->clear();
+        for (size_t i = 0; i < breaks_.size(); ++i) classRow(classList_, nullptr, {}, {});
+    }
+    for (size_t i = 0; i < breaks_.size(); ++i) {
+        QTreeWidgetItem* item = classList_->topLevelItem(int(i));
+        item->setIcon(kSymbolColumn, symbolIcon(breaks_[i].symbol.get()));
+        item->setText(kRangeColumn, rangeText(int(i)));
+        item->setText(kLabelColumn, breaks_[i].label);
+    }
+    filling_ = was;
+}
+
+void LayerSymbologyPage::recolourClasses()
+{
+    if (breaks_.empty()) return;
+    const auto colours = classRamp_->ramp().colors(int(breaks_.size()));
+    for (size_t i = 0; i < breaks_.size(); ++i) breaks_[i].symbol = recoloured(breaks_[i].symbol.get(), colours[i]);
+    fillClassList();
+    changed();
+}
+
+void LayerSymbologyPage::onClassDoubleClicked(QTreeWidgetItem* item, int column)
+{
+    const int row = classList_->indexOfTopLevelItem(item);
+    if (column != kSymbolColumn || row < 0 || size_t(row) >= breaks_.size()) return;
+    BreakClass& target = breaks_[size_t(row)];
+    ComPtr<ISymbol> chosen = chooseSymbol(target.symbol.get());
+    if (!chosen || kv::com::sameObject(chosen, target.symbol)) return;
+    target.symbol = chosen;
+    fillClassList();
+    changed();
+}
+
+void LayerSymbologyPage::onClassEdited(QTreeWidgetItem* item, int column)
+{
+    if (filling_ || column != kLabelColumn) return;
+    const int row = classList_->indexOfTopLevelItem(item);
+    if (row < 0 || size_t(row) >= breaks_.size()) return;
+    breaks_[size_t(row)].label = item->text(kLabelColumn);
+    breaks_[size_t(row)].ownLabel = true;
+    changed();
+}
+
+// A class's upper bound typed by the user: a number above the bound before
+// it and below the one after, so the classes stay in ascending order.
+bool LayerSymbologyPage::setUpperBound(int row, const QString& text)
+{
+    if (row < 0 || size_t(row) >= breaks_.size()) return false;
+    double v = 0;
+    if (!parseNumber(text, v)) {
+        kv::framework::UiSeam::messageBox(QStringLiteral("\"%1\" is not a number.").arg(text), QString(),
+                                          kv::framework::MB_OK, parent_);
+        return false;
+    }
+    const bool first = row == 0;
+    const double below = first ? minimum_ : breaks_[size_t(row - 1)].upper;
+    const bool last = size_t(row) + 1 == breaks_.size();
+    const double above = last ? 0 : breaks_[size_t(row + 1)].upper;
+    if ((first ? v < below : v <= below) || (!last && v >= above)) {
+        const QString range = last ? QStringLiteral("above %1").arg(boundText(below))
+                                   : QStringLiteral("between %1 and %2").arg(boundText(below), boundText(above));
+        kv::framework::UiSeam::messageBox(
+            QStringLiteral("The classes must rise from one to the next: enter a value %1.").arg(range), QString(),
+            kv::framework::MB_OK, parent_);
+        return false;
+    }
+    if (v == breaks_[size_t(row)].upper) return true;
+    breaks_[size_t(row)].upper = v;
+    relabelClasses();
+    fillClassList();
+    changed();
+    return true;
+}
+
+bool LayerSymbologyPage::Apply()
+{
+    if (!changed_ || !layer_) return true;
+    auto refuse = [this](const QString& text) {
+        kv::framework::UiSeam::messageBox(text, QString(), kv::framework::MB_OK, parent_);
+        return false;
+    };
+    ComPtr<IFeatureRenderer> renderer;
+    try {
+        if (kind_ == kSingleSymbol) {
+            auto simple = kv::com::createInstance<ISimpleRenderer>(kv::engine::CLSID_SimpleRenderer);
+            simple->setSymbol(copySymbol(singleSymbol_->symbol().get()).get());
+            simple->setLabel(singleLabel_->text().toStdString());
+            renderer = simple.query<IFeatureRenderer>();
+        } else if (kind_ == kUniqueValues) {
+            const std::string field = uniqueField_->currentText().toStdString();
+            if (field.empty()) return refuse(QStringLiteral("Choose the field whose values get symbols of their own."));
+            auto unique = kv::com::createInstance<IUniqueValueRenderer>(kv::engine::CLSID_UniqueValueRenderer);
+            unique->setField(field);
+            for (const ValueClass& v : values_)
+                unique->addValue(v.value, v.label.toStdString(), copySymbol(v.symbol.get()).get());
+            unique->setDefaultSymbol(copySymbol(others_.symbol.get()).get());
+            unique->setUseDefaultSymbol(useOthers_);
+            unique->setDefaultLabel(others_.label.toStdString());
+            renderer = unique.query<IFeatureRenderer>();
+        } else {
+            const std::string field = classField_->currentText().toStdString();
+            if (field.empty() || breaks_.empty())
+                return refuse(QStringLiteral("Choose a numeric field whose values are divided into classes."));
+            auto classes = kv::com::createInstance<IClassBreaksRenderer>(kv::engine::CLSID_ClassBreaksRenderer);
+            classes->setField(field);
+            classes->setMinimumBreak(minimum_);
+            classes->setBreakCount(int32_t(breaks_.size()));
+            for (size_t i = 0; i < breaks_.size(); ++i) {
+                classes->setBreakValue(int32_t(i), breaks_[i].upper);
+                classes->setBreakLabel(int32_t(i), breaks_[i].label.toStdString());
+                classes->setBreakSymbol(int32_t(i), copySymbol(breaks_[i].symbol.get()).get());
+            }
+            renderer = classes.query<IFeatureRenderer>();
+        }
+        layer_->setRenderer(renderer.get());
+    } catch (const kv::com::ComError& e) {
+        return refuse(QString::fromStdString(e.text()));
+    }
+    changed_ = false;
+    return true;
+}

@@ -1,0 +1,317 @@
+// The Symbology page of a feature layer's properties, through the sheet the
+// Map pane opens: graduated colours and unique values become the layer's new
+// renderer on OK, Cancel keeps the old one, and the renderer comes back with
+// the document.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <set>
+
+#include "common/controls/ColorRampCombo.h"
+#include "document/CKestrava3Doc.h"
+#include "engine/carto/CartoXml.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/data/FieldValueScan.h"
+#include "tests/panes/PropertySheetFixture.h"
+
+using kv::com::ComPtr;
+using kv::framework::IDCANCEL;
+using kv::framework::IDOK;
+using kv::test::applyButton;
+using kv::test::field;
+using kv::test::showTab;
+
+namespace {
+// The symbols the renderer gives the layer's features, and how many got none.
+struct Drawn {
+    std::set<ISymbol*> symbols;
+    int none = 0;
+};
+Drawn drawnSymbols(IFeatureLayer* layer)
+{
+    Drawn out;
+    ComPtr<IFeatureRenderer> r = layer->renderer();
+    r->prepare(layer->featureClass().get());
+    auto cursor = layer->featureClass()->search(nullptr);
+    while (ComPtr<IFeature> f = cursor->next()) {
+        ISymbol* s = r->symbolFor(f.get());
+        s ? void(out.symbols.insert(s)) : void(++out.none);
+    }
+    return out;
+}
+
+// Graduated colours on the Symbology page: the field, method and class count chosen.
+void chooseClasses(QDialog& d, const char* fieldName, const char* method, int count)
+{
+    showTab(d, "Symbology");
+    field<QListWidget>(d, "rendererKind")->setCurrentRow(2);
+    field<QComboBox>(d, "classField")->setCurrentText(QString::fromLatin1(fieldName));
+    field<QComboBox>(d, "classMethod")->setCurrentText(QString::fromLatin1(method));
+    field<QSpinBox>(d, "classCount")->setValue(count);
+}
+
+// Types text into the range column of a class row and presses Return.
+void typeUpperBound(QTreeWidget* list, int row, const QString& text)
+{
+    list->editItem(list->topLevelItem(row), 1);
+    auto* editor = list->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->setText(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits and closes through the event loop; the closed
+    // editor goes, so the next edit finds its own.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+}  // namespace
+
+class LayerSymbologyPageTest : public LayerPropertiesTest {
+protected:
+    void SetUp() override
+    {
+        LayerPropertiesTest::SetUp();
+        world = add("world.shp");
+        layer = world.query<IFeatureLayer>();
+        settle();
+    }
+    ComPtr<IMapLayer> world;
+    ComPtr<IFeatureLayer> layer;
+};
+
+TEST_F(LayerSymbologyPageTest, GraduatedColoursOnANumericFieldDrawTheLayerByClass)
+{
+    std::vector<double> pop;
+    ASSERT_TRUE(kv::engine::ReadFieldNumbers(layer->featureClass().get(), "pop", "", pop));
+    ASSERT_FALSE(pop.empty());
+    const double lo = *std::min_element(pop.begin(), pop.end()), hi = *std::max_element(pop.begin(), pop.end());
+    program.doc->SetModifiedFlag(false);
+    int rows = 0;
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        showTab(d, "Symbology");
+        EXPECT_EQ(field<QListWidget>(d, "rendererKind")->currentRow(), 0) << "a new layer has one symbol";
+        EXPECT_FALSE(applyButton(d)->isEnabled());
+        chooseClasses(d, "pop", "Natural Breaks", 5);
+        rows = field<QTreeWidget>(d, "classList")->topLevelItemCount();
+        EXPECT_TRUE(applyButton(d)->isEnabled());
+        return IDOK;
+    });
+    doubleClickRow(world.get());
+    EXPECT_EQ(rows, 5);
+
+    auto classes = layer->renderer().query<IClassBreaksRenderer>();
+    ASSERT_TRUE(classes);
+    EXPECT_EQ(classes->field(), "pop");
+    ASSERT_EQ(classes->breakCount(), 5);
+    EXPECT_EQ(classes->minimumBreak(), lo);
+    EXPECT_EQ(classes->breakValue(4), hi);
+    for (int i = 1; i < 5; ++i) EXPECT_LT(classes->breakValue(i - 1), classes->breakValue(i));
+    // Every country with a population is drawn, in one of five colours.
+    const Drawn drawn = drawnSymbols(layer.get());
+    EXPECT_EQ(drawn.none, layer->featureClass()->featureCount(nullptr) - int(pop.size()));
+    EXPECT_EQ(drawn.symbols.size(), 5u);
+    std::set<uint32_t> colours;
+    for (ISymbol* s : drawn.symbols) colours.insert(s->color());
+    EXPECT_EQ(colours.size(), 5u);
+    // The legend rows under the layer name the classes.
+    const auto legend = childLabels(node(world.get()));
+    ASSERT_EQ(legend.size(), 6u) << "the field, then the classes";
+    EXPECT_EQ(legend[0], "pop");
+    EXPECT_EQ(legend[1], classes->breakLabel(0));
+    EXPECT_TRUE(program.doc->IsModified());
+
+    // Opened again, the page shows the classes the layer has.
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        showTab(d, "Symbology");
+        EXPECT_EQ(field<QListWidget>(d, "rendererKind")->currentRow(), 2);
+        EXPECT_EQ(field<QComboBox>(d, "classField")->currentText(), QStringLiteral("pop"));
+        EXPECT_EQ(field<QSpinBox>(d, "classCount")->value(), 5);
+        auto* list = field<QTreeWidget>(d, "classList");
+        EXPECT_EQ(list->topLevelItemCount(), 5);
+        EXPECT_EQ(list->topLevelItem(0)->text(2).toStdString(), classes->breakLabel(0));
+        EXPECT_FALSE(applyButton(d)->isEnabled()) << "nothing changed by showing it";
+        return IDOK;
+    });
+    doubleClickRow(world.get());
+    EXPECT_TRUE(kv::com::sameObject(layer->renderer(), classes)) << "OK without a change keeps the renderer";
+}
+
+TEST_F(LayerSymbologyPageTest, BreakValuesAreTypedInAscendingOrder)
+{
+    std::vector<std::string> messages;
+    kv::framework::UiSeam::setMessageResponder([&](const kv::framework::MessageRequest& m) {
+        messages.push_back(m.text.toStdString());
+        return IDOK;
+    });
+    double typed = 0;
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        chooseClasses(d, "lifeExp", "Equal Interval", 4);
+        auto* list = field<QTreeWidget>(d, "classList");
+        EXPECT_EQ(list->topLevelItemCount(), 4);
+        const QString before = list->topLevelItem(1)->text(1);
+        // Below the class before it, not a number: refused, the class stays.
+        typeUpperBound(list, 1, QStringLiteral("1"));
+        typeUpperBound(list, 1, QStringLiteral("abc"));
+        EXPECT_EQ(list->topLevelItem(1)->text(1), before);
+        EXPECT_EQ(messages.size(), 2u);
+        // Between its neighbours: taken, and the labels of both classes follow.
+        const QString upper0 = list->topLevelItem(0)->text(1).section(QStringLiteral(" - "), 1);
+        const QString upper2 = list->topLevelItem(2)->text(1).section(QStringLiteral(" - "), 1);
+        typed = (QLocale().toDouble(upper0) + QLocale().toDouble(upper2)) / 2;
+        typed = std::round(typed);
+        typeUpperBound(list, 1, QLocale().toString(typed));
+        EXPECT_EQ(messages.size(), 2u) << (messages.empty() ? "" : messages.back());
+        EXPECT_TRUE(list->topLevelItem(1)->text(2).endsWith(QLocale().toString(qlonglong(typed))));
+        EXPECT_TRUE(list->topLevelItem(2)->text(2).startsWith(QLocale().toString(qlonglong(typed))));
+        return IDOK;
+    });
+    doubleClickRow(world.get());
+    auto classes = layer->renderer().query<IClassBreaksRenderer>();
+    ASSERT_TRUE(classes);
+    EXPECT_EQ(classes->breakValue(1), typed);
+    EXPECT_EQ(classes->breakCount(), 4);
+}
+
+TEST_F(LayerSymbologyPageTest, UniqueValuesOfATextFieldEachWithTheirOwnSymbol)
+{
+    kv::engine::DistinctValues continents;
+    ASSERT_TRUE(kv::engine::ReadDistinctValues(layer->featureClass().get(), "continent", "", continents));
+    const int n = int(continents.values.size());
+    ASSERT_GT(n, 3);
+    // The symbol selector, answered: a red copy of the symbol shown.
+    std::string askedKind;
+    pane->selectSymbol = [&](QWidget*, const std::string& kind, ISymbol* current) {
+        askedKind = kind;
+        auto chosen = kv::engine::cartoxml::copyAs<ISymbol>(current);
+        chosen->setColor(0x0000FF);
+        return chosen;
+    };
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        showTab(d, "Symbology");
+        field<QListWidget>(d, "rendererKind")->setCurrentRow(1);
+        field<QComboBox>(d, "uniqueField")->setCurrentText("continent");
+        field<ColorRampCombo>(d, "uniqueRamp")->setRamp("Bold");
+        field<QPushButton>(d, "addAllValues")->click();
+        auto* list = field<QTreeWidget>(d, "valueList");
+        EXPECT_EQ(list->topLevelItemCount(), 1 + n) << "all other values, then each value";
+        EXPECT_EQ(list->topLevelItem(1)->text(1).toStdString(), kv::engine::toText(continents.values[0]));
+        // Add All again adds nothing twice.
+        field<QPushButton>(d, "addAllValues")->click();
+        EXPECT_EQ(list->topLevelItemCount(), 1 + n);
+        // A double click on a value's symbol asks the selector; labels are typed.
+        Q_EMIT list->itemDoubleClicked(list->topLevelItem(1), 0);
+        list->topLevelItem(2)->setText(2, QStringLiteral("Second"));
+        list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        // The last value removed.
+        list->clearSelection();
+        list->topLevelItem(n)->setSelected(true);
+        field<QPushButton>(d, "removeValue")->click();
+        EXPECT_EQ(list->topLevelItemCount(), n);
+        return IDOK;
+    });
+    doubleClickRow(world.get());
+    EXPECT_EQ(askedKind, "FillSymbol");
+
+    auto unique = layer->renderer().query<IUniqueValueRenderer>();
+    ASSERT_TRUE(unique);
+    EXPECT_EQ(unique->field(), "continent");
+    ASSERT_EQ(unique->valueCount(), n - 1);
+    EXPECT_EQ(unique->value(0), kv::engine::toText(continents.values[0]));
+    EXPECT_EQ(unique->valueSymbol(0)->color(), 0x0000FFu);
+    EXPECT_EQ(unique->valueLabel(1), "Second");
+    EXPECT_FALSE(unique->useDefaultSymbol());
+    std::set<uint32_t> colours;
+    for (int i = 1; i < unique->valueCount(); ++i) colours.insert(unique->valueSymbol(i)->color());
+    EXPECT_EQ(int(colours.size()), unique->valueCount() - 1) << "the ramp gives each value its own colour";
+    // The removed value's countries are left undrawn, every other one is drawn.
+    const Drawn drawn = drawnSymbols(layer.get());
+    EXPECT_EQ(int(drawn.symbols.size()), n - 1);
+    EXPECT_GT(drawn.none, 0);
+}
+
+TEST_F(LayerSymbologyPageTest, CancelKeepsTheLayersRenderer)
+{
+    ComPtr<IFeatureRenderer> before = layer->renderer();
+    ComPtr<ISymbol> symbol = before.query<ISimpleRenderer>()->symbol();
+    const uint32_t colour = symbol->color();
+    pane->selectSymbol = [&](QWidget*, const std::string&, ISymbol* current) {
+        auto chosen = kv::engine::cartoxml::copyAs<ISymbol>(current);
+        chosen->setColor(0x00FF00);
+        return chosen;
+    };
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        showTab(d, "Symbology");
+        field<QPushButton>(d, "singleSymbol")->click();
+        field<QLineEdit>(d, "singleLabel")->setText("All countries");
+        field<QListWidget>(d, "rendererKind")->setCurrentRow(2);
+        field<QComboBox>(d, "classField")->setCurrentText("gdpPercap");
+        return IDCANCEL;
+    });
+    doubleClickRow(world.get());
+    EXPECT_TRUE(kv::com::sameObject(layer->renderer(), before));
+    EXPECT_EQ(symbol->color(), colour);
+
+    // One symbol for all, with its label, on OK; the old symbol object is left as it was.
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        showTab(d, "Symbology");
+        field<QPushButton>(d, "singleSymbol")->click();
+        field<QLineEdit>(d, "singleLabel")->setText("All countries");
+        return IDOK;
+    });
+    doubleClickRow(world.get());
+    auto simple = layer->renderer().query<ISimpleRenderer>();
+    ASSERT_TRUE(simple);
+    EXPECT_FALSE(kv::com::sameObject(simple, before));
+    EXPECT_EQ(simple->symbol()->color(), 0x00FF00u);
+    EXPECT_EQ(simple->label(), "All countries");
+    EXPECT_EQ(symbol->color(), colour);
+}
+
+TEST_F(LayerSymbologyPageTest, TheRendererComesBackWithTheDocument)
+{
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        chooseClasses(d, "area_km2", "Quantile", 3);
+        return IDOK;
+    });
+    doubleClickRow(world.get());
+    auto saved = layer->renderer().query<IClassBreaksRenderer>();
+    ASSERT_TRUE(saved);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("classes.kvd");
+    ASSERT_TRUE(program.doc->OnSaveDocument(path));
+    ASSERT_TRUE(program.app->OpenDocumentFile(path));
+    settle();
+    map = program.view->GetActiveMap();
+    layers = map.query<ILayerGroup>();
+    ASSERT_EQ(layers->count(), 1);
+    auto reopened = layers->layer(0).query<IFeatureLayer>();
+    ASSERT_TRUE(reopened);
+    EXPECT_FALSE(kv::com::sameObject(reopened, layer));
+    auto classes = reopened->renderer().query<IClassBreaksRenderer>();
+    ASSERT_TRUE(classes);
+    EXPECT_EQ(classes->field(), "area_km2");
+    EXPECT_EQ(classes->minimumBreak(), saved->minimumBreak());
+    ASSERT_EQ(classes->breakCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(classes->breakValue(i), saved->breakValue(i));
+        EXPECT_EQ(classes->breakLabel(i), saved->breakLabel(i));
+        EXPECT_EQ(classes->breakSymbol(i)->color(), saved->breakSymbol(i)->color());
+    }
+}
+
+TEST_F(LayerSymbologyPageTest, OnlyFeatureLayersShowThePage)
+{
+    auto relief = add("elev.tif");
+    settle();
+    QStringList tabs;
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* t = d.findChild<QTabWidget*>();
+        for (int i = 0; i < t->count(); ++i) tabs << t->tabText(i);
+        EXPECT_FALSE(d.findChild<QWidget*>(QStringLiteral("singleSymbol"))) << "no symbol for all features of a raster";
+        return IDCANCEL;
+    });
+    doubleClickRow(relief.get());
+    EXPECT_FALSE(tabs.isEmpty());
+}
