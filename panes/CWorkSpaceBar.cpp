@@ -20,6 +20,7 @@
 #include "panes/CKvMapContent.h"
 #include "common/controls/CKvPropertySheet.h"
 #include "panes/GroupLayerPage.h"
+#include "panes/LayerDefinitionQueryPage.h"
 #include "panes/LayerDisplayPage.h"
 #include "panes/LayerGeneralPage.h"
 #include "panes/LayerSourcePage.h"
@@ -476,6 +477,7 @@ bool CWorkSpaceBar::CommandEnabled(int id)
         bool known = false;
         bool enabled = layerCommandEnabled(id, known);
         if (!known) enabled = rasterCommandEnabled(id, known);
+        if (!known) enabled = hyperlinkCommandEnabled(id, known);
         // The other commands of these menus come with their own features.
         return known && enabled;
     }
@@ -522,6 +524,7 @@ void CWorkSpaceBar::RunCommand(int id)
     default:
         runLayerCommand(id);
         runRasterCommand(id);
+        runHyperlinkCommand(id);
         break;
     }
 }
@@ -577,9 +580,11 @@ std::vector<std::string> CWorkSpaceBar::LayerPropertyPages(IMapLayer* layer)
         RegisterPropertyPage(kLayerSymbologyPageId, [] { return std::make_unique<LayerSymbologyPage>(); });
         RegisterPropertyPage(kLayerDisplayPageId, [] { return std::make_unique<LayerDisplayPage>(); });
         RegisterPropertyPage(kGroupLayerPageId, [] { return std::make_unique<GroupLayerPage>(); });
+        RegisterPropertyPage(kLayerDefinitionQueryPageId, [] { return std::make_unique<LayerDefinitionQueryPage>(); });
         return true;
     }();
     (void)registered;
     // Each page leaves itself out where it does not fit the layer.
-    return {kLayerGeneralPageId, kLayerSourcePageId, kLayerSymbologyPageId, kLayerDisplayPageId, kGroupLayerPageId};
+    return {kLayerGeneralPageId,         kLayerSourcePageId, kLayerSymbologyPageId, kLayerDisplayPageId,
+            kLayerDefinitionQueryPageId, kGroupLayerPageId};
 }

@@ -121,6 +121,9 @@ private:
     // Commands of raster layer rows (zoom to raster resolution).
     bool rasterCommandEnabled(int id, bool& known);
     void runRasterCommand(int id);
+    // Commands of the hyperlinks of the marked layer's features.
+    bool hyperlinkCommandEnabled(int id, bool& known);
+    void runHyperlinkCommand(int id);
     void zoomToActiveLayers();
     void zoomToBeVisible();
     void setVisibleScale(int id);

@@ -1,9 +1,13 @@
 #pragma once
-// The Display page of a feature layer's properties: the colour its selected
-// features are drawn with.
-#include "engine/carto/IFeatureLayer.h"
+// The Display page of a layer's properties: how see-through the layer is
+// drawn; for feature layers also the colour their selected features are drawn
+// with and the field whose values are hyperlinks.
 #include "common/controls/CKvPropertySheet.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/ILayerExtras.h"
 
+class QComboBox;
+class QSpinBox;
 namespace kv::framework {
 class ColorButton;
 }
@@ -12,7 +16,7 @@ inline constexpr const char* kLayerDisplayPageId = "{F79F5363-3C1D-4D70-BF1F-B96
 
 class LayerDisplayPage : public KvPropertyPageBase {
 public:
-    // Feature layers only.
+    // Feature and raster layers.
     bool SetObjects(const std::vector<kv::com::ComPtr<IUnknown>>& objects) override;
     QString Title() const override { return QStringLiteral("Display"); }
     void Activate(QWidget* parent, const QRect& rect, bool modal) override;
@@ -20,6 +24,11 @@ public:
 
 private:
     kv::com::ComPtr<IFeatureSelection> selection_;
+    kv::com::ComPtr<ILayerTransparency> transparency_;
+    kv::com::ComPtr<IHyperlinkField> hyperlink_;
+    kv::com::ComPtr<IFeatureLayer> features_;
     kv::framework::ColorButton* color_ = nullptr;
+    QSpinBox* percent_ = nullptr;
+    QComboBox* linkField_ = nullptr;
     bool changed_ = false;
 };

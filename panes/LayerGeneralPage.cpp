@@ -7,11 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "document/ScaleText.h"
+#include "engine/carto/ILayerExtras.h"
 #include "platform/framework/UiSeam.h"
 
 using kv::com::ComPtr;
@@ -58,6 +60,14 @@ void LayerGeneralPage::Activate(QWidget* parent, const QRect&, bool)
     visible_->setChecked(layer_->visible());
     form->addRow(QStringLiteral("Layer Name:"), name_);
     form->addRow(QString(), visible_);
+    if (auto described = layer_.query<ILayerDescription>()) {
+        description_ = new QPlainTextEdit(QString::fromStdString(described->description()), parent);
+        description_->setObjectName(QStringLiteral("layerDescription"));
+        description_->setTabChangesFocus(true);
+        description_->setMaximumHeight(72);
+        form->addRow(QStringLiteral("Description:"), description_);
+        QObject::connect(description_, &QPlainTextEdit::textChanged, parent, [this] { MarkDirty(); });
+    }
     layout->addLayout(form);
 
     auto* range = new QGroupBox(QStringLiteral("Scale Range"), parent);
@@ -130,6 +140,10 @@ bool LayerGeneralPage::Apply()
         layer_->setName(title);
     }
     if (visible_->isChecked() != layer_->visible()) layer_->setVisible(visible_->isChecked());
+    if (auto described = layer_.query<ILayerDescription>(); described && description_) {
+        const std::string text = description_->toPlainText().toStdString();
+        if (text != described->description()) described->setDescription(text);
+    }
     if (maximum != layer_->maximumScale()) layer_->setMaximumScale(maximum);
     if (minimum != layer_->minimumScale()) layer_->setMinimumScale(minimum);
     return true;

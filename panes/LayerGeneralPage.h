@@ -1,6 +1,7 @@
 #pragma once
-// The General page of a layer's properties: name, visibility and the scale
-// range in which the layer draws (with buttons taking the map's current scale).
+// The General page of a layer's properties: name, visibility, description and
+// the scale range in which the layer draws (with buttons taking the map's
+// current scale).
 #include <QPointer>
 #include <functional>
 
@@ -9,6 +10,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QRadioButton;
 
 inline constexpr const char* kLayerGeneralPageId = "{F91D03D1-9115-4BDE-BA0D-CDE9CAEA154E}";
@@ -28,6 +30,7 @@ private:
     QPointer<QWidget> parent_;
     QLineEdit* name_ = nullptr;
     QCheckBox* visible_ = nullptr;
+    QPlainTextEdit* description_ = nullptr;
     QRadioButton* allScales_ = nullptr;
     QRadioButton* limited_ = nullptr;
     QLineEdit* outBeyond_ = nullptr;

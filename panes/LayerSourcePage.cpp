@@ -1,16 +1,22 @@
 #include "panes/LayerSourcePage.h"
 
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLocale>
 
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/ILayerExtras.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IRaster.h"
 #include "engine/geometry/IGeometry.h"
 #include "engine/geometry/ISpatialReference.h"
+#include "platform/framework/UiSeam.h"
 
 using kv::com::ComPtr;
 
@@ -93,12 +99,75 @@ std::vector<std::pair<QString, QString>> LayerSourcePage::Describe(IMapLayer* la
 
 void LayerSourcePage::Activate(QWidget* parent, const QRect&, bool)
 {
-    auto* form = new QFormLayout(parent);
-    for (const auto& [label, text] : Describe(layer_.get())) {
-        auto* value = new QLabel(text, parent);
+    parent_ = parent;
+    auto* layout = new QVBoxLayout(parent);
+    rows_ = new QWidget(parent);
+    layout->addWidget(rows_);
+    fill();
+    layout->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* set = new QPushButton(QStringLiteral("Set Data Source..."), parent);
+    set->setObjectName(QStringLiteral("setDataSource"));
+    set->setEnabled(layer_.query<ILayerSourceRepair>() != nullptr);
+    buttons->addWidget(set);
+    layout->addLayout(buttons);
+    QObject::connect(set, &QPushButton::clicked, parent, [this] { chooseDataSource(); });
+}
+
+void LayerSourcePage::fill()
+{
+    delete rows_->layout();
+    for (QWidget* w : rows_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
+    auto* form = new QFormLayout(rows_);
+    form->setContentsMargins(0, 0, 0, 0);
+    for (auto [label, text] : Describe(layer_.get())) {
+        if (!pending_.isEmpty()) {
+            // The chosen data shows in place of the old until it is applied.
+            if (label == QStringLiteral("Data Source:")) text = pending_;
+            else if (label == QStringLiteral("Status:")) text = QStringLiteral("Set to the chosen data when applied.");
+        }
+        auto* value = new QLabel(text, rows_);
         value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setObjectName(QStringLiteral("source:") + label);
         form->addRow(label, value);
     }
+}
+
+void LayerSourcePage::chooseDataSource()
+{
+    kv::framework::FileDialogRequest request;
+    request.open = true;
+    request.title = QStringLiteral("Set Data Source");
+    request.filter = QString::fromStdString(kv::engine::dataFormats().openFilter());
+    auto status = layer_.query<ILayerStatus>();
+    const QString current = status ? QString::fromStdString(status->dataSource()) : QString();
+    if (!current.isEmpty()) {
+        request.directory = QFileInfo(current).absolutePath();
+        request.fileName = QFileInfo(current).fileName();
+    }
+    const kv::framework::FileDialogResult chosen = kv::framework::UiSeam::fileDialog(request, parent_);
+    if (!chosen.accepted || chosen.files.isEmpty()) return;
+    pending_ = chosen.files.front();
+    fill();
+    MarkDirty();
+}
+
+bool LayerSourcePage::Apply()
+{
+    if (pending_.isEmpty()) return true;
+    try {
+        layer_.query<ILayerSourceRepair>()->setDataSource(pending_.toStdString());
+    } catch (const kv::com::ComError& e) {
+        // The layer stays as it was; another file may be chosen.
+        pending_.clear();
+        if (rows_) fill();
+        kv::framework::UiSeam::messageBox(QString::fromStdString(e.text()), QStringLiteral("Set Data Source"),
+                                          kv::framework::MB_OK | kv::framework::MB_ICONWARNING, parent_);
+        return false;
+    }
+    pending_.clear();
+    if (rows_) fill();
+    return true;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The Source page of a layer's properties: where its data lies and what it
 // holds (format, geometry type, feature count or raster size, extent,
-// coordinate system). It only shows; nothing is applied.
+// coordinate system), and Set Data Source, which points a layer whose data
+// moved at the data's new place (applied with the sheet).
 #include <QPointer>
 
 #include "engine/carto/IMapLayer.h"
 #include "common/controls/CKvPropertySheet.h"
+
+class QFormLayout;
 
 inline constexpr const char* kLayerSourcePageId = "{8B3E1B1C-52A4-4C67-9D1E-6C2F4A0B7D31}";
 
@@ -15,11 +18,18 @@ public:
     bool SetObjects(const std::vector<kv::com::ComPtr<IUnknown>>& objects) override;
     QString Title() const override { return QStringLiteral("Source"); }
     void Activate(QWidget* parent, const QRect& rect, bool modal) override;
-    bool Apply() override { return true; }
+    bool Apply() override;
 
     // The rows the page shows, label and text, in order.
     static std::vector<std::pair<QString, QString>> Describe(IMapLayer* layer);
 
 private:
+    // (Re)writes the rows; the data source row shows the chosen file while it waits.
+    void fill();
+    void chooseDataSource();
+
     kv::com::ComPtr<IMapLayer> layer_;
+    QPointer<QWidget> parent_;
+    QPointer<QWidget> rows_;
+    QString pending_;
 };

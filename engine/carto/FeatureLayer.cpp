@@ -12,6 +12,7 @@
 #include "engine/carto/LayerSource.h"
 #include "engine/carto/LineSymbols.h"
 #include "engine/carto/MarkerSymbols.h"
+#include "engine/carto/TranslucentDrawing.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/ITableSource.h"
 #include "engine/data/FilterRestriction.h"
@@ -87,6 +88,7 @@ void FeatureLayer::setFeatureClass(IFeatureClass* fc)
     class_ = fc;
     clearError();
     if (!fc) return;
+    storedKind_ = fc->geometryKind();
     if (name_.empty()) {
         if (auto t = kv::com::query<IStandaloneTable>(fc)) name_ = t->name();
     }
@@ -115,13 +117,15 @@ void FeatureLayer::setRenderer(IFeatureRenderer* r)
 }
 
 namespace {
-// Parsed once so that a malformed clause is reported where it is set or read.
-void checkDefinitionQuery(const std::string& where)
+// Parsed once so that a malformed clause is reported where it is set or read;
+// with the layer's class, a field it lacks is reported too.
+void checkDefinitionQuery(const std::string& where, IFeatureClass* fc = nullptr)
 {
     if (where.empty()) return;
     auto probe = kv::com::make<SpatialFilter>();
     try {
         probe->setWhereClause(where);
+        if (fc) probe->bind(fc);
     } catch (const kv::com::ComError& e) {
         throw kv::com::ComError(E_INVALIDARG, IFeatureLayer::iid, "Definition query: " + e.text());
     }
@@ -130,7 +134,7 @@ void checkDefinitionQuery(const std::string& where)
 
 void FeatureLayer::setDefinitionQuery(const std::string& where)
 {
-    checkDefinitionQuery(where);
+    checkDefinitionQuery(where, class_.get());
     where_ = where;
     changed_ = true;
 }
@@ -151,6 +155,7 @@ kv::com::ComPtr<IUnknown> FeatureLayer::drawCopy(IDisplayTransformation* view)
     copy->takeCommon(*this);
     copy->class_ = reader;
     copy->where_ = where_;
+    copy->hyperlinkField_ = hyperlinkField_;
     copy->renderer_ = cartoxml::copyAs<IFeatureRenderer>(renderer_.get());
     copy->selectionSymbol_ = cartoxml::copyAs<ISymbol>(selectionSymbol_.get());
     copy->labels_ = cartoxml::copyAs<ILayerLabels>(labels_.get());
@@ -173,7 +178,11 @@ void FeatureLayer::draw(int32_t phase, IDisplay* display, ICancelTracker* tracke
         req.binding = binding_ ? &*binding_ : nullptr;
         if (phase & kDrawPhaseGeography) {
             req.renderer = renderer_.get();
-            drawer_.draw(req);
+            drawTranslucent(display, transparency_, [&](IDisplay* d) {
+                req.display = d;
+                drawer_.draw(req);
+            });
+            req.display = display;
         }
         if ((phase & kDrawPhaseSelection) && selection_->count() > 0 && selectionSymbol_) {
             req.renderer = nullptr;
@@ -361,12 +370,15 @@ void FeatureLayer::Save(pugi::xml_node e)
     saveCommon(e);
     e.append_attribute("definitionQuery") = where_.c_str();
     e.append_attribute("selectable") = selectable_;
+    if (storedKind_ != 0) e.append_attribute("geometryKind") = storedKind_;
+    if (!hyperlinkField_.empty()) e.append_attribute("hyperlinkField") = hyperlinkField_.c_str();
     pugi::xml_node ds = e.append_child("DataSource");
     ds.append_attribute("path") = kv::persist::storedPathFor(path_, storedPath_, class_ != nullptr).c_str();
     ds.append_attribute("layer") = layerName_.c_str();
     cartoxml::saveChild(e, "Renderer", renderer_.get());
     cartoxml::saveChild(e, "Labels", labels_.get());
     cartoxml::saveChild(e, "SelectionSymbol", selectionSymbol_.get());
+    hyperlinks_.save(e);
     changed_ = false;
 }
 
@@ -380,6 +392,12 @@ void FeatureLayer::Load(pugi::xml_node e)
     auto renderer = cartoxml::loadChildAs<IFeatureRenderer>(e, "Renderer");
     auto labels = cartoxml::loadChildAs<ILayerLabels>(e, "Labels");
     auto selSymbol = cartoxml::loadChildAs<ISymbol>(e, "SelectionSymbol");
+    const int32_t kind = cartoxml::readInt(e, "geometryKind", 0);
+    if (kind < 0 || kind > kGeometryPolygon) cartoxml::fail("<" + std::string(e.name()) + ">: unknown geometry kind.");
+    FeatureHyperlinks hyperlinks = FeatureHyperlinks::load(e);
+    hyperlinkField_ = cartoxml::readText(e, "hyperlinkField");
+    hyperlinks_ = std::move(hyperlinks);
+    storedKind_ = kind;
     selectable_ = selectable;
     if (renderer) renderer_ = renderer;
     if (labels) labels_ = labels;
@@ -404,6 +422,100 @@ void FeatureLayer::Load(pugi::xml_node e)
         }
     }
     changed_ = false;
+}
+
+void FeatureLayer::add(int32_t featureId, const std::string& link)
+{
+    hyperlinks_.add(featureId, link);
+    changed_ = true;
+}
+
+void FeatureLayer::removeFeature(int32_t featureId)
+{
+    hyperlinks_.removeFeature(featureId);
+    changed_ = true;
+}
+
+void FeatureLayer::removeAll()
+{
+    hyperlinks_.removeAll();
+    changed_ = true;
+}
+
+void FeatureLayer::setHyperlinkField(const std::string& field)
+{
+    if (!field.empty() && class_ && class_->fields()->find(field) < 0)
+        throw kv::com::ComError(E_INVALIDARG, IHyperlinkField::iid, "The hyperlink field \"" + field + "\" does not exist.");
+    hyperlinkField_ = field;
+    changed_ = true;
+}
+
+int32_t FeatureLayer::expectedKind()
+{
+    if (class_) return class_->geometryKind();
+    if (storedKind_ != 0) return storedKind_;
+    // Layers stored before the kind was written: the kind of their symbols.
+    if (renderer_)
+        for (const auto& symbol : renderer_->symbols()) {
+            if (symbol.query<IFillSymbol>()) return kGeometryPolygon;
+            if (symbol.query<ILineSymbol>()) return kGeometryLine;
+            if (symbol.query<IMarkerSymbol>()) return kGeometryPoint;
+        }
+    return 0;
+}
+
+namespace {
+const char* kindName(int32_t kind)
+{
+    switch (kind) {
+    case kGeometryPoint: return "point";
+    case kGeometryLine: return "line";
+    case kGeometryPolygon: return "polygon";
+    default: return "table";
+    }
+}
+}  // namespace
+
+kv::com::ComPtr<IFeatureClass> FeatureLayer::openReplacement(const std::string& path)
+{
+    const std::string file = "\"" + dataSourceName(path) + "\"";
+    kv::com::ComPtr<IFeatureClass> fc;
+    const auto formats = dataFormats().identify(path);
+    const std::string layerName = !formats.empty() && formats.front()->holdsManyClasses() ? layerName_ : std::string();
+    openLayerSource(path, ILayerSourceRepair::iid, [&] { fc = openFeatureClass(path, layerName); });
+    const int32_t wanted = expectedKind();
+    if (wanted != 0 && fc->geometryKind() != wanted)
+        throw kv::com::ComError(E_INVALIDARG, ILayerSourceRepair::iid,
+                                file + " holds " + kindName(fc->geometryKind()) + " data; the layer \"" + title() +
+                                    "\" shows " + kindName(wanted) + " features.");
+    // What the layer keeps must fit the new data.
+    try {
+        checkDefinitionQuery(where_, fc.get());
+        if (renderer_) {
+            auto probe = cartoxml::copyAs<IFeatureRenderer>(renderer_.get());
+            (probe ? probe : renderer_)->prepare(fc.get());
+        }
+        auto props = labels_ ? labels_->properties() : nullptr;
+        if (props && !props->fieldName().empty() && fc->fields()->find(props->fieldName()) < 0)
+            throw kv::com::ComError(E_INVALIDARG, ILayerSourceRepair::iid,
+                                    "the label field \"" + props->fieldName() + "\" is missing.");
+    } catch (const kv::com::ComError& e) {
+        throw kv::com::ComError(E_INVALIDARG, ILayerSourceRepair::iid, file + " does not fit the layer: " + e.text());
+    }
+    return fc;
+}
+
+void FeatureLayer::setDataSource(const std::string& path)
+{
+    auto fc = openReplacement(path);
+    // The class tells its path and, in a file of many classes, its name.
+    path_.clear();
+    storedPath_.clear();
+    layerName_.clear();
+    setFeatureClass(fc.get());
+    if (path_.empty()) path_ = path;
+    if (renderer_) renderer_->prepare(fc.get());
+    changed_ = true;
 }
 
 // Selection queries.

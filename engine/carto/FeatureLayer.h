@@ -8,6 +8,7 @@
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/FeatureDrawer.h"
+#include "engine/carto/FeatureHyperlinks.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/LayerBase.h"
 #include "engine/carto/LegendRows.h"
@@ -19,7 +20,8 @@ namespace kv::engine {
 
 class FeatureLayer
     : public RendererLegendGroup<LayerBase<CLSID_FeatureLayer, IFeatureLayer, IFeatureSelection, IVovDataset,
-                                           IConnectionPointContainer, IBackgroundDraw, ILegendGroup, IRendererLegend>> {
+                                           IConnectionPointContainer, IBackgroundDraw, ILegendGroup, IRendererLegend,
+                                           ILayerHyperlinks, IHyperlinkField, ILayerSourceRepair>> {
 public:
     FeatureLayer();
     ~FeatureLayer() override;
@@ -60,6 +62,18 @@ public:
     kv::com::ComPtr<ISpatialReference> workingSpatialReference() override { return spatialReference(); }
     kv::com::ComPtr<ISpatialReference> spatialReference() override;
     void setSpatialReference(ISpatialReference*) override {}
+    // ILayerHyperlinks
+    void add(int32_t featureId, const std::string& link) override;
+    int32_t count(int32_t featureId) override { return hyperlinks_.count(featureId); }
+    std::string item(int32_t featureId, int32_t index) override { return hyperlinks_.item(featureId, index); }
+    void removeFeature(int32_t featureId) override;
+    void removeAll() override;
+    bool isEmpty() override { return hyperlinks_.empty(); }
+    // IHyperlinkField
+    std::string hyperlinkField() override { return hyperlinkField_; }
+    void setHyperlinkField(const std::string& field) override;
+    // ILayerSourceRepair
+    void setDataSource(const std::string& path) override;
     // IConnectionPointContainer: _IFeatureSelectionEvents
     HRESULT EnumConnectionPoints(IUnknown** ppEnum) override;
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
@@ -77,6 +91,12 @@ private:
     kv::com::ComPtr<ISymbol> defaultSymbolFor(int32_t kind, bool selection);
     bool paintSwatch(QPainter& painter, const QRectF& rect) override;
     LegendRows legendRows() override { return featureLegendRows(renderer_.get()); }
+    // The geometry kind the layer was made for: its class's, the one stored
+    // with it, or the one its symbols draw (0 unknown).
+    int32_t expectedKind();
+    // Opens path as a replacement of the layer's data and checks that the
+    // layer's kind, symbology, query and labels fit it.
+    kv::com::ComPtr<IFeatureClass> openReplacement(const std::string& path);
 
     kv::com::ComPtr<IFeatureClass> class_;
     kv::com::ComPtr<IFeatureRenderer> renderer_;
@@ -84,6 +104,9 @@ private:
     kv::com::ComPtr<ISymbol> selectionSymbol_;
     kv::com::ComPtr<SelectionSet> selection_;
     std::string where_;
+    std::string hyperlinkField_;
+    FeatureHyperlinks hyperlinks_;
+    int32_t storedKind_ = 0;
     std::string path_;
     // The path text as the document stored it, written back unchanged while
     // it still names the data (always while the layer is broken).

@@ -1,5 +1,6 @@
 #include "engine/carto/GroupLayer.h"
 
+#include "engine/carto/TranslucentDrawing.h"
 #include "engine/geometry/Geometries.h"
 #include "platform/com/ComError.h"
 
@@ -11,7 +12,14 @@ GroupLayer::~GroupLayer() { events_->clear(); }
 void GroupLayer::draw(int32_t phase, IDisplay* display, ICancelTracker* tracker)
 {
     if (!drawsOn(display)) return;
-    layers_.draw(phase, display, tracker);
+    if (transparency_ == 0 || !(phase & kDrawPhaseGeography)) {
+        layers_.draw(phase, display, tracker);
+        return;
+    }
+    // The members' geography is seen through as one picture; their
+    // selections and labels stay opaque.
+    drawTranslucent(display, transparency_, [&](IDisplay* d) { layers_.draw(kDrawPhaseGeography, d, tracker); });
+    if (phase & ~kDrawPhaseGeography) layers_.draw(phase & ~kDrawPhaseGeography, display, tracker);
 }
 
 kv::com::ComPtr<IUnknown> GroupLayer::drawCopy(IDisplayTransformation* view)

@@ -1,11 +1,13 @@
 #pragma once
 // The properties every layer shares: name, title, visibility, scale range,
-// changed flag, display filter, error state, and their XML.
+// description, transparency, changed flag, display filter, error state, and
+// their XML.
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "engine/carto/CartoXml.h"
+#include "engine/carto/ILayerExtras.h"
 #include "engine/carto/ILegend.h"
 #include "engine/carto/IMapLayer.h"
 #include "engine/persist/PersistXML.h"
@@ -16,7 +18,8 @@
 namespace kv::engine {
 
 template <const CLSID& Clsid, class... Ifaces>
-class LayerBase : public kv::com::ComObject<IMapLayer, Ifaces..., ILegendItem, ILayerStatus, IPersist, IPersistXML> {
+class LayerBase : public kv::com::ComObject<IMapLayer, Ifaces..., ILegendItem, ILayerStatus, ILayerDescription,
+                                          ILayerTransparency, IPersist, IPersistXML> {
 public:
     std::string name() override { return name_; }
     void setName(const std::string& n) override { name_ = n; }
@@ -40,6 +43,18 @@ public:
     void setMinimumScale(double d) override { minScale_ = checkedScale(d); }
     kv::com::ComPtr<IUnknown> displayFilter() override { return filter_; }
     void setDisplayFilter(IUnknown* f) override { filter_ = f; }
+    std::string description() override { return description_; }
+    void setDescription(const std::string& text) override
+    {
+        description_ = text;
+        changed_ = true;
+    }
+    int32_t transparency() override { return transparency_; }
+    void setTransparency(int32_t percent) override
+    {
+        transparency_ = checkedTransparency(percent);
+        changed_ = true;
+    }
 
     // ILegendItem: the title is the label; a layer's swatch is its symbol.
     std::string label() override { return title(); }
@@ -93,6 +108,8 @@ protected:
         visible_ = from.visible_;
         minScale_ = from.minScale_;
         maxScale_ = from.maxScale_;
+        description_ = from.description_;
+        transparency_ = from.transparency_;
         drawFailure_ = from.drawFailure_;
     }
     // A drawing failed: the layer tells why it is blank (a draw copy tells
@@ -108,6 +125,13 @@ protected:
         if (!(d >= 0)) throw kv::com::ComError(E_INVALIDARG, IMapLayer::iid, "A scale limit must be 0 or positive.");
         return d;
     }
+    static int32_t checkedTransparency(int32_t percent)
+    {
+        if (percent < 0 || percent > 100)
+            throw kv::com::ComError(E_INVALIDARG, ILayerTransparency::iid,
+                                    "A layer's transparency is 0 to 100 percent, not " + std::to_string(percent) + ".");
+        return percent;
+    }
     void saveCommon(pugi::xml_node e)
     {
         e.append_attribute("version") = "1.0.0.0";
@@ -116,17 +140,25 @@ protected:
         e.append_attribute("visible") = visible_;
         cartoxml::writeDouble(e, "minScale", minScale_);
         cartoxml::writeDouble(e, "maxScale", maxScale_);
+        if (transparency_ != 0) e.append_attribute("transparency") = transparency_;
+        // An element keeps the lines of the text as they are (an attribute would not).
+        if (!description_.empty()) e.append_child("Description").text() = description_.c_str();
     }
     void loadCommon(pugi::xml_node e)
     {
         const bool visible = cartoxml::readBool(e, "visible", true);
         const double mn = cartoxml::readDouble(e, "minScale", 0), mx = cartoxml::readDouble(e, "maxScale", 0);
         if (mn < 0 || mx < 0) cartoxml::fail("<" + std::string(e.name()) + ">: scale limits must not be negative.");
+        const int32_t transparency = cartoxml::readInt(e, "transparency", 0);
+        if (transparency < 0 || transparency > 100)
+            cartoxml::fail("<" + std::string(e.name()) + ">: the transparency must be 0 to 100 percent.");
         name_ = cartoxml::readText(e, "name");
         title_ = cartoxml::readText(e, "title");
         visible_ = visible;
         minScale_ = mn;
         maxScale_ = mx;
+        transparency_ = transparency;
+        description_ = e.child("Description").text().as_string();
     }
 
     std::string name_;
@@ -135,6 +167,8 @@ protected:
     bool changed_ = false;
     double minScale_ = 0;
     double maxScale_ = 0;
+    std::string description_;
+    int32_t transparency_ = 0;
     void setError(const kv::com::ComError& e)
     {
         error_ = e.text();

@@ -165,7 +165,7 @@ kv::com::ComPtr<IEnvelope> RasterLayer::extent(ISpatialReference* target)
 
 void RasterLayer::draw(int32_t phase, IDisplay* display, ICancelTracker* tracker)
 {
-    if (!(phase & kDrawPhaseGeography) || !dataset_ || !renderer_ || !drawsOn(display)) return;
+    if (!(phase & kDrawPhaseGeography) || !dataset_ || !renderer_ || !drawsOn(display) || transparency_ >= 100) return;
     try {
         drawImage(display, tracker);
     } catch (const kv::com::ComError& e) {
@@ -270,7 +270,12 @@ void RasterLayer::drawImage(IDisplay* display, ICancelTracker* tracker)
             line[x] = colours[static_cast<size_t>(by) * bw + bx];
         }
     }
-    display->painter()->drawImage(frame.topLeft(), img);
+    // The picture is already one image: it is laid down at the layer's opacity.
+    QPainter* painter = display->painter();
+    painter->save();
+    painter->setOpacity(painter->opacity() * (100 - transparency_) / 100.0);
+    painter->drawImage(frame.topLeft(), img);
+    painter->restore();
 }
 
 void RasterLayer::Save(pugi::xml_node e)

@@ -179,13 +179,13 @@ TEST_F(LayerPropertiesTest, TheSourcePageTellsWhereTheDataLiesAndWhatItHolds)
     };
     const Case cases[] = {
         {world.get(),
-         {"General", "Source", "Symbology", "Display"},
+         {"General", "Source", "Symbology", "Display", "Definition Query"},
          {{"Data Source:", "world.shp"},
           {"Format:", "hapefile"},
           {"Geometry Type:", "Polygon"},
           {"Features:", QLocale().toString(fc->featureCount(nullptr))},
           {"Extent:", "Top "}}},
-        {relief.get(), {"General", "Source"}, {{"Data Source:", "elev.tif"}, {"Geometry Type:", "Raster"}, {"Bands:", ""}}},
+        {relief.get(), {"General", "Source", "Display"}, {{"Data Source:", "elev.tif"}, {"Geometry Type:", "Raster"}, {"Bands:", ""}}},
         {group.get(), {"General", "Group"}, {}},
     };
     for (const Case& c : cases) {

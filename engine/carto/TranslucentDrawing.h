@@ -1,0 +1,17 @@
+#pragma once
+// Drawing a layer see-through: what it draws goes into one offscreen image of
+// the display's frame, which is then laid over the display at the layer's
+// opacity, so that the layer's own parts (an outline over its fill, features
+// over each other) do not show through one another.
+#include <cstdint>
+#include <functional>
+
+#include "engine/display/IDisplay.h"
+
+namespace kv::engine {
+
+// Runs draw on display itself when transparency (percent) is 0, draws nothing
+// at 100 or more, and otherwise through the offscreen image.
+void drawTranslucent(IDisplay* display, int32_t transparency, const std::function<void(IDisplay*)>& draw);
+
+}  // namespace kv::engine

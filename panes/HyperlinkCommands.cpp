@@ -1,0 +1,28 @@
+// Commands of the Map pane about the hyperlinks of a layer's features.
+#include "document/CKestrava3View.h"
+#include "engine/carto/ILayerExtras.h"
+#include "panes/CKvMapContent.h"
+#include "panes/CWorkSpaceBar.h"
+#include "resources/ids/Ids.h"
+
+using kv::com::ComPtr;
+using namespace kv::ids;
+
+bool CWorkSpaceBar::hyperlinkCommandEnabled(int id, bool& known)
+{
+    known = id == ID_LAYER_REMOVE_ALL_HYPERLINKS;
+    if (!known) return false;
+    // Only while the marked layer has some.
+    auto links = GetSelectedLayer().query<ILayerHyperlinks>();
+    return links && !links->isEmpty();
+}
+
+void CWorkSpaceBar::runHyperlinkCommand(int id)
+{
+    if (id != ID_LAYER_REMOVE_ALL_HYPERLINKS) return;
+    auto links = GetSelectedLayer().query<ILayerHyperlinks>();
+    if (!links) return;
+    links->removeAll();
+    // Nothing drawn shows hyperlinks: the map stays as it is.
+    if (CKestrava3View* v = view()) v->SetDocumentModified();
+}
