@@ -309,8 +309,11 @@ TEST(BackgroundDraw, ALayerTellsWhyItsBackgroundDrawingFailed)
 {
     static Registered once;
     auto map = kv::com::make<Map>();
-    auto world = layerOf("world.gpkg");
-    world->setDefinitionQuery("no_such_field = 1");  // parsed fine; fails when the data is read
+    // A query stored before its data was opened, naming a field the data
+    // lacks: it parses, and fails when the data is read.
+    auto world = kv::com::make<FeatureLayer>();
+    world->setDefinitionQuery("no_such_field = 1");
+    world->openData(kv::test::samplePath("world.gpkg"));
     map->add(static_cast<IMapLayer*>(world.get()));
     auto ctrl = controlOn(map.get());
     ASSERT_TRUE(world->valid());
