@@ -147,6 +147,7 @@ QTreeWidget* classTree(QWidget* parent, const char* name, const QString& middle)
                           QAbstractItemView::SelectedClicked);
     tree->setIconSize(QSize(36, 18));
     tree->header()->setSectionResizeMode(kSymbolColumn, QHeaderView::ResizeToContents);
+    tree->header()->setSectionResizeMode(kRangeColumn, QHeaderView::ResizeToContents);
     tree->header()->setStretchLastSection(true);
     tree->setItemDelegateForColumn(kSymbolColumn, new NoEditorDelegate(tree));
     return tree;
@@ -252,7 +253,7 @@ QWidget* LayerSymbologyPage::buildSinglePage()
     layout->addWidget(new QLabel(QStringLiteral("Draw all features with the same symbol."), page));
     auto* form = new QFormLayout;
     singleSymbol_ = named(new CSymbolButton(page), "singleSymbol");
-    singleSymbol_->setMinimumSize(96, 40);
+    singleSymbol_->setFixedSize(120, 40);
     singleSymbol_->kind = symbolKind_;
     singleSymbol_->chooser = [this](QWidget*, const std::string&, ISymbol* current) { return chooseSymbol(current); };
     QObject::connect(singleSymbol_, &CSymbolButton::symbolChanged, page, [this] { changed(); });
@@ -397,7 +398,8 @@ void LayerSymbologyPage::loadRenderer()
                                                            : kv::engine::CLSID_SimpleFillSymbol;
         singleSymbol_->setSymbol(kv::com::createInstance<ISymbol>(clsid).get());
     }
-    if (!others_.symbol) others_.symbol = copySymbol(singleSymbol_->symbol().get());
+    // Values without a class of their own are grey unless the layer says otherwise.
+    if (!others_.symbol) others_.symbol = recoloured(singleSymbol_->symbol().get(), kv::engine::colorRef(210, 210, 210));
     if (others_.label.isEmpty()) others_.label = QStringLiteral("<all other values>");
     fillValueList();
     fillClassList();
