@@ -684,8 +684,11 @@ bool LayerSymbologyPage::Apply()
             renderer = unique.query<IFeatureRenderer>();
         } else {
             const std::string field = classField_->currentText().toStdString();
-            if (field.empty() || breaks_.empty())
+            if (field.empty())
                 return refuse(QStringLiteral("Choose a numeric field whose values are divided into classes."));
+            if (breaks_.empty())
+                return refuse(QStringLiteral("The field \"%1\" holds no numbers to divide into classes.")
+                                  .arg(QString::fromStdString(field)));
             auto classes = kv::com::createInstance<IClassBreaksRenderer>(kv::engine::CLSID_ClassBreaksRenderer);
             classes->setField(field);
             classes->setMinimumBreak(minimum_);

@@ -209,7 +209,10 @@ TEST_F(LayerSymbologyPageTest, UniqueValuesOfATextFieldEachWithTheirOwnSymbol)
         list->topLevelItem(n)->setSelected(true);
         field<QPushButton>(d, "removeValue")->click();
         EXPECT_EQ(list->topLevelItemCount(), n);
-        return IDOK;
+        // Apply gives the layer the new renderer at once; Cancel after it keeps it.
+        applyButton(d)->click();
+        EXPECT_TRUE(layer->renderer().query<IUniqueValueRenderer>());
+        return IDCANCEL;
     });
     doubleClickRow(world.get());
     EXPECT_EQ(askedKind, "FillSymbol");
