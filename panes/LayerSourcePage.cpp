@@ -12,6 +12,7 @@
 #include "engine/carto/ILayerExtras.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/data/DataFormats.h"
+#include "engine/data/FilterRestriction.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IRaster.h"
 #include "engine/geometry/IGeometry.h"
@@ -69,7 +70,18 @@ std::vector<std::pair<QString, QString>> LayerSourcePage::Describe(IMapLayer* la
     if (auto features = kv::com::query<IFeatureLayer>(layer)) {
         if (ComPtr<IFeatureClass> fc = features->featureClass()) {
             rows.emplace_back(QStringLiteral("Geometry Type:"), geometryText(fc.get()));
-            rows.emplace_back(QStringLiteral("Features:"), locale.toString(fc->featureCount(nullptr)));
+            const int32_t all = fc->featureCount(nullptr);
+            QString count = locale.toString(all);
+            // The layer shows only what its definition query passes.
+            if (const std::string where = features->definitionQuery(); !where.empty()) {
+                try {
+                    const int32_t shown = fc->featureCount(kv::engine::restrictFilter(nullptr, where).get());
+                    count = QStringLiteral("%1 of %2 (definition query)").arg(locale.toString(shown), count);
+                } catch (const kv::com::ComError&) {
+                    // The layer itself tells why it draws nothing; the count stays whole.
+                }
+            }
+            rows.emplace_back(QStringLiteral("Features:"), count);
         }
     } else if (auto raster = kv::com::query<IRasterLayer>(layer)) {
         rows.emplace_back(QStringLiteral("Geometry Type:"), QStringLiteral("Raster"));

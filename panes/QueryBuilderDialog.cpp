@@ -30,7 +30,7 @@ QueryBuilderDialog::QueryBuilderDialog(IFeatureClass* featureClass, const QStrin
       values_(new QListWidget(this)), valuesNote_(new QLabel(this)), text_(new QPlainTextEdit(clauseText, this))
 {
     setWindowTitle(QStringLiteral("Query Builder"));
-    setObjectName(QStringLiteral("queryBuilder"));
+    setObjectName(QStringLiteral("queryBuilderDialog"));
     fields_->setObjectName(QStringLiteral("queryFields"));
     values_->setObjectName(QStringLiteral("queryValues"));
     text_->setObjectName(QStringLiteral("queryClause"));
