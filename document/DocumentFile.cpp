@@ -283,6 +283,11 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path, QString* error)
         XmlNode e = AppendChildElement(cst, "GeographicTransform");
         SetXmlAttribute(e, "Name", t->name());
         SetXmlAttribute(e, "ParamString", FormatDatumTransformation(t.get()));
+        // A datum operation chosen from PROJ's: readers that do not know it keep the seven parameters.
+        if (const std::string op = t->operation(); !op.empty()) {
+            SetXmlAttribute(e, "Operation", op);
+            if (!t->authority().empty()) SetXmlAttribute(e, "OperationId", t->authority() + ":" + std::to_string(t->code()));
+        }
         appendText(e, "SrcSRef", t->sourceGCS() ? QString::fromStdString(t->sourceGCS()->wkt()) : QString());
         appendText(e, "DestSRef", t->targetGCS() ? QString::fromStdString(t->targetGCS()->wkt()) : QString());
     }
@@ -409,6 +414,11 @@ DocumentContent ReadDocumentContent(const QString& path, CKestrava3View& view)
                 auto t = ParseDatumTransformation(GetXmlAttributeText(e, "ParamString"));
                 if (!t) continue;
                 t->setName(GetXmlAttributeText(e, "Name"));
+                t->setOperation(GetXmlAttributeText(e, "Operation"));
+                if (const std::string id = GetXmlAttributeText(e, "OperationId"); id.find(':') != std::string::npos) {
+                    t->setAuthority(id.substr(0, id.find(':')));
+                    t->setCode(kv::com::leadingIntFromChars(id.substr(id.find(':') + 1)));
+                }
                 if (auto gcs = readGeographicSystem(factory.get(), e.child("SrcSRef"))) t->setSourceGCS(gcs.get());
                 if (auto gcs = readGeographicSystem(factory.get(), e.child("DestSRef"))) t->setTargetGCS(gcs.get());
                 c.transformations.push_back(t);

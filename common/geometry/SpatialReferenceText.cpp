@@ -101,6 +101,7 @@ kv::com::ComPtr<IGeographicTransform> CopySpatialReference(IGeographicTransform*
         for (int32_t i = 0; i < n; ++i) values[i] = list->parameter(i)->value();
     }
     putSeven(copy.get(), values);
+    copy->setOperation(source->operation());
     copy->setAbbreviation(source->abbreviation());
     copy->setAlias(source->alias());
     copy->setAuthority(source->authority());

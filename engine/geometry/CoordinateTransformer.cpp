@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/geometry/ProjPipeline.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComObject.h"
 
@@ -133,6 +134,7 @@ private:
         invFrom_.reset();
         toGcs_.reset();
         fromGcs_.reset();
+        datumStep_.reset();
         datum_ = nullptr;
         identity_ = false;
         const OGRSpatialReference* s = ogrSpatialReference(source_.get());
@@ -169,7 +171,9 @@ private:
         if (datum_) {
             toGcs_ = makeCt(s, ogrSpatialReference(sg.get()));
             fromGcs_ = makeCt(ogrSpatialReference(tg.get()), t);
-            ready_ = toGcs_ && fromGcs_;
+            // The datum step is made once here, not for every feature drawn.
+            datumStep_ = std::make_unique<ProjPipeline>(datum_->pipeline());
+            ready_ = toGcs_ && fromGcs_ && datumStep_->valid();
         } else {
             direct_ = makeCt(s, t);
             ready_ = direct_ != nullptr;
@@ -187,7 +191,7 @@ private:
         work.assign(xy, xy + 2 * size_t(n));
         bool ok;
         if (datum_) {
-            ok = forward ? runCt(toGcs_.get(), n, work.data()) && datum_->transformPoints(datumForward_, n, work.data()) &&
+            ok = forward ? runCt(toGcs_.get(), n, work.data()) && datumStep_->transform(datumForward_, n, work.data()) &&
                                runCt(fromGcs_.get(), n, work.data())
                          : inverseWithDatum(n, work.data());
         } else if (forward) {
@@ -205,7 +209,7 @@ private:
     {
         if (!invTo_) invTo_.reset(fromGcs_->GetInverse());
         if (!invFrom_) invFrom_.reset(toGcs_->GetInverse());
-        return invTo_ && invFrom_ && runCt(invTo_.get(), n, xy) && datum_->transformPoints(!datumForward_, n, xy) &&
+        return invTo_ && invFrom_ && runCt(invTo_.get(), n, xy) && datumStep_->transform(!datumForward_, n, xy) &&
                runCt(invFrom_.get(), n, xy);
     }
 
@@ -216,6 +220,7 @@ private:
     bool prepared_ = false, ready_ = false, identity_ = false, datumForward_ = true;
     CtPtr direct_, inverse_, toGcs_, fromGcs_, invTo_, invFrom_;
     ComPtr<IGeographicTransform> datum_;
+    std::unique_ptr<ProjPipeline> datumStep_;
 };
 
 }  // namespace

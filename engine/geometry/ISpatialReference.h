@@ -149,6 +149,14 @@ struct IGeographicTransform : ISpatialReferenceInfo {
     // Longitude/latitude pairs in degrees, in place, source -> target (forward)
     // or back. Returns false (values unchanged) when it cannot be applied.
     virtual bool transformPoints(bool forward, int32_t count, double* lonLat) = 0;
+    // A datum operation chosen from PROJ's in place of the seven parameters:
+    // its PROJ text, working on longitude/latitude in degrees source -> target.
+    // Empty: the seven parameters serve.
+    virtual std::string operation() = 0;
+    virtual void setOperation(const std::string& projText) = 0;
+    // What transformPoints runs, as PROJ text: the operation, else the seven
+    // parameters between the two systems' ellipsoids; empty when neither can be.
+    virtual std::string pipeline() = 0;
 };
 
 // Creates a coordinate system from its well-known text (OGC or ESRI dialect,

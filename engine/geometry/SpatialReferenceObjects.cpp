@@ -2,7 +2,6 @@
 // parameter lists, datum transformations and the factories.
 #include <cpl_error.h>
 #include <ogr_spatialref.h>
-#include <proj.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "engine/geometry/GeometryClassIds.h"
+#include "engine/geometry/ProjPipeline.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "engine/persist/PersistXML.h"
 #include "platform/com/Persist.h"
@@ -328,17 +328,6 @@ private:
     }
 };
 
-// PROJ context for the datum shifts of this thread.
-PJ_CONTEXT* projContext()
-{
-    struct Ctx {
-        PJ_CONTEXT* c = proj_context_create();
-        ~Ctx() { proj_context_destroy(c); }
-    };
-    thread_local Ctx ctx;
-    return ctx.c;
-}
-
 bool ellipsoidOf(IGeographicCoordinateSystem* g, double& a, double& b)
 {
     if (!g) return false;
@@ -368,41 +357,35 @@ public:
     bool transformPoints(bool forward, int32_t count, double* lonLat) override
     {
         if (count <= 0) return true;
-        if (!lonLat || list_->numParameters() < 7) return false;
+        ProjPipeline pipe(pipeline());
+        return pipe.transform(forward, count, lonLat);
+    }
+    std::string operation() override { return operation_; }
+    void setOperation(const std::string& projText) override { operation_ = projText; }
+    std::string pipeline() override
+    {
+        if (!operation_.empty()) return operation_;
+        if (list_->numParameters() < 7) return {};
         double sa, sb, ta, tb;
-        if (!ellipsoidOf(source_.get(), sa, sb) || !ellipsoidOf(target_.get(), ta, tb)) return false;
+        if (!ellipsoidOf(source_.get(), sa, sb) || !ellipsoidOf(target_.get(), ta, tb)) return {};
         double p[7];
         for (int i = 0; i < 7; ++i) p[i] = list_->parameter(i)->value();
         constexpr double kArcSec = 180.0 / M_PI * 3600.0;
         const auto num = [](double v) { return kv::com::doubleToChars(v); };
-        const std::string text = "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
-                                 " +step +proj=cart +a=" +
-                                 num(sa) + " +b=" + num(sb) +
-                                 " +step +proj=helmert +x=" + num(p[0]) + " +y=" + num(p[1]) + " +z=" + num(p[2]) +
-                                 " +rx=" + num(p[3] * kArcSec) + " +ry=" + num(p[4] * kArcSec) +
-                                 " +rz=" + num(p[5] * kArcSec) + " +s=" + num(p[6]) +
-                                 " +convention=coordinate_frame"
-                                 " +step +inv +proj=cart +a=" +
-                                 num(ta) + " +b=" + num(tb) +
-                                 " +step +proj=unitconvert +xy_in=rad +xy_out=deg";
-        PJ* pj = proj_create(projContext(), text.c_str());
-        if (!pj) return false;
-        thread_local std::vector<double> scratch;
-        scratch.assign(lonLat, lonLat + 2 * size_t(count));
-        const size_t n = proj_trans_generic(pj, forward ? PJ_FWD : PJ_INV, scratch.data(), 16, size_t(count),
-                                            scratch.data() + 1, 16, size_t(count), nullptr, 0, 0, nullptr, 0, 0);
-        const bool ok = n == size_t(count) && proj_errno(pj) == 0;
-        proj_destroy(pj);
-        if (!ok) return false;
-        for (size_t i = 0; i < scratch.size(); ++i)
-            if (!std::isfinite(scratch[i])) return false;
-        std::copy(scratch.begin(), scratch.end(), lonLat);
-        return true;
+        return "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
+               " +step +proj=cart +a=" +
+               num(sa) + " +b=" + num(sb) + " +step +proj=helmert +x=" + num(p[0]) + " +y=" + num(p[1]) +
+               " +z=" + num(p[2]) + " +rx=" + num(p[3] * kArcSec) + " +ry=" + num(p[4] * kArcSec) +
+               " +rz=" + num(p[5] * kArcSec) + " +s=" + num(p[6]) +
+               " +convention=coordinate_frame"
+               " +step +inv +proj=cart +a=" +
+               num(ta) + " +b=" + num(tb) + " +step +proj=unitconvert +xy_in=rad +xy_out=deg";
     }
 
 private:
     ComPtr<ParameterListObject> list_;
     ComPtr<IGeographicCoordinateSystem> source_, target_;
+    std::string operation_;
 };
 
 OGRSpatialReference* newSrs()

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -29,6 +30,7 @@
 #include "engine/carto/IRasterLayer.h"
 #include "engine/data/DataFormats.h"
 #include "engine/geometry/Geometries.h"
+#include "engine/geometry/DatumOperations.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
@@ -820,4 +822,46 @@ TEST(Document, StoredDatumTransformationsReachTheCoordinateConverter)
     double plain[2] = {10, 50};
     ASSERT_EQ(converter->transform(1, plain), 0);
     EXPECT_GT(std::hypot(plain[0] - expected[0], plain[1] - expected[1]), 1e-4);
+}
+
+TEST(Document, AChosenDatumOperationIsKeptAndUsedAfterReopening)
+{
+    auto nad27 = kv::engine::spatialReferenceFromCode(4267).query<IGeographicCoordinateSystem>();
+    auto wgs84 = kv::engine::spatialReferenceFromCode(4326).query<IGeographicCoordinateSystem>();
+    const auto ops = kv::engine::listDatumOperations(nad27.get(), wgs84.get());
+    const auto canada = std::find_if(ops.begin(), ops.end(), [](const auto& o) { return o.code == "1172"; });
+    ASSERT_NE(canada, ops.end());
+    const QString path = scratchFile("datum-operation.kvd");
+    {
+        DocumentSession s;
+        auto t = kv::engine::makeGeographicTransform();
+        t->setName(canada->name);
+        t->setAuthority("EPSG");
+        t->setCode(1172);
+        t->setSourceGCS(nad27.get());
+        t->setTargetGCS(wgs84.get());
+        t->setOperation(canada->pipeline);
+        s.doc->transformations.push_back(t);
+        ASSERT_TRUE(s.doc->OnSaveDocument(path));
+    }
+    DocumentSession r;
+    ASSERT_TRUE(r.doc->OnOpenDocument(path));
+    ASSERT_EQ(r.doc->transformations.size(), 1u);
+    auto t = r.doc->transformations[0];
+    EXPECT_EQ(t->operation(), canada->pipeline);
+    EXPECT_EQ(t->authority(), "EPSG");
+    EXPECT_EQ(t->code(), 1172);
+    auto converter = r.doc->coordinateConverter();
+    converter->setSource(nad27.get());
+    converter->setTarget(wgs84.get());
+    double converted[2] = {-98, 38.5};
+    ASSERT_EQ(converter->transform(1, converted), 0);
+    // The operation's shift (-10, 158, 187) as seven parameters gives the same point.
+    auto helmert = ParseDatumTransformation("-10,158,187,0,0,0,0");
+    helmert->setSourceGCS(nad27.get());
+    helmert->setTargetGCS(wgs84.get());
+    double expected[2] = {-98, 38.5};
+    ASSERT_TRUE(helmert->transformPoints(true, 1, expected));
+    EXPECT_NEAR(converted[0], expected[0], 1e-9);
+    EXPECT_NEAR(converted[1], expected[1], 1e-9);
 }
