@@ -12,7 +12,9 @@ void CNumEdit::keyPressEvent(QKeyEvent* e)
         const QChar c = t[0];
         const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
         const bool point = c == QLatin1Char('.') && !text().contains(QLatin1Char('.'));
-        if (!digit && !point) {
+        const bool sign = allowSign && c == QLatin1Char('-') && cursorPosition() == 0 &&
+                          !text().startsWith(QLatin1Char('-'));
+        if (!digit && !point && !sign) {
             e->accept();
             return;
         }

@@ -1,12 +1,15 @@
 #pragma once
-// A number field that takes digits and one decimal point as typed; pasted
-// text is not filtered.
+// A number field that takes digits and one decimal point as typed (and a
+// leading minus where asked); pasted text is not filtered.
 #include <QLineEdit>
 
 class CNumEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit CNumEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
+
+    // Coordinates may be negative: a minus is taken at the start of the text.
+    bool allowSign = false;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

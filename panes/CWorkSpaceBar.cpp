@@ -41,7 +41,6 @@ enum : int {
     kMenuLayers = IDR_LAYERS_POPUP,
     kMenuRasterLayer = IDR_RASTER_LAYER_POPUP,
     kCmdLayerProperties = ID_LAYER_PROPERTIES,
-    kCmdMapProperties = ID_MAP_PROPERTIES,
     kCmdExpandAll = ID_MAPFRAME_EXPAND_ALL_LAYERS,
     kCmdCollapseAll = ID_MAPFRAME_COLLAPSE_ALL_LAYERS,
     kCmdSelectAllLayers = ID_MAPFRAME_SELECT_ALL_LAYERS,
@@ -219,12 +218,11 @@ void CWorkSpaceBar::OnLegendItemClick(IUnknown* entry)
 void CWorkSpaceBar::OnItemDoubleClick(IUnknown* entry, IUnknown* layer)
 {
     if (!entry) return;
-    // Map and layer properties, as their menu commands.
-    if (kv::com::query<IMapProperties>(entry)) {
-        RunCommand(kCmdMapProperties);
+    // The properties of the map or layer double-clicked, whichever rows are marked.
+    if (auto map = kv::com::query<IMap>(entry)) {
+        ShowMapProperties(-1, map.get());
         return;
     }
-    // The double-clicked layer, whichever rows are marked.
     if (auto layer = kv::com::query<IMapLayer>(entry)) {
         ShowLayerProperties(layer.get());
         return;
@@ -478,6 +476,7 @@ bool CWorkSpaceBar::CommandEnabled(int id)
         bool enabled = layerCommandEnabled(id, known);
         if (!known) enabled = rasterCommandEnabled(id, known);
         if (!known) enabled = hyperlinkCommandEnabled(id, known);
+        if (!known) enabled = mapFrameCommandEnabled(id, known);
         // The other commands of these menus come with their own features.
         return known && enabled;
     }
@@ -525,6 +524,7 @@ void CWorkSpaceBar::RunCommand(int id)
         runLayerCommand(id);
         runRasterCommand(id);
         runHyperlinkCommand(id);
+        runMapFrameCommand(id);
         break;
     }
 }

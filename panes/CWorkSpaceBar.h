@@ -108,6 +108,13 @@ public:
     // The class ids of the pages a layer shows, in tab order.
     static std::vector<std::string> LayerPropertyPages(IMapLayer* layer);
 
+    // The Map Properties sheet of a map (none: the active map), opened on the
+    // page of that index (negative: the first); true after OK.
+    bool ShowMapProperties(int page, IMap* map);
+    // Remove and Activate of a map row act on the row's map frame.
+    void OnRemoveMapFrame();
+    void OnActivateMapFrame();
+
 private:
     void addMenuItems(QMenu* menu, const std::vector<kv::framework::MenuItem>& items);
     void appendLayerCommands(QMenu* menu, ICommandCollection* commands, int& counter);
@@ -124,6 +131,9 @@ private:
     // Commands of the hyperlinks of the marked layer's features.
     bool hyperlinkCommandEnabled(int id, bool& known);
     void runHyperlinkCommand(int id);
+    // Commands of the map rows' frames and the Map Properties sheet.
+    bool mapFrameCommandEnabled(int id, bool& known);
+    void runMapFrameCommand(int id);
     void zoomToActiveLayers();
     void zoomToBeVisible();
     void setVisibleScale(int id);

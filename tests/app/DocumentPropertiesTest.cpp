@@ -3,8 +3,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include "app/CMapPropDialog.h"
+#include "document/CKestrava3Doc.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
@@ -62,4 +64,44 @@ TEST_F(AppTest, DocumentPropertiesEditsTheFourTextsAndCancelChangesNothing)
     command->trigger();
     EXPECT_EQ(p.doc->Title, QStringLiteral("Harbour survey"));
     EXPECT_FALSE(p.doc->IsModified());
+}
+
+TEST_F(AppTest, DocumentPropertiesAreKeptInTheSavedDocument)
+{
+    ScopedResponders responders;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    kv::test::ShownProgram p;
+    ASSERT_TRUE(p.start());
+    QAction* command = p.frame->router()->action(ID_FILE_DOCUMENT_PROPERTIES);
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        findControlAs<QLineEdit>(&d, 1013)->setText(QStringLiteral("Rivers of Europe"));
+        findControlAs<QLineEdit>(&d, 1014)->setText(QStringLiteral("Ana Prieto"));
+        findControlAs<QLineEdit>(&d, 1015)->setText(QStringLiteral("Hydrology"));
+        findControlAs<QPlainTextEdit>(&d, 1017)->setPlainText(QStringLiteral("drawn 1:5,000,000\nsecond line"));
+        return IDOK;
+    });
+    command->trigger();
+    const QString path = dir.filePath(QStringLiteral("props.kvd"));
+    ASSERT_TRUE(p.doc->OnSaveDocument(path));
+    ASSERT_TRUE(p.app->OnFileNew());
+    EXPECT_TRUE(p.doc->Title.isEmpty()) << "a new document starts without them";
+    ASSERT_TRUE(p.app->OpenDocumentFile(path));
+    CKestrava3Doc* doc = qobject_cast<CKestrava3Doc*>(p.app->document());
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->Title, QStringLiteral("Rivers of Europe"));
+    EXPECT_EQ(doc->Author, QStringLiteral("Ana Prieto"));
+    EXPECT_EQ(doc->Category, QStringLiteral("Hydrology"));
+    EXPECT_EQ(doc->Comment, QStringLiteral("drawn 1:5,000,000\nsecond line"));
+
+    // OK with the texts unchanged still marks the document changed.
+    EXPECT_FALSE(doc->IsModified());
+    QString shown;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        shown = findControlAs<QLineEdit>(&d, 1014)->text();
+        return IDOK;
+    });
+    command->trigger();
+    EXPECT_EQ(shown, QStringLiteral("Ana Prieto"));
+    EXPECT_TRUE(doc->IsModified());
 }

@@ -1,0 +1,82 @@
+#include "panes/MaskRings.h"
+
+#include <algorithm>
+#include <cmath>
+
+using kv::com::ComPtr;
+
+namespace {
+// The signed sum of the trapezoids under the edges: the area, above 0 for a
+// clockwise ring with y up.
+double clockwiseArea(const std::vector<WKSPoint>& p)
+{
+    const size_t n = p.size();
+    double s = (p[0].x - p[n - 1].x) * (p[0].y + p[n - 1].y) / 2;
+    for (size_t i = 1; i < n; ++i) s += (p[i].x - p[i - 1].x) * (p[i].y + p[i - 1].y) / 2;
+    return s;
+}
+
+void closeRing(std::vector<WKSPoint>& ring)
+{
+    if (ring.back().x != ring.front().x || ring.back().y != ring.front().y) ring.push_back(ring.front());
+}
+
+// A hole: the opposite turn of the outer ring.
+bool makeHoleRing(std::vector<WKSPoint>& ring)
+{
+    if (!ValidateMaskRing(ring)) return false;
+    std::reverse(ring.begin(), ring.end());
+    return true;
+}
+}  // namespace
+
+bool ValidateMaskRing(std::vector<WKSPoint>& ring)
+{
+    if (ring.size() < 3) return false;
+    const double s = clockwiseArea(ring);
+    if (!(std::fabs(s) > 0) || !std::isfinite(s)) return false;
+    // Outer rings from other sources often run counter-clockwise: same area, turned round.
+    if (s < 0) std::reverse(ring.begin(), ring.end());
+    closeRing(ring);
+    return true;
+}
+
+bool EnvelopeMaskRing(const WKSEnvelope& e, std::vector<WKSPoint>& ring)
+{
+    ring.clear();
+    if (e.isEmpty()) return false;
+    ring = {{e.minx, e.miny}, {e.minx, e.maxy}, {e.maxx, e.maxy}, {e.maxx, e.miny}, {e.minx, e.miny}};
+    return ValidateMaskRing(ring);
+}
+
+void AppendMaskRing(const std::vector<WKSPoint>& ring, std::vector<MaskPoint>& points, std::vector<int32_t>& counts)
+{
+    for (const WKSPoint& p : ring) points.push_back({p.x, p.y});
+    counts.push_back(int32_t(ring.size()));
+}
+
+bool AppendShapeMaskRings(IGeometry* shape, bool firstRingOnly, std::vector<MaskPoint>& points,
+                          std::vector<int32_t>& counts)
+{
+    auto access = kv::com::query<IGeometryBuffer>(shape);
+    if (!access) return false;
+    const kv::engine::GeometryBuffer& b = access->buffer();
+    std::vector<std::vector<WKSPoint>> rings;
+    std::vector<WKSPoint> ring;
+    for (size_t part = 0; part < b.partCount(); ++part) {
+        for (uint32_t path = b.partBegin(part); path < b.partEnd(part); ++path) {
+            ring.clear();
+            for (uint32_t v = b.pathBegin(path); v < b.pathEnd(path); ++v) ring.push_back({b.xy[2 * v], b.xy[2 * v + 1]});
+            const bool outer = path == b.partBegin(part);
+            const bool ok = outer ? ValidateMaskRing(ring) : makeHoleRing(ring);
+            // The shape stands or falls with its first ring; later flat rings are left out.
+            if (rings.empty() && !ok) return false;
+            if (ok) rings.push_back(ring);
+            if (firstRingOnly) break;
+        }
+        if (firstRingOnly) break;
+    }
+    if (rings.empty()) return false;
+    for (const auto& r : rings) AppendMaskRing(r, points, counts);
+    return true;
+}

@@ -1,0 +1,384 @@
+// A map's properties as the user reaches them from the Map pane (a double
+// click on the map's row, Properties on its menu or the map's own context
+// menu): units, name and reference scale on the General page; fixed scale,
+// fixed extent and clipping on the Display page; and the map-frame rows'
+// Activate and Remove.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/strings/LocalizedStrings.h"
+#include "common/values/Units.h"
+#include "document/CKestrava3Doc.h"
+#include "engine/carto/ISymbol.h"
+#include "app/CNumEdit.h"
+#include "engine/carto/CartoClassIds.h"
+#include "engine/control/IMapCtrl.h"
+#include "panes/CMapPropSheet.h"
+#include "platform/framework/CommandRouter.h"
+#include "resources/ids/Ids.h"
+#include "tests/panes/MapContentsFixture.h"
+
+using kv::com::ComPtr;
+using namespace kv::panes;
+using namespace kv::ids;
+using kv::framework::IDCANCEL;
+using kv::framework::IDNO;
+using kv::framework::IDOK;
+using kv::framework::UiSeam;
+
+namespace {
+template <class T>
+T* field(QWidget& d, const char* name)
+{
+    T* w = d.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(w) << name;
+    return w;
+}
+
+// Shows the tab of that title and gives its page.
+QWidget* showTab(QDialog& d, const QString& title)
+{
+    auto* tabs = d.findChild<QTabWidget*>();
+    for (int i = 0; tabs && i < tabs->count(); ++i)
+        if (tabs->tabText(i) == title) {
+            tabs->setCurrentIndex(i);
+            return tabs->widget(i);
+        }
+    ADD_FAILURE() << "no tab " << title.toStdString();
+    return nullptr;
+}
+
+QStringList tabTitles(QDialog& d)
+{
+    QStringList out;
+    auto* tabs = d.findChild<QTabWidget*>();
+    for (int i = 0; tabs && i < tabs->count(); ++i) out << tabs->tabText(i);
+    return out;
+}
+
+constexpr QRgb kBlue = 0xFF0000FF;
+}  // namespace
+
+class MapPropertiesTest : public MapContentsTest {
+protected:
+    void openMapProperties()
+    {
+        ClearMarks(tree);
+        MarkItem(mapNode());
+        pane->RunCommand(ID_MAP_PROPERTIES);
+        settle();
+    }
+    CMapFrameData* frame() { return program.view->GetMapFrame(-99); }
+    void reopen(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(program.doc->OnSaveDocument(path));
+        ASSERT_TRUE(program.app->OnFileNew());
+        ASSERT_TRUE(program.app->OpenDocumentFile(path));
+        settle();
+        map = program.view->GetActiveMap();
+    }
+    QRgb pixel(QPoint at) const { return program.view->mapControl()->picture().pixel(at); }
+    QTemporaryDir dir;
+};
+
+TEST_F(MapPropertiesTest, TheGeneralPageListsTheUnitsAndNamesTheMap)
+{
+    add("world.shp");
+    settle();
+    frame()->DisplayUnit = 0;
+    program.doc->SetModifiedFlag(false);
+    int shown = 0;
+    UiSeam::setDialogResponder([&](QDialog& d) -> int {
+        ++shown;
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Map Properties"));
+        const QStringList tabs = tabTitles(d);
+        EXPECT_EQ(tabs.front(), QStringLiteral("General"));
+        EXPECT_EQ(tabs.back(), QStringLiteral("Display"));
+        QWidget* page = showTab(d, QStringLiteral("General"));
+        auto* units = field<QComboBox>(*page, "mapUnitList");
+        // Thirteen map units: the degree-minute formats are display formats only.
+        EXPECT_EQ(units->count(), 13);
+        EXPECT_EQ(units->itemText(12), QStringLiteral("Points"));
+        EXPECT_EQ(units->itemData(12).toInt(), 14);
+        EXPECT_EQ(units->itemText(0), QStringLiteral("Unknown Units"));
+        // The map has a geographic system: the unit follows it.
+        EXPECT_EQ(units->currentText(), QStringLiteral("Decimal Degrees"));
+        EXPECT_FALSE(units->isEnabled());
+        auto* display = field<QComboBox>(*page, "displayUnitList");
+        EXPECT_EQ(display->count(), 15);
+        for (int code = 0; code < display->count(); ++code) EXPECT_EQ(display->itemText(code), GetUnitName(code)) << code;
+        EXPECT_EQ(display->currentIndex(), 11) << "no display unit yet: the map's";
+        EXPECT_EQ(frame()->DisplayUnit, 11) << "taken into the frame before OK";
+        display->setCurrentIndex(5);
+        field<QLineEdit>(*page, "mapName")->setText(QStringLiteral("Europe"));
+        return IDOK;
+    });
+    // A double click on the map's row, left of its label (the label itself
+    // is renamed), opens its properties.
+    tree->scrollToItem(mapNode());
+    const QRect r = tree->visualItemRect(mapNode());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, QPoint(tree->labelRect(mapNode()).left() - 3, r.top() + 10));
+    settle();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(map.query<IMapProperties>()->name(), "Europe");
+    EXPECT_EQ(EntryLabel(map.get()).rfind("Europe", 0), 0u) << "the row shows the new name";
+    EXPECT_EQ(frame()->DisplayUnit, 5);
+    EXPECT_EQ(frame()->MapUnit, 11);
+    EXPECT_TRUE(program.doc->IsModified());
+
+    // The map's own context menu reaches the active map's sheet too.
+    shown = 0;
+    UiSeam::setDialogResponder([&](QDialog& d) -> int {
+        ++shown;
+        EXPECT_EQ(field<QLineEdit>(d, "mapName")->text(), QStringLiteral("Europe"));
+        return IDCANCEL;
+    });
+    QAction* command = program.frame->router()->action(ID_MAP_PROPERTIES);
+    program.frame->router()->updateAction(command);
+    ASSERT_TRUE(command->isEnabled());
+    command->trigger();
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(MapPropertiesTest, TheReferenceScaleBoxShowsDenominatorsAndTheFrameKeepsFractions)
+{
+    add("world.shp");
+    settle();
+    struct Case {
+        QString typed;
+        double fraction;
+        const char* shownAgain;
+    };
+    const Case cases[] = {
+        {QStringLiteral("1:25,000"), 1.0 / 25000, "1:25,000"},
+        {QStringLiteral("50000"), 1.0 / 50000, "1:50,000"},
+        {QStringLiteral("1:1000000"), 1e-6, "1:1,000,000"},
+        {LoadLocalizedString(IDS_NONE), 0.0, "<None>"},
+        {QStringLiteral("not a scale"), 0.0, "<None>"},
+    };
+    for (const Case& c : cases) {
+        UiSeam::setDialogResponder([&](QDialog& d) -> int {
+            field<QComboBox>(d, "referenceScaleBox")->setEditText(c.typed);
+            return IDOK;
+        });
+        openMapProperties();
+        EXPECT_DOUBLE_EQ(frame()->ReferenceScale, c.fraction) << c.typed.toStdString();
+        QString shown;
+        UiSeam::setDialogResponder([&](QDialog& d) -> int {
+            shown = field<QComboBox>(d, "referenceScaleBox")->currentText();
+            return IDCANCEL;
+        });
+        openMapProperties();
+        EXPECT_EQ(shown.toStdString(), c.shownAgain) << c.typed.toStdString();
+    }
+}
+
+TEST_F(MapPropertiesTest, AMapWithoutSystemKeepsPointsAsItsUnit)
+{
+    auto second = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+    second.query<IMapProperties>()->setName("Page");
+    program.view->AddMapFrame(second.get(), true);
+    program.view->ActivateMapFrame(second.get(), true);
+    settle();
+    map = second;
+    frame()->MapUnit = 14;
+    UiSeam::setDialogResponder([&](QDialog& d) -> int {
+        auto* units = field<QComboBox>(d, "mapUnitList");
+        EXPECT_TRUE(units->isEnabled());
+        EXPECT_EQ(units->currentIndex(), 12);
+        EXPECT_EQ(units->currentText(), QStringLiteral("Points"));
+        return IDOK;
+    });
+    openMapProperties();
+    EXPECT_EQ(frame()->MapUnit, 14);
+}
+
+TEST_F(MapPropertiesTest, AFixedScaleOfZeroIsRefusedAndNothingIsStored)
+{
+    add("world.shp");
+    settle();
+    std::vector<QString> messages;
+    UiSeam::setMessageResponder([&](const kv::framework::MessageRequest& m) {
+        messages.push_back(m.text);
+        return IDOK;
+    });
+    bool stayedOpen = false;
+    auto keepAtScale = [&](const QString& scale) {
+        UiSeam::setDialogResponder([&, scale](QDialog& d) -> int {
+            QWidget* page = showTab(d, QStringLiteral("Display"));
+            field<QCheckBox>(*page, "keepExtent")->setChecked(true);
+            EXPECT_TRUE(field<QRadioButton>(*page, "fixedScale")->isChecked());
+            EXPECT_TRUE(field<QComboBox>(*page, "fixedScaleBox")->isEnabled());
+            EXPECT_FALSE(field<QPushButton>(*page, "selectFixedExtent")->isEnabled());
+            field<QComboBox>(*page, "fixedScaleBox")->setEditText(scale);
+            field<QCheckBox>(*page, "clipDisplay")->setChecked(true);
+            // OK refused: the sheet stays open, so the seam reports Cancel.
+            d.accept();
+            stayedOpen = d.result() != QDialog::Accepted;
+            return IDCANCEL;
+        });
+        openMapProperties();
+    };
+    for (const char* bad : {"0", "1:0", "-500", "none"}) {
+        messages.clear();
+        keepAtScale(QString::fromLatin1(bad));
+        EXPECT_TRUE(stayedOpen) << bad;
+        ASSERT_EQ(messages.size(), 1u) << bad;
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("above 0"))) << messages[0].toStdString();
+        EXPECT_EQ(frame()->FixedScale, 0.0) << bad;
+        EXPECT_FALSE(frame()->Mask) << "the clip waits with the rest: " << bad;
+        EXPECT_TRUE(frame()->MaskPoints.empty());
+        EXPECT_TRUE(program.view->IsNavigationEnabled(ID_FULL_EXTENT));
+    }
+
+    messages.clear();
+    keepAtScale(QStringLiteral("1:5,000,000"));
+    EXPECT_FALSE(stayedOpen);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(frame()->FixedScale, 5000000.0);
+    EXPECT_NEAR(program.view->mapControl()->mapScale(), 5000000.0, 1.0);
+    EXPECT_FALSE(program.view->IsNavigationEnabled(ID_FULL_EXTENT)) << "a fixed scale stops zooming";
+    EXPECT_TRUE(frame()->Mask);
+    EXPECT_EQ(frame()->MaskPointCounts, (std::vector<int32_t>{5})) << "the visible extent as the one clip ring";
+
+    // Opened again it shows the kept scale; unchecking Keep Extent lets go.
+    UiSeam::setDialogResponder([&](QDialog& d) -> int {
+        QWidget* page = showTab(d, QStringLiteral("Display"));
+        EXPECT_TRUE(field<QCheckBox>(*page, "keepExtent")->isChecked());
+        EXPECT_EQ(field<QComboBox>(*page, "fixedScaleBox")->currentText(), QStringLiteral("1:5,000,000"));
+        field<QCheckBox>(*page, "keepExtent")->setChecked(false);
+        field<QCheckBox>(*page, "clipDisplay")->setChecked(false);
+        return IDOK;
+    });
+    openMapProperties();
+    EXPECT_EQ(frame()->FixedScale, 0.0);
+    EXPECT_FALSE(frame()->Mask);
+    EXPECT_TRUE(frame()->MaskPoints.empty());
+    EXPECT_TRUE(program.view->IsNavigationEnabled(ID_FULL_EXTENT));
+}
+
+TEST_F(MapPropertiesTest, AClipShapeClipsTheDrawnMapAndIsKeptInTheDocument)
+{
+    ASSERT_TRUE(dir.isValid());
+    add("world.shp");
+    settle();
+    auto fill = kv::com::createInstance<ISimpleFillSymbol>(kv::engine::CLSID_SimpleFillSymbol);
+    fill->setColor(0xFF0000);  // COLORREF: blue
+    map.query<IMapProperties>()->setBackground(fill.get());
+    program.view->ZoomToExtent({10, -5, 30, 15}, false);
+    auto t = program.view->displayTransformation();
+    const QPoint centre = t->deviceFrame().center(), corner = t->deviceFrame().topLeft() + QPoint(3, 3);
+    const WKSPoint a = t->deviceToMap(centre.x() - 50, centre.y() + 50), b = t->deviceToMap(centre.x() + 50, centre.y() - 50);
+
+    std::vector<QString> messages;
+    UiSeam::setMessageResponder([&](const kv::framework::MessageRequest& m) {
+        messages.push_back(m.text);
+        return IDOK;
+    });
+    // A flat rectangle first: refused, the dialog stays open.
+    bool flat = true;
+    QString shapeTitle;
+    UiSeam::setDialogResponder([&](QDialog& d) -> int {
+        if (d.objectName() == QStringLiteral("selectExtentDialog")) {
+            shapeTitle = d.windowTitle();
+            EXPECT_TRUE(field<QRadioButton>(d, "displayExtent")->isChecked());
+            EXPECT_FALSE(field<QLineEdit>(d, "leftEdit")->isEnabled());
+            field<QRadioButton>(d, "customExtent")->setChecked(true);
+            SetNumEditValue(field<QLineEdit>(d, "leftEdit"), a.x);
+            SetNumEditValue(field<QLineEdit>(d, "rightEdit"), flat ? a.x : b.x);
+            SetNumEditValue(field<QLineEdit>(d, "bottomEdit"), a.y);
+            SetNumEditValue(field<QLineEdit>(d, "topEdit"), b.y);
+            return IDOK;
+        }
+        QWidget* page = showTab(d, QStringLiteral("Display"));
+        field<QCheckBox>(*page, "clipDisplay")->setChecked(true);
+        EXPECT_TRUE(field<QPushButton>(*page, "selectShape")->isEnabled());
+        field<QPushButton>(*page, "selectShape")->click();
+        EXPECT_TRUE(frame()->MaskPointCounts.empty()) << "a refused rectangle stores nothing";
+        flat = false;
+        field<QPushButton>(*page, "selectShape")->click();
+        EXPECT_EQ(frame()->MaskPointCounts, (std::vector<int32_t>{5})) << "written at once";
+        return IDOK;
+    });
+    openMapProperties();
+    EXPECT_EQ(shapeTitle, QStringLiteral("Select Shape"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], QStringLiteral("Envelope Error."));
+    ASSERT_TRUE(frame()->Mask);
+    const std::vector<MaskPoint> ring = frame()->MaskPoints;
+
+    program.view->mapControl()->drawNow();
+    EXPECT_EQ(pixel(corner), kBlue) << "outside the shape: the background";
+    EXPECT_NE(pixel(centre), kBlue) << "inside: the land";
+
+    reopen(QStringLiteral("clipped.kvd"));
+    ASSERT_TRUE(frame()->Mask);
+    EXPECT_EQ(frame()->MaskPoints, ring);
+    EXPECT_EQ(frame()->MaskPointCounts, (std::vector<int32_t>{5}));
+    program.view->mapControl()->drawNow();
+    EXPECT_EQ(pixel(corner), kBlue);
+    EXPECT_NE(pixel(centre), kBlue);
+}
+
+TEST_F(MapPropertiesTest, MapFrameRowsActivateAndRemoveTheirFrames)
+{
+    add("world.shp");
+    auto second = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+    second.query<IMapProperties>()->setName("Second");
+    program.view->AddMapFrame(second.get(), true);
+    settle();
+    ASSERT_EQ(tree->topLevelItemCount(), 2) << "a row per map frame";
+    QTreeWidgetItem* secondRow = FindItemNode(tree, second.get(), nullptr, false);
+    ASSERT_TRUE(secondRow);
+
+    ClearMarks(tree);
+    MarkItem(secondRow);
+    std::unique_ptr<QMenu> menu(pane->BuildContextMenu());
+    ASSERT_TRUE(menu);
+    QAction *activate = nullptr, *remove = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->data().toInt() == ID_MAPFRAME_ACTIVATE) activate = a;
+        if (a->data().toInt() == ID_MAPFRAME_REMOVE) remove = a;
+    }
+    ASSERT_TRUE(activate && remove);
+    EXPECT_TRUE(activate->isEnabled());
+    EXPECT_TRUE(remove->isEnabled());
+    activate->trigger();
+    settle();
+    EXPECT_EQ(program.view->activeIndex(), 1);
+    EXPECT_TRUE(kv::com::sameObject(program.view->GetActiveMap(), second));
+    EXPECT_TRUE(kv::com::sameObject(program.view->controlMap(), second)) << "the view shows the second map";
+
+    // Removing a map with layers asks first; No keeps it.
+    int asked = 0;
+    UiSeam::setMessageResponder([&](const kv::framework::MessageRequest& m) {
+        ++asked;
+        EXPECT_EQ(m.text, QStringLiteral("Are you sure to delete this map frame?"));
+        return IDNO;
+    });
+    ClearMarks(tree);
+    MarkItem(FindItemNode(tree, map.get(), nullptr, false));
+    pane->RunCommand(ID_MAPFRAME_REMOVE);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(program.view->frameCount(), 2);
+    // A map without layers goes without a question; the last frame stays.
+    ClearMarks(tree);
+    MarkItem(FindItemNode(tree, second.get(), nullptr, false));
+    pane->RunCommand(ID_MAPFRAME_REMOVE);
+    settle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(program.view->frameCount(), 1);
+    EXPECT_TRUE(kv::com::sameObject(program.view->GetActiveMap(), map));
+    ClearMarks(tree);
+    MarkItem(mapNode());
+    EXPECT_FALSE(pane->CommandEnabled(ID_MAPFRAME_REMOVE));
+    EXPECT_TRUE(pane->CommandEnabled(ID_MAPFRAME_ACTIVATE));
+}
