@@ -516,6 +516,8 @@ void FeatureLayer::setDataSource(const std::string& path)
     if (path_.empty()) path_ = path;
     if (renderer_) renderer_->prepare(fc.get());
     changed_ = true;
+    // The old selection named features of the old data.
+    selectionChanged();
 }
 
 // Selection queries.

@@ -127,6 +127,23 @@ void RasterLayer::openDataset(const std::string& path)
     }
 }
 
+void RasterLayer::setDataSource(const std::string& path)
+{
+    {
+        kv::com::ComPtr<RasterDataset> probe;
+        openLayerSource(path, ILayerSourceRepair::iid, [&] { probe = openRasterDataset(path); });
+        const int bands = probe->dataset()->GetRasterCount();
+        for (int32_t c = 0; renderer_ && c < renderer_->channelCount(); ++c)
+            if (renderer_->band(c) > bands)
+                throw kv::com::ComError(E_INVALIDARG, ILayerSourceRepair::iid,
+                                        "\"" + dataSourceName(path) + "\" has " + std::to_string(bands) +
+                                            " band(s); the layer \"" + title() + "\" draws band " +
+                                            std::to_string(renderer_->band(c)) + ".");
+    }
+    open(path);
+    changed_ = true;
+}
+
 void RasterLayer::setRenderer(IRasterRenderer* r)
 {
     if (!r) throw kv::com::ComError(E_POINTER, IRasterLayer::iid, "A raster layer needs a renderer.");

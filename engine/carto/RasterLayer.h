@@ -20,7 +20,7 @@ namespace kv::engine {
 class RasterDataset;
 
 class RasterLayer : public RendererLegendGroup<LayerBase<CLSID_RasterLayer, IRasterLayer, IVovDataset, IBackgroundDraw,
-                                                         ILegendGroup, IRendererLegend>> {
+                                                         ILegendGroup, IRendererLegend, ILayerSourceRepair>> {
 public:
     RasterLayer();
     ~RasterLayer() override;
@@ -34,6 +34,8 @@ public:
     kv::com::ComPtr<IRasterRenderer> renderer() override { return renderer_; }
     void setRenderer(IRasterRenderer* renderer) override;
     kv::com::ComPtr<IUnknown> raster() override;
+    // ILayerSourceRepair: another raster with the bands the renderer draws.
+    void setDataSource(const std::string& path) override;
 
     // IRendererLegend: the rows under the layer show the renderer's colours.
     kv::com::ComPtr<IUnknown> legendRenderer() override { return renderer_; }

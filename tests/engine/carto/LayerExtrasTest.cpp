@@ -207,3 +207,46 @@ TEST(LayerSourceRepair, ABrokenLayerTakesDataOfItsKindOnlyAndKeepsWhatItHad)
     EXPECT_TRUE(cities->valid());
     EXPECT_NE(cities->dataSource().find("naturalearth_cities.shp"), std::string::npos);
 }
+
+TEST(LayerSourceRepair, ABrokenRasterTakesARasterWithTheBandsItDraws)
+{
+    kv::test::registerClassesOnce();
+    QTemporaryDir dir;
+    const QString moved = dir.filePath("moved.tif");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(kv::test::samplePath("L7_ETMs.tif")), moved));
+    auto original = kv::com::make<RasterLayer>();
+    original->open(kv::test::samplePath("L7_ETMs.tif"));
+    auto rgb = original->renderer();
+    ASSERT_EQ(rgb->channelCount(), 3);
+    original->setTransparency(10);
+    pugi::xml_document doc;
+    pugi::xml_node e = doc.append_child("Layer");
+    original->Save(e);
+    e.child("DataSource").attribute("path") = dir.filePath("gone.tif").toStdString().c_str();
+    auto layer = kv::com::make<RasterLayer>();
+    layer->Load(e);
+    ASSERT_FALSE(layer->valid());
+    struct Refused {
+        std::string path;
+        const char* named;
+    };
+    const Refused refused[] = {
+        {kv::test::samplePath("world.gpkg"), "world.gpkg"},
+        {kv::test::samplePath("elev.tif"), "elev.tif"},  // one band for an RGB renderer
+    };
+    for (const Refused& r : refused) {
+        try {
+            layer->setDataSource(r.path);
+            ADD_FAILURE() << r.path << " was taken";
+        } catch (const kv::com::ComError& err) {
+            EXPECT_NE(err.text().find(r.named), std::string::npos) << err.text();
+        }
+        EXPECT_FALSE(layer->valid());
+    }
+    layer->setDataSource(moved.toStdString());
+    EXPECT_TRUE(layer->valid());
+    EXPECT_EQ(layer->renderer()->channelCount(), 3);
+    for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(layer->renderer()->band(c), rgb->band(c));
+    EXPECT_EQ(layer->transparency(), 10);
+    EXPECT_EQ(layer->dataSource(), moved.toStdString());
+}
