@@ -232,6 +232,19 @@ TEST_F(LayerSymbologyPageTest, UniqueValuesOfATextFieldEachWithTheirOwnSymbol)
     const Drawn drawn = drawnSymbols(layer.get());
     EXPECT_EQ(int(drawn.symbols.size()), n - 1);
     EXPECT_GT(drawn.none, 0);
+
+    // Opened again, the page lists the layer's values.
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        showTab(d, "Symbology");
+        EXPECT_EQ(field<QListWidget>(d, "rendererKind")->currentRow(), 1);
+        EXPECT_EQ(field<QComboBox>(d, "uniqueField")->currentText(), QStringLiteral("continent"));
+        auto* list = field<QTreeWidget>(d, "valueList");
+        EXPECT_EQ(list->topLevelItemCount(), n);
+        EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        EXPECT_EQ(list->topLevelItem(2)->text(2), QStringLiteral("Second"));
+        return IDCANCEL;
+    });
+    doubleClickRow(world.get());
 }
 
 TEST_F(LayerSymbologyPageTest, CancelKeepsTheLayersRenderer)
