@@ -20,7 +20,6 @@
 #include "engine/elements/IGraphicsLayer.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/IGeometryOperator.h"
-#include "platform/com/Activation.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -245,7 +244,7 @@ bool CDlgSelectExtent::featureOutline()
         auto data = layer.query<IVovDataset>();
         if (ComPtr<ISpatialReference> own = data ? data->spatialReference() : ComPtr<ISpatialReference>())
             shown = shown->project(own.get());
-        auto spatial = kv::com::createInstance<IGeometryFilter>(kv::engine::CLSID_GeometryFilter);
+        auto spatial = kv::com::make<kv::engine::SpatialFilter>();
         spatial->setGeometry(shown.get());
         spatial->setSpatialRelation(kRelationEnvelopeIntersects);
         filter = spatial.query<IFeatureFilter>();

@@ -20,6 +20,9 @@
 #include "app/CNumEdit.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/control/IMapCtrl.h"
+#include "common/controls/CLayerComboBox.h"
+#include "engine/data/SpatialFilter.h"
+#include "panes/CDlgSelectExtent.h"
 #include "panes/CMapPropSheet.h"
 #include "platform/framework/CommandRouter.h"
 #include "resources/ids/Ids.h"
@@ -381,4 +384,154 @@ TEST_F(MapPropertiesTest, MapFrameRowsActivateAndRemoveTheirFrames)
     MarkItem(mapNode());
     EXPECT_FALSE(pane->CommandEnabled(ID_MAPFRAME_REMOVE));
     EXPECT_TRUE(pane->CommandEnabled(ID_MAPFRAME_ACTIVATE));
+}
+
+TEST_F(MapPropertiesTest, SelectShapeOutlinesPointFeaturesByTheirHull)
+{
+    auto cities = add("naturalearth_cities.shp");
+    add("world.shp");
+    settle();
+    auto fc = cities.query<IFeatureLayer>()->featureClass();
+    const int32_t count = fc->featureCount(nullptr);
+    ASSERT_GT(count, 3);
+    // Two cities selected: the Features list offers "Selected" and starts on it.
+    auto ids = kv::com::make<kv::engine::SpatialFilter>();
+    ids->addId(0);
+    ids->addId(1);
+    cities.query<IFeatureSelection>()->select(ids.get(), 0);
+    WKSEnvelope extent{};
+    UiSeam::setDialogResponder([&](QDialog& d) -> int {
+        if (qobject_cast<CDlgSelectExtent*>(&d)) {
+            field<QRadioButton>(d, "featureOutline")->setChecked(true);
+            auto* layers = field<CLayerComboBox>(d, "layerList");
+            auto* choice = field<QComboBox>(d, "featureChoice");
+            layers->setCurrentIndex(layers->FindLayer(cities.get()));
+            Q_EMIT layers->activated(layers->currentIndex());
+            EXPECT_EQ(choice->count(), 3);
+            EXPECT_EQ(choice->currentText(), QStringLiteral("Selected"));
+            choice->setCurrentIndex(CDlgSelectExtent::kAll);
+            return IDOK;
+        }
+        QWidget* page = showTab(d, QStringLiteral("Display"));
+        field<QCheckBox>(*page, "clipDisplay")->setChecked(true);
+        field<QPushButton>(*page, "selectShape")->click();
+        return IDOK;
+    });
+    openMapProperties();
+    ASSERT_TRUE(frame()->Mask);
+    ASSERT_EQ(frame()->MaskPointCounts.size(), 1u) << "the points' hull is the one ring";
+    const auto& ring = frame()->MaskPoints;
+    ASSERT_GE(ring.size(), 4u);
+    EXPECT_EQ(ring.front(), ring.back()) << "closed";
+    double area = 0;
+    for (size_t i = 1; i < ring.size(); ++i) area += (ring[i].x - ring[i - 1].x) * (ring[i].y + ring[i - 1].y) / 2;
+    EXPECT_GT(area, 0) << "clockwise";
+    // Every city lies inside or on the hull.
+    auto cursor = fc->search(nullptr);
+    int inside = 0;
+    while (auto f = cursor->next()) {
+        const WKSPoint p = f->geometry().query<IPoint>()->coords();
+        bool left = false;
+        for (size_t i = 1; i < ring.size() && !left; ++i) {
+            const double g = (ring[i].x - ring[i - 1].x) * (p.y - ring[i - 1].y) - (p.x - ring[i - 1].x) * (ring[i].y - ring[i - 1].y);
+            left = g > 1e-9;
+        }
+        inside += left ? 0 : 1;
+    }
+    EXPECT_EQ(inside, count);
+}
+
+TEST_F(MapPropertiesTest, AFixedExtentAndAFullExtentAreTheChosenOrTheShownExtent)
+{
+    add("world.shp");
+    settle();
+    program.view->ZoomToExtent({-10, 35, 30, 60}, false);
+    const WKSEnvelope shown = program.view->displayTransformation()->visibleBounds();
+    UiSeam::setDialogResponder([&](QDialog& d) -> int {
+        if (d.objectName() == QStringLiteral("selectExtentDialog")) {
+            field<QRadioButton>(d, "customExtent")->setChecked(true);
+            SetNumEditValue(field<QLineEdit>(d, "leftEdit"), -20);
+            SetNumEditValue(field<QLineEdit>(d, "rightEdit"), 50);
+            SetNumEditValue(field<QLineEdit>(d, "bottomEdit"), -35);
+            SetNumEditValue(field<QLineEdit>(d, "topEdit"), 37);
+            return IDOK;
+        }
+        QWidget* page = showTab(d, QStringLiteral("Display"));
+        field<QCheckBox>(*page, "keepExtent")->setChecked(true);
+        field<QRadioButton>(*page, "fixedExtent")->setChecked(true);
+        EXPECT_TRUE(field<QPushButton>(*page, "selectFixedExtent")->isEnabled());
+        field<QCheckBox>(*page, "defineFullExtent")->setChecked(true);
+        field<QPushButton>(*page, "selectFullExtent")->click();
+        return IDOK;
+    });
+    openMapProperties();
+    CMapFrameData* f = frame();
+    EXPECT_EQ(f->FixedScale, -1.0);
+    ASSERT_TRUE(f->FixedEnvelope);
+    // No fixed extent chosen: the one shown is kept.
+    const WKSEnvelope kept = f->FixedEnvelope->extent2D();
+    EXPECT_NEAR(kept.minx, shown.minx, 1e-9);
+    EXPECT_NEAR(kept.maxy, shown.maxy, 1e-9);
+    EXPECT_FALSE(program.view->IsNavigationEnabled(ID_PAN)) << "a kept extent stops panning";
+    ASSERT_TRUE(f->UserDefinedFullExtent);
+    const WKSEnvelope full = f->UserDefinedFullExtent->extent2D();
+    EXPECT_EQ(full.minx, -20);
+    EXPECT_EQ(full.maxx, 50);
+    EXPECT_EQ(full.miny, -35);
+    EXPECT_EQ(full.maxy, 37);
+
+    // Opened again, the fixed extent is offered to Select Extent as its start.
+    bool offered = false;
+    UiSeam::setDialogResponder([&](QDialog& d) -> int {
+        if (d.objectName() == QStringLiteral("selectExtentDialog")) {
+            offered = field<QRadioButton>(d, "customExtent")->isChecked() &&
+                      GetNumEditValue(field<QLineEdit>(d, "leftEdit")) == kept.minx;
+            return IDCANCEL;
+        }
+        QWidget* page = showTab(d, QStringLiteral("Display"));
+        EXPECT_TRUE(field<QRadioButton>(*page, "fixedExtent")->isChecked());
+        field<QPushButton>(*page, "selectFixedExtent")->click();
+        field<QCheckBox>(*page, "keepExtent")->setChecked(false);
+        field<QCheckBox>(*page, "defineFullExtent")->setChecked(false);
+        return IDOK;
+    });
+    openMapProperties();
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(f->FixedScale, 0.0);
+    EXPECT_FALSE(f->FixedEnvelope);
+    EXPECT_FALSE(f->UserDefinedFullExtent);
+}
+
+TEST_F(MapPropertiesTest, TheVisibleFeaturesOutlineTheirOwnExtent)
+{
+    auto world = add("world.shp");
+    settle();
+    program.view->ZoomToExtent({0, 40, 20, 50}, false);
+    const WKSEnvelope shown = program.view->displayTransformation()->visibleBounds();
+    const int32_t all = world.query<IFeatureLayer>()->featureClass()->featureCount(nullptr);
+    size_t shapes = 0;
+    UiSeam::setDialogResponder([&](QDialog& d) -> int {
+        if (auto* select = qobject_cast<CDlgSelectExtent*>(&d)) {
+            field<QRadioButton>(d, "featureOutline")->setChecked(true);
+            field<QComboBox>(d, "featureChoice")->setCurrentIndex(CDlgSelectExtent::kVisible);
+            // Accepted here to count its shapes; the seam's OK then gathers them again.
+            select->accept();
+            shapes = select->shapes.size();
+            return IDOK;
+        }
+        QWidget* page = showTab(d, QStringLiteral("Display"));
+        field<QCheckBox>(*page, "defineFullExtent")->setChecked(true);
+        field<QPushButton>(*page, "selectFullExtent")->click();
+        return IDOK;
+    });
+    openMapProperties();
+    EXPECT_GT(shapes, 3u);
+    EXPECT_LT(int32_t(shapes), all) << "only the countries in view";
+    ASSERT_TRUE(frame()->UserDefinedFullExtent);
+    const WKSEnvelope e = frame()->UserDefinedFullExtent->extent2D();
+    // The countries in view reach beyond it, but not round the world.
+    EXPECT_LT(e.minx, shown.minx);
+    EXPECT_GT(e.maxy, shown.maxy);
+    EXPECT_GT(e.minx, -180);
+    EXPECT_LT(e.maxx, 180);
 }
