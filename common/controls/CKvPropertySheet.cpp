@@ -6,6 +6,7 @@
 #include <map>
 
 #include "common/strings/LocalizedStrings.h"
+#include "resources/ids/Ids.h"
 
 namespace {
 std::map<std::string, PropertyPageFactory>& pageFactories()
@@ -102,6 +103,17 @@ bool CKvPropertySheet::AddPropertyPage(std::unique_ptr<IKvPropertyPage> page)
 bool CKvPropertySheet::OnInitDialog()
 {
     const bool r = kv::framework::PropertySheet::OnInitDialog();
+    // The buttons speak the language package; a text it leaves empty keeps the framework's.
+    if (auto* box = findChild<QDialogButtonBox*>()) {
+        const std::pair<QDialogButtonBox::StandardButton, uint32_t> texts[] = {
+            {QDialogButtonBox::Ok, kv::ids::IDS_BUTTON_OK},
+            {QDialogButtonBox::Cancel, kv::ids::IDS_BUTTON_CANCEL},
+            {QDialogButtonBox::Apply, kv::ids::IDS_APPLY},
+            {QDialogButtonBox::Help, kv::ids::IDS_BUTTON_HELP}};
+        for (const auto& [which, id] : texts)
+            if (QPushButton* button = box->button(which))
+                if (const QString text = LoadLocalizedString(id); !text.isEmpty()) button->setText(text);
+    }
     // Every page fits: the sheet is as large as the largest page asks.
     if (largestPageWidth > 0 && largestPageHeight > 0) resize(sizeHint().expandedTo(QSize(largestPageWidth + 40, largestPageHeight + 90)));
     return r;

@@ -120,3 +120,37 @@ TEST_F(MapContentsTest, ALayerFileThatCannotBeReadIsReportedByNameAndAddsNothing
     EXPECT_TRUE(reason.contains(bad)) << reason.toStdString();
     EXPECT_EQ(layers->count(), before);
 }
+
+TEST_F(MapContentsTest, AGroupsLayersGoToALayerFileAndComeBackIntoAnotherGroup)
+{
+    QTemporaryDir dir;
+    auto source = addGroup("Source");
+    add("world.shp", source.get());
+    add("naturalearth_cities.shp", source.get());
+    auto target = addGroup("Target");
+    settle();
+
+    // Export Layer File... of the group's menu writes the group's layers.
+    kv::panes::ClearMarks(tree);
+    kv::panes::MarkItem(node(source.get()));
+    std::unique_ptr<QMenu> menu(pane->BuildContextMenu());
+    QAction* save = findAction(menu.get(), ID_LAYER_EXPORT_LAYER_FILE);
+    ASSERT_TRUE(save && save->isEnabled());
+    answerFiles({dir.filePath("group.kly")});
+    save->trigger();
+
+    // Import Layer File... of the other group's menu puts them into that group.
+    kv::panes::ClearMarks(tree);
+    kv::panes::MarkItem(node(target.get()));
+    menu.reset(pane->BuildContextMenu());
+    QAction* import = findAction(menu.get(), ID_MAPFRAME_IMPORT_LAYER_FILE);
+    ASSERT_TRUE(import && import->isEnabled());
+    answerFiles({dir.filePath("group.kly")});
+    const int before = layers->count();
+    import->trigger();
+    settle();
+    EXPECT_EQ(layers->count(), before) << "nothing lands beside the group";
+    const auto into = target.query<ILayerGroup>();
+    EXPECT_EQ(groupTitles(into.get()), groupTitles(source.query<ILayerGroup>().get()));
+    EXPECT_EQ(childLabels(node(target.get())), childLabels(node(source.get()))) << "the group's row shows them";
+}
