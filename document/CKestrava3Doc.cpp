@@ -113,6 +113,7 @@ void CKestrava3Doc::ResetDocument()
             if (auto t = d->transformation()) t->setSpatialReference(nullptr);
         if (s.showCoordinateSystemName) s.showCoordinateSystemName();
         if (s.resetContents) s.resetContents();
+        if (s.resetTableContents) s.resetTableContents();
         // Default background: white with no outline.
         if (auto props = map.query<IMapProperties>()) {
             auto fill = kv::com::tryCreateInstance<ISimpleFillSymbol>(kv::engine::CLSID_SimpleFillSymbol);

@@ -493,7 +493,13 @@ void CKestrava3Doc::TakeDocumentContent(DocumentContent& c)
     XmlNode mc = d.child("MapContent");
     if (s.serializeCollapseState) s.serializeCollapseState(mc, true);
     XmlNode tc = d.child("TableContent");
-    if (s.serializeTableSources) s.serializeTableSources(tc ? tc : mc, true);
+    if (s.serializeTableSources) {
+        // Table paths resolve against the document's folder, as the layers' did.
+        const XmlNode root = d.parent();
+        const kv::persist::StoredPathScope paths(GetXmlAttributeText(root, "CurrentPath"),
+                                                 GetXmlAttributeText(root, "DocumentPath"));
+        s.serializeTableSources(tc ? tc : mc, true);
+    }
     if (s.serializeLayout) s.serializeLayout(d.child("Layout"), true);
     if (s.serializeWorkspaceState) s.serializeWorkspaceState(d.child("Template"), true);
     transformations = std::move(c.transformations);

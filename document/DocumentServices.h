@@ -23,6 +23,8 @@ struct DocumentServices {
     std::function<void(IMap*, ILayerGroup*, IMapLayer*)> contentsLayerDeleted;
     std::function<void(XmlNode, bool loading)> serializeCollapseState;
     std::function<void(XmlNode, bool loading)> serializeTableSources;
+    // Table contents pane: empties the list of stand-alone tables.
+    std::function<void()> resetTableContents;
     std::function<void(IMap*)> insertMapFrameNode;
     std::function<void(IMap*)> deleteMapFrameNode;
     std::function<void()> resetContents;

@@ -12,6 +12,7 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/control/NavigationTools.h"
+#include "engine/data/DataClasses.h"
 #include "engine/data/DataFormats.h"
 #include "engine/display/DisplayClassIds.h"
 #include "engine/elements/ElementClassIds.h"
@@ -27,6 +28,8 @@ void RegisterDocumentClasses()
         kv::engine::registerGeometryClasses();
         kv::engine::registerDisplayClasses();
         kv::engine::registerCartoClasses();
+        // Documents list their stand-alone tables through these.
+        kv::engine::registerDataClasses();
         kv::engine::registerControlClasses();
         // Maps hold their graphics and tracking layers through these classes.
         kv::engine::registerElementClasses();

@@ -17,6 +17,7 @@
 #include "engine/carto/ISymbol.h"
 #include "engine/control/ISymbolSelector.h"
 #include "panes/CKvMCC.h"
+#include "panes/CommandMenus.h"
 #include "panes/CKvMapContent.h"
 #include "common/controls/CKvPropertySheet.h"
 #include "panes/GroupLayerPage.h"
@@ -291,20 +292,8 @@ int CWorkSpaceBar::ChooseContextMenu()
 
 void CWorkSpaceBar::addMenuItems(QMenu* menu, const std::vector<kv::framework::MenuItem>& items)
 {
-    for (const kv::framework::MenuItem& item : items) {
-        if (item.separator) {
-            menu->addSeparator();
-        } else if (item.popup) {
-            QMenu* sub = menu->addMenu(item.text);
-            addMenuItems(sub, item.children);
-        } else {
-            QAction* a = menu->addAction(item.text);
-            a->setData(item.id);
-            a->setEnabled(CommandEnabled(item.id));
-            const int id = item.id;
-            connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
-        }
-    }
+    AddCommandItems(
+        menu, items, this, [this](int id) { return CommandEnabled(id); }, [this](int id) { RunCommand(id); });
 }
 
 namespace {
@@ -343,24 +332,6 @@ void fillRunTimeList(QMenu* menu, int firstId, const QStringList& entries, const
     };
     if (entries.isEmpty()) add(firstId, none);
     for (int i = 0; i < entries.size(); ++i) add(firstId + i, entries[i]);
-}
-// A sub-menu none of whose commands can run now is greyed, so that the
-// user sees at once that there is nothing to choose in it. True when the
-// menu holds a command that runs.
-bool greySubMenusWithoutCommands(QMenu* menu)
-{
-    bool any = false;
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator()) continue;
-        if (QMenu* sub = a->menu()) {
-            const bool runs = greySubMenusWithoutCommands(sub);
-            a->setEnabled(runs);
-            any = any || runs;
-        } else {
-            any = any || a->isEnabled();
-        }
-    }
-    return any;
 }
 }  // namespace
 

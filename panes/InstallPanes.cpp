@@ -23,16 +23,8 @@ CKvMapContent* theTree() { return thePane() ? thePane()->tree() : nullptr; }
 
 void install(CMainFrame& frame)
 {
-    QDockWidget* dock = frame.dockPane(kMapPaneId);
-    if (!dock) return;
-    auto* pane = new CWorkSpaceBar(&frame, dock);
-    if (pane->OnCreate() != 0) {
-        delete pane;
-        return;
-    }
-    QWidget* placeholder = dock->widget();
-    dock->setWidget(pane);
-    delete placeholder;
+    auto* pane = CreateDockedPane<CWorkSpaceBar>(frame, kMapPaneId);
+    if (!pane) return;
     thePane() = pane;
     // The View menu's Zoom To Active Layers is the pane's: it zooms to the marked rows.
     frame.onCommand(kv::ids::ID_VIEW_ZOOM_TO_ACTIVE_LAYERS, [] {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/data/IWorkspaceEdit.h"
 #include "platform/com/ComPtr.h"
 
 // Edit support of a feature layer's source.
@@ -24,10 +25,4 @@ struct IEditState : IUnknown {
     virtual int32_t editState() = 0;
     // Whether edits may be made now (a lock may forbid them).
     virtual bool canEditNow() = 0;
-};
-
-// Marks a dataset that can be edited.
-struct IEditableDataset : IUnknown {
-    static constexpr IID iid = kv::com::guid("{C1E5A8D3-9B24-4F7E-A06D-3F2B8E1C5A94}");
-    using Base = IUnknown;
 };

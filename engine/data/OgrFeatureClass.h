@@ -11,6 +11,7 @@
 #include "engine/data/IOutputClasses.h"
 #include "engine/data/IReadingCopy.h"
 #include "engine/data/ITableSource.h"
+#include "engine/data/IWorkspaceEdit.h"
 #include "engine/data/ReadingCopies.h"
 #include "platform/com/ComObject.h"
 
@@ -46,7 +47,7 @@ struct OgrSource {
 
 class OgrFeatureClass
     : public kv::com::ComObject<IFeatureClass, IFeatureClassEdit, ITable, IVovDataset2, ILayerDataSource, IStandaloneTable,
-                                IReadingCopy>,
+                                IReadingCopy, IEditableDataset>,
       public IShapefileFeatureClass,
       public IShapefileSource {
 public:

@@ -1,0 +1,16 @@
+#include "engine/data/DataClasses.h"
+
+#include "engine/data/TableSource.h"
+#include "engine/data/WorkspaceEdit.h"
+#include "platform/com/ClassRegistry.h"
+
+namespace kv::engine {
+
+void registerDataClasses()
+{
+    auto& r = kv::com::ClassRegistry::instance();
+    r.registerClass<TableSource>(CLSID_TableSource, "", kv::com::ClassPersistable);
+    r.registerClass<WorkspaceEdit>(CLSID_WorkspaceEdit, "");
+}
+
+}  // namespace kv::engine

@@ -1,0 +1,37 @@
+#pragma once
+// Edit sessions of stand-alone tables: a data set that can be edited, the
+// session object that is held in its place while edits are made, and the
+// text naming the workspace of a table source that has no data path.
+#include <string>
+
+#include "platform/com/ComPtr.h"
+
+// Marks a data set that can be edited.
+struct IEditableDataset : IUnknown {
+    static constexpr IID iid = kv::com::guid("{C1E5A8D3-9B24-4F7E-A06D-3F2B8E1C5A94}");
+    using Base = IUnknown;
+};
+
+// An edit session over one data set. Edits made through the session's rows
+// are kept in the session until they are saved; ending the session drops
+// what was not saved and gives the data set back.
+struct IWorkspaceEdit : IUnknown {
+    static constexpr IID iid = kv::com::guid("{9E1131FD-7DBC-4733-9E5E-D79AECDAD9DB}");
+    using Base = IUnknown;
+    virtual bool isEditing() = 0;
+    // Ends the session; returns the data set it wrapped (none when it was not editing).
+    virtual kv::com::ComPtr<IUnknown> endEditing() = 0;
+    // Starts on a data set that can be edited; false when it cannot be.
+    virtual bool startEditing(IUnknown* dataset) = 0;
+    // Writes the kept edits to the data set; a failure keeps them.
+    virtual HRESULT saveEdits() = 0;
+    // Whether edits wait to be saved.
+    virtual bool hasEdits() = 0;
+};
+
+// One text naming the workspace of a table source.
+struct IWorkspaceText : IUnknown {
+    static constexpr IID iid = kv::com::guid("{208C8FAE-864A-48FA-84A4-65B661F1512C}");
+    using Base = IUnknown;
+    virtual std::string workspaceText() = 0;
+};

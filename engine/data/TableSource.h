@@ -1,0 +1,58 @@
+#pragma once
+// A stand-alone table of the document: its name and its data set (a table, a
+// feature class or the edit session held in the data set's place). It is
+// stored in the document by the path and class of its data, and reopened
+// from them; a table whose data is missing keeps its stored text and names
+// its workspace from it, so that it stays listed and is stored again as read.
+#include <string>
+
+#include "engine/data/ITableSource.h"
+#include "engine/data/IWorkspaceEdit.h"
+#include "engine/persist/PersistXML.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/Persist.h"
+
+namespace kv::engine {
+
+inline constexpr CLSID CLSID_TableSource = kv::com::guid("{1A29EFE2-D60B-4537-88B3-17228D9E6198}");
+
+class TableSource : public kv::com::ComObject<ITableSource, IPersist, IPersistXML>, public IWorkspaceText {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return ComObject::QueryInterface(riid, ppv); }
+    uint32_t AddRef() override { return ComObject::AddRef(); }
+    uint32_t Release() override { return ComObject::Release(); }
+    std::string name() override { return name_; }
+    void setName(const std::string& name) override { name_ = name; }
+    kv::com::ComPtr<IUnknown> dataset() override { return dataset_; }
+    void setDataset(IUnknown* dataset) override;
+    HRESULT GetClassID(CLSID* out) override
+    {
+        if (!out) return E_POINTER;
+        *out = CLSID_TableSource;
+        return S_OK;
+    }
+    // IPersistXML
+    HRESULT IsDirty() override { return S_FALSE; }
+    void Load(pugi::xml_node element) override;
+    void Save(pugi::xml_node element) override;
+    // IWorkspaceText: the folder of the stored path while the data is missing.
+    std::string workspaceText() override;
+
+    // The reason the stored data did not open (empty when it opened).
+    const std::string& openError() const { return openError_; }
+
+protected:
+    // The workspace text is offered only for a table whose data is missing:
+    // one with data is listed by its data's path.
+    void* queryExtra(REFIID riid) override;
+
+private:
+    std::string name_;
+    kv::com::ComPtr<IUnknown> dataset_;
+    std::string path_;        // the data's path, as opened
+    std::string layer_;       // the class in a file of many classes
+    std::string storedPath_;  // the text read from the document
+    std::string openError_;
+};
+
+}  // namespace kv::engine

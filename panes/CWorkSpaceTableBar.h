@@ -1,0 +1,86 @@
+#pragma once
+// The "Table Source" pane of the main frame: shows the document's stand-alone
+// tables in the table contents tree, runs the commands of its context menus
+// (add, remove, select, expand, collapse), keeps the tables' edit sessions
+// and owns the table windows opened from it.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "platform/com/ComPtr.h"
+
+class CKvTableContent;
+class CMainFrame;
+class CKestrava3View;
+class QMenu;
+class QTreeWidgetItem;
+
+// The attribute-table windows of stand-alone tables are another module's:
+// it fills these in. Until then no table window opens and Open is disabled.
+struct TableWindowServices {
+    // A new window over the table source, bound with the editing state.
+    std::function<QWidget*(IUnknown* source, bool editing, QWidget* parent)> open;
+    // The table source a window shows.
+    std::function<kv::com::ComPtr<IUnknown>(QWidget* window)> sourceOf;
+    std::function<void(QWidget* window, bool editing)> setEditing;
+    // Full reload of a window's grid (a window closed by the user is hidden, not gone).
+    std::function<void(QWidget* window)> reload;
+};
+TableWindowServices& tableWindowServices();
+
+class CWorkSpaceTableBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit CWorkSpaceTableBar(CMainFrame* frame, QWidget* parent = nullptr);
+    ~CWorkSpaceTableBar() override;
+
+    // Creates and initialises the tree; 0, or -1 when it could not be made.
+    int OnCreate();
+    CKvTableContent* tree() const { return tree_; }
+
+    // Whether the pane carries out a command of its menus now, and running one.
+    bool CommandEnabled(int id);
+    void RunCommand(int id);
+    // The context menu of the node under a point of the tree (none: no node).
+    QMenu* BuildContextMenu(QTreeWidgetItem* node);
+    void OnContextMenu(QPoint screen);
+
+    void OnSelectAllTables();
+    void OnExpandAllTables(bool expand);
+    void OnAddTableFromFile();
+    // Lists the table files (the chosen or dropped ones); names those that do not open.
+    void AddTableFiles(const QStringList& paths);
+    void OnAddTable();
+    void OnRemoveTables();
+    void OnRemoveWorkspaces();
+    void OnOpenTable();
+
+    // 1 when the table source may go (its window closed, its session ended),
+    // 0 when the user cancelled or saving its edits failed.
+    int RemoveTableSource(IUnknown* source);
+    void CloseAllTableWindows();
+    void RemoveTableWindow(QWidget* window);
+
+    // Edit sessions of the tables: action 1 start, 2 stop (asking per table
+    // when ask is set), 3 save. The number of tables started, saved or saved
+    // on stopping; -1 when the user cancelled a stop or a save on stopping
+    // failed (that table keeps its session).
+    int EditTables(int action, bool ask);
+    bool HasEditableTables();
+    bool editing() const { return editing_; }
+    void OnTableSourceInserted(QTreeWidgetItem* node);
+
+private:
+    CKestrava3View* view() const;
+    void setDocumentModified();
+    // The first table window bound to the source (same object or identity).
+    QWidget* windowOf(IUnknown* source) const;
+    // Clears the editing flag unless a table still holds a session.
+    void recomputeEditing();
+
+    CMainFrame* frame_;
+    QPointer<CKvTableContent> tree_;
+    std::vector<QPointer<QWidget>> tableWindows_;
+    bool editing_ = false;
+};

@@ -1,0 +1,43 @@
+#include "panes/CommandMenus.h"
+
+#include <QMenu>
+
+#include "platform/framework/UiResources.h"
+
+namespace kv::panes {
+
+void AddCommandItems(QMenu* menu, const std::vector<kv::framework::MenuItem>& items, QObject* context,
+                     const std::function<bool(int id)>& enabled, const std::function<void(int id)>& run)
+{
+    for (const kv::framework::MenuItem& item : items) {
+        if (item.separator) {
+            menu->addSeparator();
+        } else if (item.popup) {
+            AddCommandItems(menu->addMenu(item.text), item.children, context, enabled, run);
+        } else {
+            QAction* a = menu->addAction(item.text);
+            a->setData(item.id);
+            a->setEnabled(enabled(item.id));
+            const int id = item.id;
+            QObject::connect(a, &QAction::triggered, context, [run, id] { run(id); });
+        }
+    }
+}
+
+bool greySubMenusWithoutCommands(QMenu* menu)
+{
+    bool any = false;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        if (QMenu* sub = a->menu()) {
+            const bool runs = greySubMenusWithoutCommands(sub);
+            a->setEnabled(runs);
+            any = any || runs;
+        } else {
+            any = any || a->isEnabled();
+        }
+    }
+    return any;
+}
+
+}  // namespace kv::panes

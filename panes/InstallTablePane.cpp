@@ -1,0 +1,81 @@
+// Puts the table contents pane into the main frame's "Table Source" pane when
+// the frame is made, routes the frame's table commands to it, and hands the
+// document the pane's services (its stored list, reset, stopping edits).
+#include <QDockWidget>
+#include <QPointer>
+
+#include "app/CKestrava3App.h"
+#include "app/CMainFrame.h"
+#include "app/FramePanes.h"
+#include "document/CKestrava3Doc.h"
+#include "document/DocumentServices.h"
+#include "panes/CKvTableContent.h"
+#include "panes/CWorkSpaceTableBar.h"
+#include "panes/InstallPanes.h"
+#include "resources/ids/Ids.h"
+
+namespace kv::panes {
+
+namespace {
+QPointer<CWorkSpaceTableBar>& thePane()
+{
+    static QPointer<CWorkSpaceTableBar> pane;
+    return pane;
+}
+
+void noteUnopenedTable(const QString& name, const QString& reason)
+{
+    CKestrava3App* app = CKestrava3App::theApp();
+    auto* doc = app ? qobject_cast<CKestrava3Doc*>(app->document()) : nullptr;
+    if (!doc) return;
+    doc->noteLoadProblem(name.isEmpty() ? QStringLiteral("A table of the table contents cannot be read and was left out: %1").arg(reason)
+                                        : QStringLiteral("The data of the table \"%1\" cannot be opened: %2").arg(name, reason));
+}
+
+void install(CMainFrame& frame)
+{
+    auto* pane = CreateDockedPane<CWorkSpaceTableBar>(frame, kv::ids::ID_PANE_TABLE_CONTENTS);
+    if (!pane) return;
+    thePane() = pane;
+    pane->tree()->hooks.unopenedTable = &noteUnopenedTable;
+
+    // The frame's add-table command and the tables' editing commands are the pane's.
+    for (int id : {kv::ids::ID_TABLES_ADD_FROM_FILE, kv::ids::ID_TABLES_START_EDITING, kv::ids::ID_TABLES_STOP_EDITING,
+                   kv::ids::ID_TABLES_SAVE_EDITS}) {
+        frame.onCommand(id, [id] {
+            if (thePane()) thePane()->RunCommand(id);
+        });
+        frame.onUpdate(id, [id](kv::framework::CmdUI& ui) { ui.Enable(thePane() && thePane()->CommandEnabled(id)); });
+    }
+
+    DocumentServices& s = documentServices();
+    s.serializeTableSources = [](XmlNode element, bool loading) {
+        if (thePane()) thePane()->tree()->SerializeTableSources(element, loading);
+    };
+    s.resetTableContents = [] {
+        if (!thePane()) return;
+        thePane()->CloseAllTableWindows();
+        thePane()->tree()->ResetTree();
+        thePane()->EditTables(2, false);
+    };
+    s.editTables = [](int action, bool ask) { return thePane() ? thePane()->EditTables(action, ask) : 0; };
+}
+
+void remove(CMainFrame&)
+{
+    DocumentServices& s = documentServices();
+    s.serializeTableSources = nullptr;
+    s.resetTableContents = nullptr;
+    s.editTables = nullptr;
+}
+
+const bool registered = [] {
+    framePanes().created.push_back(&install);
+    framePanes().destroyed.push_back(&remove);
+    return true;
+}();
+}  // namespace
+
+CWorkSpaceTableBar* TableContentsPane() { return thePane(); }
+
+}  // namespace kv::panes

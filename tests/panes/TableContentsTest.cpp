@@ -1,0 +1,398 @@
+// The table contents of the shown program: stand-alone tables listed by
+// workspace, enumerated by clients, added from files, kept in the document,
+// and edited in sessions that are started, saved and stopped for all at once.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QMenu>
+#include <QFile>
+#include <deque>
+
+#include "app/CKestrava3App.h"
+#include "document/CKestrava3Doc.h"
+#include "engine/control/ITableSourceControl.h"
+#include "engine/data/DataFormats.h"
+#include "engine/data/IFeature.h"
+#include "engine/data/IWorkspaceEdit.h"
+#include "engine/data/TableSource.h"
+#include "panes/CKvTableContent.h"
+#include "panes/CWorkSpaceTableBar.h"
+#include "panes/InstallPanes.h"
+#include "panes/TreeFunctions.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+#include "tests/app/ShownProgram.h"
+#include "tests/support/TestSupport.h"
+
+using kv::com::ComPtr;
+using namespace kv::framework;
+using namespace kv::ids;
+
+namespace {
+
+// A data set known only by its path.
+class PathOnly : public kv::com::ComObject<ILayerDataSource> {
+public:
+    explicit PathOnly(std::string path) : path_(std::move(path)) {}
+    std::string typeText() override { return "Table"; }
+    std::string path() override { return path_; }
+
+private:
+    std::string path_;
+};
+
+ComPtr<ITableSource> sourceAt(const std::string& path, const std::string& name = "t")
+{
+    auto ts = kv::com::make<kv::engine::TableSource>();
+    ts->setName(name);
+    ts->setDataset(kv::com::make<PathOnly>(path).query<IUnknown>().get());
+    return ts.query<ITableSource>();
+}
+
+class TableContentsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CKestrava3App::SetProgramFolder(QString::fromStdString(kv::test::sourceDir()) + QStringLiteral("/data"));
+        ASSERT_TRUE(program.start());
+        pane = kv::panes::TableContentsPane();
+        ASSERT_TRUE(pane);
+        tree = pane->tree();
+        dir = QString::fromStdString(kv::test::scratchDir());
+        UiSeam::setMessageResponder([this](const MessageRequest& r) {
+            messages.push_back(r.text);
+            if (answers.empty()) return int(IDOK);
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+    }
+    void TearDown() override { CKestrava3App::SetProgramFolder({}); }
+
+    // The labels of the workspace nodes, each followed by its tables' labels.
+    std::vector<std::vector<std::string>> listing() const
+    {
+        std::vector<std::vector<std::string>> out;
+        QTreeWidgetItem* root = tree->root();
+        for (int i = 0; root && i < root->childCount(); ++i) {
+            std::vector<std::string> row{root->child(i)->text(0).toStdString()};
+            for (int j = 0; j < root->child(i)->childCount(); ++j)
+                row.push_back(root->child(i)->child(j)->text(0).toStdString());
+            out.push_back(row);
+        }
+        return out;
+    }
+    // A copy of a sample file in a folder of the scratch directory.
+    QString copySample(const char* sample, const QString& folder, const QString& name)
+    {
+        QDir().mkpath(dir + QLatin1Char('/') + folder);
+        const QString to = dir + QLatin1Char('/') + folder + QLatin1Char('/') + name;
+        EXPECT_TRUE(QFile::copy(QString::fromStdString(kv::test::samplePath(sample)), to));
+        QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+        return to;
+    }
+    QString writeCsv(const QString& folder, const QString& name)
+    {
+        QDir().mkpath(dir + QLatin1Char('/') + folder);
+        const QString to = dir + QLatin1Char('/') + folder + QLatin1Char('/') + name;
+        QFile f(to);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("iso_a3,note\nFRA,one\nDEU,two\n");
+        return to;
+    }
+    void addFiles(const QStringList& files)
+    {
+        UiSeam::setFileResponder([files](const FileDialogRequest&) { return FileDialogResult{true, files, 1}; });
+        ASSERT_TRUE(pane->CommandEnabled(ID_TABLES_ADD_FROM_FILE));
+        pane->RunCommand(ID_TABLES_ADD_FROM_FILE);
+    }
+    void reopen()
+    {
+        const QString path = dir + QStringLiteral("/tables.kvd");
+        ASSERT_TRUE(program.doc->OnSaveDocument(path));
+        ASSERT_TRUE(program.app->OnFileNew());
+        EXPECT_EQ(listing().size(), 0u);
+        ASSERT_TRUE(program.app->OpenDocumentFile(path));
+    }
+    ComPtr<ITableSource> sourceOf(const std::string& label)
+    {
+        ComPtr<ITableSource> found;
+        kv::panes::ForEachTreeItem(tree, nullptr, [&](QTreeWidgetItem* item) {
+            if (item->text(0).toStdString() == label) found = CKvTableContent::GetItemTableSource(item, tree);
+        });
+        return found;
+    }
+    // The value of field `field` in the first row of a table file, read afresh.
+    static std::string firstValue(const QString& path, int field)
+    {
+        auto table = kv::engine::openFeatureClass(path.toStdString()).query<ITable>();
+        return kv::engine::toText(table->row(0)->value(field));
+    }
+    static void editFirstRow(ITableSource* ts, int field, const std::string& text)
+    {
+        auto row = kv::com::query<ITable>(ts->dataset().get())->row(0);
+        row->setValue(field, text);
+        row->store();
+    }
+
+    ScopedResponders responders;
+    kv::test::ShownProgram program;
+    CWorkSpaceTableBar* pane = nullptr;
+    CKvTableContent* tree = nullptr;
+    QString dir;
+    std::vector<QString> messages;
+    std::deque<int> answers;
+};
+
+}  // namespace
+
+TEST_F(TableContentsTest, TablesAreListedUnderTheFolderOfTheirData)
+{
+    struct Case {
+        const char* path;
+        const char* workspace;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"/data/roads.dbf", "/data", "roads.dbf"},
+        {"/data//sub//rivers.csv", "/data/sub", "rivers.csv"},
+        {"/data/sub/", "/data/sub", ""},
+        {"C:\\data\\roads.dbf", "C:\\data", "roads.dbf"},
+        {"C:\\\\data\\\\\\lakes.dbf", "C:\\data", "lakes.dbf"},
+        {"roads.dbf", "", "roads.dbf"},
+        {"/roads.dbf", "/", "roads.dbf"},
+    };
+    for (const Case& c : cases) {
+        QString workspace, label;
+        ASSERT_TRUE(CKvTableContent::ListingOf(sourceAt(c.path).get(), workspace, label)) << c.path;
+        EXPECT_EQ(workspace.toStdString(), c.workspace) << c.path;
+        EXPECT_EQ(label.toStdString(), c.label) << c.path;
+    }
+    // A source that names no data is not listed.
+    QString workspace, label;
+    auto bare = kv::com::make<kv::engine::TableSource>();
+    EXPECT_FALSE(CKvTableContent::ListingOf(bare.query<IUnknown>().get(), workspace, label));
+}
+
+TEST_F(TableContentsTest, AWorkspaceListsATableNameOnceWhateverItsCase)
+{
+    std::vector<QTreeWidgetItem*> notified;
+    auto pass = tree->hooks.tableSourceInserted;
+    tree->hooks.tableSourceInserted = [&](QTreeWidgetItem* node) {
+        notified.push_back(node);
+        pass(node);
+    };
+    auto roads = sourceAt("/b/roads.dbf");
+    EXPECT_TRUE(tree->InsertTableSource(roads.get(), true));
+    EXPECT_TRUE(tree->InsertTableSource(sourceAt("/a/lakes.dbf").get(), false));
+    // The same name in another case is listed already; the pane hears of it with no node.
+    EXPECT_FALSE(tree->InsertTableSource(sourceAt("/b/ROADS.DBF").get(), true));
+    // A listed table's own name counts as well.
+    EXPECT_TRUE(tree->InsertTableSource(sourceAt("/b/x.dbf", "Rivers.DBF").get(), true));
+    EXPECT_FALSE(tree->InsertTableSource(sourceAt("/b/rivers.dbf").get(), true));
+    EXPECT_TRUE(tree->InsertTableSource(sourceAt("/a/Roads.dbf").get(), true));
+    ASSERT_EQ(notified.size(), 6u);
+    EXPECT_EQ(notified[2], nullptr);
+    EXPECT_EQ(notified[4], nullptr);
+    EXPECT_EQ(listing(),
+              (std::vector<std::vector<std::string>>{{"/b", "roads.dbf", "x.dbf"}, {"/a", "lakes.dbf", "Roads.dbf"}}));
+    // The selection stays on the last table listed.
+    EXPECT_EQ(tree->GetFirstSelectedSource().get(), sourceOf("Roads.dbf").query<IUnknown>().get());
+
+    // Clients walk the tables in tree order through the control.
+    auto control = tree->GetTableSourceControl().query<ITableSourceControl>();
+    ASSERT_TRUE(control);
+    std::vector<std::string> walked;
+    IUnknown* next = nullptr;
+    ASSERT_EQ(control->NextTableSourceItem(nullptr, &next), S_OK);
+    for (ComPtr<IUnknown> at = ComPtr<IUnknown>::attach(next); at;) {
+        walked.push_back(kv::com::query<ITableSource>(at.get())->name());
+        ASSERT_EQ(control->NextTableSourceItem(at.get(), &next), S_OK);
+        at = ComPtr<IUnknown>::attach(next);
+    }
+    EXPECT_EQ(walked.size(), 4u);
+    EXPECT_EQ(control->NextTableSourceItem(sourceAt("/c/none.dbf").get(), &next), S_OK);
+    EXPECT_EQ(next, nullptr);
+
+    // Removing a workspace's only table leaves the workspace.
+    control->RemoveTableSource(roads.get());
+    tree->RemoveTableSource(sourceOf("x.dbf").get());
+    EXPECT_EQ(listing(), (std::vector<std::vector<std::string>>{{"/b"}, {"/a", "lakes.dbf", "Roads.dbf"}}));
+}
+
+TEST_F(TableContentsTest, CsvAndDbaseTablesSurviveSavingAndReopening)
+{
+    const QString csv = writeCsv(QStringLiteral("text"), QStringLiteral("notes.csv"));
+    const QString dbf = copySample("columbus.dbf", QStringLiteral("base"), QStringLiteral("columbus.dbf"));
+    const QString junk = dir + QStringLiteral("/text/junk.csv.txt.bin");
+    QFile(junk).open(QIODevice::WriteOnly);
+    program.doc->SetModifiedFlag(false);
+    addFiles({csv, dbf, junk});
+    EXPECT_TRUE(program.doc->IsModified());
+    const auto expected = std::vector<std::vector<std::string>>{{(dir + QStringLiteral("/text")).toStdString(), "notes.csv"},
+                                                                {(dir + QStringLiteral("/base")).toStdString(), "columbus.dbf"}};
+    EXPECT_EQ(listing(), expected);
+    // The file that is no table is named to the user.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains(junk));
+
+    reopen();
+    EXPECT_EQ(listing(), expected);
+    EXPECT_FALSE(program.doc->IsModified());
+    auto table = kv::com::query<ITable>(sourceOf("notes.csv")->dataset().get());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rowCount(), 2);
+    EXPECT_GT(kv::com::query<ITable>(sourceOf("columbus.dbf")->dataset().get())->rowCount(), 0);
+
+    // A table whose file went stays listed and is stored as it was read.
+    ASSERT_TRUE(QFile::remove(csv));
+    messages.clear();
+    reopen();
+    EXPECT_EQ(listing().size(), 2u);
+    EXPECT_EQ(listing()[0][0], (dir + QStringLiteral("/text")).toStdString());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages.back().contains(QStringLiteral("notes"))) << messages.back().toStdString();
+    writeCsv(QStringLiteral("text"), QStringLiteral("notes.csv"));
+    reopen();
+    EXPECT_EQ(listing(), expected);
+}
+
+TEST_F(TableContentsTest, StoppingEditsAsksPerTableAndCancelKeepsEverySession)
+{
+    EXPECT_FALSE(pane->CommandEnabled(ID_TABLES_START_EDITING));
+    const QString a = copySample("columbus.dbf", QStringLiteral("e"), QStringLiteral("a.dbf"));
+    const QString b = copySample("columbus.dbf", QStringLiteral("e"), QStringLiteral("b.dbf"));
+    const QString c = copySample("columbus.dbf", QStringLiteral("e"), QStringLiteral("c.dbf"));
+    addFiles({a, b, c});
+    const int field = 5;
+    const std::string before = firstValue(a, field);
+    ASSERT_TRUE(pane->CommandEnabled(ID_TABLES_START_EDITING));
+    pane->RunCommand(ID_TABLES_START_EDITING);
+    EXPECT_TRUE(pane->editing());
+    EXPECT_FALSE(pane->CommandEnabled(ID_TABLES_START_EDITING));
+    EXPECT_TRUE(pane->CommandEnabled(ID_TABLES_STOP_EDITING));
+    EXPECT_TRUE(pane->CommandEnabled(ID_TABLES_SAVE_EDITS));
+    for (const char* t : {"a.dbf", "b.dbf", "c.dbf"}) editFirstRow(sourceOf(t).get(), field, "77");
+    // The session shows the edit; the file does not have it yet.
+    EXPECT_EQ(kv::engine::toText(kv::com::query<ITable>(sourceOf("a.dbf")->dataset().get())->row(0)->value(field)), "77");
+    EXPECT_EQ(firstValue(a, field), before);
+
+    // Yes saves the first, No passes the second, Cancel stops at the third.
+    answers = {IDYES, IDNO, IDCANCEL};
+    pane->RunCommand(ID_TABLES_STOP_EDITING);
+    EXPECT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].toStdString(), "Save changes to 'a'?");
+    EXPECT_EQ(firstValue(a, field), "77");
+    EXPECT_EQ(firstValue(b, field), before);
+    EXPECT_TRUE(pane->editing());
+    for (const char* t : {"a.dbf", "b.dbf", "c.dbf"})
+        EXPECT_TRUE(kv::com::query<IWorkspaceEdit>(sourceOf(t)->dataset().get())) << t;
+
+    // Save Edits saves every table and keeps the sessions.
+    answers.clear();
+    pane->RunCommand(ID_TABLES_SAVE_EDITS);
+    EXPECT_EQ(firstValue(b, field), "77");
+    EXPECT_EQ(firstValue(c, field), "77");
+    EXPECT_TRUE(kv::com::query<IWorkspaceEdit>(sourceOf("b.dbf")->dataset().get()));
+
+    // A stop answered throughout ends every session and the editing state.
+    editFirstRow(sourceOf("c.dbf").get(), field, "88");
+    answers = {IDNO, IDNO, IDNO};
+    messages.clear();
+    pane->RunCommand(ID_TABLES_STOP_EDITING);
+    EXPECT_EQ(messages.size(), 3u);
+    EXPECT_FALSE(pane->editing());
+    EXPECT_EQ(firstValue(c, field), "77");
+    for (const char* t : {"a.dbf", "b.dbf", "c.dbf"})
+        EXPECT_FALSE(kv::com::query<IWorkspaceEdit>(sourceOf(t)->dataset().get())) << t;
+}
+
+TEST_F(TableContentsTest, ATableWhoseSaveFailsKeepsItsSessionAndItsEdits)
+{
+    const QString a = copySample("columbus.dbf", QStringLiteral("f"), QStringLiteral("a.dbf"));
+    const QString b = copySample("columbus.dbf", QStringLiteral("f"), QStringLiteral("b.dbf"));
+    addFiles({a, b});
+    const int field = 5;
+    pane->RunCommand(ID_TABLES_START_EDITING);
+    editFirstRow(sourceOf("a.dbf").get(), field, "55");
+    editFirstRow(sourceOf("b.dbf").get(), field, "66");
+    // The first file goes away, so its edits cannot be written.
+    const QString aside = dir + QStringLiteral("/aside.dbf");
+    ASSERT_TRUE(QFile::rename(a, aside));
+    answers = {IDYES, IDOK, IDYES};
+    EXPECT_LT(pane->EditTables(2, true), 0);
+    EXPECT_TRUE(std::count(messages.begin(), messages.end(), QStringLiteral("Update error!")) == 1);
+    EXPECT_EQ(firstValue(b, field), "66");
+    auto kept = kv::com::query<IWorkspaceEdit>(sourceOf("a.dbf")->dataset().get());
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->hasEdits());
+    EXPECT_FALSE(kv::com::query<IWorkspaceEdit>(sourceOf("b.dbf")->dataset().get()));
+
+    // Closing the document stops the edits; the failed table holds the document open.
+    ASSERT_TRUE(QFile::rename(aside, a));
+    program.doc->SetModifiedFlag(false);
+    answers = {IDYES};
+    messages.clear();
+    pane->RunCommand(ID_TABLES_STOP_EDITING);
+    EXPECT_EQ(firstValue(a, field), "55");
+    EXPECT_FALSE(pane->editing());
+
+    // Removing a table being edited asks too; Cancel keeps it listed.
+    pane->RunCommand(ID_TABLES_START_EDITING);
+    editFirstRow(sourceOf("b.dbf").get(), field, "99");
+    kv::panes::ClearMarks(tree);
+    kv::panes::ForEachTreeItem(tree, nullptr, [&](QTreeWidgetItem* item) {
+        if (item->text(0) == QStringLiteral("b.dbf") || item->text(0) == QStringLiteral("a.dbf")) kv::panes::MarkItem(item);
+    });
+    answers = {IDNO, IDCANCEL};
+    pane->RunCommand(ID_TABLES_REMOVE_TABLES);
+    // a.dbf goes unsaved; b.dbf stays with its session.
+    EXPECT_FALSE(sourceOf("a.dbf"));
+    ASSERT_TRUE(sourceOf("b.dbf"));
+    EXPECT_TRUE(pane->editing());
+    answers = {IDNO};
+    pane->RunCommand(ID_TABLES_REMOVE_TABLES);
+    EXPECT_FALSE(sourceOf("b.dbf"));
+    EXPECT_FALSE(pane->editing());
+    EXPECT_EQ(firstValue(b, field), "66");
+}
+
+TEST_F(TableContentsTest, ATableAddedWhileEditingJoinsTheSession)
+{
+    addFiles({copySample("columbus.dbf", QStringLiteral("g"), QStringLiteral("a.dbf"))});
+    pane->RunCommand(ID_TABLES_START_EDITING);
+    addFiles({copySample("columbus.dbf", QStringLiteral("g"), QStringLiteral("b.dbf"))});
+    EXPECT_TRUE(kv::com::query<IWorkspaceEdit>(sourceOf("b.dbf")->dataset().get()));
+}
+
+TEST_F(TableContentsTest, MenusFollowTheNodeAndCommandsWithoutTheirFeatureStayDisabled)
+{
+    addFiles({writeCsv(QStringLiteral("m"), QStringLiteral("n.csv"))});
+    QTreeWidgetItem* root = tree->root();
+    QTreeWidgetItem* workspace = root->child(0);
+    QTreeWidgetItem* table = workspace->child(0);
+    struct Case {
+        QTreeWidgetItem* node;
+        const char* menu;
+        int actions;
+    };
+    for (const Case& c : {Case{root, "tableContentsMenu336", 3}, Case{workspace, "tableContentsMenu337", 2},
+                          Case{table, "tableContentsMenu340", 8}}) {
+        std::unique_ptr<QMenu> menu(pane->BuildContextMenu(c.node));
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->objectName().toStdString(), c.menu);
+        EXPECT_EQ(menu->actions().size(), c.actions) << c.menu;
+    }
+    for (int id : {ID_TABLES_OPEN_TABLE, ID_TABLES_EXPORT_TABLE, ID_TABLES_TABLE_PROPERTIES, ID_LAYER_CREATE_JOIN})
+        EXPECT_FALSE(pane->CommandEnabled(id)) << id;
+
+    // Select All marks the tables only; Collapse All folds the root and the workspaces.
+    kv::panes::MarkItem(root);
+    pane->RunCommand(ID_TABLES_SELECT_ALL);
+    EXPECT_FALSE(kv::panes::IsMarked(root));
+    EXPECT_TRUE(kv::panes::IsMarked(table));
+    EXPECT_EQ(tree->CountSelected(2), 1);
+    pane->RunCommand(ID_TABLES_COLLAPSE_ALL);
+    EXPECT_FALSE(root->isExpanded());
+    EXPECT_FALSE(workspace->isExpanded());
+}
