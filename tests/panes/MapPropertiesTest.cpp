@@ -21,7 +21,10 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/control/IMapCtrl.h"
 #include "common/controls/CLayerComboBox.h"
+#include "common/graphics/GraphicElements.h"
 #include "engine/data/SpatialFilter.h"
+#include "engine/elements/ElementClassIds.h"
+#include "engine/geometry/Geometries.h"
 #include "panes/CDlgSelectExtent.h"
 #include "panes/CMapPropSheet.h"
 #include "platform/framework/CommandRouter.h"
@@ -534,4 +537,44 @@ TEST_F(MapPropertiesTest, TheVisibleFeaturesOutlineTheirOwnExtent)
     EXPECT_GT(e.maxy, shown.maxy);
     EXPECT_GT(e.minx, -180);
     EXPECT_LT(e.maxx, 180);
+}
+
+TEST_F(MapPropertiesTest, SelectedGraphicsOutlineTheClipWhicheverWayTheirRingsRun)
+{
+    add("world.shp");
+    settle();
+    auto graphics = FindGraphicsLayer(map.query<IMapElements>().get());
+    ASSERT_TRUE(graphics);
+    // A triangle drawn counter-clockwise, as GEOS and OGR write outer rings, and a rectangle.
+    kv::engine::GeometryBuffer b;
+    b.type = kv::engine::GeometryType::Polygon;
+    b.startPart(kv::engine::GeometryType::Polygon);
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {20.0, 0.0}, {10.0, 20.0}, {0.0, 0.0}}) b.addVertex(x, y);
+    b.endPath();
+    b.finish();
+    auto triangle = kv::com::createInstance<IMapElement>(kv::engine::CLSID_GeometryElement);
+    triangle.query<IGeometryElement>()->setShape(kv::engine::makeGeometry(b).get());
+    auto rectangle = kv::com::createInstance<IMapElement>(kv::engine::CLSID_RectangleElement);
+    rectangle->setGeometry(kv::engine::makeEnvelope(40, 40, 50, 50).get());
+    graphics->add(triangle.get());
+    graphics->add(rectangle.get());
+    graphics.query<IElementSelection>()->select(triangle.get());
+
+    UiSeam::setDialogResponder([&](QDialog& d) -> int {
+        if (qobject_cast<CDlgSelectExtent*>(&d)) {
+            auto* choice = field<QComboBox>(d, "graphicsChoice");
+            EXPECT_EQ(choice->count(), 3);
+            EXPECT_EQ(choice->currentText(), QStringLiteral("Selected"));
+            field<QRadioButton>(d, "graphicsOutline")->setChecked(true);
+            return IDOK;
+        }
+        QWidget* page = showTab(d, QStringLiteral("Display"));
+        field<QCheckBox>(*page, "clipDisplay")->setChecked(true);
+        field<QPushButton>(*page, "selectShape")->click();
+        return IDOK;
+    });
+    openMapProperties();
+    ASSERT_EQ(frame()->MaskPointCounts, (std::vector<int32_t>{4})) << "the selected triangle, not refused";
+    const std::vector<MaskPoint> expected = {{0, 0}, {10, 20}, {20, 0}, {0, 0}};
+    EXPECT_EQ(frame()->MaskPoints, expected) << "turned clockwise";
 }
