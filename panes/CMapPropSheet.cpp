@@ -9,14 +9,17 @@
 #if __has_include("panes/CoordinateSystemPage.h")
 #include "panes/CoordinateSystemPage.h"
 #define KV_MAP_COORDINATE_SYSTEM_PAGE_ID kCoordinateSystemPageId
+#define KV_REGISTER_COORDINATE_SYSTEM_PAGE() RegisterCoordinateSystemPage()
 #else
 #define KV_MAP_COORDINATE_SYSTEM_PAGE_ID ""
+#define KV_REGISTER_COORDINATE_SYSTEM_PAGE() (void)0
 #endif
 
 using kv::com::ComPtr;
 
 namespace {
 const bool registered = [] {
+    KV_REGISTER_COORDINATE_SYSTEM_PAGE();
     RegisterPropertyPage(kMapGeneralPageId, [] { return std::make_unique<CMapPropGeneral>(); });
     RegisterPropertyPage(kMapDisplayPageId, [] { return std::make_unique<CMapPropDisplay>(); });
     return true;
