@@ -157,6 +157,11 @@ public:
     void OnSize();
     bool fitPending() const { return fitPending_; }
 
+    // Before a layer leaves its map: the pending edits of its data are saved
+    // or discarded as the user says; 0 when the user cancelled. Without an
+    // edit session there is nothing to ask and the answer is to go on.
+    int SaveEditsPrompt(IMap* map, IMapLayer* layer, int a, int b, int c);
+
     // Adding data.
     bool AddDataFileToMap(IUnknown* map, const QString& path, bool refresh, QString* reason = nullptr);
     bool AddLayersFromDialog(ILayerGroup* group);

@@ -85,6 +85,10 @@ struct DocumentServices {
     // Editing: asks whether to save the pending edits of every map frame
     // before the document is replaced or closed; false when the user cancels.
     std::function<bool(bool allowCancel)> saveEditsPrompt;
+    // Editing: asks whether to save the pending edits of one layer's data
+    // before it leaves the map (the three flags of the view's prompt); false
+    // when the user cancels.
+    std::function<bool(IMap*, IMapLayer*, int, int, int)> saveLayerEditsPrompt;
     // Table contents pane: stand-alone table edit sessions (action 2 stops
     // them, asking per table when ask is set); negative when the user cancels.
     std::function<int(int action, bool ask)> editTables;

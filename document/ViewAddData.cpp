@@ -338,6 +338,12 @@ void CKestrava3View::dropEvent(QDropEvent* e)
     documentServices().openDroppedFiles(paths);
 }
 
+int CKestrava3View::SaveEditsPrompt(IMap* map, IMapLayer* layer, int a, int b, int c)
+{
+    auto& ask = documentServices().saveLayerEditsPrompt;
+    return !ask || ask(map, layer, a, b, c) ? 1 : 0;
+}
+
 bool CKestrava3View::AddLayersFromDialog(ILayerGroup* group)
 {
     FileDialogRequest request;

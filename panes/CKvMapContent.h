@@ -154,6 +154,7 @@ public:
     // Pointer state, readable by tests.
     bool mouseDown() const { return mouseDown_; }
     QTreeWidgetItem* anchorItem() const { return anchor_; }
+    void ClearSelectionAnchor() { anchor_ = nullptr; }
     bool delayedEditPending() const { return delayedEdit_; }
     const ClickRecord& clickRecord() const { return click_; }
 

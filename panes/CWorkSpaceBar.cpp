@@ -378,8 +378,9 @@ QMenu* CWorkSpaceBar::BuildContextMenu()
     if (menuId_ == kMenuMap) {
         QStringList recent;
         if (auto* doc = app ? qobject_cast<CKestrava3Doc*>(app->document()) : nullptr) recent = doc->recentLayers;
-        fillRunTimeList(subMenuAt(menu, int(menu->actions().size()) - 3), kCmdRecentLayer, recent,
-                        LoadLocalizedString(IDS_NONE));
+        QMenu* recentMenu = subMenuAt(menu, int(menu->actions().size()) - 3);
+        fillRunTimeList(recentMenu, kCmdRecentLayer, recent, LoadLocalizedString(IDS_NONE));
+        connectRecentLayers(recentMenu);
     } else if (menuId_ == kMenuFeatureLayer) {
         // Relates and joins of the layer come with their commands; the lists
         // show their placeholders until then.
@@ -429,7 +430,7 @@ bool CWorkSpaceBar::CommandEnabled(int id)
     case kCmdSelectAllLayers:
         return GetSelectedLayer().query<IMap>() != nullptr;
     case kCmdLayerProperties:
-        return GetSelectedLayer().query<IMapLayer>() != nullptr;
+        return OnUpdateLayerProperties();
     case ID_MAPFRAME_IMPORT_LAYER_FILE:
         return CanImportLayerFile();
     case ID_MAPFRAME_EXPORT_LAYER_FILE:
@@ -448,6 +449,7 @@ bool CWorkSpaceBar::CommandEnabled(int id)
         if (!known) enabled = rasterCommandEnabled(id, known);
         if (!known) enabled = hyperlinkCommandEnabled(id, known);
         if (!known) enabled = mapFrameCommandEnabled(id, known);
+        if (!known) enabled = addCommandEnabled(id, known);
         // The other commands of these menus come with their own features.
         return known && enabled;
     }
@@ -496,6 +498,7 @@ void CWorkSpaceBar::RunCommand(int id)
         runRasterCommand(id);
         runHyperlinkCommand(id);
         runMapFrameCommand(id);
+        runAddCommand(id);
         break;
     }
 }

@@ -81,6 +81,30 @@ public:
     // as a layer to the marked map or group layer.
     void OnNewFeatureLayer();
 
+    // Adding, creating and removing layers (the commands' own file):
+    // whether a command is one of them, and enabled; running it.
+    bool addCommandEnabled(int id, bool& known);
+    void runAddCommand(int id);
+    // A new group layer with a name no group of the marked map or group has,
+    // visible as the "newlyvisible" setting says, in the marked collection.
+    void OnNewGroupLayer();
+    // Data files chosen in the Add Data dialog go into the marked map or group.
+    void OnAddLayer();
+    // Entry id - ID_RECENT_LAYER_FIRST of the recent layers goes into the
+    // marked row's map; one that no longer opens is reported and dropped.
+    void OnRecentLayer(int id);
+    // The marked layers leave their collections, map by map, each after the
+    // edit-save prompt; one refresh follows.
+    void OnRemoveLayers();
+    bool OnUpdateRemoveLayers();
+    // Properties of exactly one marked layer.
+    bool OnUpdateLayerProperties();
+    // The marked layers of each map in tree order, the number per map (maps
+    // with none left out) and in all; the number of marked rows met.
+    int CollectSelectedLayersByMap(int* total, std::vector<int>* counts, std::vector<kv::com::ComPtr<IMapLayer>>* layers);
+    // The recent-layer entries of a menu run their command.
+    void connectRecentLayers(QMenu* menu);
+
     // Layer files: import into the marked map or group; export the layers of
     // the marked map or group, or the marked layers, or all layers of the map.
     bool CanImportLayerFile();
@@ -142,7 +166,6 @@ private:
     kv::com::ComPtr<ILayerGroup> groupableParent(std::vector<kv::com::ComPtr<IMapLayer>>& layers);
     kv::com::ComPtr<ILegendGroup> ungroupableParent(IMapLayer* group);
     void groupLayers();
-    void removeLayers();
     // The layers Turn All Layers On/Off switch: all of the row's map, or the marked ones.
     std::vector<kv::com::ComPtr<IMapLayer>> switchedLayers(int id);
     void switchLayers(int id);

@@ -103,10 +103,6 @@ bool CWorkSpaceBar::layerCommandEnabled(int id, bool& known)
             if (layer->visible() != on) return true;
         return false;
     }
-    case ID_LAYER_REMOVE: {
-        auto layer = GetSelectedLayer().query<IMapLayer>();
-        return layer && layerMayLeave(layer.get());
-    }
     case ID_LAYER_COPY: {
         auto layer = GetSelectedLayer().query<IMapLayer>();
         std::vector<ComPtr<IMapLayer>> marked;
@@ -166,9 +162,6 @@ void CWorkSpaceBar::runLayerCommand(int id)
     case ID_MAPFRAME_CLEAR_REFERENCE_SCALE:
     case ID_MAPFRAME_ZOOM_TO_REFERENCE_SCALE:
         referenceScale(id);
-        break;
-    case ID_LAYER_REMOVE:
-        removeLayers();
         break;
     case ID_LAYERS_GROUP:
         groupLayers();
@@ -340,25 +333,6 @@ void CWorkSpaceBar::referenceScale(int id)
         f->SetReferenceScale(id == ID_MAPFRAME_SET_REFERENCE_SCALE ? -99.0 : 0.0);
         view()->SetDocumentModified();
     }
-    refreshMainFrame();
-}
-
-void CWorkSpaceBar::removeLayers()
-{
-    std::vector<ComPtr<IMapLayer>> layers;
-    CollectSelectedLayers(&layers);
-    int removed = 0;
-    for (const auto& layer : layers) {
-        // Each from the map of its own row: marked rows may lie in several maps.
-        ComPtr<IUnknown> map = tree_->GetMapOfItem(layer.get());
-        // A layer inside a group removed just before has gone with it.
-        if (ComPtr<ILayerGroup> parent = FindLayerParent(map.get(), layer.get(), true)) {
-            parent->remove(layer.get());
-            ++removed;
-        }
-    }
-    if (removed == 0) return;
-    if (CKestrava3View* v = view()) v->SetDocumentModified();
     refreshMainFrame();
 }
 

@@ -1,4 +1,6 @@
 // The map contents pane's New Feature Layer command.
+#include "app/CKvDToolBar.h"
+#include "app/CMainFrame.h"
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
 #include "engine/carto/CartoClassIds.h"
@@ -11,6 +13,7 @@
 #include "panes/CWorkSpaceBar.h"
 #include "platform/com/Activation.h"
 #include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
 
@@ -45,4 +48,9 @@ void CWorkSpaceBar::OnNewFeatureLayer()
     // A map's node hears of the layer from the map; a group's node is rebuilt.
     if (selected.query<IGroupLayer>()) RefreshContentsControl(GetContentsControl().get(), selected.get());
     if (v) v->SetDocumentModified();
+    // The new layer is there to be edited: the Editor toolbar shows.
+    if (CKvDToolBar* editor = frame_ ? frame_->toolBar(kv::ids::IDR_EDITOR_TOOLBAR) : nullptr; editor && editor->isHidden()) {
+        editor->show();
+        frame_->RecalcLayout();
+    }
 }

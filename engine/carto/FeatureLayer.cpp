@@ -379,6 +379,7 @@ void FeatureLayer::Save(pugi::xml_node e)
     cartoxml::saveChild(e, "Labels", labels_.get());
     cartoxml::saveChild(e, "SelectionSymbol", selectionSymbol_.get());
     hyperlinks_.save(e);
+    fieldInfos_.save(e);
     changed_ = false;
 }
 
@@ -394,10 +395,13 @@ void FeatureLayer::Load(pugi::xml_node e)
     auto selSymbol = cartoxml::loadChildAs<ISymbol>(e, "SelectionSymbol");
     const int32_t kind = cartoxml::readInt(e, "geometryKind", 0);
     if (kind < 0 || kind > kGeometryPolygon) cartoxml::fail("<" + std::string(e.name()) + ">: unknown geometry kind.");
+    FieldInfoTable fieldInfos;
+    fieldInfos.load(e);
     FeatureHyperlinks hyperlinks = FeatureHyperlinks::load(e);
     hyperlinkField_ = cartoxml::readText(e, "hyperlinkField");
     hyperlinks_ = std::move(hyperlinks);
     storedKind_ = kind;
+    fieldInfos_ = std::move(fieldInfos);
     selectable_ = selectable;
     if (renderer) renderer_ = renderer;
     if (labels) labels_ = labels;
@@ -518,6 +522,21 @@ void FeatureLayer::setDataSource(const std::string& path)
     changed_ = true;
     // The old selection named features of the old data.
     selectionChanged();
+}
+
+kv::com::ComPtr<IUnknown> FeatureLayer::fieldCollection()
+{
+    return class_ ? kv::com::ComPtr<IUnknown>(class_->fields()) : kv::com::ComPtr<IUnknown>();
+}
+
+kv::com::ComPtr<IFieldInfo> FeatureLayer::entry(int32_t index)
+{
+    return fieldInfos_.entry(class_ ? class_->fields().get() : nullptr, index);
+}
+
+kv::com::ComPtr<IFieldInfo> FeatureLayer::entryByName(const std::string& name)
+{
+    return fieldInfos_.entryByName(class_ ? class_->fields().get() : nullptr, name);
 }
 
 // Selection queries.

@@ -9,6 +9,7 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/FeatureDrawer.h"
 #include "engine/carto/FeatureHyperlinks.h"
+#include "engine/carto/FieldInfos.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/LayerBase.h"
 #include "engine/carto/LegendRows.h"
@@ -21,7 +22,7 @@ namespace kv::engine {
 class FeatureLayer
     : public RendererLegendGroup<LayerBase<CLSID_FeatureLayer, IFeatureLayer, IFeatureSelection, IVovDataset,
                                            IConnectionPointContainer, IBackgroundDraw, ILegendGroup, IRendererLegend,
-                                           ILayerHyperlinks, IHyperlinkField, ILayerSourceRepair>> {
+                                           ILayerHyperlinks, IHyperlinkField, ILayerSourceRepair, IFieldInfos>> {
 public:
     FeatureLayer();
     ~FeatureLayer() override;
@@ -77,6 +78,12 @@ public:
     // IConnectionPointContainer: _IFeatureSelectionEvents
     HRESULT EnumConnectionPoints(IUnknown** ppEnum) override;
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
+    // IFieldInfos: alias and hidden flag of each field of the class.
+    std::string displayField() override { return fieldInfos_.displayField; }
+    void setDisplayField(const std::string& name) override { fieldInfos_.displayField = name; }
+    kv::com::ComPtr<IUnknown> fieldCollection() override;
+    kv::com::ComPtr<IFieldInfo> entry(int32_t index) override;
+    kv::com::ComPtr<IFieldInfo> entryByName(const std::string& name) override;
     // IPersistXML
     void Load(pugi::xml_node e) override;
     void Save(pugi::xml_node e) override;
@@ -113,6 +120,7 @@ private:
     std::string storedPath_;
     std::string layerName_;
     bool selectable_ = true;
+    FieldInfoTable fieldInfos_;
     FeatureDrawer drawer_;
     // A draw copy's binding to the view of its drawing.
     std::optional<ViewBinding> binding_;

@@ -185,8 +185,8 @@ TEST_F(MapContentsTest, ContextMenusFollowTheMarkedRows)
     }
     EXPECT_TRUE(expandEnabled);
     EXPECT_FALSE(removeEnabled);
-    // The recent-layer list, whose entries open nothing yet, is greyed as a whole.
-    EXPECT_FALSE(menu->actions()[menu->actions().size() - 3]->isEnabled());
+    // The recent-layer list offers its entries.
+    EXPECT_TRUE(menu->actions()[menu->actions().size() - 3]->isEnabled());
     // Collapse All Layers from the menu collapses the layers, not the map.
     pane->RunCommand(ID_MAPFRAME_COLLAPSE_ALL_LAYERS);
     EXPECT_TRUE(mapNode()->isExpanded());

@@ -9,7 +9,9 @@
 #include <QTreeWidget>
 #include <memory>
 
+#include "app/CKvDToolBar.h"
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/data/ITableSource.h"
 #include "engine/data/DataFormats.h"
 #include "panes/CNewLayerDlg.h"
 #include "panes/NewFieldDialog.h"
@@ -233,7 +235,12 @@ TEST_F(NewFeatureLayerTest, IntoAMarkedGroupWhoseNodeShowsIt)
         r.files << path;
         return r;
     });
+    // The Editor toolbar, hidden by the user, shows for the new layer.
+    CKvDToolBar* editor = program.frame->toolBar(IDR_EDITOR_TOOLBAR);
+    ASSERT_TRUE(editor);
+    editor->hide();
     pane->RunCommand(ID_MAPFRAME_NEW_FEATURE_LAYER);
+    EXPECT_FALSE(editor->isHidden());
     auto inGroup = group.query<ILayerGroup>();
     ASSERT_EQ(inGroup->count(), 1);
     EXPECT_EQ(inGroup->layer(0)->title(), "plots");
@@ -243,4 +250,9 @@ TEST_F(NewFeatureLayerTest, IntoAMarkedGroupWhoseNodeShowsIt)
     ASSERT_TRUE(fc);
     EXPECT_GE(fc->fields()->find("Name"), 0);
     EXPECT_EQ(fc->geometryKind(), kGeometryPolygon);
+    // Each field shows by the alias given in the dialog, else by its name.
+    auto infos = kv::com::query<IFieldInfos>(inGroup->layer(0).get());
+    ASSERT_TRUE(infos);
+    EXPECT_EQ(infos->entryByName("Name")->alias(), "Place name");
+    EXPECT_EQ(infos->entryByName("Area")->alias(), "Area");
 }

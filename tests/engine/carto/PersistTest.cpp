@@ -376,3 +376,38 @@ TEST(Symbols, TahomaFallsBackToAnInstalledFont)
         for (int x = 0; x < 100; ++x) dark += qGray(img.pixel(x, y)) < 128;
     EXPECT_GT(dark, 10);
 }
+
+TEST(MapPersist, FieldAliasesAndHiddenFieldsStayWithTheLayer)
+{
+    kv::test::registerClassesOnce();
+    auto world = kv::test::featureLayer("world.gpkg");
+    auto infos = world.query<IFieldInfos>();
+    ASSERT_TRUE(infos);
+    auto fields = world->featureClass()->fields();
+    const int32_t continent = fields->find("continent");
+    ASSERT_GE(continent, 0);
+    // An entry starts with the field's own name; there is none past the fields.
+    EXPECT_EQ(infos->entry(continent)->alias(), "continent");
+    EXPECT_FALSE(infos->entry(fields->count()));
+    EXPECT_FALSE(infos->entryByName("no such field"));
+    infos->entry(continent)->setAlias("Kontinent, \"Erdteil\"");
+    infos->entryByName(fields->field(0)->name())->setHidden(true);
+    infos->setDisplayField("continent");
+
+    pugi::xml_document doc;
+    auto node = doc.append_child("Layer");
+    world->Save(node);
+    auto loaded = kv::com::make<FeatureLayer>();
+    loaded->Load(node);
+    auto back = loaded.query<IFieldInfos>();
+    EXPECT_EQ(back->entry(continent)->alias(), "Kontinent, \"Erdteil\"");
+    EXPECT_TRUE(back->entry(0)->hidden());
+    EXPECT_FALSE(back->entry(continent)->hidden());
+    EXPECT_EQ(back->displayField(), "continent");
+    // A bad stored value leaves the layer's settings as they were.
+    pugi::xml_node stored = node.child("FieldInfos").child("Field");
+    stored.remove_attribute("hidden");
+    stored.append_attribute("hidden") = "maybe";
+    EXPECT_THROW(loaded->Load(node), kv::com::ComError);
+    EXPECT_EQ(back->entry(continent)->alias(), "Kontinent, \"Erdteil\"");
+}
