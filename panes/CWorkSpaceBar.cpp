@@ -25,6 +25,7 @@
 #include "panes/LayerDisplayPage.h"
 #include "panes/LayerGeneralPage.h"
 #include "panes/LayerSourcePage.h"
+#include "panes/RasterSymbologyPage.h"
 #include "panes/LayerSymbologyPage.h"
 #include "platform/framework/UiResources.h"
 #include "platform/framework/UiSeam.h"
@@ -552,6 +553,7 @@ std::vector<std::string> CWorkSpaceBar::LayerPropertyPages(IMapLayer* layer)
         RegisterPropertyPage(kLayerGeneralPageId, [] { return std::make_unique<LayerGeneralPage>(); });
         RegisterPropertyPage(kLayerSourcePageId, [] { return std::make_unique<LayerSourcePage>(); });
         RegisterPropertyPage(kLayerSymbologyPageId, [] { return std::make_unique<LayerSymbologyPage>(); });
+        RegisterPropertyPage(kRasterSymbologyPageId, [] { return std::make_unique<RasterSymbologyPage>(); });
         RegisterPropertyPage(kLayerDisplayPageId, [] { return std::make_unique<LayerDisplayPage>(); });
         RegisterPropertyPage(kGroupLayerPageId, [] { return std::make_unique<GroupLayerPage>(); });
         RegisterPropertyPage(kLayerDefinitionQueryPageId, [] { return std::make_unique<LayerDefinitionQueryPage>(); });
@@ -559,6 +561,6 @@ std::vector<std::string> CWorkSpaceBar::LayerPropertyPages(IMapLayer* layer)
     }();
     (void)registered;
     // Each page leaves itself out where it does not fit the layer.
-    return {kLayerGeneralPageId,         kLayerSourcePageId, kLayerSymbologyPageId, kLayerDisplayPageId,
-            kLayerDefinitionQueryPageId, kGroupLayerPageId};
+    return {kLayerGeneralPageId, kLayerSourcePageId,          kLayerSymbologyPageId, kRasterSymbologyPageId,
+            kLayerDisplayPageId, kLayerDefinitionQueryPageId, kGroupLayerPageId};
 }

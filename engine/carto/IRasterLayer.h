@@ -45,9 +45,14 @@ struct IRasterRGBRenderer : IUnknown {
     virtual void setBackgroundOn(bool on) = 0;
     virtual uint32_t backgroundValue() = 0;
     virtual void setBackgroundValue(uint32_t value) = 0;
+    // Channels without a range of their own: 0 minimum-maximum, n > 0 the
+    // band's mean +- n standard deviations (within minimum-maximum).
+    virtual double standardDeviations() = 0;
+    virtual void setStandardDeviations(double n) = 0;
 };
 
-// One band through a colour ramp between two colours (COLORREF).
+// One band through a colour ramp (COLORREF): from one colour to another, or
+// through evenly spaced ramp colours when the renderer has them.
 struct IRasterStretchRenderer : IUnknown {
     static constexpr IID iid = kv::com::guid("{CC6C89EF-38DC-4A63-B7AA-961E0A0FDEEA}");
     using Base = IUnknown;
@@ -56,6 +61,10 @@ struct IRasterStretchRenderer : IUnknown {
     virtual void setFromColor(uint32_t colorref) = 0;
     virtual uint32_t toColor() = 0;
     virtual void setToColor(uint32_t colorref) = 0;
+    // The ramp's colours from low to high (at least two), or none for the
+    // plain from-to ramp. Setting them sets from and to to their ends.
+    virtual std::vector<uint32_t> rampColors() = 0;
+    virtual void setRampColors(const std::vector<uint32_t>& colorrefs) = 0;
     // 0 minimum-maximum, n > 0 n standard deviations.
     virtual double standardDeviations() = 0;
     virtual void setStandardDeviations(double n) = 0;

@@ -113,6 +113,12 @@ void RasterLayer::openDataset(const std::string& path)
         const double nd = band->GetNoDataValue(&has);
         info.hasNoData = has != 0;
         info.noData = nd;
+        if (const GDALColorTable* table = band->GetColorTable())
+            for (int i = 0; i < table->GetColorEntryCount(); ++i) {
+                const GDALColorEntry* c = table->GetColorEntry(i);
+                info.palette.push_back(uint32_t(c->c4 & 0xFF) << 24 | uint32_t(c->c1 & 0xFF) << 16 |
+                                       uint32_t(c->c2 & 0xFF) << 8 | uint32_t(c->c3 & 0xFF));
+            }
         bands_.push_back(info);
     }
     if (name_.empty()) name_ = std::string(CPLGetBasename(path.c_str()));
@@ -120,6 +126,8 @@ void RasterLayer::openDataset(const std::string& path)
         if (bandCount() >= 3) {
             auto r = kv::com::make<RasterRGBRenderer>();
             renderer_ = kv::com::ComPtr<IRasterRenderer>(static_cast<IRasterRenderer*>(r.get()));
+        } else if (!bands_.empty() && !bands_[0].palette.empty()) {
+            renderer_ = colorTableRenderer(ds->GetRasterBand(1), bands_[0].palette);
         } else {
             auto r = kv::com::make<RasterStretchRenderer>();
             renderer_ = kv::com::ComPtr<IRasterRenderer>(static_cast<IRasterRenderer*>(r.get()));
@@ -142,6 +150,26 @@ void RasterLayer::setDataSource(const std::string& path)
     }
     open(path);
     changed_ = true;
+}
+
+kv::com::ComPtr<IRasterRenderer> RasterLayer::colorTableRenderer(GDALRasterBand* band, const std::vector<uint32_t>& palette)
+{
+    // The legend lists the entries the cells use, when a histogram of the
+    // band (approximate, from overviews where there are some) tells which.
+    const int n = static_cast<int>(palette.size());
+    std::vector<GUIntBig> counts(palette.size(), 0);
+    const bool counted = band->GetHistogram(-0.5, n - 0.5, n, counts.data(), FALSE, TRUE, GDALDummyProgress,
+                                            nullptr) == CE_None;
+    const bool anyCounted = counted && std::any_of(counts.begin(), counts.end(), [](GUIntBig c) { return c > 0; });
+    auto r = kv::com::make<RasterValueRenderer>();
+    for (int i = 0; i < n; ++i) {
+        const uint32_t argb = palette[static_cast<size_t>(i)];
+        // Transparent entries and unused ones stay out: their cells are not drawn.
+        if ((argb >> 24) == 0 || (anyCounted && counts[static_cast<size_t>(i)] == 0)) continue;
+        r->addValue(i, (argb >> 16 & 0xFF) | (argb & 0xFF00) | (argb & 0xFF) << 16);
+    }
+    r->setDefaultColor(kNoColor);
+    return kv::com::ComPtr<IRasterRenderer>(static_cast<IRasterRenderer*>(r.get()));
 }
 
 void RasterLayer::setRenderer(IRasterRenderer* r)
@@ -325,8 +353,10 @@ bool RasterLayer::paintSwatch(QPainter& painter, const QRectF& rect)
 {
     if (auto s = renderer_.query<IRasterStretchRenderer>()) {
         QLinearGradient g(rect.topLeft(), rect.topRight());
-        g.setColorAt(0, qcolor(s->fromColor()));
-        g.setColorAt(1, qcolor(s->toColor()));
+        std::vector<uint32_t> stops = s->rampColors();
+        if (stops.size() < 2) stops = {s->fromColor(), s->toColor()};
+        for (size_t i = 0; i < stops.size(); ++i)
+            g.setColorAt(static_cast<double>(i) / static_cast<double>(stops.size() - 1), qcolor(stops[i]));
         painter.fillRect(rect, g);
         return true;
     }

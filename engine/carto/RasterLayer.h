@@ -14,6 +14,7 @@
 #include "engine/geometry/ICoordinateTransformer.h"
 
 class GDALDataset;
+class GDALRasterBand;
 
 namespace kv::engine {
 
@@ -61,6 +62,9 @@ private:
     // Opens the dataset and reads its georeference and bands; raises on failure.
     void openDataset(const std::string& path);
     void drawImage(IDisplay* display, ICancelTracker* tracker);
+    // A colour per entry of a band's colour table (0xAARRGGBB entries).
+    static kv::com::ComPtr<IRasterRenderer> colorTableRenderer(GDALRasterBand* band,
+                                                               const std::vector<uint32_t>& palette);
 
     kv::com::ComPtr<RasterDataset> raster_;
     // Held by raster_.

@@ -18,7 +18,23 @@ uint32_t stretched(double v, double low, double scale)
     return x >= 255.0 ? 255u : x > 0.0 ? static_cast<uint32_t>(x)
                                        : 0u;
 }
+
+void checkStandardDeviations(double n, const IID& iid)
+{
+    if (!(n >= 0) || !std::isfinite(n)) throw kv::com::ComError(E_INVALIDARG, iid, "Must be 0 or positive.");
+}
 }  // namespace
+
+void bandStretchRange(const RasterBandInfo& b, double n, double* low, double* high)
+{
+    double lo = b.minimum, hi = b.maximum;
+    if (n > 0 && b.stdDev > 0) {
+        lo = std::max(lo, b.mean - n * b.stdDev);
+        hi = std::min(hi, b.mean + n * b.stdDev);
+    }
+    *low = lo;
+    *high = hi;
+}
 
 template <const CLSID& C, int N, class... I>
 int32_t RasterRendererBase<C, N, I...>::checkChannel(int32_t channel)
@@ -78,8 +94,7 @@ void RasterRGBRenderer::prepare(const std::vector<RasterBandInfo>& bands)
             lo = fixedLow_[c];
             hi = fixedHigh_[c];
         } else if (bands_[c] >= 1 && static_cast<size_t>(bands_[c]) <= bands.size()) {
-            lo = bands[bands_[c] - 1].minimum;
-            hi = bands[bands_[c] - 1].maximum;
+            bandStretchRange(bands[bands_[c] - 1], stdDevs_, &lo, &hi);
         }
         low_[c] = lo;
         scale_[c] = hi > lo ? 255.0 / (hi - lo) : 0;
@@ -105,11 +120,18 @@ void RasterRGBRenderer::colorize(const double* const* ch, const uint8_t* valid, 
     }
 }
 
+void RasterRGBRenderer::setStandardDeviations(double n)
+{
+    checkStandardDeviations(n, IRasterRGBRenderer::iid);
+    stdDevs_ = n;
+}
+
 void RasterRGBRenderer::Save(pugi::xml_node e)
 {
     saveBands(e);
     e.append_attribute("backgroundOn") = backgroundOn_;
     e.append_attribute("backgroundValue") = backgroundValue_;
+    if (stdDevs_ > 0) cartoxml::writeDouble(e, "standardDeviations", stdDevs_);
     for (int c = 0; c < 3; ++c) {
         if (!fixed_[c]) continue;
         pugi::xml_node s = e.append_child("Stretch");
@@ -124,6 +146,7 @@ void RasterRGBRenderer::Load(pugi::xml_node e)
     loadBands(e);
     backgroundOn_ = cartoxml::readBool(e, "backgroundOn", false);
     backgroundValue_ = cartoxml::readUnsigned(e, "backgroundValue", 0);
+    setStandardDeviations(cartoxml::readDouble(e, "standardDeviations", 0));
     for (pugi::xml_node s : e.children("Stretch")) {
         const int32_t c = cartoxml::readInt(s, "channel", -1);
         if (c < 0 || c > 2) cartoxml::fail("<Stretch> channel must be 0..2.");
@@ -135,22 +158,29 @@ void RasterRGBRenderer::Load(pugi::xml_node e)
 
 void RasterStretchRenderer::setStandardDeviations(double n)
 {
-    if (!(n >= 0)) throw kv::com::ComError(E_INVALIDARG, IRasterStretchRenderer::iid, "Must be 0 or positive.");
+    checkStandardDeviations(n, IRasterStretchRenderer::iid);
     stdDevs_ = n;
+}
+
+void RasterStretchRenderer::setRampColors(const std::vector<uint32_t>& colorrefs)
+{
+    if (colorrefs.empty()) {
+        rampColors_.clear();
+        return;
+    }
+    if (colorrefs.size() < 2)
+        throw kv::com::ComError(E_INVALIDARG, IRasterStretchRenderer::iid, "A ramp needs two colours or more.");
+    rampColors_.clear();
+    for (uint32_t c : colorrefs) rampColors_.push_back(c & 0xFFFFFF);
+    from_ = rampColors_.front();
+    to_ = rampColors_.back();
 }
 
 void RasterStretchRenderer::stretchRange(const std::vector<RasterBandInfo>& bands, double* low, double* high)
 {
     double lo = 0, hi = 255;
-    if (bands_[0] >= 1 && static_cast<size_t>(bands_[0]) <= bands.size()) {
-        const RasterBandInfo& b = bands[bands_[0] - 1];
-        lo = b.minimum;
-        hi = b.maximum;
-        if (stdDevs_ > 0 && b.stdDev > 0) {
-            lo = std::max(lo, b.mean - stdDevs_ * b.stdDev);
-            hi = std::min(hi, b.mean + stdDevs_ * b.stdDev);
-        }
-    }
+    if (bands_[0] >= 1 && static_cast<size_t>(bands_[0]) <= bands.size())
+        bandStretchRange(bands[bands_[0] - 1], stdDevs_, &lo, &hi);
     if (low) *low = lo;
     if (high) *high = hi;
 }
@@ -161,10 +191,16 @@ void RasterStretchRenderer::prepare(const std::vector<RasterBandInfo>& bands)
     stretchRange(bands, &lo, &hi);
     low_ = lo;
     scale_ = hi > lo ? 255.0 / (hi - lo) : 0;
+    // The stops evenly spaced over 0..255 (two stops: from and to).
+    const std::vector<uint32_t> stops = rampColors_.size() >= 2 ? rampColors_ : std::vector<uint32_t>{from_, to_};
+    const double spans = static_cast<double>(stops.size() - 1);
     for (int i = 0; i < 256; ++i) {
+        const double at = i / 255.0 * spans;
+        const size_t k = std::min(stops.size() - 2, static_cast<size_t>(at));
+        const double f = at - static_cast<double>(k);
         auto mix = [&](int shift) {
-            const double a = (from_ >> shift) & 0xFF, b = (to_ >> shift) & 0xFF;
-            return static_cast<uint32_t>(std::lround(a + (b - a) * i / 255.0));
+            const double a = (stops[k] >> shift) & 0xFF, b = (stops[k + 1] >> shift) & 0xFF;
+            return static_cast<uint32_t>(std::lround(a + (b - a) * f));
         };
         ramp_[i] = argbOf(mix(0) | (mix(8) << 8) | (mix(16) << 16));
     }
@@ -187,6 +223,7 @@ void RasterStretchRenderer::Save(pugi::xml_node e)
     cartoxml::writeColor(e, "fromColor", from_);
     cartoxml::writeColor(e, "toColor", to_);
     cartoxml::writeDouble(e, "standardDeviations", stdDevs_);
+    for (uint32_t c : rampColors_) cartoxml::writeColor(e.append_child("RampColor"), "color", c);
 }
 
 void RasterStretchRenderer::Load(pugi::xml_node e)
@@ -195,6 +232,11 @@ void RasterStretchRenderer::Load(pugi::xml_node e)
     from_ = cartoxml::readColor(e, "fromColor", from_);
     to_ = cartoxml::readColor(e, "toColor", to_);
     setStandardDeviations(cartoxml::readDouble(e, "standardDeviations", 0));
+    std::vector<uint32_t> ramp;
+    for (pugi::xml_node n : e.children("RampColor")) ramp.push_back(cartoxml::readColor(n, "color", 0));
+    if (ramp.size() == 1) cartoxml::fail("A stretch ramp needs two colours or more.");
+    rampColors_.clear();
+    if (!ramp.empty()) setRampColors(ramp);
 }
 
 // Unique values.
@@ -202,13 +244,13 @@ void RasterStretchRenderer::Load(pugi::xml_node e)
 void RasterValueRenderer::addValue(double v, uint32_t c)
 {
     if (!std::isfinite(v)) throw kv::com::ComError(E_INVALIDARG, IRasterValueRenderer::iid, "Values must be finite.");
-    lookup_[v] = c;
+    // A new value is appended at once: colour tables give thousands of them.
+    if (lookup_.insert_or_assign(v, c).second) {
+        values_.emplace_back(v, c);
+        return;
+    }
     for (auto& p : values_)
-        if (p.first == v) {
-            p.second = c;
-            return;
-        }
-    values_.emplace_back(v, c);
+        if (p.first == v) p.second = c;
 }
 
 double RasterValueRenderer::value(int32_t i)

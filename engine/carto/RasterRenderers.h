@@ -46,6 +46,8 @@ public:
     void setBackgroundOn(bool on) override { backgroundOn_ = on; }
     uint32_t backgroundValue() override { return backgroundValue_; }
     void setBackgroundValue(uint32_t v) override { backgroundValue_ = v; }
+    double standardDeviations() override { return stdDevs_; }
+    void setStandardDeviations(double n) override;
     void Load(pugi::xml_node e) override;
     void Save(pugi::xml_node e) override;
 
@@ -55,6 +57,7 @@ private:
     double low_[3] = {0, 0, 0}, scale_[3] = {1, 1, 1};
     bool backgroundOn_ = false;
     uint32_t backgroundValue_ = 0;
+    double stdDevs_ = 0;
 };
 
 class RasterStretchRenderer : public RasterRendererBase<CLSID_RasterStretchRenderer, 1, IRasterStretchRenderer> {
@@ -62,9 +65,19 @@ public:
     void prepare(const std::vector<RasterBandInfo>& bands) override;
     void colorize(const double* const* channels, const uint8_t* valid, int32_t count, uint32_t* out) override;
     uint32_t fromColor() override { return from_; }
-    void setFromColor(uint32_t c) override { from_ = c & 0xFFFFFF; }
+    void setFromColor(uint32_t c) override
+    {
+        from_ = c & 0xFFFFFF;
+        rampColors_.clear();
+    }
     uint32_t toColor() override { return to_; }
-    void setToColor(uint32_t c) override { to_ = c & 0xFFFFFF; }
+    void setToColor(uint32_t c) override
+    {
+        to_ = c & 0xFFFFFF;
+        rampColors_.clear();
+    }
+    std::vector<uint32_t> rampColors() override { return rampColors_; }
+    void setRampColors(const std::vector<uint32_t>& colorrefs) override;
     double standardDeviations() override { return stdDevs_; }
     void setStandardDeviations(double n) override;
     void stretchRange(const std::vector<RasterBandInfo>& bands, double* low, double* high) override;
@@ -73,6 +86,7 @@ public:
 
 private:
     uint32_t from_ = 0x000000, to_ = 0xFFFFFF;
+    std::vector<uint32_t> rampColors_;
     double stdDevs_ = 0;
     double low_ = 0, scale_ = 1;
     uint32_t ramp_[256] = {};
@@ -111,6 +125,10 @@ public:
 private:
     std::vector<std::pair<double, uint32_t>> classes_;  // kept sorted by break
 };
+
+// The low and high end of a band's stretch: its minimum-maximum, narrowed to
+// mean +- n standard deviations when n > 0 and the band has statistics.
+void bandStretchRange(const RasterBandInfo& band, double standardDeviations, double* low, double* high);
 
 // 0xAARRGGBB opaque of a COLORREF.
 inline uint32_t argbOf(uint32_t colorref)

@@ -185,7 +185,7 @@ TEST_F(LayerPropertiesTest, TheSourcePageTellsWhereTheDataLiesAndWhatItHolds)
           {"Geometry Type:", "Polygon"},
           {"Features:", QLocale().toString(fc->featureCount(nullptr))},
           {"Extent:", "Top "}}},
-        {relief.get(), {"General", "Source", "Display"}, {{"Data Source:", "elev.tif"}, {"Geometry Type:", "Raster"}, {"Bands:", ""}}},
+        {relief.get(), {"General", "Source", "Symbology", "Display"}, {{"Data Source:", "elev.tif"}, {"Geometry Type:", "Raster"}, {"Bands:", ""}}},
         {group.get(), {"General", "Group"}, {}},
     };
     for (const Case& c : cases) {

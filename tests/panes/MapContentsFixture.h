@@ -76,6 +76,16 @@ protected:
         for (int i = 0; i < g->count(); ++i) out.push_back(g->layer(i)->title());
         return out;
     }
+    // Saves the document to path and opens it again; the map and its layers
+    // are then the reopened ones.
+    bool saveAndReopen(const QString& path)
+    {
+        if (!program.doc->OnSaveDocument(path) || !program.app->OpenDocumentFile(path)) return false;
+        settle();
+        map = program.view->GetActiveMap();
+        layers = map.query<ILayerGroup>();
+        return layers != nullptr;
+    }
     void settle()
     {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
