@@ -31,6 +31,21 @@ QString WithFileEnding(const QString& path, const QString& ending)
     return path.right(ending.size()).compare(ending, Qt::CaseInsensitive) == 0 ? path : path + ending;
 }
 
+QString ChooseFileToWrite(FileDialogRequest request, const QString& ending, QWidget* parent)
+{
+    request.open = false;
+    request.defaultExt = ending.mid(1);
+    const FileDialogResult chosen = UiSeam::fileDialog(request, parent);
+    if (!chosen.accepted || chosen.files.isEmpty()) return {};
+    const QString path = WithFileEnding(chosen.files.front(), ending);
+    // The dialog asked about the name it returned; a file under the longer name would be lost unasked.
+    if (path != chosen.files.front() && QFileInfo::exists(path) &&
+        UiSeam::messageBox(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path), QString(),
+                           MB_YESNO | MB_ICONWARNING, parent) != IDYES)
+        return {};
+    return path;
+}
+
 bool CWorkSpaceBar::CanImportLayerFile() { return GetSelectedLayer().query<ILayerGroup>() != nullptr; }
 
 bool CWorkSpaceBar::CanExportAllLayers()
@@ -47,12 +62,11 @@ bool CWorkSpaceBar::CanExportSelectedLayers() { return GetSelectedLayer().query<
 void CWorkSpaceBar::OnExportLayerFile(bool wholeMap)
 {
     FileDialogRequest request;
-    request.open = false;
     request.fileName = QStringLiteral("Layers.kly");
     request.filter = kLayerFileFilter;
-    const FileDialogResult chosen = UiSeam::fileDialog(request, this);
-    if (!chosen.accepted || chosen.files.isEmpty()) return;
-    const std::string path = WithFileEnding(chosen.files.front(), QStringLiteral(".kly")).toStdString();
+    const QString chosen = ChooseFileToWrite(request, QStringLiteral(".kly"), this);
+    if (chosen.isEmpty()) return;
+    const std::string path = chosen.toStdString();
     try {
         ComPtr<IUnknown> selected = GetSelectedLayer();
         if (wholeMap) selected = tree_->GetMapOfItem(selected.get());

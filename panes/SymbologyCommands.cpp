@@ -26,10 +26,12 @@ QString chooseSymbologyFile(bool open, QWidget* parent)
     FileDialogRequest request;
     request.open = open;
     request.filter = kSymbologyFilter;
-    if (!open) request.fileName = QStringLiteral("Symbology.ksy");
+    if (!open) {
+        request.fileName = QStringLiteral("Symbology.ksy");
+        return ChooseFileToWrite(request, QStringLiteral(".ksy"), parent);
+    }
     const FileDialogResult chosen = UiSeam::fileDialog(request, parent);
-    if (!chosen.accepted || chosen.files.isEmpty()) return {};
-    return open ? chosen.files.front() : WithFileEnding(chosen.files.front(), QStringLiteral(".ksy"));
+    return chosen.accepted && !chosen.files.isEmpty() ? chosen.files.front() : QString();
 }
 
 void showMessage(const QString& text, QWidget* parent) { UiSeam::messageBox(text, QString(), MB_OK, parent); }

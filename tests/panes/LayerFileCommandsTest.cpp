@@ -154,3 +154,44 @@ TEST_F(MapContentsTest, AGroupsLayersGoToALayerFileAndComeBackIntoAnotherGroup)
     EXPECT_EQ(groupTitles(into.get()), groupTitles(source.query<ILayerGroup>().get()));
     EXPECT_EQ(childLabels(node(target.get())), childLabels(node(source.get()))) << "the group's row shows them";
 }
+
+TEST_F(MapContentsTest, ExportsAskBeforeReplacingAFileUnderTheNameWithItsEndingAdded)
+{
+    QTemporaryDir dir;
+    auto world = add("world.shp");
+    settle();
+    kv::panes::ClearMarks(tree);
+    kv::panes::MarkItem(node(world.get()));
+    struct Case {
+        int command;
+        const char* ending;
+    };
+    for (const Case& c : {Case{ID_LAYER_EXPORT_LAYER_FILE, "kly"}, Case{ID_LAYER_EXPORT_SYMBOLOGY, "ksy"}}) {
+        const QString typed = dir.filePath(QStringLiteral("old.%1.bak").arg(c.ending));
+        const QString target = typed + QLatin1Char('.') + QLatin1String(c.ending);
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("keep me");
+        }
+        QString proposedEnding;
+        UiSeam::setFileResponder([&](const FileDialogRequest& r) {
+            proposedEnding = r.defaultExt;
+            return FileDialogResult{true, {typed}, 1};
+        });
+        for (const int answer : {IDNO, IDYES}) {
+            int asked = 0;
+            UiSeam::setMessageResponder([&](const MessageRequest& r) {
+                if (r.text.contains(target)) ++asked;
+                return answer;
+            });
+            pane->RunCommand(c.command);
+            EXPECT_EQ(asked, 1) << c.ending;
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll() == "keep me", answer == IDNO) << c.ending;
+        }
+        EXPECT_EQ(proposedEnding, QLatin1String(c.ending)) << "the dialog itself asks about the usual name";
+        EXPECT_FALSE(QFileInfo::exists(typed));
+    }
+}
