@@ -162,17 +162,17 @@ void CMapPropDisplay::OnSelectShape()
     CDlgSelectExtent dlg(parent_, found.view);
     dlg.title = LoadLocalizedString(IDS_SELECT_SHAPE);
     if (dlg.DoModal() != kv::framework::IDOK) return;
-    // The mask is rebuilt at once; where a step stops it stays empty.
-    f->MaskPoints.clear();
-    f->MaskPointCounts.clear();
+    // The new rings are gathered first: a choice that gives none leaves the
+    // mask as it was. Rings that were made replace the mask at once.
+    std::vector<MaskPoint> maskPoints;
+    std::vector<int32_t> maskCounts;
     std::vector<WKSPoint> ring;
     switch (dlg.mode) {
     case CDlgSelectExtent::kFeatureOutline: {
-        if (dlg.shapes.empty()) return;
         ComPtr<ISpatialReference> sr = found.transformation ? found.transformation->spatialReference() : nullptr;
-        if (dlg.shapes.front()->dimension() != 0) {
+        if (!dlg.shapes.empty() && dlg.shapes.front()->dimension() != 0) {
             for (const auto& shape : dlg.shapes)
-                AppendShapeMaskRings(shape->project(sr.get()).get(), false, f->MaskPoints, f->MaskPointCounts);
+                AppendShapeMaskRings(shape->project(sr.get()).get(), false, maskPoints, maskCounts);
             break;
         }
         // Points: their hull is the one ring.
@@ -183,21 +183,22 @@ void CMapPropDisplay::OnSelectShape()
                 points.push_back({access->buffer().xy[0], access->buffer().xy[1]});
         }
         ZConvexHull().ComputeHull(points, ring);
-        if (ValidateMaskRing(ring)) AppendMaskRing(ring, f->MaskPoints, f->MaskPointCounts);
+        if (ValidateMaskRing(ring)) AppendMaskRing(ring, maskPoints, maskCounts);
         break;
     }
     case CDlgSelectExtent::kGraphicsOutline:
-        if (dlg.shapes.empty()) return;
-        for (const auto& shape : dlg.shapes) AppendShapeMaskRings(shape.get(), true, f->MaskPoints, f->MaskPointCounts);
+        for (const auto& shape : dlg.shapes) AppendShapeMaskRings(shape.get(), true, maskPoints, maskCounts);
         break;
     default:
-        if (!dlg.envelope || !EnvelopeMaskRing(dlg.envelope->extent2D(), ring)) {
-            showRingError(parent_);
-            return;
-        }
-        AppendMaskRing(ring, f->MaskPoints, f->MaskPointCounts);
+        if (dlg.envelope && EnvelopeMaskRing(dlg.envelope->extent2D(), ring)) AppendMaskRing(ring, maskPoints, maskCounts);
         break;
     }
+    if (maskCounts.empty()) {
+        showRingError(parent_);
+        return;
+    }
+    f->MaskPoints = std::move(maskPoints);
+    f->MaskPointCounts = std::move(maskCounts);
     MarkDirty();
 }
 

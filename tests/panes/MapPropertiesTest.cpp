@@ -312,11 +312,17 @@ TEST_F(MapPropertiesTest, AClipShapeClipsTheDrawnMapAndIsKeptInTheDocument)
         flat = false;
         field<QPushButton>(*page, "selectShape")->click();
         EXPECT_EQ(frame()->MaskPointCounts, (std::vector<int32_t>{5})) << "written at once";
+        // Another refused rectangle keeps the shape there is.
+        const std::vector<MaskPoint> good = frame()->MaskPoints;
+        flat = true;
+        field<QPushButton>(*page, "selectShape")->click();
+        EXPECT_EQ(frame()->MaskPoints, good);
+        flat = false;
         return IDOK;
     });
     openMapProperties();
     EXPECT_EQ(shapeTitle, QStringLiteral("Select Shape"));
-    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], QStringLiteral("Envelope Error."));
     ASSERT_TRUE(frame()->Mask);
     const std::vector<MaskPoint> ring = frame()->MaskPoints;
