@@ -1,6 +1,7 @@
 // The map pane's commands that add and remove layers, run on the shown
 // program: New Group Layer, Add Layer, the recent-layer list, Remove, and when
 // Properties is offered.
+#include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -174,6 +175,21 @@ TEST_F(LayerAddCommandsTest, ARecentLayerThatIsGoneIsNamedAndLeavesTheList)
     entries[0]->trigger();
     ASSERT_EQ(layers->count(), 1);
     EXPECT_TRUE(node(layers->layer(0).get()));
+    // A file that is there but cannot be read is named with the reason, and leaves the list too.
+    const QString broken = dir.filePath(QStringLiteral("broken.geojson"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{ not json");
+    }
+    program.doc->recentLayers = {broken};
+    UiSeam::clearLog();
+    recentEntries().front()->trigger();
+    ASSERT_EQ(UiSeam::messages().size(), 1u);
+    EXPECT_TRUE(UiSeam::messages().back().text.startsWith(QStringLiteral("'%1'\n").arg(broken)));
+    EXPECT_FALSE(UiSeam::messages().back().text.contains(QStringLiteral("File not found")));
+    EXPECT_TRUE(program.doc->recentLayers.isEmpty());
+    EXPECT_EQ(layers->count(), 1);
     // An empty list offers its placeholder only, greyed.
     program.doc->recentLayers.clear();
     entries = recentEntries();
