@@ -150,6 +150,7 @@ int CMainFrame::OnCreate()
     SetPaneWidth(2, int(dpi / 96.0 * 370));
     statusPane(3)->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(16, 16));
     statusPane(3)->setFixedWidth(1 + 16);
+    WatchCoordinateSystemPane();
 
     QDockWidget* mapPane = createBar(ID_PANE_MAP_CONTENTS, IDS_MAP, QStringLiteral("Map"), Qt::RightDockWidgetArea);
     QDockWidget* tablePane =
@@ -395,6 +396,7 @@ void CMainFrame::OnDestroy()
     services.fixedZoomCommand = nullptr;
     services.zoomToFullExtent = nullptr;
     services.setStatusText = nullptr;
+    services.showCoordinateSystemName = nullptr;
     services.showCursorCoordinates = nullptr;
     services.mapDrawn = nullptr;
     services.layoutViewActive = nullptr;

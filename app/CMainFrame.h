@@ -23,10 +23,13 @@ class CKestrava3View;
 class CMyCmdZoomPrev;
 class CMyCmdZoomNext;
 struct IEnvelope;
+struct ISpatialReference;
 namespace kv::framework {
 class CmdUI;
 }
 
+// "EPSG : 3035" for a system with an authority, else its name; empty for none.
+QString FormatCoordinateSystemLabel(ISpatialReference* sr);
 
 class CMainFrame : public kv::framework::FrameWnd {
     Q_OBJECT
@@ -56,6 +59,11 @@ public:
     // Tooltip of a toolbar button: the whole string of the command.
     QString GetToolbarButtonToolTipText(int id) const;
     void SetStatusText(const QString& text) { SetPaneText(0, text); }
+    // Pane 1: the label of the shown map's coordinate system.
+    void ShowCoordinateSystemName();
+    void WatchCoordinateSystemPane();
+    // A left click on pane 1 (the map contents set it: the map's coordinate system).
+    std::function<void()> coordinateSystemPaneClicked;
     // Applies the texts of the current language to actions, bars and panes.
     void ApplyCommandTexts();
 

@@ -47,6 +47,7 @@ void CMainFrame::WireMapView()
     s.fixedZoomCommand = [this](int id) { OnFixedZoom(id); };
     s.zoomToFullExtent = [this] { OnZoomExtent(ID_FULL_EXTENT); };
     s.setStatusText = [this](const QString& t) { SetStatusText(t); };
+    s.showCoordinateSystemName = [this] { ShowCoordinateSystemName(); };
     s.pointExtentHistory = [this](CZoomExtents* history) {
         if (auto* p = zoomPrevCommand()) p->setHistory(history);
         if (auto* n = zoomNextCommand()) n->setHistory(history);

@@ -169,10 +169,10 @@ public:
     virtual const OGRSpatialReference& srs() const = 0;
 };
 
-std::string exportWkt(const OGRSpatialReference& s, const char* format)
+std::string exportWkt(const OGRSpatialReference& s, const char* format, const char* layout = nullptr)
 {
     char* text = nullptr;
-    const char* options[] = {format, nullptr};
+    const char* options[] = {format, layout, nullptr};
     QuietErrors quiet;
     if (s.exportToWkt(&text, options) != OGRERR_NONE) {
         CPLFree(text);
@@ -497,6 +497,12 @@ ComPtr<ISpatialReference> spatialReferenceFromCode(int code)
         if (s->SetFromUserInput(esri.c_str(), options) != OGRERR_NONE) return nullptr;
     }
     return makeSpatialReference(*s);
+}
+
+std::string readableWkt(ISpatialReference* sr)
+{
+    const OGRSpatialReference* s = ogrSpatialReference(sr);
+    return s ? exportWkt(*s, "FORMAT=WKT1_GDAL", "MULTILINE=YES") : std::string();
 }
 
 ComPtr<ISpatialReferenceFactory> makeSpatialReferenceFactory()

@@ -25,6 +25,10 @@ kv::com::ComPtr<ISpatialReference> spatialReferenceFromText(const std::string& t
 // for unknown codes.
 kv::com::ComPtr<ISpatialReference> spatialReferenceFromCode(int code);
 
+// The well-known text of a system indented over several lines, for reading
+// (empty for none or a foreign object).
+std::string readableWkt(ISpatialReference* sr);
+
 kv::com::ComPtr<ISpatialReferenceFactory> makeSpatialReferenceFactory();
 kv::com::ComPtr<ISpatialReferenceCodeFactory> makeSpatialReferenceCodeFactory();
 // A transformation with seven zero parameters and no systems.

@@ -17,6 +17,7 @@
 #include "engine/data/DataFormats.h"
 #include "platform/com/Activation.h"
 #include "platform/framework/UiSeam.h"
+#include "tests/support/FileBytes.h"
 #include "tests/document/DocumentFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -52,18 +53,8 @@ void copyTree(const QString& from, const QString& to)
     }
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using kv::test::readAll;
+using kv::test::writeAll;
 
 // The stored "path" of every layer's data source, in document order.
 std::vector<std::string> storedPaths(const QString& document)

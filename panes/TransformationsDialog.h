@@ -1,0 +1,80 @@
+#pragma once
+// The list of the document's custom datum transformations (each between a
+// source and a target geographic system), and the dialog that makes or
+// changes one by choosing among the operations PROJ offers between the two
+// systems, with their accuracy and area of use.
+#include <QString>
+#include <vector>
+
+#include "engine/geometry/ISpatialReference.h"
+#include "platform/framework/Dialog.h"
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTreeWidget;
+
+namespace kv::engine {
+struct DatumOperation;
+}
+
+class CDlgTransformations : public kv::framework::Dialog {
+public:
+    explicit CDlgTransformations(QWidget* parent = nullptr);
+
+    std::vector<kv::com::ComPtr<IGeographicTransform>> transformations;
+    bool changed = false;
+    // Systems offered as sources and targets of new transformations.
+    kv::com::ComPtr<ISpatialReference> mapSystem;
+    std::vector<kv::com::ComPtr<ISpatialReference>> layerSystems;
+
+    void FillList(bool selectLast);
+    void UpdateButtons();
+    void OnNew();
+    void OnModify();
+    void OnDelete();
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    void modifyRow(int row);
+    QListWidget* list_;
+    QPushButton* modify_;
+    QPushButton* delete_;
+};
+
+class CDlgNewTrans : public kv::framework::Dialog {
+public:
+    // transformation none: a new one is made (in `transformation` after OK);
+    // else that one is changed in place. listed: how many the list holds.
+    CDlgNewTrans(IGeographicTransform* transformation, int listed, QWidget* parent = nullptr);
+
+    kv::com::ComPtr<IGeographicTransform> transformation;
+    std::vector<kv::com::ComPtr<ISpatialReference>> offeredSystems;
+
+    // What the controls do.
+    void setSource(ISpatialReference* gcs);
+    void setTarget(ISpatialReference* gcs);
+    // Selects the listed operation of that authority code ("EPSG:1173"); false when not listed.
+    bool chooseOperation(const QString& authorityCode);
+    int operationCount() const;
+
+protected:
+    bool OnInitDialog() override;
+    bool OnOK() override;
+
+private:
+    void setSystem(QComboBox* box, ISpatialReference* sr);
+    kv::com::ComPtr<IGeographicCoordinateSystem> systemOf(QComboBox* box) const;
+    void listOperations();
+
+    int listed_;
+    QLineEdit* name_;
+    QComboBox* source_;
+    QComboBox* target_;
+    QTreeWidget* operations_;
+    std::vector<kv::engine::DatumOperation> candidates_;
+    std::vector<kv::com::ComPtr<IGeographicCoordinateSystem>> systems_;
+};
