@@ -75,7 +75,7 @@ bool CMapPropCS::SetObjects(const std::vector<ComPtr<IUnknown>>& objects)
     return map_ != nullptr;
 }
 
-QString CMapPropCS::Title() const { return LoadLocalizedStringWithDefault(3700, QStringLiteral("Coordinate System")); }
+QString CMapPropCS::Title() const { return LoadLocalizedStringWithDefault(kv::ids::IDS_COORDINATE_SYSTEM, QStringLiteral("Coordinate System")); }
 
 CMapFrameData* CMapPropCS::frame() const
 {
@@ -131,7 +131,7 @@ void CMapPropCS::Activate(QWidget* parent, const QRect&, bool)
     layout->addLayout(favoriteRow);
 
     // The favourites root's caption is a language package's; English stands in.
-    favoritesRoot_ = new QTreeWidgetItem(tree_, {LoadLocalizedStringWithDefault(61478, QStringLiteral("Favorites"))});
+    favoritesRoot_ = new QTreeWidgetItem(tree_, {LoadLocalizedStringWithDefault(kv::ids::IDS_FAVORITE_COORDINATE_SYSTEMS, QStringLiteral("Favorites"))});
     layersRoot_ = new QTreeWidgetItem(tree_, {LoadLocalizedString(kv::ids::IDS_LAYERS)});
     for (QTreeWidgetItem* root : {favoritesRoot_, layersRoot_}) root->setData(0, kKindRole, 0);
     LayerArray layers;
