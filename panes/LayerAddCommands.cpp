@@ -149,14 +149,14 @@ int CWorkSpaceBar::CollectSelectedLayersByMap(int* total, std::vector<int>* coun
         QTreeWidgetItem* top = tree_->topLevelItem(t);
         int inMap = 0;
         // The map's own row, then the marked rows of its branch in tree order.
-        for (QTreeWidgetItem* i = top; i; i = NextTreeItem(i, tree_, top, true)) {
-            if (!IsMarked(i)) continue;
+        ForEachTreeItem(tree_, top, [&](QTreeWidgetItem* i) {
+            if (!IsMarked(i)) return;
             ++met;
             if (auto layer = kv::com::query<IMapLayer>(GetItemObject(i).get())) {
                 ++inMap;
                 if (layers) layers->push_back(layer);
             }
-        }
+        });
         if (inMap && counts) counts->push_back(inMap);
         all += inMap;
     }

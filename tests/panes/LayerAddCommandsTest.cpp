@@ -129,6 +129,16 @@ TEST_F(LayerAddCommandsTest, RemoveTakesLayersOfTwoMapsAndRefreshesOnce)
     int refreshes = 0;
     QObject::connect(program.frame->router(), &kv::framework::CommandRouter::commandRouted, tree,
                      [&](int id, bool) { refreshes += id == ID_VIEW_REFRESH; });
+    mark({refused.get(), first.get(), there.get(), second.get()});
+    // Map by map in tree order, each map's rows counted once.
+    int total = 0;
+    std::vector<int> counts;
+    std::vector<ComPtr<IMapLayer>> marked;
+    EXPECT_EQ(pane->CollectSelectedLayersByMap(&total, &counts, &marked), 4);
+    EXPECT_EQ(total, 3);
+    EXPECT_EQ(counts, (std::vector<int>{1, 2}));
+    ASSERT_EQ(marked.size(), 3u);
+    EXPECT_TRUE(kv::com::sameObject(marked[0], first));
     mark({first.get(), there.get(), refused.get()});
     ASSERT_TRUE(pane->CommandEnabled(ID_LAYER_REMOVE));
     pane->RunCommand(ID_LAYER_REMOVE);
