@@ -52,8 +52,9 @@ void setCurrentScale(CKestrava3View* view, double denominator)
 double visibleScaleTarget(IMapLayer* layer, double current)
 {
     const double maximum = layer->maximumScale(), minimum = layer->minimumScale();
-    if (maximum != 0 && current > maximum) return maximum;
-    if (minimum != 0 && current < minimum) return minimum;
+    // By the drawing's own rule, so that a layer that draws has nothing to zoom to.
+    if (!scaleInRange(0, maximum, current)) return maximum;
+    if (!scaleInRange(minimum, 0, current)) return minimum;
     return 0.0;
 }
 }  // namespace

@@ -84,10 +84,13 @@ struct _IGroupLayerEvents : IDispatch {
 inline constexpr DISPID kDispIdGroupLayerAdded = 1;
 inline constexpr DISPID kDispIdGroupLayerRemoved = 2;
 
-// True when a layer with these limits draws at the denominator.
+// True when a layer with these limits draws at the denominator. A limit
+// taken from the view's scale holds when the view comes back to it, though
+// the view's scale is recomputed through divisions that round.
 inline bool scaleInRange(double minimum, double maximum, double denominator)
 {
-    if (minimum > 0 && denominator < minimum) return false;
-    if (maximum > 0 && denominator > maximum) return false;
+    constexpr double kRounding = 1e-9;
+    if (minimum > 0 && denominator < minimum * (1 - kRounding)) return false;
+    if (maximum > 0 && denominator > maximum * (1 + kRounding)) return false;
     return true;
 }

@@ -88,6 +88,33 @@ TEST_F(LayerCommandsTest, VisibleScaleIsSetAtTheCurrentScaleOnEveryMarkedLayer)
     EXPECT_NEAR(cities->minimumScale(), 20000, 1e-3);
 }
 
+TEST_F(LayerCommandsTest, ALimitTakenAtTheCurrentScaleHoldsWhenZoomedBackToIt)
+{
+    auto world = add("world.shp");
+    settle();
+    mark({world.get()});
+    for (const double at : {184234677.31, 12345.678, 1e7 / 3, 2.5e8 / 7}) {
+        for (const int id : {ID_LAYER_SET_AS_MAXIMUM_VISIBLE_SCALE, ID_LAYER_SET_AS_MINIMUM_VISIBLE_SCALE}) {
+            pane->RunCommand(ID_LAYER_CLEAR_VISIBLE_SCALE);
+            setScale(at);
+            const double taken = scale();
+            pane->RunCommand(id);
+            setScale(id == ID_LAYER_SET_AS_MAXIMUM_VISIBLE_SCALE ? at * 3 : at / 3);
+            ASSERT_TRUE(pane->CommandEnabled(ID_LAYER_ZOOM_TO_BE_VISIBLE)) << at;
+            pane->RunCommand(ID_LAYER_ZOOM_TO_BE_VISIBLE);
+            // The view keeps the shown extent when it redraws, which moves
+            // the scale by a rounding error.
+            ComPtr<IDisplayTransformation> t = program.view->displayTransformation();
+            t->setVisibleBounds(t->visibleBounds());
+            EXPECT_NEAR(scale(), taken, 1e-6 * taken) << at;
+            // Back at its limit the layer draws, and there is nothing left to zoom to.
+            const double drawn = 1.0 / program.view->displayTransformation()->scaleRatio();
+            EXPECT_TRUE(scaleInRange(world->minimumScale(), world->maximumScale(), drawn)) << at << " " << id;
+            EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_ZOOM_TO_BE_VISIBLE)) << at << " " << id;
+        }
+    }
+}
+
 TEST_F(LayerCommandsTest, ZoomToActiveLayersShowsTheUnionOfTheMarkedLayers)
 {
     auto world = add("world.shp");
