@@ -376,6 +376,7 @@ QMenu* CWorkSpaceBar::BuildContextMenu()
     const kv::framework::MenuResource res = app ? app->LoadMenu(menuId_) : kv::framework::MenuResource{};
     // Every menu shows its one pop-up.
     if (!res.items.empty() && res.items.front().popup) addMenuItems(menu, res.items.front().children);
+    if (frame_) ShowStatusTips(menu, frame_, [this](int id) { return frame_->GetMessageString(id); });
     if (menuId_ == kMenuMap) {
         QStringList recent;
         if (auto* doc = app ? qobject_cast<CKestrava3Doc*>(app->document()) : nullptr) recent = doc->recentLayers;

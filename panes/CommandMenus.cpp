@@ -1,6 +1,8 @@
 #include "panes/CommandMenus.h"
 
+#include <QCoreApplication>
 #include <QMenu>
+#include <QStatusTipEvent>
 
 #include "platform/framework/UiResources.h"
 
@@ -38,6 +40,23 @@ bool greySubMenusWithoutCommands(QMenu* menu)
         }
     }
     return any;
+}
+
+void ShowStatusTips(QMenu* menu, QWidget* window, const std::function<QString(int id)>& text)
+{
+    if (!menu || !window) return;
+    // A pop-up is a window of its own, which a status tip does not leave by itself.
+    QObject::connect(menu, &QMenu::hovered, window, [window](QAction* a) { a->showStatusText(window); });
+    QObject::connect(menu, &QMenu::aboutToHide, window, [window] {
+        QStatusTipEvent none{QString()};
+        QCoreApplication::sendEvent(window, &none);
+    });
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        if (QMenu* sub = a->menu()) ShowStatusTips(sub, window, text);
+        else if (const int id = a->data().toInt())
+            a->setStatusTip(text(id));
+    }
 }
 
 }  // namespace kv::panes

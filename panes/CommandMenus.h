@@ -6,6 +6,8 @@
 
 class QMenu;
 class QObject;
+class QString;
+class QWidget;
 namespace kv::framework {
 struct MenuItem;
 }
@@ -18,5 +20,9 @@ void AddCommandItems(QMenu* menu, const std::vector<kv::framework::MenuItem>& it
 // sees at once that there is nothing to choose in it. True when the menu
 // holds a command that runs.
 bool greySubMenusWithoutCommands(QMenu* menu);
+// The window's status bar tells what the item under the mouse does, as for
+// the main menu: each command item of the menu and its sub-menus gets the
+// text for its id, shown while it is hovered and cleared when the menu closes.
+void ShowStatusTips(QMenu* menu, QWidget* window, const std::function<QString(int id)>& text);
 
 }  // namespace kv::panes

@@ -1,5 +1,10 @@
 // The layer commands of the map pane's menus worked on the shown program:
 // zooming to marked layers, to a layer's visible scale range, and setting it.
+#include <QMenu>
+#include <QStatusBar>
+#include <functional>
+#include <map>
+
 #include "common/layers/LayerFunctions.h"
 #include "app/CMainFrame.h"
 #include "document/CKestrava3View.h"
@@ -113,6 +118,36 @@ TEST_F(LayerCommandsTest, ALimitTakenAtTheCurrentScaleHoldsWhenZoomedBackToIt)
             EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_ZOOM_TO_BE_VISIBLE)) << at << " " << id;
         }
     }
+}
+
+TEST_F(LayerCommandsTest, MenuItemsTellWhatTheyDoInTheStatusBar)
+{
+    auto world = add("world.shp");
+    settle();
+    mark({world.get()});
+    std::unique_ptr<QMenu> menu(pane->BuildContextMenu());
+    ASSERT_TRUE(menu);
+    std::map<int, QString> tips;
+    std::function<void(QMenu*)> walk = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+            if (a->menu()) walk(a->menu());
+            else if (!a->isSeparator())
+                tips[a->data().toInt()] = a->statusTip();
+        }
+    };
+    walk(menu.get());
+    EXPECT_EQ(tips[ID_LAYER_SET_AS_MINIMUM_VISIBLE_SCALE], "Layer won't be visible if you zoom out beyond current scale");
+    EXPECT_EQ(tips[ID_LAYER_SET_AS_MAXIMUM_VISIBLE_SCALE], "Layer won't be visible if you zoom in beyond current scale");
+    EXPECT_EQ(tips[ID_LAYER_ZOOM_TO_BE_VISIBLE], "Zoom to the visiable scale of the layer");
+    EXPECT_EQ(tips[ID_LAYER_COPY], "Copy this layer");
+    // Hovering an item shows its text in the main frame's status bar.
+    menu->popup(QPoint(0, 0));
+    settle();
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == ID_LAYER_COPY) a->hover();
+    EXPECT_EQ(program.frame->statusBar()->currentMessage(), "Copy this layer");
+    menu->close();
+    EXPECT_EQ(program.frame->statusBar()->currentMessage(), "");
 }
 
 TEST_F(LayerCommandsTest, ZoomToActiveLayersShowsTheUnionOfTheMarkedLayers)
