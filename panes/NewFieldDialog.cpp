@@ -36,6 +36,8 @@ NewFieldDialog::NewFieldDialog(QStringList takenNames, QWidget* parent)
     lay->addRow(QStringLiteral("Precision:"), precision_);
     lay->addRow(QStringLiteral("Alias:"), alias_);
     lay->addRow(box);
+    // Wide enough for its title and a ten-character name.
+    setMinimumWidth(280);
 }
 
 QString NewFieldDialog::NameProblem(const QString& name, const QStringList& taken)
