@@ -24,6 +24,9 @@ inline constexpr CLSID CLSID_RasterRGBRenderer = kv::com::guid("{605BE338-44A5-4
 inline constexpr CLSID CLSID_RasterStretchRenderer = kv::com::guid("{9A9EFD3C-0FE6-49DB-9F56-0F041219B965}");
 inline constexpr CLSID CLSID_RasterValueRenderer = kv::com::guid("{84A8E2ED-DEFD-4B6A-BDF0-5D4D11EC4D64}");
 inline constexpr CLSID CLSID_RasterClassifyRenderer = kv::com::guid("{0FA95E91-63C3-4456-BFF1-CC99ED22F2D1}");
+inline constexpr CLSID CLSID_PointLabelPlacement = kv::com::guid("{805AE755-5E92-4D14-A655-7595C3DD1F45}");
+inline constexpr CLSID CLSID_LineLabelPlacement = kv::com::guid("{EC9EC973-1C0D-4BD5-A3E4-FF5E0B77EE8E}");
+inline constexpr CLSID CLSID_PolygonLabelPlacement = kv::com::guid("{33824588-7C69-4D5A-A3B6-DE171F0280D6}");
 inline constexpr CLSID CLSID_OccupancyLabelPlacer = kv::com::guid("{F4F94328-DC7B-4F81-8D11-85FDF40D8212}");
 
 // Registers the module's classes (persistable where documents store them);

@@ -3,6 +3,7 @@
 #include "engine/carto/FeatureRenderers.h"
 #include "engine/carto/FillSymbols.h"
 #include "engine/carto/GroupLayer.h"
+#include "engine/carto/LabelPlacements.h"
 #include "engine/carto/LabelPlacer.h"
 #include "engine/carto/Labels.h"
 #include "engine/carto/LineSymbols.h"
@@ -36,6 +37,9 @@ void registerCartoClasses()
     r.registerClass<ClassBreaksRenderer>(CLSID_ClassBreaksRenderer, "", P);
     r.registerClass<LabelProperties>(CLSID_LabelProperties, "", P);
     r.registerClass<LayerLabels>(CLSID_LayerLabels, "", P);
+    r.registerClass<PointLabelPlacement>(CLSID_PointLabelPlacement, "", P);
+    r.registerClass<LineLabelPlacement>(CLSID_LineLabelPlacement, "", P);
+    r.registerClass<PolygonLabelPlacement>(CLSID_PolygonLabelPlacement, "", P);
     r.registerClass<SelectionQuery>(CLSID_SelectionQuery, "");
     r.registerClass<RasterRGBRenderer>(CLSID_RasterRGBRenderer, "", P);
     r.registerClass<RasterStretchRenderer>(CLSID_RasterStretchRenderer, "", P);

@@ -6,6 +6,7 @@
 
 #include "engine/carto/FeatureRenderers.h"
 #include "engine/carto/FillSymbols.h"
+#include "engine/carto/LabelLayout.h"
 #include "engine/carto/LabelPlacer.h"
 #include "engine/carto/Labels.h"
 #include "engine/carto/LayerList.h"
@@ -203,6 +204,11 @@ void FeatureLayer::drawLabels(IDisplay* display, ICancelTracker* tracker)
     if (!props || !props->enabled() || props->fieldName().empty()) return;
     auto symbol = props->textSymbol();
     if (!symbol) return;
+    // Labels with a scale range of their own draw only inside it.
+    if (!props->usesLayerScaleRange()) {
+        const double ratio = display->transformation()->scaleRatio();
+        if (!(ratio > 0) || !scaleInRange(props->minimumScale(), props->maximumScale(), 1.0 / ratio)) return;
+    }
     const int32_t field = class_->fields()->find(props->fieldName());
     if (field < 0)
         throw kv::com::ComError(E_INVALIDARG, ILabelProperties::iid,
@@ -217,10 +223,18 @@ void FeatureLayer::drawLabels(IDisplay* display, ICancelTracker* tracker)
     ICoordinateTransformer* transformer = binding.transformer.get();
     const QTransform t = display->transformation()->mapToDeviceTransform();
     symbol->setupDraw(display);
+    // Labels along lines turn the symbol; it gets its own angle back.
+    const double baseAngle = symbol->angle();
     struct Reset {
         ITextSymbol* s;
-        ~Reset() { s->resetDraw(); }
-    } reset{symbol.get()};
+        double angle;
+        ~Reset()
+        {
+            s->setAngle(angle);
+            s->resetDraw();
+        }
+    } reset{symbol.get(), baseAngle};
+    LabelLayout layout(props->placement().get(), display->pointsToPixels());
     GeometryBuffer g;
     auto cursor = class_->search(filter.get());
     auto stream = cursor.query<IFeatureStream>();
@@ -241,44 +255,11 @@ void FeatureLayer::drawLabels(IDisplay* display, ICancelTracker* tracker)
         const std::string text = toText(f->value(field));
         if (text.empty()) continue;
         if (transformer && transformer->transform(static_cast<int32_t>(g.vertexCount()), g.xy.data()) != 0) continue;
-        // Anchor: a point itself, the middle vertex of a line's first path, an
-        // area's first ring's centroid.
-        double ax = g.xy[0], ay = g.xy[1];
-        const size_t paths = g.pathCount();
-        if (paths > 0 && (g.type == GeometryType::Polygon || g.type == GeometryType::MultiPolygon)) {
-            double a = 0, cx = 0, cy = 0;
-            size_t best = 0;
-            double bestArea = -1;
-            for (size_t p = 0; p < paths; ++p) {
-                const uint32_t b = g.pathBegin(p), e = g.pathEnd(p);
-                double pa = 0;
-                for (uint32_t i = b; i + 1 < e; ++i)
-                    pa += g.xy[2 * i] * g.xy[2 * i + 3] - g.xy[2 * i + 2] * g.xy[2 * i + 1];
-                if (std::abs(pa) > bestArea) {
-                    bestArea = std::abs(pa);
-                    best = p;
-                }
-            }
-            const uint32_t b = g.pathBegin(best), e = g.pathEnd(best);
-            for (uint32_t i = b; i + 1 < e; ++i) {
-                const double cross = g.xy[2 * i] * g.xy[2 * i + 3] - g.xy[2 * i + 2] * g.xy[2 * i + 1];
-                a += cross;
-                cx += (g.xy[2 * i] + g.xy[2 * i + 2]) * cross;
-                cy += (g.xy[2 * i + 1] + g.xy[2 * i + 3]) * cross;
-            }
-            if (a != 0) {
-                ax = cx / (3 * a);
-                ay = cy / (3 * a);
-            }
-        } else if (paths > 0 && (g.type == GeometryType::LineString || g.type == GeometryType::MultiLineString)) {
-            const uint32_t mid = (g.pathBegin(0) + g.pathEnd(0)) / 2;
-            ax = g.xy[2 * mid];
-            ay = g.xy[2 * mid + 1];
-        }
-        const QPointF c = t.map(QPointF(ax, ay));
         const QSizeF size = symbol->measureText(text);
-        const QRectF box(c.x() - size.width() / 2, c.y() - size.height() / 2, size.width(), size.height());
-        if (placer->tryPlace(box)) symbol->drawText(c, text);
+        LabelSpot spot;
+        if (!layout.place(g, t, size, placer.get(), spot)) continue;
+        symbol->setAngle(baseAngle + spot.angle);
+        symbol->drawText(spot.centre, text);
     }
 }
 

@@ -17,6 +17,76 @@ struct ILabelProperties : IUnknown {
     // A placement object (point, line or polygon placement), none = by kind.
     virtual kv::com::ComPtr<IUnknown> placement() = 0;
     virtual void setPlacement(IUnknown* placement) = 0;
+    // Scale range of the labels: with the layer's own (the default) they draw
+    // wherever the layer draws; else only where the map's scale denominator
+    // is within [minimumScale, maximumScale] (0 = no limit on that side), as
+    // far as the layer draws at all.
+    virtual bool usesLayerScaleRange() = 0;
+    virtual void setUsesLayerScaleRange(bool on) = 0;
+    virtual double minimumScale() = 0;
+    virtual void setMinimumScale(double denominator) = 0;
+    virtual double maximumScale() = 0;
+    virtual void setMaximumScale(double denominator) = 0;
+};
+
+// Where a point feature's label goes: one of nine positions around the point
+// (row by row from the top left; 4 is centred on the point), the given
+// distance away from it in points.
+enum PointLabelPosition : int32_t {
+    kPointLabelTopLeft = 0,
+    kPointLabelTop = 1,
+    kPointLabelTopRight = 2,
+    kPointLabelLeft = 3,
+    kPointLabelCentre = 4,
+    kPointLabelRight = 5,
+    kPointLabelBottomLeft = 6,
+    kPointLabelBottom = 7,
+    kPointLabelBottomRight = 8,
+};
+
+struct IPointLabelPlacement : IUnknown {
+    static constexpr IID iid = kv::com::guid("{0C7A6B2E-58D4-4F1B-9E0A-3D6C1B7F2A91}");
+    using Base = IUnknown;
+
+    virtual int32_t position() = 0;
+    // Out of 0..8 raises E_INVALIDARG.
+    virtual void setPosition(int32_t position) = 0;
+    // Points; negative raises E_INVALIDARG.
+    virtual double offset() = 0;
+    virtual void setOffset(double points) = 0;
+};
+
+// A line feature's label: horizontal or along (parallel to) the line at the
+// middle of its longest path, on, above or below it (the offset in points
+// away from the line).
+enum LineLabelPosition : int32_t {
+    kLineLabelOn = 0,
+    kLineLabelAbove = 1,
+    kLineLabelBelow = 2,
+};
+
+struct ILineLabelPlacement : IUnknown {
+    static constexpr IID iid = kv::com::guid("{6E2F9C41-7B3A-4D85-A1C2-94E0B7D35F68}");
+    using Base = IUnknown;
+
+    virtual bool alongLine() = 0;
+    virtual void setAlongLine(bool on) = 0;
+    virtual int32_t position() = 0;
+    // Out of 0..2 raises E_INVALIDARG.
+    virtual void setPosition(int32_t position) = 0;
+    virtual double offset() = 0;
+    virtual void setOffset(double points) = 0;
+};
+
+// An area's label is horizontal in its interior (the centroid of its largest
+// part when that lies inside, else the middle of the widest stretch across it);
+// with alwaysInside a label that does not fit wholly inside is left out.
+struct IPolygonLabelPlacement : IUnknown {
+    static constexpr IID iid = kv::com::guid("{B9D04E7A-2C6F-4A13-8E5B-71F3A0C9D264}");
+    using Base = IUnknown;
+
+    virtual bool alwaysInside() = 0;
+    virtual void setAlwaysInside(bool on) = 0;
 };
 
 struct ILayerLabels : IUnknown {

@@ -1,5 +1,7 @@
 #include "engine/carto/Labels.h"
 
+#include <cmath>
+
 #include "engine/carto/CartoXml.h"
 #include "engine/carto/TextSymbol.h"
 #include "platform/com/ComError.h"
@@ -18,6 +20,18 @@ void LabelProperties::setTextSymbol(ITextSymbol* s)
     symbol_ = s;
 }
 
+namespace {
+double checkedScale(double d)
+{
+    if (!(d >= 0) || !std::isfinite(d))
+        throw kv::com::ComError(E_INVALIDARG, ILabelProperties::iid, "A scale limit must be 0 or positive.");
+    return d;
+}
+}  // namespace
+
+void LabelProperties::setMinimumScale(double d) { minScale_ = checkedScale(d); }
+void LabelProperties::setMaximumScale(double d) { maxScale_ = checkedScale(d); }
+
 HRESULT LabelProperties::GetClassID(CLSID* out)
 {
     if (!out) return E_POINTER;
@@ -30,16 +44,29 @@ void LabelProperties::Save(pugi::xml_node e)
     e.append_attribute("version") = "1.0.0.0";
     e.append_attribute("enabled") = enabled_;
     e.append_attribute("field") = field_.c_str();
+    e.append_attribute("layerScales") = layerScales_;
+    cartoxml::writeDouble(e, "minScale", minScale_);
+    cartoxml::writeDouble(e, "maxScale", maxScale_);
     cartoxml::saveChild(e, "TextSymbol", symbol_.get());
+    cartoxml::saveChild(e, "Placement", placement_.get());
 }
 
 void LabelProperties::Load(pugi::xml_node e)
 {
     const bool enabled = cartoxml::readBool(e, "enabled", false);
+    const bool layerScales = cartoxml::readBool(e, "layerScales", true);
+    const double mn = cartoxml::readDouble(e, "minScale", 0), mx = cartoxml::readDouble(e, "maxScale", 0);
+    if (!(mn >= 0) || !(mx >= 0) || !std::isfinite(mn) || !std::isfinite(mx))
+        cartoxml::fail("<" + std::string(e.name()) + ">: label scale limits must not be negative.");
     auto symbol = cartoxml::loadChildAs<ITextSymbol>(e, "TextSymbol");
+    auto placement = cartoxml::loadChild(e, "Placement", IUnknown::iid);
     enabled_ = enabled;
     field_ = cartoxml::readText(e, "field");
+    layerScales_ = layerScales;
+    minScale_ = mn;
+    maxScale_ = mx;
     if (symbol) symbol_ = symbol;
+    placement_ = placement;
 }
 
 LayerLabels::LayerLabels()

@@ -20,6 +20,12 @@ public:
     void setTextSymbol(ITextSymbol* s) override;
     kv::com::ComPtr<IUnknown> placement() override { return placement_; }
     void setPlacement(IUnknown* p) override { placement_ = p; }
+    bool usesLayerScaleRange() override { return layerScales_; }
+    void setUsesLayerScaleRange(bool on) override { layerScales_ = on; }
+    double minimumScale() override { return minScale_; }
+    void setMinimumScale(double denominator) override;
+    double maximumScale() override { return maxScale_; }
+    void setMaximumScale(double denominator) override;
 
     HRESULT GetClassID(CLSID* out) override;
     HRESULT IsDirty() override { return S_OK; }
@@ -31,6 +37,9 @@ private:
     std::string field_;
     kv::com::ComPtr<ITextSymbol> symbol_;
     kv::com::ComPtr<IUnknown> placement_;
+    bool layerScales_ = true;
+    double minScale_ = 0;
+    double maxScale_ = 0;
 };
 
 class LayerLabels : public kv::com::ComObject<ILayerLabels, IPersist, IPersistXML> {
