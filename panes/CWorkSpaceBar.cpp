@@ -294,7 +294,8 @@ int CWorkSpaceBar::ChooseContextMenu()
 void CWorkSpaceBar::addMenuItems(QMenu* menu, const std::vector<kv::framework::MenuItem>& items)
 {
     AddCommandItems(
-        menu, items, this, [this](int id) { return CommandEnabled(id); }, [this](int id) { RunCommand(id); });
+        menu, items, this, [this](int id) { return CommandEnabled(id); }, [this](int id) { RunCommand(id); },
+        [this](int id) { return CommandChecked(id); });
 }
 
 namespace {
@@ -452,6 +453,7 @@ bool CWorkSpaceBar::CommandEnabled(int id)
         if (!known) enabled = hyperlinkCommandEnabled(id, known);
         if (!known) enabled = mapFrameCommandEnabled(id, known);
         if (!known) enabled = addCommandEnabled(id, known);
+        if (!known) enabled = selectionCommandEnabled(id, known);
         // The other commands of these menus come with their own features.
         return known && enabled;
     }
@@ -501,9 +503,12 @@ void CWorkSpaceBar::RunCommand(int id)
         runHyperlinkCommand(id);
         runMapFrameCommand(id);
         runAddCommand(id);
+        runSelectionCommand(id);
         break;
     }
 }
+
+bool CWorkSpaceBar::CommandChecked(int id) { return selectionCommandChecked(id); }
 
 void CWorkSpaceBar::ShowLayerProperties(IMapLayer* layer)
 {

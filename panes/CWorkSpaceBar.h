@@ -43,6 +43,11 @@ QString WithFileEnding(const QString& path, const QString& ending);
 // the name of a file that exists and the user keeps it.
 QString ChooseFileToWrite(kv::framework::FileDialogRequest request, const QString& ending, QWidget* parent);
 
+// The field Label Features labels a layer by: its display field when it keeps
+// field settings; else the last field whose name holds "NAME" (upper case),
+// else the last text field, else the first field; "" without fields.
+std::string DefaultLabelField(IUnknown* layer);
+
 class CWorkSpaceBar : public QWidget {
     Q_OBJECT
 public:
@@ -80,6 +85,8 @@ public:
     void OnExtensionCommand(int id);
     // Whether the pane carries out a command of its menus now.
     bool CommandEnabled(int id);
+    // Whether a command of the menus shows a check mark now.
+    bool CommandChecked(int id);
     void RunCommand(int id);
     // The marked rows that are layers, in selection order; the number of marked rows.
     int CollectSelectedLayers(std::vector<kv::com::ComPtr<IMapLayer>>* layers);
@@ -164,6 +171,10 @@ private:
     // Commands of the map rows' frames and the Map Properties sheet.
     bool mapFrameCommandEnabled(int id, bool& known);
     void runMapFrameCommand(int id);
+    // Selection, selectability and label commands of a feature layer row.
+    bool selectionCommandEnabled(int id, bool& known);
+    bool selectionCommandChecked(int id);
+    void runSelectionCommand(int id);
     void zoomToActiveLayers();
     void zoomToBeVisible();
     void setVisibleScale(int id);

@@ -9,17 +9,22 @@
 namespace kv::panes {
 
 void AddCommandItems(QMenu* menu, const std::vector<kv::framework::MenuItem>& items, QObject* context,
-                     const std::function<bool(int id)>& enabled, const std::function<void(int id)>& run)
+                     const std::function<bool(int id)>& enabled, const std::function<void(int id)>& run,
+                     const std::function<bool(int id)>& checked)
 {
     for (const kv::framework::MenuItem& item : items) {
         if (item.separator) {
             menu->addSeparator();
         } else if (item.popup) {
-            AddCommandItems(menu->addMenu(item.text), item.children, context, enabled, run);
+            AddCommandItems(menu->addMenu(item.text), item.children, context, enabled, run, checked);
         } else {
             QAction* a = menu->addAction(item.text);
             a->setData(item.id);
             a->setEnabled(enabled(item.id));
+            if (checked && checked(item.id)) {
+                a->setCheckable(true);
+                a->setChecked(true);
+            }
             const int id = item.id;
             QObject::connect(a, &QAction::triggered, context, [run, id] { run(id); });
         }

@@ -1,6 +1,7 @@
 #pragma once
 // Context menus of the contents panes built from a menu resource: each item
-// runs a command of the pane and is enabled as the pane says.
+// runs a command of the pane and is enabled (and checked, when asked) as the
+// pane says.
 #include <functional>
 #include <vector>
 
@@ -15,7 +16,8 @@ struct MenuItem;
 namespace kv::panes {
 
 void AddCommandItems(QMenu* menu, const std::vector<kv::framework::MenuItem>& items, QObject* context,
-                     const std::function<bool(int id)>& enabled, const std::function<void(int id)>& run);
+                     const std::function<bool(int id)>& enabled, const std::function<void(int id)>& run,
+                     const std::function<bool(int id)>& checked = {});
 // A sub-menu none of whose commands can run now is greyed, so that the user
 // sees at once that there is nothing to choose in it. True when the menu
 // holds a command that runs.

@@ -199,13 +199,14 @@ TEST_F(MapContentsTest, ContextMenusFollowTheMarkedRows)
     QMenu* relates = menu->actions()[4]->menu()->actions()[2]->menu();
     ASSERT_TRUE(relates);
     // Sub-menus whose commands all wait for their features are greyed.
-    for (int position : {4, 5, 11}) {
+    for (int position : {4, 5}) {
         QAction* sub = menu->actions()[position];
         EXPECT_TRUE(sub->menu()) << position;
         EXPECT_FALSE(sub->isEnabled()) << sub->text().toStdString();
     }
-    // Clear Visible Scale always runs, so its sub-menu is not greyed.
+    // Clear Visible Scale and Select All Features always run, so their sub-menus are not greyed.
     EXPECT_TRUE(menu->actions()[9]->isEnabled());
+    EXPECT_TRUE(menu->actions()[11]->menu() && menu->actions()[11]->isEnabled());
     EXPECT_EQ(relates->actions()[0]->data().toInt(), ID_LAYER_REMOVE_RELATE_FIRST);
     EXPECT_EQ(relates->actions()[0]->text(), "Relate");
 }

@@ -1,0 +1,175 @@
+// The selection, selectability and label commands of a feature layer's row
+// in the map pane: zoom or pan to its selected features, select all, clear or
+// switch its selection, make it the only selectable layer of its map, and
+// switch its labels on and off.
+#include "common/data/FieldList.h"
+#include "common/layers/LayerFunctions.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/LabelPlacements.h"
+#include "engine/carto/Labels.h"
+#include "engine/data/FieldTypes.h"
+#include "engine/data/IFeature.h"
+#include "engine/data/ITableSource.h"
+#include "engine/display/IDisplayTransformation.h"
+
+#include "app/CMainFrame.h"
+#include "document/CKestrava3View.h"
+#include "panes/CKvMapContent.h"
+#include "panes/CWorkSpaceBar.h"
+#include "resources/ids/Ids.h"
+
+using kv::com::ComPtr;
+using namespace kv::ids;
+
+std::string DefaultLabelField(IUnknown* layer)
+{
+    if (auto infos = kv::com::query<IFieldInfos>(layer)) return infos->displayField();
+    ComPtr<IFields> fields = GetLayerFields(layer);
+    if (!fields) return {};
+    std::string named, text;
+    for (int32_t i = 0; i < fields->count(); ++i) {
+        ComPtr<IField> f = fields->field(i);
+        if (!f) continue;
+        const std::string name = f->name();
+        if (name.find("NAME") != std::string::npos) named = name;
+        if (kv::engine::baseFieldType(f->type()) == kv::engine::kFieldTypeText) text = name;
+    }
+    if (!named.empty()) return named;
+    if (!text.empty()) return text;
+    ComPtr<IField> first = fields->count() > 0 ? fields->field(0) : ComPtr<IField>();
+    return first ? first->name() : std::string();
+}
+
+namespace {
+// The envelope of the layer's selected features in the layer's system; none
+// when nothing with a shape is selected.
+ComPtr<IEnvelope> layerSelectionEnvelope(IFeatureLayer* layer)
+{
+    auto selection = kv::com::query<IFeatureSelection>(layer);
+    ComPtr<IFeatureClass> features = layer->featureClass();
+    ComPtr<IFeatureFilter> filter = selection ? selection->selectionFilter() : ComPtr<IFeatureFilter>();
+    if (!features || !filter) return {};
+    ComPtr<IEnvelope> all;
+    auto cursor = features->search(filter.get());
+    while (ComPtr<IFeature> f = cursor->next()) {
+        ComPtr<IEnvelope> e = f->extent();
+        if (!e || e->isEmpty()) continue;
+        if (!all) all = e->clone().query<IEnvelope>();
+        else
+            all->unionWith(e.get());
+    }
+    if (!all) return {};
+    if (auto data = kv::com::query<IVovDataset>(layer)) all->setSpatialReference(data->spatialReference().get());
+    return all;
+}
+}  // namespace
+
+bool CWorkSpaceBar::selectionCommandEnabled(int id, bool& known)
+{
+    known = true;
+    switch (id) {
+    case ID_LAYER_ZOOM_TO_SELECTED_FEATURES:
+    case ID_LAYER_PAN_TO_SELECTED_FEATURES:
+    case ID_LAYER_CLEAR_SELECTION:
+    case ID_LAYER_SWITCH_SELECTION: {
+        if (frame_ && !frame_->IsNavigationEnabled(id)) return false;
+        auto selection = GetSelectedLayer().query<IFeatureSelection>();
+        return selection && GetSelectedLayer().query<IFeatureLayer>() && selection->count() > 0;
+    }
+    case ID_LAYER_SELECT_ALL_FEATURES:
+    case ID_LAYER_MAKE_ONLY_SELECTABLE:
+    case ID_LAYER_LABEL_FEATURES:
+        return true;
+    default:
+        known = false;
+        return false;
+    }
+}
+
+bool CWorkSpaceBar::selectionCommandChecked(int id)
+{
+    if (id != ID_LAYER_LABEL_FEATURES) return false;
+    auto layer = GetSelectedLayer().query<IFeatureLayer>();
+    ComPtr<ILayerLabels> labels = layer ? layer->labels() : ComPtr<ILayerLabels>();
+    ComPtr<ILabelProperties> props = labels ? labels->properties() : ComPtr<ILabelProperties>();
+    return props && props->enabled();
+}
+
+void CWorkSpaceBar::runSelectionCommand(int id)
+{
+    ComPtr<IUnknown> selected = GetSelectedLayer();
+    auto layer = selected.query<IFeatureLayer>();
+    auto selection = selected.query<IFeatureSelection>();
+    CKestrava3View* v = view();
+    switch (id) {
+    case ID_LAYER_ZOOM_TO_SELECTED_FEATURES:
+    case ID_LAYER_PAN_TO_SELECTED_FEATURES: {
+        ComPtr<IEnvelope> e = layer && v ? layerSelectionEnvelope(layer.get()) : ComPtr<IEnvelope>();
+        if (!e) return;
+        if (id == ID_LAYER_ZOOM_TO_SELECTED_FEATURES) {
+            v->ZoomToGeometry(e.get(), true);
+            refreshMainFrame();
+            return;
+        }
+        // The centre in the map's system.
+        ComPtr<IGeometry> shown(e.query<IGeometry>());
+        if (auto t = v->displayTransformation())
+            if (auto sr = t->spatialReference(); sr && e->spatialReference()) shown = e->project(sr.get());
+        const WKSEnvelope c = shown ? shown->extent2D() : WKSEnvelope{};
+        if (shown) v->PanToPoint((c.minx + c.maxx) / 2, (c.miny + c.maxy) / 2);
+        return;
+    }
+    case ID_LAYER_SELECT_ALL_FEATURES:
+        if (selection && layer) selection->select(nullptr, kSelectAdd);
+        refreshMainFrame();
+        return;
+    case ID_LAYER_CLEAR_SELECTION:
+        if (!selection) return;
+        selection->clear();
+        refreshMainFrame();
+        return;
+    case ID_LAYER_SWITCH_SELECTION:
+        if (!selection) return;
+        selection->select(nullptr, kSelectInvert);
+        refreshMainFrame();
+        return;
+    case ID_LAYER_MAKE_ONLY_SELECTABLE: {
+        if (!selection || !tree_) return;
+        auto group = tree_->GetMapOfItem(selected.get()).query<ILayerGroup>();
+        if (!group) return;
+        LayerArray all;
+        // Members of group layers and hidden layers too; groups keep their own setting.
+        CollectLayers(group.get(), all, true, false, true);
+        for (const auto& l : all)
+            if (auto s = l.query<IFeatureSelection>()) s->setSelectable(false);
+        selection->setSelectable(true);
+        // A window listing the selectable layers would be told here; the
+        // program has none yet.
+        if (CKestrava3View* view = this->view()) view->SetDocumentModified();
+        return;
+    }
+    case ID_LAYER_LABEL_FEATURES: {
+        if (!layer) return;
+        ComPtr<ILayerLabels> labels = layer->labels();
+        ComPtr<ILabelProperties> props = labels ? labels->properties() : ComPtr<ILabelProperties>();
+        // A label object that names no field has never been set up: it is made anew.
+        if (props && !props->fieldName().empty()) {
+            props->setEnabled(!props->enabled());
+        } else {
+            auto made = kv::com::make<kv::engine::LabelProperties>();
+            made->setEnabled(true);
+            if (ComPtr<IUnknown> placement = kv::engine::makeLabelPlacement(layer->geometryKind()))
+                made->setPlacement(placement.get());
+            made->setFieldName(DefaultLabelField(layer.get()));
+            auto fresh = kv::com::make<kv::engine::LayerLabels>();
+            fresh->setProperties(static_cast<ILabelProperties*>(made.get()));
+            layer->setLabels(static_cast<ILayerLabels*>(fresh.get()));
+        }
+        refreshMainFrame();
+        if (v) v->SetDocumentModified();
+        return;
+    }
+    default:
+        return;
+    }
+}
