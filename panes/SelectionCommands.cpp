@@ -23,7 +23,9 @@ using namespace kv::ids;
 
 std::string DefaultLabelField(IUnknown* layer)
 {
-    if (auto infos = kv::com::query<IFieldInfos>(layer)) return infos->displayField();
+    // A layer that names no display field is labelled by the rule for the others.
+    if (auto infos = kv::com::query<IFieldInfos>(layer))
+        if (std::string shown = infos->displayField(); !shown.empty()) return shown;
     ComPtr<IFields> fields = GetLayerFields(layer);
     if (!fields) return {};
     std::string named, text;

@@ -6,6 +6,7 @@
 
 #include "document/CKestrava3View.h"
 #include "engine/data/IFeature.h"
+#include "engine/data/ITableSource.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "resources/ids/Ids.h"
@@ -78,6 +79,13 @@ TEST_F(SelectionCommandsTest, LabelFeaturesChoosesTheFieldByName)
         EXPECT_TRUE(props->enabled()) << c.file;
         EXPECT_TRUE(props->placement().query<IPointLabelPlacement>()) << c.file;
     }
+    // A layer naming its display field is labelled by that field.
+    auto shown = addGeoJson("shown", R"({"ID":1,"NAME":"a","code":"b"})");
+    settle();
+    shown.query<IFieldInfos>()->setDisplayField("code");
+    mark(shown.get());
+    pane->RunCommand(ID_LAYER_LABEL_FEATURES);
+    EXPECT_EQ(labelsOf(shown.get())->fieldName(), "code");
 }
 
 TEST_F(SelectionCommandsTest, LabelFeaturesTwiceSwitchesTheSameLabelsOnAndOff)
