@@ -107,6 +107,14 @@ TEST(DrawnFields, TheShapeAndTheFieldsInUseAreReadAndNothingElse)
         EXPECT_EQ(isNull(recorder->values[1][i]), field != name && field != pop) << "field " << field;
     }
     // Africa takes its own fill: the renderer saw the continent.
-    EXPECT_EQ(img.pixelColor(kv::test::devicePoint(360, 180, world, 3, 28)), QColor(0, 255, 0));
-    EXPECT_EQ(img.pixelColor(kv::test::devicePoint(360, 180, world, -50, -10)), QColor(255, 0, 0));
+    // (Labels may cover any one spot: the fill is counted around it.)
+    auto fillAround = [&](double x, double y, const QColor& colour) {
+        const QPoint at = kv::test::devicePoint(360, 180, world, x, y);
+        int n = 0;
+        for (int dy = -6; dy <= 6; ++dy)
+            for (int dx = -6; dx <= 6; ++dx) n += img.pixelColor(at + QPoint(dx, dy)) == colour;
+        return n;
+    };
+    EXPECT_GT(fillAround(3, 28, QColor(0, 255, 0)), 80);
+    EXPECT_GT(fillAround(-50, -10, QColor(255, 0, 0)), 80);
 }
