@@ -24,6 +24,7 @@
 #include "panes/LayerDefinitionQueryPage.h"
 #include "panes/LayerDisplayPage.h"
 #include "panes/LayerGeneralPage.h"
+#include "panes/LayerLabelsPage.h"
 #include "panes/LayerSourcePage.h"
 #include "panes/RasterSymbologyPage.h"
 #include "panes/LayerSymbologyPage.h"
@@ -528,6 +529,10 @@ ObjectPropertiesSite CWorkSpaceBar::PropertiesSite(IUnknown* object)
             if (auto* host = dynamic_cast<CKvPropertyPage*>(sheet.GetPage(i))) {
                 if (auto* general = dynamic_cast<LayerGeneralPage*>(host->olePage()))
                     general->currentScale = [this] { return tree_ ? tree_->currentScaleDenominator() : 0.0; };
+                if (auto* labels = dynamic_cast<LayerLabelsPage*>(host->olePage()))
+                    labels->selectSymbol = [this](QWidget* parent, const std::string& kind, ISymbol* current) {
+                        return SelectSymbol(parent, kind, current);
+                    };
                 if (auto* symbology = dynamic_cast<LayerSymbologyPage*>(host->olePage()))
                     symbology->selectSymbol = [this](QWidget* parent, const std::string& kind, ISymbol* current) {
                         return SelectSymbol(parent, kind, current);
@@ -563,10 +568,11 @@ std::vector<std::string> CWorkSpaceBar::LayerPropertyPages(IMapLayer* layer)
         RegisterPropertyPage(kLayerDisplayPageId, [] { return std::make_unique<LayerDisplayPage>(); });
         RegisterPropertyPage(kGroupLayerPageId, [] { return std::make_unique<GroupLayerPage>(); });
         RegisterPropertyPage(kLayerDefinitionQueryPageId, [] { return std::make_unique<LayerDefinitionQueryPage>(); });
+        RegisterPropertyPage(kLayerLabelsPageId, [] { return std::make_unique<LayerLabelsPage>(); });
         return true;
     }();
     (void)registered;
     // Each page leaves itself out where it does not fit the layer.
     return {kLayerGeneralPageId, kLayerSourcePageId,          kLayerSymbologyPageId, kRasterSymbologyPageId,
-            kLayerDisplayPageId, kLayerDefinitionQueryPageId, kGroupLayerPageId};
+            kLayerLabelsPageId,  kLayerDisplayPageId, kLayerDefinitionQueryPageId, kGroupLayerPageId};
 }

@@ -179,7 +179,7 @@ TEST_F(LayerPropertiesTest, TheSourcePageTellsWhereTheDataLiesAndWhatItHolds)
     };
     const Case cases[] = {
         {world.get(),
-         {"General", "Source", "Symbology", "Display", "Definition Query"},
+         {"General", "Source", "Symbology", "Labels", "Display", "Definition Query"},
          {{"Data Source:", "world.shp"},
           {"Format:", "hapefile"},
           {"Geometry Type:", "Polygon"},
