@@ -22,6 +22,8 @@
 #include "engine/carto/TextSymbol.h"
 #include "common/controls/SymbolSelection.h"
 #include "engine/data/FieldTypes.h"
+#include "panes/CKvMapContent.h"
+#include "panes/CWorkSpaceBar.h"
 #include "platform/framework/ColorButton.h"
 #include "platform/framework/UiSeam.h"
 
@@ -89,7 +91,10 @@ void LayerLabelsPage::Activate(QWidget* parent, const QRect&, bool)
     for (int32_t i = 0; fields && i < fields->count(); ++i)
         if (ComPtr<IField> f = fields->field(i); f && kv::engine::baseFieldType(f->type()) != kv::engine::kFieldTypeBinary)
             field_->addItem(QString::fromStdString(f->name()));
-    const QString chosen = props_ ? QString::fromStdString(props_->fieldName()) : QString();
+    // Labels never set up start with the field Label Features would choose.
+    std::string stored = props_ ? props_->fieldName() : std::string();
+    if (stored.empty()) stored = DefaultLabelField(layer_.get());
+    const QString chosen = QString::fromStdString(stored);
     // A stored field the data no longer has stays visible, so that it is not lost unseen.
     if (!chosen.isEmpty() && field_->findText(chosen, Qt::MatchFixedString) < 0) field_->addItem(chosen);
     if (!chosen.isEmpty()) field_->setCurrentIndex(field_->findText(chosen, Qt::MatchFixedString));
