@@ -7,7 +7,6 @@
 #include "document/DocumentServices.h"
 #include "panes/CKvMapContent.h"
 #include "panes/CWorkSpaceBar.h"
-#include "panes/CoordinateSystemPage.h"
 #include "panes/InstallPanes.h"
 #include "resources/ids/Ids.h"
 
@@ -27,9 +26,11 @@ void install(CMainFrame& frame)
     auto* pane = CreateDockedPane<CWorkSpaceBar>(frame, kMapPaneId);
     if (!pane) return;
     thePane() = pane;
-    // The status bar's coordinate-system pane opens the active map's system.
-    RegisterCoordinateSystemPage();
-    frame.coordinateSystemPaneClicked = [&frame] { ShowCoordinateSystemProperties(nullptr, &frame); };
+    // The status bar's coordinate-system pane opens the active map's
+    // properties at the coordinate-system page.
+    frame.coordinateSystemPaneClicked = [] {
+        if (thePane()) thePane()->ShowMapProperties(1, nullptr);
+    };
     // The View menu's Zoom To Active Layers is the pane's: it zooms to the marked rows.
     frame.onCommand(kv::ids::ID_VIEW_ZOOM_TO_ACTIVE_LAYERS, [] {
         if (thePane()) thePane()->RunCommand(kv::ids::ID_VIEW_ZOOM_TO_ACTIVE_LAYERS);

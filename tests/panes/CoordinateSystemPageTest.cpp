@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <cmath>
 
@@ -15,6 +17,8 @@
 #include "document/CMapFrameData.h"
 #include "engine/control/CoordinateSystemEditor.h"
 #include "engine/control/CoordinateSystemPicker.h"
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/ISymbol.h"
 #include "engine/data/IFeature.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
@@ -67,11 +71,18 @@ protected:
         QFile::remove(FavoriteSystemsPath());
         MapContentsTest::TearDown();
     }
-    // Opens the page for the active map; each dialog shown goes to answer by its object name.
+    // Opens the page alone for the active map; each dialog shown goes to answer by its object name.
     bool openPage(std::function<int(QDialog&)> answer)
     {
         kv::framework::UiSeam::setDialogResponder(std::move(answer));
         return ShowCoordinateSystemProperties(map.get(), program.frame);
+    }
+    // A click on the status bar's coordinate-system pane: the map's whole
+    // property sheet, at this page.
+    void clickSystemPane(std::function<int(QDialog&)> answer)
+    {
+        kv::framework::UiSeam::setDialogResponder(std::move(answer));
+        QTest::mouseClick(program.frame->statusPane(1), Qt::LeftButton);
     }
 };
 
@@ -103,11 +114,15 @@ TEST_F(CoordinateSystemPageTest, TypingTheCodePicksLaeaEuropeAndTheMapIsDrawnInI
 {
     add("world.shp");
     settle();
+    // A blue sea behind the countries.
+    auto fill = kv::com::createInstance<ISimpleFillSymbol>(kv::engine::CLSID_SimpleFillSymbol);
+    fill->setColor(0xFF0000);  // COLORREF: blue
+    map.query<IMapProperties>()->setBackground(fill.get());
     auto dt = program.view->displayTransformation();
     ASSERT_EQ(dt->spatialReference()->code(), 4326);
     auto paris = kv::engine::makePoint(2.35, 48.85, dt->spatialReference().get());
     int sheets = 0, pickers = 0;
-    const bool applied = openPage([&](QDialog& d) {
+    clickSystemPane([&](QDialog& d) {
         if (d.objectName() == QStringLiteral("coordinateSystemPicker")) {
             ++pickers;
             auto& picker = static_cast<kv::engine::SpatialReferenceDialog&>(d);
@@ -119,6 +134,9 @@ TEST_F(CoordinateSystemPageTest, TypingTheCodePicksLaeaEuropeAndTheMapIsDrawnInI
             return IDOK;
         }
         ++sheets;
+        EXPECT_EQ(d.objectName().toStdString(), "mapPropertySheet");
+        auto* tabs = d.findChild<QTabWidget*>();
+        EXPECT_EQ(tabs->tabText(tabs->currentIndex()).toStdString(), "Coordinate System");
         auto* description = child<QPlainTextEdit>(d, "description");
         EXPECT_TRUE(description->toPlainText().contains(QStringLiteral("WGS 84")));
         child<QPushButton>(d, "selectButton")->click();
@@ -126,7 +144,6 @@ TEST_F(CoordinateSystemPageTest, TypingTheCodePicksLaeaEuropeAndTheMapIsDrawnInI
         child<QPushButton>(d, "addFavorite")->click();
         return IDOK;
     });
-    EXPECT_TRUE(applied);
     EXPECT_EQ(sheets, 1);
     EXPECT_EQ(pickers, 1);
     // The map, its display and the status bar are in the new system.
@@ -146,10 +163,27 @@ TEST_F(CoordinateSystemPageTest, TypingTheCodePicksLaeaEuropeAndTheMapIsDrawnInI
     EXPECT_LT(shown->yMin(), parisNow->y());
     EXPECT_GT(shown->yMax(), parisNow->y());
     EXPECT_GT(shown->xMax() - shown->xMin(), 1e6);
-    // The layer's features come out where the display puts the new system's coordinates.
-    auto layerExtent = map->fullExtent();
-    ASSERT_TRUE(layerExtent);
-    EXPECT_GT(layerExtent->xMax() - layerExtent->xMin(), 1e6);
+    // The countries are drawn in the new system: land and sea lie where their
+    // longitude and latitude fall in it.
+    program.view->mapControl()->drawNow();
+    const QImage drawn = program.view->mapControl()->picture();
+    struct Place {
+        const char* name;
+        double lon, lat;
+        bool land;
+    };
+    const Place places[] = {{"Paris", 2.35, 48.85, true},    {"Madrid", -3.7, 40.4, true},
+                            {"Warsaw", 21.0, 52.2, true},    {"North Sea", 3.0, 56.0, false},
+                            {"Bay of Biscay", -5.0, 45.5, false}, {"Tyrrhenian Sea", 11.5, 40.0, false}};
+    for (const Place& p : places) {
+        auto at = kv::engine::makePoint(p.lon, p.lat, kv::engine::spatialReferenceFromCode(4326).get())
+                      ->project(dt->spatialReference().get())
+                      .query<IPoint>();
+        const QPointF device = dt->mapToDevice(at->x(), at->y());
+        ASSERT_TRUE(drawn.rect().contains(device.toPoint())) << p.name;
+        const bool blue = drawn.pixel(device.toPoint()) == 0xFF0000FF;
+        EXPECT_EQ(!blue, p.land) << p.name;
+    }
     EXPECT_TRUE(program.doc->IsModified());
     // The favourite went to the user's file.
     const auto favourites = LoadFavoriteSystems(FavoriteSystemsPath());
