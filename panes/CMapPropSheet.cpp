@@ -2,24 +2,14 @@
 
 #include "panes/CMapPropDisplay.h"
 #include "panes/CMapPropGeneral.h"
-#include "panes/MapPropFrame.h"
-
-// The coordinate-system page is built beside these pages; until its header
-// is there its slot stays empty and the sheet shows the other two.
-#if __has_include("panes/CoordinateSystemPage.h")
 #include "panes/CoordinateSystemPage.h"
-#define KV_MAP_COORDINATE_SYSTEM_PAGE_ID kCoordinateSystemPageId
-#define KV_REGISTER_COORDINATE_SYSTEM_PAGE() RegisterCoordinateSystemPage()
-#else
-#define KV_MAP_COORDINATE_SYSTEM_PAGE_ID ""
-#define KV_REGISTER_COORDINATE_SYSTEM_PAGE() (void)0
-#endif
+#include "panes/MapPropFrame.h"
 
 using kv::com::ComPtr;
 
 namespace {
 const bool registered = [] {
-    KV_REGISTER_COORDINATE_SYSTEM_PAGE();
+    RegisterCoordinateSystemPage();
     RegisterPropertyPage(kMapGeneralPageId, [] { return std::make_unique<CMapPropGeneral>(); });
     RegisterPropertyPage(kMapDisplayPageId, [] { return std::make_unique<CMapPropDisplay>(); });
     return true;
@@ -34,7 +24,7 @@ CMapPropSheet::CMapPropSheet(const QString& title, QWidget* parent) : CKvPropert
 std::vector<std::string> CMapPropSheet::PageIds()
 {
     (void)registered;
-    return {kMapGeneralPageId, KV_MAP_COORDINATE_SYSTEM_PAGE_ID, kMapDisplayPageId};
+    return {kMapGeneralPageId, kCoordinateSystemPageId, kMapDisplayPageId};
 }
 
 void CMapPropSheet::SetMap(IMap* map)

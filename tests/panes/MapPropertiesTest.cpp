@@ -105,9 +105,8 @@ TEST_F(MapPropertiesTest, TheGeneralPageListsTheUnitsAndNamesTheMap)
     UiSeam::setDialogResponder([&](QDialog& d) -> int {
         ++shown;
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Map Properties"));
-        const QStringList tabs = tabTitles(d);
-        EXPECT_EQ(tabs.front(), QStringLiteral("General"));
-        EXPECT_EQ(tabs.back(), QStringLiteral("Display"));
+        EXPECT_EQ(tabTitles(d), (QStringList{QStringLiteral("General"), QStringLiteral("Coordinate System"),
+                                             QStringLiteral("Display")}));
         QWidget* page = showTab(d, QStringLiteral("General"));
         auto* units = field<QComboBox>(*page, "mapUnitList");
         // Thirteen map units: the degree-minute formats are display formats only.
@@ -139,6 +138,18 @@ TEST_F(MapPropertiesTest, TheGeneralPageListsTheUnitsAndNamesTheMap)
     EXPECT_EQ(frame()->DisplayUnit, 5);
     EXPECT_EQ(frame()->MapUnit, 11);
     EXPECT_TRUE(program.doc->IsModified());
+
+    // Opened on a page by its index, or on the first.
+    for (auto [page, title] : {std::pair{2, "Display"}, {1, "Coordinate System"}, {-1, "General"}}) {
+        QString current;
+        UiSeam::setDialogResponder([&](QDialog& d) -> int {
+            auto* tabs = d.findChild<QTabWidget*>();
+            current = tabs ? tabs->tabText(tabs->currentIndex()) : QString();
+            return IDCANCEL;
+        });
+        pane->ShowMapProperties(page, map.get());
+        EXPECT_EQ(current.toStdString(), title) << page;
+    }
 
     // The map's own context menu reaches the active map's sheet too.
     shown = 0;
