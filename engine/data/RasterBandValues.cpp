@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <set>
 
@@ -27,6 +28,22 @@ bool access(IUnknown* raster, int32_t band, BandAccess& a)
 }
 
 bool counts(const BandAccess& a, double v) { return !std::isnan(v) && !(a.noData && v == *a.noData); }
+
+// Every cell at full resolution, strip by strip of about a million cells;
+// visit returns false to stop early.
+template <class Visit>
+bool eachCell(const BandAccess& a, Visit visit)
+{
+    const int32_t strip = std::max<int32_t>(1, std::min<int32_t>(a.rows, (1 << 20) / std::max(1, a.columns)));
+    std::vector<double> cells;
+    for (int32_t row = 0; row < a.rows; row += strip) {
+        const int32_t n = std::min(strip, a.rows - row);
+        a.band->read(0, row, a.columns, n, a.columns, n, cells);
+        for (double v : cells)
+            if (counts(a, v) && !visit(v)) return false;
+    }
+    return true;
+}
 }  // namespace
 
 bool distinctBandValues(IUnknown* raster, int32_t band, size_t limit, std::vector<double>& out)
@@ -35,15 +52,7 @@ bool distinctBandValues(IUnknown* raster, int32_t band, size_t limit, std::vecto
     BandAccess a;
     if (!access(raster, band, a)) return false;
     std::set<double> seen;
-    // Strips of about a million cells.
-    const int32_t strip = std::max<int32_t>(1, std::min<int32_t>(a.rows, (1 << 20) / std::max(1, a.columns)));
-    std::vector<double> cells;
-    for (int32_t row = 0; row < a.rows; row += strip) {
-        const int32_t n = std::min(strip, a.rows - row);
-        a.band->read(0, row, a.columns, n, a.columns, n, cells);
-        for (double v : cells)
-            if (counts(a, v) && seen.insert(v).second && seen.size() > limit) return false;
-    }
+    if (!eachCell(a, [&](double v) { return !(seen.insert(v).second && seen.size() > limit); })) return false;
     out.assign(seen.begin(), seen.end());
     return true;
 }
@@ -59,9 +68,23 @@ std::vector<double> sampleBandValues(IUnknown* raster, int32_t band, int64_t max
     const int32_t br = std::max<int32_t>(1, static_cast<int32_t>(a.rows * shrink));
     std::vector<double> cells;
     a.band->read(0, 0, a.columns, a.rows, bc, br, cells);
-    out.reserve(cells.size());
+    out.reserve(cells.size() + 2);
     for (double v : cells)
         if (counts(a, v)) out.push_back(v);
+    if (shrink < 1.0) {
+        // A thinned grid steps over cells: the least and greatest are read in
+        // full and join the sample, so that classes made from it reach every cell.
+        double least = std::numeric_limits<double>::infinity(), greatest = -least;
+        eachCell(a, [&](double v) {
+            least = std::min(least, v);
+            greatest = std::max(greatest, v);
+            return true;
+        });
+        if (least <= greatest) {
+            out.push_back(least);
+            out.push_back(greatest);
+        }
+    }
     return out;
 }
 

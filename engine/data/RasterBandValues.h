@@ -14,7 +14,9 @@ namespace kv::engine {
 bool distinctBandValues(IUnknown* raster, int32_t band, size_t limit, std::vector<double>& out);
 
 // The band's values on a grid of about maxCells cells spread over the whole
-// raster (all cells of a smaller one); no-data and NaN cells left out.
+// raster (all cells of a smaller one), with the band's least and greatest
+// values added when the grid is thinner than the raster; no-data and NaN
+// cells left out.
 std::vector<double> sampleBandValues(IUnknown* raster, int32_t band, int64_t maxCells);
 
 }  // namespace kv::engine

@@ -180,6 +180,42 @@ TEST_F(RasterSymbologyPageTest, ClassesComeFromTheBandByTheChosenMethod)
     });
 }
 
+TEST_F(RasterSymbologyPageTest, ClassesOfALargeRasterReachItsLeastAndGreatestCells)
+{
+    // More cells than the classes are found from: they read a thinned grid,
+    // which steps over this one cell of 250 and this one of 0.
+    kv::test::TestRaster large;
+    large.name = "large.tif";
+    large.columns = large.rows = 600;
+    ASSERT_GT(int64_t(large.columns) * large.rows, RasterSymbologyPage::kClassSampleCells);
+    large.value = [](int, int x, int y) {
+        if (x == 302 && y == 302) return 250.0;
+        if (x == 308 && y == 308) return 0.0;
+        return double(10 + (x + y) % 90);
+    };
+    auto layer = addRaster(large);
+    ASSERT_TRUE(layer);
+    onPage(layer.get(), [&](QDialog& d) {
+        chooseKind(d, "Classified");
+        field<QComboBox>(d, "classMethod")->setCurrentText("Equal Interval");
+        field<QSpinBox>(d, "classCount")->setValue(5);
+        auto* list = field<QTreeWidget>(d, "classBreaks");
+        EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("0 - 50"));
+        EXPECT_EQ(list->topLevelItem(4)->text(1), QStringLiteral("200 - 250"));
+        return IDOK;
+    });
+    auto c = layer->renderer().query<IRasterClassifyRenderer>();
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->classCount(), 5);
+    // The greatest cell has a class, so it is drawn, not left out.
+    EXPECT_EQ(c->classBreak(4), 250);
+    const double cell = 250;
+    const double* channels[] = {&cell};
+    uint32_t drawn = 0;
+    kv::com::query<IRasterRenderer>(c.get())->colorize(channels, nullptr, 1, &drawn);
+    EXPECT_NE(drawn, 0u);
+}
+
 TEST_F(RasterSymbologyPageTest, UniqueValuesAreReadFromTheBandWithinBounds)
 {
     kv::test::TestRaster three;
