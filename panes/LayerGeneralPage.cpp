@@ -2,8 +2,8 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -80,17 +80,21 @@ void LayerGeneralPage::Activate(QWidget* parent, const QRect&, bool)
     limited_->setObjectName(QStringLiteral("limitedScales"));
     r->addWidget(allScales_);
     r->addWidget(limited_);
+    // The two limits share one grid so that their boxes line up.
+    auto* limits = new QGridLayout;
+    limits->setColumnMinimumWidth(0, 20);
+    limits->setColumnStretch(2, 1);
+    r->addLayout(limits);
+    int at = 0;
     auto row = [&](const QString& label, QLineEdit*& edit, const char* name, double value) {
-        auto* h = new QHBoxLayout;
-        h->addSpacing(20);
-        h->addWidget(new QLabel(label, range));
+        limits->addWidget(new QLabel(label, range), at, 1);
         edit = new QLineEdit(scaleText(value), range);
         edit->setObjectName(QString::fromLatin1(name));
-        h->addWidget(edit, 1);
+        limits->addWidget(edit, at, 2);
         auto* current = new QPushButton(QStringLiteral("Current Scale"), range);
         current->setObjectName(QString::fromLatin1(name) + QStringLiteral("Current"));
-        h->addWidget(current);
-        r->addLayout(h);
+        limits->addWidget(current, at, 3);
+        ++at;
         QLineEdit* target = edit;
         QObject::connect(current, &QPushButton::clicked, range, [this, target] {
             const double s = currentScale ? currentScale() : 0;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -18,6 +19,7 @@
 #include "engine/carto/LayerFile.h"
 #include "engine/control/IMapCtrl.h"
 #include "panes/ContentDelegate.h"
+#include "platform/framework/ColorButton.h"
 #include "panes/QueryBuilderDialog.h"
 #include "panes/TreeFunctions.h"
 #include "resources/ids/Ids.h"
@@ -206,7 +208,7 @@ TEST_F(LayerQueryAndSourceTest, TheBuilderQuotesValuesThatHoldQuotes)
     EXPECT_EQ(selection->count(), 2) << "both O'Brien features match";
 }
 
-TEST_F(LayerQueryAndSourceTest, DescriptionTransparencyAndHyperlinksComeBackWithTheDocumentAndALayerFile)
+TEST_F(LayerQueryAndSourceTest, WhatThePagesSetComesBackWithTheDocumentAndALayerFile)
 {
     auto world = add("world.shp");
     auto relief = add("elev.tif");
@@ -214,10 +216,17 @@ TEST_F(LayerQueryAndSourceTest, DescriptionTransparencyAndHyperlinksComeBackWith
     const QString description = QStringLiteral("Countries of the world.\nSource: the sample data & <friends>.");
     UiSeam::setDialogResponder([&](QDialog& d) {
         field<QPlainTextEdit>(d, "layerDescription")->setPlainText(description);
+        field<QLineEdit>(d, "outBeyond")->setText(QStringLiteral("50000000"));
+        field<QLineEdit>(d, "inBeyond")->setText(QStringLiteral("1000"));
         showTab(d, "Display");
         field<QSpinBox>(d, "transparency")->setValue(40);
         auto* link = field<QComboBox>(d, "hyperlinkField");
         link->setCurrentIndex(link->findData(QStringLiteral("name_long")));
+        auto* colour = field<kv::framework::ColorButton>(d, "selectionColor");
+        colour->setColor(QColor(255, 0, 0));
+        Q_EMIT colour->colorChanged(QColor(255, 0, 0));
+        showTab(d, "Definition Query");
+        field<QPlainTextEdit>(d, "definitionQuery")->setPlainText(QStringLiteral("[pop] > 1000000"));
         return IDOK;
     });
     doubleClickRow(world.get());
@@ -237,6 +246,10 @@ TEST_F(LayerQueryAndSourceTest, DescriptionTransparencyAndHyperlinksComeBackWith
         EXPECT_EQ(kv::com::query<ILayerDescription>(feature)->description(), description.toStdString()) << where;
         EXPECT_EQ(kv::com::query<ILayerTransparency>(feature)->transparency(), 40) << where;
         EXPECT_EQ(kv::com::query<IHyperlinkField>(feature)->hyperlinkField(), "name_long") << where;
+        EXPECT_EQ(feature->maximumScale(), 50000000) << where;
+        EXPECT_EQ(feature->minimumScale(), 1000) << where;
+        EXPECT_EQ(kv::com::query<IFeatureSelection>(feature)->selectionSymbol()->color(), 0x0000FFu) << where;
+        EXPECT_EQ(kv::com::query<IFeatureLayer>(feature)->definitionQuery(), "[pop] > 1000000") << where;
         auto links = kv::com::query<ILayerHyperlinks>(feature);
         EXPECT_EQ(links->count(3), 2) << where;
         EXPECT_EQ(links->item(3, 0), "https://example.org/a?b=1&c='2'") << where;
