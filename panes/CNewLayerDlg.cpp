@@ -22,12 +22,14 @@
 #include "engine/data/CodePages.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/FieldTypes.h"
+#include "engine/control/CoordinateSystemPicker.h"
 #include "engine/data/Fields.h"
 #include "panes/NewFieldDialog.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
+
 
 using kv::com::ComPtr;
 using namespace kv::framework;
@@ -188,9 +190,7 @@ CNewLayerDlg::CNewLayerDlg(IUnknown* map, QWidget* parent)
     setControlId(sr, 2407);
     auto* edit = new QPushButton(QStringLiteral("Edit..."), this);
     setControlId(edit, 2409);
-    // The system comes from the map; choosing another needs the coordinate
-    // system picker, which the program does not have yet.
-    edit->setEnabled(false);
+    connect(edit, &QPushButton::clicked, this, &CNewLayerDlg::OnEditCoordinateSystem);
     auto* srLayout = new QHBoxLayout(sr);
     srLayout->addWidget(srName_, 1);
     srLayout->addWidget(edit);
@@ -288,6 +288,14 @@ void CNewLayerDlg::OnDeleteFields()
         fieldAliasList.removeAt(i);
     }
     updateButtons();
+}
+
+void CNewLayerDlg::OnEditCoordinateSystem()
+{
+    kv::engine::SpatialReferenceDialog picker(this);
+    if (picker.RunCoordinateSystemPicker().empty()) return;
+    spatialReference = picker.GetPickedCoordinateSystem();
+    srName_->setText(spatialReference ? QString::fromStdString(spatialReference->name()) : QStringLiteral("<Unknown>"));
 }
 
 void CNewLayerDlg::updateButtons()

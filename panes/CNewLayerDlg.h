@@ -58,6 +58,8 @@ protected:
 private:
     void OnAddField();
     void OnDeleteFields();
+    // Edit...: a system chosen in the coordinate-system picker replaces the proposed one.
+    void OnEditCoordinateSystem();
     void updateButtons();
     QStringList fieldNames() const;
     // Creates the file at path; false (with the message shown) when it cannot be made.

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -11,6 +12,7 @@
 
 #include "app/CKvDToolBar.h"
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/control/CoordinateSystemPicker.h"
 #include "engine/data/ITableSource.h"
 #include "engine/data/DataFormats.h"
 #include "panes/CNewLayerDlg.h"
@@ -255,4 +257,34 @@ TEST_F(NewFeatureLayerTest, IntoAMarkedGroupWhoseNodeShowsIt)
     ASSERT_TRUE(infos);
     EXPECT_EQ(infos->entryByName("Name")->alias(), "Place name");
     EXPECT_EQ(infos->entryByName("Area")->alias(), "Area");
+}
+
+TEST_F(NewFeatureLayerTest, EditChoosesTheCoordinateSystemTheFileIsWrittenIn)
+{
+    const QString typed = dir.filePath(QStringLiteral("sites"));
+    QString shown;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        if (auto* picker = dynamic_cast<kv::engine::SpatialReferenceDialog*>(&d))
+            return picker->choose("EPSG:3857") ? int(kv::framework::IDOK) : int(kv::framework::IDCANCEL);
+        auto* dlg = dynamic_cast<CNewLayerDlg*>(&d);
+        if (!dlg) return int(kv::framework::IDCANCEL);
+        findControlAs<QComboBox>(dlg, 1020)->setCurrentIndex(3);
+        auto* edit = findControlAs<QAbstractButton>(dlg, 2409);
+        EXPECT_TRUE(edit->isEnabled());
+        edit->click();
+        shown = findControlAs<QLabel>(dlg, 2408)->text();
+        return int(kv::framework::IDOK);
+    });
+    UiSeam::setFileResponder([typed](const kv::framework::FileDialogRequest&) { return FileDialogResult{true, {typed}, 1}; });
+    ClearMarks(tree);
+    MarkItem(mapNode());
+    pane->RunCommand(ID_MAPFRAME_NEW_FEATURE_LAYER);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Pseudo-Mercator"))) << shown.toStdString();
+
+    QProcess ogr;
+    ogr.start(QStringLiteral("ogrinfo"), {QStringLiteral("-so"), QStringLiteral("-al"), typed + QStringLiteral(".shp")});
+    ASSERT_TRUE(ogr.waitForFinished(30000));
+    const QString out = QString::fromUtf8(ogr.readAllStandardOutput());
+    EXPECT_EQ(ogr.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Pseudo-Mercator"))) << out.toStdString();
 }
