@@ -59,7 +59,9 @@ QRectF LabelLayout::coveredRect(const LabelSpot& spot, const QSizeF& size)
 bool LabelLayout::tryAt(const LabelSpot& candidate, const QSizeF& size, ILabelPlacer* placer, LabelSpot& spot)
 {
     if (!std::isfinite(candidate.centre.x()) || !std::isfinite(candidate.centre.y())) return false;
-    if (!placer->tryPlace(coveredRect(candidate, size))) return false;
+    // A little room around each label keeps neighbouring texts from running together.
+    const double gap = std::max(1.0, size.height() * 0.15);
+    if (!placer->tryPlace(coveredRect(candidate, size).adjusted(-gap, -gap, gap, gap))) return false;
     spot = candidate;
     return true;
 }

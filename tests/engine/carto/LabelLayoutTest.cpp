@@ -129,7 +129,7 @@ TEST(LabelLayout, AreaLabelsStayInsideTheArea)
     EXPECT_GE(covered.top(), 260);
     EXPECT_LE(covered.bottom(), 300);
     // Too small for the label: drawn anyway unless it must be wholly inside.
-    const GeometryBuffer small = shape(GeometryType::Polygon, {{10, 10}, {30, 10}, {30, 30}, {10, 30}, {10, 10}});
+    const GeometryBuffer small = shape(GeometryType::Polygon, {{110, 110}, {130, 110}, {130, 130}, {110, 130}, {110, 110}});
     placement->setAlwaysInside(false);
     Placing q;
     EXPECT_TRUE(q.place(area, small, spot));
