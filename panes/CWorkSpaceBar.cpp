@@ -389,7 +389,7 @@ QMenu* CWorkSpaceBar::BuildContextMenu()
         // Relates and joins of the layer come with their commands; the lists
         // show their placeholders until then.
         if (QMenu* relates = subMenuAt(menu, 4)) fillRunTimeList(subMenuAt(relates, 2), kCmdRelate, {}, LoadLocalizedString(IDS_RELATE));
-        if (QMenu* joins = subMenuAt(menu, 5)) fillRunTimeList(subMenuAt(joins, 2), kCmdJoin, {}, LoadLocalizedString(IDS_JOIN));
+        if (QMenu* joins = subMenuAt(menu, 5)) fillJoinList(subMenuAt(joins, 2));
     } else if (menuId_ == kMenuRasterLayer && !GetSelectedLayer().query<IRasterLayer>()) {
         // Other single layers get the menu without the raster's own items.
         for (int id : {ID_LAYER_OPEN_TABLE, ID_LAYER_ZOOM_TO_RASTER_RESOLUTION})
@@ -455,6 +455,7 @@ bool CWorkSpaceBar::CommandEnabled(int id)
         if (!known) enabled = mapFrameCommandEnabled(id, known);
         if (!known) enabled = addCommandEnabled(id, known);
         if (!known) enabled = selectionCommandEnabled(id, known);
+        if (!known) enabled = joinCommandEnabled(id, known);
         // The other commands of these menus come with their own features.
         return known && enabled;
     }
@@ -505,6 +506,7 @@ void CWorkSpaceBar::RunCommand(int id)
         runMapFrameCommand(id);
         runAddCommand(id);
         runSelectionCommand(id);
+        runJoinCommand(id);
         break;
     }
 }

@@ -175,6 +175,11 @@ private:
     bool selectionCommandEnabled(int id, bool& known);
     bool selectionCommandChecked(int id);
     void runSelectionCommand(int id);
+    // Joins of the marked feature layer: create, remove one, remove all; the
+    // Remove sub-menu lists them.
+    bool joinCommandEnabled(int id, bool& known);
+    void runJoinCommand(int id);
+    void fillJoinList(QMenu* menu);
     void zoomToActiveLayers();
     void zoomToBeVisible();
     void setVisibleScale(int id);

@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
+#include "panes/CKvTableContent.h"
 #include "platform/com/ComPtr.h"
 
-class CKvTableContent;
 class CMainFrame;
 class CKestrava3View;
 class QMenu;

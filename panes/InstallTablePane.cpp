@@ -9,7 +9,10 @@
 #include "app/FramePanes.h"
 #include "document/CKestrava3Doc.h"
 #include "document/DocumentServices.h"
+#include "engine/data/IJoins.h"
+#include "panes/CDlgJoin.h"
 #include "panes/CKvTableContent.h"
+#include "panes/TreeFunctions.h"
 #include "panes/CWorkSpaceTableBar.h"
 #include "panes/InstallPanes.h"
 #include "resources/ids/Ids.h"
@@ -59,6 +62,15 @@ void install(CMainFrame& frame)
         thePane()->EditTables(2, false);
     };
     s.editTables = [](int action, bool ask) { return thePane() ? thePane()->EditTables(action, ask) : 0; };
+    // Joins are made with the tables of the table contents.
+    kv::engine::joinBuilderUi() = [](IUnknown* item, IUnknown*) -> kv::com::ComPtr<IJoin> {
+        std::vector<kv::com::ComPtr<ITableSource>> tables;
+        if (CWorkSpaceTableBar* p = thePane())
+            ForEachTreeItem(p->tree(), nullptr, [&](QTreeWidgetItem* node) {
+                if (auto ts = CKvTableContent::GetItemTableSource(node, p->tree())) tables.push_back(ts);
+            });
+        return CDlgJoin::BuildJoin(item, tables, thePane());
+    };
 }
 
 void remove(CMainFrame&)
@@ -67,6 +79,7 @@ void remove(CMainFrame&)
     s.serializeTableSources = nullptr;
     s.resetTableContents = nullptr;
     s.editTables = nullptr;
+    kv::engine::joinBuilderUi() = nullptr;
 }
 
 const bool registered = [] {

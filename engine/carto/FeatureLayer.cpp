@@ -73,6 +73,7 @@ void FeatureLayer::openData(const std::string& path, const std::string& layerNam
     storedPath_.clear();
     layerName_ = layerName;
     class_ = nullptr;
+    joinSource_ = nullptr;
     try {
         openLayerSource(path, IFeatureLayer::iid, [&] {
             auto fc = openFeatureClass(path, layerName);
@@ -361,6 +362,10 @@ void FeatureLayer::Save(pugi::xml_node e)
     cartoxml::saveChild(e, "SelectionSymbol", selectionSymbol_.get());
     hyperlinks_.save(e);
     fieldInfos_.save(e);
+    if (!joins_.empty()) {
+        pugi::xml_node joins = e.append_child("Joins");
+        for (const auto& j : joins_) cartoxml::saveChild(joins, "Join", j.get());
+    }
     changed_ = false;
 }
 
@@ -378,6 +383,9 @@ void FeatureLayer::Load(pugi::xml_node e)
     if (kind < 0 || kind > kGeometryPolygon) cartoxml::fail("<" + std::string(e.name()) + ">: unknown geometry kind.");
     FieldInfoTable fieldInfos;
     fieldInfos.load(e);
+    std::vector<kv::com::ComPtr<IJoin>> joins;
+    for (pugi::xml_node j = e.child("Joins").child("Join"); j; j = j.next_sibling("Join"))
+        if (auto join = cartoxml::loadElementAs<IJoin>(j)) joins.push_back(join);
     FeatureHyperlinks hyperlinks = FeatureHyperlinks::load(e);
     hyperlinkField_ = cartoxml::readText(e, "hyperlinkField");
     hyperlinks_ = std::move(hyperlinks);
@@ -388,6 +396,7 @@ void FeatureLayer::Load(pugi::xml_node e)
     if (labels) labels_ = labels;
     if (selSymbol) selectionSymbol_ = selSymbol;
     where_ = where;
+    joins_ = std::move(joins);
     pugi::xml_node ds = e.child("DataSource");
     const std::string stored = cartoxml::readText(ds, "path");
     if (!stored.empty()) {
@@ -398,6 +407,15 @@ void FeatureLayer::Load(pugi::xml_node e)
             // document tells the user once about all such layers.
         }
         storedPath_ = stored;
+    }
+    // The joined fields are there before the renderer looks for its fields.
+    if (class_ && !joins_.empty()) {
+        joinSource_ = class_;
+        try {
+            setFeatureClass(kv::com::query<IFeatureClass>(joinedResult().get()).get());
+        } catch (const kv::com::ComError& err) {
+            error_ = "Layer \"" + title() + "\": " + err.text();
+        }
     }
     if (class_ && renderer_) {
         try {

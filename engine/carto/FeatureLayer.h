@@ -13,6 +13,7 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/LayerBase.h"
 #include "engine/carto/LegendRows.h"
+#include "engine/data/IJoins.h"
 #include "engine/data/SelectionSet.h"
 #include "engine/display/IBackgroundDraw.h"
 #include "platform/com/ConnectionPoint.h"
@@ -22,7 +23,8 @@ namespace kv::engine {
 class FeatureLayer
     : public RendererLegendGroup<LayerBase<CLSID_FeatureLayer, IFeatureLayer, IFeatureSelection, IVovDataset,
                                            IConnectionPointContainer, IBackgroundDraw, ILegendGroup, IRendererLegend,
-                                           ILayerHyperlinks, IHyperlinkField, ILayerSourceRepair, IFieldInfos>> {
+                                           ILayerHyperlinks, IHyperlinkField, ILayerSourceRepair, IFieldInfos,
+                                           ILayerJoins>> {
 public:
     FeatureLayer();
     ~FeatureLayer() override;
@@ -84,6 +86,14 @@ public:
     kv::com::ComPtr<IUnknown> fieldCollection() override;
     kv::com::ComPtr<IFieldInfo> entry(int32_t index) override;
     kv::com::ComPtr<IFieldInfo> entryByName(const std::string& name) override;
+    // ILayerJoins: the layer's own class is the joins' source.
+    kv::com::ComPtr<IUnknown> joinSource() override { return joinSource_; }
+    void setJoinSource(IUnknown* source) override;
+    void addJoin(IJoin* join) override;
+    void removeJoin(IJoin* join) override;
+    int32_t joinCount() override { return int32_t(joins_.size()); }
+    kv::com::ComPtr<IJoin> joinAt(int32_t index) override;
+    kv::com::ComPtr<IUnknown> joinedResult() override;
     // IPersistXML
     void Load(pugi::xml_node e) override;
     void Save(pugi::xml_node e) override;
@@ -106,6 +116,8 @@ private:
     kv::com::ComPtr<IFeatureClass> openReplacement(const std::string& path);
 
     kv::com::ComPtr<IFeatureClass> class_;
+    kv::com::ComPtr<IFeatureClass> joinSource_;
+    std::vector<kv::com::ComPtr<IJoin>> joins_;
     kv::com::ComPtr<IFeatureRenderer> renderer_;
     kv::com::ComPtr<ILayerLabels> labels_;
     kv::com::ComPtr<ISymbol> selectionSymbol_;

@@ -1,5 +1,6 @@
 #include "engine/data/DataClasses.h"
 
+#include "engine/data/Join.h"
 #include "engine/data/TableSource.h"
 #include "engine/data/WorkspaceEdit.h"
 #include "platform/com/ClassRegistry.h"
@@ -11,6 +12,7 @@ void registerDataClasses()
     auto& r = kv::com::ClassRegistry::instance();
     r.registerClass<TableSource>(CLSID_TableSource, "", kv::com::ClassPersistable);
     r.registerClass<WorkspaceEdit>(CLSID_WorkspaceEdit, "");
+    r.registerClass<Join>(CLSID_Join, "", kv::com::ClassPersistable);
 }
 
 }  // namespace kv::engine

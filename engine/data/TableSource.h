@@ -8,6 +8,7 @@
 
 #include "engine/data/ITableSource.h"
 #include "engine/data/IWorkspaceEdit.h"
+#include "engine/data/StoredDataSource.h"
 #include "engine/persist/PersistXML.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/Persist.h"
@@ -49,9 +50,7 @@ protected:
 private:
     std::string name_;
     kv::com::ComPtr<IUnknown> dataset_;
-    std::string path_;        // the data's path, as opened
-    std::string layer_;       // the class in a file of many classes
-    std::string storedPath_;  // the text read from the document
+    StoredDataSource data_;
     std::string openError_;
 };
 

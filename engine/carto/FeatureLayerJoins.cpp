@@ -1,0 +1,43 @@
+// The joins of a feature layer: kept with the layer and stored with it; the
+// layer shows their result in place of its own class.
+#include "engine/carto/FeatureLayer.h"
+#include "engine/data/JoinedFeatureClass.h"
+
+using kv::com::ComPtr;
+
+namespace kv::engine {
+
+void FeatureLayer::setJoinSource(IUnknown* source) { joinSource_ = kv::com::query<IFeatureClass>(source); }
+
+void FeatureLayer::addJoin(IJoin* join)
+{
+    if (!join) throw kv::com::ComError(E_POINTER, ILayerJoins::iid, "No join to add");
+    joins_.emplace_back(join);
+    changed_ = true;
+}
+
+void FeatureLayer::removeJoin(IJoin* join)
+{
+    for (auto it = joins_.begin(); it != joins_.end(); ++it)
+        if (it->get() == join || kv::com::sameObject(it->get(), join)) {
+            joins_.erase(it);
+            changed_ = true;
+            return;
+        }
+}
+
+ComPtr<IJoin> FeatureLayer::joinAt(int32_t index)
+{
+    if (index < 0 || index >= joinCount()) throw kv::com::ComError(E_INVALIDARG, ILayerJoins::iid, "No join at that index");
+    return joins_[size_t(index)];
+}
+
+ComPtr<IUnknown> FeatureLayer::joinedResult()
+{
+    ComPtr<IFeatureClass> source = joinSource_ ? joinSource_ : class_;
+    if (!source) return {};
+    if (joins_.empty()) return source.query<IUnknown>();
+    return JoinedFeatureClass::make(source.get(), joins_).query<IUnknown>();
+}
+
+}  // namespace kv::engine

@@ -1,0 +1,98 @@
+#include "panes/CDlgJoin.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/data/IFeature.h"
+#include "engine/data/Join.h"
+#include "platform/framework/UiSeam.h"
+
+using kv::com::ComPtr;
+
+namespace {
+std::vector<std::string> fieldNames(IFields* fields)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; fields && i < fields->count(); ++i) out.push_back(fields->field(i)->name());
+    return out;
+}
+ComPtr<IFields> tableFieldsOf(ITableSource* ts)
+{
+    auto table = ts ? kv::com::query<ITable>(ts->dataset().get()) : ComPtr<ITable>();
+    return table ? table->tableFields() : ComPtr<IFields>();
+}
+}  // namespace
+
+CDlgJoin::CDlgJoin(const std::vector<std::string>& fields, std::vector<ComPtr<ITableSource>> tables, QWidget* parent)
+    : QDialog(parent), tables_(std::move(tables))
+{
+    setObjectName(QStringLiteral("joinDialog"));
+    setWindowTitle(QStringLiteral("Join Data"));
+    joinField_ = new QComboBox(this);
+    joinField_->setObjectName(QStringLiteral("joinField"));
+    for (const auto& f : fields) joinField_->addItem(QString::fromStdString(f));
+    table_ = new QComboBox(this);
+    table_->setObjectName(QStringLiteral("joinTable"));
+    for (const auto& ts : tables_) table_->addItem(QString::fromStdString(ts->name()));
+    tableField_ = new QComboBox(this);
+    tableField_->setObjectName(QStringLiteral("tableField"));
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Field of the layer that the join is based on:"), joinField_);
+    form->addRow(QStringLiteral("Table to join to this layer:"), table_);
+    form->addRow(QStringLiteral("Field of the table to base the join on:"), tableField_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    connect(table_, &QComboBox::currentIndexChanged, this, [this] { fillTableFields(); });
+    fillTableFields();
+    // A key field of the same name as the layer's is the likely choice.
+    const int same = tableField_->findText(joinField_->currentText(), Qt::MatchFixedString);
+    if (same >= 0) tableField_->setCurrentIndex(same);
+}
+
+void CDlgJoin::fillTableFields()
+{
+    tableField_->clear();
+    const int i = table_->currentIndex();
+    if (i < 0 || i >= int(tables_.size())) return;
+    for (const auto& f : fieldNames(tableFieldsOf(tables_[size_t(i)].get()).get()))
+        tableField_->addItem(QString::fromStdString(f));
+}
+
+ComPtr<IJoin> CDlgJoin::MakeJoin() const
+{
+    const int i = table_->currentIndex();
+    if (i < 0 || i >= int(tables_.size()) || joinField_->currentText().isEmpty() || tableField_->currentText().isEmpty())
+        return {};
+    auto join = kv::com::make<kv::engine::Join>();
+    join->setTable(tables_[size_t(i)]->dataset().get());
+    join->setSourceField(joinField_->currentText().toStdString());
+    join->setTableField(tableField_->currentText().toStdString());
+    return join.query<IJoin>();
+}
+
+ComPtr<IJoin> CDlgJoin::BuildJoin(IUnknown* item, const std::vector<ComPtr<ITableSource>>& tables, QWidget* parent)
+{
+    auto layer = kv::com::query<IFeatureLayer>(item);
+    auto fc = layer ? layer->featureClass() : ComPtr<IFeatureClass>();
+    if (!fc) return {};
+    std::vector<ComPtr<ITableSource>> joinable;
+    for (const auto& ts : tables)
+        if (tableFieldsOf(ts.get())) joinable.push_back(ts);
+    if (joinable.empty()) {
+        kv::framework::UiSeam::messageBox(
+            QStringLiteral("There is no table to join: add one to the Table Source first (File > Add Table)."), QString(),
+            kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION, parent);
+        return {};
+    }
+    CDlgJoin dialog(fieldNames(fc->fields().get()), joinable, parent);
+    if (kv::framework::UiSeam::runModal(dialog) != kv::framework::IDOK) return {};
+    return dialog.MakeJoin();
+}

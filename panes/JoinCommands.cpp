@@ -1,0 +1,100 @@
+// Joins of the marked feature layer in the map contents: a join made with the
+// join dialog, one removed from the Remove list, or all removed. The layer
+// shows the joined result; the document is marked modified.
+#include <QMenu>
+
+#include "common/strings/LocalizedStrings.h"
+#include "document/CKestrava3View.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/data/IJoins.h"
+#include "engine/data/Join.h"
+#include "panes/CKvMapContent.h"
+#include "panes/CWorkSpaceBar.h"
+#include "resources/ids/Ids.h"
+
+using kv::com::ComPtr;
+using namespace kv::ids;
+
+namespace {
+constexpr int kMaxJoins = 100;
+
+// The layer's joins when the marked row is a feature layer that has them.
+ComPtr<ILayerJoins> joinsOf(IUnknown* item)
+{
+    return kv::com::query<IFeatureLayer>(item) ? kv::com::query<ILayerJoins>(item) : ComPtr<ILayerJoins>();
+}
+
+// The layer shows its class with the joins as they are now.
+void applyJoins(IUnknown* item, ILayerJoins* joins)
+{
+    auto layer = kv::com::query<IFeatureLayer>(item);
+    layer->setFeatureClass(kv::com::query<IFeatureClass>(joins->joinedResult().get()).get());
+}
+}  // namespace
+
+bool CWorkSpaceBar::joinCommandEnabled(int id, bool& known)
+{
+    const bool one = id >= ID_LAYER_REMOVE_JOIN_FIRST && id < ID_LAYER_REMOVE_JOIN_FIRST + kMaxJoins;
+    known = id == ID_LAYER_CREATE_JOIN || id == ID_LAYER_REMOVE_ALL_JOINS || one;
+    if (!known) return false;
+    auto joins = joinsOf(GetSelectedLayer().get());
+    if (!joins) return false;
+    if (id == ID_LAYER_CREATE_JOIN) return true;
+    return one ? id - ID_LAYER_REMOVE_JOIN_FIRST < joins->joinCount() : joins->joinCount() > 0;
+}
+
+void CWorkSpaceBar::runJoinCommand(int id)
+{
+    bool known = false;
+    if (!joinCommandEnabled(id, known)) return;
+    ComPtr<IUnknown> item = GetSelectedLayer();
+    auto joins = joinsOf(item.get());
+    if (id == ID_LAYER_CREATE_JOIN) {
+        auto layer = item.query<IFeatureLayer>();
+        if (!joins->joinSource()) joins->setJoinSource(layer->featureClass().get());
+        auto builder = kv::com::make<kv::engine::Join>();
+        ComPtr<IJoin> join = builder->build(layer.get(), nullptr);
+        if (!join) return;
+        joins->addJoin(join.get());
+    } else if (id == ID_LAYER_REMOVE_ALL_JOINS) {
+        for (int32_t i = joins->joinCount() - 1; i >= 0; --i) joins->removeJoin(joins->joinAt(i).get());
+    } else {
+        joins->removeJoin(joins->joinAt(id - ID_LAYER_REMOVE_JOIN_FIRST).get());
+    }
+    applyJoins(item.get(), joins.get());
+    if (CKestrava3View* v = view()) v->SetDocumentModified();
+    refreshMainFrame();
+}
+
+void CWorkSpaceBar::fillJoinList(QMenu* menu)
+{
+    if (!menu) return;
+    // The placeholder "Join" item gives way to one item per join.
+    QAction* before = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == ID_LAYER_REMOVE_JOIN_FIRST && !a->menu()) {
+            const auto actions = menu->actions();
+            const int at = int(actions.indexOf(a));
+            before = at + 1 < actions.size() ? actions[at + 1] : nullptr;
+            menu->removeAction(a);
+            a->deleteLater();
+            break;
+        }
+    auto joins = joinsOf(GetSelectedLayer().get());
+    const int n = joins ? std::min<int>(joins->joinCount(), kMaxJoins) : 0;
+    if (n == 0) {
+        auto* a = new QAction(LoadLocalizedString(IDS_JOIN), menu);
+        a->setData(ID_LAYER_REMOVE_JOIN_FIRST);
+        a->setEnabled(false);
+        menu->insertAction(before, a);
+    }
+    for (int i = 0; i < n; ++i) {
+        auto def = joins->joinAt(i).query<IJoinDefinition>();
+        const QString name = def ? QString::fromStdString(def->tableName()) : QString();
+        auto* a = new QAction(name.isEmpty() ? LoadLocalizedString(IDS_JOIN) : name, menu);
+        const int id = ID_LAYER_REMOVE_JOIN_FIRST + i;
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+        menu->insertAction(before, a);
+    }
+}
