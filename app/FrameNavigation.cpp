@@ -115,6 +115,7 @@ void CMainFrame::OnDocumentLoaded()
     // A document saved with its page layout shown opens on the page.
     if (auto* doc = qobject_cast<CKestrava3Doc*>(view->GetDocument()); doc && doc->showLayoutFirst) ActivateLayoutView();
     view->RefreshActiveView(0);
+    if (view->GetDisplay()) ShowCoordinateSystemName();
     OnUpdateFrameTitle();
 }
 

@@ -32,8 +32,10 @@ SpatialReferenceDialog::SpatialReferenceDialog(QWidget* parent, bool geographicO
     setWindowTitle(geographicOnly ? QStringLiteral("Geographic Coordinate System") : QStringLiteral("Coordinate System"));
     auto* layout = new QVBoxLayout(this);
     auto* searchRow = new QHBoxLayout;
-    searchRow->addWidget(new QLabel(QStringLiteral("&Search (name or code):"), this));
+    auto* searchLabel = new QLabel(QStringLiteral("&Search (name or code):"), this);
+    searchRow->addWidget(searchLabel);
     searchBox_ = new QLineEdit(this);
+    searchLabel->setBuddy(searchBox_);
     searchBox_->setObjectName(QStringLiteral("searchBox"));
     searchBox_->setClearButtonEnabled(true);
     searchRow->addWidget(searchBox_, 1);

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <cmath>
 
+#include "app/CMainFrame.h"
 #include "common/files/UserFolders.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
@@ -192,9 +193,22 @@ TEST_F(CoordinateSystemPageTest, TypingTheCodePicksLaeaEuropeAndTheMapIsDrawnInI
     // And it stays with the document.
     const QString path = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/laea.kvd");
     ASSERT_TRUE(program.doc->OnSaveDocument(path));
-    ASSERT_TRUE(program.doc->OnOpenDocument(path));
+    program.frame->SetPaneText(1, {});
+    ASSERT_TRUE(program.app->OnFileNew());
+    ASSERT_TRUE(program.app->OpenDocumentFile(path));
     EXPECT_EQ(program.view->GetActiveMap()->spatialReference()->code(), 3035);
     EXPECT_EQ(program.view->displayTransformation()->spatialReference()->code(), 3035);
+    EXPECT_EQ(program.frame->statusPane(1)->text().toStdString(), "EPSG : 3035");
+}
+
+TEST(CoordinateSystemLabel, NamesTheAuthorityCodeOrElseTheName)
+{
+    auto twd97 = kv::engine::spatialReferenceFromCode(3826);
+    EXPECT_EQ(FormatCoordinateSystemLabel(twd97.get()).toStdString(), "EPSG : 3826");
+    auto own = kv::engine::spatialReferenceFromText("+proj=merc +lon_0=10 +datum=WGS84 +units=m +no_defs");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(FormatCoordinateSystemLabel(own.get()).toStdString(), own->name());
+    EXPECT_TRUE(FormatCoordinateSystemLabel(nullptr).isEmpty());
 }
 
 TEST_F(CoordinateSystemPageTest, CancelLeavesTheFavouritesFileAndTheMapAsTheyWere)
