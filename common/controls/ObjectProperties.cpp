@@ -21,8 +21,10 @@ void ShowObjectProperties(IUnknown* object, const ObjectPropertiesSite& site)
     auto item = kv::com::query<ILegendItem>(object);
     if (!item) return;
     ComPtr<IUnknown> hold(object);
-    CKvPropertySheet sheet(QString::fromStdString(item->label()) + LoadLocalizedString(kv::ids::IDS_PROPERTIES),
-                           site.parent);
+    // The word's text brings its own leading blank: name and word stand two blanks apart.
+    CKvPropertySheet sheet(
+        QString::fromStdString(item->label()) + QLatin1Char(' ') + LoadLocalizedString(kv::ids::IDS_PROPERTIES),
+        site.parent);
     sheet.objects = {hold};
     sheet.objects.insert(sheet.objects.end(), site.companions.begin(), site.companions.end());
     sheet.AddPropertyPages(site.pageIds);

@@ -26,8 +26,8 @@ struct ObjectPropertiesSite {
     std::function<void()> changed;
 };
 
-// Shows the sheet for an object offering ILegendItem; titled with its label
-// and " Properties". Anything else, or no pages, shows nothing.
+// Shows the sheet for an object offering ILegendItem; titled with its label,
+// a blank and " Properties". Anything else, or no pages, shows nothing.
 void ShowObjectProperties(IUnknown* object, const ObjectPropertiesSite& site);
 
 // The site for an object, supplied by the part of the program that hosts the

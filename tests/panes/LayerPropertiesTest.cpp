@@ -57,7 +57,7 @@ TEST_F(LayerPropertiesTest, TheGeneralPageRenamesHidesAndLimitsTheLayerOnOk)
     });
     doubleClickRow(world.get());
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(title.toStdString(), "world Properties");
+    EXPECT_EQ(title.toStdString(), "world  Properties");
     EXPECT_EQ(world->title(), "Countries");
     EXPECT_FALSE(world->visible());
     EXPECT_EQ(world->maximumScale(), 50000000.0);
@@ -278,7 +278,7 @@ TEST_F(LayerPropertiesTest, ObjectPropertiesOpenedFromElsewhereReportAnAppliedCh
     // Cancel alone reports nothing.
     ShowObjectProperties(world.get());
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(title.toStdString(), world->title() + " Properties");
+    EXPECT_EQ(title.toStdString(), world->title() + "  Properties");
     EXPECT_TRUE(analysed.empty());
     EXPECT_FALSE(program.doc->IsModified());
 
