@@ -120,6 +120,13 @@ void LayerGeneralPage::Activate(QWidget* parent, const QRect&, bool)
 bool LayerGeneralPage::Apply()
 {
     if (!parent_ || !layer_) return true;
+    const std::string title = name_->text().trimmed().toStdString();
+    if (title.empty()) {
+        // A row without a name could not be told apart in the map's contents.
+        kv::framework::UiSeam::messageBox(QStringLiteral("The layer needs a name."), QString(),
+                                          kv::framework::MB_OK | kv::framework::MB_ICONWARNING, parent_);
+        return false;
+    }
     double maximum = 0, minimum = 0;
     if (limited_->isChecked()) {
         maximum = parseScale(outBeyond_->text());
@@ -138,8 +145,7 @@ bool LayerGeneralPage::Apply()
             return false;
         }
     }
-    const std::string title = name_->text().trimmed().toStdString();
-    if (!title.empty() && title != layer_->title()) {
+    if (title != layer_->title()) {
         layer_->setTitle(title);
         layer_->setName(title);
     }

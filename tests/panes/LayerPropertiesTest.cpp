@@ -120,16 +120,18 @@ TEST_F(LayerPropertiesTest, CancelChangesNothingButWhatApplyAlreadyChanged)
     EXPECT_EQ(world->title(), before);
 }
 
-TEST_F(LayerPropertiesTest, BadScalesAreRefusedWithAMessageAndTheLayerKeepsItsRange)
+TEST_F(LayerPropertiesTest, BadScalesOrAnEmptyNameAreRefusedWithAMessageAndTheLayerKeepsThem)
 {
     auto world = add("world.shp");
     settle();
     world->setMaximumScale(1000000);
+    const std::string title = world->title();
     struct Case {
         const char* out;
         const char* in;
+        const char* name = nullptr;
     };
-    const Case cases[] = {{"abc", ""}, {"-5", ""}, {"10000", "200000"}};
+    const Case cases[] = {{"abc", ""}, {"-5", ""}, {"10000", "200000"}, {"2000000", "", "  "}};
     for (const Case& c : cases) {
         int messages = 0;
         kv::framework::UiSeam::setMessageResponder([&](const kv::framework::MessageRequest&) {
@@ -139,12 +141,14 @@ TEST_F(LayerPropertiesTest, BadScalesAreRefusedWithAMessageAndTheLayerKeepsItsRa
         kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
             field<QLineEdit>(d, "outBeyond")->setText(QString::fromLatin1(c.out));
             field<QLineEdit>(d, "inBeyond")->setText(QString::fromLatin1(c.in));
+            if (c.name) field<QLineEdit>(d, "layerName")->setText(QString::fromLatin1(c.name));
             return IDOK;
         });
         doubleClickRow(world.get());
         EXPECT_EQ(messages, 1) << c.out << " " << c.in;
         EXPECT_EQ(world->maximumScale(), 1000000.0) << c.out;
         EXPECT_EQ(world->minimumScale(), 0.0) << c.in;
+        EXPECT_EQ(world->title(), title);
     }
 }
 
