@@ -75,6 +75,9 @@ void ContentDelegate::drawPicture(QPainter* p, const QRect& rect, LayerPicture p
         opt.rect = box;
         opt.state = picture == LayerPicture::Hidden ? QStyle::State_Off : QStyle::State_On;
         if (picture != LayerPicture::OutOfScale) opt.state |= QStyle::State_Enabled;
+        // Styles draw a disabled check box much like an enabled one; fading it
+        // tells a layer outside its scale range from one that draws.
+        if (picture == LayerPicture::OutOfScale) p->setOpacity(0.4);
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, p, widget);
         break;
@@ -162,7 +165,8 @@ void ContentDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     if (shown && tree_->mapFrameCount != 1) text += QStringLiteral(" ") + tree_->activeMapSuffix;
     p->save();
     p->setFont(font);
-    p->setPen(selected ? option.palette.highlightedText().color() : option.palette.text().color());
+    const QPalette::ColorGroup group = picture == LayerPicture::OutOfScale ? QPalette::Disabled : QPalette::Active;
+    p->setPen(selected ? option.palette.highlightedText().color() : option.palette.color(group, QPalette::Text));
     const QRect textRect(patch.right() + 3, row.top(), row.right() - patch.right() - 3, row.height());
     QStringList lines;
     const int count = SplitLines(text, &lines);

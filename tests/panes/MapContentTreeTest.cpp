@@ -1,6 +1,7 @@
 // The map contents tree follows the document's maps: rows in drawing order,
 // rebuilt in place, sized by their labels, driven through the control object.
 #include <QFile>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -170,6 +171,28 @@ TEST_F(MapContentsTest, PicturesTellHiddenBrokenAndOutOfScaleLayers)
     gone->setVisible(false);
     EXPECT_EQ(PictureOf(gone.get(), 0), LayerPicture::Broken);
     EXPECT_TRUE(node(gone.get()));
+}
+
+TEST_F(MapContentsTest, AnOutOfScaleCheckBoxLooksFaded)
+{
+    // Styles draw a disabled check box like an enabled one; the row must still tell them apart.
+    auto paint = [&](LayerPicture picture) {
+        QImage image(20, 20, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        ContentDelegate::drawPicture(&p, image.rect(), picture, tree);
+        p.end();
+        return image;
+    };
+    const QImage shown = paint(LayerPicture::Visible), faded = paint(LayerPicture::OutOfScale);
+    EXPECT_NE(shown, faded);
+    auto darkest = [](const QImage& image) {
+        int least = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    EXPECT_GT(darkest(faded), darkest(shown));
 }
 
 TEST_F(MapContentsTest, ControlObjectDrivesTheTreeAndOutlivesIt)
