@@ -52,9 +52,13 @@ CDlgJoin::CDlgJoin(const std::vector<std::string>& fields, std::vector<ComPtr<IT
     layout->addWidget(buttons);
     connect(table_, &QComboBox::currentIndexChanged, this, [this] { fillTableFields(); });
     fillTableFields();
-    // A key field of the same name as the layer's is the likely choice.
-    const int same = tableField_->findText(joinField_->currentText(), Qt::MatchFixedString);
-    if (same >= 0) tableField_->setCurrentIndex(same);
+    // A field the layer and the table share by name is the likely key.
+    for (int i = 0; i < joinField_->count(); ++i)
+        if (tableField_->findText(joinField_->itemText(i), Qt::MatchFixedString) >= 0) {
+            joinField_->setCurrentIndex(i);
+            break;
+        }
+    fillTableFields();
 }
 
 void CDlgJoin::fillTableFields()
@@ -64,6 +68,8 @@ void CDlgJoin::fillTableFields()
     if (i < 0 || i >= int(tables_.size())) return;
     for (const auto& f : fieldNames(tableFieldsOf(tables_[size_t(i)].get()).get()))
         tableField_->addItem(QString::fromStdString(f));
+    const int same = tableField_->findText(joinField_->currentText(), Qt::MatchFixedString);
+    if (same >= 0) tableField_->setCurrentIndex(same);
 }
 
 ComPtr<IJoin> CDlgJoin::MakeJoin() const

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/data/Fields.h"
+#include "engine/data/IFeatureFilter.h"
 #include "platform/com/ComError.h"
 
 using kv::com::ComError;
@@ -161,8 +162,22 @@ ComPtr<IFeature> JoinedFeatureClass::wrap(ComPtr<IFeature> feature)
     return kv::com::make<JoinedFeature>(this, std::move(feature)).query<IFeature>();
 }
 
+namespace {
+// A filter that names the fields to fetch names joined ones the source does
+// not have, and leaves out the keys the joined values are found by: the
+// source reads every field for it.
+void fetchEveryField(IFeatureFilter* filter)
+{
+    auto query = kv::com::query<IQueryFilter>(filter);
+    if (!query) return;
+    const std::string fields = query->subFields();
+    if (!fields.empty() && fields != "*") query->setSubFields({});
+}
+}  // namespace
+
 ComPtr<IFeatureCursor> JoinedFeatureClass::search(IFeatureFilter* filter)
 {
+    fetchEveryField(filter);
     return kv::com::make<JoinedCursor>(this, source_->search(filter)).query<IFeatureCursor>();
 }
 
@@ -175,6 +190,7 @@ ComPtr<ITableRow> JoinedFeatureClass::row(int32_t position)
 
 ComPtr<ITableCursor> JoinedFeatureClass::rows(IFeatureFilter* filter)
 {
+    fetchEveryField(filter);
     return kv::com::make<JoinedCursor>(this, source_->search(filter)).query<ITableCursor>();
 }
 

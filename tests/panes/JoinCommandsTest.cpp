@@ -98,6 +98,13 @@ TEST_F(JoinCommandsTest, AJoinedTableGivesTheLayerItsFieldsAndComesBackWithTheDo
     EXPECT_EQ(valueOf(countries.get(), "Germany", "rank"), "2");
     EXPECT_EQ(valueOf(countries.get(), "Italy", "note"), "");
     EXPECT_EQ(valueOf(countries.get(), "Italy", "continent"), "Europe");
+    // Drawing asks for the joined field alone; its key is read all the same.
+    auto filter = kv::com::make<kv::engine::SpatialFilter>();
+    filter.query<IQueryFilter>()->setSubFields("[note],Shape");
+    auto cursor = kv::com::query<IFeatureLayer>(countries.get())->featureClass()->search(filter.query<IFeatureFilter>().get());
+    int notes = 0;
+    while (auto f = cursor->next()) notes += kv::engine::toText(f->valueByName("note")).empty() ? 0 : 1;
+    EXPECT_EQ(notes, 2);
 
     // The Remove list names the join.
     QMenu* menu = pane->BuildContextMenu();
