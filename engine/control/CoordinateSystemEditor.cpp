@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "engine/control/CoordinateSystemPicker.h"
+#include "engine/geometry/ProjPipeline.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/framework/UiSeam.h"
 
@@ -275,11 +276,11 @@ ComPtr<ISpatialReference> CoordinateSystemEditorDialog::build(std::string* error
     if (projected_) {
         const OGRSpatialReference* base = ogrSpatialReference(base_.get());
         if (!base) return fail(QStringLiteral("Choose the geographic coordinate system."));
-        srs = *base;
         double metres = 0;
         if (!num("metersPerUnit", metres, QStringLiteral("Meters per unit"))) return nullptr;
         if (!(metres > 0)) return fail(QStringLiteral("Meters per unit must be above 0."));
         srs.SetProjCS(name.c_str());
+        srs.CopyGeogCSFrom(base);
         srs.SetProjection(method_->currentData().toString().toStdString().c_str());
         for (int r = 0; r < params_->rowCount(); ++r) {
             double v = 0;
@@ -306,11 +307,10 @@ ComPtr<ISpatialReference> CoordinateSystemEditorDialog::build(std::string* error
                       rf, orDefault("primeMeridian", "Greenwich").c_str(), pm, orDefault("angularUnit", "degree").c_str(),
                       radians);
     }
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    const OGRErr valid = srs.Validate();
-    CPLPopErrorHandler();
-    auto sr = valid == OGRERR_NONE ? makeSpatialReference(srs) : nullptr;
-    if (!sr || sr->projString().empty()) return fail(QStringLiteral("These values do not make a coordinate system PROJ can use."));
+    // What PROJ can turn into an operation is good enough (GDAL's own
+    // validation refuses well-formed systems that lack authority codes).
+    auto sr = makeSpatialReference(srs);
+    if (!sr || sr->projString().empty() || !ProjPipeline(sr->projString()).valid()) return fail(QStringLiteral("These values do not make a coordinate system PROJ can use."));
     return sr;
 }
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -416,4 +417,52 @@ TEST_F(CoordinateSystemPageTest, ThePickerReadsPrjFilesAndSaysWhichFileHoldsNone
     EXPECT_FALSE(geographic.choose("EPSG:3035"));
     geographic.search(QString());
     EXPECT_TRUE(geographic.choose("EPSG:4267"));
+}
+
+TEST_F(CoordinateSystemPageTest, NewProjectedSystemFromTheMenuBecomesTheMapsSystem)
+{
+    add("world.shp");
+    settle();
+    kv::framework::UiSeam::setMenuResponder([](QMenu& menu) -> QAction* {
+        for (QAction* a : menu.actions())
+            if (a->text().startsWith(QStringLiteral("Projected"))) return a;
+        return nullptr;
+    });
+    std::string refused;
+    kv::framework::UiSeam::setMessageResponder([&](const kv::framework::MessageRequest& m) {
+        refused = m.text.toStdString();
+        return IDOK;
+    });
+    int editors = 0;
+    openPage([&](QDialog& d) {
+        if (d.objectName() == QStringLiteral("coordinateSystemEditor")) {
+            auto& editor = static_cast<kv::engine::CoordinateSystemEditorDialog&>(d);
+            if (++editors == 1) {
+                // A value that is no number keeps the editor open with a word on it.
+                editor.setField("metersPerUnit", QStringLiteral("many"));
+                EXPECT_FALSE(editor.build());
+                editor.setField("metersPerUnit", QStringLiteral("1"));
+                // Nor does a centre beyond the pole make a system.
+                editor.setMethod(QStringLiteral("Lambert_Azimuthal_Equal_Area"));
+                editor.setParameter(QStringLiteral("latitude_of_center"), 200);
+                EXPECT_FALSE(editor.build());
+            }
+            editor.setName(QStringLiteral("Europe equal area"));
+            editor.setMethod(QStringLiteral("Lambert_Azimuthal_Equal_Area"));
+            editor.setParameter(QStringLiteral("latitude_of_center"), 52);
+            editor.setParameter(QStringLiteral("longitude_of_center"), 10);
+            editor.setParameter(QStringLiteral("false_easting"), 4321000);
+            editor.setParameter(QStringLiteral("false_northing"), 3210000);
+            return IDOK;
+        }
+        child<QPushButton>(d, "newButton")->click();
+        return IDOK;
+    });
+    EXPECT_EQ(editors, 1);
+    EXPECT_TRUE(refused.empty()) << refused;
+    auto made = map->spatialReference().query<IProjectedCoordinateSystem>();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->name(), "Europe equal area");
+    const std::string proj = made->projString();
+    EXPECT_NE(proj.find("+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000"), std::string::npos) << proj;
 }
