@@ -102,7 +102,8 @@ bool RasterSymbologyPage::SetObjects(const std::vector<ComPtr<IUnknown>>& object
     for (const auto& o : objects)
         if (o.query<IMapLayer>()) {
             layer_ = o.query<IRasterLayer>();
-            return layer_ != nullptr;
+            // A raster that cannot be read has no bands to choose from.
+            return layer_ && layer_->bandCount() > 0;
         }
     return false;
 }

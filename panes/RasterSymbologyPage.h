@@ -26,7 +26,7 @@ public:
     // Cells read (spread over the raster) to find class breaks.
     static constexpr int64_t kClassSampleCells = 250000;
 
-    // Raster layers only.
+    // Raster layers whose raster could be read only.
     bool SetObjects(const std::vector<kv::com::ComPtr<IUnknown>>& objects) override;
     QString Title() const override { return QStringLiteral("Symbology"); }
     QSize Size() const override { return {480, 400}; }

@@ -11,8 +11,10 @@
 #include "app/CKestrava3App.h"
 #include "document/CKestrava3Doc.h"
 #include "engine/carto/ColorRamp.h"
+#include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IRasterLayer.h"
 #include "panes/RasterSymbologyPage.h"
+#include "platform/com/ComError.h"
 #include "tests/panes/PropertySheetFixture.h"
 #include "tests/panes/TestRasters.h"
 
@@ -289,6 +291,24 @@ TEST_F(RasterSymbologyPageTest, AColourTableShowsItsColoursFromTheStart)
         EXPECT_EQ(field<QTreeWidget>(d, "uniqueValues")->topLevelItemCount(), 3);
         return IDCANCEL;
     });
+}
+
+TEST_F(RasterSymbologyPageTest, ARasterThatCannotBeReadHasNoSymbologyPage)
+{
+    auto layer = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
+    EXPECT_THROW(layer->open(kv::test::scratchDir() + "/gone.tif"), kv::com::ComError);
+    ASSERT_EQ(layer->bandCount(), 0);
+    layers->add(layer.query<IMapLayer>().get());
+    settle();
+    QStringList tabs;
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        if (auto* t = d.findChild<QTabWidget*>())
+            for (int i = 0; i < t->count(); ++i) tabs << t->tabText(i);
+        return IDCANCEL;
+    });
+    pane->ShowLayerProperties(layer.query<IMapLayer>().get());
+    EXPECT_TRUE(tabs.contains(QStringLiteral("Source"))) << tabs.join(',').toStdString();
+    EXPECT_FALSE(tabs.contains(QStringLiteral("Symbology"))) << tabs.join(',').toStdString();
 }
 
 TEST_F(RasterSymbologyPageTest, TheRendererComesBackWithTheDocument)
