@@ -75,7 +75,7 @@ void LayerDisplayPage::Activate(QWidget* parent, const QRect&, bool)
     color_->setObjectName(QStringLiteral("selectionColor"));
     ComPtr<ISymbol> symbol = selection_->selectionSymbol();
     color_->setColor(symbol ? fromColorRef(symbol->color()) : QColor(0, 255, 255));
-    form->addRow(QStringLiteral("Show selected features with this colour:"), color_);
+    form->addRow(QStringLiteral("Show selected features with this color:"), color_);
     layout->addLayout(form);
     layout->addStretch(1);
     QObject::connect(color_, &kv::framework::ColorButton::colorChanged, parent, [this] {

@@ -116,7 +116,7 @@ void LayerLabelsPage::Activate(QWidget* parent, const QRect&, bool)
     color_ = named(new kv::framework::ColorButton(symbolBox), "labelColor");
     symbolForm->addRow(QStringLiteral("Font:"), font_);
     symbolForm->addRow(QStringLiteral("Size:"), size_);
-    symbolForm->addRow(QStringLiteral("Colour:"), color_);
+    symbolForm->addRow(QStringLiteral("Color:"), color_);
     symbolLayout->addLayout(symbolForm, 1);
     layout->addWidget(symbolBox);
     showSymbol();

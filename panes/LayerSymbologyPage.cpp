@@ -227,7 +227,7 @@ void LayerSymbologyPage::Activate(QWidget* parent, const QRect&, bool)
     auto* left = new QVBoxLayout;
     left->addWidget(new QLabel(QStringLiteral("Show:"), parent));
     kinds_ = named(new QListWidget(parent), "rendererKind");
-    kinds_->addItems({QStringLiteral("Single symbol"), QStringLiteral("Unique values"), QStringLiteral("Graduated colours")});
+    kinds_->addItems({QStringLiteral("Single symbol"), QStringLiteral("Unique values"), QStringLiteral("Graduated colors")});
     kinds_->setFixedWidth(140);
     left->addWidget(kinds_);
     layout->addLayout(left);
