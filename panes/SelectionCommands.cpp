@@ -154,8 +154,10 @@ void CWorkSpaceBar::runSelectionCommand(int id)
         if (!layer) return;
         ComPtr<ILayerLabels> labels = layer->labels();
         ComPtr<ILabelProperties> props = labels ? labels->properties() : ComPtr<ILabelProperties>();
-        // A label object that names no field has never been set up: it is made anew.
-        if (props && !props->fieldName().empty()) {
+        // Every layer starts with a switched-off label object naming no field:
+        // that one has never been set up and is made anew. Any other (also one
+        // switched on without a field, as for a layer without fields) flips.
+        if (props && (props->enabled() || !props->fieldName().empty())) {
             props->setEnabled(!props->enabled());
         } else {
             auto made = kv::com::make<kv::engine::LabelProperties>();

@@ -109,6 +109,19 @@ TEST_F(SelectionCommandsTest, LabelFeaturesTwiceSwitchesTheSameLabelsOnAndOff)
     EXPECT_FALSE(props->enabled());
     EXPECT_EQ(props->fieldName(), "type");
     EXPECT_FALSE(menuChecks(ID_LAYER_LABEL_FEATURES));
+
+    // A layer without fields gets labels naming no field; they switch off all the same.
+    auto bare = addGeoJson("bare", "{}");
+    settle();
+    mark(bare.get());
+    pane->RunCommand(ID_LAYER_LABEL_FEATURES);
+    auto bareProps = labelsOf(bare.get());
+    ASSERT_TRUE(bareProps && bareProps->enabled());
+    EXPECT_EQ(bareProps->fieldName(), "");
+    EXPECT_TRUE(menuChecks(ID_LAYER_LABEL_FEATURES));
+    pane->RunCommand(ID_LAYER_LABEL_FEATURES);
+    EXPECT_FALSE(labelsOf(bare.get())->enabled());
+    EXPECT_FALSE(menuChecks(ID_LAYER_LABEL_FEATURES));
 }
 
 TEST_F(SelectionCommandsTest, MakeOnlySelectableLeavesEveryOtherFeatureLayerUnselectable)
