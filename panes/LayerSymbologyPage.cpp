@@ -276,7 +276,7 @@ QWidget* LayerSymbologyPage::buildUniquePage()
     uniqueRamp_ = named(new ColorRampCombo(page), "uniqueRamp");
     uniqueRamp_->setRamp("Pastel");
     form->addRow(QStringLiteral("Value Field:"), uniqueField_);
-    form->addRow(QStringLiteral("Colour ramp:"), uniqueRamp_);
+    form->addRow(QStringLiteral("Color ramp:"), uniqueRamp_);
     layout->addLayout(form);
     valueList_ = classTree(page, "valueList", QStringLiteral("Value"));
     valueList_->setItemDelegateForColumn(kRangeColumn, new NoEditorDelegate(valueList_));
@@ -326,7 +326,7 @@ QWidget* LayerSymbologyPage::buildGraduatedPage()
     form->addRow(QStringLiteral("Field:"), classField_);
     form->addRow(QStringLiteral("Method:"), method_);
     form->addRow(QStringLiteral("Classes:"), classCount_);
-    form->addRow(QStringLiteral("Colour ramp:"), classRamp_);
+    form->addRow(QStringLiteral("Color ramp:"), classRamp_);
     layout->addLayout(form);
     classList_ = classTree(page, "classList", QStringLiteral("Range"));
     classList_->setItemDelegateForColumn(

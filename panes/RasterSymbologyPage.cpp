@@ -169,7 +169,7 @@ QWidget* RasterSymbologyPage::buildStretched(QWidget* parent)
     stretchRamp_->setObjectName(QStringLiteral("stretchRamp"));
     // Grey values: what a single band shows unless told otherwise.
     stretchRamp_->setCurrentIndex(stretchRamp_->addRamp(ColorRamp::twoColor("Black to White", 0x000000, 0xFFFFFF)));
-    form->addRow(QStringLiteral("Color Ramp:"), stretchRamp_);
+    form->addRow(QStringLiteral("Color ramp:"), stretchRamp_);
     QObject::connect(stretchRamp_, &ColorRampCombo::rampChanged, page, [this] { changed(); });
     stretchRow(page, form, "stretchType", "stretchDeviations", stretchType_, stretchDeviations_);
     return page;
@@ -185,7 +185,7 @@ QWidget* RasterSymbologyPage::buildUnique(QWidget* parent)
     uniqueRamp_ = new ColorRampCombo(page);
     uniqueRamp_->setObjectName(QStringLiteral("uniqueRamp"));
     uniqueRamp_->setRamp("Pastel");
-    form->addRow(QStringLiteral("Color Ramp:"), uniqueRamp_);
+    form->addRow(QStringLiteral("Color ramp:"), uniqueRamp_);
     layout->addLayout(form);
     uniqueList_ = swatchList(page, "uniqueValues", QStringLiteral("Value"));
     layout->addWidget(uniqueList_, 1);
@@ -229,7 +229,7 @@ QWidget* RasterSymbologyPage::buildClassified(QWidget* parent)
     form->addRow(QStringLiteral("Classes:"), classCount_);
     classRamp_ = new ColorRampCombo(page, ColorRampCombo::Kinds::Smooth);
     classRamp_->setObjectName(QStringLiteral("classRamp"));
-    form->addRow(QStringLiteral("Color Ramp:"), classRamp_);
+    form->addRow(QStringLiteral("Color ramp:"), classRamp_);
     layout->addLayout(form);
     classList_ = swatchList(page, "classBreaks", QStringLiteral("Range"));
     layout->addWidget(classList_, 1);
