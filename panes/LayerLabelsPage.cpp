@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QFontComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -129,13 +130,16 @@ void LayerLabelsPage::Activate(QWidget* parent, const QRect&, bool)
     ownScales_ = named(new QRadioButton(QStringLiteral("Don't show labels when zoomed:"), range), "labelOwnScales");
     r->addWidget(layerScales_);
     r->addWidget(ownScales_);
+    // One grid, so that both boxes start at the same place.
+    auto* limits = new QGridLayout;
+    limits->setColumnMinimumWidth(0, 20);
+    limits->setColumnStretch(2, 1);
+    r->addLayout(limits);
     auto scaleRow = [&](const QString& label, QLineEdit*& edit, const char* name, double value) {
-        auto* h = new QHBoxLayout;
-        h->addSpacing(20);
-        h->addWidget(new QLabel(label, range));
+        const int row = limits->rowCount();
+        limits->addWidget(new QLabel(label, range), row, 1);
         edit = named(new QLineEdit(scaleText(value), range), name);
-        h->addWidget(edit, 1);
-        r->addLayout(h);
+        limits->addWidget(edit, row, 2);
         QObject::connect(edit, &QLineEdit::textEdited, range, [this] { ownScales_->setChecked(true); });
     };
     scaleRow(QStringLiteral("Out beyond 1:"), outBeyond_, "labelOutBeyond", props_ ? props_->maximumScale() : 0);

@@ -8,6 +8,8 @@
 
 #include "CartoTestSupport.h"
 #include "engine/carto/GroupLayer.h"
+#include "engine/carto/LabelPlacements.h"
+#include "engine/carto/Labels.h"
 #include "engine/carto/LayerFile.h"
 #include "platform/com/ComError.h"
 
@@ -24,6 +26,17 @@ ComPtr<Map> twoLayerMap()
     map->add(world.get());
     auto cities = kv::test::featureLayer("naturalearth_cities.shp", kv::test::squareMarker(0xFF0000, 5).get());
     cities->setTitle("Cities");
+    // Labels set up the way the Labels page leaves them.
+    auto props = cities->labels()->properties();
+    props->setEnabled(true);
+    props->setFieldName("name");
+    auto placement = makeLabelPlacement(1);
+    placement.query<IPointLabelPlacement>()->setPosition(kPointLabelTopRight);
+    placement.query<IPointLabelPlacement>()->setOffset(3);
+    props->setPlacement(placement.get());
+    props->setUsesLayerScaleRange(false);
+    props->setMaximumScale(5e8);
+    props->setMinimumScale(2e4);
     map->add(cities.get());
     return map;
 }
@@ -41,6 +54,16 @@ TEST(LayerFile, SavedLayersComeBackInOrderAndDrawTheSame)
     loadLayerFile(path, loaded.get());
     ASSERT_EQ(loaded->count(), 2);
     EXPECT_EQ(loaded->layer(0)->title(), "Cities");
+    auto labels = loaded->layer(0).query<IFeatureLayer>()->labels()->properties();
+    EXPECT_TRUE(labels->enabled());
+    EXPECT_EQ(labels->fieldName(), "name");
+    auto point = labels->placement().query<IPointLabelPlacement>();
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->position(), kPointLabelTopRight);
+    EXPECT_EQ(point->offset(), 3);
+    EXPECT_FALSE(labels->usesLayerScaleRange());
+    EXPECT_EQ(labels->maximumScale(), 5e8);
+    EXPECT_EQ(labels->minimumScale(), 2e4);
     auto world = loaded->layer(1).query<IFeatureLayer>();
     ASSERT_TRUE(world);
     EXPECT_EQ(world->definitionQuery(), "continent <> 'Antarctica'");
