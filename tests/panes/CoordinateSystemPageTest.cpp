@@ -466,3 +466,18 @@ TEST_F(CoordinateSystemPageTest, NewProjectedSystemFromTheMenuBecomesTheMapsSyst
     const std::string proj = made->projString();
     EXPECT_NE(proj.find("+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000"), std::string::npos) << proj;
 }
+
+TEST_F(CoordinateSystemPageTest, TheEditorGivesBackAnUneditedSystemAsItWas)
+{
+    for (int code : {3035, 25832, 4267}) {
+        auto start = kv::engine::spatialReferenceFromCode(code);
+        kv::engine::CoordinateSystemEditorDialog editor(start.get(), start.query<IProjectedCoordinateSystem>() != nullptr,
+                                                        program.frame);
+        std::string error;
+        auto again = editor.build(&error);
+        ASSERT_TRUE(again) << code << ": " << error;
+        // The same coordinates (EPSG's northing-first axis order of 3035 is not kept: data are easting first anyway).
+        EXPECT_EQ(again->projString(), start->projString()) << code;
+        EXPECT_EQ(again->name(), start->name());
+    }
+}
