@@ -281,6 +281,10 @@ ComPtr<ISpatialReference> CoordinateSystemEditorDialog::build(std::string* error
         if (!(metres > 0)) return fail(QStringLiteral("Meters per unit must be above 0."));
         srs.SetProjCS(name.c_str());
         srs.CopyGeogCSFrom(base);
+        // The geographic system's shift to WGS 84 goes with it.
+        double shift[7];
+        if (base->GetTOWGS84(shift, 7) == OGRERR_NONE)
+            srs.SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
         srs.SetProjection(method_->currentData().toString().toStdString().c_str());
         for (int r = 0; r < params_->rowCount(); ++r) {
             double v = 0;

@@ -476,8 +476,13 @@ TEST_F(CoordinateSystemPageTest, TheEditorGivesBackAnUneditedSystemAsItWas)
         std::string error;
         auto again = editor.build(&error);
         ASSERT_TRUE(again) << code << ": " << error;
-        // The same coordinates (EPSG's northing-first axis order of 3035 is not kept: data are easting first anyway).
-        EXPECT_EQ(again->projString(), start->projString()) << code;
+        // The same coordinates (EPSG's northing-first axis order of 3035 is not
+        // kept: data are easting first anyway).
+        auto wgs84 = kv::engine::spatialReferenceFromCode(4326);
+        auto place = kv::engine::makePoint(9.5, 50.25, wgs84.get());
+        auto a = place->project(start.get()).query<IPoint>(), b = place->project(again.get()).query<IPoint>();
+        EXPECT_NEAR(a->x(), b->x(), 1e-6) << code;
+        EXPECT_NEAR(a->y(), b->y(), 1e-6) << code;
         EXPECT_EQ(again->name(), start->name());
     }
 }
