@@ -327,11 +327,8 @@ void CMainFrame::OnUpdateMapScale(kv::framework::CmdUI& ui)
         cachedScaleText_.clear();
         return;
     }
-    if (f->FixedScale > 0) {
-        ui.Enable(false);
-        return;
-    }
-    ui.Enable(true);
+    // A fixed scale shows in the box, which cannot change it.
+    ui.Enable(f->FixedScale == 0);
     CKestrava3App* app = CKestrava3App::theApp();
     const QString text = ScaleBoxText(t->scaleRatio(), app ? app->addThousandsSeparators : true);
     if (text != cachedScaleText_) {

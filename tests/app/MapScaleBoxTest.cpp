@@ -182,3 +182,34 @@ TEST_F(AppTest, MapScaleBoxFollowsTheMapWhileItKeepsTheFocusAndItsListOpensByKey
     box->hidePopup();
     app.ExitInstance();
 }
+
+TEST_F(AppTest, MapScaleBoxShowsAFixedScaleAndCannotChangeIt)
+{
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    QComboBox* box = scaleBoxOnToolbar(frame);
+    ASSERT_NE(box, nullptr);
+    addSampleLayer(frame, "world.shp");
+    frame->router()->updateWatched();
+    ASSERT_TRUE(box->isEnabled());
+    const QString before = box->currentText();
+
+    // The map is kept at 1:40,000 as the map's display properties keep it.
+    CKestrava3View* view = frame->mapViewWnd();
+    CMapFrameData* f = view->GetMapFrame(-99);
+    f->FixedScale = 40000;
+    view->displayTransformation()->setScaleRatio(1.0 / 40000);
+    view->RefreshActiveView(0);
+    frame->router()->updateWatched();
+    EXPECT_NE(before, QStringLiteral("1:40,000"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("1:40,000"));
+    EXPECT_FALSE(box->isEnabled());
+
+    // Let go again: the box takes typed scales once more.
+    f->FixedScale = 0;
+    frame->router()->updateWatched();
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_EQ(box->currentText(), QStringLiteral("1:40,000"));
+    app.ExitInstance();
+}
