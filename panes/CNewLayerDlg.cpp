@@ -383,6 +383,9 @@ bool CNewLayerDlg::createAt(const QString& path)
     spec.sr = spatialReference.get();
     try {
         createdClass = format->create(spec);
+        // A KVG file is written in one go when first read; the new layer starts
+        // empty, so it is written now and the document never names a missing file.
+        if (createdClass && std::string_view(type.formatId) == "kvg") createdClass->featureCount(nullptr);
     } catch (const kv::com::ComError& e) {
         UiSeam::messageBoxWithDetails(QStringLiteral("%1 could not be created: %2").arg(path, QString::fromStdString(e.text())),
                                       QString::fromStdString(e.what()), windowTitle(), MB_OK | MB_ICONERROR, this);

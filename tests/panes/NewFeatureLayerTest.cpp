@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -174,6 +175,25 @@ TEST_F(NewFeatureLayerTest, KvgPolygonFileReopensThroughTheFormatTable)
     for (int i = 0; i < layers->count(); ++i)
         if (layers->layer(i)->title() == "parcels") found = true;
     EXPECT_TRUE(found);
+}
+
+TEST_F(NewFeatureLayerTest, AKvgFileIsOnDiskWhenTheDialogCloses)
+{
+    // Nothing has read the new class yet: a document saved now must not name a missing file.
+    const QString path = dir.filePath(QStringLiteral("empty.kvg"));
+    bool written = false;
+    runCommand(
+        [&](CNewLayerDlg& d) {
+            choose(0)(d);
+            findControlAs<QAbstractButton>(&d, 1)->click();
+            written = QFile::exists(path) && QDir(dir.path()).entryList({QStringLiteral(".empty.kvg*")}, QDir::Hidden | QDir::Files).isEmpty();
+            return int(kv::framework::IDCANCEL);
+        },
+        path);
+    EXPECT_TRUE(written);
+    auto fc = kv::engine::openFeatureClass(path.toStdString());
+    ASSERT_TRUE(fc);
+    EXPECT_EQ(fc->featureCount(nullptr), 0);
 }
 
 TEST_F(NewFeatureLayerTest, ExistingFilesAreNotOverwrittenWithoutAsking)
