@@ -4,12 +4,16 @@
 // generated country with a detailed coastline (about 200,000 rings and 1.4
 // million vertices, islands mostly under a pixel, lakes); the sample world
 // countries and 171k cities. Each at its full extent and zoomed to 1/20.
+// The cities labelled by name (centred on the point, one label per free
+// place) beside a plain loop that reads, measures, checks a 4-pixel occupancy
+// grid and draws the same names.
 #include <cstdlib>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -22,6 +26,7 @@
 #include "engine/carto/FeatureLayer.h"
 #include "engine/carto/FeatureRenderers.h"
 #include "engine/carto/FillSymbols.h"
+#include "engine/carto/ILabels.h"
 #include "engine/carto/LineSymbols.h"
 #include "engine/carto/Map.h"
 #include "engine/carto/MarkerSymbols.h"
@@ -179,6 +184,24 @@ void plainLoop(benchmark::State& state, const std::string& path, bool polygons, 
     });
 }
 
+// The engine's loop: draw(display) into a fresh 1920x1080 image each round.
+template <class Draw>
+void displayRun(benchmark::State& state, const WKSEnvelope& view, Draw draw)
+{
+    QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
+    auto display = kv::com::make<ScreenDisplay>();
+    display->transformation()->setDeviceFrame(QRect(0, 0, W, H));
+    display->transformation()->setVisibleBounds(view);
+    for (auto _ : state) {
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing, state.range(0) != 0);
+        display->startDrawing(&p, QRect());
+        draw(static_cast<IDisplay*>(display.get()));
+        display->finishDrawing();
+    }
+}
+
 void engineDraw(benchmark::State& state, const std::string& path, bool polygons, const WKSEnvelope& view,
                 bool hairline = false)
 {
@@ -205,18 +228,69 @@ void engineDraw(benchmark::State& state, const std::string& path, bool polygons,
     }
     layer->setRenderer(static_cast<IFeatureRenderer*>(r.get()));
     map->add(layer.get());
+    displayRun(state, view, [&](IDisplay* d) { map->drawLayers(d, nullptr); });
+}
+
+// Point labels by hand: OGR names, Qt metrics, a grid of 4-pixel cells.
+void plainLabels(benchmark::State& state, const std::string& path, const WKSEnvelope& view)
+{
+    GDALAllRegister();
+    GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
+    OGRLayer* layer = ds->GetLayer(0);
+    const int name = layer->GetLayerDefn()->GetFieldIndex("name");
     QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
-    auto display = kv::com::make<ScreenDisplay>();
-    display->transformation()->setDeviceFrame(QRect(0, 0, W, H));
-    display->transformation()->setVisibleBounds(view);
+    const double sx = W / (view.maxx - view.minx), sy = H / (view.maxy - view.miny);
+    constexpr int cell = 4, cols = (W + cell - 1) / cell, rows = (H + cell - 1) / cell;
+    std::vector<char> grid;
     for (auto _ : state) {
         img.fill(Qt::white);
+        grid.assign(static_cast<size_t>(cols) * rows, 0);
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing, state.range(0) != 0);
-        display->startDrawing(&p, QRect());
-        map->drawLayers(display.get(), nullptr);
-        display->finishDrawing();
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(8.25);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        const QFontMetricsF fm(font);
+        layer->SetSpatialFilterRect(view.minx, view.miny, view.maxx, view.maxy);
+        layer->ResetReading();
+        while (OGRFeature* f = layer->GetNextFeature()) {
+            const OGRGeometry* g = f->GetGeometryRef();
+            const QString text = QString::fromUtf8(f->GetFieldAsString(name));
+            if (g && !text.isEmpty()) {
+                const QPointF d((g->toPoint()->getX() - view.minx) * sx, (view.maxy - g->toPoint()->getY()) * sy);
+                const QRectF r(d.x() - fm.horizontalAdvance(text) / 2, d.y() - fm.height() / 2,
+                               fm.horizontalAdvance(text), fm.height());
+                const int x0 = static_cast<int>(std::floor(r.left() / cell)), y0 = static_cast<int>(std::floor(r.top() / cell));
+                const int x1 = static_cast<int>(std::floor(r.right() / cell)), y1 = static_cast<int>(std::floor(r.bottom() / cell));
+                bool free = x0 >= 0 && y0 >= 0 && x1 < cols && y1 < rows;
+                for (int y = y0; free && y <= y1; ++y)
+                    for (int x = x0; free && x <= x1; ++x) free = !grid[static_cast<size_t>(y) * cols + x];
+                if (free) {
+                    for (int y = y0; y <= y1; ++y)
+                        for (int x = x0; x <= x1; ++x) grid[static_cast<size_t>(y) * cols + x] = 1;
+                    p.drawText(QPointF(r.left(), d.y() + (fm.ascent() - fm.descent()) / 2), text);
+                }
+            }
+            OGRFeature::DestroyFeature(f);
+        }
     }
+}
+
+// The same cities labelled by a feature layer: its label phase alone.
+void engineLabels(benchmark::State& state, const std::string& path, const WKSEnvelope& view)
+{
+    registerCartoClasses();
+    auto layer = kv::com::make<FeatureLayer>();
+    layer->openData(path);
+    auto props = layer->labels()->properties();
+    props->setEnabled(true);
+    props->setFieldName("name");
+    TextFont font = props->textSymbol()->font();
+    font.name = "DejaVu Sans";
+    font.size = 8.25;
+    props->textSymbol()->setFont(font);
+    displayRun(state, view, [&](IDisplay* d) { layer->draw(kDrawPhaseAnnotation, d, nullptr); });
 }
 
 void BM_PlainPolygons(benchmark::State& s) { plainLoop(s, polygonsPath(), true, kFull); }
@@ -240,6 +314,10 @@ void BM_PlainCities(benchmark::State& s) { plainLoop(s, sample("cities.gpkg"), f
 void BM_MapCities(benchmark::State& s) { engineDraw(s, sample("cities.gpkg"), false, kWorldFull); }
 void BM_PlainCitiesZoomed(benchmark::State& s) { plainLoop(s, sample("cities.gpkg"), false, kWorldZoom); }
 void BM_MapCitiesZoomed(benchmark::State& s) { engineDraw(s, sample("cities.gpkg"), false, kWorldZoom); }
+void BM_PlainCityLabels(benchmark::State& s) { plainLabels(s, sample("cities.gpkg"), kWorldFull); }
+void BM_MapCityLabels(benchmark::State& s) { engineLabels(s, sample("cities.gpkg"), kWorldFull); }
+void BM_PlainCityLabelsZoomed(benchmark::State& s) { plainLabels(s, sample("cities.gpkg"), kWorldZoom); }
+void BM_MapCityLabelsZoomed(benchmark::State& s) { engineLabels(s, sample("cities.gpkg"), kWorldZoom); }
 }  // namespace
 
 BENCHMARK(BM_PlainPolygons)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -262,3 +340,7 @@ BENCHMARK(BM_PlainCities)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapCities)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCitiesZoomed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapCitiesZoomed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCityLabels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapCityLabels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCityLabelsZoomed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapCityLabelsZoomed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
