@@ -175,7 +175,9 @@ CDlgNewTrans::CDlgNewTrans(IGeographicTransform* t, int listed, QWidget* parent)
         pick->setObjectName(QString::fromLatin1(name) + QStringLiteral("Pick"));
         pick->setToolTip(QStringLiteral("Choose a geographic coordinate system"));
         row->addWidget(pick);
-        form->addRow(label, row);
+        auto* caption = new QLabel(label, this);
+        caption->setBuddy(box);
+        form->addRow(caption, row);
         QComboBox* target = box;
         connect(pick, &QPushButton::clicked, this, [this, target] {
             kv::engine::SpatialReferenceDialog picker(this, true);
@@ -186,8 +188,10 @@ CDlgNewTrans::CDlgNewTrans(IGeographicTransform* t, int listed, QWidget* parent)
     systemRow(source_, "sourceSystem", QStringLiteral("&From:"));
     systemRow(target_, "targetSystem", QStringLiteral("&To:"));
     layout->addLayout(form);
-    layout->addWidget(new QLabel(QStringLiteral("&Operations PROJ offers between the two systems:"), this));
+    auto* operationsCaption = new QLabel(QStringLiteral("&Operations PROJ offers between the two systems:"), this);
+    layout->addWidget(operationsCaption);
     operations_ = new QTreeWidget(this);
+    operationsCaption->setBuddy(operations_);
     operations_->setObjectName(QStringLiteral("operations"));
     operations_->setRootIsDecorated(false);
     operations_->setHeaderLabels(
