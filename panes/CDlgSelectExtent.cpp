@@ -231,19 +231,20 @@ bool CDlgSelectExtent::featureOutline()
     ComPtr<IFeatureClass> featureClass = featureLayer ? featureLayer->featureClass() : ComPtr<IFeatureClass>();
     // A layer without data leaves the dialog open.
     if (!featureClass) return false;
+    // The outline is in map coordinates, whatever system the layer's data keeps.
+    auto t = view_ ? view_->displayTransformation() : ComPtr<IDisplayTransformation>();
+    ComPtr<ISpatialReference> mapSystem = t ? t->spatialReference() : ComPtr<ISpatialReference>();
+    auto data = layer.query<IVovDataset>();
+    ComPtr<ISpatialReference> own = data ? data->spatialReference() : ComPtr<ISpatialReference>();
     ComPtr<IFeatureFilter> filter;
     if (choice == kAll) {
-        auto data = layer.query<IVovDataset>();
-        if (ComPtr<IEnvelope> extent = data ? data->extent(nullptr) : ComPtr<IEnvelope>())
+        if (ComPtr<IEnvelope> extent = data ? data->extent(mapSystem.get()) : ComPtr<IEnvelope>())
             envelope = extent->clone().query<IEnvelope>();
     } else if (choice == kVisible) {
-        auto t = view_ ? view_->displayTransformation() : ComPtr<IDisplayTransformation>();
         if (!t) return false;
         // The visible extent in the data's own system, as the filter compares.
         ComPtr<IGeometry> shown = t->visibleExtent().query<IGeometry>();
-        auto data = layer.query<IVovDataset>();
-        if (ComPtr<ISpatialReference> own = data ? data->spatialReference() : ComPtr<ISpatialReference>())
-            shown = shown->project(own.get());
+        if (own) shown = shown->project(own.get());
         auto spatial = kv::com::make<kv::engine::SpatialFilter>();
         spatial->setGeometry(shown.get());
         spatial->setSpatialRelation(kRelationEnvelopeIntersects);
@@ -261,6 +262,14 @@ bool CDlgSelectExtent::featureOutline()
         if (choice != kAll)
             if (ComPtr<IEnvelope> e = f->extent()) widen(e->extent2D(), first);
         if (ComPtr<IGeometry> shape = f->geometry()) shapes.push_back(shape);
+    }
+    if (!first && own && mapSystem) {
+        // The features' extents were gathered in the data's system.
+        const WKSEnvelope e = kv::engine::makeEnvelope(envelope->xMin(), envelope->yMin(), envelope->xMax(),
+                                                       envelope->yMax(), own.get())
+                                  ->project(mapSystem.get())
+                                  ->extent2D();
+        envelope->putCoords(e.minx, e.miny, e.maxx, e.maxy);
     }
     return true;
 }

@@ -25,6 +25,7 @@
 #include "engine/data/SpatialFilter.h"
 #include "engine/elements/ElementClassIds.h"
 #include "engine/geometry/Geometries.h"
+#include "engine/geometry/SpatialReferences.h"
 #include "panes/CDlgSelectExtent.h"
 #include "panes/CMapPropSheet.h"
 #include "platform/framework/CommandRouter.h"
@@ -554,6 +555,44 @@ TEST_F(MapPropertiesTest, TheVisibleFeaturesOutlineTheirOwnExtent)
     EXPECT_GT(e.maxy, shown.maxy);
     EXPECT_GT(e.minx, -180);
     EXPECT_LT(e.maxx, 180);
+}
+
+TEST_F(MapPropertiesTest, FeatureOutlinesAreInTheMapsSystemNotTheLayers)
+{
+    add("world.shp");
+    settle();
+    // The map is shown in metres; the countries keep their degrees.
+    ComPtr<ISpatialReference> metres = kv::engine::spatialReferenceFromCode(3857);
+    map->setSpatialReference(metres.get());
+    auto t = program.view->displayTransformation();
+    t->setSpatialReference(metres.get());
+    program.view->ZoomToExtent({0, 4.8e6, 2.2e6, 6.4e6}, false);
+    settle();
+    const WKSEnvelope shown = t->visibleBounds();
+    for (int choice : {CDlgSelectExtent::kAll, CDlgSelectExtent::kVisible}) {
+        SCOPED_TRACE(choice);
+        UiSeam::setDialogResponder([&](QDialog& d) -> int {
+            if (qobject_cast<CDlgSelectExtent*>(&d)) {
+                field<QRadioButton>(d, "featureOutline")->setChecked(true);
+                field<QComboBox>(d, "featureChoice")->setCurrentIndex(choice);
+                return IDOK;
+            }
+            QWidget* page = showTab(d, QStringLiteral("Display"));
+            field<QCheckBox>(*page, "defineFullExtent")->setChecked(true);
+            field<QPushButton>(*page, "selectFullExtent")->click();
+            return IDOK;
+        });
+        openMapProperties();
+        ASSERT_TRUE(frame()->UserDefinedFullExtent);
+        const WKSEnvelope e = frame()->UserDefinedFullExtent->extent2D();
+        frame()->UserDefinedFullExtent = nullptr;
+        // Metres round the view, not degrees near the origin.
+        EXPECT_LT(e.minx, shown.minx);
+        EXPECT_GT(e.maxx, shown.maxx);
+        EXPECT_GT(e.maxy, shown.maxy);
+        EXPECT_LT(e.maxx, 2.1e7);
+        if (choice == CDlgSelectExtent::kAll) EXPECT_GT(e.maxx, 1.9e7) << "the whole world";
+    }
 }
 
 TEST_F(MapPropertiesTest, SelectedGraphicsOutlineTheClipWhicheverWayTheirRingsRun)
