@@ -14,6 +14,7 @@
 #include "engine/control/NavigationTools.h"
 #include "engine/data/DataClasses.h"
 #include "engine/data/DataFormats.h"
+#include "engine/data/ITableSource.h"
 #include "engine/display/DisplayClassIds.h"
 #include "engine/elements/ElementClassIds.h"
 #include "engine/geometry/GeometryClasses.h"
@@ -38,10 +39,12 @@ void RegisterDocumentClasses()
 
 namespace {
 
-ComPtr<IMapLayer> featureLayer(const QString& path, const char* name)
+// The display field names each feature where a feature is named (labels first).
+ComPtr<IMapLayer> featureLayer(const QString& path, const char* name, const char* displayField)
 {
     auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
     layer->setFeatureClass(kv::engine::openFeatureClass(path.toStdString()).get());
+    if (auto infos = layer.query<IFieldInfos>(); infos && *displayField) infos->setDisplayField(displayField);
     auto m = layer.query<IMapLayer>();
     m->setName(name);
     return m;
@@ -74,9 +77,9 @@ bool BuildSampleDocument(const QString& samplesDir, const QString& outputPath, Q
         ComPtr<IMap> world = view->GetActiveMap();
         world.query<IMapProperties>()->setName("World");
         auto group = world.query<ILayerGroup>();
-        group->add(featureLayer(samples.filePath("world.gpkg"), "Countries").get());
-        group->add(featureLayer(samples.filePath("rivers.geojson"), "Rivers").get());
-        group->add(featureLayer(samples.filePath("naturalearth_cities.shp"), "Cities").get());
+        group->add(featureLayer(samples.filePath("world.gpkg"), "Countries", "name_long").get());
+        group->add(featureLayer(samples.filePath("rivers.geojson"), "Rivers", "").get());
+        group->add(featureLayer(samples.filePath("naturalearth_cities.shp"), "Cities", "name").get());
         if (auto d = view->controlDisplay())
             if (auto t = d->transformation())
                 if (auto full = world->fullExtent()) t->setVisibleExtent(full.get());
