@@ -4,11 +4,13 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/Join.h"
+#include "engine/data/Relate.h"
 #include "platform/framework/UiSeam.h"
 
 using kv::com::ComPtr;
@@ -27,11 +29,13 @@ ComPtr<IFields> tableFieldsOf(ITableSource* ts)
 }
 }  // namespace
 
-CDlgJoin::CDlgJoin(const std::vector<std::string>& fields, std::vector<ComPtr<ITableSource>> tables, QWidget* parent)
+CDlgJoin::CDlgJoin(const std::vector<std::string>& fields, std::vector<ComPtr<ITableSource>> tables, QWidget* parent,
+                   const QString& relateName)
     : QDialog(parent), tables_(std::move(tables))
 {
-    setObjectName(QStringLiteral("joinDialog"));
-    setWindowTitle(QStringLiteral("Join Data"));
+    const bool relate = !relateName.isNull();
+    setObjectName(relate ? QStringLiteral("relateDialog") : QStringLiteral("joinDialog"));
+    setWindowTitle(relate ? QStringLiteral("Relate") : QStringLiteral("Join Data"));
     joinField_ = new QComboBox(this);
     joinField_->setObjectName(QStringLiteral("joinField"));
     for (const auto& f : fields) joinField_->addItem(QString::fromStdString(f));
@@ -41,9 +45,18 @@ CDlgJoin::CDlgJoin(const std::vector<std::string>& fields, std::vector<ComPtr<IT
     tableField_ = new QComboBox(this);
     tableField_->setObjectName(QStringLiteral("tableField"));
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Field of the layer that the join is based on:"), joinField_);
-    form->addRow(QStringLiteral("Table to join to this layer:"), table_);
-    form->addRow(QStringLiteral("Field of the table to base the join on:"), tableField_);
+    if (relate) {
+        relateName_ = new QLineEdit(relateName, this);
+        relateName_->setObjectName(QStringLiteral("relateName"));
+        form->addRow(QStringLiteral("Name of the relate:"), relateName_);
+        form->addRow(QStringLiteral("Field of the layer that the relate is based on:"), joinField_);
+        form->addRow(QStringLiteral("Table to relate to this layer:"), table_);
+        form->addRow(QStringLiteral("Field of the table to base the relate on:"), tableField_);
+    } else {
+        form->addRow(QStringLiteral("Field of the layer that the join is based on:"), joinField_);
+        form->addRow(QStringLiteral("Table to join to this layer:"), table_);
+        form->addRow(QStringLiteral("Field of the table to base the join on:"), tableField_);
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -84,7 +97,23 @@ ComPtr<IJoin> CDlgJoin::MakeJoin() const
     return join.query<IJoin>();
 }
 
-ComPtr<IJoin> CDlgJoin::BuildJoin(IUnknown* item, const std::vector<ComPtr<ITableSource>>& tables, QWidget* parent)
+ComPtr<IRelate> CDlgJoin::MakeRelate() const
+{
+    const int i = table_->currentIndex();
+    const QString name = relateName_ ? relateName_->text().trimmed() : QString();
+    if (name.isEmpty() || i < 0 || i >= int(tables_.size()) || joinField_->currentText().isEmpty() ||
+        tableField_->currentText().isEmpty())
+        return {};
+    auto relate = kv::com::make<kv::engine::Relate>();
+    relate->setName(name.toStdString());
+    relate->setTable(tables_[size_t(i)]->dataset().get());
+    relate->setSourceField(joinField_->currentText().toStdString());
+    relate->setTableField(tableField_->currentText().toStdString());
+    return relate.query<IRelate>();
+}
+
+std::unique_ptr<CDlgJoin> CDlgJoin::runFor(IUnknown* item, const std::vector<ComPtr<ITableSource>>& tables,
+                                           QWidget* parent, const QString& relateName)
 {
     auto layer = kv::com::query<IFeatureLayer>(item);
     auto fc = layer ? layer->featureClass() : ComPtr<IFeatureClass>();
@@ -94,11 +123,26 @@ ComPtr<IJoin> CDlgJoin::BuildJoin(IUnknown* item, const std::vector<ComPtr<ITabl
         if (tableFieldsOf(ts.get())) joinable.push_back(ts);
     if (joinable.empty()) {
         kv::framework::UiSeam::messageBox(
-            QStringLiteral("There is no table to join: add one to the Table Source first (File > Add Table)."), QString(),
-            kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION, parent);
+            relateName.isNull()
+                ? QStringLiteral("There is no table to join: add one to the Table Source first (File > Add Table).")
+                : QStringLiteral("There is no table to relate: add one to the Table Source first (File > Add Table)."),
+            QString(), kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION, parent);
         return {};
     }
-    CDlgJoin dialog(fieldNames(fc->fields().get()), joinable, parent);
-    if (kv::framework::UiSeam::runModal(dialog) != kv::framework::IDOK) return {};
-    return dialog.MakeJoin();
+    auto dialog = std::make_unique<CDlgJoin>(fieldNames(fc->fields().get()), joinable, parent, relateName);
+    if (kv::framework::UiSeam::runModal(*dialog) != kv::framework::IDOK) return {};
+    return dialog;
+}
+
+ComPtr<IJoin> CDlgJoin::BuildJoin(IUnknown* item, const std::vector<ComPtr<ITableSource>>& tables, QWidget* parent)
+{
+    auto dialog = runFor(item, tables, parent, QString());
+    return dialog ? dialog->MakeJoin() : ComPtr<IJoin>();
+}
+
+ComPtr<IRelate> CDlgJoin::BuildRelate(const std::string& name, IUnknown* item, const std::vector<ComPtr<ITableSource>>& tables,
+                                      QWidget* parent)
+{
+    auto dialog = runFor(item, tables, parent, QString::fromStdString(name));
+    return dialog ? dialog->MakeRelate() : ComPtr<IRelate>();
 }

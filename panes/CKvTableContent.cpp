@@ -248,6 +248,15 @@ ComPtr<IUnknown> CKvTableContent::GetNextTableSource(IUnknown* source)
     return {};
 }
 
+std::vector<ComPtr<ITableSource>> CKvTableContent::ListedTableSources()
+{
+    std::vector<ComPtr<ITableSource>> out;
+    ForEachTreeItem(this, nullptr, [&](QTreeWidgetItem* item) {
+        if (auto ts = GetItemTableSource(item, this)) out.push_back(ts);
+    });
+    return out;
+}
+
 int CKvTableContent::CountSelected(int kind)
 {
     QTreeWidgetItem* r = root();

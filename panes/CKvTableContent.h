@@ -6,6 +6,7 @@
 // writes and reads its list of table sources in the document.
 #include <QTreeWidget>
 #include <functional>
+#include <vector>
 
 #include "common/xml/XmlTypes.h"
 #include "engine/control/ICommands.h"
@@ -58,6 +59,8 @@ public:
     kv::com::ComPtr<IUnknown> GetNextSelectedSource(IUnknown* source);
     // The table source after source in tree order (the first for none).
     kv::com::ComPtr<IUnknown> GetNextTableSource(IUnknown* source);
+    // Every listed table source, in tree order.
+    std::vector<kv::com::ComPtr<ITableSource>> ListedTableSources();
     // kind 1: marked workspace nodes; kind 2: marked table nodes.
     int CountSelected(int kind);
     void SerializeTableSources(XmlNode element, bool loading);

@@ -49,7 +49,6 @@ enum : int {
     kCmdSelectAllLayers = ID_MAPFRAME_SELECT_ALL_LAYERS,
     kCmdRecentLayer = ID_RECENT_LAYER_FIRST,
     kCmdLayerCommand = ID_LAYER_COMMAND_FIRST,
-    kCmdRelate = ID_LAYER_REMOVE_RELATE_FIRST,
     kCmdJoin = ID_LAYER_REMOVE_JOIN_FIRST,
     kMaxLegendPoints = 100,
 };
@@ -386,9 +385,8 @@ QMenu* CWorkSpaceBar::BuildContextMenu()
         fillRunTimeList(recentMenu, kCmdRecentLayer, recent, LoadLocalizedString(IDS_NONE));
         connectRecentLayers(recentMenu);
     } else if (menuId_ == kMenuFeatureLayer) {
-        // Relates and joins of the layer come with their commands; the lists
-        // show their placeholders until then.
-        if (QMenu* relates = subMenuAt(menu, 4)) fillRunTimeList(subMenuAt(relates, 2), kCmdRelate, {}, LoadLocalizedString(IDS_RELATE));
+        // The Remove lists name the layer's relates and joins.
+        if (QMenu* relates = subMenuAt(menu, 4)) fillRelateList(subMenuAt(relates, 2));
         if (QMenu* joins = subMenuAt(menu, 5)) fillJoinList(subMenuAt(joins, 2));
     } else if (menuId_ == kMenuRasterLayer && !GetSelectedLayer().query<IRasterLayer>()) {
         // Other single layers get the menu without the raster's own items.
@@ -456,6 +454,7 @@ bool CWorkSpaceBar::CommandEnabled(int id)
         if (!known) enabled = addCommandEnabled(id, known);
         if (!known) enabled = selectionCommandEnabled(id, known);
         if (!known) enabled = joinCommandEnabled(id, known);
+        if (!known) enabled = relateCommandEnabled(id, known);
         // The other commands of these menus come with their own features.
         return known && enabled;
     }
@@ -507,6 +506,7 @@ void CWorkSpaceBar::RunCommand(int id)
         runAddCommand(id);
         runSelectionCommand(id);
         runJoinCommand(id);
+        runRelateCommand(id);
         break;
     }
 }

@@ -180,6 +180,12 @@ private:
     bool joinCommandEnabled(int id, bool& known);
     void runJoinCommand(int id);
     void fillJoinList(QMenu* menu);
+    // Relates of the marked feature layer, the same way.
+    bool relateCommandEnabled(int id, bool& known);
+    void runRelateCommand(int id);
+    void fillRelateList(QMenu* menu);
+    // Puts one item per name in place of a Remove list's placeholder.
+    void fillRemoveList(QMenu* menu, int firstId, const QStringList& names, const QString& placeholder);
     void zoomToActiveLayers();
     void zoomToBeVisible();
     void setVisibleScale(int id);

@@ -1,5 +1,6 @@
 #include "panes/CWorkSpaceTableBar.h"
 
+#include <QDockWidget>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -121,10 +122,10 @@ void CWorkSpaceTableBar::RunCommand(int id)
         OnOpenTable();
         break;
     case ID_TABLES_START_EDITING:
-        editing_ = EditTables(1, false) > 0;
+        OnStartEditing();
         break;
     case ID_TABLES_STOP_EDITING:
-        if (EditTables(2, true) >= 0) editing_ = false;
+        OnStopEditing();
         break;
     case ID_TABLES_SAVE_EDITS:
         EditTables(3, false);
@@ -197,12 +198,19 @@ void CWorkSpaceTableBar::OnAddTableFromFile()
 void CWorkSpaceTableBar::AddTableFiles(const QStringList& paths)
 {
     QStringList unopened;
+    bool listed = false;
     for (const QString& path : paths) {
         if (auto ts = OpenTableFile(path))
-            tree_->InsertTableSource(ts.get(), true);
+            listed = tree_->InsertTableSource(ts.get(), true) != nullptr || listed;
         else
             unopened << path;
     }
+    // The user sees what was added: the pane comes to the front of its dock.
+    if (listed)
+        if (auto* dock = qobject_cast<QDockWidget*>(parentWidget())) {
+            dock->show();
+            dock->raise();
+        }
     // A chosen file that is no table is named, so the user knows why it is not listed.
     if (!unopened.isEmpty())
         UiSeam::messageBox(QStringLiteral("These files could not be opened as tables:\n%1").arg(unopened.join(QLatin1Char('\n'))),
@@ -251,6 +259,14 @@ void CWorkSpaceTableBar::CloseAllTableWindows()
     auto windows = std::move(tableWindows_);
     tableWindows_.clear();
     for (auto& w : windows) delete w.data();
+}
+
+void CWorkSpaceTableBar::ResetContents()
+{
+    CloseAllTableWindows();
+    tree_->ResetTree();
+    // The tables' sessions went with them; a table of the next document does not join one.
+    editing_ = false;
 }
 
 int CWorkSpaceTableBar::RemoveTableSource(IUnknown* source)

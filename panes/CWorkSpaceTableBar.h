@@ -60,6 +60,8 @@ public:
     // 0 when the user cancelled or saving its edits failed.
     int RemoveTableSource(IUnknown* source);
     void CloseAllTableWindows();
+    // A new document: no table, no window, no editing.
+    void ResetContents();
     void RemoveTableWindow(QWidget* window);
 
     // Edit sessions of the tables: action 1 start, 2 stop (asking per table
@@ -68,6 +70,10 @@ public:
     // failed (that table keeps its session).
     int EditTables(int action, bool ask);
     bool HasEditableTables();
+    // The editing commands: they keep the editing flag with the sessions.
+    // Stopping gives the result of EditTables (-1: cancelled, flag kept).
+    void OnStartEditing();
+    int OnStopEditing();
     bool editing() const { return editing_; }
     void OnTableSourceInserted(QTreeWidgetItem* node);
 

@@ -10,6 +10,7 @@
 #include "document/CKestrava3Doc.h"
 #include "document/DocumentServices.h"
 #include "engine/data/IJoins.h"
+#include "engine/data/IRelates.h"
 #include "panes/CDlgJoin.h"
 #include "panes/CKvTableContent.h"
 #include "panes/TreeFunctions.h"
@@ -24,6 +25,12 @@ QPointer<CWorkSpaceTableBar>& thePane()
 {
     static QPointer<CWorkSpaceTableBar> pane;
     return pane;
+}
+
+std::vector<kv::com::ComPtr<ITableSource>> listedTables()
+{
+    CWorkSpaceTableBar* p = thePane();
+    return p ? p->tree()->ListedTableSources() : std::vector<kv::com::ComPtr<ITableSource>>();
 }
 
 void noteUnopenedTable(const QString& name, const QString& reason)
@@ -56,20 +63,20 @@ void install(CMainFrame& frame)
         if (thePane()) thePane()->tree()->SerializeTableSources(element, loading);
     };
     s.resetTableContents = [] {
-        if (!thePane()) return;
-        thePane()->CloseAllTableWindows();
-        thePane()->tree()->ResetTree();
-        thePane()->EditTables(2, false);
+        if (thePane()) thePane()->ResetContents();
     };
-    s.editTables = [](int action, bool ask) { return thePane() ? thePane()->EditTables(action, ask) : 0; };
-    // Joins are made with the tables of the table contents.
+    // The document's closing check stops the edits as the command does, so
+    // the flag follows the sessions it ends.
+    s.editTables = [](int action, bool ask) {
+        if (!thePane()) return 0;
+        return action == 2 && ask ? thePane()->OnStopEditing() : thePane()->EditTables(action, ask);
+    };
+    // Joins and relates are made with the tables of the table contents.
     kv::engine::joinBuilderUi() = [](IUnknown* item, IUnknown*) -> kv::com::ComPtr<IJoin> {
-        std::vector<kv::com::ComPtr<ITableSource>> tables;
-        if (CWorkSpaceTableBar* p = thePane())
-            ForEachTreeItem(p->tree(), nullptr, [&](QTreeWidgetItem* node) {
-                if (auto ts = CKvTableContent::GetItemTableSource(node, p->tree())) tables.push_back(ts);
-            });
-        return CDlgJoin::BuildJoin(item, tables, thePane());
+        return CDlgJoin::BuildJoin(item, listedTables(), thePane());
+    };
+    kv::engine::relateBuilderUi() = [](const std::string& name, IUnknown* item, IUnknown*) -> kv::com::ComPtr<IRelate> {
+        return CDlgJoin::BuildRelate(name, item, listedTables(), thePane());
     };
 }
 
@@ -80,6 +87,7 @@ void remove(CMainFrame&)
     s.resetTableContents = nullptr;
     s.editTables = nullptr;
     kv::engine::joinBuilderUi() = nullptr;
+    kv::engine::relateBuilderUi() = nullptr;
 }
 
 const bool registered = [] {

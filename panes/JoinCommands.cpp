@@ -1,6 +1,6 @@
-// Joins of the marked feature layer in the map contents: a join made with the
-// join dialog, one removed from the Remove list, or all removed. The layer
-// shows the joined result; the document is marked modified.
+// Joins and relates of the marked feature layer in the map contents: one made
+// with the join dialog, one removed from the Remove list, or all removed. The
+// layer shows the joined result; the document is marked modified.
 #include <QMenu>
 
 #include "common/strings/LocalizedStrings.h"
@@ -8,6 +8,7 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/data/IJoins.h"
 #include "engine/data/Join.h"
+#include "engine/data/Relate.h"
 #include "panes/CKvMapContent.h"
 #include "panes/CWorkSpaceBar.h"
 #include "resources/ids/Ids.h"
@@ -17,11 +18,17 @@ using namespace kv::ids;
 
 namespace {
 constexpr int kMaxJoins = 100;
+constexpr int kMaxRelates = 100;
 
 // The layer's joins when the marked row is a feature layer that has them.
 ComPtr<ILayerJoins> joinsOf(IUnknown* item)
 {
     return kv::com::query<IFeatureLayer>(item) ? kv::com::query<ILayerJoins>(item) : ComPtr<ILayerJoins>();
+}
+
+ComPtr<ILayerRelates> relatesOf(IUnknown* item)
+{
+    return kv::com::query<IFeatureLayer>(item) ? kv::com::query<ILayerRelates>(item) : ComPtr<ILayerRelates>();
 }
 
 // The layer shows its class with the joins as they are now.
@@ -66,35 +73,86 @@ void CWorkSpaceBar::runJoinCommand(int id)
     refreshMainFrame();
 }
 
-void CWorkSpaceBar::fillJoinList(QMenu* menu)
+bool CWorkSpaceBar::relateCommandEnabled(int id, bool& known)
+{
+    const bool one = id >= ID_LAYER_REMOVE_RELATE_FIRST && id < ID_LAYER_REMOVE_RELATE_FIRST + kMaxRelates;
+    known = id == ID_LAYER_CREATE_RELATE || id == ID_LAYER_REMOVE_ALL_RELATES || one;
+    if (!known) return false;
+    auto relates = relatesOf(GetSelectedLayer().get());
+    if (!relates) return false;
+    if (id == ID_LAYER_CREATE_RELATE) return true;
+    return one ? id - ID_LAYER_REMOVE_RELATE_FIRST < relates->relateCount() : relates->relateCount() > 0;
+}
+
+void CWorkSpaceBar::runRelateCommand(int id)
+{
+    bool known = false;
+    if (!relateCommandEnabled(id, known)) return;
+    ComPtr<IUnknown> item = GetSelectedLayer();
+    auto relates = relatesOf(item.get());
+    if (id == ID_LAYER_CREATE_RELATE) {
+        const std::string name =
+            LoadLocalizedString(IDS_RELATE_N).replace(QStringLiteral("%d"), QString::number(relates->relateCount() + 1)).toStdString();
+        auto builder = kv::com::make<kv::engine::Relate>();
+        ComPtr<IRelate> relate = builder->build(name, item.get(), nullptr);
+        if (!relate) return;
+        relates->addRelate(relate.get());
+    } else if (id == ID_LAYER_REMOVE_ALL_RELATES) {
+        relates->removeAllRelates();
+    } else {
+        relates->removeRelate(id - ID_LAYER_REMOVE_RELATE_FIRST);
+    }
+    if (CKestrava3View* v = view()) v->SetDocumentModified();
+}
+
+void CWorkSpaceBar::fillRemoveList(QMenu* menu, int firstId, const QStringList& names, const QString& placeholder)
 {
     if (!menu) return;
-    // The placeholder "Join" item gives way to one item per join.
+    // The placeholder item gives way to one item per join or relate.
     QAction* before = nullptr;
     for (QAction* a : menu->actions())
-        if (a->data().toInt() == ID_LAYER_REMOVE_JOIN_FIRST && !a->menu()) {
+        if (a->data().toInt() == firstId && !a->menu()) {
             const auto actions = menu->actions();
             const int at = int(actions.indexOf(a));
             before = at + 1 < actions.size() ? actions[at + 1] : nullptr;
-            menu->removeAction(a);
-            a->deleteLater();
+            delete a;
             break;
         }
-    auto joins = joinsOf(GetSelectedLayer().get());
-    const int n = joins ? std::min<int>(joins->joinCount(), kMaxJoins) : 0;
-    if (n == 0) {
-        auto* a = new QAction(LoadLocalizedString(IDS_JOIN), menu);
-        a->setData(ID_LAYER_REMOVE_JOIN_FIRST);
+    if (names.isEmpty()) {
+        auto* a = new QAction(placeholder, menu);
+        a->setData(firstId);
         a->setEnabled(false);
         menu->insertAction(before, a);
     }
-    for (int i = 0; i < n; ++i) {
-        auto def = joins->joinAt(i).query<IJoinDefinition>();
-        const QString name = def ? QString::fromStdString(def->tableName()) : QString();
-        auto* a = new QAction(name.isEmpty() ? LoadLocalizedString(IDS_JOIN) : name, menu);
-        const int id = ID_LAYER_REMOVE_JOIN_FIRST + i;
+    for (int i = 0; i < names.size(); ++i) {
+        auto* a = new QAction(names[i].isEmpty() ? placeholder : names[i], menu);
+        const int id = firstId + i;
         a->setData(id);
         connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
         menu->insertAction(before, a);
     }
+}
+
+void CWorkSpaceBar::fillJoinList(QMenu* menu)
+{
+    QStringList names;
+    auto joins = joinsOf(GetSelectedLayer().get());
+    const int n = joins ? std::min<int>(joins->joinCount(), kMaxJoins) : 0;
+    for (int i = 0; i < n; ++i) {
+        auto def = joins->joinAt(i).query<IJoinDefinition>();
+        names << (def ? QString::fromStdString(def->tableName()) : QString());
+    }
+    fillRemoveList(menu, ID_LAYER_REMOVE_JOIN_FIRST, names, LoadLocalizedString(IDS_JOIN));
+}
+
+void CWorkSpaceBar::fillRelateList(QMenu* menu)
+{
+    QStringList names;
+    auto relates = relatesOf(GetSelectedLayer().get());
+    const int n = relates ? std::min<int>(relates->relateCount(), kMaxRelates) : 0;
+    for (int i = 0; i < n; ++i) {
+        auto def = relates->relateAt(i).query<IRelateDefinition>();
+        names << (def ? QString::fromStdString(def->name()) : QString());
+    }
+    fillRemoveList(menu, ID_LAYER_REMOVE_RELATE_FIRST, names, LoadLocalizedString(IDS_RELATE));
 }

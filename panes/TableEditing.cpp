@@ -15,15 +15,6 @@ using kv::framework::UiSeam;
 using namespace kv::ids;
 
 namespace {
-std::vector<ComPtr<ITableSource>> listedSources(CKvTableContent* tree)
-{
-    std::vector<ComPtr<ITableSource>> out;
-    kv::panes::ForEachTreeItem(tree, nullptr, [&](QTreeWidgetItem* item) {
-        if (auto ts = CKvTableContent::GetItemTableSource(item, tree)) out.push_back(ts);
-    });
-    return out;
-}
-
 // A new session on the data set, or none when it cannot be edited.
 ComPtr<IWorkspaceEdit> startSession(IUnknown* dataset)
 {
@@ -34,15 +25,24 @@ ComPtr<IWorkspaceEdit> startSession(IUnknown* dataset)
 
 bool CWorkSpaceTableBar::HasEditableTables()
 {
-    for (const auto& ts : listedSources(tree_))
+    for (const auto& ts : tree_->ListedTableSources())
         if (kv::com::query<IEditableDataset>(ts->dataset().get())) return true;
     return false;
+}
+
+void CWorkSpaceTableBar::OnStartEditing() { editing_ = EditTables(1, false) > 0; }
+
+int CWorkSpaceTableBar::OnStopEditing()
+{
+    const int result = EditTables(2, true);
+    if (result >= 0) editing_ = false;
+    return result;
 }
 
 int CWorkSpaceTableBar::EditTables(int action, bool ask)
 {
     const auto& windows = tableWindowServices();
-    const auto sources = listedSources(tree_);
+    const auto sources = tree_->ListedTableSources();
     int count = 0;
     // Tables whose save failed on stopping keep their sessions, so their edits are not lost.
     std::vector<ITableSource*> kept;

@@ -366,6 +366,10 @@ void FeatureLayer::Save(pugi::xml_node e)
         pugi::xml_node joins = e.append_child("Joins");
         for (const auto& j : joins_) cartoxml::saveChild(joins, "Join", j.get());
     }
+    if (!relates_.empty()) {
+        pugi::xml_node relates = e.append_child("Relates");
+        for (const auto& r : relates_) cartoxml::saveChild(relates, "Relate", r.get());
+    }
     changed_ = false;
 }
 
@@ -386,6 +390,9 @@ void FeatureLayer::Load(pugi::xml_node e)
     std::vector<kv::com::ComPtr<IJoin>> joins;
     for (pugi::xml_node j = e.child("Joins").child("Join"); j; j = j.next_sibling("Join"))
         if (auto join = cartoxml::loadElementAs<IJoin>(j)) joins.push_back(join);
+    std::vector<kv::com::ComPtr<IRelate>> relates;
+    for (pugi::xml_node r = e.child("Relates").child("Relate"); r; r = r.next_sibling("Relate"))
+        if (auto relate = cartoxml::loadElementAs<IRelate>(r)) relates.push_back(relate);
     FeatureHyperlinks hyperlinks = FeatureHyperlinks::load(e);
     hyperlinkField_ = cartoxml::readText(e, "hyperlinkField");
     hyperlinks_ = std::move(hyperlinks);
@@ -397,6 +404,7 @@ void FeatureLayer::Load(pugi::xml_node e)
     if (selSymbol) selectionSymbol_ = selSymbol;
     where_ = where;
     joins_ = std::move(joins);
+    relates_ = std::move(relates);
     pugi::xml_node ds = e.child("DataSource");
     const std::string stored = cartoxml::readText(ds, "path");
     if (!stored.empty()) {

@@ -14,6 +14,7 @@
 #include "engine/carto/LayerBase.h"
 #include "engine/carto/LegendRows.h"
 #include "engine/data/IJoins.h"
+#include "engine/data/IRelates.h"
 #include "engine/data/SelectionSet.h"
 #include "engine/display/IBackgroundDraw.h"
 #include "platform/com/ConnectionPoint.h"
@@ -24,7 +25,7 @@ class FeatureLayer
     : public RendererLegendGroup<LayerBase<CLSID_FeatureLayer, IFeatureLayer, IFeatureSelection, IVovDataset,
                                            IConnectionPointContainer, IBackgroundDraw, ILegendGroup, IRendererLegend,
                                            ILayerHyperlinks, IHyperlinkField, ILayerSourceRepair, IFieldInfos,
-                                           ILayerJoins>> {
+                                           ILayerJoins, ILayerRelates>> {
 public:
     FeatureLayer();
     ~FeatureLayer() override;
@@ -94,6 +95,12 @@ public:
     int32_t joinCount() override { return int32_t(joins_.size()); }
     kv::com::ComPtr<IJoin> joinAt(int32_t index) override;
     kv::com::ComPtr<IUnknown> joinedResult() override;
+    // ILayerRelates: kept with the layer and stored with it.
+    void addRelate(IRelate* relate) override;
+    int32_t relateCount() override { return int32_t(relates_.size()); }
+    kv::com::ComPtr<IRelate> relateAt(int32_t index) override;
+    void removeRelate(int32_t index) override;
+    void removeAllRelates() override;
     // IPersistXML
     void Load(pugi::xml_node e) override;
     void Save(pugi::xml_node e) override;
@@ -118,6 +125,7 @@ private:
     kv::com::ComPtr<IFeatureClass> class_;
     kv::com::ComPtr<IFeatureClass> joinSource_;
     std::vector<kv::com::ComPtr<IJoin>> joins_;
+    std::vector<kv::com::ComPtr<IRelate>> relates_;
     kv::com::ComPtr<IFeatureRenderer> renderer_;
     kv::com::ComPtr<ILayerLabels> labels_;
     kv::com::ComPtr<ISymbol> selectionSymbol_;

@@ -1,5 +1,5 @@
-// The joins of a feature layer: kept with the layer and stored with it; the
-// layer shows their result in place of its own class.
+// The joins and relates of a feature layer: kept with the layer and stored
+// with it; the layer shows the joins' result in place of its own class.
 #include "engine/carto/FeatureLayer.h"
 #include "engine/data/JoinedFeatureClass.h"
 
@@ -38,6 +38,33 @@ ComPtr<IUnknown> FeatureLayer::joinedResult()
     if (!source) return {};
     if (joins_.empty()) return source.query<IUnknown>();
     return JoinedFeatureClass::make(source.get(), joins_).query<IUnknown>();
+}
+
+void FeatureLayer::addRelate(IRelate* relate)
+{
+    if (!relate) throw kv::com::ComError(E_POINTER, ILayerRelates::iid, "No relate to add");
+    relates_.emplace_back(relate);
+    changed_ = true;
+}
+
+ComPtr<IRelate> FeatureLayer::relateAt(int32_t index)
+{
+    if (index < 0 || index >= relateCount())
+        throw kv::com::ComError(E_INVALIDARG, ILayerRelates::iid, "No relate at that index");
+    return relates_[size_t(index)];
+}
+
+void FeatureLayer::removeRelate(int32_t index)
+{
+    relateAt(index);
+    relates_.erase(relates_.begin() + index);
+    changed_ = true;
+}
+
+void FeatureLayer::removeAllRelates()
+{
+    changed_ = changed_ || !relates_.empty();
+    relates_.clear();
 }
 
 }  // namespace kv::engine

@@ -1,6 +1,7 @@
 #include "engine/data/DataClasses.h"
 
 #include "engine/data/Join.h"
+#include "engine/data/Relate.h"
 #include "engine/data/TableSource.h"
 #include "engine/data/WorkspaceEdit.h"
 #include "platform/com/ClassRegistry.h"
@@ -13,6 +14,7 @@ void registerDataClasses()
     r.registerClass<TableSource>(CLSID_TableSource, "", kv::com::ClassPersistable);
     r.registerClass<WorkspaceEdit>(CLSID_WorkspaceEdit, "");
     r.registerClass<Join>(CLSID_Join, "", kv::com::ClassPersistable);
+    r.registerClass<Relate>(CLSID_Relate, "", kv::com::ClassPersistable);
 }
 
 }  // namespace kv::engine

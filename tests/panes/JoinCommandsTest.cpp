@@ -1,16 +1,20 @@
-// Joins made from the map contents: a table of the table contents joined to
-// the sample's countries on a key gives the layer its fields, is kept in the
-// document and comes back with the layer; removing it takes the fields away.
+// Joins and relates made from the map contents: a table of the table contents
+// joined to the sample's countries on a key gives the layer its fields, is
+// kept in the document and comes back with the layer; removing it takes the
+// fields away. A relate names the table's rows of a country and is listed,
+// kept and removed the same way.
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 
 #include "document/CKestrava3Doc.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IJoins.h"
+#include "engine/data/IRelates.h"
 #include "engine/data/SpatialFilter.h"
 #include "panes/CWorkSpaceTableBar.h"
 #include "resources/ids/Ids.h"
@@ -52,6 +56,44 @@ protected:
             return ok ? int(IDOK) : int(IDCANCEL);
         });
     }
+    // Answers the relate dialog with a name (none: the one it offers) and the two key fields.
+    void answerRelate(const char* name, const char* layerField, const char* tableField, bool ok = true)
+    {
+        UiSeam::setDialogResponder([=, this](QDialog& d) {
+            auto* n = d.findChild<QLineEdit*>(QStringLiteral("relateName"));
+            auto* lf = d.findChild<QComboBox*>(QStringLiteral("joinField"));
+            auto* tf = d.findChild<QComboBox*>(QStringLiteral("tableField"));
+            EXPECT_TRUE(n && lf && tf);
+            if (!n || !lf || !tf) return int(IDCANCEL);
+            offeredNames.push_back(n->text());
+            if (name) n->setText(QString::fromUtf8(name));
+            lf->setCurrentIndex(lf->findText(QString::fromUtf8(layerField)));
+            tf->setCurrentIndex(tf->findText(QString::fromUtf8(tableField)));
+            return ok ? int(IDOK) : int(IDCANCEL);
+        });
+    }
+    // The related rows of the named country through the layer's relate i.
+    static std::vector<int32_t> relatedOf(IMapLayer* layer, int i, const std::string& name)
+    {
+        auto relate = kv::com::query<ILayerRelates>(layer)->relateAt(i).query<IRelateDefinition>();
+        auto cursor = kv::com::query<IFeatureLayer>(layer)->featureClass()->search(nullptr);
+        while (auto f = cursor->next())
+            if (kv::engine::toText(f->valueByName("name")) == name) return relate->relatedRows(f.get());
+        return {-1};
+    }
+    // The texts of the enabled items of the relates' Remove list.
+    std::vector<std::string> relateList()
+    {
+        std::vector<std::string> out;
+        std::unique_ptr<QMenu> menu(pane->BuildContextMenu());
+        if (!menu) return out;
+        for (QAction* a : menu->findChildren<QAction*>()) {
+            const int id = a->data().toInt();
+            if (!a->menu() && a->isEnabled() && id >= ID_LAYER_REMOVE_RELATE_FIRST && id < ID_LAYER_REMOVE_RELATE_FIRST + 100)
+                out.push_back(a->text().toStdString());
+        }
+        return out;
+    }
     static std::string valueOf(IMapLayer* layer, const std::string& name, const char* field)
     {
         auto fc = kv::com::query<IFeatureLayer>(layer)->featureClass();
@@ -64,6 +106,7 @@ protected:
 
     QString dir, csv;
     std::vector<QString> messages;
+    std::vector<QString> offeredNames;
 };
 
 }  // namespace
@@ -137,4 +180,65 @@ TEST_F(JoinCommandsTest, AJoinedTableGivesTheLayerItsFieldsAndComesBackWithTheDo
     pane->RunCommand(ID_LAYER_REMOVE_JOIN_FIRST);
     EXPECT_EQ(fieldCount(reopened.get()), own);
     EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_REMOVE_ALL_JOINS));
+}
+
+TEST_F(JoinCommandsTest, ARelateNamesATablesRowsOfAFeatureAndIsKeptListedAndRemoved)
+{
+    auto countries = add("naturalearth_lowres.shp");
+    settle();
+    const int own = fieldCount(countries.get());
+    kv::panes::ClearMarks(tree);
+    kv::panes::MarkItem(node(countries.get()));
+    ASSERT_TRUE(pane->CommandEnabled(ID_LAYER_CREATE_RELATE));
+    EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_REMOVE_ALL_RELATES));
+    EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_REMOVE_RELATE_FIRST));
+
+    // Cancelling the dialog changes nothing.
+    program.doc->SetModifiedFlag(false);
+    answerRelate(nullptr, "iso_a3", "iso_a3", false);
+    pane->RunCommand(ID_LAYER_CREATE_RELATE);
+    EXPECT_EQ(kv::com::query<ILayerRelates>(countries.get())->relateCount(), 0);
+    EXPECT_FALSE(program.doc->IsModified());
+
+    answerRelate(nullptr, "iso_a3", "iso_a3");
+    pane->RunCommand(ID_LAYER_CREATE_RELATE);
+    EXPECT_TRUE(program.doc->IsModified());
+    // The second relate is offered the next number; it is given another name here.
+    answerRelate("Notes by rank", "iso_a3", "iso_a3");
+    pane->RunCommand(ID_LAYER_CREATE_RELATE);
+    EXPECT_EQ(offeredNames, (std::vector<QString>{QStringLiteral("Relate 1"), QStringLiteral("Relate 1"),
+                                                  QStringLiteral("Relate 2")}));
+    // A relate adds no field; it gives the table's rows of the feature's key.
+    EXPECT_EQ(fieldCount(countries.get()), own);
+    EXPECT_EQ(relatedOf(countries.get(), 0, "France"), (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(relatedOf(countries.get(), 0, "Germany"), (std::vector<int32_t>{1}));
+    EXPECT_EQ(relatedOf(countries.get(), 0, "Italy"), (std::vector<int32_t>{}));
+    EXPECT_EQ(relateList(), (std::vector<std::string>{"Relate 1", "Notes by rank"}));
+
+    const QString path = dir + QStringLiteral("/related.kvd");
+    ASSERT_TRUE(program.doc->OnSaveDocument(path));
+    ASSERT_TRUE(program.app->OnFileNew());
+    ASSERT_TRUE(program.app->OpenDocumentFile(path));
+    settle();
+    layers = program.view->GetActiveMap().query<ILayerGroup>();
+    ASSERT_EQ(layers->count(), 1);
+    ComPtr<IMapLayer> reopened = layers->layer(0);
+    EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
+    ASSERT_EQ(kv::com::query<ILayerRelates>(reopened.get())->relateCount(), 2);
+    EXPECT_EQ(relatedOf(reopened.get(), 1, "France"), (std::vector<int32_t>{0, 2}));
+
+    // The second entry of the Remove list removes the second relate; Remove All the rest.
+    kv::panes::ClearMarks(tree);
+    kv::panes::MarkItem(node(reopened.get()));
+    EXPECT_EQ(relateList(), (std::vector<std::string>{"Relate 1", "Notes by rank"}));
+    program.doc->SetModifiedFlag(false);
+    pane->RunCommand(ID_LAYER_REMOVE_RELATE_FIRST + 1);
+    EXPECT_TRUE(program.doc->IsModified());
+    EXPECT_EQ(relateList(), (std::vector<std::string>{"Relate 1"}));
+    EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_REMOVE_RELATE_FIRST + 1));
+    ASSERT_TRUE(pane->CommandEnabled(ID_LAYER_REMOVE_ALL_RELATES));
+    pane->RunCommand(ID_LAYER_REMOVE_ALL_RELATES);
+    EXPECT_EQ(kv::com::query<ILayerRelates>(reopened.get())->relateCount(), 0);
+    EXPECT_EQ(relateList(), (std::vector<std::string>{}));
+    EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_REMOVE_ALL_RELATES));
 }

@@ -3,12 +3,15 @@
 // and edited in sessions that are started, saved and stopped for all at once.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QMenu>
 #include <QFile>
 #include <deque>
 
 #include "app/CKestrava3App.h"
+#include "app/CMainFrame.h"
 #include "document/CKestrava3Doc.h"
 #include "engine/control/ITableSourceControl.h"
 #include "engine/data/DataFormats.h"
@@ -395,4 +398,33 @@ TEST_F(TableContentsTest, MenusFollowTheNodeAndCommandsWithoutTheirFeatureStayDi
     pane->RunCommand(ID_TABLES_COLLAPSE_ALL);
     EXPECT_FALSE(root->isExpanded());
     EXPECT_FALSE(workspace->isExpanded());
+}
+
+TEST_F(TableContentsTest, AddedTablesBringThePaneToTheFront)
+{
+    QDockWidget* tables = program.frame->dockPane(ID_PANE_TABLE_CONTENTS);
+    QDockWidget* layers = program.frame->dockPane(ID_PANE_MAP_CONTENTS);
+    ASSERT_TRUE(tables && layers);
+    layers->raise();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(tables->visibleRegion().isEmpty());
+    addFiles({writeCsv(QStringLiteral("front"), QStringLiteral("n.csv"))});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tables->visibleRegion().isEmpty());
+    EXPECT_TRUE(layers->visibleRegion().isEmpty());
+}
+
+TEST_F(TableContentsTest, ANewDocumentStartsWithoutEditing)
+{
+    addFiles({copySample("columbus.dbf", QStringLiteral("n"), QStringLiteral("a.dbf"))});
+    pane->RunCommand(ID_TABLES_START_EDITING);
+    ASSERT_TRUE(pane->editing());
+    // Closing asks about the table's edits, then about the document.
+    answers = {IDNO, IDNO};
+    ASSERT_TRUE(program.app->OnFileNew());
+    EXPECT_FALSE(pane->editing());
+    EXPECT_FALSE(pane->CommandEnabled(ID_TABLES_STOP_EDITING));
+    // A table of the new document is not put into a session.
+    addFiles({copySample("columbus.dbf", QStringLiteral("n2"), QStringLiteral("b.dbf"))});
+    EXPECT_FALSE(kv::com::query<IWorkspaceEdit>(sourceOf("b.dbf")->dataset().get()));
 }
