@@ -198,15 +198,11 @@ TEST_F(MapContentsTest, ContextMenusFollowTheMarkedRows)
     menu.reset(pane->BuildContextMenu());
     QMenu* relates = menu->actions()[4]->menu()->actions()[2]->menu();
     ASSERT_TRUE(relates);
-    // Sub-menus whose commands all wait for their features are greyed.
-    for (int position : {4}) {
-        QAction* sub = menu->actions()[position];
-        EXPECT_TRUE(sub->menu()) << position;
-        EXPECT_FALSE(sub->isEnabled()) << sub->text().toStdString();
+    // A relate and a join can be made; the layer has none to remove yet.
+    for (int position : {4, 5}) {
+        EXPECT_TRUE(menu->actions()[position]->isEnabled()) << position;
+        EXPECT_FALSE(menu->actions()[position]->menu()->actions()[2]->isEnabled()) << position;
     }
-    // A join can be made; the layer has none to remove yet.
-    EXPECT_TRUE(menu->actions()[5]->isEnabled());
-    EXPECT_FALSE(menu->actions()[5]->menu()->actions()[2]->isEnabled());
     // Clear Visible Scale and Select All Features always run, so their sub-menus are not greyed.
     EXPECT_TRUE(menu->actions()[9]->isEnabled());
     EXPECT_TRUE(menu->actions()[11]->menu() && menu->actions()[11]->isEnabled());
