@@ -22,6 +22,7 @@
 #include "engine/geometry/ExtentReprojection.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "panes/FavoriteCoordinateSystems.h"
+#include "panes/MaskRings.h"
 #include "panes/TransformationsDialog.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -333,6 +334,7 @@ bool CMapPropCS::Apply()
             ComPtr<IEnvelope> extent =
                 dt ? kv::engine::reprojectExtent(dt->visibleExtent().get(), before.get(), after.get()) : nullptr;
             map_->setSpatialReference(after.get());
+            if (f) ReprojectDisplayConstraints(*f, before.get(), after.get());
             if (dt) {
                 dt->setSpatialReference(after.get());
                 if (!extent && after) extent = map_->fullExtent();

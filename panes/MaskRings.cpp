@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/geometry/Geometries.h"
+#include "engine/geometry/GeometryOps.h"
+#include "platform/com/ComError.h"
+
 using kv::com::ComPtr;
 
 namespace {
@@ -79,4 +83,51 @@ bool AppendShapeMaskRings(IGeometry* shape, bool firstRingOnly, std::vector<Mask
     if (rings.empty()) return false;
     for (const auto& r : rings) AppendMaskRing(r, points, counts);
     return true;
+}
+
+void ReprojectDisplayConstraints(CMapFrameData& f, ISpatialReference* from, ISpatialReference* to)
+{
+    if (!from || !to) return;
+    for (ComPtr<IEnvelope>* e : {&f.FixedEnvelope, &f.UserDefinedFullExtent}) {
+        if (!*e || (*e)->isEmpty()) continue;
+        try {
+            const WKSEnvelope b =
+                kv::engine::makeEnvelope((*e)->xMin(), (*e)->yMin(), (*e)->xMax(), (*e)->yMax(), from)->project(to)->extent2D();
+            if (!b.isEmpty()) *e = kv::engine::makeEnvelope(b.minx, b.miny, b.maxx, b.maxy, to);
+        } catch (const kv::com::ComError&) {
+        }
+    }
+    if (f.MaskPoints.empty()) return;
+    kv::engine::GeometryBuffer points, out;
+    points.type = kv::engine::GeometryType::MultiPoint;
+    for (const MaskPoint& p : f.MaskPoints) {
+        points.startPart(kv::engine::GeometryType::Point);
+        points.addVertex(p.x, p.y);
+        points.endPath();
+    }
+    points.finish();
+    if (!kv::engine::ops::project(points, from, to, out) || out.vertexCount() != f.MaskPoints.size()) return;
+    std::vector<MaskPoint> moved;
+    std::vector<int32_t> counts;
+    std::vector<WKSPoint> before, ring;
+    size_t at = 0;
+    for (int32_t n : f.MaskPointCounts) {
+        if (n < 3 || at + size_t(n) > out.vertexCount()) return;
+        before.clear();
+        ring.clear();
+        for (size_t i = at; i < at + size_t(n); ++i) {
+            before.push_back({f.MaskPoints[i].x, f.MaskPoints[i].y});
+            ring.push_back({out.xy[2 * i], out.xy[2 * i + 1]});
+        }
+        at += size_t(n);
+        // A ring keeps its turn (outer rings clockwise, holes the other way),
+        // also where the new system mirrors the map; one that no longer
+        // encloses an area leaves the mask as it was.
+        const double was = clockwiseArea(before), is = clockwiseArea(ring);
+        if (!(std::fabs(is) > 0) || !std::isfinite(is)) return;
+        if ((was > 0) != (is > 0)) std::reverse(ring.begin(), ring.end());
+        AppendMaskRing(ring, moved, counts);
+    }
+    f.MaskPoints = std::move(moved);
+    f.MaskPointCounts = std::move(counts);
 }

@@ -24,3 +24,8 @@ bool AppendShapeMaskRings(IGeometry* shape, bool firstRingOnly, std::vector<Mask
                           std::vector<int32_t>& counts);
 // Appends one checked ring.
 void AppendMaskRing(const std::vector<WKSPoint>& ring, std::vector<MaskPoint>& points, std::vector<int32_t>& counts);
+
+// A map moved into another coordinate system keeps its clipping rings, kept
+// extent and Full Extent extent in place: they are projected with it. What
+// cannot be projected stays as it was.
+void ReprojectDisplayConstraints(CMapFrameData& frame, ISpatialReference* from, ISpatialReference* to);

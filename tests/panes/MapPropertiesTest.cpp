@@ -28,6 +28,8 @@
 #include "engine/geometry/SpatialReferences.h"
 #include "panes/CDlgSelectExtent.h"
 #include "panes/CMapPropSheet.h"
+#include "panes/MaskRings.h"
+#include "engine/control/CoordinateSystemPicker.h"
 #include "platform/framework/CommandRouter.h"
 #include "resources/ids/Ids.h"
 #include "tests/panes/MapContentsFixture.h"
@@ -593,6 +595,65 @@ TEST_F(MapPropertiesTest, FeatureOutlinesAreInTheMapsSystemNotTheLayers)
         EXPECT_LT(e.maxx, 2.1e7);
         if (choice == CDlgSelectExtent::kAll) EXPECT_GT(e.maxx, 1.9e7) << "the whole world";
     }
+}
+
+TEST_F(MapPropertiesTest, AMapMovedToAnotherSystemTakesItsClipAndExtentsAlong)
+{
+    add("world.shp");
+    settle();
+    program.view->ZoomToExtent({-10, 35, 30, 60}, false);
+    const WKSEnvelope shown = program.view->displayTransformation()->visibleBounds();
+    UiSeam::setDialogResponder([&](QDialog& d) -> int {
+        QWidget* page = showTab(d, QStringLiteral("Display"));
+        field<QCheckBox>(*page, "keepExtent")->setChecked(true);
+        field<QRadioButton>(*page, "fixedExtent")->setChecked(true);
+        field<QCheckBox>(*page, "clipDisplay")->setChecked(true);
+        field<QCheckBox>(*page, "defineFullExtent")->setChecked(true);
+        return IDOK;
+    });
+    openMapProperties();
+    CMapFrameData* f = frame();
+    ASSERT_EQ(f->MaskPointCounts, (std::vector<int32_t>{5}));
+
+    // The map is moved into Web Mercator on its coordinate-system page.
+    UiSeam::setDialogResponder([&](QDialog& d) -> int {
+        if (d.objectName() == QStringLiteral("coordinateSystemPicker")) {
+            auto& picker = static_cast<kv::engine::SpatialReferenceDialog&>(d);
+            picker.search(QStringLiteral("3857"));
+            EXPECT_TRUE(picker.choose("EPSG:3857"));
+            return IDOK;
+        }
+        QWidget* page = showTab(d, QStringLiteral("Coordinate System"));
+        field<QPushButton>(*page, "selectButton")->click();
+        return IDOK;
+    });
+    openMapProperties();
+    ASSERT_EQ(map->spatialReference()->code(), 3857);
+    // The same place in metres: 10 degrees west is 1,113 km west, 60 north 8,400 km north.
+    auto metres = [&](double lon, double lat) {
+        auto p = kv::engine::makePoint(lon, lat, kv::engine::spatialReferenceFromCode(4326).get())
+                     ->project(map->spatialReference().get())
+                     .query<IPoint>();
+        return WKSPoint{p->x(), p->y()};
+    };
+    const WKSPoint low = metres(shown.minx, shown.miny), high = metres(shown.maxx, shown.maxy);
+    for (const ComPtr<IEnvelope>& e : {f->FixedEnvelope, f->UserDefinedFullExtent}) {
+        ASSERT_TRUE(e);
+        EXPECT_NEAR(e->xMin(), low.x, 1);
+        EXPECT_NEAR(e->yMax(), high.y, 1);
+    }
+    ASSERT_EQ(f->MaskPointCounts, (std::vector<int32_t>{5}));
+    EXPECT_NEAR(f->MaskPoints[0].x, low.x, 1);
+    EXPECT_NEAR(f->MaskPoints[0].y, low.y, 1);
+    EXPECT_NEAR(f->MaskPoints[2].x, high.x, 1);
+    EXPECT_NEAR(f->MaskPoints[2].y, high.y, 1);
+    // Still clockwise: the map is drawn inside it, not blanked out.
+    std::vector<WKSPoint> ring;
+    for (const MaskPoint& p : f->MaskPoints) ring.push_back({p.x, p.y});
+    const std::vector<WKSPoint> copy = ring;
+    ASSERT_TRUE(ValidateMaskRing(ring));
+    EXPECT_EQ(ring.front().x, copy.front().x);
+    EXPECT_EQ(ring[1].y, copy[1].y) << "not turned round";
 }
 
 TEST_F(MapPropertiesTest, SelectedGraphicsOutlineTheClipWhicheverWayTheirRingsRun)
