@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -21,6 +22,7 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/control/IMapCtrl.h"
 #include "common/controls/CLayerComboBox.h"
+#include "common/controls/CSymbolButton.h"
 #include "common/graphics/GraphicElements.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/elements/ElementClassIds.h"
@@ -166,6 +168,41 @@ TEST_F(MapPropertiesTest, TheGeneralPageListsTheUnitsAndNamesTheMap)
     ASSERT_TRUE(command->isEnabled());
     command->trigger();
     EXPECT_EQ(shown, 1);
+}
+
+TEST_F(MapPropertiesTest, WhatTheGeneralPageSetsComesBackWithTheDocument)
+{
+    add("world.shp");
+    settle();
+    auto fill = kv::com::createInstance<ISimpleFillSymbol>(kv::engine::CLSID_SimpleFillSymbol);
+    fill->setColor(0x00FF00);
+    UiSeam::setDialogResponder([&](QDialog& d) -> int {
+        QWidget* page = showTab(d, QStringLiteral("General"));
+        field<QLineEdit>(*page, "mapName")->setText(QStringLiteral("Coasts"));
+        field<QPlainTextEdit>(*page, "mapComment")->setPlainText(QStringLiteral("two\nlines"));
+        field<QComboBox>(*page, "displayUnitList")->setCurrentIndex(13);
+        field<CSymbolButton>(*page, "backgroundButton")->setSymbol(fill.query<ISymbol>().get());
+        field<QComboBox>(*page, "referenceScaleBox")->setEditText(QStringLiteral("1:250,000"));
+        return IDOK;
+    });
+    openMapProperties();
+    reopen(QStringLiteral("general.kvd"));
+    auto props = map.query<IMapProperties>();
+    EXPECT_EQ(props->name(), "Coasts");
+    EXPECT_EQ(props->description(), "two\nlines");
+    ASSERT_TRUE(props->background());
+    EXPECT_EQ(props->background().query<ISimpleFillSymbol>()->color(), 0x00FF00u);
+    EXPECT_EQ(frame()->DisplayUnit, 13);
+    EXPECT_DOUBLE_EQ(frame()->ReferenceScale, 1.0 / 250000);
+    // And the page shows them again.
+    UiSeam::setDialogResponder([&](QDialog& d) -> int {
+        QWidget* page = showTab(d, QStringLiteral("General"));
+        EXPECT_EQ(field<QLineEdit>(*page, "mapName")->text(), QStringLiteral("Coasts"));
+        EXPECT_EQ(field<QComboBox>(*page, "displayUnitList")->currentText(), QStringLiteral("Degrees Minutes Seconds"));
+        EXPECT_EQ(field<QComboBox>(*page, "referenceScaleBox")->currentText(), QStringLiteral("1:250,000"));
+        return IDCANCEL;
+    });
+    openMapProperties();
 }
 
 TEST_F(MapPropertiesTest, TheReferenceScaleBoxShowsDenominatorsAndTheFrameKeepsFractions)
