@@ -18,6 +18,7 @@
 #include "document/DocumentServices.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/Map.h"
+#include "engine/geometry/DatumOperations.h"
 #include "engine/geometry/GeometryClassIds.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "engine/persist/StoredPaths.h"
@@ -332,6 +333,22 @@ ComPtr<IGeographicCoordinateSystem> readGeographicSystem(ISpatialReferenceFactor
     return gcs;
 }
 
+// The PROJ operation of a stored datum transformation: rebuilt from PROJ's
+// database by its id where it knows it; the stored text only when it names no
+// file, since a document may come from anyone.
+std::string readDatumOperation(XmlNode e, IGeographicTransform* t, const std::string& id)
+{
+    const std::string stored = GetXmlAttributeText(e, "Operation");
+    if (stored.empty()) return {};
+    if (std::string rebuilt = kv::engine::datumOperationFromDatabase(t->sourceGCS().get(), t->targetGCS().get(), id);
+        !rebuilt.empty())
+        return rebuilt;
+    if (!kv::engine::isSafeStoredDatumOperation(stored))
+        throw DocumentReadError("The PROJ operation of the datum transformation \"" + t->name() +
+                                "\" names a file or is no PROJ string.");
+    return stored;
+}
+
 }  // namespace
 
 DocumentContent ReadDocumentContent(const QString& path, CKestrava3View& view)
@@ -414,13 +431,14 @@ DocumentContent ReadDocumentContent(const QString& path, CKestrava3View& view)
                 auto t = ParseDatumTransformation(GetXmlAttributeText(e, "ParamString"));
                 if (!t) continue;
                 t->setName(GetXmlAttributeText(e, "Name"));
-                t->setOperation(GetXmlAttributeText(e, "Operation"));
-                if (const std::string id = GetXmlAttributeText(e, "OperationId"); id.find(':') != std::string::npos) {
+                if (auto gcs = readGeographicSystem(factory.get(), e.child("SrcSRef"))) t->setSourceGCS(gcs.get());
+                if (auto gcs = readGeographicSystem(factory.get(), e.child("DestSRef"))) t->setTargetGCS(gcs.get());
+                const std::string id = GetXmlAttributeText(e, "OperationId");
+                if (id.find(':') != std::string::npos) {
                     t->setAuthority(id.substr(0, id.find(':')));
                     t->setCode(kv::com::leadingIntFromChars(id.substr(id.find(':') + 1)));
                 }
-                if (auto gcs = readGeographicSystem(factory.get(), e.child("SrcSRef"))) t->setSourceGCS(gcs.get());
-                if (auto gcs = readGeographicSystem(factory.get(), e.child("DestSRef"))) t->setTargetGCS(gcs.get());
+                t->setOperation(readDatumOperation(e, t.get(), id));
                 c.transformations.push_back(t);
             }
         }

@@ -4,7 +4,9 @@
 #include <proj.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
+#include <sstream>
 
 #include "engine/geometry/SpatialReferences.h"
 
@@ -90,6 +92,37 @@ std::vector<DatumOperation> listDatumOperations(IGeographicCoordinateSystem* sou
     std::stable_partition(out.begin(), out.end(), [](const DatumOperation& d) { return d.usable; });
     if (out.empty() && error) *error = "PROJ knows no operation between these coordinate systems.";
     return out;
+}
+
+std::string datumOperationFromDatabase(IGeographicCoordinateSystem* source, IGeographicCoordinateSystem* target,
+                                       const std::string& id)
+{
+    if (id.empty()) return {};
+    const auto same = [](const std::string& a, const std::string& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
+    };
+    for (const DatumOperation& d : listDatumOperations(source, target))
+        if (!d.authority.empty() && same(d.authority + ":" + d.code, id)) return d.pipeline;
+    return {};
+}
+
+bool isSafeStoredDatumOperation(const std::string& projText)
+{
+    std::istringstream words(projText);
+    std::string word;
+    bool first = true;
+    while (words >> word) {
+        if (!word.empty() && word.front() == '+') word.erase(0, 1);
+        const size_t equals = word.find('=');
+        const std::string key = word.substr(0, equals);
+        // Only a PROJ string: WKT and JSON may name files in other ways.
+        if (first && key != "proj") return false;
+        first = false;
+        if (key == "init") return false;
+        if (word.find_first_of("/\\") != std::string::npos) return false;
+    }
+    return !first;
 }
 
 }  // namespace kv::engine

@@ -28,4 +28,15 @@ struct DatumOperation {
 std::vector<DatumOperation> listDatumOperations(IGeographicCoordinateSystem* source, IGeographicCoordinateSystem* target,
                                                 std::string* error = nullptr);
 
+// The PROJ text PROJ's own database gives for the operation `id` ("EPSG:1173",
+// "INVERSE(EPSG):1173") between the two systems, in the form listed above;
+// empty when the database does not offer it between them.
+std::string datumOperationFromDatabase(IGeographicCoordinateSystem* source, IGeographicCoordinateSystem* target,
+                                       const std::string& id);
+
+// True when PROJ text read from a file is a plain PROJ string that names no
+// file by path: grids only by their bare names (found in PROJ's own folders),
+// no init files. Text from elsewhere may point PROJ at any file otherwise.
+bool isSafeStoredDatumOperation(const std::string& projText);
+
 }  // namespace kv::engine

@@ -824,31 +824,44 @@ TEST(Document, StoredDatumTransformationsReachTheCoordinateConverter)
     EXPECT_GT(std::hypot(plain[0] - expected[0], plain[1] - expected[1]), 1e-4);
 }
 
-TEST(Document, AChosenDatumOperationIsKeptAndUsedAfterReopening)
+namespace {
+
+// Saves at `path` a document holding one transformation "Canada" from NAD27 to
+// WGS 84 by PROJ's operation EPSG:1172; gives that operation's PROJ text
+// (empty when PROJ lacks it or the save failed).
+std::string saveCanadaOperation(const QString& path)
 {
     auto nad27 = kv::engine::spatialReferenceFromCode(4267).query<IGeographicCoordinateSystem>();
     auto wgs84 = kv::engine::spatialReferenceFromCode(4326).query<IGeographicCoordinateSystem>();
     const auto ops = kv::engine::listDatumOperations(nad27.get(), wgs84.get());
     const auto canada = std::find_if(ops.begin(), ops.end(), [](const auto& o) { return o.code == "1172"; });
-    ASSERT_NE(canada, ops.end());
+    if (canada == ops.end()) return {};
+    DocumentSession s;
+    auto t = kv::engine::makeGeographicTransform();
+    t->setName("Canada");
+    t->setAuthority("EPSG");
+    t->setCode(1172);
+    t->setSourceGCS(nad27.get());
+    t->setTargetGCS(wgs84.get());
+    t->setOperation(canada->pipeline);
+    s.doc->transformations.push_back(t);
+    return s.doc->OnSaveDocument(path) ? canada->pipeline : std::string();
+}
+
+}  // namespace
+
+TEST(Document, AChosenDatumOperationIsKeptAndUsedAfterReopening)
+{
+    auto nad27 = kv::engine::spatialReferenceFromCode(4267).query<IGeographicCoordinateSystem>();
+    auto wgs84 = kv::engine::spatialReferenceFromCode(4326).query<IGeographicCoordinateSystem>();
     const QString path = scratchFile("datum-operation.kvd");
-    {
-        DocumentSession s;
-        auto t = kv::engine::makeGeographicTransform();
-        t->setName(canada->name);
-        t->setAuthority("EPSG");
-        t->setCode(1172);
-        t->setSourceGCS(nad27.get());
-        t->setTargetGCS(wgs84.get());
-        t->setOperation(canada->pipeline);
-        s.doc->transformations.push_back(t);
-        ASSERT_TRUE(s.doc->OnSaveDocument(path));
-    }
+    const std::string pipeline = saveCanadaOperation(path);
+    ASSERT_FALSE(pipeline.empty());
     DocumentSession r;
     ASSERT_TRUE(r.doc->OnOpenDocument(path));
     ASSERT_EQ(r.doc->transformations.size(), 1u);
     auto t = r.doc->transformations[0];
-    EXPECT_EQ(t->operation(), canada->pipeline);
+    EXPECT_EQ(t->operation(), pipeline);
     EXPECT_EQ(t->authority(), "EPSG");
     EXPECT_EQ(t->code(), 1172);
     auto converter = r.doc->coordinateConverter();
@@ -864,4 +877,73 @@ TEST(Document, AChosenDatumOperationIsKeptAndUsedAfterReopening)
     ASSERT_TRUE(helmert->transformPoints(true, 1, expected));
     EXPECT_NEAR(converted[0], expected[0], 1e-9);
     EXPECT_NEAR(converted[1], expected[1], 1e-9);
+}
+
+namespace {
+
+// The text with the value of the attribute `name` of the first element
+// carrying it replaced, or the attribute taken out when `value` is empty.
+std::string withAttribute(std::string text, const std::string& name, const std::string& value)
+{
+    const std::string key = " " + name + "=\"";
+    const size_t at = text.find(key);
+    EXPECT_NE(at, std::string::npos) << name;
+    if (at == std::string::npos) return text;
+    const size_t end = text.find('"', at + key.size()) + 1;
+    text.replace(at, end - at, value.empty() ? std::string() : key + value + "\"");
+    return text;
+}
+
+}  // namespace
+
+TEST(Document, AStoredDatumOperationIsRebuiltFromItsIdAndTextNamingFilesIsRefused)
+{
+    const QString path = scratchFile("stored-operation.kvd");
+    const std::string pipeline = saveCanadaOperation(path);
+    ASSERT_FALSE(pipeline.empty());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::string saved = f.readAll().toStdString();
+    const std::string naming = "+proj=pipeline +step +proj=hgridshift +grids=/etc/passwd";
+    const std::string plainShift = "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj=cart "
+                                   "+ellps=clrk66 +step +proj=helmert +x=1 +y=2 +z=3 +step +inv +proj=cart "
+                                   "+ellps=WGS84 +step +proj=unitconvert +xy_in=rad +xy_out=deg";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string operation;  // empty: the document is refused
+    };
+    const std::vector<Case> cases = {
+        // The database's own operation wins over whatever text sits beside its id.
+        {"id-and-file.kvd", withAttribute(saved, "Operation", naming), pipeline},
+        {"id-and-other.kvd", withAttribute(saved, "Operation", plainShift), pipeline},
+        // Without an id (or with one the database does not offer) a plain PROJ string is kept.
+        {"no-id.kvd", withAttribute(withAttribute(saved, "Operation", plainShift), "OperationId", ""), plainShift},
+        {"unknown-id.kvd", withAttribute(withAttribute(saved, "Operation", plainShift), "OperationId", "EPSG:999999"),
+         plainShift},
+        // Text that names a file by path, loads an init file or is no PROJ string is refused.
+        {"no-id-file.kvd", withAttribute(withAttribute(saved, "Operation", naming), "OperationId", ""), ""},
+        {"no-id-init.kvd", withAttribute(withAttribute(saved, "Operation", "+init=mine:1"), "OperationId", ""), ""},
+        {"no-id-backslash.kvd",
+         withAttribute(withAttribute(saved, "Operation", "+proj=vgridshift +grids=..\\x.tif"), "OperationId", ""), ""},
+        {"no-id-wkt.kvd", withAttribute(withAttribute(saved, "Operation", "CONVERSION[&quot;x&quot;]"), "OperationId", ""),
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = writeText(c.name, QByteArray::fromStdString(c.text));
+        DocumentSession r;
+        UiSeam::clearLog();
+        const bool opened = r.doc->OnOpenDocument(file);
+        if (c.operation.empty()) {
+            EXPECT_FALSE(opened);
+            ASSERT_EQ(UiSeam::messages().size(), 1u);
+            EXPECT_TRUE(UiSeam::messages().front().text.contains(file));
+            EXPECT_TRUE(UiSeam::messages().front().text.contains("Canada"));
+            continue;
+        }
+        ASSERT_TRUE(opened);
+        ASSERT_EQ(r.doc->transformations.size(), 1u);
+        EXPECT_EQ(r.doc->transformations[0]->operation(), c.operation);
+    }
 }
