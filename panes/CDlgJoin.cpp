@@ -1,5 +1,7 @@
 #include "panes/CDlgJoin.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -64,13 +66,20 @@ CDlgJoin::CDlgJoin(const std::vector<std::string>& fields, std::vector<ComPtr<IT
     layout->addLayout(form);
     layout->addWidget(buttons);
     connect(table_, &QComboBox::currentIndexChanged, this, [this] { fillTableFields(); });
-    fillTableFields();
-    // A field the layer and the table share by name is the likely key.
-    for (int i = 0; i < joinField_->count(); ++i)
-        if (tableField_->findText(joinField_->itemText(i), Qt::MatchFixedString) >= 0) {
-            joinField_->setCurrentIndex(i);
-            break;
-        }
+    // The likely choice: the table added last that shares a field name with
+    // the layer, on the first such field.
+    for (int t = table_->count() - 1; t >= 0; --t) {
+        const auto names = fieldNames(tableFieldsOf(tables_[size_t(t)].get()).get());
+        for (int i = 0; i < joinField_->count(); ++i)
+            if (std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+                    return QString::fromStdString(n).compare(joinField_->itemText(i), Qt::CaseInsensitive) == 0;
+                })) {
+                joinField_->setCurrentIndex(i);
+                table_->setCurrentIndex(t);
+                t = -1;
+                break;
+            }
+    }
     fillTableFields();
 }
 

@@ -43,6 +43,10 @@ protected:
             return int(IDOK);
         });
     }
+    static void selectNotes(QDialog& d)
+    {
+        if (auto* t = d.findChild<QComboBox*>(QStringLiteral("joinTable"))) t->setCurrentIndex(t->findText(QStringLiteral("notes")));
+    }
     // Answers the join dialog with the layer's and the table's key fields.
     void answerJoin(const char* layerField, const char* tableField, bool ok = true)
     {
@@ -51,6 +55,7 @@ protected:
             auto* tf = d.findChild<QComboBox*>(QStringLiteral("tableField"));
             EXPECT_TRUE(lf && tf);
             if (!lf || !tf) return int(IDCANCEL);
+            selectNotes(d);
             lf->setCurrentIndex(lf->findText(QString::fromUtf8(layerField)));
             tf->setCurrentIndex(tf->findText(QString::fromUtf8(tableField)));
             return ok ? int(IDOK) : int(IDCANCEL);
@@ -66,6 +71,7 @@ protected:
             EXPECT_TRUE(n && lf && tf);
             if (!n || !lf || !tf) return int(IDCANCEL);
             offeredNames.push_back(n->text());
+            selectNotes(d);
             if (name) n->setText(QString::fromUtf8(name));
             lf->setCurrentIndex(lf->findText(QString::fromUtf8(layerField)));
             tf->setCurrentIndex(tf->findText(QString::fromUtf8(tableField)));
@@ -120,6 +126,21 @@ TEST_F(JoinCommandsTest, AJoinedTableGivesTheLayerItsFieldsAndComesBackWithTheDo
     kv::panes::MarkItem(node(countries.get()));
     EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_REMOVE_ALL_JOINS));
     ASSERT_TRUE(pane->CommandEnabled(ID_LAYER_CREATE_JOIN));
+
+    // The dialog proposes the newest table that shares a field with the layer, on that field.
+    QFile other(dir + QStringLiteral("/other.csv"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("iso_a3,label\nFRA,y\n");
+    other.close();
+    kv::panes::TableContentsPane()->AddTableFiles({other.fileName()});
+    std::vector<std::string> proposed;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        for (const char* box : {"joinField", "joinTable", "tableField"})
+            if (auto* c = d.findChild<QComboBox*>(QString::fromLatin1(box))) proposed.push_back(c->currentText().toStdString());
+        return int(IDCANCEL);
+    });
+    pane->RunCommand(ID_LAYER_CREATE_JOIN);
+    EXPECT_EQ(proposed, (std::vector<std::string>{"iso_a3", "other", "iso_a3"}));
 
     // Cancelling the dialog changes nothing.
     program.doc->SetModifiedFlag(false);
