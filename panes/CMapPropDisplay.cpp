@@ -109,6 +109,8 @@ void CMapPropDisplay::Activate(QWidget* parent, const QRect&, bool)
     }
     clip_->setChecked(f && f->Mask);
     chosenFullExtent = f ? f->UserDefinedFullExtent : ComPtr<IEnvelope>();
+    openedFixedExtent_ = chosenFixedExtent;
+    openedFullExtent_ = chosenFullExtent;
     defineFull_->setChecked(chosenFullExtent != nullptr);
     updateEnabled();
     // Only the active map's display can be set here.
@@ -224,6 +226,11 @@ bool CMapPropDisplay::Apply()
         showRingError(parent_);
         return false;
     }
+
+    if (chosenFixedExtent && chosenFixedExtent == openedFixedExtent_) chosenFixedExtent = f->FixedEnvelope;
+    if (chosenFullExtent && chosenFullExtent == openedFullExtent_) chosenFullExtent = f->UserDefinedFullExtent;
+    openedFixedExtent_ = chosenFixedExtent;
+    openedFullExtent_ = chosenFullExtent;
 
     bool changed = false;
     if (keep) {

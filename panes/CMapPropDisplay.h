@@ -39,6 +39,10 @@ private:
     // The Select Extent dialog with an initial envelope; the new one, or
     // none when cancelled.
     kv::com::ComPtr<IEnvelope> selectExtent(IEnvelope* initial);
+    // The frame's extents when the page opened: left unchosen, the frame's
+    // own are kept, also when another page moved them into a new system.
+    kv::com::ComPtr<IEnvelope> openedFixedExtent_;
+    kv::com::ComPtr<IEnvelope> openedFullExtent_;
     QPointer<QWidget> parent_;
     QCheckBox* keepExtent_ = nullptr;
     QRadioButton* fixedScale_ = nullptr;

@@ -660,6 +660,8 @@ TEST_F(MapPropertiesTest, AMapMovedToAnotherSystemTakesItsClipAndExtentsAlong)
             EXPECT_TRUE(picker.choose("EPSG:3857"));
             return IDOK;
         }
+        // The Display page is looked at too: it keeps what the frame holds then.
+        showTab(d, QStringLiteral("Display"));
         QWidget* page = showTab(d, QStringLiteral("Coordinate System"));
         field<QPushButton>(*page, "selectButton")->click();
         return IDOK;
