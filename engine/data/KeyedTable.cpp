@@ -9,7 +9,14 @@ void KeyedTable::setTable(IUnknown* t)
     table = t;
     data_ = {};
     data_.take(t);
-    if (auto named = kv::com::query<IStandaloneTable>(t)) tableName = named->name();
+    if (auto named = kv::com::query<IStandaloneTable>(t)) {
+        tableName = named->name();
+    } else if (!data_.path.empty()) {
+        // A table in an edit session names no table: its file's name without extension does.
+        const auto slash = data_.path.find_last_of("/\\");
+        tableName = data_.path.substr(slash == std::string::npos ? 0 : slash + 1);
+        if (const auto dot = tableName.find_last_of('.'); dot != std::string::npos && dot > 0) tableName.resize(dot);
+    }
 }
 
 void KeyedTable::save(pugi::xml_node element) const
