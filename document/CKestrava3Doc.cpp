@@ -263,6 +263,8 @@ bool CKestrava3Doc::OnOpenDocument(const QString& path)
             }
     SetPathName(path);
     SetTitle(QFileInfo(path).fileName());
+    // Data usually lies beside the document: file dialogs start there.
+    kv::framework::UiSeam::rememberFolder(QFileInfo(path).absolutePath());
     if (documentServices().fireEvent) documentServices().fireEvent("OpenDocument", nullptr, nullptr);
     SetModifiedFlag(false);
     // One message for everything the user should know about the opened file.

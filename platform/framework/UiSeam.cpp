@@ -2,7 +2,9 @@
 
 #include <QDebug>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -18,6 +20,7 @@ struct SeamState {
     UiSeam::FileResponder file;
     UiSeam::MenuResponder menu;
     std::vector<MessageRequest> log;
+    QString lastFolder;
 };
 SeamState& state()
 {
@@ -99,9 +102,25 @@ int UiSeam::runModal(QDialog& dialog)
     return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
-FileDialogResult UiSeam::fileDialog(const FileDialogRequest& req, QWidget* parent)
+FileDialogResult UiSeam::fileDialog(const FileDialogRequest& request, QWidget* parent)
 {
-    if (state().file) return state().file(req);
+    // A dialog that names no folder opens where the user last chose a file
+    // (or opened a document), not in the program's working folder.
+    FileDialogRequest req = request;
+    if (req.directory.isEmpty() && !QFileInfo(req.fileName).isAbsolute())
+        req.directory = state().lastFolder.isEmpty() ? QDir::homePath() : state().lastFolder;
+    FileDialogResult res = state().file ? state().file(req) : runFileDialog(req, parent);
+    if (res.accepted && !res.files.isEmpty()) rememberFolder(QFileInfo(res.files.front()).absolutePath());
+    return res;
+}
+
+void UiSeam::rememberFolder(const QString& folder)
+{
+    if (!folder.isEmpty()) state().lastFolder = folder;
+}
+
+FileDialogResult UiSeam::runFileDialog(const FileDialogRequest& req, QWidget* parent)
+{
     FileDialogResult res;
     if (headless()) return res;
     const auto entries = parseFileFilter(req.filter);

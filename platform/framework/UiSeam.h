@@ -79,6 +79,8 @@ public:
     // Runs a dialog modally (exec) or through the responder; returns the result code.
     static int runModal(QDialog& dialog);
     static FileDialogResult fileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
+    // The folder a file dialog that names none opens in next.
+    static void rememberFolder(const QString& folder);
     // Shows a context menu at a screen point (or lets the responder choose);
     // the chosen action is triggered and returned (null when none was chosen).
     static QAction* popupMenu(QMenu& menu, const QPoint& globalPos);
@@ -92,6 +94,9 @@ public:
     static void clearLog();
     // True on platforms without a screen (offscreen, minimal): nothing may block.
     static bool headless();
+
+private:
+    static FileDialogResult runFileDialog(const FileDialogRequest& request, QWidget* parent);
 };
 
 // Removes the responders when a test scope ends.

@@ -107,6 +107,39 @@ TEST(UiSeam, DialogResponderFillsFieldsByControlIdAndOkRunsTheDialogsOwnCheck)
     EXPECT_TRUE(empty.value.isEmpty());
 }
 
+TEST(UiSeam, AFileDialogNamingNoFolderOpensWhereTheLastFileWasChosen)
+{
+    ScopedResponders scope;
+    QStringList opened;
+    QString answer = QStringLiteral("/data/rivers/rhine.shp");
+    UiSeam::setFileResponder([&](const FileDialogRequest& r) {
+        opened << r.directory;
+        FileDialogResult result;
+        result.accepted = !answer.isEmpty();
+        result.files = {answer};
+        return result;
+    });
+    FileDialogRequest plain;
+    UiSeam::fileDialog(plain);
+    EXPECT_EQ(UiSeam::fileDialog(plain).files.front(), answer);
+    EXPECT_EQ(opened.back(), QStringLiteral("/data/rivers"));
+    // A folder the caller names wins; a cancelled dialog moves nothing.
+    FileDialogRequest named;
+    named.directory = QStringLiteral("/maps");
+    UiSeam::fileDialog(named);
+    EXPECT_EQ(opened.back(), QStringLiteral("/maps"));
+    answer = QStringLiteral("/maps/europe.kvd");
+    UiSeam::fileDialog(named);
+    answer.clear();
+    UiSeam::fileDialog(plain);
+    UiSeam::fileDialog(plain);
+    EXPECT_EQ(opened.back(), QStringLiteral("/maps"));
+    // An opened document's folder is remembered the same way.
+    UiSeam::rememberFolder(QStringLiteral("/projects/atlas"));
+    UiSeam::fileDialog(plain);
+    EXPECT_EQ(opened.back(), QStringLiteral("/projects/atlas"));
+}
+
 TEST(Dialog, ModelessCancelOnlyHidesAndKeepsState)
 {
     NameDialog d;
