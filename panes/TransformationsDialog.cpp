@@ -276,6 +276,14 @@ void CDlgNewTrans::listOperations()
             item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
         }
     }
+    // A new transformation starts from PROJ's best usable operation; one being
+    // changed keeps its own (or its seven parameters) until the user picks.
+    if (transformation) return;
+    for (int i = 0; i < operations_->topLevelItemCount(); ++i)
+        if (operations_->topLevelItem(i)->flags() & Qt::ItemIsEnabled) {
+            operations_->setCurrentItem(operations_->topLevelItem(i));
+            break;
+        }
 }
 
 bool CDlgNewTrans::chooseOperation(const QString& authorityCode)

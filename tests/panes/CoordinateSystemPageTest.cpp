@@ -14,6 +14,7 @@
 
 #include "app/CMainFrame.h"
 #include "common/files/UserFolders.h"
+#include "common/geometry/SpatialReferenceText.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
@@ -22,6 +23,7 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/ISymbol.h"
 #include "engine/data/IFeature.h"
+#include "engine/geometry/DatumOperations.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "panes/CoordinateSystemPage.h"
@@ -380,6 +382,34 @@ TEST_F(CoordinateSystemPageTest, TheTransformationsListAsksBeforeReplacingAndDel
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(asked, 2);
+}
+
+TEST_F(CoordinateSystemPageTest, ANewTransformationStartsFromTheBestOperationAndAChangedOneKeepsItsOwn)
+{
+    auto etrs89 = kv::engine::spatialReferenceFromCode(4258);
+    auto wgs84 = kv::engine::spatialReferenceFromCode(4326);
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        auto& n = static_cast<CDlgNewTrans&>(d);
+        n.setSource(etrs89.get());
+        n.setTarget(wgs84.get());
+        return IDOK;
+    });
+    CDlgNewTrans made(nullptr, 0, program.frame);
+    ASSERT_EQ(made.DoModal(), IDOK);
+    ASSERT_TRUE(made.transformation);
+    EXPECT_EQ(made.transformation->code(), 1149);
+    EXPECT_EQ(made.transformation->name(), "ETRS89 to WGS 84 (1)");
+    EXPECT_FALSE(made.transformation->operation().empty());
+    // Seven parameters of the user's stay when the dialog is confirmed untouched.
+    auto seven = ParseDatumTransformation("1,2,3,0,0,0,0");
+    seven->setName("Mine");
+    seven->setSourceGCS(etrs89.query<IGeographicCoordinateSystem>().get());
+    seven->setTargetGCS(wgs84.query<IGeographicCoordinateSystem>().get());
+    CDlgNewTrans changed(seven.get(), 1, program.frame);
+    ASSERT_EQ(changed.DoModal(), IDOK);
+    EXPECT_TRUE(seven->operation().empty());
+    EXPECT_EQ(seven->name(), "Mine");
+    EXPECT_EQ(seven->code(), 0);
 }
 
 TEST_F(CoordinateSystemPageTest, AFrameInAnEditSessionShowsTheSystemButDoesNotChangeIt)
