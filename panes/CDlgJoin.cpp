@@ -124,12 +124,15 @@ ComPtr<IRelate> CDlgJoin::MakeRelate() const
 std::unique_ptr<CDlgJoin> CDlgJoin::runFor(IUnknown* item, const std::vector<ComPtr<ITableSource>>& tables,
                                            QWidget* parent, const QString& relateName)
 {
+    // The fields of the layer, or of the stand-alone table, that is related.
     auto layer = kv::com::query<IFeatureLayer>(item);
     auto fc = layer ? layer->featureClass() : ComPtr<IFeatureClass>();
-    if (!fc) return {};
+    auto own = kv::com::query<ITableSource>(item);
+    ComPtr<IFields> fields = fc ? fc->fields() : tableFieldsOf(own.get());
+    if (!fields) return {};
     std::vector<ComPtr<ITableSource>> joinable;
     for (const auto& ts : tables)
-        if (tableFieldsOf(ts.get())) joinable.push_back(ts);
+        if (tableFieldsOf(ts.get()) && !kv::com::sameObject(ts.get(), own.get())) joinable.push_back(ts);
     if (joinable.empty()) {
         kv::framework::UiSeam::messageBox(
             relateName.isNull()
@@ -138,7 +141,7 @@ std::unique_ptr<CDlgJoin> CDlgJoin::runFor(IUnknown* item, const std::vector<Com
             QString(), kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION, parent);
         return {};
     }
-    auto dialog = std::make_unique<CDlgJoin>(fieldNames(fc->fields().get()), joinable, parent, relateName);
+    auto dialog = std::make_unique<CDlgJoin>(fieldNames(fields.get()), joinable, parent, relateName);
     if (kv::framework::UiSeam::runModal(*dialog) != kv::framework::IDOK) return {};
     return dialog;
 }

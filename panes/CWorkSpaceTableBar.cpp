@@ -89,9 +89,12 @@ bool CWorkSpaceTableBar::CommandEnabled(int id)
     case ID_TABLES_STOP_EDITING:
     case ID_TABLES_SAVE_EDITS:
         return editing_;
-    default:
-        // Export, properties, joins and relates of tables come with their own features.
-        return false;
+    default: {
+        // Export, properties and joins of tables come with their own features.
+        bool known = false;
+        const bool enabled = relateCommandEnabled(id, known);
+        return known && enabled;
+    }
     }
 }
 
@@ -131,6 +134,7 @@ void CWorkSpaceTableBar::RunCommand(int id)
         EditTables(3, false);
         break;
     default:
+        runRelateCommand(id);
         break;
     }
 }

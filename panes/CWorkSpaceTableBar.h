@@ -78,6 +78,9 @@ public:
     void OnTableSourceInserted(QTreeWidgetItem* node);
 
 private:
+    // Relates of the first marked table: create, remove the first, remove all.
+    bool relateCommandEnabled(int id, bool& known);
+    void runRelateCommand(int id);
     CKestrava3View* view() const;
     void setDocumentModified();
     // The first table window bound to the source (same object or identity).

@@ -11,6 +11,7 @@
 #include "engine/data/Relate.h"
 #include "panes/CKvMapContent.h"
 #include "panes/CWorkSpaceBar.h"
+#include "panes/RelateCommands.h"
 #include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
@@ -73,6 +74,17 @@ void CWorkSpaceBar::runJoinCommand(int id)
     refreshMainFrame();
 }
 
+bool kv::panes::CreateRelate(IUnknown* item, ILayerRelates* relates)
+{
+    const std::string name =
+        LoadLocalizedString(IDS_RELATE_N).replace(QStringLiteral("%d"), QString::number(relates->relateCount() + 1)).toStdString();
+    auto builder = kv::com::make<kv::engine::Relate>();
+    ComPtr<IRelate> relate = builder->build(name, item, nullptr);
+    if (!relate) return false;
+    relates->addRelate(relate.get());
+    return true;
+}
+
 bool CWorkSpaceBar::relateCommandEnabled(int id, bool& known)
 {
     const bool one = id >= ID_LAYER_REMOVE_RELATE_FIRST && id < ID_LAYER_REMOVE_RELATE_FIRST + kMaxRelates;
@@ -91,12 +103,7 @@ void CWorkSpaceBar::runRelateCommand(int id)
     ComPtr<IUnknown> item = GetSelectedLayer();
     auto relates = relatesOf(item.get());
     if (id == ID_LAYER_CREATE_RELATE) {
-        const std::string name =
-            LoadLocalizedString(IDS_RELATE_N).replace(QStringLiteral("%d"), QString::number(relates->relateCount() + 1)).toStdString();
-        auto builder = kv::com::make<kv::engine::Relate>();
-        ComPtr<IRelate> relate = builder->build(name, item.get(), nullptr);
-        if (!relate) return;
-        relates->addRelate(relate.get());
+        if (!kv::panes::CreateRelate(item.get(), relates.get())) return;
     } else if (id == ID_LAYER_REMOVE_ALL_RELATES) {
         relates->removeAllRelates();
     } else {

@@ -366,10 +366,7 @@ void FeatureLayer::Save(pugi::xml_node e)
         pugi::xml_node joins = e.append_child("Joins");
         for (const auto& j : joins_) cartoxml::saveChild(joins, "Join", j.get());
     }
-    if (!relates_.empty()) {
-        pugi::xml_node relates = e.append_child("Relates");
-        for (const auto& r : relates_) cartoxml::saveChild(relates, "Relate", r.get());
-    }
+    relates_.save(e);
     changed_ = false;
 }
 
@@ -390,9 +387,7 @@ void FeatureLayer::Load(pugi::xml_node e)
     std::vector<kv::com::ComPtr<IJoin>> joins;
     for (pugi::xml_node j = e.child("Joins").child("Join"); j; j = j.next_sibling("Join"))
         if (auto join = cartoxml::loadElementAs<IJoin>(j)) joins.push_back(join);
-    std::vector<kv::com::ComPtr<IRelate>> relates;
-    for (pugi::xml_node r = e.child("Relates").child("Relate"); r; r = r.next_sibling("Relate"))
-        if (auto relate = cartoxml::loadElementAs<IRelate>(r)) relates.push_back(relate);
+    RelateList relates = RelateList::load(e);
     FeatureHyperlinks hyperlinks = FeatureHyperlinks::load(e);
     hyperlinkField_ = cartoxml::readText(e, "hyperlinkField");
     hyperlinks_ = std::move(hyperlinks);

@@ -14,7 +14,7 @@
 #include "engine/carto/LayerBase.h"
 #include "engine/carto/LegendRows.h"
 #include "engine/data/IJoins.h"
-#include "engine/data/IRelates.h"
+#include "engine/data/RelateList.h"
 #include "engine/data/SelectionSet.h"
 #include "engine/display/IBackgroundDraw.h"
 #include "platform/com/ConnectionPoint.h"
@@ -97,7 +97,7 @@ public:
     kv::com::ComPtr<IUnknown> joinedResult() override;
     // ILayerRelates: kept with the layer and stored with it.
     void addRelate(IRelate* relate) override;
-    int32_t relateCount() override { return int32_t(relates_.size()); }
+    int32_t relateCount() override { return relates_.count(); }
     kv::com::ComPtr<IRelate> relateAt(int32_t index) override;
     void removeRelate(int32_t index) override;
     void removeAllRelates() override;
@@ -125,7 +125,7 @@ private:
     kv::com::ComPtr<IFeatureClass> class_;
     kv::com::ComPtr<IFeatureClass> joinSource_;
     std::vector<kv::com::ComPtr<IJoin>> joins_;
-    std::vector<kv::com::ComPtr<IRelate>> relates_;
+    RelateList relates_;
     kv::com::ComPtr<IFeatureRenderer> renderer_;
     kv::com::ComPtr<ILayerLabels> labels_;
     kv::com::ComPtr<ISymbol> selectionSymbol_;

@@ -42,28 +42,21 @@ ComPtr<IUnknown> FeatureLayer::joinedResult()
 
 void FeatureLayer::addRelate(IRelate* relate)
 {
-    if (!relate) throw kv::com::ComError(E_POINTER, ILayerRelates::iid, "No relate to add");
-    relates_.emplace_back(relate);
+    relates_.add(relate);
     changed_ = true;
 }
 
-ComPtr<IRelate> FeatureLayer::relateAt(int32_t index)
-{
-    if (index < 0 || index >= relateCount())
-        throw kv::com::ComError(E_INVALIDARG, ILayerRelates::iid, "No relate at that index");
-    return relates_[size_t(index)];
-}
+ComPtr<IRelate> FeatureLayer::relateAt(int32_t index) { return relates_.at(index); }
 
 void FeatureLayer::removeRelate(int32_t index)
 {
-    relateAt(index);
-    relates_.erase(relates_.begin() + index);
+    relates_.remove(index);
     changed_ = true;
 }
 
 void FeatureLayer::removeAllRelates()
 {
-    changed_ = changed_ || !relates_.empty();
+    changed_ = changed_ || relates_.count() > 0;
     relates_.clear();
 }
 

@@ -17,6 +17,7 @@ void TableSource::Save(pugi::xml_node element)
 {
     element.append_attribute("name") = name_.c_str();
     data_.save(element, dataset_ != nullptr);
+    relates_.save(element);
 }
 
 void TableSource::Load(pugi::xml_node element)
@@ -25,6 +26,7 @@ void TableSource::Load(pugi::xml_node element)
     openError_.clear();
     // A table whose data is missing stays listed by its stored text; the caller tells the user.
     dataset_ = data_.load(element, &openError_);
+    relates_ = RelateList::load(element);
 }
 
 std::string TableSource::workspaceText()

@@ -8,6 +8,7 @@
 
 #include "engine/data/ITableSource.h"
 #include "engine/data/IWorkspaceEdit.h"
+#include "engine/data/RelateList.h"
 #include "engine/data/StoredDataSource.h"
 #include "engine/persist/PersistXML.h"
 #include "platform/com/ComObject.h"
@@ -17,7 +18,7 @@ namespace kv::engine {
 
 inline constexpr CLSID CLSID_TableSource = kv::com::guid("{1A29EFE2-D60B-4537-88B3-17228D9E6198}");
 
-class TableSource : public kv::com::ComObject<ITableSource, IPersist, IPersistXML>, public IWorkspaceText {
+class TableSource : public kv::com::ComObject<ITableSource, ILayerRelates, IPersist, IPersistXML>, public IWorkspaceText {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override { return ComObject::QueryInterface(riid, ppv); }
     uint32_t AddRef() override { return ComObject::AddRef(); }
@@ -26,6 +27,12 @@ public:
     void setName(const std::string& name) override { name_ = name; }
     kv::com::ComPtr<IUnknown> dataset() override { return dataset_; }
     void setDataset(IUnknown* dataset) override;
+    // ILayerRelates: kept with the table and stored with it.
+    void addRelate(IRelate* relate) override { relates_.add(relate); }
+    int32_t relateCount() override { return relates_.count(); }
+    kv::com::ComPtr<IRelate> relateAt(int32_t index) override { return relates_.at(index); }
+    void removeRelate(int32_t index) override { relates_.remove(index); }
+    void removeAllRelates() override { relates_.clear(); }
     HRESULT GetClassID(CLSID* out) override
     {
         if (!out) return E_POINTER;
@@ -52,6 +59,7 @@ private:
     kv::com::ComPtr<IUnknown> dataset_;
     StoredDataSource data_;
     std::string openError_;
+    RelateList relates_;
 };
 
 }  // namespace kv::engine

@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QFile>
 #include <deque>
@@ -16,6 +19,7 @@
 #include "engine/control/ITableSourceControl.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/IFeature.h"
+#include "engine/data/IRelates.h"
 #include "engine/data/IWorkspaceEdit.h"
 #include "engine/data/TableSource.h"
 #include "panes/CKvTableContent.h"
@@ -427,4 +431,52 @@ TEST_F(TableContentsTest, ANewDocumentStartsWithoutEditing)
     // A table of the new document is not put into a session.
     addFiles({copySample("columbus.dbf", QStringLiteral("n2"), QStringLiteral("b.dbf"))});
     EXPECT_FALSE(kv::com::query<IWorkspaceEdit>(sourceOf("b.dbf")->dataset().get()));
+}
+
+TEST_F(TableContentsTest, ATableKeepsTheRelatesMadeFromItsMenu)
+{
+    addFiles({writeCsv(QStringLiteral("r"), QStringLiteral("a.csv")), writeCsv(QStringLiteral("r"), QStringLiteral("b.csv"))});
+    kv::panes::ClearMarks(tree);
+    kv::panes::ForEachTreeItem(tree, nullptr, [&](QTreeWidgetItem* item) {
+        if (item->text(0) == QStringLiteral("a.csv")) kv::panes::MarkItem(item);
+    });
+    ASSERT_TRUE(pane->CommandEnabled(ID_LAYER_CREATE_RELATE));
+    EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_REMOVE_RELATE_FIRST));
+    EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_REMOVE_ALL_RELATES));
+    // The dialog offers the other table only, with the name the next number gives.
+    std::vector<std::string> offered;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* name = d.findChild<QLineEdit*>(QStringLiteral("relateName"));
+        auto* table = d.findChild<QComboBox*>(QStringLiteral("joinTable"));
+        EXPECT_TRUE(name && table);
+        if (!name || !table) return int(IDCANCEL);
+        offered.push_back(name->text().toStdString());
+        for (int i = 0; i < table->count(); ++i) offered.push_back(table->itemText(i).toStdString());
+        return int(IDOK);
+    });
+    program.doc->SetModifiedFlag(false);
+    pane->RunCommand(ID_LAYER_CREATE_RELATE);
+    pane->RunCommand(ID_LAYER_CREATE_RELATE);
+    EXPECT_EQ(offered, (std::vector<std::string>{"Relate 1", "b", "Relate 2", "b"}));
+    EXPECT_TRUE(program.doc->IsModified());
+    auto relates = sourceOf("a.csv").query<ILayerRelates>();
+    ASSERT_EQ(relates->relateCount(), 2);
+    EXPECT_EQ(relates->relateAt(0).query<IRelateDefinition>()->tableField(), "iso_a3");
+
+    reopen();
+    relates = sourceOf("a.csv").query<ILayerRelates>();
+    ASSERT_EQ(relates->relateCount(), 2);
+    EXPECT_EQ(relates->relateAt(1).query<IRelateDefinition>()->name(), "Relate 2");
+    EXPECT_EQ(relates->relateAt(1).query<IRelateDefinition>()->tableName(), "b");
+    // "Relate" of the Remove list takes the first; Remove All the rest.
+    kv::panes::ClearMarks(tree);
+    kv::panes::ForEachTreeItem(tree, nullptr, [&](QTreeWidgetItem* item) {
+        if (item->text(0) == QStringLiteral("a.csv")) kv::panes::MarkItem(item);
+    });
+    pane->RunCommand(ID_LAYER_REMOVE_RELATE_FIRST);
+    ASSERT_EQ(relates->relateCount(), 1);
+    EXPECT_EQ(relates->relateAt(0).query<IRelateDefinition>()->name(), "Relate 2");
+    pane->RunCommand(ID_LAYER_REMOVE_ALL_RELATES);
+    EXPECT_EQ(relates->relateCount(), 0);
+    EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_REMOVE_ALL_RELATES));
 }
