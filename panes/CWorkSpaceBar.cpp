@@ -575,6 +575,6 @@ std::vector<std::string> CWorkSpaceBar::LayerPropertyPages(IMapLayer* layer)
     }();
     (void)registered;
     // Each page leaves itself out where it does not fit the layer.
-    return {kLayerGeneralPageId, kLayerSourcePageId,          kLayerSymbologyPageId, kRasterSymbologyPageId,
-            kLayerLabelsPageId,  kLayerDisplayPageId, kLayerDefinitionQueryPageId, kGroupLayerPageId};
+    return {kLayerGeneralPageId, kLayerSourcePageId, kLayerSymbologyPageId, kRasterSymbologyPageId,
+            kLayerLabelsPageId, kLayerDisplayPageId, kLayerDefinitionQueryPageId, kGroupLayerPageId};
 }

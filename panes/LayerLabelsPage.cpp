@@ -51,8 +51,8 @@ double typedScale(const QLineEdit* edit)
     return v > 0 ? v : -1;
 }
 
-const char* const kPointPositions[] = {"Top left",  "Top",         "Top right", "Left",        "Centred on the point",
-                                       "Right",     "Bottom left", "Bottom",    "Bottom right"};
+const char* const kPointPositions[] = {"Top left", "Top", "Top right", "Left", "Centred on the point",
+                                       "Right", "Bottom left", "Bottom", "Bottom right"};
 }  // namespace
 
 bool LayerLabelsPage::SetObjects(const std::vector<ComPtr<IUnknown>>& objects)
@@ -217,7 +217,9 @@ QWidget* LayerLabelsPage::buildPlacement(QWidget* parent)
         aboveLine_ = named(new QRadioButton(QStringLiteral("Above the line"), positions), "labelAboveLine");
         belowLine_ = named(new QRadioButton(QStringLiteral("Below the line"), positions), "labelBelowLine");
         const int32_t p = line ? line->position() : kLineLabelOn;
-        (p == kLineLabelAbove ? aboveLine_ : p == kLineLabelBelow ? belowLine_ : onLine_)->setChecked(true);
+        (p == kLineLabelAbove ? aboveLine_ : p == kLineLabelBelow ? belowLine_
+                                                                  : onLine_)
+            ->setChecked(true);
         for (QRadioButton* b : {onLine_, aboveLine_, belowLine_}) h->addWidget(b);
         v->addWidget(positions);
         offsetRow(line ? line->offset() : 0);
@@ -300,7 +302,8 @@ bool LayerLabelsPage::Apply()
             point->setOffset(offset_->value());
         } else if (auto line = placement.query<ILineLabelPlacement>()) {
             line->setAlongLine(parallel_->isChecked());
-            line->setPosition(aboveLine_->isChecked() ? kLineLabelAbove : belowLine_->isChecked() ? kLineLabelBelow : kLineLabelOn);
+            line->setPosition(aboveLine_->isChecked() ? kLineLabelAbove : belowLine_->isChecked() ? kLineLabelBelow
+                                                                                                  : kLineLabelOn);
             line->setOffset(offset_->value());
         } else if (auto area = placement.query<IPolygonLabelPlacement>()) {
             area->setAlwaysInside(alwaysInside_->isChecked());

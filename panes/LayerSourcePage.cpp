@@ -137,7 +137,8 @@ void LayerSourcePage::fill()
         if (!pending_.isEmpty()) {
             // The chosen data shows in place of the old until it is applied.
             if (label == QStringLiteral("Data Source:")) text = pending_;
-            else if (label == QStringLiteral("Status:")) text = QStringLiteral("Set to the chosen data when applied.");
+            else if (label == QStringLiteral("Status:"))
+                text = QStringLiteral("Set to the chosen data when applied.");
         }
         auto* value = new QLabel(text, rows_);
         value->setWordWrap(true);

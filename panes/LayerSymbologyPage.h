@@ -28,7 +28,9 @@ inline constexpr const char* kLayerSymbologyPageId = "{1FB1C115-F9AB-4FCD-9D71-D
 class LayerSymbologyPage : public KvPropertyPageBase {
 public:
     // The kinds of drawing, in the order of the page's list.
-    enum Kind { kSingleSymbol = 0, kUniqueValues = 1, kGraduatedColours = 2 };
+    enum Kind { kSingleSymbol = 0,
+                kUniqueValues = 1,
+                kGraduatedColours = 2 };
 
     // How the page asks for a symbol of a kind ("MarkSymbol", "LineSymbol",
     // "FillSymbol"): the new symbol, current when unchanged, none when

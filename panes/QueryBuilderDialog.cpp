@@ -48,10 +48,10 @@ QueryBuilderDialog::QueryBuilderDialog(IFeatureClass* featureClass, const QStrin
 
     // The operators, as they are put into the clause.
     auto* ops = new QGridLayout;
-    const QStringList operators = {QStringLiteral("="),   QStringLiteral("<>"),  QStringLiteral("LIKE"),
-                                   QStringLiteral(">"),   QStringLiteral(">="),  QStringLiteral("AND"),
-                                   QStringLiteral("<"),   QStringLiteral("<="),  QStringLiteral("OR"),
-                                   QStringLiteral("("),   QStringLiteral(")"),   QStringLiteral("NOT"),
+    const QStringList operators = {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("LIKE"),
+                                   QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("AND"),
+                                   QStringLiteral("<"), QStringLiteral("<="), QStringLiteral("OR"),
+                                   QStringLiteral("("), QStringLiteral(")"), QStringLiteral("NOT"),
                                    QStringLiteral("IS NULL"), QStringLiteral("%"), QStringLiteral("_")};
     for (int i = 0; i < operators.size(); ++i) {
         auto* b = new QPushButton(operators[i], this);

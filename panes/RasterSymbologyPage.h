@@ -20,7 +20,10 @@ inline constexpr const char* kRasterSymbologyPageId = "{D33FEFF4-F057-47D2-B94F-
 
 class RasterSymbologyPage : public KvPropertyPageBase {
 public:
-    enum Kind { kRgb, kStretched, kUnique, kClassified };
+    enum Kind { kRgb,
+                kStretched,
+                kUnique,
+                kClassified };
     // Distinct values the unique-value view lists at most.
     static constexpr size_t kMaxUniqueValues = 1024;
     // Cells read (spread over the raster) to find class breaks.

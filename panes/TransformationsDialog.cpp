@@ -308,8 +308,10 @@ bool CDlgNewTrans::OnOK()
     const bool chosen = index >= 0 && size_t(index) < candidates_.size() && candidates_[size_t(index)].usable;
     QString problem;
     if (name_->text().trimmed().isEmpty()) problem = QStringLiteral("The transformation needs a name.");
-    else if (!from || !to) problem = QStringLiteral("Choose the two geographic coordinate systems.");
-    else if (from->isSame(to.get())) problem = QStringLiteral("The two geographic coordinate systems are the same.");
+    else if (!from || !to)
+        problem = QStringLiteral("Choose the two geographic coordinate systems.");
+    else if (from->isSame(to.get()))
+        problem = QStringLiteral("The two geographic coordinate systems are the same.");
     // A transformation of seven parameters may keep them when no operation is chosen.
     else if (!chosen && (!transformation || !transformation->operation().empty()))
         problem = QStringLiteral("Choose one of the operations.");

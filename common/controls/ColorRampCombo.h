@@ -14,7 +14,9 @@ class ColorRampCombo : public QComboBox {
     Q_OBJECT
 public:
     // Which presets the list offers at first.
-    enum class Kinds { All, Smooth, Palettes };
+    enum class Kinds { All,
+                       Smooth,
+                       Palettes };
     explicit ColorRampCombo(QWidget* parent = nullptr, Kinds kinds = Kinds::All);
 
     // The current ramp (empty when the list is).

@@ -21,8 +21,14 @@ struct CellType {
 };
 
 constexpr CellType kCellTypes[] = {
-    {0, ReadPixelUInt8, 1},  {1, ReadPixelInt16, 2}, {2, ReadPixelInt32, 4},  {3, ReadPixelFloat, 4},
-    {4, ReadPixelDouble, 8}, {8, ReadPixelInt8, 1},  {9, ReadPixelUInt16, 2}, {10, ReadPixelUInt32, 4},
+    {0, ReadPixelUInt8, 1},
+    {1, ReadPixelInt16, 2},
+    {2, ReadPixelInt32, 4},
+    {3, ReadPixelFloat, 4},
+    {4, ReadPixelDouble, 8},
+    {8, ReadPixelInt8, 1},
+    {9, ReadPixelUInt16, 2},
+    {10, ReadPixelUInt32, 4},
 };
 
 const CellType& cellType(int code)

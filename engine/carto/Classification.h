@@ -6,7 +6,9 @@
 
 namespace kv::engine {
 
-enum class ClassificationMethod { NaturalBreaks, EqualInterval, Quantile };
+enum class ClassificationMethod { NaturalBreaks,
+                                  EqualInterval,
+                                  Quantile };
 
 struct Classification {
     // The smallest value (0 when there are none).

@@ -19,7 +19,7 @@ namespace kv::engine {
 
 template <const CLSID& Clsid, class... Ifaces>
 class LayerBase : public kv::com::ComObject<IMapLayer, Ifaces..., ILegendItem, ILayerStatus, ILayerDescription,
-                                          ILayerTransparency, IPersist, IPersistXML> {
+                                            ILayerTransparency, IPersist, IPersistXML> {
 public:
     std::string name() override { return name_; }
     void setName(const std::string& n) override { name_ = n; }

@@ -18,7 +18,7 @@
 namespace kv::engine {
 
 namespace {
-constexpr int kIndexRole = Qt::UserRole;      // catalogue index of a system row; -1 for a group
+constexpr int kIndexRole = Qt::UserRole;       // catalogue index of a system row; -1 for a group
 constexpr int kFilledRole = Qt::UserRole + 1;  // a group whose rows were made
 constexpr size_t kShownHits = 500;
 

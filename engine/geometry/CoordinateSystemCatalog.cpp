@@ -25,7 +25,8 @@ std::string leadingPart(std::string area)
 }
 
 // EPSG first, then ESRI, then the others by name.
-int authorityRank(const std::string& a) { return a == "EPSG" ? 0 : a == "ESRI" ? 1 : 2; }
+int authorityRank(const std::string& a) { return a == "EPSG" ? 0 : a == "ESRI" ? 1
+                                                                               : 2; }
 
 std::vector<CoordinateSystemEntry> readCatalog()
 {

@@ -17,9 +17,9 @@ struct CoordinateSystemEntry {
     std::string name;
     bool projected = false;
     bool deprecated = false;
-    std::string area;        // the area of use as the database words it
-    std::string areaGroup;   // its leading part ("Europe", "USA", "World"), or the celestial body
-    std::string method;      // projection method of a projected system
+    std::string area;       // the area of use as the database words it
+    std::string areaGroup;  // its leading part ("Europe", "USA", "World"), or the celestial body
+    std::string method;     // projection method of a projected system
     std::string authorityCode() const { return authority + ":" + code; }
 };
 

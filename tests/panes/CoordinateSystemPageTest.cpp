@@ -176,9 +176,7 @@ TEST_F(CoordinateSystemPageTest, TypingTheCodePicksLaeaEuropeAndTheMapIsDrawnInI
         double lon, lat;
         bool land;
     };
-    const Place places[] = {{"Paris", 2.35, 48.85, true},    {"Madrid", -3.7, 40.4, true},
-                            {"Warsaw", 21.0, 52.2, true},    {"North Sea", 3.0, 56.0, false},
-                            {"Bay of Biscay", -5.0, 45.5, false}, {"Tyrrhenian Sea", 11.5, 40.0, false}};
+    const Place places[] = {{"Paris", 2.35, 48.85, true}, {"Madrid", -3.7, 40.4, true}, {"Warsaw", 21.0, 52.2, true}, {"North Sea", 3.0, 56.0, false}, {"Bay of Biscay", -5.0, 45.5, false}, {"Tyrrhenian Sea", 11.5, 40.0, false}};
     for (const Place& p : places) {
         auto at = kv::engine::makePoint(p.lon, p.lat, kv::engine::spatialReferenceFromCode(4326).get())
                       ->project(dt->spatialReference().get())

@@ -65,8 +65,8 @@ TEST_F(SelectionCommandsTest, LabelFeaturesChoosesTheFieldByName)
     };
     const Case cases[] = {
         {"names", R"({"ID":1,"CNAME":"a","NAME_2":"b"})", "NAME_2"},  // the last holding "NAME"
-        {"lower", R"({"ID":1,"name":"a"})", "name"},                   // no "NAME": the last text field
-        {"numbers", R"({"VALUE":3.5})", "VALUE"},                      // neither: the first field
+        {"lower", R"({"ID":1,"name":"a"})", "name"},                  // no "NAME": the last text field
+        {"numbers", R"({"VALUE":3.5})", "VALUE"},                     // neither: the first field
     };
     for (const Case& c : cases) {
         auto layer = addGeoJson(c.file, c.properties);

@@ -62,10 +62,10 @@ TEST(RasterLayerFunctions, NamesComeFromTheContainerAndTheRaster)
     } cases[] = {
         {"/data/elevation.gdb/dem", "elevation_dem"},
         {"/data/elevation.gdb/dem.tif", "elevation_dem.tif"},  // only the container loses its ending
-        {"dem", "_dem"},                                        // no separator: "_" and the whole path
-        {"/data/.hidden.gdb/dem", ".hidden.gdb_dem"},           // a leading first dot cuts nothing
+        {"dem", "_dem"},                                       // no separator: "_" and the whole path
+        {"/data/.hidden.gdb/dem", ".hidden.gdb_dem"},          // a leading first dot cuts nothing
         {"/dem", "_dem"},
-        {"/data/a.b.c/x", "a_x"},                               // cut at the first dot
+        {"/data/a.b.c/x", "a_x"},  // cut at the first dot
         {"rel/elevation.gdb/band_1", "elevation_band_1"},
     };
     for (const Case& c : cases) EXPECT_EQ(RasterLayerNameFromPath(c.path), c.expected) << c.path;

@@ -33,7 +33,7 @@ TEST(ColorRamp, AMultiStopRampPassesThroughEveryStop)
 {
     const ColorRamp r = ColorRamp::multiColor("m", {colorRef(255, 0, 0), colorRef(0, 255, 0), colorRef(0, 0, 255)});
     EXPECT_EQ(r.colors(5), (std::vector<uint32_t>{colorRef(255, 0, 0), colorRef(128, 128, 0), colorRef(0, 255, 0),
-                                                 colorRef(0, 128, 128), colorRef(0, 0, 255)}));
+                                                  colorRef(0, 128, 128), colorRef(0, 0, 255)}));
     // Stops given out of order are sorted.
     const ColorRamp unsorted("u", {{1.0, colorRef(9, 9, 9)}, {0.0, colorRef(1, 1, 1)}});
     EXPECT_EQ(unsorted.colorAt(0), colorRef(1, 1, 1));

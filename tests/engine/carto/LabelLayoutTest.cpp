@@ -53,8 +53,11 @@ TEST(LabelLayout, PointLabelsSitAtTheChosenPositionAroundThePoint)
         QPointF centre;  // of a 40 x 10 label at (200, 200), 2 units away
     };
     const Case cases[] = {
-        {kPointLabelTopRight, {222, 193}}, {kPointLabelTop, {200, 193}},    {kPointLabelLeft, {178, 200}},
-        {kPointLabelCentre, {200, 200}},   {kPointLabelBottomLeft, {178, 207}},
+        {kPointLabelTopRight, {222, 193}},
+        {kPointLabelTop, {200, 193}},
+        {kPointLabelLeft, {178, 200}},
+        {kPointLabelCentre, {200, 200}},
+        {kPointLabelBottomLeft, {178, 207}},
     };
     for (const Case& c : cases) {
         Placing p;
