@@ -208,11 +208,11 @@ void CMapFrameData::onGeneralMapEvent(DISPID id, DISPPARAMS* params)
             if (DisplayTransformation && !DisplayTransformation->spatialReference()) {
                 auto first = all.empty() ? layer : all.front();
                 if (auto ds = first.query<IVovDataset>())
-                    if (auto sr = ds->spatialReference()) {
-                        DisplayTransformation->setSpatialReference(sr.get());
-                        if (documentServices().showCoordinateSystemName) documentServices().showCoordinateSystemName();
-                    }
+                    if (auto sr = ds->spatialReference()) DisplayTransformation->setSpatialReference(sr.get());
             }
+            // The map may have taken its system from the layer on its own: the
+            // status bar names whatever the display now has.
+            if (documentServices().showCoordinateSystemName) documentServices().showCoordinateSystemName();
             if (documentServices().zoomToFullExtent) documentServices().zoomToFullExtent();
         }
     } else if (id == kDispIdLayerRemoved) {

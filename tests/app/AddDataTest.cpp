@@ -1,6 +1,7 @@
 // Adding data as a user does: the Add Data dialog, geodatabases and their
 // classes found again by where they lie, and files dropped on the map.
 #include <QDir>
+#include <QLabel>
 #include <gdal_priv.h>
 
 #include "app/CMainFrame.h"
@@ -80,6 +81,13 @@ TEST_F(AddData, GeodatabasesAndTheirClassesAreFoundByPathNotByName)
     // And its folder added whole goes to its own group, not the first one.
     ASSERT_TRUE(p.view->AddDataFileToMap(nullptr, b, false));
     EXPECT_EQ(layers(), afterFirst + 2) << "its group exists: nothing new";
+}
+
+TEST_F(AddData, TheFirstLayerOfAnEmptyMapNamesItsSystemInTheStatusBar)
+{
+    ASSERT_EQ(layers(), 0);
+    ASSERT_TRUE(p.view->AddDataFileToMap(nullptr, QString::fromStdString(kv::test::samplePath("world.gpkg")), true));
+    EXPECT_EQ(p.frame->statusPane(1)->text().toStdString(), "EPSG : 4326");
 }
 
 TEST_F(AddData, TheDialogOpensWhereTheLastDataWasChosen)
