@@ -29,6 +29,7 @@
 #include "engine/data/FieldValueScan.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
+#include "platform/framework/TypedNumber.h"
 #include "platform/framework/UiSeam.h"
 
 using kv::com::ComPtr;
@@ -87,14 +88,6 @@ QString boundText(double v)
     return locale.toString(v, 'f', decimals);
 }
 
-// A number typed by the user: in the user's format, else in the C format.
-bool parseNumber(const QString& text, double& out)
-{
-    bool ok = false;
-    out = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok) out = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(out);
-}
 
 std::string symbolKindOf(int32_t geometryKind)
 {
@@ -632,7 +625,7 @@ bool LayerSymbologyPage::setUpperBound(int row, const QString& text)
 {
     if (row < 0 || size_t(row) >= breaks_.size()) return false;
     double v = 0;
-    if (!parseNumber(text, v)) {
+    if (!kv::framework::ReadTypedNumber(text, v)) {
         kv::framework::UiSeam::messageBox(QStringLiteral("\"%1\" is not a number.").arg(text), QString(),
                                           kv::framework::MB_OK, parent_);
         return false;

@@ -18,6 +18,7 @@
 #include "engine/control/CoordinateSystemPicker.h"
 #include "engine/geometry/ProjPipeline.h"
 #include "engine/geometry/SpatialReferences.h"
+#include "platform/framework/TypedNumber.h"
 #include "platform/framework/UiSeam.h"
 
 namespace kv::engine {
@@ -52,14 +53,6 @@ const std::vector<Method>& methods()
 
 QString number(double v) { return QLocale::c().toString(v, 'g', 15); }
 
-// The user's way of writing numbers, or the C locale's.
-bool readNumber(const QString& text, double& out)
-{
-    bool ok = false;
-    out = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok) out = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(out);
-}
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -230,7 +223,7 @@ void CoordinateSystemEditorDialog::setMethod(const QString& wktName)
         for (const char* p : m.parameters) {
             double v = QString::fromLatin1(p) == QString::fromLatin1(SRS_PP_SCALE_FACTOR) ? 1.0 : 0.0;
             for (const auto& [n, text] : kept)
-                if (n.compare(QString::fromLatin1(p), Qt::CaseInsensitive) == 0) readNumber(text, v);
+                if (n.compare(QString::fromLatin1(p), Qt::CaseInsensitive) == 0) kv::framework::ReadTypedNumber(text, v);
             setParameter(QString::fromLatin1(p), v);
         }
     }
@@ -255,7 +248,7 @@ ComPtr<ISpatialReference> CoordinateSystemEditorDialog::build(std::string* error
         return ComPtr<ISpatialReference>();
     };
     const auto num = [&](const char* n, double& v, const QString& label) {
-        if (!readNumber(text(n), v)) {
+        if (!kv::framework::ReadTypedNumber(text(n), v)) {
             if (error) *error = (label + QStringLiteral(" is not a number.")).toStdString();
             return false;
         }
@@ -279,7 +272,7 @@ ComPtr<ISpatialReference> CoordinateSystemEditorDialog::build(std::string* error
         srs.SetProjection(method_->currentData().toString().toStdString().c_str());
         for (int r = 0; r < params_->rowCount(); ++r) {
             double v = 0;
-            if (!readNumber(params_->item(r, 1)->text(), v))
+            if (!kv::framework::ReadTypedNumber(params_->item(r, 1)->text(), v))
                 return fail(QStringLiteral("The value of %1 is not a number.").arg(params_->item(r, 0)->text()));
             srs.SetProjParm(params_->item(r, 0)->text().toStdString().c_str(), v);
         }
