@@ -1,0 +1,46 @@
+#pragma once
+// Editing of layers: a layer that can be edited keeps its own edit session and
+// its own history of operations. Changes made between startOperation and
+// stopOperation form one operation, which undo and redo take back or make
+// again as a whole. Nothing reaches the data until saveEdits succeeds;
+// stopEditing drops what was not saved.
+#include <cstdint>
+
+#include "platform/com/ComPtr.h"
+
+struct IEditOperation : IUnknown {
+    static constexpr IID iid = kv::com::guid("{FEB4F3B3-654E-44C7-AA8C-ABA89D5D3D3A}");
+    using Base = IUnknown;
+    // Starts the layer's session; started is false when its data cannot be written.
+    virtual HRESULT startEditing(bool& started) = 0;
+    // Ends the session, dropping pending edits: S_OK, or S_FALSE when it
+    // could not (the session and its edits stay).
+    virtual HRESULT stopEditing() = 0;
+    // Writes the pending edits: S_OK, or S_FALSE when writing failed (the
+    // session and its edits stay, the data is left as it was).
+    virtual HRESULT saveEdits() = 0;
+    virtual void startOperation() = 0;
+    virtual void stopOperation() = 0;
+    // Takes back, or makes again, the last count operations of the layer.
+    virtual void undo(int32_t count) = 0;
+    virtual void redo(int32_t count) = 0;
+    // The number of operations not yet saved.
+    virtual int32_t pendingEdits() = 0;
+};
+
+// Whether a layer's data supports editing at all (a writable source of a
+// format that can be updated).
+struct ILayerEditSupport : IUnknown {
+    static constexpr IID iid = kv::com::guid("{76B46C24-5E0B-4C1D-9A6F-3B2E8D7C4A15}");
+    using Base = IUnknown;
+    virtual bool supportsEditing() = 0;
+};
+
+// The edit session of a data source seen from outside: 1 while it is edited.
+struct IEditSession : IUnknown {
+    static constexpr IID iid = kv::com::guid("{70B9037B-26E0-4440-B157-07198BABDFA9}");
+    using Base = IUnknown;
+    virtual bool startEdit() = 0;
+    virtual void endEdit() = 0;
+    virtual int32_t editState() = 0;
+};
