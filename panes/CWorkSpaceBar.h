@@ -48,6 +48,16 @@ QString ChooseFileToWrite(kv::framework::FileDialogRequest request, const QStrin
 // else the last text field, else the first field; "" without fields.
 std::string DefaultLabelField(IUnknown* layer);
 
+// The attribute table windows of layers belong to the table module, which
+// fills these in; while they are empty there is no such window to update.
+struct LayerTableWindowServices {
+    // Captions of every open window ("Editing" while its layer is edited).
+    std::function<void(bool editing)> updateCaptions;
+    // Reloads the grid of every open window (mode handed on to the windows).
+    std::function<void(int mode)> reloadAll;
+};
+LayerTableWindowServices& layerTableWindowServices();
+
 class CWorkSpaceBar : public QWidget {
     Q_OBJECT
 public:
@@ -151,6 +161,11 @@ public:
     // Remove and Activate of a map row act on the row's map frame.
     void OnRemoveMapFrame();
     void OnActivateMapFrame();
+
+    // The open attribute table windows of layers: their captions follow an
+    // edit session as it starts and ends; reloading shows edited records.
+    void UpdateTableCaptions(bool editing);
+    void RefreshTableWindows(int mode);
 
 private:
     void addMenuItems(QMenu* menu, const std::vector<kv::framework::MenuItem>& items);

@@ -1,0 +1,90 @@
+#pragma once
+// Calls that the attribute tables and the other modules below editing make
+// into the edit sessions and undo records of the map frames. Editing fills
+// them in when the program starts. While a hook is empty the program has no
+// editing: nothing is being edited, no undo step opens, nothing is deleted
+// and there is no view of the edits to refresh; the call* helpers answer so.
+#include <functional>
+
+#include "engine/carto/IMap.h"
+
+struct EditingServices {
+    // Whether the layer takes part in the edit session of the frame showing
+    // map (none: the active frame): the layer is edited and that frame's
+    // session runs.
+    std::function<bool(IMap* map, IUnknown* layer)> IsLayerBeingEdited;
+    // Whether the frame showing map (none: the active frame) runs a session.
+    std::function<bool(IMap* map)> IsMapBeingEdited;
+    // Opens one step of the active frame's undo record; false when the frame
+    // has no record (nothing to close then).
+    std::function<bool()> BeginUndoGroup;
+    // Closes the open step; a step in which nothing was recorded leaves no
+    // trace.
+    std::function<void()> EndUndoGroup;
+    // Records an edited object (one answering IEditOperation) in the active
+    // frame's record: one entry for one operation of the object. Feature
+    // layers report each operation to their frame themselves, which records
+    // them; this is for objects that do not. False when nothing was recorded.
+    std::function<bool(IUnknown* edited)> AddOperation;
+    // After the selection changed while editing: the feature being modified
+    // follows it (refresh: the map's command target is refreshed too); true
+    // when one feature is loaded for modifying.
+    std::function<bool(bool refresh)> OnEditSelectionChanged;
+    // Loads the one selected feature of the active frame for Modify Feature;
+    // false when not exactly one is selected.
+    std::function<bool(bool skipRebind)> LoadSelectedFeatureForModify;
+    // Deletes the selected features of one layer of the map as one undo step
+    // of the map's frame when that frame is editing; true when features were
+    // deleted and the frame is the active one.
+    std::function<bool(IMap* map, IMapLayer* layer)> DeleteFeaturesWithUndo;
+    // After an edit: bit 0 refills the attributes pane, bits 1 and 2 reload
+    // the attribute table windows (bit 2 handed on as their reload mode).
+    std::function<void(int bits)> RefreshAttributeViews;
+    // Empties the sketch of the feature being modified.
+    std::function<void()> RefreshEditSketch;
+
+    bool callIsLayerBeingEdited(IMap* map, IUnknown* layer) const
+    {
+        return IsLayerBeingEdited && IsLayerBeingEdited(map, layer);
+    }
+    bool callIsMapBeingEdited(IMap* map) const { return IsMapBeingEdited && IsMapBeingEdited(map); }
+    bool callAddOperation(IUnknown* edited) const { return AddOperation && AddOperation(edited); }
+    bool callOnEditSelectionChanged(bool refresh) const
+    {
+        return OnEditSelectionChanged && OnEditSelectionChanged(refresh);
+    }
+    bool callLoadSelectedFeatureForModify(bool skipRebind) const
+    {
+        return LoadSelectedFeatureForModify && LoadSelectedFeatureForModify(skipRebind);
+    }
+    bool callDeleteFeaturesWithUndo(IMap* map, IMapLayer* layer) const
+    {
+        return DeleteFeaturesWithUndo && DeleteFeaturesWithUndo(map, layer);
+    }
+    void callRefreshAttributeViews(int bits) const
+    {
+        if (RefreshAttributeViews) RefreshAttributeViews(bits);
+    }
+    void callRefreshEditSketch() const
+    {
+        if (RefreshEditSketch) RefreshEditSketch();
+    }
+};
+
+EditingServices& editingServices();
+
+// One undo step of the active frame for the lifetime of the object: opened
+// on construction, closed on destruction on every path out of a command, so
+// that later edits never fall into a stale open step.
+class EditUndoGroup {
+public:
+    EditUndoGroup();
+    ~EditUndoGroup();
+    EditUndoGroup(const EditUndoGroup&) = delete;
+    EditUndoGroup& operator=(const EditUndoGroup&) = delete;
+    // Whether a step was opened (the active frame has a record).
+    bool opened() const { return opened_; }
+
+private:
+    bool opened_ = false;
+};
