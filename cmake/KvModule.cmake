@@ -159,3 +159,13 @@ function(kv_add_tree dir)
     endif()
   endforeach()
 endfunction()
+
+# kv_link_whole(<module>): links every object of a module into the program,
+# referenced or not (modules that register themselves at start through static
+# registrars). The objects go in directly and the library stays a plain link
+# item for its own dependencies, so modules that depend on each other can all
+# be linked whole without a library appearing twice in a whole-archive group.
+function(kv_link_whole module)
+  target_sources(Kestrava PRIVATE $<TARGET_OBJECTS:${module}>)
+  target_link_libraries(Kestrava PRIVATE ${module})
+endfunction()
