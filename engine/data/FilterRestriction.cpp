@@ -35,9 +35,9 @@ private:
 
 }  // namespace
 
-ComPtr<IFeatureFilter> restrictFilter(IFeatureFilter* filter, const std::string& where)
+ComPtr<IFeatureFilter> restrictFilter(IFeatureFilter* filter, const std::string& where, const std::string& subFields)
 {
-    if (where.empty()) return ComPtr<IFeatureFilter>(filter);
+    if (where.empty() && subFields.empty()) return ComPtr<IFeatureFilter>(filter);
     auto restricted = kv::com::make<SpatialFilter>();
     auto query = kv::com::query<IQueryFilter>(filter);
     if (filter && !query) {
@@ -45,8 +45,9 @@ ComPtr<IFeatureFilter> restrictFilter(IFeatureFilter* filter, const std::string&
         return kv::com::make<RestrictedFilter>(filter, restricted);
     }
     restricted->setWhereClause(bothClauses(where, query ? query->whereClause() : std::string()));
+    restricted->setSubFields(subFields);
     if (query) {
-        restricted->setSubFields(query->subFields());
+        if (subFields.empty()) restricted->setSubFields(query->subFields());
         if (auto ids = kv::com::query<IIdFilter>(filter)) {
             for (int64_t id : ids->ids()) restricted->addKey(FieldValue(id));
             for (const std::string& key : ids->textKeys()) restricted->addKey(FieldValue(key));

@@ -1,0 +1,171 @@
+#include "tables/SortKeyReader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include "engine/data/FieldTypes.h"
+#include "engine/data/FilterRestriction.h"
+#include "platform/com/ComError.h"
+#include "tables/SortComparison.h"
+
+using kv::com::ComPtr;
+using kv::engine::FieldValue;
+
+namespace {
+
+// Days since 1899-12-30 (the day numbers dates sort by as numbers) of a stored
+// date text "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS", the time as the fraction.
+std::optional<double> dateSerial(const std::string& text)
+{
+    int part[6] = {0, 0, 0, 0, 0, 0};
+    const char* p = text.data();
+    const char* end = p + text.size();
+    for (int i = 0; i < 6 && p < end; ++i) {
+        auto [next, ec] = std::from_chars(p, end, part[i]);
+        if (ec != std::errc()) return std::nullopt;
+        p = next < end ? next + 1 : next;
+        if (i == 2 && p >= end) break;
+    }
+    const int y0 = part[0], m = part[1], d = part[2];
+    if (m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
+    // Days from the civil date (proleptic Gregorian calendar).
+    const int y = y0 - (m <= 2);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const int64_t days = int64_t(era) * 146097 + doe - 719468;  // since 1970-01-01
+    constexpr int64_t k1899 = -25569;                               // 1899-12-30
+    const double time = (part[3] * 3600.0 + part[4] * 60.0 + part[5]) / 86400.0;
+    return double(days - k1899) + time;
+}
+
+std::string joinedNames(IFields* fields, const std::vector<SortKeySource>& keys)
+{
+    std::string names;
+    for (const auto& k : keys) {
+        if (k.field < 0) continue;
+        auto field = fields->field(k.field);
+        if (!field) continue;
+        if (!names.empty()) names += ',';
+        names += field->name();
+    }
+    if (names.empty()) {
+        // No field of the data is needed: naming the key field leaves out all others.
+        auto key = fields->field(kv::engine::kObjectIdFieldIndex);
+        names = key ? key->name() : std::string("\x01");
+    }
+    return names;
+}
+
+}  // namespace
+
+SortKeyReader::SortKeyReader(std::vector<SortKeySource> keys) : keys_(std::move(keys))
+{
+    for (const auto& k : keys_) columns_.emplace_back(k.kind);
+}
+
+SortKeyReader SortKeyReader::overFeatures(ComPtr<IFeatureClass> featureClass, IFeatureFilter* rowSource,
+                                          const std::string& definitionQuery, std::vector<SortKeySource> keys)
+{
+    SortKeyReader reader(std::move(keys));
+    if (!featureClass) throw kv::com::ComError(E_POINTER, IFeatureClass::iid, "No data to sort");
+    auto fields = featureClass->fields();
+    reader.filter_ = kv::engine::restrictFilter(rowSource, definitionQuery, joinedNames(fields.get(), reader.keys_));
+    reader.featureClass_ = std::move(featureClass);
+    return reader;
+}
+
+SortKeyReader SortKeyReader::overTableRows(ComPtr<ITable> table, std::vector<SortKeySource> keys,
+                                           std::vector<int32_t> positions, bool onlyPositions)
+{
+    SortKeyReader reader(std::move(keys));
+    if (!table) throw kv::com::ComError(E_POINTER, ITable::iid, "No table to sort");
+    reader.table_ = std::move(table);
+    reader.positions_ = std::move(positions);
+    std::sort(reader.positions_.begin(), reader.positions_.end());
+    reader.positions_.erase(std::unique(reader.positions_.begin(), reader.positions_.end()), reader.positions_.end());
+    reader.onlyPositions_ = onlyPositions;
+    return reader;
+}
+
+void SortKeyReader::open()
+{
+    opened_ = true;
+    ComPtr<IFields> fields;
+    if (featureClass_) {
+        fields = featureClass_->fields();
+        features_ = featureClass_->search(filter_.get());
+        if (!features_) throw kv::com::ComError(E_FAIL, IFeatureClass::iid, "The records could not be read");
+    } else {
+        fields = table_->tableFields();
+        rows_ = table_->rows(kv::engine::restrictFilter(nullptr, {}, joinedNames(fields.get(), keys_)).get());
+        if (!rows_) throw kv::com::ComError(E_FAIL, ITable::iid, "The rows could not be read");
+    }
+    for (const auto& k : keys_) {
+        auto field = k.field >= 0 && fields ? fields->field(k.field) : nullptr;
+        dateField_.push_back(field && kv::engine::isDateFieldType(field->type()));
+    }
+    const size_t reserve = expected_ > 0 ? size_t(expected_) : (onlyPositions_ ? positions_.size() : 0);
+    rowKeys_.reserve(reserve);
+    for (auto& c : columns_) c.reserve(reserve);
+}
+
+void SortKeyReader::addValues(IFeature* feature, ITableRow* row, int32_t identifier)
+{
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        const int32_t field = keys_[k].field;
+        FieldValue value;
+        if (field == kSortFieldIdentifier)
+            value = int64_t(identifier);
+        else if (field < 0)
+            value = int64_t(rowKeys_.size());
+        else
+            value = feature ? feature->value(field) : row->value(field);
+        if (dateField_[k] && keys_[k].kind != kSortKeyText)
+            if (const auto* text = std::get_if<std::string>(&value))
+                if (auto serial = dateSerial(*text)) value = *serial;
+        columns_[k].add(value);
+    }
+}
+
+bool SortKeyReader::readSome(size_t limit)
+{
+    if (done_) return false;
+    if (!opened_) open();
+    size_t added = 0;
+    while (added < limit) {
+        if (features_) {
+            auto feature = features_->next();
+            if (!feature) {
+                done_ = true;
+                break;
+            }
+            const int32_t oid = feature->oid();
+            const int32_t key = oid < 0 ? int32_t(rowKeys_.size()) : oid;
+            addValues(feature.get(), nullptr, key);
+            rowKeys_.push_back(key);
+            ++added;
+            continue;
+        }
+        auto row = onlyPositions_ && nextPosition_ >= positions_.size() ? nullptr : rows_->nextRow();
+        if (!row) {
+            done_ = true;
+            break;
+        }
+        const int32_t position = position_++;
+        if (onlyPositions_) {
+            if (positions_[nextPosition_] != position) continue;
+            ++nextPosition_;
+        }
+        addValues(nullptr, row.get(), row->id());
+        rowKeys_.push_back(position);
+        ++added;
+    }
+    if (done_) {
+        features_ = nullptr;
+        rows_ = nullptr;
+    }
+    return !done_;
+}

@@ -1,0 +1,183 @@
+// Sorting a table window's rows on a numeric and on a text column of a
+// 1,000,000-row GeoPackage made from the sample countries. The baseline reads
+// the same values the same way (one cursor with only that field) and sorts
+// them with std::stable_sort.
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
+#include <ogrsf_frmts.h>
+
+#include "engine/data/DataFormats.h"
+#include "engine/data/FilterRestriction.h"
+#include "engine/data/GdalSupport.h"
+#include "tables/SortComparison.h"
+#include "tables/SortKeyReader.h"
+#include "tables/TableSortJob.h"
+#include "tests/support/TestSupport.h"
+
+using kv::com::ComPtr;
+using kv::engine::FieldValue;
+
+namespace {
+
+constexpr int kRows = 1000000;
+
+// Every country of the sample in turn, each copy with its own population and
+// a name that tells the copies apart (many names then share their first bytes).
+struct Fixture {
+    QTemporaryDir dir;
+    std::string path;
+    int popField = -1, nameField = -1;
+
+    Fixture()
+    {
+        kv::engine::ensureGdal();
+        path = dir.filePath("countries.gpkg").toStdString();
+        GDALDatasetUniquePtr world(GDALDataset::Open(kv::test::samplePath("world.gpkg").c_str(), GDAL_OF_VECTOR));
+        if (!world) std::abort();
+        OGRLayer* countries = world->GetLayer(0);
+        struct Country {
+            std::string name, continent;
+            double pop;
+            OGRPoint where;
+        };
+        std::vector<Country> list;
+        for (auto& f : *countries) {
+            OGRPoint centre;
+            if (f->GetGeometryRef()) f->GetGeometryRef()->Centroid(&centre);
+            list.push_back({f->GetFieldAsString("name_long"), f->GetFieldAsString("continent"),
+                            f->IsFieldSetAndNotNull(f->GetFieldIndex("pop")) ? f->GetFieldAsDouble("pop") : 0.0, centre});
+        }
+        GDALDriver* drv = GetGDALDriverManager()->GetDriverByName("GPKG");
+        GDALDatasetUniquePtr ds(drv->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        OGRLayer* layer = ds->CreateLayer("countries", countries->GetSpatialRef(), wkbPoint, nullptr);
+        OGRFieldDefn name("name_long", OFTString), continent("continent", OFTString), pop("pop", OFTReal);
+        if (layer->CreateField(&name) != OGRERR_NONE || layer->CreateField(&continent) != OGRERR_NONE ||
+            layer->CreateField(&pop) != OGRERR_NONE || layer->StartTransaction() != OGRERR_NONE)
+            std::abort();
+        OGRFeature f(layer->GetLayerDefn());
+        for (int i = 0; i < kRows; ++i) {
+            const Country& c = list[size_t(i) % list.size()];
+            const int copy = i / int(list.size());
+            f.SetFID(OGRNullFID);
+            f.SetField(0, (c.name + " " + std::to_string(copy)).c_str());
+            f.SetField(1, c.continent.c_str());
+            if (i % 97 == 0) f.SetFieldNull(2);
+            else f.SetField(2, c.pop * (1.0 + copy * 1e-6));
+            f.SetGeometry(&c.where);
+            if (layer->CreateFeature(&f) != OGRERR_NONE) std::abort();
+        }
+        if (layer->CommitTransaction() != OGRERR_NONE) std::abort();
+        ds.reset();
+        auto fc = kv::engine::openFeatureClass(path);
+        popField = fc->fields()->find("pop");
+        nameField = fc->fields()->find("name_long");
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// What a table window does for Sort Ascending: read the column's keys, sort,
+// give the row keys in their new order.
+void windowSort(benchmark::State& state, int32_t kind, int field)
+{
+    auto fc = kv::engine::openFeatureClass(fixture().path);
+    size_t n = 0;
+    for (auto _ : state) {
+        auto reader = SortKeyReader::overFeatures(fc, nullptr, {}, {{kind, field}});
+        while (reader.readSome(1 << 16)) {}
+        auto order = SortRowOrder(reader.columns(), reader.rowsRead(), true);
+        std::vector<int32_t> keys(order.size());
+        for (size_t i = 0; i < order.size(); ++i) keys[i] = reader.rowKeys()[order[i]];
+        benchmark::DoNotOptimize(keys.data());
+        n = keys.size();
+    }
+    if (n != size_t(kRows)) state.SkipWithError("not every row was sorted");
+}
+
+// The same sort run as the window runs it: a job that reads apart and sorts on its worker.
+void jobSort(benchmark::State& state, int32_t kind, int field)
+{
+    auto fc = kv::engine::openFeatureClass(fixture().path);
+    for (auto _ : state) {
+        TableSortJob job(SortKeyReader::overFeatures(fc, nullptr, {}, {{kind, field}}), true, true);
+        job.start();
+        job.wait();
+        if (job.sortedKeys().size() != size_t(kRows)) state.SkipWithError("not every row was sorted");
+    }
+}
+
+// The same values read the same way (one cursor with only the field), then
+// std::stable_sort of (value, key) pairs.
+template <class Value, class Read>
+void baselineSort(benchmark::State& state, int field, Read read)
+{
+    auto fc = kv::engine::openFeatureClass(fixture().path);
+    const std::string name = fc->fields()->field(field)->name();
+    size_t n = 0;
+    for (auto _ : state) {
+        auto cursor = fc->search(kv::engine::restrictFilter(nullptr, {}, name).get());
+        std::vector<std::pair<Value, int32_t>> rows;
+        rows.reserve(kRows);
+        while (auto f = cursor->next()) rows.emplace_back(read(f->value(field)), f->oid());
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        benchmark::DoNotOptimize(rows.data());
+        n = rows.size();
+    }
+    if (n != size_t(kRows)) state.SkipWithError("not every row was sorted");
+}
+
+void BM_SortNumeric(benchmark::State& s) { windowSort(s, kSortKeyReal, fixture().popField); }
+void BM_SortText(benchmark::State& s) { windowSort(s, kSortKeyText, fixture().nameField); }
+void BM_SortJobNumeric(benchmark::State& s) { jobSort(s, kSortKeyReal, fixture().popField); }
+void BM_SortJobText(benchmark::State& s) { jobSort(s, kSortKeyText, fixture().nameField); }
+void BM_BaselineNumeric(benchmark::State& s)
+{
+    baselineSort<double>(s, fixture().popField, [](const FieldValue& v) { return VariantToSortReal(v); });
+}
+void BM_BaselineText(benchmark::State& s)
+{
+    baselineSort<std::string>(s, fixture().nameField, [](const FieldValue& v) { return kv::engine::toText(v); });
+}
+
+// The parts of the numeric sort apart: reading the keys, and sorting them.
+void BM_ReadOnlyNumeric(benchmark::State& state)
+{
+    auto fc = kv::engine::openFeatureClass(fixture().path);
+    for (auto _ : state) {
+        auto reader = SortKeyReader::overFeatures(fc, nullptr, {}, {{kSortKeyReal, fixture().popField}});
+        while (reader.readSome(1 << 16)) {}
+    }
+}
+void BM_SortOnlyNumeric(benchmark::State& state)
+{
+    auto fc = kv::engine::openFeatureClass(fixture().path);
+    auto reader = SortKeyReader::overFeatures(fc, nullptr, {}, {{kSortKeyReal, fixture().popField}});
+    while (reader.readSome(1 << 16)) {}
+    for (auto _ : state) benchmark::DoNotOptimize(SortRowOrder(reader.columns(), reader.rowsRead(), true));
+}
+void BM_SortOnlyText(benchmark::State& state)
+{
+    auto fc = kv::engine::openFeatureClass(fixture().path);
+    auto reader = SortKeyReader::overFeatures(fc, nullptr, {}, {{kSortKeyText, fixture().nameField}});
+    while (reader.readSome(1 << 16)) {}
+    for (auto _ : state) benchmark::DoNotOptimize(SortRowOrder(reader.columns(), reader.rowsRead(), true));
+}
+
+}  // namespace
+
+BENCHMARK(BM_SortNumeric)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BaselineNumeric)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SortText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BaselineText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SortJobNumeric)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SortJobText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadOnlyNumeric)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SortOnlyNumeric)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SortOnlyText)->Unit(benchmark::kMillisecond)->Iterations(3);
