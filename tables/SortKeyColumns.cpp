@@ -100,13 +100,20 @@ public:
             Entry* end = run + 1;
             while (end != last && end->bits == run->bits) ++end;
             if (end - run > 1) {
-                bool longer = false;
-                for (Entry* e = run; e != end && !longer; ++e) longer = keys_[0].textSize(e->row) > (chunk + 1) * 8;
+                bool longer = false, sameSize = true;
+                const size_t size = keys_[0].textSize(run->row);
+                for (Entry* e = run; e != end; ++e) {
+                    const size_t n = keys_[0].textSize(e->row);
+                    longer = longer || n > (chunk + 1) * 8;
+                    sameSize = sameSize && n == size;
+                }
                 if (longer && chunk + 1 < kChunkLimit) {
                     for (Entry* e = run; e != end; ++e) e->bits = keys_[0].textChunk(e->row, chunk + 1);
                     sortTexts(run, end, chunk + 1);
                 } else {
-                    std::sort(run, end, [this](const Entry& a, const Entry& b) { return before(a, b, 0); });
+                    // Every byte was seen: texts of one length are equal, and the next keys decide.
+                    const size_t from = !longer && sameSize ? 1 : 0;
+                    std::sort(run, end, [this, from](const Entry& a, const Entry& b) { return before(a, b, from); });
                 }
             }
             run = end;

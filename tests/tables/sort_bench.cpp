@@ -4,10 +4,7 @@
 // them with std::stable_sort.
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
 #include <algorithm>
-#include <cstdlib>
-#include <ogrsf_frmts.h>
 
 #include "engine/data/DataFormats.h"
 #include "engine/data/FilterRestriction.h"
@@ -15,7 +12,7 @@
 #include "tables/SortComparison.h"
 #include "tables/SortKeyReader.h"
 #include "tables/TableSortJob.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/LargeTables.h"
 
 using kv::com::ComPtr;
 using kv::engine::FieldValue;
@@ -24,53 +21,14 @@ namespace {
 
 constexpr int kRows = 1000000;
 
-// Every country of the sample in turn, each copy with its own population and
-// a name that tells the copies apart (many names then share their first bytes).
+// The sample's countries repeated to 1,000,000 rows (shared with the other table benchmarks).
 struct Fixture {
-    QTemporaryDir dir;
     std::string path;
     int popField = -1, nameField = -1;
 
-    Fixture()
+    Fixture() : path(kv::test::largeCountriesTable(kRows))
     {
         kv::engine::ensureGdal();
-        path = dir.filePath("countries.gpkg").toStdString();
-        GDALDatasetUniquePtr world(GDALDataset::Open(kv::test::samplePath("world.gpkg").c_str(), GDAL_OF_VECTOR));
-        if (!world) std::abort();
-        OGRLayer* countries = world->GetLayer(0);
-        struct Country {
-            std::string name, continent;
-            double pop;
-            OGRPoint where;
-        };
-        std::vector<Country> list;
-        for (auto& f : *countries) {
-            OGRPoint centre;
-            if (f->GetGeometryRef()) f->GetGeometryRef()->Centroid(&centre);
-            list.push_back({f->GetFieldAsString("name_long"), f->GetFieldAsString("continent"),
-                            f->IsFieldSetAndNotNull(f->GetFieldIndex("pop")) ? f->GetFieldAsDouble("pop") : 0.0, centre});
-        }
-        GDALDriver* drv = GetGDALDriverManager()->GetDriverByName("GPKG");
-        GDALDatasetUniquePtr ds(drv->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-        OGRLayer* layer = ds->CreateLayer("countries", countries->GetSpatialRef(), wkbPoint, nullptr);
-        OGRFieldDefn name("name_long", OFTString), continent("continent", OFTString), pop("pop", OFTReal);
-        if (layer->CreateField(&name) != OGRERR_NONE || layer->CreateField(&continent) != OGRERR_NONE ||
-            layer->CreateField(&pop) != OGRERR_NONE || layer->StartTransaction() != OGRERR_NONE)
-            std::abort();
-        OGRFeature f(layer->GetLayerDefn());
-        for (int i = 0; i < kRows; ++i) {
-            const Country& c = list[size_t(i) % list.size()];
-            const int copy = i / int(list.size());
-            f.SetFID(OGRNullFID);
-            f.SetField(0, (c.name + " " + std::to_string(copy)).c_str());
-            f.SetField(1, c.continent.c_str());
-            if (i % 97 == 0) f.SetFieldNull(2);
-            else f.SetField(2, c.pop * (1.0 + copy * 1e-6));
-            f.SetGeometry(&c.where);
-            if (layer->CreateFeature(&f) != OGRERR_NONE) std::abort();
-        }
-        if (layer->CommitTransaction() != OGRERR_NONE) std::abort();
-        ds.reset();
         auto fc = kv::engine::openFeatureClass(path);
         popField = fc->fields()->find("pop");
         nameField = fc->fields()->find("name_long");
