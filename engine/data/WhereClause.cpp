@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <strings.h>
 
+#include "engine/data/ClauseLexer.h"
 #include "engine/data/FieldTypes.h"
 
 namespace kv::engine {
@@ -64,25 +65,8 @@ struct WhereNode {
 
 namespace {
 
-enum class Tok { End,
-                 Ident,
-                 Field,
-                 Number,
-                 Text,
-                 LParen,
-                 RParen,
-                 Comma,
-                 Op,
-                 Minus };
-
-struct Token {
-    Tok kind = Tok::End;
-    std::string text;
-    size_t pos = 0;
-};
-
-bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || (c & 0x80); }
-bool identChar(char c) { return identStart(c) || std::isdigit(static_cast<unsigned char>(c)); }
+using Tok = ClauseTok;
+using Token = ClauseToken;
 
 std::string at(size_t pos) { return " at position " + std::to_string(pos + 1); }
 
@@ -97,137 +81,13 @@ bool textAsNumber(std::string_view s, double& out)
     return ec == std::errc() && p == s.data() + s.size();
 }
 
-class Lexer {
-public:
-    explicit Lexer(std::string_view t) : t_(t) {}
-
-    Token next()
-    {
-        while (i_ < t_.size() && std::isspace(static_cast<unsigned char>(t_[i_]))) ++i_;
-        Token k;
-        k.pos = i_;
-        if (i_ >= t_.size()) return k;
-        const char c = t_[i_];
-        if (c == '(') {
-            ++i_;
-            k.kind = Tok::LParen;
-            return k;
-        }
-        if (c == ')') {
-            ++i_;
-            k.kind = Tok::RParen;
-            return k;
-        }
-        if (c == ',') {
-            ++i_;
-            k.kind = Tok::Comma;
-            return k;
-        }
-        if (c == '-') {
-            ++i_;
-            k.kind = Tok::Minus;
-            return k;
-        }
-        if (c == '=') {
-            ++i_;
-            k.kind = Tok::Op;
-            k.text = "=";
-            return k;
-        }
-        if (c == '<' || c == '>' || c == '!') {
-            ++i_;
-            k.kind = Tok::Op;
-            k.text = std::string(1, c);
-            if (i_ < t_.size() && (t_[i_] == '=' || (c == '<' && t_[i_] == '>'))) k.text += t_[i_++];
-            if (k.text == "!") throw WhereClauseError("Unexpected '!'" + at(k.pos), k.pos);
-            return k;
-        }
-        if (c == '\'') {
-            k.kind = Tok::Text;
-            ++i_;
-            for (;;) {
-                if (i_ >= t_.size()) throw WhereClauseError("Unclosed quote" + at(k.pos), k.pos);
-                if (t_[i_] == '\'') {
-                    if (i_ + 1 < t_.size() && t_[i_ + 1] == '\'') {
-                        k.text += '\'';
-                        i_ += 2;
-                        continue;
-                    }
-                    ++i_;
-                    break;
-                }
-                k.text += t_[i_++];
-            }
-            return k;
-        }
-        if (c == '[') {
-            k.kind = Tok::Field;
-            const size_t close = t_.find(']', i_ + 1);
-            if (close == std::string_view::npos) throw WhereClauseError("Unclosed field bracket" + at(k.pos), k.pos);
-            k.text = std::string(t_.substr(i_ + 1, close - i_ - 1));
-            i_ = close + 1;
-            if (k.text.empty()) throw WhereClauseError("Empty field name" + at(k.pos), k.pos);
-            return k;
-        }
-        if (c == '"') {
-            k.kind = Tok::Field;
-            ++i_;
-            for (;;) {
-                if (i_ >= t_.size()) throw WhereClauseError("Unclosed quoted name" + at(k.pos), k.pos);
-                if (t_[i_] == '"') {
-                    if (i_ + 1 < t_.size() && t_[i_ + 1] == '"') {
-                        k.text += '"';
-                        i_ += 2;
-                        continue;
-                    }
-                    ++i_;
-                    break;
-                }
-                k.text += t_[i_++];
-            }
-            if (k.text.empty()) throw WhereClauseError("Empty field name" + at(k.pos), k.pos);
-            return k;
-        }
-        if (std::isdigit(static_cast<unsigned char>(c)) || (c == '.' && i_ + 1 < t_.size() && std::isdigit(static_cast<unsigned char>(t_[i_ + 1])))) {
-            k.kind = Tok::Number;
-            size_t j = i_;
-            while (j < t_.size() && (std::isdigit(static_cast<unsigned char>(t_[j])) || t_[j] == '.')) ++j;
-            if (j < t_.size() && (t_[j] == 'e' || t_[j] == 'E')) {
-                size_t e = j + 1;
-                if (e < t_.size() && (t_[e] == '+' || t_[e] == '-')) ++e;
-                if (e < t_.size() && std::isdigit(static_cast<unsigned char>(t_[e]))) {
-                    j = e;
-                    while (j < t_.size() && std::isdigit(static_cast<unsigned char>(t_[j]))) ++j;
-                }
-            }
-            k.text = std::string(t_.substr(i_, j - i_));
-            i_ = j;
-            if (i_ < t_.size() && identStart(t_[i_])) throw WhereClauseError("Malformed number" + at(k.pos), k.pos);
-            return k;
-        }
-        if (identStart(c)) {
-            k.kind = Tok::Ident;
-            size_t j = i_;
-            while (j < t_.size() && identChar(t_[j])) ++j;
-            k.text = std::string(t_.substr(i_, j - i_));
-            i_ = j;
-            return k;
-        }
-        throw WhereClauseError(std::string("Unexpected character '") + c + "'" + at(k.pos), k.pos);
-    }
-
-private:
-    std::string_view t_;
-    size_t i_ = 0;
-};
-
 bool isKeyword(const Token& t, const char* kw) { return t.kind == Tok::Ident && strcasecmp(t.text.c_str(), kw) == 0; }
 
 }  // namespace
 
 class WhereParser {
 public:
-    WhereParser(std::string_view text, WhereClause& out) : lex_(text), out_(out) { advance(); }
+    WhereParser(std::string_view text, WhereClause& out) : lex_(text, ClauseDialect{}), out_(out) { advance(); }
 
     std::unique_ptr<WhereNode> parseAll()
     {
@@ -237,7 +97,11 @@ public:
     }
 
 private:
-    void advance() { cur_ = lex_.next(); }
+    void advance()
+    {
+        cur_ = lex_.next();
+        if (cur_.kind == Tok::Error) throw WhereClauseError(cur_.text + at(cur_.pos), cur_.pos);
+    }
     [[noreturn]] void fail(const std::string& what) { throw WhereClauseError(what + at(cur_.pos), cur_.pos); }
     static std::string describe(const Token& t)
     {
@@ -505,7 +369,7 @@ private:
         fail("Expected a comparison after '" + (n->operands[0].kind == Operand::Field ? n->operands[0].name : std::string("value")) + "'");
     }
 
-    Lexer lex_;
+    ClauseLexer lex_;
     Token cur_;
     WhereClause& out_;
     int depth_ = 0;
