@@ -26,7 +26,7 @@ ALLOWED = [
     (30000, (), "a count or a time in milliseconds (nesting depths, process timeouts, scale denominators)"),
     (32767, (), "the largest 16-bit signed integer"),
     (32768, (), "2^15, a buffer or chunk size and the 16-bit signed range"),
-    (36524, ("platform/com/Variant.cpp",), "days in a Gregorian century (date conversion)"),
+    (36524, ("platform/com/CivilDate.cpp",), "days in a Gregorian century (date conversion)"),
     (36526, ("tests/platform/com/",), "the OLE date of 2000-01-01"),
     (36527, ("tests/platform/com/",), "the OLE date of 2000-01-02"),
     (60000, (), "a minute in milliseconds"),

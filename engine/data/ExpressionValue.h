@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/data/FieldValue.h"
+#include "platform/com/CivilDate.h"
 
 namespace kv::engine::expr {
 
@@ -130,8 +131,8 @@ bool parseNumber(std::string_view s, Value& out);
 double roundHalfAway(double x, int places);
 
 // Dates (proleptic Gregorian calendar).
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d);
-void civilFromDays(int64_t days, int64_t& y, unsigned& m, unsigned& d);
+using kv::com::civilFromDays;
+using kv::com::daysFromCivil;
 bool validDate(int64_t y, int64_t m, int64_t d);
 // "YYYY-MM-DD", "YYYY/MM/DD" or "YYYYMMDD", optionally followed by a blank or
 // 'T' and "HH:MM" or "HH:MM:SS". hasTime tells whether a time was written.
