@@ -85,14 +85,6 @@ function(kv_module target)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-# kv_link_whole(<library>): the program links every object of the library (its
-# start-up registrars included), once, even when other libraries that the
-# program links depend on it as well.
-function(kv_link_whole library)
-  target_link_libraries(Kestrava PRIVATE ${library})
-  target_link_options(Kestrava PRIVATE "SHELL:-Wl,--whole-archive $<TARGET_FILE:${library}> -Wl,--no-whole-archive")
-endfunction()
-
 # kv_test(<target> [DEPS targets...]): a GoogleTest executable of every .cpp in the
 # current folder, with the shared test main (offscreen Qt, KESTRAVA_HOME in a
 # temporary folder, KESTRAVA_DATA pointing at the sample data).
