@@ -1,0 +1,223 @@
+// Add Field and Field Properties, run through the dialog seam as a user fills
+// them: the lengths each type proposes, the name rules, the type rows of a
+// field, and what OK writes into a layer's field display settings.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "common/strings/LocalizedStrings.h"
+#include "engine/carto/FeatureLayer.h"
+#include "engine/data/FieldTypes.h"
+#include "engine/data/Fields.h"
+#include "platform/framework/ControlId.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+#include "tables/CDlgAddField.h"
+#include "tables/CDlgFieldProp.h"
+
+using kv::framework::findControlAs;
+using kv::framework::UiSeam;
+using namespace kv::ids;
+
+namespace {
+
+QLineEdit* edit(QDialog& d, int id) { return findControlAs<QLineEdit>(&d, id); }
+
+}  // namespace
+
+TEST(AddFieldDialog, TypeChoiceProposesLengthAndPrecision)
+{
+    kv::framework::ScopedResponders scope;
+    struct Step {
+        int type;
+        const char* length;
+        const char* precision;
+        bool lengthOn, precisionOn;
+    };
+    // Double then Text: Text proposes 50 and leaves 11 in its disabled box.
+    const Step steps[] = {{4, "19", "11", true, true}, {0, "50", "11", true, false}, {1, "4", "11", true, false},
+                          {3, "13", "11", true, true}, {5, "0", "0", false, false}, {6, "0", "0", false, false},
+                          {2, "9", "0", true, false}};
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* type = findControlAs<QComboBox>(&d, 1020);
+        EXPECT_EQ(type->count(), 7);
+        EXPECT_EQ(type->itemText(0), LoadLocalizedString(IDS_TEXT));
+        EXPECT_EQ(type->itemText(5), LoadLocalizedString(IDS_DATE));
+        EXPECT_EQ(edit(d, 1162)->text(), "50");
+        EXPECT_FALSE(findControlAs<QPushButton>(&d, 1)->isEnabled());
+        for (const Step& s : steps) {
+            type->setCurrentIndex(s.type);
+            EXPECT_EQ(edit(d, 1162)->text(), s.length) << s.type;
+            EXPECT_EQ(edit(d, 1021)->text(), s.precision) << s.type;
+            EXPECT_EQ(edit(d, 1162)->isEnabled(), s.lengthOn) << s.type;
+            EXPECT_EQ(edit(d, 1021)->isEnabled(), s.precisionOn) << s.type;
+        }
+        edit(d, 1013)->setText(QStringLiteral("   "));
+        EXPECT_FALSE(findControlAs<QPushButton>(&d, 1)->isEnabled());
+        edit(d, 1013)->setText(QStringLiteral("  Area "));
+        EXPECT_TRUE(findControlAs<QPushButton>(&d, 1)->isEnabled());
+        edit(d, 1162)->setText(QStringLiteral("12"));
+        return int(kv::framework::IDOK);
+    });
+    CDlgAddField dlg;
+    ASSERT_EQ(dlg.DoModal(), kv::framework::IDOK);
+    EXPECT_TRUE(dlg.accepted);
+    EXPECT_EQ(dlg.name, "Area");
+    EXPECT_EQ(dlg.alias, "Area");  // an empty alias becomes the name
+    EXPECT_EQ(dlg.typeIndex, 2);
+    EXPECT_EQ(dlg.length, 12);
+}
+
+TEST(AddFieldDialog, NameRules)
+{
+    kv::framework::ScopedResponders scope;
+    const QStringList existing{QStringLiteral("NAME"), QStringLiteral("POP")};
+    struct Case {
+        QString name;
+        uint32_t refusal;  // 0: accepted
+    };
+    const Case cases[] = {
+        {QStringLiteral("ABCDEFGHIJ"), 0},
+        {QStringLiteral("ABCDEFGHIJK"), IDS_FIELD_NAME_MUST_BE_WITHIN},
+        // Six letters of two bytes each are twelve bytes.
+        {QString::fromUtf8("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"), IDS_FIELD_NAME_MUST_BE_WITHIN},
+        {QStringLiteral("NAME"), IDS_THERE_IS_THE_SAME_FIELD},
+        // Another letter case is the creating command's concern, not the dialog's.
+        {QStringLiteral("name"), 0},
+    };
+    for (const Case& c : cases) {
+        UiSeam::clearLog();
+        int asked = 0;
+        UiSeam::setMessageResponder([&](const kv::framework::MessageRequest&) { return int(kv::framework::IDOK); });
+        UiSeam::setDialogResponder([&](QDialog& d) {
+            ++asked;
+            edit(d, 1013)->setText(c.name);
+            edit(d, 1014)->setText(QStringLiteral("Shown"));
+            // A refused name keeps the dialog open; the test then cancels it.
+            auto& dlg = static_cast<CDlgAddField&>(d);
+            dlg.accept();
+            return dlg.result() == QDialog::Accepted ? int(kv::framework::IDOK) : int(kv::framework::IDCANCEL);
+        });
+        CDlgAddField dlg;
+        dlg.existingNames = &existing;
+        const int result = dlg.DoModal();
+        EXPECT_EQ(asked, 1);
+        if (c.refusal == 0) {
+            EXPECT_EQ(result, kv::framework::IDOK) << c.name.toStdString();
+            EXPECT_TRUE(dlg.accepted);
+            EXPECT_EQ(dlg.alias, "Shown");
+            EXPECT_TRUE(UiSeam::messages().empty());
+        } else {
+            EXPECT_FALSE(dlg.accepted) << c.name.toStdString();
+            ASSERT_EQ(UiSeam::messages().size(), 1u) << c.name.toStdString();
+            EXPECT_EQ(UiSeam::messages()[0].text, LoadLocalizedString(c.refusal));
+        }
+    }
+}
+
+TEST(FieldPropertiesDialog, TypeRows)
+{
+    namespace kvt = kv::engine;
+    struct Case {
+        int32_t type, length, precision;
+        uint32_t text;  // 0: empty
+        int rows;
+    };
+    const Case cases[] = {
+        {kvt::kFieldTypeText, 40, 0, IDS_TEXT, 1},
+        {kvt::kFieldTypeVarWideText | kvt::kFieldTypeFlag, 40, 0, IDS_TEXT, 1},
+        {kvt::kFieldTypeInt16, 4, 0, IDS_SHORT, 1},
+        {kvt::kFieldTypeInt32, 9, 0, IDS_LONG, 1},
+        {kvt::kFieldTypeSingle, 13, 11, IDS_FLOAT, 2},
+        {kvt::kFieldTypeDouble, 19, 11, IDS_DOUBLE, 2},
+        {kvt::kFieldTypeDate, 8, 0, IDS_DATE, 1},
+        {kvt::kFieldTypeBool, 1, 0, IDS_LOGICAL, 1},
+        {kvt::kFieldTypeNumeric, 10, 0, IDS_LONG, 1},
+        {kvt::kFieldTypeDecimal, 10, 3, IDS_DOUBLE, 2},
+        {kvt::kObjectIdFieldType, 9, 0, 0, 0},
+        {kvt::kFieldTypeInt64, 19, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto d = CDlgFieldProp::DescribeFieldType(c.type, c.length, c.precision);
+        EXPECT_EQ(d.text, c.text ? LoadLocalizedString(c.text) : QString()) << c.type;
+        ASSERT_EQ(int(d.rows.size()), c.rows) << c.type;
+        if (c.rows > 0) {
+            EXPECT_EQ(d.rows[0].first, LoadLocalizedString(IDS_FIELD_LENGTH));
+            EXPECT_EQ(d.rows[0].second, QString::number(c.length));
+        }
+        if (c.rows > 1) {
+            EXPECT_EQ(d.rows[1].first, LoadLocalizedString(IDS_FIELD_PRECISION));
+            EXPECT_EQ(d.rows[1].second, QString::number(c.precision));
+        }
+    }
+}
+
+TEST(FieldPropertiesDialog, OkWritesAliasAndPrimaryDisplayField)
+{
+    kv::framework::ScopedResponders scope;
+    auto fields = kv::com::make<kv::engine::FieldsEdit>();
+    fields->add(kv::com::make<kv::engine::FieldDefinition>("NAME", kv::engine::kFieldTypeText, 40));
+    fields->add(kv::com::make<kv::engine::FieldDefinition>("POP", kv::engine::kFieldTypeDouble, 19, 2));
+    kv::engine::FieldInfoTable table;
+    // A small IFieldInfos over the table, as a layer keeps it.
+    struct Infos : kv::com::ComObject<IFieldInfos> {
+        kv::engine::FieldInfoTable* t;
+        IFields* f;
+        std::string displayField() override { return t->displayField; }
+        void setDisplayField(const std::string& n) override { t->displayField = n; }
+        kv::com::ComPtr<IUnknown> fieldCollection() override { return kv::com::ComPtr<IUnknown>(f); }
+        kv::com::ComPtr<IFieldInfo> entry(int32_t i) override { return t->entry(f, i); }
+        kv::com::ComPtr<IFieldInfo> entryByName(const std::string& n) override { return t->entryByName(f, n); }
+    };
+    auto infos = kv::com::make<Infos>();
+    infos->t = &table;
+    infos->f = fields.get();
+    table.displayField = "NAME";
+
+    // POP: shown with its rows, made the display field with an alias; OK.
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        EXPECT_EQ(edit(d, 1017)->text(), "POP");
+        EXPECT_EQ(edit(d, 1016)->text(), LoadLocalizedString(IDS_DOUBLE));
+        EXPECT_EQ(findControlAs<QTreeWidget>(&d, 1355)->topLevelItemCount(), 2);
+        EXPECT_EQ(edit(d, 1015)->text(), "POP");
+        auto* primary = findControlAs<QCheckBox>(&d, 6406);
+        EXPECT_TRUE(primary->isEnabled());
+        EXPECT_FALSE(primary->isChecked());
+        primary->setChecked(true);
+        edit(d, 1015)->setText(QStringLiteral("Population"));
+        return int(kv::framework::IDOK);
+    });
+    {
+        CDlgFieldProp dlg(nullptr, infos.get(), fields->field(1).get(), nullptr);
+        ASSERT_EQ(dlg.DoModal(), kv::framework::IDOK);
+    }
+    EXPECT_EQ(table.displayField, "POP");
+    EXPECT_EQ(table.entryByName(fields.get(), "POP")->alias(), "Population");
+
+    // Cancel changes nothing.
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        EXPECT_TRUE(findControlAs<QCheckBox>(&d, 6406)->isChecked());
+        findControlAs<QCheckBox>(&d, 6406)->setChecked(false);
+        edit(d, 1015)->setText(QStringLiteral("Other"));
+        return int(kv::framework::IDCANCEL);
+    });
+    {
+        CDlgFieldProp dlg(nullptr, infos.get(), fields->field(1).get(), nullptr);
+        dlg.DoModal();
+    }
+    EXPECT_EQ(table.displayField, "POP");
+    EXPECT_EQ(table.entryByName(fields.get(), "POP")->alias(), "Population");
+
+    // Without display settings the check box is off and OK writes nothing.
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        EXPECT_FALSE(findControlAs<QCheckBox>(&d, 6406)->isEnabled());
+        EXPECT_EQ(edit(d, 1015)->text(), "");
+        return int(kv::framework::IDOK);
+    });
+    CDlgFieldProp bare(nullptr, nullptr, fields->field(0).get(), nullptr);
+    EXPECT_EQ(bare.DoModal(), kv::framework::IDOK);
+}
