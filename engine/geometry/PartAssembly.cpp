@@ -1,5 +1,6 @@
 #include "engine/geometry/PartAssembly.h"
 
+#include <cmath>
 #include <vector>
 
 #include "engine/geometry/RingNesting.h"
@@ -47,6 +48,9 @@ size_t shellCount(const std::vector<int32_t>& shell)
     for (size_t i = 0; i < shell.size(); ++i) n += shell[i] == static_cast<int32_t>(i) ? 1 : 0;
     return n;
 }
+
+// Equal, or both not numbers: a ring closed on an undefined vertex is closed too.
+bool sameOrdinate(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 }  // namespace
 
@@ -111,8 +115,8 @@ std::vector<LoosePath> loosePaths(const GeometryBuffer& g)
         const GeometryType t = g.partType[part];
         for (uint32_t path = g.partBegin(part); path < g.partEnd(part); ++path) {
             LoosePath p{t, g.pathBegin(path), g.pathEnd(path)};
-            if (t == GeometryType::Polygon && p.end - p.begin > 1 && g.xy[2 * p.begin] == g.xy[2 * (p.end - 1)] &&
-                g.xy[2 * p.begin + 1] == g.xy[2 * (p.end - 1) + 1])
+            if (t == GeometryType::Polygon && p.end - p.begin > 1 && sameOrdinate(g.xy[2 * p.begin], g.xy[2 * (p.end - 1)]) &&
+                sameOrdinate(g.xy[2 * p.begin + 1], g.xy[2 * (p.end - 1) + 1]))
                 --p.end;
             paths.push_back(p);
         }
