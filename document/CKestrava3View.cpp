@@ -466,6 +466,7 @@ void CKestrava3View::ResetForNewDocument()
     mapViewSettings().currentToolId = 0;
     SetCurrentMapTool(nullptr);
     forgetResizeState();
+    if (m_pGeometryEditTool) m_pGeometryEditTool->setGeometry(nullptr);
     // A new document starts with empty contents; its map comes with the initial update.
     if (documentServices().setContentsMap) documentServices().setContentsMap(nullptr);
     ResetMapFrames(-1);

@@ -17,6 +17,7 @@
 #include "engine/control/ICommands.h"
 #include "engine/control/IMapCtrl.h"
 #include "engine/carto/IRasterLayer.h"
+#include "engine/editing/IGeometryEditTool.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WindowTimers.h"
 #include "resources/ids/Ids.h"
@@ -82,6 +83,9 @@ public:
     void OnUpdateBuiltInTool(kv::framework::CmdUI& ui);
     void SetCurrentMapTool(IKvCommand* command);
     kv::com::ComPtr<IUnknown> builtInTool(int id) const;
+    // The geometry editor: the view's edit sketch, made with the view's tools
+    // and emptied when a new document starts.
+    kv::com::ComPtr<IGeometryEditTool> m_pGeometryEditTool;
     // Asked by the update handlers: false when a fixed scale (or a fixed
     // extent) on the active frame forbids the navigation command.
     bool IsNavigationEnabled(int id);

@@ -16,6 +16,7 @@
 #include "engine/data/DataFormats.h"
 #include "engine/data/ITableSource.h"
 #include "engine/display/DisplayClassIds.h"
+#include "engine/editing/GeometryEditTool.h"
 #include "engine/elements/ElementClassIds.h"
 #include "engine/geometry/GeometryClasses.h"
 #include "platform/com/Activation.h"
@@ -34,6 +35,8 @@ void RegisterDocumentClasses()
         kv::engine::registerControlClasses();
         // Maps hold their graphics and tracking layers through these classes.
         kv::engine::registerElementClasses();
+        // The map view's geometry editor.
+        kv::engine::registerGeometryEditTool();
     });
 }
 

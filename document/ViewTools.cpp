@@ -10,6 +10,7 @@
 #include "common/graphics/GraphicElements.h"
 #include "engine/control/NavigationTools.h"
 #include "engine/control/Trackers.h"
+#include "engine/editing/GeometryEditTool.h"
 #include "engine/elements/IGraphicsLayer.h"
 #include "engine/geometry/IGeometry.h"
 #include "platform/com/Activation.h"
@@ -54,6 +55,7 @@ void CKestrava3View::CompleteViewSetup()
     if (!panTool_) panTool_ = make(kv::engine::CLSID_PanTool);
     if (!zoomInTool_) zoomInTool_ = make(kv::engine::CLSID_ZoomInTool);
     if (!zoomOutTool_) zoomOutTool_ = make(kv::engine::CLSID_ZoomOutTool);
+    if (!m_pGeometryEditTool) m_pGeometryEditTool = kv::engine::makeGeometryEditTool();
     if (!sink_) sink_ = kv::com::make<MapViewEventSink>(this);
     if (!sinkCookie_)
         if (auto container = mapCtrl_.query<IConnectionPointContainer>()) {

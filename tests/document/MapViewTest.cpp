@@ -18,6 +18,7 @@
 #include "document/ScaleText.h"
 #include "engine/control/MapCtrlEventSink.h"
 #include "engine/data/GdalSupport.h"
+#include "platform/com/Activation.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -432,4 +433,22 @@ TEST_F(ViewFixture, APaintOfTheFinishedMapTellsAutomationClients)
     view->mapControl()->widget()->repaint();
     EXPECT_EQ(painted, before + 1);
     services.fireEvent = nullptr;
+}
+
+// The view carries one geometry editor for its life; a new document empties
+// the sketch it holds.
+TEST_F(ViewFixture, TheGeometryEditorIsEmptiedWhenANewDocumentStarts)
+{
+    ComPtr<IGeometryEditTool> editor = view->m_pGeometryEditTool;
+    ASSERT_TRUE(editor);
+    editor->startSketch(2, false, false, nullptr);
+    editor->insertVertex(-1, -1, {0, 0, 0, 0});
+    editor->insertVertex(-1, -1, {1, 1, 0, 0});
+    ASSERT_EQ(editor->partCount(), 1);
+    doc->OnNewDocument();
+    EXPECT_EQ(view->m_pGeometryEditTool.get(), editor.get());
+    EXPECT_EQ(editor->partCount(), 0);
+    EXPECT_FALSE(editor->sketchState());
+    ::RegisterDocumentClasses();
+    EXPECT_TRUE(kv::com::createInstance<IGeometryEditTool>(kv::engine::clsid::GeometryEditTool));
 }
