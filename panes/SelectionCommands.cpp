@@ -2,6 +2,7 @@
 // in the map pane: zoom or pan to its selected features, select all, clear or
 // switch its selection, make it the only selectable layer of its map, and
 // switch its labels on and off.
+#include "common/data/FeatureAccess.h"
 #include "common/data/FieldList.h"
 #include "common/layers/LayerFunctions.h"
 #include "engine/carto/IFeatureLayer.h"
@@ -41,30 +42,6 @@ std::string DefaultLabelField(IUnknown* layer)
     ComPtr<IField> first = fields->count() > 0 ? fields->field(0) : ComPtr<IField>();
     return first ? first->name() : std::string();
 }
-
-namespace {
-// The envelope of the layer's selected features in the layer's system; none
-// when nothing with a shape is selected.
-ComPtr<IEnvelope> layerSelectionEnvelope(IFeatureLayer* layer)
-{
-    auto selection = kv::com::query<IFeatureSelection>(layer);
-    ComPtr<IFeatureClass> features = layer->featureClass();
-    ComPtr<IFeatureFilter> filter = selection ? selection->selectionFilter() : ComPtr<IFeatureFilter>();
-    if (!features || !filter) return {};
-    ComPtr<IEnvelope> all;
-    auto cursor = features->search(filter.get());
-    while (ComPtr<IFeature> f = cursor->next()) {
-        ComPtr<IEnvelope> e = f->extent();
-        if (!e || e->isEmpty()) continue;
-        if (!all) all = e->clone().query<IEnvelope>();
-        else
-            all->unionWith(e.get());
-    }
-    if (!all) return {};
-    if (auto data = kv::com::query<IVovDataset>(layer)) all->setSpatialReference(data->spatialReference().get());
-    return all;
-}
-}  // namespace
 
 bool CWorkSpaceBar::selectionCommandEnabled(int id, bool& known)
 {
@@ -106,7 +83,7 @@ void CWorkSpaceBar::runSelectionCommand(int id)
     switch (id) {
     case ID_LAYER_ZOOM_TO_SELECTED_FEATURES:
     case ID_LAYER_PAN_TO_SELECTED_FEATURES: {
-        ComPtr<IEnvelope> e = layer && v ? layerSelectionEnvelope(layer.get()) : ComPtr<IEnvelope>();
+        ComPtr<IEnvelope> e = layer && v ? GetLayerSelectionEnvelope(layer.get()) : ComPtr<IEnvelope>();
         if (!e) return;
         if (id == ID_LAYER_ZOOM_TO_SELECTED_FEATURES) {
             v->ZoomToGeometry(e.get(), true);

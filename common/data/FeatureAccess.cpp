@@ -61,6 +61,31 @@ ComPtr<IFeatureFilter> MakeIdFilterFromRows(ISelectionSet* idSet)
     return filter.query<IFeatureFilter>();
 }
 
+ComPtr<IEnvelope> GetFilteredEnvelope(IFeatureLayer* layer, IFeatureFilter* filter)
+{
+    ComPtr<IFeatureClass> features = layer ? layer->featureClass() : ComPtr<IFeatureClass>();
+    if (!features || !filter) return {};
+    ComPtr<IEnvelope> all;
+    ComPtr<IFeatureCursor> cursor = OpenFeatureCursor(features.get(), filter, layer);
+    while (ComPtr<IFeature> f = cursor ? cursor->next() : ComPtr<IFeature>()) {
+        ComPtr<IEnvelope> e = f->extent();
+        if (!e || e->isEmpty()) continue;
+        if (!all) all = e->clone().query<IEnvelope>();
+        else
+            all->unionWith(e.get());
+    }
+    if (!all) return {};
+    if (auto data = kv::com::query<IVovDataset>(layer)) all->setSpatialReference(data->spatialReference().get());
+    return all;
+}
+
+ComPtr<IEnvelope> GetLayerSelectionEnvelope(IFeatureLayer* layer)
+{
+    // No selection filter: nothing is selected (a missing filter would take every feature).
+    ComPtr<IFeatureFilter> filter = GetSelectionFilter(kv::com::query<IFeatureSelection>(layer).get());
+    return filter ? GetFilteredEnvelope(layer, filter.get()) : ComPtr<IEnvelope>();
+}
+
 ComPtr<ITableSource> OpenTableFile(const QString& path)
 {
     const std::string p = path.toStdString();

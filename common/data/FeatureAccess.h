@@ -16,6 +16,11 @@ kv::com::ComPtr<IFeatureCursor> OpenFeatureCursor(IFeatureClass* featureClass, I
 int32_t CountFeatures(IUnknown* layer, IFeatureClass* featureClass, IFeatureFilter* filter);
 kv::com::ComPtr<IFeatureFilter> GetSelectionFilter(IFeatureSelection* selection);
 kv::com::ComPtr<IFeatureFilter> MakeIdFilterFromRows(ISelectionSet* idSet);
+// The envelope enclosing the shapes of the layer's features that pass the
+// filter, in the layer's coordinate system (which it carries); none when no
+// such feature has a shape. GetLayerSelectionEnvelope: of the selected ones.
+kv::com::ComPtr<IEnvelope> GetFilteredEnvelope(IFeatureLayer* layer, IFeatureFilter* filter);
+kv::com::ComPtr<IEnvelope> GetLayerSelectionEnvelope(IFeatureLayer* layer);
 // None when no opener takes the file; when one failed to read it, its reason
 // is kept for the caller (kv::com::takeErrorInfo).
 kv::com::ComPtr<ITableSource> OpenTableFile(const QString& path);
