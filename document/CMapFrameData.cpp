@@ -92,9 +92,13 @@ void CMapFrameData::addFeatureLayerSink(IMapLayer* layer)
     s.identity = identity;
     s.layer = layer;
     s.selectionSink = kv::com::make<EventSink<_IFeatureSelectionEvents>>([this, layer](DISPID id, DISPPARAMS*) {
-        if (id != kDispIdSelectionChanged || !OwnerView) return;
+        if (!OwnerView) return;
         auto active = OwnerView->GetActiveMap();
-        if (active && kv::com::sameObject(active, Map)) OwnerView->OnLayerSelectionChanged(layer);
+        if (!active || !kv::com::sameObject(active, Map)) return;
+        if (id == kDispIdSelectionChanged) OwnerView->OnLayerSelectionChanged(layer);
+        // An edit, undo or redo changed the layer's features: the map shows them.
+        else if (id == kDispIdFeaturesChanged)
+            OwnerView->RefreshActiveView(0);
     });
     // A sink that cannot be advised is dropped: the layer is simply not followed.
     if (!s.selectionSink->advise(selection.get())) return;

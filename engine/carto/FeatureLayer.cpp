@@ -39,7 +39,11 @@ FeatureLayer::FeatureLayer()
     labels_ = as<ILayerLabels>(kv::com::make<LayerLabels>());
 }
 
-FeatureLayer::~FeatureLayer() { events_->clear(); }
+FeatureLayer::~FeatureLayer()
+{
+    if (watched_) watched_->removeEditObserver(this);
+    events_->clear();
+}
 
 kv::com::ComPtr<ISymbol> FeatureLayer::defaultSymbolFor(int32_t kind, bool selection)
 {
@@ -89,6 +93,7 @@ void FeatureLayer::setFeatureClass(IFeatureClass* fc)
 {
     class_ = fc;
     clearError();
+    watchEdits();
     if (!fc) return;
     storedKind_ = fc->geometryKind();
     if (name_.empty()) {

@@ -13,6 +13,7 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/LayerBase.h"
 #include "engine/carto/LegendRows.h"
+#include "engine/data/IEditOperation.h"
 #include "engine/data/IJoins.h"
 #include "engine/data/RelateList.h"
 #include "engine/data/SelectionSet.h"
@@ -25,7 +26,9 @@ class FeatureLayer
     : public RendererLegendGroup<LayerBase<CLSID_FeatureLayer, IFeatureLayer, IFeatureSelection, IVovDataset,
                                            IConnectionPointContainer, IBackgroundDraw, ILegendGroup, IRendererLegend,
                                            ILayerHyperlinks, IHyperlinkField, ILayerSourceRepair, IFieldInfos,
-                                           ILayerJoins, ILayerRelates>> {
+                                           ILayerJoins, ILayerRelates, IEditOperation, ILayerEditSupport,
+                                           IEditSession>>,
+      private IFeatureEditObserver {
 public:
     FeatureLayer();
     ~FeatureLayer() override;
@@ -101,6 +104,22 @@ public:
     kv::com::ComPtr<IRelate> relateAt(int32_t index) override;
     void removeRelate(int32_t index) override;
     void removeAllRelates() override;
+    // IEditOperation, ILayerEditSupport, IEditSession: the session of the
+    // layer's data (its own class under any joins). Edits that delete
+    // features drop them from the selection; every change tells the layer's
+    // followers to redraw (features-changed event).
+    HRESULT startEditing(bool& started) override;
+    HRESULT stopEditing() override;
+    HRESULT saveEdits() override;
+    void startOperation() override;
+    void stopOperation() override;
+    void undo(int32_t count) override;
+    void redo(int32_t count) override;
+    int32_t pendingEdits() override;
+    bool supportsEditing() override;
+    bool startEdit() override;
+    void endEdit() override;
+    int32_t editState() override;
     // IPersistXML
     void Load(pugi::xml_node e) override;
     void Save(pugi::xml_node e) override;
@@ -110,6 +129,12 @@ public:
 
 private:
     std::vector<int32_t> idsOf(IFeatureFilter* filter);
+    // The class whose session the layer's edits go into.
+    kv::com::ComPtr<IFeatureClass> editedClass() const { return joinSource_ ? joinSource_ : class_; }
+    // Follows the edits of the edited class (observer of its edit events).
+    void watchEdits();
+    void featuresEdited(const std::vector<int32_t>& removedIds) override;
+    void featuresRenumbered(const std::map<int64_t, int64_t>& newIds, bool all) override;
     void drawLabels(IDisplay* display, ICancelTracker* tracker);
     void selectionChanged();
     kv::com::ComPtr<ISymbol> defaultSymbolFor(int32_t kind, bool selection);
@@ -145,6 +170,7 @@ private:
     // A draw copy's binding to the view of its drawing.
     std::optional<ViewBinding> binding_;
     kv::com::ComPtr<kv::com::ConnectionPoint<_IFeatureSelectionEvents>> events_;
+    kv::com::ComPtr<IFeatureEditEvents> watched_;
 };
 
 // A filter standing for another filter's features (method 3: their complement).

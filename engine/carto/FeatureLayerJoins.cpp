@@ -7,7 +7,11 @@ using kv::com::ComPtr;
 
 namespace kv::engine {
 
-void FeatureLayer::setJoinSource(IUnknown* source) { joinSource_ = kv::com::query<IFeatureClass>(source); }
+void FeatureLayer::setJoinSource(IUnknown* source)
+{
+    joinSource_ = kv::com::query<IFeatureClass>(source);
+    watchEdits();
+}
 
 void FeatureLayer::addJoin(IJoin* join)
 {

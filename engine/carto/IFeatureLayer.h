@@ -58,12 +58,14 @@ struct IFeatureSelection : IUnknown {
     virtual kv::com::ComPtr<ISelectionSet> selectionSet() = 0;
 };
 
-// Selection events: dispid 1 selection changed.
+// Selection events: dispid 1 selection changed, 2 the features of the layer
+// changed (an edit, undo, redo, save or stop of its edit session).
 struct _IFeatureSelectionEvents : IDispatch {
     static constexpr IID iid = kv::com::guid("{46461A1E-21FC-4AD8-A53C-8E46F29BFA02}");
     using Base = IDispatch;
 };
 inline constexpr DISPID kDispIdSelectionChanged = 1;
+inline constexpr DISPID kDispIdFeaturesChanged = 2;
 
 // A filter made of another filter and a method: 3 stands for the features
 // the inner filter does not pass; other methods pass what the inner passes.

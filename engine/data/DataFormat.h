@@ -60,6 +60,9 @@ public:
     // Holds whole layers (their data sources and drawing) rather than data:
     // read by the layer-file reader of the map module, never by open().
     virtual bool holdsLayers() const { return false; }
+    // Whether data of this format can be changed in place (features stored,
+    // deleted and added, fields added and deleted).
+    virtual bool updatable() const { return false; }
     // A format the analysis tools write their results in.
     virtual bool isToolOutput() const { return false; }
     // Whether a file of this format at path is a class of its own in a

@@ -5,6 +5,8 @@
 // again as a whole. Nothing reaches the data until saveEdits succeeds;
 // stopEditing drops what was not saved.
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "platform/com/ComPtr.h"
 
@@ -43,4 +45,27 @@ struct IEditSession : IUnknown {
     virtual bool startEdit() = 0;
     virtual void endEdit() = 0;
     virtual int32_t editState() = 0;
+};
+
+// Told after the edits of a class changed what it holds: once per operation
+// (and after undo, redo, save and stop).
+struct IFeatureEditObserver {
+    // removedIds: features that no longer exist (deleted, or inserted and
+    // then taken back); selections drop them.
+    virtual void featuresEdited(const std::vector<int32_t>& removedIds) = 0;
+    // After a save: features inserted in the session got the identifiers
+    // newIds gives (session id -> stored id); with all set, every identifier
+    // may have moved (a format that packs its records).
+    virtual void featuresRenumbered(const std::map<int64_t, int64_t>& newIds, bool all) = 0;
+
+protected:
+    ~IFeatureEditObserver() = default;
+};
+
+// Offered by a class that keeps edit sessions: who is told of its edits.
+struct IFeatureEditEvents : IUnknown {
+    static constexpr IID iid = kv::com::guid("{5A0D7E31-C2B9-4F68-8E1A-94D3B6F20C57}");
+    using Base = IUnknown;
+    virtual void addEditObserver(IFeatureEditObserver* observer) = 0;
+    virtual void removeEditObserver(IFeatureEditObserver* observer) = 0;
 };

@@ -36,6 +36,16 @@ struct IFeature : IUnknown {
     virtual void discard() = 0;
 };
 
+// The editing calls of a feature on their own: a feature answers it while
+// it can be written (inside an edit session, into the session).
+struct IFeatureEdit : IUnknown {
+    static constexpr IID iid = kv::com::guid("{3C6E2A95-1D84-4B7F-A0E3-5F9B2C7D8E14}");
+    using Base = IUnknown;
+    virtual void deleteFeature() = 0;
+    virtual void store() = 0;
+    virtual void discard() = 0;
+};
+
 struct IFeatureCursor : IUnknown {
     static constexpr IID iid = kv::com::guid("{8B7A9C10-2E3F-4A5B-9C6D-7E8F9A0B1C2D}");
     using Base = IUnknown;
@@ -71,6 +81,13 @@ struct IFeatureClass : IUnknown {
     // True when the class holds multipoints (kind 1).
     virtual bool isMultiPoint() = 0;
     virtual bool hasZ() = 0;
+};
+
+// Makes new empty features of a class, which the caller fills and stores.
+struct IFeatureFactory : IUnknown {
+    static constexpr IID iid = kv::com::guid("{D5464711-D6F1-4E3B-94AC-3C71335B10A4}");
+    using Base = IUnknown;
+    virtual kv::com::ComPtr<IFeature> createFeature() = 0;
 };
 
 struct IFeatureClassEdit : IUnknown {

@@ -45,7 +45,8 @@ bool containsNoCase(const std::vector<std::string>& list, const char* name)
 
 }  // namespace
 
-OgrCursor::OgrCursor(OgrFeatureClass* owner, IFeatureFilter* filter) : owner_(owner), source_(owner->sharedSource())
+OgrCursor::OgrCursor(OgrFeatureClass* owner, IFeatureFilter* filter)
+    : owner_(owner), source_(owner->sharedSource()), edits_(owner->editSnapshot())
 {
     if (!filter) return;
     engineFilter_ = dynamic_cast<SpatialFilter*>(filter);
@@ -158,10 +159,12 @@ void OgrCursor::restart()
     delivered_ = 0;
     idPos_ = 0;
     atEnd_ = false;
+    inTail_ = false;
+    seenChanged_.clear();
     if (source_->activeReader == this) source_->activeReader = nullptr;
 }
 
-bool OgrCursor::residualPasses(OGRFeature* f)
+bool OgrCursor::residualPasses(OGRFeature* f, bool withWhere)
 {
     if (hasShape_) {
         const OGRGeometry* g = f->GetGeometryRef();
@@ -175,7 +178,7 @@ bool OgrCursor::residualPasses(OGRFeature* f)
             return false;
         }
     }
-    if (residualWhere_) {
+    if (residualWhere_ || (withWhere && engineFilter_ && !engineFilter_->parsedWhere().empty())) {
         const bool ok = engineFilter_->parsedWhere().matches([f](int slot) -> ValueRef {
             if (slot == -2) return ValueRef::integer(f->GetFID());
             if (!f->IsFieldSetAndNotNull(slot)) return ValueRef::null();
@@ -205,7 +208,12 @@ OGRFeature* OgrCursor::nextOgrFeature()
             source_->activeReader = this;
         }
         while (idPos_ < ids_.size()) {
-            OGRFeature* f = layer->GetFeature(ids_[idPos_++]);
+            const int64_t id = ids_[idPos_++];
+            if (const FeatureEdit* e = edits_ ? edits_->find(id) : nullptr) {
+                if (OGRFeature* f = editedFeature(*e)) return f;
+                continue;
+            }
+            OGRFeature* f = layer->GetFeature(id);
             if (!f) continue;
             if (residualPasses(f)) return f;
             OGRFeature::DestroyFeature(f);
@@ -213,10 +221,16 @@ OGRFeature* OgrCursor::nextOgrFeature()
         atEnd_ = true;
         return nullptr;
     }
+    if (inTail_) return nextTailFeature();
     activate();
     for (;;) {
         OGRFeature* f = layer->GetNextFeature();
         if (!f) {
+            if (edits_ && CPLGetLastErrorType() < CE_Failure) {
+                inTail_ = true;
+                tail_ = edits_->edits.begin();
+                return nextTailFeature();
+            }
             atEnd_ = true;
             if (CPLGetLastErrorType() >= CE_Failure) {
                 const std::string msg = CPLGetLastErrorMsg();
@@ -227,9 +241,40 @@ OGRFeature* OgrCursor::nextOgrFeature()
             return nullptr;
         }
         ++consumed_;
+        if (edits_) {
+            // The session's version stands in the file's place.
+            if (const FeatureEdit* e = edits_->find(f->GetFID())) {
+                OGRFeature::DestroyFeature(f);
+                if (e->kind == FeatureEdit::Changed) seenChanged_.insert(e->feature->GetFID());
+                if (OGRFeature* edited = editedFeature(*e)) return edited;
+                continue;
+            }
+        }
         if (residualPasses(f)) return f;
         OGRFeature::DestroyFeature(f);
     }
+}
+
+OGRFeature* OgrCursor::editedFeature(const FeatureEdit& edit)
+{
+    if (!edit.feature) return nullptr;
+    OGRFeature* f = edit.feature->Clone();
+    if (residualPasses(f, true)) return f;
+    OGRFeature::DestroyFeature(f);
+    return nullptr;
+}
+
+OGRFeature* OgrCursor::nextTailFeature()
+{
+    while (tail_ != edits_->edits.end()) {
+        const auto& [id, edit] = *tail_++;
+        if (edit.kind == FeatureEdit::Changed && seenChanged_.count(id)) continue;
+        if (edit.kind == FeatureEdit::Changed && !byIds_ && ogrFilter_.empty() && !hasShape_) continue;
+        if (OGRFeature* f = editedFeature(edit)) return f;
+    }
+    inTail_ = false;
+    atEnd_ = true;
+    return nullptr;
 }
 
 ComPtr<IFeature> OgrCursor::next()
@@ -297,7 +342,7 @@ IFeature* OgrCursor::nextShape(GeometryBuffer& shape)
         arrowTried_ = true;
         // Only the spatial filter's box and a where clause OGR takes: the
         // stream then holds exactly the rows that pass.
-        const bool plain = !byIds_ && !residualWhere_ && !callerFilter_ &&
+        const bool plain = !edits_ && !byIds_ && !residualWhere_ && !callerFilter_ &&
                            (!hasShape_ || relation_ == kRelationEnvelopeIntersects);
         if (plain) {
             activate();
@@ -352,7 +397,7 @@ int32_t OgrCursor::count()
 {
     if (count_ >= 0) return count_;
     IFeatureFilter* filter = engineFilter_ ? static_cast<IFeatureFilter*>(engineFilter_.get()) : callerFilter_.get();
-    if (!byIds_ && !hasShape_ && !residualWhere_ && !callerFilter_) {
+    if (!edits_ && !byIds_ && !hasShape_ && !residualWhere_ && !callerFilter_) {
         if (source_->activeReader == this) source_->activeReader = nullptr;
         auto probe = kv::com::make<OgrCursor>(owner_.get(), filter);
         probe->activate();

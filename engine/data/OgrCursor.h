@@ -7,7 +7,9 @@
 // the caller has released it. Streamed for drawing (nextShape), a layer that
 // streams fast is read through its Arrow stream instead: the shapes go from
 // their well-known binary straight into the caller's buffer.
+#include <map>
 #include <memory>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -48,7 +50,14 @@ private:
     // end or when the stream was stopped (the cursor then reads on through OGR).
     IFeature* nextStreamedShape(GeometryBuffer& shape);
     void stopStreaming();
-    bool residualPasses(OGRFeature* f);
+    // withWhere: the where clause is tested here even when OGR filtered by it
+    // (for features the edit session holds).
+    bool residualPasses(OGRFeature* f, bool withWhere = false);
+    // A copy of a feature the session holds, when it passes; else null.
+    OGRFeature* editedFeature(const FeatureEdit& edit);
+    // The session's features not read from the file (inserted, or changed
+    // and filtered out by OGR on their old values), after the file's.
+    OGRFeature* nextTailFeature();
 
     kv::com::ComPtr<OgrFeatureClass> owner_;
     std::shared_ptr<OgrSource> source_;
@@ -76,6 +85,11 @@ private:
     bool streamedArrow_ = false;
     std::unique_ptr<OgrArrowReader> arrow_;
     kv::com::ComPtr<IFeature> arrowRow_;
+    // The session's edits as the cursor was opened; none when nothing is edited.
+    FeatureEditSnapshot edits_;
+    bool inTail_ = false;
+    std::map<int64_t, FeatureEdit>::const_iterator tail_;
+    std::unordered_set<int64_t> seenChanged_;
 };
 
 }  // namespace kv::engine

@@ -82,6 +82,9 @@ public:
     }
     bool holdsManyClasses() const override { return info_.manyClasses; }
     bool isGeneric() const override { return info_.generic; }
+    // What GDAL writes it can also update; generic data only where the
+    // driver that reads it says so when the class opens.
+    bool updatable() const override { return info_.driver != nullptr || info_.generic; }
     bool listedInFolder(const std::string& path) const override
     {
         return info_.listed && DataFormat::listedInFolder(path);

@@ -148,6 +148,11 @@ int32_t OgrFeature::oid()
 void OgrFeature::deleteFeature()
 {
     if (isNew_ || deleted_) return;
+    if (owner_->inEditSession()) {
+        owner_->deleteInSession(feature_->GetFID());
+        deleted_ = true;
+        return;
+    }
     owner_->ensureWritable();
     if (owner_->source()->layer->DeleteFeature(feature_->GetFID()) != OGRERR_NONE)
         throw ComError(E_FAIL, IFeature::iid, "The feature could not be deleted");
@@ -157,6 +162,12 @@ void OgrFeature::deleteFeature()
 void OgrFeature::store()
 {
     if (deleted_) throw ComError(E_FAIL, IFeature::iid, "The feature was deleted");
+    if (owner_->inEditSession()) {
+        // Kept by the session until it saves; a new feature gets its identifier now.
+        owner_->keepInSession(*feature_, isNew_);
+        isNew_ = false;
+        return;
+    }
     owner_->ensureWritable();
     OGRLayer* layer = owner_->source()->layer;
     // The layer's definition object may have been replaced by a reopen.
@@ -174,8 +185,7 @@ void OgrFeature::store()
 void OgrFeature::discard()
 {
     if (isNew_) return;
-    owner_->resetLayerState();
-    OGRFeature* fresh = owner_->source()->layer->GetFeature(feature_->GetFID());
+    OGRFeature* fresh = owner_->currentFeature(feature_->GetFID());
     if (fresh) reset(fresh, false);
 }
 

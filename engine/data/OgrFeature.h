@@ -12,7 +12,7 @@ class OGRGeometry;
 
 namespace kv::engine {
 
-class OgrFeature : public kv::com::ComObject<IFeature, ITableRow, IFeatureShapeAccess> {
+class OgrFeature : public kv::com::ComObject<IFeature, ITableRow, IFeatureShapeAccess, IFeatureEdit> {
 public:
     OgrFeature(OgrFeatureClass* owner, OGRFeature* feature, bool isNew);
     ~OgrFeature() override;

@@ -85,6 +85,7 @@ ComPtr<IUnknown> OgrFeatureClass::readingCopy()
         return c;
     });
     if (!copy) return {};
+    copy->copiedEdits_ = editSnapshot();
     if (!copy->srLoaded_) {
         // This class's system goes with it, as an object of the copy's own.
         auto sr = spatialReference();
@@ -138,7 +139,9 @@ int32_t OgrFeatureClass::featureCount(IFeatureFilter* filter)
     requireOpen(IFeatureClass::iid);
     if (!filter) {
         resetLayerState();
-        return static_cast<int32_t>(source_->layer->GetFeatureCount(TRUE));
+        const GIntBig n = source_->layer->GetFeatureCount(TRUE);
+        const FeatureEditSnapshot edits = editSnapshot();
+        return static_cast<int32_t>(edits ? n - edits->deletedCount + edits->insertedCount : n);
     }
     auto c = kv::com::make<OgrCursor>(this, filter);
     return c->count();
@@ -288,6 +291,17 @@ ComPtr<ITableRow> OgrFeatureClass::row(int32_t position)
 {
     requireOpen(ITable::iid);
     if (position < 0) return {};
+    if (editSnapshot()) {
+        // Edits move rows: the position is counted through a cursor.
+        auto cursor = kv::com::make<OgrCursor>(this, nullptr);
+        for (int32_t i = 0; i < position; ++i)
+            if (OGRFeature* skipped = cursor->nextOgrFeature()) OGRFeature::DestroyFeature(skipped);
+            else
+                return {};
+        OGRFeature* f = cursor->nextOgrFeature();
+        if (!f) return {};
+        return kv::com::make<OgrFeature>(this, f, false).query<ITableRow>();
+    }
     resetLayerState();
     OGRLayer* layer = source_->layer;
     layer->ResetReading();

@@ -2,11 +2,15 @@
 // Feature classes and tables on an OGR layer (shapefiles, dBase, GeoPackage,
 // SpatiaLite, GeoJSON, CSV, file geodatabases). One class object per layer;
 // features, rows and cursors keep their class alive.
+#include <map>
 #include <memory>
+#include <vector>
 #include <string>
 
+#include "engine/data/FeatureEditStore.h"
 #include "engine/data/Fields.h"
 #include "engine/data/GdalSupport.h"
+#include "engine/data/IEditOperation.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IOutputClasses.h"
 #include "engine/data/IReadingCopy.h"
@@ -47,7 +51,8 @@ struct OgrSource {
 
 class OgrFeatureClass
     : public kv::com::ComObject<IFeatureClass, IFeatureClassEdit, ITable, IVovDataset2, ILayerDataSource, IStandaloneTable,
-                                IReadingCopy, IEditableDataset>,
+                                IReadingCopy, IEditableDataset, IEditOperation, ILayerEditSupport, IEditSession,
+                                IFeatureFactory, IFeatureEditEvents>,
       public IShapefileFeatureClass,
       public IShapefileSource {
 public:
@@ -111,8 +116,50 @@ public:
     // IShapefileSource
     int32_t open(const std::string& path) override;
     // IReadingCopy: the same layer through a handle of its own (changes written
-    // so far are flushed first).
+    // so far are flushed first), seeing the edits of the session as they are now.
     kv::com::ComPtr<IUnknown> readingCopy() override;
+    // IFeatureFactory
+    kv::com::ComPtr<IFeature> createFeature() override { return newFeature(); }
+    // ILayerEditSupport: a format the table says can be updated, in files
+    // that can be written.
+    bool supportsEditing() override;
+    // IEditOperation: the session keeps every change apart from the file
+    // until saveEdits writes them all.
+    HRESULT startEditing(bool& started) override;
+    HRESULT stopEditing() override;
+    HRESULT saveEdits() override;
+    void startOperation() override;
+    void stopOperation() override;
+    void undo(int32_t count) override;
+    void redo(int32_t count) override;
+    int32_t pendingEdits() override { return edits_ ? edits_->pending() : 0; }
+    // IEditSession
+    bool startEdit() override
+    {
+        bool started = false;
+        startEditing(started);
+        return started;
+    }
+    void endEdit() override { stopEditing(); }
+    int32_t editState() override { return edits_ ? 1 : 0; }
+    // IFeatureEditEvents
+    void addEditObserver(IFeatureEditObserver* observer) override;
+    void removeEditObserver(IFeatureEditObserver* observer) override;
+
+    // For the module's cursors and features. The edits readers see: the
+    // session's, or those a reading copy was made with; none when there are none.
+    FeatureEditSnapshot editSnapshot() const { return edits_ ? edits_->snapshot() : copiedEdits_; }
+    bool inEditSession() const { return edits_ != nullptr; }
+    // Keeps feature in the session (a new one under a fresh identifier, set
+    // on it). Throws ComError for a feature the session deleted.
+    void keepInSession(OGRFeature& feature, bool isNew);
+    void deleteInSession(int64_t id);
+    // The feature with id as the session or the file holds it (owned by the
+    // caller); null when there is none.
+    OGRFeature* currentFeature(int64_t id);
+    // Features the session inserted get other identifiers when written: the
+    // last save's new identifiers by session identifier.
+    const std::map<int64_t, int64_t>& savedIds() const { return savedIds_; }
 
     // For the module's cursors and features.
     OgrSource* source() const { return source_.get(); }
@@ -127,6 +174,14 @@ protected:
     void* queryExtra(REFIID riid) override;
 
 private:
+    // After a change: observers hear of it once the operation is over.
+    void editsChanged();
+    int64_t fileMaxId();
+    // Writes the session's edits into layer; false (error info set) on failure.
+    bool writeEdits(OGRLayer* layer, const FeatureEditState& state, std::map<int64_t, int64_t>& newIds);
+    bool saveInTransaction(bool emulated);
+    bool saveThroughCopy();
+    bool saveInPlace();
     // Opens a class made by readingCopy on first use (on the thread that uses
     // it: opening some formats reads the whole file), then requires it open.
     void requireOpen(const IID& iid);
@@ -146,6 +201,12 @@ private:
     int32_t createdCodePage_ = 0;
     int32_t createdShapeCode_ = 0;
     ReadingCopies<OgrFeatureClass> readingCopies_;
+    std::unique_ptr<FeatureEditStore> edits_;
+    FeatureEditSnapshot copiedEdits_;
+    std::vector<IFeatureEditObserver*> observers_;
+    std::map<int64_t, int64_t> savedIds_;
+    int64_t fileMaxId_ = -1;
+    int8_t editable_ = -1;  // supportsEditing, found once
 };
 
 class ShapefileFeatureClass : public OgrFeatureClass {

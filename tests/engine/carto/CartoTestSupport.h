@@ -2,6 +2,9 @@
 // Small helpers of the map tests: registered classes, a map drawn into an
 // image, symbols by colour.
 #include <QImage>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/FeatureLayer.h"
@@ -9,8 +12,34 @@
 #include "engine/carto/Map.h"
 #include "engine/carto/MarkerSymbols.h"
 #include "engine/display/ScreenDisplay.h"
+#include "platform/com/Dispatch.h"
 
 namespace kv::test {
+
+// A dispatch sink recording (dispid, argument) pairs.
+template <class Events>
+class EventLog : public kv::com::ComObject<Events> {
+public:
+    std::vector<std::pair<DISPID, IUnknown*>> calls;
+
+    HRESULT GetTypeInfoCount(uint32_t* n) override
+    {
+        *n = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(uint32_t, LCID, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, const std::string*, uint32_t, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, REFIID, LCID, uint16_t, DISPPARAMS* p, kv::com::Variant*, EXCEPINFO*,
+                   uint32_t*) override
+    {
+        IUnknown* arg = nullptr;
+        if (p && p->cArgs == 1) arg = p->rgvarg[0].unknownValue().get();
+        calls.emplace_back(id, arg);
+        if (onCall) onCall(id);
+        return S_OK;
+    }
+    std::function<void(DISPID)> onCall;
+};
 
 void registerClassesOnce();
 

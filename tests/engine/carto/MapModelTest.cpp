@@ -9,33 +9,9 @@
 
 using namespace kv::engine;
 using kv::com::ComPtr;
+using kv::test::EventLog;
 
 namespace {
-// A dispatch sink recording (dispid, argument) pairs.
-template <class Events>
-class EventLog : public kv::com::ComObject<Events> {
-public:
-    std::vector<std::pair<DISPID, IUnknown*>> calls;
-
-    HRESULT GetTypeInfoCount(uint32_t* n) override
-    {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(uint32_t, LCID, IUnknown**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, const std::string*, uint32_t, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID id, REFIID, LCID, uint16_t, DISPPARAMS* p, kv::com::Variant*, EXCEPINFO*,
-                   uint32_t*) override
-    {
-        IUnknown* arg = nullptr;
-        if (p && p->cArgs == 1) arg = p->rgvarg[0].unknownValue().get();
-        calls.emplace_back(id, arg);
-        if (onCall) onCall(id);
-        return S_OK;
-    }
-    std::function<void(DISPID)> onCall;
-};
-
 IUnknown* identity(IUnknown* p) { return kv::com::ComPtr<IUnknown>(p).query<IUnknown>().get(); }
 IUnknown* identity(FeatureLayer* p) { return identity(static_cast<IMapLayer*>(p)); }
 

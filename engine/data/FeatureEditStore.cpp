@@ -1,0 +1,173 @@
+#include "engine/data/FeatureEditStore.h"
+
+#include <algorithm>
+#include <ogrsf_frmts.h>
+
+namespace kv::engine {
+
+namespace {
+
+std::shared_ptr<const OGRFeature> copyOf(const OGRFeature& feature, int64_t id)
+{
+    OGRFeature* copy = feature.Clone();
+    copy->SetFID(id);
+    return std::shared_ptr<const OGRFeature>(copy, [](const OGRFeature* f) {
+        OGRFeature::DestroyFeature(const_cast<OGRFeature*>(f));
+    });
+}
+
+}  // namespace
+
+FeatureEditSnapshot FeatureEditStore::snapshot() const
+{
+    if (empty()) return {};
+    return state_;
+}
+
+FeatureEditState& FeatureEditStore::writable()
+{
+    // Readers hold the old state: it is copied, never changed under them.
+    if (!state_) state_ = std::make_shared<FeatureEditState>();
+    else if (state_.use_count() > 1)
+        state_ = std::make_shared<FeatureEditState>(*state_);
+    return *state_;
+}
+
+bool FeatureEditStore::gone(int64_t id, const std::optional<FeatureEdit>& edit) const
+{
+    // Without an edit a feature of the file is there; one the session
+    // inserted is not.
+    if (!edit) return insertedIds_.count(id) > 0;
+    return edit->kind == FeatureEdit::Deleted;
+}
+
+void FeatureEditStore::set(int64_t id, const std::optional<FeatureEdit>& edit)
+{
+    FeatureEditState& s = writable();
+    auto count = [&s](const FeatureEdit& e, int64_t step) {
+        if (e.kind == FeatureEdit::Deleted) s.deletedCount += step;
+        else if (e.kind == FeatureEdit::Inserted)
+            s.insertedCount += step;
+    };
+    if (auto it = s.edits.find(id); it != s.edits.end()) {
+        count(it->second, -1);
+        s.edits.erase(it);
+    }
+    if (edit) {
+        count(*edit, 1);
+        s.edits.emplace(id, *edit);
+    }
+}
+
+void FeatureEditStore::record(int64_t id, std::optional<FeatureEdit> after)
+{
+    std::optional<FeatureEdit> before;
+    if (const FeatureEdit* cur = state_ ? state_->find(id) : nullptr) before = *cur;
+    if (gone(id, after) && !gone(id, before)) removed_.push_back(static_cast<int32_t>(id));
+    set(id, after);
+    if (depth_ > 0) {
+        auto it = std::find_if(open_.begin(), open_.end(), [id](const Change& c) { return c.id == id; });
+        if (it != open_.end()) it->after = std::move(after);
+        else
+            open_.push_back({id, std::move(before), std::move(after)});
+        return;
+    }
+    history_.resize(static_cast<size_t>(applied_));
+    history_.push_back({{id, std::move(before), std::move(after)}});
+    ++applied_;
+}
+
+void FeatureEditStore::keepChanged(int64_t id, const OGRFeature& feature)
+{
+    const FeatureEdit* cur = state_ ? state_->find(id) : nullptr;
+    const auto kind = cur && cur->kind == FeatureEdit::Inserted ? FeatureEdit::Inserted : FeatureEdit::Changed;
+    record(id, FeatureEdit{kind, copyOf(feature, id)});
+}
+
+int64_t FeatureEditStore::keepInserted(const OGRFeature& feature, int64_t fileMaxId)
+{
+    if (nextId_ <= fileMaxId) nextId_ = fileMaxId + 1;
+    if (state_ && !state_->edits.empty()) nextId_ = std::max(nextId_, state_->edits.rbegin()->first + 1);
+    const int64_t id = nextId_++;
+    insertedIds_.insert(id);
+    record(id, FeatureEdit{FeatureEdit::Inserted, copyOf(feature, id)});
+    return id;
+}
+
+void FeatureEditStore::keepDeleted(int64_t id)
+{
+    const FeatureEdit* cur = state_ ? state_->find(id) : nullptr;
+    if (cur && cur->kind == FeatureEdit::Deleted) return;
+    // A feature inserted in the session simply goes again.
+    if (cur && cur->kind == FeatureEdit::Inserted) record(id, std::nullopt);
+    else
+        record(id, FeatureEdit{FeatureEdit::Deleted, nullptr});
+}
+
+void FeatureEditStore::beginOperation()
+{
+    if (depth_++ == 0) open_.clear();
+}
+
+bool FeatureEditStore::endOperation()
+{
+    if (depth_ == 0 || --depth_ > 0) return false;
+    if (open_.empty()) return false;
+    history_.resize(static_cast<size_t>(applied_));
+    history_.push_back(std::move(open_));
+    open_.clear();
+    ++applied_;
+    return true;
+}
+
+void FeatureEditStore::applyAll(const Operation& op, bool forward)
+{
+    auto apply = [this](const Change& c, const std::optional<FeatureEdit>& from, const std::optional<FeatureEdit>& to) {
+        if (gone(c.id, to) && !gone(c.id, from)) removed_.push_back(static_cast<int32_t>(c.id));
+        set(c.id, to);
+    };
+    if (forward)
+        for (const Change& c : op) apply(c, c.before, c.after);
+    else
+        for (auto it = op.rbegin(); it != op.rend(); ++it) apply(*it, it->after, it->before);
+}
+
+int32_t FeatureEditStore::undo(int32_t count)
+{
+    int32_t done = 0;
+    while (done < count && applied_ > 0) {
+        applyAll(history_[static_cast<size_t>(--applied_)], false);
+        ++done;
+    }
+    return done;
+}
+
+int32_t FeatureEditStore::redo(int32_t count)
+{
+    int32_t done = 0;
+    while (done < count && applied_ < int32_t(history_.size())) {
+        applyAll(history_[static_cast<size_t>(applied_++)], true);
+        ++done;
+    }
+    return done;
+}
+
+std::vector<int32_t> FeatureEditStore::takeRemoved()
+{
+    std::vector<int32_t> out;
+    out.swap(removed_);
+    return out;
+}
+
+void FeatureEditStore::clear()
+{
+    state_.reset();
+    history_.clear();
+    open_.clear();
+    applied_ = 0;
+    nextId_ = -1;
+    removed_.clear();
+    insertedIds_.clear();
+}
+
+}  // namespace kv::engine

@@ -1,0 +1,98 @@
+// A feature layer's edit session: the layer's selection forgets deleted
+// features, followers hear once per operation, and drawing shows the edits.
+#include <gtest/gtest.h>
+
+#include "CartoTestSupport.h"
+#include "engine/carto/FeatureRenderers.h"
+#include "engine/data/SpatialFilter.h"
+#include "tests/engine/data/FormatFixtures.h"
+#include "tests/support/TestSupport.h"
+
+using namespace kv::engine;
+using kv::com::ComPtr;
+using kv::test::EventLog;
+
+namespace {
+
+ComPtr<IFeatureFilter> idFilter(std::initializer_list<int32_t> ids)
+{
+    auto f = kv::com::make<SpatialFilter>();
+    for (int32_t id : ids) f->addId(id);
+    return ComPtr<IFeatureFilter>(static_cast<IFeatureFilter*>(f.get()));
+}
+
+int coloured(const QImage& img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) != qRgb(255, 255, 255);
+    return n;
+}
+
+size_t eventsOf(const EventLog<_IFeatureSelectionEvents>& log, DISPID id)
+{
+    return std::count_if(log.calls.begin(), log.calls.end(), [id](const auto& c) { return c.first == id; });
+}
+
+}  // namespace
+
+TEST(LayerEdit, SelectionDropsDeletedFeaturesAndFollowersHearOncePerOperation)
+{
+    kv::test::registerClassesOnce();
+    const auto fixture = kv::test::writeFormatFixture("gpkg", kv::test::scratchDir());
+    auto layer = kv::com::make<FeatureLayer>();
+    layer->openData(fixture.path, fixture.name);
+    layer->setRenderer(static_cast<IFeatureRenderer*>([] {
+        auto r = kv::com::make<SimpleRenderer>();
+        r->setSymbol(kv::test::fillSymbol(0x0000FF).get());
+        return r;
+    }().get()));
+    auto map = kv::com::make<Map>();
+    map->add(layer.get());
+    const WKSEnvelope nc{-84.4, 33.8, -75.4, 36.7};
+    const int before = coloured(kv::test::drawMap(map.get(), 400, 150, nc));
+
+    auto log = kv::com::make<EventLog<_IFeatureSelectionEvents>>();
+    auto link = kv::com::Connection::to(static_cast<IMapLayer*>(layer.get()), _IFeatureSelectionEvents::iid,
+                                        static_cast<_IFeatureSelectionEvents*>(log.get()));
+    layer->select(idFilter({1, 2, 3}).get(), kSelectReplace);
+    ASSERT_EQ(layer->count(), 3);
+    log->calls.clear();
+
+    IEditOperation* op = layer.get();
+    ASSERT_TRUE(layer->supportsEditing());
+    bool started = false;
+    ASSERT_EQ(op->startEditing(started), S_OK);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(layer->editState(), 1);
+
+    // One operation deleting two selected features: one selection change,
+    // one features-changed event.
+    op->startOperation();
+    auto cursor = layer->featureClass()->search(idFilter({1, 2}).get());
+    std::vector<ComPtr<IFeature>> doomed;
+    while (auto f = cursor->next()) doomed.push_back(f);
+    for (auto& f : doomed) f.query<IFeatureEdit>()->deleteFeature();
+    EXPECT_TRUE(log->calls.empty()) << "nothing is told inside the operation";
+    op->stopOperation();
+    EXPECT_EQ(eventsOf(*log, kDispIdSelectionChanged), 1u);
+    EXPECT_EQ(eventsOf(*log, kDispIdFeaturesChanged), 1u);
+    EXPECT_EQ(layer->count(), 1);
+    EXPECT_EQ(layer->idAt(0), 3);
+    EXPECT_EQ(layer->pendingEdits(), 1);
+
+    // Drawing shows the session's state.
+    EXPECT_LT(coloured(kv::test::drawMap(map.get(), 400, 150, nc)), before);
+    // Selecting cannot reach deleted features.
+    layer->select(idFilter({1, 2, 3}).get(), kSelectReplace);
+    EXPECT_EQ(layer->count(), 1);
+
+    log->calls.clear();
+    op->undo(1);
+    EXPECT_EQ(eventsOf(*log, kDispIdFeaturesChanged), 1u);
+    EXPECT_EQ(layer->pendingEdits(), 0);
+    layer->clear();
+    EXPECT_EQ(coloured(kv::test::drawMap(map.get(), 400, 150, nc)), before);
+    EXPECT_EQ(op->stopEditing(), S_OK);
+    EXPECT_EQ(layer->editState(), 0);
+}

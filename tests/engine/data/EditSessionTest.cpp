@@ -1,0 +1,245 @@
+// Edit sessions of feature classes: edits are seen by every reader, wait in
+// the session until saved, and come back out through undo, redo and stop.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ogrsf_frmts.h>
+#include <set>
+
+#include "engine/data/DataFormats.h"
+#include "engine/data/IEditOperation.h"
+#include "engine/data/SpatialFilter.h"
+#include "engine/geometry/Geometries.h"
+#include "platform/com/ErrorInfo.h"
+#include "tests/engine/data/FormatFixtures.h"
+#include "tests/support/TestSupport.h"
+
+using namespace kv::engine;
+using kv::com::ComPtr;
+
+namespace {
+
+std::string nameOf(IFeatureClass* fc, int32_t id)
+{
+    auto filter = kv::com::make<SpatialFilter>();
+    filter->addId(id);
+    auto cursor = fc->search(filter.get());
+    auto f = cursor->next();
+    return f ? toText(f->valueByName("NAME")) : std::string("<none>");
+}
+
+std::set<int32_t> idsOf(IFeatureClass* fc, IFeatureFilter* filter = nullptr)
+{
+    std::set<int32_t> ids;
+    auto cursor = fc->search(filter);
+    while (auto f = cursor->next()) ids.insert(f->oid());
+    return ids;
+}
+
+ComPtr<IFeature> featureOf(IFeatureClass* fc, int32_t id)
+{
+    auto filter = kv::com::make<SpatialFilter>();
+    filter->addId(id);
+    return fc->search(filter.get())->next();
+}
+
+// The streams that drawing reads: every feature once, shapes included.
+int32_t streamedCount(IFeatureClass* fc)
+{
+    auto stream = fc->search(nullptr).query<IFeatureStream>();
+    GeometryBuffer g;
+    int32_t n = 0;
+    while (stream && stream->nextShape(g)) ++n;
+    return n;
+}
+
+struct Formats : testing::TestWithParam<const char*> {};
+
+}  // namespace
+
+TEST_P(Formats, EditsAreSeenUndoneSavedAndReread)
+{
+    const auto fixture = kv::test::writeFormatFixture(GetParam(), kv::test::scratchDir());
+    auto fc = openFeatureClass(fixture.path, fixture.name);
+    auto op = fc.query<IEditOperation>();
+    ASSERT_TRUE(op);
+    ASSERT_TRUE(fc.query<ILayerEditSupport>()->supportsEditing());
+    bool started = false;
+    ASSERT_EQ(op->startEditing(started), S_OK);
+    ASSERT_TRUE(started);
+    const int32_t n = fc->featureCount(nullptr);
+    const auto ids = idsOf(fc.get());
+    const int32_t first = *ids.begin(), second = *std::next(ids.begin());
+    const std::string oldName = nameOf(fc.get(), first);
+
+    // One operation: a changed name and a deleted feature.
+    op->startOperation();
+    auto f = featureOf(fc.get(), first);
+    f->setValue(f->fields()->find("NAME"), std::string("Renamed"));
+    f->store();
+    featureOf(fc.get(), second)->deleteFeature();
+    op->stopOperation();
+    // A second: a new feature with the shape of the first.
+    auto created = fc.query<IFeatureFactory>()->createFeature();
+    created->setGeometry(featureOf(fc.get(), first)->geometry().get());
+    created->setValue(created->fields()->find("NAME"), std::string("Added"));
+    created->store();
+    const int32_t added = created->oid();
+    EXPECT_GE(added, 0);
+    EXPECT_EQ(ids.count(added), 0u);
+
+    EXPECT_EQ(op->pendingEdits(), 2);
+    EXPECT_EQ(fc->featureCount(nullptr), n);
+    EXPECT_EQ(streamedCount(fc.get()), n);
+    EXPECT_EQ(nameOf(fc.get(), first), "Renamed");
+    EXPECT_EQ(nameOf(fc.get(), second), "<none>");
+    EXPECT_EQ(nameOf(fc.get(), added), "Added");
+    auto where = kv::com::make<SpatialFilter>();
+    where->setWhereClause("[NAME] = 'Renamed'");
+    EXPECT_EQ(idsOf(fc.get(), where.get()), std::set<int32_t>{first});
+    where->setWhereClause("[NAME] = '" + oldName + "'");
+    EXPECT_TRUE(idsOf(fc.get(), where.get()).empty());
+    EXPECT_EQ(fc->featureCount(where.get()), 0);
+
+    // Undo takes back whole operations; redo makes them again.
+    op->undo(1);
+    EXPECT_EQ(op->pendingEdits(), 1);
+    EXPECT_EQ(nameOf(fc.get(), added), "<none>");
+    op->undo(1);
+    EXPECT_EQ(op->pendingEdits(), 0);
+    EXPECT_EQ(nameOf(fc.get(), first), oldName);
+    EXPECT_EQ(fc->featureCount(nullptr), n);
+    op->redo(2);
+    EXPECT_EQ(op->pendingEdits(), 2);
+    EXPECT_EQ(nameOf(fc.get(), added), "Added");
+    EXPECT_EQ(nameOf(fc.get(), second), "<none>");
+
+    // Nothing reached the file yet.
+    auto other = openFeatureClass(fixture.path, fixture.name);
+    EXPECT_EQ(nameOf(other.get(), first), oldName);
+    other = nullptr;
+
+    ASSERT_EQ(op->saveEdits(), S_OK);
+    EXPECT_EQ(op->pendingEdits(), 0);
+    auto reread = openFeatureClass(fixture.path, fixture.name);
+    EXPECT_EQ(reread->featureCount(nullptr), n);
+    std::multiset<std::string> names;
+    auto cursor = reread->search(nullptr);
+    while (auto r = cursor->next()) names.insert(toText(r->valueByName("NAME")));
+    EXPECT_EQ(names.count("Renamed"), 1u);
+    EXPECT_EQ(names.count("Added"), 1u);
+    EXPECT_EQ(names.count(oldName), 0u);
+    // The session goes on after a save.
+    EXPECT_EQ(fc.query<IEditSession>()->editState(), 1);
+}
+
+TEST_P(Formats, StopDropsEverything)
+{
+    const auto fixture = kv::test::writeFormatFixture(GetParam(), kv::test::scratchDir());
+    auto fc = openFeatureClass(fixture.path, fixture.name);
+    auto op = fc.query<IEditOperation>();
+    bool started = false;
+    op->startEditing(started);
+    const int32_t n = fc->featureCount(nullptr);
+    const int32_t first = *idsOf(fc.get()).begin();
+    const std::string oldName = nameOf(fc.get(), first);
+    featureOf(fc.get(), first)->deleteFeature();
+    auto created = fc->newFeature();
+    created->store();
+    EXPECT_EQ(fc->featureCount(nullptr), n);
+    EXPECT_EQ(op->stopEditing(), S_OK);
+    EXPECT_EQ(op->pendingEdits(), 0);
+    EXPECT_EQ(fc->featureCount(nullptr), n);
+    EXPECT_EQ(nameOf(fc.get(), first), oldName);
+    // Outside a session a store writes at once, as before.
+    auto f = featureOf(fc.get(), first);
+    f->setValue(f->fields()->find("NAME"), std::string("Direct"));
+    f->store();
+    fc.query<IFeatureClassEdit>()->flush();
+    EXPECT_EQ(nameOf(openFeatureClass(fixture.path, fixture.name).get(), first), "Direct");
+}
+
+INSTANTIATE_TEST_SUITE_P(EditSession, Formats, testing::Values("shapefile", "gpkg", "geojson"));
+
+TEST(EditSession, NewOperationAfterUndoDropsTheRedoBranch)
+{
+    const auto fixture = kv::test::writeFormatFixture("gpkg", kv::test::scratchDir());
+    auto fc = openFeatureClass(fixture.path, fixture.name);
+    auto op = fc.query<IEditOperation>();
+    bool started = false;
+    op->startEditing(started);
+    const int32_t first = *idsOf(fc.get()).begin();
+    auto rename = [&](const char* name) {
+        auto f = featureOf(fc.get(), first);
+        f->setValue(f->fields()->find("NAME"), std::string(name));
+        f->store();
+    };
+    rename("A");
+    rename("B");
+    op->undo(1);
+    EXPECT_EQ(nameOf(fc.get(), first), "A");
+    rename("C");
+    EXPECT_EQ(op->pendingEdits(), 2);
+    op->redo(1);  // nothing to make again
+    EXPECT_EQ(nameOf(fc.get(), first), "C");
+    op->undo(5);
+    EXPECT_EQ(op->pendingEdits(), 0);
+    op->redo(5);
+    EXPECT_EQ(nameOf(fc.get(), first), "C");
+}
+
+TEST(EditSession, FailedSaveKeepsTheSessionAndTheFile)
+{
+    const auto fixture = kv::test::writeFormatFixture("gpkg", kv::test::scratchDir());
+    auto fc = openFeatureClass(fixture.path, fixture.name);
+    const int32_t first = *idsOf(fc.get()).begin();
+    const std::string oldName = nameOf(fc.get(), first);
+    const int32_t n = fc->featureCount(nullptr);
+    auto setRefusal = [&](bool on) {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(fixture.path.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        ASSERT_TRUE(ds);
+        const std::string sql = on ? "CREATE TRIGGER refuse BEFORE UPDATE ON counties BEGIN SELECT RAISE(ABORT, "
+                                     "'refused'); END"
+                                   : "DROP TRIGGER refuse";
+        ds->ExecuteSQL(sql.c_str(), nullptr, nullptr);
+    };
+    setRefusal(true);
+    auto op = fc.query<IEditOperation>();
+    bool started = false;
+    op->startEditing(started);
+    // A delete that would be written before the refused update: the
+    // transaction takes it back too.
+    featureOf(fc.get(), *std::next(idsOf(fc.get()).begin()))->deleteFeature();
+    auto f = featureOf(fc.get(), first);
+    f->setValue(f->fields()->find("NAME"), std::string("Refused"));
+    f->store();
+    EXPECT_EQ(op->saveEdits(), S_FALSE);
+    auto why = kv::com::takeErrorInfo();
+    ASSERT_TRUE(why);
+    EXPECT_FALSE(why->text().empty());
+    EXPECT_EQ(op->pendingEdits(), 2);
+    EXPECT_EQ(nameOf(fc.get(), first), "Refused");
+    auto reread = openFeatureClass(fixture.path, fixture.name);
+    EXPECT_EQ(nameOf(reread.get(), first), oldName);
+    EXPECT_EQ(reread->featureCount(nullptr), n);
+    reread = nullptr;
+    setRefusal(false);
+    EXPECT_EQ(op->saveEdits(), S_OK);
+    EXPECT_EQ(nameOf(openFeatureClass(fixture.path, fixture.name).get(), first), "Refused");
+}
+
+TEST(EditSession, ReadOnlySourcesOfferNoEditing)
+{
+    // A format the engine only reads.
+    const std::string path = kv::test::scratchDir() + "/points.txt";
+    std::ofstream(path) << "x,y,name\n1,2,a\n";
+    auto fc = openFeatureClass(path, "");
+    auto support = fc.query<ILayerEditSupport>();
+    EXPECT_FALSE(support && support->supportsEditing());
+    if (auto op = fc.query<IEditOperation>()) {
+        bool started = true;
+        op->startEditing(started);
+        EXPECT_FALSE(started);
+    }
+}
