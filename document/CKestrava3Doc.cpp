@@ -14,6 +14,7 @@
 #include "document/CKestrava3View.h"
 #include "document/DocumentContent.h"
 #include "document/DocumentServices.h"
+#include "document/EditingServices.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/Activation.h"
@@ -352,6 +353,13 @@ bool CKestrava3Doc::OnSaveDocument(const QString& path)
     SetTitle(QFileInfo(path).fileName());
     SetModifiedFlag(false);
     return true;
+}
+
+kv::com::ComPtr<IEditTaskControl> CKestrava3Doc::GetEditTaskControl()
+{
+    if (!editTaskControl_)
+        if (const auto& create = editingServices().CreateEditTaskControl) editTaskControl_ = create();
+    return editTaskControl_;
 }
 
 bool CKestrava3Doc::SaveModified()

@@ -11,6 +11,8 @@
 
 #include "document/CBookmark.h"
 #include "document/CKestrava3View.h"
+#include "document/DocumentEditEvents.h"
+#include "document/IEditTaskControl.h"
 #include "engine/carto/ISymbol.h"
 #include "engine/geometry/ICoordinateTransformer.h"
 #include "engine/geometry/ISpatialReference.h"
@@ -50,6 +52,12 @@ public:
     // converter's transformations serve every projection of the program.
     void RebuildTransformationCollection();
     kv::com::ComPtr<ICoordinateConverter> coordinateConverter() const { return converter_; }
+
+    // Events of the edit sessions of the document's map frames.
+    DocumentEditEvents* editEvents() const { return editEvents_.get(); }
+    // The object through which scripts group edits into undo steps: made by
+    // editing on first use and kept; none without editing.
+    kv::com::ComPtr<IEditTaskControl> GetEditTaskControl();
 
     // The ".kvd" XML: written to path (atomically); read by
     // ReadDocumentContent, then taken over after the reset (the staged
@@ -142,6 +150,8 @@ private:
     double pendingScale_ = 0.0;
     kv::com::ComPtr<IEnvelope> pendingExtent_;
     kv::com::ComPtr<ICoordinateConverter> converter_;
+    kv::com::ComPtr<DocumentEditEvents> editEvents_ = kv::com::make<DocumentEditEvents>();
+    kv::com::ComPtr<IEditTaskControl> editTaskControl_;
 };
 
 // The one message of a document that cannot be opened: the file and the

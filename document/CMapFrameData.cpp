@@ -2,6 +2,7 @@
 
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
+#include "document/EditingServices.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "engine/display/DisplayClassIds.h"
 #include "platform/com/Activation.h"
@@ -77,7 +78,10 @@ void CMapFrameData::DisconnectMapEvents()
 
 void CMapFrameData::DisconnectLayerSinks()
 {
-    for (auto& s : featureSinks_) s.selectionSink->unadvise();
+    for (auto& s : featureSinks_) {
+        s.selectionSink->unadvise();
+        if (s.editSink) s.editSink->unadvise();
+    }
     featureSinks_.clear();
 }
 
@@ -102,6 +106,14 @@ void CMapFrameData::addFeatureLayerSink(IMapLayer* layer)
     });
     // A sink that cannot be advised is dropped: the layer is simply not followed.
     if (!s.selectionSink->advise(selection.get())) return;
+    // A layer that cannot be edited reports no operations.
+    s.editSink = kv::com::make<EventSink<_IFeatureEditTaskEvents>>([this, layer](DISPID id, DISPPARAMS* params) {
+        const auto& hook = editingServices().FrameLayerEdited;
+        if (id != kDispIdLayerEdited || !UndoRedo || !hook) return;
+        IUnknown* edited = eventObjectArgument(params);
+        hook(*this, edited ? edited : layer);
+    });
+    if (!s.editSink->advise(layer)) s.editSink = nullptr;
     featureSinks_.push_back(std::move(s));
 }
 
@@ -111,6 +123,7 @@ void CMapFrameData::removeFeatureLayerSink(IMapLayer* layer)
     for (auto it = featureSinks_.begin(); it != featureSinks_.end(); ++it) {
         if (kv::com::sameObject(it->identity.get(), identity.get())) {
             it->selectionSink->unadvise();
+            if (it->editSink) it->editSink->unadvise();
             featureSinks_.erase(it);
             return;
         }

@@ -11,12 +11,15 @@
 #include "document/CZoomExtents.h"
 #include "document/EventSink.h"
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/data/IEditEvents.h"
 #include "engine/carto/IMap.h"
 #include "engine/display/IDisplay.h"
 #include "engine/display/IDisplayTransformation.h"
 
 class CKestrava3Doc;
 class CKestrava3View;
+// The undo and redo record of a frame's edits; editing makes and knows it.
+class CEditUndoRedo;
 
 struct MaskPoint {
     double x = 0;
@@ -55,6 +58,8 @@ public:
     bool IsEditing = false;
     kv::com::ComPtr<IFeatureLayer> EditTargetLayer;
     int32_t EditTargetKind = 0;
+    // None until the first edit session on the frame; later sessions reuse it.
+    std::shared_ptr<CEditUndoRedo> UndoRedo;
     CZoomExtents ZoomExtents;
     std::vector<int32_t> SnapTypes;
     kv::com::ComPtr<IDisplay> FrameDisplay;
@@ -91,6 +96,8 @@ private:
         kv::com::ComPtr<IMapLayer> layer;
         kv::com::ComPtr<EventSink<_IGroupLayerEvents>> groupSink;
         kv::com::ComPtr<EventSink<_IFeatureSelectionEvents>> selectionSink;
+        // Each operation of the layer, for the undo record.
+        kv::com::ComPtr<EventSink<_IFeatureEditTaskEvents>> editSink;
     };
     void onGeneralMapEvent(DISPID id, DISPPARAMS* params);
     void addFeatureLayerSink(IMapLayer* layer);

@@ -6,7 +6,10 @@
 // and there is no view of the edits to refresh; the call* helpers answer so.
 #include <functional>
 
+#include "document/IEditTaskControl.h"
 #include "engine/carto/IMap.h"
+
+class CMapFrameData;
 
 struct EditingServices {
     // Whether the layer takes part in the edit session of the frame showing
@@ -42,6 +45,12 @@ struct EditingServices {
     std::function<void(int bits)> RefreshAttributeViews;
     // Empties the sketch of the feature being modified.
     std::function<void()> RefreshEditSketch;
+
+    // The map frame's side: a layer of the frame's map reported an operation;
+    // it goes into the frame's undo record.
+    std::function<void(CMapFrameData& frame, IUnknown* edited)> FrameLayerEdited;
+    // A new edit-task control for automation.
+    std::function<kv::com::ComPtr<IEditTaskControl>()> CreateEditTaskControl;
 
     bool callIsLayerBeingEdited(IMap* map, IUnknown* layer) const
     {
