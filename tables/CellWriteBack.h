@@ -1,0 +1,35 @@
+#pragma once
+// Writing a value typed into a table window's cell into its record. A
+// feature of a layer is changed inside the layer's edit session as one edit
+// operation (one undo step of the active map frame); a row of a stand-alone
+// table through the table's edit session. A write that the source refuses
+// changes nothing: the feature's pending change is dropped, a row is not
+// stored, and the user is told.
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "engine/data/FieldValue.h"
+#include "engine/data/IFeature.h"
+
+class QWidget;
+
+// The value a typed text stands for in a field of the type: the empty text is
+// null for every field but text fields; numbers are read as the user writes
+// them or the C way; any other text is handed on as text for the source to
+// convert (or refuse).
+kv::engine::FieldValue TypedFieldValue(int32_t fieldType, const QString& text);
+
+// Puts the value into the field of a layer's feature and stores it, as one
+// edit operation of the layer when it offers them. The value read back from
+// the stored feature; none when the put or the store failed (the feature's
+// change is then dropped).
+std::optional<kv::engine::FieldValue> WriteFeatureValue(IUnknown* layer, IFeature* feature, int32_t field,
+                                                        const kv::engine::FieldValue& value);
+
+// Puts the value into the field of a table row and, only when that worked,
+// stores the row. False when either failed.
+bool WriteRowValue(ITableRow* row, int32_t field, const kv::engine::FieldValue& value);
+
+// "Writing field value failed..." in a message box with the error icon.
+void ReportCellWriteFailed(QWidget* parent);
