@@ -1,9 +1,9 @@
 #include "tables/SortKeyReader.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
+#include "engine/data/ExpressionValue.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/FilterRestriction.h"
 #include "platform/com/ComError.h"
@@ -14,31 +14,15 @@ using kv::engine::FieldValue;
 
 namespace {
 
-// Days since 1899-12-30 (the day numbers dates sort by as numbers) of a stored
-// date text "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS", the time as the fraction.
+// Days since 1899-12-30 (the day numbers dates sort by as numbers) of a
+// stored date text, the time as the fraction.
 std::optional<double> dateSerial(const std::string& text)
 {
-    int part[6] = {0, 0, 0, 0, 0, 0};
-    const char* p = text.data();
-    const char* end = p + text.size();
-    for (int i = 0; i < 6 && p < end; ++i) {
-        auto [next, ec] = std::from_chars(p, end, part[i]);
-        if (ec != std::errc()) return std::nullopt;
-        p = next < end ? next + 1 : next;
-        if (i == 2 && p >= end) break;
-    }
-    const int y0 = part[0], m = part[1], d = part[2];
-    if (m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
-    // Days from the civil date (proleptic Gregorian calendar).
-    const int y = y0 - (m <= 2);
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const int64_t days = int64_t(era) * 146097 + doe - 719468;  // since 1970-01-01
-    constexpr int64_t k1899 = -25569;                               // 1899-12-30
-    const double time = (part[3] * 3600.0 + part[4] * 60.0 + part[5]) / 86400.0;
-    return double(days - k1899) + time;
+    int64_t seconds = 0;
+    bool hasTime = false;
+    if (!kv::engine::expr::parseDateText(text, seconds, hasTime)) return std::nullopt;
+    constexpr double kDaysBefore1970 = 25569;
+    return double(seconds) / 86400.0 + kDaysBefore1970;
 }
 
 std::string joinedNames(IFields* fields, const std::vector<SortKeySource>& keys)
