@@ -322,6 +322,7 @@ bool CKestrava3Doc::OnSaveDocument(const QString& path)
     try {
         auto& s = documentServices();
         if (s.stopEditing && !s.stopEditing(true)) return false;
+        if (s.saveTableColumnLayouts) s.saveTableColumnLayouts();
         if (s.fireEvent) s.fireEvent("SaveDocument", nullptr, nullptr);
         // A save always writes a fresh storage file; it replaces the old one
         // only once both the storage and the XML were written.

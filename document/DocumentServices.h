@@ -89,6 +89,9 @@ struct DocumentServices {
     // before it leaves the map (the three flags of the view's prompt); false
     // when the user cancels.
     std::function<bool(IMap*, IMapLayer*, int, int, int)> saveLayerEditsPrompt;
+    // Map contents pane: every open table window of a layer stores its column
+    // layout with the layer (before the document is saved).
+    std::function<void()> saveTableColumnLayouts;
     // Table contents pane: stand-alone table edit sessions (action 2 stops
     // them, asking per table when ask is set); negative when the user cancels.
     std::function<int(int action, bool ask)> editTables;

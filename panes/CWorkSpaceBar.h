@@ -55,6 +55,8 @@ struct LayerTableWindowServices {
     std::function<void(bool editing)> updateCaptions;
     // Reloads the grid of every open window (mode handed on to the windows).
     std::function<void(int mode)> reloadAll;
+    // Every open window stores its column layout with its layer.
+    std::function<void()> saveColumnLayouts;
 };
 LayerTableWindowServices& layerTableWindowServices();
 
@@ -166,6 +168,8 @@ public:
     // edit session as it starts and ends; reloading shows edited records.
     void UpdateTableCaptions(bool editing);
     void RefreshTableWindows(int mode);
+    // Before the document is saved: every open window's column layout goes with its layer.
+    void SaveTableColumnLayouts();
 
 private:
     void addMenuItems(QMenu* menu, const std::vector<kv::framework::MenuItem>& items);

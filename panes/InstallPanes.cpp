@@ -59,6 +59,9 @@ void install(CMainFrame& frame)
         if (CKvMapContent* t = theTree()) t->SetFollowLayerChanges(on);
     };
     s.contentsDragInProgress = [] { return CKvMapContent::DragInProgress(); };
+    s.saveTableColumnLayouts = [] {
+        if (thePane()) thePane()->SaveTableColumnLayouts();
+    };
     s.contentsMapScale = [] {
         if (CKvMapContent* t = theTree()) t->UpdateMapScale(false);
     };
@@ -91,6 +94,7 @@ void remove(CMainFrame&)
     s.setContentsMap = nullptr;
     s.contentsFollowLayers = nullptr;
     s.contentsDragInProgress = nullptr;
+    s.saveTableColumnLayouts = nullptr;
     s.contentsMapScale = nullptr;
     s.insertMapFrameNode = nullptr;
     s.deleteMapFrameNode = nullptr;

@@ -16,3 +16,8 @@ void CWorkSpaceBar::RefreshTableWindows(int mode)
 {
     if (const auto& reload = layerTableWindowServices().reloadAll) reload(mode);
 }
+
+void CWorkSpaceBar::SaveTableColumnLayouts()
+{
+    if (const auto& save = layerTableWindowServices().saveColumnLayouts) save();
+}
