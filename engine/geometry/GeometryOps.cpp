@@ -1,5 +1,6 @@
 #include "engine/geometry/GeometryOps.h"
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -34,12 +35,6 @@ bool result(GEOSGeometry* r, GeometryBuffer& out)
     return geos::fromGeos(g.get(), out);
 }
 
-bool answer(char c)
-{
-    if (c == 2) throw ComError(E_FAIL, ISpatialRelation::iid, "relational test failed: " + geos::lastError());
-    return c == 1;
-}
-
 double ringArea(const double* xy, uint32_t n)
 {
     if (n < 3) return 0;
@@ -65,6 +60,21 @@ void otherInSystem(IGeometry* other, ISpatialReference* sr, GeometryBuffer& out,
     out = std::move(projected);
 }
 
+bool predicateAnswer(char c)
+{
+    if (c == 2) throw ComError(E_FAIL, ISpatialRelation::iid, "relational test failed: " + geos::lastError());
+    return c == 1;
+}
+
+std::string checkedPattern(const std::string& pattern)
+{
+    if (pattern.size() != 9 || pattern.find_first_not_of("TF*012tf") != std::string::npos)
+        throw ComError(E_INVALIDARG, ISpatialRelation2::iid, "not a DE-9IM pattern: " + pattern);
+    std::string upper = pattern;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
 bool relation(const GeometryBuffer& a, const GeometryBuffer& b, Relation r)
 {
     auto h = geos::context();
@@ -73,26 +83,23 @@ bool relation(const GeometryBuffer& a, const GeometryBuffer& b, Relation r)
     case Relation::Equals:
         // Two empty geometries are equal.
         if (GEOSisEmpty_r(h, ga.get()) && GEOSisEmpty_r(h, gb.get())) return true;
-        return answer(GEOSEquals_r(h, ga.get(), gb.get()));
-    case Relation::Touches: return answer(GEOSTouches_r(h, ga.get(), gb.get()));
-    case Relation::Contains: return answer(GEOSContains_r(h, ga.get(), gb.get()));
-    case Relation::Within: return answer(GEOSWithin_r(h, ga.get(), gb.get()));
-    case Relation::Disjoint: return answer(GEOSDisjoint_r(h, ga.get(), gb.get()));
-    case Relation::Crosses: return answer(GEOSCrosses_r(h, ga.get(), gb.get()));
-    case Relation::Overlaps: return answer(GEOSOverlaps_r(h, ga.get(), gb.get()));
-    case Relation::Intersects: return answer(GEOSIntersects_r(h, ga.get(), gb.get()));
+        return predicateAnswer(GEOSEquals_r(h, ga.get(), gb.get()));
+    case Relation::Touches: return predicateAnswer(GEOSTouches_r(h, ga.get(), gb.get()));
+    case Relation::Contains: return predicateAnswer(GEOSContains_r(h, ga.get(), gb.get()));
+    case Relation::Within: return predicateAnswer(GEOSWithin_r(h, ga.get(), gb.get()));
+    case Relation::Disjoint: return predicateAnswer(GEOSDisjoint_r(h, ga.get(), gb.get()));
+    case Relation::Crosses: return predicateAnswer(GEOSCrosses_r(h, ga.get(), gb.get()));
+    case Relation::Overlaps: return predicateAnswer(GEOSOverlaps_r(h, ga.get(), gb.get()));
+    case Relation::Intersects: return predicateAnswer(GEOSIntersects_r(h, ga.get(), gb.get()));
     }
     return false;
 }
 
 bool relatePattern(const GeometryBuffer& a, const GeometryBuffer& b, const std::string& pattern)
 {
-    if (pattern.size() != 9 || pattern.find_first_not_of("TF*012tf") != std::string::npos)
-        throw ComError(E_INVALIDARG, ISpatialRelation2::iid, "not a DE-9IM pattern: " + pattern);
-    std::string upper = pattern;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = checkedPattern(pattern);
     auto ga = need(a), gb = need(b);
-    return answer(GEOSRelatePattern_r(geos::context(), ga.get(), gb.get(), upper.c_str()));
+    return predicateAnswer(GEOSRelatePattern_r(geos::context(), ga.get(), gb.get(), upper.c_str()));
 }
 
 std::string relateMatrix(const GeometryBuffer& a, const GeometryBuffer& b)
@@ -170,7 +177,7 @@ double distance(const GeometryBuffer& a, const GeometryBuffer& b)
 bool isSimple(const GeometryBuffer& a)
 {
     auto g = need(a);
-    return answer(GEOSisSimple_r(geos::context(), g.get()));
+    return predicateAnswer(GEOSisSimple_r(geos::context(), g.get()));
 }
 
 double area(const GeometryBuffer& a)

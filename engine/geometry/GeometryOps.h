@@ -26,6 +26,10 @@ enum class Overlay { Intersection,
 void otherInSystem(IGeometry* other, ISpatialReference* sr, GeometryBuffer& out, const IID& iid);
 
 bool relation(const GeometryBuffer& a, const GeometryBuffer& b, Relation r);
+// A GEOS predicate's answer; its failure (2) throws the COM error of ISpatialRelation.
+bool predicateAnswer(char c);
+// The pattern in capitals; anything but nine characters of "TF*012" throws E_INVALIDARG.
+std::string checkedPattern(const std::string& pattern);
 bool relatePattern(const GeometryBuffer& a, const GeometryBuffer& b, const std::string& pattern);
 std::string relateMatrix(const GeometryBuffer& a, const GeometryBuffer& b);
 // False when the result is empty.
