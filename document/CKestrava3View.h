@@ -123,6 +123,13 @@ public:
     // thirtieth of the window as margin when asked; a point is centred on and
     // zoomed in on instead.
     void ZoomToGeometry(IGeometry* geometry, bool margin);
+    // One feature's shape on the map (ViewFeatureNavigation.cpp): the geometry
+    // in the active map's system (itself when either has none), the map
+    // centred on a point given in any system, and the shape flashed on the
+    // map window for a moment.
+    kv::com::ComPtr<IGeometry> InActiveMapSystem(IGeometry* geometry);
+    void PanToPoint(IPoint* point);
+    void FlashFeatureShape(IGeometry* geometry, int milliseconds);
     // Full extent: the frame's user-defined full extent, else the map's; else
     // the control's own full extent.
     void FullExtent();

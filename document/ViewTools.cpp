@@ -226,10 +226,7 @@ void CKestrava3View::ZoomToExtent(const WKSEnvelope& e, bool margin)
 void CKestrava3View::ZoomToGeometry(IGeometry* geometry, bool margin)
 {
     if (!geometry || geometry->isEmpty()) return;
-    ComPtr<IGeometry> shown(geometry);
-    if (auto t = displayTransformation())
-        if (auto sr = t->spatialReference(); sr && geometry->spatialReference()) shown = geometry->project(sr.get());
-    if (shown) ZoomToExtent(shown->extent2D(), margin);
+    if (ComPtr<IGeometry> shown = InActiveMapSystem(geometry)) ZoomToExtent(shown->extent2D(), margin);
 }
 
 bool CKestrava3View::ZoomToTargetExtent()
