@@ -14,6 +14,7 @@
 #include "engine/carto/LayerBase.h"
 #include "engine/carto/LegendRows.h"
 #include "engine/data/IEditOperation.h"
+#include "engine/data/IFieldsAlter.h"
 #include "engine/data/IJoins.h"
 #include "engine/data/RelateList.h"
 #include "engine/data/SelectionSet.h"
@@ -27,7 +28,7 @@ class FeatureLayer
                                            IConnectionPointContainer, IBackgroundDraw, ILegendGroup, IRendererLegend,
                                            ILayerHyperlinks, IHyperlinkField, ILayerSourceRepair, IFieldInfos,
                                            ILayerJoins, ILayerRelates, IEditOperation, ILayerEditSupport,
-                                           IEditSession>>,
+                                           IEditSession, IFieldsAlter>>,
       private IFeatureEditObserver {
 public:
     FeatureLayer();
@@ -120,6 +121,10 @@ public:
     bool startEdit() override;
     void endEdit() override;
     int32_t editState() override;
+    // IFieldsAlter: on the layer's own data; a deleted field's display
+    // settings go with it.
+    HRESULT addField(IField* field) override;
+    HRESULT deleteField(const FieldValue& field) override;
     // IPersistXML
     void Load(pugi::xml_node e) override;
     void Save(pugi::xml_node e) override;
@@ -133,6 +138,7 @@ private:
     kv::com::ComPtr<IFeatureClass> editedClass() const { return joinSource_ ? joinSource_ : class_; }
     // Follows the edits of the edited class (observer of its edit events).
     void watchEdits();
+    void fieldsChanged();
     void featuresEdited(const std::vector<int32_t>& removedIds) override;
     void featuresRenumbered(const std::map<int64_t, int64_t>& newIds, bool all) override;
     void drawLabels(IDisplay* display, ICancelTracker* tracker);

@@ -86,6 +86,49 @@ int32_t FeatureLayer::editState()
     return session ? session->editState() : 0;
 }
 
+HRESULT FeatureLayer::addField(IField* field)
+{
+    auto alter = kv::com::query<IFieldsAlter>(editedClass().get());
+    if (!alter) return E_NOINTERFACE;
+    const HRESULT hr = alter->addField(field);
+    if (hr == S_OK) fieldsChanged();
+    return hr;
+}
+
+HRESULT FeatureLayer::deleteField(const FieldValue& which)
+{
+    auto fc = editedClass();
+    auto alter = kv::com::query<IFieldsAlter>(fc.get());
+    if (!alter) return E_NOINTERFACE;
+    std::string name;
+    if (const auto* index = std::get_if<int64_t>(&which)) {
+        auto fields = fc->fields();
+        if (auto f = fields ? fields->field(static_cast<int32_t>(*index)) : nullptr) name = f->name();
+    } else {
+        name = toText(which);
+    }
+    const HRESULT hr = alter->deleteField(which);
+    if (hr == S_OK) {
+        fieldInfos_.remove(name);
+        fieldsChanged();
+    }
+    return hr;
+}
+
+void FeatureLayer::fieldsChanged()
+{
+    changed_ = true;
+    // Joined fields follow the layer's own.
+    if (joinSource_ && !joins_.empty()) {
+        try {
+            class_ = kv::com::query<IFeatureClass>(joinedResult().get());
+        } catch (const kv::com::ComError& err) {
+            error_ = "Layer \"" + title() + "\": " + err.text();
+        }
+    }
+    fireDispatch(*events_, kDispIdFeaturesChanged, nullptr);
+}
+
 void FeatureLayer::featuresEdited(const std::vector<int32_t>& removedIds)
 {
     bool dropped = false;

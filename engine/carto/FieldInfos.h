@@ -38,6 +38,8 @@ public:
     // first use, its alias the field's name); none when there is no such field.
     kv::com::ComPtr<IFieldInfo> entry(IFields* fields, int32_t index);
     kv::com::ComPtr<IFieldInfo> entryByName(IFields* fields, const std::string& name);
+    // Forgets the settings of a field that was deleted.
+    void remove(const std::string& name) { entries_.erase(name); }
     // Writes a "FieldInfos" child under the layer's element; reads it back
     // (entries for fields the data no longer has are kept for the next save).
     void save(pugi::xml_node layer) const;

@@ -1,5 +1,7 @@
 #include "engine/data/GdalSupport.h"
 
+#include <strings.h>
+
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <gdal.h>
@@ -60,6 +62,11 @@ GdalDatasetPtr createVectorDataset(const char* driverName, const std::string& pa
     GDALDriver* drv = GetGDALDriverManager()->GetDriverByName(driverName);
     if (!drv) return {};
     return GdalDatasetPtr(drv->Create(path.c_str(), 0, 0, 0, GDT_Unknown, const_cast<char**>(options)));
+}
+
+bool isDriver(GDALDataset* ds, const char* name)
+{
+    return ds && ds->GetDriver() && strcasecmp(ds->GetDriver()->GetDescription(), name) == 0;
 }
 
 }  // namespace kv::engine

@@ -16,6 +16,9 @@ std::string lastGdalError(const std::string& fallback);
 // Lower-case file extension with the dot (".shp"), "" when none.
 std::string fileExtension(const std::string& path);
 
+// Whether ds was opened by the GDAL driver of that name (any case).
+bool isDriver(GDALDataset* ds, const char* name);
+
 // Every GDAL dataset of the program is held by this owner, which closes it;
 // nothing else closes a dataset.
 using GdalDatasetPtr = GDALDatasetUniquePtr;

@@ -30,11 +30,6 @@ std::vector<std::string> datasetFiles(GDALDataset* ds)
     return files;
 }
 
-bool isDriver(GDALDataset* ds, const char* name)
-{
-    return ds && ds->GetDriver() && strcasecmp(ds->GetDriver()->GetDescription(), name) == 0;
-}
-
 void writeFailed(const std::string& what)
 {
     throw ComError(STG_E_WRITEFAULT, IEditOperation::iid, lastGdalError(what));

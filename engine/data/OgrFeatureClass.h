@@ -12,6 +12,7 @@
 #include "engine/data/GdalSupport.h"
 #include "engine/data/IEditOperation.h"
 #include "engine/data/IFeature.h"
+#include "engine/data/IFieldsAlter.h"
 #include "engine/data/IOutputClasses.h"
 #include "engine/data/IReadingCopy.h"
 #include "engine/data/ITableSource.h"
@@ -52,7 +53,7 @@ struct OgrSource {
 class OgrFeatureClass
     : public kv::com::ComObject<IFeatureClass, IFeatureClassEdit, ITable, IVovDataset2, ILayerDataSource, IStandaloneTable,
                                 IReadingCopy, IEditableDataset, IEditOperation, ILayerEditSupport, IEditSession,
-                                IFeatureFactory, IFeatureEditEvents>,
+                                IFeatureFactory, IFeatureEditEvents, IFieldsAlter>,
       public IShapefileFeatureClass,
       public IShapefileSource {
 public:
@@ -142,6 +143,9 @@ public:
     }
     void endEdit() override { stopEditing(); }
     int32_t editState() override { return edits_ ? 1 : 0; }
+    // IFieldsAlter: written at once; refused while session edits wait.
+    HRESULT addField(IField* field) override;
+    HRESULT deleteField(const FieldValue& field) override;
     // IFeatureEditEvents
     void addEditObserver(IFeatureEditObserver* observer) override;
     void removeEditObserver(IFeatureEditObserver* observer) override;
@@ -174,6 +178,10 @@ protected:
     void* queryExtra(REFIID riid) override;
 
 private:
+    // Throws ComError with a clear reason when field cannot be added.
+    void checkNewField(IField* field);
+    // After a field was added or deleted: written, and read again.
+    void fieldsAltered();
     // After a change: observers hear of it once the operation is over.
     void editsChanged();
     int64_t fileMaxId();

@@ -4,6 +4,8 @@
 
 #include "CartoTestSupport.h"
 #include "engine/carto/FeatureRenderers.h"
+#include "engine/data/FieldTypes.h"
+#include "engine/data/Fields.h"
 #include "engine/data/SpatialFilter.h"
 #include "tests/engine/data/FormatFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -95,4 +97,25 @@ TEST(LayerEdit, SelectionDropsDeletedFeaturesAndFollowersHearOncePerOperation)
     EXPECT_EQ(coloured(kv::test::drawMap(map.get(), 400, 150, nc)), before);
     EXPECT_EQ(op->stopEditing(), S_OK);
     EXPECT_EQ(layer->editState(), 0);
+}
+
+TEST(LayerEdit, FieldsAddedAndDeletedThroughTheLayerTakeTheirDisplaySettings)
+{
+    const auto fixture = kv::test::writeFormatFixture("shapefile", kv::test::scratchDir());
+    auto layer = kv::com::make<FeatureLayer>();
+    layer->openData(fixture.path, fixture.name);
+    auto field = kv::com::make<FieldDefinition>("SHARE", kFieldTypeDouble, 10, 2);
+    IFieldsAlter* alter = layer.get();
+    ASSERT_EQ(alter->addField(static_cast<IField*>(field.get())), S_OK);
+    auto entry = layer->entryByName("SHARE");
+    ASSERT_TRUE(entry);
+    entry->setAlias("Share of births");
+    const int32_t index = layer->featureClass()->fields()->find("SHARE");
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(alter->deleteField(int64_t(index)), S_OK);
+    EXPECT_EQ(layer->featureClass()->fields()->find("SHARE"), -1);
+    EXPECT_FALSE(layer->entryByName("SHARE"));
+    // A field of the same name later starts with its own name again.
+    ASSERT_EQ(alter->addField(static_cast<IField*>(field.get())), S_OK);
+    EXPECT_EQ(layer->entryByName("SHARE")->alias(), "SHARE");
 }
