@@ -3,6 +3,7 @@
 #include "engine/data/ExpressionEvaluator.h"
 #include "engine/data/Join.h"
 #include "engine/data/Relate.h"
+#include "engine/data/RowSet.h"
 #include "engine/data/TableSource.h"
 #include "engine/data/WorkspaceEdit.h"
 #include "platform/com/ClassRegistry.h"
@@ -17,6 +18,7 @@ void registerDataClasses()
     r.registerClass<ExpressionEvaluator>(CLSID_ExpressionEvaluator, "");
     r.registerClass<Join>(CLSID_Join, "", kv::com::ClassPersistable);
     r.registerClass<Relate>(CLSID_Relate, "", kv::com::ClassPersistable);
+    r.registerClass<RowSet>(CLSID_RowSet, "");
 }
 
 }  // namespace kv::engine

@@ -1,5 +1,6 @@
 #include "engine/data/OgrFeatureClass.h"
 
+#include <algorithm>
 #include <cpl_conv.h>
 #include <filesystem>
 #include <ogrsf_frmts.h>
@@ -12,6 +13,8 @@
 #include "engine/data/OgrCursor.h"
 #include "engine/data/OgrFeature.h"
 #include "engine/data/OgrLayerCreation.h"
+#include "engine/data/RowSet.h"
+#include "engine/data/SpatialFilter.h"
 #include "engine/data/ShapeCodes.h"
 #include "engine/data/ShapefileCheck.h"
 #include "engine/geometry/Geometries.h"
@@ -309,6 +312,23 @@ ComPtr<ITableRow> OgrFeatureClass::row(int32_t position)
     OGRFeature* f = layer->GetNextFeature();
     if (!f) return {};
     return kv::com::make<OgrFeature>(this, f, false).query<ITableRow>();
+}
+
+ComPtr<IRowSet> OgrFeatureClass::rowSet()
+{
+    requireOpen(IFeatureClass2::iid);
+    auto keysOnly = kv::com::make<SpatialFilter>();
+    keysOnly->setSubFields(keyName_);
+    std::vector<int32_t> keys;
+    keys.reserve(static_cast<size_t>(std::max(0, featureCount(nullptr))));
+    auto cursor = kv::com::make<OgrCursor>(this, static_cast<IFeatureFilter*>(keysOnly.get()));
+    while (OGRFeature* f = cursor->nextOgrFeature()) {
+        keys.push_back(static_cast<int32_t>(f->GetFID()));
+        OGRFeature::DestroyFeature(f);
+    }
+    auto set = kv::com::make<RowSet>();
+    set->assignKeys(std::move(keys));
+    return ComPtr<IRowSet>(static_cast<IRowSet*>(set.get()));
 }
 
 ComPtr<ITableCursor> OgrFeatureClass::rows(IFeatureFilter* filter)

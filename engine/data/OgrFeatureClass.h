@@ -13,6 +13,7 @@
 #include "engine/data/IEditOperation.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IFieldsAlter.h"
+#include "engine/data/IRowSet.h"
 #include "engine/data/IOutputClasses.h"
 #include "engine/data/IReadingCopy.h"
 #include "engine/data/ITableSource.h"
@@ -53,7 +54,7 @@ struct OgrSource {
 class OgrFeatureClass
     : public kv::com::ComObject<IFeatureClass, IFeatureClassEdit, ITable, IVovDataset2, ILayerDataSource, IStandaloneTable,
                                 IReadingCopy, IEditableDataset, IEditOperation, ILayerEditSupport, IEditSession,
-                                IFeatureFactory, IFeatureEditEvents, IFieldsAlter>,
+                                IFeatureFactory, IFeatureEditEvents, IFieldsAlter, IFeatureClass2>,
       public IShapefileFeatureClass,
       public IShapefileSource {
 public:
@@ -119,6 +120,9 @@ public:
     // IReadingCopy: the same layer through a handle of its own (changes written
     // so far are flushed first), seeing the edits of the session as they are now.
     kv::com::ComPtr<IUnknown> readingCopy() override;
+    // IFeatureClass2: the keys in table order, read with every field and
+    // the shape skipped; the session's edits included.
+    kv::com::ComPtr<IRowSet> rowSet() override;
     // IFeatureFactory
     kv::com::ComPtr<IFeature> createFeature() override { return newFeature(); }
     // ILayerEditSupport: a format the table says can be updated, in files
