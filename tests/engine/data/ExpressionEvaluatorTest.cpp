@@ -8,6 +8,8 @@
 #include "engine/data/ExpressionEvaluator.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ErrorInfo.h"
+#include "resources/ids/Ids.h"
+#include "resources/strings/StringTable.h"
 #include "tests/support/DecimalCommaLocale.h"
 
 using namespace kv::engine;
@@ -449,4 +451,47 @@ TEST(ExpressionEvaluator, NumbersIgnoreTheLocale)
         {"ROUND(2.675, 2)", 2.68},
     });
     EXPECT_EQ(run("1,5").parsed, E_INVALIDARG);
+}
+
+// The Field Calculator lists functions with a help text each, whose first line
+// is the signature ("AT(find_text,within_text,[occurrence])"): every one is a
+// function of the language taking those arguments; the geometry entries are
+// not, the calculator replaces them by numbers before evaluating.
+TEST(ExpressionEvaluator, TheCalculatorsFunctionListMatchesTheLanguage)
+{
+    auto e = makeEvaluator();
+    for (int id = kv::ids::IDS_FUNCTION_ABS; id <= kv::ids::IDS_FUNCTION_PERIMETER; ++id) {
+        const auto help = kv::resources::findString(static_cast<uint32_t>(id));
+        ASSERT_TRUE(help) << id;
+        const std::string signature(help->substr(0, help->find('\n')));
+        const std::string name = signature.substr(0, signature.find('('));
+        const std::string params = signature.substr(name.size() + 1, signature.size() - name.size() - 2);
+        int required = 0, optional = 0;
+        size_t from = 0;
+        while (from < params.size()) {
+            const size_t comma = params.find(',', from);
+            const std::string p = params.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+            // Optional parameters are bracketed, and all after the first
+            // bracket are optional too: [year,month,day].
+            if (p.front() == '[' || optional > 0) ++optional;
+            else
+                ++required;
+            from = comma == std::string::npos ? params.size() : comma + 1;
+        }
+        auto call = [&](int n) {
+            std::string text = name + "(";
+            for (int k = 0; k < n; ++k) text += k ? ",1" : "1";
+            return text + ")";
+        };
+        if (id >= kv::ids::IDS_FUNCTION_GETX) {
+            EXPECT_EQ(e->setExpression(call(0)), E_INVALIDARG) << signature;
+            continue;
+        }
+        EXPECT_EQ(e->setExpression(call(required)), S_OK) << signature << ": " << e->errorText();
+        EXPECT_EQ(e->setExpression(call(required + optional)), S_OK) << signature << ": " << e->errorText();
+        EXPECT_EQ(e->setExpression(call(required + optional + 1)), E_INVALIDARG) << signature;
+        if (required > 0) {
+            EXPECT_EQ(e->setExpression(call(required - 1)), E_INVALIDARG) << signature;
+        }
+    }
 }
