@@ -1,5 +1,6 @@
 #include "engine/data/DataClasses.h"
 
+#include "engine/data/DbfTableCreator.h"
 #include "engine/data/ExpressionEvaluator.h"
 #include "engine/data/Join.h"
 #include "engine/data/Relate.h"
@@ -15,6 +16,7 @@ void registerDataClasses()
     auto& r = kv::com::ClassRegistry::instance();
     r.registerClass<TableSource>(CLSID_TableSource, "", kv::com::ClassPersistable);
     r.registerClass<WorkspaceEdit>(CLSID_WorkspaceEdit, "");
+    r.registerClass<DbfTableCreator>(CLSID_DbfTableCreator, "");
     r.registerClass<ExpressionEvaluator>(CLSID_ExpressionEvaluator, "");
     r.registerClass<Join>(CLSID_Join, "", kv::com::ClassPersistable);
     r.registerClass<Relate>(CLSID_Relate, "", kv::com::ClassPersistable);

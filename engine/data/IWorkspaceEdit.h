@@ -6,10 +6,15 @@
 
 #include "platform/com/ComPtr.h"
 
-// Marks a data set that can be edited.
+struct ITableRow;
+
+// A data set that can be edited.
 struct IEditableDataset : IUnknown {
     static constexpr IID iid = kv::com::guid("{C1E5A8D3-9B24-4F7E-A06D-3F2B8E1C5A94}");
     using Base = IUnknown;
+    // A new row, not yet stored: the caller puts its values and stores it.
+    // Throws the COM error when the data set takes no new rows.
+    virtual kv::com::ComPtr<ITableRow> createTableRow() = 0;
 };
 
 // An edit session over one data set. Edits made through the session's rows

@@ -125,6 +125,8 @@ public:
     kv::com::ComPtr<IRowSet> rowSet() override;
     // IFeatureFactory
     kv::com::ComPtr<IFeature> createFeature() override { return newFeature(); }
+    // IEditableDataset: a new feature seen as a row.
+    kv::com::ComPtr<ITableRow> createTableRow() override { return newFeature().query<ITableRow>(); }
     // ILayerEditSupport: a format the table says can be updated, in files
     // that can be written.
     bool supportsEditing() override;

@@ -123,6 +123,11 @@ ITable* WorkspaceEdit::requireTable(const IID& iid)
 
 ComPtr<IFields> WorkspaceEdit::tableFields() { return requireTable(ITable::iid)->tableFields(); }
 int32_t WorkspaceEdit::rowCount() { return requireTable(ITable::iid)->rowCount(); }
+ComPtr<ITableRow> WorkspaceEdit::createTableRow()
+{
+    throw ComError(E_NOTIMPL, IEditableDataset::iid, "Rows cannot be added in a table's edit session");
+}
+
 ComPtr<ITableRow> WorkspaceEdit::row(int32_t position) { return wrap(requireTable(ITable::iid)->row(position)); }
 
 ComPtr<ITableCursor> WorkspaceEdit::rows(IFeatureFilter* filter)

@@ -20,6 +20,8 @@ public:
     bool startEditing(IUnknown* dataset) override;
     HRESULT saveEdits() override;
     bool hasEdits() override { return !kept_.empty(); }
+    // IEditableDataset: the session keeps edits of existing rows only.
+    kv::com::ComPtr<ITableRow> createTableRow() override;
     // ITable: the wrapped table's rows with the kept edits.
     kv::com::ComPtr<IFields> tableFields() override;
     int32_t rowCount() override;
