@@ -14,6 +14,7 @@
 #include "engine/carto/LineSymbols.h"
 #include "engine/carto/MarkerSymbols.h"
 #include "engine/carto/TranslucentDrawing.h"
+#include "engine/data/FieldTypes.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/ITableSource.h"
 #include "engine/data/FilterRestriction.h"
@@ -271,9 +272,11 @@ void FeatureLayer::drawLabels(IDisplay* display, ICancelTracker* tracker)
 
 std::vector<int32_t> FeatureLayer::idsOf(IFeatureFilter* filter)
 {
-    // The definition query limits what can be selected.
+    // The definition query limits what can be selected; only the keys are read.
     std::vector<int32_t> ids;
-    auto cursor = class_->search(kv::engine::restrictFilter(filter, where_).get());
+    kv::com::ComPtr<IFields> fields = class_->fields();
+    kv::com::ComPtr<IField> key = fields ? fields->field(kObjectIdFieldIndex) : kv::com::ComPtr<IField>();
+    auto cursor = class_->search(kv::engine::restrictFilter(filter, where_, key ? key->name() : std::string()).get());
     while (auto feature = cursor->next()) ids.push_back(feature->oid());
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
