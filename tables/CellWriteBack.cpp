@@ -50,19 +50,20 @@ private:
 
 std::optional<FieldValue> WriteFeatureValue(IUnknown* layer, IFeature* feature, int32_t field, const FieldValue& value)
 {
-    if (!feature) return std::nullopt;
+    auto edit = kv::com::query<IFeatureEdit>(feature);
+    if (!edit) return std::nullopt;
     try {
         feature->setValue(field, value);
     } catch (const kv::com::ComError&) {
-        feature->discard();
+        edit->discard();
         return std::nullopt;
     }
     try {
         EditUndoGroup step;
         LayerOperation operation(layer);
-        feature->store();
+        edit->store();
     } catch (const kv::com::ComError&) {
-        feature->discard();
+        edit->discard();
         return std::nullopt;
     }
     return feature->value(field);

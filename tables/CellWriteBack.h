@@ -22,8 +22,8 @@ kv::engine::FieldValue TypedFieldValue(int32_t fieldType, const QString& text);
 
 // Puts the value into the field of a layer's feature and stores it, as one
 // edit operation of the layer when it offers them. The value read back from
-// the stored feature; none when the put or the store failed (the feature's
-// change is then dropped).
+// the stored feature; none when the feature cannot be edited, or the put or
+// the store failed (the feature's change is then dropped).
 std::optional<kv::engine::FieldValue> WriteFeatureValue(IUnknown* layer, IFeature* feature, int32_t field,
                                                         const kv::engine::FieldValue& value);
 

@@ -4,10 +4,14 @@
 
 #include <QLocale>
 
+#include "engine/carto/FeatureLayer.h"
 #include "engine/data/FieldTypes.h"
+#include "engine/data/IEditOperation.h"
+#include "engine/data/SpatialFilter.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ComObject.h"
 #include "tables/CellWriteBack.h"
+#include "tests/tables/TableTestData.h"
 
 using kv::engine::FieldValue;
 using namespace kv::engine;
@@ -78,4 +82,47 @@ TEST(CellWriteBack, ARowIsStoredOnlyAfterItsValueWasTaken)
     EXPECT_EQ(row->stores, 1);
     EXPECT_EQ(row->stored, FieldValue(int64_t(7)));
     EXPECT_FALSE(WriteRowValue(nullptr, 0, FieldValue(int64_t(7))));
+}
+
+TEST(CellWriteBack, AFeatureIsWrittenAsOneOperationOfItsLayer)
+{
+    const std::string path = kv::test::writeTableData(kv::test::scratchDir() + "/write.gpkg", "GPKG");
+    auto layer = kv::com::make<FeatureLayer>();
+    layer->openData(path);
+    IEditOperation* edits = layer.get();
+    bool started = false;
+    ASSERT_EQ(edits->startEditing(started), S_OK);
+    ASSERT_TRUE(started);
+    auto feature = [&](int32_t id) {
+        auto filter = kv::com::make<SpatialFilter>();
+        filter->addId(id);
+        return layer->featureClass()->search(static_cast<IFeatureFilter*>(filter.get()))->next();
+    };
+    auto fields = layer->featureClass()->fields();
+    const int area = fields->find("AREA"), pop = fields->find("POP");
+
+    // A value the field refuses: nothing written, no operation.
+    auto first = feature(1);
+    EXPECT_FALSE(WriteFeatureValue(edits, first.get(), pop, TypedFieldValue(kFieldTypeInt32, "12a")));
+    EXPECT_EQ(edits->pendingEdits(), 0);
+    EXPECT_EQ(feature(1)->value(pop), FieldValue(int64_t(300)));
+
+    // A value taken: stored in the session as one operation, read back as stored.
+    auto stored = WriteFeatureValue(edits, first.get(), area, TypedFieldValue(kFieldTypeDouble, "3.1"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, FieldValue(3.1));
+    EXPECT_EQ(feature(1)->value(area), FieldValue(3.1));
+    EXPECT_EQ(edits->pendingEdits(), 1);
+    // Clearing a number writes a null.
+    auto second = WriteFeatureValue(edits, feature(3).get(), pop, TypedFieldValue(kFieldTypeInt32, ""));
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(isNull(*second));
+    EXPECT_EQ(edits->pendingEdits(), 2);
+
+    edits->undo(1);
+    EXPECT_EQ(feature(3)->value(pop), FieldValue(int64_t(40)));
+    EXPECT_EQ(feature(1)->value(area), FieldValue(3.1));
+    edits->undo(1);
+    EXPECT_EQ(feature(1)->value(area), FieldValue(12.5));
+    EXPECT_EQ(edits->stopEditing(), S_OK);
 }
