@@ -37,12 +37,14 @@ void FieldInfoTable::save(pugi::xml_node layer) const
     };
     if (!displayField.empty()) node().append_attribute("displayField") = displayField.c_str();
     for (const auto& [name, info] : entries_) {
-        const std::string alias = info->alias();
-        if (alias == name && !info->hidden()) continue;
+        if (info->plain(name)) continue;
         pugi::xml_node f = node().append_child("Field");
         f.append_attribute("name") = name.c_str();
-        f.append_attribute("alias") = alias.c_str();
+        f.append_attribute("alias") = info->alias().c_str();
         if (info->hidden()) f.append_attribute("hidden") = true;
+        if (info->frozen()) f.append_attribute("frozen") = true;
+        if (info->position() > 0) f.append_attribute("position") = info->position();
+        if (info->width() > 0) f.append_attribute("width") = info->width();
     }
 }
 
@@ -56,6 +58,9 @@ void FieldInfoTable::load(pugi::xml_node layer)
         if (name.empty()) continue;
         auto info = kv::com::make<FieldInfo>(cartoxml::readText(f, "alias", name));
         info->setHidden(cartoxml::readBool(f, "hidden", false));
+        info->setFrozen(cartoxml::readBool(f, "frozen", false));
+        info->setPosition(cartoxml::readInt(f, "position", 0));
+        info->setWidth(cartoxml::readInt(f, "width", 0));
         read[name] = info;
     }
     displayField = cartoxml::readText(infos, "displayField");

@@ -1,8 +1,10 @@
 #pragma once
-// The display settings of a layer's fields: an alias and a hidden flag for
-// each field, and the display field. They are kept by field name, so they
+// The display settings of a layer's fields: an alias, a hidden flag and the
+// column's place, width and frozen flag in table windows for each field, and
+// the display field. They are kept by field name, so they
 // follow their field when the data is opened again, and are written with the
 // layer (only what differs from the field itself).
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -15,7 +17,7 @@ class xml_node;
 
 namespace kv::engine {
 
-class FieldInfo : public kv::com::ComObject<IFieldInfo> {
+class FieldInfo : public kv::com::ComObject<IFieldInfo, IFieldInfoLayout> {
 public:
     explicit FieldInfo(std::string alias) : alias_(std::move(alias)) {}
     bool hidden() override { return hidden_; }
@@ -24,10 +26,24 @@ public:
     void setAlias(const std::string& alias) override { alias_ = alias; }
     kv::com::ComPtr<IUnknown> formatter() override { return formatter_; }
     void setFormatter(IUnknown* formatter) override { formatter_ = formatter; }
+    bool frozen() override { return frozen_; }
+    void setFrozen(bool frozen) override { frozen_ = frozen; }
+    int32_t position() override { return position_; }
+    void setPosition(int32_t position) override { position_ = std::max(0, position); }
+    int32_t width() override { return width_; }
+    void setWidth(int32_t width) override { width_ = std::max(0, width); }
+    // Whether it holds nothing but its field's own name.
+    bool plain(const std::string& name) const
+    {
+        return alias_ == name && !hidden_ && !frozen_ && position_ == 0 && width_ == 0;
+    }
 
 private:
     std::string alias_;
     bool hidden_ = false;
+    bool frozen_ = false;
+    int32_t position_ = 0;
+    int32_t width_ = 0;
     kv::com::ComPtr<IUnknown> formatter_;
 };
 

@@ -29,6 +29,20 @@ struct IFieldInfo : IUnknown {
     virtual void setFormatter(IUnknown* formatter) = 0;
 };
 
+// Where a field's column stands in table windows, on the same entry as IFieldInfo.
+struct IFieldInfoLayout : IUnknown {
+    static constexpr IID iid = kv::com::guid("{6B1F3E27-8C4D-4A95-B2E0-7D3C9A1F5E68}");
+    using Base = IUnknown;
+    virtual bool frozen() = 0;
+    virtual void setFrozen(bool frozen) = 0;
+    // The display position (1 = first after the record selectors), 0 when none was kept.
+    virtual int32_t position() = 0;
+    virtual void setPosition(int32_t position) = 0;
+    // The column width in pixels, 0 when none was kept.
+    virtual int32_t width() = 0;
+    virtual void setWidth(int32_t width) = 0;
+};
+
 // Display settings of every field of a layer or table.
 struct IFieldInfos : IUnknown {
     static constexpr IID iid = kv::com::guid("{F2E3D4C5-B6A7-4988-9DAE-1B2C3D4E5F60}");

@@ -377,7 +377,7 @@ TEST(Symbols, TahomaFallsBackToAnInstalledFont)
     EXPECT_GT(dark, 10);
 }
 
-TEST(MapPersist, FieldAliasesAndHiddenFieldsStayWithTheLayer)
+TEST(MapPersist, FieldAliasesHiddenFieldsAndColumnPlacesStayWithTheLayer)
 {
     kv::test::registerClassesOnce();
     auto world = kv::test::featureLayer("world.gpkg");
@@ -393,6 +393,11 @@ TEST(MapPersist, FieldAliasesAndHiddenFieldsStayWithTheLayer)
     infos->entry(continent)->setAlias("Kontinent, \"Erdteil\"");
     infos->entryByName(fields->field(0)->name())->setHidden(true);
     infos->setDisplayField("continent");
+    // Where the columns stand in table windows: an entry with nothing else set is kept too.
+    auto layoutOf = [](IFieldInfos* i, int32_t field) { return kv::com::query<IFieldInfoLayout>(i->entry(field).get()); };
+    layoutOf(infos.get(), continent)->setFrozen(true);
+    layoutOf(infos.get(), continent)->setWidth(140);
+    layoutOf(infos.get(), 1)->setPosition(3);
 
     pugi::xml_document doc;
     auto node = doc.append_child("Layer");
@@ -404,6 +409,11 @@ TEST(MapPersist, FieldAliasesAndHiddenFieldsStayWithTheLayer)
     EXPECT_TRUE(back->entry(0)->hidden());
     EXPECT_FALSE(back->entry(continent)->hidden());
     EXPECT_EQ(back->displayField(), "continent");
+    EXPECT_TRUE(layoutOf(back.get(), continent)->frozen());
+    EXPECT_EQ(layoutOf(back.get(), continent)->width(), 140);
+    EXPECT_EQ(layoutOf(back.get(), continent)->position(), 0);
+    EXPECT_EQ(layoutOf(back.get(), 1)->position(), 3);
+    EXPECT_FALSE(layoutOf(back.get(), 1)->frozen());
     // A bad stored value leaves the layer's settings as they were.
     pugi::xml_node stored = node.child("FieldInfos").child("Field");
     stored.remove_attribute("hidden");
