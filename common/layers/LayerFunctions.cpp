@@ -6,6 +6,7 @@
 #include "engine/carto/IFeatureRenderer.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/data/DataFormats.h"
+#include "engine/data/IEditOperation.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IOutputClasses.h"
 #include "engine/data/IRaster.h"
@@ -287,18 +288,19 @@ bool IsEditableDataset(IUnknown* object) { return offers<IEditableDataset>(objec
 
 bool IsLayerEditable(IUnknown* layer, bool checkNow)
 {
-    auto edit = kv::com::query<IFeatureSourceEdit>(layer);
-    auto state = kv::com::query<IEditState>(layer);
-    if (!edit || !state || !edit->editingSupported()) return false;
+    // Both editing interfaces of the layer, and a class with fields behind it.
+    auto support = kv::com::query<ILayerEditSupport>(layer);
+    auto session = kv::com::query<IEditSession>(layer);
     auto fl = kv::com::query<IFeatureLayer>(layer);
     auto fc = fl ? fl->featureClass() : nullptr;
-    if (!fc || !fc->fields()) return false;
-    return checkNow ? state->canEditNow() : true;
+    if (!support || !session || !fc || !fc->fields()) return false;
+    // Its data keeps edit sessions; strictly, the data can be written now.
+    if (checkNow) return support->supportsEditing();
+    return kv::com::query<IEditOperation>(fc.get()) || support->supportsEditing();
 }
 
 bool IsLayerBeingEdited(IUnknown* layer)
 {
-    auto edit = kv::com::query<IFeatureSourceEdit>(layer);
-    auto state = kv::com::query<IEditState>(layer);
-    return edit && state && state->editState() == 1;
+    auto session = kv::com::query<IEditSession>(layer);
+    return session && session->editState() == 1;
 }

@@ -36,5 +36,9 @@ void ReplaceOldUniqueValueRenderer(IMapLayer* layer);
 int GetLayerShapeKind(IUnknown* featureLayer);
 bool IsMultiPointLayer(IUnknown* featureLayer);
 bool IsEditableDataset(IUnknown* object);
+// Whether the layer can be edited: it offers the layer editing interfaces
+// and its data keeps edit sessions; with checkNow, its data can also be
+// written now (a read-only file fails only this).
 bool IsLayerEditable(IUnknown* layer, bool checkNow);
+// Whether the layer's data is in an edit session.
 bool IsLayerBeingEdited(IUnknown* layer);

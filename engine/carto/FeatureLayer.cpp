@@ -35,7 +35,8 @@ kv::com::ComPtr<I> as(const kv::com::ComPtr<T>& p)
 
 FeatureLayer::FeatureLayer()
     : selection_(kv::com::make<SelectionSet>()),
-      events_(kv::com::make<kv::com::ConnectionPoint<_IFeatureSelectionEvents>>())
+      events_(kv::com::make<kv::com::ConnectionPoint<_IFeatureSelectionEvents>>()),
+      editEvents_(kv::com::make<kv::com::ConnectionPoint<_IFeatureEditTaskEvents>>())
 {
     labels_ = as<ILayerLabels>(kv::com::make<LayerLabels>());
 }
@@ -44,6 +45,7 @@ FeatureLayer::~FeatureLayer()
 {
     if (watched_) watched_->removeEditObserver(this);
     events_->clear();
+    editEvents_->clear();
 }
 
 kv::com::ComPtr<ISymbol> FeatureLayer::defaultSymbolFor(int32_t kind, bool selection)
@@ -350,8 +352,12 @@ HRESULT FeatureLayer::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP)
 {
     if (!ppCP) return E_POINTER;
     *ppCP = nullptr;
-    if (riid != _IFeatureSelectionEvents::iid) return CONNECT_E_NOCONNECTION;
-    *ppCP = static_cast<IConnectionPoint*>(events_.copy());
+    if (riid == _IFeatureSelectionEvents::iid)
+        *ppCP = static_cast<IConnectionPoint*>(events_.copy());
+    else if (riid == _IFeatureEditTaskEvents::iid)
+        *ppCP = static_cast<IConnectionPoint*>(editEvents_.copy());
+    else
+        return CONNECT_E_NOCONNECTION;
     return S_OK;
 }
 

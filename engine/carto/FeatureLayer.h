@@ -13,6 +13,7 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/LayerBase.h"
 #include "engine/carto/LegendRows.h"
+#include "engine/data/IEditEvents.h"
 #include "engine/data/IEditOperation.h"
 #include "engine/data/IFieldsAlter.h"
 #include "engine/data/IJoins.h"
@@ -141,6 +142,8 @@ private:
     void fieldsChanged();
     void featuresEdited(const std::vector<int32_t>& removedIds) override;
     void featuresRenumbered(const std::map<int64_t, int64_t>& newIds, bool all) override;
+    // Tells the layer's followers of each operation (the edited-layer event).
+    void editOperationMade() override;
     void drawLabels(IDisplay* display, ICancelTracker* tracker);
     void selectionChanged();
     kv::com::ComPtr<ISymbol> defaultSymbolFor(int32_t kind, bool selection);
@@ -176,6 +179,7 @@ private:
     // A draw copy's binding to the view of its drawing.
     std::optional<ViewBinding> binding_;
     kv::com::ComPtr<kv::com::ConnectionPoint<_IFeatureSelectionEvents>> events_;
+    kv::com::ComPtr<kv::com::ConnectionPoint<_IFeatureEditTaskEvents>> editEvents_;
     kv::com::ComPtr<IFeatureEditEvents> watched_;
 };
 

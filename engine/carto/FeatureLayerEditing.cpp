@@ -145,6 +145,11 @@ void FeatureLayer::featuresEdited(const std::vector<int32_t>& removedIds)
     fireDispatch(*events_, kDispIdFeaturesChanged, nullptr);
 }
 
+void FeatureLayer::editOperationMade()
+{
+    fireDispatch(*editEvents_, kDispIdLayerEdited, static_cast<IFeatureLayer*>(this));
+}
+
 void FeatureLayer::featuresRenumbered(const std::map<int64_t, int64_t>& newIds, bool all)
 {
     if (all) {

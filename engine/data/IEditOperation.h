@@ -57,6 +57,9 @@ struct IFeatureEditObserver {
     // newIds gives (session id -> stored id); with all set, every identifier
     // may have moved (a format that packs its records).
     virtual void featuresRenumbered(const std::map<int64_t, int64_t>& newIds, bool all) = 0;
+    // Once for every operation the session recorded (a change made outside
+    // an operation is one of its own); not for undo, redo, save or stop.
+    virtual void editOperationMade() {}
 
 protected:
     ~IFeatureEditObserver() = default;

@@ -99,7 +99,10 @@ void OgrFeatureClass::startOperation()
 
 void OgrFeatureClass::stopOperation()
 {
-    if (edits_ && edits_->endOperation()) editsChanged();
+    if (edits_ && edits_->endOperation()) {
+        editsChanged();
+        operationMade();
+    }
 }
 
 void OgrFeatureClass::undo(int32_t count)
@@ -121,6 +124,12 @@ void OgrFeatureClass::addEditObserver(IFeatureEditObserver* observer)
 void OgrFeatureClass::removeEditObserver(IFeatureEditObserver* observer)
 {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+void OgrFeatureClass::operationMade()
+{
+    const auto observers = observers_;
+    for (auto* o : observers) o->editOperationMade();
 }
 
 void OgrFeatureClass::editsChanged()
@@ -170,6 +179,7 @@ void OgrFeatureClass::keepInSession(OGRFeature& feature, bool isNew)
         edits_->keepChanged(id, feature);
     }
     editsChanged();
+    if (!edits_->inOperation()) operationMade();
 }
 
 void OgrFeatureClass::deleteInSession(int64_t id)
@@ -177,6 +187,7 @@ void OgrFeatureClass::deleteInSession(int64_t id)
     if (!edits_) throw ComError(E_UNEXPECTED, IEditOperation::iid, "The layer is not being edited");
     edits_->keepDeleted(id);
     editsChanged();
+    if (!edits_->inOperation()) operationMade();
 }
 
 OGRFeature* OgrFeatureClass::currentFeature(int64_t id)

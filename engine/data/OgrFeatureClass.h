@@ -190,6 +190,8 @@ private:
     void fieldsAltered();
     // After a change: observers hear of it once the operation is over.
     void editsChanged();
+    // After the session recorded an operation.
+    void operationMade();
     int64_t fileMaxId();
     // Writes the session's edits into layer; false (error info set) on failure.
     bool writeEdits(OGRLayer* layer, const FeatureEditState& state, std::map<int64_t, int64_t>& newIds);

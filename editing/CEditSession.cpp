@@ -1,0 +1,240 @@
+// Start Editing, Stop Editing and Save Edits of the map view's active frame.
+#include "editing/CEditSession.h"
+
+#include <QApplication>
+
+#include "app/CMainFrame.h"
+#include "common/layers/LayerFunctions.h"
+#include "common/strings/LocalizedStrings.h"
+#include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
+#include "document/CMapFrameData.h"
+#include "document/DocumentServices.h"
+#include "editing/CEditUndoRedo.h"
+#include "editing/EditSessionHooks.h"
+#include "editing/EditingFrames.h"
+#include "engine/data/IEditOperation.h"
+#include "panes/CKvMapContent.h"
+#include "panes/CWorkSpaceBar.h"
+#include "panes/CWorkSpaceTableBar.h"
+#include "panes/InstallPanes.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+
+using kv::com::ComPtr;
+using namespace kv::ids;
+
+namespace {
+// The framework's wait cursor for the length of a command.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+QString layerName(IMapLayer* layer) { return layer ? QString::fromStdString(layer->name()) : QString(); }
+
+template <class Hook, class... Args>
+void callHook(const Hook& hook, Args&&... args)
+{
+    if (hook) hook(std::forward<Args>(args)...);
+}
+}  // namespace
+
+std::vector<ComPtr<IMapLayer>> FeatureLayersOfMap(IMap* map)
+{
+    std::vector<ComPtr<IMapLayer>> layers;
+    if (auto group = kv::com::query<ILayerGroup>(map)) CollectMapLayers(group.get(), layers, true);
+    return layers;
+}
+
+CEditSession::CEditSession(CKestrava3View* view) : QObject(view), view_(view) {}
+
+CEditSession* CEditSession::of(CKestrava3View* view)
+{
+    if (!view) return nullptr;
+    if (auto* session = view->findChild<CEditSession*>(QString(), Qt::FindDirectChildrenOnly)) return session;
+    return new CEditSession(view);
+}
+
+CMapFrameData* CEditSession::activeFrame() const { return kv::editing::ActiveFrame(view_); }
+
+void CEditSession::reportLayers(const QStringList& names)
+{
+    if (names.isEmpty()) return;
+    const QString text = LoadLocalizedString(IDS_READ_ONLY_LAYER_S_FOUND) + QLatin1Char(' ') +
+                         names.join(QStringLiteral(", ")) + QLatin1Char(' ') +
+                         LoadLocalizedString(IDS_CANNOT_SAVE_EDITING_CHANGES);
+    kv::framework::UiSeam::messageBox(text, QString(), kv::framework::MB_OK, view_);
+}
+
+void CEditSession::OnStartEditing()
+{
+    CMapFrameData* frame = activeFrame();
+    if (!frame) return;
+    if (frame->IsEditing) {
+        view_->setFocus();
+        return;
+    }
+    WaitCursor wait;
+    const auto& hooks = editSessionHooks();
+    frame->IsEditing = true;
+    callHook(hooks.EmptyFeatureCopyBuffer, *view_);
+    CEditUndoRedo& record = kv::editing::FrameRecord(*frame);
+    (void)record;
+    callHook(hooks.UpdateEditTargetCombo, *view_, 0);
+
+    // The layers that can be edited take part; those whose data cannot be
+    // written now are named and left out, so that no edit is made that
+    // could never be saved.
+    QStringList readOnly;
+    int started = 0;
+    for (const auto& layer : FeatureLayersOfMap(frame->Map.get())) {
+        if (!IsLayerEditable(layer.get(), false)) continue;
+        auto operation = layer.query<IEditOperation>();
+        bool on = false;
+        if (operation && IsLayerEditable(layer.get(), true)) on = SUCCEEDED(operation->startEditing(on)) && on;
+        if (on)
+            ++started;
+        else
+            readOnly << layerName(layer.get());
+    }
+    CWorkSpaceTableBar* tables = kv::panes::TableContentsPane();
+    const bool editableTables = tables && tables->HasEditableTables();
+    reportLayers(readOnly);
+
+    if (started > 0) {
+        callHook(hooks.SetToolMenuButtonImage, ID_EDITOR_SKETCH_TOOL);
+        callHook(hooks.SetToolMenuButtonImage, ID_EDITOR_CREATE_NEW_FEATURE);
+        callHook(hooks.OnSketchTool, *view_, ID_EDITOR_SELECT_FEATURES);
+        currentTask_ = ID_EDITOR_CREATE_NEW_FEATURE;
+        callHook(hooks.OnEditTask, *view_, currentTask_);
+        callHook(hooks.RefreshAttributeWindow, *view_);
+        if (CWorkSpaceBar* contents = kv::panes::MapContentsPane()) contents->RefreshTableWindows(1);
+        callHook(hooks.CaptureMapBackBuffer, *view_);
+        if (CWorkSpaceBar* contents = kv::panes::MapContentsPane()) contents->UpdateTableCaptions(true);
+        if (CKestrava3Doc* doc = view_->document()) {
+            DocumentEditEvents* events = doc->editEvents();
+            events->Fire_StartEdit();
+            events->RaiseStartEdit2Event(frame->Map.get());
+            events->RaiseCurrentEditLayerEvent(frame->Map.get(), frame->EditTargetLayer.get());
+        }
+    } else if (!editableTables) {
+        // Nothing to edit: the session does not start.
+        frame->IsEditing = false;
+    }
+    // The stand-alone tables join the session with their windows.
+    if (frame->IsEditing && tables) tables->OnStartEditing();
+    view_->setFocus();
+}
+
+void CEditSession::OnStopEditing()
+{
+    StopEditing();
+    view_->setFocus();
+}
+
+int CEditSession::StopEditing()
+{
+    CMapFrameData* frame = activeFrame();
+    if (!frame || !frame->IsEditing) return 1;
+    const auto& hooks = editSessionHooks();
+    callHook(documentServices().setStatusText, QString());
+    const bool ended = SaveEditsPrompt(frame->Map.get(), nullptr, true, true);
+    CWorkSpaceBar* contents = kv::panes::MapContentsPane();
+    if (ended) {
+        frame->IsEditing = false;
+        frame->EditTargetLayer = nullptr;
+        frame->EditTargetKind = 0;
+        currentTask_ = 0;
+        callHook(hooks.OnSketchTool, *view_, 0);
+        callHook(hooks.FreeMapBackBuffer, *view_);
+        callHook(hooks.UpdateEditTargetCombo, *view_, 1);
+        callHook(hooks.EmptyFeatureCopyBuffer, *view_);
+        callHook(hooks.HideEditPanes, *view_);
+        clearSelection();
+        if (frame->UndoRedo) frame->UndoRedo->Reset();
+        callHook(hooks.RefreshAttributeWindow, *view_);
+        if (contents) contents->RefreshTableWindows(1);
+    }
+    callHook(hooks.SetSketchGeometry, *view_, nullptr);
+    callHook(hooks.ResetSketchState, *view_);
+    if (auto target = view_->GetCommandTarget()) target->refresh();
+    if (contents) contents->UpdateTableCaptions(frame->IsEditing);
+    callHook(hooks.ResetArcTool, *view_);
+    // Clients hear of the end only when the session ended.
+    if (ended) fireEndEdit(frame->Map.get());
+    return ended ? 1 : 0;
+}
+
+void CEditSession::fireEndEdit(IMap* map)
+{
+    CKestrava3Doc* doc = view_->document();
+    if (!doc) return;
+    DocumentEditEvents* events = doc->editEvents();
+    events->Fire_EndEdit();
+    events->RaiseEndEdit2Event(map);
+    events->RaiseCurrentEditLayerEvent(map, nullptr);
+}
+
+void CEditSession::clearSelection()
+{
+    bool cleared = false;
+    for (const auto& layer : FeatureLayersOfMap(view_->GetActiveMap().get()))
+        if (auto selection = layer.query<IFeatureSelection>(); selection && selection->count() > 0) {
+            selection->clear();
+            cleared = true;
+        }
+    if (cleared) view_->RefreshActiveView(0);
+}
+
+void CEditSession::OnSaveEdits()
+{
+    CMapFrameData* frame = activeFrame();
+    if (!frame || !frame->IsEditing) return;
+    const auto& hooks = editSessionHooks();
+    if (currentTask_ == ID_EDITOR_MODIFY_FEATURE) callHook(hooks.RebindModifyTask, *view_);
+    callHook(hooks.FreeMapBackBuffer, *view_);
+    // Every layer of the frame is saved, hidden ones too: the undo record is
+    // emptied below, and edits it no longer reaches must not stay behind.
+    QStringList failed;
+    for (const auto& layer : FeatureLayersOfMap(frame->Map.get())) {
+        auto operation = layer.query<IEditOperation>();
+        if (!operation || operation->pendingEdits() < 1) continue;
+        if (operation->saveEdits() != S_OK) failed << layerName(layer.get());
+    }
+    if (CWorkSpaceTableBar* tables = kv::panes::TableContentsPane()) tables->EditTables(3, false);
+    reportLayers(failed);
+    // Saved edits can no longer be undone; while a layer failed to save, its
+    // edits stay pending and the record keeps reaching them.
+    if (failed.isEmpty() && frame->UndoRedo) frame->UndoRedo->Reset();
+    // Saving may give new features their stored identifiers.
+    if (CWorkSpaceBar* contents = kv::panes::MapContentsPane()) contents->RefreshTableWindows(1);
+    callHook(hooks.SetSketchGeometry, *view_, nullptr);
+    callHook(hooks.ResetSketchState, *view_);
+    if (auto target = view_->GetCommandTarget()) target->refresh();
+    view_->setFocus();
+}
+
+void CEditSession::OnUpdateStartEditing(kv::framework::CmdUI& ui)
+{
+    CMapFrameData* frame = activeFrame();
+    const bool editing = frame && frame->IsEditing;
+    ui.SetCheck(editing ? 1 : 0);
+    if (editing || !frame) {
+        ui.Enable(editing);
+        return;
+    }
+    bool any = false;
+    for (const auto& layer : FeatureLayersOfMap(frame->Map.get()))
+        if ((any = IsLayerEditable(layer.get(), false))) break;
+    if (!any)
+        if (CWorkSpaceTableBar* tables = kv::panes::TableContentsPane()) any = tables->HasEditableTables();
+    ui.Enable(any);
+}
+
+void CEditSession::OnUpdateStopSaveEditing(kv::framework::CmdUI& ui)
+{
+    CMapFrameData* frame = activeFrame();
+    ui.Enable(frame && frame->IsEditing);
+}

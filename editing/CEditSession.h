@@ -1,0 +1,77 @@
+#pragma once
+// The editing half of the map view: starts, saves and stops the edit session
+// of the active map frame, asks whether to save when a session ends or the
+// document goes, deletes selected features as one undo step and keeps the
+// feature being modified in step with the selection. One per view.
+#include <QObject>
+#include <QStringList>
+#include <vector>
+
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/IMap.h"
+#include "platform/com/ComPtr.h"
+
+class CKestrava3View;
+class CMapFrameData;
+namespace kv::framework {
+class CmdUI;
+}
+
+class CEditSession : public QObject {
+    Q_OBJECT
+public:
+    explicit CEditSession(CKestrava3View* view);
+    // The view's session object, made on first use; none without a view.
+    static CEditSession* of(CKestrava3View* view);
+    CKestrava3View* view() const { return view_; }
+
+    // Start Editing, Stop Editing, Save Edits and their update handlers.
+    void OnStartEditing();
+    void OnStopEditing();
+    // 1 when the session ended or none ran, 0 when it goes on (the user
+    // cancelled, or edits could not be saved or dropped).
+    int StopEditing();
+    void OnSaveEdits();
+    void OnUpdateStartEditing(kv::framework::CmdUI& ui);
+    void OnUpdateStopSaveEditing(kv::framework::CmdUI& ui);
+
+    // Asks, layer by layer, whether to save the pending edits of the frame
+    // showing map (none: every frame) or of one layer (none: every feature
+    // layer), then saves or drops them as answered and ends those layers'
+    // sessions. Without ask every layer is saved. False when the user chose
+    // Cancel (nothing changed then) or when edits could not be saved or
+    // dropped (those layers keep their sessions and edits).
+    bool SaveEditsPrompt(IMap* map, IMapLayer* layer, bool allowCancel, bool ask);
+
+    // Selection changes while editing and the feature being modified.
+    bool OnEditSelectionChanged(bool refresh);
+    bool LoadSelectedFeatureForModify(bool skipRebind);
+    void RefreshEditSketch();
+    void RefreshAttributeViews(int bits);
+    // The selected features of one layer of a map, deleted as one undo step
+    // of the map's frame while it is editing.
+    bool DeleteFeaturesWithUndo(IMap* map, IMapLayer* layer);
+
+    int currentEditTask() const { return currentTask_; }
+    kv::com::ComPtr<IFeature> modifiedFeature() const { return modified_; }
+    int modifiedKind() const { return modifiedKind_; }
+
+private:
+    CMapFrameData* activeFrame() const;
+    // Clears the selection of every feature layer of the active map.
+    void clearSelection();
+    void fireEndEdit(IMap* map);
+    // "Read-only layer(s) found: a, b Cannot save editing changes." once.
+    void reportLayers(const QStringList& names);
+
+    CKestrava3View* view_;
+    int currentTask_ = 0;
+    kv::com::ComPtr<IFeature> modified_;
+    int modifiedKind_ = 0;
+};
+
+// The feature layers of a map, group layers recursed, hidden ones included.
+std::vector<kv::com::ComPtr<IMapLayer>> FeatureLayersOfMap(IMap* map);
+// Deletes the selected features of an editable layer in one edit operation
+// and clears its selection; the number deleted (0 for a layer that cannot be edited).
+int DeleteSelectedFeaturesOfLayer(IMapLayer* layer);

@@ -1,0 +1,125 @@
+// The question whether to save pending edits, asked when a session ends, a
+// layer leaves its map or the document goes. Every layer is asked first and
+// only then saved or dropped, so that Cancel changes nothing; a layer whose
+// edits cannot be saved or dropped keeps them, and its session goes on.
+#include <QStringList>
+
+#include "common/strings/LocalizedStrings.h"
+#include "document/CKestrava3View.h"
+#include "document/CMapFrameData.h"
+#include "editing/CEditSession.h"
+#include "editing/EditSessionHooks.h"
+#include "editing/EditingFrames.h"
+#include "engine/data/IEditOperation.h"
+#include "panes/CWorkSpaceTableBar.h"
+#include "panes/InstallPanes.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+
+using kv::com::ComPtr;
+using namespace kv::ids;
+
+namespace {
+struct Answered {
+    ComPtr<IMapLayer> layer;
+    ComPtr<IEditOperation> operation;
+    bool save = false;
+};
+
+struct FrameAnswers {
+    CMapFrameData* frame = nullptr;
+    std::vector<Answered> layers;
+};
+}  // namespace
+
+bool CEditSession::SaveEditsPrompt(IMap* map, IMapLayer* layer, bool allowCancel, bool ask)
+{
+    std::vector<CMapFrameData*> frames;
+    if (map) {
+        CMapFrameData* frame = kv::editing::FrameOfMap(view_, map);
+        if (!frame || !frame->IsEditing) return true;
+        frames.push_back(frame);
+    } else {
+        for (int i = 0; i < view_->frameCount(); ++i)
+            if (CMapFrameData* f = view_->GetMapFrame(i); f && f->IsEditing) frames.push_back(f);
+    }
+    const auto& hooks = editSessionHooks();
+    if (currentTask_ == ID_EDITOR_MODIFY_FEATURE && hooks.RebindModifyTask)
+        for (CMapFrameData* f : frames)
+            if (f == activeFrame()) hooks.RebindModifyTask(*view_);
+
+    // First the questions, for every frame concerned.
+    std::vector<FrameAnswers> answers;
+    for (CMapFrameData* frame : frames) {
+        FrameAnswers& fa = answers.emplace_back();
+        fa.frame = frame;
+        std::vector<ComPtr<IMapLayer>> layers;
+        if (layer) {
+            if (kv::com::query<IFeatureLayer>(layer)) layers.emplace_back(layer);
+        } else {
+            layers = FeatureLayersOfMap(frame->Map.get());
+        }
+        for (const auto& l : layers) {
+            auto operation = l.query<IEditOperation>();
+            if (!operation) continue;
+            Answered a{l, operation, false};
+            if (operation->pendingEdits() >= 1) {
+                int answer = kv::framework::IDYES;
+                if (ask) {
+                    const QString question = LoadLocalizedString(IDS_SAVE_CHANGES_TO)
+                                                 .replace(QStringLiteral("%s"), QString::fromStdString(l->name()));
+                    answer = kv::framework::UiSeam::messageBox(
+                        question, QString(),
+                        (allowCancel ? kv::framework::MB_YESNOCANCEL : kv::framework::MB_YESNO) |
+                            kv::framework::MB_ICONQUESTION,
+                        view_);
+                }
+                if (answer == kv::framework::IDCANCEL) return false;
+                a.save = answer == kv::framework::IDYES;
+            }
+            fa.layers.push_back(std::move(a));
+        }
+    }
+
+    // Then the saving: a layer that cannot save keeps its session and its
+    // edits, and nothing of that frame is dropped.
+    bool goesOn = false;
+    for (FrameAnswers& fa : answers) {
+        QStringList named;
+        bool kept = false;
+        for (const Answered& a : fa.layers)
+            if (a.save && a.operation->saveEdits() != S_OK) {
+                named << QString::fromStdString(a.layer->name());
+                kept = true;
+            }
+        // Dropped and saved layers leave the session.
+        if (!kept)
+            for (const Answered& a : fa.layers)
+                if (a.operation->stopEditing() != S_OK) {
+                    named << QString::fromStdString(a.layer->name());
+                    kept = true;
+                }
+        reportLayers(named);
+        if (kept) {
+            // The session goes on: layers that left it take part again.
+            for (const Answered& a : fa.layers) {
+                bool started = false;
+                a.operation->startEditing(started);
+            }
+            goesOn = true;
+            continue;
+        }
+        if (!fa.layers.empty()) {
+            fa.frame->EditTargetLayer = nullptr;
+            fa.frame->EditTargetKind = 0;
+            if (hooks.ResetSketchState) hooks.ResetSketchState(*view_);
+        }
+    }
+    if (goesOn) return false;
+
+    // The stand-alone tables, when whole frames end.
+    if (!layer)
+        if (CWorkSpaceTableBar* tables = kv::panes::TableContentsPane())
+            if ((ask ? tables->OnStopEditing() : tables->EditTables(2, false)) < 0) return false;
+    return true;
+}

@@ -1,0 +1,147 @@
+// The feature being modified follows the selection while a session runs, and
+// selected features are deleted as one undo step.
+#include "common/data/FeatureAccess.h"
+#include "common/layers/LayerFunctions.h"
+#include "document/CKestrava3View.h"
+#include "document/CMapFrameData.h"
+#include "editing/CEditSession.h"
+#include "editing/CEditUndoRedo.h"
+#include "editing/EditSessionHooks.h"
+#include "editing/EditingFrames.h"
+#include "engine/data/IEditOperation.h"
+#include "panes/CKvMapContent.h"
+#include "panes/CWorkSpaceBar.h"
+#include "panes/InstallPanes.h"
+#include "resources/ids/Ids.h"
+
+using kv::com::ComPtr;
+using namespace kv::ids;
+
+namespace {
+// Keeps an edit operation or an undo step open until the end of the scope,
+// also when a call in between raises.
+template <class Close>
+struct Closing {
+    Close close;
+    ~Closing() { close(); }
+};
+template <class Close>
+Closing(Close) -> Closing<Close>;
+}  // namespace
+
+int DeleteSelectedFeaturesOfLayer(IMapLayer* layer)
+{
+    auto selection = kv::com::query<IFeatureSelection>(layer);
+    auto featureLayer = kv::com::query<IFeatureLayer>(layer);
+    auto operation = kv::com::query<IEditOperation>(layer);
+    // Only a layer in an edit session can delete; without a selection there
+    // is nothing to delete (no filter would mean every feature).
+    if (!selection || !featureLayer || !operation || !IsLayerEditable(layer, false) || !IsLayerBeingEdited(layer))
+        return 0;
+    auto filter = GetSelectionFilter(selection.get());
+    auto featureClass = featureLayer->featureClass();
+    if (!filter || !featureClass) return 0;
+    int deleted = 0;
+    {
+        operation->startOperation();
+        Closing closeOperation{[&] { operation->stopOperation(); }};
+        // The features are gathered first: the cursor is not walked while
+        // its class changes.
+        std::vector<ComPtr<IFeature>> doomed;
+        if (auto cursor = OpenFeatureCursor(featureClass.get(), filter.get(), layer))
+            while (auto feature = cursor->next()) doomed.push_back(feature);
+        for (const auto& feature : doomed)
+            if (auto edit = feature.query<IFeatureEdit>()) {
+                edit->deleteFeature();
+                ++deleted;
+            }
+    }
+    selection->clear();
+    return deleted;
+}
+
+bool CEditSession::DeleteFeaturesWithUndo(IMap* map, IMapLayer* layer)
+{
+    CMapFrameData* frame = kv::editing::FrameOfMap(view_, map);
+    if (!frame || !frame->IsEditing) return false;
+    CEditUndoRedo& record = kv::editing::FrameRecord(*frame);
+    int deleted = 0;
+    {
+        record.OpenStep();
+        Closing closeStep{[&] { record.EndStep(); }};
+        deleted = DeleteSelectedFeaturesOfLayer(layer);
+    }
+    if (deleted == 0 || frame != activeFrame()) return false;
+    const auto& hooks = editSessionHooks();
+    if (hooks.SetEditVertexFeature) hooks.SetEditVertexFeature(*view_, nullptr);
+    if (hooks.SetSketchGeometry) hooks.SetSketchGeometry(*view_, nullptr);
+    RefreshAttributeViews(1);
+    if (auto target = view_->GetCommandTarget()) target->refresh();
+    return true;
+}
+
+bool CEditSession::OnEditSelectionChanged(bool refresh)
+{
+    CMapFrameData* frame = activeFrame();
+    bool loaded = false;
+    if (currentTask_ == ID_EDITOR_MODIFY_FEATURE && frame && frame->IsEditing) {
+        loaded = LoadSelectedFeatureForModify(false);
+    } else {
+        const auto& hooks = editSessionHooks();
+        if (hooks.SetEditVertexFeature) hooks.SetEditVertexFeature(*view_, nullptr);
+        if (hooks.RefreshVertexWindow) hooks.RefreshVertexWindow(*view_);
+    }
+    if (refresh)
+        if (auto target = view_->GetCommandTarget()) target->refresh();
+    return loaded;
+}
+
+bool CEditSession::LoadSelectedFeatureForModify(bool skipRebind)
+{
+    const auto& hooks = editSessionHooks();
+    CMapFrameData* frame = activeFrame();
+    std::vector<ComPtr<IMapLayer>> layers;
+    const int32_t count = frame ? frame->CountSelectedFeatures(&layers) : 0;
+    if (!skipRebind && currentTask_ == ID_EDITOR_MODIFY_FEATURE && hooks.RebindModifyTask)
+        hooks.RebindModifyTask(*view_);
+    ComPtr<IFeature> feature;
+    if (count == 1 && !layers.empty()) {
+        auto layer = layers.front().query<IFeatureLayer>();
+        auto selection = layers.front().query<IFeatureSelection>();
+        auto filter = selection ? GetSelectionFilter(selection.get()) : nullptr;
+        auto featureClass = layer ? layer->featureClass() : nullptr;
+        if (filter && featureClass)
+            if (auto cursor = OpenFeatureCursor(featureClass.get(), filter.get(), layers.front().get()))
+                feature = cursor->next();
+        if (feature) {
+            modified_ = feature;
+            modifiedKind_ = layer->geometryKind() + (IsMultiPointLayer(layer.get()) ? 256 : 0);
+            auto geometry = feature->geometry();
+            if (hooks.SetSketchGeometry) hooks.SetSketchGeometry(*view_, geometry.get());
+            if (hooks.SetEditVertexFeature) hooks.SetEditVertexFeature(*view_, geometry.get());
+            if (hooks.RefreshVertexWindow) hooks.RefreshVertexWindow(*view_);
+            return true;
+        }
+    }
+    if (hooks.SetSketchGeometry) hooks.SetSketchGeometry(*view_, nullptr);
+    if (hooks.SetEditVertexFeature) hooks.SetEditVertexFeature(*view_, nullptr);
+    modified_ = nullptr;
+    modifiedKind_ = 0;
+    if (hooks.RefreshVertexWindow) hooks.RefreshVertexWindow(*view_);
+    return false;
+}
+
+void CEditSession::RefreshEditSketch()
+{
+    const auto& hooks = editSessionHooks();
+    if (hooks.SetSketchGeometry) hooks.SetSketchGeometry(*view_, nullptr);
+    if (hooks.RefreshVertexWindow) hooks.RefreshVertexWindow(*view_);
+}
+
+void CEditSession::RefreshAttributeViews(int bits)
+{
+    const auto& hooks = editSessionHooks();
+    if ((bits & 1) && hooks.RefreshAttributeWindow) hooks.RefreshAttributeWindow(*view_);
+    if (bits & 6)
+        if (CWorkSpaceBar* contents = kv::panes::MapContentsPane()) contents->RefreshTableWindows((bits & 4) ? 1 : 0);
+}

@@ -1,0 +1,7 @@
+#include "editing/EditSessionHooks.h"
+
+EditSessionHooks& editSessionHooks()
+{
+    static EditSessionHooks hooks;
+    return hooks;
+}

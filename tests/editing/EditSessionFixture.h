@@ -1,0 +1,173 @@
+#pragma once
+// The shown program with copies of sample data in a fresh folder added to
+// the active map, the Editor menu's commands run through the main frame,
+// message boxes answered by layer name, and the document's edit events and
+// the layers' operations recorded.
+#include <gtest/gtest.h>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/CKestrava3App.h"
+#include "document/CKestrava3Doc.h"
+#include "document/EventSink.h"
+#include "editing/CEditSession.h"
+#include "editing/CEditUndoRedo.h"
+#include "editing/EditingFrames.h"
+#include "engine/data/IEditEvents.h"
+#include "engine/data/IEditOperation.h"
+#include "platform/framework/CommandRouter.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+#include "tests/app/ShownProgram.h"
+#include "tests/support/TestSupport.h"
+
+class EditSessionTest : public ::testing::Test {
+protected:
+    using Layer = kv::com::ComPtr<IMapLayer>;
+
+    void SetUp() override
+    {
+        CKestrava3App::SetProgramFolder(QString::fromStdString(kv::test::sourceDir()) + QStringLiteral("/data"));
+        ASSERT_TRUE(program.start());
+        map = program.view->GetActiveMap();
+        kv::framework::UiSeam::setMessageResponder([this](const kv::framework::MessageRequest& r) {
+            messages.push_back(r.text.toStdString());
+            for (const auto& [name, answer] : answers)
+                if (r.text.contains(QStringLiteral("'%1'").arg(QString::fromStdString(name)))) return answer;
+            return int(kv::framework::IDOK);
+        });
+        eventSink = kv::com::make<EventSink<_IDocumentEditEvents>>([this](DISPID id, DISPPARAMS* p) {
+            std::string e = id == kDispIdStartEdit     ? "StartEdit"
+                            : id == kDispIdEndEdit     ? "EndEdit"
+                            : id == kDispIdStartEdit2  ? "StartEdit2"
+                            : id == kDispIdEndEdit2    ? "EndEdit2"
+                                                       : "CurrentEditLayer";
+            // Arguments come last first: the map is the last one.
+            if (p && p->cArgs > 0) {
+                e += kv::com::sameObject(p->rgvarg[p->cArgs - 1].unknownValue().get(), map.get()) ? "(map" : "(?";
+                if (p->cArgs > 1) e += p->rgvarg[0].unknownValue() ? ",layer" : ",none";
+                e += ")";
+            }
+            events.push_back(e);
+        });
+        ASSERT_TRUE(eventSink->advise(program.doc->editEvents()));
+    }
+    void TearDown() override
+    {
+        eventSink->unadvise();
+        // Nothing is asked at the end.
+        if (CMapFrameData* frame = kv::editing::ActiveFrame(program.view)) {
+            answers.clear();
+            for (const auto& l : added) answers[l->name()] = kv::framework::IDNO;
+            if (frame->IsEditing) session()->StopEditing();
+        }
+        CKestrava3App::SetProgramFolder({});
+    }
+
+    // Copies the files of a sample (every file of that base name) into a
+    // fresh folder under a new base name and adds the copy to the map.
+    Layer addCopy(const std::string& sample, const std::string& base)
+    {
+        const QFileInfo from(QString::fromStdString(kv::test::samplePath(sample)));
+        const QString folder = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/") +
+                               QString::fromStdString(base) + QString::number(++copies);
+        QDir().mkpath(folder);
+        QString target;
+        for (const QFileInfo& f : from.dir().entryInfoList({from.completeBaseName() + QStringLiteral(".*")}, QDir::Files)) {
+            const QString to = folder + QStringLiteral("/") + QString::fromStdString(base) + QStringLiteral(".") + f.suffix();
+            EXPECT_TRUE(QFile::copy(f.absoluteFilePath(), to));
+            if (f.suffix() == from.suffix()) target = to;
+        }
+        auto group = map.query<ILayerGroup>();
+        const int before = group->count();
+        QString reason;
+        EXPECT_TRUE(program.view->AddDataFileToMap(map.get(), target, false, &reason)) << reason.toStdString();
+        EXPECT_EQ(group->count(), before + 1);
+        Layer layer = group->layer(0);
+        for (int i = 0; i < group->count(); ++i)
+            if (std::none_of(added.begin(), added.end(), [&](const Layer& l) { return l.get() == group->layer(i).get(); }))
+                layer = group->layer(i);
+        layer->setName(base);
+        added.push_back(layer);
+        paths[layer.get()] = target.toStdString();
+        return layer;
+    }
+
+    CEditSession* session() { return CEditSession::of(program.view); }
+    CMapFrameData* frame() { return kv::editing::ActiveFrame(program.view); }
+    bool run(int id) { return program.frame->router()->execute(id); }
+    bool enabled(int id)
+    {
+        QAction* a = program.frame->router()->action(id);
+        program.frame->router()->updateAction(a);
+        return a->isEnabled();
+    }
+    bool checked(int id)
+    {
+        QAction* a = program.frame->router()->action(id);
+        program.frame->router()->updateAction(a);
+        return a->isChecked();
+    }
+
+    static kv::com::ComPtr<IEditOperation> op(const Layer& l) { return l.query<IEditOperation>(); }
+    // The first feature's NAME as the layer sees it.
+    static std::string name(const Layer& l, int32_t oid)
+    {
+        auto fc = l.query<IFeatureLayer>()->featureClass();
+        auto cursor = fc->search(nullptr);
+        while (auto f = cursor->next())
+            if (f->oid() == oid) return kv::engine::toText(f->value(f->fields()->find("NAME")));
+        return "<gone>";
+    }
+    // The same, read from the file on disk.
+    std::string storedName(const Layer& l, int32_t oid)
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(paths[l.get()].c_str(), GDAL_OF_VECTOR));
+        if (!ds) return "<unreadable>";
+        OGRLayer* layer = ds->GetLayer(0);
+        std::unique_ptr<OGRFeature> f(layer->GetFeature(oid));
+        return f ? f->GetFieldAsString("NAME") : "<gone>";
+    }
+    // Renames features outside an operation (each change one operation) or
+    // inside one operation.
+    static void rename(const Layer& l, std::vector<int32_t> oids, const std::string& to, bool oneOperation)
+    {
+        auto fc = l.query<IFeatureLayer>()->featureClass();
+        if (oneOperation) op(l)->startOperation();
+        std::vector<kv::com::ComPtr<IFeature>> features;
+        auto cursor = fc->search(nullptr);
+        while (auto f = cursor->next())
+            if (std::find(oids.begin(), oids.end(), f->oid()) != oids.end()) features.push_back(f);
+        for (auto& f : features) {
+            f->setValue(f->fields()->find("NAME"), to);
+            f->store();
+        }
+        if (oneOperation) op(l)->stopOperation();
+    }
+    static int32_t firstOid(const Layer& l)
+    {
+        auto cursor = l.query<IFeatureLayer>()->featureClass()->search(nullptr);
+        auto f = cursor->next();
+        return f ? f->oid() : -1;
+    }
+
+    kv::framework::ScopedResponders responders;
+    kv::test::ShownProgram program;
+    kv::com::ComPtr<IMap> map;
+    std::vector<Layer> added;
+    std::map<IMapLayer*, std::string> paths;
+    static inline int copies = 0;
+    // Answers of the save question by layer name; other boxes get OK.
+    std::map<std::string, int> answers;
+    std::vector<std::string> messages;
+    std::vector<std::string> events;
+    kv::com::ComPtr<EventSink<_IDocumentEditEvents>> eventSink;
+};

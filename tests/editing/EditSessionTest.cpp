@@ -1,0 +1,304 @@
+#include "tests/editing/EditSessionFixture.h"
+
+#include "document/DocumentServices.h"
+#include "document/EditingServices.h"
+#include "panes/CKvMapContent.h"
+#include "panes/CWorkSpaceBar.h"
+
+using namespace kv::ids;
+using kv::framework::IDCANCEL;
+using kv::framework::IDNO;
+using kv::framework::IDYES;
+
+namespace {
+
+TEST_F(EditSessionTest, StartAndStopFromTheEditorMenuRecordOneStepPerOperation)
+{
+    auto a = addCopy("nc.gpkg", "alpha");
+    auto b = addCopy("nc.shp", "beta");
+    std::vector<std::string> captions;
+    layerTableWindowServices().updateCaptions = [&](bool editing) { captions.push_back(editing ? "editing" : "plain"); };
+    layerTableWindowServices().reloadAll = [&](int mode) { captions.push_back("reload " + std::to_string(mode)); };
+
+    EXPECT_TRUE(enabled(ID_EDITOR_START_EDITING));
+    EXPECT_FALSE(enabled(ID_EDITOR_STOP_EDITING));
+    EXPECT_FALSE(enabled(ID_EDITOR_SAVE_EDITS));
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    ASSERT_TRUE(frame()->IsEditing);
+    ASSERT_TRUE(frame()->UndoRedo);
+    EXPECT_TRUE(checked(ID_EDITOR_START_EDITING));
+    EXPECT_TRUE(enabled(ID_EDITOR_STOP_EDITING));
+    EXPECT_TRUE(enabled(ID_EDITOR_SAVE_EDITS));
+    EXPECT_EQ(a.query<IEditSession>()->editState(), 1);
+    EXPECT_EQ(b.query<IEditSession>()->editState(), 1);
+    EXPECT_TRUE(editingServices().callIsLayerBeingEdited(map.get(), a.get()));
+    EXPECT_EQ(events, (std::vector<std::string>{"StartEdit", "StartEdit2(map)", "CurrentEditLayer(map,none)"}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"reload 1", "editing"}));
+    EXPECT_TRUE(messages.empty());
+
+    // Starting again changes nothing.
+    CEditUndoRedo* record = frame()->UndoRedo.get();
+    events.clear();
+    run(ID_EDITOR_START_EDITING);
+    EXPECT_EQ(frame()->UndoRedo.get(), record);
+    EXPECT_TRUE(events.empty());
+
+    // One operation renaming two features: one edited-layer event, one step.
+    int edited = 0;
+    auto counter = kv::com::make<EventSink<_IFeatureEditTaskEvents>>([&](DISPID id, DISPPARAMS*) { edited += id == kDispIdLayerEdited; });
+    ASSERT_TRUE(counter->advise(a.get()));
+    const int32_t first = firstOid(a);
+    rename(a, {first, first + 1}, "Renamed", true);
+    EXPECT_EQ(edited, 1);
+    ASSERT_EQ(record->stepCount(), 1);
+    EXPECT_EQ(record->steps()[0].count, 1);
+    EXPECT_TRUE(kv::com::sameObject(record->operationAt(0), a.get()));
+    // Two changes outside an operation are two operations, two steps.
+    rename(b, {firstOid(b)}, "One", false);
+    rename(b, {firstOid(b)}, "Two", false);
+    EXPECT_EQ(record->stepCount(), 3);
+    // A command's group makes one step of operations on two layers.
+    {
+        EditUndoGroup group;
+        EXPECT_TRUE(group.opened());
+        rename(a, {first}, "Grouped", true);
+        rename(b, {firstOid(b)}, "Grouped", true);
+    }
+    ASSERT_EQ(record->stepCount(), 4);
+    EXPECT_EQ(record->steps()[3].count, 2);
+    // Undo and redo go through the layers and record nothing new.
+    record->Undo();
+    EXPECT_EQ(name(a, first), "Renamed");
+    EXPECT_EQ(name(b, firstOid(b)), "Two");
+    record->Undo();
+    record->Undo();
+    EXPECT_EQ(name(b, firstOid(b)), "Ashe");
+    record->Redo();
+    EXPECT_EQ(name(b, firstOid(b)), "One");
+    EXPECT_EQ(edited, 2);
+    EXPECT_EQ(record->stepCount(), 4);
+    EXPECT_EQ(record->position(), 2);
+    counter->unadvise();
+
+    // Stop, answering No for both: the edits are dropped, nothing reached
+    // the files, the record is empty and the session has ended.
+    answers = {{"alpha", IDNO}, {"beta", IDNO}};
+    events.clear();
+    captions.clear();
+    ASSERT_TRUE(run(ID_EDITOR_STOP_EDITING));
+    EXPECT_FALSE(frame()->IsEditing);
+    EXPECT_EQ(record->stepCount(), 0);
+    EXPECT_EQ(a.query<IEditSession>()->editState(), 0);
+    EXPECT_EQ(name(a, first), "Ashe");
+    EXPECT_EQ(storedName(a, first), "Ashe");
+    EXPECT_EQ(name(b, firstOid(b)), "Ashe");
+    EXPECT_EQ(storedName(b, firstOid(b)), "Ashe");
+    EXPECT_EQ(events, (std::vector<std::string>{"EndEdit", "EndEdit2(map)", "CurrentEditLayer(map,none)"}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"reload 1", "plain"}));
+    EXPECT_FALSE(enabled(ID_EDITOR_STOP_EDITING));
+    layerTableWindowServices() = {};
+}
+
+TEST_F(EditSessionTest, TheSavePromptSavesOrDropsAsAnsweredAndCancelChangesNothing)
+{
+    struct Case {
+        int alpha, beta;
+        const char* storedAlpha;
+        const char* storedBeta;
+        bool ended;
+    } cases[] = {
+        {IDYES, IDYES, "A", "B", true},
+        {IDNO, IDNO, "Ashe", "Ashe", true},
+        {IDYES, IDNO, "A", "Ashe", true},
+        // Cancel after an answered layer: neither saved nor dropped.
+        {IDNO, IDCANCEL, "Ashe", "Ashe", false},
+        {IDYES, IDCANCEL, "Ashe", "Ashe", false},
+    };
+    for (const Case& c : cases) {
+        auto a = addCopy("nc.gpkg", "alpha");
+        auto b = addCopy("nc.gpkg", "beta");
+        run(ID_EDITOR_START_EDITING);
+        const int32_t first = firstOid(a);
+        rename(a, {first}, "A", true);
+        rename(b, {first}, "B", true);
+        answers = {{"alpha", c.alpha}, {"beta", c.beta}};
+        events.clear();
+        messages.clear();
+        const int result = session()->StopEditing();
+        const std::string label = std::to_string(c.alpha) + "/" + std::to_string(c.beta);
+        EXPECT_EQ(result, c.ended ? 1 : 0) << label;
+        EXPECT_EQ(frame()->IsEditing, !c.ended) << label;
+        EXPECT_EQ(storedName(a, first), c.storedAlpha) << label;
+        EXPECT_EQ(storedName(b, first), c.storedBeta) << label;
+        // Both layers were asked, alpha before beta or beta before alpha.
+        EXPECT_GE(messages.size(), c.ended ? 2u : 1u) << label;
+        if (c.ended) {
+            EXPECT_EQ(events.size(), 3u) << label;
+        } else {
+            // The session goes on with every edit still pending, and no
+            // client hears of an end.
+            EXPECT_TRUE(events.empty()) << label;
+            EXPECT_EQ(op(a)->pendingEdits(), 1) << label;
+            EXPECT_EQ(op(b)->pendingEdits(), 1) << label;
+            EXPECT_EQ(name(a, first), "A") << label;
+            answers = {{"alpha", IDNO}, {"beta", IDNO}};
+            EXPECT_EQ(session()->StopEditing(), 1) << label;
+        }
+        map.query<ILayerGroup>()->remove(a.get());
+        map.query<ILayerGroup>()->remove(b.get());
+        added.clear();
+    }
+}
+
+TEST_F(EditSessionTest, AFailedSaveKeepsTheSessionAndItsEdits)
+{
+    auto a = addCopy("nc.gpkg", "alpha");
+    auto b = addCopy("nc.gpkg", "beta");
+    auto refuse = [&](bool on) {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(paths[a.get()].c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        ASSERT_TRUE(ds);
+        ds->ExecuteSQL(on ? "CREATE TRIGGER refuse BEFORE UPDATE ON \"nc.gpkg\" BEGIN SELECT RAISE(ABORT, 'refused'); END"
+                          : "DROP TRIGGER refuse",
+                       nullptr, nullptr);
+    };
+    refuse(true);
+    run(ID_EDITOR_START_EDITING);
+    const int32_t first = firstOid(a);
+    rename(a, {first}, "A", true);
+    rename(b, {first}, "B", true);
+
+    // Stop, saving both: alpha cannot be written. It is named, and the
+    // session goes on with every edit, beta's included.
+    answers = {{"alpha", IDYES}, {"beta", IDNO}};
+    events.clear();
+    messages.clear();
+    EXPECT_TRUE(run(ID_EDITOR_STOP_EDITING));
+    EXPECT_TRUE(frame()->IsEditing);
+    EXPECT_TRUE(events.empty());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Read-only layer(s) found: alpha Cannot save editing changes.");
+    EXPECT_EQ(op(a)->pendingEdits(), 1);
+    EXPECT_EQ(op(b)->pendingEdits(), 1);
+    EXPECT_EQ(storedName(a, first), "Ashe");
+    EXPECT_EQ(a.query<IEditSession>()->editState(), 1);
+    EXPECT_EQ(b.query<IEditSession>()->editState(), 1);
+
+    // Save Edits names it too and keeps the undo record for its edits.
+    messages.clear();
+    run(ID_EDITOR_SAVE_EDITS);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Read-only layer(s) found: alpha Cannot save editing changes."}));
+    EXPECT_EQ(storedName(b, first), "B");
+    EXPECT_EQ(frame()->UndoRedo->stepCount(), 2);
+
+    // Once it can be written, stopping saves and ends the session.
+    refuse(false);
+    answers = {{"alpha", IDYES}};
+    EXPECT_EQ(session()->StopEditing(), 1);
+    EXPECT_FALSE(frame()->IsEditing);
+    EXPECT_EQ(storedName(a, first), "A");
+}
+
+TEST_F(EditSessionTest, SaveEditsWritesHiddenLayersTooAndEmptiesTheRecord)
+{
+    auto a = addCopy("nc.gpkg", "alpha");
+    auto b = addCopy("nc.shp", "beta");
+    run(ID_EDITOR_START_EDITING);
+    b->setVisible(false);
+    const int32_t first = firstOid(a);
+    rename(a, {first}, "A", true);
+    rename(b, {firstOid(b)}, "B", true);
+    ASSERT_EQ(frame()->UndoRedo->stepCount(), 2);
+    events.clear();
+    run(ID_EDITOR_SAVE_EDITS);
+    EXPECT_TRUE(frame()->IsEditing);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(storedName(a, first), "A");
+    EXPECT_EQ(storedName(b, firstOid(b)), "B");
+    EXPECT_EQ(op(b)->pendingEdits(), 0);
+    EXPECT_EQ(frame()->UndoRedo->stepCount(), 0);
+    // Nothing is left to ask about.
+    messages.clear();
+    EXPECT_EQ(session()->StopEditing(), 1);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(EditSessionTest, ReadOnlyLayersAreNamedAndLeftOut)
+{
+    const std::string csv = kv::test::scratchDir() + "/points.txt";
+    {
+        QFile f(QString::fromStdString(csv));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x,y,NAME\n1,2,a\n");
+    }
+    auto a = addCopy("nc.gpkg", "alpha");
+    QString reason;
+    ASSERT_TRUE(program.view->AddDataFileToMap(map.get(), QString::fromStdString(csv), false, &reason))
+        << reason.toStdString();
+    run(ID_EDITOR_START_EDITING);
+    EXPECT_TRUE(frame()->IsEditing);
+    EXPECT_EQ(a.query<IEditSession>()->editState(), 1);
+    bool named = false;
+    for (const auto& m : messages)
+        named = named || (m.rfind("Read-only layer(s) found: ", 0) == 0 && m.find("points") != std::string::npos &&
+                          m.find("alpha") == std::string::npos);
+    EXPECT_TRUE(named) << (messages.empty() ? "" : messages.back());
+}
+
+TEST_F(EditSessionTest, WithoutEditableDataNoSessionStarts)
+{
+    EXPECT_FALSE(enabled(ID_EDITOR_START_EDITING));
+    session()->OnStartEditing();
+    EXPECT_FALSE(frame()->IsEditing);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(session()->StopEditing(), 1);
+}
+
+TEST_F(EditSessionTest, DeletingSelectedFeaturesIsOneUndoStep)
+{
+    auto a = addCopy("nc.gpkg", "alpha");
+    auto fc = a.query<IFeatureLayer>()->featureClass();
+    const int32_t n = fc->featureCount(nullptr);
+    a.query<IFeatureSelection>()->select(nullptr, kSelectReplace);
+    // Not editing: nothing is deleted.
+    EXPECT_FALSE(editingServices().callDeleteFeaturesWithUndo(map.get(), a.get()));
+    EXPECT_EQ(fc->featureCount(nullptr), n);
+
+    run(ID_EDITOR_START_EDITING);
+    a.query<IFeatureSelection>()->clear();
+    // Nothing selected: nothing deleted (not every feature).
+    EXPECT_FALSE(editingServices().callDeleteFeaturesWithUndo(map.get(), a.get()));
+    EXPECT_EQ(fc->featureCount(nullptr), n);
+    auto cursor = fc->search(nullptr);
+    auto one = cursor->next();
+    auto two = cursor->next();
+    cursor = nullptr;
+    auto selection = a.query<IFeatureSelection>();
+    selection->select(nullptr, kSelectInvert);
+    ASSERT_EQ(selection->count(), n);
+    EXPECT_TRUE(editingServices().callDeleteFeaturesWithUndo(map.get(), a.get()));
+    EXPECT_EQ(fc->featureCount(nullptr), 0);
+    EXPECT_EQ(selection->count(), 0);
+    ASSERT_EQ(frame()->UndoRedo->stepCount(), 1);
+    frame()->UndoRedo->Undo();
+    EXPECT_EQ(fc->featureCount(nullptr), n);
+}
+
+TEST_F(EditSessionTest, ClosingTheDocumentAsksAndCancelKeepsTheEdits)
+{
+    auto a = addCopy("nc.gpkg", "alpha");
+    run(ID_EDITOR_START_EDITING);
+    const int32_t first = firstOid(a);
+    rename(a, {first}, "A", true);
+    answers = {{"alpha", IDCANCEL}};
+    EXPECT_FALSE(program.doc->SaveModified());
+    EXPECT_EQ(op(a)->pendingEdits(), 1);
+    EXPECT_TRUE(frame()->IsEditing);
+    // Before the document is saved the session is stopped: Cancel keeps it.
+    EXPECT_FALSE(program.doc->OnSaveDocument(QString::fromStdString(kv::test::scratchDir()) + "/kept.kvd"));
+    EXPECT_EQ(op(a)->pendingEdits(), 1);
+    answers = {{"alpha", IDYES}};
+    EXPECT_TRUE(documentServices().saveEditsPrompt(true));
+    EXPECT_EQ(storedName(a, first), "A");
+}
+
+}  // namespace
