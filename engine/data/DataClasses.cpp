@@ -3,6 +3,7 @@
 #include "engine/data/DbfTableCreator.h"
 #include "engine/data/ExpressionEvaluator.h"
 #include "engine/data/Join.h"
+#include "engine/data/NumberFormat.h"
 #include "engine/data/Relate.h"
 #include "engine/data/RowSet.h"
 #include "engine/data/TableSource.h"
@@ -17,6 +18,7 @@ void registerDataClasses()
     r.registerClass<TableSource>(CLSID_TableSource, "", kv::com::ClassPersistable);
     r.registerClass<WorkspaceEdit>(CLSID_WorkspaceEdit, "");
     r.registerClass<DbfTableCreator>(CLSID_DbfTableCreator, "");
+    r.registerClass<NumberFormat>(CLSID_NumberFormat, "", kv::com::ClassPersistable);
     r.registerClass<ExpressionEvaluator>(CLSID_ExpressionEvaluator, "");
     r.registerClass<Join>(CLSID_Join, "", kv::com::ClassPersistable);
     r.registerClass<Relate>(CLSID_Relate, "", kv::com::ClassPersistable);

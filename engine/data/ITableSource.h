@@ -14,6 +14,8 @@ struct IFormatter : IUnknown {
     static constexpr IID iid = kv::com::guid("{E1D2C3B4-A596-4877-8C9D-0A1B2C3D4E5F}");
     using Base = IUnknown;
     virtual std::string format(const kv::engine::FieldValue& value) = 0;
+    // What the format does, in a few words, for the field's properties.
+    virtual std::string name() = 0;
 };
 
 // Display settings of one field.
