@@ -13,7 +13,9 @@
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/FieldTypes.h"
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/control/INumberFormatDialog.h"
 #include "engine/data/FieldTypes.h"
+#include "platform/com/Activation.h"
 #include "platform/framework/ControlId.h"
 #include "resources/ids/Ids.h"
 
@@ -50,6 +52,7 @@ CDlgFieldProp::CDlgFieldProp(QWidget* parent, IFieldInfos* infos, IField* field,
     setControlId(box->button(QDialogButtonBox::Cancel), 2);
     connect(box, &QDialogButtonBox::accepted, this, &CDlgFieldProp::accept);
     connect(box, &QDialogButtonBox::rejected, this, &CDlgFieldProp::reject);
+    connect(formatButton_, &QPushButton::clicked, this, [this] { OnNumberFormat(); });
     auto* format = new QHBoxLayout;
     format->addWidget(formatName_, 1);
     format->addWidget(formatButton_);
@@ -113,13 +116,26 @@ bool CDlgFieldProp::OnInitDialog()
 
     ComPtr<IFieldInfo> entry = infos_ && !name.empty() ? infos_->entryByName(name) : ComPtr<IFieldInfo>();
     aliasEdit_->setText(entry ? QString::fromStdString(entry->alias()) : QString());
-    // No number-format dialog exists to choose a format with; the button stays off.
+    const auto formatter = entry ? kv::com::query<IFormatter>(entry->formatter()) : ComPtr<IFormatter>();
+    formatName_->setText(formatter ? QString::fromStdString(formatter->name()) : QString());
     const bool numeric = IsNumericFieldType(type) && !(type & kv::engine::kFieldTypeFlag);
     formatLabel_->setEnabled(numeric);
     formatName_->setEnabled(numeric);
-    formatButton_->setEnabled(false);
+    // A chosen format is kept in the display settings: none, nothing to choose.
+    formatButton_->setEnabled(numeric && entry);
     CKvDialog::OnInitDialog();
     return true;
+}
+
+void CDlgFieldProp::OnNumberFormat()
+{
+    ComPtr<IFieldInfo> entry = infos_ && field_ ? infos_->entryByName(field_->name()) : ComPtr<IFieldInfo>();
+    auto dialog = kv::com::tryCreateInstance<INumberFormatDialog>(kv::engine::CLSID_NumberFormatDialog);
+    if (!entry || !dialog) return;
+    if (!dialog->run(this, LoadLocalizedString(IDS_NUMBER_FORMAT).toStdString(), entry->formatter().get())) return;
+    entry->setFormatter(dialog->formatter().get());
+    // Shown at once, so the label never names a format the field no longer has.
+    formatName_->setText(QString::fromStdString(dialog->formatter()->name()));
 }
 
 bool CDlgFieldProp::OnOK()

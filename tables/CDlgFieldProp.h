@@ -32,6 +32,10 @@ public:
     };
     static TypeDescription DescribeFieldType(int32_t type, int32_t length, int32_t precision);
 
+    // "...": the number format dialog on the field's formatter; a format
+    // confirmed there is the field's at once (a later Cancel keeps it).
+    void OnNumberFormat();
+
 protected:
     bool OnInitDialog() override;
     bool OnOK() override;

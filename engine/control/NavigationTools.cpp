@@ -1,6 +1,7 @@
 #include "engine/control/NavigationTools.h"
 
 #include "engine/control/MapCtrl.h"
+#include "engine/control/NumberFormatDialog.h"
 #include "engine/control/SymbolSelector.h"
 #include "engine/control/Trackers.h"
 #include "platform/com/ClassRegistry.h"
@@ -102,6 +103,7 @@ void registerControlClasses()
     r.registerClass<EnvelopeTracker>(CLSID_EnvelopeTracker, "");
     r.registerClass<PanTracker>(CLSID_PanTracker, "");
     r.registerClass<SymbolSelector>(CLSID_SymbolSelector, "");
+    r.registerClass<NumberFormatDialog>(CLSID_NumberFormatDialog, "");
 }
 
 }  // namespace kv::engine

@@ -5,12 +5,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include "common/strings/LocalizedStrings.h"
 #include "engine/carto/FeatureLayer.h"
+#include "engine/control/NavigationTools.h"
+#include "engine/control/NumberFormatEditor.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/Fields.h"
 #include "platform/framework/ControlId.h"
@@ -26,6 +29,31 @@ using namespace kv::ids;
 namespace {
 
 QLineEdit* edit(QDialog& d, int id) { return findControlAs<QLineEdit>(&d, id); }
+
+// A small IFieldInfos over a table of settings, as a layer keeps it.
+struct Infos : kv::com::ComObject<IFieldInfos> {
+    kv::engine::FieldInfoTable* t;
+    IFields* f;
+    std::string displayField() override { return t->displayField; }
+    void setDisplayField(const std::string& n) override { t->displayField = n; }
+    kv::com::ComPtr<IUnknown> fieldCollection() override { return kv::com::ComPtr<IUnknown>(f); }
+    kv::com::ComPtr<IFieldInfo> entry(int32_t i) override { return t->entry(f, i); }
+    kv::com::ComPtr<IFieldInfo> entryByName(const std::string& n) override { return t->entryByName(f, n); }
+};
+
+// A text field NAME and a double field POP with their display settings.
+struct LayerFields {
+    kv::com::ComPtr<kv::engine::FieldsEdit> fields = kv::com::make<kv::engine::FieldsEdit>();
+    kv::engine::FieldInfoTable table;
+    kv::com::ComPtr<Infos> infos = kv::com::make<Infos>();
+    LayerFields()
+    {
+        fields->add(kv::com::make<kv::engine::FieldDefinition>("NAME", kv::engine::kFieldTypeText, 40));
+        fields->add(kv::com::make<kv::engine::FieldDefinition>("POP", kv::engine::kFieldTypeDouble, 19, 2));
+        infos->t = &table;
+        infos->f = fields.get();
+    }
+};
 
 }  // namespace
 
@@ -159,23 +187,10 @@ TEST(FieldPropertiesDialog, TypeRows)
 TEST(FieldPropertiesDialog, OkWritesAliasAndPrimaryDisplayField)
 {
     kv::framework::ScopedResponders scope;
-    auto fields = kv::com::make<kv::engine::FieldsEdit>();
-    fields->add(kv::com::make<kv::engine::FieldDefinition>("NAME", kv::engine::kFieldTypeText, 40));
-    fields->add(kv::com::make<kv::engine::FieldDefinition>("POP", kv::engine::kFieldTypeDouble, 19, 2));
-    kv::engine::FieldInfoTable table;
-    // A small IFieldInfos over the table, as a layer keeps it.
-    struct Infos : kv::com::ComObject<IFieldInfos> {
-        kv::engine::FieldInfoTable* t;
-        IFields* f;
-        std::string displayField() override { return t->displayField; }
-        void setDisplayField(const std::string& n) override { t->displayField = n; }
-        kv::com::ComPtr<IUnknown> fieldCollection() override { return kv::com::ComPtr<IUnknown>(f); }
-        kv::com::ComPtr<IFieldInfo> entry(int32_t i) override { return t->entry(f, i); }
-        kv::com::ComPtr<IFieldInfo> entryByName(const std::string& n) override { return t->entryByName(f, n); }
-    };
-    auto infos = kv::com::make<Infos>();
-    infos->t = &table;
-    infos->f = fields.get();
+    LayerFields layer;
+    auto& fields = layer.fields;
+    auto& table = layer.table;
+    auto& infos = layer.infos;
     table.displayField = "NAME";
 
     // POP: shown with its rows, made the display field with an alias; OK.
@@ -220,4 +235,45 @@ TEST(FieldPropertiesDialog, OkWritesAliasAndPrimaryDisplayField)
     });
     CDlgFieldProp bare(nullptr, nullptr, fields->field(0).get(), nullptr);
     EXPECT_EQ(bare.DoModal(), kv::framework::IDOK);
+}
+
+TEST(FieldPropertiesDialog, NumberFormatChosenWithTheButtonStaysAfterCancel)
+{
+    kv::framework::ScopedResponders scope;
+    kv::engine::registerControlClasses();
+    LayerFields layer;
+    auto& fields = layer.fields;
+    auto& table = layer.table;
+    auto& infos = layer.infos;
+
+    QString shownName;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        if (auto* format = dynamic_cast<kv::engine::NumberFormatEditor*>(&d)) {
+            EXPECT_EQ(format->windowTitle(), LoadLocalizedString(IDS_NUMBER_FORMAT));
+            format->setDecimals(1);
+            format->setThousandsSeparators(true);
+            return int(kv::framework::IDOK);
+        }
+        auto* button = findControlAs<QPushButton>(&d, 1240);
+        EXPECT_TRUE(button->isEnabled());
+        button->click();
+        shownName = findControlAs<QLabel>(&d, 6405)->text();
+        return int(kv::framework::IDCANCEL);
+    });
+    {
+        CDlgFieldProp dlg(nullptr, infos.get(), fields->field(1).get(), nullptr);
+        dlg.DoModal();
+    }
+    auto formatter = kv::com::query<IFormatter>(table.entryByName(fields.get(), "POP")->formatter());
+    ASSERT_TRUE(formatter);
+    EXPECT_EQ(shownName.toStdString(), formatter->name());
+    EXPECT_EQ(formatter->name(), "1 decimal place, thousands separated");
+
+    // A text field has no number format to choose.
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        EXPECT_FALSE(findControlAs<QPushButton>(&d, 1240)->isEnabled());
+        return int(kv::framework::IDCANCEL);
+    });
+    CDlgFieldProp text(nullptr, infos.get(), fields->field(0).get(), nullptr);
+    text.DoModal();
 }
