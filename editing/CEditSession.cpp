@@ -141,30 +141,48 @@ int CEditSession::StopEditing()
     const auto& hooks = editSessionHooks();
     callHook(documentServices().setStatusText, QString());
     const bool ended = SaveEditsPrompt(frame->Map.get(), nullptr, true, true);
-    CWorkSpaceBar* contents = kv::panes::MapContentsPane();
-    if (ended) {
-        frame->IsEditing = false;
-        frame->EditTargetLayer = nullptr;
-        frame->EditTargetKind = 0;
-        currentTask_ = 0;
-        callHook(hooks.OnSketchTool, *view_, 0);
-        callHook(hooks.FreeMapBackBuffer, *view_);
-        callHook(hooks.UpdateEditTargetCombo, *view_, 1);
-        callHook(hooks.EmptyFeatureCopyBuffer, *view_);
-        callHook(hooks.HideEditPanes, *view_);
-        clearSelection();
-        if (frame->UndoRedo) frame->UndoRedo->Reset();
-        callHook(hooks.RefreshAttributeWindow, *view_);
-        if (contents) contents->RefreshTableWindows(1);
-    }
+    if (ended) endSession(*frame);
     callHook(hooks.SetSketchGeometry, *view_, nullptr);
     callHook(hooks.ResetSketchState, *view_);
     if (auto target = view_->GetCommandTarget()) target->refresh();
-    if (contents) contents->UpdateTableCaptions(frame->IsEditing);
+    if (CWorkSpaceBar* contents = kv::panes::MapContentsPane()) contents->UpdateTableCaptions(frame->IsEditing);
     callHook(hooks.ResetArcTool, *view_);
     // Clients hear of the end only when the session ended.
     if (ended) fireEndEdit(frame->Map.get());
     return ended ? 1 : 0;
+}
+
+bool CEditSession::EndAllSessions(bool allowCancel)
+{
+    if (!SaveEditsPrompt(nullptr, nullptr, allowCancel, true)) return false;
+    // The layers of every frame left their sessions: so do the frames.
+    for (int i = 0; i < view_->frameCount(); ++i) {
+        CMapFrameData* frame = view_->GetMapFrame(i);
+        if (!frame || !frame->IsEditing) continue;
+        endSession(*frame);
+        if (CWorkSpaceBar* contents = kv::panes::MapContentsPane()) contents->UpdateTableCaptions(false);
+        fireEndEdit(frame->Map.get());
+    }
+    return true;
+}
+
+void CEditSession::endSession(CMapFrameData& frame)
+{
+    const auto& hooks = editSessionHooks();
+    frame.IsEditing = false;
+    frame.EditTargetLayer = nullptr;
+    frame.EditTargetKind = 0;
+    if (frame.UndoRedo) frame.UndoRedo->Reset();
+    if (&frame != activeFrame()) return;
+    currentTask_ = 0;
+    callHook(hooks.OnSketchTool, *view_, 0);
+    callHook(hooks.FreeMapBackBuffer, *view_);
+    callHook(hooks.UpdateEditTargetCombo, *view_, 1);
+    callHook(hooks.EmptyFeatureCopyBuffer, *view_);
+    callHook(hooks.HideEditPanes, *view_);
+    clearSelection();
+    callHook(hooks.RefreshAttributeWindow, *view_);
+    if (CWorkSpaceBar* contents = kv::panes::MapContentsPane()) contents->RefreshTableWindows(1);
 }
 
 void CEditSession::fireEndEdit(IMap* map)

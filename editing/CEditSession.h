@@ -42,6 +42,10 @@ public:
     // Cancel (nothing changed then) or when edits could not be saved or
     // dropped (those layers keep their sessions and edits).
     bool SaveEditsPrompt(IMap* map, IMapLayer* layer, bool allowCancel, bool ask);
+    // Before the document is replaced or closed: the prompt for every frame,
+    // and then every frame's session ends. False when the user cancelled or
+    // edits could not be saved (every session goes on then).
+    bool EndAllSessions(bool allowCancel);
 
     // Selection changes while editing and the feature being modified.
     bool OnEditSelectionChanged(bool refresh);
@@ -58,6 +62,9 @@ public:
 
 private:
     CMapFrameData* activeFrame() const;
+    // A frame whose layers left their sessions: not editing, no target, an
+    // empty record; for the active frame the tools and panes follow.
+    void endSession(CMapFrameData& frame);
     // Clears the selection of every feature layer of the active map.
     void clearSelection();
     void fireEndEdit(IMap* map);

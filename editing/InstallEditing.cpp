@@ -88,7 +88,7 @@ void installDocumentPrompts(DocumentServices& s)
     };
     s.saveEditsPrompt = [](bool allowCancel) {
         CEditSession* e = session();
-        return !e || e->SaveEditsPrompt(nullptr, nullptr, allowCancel, true);
+        return !e || e->EndAllSessions(allowCancel);
     };
     s.saveLayerEditsPrompt = [](IMap* map, IMapLayer* layer, int allowCancel, int ask, int) {
         CEditSession* e = session();

@@ -296,9 +296,14 @@ TEST_F(EditSessionTest, ClosingTheDocumentAsksAndCancelKeepsTheEdits)
     // Before the document is saved the session is stopped: Cancel keeps it.
     EXPECT_FALSE(program.doc->OnSaveDocument(QString::fromStdString(kv::test::scratchDir()) + "/kept.kvd"));
     EXPECT_EQ(op(a)->pendingEdits(), 1);
+    // Yes: the edits are written and the session ends before the document goes.
     answers = {{"alpha", IDYES}};
+    events.clear();
     EXPECT_TRUE(documentServices().saveEditsPrompt(true));
     EXPECT_EQ(storedName(a, first), "A");
+    EXPECT_FALSE(frame()->IsEditing);
+    EXPECT_EQ(frame()->UndoRedo->stepCount(), 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"EndEdit", "EndEdit2(map)", "CurrentEditLayer(map,none)"}));
 }
 
 }  // namespace
