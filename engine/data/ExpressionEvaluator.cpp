@@ -16,11 +16,17 @@ HRESULT ExpressionEvaluator::failure(HRESULT hr, const std::string& text)
 HRESULT ExpressionEvaluator::setExpression(std::string_view text)
 {
     kv::com::clearErrorInfo();
-    tree_.reset();
     errorPosition_ = -1;
     errorText_.clear();
+    // Callers give the same text again for each row: it is parsed once.
+    if (tree_ && text == text_) {
+        tree_->forgetValues();
+        return S_OK;
+    }
+    tree_.reset();
     try {
         tree_ = expr::ExpressionTree::parse(text);
+        text_.assign(text);
         return S_OK;
     } catch (const expr::SyntaxError& e) {
         errorPosition_ = static_cast<int32_t>(e.position);

@@ -25,6 +25,7 @@ public:
 private:
     HRESULT failure(HRESULT hr, const std::string& text);
     std::optional<expr::ExpressionTree> tree_;
+    std::string text_;  // of tree_
     int32_t errorPosition_ = -1;
     std::string errorText_;
 };

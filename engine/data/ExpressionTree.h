@@ -37,6 +37,8 @@ public:
     // Index of a variable by name without case, or -1.
     int variableIndex(std::string_view name) const;
     void setVariable(int index, const FieldValue& value);
+    // Every variable back to no value.
+    void forgetValues() { given_.assign(given_.size(), false); }
 
     // Throws EvalError. The value lives until the next evaluation.
     const Value& evaluate();

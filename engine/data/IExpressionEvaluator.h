@@ -14,7 +14,8 @@ struct IExpressionEvaluator : IUnknown {
     using Base = IUnknown;
     // Parses text. S_OK when accepted; E_INVALIDARG otherwise, with the reason
     // (words ending in "at position N", 1-based) kept as the thread's error
-    // info and errorPosition() at the 0-based offset. Clears the variables.
+    // info and errorPosition() at the 0-based offset. Clears the variables;
+    // the text given again is not parsed again.
     virtual HRESULT setExpression(std::string_view text) = 0;
     // The distinct fields the expression reads, in order of first use.
     virtual int32_t variableCount() = 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <strings.h>
 #include <numbers>
 
@@ -14,6 +16,22 @@
 
 using namespace kv::engine;
 using kv::com::ComPtr;
+
+// Allocations of this thread are counted while counting is on (the
+// replacement serves the whole test program, counting only where asked).
+namespace {
+thread_local bool counting = false;
+thread_local size_t allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    if (counting) ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -430,6 +448,12 @@ TEST(ExpressionEvaluator, VariablesAreTheFieldsReadInOrderOfFirstUse)
         EXPECT_EQ(out, FieldValue(std::string(name) == "Oslo" ? "OSLO-2.5" : "LIMA-2.5"));
     }
 
+    // The same text again (the calculator gives it for every feature) keeps
+    // the parsed expression but forgets the values.
+    ASSERT_EQ(e->setExpression("UPPER([name]) & '-' & [n]"), S_OK);
+    EXPECT_EQ(e->variableCount(), 2);
+    EXPECT_EQ(e->evaluate(out), E_FAIL);
+
     // Refused text leaves no expression behind.
     EXPECT_EQ(e->setExpression("[x] +"), E_INVALIDARG);
     EXPECT_EQ(e->variableCount(), 0);
@@ -493,5 +517,40 @@ TEST(ExpressionEvaluator, TheCalculatorsFunctionListMatchesTheLanguage)
         if (required > 0) {
             EXPECT_EQ(e->setExpression(call(required - 1)), E_INVALIDARG) << signature;
         }
+    }
+}
+
+// Row after row, an evaluation allocates nothing once texts as long as the
+// ones it makes have been made once (by the first four rows here).
+TEST(ExpressionEvaluator, RowsAllocateNothingOnceTheirTextsWereMade)
+{
+    auto e = makeEvaluator();
+    const char* expressions[] = {
+        "[pop] / [area] * 1000 + MOD([pop], 7) - ROUND([area], 1)",
+        "UPPER(LEFT([name], 3)) & '-' & STR([pop] / [area], 12, 2) & PADL(ALLTRIM([name]), 14, '*') & [pop]",
+        "SUBSTR(STRTRAN([name], 'a', 'ä'), 2) & DTOS(GOMONTH([when], [pop] % 12)) & CDOW([when]) & LEN([name])",
+    };
+    const char* names[] = {"  Long Town Name ", "Lima", "Zürich", "Oslo"};
+    const char* dates[] = {"2024-02-29", "1999-12-31 23:59:59", "2000-01-01", "2024-05-31"};
+    for (const char* text : expressions) {
+        ASSERT_EQ(e->setExpression(text), S_OK) << e->errorText();
+        FieldValue out;
+        auto evaluateRow = [&](size_t i) {
+            for (int32_t v = 0; v < e->variableCount(); ++v) {
+                const std::string name = e->variableName(v);
+                FieldValue value = name == "pop" ? FieldValue(int64_t(1000 + i)) : name == "area" ? FieldValue(2.5 + double(i)) : name == "name" ? FieldValue(std::string(names[i % 4])) : FieldValue(std::string(dates[i % 4]));
+                counting = true;
+                e->setVariableAt(v, value);
+                counting = false;
+            }
+            counting = true;
+            const HRESULT hr = e->evaluate(out);
+            counting = false;
+            return hr;
+        };
+        for (size_t i = 0; i < 4; ++i) ASSERT_EQ(evaluateRow(i), S_OK) << text << ": " << e->errorText();
+        allocations = 0;
+        for (size_t i = 4; i < 400; ++i) ASSERT_EQ(evaluateRow(i), S_OK) << text << ": " << e->errorText();
+        EXPECT_EQ(allocations, 0u) << text;
     }
 }

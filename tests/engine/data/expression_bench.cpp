@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -89,6 +90,43 @@ void BM_DensityExpressionByName(benchmark::State& state)
     });
 }
 
+// The Field Calculator of a layer gives the expression again for every
+// feature, its geometry values (AREA() and the like) written in as numbers:
+// the same text is kept, a text that differs is parsed for its row.
+void BM_DensitySameTextPerRow(benchmark::State& state)
+{
+    const Rows& r = rows();
+    auto e = evaluator("[pop] / [area_km2] * 1000");
+    FieldValue out;
+    overRows(state, [&](size_t i) {
+        if (FAILED(e->setExpression("[pop] / [area_km2] * 1000"))) std::abort();
+        e->setVariableAt(0, r.pop[i]);
+        e->setVariableAt(1, r.area[i]);
+        if (FAILED(e->evaluate(out))) std::abort();
+        return std::get<double>(out);
+    });
+}
+
+void BM_DensityAreaWrittenInPerRow(benchmark::State& state)
+{
+    const Rows& r = rows();
+    std::vector<std::string> texts;
+    texts.reserve(kRows);
+    for (size_t i = 0; i < kRows; ++i) {
+        char number[64];
+        std::snprintf(number, sizeof number, "%f", std::get<double>(r.area[i]));
+        texts.push_back(std::string("[pop] / ") + number + " * 1000");
+    }
+    auto e = evaluator("[pop]");
+    FieldValue out;
+    overRows(state, [&](size_t i) {
+        if (FAILED(e->setExpression(texts[i]))) std::abort();
+        e->setVariableAt(0, r.pop[i]);
+        if (FAILED(e->evaluate(out))) std::abort();
+        return std::get<double>(out);
+    });
+}
+
 void BM_DensityPlainCpp(benchmark::State& state)
 {
     const Rows& r = rows();
@@ -135,6 +173,8 @@ void BM_LabelPlainCpp(benchmark::State& state)
 
 BENCHMARK(BM_DensityExpression)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DensityExpressionByName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DensitySameTextPerRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DensityAreaWrittenInPerRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DensityPlainCpp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelExpression)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelPlainCpp)->Unit(benchmark::kMillisecond);
