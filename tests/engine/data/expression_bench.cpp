@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
-#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -113,9 +112,11 @@ void BM_DensityAreaWrittenInPerRow(benchmark::State& state)
     std::vector<std::string> texts;
     texts.reserve(kRows);
     for (size_t i = 0; i < kRows; ++i) {
+        // Six decimals, as the calculator writes geometry values.
         char number[64];
-        std::snprintf(number, sizeof number, "%f", std::get<double>(r.area[i]));
-        texts.push_back(std::string("[pop] / ") + number + " * 1000");
+        const auto written = std::to_chars(number, number + sizeof number, std::get<double>(r.area[i]),
+                                           std::chars_format::fixed, 6);
+        texts.push_back("[pop] / " + std::string(number, written.ptr) + " * 1000");
     }
     auto e = evaluator("[pop]");
     FieldValue out;
