@@ -58,6 +58,17 @@ struct IFieldInfos : IUnknown {
     virtual kv::com::ComPtr<IFieldInfo> entryByName(const std::string& name) = 0;
 };
 
+// The selection a data set keeps by the values of its field "Value" (the
+// attribute table of a raster).
+struct ITableSelection : IUnknown {
+    static constexpr IID iid = kv::com::guid("{9A4E1C73-5B28-4F06-8D3A-E7C2B95F1064}");
+    using Base = IUnknown;
+    virtual int32_t count() = 0;
+    virtual void add(int32_t value) = 0;
+    virtual void clear() = 0;
+    virtual bool contains(int32_t value) = 0;
+};
+
 struct ITableSource : IUnknown {
     static constexpr IID iid = kv::com::guid("{FF85576F-4043-46DA-88C7-071D0D2C7E64}");
     using Base = IUnknown;

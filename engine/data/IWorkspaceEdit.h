@@ -8,9 +8,10 @@
 
 struct ITableRow;
 
-// A data set that can be edited.
+// Offered by a data set whose rows can be written and whose fields can be
+// added: it makes new rows, which the caller fills and stores.
 struct IEditableDataset : IUnknown {
-    static constexpr IID iid = kv::com::guid("{C1E5A8D3-9B24-4F7E-A06D-3F2B8E1C5A94}");
+    static constexpr IID iid = kv::com::guid("{ECE30528-E9EE-4276-A142-BE30451A665E}");
     using Base = IUnknown;
     // A new row, not yet stored: the caller puts its values and stores it.
     // Throws the COM error when the data set takes no new rows.

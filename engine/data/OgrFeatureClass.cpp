@@ -33,6 +33,18 @@ OgrFeatureClass::~OgrFeatureClass() = default;
 
 void* OgrFeatureClass::queryExtra(REFIID riid)
 {
+    if (riid == IEditableDataset::iid || riid == IFieldsAlter::iid) {
+        bool writable = false;
+        try {
+            requireOpen(riid);
+            writable = supportsEditing();
+        } catch (const kv::com::ComError&) {
+            // A class that cannot be opened cannot be written either.
+        }
+        if (!writable) return nullptr;
+        if (riid == IEditableDataset::iid) return static_cast<IEditableDataset*>(this);
+        return static_cast<IFieldsAlter*>(this);
+    }
     const bool shp = check_ == OgrFileCheck::ShapefileSet ||
                      (source_ && source_->layer && source_->layer->GetGeomType() != wkbNone && source_->dataset &&
                       source_->dataset->GetDriver() &&

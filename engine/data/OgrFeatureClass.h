@@ -53,10 +53,12 @@ struct OgrSource {
 
 class OgrFeatureClass
     : public kv::com::ComObject<IFeatureClass, IFeatureClassEdit, ITable, IVovDataset2, ILayerDataSource, IStandaloneTable,
-                                IReadingCopy, IEditableDataset, IEditOperation, ILayerEditSupport, IEditSession,
-                                IFeatureFactory, IFeatureEditEvents, IFieldsAlter, IFeatureClass2>,
+                                IReadingCopy, IEditOperation, ILayerEditSupport, IEditSession, IFeatureFactory,
+                                IFeatureEditEvents, IFeatureClass2>,
       public IShapefileFeatureClass,
-      public IShapefileSource {
+      public IShapefileSource,
+      public IEditableDataset,
+      public IFieldsAlter {
 public:
     OgrFeatureClass() = default;
     explicit OgrFeatureClass(OgrFileCheck check) : check_(check) {}
@@ -125,7 +127,8 @@ public:
     kv::com::ComPtr<IRowSet> rowSet() override;
     // IFeatureFactory
     kv::com::ComPtr<IFeature> createFeature() override { return newFeature(); }
-    // IEditableDataset: a new feature seen as a row.
+    // IEditableDataset (and IFieldsAlter): offered only by data that can be
+    // written (supportsEditing); a new feature seen as a row.
     kv::com::ComPtr<ITableRow> createTableRow() override { return newFeature().query<ITableRow>(); }
     // ILayerEditSupport: a format the table says can be updated, in files
     // that can be written.

@@ -72,12 +72,28 @@ bool WorkspaceEdit::startEditing(IUnknown* dataset)
     dataset_ = dataset;
     table_ = table;
     kept_.clear();
+    own_ = kv::com::query<IEditOperation>(dataset);
+    bool started = false;
+    if (own_ && (own_->startEditing(started) != S_OK || !started)) own_ = nullptr;
     return true;
+}
+
+bool WorkspaceEdit::hasEdits() { return own_ ? own_->pendingEdits() > 0 : !kept_.empty(); }
+
+ComPtr<ITableRow> WorkspaceEdit::createTableRow()
+{
+    requireTable(IEditableDataset::iid);
+    auto editable = kv::com::query<IEditableDataset>(dataset_.get());
+    if (!own_ || !editable)
+        throw ComError(E_NOTIMPL, IEditableDataset::iid, "Rows cannot be added to " + path() + " in an edit session");
+    return editable->createTableRow();
 }
 
 ComPtr<IUnknown> WorkspaceEdit::endEditing()
 {
     ComPtr<IUnknown> dataset = dataset_;
+    if (own_) own_->stopEditing();
+    own_ = nullptr;
     dataset_ = nullptr;
     table_ = nullptr;
     kept_.clear();
@@ -88,6 +104,12 @@ HRESULT WorkspaceEdit::saveEdits()
 {
     kv::com::clearErrorInfo();
     if (!table_) return E_UNEXPECTED;
+    if (own_) {
+        // A failure keeps the data set's session and its reason; the
+        // status is negative, as callers test it.
+        const HRESULT hr = own_->saveEdits();
+        return hr == S_OK ? S_OK : E_FAIL;
+    }
     if (kept_.empty()) return S_OK;
     try {
         // The rows are gathered first: writing while a cursor reads the same
@@ -123,16 +145,18 @@ ITable* WorkspaceEdit::requireTable(const IID& iid)
 
 ComPtr<IFields> WorkspaceEdit::tableFields() { return requireTable(ITable::iid)->tableFields(); }
 int32_t WorkspaceEdit::rowCount() { return requireTable(ITable::iid)->rowCount(); }
-ComPtr<ITableRow> WorkspaceEdit::createTableRow()
+ComPtr<ITableRow> WorkspaceEdit::row(int32_t position)
 {
-    throw ComError(E_NOTIMPL, IEditableDataset::iid, "Rows cannot be added in a table's edit session");
+    // The data set's own session shows its edits in its own rows.
+    ITable* table = requireTable(ITable::iid);
+    return own_ ? table->row(position) : wrap(table->row(position));
 }
-
-ComPtr<ITableRow> WorkspaceEdit::row(int32_t position) { return wrap(requireTable(ITable::iid)->row(position)); }
 
 ComPtr<ITableCursor> WorkspaceEdit::rows(IFeatureFilter* filter)
 {
-    return kv::com::make<SessionCursor>(this, requireTable(ITable::iid)->rows(filter)).query<ITableCursor>();
+    ITable* table = requireTable(ITable::iid);
+    if (own_) return table->rows(filter);
+    return kv::com::make<SessionCursor>(this, table->rows(filter)).query<ITableCursor>();
 }
 
 std::string WorkspaceEdit::typeText()

@@ -2,8 +2,12 @@
 // The edit session of a stand-alone table: held by the table source in place
 // of its data set while the table is edited. Rows read through the session
 // show the kept edits; the data set itself changes only when they are saved.
+// A data set with an edit session of its own (IEditOperation) keeps the
+// edits there, rows added and deleted too; others keep changed values here
+// and cannot add or delete rows in a session.
 #include <map>
 
+#include "engine/data/IEditOperation.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IWorkspaceEdit.h"
 #include "platform/com/ComObject.h"
@@ -19,8 +23,8 @@ public:
     kv::com::ComPtr<IUnknown> endEditing() override;
     bool startEditing(IUnknown* dataset) override;
     HRESULT saveEdits() override;
-    bool hasEdits() override { return !kept_.empty(); }
-    // IEditableDataset: the session keeps edits of existing rows only.
+    bool hasEdits() override;
+    // IEditableDataset: a new row of the data set, stored into the session.
     kv::com::ComPtr<ITableRow> createTableRow() override;
     // ITable: the wrapped table's rows with the kept edits.
     kv::com::ComPtr<IFields> tableFields() override;
@@ -42,6 +46,8 @@ private:
     kv::com::ComPtr<IUnknown> dataset_;
     kv::com::ComPtr<ITable> table_;
     std::map<int32_t, RowEdits> kept_;
+    // The data set's own session, when it has one and it started.
+    kv::com::ComPtr<IEditOperation> own_;
 };
 
 }  // namespace kv::engine

@@ -9,6 +9,8 @@
 
 #include "engine/data/DataFormats.h"
 #include "engine/data/IEditOperation.h"
+#include "engine/data/IFieldsAlter.h"
+#include "engine/data/WorkspaceEdit.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/Geometries.h"
 #include "platform/com/ErrorInfo.h"
@@ -242,4 +244,51 @@ TEST(EditSession, ReadOnlySourcesOfferNoEditing)
         op->startEditing(started);
         EXPECT_FALSE(started);
     }
+}
+
+TEST(EditSession, StandaloneTableAddsAndDeletesRowsInItsSession)
+{
+    const auto fixture = kv::test::writeFormatFixture("dbase", kv::test::scratchDir());
+    auto table = openFeatureClass(fixture.path, fixture.name);
+    ASSERT_TRUE(table.query<IEditableDataset>());
+    auto session = kv::com::make<WorkspaceEdit>();
+    ASSERT_TRUE(session->startEditing(table.get()));
+    ITable* rows = session.get();
+    const int32_t n = rows->rowCount();
+    rows->row(0)->deleteRow();
+    auto added = session->createTableRow();
+    const int32_t name = added->fields()->find("name_long");
+    ASSERT_GE(name, 0);
+    added->setValue(name, std::string("Atlantis"));
+    added->store();
+    EXPECT_TRUE(session->hasEdits());
+    EXPECT_EQ(rows->rowCount(), n);
+    EXPECT_EQ(toText(rows->row(n - 1)->value(name)), "Atlantis");
+    // Nothing in the file yet; ending without saving drops it all.
+    EXPECT_EQ(openFeatureClass(fixture.path, fixture.name)->featureCount(nullptr), n);
+    session->endEditing();
+    EXPECT_EQ(table->featureCount(nullptr), n);
+    EXPECT_NE(toText(table.query<ITable>()->row(n - 1)->value(name)), "Atlantis");
+
+    ASSERT_TRUE(session->startEditing(table.get()));
+    rows->row(0)->deleteRow();
+    rows->row(0)->deleteRow();
+    added = session->createTableRow();
+    added->setValue(name, std::string("Atlantis"));
+    added->store();
+    ASSERT_EQ(session->saveEdits(), S_OK);
+    EXPECT_FALSE(session->hasEdits());
+    auto reread = openFeatureClass(fixture.path, fixture.name).query<ITable>();
+    EXPECT_EQ(reread->rowCount(), n - 1);
+    EXPECT_EQ(toText(reread->row(n - 2)->value(name)), "Atlantis");
+}
+
+TEST(EditSession, OnlyWritableDataOffersRowsAndFields)
+{
+    const std::string path = kv::test::scratchDir() + "/plain.txt";
+    std::ofstream(path) << "x,y,name\n1,2,a\n";
+    auto readOnly = openFeatureClass(path, "");
+    EXPECT_FALSE(readOnly.query<IEditableDataset>());
+    EXPECT_FALSE(readOnly.query<IFieldsAlter>());
+    EXPECT_FALSE(kv::com::make<WorkspaceEdit>()->startEditing(readOnly.get()));
 }
