@@ -255,8 +255,9 @@ int GetLayerShapeKind(IUnknown* featureLayer)
     auto fl = kv::com::query<IFeatureLayer>(featureLayer);
     if (!fl) return 0;
     kv::com::ComPtr<IUnknown> cls = fl->featureClass().query<IUnknown>();
-    if (auto edit = cls.query<IFeatureSourceEdit>())
-        if (auto src = edit->sourceClass()) cls = src;
+    // Under joins, the layer's own class.
+    if (auto joins = kv::com::query<ILayerJoins>(featureLayer))
+        if (auto src = joins->joinSource()) cls = src;
     if (!cls) return 0;
     if (auto kvg = cls.query<IKvgFeatureClass>()) return static_cast<int>(static_cast<uint32_t>(kvg->shapeCode()) / 10);
     if (auto shp = cls.query<IShapefileFeatureClass>()) return static_cast<int>(static_cast<uint32_t>(shp->shapeCode()) / 10);
