@@ -13,6 +13,7 @@
 #include "engine/data/WorkspaceEdit.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/Geometries.h"
+#include "platform/com/ComError.h"
 #include "platform/com/ErrorInfo.h"
 #include "tests/engine/data/FormatFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -291,4 +292,23 @@ TEST(EditSession, OnlyWritableDataOffersRowsAndFields)
     EXPECT_FALSE(readOnly.query<IEditableDataset>());
     EXPECT_FALSE(readOnly.query<IFieldsAlter>());
     EXPECT_FALSE(kv::com::make<WorkspaceEdit>()->startEditing(readOnly.get()));
+}
+
+TEST(EditSession, DiscardReturnsToTheSessionsVersion)
+{
+    const auto fixture = kv::test::writeFormatFixture("shapefile", kv::test::scratchDir());
+    auto fc = openFeatureClass(fixture.path, fixture.name);
+    bool started = false;
+    fc.query<IEditOperation>()->startEditing(started);
+    const int32_t first = *idsOf(fc.get()).begin();
+    auto f = featureOf(fc.get(), first);
+    const int32_t name = f->fields()->find("NAME");
+    f->setValue(name, std::string("Kept"));
+    f->store();
+    f->setValue(name, std::string("Dropped"));
+    f->discard();
+    EXPECT_EQ(toText(f->value(name)), "Kept");
+    f->deleteFeature();
+    EXPECT_THROW(f->store(), kv::com::ComError);
+    EXPECT_EQ(nameOf(fc.get(), first), "<none>");
 }
