@@ -81,6 +81,12 @@ bool CEditSession::SaveEditsPrompt(IMap* map, IMapLayer* layer, bool allowCancel
         }
     }
 
+    // The stand-alone tables, when whole frames end: asked after the layers,
+    // so that Cancel there leaves every layer as it was.
+    if (!layer && !frames.empty())
+        if (CWorkSpaceTableBar* tables = kv::panes::TableContentsPane())
+            if ((ask ? tables->OnStopEditing() : tables->EditTables(2, false)) < 0) return false;
+
     // Then the saving: a layer that cannot save keeps its session and its
     // edits, and nothing of that frame is dropped.
     bool goesOn = false;
@@ -115,11 +121,5 @@ bool CEditSession::SaveEditsPrompt(IMap* map, IMapLayer* layer, bool allowCancel
             if (hooks.ResetSketchState) hooks.ResetSketchState(*view_);
         }
     }
-    if (goesOn) return false;
-
-    // The stand-alone tables, when whole frames end.
-    if (!layer)
-        if (CWorkSpaceTableBar* tables = kv::panes::TableContentsPane())
-            if ((ask ? tables->OnStopEditing() : tables->EditTables(2, false)) < 0) return false;
-    return true;
+    return !goesOn;
 }

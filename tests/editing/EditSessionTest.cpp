@@ -3,8 +3,13 @@
 #include "document/DocumentServices.h"
 #include "document/EditingServices.h"
 #include "panes/CKvMapContent.h"
+#include "engine/data/DataFormats.h"
+#include "engine/data/ITableSource.h"
 #include "panes/CWorkSpaceBar.h"
+#include "panes/CWorkSpaceTableBar.h"
+#include "panes/InstallPanes.h"
 
+using kv::com::ComPtr;
 using namespace kv::ids;
 using kv::framework::IDCANCEL;
 using kv::framework::IDNO;
@@ -304,6 +309,55 @@ TEST_F(EditSessionTest, ClosingTheDocumentAsksAndCancelKeepsTheEdits)
     EXPECT_FALSE(frame()->IsEditing);
     EXPECT_EQ(frame()->UndoRedo->stepCount(), 0);
     EXPECT_EQ(events, (std::vector<std::string>{"EndEdit", "EndEdit2(map)", "CurrentEditLayer(map,none)"}));
+}
+
+}  // namespace
+
+namespace {
+
+std::string firstTableValue(const std::string& path, int field)
+{
+    auto table = kv::engine::openFeatureClass(path).query<ITable>();
+    return table ? kv::engine::toText(table->row(0)->value(field)) : "<unreadable>";
+}
+
+TEST_F(EditSessionTest, StandAloneTablesJoinTheSessionAndCancelThereKeepsTheLayers)
+{
+    auto a = addCopy("nc.gpkg", "alpha");
+    const QString folder = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/tables");
+    QDir().mkpath(folder);
+    const QString table = folder + QStringLiteral("/tab.dbf");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(kv::test::samplePath("columbus.dbf")), table));
+    CWorkSpaceTableBar* pane = kv::panes::TableContentsPane();
+    ASSERT_TRUE(pane);
+    pane->AddTableFiles({table});
+    const int field = 5;
+    const std::string before = firstTableValue(table.toStdString(), field);
+
+    run(ID_EDITOR_START_EDITING);
+    EXPECT_TRUE(pane->editing());
+    ComPtr<ITableSource> source = pane->tree()->ListedTableSources().front();
+    auto row = kv::com::query<ITable>(source->dataset().get())->row(0);
+    row->setValue(field, std::string("55"));
+    row->store();
+    const int32_t first = firstOid(a);
+    rename(a, {first}, "A", true);
+
+    // Yes for the layer, Cancel for the table: the layer is neither saved nor
+    // dropped, and the session goes on.
+    answers = {{"alpha", IDYES}, {"tab", IDCANCEL}};
+    EXPECT_EQ(session()->StopEditing(), 0);
+    EXPECT_TRUE(frame()->IsEditing);
+    EXPECT_EQ(op(a)->pendingEdits(), 1);
+    EXPECT_EQ(storedName(a, first), "Ashe");
+    EXPECT_TRUE(pane->editing());
+
+    answers = {{"alpha", IDYES}, {"tab", IDYES}};
+    EXPECT_EQ(session()->StopEditing(), 1);
+    EXPECT_FALSE(pane->editing());
+    EXPECT_EQ(storedName(a, first), "A");
+    EXPECT_EQ(firstTableValue(table.toStdString(), field), "55");
+    EXPECT_NE(before, "55");
 }
 
 }  // namespace
