@@ -9,6 +9,7 @@
 #include "engine/data/GdalSupport.h"
 #include "engine/data/IFeature.h"
 #include "platform/com/ComError.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 using namespace kv::engine;
@@ -190,4 +191,32 @@ TEST(DbfTableCreator, AFailedFillLeavesTheLastWholeTable)
     GdalDatasetPtr ds = openGdalDataset(path, GDAL_OF_VECTOR | GDAL_OF_READONLY);
     ASSERT_TRUE(ds);
     EXPECT_EQ(ds->GetLayer(0)->GetFeatureCount(), 0);
+}
+
+TEST(DbfTableCreator, AFullDiskKeepsTheEmptyTableAndSaysSo)
+{
+    kv::test::SmallDisk disk(64);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
+    const std::string path = disk.path() + "/out.dbf";
+    auto creator = kv::com::make<DbfTableCreator>();
+    auto fields = fieldsOf({field("NAME", kFieldTypeText, 200), field("VALUE", kFieldTypeDouble, 19, 11)});
+    ASSERT_TRUE(creator->createDbfTable(path, fields.get(), 0)) << creator->errorText();
+    const auto before = fs::file_size(path);
+    ASSERT_TRUE(disk.fill());
+    if (creator->startEdit()) {
+        // Rows until the disk refuses one (or far more than fit).
+        for (int i = 0; i < 2000; ++i) {
+            try {
+                addRow(creator, {std::string(150, 'x'), double(i)});
+            } catch (const kv::com::ComError&) {
+                break;
+            }
+        }
+        creator->endEdit();
+    }
+    EXPECT_TRUE(FAILED(creator->status()));
+    EXPECT_NE(creator->errorText().find(path), std::string::npos) << creator->errorText();
+    EXPECT_EQ(fs::file_size(path), before);
+    // No staging folder is left behind.
+    EXPECT_EQ(entries(disk.path()), (std::vector<std::string>{"filler", "out.dbf"}));
 }
