@@ -172,7 +172,11 @@ int CEditVertex::ChangeType(int type)
             part->AddVertexOf(*part, 0);
         } else if (t == 3 && part->Type == 2) {
             if (part->Vertices.size() < 4) return 0;
-            part->RemoveLastVertex();
+            // A closed line drops the vertex that repeats its first; an open
+            // line keeps every vertex and closes implicitly.
+            const WKSPoint& first = part->Vertices.front();
+            const WKSPoint& last = part->Vertices.back();
+            if (first.x == last.x && first.y == last.y) part->RemoveLastVertex();
         }
         part->Type = t;
         Sketch.GetGeometryType();

@@ -131,7 +131,11 @@ bool CVovPolyPolygon::ReadGeometry(IGeometry* geometry)
     const std::vector<uint8_t> wkb = wks->exportToWkb();
     const size_t before = Parts.size();
     if (!ParseWkb(wkb.data(), wkb.size())) return false;
-    if (GetGeometryType() == 4) MergePointParts();
+    // A multi geometry of one member keeps its multi kind, so that it is
+    // written back as the kind its layer holds.
+    const int read = Type;
+    if (GetGeometryType() == read - 3 && (read == 4 || read == 5)) Type = read;
+    if (Type == 4) MergePointParts();
     return Parts.size() > before;
 }
 

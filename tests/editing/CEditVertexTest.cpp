@@ -188,3 +188,16 @@ TEST(CEditVertex, LoadsFeaturesAndProjectsPoints)
     EXPECT_TRUE(v.Sketch.Parts.empty());
     EXPECT_FALSE(v.SpatialReference);
 }
+
+// An open line becomes a ring with all its vertices; a closed one drops only
+// the vertex that repeats its first.
+TEST(CEditVertex, OpenLineBecomesARingWithoutLosingAVertex)
+{
+    CEditVertex v;
+    v.StartSketch(2, nullptr, false, false);
+    addPoints(v, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    EXPECT_EQ(v.ChangeType(3), 1);
+    EXPECT_EQ(v.Sketch.Parts[0]->Vertices.size(), 4u);
+    v.Modified = 1;
+    EXPECT_EQ(wktOf(v.GetGeometry().get()), "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))");
+}

@@ -201,3 +201,13 @@ TEST(CVovPolyPolygon, CopiesOwnTheirParts)
     EXPECT_EQ(b.Parts[0]->Values, a.Parts[0]->Values);
     EXPECT_EQ(b.Type, a.Type);
 }
+
+// A multi geometry of a single member stays multi: a feature read into a
+// sketch is written back with the kind its layer holds.
+TEST(CVovPolyPolygon, SingleMemberMultiGeometriesStayMulti)
+{
+    for (const char* wkt : {"MULTIPOINT ((1 2))", "MULTILINESTRING Z ((0 0 1, 1 1 2))"}) {
+        SCOPED_TRACE(wkt);
+        EXPECT_EQ(wktOf(read(wkt)), wkt);
+    }
+}
