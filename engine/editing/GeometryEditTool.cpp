@@ -99,17 +99,21 @@ public:
 
     void setGeometry(IGeometry* geometry) override
     {
+        // Read first: a geometry that cannot be read leaves the sketch as it was.
+        GeometryBuffer b;
+        if (geometry && !geometryToBuffer(geometry, b)) readForeign(geometry, b);
         parts_.clear();
         newPartPending_ = false;
+        multi_ = false;
         if (!geometry) {
             state_ = false;
             modified();
             return;
         }
-        GeometryBuffer b;
-        if (!geometryToBuffer(geometry, b)) readForeign(geometry, b);
         const std::vector<LoosePath> paths = loosePaths(b);
         kind_ = kindOfType(b.type, paths);
+        // A multi geometry of one member is given back as a multi geometry.
+        multi_ = b.type == GeometryType::MultiLineString || b.type == GeometryType::MultiPolygon;
         hasZ_ = b.hasZ;
         hasM_ = b.hasM;
         sr_ = geometry->spatialReference();
@@ -137,7 +141,7 @@ public:
         }
         if (!any) return nullptr;
         GeometryBuffer b;
-        assembleParts(loose, hasZ_, hasM_, (kind_ & kMultiPointFlag) != 0, partTypeOfKind(kind_), b);
+        assembleParts(loose, hasZ_, hasM_, multi_ || (kind_ & kMultiPointFlag) != 0, partTypeOfKind(kind_), b);
         return makeGeometry(std::move(b), sr_.get());
     }
 
@@ -145,6 +149,7 @@ public:
     {
         parts_.clear();
         kind_ = kind;
+        multi_ = false;
         hasZ_ = hasZ;
         hasM_ = hasM;
         sr_ = sr;
@@ -313,6 +318,7 @@ private:
     int32_t kind_ = 0;
     bool hasZ_ = false;
     bool hasM_ = false;
+    bool multi_ = false;  // lines or rings given back as a multi geometry
     bool newPartPending_ = false;
     bool state_ = false;
     ComPtr<ISpatialReference> sr_;

@@ -87,7 +87,7 @@ void assembleParts(std::span<const LoosePart> parts, bool hasZ, bool hasM, bool 
     } else if (!lines.empty()) {
         out.type = multi || lines.size() > 1 ? GeometryType::MultiLineString : GeometryType::LineString;
     } else {
-        out.type = shellCount(shell) > 1 ? GeometryType::MultiPolygon : GeometryType::Polygon;
+        out.type = multi || shellCount(shell) > 1 ? GeometryType::MultiPolygon : GeometryType::Polygon;
     }
     // Members in the order of the first part of each kind.
     for (const LoosePart& p : parts) {

@@ -19,8 +19,8 @@ struct LoosePart {
 
 // The result is, by the parts' types: points -> Point (one point, multi not
 // asked) or MultiPoint; lines -> LineString (one, multi not asked) or
-// MultiLineString; rings -> Polygon (one shell with its holes) or
-// MultiPolygon; a mix -> GeometryCollection. Without a non-empty part, an
+// MultiLineString; rings -> Polygon (one shell with its holes, multi not
+// asked) or MultiPolygon; a mix -> GeometryCollection. Without a non-empty part, an
 // empty geometry of `emptyType`. Z and M are kept where hasZ / hasM (absent
 // ordinates of a part read as 0).
 void assembleParts(std::span<const LoosePart> parts, bool hasZ, bool hasM, bool multi, GeometryType emptyType,

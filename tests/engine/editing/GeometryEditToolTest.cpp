@@ -44,6 +44,25 @@ public:
     }
 };
 
+// A geometry of another module that offers no well-known binary.
+class OpaqueGeometry : public kv::com::ComObject<IGeometry> {
+public:
+    int dimension() override { return 1; }
+    ComPtr<ISpatialReference> spatialReference() override { return nullptr; }
+    void setSpatialReference(ISpatialReference*) override {}
+    bool isEmpty() override { return false; }
+    void setEmpty() override {}
+    bool isSimple() override { return true; }
+    ComPtr<IEnvelope> envelope() override { return nullptr; }
+    ComPtr<IGeometry> clone() override { return nullptr; }
+    ComPtr<IGeometry> project(ISpatialReference*) override { return nullptr; }
+    WKSEnvelope extent2D() override { return {}; }
+    void affineTransform(const GeometryXform&) override {}
+    GeometryType geometryType() override { return GeometryType::LineString; }
+    bool hasZ() override { return false; }
+    bool hasM() override { return false; }
+};
+
 }  // namespace
 
 TEST(GeometryEditTool, IsCreatedByItsClassIdentifier)
@@ -71,6 +90,10 @@ TEST(GeometryEditTool, LoadsGeometriesAndGivesThemBack)
         {"MULTILINESTRING M ((0 0 1, 1 1 2), (5 5 3, 6 6 4))", 2, {2, 2}},
         {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 3, 3 3, 2 2))", 3, {4, 3}},
         {"MULTIPOLYGON ZM (((0 0 1 2, 1 0 1 2, 1 1 1 2, 0 0 1 2)), ((5 5 3 4, 6 5 3 4, 6 6 3 4, 5 5 3 4)))", 3, {3, 3}},
+        // One member: still multi.
+        {"MULTIPOINT ((1 2))", 257, {1}},
+        {"MULTILINESTRING ((0 0, 1 1))", 2, {2}},
+        {"MULTIPOLYGON (((0 0, 10 0, 10 10, 0 0), (1 1, 2 1, 2 2, 1 1)))", 3, {3, 3}},
     };
     auto tool = makeGeometryEditTool();
     for (const Case& c : cases) {
@@ -221,4 +244,18 @@ TEST(GeometryEditTool, RaisesTheModifiedEventOnEveryChange)
     tool->removePart(0);
     tool->setGeometry(nullptr);
     EXPECT_EQ(sink->count, 6);
+}
+
+// A geometry that cannot be read raises an error and leaves the sketch as it was.
+TEST(GeometryEditTool, UnreadableGeometryKeepsTheSketch)
+{
+    auto tool = makeGeometryEditTool();
+    auto line = fromWkt("MULTILINESTRING Z ((0 0 1, 1 1 2))");
+    tool->setGeometry(line.get());
+    auto opaque = kv::com::make<OpaqueGeometry>();
+    EXPECT_THROW(tool->setGeometry(opaque.get()), ComError);
+    EXPECT_EQ(tool->partCount(), 1);
+    EXPECT_TRUE(tool->sketchState());
+    EXPECT_TRUE(tool->hasZ());
+    EXPECT_EQ(wktOf(tool->geometry().get()), "MULTILINESTRING Z ((0 0 1, 1 1 2))");
 }
