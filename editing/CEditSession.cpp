@@ -80,8 +80,8 @@ void CEditSession::OnStartEditing()
     const auto& hooks = editSessionHooks();
     frame->IsEditing = true;
     callHook(hooks.EmptyFeatureCopyBuffer, *view_);
-    CEditUndoRedo& record = kv::editing::FrameRecord(*frame);
-    (void)record;
+    // The frame's record is made once; later sessions reuse it.
+    kv::editing::FrameRecord(*frame);
     callHook(hooks.UpdateEditTargetCombo, *view_, 0);
 
     // The layers that can be edited take part; those whose data cannot be

@@ -97,7 +97,9 @@ Outcome run(const std::string& script)
         EXPECT_EQ(step.first, next) << script;
         next += step.count;
     }
-    if (!record.stepOpen()) EXPECT_EQ(next, record.operationCount()) << script;
+    if (!record.stepOpen()) {
+        EXPECT_EQ(next, record.operationCount()) << script;
+    }
     out.stepOpen = record.stepOpen();
     return out;
 }

@@ -273,10 +273,6 @@ TEST_F(EditSessionTest, DeletingSelectedFeaturesIsOneUndoStep)
     // Nothing selected: nothing deleted (not every feature).
     EXPECT_FALSE(editingServices().callDeleteFeaturesWithUndo(map.get(), a.get()));
     EXPECT_EQ(fc->featureCount(nullptr), n);
-    auto cursor = fc->search(nullptr);
-    auto one = cursor->next();
-    auto two = cursor->next();
-    cursor = nullptr;
     auto selection = a.query<IFeatureSelection>();
     selection->select(nullptr, kSelectInvert);
     ASSERT_EQ(selection->count(), n);
