@@ -25,6 +25,8 @@ double arcAngle(double x, double y, double cx, double cy)
 // and leaves the part without arc records, so that it is not densified twice.
 void densifyArcs(CVovPolyline& part)
 {
+    if (part.Arcs.empty()) return;
+    part.AlignValues();
     int inserted = 0;
     for (size_t k = 0; k < part.Arcs.size() && k < part.ArcCircles.size(); ++k) {
         const int h = part.Arcs[k].VertexIndex + inserted;
@@ -121,11 +123,10 @@ int CEditVertex::AddPoint(IPoint* point, double value)
         part = Sketch.Parts[static_cast<size_t>(CurrentPart)].get();
     }
     const WKSPoint p = ProjectPoint(point);
-    if (value == kValueFromZ) {
-        auto withZ = kv::com::query<IPointZ>(point);
-        value = withZ && withZ->hasZ() ? withZ->z() : 0.0;
-    }
-    part->AddVertex(p, value, 0.0);
+    auto withZ = kv::com::query<IPointZ>(point);
+    if (value == kValueFromZ) value = withZ && withZ->hasZ() ? withZ->z() : 0.0;
+    // A part that keeps Z and M beside each other takes the point's own M.
+    part->AddVertex(p, value, withZ && withZ->hasM() ? withZ->m() : 0.0);
     Modified = 1;
     return 1;
 }

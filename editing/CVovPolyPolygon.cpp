@@ -12,8 +12,15 @@ void CVovPolyline::AddVertex(const WKSPoint& p, double value, double fourth)
     InsertVertex(Vertices.size(), p, value, fourth);
 }
 
+void CVovPolyline::AlignValues()
+{
+    Values.resize(HasValues ? Vertices.size() : 0, 0.0);
+    Fourth.resize(HasFourth ? Vertices.size() : 0, 0.0);
+}
+
 void CVovPolyline::InsertVertex(size_t at, const WKSPoint& p, double value, double fourth)
 {
+    AlignValues();
     Vertices.insert(Vertices.begin() + static_cast<std::ptrdiff_t>(at), p);
     if (HasValues) Values.insert(Values.begin() + static_cast<std::ptrdiff_t>(at), value);
     if (HasFourth) Fourth.insert(Fourth.begin() + static_cast<std::ptrdiff_t>(at), fourth);
@@ -86,14 +93,10 @@ bool CVovPolyPolygon::MergePointParts()
     if (Parts.size() < 2) return true;
     CVovPolyline& first = *Parts[0];
     // The first part takes the sketch's flags, so every merged point keeps its value.
-    if (first.HasValues != HasValues) {
-        first.HasValues = HasValues;
-        first.Values.assign(HasValues ? first.Vertices.size() : 0, 0.0);
-    }
-    if (first.HasFourth != HasFourth) {
-        first.HasFourth = HasFourth;
-        first.Fourth.assign(HasFourth ? first.Vertices.size() : 0, 0.0);
-    }
+    first.HasValues = HasValues;
+    first.Measured = Measured;
+    first.HasFourth = HasFourth;
+    first.AlignValues();
     for (size_t i = 1; i < Parts.size(); ++i)
         for (size_t k = 0; k < Parts[i]->Vertices.size(); ++k) first.AddVertexOf(*Parts[i], k);
     Parts.resize(1);

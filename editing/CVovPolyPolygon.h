@@ -42,6 +42,9 @@ public:
     void RemoveLastVertex();
     // Appends vertex i of another part (with what it keeps).
     void AddVertexOf(const CVovPolyline& other, size_t i);
+    // Values and fourth ordinates one per vertex again after the vertices
+    // were changed directly (missing ones read 0).
+    void AlignValues();
 };
 
 class CVovPolyPolygon {

@@ -201,3 +201,26 @@ TEST(CEditVertex, OpenLineBecomesARingWithoutLosingAVertex)
     v.Modified = 1;
     EXPECT_EQ(wktOf(v.GetGeometry().get()), "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))");
 }
+
+// A point added to a feature with Z and M keeps both; an arc on a part whose
+// vertices were set directly, without their values, still builds.
+TEST(CEditVertex, KeepsZAndMOfAddedPointsAndValuesInStep)
+{
+    CEditVertex v;
+    ASSERT_EQ(v.SetFeature(fromWkt("LINESTRING ZM (0 0 1 2, 1 1 3 4)").get()), 1);
+    auto p = makePoint(2, 2);
+    kv::com::query<IPointZ>(p)->setZ(5);
+    kv::com::query<IPointZ>(p)->setM(6);
+    EXPECT_EQ(v.AddPoint(p.get(), CEditVertex::kValueFromZ), 1);
+    EXPECT_EQ(wktOf(v.GetGeometry().get()), "LINESTRING ZM (0 0 1 2, 1 1 3 4, 2 2 5 6)");
+
+    v.StartSketch(2, nullptr, true, false);
+    CVovPolyline& part = *v.Sketch.Parts[0];
+    part.Vertices = {{10, 0}, {0, 10}};  // no values beside them
+    part.Arcs.push_back({0, 1});
+    part.ArcCircles.push_back({0, 0, 10});
+    v.Modified = 1;
+    ASSERT_TRUE(v.GetGeometry());
+    EXPECT_EQ(part.Vertices.size(), 92u);  // 0 .. 89 degrees between the ends
+    EXPECT_EQ(part.Values.size(), part.Vertices.size());
+}
