@@ -1,5 +1,6 @@
 #include "engine/geometry/RingNesting.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kv::engine {
@@ -47,18 +48,44 @@ bool inside(std::span<const WKSPoint> a, std::span<const WKSPoint> b)
     return false;
 }
 
+struct Bounds {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool within(const Bounds& o) const { return minX >= o.minX && maxX <= o.maxX && minY >= o.minY && maxY <= o.maxY; }
+};
+
+Bounds boundsOf(std::span<const WKSPoint> r)
+{
+    Bounds b;
+    if (r.empty()) return b;
+    b = {r[0].x, r[0].y, r[0].x, r[0].y};
+    for (const WKSPoint& p : r) {
+        b.minX = std::min(b.minX, p.x);
+        b.maxX = std::max(b.maxX, p.x);
+        b.minY = std::min(b.minY, p.y);
+        b.maxY = std::max(b.maxY, p.y);
+    }
+    return b;
+}
+
 }  // namespace
 
 std::vector<int32_t> nestRings(std::span<const std::span<const WKSPoint>> rings)
 {
     const size_t n = rings.size();
     std::vector<double> area(n);
-    for (size_t i = 0; i < n; ++i) area[i] = std::fabs(signedArea(rings[i]));
-    // around[i]: the rings that hold ring i, and how many there are.
+    std::vector<Bounds> bounds(n);
+    for (size_t i = 0; i < n; ++i) {
+        area[i] = std::fabs(signedArea(rings[i]));
+        bounds[i] = boundsOf(rings[i]);
+    }
+    // around[i]: the rings that hold ring i, and how many there are. Only a
+    // ring whose bounds hold ring i's is tested point by point, so features
+    // of many separate parts load quickly.
     std::vector<std::vector<int32_t>> around(n);
     for (size_t i = 0; i < n; ++i)
         for (size_t j = 0; j < n; ++j)
-            if (i != j && area[j] > area[i] && inside(rings[i], rings[j])) around[i].push_back(static_cast<int32_t>(j));
+            if (i != j && area[j] > area[i] && bounds[i].within(bounds[j]) && inside(rings[i], rings[j]))
+                around[i].push_back(static_cast<int32_t>(j));
     std::vector<int32_t> shell(n);
     for (size_t i = 0; i < n; ++i) {
         shell[i] = static_cast<int32_t>(i);
