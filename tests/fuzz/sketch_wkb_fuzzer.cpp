@@ -1,12 +1,17 @@
 // Well-known binary read into an edit sketch (the geometry of a feature taken
 // for modifying): what the sketch accepts it writes back whole, in the size
-// it announces, and reads again with the same vertices.
+// it announces, and reads again with the same vertices; loaded as a feature
+// into a sketch state and into the geometry editor it gives a geometry back.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "editing/CEditVertex.h"
 #include "editing/CVovPolyPolygon.h"
+#include "engine/editing/GeometryEditTool.h"
+#include "engine/geometry/Geometries.h"
+#include "engine/geometry/WkbCodec.h"
 
 namespace {
 
@@ -38,5 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (vertexCount(again) != vertices) std::abort();
     CVovPolyPolygon split(again);
     split.SplitPointParts();
+
+    kv::engine::GeometryBuffer buffer;
+    if (!kv::engine::readWkb(data, size, buffer)) std::abort();
+    auto feature = kv::engine::makeGeometry(std::move(buffer));
+    CEditVertex state;
+    if (state.SetFeature(feature.get()) != (vertices > 0 ? 1 : 0)) std::abort();
+    state.Modified = 1;
+    if (vertices > 0 && !state.GetGeometry()) std::abort();
+    auto editor = kv::engine::makeGeometryEditTool();
+    editor->setGeometry(feature.get());
+    if (vertices > 0 && !editor->geometry()) std::abort();
     return 0;
 }
