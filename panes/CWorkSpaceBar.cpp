@@ -78,6 +78,7 @@ CWorkSpaceBar::CWorkSpaceBar(CMainFrame* frame, QWidget* parent) : QWidget(paren
 
 CWorkSpaceBar::~CWorkSpaceBar()
 {
+    CloseTableWindows(nullptr);
     commandEntries.clear();
     contentsControl_ = nullptr;
 }
@@ -455,6 +456,10 @@ bool CWorkSpaceBar::CommandEnabled(int id)
         if (!known) enabled = selectionCommandEnabled(id, known);
         if (!known) enabled = joinCommandEnabled(id, known);
         if (!known) enabled = relateCommandEnabled(id, known);
+        if (!known && id == ID_LAYER_OPEN_TABLE) {
+            known = true;
+            enabled = layerTableWindowServices().open && GetSelectedLayer().query<IFeatureLayer>();
+        }
         // The other commands of these menus come with their own features.
         return known && enabled;
     }
@@ -497,6 +502,9 @@ void CWorkSpaceBar::RunCommand(int id)
         break;
     case ID_GROUP_IMPORT_SYMBOLOGY:
         OnImportSymbologyToLayers();
+        break;
+    case ID_LAYER_OPEN_TABLE:
+        OnOpenTable();
         break;
     default:
         runLayerCommand(id);

@@ -48,15 +48,19 @@ QString ChooseFileToWrite(kv::framework::FileDialogRequest request, const QStrin
 // else the last text field, else the first field; "" without fields.
 std::string DefaultLabelField(IUnknown* layer);
 
-// The attribute table windows of layers belong to the table module, which
-// fills these in; while they are empty there is no such window to update.
+// The attribute-table windows of feature layers are another module's: it
+// fills these in. Until then Open Table is disabled.
 struct LayerTableWindowServices {
-    // Captions of every open window ("Editing" while its layer is edited).
-    std::function<void(bool editing)> updateCaptions;
-    // Reloads the grid of every open window (mode handed on to the windows).
-    std::function<void(int mode)> reloadAll;
-    // Every open window stores its column layout with its layer.
-    std::function<void()> saveColumnLayouts;
+    // A new window over the layer shown by the map frame of that identifier.
+    std::function<QWidget*(IUnknown* layer, int32_t mapId, QWidget* parent)> open;
+    // The layer a window shows.
+    std::function<kv::com::ComPtr<IUnknown>(QWidget* window)> layerOf;
+    // Reloads a window's grid (mode 1: after undo or redo; 0 otherwise).
+    std::function<void(QWidget* window, int mode)> reload;
+    // The caption follows the window's editing state.
+    std::function<void(QWidget* window)> updateCaption;
+    // Keeps the window's column layout with its layer.
+    std::function<void(QWidget* window)> saveColumnLayout;
 };
 LayerTableWindowServices& layerTableWindowServices();
 
@@ -160,16 +164,24 @@ public:
     // The Map Properties sheet of a map (none: the active map), opened on the
     // page of that index (negative: the first); true after OK.
     bool ShowMapProperties(int page, IMap* map);
+    // The attribute tables of feature layers: Open Table shows the marked
+    // layer's window (made on first use); the pane keeps every open window.
+    void OnOpenTable();
+    const std::vector<QPointer<QWidget>>& tableWindows() const { return tableWindows_; }
+    // The window showing a layer, or none.
+    QWidget* FindTableWindow(IUnknown* layer) const;
+    // Reloads every window's grid (mode 1 after undo and redo, else 0).
+    void RefreshTableWindows(int mode);
+    // Every window's caption follows its layer's editing state.
+    void UpdateTableCaptions(bool editing);
+    // Before the document is saved: each window's column layout goes with its layer.
+    void SaveTableColumnLayouts();
+    // Destroys the windows of a layer (none: every window).
+    void CloseTableWindows(IUnknown* layer);
+
     // Remove and Activate of a map row act on the row's map frame.
     void OnRemoveMapFrame();
     void OnActivateMapFrame();
-
-    // The open attribute table windows of layers: their captions follow an
-    // edit session as it starts and ends; reloading shows edited records.
-    void UpdateTableCaptions(bool editing);
-    void RefreshTableWindows(int mode);
-    // Before the document is saved: every open window's column layout goes with its layer.
-    void SaveTableColumnLayouts();
 
 private:
     void addMenuItems(QMenu* menu, const std::vector<kv::framework::MenuItem>& items);
@@ -229,5 +241,6 @@ private:
     CMainFrame* frame_;
     QPointer<CKvMapContent> tree_;
     kv::com::ComPtr<IMapContentCtrl2> contentsControl_;
+    std::vector<QPointer<QWidget>> tableWindows_;
     int menuId_ = 0;
 };

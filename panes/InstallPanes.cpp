@@ -45,12 +45,18 @@ void install(CMainFrame& frame)
     };
     s.contentsLayerDeleted = [](IMap* map, ILayerGroup* group, IMapLayer* layer) {
         if (CKvMapContent* t = theTree()) t->OnLayerDeleted(map, group, layer);
+        // The layer's attribute table goes with it.
+        if (thePane()) thePane()->CloseTableWindows(layer);
     };
     s.serializeCollapseState = [](XmlNode element, bool loading) {
         if (CKvMapContent* t = theTree()) t->SerializeCollapseState(element, loading);
     };
     s.restoreContentsCollapseState = [] {
         if (CKvMapContent* t = theTree()) t->SaveRestoreCollapseState(false);
+    };
+    // A new document: no layer's table stays open.
+    s.resetContents = [] {
+        if (thePane()) thePane()->CloseTableWindows(nullptr);
     };
     s.setContentsMap = [](IUnknown* target) {
         if (thePane()) thePane()->SetContentsMap(target);
@@ -92,6 +98,7 @@ void remove(CMainFrame&)
     s.serializeCollapseState = nullptr;
     s.restoreContentsCollapseState = nullptr;
     s.setContentsMap = nullptr;
+    s.resetContents = nullptr;
     s.contentsFollowLayers = nullptr;
     s.contentsDragInProgress = nullptr;
     s.saveTableColumnLayouts = nullptr;

@@ -1,5 +1,14 @@
-#include "panes/CWorkSpaceBar.h"
+// The attribute-table windows of feature layers that the map pane keeps:
+// Open Table makes a layer's window once and shows it again later; the pane
+// reloads, re-captions and saves the layouts of all of them, and destroys a
+// layer's window when the layer leaves the map.
+#include "document/CKestrava3View.h"
+#include "document/CMapFrameData.h"
+#include "engine/carto/IFeatureLayer.h"
 #include "panes/CKvMapContent.h"
+#include "panes/CWorkSpaceBar.h"
+
+using kv::com::ComPtr;
 
 LayerTableWindowServices& layerTableWindowServices()
 {
@@ -7,17 +16,83 @@ LayerTableWindowServices& layerTableWindowServices()
     return services;
 }
 
-void CWorkSpaceBar::UpdateTableCaptions(bool editing)
+QWidget* CWorkSpaceBar::FindTableWindow(IUnknown* layer) const
 {
-    if (const auto& update = layerTableWindowServices().updateCaptions) update(editing);
+    const auto& services = layerTableWindowServices();
+    if (!services.layerOf || !layer) return nullptr;
+    for (const auto& w : tableWindows_) {
+        if (!w) continue;
+        ComPtr<IUnknown> shown = services.layerOf(w.data());
+        if (shown.get() == layer || kv::com::sameObject(shown.get(), layer)) return w.data();
+    }
+    return nullptr;
+}
+
+void CWorkSpaceBar::OnOpenTable()
+{
+    const auto& services = layerTableWindowServices();
+    auto layer = GetSelectedLayer().query<IFeatureLayer>();
+    if (!services.open || !layer) return;
+    if (QWidget* w = FindTableWindow(layer.get())) {
+        // A window the user closed is only hidden: showing it reads the rows again.
+        w->showNormal();
+        w->raise();
+        w->activateWindow();
+        return;
+    }
+    // The window remembers the map frame that shows the layer (for its edit state).
+    int32_t mapId = 0;
+    if (CKestrava3View* v = view()) {
+        ComPtr<IUnknown> map = tree_ ? tree_->GetMapOfItem(layer.get()) : ComPtr<IUnknown>();
+        for (int i = 0; i < v->frameCount(); ++i)
+            if (CMapFrameData* frame = v->GetMapFrame(i); frame && kv::com::sameObject(frame->Map.get(), map.get()))
+                mapId = frame->MapID;
+    }
+    QWidget* w = services.open(layer.get(), mapId, window());
+    if (!w) return;
+    tableWindows_.emplace_back(w);
+    w->show();
+    w->raise();
+    w->activateWindow();
 }
 
 void CWorkSpaceBar::RefreshTableWindows(int mode)
 {
-    if (const auto& reload = layerTableWindowServices().reloadAll) reload(mode);
+    const auto& services = layerTableWindowServices();
+    if (!services.reload) return;
+    for (const auto& w : tableWindows_)
+        if (w) services.reload(w.data(), mode);
+}
+
+void CWorkSpaceBar::UpdateTableCaptions(bool)
+{
+    // Each window asks its layer and map frame whether it is edited now.
+    const auto& services = layerTableWindowServices();
+    if (!services.updateCaption) return;
+    for (const auto& w : tableWindows_)
+        if (w) services.updateCaption(w.data());
 }
 
 void CWorkSpaceBar::SaveTableColumnLayouts()
 {
-    if (const auto& save = layerTableWindowServices().saveColumnLayouts) save();
+    const auto& services = layerTableWindowServices();
+    if (!services.saveColumnLayout) return;
+    for (const auto& w : tableWindows_)
+        if (w) services.saveColumnLayout(w.data());
+}
+
+void CWorkSpaceBar::CloseTableWindows(IUnknown* layer)
+{
+    const auto& services = layerTableWindowServices();
+    std::vector<QPointer<QWidget>> kept;
+    std::vector<QPointer<QWidget>> gone;
+    for (auto& w : tableWindows_) {
+        if (!w) continue;
+        ComPtr<IUnknown> shown = layer && services.layerOf ? services.layerOf(w.data()) : ComPtr<IUnknown>();
+        if (!layer || kv::com::sameObject(shown.get(), layer)) gone.push_back(w);
+        else
+            kept.push_back(w);
+    }
+    tableWindows_ = std::move(kept);
+    for (auto& w : gone) delete w.data();
 }

@@ -1,0 +1,378 @@
+#include "tables/CDlgTable.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <algorithm>
+
+#include "app/CKestrava3App.h"
+#include "app/CMainFrame.h"
+#include "common/data/FeatureAccess.h"
+#include "common/data/FieldList.h"
+#include "common/layers/LayerFunctions.h"
+#include "common/strings/LocalizedStrings.h"
+#include "document/CKestrava3View.h"
+#include "document/CMapFrameData.h"
+#include "engine/data/FieldTypes.h"
+#include "engine/data/SpatialFilter.h"
+#include "resources/ids/Ids.h"
+#include "tables/TableCommands.h"
+
+using kv::com::ComPtr;
+using kv::engine::FieldValue;
+using namespace kv::ids;
+using namespace kv::tables;
+
+TableWindowHooks& tableWindowHooks()
+{
+    static TableWindowHooks hooks;
+    return hooks;
+}
+
+namespace {
+// A filter of the given keys that reads the listed fields ("" all).
+ComPtr<kv::engine::SpatialFilter> keyFilter(const std::vector<int32_t>& keys, const std::string& subFields)
+{
+    auto filter = kv::com::make<kv::engine::SpatialFilter>();
+    for (int32_t k : keys) filter->addId(k);
+    if (!subFields.empty()) filter->setSubFields(subFields);
+    return filter;
+}
+}  // namespace
+
+CDlgTable::CDlgTable(QWidget* parent) : TableWindow(parent)
+{
+    sink_ = kv::com::make<EventSink<_IFeatureSelectionEvents>>([this](DISPID id, DISPPARAMS*) {
+        if (id == kDispIdSelectionChanged) OnLayerSelectionChanged();
+    });
+}
+
+CDlgTable::~CDlgTable()
+{
+    disconnectSink();
+    sink_->setHandler(nullptr);
+}
+
+CKestrava3View* CDlgTable::view()
+{
+    CKestrava3App* app = CKestrava3App::theApp();
+    CMainFrame* frame = app ? app->mainFrame() : nullptr;
+    return frame ? frame->mapViewWnd() : nullptr;
+}
+
+// Binding and caption.
+
+void CDlgTable::SetLayer(IFeatureLayer* layer, int32_t mapId)
+{
+    mapId_ = mapId;
+    disconnectSink();
+    layer_ = layer;
+    UpdateCaption();
+    connectSink();
+    closed_ = false;
+}
+
+void CDlgTable::connectSink()
+{
+    if (!layer_ || sink_->connected()) return;
+    sink_->advise(layer_.query<IFeatureSelection>().get());
+}
+
+void CDlgTable::disconnectSink()
+{
+    if (sink_) sink_->unadvise();
+}
+
+void CDlgTable::UpdateCaption()
+{
+    QString caption = LoadLocalizedString(IDS_TABLE);
+    if (auto named = layer_.query<IMapLayer>()) caption += QString::fromStdString(named->name());
+    if (IsEditable()) caption += QStringLiteral(" (") + LoadLocalizedString(IDS_EDITING) + QLatin1Char(')');
+    setWindowTitle(caption);
+}
+
+bool CDlgTable::IsEditable()
+{
+    if (!layer_ || !IsLayerBeingEdited(layer_.get())) return false;
+    CMapFrameData* frame = CKestrava3View::FindMapFrameById(view(), mapId_);
+    return frame && frame->IsEditing;
+}
+
+bool CDlgTable::CanAddFields() { return layer_ && IsLayerEditable(layer_.get(), false); }
+
+void CDlgTable::SaveColumnLayout()
+{
+    if (const auto& save = tableWindowHooks().saveColumnLayout) save(*this);
+}
+
+// Commands: each family answers for its own ids.
+
+bool CDlgTable::CommandEnabled(int id)
+{
+    bool known = false;
+    (void)id;
+    (void)known;
+    // One line per family of commands, e.g.
+    // if (const bool on = tableSelectionCommandEnabled(*this, id, known); known) return on;
+    // A command whose family is not built yet stays disabled.
+    return false;
+}
+
+void CDlgTable::RunCommand(int id)
+{
+    if (!CommandEnabled(id)) return;
+    // One line per family of commands, e.g.
+    // if (runTableSelectionCommand(*this, id)) return;
+}
+
+// Loading.
+
+std::string CDlgTable::keyFieldName()
+{
+    ComPtr<IFeatureClass> features = layer_ ? layer_->featureClass() : ComPtr<IFeatureClass>();
+    ComPtr<IFields> fields = features ? features->fields() : ComPtr<IFields>();
+    if (!fields) return {};
+    if (ComPtr<IField> key = fields->field(kv::engine::kObjectIdFieldIndex)) return key->name();
+    // Without a key field one field is read, the fewest a cursor can read.
+    ComPtr<IField> first = fields->count() > 0 ? fields->field(0) : ComPtr<IField>();
+    return first ? first->name() : std::string();
+}
+
+bool CDlgTable::loadRowKeys(std::vector<int32_t>& keys)
+{
+    keys.clear();
+    ComPtr<IFeatureClass> features = layer_->featureClass();
+    if (!features) return false;
+    auto selection = layer_.query<IFeatureSelection>();
+    if (showMode_ == 1) {
+        // The selection hands out its keys itself: no cursor pass.
+        const int32_t n = selection ? std::max(0, selection->count()) : 0;
+        keys.reserve(size_t(n));
+        for (int32_t i = 0; i < n; ++i) keys.push_back(selection->idAt(i));
+        return selection != nullptr;
+    }
+    // One pass over the layer reading the keys only.
+    auto filter = kv::com::make<kv::engine::SpatialFilter>();
+    filter->setSubFields(keyFieldName());
+    ComPtr<IFeatureCursor> cursor = OpenFeatureCursor(features.get(), filter.get(), layer_.get());
+    if (!cursor) return false;
+    int32_t running = 0;
+    while (ComPtr<IFeature> f = cursor->next()) {
+        ++running;
+        const int32_t id = f->oid();
+        keys.push_back(id < 0 ? running : id);
+    }
+    return true;
+}
+
+int CDlgTable::RowOfKey(int32_t key)
+{
+    const auto& keys = grid_->rowKeys();
+    if (keysAscending_) {
+        auto it = std::lower_bound(keys.begin(), keys.end(), key);
+        return it != keys.end() && *it == key ? int(it - keys.begin()) + 1 : 0;
+    }
+    if (rowOfKey_.size() != keys.size()) {
+        rowOfKey_.resize(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) rowOfKey_[i] = {keys[i], int32_t(i) + 1};
+        std::sort(rowOfKey_.begin(), rowOfKey_.end());
+    }
+    auto it = std::lower_bound(rowOfKey_.begin(), rowOfKey_.end(), std::pair<int32_t, int32_t>(key, 0));
+    return it != rowOfKey_.end() && it->first == key ? it->second : 0;
+}
+
+void CDlgTable::markRows()
+{
+    grid_->ClearMarks();
+    if (showMode_ == 1) {
+        for (int32_t id : highlighted_)
+            if (const int row = RowOfKey(id)) grid_->SetRowMark(row, true);
+        return;
+    }
+    auto selection = layer_ ? layer_.query<IFeatureSelection>() : ComPtr<IFeatureSelection>();
+    const int32_t n = selection ? std::max(0, selection->count()) : 0;
+    recordsSelected_ = n;
+    for (int32_t i = 0; i < n; ++i)
+        if (const int row = RowOfKey(selection->idAt(i))) grid_->SetRowMark(row, true);
+}
+
+void CDlgTable::ReloadTableGrid(bool rebuildColumns)
+{
+    if (!layer_) return;
+    SuspendForReload();
+    auto& hooks = tableWindowHooks();
+    if (!firstLoad_ && hooks.saveGridLayout) hooks.saveGridLayout(*this);
+
+    // A layer whose data moved gets its columns anew.
+    bool rebuild = rebuildColumns || firstLoad_;
+    auto status = layer_.query<ILayerStatus>();
+    const QString source = status ? QString::fromStdString(status->dataSource()) : QString();
+    if (!source.isEmpty() || !lastDataSourceName_.isEmpty())
+        rebuild = rebuild || source.compare(lastDataSourceName_, Qt::CaseInsensitive) != 0;
+    lastDataSourceName_ = source;
+
+    if (rebuild) {
+        grid_->ClearAll();
+        headings_.clear();
+        cache_.reset();
+    } else {
+        grid_->ClearRows();
+    }
+    CKestrava3App* app = CKestrava3App::theApp();
+    ApplyGridLook(app ? app->tablehighlightcolor : 65362u);
+
+    ComPtr<IFeatureClass> features = layer_->featureClass();
+    ComPtr<IFields> fields = features ? features->fields() : ComPtr<IFields>();
+    if (rebuild) {
+        if (!fields || fields->count() == 0) {
+            ResumeAfterReload(false);
+            return;
+        }
+        std::vector<int> hidden;
+        auto infos = layer_.query<IFieldInfos>();
+        for (int w = 0; infos && w < fields->count(); ++w)
+            if (ComPtr<IFieldInfo> e = infos->entry(w); e && e->hidden()) hidden.push_back(w);
+        BuildColumns(fields.get(), infos.get(), hidden);
+    }
+
+    std::vector<int32_t> keys;
+    const bool opened = loadRowKeys(keys);
+    recordsShown_ = int(keys.size());
+    keysAscending_ = std::is_sorted(keys.begin(), keys.end());
+    rowOfKey_.clear();
+    recordsTotal_ = showMode_ == 1 ? std::max(0, CountFeatures(layer_.get(), features.get(), nullptr)) : recordsShown_;
+    grid_->SetRowKeys(std::move(keys));
+    if (rebuild) SetSelectorWidth();
+    markRows();
+    if (showMode_ == 1) recordsSelected_ = recordsShown_;
+    if (hooks.restoreGridLayout) hooks.restoreGridLayout(*this, firstLoad_);
+    ResumeAfterReload(opened);
+}
+
+void CDlgTable::FillPage(const std::vector<int32_t>& keys, int firstRow)
+{
+    ComPtr<IFeatureClass> features = layer_ ? layer_->featureClass() : ComPtr<IFeatureClass>();
+    if (!features || keys.empty()) return;
+    LookUpFormatters(layer_.query<IFieldInfos>().get());
+    // The rows of each key (a page holds each key once, but be safe).
+    std::vector<std::pair<int32_t, int>> rows;
+    rows.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) rows.emplace_back(keys[i], firstRow + int(i));
+    std::sort(rows.begin(), rows.end());
+    ComPtr<IFeatureCursor> cursor = OpenFeatureCursor(features.get(), keyFilter(keys, {}).get(), layer_.get());
+    if (!cursor) return;
+    // A feature gone since the reload leaves its row blank.
+    while (ComPtr<IFeature> f = cursor->next()) {
+        const int32_t key = f->oid();
+        auto it = std::lower_bound(rows.begin(), rows.end(), std::pair<int32_t, int>(key, 0));
+        for (; it != rows.end() && it->first == key; ++it)
+            StoreCacheRow(it->second, key, [&](int field) { return f->value(field); });
+    }
+}
+
+std::optional<FieldValue> CDlgTable::RecordValue(int32_t key, int field)
+{
+    ComPtr<IFeatureClass> features = layer_ ? layer_->featureClass() : ComPtr<IFeatureClass>();
+    if (!features) return std::nullopt;
+    ComPtr<IFeatureCursor> cursor = OpenFeatureCursor(features.get(), keyFilter({key}, {}).get(), layer_.get());
+    ComPtr<IFeature> f = cursor ? cursor->next() : ComPtr<IFeature>();
+    if (!f) return std::nullopt;
+    return f->value(field);
+}
+
+bool CDlgTable::CellsCanBeWritten() const { return bool(tableWindowHooks().writeTableCell); }
+
+void CDlgTable::WriteCell(int row, int column, const QString& text)
+{
+    if (const auto& write = tableWindowHooks().writeTableCell) write(*this, row, column, text);
+}
+
+void CDlgTable::TurnFieldOff(int field, int displayColumn)
+{
+    if (auto infos = layer_.query<IFieldInfos>()) {
+        if (ComPtr<IFieldInfo> entry = infos->entry(field)) {
+            entry->setHidden(true);
+            ReloadTableGrid(true);
+            return;
+        }
+    }
+    grid_->SetColumnWidth(displayColumn, -1);
+    grid_->Redraw();
+}
+
+// Status, showing, closing.
+
+void CDlgTable::StatusCounts(int& records, int& selected) const
+{
+    records = recordsTotal_;
+    selected = recordsSelected_;
+}
+
+void CDlgTable::OnShowModeChanged()
+{
+    // The marks of the other mode stand for other features.
+    if (showMode_ == 0) highlighted_.clear();
+}
+
+void CDlgTable::OnShown()
+{
+    if (!layer_) return;
+    connectSink();
+    if (neverShown_) ReloadTableGrid(true);
+    else if (reloadPending_ || closed_)
+        ReloadTableGrid(false);
+    reloadPending_ = false;
+    closed_ = false;
+}
+
+void CDlgTable::OnClosed()
+{
+    disconnectSink();
+    highlighted_.clear();
+    // A window shown again reads the rows afresh.
+    reloadPending_ = true;
+}
+
+// Selection: the layer's and the grid's marks are one.
+
+void CDlgTable::OnLayerSelectionChanged()
+{
+    if (changingSelection_) return;
+    if (!isVisible()) {
+        reloadPending_ = true;
+        return;
+    }
+    if (showMode_ == 0) {
+        // All records stay; only the marks follow the new selection.
+        markRows();
+        UpdateStatusText();
+        grid_->Redraw();
+        return;
+    }
+    ReloadTableGrid(false);
+}
+
+void CDlgTable::OnGridSelChange()
+{
+    if (!layer_ || changingSelection_) return;
+    changingSelection_ = true;
+    const std::vector<int> marked = grid_->MarkedRows();
+    if (showMode_ == 1) {
+        highlighted_.clear();
+        for (int row : marked) highlighted_.push_back(grid_->GetRowData(row));
+        std::sort(highlighted_.begin(), highlighted_.end());
+    } else if (auto selection = layer_.query<IFeatureSelection>()) {
+        if (marked.empty()) {
+            selection->clear();
+        } else {
+            std::vector<int32_t> keys;
+            keys.reserve(marked.size());
+            for (int row : marked) keys.push_back(grid_->GetRowData(row));
+            selection->select(keyFilter(keys, keyFieldName()).get(), kSelectReplace);
+        }
+        recordsSelected_ = std::max(0, selection->count());
+    }
+    UpdateStatusText();
+    if (CKestrava3View* v = view()) v->RefreshActiveView(0);
+    changingSelection_ = false;
+    grid_->view()->setFocus();
+}

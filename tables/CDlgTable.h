@@ -1,0 +1,86 @@
+#pragma once
+// The attribute table of a feature layer: one grid row per feature of the
+// layer (all of them, or only the selected ones), read page by page. Marking
+// rows selects their features on the map, and the layer's selection marks
+// the rows; the window follows the layer's selection events.
+#include <cstdint>
+#include <vector>
+
+#include "document/EventSink.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "tables/TableWindow.h"
+
+class CKestrava3View;
+
+class CDlgTable : public kv::tables::TableWindow {
+    Q_OBJECT
+public:
+    explicit CDlgTable(QWidget* parent = nullptr);
+    ~CDlgTable() override;
+
+    // Binds the window to a layer shown by the map frame of that identifier.
+    void SetLayer(IFeatureLayer* layer, int32_t mapId);
+    kv::com::ComPtr<IFeatureLayer> layer() const { return layer_; }
+    int32_t mapId() const { return mapId_; }
+    // The application object handed over by the creator.
+    void SetApplication(IUnknown* app) { app_ = app; }
+
+    void UpdateCaption();
+    // True while the layer takes part in the edit session of its map frame.
+    bool IsEditable() override;
+    void ReloadTableGrid(bool rebuildColumns);
+    void ReloadGrid(bool rebuildColumns) override { ReloadTableGrid(rebuildColumns); }
+    // Before the document is saved: the column layout goes with the layer.
+    void SaveColumnLayout();
+
+    bool CommandEnabled(int id) override;
+    void RunCommand(int id) override;
+
+    // The features shown as highlighted while only the selected ones are
+    // shown (ascending identifiers); the marks stand for them then.
+    const std::vector<int32_t>& highlighted() const { return highlighted_; }
+    // The row that holds a key, or 0.
+    int RowOfKey(int32_t key);
+    bool sinkConnected() const { return sink_ && sink_->connected(); }
+    // True while the window itself changes the layer's selection.
+    bool changingSelection() const { return changingSelection_; }
+
+    void OnGridSelChange() override;
+    // The layer's selection changed (its event).
+    void OnLayerSelectionChanged();
+
+    // The map view of the program (none in a bare test).
+    static CKestrava3View* view();
+
+protected:
+    std::optional<kv::engine::FieldValue> RecordValue(int32_t key, int field) override;
+    void FillPage(const std::vector<int32_t>& keys, int firstRow) override;
+    void TurnFieldOff(int field, int displayColumn) override;
+    void OnClosed() override;
+    void OnShowModeChanged() override;
+    void OnShown() override;
+    void StatusCounts(int& records, int& selected) const override;
+    bool CanAddFields() override;
+    bool CellsCanBeWritten() const override;
+    void WriteCell(int row, int column, const QString& text) override;
+
+private:
+    void connectSink();
+    void disconnectSink();
+    // Reads the keys of the rows shown; false when no cursor could be opened.
+    bool loadRowKeys(std::vector<int32_t>& keys);
+    // Marks the rows of the selected (All) or highlighted (Selected) features.
+    void markRows();
+    // The key filter's name for reading keys only.
+    std::string keyFieldName();
+
+    kv::com::ComPtr<IFeatureLayer> layer_;
+    kv::com::ComPtr<IUnknown> app_;
+    int32_t mapId_ = 0;
+    kv::com::ComPtr<EventSink<_IFeatureSelectionEvents>> sink_;
+    bool changingSelection_ = false;
+    std::vector<int32_t> highlighted_;
+    // Key -> row lookup, made when first needed after the rows changed.
+    std::vector<std::pair<int32_t, int32_t>> rowOfKey_;
+    bool keysAscending_ = true;
+};

@@ -1,0 +1,54 @@
+// Hands the contents panes the attribute-table windows when the program
+// starts: the map pane opens feature-layer tables, the table pane
+// stand-alone ones.
+#include "engine/carto/IFeatureLayer.h"
+#include "panes/CKvMapContent.h"
+#include "panes/CWorkSpaceBar.h"
+#include "tables/CDlgTable.h"
+#include "tables/RegisterTableWindows.h"
+
+using kv::com::ComPtr;
+
+namespace {
+CDlgTable* layerWindow(QWidget* w) { return qobject_cast<CDlgTable*>(w); }
+}  // namespace
+
+namespace kv::tables {
+
+bool RegisterTableWindows()
+{
+    LayerTableWindowServices& s = layerTableWindowServices();
+    s.open = [](IUnknown* layer, int32_t mapId, QWidget* parent) -> QWidget* {
+        auto featureLayer = kv::com::query<IFeatureLayer>(layer);
+        if (!featureLayer) return nullptr;
+        auto* window = new CDlgTable(parent);
+        window->SetLayer(featureLayer.get(), mapId);
+        return window;
+    };
+    s.layerOf = [](QWidget* w) {
+        CDlgTable* t = layerWindow(w);
+        return t ? ComPtr<IUnknown>(t->layer()) : ComPtr<IUnknown>();
+    };
+    s.reload = [](QWidget* w, int) {
+        if (CDlgTable* t = layerWindow(w)) {
+            // A hidden window reads its rows when shown again.
+            if (t->isVisible()) t->ReloadTableGrid(false);
+            else
+                t->reloadPendingOnShow();
+        }
+    };
+    s.updateCaption = [](QWidget* w) {
+        if (CDlgTable* t = layerWindow(w)) t->UpdateCaption();
+    };
+    s.saveColumnLayout = [](QWidget* w) {
+        if (CDlgTable* t = layerWindow(w)) t->SaveColumnLayout();
+    };
+    return true;
+}
+
+namespace {
+// The program links the module whole, so this runs when it starts.
+const bool registered = RegisterTableWindows();
+}  // namespace
+
+}  // namespace kv::tables

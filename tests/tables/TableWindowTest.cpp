@@ -1,0 +1,224 @@
+// The attribute table of a feature layer, opened from the map contents of
+// the shown program: rows page by page, All and Selected, and the grid's
+// marks and the layer's selection kept as one.
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTableView>
+
+#include "document/EventSink.h"
+#include "engine/carto/ILayerExtras.h"
+#include "engine/data/SpatialFilter.h"
+#include "resources/ids/Ids.h"
+#include "tables/CDlgTable.h"
+#include "tables/RegisterTableWindows.h"
+#include "tests/panes/MapContentsFixture.h"
+
+using kv::com::ComPtr;
+using namespace kv::panes;
+using namespace kv::ids;
+
+namespace {
+class TableWindowTest : public MapContentsTest {
+protected:
+    void SetUp() override
+    {
+        kv::tables::RegisterTableWindows();
+        MapContentsTest::SetUp();
+        countries = add("world.gpkg");
+        ASSERT_TRUE(countries);
+        selection = countries.query<IFeatureSelection>();
+    }
+    // Open Table on the layer's row of the map contents.
+    CDlgTable* openTable(IUnknown* layer)
+    {
+        ClearMarks(tree);
+        MarkItem(node(layer));
+        EXPECT_TRUE(pane->CommandEnabled(ID_LAYER_OPEN_TABLE));
+        pane->RunCommand(ID_LAYER_OPEN_TABLE);
+        auto* window = qobject_cast<CDlgTable*>(pane->FindTableWindow(layer));
+        if (window) draw(window);
+        return window;
+    }
+    // Draws the window as the screen would, so that its grid fetches the page in view.
+    static void draw(CDlgTable* window)
+    {
+        window->resize(700, 400);
+        QApplication::processEvents();
+        window->grab();
+    }
+    static std::vector<int32_t> selectedIds(IFeatureSelection* s)
+    {
+        std::vector<int32_t> ids;
+        for (int32_t i = 0; i < s->count(); ++i) ids.push_back(s->idAt(i));
+        return ids;
+    }
+    void selectIds(const std::vector<int32_t>& ids)
+    {
+        auto filter = kv::com::make<kv::engine::SpatialFilter>();
+        for (int32_t id : ids) filter->addId(id);
+        selection->select(filter.get(), kSelectReplace);
+    }
+    ComPtr<IMapLayer> countries;
+    ComPtr<IFeatureSelection> selection;
+};
+}  // namespace
+
+TEST_F(TableWindowTest, OpenTableShowsTheLayersRowsPageByPage)
+{
+    EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_OPEN_TABLE) && !node(countries.get()));
+    CDlgTable* window = openTable(countries.get());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Table - world"));
+    CKvgrid* grid = window->grid();
+    EXPECT_EQ(grid->GetRowCount(), 178);
+    EXPECT_EQ(window->statusText(), QStringLiteral("In 177 record(s), 0 record(s) selected"));
+    // Column 0 shows the identifiers; the fields follow with their names.
+    EXPECT_EQ(grid->GetCellText(0, 0), QStringLiteral("fid"));
+    EXPECT_EQ(grid->GetCellText(0, 1), QStringLiteral("iso_a2"));
+    EXPECT_EQ(grid->GetColumnWidth(0), 52);
+    // Only the rows in view (and three more) were read.
+    const auto& cache = window->pageCache();
+    EXPECT_EQ(cache.first(), 1);
+    EXPECT_GT(cache.count(), 3);
+    EXPECT_LT(cache.count(), 60);
+    EXPECT_EQ(grid->GetCellText(1, 0), QString::number(grid->GetRowData(1)));
+    EXPECT_FALSE(grid->GetCellText(1, 2).isEmpty());
+    EXPECT_TRUE(grid->GetCellText(170, 2).isEmpty());
+    // Scrolling to the end reads the last page.
+    grid->ScrollToCell(177, 1);
+    window->grab();
+    EXPECT_TRUE(cache.holdsRow(177));
+    EXPECT_FALSE(grid->GetCellText(177, 2).isEmpty());
+    EXPECT_FALSE(cache.holdsRow(1));
+
+    // Open Table again shows the same window.
+    pane->RunCommand(ID_LAYER_OPEN_TABLE);
+    EXPECT_EQ(pane->tableWindows().size(), 1u);
+    // Enter and Escape do not close it; Close hides it, and the pane keeps it.
+    for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(window, &press);
+        EXPECT_TRUE(window->isVisible());
+    }
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(pane->FindTableWindow(countries.get()), window);
+    // Removing the layer destroys its window.
+    QPointer<CDlgTable> gone(window);
+    layers->remove(countries.get());
+    settle();
+    EXPECT_FALSE(gone);
+    EXPECT_TRUE(pane->tableWindows().empty());
+}
+
+TEST_F(TableWindowTest, MarksAndTheMapSelectionAreOne)
+{
+    CDlgTable* window = openTable(countries.get());
+    ASSERT_TRUE(window);
+    CKvgrid* grid = window->grid();
+    int events = 0;
+    auto sink = kv::com::make<EventSink<_IFeatureSelectionEvents>>([&](DISPID, DISPPARAMS*) { ++events; });
+    ASSERT_TRUE(sink->advise(selection.get()));
+
+    // Marking rows selects their features, in one selection change.
+    grid->SetRowMark(2, true);
+    grid->SetRowMark(5, true);
+    window->OnGridSelChange();
+    EXPECT_EQ(events, 1);
+    std::vector<int32_t> expected = {grid->GetRowData(2), grid->GetRowData(5)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(selectedIds(selection.get()), expected);
+    // The window's own change did not come back to it as a reload.
+    EXPECT_TRUE(grid->GetRowMark(2) && grid->GetRowMark(5));
+    EXPECT_EQ(grid->GetMarkedRowCount(), 2);
+    EXPECT_EQ(window->statusText(), QStringLiteral("In 177 record(s), 2 record(s) selected"));
+
+    // A selection made on the map marks the rows.
+    selectIds({grid->GetRowData(10), grid->GetRowData(11), grid->GetRowData(12)});
+    EXPECT_EQ(grid->GetMarkedRowCount(), 3);
+    EXPECT_TRUE(grid->GetRowMark(10) && grid->GetRowMark(11) && grid->GetRowMark(12));
+    EXPECT_FALSE(grid->GetRowMark(2));
+    EXPECT_EQ(window->statusText(), QStringLiteral("In 177 record(s), 3 record(s) selected"));
+
+    // Selected shows those rows only; marks there highlight and leave the selection.
+    const int32_t first = grid->GetRowData(10);
+    window->SetShowMode(1);
+    EXPECT_EQ(grid->GetRowCount(), 4);
+    EXPECT_EQ(grid->GetRowData(1), first);
+    events = 0;
+    grid->SetRowMark(1, true);
+    window->OnGridSelChange();
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(window->highlighted(), std::vector<int32_t>{first});
+    EXPECT_EQ(selection->count(), 3);
+    // Back to All, clearing the marks clears the selection.
+    window->SetShowMode(0);
+    EXPECT_EQ(grid->GetRowCount(), 178);
+    EXPECT_EQ(grid->GetMarkedRowCount(), 3);
+    grid->ClearMarks();
+    window->OnGridSelChange();
+    EXPECT_EQ(selection->count(), 0);
+    sink->unadvise();
+}
+
+TEST_F(TableWindowTest, HiddenWindowReloadsWhenShownAgain)
+{
+    CDlgTable* window = openTable(countries.get());
+    ASSERT_TRUE(window);
+    window->SetShowMode(1);
+    EXPECT_EQ(window->grid()->GetRowCount(), 1);
+    window->close();
+    selectIds({1, 2, 3, 4});
+    // Nothing is read while hidden.
+    EXPECT_EQ(window->grid()->GetRowCount(), 1);
+    EXPECT_TRUE(window->reloadPending());
+    pane->RunCommand(ID_LAYER_OPEN_TABLE);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->grid()->GetRowCount(), 5);
+    EXPECT_FALSE(window->reloadPending());
+    // The window follows the selection again once shown.
+    selectIds({7});
+    EXPECT_EQ(window->grid()->GetRowCount(), 2);
+}
+
+TEST_F(TableWindowTest, ColumnsAreRebuiltWhenTheLayersDataChanges)
+{
+    CDlgTable* window = openTable(countries.get());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->grid()->GetCellText(0, 1), QStringLiteral("iso_a2"));
+    auto repair = countries.query<ILayerSourceRepair>();
+    ASSERT_TRUE(repair);
+    repair->setDataSource(kv::test::samplePath("nc.shp"));
+    // A reload that keeps the columns still rebuilds them for other data.
+    window->ReloadTableGrid(false);
+    EXPECT_EQ(window->grid()->GetCellText(0, 1), QStringLiteral("AREA"));
+    EXPECT_EQ(window->grid()->GetRowCount(), 101);
+    // The counties' areas keep decimals: a real-number column.
+    EXPECT_EQ(window->grid()->GetColumnKind(1), 2);
+}
+
+TEST_F(TableWindowTest, PopupMenusCarryEveryTableCommandDisabledUntilItsFamilyExists)
+{
+    CDlgTable* window = openTable(countries.get());
+    ASSERT_TRUE(window);
+    const std::map<int, std::vector<int>> menus = {
+        {135, {1440, 32867, 1442, 1443, 1444, 1445, 1446, 1447}},
+        {138, {33477, 32976, 33475, 33476}},
+        {141, {33022, 33023, 33024, 33560, 33039, 33442, 33561, 33021, 33562}},
+        {267, {1250, 1167, 1168, 33379, 33592, 1443, 33472, 33473, 33370, 33569, 33570, 33571, 33572, 32948}},
+    };
+    for (const auto& [menuId, ids] : menus) {
+        std::unique_ptr<QMenu> menu(window->BuildPopupMenu(menuId));
+        ASSERT_TRUE(menu) << menuId;
+        std::vector<int> found;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) {
+                found.push_back(a->data().toInt());
+                EXPECT_EQ(a->isEnabled(), window->CommandEnabled(a->data().toInt())) << a->data().toInt();
+            }
+        EXPECT_EQ(found, ids) << menuId;
+    }
+}
