@@ -57,8 +57,8 @@ struct LayerTableWindowServices {
     std::function<kv::com::ComPtr<IUnknown>(QWidget* window)> layerOf;
     // Reloads a window's grid (mode 1: after undo or redo; 0 otherwise).
     std::function<void(QWidget* window, int mode)> reload;
-    // The caption follows the window's editing state.
-    std::function<void(QWidget* window)> updateCaption;
+    // The caption follows the window's editing state (a session started or ended).
+    std::function<void(QWidget* window, bool editing)> updateCaption;
     // Keeps the window's column layout with its layer.
     std::function<void(QWidget* window)> saveColumnLayout;
 };
@@ -168,6 +168,8 @@ public:
     // layer's window (made on first use); the pane keeps every open window.
     void OnOpenTable();
     const std::vector<QPointer<QWidget>>& tableWindows() const { return tableWindows_; }
+    // Keeps a window opened elsewhere (Start Editing) with the others.
+    void AddTableWindow(QWidget* window);
     // The window showing a layer, or none.
     QWidget* FindTableWindow(IUnknown* layer) const;
     // Reloads every window's grid (mode 1 after undo and redo, else 0).

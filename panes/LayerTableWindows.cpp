@@ -50,10 +50,16 @@ void CWorkSpaceBar::OnOpenTable()
     }
     QWidget* w = services.open(layer.get(), mapId, window());
     if (!w) return;
-    tableWindows_.emplace_back(w);
+    AddTableWindow(w);
     w->show();
     w->raise();
     w->activateWindow();
+}
+
+void CWorkSpaceBar::AddTableWindow(QWidget* window)
+{
+    if (window && !FindTableWindow(layerTableWindowServices().layerOf ? layerTableWindowServices().layerOf(window).get() : nullptr))
+        tableWindows_.emplace_back(window);
 }
 
 void CWorkSpaceBar::RefreshTableWindows(int mode)
@@ -64,13 +70,12 @@ void CWorkSpaceBar::RefreshTableWindows(int mode)
         if (w) services.reload(w.data(), mode);
 }
 
-void CWorkSpaceBar::UpdateTableCaptions(bool)
+void CWorkSpaceBar::UpdateTableCaptions(bool editing)
 {
-    // Each window asks its layer and map frame whether it is edited now.
     const auto& services = layerTableWindowServices();
     if (!services.updateCaption) return;
     for (const auto& w : tableWindows_)
-        if (w) services.updateCaption(w.data());
+        if (w) services.updateCaption(w.data(), editing);
 }
 
 void CWorkSpaceBar::SaveTableColumnLayouts()

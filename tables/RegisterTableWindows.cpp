@@ -37,7 +37,8 @@ bool RegisterTableWindows()
                 t->reloadPendingOnShow();
         }
     };
-    s.updateCaption = [](QWidget* w) {
+    s.updateCaption = [](QWidget* w, bool) {
+        // The window asks its layer and map frame whether it is edited now.
         if (CDlgTable* t = layerWindow(w)) t->UpdateCaption();
     };
     s.saveColumnLayout = [](QWidget* w) {

@@ -22,8 +22,13 @@ TEST_F(EditSessionTest, StartAndStopFromTheEditorMenuRecordOneStepPerOperation)
     auto a = addCopy("nc.gpkg", "alpha");
     auto b = addCopy("nc.shp", "beta");
     std::vector<std::string> captions;
-    layerTableWindowServices().updateCaptions = [&](bool editing) { captions.push_back(editing ? "editing" : "plain"); };
-    layerTableWindowServices().reloadAll = [&](int mode) { captions.push_back("reload " + std::to_string(mode)); };
+    // An open table window of a layer, as the map pane keeps it.
+    QWidget tableWindow;
+    CWorkSpaceBar* contents = kv::panes::MapContentsPane();
+    ASSERT_TRUE(contents);
+    contents->AddTableWindow(&tableWindow);
+    layerTableWindowServices().updateCaption = [&](QWidget*, bool editing) { captions.push_back(editing ? "editing" : "plain"); };
+    layerTableWindowServices().reload = [&](QWidget*, int mode) { captions.push_back("reload " + std::to_string(mode)); };
 
     EXPECT_TRUE(enabled(ID_EDITOR_START_EDITING));
     EXPECT_FALSE(enabled(ID_EDITOR_STOP_EDITING));
