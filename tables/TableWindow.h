@@ -14,6 +14,7 @@
 #include "engine/data/IFields.h"
 #include "engine/data/ITableSource.h"
 #include "platform/com/ComPtr.h"
+#include "resources/ids/Ids.h"
 #include "tables/CKvgrid.h"
 #include "tables/TablePageCache.h"
 
@@ -37,10 +38,10 @@ inline constexpr int kOptionsButtonId = 3303;
 inline constexpr int kNewRecordButtonId = 3304;
 inline constexpr int kSizeGripId = 1022;
 // Popup menus: Options button, cells, headings, record selectors.
-inline constexpr int kOptionsMenuId = 135;
-inline constexpr int kCellMenuId = 138;
-inline constexpr int kFieldMenuId = 141;
-inline constexpr int kRecordMenuId = 267;
+inline constexpr int kOptionsMenuId = kv::ids::IDR_TABLE_OPTIONS_MENU;
+inline constexpr int kCellMenuId = kv::ids::IDR_TABLE_CELL_MENU;
+inline constexpr int kFieldMenuId = kv::ids::IDR_TABLE_FIELD_MENU;
+inline constexpr int kRecordMenuId = kv::ids::IDR_TABLE_RECORD_MENU;
 // Data column 0 shows no field (no whole-number identifier).
 inline constexpr int kNoField = -99;
 
