@@ -12,6 +12,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
+#include "document/EditingServices.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/SpatialFilter.h"
 #include "resources/ids/Ids.h"
@@ -92,9 +93,9 @@ void CDlgTable::UpdateCaption()
 
 bool CDlgTable::IsEditable()
 {
-    if (!layer_ || !IsLayerBeingEdited(layer_.get())) return false;
+    if (!layer_) return false;
     CMapFrameData* frame = CKestrava3View::FindMapFrameById(view(), mapId_);
-    return frame && frame->IsEditing;
+    return frame && editingServices().callIsLayerBeingEdited(frame->Map.get(), layer_.get());
 }
 
 bool CDlgTable::CanAddFields() { return layer_ && IsLayerEditable(layer_.get(), false); }
@@ -372,6 +373,8 @@ void CDlgTable::OnGridSelChange()
         recordsSelected_ = std::max(0, selection->count());
     }
     UpdateStatusText();
+    // The feature being modified follows the selection, or its sketch goes.
+    if (showMode_ == 0 && IsEditable()) editingServices().callOnEditSelectionChanged(false);
     if (CKestrava3View* v = view()) v->RefreshActiveView(0);
     changingSelection_ = false;
     grid_->view()->setFocus();

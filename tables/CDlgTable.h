@@ -42,6 +42,8 @@ public:
     // The row that holds a key, or 0.
     int RowOfKey(int32_t key);
     bool sinkConnected() const { return sink_ && sink_->connected(); }
+    // The bytes the row keys, marks and key lookup take.
+    size_t keyIndexBytes() const { return grid_->keyIndexBytes() + rowOfKey_.capacity() * sizeof(rowOfKey_[0]); }
     // True while the window itself changes the layer's selection.
     bool changingSelection() const { return changingSelection_; }
 

@@ -591,6 +591,27 @@ void CKvgrid::ReorderRows(const std::vector<int32_t>& order)
     model_->allChanged();
 }
 
+bool CKvgrid::ReorderRowsByKeys(const std::vector<int32_t>& sortedKeys)
+{
+    const size_t n = keys_.size();
+    if (sortedKeys.size() != n) return false;
+    // Each key's former rows, in row order, so that equal keys keep their order.
+    std::vector<std::pair<int32_t, int32_t>> byKey(n);
+    for (size_t i = 0; i < n; ++i) byKey[i] = {keys_[i], int32_t(i)};
+    std::sort(byKey.begin(), byKey.end());
+    std::vector<uint8_t> used(n, 0);
+    std::vector<int32_t> order(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        auto it = std::lower_bound(byKey.begin(), byKey.end(), std::pair<int32_t, int32_t>(sortedKeys[i], INT32_MIN));
+        while (it != byKey.end() && it->first == sortedKeys[i] && used[size_t(it->second)]) ++it;
+        if (it == byKey.end() || it->first != sortedKeys[i]) return false;
+        used[size_t(it->second)] = 1;
+        order[i + 1] = it->second + 1;
+    }
+    ReorderRows(order);
+    return true;
+}
+
 void CKvgrid::SetSortState(int column, bool ascending)
 {
     sortColumn_ = column;

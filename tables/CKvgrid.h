@@ -79,6 +79,8 @@ public:
     // All keys at once: row i + 1 takes keys[i]; the row count follows.
     void SetRowKeys(std::vector<int32_t> keys);
     const std::vector<int32_t>& rowKeys() const { return keys_; }
+    // The bytes the keys and marks take.
+    size_t keyIndexBytes() const { return keys_.capacity() * sizeof(int32_t) + marks_.capacity(); }
 
     // Marks (property 7 at column 1).
     bool GetRowMark(int row) const;
@@ -145,6 +147,9 @@ public:
     // order, preceded by one entry for the heading row. Marks follow keys.
     void ReorderRows(const std::vector<int32_t>& order);
     void SetSortState(int column, bool ascending);
+    // Puts the rows in the order of sortedKeys (the same keys, reordered);
+    // marks follow their keys. False, changing nothing, when the keys differ.
+    bool ReorderRowsByKeys(const std::vector<int32_t>& sortedKeys);
 
     void Redraw();
     // Drop rows (keep columns and layout), or rows and columns.

@@ -4,6 +4,8 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "panes/CKvMapContent.h"
 #include "panes/CWorkSpaceBar.h"
+#include "panes/CWorkSpaceTableBar.h"
+#include "tables/CDlgDBTable.h"
 #include "tables/CDlgTable.h"
 #include "tables/RegisterTableWindows.h"
 
@@ -11,6 +13,7 @@ using kv::com::ComPtr;
 
 namespace {
 CDlgTable* layerWindow(QWidget* w) { return qobject_cast<CDlgTable*>(w); }
+CDlgDBTable* tableWindow(QWidget* w) { return qobject_cast<CDlgDBTable*>(w); }
 }  // namespace
 
 namespace kv::tables {
@@ -43,6 +46,27 @@ bool RegisterTableWindows()
     };
     s.saveColumnLayout = [](QWidget* w) {
         if (CDlgTable* t = layerWindow(w)) t->SaveColumnLayout();
+    };
+
+    TableWindowServices& t = tableWindowServices();
+    t.open = [](IUnknown* source, bool editing, QWidget* parent) -> QWidget* {
+        auto* window = new CDlgDBTable(parent);
+        window->SetTableSource(source, editing);
+        return window;
+    };
+    t.sourceOf = [](QWidget* w) {
+        CDlgDBTable* d = tableWindow(w);
+        return d ? d->GetTableSource() : ComPtr<IUnknown>();
+    };
+    t.setEditing = [](QWidget* w, bool editing) {
+        if (CDlgDBTable* d = tableWindow(w)) d->SetEditing(editing);
+    };
+    t.reload = [](QWidget* w) {
+        if (CDlgDBTable* d = tableWindow(w)) {
+            if (d->isVisible()) d->ReloadGrid(true);
+            else
+                d->reloadPendingOnShow();
+        }
     };
     return true;
 }

@@ -365,8 +365,13 @@ QString TableWindow::OnGridCellText(int row, int column)
     if (!cache_.holdsRow(row)) {
         // The record selectors draw before the cells: their rows are fetched
         // with the page the cells announce.
-        if (column == 0 && row >= 1 && row < grid_->GetRowCount()) refillCache(row, row);
-        else
+        if (column == 0 && row >= 1 && row < grid_->GetRowCount()) {
+            int first = 0, last = 0;
+            grid_->VisibleRows(first, last);
+            if (row >= first && row <= last) refillCache(first, last);
+            else
+                refillCache(row, row);
+        } else
             return {};
     }
     return cache_.text(row, data);

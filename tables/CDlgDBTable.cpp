@@ -1,0 +1,259 @@
+#include "tables/CDlgDBTable.h"
+
+#include <QPushButton>
+#include <algorithm>
+
+#include "common/data/FeatureAccess.h"
+#include "common/strings/LocalizedStrings.h"
+#include "engine/data/IWorkspaceEdit.h"
+#include "resources/ids/Ids.h"
+#include "tables/TableCommands.h"
+
+using kv::com::ComPtr;
+using kv::engine::FieldValue;
+using namespace kv::ids;
+using namespace kv::tables;
+
+namespace {
+// Green marks stand for the highlighted records while only the selected ones are shown.
+constexpr uint32_t kHighlightGreen = 0x00FF00;
+}  // namespace
+
+CDlgDBTable::CDlgDBTable(QWidget* parent) : TableWindow(parent) {}
+
+CDlgDBTable::~CDlgDBTable() = default;
+
+void CDlgDBTable::SetTableSource(IUnknown* source, bool editing)
+{
+    source_ = source;
+    takeTable();
+    editing_ = editing;
+    SetEditing(editing);
+    closed_ = false;
+}
+
+void CDlgDBTable::takeTable()
+{
+    auto ts = kv::com::query<ITableSource>(source_.get());
+    ComPtr<IUnknown> data = ts ? ts->dataset() : source_;
+    table_ = kv::com::query<ITable>(data.get());
+    featureClass_ = table_ ? ComPtr<IFeatureClass>() : kv::com::query<IFeatureClass>(data.get());
+}
+
+void CDlgDBTable::SetEditing(bool editing)
+{
+    const bool changed = editing != editing_;
+    editing_ = editing;
+    QString caption = LoadLocalizedString(IDS_TABLE);
+    if (auto ts = kv::com::query<ITableSource>(source_.get())) caption += QString::fromStdString(ts->name());
+    if (editing_) caption += QStringLiteral(" (") + LoadLocalizedString(IDS_EDITING) + QLatin1Char(')');
+    setWindowTitle(caption);
+    if (!changed) return;
+    selected_.clear();
+    highlighted_.clear();
+    if (closed_ || neverShown_) {
+        // Read in full when it shows again.
+        table_ = nullptr;
+        featureClass_ = nullptr;
+        reloadPending_ = true;
+        return;
+    }
+    if (isVisible()) ReloadGrid(false);
+    else
+        reloadPending_ = true;
+}
+
+void CDlgDBTable::SetSelectedRecords(std::vector<int32_t> positions)
+{
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    selected_ = std::move(positions);
+    ReloadGrid(false);
+}
+
+bool CDlgDBTable::CanAddFields()
+{
+    return kv::com::query<IEditableDataset>(table_.get()) || kv::com::query<IEditableDataset>(featureClass_.get());
+}
+
+// Commands: each family answers for its own ids.
+
+bool CDlgDBTable::CommandEnabled(int id)
+{
+    bool known = false;
+    (void)id;
+    (void)known;
+    // One line per family of commands, e.g.
+    // if (const bool on = dbTableSelectionCommandEnabled(*this, id, known); known) return on;
+    // A command whose family is not built yet stays disabled.
+    return false;
+}
+
+void CDlgDBTable::RunCommand(int id)
+{
+    if (!CommandEnabled(id)) return;
+    // One line per family of commands, e.g.
+    // if (runDBTableSelectionCommand(*this, id)) return;
+}
+
+// Loading.
+
+std::vector<int> CDlgDBTable::hiddenFieldIndexes(IFields* fields, IFieldInfos* infos)
+{
+    std::vector<int> hidden;
+    if (infos) {
+        for (int w = 0; w < fields->count(); ++w)
+            if (ComPtr<IFieldInfo> e = infos->entry(w); e && e->hidden()) hidden.push_back(w);
+        return hidden;
+    }
+    for (const HideFieldInfo& h : hideFieldInfos_) {
+        ComPtr<IField> at = fields->field(h.index);
+        if (at && at->name() == h.name) hidden.push_back(h.index);
+        else if (const int found = fields->find(h.name); found >= 0)
+            hidden.push_back(found);
+    }
+    return hidden;
+}
+
+void CDlgDBTable::ReloadGrid(bool rebuildColumns)
+{
+    if (!source_) return;
+    SuspendForReload();
+    auto& hooks = tableWindowHooks();
+    if (!firstLoad_ && hooks.saveGridLayout) hooks.saveGridLayout(*this);
+    takeTable();
+    const bool rebuild = rebuildColumns || firstLoad_;
+    if (rebuild) grid_->ClearAll();
+    else
+        grid_->ClearRows();
+    ApplyGridLook(kHighlightGreen);
+
+    ComPtr<IFields> fields = table_ ? table_->tableFields() : featureClass_ ? featureClass_->fields()
+                                                                            : ComPtr<IFields>();
+    if (rebuild) {
+        if (!fields || fields->count() == 0) {
+            ResumeAfterReload(false);
+            return;
+        }
+        auto infos = kv::com::query<IFieldInfos>(source_.get());
+        BuildColumns(fields.get(), infos.get(), hiddenFieldIndexes(fields.get(), infos.get()));
+    }
+
+    const int32_t total = table_          ? table_->rowCount()
+                          : featureClass_ ? CountFeatures(nullptr, featureClass_.get(), nullptr)
+                                          : 0;
+    recordsTotal_ = std::max(0, total);
+    // Rows hold the records' positions: all of them, or the selected ones.
+    std::vector<int32_t> keys;
+    if (showMode_ == 0) {
+        keys.resize(size_t(recordsTotal_));
+        for (int32_t i = 0; i < recordsTotal_; ++i) keys[size_t(i)] = i;
+    } else {
+        keys = selected_;
+    }
+    recordsShown_ = int(keys.size());
+    grid_->SetRowKeys(std::move(keys));
+    if (rebuild) SetSelectorWidth();
+    // Marks: the selected records among all, or the highlighted among the selected.
+    const std::vector<int32_t>& marked = showMode_ == 0 ? selected_ : highlighted_;
+    const auto& rowKeys = grid_->rowKeys();
+    for (int32_t key : marked) {
+        auto it = std::lower_bound(rowKeys.begin(), rowKeys.end(), key);
+        if (it != rowKeys.end() && *it == key) grid_->SetRowMark(int(it - rowKeys.begin()) + 1, true);
+    }
+    recordsSelected_ = int(selected_.size());
+    if (hooks.restoreGridLayout) hooks.restoreGridLayout(*this, firstLoad_);
+    ResumeAfterReload(table_ || featureClass_);
+}
+
+void CDlgDBTable::FillPage(const std::vector<int32_t>& keys, int firstRow)
+{
+    if (keys.empty()) return;
+    LookUpFormatters(kv::com::query<IFieldInfos>(source_.get()).get());
+    if (table_) {
+        for (size_t i = 0; i < keys.size(); ++i) {
+            ComPtr<ITableRow> row = table_->row(keys[i]);
+            // A record gone since the reload leaves its row blank.
+            if (!row) continue;
+            StoreCacheRow(firstRow + int(i), row->id(), [&](int field) { return row->value(field); });
+        }
+        return;
+    }
+    if (!featureClass_) return;
+    // Without a table the records are counted off a cursor over all of them.
+    const auto [lo, hi] = std::minmax_element(keys.begin(), keys.end());
+    ComPtr<IFeatureCursor> cursor = featureClass_->search(nullptr);
+    int32_t position = 0;
+    while (ComPtr<IFeature> f = cursor ? cursor->next() : ComPtr<IFeature>()) {
+        if (position > *hi) break;
+        if (position >= *lo)
+            for (size_t i = 0; i < keys.size(); ++i)
+                if (keys[i] == position) StoreCacheRow(firstRow + int(i), f->oid(), [&](int field) { return f->value(field); });
+        ++position;
+    }
+}
+
+std::optional<FieldValue> CDlgDBTable::RecordValue(int32_t key, int field)
+{
+    if (table_) {
+        ComPtr<ITableRow> row = table_->row(key);
+        if (!row) return std::nullopt;
+        return row->value(field);
+    }
+    return std::nullopt;
+}
+
+bool CDlgDBTable::CellsCanBeWritten() const { return bool(tableWindowHooks().writeDBTableCell); }
+
+void CDlgDBTable::WriteCell(int row, int column, const QString& text)
+{
+    if (const auto& write = tableWindowHooks().writeDBTableCell) write(*this, row, column, text);
+}
+
+void CDlgDBTable::TurnFieldOff(int field, int displayColumn)
+{
+    if (field < 0) {
+        grid_->SetColumnWidth(displayColumn, -1);
+        grid_->Redraw();
+        return;
+    }
+    if (auto infos = kv::com::query<IFieldInfos>(source_.get())) {
+        if (ComPtr<IFieldInfo> entry = infos->entry(field)) entry->setHidden(true);
+    } else {
+        ComPtr<IField> f = loadedFields() ? loadedFields()->field(field) : ComPtr<IField>();
+        hideFieldInfos_.push_back({field, f ? f->name() : std::string()});
+    }
+    ReloadGrid(true);
+}
+
+// Status, showing, selection.
+
+void CDlgDBTable::StatusCounts(int& records, int& selected) const
+{
+    records = recordsShown_;
+    selected = showMode_ == 1 ? grid_->GetMarkedRowCount() : int(selected_.size());
+}
+
+void CDlgDBTable::OnShown()
+{
+    if (!source_) return;
+    const bool full = neverShown_ || !(table_ || featureClass_);
+    if (full) ReloadGrid(true);
+    else if (reloadPending_ || closed_)
+        ReloadGrid(false);
+    reloadPending_ = false;
+    closed_ = false;
+    SetEditing(editing_);
+}
+
+void CDlgDBTable::OnGridSelChange()
+{
+    std::vector<int32_t> keys;
+    for (int row : grid_->MarkedRows()) keys.push_back(grid_->GetRowData(row));
+    std::sort(keys.begin(), keys.end());
+    if (showMode_ == 1) highlighted_ = std::move(keys);
+    else
+        selected_ = std::move(keys);
+    recordsSelected_ = int(selected_.size());
+    UpdateStatusText();
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The rows of a stand-alone table (a table of the table contents): one grid
+// row per record by its position, read page by page. The window keeps the
+// selected and highlighted records itself, as sorted lists of positions.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tables/TableWindow.h"
+
+// A field the user turned off in a table that keeps no field settings of its
+// own: its index and name (the name finds it again when the fields moved).
+struct HideFieldInfo {
+    int32_t index = -1;
+    std::string name;
+};
+
+class CDlgDBTable : public kv::tables::TableWindow {
+    Q_OBJECT
+public:
+    explicit CDlgDBTable(QWidget* parent = nullptr);
+    ~CDlgDBTable() override;
+
+    // Binds the window to a table source with the editing state.
+    void SetTableSource(IUnknown* source, bool editing);
+    // The source and the dataset (a new reference; none when absent).
+    kv::com::ComPtr<IUnknown> GetTableSource() const { return source_; }
+    kv::com::ComPtr<IUnknown> GetDataset() const { return dataset_; }
+    void SetDataset(IUnknown* dataset) { dataset_ = dataset; }
+    void SetEditing(bool editing);
+    bool editing() const { return editing_; }
+
+    bool IsEditable() override { return editing_; }
+    void ReloadGrid(bool rebuildColumns) override;
+    bool CommandEnabled(int id) override;
+    void RunCommand(int id) override;
+    void OnGridSelChange() override;
+
+    // Positions of the selected and the highlighted records, ascending.
+    const std::vector<int32_t>& selectedRecords() const { return selected_; }
+    const std::vector<int32_t>& highlightedRecords() const { return highlighted_; }
+    // Replaces the selected records (positions; sorted here) and shows them.
+    void SetSelectedRecords(std::vector<int32_t> positions);
+    const std::vector<HideFieldInfo>& hiddenFieldInfos() const { return hideFieldInfos_; }
+    // The table read now (none for a source with only a feature class).
+    kv::com::ComPtr<ITable> table() const { return table_; }
+    kv::com::ComPtr<IFeatureClass> featureClass() const { return featureClass_; }
+    // The field calculator's expression remembered for this window.
+    QString calculatorExpression;
+
+protected:
+    std::optional<kv::engine::FieldValue> RecordValue(int32_t key, int field) override;
+    void FillPage(const std::vector<int32_t>& keys, int firstRow) override;
+    void TurnFieldOff(int field, int displayColumn) override;
+    void OnShown() override;
+    void StatusCounts(int& records, int& selected) const override;
+    bool CanAddFields() override;
+    bool CellsCanBeWritten() const override;
+    void WriteCell(int row, int column, const QString& text) override;
+
+private:
+    // The table and its fields, taken again from the source.
+    void takeTable();
+    std::vector<int> hiddenFieldIndexes(IFields* fields, IFieldInfos* infos);
+
+    kv::com::ComPtr<IUnknown> source_;
+    kv::com::ComPtr<ITable> table_;
+    kv::com::ComPtr<IFeatureClass> featureClass_;
+    kv::com::ComPtr<IUnknown> dataset_;
+    bool editing_ = false;
+    std::vector<HideFieldInfo> hideFieldInfos_;
+    std::vector<int32_t> selected_;
+    std::vector<int32_t> highlighted_;
+};

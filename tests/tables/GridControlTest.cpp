@@ -1,0 +1,132 @@
+// The grid of the table windows on its own: display positions and data
+// columns, hidden and frozen columns, row keys and marks through reordering,
+// and the text requests that name display positions.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+
+#include "tables/CKvgrid.h"
+
+namespace {
+// A grid of four data columns whose cells read "r<row>c<data column>".
+struct Grid {
+    CKvgrid grid;
+    std::vector<int> drawnFirst;
+    Grid()
+    {
+        grid.resize(500, 300);
+        grid.SetColumnCount(5);
+        grid.SetRowKeys({10, 20, 30, 40, 50});
+        grid.events.cellText = [this](int row, int column) {
+            return QStringLiteral("r%1c%2").arg(row).arg(grid.GetDataColumn(column));
+        };
+        grid.events.drawRange = [this](int first, int, int, int) { drawnFirst.push_back(first); };
+    }
+};
+}  // namespace
+
+TEST(GridControl, DisplayPositionsFollowMovedAndHiddenColumns)
+{
+    Grid g;
+    CKvgrid& grid = g.grid;
+    EXPECT_EQ(grid.GetDataColumn(3), 3);
+    ASSERT_TRUE(grid.MoveColumn(3, 1));
+    EXPECT_EQ(grid.GetDataColumn(1), 3);
+    EXPECT_EQ(grid.GetDataColumn(2), 1);
+    EXPECT_EQ(grid.GetDisplayPosition(3), 1);
+    EXPECT_EQ(grid.GetCellText(2, 1), QStringLiteral("r2c3"));
+    grid.SetColumnOrder({4, 3, 2, 1});
+    EXPECT_EQ(grid.GetDataColumn(1), 4);
+    EXPECT_EQ(grid.GetDataColumn(4), 1);
+    // Width -1 hides a column and reads back as -1.
+    grid.SetColumnWidth(2, -1);
+    EXPECT_EQ(grid.GetColumnWidth(2), -1);
+    EXPECT_TRUE(grid.view()->horizontalHeader()->isSectionHidden(2));
+    grid.SetColumnWidth(2, 80);
+    EXPECT_EQ(grid.GetColumnWidth(2), 80);
+    grid.SetColumnWidth(0, 72);
+    EXPECT_EQ(grid.GetColumnWidth(0), 72);
+    EXPECT_EQ(grid.view()->verticalHeader()->width(), 72);
+    EXPECT_EQ(grid.GetDataColumn(5), -1);
+}
+
+TEST(GridControl, FrozenColumnsStayInTheOverlaidView)
+{
+    Grid g;
+    CKvgrid& grid = g.grid;
+    grid.show();
+    ASSERT_TRUE(grid.FreezeColumns(2, true));
+    EXPECT_EQ(grid.GetFrozenColumnCount(), 2);
+    QTableView* frozen = grid.frozenView();
+    ASSERT_TRUE(frozen->isVisible());
+    QHeaderView* h = frozen->horizontalHeader();
+    EXPECT_FALSE(h->isSectionHidden(0));
+    EXPECT_FALSE(h->isSectionHidden(1));
+    EXPECT_TRUE(h->isSectionHidden(2));
+    EXPECT_EQ(frozen->width(), grid.GetColumnWidth(1) + grid.GetColumnWidth(2));
+    // The frozen view follows a column moved into the frozen part.
+    grid.MoveColumn(4, 1);
+    EXPECT_FALSE(h->isSectionHidden(3));
+    EXPECT_TRUE(h->isSectionHidden(1));
+    // Scrolling the rows scrolls both views together.
+    grid.SetRowKeys(std::vector<int32_t>(500, 1));
+    grid.ScrollToCell(400, 3);
+    EXPECT_EQ(frozen->verticalScrollBar()->value(), grid.view()->verticalScrollBar()->value());
+    // Freezing the selected columns moves them to the front.
+    ASSERT_TRUE(grid.FreezeColumns(2, false));
+    EXPECT_EQ(grid.GetFrozenColumnCount(), 1);
+    grid.SetColumnSelected(4, true);
+    ASSERT_TRUE(grid.FreezeColumns(-1, true));
+    EXPECT_EQ(grid.GetFrozenColumnCount(), 2);
+    EXPECT_TRUE(grid.IsColumnSelected(2));
+    ASSERT_TRUE(grid.FreezeColumns(0, false));
+    EXPECT_EQ(grid.GetFrozenColumnCount(), 0);
+    EXPECT_FALSE(frozen->isVisible());
+}
+
+TEST(GridControl, MarksFollowTheirKeysWhenRowsAreReordered)
+{
+    Grid g;
+    CKvgrid& grid = g.grid;
+    grid.SetRowMark(2, true);
+    grid.SetRowMark(5, true);
+    // Former rows in their new order, after one entry for the heading row.
+    grid.ReorderRows({0, 5, 4, 3, 2, 1});
+    EXPECT_EQ(grid.rowKeys(), (std::vector<int32_t>{50, 40, 30, 20, 10}));
+    EXPECT_EQ(grid.MarkedRows(), (std::vector<int>{1, 4}));
+    ASSERT_TRUE(grid.ReorderRowsByKeys({30, 10, 50, 20, 40}));
+    EXPECT_EQ(grid.MarkedRows(), (std::vector<int>{3, 4}));
+    EXPECT_EQ(grid.GetMarkedRowCount(), 2);
+    // Keys that are not the rows' change nothing.
+    EXPECT_FALSE(grid.ReorderRowsByKeys({30, 10, 50, 20, 41}));
+    EXPECT_EQ(grid.rowKeys(), (std::vector<int32_t>{30, 10, 50, 20, 40}));
+    // A sort hook gives the order; the grid keeps the sorted column.
+    grid.events.sortRows = [](int, bool, std::vector<int32_t>& order) {
+        order = {2, 4, 1, 5, 3};
+        return true;
+    };
+    grid.SortByColumn(2, false);
+    EXPECT_EQ(grid.rowKeys(), (std::vector<int32_t>{10, 20, 30, 40, 50}));
+    EXPECT_EQ(grid.GetSortColumn(), 2);
+    EXPECT_FALSE(grid.IsSortAscending());
+}
+
+TEST(GridControl, DrawingAnnouncesTheRowsInView)
+{
+    Grid g;
+    CKvgrid& grid = g.grid;
+    grid.SetRowKeys(std::vector<int32_t>(1000, 7));
+    grid.show();
+    grid.grab();
+    ASSERT_FALSE(g.drawnFirst.empty());
+    EXPECT_EQ(g.drawnFirst.back(), 1);
+    grid.ScrollToCell(900, 1);
+    grid.grab();
+    int first = 0, last = 0;
+    grid.VisibleRows(first, last);
+    EXPECT_LE(first, 900);
+    EXPECT_GE(last, 900);
+    EXPECT_EQ(g.drawnFirst.back(), first);
+}

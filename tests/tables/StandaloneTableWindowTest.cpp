@@ -1,0 +1,129 @@
+// The table window of a stand-alone table, opened from the table contents of
+// the shown program: rows by position, the window's own selected and
+// highlighted lists, the editing caption, and turning a field off.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include "app/CKestrava3App.h"
+#include "panes/CKvTableContent.h"
+#include "panes/CWorkSpaceTableBar.h"
+#include "panes/InstallPanes.h"
+#include "panes/TreeFunctions.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+#include "tables/CDlgDBTable.h"
+#include "tables/RegisterTableWindows.h"
+#include "tests/app/ShownProgram.h"
+#include "tests/support/TestSupport.h"
+
+using kv::com::ComPtr;
+using namespace kv::framework;
+using namespace kv::ids;
+
+namespace {
+class StandaloneTableWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kv::tables::RegisterTableWindows();
+        CKestrava3App::SetProgramFolder(QString::fromStdString(kv::test::sourceDir()) + QStringLiteral("/data"));
+        ASSERT_TRUE(program.start());
+        pane = kv::panes::TableContentsPane();
+        ASSERT_TRUE(pane);
+        const QString dir = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/t");
+        QDir().mkpath(dir);
+        path = dir + QStringLiteral("/columbus.dbf");
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(kv::test::samplePath("columbus.dbf")), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        UiSeam::setFileResponder([this](const FileDialogRequest&) { return FileDialogResult{true, {path}, 1}; });
+        pane->RunCommand(ID_TABLES_ADD_FROM_FILE);
+    }
+    void TearDown() override { CKestrava3App::SetProgramFolder({}); }
+
+    CDlgDBTable* openTable()
+    {
+        QTreeWidgetItem* table = pane->tree()->root()->child(0)->child(0);
+        kv::panes::ClearMarks(pane->tree());
+        kv::panes::MarkItem(table);
+        EXPECT_TRUE(pane->CommandEnabled(ID_TABLES_OPEN_TABLE));
+        pane->RunCommand(ID_TABLES_OPEN_TABLE);
+        CDlgDBTable* window = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<CDlgDBTable*>(w); t && t->isVisible()) window = t;
+        if (window) {
+            window->resize(700, 400);
+            window->grab();
+        }
+        return window;
+    }
+
+    ScopedResponders responders;
+    kv::test::ShownProgram program;
+    CWorkSpaceTableBar* pane = nullptr;
+    QString path;
+};
+}  // namespace
+
+TEST_F(StandaloneTableWindowTest, OpenShowsTheRowsByPositionAndKeepsItsOwnSelection)
+{
+    CDlgDBTable* window = openTable();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Table - columbus"));
+    CKvgrid* grid = window->grid();
+    EXPECT_EQ(grid->GetRowCount(), 50);
+    EXPECT_EQ(grid->GetRowData(1), 0);
+    EXPECT_EQ(grid->GetRowData(49), 48);
+    EXPECT_EQ(grid->GetCellText(0, 1), QStringLiteral("AREA"));
+    EXPECT_FALSE(grid->GetCellText(1, 1).isEmpty());
+    EXPECT_EQ(window->statusText(), QStringLiteral("In 49 record(s), 0 record(s) selected"));
+
+    // Marks become the window's selected records.
+    grid->SetRowMark(3, true);
+    grid->SetRowMark(7, true);
+    window->OnGridSelChange();
+    EXPECT_EQ(window->selectedRecords(), (std::vector<int32_t>{2, 6}));
+    EXPECT_EQ(window->statusText(), QStringLiteral("In 49 record(s), 2 record(s) selected"));
+    // Selected shows those two; marks there highlight.
+    window->SetShowMode(1);
+    EXPECT_EQ(grid->GetRowCount(), 3);
+    EXPECT_EQ(grid->GetRowData(2), 6);
+    EXPECT_EQ(grid->GetCellText(2, 1), window->pageCache().text(2, 1));
+    grid->SetRowMark(2, true);
+    window->OnGridSelChange();
+    EXPECT_EQ(window->highlightedRecords(), std::vector<int32_t>{6});
+    EXPECT_EQ(window->selectedRecords(), (std::vector<int32_t>{2, 6}));
+    window->SetShowMode(0);
+    EXPECT_TRUE(grid->GetRowMark(3) && grid->GetRowMark(7));
+
+    // Open again shows the same window; the pane keeps it when closed.
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(openTable(), window);
+}
+
+TEST_F(StandaloneTableWindowTest, EditingCaptionAndTurningAFieldOff)
+{
+    CDlgDBTable* window = openTable();
+    ASSERT_TRUE(window);
+    pane->RunCommand(ID_TABLES_START_EDITING);
+    EXPECT_TRUE(window->editing());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Table - columbus (Editing)"));
+    // The rows are read through the session now.
+    EXPECT_EQ(window->grid()->GetRowCount(), 50);
+    UiSeam::setMessageResponder([](const MessageRequest&) { return int(IDNO); });
+    pane->RunCommand(ID_TABLES_STOP_EDITING);
+    EXPECT_FALSE(window->editing());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Table - columbus"));
+
+    // Ctrl + click on a heading turns the field off; the table keeps the choice.
+    const int columns = window->grid()->GetColumnCount();
+    window->OnGridHeadingClick(1, 0, 1, Qt::ControlModifier);
+    EXPECT_EQ(window->grid()->GetColumnCount(), columns - 1);
+    EXPECT_EQ(window->grid()->GetCellText(0, 1), QStringLiteral("PERIMETER"));
+    window->ReloadGrid(true);
+    EXPECT_EQ(window->grid()->GetCellText(0, 1), QStringLiteral("PERIMETER"));
+}

@@ -1,0 +1,125 @@
+// Opening a feature layer's table window on a 1,000,000-row GeoPackage made
+// from the sample countries, to its first drawn page, and scrolling it to
+// rows far apart. The baseline does the same reading with OGR alone: every
+// key with no other field, then the first page's records by key with each
+// value as text.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <ogrsf_frmts.h>
+
+#include "engine/carto/FeatureLayer.h"
+#include "engine/data/GdalSupport.h"
+#include "tables/CDlgTable.h"
+#include "tests/support/LargeTables.h"
+
+using kv::com::ComPtr;
+
+namespace {
+
+constexpr int kRows = 1000000;
+// The rows a window of the benchmark's size shows at once, with the three
+// before and after that its cache reads.
+constexpr int kPageRows = 30;
+
+const std::string& tablePath()
+{
+    static const std::string path = [] {
+        kv::engine::ensureGdal();
+        return kv::test::largeCountriesTable(kRows);
+    }();
+    return path;
+}
+
+ComPtr<IFeatureLayer> openLayer()
+{
+    auto layer = kv::com::make<kv::engine::FeatureLayer>();
+    layer->openData(tablePath());
+    return ComPtr<IFeatureLayer>(static_cast<IFeatureLayer*>(layer.get()));
+}
+
+void BM_OgrKeysThenFirstPage(benchmark::State& state)
+{
+    GDALDatasetUniquePtr ds(GDALDataset::Open(tablePath().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    OGRLayer* layer = ds ? ds->GetLayer(0) : nullptr;
+    if (!layer) {
+        state.SkipWithError("the table does not open");
+        return;
+    }
+    OGRFeatureDefn* defn = layer->GetLayerDefn();
+    std::vector<const char*> ignored;
+    for (int i = 0; i < defn->GetFieldCount(); ++i) ignored.push_back(defn->GetFieldDefn(i)->GetNameRef());
+    ignored.push_back("OGR_GEOMETRY");
+    ignored.push_back(nullptr);
+    size_t rows = 0;
+    for (auto _ : state) {
+        layer->SetIgnoredFields(ignored.data());
+        layer->ResetReading();
+        std::vector<int32_t> keys;
+        while (OGRFeature* f = layer->GetNextFeature()) {
+            keys.push_back(int32_t(f->GetFID()));
+            OGRFeature::DestroyFeature(f);
+        }
+        layer->SetIgnoredFields(nullptr);
+        std::vector<std::string> texts;
+        for (int r = 0; r < kPageRows && r < int(keys.size()); ++r) {
+            OGRFeature* f = layer->GetFeature(keys[size_t(r)]);
+            if (!f) continue;
+            for (int i = 0; i < defn->GetFieldCount(); ++i) texts.emplace_back(f->GetFieldAsString(i));
+            OGRFeature::DestroyFeature(f);
+        }
+        benchmark::DoNotOptimize(texts.data());
+        rows = keys.size();
+    }
+    if (rows != size_t(kRows)) state.SkipWithError("not every key was read");
+}
+BENCHMARK(BM_OgrKeysThenFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenTableWindow(benchmark::State& state)
+{
+    ComPtr<IFeatureLayer> layer = openLayer();
+    size_t bytes = 0;
+    int rows = 0;
+    bool drawn = false;
+    for (auto _ : state) {
+        CDlgTable window;
+        window.resize(800, 700);
+        window.SetLayer(layer.get(), 0);
+        window.show();
+        window.grab();
+        drawn = window.pageCache().holdsRow(1) && !window.grid()->GetCellText(1, 1).isEmpty();
+        rows = window.recordsShown();
+        bytes = window.keyIndexBytes();
+        state.PauseTiming();
+        window.hide();
+        state.ResumeTiming();
+    }
+    if (!drawn || rows != kRows) state.SkipWithError("the first page was not drawn");
+    state.counters["key_index_bytes_per_row"] = double(bytes) / double(std::max(1, rows));
+    if (bytes > size_t(16) * size_t(std::max(1, rows))) state.SkipWithError("the key index costs more than 16 bytes a row");
+}
+BENCHMARK(BM_OpenTableWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScrollTableWindow(benchmark::State& state)
+{
+    ComPtr<IFeatureLayer> layer = openLayer();
+    CDlgTable window;
+    window.resize(800, 700);
+    window.SetLayer(layer.get(), 0);
+    window.show();
+    window.grab();
+    // Rows far apart, so that every step leaves the cached page.
+    uint32_t seed = 12345;
+    bool drawn = true;
+    for (auto _ : state) {
+        seed = seed * 1664525u + 1013904223u;
+        const int row = 1 + int(seed % uint32_t(kRows));
+        window.grid()->ScrollToCell(row, 1);
+        window.grab();
+        drawn = drawn && window.pageCache().holdsRow(row);
+    }
+    if (!drawn) state.SkipWithError("a row scrolled to was not drawn");
+}
+BENCHMARK(BM_ScrollTableWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
