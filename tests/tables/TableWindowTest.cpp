@@ -231,3 +231,49 @@ TEST_F(TableWindowTest, PopupMenusCarryEveryTableCommandDisabledUntilItsFamilyEx
         EXPECT_EQ(found, ids) << menuId;
     }
 }
+
+TEST_F(TableWindowTest, RightClicksOpenTheMenuOfWhatWasClickedAndTheRecordBoxMoves)
+{
+    CDlgTable* window = openTable(countries.get());
+    ASSERT_TRUE(window);
+    // The popup menu shown now, by one of its commands.
+    auto shownMenuHas = [](int id) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible()) {
+                for (QAction* a : menu->actions())
+                    if (a->data().toInt() == id) {
+                        menu->close();
+                        return true;
+                    }
+                menu->close();
+            }
+        return false;
+    };
+    window->OnGridClick(2, 0, 0);
+    EXPECT_TRUE(shownMenuHas(ID_TABLE_SORT_ASCENDING));
+    window->OnGridClick(2, 4, 0);
+    EXPECT_EQ(window->clickedRow(), 4);
+    EXPECT_TRUE(shownMenuHas(ID_TABLE_SELECT_UNSELECT));
+    window->OnGridClick(2, 4, 2);
+    EXPECT_TRUE(shownMenuHas(ID_TABLE_CELL_PASTE));
+    int row = 0, column = 0;
+    window->grid()->GetCurrentCell(row, column);
+    EXPECT_EQ(row, 4);
+    EXPECT_EQ(column, 2);
+    // Beyond the fields nothing opens.
+    window->OnGridClick(2, 4, window->grid()->GetColumnCount());
+    EXPECT_FALSE(shownMenuHas(ID_TABLE_CELL_PASTE));
+
+    std::vector<QString> messages;
+    kv::framework::UiSeam::setMessageResponder([&](const kv::framework::MessageRequest& r) {
+        messages.push_back(r.text);
+        return int(kv::framework::IDOK);
+    });
+    window->GoToRecord(QStringLiteral("177"));
+    window->grid()->GetCurrentCell(row, column);
+    EXPECT_EQ(row, 177);
+    window->GoToRecord(QStringLiteral("0"));
+    EXPECT_TRUE(messages.empty());
+    window->GoToRecord(QStringLiteral("178"));
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("Record number exceeded!")});
+}
