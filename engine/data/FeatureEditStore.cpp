@@ -94,10 +94,18 @@ int64_t FeatureEditStore::keepInserted(const OGRFeature& feature, int64_t fileMa
     return id;
 }
 
-void FeatureEditStore::keepDeleted(int64_t id)
+bool FeatureEditStore::isGone(int64_t id) const
 {
     const FeatureEdit* cur = state_ ? state_->find(id) : nullptr;
-    if (cur && cur->kind == FeatureEdit::Deleted) return;
+    return gone(id, cur ? std::optional<FeatureEdit>(*cur) : std::nullopt);
+}
+
+void FeatureEditStore::keepDeleted(int64_t id)
+{
+    // Deleting what is gone changes nothing (and must not leave a delete of
+    // an identifier the file never had).
+    if (isGone(id)) return;
+    const FeatureEdit* cur = state_ ? state_->find(id) : nullptr;
     // A feature inserted in the session simply goes again.
     if (cur && cur->kind == FeatureEdit::Inserted) record(id, std::nullopt);
     else

@@ -56,6 +56,9 @@ public:
     // Keeps a new feature under a fresh identifier (set on the copy); returns it.
     int64_t keepInserted(const OGRFeature& feature, int64_t fileMaxId);
     void keepDeleted(int64_t id);
+    // Whether the session took the feature away: deleted, or inserted and
+    // then undone. Such a feature takes no further changes.
+    bool isGone(int64_t id) const;
 
     // Operations: changes between begin and end are one; a change outside
     // is an operation of its own. Returns true when end closed an operation

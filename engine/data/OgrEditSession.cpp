@@ -173,9 +173,8 @@ void OgrFeatureClass::keepInSession(OGRFeature& feature, bool isNew)
         feature.SetFID(edits_->keepInserted(feature, fileMaxId()));
     } else {
         const int64_t id = feature.GetFID();
-        const FeatureEdit* e = edits_->state() ? edits_->state()->find(id) : nullptr;
-        if (e && e->kind == FeatureEdit::Deleted)
-            throw ComError(E_FAIL, IFeature::iid, "The feature " + std::to_string(id) + " was deleted");
+        if (edits_->isGone(id))
+            throw ComError(E_FAIL, IFeature::iid, "The feature " + std::to_string(id) + " of " + path_ + " was deleted");
         edits_->keepChanged(id, feature);
     }
     editsChanged();
@@ -209,17 +208,19 @@ bool OgrFeatureClass::writeEdits(OGRLayer* layer, const FeatureEditState& state,
     for (const auto& [id, e] : state.edits) {
         CPLErrorReset();
         if (e.kind == FeatureEdit::Deleted) {
-            if (layer->DeleteFeature(id) != OGRERR_NONE) writeFailed("The feature " + std::to_string(id) + " could not be deleted");
+            if (layer->DeleteFeature(id) != OGRERR_NONE)
+                writeFailed(path_ + ": the feature " + std::to_string(id) + " could not be deleted");
             continue;
         }
         OGRFeature f(defn);
         f.SetFrom(e.feature.get(), TRUE);
         if (e.kind == FeatureEdit::Changed) {
             f.SetFID(id);
-            if (layer->SetFeature(&f) != OGRERR_NONE) writeFailed("The feature " + std::to_string(id) + " could not be written");
+            if (layer->SetFeature(&f) != OGRERR_NONE)
+                writeFailed(path_ + ": the feature " + std::to_string(id) + " could not be written");
         } else {
             f.SetFID(keepsIds ? id : OGRNullFID);
-            if (layer->CreateFeature(&f) != OGRERR_NONE) writeFailed("A new feature could not be written");
+            if (layer->CreateFeature(&f) != OGRERR_NONE) writeFailed(path_ + ": a new feature could not be written");
             newIds[id] = f.GetFID();
         }
     }

@@ -220,7 +220,9 @@ TEST(EditSession, FailedSaveKeepsTheSessionAndTheFile)
     EXPECT_EQ(op->saveEdits(), S_FALSE);
     auto why = kv::com::takeErrorInfo();
     ASSERT_TRUE(why);
-    EXPECT_FALSE(why->text().empty());
+    // The message names the file and what the source refused.
+    EXPECT_NE(why->text().find(fixture.path), std::string::npos) << why->text();
+    EXPECT_NE(why->text().find("refused"), std::string::npos) << why->text();
     EXPECT_EQ(op->pendingEdits(), 2);
     EXPECT_EQ(nameOf(fc.get(), first), "Refused");
     auto reread = openFeatureClass(fixture.path, fixture.name);
@@ -311,4 +313,39 @@ TEST(EditSession, DiscardReturnsToTheSessionsVersion)
     f->deleteFeature();
     EXPECT_THROW(f->store(), kv::com::ComError);
     EXPECT_EQ(nameOf(fc.get(), first), "<none>");
+}
+
+TEST_P(Formats, AFeatureWhoseInsertWasUndoneCannotComeBackUnseen)
+{
+    // A tool may still hold a feature whose insert the user took back: a
+    // later store or delete of it must not leave an edit the file cannot
+    // take, which would make every later save fail.
+    const auto fixture = kv::test::writeFormatFixture(GetParam(), kv::test::scratchDir());
+    auto fc = openFeatureClass(fixture.path, fixture.name);
+    auto op = fc.query<IEditOperation>();
+    bool started = false;
+    ASSERT_EQ(op->startEditing(started), S_OK);
+    const int32_t n = fc->featureCount(nullptr);
+    auto created = fc.query<IFeatureFactory>()->createFeature();
+    created->setGeometry(featureOf(fc.get(), *idsOf(fc.get()).begin())->geometry().get());
+    created->setValue(created->fields()->find("NAME"), std::string("Undone"));
+    created->store();
+    const int32_t id = created->oid();
+    auto held = featureOf(fc.get(), id);
+    ASSERT_TRUE(held);
+    op->undo(1);
+
+    held->setValue(held->fields()->find("NAME"), std::string("Again"));
+    EXPECT_THROW(held->store(), kv::com::ComError);
+    held->deleteFeature();
+    EXPECT_EQ(nameOf(fc.get(), id), "<none>");
+    EXPECT_EQ(fc->featureCount(nullptr), n);
+    EXPECT_EQ(op->pendingEdits(), 0);
+
+    // The session still saves its real edits.
+    auto f = featureOf(fc.get(), *idsOf(fc.get()).begin());
+    f->setValue(f->fields()->find("NAME"), std::string("Saved"));
+    f->store();
+    EXPECT_EQ(op->saveEdits(), S_OK) << (kv::com::takeErrorInfo() ? "failed" : "");
+    EXPECT_EQ(openFeatureClass(fixture.path, fixture.name)->featureCount(nullptr), n);
 }
