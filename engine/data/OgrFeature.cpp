@@ -2,9 +2,11 @@
 
 #include <cinttypes>
 #include <cmath>
+#include <cpl_error.h>
 #include <cstdio>
 #include <ogrsf_frmts.h>
 
+#include "engine/data/GdalSupport.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/OgrGeometry.h"
 #include "engine/geometry/WkbCodec.h"
@@ -154,8 +156,9 @@ void OgrFeature::deleteFeature()
         return;
     }
     owner_->ensureWritable();
+    CPLErrorReset();
     if (owner_->source()->layer->DeleteFeature(feature_->GetFID()) != OGRERR_NONE)
-        throw ComError(E_FAIL, IFeature::iid, "The feature could not be deleted");
+        throw ComError(E_FAIL, IFeature::iid, lastGdalError(owner_->path() + ": the feature could not be deleted"));
     deleted_ = true;
 }
 
@@ -177,8 +180,10 @@ void OgrFeature::store()
         moved->SetFID(feature_->GetFID());
         reset(moved, isNew_);
     }
+    CPLErrorReset();
     const OGRErr err = isNew_ ? layer->CreateFeature(feature_) : layer->SetFeature(feature_);
-    if (err != OGRERR_NONE) throw ComError(E_FAIL, IFeature::iid, "The feature could not be stored");
+    if (err != OGRERR_NONE)
+        throw ComError(E_FAIL, IFeature::iid, lastGdalError(owner_->path() + ": the feature could not be stored"));
     isNew_ = false;
 }
 

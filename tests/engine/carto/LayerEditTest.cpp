@@ -2,8 +2,12 @@
 // features, followers hear once per operation, and drawing shows the edits.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "CartoTestSupport.h"
 #include "engine/carto/FeatureRenderers.h"
+#include "engine/data/DataFormats.h"
+#include "engine/data/FieldValue.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/Fields.h"
 #include "engine/data/SpatialFilter.h"
@@ -118,4 +122,48 @@ TEST(LayerEdit, FieldsAddedAndDeletedThroughTheLayerTakeTheirDisplaySettings)
     // A field of the same name later starts with its own name again.
     ASSERT_EQ(alter->addField(static_cast<IField*>(field.get())), S_OK);
     EXPECT_EQ(layer->entryByName("SHARE")->alias(), "SHARE");
+}
+
+TEST(LayerEdit, ShapefileSaveThatPacksKeepsNoSelectionOnOtherFeatures)
+{
+    // Deleting a record packs the shapefile on save: every later record takes
+    // a lower number, so the layer's selection must not come to point at
+    // features the user never selected.
+    kv::test::registerClassesOnce();
+    const auto fixture = kv::test::writeFormatFixture("shapefile", kv::test::scratchDir());
+    auto layer = kv::com::make<FeatureLayer>();
+    layer->openData(fixture.path, fixture.name);
+    auto nameOf = [](IFeatureClass* fc, int32_t id) {
+        auto f = fc->search(idFilter({id}).get())->next();
+        return f ? toText(f->valueByName("NAME")) : std::string("<none>");
+    };
+    const int32_t n = layer->featureClass()->featureCount(nullptr);
+    ASSERT_GE(n, 5);
+    layer->select(idFilter({2, 3, 4}).get(), kSelectReplace);
+    std::set<std::string> selectedNames;
+    for (int32_t id : {3, 4}) selectedNames.insert(nameOf(layer->featureClass().get(), id));
+
+    IEditOperation* op = layer.get();
+    bool started = false;
+    ASSERT_EQ(op->startEditing(started), S_OK);
+    ASSERT_TRUE(started);
+    layer->featureClass()->search(idFilter({2}).get())->next().query<IFeatureEdit>()->deleteFeature();
+    layer->featureClass()->search(idFilter({0}).get())->next().query<IFeatureEdit>()->deleteFeature();
+    EXPECT_EQ(layer->count(), 2);
+    ASSERT_EQ(op->saveEdits(), S_OK);
+
+    // The file is packed: its records are numbered without gaps.
+    auto reread = openFeatureClass(fixture.path, fixture.name);
+    EXPECT_EQ(reread->featureCount(nullptr), n - 2);
+    std::set<int32_t> ids;
+    auto cursor = reread->search(nullptr);
+    while (auto f = cursor->next()) ids.insert(f->oid());
+    EXPECT_EQ(ids.size(), size_t(n - 2));
+    EXPECT_EQ(*ids.rbegin(), n - 3);
+    // Whatever stays selected is what was selected.
+    for (int32_t i = 0; i < layer->count(); ++i)
+        EXPECT_EQ(selectedNames.count(nameOf(layer->featureClass().get(), layer->idAt(i))), 1u)
+            << "feature " << layer->idAt(i) << " was never selected";
+    EXPECT_EQ(layer->featureClass()->featureCount(nullptr), n - 2);
+    EXPECT_EQ(op->stopEditing(), S_OK);
 }
