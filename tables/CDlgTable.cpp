@@ -17,6 +17,7 @@
 #include "engine/data/SpatialFilter.h"
 #include "resources/ids/Ids.h"
 #include "tables/TableCommands.h"
+#include "tables/TableSorting.h"
 
 using kv::com::ComPtr;
 using kv::engine::FieldValue;
@@ -110,10 +111,8 @@ void CDlgTable::SaveColumnLayout()
 bool CDlgTable::CommandEnabled(int id)
 {
     bool known = false;
-    (void)id;
-    (void)known;
-    // One line per family of commands, e.g.
-    // if (const bool on = tableSelectionCommandEnabled(*this, id, known); known) return on;
+    // One line per family of commands.
+    if (const bool on = tableSortCommandEnabled(*this, id, known); known) return on;
     // A command whose family is not built yet stays disabled.
     return false;
 }
@@ -121,8 +120,8 @@ bool CDlgTable::CommandEnabled(int id)
 void CDlgTable::RunCommand(int id)
 {
     if (!CommandEnabled(id)) return;
-    // One line per family of commands, e.g.
-    // if (runTableSelectionCommand(*this, id)) return;
+    // One line per family of commands.
+    if (runTableSortCommand(*this, id)) return;
 }
 
 // Loading.
@@ -179,6 +178,13 @@ int CDlgTable::RowOfKey(int32_t key)
     }
     auto it = std::lower_bound(rowOfKey_.begin(), rowOfKey_.end(), std::pair<int32_t, int32_t>(key, 0));
     return it != rowOfKey_.end() && it->first == key ? it->second : 0;
+}
+
+void CDlgTable::RowsReordered()
+{
+    const auto& keys = grid_->rowKeys();
+    keysAscending_ = std::is_sorted(keys.begin(), keys.end());
+    rowOfKey_.clear();
 }
 
 void CDlgTable::markRows()

@@ -33,6 +33,10 @@ public:
     // Before the document is saved: the column layout goes with the layer.
     void SaveColumnLayout();
 
+    // Sort Ascending and Sort Descending: by the clicked or the selected
+    // column, or by several selected columns (the last listed deciding first).
+    void Sort(bool ascending);
+
     bool CommandEnabled(int id) override;
     void RunCommand(int id) override;
 
@@ -41,6 +45,7 @@ public:
     const std::vector<int32_t>& highlighted() const { return highlighted_; }
     // The row that holds a key, or 0.
     int RowOfKey(int32_t key);
+    void RowsReordered() override;
     bool sinkConnected() const { return sink_ && sink_->connected(); }
     // The bytes the row keys, marks and key lookup take.
     size_t keyIndexBytes() const { return grid_->keyIndexBytes() + rowOfKey_.capacity() * sizeof(rowOfKey_[0]); }

@@ -28,6 +28,7 @@
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tables/GridColumns.h"
+#include "tables/TableCommands.h"
 
 using kv::com::ComPtr;
 using kv::engine::FieldValue;
@@ -114,6 +115,10 @@ TableWindow::TableWindow(QWidget* parent) : CKvDialog(kTableDialogId, parent)
     grid_->events.beforeEdit = [this](int r, int c, bool& cancel) { OnGridBeforeEdit(r, c, cancel); };
     grid_->events.afterEdit = [this](int r, int c) { OnGridAfterEdit(r, c); };
     grid_->events.selectionChanged = [this] { OnGridSelChange(); };
+    grid_->events.sortRows = [this](int c, bool ascending, std::vector<int32_t>& order) {
+        const auto& sort = tableWindowHooks().sortRows;
+        return sort && sort(*this, c, ascending, order);
+    };
 
     connect(showCombo_, qOverload<int>(&QComboBox::activated), this, [this](int index) { SetShowMode(index); });
     connect(options_, &QPushButton::clicked, this, [this] { OnOptionsButton(); });
@@ -164,6 +169,13 @@ int TableWindow::FieldOfDataColumn(int dataColumn) const
 int TableWindow::FieldOfColumn(int displayColumn) const
 {
     return FieldOfDataColumn(grid_->GetDataColumn(displayColumn));
+}
+
+void TableWindow::SetCachedText(int row, int dataColumn, const QString& text)
+{
+    if (!cache_.holdsRow(row)) return;
+    cache_.setText(row, dataColumn, text);
+    grid_->Redraw();
 }
 
 void TableWindow::InvalidatePageCache()

@@ -93,6 +93,14 @@ public:
     // Drops the cached page so that the rows are read again when drawn
     // (after a write or a sort).
     void InvalidatePageCache();
+    // The rows were put in another order (a sort): lookups by key start anew.
+    virtual void RowsReordered() {}
+    // The cached text of a row and data column (empty outside the cache), and
+    // replacing it when the row is cached (after a write).
+    QString CachedText(int row, int dataColumn) const { return cache_.text(row, dataColumn); }
+    void SetCachedText(int row, int dataColumn, const QString& text);
+    // The text of a value in a data column, as the cache keeps it.
+    QString FormatCell(int dataColumn, const kv::engine::FieldValue& value) const;
 
     // The popup menus as they open for the last right click (tests and the
     // Options button); null when the menu resource is missing.
@@ -146,8 +154,6 @@ protected:
     void BuildColumns(IFields* fields, IFieldInfos* infos, const std::vector<int>& hidden);
     // The record selectors' width for the rows shown.
     void SetSelectorWidth();
-    // The text of a value in a data column, as the cache keeps it.
-    QString FormatCell(int dataColumn, const kv::engine::FieldValue& value) const;
     // The formatters of the data columns, looked up once per page.
     void LookUpFormatters(IFieldInfos* infos);
     void StoreCacheRow(int row, int32_t key, const std::function<kv::engine::FieldValue(int field)>& value);

@@ -9,61 +9,11 @@
 
 #include "document/EventSink.h"
 #include "engine/carto/ILayerExtras.h"
-#include "engine/data/SpatialFilter.h"
-#include "resources/ids/Ids.h"
-#include "tables/CDlgTable.h"
-#include "tables/RegisterTableWindows.h"
-#include "tests/panes/MapContentsFixture.h"
+#include "tests/tables/TableWindowFixture.h"
 
 using kv::com::ComPtr;
 using namespace kv::panes;
 using namespace kv::ids;
-
-namespace {
-class TableWindowTest : public MapContentsTest {
-protected:
-    void SetUp() override
-    {
-        kv::tables::RegisterTableWindows();
-        MapContentsTest::SetUp();
-        countries = add("world.gpkg");
-        ASSERT_TRUE(countries);
-        selection = countries.query<IFeatureSelection>();
-    }
-    // Open Table on the layer's row of the map contents.
-    CDlgTable* openTable(IUnknown* layer)
-    {
-        ClearMarks(tree);
-        MarkItem(node(layer));
-        EXPECT_TRUE(pane->CommandEnabled(ID_LAYER_OPEN_TABLE));
-        pane->RunCommand(ID_LAYER_OPEN_TABLE);
-        auto* window = qobject_cast<CDlgTable*>(pane->FindTableWindow(layer));
-        if (window) draw(window);
-        return window;
-    }
-    // Draws the window as the screen would, so that its grid fetches the page in view.
-    static void draw(CDlgTable* window)
-    {
-        window->resize(700, 400);
-        QApplication::processEvents();
-        window->grab();
-    }
-    static std::vector<int32_t> selectedIds(IFeatureSelection* s)
-    {
-        std::vector<int32_t> ids;
-        for (int32_t i = 0; i < s->count(); ++i) ids.push_back(s->idAt(i));
-        return ids;
-    }
-    void selectIds(const std::vector<int32_t>& ids)
-    {
-        auto filter = kv::com::make<kv::engine::SpatialFilter>();
-        for (int32_t id : ids) filter->addId(id);
-        selection->select(filter.get(), kSelectReplace);
-    }
-    ComPtr<IMapLayer> countries;
-    ComPtr<IFeatureSelection> selection;
-};
-}  // namespace
 
 TEST_F(TableWindowTest, OpenTableShowsTheLayersRowsPageByPage)
 {

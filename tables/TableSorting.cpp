@@ -1,0 +1,206 @@
+#include "tables/TableSorting.h"
+
+#include <QProgressDialog>
+#include <algorithm>
+
+#include "common/data/FeatureAccess.h"
+#include "engine/data/IReadingCopy.h"
+#include "platform/com/ComError.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+#include "tables/CDlgTable.h"
+#include "tables/TableCommands.h"
+#include "tables/TableSortJob.h"
+
+using kv::com::ComPtr;
+using kv::tables::TableWindow;
+using namespace kv::ids;
+
+namespace {
+
+std::vector<SortKeySource> keysOf(TableWindow& window, const std::vector<int>& columns)
+{
+    CKvgrid& grid = *window.grid();
+    std::vector<SortKeySource> keys;
+    for (int column : columns) {
+        const int data = grid.GetDataColumn(column);
+        keys.push_back({grid.GetColumnKind(data), window.FieldOfDataColumn(data)});
+    }
+    return keys;
+}
+
+// The reader of a layer window's rows: all features, or the selected ones
+// while only those are shown, through the layer's definition query. A large
+// table is read from a copy of its own on the worker.
+SortKeyReader readerFor(CDlgTable& window, std::vector<SortKeySource> keys, bool& readApart)
+{
+    ComPtr<IFeatureLayer> layer = window.layer();
+    ComPtr<IFeatureClass> features = layer ? layer->featureClass() : ComPtr<IFeatureClass>();
+    ComPtr<IFeatureFilter> filter;
+    if (window.showMode() == 1) filter = GetSelectionFilter(layer.query<IFeatureSelection>().get());
+    readApart = false;
+    // A filter of the caller's own cannot be copied for the worker.
+    if (window.recordsShown() > kSortAtOnceRows && (!filter || filter.query<IQueryFilter>()))
+        if (auto source = features.query<IReadingCopy>())
+            if (auto copy = source->readingCopy().query<IFeatureClass>()) {
+                features = copy;
+                readApart = true;
+            }
+    auto reader = SortKeyReader::overFeatures(features, filter.get(), layer ? layer->definitionQuery() : std::string(),
+                                              std::move(keys));
+    reader.setExpected(window.recordsShown());
+    return reader;
+}
+
+SortKeyReader readerFor(TableWindow& window, std::vector<SortKeySource> keys, bool& readApart)
+{
+    auto* layerWindow = qobject_cast<CDlgTable*>(&window);
+    if (!layerWindow) throw kv::com::ComError(E_NOTIMPL, IUnknown::iid, "This window cannot sort its rows");
+    return readerFor(*layerWindow, std::move(keys), readApart);
+}
+
+// Puts the rows in the order of the sorted keys (marks go with their rows);
+// rows whose key the sort did not meet keep their order after the others.
+void applySortedKeys(TableWindow& window, const std::vector<int32_t>& sortedKeys, int column, bool ascending)
+{
+    CKvgrid& grid = *window.grid();
+    const auto& keys = grid.rowKeys();
+    std::vector<std::pair<int32_t, int32_t>> rowOfKey(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) rowOfKey[i] = {keys[i], int32_t(i + 1)};
+    std::sort(rowOfKey.begin(), rowOfKey.end());
+    std::vector<bool> used(keys.size() + 1, false);
+    std::vector<int32_t> order;
+    order.reserve(keys.size() + 1);
+    order.push_back(0);
+    for (int32_t key : sortedKeys) {
+        auto it = std::lower_bound(rowOfKey.begin(), rowOfKey.end(), std::pair<int32_t, int32_t>(key, 0));
+        for (; it != rowOfKey.end() && it->first == key; ++it)
+            if (!used[size_t(it->second)]) {
+                used[size_t(it->second)] = true;
+                order.push_back(it->second);
+                break;
+            }
+    }
+    for (size_t row = 1; row <= keys.size(); ++row)
+        if (!used[row]) order.push_back(int32_t(row));
+    grid.ReorderRows(order);
+    window.RowsReordered();
+    grid.SetSortState(column, ascending);
+    window.InvalidatePageCache();
+}
+
+void reportSortFailure(TableWindow& window, const QString& reason)
+{
+    kv::framework::UiSeam::messageBox(reason, window.windowTitle(), kv::framework::MB_OK | kv::framework::MB_ICONERROR,
+                                      &window);
+}
+
+// Sorts the rows of a window by the key columns: at once for a small table,
+// else through a job with a progress window whose Cancel stops it.
+void sortRows(TableWindow& window, const std::vector<int>& keyColumns, int column, bool ascending)
+{
+    if (TableSortJob* running = RunningTableSort(window)) {
+        running->cancel();
+        delete running;
+    }
+    bool readApart = false;
+    std::optional<SortKeyReader> reader;
+    try {
+        reader.emplace(readerFor(window, keysOf(window, keyColumns), readApart));
+        if (window.recordsShown() <= kSortAtOnceRows) {
+            while (reader->readSome(size_t(1) << 20)) {}
+            const auto order = SortRowOrder(reader->columns(), reader->rowsRead(), ascending);
+            std::vector<int32_t> sorted(order.size());
+            for (size_t i = 0; i < order.size(); ++i) sorted[i] = reader->rowKeys()[order[i]];
+            applySortedKeys(window, sorted, column, ascending);
+            return;
+        }
+    } catch (const kv::com::ComError& e) {
+        reportSortFailure(window, QString::fromStdString(kv::com::errorText(e)));
+        return;
+    }
+
+    auto* job = new TableSortJob(std::move(*reader), readApart, ascending, &window);
+    auto* progress = new QProgressDialog(&window);
+    progress->setWindowTitle(window.windowTitle());
+    progress->setRange(0, 100);
+    progress->setMinimumDuration(400);
+    progress->setAutoReset(false);
+    progress->setAutoClose(false);
+    QObject::connect(job, &TableSortJob::progress, progress, &QProgressDialog::setValue);
+    QObject::connect(progress, &QProgressDialog::canceled, job, &TableSortJob::cancel);
+    QObject::connect(job, &QObject::destroyed, progress, &QObject::deleteLater);
+    QObject::connect(job, &TableSortJob::finished, &window, [&window, job, column, ascending](bool completed) {
+        if (completed)
+            applySortedKeys(window, job->sortedKeys(), column, ascending);
+        else if (!job->wasCancelled() && !job->error().isEmpty())
+            reportSortFailure(window, job->error());
+        job->deleteLater();
+    });
+    job->start();
+}
+
+bool sortCommand(int id) { return id == ID_TABLE_SORT_ASCENDING || id == ID_TABLE_SORT_DESCENDING; }
+
+// Sorting by the identifier column means nothing while that column is hidden
+// (unless the grid holds at most one record).
+bool hiddenIdentifierColumn(TableWindow& window, int minRows)
+{
+    return window.clickedColumn() == 0 && window.idFieldHidden() && window.grid()->GetRowCount() >= minRows;
+}
+
+// One column: nothing when the grid is sorted by it that way already.
+void sortByColumn(TableWindow& window, int column, bool ascending)
+{
+    CKvgrid& grid = *window.grid();
+    if (column < 0 || column >= grid.GetColumnCount()) return;
+    if (grid.GetSortColumn() == column && grid.IsSortAscending() == ascending) return;
+    grid.SortByColumn(column, ascending);
+}
+
+// The grid sorting by one column (a restored sort, or the commands): the rows
+// are reordered here, so the grid has nothing left to do.
+struct Registrar {
+    Registrar()
+    {
+        tableWindowHooks().sortRows = [](TableWindow& window, int column, bool ascending, std::vector<int32_t>&) {
+            sortRows(window, {column}, column, ascending);
+            return false;
+        };
+    }
+} registrar;
+
+}  // namespace
+
+TableSortJob* RunningTableSort(TableWindow& window)
+{
+    for (auto* job : window.findChildren<TableSortJob*>(Qt::FindDirectChildrenOnly))
+        if (job->isRunning()) return job;
+    return nullptr;
+}
+
+void CDlgTable::Sort(bool ascending)
+{
+    const auto selected = grid_->SelectedColumns();
+    if (selected.size() <= 1) {
+        sortByColumn(*this, selected.empty() ? clickedColumn() : selected.front(), ascending);
+        return;
+    }
+    // Several columns: the last one the grid lists decides first.
+    std::vector<int> keys(selected.rbegin(), selected.rend());
+    sortRows(*this, keys, -1, ascending);
+}
+
+bool tableSortCommandEnabled(CDlgTable& window, int id, bool& known)
+{
+    if (!sortCommand(id)) return false;
+    known = true;
+    return !window.noWholeNumberIds() && !hiddenIdentifierColumn(window, 3);
+}
+
+bool runTableSortCommand(CDlgTable& window, int id)
+{
+    if (!sortCommand(id)) return false;
+    window.Sort(id == ID_TABLE_SORT_ASCENDING);
+    return true;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Sorting the rows of the table windows: Sort Ascending and Sort Descending
+// of the field menu, on the clicked column or on the selected columns, and
+// the grid's own sort by one column (a reload that restores a sort asks for
+// it). Sorting only reorders the rows; their keys and marks go with them.
+// Large tables are sorted away from the interface thread with progress and
+// Cancel; until the new order is there the rows stay as they were.
+#include <cstdint>
+#include <vector>
+
+class CDlgTable;
+class TableSortJob;
+namespace kv::tables {
+class TableWindow;
+}
+
+bool tableSortCommandEnabled(CDlgTable& window, int id, bool& known);
+bool runTableSortCommand(CDlgTable& window, int id);
+
+// The sort under way in a window (none when none).
+TableSortJob* RunningTableSort(kv::tables::TableWindow& window);
+
+// Tables up to this many rows are sorted at once on the interface thread.
+inline constexpr int kSortAtOnceRows = 20000;
