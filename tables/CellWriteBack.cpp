@@ -1,13 +1,18 @@
 #include "tables/CellWriteBack.h"
 
+#include "common/data/FeatureAccess.h"
 #include "common/strings/LocalizedStrings.h"
+#include "document/CKestrava3View.h"
 #include "document/EditingServices.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/IEditOperation.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/TypedNumber.h"
 #include "platform/framework/UiSeam.h"
+#include "engine/data/SpatialFilter.h"
 #include "resources/ids/Ids.h"
+#include "tables/CDlgTable.h"
+#include "tables/TableCommands.h"
 
 using kv::engine::FieldValue;
 
@@ -91,4 +96,55 @@ void ReportCellWriteFailed(QWidget* parent)
 {
     kv::framework::UiSeam::messageBox(LoadLocalizedString(kv::ids::IDS_WRITING_FIELD_VALUE_FAILED_POSSIBLY), QString(),
                                       kv::framework::MB_OK | kv::framework::MB_ICONERROR, parent);
+}
+
+namespace {
+
+// The feature a grid row holds the key of; none when it no longer exists.
+kv::com::ComPtr<IFeature> featureOfRow(CDlgTable& window, int row)
+{
+    kv::com::ComPtr<IFeatureLayer> layer = window.layer();
+    kv::com::ComPtr<IFeatureClass> features = layer ? layer->featureClass() : kv::com::ComPtr<IFeatureClass>();
+    const int32_t key = window.grid()->GetRowData(row);
+    if (!features || row < 1 || key < 0) return {};
+    auto filter = kv::com::make<kv::engine::SpatialFilter>();
+    filter->addId(key);
+    auto cursor = OpenFeatureCursor(features.get(), static_cast<IFeatureFilter*>(filter.get()), layer.get());
+    return cursor ? cursor->next() : kv::com::ComPtr<IFeature>();
+}
+
+struct Registrar {
+    Registrar()
+    {
+        tableWindowHooks().writeTableCell = [](CDlgTable& window, int row, int column, const QString& typed) {
+            QString text = typed;
+            WriteCellText(window, row, column, text);
+        };
+    }
+} registrar;
+
+}  // namespace
+
+bool WriteCellText(CDlgTable& window, int row, int column, QString& text)
+{
+    if (!window.IsEditable()) return false;
+    const int data = window.grid()->GetDataColumn(column);
+    const int field = window.FieldOfDataColumn(data);
+    kv::com::ComPtr<IFeature> feature = field >= 0 ? featureOfRow(window, row) : kv::com::ComPtr<IFeature>();
+    kv::com::ComPtr<IFields> fields = feature ? feature->fields() : kv::com::ComPtr<IFields>();
+    kv::com::ComPtr<IField> definition = fields ? fields->field(field) : kv::com::ComPtr<IField>();
+    std::optional<FieldValue> stored;
+    if (definition)
+        stored = WriteFeatureValue(window.layer().get(), feature.get(), field,
+                                   TypedFieldValue(definition->type(), text));
+    if (!stored) {
+        text = window.CachedText(row, data);
+        ReportCellWriteFailed(&window);
+        return false;
+    }
+    if (!kv::engine::isNull(*stored)) text = window.FormatCell(data, *stored);
+    window.SetCachedText(row, data, text);
+    editingServices().callRefreshAttributeViews(1);
+    if (CKestrava3View* view = CDlgTable::view()) view->RefreshActiveView(0);
+    return true;
 }

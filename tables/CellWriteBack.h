@@ -12,6 +12,7 @@
 #include "engine/data/FieldValue.h"
 #include "engine/data/IFeature.h"
 
+class CDlgTable;
 class QWidget;
 
 // The value a typed text stands for in a field of the type: the empty text is
@@ -33,3 +34,11 @@ bool WriteRowValue(ITableRow* row, int32_t field, const kv::engine::FieldValue& 
 
 // "Writing field value failed..." in a message box with the error icon.
 void ReportCellWriteFailed(QWidget* parent);
+
+// The edit of a cell of a layer's table window: the text is written into the
+// field of the row's feature inside the layer's edit session. Written, the
+// cell shows the stored value as the page shows values (the text typed when
+// the value reads back null), the attributes pane is refilled and the map
+// redrawn; refused, the cell keeps its cached text and the user is told.
+// text gets what the cell shows; true when the value was written and stored.
+bool WriteCellText(CDlgTable& window, int row, int column, QString& text);

@@ -1,0 +1,96 @@
+// Editing a cell of a layer's attribute table in an edit session: the value
+// goes into the feature as one undo step and the cell shows it as stored; a
+// value the field refuses changes nothing and says so.
+#include "tests/editing/EditSessionFixture.h"
+
+#include <QApplication>
+
+#include "common/strings/LocalizedStrings.h"
+#include "panes/CKvMapContent.h"
+#include "panes/CWorkSpaceBar.h"
+#include "panes/InstallPanes.h"
+#include "tables/CDlgTable.h"
+
+using namespace kv::ids;
+using kv::engine::FieldValue;
+
+namespace {
+
+class TableCellEditTest : public EditSessionTest {
+protected:
+    // Open Table on the layer's row of the map contents, drawn as the screen would.
+    CDlgTable* openTable(IUnknown* layer)
+    {
+        CWorkSpaceBar* pane = kv::panes::MapContentsPane();
+        if (!pane) return nullptr;
+        kv::panes::ClearMarks(pane->tree());
+        kv::panes::MarkItem(kv::panes::FindItemNode(pane->tree(), layer, nullptr, true));
+        pane->RunCommand(ID_LAYER_OPEN_TABLE);
+        auto* window = qobject_cast<CDlgTable*>(pane->FindTableWindow(layer));
+        if (!window) return nullptr;
+        window->resize(700, 400);
+        QApplication::processEvents();
+        window->grab();
+        return window;
+    }
+    static FieldValue valueOf(const Layer& l, int32_t oid, const char* field)
+    {
+        auto fc = l.query<IFeatureLayer>()->featureClass();
+        auto cursor = fc->search(nullptr);
+        while (auto f = cursor->next())
+            if (f->oid() == oid) return f->value(f->fields()->find(field));
+        return {};
+    }
+};
+
+}  // namespace
+
+TEST_F(TableCellEditTest, ACellEditIsOneUndoStepAndShowsTheStoredValue)
+{
+    auto countries = addCopy("world.gpkg", "countries");
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    CDlgTable* window = openTable(countries.get());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->IsEditable());
+    CKvgrid* grid = window->grid();
+    ASSERT_TRUE(grid->IsEditable());
+    int pop = -1;
+    for (int c = 1; c < grid->GetColumnCount(); ++c)
+        if (grid->GetCellText(0, c) == QStringLiteral("pop")) pop = c;
+    ASSERT_GT(pop, 0);
+    const int32_t key = grid->GetRowData(2);
+    const FieldValue before = valueOf(countries, key, "pop");
+    CEditUndoRedo* record = frame()->UndoRedo.get();
+    ASSERT_TRUE(record);
+
+    // An edit ends: written as typed the user's way, shown as the page shows values.
+    grid->SetCellText(2, pop, QStringLiteral("1234.5"));
+    EXPECT_EQ(valueOf(countries, key, "pop"), FieldValue(1234.5));
+    EXPECT_EQ(record->stepCount(), 1);
+    const QString shown = window->FormatCell(grid->GetDataColumn(pop), FieldValue(1234.5));
+    EXPECT_EQ(window->CachedText(2, grid->GetDataColumn(pop)), shown);
+    EXPECT_EQ(grid->GetCellText(2, pop), shown);
+    EXPECT_TRUE(messages.empty());
+
+    // A text the number field refuses: told, and nothing changes.
+    grid->SetCellText(2, pop, QStringLiteral("lots"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(messages[0]), LoadLocalizedString(IDS_WRITING_FIELD_VALUE_FAILED_POSSIBLY));
+    EXPECT_EQ(valueOf(countries, key, "pop"), FieldValue(1234.5));
+    EXPECT_EQ(grid->GetCellText(2, pop), shown);
+    EXPECT_EQ(record->stepCount(), 1);
+
+    // Undo takes the edit back; the window shows the old value again.
+    record->Undo();
+    EXPECT_EQ(valueOf(countries, key, "pop"), before);
+    window->grab();
+    EXPECT_EQ(grid->GetCellText(grid->GetRowData(2) == key ? 2 : 0, pop),
+              window->FormatCell(grid->GetDataColumn(pop), before));
+
+    // Out of the session the cells cannot be written.
+    answers["countries"] = kv::framework::IDNO;
+    ASSERT_TRUE(run(ID_EDITOR_STOP_EDITING));
+    EXPECT_FALSE(window->IsEditable());
+    EXPECT_FALSE(grid->IsEditable());
+    EXPECT_EQ(valueOf(countries, key, "pop"), before);
+}
