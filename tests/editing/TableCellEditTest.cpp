@@ -80,12 +80,13 @@ TEST_F(TableCellEditTest, ACellEditIsOneUndoStepAndShowsTheStoredValue)
     EXPECT_EQ(grid->GetCellText(2, pop), shown);
     EXPECT_EQ(record->stepCount(), 1);
 
-    // Undo takes the edit back; the window shows the old value again.
+    // Undo takes the edit back; reloaded as undo reloads them, the window shows the old value.
     record->Undo();
     EXPECT_EQ(valueOf(countries, key, "pop"), before);
+    kv::panes::MapContentsPane()->RefreshTableWindows(1);
     window->grab();
-    EXPECT_EQ(grid->GetCellText(grid->GetRowData(2) == key ? 2 : 0, pop),
-              window->FormatCell(grid->GetDataColumn(pop), before));
+    ASSERT_EQ(grid->GetRowData(2), key);
+    EXPECT_EQ(grid->GetCellText(2, pop), window->FormatCell(grid->GetDataColumn(pop), before));
 
     // Out of the session the cells cannot be written.
     answers["countries"] = kv::framework::IDNO;
