@@ -8,6 +8,7 @@
 #include "engine/data/IWorkspaceEdit.h"
 #include "resources/ids/Ids.h"
 #include "tables/TableCommands.h"
+#include "tables/TableSorting.h"
 
 using kv::com::ComPtr;
 using kv::engine::FieldValue;
@@ -81,10 +82,8 @@ bool CDlgDBTable::CanAddFields()
 bool CDlgDBTable::CommandEnabled(int id)
 {
     bool known = false;
-    (void)id;
-    (void)known;
-    // One line per family of commands, e.g.
-    // if (const bool on = dbTableSelectionCommandEnabled(*this, id, known); known) return on;
+    // One line per family of commands.
+    if (const bool on = dbTableSortCommandEnabled(*this, id, known); known) return on;
     // A command whose family is not built yet stays disabled.
     return false;
 }
@@ -92,8 +91,8 @@ bool CDlgDBTable::CommandEnabled(int id)
 void CDlgDBTable::RunCommand(int id)
 {
     if (!CommandEnabled(id)) return;
-    // One line per family of commands, e.g.
-    // if (runDBTableSelectionCommand(*this, id)) return;
+    // One line per family of commands.
+    if (runDBTableSortCommand(*this, id)) return;
 }
 
 // Loading.

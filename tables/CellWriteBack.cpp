@@ -11,6 +11,7 @@
 #include "platform/framework/UiSeam.h"
 #include "engine/data/SpatialFilter.h"
 #include "resources/ids/Ids.h"
+#include "tables/CDlgDBTable.h"
 #include "tables/CDlgTable.h"
 #include "tables/TableCommands.h"
 
@@ -113,10 +114,30 @@ kv::com::ComPtr<IFeature> featureOfRow(CDlgTable& window, int row)
     return cursor ? cursor->next() : kv::com::ComPtr<IFeature>();
 }
 
+// The cell after a write: the stored value as the page shows values (the
+// text typed when it reads back null); after a refusal its cached text, and
+// the user is told.
+bool showWritten(kv::tables::TableWindow& window, int row, int data, const std::optional<FieldValue>& stored,
+                 QString& text)
+{
+    if (!stored) {
+        text = window.CachedText(row, data);
+        ReportCellWriteFailed(&window);
+        return false;
+    }
+    if (!kv::engine::isNull(*stored)) text = window.FormatCell(data, *stored);
+    window.SetCachedText(row, data, text);
+    return true;
+}
+
 struct Registrar {
     Registrar()
     {
         tableWindowHooks().writeTableCell = [](CDlgTable& window, int row, int column, const QString& typed) {
+            QString text = typed;
+            WriteCellText(window, row, column, text);
+        };
+        tableWindowHooks().writeDBTableCell = [](CDlgDBTable& window, int row, int column, const QString& typed) {
             QString text = typed;
             WriteCellText(window, row, column, text);
         };
@@ -137,14 +158,25 @@ bool WriteCellText(CDlgTable& window, int row, int column, QString& text)
     if (definition)
         stored = WriteFeatureValue(window.layer().get(), feature.get(), field,
                                    TypedFieldValue(definition->type(), text));
-    if (!stored) {
-        text = window.CachedText(row, data);
-        ReportCellWriteFailed(&window);
-        return false;
-    }
-    if (!kv::engine::isNull(*stored)) text = window.FormatCell(data, *stored);
-    window.SetCachedText(row, data, text);
+    if (!showWritten(window, row, data, stored, text)) return false;
     editingServices().callRefreshAttributeViews(1);
     if (CKestrava3View* view = CDlgTable::view()) view->RefreshActiveView(0);
     return true;
+}
+
+bool WriteCellText(CDlgDBTable& window, int row, int column, QString& text)
+{
+    if (!window.IsEditable()) return false;
+    const int data = window.grid()->GetDataColumn(column);
+    const int field = window.FieldOfDataColumn(data);
+    kv::com::ComPtr<ITable> table = window.table();
+    const int32_t position = window.grid()->GetRowData(row);
+    kv::com::ComPtr<ITableRow> record =
+        table && field >= 0 && row >= 1 && position >= 0 ? table->row(position) : kv::com::ComPtr<ITableRow>();
+    kv::com::ComPtr<IFields> fields = record ? table->tableFields() : kv::com::ComPtr<IFields>();
+    kv::com::ComPtr<IField> definition = fields ? fields->field(field) : kv::com::ComPtr<IField>();
+    std::optional<FieldValue> stored;
+    if (definition && WriteRowValue(record.get(), field, TypedFieldValue(definition->type(), text)))
+        stored = record->value(field);
+    return showWritten(window, row, data, stored, text);
 }

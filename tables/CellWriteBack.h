@@ -12,6 +12,7 @@
 #include "engine/data/FieldValue.h"
 #include "engine/data/IFeature.h"
 
+class CDlgDBTable;
 class CDlgTable;
 class QWidget;
 
@@ -42,3 +43,6 @@ void ReportCellWriteFailed(QWidget* parent);
 // redrawn; refused, the cell keeps its cached text and the user is told.
 // text gets what the cell shows; true when the value was written and stored.
 bool WriteCellText(CDlgTable& window, int row, int column, QString& text);
+// The same for a stand-alone table's window while it edits: the row at the
+// position the grid row holds, through the table's edit session.
+bool WriteCellText(CDlgDBTable& window, int row, int column, QString& text);

@@ -8,6 +8,7 @@
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
+#include "tables/CDlgDBTable.h"
 #include "tables/CDlgTable.h"
 #include "tables/TableCommands.h"
 #include "tables/TableSortJob.h"
@@ -52,38 +53,38 @@ SortKeyReader readerFor(CDlgTable& window, std::vector<SortKeySource> keys, bool
     return reader;
 }
 
-SortKeyReader readerFor(TableWindow& window, std::vector<SortKeySource> keys, bool& readApart)
+// The reader of a stand-alone table's rows, keyed by their positions: all
+// of them, or the selected ones while only those are shown.
+SortKeyReader readerFor(CDlgDBTable& window, std::vector<SortKeySource> keys, bool& readApart)
 {
-    auto* layerWindow = qobject_cast<CDlgTable*>(&window);
-    if (!layerWindow) throw kv::com::ComError(E_NOTIMPL, IUnknown::iid, "This window cannot sort its rows");
-    return readerFor(*layerWindow, std::move(keys), readApart);
+    ComPtr<ITable> table = window.table();
+    readApart = false;
+    if (window.recordsShown() > kSortAtOnceRows)
+        if (auto source = table.query<IReadingCopy>())
+            if (auto copy = source->readingCopy().query<ITable>()) {
+                table = copy;
+                readApart = true;
+            }
+    const bool selectedOnly = window.showMode() == 1;
+    auto reader = SortKeyReader::overTableRows(
+        table, std::move(keys), selectedOnly ? window.selectedRecords() : std::vector<int32_t>(), selectedOnly);
+    reader.setExpected(window.recordsShown());
+    return reader;
 }
 
-// Puts the rows in the order of the sorted keys (marks go with their rows);
-// rows whose key the sort did not meet keep their order after the others.
+SortKeyReader readerFor(TableWindow& window, std::vector<SortKeySource> keys, bool& readApart)
+{
+    if (auto* layerWindow = qobject_cast<CDlgTable*>(&window)) return readerFor(*layerWindow, std::move(keys), readApart);
+    return readerFor(*qobject_cast<CDlgDBTable*>(&window), std::move(keys), readApart);
+}
+
+// Puts the rows in the order of the sorted keys (marks go with their rows).
+// A sort that no longer matches the rows (they were read again meanwhile)
+// changes nothing.
 void applySortedKeys(TableWindow& window, const std::vector<int32_t>& sortedKeys, int column, bool ascending)
 {
     CKvgrid& grid = *window.grid();
-    const auto& keys = grid.rowKeys();
-    std::vector<std::pair<int32_t, int32_t>> rowOfKey(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) rowOfKey[i] = {keys[i], int32_t(i + 1)};
-    std::sort(rowOfKey.begin(), rowOfKey.end());
-    std::vector<bool> used(keys.size() + 1, false);
-    std::vector<int32_t> order;
-    order.reserve(keys.size() + 1);
-    order.push_back(0);
-    for (int32_t key : sortedKeys) {
-        auto it = std::lower_bound(rowOfKey.begin(), rowOfKey.end(), std::pair<int32_t, int32_t>(key, 0));
-        for (; it != rowOfKey.end() && it->first == key; ++it)
-            if (!used[size_t(it->second)]) {
-                used[size_t(it->second)] = true;
-                order.push_back(it->second);
-                break;
-            }
-    }
-    for (size_t row = 1; row <= keys.size(); ++row)
-        if (!used[row]) order.push_back(int32_t(row));
-    grid.ReorderRows(order);
+    if (!grid.ReorderRowsByKeys(sortedKeys)) return;
     window.RowsReordered();
     grid.SetSortState(column, ascending);
     window.InvalidatePageCache();
@@ -202,5 +203,19 @@ bool runTableSortCommand(CDlgTable& window, int id)
 {
     if (!sortCommand(id)) return false;
     window.Sort(id == ID_TABLE_SORT_ASCENDING);
+    return true;
+}
+
+bool dbTableSortCommandEnabled(CDlgDBTable& window, int id, bool& known)
+{
+    if (!sortCommand(id)) return false;
+    known = true;
+    return !hiddenIdentifierColumn(window, 3);
+}
+
+bool runDBTableSortCommand(CDlgDBTable& window, int id)
+{
+    if (!sortCommand(id)) return false;
+    sortByColumn(window, window.clickedColumn(), id == ID_TABLE_SORT_ASCENDING);
     return true;
 }

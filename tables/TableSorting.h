@@ -9,6 +9,7 @@
 #include <vector>
 
 class CDlgTable;
+class CDlgDBTable;
 class TableSortJob;
 namespace kv::tables {
 class TableWindow;
@@ -16,6 +17,8 @@ class TableWindow;
 
 bool tableSortCommandEnabled(CDlgTable& window, int id, bool& known);
 bool runTableSortCommand(CDlgTable& window, int id);
+bool dbTableSortCommandEnabled(CDlgDBTable& window, int id, bool& known);
+bool runDBTableSortCommand(CDlgDBTable& window, int id);
 
 // The sort under way in a window (none when none).
 TableSortJob* RunningTableSort(kv::tables::TableWindow& window);

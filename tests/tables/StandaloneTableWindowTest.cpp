@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 
 #include "app/CKestrava3App.h"
 #include "panes/CKvTableContent.h"
@@ -126,4 +127,32 @@ TEST_F(StandaloneTableWindowTest, EditingCaptionAndTurningAFieldOff)
     EXPECT_EQ(window->grid()->GetCellText(0, 1), QStringLiteral("PERIMETER"));
     window->ReloadGrid(true);
     EXPECT_EQ(window->grid()->GetCellText(0, 1), QStringLiteral("PERIMETER"));
+}
+
+TEST_F(StandaloneTableWindowTest, SortCommandsOrderTheRowsByPosition)
+{
+    CDlgDBTable* window = openTable();
+    ASSERT_TRUE(window);
+    CKvgrid* grid = window->grid();
+    // Sort Descending from the field menu of the AREA heading.
+    window->OnGridClick(2, 0, 1);
+    QAction* chosen = nullptr;
+    for (QMenu* menu : window->findChildren<QMenu*>())
+        for (QAction* a : menu->actions())
+            if (a->data().toInt() == ID_TABLE_SORT_DESCENDING) chosen = a;
+    ASSERT_TRUE(chosen && chosen->isEnabled());
+    chosen->trigger();
+    EXPECT_EQ(grid->GetSortColumn(), 1);
+    EXPECT_FALSE(grid->IsSortAscending());
+    window->grab();
+    // The rows hold their positions still; the areas now descend.
+    std::vector<int32_t> keys = grid->rowKeys();
+    std::sort(keys.begin(), keys.end());
+    for (int32_t i = 0; i < 49; ++i) ASSERT_EQ(keys[size_t(i)], i);
+    double previous = 1e300;
+    for (int row = 1; row <= 10; ++row) {
+        const double area = grid->GetCellText(row, 1).toDouble();
+        EXPECT_LE(area, previous) << row;
+        previous = area;
+    }
 }
