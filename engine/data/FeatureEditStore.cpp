@@ -178,4 +178,11 @@ void FeatureEditStore::clear()
     insertedIds_.clear();
 }
 
+void FeatureEditStore::dropHistory()
+{
+    history_.clear();
+    open_.clear();
+    applied_ = 0;
+}
+
 }  // namespace kv::engine

@@ -78,6 +78,9 @@ public:
     std::vector<int32_t> takeRemoved();
     // After a successful save: nothing kept, no history.
     void clear();
+    // When the fields changed while nothing was kept: the features of the
+    // history have the old fields and cannot come back.
+    void dropHistory();
 
 private:
     struct Change {

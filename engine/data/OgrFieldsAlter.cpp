@@ -37,6 +37,7 @@ void OgrFeatureClass::checkNewField(IField* field)
 
 void OgrFeatureClass::fieldsAltered()
 {
+    if (edits_) edits_->dropHistory();
     // Written through, then read again by a handle of its own: features
     // read before keep the fields they were read with.
     if (source_->layer->SyncToDisk() != OGRERR_NONE)

@@ -349,3 +349,29 @@ TEST_P(Formats, AFeatureWhoseInsertWasUndoneCannotComeBackUnseen)
     EXPECT_EQ(op->saveEdits(), S_OK) << (kv::com::takeErrorInfo() ? "failed" : "");
     EXPECT_EQ(openFeatureClass(fixture.path, fixture.name)->featureCount(nullptr), n);
 }
+
+TEST_P(Formats, FieldsChangedUnderAnUndoneEditLeaveNoStaleFeatureToRedo)
+{
+    // Fields may change while the session holds no edits, yet an undone
+    // edit could still be redone: its feature, read with the old fields,
+    // must not come back with its values under other fields.
+    const auto fixture = kv::test::writeFormatFixture(GetParam(), kv::test::scratchDir());
+    auto fc = openFeatureClass(fixture.path, fixture.name);
+    auto op = fc.query<IEditOperation>();
+    bool started = false;
+    ASSERT_EQ(op->startEditing(started), S_OK);
+    const int32_t first = *idsOf(fc.get()).begin();
+    const std::string oldName = nameOf(fc.get(), first);
+    auto f = featureOf(fc.get(), first);
+    const int32_t nameAt = f->fields()->find("NAME");
+    ASSERT_GT(nameAt, 0);
+    f->setValue(nameAt, std::string("Redone"));
+    f->store();
+    op->undo(1);
+    ASSERT_EQ(fc.query<IFieldsAlter>()->deleteField(int64_t(0)), S_OK);
+    op->redo(1);
+    const std::string name = nameOf(fc.get(), first);
+    EXPECT_TRUE(name == "Redone" || name == oldName) << name;
+    EXPECT_EQ(op->saveEdits(), S_OK);
+    EXPECT_EQ(nameOf(openFeatureClass(fixture.path, fixture.name).get(), first), name);
+}
