@@ -18,6 +18,8 @@
 #include "resources/ids/Ids.h"
 #include "tables/TableCommands.h"
 #include "tables/TableSorting.h"
+#include "tables/TableFieldCommands.h"
+#include "tables/TableOutputCommands.h"
 
 using kv::com::ComPtr;
 using kv::engine::FieldValue;
@@ -113,6 +115,8 @@ bool CDlgTable::CommandEnabled(int id)
     bool known = false;
     // One line per family of commands.
     if (const bool on = tableSortCommandEnabled(*this, id, known); known) return on;
+    if (const bool on = tableFieldCommandEnabled(*this, id, known); known) return on;
+    if (const bool on = tableOutputCommandEnabled(*this, id, known); known) return on;
     // A command whose family is not built yet stays disabled.
     return false;
 }
@@ -122,6 +126,8 @@ void CDlgTable::RunCommand(int id)
     if (!CommandEnabled(id)) return;
     // One line per family of commands.
     if (runTableSortCommand(*this, id)) return;
+    if (runTableFieldCommand(*this, id)) return;
+    if (runTableOutputCommand(*this, id)) return;
 }
 
 // Loading.

@@ -17,6 +17,7 @@
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tables/FieldAlteration.h"
+#include "tests/tables/AddFieldAnswer.h"
 #include "tests/support/TestSupport.h"
 
 using kv::com::ComPtr;
@@ -46,15 +47,6 @@ protected:
         UiSeam::clearLog();
     }
     void refresh() { source.fields = layer->featureClass()->fields(); }
-    void answerAddField(const QString& name, const QString& alias, int type)
-    {
-        UiSeam::setDialogResponder([=](QDialog& d) {
-            findControlAs<QLineEdit>(&d, 1013)->setText(name);
-            findControlAs<QLineEdit>(&d, 1014)->setText(alias);
-            findControlAs<QComboBox>(&d, 1020)->setCurrentIndex(type);
-            return int(kv::framework::IDOK);
-        });
-    }
     std::vector<QString> texts() const
     {
         std::vector<QString> out;

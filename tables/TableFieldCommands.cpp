@@ -1,0 +1,200 @@
+#include "tables/TableFieldCommands.h"
+
+#include "app/CKestrava3App.h"
+#include "app/CMainFrame.h"
+#include "common/data/FieldList.h"
+#include "common/layers/LayerFunctions.h"
+#include "document/CKestrava3View.h"
+#include "document/EditingServices.h"
+#include "engine/carto/IMapLayer.h"
+#include "engine/data/FieldTypes.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+#include "tables/CDlgFieldProp.h"
+#include "tables/CDlgTable.h"
+#include "tables/FieldAlteration.h"
+
+using kv::com::ComPtr;
+using namespace kv::ids;
+using namespace kv::tables;
+
+namespace {
+
+FieldSource sourceOf(CDlgTable& window)
+{
+    FieldSource source;
+    source.window = &window;
+    ComPtr<IFeatureLayer> layer = window.layer();
+    // The layer alters its data's fields and keeps its display settings and joins in step.
+    source.dataset = layer;
+    source.fields = GetLayerFields(window.layer().get());
+    source.infos = layer.query<IFieldInfos>();
+    if (auto named = layer.query<ILayerDataSource>()) source.dataName = QString::fromStdString(named->path());
+    return source;
+}
+
+// Being edited in any frame: a field must not change under an edit session.
+bool beingEdited(CDlgTable& window) { return window.IsEditable() || IsLayerBeingEdited(window.layer().get()); }
+
+bool isFrozen(const CKvgrid& grid, int column)
+{
+    const int fixed = grid.GetFixedColumnCount();
+    return column >= fixed && column < fixed + grid.GetFrozenColumnCount();
+}
+
+bool freezeEnabled(const CKvgrid& grid, int column)
+{
+    if (column < 1) return false;
+    const int fixed = grid.GetFixedColumnCount();
+    const int frozen = grid.GetFrozenColumnCount();
+    return isFrozen(grid, column) || (column >= fixed + frozen && grid.GetColumnCount() > fixed + frozen + 1);
+}
+
+// The name of the field a column shows, "" for none.
+std::string fieldName(IFields* fields, int field)
+{
+    ComPtr<IField> f = fields && field != kNoField ? fields->field(field) : ComPtr<IField>();
+    return f ? f->name() : std::string();
+}
+
+// Turns off one column: true when the display settings changed (a reload
+// shows it), false when the column was hidden by its width instead or not at
+// all. Among selected headings the identifier column keeps its setting.
+bool turnOff(CDlgTable& window, IFields* fields, IFieldInfos* infos, int column, bool identifierToo)
+{
+    CKvgrid& grid = *window.grid();
+    const int field = window.FieldOfColumn(column);
+    if (!infos) {
+        grid.SetColumnWidth(column, -1);
+        return false;
+    }
+    if (field == kNoField || (field < 0 && !identifierToo)) return false;
+    ComPtr<IFieldInfo> entry = field == kv::engine::kObjectIdFieldIndex ? infos->entry(field)
+                                                                        : infos->entryByName(fieldName(fields, field));
+    if (!entry) return false;
+    if (field >= 0 && isFrozen(grid, column)) grid.FreezeColumns(column, false);
+    entry->setHidden(true);
+    return true;
+}
+
+void turnFieldOff(CDlgTable& window)
+{
+    CKvgrid& grid = *window.grid();
+    const int clicked = window.clickedColumn();
+    if (clicked == 0 && window.idFieldHidden()) return;
+    ComPtr<IFields> fields = GetLayerFields(window.layer().get());
+    ComPtr<IFieldInfos> infos = window.layer().query<IFieldInfos>();
+    if (grid.GetSelectedColumnCount() == 0) {
+        if (turnOff(window, fields.get(), infos.get(), clicked, true)) window.ReloadTableGrid(true);
+        else grid.Redraw();
+        return;
+    }
+    for (int column : grid.SelectedColumns()) turnOff(window, fields.get(), infos.get(), column, false);
+    if (infos) {
+        window.ReloadTableGrid(true);
+    } else {
+        grid.ClearColumnSelection();
+        grid.Redraw();
+    }
+}
+
+void freezeField(CDlgTable& window)
+{
+    CKvgrid& grid = *window.grid();
+    const int clicked = window.clickedColumn();
+    if (clicked < 1) return;
+    if (grid.GetSelectedColumnCount() > 0) {
+        grid.FreezeColumns(-1, true);
+        return;
+    }
+    const bool freeze = !isFrozen(grid, clicked);
+    grid.FreezeColumns(clicked, freeze);
+    // The layer keeps which columns are frozen, as the grid now freezes them.
+    ComPtr<IFieldInfos> infos = window.layer().query<IFieldInfos>();
+    ComPtr<IFields> fields = GetLayerFields(window.layer().get());
+    for (int column = 1; infos && column < grid.GetColumnCount(); ++column) {
+        const int field = window.FieldOfColumn(column);
+        if (field < 0) continue;
+        if (auto layout = kv::com::query<IFieldInfoLayout>(infos->entryByName(fieldName(fields.get(), field)).get()))
+            layout->setFrozen(isFrozen(grid, column));
+    }
+}
+
+void fieldProperties(CDlgTable& window)
+{
+    const int clicked = window.clickedColumn();
+    const int field = clicked == 0 ? kv::engine::kObjectIdFieldIndex : window.FieldOfColumn(clicked);
+    ComPtr<IFields> fields = GetLayerFields(window.layer().get());
+    ComPtr<IField> f = fields && field != kNoField ? fields->field(field) : ComPtr<IField>();
+    if (!f) return;
+    ComPtr<IFeatureLayer> layer = window.layer();
+    CDlgFieldProp dlg(&window, layer.query<IFieldInfos>().get(), f.get(), layer.get());
+    if (dlg.DoModal() != kv::framework::IDOK) return;
+    // The headings show the alias: the columns are built again.
+    window.ReloadTableGrid(true);
+    editingServices().callRefreshAttributeViews(1);
+}
+
+void deleteField(CDlgTable& window)
+{
+    const int clicked = window.clickedColumn();
+    if (clicked < 1) return;
+    const int field = window.FieldOfColumn(clicked);
+    if (!RunDeleteField(sourceOf(window), field < 0 ? -1 : field)) return;
+    window.ReloadTableGrid(true);
+    editingServices().callRefreshAttributeViews(1);
+    if (CKestrava3View* view = CDlgTable::view()) view->OnRefresh();
+}
+
+}  // namespace
+
+bool tableFieldCommandEnabled(CDlgTable& window, int id, bool& known)
+{
+    known = true;
+    CKvgrid& grid = *window.grid();
+    const int clicked = window.clickedColumn();
+    switch (id) {
+    case ID_TABLE_ADD_FIELD:
+        return !beingEdited(window) && IsLayerEditable(window.layer().get(), false);
+    case ID_TABLE_DELETE_FIELD: {
+        if (clicked < 1 || beingEdited(window) || grid.IsEditable()) return false;
+        const int field = window.FieldOfColumn(clicked);
+        ComPtr<IFields> fields = GetLayerFields(window.layer().get());
+        ComPtr<IField> f = fields && field >= 0 ? fields->field(field) : ComPtr<IField>();
+        return f && !IsObjectFieldType(f->type());
+    }
+    case ID_TABLE_TURN_FIELD_OFF:
+        if (clicked == 0) return !window.noWholeNumberIds() && !window.idFieldHidden();
+        return clicked > 0 && grid.GetColumnCount() > 2;
+    case ID_TABLE_FREEZE_FIELD:
+        return freezeEnabled(grid, clicked);
+    case ID_TABLE_FIELD_PROPERTIES:
+        return clicked >= 0;
+    default:
+        known = false;
+        return false;
+    }
+}
+
+bool runTableFieldCommand(CDlgTable& window, int id)
+{
+    switch (id) {
+    case ID_TABLE_ADD_FIELD:
+        if (RunAddField(sourceOf(window))) window.ReloadTableGrid(true);
+        return true;
+    case ID_TABLE_DELETE_FIELD:
+        deleteField(window);
+        return true;
+    case ID_TABLE_TURN_FIELD_OFF:
+        turnFieldOff(window);
+        return true;
+    case ID_TABLE_FREEZE_FIELD:
+        freezeField(window);
+        return true;
+    case ID_TABLE_FIELD_PROPERTIES:
+        fieldProperties(window);
+        return true;
+    default:
+        return false;
+    }
+}

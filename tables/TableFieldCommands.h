@@ -1,0 +1,8 @@
+#pragma once
+// The field commands of the table windows (heading menu and Options menu):
+// Add Field, Delete Field, Turn Field Off, Freeze/Unfreeze and Properties.
+class CDlgTable;
+class CDlgDBTable;
+
+bool tableFieldCommandEnabled(CDlgTable& window, int id, bool& known);
+bool runTableFieldCommand(CDlgTable& window, int id);

@@ -1,0 +1,137 @@
+#include "tables/TableOutputCommands.h"
+
+#include "common/data/FieldList.h"
+#include "common/data/FeatureAccess.h"
+#include "common/strings/LocalizedStrings.h"
+#include "common/values/FieldTypes.h"
+#include "panes/CKvTableContent.h"
+#include "panes/CWorkSpaceTableBar.h"
+#include "panes/InstallPanes.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+#include "tables/CDlgTable.h"
+#include "tables/TableToolServices.h"
+
+using kv::com::ComPtr;
+using kv::framework::UiSeam;
+using namespace kv::ids;
+using namespace kv::tables;
+
+TableToolServices& tableToolServices()
+{
+    static TableToolServices services;
+    return services;
+}
+
+namespace {
+
+bool numericField(IFields* fields, int field)
+{
+    ComPtr<IField> f = fields && field >= 0 ? fields->field(field) : ComPtr<IField>();
+    return f && IsNumericFieldType(f->type());
+}
+
+// Asks whether to list a written table, then opens it and lists it in the
+// table contents; the table source, or none.
+ComPtr<ITableSource> offerNewTable(QWidget* window, const QString& path)
+{
+    if (UiSeam::messageBox(LoadLocalizedString(IDS_ASK_ADD_TABLE_TO_MAP), {},
+                           kv::framework::MB_YESNO | kv::framework::MB_ICONQUESTION, window) != kv::framework::IDYES)
+        return {};
+    ComPtr<ITableSource> table = OpenTableFile(path);
+    if (!table) return {};
+    if (CWorkSpaceTableBar* pane = kv::panes::TableContentsPane()) pane->tree()->InsertTableSource(table.get(), true);
+    return table;
+}
+
+int selectedCount(IFeatureLayer* layer)
+{
+    auto selection = kv::com::query<IFeatureSelection>(layer);
+    return selection ? selection->count() : 0;
+}
+
+void summarize(CDlgTable& window)
+{
+    ComPtr<IFeatureLayer> layer = window.layer();
+    const TableToolServices::Summary out = tableToolServices().summarize(layer.get(), selectedCount(layer.get()) > 0);
+    if (out.outputPath.isEmpty()) return;
+    ComPtr<ITableSource> table = offerNewTable(&window, out.outputPath);
+    auto infos = table.query<IFieldInfos>();
+    for (int i = 0; infos && i < out.aliases.size(); ++i)
+        if (ComPtr<IFieldInfo> entry = infos->entry(i + 1)) entry->setAlias(out.aliases[i].toStdString());
+}
+
+void exportData(CDlgTable& window)
+{
+    const QString path = tableToolServices().exportData(window.layer().get());
+    // A personal database is no table the table contents can list.
+    if (path.isEmpty() || path.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive)) return;
+    offerNewTable(&window, path);
+}
+
+void addToLayout(CDlgTable& window)
+{
+    ComPtr<IFeatureLayer> layer = window.layer();
+    ComPtr<IFeatureFilter> filter;
+    if (window.showMode() == 1) filter = GetSelectionFilter(layer.query<IFeatureSelection>().get());
+    const CKvgrid& grid = *window.grid();
+    ComPtr<IFields> fields = GetLayerFields(window.layer().get());
+    const int n = std::max({grid.GetColumnCount(), fields ? int(fields->count()) : 0, 1});
+    std::vector<int32_t> widths(size_t(n), 100);
+    for (int j = 1; j < n; ++j) {
+        const int field = window.FieldOfColumn(j);
+        if (field >= 0 && field < n) widths[size_t(field)] = grid.GetColumnWidth(j);
+    }
+    if (!tableToolServices().addTableToLayout(layer.get(), filter.get(), n - 1, widths))
+        UiSeam::messageBox(QStringLiteral("Add to layout failure"), {}, kv::framework::MB_OK, &window);
+}
+
+}  // namespace
+
+bool tableOutputCommandEnabled(CDlgTable& window, int id, bool& known)
+{
+    known = true;
+    const TableToolServices& tools = tableToolServices();
+    const int clicked = window.clickedColumn();
+    switch (id) {
+    case ID_TABLE_STATISTICS:
+        return tools.layerStatistics && clicked > 0 &&
+               numericField(GetLayerFields(window.layer().get()).get(), window.FieldOfColumn(clicked));
+    case ID_TABLE_SUMMARIZE:
+        return tools.summarize && clicked > 0;
+    case ID_TABLE_EXPORT_DATA:
+        return tools.exportData && window.grid()->GetColumnCount() > 1;
+    case ID_TABLE_ADD_TO_LAYOUT:
+        return tools.addTableToLayout && window.grid()->GetColumnCount() > 1;
+    case ID_SELECTION_BY_ATTRIBUTES:
+        // Selecting reads the data only: whether the layer can be edited does not matter.
+        return tools.showSelectByAttributes && window.layer();
+    default:
+        known = false;
+        return false;
+    }
+}
+
+bool runTableOutputCommand(CDlgTable& window, int id)
+{
+    switch (id) {
+    case ID_TABLE_STATISTICS:
+        tableToolServices().layerStatistics(window.layer().get(), window.FieldOfColumn(window.clickedColumn()),
+                                            window.showMode() == 1);
+        return true;
+    case ID_TABLE_SUMMARIZE:
+        summarize(window);
+        return true;
+    case ID_TABLE_EXPORT_DATA:
+        exportData(window);
+        return true;
+    case ID_TABLE_ADD_TO_LAYOUT:
+        addToLayout(window);
+        return true;
+    case ID_SELECTION_BY_ATTRIBUTES:
+        tableToolServices().showSelectByAttributes(window.layer().query<IMapLayer>().get());
+        return true;
+    default:
+        return false;
+    }
+}

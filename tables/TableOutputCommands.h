@@ -1,0 +1,8 @@
+#pragma once
+// The entries of the table windows that hand the records to another tool:
+// Statistics, Summarize, Export Data, Add to Layout, Select By Attributes.
+class CDlgTable;
+class CDlgDBTable;
+
+bool tableOutputCommandEnabled(CDlgTable& window, int id, bool& known);
+bool runTableOutputCommand(CDlgTable& window, int id);
