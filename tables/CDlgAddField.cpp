@@ -72,7 +72,7 @@ CDlgAddField::CDlgAddField(QWidget* parent)
     lay->addRow(QStringLiteral("&Length:"), lengthEdit_);
     lay->addRow(QStringLiteral("&Precision:"), precisionEdit_);
     lay->addRow(box);
-    setMinimumWidth(280);
+    setMinimumWidth(360);
 }
 
 QString CDlgAddField::TypeText(int typeIndex)

@@ -64,7 +64,8 @@ CDlgFieldProp::CDlgFieldProp(QWidget* parent, IFieldInfos* infos, IField* field,
     lay->addRow(formatLabel_, format);
     lay->addRow(primary_);
     lay->addRow(box);
-    setMinimumWidth(300);
+    properties_->setMaximumHeight(80);
+    setMinimumWidth(360);
 }
 
 CDlgFieldProp::TypeDescription CDlgFieldProp::DescribeFieldType(int32_t type, int32_t length, int32_t precision)
