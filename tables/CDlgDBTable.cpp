@@ -9,6 +9,8 @@
 #include "resources/ids/Ids.h"
 #include "tables/TableCommands.h"
 #include "tables/TableSorting.h"
+#include "tables/TableFieldCommands.h"
+#include "tables/TableOutputCommands.h"
 
 using kv::com::ComPtr;
 using kv::engine::FieldValue;
@@ -84,6 +86,8 @@ bool CDlgDBTable::CommandEnabled(int id)
     bool known = false;
     // One line per family of commands.
     if (const bool on = dbTableSortCommandEnabled(*this, id, known); known) return on;
+    if (const bool on = dbTableFieldCommandEnabled(*this, id, known); known) return on;
+    if (const bool on = dbTableOutputCommandEnabled(*this, id, known); known) return on;
     // A command whose family is not built yet stays disabled.
     return false;
 }
@@ -93,6 +97,8 @@ void CDlgDBTable::RunCommand(int id)
     if (!CommandEnabled(id)) return;
     // One line per family of commands.
     if (runDBTableSortCommand(*this, id)) return;
+    if (runDBTableFieldCommand(*this, id)) return;
+    if (runDBTableOutputCommand(*this, id)) return;
 }
 
 // Loading.

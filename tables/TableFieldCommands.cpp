@@ -8,9 +8,11 @@
 #include "document/EditingServices.h"
 #include "engine/carto/IMapLayer.h"
 #include "engine/data/FieldTypes.h"
+#include "engine/data/IFieldsAlter.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tables/CDlgFieldProp.h"
+#include "tables/CDlgDBTable.h"
 #include "tables/CDlgTable.h"
 #include "tables/FieldAlteration.h"
 
@@ -98,7 +100,7 @@ void turnFieldOff(CDlgTable& window)
     }
 }
 
-void freezeField(CDlgTable& window)
+void freezeField(TableWindow& window, IFields* fields, IFieldInfos* infos)
 {
     CKvgrid& grid = *window.grid();
     const int clicked = window.clickedColumn();
@@ -110,12 +112,10 @@ void freezeField(CDlgTable& window)
     const bool freeze = !isFrozen(grid, clicked);
     grid.FreezeColumns(clicked, freeze);
     // The layer keeps which columns are frozen, as the grid now freezes them.
-    ComPtr<IFieldInfos> infos = window.layer().query<IFieldInfos>();
-    ComPtr<IFields> fields = GetLayerFields(window.layer().get());
     for (int column = 1; infos && column < grid.GetColumnCount(); ++column) {
         const int field = window.FieldOfColumn(column);
         if (field < 0) continue;
-        if (auto layout = kv::com::query<IFieldInfoLayout>(infos->entryByName(fieldName(fields.get(), field)).get()))
+        if (auto layout = kv::com::query<IFieldInfoLayout>(infos->entryByName(fieldName(fields, field)).get()))
             layout->setFrozen(isFrozen(grid, column));
     }
 }
@@ -189,11 +189,88 @@ bool runTableFieldCommand(CDlgTable& window, int id)
         turnFieldOff(window);
         return true;
     case ID_TABLE_FREEZE_FIELD:
-        freezeField(window);
+        freezeField(window, GetLayerFields(window.layer().get()).get(), window.layer().query<IFieldInfos>().get());
         return true;
     case ID_TABLE_FIELD_PROPERTIES:
         fieldProperties(window);
         return true;
+    default:
+        return false;
+    }
+}
+
+// Stand-alone tables.
+
+namespace {
+
+FieldSource sourceOf(CDlgDBTable& window)
+{
+    FieldSource source;
+    source.window = &window;
+    source.dataset = window.table();
+    source.fields = window.table() ? window.table()->tableFields() : ComPtr<IFields>();
+    source.infos = kv::com::query<IFieldInfos>(window.GetTableSource().get());
+    if (auto named = kv::com::query<ITableSource>(window.GetTableSource().get()))
+        source.dataName = QString::fromStdString(named->name());
+    return source;
+}
+
+ComPtr<IField> clickedField(CDlgDBTable& window)
+{
+    const int field = window.FieldOfColumn(window.clickedColumn());
+    ComPtr<IFields> fields = window.table() ? window.table()->tableFields() : ComPtr<IFields>();
+    return fields && field >= 0 ? fields->field(field) : ComPtr<IField>();
+}
+
+}  // namespace
+
+bool dbTableFieldCommandEnabled(CDlgDBTable& window, int id, bool& known)
+{
+    known = true;
+    CKvgrid& grid = *window.grid();
+    const int clicked = window.clickedColumn();
+    switch (id) {
+    case ID_TABLE_ADD_FIELD:
+        return !window.editing() && kv::com::query<IFieldsAlter>(window.table().get());
+    case ID_TABLE_DELETE_FIELD: {
+        if (clicked < 1 || window.editing() || grid.IsEditable()) return false;
+        ComPtr<IField> f = clickedField(window);
+        return f && !IsObjectFieldType(f->type());
+    }
+    case ID_TABLE_FREEZE_FIELD:
+        return freezeEnabled(grid, clicked);
+    case ID_TABLE_FIELD_PROPERTIES:
+        return clicked > 0 && clickedField(window);
+    default:
+        // Turn Field Off of a stand-alone table is the window's own (Ctrl + click on a heading).
+        known = false;
+        return false;
+    }
+}
+
+bool runDBTableFieldCommand(CDlgDBTable& window, int id)
+{
+    switch (id) {
+    case ID_TABLE_ADD_FIELD:
+        if (RunAddField(sourceOf(window))) window.ReloadGrid(true);
+        return true;
+    case ID_TABLE_DELETE_FIELD: {
+        const int field = window.FieldOfColumn(window.clickedColumn());
+        if (RunDeleteField(sourceOf(window), field < 0 ? -1 : field)) window.ReloadGrid(true);
+        return true;
+    }
+    case ID_TABLE_FREEZE_FIELD: {
+        const FieldSource source = sourceOf(window);
+        freezeField(window, source.fields.get(), source.infos.get());
+        return true;
+    }
+    case ID_TABLE_FIELD_PROPERTIES: {
+        ComPtr<IField> f = clickedField(window);
+        if (!f) return true;
+        CDlgFieldProp dlg(&window, sourceOf(window).infos.get(), f.get(), window.table().get());
+        if (dlg.DoModal() == kv::framework::IDOK) window.ReloadGrid(true);
+        return true;
+    }
     default:
         return false;
     }

@@ -6,3 +6,5 @@ class CDlgDBTable;
 
 bool tableFieldCommandEnabled(CDlgTable& window, int id, bool& known);
 bool runTableFieldCommand(CDlgTable& window, int id);
+bool dbTableFieldCommandEnabled(CDlgDBTable& window, int id, bool& known);
+bool runDBTableFieldCommand(CDlgDBTable& window, int id);

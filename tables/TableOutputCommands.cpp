@@ -9,6 +9,7 @@
 #include "panes/InstallPanes.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
+#include "tables/CDlgDBTable.h"
 #include "tables/CDlgTable.h"
 #include "tables/TableToolServices.h"
 
@@ -50,6 +51,20 @@ int selectedCount(IFeatureLayer* layer)
     return selection ? selection->count() : 0;
 }
 
+// The widths of the columns by field index (100 where none is shown), for
+// as many entries as the grid has columns or the source fields.
+std::vector<int32_t> widthsByField(TableWindow& window, IFields* fields)
+{
+    const CKvgrid& grid = *window.grid();
+    const int n = std::max({grid.GetColumnCount(), fields ? int(fields->count()) : 0, 1});
+    std::vector<int32_t> widths(size_t(n), 100);
+    for (int j = 1; j < n; ++j) {
+        const int field = window.FieldOfColumn(j);
+        if (field >= 0 && field < n) widths[size_t(field)] = grid.GetColumnWidth(j);
+    }
+    return widths;
+}
+
 void summarize(CDlgTable& window)
 {
     ComPtr<IFeatureLayer> layer = window.layer();
@@ -74,15 +89,8 @@ void addToLayout(CDlgTable& window)
     ComPtr<IFeatureLayer> layer = window.layer();
     ComPtr<IFeatureFilter> filter;
     if (window.showMode() == 1) filter = GetSelectionFilter(layer.query<IFeatureSelection>().get());
-    const CKvgrid& grid = *window.grid();
-    ComPtr<IFields> fields = GetLayerFields(window.layer().get());
-    const int n = std::max({grid.GetColumnCount(), fields ? int(fields->count()) : 0, 1});
-    std::vector<int32_t> widths(size_t(n), 100);
-    for (int j = 1; j < n; ++j) {
-        const int field = window.FieldOfColumn(j);
-        if (field >= 0 && field < n) widths[size_t(field)] = grid.GetColumnWidth(j);
-    }
-    if (!tableToolServices().addTableToLayout(layer.get(), filter.get(), n - 1, widths))
+    const std::vector<int32_t> widths = widthsByField(window, GetLayerFields(window.layer().get()).get());
+    if (!tableToolServices().addTableToLayout(layer.get(), filter.get(), int32_t(widths.size()) - 1, widths))
         UiSeam::messageBox(QStringLiteral("Add to layout failure"), {}, kv::framework::MB_OK, &window);
 }
 
@@ -131,6 +139,83 @@ bool runTableOutputCommand(CDlgTable& window, int id)
     case ID_SELECTION_BY_ATTRIBUTES:
         tableToolServices().showSelectByAttributes(window.layer().query<IMapLayer>().get());
         return true;
+    default:
+        return false;
+    }
+}
+
+// Stand-alone tables.
+
+namespace {
+
+ComPtr<IFields> tableFields(CDlgDBTable& window)
+{
+    return window.table() ? window.table()->tableFields() : ComPtr<IFields>();
+}
+
+// The positions of the marked records, read from the marks the grid keeps
+// with its rows; none marked: empty (every row).
+std::vector<int32_t> markedPositions(CDlgDBTable& window)
+{
+    std::vector<int32_t> rows;
+    for (int row : window.grid()->MarkedRows()) rows.push_back(window.grid()->GetRowData(row));
+    return rows;
+}
+
+}  // namespace
+
+bool dbTableOutputCommandEnabled(CDlgDBTable& window, int id, bool& known)
+{
+    known = true;
+    const TableToolServices& tools = tableToolServices();
+    const int clicked = window.clickedColumn();
+    switch (id) {
+    case ID_TABLE_STATISTICS:
+        return tools.tableStatistics && clicked > 0 &&
+               numericField(tableFields(window).get(), window.FieldOfColumn(clicked));
+    case ID_TABLE_SUMMARIZE:
+        return tools.summarize && clicked > 0;
+    case ID_TABLE_EXPORT_DATA:
+        return bool(tools.exportData);
+    case ID_TABLE_ADD_TO_LAYOUT:
+        return bool(tools.addTableToLayout);
+    case ID_SELECTION_BY_ATTRIBUTES:
+        return false;
+    default:
+        known = false;
+        return false;
+    }
+}
+
+bool runDBTableOutputCommand(CDlgDBTable& window, int id)
+{
+    ComPtr<IUnknown> source = window.GetTableSource();
+    switch (id) {
+    case ID_TABLE_STATISTICS:
+        tableToolServices().tableStatistics(source.get(), window.FieldOfColumn(window.clickedColumn()),
+                                            markedPositions(window));
+        return true;
+    case ID_TABLE_SUMMARIZE: {
+        const TableToolServices::Summary out = tableToolServices().summarize(source.get(), false);
+        if (out.outputPath.isEmpty()) return true;
+        auto infos = offerNewTable(&window, out.outputPath).query<IFieldInfos>();
+        for (int i = 0; infos && i < out.aliases.size(); ++i)
+            if (ComPtr<IFieldInfo> entry = infos->entry(i + 1)) entry->setAlias(out.aliases[i].toStdString());
+        return true;
+    }
+    case ID_TABLE_EXPORT_DATA: {
+        if (!window.table()) return true;
+        const QString path = tableToolServices().exportData(source.get());
+        if (!path.isEmpty()) offerNewTable(&window, path);
+        return true;
+    }
+    case ID_TABLE_ADD_TO_LAYOUT: {
+        if (!window.table()) return true;
+        const std::vector<int32_t> widths = widthsByField(window, tableFields(window).get());
+        if (!tableToolServices().addTableToLayout(window.table().get(), nullptr, int32_t(widths.size()) - 1, widths))
+            UiSeam::messageBox(QStringLiteral("Add to layout failure"), {}, kv::framework::MB_OK, &window);
+        return true;
+    }
     default:
         return false;
     }

@@ -6,3 +6,5 @@ class CDlgDBTable;
 
 bool tableOutputCommandEnabled(CDlgTable& window, int id, bool& known);
 bool runTableOutputCommand(CDlgTable& window, int id);
+bool dbTableOutputCommandEnabled(CDlgDBTable& window, int id, bool& known);
+bool runDBTableOutputCommand(CDlgDBTable& window, int id);
