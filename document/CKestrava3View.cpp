@@ -298,6 +298,10 @@ int CKestrava3View::RemoveMapFrame(IMap* map)
     if (frameCount() <= 1) return -2;
     const int index = FindMapFrameIndex(map);
     if (index < 0) return -1;
+    // The layers of a frame in an edit session go with it: their pending
+    // edits are saved or dropped as the user answers first, and Cancel keeps
+    // the frame.
+    if (frames_[index]->IsEditing && !SaveEditsPrompt(map, nullptr, 1, 1, 0)) return -3;
     if (index == activeIndex_) ActivateMapFrame(frames_[index == 0 ? 1 : 0]->Map.get(), true);
     auto& s = documentServices();
     if (s.deleteMapFrameNode) s.deleteMapFrameNode(map);

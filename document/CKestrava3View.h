@@ -198,6 +198,8 @@ public:
     bool IsActiveMap(IMap* map) const;
     int AddMapFrame(IMap* map, bool newFrame);
     int ActivateMapFrame(IMap* map, bool notify);
+    // The index the frame had; -1 unknown map, -2 the last frame, -3 the user
+    // cancelled saving the edits of its session.
     int RemoveMapFrame(IMap* map);
     int MoveMapFrame(IMap* map, IMap* target);
     void ResetMapFrames(int keep);

@@ -3,6 +3,8 @@
 #include "document/DocumentServices.h"
 #include "document/EditingServices.h"
 #include "panes/CKvMapContent.h"
+#include "engine/carto/CartoClassIds.h"
+#include "platform/com/Activation.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/ITableSource.h"
 #include "panes/CWorkSpaceBar.h"
@@ -310,6 +312,28 @@ TEST_F(EditSessionTest, ClosingTheDocumentAsksAndCancelKeepsTheEdits)
     EXPECT_FALSE(frame()->IsEditing);
     EXPECT_EQ(frame()->UndoRedo->stepCount(), 0);
     EXPECT_EQ(events, (std::vector<std::string>{"EndEdit", "EndEdit2(map)", "CurrentEditLayer(map,none)"}));
+}
+
+TEST_F(EditSessionTest, RemovingAMapFrameInASessionAsksAboutItsEditsFirst)
+{
+    auto a = addCopy("nc.gpkg", "alpha");
+    run(ID_EDITOR_START_EDITING);
+    const int32_t first = firstOid(a);
+    rename(a, {first}, "A", true);
+    auto other = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+    ASSERT_GE(program.view->AddMapFrame(other.get(), true), 1);
+    // Cancel keeps the frame, its session and its edits.
+    answers = {{"alpha", IDCANCEL}};
+    EXPECT_EQ(program.view->RemoveMapFrame(map.get()), -3);
+    EXPECT_GE(program.view->FindMapFrameIndex(map.get()), 0);
+    EXPECT_EQ(op(a)->pendingEdits(), 1);
+    EXPECT_EQ(name(a, first), "A");
+    // Yes: the edits are written before the frame goes.
+    answers = {{"alpha", IDYES}};
+    EXPECT_GE(program.view->RemoveMapFrame(map.get()), 0);
+    EXPECT_LT(program.view->FindMapFrameIndex(map.get()), 0);
+    EXPECT_EQ(storedName(a, first), "A");
+    added.clear();
 }
 
 }  // namespace
