@@ -55,7 +55,12 @@ bool CEditSession::SaveEditsPrompt(IMap* map, IMapLayer* layer, bool allowCancel
         fa.frame = frame;
         std::vector<ComPtr<IMapLayer>> layers;
         if (layer) {
-            if (kv::com::query<IFeatureLayer>(layer)) layers.emplace_back(layer);
+            // A group layer takes the feature layers inside it along: their
+            // edits would otherwise go with it unasked.
+            if (kv::com::query<IFeatureLayer>(layer))
+                layers.emplace_back(layer);
+            else if (auto group = kv::com::query<ILayerGroup>(layer))
+                CollectMapLayers(group.get(), layers, true);
         } else {
             layers = FeatureLayersOfMap(frame->Map.get());
         }

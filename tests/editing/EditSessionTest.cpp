@@ -336,6 +336,26 @@ TEST_F(EditSessionTest, RemovingAMapFrameInASessionAsksAboutItsEditsFirst)
     added.clear();
 }
 
+TEST_F(EditSessionTest, RemovingAGroupLayerAsksAboutTheEditsOfTheLayersInside)
+{
+    auto a = addCopy("nc.gpkg", "alpha");
+    run(ID_EDITOR_START_EDITING);
+    const int32_t first = firstOid(a);
+    rename(a, {first}, "A", true);
+    auto group = kv::com::createInstance<IMapLayer>(kv::engine::CLSID_GroupLayer);
+    auto members = group.query<ILayerGroup>();
+    map.query<ILayerGroup>()->remove(a.get());
+    members->add(a.get());
+    map.query<ILayerGroup>()->add(group.get());
+    answers = {{"alpha", IDCANCEL}};
+    EXPECT_EQ(program.view->SaveEditsPrompt(map.get(), group.get(), 1, 1, 0), 0);
+    EXPECT_EQ(op(a)->pendingEdits(), 1);
+    answers = {{"alpha", IDYES}};
+    EXPECT_EQ(program.view->SaveEditsPrompt(map.get(), group.get(), 1, 1, 0), 1);
+    EXPECT_EQ(storedName(a, first), "A");
+    EXPECT_EQ(op(a)->pendingEdits(), 0);
+}
+
 }  // namespace
 
 namespace {
