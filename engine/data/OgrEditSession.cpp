@@ -1,7 +1,8 @@
 // The edit session of an OGR-backed class: edits wait in the class's edit
 // store, which every reader of the class sees, until saveEdits writes them
 // all at once: inside a transaction where the driver has one, else into a
-// copy of the files that replaces them only when every write succeeded.
+// copy of the files (or of the whole folder) that replaces them only when
+// every write succeeded.
 #include <algorithm>
 #include <cpl_error.h>
 #include <filesystem>
@@ -270,7 +271,13 @@ bool OgrFeatureClass::saveThroughCopy()
         }
     } cleanup{temp};
     std::error_code ec;
-    for (const auto& file : datasetFiles(source_->dataset.get())) {
+    // Data that is a folder (a file geodatabase) is copied and swapped whole.
+    const bool isFolder = fs::is_directory(target, ec);
+    if (isFolder) {
+        fs::copy(target, temp / target.filename(), fs::copy_options::recursive, ec);
+        if (ec) throw ComError(STG_E_WRITEFAULT, IEditOperation::iid, "Could not copy " + path_ + ": " + ec.message());
+    }
+    for (const auto& file : isFolder ? std::vector<std::string>() : datasetFiles(source_->dataset.get())) {
         fs::copy_file(file, temp / fs::path(file).filename(), fs::copy_options::overwrite_existing, ec);
         if (ec) throw ComError(STG_E_WRITEFAULT, IEditOperation::iid, "Could not copy " + file + ": " + ec.message());
     }
@@ -289,7 +296,20 @@ bool OgrFeatureClass::saveThroughCopy()
     // The class lets go of the old files before they are replaced.
     source_->stopStream();
     source_->activeReader = nullptr;
-    for (const auto& entry : fs::directory_iterator(temp, ec)) {
+    if (isFolder) {
+        // The old folder steps aside into the staging folder (and goes with
+        // it), and comes back if the new one cannot take its place.
+        const fs::path before = temp / ".before";
+        std::error_code moved;
+        fs::rename(target, before, moved);
+        if (!moved) fs::rename(temp / target.filename(), target, moved);
+        if (moved) {
+            std::error_code back;
+            if (!fs::exists(target, back)) fs::rename(before, target, back);
+            throw ComError(STG_E_WRITEFAULT, IEditOperation::iid, "Could not replace " + path_ + ": " + moved.message());
+        }
+    }
+    for (const auto& entry : isFolder ? fs::directory_iterator() : fs::directory_iterator(temp, ec)) {
         std::error_code moved;
         fs::rename(entry.path(), folder / entry.path().filename(), moved);
         if (moved)
@@ -334,7 +354,7 @@ HRESULT OgrFeatureClass::saveEdits()
         if (ds->TestCapability(ODsCTransactions)) saveInTransaction(false);
         else if (ds->TestCapability(ODsCEmulatedTransactions))
             saveInTransaction(true);
-        else if (fs::is_regular_file(path_, ec) && gdalName_.empty())
+        else if ((fs::is_regular_file(path_, ec) || fs::is_directory(path_, ec)) && gdalName_.empty())
             saveThroughCopy();
         else
             saveInPlace();

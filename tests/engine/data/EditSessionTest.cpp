@@ -163,7 +163,7 @@ TEST_P(Formats, StopDropsEverything)
     EXPECT_EQ(nameOf(openFeatureClass(fixture.path, fixture.name).get(), first), "Direct");
 }
 
-INSTANTIATE_TEST_SUITE_P(EditSession, Formats, testing::Values("shapefile", "gpkg", "geojson"));
+INSTANTIATE_TEST_SUITE_P(EditSession, Formats, testing::Values("shapefile", "gpkg", "geojson", "filegdb"));
 
 TEST(EditSession, NewOperationAfterUndoDropsTheRedoBranch)
 {
@@ -374,4 +374,42 @@ TEST_P(Formats, FieldsChangedUnderAnUndoneEditLeaveNoStaleFeatureToRedo)
     EXPECT_TRUE(name == "Redone" || name == oldName) << name;
     EXPECT_EQ(op->saveEdits(), S_OK);
     EXPECT_EQ(nameOf(openFeatureClass(fixture.path, fixture.name).get(), first), name);
+}
+
+TEST(EditSession, AFolderOfDataRefusingAWriteKeepsEveryFileAsItWas)
+{
+    // A file geodatabase is a folder without transactions: a write refused
+    // part way (a point into a polygon class) must leave the folder whole,
+    // and the session able to save once the refused edit is taken back.
+    const auto fixture = kv::test::writeFormatFixture("filegdb", kv::test::scratchDir());
+    auto fc = openFeatureClass(fixture.path, fixture.name);
+    auto op = fc.query<IEditOperation>();
+    bool started = false;
+    ASSERT_EQ(op->startEditing(started), S_OK);
+    ASSERT_TRUE(started);
+    const int32_t n = fc->featureCount(nullptr);
+    const int32_t first = *idsOf(fc.get()).begin();
+    const std::string oldName = nameOf(fc.get(), first);
+    featureOf(fc.get(), first)->deleteFeature();
+    auto created = fc.query<IFeatureFactory>()->createFeature();
+    created->setGeometry(makePoint(-80, 35).get());
+    created->store();
+    EXPECT_EQ(op->saveEdits(), S_FALSE);
+    auto why = kv::com::takeErrorInfo();
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->text().find(fixture.path), std::string::npos) << why->text();
+    {
+        auto reread = openFeatureClass(fixture.path, fixture.name);
+        EXPECT_EQ(reread->featureCount(nullptr), n);
+        EXPECT_EQ(nameOf(reread.get(), first), oldName);
+    }
+    EXPECT_EQ(op->pendingEdits(), 2);
+    op->undo(1);
+    EXPECT_EQ(op->saveEdits(), S_OK) << (kv::com::takeErrorInfo() ? "failed" : "");
+    auto reread = openFeatureClass(fixture.path, fixture.name);
+    EXPECT_EQ(reread->featureCount(nullptr), n - 1);
+    EXPECT_EQ(nameOf(reread.get(), first), "<none>");
+    // No staging folder stays beside the data.
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(fixture.path).parent_path()))
+        EXPECT_EQ(entry.path().filename().string().rfind(".kvsave", 0), std::string::npos) << entry.path();
 }
