@@ -173,11 +173,17 @@ bool CDlgTable::loadRowKeys(std::vector<int32_t>& keys)
 int CDlgTable::RowOfKey(int32_t key)
 {
     const auto& keys = grid_->rowKeys();
+    // Rows sorted or set since the lookup was made: make it again.
+    if (lookupRowsVersion_ != grid_->rowsVersion()) {
+        lookupRowsVersion_ = grid_->rowsVersion();
+        keysAscending_ = std::is_sorted(keys.begin(), keys.end());
+        rowOfKey_.clear();
+    }
     if (keysAscending_) {
         auto it = std::lower_bound(keys.begin(), keys.end(), key);
         return it != keys.end() && *it == key ? int(it - keys.begin()) + 1 : 0;
     }
-    if (rowOfKey_.size() != keys.size()) {
+    if (rowOfKey_.empty() && !keys.empty()) {
         rowOfKey_.resize(keys.size());
         for (size_t i = 0; i < keys.size(); ++i) rowOfKey_[i] = {keys[i], int32_t(i) + 1};
         std::sort(rowOfKey_.begin(), rowOfKey_.end());
@@ -250,8 +256,6 @@ void CDlgTable::ReloadTableGrid(bool rebuildColumns)
     std::vector<int32_t> keys;
     const bool opened = loadRowKeys(keys);
     recordsShown_ = int(keys.size());
-    keysAscending_ = std::is_sorted(keys.begin(), keys.end());
-    rowOfKey_.clear();
     recordsTotal_ = showMode_ == 1 ? std::max(0, CountFeatures(layer_.get(), features.get(), nullptr)) : recordsShown_;
     grid_->SetRowKeys(std::move(keys));
     if (rebuild) SetSelectorWidth();

@@ -90,4 +90,6 @@ private:
     // Key -> row lookup, made when first needed after the rows changed.
     std::vector<std::pair<int32_t, int32_t>> rowOfKey_;
     bool keysAscending_ = true;
+    // The grid's rows version the lookup above was made for.
+    uint32_t lookupRowsVersion_ = 0;
 };

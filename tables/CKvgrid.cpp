@@ -248,12 +248,14 @@ void CKvgrid::SetRowCount(int count)
         for (int r = rows; r < old; ++r) markedCount_ -= marks_[size_t(r)];
     keys_.resize(size_t(rows), 0);
     marks_.resize(size_t(rows), 0);
+    ++rowsVersion_;
     model_->rowsChanged(old, rows);
 }
 
 void CKvgrid::SetRowKeys(std::vector<int32_t> keys)
 {
     keys_ = std::move(keys);
+    ++rowsVersion_;
     marks_.assign(keys_.size(), 0);
     markedCount_ = 0;
     resetModel();
@@ -278,7 +280,9 @@ int32_t CKvgrid::GetRowData(int row) const
 
 void CKvgrid::SetRowData(int row, int32_t key)
 {
-    if (row >= 1 && row <= int(keys_.size())) keys_[size_t(row - 1)] = key;
+    if (row < 1 || row > int(keys_.size())) return;
+    keys_[size_t(row - 1)] = key;
+    ++rowsVersion_;
 }
 
 bool CKvgrid::GetRowMark(int row) const { return row >= 1 && row <= int(marks_.size()) && marks_[size_t(row - 1)]; }
@@ -588,6 +592,7 @@ void CKvgrid::ReorderRows(const std::vector<int32_t>& order)
     }
     keys_.swap(keys);
     marks_.swap(marks);
+    ++rowsVersion_;
     model_->allChanged();
 }
 
@@ -634,6 +639,7 @@ void CKvgrid::ClearRows()
 {
     keys_.clear();
     marks_.clear();
+    ++rowsVersion_;
     markedCount_ = 0;
     sortColumn_ = -1;
     view_->horizontalHeader()->setSortIndicatorShown(false);
@@ -644,6 +650,7 @@ void CKvgrid::ClearAll()
 {
     keys_.clear();
     marks_.clear();
+    ++rowsVersion_;
     markedCount_ = 0;
     sortColumn_ = -1;
     frozen_ = 0;

@@ -79,6 +79,9 @@ public:
     // All keys at once: row i + 1 takes keys[i]; the row count follows.
     void SetRowKeys(std::vector<int32_t> keys);
     const std::vector<int32_t>& rowKeys() const { return keys_; }
+    // Changes whenever rows are set, dropped or reordered: what a window
+    // keeps per row (cached texts, a key-to-row lookup) is stale once it moves.
+    uint32_t rowsVersion() const { return rowsVersion_; }
     // The bytes the keys and marks take.
     size_t keyIndexBytes() const { return keys_.capacity() * sizeof(int32_t) + marks_.capacity(); }
 
@@ -204,6 +207,7 @@ private:
     kv::tables::GridView* frozenView_ = nullptr;
     int columns_ = 1;
     std::vector<int32_t> keys_;
+    uint32_t rowsVersion_ = 0;
     std::vector<uint8_t> marks_;
     int markedCount_ = 0;
     int anchorRow_ = 0;

@@ -349,6 +349,7 @@ void TableWindow::refillCache(int firstVisible, int lastVisible)
     const CacheRows rows = CacheRowsFor(firstVisible, lastVisible, grid_->GetRowCount());
     const int columns = int(columnMap_.size());
     cache_.prepare(rows.first, rows.count, columns);
+    cacheRowsVersion_ = grid_->rowsVersion();
     std::vector<int32_t> keys;
     keys.reserve(size_t(rows.count));
     for (int r = rows.first; r < rows.first + rows.count; ++r) keys.push_back(grid_->GetRowData(r));
@@ -362,8 +363,14 @@ void TableWindow::OnGridDrawRange(int firstRow, int firstColumn, int lastRow, in
     visibleFirstColumn_ = firstColumn;
     visibleLastRow_ = lastRow;
     visibleLastColumn_ = lastColumn;
+    forgetMovedRows();
     if (cache_.holds(firstRow, lastRow)) return;
     refillCache(firstRow, lastRow);
+}
+
+void TableWindow::forgetMovedRows()
+{
+    if (cacheRowsVersion_ != grid_->rowsVersion()) cache_.clear();
 }
 
 QString TableWindow::OnGridCellText(int row, int column)
@@ -374,17 +381,14 @@ QString TableWindow::OnGridCellText(int row, int column)
         editOneShot_ = false;
         return pendingEditText_;
     }
+    forgetMovedRows();
     if (!cache_.holdsRow(row)) {
-        // The record selectors draw before the cells: their rows are fetched
-        // with the page the cells announce.
-        if (column == 0 && row >= 1 && row < grid_->GetRowCount()) {
-            int first = 0, last = 0;
-            grid_->VisibleRows(first, last);
-            if (row >= first && row <= last) refillCache(first, last);
-            else
-                refillCache(row, row);
-        } else
-            return {};
+        // Nothing is read while the grid draws. A record selector shows its
+        // row's key, known without the record: the header measures rows far
+        // from view, and reading a page for each would walk the whole table.
+        if (column == 0 && row < grid_->GetRowCount() && !noWholeNumberIds_ && !idFieldHidden_)
+            return QString::number(grid_->GetRowData(row));
+        return {};
     }
     return cache_.text(row, data);
 }

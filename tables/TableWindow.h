@@ -213,6 +213,9 @@ protected:
 
 private:
     void refillCache(int firstVisible, int lastVisible);
+    // Drops the cached texts when the grid's rows moved since they were read.
+    void forgetMovedRows();
+    uint32_t cacheRowsVersion_ = 0;
 };
 
 }  // namespace kv::tables

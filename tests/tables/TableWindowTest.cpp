@@ -37,6 +37,10 @@ TEST_F(TableWindowTest, OpenTableShowsTheLayersRowsPageByPage)
     EXPECT_EQ(grid->GetCellText(1, 0), QString::number(grid->GetRowData(1)));
     EXPECT_FALSE(grid->GetCellText(1, 2).isEmpty());
     EXPECT_TRUE(grid->GetCellText(170, 2).isEmpty());
+    // A record selector far from view shows its key without reading the rows there.
+    EXPECT_EQ(grid->GetCellText(170, 0), QString::number(grid->GetRowData(170)));
+    EXPECT_TRUE(cache.holdsRow(1));
+    EXPECT_FALSE(cache.holdsRow(170));
     // Scrolling to the end reads the last page.
     grid->ScrollToCell(177, 1);
     window->grab();
@@ -112,6 +116,27 @@ TEST_F(TableWindowTest, MarksAndTheMapSelectionAreOne)
     window->OnGridSelChange();
     EXPECT_EQ(selection->count(), 0);
     sink->unadvise();
+}
+
+TEST_F(TableWindowTest, RowsPutInAnotherOrderShowTheirOwnTextsAndMarks)
+{
+    CDlgTable* window = openTable(countries.get());
+    ASSERT_TRUE(window);
+    CKvgrid* grid = window->grid();
+    const QString firstName = grid->GetCellText(1, 2);
+    // The rows in reverse order, as a sort puts them.
+    std::vector<int32_t> reversed(grid->rowKeys().rbegin(), grid->rowKeys().rend());
+    ASSERT_TRUE(grid->ReorderRowsByKeys(reversed));
+    window->grab();
+    // The page in view is read again for the rows now there.
+    EXPECT_EQ(grid->GetCellText(1, 0), QString::number(reversed.front()));
+    EXPECT_EQ(grid->GetCellText(2, 0), QString::number(reversed[1]));
+    EXPECT_NE(grid->GetCellText(1, 2), firstName);
+    // A selection made on the map marks the rows that now hold its features.
+    selectIds({reversed[0], reversed[3]});
+    EXPECT_EQ(grid->GetMarkedRowCount(), 2);
+    EXPECT_TRUE(grid->GetRowMark(1) && grid->GetRowMark(4));
+    EXPECT_FALSE(grid->GetRowMark(177));
 }
 
 TEST_F(TableWindowTest, HiddenWindowReloadsWhenShownAgain)
