@@ -397,7 +397,8 @@ QString TableWindow::OnGridCellText(int row, int column)
 
 void TableWindow::OnGridBeforeEdit(int row, int column, bool& cancel)
 {
-    cancel = false;
+    cancel = !ColumnCanBeEdited(grid_->GetDataColumn(column));
+    if (cancel) return;
     pendingEditText_.clear();
     const int field = FieldOfColumn(column);
     if (field != kNoField && row >= 1) {

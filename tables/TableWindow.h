@@ -146,6 +146,8 @@ protected:
     virtual bool CanAddFields() = 0;
     // Whether an ended edit can be written into the record (write-back is there).
     virtual bool CellsCanBeWritten() const = 0;
+    // Whether the cells of a data column may be edited in place.
+    virtual bool ColumnCanBeEdited(int) const { return true; }
     // An edit of a cell ended with its text.
     virtual void WriteCell(int row, int column, const QString& text) = 0;
 

@@ -156,3 +156,19 @@ TEST_F(StandaloneTableWindowTest, SortCommandsOrderTheRowsByPosition)
         previous = area;
     }
 }
+
+TEST_F(StandaloneTableWindowTest, ADatasetsFirstTwoColumnsAreNotEditedInPlace)
+{
+    CDlgDBTable* window = openTable();
+    ASSERT_TRUE(window);
+    bool cancel = true;
+    window->OnGridBeforeEdit(1, 1, cancel);
+    EXPECT_FALSE(cancel);
+    window->SetDataset(window->table().get());
+    for (int column : {1, 2}) {
+        window->OnGridBeforeEdit(1, window->grid()->GetDisplayPosition(column), cancel);
+        EXPECT_TRUE(cancel) << column;
+    }
+    window->OnGridBeforeEdit(1, window->grid()->GetDisplayPosition(3), cancel);
+    EXPECT_FALSE(cancel);
+}
