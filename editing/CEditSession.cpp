@@ -154,16 +154,16 @@ int CEditSession::StopEditing()
 
 bool CEditSession::EndAllSessions(bool allowCancel)
 {
-    if (!SaveEditsPrompt(nullptr, nullptr, allowCancel, true)) return false;
-    // The layers of every frame left their sessions: so do the frames.
-    for (int i = 0; i < view_->frameCount(); ++i) {
-        CMapFrameData* frame = view_->GetMapFrame(i);
-        if (!frame || !frame->IsEditing) continue;
+    const bool ended = SaveEditsPrompt(nullptr, nullptr, allowCancel, true);
+    // A frame whose layers left their sessions ends too, also when the edits
+    // of another frame could not be saved and the document stays.
+    for (CMapFrameData* frame : std::vector(leftFrames_)) {
+        if (!frame->IsEditing) continue;
         endSession(*frame);
         if (CWorkSpaceBar* contents = kv::panes::MapContentsPane()) contents->UpdateTableCaptions(false);
         fireEndEdit(frame->Map.get());
     }
-    return true;
+    return ended;
 }
 
 void CEditSession::endSession(CMapFrameData& frame)

@@ -72,6 +72,8 @@ private:
     void reportLayers(const QStringList& names);
 
     CKestrava3View* view_;
+    // The frames whose layers all left their sessions in the last prompt.
+    std::vector<CMapFrameData*> leftFrames_;
     int currentTask_ = 0;
     kv::com::ComPtr<IFeature> modified_;
     int modifiedKind_ = 0;

@@ -34,6 +34,7 @@ struct FrameAnswers {
 
 bool CEditSession::SaveEditsPrompt(IMap* map, IMapLayer* layer, bool allowCancel, bool ask)
 {
+    leftFrames_.clear();
     std::vector<CMapFrameData*> frames;
     if (map) {
         CMapFrameData* frame = kv::editing::FrameOfMap(view_, map);
@@ -120,6 +121,7 @@ bool CEditSession::SaveEditsPrompt(IMap* map, IMapLayer* layer, bool allowCancel
             goesOn = true;
             continue;
         }
+        leftFrames_.push_back(fa.frame);
         if (!fa.layers.empty()) {
             fa.frame->EditTargetLayer = nullptr;
             fa.frame->EditTargetKind = 0;

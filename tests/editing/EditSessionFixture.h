@@ -152,6 +152,15 @@ protected:
         }
         if (oneOperation) op(l)->stopOperation();
     }
+    // The copy's file refuses (or again accepts) every change of a row.
+    void refuseUpdates(const Layer& l, bool on)
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(paths[l.get()].c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        ASSERT_TRUE(ds);
+        ds->ExecuteSQL(on ? "CREATE TRIGGER refuse BEFORE UPDATE ON \"nc.gpkg\" BEGIN SELECT RAISE(ABORT, 'refused'); END"
+                          : "DROP TRIGGER refuse",
+                       nullptr, nullptr);
+    }
     static int32_t firstOid(const Layer& l)
     {
         auto cursor = l.query<IFeatureLayer>()->featureClass()->search(nullptr);

@@ -166,14 +166,7 @@ TEST_F(EditSessionTest, AFailedSaveKeepsTheSessionAndItsEdits)
 {
     auto a = addCopy("nc.gpkg", "alpha");
     auto b = addCopy("nc.gpkg", "beta");
-    auto refuse = [&](bool on) {
-        GDALDatasetUniquePtr ds(GDALDataset::Open(paths[a.get()].c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
-        ASSERT_TRUE(ds);
-        ds->ExecuteSQL(on ? "CREATE TRIGGER refuse BEFORE UPDATE ON \"nc.gpkg\" BEGIN SELECT RAISE(ABORT, 'refused'); END"
-                          : "DROP TRIGGER refuse",
-                       nullptr, nullptr);
-    };
-    refuse(true);
+    refuseUpdates(a, true);
     run(ID_EDITOR_START_EDITING);
     const int32_t first = firstOid(a);
     rename(a, {first}, "A", true);
@@ -203,7 +196,7 @@ TEST_F(EditSessionTest, AFailedSaveKeepsTheSessionAndItsEdits)
     EXPECT_EQ(frame()->UndoRedo->stepCount(), 2);
 
     // Once it can be written, stopping saves and ends the session.
-    refuse(false);
+    refuseUpdates(a, false);
     answers = {{"alpha", IDYES}};
     EXPECT_EQ(session()->StopEditing(), 1);
     EXPECT_FALSE(frame()->IsEditing);
@@ -354,6 +347,39 @@ TEST_F(EditSessionTest, RemovingAGroupLayerAsksAboutTheEditsOfTheLayersInside)
     EXPECT_EQ(program.view->SaveEditsPrompt(map.get(), group.get(), 1, 1, 0), 1);
     EXPECT_EQ(storedName(a, first), "A");
     EXPECT_EQ(op(a)->pendingEdits(), 0);
+}
+
+TEST_F(EditSessionTest, ClosingEndsTheFramesThatSavedWhenAnotherFrameCouldNot)
+{
+    auto a = addCopy("nc.gpkg", "alpha");
+    refuseUpdates(a, true);
+    run(ID_EDITOR_START_EDITING);
+    const int32_t first = firstOid(a);
+    rename(a, {first}, "A", true);
+    auto firstMap = map;
+    map = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+    ASSERT_GE(program.view->AddMapFrame(map.get(), true), 1);
+    program.view->ActivateMapFrame(map.get(), true);
+    auto b = addCopy("nc.gpkg", "beta");
+    run(ID_EDITOR_START_EDITING);
+    rename(b, {first}, "B", true);
+    CMapFrameData* second = frame();
+    ASSERT_TRUE(second->IsEditing);
+
+    // alpha cannot be written: the document stays, alpha's frame goes on
+    // with its edit; beta's frame saved and its session ended.
+    answers = {{"alpha", IDYES}, {"beta", IDYES}};
+    EXPECT_FALSE(documentServices().saveEditsPrompt(true));
+    EXPECT_EQ(storedName(b, first), "B");
+    EXPECT_FALSE(second->IsEditing);
+    EXPECT_FALSE(enabled(ID_EDITOR_STOP_EDITING));
+    CMapFrameData* alphaFrame = program.view->GetMapFrame(program.view->FindMapFrameIndex(firstMap.get()));
+    EXPECT_TRUE(alphaFrame->IsEditing);
+    EXPECT_EQ(op(a)->pendingEdits(), 1);
+
+    refuseUpdates(a, false);
+    map = firstMap;
+    program.view->ActivateMapFrame(map.get(), true);
 }
 
 }  // namespace
