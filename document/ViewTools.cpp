@@ -159,10 +159,10 @@ bool CKestrava3View::IsNavigationEnabled(int id)
     if (!f || f->FixedScale == 0) return true;
     const bool zooming = (id >= ID_ZOOM_IN && id <= ID_ZOOM_OUT) || (id >= ID_FIXED_ZOOM_IN && id <= ID_NEXT_EXTENT) ||
                          id == ID_CONTINUOUS_ZOOM || id == ID_MAP_FIXED_ZOOM_IN || id == ID_MAP_FIXED_ZOOM_OUT ||
-                         id == ID_MAP_SCALE;
+                         id == ID_MAP_SCALE || id == ID_TABLE_ZOOM_TO || id == ID_TABLE_ZOOM_TO_SELECTED;
     if (zooming) return false;
     // A kept extent also forbids moving the map.
-    if (f->FixedScale < 0 && (id == ID_PAN || id == ID_MAP_MOVE_TO_CENTER)) return false;
+    if (f->FixedScale < 0 && (id == ID_PAN || id == ID_MAP_MOVE_TO_CENTER || id == ID_TABLE_PAN_TO)) return false;
     return true;
 }
 

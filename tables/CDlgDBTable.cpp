@@ -210,9 +210,10 @@ std::optional<FieldValue> CDlgDBTable::RecordValue(int32_t key, int field)
 
 bool CDlgDBTable::CellsCanBeWritten() const { return bool(tableWindowHooks().writeDBTableCell); }
 
-void CDlgDBTable::WriteCell(int row, int column, const QString& text)
+bool CDlgDBTable::WriteCell(int row, int column, const QString& text)
 {
-    if (const auto& write = tableWindowHooks().writeDBTableCell) write(*this, row, column, text);
+    const auto& write = tableWindowHooks().writeDBTableCell;
+    return write && write(*this, row, column, text);
 }
 
 void CDlgDBTable::TurnFieldOff(int field, int displayColumn)

@@ -58,7 +58,7 @@ protected:
     bool CellsCanBeWritten() const override;
     // The first two data columns of a dataset that Start Editing opened stay as they are.
     bool ColumnCanBeEdited(int dataColumn) const override { return !dataset_ || (dataColumn != 1 && dataColumn != 2); }
-    void WriteCell(int row, int column, const QString& text) override;
+    bool WriteCell(int row, int column, const QString& text) override;
 
 private:
     // The table and its fields, taken again from the source.

@@ -17,6 +17,9 @@
 #include "engine/data/SpatialFilter.h"
 #include "resources/ids/Ids.h"
 #include "tables/TableCommands.h"
+#include "tables/TableNavigationCommands.h"
+#include "tables/TableRecordCommands.h"
+#include "tables/TableSelectionCommands.h"
 #include "tables/TableSorting.h"
 #include "tables/TableFieldCommands.h"
 #include "tables/TableOutputCommands.h"
@@ -113,11 +116,13 @@ void CDlgTable::SaveColumnLayout()
 bool CDlgTable::CommandEnabled(int id)
 {
     bool known = false;
-    // One line per family of commands.
+    // One line per family of commands; a command whose family is not built yet stays disabled.
     if (const bool on = tableSortCommandEnabled(*this, id, known); known) return on;
     if (const bool on = tableFieldCommandEnabled(*this, id, known); known) return on;
     if (const bool on = tableOutputCommandEnabled(*this, id, known); known) return on;
-    // A command whose family is not built yet stays disabled.
+    if (const bool on = tableSelectionCommandEnabled(*this, id, known); known) return on;
+    if (const bool on = tableRecordCommandEnabled(*this, id, known); known) return on;
+    if (const bool on = tableNavigationCommandEnabled(*this, id, known); known) return on;
     return false;
 }
 
@@ -128,6 +133,9 @@ void CDlgTable::RunCommand(int id)
     if (runTableSortCommand(*this, id)) return;
     if (runTableFieldCommand(*this, id)) return;
     if (runTableOutputCommand(*this, id)) return;
+    if (runTableSelectionCommand(*this, id)) return;
+    if (runTableRecordCommand(*this, id)) return;
+    if (runTableNavigationCommand(*this, id)) return;
 }
 
 // Loading.
@@ -298,9 +306,10 @@ std::optional<FieldValue> CDlgTable::RecordValue(int32_t key, int field)
 
 bool CDlgTable::CellsCanBeWritten() const { return bool(tableWindowHooks().writeTableCell); }
 
-void CDlgTable::WriteCell(int row, int column, const QString& text)
+bool CDlgTable::WriteCell(int row, int column, const QString& text)
 {
-    if (const auto& write = tableWindowHooks().writeTableCell) write(*this, row, column, text);
+    const auto& write = tableWindowHooks().writeTableCell;
+    return write && write(*this, row, column, text);
 }
 
 void CDlgTable::TurnFieldOff(int field, int displayColumn)
@@ -322,6 +331,16 @@ void CDlgTable::StatusCounts(int& records, int& selected) const
 {
     records = recordsTotal_;
     selected = recordsSelected_;
+}
+
+void CDlgTable::SetHighlighted(std::vector<int32_t> ids)
+{
+    highlighted_ = std::move(ids);
+    std::sort(highlighted_.begin(), highlighted_.end());
+    if (showMode_ == 1) {
+        markRows();
+        grid_->Redraw();
+    }
 }
 
 void CDlgTable::OnShowModeChanged()

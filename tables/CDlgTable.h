@@ -43,6 +43,8 @@ public:
     // The features shown as highlighted while only the selected ones are
     // shown (ascending identifiers); the marks stand for them then.
     const std::vector<int32_t>& highlighted() const { return highlighted_; }
+    // Replaces the highlighted features (ascending identifiers) and marks their rows.
+    void SetHighlighted(std::vector<int32_t> ids);
     // The row that holds a key, or 0.
     int RowOfKey(int32_t key);
     void RowsReordered() override;
@@ -69,7 +71,7 @@ protected:
     void StatusCounts(int& records, int& selected) const override;
     bool CanAddFields() override;
     bool CellsCanBeWritten() const override;
-    void WriteCell(int row, int column, const QString& text) override;
+    bool WriteCell(int row, int column, const QString& text) override;
 
 private:
     void connectSink();

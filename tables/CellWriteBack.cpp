@@ -135,11 +135,11 @@ struct Registrar {
     {
         tableWindowHooks().writeTableCell = [](CDlgTable& window, int row, int column, const QString& typed) {
             QString text = typed;
-            WriteCellText(window, row, column, text);
+            return WriteCellText(window, row, column, text);
         };
         tableWindowHooks().writeDBTableCell = [](CDlgDBTable& window, int row, int column, const QString& typed) {
             QString text = typed;
-            WriteCellText(window, row, column, text);
+            return WriteCellText(window, row, column, text);
         };
     }
 } registrar;

@@ -22,10 +22,11 @@ class TableWindow;
 }
 
 struct TableWindowHooks {
-    // Writes the text of an ended in-place edit into the record of the row.
-    // While empty, cells cannot be edited.
-    std::function<void(CDlgTable& window, int row, int column, const QString& text)> writeTableCell;
-    std::function<void(CDlgDBTable& window, int row, int column, const QString& text)> writeDBTableCell;
+    // Writes the text of an ended in-place edit (or a pasted value) into the
+    // record of the row; false when nothing was written (the user has been
+    // told why). While empty, cells cannot be edited.
+    std::function<bool(CDlgTable& window, int row, int column, const QString& text)> writeTableCell;
+    std::function<bool(CDlgDBTable& window, int row, int column, const QString& text)> writeDBTableCell;
     // The new order of the rows sorted by a column: the former row numbers
     // (from 1) in their new order. False leaves the rows as they are.
     std::function<bool(kv::tables::TableWindow& window, int column, bool ascending, std::vector<int32_t>& order)>

@@ -90,6 +90,10 @@ public:
     // The fields shown, as the last rebuild read them.
     kv::com::ComPtr<IFields> loadedFields() const { return fields_; }
 
+    // Writes a text into a cell's record as an ended edit does (Paste,
+    // Delete); false when nothing was written (the user has been told why).
+    bool WriteCellText(int row, int column, const QString& text) { return WriteCell(row, column, text); }
+
     // Drops the cached page so that the rows are read again when drawn
     // (after a write or a sort).
     void InvalidatePageCache();
@@ -148,8 +152,8 @@ protected:
     virtual bool CellsCanBeWritten() const = 0;
     // Whether the cells of a data column may be edited in place.
     virtual bool ColumnCanBeEdited(int) const { return true; }
-    // An edit of a cell ended with its text.
-    virtual void WriteCell(int row, int column, const QString& text) = 0;
+    // An edit of a cell ended with its text; false when nothing was written.
+    virtual bool WriteCell(int row, int column, const QString& text) = 0;
 
     // Rebuilds the columns from the fields; hidden lists the field indexes
     // not shown, infos the per-field display settings (may be none).

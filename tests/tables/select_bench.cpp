@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/carto/FeatureLayer.h"
+#include "tables/CDlgTable.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/Geometries.h"
 #include "tests/support/LargeTables.h"
@@ -83,6 +84,35 @@ void BM_SelectFromMapLayerOnly(benchmark::State& state)
     state.counters["selected"] = selection->count();
 }
 BENCHMARK(BM_SelectFromMapLayerOnly)->Unit(benchmark::kMillisecond);
+
+// The layer's table window shows "Selected" (hidden selection, no rows); the
+// selection on the map reloads it with the 100,000 rows, and it draws its
+// first page.
+void BM_SelectFromMapTableShowsSelected(benchmark::State& state)
+{
+    const Data& d = data();
+    auto layer = kv::com::make<kv::engine::FeatureLayer>();
+    layer->openData(d.path);
+    auto selection = layer.query<IFeatureSelection>();
+    ComPtr<IFeatureFilter> filter = boxFilter(d.box);
+    CDlgTable window;
+    window.SetLayer(layer.query<IFeatureLayer>().get(), 0);
+    window.resize(700, 400);
+    window.show();
+    window.SetShowMode(1);
+    QApplication::processEvents();
+    int shown = 0;
+    for (auto _ : state) {
+        selection->select(filter.get(), kSelectReplace);
+        window.grab();
+        shown = window.recordsShown();
+        state.PauseTiming();
+        selection->clear();
+        state.ResumeTiming();
+    }
+    state.counters["selected"] = shown;
+}
+BENCHMARK(BM_SelectFromMapTableShowsSelected)->Unit(benchmark::kMillisecond);
 
 void BM_PlainOgrKeysInBoxAndOnePage(benchmark::State& state)
 {

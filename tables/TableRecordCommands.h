@@ -1,0 +1,8 @@
+#pragma once
+// The record and clipboard commands of the table windows: Copy, Cut, Paste
+// and Delete on the current cell, and Copy Selected, which puts the selected
+// records on the clipboard as table text.
+class CDlgTable;
+
+bool tableRecordCommandEnabled(CDlgTable& window, int id, bool& known);
+bool runTableRecordCommand(CDlgTable& window, int id);

@@ -1,0 +1,215 @@
+#include "tables/TableSelectionCommands.h"
+
+#include <algorithm>
+
+#include "common/data/FeatureAccess.h"
+#include "common/layers/LayerFunctions.h"
+#include "document/CKestrava3View.h"
+#include "document/EditingServices.h"
+#include "engine/carto/FeatureLayer.h"
+#include "engine/data/IEditOperation.h"
+#include "resources/ids/Ids.h"
+#include "tables/CDlgTable.h"
+#include "tables/TableNavigationCommands.h"
+#include "tables/TableRecordLookup.h"
+
+using kv::com::ComPtr;
+using namespace kv::ids;
+
+namespace {
+
+int32_t selectedCount(CDlgTable& w)
+{
+    auto selection = w.layer().query<IFeatureSelection>();
+    return selection ? std::max(0, selection->count()) : 0;
+}
+
+bool highlightCommandsOn(CDlgTable& w)
+{
+    return !w.noWholeNumberIds() && w.showMode() == 1 && !w.highlighted().empty();
+}
+
+// Whether the layer's selection holds the identifier (its ids are ascending).
+bool isSelected(IFeatureSelection* selection, int32_t id)
+{
+    int32_t lo = 0, hi = selection->count();
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        const int32_t at = selection->idAt(mid);
+        if (at == id) return true;
+        if (at < id) lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return false;
+}
+
+// Takes the ids out of the layer's selection in one change: toggling the
+// selected ones among them removes exactly those. False when none was selected
+// (nothing changed, no selection event).
+bool unselectIds(IFeatureSelection* selection, const std::vector<int32_t>& ids)
+{
+    std::vector<int32_t> selected;
+    for (int32_t id : ids)
+        if (isSelected(selection, id)) selected.push_back(id);
+    if (selected.empty()) return false;
+    selection->select(IdFilter(selected).get(), kSelectToggle);
+    return true;
+}
+
+void refreshMap()
+{
+    if (CKestrava3View* v = CDlgTable::view()) v->RefreshActiveView(0);
+}
+
+void zoomTo(IEnvelope* extent)
+{
+    CKestrava3View* v = CDlgTable::view();
+    if (v && extent) v->ZoomToGeometry(extent, true);
+}
+
+void selectUnselect(CDlgTable& w, IFeatureSelection* selection)
+{
+    const int row = w.clickedRow();
+    CKvgrid* grid = w.grid();
+    if (row < 1 || row > w.recordsShown()) return;
+    const bool marked = grid->GetRowMark(row);
+    int32_t id = grid->GetRowData(row);
+    if (w.noWholeNumberIds()) {
+        ComPtr<IFeature> feature = GetFeatureAtRow(w, row);
+        if (!feature) return;
+        id = feature->oid();
+    }
+    if (marked) unselectIds(selection, {id});
+    else
+        selection->select(IdFilter({id}).get(), kSelectAdd);
+    editingServices().callOnEditSelectionChanged(false);
+    refreshMap();
+}
+
+// The highlighted features are deleted inside the layer's edit session as one
+// operation of the layer and one step of the map frame's undo record.
+void deleteHighlighted(CDlgTable& w, IFeatureSelection* selection)
+{
+    ComPtr<IFeatureFilter> filter = IdFilter(w.highlighted());
+    ComPtr<IFeatureLayer> layer = w.layer();
+    ComPtr<IFeatureClass> features = layer->featureClass();
+    if (!filter || !features || !IsLayerEditable(layer.get(), false)) return;
+    const std::vector<int32_t> ids = w.highlighted();
+    w.SetHighlighted({});
+    // Out of the selection first: a deleted feature can no longer be found to be taken out.
+    unselectIds(selection, ids);
+    {
+        EditUndoGroup step;
+        auto edit = layer.query<IEditOperation>();
+        if (edit) edit->startOperation();
+        try {
+            ComPtr<IFeatureCursor> cursor = OpenFeatureCursor(features.get(), filter.get(), layer.get());
+            std::vector<ComPtr<IFeature>> doomed;
+            while (ComPtr<IFeature> f = cursor ? cursor->next() : ComPtr<IFeature>()) doomed.push_back(f);
+            for (auto& f : doomed) f->deleteFeature();
+        } catch (...) {
+            if (edit) edit->stopOperation();
+            throw;
+        }
+        if (edit) edit->stopOperation();
+    }
+    w.ReloadTableGrid(false);
+    refreshMap();
+}
+
+}  // namespace
+
+bool tableSelectionCommandEnabled(CDlgTable& w, int id, bool& known)
+{
+    known = true;
+    if (!w.layer()) return false;
+    switch (id) {
+    case ID_TABLE_SELECT_ALL:
+    case ID_TABLE_SWITCH_SELECTION:
+        return true;
+    case ID_TABLE_CLEAR_SELECTION:
+        return w.showMode() == 1 ? w.recordsShown() > 0 : selectedCount(w) > 0;
+    case ID_TABLE_SELECT_UNSELECT:
+        return TableNavigationAllowed(id);
+    case ID_TABLE_ZOOM_TO_SELECTED:
+        return TableNavigationAllowed(id) && selectedCount(w) > 0;
+    case ID_TABLE_DELETE_SELECTED:
+        return !w.noWholeNumberIds() && selectedCount(w) > 0 && w.IsEditable();
+    case ID_TABLE_ZOOM_TO_HIGHLIGHTED:
+        // Zooming changes the scale: a fixed scale forbids it as it forbids Zoom To Selected.
+        return highlightCommandsOn(w) && TableNavigationAllowed(ID_TABLE_ZOOM_TO_SELECTED);
+    case ID_TABLE_SELECT_HIGHLIGHTED:
+    case ID_TABLE_UNSELECT_HIGHLIGHTED:
+        return highlightCommandsOn(w);
+    case ID_TABLE_DELETE_HIGHLIGHTED:
+        return highlightCommandsOn(w) && w.IsEditable();
+    default:
+        known = false;
+        return false;
+    }
+}
+
+bool runTableSelectionCommand(CDlgTable& w, int id)
+{
+    bool known = false;
+    tableSelectionCommandEnabled(w, id, known);
+    if (!known) return false;
+    ComPtr<IFeatureLayer> layer = w.layer();
+    auto selection = layer.query<IFeatureSelection>();
+    if (!selection) return true;
+    // The layer's selection event brings every window of the layer and the
+    // map up to date; the commands only redraw what the event does not.
+    switch (id) {
+    case ID_TABLE_SELECT_ALL:
+        selection->select(nullptr, kSelectAdd);
+        refreshMap();
+        break;
+    case ID_TABLE_SWITCH_SELECTION:
+        selection->select(nullptr, kSelectInvert);
+        refreshMap();
+        break;
+    case ID_TABLE_CLEAR_SELECTION:
+        w.SetHighlighted({});
+        selection->clear();
+        refreshMap();
+        break;
+    case ID_TABLE_SELECT_UNSELECT:
+        selectUnselect(w, selection.get());
+        break;
+    case ID_TABLE_ZOOM_TO_SELECTED:
+        zoomTo(GetLayerSelectionEnvelope(layer.get()).get());
+        break;
+    case ID_TABLE_DELETE_SELECTED: {
+        if (selectedCount(w) <= 0 || !w.IsEditable()) break;
+        CMapFrameData* frame = CKestrava3View::FindMapFrameById(CDlgTable::view(), w.mapId());
+        if (frame && editingServices().callDeleteFeaturesWithUndo(frame->Map.get(), layer.query<IMapLayer>().get()))
+            w.ReloadTableGrid(false);
+        break;
+    }
+    case ID_TABLE_ZOOM_TO_HIGHLIGHTED:
+        if (auto filter = IdFilter(w.highlighted())) zoomTo(GetFilteredEnvelope(layer.get(), filter.get()).get());
+        break;
+    case ID_TABLE_SELECT_HIGHLIGHTED: {
+        if (w.highlighted().empty()) break;
+        ComPtr<IFeatureFilter> filter = IdFilter(w.highlighted());
+        w.SetHighlighted({});
+        selection->select(filter.get(), kSelectReplace);
+        refreshMap();
+        break;
+    }
+    case ID_TABLE_UNSELECT_HIGHLIGHTED: {
+        if (w.highlighted().empty()) break;
+        const std::vector<int32_t> ids = w.highlighted();
+        w.SetHighlighted({});
+        // Without a change no event reloads the window: its marks still go.
+        if (!unselectIds(selection.get(), ids)) w.ReloadTableGrid(false);
+        refreshMap();
+        break;
+    }
+    case ID_TABLE_DELETE_HIGHLIGHTED:
+        if (!w.highlighted().empty() && w.IsEditable()) deleteHighlighted(w, selection.get());
+        break;
+    }
+    return true;
+}
