@@ -36,6 +36,40 @@ void writeFailed(const std::string& what)
     throw ComError(STG_E_WRITEFAULT, IEditOperation::iid, lastGdalError(what));
 }
 
+// A shapefile's spatial index names records by number, which a save that
+// packs the file changes (and the copy may have lost it): the index of the
+// copy is written again where the data had one, and indexes the engine
+// cannot write are dropped. Returns the names to drop beside the data.
+std::vector<fs::path> refreshShapeIndexes(const fs::path& copyPath, const fs::path& dataPath, const std::string& layerName)
+{
+    std::vector<fs::path> dropped;
+    auto with = [](fs::path p, const char* ext) { return p.replace_extension(ext); };
+    std::error_code ec;
+    for (const char* ext : {".sbn", ".sbx", ".SBN", ".SBX"}) {
+        fs::remove(with(copyPath, ext), ec);
+        dropped.push_back(with(copyPath, ext).filename());
+    }
+    bool indexed = false;
+    for (const char* ext : {".qix", ".QIX"}) {
+        indexed = indexed || fs::exists(with(copyPath, ext), ec) || fs::exists(with(dataPath, ext), ec);
+        fs::remove(with(copyPath, ext), ec);
+        dropped.push_back(with(copyPath, ext).filename());
+    }
+    // A name the statement cannot quote loses its index instead.
+    if (!indexed || layerName.find('"') != std::string::npos) return dropped;
+    GdalDatasetPtr ds = openGdalDataset(copyPath.string(), GDAL_OF_VECTOR | GDAL_OF_UPDATE);
+    if (!ds) writeFailed(dataPath.string() + ": the copy cannot be opened to index it");
+    CPLErrorReset();
+    ds->ExecuteSQL(("CREATE SPATIAL INDEX ON \"" + layerName + "\"").c_str(), nullptr, nullptr);
+    if (CPLGetLastErrorType() >= CE_Failure) writeFailed(dataPath.string() + " could not be indexed");
+    ds.reset();
+    // The new index replaces the old one rather than being dropped.
+    dropped.erase(std::remove_if(dropped.begin(), dropped.end(),
+                                 [&](const fs::path& name) { return fs::exists(copyPath.parent_path() / name, ec); }),
+                  dropped.end());
+    return dropped;
+}
+
 }  // namespace
 
 bool OgrFeatureClass::supportsEditing()
@@ -271,6 +305,7 @@ bool OgrFeatureClass::saveThroughCopy()
         }
     } cleanup{temp};
     std::error_code ec;
+    const bool isShapefile = isDriver(source_->dataset.get(), "ESRI Shapefile");
     // Data that is a folder (a file geodatabase) is copied and swapped whole.
     const bool isFolder = fs::is_directory(target, ec);
     if (isFolder) {
@@ -293,6 +328,8 @@ bool OgrFeatureClass::saveThroughCopy()
         copy.reset();
         if (CPLGetLastErrorType() >= CE_Failure) writeFailed(path_ + " could not be written");
     }
+    const std::vector<fs::path> dropped =
+        isShapefile ? refreshShapeIndexes(copyPath, target, layerName_) : std::vector<fs::path>();
     // The class lets go of the old files before they are replaced.
     source_->stopStream();
     source_->activeReader = nullptr;
@@ -316,6 +353,7 @@ bool OgrFeatureClass::saveThroughCopy()
             throw ComError(STG_E_WRITEFAULT, IEditOperation::iid,
                            "Could not replace " + (folder / entry.path().filename()).string() + ": " + moved.message());
     }
+    for (const auto& name : dropped) fs::remove(folder / name, ec);
     GdalDatasetPtr ds = openGdalDataset(gdalName_.empty() ? path_ : gdalName_, GDAL_OF_VECTOR | GDAL_OF_READONLY);
     OGRLayer* layer = ds ? ds->GetLayerByName(layerName_.c_str()) : nullptr;
     if (!layer) writeFailed(path_ + " cannot be opened again after saving");

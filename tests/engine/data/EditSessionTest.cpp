@@ -413,3 +413,37 @@ TEST(EditSession, AFolderOfDataRefusingAWriteKeepsEveryFileAsItWas)
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(fixture.path).parent_path()))
         EXPECT_EQ(entry.path().filename().string().rfind(".kvsave", 0), std::string::npos) << entry.path();
 }
+
+TEST(EditSession, AShapefileWithASpatialIndexFindsEveryFeatureByPlaceAfterAPackingSave)
+{
+    // Deleted records are packed away on save and the rest renumbered: the
+    // spatial index, which names records by number, must follow.
+    const auto fixture = kv::test::writeFormatFixture("shapefile", kv::test::scratchDir());
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(fixture.path.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        ASSERT_TRUE(ds);
+        ds->ExecuteSQL(("CREATE SPATIAL INDEX ON " + std::string(ds->GetLayer(0)->GetName())).c_str(), nullptr, nullptr);
+    }
+    auto fc = openFeatureClass(fixture.path, fixture.name);
+    auto op = fc.query<IEditOperation>();
+    bool started = false;
+    ASSERT_EQ(op->startEditing(started), S_OK);
+    const auto ids = idsOf(fc.get());
+    const int32_t n = static_cast<int32_t>(ids.size());
+    for (int32_t id : {*ids.begin(), *std::next(ids.begin(), 10)}) featureOf(fc.get(), id)->deleteFeature();
+    ASSERT_EQ(op->saveEdits(), S_OK);
+    auto reread = openFeatureClass(fixture.path, fixture.name);
+    // Each feature is found again through a filter on its own place.
+    int32_t found = 0;
+    auto cursor = reread->search(nullptr);
+    std::vector<ComPtr<IGeometry>> shapes;
+    while (auto f = cursor->next()) shapes.push_back(f->geometry());
+    ASSERT_EQ(int32_t(shapes.size()), n - 2);
+    for (auto& g : shapes) {
+        auto filter = kv::com::make<SpatialFilter>();
+        filter->setGeometry(g.get());
+        filter->setSpatialRelation(kRelationEnvelopeIntersects);
+        found += reread->featureCount(filter.get()) > 0;
+    }
+    EXPECT_EQ(found, n - 2);
+}
