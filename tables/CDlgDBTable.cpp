@@ -223,13 +223,18 @@ void CDlgDBTable::TurnFieldOff(int field, int displayColumn)
         grid_->Redraw();
         return;
     }
+    StoreFieldOff(field);
+    ReloadGrid(true);
+}
+
+void CDlgDBTable::StoreFieldOff(int field)
+{
     if (auto infos = kv::com::query<IFieldInfos>(source_.get())) {
         if (ComPtr<IFieldInfo> entry = infos->entry(field)) entry->setHidden(true);
     } else {
         ComPtr<IField> f = loadedFields() ? loadedFields()->field(field) : ComPtr<IField>();
         hideFieldInfos_.push_back({field, f ? f->name() : std::string()});
     }
-    ReloadGrid(true);
 }
 
 // Status, showing, selection.

@@ -42,6 +42,9 @@ public:
     // Replaces the selected records (positions; sorted here) and shows them.
     void SetSelectedRecords(std::vector<int32_t> positions);
     const std::vector<HideFieldInfo>& hiddenFieldInfos() const { return hideFieldInfos_; }
+    // Keeps field `field` (>= 0) out of the columns from the next reload on:
+    // in the source's display settings, or else in the window's hidden-field list.
+    void StoreFieldOff(int field);
     // The table read now (none for a source with only a feature class).
     kv::com::ComPtr<ITable> table() const { return table_; }
     kv::com::ComPtr<IFeatureClass> featureClass() const { return featureClass_; }

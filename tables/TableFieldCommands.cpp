@@ -52,6 +52,13 @@ bool freezeEnabled(const CKvgrid& grid, int column)
     return isFrozen(grid, column) || (column >= fixed + frozen && grid.GetColumnCount() > fixed + frozen + 1);
 }
 
+// At least two fields stay shown; the identifier column goes while it is shown.
+bool turnOffEnabled(TableWindow& window, int clicked)
+{
+    if (clicked == 0) return !window.noWholeNumberIds() && !window.idFieldHidden();
+    return clicked > 0 && window.grid()->GetColumnCount() > 2;
+}
+
 // The name of the field a column shows, "" for none.
 std::string fieldName(IFields* fields, int field)
 {
@@ -164,8 +171,7 @@ bool tableFieldCommandEnabled(CDlgTable& window, int id, bool& known)
         return f && !IsObjectFieldType(f->type());
     }
     case ID_TABLE_TURN_FIELD_OFF:
-        if (clicked == 0) return !window.noWholeNumberIds() && !window.idFieldHidden();
-        return clicked > 0 && grid.GetColumnCount() > 2;
+        return turnOffEnabled(window, clicked);
     case ID_TABLE_FREEZE_FIELD:
         return freezeEnabled(grid, clicked);
     case ID_TABLE_FIELD_PROPERTIES:
@@ -222,6 +228,41 @@ ComPtr<IField> clickedField(CDlgDBTable& window)
     return fields && field >= 0 ? fields->field(field) : ComPtr<IField>();
 }
 
+// Turns off one column of a stand-alone table: true when a field was stored
+// as turned off (a reload shows it); other columns are hidden by their width.
+bool turnOff(CDlgDBTable& window, int column, int widthWithoutField)
+{
+    CKvgrid& grid = *window.grid();
+    const int field = window.FieldOfColumn(column);
+    if (field < 0) {
+        grid.SetColumnWidth(column, field == kNoField ? widthWithoutField : -1);
+        return false;
+    }
+    if (isFrozen(grid, column)) grid.FreezeColumns(column, false);
+    window.StoreFieldOff(field);
+    return true;
+}
+
+void turnFieldOff(CDlgDBTable& window)
+{
+    CKvgrid& grid = *window.grid();
+    const int clicked = window.clickedColumn();
+    if (!window.table() || (clicked == 0 && window.idFieldHidden())) return;
+    bool stored = false;
+    if (grid.GetSelectedColumnCount() == 0) {
+        // A column without a field narrows to nothing; only a field is stored.
+        stored = turnOff(window, clicked, 0);
+    } else {
+        for (int column : grid.SelectedColumns()) stored = turnOff(window, column, -1) || stored;
+    }
+    if (stored) {
+        window.ReloadGrid(true);
+        return;
+    }
+    grid.ClearColumnSelection();
+    grid.Redraw();
+}
+
 }  // namespace
 
 bool dbTableFieldCommandEnabled(CDlgDBTable& window, int id, bool& known)
@@ -237,12 +278,13 @@ bool dbTableFieldCommandEnabled(CDlgDBTable& window, int id, bool& known)
         ComPtr<IField> f = clickedField(window);
         return f && !IsObjectFieldType(f->type());
     }
+    case ID_TABLE_TURN_FIELD_OFF:
+        return turnOffEnabled(window, clicked);
     case ID_TABLE_FREEZE_FIELD:
         return freezeEnabled(grid, clicked);
     case ID_TABLE_FIELD_PROPERTIES:
         return clicked > 0 && clickedField(window);
     default:
-        // Turn Field Off of a stand-alone table is the window's own (Ctrl + click on a heading).
         known = false;
         return false;
     }
@@ -259,6 +301,9 @@ bool runDBTableFieldCommand(CDlgDBTable& window, int id)
         if (RunDeleteField(sourceOf(window), field < 0 ? -1 : field)) window.ReloadGrid(true);
         return true;
     }
+    case ID_TABLE_TURN_FIELD_OFF:
+        turnFieldOff(window);
+        return true;
     case ID_TABLE_FREEZE_FIELD: {
         const FieldSource source = sourceOf(window);
         freezeField(window, source.fields.get(), source.infos.get());

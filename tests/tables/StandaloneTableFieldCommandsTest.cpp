@@ -108,3 +108,44 @@ TEST_F(StandaloneTableFieldCommandsTest, StatisticsGetTheMarkedRows)
     ASSERT_TRUE(choose(141, ID_TABLE_STATISTICS));
     EXPECT_EQ(rows, (std::vector<int32_t>{window->grid()->GetRowData(3), window->grid()->GetRowData(5)}));
 }
+
+TEST_F(StandaloneTableFieldCommandsTest, TurnFieldOffLeavesTheFieldOutOfTheColumns)
+{
+    CKvgrid& grid = *window->grid();
+    const int columns = grid.GetColumnCount();
+    const QString second = grid.GetCellText(0, 2);
+    const int field = window->FieldOfColumn(1);
+    ASSERT_GE(field, 0);
+    window->OnGridClick(2, 0, 1);
+    ASSERT_TRUE(choose(141, ID_TABLE_TURN_FIELD_OFF));
+    EXPECT_EQ(grid.GetColumnCount(), columns - 1);
+    EXPECT_EQ(grid.GetCellText(0, 1), second);
+    ASSERT_EQ(window->hiddenFieldInfos().size(), 1u);
+    EXPECT_EQ(window->hiddenFieldInfos()[0].index, field);
+
+    // Selected headings all go, whichever heading was clicked.
+    grid.SetColumnSelected(1, true);
+    grid.SetColumnSelected(3, true);
+    window->OnGridClick(2, 0, 2);
+    ASSERT_TRUE(choose(141, ID_TABLE_TURN_FIELD_OFF));
+    EXPECT_EQ(grid.GetColumnCount(), columns - 3);
+    EXPECT_EQ(window->hiddenFieldInfos().size(), 3u);
+    EXPECT_EQ(grid.GetSelectedColumnCount(), 0);
+
+    // A frozen field is unfrozen as it goes.
+    window->OnGridClick(2, 0, 1);
+    ASSERT_TRUE(choose(141, ID_TABLE_FREEZE_FIELD));
+    ASSERT_EQ(grid.GetFrozenColumnCount(), 1);
+    window->OnGridClick(2, 0, 1);
+    ASSERT_TRUE(choose(141, ID_TABLE_TURN_FIELD_OFF));
+    EXPECT_EQ(grid.GetFrozenColumnCount(), 0);
+    EXPECT_EQ(grid.GetColumnCount(), columns - 4);
+
+    // The last field shown is not offered.
+    while (grid.GetColumnCount() > 2) {
+        window->OnGridClick(2, 0, 1);
+        ASSERT_TRUE(choose(141, ID_TABLE_TURN_FIELD_OFF));
+    }
+    window->OnGridClick(2, 0, 1);
+    EXPECT_FALSE(choose(141, ID_TABLE_TURN_FIELD_OFF));
+}
