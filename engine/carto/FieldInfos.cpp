@@ -45,6 +45,11 @@ void FieldInfoTable::save(pugi::xml_node layer) const
         if (info->frozen()) f.append_attribute("frozen") = true;
         if (info->position() > 0) f.append_attribute("position") = info->position();
         if (info->width() > 0) f.append_attribute("width") = info->width();
+        // A format that cannot store itself is shown for this session only
+        // rather than failing the whole document's save.
+        kv::com::ComPtr<IUnknown> formatter = info->formatter();
+        if (formatter && formatter.query<IPersist>() && formatter.query<IPersistXML>())
+            cartoxml::saveChild(f, "Formatter", formatter.get());
     }
 }
 
@@ -61,6 +66,7 @@ void FieldInfoTable::load(pugi::xml_node layer)
         info->setFrozen(cartoxml::readBool(f, "frozen", false));
         info->setPosition(cartoxml::readInt(f, "position", 0));
         info->setWidth(cartoxml::readInt(f, "width", 0));
+        info->setFormatter(cartoxml::loadChild(f, "Formatter", IFormatter::iid).get());
         read[name] = info;
     }
     displayField = cartoxml::readText(infos, "displayField");

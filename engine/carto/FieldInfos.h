@@ -1,7 +1,7 @@
 #pragma once
 // The display settings of a layer's fields: an alias, a hidden flag and the
 // column's place, width and frozen flag in table windows for each field, and
-// the display field. They are kept by field name, so they
+// the display field, and the number format of its values. They are kept by field name, so they
 // follow their field when the data is opened again, and are written with the
 // layer (only what differs from the field itself).
 #include <algorithm>
@@ -35,7 +35,7 @@ public:
     // Whether it holds nothing but its field's own name.
     bool plain(const std::string& name) const
     {
-        return alias_ == name && !hidden_ && !frozen_ && position_ == 0 && width_ == 0;
+        return alias_ == name && !hidden_ && !frozen_ && position_ == 0 && width_ == 0 && !formatter_;
     }
 
 private:

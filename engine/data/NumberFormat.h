@@ -10,6 +10,7 @@
 #include "engine/persist/ObjectCopy.h"
 #include "engine/persist/PersistXML.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/Persist.h"
 
 enum NumberAlignment : int32_t { kNumberAlignLeft = 0, kNumberAlignRight = 1 };
 
@@ -34,7 +35,7 @@ namespace kv::engine {
 
 inline constexpr CLSID CLSID_NumberFormat = kv::com::guid("{29841A7E-39F7-411B-BE51-0D820557D867}");
 
-class NumberFormat : public kv::com::ComObject<INumberFormat, IFormatter, IPersistXML, IObjectCopy> {
+class NumberFormat : public kv::com::ComObject<INumberFormat, IFormatter, IPersist, IPersistXML, IObjectCopy> {
 public:
     // INumberFormat
     int32_t decimals() override { return decimals_; }
@@ -49,6 +50,13 @@ public:
     // texts as they are; null as the empty text.
     std::string format(const FieldValue& value) override;
     std::string name() override;
+    // IPersist: the class a stored format is made again from.
+    HRESULT GetClassID(CLSID* out) override
+    {
+        if (!out) return E_POINTER;
+        *out = CLSID_NumberFormat;
+        return S_OK;
+    }
     // IPersistXML: attributes decimals, thousands, alignment, width.
     HRESULT IsDirty() override { return dirty_ ? S_OK : S_FALSE; }
     void Load(pugi::xml_node element) override;

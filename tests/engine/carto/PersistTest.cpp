@@ -10,6 +10,8 @@
 #include "engine/carto/RasterLayer.h"
 #include "engine/carto/RasterRenderers.h"
 #include "engine/carto/TextSymbol.h"
+#include "engine/data/DataClasses.h"
+#include "engine/data/NumberFormat.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/persist/LoadNesting.h"
 #include "tests/support/TestSupport.h"
@@ -420,4 +422,44 @@ TEST(MapPersist, FieldAliasesHiddenFieldsAndColumnPlacesStayWithTheLayer)
     stored.append_attribute("hidden") = "maybe";
     EXPECT_THROW(loaded->Load(node), kv::com::ComError);
     EXPECT_EQ(back->entry(continent)->alias(), "Kontinent, \"Erdteil\"");
+}
+
+TEST(MapPersist, AFieldsNumberFormatStaysWithTheLayer)
+{
+    kv::test::registerClassesOnce();
+    // The number format is a class of the data module, as in the program.
+    static const bool dataClasses = (kv::engine::registerDataClasses(), true);
+    (void)dataClasses;
+    auto world = kv::test::featureLayer("world.gpkg");
+    auto infos = world.query<IFieldInfos>();
+    ASSERT_TRUE(infos);
+    auto format = kv::com::make<kv::engine::NumberFormat>();
+    format->setDecimals(1);
+    format->setThousandsSeparators(true);
+    infos->entry(1)->setFormatter(format.query<IUnknown>().get());
+
+    pugi::xml_document doc;
+    auto node = doc.append_child("Layer");
+    world->Save(node);
+    auto loaded = kv::com::make<FeatureLayer>();
+    loaded->Load(node);
+    auto back = kv::com::query<INumberFormat>(loaded.query<IFieldInfos>()->entry(1)->formatter().get());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->decimals(), 1);
+    EXPECT_TRUE(back->thousandsSeparators());
+    // Its own object, not the one the saved layer shows with.
+    EXPECT_NE(static_cast<void*>(back.get()), static_cast<void*>(format.query<INumberFormat>().get()));
+    // A field without a format stores none and reads none.
+    EXPECT_FALSE(loaded.query<IFieldInfos>()->entry(0)->formatter());
+
+    // A stored format of the wrong kind or with a bad value fails the load and changes nothing.
+    pugi::xml_node stored = node.child("FieldInfos").find_child_by_attribute("Field", "name",
+                                                                              world->featureClass()->fields()->field(1)->name().c_str());
+    ASSERT_TRUE(stored.child("Formatter"));
+    stored.child("Formatter").attribute("decimals") = "many";
+    EXPECT_THROW(loaded->Load(node), kv::com::ComError);
+    stored.child("Formatter").attribute("decimals") = "3";
+    stored.child("Formatter").attribute("clsid") = "{00000000-0000-0000-0000-000000000001}";
+    EXPECT_THROW(loaded->Load(node), kv::com::ComError);
+    EXPECT_EQ(kv::com::query<INumberFormat>(loaded.query<IFieldInfos>()->entry(1)->formatter().get())->decimals(), 1);
 }
