@@ -24,7 +24,7 @@
 #include "engine/data/FieldTypes.h"
 #include "engine/control/CoordinateSystemPicker.h"
 #include "engine/data/Fields.h"
-#include "panes/NewFieldDialog.h"
+#include "panes/CDlgAddField.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
@@ -83,6 +83,15 @@ constexpr std::array<int32_t, 7> kTypeCodes{kv::engine::kFieldTypeText, kv::engi
                                             kv::engine::kFieldTypeInt32, kv::engine::kFieldTypeSingle,
                                             kv::engine::kFieldTypeDouble, kv::engine::kFieldTypeDate,
                                             kv::engine::kFieldTypeBool};
+
+// A name the new data set can take: not blank, short enough for dBase, and
+// not listed already in any case.
+bool usableName(const QString& name, const QStringList& taken)
+{
+    const QString trimmed = name.trimmed();
+    return !trimmed.isEmpty() && CDlgAddField::NameProblem(trimmed, nullptr).isEmpty() &&
+           !taken.contains(trimmed, Qt::CaseInsensitive);
+}
 
 const kv::engine::DataFormat* formatOf(int layerType)
 {
@@ -255,7 +264,7 @@ int CNewLayerDlg::FieldCount() const
 bool CNewLayerDlg::AddField(const QString& name, int typeIndex, int length, int precision, const QString& alias)
 {
     if (typeIndex < 0 || typeIndex >= int(kTypeTexts.size())) return false;
-    if (!NewFieldDialog::NameProblem(name, fieldNames()).isEmpty()) return false;
+    if (!usableName(name, fieldNames())) return false;
     ApplyFieldRules(typeIndex, length, precision);
     auto* item = new QTreeWidgetItem(fieldList_, {name, FieldTypeText(typeIndex), QString::number(length), QString::number(precision)});
     item->setData(0, Qt::UserRole, typeIndex);
@@ -274,9 +283,14 @@ QStringList CNewLayerDlg::fieldNames() const
 
 void CNewLayerDlg::OnAddField()
 {
-    NewFieldDialog dlg(fieldNames(), this);
-    if (dlg.DoModal() != IDOK) return;
-    AddField(dlg.name, dlg.typeIndex, dlg.length, dlg.precision, dlg.alias);
+    const QStringList names = fieldNames();
+    CDlgAddField dlg(this);
+    dlg.existingNames = &names;
+    if (dlg.DoModal() != IDOK || !dlg.accepted) return;
+    // The dialog compares names exactly; the data set keeps them apart only by more than case.
+    if (!AddField(dlg.name, dlg.typeIndex, dlg.length, dlg.precision, dlg.alias))
+        UiSeam::messageBox(LoadLocalizedString(kv::ids::IDS_FIELD_NAME_ALREADY_EXISTS), windowTitle(),
+                           kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
 }
 
 void CNewLayerDlg::OnDeleteFields()

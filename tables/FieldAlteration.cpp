@@ -8,7 +8,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
-#include "tables/CDlgAddField.h"
+#include "panes/CDlgAddField.h"
 
 using kv::com::ComPtr;
 using kv::framework::UiSeam;

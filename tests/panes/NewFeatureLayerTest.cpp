@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -17,7 +18,6 @@
 #include "engine/data/ITableSource.h"
 #include "engine/data/DataFormats.h"
 #include "panes/CNewLayerDlg.h"
-#include "panes/NewFieldDialog.h"
 #include "platform/framework/ControlId.h"
 #include "common/strings/LocalizedStrings.h"
 #include "resources/ids/Ids.h"
@@ -61,11 +61,34 @@ TEST(NewLayerFieldRules, LengthAndPrecisionByType)
 
 TEST(NewLayerFieldRules, FieldNamesMustBeShortAndNew)
 {
-    const QStringList taken{QStringLiteral("Id")};
-    EXPECT_TRUE(NewFieldDialog::NameProblem(QStringLiteral("Population"), taken).isEmpty());
-    EXPECT_FALSE(NewFieldDialog::NameProblem(QStringLiteral("Population1"), taken).isEmpty());
-    EXPECT_FALSE(NewFieldDialog::NameProblem(QStringLiteral("ID"), taken).isEmpty());
-    EXPECT_FALSE(NewFieldDialog::NameProblem(QStringLiteral("  "), taken).isEmpty());
+    kv::framework::ScopedResponders responders;
+    CNewLayerDlg dlg(nullptr);
+    ASSERT_TRUE(dlg.AddField(QStringLiteral("Id"), 2, 0, 0));
+    EXPECT_TRUE(dlg.AddField(QStringLiteral("Population"), 2, 0, 0));
+    EXPECT_FALSE(dlg.AddField(QStringLiteral("Population1"), 2, 0, 0));
+    EXPECT_FALSE(dlg.AddField(QStringLiteral("ID"), 2, 0, 0));
+    EXPECT_FALSE(dlg.AddField(QStringLiteral("  "), 2, 0, 0));
+
+    // "+" runs the Add Field dialog of the table windows.
+    QString next = QStringLiteral("Pop");
+    UiSeam::setDialogResponder([&next](QDialog& d) {
+        findControlAs<QLineEdit>(&d, 1013)->setText(next);
+        findControlAs<QLineEdit>(&d, 1014)->setText(QStringLiteral("People"));
+        findControlAs<QComboBox>(&d, 1020)->setCurrentIndex(4);
+        return int(kv::framework::IDOK);
+    });
+    const int before = dlg.FieldCount();
+    findControlAs<QAbstractButton>(&dlg, 2405)->click();
+    ASSERT_EQ(dlg.FieldCount(), before + 1);
+    EXPECT_EQ(dlg.fieldTypes.back(), 4);
+    EXPECT_EQ(dlg.fieldAliasList.back(), QStringLiteral("People"));
+    // A name listed in other letters is refused in words, and nothing is added.
+    next = QStringLiteral("POP");
+    UiSeam::clearLog();
+    findControlAs<QAbstractButton>(&dlg, 2405)->click();
+    EXPECT_EQ(dlg.FieldCount(), before + 1);
+    ASSERT_FALSE(UiSeam::messages().empty());
+    EXPECT_EQ(UiSeam::messages().back().text, LoadLocalizedString(IDS_FIELD_NAME_ALREADY_EXISTS));
 }
 
 class NewFeatureLayerTest : public MapContentsTest {

@@ -19,7 +19,7 @@
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
-#include "tables/CDlgAddField.h"
+#include "panes/CDlgAddField.h"
 #include "tables/CDlgFieldProp.h"
 
 using kv::framework::findControlAs;

@@ -1,4 +1,4 @@
-#include "tables/CDlgAddField.h"
+#include "panes/CDlgAddField.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
