@@ -276,7 +276,11 @@ bool dbTableFieldCommandEnabled(CDlgDBTable& window, int id, bool& known)
     case ID_TABLE_DELETE_FIELD: {
         if (clicked < 1 || window.editing() || grid.IsEditable()) return false;
         ComPtr<IField> f = clickedField(window);
-        return f && !IsObjectFieldType(f->type());
+        if (!f || IsObjectFieldType(f->type())) return false;
+        // A dataset that Start Editing opened keeps its value and count fields.
+        const QString name = QString::fromStdString(f->name());
+        return !window.GetDataset() || (name.compare(QStringLiteral("value"), Qt::CaseInsensitive) != 0 &&
+                                        name.compare(QStringLiteral("count"), Qt::CaseInsensitive) != 0);
     }
     case ID_TABLE_TURN_FIELD_OFF:
         return turnOffEnabled(window, clicked);

@@ -149,3 +149,24 @@ TEST_F(StandaloneTableFieldCommandsTest, TurnFieldOffLeavesTheFieldOutOfTheColum
     window->OnGridClick(2, 0, 1);
     EXPECT_FALSE(choose(141, ID_TABLE_TURN_FIELD_OFF));
 }
+
+TEST_F(StandaloneTableFieldCommandsTest, ADatasetOpenedForEditingKeepsItsValueAndCountFields)
+{
+    answerAddField(QStringLiteral("Count"), {}, 2);
+    ASSERT_TRUE(choose(135, ID_TABLE_ADD_FIELD));
+    const int column = window->grid()->GetColumnCount() - 1;
+    ASSERT_EQ(window->grid()->GetCellText(0, column), QStringLiteral("Count"));
+    auto deleteOffered = [&](int c) {
+        window->OnGridClick(2, 0, c);
+        delete menu;
+        menu = window->BuildPopupMenu(141);
+        for (QAction* a : menu->actions())
+            if (a->data().toInt() == ID_TABLE_DELETE_FIELD) return a->isEnabled();
+        return false;
+    };
+    EXPECT_TRUE(deleteOffered(column));
+    window->SetDataset(window->table().get());
+    EXPECT_FALSE(deleteOffered(column));
+    EXPECT_TRUE(deleteOffered(1));
+    window->SetDataset(nullptr);
+}
