@@ -29,6 +29,8 @@ TEST_F(EditSessionTest, StartAndStopFromTheEditorMenuRecordOneStepPerOperation)
     CWorkSpaceBar* contents = kv::panes::MapContentsPane();
     ASSERT_TRUE(contents);
     contents->AddTableWindow(&tableWindow);
+    // The program's own services come back afterwards, for the tests after this one.
+    const LayerTableWindowServices kept = layerTableWindowServices();
     layerTableWindowServices().updateCaption = [&](QWidget*, bool editing) { captions.push_back(editing ? "editing" : "plain"); };
     layerTableWindowServices().reload = [&](QWidget*, int mode) { captions.push_back("reload " + std::to_string(mode)); };
 
@@ -108,7 +110,7 @@ TEST_F(EditSessionTest, StartAndStopFromTheEditorMenuRecordOneStepPerOperation)
     EXPECT_EQ(events, (std::vector<std::string>{"EndEdit", "EndEdit2(map)", "CurrentEditLayer(map,none)"}));
     EXPECT_EQ(captions, (std::vector<std::string>{"reload 1", "plain"}));
     EXPECT_FALSE(enabled(ID_EDITOR_STOP_EDITING));
-    layerTableWindowServices() = {};
+    layerTableWindowServices() = kept;
 }
 
 TEST_F(EditSessionTest, TheSavePromptSavesOrDropsAsAnsweredAndCancelChangesNothing)
