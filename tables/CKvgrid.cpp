@@ -619,7 +619,7 @@ bool CKvgrid::ReorderRowsByKeys(const std::vector<int32_t>& sortedKeys)
 
 void CKvgrid::SetSortState(int column, bool ascending)
 {
-    sortColumn_ = column;
+    sortColumn_ = column < 0 ? -1 : GetDataColumn(column);
     sortAscending_ = ascending;
     const int logical = logicalOf(column);
     QHeaderView* h = view_->horizontalHeader();

@@ -141,8 +141,9 @@ public:
     // stands for the selected columns. False when nothing could change.
     bool FreezeColumns(int column, bool freeze);
 
-    // Sorting: the display position sorted by (negative: unsorted) and direction.
-    int GetSortColumn() const { return sortColumn_; }
+    // Sorting: the display position sorted by (negative: unsorted) and
+    // direction. The sort stays with its column when columns move.
+    int GetSortColumn() const { return sortColumn_ < 0 ? -1 : GetDisplayPosition(sortColumn_); }
     bool IsSortAscending() const { return sortAscending_; }
     // Asks the window for the new row order and applies it.
     void SortByColumn(int column, bool ascending);
@@ -217,6 +218,7 @@ private:
     std::vector<int> hiddenWidth_;
     int frozen_ = 0;
     int selectorWidth_ = 52;
+    // The data column sorted by.
     int sortColumn_ = -1;
     bool sortAscending_ = true;
     bool editable_ = false;

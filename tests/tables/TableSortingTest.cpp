@@ -90,6 +90,24 @@ TEST_F(TableWindowTest, SortCommandsOrderTheRowsAndMarksGoWithThem)
     EXPECT_EQ(window->pageCache().first(), cachedFirst);
     EXPECT_EQ(window->pageCache().count(), cachedCount);
 
+    // The sort stays with its column when the columns move: the population,
+    // moved elsewhere, is still the column sorted by, and the column now at
+    // its former place sorts when asked.
+    const int other = pop == 1 ? 2 : 1;
+    const int otherData = grid->GetDataColumn(other);
+    ASSERT_TRUE(grid->MoveColumn(pop, other));
+    EXPECT_EQ(grid->GetSortColumn(), other);
+    ASSERT_TRUE(choose(window, 0, other, ID_TABLE_SORT_ASCENDING));
+    EXPECT_EQ(window->pageCache().first(), cachedFirst);
+    EXPECT_EQ(window->pageCache().count(), cachedCount);
+    const int movedAside = grid->GetDisplayPosition(otherData);
+    ASSERT_EQ(movedAside, other + 1);
+    ASSERT_TRUE(choose(window, 0, movedAside, ID_TABLE_SORT_ASCENDING));
+    EXPECT_EQ(grid->GetSortColumn(), movedAside);
+    ASSERT_TRUE(grid->MoveColumn(other, pop));
+    ASSERT_TRUE(choose(window, 0, pop, ID_TABLE_SORT_ASCENDING));
+    EXPECT_EQ(grid->rowKeys(), expectedKeys(rows, byPop, true));
+
     // Descending: the whole ascending order reversed (equal keys in reverse load order).
     ASSERT_TRUE(choose(window, 0, pop, ID_TABLE_SORT_DESCENDING));
     EXPECT_EQ(grid->rowKeys(), expectedKeys(rows, byPop, false));
