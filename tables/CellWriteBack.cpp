@@ -1,5 +1,7 @@
 #include "tables/CellWriteBack.h"
 
+#include <QLocale>
+
 #include "common/data/FeatureAccess.h"
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
@@ -30,6 +32,13 @@ FieldValue TypedFieldValue(int32_t fieldType, const QString& text)
         }
     }
     return text.toStdString();
+}
+
+QString EditTextOfReal(double value, const QString& shown)
+{
+    double typed = 0;
+    if (kv::framework::ReadTypedNumber(shown.trimmed(), typed) && typed == value) return shown.trimmed();
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 namespace {

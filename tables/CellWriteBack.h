@@ -22,6 +22,11 @@ class QWidget;
 // convert (or refuse).
 kv::engine::FieldValue TypedFieldValue(int32_t fieldType, const QString& text);
 
+// The text an in-place editor starts with for a real value: the text the
+// cell shows when typing it back gives the same value, else the shortest
+// text that does (never the 17 digits of the value's binary form).
+QString EditTextOfReal(double value, const QString& shown);
+
 // Puts the value into the field of a layer's feature and stores it, as one
 // edit operation of the layer when it offers them. The value read back from
 // the stored feature; none when the feature cannot be edited, or the put or

@@ -27,6 +27,7 @@
 #include "platform/framework/UiResources.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
+#include "tables/CellWriteBack.h"
 #include "tables/GridColumns.h"
 #include "tables/TableCommands.h"
 
@@ -407,7 +408,7 @@ void TableWindow::OnGridBeforeEdit(int row, int column, bool& cancel)
             else if (const auto* whole = std::get_if<int64_t>(&*value))
                 pendingEditText_ = QString::number(*whole);
             else if (const auto* real = std::get_if<double>(&*value))
-                pendingEditText_ = QString::number(*real, 'g', 17);
+                pendingEditText_ = EditTextOfReal(*real, FormatCell(grid_->GetDataColumn(column), *value));
         }
     }
     editOneShot_ = true;

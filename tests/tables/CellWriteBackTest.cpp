@@ -72,6 +72,27 @@ TEST(CellWriteBack, TypedTextsStandForValuesOfTheFieldsType)
     QLocale::setDefault(before);
 }
 
+TEST(CellWriteBack, AnEditorStartsWithTheRealAsTheCellShowsIt)
+{
+    struct Case {
+        double value;
+        QString shown;
+        QString expected;
+    } cases[] = {
+        {3.1, "3.1", "3.1"},
+        {3.1, "3.10", "3.10"},                          // a format that loses nothing
+        {3.1, "<NULL>", "3.1"},                         // not a number: the value's shortest text
+        {2.0 / 3, "0.67", "0.6666666666666666"},        // rounded for show: the whole value
+        {1234567.125, "1234567", "1234567.125"},
+        {-0.5, " -0.5 ", "-0.5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EditTextOfReal(c.value, c.shown), c.expected) << c.shown.toStdString();
+    // What the editor starts with is written back as the same value.
+    for (const auto& c : cases)
+        EXPECT_EQ(TypedFieldValue(kFieldTypeDouble, EditTextOfReal(c.value, c.shown)), FieldValue(c.value));
+}
+
 TEST(CellWriteBack, ARowIsStoredOnlyAfterItsValueWasTaken)
 {
     auto row = kv::com::make<CountingRow>();
