@@ -79,12 +79,14 @@ SortKeyReader readerFor(TableWindow& window, std::vector<SortKeySource> keys, bo
 }
 
 // Puts the rows in the order of the sorted keys (marks go with their rows).
-// A sort that no longer matches the rows (they were read again meanwhile)
-// changes nothing.
-void applySortedKeys(TableWindow& window, const std::vector<int32_t>& sortedKeys, int column, bool ascending)
+// A sort of rows that were read again or reordered since it began (rowsVersion
+// then) changes nothing, even when the same keys came back: its values and
+// its column may be others now.
+void applySortedKeys(TableWindow& window, const std::vector<int32_t>& sortedKeys, int column, bool ascending,
+                     uint32_t rowsVersion)
 {
     CKvgrid& grid = *window.grid();
-    if (!grid.ReorderRowsByKeys(sortedKeys)) return;
+    if (grid.rowsVersion() != rowsVersion || !grid.ReorderRowsByKeys(sortedKeys)) return;
     window.RowsReordered();
     grid.SetSortState(column, ascending);
     window.InvalidatePageCache();
@@ -105,6 +107,7 @@ void sortRows(TableWindow& window, const std::vector<int>& keyColumns, int colum
         delete running;
     }
     bool readApart = false;
+    const uint32_t rowsVersion = window.grid()->rowsVersion();
     std::optional<SortKeyReader> reader;
     try {
         reader.emplace(readerFor(window, keysOf(window, keyColumns), readApart));
@@ -113,7 +116,7 @@ void sortRows(TableWindow& window, const std::vector<int>& keyColumns, int colum
             const auto order = SortRowOrder(reader->columns(), reader->rowsRead(), ascending);
             std::vector<int32_t> sorted(order.size());
             for (size_t i = 0; i < order.size(); ++i) sorted[i] = reader->rowKeys()[order[i]];
-            applySortedKeys(window, sorted, column, ascending);
+            applySortedKeys(window, sorted, column, ascending, rowsVersion);
             return;
         }
     } catch (const kv::com::ComError& e) {
@@ -131,9 +134,9 @@ void sortRows(TableWindow& window, const std::vector<int>& keyColumns, int colum
     QObject::connect(job, &TableSortJob::progress, progress, &QProgressDialog::setValue);
     QObject::connect(progress, &QProgressDialog::canceled, job, &TableSortJob::cancel);
     QObject::connect(job, &QObject::destroyed, progress, &QObject::deleteLater);
-    QObject::connect(job, &TableSortJob::finished, &window, [&window, job, column, ascending](bool completed) {
+    QObject::connect(job, &TableSortJob::finished, &window, [&window, job, column, ascending, rowsVersion](bool completed) {
         if (completed)
-            applySortedKeys(window, job->sortedKeys(), column, ascending);
+            applySortedKeys(window, job->sortedKeys(), column, ascending, rowsVersion);
         else if (!job->wasCancelled() && !job->error().isEmpty())
             reportSortFailure(window, job->error());
         job->deleteLater();

@@ -194,6 +194,17 @@ TEST_F(TableWindowTest, ALargeTableSortsWhileTheWindowGoesOnAnswering)
     EXPECT_EQ(grid->rowKeys(), loaded);
     EXPECT_LT(grid->GetSortColumn(), 0);
 
+    // Rows read again while the sort runs: the finished sort, made from the
+    // rows as they were, changes nothing, though the same keys came back.
+    ASSERT_TRUE(choose(window, 0, value, ID_TABLE_SORT_ASCENDING));
+    job = RunningTableSort(*window);
+    ASSERT_TRUE(job);
+    window->ReloadGrid(false);
+    ASSERT_EQ(grid->rowKeys(), loaded);
+    job->wait();
+    EXPECT_EQ(grid->rowKeys(), loaded);
+    EXPECT_LT(grid->GetSortColumn(), 0);
+
     ASSERT_TRUE(choose(window, 0, value, ID_TABLE_SORT_ASCENDING));
     job = RunningTableSort(*window);
     ASSERT_TRUE(job);
