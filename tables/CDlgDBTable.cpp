@@ -11,6 +11,8 @@
 #include "tables/TableSorting.h"
 #include "tables/TableFieldCommands.h"
 #include "tables/TableOutputCommands.h"
+#include "tables/TableRecordCommands.h"
+#include "tables/TableSelectionCommands.h"
 
 using kv::com::ComPtr;
 using kv::engine::FieldValue;
@@ -88,6 +90,8 @@ bool CDlgDBTable::CommandEnabled(int id)
     if (const bool on = dbTableSortCommandEnabled(*this, id, known); known) return on;
     if (const bool on = dbTableFieldCommandEnabled(*this, id, known); known) return on;
     if (const bool on = dbTableOutputCommandEnabled(*this, id, known); known) return on;
+    if (const bool on = dbTableSelectionCommandEnabled(*this, id, known); known) return on;
+    if (const bool on = dbTableRecordCommandEnabled(*this, id, known); known) return on;
     // A command whose family is not built yet stays disabled.
     return false;
 }
@@ -99,6 +103,8 @@ void CDlgDBTable::RunCommand(int id)
     if (runDBTableSortCommand(*this, id)) return;
     if (runDBTableFieldCommand(*this, id)) return;
     if (runDBTableOutputCommand(*this, id)) return;
+    if (runDBTableSelectionCommand(*this, id)) return;
+    if (runDBTableRecordCommand(*this, id)) return;
 }
 
 // Loading.

@@ -41,6 +41,8 @@ public:
     const std::vector<int32_t>& highlightedRecords() const { return highlighted_; }
     // Replaces the selected records (positions; sorted here) and shows them.
     void SetSelectedRecords(std::vector<int32_t> positions);
+    // Empties the highlighted records (the marks go with the next reload).
+    void ClearHighlightedRecords() { highlighted_.clear(); }
     const std::vector<HideFieldInfo>& hiddenFieldInfos() const { return hideFieldInfos_; }
     // Keeps field `field` (>= 0) out of the columns from the next reload on:
     // in the source's display settings, or else in the window's hidden-field list.

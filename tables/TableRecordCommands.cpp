@@ -5,6 +5,7 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/data/IEditOperation.h"
 #include "resources/ids/Ids.h"
+#include "tables/CDlgDBTable.h"
 #include "tables/CDlgTable.h"
 #include "tables/TableClipboardText.h"
 
@@ -125,6 +126,40 @@ bool runTableRecordCommand(CDlgTable& w, int id)
         const QString text =
             kv::tables::SelectedFeaturesText(w.layer().get(), !w.noWholeNumberIds() && !w.idFieldHidden());
         kv::tables::PutClipboardText(text);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool dbTableRecordCommandEnabled(CDlgDBTable& w, int id, bool& known)
+{
+    known = true;
+    switch (id) {
+    case ID_TABLE_CELL_COPY:
+        return true;
+    case ID_TABLE_COPY_SELECTED:
+        return !w.selectedRecords().empty();
+    default:
+        // Cut, Paste and Delete on a cell are not built for this window yet.
+        known = false;
+        return false;
+    }
+}
+
+bool runDBTableRecordCommand(CDlgDBTable& w, int id)
+{
+    switch (id) {
+    case ID_TABLE_CELL_COPY:
+        copyCell(w);
+        return true;
+    case ID_TABLE_COPY_SELECTED: {
+        // The whole text is made before the clipboard is touched.
+        auto source = kv::com::query<ITableSource>(w.GetTableSource().get());
+        if (std::optional<QString> text = kv::tables::SelectedTableRowsText(
+                source.get(), w.selectedRecords(), !w.noWholeNumberIds() && !w.idFieldHidden()))
+            kv::tables::PutClipboardText(*text);
         return true;
     }
     default:

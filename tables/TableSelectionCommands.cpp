@@ -6,11 +6,16 @@
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
 #include "document/EditingServices.h"
+#include "common/strings/LocalizedStrings.h"
+#include "platform/com/ComError.h"
+#include "platform/framework/UiSeam.h"
 #include "engine/carto/FeatureLayer.h"
 #include "engine/data/IEditOperation.h"
 #include "resources/ids/Ids.h"
+#include "tables/CDlgDBTable.h"
 #include "tables/CDlgTable.h"
 #include "tables/TableNavigationCommands.h"
+#include "tables/RecordOrdinals.h"
 #include "tables/TableRecordLookup.h"
 
 using kv::com::ComPtr;
@@ -118,6 +123,66 @@ void deleteHighlighted(CDlgTable& w, IFeatureSelection* selection)
     refreshMap();
 }
 
+// A stand-alone table's window: every record position of the rows shown in
+// show mode All, 0 to N - 1.
+int32_t dbRecordCount(CDlgDBTable& w) { return std::max(0, w.grid()->GetRowCount() - 1); }
+
+void dbSelectAll(CDlgDBTable& w)
+{
+    const int32_t n = dbRecordCount(w);
+    if (int32_t(w.selectedRecords().size()) >= n) return;
+    std::vector<int32_t> all(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) all[size_t(i)] = i;
+    w.SetSelectedRecords(std::move(all));
+}
+
+void dbClearSelection(CDlgDBTable& w)
+{
+    if (w.selectedRecords().empty()) return;
+    w.ClearHighlightedRecords();
+    // A data set that Start Editing opened keeps a selection the map draws.
+    if (ComPtr<IUnknown> dataset = w.GetDataset()) {
+        if (auto selection = kv::com::query<ITableSelection>(dataset.get())) selection->clear();
+        refreshMap();
+    }
+    w.SetSelectedRecords({});
+}
+
+// Deletes the selected records inside the table's edit session, from the last
+// position down so that the lower positions stay valid. There is no undo, so
+// the user is asked first. A failed delete stops there with its reason; the
+// records not deleted stay selected.
+void dbDeleteSelected(CDlgDBTable& w)
+{
+    using namespace kv::framework;
+    std::vector<int32_t> positions = w.selectedRecords();
+    ComPtr<ITable> table = w.table();
+    if (positions.empty() || !w.editing() || !table) return;
+    const QString question =
+        LoadLocalizedString(IDS_DELETE_SELECTED_RECORDS_NO_UNDO).arg(qulonglong(positions.size()));
+    if (UiSeam::messageBox(question, w.windowTitle(), MB_YESNO | MB_ICONQUESTION, &w) != IDYES) return;
+    std::sort(positions.begin(), positions.end());
+    size_t left = positions.size();
+    try {
+        for (; left > 0; --left) {
+            ComPtr<ITableRow> row = table->row(positions[left - 1]);
+            if (!row) throw kv::com::ComError(E_FAIL, ITable::iid, "The record is no longer in the table");
+            row->deleteRow();
+        }
+    } catch (const kv::com::ComError& e) {
+        positions.resize(left);
+        w.ClearHighlightedRecords();
+        w.SetSelectedRecords(std::move(positions));
+        UiSeam::messageBoxWithDetails(LoadLocalizedString(IDS_RECORD_COULD_NOT_BE_DELETED) + QLatin1Char('\n') +
+                                          QString::fromStdString(kv::com::errorText(e)),
+                                      QString::fromStdString(kv::com::errorDetails(e)), w.windowTitle(),
+                                      MB_OK | MB_ICONERROR, &w);
+        return;
+    }
+    w.ClearHighlightedRecords();
+    w.SetSelectedRecords({});
+}
+
 }  // namespace
 
 bool tableSelectionCommandEnabled(CDlgTable& w, int id, bool& known)
@@ -212,4 +277,50 @@ bool runTableSelectionCommand(CDlgTable& w, int id)
         break;
     }
     return true;
+}
+
+bool dbTableSelectionCommandEnabled(CDlgDBTable& w, int id, bool& known)
+{
+    known = true;
+    switch (id) {
+    case ID_TABLE_SELECT_ALL:
+    case ID_TABLE_SWITCH_SELECTION:
+        return w.showMode() == 0;
+    case ID_TABLE_CLEAR_SELECTION:
+        return !w.selectedRecords().empty();
+    case ID_TABLE_DELETE_SELECTED:
+        return !w.noWholeNumberIds() && !w.selectedRecords().empty() && w.editing();
+    default:
+        // Select/Unselect and the highlighted-record commands are not built
+        // for this window yet: unknown here, so they stay disabled.
+        known = false;
+        return false;
+    }
+}
+
+bool runDBTableSelectionCommand(CDlgDBTable& w, int id)
+{
+    switch (id) {
+    case ID_TABLE_SELECT_ALL:
+        if (w.showMode() == 0) dbSelectAll(w);
+        return true;
+    case ID_TABLE_SWITCH_SELECTION: {
+        if (w.showMode() != 0) return true;
+        if (w.selectedRecords().empty()) {
+            dbSelectAll(w);
+            return true;
+        }
+        w.ClearHighlightedRecords();
+        w.SetSelectedRecords(kv::tables::ComplementPositions(w.selectedRecords(), dbRecordCount(w)));
+        return true;
+    }
+    case ID_TABLE_CLEAR_SELECTION:
+        dbClearSelection(w);
+        return true;
+    case ID_TABLE_DELETE_SELECTED:
+        dbDeleteSelected(w);
+        return true;
+    default:
+        return false;
+    }
 }

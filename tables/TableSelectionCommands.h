@@ -5,6 +5,10 @@
 // on the layer's selection, which the map shares; a stand-alone table's window
 // on its own lists of selected and highlighted records.
 class CDlgTable;
+class CDlgDBTable;
 
 bool tableSelectionCommandEnabled(CDlgTable& window, int id, bool& known);
 bool runTableSelectionCommand(CDlgTable& window, int id);
+
+bool dbTableSelectionCommandEnabled(CDlgDBTable& window, int id, bool& known);
+bool runDBTableSelectionCommand(CDlgDBTable& window, int id);

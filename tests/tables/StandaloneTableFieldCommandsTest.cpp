@@ -1,81 +1,23 @@
 // The field and tool entries of a stand-alone table's window, in the shown
 // program on a copy of a dBase table: Add Field shows the new column; the
 // statistics tool gets the positions of the rows marked in the grid.
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QMenu>
-#include <QPointer>
-
-#include "app/CKestrava3App.h"
-#include "panes/CKvTableContent.h"
-#include "panes/CWorkSpaceTableBar.h"
-#include "panes/InstallPanes.h"
-#include "panes/TreeFunctions.h"
-#include "resources/ids/Ids.h"
-#include "tables/CDlgDBTable.h"
-#include "tables/RegisterTableWindows.h"
 #include "tables/TableToolServices.h"
-#include "tests/app/ShownProgram.h"
-#include "tests/support/TestSupport.h"
 #include "tests/tables/AddFieldAnswer.h"
+#include "tests/tables/StandaloneTableFixture.h"
 
 using namespace kv::framework;
 using namespace kv::ids;
 
 namespace {
 
-class StandaloneTableFieldCommandsTest : public ::testing::Test {
+class StandaloneTableFieldCommandsTest : public StandaloneTableTest {
 protected:
-    void SetUp() override
-    {
-        kv::tables::RegisterTableWindows();
-        CKestrava3App::SetProgramFolder(QString::fromStdString(kv::test::sourceDir()) + QStringLiteral("/data"));
-        ASSERT_TRUE(program.start());
-        pane = kv::panes::TableContentsPane();
-        ASSERT_TRUE(pane);
-        const QString dir = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/dbfields");
-        QDir().mkpath(dir);
-        const QString path = dir + QStringLiteral("/columbus.dbf");
-        QFile::remove(path);
-        ASSERT_TRUE(QFile::copy(QString::fromStdString(kv::test::samplePath("columbus.dbf")), path));
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        UiSeam::setFileResponder([path](const FileDialogRequest&) { return FileDialogResult{true, {path}, 1}; });
-        pane->RunCommand(ID_TABLES_ADD_FROM_FILE);
-        kv::panes::ClearMarks(pane->tree());
-        kv::panes::MarkItem(pane->tree()->root()->child(0)->child(0));
-        pane->RunCommand(ID_TABLES_OPEN_TABLE);
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* t = qobject_cast<CDlgDBTable*>(w); t && t->isVisible()) window = t;
-        ASSERT_TRUE(window);
-        window->resize(700, 400);
-        window->grab();
-    }
+    StandaloneTableFieldCommandsTest() : StandaloneTableTest(QStringLiteral("dbfields")) {}
     void TearDown() override
     {
-        delete menu;
         tableToolServices() = {};
-        CKestrava3App::SetProgramFolder({});
+        StandaloneTableTest::TearDown();
     }
-    bool choose(int menuId, int id)
-    {
-        delete menu;
-        menu = window->BuildPopupMenu(menuId);
-        for (QAction* a : menu ? menu->actions() : QList<QAction*>())
-            if (a->data().toInt() == id && a->isEnabled()) {
-                a->trigger();
-                return true;
-            }
-        return false;
-    }
-
-    ScopedResponders responders;
-    kv::test::ShownProgram program;
-    CWorkSpaceTableBar* pane = nullptr;
-    CDlgDBTable* window = nullptr;
-    QPointer<QMenu> menu;
 };
 
 }  // namespace
