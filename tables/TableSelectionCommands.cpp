@@ -171,6 +171,9 @@ void dbDeleteSelected(CDlgDBTable& w)
         }
     } catch (const kv::com::ComError& e) {
         positions.resize(left);
+        // Positions past the table's end name no record any more.
+        const int32_t count = table->rowCount();
+        std::erase_if(positions, [count](int32_t p) { return p >= count; });
         w.ClearHighlightedRecords();
         w.SetSelectedRecords(std::move(positions));
         UiSeam::messageBoxWithDetails(LoadLocalizedString(IDS_RECORD_COULD_NOT_BE_DELETED) + QLatin1Char('\n') +

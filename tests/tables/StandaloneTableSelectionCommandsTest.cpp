@@ -151,3 +151,28 @@ TEST_F(StandaloneTableSelectionCommandsTest, DeleteSelectedAsksFirstAndDeletesIn
     EXPECT_EQ(valueAt(1), fourth);
     EXPECT_EQ(valueAt(45), beforeLast);
 }
+
+TEST_F(StandaloneTableSelectionCommandsTest, AFailedDeleteStopsWithItsReasonAndKeepsTheRestSelected)
+{
+    pane->RunCommand(ID_TABLES_START_EDITING);
+    ASSERT_TRUE(window->editing());
+    markRows({1, 49});
+    ASSERT_EQ(window->selectedRecords(), (std::vector<int32_t>{0, 48}));
+    // A record deleted behind the window's back: the last position is gone.
+    window->table()->row(5)->deleteRow();
+    ASSERT_EQ(window->table()->rowCount(), 48);
+
+    std::vector<MessageRequest> shown;
+    UiSeam::setMessageResponder([&](const MessageRequest& m) {
+        shown.push_back(m);
+        return int(IDYES);
+    });
+    ASSERT_TRUE(choose(kv::tables::kRecordMenuId, ID_TABLE_DELETE_SELECTED));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[1].text.startsWith(QStringLiteral("A record could not be deleted.")));
+    EXPECT_EQ(shown[1].flags & MB_ICONERROR, unsigned(MB_ICONERROR));
+    // Nothing more was deleted; the records still there stay selected.
+    EXPECT_EQ(window->table()->rowCount(), 48);
+    EXPECT_EQ(window->selectedRecords(), std::vector<int32_t>{0});
+    EXPECT_TRUE(window->grid()->GetRowMark(1));
+}
