@@ -31,8 +31,11 @@ public:
         if (!index.isValid()) return {};
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::EditRole:
             return grid_->textOf(index.row() + 1, grid_->GetDisplayPosition(index.column() + 1));
+        // Asked apart from the text shown: the view draws, and so asks for
+        // the shown text, between the start of an edit and its editor's text.
+        case Qt::EditRole:
+            return grid_->editTextOf(index.row() + 1, grid_->GetDisplayPosition(index.column() + 1));
         case Qt::BackgroundRole: return grid_->backgroundOf(index.row() + 1);
         case Qt::ForegroundRole: return grid_->textColor();
         case Qt::TextAlignmentRole: return QVariant::fromValue(grid_->alignmentOfData(index.column() + 1));
@@ -765,6 +768,11 @@ void CKvgrid::noteDrawRange()
 QString CKvgrid::textOf(int row, int displayColumn)
 {
     return events.cellText ? events.cellText(row, displayColumn) : QString();
+}
+
+QString CKvgrid::editTextOf(int row, int displayColumn)
+{
+    return events.editText ? events.editText(row, displayColumn) : textOf(row, displayColumn);
 }
 
 QColor CKvgrid::backgroundOf(int row) const { return GetRowMark(row) ? markColor_ : cellBackground_; }

@@ -40,6 +40,8 @@ struct GridEvents {
     std::function<void(int firstRow, int firstColumn, int lastRow, int lastColumn)> drawRange;
     // The text of a cell (event 7): display position, not data column.
     std::function<QString(int row, int column)> cellText;
+    // The text an in-place editor starts with; unset: the cell's text.
+    std::function<QString(int row, int column)> editText;
     // A click on a heading (event 9): button, row 0, display position.
     std::function<void(int button, int row, int column, Qt::KeyboardModifiers keys)> headingClick;
     // Sorting by a column: fill order with the rows' former row numbers in
@@ -182,6 +184,7 @@ public:
     // Called by the model and views.
     void noteDrawRange();
     QString textOf(int row, int displayColumn);
+    QString editTextOf(int row, int displayColumn);
     QColor backgroundOf(int row) const;
     QColor textColor() const { return textColor_; }
     Qt::Alignment alignmentOfData(int dataColumn) const;

@@ -113,6 +113,11 @@ TableWindow::TableWindow(QWidget* parent) : CKvDialog(kTableDialogId, parent)
     grid_->events.headingClick = [this](int b, int r, int c, Qt::KeyboardModifiers k) { OnGridHeadingClick(b, r, c, k); };
     grid_->events.drawRange = [this](int r1, int c1, int r2, int c2) { OnGridDrawRange(r1, c1, r2, c2); };
     grid_->events.cellText = [this](int r, int c) { return OnGridCellText(r, c); };
+    // The editor asks more than once (for its kind, then for its text).
+    grid_->events.editText = [this](int r, int c) {
+        editOneShot_ = false;
+        return r == pendingEditRow_ && c == pendingEditColumn_ ? pendingEditText_ : OnGridCellText(r, c);
+    };
     grid_->events.beforeEdit = [this](int r, int c, bool& cancel) { OnGridBeforeEdit(r, c, cancel); };
     grid_->events.afterEdit = [this](int r, int c) { OnGridAfterEdit(r, c); };
     grid_->events.selectionChanged = [this] { OnGridSelChange(); };
@@ -317,6 +322,7 @@ void TableWindow::SuspendForReload()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     editOneShot_ = false;
+    pendingEditRow_ = -1;
     grid_->SetRedraw(false);
     cache_.clear();
 }
@@ -378,10 +384,6 @@ QString TableWindow::OnGridCellText(int row, int column)
 {
     const int data = grid_->GetDataColumn(column);
     if (row <= 0) return data >= 0 && data < int(headings_.size()) ? headings_[size_t(data)] : QString();
-    if (editOneShot_) {
-        editOneShot_ = false;
-        return pendingEditText_;
-    }
     forgetMovedRows();
     if (!cache_.holdsRow(row)) {
         // Nothing is read while the grid draws. A record selector shows its
@@ -412,11 +414,14 @@ void TableWindow::OnGridBeforeEdit(int row, int column, bool& cancel)
         }
     }
     editOneShot_ = true;
+    pendingEditRow_ = row;
+    pendingEditColumn_ = column;
 }
 
 void TableWindow::OnGridAfterEdit(int row, int column)
 {
     editOneShot_ = false;
+    pendingEditRow_ = -1;
     WriteCell(row, column, grid_->GetEditText());
 }
 

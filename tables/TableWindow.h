@@ -215,6 +215,8 @@ protected:
     QString lastDataSourceName_;
     // The in-place editor's raw text, answered once instead of the display text.
     bool editOneShot_ = false;
+    // The cell of the edit under way, whose editor starts with pendingEditText_.
+    int pendingEditRow_ = -1, pendingEditColumn_ = -1;
     QString pendingEditText_;
 
 private:

@@ -4,6 +4,8 @@
 #include "tests/editing/EditSessionFixture.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTableView>
 
 #include "common/strings/LocalizedStrings.h"
 #include "panes/CKvMapContent.h"
@@ -94,4 +96,42 @@ TEST_F(TableCellEditTest, ACellEditIsOneUndoStepAndShowsTheStoredValue)
     EXPECT_FALSE(window->IsEditable());
     EXPECT_FALSE(grid->IsEditable());
     EXPECT_EQ(valueOf(countries, key, "pop"), before);
+}
+
+TEST_F(TableCellEditTest, TheInPlaceEditorStartsWithTheRealAsTheCellShowsIt)
+{
+    auto countries = addCopy("world.gpkg", "countries");
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    CDlgTable* window = openTable(countries.get());
+    ASSERT_TRUE(window);
+    CKvgrid* grid = window->grid();
+    int pop = -1;
+    for (int c = 1; c < grid->GetColumnCount(); ++c)
+        if (grid->GetCellText(0, c) == QStringLiteral("pop")) pop = c;
+    ASSERT_GT(pop, 0);
+    grid->SetCellText(2, pop, QStringLiteral("3.1"));
+    ASSERT_EQ(valueOf(countries, grid->GetRowData(2), "pop"), FieldValue(3.1));
+
+    // The cell shows the value as the field's number format does.
+    ASSERT_EQ(grid->GetCellText(2, pop), window->FormatCell(grid->GetDataColumn(pop), FieldValue(3.1)));
+    // The editor opened on the cell starts with the text the user typed, not
+    // the value's seventeen binary digits nor the rounded text shown, so
+    // leaving it as it is keeps the value.
+    QTableView* view = grid->view();
+    const QModelIndex index = view->model()->index(1, grid->GetDataColumn(pop) - 1);
+    view->setCurrentIndex(index);
+    view->edit(index);
+    QApplication::processEvents();
+    QLineEdit* editor = nullptr;
+    for (auto* e : view->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e;
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), QStringLiteral("3.1"));
+    QMetaObject::invokeMethod(view, "commitData", Q_ARG(QWidget*, editor));
+    EXPECT_EQ(valueOf(countries, grid->GetRowData(2), "pop"), FieldValue(3.1));
+    QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget*, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+
+    answers["countries"] = kv::framework::IDNO;
+    ASSERT_TRUE(run(ID_EDITOR_STOP_EDITING));
 }
