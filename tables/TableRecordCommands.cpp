@@ -135,25 +135,26 @@ bool runTableRecordCommand(CDlgTable& w, int id)
 
 bool dbTableRecordCommandEnabled(CDlgDBTable& w, int id, bool& known)
 {
-    known = true;
-    switch (id) {
-    case ID_TABLE_CELL_COPY:
-        return true;
-    case ID_TABLE_COPY_SELECTED:
+    if (id == ID_TABLE_COPY_SELECTED) {
+        known = true;
         return !w.selectedRecords().empty();
-    default:
-        // Cut, Paste and Delete on a cell are not built for this window yet.
-        known = false;
-        return false;
     }
+    return cellCommandEnabled(w, id, known);
 }
 
 bool runDBTableRecordCommand(CDlgDBTable& w, int id)
 {
+    if (runCommonCellCommand(w, id)) return true;
     switch (id) {
-    case ID_TABLE_CELL_COPY:
-        copyCell(w);
+    case ID_TABLE_CELL_PASTE: {
+        // A stand-alone table takes the clipboard's whole text into the one cell.
+        int row = -1, column = -1;
+        w.grid()->GetCurrentCell(row, column);
+        if (!w.grid()->IsEditable() || row <= 0 || column <= 0) return true;
+        if (const std::optional<QString> text = kv::tables::ClipboardText(); text && w.WriteCellText(row, column, *text))
+            w.grid()->Redraw();
         return true;
+    }
     case ID_TABLE_COPY_SELECTED: {
         // The whole text is made before the clipboard is touched.
         auto source = kv::com::query<ITableSource>(w.GetTableSource().get());

@@ -176,3 +176,29 @@ TEST_F(StandaloneTableSelectionCommandsTest, AFailedDeleteStopsWithItsReasonAndK
     EXPECT_EQ(window->selectedRecords(), std::vector<int32_t>{0});
     EXPECT_TRUE(window->grid()->GetRowMark(1));
 }
+
+TEST_F(StandaloneTableSelectionCommandsTest, CutPasteAndDeleteWriteTheCurrentCellWhileEditing)
+{
+    CKvgrid* grid = window->grid();
+    const int column = grid->GetDisplayPosition(1);
+    const int field = window->FieldOfDataColumn(1);
+    grid->SetCurrentCell(2, column);
+    // Only while the table is being edited.
+    EXPECT_FALSE(choose(kv::tables::kCellMenuId, ID_TABLE_CELL_PASTE));
+    EXPECT_FALSE(choose(kv::tables::kCellMenuId, ID_TABLE_CELL_DELETE));
+    pane->RunCommand(ID_TABLES_START_EDITING);
+    ASSERT_TRUE(window->editing());
+    window->grab();
+    grid->SetCurrentCell(2, column);
+
+    // Paste writes the clipboard's whole text into the one cell.
+    QGuiApplication::clipboard()->setText(QStringLiteral("7.25"));
+    ASSERT_TRUE(choose(kv::tables::kCellMenuId, ID_TABLE_CELL_PASTE));
+    EXPECT_EQ(window->table()->row(1)->value(field), kv::engine::FieldValue(7.25));
+
+    // Cut copies the shown text, then empties the cell.
+    const QString shown = grid->GetCellText(2, column);
+    ASSERT_TRUE(choose(kv::tables::kCellMenuId, ID_TABLE_CELL_CUT));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), shown);
+    EXPECT_TRUE(kv::engine::isNull(window->table()->row(1)->value(field)));
+}
