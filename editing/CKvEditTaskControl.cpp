@@ -32,9 +32,7 @@ HRESULT CKvEditTaskControl::EndTask()
 const kv::com::DispatchTable<CKvEditTaskControl>& CKvEditTaskControl::dispatchTable()
 {
     static const kv::com::DispatchTable<CKvEditTaskControl> table{
-        {"StartTask", 1, DISPATCH_METHOD, {},
-         [](CKvEditTaskControl& c, kv::com::DispatchArgs&) { return kv::com::Variant(c.StartTask() == S_OK); }},
-        {"EndTask", 2, DISPATCH_METHOD, {},
-         [](CKvEditTaskControl& c, kv::com::DispatchArgs&) { return kv::com::Variant(c.EndTask() == S_OK); }}};
+        {"StartTask", 1, DISPATCH_METHOD, {}, [](CKvEditTaskControl& c, kv::com::DispatchArgs&) { return kv::com::Variant(c.StartTask() == S_OK); }},
+        {"EndTask", 2, DISPATCH_METHOD, {}, [](CKvEditTaskControl& c, kv::com::DispatchArgs&) { return kv::com::Variant(c.EndTask() == S_OK); }}};
     return table;
 }

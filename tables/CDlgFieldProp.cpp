@@ -92,7 +92,8 @@ CDlgFieldProp::TypeDescription CDlgFieldProp::DescribeFieldType(int32_t type, in
     case kvt::kFieldTypeDecimal:
     case kvt::kFieldTypeNumeric:
         if (precision < 1) text(IDS_LONG, false);
-        else text(IDS_DOUBLE, true);
+        else
+            text(IDS_DOUBLE, true);
         break;
     default: break;
     }

@@ -9,7 +9,9 @@
 #include "engine/data/FieldValue.h"
 
 // Sort key kinds: the value kinds of the grid's columns.
-enum SortKeyKind : int32_t { kSortKeyText = 0, kSortKeyWhole = 1, kSortKeyReal = 2 };
+enum SortKeyKind : int32_t { kSortKeyText = 0,
+                             kSortKeyWhole = 1,
+                             kSortKeyReal = 2 };
 
 // A value as a whole number: numbers truncated towards zero (beyond the 64-bit
 // range held at its ends), a text that parses whole as a decimal number

@@ -73,7 +73,7 @@ QString SelectedFeaturesText(IUnknown* layer, bool withIdColumn)
 }
 
 std::optional<QString> SelectedTableRowsText(ITableSource* source, const std::vector<int32_t>& positions,
-                                            bool withIdColumn)
+                                             bool withIdColumn)
 {
     auto table = source ? kv::com::query<ITable>(source->dataset()) : ComPtr<ITable>();
     if (!table) return std::nullopt;

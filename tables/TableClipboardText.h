@@ -38,7 +38,7 @@ QString SelectedFeaturesText(IUnknown* layer, bool withIdColumn);
 // (read in ascending order). Positions past the end are passed over. None
 // when the field list of the source cannot be built.
 std::optional<QString> SelectedTableRowsText(ITableSource* source, const std::vector<int32_t>& positions,
-                                            bool withIdColumn);
+                                             bool withIdColumn);
 
 // Pasted text as the values of successive rows: every CR LF becomes a TAB, one
 // TAB at the very end is dropped, and the text is split at each TAB keeping

@@ -95,7 +95,8 @@ void turnFieldOff(CDlgTable& window)
     ComPtr<IFieldInfos> infos = window.layer().query<IFieldInfos>();
     if (grid.GetSelectedColumnCount() == 0) {
         if (turnOff(window, fields.get(), infos.get(), clicked, true)) window.ReloadTableGrid(true);
-        else grid.Redraw();
+        else
+            grid.Redraw();
         return;
     }
     for (int column : grid.SelectedColumns()) turnOff(window, fields.get(), infos.get(), column, false);

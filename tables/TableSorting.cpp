@@ -112,7 +112,8 @@ void sortRows(TableWindow& window, const std::vector<int>& keyColumns, int colum
     try {
         reader.emplace(readerFor(window, keysOf(window, keyColumns), readApart));
         if (window.recordsShown() <= kSortAtOnceRows) {
-            while (reader->readSome(size_t(1) << 20)) {}
+            while (reader->readSome(size_t(1) << 20)) {
+            }
             const auto order = SortRowOrder(reader->columns(), reader->rowsRead(), ascending);
             std::vector<int32_t> sorted(order.size());
             for (size_t i = 0; i < order.size(); ++i) sorted[i] = reader->rowKeys()[order[i]];

@@ -17,7 +17,7 @@ enum class ClauseTok { End,
                        LParen,
                        RParen,
                        Comma,
-                       Op,     // = <> != < <= > >=, and in expressions + * / % &
+                       Op,  // = <> != < <= > >=, and in expressions + * / % &
                        Minus,
                        Error };  // text holds the message (without the position)
 

@@ -35,8 +35,12 @@ size_t byteOf(std::string_view s, size_t chars)
 char32_t decode(std::string_view s, size_t& b)
 {
     const unsigned char c = static_cast<unsigned char>(s[b++]);
-    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    char32_t cp = more == 3 ? c & 0x07 : more == 2 ? c & 0x0F : more == 1 ? c & 0x1F : c;
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2
+                           : c >= 0xC0   ? 1
+                                         : 0;
+    char32_t cp = more == 3 ? c & 0x07 : more == 2 ? c & 0x0F
+                                     : more == 1   ? c & 0x1F
+                                                   : c;
     if (c >= 0x80 && more == 0) return c;
     if (b + static_cast<size_t>(more) > s.size()) return c;
     for (int k = 0; k < more; ++k) {
@@ -274,7 +278,8 @@ void padF(Args& a, Value& out)
     const int64_t have = static_cast<int64_t>(charCount(s));
     if (have >= n) return out.setText(s.substr(0, byteOf(s, static_cast<size_t>(n))));
     const int64_t missing = n - have;
-    const int64_t before = S == Side::Left ? missing : S == Side::Right ? 0 : missing / 2;
+    const int64_t before = S == Side::Left ? missing : S == Side::Right ? 0
+                                                                        : missing / 2;
     if (static_cast<size_t>(missing) * pad.size() + s.size() > kMaxTextBytes) a.failAt(1, "the text would be too long");
     std::string& r = out.beginText();
     for (int64_t k = 0; k < before; ++k) r += pad;

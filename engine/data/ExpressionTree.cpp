@@ -202,7 +202,9 @@ private:
                 if (f->takes(k)) allowed.push_back(k);
             std::string want;
             for (size_t k = 0; k < allowed.size(); ++k)
-                want += (k == 0 ? "" : k + 1 == allowed.size() ? " or " : ", ") + std::to_string(allowed[k]);
+                want += (k == 0 ? "" : k + 1 == allowed.size() ? " or "
+                                                               : ", ") +
+                        std::to_string(allowed[k]);
             syntax(std::string(f->name) + " takes " + want + (want == "1" ? " argument" : " arguments") + ", not " +
                        std::to_string(count),
                    name.pos);

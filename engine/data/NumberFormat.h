@@ -12,7 +12,8 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/Persist.h"
 
-enum NumberAlignment : int32_t { kNumberAlignLeft = 0, kNumberAlignRight = 1 };
+enum NumberAlignment : int32_t { kNumberAlignLeft = 0,
+                                 kNumberAlignRight = 1 };
 
 struct INumberFormat : IUnknown {
     static constexpr IID iid = kv::com::guid("{E86AB969-7580-45AA-9246-62256BBF78EE}");

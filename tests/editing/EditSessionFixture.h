@@ -45,11 +45,11 @@ protected:
             return int(kv::framework::IDOK);
         });
         eventSink = kv::com::make<EventSink<_IDocumentEditEvents>>([this](DISPID id, DISPPARAMS* p) {
-            std::string e = id == kDispIdStartEdit     ? "StartEdit"
-                            : id == kDispIdEndEdit     ? "EndEdit"
-                            : id == kDispIdStartEdit2  ? "StartEdit2"
-                            : id == kDispIdEndEdit2    ? "EndEdit2"
-                                                       : "CurrentEditLayer";
+            std::string e = id == kDispIdStartEdit    ? "StartEdit"
+                            : id == kDispIdEndEdit    ? "EndEdit"
+                            : id == kDispIdStartEdit2 ? "StartEdit2"
+                            : id == kDispIdEndEdit2   ? "EndEdit2"
+                                                      : "CurrentEditLayer";
             // Arguments come last first: the map is the last one.
             if (p && p->cArgs > 0) {
                 e += kv::com::sameObject(p->rgvarg[p->cArgs - 1].unknownValue().get(), map.get()) ? "(map" : "(?";

@@ -19,8 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     static const FieldValue values[] = {
-        int64_t{42},       -0.5,     std::string("Zürich"), FieldValue{}, std::string("2024-02-29 13:05:09"),
-        int64_t{INT64_MIN}, 1e308,   std::string(" 12 "),   std::string(), int64_t{0},
+        int64_t{42},
+        -0.5,
+        std::string("Zürich"),
+        FieldValue{},
+        std::string("2024-02-29 13:05:09"),
+        int64_t{INT64_MIN},
+        1e308,
+        std::string(" 12 "),
+        std::string(),
+        int64_t{0},
     };
     FieldValue out;
     for (int pass = 0; pass < 2; ++pass) {

@@ -32,9 +32,7 @@ TEST(AddFieldDialog, TypeChoiceProposesLengthAndPrecision)
         bool lengthOn, precisionOn;
     };
     // Double then Text: Text proposes 50 and leaves 11 in its disabled box.
-    const Step steps[] = {{4, "19", "11", true, true}, {0, "50", "11", true, false}, {1, "4", "11", true, false},
-                          {3, "13", "11", true, true}, {5, "0", "0", false, false}, {6, "0", "0", false, false},
-                          {2, "9", "0", true, false}};
+    const Step steps[] = {{4, "19", "11", true, true}, {0, "50", "11", true, false}, {1, "4", "11", true, false}, {3, "13", "11", true, true}, {5, "0", "0", false, false}, {6, "0", "0", false, false}, {2, "9", "0", true, false}};
     UiSeam::setDialogResponder([&](QDialog& d) {
         auto* type = findControlAs<QComboBox>(&d, 1020);
         EXPECT_EQ(type->count(), 7);

@@ -73,7 +73,8 @@ void build(const std::string& samplePath, const std::string& path, int rows)
         for (int k = 0; k < srcDefn->GetFieldCount(); ++k) {
             // Every 97th row leaves its values empty: tables of real data have nulls.
             if (i % 97 == 0) out.SetFieldNull(k);
-            else out.SetField(k, c.feature->GetRawFieldRef(k));
+            else
+                out.SetField(k, c.feature->GetRawFieldRef(k));
         }
         out.SetField(copyIndex, round);
         OGRPoint p(c.x + (round % 100) * 0.001, c.y + (round / 100 % 100) * 0.001);

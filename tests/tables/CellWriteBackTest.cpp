@@ -80,9 +80,9 @@ TEST(CellWriteBack, AnEditorStartsWithTheRealAsTheCellShowsIt)
         QString expected;
     } cases[] = {
         {3.1, "3.1", "3.1"},
-        {3.1, "3.10", "3.10"},                          // a format that loses nothing
-        {3.1, "<NULL>", "3.1"},                         // not a number: the value's shortest text
-        {2.0 / 3, "0.67", "0.6666666666666666"},        // rounded for show: the whole value
+        {3.1, "3.10", "3.10"},                    // a format that loses nothing
+        {3.1, "<NULL>", "3.1"},                   // not a number: the value's shortest text
+        {2.0 / 3, "0.67", "0.6666666666666666"},  // rounded for show: the whole value
         {1234567.125, "1234567", "1234567.125"},
         {-0.5, " -0.5 ", "-0.5"},
     };

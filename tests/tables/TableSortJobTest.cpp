@@ -32,8 +32,7 @@ std::string makeTable()
         const char* name;
         double pop;  // negative: null
         int year;
-    } rows[] = {{"bern", 130, 1191}, {"Aarau", 21, 1240}, {"zug", -1, 1242},
-                {"Basel", 170, 1000}, {"aarau", 21, 1200}, {"Chur", 37, 1500}};
+    } rows[] = {{"bern", 130, 1191}, {"Aarau", 21, 1240}, {"zug", -1, 1242}, {"Basel", 170, 1000}, {"aarau", 21, 1200}, {"Chur", 37, 1500}};
     for (const Row& r : rows) {
         OGRFeature f(layer->GetLayerDefn());
         f.SetField(0, r.name);

@@ -157,7 +157,7 @@ TEST_F(TableWindowTest, ALargeTableSortsWhileTheWindowGoesOnAnswering)
     {
         kv::engine::ensureGdal();
         GDALDatasetUniquePtr ds(GetGDALDriverManager()->GetDriverByName("GPKG")->Create(path.c_str(), 0, 0, 0,
-                                                                                         GDT_Unknown, nullptr));
+                                                                                        GDT_Unknown, nullptr));
         OGRLayer* layer = ds->CreateLayer("many", nullptr, wkbPoint, nullptr);
         OGRFieldDefn value("value", OFTInteger);
         ASSERT_EQ(layer->CreateField(&value), OGRERR_NONE);

@@ -49,7 +49,8 @@ void windowSort(benchmark::State& state, int32_t kind, int field)
     size_t n = 0;
     for (auto _ : state) {
         auto reader = SortKeyReader::overFeatures(fc, nullptr, {}, {{kind, field}});
-        while (reader.readSome(1 << 16)) {}
+        while (reader.readSome(1 << 16)) {
+        }
         auto order = SortRowOrder(reader.columns(), reader.rowsRead(), true);
         std::vector<int32_t> keys(order.size());
         for (size_t i = 0; i < order.size(); ++i) keys[i] = reader.rowKeys()[order[i]];
@@ -110,21 +111,24 @@ void BM_ReadOnlyNumeric(benchmark::State& state)
     auto fc = kv::engine::openFeatureClass(fixture().path);
     for (auto _ : state) {
         auto reader = SortKeyReader::overFeatures(fc, nullptr, {}, {{kSortKeyReal, fixture().popField}});
-        while (reader.readSome(1 << 16)) {}
+        while (reader.readSome(1 << 16)) {
+        }
     }
 }
 void BM_SortOnlyNumeric(benchmark::State& state)
 {
     auto fc = kv::engine::openFeatureClass(fixture().path);
     auto reader = SortKeyReader::overFeatures(fc, nullptr, {}, {{kSortKeyReal, fixture().popField}});
-    while (reader.readSome(1 << 16)) {}
+    while (reader.readSome(1 << 16)) {
+    }
     for (auto _ : state) benchmark::DoNotOptimize(SortRowOrder(reader.columns(), reader.rowsRead(), true));
 }
 void BM_SortOnlyText(benchmark::State& state)
 {
     auto fc = kv::engine::openFeatureClass(fixture().path);
     auto reader = SortKeyReader::overFeatures(fc, nullptr, {}, {{kSortKeyText, fixture().nameField}});
-    while (reader.readSome(1 << 16)) {}
+    while (reader.readSome(1 << 16)) {
+    }
     for (auto _ : state) benchmark::DoNotOptimize(SortRowOrder(reader.columns(), reader.rowsRead(), true));
 }
 

@@ -52,7 +52,8 @@ TEST(LayerEdit, SelectionDropsDeletedFeaturesAndFollowersHearOncePerOperation)
         auto r = kv::com::make<SimpleRenderer>();
         r->setSymbol(kv::test::fillSymbol(0x0000FF).get());
         return r;
-    }().get()));
+    }()
+                                                          .get()));
     auto map = kv::com::make<Map>();
     map->add(layer.get());
     const WKSEnvelope nc{-84.4, 33.8, -75.4, 36.7};

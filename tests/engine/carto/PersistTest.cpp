@@ -453,8 +453,7 @@ TEST(MapPersist, AFieldsNumberFormatStaysWithTheLayer)
     EXPECT_FALSE(loaded.query<IFieldInfos>()->entry(0)->formatter());
 
     // A stored format of the wrong kind or with a bad value fails the load and changes nothing.
-    pugi::xml_node stored = node.child("FieldInfos").find_child_by_attribute("Field", "name",
-                                                                              world->featureClass()->fields()->field(1)->name().c_str());
+    pugi::xml_node stored = node.child("FieldInfos").find_child_by_attribute("Field", "name", world->featureClass()->fields()->field(1)->name().c_str());
     ASSERT_TRUE(stored.child("Formatter"));
     stored.child("Formatter").attribute("decimals") = "many";
     EXPECT_THROW(loaded->Load(node), kv::com::ComError);

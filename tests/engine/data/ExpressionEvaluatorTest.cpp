@@ -538,7 +538,9 @@ TEST(ExpressionEvaluator, RowsAllocateNothingOnceTheirTextsWereMade)
         auto evaluateRow = [&](size_t i) {
             for (int32_t v = 0; v < e->variableCount(); ++v) {
                 const std::string name = e->variableName(v);
-                FieldValue value = name == "pop" ? FieldValue(int64_t(1000 + i)) : name == "area" ? FieldValue(2.5 + double(i)) : name == "name" ? FieldValue(std::string(names[i % 4])) : FieldValue(std::string(dates[i % 4]));
+                FieldValue value = name == "pop" ? FieldValue(int64_t(1000 + i)) : name == "area" ? FieldValue(2.5 + double(i))
+                                                                               : name == "name"   ? FieldValue(std::string(names[i % 4]))
+                                                                                                  : FieldValue(std::string(dates[i % 4]));
                 counting = true;
                 e->setVariableAt(v, value);
                 counting = false;

@@ -22,8 +22,12 @@ GeometryBuffer buf(const char* wkt)
 }
 
 constexpr FeatureRelation kAll[] = {
-    FeatureRelation::Intersect,        FeatureRelation::CompletelyWithin, FeatureRelation::CompletelyContain,
-    FeatureRelation::Identical,        FeatureRelation::ShareLineSegment, FeatureRelation::ContainedBy,
+    FeatureRelation::Intersect,
+    FeatureRelation::CompletelyWithin,
+    FeatureRelation::CompletelyContain,
+    FeatureRelation::Identical,
+    FeatureRelation::ShareLineSegment,
+    FeatureRelation::ContainedBy,
     FeatureRelation::Contain,
 };
 
@@ -117,10 +121,10 @@ TEST(FeatureRelation, PatternsByRelationAndLayerKinds)
 TEST(SpatialRelationIndex, FirstSourceInOrderAndUnusableSourcesKeepTheirNumbers)
 {
     SpatialRelationIndex index;
-    index.add(GeometryBuffer{});                                        // 0: no shape
+    index.add(GeometryBuffer{});                                                // 0: no shape
     index.add(buf("POLYGON ((100 100, 100 110, 110 110, 110 100, 100 100))"));  // 1: far
-    index.add(buf("POLYGON ((0 0, 0 10, 10 10, 10 0, 0 0))"));             // 2
-    index.add(buf("POLYGON ((5 5, 5 15, 15 15, 15 5, 5 5))"));             // 3
+    index.add(buf("POLYGON ((0 0, 0 10, 10 10, 10 0, 0 0))"));                  // 2
+    index.add(buf("POLYGON ((5 5, 5 15, 15 15, 15 5, 5 5))"));                  // 3
     GeometryBuffer unclosed = buf("POLYGON ((0 0, 0 10, 10 10, 10 0, 0 0))");
     unclosed.xy.resize(unclosed.xy.size() - 2);  // the closing vertex dropped
     unclosed.pathStart.back() -= 1;
