@@ -210,7 +210,13 @@ CKvgrid::CKvgrid(QWidget* parent) : QWidget(parent)
     });
 }
 
-CKvgrid::~CKvgrid() = default;
+CKvgrid::~CKvgrid()
+{
+    // The views ask the model for headings while they go, and the model asks
+    // this grid: they go while the grid is still whole.
+    delete frozenView_;
+    delete view_;
+}
 
 QTableView* CKvgrid::view() const { return view_; }
 bool CKvgrid::IsEditingCell() const { return view_->editing() || frozenView_->editing(); }
