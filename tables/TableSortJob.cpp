@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 
 #include "platform/com/ComError.h"
@@ -128,8 +129,12 @@ void TableSortJob::workerDone()
 
 void TableSortJob::wait()
 {
-    while (running_) {
-        if (worker_) worker_->wait();
+    // The events handled here may end the job and delete it (its owner's
+    // handler of finished() calls deleteLater), so each look goes through a
+    // guard rather than this.
+    QPointer<TableSortJob> self(this);
+    while (self && self->running_) {
+        if (self->worker_) self->worker_->wait();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 }

@@ -30,7 +30,8 @@ public:
     const std::vector<int32_t>& sortedKeys() const { return sortedKeys_; }
     // After finished(false) without cancel: why reading failed.
     const QString& error() const { return error_; }
-    // Blocks until the job ended (tests, and a window that goes away).
+    // Blocks until the job ended (tests, and a window that goes away). The job
+    // may be gone on return when its owner deletes it on finished().
     void wait();
 
 Q_SIGNALS:
