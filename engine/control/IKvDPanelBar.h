@@ -16,6 +16,7 @@
 #include "engine/control/IToolbarControls.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Guid.h"
+#include "resources/ids/Ids.h"
 
 // The sides a pane may dock at (may be combined).
 enum KvPanelBarAlign : int32_t {
@@ -23,17 +24,17 @@ enum KvPanelBarAlign : int32_t {
     KvPBA_TOP = 8192,
     KvPBA_RIGHT = 16384,
     KvPBA_BOTTOM = 32768,
-    KvPBA_ANY = 61440,
+    KvPBA_ANY = KvPBA_LEFT | KvPBA_TOP | KvPBA_RIGHT | KvPBA_BOTTOM,
 };
 
 // Where a pane is docked.
 enum KvDockBarID : int32_t {
     KvDBID_Unknown = 0,
-    KvDBID_TOP = 59419,
-    KvDBID_LEFT = 59420,
-    KvDBID_RIGHT = 59421,
-    KvDBID_BOTTOM = 59422,
-    KvDBID_FLOAT = 59423,
+    KvDBID_TOP = kv::ids::AFX_IDW_DOCKBAR_TOP,
+    KvDBID_LEFT = kv::ids::AFX_IDW_DOCKBAR_LEFT,
+    KvDBID_RIGHT = kv::ids::AFX_IDW_DOCKBAR_RIGHT,
+    KvDBID_BOTTOM = kv::ids::AFX_IDW_DOCKBAR_BOTTOM,
+    KvDBID_FLOAT = kv::ids::AFX_IDW_DOCKBAR_FLOAT,
 };
 
 // A rectangle in pixels, right and bottom excluded.
