@@ -338,6 +338,7 @@ void CMainFrame::ResetFrameForNewDocument(bool keepToolbars)
     if (!keepToolbars) {
         // The extension toolbars go with the document; their ids start again at 11256.
         extensionCommands_.clear();
+        RemoveUserToolBars(false);
         for (CKvDToolBar* t : toolbars_) t->RestoreOriginalstate();
         InstallMapScaleBox();
         if (QDockWidget* d = dockPane(ID_PANE_MAP_CONTENTS)) d->setWindowTitle(kv::app::LoadAppString(IDS_MAP));
@@ -378,6 +379,7 @@ void CMainFrame::OnDestroy()
     DocumentServices& services = documentServices();
     for (const auto& remove : framePanes().destroyed) remove(*this);
     if (services.resetLayout) services.resetLayout();
+    RemoveUserToolBars(true);
     extensionCommands_.clear();
     // The command objects let go of the map view, then go.
     for (ComPtr<IUnknown>* command : {&fullExtent_, &zoomPrev_, &zoomNext_}) {

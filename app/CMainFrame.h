@@ -17,6 +17,10 @@
 #include <QAction>
 #include <QComboBox>
 class QDockWidget;
+class CExtPanelBar;
+class CExtToolBar;
+class CExtToolBarMenuButton;
+struct IKvDPanelBar;
 class CKvDMenuBar;
 class CKvDToolBar;
 class CKestrava3View;
@@ -109,6 +113,36 @@ public:
     void FillExtensionMenuButton(ICommandBar* bar, QMenu* menuButton, IUnknown* hook,
                                  const ExtensionIconSource& icons = {});
     ExtensionCommandList& extensionCommands() { return extensionCommands_; }
+
+    // Extension bars. Toolbars and menus are made while extensions load, with
+    // bar ids from 11001; panels on an extension's request, with the next bar
+    // id or the first freed one. Each returns 1 when the bar was made, else 0.
+    int AddExtensionMenu(int id, ICommandBar* bar, IUnknown* hook, const CLSID& classId);
+    int CreateExtensionToolBar(int id, ICommandBar* bar, IUnknown* hook, const CLSID& classId);
+    int AddExtensionButtons(CExtToolBar* toolbar, ICommandBar* bar, IUnknown* hook);
+    // Docks the extension toolbars hidden at their default place.
+    int DockExtensionToolBars();
+    // Puts the extension menus into the menu bar: each in place of a stored
+    // one of its extension, new ones at the end; stored ones of extensions
+    // gone are removed. 1 when there are extension menus.
+    int UpdateExtensionMenus();
+    int CreateExtensionPanelBar(IKvDPanelBar* plugin);
+    int ReleaseExtensionPanelId(unsigned id);
+    // Takes the extension menus away and, with the flag, the extension
+    // toolbars and panels too (their command ids then start again at 11256).
+    void RemoveUserToolBars(bool includeExtensions);
+    const std::vector<CExtToolBar*>& extensionToolBars() const { return extToolBars_; }
+    const std::vector<CExtToolBarMenuButton*>& extensionMenus() const { return extMenus_; }
+    struct tagPanelData {
+        unsigned id = 0;
+        CExtPanelBar* bar = nullptr;
+    };
+    const std::vector<tagPanelData>& extensionPanels() const { return panels_; }
+    unsigned nextBarId() const { return nextBarId_; }
+    // Bit 1: an extension menu was built; bit 2: an extension toolbar.
+    int extensionFlags() const { return extFlags_; }
+    // The picture of an extension command (none when it has none).
+    ExtensionIconSource extensionIcons;
     // Scratch storage for a bar's docking state while saved bars are read.
     CTmpControlBar& tmpBar() { return tmpBar_; }
 
@@ -146,5 +180,11 @@ private:
     double lastFixedScale_ = -1;
     kv::com::ComPtr<IUnknown> fullExtent_, zoomPrev_, zoomNext_;
     ExtensionCommandList extensionCommands_;
+    std::vector<CExtToolBarMenuButton*> extMenus_;
+    std::vector<CExtToolBar*> extToolBars_;
+    std::vector<tagPanelData> panels_;
+    std::vector<unsigned> freePanelIds_;
+    unsigned nextBarId_ = 11000;
+    int extFlags_ = 0;
     CTmpControlBar tmpBar_;
 };

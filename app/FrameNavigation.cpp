@@ -107,6 +107,8 @@ void CMainFrame::OnDocumentLoaded()
     CKestrava3View* view = mapViewWnd();
     if (!view) return;
     view->OnInitialUpdate();
+    // The menus of the extensions of this document take their places in the menu bar.
+    UpdateExtensionMenus();
     if (CMapFrameData* f = view->GetMapFrame(-99)) {
         if (auto* p = zoomPrevCommand()) p->setHistory(&f->ZoomExtents);
         if (auto* n = zoomNextCommand()) n->setHistory(&f->ZoomExtents);

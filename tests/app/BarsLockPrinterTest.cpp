@@ -24,6 +24,7 @@
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
+#include "tests/app/ExtensionBarsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace kv::framework;
@@ -109,82 +110,25 @@ TEST(ToolbarRestore, ScratchBarCarriesVisibilityBetweenBars)
 
 namespace {
 
-class FakeCommand : public kv::com::ComObject<IKvCommand, IToolbarItem> {
-public:
-    explicit FakeCommand(std::string caption) : caption_(std::move(caption)) {}
-    HRESULT GetTypeInfoCount(uint32_t* n) override
-    {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(uint32_t, LCID, IUnknown**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, const std::string*, uint32_t, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, uint16_t, DISPPARAMS*, kv::com::Variant*, EXCEPINFO*, uint32_t*) override
-    {
-        return E_NOTIMPL;
-    }
-    std::string caption() override { return caption_; }
-    std::string tooltip() override { return caption_ + " tip"; }
-    std::string message() override { return {}; }
-    bool enabled() override { return true; }
-    bool checked() override { return false; }
-    int32_t bitmap() override { return 0; }
-    std::string name() override { return caption_; }
-    std::string category() override { return {}; }
-    void click(IUnknown*) override {}
-    void onCreate(IUnknown*) override {}
-    void attach(IUnknown* hook) override { hook_ = hook; }
-    void detach() override { hook_ = nullptr; }
-    IUnknown* hook_ = nullptr;
+using kv::test::FakeBar;
+using kv::test::FakeCommand;
 
-private:
-    std::string caption_;
-};
-
-class FakeBar : public kv::com::ComObject<IKvCommand, ICommandCollection> {
-public:
-    FakeBar(std::string caption, std::vector<ComPtr<IKvCommand>> items)
-        : caption_(std::move(caption)), items_(std::move(items))
-    {
-    }
-    HRESULT GetTypeInfoCount(uint32_t* n) override
-    {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(uint32_t, LCID, IUnknown**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, const std::string*, uint32_t, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, uint16_t, DISPPARAMS*, kv::com::Variant*, EXCEPINFO*, uint32_t*) override
-    {
-        return E_NOTIMPL;
-    }
-    std::string caption() override { return caption_; }
-    std::string tooltip() override { return {}; }
-    std::string message() override { return {}; }
-    bool enabled() override { return true; }
-    bool checked() override { return false; }
-    int32_t bitmap() override { return 0; }
-    std::string name() override { return caption_; }
-    std::string category() override { return {}; }
-    void click(IUnknown*) override {}
-    void onCreate(IUnknown*) override {}
-    int32_t commandCount() override { return int32_t(items_.size()); }
-    ComPtr<IKvCommand> command(int32_t i) override { return items_.at(size_t(i)); }
-
-private:
-    std::string caption_;
-    std::vector<ComPtr<IKvCommand>> items_;
-};
+ComPtr<FakeBar> barOf(std::string caption, std::vector<ComPtr<IKvCommand>> items)
+{
+    auto bar = kv::com::make<FakeBar>(std::move(caption));
+    bar->items = std::move(items);
+    return bar;
+}
 
 }  // namespace
 
 TEST(ExtensionMenuButton, CommandsSeparatorsAndSubMenusWithConsecutiveIds)
 {
-    auto a = kv::com::make<FakeCommand>("Alpha");
-    auto b = kv::com::make<FakeCommand>("Beta");
-    auto c = kv::com::make<FakeCommand>("Gamma");
-    auto nested = kv::com::make<FakeBar>("More", std::vector<ComPtr<IKvCommand>>{b, c});
-    auto bar = kv::com::make<FakeBar>("Tools", std::vector<ComPtr<IKvCommand>>{a, nullptr, nested});
+    auto a = kv::com::make<FakeCommand>("Alpha", "Alpha tip");
+    auto b = kv::com::make<FakeCommand>("Beta", "Beta tip");
+    auto c = kv::com::make<FakeCommand>("Gamma", "Gamma tip");
+    auto nested = barOf("More", {b, c});
+    auto bar = barOf("Tools", {a, nullptr, nested});
 
     CommandRouter router;
     ExtensionCommandList commands;
@@ -207,7 +151,7 @@ TEST(ExtensionMenuButton, CommandsSeparatorsAndSubMenusWithConsecutiveIds)
     EXPECT_EQ(CommandRouter::commandId(sub->actions()[0]), 11258);
     EXPECT_EQ(CommandRouter::commandId(sub->actions()[1]), 11259);
     EXPECT_TRUE(kv::com::sameObject(commands.command(11259), c));
-    EXPECT_EQ(a->hook_, hook.get());  // items are attached to the hook
+    EXPECT_EQ(a->hook, hook.get());  // items are attached to the hook
     EXPECT_EQ(commands.nextId(), 11260);
 
     commands.clear();
