@@ -8,6 +8,7 @@
 #include "engine/data/IWorkspaceEdit.h"
 #include "resources/ids/Ids.h"
 #include "tables/TableCommands.h"
+#include "tables/TableFindReplace.h"
 #include "tables/TableSorting.h"
 #include "tables/TableFieldCommands.h"
 #include "tables/TableOutputCommands.h"
@@ -92,6 +93,7 @@ bool CDlgDBTable::CommandEnabled(int id)
     if (const bool on = dbTableOutputCommandEnabled(*this, id, known); known) return on;
     if (const bool on = dbTableSelectionCommandEnabled(*this, id, known); known) return on;
     if (const bool on = dbTableRecordCommandEnabled(*this, id, known); known) return on;
+    if (const bool on = dbTableFindCommandEnabled(*this, id, known); known) return on;
     // A command whose family is not built yet stays disabled.
     return false;
 }
@@ -105,6 +107,7 @@ void CDlgDBTable::RunCommand(int id)
     if (runDBTableOutputCommand(*this, id)) return;
     if (runDBTableSelectionCommand(*this, id)) return;
     if (runDBTableRecordCommand(*this, id)) return;
+    if (runDBTableFindCommand(*this, id)) return;
 }
 
 // Loading.

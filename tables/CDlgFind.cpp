@@ -30,6 +30,7 @@
 #include "platform/framework/WindowMessages.h"
 #include "resources/ids/Ids.h"
 #include "tables/FindFeaturesSearch.h"
+#include "tables/SearchHistory.h"
 
 using kv::com::ComPtr;
 using namespace kv::ids;
@@ -271,15 +272,7 @@ void CDlgFind::OnGo()
     status_->setText(LoadLocalizedString(IDS_SEARCHING));
 
     // History: the text once, most recent first.
-    QStringList& history = findHistory();
-    if (const qsizetype at = history.indexOf(findText_); at >= 0) {
-        findCombo_->removeItem(int(history.size() - 1 - at));
-        history.removeAt(at);
-    }
-    history.append(findText_);
-    findCombo_->insertItem(0, findText_);
-    findCombo_->setCurrentIndex(0);
-    findCombo_->setEditText(findText_);
+    PutOnTopOfHistory(findCombo_, findHistory(), findText_);
 
     std::vector<ComPtr<IFeatureLayer>> layers;
     const int entry = layerCombo_->currentIndex();

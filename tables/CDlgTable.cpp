@@ -17,6 +17,7 @@
 #include "engine/data/SpatialFilter.h"
 #include "resources/ids/Ids.h"
 #include "tables/TableCommands.h"
+#include "tables/TableFindReplace.h"
 #include "tables/TableNavigationCommands.h"
 #include "tables/TableRecordCommands.h"
 #include "tables/TableSelectionCommands.h"
@@ -123,6 +124,7 @@ bool CDlgTable::CommandEnabled(int id)
     if (const bool on = tableSelectionCommandEnabled(*this, id, known); known) return on;
     if (const bool on = tableRecordCommandEnabled(*this, id, known); known) return on;
     if (const bool on = tableNavigationCommandEnabled(*this, id, known); known) return on;
+    if (const bool on = tableFindCommandEnabled(*this, id, known); known) return on;
     return false;
 }
 
@@ -136,6 +138,7 @@ void CDlgTable::RunCommand(int id)
     if (runTableSelectionCommand(*this, id)) return;
     if (runTableRecordCommand(*this, id)) return;
     if (runTableNavigationCommand(*this, id)) return;
+    if (runTableFindCommand(*this, id)) return;
 }
 
 // Loading.

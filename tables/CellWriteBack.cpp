@@ -41,27 +41,15 @@ QString EditTextOfReal(double value, const QString& shown)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-namespace {
+LayerOperation::LayerOperation(IUnknown* layer) : operation_(kv::com::query<IEditOperation>(layer))
+{
+    if (operation_) operation_->startOperation();
+}
 
-// One operation of the layer from construction to destruction, on every path.
-class LayerOperation {
-public:
-    explicit LayerOperation(IUnknown* layer) : operation_(kv::com::query<IEditOperation>(layer))
-    {
-        if (operation_) operation_->startOperation();
-    }
-    ~LayerOperation()
-    {
-        if (operation_) operation_->stopOperation();
-    }
-    LayerOperation(const LayerOperation&) = delete;
-    LayerOperation& operator=(const LayerOperation&) = delete;
-
-private:
-    kv::com::ComPtr<IEditOperation> operation_;
-};
-
-}  // namespace
+LayerOperation::~LayerOperation()
+{
+    if (operation_) operation_->stopOperation();
+}
 
 std::optional<FieldValue> WriteFeatureValue(IUnknown* layer, IFeature* feature, int32_t field, const FieldValue& value)
 {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "engine/data/FieldValue.h"
+#include "engine/data/IEditOperation.h"
 #include "engine/data/IFeature.h"
 
 class CDlgDBTable;
@@ -26,6 +27,19 @@ kv::engine::FieldValue TypedFieldValue(int32_t fieldType, const QString& text);
 // cell shows when typing it back gives the same value, else the shortest
 // text that does (never the 17 digits of the value's binary form).
 QString EditTextOfReal(double value, const QString& shown);
+
+// One edit operation of the layer (when it offers them) from construction to
+// destruction, on every path out.
+class LayerOperation {
+public:
+    explicit LayerOperation(IUnknown* layer);
+    ~LayerOperation();
+    LayerOperation(const LayerOperation&) = delete;
+    LayerOperation& operator=(const LayerOperation&) = delete;
+
+private:
+    kv::com::ComPtr<IEditOperation> operation_;
+};
 
 // Puts the value into the field of a layer's feature and stores it, as one
 // edit operation of the layer when it offers them. The value read back from

@@ -276,6 +276,24 @@ QString TableWindow::FormatCell(int dataColumn, const FieldValue& value) const
     return out;
 }
 
+void TableWindow::ReadRowTexts(int firstRow, int count, TablePageCache& into)
+{
+    firstRow = std::max(1, firstRow);
+    count = std::max(0, std::min(count, grid_->GetRowCount() - firstRow));
+    std::vector<int32_t> keys;
+    keys.reserve(size_t(count));
+    for (int r = firstRow; r < firstRow + count; ++r) keys.push_back(grid_->GetRowData(r));
+    // The subclass fills the cache it knows: the page in view waits aside meanwhile.
+    std::swap(cache_, into);
+    struct Restore {
+        TablePageCache& a;
+        TablePageCache& b;
+        ~Restore() { std::swap(a, b); }
+    } restore{cache_, into};
+    cache_.prepare(firstRow, count, int(columnMap_.size()));
+    FillPage(keys, firstRow);
+}
+
 void TableWindow::LookUpFormatters(IFieldInfos* infos)
 {
     formatters_.assign(columnMap_.size(), nullptr);

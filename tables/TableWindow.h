@@ -105,6 +105,10 @@ public:
     void SetCachedText(int row, int dataColumn, const QString& text);
     // The text of a value in a data column, as the cache keeps it.
     QString FormatCell(int dataColumn, const kv::engine::FieldValue& value) const;
+    // The texts of count rows from firstRow on (as far as the grid goes), as
+    // their cells show them, read into `into` apart from the page in view: a
+    // search walks the whole table so.
+    void ReadRowTexts(int firstRow, int count, TablePageCache& into);
 
     // The popup menus as they open for the last right click (tests and the
     // Options button); null when the menu resource is missing.

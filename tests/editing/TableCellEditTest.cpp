@@ -1,7 +1,7 @@
 // Editing a cell of a layer's attribute table in an edit session: the value
 // goes into the feature as one undo step and the cell shows it as stored; a
 // value the field refuses changes nothing and says so.
-#include "tests/editing/EditSessionFixture.h"
+#include "tests/editing/TableInSessionFixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -18,23 +18,8 @@ using kv::engine::FieldValue;
 
 namespace {
 
-class TableCellEditTest : public EditSessionTest {
+class TableCellEditTest : public TableInSessionTest {
 protected:
-    // Open Table on the layer's row of the map contents, drawn as the screen would.
-    CDlgTable* openTable(IUnknown* layer)
-    {
-        CWorkSpaceBar* pane = kv::panes::MapContentsPane();
-        if (!pane) return nullptr;
-        kv::panes::ClearMarks(pane->tree());
-        kv::panes::MarkItem(kv::panes::FindItemNode(pane->tree(), layer, nullptr, true));
-        pane->RunCommand(ID_LAYER_OPEN_TABLE);
-        auto* window = qobject_cast<CDlgTable*>(pane->FindTableWindow(layer));
-        if (!window) return nullptr;
-        window->resize(700, 400);
-        QApplication::processEvents();
-        window->grab();
-        return window;
-    }
     static FieldValue valueOf(const Layer& l, int32_t oid, const char* field)
     {
         auto fc = l.query<IFeatureLayer>()->featureClass();

@@ -1,0 +1,44 @@
+#pragma once
+// Find and Replace carried out by the attribute table windows: the next cell
+// whose text (as the grid shows it) matches, in the search direction and
+// without wrapping, optionally after replacing in the current cell; and the
+// replacement in every record the window shows, as one edit operation and one
+// undo step of a layer's edit session. Also the command that opens the
+// window's Find and Replace dialog (Options menu).
+#include <QString>
+
+class CDlgDBTable;
+class CDlgTable;
+class QWidget;
+namespace kv::tables {
+class TableWindow;
+}
+
+struct FindReplaceRequest {
+    QString find;
+    // A column heading; empty: every column.
+    QString field;
+    bool wholeWord = false;
+    bool matchCase = false;
+    // 0 up, 1 down.
+    int direction = 1;
+    QString replacement;
+};
+
+// 1 when a matching cell was found and made the current cell, else 0 (after
+// "Search has completed."). With replace, the current cell is replaced first
+// when it matches, unless there is no current cell or the replacement is the
+// find text. focusBack gets the focus after a cell was found.
+int FindNextInGrid(kv::tables::TableWindow& window, const FindReplaceRequest& request, bool replace,
+                   QWidget* focusBack);
+
+// True when at least one record was changed. Nothing happens when the
+// replacement is the find text.
+bool ReplaceAllInTable(CDlgTable& window, const FindReplaceRequest& request);
+bool ReplaceAllInTable(CDlgDBTable& window, const FindReplaceRequest& request);
+
+// The command family of Find and Replace (see TableCommands.h).
+bool tableFindCommandEnabled(CDlgTable& window, int id, bool& known);
+bool runTableFindCommand(CDlgTable& window, int id);
+bool dbTableFindCommandEnabled(CDlgDBTable& window, int id, bool& known);
+bool runDBTableFindCommand(CDlgDBTable& window, int id);
