@@ -77,7 +77,7 @@ CKestrava3View::~CKestrava3View()
         if (QWidget* w = mapCtrl_->widget()) w->removeEventFilter(this);
         mapCtrl_->setCurrentTool(nullptr);
     }
-    for (auto* tool : {&zoomInTool_, &zoomOutTool_, &panTool_})
+    for (auto* tool : {&zoomInTool_, &zoomOutTool_, &panTool_, &selectTool_})
         if (auto item = tool->query<IToolbarItem>()) item->detach();
     ResetMapFrames(-1);
 }
@@ -596,6 +596,7 @@ void CKestrava3View::OnLayerRemoved(IMap* map, ILayerGroup* group, IMapLayer* la
 
 void CKestrava3View::OnLayerSelectionChanged(IMapLayer*)
 {
+    selectedCount = -1;
     timers_.KillTimer(kSelectionCountTimer);
     timers_.SetTimer(kSelectionCountTimer, kTimerDelayMs);
 }

@@ -219,6 +219,25 @@ public:
     int activeIndex() const { return activeIndex_; }
     void setActiveIndex(int i) { activeIndex_ = i; }
 
+    // Feature selection on the map (ViewSelection.cpp). method: a selection
+    // combination code, or -1 for the one of the interactive selection mode;
+    // click: one feature is picked, on the first layer that has one under it.
+    // Neither redraws: the callers do.
+    void SelectFeaturesByShape(IGeometry* shape, int method, bool click);
+    // The Select Features tool's press-to-release rectangle in device pixels;
+    // shift keeps what is selected (method 3).
+    void SelectFeaturesByClickOrBox(const QRect& pixels, bool shift);
+    // Clears the selection of every feature layer and raster table of the active map.
+    void ClearSelection();
+    // The feature layers of the active map, group layers walked: those with a
+    // selection, else with editableOnly those that can be edited, else all.
+    void CollectFeatureLayers(std::vector<kv::com::ComPtr<IFeatureLayer>>& out, bool selectedOnly, bool editableOnly,
+                              bool includeHidden);
+    // The envelope of every selected feature of the active map in its system; none without a selection.
+    kv::com::ComPtr<IEnvelope> GetSelectionEnvelope();
+    // The number of selected features the update handlers show; -1: count again.
+    int selectedCount = -1;
+
     // Layer events and notifications.
     void BroadcastToWindows(unsigned message);
     void OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* layer, bool nested);
@@ -252,6 +271,7 @@ private:
     CMapFrameData* activeEntry() const;
     void bindControlMap();
     void registerViewCommands();
+    void registerSelectionCommands();
     void layoutChildren();
     kv::com::ComPtr<IMapLayer> openDataSource(const QString& path, QString* reason);
     enum class AddResult { Failed,
@@ -274,7 +294,7 @@ private:
     kv::com::ComPtr<ICommandTarget> cmdTarget_;
     kv::com::ComPtr<MapViewEventSink> sink_;
     uint32_t sinkCookie_ = 0;
-    kv::com::ComPtr<IUnknown> zoomInTool_, zoomOutTool_, panTool_;
+    kv::com::ComPtr<IUnknown> zoomInTool_, zoomOutTool_, panTool_, selectTool_;
     kv::com::ComPtr<IUnknown> savedTool_;
     int savedToolId_ = 0;
     bool tempKeys_[4] = {false, false, false, false};

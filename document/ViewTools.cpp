@@ -7,6 +7,7 @@
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "document/MapViewEventSink.h"
+#include "document/SelectFeaturesTool.h"
 #include "common/graphics/GraphicElements.h"
 #include "engine/control/NavigationTools.h"
 #include "engine/control/Trackers.h"
@@ -55,6 +56,10 @@ void CKestrava3View::CompleteViewSetup()
     if (!panTool_) panTool_ = make(kv::engine::CLSID_PanTool);
     if (!zoomInTool_) zoomInTool_ = make(kv::engine::CLSID_ZoomInTool);
     if (!zoomOutTool_) zoomOutTool_ = make(kv::engine::CLSID_ZoomOutTool);
+    if (!selectTool_) {
+        selectTool_ = ComPtr<IUnknown>(static_cast<IKvCommand*>(kv::com::make<SelectFeaturesTool>(this).get()));
+        if (auto item = selectTool_.query<IToolbarItem>()) item->attach(cmdTarget_.get());
+    }
     if (!m_pGeometryEditTool) m_pGeometryEditTool = kv::engine::makeGeometryEditTool();
     if (!sink_) sink_ = kv::com::make<MapViewEventSink>(this);
     if (!sinkCookie_)
@@ -71,6 +76,7 @@ ComPtr<IUnknown> CKestrava3View::builtInTool(int id) const
     case ID_ZOOM_IN: return zoomInTool_;
     case ID_ZOOM_OUT: return zoomOutTool_;
     case ID_PAN: return panTool_;
+    case ID_SELECT_FEATURES: return selectTool_;
     default: return {};
     }
 }
@@ -86,6 +92,7 @@ void CKestrava3View::registerViewCommands()
         onCommandRange(first, last, [this](int id) { SelectBuiltInTool(id); });
         onUpdateRange(first, last, [this](kv::framework::CmdUI& ui) { OnUpdateBuiltInTool(ui); });
     }
+    registerSelectionCommands();
     onCommand(ID_VIEW_REFRESH, [this] { OnRefresh(); });
     onCommand(ID_VIEW_SCROLLBARS, [this] { OnToggleScrollBars(); });
     onUpdate(ID_VIEW_SCROLLBARS, [this](kv::framework::CmdUI& ui) { ui.SetCheck(scrollBarsShown_); });
@@ -102,7 +109,7 @@ void CKestrava3View::SelectBuiltInTool(int id)
     auto& settings = mapViewSettings();
     ComPtr<IKvCommand> command;
     ComPtr<ITool> tool;
-    if (id == ID_SELECT_FEATURES || id == ID_SNAP_TOLERANCE) {
+    if (id == ID_SNAP_TOLERANCE) {
         settings.currentToolId = id;
     } else if (isToolCommand(id) || id == ID_CONTINUOUS_ZOOM) {
         ComPtr<IUnknown> picked = builtInTool(id);
@@ -139,7 +146,7 @@ void CKestrava3View::OnUpdateBuiltInTool(kv::framework::CmdUI& ui)
             return;
         }
     }
-    // Tools whose objects are not there yet (Select Features, Identify,
+    // Tools whose objects are not there yet (Identify,
     // measuring) stay disabled rather than doing nothing.
     ui.Enable(builtInTool(id) != nullptr);
     ui.SetCheck(mapViewSettings().currentToolId == id);

@@ -43,7 +43,7 @@ TEST_F(AppTest, CommandsWithoutEffectInTheShownViewAreDisabled)
         {ID_FIXED_ZOOM_OUT, "Fixed Zoom Out", true, false},
         {ID_FULL_EXTENT, "Full Extent", true, false},
         {ID_VIEW_REFRESH, "Refresh", true, false},
-        {ID_SELECT_FEATURES, "Select Features", false, false},
+        {ID_SELECT_FEATURES, "Select Features", true, false},
         {ID_IDENTIFY, "Identify", false, false},
         {ID_LINE_MEASUREMENT, "Line Measurement", false, false},
         {ID_SELECTION_CLEAR, "Clear Selection", false, false},

@@ -72,10 +72,10 @@ TEST_F(ViewFixture, ToolSelectionMakesTheToolCurrentAndChecksItsButton)
     view->OnUpdateBuiltInTool(zoom);
     EXPECT_TRUE(*pan.checked());
     EXPECT_FALSE(*zoom.checked());
-    // Select Features has no tool object: the control lets go of Pan.
+    // Select Features is the control's tool in Pan's place.
     view->SelectBuiltInTool(ID_SELECT_FEATURES);
     EXPECT_EQ(mapViewSettings().currentToolId, ID_SELECT_FEATURES);
-    EXPECT_FALSE(view->mapControl()->currentTool());
+    EXPECT_TRUE(kv::com::sameObject(view->mapControl()->currentTool(), view->builtInTool(ID_SELECT_FEATURES)));
     // A fixed scale disables and unchecks the zoom tools even when current.
     view->SelectBuiltInTool(ID_ZOOM_IN);
     view->GetMapFrame(-99)->FixedScale = 10000;
