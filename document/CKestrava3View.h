@@ -272,6 +272,7 @@ private:
     void bindControlMap();
     void registerViewCommands();
     void registerSelectionCommands();
+    void registerGraphicsSelectionCommands();
     void layoutChildren();
     kv::com::ComPtr<IMapLayer> openDataSource(const QString& path, QString* reason);
     enum class AddResult { Failed,

@@ -93,6 +93,7 @@ void CKestrava3View::registerViewCommands()
         onUpdateRange(first, last, [this](kv::framework::CmdUI& ui) { OnUpdateBuiltInTool(ui); });
     }
     registerSelectionCommands();
+    registerGraphicsSelectionCommands();
     onCommand(ID_VIEW_REFRESH, [this] { OnRefresh(); });
     onCommand(ID_VIEW_SCROLLBARS, [this] { OnToggleScrollBars(); });
     onUpdate(ID_VIEW_SCROLLBARS, [this](kv::framework::CmdUI& ui) { ui.SetCheck(scrollBarsShown_); });
@@ -166,10 +167,15 @@ bool CKestrava3View::IsNavigationEnabled(int id)
     if (!f || f->FixedScale == 0) return true;
     const bool zooming = (id >= ID_ZOOM_IN && id <= ID_ZOOM_OUT) || (id >= ID_FIXED_ZOOM_IN && id <= ID_NEXT_EXTENT) ||
                          id == ID_CONTINUOUS_ZOOM || id == ID_MAP_FIXED_ZOOM_IN || id == ID_MAP_FIXED_ZOOM_OUT ||
-                         id == ID_MAP_SCALE || id == ID_TABLE_ZOOM_TO || id == ID_TABLE_ZOOM_TO_SELECTED;
+                         id == ID_MAP_SCALE || id == ID_TABLE_ZOOM_TO || id == ID_TABLE_ZOOM_TO_SELECTED ||
+                         id == ID_SELECTION_ZOOM_TO_SELECTED_FEATURES || id == ID_LAYER_ZOOM_TO_BE_VISIBLE ||
+                         id == ID_VIEW_ZOOM_TO_ACTIVE_LAYERS || id == ID_LAYER_ZOOM_TO_SELECTED_FEATURES ||
+                         id == ID_LAYER_ZOOM_TO_RASTER_RESOLUTION;
     if (zooming) return false;
     // A kept extent also forbids moving the map.
-    if (f->FixedScale < 0 && (id == ID_PAN || id == ID_MAP_MOVE_TO_CENTER || id == ID_TABLE_PAN_TO)) return false;
+    if (f->FixedScale < 0 && (id == ID_PAN || id == ID_MAP_MOVE_TO_CENTER || id == ID_TABLE_PAN_TO ||
+                              id == ID_SELECTION_PAN_TO_SELECTED_FEATURES || id == ID_LAYER_PAN_TO_SELECTED_FEATURES))
+        return false;
     return true;
 }
 
