@@ -28,6 +28,15 @@ QString BarName(ICommandBar* bar, int id)
     return QStringLiteral("Extension%1").arg(id);
 }
 
+// Ids past the range that marks extension bars would be taken for command
+// ids: such a bar is refused.
+bool RefuseBarId(unsigned id, const QString& name)
+{
+    if (id <= unsigned(CExtToolBar::kLastBarId)) return false;
+    qWarning().noquote() << "No bar id left for the extension bar" << name;
+    return true;
+}
+
 void AttachHook(IUnknown* item, IUnknown* hook)
 {
     if (!hook) return;
@@ -41,15 +50,13 @@ int CMainFrame::AddExtensionMenu(int id, ICommandBar* bar, IUnknown* hook, const
     if (!bar) return 0;
     if (id < 1) id = CExtToolBar::kFirstLoadedId;
     const QString name = BarName(bar, id);
+    if (RefuseBarId(unsigned(id), name)) return 0;
     AttachHook(bar, hook);
-    auto* button = new CExtToolBarMenuButton(QIcon(), 0, name);
+    auto button = std::make_unique<CExtToolBarMenuButton>(QIcon(), 0, name);
     button->setClassId(classId);
     FillExtensionMenuButton(bar, button->popup(), hook, extensionIcons);
-    if (button->itemCount() < 1) {
-        delete button;
-        return 0;
-    }
-    extMenus_.push_back(button);
+    if (button->itemCount() < 1) return 0;
+    extMenus_.push_back(button.release());
     extFlags_ |= 1;
     nextBarId_ = unsigned(id) + 1;
     return 1;
@@ -59,7 +66,9 @@ int CMainFrame::CreateExtensionToolBar(int id, ICommandBar* bar, IUnknown* hook,
 {
     if (!bar) return 0;
     if (id < 1) id = CExtToolBar::kFirstLoadedId;
-    auto* toolbar = new CExtToolBar(id, BarName(bar, id), this);
+    const QString name = BarName(bar, id);
+    if (RefuseBarId(unsigned(id), name)) return 0;
+    auto* toolbar = new CExtToolBar(id, name, this);
     toolbar->hide();
     if (CKvDToolBar* standard = toolBar(kv::ids::IDR_MAINFRAME)) toolbar->setIconSize(standard->iconSize());
     if (hook)
@@ -212,6 +221,7 @@ int CMainFrame::CreateExtensionPanelBar(IKvDPanelBar* plugin)
     if (!plugin) return 0;
     const bool reused = !freePanelIds_.empty();
     const unsigned id = reused ? freePanelIds_.front() : nextBarId_;
+    if (RefuseBarId(id, QStringLiteral("Ext%1").arg(id))) return 0;
     // What the panel answers while its pane is made only shapes the pane: a
     // failing answer leaves the default.
     KvRect rect{0, 0, 200, 200};

@@ -131,13 +131,27 @@ TEST_F(ExtensionBarsTest, ItemKindsBecomeButtonKindsWithConsecutiveCommandIds)
     EXPECT_EQ(bar->log.count("detach"), 1);
 }
 
-TEST_F(ExtensionBarsTest, BarWithoutNameIsNamedByItsIdAndEmptyIdsStartTheLoad)
+TEST_F(ExtensionBarsTest, BarIdsStartTheLoadAtZeroAndStopBeforeTheCommandIds)
 {
     auto bar = make<PlainBar>();
     bar->items.push_back(make<FakeCommand>("Go"));
     ASSERT_EQ(frame->CreateExtensionToolBar(0, bar.get(), nullptr, kClassB), 1);
     EXPECT_EQ(frame->extensionToolBars().back()->windowTitle(), QStringLiteral("Extension11001"));
     EXPECT_EQ(frame->extensionToolBars().back()->barId(), 11001);
+
+    // The last id of the extension bars is handed out; the next bar, menu or panel is refused.
+    ASSERT_EQ(frame->CreateExtensionToolBar(11255, bar.get(), nullptr, kClassB), 1);
+    EXPECT_EQ(frame->nextBarId(), 11256u);
+    EXPECT_EQ(frame->CreateExtensionToolBar(11256, bar.get(), nullptr, kClassB), 0);
+    auto menuBar = make<FakeBar>("Menu");
+    menuBar->items.push_back(make<FakeCommand>("M"));
+    EXPECT_EQ(frame->AddExtensionMenu(11256, menuBar.get(), nullptr, kClassB), 0);
+    auto panel = make<FakePanel>("Late");
+    EXPECT_EQ(frame->CreateExtensionPanelBar(panel.get()), 0);
+    EXPECT_FALSE(panel->op) << "a refused panel is never started";
+    EXPECT_EQ(frame->extensionToolBars().size(), 2u);
+    EXPECT_TRUE(frame->extensionMenus().empty());
+    EXPECT_TRUE(frame->extensionPanels().empty());
 }
 
 TEST_F(ExtensionBarsTest, ControlWidthsStylesAndListHeightsOutsideTheirRangesGetTheDefaults)
@@ -389,6 +403,11 @@ TEST_F(ExtensionBarsTest, BarThatCannotBeReadLeavesTheFrameAsItWas)
     EXPECT_EQ(frame->findChildren<QToolBar*>().size(), toolbarsBefore) << "no half-built toolbar left";
     EXPECT_EQ(frame->nextBarId(), 11002u);
     EXPECT_EQ(frame->toolBar(kv::ids::IDR_MAINFRAME)->isVisible(), true);
+
+    // The same bar as a menu: no menu is kept, the ids of other bars stay as they were.
+    EXPECT_THROW(frame->AddExtensionMenu(11002, bad.get(), hook.get(), kClassB), kv::com::ComError);
+    EXPECT_TRUE(frame->extensionMenus().empty());
+    EXPECT_EQ(frame->nextBarId(), 11002u);
 
     // A panel whose answers fail still gets its pane, with the defaults.
     class FailingPanel : public FakePanel {
