@@ -29,6 +29,7 @@
 #include "platform/framework/UiSeam.h"
 #include "platform/framework/WindowMessages.h"
 #include "resources/ids/Ids.h"
+#include "tables/BuddyLabel.h"
 #include "tables/FindFeaturesSearch.h"
 #include "tables/SearchHistory.h"
 
@@ -101,13 +102,14 @@ CDlgFind::CDlgFind(IMap* map, IDisplay* display, CKestrava3View* view, QWidget* 
     go_->setDefault(true);
 
     auto* lay = new QGridLayout(this);
-    lay->addWidget(new QLabel(tr("&Find:"), this), 0, 0);
+    auto label = [this](const QString& text, QWidget* buddy) { return BuddyLabel(text, buddy, this); };
+    lay->addWidget(label(tr("&Find:"), findCombo_), 0, 0);
     lay->addWidget(findCombo_, 0, 1);
     lay->addWidget(go_, 0, 2);
-    lay->addWidget(new QLabel(tr("&In:"), this), 1, 0);
+    lay->addWidget(label(tr("&In:"), layerCombo_), 1, 0);
     lay->addWidget(layerCombo_, 1, 1);
     lay->addWidget(close_, 1, 2);
-    lay->addWidget(new QLabel(tr("F&ield:"), this), 2, 0);
+    lay->addWidget(label(tr("F&ield:"), fieldCombo_), 2, 0);
     lay->addWidget(fieldCombo_, 2, 1);
     lay->addWidget(stop_, 2, 2);
     lay->addWidget(wholeWord_, 3, 1);

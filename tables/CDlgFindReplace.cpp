@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -15,6 +16,7 @@
 #include "engine/data/ITableSource.h"
 #include "platform/framework/ControlId.h"
 #include "resources/ids/Ids.h"
+#include "tables/BuddyLabel.h"
 #include "tables/CDlgDBTable.h"
 #include "tables/CDlgTable.h"
 #include "tables/SearchHistory.h"
@@ -72,13 +74,14 @@ CDlgFindReplace::CDlgFindReplace(kv::tables::TableWindow* owner, QWidget* parent
     directions->addWidget(up_);
     directions->addWidget(down_);
     auto* lay = new QGridLayout(this);
-    lay->addWidget(new QLabel(tr("F&ield:"), this), 0, 0);
+    auto label = [this](const QString& text, QWidget* buddy) { return BuddyLabel(text, buddy, this); };
+    lay->addWidget(label(tr("F&ield:"), fieldCombo_), 0, 0);
     lay->addWidget(fieldCombo_, 0, 1);
     lay->addWidget(findNext_, 0, 2);
-    lay->addWidget(new QLabel(tr("Fi&nd what:"), this), 1, 0);
+    lay->addWidget(label(tr("Fi&nd what:"), findCombo_), 1, 0);
     lay->addWidget(findCombo_, 1, 1);
     lay->addWidget(replace_, 1, 2);
-    lay->addWidget(new QLabel(tr("Re&place with:"), this), 2, 0);
+    lay->addWidget(label(tr("Re&place with:"), replaceCombo_), 2, 0);
     lay->addWidget(replaceCombo_, 2, 1);
     lay->addWidget(replaceAll_, 2, 2);
     lay->addWidget(matchCase_, 3, 1);
@@ -143,6 +146,14 @@ bool CDlgFindReplace::OnInitDialog()
     replace_->setEnabled(editable);
     replaceAll_->setEnabled(editable);
     return true;
+}
+
+void CDlgFindReplace::showEvent(QShowEvent* e)
+{
+    CKvDialog::showEvent(e);
+    // Typing goes into the text looked for.
+    findCombo_->setFocus();
+    findCombo_->lineEdit()->selectAll();
 }
 
 void CDlgFindReplace::updateHistory(QComboBox* combo, QStringList& history)

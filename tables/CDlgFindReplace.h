@@ -51,6 +51,7 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     // Moves the combo's text to the top of its history and list.
