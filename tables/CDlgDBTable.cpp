@@ -7,6 +7,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "engine/data/IWorkspaceEdit.h"
 #include "resources/ids/Ids.h"
+#include "tables/TableCalculatorCommands.h"
 #include "tables/TableCommands.h"
 #include "tables/TableFindReplace.h"
 #include "tables/TableSorting.h"
@@ -94,6 +95,7 @@ bool CDlgDBTable::CommandEnabled(int id)
     if (const bool on = dbTableSelectionCommandEnabled(*this, id, known); known) return on;
     if (const bool on = dbTableRecordCommandEnabled(*this, id, known); known) return on;
     if (const bool on = dbTableFindCommandEnabled(*this, id, known); known) return on;
+    if (const bool on = dbTableCalculatorCommandEnabled(*this, id, known); known) return on;
     // A command whose family is not built yet stays disabled.
     return false;
 }
@@ -108,6 +110,7 @@ void CDlgDBTable::RunCommand(int id)
     if (runDBTableSelectionCommand(*this, id)) return;
     if (runDBTableRecordCommand(*this, id)) return;
     if (runDBTableFindCommand(*this, id)) return;
+    if (runDBTableCalculatorCommand(*this, id)) return;
 }
 
 // Loading.

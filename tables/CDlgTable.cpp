@@ -16,6 +16,7 @@
 #include "engine/data/FieldTypes.h"
 #include "engine/data/SpatialFilter.h"
 #include "resources/ids/Ids.h"
+#include "tables/TableCalculatorCommands.h"
 #include "tables/TableCommands.h"
 #include "tables/TableFindReplace.h"
 #include "tables/TableNavigationCommands.h"
@@ -125,6 +126,7 @@ bool CDlgTable::CommandEnabled(int id)
     if (const bool on = tableRecordCommandEnabled(*this, id, known); known) return on;
     if (const bool on = tableNavigationCommandEnabled(*this, id, known); known) return on;
     if (const bool on = tableFindCommandEnabled(*this, id, known); known) return on;
+    if (const bool on = tableCalculatorCommandEnabled(*this, id, known); known) return on;
     return false;
 }
 
@@ -139,6 +141,7 @@ void CDlgTable::RunCommand(int id)
     if (runTableRecordCommand(*this, id)) return;
     if (runTableNavigationCommand(*this, id)) return;
     if (runTableFindCommand(*this, id)) return;
+    if (runTableCalculatorCommand(*this, id)) return;
 }
 
 // Loading.
@@ -367,6 +370,8 @@ void CDlgTable::OnClosed()
 {
     disconnectSink();
     highlighted_.clear();
+    // The calculator's last expression is forgotten with any closed window.
+    LayerCalculatorExpression().clear();
     // A window shown again reads the rows afresh.
     reloadPending_ = true;
 }

@@ -66,10 +66,11 @@ void FeatureEditStore::record(int64_t id, std::optional<FeatureEdit> after)
     if (gone(id, after) && !gone(id, before)) removed_.push_back(static_cast<int32_t>(id));
     set(id, after);
     if (depth_ > 0) {
-        auto it = std::find_if(open_.begin(), open_.end(), [id](const Change& c) { return c.id == id; });
-        if (it != open_.end()) it->after = std::move(after);
-        else
+        if (auto [it, added] = openIndex_.try_emplace(id, open_.size()); !added) {
+            open_[it->second].after = std::move(after);
+        } else {
             open_.push_back({id, std::move(before), std::move(after)});
+        }
         return;
     }
     history_.resize(static_cast<size_t>(applied_));
@@ -114,7 +115,10 @@ void FeatureEditStore::keepDeleted(int64_t id)
 
 void FeatureEditStore::beginOperation()
 {
-    if (depth_++ == 0) open_.clear();
+    if (depth_++ == 0) {
+        open_.clear();
+        openIndex_.clear();
+    }
 }
 
 bool FeatureEditStore::endOperation()
@@ -124,6 +128,7 @@ bool FeatureEditStore::endOperation()
     history_.resize(static_cast<size_t>(applied_));
     history_.push_back(std::move(open_));
     open_.clear();
+    openIndex_.clear();
     ++applied_;
     return true;
 }
@@ -172,6 +177,7 @@ void FeatureEditStore::clear()
     state_.reset();
     history_.clear();
     open_.clear();
+    openIndex_.clear();
     applied_ = 0;
     nextId_ = -1;
     removed_.clear();
@@ -182,6 +188,7 @@ void FeatureEditStore::dropHistory()
 {
     history_.clear();
     open_.clear();
+    openIndex_.clear();
     applied_ = 0;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/data/IEditOperation.h"
@@ -100,6 +101,9 @@ private:
     int32_t applied_ = 0;
     int32_t depth_ = 0;
     Operation open_;
+    // Where each feature of the open operation stands in it: a change of a
+    // feature met before is found without walking the operation.
+    std::unordered_map<int64_t, size_t> openIndex_;
     int64_t nextId_ = -1;
     std::vector<int32_t> removed_;
     std::set<int64_t> insertedIds_;

@@ -58,21 +58,6 @@ protected:
         if (sink) sink->unadvise();
         TableWindowTest::TearDown();
     }
-    // The small places layer (NAME, AREA, POP; the second record's AREA and
-    // POP empty) written to a fresh folder and added to the map.
-    ComPtr<IMapLayer> addPlaces()
-    {
-        static int copies = 0;
-        const std::string path = kv::test::writeTableData(
-            kv::test::scratchDir() + "/places" + std::to_string(++copies) + ".gpkg", "GPKG");
-        EXPECT_FALSE(path.empty());
-        QString reason;
-        EXPECT_TRUE(program.view->AddDataFileToMap(map.get(), QString::fromStdString(path), false, &reason))
-            << reason.toStdString();
-        // Added above the countries.
-        return layers->layer(0);
-    }
-
     int events = 0;
     ComPtr<EventSink<_IFeatureSelectionEvents>> sink;
 };

@@ -12,6 +12,7 @@
 #include "resources/ids/Ids.h"
 #include "tables/CDlgTable.h"
 #include "tables/RegisterTableWindows.h"
+#include "tests/tables/TableTestData.h"
 #include "tests/panes/MapContentsFixture.h"
 
 class TableWindowTest : public MapContentsTest {
@@ -79,6 +80,21 @@ protected:
         for (int32_t id : ids) filter->addId(id);
         selection->select(filter.get(), kSelectReplace);
     }
+    // The small places layer (NAME, AREA, POP; the second record's AREA and
+    // POP empty) written to a fresh folder and added to the map.
+    kv::com::ComPtr<IMapLayer> addPlaces()
+    {
+        static int copies = 0;
+        const std::string path = kv::test::writeTableData(
+            kv::test::scratchDir() + "/places" + std::to_string(++copies) + ".gpkg", "GPKG");
+        EXPECT_FALSE(path.empty());
+        QString reason;
+        EXPECT_TRUE(program.view->AddDataFileToMap(map.get(), QString::fromStdString(path), false, &reason))
+            << reason.toStdString();
+        // Added above the countries.
+        return layers->layer(0);
+    }
+
     kv::com::ComPtr<IMapLayer> countries;
     kv::com::ComPtr<IFeatureSelection> selection;
 };
