@@ -18,6 +18,7 @@
 #include "engine/data/ISelectionSet.h"
 #include "platform/framework/ControlId.h"
 #include "resources/ids/Ids.h"
+#include "tables/ExpressionFilePrompts.h"
 
 using kv::com::ComPtr;
 using namespace kv::ids;
@@ -348,6 +349,13 @@ void CDlgCalculate::InsertText(const QString& text, int caret)
     edit_->setCursorPosition(caret != 0 ? start + caret + (before ? 1 : 0) : start + int(inserted.size()));
 }
 
-void CDlgCalculate::OnSaveExpression() {}
+void CDlgCalculate::OnSaveExpression()
+{
+    kv::tables::SaveExpressionWithDialog(kv::tables::kCalculateExpressionFiles, edit_->text(), this);
+}
 
-void CDlgCalculate::OnLoadExpression() {}
+void CDlgCalculate::OnLoadExpression()
+{
+    if (const std::optional<QString> text = kv::tables::LoadExpressionWithDialog(kv::tables::kCalculateExpressionFiles, this))
+        edit_->setText(*text);
+}

@@ -203,6 +203,16 @@ TEST_F(FieldCalculatorTest, TheDialogInsertsEntriesAndShowsTheirHelp)
         EXPECT_EQ(edit->text(), QStringLiteral("CENTROIDX()"));
         EXPECT_EQ(edit->cursorPosition(), 11);
         EXPECT_TRUE(dlg.saveButton()->isEnabled());
+        // Saved to "Calculate" (".exp" appended) and loaded back.
+        const QString path = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/Calculate");
+        UiSeam::setFileResponder([path](const FileDialogRequest& r) {
+            return FileDialogResult{true, {r.open ? path + QStringLiteral(".exp") : path}, 1};
+        });
+        dlg.saveButton()->click();
+        edit->clear();
+        EXPECT_FALSE(dlg.saveButton()->isEnabled());
+        dlg.loadButton()->click();
+        EXPECT_EQ(edit->text(), QStringLiteral("CENTROIDX()"));
         return int(IDCANCEL);
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
