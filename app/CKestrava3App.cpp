@@ -13,6 +13,7 @@
 
 #include "app/AppStrings.h"
 #include "app/BarRegistryKeys.h"
+#include "app/CKvApp.h"
 #include "app/CKvDocManager.h"
 #include "app/CMainFrame.h"
 #include "app/CSDIDocTemplate.h"
@@ -81,6 +82,9 @@ CKestrava3App::CKestrava3App(QStringList arguments) : args_(std::move(arguments)
 CKestrava3App::~CKestrava3App()
 {
     frame_.reset();
+    UnloadExtensions();
+    // Extensions may hold the application object longer: it answers empty from now on.
+    if (kvApp_) kvApp_->detach();
     if (g_theApp == this) g_theApp = nullptr;
 }
 
@@ -292,9 +296,10 @@ bool CKestrava3App::OnFileNew()
         if (auto* doc = qobject_cast<CKestrava3Doc*>(document_.get())) {
             if (auto* view = qobject_cast<CKestrava3View*>(frame_->mapView())) doc->setMapView(view);
             // The document's reset (new and open alike) resets the frame too.
-            QObject::connect(doc, &CKestrava3Doc::frameResetRequested, frame_.get(), [frame = frame_.get()](bool first) {
+            QObject::connect(doc, &CKestrava3Doc::frameResetRequested, frame_.get(), [this, frame = frame_.get()](bool first) {
                 if (!first) frame->OnMapView();
                 frame->ResetFrameForNewDocument(false);
+                LoadExtensions();
             });
             QObject::connect(doc, &CKestrava3Doc::frameClosing, frame_.get(),
                              [this, frame = frame_.get()](kv::framework::FrameWnd* closing) {
@@ -304,6 +309,7 @@ bool CKestrava3App::OnFileNew()
                                  SaveFrameState(frame);
                              });
             InstallDocumentCommands(*doc);
+            doc->onCommand(ID_TOOLS_EXTENSION_MANAGER, [this] { OnExtensionManager(); });
             frame_->WireMapView();
         }
     }
@@ -504,6 +510,7 @@ int CKestrava3App::ExitInstance()
         frame_.reset();
         setMainWindow(nullptr);
     }
+    UnloadExtensions();
     document_.reset();
     deleteWorkspaceKeysAtExit();
     flushAll();

@@ -6,12 +6,15 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "document/CustomSettings.h"
+#include "engine/control/ICommands.h"
+#include "engine/control/IExtension.h"
 #include "engine/localize/Localizer.h"
 #include "platform/com/ComPtr.h"
 #include "platform/framework/Application.h"
@@ -19,6 +22,7 @@
 #include "resources/ids/Ids.h"
 
 class CMainFrame;
+class CKvApp;
 class QPrinter;
 namespace kv::framework {
 class CmdUI;
@@ -135,6 +139,24 @@ public:
     kv::framework::MenuResource LoadMenu(int menuId) const;
 
     CMainFrame* mainFrame() const;
+
+    // --- Extensions, loaded afresh at every document reset. Their toolbars
+    // and menus are numbered from this bar id in the order they are built.
+    static constexpr int kFirstExtensionBarId = 11001;
+    // The profile section of the user's on/off choice per extension class.
+    static constexpr const char* kExtensionSection = "Extension";
+    void LoadExtensions();
+    // Switches off, shuts down and lets go of every loaded extension.
+    void UnloadExtensions();
+    // The loaded extensions in load order, and their classes (same order).
+    const std::vector<kv::com::ComPtr<IExtension>>& extensions() const { return extensions_; }
+    const std::vector<CLSID>& extensionClassIds() const { return extensionClassIds_; }
+    // What the last load skipped: one line per extension, with its library and why.
+    const QStringList& extensionProblems() const { return extensionProblems_; }
+    // The application object extensions are handed (made on first use).
+    kv::com::ComPtr<CKvApp> automationObject();
+    // Tools > Extension Manager.
+    void OnExtensionManager();
     kv::framework::Document* document() const { return document_.get(); }
     const CommandLine& commandLine() const { return cmdInfo_; }
     // What was ignored or refused while starting (bad settings, catalogue, flags).
@@ -175,4 +197,10 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     QStringList notes_;
     bool automationStart_ = false;
+    void reportSkippedExtension(const CLSID& clsid, std::exception_ptr error);
+    std::vector<kv::com::ComPtr<IExtension>> extensions_;
+    std::vector<CLSID> extensionClassIds_;
+    std::vector<kv::com::ComPtr<ICommandBar>> extensionMenuBars_;
+    QStringList extensionProblems_;
+    kv::com::ComPtr<CKvApp> kvApp_;
 };

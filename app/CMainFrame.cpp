@@ -66,6 +66,7 @@ CMainFrame::CMainFrame()
     // Files dropped from the desktop open or become layers.
     setAcceptDrops(true);
     registerCommands();
+    registerExtensionCommands();
 }
 
 CMainFrame::~CMainFrame()
@@ -380,6 +381,8 @@ void CMainFrame::OnDestroy()
     for (const auto& remove : framePanes().destroyed) remove(*this);
     if (services.resetLayout) services.resetLayout();
     RemoveUserToolBars(true);
+    // The extensions stop after their bars went, before the view they work with.
+    if (CKestrava3App* app = CKestrava3App::theApp()) app->UnloadExtensions();
     extensionCommands_.clear();
     // The command objects let go of the map view, then go.
     for (ComPtr<IUnknown>* command : {&fullExtent_, &zoomPrev_, &zoomNext_}) {

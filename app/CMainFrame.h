@@ -143,6 +143,13 @@ public:
     int extensionFlags() const { return extFlags_; }
     // The picture of an extension command (none when it has none).
     ExtensionIconSource extensionIcons;
+    // Extension commands (ids 11256 to 12999): the command of an id (none for
+    // an id not handed out in this load), forgetting them all (their ids keep
+    // counting), running one and the state of its button.
+    kv::com::ComPtr<IKvCommand> GetExtensionCommand(int id) const;
+    void ClearExtensionCommands();
+    void OnExtensionCommand(int id);
+    void OnUpdateExtensionCommand(kv::framework::CmdUI& ui);
     // Scratch storage for a bar's docking state while saved bars are read.
     CTmpControlBar& tmpBar() { return tmpBar_; }
 
@@ -165,6 +172,7 @@ protected:
 
 private:
     void registerCommands();
+    void registerExtensionCommands();
     QDockWidget* createBar(int id, int captionId, const QString& fallback, Qt::DockWidgetArea area);
 
     CKvDMenuBar* menuBar_ = nullptr;

@@ -25,9 +25,15 @@ ComPtr<IKvCommand> ExtensionCommandList::command(int id) const
 
 void ExtensionCommandList::clear()
 {
-    commands_.clear();
-    indexOfId_.clear();
+    forgetCommands();
     nextId_ = kFirstId;
+}
+
+void ExtensionCommandList::forgetCommands()
+{
+    // Swapped out, so the storage goes too.
+    std::vector<ComPtr<IKvCommand>>().swap(commands_);
+    std::unordered_map<int, size_t>().swap(indexOfId_);
 }
 
 void FillExtensionMenuButton(ICommandBar* bar, QMenu* menuButton, IUnknown* hook, ExtensionCommandList& commands,

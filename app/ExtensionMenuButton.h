@@ -30,6 +30,8 @@ public:
     size_t size() const { return commands_.size(); }
     // Releases every command and starts the ids again at 11256 (document reset).
     void clear();
+    // Releases every command; the ids go on counting where they were.
+    void forgetCommands();
 
 private:
     std::vector<kv::com::ComPtr<IKvCommand>> commands_;

@@ -38,6 +38,8 @@ ALLOWED = {
     "tools": BASE + ["document", "app", "automation", "panes", "tables"],
     "legacy": BASE + ["document", "app", "automation", "panes", "layout"],
     "filegdb": ["resources", "platform", "engine", "common"],
+    # Extensions are made as outside libraries are: interface headers and the object layer only.
+    "extensions": ["resources", "platform", "engine"],
 }
 # Tests may use every layer; what each test links still bounds its includes.
 ALLOWED["tests"] = list(ALLOWED)

@@ -6,7 +6,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/env.sh"
 build="${KESTRAVA_BUILD:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target Kestrava kvmakesample
+cmake --build "$build" -j"$(nproc)" --target Kestrava kvmakesample kvregsvr kv_extension_sample
+# The extensions built in the tree are registered for the user, as installed ones are.
+KESTRAVA_BUILD="$build" "$root/scripts/install-extensions.sh" >/dev/null
 data="$KESTRAVA_DATA"
 sample="$data/samples/sample.kvd"
 # The sample document is written from the sample data beside it, again whenever

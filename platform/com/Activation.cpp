@@ -44,7 +44,13 @@ HRESULT createInstance(REFCLSID clsid, REFIID riid, void** ppv) noexcept
     ComPtr<IClassFactory> factory;
     const HRESULT hr = getClassObject(clsid, IClassFactory::iid, factory.putVoid());
     if (FAILED(hr)) return hr;
-    return factory->CreateInstance(nullptr, riid, ppv);
+    // A factory of an outside library may raise instead of answering a code.
+    try {
+        return factory->CreateInstance(nullptr, riid, ppv);
+    } catch (...) {
+        if (ppv) *ppv = nullptr;
+        return resultOfCaughtError();
+    }
 }
 
 HRESULT CLSIDFromProgID(std::string_view progId, CLSID* clsid) noexcept

@@ -8,6 +8,7 @@
 //   { return kv::com::server::getClassObject(c, i, p); }
 //   KV_COM_EXPORT HRESULT DllCanUnloadNow() { return kv::com::server::canUnloadNow(); }
 #include <string>
+#include <vector>
 
 #include "platform/com/ClassRegistry.h"
 
@@ -22,5 +23,15 @@ HRESULT canUnloadNow() noexcept;
 // The full path of the binary this code is linked into (the "%MODULE%" of
 // registration scripts).
 std::string modulePath();
+
+// For DllRegisterServer: registers a class of this library for the current
+// user under HKEY_CURRENT_USER\Software\Classes\CLSID\{clsid}: the description,
+// "InprocServer32" naming this library by its absolute path, and one
+// "Implemented Categories\{CATID}" key per category. E_FAIL when a key cannot
+// be written or the library's path is unknown.
+HRESULT registerClass(const CLSID& clsid, const std::string& description, const std::vector<CATID>& categories) noexcept;
+// For DllUnregisterServer: removes what registerClass wrote (S_OK also when
+// nothing was there).
+HRESULT unregisterClass(const CLSID& clsid) noexcept;
 
 }  // namespace kv::com::server

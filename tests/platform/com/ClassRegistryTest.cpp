@@ -99,6 +99,27 @@ TEST(ClassRegistry, FactoryRefusesAggregationAndReportsConstructorFailure)
     ClassRegistry::instance().unregisterClass(kRefuser);
 }
 
+// A factory of an outside library that raises instead of answering a code.
+class RaisingFactory : public ComObject<IClassFactory> {
+public:
+    HRESULT CreateInstance(IUnknown*, REFIID, void**) override { throw ComError(E_FAIL, IClassFactory::iid, "broken"); }
+    HRESULT LockServer(bool) override { return S_OK; }
+};
+
+TEST(ClassRegistry, AFactoryThatRaisesGivesAFailedCreation)
+{
+    constexpr CLSID kRaising = guid("{6A4E1F2B-3C5D-4E6F-8A9B-0C1D2E3F4A5B}");
+    ClassInfo info;
+    info.clsid = kRaising;
+    info.factory = ComPtr<IClassFactory>(make<RaisingFactory>().get());
+    ASSERT_EQ(ClassRegistry::instance().registerClass(std::move(info)), S_OK);
+    void* pv = &info;
+    EXPECT_EQ(createInstance(kRaising, IUnknown::iid, &pv), E_FAIL);
+    EXPECT_EQ(pv, nullptr);
+    EXPECT_FALSE(tryCreateInstance<IUnknown>(kRaising));
+    ClassRegistry::instance().unregisterClass(kRaising);
+}
+
 TEST(ClassRegistry, OnlyPersistableClassesAreCreatedFromStoredData)
 {
     auto& registry = ClassRegistry::instance();

@@ -1,0 +1,36 @@
+#pragma once
+// The application object handed to extensions: their container (the loaded
+// extensions), the hook of their toolbar items (a command target that works
+// on the map shown) and the place to ask for docking panels. It lives as long
+// as something holds it; once the application is gone it answers with empty
+// results.
+#include "engine/control/ICommands.h"
+#include "engine/control/IExtension.h"
+#include "platform/com/ComObject.h"
+
+class CKestrava3App;
+
+class CKvApp : public kv::com::ComObject<ICommandTarget, IExtensionContainer> {
+public:
+    explicit CKvApp(CKestrava3App* app) : app_(app) {}
+    // The application is going: the object answers empty from now on.
+    void detach() { app_ = nullptr; }
+
+    // ICommandTarget: the map view's command target.
+    kv::com::ComPtr<IMap> targetMap() override;
+    kv::com::ComPtr<IDisplayTransformation> displayTransformation() override;
+    void refresh() override;
+
+    // IExtensionContainer: the extensions of the current document, read-only.
+    kv::com::ComPtr<IUnknown> extension(int32_t index) override;
+    void replaceExtension(int32_t index, IUnknown* extension) override;
+    int32_t extensionCount() override;
+    void addExtension(IUnknown* extension) override;
+    void removeExtension(int32_t index) override;
+    kv::com::ComPtr<IUnknown> findExtension(const IID& iid) override;
+
+private:
+    kv::com::ComPtr<ICommandTarget> viewTarget() const;
+
+    CKestrava3App* app_;
+};

@@ -1,0 +1,161 @@
+// Loading the extensions of a document: every class registered under one of
+// the three extension categories is created, started with the application
+// object as its container, switched on as the user chose, and its command bar
+// becomes a toolbar or a menu of the frame. An extension whose library does
+// not load, or that raises an error while it starts or builds its bar, is
+// reported by its library and skipped; the others and the frame stay.
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include "app/AppStrings.h"
+#include "app/CDlgExtension.h"
+#include "app/CKestrava3App.h"
+#include "app/CKvApp.h"
+#include "app/CMainFrame.h"
+#include "common/files/UserFolders.h"
+#include "common/values/GuidText.h"
+#include "platform/com/Activation.h"
+#include "platform/com/ComError.h"
+#include "platform/com/ComponentCategories.h"
+#include "platform/framework/UiSeam.h"
+#include "platform/registry/Profile.h"
+#include "resources/ids/Ids.h"
+
+using kv::com::ComPtr;
+
+namespace {
+
+// The library registered for a class, for messages ("" when none is).
+QString libraryOf(const CLSID& clsid)
+{
+    const auto lookup = kv::com::ClassRegistry::instance().externalLookup();
+    if (!lookup.inprocServerPath) return {};
+    const std::optional<std::string> path = lookup.inprocServerPath(clsid);
+    return path ? QString::fromStdString(*path) : QString();
+}
+
+QString reasonOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromStdString(kv::com::errorText(e));
+    } catch (...) {
+        return kv::app::LoadAppString(kv::ids::IDS_EXTENSION_UNKNOWN_ERROR);
+    }
+}
+
+// The object of one class during a load: menu 1 when its class is in the menu
+// category, 99 once it was handled as an extension.
+struct Created {
+    ComPtr<IUnknown> object;
+    CLSID clsid{};
+    int flag = 0;
+};
+
+}  // namespace
+
+ComPtr<CKvApp> CKestrava3App::automationObject()
+{
+    if (!kvApp_) kvApp_ = kv::com::make<CKvApp>(this);
+    return kvApp_;
+}
+
+void CKestrava3App::reportSkippedExtension(const CLSID& clsid, std::exception_ptr error)
+{
+    QString library = libraryOf(clsid);
+    if (library.isEmpty()) library = GuidToString(clsid);
+    extensionProblems_ << kv::app::LoadAppString(kv::ids::IDS_EXTENSION_SKIPPED).arg(library, reasonOf(error));
+}
+
+void CKestrava3App::LoadExtensions()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    struct RestoreCursor {
+        ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
+    } restoreCursor;
+
+    UnloadExtensions();
+    extensionProblems_.clear();
+    CMainFrame* frame = mainFrame();
+    // No command of the previous load stays reachable through its id.
+    if (frame) frame->ClearExtensionCommands();
+    if (QFileInfo::exists(LocalPathFromStored(QStringLiteral("c:\\_noExt_.set")))) return;
+
+    kv::com::registerCategoryManagerClass();
+    const auto categories = kv::com::tryCreateInstance<ICatInformation>(kv::com::CLSID_StdComponentCategoriesMgr);
+    if (!categories) return;
+    std::vector<Created> created;
+    for (const CLSID& clsid :
+         categories->EnumClassesOfCategories({CATID_ExtensionA, CATID_ExtensionB, CATID_ExtensionMenu})) {
+        try {
+            ComPtr<IUnknown> object = kv::com::createInstance<IUnknown>(clsid);
+            created.push_back({object, clsid, categories->IsClassOfCategories(clsid, {CATID_ExtensionMenu}) ? 1 : 0});
+        } catch (...) {
+            reportSkippedExtension(clsid, std::current_exception());
+        }
+    }
+
+    const ComPtr<ICommandTarget> hook = automationObject().query<ICommandTarget>();
+    const ComPtr<IExtensionContainer> container = hook.query<IExtensionContainer>();
+    // Objects that are extensions first, in the order of their classes.
+    for (Created& c : created) {
+        const ComPtr<IExtension> extension = c.object.query<IExtension>();
+        if (!extension) continue;
+        c.flag = 99;
+        bool started = false;
+        try {
+            extension->startup(container.get());
+            started = true;
+            if (kv::registry::GetProfileInt(kExtensionSection, GuidToString(c.clsid), 1) != 0) extension->enable();
+            extensions_.push_back(extension);
+            extensionClassIds_.push_back(c.clsid);
+        } catch (...) {
+            reportSkippedExtension(c.clsid, std::current_exception());
+            if (!extensions_.empty() && extensions_.back() == extension) {
+                extensions_.pop_back();
+                extensionClassIds_.pop_back();
+            }
+            // What it built stays with the document's bars; the extension itself is let go.
+            if (started) {
+                try {
+                    extension->shutdown(container.get());
+                } catch (...) {
+                    // Already reported: it failed the first time.
+                }
+            }
+        }
+    }
+    created.clear();
+    if (kv::framework::Document* doc = document()) doc->SetModifiedFlag(false);
+    if (!extensionProblems_.isEmpty()) {
+        for (const QString& problem : extensionProblems_) note(problem);
+        kv::framework::UiSeam::messageBox(extensionProblems_.join(QStringLiteral("\n\n")), {},
+                                          kv::framework::MB_OK | kv::framework::MB_ICONWARNING);
+    }
+}
+
+void CKestrava3App::UnloadExtensions()
+{
+    const ComPtr<IExtensionContainer> container = kvApp_.query<IExtensionContainer>();
+    std::vector<ComPtr<IExtension>> extensions;
+    extensions.swap(extensions_);
+    const std::vector<CLSID> classIds = std::exchange(extensionClassIds_, {});
+    for (size_t i = 0; i < extensions.size(); ++i) {
+        // One extension that fails to stop does not keep the others running.
+        try {
+            extensions[i]->disable();
+            extensions[i]->shutdown(container.get());
+        } catch (...) {
+            note(kv::app::LoadAppString(kv::ids::IDS_EXTENSION_STOP_FAILED)
+                     .arg(libraryOf(classIds[i]), reasonOf(std::current_exception())));
+        }
+        extensions[i] = nullptr;
+    }
+}
+
+void CKestrava3App::OnExtensionManager()
+{
+    CDlgExtension dialog(extensions_, extensionClassIds_, mainWindow());
+    dialog.DoModal();
+}

@@ -1,0 +1,56 @@
+#include "extensions/sample/SampleCommands.h"
+
+#include "extensions/sample/SamplePanel.h"
+
+using kv::com::ComPtr;
+
+ToggleLayerCommand::ToggleLayerCommand(std::shared_ptr<SampleState> state)
+    : SampleCommand(std::move(state), "Hide/Show Layer", "Hides the layer chosen in the list, or shows it again")
+{
+}
+
+bool ToggleLayerCommand::enabled() { return state_->enabled && state_->chosenLayer(); }
+
+void ToggleLayerCommand::click(IUnknown*)
+{
+    ComPtr<IMapLayer> layer = state_->chosenLayer();
+    if (!layer || !state_->hook) return;
+    layer->setVisible(!layer->visible());
+    state_->lastAction = QString::fromStdString(layer->name()) +
+                         (layer->visible() ? QStringLiteral(" shown") : QStringLiteral(" hidden"));
+    state_->hook->refresh();
+    state_->updatePanel();
+}
+
+PanelCommand::PanelCommand(std::shared_ptr<SampleState> state)
+    : SampleCommand(std::move(state), "Layer Panel", "Shows or hides the panel listing the map's layers")
+{
+}
+
+bool PanelCommand::checked() { return state_->panelOp && state_->panelOp->IsVisible(); }
+
+void PanelCommand::click(IUnknown*)
+{
+    if (!state_->panelOp) return;
+    const bool show = !state_->panelOp->IsVisible();
+    if (show) state_->updatePanel();
+    state_->panelOp->ShowControlBar(show, show);
+}
+
+LayerComboCommand::LayerComboCommand(std::shared_ptr<SampleState> state)
+    : SampleCommand(std::move(state), "Layer", "The layer the sample toolbar works on")
+{
+}
+
+void LayerComboCommand::setComboBoxOp(IComboBoxOp* op)
+{
+    state_->combo = op;
+    state_->fillCombo();
+}
+
+void LayerComboCommand::onSelChange(int32_t)
+{
+    if (ComPtr<IMapLayer> layer = state_->chosenLayer())
+        state_->lastAction = QString::fromStdString(layer->name()) + QStringLiteral(" chosen");
+    state_->updatePanel();
+}
