@@ -299,7 +299,10 @@ bool CKestrava3App::OnFileNew()
             QObject::connect(doc, &CKestrava3Doc::frameResetRequested, frame_.get(), [this, frame = frame_.get()](bool first) {
                 if (!first) frame->OnMapView();
                 frame->ResetFrameForNewDocument(false);
+                // The bars of the previous extensions go; the new ones come docked and hidden.
+                frame->RemoveUserToolBars(true);
                 LoadExtensions();
+                frame->DockExtensionToolBars();
             });
             QObject::connect(doc, &CKestrava3Doc::frameClosing, frame_.get(),
                              [this, frame = frame_.get()](kv::framework::FrameWnd* closing) {

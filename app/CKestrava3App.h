@@ -140,9 +140,7 @@ public:
 
     CMainFrame* mainFrame() const;
 
-    // --- Extensions, loaded afresh at every document reset. Their toolbars
-    // and menus are numbered from this bar id in the order they are built.
-    static constexpr int kFirstExtensionBarId = 11001;
+    // --- Extensions, loaded afresh at every document reset.
     // The profile section of the user's on/off choice per extension class.
     static constexpr const char* kExtensionSection = "Extension";
     void LoadExtensions();

@@ -7,6 +7,13 @@
 
 using kv::com::ComPtr;
 
+bool CKvApp::CreatePanelBar(IKvDPanelBar* panel)
+{
+    CMainFrame* frame = app_ ? app_->mainFrame() : nullptr;
+    if (!frame || !panel) return false;
+    return frame->CreateExtensionPanelBar(panel) != 0;
+}
+
 ComPtr<ICommandTarget> CKvApp::viewTarget() const
 {
     CMainFrame* frame = app_ ? app_->mainFrame() : nullptr;

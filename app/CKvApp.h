@@ -5,16 +5,20 @@
 // as something holds it; once the application is gone it answers with empty
 // results.
 #include "engine/control/ICommands.h"
+#include "engine/control/IDualApplication.h"
 #include "engine/control/IExtension.h"
 #include "platform/com/ComObject.h"
 
 class CKestrava3App;
 
-class CKvApp : public kv::com::ComObject<ICommandTarget, IExtensionContainer> {
+class CKvApp : public kv::com::ComObject<IDualApplication, ICommandTarget, IExtensionContainer> {
 public:
     explicit CKvApp(CKestrava3App* app) : app_(app) {}
     // The application is going: the object answers empty from now on.
     void detach() { app_ = nullptr; }
+
+    // IDualApplication
+    bool CreatePanelBar(IKvDPanelBar* panel) override;
 
     // ICommandTarget: the map view's command target.
     kv::com::ComPtr<IMap> targetMap() override;

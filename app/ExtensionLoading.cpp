@@ -10,6 +10,7 @@
 #include "app/AppStrings.h"
 #include "app/CDlgExtension.h"
 #include "app/CKestrava3App.h"
+#include "app/CExtToolBar.h"
 #include "app/CKvApp.h"
 #include "app/CMainFrame.h"
 #include "common/files/UserFolders.h"
@@ -45,7 +46,7 @@ QString reasonOf(std::exception_ptr error)
     }
 }
 
-// The object of one class during a load: menu 1 when its class is in the menu
+// The object of one class during a load: flag 1 when its class is in the menu
 // category, 99 once it was handled as an extension.
 struct Created {
     ComPtr<IUnknown> object;
@@ -98,10 +99,26 @@ void CKestrava3App::LoadExtensions()
 
     const ComPtr<ICommandTarget> hook = automationObject().query<ICommandTarget>();
     const ComPtr<IExtensionContainer> container = hook.query<IExtensionContainer>();
+    int barId = CExtToolBar::kFirstLoadedId;
+    // The command bar of one object becomes a menu or a toolbar; the bar id
+    // advances either way.
+    const auto buildBar = [&](const Created& c, bool menu) {
+        const ComPtr<ICommandBar> bar = c.object.query<ICommandBar>();
+        if (!bar || !frame) return;
+        const int id = barId++;
+        if (menu) {
+            extensionMenuBars_.push_back(bar);
+            frame->AddExtensionMenu(id, bar.get(), hook.get(), c.clsid);
+        } else {
+            frame->CreateExtensionToolBar(id, bar.get(), hook.get(), c.clsid);
+        }
+    };
+
     // Objects that are extensions first, in the order of their classes.
     for (Created& c : created) {
         const ComPtr<IExtension> extension = c.object.query<IExtension>();
         if (!extension) continue;
+        const bool menu = c.flag != 0;
         c.flag = 99;
         bool started = false;
         try {
@@ -110,6 +127,7 @@ void CKestrava3App::LoadExtensions()
             if (kv::registry::GetProfileInt(kExtensionSection, GuidToString(c.clsid), 1) != 0) extension->enable();
             extensions_.push_back(extension);
             extensionClassIds_.push_back(c.clsid);
+            buildBar(c, menu);
         } catch (...) {
             reportSkippedExtension(c.clsid, std::current_exception());
             if (!extensions_.empty() && extensions_.back() == extension) {
@@ -126,7 +144,17 @@ void CKestrava3App::LoadExtensions()
             }
         }
     }
-    created.clear();
+    // Then the objects that only bring a command bar.
+    for (Created& c : created) {
+        if (c.flag != 99) {
+            try {
+                buildBar(c, c.flag != 0);
+            } catch (...) {
+                reportSkippedExtension(c.clsid, std::current_exception());
+            }
+        }
+        c.object = nullptr;
+    }
     if (kv::framework::Document* doc = document()) doc->SetModifiedFlag(false);
     if (!extensionProblems_.isEmpty()) {
         for (const QString& problem : extensionProblems_) note(problem);
@@ -151,6 +179,13 @@ void CKestrava3App::UnloadExtensions()
                      .arg(libraryOf(classIds[i]), reasonOf(std::current_exception())));
         }
         extensions[i] = nullptr;
+    }
+    for (ComPtr<ICommandBar>& bar : std::exchange(extensionMenuBars_, {})) {
+        try {
+            ReleaseCommandBarItems(bar.get());
+        } catch (...) {
+            note(reasonOf(std::current_exception()));
+        }
     }
 }
 

@@ -8,7 +8,8 @@
 
 using kv::com::ComPtr;
 
-SampleExtension::SampleExtension() : state_(std::make_shared<SampleState>())
+SampleExtension::SampleExtension()
+    : SampleCommand(std::make_shared<SampleState>(), "Sample", "The sample extension's layer tools")
 {
     items_.push_back(kv::com::make<LayerComboCommand>(state_));
     items_.push_back(nullptr);

@@ -7,14 +7,15 @@
 
 #include "engine/control/ICommands.h"
 #include "engine/control/IExtension.h"
+#include "extensions/sample/SampleCommands.h"
 #include "extensions/sample/SampleState.h"
-#include "platform/com/ComObject.h"
 
 inline constexpr CLSID CLSID_SampleExtension = kv::com::guid("{DBC706D2-2D77-43C4-893F-9FB66FE0E7A3}");
 
 class SamplePanel;
 
-class SampleExtension : public kv::com::ComObject<IExtension, ICommandBar, IToolbarItem> {
+// The extension is its own command bar; as a command it gives the toolbar its name.
+class SampleExtension : public SampleCommand<IExtension, ICommandBar> {
 public:
     SampleExtension();
     ~SampleExtension() override;
@@ -26,17 +27,14 @@ public:
     bool enable() override;
     bool disable() override;
     int32_t state() override { return state_->enabled ? kExtensionEnabled : kExtensionDisabled; }
+    // Not a button of its own: a toolbar named "Sample".
+    bool enabled() override { return false; }
 
     // ICommandBar: the layer list, a separator, the two buttons.
     int32_t commandCount() override { return int32_t(items_.size()); }
     kv::com::ComPtr<IKvCommand> command(int32_t index) override;
 
-    // IToolbarItem: the bar receives the hook as its items do.
-    void attach(IUnknown* hook) override { state_->hook = kv::com::query<ICommandTarget>(hook); }
-    void detach() override { state_->hook = nullptr; }
-
 private:
-    std::shared_ptr<SampleState> state_;
     std::vector<kv::com::ComPtr<IKvCommand>> items_;
     kv::com::ComPtr<SamplePanel> panel_;
 };

@@ -6,13 +6,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 
 #include "app/CDlgExtension.h"
+#include "app/CExtPanelBar.h"
+#include "app/CExtToolBar.h"
 #include "app/CKvApp.h"
+#include "app/ExtToolbarButtons.h"
 #include "common/files/UserFolders.h"
 #include "common/values/GuidText.h"
+#include "document/CKestrava3View.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/registry/Profile.h"
 #include "tests/app/AppTestSupport.h"
@@ -129,6 +136,45 @@ TEST_F(ExtensionsTest, ExtensionsLoadWithEveryDocumentAndStartAsTheUserChose)
     EXPECT_EQ(on.shutdowns, 2);
 }
 
+TEST_F(ExtensionsTest, BarsAreNumberedInLoadOrderMenusWinAndBareBarsComeLast)
+{
+    // Enumerated first, made last: a command bar that is no extension.
+    FakeExtensionSetup bare, menu, toolbar;
+    bare.commands = {kv::com::make<FakeCommand>("Bare")};
+    menu.commands = {kv::com::make<FakeCommand>("Menu one"), kv::com::make<FakeCommand>("Menu two")};
+    toolbar.commands = {kv::com::make<FakeCommand>("Tool")};
+    registerClass(kFirst, {CATID_ExtensionB}, [&bare] { return ComPtr<IUnknown>(kv::com::make<FakeBareBar>(&bare)->identity()); });
+    // A class that cannot be made takes no number.
+    registerClass(kSecond, {CATID_ExtensionA}, []() -> ComPtr<IUnknown> { throw kv::com::ComError(E_FAIL, IUnknown::iid); });
+    // In the menu category and another: a menu.
+    registerFake<FakeBarExtension>(kThird, {CATID_ExtensionA, CATID_ExtensionMenu}, &menu, "Menu");
+    registerFake<FakeBarExtension>(kFourth, {CATID_ExtensionB}, &toolbar, "Toolbar");
+    kv::registry::WriteProfileInt(QStringLiteral("Extension"), GuidToString(kFourth), 0);
+
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    for (int load = 0; load < 2; ++load) {
+        CMainFrame* frame = app.mainFrame();
+        ASSERT_EQ(frame->extensionMenus().size(), 1u) << load << " " << kv::com::toString(frame->extensionMenus().back()->classId());
+        EXPECT_EQ(frame->extensionMenus()[0]->classId(), kThird);
+        ASSERT_EQ(frame->extensionToolBars().size(), 2u);
+        EXPECT_EQ(frame->extensionToolBars()[0]->barId(), 11002);
+        EXPECT_EQ(frame->extensionToolBars()[0]->classId(), kFourth);
+        EXPECT_EQ(frame->extensionToolBars()[1]->barId(), 11003);
+        EXPECT_EQ(frame->extensionToolBars()[1]->classId(), kFirst);
+        EXPECT_EQ(frame->nextBarId(), 11004u);
+        // Commands take their ids in the order their bars were built, afresh at every load.
+        EXPECT_TRUE(kv::com::sameObject(frame->GetExtensionCommand(11256), menu.commands[0]));
+        EXPECT_TRUE(kv::com::sameObject(frame->GetExtensionCommand(11258), toolbar.commands[0]));
+        EXPECT_TRUE(kv::com::sameObject(frame->GetExtensionCommand(11259), bare.commands[0]));
+        // Switched off by the user: its toolbar is built all the same.
+        EXPECT_EQ(app.extensions()[1]->state(), kExtensionDisabled);
+        app.document()->SetModifiedFlag(false);
+        ASSERT_TRUE(app.OnFileNew());
+    }
+    app.ExitInstance();
+}
+
 TEST_F(ExtensionsTest, TheSampleExtensionInstallsForTheUserAndLoads)
 {
     ASSERT_TRUE(runRegsvr({QStringLiteral(KV_SAMPLE_EXTENSION_PATH)}));
@@ -149,6 +195,72 @@ TEST_F(ExtensionsTest, TheSampleExtensionInstallsForTheUserAndLoads)
     EXPECT_FALSE(keyExists(key));
     // A library that is no server cannot register.
     EXPECT_FALSE(runRegsvr({QStringLiteral(KV_NOT_SERVER_PATH)}));
+}
+
+TEST_F(ExtensionsTest, TheSampleToolbarHidesTheChosenLayerAndItsPanelListsTheLayers)
+{
+    ASSERT_TRUE(runRegsvr({QStringLiteral(KV_SAMPLE_EXTENSION_PATH)}));
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    ASSERT_EQ(frame->extensionToolBars().size(), 1u) << app.extensionProblems().join(QLatin1Char('\n')).toStdString();
+    CExtToolBar* toolbar = frame->extensionToolBars()[0];
+    EXPECT_EQ(toolbar->windowTitle(), QStringLiteral("Sample"));
+    // Docked hidden until the user shows it.
+    EXPECT_TRUE(toolbar->isHidden());
+    ASSERT_EQ(frame->extensionPanels().size(), 1u);
+    QDockWidget* pane = frame->extensionPanels()[0].bar->dock();
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->windowTitle(), QStringLiteral("Sample Layers"));
+    EXPECT_TRUE(pane->isHidden());
+
+    addSampleLayer(frame, "world.shp");
+    auto* combo = toolbar->findChild<QComboBox*>();
+    ASSERT_TRUE(combo);
+    // Dropping the list down fills it with the map's layers; the user picks one.
+    combo->showPopup();
+    combo->hidePopup();
+    ASSERT_GE(combo->count(), 1);
+    const QString layerName = combo->itemText(0);
+    combo->setCurrentIndex(-1);
+    combo->setCurrentIndex(0);
+    Q_EMIT combo->activated(0);
+
+    const auto buttonId = [&](const QString& text) {
+        for (QAction* a : toolbar->actions())
+            if (a->text() == text) return CommandRouter::commandId(a);
+        return 0;
+    };
+    const int hideShow = buttonId(QStringLiteral("Hide/Show Layer"));
+    const int panel = buttonId(QStringLiteral("Layer Panel"));
+    ASSERT_GE(hideShow, 11256);
+    ASSERT_GE(panel, 11256);
+    ComPtr<IMapLayer> layer = app.mainFrame()->mapViewWnd()->controlMap().query<ILayerGroup>()->layer(0);
+    ASSERT_TRUE(layer->visible());
+    frame->router()->execute(hideShow);
+    EXPECT_FALSE(layer->visible());
+
+    frame->router()->execute(panel);
+    EXPECT_FALSE(pane->isHidden());
+    auto* list = pane->findChild<QListWidget*>(QStringLiteral("SampleLayerList"));
+    ASSERT_TRUE(list);
+    ASSERT_GE(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), layerName + QStringLiteral(" (hidden)"));
+    EXPECT_EQ(pane->findChild<QLabel*>(QStringLiteral("SampleLastAction"))->text(), layerName + QStringLiteral(" hidden"));
+    frame->router()->execute(hideShow);
+    EXPECT_TRUE(layer->visible());
+    EXPECT_EQ(list->item(0)->text(), layerName);
+
+    // Switched off in the manager, its buttons are disabled.
+    UiSeam::setDialogResponder([](QDialog& d) {
+        d.findChild<QListWidget*>()->item(0)->setCheckState(Qt::Unchecked);
+        return IDOK;
+    });
+    frame->router()->execute(kv::ids::ID_TOOLS_EXTENSION_MANAGER);
+    QAction* action = frame->router()->action(hideShow);
+    frame->router()->updateAction(action);
+    EXPECT_FALSE(action->isEnabled());
+    app.ExitInstance();
 }
 
 TEST_F(ExtensionsTest, TheMarkerFileLeavesTheDocumentWithoutExtensions)
@@ -176,6 +288,12 @@ TEST_F(ExtensionsTest, ALibraryThatFailsIsReportedByItsFileAndSkipped)
 {
     FakeExtensionSetup good;
     registerFake<FakeExtension>(kFirst, {CATID_ExtensionA}, &good, "Good");
+    // An extension of this process whose bar fails while it is built.
+    constexpr CLSID kBadBar = kv::com::guid("{50000000-0000-0000-0000-00000000E005}");
+    FakeExtensionSetup badBar;
+    badBar.commands = {kv::com::make<FakeCommand>("Never")};
+    badBar.failItems = true;
+    registerFake<FakeBarExtension>(kBadBar, {CATID_ExtensionA}, &badBar, "Bad bar");
     registerLibrary(kSecond, QStringLiteral(KV_NOT_SERVER_PATH));
     registerLibrary(kThird, QStringLiteral(KV_BROKEN_EXTENSION_PATH));
     registerLibrary(kFourth, QStringLiteral("libmissing-extension.so"));
@@ -190,7 +308,10 @@ TEST_F(ExtensionsTest, ALibraryThatFailsIsReportedByItsFileAndSkipped)
 
     // One line each, naming the library and why.
     const QStringList& problems = app.extensionProblems();
-    ASSERT_EQ(problems.size(), 3) << problems.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(problems.size(), 4) << problems.join(QLatin1Char('\n')).toStdString();
+    // It was started, then let go; it left no toolbar.
+    EXPECT_EQ(badBar.shutdowns, 1);
+    EXPECT_TRUE(app.mainFrame()->extensionToolBars().empty());
     const auto problemOf = [&](const QString& library) {
         for (const QString& p : problems)
             if (p.contains(QLatin1Char('"') + library + QLatin1Char('"'))) return p;
@@ -201,6 +322,8 @@ TEST_F(ExtensionsTest, ALibraryThatFailsIsReportedByItsFileAndSkipped)
     EXPECT_TRUE(problemOf(QStringLiteral(KV_BROKEN_EXTENSION_PATH)).contains(QStringLiteral("licence file is missing")));
     // Only absolute paths are loaded: a bare file name is not looked for.
     EXPECT_TRUE(problemOf(QStringLiteral("libmissing-extension.so")).contains(QStringLiteral("not absolute")));
+    // A class of no library is named by its class identifier.
+    EXPECT_TRUE(problemOf(GuidToString(kBadBar)).contains(QStringLiteral("Its bar cannot be read")));
     // The user read it in one message.
     ASSERT_FALSE(UiSeam::messages().empty());
     EXPECT_TRUE(UiSeam::messages().back().text.contains(QStringLiteral(KV_BROKEN_EXTENSION_PATH)));

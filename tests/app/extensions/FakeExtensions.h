@@ -78,6 +78,8 @@ public:
 struct FakeExtensionSetup {
     bool canEnable = true;
     bool failStartup = false;
+    // Its command bar cannot give its items.
+    bool failItems = false;
     std::vector<kv::com::ComPtr<IKvCommand>> commands;
     int startups = 0;
     int shutdowns = 0;
@@ -111,7 +113,11 @@ public:
     int32_t state() override { return state_; }
 
     int32_t commandCount() { return int32_t(setup_->commands.size()); }
-    kv::com::ComPtr<IKvCommand> command(int32_t i) { return setup_->commands.at(size_t(i)); }
+    kv::com::ComPtr<IKvCommand> command(int32_t i)
+    {
+        if (setup_->failItems) throw kv::com::ComError(E_FAIL, ICommandBar::iid, "Its bar cannot be read");
+        return setup_->commands.at(size_t(i));
+    }
 
 protected:
     FakeExtensionSetup* setup_;
