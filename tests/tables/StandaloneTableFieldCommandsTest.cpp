@@ -13,11 +13,17 @@ namespace {
 class StandaloneTableFieldCommandsTest : public StandaloneTableTest {
 protected:
     StandaloneTableFieldCommandsTest() : StandaloneTableTest(QStringLiteral("dbfields")) {}
+    void SetUp() override
+    {
+        saved = tableToolServices();
+        StandaloneTableTest::SetUp();
+    }
     void TearDown() override
     {
-        tableToolServices() = {};
+        tableToolServices() = saved;
         StandaloneTableTest::TearDown();
     }
+    TableToolServices saved;
 };
 
 }  // namespace

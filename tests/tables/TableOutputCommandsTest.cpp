@@ -18,11 +18,19 @@ namespace {
 
 class TableOutputCommandsTest : public CountriesTableTest {
 protected:
+    // Each case starts without the tools (the program's own are given back after).
+    void SetUp() override
+    {
+        saved = tableToolServices();
+        tableToolServices() = {};
+        CountriesTableTest::SetUp();
+    }
     void TearDown() override
     {
-        tableToolServices() = {};
+        tableToolServices() = saved;
         CountriesTableTest::TearDown();
     }
+    TableToolServices saved;
     void run(int menuId, int id) { EXPECT_TRUE(choose(menuId, id)) << id; }
 };
 
