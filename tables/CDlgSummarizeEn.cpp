@@ -1,6 +1,5 @@
 #include "tables/CDlgSummarizeEn.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -22,6 +21,7 @@
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tables/SummaryColumnNames.h"
+#include "tables/WaitCursor.h"
 
 using namespace kv::ids;
 using namespace kv::tables;
@@ -38,11 +38,6 @@ constexpr int kBrowse = 1240;
 constexpr int kSelectedOnly = 9403;
 constexpr int kOutputEdit = 1013;
 
-// Restores the cursor however the computation ends.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 SummaryNode fieldNode(const QString& name, int32_t type, int32_t field, int index, bool identifier)
 {

@@ -441,3 +441,45 @@ TEST_F(SummarizeTableTest, AStandAloneTableSummarizesToCsv)
         EXPECT_NEAR(number(row.at("Ave_HOVAL")), e.first / e.second, 1e-6);
     }
 }
+
+TEST_F(SummarizeTest, LargeSumsKeepEveryDigitInTheDbaseTable)
+{
+    // Continents' populations run to billions: a column of eleven decimals
+    // could not hold them.
+    const QString out = folder + QStringLiteral("/continents.dbf");
+    UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return int(kv::framework::IDNO); });
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* dlg = qobject_cast<CDlgSummarizeEn*>(&d);
+        if (!dlg) return int(kv::framework::IDCANCEL);
+        auto* combo = findControlAs<QComboBox>(dlg, 1138);
+        combo->setCurrentIndex(combo->findText(QStringLiteral("continent")));
+        check(findControlAs<QTreeWidget>(dlg, 1083), QStringLiteral("pop"), 3);
+        findControlAs<QLineEdit>(dlg, 1013)->setText(out);
+        return int(kv::framework::IDOK);
+    });
+    CDlgTable* world = openTable(countries.get());
+    ASSERT_TRUE(world);
+    ASSERT_TRUE(choose(world, 0, columnOf(world, QStringLiteral("continent")), ID_TABLE_SUMMARIZE));
+
+    std::map<std::string, std::pair<double, int>> sums;
+    kv::engine::GdalDatasetPtr ds =
+        kv::engine::openGdalDataset(kv::test::samplePath("world.gpkg"), GDAL_OF_VECTOR | GDAL_OF_READONLY);
+    for (auto& f : *ds->GetLayer(0)) {
+        auto& sum = sums[f->GetFieldAsString("continent")];
+        if (f->IsFieldSetAndNotNull(f->GetFieldIndex("pop"))) {
+            sum.first += f->GetFieldAsDouble("pop");
+            ++sum.second;
+        }
+    }
+    const auto rows = ogrinfoRows(out);
+    ASSERT_EQ(rows.size(), sums.size());
+    for (const auto& row : rows) {
+        const auto [expected, values] = sums.at(row.at("continent"));
+        // A continent without any population figure has no sum, not 0.
+        if (values == 0) {
+            EXPECT_EQ(row.at("Sum_pop"), "(null)");
+            continue;
+        }
+        EXPECT_NEAR(number(row.at("Sum_pop")), expected, std::max(1.0, expected) * 1e-12) << row.at("continent");
+    }
+}
