@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "common/strings/LocalizedStrings.h"
+#include "engine/carto/CartoClassIds.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/GdalSupport.h"
 #include "platform/framework/CommandRouter.h"
@@ -209,6 +210,16 @@ TEST_F(ViewStatisticsTest, TheViewsWindowFollowsTheSelection)
     window->reject();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(show(), window);
+
+    // Another map frame made active: the window lists that map's layers.
+    auto other = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+    ASSERT_GE(program.view->AddMapFrame(other.get(), true), 1);
+    program.view->ActivateMapFrame(other.get(), true);
+    EXPECT_EQ(window->layerCombo()->count(), 0);
+    EXPECT_EQ(window->statusText(), total(0));
+    program.view->ActivateMapFrame(map.get(), true);
+    ASSERT_EQ(window->layerCombo()->count(), 1);
+    EXPECT_EQ(window->layerCombo()->GetComboLayer().get(), cities.get());
 }
 
 namespace {
