@@ -73,6 +73,8 @@ CDlgSummarizeEn::CDlgSummarizeEn(QWidget* parent)
     tree_->setHeaderHidden(true);
     tree_->setColumnCount(1);
     browse_->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
+    // Without an icon theme the button still shows what it does.
+    if (browse_->icon().isNull()) browse_->setText(QStringLiteral("..."));
     browse_->setToolTip(QStringLiteral("Browse"));
 
     auto* groupLabel = new QLabel(QStringLiteral("Select a field to summarize:"), this);
