@@ -20,6 +20,7 @@
 #include "engine/data/GdalSupport.h"
 #include "panes/CKvTableContent.h"
 #include "panes/CWorkSpaceTableBar.h"
+#include "platform/com/NumberChars.h"
 #include "platform/framework/ControlId.h"
 #include "tables/CDlgSummarizeEn.h"
 #include "tables/SummaryColumnNames.h"
@@ -64,7 +65,7 @@ std::vector<std::map<std::string, std::string>> ogrinfoRows(const QString& sourc
 
 double number(const std::string& text)
 {
-    return text.empty() ? NAN : std::stod(text);
+    return kv::com::doubleFromChars(text).value_or(NAN);
 }
 
 }  // namespace
