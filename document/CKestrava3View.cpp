@@ -1,9 +1,11 @@
 #include "document/CKestrava3View.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
 
+#include "common/controls/CToolTipEx.h"
 #include "common/graphics/GraphicElements.h"
 #include "common/persist/ObjectXml.h"
 #include "common/strings/LocalizedStrings.h"
@@ -64,6 +66,7 @@ CKestrava3View::~CKestrava3View()
     timers_.KillTimer(kLayerChangeTimer);
     timers_.KillTimer(kSelectionCountTimer);
     timers_.KillTimer(kWheelTimer);
+    timers_.KillTimer(kMapTipTimer);
     if (fullExtentSink_) fullExtentSink_->unadvise();
     if (sink_) {
         sink_->detach();
@@ -606,6 +609,8 @@ void CKestrava3View::OnTimer(int id)
     timers_.KillTimer(id);
     if (id == kWheelTimer) {
         CommitWheelZoom();
+    } else if (id == kMapTipTimer) {
+        if (QWidget* w = mapCtrl_ ? mapCtrl_->widget() : nullptr) ShowMapTipAt(w->mapFromGlobal(QCursor::pos()));
     } else if (id == kLayerChangeTimer) {
         BroadcastToWindows(WM_KV_LAYERS_CHANGED);
     } else if (id == kSelectionCountTimer) {

@@ -23,6 +23,7 @@
 #include "resources/ids/Ids.h"
 
 class CKestrava3Doc;
+class CToolTipEx;
 class QPainter;
 class QPrinter;
 class QScrollBar;
@@ -54,6 +55,8 @@ public:
         kTimerDelayMs = 250,
         kWheelTimer = 333,
         kWheelDelayMs = 333,
+        kMapTipTimer = 1001,
+        kMapTipDelayMs = 800,
         // Never set as a window timer: the map contents pane calls OnTimer with
         // it after removing layers.
         kDeferredWorkTimer = kv::ids::IDT_VIEW_DEFERRED_WORK,
@@ -238,6 +241,15 @@ public:
     // The number of selected features the update handlers show; -1: count again.
     int selectedCount = -1;
 
+    // Map tips (ViewMapTips.cpp). ShowMapTip: the tip text for a point of the
+    // map window, empty when there is nothing to show. ShowMapTipAt: shows it
+    // beside the point unless the point lies on the window's edge.
+    QString ShowMapTip(int x, int y);
+    bool ShowMapTipAt(QPoint client);
+    void OnMapMouseMoved();
+    void HideMapTip();
+    const CToolTipEx* mapTip() const { return tip_.get(); }
+
     // Layer events and notifications.
     void BroadcastToWindows(unsigned message);
     void OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* layer, bool nested);
@@ -296,6 +308,7 @@ private:
     kv::com::ComPtr<MapViewEventSink> sink_;
     uint32_t sinkCookie_ = 0;
     kv::com::ComPtr<IUnknown> zoomInTool_, zoomOutTool_, panTool_, selectTool_;
+    std::unique_ptr<CToolTipEx> tip_;
     kv::com::ComPtr<IUnknown> savedTool_;
     int savedToolId_ = 0;
     bool tempKeys_[4] = {false, false, false, false};

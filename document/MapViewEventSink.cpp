@@ -54,6 +54,7 @@ void MapViewEventSink::onMouseMove(int32_t button, int32_t shift, int32_t x, int
         return;
     }
     if (documentServices().showCursorCoordinates) documentServices().showCursorCoordinates(x, y, mapX, mapY);
+    if (button == 0) view_->OnMapMouseMoved();
     fireMouse("MouseMove", button, shift, x, y);
 }
 

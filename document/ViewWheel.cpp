@@ -129,6 +129,7 @@ bool CKestrava3View::eventFilter(QObject* watched, QEvent* event)
         OnMapWindowPainted();
         return true;
     }
+    if (mapCtrl_ && watched == mapCtrl_->widget() && event->type() == QEvent::Leave) HideMapTip();
     if (mapCtrl_ && watched == mapCtrl_->widget() && event->type() == QEvent::Wheel) {
         auto* e = static_cast<QWheelEvent*>(event);
         const int delta = e->angleDelta().y();

@@ -43,11 +43,6 @@ QString WithFileEnding(const QString& path, const QString& ending);
 // the name of a file that exists and the user keeps it.
 QString ChooseFileToWrite(kv::framework::FileDialogRequest request, const QString& ending, QWidget* parent);
 
-// The field Label Features labels a layer by: its display field when it names
-// one; else the last field whose name holds "NAME" (upper case),
-// else the last text field, else the first field; "" without fields.
-std::string DefaultLabelField(IUnknown* layer);
-
 // The attribute-table windows of feature layers are another module's: it
 // fills these in. Until then Open Table is disabled.
 struct LayerTableWindowServices {

@@ -1,5 +1,6 @@
 #include "panes/LayerDisplayPage.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QSpinBox>
@@ -27,6 +28,7 @@ bool LayerDisplayPage::SetObjects(const std::vector<ComPtr<IUnknown>>& objects)
             features_ = o.query<IFeatureLayer>();
             selection_ = features_ ? o.query<IFeatureSelection>() : nullptr;
             hyperlink_ = features_ ? o.query<IHyperlinkField>() : nullptr;
+            infos_ = features_ ? o.query<IFieldInfos>() : nullptr;
             transparency_ = o.query<ILayerTransparency>();
             return (selection_ || o.query<IRasterLayer>()) && transparency_;
         }
@@ -66,6 +68,16 @@ void LayerDisplayPage::Activate(QWidget* parent, const QRect&, bool)
             MarkDirty();
         });
     }
+    if (infos_) {
+        mapTips_ = new QCheckBox(QStringLiteral("Show map tips using the display field"), parent);
+        mapTips_->setObjectName(QStringLiteral("mapTips"));
+        mapTips_->setChecked(infos_->mapTips());
+        form->addRow(mapTips_);
+        QObject::connect(mapTips_, &QCheckBox::toggled, parent, [this] {
+            changed_ = true;
+            MarkDirty();
+        });
+    }
     if (!selection_) {
         layout->addLayout(form);
         layout->addStretch(1);
@@ -92,6 +104,7 @@ bool LayerDisplayPage::Apply()
         const std::string field = linkField_->currentData().toString().toStdString();
         if (field != hyperlink_->hyperlinkField()) hyperlink_->setHyperlinkField(field);
     }
+    if (mapTips_ && mapTips_->isChecked() != infos_->mapTips()) infos_->setMapTips(mapTips_->isChecked());
     changed_ = false;
     if (!color_) return true;
     ComPtr<ISymbol> current = selection_->selectionSymbol();

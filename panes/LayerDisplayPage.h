@@ -1,11 +1,14 @@
 #pragma once
 // The Display page of a layer's properties: how see-through the layer is
 // drawn; for feature layers also the colour their selected features are drawn
-// with and the field whose values are hyperlinks.
+// with, the field whose values are hyperlinks, and whether the map shows tips
+// with the display field's value where the pointer rests.
 #include "common/controls/CKvPropertySheet.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/ILayerExtras.h"
+#include "engine/data/ITableSource.h"
 
+class QCheckBox;
 class QComboBox;
 class QSpinBox;
 namespace kv::framework {
@@ -27,8 +30,10 @@ private:
     kv::com::ComPtr<ILayerTransparency> transparency_;
     kv::com::ComPtr<IHyperlinkField> hyperlink_;
     kv::com::ComPtr<IFeatureLayer> features_;
+    kv::com::ComPtr<IFieldInfos> infos_;
     kv::framework::ColorButton* color_ = nullptr;
     QSpinBox* percent_ = nullptr;
     QComboBox* linkField_ = nullptr;
+    QCheckBox* mapTips_ = nullptr;
     bool changed_ = false;
 };

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "common/data/DisplayField.h"
 #include "common/controls/CSymbolButton.h"
 #include "common/controls/ColorButtons.h"
 #include "document/ScaleText.h"

@@ -2,6 +2,7 @@
 // in the map pane: zoom or pan to its selected features, select all, clear or
 // switch its selection, make it the only selectable layer of its map, and
 // switch its labels on and off.
+#include "common/data/DisplayField.h"
 #include "common/data/FeatureAccess.h"
 #include "common/data/FieldList.h"
 #include "common/layers/LayerFunctions.h"
@@ -21,27 +22,6 @@
 
 using kv::com::ComPtr;
 using namespace kv::ids;
-
-std::string DefaultLabelField(IUnknown* layer)
-{
-    // A layer that names no display field is labelled by the rule for the others.
-    if (auto infos = kv::com::query<IFieldInfos>(layer))
-        if (std::string shown = infos->displayField(); !shown.empty()) return shown;
-    ComPtr<IFields> fields = GetLayerFields(layer);
-    if (!fields) return {};
-    std::string named, text;
-    for (int32_t i = 0; i < fields->count(); ++i) {
-        ComPtr<IField> f = fields->field(i);
-        if (!f) continue;
-        const std::string name = f->name();
-        if (name.find("NAME") != std::string::npos) named = name;
-        if (kv::engine::baseFieldType(f->type()) == kv::engine::kFieldTypeText) text = name;
-    }
-    if (!named.empty()) return named;
-    if (!text.empty()) return text;
-    ComPtr<IField> first = fields->count() > 0 ? fields->field(0) : ComPtr<IField>();
-    return first ? first->name() : std::string();
-}
 
 bool CWorkSpaceBar::selectionCommandEnabled(int id, bool& known)
 {

@@ -89,6 +89,8 @@ public:
     // IFieldInfos: alias and hidden flag of each field of the class.
     std::string displayField() override { return fieldInfos_.displayField; }
     void setDisplayField(const std::string& name) override { fieldInfos_.displayField = name; }
+    bool mapTips() override { return fieldInfos_.mapTips; }
+    void setMapTips(bool on) override { fieldInfos_.mapTips = on; }
     kv::com::ComPtr<IUnknown> fieldCollection() override;
     kv::com::ComPtr<IFieldInfo> entry(int32_t index) override;
     kv::com::ComPtr<IFieldInfo> entryByName(const std::string& name) override;

@@ -36,6 +36,7 @@ void FieldInfoTable::save(pugi::xml_node layer) const
         return infos;
     };
     if (!displayField.empty()) node().append_attribute("displayField") = displayField.c_str();
+    if (mapTips) node().append_attribute("mapTips") = true;
     for (const auto& [name, info] : entries_) {
         if (info->plain(name)) continue;
         pugi::xml_node f = node().append_child("Field");
@@ -70,6 +71,7 @@ void FieldInfoTable::load(pugi::xml_node layer)
         read[name] = info;
     }
     displayField = cartoxml::readText(infos, "displayField");
+    mapTips = cartoxml::readBool(infos, "mapTips", false);
     entries_ = std::move(read);
 }
 

@@ -50,6 +50,7 @@ private:
 class FieldInfoTable {
 public:
     std::string displayField;
+    bool mapTips = false;
     // The entry of the field at index of fields, -2 the key field (made on
     // first use, its alias the field's name); none when there is no such field.
     kv::com::ComPtr<IFieldInfo> entry(IFields* fields, int32_t index);

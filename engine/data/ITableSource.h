@@ -51,6 +51,9 @@ struct IFieldInfos : IUnknown {
     using Base = IUnknown;
     virtual std::string displayField() = 0;
     virtual void setDisplayField(const std::string& name) = 0;
+    // Map tips: the display field's value shown where the pointer rests on the map.
+    virtual bool mapTips() = 0;
+    virtual void setMapTips(bool on) = 0;
     // The configured field collection.
     virtual kv::com::ComPtr<IUnknown> fieldCollection() = 0;
     // Entry of field index (-2 = the key field); none when there is none.

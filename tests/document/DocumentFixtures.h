@@ -4,12 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QString>
+#include <array>
+#include <initializer_list>
 #include <memory>
 
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/SampleDocument.h"
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/data/DataFormats.h"
+#include "platform/com/Activation.h"
 #include "tests/support/TestSupport.h"
 
 namespace kv::test {
@@ -56,6 +63,35 @@ struct ShownViewFixture : ::testing::Test {
         delete view;
     }
 };
+
+// A layer of squares, each given as (x0, y0, size), written as GeoJSON to the
+// scratch folder; ids and the field "n" follow the order from 1.
+inline kv::com::ComPtr<IFeatureLayer> squaresLayer(const char* name, std::initializer_list<std::array<double, 3>> boxes)
+{
+    QString json = QStringLiteral(R"({"type":"FeatureCollection","features":[)");
+    int id = 1;
+    for (const auto& b : boxes) {
+        if (id > 1) json += QLatin1Char(',');
+        const double x0 = b[0], y0 = b[1], x1 = b[0] + b[2], y1 = b[1] + b[2];
+        json += QStringLiteral(R"({"type":"Feature","id":%1,"properties":{"n":%1},"geometry":{"type":"Polygon","coordinates":[[[%2,%3],[%4,%3],[%4,%5],[%2,%5],[%2,%3]]]}})")
+                    .arg(id++)
+                    .arg(x0, 0, 'f', 3)
+                    .arg(y0, 0, 'f', 3)
+                    .arg(x1, 0, 'f', 3)
+                    .arg(y1, 0, 'f', 3);
+    }
+    json += QStringLiteral("]}");
+    const QString path = QString::fromStdString(scratchDir()) + QLatin1Char('/') + QLatin1String(name) +
+                         QStringLiteral(".geojson");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(json.toUtf8());
+    f.close();
+    auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
+    layer->setFeatureClass(kv::engine::openFeatureClass(path.toStdString()).get());
+    layer.query<IMapLayer>()->setTitle(name);
+    return layer;
+}
 
 inline QString sample(const char* name) { return QString::fromStdString(samplePath(name)); }
 

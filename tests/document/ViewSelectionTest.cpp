@@ -25,35 +25,6 @@ using namespace kv::ids;
 
 namespace {
 
-// Squares given as (x0, y0, size); ids follow the order from 1 (GeoJSON keys from 0 are
-// read as given, so the fixture names them).
-ComPtr<IFeatureLayer> squares(const char* name, std::initializer_list<std::array<double, 3>> boxes)
-{
-    QString json = QStringLiteral(R"({"type":"FeatureCollection","features":[)");
-    int id = 1;
-    for (const auto& b : boxes) {
-        if (id > 1) json += QLatin1Char(',');
-        const double x0 = b[0], y0 = b[1], x1 = b[0] + b[2], y1 = b[1] + b[2];
-        json += QStringLiteral(R"({"type":"Feature","id":%1,"properties":{"n":%1},"geometry":{"type":"Polygon","coordinates":[[[%2,%3],[%4,%3],[%4,%5],[%2,%5],[%2,%3]]]}})")
-                    .arg(id++)
-                    .arg(x0, 0, 'f', 3)
-                    .arg(y0, 0, 'f', 3)
-                    .arg(x1, 0, 'f', 3)
-                    .arg(y1, 0, 'f', 3);
-    }
-    json += QStringLiteral("]}");
-    const QString path = QString::fromStdString(kv::test::scratchDir()) + QLatin1Char('/') + QLatin1String(name) +
-                         QStringLiteral(".geojson");
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(json.toUtf8());
-    f.close();
-    auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
-    layer->setFeatureClass(kv::engine::openFeatureClass(path.toStdString()).get());
-    layer.query<IMapLayer>()->setTitle(name);
-    return layer;
-}
-
 std::vector<int32_t> selected(IFeatureLayer* layer)
 {
     auto s = kv::com::query<IFeatureSelection>(layer);
@@ -81,8 +52,8 @@ struct ViewSelection : kv::test::ShownViewFixture {
     {
         ShownViewFixture::SetUp();
         // top: 1 and 2 overlap around (5,5); 3 lies apart. bottom: 1 under (5,5), 2 far away.
-        top = squares("top", {{0, 0, 6}, {4, 4, 6}, {20, 20, 2}});
-        bottom = squares("bottom", {{3, 3, 4}, {30, 0, 2}});
+        top = kv::test::squaresLayer("top", {{0, 0, 6}, {4, 4, 6}, {20, 20, 2}});
+        bottom = kv::test::squaresLayer("bottom", {{3, 3, 4}, {30, 0, 2}});
         auto group = view->GetActiveMap().query<ILayerGroup>();
         group->add(bottom.query<IMapLayer>().get());
         group->add(top.query<IMapLayer>().get());  // added last: drawn on top, first in the list

@@ -2,6 +2,7 @@
 // the Map pane opens: the definition query with its builder, the description,
 // transparency and hyperlink field, Set Data Source for a layer whose file
 // moved, and the hyperlinks of its features.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "document/CKestrava3Doc.h"
+#include "engine/data/ITableSource.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/ILayerExtras.h"
 #include "engine/carto/LayerFile.h"
@@ -222,6 +224,7 @@ TEST_F(LayerQueryAndSourceTest, WhatThePagesSetComesBackWithTheDocumentAndALayer
         field<QSpinBox>(d, "transparency")->setValue(40);
         auto* link = field<QComboBox>(d, "hyperlinkField");
         link->setCurrentIndex(link->findData(QStringLiteral("name_long")));
+        field<QCheckBox>(d, "mapTips")->setChecked(true);
         auto* colour = field<kv::framework::ColorButton>(d, "selectionColor");
         colour->setColor(QColor(255, 0, 0));
         Q_EMIT colour->colorChanged(QColor(255, 0, 0));
@@ -246,6 +249,7 @@ TEST_F(LayerQueryAndSourceTest, WhatThePagesSetComesBackWithTheDocumentAndALayer
         EXPECT_EQ(kv::com::query<ILayerDescription>(feature)->description(), description.toStdString()) << where;
         EXPECT_EQ(kv::com::query<ILayerTransparency>(feature)->transparency(), 40) << where;
         EXPECT_EQ(kv::com::query<IHyperlinkField>(feature)->hyperlinkField(), "name_long") << where;
+        EXPECT_TRUE(kv::com::query<IFieldInfos>(feature)->mapTips()) << where;
         EXPECT_EQ(feature->maximumScale(), 50000000) << where;
         EXPECT_EQ(feature->minimumScale(), 1000) << where;
         EXPECT_EQ(kv::com::query<IFeatureSelection>(feature)->selectionSymbol()->color(), 0x0000FFu) << where;

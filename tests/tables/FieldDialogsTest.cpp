@@ -34,6 +34,8 @@ struct Infos : kv::com::ComObject<IFieldInfos> {
     IFields* f;
     std::string displayField() override { return t->displayField; }
     void setDisplayField(const std::string& n) override { t->displayField = n; }
+    bool mapTips() override { return false; }
+    void setMapTips(bool) override {}
     kv::com::ComPtr<IUnknown> fieldCollection() override { return kv::com::ComPtr<IUnknown>(f); }
     kv::com::ComPtr<IFieldInfo> entry(int32_t i) override { return t->entry(f, i); }
     kv::com::ComPtr<IFieldInfo> entryByName(const std::string& n) override { return t->entryByName(f, n); }

@@ -58,6 +58,8 @@ public:
     void setDefinitionQuery(const std::string& q) override { query_ = q; }
     std::string displayField() override { return {}; }
     void setDisplayField(const std::string&) override {}
+    bool mapTips() override { return false; }
+    void setMapTips(bool) override {}
     ComPtr<IUnknown> fieldCollection() override { return fc_->fields(); }
     ComPtr<IFieldInfo> entry(int32_t i) override
     {

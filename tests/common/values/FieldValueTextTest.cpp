@@ -117,6 +117,8 @@ class FakeFieldInfos : public kv::com::ComObject<IFieldInfos> {
 public:
     std::string displayField() override { return {}; }
     void setDisplayField(const std::string&) override {}
+    bool mapTips() override { return false; }
+    void setMapTips(bool) override {}
     kv::com::ComPtr<IUnknown> fieldCollection() override { return {}; }
     kv::com::ComPtr<IFieldInfo> entry(int32_t index) override
     {

@@ -1,0 +1,29 @@
+#include "common/data/DisplayField.h"
+
+#include "common/data/FieldList.h"
+#include "engine/data/FieldTypes.h"
+#include "engine/data/IFields.h"
+#include "engine/data/ITableSource.h"
+
+using kv::com::ComPtr;
+
+std::string DefaultLabelField(IUnknown* layer)
+{
+    // A layer that names no display field is labelled by the rule for the others.
+    if (auto infos = kv::com::query<IFieldInfos>(layer))
+        if (std::string shown = infos->displayField(); !shown.empty()) return shown;
+    ComPtr<IFields> fields = GetLayerFields(layer);
+    if (!fields) return {};
+    std::string named, text;
+    for (int32_t i = 0; i < fields->count(); ++i) {
+        ComPtr<IField> f = fields->field(i);
+        if (!f) continue;
+        const std::string name = f->name();
+        if (name.find("NAME") != std::string::npos) named = name;
+        if (kv::engine::baseFieldType(f->type()) == kv::engine::kFieldTypeText) text = name;
+    }
+    if (!named.empty()) return named;
+    if (!text.empty()) return text;
+    ComPtr<IField> first = fields->count() > 0 ? fields->field(0) : ComPtr<IField>();
+    return first ? first->name() : std::string();
+}

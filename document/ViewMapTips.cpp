@@ -1,0 +1,94 @@
+// The map tip: after the pointer rests over the map, the display field's value
+// of the first feature under it, from the first layer whose map tips are on.
+#include <QCursor>
+
+#include "common/controls/CToolTipEx.h"
+#include "common/data/DisplayField.h"
+#include "common/layers/LayerFunctions.h"
+#include "document/CKestrava3View.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/data/FieldValue.h"
+#include "engine/data/ITableSource.h"
+#include "engine/data/SpatialFilter.h"
+#include "engine/display/IDisplayTransformation.h"
+#include "engine/geometry/Geometries.h"
+
+using kv::com::ComPtr;
+
+namespace {
+
+// The text of a value as the table shows it: through the field's format when it has one.
+std::string shownText(IFieldInfos* infos, const std::string& field, const kv::engine::FieldValue& value)
+{
+    if (auto entry = infos->entryByName(field))
+        if (auto formatter = kv::com::query<IFormatter>(entry->formatter())) return formatter->format(value);
+    return kv::engine::toText(value);
+}
+
+}  // namespace
+
+QString CKestrava3View::ShowMapTip(int x, int y)
+{
+    auto t = displayTransformation();
+    auto map = GetActiveMap();
+    if (!t || !map) return {};
+    // A box of 4 pixels each way around the point.
+    const WKSPoint a = t->deviceToMap(x - 4, y - 4), b = t->deviceToMap(x + 4, y + 4);
+    auto sr = t->spatialReference();
+    ComPtr<IGeometry> box = kv::engine::makeEnvelope(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                                                     std::max(a.y, b.y), sr.get())
+                                .query<IGeometry>();
+    LayerArray layers;
+    CollectLayers(map.query<ILayerGroup>().get(), layers, true, false, true);
+    for (auto& layer : layers) {
+        auto infos = layer.query<IFieldInfos>();
+        auto featureLayer = layer.query<IFeatureLayer>();
+        if (!infos || !infos->mapTips() || !featureLayer) continue;
+        auto featureClass = featureLayer->featureClass();
+        if (!featureClass) continue;
+        const std::string field = DefaultLabelField(layer.get());
+        if (field.empty()) continue;
+        ComPtr<IGeometry> shape = box;
+        auto dataset = kv::com::query<IVovDataset>(featureClass.get());
+        if (auto own = dataset ? dataset->spatialReference() : ComPtr<ISpatialReference>(); own && sr)
+            shape = box->project(own.get());
+        auto filter = kv::com::make<kv::engine::GeometryFilter>();
+        filter->setGeometry(shape.get());
+        filter->setSpatialRelation(kRelationIntersects);
+        auto cursor = featureClass->search(filter.get());
+        auto feature = cursor ? cursor->next() : ComPtr<IFeature>();
+        if (!feature) continue;
+        return QString::fromStdString(shownText(infos.get(), field, feature->valueByName(field)));
+    }
+    return {};
+}
+
+void CKestrava3View::OnMapMouseMoved()
+{
+    // The tip follows only a pointer that rests: every move hides it and starts again.
+    if (tip_ && tip_->shown()) tip_->Hide();
+    timers_.KillTimer(kMapTipTimer);
+    timers_.SetTimer(kMapTipTimer, kMapTipDelayMs);
+}
+
+void CKestrava3View::HideMapTip()
+{
+    timers_.KillTimer(kMapTipTimer);
+    if (tip_ && tip_->shown()) tip_->Hide();
+}
+
+bool CKestrava3View::ShowMapTipAt(QPoint client)
+{
+    QWidget* w = mapCtrl_ ? mapCtrl_->widget() : nullptr;
+    if (!w || !w->isVisible()) return false;
+    // Not on the outermost pixels of the map window.
+    if (!w->rect().adjusted(1, 1, -1, -1).contains(client)) return false;
+    const QString text = ShowMapTip(client.x(), client.y());
+    if (text.isEmpty()) return false;
+    if (!tip_) {
+        tip_ = std::make_unique<CToolTipEx>();
+        tip_->Create(w);
+    }
+    tip_->SetText(text);
+    return tip_->Show(w->mapToGlobal(client) + QPoint(5, -10));
+}
