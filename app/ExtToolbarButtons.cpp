@@ -311,15 +311,6 @@ void CExtToolbarEditBoxButton::unbind()
     command_ = nullptr;
 }
 
-CExtToolbarStaticButton::CExtToolbarStaticButton(const QString& text, QObject* parent) : QWidgetAction(parent)
-{
-    auto* label = new QLabel(text);
-    label->setAlignment(Qt::AlignCenter);
-    setDefaultWidget(label);
-    setText(text);
-    lockAgainstCustomisation(this);
-}
-
 CUserToolBar::CUserToolBar(int id, const QString& name, QWidget* parent) : QToolBar(name, parent)
 {
     setObjectName(QStringLiteral("toolbar%1").arg(id));

@@ -2,8 +2,8 @@
 // The buttons of extension toolbars and menus: a command button, a menu
 // button (a popup of commands, and the stand-in of an extension menu in the
 // menu bar), a combo box and an edit box that tell the extension's command
-// what the user does, and a text label. Each button is an action of its
-// toolbar carrying the command id the frame routes.
+// what the user does; and the toolbar class of toolbars the user makes. Each
+// button is an action of its toolbar carrying the command id the frame routes.
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -193,13 +193,6 @@ private:
     QString tip_;
     kv::com::ComPtr<IEditBoxCommand> command_;
     kv::com::ComPtr<CKvEditBoxOp> op_;
-};
-
-// A text label on a toolbar: never pressed, checked or dragged.
-class CExtToolbarStaticButton : public QWidgetAction {
-    Q_OBJECT
-public:
-    explicit CExtToolbarStaticButton(const QString& text, QObject* parent = nullptr);
 };
 
 // The toolbar class of toolbars the user makes.
