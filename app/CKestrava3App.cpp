@@ -329,7 +329,13 @@ bool CKestrava3App::OpenDocumentFile(const QString& path)
         return false;
     }
     if (!document_->SaveModified()) return false;
-    if (!document_->OnOpenDocument(path)) return false;
+    const bool opened = document_->OnOpenDocument(path);
+    // A stored look read with the document takes effect, and the frame paints again.
+    if (frame_) {
+        if (!frame_->ApplyToolbarParameters(false)) frame_->RecalcLayout();
+        frame_->RedrawAfterWorkspaceRead();
+    }
+    if (!opened) return false;
     if (frame_) frame_->OnDocumentLoaded();
     return true;
 }

@@ -177,6 +177,7 @@ int CMainFrame::OnCreate()
     }
 
     for (const auto& install : framePanes().created) install(*this);
+    installWorkspaceState();
 
     ApplyCommandTexts();
     if (app) {
@@ -414,4 +415,6 @@ void CMainFrame::OnDestroy()
     services.nearestFixedScale = nullptr;
     services.inputText = nullptr;
     services.editDocumentProperties = nullptr;
+    services.serializeWorkspaceState = nullptr;
+    services.applyStartupTemplate = nullptr;
 }

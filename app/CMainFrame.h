@@ -10,6 +10,7 @@
 #include "app/CKvDToolBar.h"
 #include "app/ExtensionMenuButton.h"
 #include "app/PlaceholderViews.h"
+#include "common/xml/XmlTypes.h"
 #include "platform/com/Unknown.h"
 #include "platform/com/ComPtr.h"
 #include "platform/framework/FrameWnd.h"
@@ -153,6 +154,44 @@ public:
     // Scratch storage for a bar's docking state while saved bars are read.
     CTmpControlBar& tmpBar() { return tmpBar_; }
 
+    // Workspace state: the look of the bars and panes in the "Template"
+    // element of a document or template. Loading hands the element on to
+    // LoadWorkspaceState; writing fills it. A null element does nothing.
+    void SaveWorkspaceState(XmlNode w, bool loading, bool redraw);
+    // Applies a workspace state. Redraw false leaves the frame not painting
+    // until RedrawAfterWorkspaceRead (a document being opened).
+    void LoadWorkspaceState(XmlNode w, bool redraw);
+    void RedrawAfterWorkspaceRead();
+    // Applies a template file: 1 when its root element is "Template", else 0
+    // and the frame is unchanged (the reason in *error when the file exists
+    // but does not read as XML or is no template).
+    int LoadTemplateWorkspace(const QString& path, QString* error = nullptr);
+    // Reset: the three toolbar options back to tooltips and shortcut keys on,
+    // large icons off. Otherwise the options take effect on the bars and go
+    // to the profile. 1 when the large-icon mode changed.
+    int ApplyToolbarParameters(bool reset);
+    // Copies the stored toolbar parameters of a profile section into the
+    // options; 0 when the section has none.
+    int CaptureToolbarParameters(const std::string& section);
+    bool showTooltips = true;
+    bool showShortcutKeys = true;
+    bool largeIcons = false;
+    // The docking layout read last (applied once the bars are read) and
+    // whether it proved unusable.
+    QByteArray pendingDockLayout;
+    bool dockLayoutUnusable = false;
+    // A command that accelerators and saved layouts may name.
+    bool IsCommandPermitted(int id) const;
+    // Every toolbar of the frame (the menu bar is none), in creation order.
+    QList<QToolBar*> allToolBars() const;
+    // A new user-defined toolbar with the next free id of 59432..59441,
+    // docked at the top; none when all ten are in use.
+    QToolBar* OnToolbarCreateNew(const QString& name);
+    // Removes the user-defined toolbars and, with the flag, the extension toolbars.
+    void RemoveUserToolBars(bool includeExtensions);
+    // File > Template Manager...
+    void OnTemplateManager();
+
     CKvDMenuBar* menuBarWnd() const { return menuBar_; }
     CKvDToolBar* toolBar(int id) const;
     QWidget* mapView() const { return mapView_; }
@@ -173,6 +212,7 @@ protected:
 private:
     void registerCommands();
     void registerExtensionCommands();
+    void installWorkspaceState();
     QDockWidget* createBar(int id, int captionId, const QString& fallback, Qt::DockWidgetArea area);
 
     CKvDMenuBar* menuBar_ = nullptr;
@@ -195,4 +235,6 @@ private:
     unsigned nextBarId_ = 11000;
     int extFlags_ = 0;
     CTmpControlBar tmpBar_;
+    QObject* tooltipFilter_ = nullptr;
+    bool tooltipFilterActive_ = false;
 };

@@ -171,6 +171,7 @@ bool CKestrava3Doc::OnNewDocument()
     ResetDocument();
     DeleteContents();
     SetPathName(QString());
+    if (documentServices().applyStartupTemplate) documentServices().applyStartupTemplate();
     firstDrawAfterLoad = true;
     if (documentServices().fireEvent) documentServices().fireEvent("NewDocument", nullptr, nullptr);
     SetModifiedFlag(false);

@@ -59,6 +59,8 @@ struct DocumentServices {
     std::function<void()> mapDrawn;
     std::function<void(XmlNode, bool loading)> serializeWorkspaceState;
     std::function<void()> resetToolbarParameters;
+    // A new document: the frame takes the start-up template's look.
+    std::function<void()> applyStartupTemplate;
     std::function<void()> showCoordinateSystemName;
     std::function<void()> zoomToFullExtent;
     std::function<void()> refreshVisibleToolPanes;

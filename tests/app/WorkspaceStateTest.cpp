@@ -1,0 +1,336 @@
+// The look of the frame saved into documents and templates and applied again:
+// bars and their buttons, docking, accelerators, the rectangle text, broken
+// stored buttons, and template files that are no templates.
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "app/AcceleratorRecords.h"
+#include "app/BarButtons.h"
+#include "app/BarRegistryKeys.h"
+#include "app/ExtensionMenuButton.h"
+#include "app/TemplateFiles.h"
+#include "app/WorkspaceState.h"
+#include "common/xml/Base64.h"
+#include "common/xml/XmlDocument.h"
+#include "common/xml/XmlNodes.h"
+#include "platform/framework/ControlId.h"
+#include "platform/storage/Archive.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/ShownProgram.h"
+
+using namespace kv::ids;
+using kv::framework::CommandRouter;
+
+namespace {
+
+QString scratchFile(const QString& name) { return QDir(QString::fromStdString(kv::test::scratchDir())).filePath(name); }
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QList<int> commandIds(const QWidget* bar)
+{
+    QList<int> ids;
+    for (const QAction* a : bar->actions()) ids << (a->isSeparator() ? 0 : CommandRouter::commandId(a));
+    return ids;
+}
+
+}  // namespace
+
+TEST(ParseRectText, TakesExactlyFourIntegers)
+{
+    struct Case {
+        const char* text;
+        int result;
+        QRect rect;  // as left, top, right, bottom when accepted
+    };
+    const QRect untouched(1, 2, 3, 4);
+    const Case cases[] = {
+        {"10,20,300,200", 1, QRect(QPoint(10, 20), QPoint(299, 199))},
+        {"10,-20,300,200", 1, QRect(QPoint(10, -20), QPoint(299, 199))},
+        {"0x10,#20,010, 4", 1, QRect(QPoint(16, 32), QPoint(7, 3))},
+        {"a,b,c,5", 1, QRect(QPoint(0, 0), QPoint(-1, 4))},
+        {"10,20,300", 0, untouched},
+        {"10,20,300,-99", 0, untouched},
+        {"10,20,300,x", 0, untouched},
+        {"10,20,300,", 0, untouched},
+        {",10,20,300,200", 0, untouched},
+        {"10,20,300,200,7", 0, untouched},
+        {"", 0, untouched},
+        {"1020300200", 0, untouched},
+    };
+    for (const Case& c : cases) {
+        QRect r = untouched;
+        EXPECT_EQ(ParseRectText(QString::fromLatin1(c.text), r), c.result) << c.text;
+        EXPECT_EQ(r, c.rect) << c.text;
+    }
+    QRect back;
+    ASSERT_EQ(ParseRectText(RectToText(QRect(QPoint(-5, 7), QPoint(99, 49))), back), 1);
+    EXPECT_EQ(back, QRect(QPoint(-5, 7), QPoint(99, 49)));
+}
+
+TEST(AcceleratorRecords, SixBytesEachWithKeysBothWays)
+{
+    const auto ctrlN = AccelFromKey(QKeyCombination(Qt::ControlModifier, Qt::Key_N), 57600);
+    const auto shiftF5 = AccelFromKey(QKeyCombination(Qt::ShiftModifier, Qt::Key_F5), 0x1234);
+    const auto altDel = AccelFromKey(QKeyCombination(Qt::AltModifier, Qt::Key_Delete), 7);
+    ASSERT_TRUE(ctrlN && shiftF5 && altDel);
+    const QByteArray bytes = AccelRecordsToBytes({*ctrlN, *shiftF5, *altDel});
+    EXPECT_EQ(bytes.toHex(), QByteArray("09004e0000e1") + "050074003412" + "11002e000700");
+    // A trailing partial record is no record.
+    const auto back = AccelRecordsFromBytes(bytes + QByteArray("\x01\x00", 2));
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(KeyFromAccel(back[1]), QKeyCombination(Qt::ShiftModifier, Qt::Key_F5));
+    EXPECT_EQ(KeyFromAccel(back[2]), QKeyCombination(Qt::AltModifier, Qt::Key_Delete));
+    EXPECT_FALSE(KeyFromAccel(AccelRecord{0, 'A', 1}));
+}
+
+TEST(BarButtons, BrokenPayloadsLeaveTheBarAsItWas)
+{
+    CommandRouter router;
+    QToolBar bar;
+    bar.addAction(router.action(57600));
+    bar.addSeparator();
+    bar.addAction(router.action(57603));
+    const QList<int> before = commandIds(&bar);
+    const QByteArray good = WriteBarButtons(&bar);
+
+    // Menus nested deeper than the reader goes.
+    kv::storage::Archive deep;
+    deep << QStringLiteral("KvBarButtons") << uint16_t(1);
+    for (int i = 0; i <= kMaxBarMenuDepth + 1; ++i) {
+        deep.writeCount(1);
+        deep << uint8_t(2) << int32_t(0) << uint8_t(0) << QStringLiteral("m");
+    }
+    deep.writeCount(0);
+    // A count of more entries than bytes.
+    kv::storage::Archive huge;
+    huge << QStringLiteral("KvBarButtons") << uint16_t(1);
+    huge.writeCount(0xFFFFFFF0u);
+    const QByteArray broken[] = {good.left(good.size() - 3), QByteArray("not a bar at all"), deep.buffer(),
+                                 huge.buffer(), QByteArray()};
+    for (const QByteArray& bytes : broken) {
+        EXPECT_THROW(ReadBarButtons(&bar, bytes, router), kv::storage::ArchiveError);
+        EXPECT_EQ(commandIds(&bar), before);
+    }
+    QToolBar other;
+    ReadBarButtons(&other, good, router);
+    EXPECT_EQ(commandIds(&other), before);
+}
+
+struct WorkspaceState : AppTest {
+    kv::test::ShownProgram program;
+    CKestrava3App* app = nullptr;
+    CMainFrame* frame = nullptr;
+    CKestrava3Doc* doc = nullptr;
+
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        QDir(UserTemplateFolder()).removeRecursively();
+        ASSERT_TRUE(program.start(QSize(1000, 700)));
+        app = program.app.get();
+        frame = program.frame;
+        doc = program.doc;
+    }
+    void TearDown() override
+    {
+        doc->SetModifiedFlag(false);
+        program.app.reset();
+        QDir(UserTemplateFolder()).removeRecursively();
+        AppTest::TearDown();
+    }
+    QToolBar* userBar(const QString& name) const
+    {
+        for (QToolBar* t : frame->allToolBars())
+            if (t->windowTitle() == name) return t;
+        return nullptr;
+    }
+    int userBarCount() const
+    {
+        int n = 0;
+        for (QToolBar* t : frame->allToolBars())
+            n += kv::framework::controlId(t) >= ID_USER_TOOLBAR_FIRST && kv::framework::controlId(t) <= ID_USER_TOOLBAR_LAST;
+        return n;
+    }
+    // A look different from the program's own: the Draw toolbar on the left,
+    // the Editor toolbar hidden, the Standard toolbar without its first button
+    // and with Template Manager, a user toolbar with Save, the map contents on
+    // the left and Ctrl+Shift+T for Template Manager.
+    void customise()
+    {
+        frame->addToolBar(Qt::LeftToolBarArea, frame->toolBar(IDR_DRAW_TOOLBAR));
+        frame->toolBar(IDR_EDITOR_TOOLBAR)->hide();
+        CKvDToolBar* standard = frame->toolBar(IDR_MAINFRAME);
+        standard->removeAction(standard->actions().front());
+        standard->addAction(frame->router()->action(ID_FILE_TEMPLATE_MANAGER));
+        QToolBar* mine = frame->OnToolbarCreateNew(QStringLiteral("My Bar"));
+        ASSERT_TRUE(mine);
+        mine->addAction(frame->router()->action(ID_FILE_SAVE));
+        frame->addDockWidget(Qt::LeftDockWidgetArea, frame->dockPane(ID_PANE_MAP_CONTENTS));
+        frame->router()->action(ID_FILE_TEMPLATE_MANAGER)->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+T")));
+        QCoreApplication::processEvents();
+    }
+    // Moves the bars elsewhere again, so a restore has something to do.
+    void scramble()
+    {
+        frame->addToolBar(Qt::RightToolBarArea, frame->toolBar(IDR_DRAW_TOOLBAR));
+        frame->toolBar(IDR_EDITOR_TOOLBAR)->show();
+        frame->addDockWidget(Qt::RightDockWidgetArea, frame->dockPane(ID_PANE_MAP_CONTENTS));
+        frame->router()->action(ID_FILE_TEMPLATE_MANAGER)->setShortcut(QKeySequence());
+        QCoreApplication::processEvents();
+    }
+    void expectCustomised(const QList<int>& standardButtons)
+    {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frame->toolBarArea(frame->toolBar(IDR_DRAW_TOOLBAR)), Qt::LeftToolBarArea);
+        EXPECT_TRUE(frame->toolBar(IDR_EDITOR_TOOLBAR)->isHidden());
+        EXPECT_EQ(commandIds(frame->toolBar(IDR_MAINFRAME)), standardButtons);
+        EXPECT_EQ(userBarCount(), 1);
+        QToolBar* mine = userBar(QStringLiteral("My Bar"));
+        ASSERT_TRUE(mine);
+        EXPECT_EQ(commandIds(mine), QList<int>{ID_FILE_SAVE});
+        EXPECT_EQ(frame->dockWidgetArea(frame->dockPane(ID_PANE_MAP_CONTENTS)), Qt::LeftDockWidgetArea);
+        EXPECT_EQ(frame->router()->action(ID_FILE_TEMPLATE_MANAGER)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+T")));
+        EXPECT_TRUE(frame->updatesEnabled());
+    }
+};
+
+TEST_F(WorkspaceState, TheLayoutComesBackWhenTheDocumentIsOpenedAgain)
+{
+    customise();
+    const QList<int> standard = commandIds(frame->toolBar(IDR_MAINFRAME));
+    const QString path = scratchFile(QStringLiteral("layout.kvd"));
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+
+    // A new document drops the user toolbar and gives the Standard toolbar its own buttons.
+    ASSERT_TRUE(app->OnFileNew());
+    EXPECT_EQ(userBarCount(), 0);
+    EXPECT_NE(commandIds(frame->toolBar(IDR_MAINFRAME)), standard);
+    scramble();
+
+    ASSERT_TRUE(app->OpenDocumentFile(path));
+    expectCustomised(standard);
+
+    // With "loadtemplate" off the document's look is not applied.
+    ASSERT_TRUE(app->OnFileNew());
+    scramble();
+    app->loadtemplate = 0;
+    ASSERT_TRUE(app->OpenDocumentFile(path));
+    EXPECT_EQ(frame->toolBarArea(frame->toolBar(IDR_DRAW_TOOLBAR)), Qt::RightToolBarArea);
+    EXPECT_EQ(userBarCount(), 0);
+}
+
+TEST_F(WorkspaceState, OnlyAFileWithTheRootTemplateIsApplied)
+{
+    frame->toolBar(IDR_EDITOR_TOOLBAR)->hide();
+    frame->largeIcons = true;
+    const QList<int> standard = commandIds(frame->toolBar(IDR_MAINFRAME));
+    struct Case {
+        const char* name;
+        QByteArray xml;
+        bool message;  // the reason names the file
+    };
+    const Case refused[] = {
+        {"lower.ddt", "<template Name=\"x\"><Toolbars><Toolbar ID=\"141\" Visible=\"True\"/></Toolbars></template>", true},
+        {"doc.ddt", "<Doc Name=\"x\"/>", true},
+        {"broken.ddt", "<Template Name=\"x\"><Toolbars>", true},
+        {"missing.ddt", QByteArray(), false},
+    };
+    for (const Case& c : refused) {
+        const QString path = scratchFile(QString::fromLatin1(c.name));
+        QFile::remove(path);
+        if (!c.xml.isEmpty()) writeFile(path, c.xml);
+        QString error;
+        EXPECT_EQ(frame->LoadTemplateWorkspace(path, &error), 0) << c.name;
+        EXPECT_EQ(error.contains(QString::fromLatin1(c.name)), c.message) << c.name << error.toStdString();
+        EXPECT_TRUE(frame->toolBar(IDR_EDITOR_TOOLBAR)->isHidden()) << c.name;
+        EXPECT_TRUE(frame->largeIcons) << c.name;
+    }
+    // An empty template resets the options and leaves the bars.
+    const bool mapShown = !frame->dockPane(ID_PANE_MAP_CONTENTS)->isHidden();
+    const QString empty = scratchFile(QStringLiteral("empty.ddt"));
+    writeFile(empty, "<Template Name=\"Empty\"/>");
+    EXPECT_EQ(frame->LoadTemplateWorkspace(empty), 1);
+    EXPECT_FALSE(frame->largeIcons);
+    EXPECT_TRUE(frame->showTooltips);
+    EXPECT_TRUE(frame->showShortcutKeys);
+    EXPECT_EQ(!frame->dockPane(ID_PANE_MAP_CONTENTS)->isHidden(), mapShown);
+    EXPECT_TRUE(frame->toolBar(IDR_EDITOR_TOOLBAR)->isHidden());
+    EXPECT_EQ(commandIds(frame->toolBar(IDR_MAINFRAME)), standard);
+    EXPECT_TRUE(frame->updatesEnabled());
+}
+
+TEST_F(WorkspaceState, BrokenStoredButtonsKeepTheToolbarAndTheRestStillApplies)
+{
+    const QList<int> standard = commandIds(frame->toolBar(IDR_MAINFRAME));
+    const QString path = scratchFile(QStringLiteral("badbuttons.ddt"));
+    const std::string garbage = kv::xml::base64Encode("\x05garbage", 8);
+    writeFile(path, QByteArray("<Template Name=\"Bad\"><Toolbars>"
+                               "<Toolbar ID=\"127\" Visible=\"True\"><Buttons>") +
+                        garbage.c_str() +
+                        "</Buttons></Toolbar>"
+                        "<Toolbar ID=\"141\" Visible=\"False\"/></Toolbars></Template>");
+    EXPECT_EQ(frame->LoadTemplateWorkspace(path), 1);
+    EXPECT_EQ(commandIds(frame->toolBar(IDR_MAINFRAME)), standard);
+    EXPECT_TRUE(frame->toolBar(IDR_EDITOR_TOOLBAR)->isHidden());
+}
+
+TEST_F(WorkspaceState, WritingNamesEveryBarInOrder)
+{
+    XmlDocumentPtr xml = CreateXmlDocumentWithRoot("Template");
+    XmlNode w = GetDocumentElement(xml);
+    frame->SaveWorkspaceState(w, false, true);
+    std::vector<std::string> children;
+    for (XmlNode c = w.first_child(); c; c = c.next_sibling()) children.push_back(c.name());
+    // No user images, drawing-tool symbols or Python console here.
+    EXPECT_EQ(children, (std::vector<std::string>{"Options", "Menus", "Workspaces", "Toolbars", "DockManager", "KM_Accelarator"}));
+    EXPECT_EQ(GetXmlAttributeText(w.child("Menus").child("Menu"), "ID"), std::to_string(AFX_IDW_MENUBAR));
+    std::vector<std::string> panes;
+    for (XmlNode c = w.child("Workspaces").first_child(); c; c = c.next_sibling()) panes.push_back(c.name());
+    EXPECT_EQ(panes, (std::vector<std::string>{"Workspace", "TablesBar", "ImageAnalyzer"}));
+    XmlNode bar = w.child("Toolbars").child("Toolbar");
+    EXPECT_EQ(GetXmlAttributeText(bar, "ID"), std::to_string(IDR_MAINFRAME));
+    EXPECT_EQ(GetXmlAttributeText(bar, "Visible"), "True");
+    EXPECT_EQ(GetXmlAttributeText(bar, "Floating"), "False");
+    EXPECT_EQ(GetXmlNodeTextString(bar.child("RecentFrameAlignment")), std::to_string(kAlignTop));
+    QRect docked;
+    EXPECT_EQ(ParseRectText(QString::fromStdString(GetXmlNodeTextString(bar.child("RectRecentDocked"))), docked), 1);
+    EXPECT_FALSE(GetXmlNodeTextString(bar.child("Buttons")).empty());
+    // The transient section is gone again.
+    EXPECT_FALSE(keyExists(WorkspaceSectionPrefix() + "TempSave"));
+}
+
+TEST_F(WorkspaceState, TheMenuBarKeepsExtensionMenusAtTheirPlaces)
+{
+    QMenuBar* bar = frame->menuBarWnd();
+    const QString a = QStringLiteral("{0A000000-0000-0000-0000-00000000000A}");
+    const QString b = QStringLiteral("{0B000000-0000-0000-0000-00000000000B}");
+    auto* menuA = new QMenu(QStringLiteral("Ext A"), bar);
+    menuA->menuAction()->setProperty(kExtensionClassProperty, a);
+    auto* menuB = new QMenu(QStringLiteral("Ext B"), bar);
+    menuB->menuAction()->setProperty(kExtensionClassProperty, b);
+    bar->insertAction(bar->actions().at(1), menuA->menuAction());
+    bar->addAction(menuB->menuAction());
+    const int count = int(bar->actions().size());
+    const QByteArray stored = WriteBarButtons(bar);
+
+    // Read into a bar that has only B: B keeps its own menu at its place, A
+    // gets a placeholder of its class at its place.
+    bar->removeAction(menuA->menuAction());
+    ReadBarButtons(bar, stored, *frame->router());
+    ASSERT_EQ(bar->actions().size(), count);
+    EXPECT_EQ(bar->actions().at(1)->property(kExtensionClassProperty).toString(), a);
+    EXPECT_NE(bar->actions().at(1), menuA->menuAction());
+    EXPECT_EQ(bar->actions().back(), menuB->menuAction());
+    EXPECT_EQ(bar->actions().front()->menu()->title(), frame->menuBarWnd()->actions().front()->menu()->title());
+}
