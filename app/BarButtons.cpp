@@ -9,8 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/ExtensionMenuButton.h"
+#include "app/ExtToolbarButtons.h"
 #include "app/MenuRetranslation.h"
+#include "platform/com/Guid.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/storage/Archive.h"
 
@@ -42,9 +43,17 @@ struct Entry {
 
 void writeEntries(Archive& ar, const QList<QAction*>& actions);
 
+const CExtToolBarMenuButton* extensionMenu(const QAction* a) { return qobject_cast<const CExtToolBarMenuButton*>(a); }
+// The class of an extension menu in registry form, empty for any other button.
+QString extensionClass(const QAction* a)
+{
+    const CExtToolBarMenuButton* menu = extensionMenu(a);
+    return menu ? QString::fromStdString(kv::com::toString(menu->classId())).toUpper() : QString();
+}
+
 void writeEntry(Archive& ar, const QAction* a)
 {
-    const QString cls = a->property(kExtensionClassProperty).toString();
+    const QString cls = extensionClass(a);
     Kind kind = a->isSeparator() ? Separator : !cls.isEmpty() ? ExtensionMenu : a->menu() ? Menu : Command;
     ar << uint8_t(kind) << int32_t(CommandRouter::commandId(a));
     ar << uint8_t(a->property(kMenuButtonPaletteProperty).toBool() ? Palette : 0);
@@ -59,8 +68,7 @@ void writeEntries(Archive& ar, const QList<QAction*>& actions)
     QList<const QAction*> kept;
     for (const QAction* a : actions)
         // Items without a command (lists that update handlers fill) are made again by them.
-        if (a->isSeparator() || a->menu() || CommandRouter::commandId(a) != 0 ||
-            !a->property(kExtensionClassProperty).toString().isEmpty())
+        if (a->isSeparator() || a->menu() || CommandRouter::commandId(a) != 0 || extensionMenu(a))
             kept << a;
     ar.writeCount(uint64_t(kept.size()));
     for (const QAction* a : kept) writeEntry(ar, a);
@@ -133,9 +141,9 @@ void ReadBarButtons(QWidget* bar, const QByteArray& bytes, CommandRouter& router
     std::multimap<int, QAction*> byId;
     std::multimap<QString, QAction*> byClass;
     for (QAction* a : old) {
-        const QString cls = a->property(kExtensionClassProperty).toString();
+        const QString cls = extensionClass(a);
         if (!cls.isEmpty())
-            byClass.emplace(cls.toUpper(), a);
+            byClass.emplace(cls, a);
         else if (!a->isSeparator() && !a->menu() && CommandRouter::commandId(a) > 0)
             byId.emplace(CommandRouter::commandId(a), a);
     }
@@ -180,10 +188,12 @@ void ReadBarButtons(QWidget* bar, const QByteArray& bytes, CommandRouter& router
                 a = it->second;
                 byClass.erase(it);
                 reused.push_back(a);
+            } else if (const auto id = kv::com::parseGuid(e.extensionClass.toStdString())) {
+                auto* stored = new CExtToolBarMenuButton(QIcon(), 0, e.text, bar);
+                stored->setClassId(*id);
+                a = stored;
             } else {
-                auto* menu = new QMenu(e.text, bar);
-                a = menu->menuAction();
-                a->setProperty(kExtensionClassProperty, e.extensionClass);
+                break;
             }
             bar->addAction(a);
             break;
@@ -193,8 +203,12 @@ void ReadBarButtons(QWidget* bar, const QByteArray& bytes, CommandRouter& router
     // Menus the bar made for itself and no longer shows go with their items.
     for (QAction* a : old) {
         if (std::find(reused.begin(), reused.end(), a) != reused.end()) continue;
-        // An extension's menu belongs to the extension's list, not to the bar.
-        if (!a->property(kExtensionClassProperty).toString().isEmpty()) continue;
+        // A copy of an extension's menu that the bar owns goes; the
+        // extension's own menu belongs to the frame's list.
+        if (extensionMenu(a)) {
+            if (a->parent() == bar) a->deleteLater();
+            continue;
+        }
         if (QMenu* m = a->menu(); m && m->parent() == bar) m->deleteLater();
     }
 }

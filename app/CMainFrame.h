@@ -187,8 +187,6 @@ public:
     // A new user-defined toolbar with the next free id of 59432..59441,
     // docked at the top; none when all ten are in use.
     QToolBar* OnToolbarCreateNew(const QString& name);
-    // Removes the user-defined toolbars and, with the flag, the extension toolbars.
-    void RemoveUserToolBars(bool includeExtensions);
     // File > Template Manager...
     void OnTemplateManager();
 

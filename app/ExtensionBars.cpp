@@ -12,6 +12,7 @@
 #include "app/ExtensionCalls.h"
 #include "document/CKestrava3View.h"
 #include "platform/framework/CommandRouter.h"
+#include "platform/framework/ControlId.h"
 #include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
@@ -271,6 +272,14 @@ int CMainFrame::ReleaseExtensionPanelId(unsigned id)
 
 void CMainFrame::RemoveUserToolBars(bool includeExtensions)
 {
+    // User-defined toolbars are made anew by the next workspace state read.
+    for (QToolBar* t : allToolBars()) {
+        const int id = kv::framework::controlId(t);
+        if (id < kv::ids::ID_USER_TOOLBAR_FIRST || id > kv::ids::ID_USER_TOOLBAR_LAST) continue;
+        removeToolBar(t);
+        t->setParent(nullptr);
+        t->deleteLater();
+    }
     if (includeExtensions) {
         for (CExtToolBar* toolbar : extToolBars_) {
             toolbar->hide();

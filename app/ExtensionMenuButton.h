@@ -39,11 +39,6 @@ private:
     int nextId_ = kFirstId;
 };
 
-// The class identifier of the extension that made a toolbar or a menu of the
-// menu bar, in registry form ("{...}"): a dynamic property of the toolbar or of
-// the menu's action. Saved bar layouts find an extension's bars by it.
-inline constexpr const char* kExtensionClassProperty = "kvExtensionClass";
-
 // The picture of a command in the bar's image list; a null icon means none.
 using ExtensionIconSource = std::function<QIcon(IKvCommand&)>;
 

@@ -14,7 +14,7 @@
 #include "app/CDlgTemplateManager.h"
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
-#include "app/ExtensionMenuButton.h"
+#include "app/CExtToolBar.h"
 #include "app/MenuRetranslation.h"
 #include "app/TemplateFiles.h"
 #include "app/WorkspaceState.h"
@@ -59,7 +59,7 @@ private:
     CMainFrame* frame_;
 };
 
-bool isExtensionBar(int id) { return id >= ID_EXTENSION_BAR_FIRST && id <= ID_EXTENSION_BAR_LAST; }
+bool isExtensionBar(int id) { return id >= CExtToolBar::kFirstBarId && id <= CExtToolBar::kLastBarId; }
 bool isUserBar(int id) { return id >= ID_USER_TOOLBAR_FIRST && id <= ID_USER_TOOLBAR_LAST; }
 
 // The first child element of that name whose "ID" is the id.
@@ -252,15 +252,12 @@ void CMainFrame::LoadWorkspaceState(XmlNode w, bool redraw)
             } else if (isExtensionBar(id)) {
                 const QString cls = QString::fromStdString(GetXmlNodeTextString(e.child("clsid")));
                 if (!cls.isEmpty())
-                    for (QToolBar* t : allToolBars()) {
-                        const auto guid =
-                            kv::com::parseGuid(t->property(kExtensionClassProperty).toString().toStdString());
-                        if (isExtensionBar(controlId(t)) && guid && ClsidToText(*guid).compare(cls, Qt::CaseInsensitive) == 0) {
+                    for (CExtToolBar* t : extensionToolBars())
+                        if (isExtensionBar(t->barId()) && ClsidToText(t->classId()).compare(cls, Qt::CaseInsensitive) == 0) {
                             target = t;
-                            restoredExtensionBars.push_back(controlId(t));
+                            restoredExtensionBars.push_back(t->barId());
                             break;
                         }
-                    }
             } else {
                 for (QToolBar* t : allToolBars())
                     if (controlId(t) == id) {
@@ -341,18 +338,6 @@ int CMainFrame::LoadTemplateWorkspace(const QString& path, QString* error)
     }
     LoadWorkspaceState(root, true);
     return 1;
-}
-
-void CMainFrame::RemoveUserToolBars(bool includeExtensions)
-{
-    for (QToolBar* t : allToolBars()) {
-        const int id = controlId(t);
-        if (!isUserBar(id) && !(includeExtensions && isExtensionBar(id))) continue;
-        removeToolBar(t);
-        t->deleteLater();
-        // Out of the list at once: a state read next creates the bars anew.
-        t->setParent(nullptr);
-    }
 }
 
 void CMainFrame::OnTemplateManager()

@@ -12,7 +12,7 @@
 #include "app/BarButtons.h"
 #include "app/BarRegistryKeys.h"
 #include "app/CMainFrame.h"
-#include "app/ExtensionMenuButton.h"
+#include "app/CExtToolBar.h"
 #include "common/xml/Base64.h"
 #include "common/xml/XmlConvert.h"
 #include "common/xml/XmlNodes.h"
@@ -177,10 +177,9 @@ int WriteBarState(CMainFrame& frame, XmlNode e, QWidget* bar)
     appendText(e, "RecentFrameAlignment", IntToText(bar->property(kRecentAlignment).toInt()));
     appendText(e, "RecentRowIndex", IntToText(bar->property(kRecentRow).toInt()));
     if (holdsButtons(bar)) {
-        if (id >= ID_EXTENSION_BAR_FIRST && id <= ID_EXTENSION_BAR_LAST) {
+        if (id >= CExtToolBar::kFirstBarId && id <= CExtToolBar::kLastBarId) {
             DeleteBarRegistryKeys(WorkspaceSectionPrefix(), id);
-            const QString cls = bar->property(kExtensionClassProperty).toString();
-            if (const auto guid = kv::com::parseGuid(text(cls))) appendText(e, "clsid", text(ClsidToText(*guid)));
+            if (auto* ext = qobject_cast<CExtToolBar*>(bar)) appendText(e, "clsid", text(ClsidToText(ext->classId())));
         }
         const QByteArray bytes = WriteBarButtons(bar);
         appendText(e, "Buttons", kv::xml::base64Encode(bytes.constData(), size_t(bytes.size())));

@@ -12,7 +12,7 @@
 #include "app/AcceleratorRecords.h"
 #include "app/BarButtons.h"
 #include "app/BarRegistryKeys.h"
-#include "app/ExtensionMenuButton.h"
+#include "app/ExtToolbarButtons.h"
 #include "app/TemplateFiles.h"
 #include "app/WorkspaceState.h"
 #include "common/xml/Base64.h"
@@ -21,6 +21,7 @@
 #include "platform/framework/ControlId.h"
 #include "platform/storage/Archive.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/ExtensionBarsTestSupport.h"
 #include "tests/app/ShownProgram.h"
 
 using namespace kv::ids;
@@ -310,27 +311,52 @@ TEST_F(WorkspaceState, WritingNamesEveryBarInOrder)
     EXPECT_FALSE(keyExists(WorkspaceSectionPrefix() + "TempSave"));
 }
 
-TEST_F(WorkspaceState, TheMenuBarKeepsExtensionMenusAtTheirPlaces)
+TEST_F(WorkspaceState, ExtensionMenusOfARestoredMenuBarTakeTheirStoredPlaces)
 {
-    QMenuBar* bar = frame->menuBarWnd();
-    const QString a = QStringLiteral("{0A000000-0000-0000-0000-00000000000A}");
-    const QString b = QStringLiteral("{0B000000-0000-0000-0000-00000000000B}");
-    auto* menuA = new QMenu(QStringLiteral("Ext A"), bar);
-    menuA->menuAction()->setProperty(kExtensionClassProperty, a);
-    auto* menuB = new QMenu(QStringLiteral("Ext B"), bar);
-    menuB->menuAction()->setProperty(kExtensionClassProperty, b);
-    bar->insertAction(bar->actions().at(1), menuA->menuAction());
-    bar->addAction(menuB->menuAction());
-    const int count = int(bar->actions().size());
-    const QByteArray stored = WriteBarButtons(bar);
+    using namespace kv::test;
+    const CLSID classA = *kv::com::parseGuid("{0A000000-0000-0000-0000-00000000000A}");
+    const CLSID classB = *kv::com::parseGuid("{0B000000-0000-0000-0000-00000000000B}");
+    const CLSID classC = *kv::com::parseGuid("{0C000000-0000-0000-0000-00000000000C}");
+    auto menuOf = [](const char* caption) {
+        auto bar = kv::com::make<FakeBar>(caption);
+        bar->items.push_back(kv::com::make<FakeCommand>(std::string(caption) + " item"));
+        return bar;
+    };
+    QMenuBar* menuBar = frame->menuBarWnd();
+    const int frameMenus = int(menuBar->actions().size());
+    // Extensions A and B, their menus moved to after the first menu of the frame.
+    auto a = menuOf("Menu A"), b = menuOf("Menu B"), c = menuOf("Menu C");
+    ASSERT_EQ(frame->AddExtensionMenu(11001, a.get(), nullptr, classA), 1);
+    ASSERT_EQ(frame->AddExtensionMenu(11002, b.get(), nullptr, classB), 1);
+    ASSERT_EQ(frame->UpdateExtensionMenus(), 1);
+    for (int i = 0; i < 2; ++i) {
+        QAction* ext = menuBar->actions()[frameMenus + i];
+        menuBar->removeAction(ext);
+        menuBar->insertAction(menuBar->actions()[1 + i], ext);
+    }
+    XmlDocumentPtr xml = CreateXmlDocumentWithRoot("Template");
+    frame->SaveWorkspaceState(GetDocumentElement(xml), false, true);
 
-    // Read into a bar that has only B: B keeps its own menu at its place, A
-    // gets a placeholder of its class at its place.
-    bar->removeAction(menuA->menuAction());
-    ReadBarButtons(bar, stored, *frame->router());
-    ASSERT_EQ(bar->actions().size(), count);
-    EXPECT_EQ(bar->actions().at(1)->property(kExtensionClassProperty).toString(), a);
-    EXPECT_NE(bar->actions().at(1), menuA->menuAction());
-    EXPECT_EQ(bar->actions().back(), menuB->menuAction());
-    EXPECT_EQ(bar->actions().front()->menu()->title(), frame->menuBarWnd()->actions().front()->menu()->title());
+    // The next document loads B and C.
+    frame->RemoveUserToolBars(true);
+    ASSERT_TRUE(frame->menuBarWnd()->RestoreOriginalstate());
+    ASSERT_EQ(frame->AddExtensionMenu(11001, b.get(), nullptr, classB), 1);
+    ASSERT_EQ(frame->AddExtensionMenu(11002, c.get(), nullptr, classC), 1);
+    frame->LoadWorkspaceState(GetDocumentElement(xml), true);
+    ASSERT_EQ(frame->UpdateExtensionMenus(), 1);
+    QCoreApplication::processEvents();
+
+    const QList<QAction*> after = menuBar->actions();
+    ASSERT_EQ(after.size(), frameMenus + 2);
+    auto* first = qobject_cast<CExtToolBarMenuButton*>(after[1]);
+    ASSERT_TRUE(first) << "B where B was stored, A's place gone";
+    EXPECT_EQ(first->classId(), classB);
+    EXPECT_EQ(first->text(), QStringLiteral("Menu B"));
+    EXPECT_FALSE(qobject_cast<CExtToolBarMenuButton*>(after[2]));
+    auto* last = qobject_cast<CExtToolBarMenuButton*>(after.back());
+    ASSERT_TRUE(last) << "C at the end";
+    EXPECT_EQ(last->classId(), classC);
+    int extensionMenus = 0;
+    for (QAction* act : after) extensionMenus += qobject_cast<CExtToolBarMenuButton*>(act) != nullptr;
+    EXPECT_EQ(extensionMenus, 2);
 }
