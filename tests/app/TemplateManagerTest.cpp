@@ -13,8 +13,7 @@
 #include "app/CDlgTemplateManager.h"
 #include "app/TemplateFiles.h"
 #include "platform/framework/ControlId.h"
-#include "tests/app/AppTestSupport.h"
-#include "tests/app/ShownProgram.h"
+#include "tests/app/FrameLayoutTest.h"
 
 using namespace kv::ids;
 using namespace kv::framework;
@@ -52,25 +51,7 @@ QPushButton* deleteButton(const CDlgTemplateManager& dlg)
 
 }  // namespace
 
-struct TemplateManager : AppTest {
-    kv::test::ShownProgram program;
-    CKestrava3App* app = nullptr;
-    CMainFrame* frame = nullptr;
-
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        QDir(UserTemplateFolder()).removeRecursively();
-        ASSERT_TRUE(program.start(QSize(1000, 700)));
-        app = program.app.get();
-        frame = program.frame;
-    }
-    void TearDown() override
-    {
-        program.app.reset();
-        QDir(UserTemplateFolder()).removeRecursively();
-        AppTest::TearDown();
-    }
+struct TemplateManager : FrameLayoutTest {
     // Runs File > Template Manager...; `work` operates the open dialog and
     // says whether to press OK. Input dialogs it opens take `name`.
     void runManager(const std::function<bool(CDlgTemplateManager&)>& work, const QString& name = {})

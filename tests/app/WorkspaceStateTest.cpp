@@ -20,9 +20,8 @@
 #include "common/xml/XmlNodes.h"
 #include "platform/framework/ControlId.h"
 #include "platform/storage/Archive.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/app/FrameLayoutTest.h"
 #include "tests/app/ExtensionBarsTestSupport.h"
-#include "tests/app/ShownProgram.h"
 
 using namespace kv::ids;
 using kv::framework::CommandRouter;
@@ -81,7 +80,7 @@ TEST(ParseRectText, TakesExactlyFourIntegers)
 
 TEST(AcceleratorRecords, SixBytesEachWithKeysBothWays)
 {
-    const auto ctrlN = AccelFromKey(QKeyCombination(Qt::ControlModifier, Qt::Key_N), 57600);
+    const auto ctrlN = AccelFromKey(QKeyCombination(Qt::ControlModifier, Qt::Key_N), ID_FILE_NEW);
     const auto shiftF5 = AccelFromKey(QKeyCombination(Qt::ShiftModifier, Qt::Key_F5), 0x1234);
     const auto altDel = AccelFromKey(QKeyCombination(Qt::AltModifier, Qt::Key_Delete), 7);
     ASSERT_TRUE(ctrlN && shiftF5 && altDel);
@@ -99,9 +98,9 @@ TEST(BarButtons, BrokenPayloadsLeaveTheBarAsItWas)
 {
     CommandRouter router;
     QToolBar bar;
-    bar.addAction(router.action(57600));
+    bar.addAction(router.action(ID_FILE_NEW));
     bar.addSeparator();
-    bar.addAction(router.action(57603));
+    bar.addAction(router.action(ID_FILE_SAVE));
     const QList<int> before = commandIds(&bar);
     const QByteArray good = WriteBarButtons(&bar);
 
@@ -128,28 +127,7 @@ TEST(BarButtons, BrokenPayloadsLeaveTheBarAsItWas)
     EXPECT_EQ(commandIds(&other), before);
 }
 
-struct WorkspaceState : AppTest {
-    kv::test::ShownProgram program;
-    CKestrava3App* app = nullptr;
-    CMainFrame* frame = nullptr;
-    CKestrava3Doc* doc = nullptr;
-
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        QDir(UserTemplateFolder()).removeRecursively();
-        ASSERT_TRUE(program.start(QSize(1000, 700)));
-        app = program.app.get();
-        frame = program.frame;
-        doc = program.doc;
-    }
-    void TearDown() override
-    {
-        doc->SetModifiedFlag(false);
-        program.app.reset();
-        QDir(UserTemplateFolder()).removeRecursively();
-        AppTest::TearDown();
-    }
+struct WorkspaceState : FrameLayoutTest {
     QToolBar* userBar(const QString& name) const
     {
         for (QToolBar* t : frame->allToolBars())
