@@ -252,6 +252,9 @@ std::unique_ptr<DbfTableCreator::Staging> DbfTableCreator::stage()
     NewClass spec;
     spec.path = s->file;
     spec.kind = kGeometryNone;
+    // The system's encoding (UTF-8, named in a .cpg beside the table): texts
+    // in any script are kept, where a one-byte code page would lose them.
+    spec.codePage = -1;
     spec.fields = fields_.get();
     try {
         s->table = format.create(spec);

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "engine/data/BuiltInFormats.h"
+#include "engine/data/CodePages.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/GdalSupport.h"
 #include "engine/data/OgrFeatureClass.h"
@@ -37,6 +38,8 @@ struct OgrFormatInfo {
     std::vector<std::string> fileOptions;
     std::vector<std::string> geometryOptions;
     bool tablesOnly = false;
+    // Its attribute file is written in the code page a new class asks for.
+    bool codePages = false;
     // Put before the path when GDAL is asked to open it.
     std::string openPrefix;
 };
@@ -144,6 +147,10 @@ public:
             if (info_.manyClasses && !spec.geometryField.empty())
                 options.SetNameValue("GEOMETRY_NAME", spec.geometryField.c_str());
         }
+        if (info_.codePages && spec.codePage != 0) {
+            const std::string encoding = encodingForCodePage(spec.codePage < 0 ? systemAnsiCodePage() : spec.codePage);
+            if (!encoding.empty()) options.SetNameValue("ENCODING", encoding.c_str());
+        }
         OGRLayer* layer = createOgrLayer(*ds, name, type, spec.sr, spec.fields, options.List(), IFeatureClass::iid);
         auto c = newClassObject();
         c->adopt(std::move(ds), layer, spec.path, true);
@@ -221,7 +228,8 @@ public:
                          .driver = "ESRI Shapefile",
                          .endings = {".dbf"},
                          .check = OgrFileCheck::DbaseFile,
-                         .tablesOnly = true})
+                         .tablesOnly = true,
+                         .codePages = true})
     {
     }
 

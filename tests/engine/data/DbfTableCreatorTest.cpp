@@ -75,7 +75,8 @@ TEST(DbfTableCreator, WritesTheColumnsAndRowsOgrReadsBack)
     ASSERT_TRUE(creator->startEdit());
     EXPECT_EQ(creator->editState(), 1);
     addRow(creator, {std::string("France"), int64_t(3), 1234.567891, std::string("2.5"), std::string("x, \"y\"")});
-    addRow(creator, {std::string(""), 1.0, FieldValue{}, -0.000001, FieldValue{}});
+    // Texts outside any one-byte code page.
+    addRow(creator, {std::string(""), 1.0, FieldValue{}, -0.000001, std::string("War\u012Bs\u0101n, \u041A\u0438\u0457\u0432")});
     auto bad = creator->createTableRow();
     EXPECT_THROW(bad->setValue(1, std::string("many")), kv::com::ComError);
     EXPECT_THROW(bad->setValue(1, 2.5), kv::com::ComError);
@@ -118,6 +119,7 @@ TEST(DbfTableCreator, WritesTheColumnsAndRowsOgrReadsBack)
     EXPECT_EQ(f->GetFieldAsInteger(1), 1);
     EXPECT_FALSE(f->IsFieldSetAndNotNull(2));
     EXPECT_DOUBLE_EQ(f->GetFieldAsDouble(3), -0.000001);
+    EXPECT_STREQ(f->GetFieldAsString(4), "War\u012Bs\u0101n, \u041A\u0438\u0457\u0432");
     ds.reset();
     // Nothing but the table and what the dBase writer puts beside it.
     for (const std::string& name : entries(folder)) EXPECT_EQ(name.rfind("summary.", 0), 0u) << name;
@@ -218,5 +220,5 @@ TEST(DbfTableCreator, AFullDiskKeepsTheEmptyTableAndSaysSo)
     EXPECT_NE(creator->errorText().find(path), std::string::npos) << creator->errorText();
     EXPECT_EQ(fs::file_size(path), before);
     // No staging folder is left behind.
-    EXPECT_EQ(entries(disk.path()), (std::vector<std::string>{"filler", "out.dbf"}));
+    EXPECT_EQ(entries(disk.path()), (std::vector<std::string>{"filler", "out.cpg", "out.dbf"}));
 }
