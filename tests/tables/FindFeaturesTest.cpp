@@ -247,3 +247,33 @@ TEST_F(FindFeaturesTest, AnotherActiveMapStartsTheWindowAfresh)
     EXPECT_EQ(window->layerCombo()->currentIndex(), 0);
     EXPECT_EQ(window->results()->topLevelItemCount(), 0);
 }
+
+TEST_F(FindFeaturesTest, VisibleLayersSkipHiddenOnesAndCloseStopsTheSearch)
+{
+    cities->setVisible(false);
+    window->RefreshLayerList();
+    window->layerCombo()->setCurrentIndex(1);
+    window->OnLayerChanged();
+    go(QStringLiteral("Paris"), true);
+    waitForSearch();
+    EXPECT_EQ(window->results()->topLevelItemCount(), 0);
+    // Shown again, the window looks in all layers.
+    window->hide();
+    window->show();
+    EXPECT_EQ(window->layerCombo()->currentIndex(), 0);
+    go(QStringLiteral("Paris"), true);
+    waitForSearch();
+    EXPECT_EQ(column(1).count(QStringLiteral("cities")), 10u);
+
+    // Close while a search runs: it ends, and Go is back.
+    go(QStringLiteral("a"), false);
+    ASSERT_TRUE(window->searching());
+    window->reject();
+    EXPECT_FALSE(window->isVisible());
+    waitForSearch();
+    EXPECT_TRUE(window->goButton()->isEnabled());
+    // Edit > Find shows the same window again.
+    ASSERT_TRUE(program.frame->router()->execute(ID_EDIT_FIND));
+    EXPECT_EQ(FindWindowOf(program.view), window);
+    EXPECT_TRUE(window->isVisible());
+}
