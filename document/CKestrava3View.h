@@ -5,8 +5,10 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPainterPath>
 #include <QPointer>
 #include <QStringList>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -250,6 +252,22 @@ public:
     void HideMapTip();
     const CToolTipEx* mapTip() const { return tip_.get(); }
 
+    // The map image and what is drawn over it (ViewMapImage.cpp).
+    // The rings of the active frame's mask in device points (empty: no mask).
+    QPainterPath CreateMaskRegion();
+    // The map as shown, drawn afresh on its background and clipped by the mask.
+    QImage RenderMapImage();
+    void OnCopyToClipboard();
+    // An arrow triangle pointing along angle + 90 degrees from the device point.
+    void AddDirectionArrow(int x, int y, double angle);
+    void ClearDirectionArrows() { arrows_.clear(); }
+    const std::vector<std::array<QPoint, 3>>& directionArrows() const { return arrows_; }
+    void DrawDirectionArrows(QPainter& painter) const;
+    // The map's background symbol over a device rectangle of the size.
+    void DrawMapBackground(QPainter& painter, IMap* map, const QSize& size);
+    // Reports a changed area of the map to automation clients.
+    void FireDirtyArea(IGeometry* geometry);
+
     // Layer events and notifications.
     void BroadcastToWindows(unsigned message);
     void OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* layer, bool nested);
@@ -309,6 +327,7 @@ private:
     uint32_t sinkCookie_ = 0;
     kv::com::ComPtr<IUnknown> zoomInTool_, zoomOutTool_, panTool_, selectTool_;
     std::unique_ptr<CToolTipEx> tip_;
+    std::vector<std::array<QPoint, 3>> arrows_;
     kv::com::ComPtr<IUnknown> savedTool_;
     int savedToolId_ = 0;
     bool tempKeys_[4] = {false, false, false, false};

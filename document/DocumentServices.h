@@ -102,6 +102,8 @@ struct DocumentServices {
     // Automation events of the document and the map view ("OpenDocument",
     // "LayerAdd2", ...); the arguments ride along as map and layer.
     std::function<void(const char* event, IMap*, IMapLayer*)> fireEvent;
+    // The document's DirtyArea event with the changed area.
+    std::function<void(IEnvelope*)> fireDirtyArea;
     // The map view's mouse events for automation clients ("MouseDown",
     // "MouseUp", "MouseMove"): button mask (1 left, 2 right, 4 middle), shift
     // mask (1 Shift, 2 Ctrl) and the point in the control's pixels.

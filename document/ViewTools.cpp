@@ -95,6 +95,8 @@ void CKestrava3View::registerViewCommands()
     registerSelectionCommands();
     registerGraphicsSelectionCommands();
     onCommand(ID_VIEW_REFRESH, [this] { OnRefresh(); });
+    onCommand(ID_VIEW_COPY_TO_CLIPBOARD, [this] { OnCopyToClipboard(); });
+    onUpdate(ID_VIEW_COPY_TO_CLIPBOARD, [this](kv::framework::CmdUI& ui) { ui.Enable(GetActiveMap() != nullptr); });
     onCommand(ID_VIEW_SCROLLBARS, [this] { OnToggleScrollBars(); });
     onUpdate(ID_VIEW_SCROLLBARS, [this](kv::framework::CmdUI& ui) { ui.SetCheck(scrollBarsShown_); });
     onCommandRange(ID_MAP_FIXED_ZOOM_IN, ID_MAP_MOVE_TO_CENTER, [this](int id) { OnFixedZoomAtPoint(id); });

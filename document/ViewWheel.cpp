@@ -436,37 +436,15 @@ void CKestrava3View::ApplyMask()
     auto t = displayTransformation();
     auto screen = controlDisplay_.query<IScreenDisplay>();
     if (!f || !f->Mask || !t || !screen) return;
-    // The rings of the mask in device points; rings of two points or fewer
-    // enclose nothing.
-    QPainterPath inside;
-    inside.setFillRule(Qt::WindingFill);
-    size_t at = 0;
-    for (int32_t n : f->MaskPointCounts) {
-        if (n < 0 || at + size_t(n) > f->MaskPoints.size()) break;
-        if (n > 2) {
-            QPolygonF ring;
-            for (size_t i = at; i < at + size_t(n); ++i) ring << t->mapToDevice(f->MaskPoints[i].x, f->MaskPoints[i].y);
-            inside.addPolygon(ring);
-            inside.closeSubpath();
-        }
-        at += size_t(n);
-    }
+    const QPainterPath inside = CreateMaskRegion();
     // Outside the rings the map's background shows: white under its
     // background symbol, as the map draws it.
     const QRect frame = t->deviceFrame();
     QImage background(frame.size(), QImage::Format_ARGB32_Premultiplied);
     background.fill(Qt::white);
-    if (auto fill = controlMap_.query<IMapProperties>() ? controlMap_.query<IMapProperties>()->background()
-                                                        : ComPtr<IFillSymbol>()) {
+    {
         QPainter p(&background);
-        controlDisplay_->startDrawing(&p, QRect());
-        const QPointF ring[5] = {QPointF(0, 0), QPointF(frame.width(), 0), QPointF(frame.width(), frame.height()),
-                                 QPointF(0, frame.height()), QPointF(0, 0)};
-        const int32_t five = 5;
-        fill->setupDraw(controlDisplay_.get());
-        fill->draw(ring, &five, 1);
-        fill->resetDraw();
-        controlDisplay_->finishDrawing();
+        DrawMapBackground(p, controlMap_.get(), frame.size());
     }
     screen->editPicture([&](QImage& picture) {
         QPainterPath outside;
@@ -497,6 +475,12 @@ void CKestrava3View::AfterDraw()
     ++finishedDraws_;
     markExtentSeen();
     ApplyMask();
+    if (!arrows_.empty())
+        if (auto screen = controlDisplay_.query<IScreenDisplay>())
+            screen->editPicture([this](QImage& picture) {
+                QPainter p(&picture);
+                DrawDirectionArrows(p);
+            });
     UpdateScrollBars();
     if (documentServices().mapDrawn) documentServices().mapDrawn();
     if (documentServices().contentsMapScale) documentServices().contentsMapScale();
