@@ -334,8 +334,7 @@ void CDlgFind::endSearch(const QString& failure)
 
 void CDlgFind::setStatusCount()
 {
-    status_->setText(LoadLocalizedString(IDS_RECORDS_FOUND).replace(QLatin1String("%d"),
-                                                                    QString::number(results_->topLevelItemCount())));
+    status_->setText(LoadLocalizedString(IDS_RECORDS_FOUND).replace(QLatin1String("%d"), QString::number(results_->topLevelItemCount())));
 }
 
 void CDlgFind::OnStop()

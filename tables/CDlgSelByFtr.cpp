@@ -271,10 +271,7 @@ void CDlgSelByFtr::apply()
         };
         kv::engine::findRelatedFeatures(targetClass.get(), index, relation, sourceKind, common.get(), found, advance);
         // One identifier filter per layer, applied in one call.
-        auto ids = kv::com::make<kv::engine::SpatialFilter>();
-        for (int32_t id : found) ids->addId(id);
-        ComPtr<IFeatureFilter> filter = kv::tables::FilterForMode(ids.query<IFeatureFilter>().get(), mode);
-        selection->select(filter.get(), mode.combination);
+        kv::tables::SelectFoundIds(selection.get(), found, mode);
         ++done;
         progress_->SendMessage(PBM_SETPOS, uintptr_t(std::min(100, 25 + done * share)));
     }

@@ -7,8 +7,18 @@
 bool IsFindNumericType(int32_t type)
 {
     switch (type & ~0x10000) {
-    case 2: case 3: case 4: case 5: case 6: case 14:
-    case 16: case 17: case 18: case 19: case 20: case 21:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 14:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
     case 131: return true;
     default: return false;
     }

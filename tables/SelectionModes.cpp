@@ -4,6 +4,7 @@
 
 #include "common/strings/LocalizedStrings.h"
 #include "engine/carto/FeatureLayer.h"
+#include "engine/data/SpatialFilter.h"
 #include "resources/ids/Ids.h"
 
 namespace kv::tables {
@@ -25,6 +26,18 @@ kv::com::ComPtr<IFeatureFilter> FilterForMode(IFeatureFilter* found, const Selec
     query->setMethod(3);
     query->setFilter(found);
     return query.query<IFeatureFilter>();
+}
+
+void SelectFoundIds(IFeatureSelection* selection, const std::vector<int32_t>& ids, const SelectionMode& mode)
+{
+    if (ids.empty()) {
+        const bool keepsNone = mode.combination == kSelectReplace || (mode.combination == kSelectKeepCommon && !mode.complement);
+        if (keepsNone) selection->clear();
+        return;
+    }
+    auto filter = kv::com::make<kv::engine::SpatialFilter>();
+    for (int32_t id : ids) filter->addId(id);
+    selection->select(FilterForMode(filter.query<IFeatureFilter>().get(), mode).get(), mode.combination);
 }
 
 void FillSelectionModes(QComboBox* combo)

@@ -30,15 +30,7 @@ protected:
         if (dlg) EXPECT_TRUE(dlg->isVisible());
         return dlg;
     }
-    // Chooses the layer in the combo as a user does.
-    void chooseLayer(CDlgSelByAtt* dlg, IMapLayer* layer)
-    {
-        auto* combo = control<CLayerComboBox>(dlg, 1093);
-        const int at = combo->FindLayer(layer);
-        ASSERT_GE(at, 0);
-        combo->setCurrentIndex(at);
-        Q_EMIT combo->activated(at);
-    }
+    void chooseLayer(CDlgSelByAtt* dlg, IMapLayer* layer) { chooseLayerIn(dlg, 1093, layer); }
     void chooseField(CDlgSelByAtt* dlg, const QString& text)
     {
         auto* fields = control<QListWidget>(dlg, 1011);

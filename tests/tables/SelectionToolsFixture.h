@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <vector>
 
+#include "common/controls/CLayerComboBox.h"
 #include "engine/data/GdalSupport.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
@@ -68,6 +69,16 @@ protected:
     static W* control(QWidget* dialog, int id)
     {
         return dynamic_cast<W*>(kv::framework::findControl(dialog, id));
+    }
+    // Chooses the layer in a layer combo as a user does.
+    static void chooseLayerIn(QWidget* dialog, int comboId, IMapLayer* layer)
+    {
+        auto* combo = control<CLayerComboBox>(dialog, comboId);
+        ASSERT_TRUE(combo);
+        const int at = combo->FindLayer(layer);
+        ASSERT_GE(at, 0);
+        combo->setCurrentIndex(at);
+        Q_EMIT combo->activated(at);
     }
     static std::vector<QString> texts(QListWidget* list)
     {
