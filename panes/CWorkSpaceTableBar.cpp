@@ -13,6 +13,7 @@
 #include "engine/data/IFeature.h"
 #include "engine/data/ITableSource.h"
 #include "engine/data/IWorkspaceEdit.h"
+#include "panes/CDlgAddTable.h"
 #include "panes/CKvTableContent.h"
 #include "panes/CommandMenus.h"
 #include "panes/TreeFunctions.h"
@@ -226,12 +227,13 @@ void CWorkSpaceTableBar::OnAddTable()
     QTreeWidgetItem* node = NextSelectedItem(nullptr, tree_, true, nullptr);
     auto* workspace = dynamic_cast<TableContentItem*>(node);
     if (!workspace || node->parent() != tree_->root()) return;
-    // The tables of the workspace's folder; those listed already are passed over by the tree.
-    CKvFileDialog dialog(true, QStringLiteral("dbf"), QString(), tableFilter(), this);
-    dialog.request().multiple = true;
-    dialog.request().directory = workspace->workspace;
+    // The tables listed under the workspace already are not offered again.
+    QStringList listed;
+    for (int i = 0; i < node->childCount(); ++i) listed << node->child(i)->text(0);
+    CDlgAddTable dialog(this);
+    dialog.ListFolder(workspace->workspace, listed);
     if (dialog.DoModal() != kv::framework::IDOK) return;
-    AddTableFiles(dialog.GetPathNames());
+    for (const auto& table : dialog.openedTables()) tree_->InsertTableSource(table.get(), true);
 }
 
 // Removing tables.

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMenu>
 #include <QFile>
 #include <deque>
@@ -26,6 +28,7 @@
 #include "panes/CWorkSpaceTableBar.h"
 #include "panes/InstallPanes.h"
 #include "panes/TreeFunctions.h"
+#include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tests/app/ShownProgram.h"
@@ -479,4 +482,41 @@ TEST_F(TableContentsTest, ATableKeepsTheRelatesMadeFromItsMenu)
     pane->RunCommand(ID_LAYER_REMOVE_ALL_RELATES);
     EXPECT_EQ(relates->relateCount(), 0);
     EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_REMOVE_ALL_RELATES));
+}
+
+TEST_F(TableContentsTest, AddTableOffersTheFoldersTablesNotListedYetAndOpensTheChosenOnes)
+{
+    addFiles({writeCsv(QStringLiteral("more"), QStringLiteral("A.csv"))});
+    copySample("columbus.dbf", QStringLiteral("more"), QStringLiteral("columbus.dbf"));
+    writeCsv(QStringLiteral("more"), QStringLiteral("b.csv"));
+    writeCsv(QStringLiteral("more"), QStringLiteral("a.csv"));
+    // Neither a table nor listed: a text of another kind and a sub-folder.
+    QFile other(dir + QStringLiteral("/more/readme.md"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    QDir().mkpath(dir + QStringLiteral("/more/sub"));
+    QTreeWidgetItem* workspace = tree->root()->child(0);
+    ASSERT_TRUE(workspace);
+    kv::panes::ClearMarks(tree);
+    kv::panes::MarkItem(workspace);
+
+    QStringList offered;
+    bool okAtStart = true;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>();
+        auto* ok = qobject_cast<QPushButton*>(kv::framework::findControl(&d, 1));
+        if (!list || !ok) return int(IDCANCEL);
+        for (int i = 0; i < list->count(); ++i) offered << list->item(i)->text();
+        okAtStart = ok->isEnabled();
+        list->selectAll();
+        return int(IDOK);
+    });
+    ASSERT_TRUE(pane->CommandEnabled(ID_TABLES_ADD_TABLE));
+    pane->RunCommand(ID_TABLES_ADD_TABLE);
+    // "A.csv" is listed already, and so counts "a.csv": the case of a name does not count.
+    EXPECT_EQ(offered, QStringList({"b.csv", "columbus.dbf"}));
+    EXPECT_FALSE(okAtStart);
+    const auto rows = listing();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::vector<std::string>(rows[0].begin() + 1, rows[0].end()),
+              (std::vector<std::string>{"A.csv", "b.csv", "columbus.dbf"}));
 }
