@@ -8,9 +8,11 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
 #include <QtTest/QTest>
+#include <memory>
 
 #include "app/CExtPanelBar.h"
 #include "app/CExtToolBar.h"
@@ -114,8 +116,16 @@ TEST_F(ExtensionBarsTest, ItemKindsBecomeButtonKindsWithConsecutiveCommandIds)
     frame->DockExtensionToolBars();
     EXPECT_EQ(frame->toolBarArea(toolbar), Qt::TopToolBarArea);
     EXPECT_TRUE(toolbar->isHidden());
-    toolbar->show();
+    std::unique_ptr<QMenu> bars(frame->createPopupMenu());
+    ASSERT_TRUE(bars);
+    QAction* offered = nullptr;
+    for (QAction* a : bars->actions())
+        if (a->text() == QStringLiteral("Sample Tools")) offered = a;
+    ASSERT_TRUE(offered) << "the bars' context menu lists the hidden toolbar";
+    EXPECT_FALSE(offered->isChecked());
+    offered->trigger();
     QCoreApplication::processEvents();
+    EXPECT_TRUE(toolbar->isVisible());
     auto* popupButton = qobject_cast<QToolButton*>(toolbar->widgetForAction(menu));
     ASSERT_TRUE(popupButton);
     EXPECT_EQ(popupButton->popupMode(), QToolButton::InstantPopup);
