@@ -140,20 +140,34 @@ bool CDlgFindReplace::OnInitDialog()
     }
     fieldCombo_->setCurrentIndex(0);
 
-    // Replacing needs the table's edit session; decided once.
+    enableReplacing();
+    return true;
+}
+
+void CDlgFindReplace::enableReplacing()
+{
+    // Replacing needs the table's edit session, which may have started or
+    // ended while the dialog was hidden.
     const bool editable = owner_ && owner_->IsEditable();
     replaceCombo_->setEnabled(editable);
     replace_->setEnabled(editable);
     replaceAll_->setEnabled(editable);
-    return true;
 }
 
 void CDlgFindReplace::showEvent(QShowEvent* e)
 {
     CKvDialog::showEvent(e);
+    enableReplacing();
     // Typing goes into the text looked for.
     findCombo_->setFocus();
     findCombo_->lineEdit()->selectAll();
+}
+
+void CDlgFindReplace::changeEvent(QEvent* e)
+{
+    CKvDialog::changeEvent(e);
+    // Coming back to the dialog after starting or stopping an edit session.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) enableReplacing();
 }
 
 void CDlgFindReplace::updateHistory(QComboBox* combo, QStringList& history)

@@ -52,8 +52,11 @@ public:
 protected:
     bool OnInitDialog() override;
     void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
+    // Replace controls only while the table can be edited.
+    void enableReplacing();
     // Moves the combo's text to the top of its history and list.
     static void updateHistory(QComboBox* combo, QStringList& history);
     FindReplaceRequest request() const;

@@ -177,3 +177,23 @@ TEST_F(DBTableReplaceTest, ReplaceAllChangesTheCellsOfOneColumnInTheSession)
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_EQ(fivesElsewhere(), before);
 }
+
+TEST_F(DBTableReplaceTest, ReplaceFollowsTheEditSessionWhenTheDialogIsShownAgain)
+{
+    ASSERT_FALSE(window->editing());
+    ASSERT_TRUE(choose(IDR_TABLE_OPTIONS_MENU, ID_TABLE_FIND_REPLACE));
+    auto* dialog = window->findChild<CDlgFindReplace*>();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->replaceAllButton()->isEnabled());
+    dialog->reject();
+    ASSERT_FALSE(dialog->isVisible());
+
+    pane->RunCommand(ID_TABLES_START_EDITING);
+    ASSERT_TRUE(window->editing());
+    ASSERT_TRUE(choose(IDR_TABLE_OPTIONS_MENU, ID_TABLE_FIND_REPLACE));
+    EXPECT_EQ(window->findChild<CDlgFindReplace*>(), dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->replaceButton()->isEnabled());
+    EXPECT_TRUE(dialog->replaceAllButton()->isEnabled());
+    EXPECT_TRUE(dialog->replaceCombo()->isEnabled());
+}
