@@ -1,9 +1,12 @@
 #include "platform/com/InprocServer.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <limits.h>
 #include <stdlib.h>
 
+#include <cstring>
+#include <fstream>
 #include <map>
 
 #include "platform/com/ComError.h"
@@ -31,6 +34,35 @@ std::string canonicalPath(const std::string& path)
         throw ComError(CO_E_DLLNOTFOUND, IClassFactory::iid, "Server library not found: \"" + path + "\"");
     return resolved;
 }
+
+// The loader maps a library's segments as its headers place them; a file cut
+// short (an interrupted copy or install) leaves them past its end, and the
+// first touch of them ends the process. Such a file is refused before it is
+// loaded. Anything that is no 64-bit ELF file is left to the loader, which
+// refuses it with its own reason.
+void refuseCutShortLibrary(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return;
+    const auto size = static_cast<uint64_t>(in.tellg());
+    Elf64_Ehdr header{};
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return;
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return;
+    const auto fits = [size](uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; };
+    const auto refuse = [&path] {
+        throw ComError(CO_E_ERRORINDLL, IClassFactory::iid,
+                       "\"" + path + "\" is damaged: the file is shorter than its contents need");
+    };
+    if (header.e_phentsize != sizeof(Elf64_Phdr) || !fits(header.e_phoff, uint64_t(header.e_phnum) * sizeof(Elf64_Phdr)))
+        refuse();
+    in.seekg(std::streamoff(header.e_phoff));
+    for (int i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        if (!in.read(reinterpret_cast<char*>(&segment), sizeof segment)) refuse();
+        if (segment.p_type == PT_LOAD && !fits(segment.p_offset, segment.p_filesz)) refuse();
+    }
+}
 }  // namespace
 
 std::shared_ptr<InprocServer> InprocServer::load(const std::string& path)
@@ -42,6 +74,7 @@ std::shared_ptr<InprocServer> InprocServer::load(const std::string& path)
 
     std::shared_ptr<InprocServer> server(new InprocServer);
     server->path_ = canonical;
+    refuseCutShortLibrary(canonical);
     server->handle_ = ::dlopen(canonical.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!server->handle_) {
         const char* why = ::dlerror();

@@ -23,7 +23,8 @@ class InprocServer {
 public:
     // Loads the library at `path`, which must be absolute (no search-path
     // lookup). Raises ComError: CO_E_DLLNOTFOUND when it cannot be loaded,
-    // CO_E_ERRORINDLL when it lacks DllGetClassObject or DllCanUnloadNow.
+    // CO_E_ERRORINDLL when it lacks DllGetClassObject or DllCanUnloadNow or
+    // its file is cut short.
     // Libraries are loaded once: a second load of one path gives the same object.
     static std::shared_ptr<InprocServer> load(const std::string& path);
     // The loaded server of `path`, or null.

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/com/Activation.h"
 #include "platform/com/InprocServer.h"
 #include "platform/com/RegistryClassLookup.h"
 #include "platform/registry/RegistryKey.h"
 #include "tests/platform/com/server/TestWidget.h"
+#include "tests/support/TestSupport.h"
 
 using namespace kv::com;
 using kv::registry::Key;
@@ -99,8 +102,17 @@ TEST_F(InprocServerTest, RefusesLibrariesThatCannotServe)
         HRESULT expected;
     };
     const std::string missing = std::filesystem::path(path).parent_path() / "no-such-server.so";
+    // A server cut short, as an interrupted copy leaves it: loading it would end the process.
+    const std::string cutShort = kv::test::scratchDir() + "/libcut-short-server.so";
+    {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_GT(bytes.size(), 8192u);
+        std::ofstream(cutShort, std::ios::binary).write(bytes.data(), 4096);
+    }
     for (const Case& c : {Case{"", CO_E_DLLNOTFOUND}, Case{"libkv_test_com_server.so", CO_E_DLLNOTFOUND},
-                          Case{missing, CO_E_DLLNOTFOUND}, Case{KV_TEST_NOT_SERVER_PATH, CO_E_ERRORINDLL}}) {
+                          Case{missing, CO_E_DLLNOTFOUND}, Case{KV_TEST_NOT_SERVER_PATH, CO_E_ERRORINDLL},
+                          Case{cutShort, CO_E_ERRORINDLL}}) {
         try {
             InprocServer::load(c.path);
             ADD_FAILURE() << c.path << " loaded";
@@ -109,6 +121,7 @@ TEST_F(InprocServerTest, RefusesLibrariesThatCannotServe)
         }
     }
     EXPECT_FALSE(mapped(KV_TEST_NOT_SERVER_PATH));
+    EXPECT_FALSE(mapped(cutShort));
 }
 
 TEST_F(InprocServerTest, FindsServerAndProgIdThroughTheRegistry)
