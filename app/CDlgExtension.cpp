@@ -68,6 +68,8 @@ bool CDlgExtension::OnInitDialog()
             }
         } catch (const std::exception& e) {
             qWarning().noquote() << "Extension" << item->text() << "failed:" << QString::fromStdString(kv::com::errorText(e));
+        } catch (...) {
+            qWarning().noquote() << "Extension" << item->text() << "failed";
         }
         item->setFlags(Qt::ItemIsSelectable);
     }
@@ -86,6 +88,9 @@ void CDlgExtension::done(int result)
             } catch (const std::exception& e) {
                 failures << kv::app::LoadAppString(IDS_EXTENSION_SWITCH_FAILED)
                                 .arg(list_->item(int(i))->text(), QString::fromStdString(kv::com::errorText(e)));
+            } catch (...) {
+                failures << kv::app::LoadAppString(IDS_EXTENSION_SWITCH_FAILED)
+                                .arg(list_->item(int(i))->text(), kv::app::LoadAppString(IDS_EXTENSION_UNKNOWN_ERROR));
             }
         }
         if (!failures.isEmpty())

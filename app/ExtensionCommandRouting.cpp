@@ -19,7 +19,7 @@ QString captionOf(IKvCommand* command)
 {
     try {
         return QString::fromStdString(command->caption());
-    } catch (const std::exception&) {
+    } catch (...) {
         return {};
     }
 }
@@ -48,14 +48,19 @@ void CMainFrame::OnExtensionCommand(int id)
     if (!view) return;
     // A command of an outside library that fails is reported here and goes no
     // further: the frame and the document stay as they were.
-    try {
-        if (tool) mapViewSettings().currentToolId = id;
-        view->SetCurrentMapTool(command.get());
-    } catch (const std::exception& e) {
+    const auto report = [&](const QString& reason, const QString& details) {
         kv::framework::UiSeam::messageBoxWithDetails(
-            kv::app::LoadAppString(kv::ids::IDS_EXTENSION_COMMAND_FAILED)
-                .arg(captionOf(command.get()), QString::fromStdString(kv::com::errorText(e))),
-            QString::fromStdString(kv::com::errorDetails(e)), {}, kv::framework::MB_ICONWARNING);
+            kv::app::LoadAppString(kv::ids::IDS_EXTENSION_COMMAND_FAILED).arg(captionOf(command.get()), reason), details,
+            {}, kv::framework::MB_ICONWARNING);
+    };
+    try {
+        view->SetCurrentMapTool(command.get());
+        // A tool shows checked only once it has taken over the map.
+        if (tool) mapViewSettings().currentToolId = id;
+    } catch (const std::exception& e) {
+        report(QString::fromStdString(kv::com::errorText(e)), QString::fromStdString(kv::com::errorDetails(e)));
+    } catch (...) {
+        report(kv::app::LoadAppString(kv::ids::IDS_EXTENSION_UNKNOWN_ERROR), {});
     }
 }
 
@@ -75,6 +80,9 @@ void CMainFrame::OnUpdateExtensionCommand(kv::framework::CmdUI& ui)
         // Asked at every idle moment: a failing command shows disabled and is logged, not reported each time.
         qWarning().noquote() << "Extension command" << ui.id() << "failed to give its state:"
                              << QString::fromStdString(kv::com::errorText(e));
+        enabled = false;
+    } catch (...) {
+        qWarning().noquote() << "Extension command" << ui.id() << "failed to give its state";
         enabled = false;
     }
     if (command.query<ITool>()) {

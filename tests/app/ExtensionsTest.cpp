@@ -379,6 +379,14 @@ TEST_F(ExtensionsTest, ExtensionCommandsRunThroughTheMapViewAndToolsOnlyOnTheMap
     ASSERT_EQ(UiSeam::messages().size(), before + 1);
     EXPECT_TRUE(UiSeam::messages().back().text.contains(QStringLiteral("Run")));
     EXPECT_TRUE(UiSeam::messages().back().text.contains(QStringLiteral("The command broke")));
+    // A tool that fails with an error of no known kind is reported too and does
+    // not take over: the tool before it stays the checked one.
+    first->failClickOddly = true;
+    frame->router()->execute(firstId);
+    ASSERT_EQ(UiSeam::messages().size(), before + 2);
+    EXPECT_TRUE(UiSeam::messages().back().text.contains(QStringLiteral("First")));
+    EXPECT_EQ(state(firstId), std::make_pair(true, false));
+    EXPECT_EQ(state(secondId), std::make_pair(true, true));
     // One that cannot tell its state shows disabled.
     command->failState = true;
     EXPECT_FALSE(state(commandId).first);
@@ -388,7 +396,7 @@ TEST_F(ExtensionsTest, ExtensionCommandsRunThroughTheMapViewAndToolsOnlyOnTheMap
     ASSERT_TRUE(app.OnFileNew());
     EXPECT_FALSE(state(commandId).first);
     frame->router()->execute(firstId);
-    EXPECT_EQ(first->clicks, 1);
+    EXPECT_EQ(first->clicks, 2);
     app.ExitInstance();
 }
 

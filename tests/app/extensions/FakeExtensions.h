@@ -44,6 +44,8 @@ public:
     {
         ++clicks;
         if (failClick) throw kv::com::ComError(E_FAIL, IKvCommand::iid, "The command broke");
+        // An outside library may raise something that is no standard error.
+        if (failClickOddly) throw 7;
     }
     void onCreate(IUnknown*) override {}
 
@@ -51,6 +53,7 @@ public:
     bool isEnabled = true;
     bool isChecked = false;
     bool failClick = false;
+    bool failClickOddly = false;
     bool failState = false;
 
 private:
