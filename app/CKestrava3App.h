@@ -3,6 +3,7 @@
 // profile section "Custom", the language package and its translation object,
 // the five document templates, and the small services reached through the one
 // instance (program folder, icon-list paths).
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -200,5 +201,7 @@ private:
     std::vector<CLSID> extensionClassIds_;
     std::vector<kv::com::ComPtr<ICommandBar>> extensionMenuBars_;
     QStringList extensionProblems_;
+    // The problems already shown in a message box this session.
+    QSet<QString> shownExtensionProblems_;
     kv::com::ComPtr<CKvApp> kvApp_;
 };

@@ -156,11 +156,20 @@ void CKestrava3App::LoadExtensions()
         c.object = nullptr;
     }
     if (kv::framework::Document* doc = document()) doc->SetModifiedFlag(false);
-    if (!extensionProblems_.isEmpty()) {
-        for (const QString& problem : extensionProblems_) note(problem);
-        kv::framework::UiSeam::messageBox(extensionProblems_.join(QStringLiteral("\n\n")), {},
-                                          kv::framework::MB_OK | kv::framework::MB_ICONWARNING);
+    // The status line tells every load's problems; a message box tells each
+    // once a session, as every new or opened document loads the same libraries
+    // again (start-up with a document does it twice).
+    QStringList unshown;
+    for (const QString& problem : extensionProblems_) {
+        note(problem);
+        if (!shownExtensionProblems_.contains(problem)) {
+            shownExtensionProblems_.insert(problem);
+            unshown << problem;
+        }
     }
+    if (!unshown.isEmpty())
+        kv::framework::UiSeam::messageBox(unshown.join(QStringLiteral("\n\n")), {},
+                                          kv::framework::MB_OK | kv::framework::MB_ICONWARNING);
 }
 
 void CKestrava3App::UnloadExtensions()

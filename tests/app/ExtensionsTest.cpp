@@ -328,9 +328,13 @@ TEST_F(ExtensionsTest, ALibraryThatFailsIsReportedByItsFileAndSkipped)
     ASSERT_FALSE(UiSeam::messages().empty());
     EXPECT_TRUE(UiSeam::messages().back().text.contains(QStringLiteral(KV_BROKEN_EXTENSION_PATH)));
 
-    // The program goes on: the next document loads the same way.
+    // The program goes on: the next document loads the same way, and the
+    // problems already shown are not put in front of the user again.
+    const size_t shown = UiSeam::messages().size();
     ASSERT_TRUE(app.OnFileNew());
     EXPECT_EQ(loadedClasses(app), (std::vector<CLSID>{kFirst}));
+    EXPECT_EQ(app.extensionProblems().size(), 4);
+    EXPECT_EQ(UiSeam::messages().size(), shown);
     app.ExitInstance();
 }
 
