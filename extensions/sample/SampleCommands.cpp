@@ -42,6 +42,16 @@ LayerComboCommand::LayerComboCommand(std::shared_ptr<SampleState> state)
 {
 }
 
+bool LayerComboCommand::enabled()
+{
+    // The extension loads before the document's map is read: the list is
+    // filled as soon as the map has layers, so a layer is chosen without
+    // dropping the list down first.
+    if (state_->combo && state_->combo->count() == 0)
+        if (ComPtr<ILayerGroup> group = state_->layers(); group && group->count() > 0) state_->fillCombo();
+    return SampleCommand::enabled();
+}
+
 void LayerComboCommand::setComboBoxOp(IComboBoxOp* op)
 {
     state_->combo = op;

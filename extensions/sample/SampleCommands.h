@@ -77,6 +77,7 @@ public:
 class LayerComboCommand : public SampleCommand<IComboBoxCommand> {
 public:
     explicit LayerComboCommand(std::shared_ptr<SampleState> state);
+    bool enabled() override;
     void setComboBoxOp(IComboBoxOp* op) override;
     int32_t width() override { return 160; }
     int32_t style() override { return kComboDropDownList; }

@@ -217,6 +217,12 @@ TEST_F(ExtensionsTest, TheSampleToolbarHidesTheChosenLayerAndItsPanelListsTheLay
     addSampleLayer(frame, "world.shp");
     auto* combo = toolbar->findChild<QComboBox*>();
     ASSERT_TRUE(combo);
+    // Once the map has layers the list shows the first one, chosen.
+    toolbar->show();
+    frame->router()->updateActions(toolbar->actions());
+    EXPECT_TRUE(combo->isEnabled());
+    ASSERT_EQ(combo->count(), 1);
+    EXPECT_EQ(combo->currentIndex(), 0);
     // Dropping the list down fills it with the map's layers; the user picks one.
     combo->showPopup();
     combo->hidePopup();
