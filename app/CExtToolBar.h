@@ -25,6 +25,10 @@ public:
     IToolbarItem* barItem() const { return barItem_.get(); }
     const CLSID& classId() const { return classId_; }
     void setClassId(const CLSID& id) { classId_ = id; }
+    // The extension's command bar the toolbar was built from; its own state
+    // travels with the layout when it can write itself as XML.
+    IUnknown* extension() const { return extension_.get(); }
+    void setExtension(kv::com::ComPtr<IUnknown> object) { extension_ = std::move(object); }
 
     // Appends a button; a menu button opens its popup at a click.
     void insertButton(QAction* button);
@@ -38,6 +42,7 @@ private:
     int id_;
     kv::com::ComPtr<IToolbarItem> barItem_;
     CLSID classId_{};
+    kv::com::ComPtr<IUnknown> extension_;
 };
 
 // Tells every item of the bar (nested bars too) and the bar itself to let go

@@ -85,6 +85,7 @@ int CMainFrame::CreateExtensionToolBar(int id, ICommandBar* bar, IUnknown* hook,
         throw;
     }
     toolbar->setClassId(classId);
+    toolbar->setExtension(ComPtr<IUnknown>(bar));
     toolbar->setAllowedAreas(Qt::AllToolBarAreas);
     router()->watchWidget(toolbar);
     extToolBars_.push_back(toolbar);

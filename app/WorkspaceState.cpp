@@ -13,6 +13,7 @@
 #include "app/BarRegistryKeys.h"
 #include "app/CMainFrame.h"
 #include "app/CExtToolBar.h"
+#include "common/persist/ObjectXml.h"
 #include "common/xml/Base64.h"
 #include "common/xml/XmlConvert.h"
 #include "common/xml/XmlNodes.h"
@@ -39,6 +40,34 @@ void appendText(XmlNode parent, const char* name, const std::string& value)
 {
     XmlNode e = AppendChildElement(parent, name);
     SetXmlNodeText(e, value);
+}
+
+// The extension's own state under "UserData" of its toolbar's element. A
+// failing extension costs only its own state: the layout around it is kept.
+void saveExtensionState(XmlNode e, CExtToolBar* bar)
+{
+    auto persist = QueryPersistXml(bar->extension());
+    if (!persist) return;
+    XmlNode data = AppendChildElement(e, "UserData");
+    try {
+        persist->Save(data);
+    } catch (const std::exception& error) {
+        qWarning("The extension of toolbar %d did not save its state (%s)", bar->barId(), error.what());
+        e.remove_child(data);
+    }
+}
+
+void loadExtensionState(XmlNode e, CExtToolBar* bar)
+{
+    XmlNode data = e.child("UserData");
+    if (!data) return;
+    auto persist = QueryPersistXml(bar->extension());
+    if (!persist) return;
+    try {
+        persist->Load(data);
+    } catch (const std::exception& error) {
+        qWarning("The extension of toolbar %d did not read its saved state (%s)", bar->barId(), error.what());
+    }
 }
 
 bool isFloating(const QWidget* bar)
@@ -179,7 +208,10 @@ int WriteBarState(CMainFrame& frame, XmlNode e, QWidget* bar)
     if (holdsButtons(bar)) {
         if (id >= CExtToolBar::kFirstBarId && id <= CExtToolBar::kLastBarId) {
             DeleteBarRegistryKeys(WorkspaceSectionPrefix(), id);
-            if (auto* ext = qobject_cast<CExtToolBar*>(bar)) appendText(e, "clsid", text(ClsidToText(ext->classId())));
+            if (auto* ext = qobject_cast<CExtToolBar*>(bar)) {
+                appendText(e, "clsid", text(ClsidToText(ext->classId())));
+                saveExtensionState(e, ext);
+            }
         }
         const QByteArray bytes = WriteBarButtons(bar);
         appendText(e, "Buttons", kv::xml::base64Encode(bytes.constData(), size_t(bytes.size())));
@@ -252,6 +284,8 @@ int ReadBarState(CMainFrame& frame, XmlNode e, QWidget* bar)
     }
     // The stored name never renames a bar that exists.
     bar->setWindowTitle(title);
+    if (auto* ext = qobject_cast<CExtToolBar*>(bar); ext && ext->barId() >= CExtToolBar::kFirstBarId && ext->barId() <= CExtToolBar::kLastBarId)
+        loadExtensionState(e, ext);
     return result;
 }
 

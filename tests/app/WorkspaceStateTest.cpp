@@ -16,8 +16,10 @@
 #include "app/TemplateFiles.h"
 #include "app/WorkspaceState.h"
 #include "common/xml/Base64.h"
+#include "common/xml/XmlConvert.h"
 #include "common/xml/XmlDocument.h"
 #include "common/xml/XmlNodes.h"
+#include "engine/persist/PersistXML.h"
 #include "platform/framework/ControlId.h"
 #include "platform/storage/Archive.h"
 #include "tests/app/FrameLayoutTest.h"
@@ -337,4 +339,84 @@ TEST_F(WorkspaceState, ExtensionMenusOfARestoredMenuBarTakeTheirStoredPlaces)
     int extensionMenus = 0;
     for (QAction* act : after) extensionMenus += qobject_cast<CExtToolBarMenuButton*>(act) != nullptr;
     EXPECT_EQ(extensionMenus, 2);
+}
+
+namespace {
+
+// An extension's command bar that keeps one value of its own in the layout.
+class KeepingBar : public kv::test::FakeItem<ICommandBar, IPersistXML> {
+public:
+    using FakeItem::FakeItem;
+    int32_t commandCount() override { return int32_t(items.size()); }
+    kv::com::ComPtr<IKvCommand> command(int32_t i) override { return items.at(size_t(i)); }
+    HRESULT IsDirty() override { return S_OK; }
+    void Save(pugi::xml_node e) override
+    {
+        if (failSave) throw kv::com::ComError(E_FAIL, IPersistXML::iid, "cannot save");
+        e.append_attribute("Layer") = layer.c_str();
+    }
+    void Load(pugi::xml_node e) override
+    {
+        ++loads;
+        if (failLoad) throw kv::com::ComError(E_INVALIDARG, IPersistXML::iid, "bad state");
+        layer = e.attribute("Layer").as_string();
+    }
+    std::vector<kv::com::ComPtr<IKvCommand>> items;
+    std::string layer;
+    bool failSave = false, failLoad = false;
+    int loads = 0;
+};
+
+}  // namespace
+
+TEST_F(WorkspaceState, AnExtensionKeepsItsOwnStateWithItsToolbar)
+{
+    const CLSID keeping = *kv::com::parseGuid("{0D000000-0000-0000-0000-00000000000D}");
+    const CLSID plain = *kv::com::parseGuid("{0E000000-0000-0000-0000-00000000000E}");
+    auto bar = kv::com::make<KeepingBar>("Keeping");
+    bar->items.push_back(kv::com::make<kv::test::FakeCommand>("Go"));
+    auto other = kv::com::make<kv::test::FakeBar>("Plain");
+    other->items.push_back(kv::com::make<kv::test::FakeCommand>("Stop"));
+    ASSERT_EQ(frame->CreateExtensionToolBar(11001, bar.get(), nullptr, keeping), 1);
+    ASSERT_EQ(frame->CreateExtensionToolBar(11002, other.get(), nullptr, plain), 1);
+    bar->layer = "Rivers";
+
+    auto toolbarElement = [](XmlNode w, int id) {
+        for (XmlNode t = w.child("Toolbars").child("Toolbar"); t; t = t.next_sibling("Toolbar"))
+            if (GetXmlAttributeText(t, "ID") == std::to_string(id)) return t;
+        return XmlNode();
+    };
+    XmlDocumentPtr xml = CreateXmlDocumentWithRoot("Template");
+    XmlNode w = GetDocumentElement(xml);
+    frame->SaveWorkspaceState(w, false, true);
+    XmlNode mine = toolbarElement(w, 11001);
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(std::string(mine.child("UserData").attribute("Layer").as_string()), "Rivers");
+    EXPECT_TRUE(mine.child("Buttons"));
+    EXPECT_FALSE(toolbarElement(w, 11002).child("UserData")) << "a bar that keeps nothing writes nothing";
+
+    bar->layer = "Roads";
+    frame->LoadWorkspaceState(w, true);
+    EXPECT_EQ(bar->loads, 1);
+    EXPECT_EQ(bar->layer, "Rivers");
+
+    // An extension that fails to save or to read costs only its own state.
+    bar->failSave = true;
+    XmlDocumentPtr failed = CreateXmlDocumentWithRoot("Template");
+    frame->SaveWorkspaceState(GetDocumentElement(failed), false, true);
+    mine = toolbarElement(GetDocumentElement(failed), 11001);
+    ASSERT_TRUE(mine);
+    EXPECT_FALSE(mine.child("UserData"));
+    EXPECT_TRUE(mine.child("Buttons"));
+    EXPECT_TRUE(GetDocumentElement(failed).child("DockManager"));
+
+    bar->failLoad = true;
+    frame->toolBar(IDR_EDITOR_TOOLBAR)->hide();
+    XmlDocumentPtr layout = CreateXmlDocumentWithRoot("Template");
+    frame->SaveWorkspaceState(GetDocumentElement(layout), false, true);
+    SetXmlNodeText(AppendChildElement(toolbarElement(GetDocumentElement(layout), 11001), "UserData"), "x");
+    frame->toolBar(IDR_EDITOR_TOOLBAR)->show();
+    frame->LoadWorkspaceState(GetDocumentElement(layout), true);
+    EXPECT_EQ(bar->loads, 2);
+    EXPECT_TRUE(frame->toolBar(IDR_EDITOR_TOOLBAR)->isHidden()) << "the rest of the layout still applies";
 }
