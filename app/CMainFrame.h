@@ -176,6 +176,9 @@ public:
     bool showTooltips = true;
     bool showShortcutKeys = true;
     bool largeIcons = false;
+    // The two tooltip options as last applied to the bars.
+    bool tooltipsShownOnBars() const { return !tooltipsSwitchedOff_; }
+    bool shortcutKeysShownOnBars() const { return shortcutKeysShown_; }
     // The docking layout read last (applied once the bars are read) and
     // whether it proved unusable.
     QByteArray pendingDockLayout;
@@ -234,5 +237,7 @@ private:
     int extFlags_ = 0;
     CTmpControlBar tmpBar_;
     QObject* tooltipFilter_ = nullptr;
-    bool tooltipFilterActive_ = false;
+    // The tooltips switch as last applied to the bars.
+    bool tooltipsSwitchedOff_ = false;
+    bool shortcutKeysShown_ = true;
 };

@@ -7,6 +7,8 @@
 #include <QHelpEvent>
 #include <QLayout>
 #include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
 
 #include "app/AcceleratorRecords.h"
 #include "app/AppStrings.h"
@@ -41,7 +43,8 @@ constexpr int kLargeIcon = 24;
 
 const char* const kParametersKey = "BCGToolbarParameters";
 
-// Swallows tooltips of the frame's toolbar buttons while the frame shows none.
+// The tooltips of the frame's toolbar buttons: none while the frame shows
+// none, and with the button's shortcut key while the frame shows those.
 class ToolbarTooltipFilter : public QObject {
 public:
     explicit ToolbarTooltipFilter(CMainFrame* frame) : QObject(frame), frame_(frame) {}
@@ -49,10 +52,20 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::ToolTip || frame_->showTooltips) return false;
+        if (event->type() != QEvent::ToolTip) return false;
         auto* w = qobject_cast<QWidget*>(watched);
         auto* bar = w ? qobject_cast<QToolBar*>(w->parentWidget()) : nullptr;
-        return bar && bar->parentWidget() == frame_;
+        if (!bar || bar->parentWidget() != frame_) return false;
+        if (!frame_->tooltipsShownOnBars()) return true;
+        auto* button = qobject_cast<QToolButton*>(w);
+        QAction* action = button ? button->defaultAction() : nullptr;
+        if (!frame_->shortcutKeysShownOnBars() || !action || action->shortcut().isEmpty() || action->toolTip().isEmpty())
+            return false;
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                           QStringLiteral("%1 (%2)").arg(action->toolTip(),
+                                                         action->shortcut().toString(QKeySequence::NativeText)),
+                           w);
+        return true;
     }
 
 private:
@@ -107,7 +120,7 @@ QToolBar* CMainFrame::OnToolbarCreateNew(const QString& name)
 int CMainFrame::CaptureToolbarParameters(const std::string& section)
 {
     largeIcons = largeIconsShown(*this);
-    showTooltips = !tooltipFilterActive_;
+    showTooltips = !tooltipsSwitchedOff_;
     if (section.empty()) return 1;
     const auto key = kv::registry::Key::open(kv::registry::HKEY_CURRENT_USER, section + kParametersKey);
     if (!key) return 0;
@@ -130,15 +143,8 @@ int CMainFrame::ApplyToolbarParameters(bool reset)
         key.setDword("Tooltips", showTooltips ? 1 : 0);
         key.setDword("LargeIcons", 0);
     }
-    // The tooltip switch: a filter watches tooltips only while they are off.
-    if (!showTooltips && !tooltipFilterActive_) {
-        if (!tooltipFilter_) tooltipFilter_ = new ToolbarTooltipFilter(this);
-        qApp->installEventFilter(tooltipFilter_);
-        tooltipFilterActive_ = true;
-    } else if (showTooltips && tooltipFilterActive_) {
-        qApp->removeEventFilter(tooltipFilter_);
-        tooltipFilterActive_ = false;
-    }
+    tooltipsSwitchedOff_ = !showTooltips;
+    shortcutKeysShown_ = showShortcutKeys;
     if (!largeIcons) return 0;
     setLargeIcons(*this, true);
     return 1;
@@ -156,7 +162,7 @@ void CMainFrame::SaveWorkspaceState(XmlNode w, bool loading, bool redraw)
     const std::string temp = WorkspaceSectionPrefix() + "TempSave\\";
     if (auto key = kv::registry::Key::create(kv::registry::HKEY_CURRENT_USER, temp + kParametersKey)) {
         key.setDword("ShortcutKeys", showShortcutKeys ? 1 : 0);
-        key.setDword("Tooltips", tooltipFilterActive_ ? 0 : 1);
+        key.setDword("Tooltips", tooltipsSwitchedOff_ ? 0 : 1);
         key.setDword("LargeIcons", largeIconsShown(*this) ? 1 : 0);
     }
     CaptureToolbarParameters(temp);
@@ -350,6 +356,8 @@ void CMainFrame::OnTemplateManager()
 
 void CMainFrame::installWorkspaceState()
 {
+    tooltipFilter_ = new ToolbarTooltipFilter(this);
+    qApp->installEventFilter(tooltipFilter_);
     onCommand(ID_FILE_TEMPLATE_MANAGER, [this] { OnTemplateManager(); });
     DocumentServices& s = documentServices();
     s.serializeWorkspaceState = [this](XmlNode w, bool loading) {

@@ -7,7 +7,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
 
 #include "app/AcceleratorRecords.h"
 #include "app/BarButtons.h"
@@ -419,4 +423,39 @@ TEST_F(WorkspaceState, AnExtensionKeepsItsOwnStateWithItsToolbar)
     frame->LoadWorkspaceState(GetDocumentElement(layout), true);
     EXPECT_EQ(bar->loads, 2);
     EXPECT_TRUE(frame->toolBar(IDR_EDITOR_TOOLBAR)->isHidden()) << "the rest of the layout still applies";
+}
+
+TEST_F(WorkspaceState, ToolbarTooltipsFollowTheTemplatesOptions)
+{
+    QAction* newDoc = frame->router()->action(ID_FILE_NEW);
+    ASSERT_FALSE(newDoc->shortcut().isEmpty());
+    const QString keys = newDoc->shortcut().toString(QKeySequence::NativeText);
+    // The tooltip the New button of the Standard toolbar shows now.
+    auto tipShown = [&] {
+        QToolTip::hideText();
+        auto* button = qobject_cast<QToolButton*>(frame->toolBar(IDR_MAINFRAME)->widgetForAction(newDoc));
+        if (!button) return QStringLiteral("no button");
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(button, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    struct Case {
+        const char* options;
+        bool tip, withKeys;
+    } cases[] = {
+        {"<Options ShowTooltips=\"True\" ShowShortcutKeys=\"True\"/>", true, true},
+        {"<Options ShowTooltips=\"True\" ShowShortcutKeys=\"False\"/>", true, false},
+        {"<Options ShowTooltips=\"False\" ShowShortcutKeys=\"True\"/>", false, false},
+        {"", true, true},
+    };
+    app->templatename = QStringLiteral("Keys");
+    for (const Case& c : cases) {
+        writeFile(UserTemplateFolder() + QStringLiteral("Keys.ddt"),
+                  QByteArray("<Template Name=\"Keys\">") + c.options + "</Template>");
+        ASSERT_TRUE(app->OnFileNew());
+        const QString tip = tipShown();
+        EXPECT_EQ(!tip.isEmpty(), c.tip) << c.options << " shows " << tip.toStdString();
+        EXPECT_EQ(tip.contains(keys), c.withKeys) << c.options << " shows " << tip.toStdString();
+    }
+    QToolTip::hideText();
 }
