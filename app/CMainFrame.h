@@ -209,6 +209,7 @@ protected:
     bool OnClose() override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void registerCommands();
@@ -240,4 +241,5 @@ private:
     // The tooltips switch as last applied to the bars.
     bool tooltipsSwitchedOff_ = false;
     bool shortcutKeysShown_ = true;
+    bool shownOnce_ = false;
 };

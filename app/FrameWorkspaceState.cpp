@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QLayout>
+#include <QShowEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -320,6 +322,28 @@ void CMainFrame::LoadWorkspaceState(XmlNode w, bool redraw)
     } else {
         setUpdatesEnabled(false);
     }
+}
+
+void CMainFrame::showEvent(QShowEvent* e)
+{
+    kv::framework::FrameWnd::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    // Bars a layout floated before the frame had a window on screen were
+    // shown without it as their owner and sink behind it; shown again once
+    // the frame's window is up, they stay above the frame.
+    QTimer::singleShot(0, this, [this] {
+        for (QToolBar* t : allToolBars())
+            if (t->isFloating() && !t->isHidden()) {
+                t->hide();
+                t->show();
+            }
+        for (QDockWidget* d : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
+            if (d->isFloating() && !d->isHidden()) {
+                d->hide();
+                d->show();
+            }
+    });
 }
 
 void CMainFrame::RedrawAfterWorkspaceRead()
