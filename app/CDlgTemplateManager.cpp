@@ -132,9 +132,15 @@ void CDlgTemplateManager::OnSaveCurrent()
     XmlDocumentPtr doc = CreateXmlDocumentWithRoot("Template");
     XmlNode root = GetDocumentElement(doc);
     SetXmlAttribute(root, "Name", name.toStdString());
-    if (frame_) frame_->SaveWorkspaceState(root, false, true);
     std::string error;
-    if (FAILED(SaveXmlDocument(doc, path.toStdString(), true, &error))) {
+    bool written = false;
+    try {
+        if (frame_) frame_->SaveWorkspaceState(root, false, true);
+        written = SUCCEEDED(SaveXmlDocument(doc, path.toStdString(), true, &error));
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!written) {
         // Not listed: a template that is not on the disk would start no document.
         UiSeam::messageBoxWithDetails(QStringLiteral("The template \"%1\" could not be saved to %2.").arg(name, path),
                                       QString::fromStdString(error), QString(),

@@ -46,14 +46,15 @@ void appendText(XmlNode parent, const char* name, const std::string& value)
 // failing extension costs only its own state: the layout around it is kept.
 void saveExtensionState(XmlNode e, CExtToolBar* bar)
 {
-    auto persist = QueryPersistXml(bar->extension());
-    if (!persist) return;
-    XmlNode data = AppendChildElement(e, "UserData");
+    XmlNode data;
     try {
+        auto persist = QueryPersistXml(bar->extension());
+        if (!persist) return;
+        data = AppendChildElement(e, "UserData");
         persist->Save(data);
     } catch (const std::exception& error) {
         qWarning("The extension of toolbar %d did not save its state (%s)", bar->barId(), error.what());
-        e.remove_child(data);
+        if (data) e.remove_child(data);
     }
 }
 
@@ -61,10 +62,8 @@ void loadExtensionState(XmlNode e, CExtToolBar* bar)
 {
     XmlNode data = e.child("UserData");
     if (!data) return;
-    auto persist = QueryPersistXml(bar->extension());
-    if (!persist) return;
     try {
-        persist->Load(data);
+        if (auto persist = QueryPersistXml(bar->extension())) persist->Load(data);
     } catch (const std::exception& error) {
         qWarning("The extension of toolbar %d did not read its saved state (%s)", bar->barId(), error.what());
     }
