@@ -28,6 +28,7 @@
 #include "platform/framework/WindowMessages.h"
 #include "platform/framework/WindowTimers.h"
 #include "resources/ids/Ids.h"
+#include "tables/BuddyLabel.h"
 #include "tables/ExpressionFilePrompts.h"
 #include "tables/SelectableFlags.h"
 #include "tables/SelectionModes.h"
@@ -70,9 +71,9 @@ CDlgSelByAtt::CDlgSelByAtt(IMap* map, CKestrava3View* view, QWidget* parent)
     connect(close, &QPushButton::clicked, this, &CDlgSelByAtt::reject);
 
     auto* top = new QGridLayout;
-    top->addWidget(withControlId(new QLabel(tr("&Layer:"), this), 8901), 0, 0);
+    top->addWidget(withControlId(BuddyLabel(tr("&Layer:"), layerCombo_, this), 8901), 0, 0);
     top->addWidget(layerCombo_, 0, 1);
-    top->addWidget(withControlId(new QLabel(tr("Selection &Mode:"), this), 8902), 1, 0);
+    top->addWidget(withControlId(BuddyLabel(tr("Selection &Mode:"), modeCombo_, this), 8902), 1, 0);
     top->addWidget(modeCombo_, 1, 1);
     top->addWidget(onlySelectable_, 2, 1);
     top->setColumnStretch(1, 1);
@@ -95,7 +96,7 @@ CDlgSelByAtt::CDlgSelByAtt(IMap* map, CKestrava3View* view, QWidget* parent)
 
     auto* valuesColumn = new QVBoxLayout;
     auto* goToRow = new QHBoxLayout;
-    goToRow->addWidget(withControlId(new QLabel(tr("&Go to:"), this), 8905));
+    goToRow->addWidget(withControlId(BuddyLabel(tr("&Go to:"), goTo_, this), 8905));
     goToRow->addWidget(goTo_);
     valuesColumn->addLayout(goToRow);
     valuesColumn->addWidget(values_);
@@ -103,7 +104,7 @@ CDlgSelByAtt::CDlgSelByAtt(IMap* map, CKestrava3View* view, QWidget* parent)
 
     auto* middle = new QHBoxLayout;
     auto* fieldsColumn = new QVBoxLayout;
-    fieldsColumn->addWidget(withControlId(new QLabel(tr("&Fields:"), this), 8904));
+    fieldsColumn->addWidget(withControlId(BuddyLabel(tr("&Fields:"), fields_, this), 8904));
     fieldsColumn->addWidget(fields_);
     middle->addLayout(fieldsColumn, 2);
     middle->addLayout(operators);

@@ -27,6 +27,7 @@
 #include "platform/framework/WindowMessages.h"
 #include "platform/framework/WindowTimers.h"
 #include "resources/ids/Ids.h"
+#include "tables/BuddyLabel.h"
 #include "tables/DialogNumbers.h"
 #include "tables/SelectableFlags.h"
 #include "tables/SelectionModes.h"
@@ -64,7 +65,7 @@ CDlgSelByFtr::CDlgSelByFtr(IMap* map, CKestrava3View* view, QWidget* parent)
 
     auto* lay = new QVBoxLayout(this);
     auto* modeRow = new QHBoxLayout;
-    modeRow->addWidget(withControlId(new QLabel(tr("Selection &Mode:"), this), 7701));
+    modeRow->addWidget(withControlId(BuddyLabel(tr("Selection &Mode:"), modeCombo_, this), 7701));
     modeRow->addWidget(modeCombo_, 1);
     lay->addLayout(modeRow);
     lay->addWidget(withControlId(new QLabel(tr("Select Layers:"), this), 7702));
@@ -80,7 +81,7 @@ CDlgSelByFtr::CDlgSelByFtr(IMap* map, CKestrava3View* view, QWidget* parent)
     lay->addLayout(selectedRow);
     lay->addWidget(useBuffer_);
     auto* distanceRow = new QHBoxLayout;
-    distanceRow->addWidget(withControlId(new QLabel(tr("&Distance:"), this), 7709));
+    distanceRow->addWidget(withControlId(BuddyLabel(tr("&Distance:"), distance_, this), 7709));
     distanceRow->addWidget(distance_, 1);
     distanceRow->addWidget(withControlId(new QLabel(tr("Map unit"), this), 7710));
     lay->addLayout(distanceRow);

@@ -2,6 +2,7 @@
 // counts and selectable flags, Select All and Clear All, and the rectangle
 // mode and tolerance kept in the program's settings.
 #include <QButtonGroup>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -9,6 +10,8 @@
 #include "document/SelectionSettings.h"
 #include "engine/data/SpatialFilter.h"
 #include "resources/ids/Ids.h"
+#include "tables/CDlgSelByAtt.h"
+#include "tables/CDlgSelByFtr.h"
 #include "tables/CDlgSelOption.h"
 #include "tables/SelectionToolWindows.h"
 #include "tests/tables/SelectionToolsFixture.h"
@@ -111,4 +114,25 @@ TEST_F(SelectionOptionsTest, KeepsTheRectangleModeAndToleranceInTheSettings)
     EXPECT_EQ(later.m_mode, 1);
     EXPECT_EQ(later.m_tolerance, 12);
     EXPECT_EQ(CDlgSelOption::ModeOfCode(5), -1);
+}
+
+// A label's "&" marks the letter that moves the focus to its control, never a
+// character shown: every such label of the three selection windows has one.
+TEST_F(SelectionOptionsTest, EveryMnemonicLabelOfTheSelectionWindowsLeadsToItsControl)
+{
+    for (const int id : {ID_SELECTION_BY_ATTRIBUTES, ID_SELECTION_BY_FEATURES, ID_SELECTION_OPTIONS}) {
+        ASSERT_TRUE(run(id)) << id;
+        QWidget* dlg = id == ID_SELECTION_BY_ATTRIBUTES ? static_cast<QWidget*>(kv::tables::FindSelectByAttributes(program.view))
+                       : id == ID_SELECTION_BY_FEATURES ? static_cast<QWidget*>(kv::tables::FindSelectByFeatures(program.view))
+                                                        : static_cast<QWidget*>(kv::tables::FindSelectionOptions(program.view));
+        ASSERT_TRUE(dlg) << id;
+        int mnemonics = 0;
+        for (QLabel* label : dlg->findChildren<QLabel*>()) {
+            if (!label->text().contains('&')) continue;
+            ++mnemonics;
+            ASSERT_TRUE(label->buddy()) << label->text().toStdString();
+            EXPECT_TRUE(dlg->isAncestorOf(label->buddy())) << label->text().toStdString();
+        }
+        EXPECT_EQ(mnemonics, id == ID_SELECTION_BY_ATTRIBUTES ? 4 : id == ID_SELECTION_BY_FEATURES ? 2 : 0) << id;
+    }
 }
