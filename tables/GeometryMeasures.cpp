@@ -126,13 +126,19 @@ double valueOf(Value v, int32_t kind, const GeometryMeasures& m)
     return 0;
 }
 
-// "%f" in the C locale; a negative number in parentheses.
+// "%f" in the C locale, but with every digit the value needs: six decimals
+// alone would turn a small area (a parcel in degrees) into 0 and round the
+// rest. A negative number stands in parentheses.
 std::string numberText(double value)
 {
     if (!std::isfinite(value)) value = 0;
     std::array<char, 400> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 6);
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
     std::string text(buffer.data(), result.ptr);
+    const size_t point = text.find('.');
+    const size_t decimals = point == std::string::npos ? 0 : text.size() - point - 1;
+    if (point == std::string::npos) text += '.';
+    if (decimals < 6) text.append(6 - decimals, '0');
     return value < 0 ? "(" + text + ")" : text;
 }
 

@@ -90,4 +90,10 @@ TEST(GeometryMeasures, EntriesBecomeCNumbersForTheLayersKind)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReplaceGeometryFunctions(c.expression, c.kind, m), c.expected) << c.expression;
+    // A small area keeps its digits instead of becoming 0, and a value keeps
+    // the decimals past the sixth, so a division by it stays right.
+    m.area = 1.25e-8;
+    m.length = 1.6395231234;
+    EXPECT_EQ(ReplaceGeometryFunctions("10 / AREA()", kGeometryPolygon, m), "10 / 0.0000000125");
+    EXPECT_EQ(ReplaceGeometryFunctions("LENGTH()", kGeometryLine, m), "1.6395231234");
 }
