@@ -18,6 +18,7 @@
 #include "app/CMainFrame.h"
 #include "app/CSDIDocTemplate.h"
 #include "app/CustomizationLock.h"
+#include "app/UserCustomization.h"
 #include "app/PrinterDefaults.h"
 #include "app/ViewSwitching.h"
 #include "app/PlaceholderViews.h"
@@ -280,6 +281,9 @@ bool CKestrava3App::OnFileNew()
         syncMapViewSettings();
         auto doc = std::make_unique<CKestrava3Doc>();
         doc->bindCustomizationLock(&customizationLock, &customizationOpened);
+        documentServices().serializeUserCustomization = [this, d = doc.get()](kv::storage::Archive& ar) {
+            SerializeUserCustomization(ar, frame_.get(), d->storageVersion);
+        };
         doc->SetTitle(QStringLiteral("Untitled"));
         document_ = std::move(doc);
     }
@@ -520,6 +524,7 @@ int CKestrava3App::ExitInstance()
         setMainWindow(nullptr);
     }
     UnloadExtensions();
+    documentServices().serializeUserCustomization = nullptr;
     document_.reset();
     deleteWorkspaceKeysAtExit();
     flushAll();

@@ -195,6 +195,28 @@ public:
 
     CKvDMenuBar* menuBarWnd() const { return menuBar_; }
     CKvDToolBar* toolBar(int id) const;
+
+    // --- Customisation.
+    // The six built-in toolbars, then the user-defined ones in creation order.
+    std::vector<CKvDToolBar*> allToolBars() const;
+    // A new empty user-defined toolbar (ids 59432 to 59441) named `name`,
+    // docked at the top; null when all ten exist.
+    CKvDToolBar* CreateUserToolBar(const QString& name);
+    void DeleteUserToolBar(CKvDToolBar* bar);
+    // Removes the user-defined toolbars and empties UserCommandList (part of
+    // RemoveUserToolBars).
+    void RemoveUserDefinedToolBars();
+    // Whether a button of some toolbar shows the command.
+    bool commandOnToolBar(int id) const;
+    // For every user command up to LastUserCommandId shown on a toolbar,
+    // makes its object in UserCommandList when it has none (of the kind of
+    // the first button that shows it).
+    void RebuildCustomButtons();
+    // While customising, toolbar buttons are dragged instead of run, and the
+    // toolbars and the menu bar take dropped commands.
+    void setCustomizing(bool on);
+    bool customizing() const { return customizer_ != nullptr; }
+    class ToolbarCustomizer* customizer() const { return customizer_; }
     QWidget* mapView() const { return mapView_; }
     kv::app::LayoutViewPlaceholder* layoutView() const { return layoutView_; }
     kv::app::RulerSplitter* splitter(int group) const;
@@ -219,6 +241,8 @@ private:
 
     CKvDMenuBar* menuBar_ = nullptr;
     std::vector<CKvDToolBar*> toolbars_;
+    std::vector<CKvDToolBar*> userToolbars_;
+    class ToolbarCustomizer* customizer_ = nullptr;
     std::map<int, kv::app::RulerSplitter*> splitGroups_;
     QPointer<QWidget> mapView_;
     QPointer<kv::app::LayoutViewPlaceholder> layoutView_;

@@ -274,13 +274,7 @@ int CMainFrame::ReleaseExtensionPanelId(unsigned id)
 void CMainFrame::RemoveUserToolBars(bool includeExtensions)
 {
     // User-defined toolbars are made anew by the next workspace state read.
-    for (QToolBar* t : allToolBars()) {
-        const int id = kv::framework::controlId(t);
-        if (id < kv::ids::ID_USER_TOOLBAR_FIRST || id > kv::ids::ID_USER_TOOLBAR_LAST) continue;
-        removeToolBar(t);
-        t->setParent(nullptr);
-        t->deleteLater();
-    }
+    RemoveUserDefinedToolBars();
     if (includeExtensions) {
         for (CExtToolBar* toolbar : extToolBars_) {
             toolbar->hide();

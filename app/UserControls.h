@@ -1,0 +1,39 @@
+#pragma once
+// The toolbar controls of user commands: a user button or map-tool button (the
+// command's action with the picture of its template command), an edit box
+// (80 pixels wide) or a drop-down combo box (120 pixels wide). Their commands
+// stay disabled until their Python behaviour exists.
+#include <QString>
+#include <QWidgetAction>
+
+class QAction;
+namespace kv::framework {
+class CommandRouter;
+}
+
+enum class UserControlKind { Button = 0, Tool = 1, Edit = 2, Combo = 3 };
+
+// The command that stands for a kind in the Customize dialog ("Add a new
+// button. (Normal Button)" ...), and the kind of such a command (-1 for others).
+int UserControlTemplateCommand(UserControlKind kind);
+int UserControlKindOfTemplate(int command);
+
+// The action that shows user command `id` of the kind on a toolbar. Buttons
+// and tools share the command's one action; each edit or combo box is its own.
+QAction* MakeUserControl(UserControlKind kind, int id, const QString& text, kv::framework::CommandRouter& router);
+// The kind of a toolbar action that shows a user command, or -1.
+int UserControlKindOf(const QAction* action);
+
+// An edit box or combo box on a toolbar, following its command's state.
+class UserControlAction : public QWidgetAction {
+    Q_OBJECT
+public:
+    UserControlAction(UserControlKind kind, int id, QObject* parent);
+    UserControlKind kind() const { return kind_; }
+
+protected:
+    QWidget* createWidget(QWidget* parent) override;
+
+private:
+    UserControlKind kind_;
+};
