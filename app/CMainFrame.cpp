@@ -79,6 +79,8 @@ void CMainFrame::registerCommands()
     onCommand(ID_VIEW_MAP, [this] { OnMapView(); });
     onCommand(ID_VIEW_LAYOUT, [this] { OnLayoutView(); });
     onCommand(ID_VIEW_RULERS, [this] { OnRulers(); });
+    onCommand(ID_TOOLS_CUSTOMIZE, [this] { OnCustomize(); });
+    onUpdate(ID_TOOLS_CUSTOMIZE, [](kv::framework::CmdUI& ui) { ui.Enable(true); });
     onUpdate(ID_VIEW_MAP, [this](kv::framework::CmdUI& ui) {
         ui.SetCheck(IsActiveViewOfClass(this, &CKestrava3View::staticMetaObject));
     });
@@ -378,6 +380,9 @@ void CMainFrame::OnDestroy()
 {
     if (destroyed_) return;
     destroyed_ = true;
+    // The Customize dialog closes first: it hands the bars back to the frame.
+    delete customizeDialog_.data();
+    setCustomizing(false);
     DocumentServices& services = documentServices();
     for (const auto& remove : framePanes().destroyed) remove(*this);
     if (services.resetLayout) services.resetLayout();

@@ -216,6 +216,10 @@ public:
     // toolbars and the menu bar take dropped commands.
     void setCustomizing(bool on);
     bool customizing() const { return customizer_ != nullptr; }
+    // Tools > Customize...: after the customisation lock lets it through,
+    // opens the Customize dialog beside the frame (or brings it forward).
+    void OnCustomize();
+    class CDlgCustomize* customizeDialog() const;
     class ToolbarCustomizer* customizer() const { return customizer_; }
     QWidget* mapView() const { return mapView_; }
     kv::app::LayoutViewPlaceholder* layoutView() const { return layoutView_; }
@@ -243,6 +247,7 @@ private:
     std::vector<CKvDToolBar*> toolbars_;
     std::vector<CKvDToolBar*> userToolbars_;
     class ToolbarCustomizer* customizer_ = nullptr;
+    QPointer<QWidget> customizeDialog_;
     std::map<int, kv::app::RulerSplitter*> splitGroups_;
     QPointer<QWidget> mapView_;
     QPointer<kv::app::LayoutViewPlaceholder> layoutView_;

@@ -1,8 +1,11 @@
 // The main frame's side of customisation: user-defined toolbars, the user
 // commands shown on toolbars, and the customise mode of the bars.
 #include <QAction>
+#include <algorithm>
 
 #include "app/CMainFrame.h"
+#include "app/CDlgCustomize.h"
+#include "app/CKestrava3App.h"
 #include "app/CKvDToolBar.h"
 #include "app/ToolbarCustomizer.h"
 #include "app/UserCommands.h"
@@ -98,3 +101,21 @@ void CMainFrame::setCustomizing(bool on)
         customizer_ = nullptr;
     }
 }
+
+void CMainFrame::OnCustomize()
+{
+    CKestrava3App* app = CKestrava3App::theApp();
+    if (app && !app->CheckCustomizationPassword()) return;
+    // A dialog closed before is gone (or about to go): a fresh one opens.
+    if (customizeDialog_ && customizeDialog_->isHidden()) delete customizeDialog_.data();
+    if (!customizeDialog_) {
+        auto* dlg = new CDlgCustomize(*this);
+        customizeDialog_ = dlg;
+        dlg->Create(this);
+    }
+    customizeDialog_->show();
+    customizeDialog_->raise();
+    customizeDialog_->activateWindow();
+}
+
+CDlgCustomize* CMainFrame::customizeDialog() const { return static_cast<CDlgCustomize*>(customizeDialog_.data()); }

@@ -41,6 +41,9 @@ void SerializeUserCustomization(Archive& ar, CMainFrame*, int32_t storageVersion
         ar << kv::text::takeOverStoredPassword(app ? app->customizationLock : QString());
         return;
     }
+    // Files written before the customisation was stored end with the header:
+    // they carry none, which is no damage.
+    if (ar.remaining() == 0) return;
     if (storageVersion == 100) readOlderUserToolbars(ar);
     const uint64_t count = ar.readCount();
     for (uint64_t i = 0; i < count; ++i) {

@@ -137,9 +137,16 @@ TEST_F(UserCustomization, StreamHoldsTheCommandArrayThenTheLock)
     EXPECT_TRUE(CheckStoredPassword(QStringLiteral("Secret1"), app.customizationLock));
     EXPECT_EQ(LastUserCommandId, kFirstUserCommandId) << "the commands read do not move the highest id";
 
+    {  // Nothing after the header (files of earlier versions): no customisation, no error.
+        Archive empty{QByteArray()};
+        SerializeUserCustomization(empty, frame);
+        EXPECT_TRUE(UserCommandList().size() == 3u);
+    }
     // A stream that ends early, or names a class that is not a user command, is refused.
     for (const QByteArray& broken :
-         {ar.buffer().left(ar.buffer().size() - 3), QByteArray("\x01\x00\xFF\xFF\x02\x00\x05\x00" "CFoo1", 13)}) {
+         {ar.buffer().left(ar.buffer().size() - 3), QByteArray("\x01\x00\xFF\xFF\x02\x00\x05\x00"
+                                                               "CFoo1",
+                                                               13)}) {
         Archive bad(broken);
         EXPECT_THROW(SerializeUserCustomization(bad, frame), kv::storage::ArchiveError);
     }

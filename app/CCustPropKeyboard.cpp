@@ -1,0 +1,143 @@
+#include "app/CCustPropKeyboard.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "app/CKestrava3App.h"
+#include "app/CMainFrame.h"
+#include "platform/framework/CommandRouter.h"
+#include "platform/framework/UiResources.h"
+#include "resources/ids/Ids.h"
+
+using kv::framework::CommandRouter;
+
+namespace {
+
+QString commandName(QAction* a) { return QString(a->text()).remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0); }
+
+}  // namespace
+
+CCustPropKeyboard::CCustPropKeyboard(CMainFrame& frame, QWidget* parent)
+    : CPropertyPageR(0, QStringLiteral("Keyboard"), parent), frame_(frame), categories_(new QComboBox(this)),
+      commands_(new QListWidget(this)), keys_(new QListWidget(this)), newKey_(new QKeySequenceEdit(this)),
+      assignedTo_(new QLabel(this)), assign_(new QPushButton(QStringLiteral("&Assign"), this)),
+      remove_(new QPushButton(QStringLiteral("&Remove"), this))
+{
+    auto* resetAll = new QPushButton(QStringLiteral("Reset A&ll"), this);
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("Category:"), this), 0, 0);
+    grid->addWidget(categories_, 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Commands:"), this), 2, 0);
+    grid->addWidget(commands_, 3, 0, 5, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Current Keys:"), this), 0, 1);
+    grid->addWidget(keys_, 1, 1, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Press New Shortcut Key:"), this), 3, 1);
+    grid->addWidget(newKey_, 4, 1);
+    grid->addWidget(assignedTo_, 5, 1);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {assign_, remove_, resetAll}) buttons->addWidget(b);
+    grid->addLayout(buttons, 6, 1);
+    assignedTo_->setWordWrap(true);
+    connect(categories_, &QComboBox::currentIndexChanged, this, [this](int i) { showCategory(i); });
+    connect(commands_, &QListWidget::currentRowChanged, this, [this] { showKeys(); });
+    connect(keys_, &QListWidget::currentRowChanged, this, [this] { remove_->setEnabled(keys_->currentRow() >= 0); });
+    connect(newKey_, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence& key) {
+        QString owner;
+        for (QAction* a : frame_.router()->actions())
+            if (!key.isEmpty() && a->shortcuts().contains(key)) owner = commandName(a);
+        assignedTo_->setText(owner.isEmpty() ? QString() : QStringLiteral("Currently assigned to: %1").arg(owner));
+        assign_->setEnabled(!key.isEmpty() && currentCommand() > 0);
+    });
+    connect(assign_, &QPushButton::clicked, this, [this] { OnAssign(); });
+    connect(remove_, &QPushButton::clicked, this, [this] { OnRemove(); });
+    connect(resetAll, &QPushButton::clicked, this, [this] { OnResetAll(); });
+}
+
+bool CCustPropKeyboard::OnInitDialog()
+{
+    CPropertyPageR::OnInitDialog();
+    CKestrava3App* app = CKestrava3App::theApp();
+    const kv::framework::MenuResource* menu = app ? app->resources().menu(kv::ids::IDR_MAINFRAME) : nullptr;
+    data_ = menu ? CommandCategoriesOf(*menu) : std::vector<CommandCategory>{};
+    const QSignalBlocker block(categories_);
+    categories_->clear();
+    for (const CommandCategory& c : data_) categories_->addItem(c.name);
+    categories_->setCurrentIndex(0);
+    showCategory(0);
+    return true;
+}
+
+int CCustPropKeyboard::currentCommand() const
+{
+    const QListWidgetItem* item = commands_->currentItem();
+    return item ? item->data(Qt::UserRole).toInt() : 0;
+}
+
+void CCustPropKeyboard::showCategory(int index)
+{
+    commands_->clear();
+    if (index >= 0 && index < int(data_.size()))
+        for (int id : data_[size_t(index)].commands) {
+            auto* item = new QListWidgetItem(commandName(frame_.router()->action(id)), commands_);
+            item->setData(Qt::UserRole, id);
+        }
+    if (commands_->count()) commands_->setCurrentRow(0);
+    showKeys();
+}
+
+void CCustPropKeyboard::showKeys()
+{
+    keys_->clear();
+    const int id = currentCommand();
+    if (id > 0)
+        for (const QKeySequence& k : frame_.router()->action(id)->shortcuts())
+            keys_->addItem(k.toString(QKeySequence::NativeText));
+    remove_->setEnabled(false);
+    assign_->setEnabled(id > 0 && !newKey_->keySequence().isEmpty());
+}
+
+void CCustPropKeyboard::OnAssign()
+{
+    const int id = currentCommand();
+    const QKeySequence key = newKey_->keySequence();
+    if (id <= 0 || key.isEmpty()) return;
+    for (QAction* a : frame_.router()->actions()) {
+        QList<QKeySequence> keys = a->shortcuts();
+        if (keys.removeAll(key)) a->setShortcuts(keys);
+    }
+    QAction* a = frame_.router()->action(id);
+    QList<QKeySequence> keys = a->shortcuts();
+    keys.append(key);
+    a->setShortcuts(keys);
+    a->setShortcutContext(Qt::WindowShortcut);
+    // Shortcuts act only through a widget that holds the action.
+    if (!frame_.actions().contains(a)) frame_.addAction(a);
+    newKey_->clear();
+    assignedTo_->clear();
+    showKeys();
+}
+
+void CCustPropKeyboard::OnRemove()
+{
+    const int id = currentCommand();
+    const int row = keys_->currentRow();
+    if (id <= 0 || row < 0) return;
+    QAction* a = frame_.router()->action(id);
+    QList<QKeySequence> keys = a->shortcuts();
+    if (row < keys.size()) keys.removeAt(row);
+    a->setShortcuts(keys);
+    showKeys();
+}
+
+void CCustPropKeyboard::OnResetAll()
+{
+    for (QAction* a : frame_.router()->actions()) a->setShortcuts({});
+    if (CKestrava3App* app = CKestrava3App::theApp())
+        kv::framework::applyAccelerators(app->resources().accelerators(kv::ids::IDR_MAINFRAME), *frame_.router());
+    showKeys();
+}

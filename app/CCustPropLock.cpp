@@ -1,0 +1,72 @@
+#include "app/CCustPropLock.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/CDlgPassword.h"
+#include "app/CKestrava3App.h"
+#include "common/text/StoredPassword.h"
+#include "platform/framework/ControlId.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+
+using kv::framework::setControlId;
+using namespace kv::ids;
+
+CCustPropLock::CCustPropLock(QWidget* parent)
+    : CPropertyPageR(IDD_CUST_LOCK, QStringLiteral("Lock"), parent), text_(new QLabel(this)),
+      remove_(new QPushButton(QStringLiteral("Remove Lock"), this))
+{
+    auto* lock = new QPushButton(QStringLiteral("Lock Customization..."), this);
+    setControlId(lock, 5601);
+    setControlId(text_, 5602);
+    text_->setWordWrap(true);
+    connect(lock, &QPushButton::clicked, this, [this] { OnLockCustomization(); });
+    connect(remove_, &QPushButton::clicked, this, [this] { OnRemoveLock(); });
+    auto* box = new QVBoxLayout(this);
+    box->addWidget(text_);
+    box->addWidget(lock, 0, Qt::AlignLeft);
+    box->addWidget(remove_, 0, Qt::AlignLeft);
+    box->addStretch();
+}
+
+bool CCustPropLock::OnInitDialog()
+{
+    CPropertyPageR::OnInitDialog();
+    showState();
+    return true;
+}
+
+void CCustPropLock::showState()
+{
+    CKestrava3App* app = CKestrava3App::theApp();
+    const bool locked = app && !app->customizationLock.isEmpty();
+    text_->setText(locked ? QStringLiteral("The customization of this document is locked. Customize and Edit Source "
+                                           "ask for the password; save the document to keep the lock.")
+                          : QStringLiteral("A lock asks for a password before the user interface of this document "
+                                           "can be customized or the source of its user commands edited."));
+    remove_->setEnabled(locked);
+}
+
+void CCustPropLock::OnLockCustomization()
+{
+    CDlgPassword dlg(1, this);
+    if (dlg.DoModal() != kv::framework::IDOK) return;
+    if (CKestrava3App* app = CKestrava3App::theApp()) {
+        app->customizationLock = EncodeStoredPassword(dlg.m_password);
+        app->customizationOpened = 0;
+        if (auto* doc = app->document()) doc->SetModifiedFlag(true);
+    }
+    showState();
+}
+
+void CCustPropLock::OnRemoveLock()
+{
+    if (CKestrava3App* app = CKestrava3App::theApp()) {
+        app->customizationLock.clear();
+        if (auto* doc = app->document()) doc->SetModifiedFlag(true);
+    }
+    showState();
+}

@@ -1,0 +1,82 @@
+#include "app/CDlgCustomize.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/AppStrings.h"
+#include "app/CCustPropButton.h"
+#include "app/CCustPropCommands.h"
+#include "app/CCustPropKeyboard.h"
+#include "app/CCustPropLocale.h"
+#include "app/CCustPropLock.h"
+#include "app/CCustPropScale.h"
+#include "app/CCustPropToolbars.h"
+#include "app/CKestrava3App.h"
+#include "app/CMainFrame.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+
+using namespace kv::ids;
+
+CDlgCustomize::CDlgCustomize(CMainFrame& frame)
+    : kv::framework::Dialog(0, &frame), frame_(frame), tabs_(new QTabWidget(this)),
+      commands_(new CCustPropCommands(frame)), toolbars_(new CCustPropToolbars(frame)),
+      keyboard_(new CCustPropKeyboard(frame)), buttons_(new CCustPropButton(frame)), scale_(new CCustPropScale(&frame)),
+      locale_(new CCustPropLocale), lock_(new CCustPropLock)
+{
+    setWindowTitle(kv::app::LoadAppString(IDS_CUSTOMIZE));
+    setModal(false);
+    for (kv::framework::PropertyPage* page : std::initializer_list<kv::framework::PropertyPage*>{
+             commands_, toolbars_, keyboard_, buttons_, scale_, locale_, lock_})
+        tabs_->addTab(page, page->caption());
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(box, &QDialogButtonBox::rejected, this, &CDlgCustomize::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_);
+    layout->addWidget(box);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) {
+        if (auto* page = qobject_cast<kv::framework::PropertyPage*>(tabs_->widget(i))) page->ensureInitialised();
+    });
+    resize(520, 420);
+}
+
+CDlgCustomize::~CDlgCustomize() { OnDestroy(); }
+
+bool CDlgCustomize::OnInitDialog()
+{
+    frame_.setCustomizing(true);
+    if (auto* page = qobject_cast<kv::framework::PropertyPage*>(tabs_->currentWidget())) page->ensureInitialised();
+    return true;
+}
+
+void CDlgCustomize::showPage(kv::framework::PropertyPage* page)
+{
+    tabs_->setCurrentWidget(page);
+    page->ensureInitialised();
+}
+
+void CDlgCustomize::OnCancel()
+{
+    OnDestroy();
+    hide();
+    deleteLater();
+}
+
+void CDlgCustomize::OnDestroy()
+{
+    if (destroyed_) return;
+    destroyed_ = true;
+    CKestrava3App* app = CKestrava3App::theApp();
+    const uint16_t chosen = locale_->initialised() ? locale_->GetSelectedLanguage() : 0;
+    if (app && chosen != 0 && chosen != app->language) {
+        app->language = chosen;
+        app->languageChanged = true;
+        app->SaveCustomSettings();
+        kv::framework::UiSeam::messageBox(kv::app::LoadAppString(IDS_YOU_MUST_RESTART_THE_PROGRAM), {},
+                                          kv::framework::MB_ICONINFORMATION, &frame_);
+    }
+    frame_.setCustomizing(false);
+    frame_.RebuildCustomButtons();
+}

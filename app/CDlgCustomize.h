@@ -1,0 +1,56 @@
+#pragma once
+// The Customize dialog (Tools > Customize...): pages Commands, Toolbars and
+// Keyboard, then the program's Buttons, Scale List, Locale and Lock. It stays
+// open beside the frame: while it is open the bars are in customise mode
+// (buttons dragged, not run). Closing it applies a newly chosen language
+// (after a restart) and binds the user controls added.
+#include "platform/framework/Dialog.h"
+
+class CMainFrame;
+class QTabWidget;
+class CCustPropButton;
+class CCustPropCommands;
+class CCustPropKeyboard;
+class CCustPropLocale;
+class CCustPropLock;
+class CCustPropScale;
+class CCustPropToolbars;
+namespace kv::framework {
+class PropertyPage;
+}
+
+class CDlgCustomize : public kv::framework::Dialog {
+    Q_OBJECT
+public:
+    explicit CDlgCustomize(CMainFrame& frame);
+    ~CDlgCustomize() override;
+
+    void OnDestroy();
+    QTabWidget* tabs() const { return tabs_; }
+    CCustPropCommands* commandsPage() const { return commands_; }
+    CCustPropToolbars* toolbarsPage() const { return toolbars_; }
+    CCustPropKeyboard* keyboardPage() const { return keyboard_; }
+    CCustPropButton* buttonsPage() const { return buttons_; }
+    CCustPropScale* scalePage() const { return scale_; }
+    CCustPropLocale* localePage() const { return locale_; }
+    CCustPropLock* lockPage() const { return lock_; }
+    // Shows the page and runs its initialisation once.
+    void showPage(kv::framework::PropertyPage* page);
+
+protected:
+    bool OnInitDialog() override;
+    // Close (or the window's close box): the dialog ends, it is not kept hidden.
+    void OnCancel() override;
+
+private:
+    CMainFrame& frame_;
+    QTabWidget* tabs_;
+    CCustPropCommands* commands_;
+    CCustPropToolbars* toolbars_;
+    CCustPropKeyboard* keyboard_;
+    CCustPropButton* buttons_;
+    CCustPropScale* scale_;
+    CCustPropLocale* locale_;
+    CCustPropLock* lock_;
+    bool destroyed_ = false;
+};
