@@ -39,7 +39,7 @@ CDlgCustomize::CDlgCustomize(CMainFrame& frame)
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) {
         if (auto* page = qobject_cast<kv::framework::PropertyPage*>(tabs_->widget(i))) page->ensureInitialised();
     });
-    resize(520, 420);
+    resize(660, 460);
 }
 
 CDlgCustomize::~CDlgCustomize() { OnDestroy(); }

@@ -16,6 +16,7 @@
 #include "app/CSDIDocTemplate.h"
 #include "app/PlaceholderViews.h"
 #include "app/ProductVersion.h"
+#include "app/UserControls.h"
 #include "app/ViewSwitching.h"
 #include "document/CCommandImpl.h"
 #include "document/CKestrava3View.h"
@@ -80,6 +81,9 @@ void CMainFrame::registerCommands()
     onCommand(ID_VIEW_LAYOUT, [this] { OnLayoutView(); });
     onCommand(ID_VIEW_RULERS, [this] { OnRulers(); });
     onCommand(ID_TOOLS_CUSTOMIZE, [this] { OnCustomize(); });
+    // The commands that stand for new user controls get their texts and
+    // pictures with the others (the Customize dialog shows them).
+    for (int kind = 0; kind < 4; ++kind) router()->action(UserControlTemplateCommand(UserControlKind(kind)));
     onUpdate(ID_TOOLS_CUSTOMIZE, [](kv::framework::CmdUI& ui) { ui.Enable(true); });
     onUpdate(ID_VIEW_MAP, [this](kv::framework::CmdUI& ui) {
         ui.SetCheck(IsActiveViewOfClass(this, &CKestrava3View::staticMetaObject));

@@ -199,9 +199,10 @@ public:
     // --- Customisation.
     // The six built-in toolbars, then the user-defined ones in creation order.
     std::vector<CKvDToolBar*> allToolBars() const;
-    // A new empty user-defined toolbar (ids 59432 to 59441) named `name`,
-    // docked at the top; null when all ten exist.
-    CKvDToolBar* CreateUserToolBar(const QString& name);
+    // A new empty user-defined toolbar named `name`, docked at the top, with
+    // the id asked for (59432 to 59441) or, for 0, the first free one; null
+    // when that id is taken or outside the range, or all ten exist.
+    CKvDToolBar* CreateUserToolBar(const QString& name, int id = 0);
     void DeleteUserToolBar(CKvDToolBar* bar);
     // Removes the user-defined toolbars and empties UserCommandList (part of
     // RemoveUserToolBars).
@@ -233,6 +234,8 @@ public:
 
 protected:
     bool OnClose() override;
+    // The bars' context menu: the toolbars and panes to show or hide, then "Customize...".
+    QMenu* createPopupMenu() override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     void showEvent(QShowEvent* e) override;

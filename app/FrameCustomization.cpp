@@ -1,10 +1,12 @@
 // The main frame's side of customisation: user-defined toolbars, the user
 // commands shown on toolbars, and the customise mode of the bars.
 #include <QAction>
+#include <QMenu>
 #include <algorithm>
 
 #include "app/CMainFrame.h"
 #include "app/CDlgCustomize.h"
+#include "app/AppStrings.h"
 #include "app/CKestrava3App.h"
 #include "app/CKvDToolBar.h"
 #include "app/ToolbarCustomizer.h"
@@ -23,9 +25,10 @@ std::vector<CKvDToolBar*> CMainFrame::allToolBars() const
     return all;
 }
 
-CKvDToolBar* CMainFrame::CreateUserToolBar(const QString& name)
+CKvDToolBar* CMainFrame::CreateUserToolBar(const QString& name, int wanted)
 {
-    for (int id = ID_USER_TOOLBAR_FIRST; id <= ID_USER_TOOLBAR_LAST; ++id) {
+    if (wanted != 0 && (wanted < ID_USER_TOOLBAR_FIRST || wanted > ID_USER_TOOLBAR_LAST)) return nullptr;
+    for (int id = wanted ? wanted : ID_USER_TOOLBAR_FIRST; id <= (wanted ? wanted : ID_USER_TOOLBAR_LAST); ++id) {
         bool used = false;
         for (CKvDToolBar* t : userToolbars_) used = used || t->resourceId() == id;
         if (used) continue;
@@ -119,3 +122,13 @@ void CMainFrame::OnCustomize()
 }
 
 CDlgCustomize* CMainFrame::customizeDialog() const { return static_cast<CDlgCustomize*>(customizeDialog_.data()); }
+
+QMenu* CMainFrame::createPopupMenu()
+{
+    QMenu* menu = QMainWindow::createPopupMenu();
+    if (!menu) menu = new QMenu(this);
+    menu->addSeparator();
+    QAction* customize = menu->addAction(kv::app::LoadAppString(IDS_CUSTOMIZE) + QStringLiteral("..."));
+    connect(customize, &QAction::triggered, this, [this] { OnCustomize(); });
+    return menu;
+}
