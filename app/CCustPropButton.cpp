@@ -57,15 +57,18 @@ const std::vector<int>& CCustPropButton::toolbarResources()
     return ids;
 }
 
+double CCustPropButton::ScreenScaleFor(double pixelsPerInch)
+{
+    const double scale = pixelsPerInch / 96.0;
+    return scale > 0 && !(scale > 1.0 && scale < 1.1) ? scale : 1.0;
+}
+
 double CCustPropButton::screenScale()
 {
-    static double scale = 0;
-    if (scale == 0) {
+    static const double scale = [] {
         const QScreen* screen = QGuiApplication::primaryScreen();
-        scale = screen ? screen->logicalDotsPerInchX() / 96.0 : 1.0;
-        if (scale > 1.0 && scale < 1.1) scale = 1.0;
-        if (scale <= 0) scale = 1.0;
-    }
+        return ScreenScaleFor(screen ? screen->logicalDotsPerInchX() : 96.0);
+    }();
     return scale;
 }
 

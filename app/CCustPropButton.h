@@ -26,6 +26,7 @@ public:
     static const std::vector<int>& toolbarResources();
     // The screen's pixels per inch over 96, 1 when just above 1 (once per run).
     static double screenScale();
+    static double ScreenScaleFor(double pixelsPerInch);
 
     CustomizeCellArea* commandArea() const { return commands_; }
     CustomizeCellArea* newControlArea() const { return newControls_; }

@@ -200,7 +200,7 @@ public:
     // The six built-in toolbars, then the user-defined ones in creation order.
     std::vector<CKvDToolBar*> allToolBars() const;
     // A new empty user-defined toolbar named `name`, docked at the top, with
-    // the id asked for (59432 to 59441) or, for 0, the first free one; null
+    // the id asked for (ID_USER_TOOLBAR_FIRST to _LAST) or, for 0, the first free one; null
     // when that id is taken or outside the range, or all ten exist.
     CKvDToolBar* CreateUserToolBar(const QString& name, int id = 0);
     void DeleteUserToolBar(CKvDToolBar* bar);

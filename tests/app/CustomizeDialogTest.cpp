@@ -252,6 +252,20 @@ TEST_F(CustomizeDialog, ButtonsPageShowsToolbarCommandsInCells)
     EXPECT_EQ(page->commandArea()->commands().front(), ID_EDITOR_START_EDITING);
 }
 
+TEST(CustomizeButtonsPage, CellMarginFollowsTheScreen)
+{
+    struct Case {
+        double dpi;
+        int margin;
+    };
+    // Just above 96 counts as 96; 120 pixels per inch give one pixel more.
+    for (const Case c : {Case{96, 6}, Case{100, 6}, Case{105.5, 6}, Case{120, 7}, Case{192, 12}, Case{0, 6}}) {
+        CustomizeCellArea area;
+        area.setCells({1}, {QIcon()}, QSize(16, 16), CCustPropButton::ScreenScaleFor(c.dpi));
+        EXPECT_EQ(area.cellSize(), QSize(16 + c.margin, 16 + c.margin)) << c.dpi;
+    }
+}
+
 TEST_F(CustomizeDialog, ScaleListEditsRewriteTheUsersFile)
 {
     CDlgCustomize* dlg = open();
