@@ -8,7 +8,10 @@
 #include "app/CKvDToolBar.h"
 #include "app/CMainFrame.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
+
+using kv::framework::controlId;
 #include "platform/framework/UiSeam.h"
 
 CCustPropToolbars::CCustPropToolbars(CMainFrame& frame, QWidget* parent)
@@ -45,7 +48,7 @@ void CCustPropToolbars::fill()
     const QSignalBlocker block(list_);
     const int keep = list_->currentRow();
     list_->clear();
-    for (CKvDToolBar* bar : frame_.allToolBars()) {
+    for (QToolBar* bar : frame_.allToolBars()) {
         auto* item = new QListWidgetItem(bar->windowTitle(), list_);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(bar->isHidden() ? Qt::Unchecked : Qt::Checked);
@@ -54,7 +57,7 @@ void CCustPropToolbars::fill()
     updateButtons();
 }
 
-CKvDToolBar* CCustPropToolbars::current() const
+QToolBar* CCustPropToolbars::current() const
 {
     const auto bars = frame_.allToolBars();
     const int row = list_->currentRow();
@@ -63,11 +66,11 @@ CKvDToolBar* CCustPropToolbars::current() const
 
 void CCustPropToolbars::updateButtons()
 {
-    CKvDToolBar* bar = current();
-    const bool user = bar && bar->isUserToolBar();
+    QToolBar* bar = current();
+    const bool user = bar && CMainFrame::IsUserToolBarId(controlId(bar));
     rename_->setEnabled(user);
     delete_->setEnabled(user);
-    reset_->setEnabled(bar && !user);
+    reset_->setEnabled(qobject_cast<CKvDToolBar*>(bar) && !user);
 }
 
 QString CCustPropToolbars::askName(const QString& proposed)
@@ -82,7 +85,7 @@ QString CCustPropToolbars::askName(const QString& proposed)
 void CCustPropToolbars::OnNew()
 {
     int n = 1;
-    for (CKvDToolBar* bar : frame_.allToolBars()) n += bar->isUserToolBar() ? 1 : 0;
+    for (QToolBar* bar : frame_.allToolBars()) n += CMainFrame::IsUserToolBarId(controlId(bar)) ? 1 : 0;
     const QString name = askName(QStringLiteral("Custom %1").arg(n));
     if (name.isEmpty()) return;
     if (!frame_.CreateUserToolBar(name)) {
@@ -96,8 +99,8 @@ void CCustPropToolbars::OnNew()
 
 void CCustPropToolbars::OnRename()
 {
-    CKvDToolBar* bar = current();
-    if (!bar || !bar->isUserToolBar()) return;
+    QToolBar* bar = current();
+    if (!bar || !CMainFrame::IsUserToolBarId(controlId(bar))) return;
     const QString name = askName(bar->windowTitle());
     if (name.isEmpty()) return;
     bar->setWindowTitle(name);
@@ -106,16 +109,16 @@ void CCustPropToolbars::OnRename()
 
 void CCustPropToolbars::OnDelete()
 {
-    CKvDToolBar* bar = current();
-    if (!bar || !bar->isUserToolBar()) return;
+    QToolBar* bar = current();
+    if (!bar || !CMainFrame::IsUserToolBarId(controlId(bar))) return;
     frame_.DeleteUserToolBar(bar);
     fill();
 }
 
 void CCustPropToolbars::OnReset()
 {
-    CKvDToolBar* bar = current();
-    if (!bar || bar->isUserToolBar()) return;
+    auto* bar = qobject_cast<CKvDToolBar*>(current());
+    if (!bar || CMainFrame::IsUserToolBarId(controlId(bar))) return;
     bar->RestoreOriginalstate();
     fill();
 }

@@ -4,7 +4,7 @@
 // work on user-defined ones, Reset gives a built-in toolbar its buttons back.
 #include "app/CPropertyPageR.h"
 
-class CKvDToolBar;
+class QToolBar;
 class CMainFrame;
 class QListWidget;
 class QPushButton;
@@ -24,7 +24,7 @@ public:
 private:
     void fill();
     void updateButtons();
-    CKvDToolBar* current() const;
+    QToolBar* current() const;
     // Asks for a toolbar name; empty when cancelled.
     QString askName(const QString& proposed);
 

@@ -60,11 +60,6 @@ int CKvDToolBar::RestoreFrom(const kv::framework::ToolbarResource& resource, con
     return 1;
 }
 
-bool CKvDToolBar::isUserToolBar() const
-{
-    return resourceId_ >= ID_USER_TOOLBAR_FIRST && resourceId_ <= ID_USER_TOOLBAR_LAST;
-}
-
 void CKvDToolBar::Serialize(kv::storage::Archive& ar)
 {
     if (ar.IsStoring()) {
@@ -72,7 +67,8 @@ void CKvDToolBar::Serialize(kv::storage::Archive& ar)
         ar.writeCount(uint64_t(buttons.size()));
         for (QAction* a : buttons) {
             const int user = UserControlKindOf(a);
-            const int32_t kind = a->isSeparator() ? -1 : user >= 0 ? 1 + user : 0;
+            const int32_t kind = a->isSeparator() ? -1 : user >= 0 ? 1 + user
+                                                                   : 0;
             ar << kind << int32_t(CommandRouter::commandId(a)) << (user >= 0 ? a->text() : QString());
         }
         return;

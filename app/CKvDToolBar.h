@@ -36,8 +36,6 @@ public:
     // user commands read; a damaged archive raises the archive's error and
     // leaves the buttons as they were.
     void Serialize(kv::storage::Archive& ar);
-    // A user-defined toolbar (made in the Customize dialog, no resource).
-    bool isUserToolBar() const;
 
 private:
     void applyIconSet(const QString& iconFile);

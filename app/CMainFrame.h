@@ -197,13 +197,14 @@ public:
     CKvDToolBar* toolBar(int id) const;
 
     // --- Customisation.
-    // The six built-in toolbars, then the user-defined ones in creation order.
-    std::vector<CKvDToolBar*> allToolBars() const;
+    // Every toolbar of the frame (the menu bar is none), in creation order.
+    QList<QToolBar*> allToolBars() const;
     // A new empty user-defined toolbar named `name`, docked at the top, with
     // the id asked for (ID_USER_TOOLBAR_FIRST to _LAST) or, for 0, the first free one; null
     // when that id is taken or outside the range, or all ten exist.
     CKvDToolBar* CreateUserToolBar(const QString& name, int id = 0);
-    void DeleteUserToolBar(CKvDToolBar* bar);
+    void DeleteUserToolBar(QToolBar* bar);
+    static bool IsUserToolBarId(int id);
     // Removes the user-defined toolbars and empties UserCommandList (part of
     // RemoveUserToolBars).
     void RemoveUserDefinedToolBars();
@@ -248,7 +249,6 @@ private:
 
     CKvDMenuBar* menuBar_ = nullptr;
     std::vector<CKvDToolBar*> toolbars_;
-    std::vector<CKvDToolBar*> userToolbars_;
     class ToolbarCustomizer* customizer_ = nullptr;
     QPointer<QWidget> customizeDialog_;
     std::map<int, kv::app::RulerSplitter*> splitGroups_;

@@ -13,29 +13,27 @@
 #include "app/UserCommands.h"
 #include "app/UserControls.h"
 #include "platform/framework/CommandRouter.h"
+#include "platform/framework/ControlId.h"
 #include "resources/ids/Ids.h"
 
 using kv::framework::CommandRouter;
+using kv::framework::controlId;
 using namespace kv::ids;
 
-std::vector<CKvDToolBar*> CMainFrame::allToolBars() const
-{
-    std::vector<CKvDToolBar*> all = toolbars_;
-    all.insert(all.end(), userToolbars_.begin(), userToolbars_.end());
-    return all;
-}
+QList<QToolBar*> CMainFrame::allToolBars() const { return findChildren<QToolBar*>(Qt::FindDirectChildrenOnly); }
+
+bool CMainFrame::IsUserToolBarId(int id) { return id >= ID_USER_TOOLBAR_FIRST && id <= ID_USER_TOOLBAR_LAST; }
 
 CKvDToolBar* CMainFrame::CreateUserToolBar(const QString& name, int wanted)
 {
-    if (wanted != 0 && (wanted < ID_USER_TOOLBAR_FIRST || wanted > ID_USER_TOOLBAR_LAST)) return nullptr;
+    if (wanted != 0 && !IsUserToolBarId(wanted)) return nullptr;
+    const QList<QToolBar*> bars = allToolBars();
     for (int id = wanted ? wanted : ID_USER_TOOLBAR_FIRST; id <= (wanted ? wanted : ID_USER_TOOLBAR_LAST); ++id) {
-        bool used = false;
-        for (CKvDToolBar* t : userToolbars_) used = used || t->resourceId() == id;
-        if (used) continue;
+        if (std::any_of(bars.begin(), bars.end(), [id](QToolBar* t) { return controlId(t) == id; })) continue;
         auto* bar = new CKvDToolBar(id, *router(), this);
         bar->setWindowTitle(name);
+        bar->setIconSize(toolbars_.empty() ? QSize(16, 16) : toolbars_.front()->iconSize());
         addToolBar(Qt::TopToolBarArea, bar);
-        userToolbars_.push_back(bar);
         router()->watchWidget(bar);
         if (customizer_) customizer_->watch(bar);
         bar->show();
@@ -44,24 +42,24 @@ CKvDToolBar* CMainFrame::CreateUserToolBar(const QString& name, int wanted)
     return nullptr;
 }
 
-void CMainFrame::DeleteUserToolBar(CKvDToolBar* bar)
+void CMainFrame::DeleteUserToolBar(QToolBar* bar)
 {
-    auto it = std::find(userToolbars_.begin(), userToolbars_.end(), bar);
-    if (it == userToolbars_.end()) return;
-    userToolbars_.erase(it);
+    if (!bar || bar->parent() != this || !IsUserToolBarId(controlId(bar))) return;
     removeToolBar(bar);
+    // Out of the frame's children at once: the lists of toolbars no longer show it.
+    bar->setParent(nullptr);
     bar->deleteLater();
 }
 
 void CMainFrame::RemoveUserDefinedToolBars()
 {
-    while (!userToolbars_.empty()) DeleteUserToolBar(userToolbars_.back());
+    for (QToolBar* t : allToolBars()) DeleteUserToolBar(t);
     RemoveUserCommands();
 }
 
 bool CMainFrame::commandOnToolBar(int id) const
 {
-    for (CKvDToolBar* t : allToolBars())
+    for (QToolBar* t : allToolBars())
         for (QAction* a : t->actions())
             if (!a->isSeparator() && CommandRouter::commandId(a) == id) return true;
     return false;
@@ -69,10 +67,10 @@ bool CMainFrame::commandOnToolBar(int id) const
 
 void CMainFrame::RebuildCustomButtons()
 {
-    const std::vector<CKvDToolBar*> bars = allToolBars();
+    const QList<QToolBar*> bars = allToolBars();
     for (int id = kFirstUserCommandId; id <= LastUserCommandId; ++id) {
         int kind = -1;
-        for (CKvDToolBar* t : bars) {
+        for (QToolBar* t : bars) {
             for (QAction* a : t->actions())
                 if (CommandRouter::commandId(a) == id && !a->isSeparator()) {
                     kind = UserControlKindOf(a);

@@ -9,7 +9,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 
-#include "app/CKvDToolBar.h"
+#include <QToolBar>
 #include "app/CMainFrame.h"
 #include "app/UserCommands.h"
 #include "app/UserControls.h"
@@ -20,7 +20,7 @@ using kv::framework::CommandRouter;
 
 ToolbarCustomizer::ToolbarCustomizer(CMainFrame& frame) : QObject(&frame), frame_(frame)
 {
-    for (CKvDToolBar* bar : frame_.allToolBars()) watch(bar);
+    for (QToolBar* bar : frame_.allToolBars()) watch(bar);
     if (QMenuBar* menus = frame_.menuBarWnd()) menus->setAcceptDrops(true);
     qApp->installEventFilter(this);
 }
@@ -28,11 +28,11 @@ ToolbarCustomizer::ToolbarCustomizer(CMainFrame& frame) : QObject(&frame), frame
 ToolbarCustomizer::~ToolbarCustomizer()
 {
     qApp->removeEventFilter(this);
-    for (CKvDToolBar* bar : frame_.allToolBars()) bar->setAcceptDrops(false);
+    for (QToolBar* bar : frame_.allToolBars()) bar->setAcceptDrops(false);
     if (QMenuBar* menus = frame_.menuBarWnd()) menus->setAcceptDrops(false);
 }
 
-void ToolbarCustomizer::watch(CKvDToolBar* bar) { bar->setAcceptDrops(true); }
+void ToolbarCustomizer::watch(QToolBar* bar) { bar->setAcceptDrops(true); }
 
 QMimeData* ToolbarCustomizer::encode(const ButtonDrag& drag)
 {
@@ -55,25 +55,21 @@ bool ToolbarCustomizer::decode(const QMimeData* data, ButtonDrag& drag)
     if (in.status() != QDataStream::Ok) return false;
     drag.command = command;
     drag.userKind = kind;
-    drag.sourceBar = reinterpret_cast<CKvDToolBar*>(quintptr(bar));
+    drag.sourceBar = reinterpret_cast<QToolBar*>(quintptr(bar));
     drag.sourceIndex = index;
     return true;
 }
 
-CKvDToolBar* ToolbarCustomizer::toolBarOf(QObject* o) const
+QToolBar* ToolbarCustomizer::toolBarOf(QObject* o) const
 {
     for (; o; o = o->parent()) {
-        if (auto* bar = qobject_cast<CKvDToolBar*>(o)) {
-            for (CKvDToolBar* own : frame_.allToolBars())
-                if (own == bar) return bar;
-            return nullptr;
-        }
+        if (auto* bar = qobject_cast<QToolBar*>(o)) return bar->parent() == &frame_ ? bar : nullptr;
         if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) return nullptr;
     }
     return nullptr;
 }
 
-int ToolbarCustomizer::dropIndex(CKvDToolBar* bar, const QPoint& pos) const
+int ToolbarCustomizer::dropIndex(QToolBar* bar, const QPoint& pos) const
 {
     const QList<QAction*> buttons = bar->actions();
     for (int i = 0; i < buttons.size(); ++i) {
@@ -90,7 +86,7 @@ QAction* ToolbarCustomizer::actionFor(const ButtonDrag& drag)
     if (drag.sourceBar) {
         // The button itself, when its toolbar still shows it at that place.
         bool known = false;
-        for (CKvDToolBar* own : frame_.allToolBars()) known = known || own == drag.sourceBar;
+        for (QToolBar* own : frame_.allToolBars()) known = known || own == drag.sourceBar;
         if (!known) return nullptr;
         const QList<QAction*> buttons = drag.sourceBar->actions();
         if (drag.sourceIndex < 0 || drag.sourceIndex >= buttons.size()) return nullptr;
@@ -112,7 +108,7 @@ QAction* ToolbarCustomizer::actionFor(const ButtonDrag& drag)
     return drag.command > 0 ? frame_.router()->action(drag.command) : nullptr;
 }
 
-bool ToolbarCustomizer::dropOnToolBar(const ButtonDrag& drag, CKvDToolBar* bar, int index)
+bool ToolbarCustomizer::dropOnToolBar(const ButtonDrag& drag, QToolBar* bar, int index)
 {
     if (!bar) return false;
     const QList<QAction*> buttons = bar->actions();
@@ -162,7 +158,7 @@ bool ToolbarCustomizer::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
-        CKvDToolBar* bar = toolBarOf(watched);
+        QToolBar* bar = toolBarOf(watched);
         if (!bar) return false;
         auto* me = static_cast<QMouseEvent*>(event);
         QAction* a = bar->actionAt(bar->mapFromGlobal(me->globalPosition().toPoint()));
@@ -208,7 +204,7 @@ bool ToolbarCustomizer::eventFilter(QObject* watched, QEvent* event)
         if (!decode(de->mimeData(), drag)) return false;
         auto* target = static_cast<QWidget*>(watched);
         bool placed = false;
-        if (CKvDToolBar* bar = toolBarOf(watched)) {
+        if (QToolBar* bar = toolBarOf(watched)) {
             placed = dropOnToolBar(drag, bar, dropIndex(bar, bar->mapFrom(target, de->position().toPoint())));
         } else if (watched == frame_.menuBarWnd()) {
             QAction* title = frame_.menuBarWnd()->actionAt(de->position().toPoint());

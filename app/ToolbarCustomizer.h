@@ -10,7 +10,7 @@
 #include <QPointer>
 
 class CMainFrame;
-class CKvDToolBar;
+class QToolBar;
 class QAction;
 class QMenu;
 
@@ -20,7 +20,7 @@ struct ButtonDrag {
     int command = 0;
     int userKind = -1;
     QString text;
-    CKvDToolBar* sourceBar = nullptr;
+    QToolBar* sourceBar = nullptr;
     int sourceIndex = -1;
 };
 
@@ -37,7 +37,7 @@ public:
     // Puts the dragged button on the toolbar before the button at `index`
     // (at the end for -1); a button of a toolbar leaves its place. False when
     // nothing was placed.
-    bool dropOnToolBar(const ButtonDrag& drag, CKvDToolBar* bar, int index);
+    bool dropOnToolBar(const ButtonDrag& drag, QToolBar* bar, int index);
     // Appends the dragged command to a menu; user edit and combo boxes stay off menus.
     bool dropOnMenu(const ButtonDrag& drag, QMenu* menu);
     // A toolbar's button dropped where nothing takes it leaves the toolbar.
@@ -45,19 +45,19 @@ public:
     // Starts a drag (modal until dropped) and applies its result.
     void runDrag(const ButtonDrag& drag, QWidget* source, const QPixmap& picture);
 
-    void watch(CKvDToolBar* bar);
+    void watch(QToolBar* bar);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    CKvDToolBar* toolBarOf(QObject* o) const;
-    int dropIndex(CKvDToolBar* bar, const QPoint& pos) const;
+    QToolBar* toolBarOf(QObject* o) const;
+    int dropIndex(QToolBar* bar, const QPoint& pos) const;
     QAction* actionFor(const ButtonDrag& drag);
 
     CMainFrame& frame_;
     QPoint pressPos_;
-    QPointer<CKvDToolBar> pressBar_;
+    QPointer<QToolBar> pressBar_;
     int pressIndex_ = -1;
     bool dropped_ = false;
 };

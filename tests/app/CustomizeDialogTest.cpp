@@ -45,14 +45,14 @@ using namespace kv::ids;
 
 namespace {
 
-std::vector<int> buttonIds(const CKvDToolBar* bar)
+std::vector<int> buttonIds(const QToolBar* bar)
 {
     std::vector<int> ids;
     for (QAction* a : bar->actions()) ids.push_back(a->isSeparator() ? 0 : CommandRouter::commandId(a));
     return ids;
 }
 
-bool shows(const CKvDToolBar* bar, int id)
+bool shows(const QToolBar* bar, int id)
 {
     const auto ids = buttonIds(bar);
     return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -191,17 +191,17 @@ TEST_F(CustomizeDialog, UserToolbarsAreMadeUpToTenAndGoWithTheDocument)
         answerFields({{1005, QStringLiteral("Mine %1").arg(i)}});
         page->OnNew();
     }
-    EXPECT_EQ(frame_->allToolBars().size(), 16u);
-    EXPECT_EQ(frame_->allToolBars().back()->resourceId(), ID_USER_TOOLBAR_LAST);
+    EXPECT_EQ(frame_->allToolBars().size(), 16);
+    EXPECT_EQ(controlId(frame_->allToolBars().back()), ID_USER_TOOLBAR_LAST);
     UiSeam::clearLog();
     answerFields({{1005, QStringLiteral("Eleventh")}});
     page->OnNew();
-    EXPECT_EQ(frame_->allToolBars().size(), 16u);
+    EXPECT_EQ(frame_->allToolBars().size(), 16);
     EXPECT_EQ(UiSeam::messages().size(), 1u);
     EXPECT_EQ(page->list()->count(), 16);
 
     // A user control dropped on a user toolbar; closing binds its object.
-    CKvDToolBar* mine = frame_->allToolBars()[6];
+    QToolBar* mine = frame_->allToolBars()[6];
     EXPECT_EQ(mine->windowTitle(), QStringLiteral("Mine 0"));
     ASSERT_TRUE(frame_->customizer()->dropOnToolBar(ButtonDrag{ID_CUSTOMIZE_NEW_COMBO_BOX, 3, QStringLiteral("c"), nullptr, -1},
                                                     mine, -1));
@@ -211,7 +211,7 @@ TEST_F(CustomizeDialog, UserToolbarsAreMadeUpToTenAndGoWithTheDocument)
 
     // The next document starts without user toolbars and user commands.
     ASSERT_TRUE(app_->OnFileNew());
-    EXPECT_EQ(frame_->allToolBars().size(), 6u);
+    EXPECT_EQ(frame_->allToolBars().size(), 6);
     EXPECT_TRUE(UserCommandList().empty());
 }
 
