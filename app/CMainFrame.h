@@ -196,9 +196,7 @@ public:
     CKvDMenuBar* menuBarWnd() const { return menuBar_; }
     CKvDToolBar* toolBar(int id) const;
 
-    // --- Customisation.
-    // Every toolbar of the frame (the menu bar is none), in creation order.
-    QList<QToolBar*> allToolBars() const;
+    // --- Customisation (the frame's toolbars: allToolBars above).
     // A new empty user-defined toolbar named `name`, docked at the top, with
     // the id asked for (ID_USER_TOOLBAR_FIRST to _LAST) or, for 0, the first free one; null
     // when that id is taken or outside the range, or all ten exist.

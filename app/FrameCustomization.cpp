@@ -20,8 +20,6 @@ using kv::framework::CommandRouter;
 using kv::framework::controlId;
 using namespace kv::ids;
 
-QList<QToolBar*> CMainFrame::allToolBars() const { return findChildren<QToolBar*>(Qt::FindDirectChildrenOnly); }
-
 bool CMainFrame::IsUserToolBarId(int id) { return id >= ID_USER_TOOLBAR_FIRST && id <= ID_USER_TOOLBAR_LAST; }
 
 CKvDToolBar* CMainFrame::CreateUserToolBar(const QString& name, int wanted)
