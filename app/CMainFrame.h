@@ -219,6 +219,8 @@ public:
     // Tools > Customize...: after the customisation lock lets it through,
     // opens the Customize dialog beside the frame (or brings it forward).
     void OnCustomize();
+    // The bars' context menu: the toolbars and panes to show or hide, then "Customize...".
+    QMenu* createPopupMenu() override;
     class CDlgCustomize* customizeDialog() const;
     class ToolbarCustomizer* customizer() const { return customizer_; }
     QWidget* mapView() const { return mapView_; }
@@ -233,8 +235,6 @@ public:
 
 protected:
     bool OnClose() override;
-    // The bars' context menu: the toolbars and panes to show or hide, then "Customize...".
-    QMenu* createPopupMenu() override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     void showEvent(QShowEvent* e) override;
