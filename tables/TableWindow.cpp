@@ -237,8 +237,13 @@ void TableWindow::BuildColumns(IFields* fields, IFieldInfos* infos, const std::v
         fieldTypes_[size_t(w)] = type;
         int32_t decimals = 0;
         if (auto precision = f.query<IFieldPrecision>()) decimals = precision->precision();
-        const int kind = FieldColumnKind(type, decimals);
-        if (kind == kKindReal || (kind == kKindWhole && kv::engine::isRealFieldType(type) && type < 0x10000))
+        // A real whose width the data does not keep (GeoPackage, GeoJSON) has no
+        // decimals to round to: it is shown with the digits it has.
+        const bool unsizedReal = kv::engine::isRealFieldType(type) && type < 0x10000 && decimals == 0 && f->length() <= 0;
+        const int kind = unsizedReal ? kKindReal : FieldColumnKind(type, decimals);
+        if (unsizedReal)
+            numberFormats_[size_t(w)] = QStringLiteral("%.15g");
+        else if (kind == kKindReal || (kind == kKindWhole && kv::engine::isRealFieldType(type) && type < 0x10000))
             numberFormats_[size_t(w)] = QStringLiteral("%.%1f").arg(decimals);
         if (isHidden(w)) continue;
         ++column;

@@ -36,6 +36,11 @@ TEST_F(TableWindowTest, OpenTableShowsTheLayersRowsPageByPage)
     EXPECT_LT(cache.count(), 60);
     EXPECT_EQ(grid->GetCellText(1, 0), QString::number(grid->GetRowData(1)));
     EXPECT_FALSE(grid->GetCellText(1, 2).isEmpty());
+    // A GeoPackage keeps no decimals for its reals: they show their digits, not a rounding.
+    ASSERT_EQ(grid->GetCellText(0, 9), QStringLiteral("lifeExp"));
+    ASSERT_EQ(grid->GetRowData(1), 1);
+    EXPECT_EQ(grid->GetCellText(1, 9), QStringLiteral("69.96"));
+    EXPECT_EQ(grid->GetCellText(1, 8), QStringLiteral("885806"));
     EXPECT_TRUE(grid->GetCellText(170, 2).isEmpty());
     // A record selector far from view shows its key without reading the rows there.
     EXPECT_EQ(grid->GetCellText(170, 0), QString::number(grid->GetRowData(170)));
