@@ -9,6 +9,10 @@
 #include "platform/com/ComError.h"
 #include "platform/com/InprocServer.h"
 
+// The library stays loaded until the tool ends: its own static data goes with
+// the process rather than being unmapped while still referred to.
+std::shared_ptr<kv::com::InprocServer>* keptServer = nullptr;
+
 int main(int argc, char** argv)
 {
     bool unregister = false;
@@ -31,6 +35,7 @@ int main(int argc, char** argv)
     const std::string path = std::filesystem::absolute(library, ec).lexically_normal().string();
     try {
         auto server = kv::com::InprocServer::load(path);
+        keptServer = new std::shared_ptr<kv::com::InprocServer>(server);
         const HRESULT hr = unregister ? server->unregisterServer() : server->registerServer();
         if (FAILED(hr)) {
             std::fprintf(stderr, "kvregsvr: %s of \"%s\" failed: %s\n", unregister ? "DllUnregisterServer" : "DllRegisterServer",
