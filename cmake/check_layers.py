@@ -33,7 +33,7 @@ ALLOWED = {
     "panes": BASE + ["document", "app"],
     "layout": BASE + ["document", "app"],
     "tables": BASE + ["document", "app", "automation", "panes"],
-    "windows": BASE + ["document", "app", "automation", "panes"],
+    "windows": BASE + ["document", "app", "automation", "panes", "tables"],
     "editing": BASE + ["document", "app", "automation", "panes", "tables"],
     "tools": BASE + ["document", "app", "automation", "panes", "tables"],
     "legacy": BASE + ["document", "app", "automation", "panes", "layout"],
