@@ -326,6 +326,8 @@ private:
     kv::com::ComPtr<MapViewEventSink> sink_;
     uint32_t sinkCookie_ = 0;
     kv::com::ComPtr<IUnknown> zoomInTool_, zoomOutTool_, panTool_, selectTool_;
+    // The tools that the map windows make (DocumentServices::windowTools).
+    kv::com::ComPtr<IUnknown> m_pIdentifyTool, m_pHyperlinkTool, m_pPixelViewerTool;
     std::unique_ptr<CToolTipEx> tip_;
     std::vector<std::array<QPoint, 3>> arrows_;
     kv::com::ComPtr<IUnknown> savedTool_;

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QString>
 #include <functional>
+#include <map>
 
 #include "common/xml/XmlTypes.h"
 #include "engine/carto/IMap.h"
@@ -118,6 +119,10 @@ struct DocumentServices {
     int screenHeight = 0;
     // The "pyramidask" setting: 1 build, 2 ask, other never.
     std::function<int()> pyramidAsk;
+    // The map view's tools that the map windows build (Identify, Hyperlink,
+    // Pixel Viewer), by command id: each view makes its tool once; a command
+    // without a maker here stays disabled.
+    std::map<int, std::function<kv::com::ComPtr<IUnknown>(CKestrava3View*)>> windowTools;
 };
 
 DocumentServices& documentServices();

@@ -60,6 +60,14 @@ void CKestrava3View::CompleteViewSetup()
         selectTool_ = ComPtr<IUnknown>(static_cast<IKvCommand*>(kv::com::make<SelectFeaturesTool>(this).get()));
         if (auto item = selectTool_.query<IToolbarItem>()) item->attach(cmdTarget_.get());
     }
+    for (auto [id, member] : {std::pair{ID_IDENTIFY, &m_pIdentifyTool}, std::pair{ID_HYPERLINK, &m_pHyperlinkTool},
+                              std::pair{ID_PIXEL_VIEWER, &m_pPixelViewerTool}}) {
+        const auto& makers = documentServices().windowTools;
+        auto maker = makers.find(id);
+        if (*member || maker == makers.end() || !maker->second) continue;
+        *member = maker->second(this);
+        if (auto item = member->query<IToolbarItem>()) item->attach(cmdTarget_.get());
+    }
     if (!m_pGeometryEditTool) m_pGeometryEditTool = kv::engine::makeGeometryEditTool();
     if (!sink_) sink_ = kv::com::make<MapViewEventSink>(this);
     if (!sinkCookie_)
@@ -77,6 +85,9 @@ ComPtr<IUnknown> CKestrava3View::builtInTool(int id) const
     case ID_ZOOM_OUT: return zoomOutTool_;
     case ID_PAN: return panTool_;
     case ID_SELECT_FEATURES: return selectTool_;
+    case ID_IDENTIFY: return m_pIdentifyTool;
+    case ID_HYPERLINK: return m_pHyperlinkTool;
+    case ID_PIXEL_VIEWER: return m_pPixelViewerTool;
     default: return {};
     }
 }

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "platform/framework/UiSeam.h"
+#include "tests/support/TestSupport.h"
+#include "tests/windows/FakeUrlHandler.h"
+#include "windows/HyperlinkOpening.h"
+
+using kv::framework::UiSeam;
+using kv::windows::LinkVerdict;
+
+namespace {
+
+QString writeFile(const QString& folder, const QString& name, const QByteArray& bytes, bool executable = false)
+{
+    const QString path = QDir(folder).filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    if (executable) f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+struct Links : ::testing::Test {
+    QString folder;
+    void SetUp() override
+    {
+        folder = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/links");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder + QStringLiteral("/sub"));
+        writeFile(folder, QStringLiteral("report.pdf"), "%PDF-1.4\n%%EOF\n");
+        writeFile(folder, QStringLiteral("notes.txt"), "plain words\n");
+        writeFile(folder, QStringLiteral("run.sh"), "#!/bin/sh\necho hi\n", true);
+        writeFile(folder, QStringLiteral("tool"), "\x7F" "ELF\x02\x01\x01", false);
+        writeFile(folder, QStringLiteral("setup.exe"), "MZ\x90", false);
+        writeFile(folder, QStringLiteral("looks.txt"), "#!/bin/sh\nrm -rf ~\n", true);
+        writeFile(folder, QStringLiteral("launcher.desktop"), "[Desktop Entry]\nExec=xterm\n");
+    }
+};
+
+}  // namespace
+
+TEST_F(Links, OnlyWebMailAndDocumentFilesAreHandedOn)
+{
+    const QString pdf = folder + QStringLiteral("/report.pdf");
+    const struct {
+        QString text;
+        LinkVerdict verdict;
+    } cases[] = {
+        {QStringLiteral("http://example.org/a?b=1"), LinkVerdict::WebOrMail},
+        {QStringLiteral("  HTTPS://example.org/  "), LinkVerdict::WebOrMail},
+        {QStringLiteral("mailto:someone@example.org"), LinkVerdict::WebOrMail},
+        {QStringLiteral("http://"), LinkVerdict::OtherScheme},
+        {QStringLiteral("mailto:"), LinkVerdict::OtherScheme},
+        {QStringLiteral("ftp://example.org/file"), LinkVerdict::OtherScheme},
+        {QStringLiteral("javascript:alert(1)"), LinkVerdict::OtherScheme},
+        {QStringLiteral("smb://server/share/x.doc"), LinkVerdict::OtherScheme},
+        {QStringLiteral("vbscript:msgbox"), LinkVerdict::OtherScheme},
+        {QStringLiteral("data:text/html,<b>x</b>"), LinkVerdict::OtherScheme},
+        {QStringLiteral("shell:startup"), LinkVerdict::OtherScheme},
+        {pdf, LinkVerdict::DocumentFile},
+        {QUrl::fromLocalFile(pdf).toString(), LinkVerdict::DocumentFile},
+        {QStringLiteral("notes.txt"), LinkVerdict::DocumentFile},  // from the document's folder
+        {QStringLiteral("sub/../report.pdf"), LinkVerdict::DocumentFile},
+        {folder + QStringLiteral("/missing.pdf"), LinkVerdict::MissingFile},
+        {QStringLiteral("file:///nowhere/at/all.pdf"), LinkVerdict::MissingFile},
+        {QStringLiteral("C:\\Docs\\plan.pdf"), LinkVerdict::MissingFile},
+        {QStringLiteral(""), LinkVerdict::MissingFile},
+        {folder + QStringLiteral("/run.sh"), LinkVerdict::NotADocument},
+        {folder + QStringLiteral("/tool"), LinkVerdict::NotADocument},       // a program by its content
+        {folder + QStringLiteral("/setup.exe"), LinkVerdict::NotADocument},  // a program by its name
+        {folder + QStringLiteral("/looks.txt"), LinkVerdict::NotADocument},  // runnable, whatever its name
+        {folder + QStringLiteral("/launcher.desktop"), LinkVerdict::NotADocument},
+        {QUrl::fromLocalFile(folder + QStringLiteral("/run.sh")).toString(), LinkVerdict::NotADocument},
+        {folder + QStringLiteral("/sub"), LinkVerdict::NotADocument},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(int(kv::windows::ClassifyHyperlink(c.text, folder).verdict), int(c.verdict)) << c.text.toStdString();
+    // Without a document folder a relative path names nothing.
+    EXPECT_EQ(int(kv::windows::ClassifyHyperlink(QStringLiteral("notes.txt")).verdict), int(LinkVerdict::MissingFile));
+}
+
+TEST_F(Links, RefusedLinksAreNamedInAMessageAndReachNoHandler)
+{
+    kv::framework::ScopedResponders responders;
+    kv::test::FakeUrlHandler handler;
+    UiSeam::clearLog();
+    EXPECT_TRUE(kv::windows::OpenHyperlink(QStringLiteral("https://example.org/x")));
+    EXPECT_TRUE(kv::windows::OpenHyperlink(QStringLiteral("mailto:a@example.org")));
+    EXPECT_TRUE(kv::windows::OpenHyperlink(folder + QStringLiteral("/report.pdf")));
+    ASSERT_EQ(handler.opened.size(), 3u);
+    EXPECT_EQ(handler.opened[0], QUrl(QStringLiteral("https://example.org/x")));
+    EXPECT_EQ(handler.opened[1].scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(handler.opened[2], QUrl::fromLocalFile(folder + QStringLiteral("/report.pdf")));
+    EXPECT_TRUE(UiSeam::messages().empty());
+
+    for (const QString& bad : {QStringLiteral("ftp://example.org/f"), QStringLiteral("javascript:alert(1)"),
+                               folder + QStringLiteral("/run.sh"), folder + QStringLiteral("/gone.pdf")}) {
+        UiSeam::clearLog();
+        EXPECT_FALSE(kv::windows::OpenHyperlink(bad)) << bad.toStdString();
+        ASSERT_EQ(UiSeam::messages().size(), 1u) << bad.toStdString();
+        EXPECT_TRUE(UiSeam::messages()[0].text.contains(bad)) << UiSeam::messages()[0].text.toStdString();
+    }
+    EXPECT_EQ(handler.opened.size(), 3u);
+}
+
+#include "HyperlinkOpeningTest.moc"
