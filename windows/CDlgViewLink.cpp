@@ -93,7 +93,7 @@ void CDlgViewLink::UpdateButtons()
 void CDlgViewLink::OnNew()
 {
     CDlgAddLink add(this);
-    if (kv::framework::UiSeam::runModal(add) != kv::framework::IDOK) return;
+    if (add.DoModal() != kv::framework::IDOK) return;
     const QString text = kv::tables::HyperlinkText(add.m_kind, add.m_url, add.m_file);
     if (text.isEmpty()) return;
     list_->addItem(text);

@@ -26,13 +26,14 @@ public:
     void OnRemoveAll();
     void OnLinkTo();
     void UpdateButtons();
+    // However the dialog closes, the changed links go back to the layer.
+    void done(int result) override;
 
     QListWidget* list() const { return list_; }
     bool modified() const { return modified_; }
 
 protected:
     bool OnInitDialog() override;
-    void done(int result) override;
 
 private:
     // Writes the feature's links back (once, when changed).

@@ -101,7 +101,7 @@ void FollowFeatureLinks(CKestrava3View* view, const FeatureLinks& links)
         return;
     }
     CDlgViewLink dialog(links.layer.get(), links.fid, view, links.fieldLinks);
-    kv::framework::UiSeam::runModal(dialog);
+    dialog.DoModal();
 }
 
 HyperlinkTool::HyperlinkTool(CKestrava3View* view)

@@ -99,7 +99,8 @@ TEST(CoordinateParsing, TextsShownReadBackToTheSamePlace)
         for (double v : {-179.999, -0.51, -0.0001, 0.0, 2.3416666667, 48.85666667, 121.51}) {
             const auto back = ParseCoordinate(CoordinateEditText(v, notation), notation, Axis::X);
             ASSERT_TRUE(back.has_value()) << CoordinateEditText(v, notation).toStdString();
-            EXPECT_NEAR(*back, v, notation == kNotationDegreesMinutesSeconds ? 1e-6 : 1e-9) << notation << " " << v;
+            // The minutes keep 6 decimals, the seconds 3.
+            EXPECT_NEAR(*back, v, notation == kNotationDecimalDegrees ? 1e-9 : notation == kNotationDegreesMinutes ? 1e-7 : 1e-6) << notation << " " << v;
         }
 }
 
