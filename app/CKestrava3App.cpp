@@ -13,10 +13,12 @@
 
 #include "app/AppStrings.h"
 #include "app/BarRegistryKeys.h"
+#include "app/CAboutDlg.h"
 #include "app/CKvApp.h"
 #include "app/CKvDocManager.h"
 #include "app/CMainFrame.h"
 #include "app/CSDIDocTemplate.h"
+#include "app/CompanionPrograms.h"
 #include "app/CustomizationLock.h"
 #include "app/UserCustomization.h"
 #include "app/PrinterDefaults.h"
@@ -78,6 +80,12 @@ CKestrava3App::CKestrava3App(QStringList arguments) : args_(std::move(arguments)
     onCommand(ID_APP_EXIT, [this] {
         if (mainWindow()) mainWindow()->close();
     });
+    onCommand(ID_APP_ABOUT, [this] {
+        CAboutDlg about(mainWindow());
+        about.DoModal();
+    });
+    for (const CompanionProgram& program : CompanionPrograms())
+        onCommand(program.command, [this, id = program.command] { StartCompanionProgram(id, language, GetAppFolder()); });
 }
 
 CKestrava3App::~CKestrava3App()
@@ -449,6 +457,9 @@ bool CKestrava3App::InitInstance()
     addDocTemplates();
     registerShellFileTypes();
     cmdInfo_ = ParseCommandLine(args_);
+    // Scripted runs (KESTRAVA_NO_SPLASH, the test programs) and printing start without the splash.
+    showSplash = showsplash != 0 && qEnvironmentVariableIsEmpty("KESTRAVA_NO_SPLASH") &&
+                 cmdInfo_.shell != CommandLine::FilePrint && cmdInfo_.shell != CommandLine::FilePrintTo;
     for (const QString& f : cmdInfo_.ignored)
         note(f.startsWith(QLatin1Char('-')) ? QStringLiteral("Unknown command-line flag ignored: %1").arg(f)
                                             : QStringLiteral("Only one document is opened; \"%1\" is ignored.").arg(f));

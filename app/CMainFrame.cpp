@@ -14,6 +14,7 @@
 #include "app/CKestrava3App.h"
 #include "app/CKvDToolBar.h"
 #include "app/CSDIDocTemplate.h"
+#include "app/CSplashWnd.h"
 #include "app/PlaceholderViews.h"
 #include "app/ProductVersion.h"
 #include "app/UserControls.h"
@@ -126,6 +127,7 @@ int CMainFrame::OnCreate()
     if (app) app->setMainWindow(this);
     if (app) app->setTitleText(app->GetAppTitleText());
     SetTitle(app ? app->titleText() : QString());
+    CSplashWnd::ShowSplashScreen(this);
     if (!OnCreateClient()) return -1;
 
     menuBar_ = new CKvDMenuBar(*router(), this);

@@ -19,6 +19,8 @@ public:
     {
         home_ = std::make_unique<QTemporaryDir>();
         qputenv("KESTRAVA_HOME", home_->path().toUtf8());
+        // A splash window would take the first key or click of a test.
+        qputenv("KESTRAVA_NO_SPLASH", "1");
         static int argc = 1;
         static char name[] = "kestrava-tests";
         static char* argv[] = {name, nullptr};

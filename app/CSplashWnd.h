@@ -1,0 +1,34 @@
+#pragma once
+// The splash window shown while the main frame is built: the picture
+// "Splash.jpg" of the program folder, else the program's own; it goes after
+// five seconds or at the first key or mouse press, which it swallows.
+#include <QBasicTimer>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+class CSplashWnd : public QWidget {
+    Q_OBJECT
+public:
+    // The one splash window, or null.
+    static CSplashWnd* current();
+    // Nothing when the application's splash switch is off or a splash window exists.
+    static void ShowSplashScreen(QWidget* parent);
+    // A key or mouse press while the splash shows hides it; true: swallowed.
+    static bool PreTranslateSplashMessage(QEvent* event);
+    // The picture: the file when it can be read, else the program's own.
+    static QPixmap LoadSplashPicture(const QString& programFolder);
+
+    void HideSplashScreen();
+    ~CSplashWnd() override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void timerEvent(QTimerEvent*) override;
+
+private:
+    CSplashWnd(QPixmap picture, QWidget* parent);
+    QPixmap picture_;
+    QBasicTimer timer_;
+    QPointer<QWidget> owner_;
+};

@@ -1,0 +1,66 @@
+#include "app/CompanionPrograms.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include "app/AppStrings.h"
+#include "platform/framework/UiSeam.h"
+#include "platform/registry/RegistryKey.h"
+#include "resources/ids/Ids.h"
+
+using namespace kv::ids;
+
+const std::vector<CompanionProgram>& CompanionPrograms()
+{
+    static const std::vector<CompanionProgram> programs = {
+        {ID_TOOLS_SYMBOL_COMPOSER, QStringLiteral("Symbol Composer"), QStringLiteral("kvsymbolcomposer"), {}},
+        {ID_TOOLS_DATA_MANAGER, QStringLiteral("Data Manager"), QStringLiteral("kvdatamanager"),
+         QStringLiteral("Kestrava Data Manager")},
+        {ID_TOOLS_DATA_CONVERTER, QStringLiteral("Data Converter"), QStringLiteral("kvdataconverter"),
+         QStringLiteral("Kestrava Data Converter")},
+        {ID_TOOLS_IMAGE_RECTIFIER, QStringLiteral("Image Rectifier"), QStringLiteral("kvimagerectifier"),
+         QStringLiteral("Kestrava Image Rectifier")},
+    };
+    return programs;
+}
+
+QString CompanionCommandLine(uint16_t languageId)
+{
+    return QStringLiteral("/L:0x%1").arg(languageId, 4, 16, QLatin1Char('0'));
+}
+
+QString CompanionExecutable(const CompanionProgram& program, const QString& programFolder)
+{
+    QString folder = programFolder;
+    if (!program.registryKey.isEmpty()) {
+        using namespace kv::registry;
+        const std::string key = "SOFTWARE\\Morvanta\\" + program.registryKey.toStdString();
+        const auto source = Key::open(HKEY_LOCAL_MACHINE, key).getString("Source");
+        folder = source ? QString::fromStdString(*source) : QString();
+    }
+    return folder.isEmpty() ? program.executable : QDir(folder).filePath(program.executable);
+}
+
+std::function<bool(const QString&, const QStringList&)>& CompanionLauncher()
+{
+    static std::function<bool(const QString&, const QStringList&)> launcher =
+        [](const QString& file, const QStringList& arguments) { return QProcess::startDetached(file, arguments); };
+    return launcher;
+}
+
+bool StartCompanionProgram(int command, uint16_t languageId, const QString& programFolder)
+{
+    for (const CompanionProgram& program : CompanionPrograms()) {
+        if (program.command != command) continue;
+        const QString file = CompanionExecutable(program, programFolder);
+        const QFileInfo info(file);
+        // Only a program file of the installation starts; a bare name is not looked up on PATH.
+        if (info.isAbsolute() && info.isFile() && info.isExecutable() &&
+            CompanionLauncher()(file, {CompanionCommandLine(languageId)}))
+            return true;
+        kv::framework::UiSeam::messageBox(kv::app::LoadAppString(IDS_CANNOT_FIND_REINSTALL).replace(QLatin1String("%s"), program.displayName));
+        return false;
+    }
+    return false;
+}
