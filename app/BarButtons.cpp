@@ -11,6 +11,8 @@
 
 #include "app/ExtToolbarButtons.h"
 #include "app/MenuRetranslation.h"
+#include "app/UserCommands.h"
+#include "app/UserControls.h"
 #include "platform/com/Guid.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/storage/Archive.h"
@@ -24,12 +26,15 @@ namespace {
 // "KvBarButtons" and a layout version lead the payload, so bytes of another
 // kind are refused before anything is read from them.
 const QString kMagic = QStringLiteral("KvBarButtons");
-constexpr uint16_t kVersion = 1;
+// Version 2 added the user controls; version 1 payloads still read (their
+// user buttons come back as buttons).
+constexpr uint16_t kVersion = 2;
 
 enum Kind : uint8_t { Separator = 0,
                       Command = 1,
                       Menu = 2,
-                      ExtensionMenu = 3 };
+                      ExtensionMenu = 3,
+                      UserControl = 4 };
 enum Flags : uint8_t { Palette = 1 };
 
 struct Entry {
@@ -38,8 +43,11 @@ struct Entry {
     uint8_t flags = 0;
     QString text;
     QString extensionClass;
+    UserControlKind userKind = UserControlKind::Button;
     std::vector<Entry> children;
 };
+
+bool isUserCommandId(int id) { return id >= kFirstUserCommandId && id <= kLastUserCommandId; }
 
 void writeEntries(Archive& ar, const QList<QAction*>& actions);
 
@@ -54,11 +62,17 @@ QString extensionClass(const QAction* a)
 void writeEntry(Archive& ar, const QAction* a)
 {
     const QString cls = extensionClass(a);
-    Kind kind = a->isSeparator() ? Separator : !cls.isEmpty() ? ExtensionMenu : a->menu() ? Menu : Command;
+    const int user = UserControlKindOf(a);
+    Kind kind = a->isSeparator() ? Separator
+                : !cls.isEmpty() ? ExtensionMenu
+                : a->menu()      ? Menu
+                : user >= 0      ? UserControl
+                                 : Command;
     ar << uint8_t(kind) << int32_t(CommandRouter::commandId(a));
     ar << uint8_t(a->property(kMenuButtonPaletteProperty).toBool() ? Palette : 0);
     ar << a->text();
     if (kind == ExtensionMenu) ar << cls;
+    if (kind == UserControl) ar << uint8_t(user);
     // An extension's items get new ids at every load: its menu keeps only its place.
     if (kind == Menu) writeEntries(ar, a->menu()->actions());
 }
@@ -74,7 +88,9 @@ void writeEntries(Archive& ar, const QList<QAction*>& actions)
     for (const QAction* a : kept) writeEntry(ar, a);
 }
 
-std::vector<Entry> readEntries(Archive& ar, int depth)
+// `highestUserId` gathers the highest user command id read, for the caller
+// to raise LastUserCommandId once everything read.
+std::vector<Entry> readEntries(Archive& ar, uint16_t version, int depth, int& highestUserId)
 {
     if (depth > kMaxBarMenuDepth)
         throw ArchiveError(ArchiveError::genericException, "Saved bar buttons nest menus too deeply");
@@ -86,11 +102,22 @@ std::vector<Entry> readEntries(Archive& ar, int depth)
         Entry e;
         uint8_t kind = 0;
         ar >> kind >> e.id >> e.flags >> e.text;
-        if (kind > ExtensionMenu)
+        if (kind > (version >= 2 ? UserControl : ExtensionMenu))
             throw ArchiveError(ArchiveError::genericException, "Saved bar buttons hold an unknown kind of button");
         e.kind = Kind(kind);
         if (e.kind == ExtensionMenu) ar >> e.extensionClass;
-        if (e.kind == Menu) e.children = readEntries(ar, depth + 1);
+        if (e.kind == UserControl) {
+            uint8_t user = 0;
+            ar >> user;
+            if (user > uint8_t(UserControlKind::Combo) || !isUserCommandId(e.id))
+                throw ArchiveError(ArchiveError::genericException, "Saved bar buttons hold a user control of an unknown kind");
+            e.userKind = UserControlKind(user);
+        } else if (e.kind == Command && isUserCommandId(e.id)) {
+            // Before version 2 a user button was stored as a plain command.
+            e.kind = UserControl;
+        }
+        if (isUserCommandId(e.id)) highestUserId = std::max(highestUserId, int(e.id));
+        if (e.kind == Menu) e.children = readEntries(ar, version, depth + 1, highestUserId);
         out.push_back(std::move(e));
     }
     return out;
@@ -110,40 +137,74 @@ void fillMenu(QMenu* menu, const std::vector<Entry>& entries, CommandRouter& rou
             fillMenu(sub, e.children, router);
             break;
         }
+        case UserControl:
+            // Edit and combo boxes never sit in menus.
+            if (e.userKind == UserControlKind::Button || e.userKind == UserControlKind::Tool)
+                menu->addAction(MakeUserControl(e.userKind, e.id, e.text, router));
+            break;
         case ExtensionMenu: break;
         }
     }
 }
 
+// The entries of a whole payload, after its magic and version.
+std::vector<Entry> readPayload(Archive& ar, int& highestUserId)
+{
+    QString magic;
+    uint16_t version = 0;
+    ar >> magic >> version;
+    if (magic != kMagic || version < 1 || version > kVersion)
+        throw ArchiveError(ArchiveError::badSchema, "Saved bar buttons are not of a layout this program reads");
+    return readEntries(ar, version, 0, highestUserId);
+}
+
 }  // namespace
+
+void WriteBarButtons(Archive& ar, const QWidget* bar)
+{
+    ar << kMagic << kVersion;
+    writeEntries(ar, bar ? bar->actions() : QList<QAction*>());
+}
 
 QByteArray WriteBarButtons(const QWidget* bar)
 {
     Archive ar;
-    ar << kMagic << kVersion;
-    writeEntries(ar, bar ? bar->actions() : QList<QAction*>());
+    WriteBarButtons(ar, bar);
     return ar.buffer();
+}
+
+void CheckBarButtons(const QByteArray& bytes)
+{
+    Archive ar(bytes);
+    int highestUserId = 0;
+    readPayload(ar, highestUserId);
 }
 
 void ReadBarButtons(QWidget* bar, const QByteArray& bytes, CommandRouter& router)
 {
-    if (!bar) return;
     Archive ar(bytes);
-    QString magic;
-    uint16_t version = 0;
-    ar >> magic >> version;
-    if (magic != kMagic || version != kVersion)
-        throw ArchiveError(ArchiveError::badSchema, "Saved bar buttons are not of a layout this program reads");
-    const std::vector<Entry> entries = readEntries(ar, 0);
+    ReadBarButtons(ar, bar, router);
+}
+
+void ReadBarButtons(Archive& ar, QWidget* bar, CommandRouter& router)
+{
+    int highestUserId = 0;
+    const std::vector<Entry> entries = readPayload(ar, highestUserId);
+    if (!bar) return;
+    // A new user control takes an id above every one a bar shows.
+    RaiseLastUserCommandId(highestUserId);
 
     // The bar's own buttons by command id and its extension menus by class, to be reused.
     const QList<QAction*> old = bar->actions();
     std::multimap<int, QAction*> byId;
+    std::multimap<int, QAction*> userById;
     std::multimap<QString, QAction*> byClass;
     for (QAction* a : old) {
         const QString cls = extensionClass(a);
         if (!cls.isEmpty())
             byClass.emplace(cls, a);
+        else if (UserControlKindOf(a) >= 0)
+            userById.emplace(CommandRouter::commandId(a), a);
         else if (!a->isSeparator() && !a->menu() && CommandRouter::commandId(a) > 0)
             byId.emplace(CommandRouter::commandId(a), a);
     }
@@ -155,7 +216,8 @@ void ReadBarButtons(QWidget* bar, const QByteArray& bytes, CommandRouter& router
         switch (e.kind) {
         case Separator:
             if (toolBar) toolBar->addSeparator();
-            else if (menuBar) menuBar->addSeparator();
+            else if (menuBar)
+                menuBar->addSeparator();
             break;
         case Command: {
             if (e.id <= 0) break;
@@ -167,6 +229,20 @@ void ReadBarButtons(QWidget* bar, const QByteArray& bytes, CommandRouter& router
             } else {
                 a = router.action(e.id);
             }
+            bar->addAction(a);
+            break;
+        }
+        case UserControl: {
+            // The bar's own control of that id and kind (an edit box keeps its text), else a new one.
+            QAction* a = nullptr;
+            for (auto [it, end] = userById.equal_range(e.id); it != end; ++it)
+                if (UserControlKindOf(it->second) == int(e.userKind)) {
+                    a = it->second;
+                    userById.erase(it);
+                    reused.push_back(a);
+                    break;
+                }
+            if (!a) a = MakeUserControl(e.userKind, e.id, e.text, router);
             bar->addAction(a);
             break;
         }

@@ -1,7 +1,8 @@
 #pragma once
 // The buttons of a toolbar or of the menu bar as bytes (the "Buttons" of a
 // saved bar): separators, commands by id, menu buttons and menus with their
-// items, and extension menus by the class of their extension. Reading checks
+// items, extension menus by the class of their extension, and user controls
+// (button, tool, edit box, combo box) with their id and text. Reading checks
 // every length and count against the bytes left and nests menus at most
 // kMaxBarMenuDepth deep; a payload that fails to read changes nothing.
 #include <QByteArray>
@@ -10,13 +11,22 @@ class QWidget;
 namespace kv::framework {
 class CommandRouter;
 }
+namespace kv::storage {
+class Archive;
+}
 
 inline constexpr int kMaxBarMenuDepth = 16;
 
 // The bar's buttons in order.
 QByteArray WriteBarButtons(const QWidget* bar);
+void WriteBarButtons(kv::storage::Archive& ar, const QWidget* bar);
 // Replaces the bar's buttons by the stored ones. Commands reuse the bar's own
 // button of that id when it has one (so a combo box stays a combo box), else
-// the router's action of the id. Raises kv::storage::ArchiveError on a payload
-// that does not read; the bar is then as it was.
+// the router's action of the id; user controls reuse the bar's control of that
+// id and kind, else a new one is made. LastUserCommandId is raised to the
+// highest user command id read. Raises kv::storage::ArchiveError on a payload
+// that does not read; the bar (and LastUserCommandId) is then as it was.
 void ReadBarButtons(QWidget* bar, const QByteArray& bytes, kv::framework::CommandRouter& router);
+void ReadBarButtons(kv::storage::Archive& ar, QWidget* bar, kv::framework::CommandRouter& router);
+// Raises kv::storage::ArchiveError when the payload would not read; changes nothing.
+void CheckBarButtons(const QByteArray& bytes);

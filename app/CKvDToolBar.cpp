@@ -7,11 +7,10 @@
 #include <QPixmap>
 
 #include "app/AppStrings.h"
+#include "app/BarButtons.h"
 #include "app/CKestrava3App.h"
 #include "app/CommandIconFile.h"
 #include "app/MenuRetranslation.h"
-#include "app/UserCommands.h"
-#include "app/UserControls.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
 #include "platform/storage/Archive.h"
@@ -63,40 +62,10 @@ int CKvDToolBar::RestoreFrom(const kv::framework::ToolbarResource& resource, con
 void CKvDToolBar::Serialize(kv::storage::Archive& ar)
 {
     if (ar.IsStoring()) {
-        const QList<QAction*> buttons = actions();
-        ar.writeCount(uint64_t(buttons.size()));
-        for (QAction* a : buttons) {
-            const int user = UserControlKindOf(a);
-            const int32_t kind = a->isSeparator() ? -1 : user >= 0 ? 1 + user
-                                                                   : 0;
-            ar << kind << int32_t(CommandRouter::commandId(a)) << (user >= 0 ? a->text() : QString());
-        }
+        WriteBarButtons(ar, this);
         return;
     }
-    struct Button {
-        int32_t kind = 0, id = 0;
-        QString text;
-    };
-    // Everything is read before the bar changes.
-    std::vector<Button> read(size_t(ar.readCount()));
-    for (Button& b : read) {
-        ar >> b.kind >> b.id >> b.text;
-        const bool userId = b.id >= kFirstUserCommandId && b.id <= kLastUserCommandId;
-        if (b.kind < -1 || b.kind > 4 || (b.kind == 0 && b.id <= 0) || (b.kind > 0 && !userId))
-            throw kv::storage::ArchiveError(kv::storage::ArchiveError::genericException,
-                                            "A toolbar button of an unknown kind was found.");
-    }
-    clear();
-    for (const Button& b : read) {
-        if (b.kind == -1) {
-            addSeparator();
-        } else if (b.kind == 0) {
-            addAction(router_.action(b.id));
-        } else {
-            addAction(MakeUserControl(UserControlKind(b.kind - 1), b.id, b.text, router_));
-            RaiseLastUserCommandId(b.id);
-        }
-    }
+    ReadBarButtons(ar, this, router_);
     relayout();
 }
 

@@ -30,11 +30,10 @@ public:
     // The buttons of a toolbar resource, their icon-set pictures and caption.
     // Also the work of RestoreOriginalstate once the resource is found.
     int RestoreFrom(const kv::framework::ToolbarResource& resource, const QString& iconFile);
-    // The toolbar's own archive of its buttons, in order: per button its kind
-    // (-1 separator, 0 command, 1 + the user control kind), command id and
-    // text. Reading replaces the buttons and raises LastUserCommandId by the
-    // user commands read; a damaged archive raises the archive's error and
-    // leaves the buttons as they were.
+    // The toolbar's own archive of its buttons: the saved bar buttons
+    // (BarButtons.h). Reading replaces the buttons and raises
+    // LastUserCommandId by the user commands read; a damaged archive raises
+    // the archive's error and leaves the buttons as they were.
     void Serialize(kv::storage::Archive& ar);
 
 private:

@@ -18,6 +18,8 @@
 #include "app/BarRegistryKeys.h"
 #include "app/ExtToolbarButtons.h"
 #include "app/TemplateFiles.h"
+#include "app/UserCommands.h"
+#include "app/UserControls.h"
 #include "app/WorkspaceState.h"
 #include "common/xml/Base64.h"
 #include "common/xml/XmlConvert.h"
@@ -98,6 +100,65 @@ TEST(AcceleratorRecords, SixBytesEachWithKeysBothWays)
     EXPECT_EQ(KeyFromAccel(back[1]), QKeyCombination(Qt::ShiftModifier, Qt::Key_F5));
     EXPECT_EQ(KeyFromAccel(back[2]), QKeyCombination(Qt::AltModifier, Qt::Key_Delete));
     EXPECT_FALSE(KeyFromAccel(AccelRecord{0, 'A', 1}));
+}
+
+TEST(BarButtons, UserControlsKeepTheirKindTextAndIdAndRaiseTheLastUserId)
+{
+    CommandRouter router;
+    RemoveUserCommands();
+    LastUserCommandId = kFirstUserCommandId;
+    QToolBar bar;
+    const std::pair<UserControlKind, int> controls[] = {{UserControlKind::Button, kFirstUserCommandId + 1},
+                                                        {UserControlKind::Tool, kFirstUserCommandId + 2},
+                                                        {UserControlKind::Edit, kFirstUserCommandId + 7},
+                                                        {UserControlKind::Combo, kFirstUserCommandId + 5}};
+    for (const auto& [kind, id] : controls)
+        bar.addAction(MakeUserControl(kind, id, QStringLiteral("c%1").arg(id), router));
+    auto* menu = new QMenu(QStringLiteral("m"), &bar);
+    menu->addAction(MakeUserControl(UserControlKind::Button, kFirstUserCommandId + 9, QStringLiteral("in menu"), router));
+    bar.addAction(menu->menuAction());
+    const QByteArray bytes = WriteBarButtons(&bar);
+
+    QToolBar other;
+    ReadBarButtons(&other, bytes, router);
+    ASSERT_EQ(other.actions().size(), 5);
+    for (int i = 0; i < 4; ++i) {
+        const QAction* a = other.actions().at(i);
+        EXPECT_EQ(UserControlKindOf(a), int(controls[i].first));
+        EXPECT_EQ(CommandRouter::commandId(a), controls[i].second);
+        EXPECT_EQ(a->text(), QStringLiteral("c%1").arg(controls[i].second));
+    }
+    EXPECT_TRUE(qobject_cast<UserControlAction*>(other.actions().at(2)));
+    EXPECT_TRUE(qobject_cast<UserControlAction*>(other.actions().at(3)));
+    ASSERT_TRUE(other.actions().at(4)->menu());
+    EXPECT_EQ(UserControlKindOf(other.actions().at(4)->menu()->actions().front()), int(UserControlKind::Button));
+    // The menu's user button counts too.
+    EXPECT_EQ(LastUserCommandId, kFirstUserCommandId + 9);
+
+    // A payload of the first layout stored a user button as a plain command.
+    LastUserCommandId = kFirstUserCommandId;
+    kv::storage::Archive older;
+    older << QStringLiteral("KvBarButtons") << uint16_t(1);
+    older.writeCount(2);
+    older << uint8_t(1) << int32_t(ID_FILE_SAVE) << uint8_t(0) << QString();
+    older << uint8_t(1) << int32_t(kFirstUserCommandId + 3) << uint8_t(0) << QStringLiteral("old");
+    QToolBar fromOlder;
+    ReadBarButtons(&fromOlder, older.buffer(), router);
+    EXPECT_EQ(commandIds(&fromOlder), (QList<int>{ID_FILE_SAVE, kFirstUserCommandId + 3}));
+    EXPECT_EQ(UserControlKindOf(fromOlder.actions().at(1)), int(UserControlKind::Button));
+    EXPECT_EQ(LastUserCommandId, kFirstUserCommandId + 3);
+
+    // A user control outside the user range, or of no known kind, does not read and raises nothing.
+    for (const auto& [id, kind] : {std::pair{int32_t(ID_FILE_SAVE), uint8_t(0)}, std::pair{kFirstUserCommandId + 20, uint8_t(4)}}) {
+        kv::storage::Archive wrong;
+        wrong << QStringLiteral("KvBarButtons") << uint16_t(2);
+        wrong.writeCount(1);
+        wrong << uint8_t(4) << id << uint8_t(0) << QStringLiteral("x") << kind;
+        EXPECT_THROW(ReadBarButtons(&fromOlder, wrong.buffer(), router), kv::storage::ArchiveError);
+        EXPECT_EQ(LastUserCommandId, kFirstUserCommandId + 3);
+    }
+    RemoveUserCommands();
+    LastUserCommandId = kFirstUserCommandId;
 }
 
 TEST(BarButtons, BrokenPayloadsLeaveTheBarAsItWas)
