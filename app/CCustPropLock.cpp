@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/AppStrings.h"
 #include "app/CDlgPassword.h"
 #include "app/CKestrava3App.h"
 #include "common/text/StoredPassword.h"
@@ -17,9 +18,9 @@ using namespace kv::ids;
 
 CCustPropLock::CCustPropLock(QWidget* parent)
     : CPropertyPageR(IDD_CUST_LOCK, QStringLiteral("Lock"), parent), text_(new QLabel(this)),
-      remove_(new QPushButton(QStringLiteral("Remove Lock"), this))
+      remove_(new QPushButton(kv::app::LoadAppString(IDS_REMOVE_LOCK), this))
 {
-    auto* lock = new QPushButton(QStringLiteral("Lock Customization..."), this);
+    auto* lock = new QPushButton(kv::app::LoadAppString(IDS_LOCK_CUSTOMIZATION_BUTTON), this);
     setControlId(lock, 5601);
     setControlId(text_, 5602);
     text_->setWordWrap(true);
@@ -43,10 +44,7 @@ void CCustPropLock::showState()
 {
     CKestrava3App* app = CKestrava3App::theApp();
     const bool locked = app && !app->customizationLock.isEmpty();
-    text_->setText(locked ? QStringLiteral("The customization of this document is locked. Customize and Edit Source "
-                                           "ask for the password; save the document to keep the lock.")
-                          : QStringLiteral("A lock asks for a password before the user interface of this document "
-                                           "can be customized or the source of its user commands edited."));
+    text_->setText(kv::app::LoadAppString(locked ? IDS_LOCK_PAGE_LOCKED : IDS_LOCK_PAGE_UNLOCKED));
     remove_->setEnabled(locked);
 }
 

@@ -3,9 +3,12 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/AcceleratorRecords.h"
 #include "app/AppStrings.h"
+#include "app/BarButtons.h"
 #include "app/CCustPropButton.h"
 #include "app/CCustPropCommands.h"
 #include "app/CCustPropKeyboard.h"
@@ -15,10 +18,27 @@
 #include "app/CCustPropToolbars.h"
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
+#include "platform/framework/ControlId.h"
+#include "platform/framework/Document.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 
 using namespace kv::ids;
+
+namespace {
+
+// What a document carries of the customisation: every bar with its caption
+// and buttons, and the keyboard shortcuts.
+QByteArray documentLook(CMainFrame& frame)
+{
+    QByteArray look;
+    if (frame.menuBarWnd()) look += WriteBarButtons(frame.menuBarWnd());
+    for (QToolBar* t : frame.allToolBars())
+        look += QByteArray::number(kv::framework::controlId(t)) + t->windowTitle().toUtf8() + WriteBarButtons(t);
+    return look + AccelRecordsToBytes(FrameAccelerators(frame));
+}
+
+}  // namespace
 
 CDlgCustomize::CDlgCustomize(CMainFrame& frame)
     : kv::framework::Dialog(0, &frame), frame_(frame), tabs_(new QTabWidget(this)),
@@ -46,6 +66,7 @@ CDlgCustomize::~CDlgCustomize() { OnDestroy(); }
 
 bool CDlgCustomize::OnInitDialog()
 {
+    lookAtOpen_ = documentLook(frame_);
     frame_.setCustomizing(true);
     if (auto* page = qobject_cast<kv::framework::PropertyPage*>(tabs_->currentWidget())) page->ensureInitialised();
     return true;
@@ -79,4 +100,7 @@ void CDlgCustomize::OnDestroy()
     }
     frame_.setCustomizing(false);
     frame_.RebuildCustomButtons();
+    // The document carries its bars and keys: a change to them is a change to it.
+    if (app && app->document() && !lookAtOpen_.isNull() && documentLook(frame_) != lookAtOpen_)
+        app->document()->SetModifiedFlag(true);
 }

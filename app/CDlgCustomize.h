@@ -3,7 +3,10 @@
 // Keyboard, then the program's Buttons, Scale List, Locale and Lock. It stays
 // open beside the frame: while it is open the bars are in customise mode
 // (buttons dragged, not run). Closing it applies a newly chosen language
-// (after a restart) and binds the user controls added.
+// (after a restart), binds the user controls added and marks the document
+// modified when its bars or keys changed.
+#include <QByteArray>
+
 #include "platform/framework/Dialog.h"
 
 class CMainFrame;
@@ -53,4 +56,6 @@ private:
     CCustPropLocale* locale_;
     CCustPropLock* lock_;
     bool destroyed_ = false;
+    // The bars and keys as the dialog found them.
+    QByteArray lookAtOpen_;
 };

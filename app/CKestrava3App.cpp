@@ -22,6 +22,7 @@
 #include "app/CustomizationLock.h"
 #include "app/UserCustomization.h"
 #include "app/PrinterDefaults.h"
+#include "app/ProfileWorkspace.h"
 #include "app/ViewSwitching.h"
 #include "app/PlaceholderViews.h"
 #include "document/CKestrava3Doc.h"
@@ -330,6 +331,13 @@ bool CKestrava3App::OnFileNew()
     }
     if (!document_->OnNewDocument()) return false;
     if (frame_) frame_->OnDocumentLoaded();
+    if (frame_ && !profileWorkspaceRead_) {
+        // The look the user left at the last exit, over the first document's start-up look.
+        profileWorkspaceRead_ = true;
+        QString error;
+        if (!ReadProfileWorkspace(*frame_, &error))
+            kv::framework::UiSeam::messageBox(error, {}, kv::framework::MB_ICONWARNING, frame_.get());
+    }
     return true;
 }
 
@@ -441,6 +449,8 @@ void CKestrava3App::SaveFrameState(CMainFrame* frame)
     const QByteArray state = frame->SaveBarState();
     Key k = Key::create(HKEY_CURRENT_USER, WorkspaceSectionPrefix() + "FrameLayout");
     if (k) k.setBinary("", std::vector<uint8_t>(state.begin(), state.end()));
+    // The customised bars and keys go with the layout, in the same write.
+    WriteProfileWorkspace(*frame, k);
 }
 
 bool CKestrava3App::KeepsRunningWithoutWindow() const

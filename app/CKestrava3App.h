@@ -196,6 +196,8 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     QStringList notes_;
     bool automationStart_ = false;
+    // The look kept at the last exit is applied once, after the first document.
+    bool profileWorkspaceRead_ = false;
     void reportSkippedExtension(const CLSID& clsid, std::exception_ptr error);
     std::vector<kv::com::ComPtr<IExtension>> extensions_;
     std::vector<CLSID> extensionClassIds_;

@@ -1,5 +1,6 @@
 // The Customize dialog on the running frame: the lock before it opens,
-// buttons moved between toolbars and kept over a restart, user toolbars, the
+// buttons moved between toolbars and kept from one run to the next (and a
+// damaged kept state reported), user toolbars, the
 // Buttons page's cells, the scale list file, the language and the lock pages,
 // and shortcut keys.
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include "app/BarButtons.h"
+#include "app/BarRegistryKeys.h"
 #include "app/CCustPropButton.h"
 #include "app/CCustPropKeyboard.h"
 #include "app/CCustPropLocale.h"
@@ -31,11 +34,15 @@
 #include "app/CKvDToolBar.h"
 #include "app/CMainFrame.h"
 #include "app/CustomizeCellArea.h"
+#include "app/ProfileWorkspace.h"
 #include "app/ToolbarCustomizer.h"
 #include "app/UserCommands.h"
+#include "app/UserControls.h"
 #include "common/text/StoredPassword.h"
+#include "common/xml/XmlDocument.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
+#include "platform/framework/Document.h"
 #include "platform/framework/UiSeam.h"
 #include "platform/storage/Archive.h"
 #include "tests/app/AppTestSupport.h"
@@ -151,34 +158,121 @@ TEST_F(CustomizeDialog, LockedCustomisationAsksFirstThenBarsTakeDraggedButtons)
     EXPECT_FALSE(frame_->customizing());
 }
 
-TEST_F(CustomizeDialog, MovedButtonAndNewUserToolbarSurviveARestartOfTheFrame)
+TEST_F(CustomizeDialog, CustomisationIsKeptFromOneRunToTheNext)
 {
     ASSERT_TRUE(open());
     CKvDToolBar* standard = frame_->toolBar(IDR_MAINFRAME);
     CKvDToolBar* tools = frame_->toolBar(IDR_TOOLS_TOOLBAR);
     const int moved = CommandRouter::commandId(standard->actions().at(1));
     ASSERT_TRUE(frame_->customizer()->dropOnToolBar(ButtonDrag{moved, -1, {}, standard, 1}, tools, -1));
+    // A user tool on a toolbar of the program, and a new toolbar with an edit box and a combo box.
+    ASSERT_TRUE(frame_->customizer()->dropOnToolBar(ButtonDrag{0, 1, QStringLiteral("My tool")}, tools, -1));
+    QToolBar* mine = frame_->CreateUserToolBar(QStringLiteral("Mine"));
+    ASSERT_TRUE(mine);
+    ASSERT_TRUE(frame_->customizer()->dropOnToolBar(ButtonDrag{0, 2, QStringLiteral("My edit")}, mine, -1));
+    ASSERT_TRUE(frame_->customizer()->dropOnToolBar(ButtonDrag{0, 3, QStringLiteral("My combo")}, mine, -1));
+    QMenu* firstMenu = frame_->menuBarWnd()->actions().front()->menu();
+    ASSERT_TRUE(frame_->customizer()->dropOnMenu(ButtonDrag{ID_VIEW_RULERS, -1, {}, nullptr, -1}, firstMenu));
+    const QKeySequence key(QStringLiteral("Ctrl+Shift+K"));
+    frame_->router()->action(ID_VIEW_RULERS)->setShortcut(key);
     const std::vector<int> toolsAfter = buttonIds(tools);
+    const std::vector<int> mineAfter = buttonIds(mine);
+    const int highest = LastUserCommandId;
+    ASSERT_GT(highest, kFirstUserCommandId);
 
-    // The toolbar's own archive carries its buttons into the next frame.
-    kv::storage::Archive out;
-    tools->Serialize(out);
-    out.flush();
+    // The document carries its bars: closing the dialog marks it modified.
+    ASSERT_FALSE(app_->document()->IsModified());
     frame_->customizeDialog()->reject();
+    EXPECT_TRUE(app_->document()->IsModified());
+
+    // Quit without saving the document, then start again as a new run would.
+    UiSeam::setMessageResponder([](const MessageRequest&) { return IDNO; });
+    ASSERT_TRUE(frame_->close());
+    UiSeam::setMessageResponder({});
     app_->ExitInstance();
+    app_.reset();
+    RemoveUserCommands();
+    LastUserCommandId = kFirstUserCommandId;
     app_ = std::make_unique<CKestrava3App>(QStringList{QStringLiteral("Kestrava")});
     ASSERT_TRUE(app_->InitInstance());
     frame_ = static_cast<CMainFrame*>(app_->mainWindow());
-    CKvDToolBar* toolsAgain = frame_->toolBar(IDR_TOOLS_TOOLBAR);
-    ASSERT_FALSE(shows(toolsAgain, moved));
-    kv::storage::Archive in(out.buffer());
-    toolsAgain->Serialize(in);
-    EXPECT_EQ(buttonIds(toolsAgain), toolsAfter);
 
-    // A damaged archive leaves the buttons as they are.
-    kv::storage::Archive broken(out.buffer().left(out.buffer().size() - 2));
-    EXPECT_THROW(toolsAgain->Serialize(broken), kv::storage::ArchiveError);
-    EXPECT_EQ(buttonIds(toolsAgain), toolsAfter);
+    EXPECT_EQ(buttonIds(frame_->toolBar(IDR_TOOLS_TOOLBAR)), toolsAfter);
+    EXPECT_FALSE(shows(frame_->toolBar(IDR_MAINFRAME), moved));
+    QToolBar* mineAgain = nullptr;
+    for (QToolBar* t : frame_->allToolBars())
+        if (t->windowTitle() == QStringLiteral("Mine")) mineAgain = t;
+    ASSERT_TRUE(mineAgain);
+    EXPECT_EQ(buttonIds(mineAgain), mineAfter);
+    ASSERT_EQ(mineAgain->actions().size(), 2);
+    EXPECT_EQ(UserControlKindOf(mineAgain->actions().at(0)), int(UserControlKind::Edit));
+    EXPECT_EQ(UserControlKindOf(mineAgain->actions().at(1)), int(UserControlKind::Combo));
+    EXPECT_EQ(UserControlKindOf(frame_->toolBar(IDR_TOOLS_TOOLBAR)->actions().back()), int(UserControlKind::Tool));
+    // Every user control found its command object, and new ids start above them.
+    EXPECT_EQ(UserCommandList().size(), 3u);
+    EXPECT_EQ(LastUserCommandId, highest);
+    QMenu* firstMenuAgain = frame_->menuBarWnd()->actions().front()->menu();
+    EXPECT_EQ(CommandRouter::commandId(firstMenuAgain->actions().back()), ID_VIEW_RULERS);
+    EXPECT_EQ(frame_->router()->action(ID_VIEW_RULERS)->shortcut(), key);
+    EXPECT_FALSE(app_->document()->IsModified());
+}
+
+TEST_F(CustomizeDialog, BrokenKeptCustomisationIsReportedAndChangesNothing)
+{
+    const std::vector<int> standardBefore = buttonIds(frame_->toolBar(IDR_MAINFRAME));
+    const std::vector<int> toolsBefore = buttonIds(frame_->toolBar(IDR_TOOLS_TOOLBAR));
+    // A good payload for Standard beside a damaged one for Tools, and text that is no XML.
+    QToolBar one;
+    one.addAction(frame_->router()->action(ID_FILE_SAVE));
+    const QByteArray good = WriteBarButtons(&one);
+    const QByteArray bad = good.left(good.size() - 2);
+    const QByteArray damagedBars = "<Template><Toolbars><Toolbar ID=\"127\"><Buttons>" + good.toBase64() +
+                                   "</Buttons></Toolbar><Toolbar ID=\"128\"><Buttons>" + bad.toBase64() +
+                                   "</Buttons></Toolbar></Toolbars></Template>";
+    for (const QByteArray& stored : {damagedBars, QByteArray("<Template><Toolbars>"), QByteArray("<Other/>")}) {
+        app_->ExitInstance();
+        app_.reset();
+        {
+            auto key = kv::registry::Key::create(kv::registry::HKEY_CURRENT_USER, WorkspaceSectionPrefix() + "FrameLayout");
+            ASSERT_TRUE(key);
+            key.setBinary(kProfileWorkspaceValue, std::vector<uint8_t>(stored.begin(), stored.end()));
+        }
+        QStringList reports;
+        UiSeam::setMessageResponder([&](const MessageRequest& r) {
+            reports << r.text;
+            return IDOK;
+        });
+        app_ = std::make_unique<CKestrava3App>(QStringList{QStringLiteral("Kestrava")});
+        ASSERT_TRUE(app_->InitInstance());
+        UiSeam::setMessageResponder({});
+        frame_ = static_cast<CMainFrame*>(app_->mainWindow());
+        ASSERT_EQ(reports.size(), 1) << stored.constData();
+        EXPECT_TRUE(reports.front().contains(QString::fromStdString(kv::registry::hiveFile(kv::registry::HKEY_CURRENT_USER))))
+            << reports.front().toStdString();
+        EXPECT_EQ(buttonIds(frame_->toolBar(IDR_MAINFRAME)), standardBefore);
+        EXPECT_EQ(buttonIds(frame_->toolBar(IDR_TOOLS_TOOLBAR)), toolsBefore);
+    }
+}
+
+TEST_F(CustomizeDialog, ReadingALayoutRaisesTheLastUserCommandId)
+{
+    // A stored layout with a user button 10104 on Tools (a document or template).
+    CKvDToolBar* tools = frame_->toolBar(IDR_TOOLS_TOOLBAR);
+    tools->addAction(MakeUserControl(UserControlKind::Button, kFirstUserCommandId + 4, QStringLiteral("b"), *frame_->router()));
+    XmlDocumentPtr doc = CreateXmlDocumentWithRoot("Template");
+    frame_->SaveWorkspaceState(GetDocumentElement(doc), false, true);
+    frame_->ResetFrameForNewDocument(false);
+    ASSERT_FALSE(shows(tools, kFirstUserCommandId + 4));
+    LastUserCommandId = kFirstUserCommandId;
+
+    frame_->LoadWorkspaceState(GetDocumentElement(doc), true);
+    ASSERT_TRUE(shows(tools, kFirstUserCommandId + 4));
+    EXPECT_EQ(LastUserCommandId, kFirstUserCommandId + 4);
+    // So the button read gets its command object, and a new control the next id.
+    RemoveUserCommands();
+    frame_->RebuildCustomButtons();
+    ASSERT_TRUE(FindUserCommand(kFirstUserCommandId + 4));
+    EXPECT_EQ(NextFreeUserCommandId([this](int c) { return frame_->commandOnToolBar(c); }), kFirstUserCommandId + 5);
 }
 
 TEST_F(CustomizeDialog, UserToolbarsAreMadeUpToTenAndGoWithTheDocument)
@@ -209,8 +303,11 @@ TEST_F(CustomizeDialog, UserToolbarsAreMadeUpToTenAndGoWithTheDocument)
     ASSERT_EQ(UserCommandList().size(), 1u);
     EXPECT_TRUE(dynamic_cast<CKvCustCombo*>(UserCommandList().front().get()));
 
-    // The next document starts without user toolbars and user commands.
+    // The next document (the changed one not saved) starts without user toolbars and user commands.
+    EXPECT_TRUE(app_->document()->IsModified());
+    UiSeam::setMessageResponder([](const MessageRequest&) { return IDNO; });
     ASSERT_TRUE(app_->OnFileNew());
+    UiSeam::setMessageResponder({});
     EXPECT_EQ(frame_->allToolBars().size(), 6);
     EXPECT_TRUE(UserCommandList().empty());
 }
