@@ -13,6 +13,7 @@
 #include "common/xml/XmlNodes.h"
 #include "document/CKestrava3Doc.h"
 #include "document/DocumentServices.h"
+#include "document/EditingServices.h"
 #include "document/MapViewEventSink.h"
 #include "document/SampleDocument.h"
 #include "engine/control/MapCtrl.h"
@@ -474,6 +475,7 @@ void CKestrava3View::ResetForNewDocument()
     SetCurrentMapTool(nullptr);
     forgetResizeState();
     if (m_pGeometryEditTool) m_pGeometryEditTool->setGeometry(nullptr);
+    queuedLayers.clear();
     // A new document starts with empty contents; its map comes with the initial update.
     if (documentServices().setContentsMap) documentServices().setContentsMap(nullptr);
     ResetMapFrames(-1);
@@ -614,11 +616,20 @@ void CKestrava3View::OnTimer(int id)
     } else if (id == kLayerChangeTimer) {
         BroadcastToWindows(WM_KV_LAYERS_CHANGED);
     } else if (id == kSelectionCountTimer) {
+        // Once for a burst of selection changes: the count, the windows that
+        // follow the selection, and the attributes pane of an edit session.
         const int count = activeFrame_ ? activeFrame_->CountSelectedFeatures() : 0;
+        selectedCount = std::max(0, count);
         if (documentServices().setStatusText)
-            documentServices().setStatusText(
-                LoadLocalizedString(IDS_NUMBER_OF_FEATURES_SELECTED).replace(QLatin1String("%d"), QString::number(count)));
+            documentServices().setStatusText(count > 0 ? LoadLocalizedString(IDS_NUMBER_OF_FEATURES_SELECTED)
+                                                             .replace(QLatin1String("%d"), QString::number(count))
+                                                       : QString());
         for (const auto& w : selectionWindows)
             if (w) sendMessage(w.data(), WM_KV_SELECTION_CHANGED);
+        if (const auto& refresh = editingServices().RefreshAttributeViews) refresh(1);
+    } else if (id == kDeferredWorkTimer) {
+        // The layers the map contents removed go now, then clients hear of it.
+        queuedLayers.clear();
+        if (documentServices().fireEvent) documentServices().fireEvent("LayersChanged", GetActiveMap().get(), nullptr);
     }
 }

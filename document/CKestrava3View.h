@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLine>
 #include <QPainterPath>
 #include <QPointer>
 #include <QStringList>
@@ -285,6 +286,40 @@ public:
     // Receivers of the selection count (Select By Features, Selection Options).
     std::vector<QPointer<QObject>> selectionWindows;
 
+    // Locating, tool windows and the right button (ViewLocating.cpp,
+    // ViewToolWindows.cpp).
+    // Converging lines flash the point (any system); 0, drawing nothing, when
+    // it lies outside the map window.
+    int FlashLocation(IGeometry* point);
+    // After Pan To or Zoom To: the page's map frame follows while the page
+    // layout is shown, else the map redraws.
+    void RedrawLocated();
+    // Whether the page layout is the frame's shown view.
+    static bool layoutShown();
+    // The four lines of flash step 1..10 in a client rectangle, each from a
+    // window edge along the point's row or column, a tenth of the way to the
+    // point per step (top, bottom, left, right).
+    static std::array<QLine, 4> FlashLocationLines(const QRect& client, QPoint point, int step);
+    // Whether the map holds at least that many feature layers at any depth
+    // (hidden layers and those inside group layers count): the analysis
+    // launchers need one, Spatial Join two.
+    static bool HasFeatureLayers(IMap* map, int atLeast);
+    // Layers the map contents pane removed, released when it calls OnTimer
+    // with kDeferredWorkTimer.
+    std::vector<kv::com::ComPtr<IUnknown>> queuedLayers;
+    // A map viewer lends its command target, display and map while it is in
+    // use, so that the current tool works there; any may be empty.
+    void RedirectToViewer(ICommandTarget* target, IDisplay* display, IMap* map, QObject* viewer);
+    void RestoreFromViewer();
+    QObject* viewerData() const { return viewer_.data(); }
+    kv::com::ComPtr<IMap> redirectedMap() const { return savedMap_ ? viewerMap_ : kv::com::ComPtr<IMap>(); }
+    // A right-button release over the map at a point of the control, at a
+    // time in milliseconds: the context menu and the automation MouseUp,
+    // unless another release was handled less than 500 ms before (false).
+    bool OnRightButtonRelease(QPoint devicePoint, qint64 nowMs);
+    // The framework's activation of the view: a deactivated view hides its tip.
+    void OnActivateView(bool activate) override;
+
     void OnInitialUpdate() override;
 
 protected:
@@ -389,4 +424,10 @@ private:
     kv::framework::WindowTimers timers_;
     int32_t nextMapId_ = 1;
     QString lastAddDataFolder_;
+    // Map viewer redirection and the last right-button release handled.
+    kv::com::ComPtr<IMap> savedMap_, viewerMap_;
+    kv::com::ComPtr<IDisplay> savedDisplay_;
+    kv::com::ComPtr<ICommandTarget> savedCmdTarget_;
+    QPointer<QObject> viewer_;
+    qint64 lastRightRelease_ = -1;
 };

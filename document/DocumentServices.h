@@ -49,6 +49,10 @@ struct DocumentServices {
     // True while the page layout is the shown view; refreshLayout redraws it.
     std::function<bool()> layoutViewActive;
     std::function<void()> refreshLayout;
+    // While the page layout is shown: after Pan To or Zoom To moved the map,
+    // the map becomes the layout's focus map, its frame on the page takes the
+    // new extent and the page redraws.
+    std::function<void(IMap*)> updateLayoutMapFrame;
     // Full, previous and next extent (ID_FULL_EXTENT to ID_NEXT_EXTENT) through the frame.
     std::function<void(int id)> zoomExtentCommand;
     // Fixed Zoom In and Out (ID_FIXED_ZOOM_IN, ID_FIXED_ZOOM_OUT) through the frame, which steps
@@ -109,6 +113,9 @@ struct DocumentServices {
     // "MouseUp", "MouseMove"): button mask (1 left, 2 right, 4 middle), shift
     // mask (1 Shift, 2 Ctrl) and the point in the control's pixels.
     std::function<void(const char* event, int button, int shift, int x, int y)> fireMouseEvent;
+    // The identify pane works on this map and display (a map viewer's while
+    // it is in use, else the active frame's).
+    std::function<void(IMap*, IDisplay*)> setIdentifyMapAndDisplay;
     // Progress of long work in the status bar's first pane: 0..100 shows
     // the bar at that percentage, -1 takes it away.
     std::function<void(int percent)> statusProgress;

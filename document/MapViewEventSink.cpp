@@ -1,5 +1,6 @@
 #include "document/MapViewEventSink.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include "document/CKestrava3View.h"
@@ -35,8 +36,14 @@ void MapViewEventSink::onMouseUp(int32_t button, int32_t shift, int32_t x, int32
         view_->middleRelease_ = QPoint(x, y);
         return;
     }
-    // A right click: the context menu first, then clients hear of the release.
-    if (button & kButtonRight) view_->ShowContextMenu(QPoint(x, y));
+    // A right click: the context menu first, then clients hear of the
+    // release; a release right after another one opens nothing.
+    if (button & kButtonRight) {
+        static QElapsedTimer clock;
+        if (!clock.isValid()) clock.start();
+        view_->OnRightButtonRelease(QPoint(x, y), clock.elapsed());
+        return;
+    }
     fireMouse("MouseUp", button, shift, x, y);
 }
 

@@ -217,8 +217,13 @@ void CKestrava3View::applyHistoryEntry(CMapFrameData* frame, const CZoomExtents:
 void CKestrava3View::PanToPoint(double x, double y)
 {
     if (!mapCtrl_) return;
-    mapCtrl_->centreAt(x, y);
-    RefreshActiveView(0);
+    // Under the page layout only the transformation moves: the page's map
+    // frame shows it, the hidden map control does not draw.
+    auto t = displayTransformation();
+    if (t && layoutShown()) t->setCentre(x, y);
+    else
+        mapCtrl_->centreAt(x, y);
+    RedrawLocated();
 }
 
 void CKestrava3View::ZoomToExtent(const WKSEnvelope& e, bool margin)
@@ -233,7 +238,7 @@ void CKestrava3View::ZoomToExtent(const WKSEnvelope& e, bool margin)
         double r = t->scaleRatio() * 20;
         if (r > 1) r = 1;
         t->setScaleRatio(r);
-        RefreshActiveView(0);
+        RedrawLocated();
         return;
     }
     const QRect frame = t->deviceFrame();
@@ -245,8 +250,10 @@ void CKestrava3View::ZoomToExtent(const WKSEnvelope& e, bool margin)
     if (!(mupp > 0)) return;
     const double cx = (e.minx + e.maxx) / 2, cy = (e.miny + e.maxy) / 2;
     const double hw = frame.width() * mupp / 2, hh = frame.height() * mupp / 2;
-    mapCtrl_->setExtent({cx - hw, cy - hh, cx + hw, cy + hh});
-    RefreshActiveView(0);
+    if (layoutShown()) t->setVisibleBounds({cx - hw, cy - hh, cx + hw, cy + hh});
+    else
+        mapCtrl_->setExtent({cx - hw, cy - hh, cx + hw, cy + hh});
+    RedrawLocated();
 }
 
 void CKestrava3View::ZoomToGeometry(IGeometry* geometry, bool margin)

@@ -47,7 +47,12 @@ FrameWnd::~FrameWnd() = default;
 
 void FrameWnd::SetActiveView(View* view, bool notify)
 {
+    QPointer<View> previous = activeView_;
     activeView_ = view;
+    if (previous != view) {
+        if (previous) previous->OnActivateView(false);
+        if (view) view->OnActivateView(true);
+    }
     if (view && view->GetDocument())
         connect(view->GetDocument(), &Document::titleChanged, this, &FrameWnd::OnUpdateFrameTitle,
                 Qt::UniqueConnection);

@@ -17,6 +17,8 @@ public:
     Document* GetDocument() const { return document_; }
     void SetDocument(Document* d) { document_ = d; }
     virtual void OnInitialUpdate() {}
+    // The frame made this view the active one (true) or another one (false).
+    virtual void OnActivateView(bool) {}
 
 private:
     QPointer<Document> document_;

@@ -1,0 +1,80 @@
+// What the map view does for the windows and tools around it: the rule that
+// enables the analysis launchers, lending its targets to a map viewer, the
+// right-button release that opens its context menu, and its activation.
+#include <QElapsedTimer>
+
+#include "common/controls/CToolTipEx.h"
+#include "common/layers/LayerFunctions.h"
+#include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
+
+using kv::com::ComPtr;
+
+bool CKestrava3View::HasFeatureLayers(IMap* map, int atLeast)
+{
+    auto group = kv::com::query<ILayerGroup>(map);
+    if (!group) return atLeast <= 0;
+    LayerArray layers;
+    ::CollectFeatureLayers(group.get(), layers, true, false);
+    return static_cast<int>(layers.size()) >= atLeast;
+}
+
+void CKestrava3View::RedirectToViewer(ICommandTarget* target, IDisplay* display, IMap* map, QObject* viewer)
+{
+    ComPtr<IMap> active = GetActiveMap();
+    // The viewer of the active map, already lent: nothing changes.
+    if (savedMap_ && map && kv::com::sameObject(ComPtr<IMap>(map), active)) return;
+    ComPtr<IMap> used = active;
+    if (map) {
+        savedMap_ = active;
+        viewerMap_ = map;
+        used = map;
+    }
+    if (display) {
+        // A second redirection keeps the view's own display to go back to.
+        if (!savedDisplay_) savedDisplay_ = controlDisplay_;
+        controlDisplay_ = display;
+    }
+    if (target) {
+        if (!savedCmdTarget_) savedCmdTarget_ = cmdTarget_;
+        cmdTarget_ = target;
+    }
+    // The built-in tools work on the lent target from now on.
+    for (auto* tool : {&zoomInTool_, &zoomOutTool_, &panTool_, &selectTool_})
+        if (auto item = tool->query<IToolbarItem>()) item->attach(cmdTarget_.get());
+    viewer_ = viewer;
+    if (const auto& identify = documentServices().setIdentifyMapAndDisplay) identify(used.get(), controlDisplay_.get());
+}
+
+void CKestrava3View::RestoreFromViewer()
+{
+    if (savedDisplay_) controlDisplay_ = savedDisplay_;
+    if (savedCmdTarget_) cmdTarget_ = savedCmdTarget_;
+    savedMap_ = nullptr;
+    viewerMap_ = nullptr;
+    savedDisplay_ = nullptr;
+    savedCmdTarget_ = nullptr;
+    viewer_ = nullptr;
+    for (auto* tool : {&zoomInTool_, &zoomOutTool_, &panTool_, &selectTool_})
+        if (auto item = tool->query<IToolbarItem>()) item->attach(cmdTarget_.get());
+    if (const auto& identify = documentServices().setIdentifyMapAndDisplay)
+        identify(GetActiveMap().get(), controlDisplay_.get());
+}
+
+bool CKestrava3View::OnRightButtonRelease(QPoint devicePoint, qint64 nowMs)
+{
+    // A second release soon after the first opens no second menu; every
+    // release postpones the next menu again.
+    const bool tooSoon = lastRightRelease_ >= 0 && nowMs - lastRightRelease_ < 500;
+    lastRightRelease_ = nowMs;
+    if (tooSoon) return false;
+    setRightPressPoint(devicePoint);
+    ShowContextMenu(devicePoint);
+    if (const auto& fire = documentServices().fireMouseEvent) fire("MouseUp", kButtonRight, 0, devicePoint.x(), devicePoint.y());
+    return true;
+}
+
+void CKestrava3View::OnActivateView(bool activate)
+{
+    if (!activate && tip_) HideMapTip();
+}
