@@ -52,7 +52,12 @@ struct Program : kv::test::ShownProgram {
             return false;
         return app->OpenDocumentFile(path);
     }
-    void rightClick(QPoint at) const { QTest::mouseClick(control(), Qt::RightButton, Qt::NoModifier, at); }
+    // A release within 500 ms of the last one opens no menu: each click waits that long.
+    void rightClick(QPoint at) const
+    {
+        QTest::qWait(510);
+        QTest::mouseClick(control(), Qt::RightButton, Qt::NoModifier, at);
+    }
 };
 
 }  // namespace
