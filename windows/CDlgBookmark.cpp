@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -78,10 +79,17 @@ private:
     mutable bool editing_ = false;
 };
 
-QToolButton* iconButton(QWidget* parent, const char* themeIcon, const QString& tip, int id)
+// The theme's picture, else the style's, else a sign that says the same.
+QToolButton* iconButton(QWidget* parent, const char* themeIcon, QStyle::StandardPixmap standard, const QString& sign,
+                        const QString& tip, int id)
 {
     auto* b = new QToolButton(parent);
-    b->setIcon(QIcon::fromTheme(QLatin1String(themeIcon)));
+    if (QIcon::hasThemeIcon(QLatin1String(themeIcon)))
+        b->setIcon(QIcon::fromTheme(QLatin1String(themeIcon)));
+    else if (standard != QStyle::SP_CustomBase)
+        b->setIcon(parent->style()->standardIcon(standard));
+    else
+        b->setText(sign);
     b->setIconSize(QSize(16, 16));
     b->setToolTip(tip);
     b->setAccessibleName(tip);
@@ -102,12 +110,13 @@ CDlgBookmark::CDlgBookmark(CKestrava3Doc* document, CKestrava3View* view, QWidge
     remove_ = new QPushButton(tr("Remove"), this);
     create_ = new QPushButton(tr("Create..."), this);
     close_ = new QPushButton(tr("Close"), this);
-    moveToTop_ = iconButton(this, "go-top", tr("Move to Top"), kMoveToTop);
-    moveUp_ = iconButton(this, "go-up", tr("Move Up"), kMoveUp);
-    moveDown_ = iconButton(this, "go-down", tr("Move Down"), kMoveDown);
-    moveToBottom_ = iconButton(this, "go-bottom", tr("Move to Bottom"), kMoveToBottom);
-    load_ = iconButton(this, "document-open", tr("Load Bookmarks..."), kLoad);
-    save_ = iconButton(this, "document-save", tr("Save Bookmarks..."), kSave);
+    const auto none = QStyle::SP_CustomBase;
+    moveToTop_ = iconButton(this, "go-top", none, QStringLiteral("\u2912"), tr("Move to Top"), kMoveToTop);
+    moveUp_ = iconButton(this, "go-up", QStyle::SP_ArrowUp, QStringLiteral("\u2191"), tr("Move Up"), kMoveUp);
+    moveDown_ = iconButton(this, "go-down", QStyle::SP_ArrowDown, QStringLiteral("\u2193"), tr("Move Down"), kMoveDown);
+    moveToBottom_ = iconButton(this, "go-bottom", none, QStringLiteral("\u2913"), tr("Move to Bottom"), kMoveToBottom);
+    load_ = iconButton(this, "document-open", QStyle::SP_DialogOpenButton, {}, tr("Load Bookmarks..."), kLoad);
+    save_ = iconButton(this, "document-save", QStyle::SP_DialogSaveButton, {}, tr("Save Bookmarks..."), kSave);
     setControlId(list_, kList);
     setControlId(zoomTo_, kZoomTo);
     setControlId(panTo_, kPanTo);
