@@ -145,6 +145,12 @@ public:
     void FixedZoom(double factor);
     void OnFixedZoomAtPoint(int id);
     void setRightPressPoint(QPoint p) { rightPress_ = p; }
+
+    // Identify (ViewIdentify.cpp): the Identify tool's press-to-release
+    // rectangle (flags bit 0: Shift, append), and a point such as the
+    // context menu's right click.
+    void IdentifyWithTool(int flags, const QRect& pixels);
+    void IdentifyAtPoint(int flags, int x, int y);
     // A right-button release on the map at a point of the control: its
     // context menu, whose commands act at the right press point.
     void ShowContextMenu(QPoint devicePoint);
@@ -338,6 +344,7 @@ private:
     void registerViewCommands();
     void registerSelectionCommands();
     void registerGraphicsSelectionCommands();
+    void registerIdentifyCommands();
     void layoutChildren();
     kv::com::ComPtr<IMapLayer> openDataSource(const QString& path, QString* reason);
     enum class AddResult { Failed,

@@ -4,6 +4,7 @@
 // customisation). Each is empty until its subsystem registers it; an empty
 // hook means the subsystem is not there and its step is skipped.
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <map>
@@ -83,6 +84,10 @@ struct DocumentServices {
     std::function<int(const QStringList& paths)> openDroppedFiles;
     // The map's context menu at a screen point (a right click on the map).
     std::function<void(const QPoint& globalPos)> showMapContextMenu;
+    // The identify pane searches at a device rectangle of the view (a point
+    // when it has one pixel). fromTool: a hidden pane keeps the request and
+    // runs it once it is shown; otherwise the pane is shown first.
+    std::function<void(CKestrava3View* view, int flags, const QRect& pixels, bool fromTool)> identifyInRect;
     // The Document Properties dialog over the four texts; false when cancelled.
     std::function<bool(QString& title, QString& author, QString& category, QString& comment)> editDocumentProperties;
     // One-line text input with a prompt; false when cancelled.

@@ -105,6 +105,7 @@ void CKestrava3View::registerViewCommands()
     }
     registerSelectionCommands();
     registerGraphicsSelectionCommands();
+    registerIdentifyCommands();
     onCommand(ID_VIEW_REFRESH, [this] { OnRefresh(); });
     onCommand(ID_VIEW_COPY_TO_CLIPBOARD, [this] { OnCopyToClipboard(); });
     onUpdate(ID_VIEW_COPY_TO_CLIPBOARD, [this](kv::framework::CmdUI& ui) { ui.Enable(GetActiveMap() != nullptr); });

@@ -1,0 +1,210 @@
+// The identify pane through the shown program: the Identify tool's search
+// area, appending with Shift, the layer choice, the field list and its copy,
+// Select on a result, the deferred request of a hidden pane and the map
+// context menu's Identify.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include "engine/data/ITableSource.h"
+#include "platform/framework/CommandRouter.h"
+#include "platform/framework/WindowMessages.h"
+#include "tests/windows/IdentifyFixture.h"
+
+using kv::com::ComPtr;
+using Tree = std::vector<std::pair<QString, std::vector<QString>>>;
+
+TEST_F(IdentifyTest, AClickSearchesNineByNinePixelsAndABoxItsRectangleWidenedByFour)
+{
+    const double px = pixelSize();
+    const double tiny = px / 5;
+    // Squares a fifth of a pixel wide whose centres lie 3.5, 4.6 and 6 pixels
+    // right of the clicked place.
+    addSquares("near", {{50 + 3.5 * px - tiny / 2, 50 - tiny / 2, tiny, 1, "inside"},
+                        {50 + 4.6 * px - tiny / 2, 50 - tiny / 2, tiny, 2, "outside"},
+                        {50 + 6 * px - tiny / 2, 50 - tiny / 2, tiny, 3, "farther"}});
+    const QPoint p = pixelOf(50, 50);
+    program.view->IdentifyWithTool(0, QRect(p, p));
+    EXPECT_EQ(tree(), (Tree{{"near", {"inside"}}}));
+    EXPECT_EQ(identify->countLine()->text(), "Identify count: 1");
+    const auto t = program.view->displayTransformation();
+    const WKSPoint clicked = t->deviceToMap(p.x(), p.y());
+    EXPECT_EQ(identify->xyReadout()->text(), QString::asprintf("X: %.7f, Y: %.7f", clicked.x, clicked.y));
+
+    // A box from the click to two pixels right: its right edge widened by
+    // four reaches 6 pixels, which takes the other two.
+    program.view->IdentifyWithTool(0, QRect(p, p + QPoint(2, 0)));
+    EXPECT_EQ(tree(), (Tree{{"near", {"inside", "outside", "farther"}}}));
+    EXPECT_EQ(identify->countLine()->text(), "Identify count: 3");
+}
+
+TEST_F(IdentifyTest, ShiftAppendsTheNewResultsUnderTheSameLayerNode)
+{
+    addSquares("parcels", {{10, 10, 5, 1, "first"}, {60, 60, 5, 2, "second"}});
+    clickAt(12, 12);
+    EXPECT_EQ(tree(), (Tree{{"parcels", {"first"}}}));
+    clickAt(62, 62, 1);
+    EXPECT_EQ(tree(), (Tree{{"parcels", {"first", "second"}}}));
+    EXPECT_EQ(identify->countLine()->text(), "Identify count: 2");
+    // Without Shift the results start afresh.
+    clickAt(62, 62);
+    EXPECT_EQ(tree(), (Tree{{"parcels", {"second"}}}));
+}
+
+TEST_F(IdentifyTest, TheLayerChoiceDecidesWhichLayersAreSearched)
+{
+    // "bottom" covers both places, "top" only the first.
+    auto bottom = addSquares("bottom", {{0, 0, 100, 1, "b"}});
+    auto top = addSquares("top", {{0, 0, 40, 1, "t"}});
+    ASSERT_EQ(identify->layerCombo()->count(), 6);
+    const int singleBottom = 4 + 1, singleTop = 4;
+    ASSERT_EQ(identify->layerCombo()->itemText(singleTop), "top");
+
+    struct Case {
+        const char* what;
+        int entry;
+        bool bottomVisible;
+        bool topSelectable;
+        double at;
+        std::vector<QString> expected;
+    };
+    const Case cases[] = {
+        {"visible layers, both shown", 0, true, true, 20, {"top", "bottom"}},
+        {"visible layers, bottom hidden", 0, false, true, 20, {"top"}},
+        {"all layers take hidden ones too", 2, false, true, 20, {"top", "bottom"}},
+        {"top-most stops at the first layer with results", 1, true, true, 20, {"top"}},
+        {"top-most goes on below a layer without results", 1, true, true, 70, {"bottom"}},
+        {"selectable layers leave out an unselectable one", 3, true, false, 20, {"bottom"}},
+        {"a single chosen layer", singleBottom, true, true, 20, {"bottom"}},
+        {"a single chosen hidden layer gives nothing", singleBottom, false, true, 20, {}},
+        {"a single chosen layer without features there", singleTop, true, true, 70, {}},
+    };
+    for (const Case& c : cases) {
+        bottom->setVisible(c.bottomVisible);
+        top.query<IFeatureSelection>()->setSelectable(c.topSelectable);
+        chooseLayerEntry(c.entry);
+        clickAt(c.at, c.at);
+        EXPECT_EQ(layerTitles(), c.expected) << c.what;
+    }
+}
+
+TEST_F(IdentifyTest, FieldRowsFollowTheShownFieldsAndCopyWithNamesPadsToTheLongestNamePlusFour)
+{
+    auto layer = addSquares("places", {{10, 10, 5, 7, "Alpha"}});
+    clickAt(12, 12);
+    ASSERT_EQ(tree(), (Tree{{"places", {"Alpha"}}}));
+    const std::vector<QString> all = rows();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[all.size() - 2], "ID=7");
+    EXPECT_EQ(all.back(), "NAME=Alpha");
+
+    // The rows of ID and NAME selected: both names padded to 4 + 4.
+    QTableWidget* list = identify->fieldList();
+    list->clearSelection();
+    list->setSelectionMode(QAbstractItemView::MultiSelection);
+    list->selectRow(list->rowCount() - 2);
+    list->selectRow(list->rowCount() - 1);
+    EXPECT_EQ(identify->CopyText(true), "ID      7\r\nNAME    Alpha\r\n");
+    EXPECT_EQ(identify->CopyText(false), "7\r\nAlpha\r\n");
+    // The C key in the list copies with the names.
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "ID      7\r\nNAME    Alpha\r\n");
+
+    // ID hidden in the layer's field settings: NAME keeps its own value.
+    auto infos = layer.query<IFieldInfos>();
+    ASSERT_TRUE(infos);
+    auto fields = layer.query<IFeatureLayer>()->featureClass()->fields();
+    infos->entry(fields->find("ID"))->setHidden(true);
+    clickAt(12, 12);
+    EXPECT_EQ(rows().back(), "NAME=Alpha");
+    for (const QString& row : rows()) EXPECT_FALSE(row.startsWith("ID=")) << row.toStdString();
+
+    // Hidden in the pane: gone for every result of the layer until unhidden.
+    list->clearSelection();
+    list->selectRow(list->rowCount() - 1);
+    identify->HideFields();
+    clickAt(12, 12, 1);
+    for (const QString& row : rows()) EXPECT_FALSE(row.startsWith("NAME=")) << row.toStdString();
+    identify->UnhideFields();
+    EXPECT_EQ(rows().back(), "NAME=Alpha");
+}
+
+TEST_F(IdentifyTest, SelectAndUnselectAResultChangeTheLayersSelection)
+{
+    auto layer = addSquares("parcels", {{10, 10, 5, 1, "first"}, {60, 60, 5, 2, "second"}});
+    auto selection = layer.query<IFeatureSelection>();
+    clickAt(62, 62);
+    CIdentityItem* item = identify->resultOf(identify->resultTree()->currentItem());
+    ASSERT_TRUE(item);
+    const int32_t fid = item->fid;
+    identify->SelectResult(true);
+    ASSERT_EQ(selection->count(), 1);
+    EXPECT_EQ(selection->idAt(0), fid);
+    identify->SelectResult(false);
+    EXPECT_EQ(selection->count(), 0);
+
+    // On the layer node: every result of it.
+    clickAt(12, 12);
+    clickAt(62, 62, 1);
+    identify->resultTree()->setCurrentItem(identify->resultTree()->topLevelItem(0));
+    identify->SelectResult(true);
+    EXPECT_EQ(selection->count(), 2);
+}
+
+TEST_F(IdentifyTest, AHiddenPaneKeepsTheRequestWithItsPointAndRunsItWhenShown)
+{
+    addSquares("parcels", {{10, 10, 5, 1, "first"}});
+    dock->hide();
+    QCoreApplication::processEvents();
+    clickAt(12, 12);
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_TRUE(identify->requestPending());
+    EXPECT_EQ(identify->resultCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!identify->requestPending(), 3000);
+    ASSERT_EQ(tree(), (Tree{{"parcels", {"first"}}}));
+    CIdentityItem* item = identify->resultOf(identify->resultTree()->currentItem());
+    ASSERT_TRUE(item && item->point);
+    const QPoint p = pixelOf(12, 12);
+    const WKSPoint clicked = program.view->displayTransformation()->deviceToMap(p.x(), p.y());
+    EXPECT_NEAR(item->point->x, clicked.x, 1e-9);
+    EXPECT_NEAR(item->point->y, clicked.y, 1e-9);
+    EXPECT_EQ(identify->xyReadout()->text(), QString::asprintf("X: %.7f, Y: %.7f", clicked.x, clicked.y));
+}
+
+TEST_F(IdentifyTest, TheToolAndTheContextMenuReachThePane)
+{
+    addSquares("parcels", {{10, 10, 5, 1, "first"}});
+    auto* router = program.frame->router();
+    QAction* tool = router->action(kv::ids::ID_IDENTIFY);
+    router->updateAction(tool);
+    ASSERT_TRUE(tool->isEnabled());
+    ASSERT_TRUE(router->execute(kv::ids::ID_IDENTIFY));
+    router->updateAction(tool);
+    EXPECT_TRUE(tool->isChecked());
+
+    program.view->setRightPressPoint(pixelOf(12, 12));
+    ASSERT_TRUE(router->execute(kv::ids::ID_MAP_IDENTIFY));
+    EXPECT_EQ(tree(), (Tree{{"parcels", {"first"}}}));
+}
+
+TEST_F(IdentifyTest, ALayerLeavingTheMapLeavesTheChoiceAndTheResults)
+{
+    auto keep = addSquares("keep", {{0, 0, 100, 1, "k"}});
+    auto gone = addSquares("gone", {{0, 0, 100, 2, "g"}});
+    chooseLayerEntry(4);  // "gone", the top layer
+    ASSERT_EQ(identify->layerCombo()->currentText(), "gone");
+    chooseLayerEntry(0);
+    clickAt(50, 50);
+    ASSERT_EQ(layerTitles(), (std::vector<QString>{"gone", "keep"}));
+    chooseLayerEntry(4);
+    layers->remove(gone.get());
+    kv::framework::sendMessage(identify, kv::framework::WM_KV_LAYERS_CHANGED);
+    EXPECT_EQ(layerTitles(), (std::vector<QString>{"keep"}));
+    EXPECT_EQ(identify->countLine()->text(), "Identify count: 1");
+    EXPECT_EQ(identify->layerCombo()->count(), 5);
+    EXPECT_EQ(identify->layerCombo()->currentIndex(), 0);
+}

@@ -1,0 +1,91 @@
+// Puts the identify pane into the main frame's "Identify" dock when the frame
+// is made, and lets the map view's Identify tool and context menu reach it.
+#include <QDockWidget>
+#include <QPointer>
+
+#include "app/CMainFrame.h"
+#include "app/FramePanes.h"
+#include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
+#include "platform/com/ComError.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+#include "windows/CDlgIdentify.h"
+#include "windows/IdentifyPane.h"
+
+namespace {
+
+QPointer<CDlgIdentify>& thePane()
+{
+    static QPointer<CDlgIdentify> pane;
+    return pane;
+}
+
+void follow(CKestrava3View* view, CDlgIdentify* pane)
+{
+    // The pane hears of changed layers and of another active frame.
+    for (auto* list : {&view->layerChangeWindows, &view->activeMapWindows}) {
+        bool known = false;
+        for (const auto& w : *list) known = known || w == pane;
+        if (!known) list->emplace_back(pane);
+    }
+}
+
+void identify(CMainFrame& frame, CKestrava3View* view, int flags, const QRect& r, bool fromTool)
+{
+    CDlgIdentify* pane = thePane();
+    QDockWidget* dock = frame.dockPane(kv::ids::ID_PANE_IDENTIFY);
+    if (!pane || !dock || !view) return;
+    follow(view, pane);
+    pane->setView(view);
+    pane->SetMapAndDisplay(view->GetActiveMap().get(), view->GetDisplay().get());
+    try {
+        if (fromTool && !dock->isVisible()) {
+            // The request waits until the pane is on screen.
+            pane->IdentifyInRect(flags, true, r.left(), r.top(), r.right(), r.bottom());
+            dock->show();
+            dock->raise();
+            return;
+        }
+        dock->show();
+        dock->raise();
+        pane->IdentifyInRect(flags, false, r.left(), r.top(), r.right(), r.bottom());
+    } catch (const kv::com::ComError& e) {
+        kv::framework::UiSeam::messageBox(QString::fromStdString(e.text()), QString(), kv::framework::MB_OK | kv::framework::MB_ICONWARNING, &frame);
+    }
+}
+
+void install(CMainFrame& frame)
+{
+    QDockWidget* dock = frame.dockPane(kv::ids::ID_PANE_IDENTIFY);
+    if (!dock) return;
+    auto* pane = new CDlgIdentify(dock);
+    QWidget* placeholder = dock->widget();
+    dock->setWidget(pane);
+    delete placeholder;
+    thePane() = pane;
+    if (auto* view = frame.mapViewWnd()) pane->setView(view);
+    // Shown: the layer choice lists the active map's layers afresh.
+    QObject::connect(dock, &QDockWidget::visibilityChanged, pane, [pane](bool visible) {
+        if (visible) pane->RefreshLayerList(nullptr);
+    });
+    documentServices().identifyInRect = [&frame](CKestrava3View* view, int flags, const QRect& r, bool fromTool) {
+        identify(frame, view, flags, r, fromTool);
+    };
+}
+
+void remove(CMainFrame&)
+{
+    documentServices().identifyInRect = nullptr;
+    if (CDlgIdentify* pane = thePane()) pane->ClearResults();
+}
+
+const bool registered = [] {
+    framePanes().created.push_back(&install);
+    framePanes().destroyed.push_back(&remove);
+    return true;
+}();
+
+}  // namespace
+
+CDlgIdentify* IdentifyPane() { return thePane(); }
