@@ -56,6 +56,7 @@ CDlgIdentify::CDlgIdentify(QWidget* parent) : QWidget(parent)
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->verticalHeader()->hide();
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
     list_->setColumnWidth(0, 88);
     list_->horizontalHeader()->setStretchLastSection(true);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -67,6 +67,9 @@ public:
     void PanToResult();
     void SelectResult(bool select);
     void RemoveResult();
+    // A bookmark of the result's extent (a point: the view's size around it)
+    // in the active frame, named as its node.
+    void AddToBookmark();
     // Field list commands (on the selected rows, all rows when none is selected).
     QString CopyText(bool withNames) const;
     void CopyFields(bool withNames);

@@ -13,7 +13,10 @@
 #include "common/data/FieldList.h"
 #include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
+#include "document/CBookmark.h"
+#include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "engine/display/IDisplayTransformation.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/data/ITableSource.h"
@@ -243,6 +246,23 @@ void CDlgIdentify::SelectResult(bool select)
     }
 }
 
+void CDlgIdentify::AddToBookmark()
+{
+    QTreeWidgetItem* node = tree_->currentItem();
+    CKestrava3Doc* doc = view_ ? view_->document() : nullptr;
+    std::optional<WKSEnvelope> e = itemEnvelope(node);
+    ComPtr<IDisplayTransformation> t = view_ ? view_->displayTransformation() : ComPtr<IDisplayTransformation>();
+    if (!doc || !doc->activeBookmarks || !e || !t) return;
+    if (e->maxx - e->minx <= 0 && e->maxy - e->miny <= 0) {
+        const WKSEnvelope shown = t->visibleExtent()->extent2D();
+        const double hw = (shown.maxx - shown.minx) / 2, hh = (shown.maxy - shown.miny) / 2;
+        e = WKSEnvelope{e->minx - hw, e->miny - hh, e->minx + hw, e->miny + hh};
+    }
+    doc->activeBookmarks->push_back(std::make_unique<CBookmark>(
+        node->text(0), kv::engine::makeEnvelope(e->minx, e->miny, e->maxx, e->maxy, t->spatialReference().get())));
+    view_->SetDocumentModified();
+}
+
 void CDlgIdentify::RemoveResult()
 {
     QTreeWidgetItem* node = tree_->currentItem();
@@ -351,8 +371,10 @@ void CDlgIdentify::showTreeMenu(const QPoint& pos)
     menu.addAction(QStringLiteral("&Pan To"), this, &CDlgIdentify::PanToResult)->setEnabled(navigation(ID_TABLE_PAN_TO));
     menu.addAction(QStringLiteral("&Select"), this, [this] { SelectResult(true); })->setEnabled(hasLayer);
     menu.addAction(QStringLiteral("&Unselect"), this, [this] { SelectResult(false); })->setEnabled(hasLayer);
-    // Bookmarks and hyperlinks of results are not offered yet.
-    menu.addAction(QStringLiteral("Add To &Bookmark"))->setEnabled(false);
+    menu.addAction(QStringLiteral("Add To &Bookmark"), this, &CDlgIdentify::AddToBookmark)
+        ->setEnabled(navigation(ID_FIND_ADD_TO_BOOKMARK) && view_ && view_->document() &&
+                     view_->document()->activeBookmarks);
+    // Hyperlinks of results are not offered yet.
     menu.addAction(QStringLiteral("Add To &Hyperlink..."))->setEnabled(false);
     menu.addAction(QStringLiteral("Hyperlink &Manager..."))->setEnabled(false);
     menu.addAction(QStringLiteral("&Remove\tDel"), this, &CDlgIdentify::RemoveResult);

@@ -208,3 +208,19 @@ TEST_F(IdentifyTest, ALayerLeavingTheMapLeavesTheChoiceAndTheResults)
     EXPECT_EQ(identify->layerCombo()->count(), 5);
     EXPECT_EQ(identify->layerCombo()->currentIndex(), 0);
 }
+
+TEST_F(IdentifyTest, AddToBookmarkKeepsTheResultsExtentAndAPointGetsTheViewsSize)
+{
+    addSquares("parcels", {{10, 10, 5, 1, "first"}});
+    auto* bookmarks = program.doc->activeBookmarks;
+    ASSERT_TRUE(bookmarks);
+    const size_t before = bookmarks->size();
+    clickAt(12, 12);
+    identify->AddToBookmark();
+    ASSERT_EQ(bookmarks->size(), before + 1);
+    EXPECT_EQ(bookmarks->back()->name, "first");
+    const WKSEnvelope e = bookmarks->back()->extent->extent2D();
+    EXPECT_NEAR(e.minx, 10, 1e-6);
+    EXPECT_NEAR(e.maxy, 15, 1e-6);
+    EXPECT_TRUE(program.doc->IsModified());
+}
