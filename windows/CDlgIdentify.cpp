@@ -204,15 +204,19 @@ void CDlgIdentify::identifyFeatureLayer(IMapLayer* layer, IFeatureLayer* feature
     auto relates = kv::com::query<ILayerRelates>(layer);
     const bool hasRelates = relates && relates->relateCount() > 0;
     QTreeWidgetItem* layerNode = nullptr;
-    QString text;
     int listed = 0;
     ComPtr<IGeometry> lastShape;
     while (ComPtr<IFeature> feature = cursor->next()) {
         if (!layerNode) layerNode = findOrAddLayerNode(layer);
+        QString text;
         if (displayIndex >= 0) {
             const kv::engine::FieldValue v = feature->value(displayIndex);
             const QString shown = kv::tables::ClipboardValueText(v);
             text = kv::engine::isNull(v) || shown.isEmpty() ? QStringLiteral("<NULL>") : shown;
+        } else {
+            // Without a display field each feature is told by its own id, not
+            // by the text of the one listed before it.
+            text = QString::number(feature->oid());
         }
         auto item = std::make_unique<CIdentityItem>();
         item->kind = IdentityKind::Feature;

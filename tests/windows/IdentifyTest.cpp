@@ -44,7 +44,7 @@ TEST_F(IdentifyTest, AClickSearchesNineByNinePixelsAndABoxItsRectangleWidenedByF
 
 TEST_F(IdentifyTest, ShiftAppendsTheNewResultsUnderTheSameLayerNode)
 {
-    addSquares("parcels", {{10, 10, 5, 1, "first"}, {60, 60, 5, 2, "second"}});
+    auto layer = addSquares("parcels", {{10, 10, 5, 1, "first"}, {60, 60, 5, 2, "second"}});
     clickAt(12, 12);
     EXPECT_EQ(tree(), (Tree{{"parcels", {"first"}}}));
     clickAt(62, 62, 1);
@@ -53,6 +53,14 @@ TEST_F(IdentifyTest, ShiftAppendsTheNewResultsUnderTheSameLayerNode)
     // Without Shift the results start afresh.
     clickAt(62, 62);
     EXPECT_EQ(tree(), (Tree{{"parcels", {"second"}}}));
+    // Without a display field each result is told by its id.
+    layer.query<IFieldInfos>()->setDisplayField("");
+    clickAt(12, 12);
+    clickAt(62, 62, 1);
+    const auto ids = tree().front().second;
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_EQ(ids[0], QString::number(identify->resultOf(identify->resultTree()->topLevelItem(0)->child(0))->fid));
 }
 
 TEST_F(IdentifyTest, TheLayerChoiceDecidesWhichLayersAreSearched)
