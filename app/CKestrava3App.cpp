@@ -316,6 +316,8 @@ bool CKestrava3App::OnFileNew()
                 frame->RemoveUserToolBars(true);
                 LoadExtensions();
                 frame->DockExtensionToolBars();
+                // Pictures of the screen's size, extension pictures included.
+                frame->LoadToolbarIcons(0, 0);
             });
             QObject::connect(doc, &CKestrava3Doc::frameClosing, frame_.get(),
                              [this, frame = frame_.get()](kv::framework::FrameWnd* closing) {

@@ -4,7 +4,6 @@
 #include <QDockWidget>
 #include <QLayout>
 #include <QMainWindow>
-#include <QPixmap>
 
 #include "app/AppStrings.h"
 #include "app/BarButtons.h"
@@ -80,12 +79,9 @@ void CKvDToolBar::applyIconSet(const QString& iconFile)
         if (button->isSeparator()) continue;
         const int id = CommandRouter::commandId(button);
         if (id == 0 || id == -1) continue;
-        QImage image = icons.picture(id, width);
-        if (image.isNull()) continue;
-        if (image.width() != width)
-            image = image.scaled(width, width, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QIcon icon = icons.icon(id, width);
         // The command's one action carries the picture to every bar and menu that shows it.
-        button->setIcon(QIcon(QPixmap::fromImage(image)));
+        if (!icon.isNull()) button->setIcon(icon);
     }
 }
 

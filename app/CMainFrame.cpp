@@ -15,6 +15,8 @@
 #include "app/CKvDToolBar.h"
 #include "app/CSDIDocTemplate.h"
 #include "app/CSplashWnd.h"
+#include "app/CommandIconSet.h"
+#include "app/ExtensionIcons.h"
 #include "app/PlaceholderViews.h"
 #include "app/ProductVersion.h"
 #include "app/UserControls.h"
@@ -36,30 +38,6 @@ namespace {
 
 bool g_inClose = false;
 
-// A small lettered picture for commands that have no icon of their own yet.
-QIcon letterIcon(const QString& name)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x3A, 0x6E, 0xA5));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-    p.setPen(Qt::white);
-    QFont f;
-    f.setPixelSize(9);
-    f.setBold(true);
-    p.setFont(f);
-    QString letters;
-    for (const QString& w : QString(name).remove(QLatin1Char('&')).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (w[0].isLetterOrNumber()) letters += w[0].toUpper();
-        if (letters.size() == 2) break;
-    }
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letters);
-    return QIcon(pm);
-}
-
 }  // namespace
 
 CMainFrame::CMainFrame()
@@ -67,6 +45,8 @@ CMainFrame::CMainFrame()
     setObjectName(QStringLiteral("MainFrame"));
     // Files dropped from the desktop open or become layers.
     setAcceptDrops(true);
+    // Extension commands that supply pictures show them at the size of the command pictures.
+    extensionIcons = [this](IKvCommand& command) { return ExtensionCommandIcon(&command, imageSize_); };
     registerCommands();
     registerExtensionCommands();
 }
@@ -188,6 +168,7 @@ int CMainFrame::OnCreate()
     installWorkspaceState();
 
     ApplyCommandTexts();
+    LoadToolbarIcons(imageSize_, kPicturesOnly);
     if (app) {
         kv::framework::applyAccelerators(app->resources().accelerators(IDR_MAINFRAME), *router());
         // Without a caption of "AppName.txt" the frame names the product and its version.
@@ -222,7 +203,8 @@ void CMainFrame::ApplyCommandTexts()
                                            : QStringLiteral("Command %1").arg(id));
         }
         a->setToolTip(tip.isEmpty() ? QString(a->text()).remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) : tip);
-        if (a->icon().isNull()) a->setIcon(letterIcon(QString(a->text()).section(QLatin1Char('\t'), 0, 0)));
+        if (a->icon().isNull())
+            a->setIcon(CommandIconSet::pictureOf(id, imageSize_, QString(a->text()).section(QLatin1Char('\t'), 0, 0)).icon);
     }
 }
 

@@ -193,6 +193,25 @@ public:
     // File > Template Manager...
     void OnTemplateManager();
 
+    // --- Toolbar icon sets.
+    // Chooses the icon size (0: from the screen's pixels per inch), gives every
+    // command its picture of that size (the icon theme's or the program's own
+    // drawing, then the icon file beside the program), refreshes the pictures
+    // extension commands supply and sizes the bars and the menu font to match.
+    // Mode kPicturesOnly neither records the size nor resizes anything.
+    // Returns the size used.
+    int LoadToolbarIcons(int size, int mode);
+    static constexpr int kPicturesOnly = 9999;
+    // 16, 20, 24 or 32 pixels for a screen's logical pixels per inch, with the
+    // screen scale (1.0, 1.25, 1.5 or 2.0) in *scale.
+    static int IconSizeForDpi(double dpiX, double* scale);
+    // The button size for an icon size: the icon and 6 pixels of frame per scale.
+    static int ToolbarButtonSize(int iconSize, double scale) { return int(iconSize + scale * 6); }
+    double screenScaleFactor() const { return screenScale_; }
+    // The size of the command pictures now held, and the size last recorded (0 before the first).
+    int commandImageSize() const { return imageSize_; }
+    int appliedIconSize() const { return appliedIconSize_; }
+
     CKvDMenuBar* menuBarWnd() const { return menuBar_; }
     CKvDToolBar* toolBar(int id) const;
 
@@ -272,4 +291,8 @@ private:
     bool tooltipsSwitchedOff_ = false;
     bool shortcutKeysShown_ = true;
     bool shownOnce_ = false;
+    // Toolbar icon sets: the screen scale, the size of the pictures held and the size recorded.
+    double screenScale_ = 1.0;
+    int imageSize_ = 16;
+    int appliedIconSize_ = 0;
 };

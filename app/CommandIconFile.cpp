@@ -1,6 +1,7 @@
 #include "app/CommandIconFile.h"
 
 #include <QFile>
+#include <QPixmap>
 #include <pugixml.hpp>
 
 #include "common/xml/Base64.h"
@@ -53,4 +54,12 @@ QImage CommandIconFile::picture(int commandId, int size) const
         return {};
     }
     return {};
+}
+
+QIcon CommandIconFile::icon(int commandId, int size) const
+{
+    QImage image = picture(commandId, size);
+    if (image.isNull()) return {};
+    if (image.width() != size) image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return QIcon(QPixmap::fromImage(image));
 }

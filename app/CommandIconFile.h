@@ -2,6 +2,7 @@
 // The command-icon file beside the program ("KvDIcons.xml"): per command id,
 // pictures in up to six sizes, each the Base64 text of an image file.
 //   <Icons><Command ID="57600"><Icons><S16>iVBOR...</S16><S24>...</S24></Icons></Command></Icons>
+#include <QIcon>
 #include <QImage>
 #include <QString>
 #include <array>
@@ -20,6 +21,9 @@ public:
     // ones, else the next smaller ones. Null when the command has none or its
     // picture does not decode.
     QImage picture(int commandId, int size) const;
+    // That picture as a toolbar icon of the size (scaled smoothly when its
+    // size differs); null as above.
+    QIcon icon(int commandId, int size) const;
 
 private:
     bool open_ = false;

@@ -25,23 +25,13 @@
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 #include "tests/app/ExtensionBarsTestSupport.h"
+#include "tests/app/IconFileTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace kv::framework;
 using kv::com::ComPtr;
 
 namespace {
-
-std::string pngBase64(QColor colour, int size)
-{
-    QImage img(size, size, QImage::Format_ARGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return kv::xml::base64Encode(bytes.constData(), size_t(bytes.size()));
-}
 
 QString writeIconFile(const std::string& body)
 {
@@ -58,8 +48,8 @@ QRgb iconColour(const QAction* a) { return a->icon().pixmap(16, 16).toImage().pi
 
 TEST(ToolbarRestore, ButtonsPicturesAndCaptionComeBack)
 {
-    const std::string body = "<Command ID=\"100\"><Icons><S16>" + pngBase64(Qt::red, 16) + "</S16></Icons></Command>" +
-                             "<Command ID=\"0x65\"><Icons><S24>" + pngBase64(Qt::green, 24) + "</S24></Icons></Command>" +
+    const std::string body = "<Command ID=\"100\"><Icons><S16>" + kv::test::pngBase64(Qt::red, 16) + "</S16></Icons></Command>" +
+                             "<Command ID=\"0x65\"><Icons><S24>" + kv::test::pngBase64(Qt::green, 24) + "</S24></Icons></Command>" +
                              "<Command ID=\"102\"><Icons><S16>bm90IGFuIGltYWdl</S16></Icons></Command>";
     const QString iconFile = writeIconFile(body);
 
