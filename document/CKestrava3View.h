@@ -323,6 +323,9 @@ public:
     // time in milliseconds: the context menu and the automation MouseUp,
     // unless another release was handled less than 500 ms before (false).
     bool OnRightButtonRelease(QPoint devicePoint, qint64 nowMs);
+    // The page layout's Hyperlink tool: the view's Hyperlink tool follows the
+    // link of the feature at a point of the map control; false without the tool.
+    bool OpenHyperlinkAt(QPoint location);
     // The framework's activation of the view: a deactivated view hides its tip.
     void OnActivateView(bool activate) override;
 
@@ -437,4 +440,6 @@ private:
     kv::com::ComPtr<ICommandTarget> savedCmdTarget_;
     QPointer<QObject> viewer_;
     qint64 lastRightRelease_ = -1;
+    // Hooks every tool of the view to the current command target.
+    void attachToolsToTarget();
 };

@@ -40,8 +40,7 @@ void CKestrava3View::RedirectToViewer(ICommandTarget* target, IDisplay* display,
         cmdTarget_ = target;
     }
     // The built-in tools work on the lent target from now on.
-    for (auto* tool : {&zoomInTool_, &zoomOutTool_, &panTool_, &selectTool_})
-        if (auto item = tool->query<IToolbarItem>()) item->attach(cmdTarget_.get());
+    attachToolsToTarget();
     viewer_ = viewer;
     if (const auto& identify = documentServices().setIdentifyMapAndDisplay) identify(used.get(), controlDisplay_.get());
 }
@@ -55,10 +54,26 @@ void CKestrava3View::RestoreFromViewer()
     savedDisplay_ = nullptr;
     savedCmdTarget_ = nullptr;
     viewer_ = nullptr;
-    for (auto* tool : {&zoomInTool_, &zoomOutTool_, &panTool_, &selectTool_})
-        if (auto item = tool->query<IToolbarItem>()) item->attach(cmdTarget_.get());
+    attachToolsToTarget();
     if (const auto& identify = documentServices().setIdentifyMapAndDisplay)
         identify(GetActiveMap().get(), controlDisplay_.get());
+}
+
+void CKestrava3View::attachToolsToTarget()
+{
+    for (auto* tool : {&zoomInTool_, &zoomOutTool_, &panTool_, &selectTool_, &m_pIdentifyTool, &m_pHyperlinkTool,
+                       &m_pPixelViewerTool})
+        if (auto item = tool->query<IToolbarItem>()) item->attach(cmdTarget_.get());
+}
+
+bool CKestrava3View::OpenHyperlinkAt(QPoint location)
+{
+    // The page layout's hyperlink clicks are the view's tool clicking there.
+    auto tool = m_pHyperlinkTool.query<ITool>();
+    if (!tool) return false;
+    if (auto item = m_pHyperlinkTool.query<IToolbarItem>()) item->attach(cmdTarget_.get());
+    tool->mouseDown(kButtonLeft, 0, location.x(), location.y());
+    return true;
 }
 
 bool CKestrava3View::OnRightButtonRelease(QPoint devicePoint, qint64 nowMs)

@@ -12,10 +12,12 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/data/ITableSource.h"
 #include "engine/data/SpatialFilter.h"
+#include "engine/control/NavigationTools.h"
 #include "engine/display/DisplayClassIds.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/geometry/Geometries.h"
 #include "platform/com/Activation.h"
+#include "resources/ids/Ids.h"
 #include "tests/document/DocumentFixtures.h"
 
 using kv::com::ComPtr;
@@ -206,11 +208,38 @@ TEST_F(ViewLocating, AMapViewerBorrowsTheTargetsAndTheIdentifyPaneFollows)
 TEST_F(ViewLocating, ADeactivatedViewHidesItsMapTip)
 {
     squares.query<IFieldInfos>()->setMapTips(true);
-    QWidget* w = view->mapControl()->widget();
     const QPoint p = t()->mapToDevice(5, 5).toPoint();
     ASSERT_TRUE(view->ShowMapTipAt(p));
     ASSERT_TRUE(view->mapTip()->shown());
     view->OnActivateView(false);
     EXPECT_FALSE(view->mapTip()->shown());
-    (void)w;
+}
+
+namespace {
+// Stands in for the Hyperlink tool that the map windows give the view.
+class RecordingTool : public kv::engine::NavigationCommand {
+public:
+    RecordingTool() : NavigationCommand("Hyperlink", "Hyperlink") {}
+    void mouseDown(int32_t button, int32_t, int32_t x, int32_t y) override
+    {
+        clicks.push_back(QPoint(x, y));
+        hooked = ctrl_ != nullptr && button == kButtonLeft;
+    }
+    std::vector<QPoint> clicks;
+    bool hooked = false;
+};
+}  // namespace
+
+TEST_F(ViewLocating, TheLayoutsHyperlinkClickIsTheViewsHyperlinkToolClickingThere)
+{
+    EXPECT_FALSE(view->OpenHyperlinkAt(QPoint(5, 5)));
+    kv::com::ComPtr<RecordingTool> tool = kv::com::make<RecordingTool>();
+    auto& makers = documentServices().windowTools;
+    makers[kv::ids::ID_HYPERLINK] = [&](CKestrava3View*) { return ComPtr<IUnknown>(static_cast<IKvCommand*>(tool.get())); };
+    view->CompleteViewSetup();
+    makers.erase(kv::ids::ID_HYPERLINK);
+    tool->detach();
+    ASSERT_TRUE(view->OpenHyperlinkAt(QPoint(40, 30)));
+    EXPECT_EQ(tool->clicks, std::vector<QPoint>{QPoint(40, 30)});
+    EXPECT_TRUE(tool->hooked);
 }
