@@ -326,6 +326,15 @@ bool CKestrava3App::OnFileNew()
                                  frame->HideToolWindows();
                                  SaveFrameState(frame);
                              });
+            // The first new document of the run starts from the bars the user left at the
+            // last exit; its start-up template, applied next, still decides over them.
+            frame_->beforeStartupTemplate = [this, frame = frame_.get()] {
+                if (profileWorkspaceRead_) return;
+                profileWorkspaceRead_ = true;
+                QString error;
+                if (!ReadProfileWorkspace(*frame, &error))
+                    kv::framework::UiSeam::messageBox(error, {}, kv::framework::MB_ICONWARNING, frame);
+            };
             InstallDocumentCommands(*doc);
             doc->onCommand(ID_TOOLS_EXTENSION_MANAGER, [this] { OnExtensionManager(); });
             frame_->WireMapView();
@@ -333,13 +342,6 @@ bool CKestrava3App::OnFileNew()
     }
     if (!document_->OnNewDocument()) return false;
     if (frame_) frame_->OnDocumentLoaded();
-    if (frame_ && !profileWorkspaceRead_) {
-        // The look the user left at the last exit, over the first document's start-up look.
-        profileWorkspaceRead_ = true;
-        QString error;
-        if (!ReadProfileWorkspace(*frame_, &error))
-            kv::framework::UiSeam::messageBox(error, {}, kv::framework::MB_ICONWARNING, frame_.get());
-    }
     return true;
 }
 
@@ -451,8 +453,9 @@ void CKestrava3App::SaveFrameState(CMainFrame* frame)
     const QByteArray state = frame->SaveBarState();
     Key k = Key::create(HKEY_CURRENT_USER, WorkspaceSectionPrefix() + "FrameLayout");
     if (k) k.setBinary("", std::vector<uint8_t>(state.begin(), state.end()));
-    // The customised bars and keys go with the layout, in the same write.
-    WriteProfileWorkspace(*frame, k);
+    // The buttons of the program's own bars are kept too; user toolbars and
+    // shortcut keys are not (they travel in documents and templates).
+    WriteProfileWorkspace(*frame);
 }
 
 bool CKestrava3App::KeepsRunningWithoutWindow() const
@@ -527,7 +530,7 @@ void CKestrava3App::deleteWorkspaceKeysAtExit()
     RegDeleteTree(HKEY_CURRENT_USER, (ws + "BCGKeyboard-0").c_str());
     if (languageChanged) {
         for (int id : {IDR_MAINFRAME, IDR_TOOLS_TOOLBAR, IDR_DRAW_TOOLBAR, IDR_LAYOUT_TOOLBAR, IDR_GRAPHICS_TOOLBAR,
-                       IDR_EDITOR_TOOLBAR, 593980})
+                       IDR_EDITOR_TOOLBAR, kMenuBarStateId})
             RegDeleteTree(HKEY_CURRENT_USER, (ws + "BCGToolBar-" + std::to_string(id)).c_str());
         // The saved layout names the bars of the old language too.
         RegDeleteTree(HKEY_CURRENT_USER, (ws + "FrameLayout").c_str());

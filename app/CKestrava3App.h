@@ -196,7 +196,7 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     QStringList notes_;
     bool automationStart_ = false;
-    // The look kept at the last exit is applied once, after the first document.
+    // The bars kept at the last exit are applied once, to the first new document.
     bool profileWorkspaceRead_ = false;
     void reportSkippedExtension(const CLSID& clsid, std::exception_ptr error);
     std::vector<kv::com::ComPtr<IExtension>> extensions_;

@@ -214,6 +214,8 @@ public:
 
     CKvDMenuBar* menuBarWnd() const { return menuBar_; }
     CKvDToolBar* toolBar(int id) const;
+    // The program's own six toolbars, in creation order.
+    const std::vector<CKvDToolBar*>& builtInToolBars() const { return toolbars_; }
 
     // --- Customisation (the frame's toolbars: allToolBars above).
     // A new empty user-defined toolbar named `name`, docked at the top, with
@@ -249,6 +251,9 @@ public:
 
     // Automation clients asked before the frame closes; true cancels.
     std::function<bool()> beforeExit;
+    // Run for a new document after the bars are reset and before the start-up
+    // template: the application gives the bars the buttons kept from the last run.
+    std::function<void()> beforeStartupTemplate;
     bool startInLayoutView = false;
     bool closingFlag = false;
 

@@ -394,6 +394,7 @@ void CMainFrame::installWorkspaceState()
     s.applyStartupTemplate = [this] {
         CKestrava3App* app = CKestrava3App::theApp();
         ApplyToolbarParameters(true);
+        if (beforeStartupTemplate) beforeStartupTemplate();
         const QString path = StartupTemplateFile(app ? app->templatename : QString());
         QString error;
         if (!path.isEmpty() && LoadTemplateWorkspace(path, &error)) {

@@ -1,15 +1,16 @@
 #include "app/ProfileWorkspace.h"
 
+#include <QStringList>
+#include <QToolBar>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AppStrings.h"
 #include "app/BarButtons.h"
 #include "app/BarRegistryKeys.h"
+#include "app/CKvDToolBar.h"
 #include "app/CMainFrame.h"
-#include "common/xml/Base64.h"
-#include "common/xml/XmlDocument.h"
-#include "common/xml/XmlNodes.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryKey.h"
 #include "platform/storage/ArchiveError.h"
@@ -17,61 +18,49 @@
 
 namespace {
 
-const char* const kLayoutKey = "FrameLayout";
-
-// Every stored bar's buttons must read before anything is applied, so a
-// damaged state changes no bar.
-void checkButtons(XmlNode parent, const char* barName)
+// The program's own bars with their ids: the menu bar, then the built-in toolbars.
+std::vector<std::pair<int, QWidget*>> ownBars(CMainFrame& frame)
 {
-    for (XmlNode bar = parent.child(barName); bar; bar = bar.next_sibling(barName)) {
-        const XmlNode buttons = bar.child("Buttons");
-        if (!buttons) continue;
-        const std::vector<uint8_t> bytes = kv::xml::base64Decode(GetXmlNodeTextString(buttons));
-        if (bytes.empty()) continue;
-        CheckBarButtons(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
-    }
+    std::vector<std::pair<int, QWidget*>> bars;
+    if (frame.menuBarWnd()) bars.emplace_back(kMenuBarStateId, frame.menuBarWnd());
+    for (CKvDToolBar* t : frame.builtInToolBars()) bars.emplace_back(t->resourceId(), t);
+    return bars;
 }
 
 }  // namespace
 
-void WriteProfileWorkspace(CMainFrame& frame, kv::registry::Key& key)
+std::string KeptBarKey(int barId) { return WorkspaceSectionPrefix() + "BCGToolBar-" + std::to_string(barId); }
+
+void WriteProfileWorkspace(CMainFrame& frame)
 {
-    if (!key) return;
-    XmlDocumentPtr doc = CreateXmlDocumentWithRoot("Template");
-    frame.SaveWorkspaceState(GetDocumentElement(doc), false, true);
-    const std::string text = SaveXmlDocumentToText(doc, false);
-    key.setBinary(kProfileWorkspaceValue, std::vector<uint8_t>(text.begin(), text.end()));
+    using namespace kv::registry;
+    for (const auto& [id, bar] : ownBars(frame)) {
+        const QByteArray bytes = WriteBarButtons(bar);
+        if (Key key = Key::create(HKEY_CURRENT_USER, KeptBarKey(id)))
+            key.setBinary(kKeptBarButtonsValue, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
 }
 
 bool ReadProfileWorkspace(CMainFrame& frame, QString* error)
 {
     using namespace kv::registry;
-    const Key key = Key::open(HKEY_CURRENT_USER, WorkspaceSectionPrefix() + kLayoutKey);
-    const auto stored = key ? key.getBinary(kProfileWorkspaceValue) : std::nullopt;
-    if (!stored || stored->empty()) return true;
-    const auto fail = [&](const QString& why) {
-        if (error)
-            *error = kv::app::LoadAppString(kv::ids::IDS_KEPT_CUSTOMIZATION_UNREADABLE)
-                         .arg(QString::fromStdString(hiveFile(HKEY_CURRENT_USER)),
-                              QString::fromStdString(WorkspaceSectionPrefix() + kLayoutKey),
-                              QString::fromLatin1(kProfileWorkspaceValue), why);
-        return false;
-    };
-    XmlDocumentPtr doc = CreateXmlDocument();
-    std::string why;
-    if (!LoadXmlText(doc, std::string_view(reinterpret_cast<const char*>(stored->data()), stored->size()), &why))
-        return fail(QString::fromStdString(why));
-    XmlNode root = GetDocumentElement(doc);
-    if (GetXmlNodeBaseName(root).value_or(std::string()) != "Template")
-        return fail(QStringLiteral("The root element is not \"Template\"."));
-    try {
-        checkButtons(root.child("Menus"), "Menu");
-        checkButtons(root.child("Toolbars"), "Toolbar");
-    } catch (const kv::storage::ArchiveError& e) {
-        return fail(QString::fromUtf8(e.what()));
+    QStringList failures;
+    bool applied = false;
+    for (const auto& [id, bar] : ownBars(frame)) {
+        const Key key = Key::open(HKEY_CURRENT_USER, KeptBarKey(id));
+        const auto stored = key ? key.getBinary(kKeptBarButtonsValue) : std::nullopt;
+        if (!stored || stored->empty()) continue;
+        try {
+            ReadBarButtons(bar, QByteArray(reinterpret_cast<const char*>(stored->data()), qsizetype(stored->size())),
+                           *frame.router());
+            applied = true;
+        } catch (const kv::storage::ArchiveError& e) {
+            failures << kv::app::LoadAppString(kv::ids::IDS_KEPT_CUSTOMIZATION_UNREADABLE)
+                            .arg(QString::fromStdString(hiveFile(HKEY_CURRENT_USER)), QString::fromStdString(KeptBarKey(id)),
+                                 QString::fromLatin1(kKeptBarButtonsValue), QString::fromUtf8(e.what()));
+        }
     }
-    frame.LoadWorkspaceState(root, true);
-    frame.RebuildCustomButtons();
-    if (!frame.ApplyToolbarParameters(false)) frame.RecalcLayout();
-    return true;
+    if (applied) frame.RebuildCustomButtons();
+    if (error) *error = failures.join(QLatin1Char('\n'));
+    return failures.isEmpty();
 }

@@ -1,24 +1,27 @@
 #pragma once
-// The look of the user interface kept from one run of the program to the
-// next: the frame's workspace state (bars with their buttons, menus, panes,
-// docking layout, keyboard shortcuts, toolbar options) as the text of a
-// "Template" element, in the workspace section of the profile beside the
-// frame's layout. Written whole when the frame closes; applied once at start,
-// after the first document, so an opened document's own look still wins.
+// The buttons of the program's own bars (the menu bar and the built-in
+// toolbars) kept in the profile from one run to the next: one key per bar
+// under the workspace section ("BCGToolBar-<id>", value "Buttons"), the keys
+// that a language change deletes at exit. User-defined toolbars and shortcut
+// keys are not kept here: they travel in documents and templates only.
+// Written when the frame closes; read once, at the first new document of a
+// run, after the bars are reset and before the start-up template, so a
+// template still decides the look of a new document.
 #include <QString>
+#include <string>
 
 class CMainFrame;
-namespace kv::registry {
-class Key;
-}
 
-// The value of the frame-layout key that holds the state.
-inline constexpr const char* kProfileWorkspaceValue = "Template";
+// The value of a bar's key that holds its buttons.
+inline constexpr const char* kKeptBarButtonsValue = "Buttons";
 
-// The frame's state into the key (the layout key of the workspace section).
-void WriteProfileWorkspace(CMainFrame& frame, kv::registry::Key& key);
-// Applies the state kept in the profile. True when there is none or it was
-// applied; false, with the reason in words naming the profile file, when it
-// does not read (not XML, not a "Template", bar buttons that do not read):
-// the frame is then left as it was.
+// The profile key (below the workspace section) of the bar with this id.
+std::string KeptBarKey(int barId);
+
+// Each of the frame's own bars into its key.
+void WriteProfileWorkspace(CMainFrame& frame);
+// Gives each of the frame's own bars the buttons kept for it. True when
+// nothing is kept or all of it was applied; false, with the reason in words
+// naming the profile file, when a bar's buttons do not read: that bar is
+// then left as it was and the others still take theirs.
 bool ReadProfileWorkspace(CMainFrame& frame, QString* error);

@@ -1,5 +1,6 @@
 // The Customize dialog on the running frame: the lock before it opens,
-// buttons moved between toolbars and kept from one run to the next (and a
+// buttons moved between toolbars, the program's own bars kept from one run to
+// the next while user toolbars and shortcut keys stay in documents (and a
 // damaged kept state reported), user toolbars, the
 // Buttons page's cells, the scale list file, the language and the lock pages,
 // and shortcut keys.
@@ -35,6 +36,7 @@
 #include "app/CMainFrame.h"
 #include "app/CustomizeCellArea.h"
 #include "app/ProfileWorkspace.h"
+#include "app/TemplateFiles.h"
 #include "app/ToolbarCustomizer.h"
 #include "app/UserCommands.h"
 #include "app/UserControls.h"
@@ -174,84 +176,107 @@ TEST_F(CustomizeDialog, CustomisationIsKeptFromOneRunToTheNext)
     QMenu* firstMenu = frame_->menuBarWnd()->actions().front()->menu();
     ASSERT_TRUE(frame_->customizer()->dropOnMenu(ButtonDrag{ID_VIEW_RULERS, -1, {}, nullptr, -1}, firstMenu));
     const QKeySequence key(QStringLiteral("Ctrl+Shift+K"));
+    ASSERT_TRUE(frame_->router()->action(ID_VIEW_RULERS)->shortcut().isEmpty());
     frame_->router()->action(ID_VIEW_RULERS)->setShortcut(key);
+    const std::vector<int> standardAfter = buttonIds(standard);
     const std::vector<int> toolsAfter = buttonIds(tools);
     const std::vector<int> mineAfter = buttonIds(mine);
-    const int highest = LastUserCommandId;
-    ASSERT_GT(highest, kFirstUserCommandId);
 
     // The document carries its bars: closing the dialog marks it modified.
     ASSERT_FALSE(app_->document()->IsModified());
     frame_->customizeDialog()->reject();
     EXPECT_TRUE(app_->document()->IsModified());
+    const QString saved = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/customised.kvd");
+    ASSERT_TRUE(app_->document()->OnSaveDocument(saved));
 
-    // Quit without saving the document, then start again as a new run would.
-    UiSeam::setMessageResponder([](const MessageRequest&) { return IDNO; });
-    ASSERT_TRUE(frame_->close());
-    UiSeam::setMessageResponder({});
-    app_->ExitInstance();
-    app_.reset();
-    RemoveUserCommands();
-    LastUserCommandId = kFirstUserCommandId;
-    app_ = std::make_unique<CKestrava3App>(QStringList{QStringLiteral("Kestrava")});
-    ASSERT_TRUE(app_->InitInstance());
-    frame_ = static_cast<CMainFrame*>(app_->mainWindow());
+    const auto restart = [this] {
+        UiSeam::setMessageResponder([](const MessageRequest&) { return IDNO; });
+        ASSERT_TRUE(frame_->close());
+        UiSeam::setMessageResponder({});
+        app_->ExitInstance();
+        app_.reset();
+        RemoveUserCommands();
+        LastUserCommandId = kFirstUserCommandId;
+        app_ = std::make_unique<CKestrava3App>(QStringList{QStringLiteral("Kestrava")});
+        ASSERT_TRUE(app_->InitInstance());
+        frame_ = static_cast<CMainFrame*>(app_->mainWindow());
+    };
+    const auto userToolBar = [this] {
+        QToolBar* found = nullptr;
+        for (QToolBar* t : frame_->allToolBars())
+            if (t->windowTitle() == QStringLiteral("Mine")) found = t;
+        return found;
+    };
+    restart();
 
+    // The program's own bars come back as they were left, user controls included...
+    EXPECT_EQ(buttonIds(frame_->toolBar(IDR_MAINFRAME)), standardAfter);
     EXPECT_EQ(buttonIds(frame_->toolBar(IDR_TOOLS_TOOLBAR)), toolsAfter);
-    EXPECT_FALSE(shows(frame_->toolBar(IDR_MAINFRAME), moved));
-    QToolBar* mineAgain = nullptr;
-    for (QToolBar* t : frame_->allToolBars())
-        if (t->windowTitle() == QStringLiteral("Mine")) mineAgain = t;
+    EXPECT_EQ(UserControlKindOf(frame_->toolBar(IDR_TOOLS_TOOLBAR)->actions().back()), int(UserControlKind::Tool));
+    QMenu* firstMenuAgain = frame_->menuBarWnd()->actions().front()->menu();
+    EXPECT_EQ(CommandRouter::commandId(firstMenuAgain->actions().back()), ID_VIEW_RULERS);
+    // ...but the user toolbar and the shortcut key stay in the document.
+    EXPECT_FALSE(userToolBar());
+    EXPECT_EQ(frame_->allToolBars().size(), 6);
+    EXPECT_TRUE(frame_->router()->action(ID_VIEW_RULERS)->shortcut().isEmpty());
+    EXPECT_EQ(UserCommandList().size(), 1u);
+    EXPECT_FALSE(app_->document()->IsModified());
+
+    // The saved document brings them back.
+    ASSERT_TRUE(app_->OpenDocumentFile(saved));
+    QToolBar* mineAgain = userToolBar();
     ASSERT_TRUE(mineAgain);
     EXPECT_EQ(buttonIds(mineAgain), mineAfter);
     ASSERT_EQ(mineAgain->actions().size(), 2);
     EXPECT_EQ(UserControlKindOf(mineAgain->actions().at(0)), int(UserControlKind::Edit));
     EXPECT_EQ(UserControlKindOf(mineAgain->actions().at(1)), int(UserControlKind::Combo));
-    EXPECT_EQ(UserControlKindOf(frame_->toolBar(IDR_TOOLS_TOOLBAR)->actions().back()), int(UserControlKind::Tool));
-    // Every user control found its command object, and new ids start above them.
-    EXPECT_EQ(UserCommandList().size(), 3u);
-    EXPECT_EQ(LastUserCommandId, highest);
-    QMenu* firstMenuAgain = frame_->menuBarWnd()->actions().front()->menu();
-    EXPECT_EQ(CommandRouter::commandId(firstMenuAgain->actions().back()), ID_VIEW_RULERS);
     EXPECT_EQ(frame_->router()->action(ID_VIEW_RULERS)->shortcut(), key);
-    EXPECT_FALSE(app_->document()->IsModified());
+
+    // A default template decides the look of a new document over the kept bars.
+    const std::vector<int> templateTools{ID_FILE_SAVE};
+    {
+        QToolBar one;
+        one.addAction(frame_->router()->action(ID_FILE_SAVE));
+        QFile f(UserTemplateFolder() + QStringLiteral("Default.ddt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<Template Name=\"Default\"><Toolbars><Toolbar ID=\"" + QByteArray::number(IDR_TOOLS_TOOLBAR) +
+                "\"><Buttons>" + WriteBarButtons(&one).toBase64() + "</Buttons></Toolbar></Toolbars></Template>");
+    }
+    restart();
+    EXPECT_EQ(buttonIds(frame_->toolBar(IDR_TOOLS_TOOLBAR)), templateTools);
+    EXPECT_EQ(buttonIds(frame_->toolBar(IDR_MAINFRAME)), standardAfter);
 }
 
 TEST_F(CustomizeDialog, BrokenKeptCustomisationIsReportedAndChangesNothing)
 {
-    const std::vector<int> standardBefore = buttonIds(frame_->toolBar(IDR_MAINFRAME));
     const std::vector<int> toolsBefore = buttonIds(frame_->toolBar(IDR_TOOLS_TOOLBAR));
-    // A good payload for Standard beside a damaged one for Tools, and text that is no XML.
+    // A good payload for Standard beside a damaged one for Tools: Standard takes its buttons.
     QToolBar one;
     one.addAction(frame_->router()->action(ID_FILE_SAVE));
     const QByteArray good = WriteBarButtons(&one);
     const QByteArray bad = good.left(good.size() - 2);
-    const QByteArray damagedBars = "<Template><Toolbars><Toolbar ID=\"127\"><Buttons>" + good.toBase64() +
-                                   "</Buttons></Toolbar><Toolbar ID=\"128\"><Buttons>" + bad.toBase64() +
-                                   "</Buttons></Toolbar></Toolbars></Template>";
-    for (const QByteArray& stored : {damagedBars, QByteArray("<Template><Toolbars>"), QByteArray("<Other/>")}) {
-        app_->ExitInstance();
-        app_.reset();
-        {
-            auto key = kv::registry::Key::create(kv::registry::HKEY_CURRENT_USER, WorkspaceSectionPrefix() + "FrameLayout");
-            ASSERT_TRUE(key);
-            key.setBinary(kProfileWorkspaceValue, std::vector<uint8_t>(stored.begin(), stored.end()));
-        }
-        QStringList reports;
-        UiSeam::setMessageResponder([&](const MessageRequest& r) {
-            reports << r.text;
-            return IDOK;
-        });
-        app_ = std::make_unique<CKestrava3App>(QStringList{QStringLiteral("Kestrava")});
-        ASSERT_TRUE(app_->InitInstance());
-        UiSeam::setMessageResponder({});
-        frame_ = static_cast<CMainFrame*>(app_->mainWindow());
-        ASSERT_EQ(reports.size(), 1) << stored.constData();
-        EXPECT_TRUE(reports.front().contains(QString::fromStdString(kv::registry::hiveFile(kv::registry::HKEY_CURRENT_USER))))
-            << reports.front().toStdString();
-        EXPECT_EQ(buttonIds(frame_->toolBar(IDR_MAINFRAME)), standardBefore);
-        EXPECT_EQ(buttonIds(frame_->toolBar(IDR_TOOLS_TOOLBAR)), toolsBefore);
+    app_->ExitInstance();
+    app_.reset();
+    for (const auto& [id, stored] : {std::pair{int(IDR_MAINFRAME), good}, std::pair{int(IDR_TOOLS_TOOLBAR), bad}}) {
+        auto key = kv::registry::Key::create(kv::registry::HKEY_CURRENT_USER, KeptBarKey(id));
+        ASSERT_TRUE(key);
+        key.setBinary(kKeptBarButtonsValue, std::vector<uint8_t>(stored.begin(), stored.end()));
     }
+    QStringList reports;
+    UiSeam::setMessageResponder([&](const MessageRequest& r) {
+        reports << r.text;
+        return IDOK;
+    });
+    app_ = std::make_unique<CKestrava3App>(QStringList{QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app_->InitInstance());
+    UiSeam::setMessageResponder({});
+    frame_ = static_cast<CMainFrame*>(app_->mainWindow());
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.front().contains(QString::fromStdString(kv::registry::hiveFile(kv::registry::HKEY_CURRENT_USER))))
+        << reports.front().toStdString();
+    EXPECT_TRUE(reports.front().contains(QString::fromStdString(KeptBarKey(IDR_TOOLS_TOOLBAR))));
+    EXPECT_EQ(buttonIds(frame_->toolBar(IDR_MAINFRAME)), std::vector<int>{ID_FILE_SAVE});
+    EXPECT_EQ(buttonIds(frame_->toolBar(IDR_TOOLS_TOOLBAR)), toolsBefore);
 }
 
 TEST_F(CustomizeDialog, ReadingALayoutRaisesTheLastUserCommandId)
