@@ -11,6 +11,7 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
+#include "engine/carto/ISurfaceLayer.h"
 #include "engine/control/NavigationTools.h"
 #include "engine/data/DataClasses.h"
 #include "engine/data/DataFormats.h"
@@ -91,6 +92,12 @@ bool BuildSampleDocument(const QString& samplesDir, const QString& outputPath, Q
         landsat.query<IMapProperties>()->setName("Landsat");
         view->AddMapFrame(landsat.get(), true);
         view->ActivateMapFrame(landsat.get(), true);
+        // The elevation of the same place below the scene, read as a surface.
+        auto dem = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
+        dem->open(samples.filePath("olinda_dem_utm25s.tif").toStdString());
+        dem.query<IMapLayer>()->setName("Olinda DEM");
+        dem.query<ISurfaceLayer>()->setSurface(true);
+        landsat.query<ILayerGroup>()->add(dem.query<IMapLayer>().get());
         auto raster = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
         raster->open(samples.filePath("L7_ETMs.tif").toStdString());
         raster.query<IMapLayer>()->setName("L7_ETMs");

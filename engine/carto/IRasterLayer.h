@@ -35,6 +35,36 @@ struct IRasterRenderer : IUnknown {
     virtual void colorize(const double* const* channels, const uint8_t* valid, int32_t count, uint32_t* out) = 0;
 };
 
+// What a renderer reads from a pixel: the kinds of its labelled values.
+enum RasterValueKind : int32_t {
+    kRasterValueRed = 0,
+    kRasterValueGreen = 1,
+    kRasterValueBlue = 2,
+    kRasterValueColor = 3,  // the colour drawn, a COLORREF, or kRasterNoColor
+    kRasterValuePixel = 4,
+    kRasterValueStretched = 5,  // 0..255 along the ramp
+    kRasterValueClass = 6,      // the number of the class, from 1
+    kRasterValueColorIndex = 7, // the entry of the value in the renderer's list, from 0
+};
+
+// The colour value of a pixel that the renderer leaves undrawn.
+inline constexpr uint32_t kRasterNoColor = 0xFF000000u;
+
+struct RasterLabelledValue {
+    int32_t kind;
+    double value;
+};
+
+struct IRasterValueInterpreter : IUnknown {
+    static constexpr IID iid = kv::com::guid("{5C0E2B8A-3D71-4E6F-9A42-7B1D8E6C0F35}");
+    using Base = IUnknown;
+
+    // The renderer's reading of one pixel: values[i] is the value of the
+    // band of channel i (count = channelCount()). The renderer must have
+    // been prepared for the raster's bands.
+    virtual std::vector<RasterLabelledValue> interpret(const double* values, int32_t count) = 0;
+};
+
 struct IRasterRGBRenderer : IUnknown {
     static constexpr IID iid = kv::com::guid("{03FFB5CB-EC97-47A4-8331-8630CBBB8813}");
     using Base = IUnknown;

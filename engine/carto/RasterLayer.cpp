@@ -14,6 +14,7 @@
 #include "engine/data/DataFormats.h"
 #include "engine/data/GdalSupport.h"
 #include "engine/data/RasterDataset.h"
+#include "engine/data/RasterSurface.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "engine/persist/StoredPaths.h"
@@ -170,6 +171,29 @@ kv::com::ComPtr<IRasterRenderer> RasterLayer::colorTableRenderer(GDALRasterBand*
     }
     r->setDefaultColor(kNoColor);
     return kv::com::ComPtr<IRasterRenderer>(static_cast<IRasterRenderer*>(r.get()));
+}
+
+kv::com::ComPtr<IRasterRenderer> RasterLayer::renderer()
+{
+    if (renderer_ && !bands_.empty()) renderer_->prepare(bands_);
+    return renderer_;
+}
+
+void RasterLayer::setSurface(bool surface)
+{
+    if (surface_ == surface) return;
+    surface_ = surface;
+    changed_ = true;
+}
+
+void RasterLayer::surfaceAt(double x, double y, double* aspect, double* slope, double* elevation)
+{
+    if (!aspect || !slope || !elevation) throw kv::com::ComError(E_POINTER, ISurfaceLayer::iid, "No place for the values.");
+    SurfaceSample s;
+    if (raster_) s = kv::engine::surfaceAt(static_cast<IRasterDataset*>(raster_.get()), x, y);
+    *aspect = s.aspect;
+    *slope = s.slope;
+    *elevation = s.elevation;
 }
 
 void RasterLayer::setRenderer(IRasterRenderer* r)
@@ -329,12 +353,14 @@ void RasterLayer::Save(pugi::xml_node e)
     e.append_child("DataSource").append_attribute("path") =
         kv::persist::storedPathFor(path_, storedPath_, dataset_ != nullptr).c_str();
     cartoxml::saveChild(e, "Renderer", renderer_.get());
+    if (surface_) e.append_attribute("surface") = true;
     changed_ = false;
 }
 
 void RasterLayer::Load(pugi::xml_node e)
 {
     loadCommon(e);
+    surface_ = cartoxml::readBool(e, "surface", false);
     auto renderer = cartoxml::loadChildAs<IRasterRenderer>(e, "Renderer");
     if (renderer) renderer_ = renderer;
     const std::string stored = cartoxml::readText(e.child("DataSource"), "path");

@@ -7,6 +7,7 @@
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IRasterLayer.h"
+#include "engine/carto/ISurfaceLayer.h"
 #include "engine/carto/LayerBase.h"
 #include "engine/carto/LegendRows.h"
 #include "engine/data/IFeature.h"
@@ -21,7 +22,8 @@ namespace kv::engine {
 class RasterDataset;
 
 class RasterLayer : public RendererLegendGroup<LayerBase<CLSID_RasterLayer, IRasterLayer, IVovDataset, IBackgroundDraw,
-                                                         ILegendGroup, IRendererLegend, ILayerSourceRepair>> {
+                                                         ILegendGroup, IRendererLegend, ILayerSourceRepair,
+                                                         ISurfaceLayer>> {
 public:
     RasterLayer();
     ~RasterLayer() override;
@@ -32,11 +34,17 @@ public:
     std::string path() override { return path_; }
     std::string dataSource() override { return path_; }
     int32_t bandCount() override;
-    kv::com::ComPtr<IRasterRenderer> renderer() override { return renderer_; }
+    // Prepared for the raster's bands, so that it reads pixels as it draws them.
+    kv::com::ComPtr<IRasterRenderer> renderer() override;
     void setRenderer(IRasterRenderer* renderer) override;
     kv::com::ComPtr<IUnknown> raster() override;
     // ILayerSourceRepair: another raster with the bands the renderer draws.
     void setDataSource(const std::string& path) override;
+
+    // ISurfaceLayer: the first band as elevations.
+    bool isSurface() override { return surface_; }
+    void setSurface(bool surface) override;
+    void surfaceAt(double x, double y, double* aspect, double* slope, double* elevation) override;
 
     // IRendererLegend: the rows under the layer show the renderer's colours.
     kv::com::ComPtr<IUnknown> legendRenderer() override { return renderer_; }
@@ -78,6 +86,7 @@ private:
     kv::com::ComPtr<IRasterRenderer> renderer_;
 
     std::vector<RasterBandInfo> bands_;
+    bool surface_ = false;
     // A draw copy's transformer from its view's system into the raster's,
     // on systems of its own (set: the copy uses it, none meaning the same system).
     bool bound_ = false;

@@ -75,7 +75,37 @@ void RasterRendererBase<C, N, I...>::loadBands(pugi::xml_node e)
     for (int k = 0; k < i; ++k) bands_[k] = bands[k];
 }
 
+template <const CLSID& C, int N, class... I>
+uint32_t RasterRendererBase<C, N, I...>::pixelColor(const double* values)
+{
+    const double* channels[N];
+    for (int i = 0; i < N; ++i) channels[i] = values + i;
+    uint32_t argb = 0;
+    this->colorize(channels, nullptr, 1, &argb);
+    // Premultiplied: an opaque colour keeps its components.
+    if ((argb >> 24) == 0) return kRasterNoColor;
+    return ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16);
+}
+
+namespace {
+void checkInterpretCount(int32_t count, int32_t channels)
+{
+    if (count != channels)
+        throw kv::com::ComError(E_INVALIDARG, IRasterValueInterpreter::iid,
+                                "The renderer reads " + std::to_string(channels) + " value(s) per pixel.");
+}
+}  // namespace
+
 // RGB.
+
+std::vector<RasterLabelledValue> RasterRGBRenderer::interpret(const double* values, int32_t count)
+{
+    checkInterpretCount(count, 3);
+    return {{kRasterValueRed, values[0]},
+            {kRasterValueGreen, values[1]},
+            {kRasterValueBlue, values[2]},
+            {kRasterValueColor, static_cast<double>(pixelColor(values))}};
+}
 
 void RasterRGBRenderer::setStretchRange(int32_t channel, double low, double high)
 {
@@ -217,6 +247,14 @@ void RasterStretchRenderer::colorize(const double* const* ch, const uint8_t* val
     }
 }
 
+std::vector<RasterLabelledValue> RasterStretchRenderer::interpret(const double* values, int32_t count)
+{
+    checkInterpretCount(count, 1);
+    return {{kRasterValuePixel, values[0]},
+            {kRasterValueStretched, static_cast<double>(stretched(values[0], low_, scale_))},
+            {kRasterValueColor, static_cast<double>(pixelColor(values))}};
+}
+
 void RasterStretchRenderer::Save(pugi::xml_node e)
 {
     saveBands(e);
@@ -278,6 +316,20 @@ void RasterValueRenderer::colorize(const double* const* ch, const uint8_t* valid
     }
 }
 
+std::vector<RasterLabelledValue> RasterValueRenderer::interpret(const double* values, int32_t count)
+{
+    checkInterpretCount(count, 1);
+    std::vector<RasterLabelledValue> out{{kRasterValuePixel, values[0]}};
+    if (lookup_.count(values[0]))
+        for (size_t i = 0; i < values_.size(); ++i)
+            if (values_[i].first == values[0]) {
+                out.push_back({kRasterValueColorIndex, static_cast<double>(i)});
+                break;
+            }
+    out.push_back({kRasterValueColor, static_cast<double>(pixelColor(values))});
+    return out;
+}
+
 void RasterValueRenderer::Save(pugi::xml_node e)
 {
     saveBands(e);
@@ -332,6 +384,17 @@ void RasterClassifyRenderer::colorize(const double* const* ch, const uint8_t* va
                                    [](const auto& c, double v) { return c.first < v; });
         if (it != classes_.end() && it->second != kNoColor) out[i] = argbOf(it->second);
     }
+}
+
+std::vector<RasterLabelledValue> RasterClassifyRenderer::interpret(const double* values, int32_t count)
+{
+    checkInterpretCount(count, 1);
+    std::vector<RasterLabelledValue> out{{kRasterValuePixel, values[0]}};
+    auto it = std::lower_bound(classes_.begin(), classes_.end(), values[0],
+                               [](const auto& c, double v) { return c.first < v; });
+    if (it != classes_.end()) out.push_back({kRasterValueClass, static_cast<double>(it - classes_.begin() + 1)});
+    out.push_back({kRasterValueColor, static_cast<double>(pixelColor(values))});
+    return out;
 }
 
 void RasterClassifyRenderer::Save(pugi::xml_node e)

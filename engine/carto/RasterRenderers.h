@@ -13,7 +13,8 @@
 namespace kv::engine {
 
 template <const CLSID& Clsid, int Channels, class... Ifaces>
-class RasterRendererBase : public kv::com::ComObject<IRasterRenderer, Ifaces..., IPersist, IPersistXML> {
+class RasterRendererBase
+    : public kv::com::ComObject<IRasterRenderer, Ifaces..., IRasterValueInterpreter, IPersist, IPersistXML> {
 public:
     RasterRendererBase()
     {
@@ -32,6 +33,9 @@ public:
 
 protected:
     static int32_t checkChannel(int32_t channel);
+    // The colour drawn for one pixel of these channel values (COLORREF, or
+    // kRasterNoColor when the pixel stays undrawn).
+    uint32_t pixelColor(const double* values);
     void saveBands(pugi::xml_node e);
     void loadBands(pugi::xml_node e);
     int32_t bands_[Channels];
@@ -41,6 +45,7 @@ class RasterRGBRenderer : public RasterRendererBase<CLSID_RasterRGBRenderer, 3, 
 public:
     void prepare(const std::vector<RasterBandInfo>& bands) override;
     void colorize(const double* const* channels, const uint8_t* valid, int32_t count, uint32_t* out) override;
+    std::vector<RasterLabelledValue> interpret(const double* values, int32_t count) override;
     void setStretchRange(int32_t channel, double low, double high) override;
     bool backgroundOn() override { return backgroundOn_; }
     void setBackgroundOn(bool on) override { backgroundOn_ = on; }
@@ -64,6 +69,7 @@ class RasterStretchRenderer : public RasterRendererBase<CLSID_RasterStretchRende
 public:
     void prepare(const std::vector<RasterBandInfo>& bands) override;
     void colorize(const double* const* channels, const uint8_t* valid, int32_t count, uint32_t* out) override;
+    std::vector<RasterLabelledValue> interpret(const double* values, int32_t count) override;
     uint32_t fromColor() override { return from_; }
     void setFromColor(uint32_t c) override
     {
@@ -96,6 +102,7 @@ class RasterValueRenderer : public RasterRendererBase<CLSID_RasterValueRenderer,
 public:
     void prepare(const std::vector<RasterBandInfo>&) override {}
     void colorize(const double* const* channels, const uint8_t* valid, int32_t count, uint32_t* out) override;
+    std::vector<RasterLabelledValue> interpret(const double* values, int32_t count) override;
     void addValue(double value, uint32_t colorref) override;
     int32_t valueCount() override { return static_cast<int32_t>(values_.size()); }
     double value(int32_t index) override;
@@ -115,6 +122,7 @@ class RasterClassifyRenderer : public RasterRendererBase<CLSID_RasterClassifyRen
 public:
     void prepare(const std::vector<RasterBandInfo>&) override {}
     void colorize(const double* const* channels, const uint8_t* valid, int32_t count, uint32_t* out) override;
+    std::vector<RasterLabelledValue> interpret(const double* values, int32_t count) override;
     void addClass(double upperBreak, uint32_t colorref) override;
     int32_t classCount() override { return static_cast<int32_t>(classes_.size()); }
     double classBreak(int32_t index) override;

@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <gdal.h>
@@ -31,6 +34,25 @@ std::string lastGdalError(const std::string& fallback)
     const char* msg = CPLGetLastErrorMsg();
     if (msg && *msg) return fallback.empty() ? std::string(msg) : fallback + ": " + msg;
     return fallback;
+}
+
+void cellGeoTransform(GDALDataset* ds, double gt[6])
+{
+    if (ds->GetGeoTransform(gt) == CE_None) return;
+    const double pixels[6] = {0, 1, 0, static_cast<double>(ds->GetRasterYSize()), 0, -1};
+    std::copy(pixels, pixels + 6, gt);
+}
+
+bool mapPointToCell(const double gt[6], double x, double y, int64_t& column, int64_t& row)
+{
+    double inv[6];
+    if (!GDALInvGeoTransform(const_cast<double*>(gt), inv)) return false;
+    const double c = std::floor(inv[0] + x * inv[1] + y * inv[2]), r = std::floor(inv[3] + x * inv[4] + y * inv[5]);
+    // Far outside any raster: keeps the cast defined.
+    if (!(std::fabs(c) < 9e15) || !(std::fabs(r) < 9e15)) return false;
+    column = static_cast<int64_t>(c);
+    row = static_cast<int64_t>(r);
+    return true;
 }
 
 std::string fileExtension(const std::string& path)

@@ -1,6 +1,7 @@
 #pragma once
 // GDAL start-up, the one owner of GDAL datasets, and small shared helpers of
 // the data module.
+#include <cstdint>
 #include <gdal_priv.h>
 #include <string>
 
@@ -18,6 +19,13 @@ std::string fileExtension(const std::string& path);
 
 // Whether ds was opened by the GDAL driver of that name (any case).
 bool isDriver(GDALDataset* ds, const char* name);
+
+// The dataset's georeference (x = gt[0] + col*gt[1] + row*gt[2], y = gt[3] +
+// col*gt[4] + row*gt[5]), or for one without: pixel space with y up.
+void cellGeoTransform(GDALDataset* ds, double gt[6]);
+// The cell (column, row, whole numbers possibly outside the raster) under
+// map point x, y; false when the georeference is degenerate.
+bool mapPointToCell(const double gt[6], double x, double y, int64_t& column, int64_t& row);
 
 // Every GDAL dataset of the program is held by this owner, which closes it;
 // nothing else closes a dataset.

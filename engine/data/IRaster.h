@@ -24,6 +24,11 @@ struct IRasterBand : IUnknown {
                       int32_t bufRows, std::vector<double>& out) = 0;
     // The colour table entries as 0x00BBGGRR (red in the low byte); empty without one.
     virtual std::vector<uint32_t> colorMap() = 0;
+    // The value of the cell under the map point x, y (in the raster's own
+    // system; a raster without georeference lies in pixel space with y up,
+    // as raster layers draw it): none outside the raster and on a no-data or
+    // NaN cell. Reads through the band's block cache.
+    virtual std::optional<double> valueAt(double x, double y) = 0;
 };
 
 struct IRaster : IUnknown {
@@ -41,7 +46,8 @@ struct IRasterDataset : IUnknown {
     virtual int32_t rows() = 0;
     virtual int32_t pixelType() = 0;
     virtual std::optional<double> noData() = 0;
-    // x = gt[0] + col*gt[1] + row*gt[2]; y = gt[3] + col*gt[4] + row*gt[5].
+    // x = gt[0] + col*gt[1] + row*gt[2]; y = gt[3] + col*gt[4] + row*gt[5]; a
+    // raster without georeference lies in pixel space with y up.
     virtual std::array<double, 6> geoTransform() = 0;
     virtual double cellWidth() = 0;
     virtual double cellHeight() = 0;

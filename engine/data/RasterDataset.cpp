@@ -53,6 +53,23 @@ public:
         }
         return out;
     }
+    std::optional<double> valueAt(double x, double y) override
+    {
+        double gt[6];
+        cellGeoTransform(ds_.get(), gt);
+        int64_t column = 0, row = 0;
+        if (!mapPointToCell(gt, x, y, column, row) || column < 0 || row < 0 || column >= band_->GetXSize() ||
+            row >= band_->GetYSize())
+            return std::nullopt;
+        double v = 0;
+        // One cell: GDAL serves it from the block it caches.
+        if (band_->RasterIO(GF_Read, static_cast<int>(column), static_cast<int>(row), 1, 1, &v, 1, 1, GDT_Float64, 0,
+                            0, nullptr) != CE_None)
+            throw ComError(STG_E_READFAULT, IRasterBand::iid, lastGdalError("Reading the raster failed"));
+        const std::optional<double> nodata = noData();
+        if (std::isnan(v) || (nodata && v == *nodata)) return std::nullopt;
+        return v;
+    }
 
 private:
     std::shared_ptr<GDALDataset> ds_;
@@ -115,8 +132,8 @@ std::optional<double> RasterDataset::noData()
 
 std::array<double, 6> RasterDataset::geoTransform()
 {
-    std::array<double, 6> gt{0, 1, 0, 0, 0, 1};
-    if (ds_->GetGeoTransform(gt.data()) != CE_None) gt = {0, 1, 0, 0, 0, 1};
+    std::array<double, 6> gt{};
+    cellGeoTransform(ds_.get(), gt.data());
     return gt;
 }
 
