@@ -84,6 +84,7 @@ TEST(MapPersist, RasterLayerAndRendererRoundTrip)
     stretch->setFromColor(0x000080);
     stretch->setToColor(0x00FFFF);
     raster->setRenderer(static_cast<IRasterRenderer*>(stretch.get()));
+    raster->setSurface(true);
     map->add(raster.get());
     pugi::xml_document doc;
     auto node = doc.append_child("Map");
@@ -96,6 +97,7 @@ TEST(MapPersist, RasterLayerAndRendererRoundTrip)
     auto rl = loaded->layer(0).query<IRasterLayer>();
     ASSERT_TRUE(rl);
     EXPECT_EQ(rl->renderer()->band(0), 4);
+    EXPECT_TRUE(rl.query<ISurfaceLayer>()->isSurface());
 }
 
 TEST(BadInput, LayerWhoseFileVanishedDrawsNothingAndSaysWhy)
