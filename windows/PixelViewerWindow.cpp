@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "common/layers/RasterValueLabels.h"
@@ -50,13 +51,19 @@ PixelViewerWindow::PixelViewerWindow(QWidget* parent) : QWidget(parent, Qt::Tool
             }
             grid_->setItem(r, c, item);
         }
-    grid_->resizeColumnsToContents();
-    grid_->setFixedSize(grid_->verticalHeader()->width() + kSide * 64 + 4,
-                        grid_->horizontalHeader()->height() + kSide * 24 + 4);
+    for (int i = 0; i < kSide; ++i) {
+        grid_->setColumnWidth(i, 64);
+        grid_->setRowHeight(i, 24);
+    }
+    // Room for five-digit row numbers; the grid never scrolls.
+    grid_->verticalHeader()->setFixedWidth(52);
+    const int frame = 2 * grid_->frameWidth();
+    grid_->setFixedSize(52 + kSide * 64 + frame, grid_->horizontalHeader()->sizeHint().height() + kSide * 24 + frame);
 
     place_ = new QLabel(this);
     reading_ = new QLabel(this);
     reading_->setWordWrap(true);
+    reading_->setTextFormat(Qt::RichText);
     hint_ = new QLabel(this);
     hint_->setWordWrap(true);
     auto* all = new QVBoxLayout(this);
@@ -129,9 +136,11 @@ void PixelViewerWindow::showSample(const PixelSample& sample, const WKSPoint& po
                                   : QStringLiteral("Outside the raster    X: %1, Y: %2")
                                         .arg(point.x, 0, 'f', 3)
                                         .arg(point.y, 0, 'f', 3));
+    // Each reading whole on its line, side by side as far as they fit.
     QStringList parts;
-    for (const auto& [caption, value] : sample.reading) parts << caption + QStringLiteral(": ") + value;
-    reading_->setText(parts.join(QStringLiteral("    ")));
+    for (const auto& [caption, value] : sample.reading)
+        parts << QStringLiteral("<nobr>%1: %2</nobr>").arg(caption.toHtmlEscaped(), value.toHtmlEscaped());
+    reading_->setText(parts.join(QStringLiteral(" &nbsp; ")));
     hint_->setText(held ? QStringLiteral("Held. Click the map to follow the cursor again.")
                         : QStringLiteral("Click the map to hold these values."));
 }
@@ -144,5 +153,10 @@ QStringList PixelViewerWindow::cellTexts() const
     return out;
 }
 
-QString PixelViewerWindow::readingText() const { return reading_->text(); }
+QString PixelViewerWindow::readingText() const
+{
+    QTextDocument document;
+    document.setHtml(reading_->text());
+    return document.toPlainText();
+}
 QString PixelViewerWindow::layerText() const { return layer_->text(); }
