@@ -8,6 +8,7 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/carto/ISurfaceLayer.h"
+#include "engine/carto/RasterLayer.h"
 #include "engine/carto/ISymbol.h"
 #include "engine/carto/RasterRenderers.h"
 #include "engine/data/GdalSupport.h"
@@ -33,7 +34,8 @@ std::string writeRaster(const std::string& name, int bands, int w, int h, GDALDa
     double gt[6] = {1000, 10, 0, 2000, 0, -10};
     ds->SetGeoTransform(gt);
     OGRSpatialReference utm;
-    utm.importFromEPSG(32632);
+    utm.SetWellKnownGeogCS("WGS84");
+    utm.SetUTM(32, TRUE);
     ds->SetSpatialRef(&utm);
     for (int b = 1; b <= bands; ++b) {
         std::vector<double> cells(size_t(w) * size_t(h));
@@ -48,9 +50,9 @@ std::string writeRaster(const std::string& name, int bands, int w, int h, GDALDa
 
 ComPtr<IRasterLayer> rasterLayer(const std::string& path)
 {
-    auto layer = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
+    auto layer = kv::com::make<kv::engine::RasterLayer>();
     layer->open(path);
-    return layer;
+    return ComPtr<IRasterLayer>(static_cast<IRasterLayer*>(layer.get()));
 }
 
 // The centre of cell (column, row) of the rasters above.
