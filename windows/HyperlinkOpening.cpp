@@ -46,9 +46,12 @@ bool isProgramContent(const QFileInfo& file)
     return false;
 }
 
-LinkDecision fileDecision(const QString& path)
+// A relative path starts from the document's folder, never from the
+// program's working folder.
+LinkDecision fileDecision(const QString& path, const QString& baseFolder)
 {
-    const QFileInfo file(path);
+    if (QFileInfo(path).isRelative() && baseFolder.isEmpty()) return {LinkVerdict::MissingFile, {}};
+    const QFileInfo file(QFileInfo(path).isRelative() ? QDir(baseFolder).filePath(path) : path);
     if (!file.exists()) return {LinkVerdict::MissingFile, {}};
     const QFileInfo target(file.canonicalFilePath());
     if (!target.isFile() || target.isExecutable() || isProgramName(target.suffix()) || isProgramContent(target))
@@ -65,19 +68,16 @@ LinkDecision ClassifyHyperlink(const QString& text, const QString& baseFolder)
     // A drive letter or a path is a file; "name:" is a scheme.
     static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]+):"));
     const auto match = scheme.match(link);
-    if (!match.hasMatch() || link.startsWith(QLatin1Char('/'))) {
-        QString path = QDir::fromNativeSeparators(link);
-        if (QFileInfo(path).isRelative()) {
-            if (baseFolder.isEmpty()) return {LinkVerdict::MissingFile, {}};
-            path = QDir(baseFolder).filePath(path);
-        }
-        return fileDecision(path);
-    }
+    if (!match.hasMatch() || link.startsWith(QLatin1Char('/')))
+        return fileDecision(QDir::fromNativeSeparators(link), baseFolder);
     const QString name = match.captured(1).toLower();
     const QUrl url(link, QUrl::StrictMode);
     if (name == QLatin1String("file")) {
         if (!url.isValid() || !url.isLocalFile()) return {LinkVerdict::MissingFile, {}};
-        return fileDecision(url.toLocalFile());
+        // A file on another machine is not a local document.
+        if (!url.host().isEmpty() && url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+            return {LinkVerdict::OtherScheme, {}};
+        return fileDecision(url.path(), baseFolder);
     }
     if (!url.isValid()) return {LinkVerdict::OtherScheme, {}};
     if (name == QLatin1String("http") || name == QLatin1String("https")) {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "platform/framework/UiSeam.h"
 #include "tests/support/TestSupport.h"
@@ -38,6 +39,10 @@ struct Links : ::testing::Test {
         writeFile(folder, QStringLiteral("setup.exe"), "MZ\x90", false);
         writeFile(folder, QStringLiteral("looks.txt"), "#!/bin/sh\nrm -rf ~\n", true);
         writeFile(folder, QStringLiteral("launcher.desktop"), "[Desktop Entry]\nExec=xterm\n");
+        // Links dressed as documents that lead to programs.
+        QFile::link(QStringLiteral("/bin/sh"), folder + QStringLiteral("/shell.pdf"));
+        QFile::link(folder + QStringLiteral("/run.sh"), folder + QStringLiteral("/sub/run.txt"));
+        QFile::link(folder + QStringLiteral("/report.pdf"), folder + QStringLiteral("/sub/report-link.pdf"));
     }
 };
 
@@ -76,11 +81,27 @@ TEST_F(Links, OnlyWebMailAndDocumentFilesAreHandedOn)
         {folder + QStringLiteral("/launcher.desktop"), LinkVerdict::NotADocument},
         {QUrl::fromLocalFile(folder + QStringLiteral("/run.sh")).toString(), LinkVerdict::NotADocument},
         {folder + QStringLiteral("/sub"), LinkVerdict::NotADocument},
+        {folder + QStringLiteral("/shell.pdf"), LinkVerdict::NotADocument},  // a link to a program
+        {QStringLiteral("sub/run.txt"), LinkVerdict::NotADocument},
+        {QUrl::fromLocalFile(folder + QStringLiteral("/shell.pdf")).toString(), LinkVerdict::NotADocument},
+        {folder + QStringLiteral("/sub/report-link.pdf"), LinkVerdict::DocumentFile},
+        // File URLs: relative ones start from the document's folder, other machines are refused.
+        {QStringLiteral("file:notes.txt"), LinkVerdict::DocumentFile},
+        {QStringLiteral("file:run.sh"), LinkVerdict::NotADocument},
+        {QStringLiteral("file:sub/run.txt"), LinkVerdict::NotADocument},
+        {QStringLiteral("file://localhost") + pdf, LinkVerdict::DocumentFile},
+        {QStringLiteral("FILE://") + pdf, LinkVerdict::DocumentFile},
+        {QStringLiteral("file://server/share") + pdf, LinkVerdict::OtherScheme},
+        {QStringLiteral("file:///bin/sh"), LinkVerdict::NotADocument},
     };
     for (const auto& c : cases)
         EXPECT_EQ(int(kv::windows::ClassifyHyperlink(c.text, folder).verdict), int(c.verdict)) << c.text.toStdString();
     // Without a document folder a relative path names nothing.
     EXPECT_EQ(int(kv::windows::ClassifyHyperlink(QStringLiteral("notes.txt")).verdict), int(LinkVerdict::MissingFile));
+    EXPECT_EQ(int(kv::windows::ClassifyHyperlink(QStringLiteral("file:notes.txt")).verdict), int(LinkVerdict::MissingFile));
+    // What is handed on is the document itself, not the link's text.
+    EXPECT_EQ(kv::windows::ClassifyHyperlink(folder + QStringLiteral("/sub/report-link.pdf"), folder).url,
+              QUrl::fromLocalFile(QFileInfo(pdf).canonicalFilePath()));
 }
 
 TEST_F(Links, RefusedLinksAreNamedInAMessageAndReachNoHandler)
