@@ -40,7 +40,6 @@ constexpr int kTemplate = 3500;
 constexpr int kFirstHistoryCommand = 7000;
 // The geographic system of the degree histories: WGS 84 in degrees.
 constexpr int kGeographicCode = 124;
-constexpr int kFlashMilliseconds = 400;
 
 QString notationName(int notation)
 {
@@ -246,7 +245,7 @@ void CDlgGotoXY::OnFlash()
     ComPtr<ISpatialReference> system;
     if (auto t = view_->displayTransformation()) system = t->spatialReference();
     auto point = kv::engine::makePoint(place->first, place->second, system.get());
-    view_->FlashFeatureShape(point.get(), kFlashMilliseconds);
+    view_->FlashLocation(point.get());
 }
 
 void CDlgGotoXY::OnAddMarker()
