@@ -1,9 +1,7 @@
 #include "tables/FindFeaturesWindow.h"
 
-#include <QHash>
-#include <QPointer>
-
 #include "app/CMainFrame.h"
+#include "app/KeptWindows.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
 #include "platform/framework/CmdUI.h"
@@ -12,9 +10,9 @@
 
 namespace {
 
-QHash<CKestrava3View*, QPointer<CDlgFind>>& windows()
+KeptWindows<CDlgFind, CKestrava3View>& windows()
 {
-    static QHash<CKestrava3View*, QPointer<CDlgFind>> byView;
+    static KeptWindows<CDlgFind, CKestrava3View> byView;
     return byView;
 }
 
@@ -31,27 +29,14 @@ const bool registered = [] {
 
 }  // namespace
 
-CDlgFind* FindWindowOf(CKestrava3View* view) { return view ? windows().value(view).data() : nullptr; }
+CDlgFind* FindWindowOf(CKestrava3View* view) { return windows().of(view); }
 
 CDlgFind* OnEditFind(CKestrava3View* view)
 {
     if (!view) return nullptr;
-    CDlgFind* window = FindWindowOf(view);
-    if (!window) {
-        QWidget* parent = view->window();
-        window = new CDlgFind(view->GetActiveMap().get(), view->GetDisplay().get(), view, parent);
-        windows().insert(view, window);
+    return windows().show(view, view, [view](QWidget* parent) {
+        auto* window = new CDlgFind(view->GetActiveMap().get(), view->GetDisplay().get(), view, parent);
         view->layerChangeWindows.emplace_back(window);
-        view->activeMapWindows.emplace_back(window);
-        QObject::connect(view, &QObject::destroyed, window, [view, window] {
-            windows().remove(view);
-            delete window;
-        });
-        window->Create(parent);
-    } else {
-        window->show();
-    }
-    window->raise();
-    window->activateWindow();
-    return window;
+        return window;
+    });
 }

@@ -1,9 +1,7 @@
 #include "windows/BookmarkManagerWindow.h"
 
-#include <QHash>
-#include <QPointer>
-
 #include "app/CMainFrame.h"
+#include "app/KeptWindows.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
@@ -13,9 +11,9 @@
 
 namespace {
 
-QHash<CKestrava3Doc*, QPointer<CDlgBookmark>>& managers()
+KeptWindows<CDlgBookmark, CKestrava3Doc>& managers()
 {
-    static QHash<CKestrava3Doc*, QPointer<CDlgBookmark>> byDocument;
+    static KeptWindows<CDlgBookmark, CKestrava3Doc> byDocument;
     return byDocument;
 }
 
@@ -35,31 +33,12 @@ const bool registered = [] {
 
 }  // namespace
 
-CDlgBookmark* BookmarkManagerOf(CKestrava3Doc* document)
-{
-    return document ? managers().value(document).data() : nullptr;
-}
+CDlgBookmark* BookmarkManagerOf(CKestrava3Doc* document) { return managers().of(document); }
 
 CDlgBookmark* OnBookmarkManager(CKestrava3View* view)
 {
     CKestrava3Doc* document = view ? view->document() : nullptr;
     if (!document) return nullptr;
-    CDlgBookmark* window = BookmarkManagerOf(document);
-    if (!window) {
-        QWidget* parent = view->window();
-        window = new CDlgBookmark(document, view, parent);
-        managers().insert(document, window);
-        view->activeMapWindows.emplace_back(window);
-        // The window lives as long as the view it works with.
-        QObject::connect(view, &QObject::destroyed, window, [document, window] {
-            managers().remove(document);
-            delete window;
-        });
-        window->Create(parent);
-    } else {
-        window->show();
-    }
-    window->raise();
-    window->activateWindow();
-    return window;
+    // The window lives as long as the view it works with.
+    return managers().show(document, view, [&](QWidget* parent) { return new CDlgBookmark(document, view, parent); });
 }
