@@ -2,7 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QGridLayout>
+#include <QBoxLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QListWidget>
@@ -29,19 +29,24 @@ CCustPropKeyboard::CCustPropKeyboard(CMainFrame& frame, QWidget* parent)
       remove_(new QPushButton(QStringLiteral("&Remove"), this))
 {
     auto* resetAll = new QPushButton(QStringLiteral("Reset A&ll"), this);
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("Category:"), this), 0, 0);
-    grid->addWidget(categories_, 1, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Commands:"), this), 2, 0);
-    grid->addWidget(commands_, 3, 0, 5, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Current Keys:"), this), 0, 1);
-    grid->addWidget(keys_, 1, 1, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Press New Shortcut Key:"), this), 3, 1);
-    grid->addWidget(newKey_, 4, 1);
-    grid->addWidget(assignedTo_, 5, 1);
+    // Two columns, each label right above what it names.
+    auto* left = new QVBoxLayout;
+    left->addWidget(new QLabel(QStringLiteral("Category:"), this));
+    left->addWidget(categories_);
+    left->addWidget(new QLabel(QStringLiteral("Commands:"), this));
+    left->addWidget(commands_, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel(QStringLiteral("Current Keys:"), this));
+    right->addWidget(keys_, 1);
+    right->addWidget(new QLabel(QStringLiteral("Press New Shortcut Key:"), this));
+    right->addWidget(newKey_);
+    right->addWidget(assignedTo_);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {assign_, remove_, resetAll}) buttons->addWidget(b);
-    grid->addLayout(buttons, 6, 1);
+    right->addLayout(buttons);
+    auto* columns = new QHBoxLayout(this);
+    columns->addLayout(left);
+    columns->addLayout(right);
     assignedTo_->setWordWrap(true);
     connect(categories_, &QComboBox::currentIndexChanged, this, [this](int i) { showCategory(i); });
     connect(commands_, &QListWidget::currentRowChanged, this, [this] { showKeys(); });

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -485,6 +486,18 @@ TEST_F(CustomizeDialog, ShortcutKeyMovesToTheCommandItIsGiven)
     ASSERT_TRUE(dlg);
     dlg->showPage(dlg->keyboardPage());
     CCustPropKeyboard* page = dlg->keyboardPage();
+    // The command list sits right under its label, however tall the page.
+    page->resize(560, 480);
+    page->layout()->setGeometry(page->rect());
+    int labels = 0;
+    for (const QLabel* label : page->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Commands:")) {
+            ++labels;
+            // The text is centred in the label's height: measure from where it shows.
+            const int textBottom = label->geometry().center().y() + label->sizeHint().height() / 2;
+            EXPECT_LE(page->commands()->geometry().top() - textBottom, 12);
+        }
+    EXPECT_EQ(labels, 1);
     QAction* newDoc = frame_->router()->action(ID_FILE_NEW);
     ASSERT_FALSE(newDoc->shortcuts().isEmpty());
     const QKeySequence key = newDoc->shortcuts().front();
