@@ -25,6 +25,7 @@
 #include "resources/ids/Ids.h"
 #include "tables/TableClipboardText.h"
 #include "windows/IdentifySearch.h"
+#include "windows/RasterIdentify.h"
 
 using kv::com::ComPtr;
 using namespace kv::ids;
@@ -169,11 +170,23 @@ void CDlgIdentify::IdentifyInGeometry(int flags, IEnvelope* search, const std::o
     QTreeWidgetItem* last = nullptr;
     tree_->setUpdatesEnabled(false);
     const QSignalBlocker block(tree_);
+    ComPtr<IDisplayTransformation> t = display_->transformation();
     for (const auto& layer : layers) {
         if (!IdentifyLayerTakesPart(layer.get(), choice < 0 ? kIdentifyAllLayers : choice, search)) continue;
         QTreeWidgetItem* before = last;
         if (auto featureLayer = layer.query<IFeatureLayer>()) {
             identifyFeatureLayer(layer.get(), featureLayer.get(), search, resultPoint, last);
+        } else {
+            std::optional<LayerIdentifyResult> r;
+            const WKSEnvelope s = search->extent2D();
+            const WKSPoint centre{(s.minx + s.maxx) / 2, (s.miny + s.maxy) / 2};
+            if (IsSurfaceLayer(layer.get()))
+                r = IdentifySurfaceLayer(layer.get(), s, t ? t->spatialReference().get() : nullptr, isPoint);
+            else if (auto raster = layer.query<IRasterLayer>())
+                r = IdentifyRasterLayer(raster.get(), point.value_or(centre), t ? t->spatialReference().get() : nullptr,
+                                        isPoint);
+            if (r && r->item) last = addResult(findOrAddLayerNode(layer.get()), QString::fromStdString(r->nodeText),
+                                               std::move(r->item));
         }
         if (last && last != before) last->parent()->setExpanded(true);
         if (choice == kIdentifyTopMostLayer && last != before) break;
@@ -393,7 +406,7 @@ void CDlgIdentify::RefreshLayerList(IMap* map)
         LayerArray layers;
         CollectLayers(source.query<ILayerGroup>().get(), layers, true, false, true);
         for (const auto& layer : layers) {
-            if (!layer.query<IFeatureLayer>() && !layer.query<IRasterLayer>()) continue;
+            if (!layer.query<IFeatureLayer>() && !layer.query<IRasterLayer>() && !IsSurfaceLayer(layer.get())) continue;
             if (remembered && kv::com::sameObject(remembered, layer)) select = combo_->count();
             combo_->addItem(QString::fromStdString(layer->title()));
             layerChoices_.push_back(layer);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -231,4 +232,29 @@ TEST_F(IdentifyTest, AddToBookmarkKeepsTheResultsExtentAndAPointGetsTheViewsSize
     EXPECT_NEAR(e.minx, 10, 1e-6);
     EXPECT_NEAR(e.maxy, 15, 1e-6);
     EXPECT_TRUE(program.doc->IsModified());
+}
+
+TEST_F(IdentifyTest, ARasterLayerGivesItsPixelBandByBandUnderItsLayerNode)
+{
+    // A copy: opening a raster may write its statistics beside it.
+    const QString copy = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/identify-L7_ETMs.tif");
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(kv::test::samplePath("L7_ETMs.tif")), copy));
+    ASSERT_TRUE(program.view->AddDataFileToMap(nullptr, copy, true));
+    identify->RefreshLayerList(nullptr);
+    program.view->FullExtent();
+    QCoreApplication::processEvents();
+    const QSize size = program.view->mapControl()->widget()->size();
+    program.view->IdentifyWithTool(0, QRect(QPoint(size.width() / 2, size.height() / 2), QSize(1, 1)));
+    const Tree t = tree();
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].first, QStringLiteral("identify-L7_ETMs"));
+    ASSERT_EQ(t[0].second.size(), 1u);
+    EXPECT_EQ(t[0].second[0], QStringLiteral("RGB"));
+    identify->resultTree()->setCurrentItem(identify->resultTree()->topLevelItem(0)->child(0));
+    const auto r = rows();
+    ASSERT_GE(r.size(), 4u);
+    EXPECT_TRUE(r[0].startsWith(QStringLiteral("Red="))) << r[0].toStdString();
+    EXPECT_TRUE(r[1].startsWith(QStringLiteral("Green=")));
+    EXPECT_TRUE(r[2].startsWith(QStringLiteral("Blue=")));
 }
