@@ -98,7 +98,7 @@ public:
     int OpenDroppedFiles(const QStringList& paths);
     // The map's context menu at a screen point: its commands are the frame's
     // and the map view's, enabled as their update handlers say.
-    void ShowMapContextMenu(const QPoint& globalPos);
+    void ShowMapContextMenu(const QPoint& globalPos, int menuId);
     // The Map Scale box (ID_MAP_SCALE).
     void OnUpdateMapScale(kv::framework::CmdUI& ui);
     void OnMapScaleChange();

@@ -54,7 +54,7 @@ void CMainFrame::WireMapView()
     };
     s.activateNextMapFrame = [this] { ActivateNextMapFrame(); };
     s.openDroppedFiles = [this](const QStringList& paths) { return OpenDroppedFiles(paths); };
-    s.showMapContextMenu = [this](const QPoint& globalPos) { ShowMapContextMenu(globalPos); };
+    s.showMapContextMenu = [this](const QPoint& globalPos, int menuId) { ShowMapContextMenu(globalPos, menuId); };
     s.statusProgress = [this](int percent) {
         if (percent < 0) {
             EnablePaneProgressBar(0, -1);

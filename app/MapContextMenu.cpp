@@ -1,4 +1,5 @@
-// The context menu of the map view.
+// The context menus of the map view: the view chooses the menu resource, the
+// frame builds it and routes its choices.
 #include <QMenu>
 
 #include "app/CKestrava3App.h"
@@ -12,6 +13,7 @@ namespace {
 
 // Items of their own that pass a choice on to the routed commands, so that
 // the menu's texts do not replace those of the main menu's same commands.
+// Sub-menus stay sub-menus.
 void addMirroredItems(QMenu& menu, const std::vector<kv::framework::MenuItem>& items,
                       kv::framework::CommandRouter& router, std::vector<std::pair<QAction*, QAction*>>& mirrors)
 {
@@ -19,7 +21,7 @@ void addMirroredItems(QMenu& menu, const std::vector<kv::framework::MenuItem>& i
         if (item.separator) {
             menu.addSeparator();
         } else if (item.popup) {
-            addMirroredItems(menu, item.children, router, mirrors);
+            addMirroredItems(*menu.addMenu(item.text), item.children, router, mirrors);
         } else {
             QAction* routed = router.action(item.id);
             QAction* own = menu.addAction(item.text);
@@ -32,14 +34,17 @@ void addMirroredItems(QMenu& menu, const std::vector<kv::framework::MenuItem>& i
 
 }  // namespace
 
-void CMainFrame::ShowMapContextMenu(const QPoint& globalPos)
+void CMainFrame::ShowMapContextMenu(const QPoint& globalPos, int menuId)
 {
     CKestrava3App* app = CKestrava3App::theApp();
-    const kv::framework::MenuResource* res = app ? app->resources().menu(kv::ids::IDR_MAP_POPUP) : nullptr;
+    const kv::framework::MenuResource* res = app ? app->resources().menu(menuId) : nullptr;
     if (!res || !router()) return;
+    // The first pop-up of the resource is the menu.
+    const std::vector<kv::framework::MenuItem>* items = &res->items;
+    if (items->size() == 1 && items->front().popup) items = &items->front().children;
     QMenu menu(this);
     std::vector<std::pair<QAction*, QAction*>> mirrors;
-    addMirroredItems(menu, res->items, *router(), mirrors);
+    addMirroredItems(menu, *items, *router(), mirrors);
     QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this, &mirrors] {
         for (auto& [own, routed] : mirrors) {
             router()->updateAction(routed);

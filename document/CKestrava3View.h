@@ -27,6 +27,7 @@
 
 class CKestrava3Doc;
 class CToolTipEx;
+struct IMapElement;
 class QPainter;
 class QPrinter;
 class QScrollBar;
@@ -328,6 +329,29 @@ public:
     bool OpenHyperlinkAt(QPoint location);
     // The framework's activation of the view: a deactivated view hides its tip.
     void OnActivateView(bool activate) override;
+    // The context menu and the graphic elements of the map (ViewContextMenu.cpp,
+    // ViewGraphicElements.cpp).
+    // The menu resource a right click at a device point of the map opens; 0
+    // when the current tool showed a menu of its own. Sets the m_context members.
+    int ChooseContextMenu(QPoint devicePoint);
+    // The last context menu's point (device pixels of the map window), and the
+    // sketch vertex (part, index; -1 none) or segment under it.
+    QPoint m_contextPoint;
+    int m_contextPart = -1;
+    int m_contextVertex = -1;
+    bool m_bContextOnSegment = false;
+    // Map distance of a number of pixels at the active display's scale.
+    double DeviceToMapDistance(double pixels);
+    // The Select Graphics tool: the element under the point is selected (shift
+    // toggles it in the selection); a click beside every element clears it.
+    void SelectGraphicsAt(QPoint devicePoint, bool shift);
+    void OnArrangeGraphics(int id);
+    void OnUpdateArrangeGraphics(kv::framework::CmdUI& ui);
+    void OnGraphicsProperties();
+    void SetCurrentToolWithCursor(int id);
+    std::string GetLabelFieldName(IUnknown* layer);
+    bool LabelFeatureAt(int x, int y);
+    void AddPointGraphicAt(double x, double y);
 
     void OnInitialUpdate() override;
 
@@ -348,6 +372,9 @@ private:
     void registerSelectionCommands();
     void registerGraphicsSelectionCommands();
     void registerIdentifyCommands();
+    void registerGraphicElementCommands();
+    // Adds an element to the active map's graphics as one undo step and redraws.
+    void addGraphicWithUndo(IMapElement* element);
     void layoutChildren();
     kv::com::ComPtr<IMapLayer> openDataSource(const QString& path, QString* reason);
     enum class AddResult { Failed,
@@ -373,6 +400,8 @@ private:
     kv::com::ComPtr<IUnknown> zoomInTool_, zoomOutTool_, panTool_, selectTool_;
     // The tools that the map windows make (DocumentServices::windowTools).
     kv::com::ComPtr<IUnknown> m_pIdentifyTool, m_pHyperlinkTool, m_pPixelViewerTool;
+    // Select Graphics and Label, the drawing tools the view has itself.
+    kv::com::ComPtr<IUnknown> selectGraphicsTool_, labelTool_;
     std::unique_ptr<CToolTipEx> tip_;
     std::vector<std::array<QPoint, 3>> arrows_;
     kv::com::ComPtr<IUnknown> savedTool_;

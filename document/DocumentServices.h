@@ -82,8 +82,8 @@ struct DocumentServices {
     // Files dropped on the map view: a document opens, other files are added
     // to the active map (0 nothing added, 1 added, 2 a document opened).
     std::function<int(const QStringList& paths)> openDroppedFiles;
-    // The map's context menu at a screen point (a right click on the map).
-    std::function<void(const QPoint& globalPos)> showMapContextMenu;
+    // A context menu of the map (its menu resource) at a screen point.
+    std::function<void(const QPoint& globalPos, int menuId)> showMapContextMenu;
     // The identify pane searches at a device rectangle of the view (a point
     // when it has one pixel). fromTool: a hidden pane keeps the request and
     // runs it once it is shown; otherwise the pane is shown first.

@@ -45,6 +45,11 @@ struct EditingServices {
     std::function<void(int bits)> RefreshAttributeViews;
     // Empties the sketch of the feature being modified.
     std::function<void()> RefreshEditSketch;
+    // The current edit task of the map view's session (0: none).
+    std::function<int()> CurrentEditTask;
+    // Gives the frame its undo record when it has none yet (graphic elements
+    // are undone outside edit sessions too).
+    std::function<void(CMapFrameData& frame)> EnsureUndoRecord;
 
     // The map frame's side: a layer of the frame's map reported an operation;
     // it goes into the frame's undo record.
@@ -78,6 +83,7 @@ struct EditingServices {
     {
         if (RefreshEditSketch) RefreshEditSketch();
     }
+    int callCurrentEditTask() const { return CurrentEditTask ? CurrentEditTask() : 0; }
 };
 
 EditingServices& editingServices();

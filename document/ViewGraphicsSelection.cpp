@@ -13,11 +13,7 @@ using namespace kv::ids;
 
 namespace {
 
-ComPtr<IGraphicsLayer> activeGraphics(CKestrava3View& view)
-{
-    auto elements = view.GetActiveMap().query<IMapElements>();
-    return elements ? FindGraphicsLayer(elements.get()) : ComPtr<IGraphicsLayer>();
-}
+ComPtr<IGraphicsLayer> activeGraphics(CKestrava3View& view) { return MapGraphicsLayer(view.GetActiveMap().get()); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "document/DocumentServices.h"
 #include "document/MapViewEventSink.h"
 #include "document/SelectFeaturesTool.h"
+#include "document/ViewClickTool.h"
 #include "common/graphics/GraphicElements.h"
 #include "engine/control/NavigationTools.h"
 #include "engine/control/Trackers.h"
@@ -33,7 +34,7 @@ bool isToolCommand(int id)
 {
     return (id >= ID_ZOOM_IN && id <= ID_PAN) || id == ID_IDENTIFY || id == ID_SELECT_FEATURES ||
            (id >= ID_LINE_MEASUREMENT && id <= ID_FEATURE_MEASUREMENT) || id == ID_HYPERLINK || id == ID_SNAP_TOLERANCE ||
-           id == ID_PIXEL_VIEWER;
+           id == ID_PIXEL_VIEWER || id == ID_DRAW_SELECT_GRAPHICS || id == ID_DRAW_LABEL;
 }
 
 }  // namespace
@@ -68,6 +69,18 @@ void CKestrava3View::CompleteViewSetup()
         *member = maker->second(this);
         if (auto item = member->query<IToolbarItem>()) item->attach(cmdTarget_.get());
     }
+    auto clickTool = [this](std::string caption, std::string tooltip, Qt::CursorShape shape, ViewClickTool::Click click) {
+        ComPtr<IUnknown> tool(static_cast<IKvCommand*>(
+            kv::com::make<ViewClickTool>(std::move(caption), std::move(tooltip), shape, std::move(click)).get()));
+        if (auto item = tool.query<IToolbarItem>()) item->attach(cmdTarget_.get());
+        return tool;
+    };
+    if (!selectGraphicsTool_)
+        selectGraphicsTool_ = clickTool("Select Graphics", "Select graphic elements on the map", Qt::ArrowCursor,
+                                        [this](int32_t x, int32_t y, int32_t shift) { SelectGraphicsAt(QPoint(x, y), (shift & 1) != 0); });
+    if (!labelTool_)
+        labelTool_ = clickTool("Label", "Label features with their attributes by clicking on them", Qt::CrossCursor,
+                               [this](int32_t x, int32_t y, int32_t) { LabelFeatureAt(x, y); });
     if (!m_pGeometryEditTool) m_pGeometryEditTool = kv::engine::makeGeometryEditTool();
     if (!sink_) sink_ = kv::com::make<MapViewEventSink>(this);
     if (!sinkCookie_)
@@ -88,13 +101,16 @@ ComPtr<IUnknown> CKestrava3View::builtInTool(int id) const
     case ID_IDENTIFY: return m_pIdentifyTool;
     case ID_HYPERLINK: return m_pHyperlinkTool;
     case ID_PIXEL_VIEWER: return m_pPixelViewerTool;
+    case ID_DRAW_SELECT_GRAPHICS: return selectGraphicsTool_;
+    case ID_DRAW_LABEL: return labelTool_;
     default: return {};
     }
 }
 
 void CKestrava3View::registerViewCommands()
 {
-    for (int first : {ID_ZOOM_IN, ID_IDENTIFY, ID_LINE_MEASUREMENT, ID_HYPERLINK, ID_SNAP_TOLERANCE}) {
+    for (int first : {ID_ZOOM_IN, ID_IDENTIFY, ID_LINE_MEASUREMENT, ID_HYPERLINK, ID_SNAP_TOLERANCE, ID_DRAW_SELECT_GRAPHICS,
+                      ID_DRAW_LABEL}) {
         const int last = first == ID_ZOOM_IN            ? ID_PAN
                          : first == ID_IDENTIFY         ? ID_SELECT_FEATURES
                          : first == ID_LINE_MEASUREMENT ? ID_FEATURE_MEASUREMENT
@@ -106,6 +122,7 @@ void CKestrava3View::registerViewCommands()
     registerSelectionCommands();
     registerGraphicsSelectionCommands();
     registerIdentifyCommands();
+    registerGraphicElementCommands();
     onCommand(ID_VIEW_REFRESH, [this] { OnRefresh(); });
     onCommand(ID_VIEW_COPY_TO_CLIPBOARD, [this] { OnCopyToClipboard(); });
     onUpdate(ID_VIEW_COPY_TO_CLIPBOARD, [this](kv::framework::CmdUI& ui) { ui.Enable(GetActiveMap() != nullptr); });
@@ -143,6 +160,7 @@ void CKestrava3View::SelectBuiltInTool(int id)
         else if (settings.currentToolId == ID_SNAP_TOLERANCE)
             w->setCursor(Qt::CrossCursor);
     }
+    if (tool && id == ID_DRAW_LABEL) SetCurrentToolWithCursor(id);
     if (isVisible()) setFocus();
 }
 
@@ -319,13 +337,6 @@ void CKestrava3View::OnFixedZoomAtPoint(int id)
                                                                                           : 1.0;
     t->setScaleRatio(t->scaleRatio() * factor);
     RefreshActiveView(0);
-}
-
-void CKestrava3View::ShowContextMenu(QPoint devicePoint)
-{
-    QWidget* w = mapCtrl_ ? mapCtrl_->widget() : nullptr;
-    if (!w || !documentServices().showMapContextMenu) return;
-    documentServices().showMapContextMenu(w->mapToGlobal(devicePoint));
 }
 
 namespace {

@@ -38,6 +38,7 @@ void installUndoServices(EditingServices& s)
         CEditUndoRedo* record = activeRecord();
         return record && record->AddOperation(edited) == 1;
     };
+    s.EnsureUndoRecord = [](CMapFrameData& frame) { FrameRecord(frame); };
     s.FrameLayerEdited = [](CMapFrameData& frame, IUnknown* edited) {
         if (frame.UndoRedo) frame.UndoRedo->AddOperation(edited);
     };
@@ -75,6 +76,10 @@ void installSessionServices(EditingServices& s)
     };
     s.RefreshEditSketch = [] {
         if (CEditSession* e = session()) e->RefreshEditSketch();
+    };
+    s.CurrentEditTask = [] {
+        CEditSession* e = session();
+        return e ? e->currentEditTask() : 0;
     };
 }
 

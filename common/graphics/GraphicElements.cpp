@@ -34,6 +34,12 @@ kv::com::ComPtr<IGraphicsLayer> FindGraphicsLayer(IMapElements* elements)
     return {};
 }
 
+kv::com::ComPtr<IGraphicsLayer> MapGraphicsLayer(IUnknown* map)
+{
+    auto elements = kv::com::query<IMapElements>(map);
+    return elements ? FindGraphicsLayer(elements.get()) : kv::com::ComPtr<IGraphicsLayer>();
+}
+
 kv::com::ComPtr<ITrackingLayer> FindTrackingLayer(IMapElements* elements)
 {
     if (!elements) return {};

@@ -32,6 +32,8 @@ struct ElementFontRecord {
 };
 
 kv::com::ComPtr<IGraphicsLayer> FindGraphicsLayer(IMapElements* elements);
+// The graphics layer of a map (none without a map or one).
+kv::com::ComPtr<IGraphicsLayer> MapGraphicsLayer(IUnknown* map);
 kv::com::ComPtr<ITrackingLayer> FindTrackingLayer(IMapElements* elements);
 // The element to act on at a map point: null when a selected element lies
 // under the point, else the top-most element there. hit tells whether any

@@ -8,6 +8,11 @@
 #include <QtTest/QTest>
 
 #include "app/CMainFrame.h"
+#include "common/graphics/GraphicElements.h"
+#include "engine/display/IDisplayTransformation.h"
+#include "engine/elements/IGraphicsLayer.h"
+#include "platform/framework/CommandRouter.h"
+#include "resources/ids/Ids.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/SampleDocument.h"
@@ -58,6 +63,7 @@ struct Program : kv::test::ShownProgram {
         QTest::qWait(510);
         QTest::mouseClick(control(), Qt::RightButton, Qt::NoModifier, at);
     }
+    kv::framework::CommandRouter* router() const { return frame->router(); }
 };
 
 }  // namespace
@@ -112,4 +118,52 @@ TEST_F(AppTest, ARightClickOnTheMapShowsItsMenuAndItsZoomsActWhereTheMapWasClick
     p.rightClick(at);
     EXPECT_TRUE(menu.disabled.contains(QStringLiteral("Move To C&enter")));
     frame->FixedScale = 0;
+}
+
+TEST_F(AppTest, WithSelectGraphicsARightClickOnAnElementShowsTheElementMenuWithItsSubMenus)
+{
+    ScopedResponders responders;
+    Program p;
+    ASSERT_TRUE(p.start());
+    QCoreApplication::processEvents();
+    p.view->ZoomToExtent({0, 0, 600, 400}, false);
+    auto graphics = FindGraphicsLayer(p.view->GetActiveMap().query<IMapElements>().get());
+    ASSERT_TRUE(graphics);
+    p.view->AddPointGraphicAt(100, 100);
+    p.view->AddPointGraphicAt(300, 300);
+    auto lower = graphics->element(0);
+    p.router()->execute(kv::ids::ID_DRAW_SELECT_GRAPHICS);
+
+    // Every item with the texts of its sub-menus ("&Order/Bring To Fron&t").
+    QStringList enabled, disabled, topLevel;
+    UiSeam::setMenuResponder([&](QMenu& menu) -> QAction* {
+        QAction* chosen = nullptr;
+        std::function<void(QMenu&, const QString&)> walk = [&](QMenu& m, const QString& path) {
+            for (QAction* a : m.actions()) {
+                if (a->isSeparator()) continue;
+                if (&m == &menu) topLevel << a->text();
+                if (a->menu()) {
+                    walk(*a->menu(), path + a->text() + QLatin1Char('/'));
+                    continue;
+                }
+                (a->isEnabled() ? enabled : disabled) << path + a->text();
+                if (path + a->text() == QStringLiteral("&Order/Bring To Fron&t")) chosen = a;
+            }
+        };
+        walk(menu, {});
+        return chosen;
+    });
+    const QPointF at = p.view->displayTransformation()->mapToDevice(100, 100);
+    p.rightClick(at.toPoint());
+    EXPECT_EQ(topLevel, QStringList({"Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Delete\tDel", "Con&vert To Graphics", "&Group",
+                                     "&Ungroup", "&Order", "&Alignment", "D&istribute", "&Size", "&Rotate or Flip",
+                                     "&Properties..."}));
+    // One element: ordering, rotating and flipping it is possible, aligning
+    // and grouping are not; converting belongs to later work.
+    for (const char* on : {"&Order/Bring To Fron&t", "&Rotate or Flip/Rotate &Right", "&Rotate or Flip/Flip &Horizontally"})
+        EXPECT_TRUE(enabled.contains(QString::fromUtf8(on))) << on;
+    for (const char* off : {"&Group", "&Alignment/Align &Left", "&Size/Make Same &Size", "Con&vert To Graphics"})
+        EXPECT_TRUE(disabled.contains(QString::fromUtf8(off))) << off;
+    // The clicked element became the selection and was brought to the front.
+    EXPECT_EQ(graphics->element(graphics->count() - 1).get(), lower.get());
 }

@@ -64,6 +64,21 @@ struct ShownViewFixture : ::testing::Test {
     }
 };
 
+// A layer of the GeoJSON text, written to the scratch folder under the name.
+inline kv::com::ComPtr<IFeatureLayer> geojsonLayer(const char* name, const QString& json)
+{
+    const QString path = QString::fromStdString(scratchDir()) + QLatin1Char('/') + QLatin1String(name) +
+                         QStringLiteral(".geojson");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(json.toUtf8());
+    f.close();
+    auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
+    layer->setFeatureClass(kv::engine::openFeatureClass(path.toStdString()).get());
+    layer.query<IMapLayer>()->setTitle(name);
+    return layer;
+}
+
 // A layer of squares, each given as (x0, y0, size), written as GeoJSON to the
 // scratch folder; ids and the field "n" follow the order from 1.
 inline kv::com::ComPtr<IFeatureLayer> squaresLayer(const char* name, std::initializer_list<std::array<double, 3>> boxes)
@@ -81,16 +96,7 @@ inline kv::com::ComPtr<IFeatureLayer> squaresLayer(const char* name, std::initia
                     .arg(y1, 0, 'f', 3);
     }
     json += QStringLiteral("]}");
-    const QString path = QString::fromStdString(scratchDir()) + QLatin1Char('/') + QLatin1String(name) +
-                         QStringLiteral(".geojson");
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(json.toUtf8());
-    f.close();
-    auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
-    layer->setFeatureClass(kv::engine::openFeatureClass(path.toStdString()).get());
-    layer.query<IMapLayer>()->setTitle(name);
-    return layer;
+    return geojsonLayer(name, json);
 }
 
 inline QString sample(const char* name) { return QString::fromStdString(samplePath(name)); }

@@ -166,7 +166,7 @@ TEST_F(ViewLocating, TwoRightClicksFourHundredMillisecondsApartOpenOneMenu)
     int menus = 0;
     std::vector<std::string> heard;
     auto& s = documentServices();
-    s.showMapContextMenu = [&](const QPoint&) { ++menus; };
+    s.showMapContextMenu = [&](const QPoint&, int) { ++menus; };
     s.fireMouseEvent = [&](const char* e, int button, int shift, int x, int y) {
         heard.push_back(std::string(e) + " " + std::to_string(button) + " " + std::to_string(shift) + " " +
                         std::to_string(x) + "," + std::to_string(y));

@@ -1,0 +1,112 @@
+// The map view's context menu: which menu a right click opens (the current
+// tool's own, the graphic element's, the edit session's and sketch menus, or
+// the map's), and where its commands act.
+#include <QWidget>
+#include <cmath>
+
+#include "common/graphics/GraphicElements.h"
+#include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
+#include "document/EditingServices.h"
+#include "engine/display/IDisplayTransformation.h"
+#include "engine/elements/IGraphicsLayer.h"
+#include "platform/com/ComError.h"
+
+using kv::com::ComPtr;
+using namespace kv::ids;
+
+namespace {
+
+// The sketch construction tools that follow the Sketch tool (32919-32926).
+constexpr int kFirstConstructionTool = ID_EDITOR_SKETCH_TOOL + 1;
+constexpr int kLastConstructionTool = ID_EDITOR_SKETCH_TOOL + 8;
+// How near a vertex a click must fall, in pixels.
+constexpr double kVertexPixels = 4.1;
+
+int sketchToolMenu(int tool)
+{
+    if (tool == ID_EDITOR_SKETCH_TOOL) return IDR_SKETCH_POPUP;
+    if (tool >= kFirstConstructionTool && tool <= kLastConstructionTool) return IDR_SKETCH_TOOL_POPUP;
+    return 0;
+}
+
+}  // namespace
+
+double CKestrava3View::DeviceToMapDistance(double pixels)
+{
+    auto t = displayTransformation();
+    if (!t) return 0;
+    const WKSPoint a = t->deviceToMap(0, 0), b = t->deviceToMap(pixels, 0);
+    return std::abs(b.x - a.x);
+}
+
+int CKestrava3View::ChooseContextMenu(QPoint devicePoint)
+{
+    // The current tool may show its own menu.
+    if (auto tool = mapCtrl_ ? mapCtrl_->currentTool() : ComPtr<ITool>())
+        if (tool->contextMenu(devicePoint.x(), devicePoint.y())) return 0;
+    m_contextPoint = devicePoint;
+    int menu = IDR_MAP_POPUP;
+    const int currentTool = mapViewSettings().currentToolId;
+    auto t = displayTransformation();
+    CMapFrameData* frame = GetMapFrame(-99);
+
+    if (currentTool == ID_DRAW_SELECT_GRAPHICS && t) {
+        if (auto graphics = MapGraphicsLayer(GetActiveMap().get())) {
+            const WKSPoint p = t->deviceToMap(devicePoint.x(), devicePoint.y());
+            bool hit = false;
+            ComPtr<IMapElement> element = HitTestElements(graphics.get(), p.x, p.y, hit, DeviceToMapDistance(1));
+            if (hit) {
+                // A click on the selection keeps it; on another element that
+                // element alone becomes the selection.
+                if (element)
+                    if (auto selection = graphics.query<IElementSelection>()) {
+                        selection->clearSelection();
+                        selection->select(element.get());
+                        RefreshActiveView(0);
+                    }
+                return IDR_GRAPHIC_ELEMENT_POPUP;
+            }
+        }
+    }
+    if (!frame || !frame->IsEditing) return menu;
+
+    m_bContextOnSegment = false;
+    menu = IDR_EDIT_SESSION_POPUP;
+    if (const int sketchMenu = sketchToolMenu(currentTool)) return sketchMenu;
+    if (editingServices().callCurrentEditTask() == ID_EDITOR_MODIFY_FEATURE && t && m_pGeometryEditTool) {
+        const WKSPoint p = t->deviceToMap(devicePoint.x(), devicePoint.y());
+        const double tolerance = DeviceToMapDistance(kVertexPixels);
+        m_contextPart = m_contextVertex = -1;
+        try {
+            int32_t part = -1, vertex = -1;
+            m_pGeometryEditTool->hitTestVertex(p.x, p.y, tolerance, part, vertex);
+            if (part >= 0 && vertex >= 0) {
+                m_contextPart = part;
+                m_contextVertex = vertex;
+                return IDR_SKETCH_VERTEX_POPUP;
+            }
+            // A point sketch has no segments.
+            const int kind = m_pGeometryEditTool->geometryKind() & 0xFF;
+            if (kind != 1 && m_pGeometryEditTool->partCount() > 0) {
+                m_pGeometryEditTool->hitTestSegment(p.x, p.y, tolerance, part, vertex);
+                if (part >= 0 && vertex >= 0) {
+                    m_contextPart = part;
+                    m_contextVertex = vertex;
+                    m_bContextOnSegment = true;
+                    return IDR_SKETCH_VERTEX_POPUP;
+                }
+            }
+        } catch (const kv::com::ComError& e) {
+            qWarning("Map view: the sketch could not be hit-tested: %s", e.what());
+        }
+    }
+    return menu;
+}
+
+void CKestrava3View::ShowContextMenu(QPoint devicePoint)
+{
+    QWidget* w = mapCtrl_ ? mapCtrl_->widget() : nullptr;
+    if (!w || !documentServices().showMapContextMenu) return;
+    if (const int menu = ChooseContextMenu(devicePoint)) documentServices().showMapContextMenu(w->mapToGlobal(devicePoint), menu);
+}

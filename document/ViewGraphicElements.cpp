@@ -1,0 +1,187 @@
+// Graphic elements drawn on the map itself: the arrange commands on the
+// selected elements, the Select Graphics and Label tools, and the marker the
+// Go To XY window adds. Elements added here are one undo step each.
+#include <QWidget>
+#include <algorithm>
+
+#include "common/data/DisplayField.h"
+#include "common/graphics/AddedElementOperation.h"
+#include "common/graphics/GraphicElements.h"
+#include "document/CDlgElementProperties.h"
+#include "document/CKestrava3View.h"
+#include "document/EditingServices.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/IMapLayer.h"
+#include "engine/data/FieldValue.h"
+#include "engine/data/ITableSource.h"
+#include "engine/data/SpatialFilter.h"
+#include "engine/display/IDisplayTransformation.h"
+#include "engine/elements/ElementClassIds.h"
+#include "engine/geometry/Geometries.h"
+#include "platform/com/Activation.h"
+#include "platform/framework/UiSeam.h"
+
+using kv::com::ComPtr;
+using namespace kv::ids;
+
+namespace {
+
+ComPtr<IGraphicsLayer> activeGraphicsLayer(CKestrava3View& view) { return MapGraphicsLayer(view.GetActiveMap().get()); }
+
+// The commands of the element menu's arrange entries.
+constexpr int kArrangeCommands[] = {
+    ID_ARRANGE_GROUP, ID_ARRANGE_UNGROUP, ID_FLIP_HORIZONTAL, ID_FLIP_VERTICAL, ID_ROTATE_RIGHT, ID_ROTATE_LEFT,
+    ID_ALIGN_LEFT,    ID_ALIGN_CENTER,    ID_ALIGN_RIGHT,     ID_ALIGN_TOP,     ID_ALIGN_VCENTER, ID_ALIGN_BOTTOM,
+    ID_SPACE_ACROSS,  ID_SPACE_DOWN,      ID_SAME_WIDTH,      ID_SAME_HEIGHT,   ID_SAME_SIZE,     ID_MOVE_FORWARD,
+    ID_MOVE_BACKWARD, ID_BRING_TO_FRONT,  ID_SEND_TO_BACK,
+};
+
+// The first feature of the layer within the map box (given in the display's
+// system), or none.
+ComPtr<IFeature> firstFeatureIn(IFeatureLayer* layer, IGeometry* box)
+{
+    auto featureClass = layer->featureClass();
+    if (!featureClass) return {};
+    ComPtr<IGeometry> shape(box);
+    auto dataset = kv::com::query<IVovDataset>(featureClass.get());
+    if (auto own = dataset ? dataset->spatialReference() : ComPtr<ISpatialReference>(); own && box->spatialReference())
+        shape = box->project(own.get());
+    auto filter = kv::com::make<kv::engine::GeometryFilter>();
+    filter->setGeometry(shape.get());
+    filter->setSpatialRelation(kRelationIntersects);
+    auto cursor = featureClass->search(filter.get());
+    return cursor ? cursor->next() : ComPtr<IFeature>();
+}
+
+}  // namespace
+
+void CKestrava3View::registerGraphicElementCommands()
+{
+    for (int id : kArrangeCommands) {
+        onCommand(id, [this, id] { OnArrangeGraphics(id); });
+        onUpdate(id, [this](kv::framework::CmdUI& ui) { OnUpdateArrangeGraphics(ui); });
+    }
+    onCommand(ID_ARRANGE_PROPERTIES, [this] { OnGraphicsProperties(); });
+    onUpdate(ID_ARRANGE_PROPERTIES, [this](kv::framework::CmdUI& ui) {
+        auto selection = activeGraphicsLayer(*this).query<IElementSelection>();
+        ui.Enable(selection && selection->selectedCount() > 0);
+    });
+}
+
+void CKestrava3View::OnGraphicsProperties()
+{
+    // The element selected first.
+    auto selection = activeGraphicsLayer(*this).query<IElementSelection>();
+    if (selection && selection->selectedCount() > 0) {
+        CDlgElementProperties dialog(selection->selected(0).get(), this);
+        if (kv::framework::UiSeam::runModal(dialog) == kv::framework::IDOK && dialog.Apply()) {
+            SetDocumentModified();
+            RefreshActiveView(0);
+        }
+    }
+    if (isVisible()) setFocus();
+}
+
+void CKestrava3View::OnArrangeGraphics(int id)
+{
+    if (ArrangeGraphics(id, activeGraphicsLayer(*this).get())) {
+        SetDocumentModified();
+        RefreshActiveView(0);
+    }
+    if (isVisible()) setFocus();
+}
+
+void CKestrava3View::OnUpdateArrangeGraphics(kv::framework::CmdUI& ui)
+{
+    UpdateArrangeGraphicsUI(activeGraphicsLayer(*this).get(), ui);
+}
+
+void CKestrava3View::SelectGraphicsAt(QPoint devicePoint, bool shift)
+{
+    auto graphics = activeGraphicsLayer(*this);
+    auto selection = graphics.query<IElementSelection>();
+    auto t = displayTransformation();
+    if (!selection || !t) return;
+    const WKSPoint p = t->deviceToMap(devicePoint.x(), devicePoint.y());
+    const double tolerance = DeviceToMapDistance(mapViewSettings().selectiontolerance);
+    // The top-most element under the point, selected or not.
+    ComPtr<IMapElement> top;
+    for (int32_t i = graphics->count() - 1; i >= 0 && !top; --i) {
+        auto e = graphics->element(i);
+        if (e->hitTest(p.x, p.y, tolerance, selection->isSelected(e.get())) > 0) top = e;
+    }
+    if (shift && top) {
+        if (selection->isSelected(top.get())) selection->unselect(top.get());
+        else
+            selection->select(top.get());
+    } else if (!shift) {
+        // A click on the selection keeps it (it is about to be worked on).
+        if (!top || !selection->isSelected(top.get())) {
+            selection->clearSelection();
+            if (top) selection->select(top.get());
+        }
+    }
+    RefreshActiveView(0);
+}
+
+void CKestrava3View::SetCurrentToolWithCursor(int id)
+{
+    mapViewSettings().currentToolId = id;
+    // The drawing tools' cross-hair, for the whole map window.
+    if (QWidget* w = mapCtrl_ ? mapCtrl_->widget() : nullptr) w->setCursor(Qt::CrossCursor);
+    if (isVisible()) setFocus();
+}
+
+std::string CKestrava3View::GetLabelFieldName(IUnknown* layer) { return DefaultLabelField(layer); }
+
+bool CKestrava3View::LabelFeatureAt(int x, int y)
+{
+    auto t = displayTransformation();
+    if (!t || !GetActiveMap()) return false;
+    const WKSPoint p = t->deviceToMap(x, y);
+    const double tolerance = DeviceToMapDistance(mapViewSettings().selectiontolerance);
+    auto box = kv::engine::makeEnvelope(p.x - tolerance, p.y - tolerance, p.x + tolerance, p.y + tolerance,
+                                        t->spatialReference().get())
+                   .query<IGeometry>();
+    std::vector<ComPtr<IFeatureLayer>> layers;
+    CollectFeatureLayers(layers, false, false, false);
+    for (auto& layer : layers) {
+        auto mapLayer = layer.query<IMapLayer>();
+        if (mapLayer && !mapLayer->visible()) continue;
+        auto feature = firstFeatureIn(layer.get(), box.get());
+        const std::string field = feature ? GetLabelFieldName(layer.get()) : std::string();
+        if (field.empty()) continue;
+        const kv::engine::FieldValue value = feature->valueByName(field);
+        const std::string text = kv::engine::isNull(value) ? std::string() : kv::engine::toText(value);
+        if (text.empty()) continue;
+        auto element = kv::com::createInstance<IMapElement>(kv::engine::CLSID_TextElement);
+        auto textElement = element.query<ITextElement>();
+        textElement->setAnchor(p.x, p.y);
+        textElement->setText(text);
+        addGraphicWithUndo(element.get());
+        return true;
+    }
+    return false;
+}
+
+void CKestrava3View::AddPointGraphicAt(double x, double y)
+{
+    auto element = kv::com::createInstance<IMapElement>(kv::engine::CLSID_MarkerElement);
+    element.query<IMarkerElement>()->setPosition(x, y);
+    addGraphicWithUndo(element.get());
+}
+
+void CKestrava3View::addGraphicWithUndo(IMapElement* element)
+{
+    auto graphics = activeGraphicsLayer(*this);
+    if (!graphics || !element) return;
+    const auto& editing = editingServices();
+    if (CMapFrameData* frame = GetMapFrame(-99); frame && editing.EnsureUndoRecord) editing.EnsureUndoRecord(*frame);
+    {
+        EditUndoGroup step;
+        graphics->add(element);
+        editing.callAddOperation(static_cast<IEditOperation*>(kv::com::make<AddedElementOperation>(graphics.get(), element).get()));
+    }
+    SetDocumentModified();
+    RefreshActiveView(0);
+}
