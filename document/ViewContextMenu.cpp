@@ -17,7 +17,7 @@ using namespace kv::ids;
 
 namespace {
 
-// The sketch construction tools that follow the Sketch tool (32919-32926).
+// The sketch construction tools: the eight commands after the Sketch tool.
 constexpr int kFirstConstructionTool = ID_EDITOR_SKETCH_TOOL + 1;
 constexpr int kLastConstructionTool = ID_EDITOR_SKETCH_TOOL + 8;
 // How near a vertex a click must fall, in pixels.
