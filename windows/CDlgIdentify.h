@@ -37,6 +37,8 @@ public:
     ~CDlgIdentify() override;
 
     void SetMapAndDisplay(IMap* map, IDisplay* display);
+    // The map searched: the active frame's, or a map viewer's while lent.
+    IMap* identifyMap() const { return map_.get(); }
     void setView(CKestrava3View* view) { view_ = view; }
     CKestrava3View* view() const { return view_; }
 

@@ -210,13 +210,10 @@ void CDlgIdentify::SelectResult(bool select)
     std::vector<int32_t> ids;
     for (QTreeWidgetItem* node : nodes) {
         CIdentityItem* item = resultOf(node);
-        if (item->kind == IdentityKind::Raster) {
-            // A raster result stands for the pixel's class value, which its
-            // node reads; a node that is no whole number (RGB, NoData) has none.
-            bool ok = false;
-            const int32_t value = node->text(0).toInt(&ok);
-            if (ok) ids.push_back(value);
-        } else if (item->fid >= 0) {
+        // A pixel or surface value is no feature: its node text ("RGB",
+        // "NoData", a class value) is never taken for an id.
+        if (item->kind == IdentityKind::Raster || item->kind == IdentityKind::Surface) continue;
+        if (item->fid >= 0) {
             ids.push_back(item->fid);
         }
     }
@@ -365,12 +362,18 @@ void CDlgIdentify::showTreeMenu(const QPoint& pos)
     CIdentityItem* first = hasResults ? resultOf(resultNodes(node).front()) : nullptr;
     const bool hasLayer = first && FindLayerOfDataset(first->featureClass ? static_cast<IUnknown*>(first->featureClass.get())
                                                                           : first->raster.get());
+    // Only features and records carry an id to select by; a pixel or a
+    // surface value has none.
+    bool hasIds = false;
+    for (QTreeWidgetItem* result : resultNodes(node))
+        if (CIdentityItem* item = resultOf(result); item->kind != IdentityKind::Raster && item->kind != IdentityKind::Surface && item->fid >= 0)
+            hasIds = true;
     auto navigation = [this, hasResults](int id) { return hasResults && (!view_ || view_->IsNavigationEnabled(id)); };
     QMenu menu(this);
     menu.addAction(QStringLiteral("&Zoom To"), this, &CDlgIdentify::ZoomToResult)->setEnabled(navigation(ID_TABLE_ZOOM_TO));
     menu.addAction(QStringLiteral("&Pan To"), this, &CDlgIdentify::PanToResult)->setEnabled(navigation(ID_TABLE_PAN_TO));
-    menu.addAction(QStringLiteral("&Select"), this, [this] { SelectResult(true); })->setEnabled(hasLayer);
-    menu.addAction(QStringLiteral("&Unselect"), this, [this] { SelectResult(false); })->setEnabled(hasLayer);
+    menu.addAction(QStringLiteral("&Select"), this, [this] { SelectResult(true); })->setEnabled(hasLayer && hasIds);
+    menu.addAction(QStringLiteral("&Unselect"), this, [this] { SelectResult(false); })->setEnabled(hasLayer && hasIds);
     menu.addAction(QStringLiteral("Add To &Bookmark"), this, &CDlgIdentify::AddToBookmark)
         ->setEnabled(navigation(ID_FIND_ADD_TO_BOOKMARK) && view_ && view_->document() &&
                      view_->document()->activeBookmarks);

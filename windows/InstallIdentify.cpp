@@ -38,7 +38,10 @@ void identify(CMainFrame& frame, CKestrava3View* view, int flags, const QRect& r
     if (!pane || !dock || !view) return;
     follow(view, pane);
     pane->setView(view);
-    pane->SetMapAndDisplay(view->GetActiveMap().get(), view->GetDisplay().get());
+    // A map viewer lends the view its map while in use; identify works on it.
+    kv::com::ComPtr<IMap> map = view->redirectedMap();
+    if (!map) map = view->GetActiveMap();
+    pane->SetMapAndDisplay(map.get(), view->GetDisplay().get());
     try {
         if (fromTool && !dock->isVisible()) {
             // The request waits until the pane is on screen.
@@ -72,11 +75,15 @@ void install(CMainFrame& frame)
     documentServices().identifyInRect = [&frame](CKestrava3View* view, int flags, const QRect& r, bool fromTool) {
         identify(frame, view, flags, r, fromTool);
     };
+    documentServices().setIdentifyMapAndDisplay = [](IMap* map, IDisplay* display) {
+        if (CDlgIdentify* shown = thePane()) shown->SetMapAndDisplay(map, display);
+    };
 }
 
 void remove(CMainFrame&)
 {
     documentServices().identifyInRect = nullptr;
+    documentServices().setIdentifyMapAndDisplay = nullptr;
     if (CDlgIdentify* pane = thePane()) pane->ClearResults();
 }
 

@@ -2,9 +2,12 @@
 // area, appending with Shift, the layer choice, the field list and its copy,
 // Select on a result, the deferred request of a hidden pane and the map
 // context menu's Identify.
+#include <map>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QMenu>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -200,6 +203,19 @@ TEST_F(IdentifyTest, TheToolAndTheContextMenuReachThePane)
     EXPECT_EQ(tree(), (Tree{{"parcels", {"first"}}}));
 }
 
+TEST_F(IdentifyTest, TheMapAViewerLendsIsSearchedUntilItIsGivenBack)
+{
+    auto viewerMap = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+    QObject viewer;
+    program.view->RedirectToViewer(nullptr, nullptr, viewerMap.get(), &viewer);
+    EXPECT_EQ(identify->identifyMap(), viewerMap.get());
+    // An identify from the view keeps to the lent map.
+    program.view->IdentifyWithTool(0, QRect(QPoint(5, 5), QSize(1, 1)));
+    EXPECT_EQ(identify->identifyMap(), viewerMap.get());
+    program.view->RestoreFromViewer();
+    EXPECT_EQ(identify->identifyMap(), program.view->GetActiveMap().get());
+}
+
 TEST_F(IdentifyTest, ALayerLeavingTheMapLeavesTheChoiceAndTheResults)
 {
     auto keep = addSquares("keep", {{0, 0, 100, 1, "k"}});
@@ -257,4 +273,18 @@ TEST_F(IdentifyTest, ARasterLayerGivesItsPixelBandByBandUnderItsLayerNode)
     EXPECT_TRUE(r[0].startsWith(QStringLiteral("Red="))) << r[0].toStdString();
     EXPECT_TRUE(r[1].startsWith(QStringLiteral("Green=")));
     EXPECT_TRUE(r[2].startsWith(QStringLiteral("Blue=")));
+
+    // A pixel has no feature id: the result menu offers no Select or Unselect.
+    std::map<QString, bool> enabled;
+    kv::framework::UiSeam::setMenuResponder([&](QMenu& menu) -> QAction* {
+        for (QAction* a : menu.actions()) enabled[a->text()] = a->isEnabled();
+        return nullptr;
+    });
+    QTreeWidget* results = identify->resultTree();
+    const QPoint at = results->visualItemRect(results->topLevelItem(0)->child(0)).center();
+    Q_EMIT results->customContextMenuRequested(at);
+    kv::framework::UiSeam::setMenuResponder(nullptr);
+    EXPECT_FALSE(enabled.at(QStringLiteral("&Select")));
+    EXPECT_FALSE(enabled.at(QStringLiteral("&Unselect")));
+    EXPECT_TRUE(enabled.at(QStringLiteral("&Zoom To")));
 }
