@@ -2,10 +2,12 @@
 // switch kept with the layer.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <pugixml.hpp>
 
 #include "common/controls/CToolTipEx.h"
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/data/DataFormats.h"
 #include "engine/data/ITableSource.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/persist/PersistXML.h"
@@ -74,6 +76,27 @@ TEST_F(ViewMapTips, TheTipShowsBesideARestingPointerButNotOnTheWindowsEdge)
     // A move hides it until the pointer rests again.
     view->OnMapMouseMoved();
     EXPECT_FALSE(view->mapTip()->shown());
+}
+
+TEST_F(ViewMapTips, ALayerWithoutDisplayFieldShowsItsNameFieldInAnyCase)
+{
+    // Fields as the world countries carry them: lower-case names, a text field last.
+    const QString path = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/countries.geojson");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(R"({"type":"FeatureCollection","features":[{"type":"Feature","id":1,)"
+            R"("properties":{"iso_a2":"AO","name_long":"Angola","type":"Sovereign country"},)"
+            R"("geometry":{"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,10],[0,0]]]}}]})");
+    f.close();
+    auto countries = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
+    countries->setFeatureClass(kv::engine::openFeatureClass(path.toStdString()).get());
+    ASSERT_TRUE(countries->featureClass());
+    auto group = view->GetActiveMap().query<ILayerGroup>();
+    group->removeAll();
+    group->add(countries.query<IMapLayer>().get());
+    tips(countries.get(), true);
+    ASSERT_TRUE(kv::com::query<IFieldInfos>(countries.get())->displayField().empty());
+    EXPECT_EQ(tipAt(5, 5), QStringLiteral("Angola"));
 }
 
 TEST_F(ViewMapTips, TheSwitchIsKeptWithTheLayer)
