@@ -38,8 +38,10 @@ QString RasterNumberText(double value)
 QString RasterValueText(int32_t kind, double value)
 {
     if (kind == kRasterValueColor) {
+        // Only a value of three bytes is a colour; the renderer's mark for an
+        // undrawn pixel and any other larger (or negative) value is none.
+        if (!(value >= 0 && value < 0x1000000)) return LoadLocalizedString(IDS_NO_COLOR);
         const auto c = static_cast<uint32_t>(value);
-        if (c == kRasterNoColor) return LoadLocalizedString(IDS_NO_COLOR);
         return QStringLiteral("%1, %2, %3").arg(c & 0xFF).arg((c >> 8) & 0xFF).arg((c >> 16) & 0xFF);
     }
     return RasterNumberText(value);

@@ -15,5 +15,5 @@ QString GetRasterValueLabel(int32_t kind);
 QString RasterNumberText(double value);
 
 // The text of a labelled value: a colour as "r, g, b" ("No Color" for
-// kRasterNoColor), any other kind as its number.
+// kRasterNoColor or any value outside 0 to 0xFFFFFF), any other kind as its number.
 QString RasterValueText(int32_t kind, double value);
