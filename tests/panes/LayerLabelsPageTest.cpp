@@ -65,7 +65,7 @@ TEST_F(LayerLabelsPageTest, OkLabelsByTheChosenFieldSymbolPlacementAndScaleRange
     };
     kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
         showTab(d, "Labels");
-        EXPECT_EQ(field<QComboBox>(d, "labelField")->currentText(), "type") << "the field Label Features would take";
+        EXPECT_EQ(field<QComboBox>(d, "labelField")->currentText(), "name_long") << "the field Label Features would take";
         field<QCheckBox>(d, "labelsOn")->setChecked(true);
         field<QComboBox>(d, "labelField")->setCurrentText("name_long");
         field<QPushButton>(d, "labelSymbol")->click();

@@ -99,7 +99,7 @@ TEST_F(SelectionCommandsTest, LabelFeaturesTwiceSwitchesTheSameLabelsOnAndOff)
     ComPtr<ILayerLabels> labels = world.query<IFeatureLayer>()->labels();
     auto props = labelsOf(world.get());
     ASSERT_TRUE(props && props->enabled());
-    EXPECT_EQ(props->fieldName(), "type") << "the last text field of the countries";
+    EXPECT_EQ(props->fieldName(), "name_long") << "the countries' name field, lower case as their data writes it";
     EXPECT_TRUE(props->placement().query<IPolygonLabelPlacement>());
     EXPECT_TRUE(menuChecks(ID_LAYER_LABEL_FEATURES));
     EXPECT_TRUE(program.view->document()->IsModified());
@@ -107,7 +107,7 @@ TEST_F(SelectionCommandsTest, LabelFeaturesTwiceSwitchesTheSameLabelsOnAndOff)
     pane->RunCommand(ID_LAYER_LABEL_FEATURES);
     EXPECT_TRUE(kv::com::sameObject(world.query<IFeatureLayer>()->labels(), labels)) << "the label object stays";
     EXPECT_FALSE(props->enabled());
-    EXPECT_EQ(props->fieldName(), "type");
+    EXPECT_EQ(props->fieldName(), "name_long");
     EXPECT_FALSE(menuChecks(ID_LAYER_LABEL_FEATURES));
 
     // A layer without fields gets labels naming no field; they switch off all the same.
