@@ -65,7 +65,10 @@ TEST_F(ViewGraphicElements, TheLabelFieldIsTheLastNameFieldElseTheLastTextFieldE
     };
     const Case cases[] = {
         {R"({"id":1,"NAME_A":"a","kind":"k","NAME_B":"b","n":2})", "NAME_B"},
-        {R"({"id":1,"kind":"k","name":"lower","other":"o","n":2})", "other"},
+        // Upper case wins; a name in lower case still comes before other text.
+        {R"({"id":1,"NAME_A":"a","name_long":"l","kind":"k"})", "NAME_A"},
+        {R"({"id":1,"kind":"k","name":"lower","other":"o","n":2})", "name"},
+        {R"({"id":1,"kind":"k","other":"o","n":2})", "other"},
         {R"({"id":1,"n":2})", "id"},
     };
     int i = 0;
