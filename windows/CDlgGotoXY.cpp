@@ -12,18 +12,13 @@
 #include <QScreen>
 #include <QToolButton>
 
-#include "common/graphics/GraphicElements.h"
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/Units.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
 #include "engine/display/IDisplayTransformation.h"
-#include "engine/elements/ElementClassIds.h"
-#include "engine/elements/IElements.h"
-#include "engine/elements/IGraphicsLayer.h"
 #include "engine/geometry/Geometries.h"
-#include "platform/com/Activation.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
@@ -250,17 +245,8 @@ void CDlgGotoXY::OnFlash()
 
 void CDlgGotoXY::OnAddMarker()
 {
-    auto place = ReadPlace();
-    if (!place || !view_) return;
-    // A marker element in the active map's graphics, drawn at once.
-    auto elements = view_->GetActiveMap().query<IMapElements>();
-    auto graphics = elements ? FindGraphicsLayer(elements.get()) : ComPtr<IGraphicsLayer>();
-    if (!graphics) return;
-    auto marker = kv::com::createInstance<IMapElement>(kv::engine::CLSID_MarkerElement);
-    marker.query<IMarkerElement>()->setPosition(place->first, place->second);
-    graphics->add(marker.get());
-    view_->SetDocumentModified();
-    view_->RefreshActiveView(0);
+    // A marker in the active map's graphics, one step of the map's undo record.
+    if (auto place = ReadPlace(); place && view_) view_->AddPointGraphicAt(place->first, place->second);
 }
 
 QPoint CDlgGotoXY::menuCorner() const { return mapToGlobal(rect().bottomLeft()); }

@@ -16,6 +16,7 @@
 #include "engine/elements/IElements.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/framework/CmdUI.h"
+#include "platform/framework/CommandRouter.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tests/app/ShownProgram.h"
@@ -208,4 +209,8 @@ TEST_F(GotoXY, EnterPansEscapeKeepsTheWindowAndAddMarkerDrawsAPoint)
     ASSERT_EQ(graphics->count(), before + 1);
     auto marker = graphics->element(before).query<IMarkerElement>();
     ASSERT_TRUE(marker);
+    // The marker is one step of the map's undo record.
+    EXPECT_TRUE(program.doc->IsModified());
+    program.frame->router()->execute(ID_EDIT_UNDO);
+    EXPECT_EQ(graphics->count(), before);
 }
