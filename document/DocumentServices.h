@@ -88,6 +88,8 @@ struct DocumentServices {
     // when it has one pixel). fromTool: a hidden pane keeps the request and
     // runs it once it is shown; otherwise the pane is shown first.
     std::function<void(CKestrava3View* view, int flags, const QRect& pixels, bool fromTool)> identifyInRect;
+    // Shows the identify pane with one feature of a layer as its only result.
+    std::function<void(IMapLayer* layer, int32_t id)> identifyFeature;
     // The Document Properties dialog over the four texts; false when cancelled.
     std::function<bool(QString& title, QString& author, QString& category, QString& comment)> editDocumentProperties;
     // One-line text input with a prompt; false when cancelled.

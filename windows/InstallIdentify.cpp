@@ -75,6 +75,14 @@ void install(CMainFrame& frame)
     documentServices().identifyInRect = [&frame](CKestrava3View* view, int flags, const QRect& r, bool fromTool) {
         identify(frame, view, flags, r, fromTool);
     };
+    documentServices().identifyFeature = [&frame](IMapLayer* layer, int32_t id) {
+        CDlgIdentify* shown = thePane();
+        QDockWidget* identifyDock = frame.dockPane(kv::ids::ID_PANE_IDENTIFY);
+        if (!shown || !identifyDock) return;
+        identifyDock->show();
+        identifyDock->raise();
+        shown->ShowFeature(layer, id);
+    };
     documentServices().setIdentifyMapAndDisplay = [](IMap* map, IDisplay* display) {
         if (CDlgIdentify* shown = thePane()) shown->SetMapAndDisplay(map, display);
     };
@@ -84,6 +92,7 @@ void remove(CMainFrame&)
 {
     documentServices().identifyInRect = nullptr;
     documentServices().setIdentifyMapAndDisplay = nullptr;
+    documentServices().identifyFeature = nullptr;
     if (CDlgIdentify* pane = thePane()) pane->ClearResults();
 }
 

@@ -2,6 +2,7 @@
 // area, appending with Shift, the layer choice, the field list and its copy,
 // Select on a result, the deferred request of a hidden pane and the map
 // context menu's Identify.
+#include <algorithm>
 #include <map>
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include "document/DocumentServices.h"
 #include "engine/data/ITableSource.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/WindowMessages.h"
@@ -201,6 +203,25 @@ TEST_F(IdentifyTest, TheToolAndTheContextMenuReachThePane)
     program.view->setRightPressPoint(pixelOf(12, 12));
     ASSERT_TRUE(router->execute(kv::ids::ID_MAP_IDENTIFY));
     EXPECT_EQ(tree(), (Tree{{"parcels", {"first"}}}));
+}
+
+TEST_F(IdentifyTest, ATableWindowsIdentifyShowsOneFeatureAsTheOnlyResult)
+{
+    auto layer = addSquares("parcels", {{10, 10, 5, 1, "first"}, {60, 60, 5, 2, "second"}});
+    clickAt(62, 62);
+    const int32_t fid = identify->resultOf(identify->resultTree()->currentItem())->fid;
+    clickAt(12, 12);
+    dock->hide();
+    ASSERT_TRUE(documentServices().identifyFeature);
+    documentServices().identifyFeature(layer.get(), fid);
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_EQ(tree(), (Tree{{"parcels", {"second"}}}));
+    EXPECT_EQ(identify->resultOf(identify->resultTree()->currentItem())->fid, fid);
+    const std::vector<QString> shown = rows();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("NAME=second")), shown.end());
+    // No such feature id: nothing changes.
+    documentServices().identifyFeature(layer.get(), -1);
+    EXPECT_EQ(tree(), (Tree{{"parcels", {"second"}}}));
 }
 
 TEST_F(IdentifyTest, TheMapAViewerLendsIsSearchedUntilItIsGivenBack)

@@ -1,0 +1,55 @@
+// One feature of a layer shown as the identify pane's only result, for the
+// attribute table window's Identify command.
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include "engine/data/SpatialFilter.h"
+#include "engine/geometry/Geometries.h"
+#include "platform/com/Activation.h"
+#include "tables/TableClipboardText.h"
+#include "windows/CDlgIdentify.h"
+
+using kv::com::ComPtr;
+
+void CDlgIdentify::ShowFeature(IMapLayer* layer, int32_t id)
+{
+    auto featureLayer = kv::com::query<IFeatureLayer>(layer);
+    ComPtr<IFeatureClass> featureClass = featureLayer ? featureLayer->featureClass() : ComPtr<IFeatureClass>();
+    if (!featureClass || id < 0) return;
+    tree_->clear();
+    list_->setRowCount(0);
+    nodeIdentities_.clear();
+    QTreeWidgetItem* layerNode = findOrAddLayerNode(layer);
+    auto filter = kv::com::make<kv::engine::SpatialFilter>();
+    filter->addId(id);
+    ComPtr<IFeatureCursor> cursor = featureClass->search(static_cast<IFeatureFilter*>(filter.get()));
+    ComPtr<IFeature> feature = cursor ? cursor->next() : ComPtr<IFeature>();
+    if (!feature) {
+        updateResultCount();
+        return;
+    }
+    QString text;
+    if (auto infos = kv::com::query<IFieldInfos>(layer))
+        if (auto fields = featureClass->fields()) {
+            const int32_t index = fields->find(infos->displayField());
+            if (index >= 0) text = kv::tables::ClipboardValueText(feature->value(index));
+        }
+    auto item = std::make_unique<CIdentityItem>();
+    item->kind = IdentityKind::Feature;
+    item->featureClass = featureClass;
+    item->fid = id;
+    item->feature = feature;
+    if (ComPtr<IGeometry> shape = feature->geometry()) {
+        const WKSEnvelope e = shape->extent2D();
+        item->point = WKSPoint{(e.minx + e.maxx) / 2, (e.miny + e.maxy) / 2};
+    }
+    const std::optional<WKSPoint> centre = item->point;
+    QTreeWidgetItem* node = addResult(layerNode, text, std::move(item));
+    listRelatedRecords(node, layer, feature.get());
+    layerNode->setExpanded(true);
+    // Selecting the result fills the field list and flashes the feature.
+    flashOnSelect_ = true;
+    tree_->setCurrentItem(node);
+    updateResultCount();
+    writeXY(centre);
+}
