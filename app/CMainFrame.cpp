@@ -336,6 +336,7 @@ void CMainFrame::ResetFrameForNewDocument(bool keepToolbars)
         if (QDockWidget* d = dockPane(ID_PANE_MAP_CONTENTS)) d->setWindowTitle(kv::app::LoadAppString(IDS_MAP));
         if (QDockWidget* d = dockPane(ID_PANE_TABLE_CONTENTS)) d->setWindowTitle(kv::app::LoadAppString(IDS_TABLE_SOURCE));
     }
+    for (const auto& resetPane : framePanes().reset) resetPane(*this);
     HideToolWindows();
 }
 

@@ -10,6 +10,8 @@ class CMainFrame;
 struct FramePanes {
     std::vector<std::function<void(CMainFrame&)>> created;
     std::vector<std::function<void(CMainFrame&)>> destroyed;
+    // The frame resets its tool windows for another document.
+    std::vector<std::function<void(CMainFrame&)>> reset;
 };
 
 FramePanes& framePanes();

@@ -99,6 +99,10 @@ void remove(CMainFrame&)
 const bool registered = [] {
     framePanes().created.push_back(&install);
     framePanes().destroyed.push_back(&remove);
+    // Another document: the results of the last one go.
+    framePanes().reset.push_back([](CMainFrame&) {
+        if (CDlgIdentify* pane = thePane()) pane->ClearResults();
+    });
     return true;
 }();
 

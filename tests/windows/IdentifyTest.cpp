@@ -224,6 +224,17 @@ TEST_F(IdentifyTest, ATableWindowsIdentifyShowsOneFeatureAsTheOnlyResult)
     EXPECT_EQ(tree(), (Tree{{"parcels", {"second"}}}));
 }
 
+TEST_F(IdentifyTest, ANewDocumentsToolWindowResetClearsThePane)
+{
+    addSquares("parcels", {{10, 10, 5, 1, "first"}});
+    clickAt(12, 12);
+    ASSERT_EQ(tree(), (Tree{{"parcels", {"first"}}}));
+    program.frame->ResetFrameForNewDocument(true);
+    EXPECT_TRUE(tree().empty());
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(identify->identifyMap(), nullptr);
+}
+
 TEST_F(IdentifyTest, TheMapAViewerLendsIsSearchedUntilItIsGivenBack)
 {
     auto viewerMap = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
