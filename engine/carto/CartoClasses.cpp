@@ -9,6 +9,7 @@
 #include "engine/carto/LineSymbols.h"
 #include "engine/carto/Map.h"
 #include "engine/carto/MarkerSymbols.h"
+#include "engine/carto/RasterDisplayFilter.h"
 #include "engine/carto/RasterLayer.h"
 #include "engine/carto/RasterRenderers.h"
 #include "engine/carto/TextSymbol.h"
@@ -46,6 +47,7 @@ void registerCartoClasses()
     r.registerClass<RasterValueRenderer>(CLSID_RasterValueRenderer, "", P);
     r.registerClass<RasterClassifyRenderer>(CLSID_RasterClassifyRenderer, "", P);
     r.registerClass<OccupancyLabelPlacer>(CLSID_OccupancyLabelPlacer, "");
+    registerRasterDisplayClasses();
 }
 
 }  // namespace kv::engine

@@ -9,6 +9,7 @@
 
 #include "engine/carto/FeatureDrawer.h"
 #include "engine/carto/LayerSource.h"
+#include "engine/carto/RasterDisplayFilter.h"
 #include "engine/carto/RasterRenderers.h"
 #include "engine/carto/SymbolBase.h"
 #include "engine/data/DataFormats.h"
@@ -71,6 +72,11 @@ kv::com::ComPtr<IUnknown> RasterLayer::drawCopy(IDisplayTransformation* view)
     copy->renderer_ = renderer;
     copy->sr_ = raster->spatialReference();
     copy->bound_ = true;
+    copy->brightness_ = brightness_;
+    copy->contrast_ = contrast_;
+    copy->resampler_ = MakeResampler(ResamplingKind(resampler_.get()));
+    // The copy draws on another thread: a filter of its own.
+    if (filter_) copy->filter_ = cartoxml::copyAs<IUnknown>(filter_.get());
     auto dsr = view->spatialReference();
     if (dsr && sr_ && !dsr->isSame(sr_.get())) {
         copy->viewToRaster_ = makeCoordinateTransformer();
@@ -177,6 +183,30 @@ kv::com::ComPtr<IRasterRenderer> RasterLayer::renderer()
 {
     if (renderer_ && !bands_.empty()) renderer_->prepare(bands_);
     return renderer_;
+}
+
+void RasterLayer::setBrightness(int32_t value)
+{
+    if (value < -100 || value > 100)
+        throw kv::com::ComError(E_INVALIDARG, IRasterAdjustment::iid, "The brightness is -100 to 100, not " + std::to_string(value) + ".");
+    if (brightness_ == value) return;
+    brightness_ = value;
+    changed_ = true;
+}
+
+void RasterLayer::setContrast(int32_t value)
+{
+    if (value < -100 || value > 100)
+        throw kv::com::ComError(E_INVALIDARG, IRasterAdjustment::iid, "The contrast is -100 to 100, not " + std::to_string(value) + ".");
+    if (contrast_ == value) return;
+    contrast_ = value;
+    changed_ = true;
+}
+
+void RasterLayer::setResampler(IUnknown* resampler)
+{
+    resampler_ = resampler;
+    changed_ = true;
 }
 
 void RasterLayer::setSurface(bool surface)
@@ -289,8 +319,23 @@ void RasterLayer::drawImage(IDisplay* display, ICancelTracker* tracker)
     const int y1 = std::clamp(static_cast<int>(std::ceil(py1)) + 1, 0, RY);
     const int ww = x1 - x0, wh = y1 - y0;
     if (ww <= 0 || wh <= 0) return;
-    // Read at most the screen's resolution; GDAL uses overviews for it.
-    const int bw = std::min(ww, W), bh = std::min(wh, H);
+    // Nearest neighbour reads at most the screen's resolution (GDAL uses
+    // overviews for it) and repeats cells when zoomed in. The other methods
+    // read at the screen's resolution of the window, so that GDAL resamples
+    // the cells both ways with the method.
+    int bw = std::min(ww, W), bh = std::min(wh, H);
+    GDALRIOResampleAlg method = GRIORA_NearestNeighbour;
+    switch (ResamplingKind(resampler_.get())) {
+    case kResampleBilinear: method = GRIORA_Bilinear; break;
+    case kResampleCubic: method = GRIORA_Cubic; break;
+    case kResampleMajority: method = GRIORA_Mode; break;
+    default: break;
+    }
+    if (method != GRIORA_NearestNeighbour) {
+        const double perCellX = W / std::max(1e-9, px1 - px0), perCellY = H / std::max(1e-9, py1 - py0);
+        bw = std::clamp(static_cast<int>(std::ceil(ww * perCellX)), 1, 2 * W);
+        bh = std::clamp(static_cast<int>(std::ceil(wh * perCellY)), 1, 2 * H);
+    }
     const int channels = renderer_->channelCount();
     std::vector<std::vector<double>> data(static_cast<size_t>(channels));
     std::vector<const double*> ptrs;
@@ -302,7 +347,7 @@ void RasterLayer::drawImage(IDisplay* display, ICancelTracker* tracker)
         data[c].resize(static_cast<size_t>(bw) * bh);
         GDALRasterIOExtraArg extra;
         INIT_RASTERIO_EXTRA_ARG(extra);
-        extra.eResampleAlg = GRIORA_NearestNeighbour;
+        extra.eResampleAlg = method;
         GDALRasterBand* band = dataset_->GetRasterBand(b);
         if (band->RasterIO(GF_Read, x0, y0, ww, wh, data[c].data(), bw, bh, GDT_Float64, 0, 0, &extra) != CE_None)
             throw kv::com::ComError(E_FAIL, IRasterLayer::iid, lastGdalError("Reading the raster failed."));
@@ -315,6 +360,7 @@ void RasterLayer::drawImage(IDisplay* display, ICancelTracker* tracker)
     renderer_->prepare(bands_);
     std::vector<uint32_t> colours(static_cast<size_t>(bw) * bh);
     renderer_->colorize(ptrs.data(), valid.data(), bw * bh, colours.data());
+    if (brightness_ != 0 || contrast_ != 0) ApplyAdjustment(AdjustmentTable(brightness_, contrast_), colours.data(), colours.size());
 
     QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -339,11 +385,15 @@ void RasterLayer::drawImage(IDisplay* display, ICancelTracker* tracker)
             line[x] = colours[static_cast<size_t>(by) * bw + bx];
         }
     }
-    // The picture is already one image: it is laid down at the layer's opacity.
+    // The picture is already one image: it is laid down at the layer's
+    // opacity, through the layer's display filter when it has one.
     QPainter* painter = display->painter();
     painter->save();
     painter->setOpacity(painter->opacity() * (100 - transparency_) / 100.0);
-    painter->drawImage(frame.topLeft(), img);
+    if (auto filter = filter_.query<IDisplayFilter>())
+        filter->apply(painter, img, frame.topLeft());
+    else
+        painter->drawImage(frame.topLeft(), img);
     painter->restore();
 }
 
@@ -354,6 +404,10 @@ void RasterLayer::Save(pugi::xml_node e)
         kv::persist::storedPathFor(path_, storedPath_, dataset_ != nullptr).c_str();
     cartoxml::saveChild(e, "Renderer", renderer_.get());
     if (surface_) e.append_attribute("surface") = true;
+    if (brightness_ != 0) e.append_attribute("brightness") = brightness_;
+    if (contrast_ != 0) e.append_attribute("contrast") = contrast_;
+    if (resampler_.query<IPersistXML>()) cartoxml::saveChild(e, "Resampler", resampler_.get());
+    if (filter_.query<IPersistXML>()) cartoxml::saveChild(e, "DisplayFilter", filter_.get());
     changed_ = false;
 }
 
@@ -361,6 +415,13 @@ void RasterLayer::Load(pugi::xml_node e)
 {
     loadCommon(e);
     surface_ = cartoxml::readBool(e, "surface", false);
+    const int32_t brightness = cartoxml::readInt(e, "brightness", 0), contrast = cartoxml::readInt(e, "contrast", 0);
+    if (brightness < -100 || brightness > 100 || contrast < -100 || contrast > 100)
+        cartoxml::fail("<" + std::string(e.name()) + ">: brightness and contrast must be -100 to 100.");
+    brightness_ = brightness;
+    contrast_ = contrast;
+    resampler_ = cartoxml::loadChild(e, "Resampler", IResampler::iid);
+    filter_ = cartoxml::loadChild(e, "DisplayFilter", IDisplayFilter::iid);
     auto renderer = cartoxml::loadChildAs<IRasterRenderer>(e, "Renderer");
     if (renderer) renderer_ = renderer;
     const std::string stored = cartoxml::readText(e.child("DataSource"), "path");

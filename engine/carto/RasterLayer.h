@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/carto/CartoClassIds.h"
+#include "engine/carto/IRasterAdjustments.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/carto/ISurfaceLayer.h"
 #include "engine/carto/LayerBase.h"
@@ -23,7 +24,7 @@ class RasterDataset;
 
 class RasterLayer : public RendererLegendGroup<LayerBase<CLSID_RasterLayer, IRasterLayer, IVovDataset, IBackgroundDraw,
                                                          ILegendGroup, IRendererLegend, ILayerSourceRepair,
-                                                         ISurfaceLayer>> {
+                                                         ISurfaceLayer, IRasterAdjustment, IRasterResampling>> {
 public:
     RasterLayer();
     ~RasterLayer() override;
@@ -45,6 +46,15 @@ public:
     bool isSurface() override { return surface_; }
     void setSurface(bool surface) override;
     void surfaceAt(double x, double y, double* aspect, double* slope, double* elevation) override;
+
+    // IRasterAdjustment: applied to the renderer's colours as the layer draws.
+    int32_t brightness() override { return brightness_; }
+    void setBrightness(int32_t value) override;
+    int32_t contrast() override { return contrast_; }
+    void setContrast(int32_t value) override;
+    // IRasterResampling: how cells are read for the screen (none: nearest).
+    kv::com::ComPtr<IUnknown> resampler() override { return resampler_; }
+    void setResampler(IUnknown* resampler) override;
 
     // IRendererLegend: the rows under the layer show the renderer's colours.
     kv::com::ComPtr<IUnknown> legendRenderer() override { return renderer_; }
@@ -87,6 +97,9 @@ private:
 
     std::vector<RasterBandInfo> bands_;
     bool surface_ = false;
+    int32_t brightness_ = 0;
+    int32_t contrast_ = 0;
+    kv::com::ComPtr<IUnknown> resampler_;
     // A draw copy's transformer from its view's system into the raster's,
     // on systems of its own (set: the copy uses it, none meaning the same system).
     bool bound_ = false;
