@@ -1,0 +1,56 @@
+#include "engine/raster/AnalysisOutputName.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <strings.h>
+
+namespace kv::raster {
+namespace {
+
+bool namesLayer(const std::string& candidate, const std::vector<std::string>& layerNames)
+{
+    for (const std::string& name : layerNames)
+        if (strcasecmp(name.c_str(), candidate.c_str()) == 0) return true;
+    return false;
+}
+
+// Gives up after this many numbered candidates rather than loop for ever on a
+// folder that refuses every name.
+constexpr int kMaxCandidates = 100000;
+
+// A layer name as part of a file name: no folder separators.
+std::string fileNamePart(std::string name)
+{
+    for (char& c : name)
+        if (c == '/' || c == '\0') c = '_';
+    return name;
+}
+
+}  // namespace
+
+ReservedOutput ReserveAnalysisOutput(const std::string& folder, const std::string& prefix,
+                                     const std::string& layerName, const std::vector<std::string>& layerNames)
+{
+    const std::string stem = fileNamePart(layerName);
+    const std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    for (int i = 0; i <= kMaxCandidates; ++i) {
+        const std::string candidate =
+            i == 0 ? prefix + "_" + stem : prefix + std::to_string(i) + "_" + stem;
+        if (namesLayer(candidate, layerNames)) continue;
+        const std::string path = dir + candidate + kAnalysisOutputExtension;
+        // O_EXCL with O_CREAT fails on an existing name, a symbolic link included.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return {path, {}};
+        }
+        if (errno != EEXIST)
+            return {{}, "Cannot create the file \"" + path + "\": " + std::strerror(errno) + "."};
+    }
+    return {{}, "No free name for \"" + prefix + "_" + stem + "\" is left in the folder \"" + folder + "\"."};
+}
+
+}  // namespace kv::raster
