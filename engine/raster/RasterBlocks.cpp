@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/data/GdalErrorTrap.h"
+#include "platform/com/NumberChars.h"
 
 using kv::engine::GdalDatasetPtr;
 using kv::engine::GdalErrorTrap;
@@ -71,11 +72,7 @@ OnGrid onGrid(GDALDataset* ds, const std::string& path, const Grid& grid, const 
     const double left = grid.transform[0], top = grid.transform[3];
     const double right = left + grid.width * grid.transform[1] + grid.height * grid.transform[2];
     const double bottom = top + grid.width * grid.transform[4] + grid.height * grid.transform[5];
-    auto number = [](double v) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%.17g", v);
-        return std::string(text);
-    };
+    auto number = [](double v) { return kv::com::doubleToChars(v); };
     std::vector<std::string> args = {"-of", "VRT", "-r", resampling, "-te", number(left),
                                      number(std::min(top, bottom)), number(right), number(std::max(top, bottom)),
                                      "-ts", std::to_string(grid.width), std::to_string(grid.height)};
