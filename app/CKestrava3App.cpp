@@ -266,7 +266,11 @@ void CKestrava3App::addDocTemplates()
         [](QWidget* p) -> kv::framework::View* { return new RulerViewPlaceholder(p); }, 0, 1, 0);
     add(
         IDR_LAYOUT_TEMPLATE, layoutStrings, &LayoutViewPlaceholder::staticMetaObject,
-        [](QWidget* p) -> kv::framework::View* { return new LayoutViewPlaceholder(p); }, 0, 1, 1);
+        [](QWidget* p) -> kv::framework::View* {
+            if (const auto& make = layoutViewFactory()) return make(p);
+            return new LayoutViewPlaceholder(p);
+        },
+        0, 1, 1);
 }
 
 void CKestrava3App::syncMapViewSettings()

@@ -96,7 +96,7 @@ void CMainFrame::WireMapView()
     };
     s.layoutViewActive = [this] { return layoutShown(); };
     s.refreshLayout = [this] {
-        if (layoutView_) layoutView_->update();
+        if (layoutView_) layoutView_->refreshPage();
     };
     InstallMapScaleBox();
     OnDocumentLoaded();

@@ -41,6 +41,12 @@ void RulerViewPlaceholder::paintEvent(QPaintEvent*)
 
 LayoutViewPlaceholder::LayoutViewPlaceholder(QWidget* parent) : View(parent) {}
 
+std::function<kv::framework::View*(QWidget*)>& layoutViewFactory()
+{
+    static std::function<kv::framework::View*(QWidget*)> factory;
+    return factory;
+}
+
 void LayoutViewPlaceholder::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -2,6 +2,8 @@
 // Stand-ins for the views that other subsystems provide (map view, ruler
 // corner, rulers, page layout): they take their place in the client area and
 // the routing chain until the real views are registered.
+#include <functional>
+
 #include "platform/framework/View.h"
 
 namespace kv::app {
@@ -34,16 +36,31 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
+// The page layout's place in the frame; the page-layout module's view
+// derives from it and takes its place through layoutViewFactory().
 class LayoutViewPlaceholder : public kv::framework::View {
     Q_OBJECT
 public:
     explicit LayoutViewPlaceholder(QWidget* parent = nullptr);
     // The rulers switch of the layout (command ID_VIEW_RULERS).
     bool showRulers = true;
+    // Draws the page again (its maps changed).
+    virtual void refreshPage() { update(); }
+    // The page point (millimetres from the sheet's lower left corner, y up)
+    // under a point of the view; false while there is no page.
+    virtual bool pagePointAt(const QPoint&, double&, double&) const { return false; }
+
+Q_SIGNALS:
+    // The mouse moved over the page: the page point under it (see pagePointAt).
+    void pagePointerMoved(double x, double y);
 
 protected:
     void paintEvent(QPaintEvent*) override;
 };
+
+// Makes the page-layout view; empty while no page-layout module is linked
+// (the placeholder stands in).
+std::function<kv::framework::View*(QWidget*)>& layoutViewFactory();
 
 // Two-by-two grid of the page layout: row 0 and column 0 hold the rulers.
 class RulerSplitter : public QWidget {

@@ -39,7 +39,7 @@ CSDIDocTemplate* FindTemplateOfView(const QMetaObject* cls)
 bool IsActiveViewOfClass(CMainFrame* frame, const QMetaObject* cls)
 {
     const kv::framework::View* v = frame ? frame->GetActiveView() : nullptr;
-    return v && v->metaObject() == cls;
+    return v && inherits(v->metaObject(), cls);
 }
 
 void ApplyTemplateResources(CMainFrame* frame, CSDIDocTemplate* tmpl)

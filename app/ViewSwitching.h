@@ -9,7 +9,7 @@ class CSDIDocTemplate;
 // The first template, in registration order, whose view class is cls or derives from it.
 CSDIDocTemplate* FindTemplateOfView(const QMetaObject* cls);
 void SwitchToView(CMainFrame* frame, const QMetaObject* cls);
-// True when the frame's active view is exactly of class cls.
+// True when the frame's active view is of class cls or of a class derived from it.
 bool IsActiveViewOfClass(CMainFrame* frame, const QMetaObject* cls);
 void ApplyTemplateResources(CMainFrame* frame, CSDIDocTemplate* tmpl);
 // Rulers of the page layout: 18 pixels when the layout's switch is on, else 0.

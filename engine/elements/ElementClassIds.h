@@ -12,6 +12,7 @@ inline constexpr CLSID CLSID_MarkerElement = kv::com::guid("{5CACCBD6-0EAC-408E-
 inline constexpr CLSID CLSID_GeometryElement = kv::com::guid("{31C09DDF-0E93-46FE-B51B-C417320E3210}");
 inline constexpr CLSID CLSID_TextElement = kv::com::guid("{8D3C5E17-6B2A-4F49-A0D4-E7B1C92F3A56}");
 inline constexpr CLSID CLSID_GroupElement = kv::com::guid("{1A7E4C93-D25B-4E08-96F3-B4C0D1E2A758}");
+inline constexpr CLSID CLSID_MapFrameElement = kv::com::guid("{885B58CA-FB6D-4F0F-88E1-5C58437A72BC}");
 
 // A map makes its element layers by these ids.
 static_assert(CLSID_GraphicsLayer == kMapGraphicsLayerClass);

@@ -2,6 +2,7 @@
 #include "engine/elements/ElementClassIds.h"
 #include "engine/elements/GraphicsLayer.h"
 #include "engine/elements/GroupElement.h"
+#include "engine/elements/MapFrameElement.h"
 #include "engine/elements/PointElements.h"
 #include "platform/com/ClassRegistry.h"
 
@@ -25,6 +26,7 @@ void registerElementClasses()
     r.registerClass<GeometryElement>(CLSID_GeometryElement, "KvMapElements.GeometryElement", ClassPersistable);
     r.registerClass<TextElement>(CLSID_TextElement, "KvMapElements.TextElement", ClassPersistable);
     r.registerClass<GroupElement>(CLSID_GroupElement, "KvMapElements.GroupElement", ClassPersistable);
+    r.registerClass<MapFrameElement>(CLSID_MapFrameElement, "KvMapElements.MapFrameElement", ClassPersistable);
 }
 
 }  // namespace kv::engine

@@ -2,6 +2,7 @@
 // Graphic elements: text, rectangles and ellipses, markers, lines and polygons,
 // groups. Element geometry is in map units (page millimetres on a page).
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <QTransform>
@@ -133,6 +134,53 @@ struct IMapFrameElement : IUnknown {
 
     virtual kv::com::ComPtr<IUnknown> map() = 0;
     virtual void setMap(IUnknown* map) = 0;
+    // The part of the map the frame shows, in the map's units (fitted to the
+    // frame's shape, keeping its centre); empty: the map's full extent.
+    virtual WKSEnvelope mapExtent() = 0;
+    virtual void setMapExtent(const WKSEnvelope& extent) = 0;
+    // A frame in draft mode shows its outline and the map's name, not the map.
+    virtual bool draftMode() = 0;
+    virtual void setDraftMode(bool draft) = 0;
+};
+
+// The map a frame element or a map surround belongs to, by the map
+// identifier that the document gives its map frames when it saves.
+struct IMapFrameBinding : IUnknown {
+    static constexpr IID iid = kv::com::guid("{873BADD4-A3B7-49AD-82E5-A6B9C6AB8DFD}");
+    using Base = IUnknown;
+
+    virtual int32_t mapId() = 0;
+    virtual void setMapId(int32_t id) = 0;
+};
+
+// A frame whose extent the map's zoom and pan do not change while either
+// value is set.
+struct IMapFrameLock : IUnknown {
+    static constexpr IID iid = kv::com::guid("{834B3F72-0F40-4349-8F01-74805965A98C}");
+    using Base = IUnknown;
+
+    virtual int32_t lockLevel() = 0;
+    virtual void setLockLevel(int32_t level) = 0;
+    virtual bool locked() = 0;
+    virtual void setLocked(bool locked) = 0;
+};
+
+// Screen pictures of a map frame: with a handler set, the frame's map is
+// drawn in the background into a picture kept for the frame's size and
+// extent, and the handler is called on the interface thread when a new one
+// is ready; without one the map is drawn at once on the drawing's painter
+// (printing, export).
+struct IMapFramePicture : IUnknown {
+    static constexpr IID iid = kv::com::guid("{1DF7CF48-4EF2-41F3-A39A-48B48C9FCB79}");
+    using Base = IUnknown;
+
+    virtual void setPictureReady(std::function<void()> handler) = 0;
+    // The next screen drawing draws the map afresh (its layers changed).
+    virtual void invalidatePicture() = 0;
+    // True while a background drawing of the frame runs.
+    virtual bool drawingPicture() = 0;
+    // Blocks until the running background drawing returned.
+    virtual void waitForPicture() = 0;
 };
 
 struct ILegendElement : IUnknown {

@@ -1,0 +1,263 @@
+#include "layout/CLayoutView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "app/PrinterDefaults.h"
+#include "common/strings/LocalizedStrings.h"
+#include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
+#include "engine/display/Display.h"
+#include "engine/display/DisplayTransformation.h"
+#include "engine/elements/GraphicsLayer.h"
+#include "layout/LayoutServices.h"
+#include "layout/PaperSizes.h"
+#include "resources/ids/Ids.h"
+
+using kv::com::ComPtr;
+
+namespace {
+
+// The desk around the sheet.
+const QColor kDeskColour(0x80, 0x80, 0x80);
+
+}  // namespace
+
+CLayoutView::CLayoutView(QWidget* parent) : LayoutViewPlaceholder(parent)
+{
+    auto display = kv::com::make<kv::engine::Display>();
+    display->setBackgroundColor(0xFFFFFF);
+    display_ = ComPtr<IDisplay>(static_cast<IDisplay*>(display.get()));
+    transformation_ = display_->transformation();
+    transformation_->setResolution(logicalDpiX() > 0 ? logicalDpiX() : 96);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    ResetPageState();
+    registerCommands();
+    InstallLayoutServices(this);
+}
+
+CLayoutView::~CLayoutView()
+{
+    RemoveLayoutServices(this);
+    ResetLayout();
+}
+
+void CLayoutView::OnInitialUpdate()
+{
+    if (!graphicsLayer_) {
+        auto layer = kv::com::make<kv::engine::GraphicsLayer>();
+        graphicsLayer_ = ComPtr<IGraphicsLayer>(static_cast<IGraphicsLayer*>(layer.get()));
+    }
+}
+
+void CLayoutView::OnActivateView(bool activate)
+{
+    if (!activate) return;
+    // The map may have moved while the map view was shown: the current map's
+    // frame takes its extent, and the frames draw their maps afresh.
+    if (CKestrava3View* view = mapView())
+        if (CMapFrameData* f = view->GetMapFrame(-99); f && f->DisplayTransformation && pageSetUp())
+            UpdateMapFrame(f->DisplayTransformation->visibleBounds());
+    refreshPage();
+}
+
+void CLayoutView::refreshPage()
+{
+    for (const auto& e : CollectMapFrameElements())
+        if (auto p = e.query<IMapFramePicture>()) p->invalidatePicture();
+    update();
+}
+
+void CLayoutView::ResetLayout()
+{
+    dragging_ = false;
+    if (graphicsLayer_) graphicsLayer_->removeAll();
+    graphicsLayer_ = nullptr;
+    ResetPageState();
+}
+
+void CLayoutView::ResetPageState()
+{
+    draftMode_ = false;
+    showRulers = true;
+    const double keptScale = visible_.zoom;
+    visible_ = {};
+    visible_.zoom = keptScale;
+    requested_ = {};
+    page_ = {};
+    history_.clear();
+    mmPerPixelAtPaint_ = -1;
+    mmPerPixel_ = -1;
+    pageWidth_ = -1;
+    pageHeight_ = -1;
+    landscape_ = false;
+    paperKnown_ = true;
+    mapBoundary_ = {};
+}
+
+void CLayoutView::setPageSize(double width, double height)
+{
+    pageWidth_ = width;
+    pageHeight_ = height;
+}
+
+int CLayoutView::GetPaperSize(double& width, double& height)
+{
+    if (pageWidth_ != -1 && pageHeight_ != -1) {
+        width = pageWidth_;
+        height = pageHeight_;
+        return 0;
+    }
+    const kv::layout::SheetSize s =
+        kv::layout::SheetForPrinter(kv::layout::ReadPrinterPaper(GetAppPrinterDefaults()), landscape_);
+    paperKnown_ = s.known;
+    width = s.width;
+    height = s.height;
+    if (s.known) {
+        pageWidth_ = s.width;
+        pageHeight_ = s.height;
+    }
+    return s.code;
+}
+
+bool CLayoutView::FitPageToPaper()
+{
+    double w = 0, h = 0;
+    GetPaperSize(w, h);
+    if (w == 0 || h == 0) return false;
+    page_ = {0, h, w, 0, page_.zoom};
+    visible_ = page_;
+    visible_.left -= w / 30;
+    visible_.right += w / 30;
+    visible_.top += h / 30;
+    visible_.bottom -= h / 30;
+    setDeviceFrame();
+    ApplyVisibleArea(false);
+    return true;
+}
+
+double CLayoutView::GetPageScaleToA4()
+{
+    if (IsDoubleRectZero(page_)) {
+        double w = 0, h = 0;
+        GetPaperSize(w, h);
+        page_ = {0, h, w, 0, page_.zoom};
+    }
+    const double w = std::abs(page_.right - page_.left), h = std::abs(page_.top - page_.bottom);
+    if (h < w) return std::min(w / 297.0, h / 210.0);
+    return std::min(w / 210.0, h / 297.0);
+}
+
+void CLayoutView::setDeviceFrame()
+{
+    if (width() >= 2 && height() >= 2) transformation_->setDeviceFrame(QRect(0, 0, width(), height()));
+}
+
+double CLayoutView::GetPaperScale() const
+{
+    const double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    return mmPerPixel_ > 0 ? 25.4 / (dpi * mmPerPixel_) : 0;
+}
+
+QRect CLayoutView::GetPageDeviceRect() const { return PageToDeviceRect(page_); }
+
+QRect CLayoutView::PageToDeviceRect(const CKvVovRect& r) const
+{
+    const QPointF a = transformation_->mapToDevice(r.left, r.top), b = transformation_->mapToDevice(r.right, r.bottom);
+    return QRect(QPoint(int(std::lround(a.x())), int(std::lround(a.y()))),
+                 QPoint(int(std::lround(b.x())), int(std::lround(b.y()))));
+}
+
+QPointF CLayoutView::DeviceToPagePoint(const QPointF& device) const
+{
+    const WKSPoint p = transformation_->deviceToMap(device.x(), device.y());
+    return {p.x, p.y};
+}
+
+bool CLayoutView::pagePointAt(const QPoint& device, double& x, double& y) const
+{
+    if (!pageSetUp()) return false;
+    const QPointF p = DeviceToPagePoint(QPointF(device));
+    x = p.x();
+    y = p.y();
+    return true;
+}
+
+double CLayoutView::DeviceToPageDistance(double pixels) const
+{
+    const double product = transformation_->resolution() * transformation_->scaleRatio();
+    return product == 0 ? pixels : pixels * 0.0254 / product;
+}
+
+double CLayoutView::PageToDeviceDistance(double mm) const
+{
+    return mm * transformation_->scaleRatio() * transformation_->resolution() / 0.0254;
+}
+
+CKestrava3View* CLayoutView::mapView() const
+{
+    auto* doc = qobject_cast<CKestrava3Doc*>(GetDocument());
+    return doc ? doc->mapView() : nullptr;
+}
+
+void CLayoutView::markModified()
+{
+    if (auto* doc = GetDocument()) doc->SetModifiedFlag(true);
+}
+
+void CLayoutView::resizeEvent(QResizeEvent*)
+{
+    if (width() < 2 || height() < 2) return;
+    setDeviceFrame();
+    if (IsDoubleRectZero(requested_)) requested_ = visible_;
+    SetVisibleArea(true, false, requested_);
+}
+
+void CLayoutView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    DrawPage(painter);
+}
+
+void CLayoutView::DrawPage(QPainter& painter)
+{
+    painter.fillRect(rect(), kDeskColour);
+    if (!pageSetUp()) {
+        if (!FitPageToPaper()) {
+            painter.setPen(Qt::black);
+            painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine,
+                             LoadLocalizedString(kv::ids::IDS_PAGE_SIZE_ERROR_POSSIBLE_CAUSE));
+            return;
+        }
+        BuildDefaultPage();
+        RefreshPage(true);
+    }
+    mmPerPixelAtPaint_ = mmPerPixel_;
+    const QRect sheet = GetPageDeviceRect().normalized();
+    const int penWidth = std::max(1, int(std::lround(GetPaperScale())));
+    painter.save();
+    painter.setPen(QPen(Qt::black, penWidth));
+    // The drop shadow below and right of the sheet.
+    const int u = std::min(sheet.width(), sheet.height()) / 50;
+    painter.setBrush(Qt::black);
+    painter.drawRect(QRect(QPoint(sheet.left() + u, sheet.bottom()), QPoint(sheet.right(), sheet.bottom() + u)));
+    painter.drawRect(QRect(QPoint(sheet.right(), sheet.top() + u), QPoint(sheet.right() + u, sheet.bottom() + u)));
+    painter.setBrush(Qt::white);
+    painter.drawRect(sheet);
+    painter.restore();
+    if (!graphicsLayer_) return;
+    auto layer = graphicsLayer_.query<IMapElementLayer>();
+    if (!layer) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    display_->startDrawing(&painter, QRect());
+    try {
+        layer->draw(display_.get(), nullptr);
+    } catch (const std::exception& e) {
+        qWarning("The page could not be drawn whole: %s", e.what());
+    }
+    display_->finishDrawing();
+    painter.restore();
+}

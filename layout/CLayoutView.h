@@ -1,0 +1,139 @@
+#pragma once
+// The page-layout view: a sheet of paper in millimetres (origin at its lower
+// left corner, y up) drawn on a grey desk, with its elements (map frames,
+// texts, graphics) in the page graphics layer, the page zoom and its history.
+#include <QPoint>
+#include <vector>
+
+#include "app/PlaceholderViews.h"
+#include "common/xml/XmlTypes.h"
+#include "engine/carto/IMap.h"
+#include "engine/display/IDisplay.h"
+#include "engine/elements/IGraphicsLayer.h"
+#include "layout/PageRects.h"
+#include "layout/PageZoomHistory.h"
+
+class CKestrava3View;
+class CMapFrameData;
+
+class CLayoutView : public kv::app::LayoutViewPlaceholder {
+    Q_OBJECT
+public:
+    explicit CLayoutView(QWidget* parent = nullptr);
+    ~CLayoutView() override;
+
+    // Framework.
+    void OnInitialUpdate() override;
+    void OnActivateView(bool activate) override;
+    void refreshPage() override;
+    bool pagePointAt(const QPoint& device, double& x, double& y) const override;
+
+    // Document reset (new, open, close) and the state of a fresh page.
+    void ResetLayout();
+    void ResetPageState();
+
+    // Page and paper. GetPaperSize returns the printer's paper code (0
+    // without a printer) and the sheet in millimetres.
+    int GetPaperSize(double& width, double& height);
+    bool FitPageToPaper();
+    double GetPageScaleToA4();
+    void ApplyVisibleArea(bool keepDisplay);
+    void SetVisibleArea(bool record, bool widen, const CKvVovRect& area);
+    void RefreshPage(bool record);
+    // Zoom in percent (100: a page millimetre shows as a screen millimetre),
+    // clamped to 10..1000.
+    void SetPaperScale(int percent);
+    double GetPaperScale() const;
+    int zoomPercent() const;
+
+    // Coordinates.
+    QRect GetPageDeviceRect() const;
+    QRect PageToDeviceRect(const CKvVovRect& r) const;
+    QPointF DeviceToPagePoint(const QPointF& device) const;
+    double DeviceToPageDistance(double pixels) const;
+    double PageToDeviceDistance(double mm) const;
+
+    // Page content.
+    void BuildDefaultPage();
+    kv::com::ComPtr<IGraphicsLayer> graphicsLayer() const { return graphicsLayer_; }
+    // Map-frame elements of the page, groups searched too, in page order.
+    std::vector<kv::com::ComPtr<IMapElement>> CollectMapFrameElements() const;
+    // The frame element of the layout's current map, or null.
+    kv::com::ComPtr<IMapElement> GetMapFrameElement() const;
+    // The current map's new extent: its unlocked frame element shows it.
+    bool UpdateMapFrame(const WKSEnvelope& extent);
+    void SetActiveMap(IMap* map);
+    IMap* activeMap() const { return activeMap_.get(); }
+    void AddMapFrameElement(IMap* map);
+    // Removes the map's frame elements and, with surrounds, the elements that
+    // depend on the map; the number removed.
+    int RemoveMapFrameElement(IMap* map, bool surrounds);
+    int RemoveEmptyGroupElements();
+
+    // The page in the document's "Layout" element.
+    void SerializeLayoutXml(XmlNode element, bool loading);
+    void BindLayoutAfterLoad();
+
+    // State.
+    const CKvVovRect& visibleArea() const { return visible_; }
+    const CKvVovRect& requestedArea() const { return requested_; }
+    const CKvVovRect& pageRect() const { return page_; }
+    const kv::layout::PageZoomHistory& zoomHistory() const { return history_; }
+    double pageMmPerPixel() const { return mmPerPixel_; }
+    bool pageSetUp() const { return mmPerPixel_ != -1; }
+    bool paperKnown() const { return paperKnown_; }
+    bool landscape() const { return landscape_; }
+    void setLandscape(bool on) { landscape_ = on; }
+    // A size of the page's own (-1, -1: ask the printer again).
+    void setPageSize(double width, double height);
+    bool draftMode() const { return draftMode_; }
+    bool rulersVisible() const { return showRulers; }
+    const WKSEnvelope& mapBoundary() const { return mapBoundary_; }
+    // The page's transformation (page millimetres to view pixels).
+    kv::com::ComPtr<IDisplayTransformation> pageTransformation() const { return transformation_; }
+    // Draws the sheet and its elements (the screen painting, also usable on
+    // a picture of the view's size).
+    void DrawPage(QPainter& painter);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+
+private:
+    void registerCommands();
+    void OnLayoutZoom(int id);
+    void OnToggleDraftMode();
+    void setDeviceFrame();
+    CKestrava3View* mapView() const;
+    void markModified();
+    void bindFrameElement(IMapElement* element, CMapFrameData* frame);
+    void watchFramePictures();
+    kv::com::ComPtr<IMapElement> newMapFrameElement(const WKSEnvelope& box);
+
+    kv::com::ComPtr<IDisplay> display_;
+    kv::com::ComPtr<IDisplayTransformation> transformation_;
+    kv::com::ComPtr<IGraphicsLayer> graphicsLayer_;
+    kv::com::ComPtr<IMap> activeMap_;
+    bool draftMode_ = false;
+    CKvVovRect visible_;
+    CKvVovRect requested_;
+    kv::layout::PageZoomHistory history_;
+    CKvVovRect page_;
+    double mmPerPixelAtPaint_ = -1;
+    double mmPerPixel_ = -1;
+    WKSEnvelope mapBoundary_;
+    bool landscape_ = false;
+    bool paperKnown_ = true;
+    double pageWidth_ = -1;
+    double pageHeight_ = -1;
+
+    // Mouse on the page: the layout tools' drag.
+    bool dragging_ = false;
+    QPoint dragStart_;
+    QPoint dragLast_;
+    CKvVovRect dragArea_;
+};

@@ -1,0 +1,183 @@
+// The map frames on the page: the default page, finding, adding, updating
+// and removing the frame elements of the document's maps.
+#include <cmath>
+
+#include "common/strings/LocalizedStrings.h"
+#include "document/CKestrava3View.h"
+#include "engine/carto/FillSymbols.h"
+#include "engine/carto/LineSymbols.h"
+#include "engine/elements/AreaElements.h"
+#include "engine/elements/MapFrameElement.h"
+#include "engine/elements/PointElements.h"
+#include "engine/geometry/Geometries.h"
+#include "layout/CLayoutView.h"
+#include "layout/DefaultPageLayout.h"
+#include "layout/PageElements.h"
+#include "resources/ids/Ids.h"
+
+using kv::com::ComPtr;
+
+namespace {
+
+// The frame's map is the given one (by object identity).
+bool showsMap(IMapElement* element, IMap* map)
+{
+    auto f = kv::com::query<IMapFrameElement>(element);
+    if (!f || !map) return false;
+    auto shown = f->map();
+    return shown && kv::com::query<IUnknown>(shown.get()).get() == kv::com::query<IUnknown>(map).get();
+}
+
+}  // namespace
+
+std::vector<ComPtr<IMapElement>> CLayoutView::CollectMapFrameElements() const
+{
+    std::vector<ComPtr<IMapElement>> out;
+    if (!graphicsLayer_) return out;
+    for (int32_t i = 0; i < graphicsLayer_->count(); ++i) kv::layout::CollectFrameElements(graphicsLayer_->element(i).get(), out);
+    return out;
+}
+
+ComPtr<IMapElement> CLayoutView::GetMapFrameElement() const
+{
+    for (const auto& e : CollectMapFrameElements())
+        if (showsMap(e.get(), activeMap_.get())) return e;
+    return {};
+}
+
+void CLayoutView::SetActiveMap(IMap* map) { activeMap_ = map; }
+
+bool CLayoutView::UpdateMapFrame(const WKSEnvelope& extent)
+{
+    if (extent.isEmpty()) return false;
+    mapBoundary_ = extent;
+    auto element = GetMapFrameElement();
+    auto lock = element.query<IMapFrameLock>();
+    if (!lock || lock->lockLevel() != 0 || lock->locked()) return true;
+    if (auto f = element.query<IMapFrameElement>()) f->setMapExtent(extent);
+    RefreshPage(false);
+    return true;
+}
+
+void CLayoutView::watchFramePictures()
+{
+    for (const auto& e : CollectMapFrameElements())
+        if (auto p = e.query<IMapFramePicture>()) p->setPictureReady([this] { update(); });
+}
+
+ComPtr<IMapElement> CLayoutView::newMapFrameElement(const WKSEnvelope& box)
+{
+    auto frame = kv::com::make<kv::engine::MapFrameElement>();
+    frame->setGeometry(kv::engine::makeEnvelope(box.minx, box.miny, box.maxx, box.maxy).get());
+    frame->setDraftMode(draftMode_);
+    return ComPtr<IMapElement>(static_cast<IMapElement*>(frame.get()));
+}
+
+void CLayoutView::bindFrameElement(IMapElement* element, CMapFrameData* frame)
+{
+    auto f = kv::com::query<IMapFrameElement>(element);
+    if (!f || !frame) return;
+    f->setMap(frame->Map.get());
+    f->setDraftMode(draftMode_);
+    if (auto binding = kv::com::query<IMapFrameBinding>(element)) binding->setMapId(frame->MapID);
+    if (auto p = kv::com::query<IMapFramePicture>(element)) p->setPictureReady([this] { update(); });
+}
+
+void CLayoutView::BuildDefaultPage()
+{
+    if (!graphicsLayer_) OnInitialUpdate();
+    graphicsLayer_->removeAll();
+    const kv::layout::DefaultPageLayout d =
+        kv::layout::ComputeDefaultPageLayout(page_, pageWidth_, pageHeight_, GetPageScaleToA4());
+
+    // Border: a hollow rectangle with a 2-point outline.
+    auto border = kv::com::make<kv::engine::RectangleElement>();
+    border->setBox(d.border);
+    auto fill = kv::com::make<kv::engine::SimpleFillSymbol>();
+    fill->setStyle(kFillHollow);
+    auto outline = kv::com::make<kv::engine::SimpleLineSymbol>();
+    outline->setWidth(2.0);
+    fill->setOutline(outline.get());
+    border->setSymbol(fill.get());
+    graphicsLayer_->add(border.get());
+
+    // The main map frame shows the active map at the map view's extent.
+    CKestrava3View* view = mapView();
+    CMapFrameData* active = view ? view->GetMapFrame(-99) : nullptr;
+    auto main = newMapFrameElement(d.frame);
+    bindFrameElement(main.get(), active);
+    auto mainFrame = main.query<IMapFrameElement>();
+    if (mapBoundary_.isEmpty() && active && active->DisplayTransformation)
+        mapBoundary_ = active->DisplayTransformation->visibleBounds();
+    mainFrame->setMapExtent(mapBoundary_);
+    graphicsLayer_->add(main.get());
+    if (active) activeMap_ = active->Map;
+
+    // The title, centred over the frame in the band below the border's top
+    // (a text element stands on its centre).
+    auto title = kv::com::make<kv::engine::TextElement>();
+    title->setText(LoadLocalizedString(kv::ids::IDS_LAYOUT).toStdString());
+    title->setAnchor(d.titleAnchor.x, (d.frame.maxy + d.border.maxy) / 2);
+    TextFont font = title->font();
+    font.size = d.titlePoints;
+    title->setFont(font);
+    graphicsLayer_->add(title.get());
+
+    // Every other map gets a frame of its own beside the sheet.
+    if (view) {
+        double x = d.firstExtraFrame.x, y = d.firstExtraFrame.y;
+        for (int i = 0; i < view->frameCount(); ++i) {
+            CMapFrameData* f = view->GetMapFrame(i);
+            if (!f || f == active) continue;
+            auto extra = newMapFrameElement({x, y - 100, x + 100, y});
+            bindFrameElement(extra.get(), f);
+            if (f->DisplayTransformation)
+                extra.query<IMapFrameElement>()->setMapExtent(f->DisplayTransformation->visibleBounds());
+            graphicsLayer_->add(extra.get());
+            x += d.extraFrameStep;
+            y -= d.extraFrameStep;
+        }
+    }
+}
+
+void CLayoutView::AddMapFrameElement(IMap* map)
+{
+    if (!pageSetUp() || !map) return;
+    if (!graphicsLayer_) OnInitialUpdate();
+    const CKvVovRect r = kv::layout::ScaledRect(visible_, 0.5);
+    auto element = newMapFrameElement({r.left, r.bottom, r.right, r.top});
+    CKestrava3View* view = mapView();
+    CMapFrameData* frame = nullptr;
+    if (view) {
+        const int index = view->FindMapFrameIndex(map);
+        frame = index >= 0 ? view->GetMapFrame(index) : view->GetMapFrame(-99);
+    }
+    bindFrameElement(element.get(), frame);
+    element.query<IMapFrameElement>()->setMap(map);
+    graphicsLayer_->add(element.get());
+    update();
+}
+
+int CLayoutView::RemoveMapFrameElement(IMap* map, bool)
+{
+    if (!graphicsLayer_) return 0;
+    int removed = 0;
+    const auto frames = CollectMapFrameElements();
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+        if (showsMap(it->get(), map) && kv::layout::RemoveFromPage(graphicsLayer_.get(), it->get())) ++removed;
+    return removed;
+}
+
+int CLayoutView::RemoveEmptyGroupElements()
+{
+    if (!graphicsLayer_) return 0;
+    int removed = 0;
+    for (int32_t i = graphicsLayer_->count() - 1; i >= 0; --i) {
+        auto g = graphicsLayer_->element(i).query<IMapGroupElement>();
+        if (g && kv::layout::PruneEmptyGroups(g.get()) == 0) {
+            graphicsLayer_->remove(graphicsLayer_->element(i).get());
+            ++removed;
+        }
+    }
+    return removed;
+}

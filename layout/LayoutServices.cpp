@@ -1,0 +1,86 @@
+#include "layout/LayoutServices.h"
+
+#include <QPointer>
+
+#include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
+#include "layout/CLayoutView.h"
+#include "platform/com/ComError.h"
+
+namespace {
+
+QPointer<CLayoutView>& installed()
+{
+    static QPointer<CLayoutView> view;
+    return view;
+}
+
+// The page-layout view takes the frame's place of the page.
+[[maybe_unused]] const bool registered = [] {
+    kv::app::layoutViewFactory() = [](QWidget* parent) -> kv::framework::View* { return new CLayoutView(parent); };
+    return true;
+}();
+
+}  // namespace
+
+void InstallLayoutServices(CLayoutView* view)
+{
+    installed() = view;
+    QPointer<CLayoutView> v(view);
+    DocumentServices& s = documentServices();
+    s.serializeLayout = [v](XmlNode element, bool loading) {
+        if (!v) return;
+        if (!loading) {
+            v->SerializeLayoutXml(element, false);
+            return;
+        }
+        try {
+            v->SerializeLayoutXml(element, true);
+        } catch (const std::exception& e) {
+            // The rest of the document still opens; the page starts afresh.
+            v->ResetLayout();
+            if (auto* doc = qobject_cast<CKestrava3Doc*>(v->GetDocument()))
+                doc->noteLoadProblem(QStringLiteral("The page layout cannot be read and starts afresh: %1")
+                                         .arg(QString::fromStdString(kv::com::errorText(e))));
+        }
+    };
+    s.resetLayout = [v] {
+        if (v) v->ResetLayout();
+    };
+    s.setLayoutActiveMap = [v](IMap* map) {
+        if (v) v->SetActiveMap(map);
+    };
+    s.addMapFrameElement = [v](IMap* map) {
+        if (v) v->AddMapFrameElement(map);
+    };
+    s.removeMapFrameElement = [v](IMap* map) {
+        if (!v) return;
+        v->RemoveMapFrameElement(map, true);
+        v->RemoveEmptyGroupElements();
+        v->update();
+    };
+    s.updateLayoutMapFrame = [v](IMap* map) {
+        if (!v) return;
+        v->SetActiveMap(map);
+        auto* doc = qobject_cast<CKestrava3Doc*>(v->GetDocument());
+        CKestrava3View* mapView = doc ? doc->mapView() : nullptr;
+        const int index = mapView ? mapView->FindMapFrameIndex(map) : -1;
+        CMapFrameData* frame = index >= 0 ? mapView->GetMapFrame(index) : nullptr;
+        if (frame && frame->DisplayTransformation) v->UpdateMapFrame(frame->DisplayTransformation->visibleBounds());
+        v->refreshPage();
+    };
+}
+
+void RemoveLayoutServices(CLayoutView* view)
+{
+    if (installed() != view) return;
+    installed() = nullptr;
+    DocumentServices& s = documentServices();
+    s.serializeLayout = nullptr;
+    s.resetLayout = nullptr;
+    s.setLayoutActiveMap = nullptr;
+    s.addMapFrameElement = nullptr;
+    s.removeMapFrameElement = nullptr;
+    s.updateLayoutMapFrame = nullptr;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Sizes and centres of the program's rectangle records on the page.
+#include "common/geometry/VovRect.h"
+
+namespace kv::layout {
+
+inline double RectWidth(const CKvVovRect& r) { return r.right - r.left; }
+inline double RectHeight(const CKvVovRect& r) { return r.top - r.bottom; }
+inline double CentreX(const CKvVovRect& r) { return (r.left + r.right) / 2; }
+inline double CentreY(const CKvVovRect& r) { return (r.top + r.bottom) / 2; }
+// A copy scaled about its centre by factor.
+inline CKvVovRect ScaledRect(CKvVovRect r, double factor)
+{
+    ScaleDoubleRect(factor, r);
+    return r;
+}
+
+}  // namespace kv::layout

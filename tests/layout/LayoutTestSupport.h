@@ -1,0 +1,59 @@
+#pragma once
+// The program started with its page layout shown: the frame, the map view,
+// the document and the page-layout view, with one map of squares.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <QPrinter>
+
+#include "app/PrinterDefaults.h"
+#include "layout/CLayoutView.h"
+#include "platform/framework/CommandRouter.h"
+#include "tests/app/ShownProgram.h"
+#include "tests/document/DocumentFixtures.h"
+#include "tests/support/TestSupport.h"
+
+namespace kv::test {
+
+struct LayoutProgram : ::testing::Test {
+    ShownProgram program;
+    CLayoutView* layout = nullptr;
+
+    void SetUp() override
+    {
+        qputenv("KESTRAVA_HOME", QByteArray::fromStdString(scratchDir()));
+        SetAppPrinterDefaults(nullptr);
+        mapViewSettings().currentToolId = 0;
+        ASSERT_TRUE(program.start());
+        auto layers = program.view->GetActiveMap().query<ILayerGroup>();
+        ASSERT_TRUE(layers);
+        layers->add(squaresLayer("Squares", {{0, 0, 10}, {20, 20, 10}}).query<IMapLayer>().get());
+        program.frame->OnLayoutView();
+        layout = qobject_cast<CLayoutView*>(program.frame->layoutView());
+        ASSERT_TRUE(layout) << "the page-layout view takes the layout's place";
+        layout->resize(800, 600);
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override { SetAppPrinterDefaults(nullptr); }
+
+    // A painting of the view as the screen gets it (sets the page up).
+    QImage paintPage()
+    {
+        QImage image(layout->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        layout->DrawPage(p);
+        return image;
+    }
+    bool run(int id) { return program.frame->router()->execute(id); }
+    bool enabled(int id)
+    {
+        QAction* a = program.frame->router()->action(id);
+        program.frame->router()->updateAction(a);
+        return a->isEnabled();
+    }
+};
+
+}  // namespace kv::test

@@ -1,0 +1,205 @@
+// The default page of a new document, the page's size against A4, and the
+// map frame on the page: its place, its hits and the map it shows.
+#include <pugixml.hpp>
+
+#include "common/strings/LocalizedStrings.h"
+#include "engine/display/Display.h"
+#include "engine/elements/MapFrameElement.h"
+#include "engine/geometry/Geometries.h"
+#include "layout/DefaultPageLayout.h"
+#include "resources/ids/Ids.h"
+#include "tests/layout/LayoutTestSupport.h"
+
+using kv::com::ComPtr;
+using kv::test::LayoutProgram;
+
+namespace {
+
+void expectBox(const WKSEnvelope& e, double minx, double miny, double maxx, double maxy, const char* what)
+{
+    EXPECT_NEAR(e.minx, minx, 1e-9) << what;
+    EXPECT_NEAR(e.miny, miny, 1e-9) << what;
+    EXPECT_NEAR(e.maxx, maxx, 1e-9) << what;
+    EXPECT_NEAR(e.maxy, maxy, 1e-9) << what;
+}
+
+}  // namespace
+
+TEST(DefaultPageLayout, PlacesOnAnA4Sheet)
+{
+    const auto d = kv::layout::ComputeDefaultPageLayout({0, 297, 210, 0, 0}, 210, 297, 1.0);
+    expectBox(d.border, 8.4, 11.88, 201.6, 285.12, "border");
+    expectBox(d.frame, 15.75, 53.46, 194.25, 264.33, "map frame");
+    EXPECT_NEAR(d.band, 41.58, 1e-9);
+    EXPECT_NEAR(d.titleAnchor.x, 105, 1e-9);
+    EXPECT_NEAR(d.titleAnchor.y, 264.33, 1e-9);
+    EXPECT_EQ(d.titlePoints, 44);
+    expectBox(d.northArrow, 127.3125 - 31.185 / 2, 32.67 - 31.185 / 2, 127.3125 + 31.185 / 2, 32.67 + 31.185 / 2,
+              "north arrow");
+    expectBox(d.scaleBar, 24.5, 39.6, 88.9, 46.53, "scale bar");
+    expectBox(d.legend, 149.625, 21.88, 194.25, 43.46, "legend, inset by whole millimetres");
+    EXPECT_NEAR(d.firstExtraFrame.x, 224, 1e-9);
+    EXPECT_NEAR(d.firstExtraFrame.y, 283, 1e-9);
+    EXPECT_NEAR(d.extraFrameStep, 14, 1e-9);
+    // On A3 the title grows with the sheet, in whole points.
+    EXPECT_EQ(kv::layout::ComputeDefaultPageLayout({0, 420, 297, 0, 0}, 297, 420, 420.0 / 297).titlePoints, 62);
+}
+
+TEST_F(LayoutProgram, PageScaleToA4FollowsTheSheet)
+{
+    struct Case {
+        double width, height, factor;
+    };
+    const Case cases[] = {
+        {210, 297, 1.0}, {297, 210, 1.0}, {297, 420, 420.0 / 297}, {148, 210, 148.0 / 210}, {420, 297, 420.0 / 297}};
+    for (const Case& c : cases) {
+        layout->ResetLayout();
+        layout->setPageSize(c.width, c.height);
+        EXPECT_NEAR(layout->GetPageScaleToA4(), c.factor, 1e-12) << c.width << " x " << c.height;
+    }
+}
+
+TEST_F(LayoutProgram, ANewPageHoldsBorderMapFrameAndTitleAndAFrameForEachOtherMap)
+{
+    paintPage();
+    // A map added to a page that is set up gets a frame half the visible
+    // area's size, centred in it.
+    auto second = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+    program.view->AddMapFrame(second.get(), true);
+    const auto v = layout->visibleArea();
+    ASSERT_EQ(layout->graphicsLayer()->count(), 4);
+    const WKSEnvelope added = layout->graphicsLayer()->element(3)->bounds();
+    expectBox(added, kv::layout::CentreX(v) - kv::layout::RectWidth(v) / 4, kv::layout::CentreY(v) - kv::layout::RectHeight(v) / 4, kv::layout::CentreX(v) + kv::layout::RectWidth(v) / 4,
+              kv::layout::CentreY(v) + kv::layout::RectHeight(v) / 4, "added frame");
+
+    // A new page with three maps.
+    auto third = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+    program.view->AddMapFrame(third.get(), true);
+    layout->ResetLayout();
+    paintPage();
+    auto layer = layout->graphicsLayer();
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(layer->count(), 5);
+    EXPECT_TRUE(layer->element(0).query<IRectangleElement>());
+    expectBox(layer->element(0)->bounds(), 8.4, 11.88, 201.6, 285.12, "border");
+    auto frame = layer->element(1).query<IMapFrameElement>();
+    ASSERT_TRUE(frame);
+    expectBox(layer->element(1)->bounds(), 15.75, 53.46, 194.25, 264.33, "map frame");
+    EXPECT_EQ(frame->map().query<IUnknown>().get(), program.view->GetActiveMap().query<IUnknown>().get());
+    // With no map boundary before, the page's boundary is the frame's extent.
+    EXPECT_FALSE(layout->mapBoundary().isEmpty());
+    EXPECT_EQ(frame->mapExtent().minx, layout->mapBoundary().minx);
+    auto title = layer->element(2).query<ITextElement>();
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), LoadLocalizedString(kv::ids::IDS_LAYOUT).toStdString());
+    EXPECT_EQ(layer->element(2).query<IElementFont>()->font().size, 44);
+    // The other maps' frames lie right of the sheet, stepped down diagonally.
+    expectBox(layer->element(3)->bounds(), 224, 183, 324, 283, "second map");
+    expectBox(layer->element(4)->bounds(), 238, 169, 338, 269, "third map");
+    EXPECT_EQ(layer->element(4).query<IMapFrameElement>()->map().query<IUnknown>().get(),
+              third.query<IUnknown>().get());
+}
+
+TEST_F(LayoutProgram, TheMapFrameShowsTheMapClippedToItsBox)
+{
+    QImage page = paintPage();
+    auto frame = layout->graphicsLayer()->element(1);
+    frame.query<IMapFramePicture>()->waitForPicture();
+    page = paintPage();
+    const QRect box = layout->PageToDeviceRect({15.75, 264.33, 194.25, 53.46, 0}).normalized();
+    // The squares fill part of the frame in their symbol's colour; the
+    // frame's inside is otherwise white, the sheet outside it too.
+    int coloured = 0;
+    for (int y = box.top() + 3; y < box.bottom() - 3; ++y)
+        for (int x = box.left() + 3; x < box.right() - 3; ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c != Qt::white && c != Qt::black) ++coloured;
+        }
+    EXPECT_GT(coloured, 100) << "the map is drawn inside the frame";
+    EXPECT_EQ(page.pixelColor(box.left() - 4, box.center().y()), QColor(Qt::white)) << "clipped to the frame";
+
+    // Printing and export draw the same map at once on any painter.
+    auto copy = ComPtr<IMapFramePicture>(frame.query<IMapFramePicture>());
+    auto element = kv::com::make<kv::engine::MapFrameElement>();
+    element->setGeometry(frame->geometry().get());
+    element->setMap(frame.query<IMapFrameElement>()->map().get());
+    element->setMapExtent(frame.query<IMapFrameElement>()->mapExtent());
+    QImage printed(layout->size(), QImage::Format_ARGB32_Premultiplied);
+    printed.fill(Qt::white);
+    {
+        QPainter p(&printed);
+        auto display = kv::com::make<kv::engine::Display>();
+        display->setTransformation(layout->pageTransformation().get());
+        display->startDrawing(&p, QRect());
+        element->draw(display.get(), nullptr);
+        display->finishDrawing();
+    }
+    EXPECT_FALSE(element->drawingPicture());
+    int same = 0, total = 0;
+    for (int y = box.top() + 3; y < box.bottom() - 3; y += 3)
+        for (int x = box.left() + 3; x < box.right() - 3; x += 3, ++total)
+            if (printed.pixelColor(x, y) == page.pixelColor(x, y)) ++same;
+    EXPECT_GT(same, total * 95 / 100) << "the picture on the screen is the map drawn at once";
+}
+
+TEST_F(LayoutProgram, MovingTheFrameDoesNotDrawItsMapAgain)
+{
+    paintPage();
+    auto frame = layout->graphicsLayer()->element(1);
+    auto picture = frame.query<IMapFramePicture>();
+    picture->waitForPicture();
+    paintPage();
+    EXPECT_FALSE(picture->drawingPicture());
+    frame->applyTransform(QTransform::fromTranslate(5, -7));
+    paintPage();
+    EXPECT_FALSE(picture->drawingPicture()) << "same size and extent: the kept picture";
+    frame->applyTransform(QTransform::fromScale(1.2, 1.0));
+    paintPage();
+    EXPECT_TRUE(picture->drawingPicture()) << "a new size draws the map again";
+    picture->waitForPicture();
+}
+
+TEST(MapFrameElement, HitsInsideItsBoxAndItsHandlesWhenSelected)
+{
+    auto e = kv::com::make<kv::engine::MapFrameElement>();
+    e->setGeometry(kv::engine::makeEnvelope(10, 20, 110, 90).get());
+    struct Case {
+        double x, y;
+        bool selected;
+        int32_t hit;
+    };
+    const Case cases[] = {
+        {50, 50, false, kHitBody},     {9.5, 50, false, kHitBody},   {5, 50, false, kHitMiss},
+        {50, 95, false, kHitMiss},     {10, 90, true, kHitHandle},   {10, 90, false, kHitBody},
+        {110, 20, true, kHitHandle + 4}, {200, 200, true, kHitMiss},
+    };
+    for (const Case& c : cases) EXPECT_EQ(e->hitTest(c.x, c.y, 1.0, c.selected), c.hit) << c.x << "," << c.y;
+}
+
+TEST(MapFrameElement, KeepsItsBoxExtentAndBindingThroughXmlAndRefusesABrokenBox)
+{
+    auto e = kv::com::make<kv::engine::MapFrameElement>();
+    e->setGeometry(kv::engine::makeEnvelope(10.25, 20.5, 110.125, 90).get());
+    e->setMapExtent({-180, -90, 180, 90});
+    e->setMapId(3);
+    e->setDraftMode(true);
+    e->setLockLevel(2);
+    pugi::xml_document doc;
+    e->Save(doc.append_child("Element"));
+    auto back = kv::com::make<kv::engine::MapFrameElement>();
+    back->Load(doc.child("Element"));
+    expectBox(back->bounds(), 10.25, 20.5, 110.125, 90, "box");
+    expectBox(back->mapExtent(), -180, -90, 180, 90, "extent");
+    EXPECT_EQ(back->mapId(), 3);
+    EXPECT_TRUE(back->draftMode());
+    EXPECT_EQ(back->lockLevel(), 2);
+
+    for (const char* box : {"", "1 2 3", "1 2 1 5", "1 x 3 4", "nan 0 1 1"}) {
+        pugi::xml_document bad;
+        auto node = bad.append_child("Element");
+        node.append_child("Box").text().set(box);
+        auto fresh = kv::com::make<kv::engine::MapFrameElement>();
+        EXPECT_THROW(fresh->Load(node), kv::com::ComError) << "\"" << box << "\"";
+        expectBox(fresh->bounds(), 0, 0, 100, 100, "left as it was");
+    }
+}
