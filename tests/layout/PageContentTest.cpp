@@ -178,6 +178,7 @@ TEST(MapFrameElement, HitsInsideItsBoxAndItsHandlesWhenSelected)
 
 TEST(MapFrameElement, KeepsItsBoxExtentAndBindingThroughXmlAndRefusesABrokenBox)
 {
+    ::RegisterDocumentClasses();
     auto e = kv::com::make<kv::engine::MapFrameElement>();
     e->setGeometry(kv::engine::makeEnvelope(10.25, 20.5, 110.125, 90).get());
     e->setMapExtent({-180, -90, 180, 90});
