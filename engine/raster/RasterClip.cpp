@@ -72,8 +72,13 @@ bool envelopeWindow(const Grid& grid, const OGREnvelope& env, int& x0, int& y0, 
         cs[i] = inv[0] + xs[i] * inv[1] + ys[i] * inv[2];
         rs[i] = inv[3] + xs[i] * inv[4] + ys[i] * inv[5];
     }
-    const double cMin = std::floor(*std::min_element(cs, cs + 4)), cMax = std::ceil(*std::max_element(cs, cs + 4));
-    const double rMin = std::floor(*std::min_element(rs, rs + 4)), rMax = std::ceil(*std::max_element(rs, rs + 4));
+    // A shape edge that lies on a cell edge up to rounding (after a projection)
+    // takes no extra row or column.
+    constexpr double eps = 1e-6;
+    const double cMin = std::floor(*std::min_element(cs, cs + 4) + eps);
+    const double cMax = std::ceil(*std::max_element(cs, cs + 4) - eps);
+    const double rMin = std::floor(*std::min_element(rs, rs + 4) + eps);
+    const double rMax = std::ceil(*std::max_element(rs, rs + 4) - eps);
     x0 = static_cast<int>(std::clamp(cMin, 0.0, static_cast<double>(grid.width)));
     x1 = static_cast<int>(std::clamp(cMax, 0.0, static_cast<double>(grid.width)));
     y0 = static_cast<int>(std::clamp(rMin, 0.0, static_cast<double>(grid.height)));
