@@ -1,4 +1,5 @@
 #include "app/CKestrava3App.h"
+#include "app/ProxySettings.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -472,6 +473,8 @@ bool CKestrava3App::InitInstance()
 {
     LoadStdProfileSettings(5);
     LoadCustomSettings();
+    // Remote data is read through the system's proxy with the user's login.
+    ApplyProxySettings(SystemProxyServer(), conectionAccount, conectionPassword);
     LoadLanguagePackage();
     addDocTemplates();
     registerShellFileTypes();

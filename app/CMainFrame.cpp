@@ -1,4 +1,5 @@
 #include "app/CMainFrame.h"
+#include "app/COptionSheet.h"
 #include "app/FramePanes.h"
 
 #include <QAction>
@@ -66,6 +67,8 @@ void CMainFrame::registerCommands()
     // pictures with the others (the Customize dialog shows them).
     for (int kind = 0; kind < 4; ++kind) router()->action(UserControlTemplateCommand(UserControlKind(kind)));
     onUpdate(ID_TOOLS_CUSTOMIZE, [](kv::framework::CmdUI& ui) { ui.Enable(true); });
+    onCommand(ID_TOOLS_OPTIONS, [this] { RunOptionsSheet(*this); });
+    onUpdate(ID_TOOLS_OPTIONS, [](kv::framework::CmdUI& ui) { ui.Enable(true); });
     onUpdate(ID_VIEW_MAP, [this](kv::framework::CmdUI& ui) {
         ui.SetCheck(IsActiveViewOfClass(this, &CKestrava3View::staticMetaObject));
     });

@@ -50,26 +50,8 @@ enum : int {
     kCmdRecentLayer = ID_RECENT_LAYER_FIRST,
     kCmdLayerCommand = ID_LAYER_COMMAND_FIRST,
     kCmdJoin = ID_LAYER_REMOVE_JOIN_FIRST,
-    kMaxLegendPoints = 100,
 };
 }  // namespace
-
-std::vector<int32_t> ParseLegendPath(const QString& text)
-{
-    std::vector<int32_t> points;
-    if (text.isEmpty()) return points;
-    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        if (int(points.size()) / 2 >= kMaxLegendPoints) break;
-        const int comma = int(part.indexOf(QLatin1Char(',')));
-        bool ok = true;
-        const int x = comma < 0 ? 0 : QLocale::c().toInt(part.left(comma), &ok);
-        const int y = QLocale::c().toInt(comma < 0 ? part : part.mid(comma + 1), &ok);
-        points.push_back(x);
-        points.push_back(y);
-    }
-    return points;
-}
 
 CWorkSpaceBar::CWorkSpaceBar(CMainFrame* frame, QWidget* parent) : QWidget(parent), frame_(frame)
 {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/controls/ObjectProperties.h"
+#include "common/values/LegendPathText.h"
 #include "engine/carto/ILegend.h"
 #include "engine/carto/ISymbol.h"
 #include "engine/control/ICommands.h"
@@ -31,9 +32,6 @@ namespace kv::engine {
 struct Symbology;
 }
 
-// Parses a legend patch text ("x,y x,y ..."): at most 100 points; a point
-// without a comma is (0, number).
-std::vector<int32_t> ParseLegendPath(const QString& text);
 // A file name chosen for saving, with the ending added unless the name
 // already ends with it in any case ("roads.KLY" stays, "a.kly.bak" gets it).
 QString WithFileEnding(const QString& path, const QString& ending);

@@ -3,6 +3,7 @@
 #include <QDockWidget>
 
 #include "app/CMainFrame.h"
+#include "app/COptionSheet.h"
 #include "app/FramePanes.h"
 #include "document/DocumentServices.h"
 #include "panes/CKvMapContent.h"
@@ -38,6 +39,14 @@ void install(CMainFrame& frame)
     frame.onUpdate(kv::ids::ID_VIEW_ZOOM_TO_ACTIVE_LAYERS, [](kv::framework::CmdUI& ui) {
         ui.Enable(thePane() && thePane()->CommandEnabled(kv::ids::ID_VIEW_ZOOM_TO_ACTIVE_LAYERS));
     });
+
+    // What the Options sheet changed reaches the pane and the open tables.
+    optionsFollowers().applyContentsSettings = [] {
+        if (thePane()) thePane()->ApplyContentsSettings();
+    };
+    optionsFollowers().refreshTableWindows = [] {
+        if (thePane()) thePane()->RefreshTableWindows(0);
+    };
 
     DocumentServices& s = documentServices();
     s.contentsLayerAdded = [](IMap* map, ILayerGroup* group, IMapLayer* layer) {
@@ -101,6 +110,7 @@ void remove(CMainFrame&)
     s.resetContents = nullptr;
     s.contentsFollowLayers = nullptr;
     s.contentsDragInProgress = nullptr;
+    optionsFollowers() = {};
     s.saveTableColumnLayouts = nullptr;
     s.contentsMapScale = nullptr;
     s.insertMapFrameNode = nullptr;

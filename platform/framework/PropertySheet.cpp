@@ -76,6 +76,7 @@ bool PropertySheet::applyAll()
             return false;
         }
     }
+    Q_EMIT applied();
     return true;
 }
 

@@ -53,8 +53,12 @@ public:
     PropertyPage* GetPage(int i) const { return pages_.at(size_t(i)); }
     int GetActiveIndex() const;
     void SetActivePage(int i);
-    // Applies every initialised page; false when one refused.
+    // Applies every initialised page; false when one refused. Emits applied
+    // when every page took its values.
     bool applyAll();
+
+Q_SIGNALS:
+    void applied();
 
 protected:
     bool OnInitDialog() override;
