@@ -1,8 +1,11 @@
-// Many files dropped on the frame at once: the map contents show every new
-// layer in drawing order, rebuilt once, and follow single layers again after.
+// Files dropped on the frame and on the map contents: many at once are shown
+// in drawing order, rebuilt once, and single layers are followed again after;
+// one document dropped on the contents opens.
 #include <QAbstractItemModel>
 
 #include "app/CMainFrame.h"
+#include "document/SampleDocument.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/panes/MapContentsFixture.h"
 
 namespace {
@@ -35,4 +38,21 @@ TEST_F(MapContentsTest, ElevenDroppedFilesAreListedOnceTheyAreAllIn)
     // A single layer afterwards is followed as it comes.
     add("L7_ETMs.tif");
     EXPECT_EQ(childLabels(mapNode()), groupTitles(layers.get()));
+}
+
+TEST_F(MapContentsTest, FilesDroppedOnTheContentsBecomeLayersAndOneDocumentOpens)
+{
+    const QStringList two = samples({"rivers.geojson", "columbus.shp"});
+    ASSERT_TRUE(kv::test::dropFiles(tree->viewport(), QPoint(20, 20), two));
+    EXPECT_EQ(layers->count(), 2);
+    EXPECT_EQ(childLabels(mapNode()), groupTitles(layers.get()));
+
+    program.doc->SetModifiedFlag(false);
+    const QString document = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/on-contents.kvd");
+    QString error;
+    ASSERT_TRUE(BuildSampleDocument(QString::fromStdString(kv::test::samplesDir()), document, &error))
+        << error.toStdString();
+    ASSERT_TRUE(kv::test::dropFiles(tree->viewport(), QPoint(20, 20), {document}));
+    EXPECT_EQ(program.doc->GetPathName(), document);
+    program.doc->SetModifiedFlag(false);
 }
