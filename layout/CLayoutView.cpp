@@ -219,6 +219,13 @@ void CLayoutView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     DrawPage(painter);
+    // The box of a zoom drag.
+    const int tool = mapViewSettings().currentToolId;
+    if (dragging_ && (tool == kv::ids::ID_LAYOUT_ZOOM_IN || tool == kv::ids::ID_LAYOUT_ZOOM_OUT)) {
+        painter.setPen(QPen(QColor(0x20, 0x20, 0x20), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(dragStart_, dragLast_).normalized());
+    }
 }
 
 void CLayoutView::DrawPage(QPainter& painter)

@@ -1,7 +1,9 @@
 #include "layout/LayoutServices.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
+#include "common/xml/XmlNodes.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
@@ -40,9 +42,13 @@ void InstallLayoutServices(CLayoutView* view)
         } catch (const std::exception& e) {
             // The rest of the document still opens; the page starts afresh.
             v->ResetLayout();
+            // The file is named by the path the reader put on the root.
+            const QString file = QFileInfo(QString::fromStdString(
+                                               GetXmlAttributeText(element.parent().parent(), "CurrentPath")))
+                                     .fileName();
             if (auto* doc = qobject_cast<CKestrava3Doc*>(v->GetDocument()))
-                doc->noteLoadProblem(QStringLiteral("The page layout cannot be read and starts afresh: %1")
-                                         .arg(QString::fromStdString(kv::com::errorText(e))));
+                doc->noteLoadProblem(QStringLiteral("The page layout of \"%1\" cannot be read and starts afresh: %2")
+                                         .arg(file, QString::fromStdString(kv::com::errorText(e))));
         }
     };
     s.resetLayout = [v] {
