@@ -26,11 +26,27 @@ namespace {
 
 using Shapes = std::vector<std::unique_ptr<OGRGeometry>>;
 
+std::unique_ptr<OGRGeometry> rectanglePolygon(const WKSEnvelope& e)
+{
+    auto ring = std::make_unique<OGRLinearRing>();
+    ring->addPoint(e.minx, e.miny);
+    ring->addPoint(e.minx, e.maxy);
+    ring->addPoint(e.maxx, e.maxy);
+    ring->addPoint(e.maxx, e.miny);
+    ring->addPoint(e.minx, e.miny);
+    auto polygon = std::make_unique<OGRPolygon>();
+    polygon->addRingDirectly(ring.release());
+    return polygon;
+}
+
 // Areas only: points and lines cut nothing.
 void appendArea(IGeometry* geometry, Shapes& shapes)
 {
     if (!geometry || geometry->isEmpty() || geometry->dimension() != 2) return;
-    if (std::unique_ptr<OGRGeometry> g = kv::engine::toOgr(geometry)) shapes.push_back(std::move(g));
+    if (kv::com::query<IEnvelope>(geometry))
+        shapes.push_back(rectanglePolygon(geometry->extent2D()));
+    else if (std::unique_ptr<OGRGeometry> g = kv::engine::toOgr(geometry))
+        shapes.push_back(std::move(g));
 }
 
 // The area of a graphic: rectangle-like elements and drawn shapes; groups give
@@ -106,15 +122,7 @@ bool FindRasterClipShape(CKestrava3View& view, RasterClipShape& shape, std::stri
             error = "The map shows no extent to clip with.";
             return false;
         }
-        auto ring = std::make_unique<OGRLinearRing>();
-        ring->addPoint(e.minx, e.miny);
-        ring->addPoint(e.minx, e.maxy);
-        ring->addPoint(e.maxx, e.maxy);
-        ring->addPoint(e.maxx, e.miny);
-        ring->addPoint(e.minx, e.miny);
-        auto polygon = std::make_unique<OGRPolygon>();
-        polygon->addRingDirectly(ring.release());
-        united = std::move(polygon);
+        united = rectanglePolygon(e);
     } else {
         united = std::move(shapes.front());
         for (size_t i = 1; i < shapes.size(); ++i) {

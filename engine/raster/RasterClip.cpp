@@ -74,7 +74,7 @@ bool envelopeWindow(const Grid& grid, const OGREnvelope& env, int& x0, int& y0, 
     }
     // A shape edge that lies on a cell edge up to rounding (after a projection)
     // takes no extra row or column.
-    constexpr double eps = 1e-6;
+    constexpr double eps = 1e-3;
     const double cMin = std::floor(*std::min_element(cs, cs + 4) + eps);
     const double cMax = std::ceil(*std::max_element(cs, cs + 4) - eps);
     const double rMin = std::floor(*std::min_element(rs, rs + 4) + eps);
