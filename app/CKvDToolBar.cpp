@@ -51,6 +51,7 @@ int CKvDToolBar::RestoreFrom(const kv::framework::ToolbarResource& resource, con
 {
     clear();
     kv::framework::buildToolBar(this, resource, router_);
+    attachMenuButtons();
     if (!actions().isEmpty()) applyIconSet(iconFile);
     const int sid = CaptionStringId(resourceId_);
     setWindowTitle(sid ? kv::app::LoadAppString(uint32_t(sid)) : QString());
@@ -65,6 +66,7 @@ void CKvDToolBar::Serialize(kv::storage::Archive& ar)
         return;
     }
     ReadBarButtons(ar, this, router_);
+    attachMenuButtons();
     relayout();
 }
 

@@ -36,6 +36,10 @@ public:
     // the archive's error and leaves the buttons as they were.
     void Serialize(kv::storage::Archive& ar);
 
+    // The buttons that open a menu of tools: the button shows the tool last
+    // chosen from its menu (Draw toolbar: Rectangle and Text).
+    void attachMenuButtons();
+
 private:
     void applyIconSet(const QString& iconFile);
     void relayout();

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "app/CKvDToolBar.h"
@@ -35,6 +36,9 @@ class CmdUI;
 
 // "EPSG : 3035" for a system with an authority, else its name; empty for none.
 QString FormatCoordinateSystemLabel(ISpatialReference* sr);
+
+class CGraphicTool;
+struct DrawingToolSet;
 
 class CMainFrame : public kv::framework::FrameWnd {
     Q_OBJECT
@@ -212,6 +216,15 @@ public:
     int commandImageSize() const { return imageSize_; }
     int appliedIconSize() const { return appliedIconSize_; }
 
+    // --- Drawing tools and the Draw toolbar.
+    // Makes the drawing tool of a command the map's current tool.
+    void OnDrawingTool(int id);
+    void OnUpdateDrawingTool(kv::framework::CmdUI& ui);
+    // The default styles of new graphics.
+    CGraphicTool& graphicStyles();
+    // The tool object of a drawing command (none for a command without one).
+    kv::com::ComPtr<IUnknown> drawingTool(int id);
+
     CKvDMenuBar* menuBarWnd() const { return menuBar_; }
     CKvDToolBar* toolBar(int id) const;
     // The program's own six toolbars, in creation order.
@@ -266,6 +279,7 @@ protected:
 private:
     void registerCommands();
     void registerExtensionCommands();
+    void registerDrawingCommands();
     void installWorkspaceState();
     QDockWidget* createBar(int id, int captionId, const QString& fallback, Qt::DockWidgetArea area);
 
@@ -300,4 +314,6 @@ private:
     double screenScale_ = 1.0;
     int imageSize_ = 16;
     int appliedIconSize_ = 0;
+    // The drawing tools and the default styles (made on first use).
+    std::shared_ptr<DrawingToolSet> drawing_;
 };

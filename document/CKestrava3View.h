@@ -352,6 +352,9 @@ public:
     std::string GetLabelFieldName(IUnknown* layer);
     bool LabelFeatureAt(int x, int y);
     void AddPointGraphicAt(double x, double y);
+    // Adds an element to the active map's graphics as one undo step and redraws
+    // (the drawing tools hand their elements here).
+    void addGraphicWithUndo(IMapElement* element);
 
     void OnInitialUpdate() override;
 
@@ -373,8 +376,6 @@ private:
     void registerGraphicsSelectionCommands();
     void registerIdentifyCommands();
     void registerGraphicElementCommands();
-    // Adds an element to the active map's graphics as one undo step and redraws.
-    void addGraphicWithUndo(IMapElement* element);
     void layoutChildren();
     kv::com::ComPtr<IMapLayer> openDataSource(const QString& path, QString* reason);
     enum class AddResult { Failed,

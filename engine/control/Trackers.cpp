@@ -117,20 +117,10 @@ kv::com::ComPtr<IGeometry> PathTracker::finish()
 {
     const size_t need = closed_ ? 3 : 2;
     if (points_.size() < need) return {};
-    GeometryBuffer buf;
-    buf.type = closed_ ? GeometryType::Polygon : GeometryType::LineString;
-    buf.startPart(buf.type);
-    for (const QPoint& p : points_) {
-        const WKSPoint m = toMap(p);
-        buf.addVertex(m.x, m.y);
-    }
-    if (closed_) {
-        const WKSPoint m = toMap(points_.front());
-        buf.addVertex(m.x, m.y);
-    }
-    buf.endPath();
-    buf.finish();
-    return makeGeometry(std::move(buf));
+    std::vector<WKSPoint> map;
+    map.reserve(points_.size());
+    for (const QPoint& p : points_) map.push_back(toMap(p));
+    return makePath(map, closed_);
 }
 
 void PathTracker::drawFeedback(QPainter* p)

@@ -679,6 +679,18 @@ ComPtr<IEnvelope> makeEnvelope(double xmin, double ymin, double xmax, double yma
     return ComPtr<IEnvelope>(static_cast<IEnvelope*>(e.get()));
 }
 
+ComPtr<IGeometry> makePath(const std::vector<WKSPoint>& points, bool closed, ISpatialReference* sr)
+{
+    GeometryBuffer buf;
+    buf.type = closed ? GeometryType::Polygon : GeometryType::LineString;
+    buf.startPart(buf.type);
+    for (const WKSPoint& p : points) buf.addVertex(p.x, p.y);
+    if (closed && !points.empty()) buf.addVertex(points.front().x, points.front().y);
+    buf.endPath();
+    buf.finish();
+    return makeGeometry(std::move(buf), sr);
+}
+
 ComPtr<IGeometry> makeGeometry(GeometryBuffer&& b, ISpatialReference* sr)
 {
     ComPtr<IGeometry> g;

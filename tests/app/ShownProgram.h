@@ -1,6 +1,7 @@
 #pragma once
 // The program started as a user starts it, with its main frame shown at a
 // known size: the frame, its map view and the document.
+#include <QAction>
 #include <QCoreApplication>
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include "app/CMainFrame.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "platform/framework/CommandRouter.h"
 
 namespace kv::test {
 
@@ -29,6 +31,15 @@ struct ShownProgram {
         view = frame->mapViewWnd();
         doc = qobject_cast<CKestrava3Doc*>(app->document());
         return view && doc;
+    }
+    // A command's state as its update handlers give it now.
+    bool enabled(int id) { return updated(id)->isEnabled(); }
+    bool checked(int id) { return updated(id)->isChecked(); }
+    QAction* updated(int id)
+    {
+        QAction* a = frame->router()->action(id);
+        frame->router()->updateAction(a);
+        return a;
     }
     // Changes made by a test are no reason to ask at the end. A fixture may
     // have ended the program already, and the document with it.

@@ -1,0 +1,47 @@
+// Toolbar buttons with a drop-down menu of tools. The button runs the tool
+// it shows; choosing another tool from the menu runs that one and puts it on
+// the button's face.
+#include <QMenu>
+#include <QToolButton>
+
+#include "app/CKestrava3App.h"
+#include "app/CKvDToolBar.h"
+#include "platform/framework/CommandRouter.h"
+#include "resources/ids/Ids.h"
+
+using namespace kv::ids;
+
+namespace {
+
+struct MenuButton {
+    int command;
+    int menu;
+};
+constexpr MenuButton kMenuButtons[] = {{ID_DRAW_RECTANGLE, IDR_DRAW_RECTANGLE_MENU}, {ID_DRAW_TEXT, IDR_DRAW_TEXT_MENU}};
+
+}  // namespace
+
+void CKvDToolBar::attachMenuButtons()
+{
+    CKestrava3App* app = CKestrava3App::theApp();
+    if (!app) return;
+    for (const MenuButton& mb : kMenuButtons) {
+        QAction* own = router_.findAction(mb.command);
+        auto* button = own ? qobject_cast<QToolButton*>(widgetForAction(own)) : nullptr;
+        const kv::framework::MenuResource* res = button ? app->resources().menu(mb.menu) : nullptr;
+        if (!res) continue;
+        // The menu is the resource's first pop-up.
+        const auto& items = res->items.size() == 1 && res->items.front().popup ? res->items.front().children : res->items;
+        auto* menu = new QMenu(button);
+        menu->setObjectName(QStringLiteral("toolMenu%1").arg(mb.menu));
+        kv::framework::buildMenu(menu, items, router_);
+        router_.attachMenu(menu);
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+        QObject::connect(menu, &QMenu::triggered, button, [button](QAction* chosen) {
+            const int id = kv::framework::CommandRouter::commandId(chosen);
+            // Tools come to the face; a dialog command (Default Graphics Style) does not.
+            if (id > 0 && id != ID_DRAW_DEFAULT_STYLE) button->setDefaultAction(chosen);
+        });
+    }
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The drawing tools of the map view: each draws one graphic element with the
+// mouse and hands it to a sink (the view adds it to the active map's graphics
+// as one undo step). Rubber bands show in the map control's overlay.
+#include <QPoint>
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+#include "document/tools/CGraphicTool.h"
+#include "engine/control/NavigationTools.h"
+#include "engine/elements/IElements.h"
+
+#include <QLineEdit>
+
+namespace kv::draw {
+
+using ElementSink = std::function<void(IMapElement*)>;
+
+// What the shape tool draws (the kinds the toolbar commands set).
+enum ShapeKind : int32_t {
+    kDrawRectangle = 1,
+    kDrawEllipse = 2,
+    kDrawPolyline = 5,
+    kDrawPolygon = 6,
+    kDrawFreehand = 7,
+};
+
+// Shared by the tools: the styles, the sink, map points of device points and
+// the overlay.
+class DrawingToolBase : public kv::engine::NavigationCommand {
+public:
+    DrawingToolBase(std::string caption, std::string tooltip, const CGraphicTool& styles, ElementSink sink)
+        : NavigationCommand(std::move(caption), std::move(tooltip)), styles_(styles), sink_(std::move(sink))
+    {
+    }
+    std::string category() override { return "Draw"; }
+    bool deactivate() override;
+
+protected:
+    // Drops a drawing in progress and its rubber band.
+    virtual void reset();
+    WKSPoint toMap(QPoint p) const;
+    void showBand(const std::vector<QPoint>& points, bool closed);
+    void hand(IMapElement* element);
+
+    const CGraphicTool& styles_;
+    ElementSink sink_;
+};
+
+// Rectangle and ellipse (drag a box), polyline and polygon (click the
+// vertices, double-click to finish) and freehand lines (drag).
+class DrawShapeTool : public DrawingToolBase {
+public:
+    DrawShapeTool(const CGraphicTool& styles, ElementSink sink);
+    void setKind(int32_t kind);
+    int32_t kind() const { return kind_; }
+
+    QCursor cursor() override { return QCursor(Qt::CrossCursor); }
+    void mouseDown(int32_t button, int32_t shift, int32_t x, int32_t y) override;
+    void mouseMove(int32_t button, int32_t shift, int32_t x, int32_t y) override;
+    void mouseUp(int32_t button, int32_t shift, int32_t x, int32_t y) override;
+    void doubleClick() override;
+    void keyDown(int32_t key, int32_t shift) override;
+
+protected:
+    void reset() override;
+
+private:
+    bool dragKind() const { return kind_ == kDrawRectangle || kind_ == kDrawEllipse || kind_ == kDrawFreehand; }
+    void finishPath();
+    void finishBox();
+    void band();
+
+    int32_t kind_ = kDrawRectangle;
+    std::vector<QPoint> points_;  // device points of the drawing in progress
+    QPoint moving_;
+    bool dragging_ = false;
+};
+
+// A click places a marker.
+class DrawMarkerTool : public DrawingToolBase {
+public:
+    DrawMarkerTool(const CGraphicTool& styles, ElementSink sink);
+    void mouseDown(int32_t button, int32_t shift, int32_t x, int32_t y) override;
+};
+
+// A click opens a one-line editor at the point; Enter (or leaving the editor)
+// places the typed text there, Escape drops it.
+class DrawTextTool : public DrawingToolBase {
+public:
+    DrawTextTool(const CGraphicTool& styles, ElementSink sink);
+    ~DrawTextTool() override;
+    QCursor cursor() override { return QCursor(Qt::IBeamCursor); }
+    void mouseDown(int32_t button, int32_t shift, int32_t x, int32_t y) override;
+    // The editor while one is open (tests type into it).
+    QLineEdit* editor() const { return editor_; }
+
+protected:
+    void reset() override;
+
+private:
+    void commit();
+
+    QPointer<QLineEdit> editor_;
+    WKSPoint anchor_{0, 0};
+};
+
+}  // namespace kv::draw
