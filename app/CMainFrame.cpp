@@ -64,6 +64,7 @@ void CMainFrame::registerCommands()
     onCommand(ID_VIEW_RULERS, [this] { OnRulers(); });
     onCommand(ID_TOOLS_CUSTOMIZE, [this] { OnCustomize(); });
     registerDrawingCommands();
+    registerInsertMapFrame();
     // The commands that stand for new user controls get their texts and
     // pictures with the others (the Customize dialog shows them).
     for (int kind = 0; kind < 4; ++kind) router()->action(UserControlTemplateCommand(UserControlKind(kind)));

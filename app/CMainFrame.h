@@ -34,6 +34,10 @@ namespace kv::framework {
 class CmdUI;
 }
 
+// The name of a new map frame: the base name, or the base name followed by 2,
+// 3 ... when the frames met in order while looking carry the candidate.
+QString NextMapFrameName(const QString& base, const std::vector<QString>& names);
+
 // "EPSG : 3035" for a system with an authority, else its name; empty for none.
 QString FormatCoordinateSystemLabel(ISpatialReference* sr);
 
@@ -225,6 +229,10 @@ public:
     // The tool object of a drawing command (none for a command without one).
     kv::com::ComPtr<IUnknown> drawingTool(int id);
 
+    // --- Further frame commands.
+    // Edit > Insert > Map Frame...
+    void OnInsertMapFrame();
+
     CKvDMenuBar* menuBarWnd() const { return menuBar_; }
     CKvDToolBar* toolBar(int id) const;
     // The program's own six toolbars, in creation order.
@@ -280,6 +288,7 @@ private:
     void registerCommands();
     void registerExtensionCommands();
     void registerDrawingCommands();
+    void registerInsertMapFrame();
     void installWorkspaceState();
     QDockWidget* createBar(int id, int captionId, const QString& fallback, Qt::DockWidgetArea area);
 
