@@ -1,6 +1,8 @@
 #include "app/COptionSheet.h"
 
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include "app/AppStrings.h"
 #include "app/OptionPages.h"
@@ -36,6 +38,8 @@ bool COptionSheet::OnInitDialog()
 {
     PropertySheet::OnInitDialog();
     SetPropertySheetFont(this, font_);
+    // Wide enough for all seven tabs side by side.
+    if (auto* tabs = findChild<QTabWidget*>()) setMinimumWidth(tabs->tabBar()->sizeHint().width() + 32);
     // The buttons in the language of the program when it has their texts.
     const std::pair<int, const char*> buttons[] = {{1, "OK"}, {2, "Cancel"}, {12321, "Apply"}};
     for (QPushButton* b : findChildren<QPushButton*>()) {

@@ -266,7 +266,10 @@ COptionTable::COptionTable(CustomSettings& settings, QWidget* parent)
     const std::pair<const char*, ColorButton*> colours[] = {
         {"&Text:", text_}, {"S&elected records:", selected_}, {"&Highlighted records:", highlighted_}};
     for (const auto& [label, button] : colours) {
-        lay->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
+        // The label's "&" marks the key that takes the user to its button.
+        auto* text = new QLabel(QString::fromUtf8(label), this);
+        text->setBuddy(button);
+        lay->addWidget(text, row, 0);
         lay->addWidget(button, row++, 1, Qt::AlignLeft);
     }
     lay->addWidget(new QLabel(QStringLiteral("Code page of tables without one:"), this), row, 0);
