@@ -204,3 +204,23 @@ TEST(MapFrameElement, KeepsItsBoxExtentAndBindingThroughXmlAndRefusesABrokenBox)
         expectBox(fresh->bounds(), 0, 0, 100, 100, "left as it was");
     }
 }
+
+TEST_F(LayoutProgram, TheCurrentMapsFrameFollowsTheMapUnlessLocked)
+{
+    paintPage();
+    auto frame = layout->graphicsLayer()->element(1).query<IMapFrameElement>();
+    ASSERT_TRUE(frame);
+    // The map moved in the map view: back on the page, the frame shows it.
+    program.frame->OnMapView();
+    auto t = program.view->GetMapFrame(-99)->DisplayTransformation;
+    t->setVisibleBounds({2, 3, 12, 9});
+    const WKSEnvelope shown = t->visibleBounds();
+    program.frame->OnLayoutView();
+    EXPECT_DOUBLE_EQ(frame->mapExtent().minx, shown.minx);
+    EXPECT_DOUBLE_EQ(frame->mapExtent().maxy, shown.maxy);
+
+    frame.query<IMapFrameLock>()->setLockLevel(1);
+    EXPECT_TRUE(layout->UpdateMapFrame({0, 0, 100, 50}));
+    EXPECT_DOUBLE_EQ(frame->mapExtent().minx, shown.minx) << "a locked frame keeps its extent";
+    EXPECT_DOUBLE_EQ(layout->mapBoundary().maxx, 100) << "the page's boundary takes the new one";
+}
