@@ -1,0 +1,76 @@
+// Puts the image analysis pane into the main frame's "Image Analyzer" dock
+// when the frame is made; Window > Image Analyzer shows and hides it.
+#include <QDockWidget>
+#include <QPointer>
+
+#include "app/CMainFrame.h"
+#include "app/FramePanes.h"
+#include "document/CKestrava3View.h"
+#include "platform/framework/CmdUI.h"
+#include "resources/ids/Ids.h"
+#include "windows/ImageAnalysisPane.h"
+
+namespace {
+
+QPointer<DlgImageAnalyzer>& thePane()
+{
+    static QPointer<DlgImageAnalyzer> pane;
+    return pane;
+}
+
+// The pane hears of changed layers and of another active map frame.
+void follow(CKestrava3View* view, DlgImageAnalyzer* pane)
+{
+    if (!view) return;
+    pane->setView(view);
+    for (auto* list : {&view->layerChangeWindows, &view->activeMapWindows}) {
+        bool known = false;
+        for (const auto& w : *list) known = known || w == pane;
+        if (!known) list->emplace_back(pane);
+    }
+}
+
+void install(CMainFrame& frame)
+{
+    QDockWidget* dock = frame.dockPane(kv::ids::ID_PANE_IMAGE_ANALYZER);
+    if (!dock) return;
+    auto* pane = new DlgImageAnalyzer(dock);
+    QWidget* placeholder = dock->widget();
+    dock->setWidget(pane);
+    delete placeholder;
+    thePane() = pane;
+    follow(frame.mapViewWnd(), pane);
+    // Shown: the list holds the active map's raster layers afresh.
+    QObject::connect(dock, &QDockWidget::visibilityChanged, pane, [pane, &frame](bool visible) {
+        if (!visible) return;
+        follow(frame.mapViewWnd(), pane);
+        pane->RefreshLayerList(nullptr);
+    });
+    frame.onCommand(kv::ids::ID_WINDOW_IMAGE_ANALYZER, [&frame] {
+        QDockWidget* d = frame.dockPane(kv::ids::ID_PANE_IMAGE_ANALYZER);
+        if (!d) return;
+        d->setVisible(!d->isVisible());
+        if (d->isVisible()) d->raise();
+    });
+    frame.onUpdate(kv::ids::ID_WINDOW_IMAGE_ANALYZER, [&frame](kv::framework::CmdUI& ui) {
+        QDockWidget* d = frame.dockPane(kv::ids::ID_PANE_IMAGE_ANALYZER);
+        ui.Enable(d != nullptr);
+        ui.SetCheck(d && d->isVisible());
+    });
+}
+
+const bool registered = [] {
+    framePanes().created.push_back(&install);
+    // Another document: the list follows its map.
+    framePanes().reset.push_back([](CMainFrame& frame) {
+        if (DlgImageAnalyzer* pane = thePane()) {
+            follow(frame.mapViewWnd(), pane);
+            if (pane->isVisible()) pane->RefreshLayerList(nullptr);
+        }
+    });
+    return true;
+}();
+
+}  // namespace
+
+DlgImageAnalyzer* ImageAnalysisPane() { return thePane(); }
