@@ -8,6 +8,7 @@
 #include "document/CKestrava3View.h"
 #include "platform/framework/CmdUI.h"
 #include "resources/ids/Ids.h"
+#include "windows/ImageAnalysisOperations.h"
 #include "windows/ImageAnalysisPane.h"
 
 namespace {
@@ -59,7 +60,47 @@ void install(CMainFrame& frame)
     });
 }
 
+// Runs a processing button's operation on the pane's selected layers; the
+// pane's list stays as it is until the run has ended.
+void runOperation(DlgImageAnalyzer& pane, kv::windows::ImageOperation op)
+{
+    const auto layers = pane.SelectedLayers();
+    if (layers.empty() || !pane.view()) return;
+    std::vector<std::string> names;
+    for (const auto& raster : pane.rasterLayers())
+        if (auto layer = raster.query<IMapLayer>()) names.push_back(layer->name());
+    kv::windows::ImageOperationOptions options;
+    options.filterIndex = pane.filterIndex();
+    options.panSharpenMode = pane.options.panSharpenMode;
+    options.stackBandMethod = pane.options.stackBandMethod;
+    options.redBand = pane.options.redBand;
+    options.infraredBand = pane.options.infraredBand;
+    options.weightR = pane.options.weightR;
+    options.weightG = pane.options.weightG;
+    options.weightB = pane.options.weightB;
+    options.weightI = pane.options.weightI;
+    pane.BeginBusy();
+    struct End {
+        DlgImageAnalyzer& pane;
+        ~End() { pane.EndBusy(); }
+    } end{pane};
+    kv::windows::RunImageOperation(pane.view(), op, layers, names, options, &pane);
+}
+
+void installOperations()
+{
+    using kv::windows::ImageOperation;
+    const std::pair<int, ImageOperation> buttons[] = {
+        {kv::ids::IDC_FILTER, ImageOperation::Filter},          {kv::ids::IDC_CLIP, ImageOperation::Clip},
+        {kv::ids::IDC_MASK, ImageOperation::Mask},              {kv::ids::IDC_STACK_BANDS, ImageOperation::StackBands},
+        {kv::ids::IDC_NDVI, ImageOperation::Ndvi},              {kv::ids::IDC_COLORMAP_TO_RGB, ImageOperation::ColormapToRgb},
+        {kv::ids::IDC_DIFFERENCE, ImageOperation::Difference}, {kv::ids::IDC_PAN_SHARPENING, ImageOperation::PanSharpen}};
+    for (const auto& [id, op] : buttons)
+        DlgImageAnalyzer::operations()[id] = [op = op](DlgImageAnalyzer& pane) { runOperation(pane, op); };
+}
+
 const bool registered = [] {
+    installOperations();
     framePanes().created.push_back(&install);
     // Another document: the list follows its map.
     framePanes().reset.push_back([](CMainFrame& frame) {

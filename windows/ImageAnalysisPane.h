@@ -32,6 +32,7 @@ public:
 
     // The view whose active map the pane follows (none: no map).
     void setView(CKestrava3View* view) { view_ = view; }
+    CKestrava3View* view() const { return view_; }
 
     // Refills the list from the map (none: the view's active map); postponed
     // while an operation or an adjustment runs.
@@ -127,9 +128,9 @@ private:
     int contextIndex_ = -1;
     bool showing_ = false;  // the pane itself writes the edits
     int progressStep_ = 0;
-    QTimer progressTimer_;    // 30005
-    QTimer visibilityTimer_;  // 30006
-    QTimer displayTimer_;     // 30007
+    QTimer progressTimer_;    // the activity indicator's steps
+    QTimer visibilityTimer_;  // writes the checks, after a pause
+    QTimer displayTimer_;     // writes the display settings, after a pause
 };
 
 // The image analysis pane of the running program (none before the main frame

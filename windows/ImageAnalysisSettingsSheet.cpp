@@ -39,7 +39,7 @@ bool readBand(QSpinBox* box, int32_t& value)
 }
 }  // namespace
 
-CIAPropNDVI::CIAPropNDVI(QWidget* parent) : PropertyPage(30702, parent)
+CIAPropNDVI::CIAPropNDVI(QWidget* parent) : PropertyPage(kv::ids::IDD_IA_PROP_NDVI, parent)
 {
     setCaption(QStringLiteral("NDVI"));
     auto* form = new QFormLayout(this);
@@ -67,7 +67,7 @@ bool CIAPropNDVI::OnApply()
     return PropertyPage::OnApply();
 }
 
-CIAPropPanSharpen::CIAPropPanSharpen(QWidget* parent) : PropertyPage(30703, parent)
+CIAPropPanSharpen::CIAPropPanSharpen(QWidget* parent) : PropertyPage(kv::ids::IDD_IA_PROP_PAN_SHARPEN, parent)
 {
     setCaption(QStringLiteral("Pan Sharpen"));
     auto* form = new QFormLayout(this);
@@ -105,7 +105,7 @@ bool CIAPropPanSharpen::OnApply()
     return PropertyPage::OnApply();
 }
 
-CIAPropStackBands::CIAPropStackBands(QWidget* parent) : PropertyPage(30704, parent)
+CIAPropStackBands::CIAPropStackBands(QWidget* parent) : PropertyPage(kv::ids::IDD_IA_PROP_STACK_BANDS, parent)
 {
     setCaption(QStringLiteral("Stack Bands"));
     auto* form = new QFormLayout(this);
@@ -156,7 +156,7 @@ bool CIAPropSheet::OnInitDialog()
     if (auto* box = findChild<QDialogButtonBox*>())
         if (QPushButton* apply = box->button(QDialogButtonBox::Apply)) apply->hide();
     // A language package may name the tabs.
-    const uint32_t tabs[3] = {30702, 30703, 30704};
+    const uint32_t tabs[3] = {kv::ids::IDD_IA_PROP_NDVI, kv::ids::IDD_IA_PROP_PAN_SHARPEN, kv::ids::IDD_IA_PROP_STACK_BANDS};
     if (auto* tabWidget = findChild<QTabWidget*>())
         for (int i = 0; i < 3 && i < tabWidget->count(); ++i)
             tabWidget->setTabText(i, LoadLocalizedStringWithDefault(tabs[i], GetPage(i)->caption()));

@@ -69,10 +69,11 @@ protected:
         ASSERT_TRUE(pane);
         dock = program.frame->dockPane(ID_PANE_IMAGE_ANALYZER);
         ASSERT_TRUE(dock);
+        installed = DlgImageAnalyzer::operations();
     }
     void TearDown() override
     {
-        DlgImageAnalyzer::operations().clear();
+        DlgImageAnalyzer::operations() = installed;
         MapContentsTest::TearDown();
     }
 
@@ -125,6 +126,7 @@ protected:
 
     DlgImageAnalyzer* pane = nullptr;
     QDockWidget* dock = nullptr;
+    std::map<int, DlgImageAnalyzer::Operation> installed;
 };
 
 }  // namespace
@@ -411,4 +413,29 @@ TEST(ImageAnalysisOptionsTest, StoredValuesOfTheWrongTypeOrTextKeepDefaultsOrRea
     EXPECT_EQ(DlgImageAnalyzer::TransparencyByte(100), 255);
     EXPECT_EQ(DlgImageAnalyzer::TransparencyPercent(128), 50);
     key.deleteTree("");
+}
+
+TEST_F(ImageAnalysisTest, ProcessingButtonsAddTheirResultsAsLayers)
+{
+    addRaster("four", 4);
+    showPane();
+    QTest::qWait(400);
+    select({"four"});
+    pane->filterCombo()->setCurrentIndex(17);  // Sharpening 5x5
+    ASSERT_TRUE(pane->button(IDC_FILTER)->isEnabled());
+    pane->button(IDC_FILTER)->click();
+    EXPECT_FALSE(pane->busy());
+    QTest::qWait(400);
+    ASSERT_GE(rowOf("Filter_Sharp5X5_four"), 0) << "the result is in the map and in the list";
+    EXPECT_TRUE(pane->layerList()->item(rowOf("four"))->isSelected()) << "the selection stays";
+
+    // NDVI with the options of the settings sheet: bands 3 and 4 of the four.
+    pane->options.redBand = 3;
+    pane->options.infraredBand = 4;
+    select({"four"});
+    pane->button(IDC_NDVI)->click();
+    QTest::qWait(400);
+    const int ndvi = rowOf("NDVI_four");
+    ASSERT_GE(ndvi, 0);
+    EXPECT_EQ(pane->rasterLayers()[size_t(ndvi)]->bandCount(), 1);
 }
