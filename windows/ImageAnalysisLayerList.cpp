@@ -65,7 +65,11 @@ void CCheckListBox2::mousePressEvent(QMouseEvent* e)
         toggle(row);
         return;
     }
-    if (e->button() == Qt::RightButton && it) Q_EMIT rowRightClicked(row);
+    if (e->button() == Qt::RightButton) {
+        // Noted for the context menu; the selection stays as it is.
+        if (it) Q_EMIT rowRightClicked(row);
+        return;
+    }
     QListWidget::mousePressEvent(e);
 }
 

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -438,4 +439,48 @@ TEST_F(ImageAnalysisTest, ProcessingButtonsAddTheirResultsAsLayers)
     const int ndvi = rowOf("NDVI_four");
     ASSERT_GE(ndvi, 0);
     EXPECT_EQ(pane->rasterLayers()[size_t(ndvi)]->bandCount(), 1);
+}
+
+TEST_F(ImageAnalysisTest, RemoveTakesTheSelectionOrTheRightClickedLayer)
+{
+    addRaster("a", 3);
+    addRaster("b", 1);
+    addRaster("c", 1);
+    showPane();
+    QTest::qWait(400);
+    std::vector<QString> asked;
+    UiSeam::setMessageResponder([&](const MessageRequest& m) {
+        asked.push_back(m.text);
+        return IDOK;
+    });
+    QString chosen = QStringLiteral("&Remove");
+    UiSeam::setMenuResponder([&](QMenu& menu) -> QAction* {
+        for (QAction* a : menu.actions())
+            if (a->text() == chosen && a->isEnabled()) return a;
+        return nullptr;
+    });
+    ScopedResponders restore;
+    CCheckListBox2* list = pane->layerList();
+    auto rightClick = [&](const char* title) {
+        const QPoint at = list->visualItemRect(list->item(rowOf(title))).center();
+        QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
+    };
+    // Nothing selected: only the right-clicked layer goes.
+    list->clearSelection();
+    rightClick("b");
+    EXPECT_TRUE(list->selectedItems().isEmpty()) << "a right click does not select";
+    Q_EMIT list->customContextMenuRequested(QPoint(1, 1));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].toStdString(), "Do you want to remove the layer?");
+    EXPECT_EQ(groupTitles(layers.get()), (std::vector<std::string>{"c", "a"}));
+    EXPECT_EQ(list->count(), 2);
+    // With a selection the selected layers go, whatever was right-clicked.
+    select({"a"});
+    rightClick("c");
+    asked.clear();
+    Q_EMIT list->customContextMenuRequested(QPoint(1, 1));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].toStdString(), "Do you want to remove selected layer(s)?");
+    EXPECT_EQ(groupTitles(layers.get()), (std::vector<std::string>{"c"}));
 }
