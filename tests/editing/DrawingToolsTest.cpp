@@ -209,6 +209,11 @@ TEST_F(Drawing, DrawnGraphicsAreKeptInTheSavedDocument)
     auto text = reopened->element(before + 1).query<ITextElement>();
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text(), "Ferry 3.5 km");
+    // The toolbar read back with the document still opens the menu of tools.
+    CKvDToolBar* bar = program.frame->toolBar(IDR_DRAW_TOOLBAR);
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(program.frame->router()->action(ID_DRAW_RECTANGLE)));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->menu());
 }
 
 TEST_F(Drawing, TheRectangleAndTextButtonsOpenMenusOfToolsAndShowTheToolChosen)
