@@ -12,6 +12,7 @@
 #include "app/ExtensionMenuButton.h"
 #include "app/PlaceholderViews.h"
 #include "common/xml/XmlTypes.h"
+#include "engine/geometry/ICoordinateTransformer.h"
 #include "platform/com/Unknown.h"
 #include "platform/com/ComPtr.h"
 #include "platform/framework/FrameWnd.h"
@@ -29,6 +30,7 @@ class CKestrava3View;
 class CMyCmdZoomPrev;
 class CMyCmdZoomNext;
 struct IEnvelope;
+struct IDisplay;
 struct ISpatialReference;
 namespace kv::framework {
 class CmdUI;
@@ -75,6 +77,15 @@ public:
     // Pane 1: the label of the shown map's coordinate system.
     void ShowCoordinateSystemName();
     void WatchCoordinateSystemPane();
+
+    // --- Cursor coordinates (pane 2).
+    // Screen position and the map position in the active map frame's display
+    // unit (degrees converted from the map's system through the given display,
+    // or the map view's when none is given); while the page layout is shown,
+    // x and y are a page position in millimetres shown in the layout's page unit.
+    void ShowCursorCoordinates(IDisplay* display, int screenX, int screenY, double x, double y);
+    // The page layout tells its page unit here: 0 inches, 1 centimetres, else millimetres.
+    std::function<int()> layoutPageUnit;
     // A left click on pane 1 (the map contents set it: the map's coordinate system).
     std::function<void()> coordinateSystemPaneClicked;
     // Applies the texts of the current language to actions, bars and panes.
@@ -301,6 +312,10 @@ private:
     QPointer<kv::app::LayoutViewPlaceholder> layoutView_;
     std::vector<QDockWidget*> dialogBars_;
     bool destroyed_ = false;
+    // Map positions to longitude and latitude for the degree readouts; false
+    // when there is no display to tell the map's system.
+    bool ToGeographic(IDisplay* display, double& x, double& y);
+    kv::com::ComPtr<ICoordinateConverter> geographicConverter_;
     QPointer<QComboBox> scaleBox_;
     QPointer<QAction> scaleBoxAction_;
     QString cachedScaleText_;

@@ -87,9 +87,7 @@ void CMainFrame::WireMapView()
         text = dlg.m_value;
         return true;
     };
-    s.showCursorCoordinates = [this](int, int, double x, double y) {
-        SetPaneText(2, QStringLiteral("%1  %2").arg(x, 0, 'f', 4).arg(y, 0, 'f', 4));
-    };
+    s.showCursorCoordinates = [this](int sx, int sy, double x, double y) { ShowCursorCoordinates(nullptr, sx, sy, x, y); };
     // A drawing may have changed the scale: the box shows it at once.
     s.mapDrawn = [this] {
         if (scaleBoxAction_) router()->updateAction(scaleBoxAction_);

@@ -59,7 +59,8 @@ struct DocumentServices {
     // Fixed Zoom In and Out (ID_FIXED_ZOOM_IN, ID_FIXED_ZOOM_OUT) through the frame, which steps
     // through the frame's fixed scales when it has them.
     std::function<void(int id)> fixedZoomCommand;
-    // The cursor's map position for the status bar.
+    // The cursor's map position for the status bar (the page layout hands its
+    // page position in millimetres here while it is shown).
     std::function<void(int x, int y, double mapX, double mapY)> showCursorCoordinates;
     // After each finished drawing (scale box, contents).
     std::function<void()> mapDrawn;
