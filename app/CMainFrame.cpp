@@ -1,4 +1,5 @@
 #include "app/CMainFrame.h"
+#include "app/CKvDialog.h"
 #include "app/COptionSheet.h"
 #include "app/FramePanes.h"
 
@@ -50,10 +51,12 @@ CMainFrame::CMainFrame()
     extensionIcons = [this](IKvCommand& command) { return ExtensionCommandIcon(&command, imageSize_); };
     registerCommands();
     registerExtensionCommands();
+    InstallHelpCommands();
 }
 
 CMainFrame::~CMainFrame()
 {
+    CKvDialog::helpHandler() = nullptr;
     if (!destroyed_) OnDestroy();
 }
 

@@ -29,6 +29,8 @@ class CKvDToolBar;
 class CKestrava3View;
 class CMyCmdZoomPrev;
 class CMyCmdZoomNext;
+class HelpWindow;
+class CTipWnd;
 struct IEnvelope;
 struct IDisplay;
 struct ISpatialReference;
@@ -86,6 +88,26 @@ public:
     void ShowCursorCoordinates(IDisplay* display, int screenX, int screenY, double x, double y);
     // The page layout tells its page unit here: 0 inches, 1 centimetres, else millimetres.
     std::function<int()> layoutPageUnit;
+
+    // --- Help.
+    // Help > Help Topics: the help window, at a page of the help folder when one is named.
+    void OnHelpTopics(const QString& page = {});
+    // What's This?: the next click on a command or window shows its help; Escape ends it.
+    void OnContextHelp();
+    void EndContextHelpMode();
+    bool contextHelpMode() const { return whatsThis_ != nullptr; }
+    // The help of a help identifier (commands 0x10000 + id, windows 0x50000 + id)
+    // at a screen point: its page "<id>.htm" in the context-help window, for a
+    // command without one its name, prompt and a link to its topic. Left Shift
+    // and Control held show the identifier instead, for page authors.
+    bool WinHelp(int helpId, QPoint at);
+    // A window's help: its own page, else the help window at its topic, else the contents.
+    void WindowHelp(QWidget* window, QPoint at);
+    // F1 in a dialog: the page "<dialog id>/<control id>.htm" beside the control.
+    bool ShowControlHelp(QWidget* dialog, int dialogId, QWidget* control);
+    QString helpFolder() const;
+    HelpWindow* helpWindow();
+    CTipWnd* contextHelpWindow();
     // A left click on pane 1 (the map contents set it: the map's coordinate system).
     std::function<void()> coordinateSystemPaneClicked;
     // Applies the texts of the current language to actions, bars and panes.
@@ -316,6 +338,10 @@ private:
     // when there is no display to tell the map's system.
     bool ToGeographic(IDisplay* display, double& x, double& y);
     kv::com::ComPtr<ICoordinateConverter> geographicConverter_;
+    void InstallHelpCommands();
+    QPointer<HelpWindow> helpWindow_;
+    QPointer<CTipWnd> tipWnd_;
+    QObject* whatsThis_ = nullptr;
     QPointer<QComboBox> scaleBox_;
     QPointer<QAction> scaleBoxAction_;
     QString cachedScaleText_;

@@ -1,0 +1,197 @@
+// The help window of Help Topics, What's This? on a toolbar button, F1 in a
+// dialog and the help contents file.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QMouseEvent>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "app/CKvDialog.h"
+#include "app/CTipWnd.h"
+#include "app/HelpWindow.h"
+#include "platform/framework/ControlId.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/ShownProgram.h"
+
+using namespace kv::ids;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QToolButton* buttonOf(CMainFrame* frame, int command)
+{
+    for (QToolButton* b : frame->findChildren<QToolButton*>())
+        if (b->defaultAction() && kv::framework::CommandRouter::commandId(b->defaultAction()) == command && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+void press(QWidget* w, QPoint at)
+{
+    QMouseEvent down(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &up);
+}
+
+}  // namespace
+
+TEST_F(AppTest, HelpTopicsShowsTheProgramsPagesWithContentsIndexAndSearch)
+{
+    kv::test::ShownProgram p;
+    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(p.frame->router()->execute(ID_HELP));
+    HelpWindow* help = p.frame->helpWindow();
+    ASSERT_TRUE(help->isVisible());
+    ASSERT_EQ(help->loadError().toStdString(), "");
+    EXPECT_TRUE(help->browser()->source().toString().endsWith(QStringLiteral("index.htm")));
+
+    // Every topic has its page, and every command a topic names is a command of the program.
+    for (const HelpTopic* t : help->contents().allTopics()) {
+        EXPECT_TRUE(QFile::exists(help->contents().folder() + t->page)) << t->page.toStdString();
+        for (int id : t->commands) EXPECT_TRUE(p.frame->router()->findAction(id)) << id << " in " << t->page.toStdString();
+    }
+    // The pages' links lead to pages that exist.
+    for (const HelpTopic* t : help->contents().allTopics()) {
+        help->showPage(t->page);
+        QTextDocument* doc = help->browser()->document();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QString href = it.fragment().charFormat().anchorHref();
+                if (href.isEmpty() || href.contains(QLatin1Char(':'))) continue;
+                EXPECT_TRUE(QFile::exists(help->contents().folder() + href.section(QLatin1Char('#'), 0, 0)))
+                    << href.toStdString() << " in " << t->page.toStdString();
+            }
+    }
+
+    // Following a link, then Back.
+    help->showContents();
+    help->browser()->setSource(QUrl(QStringLiteral("navigating.htm")));
+    EXPECT_TRUE(help->browser()->toPlainText().contains(QStringLiteral("Full Extent")));
+    help->browser()->backward();
+    EXPECT_TRUE(help->browser()->source().toString().endsWith(QStringLiteral("index.htm")));
+
+    // The index finds topics by keyword as one types; Search by every word of the page.
+    help->indexFilter()->setText(QStringLiteral("mouse wh"));
+    ASSERT_EQ(help->indexList()->count(), 1);
+    EXPECT_EQ(help->indexList()->item(0)->text(), QStringLiteral("mouse wheel - Navigating the map"));
+    help->search(QStringLiteral("hemisphere LONGITUDE"));
+    ASSERT_EQ(help->searchResults()->count(), 1);
+    EXPECT_EQ(help->searchResults()->item(0)->text(), QStringLiteral("The status bar and coordinates"));
+    help->search(QStringLiteral("hemisphere xylophone"));
+    EXPECT_EQ(help->searchResults()->item(0)->text(), QStringLiteral("No topic holds these words."));
+}
+
+TEST_F(AppTest, WhatsThisOnAToolbarButtonExplainsItsCommandAndLeadsToItsTopic)
+{
+    kv::test::ShownProgram p;
+    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(p.frame->router()->execute(ID_CONTEXT_HELP));
+    ASSERT_TRUE(p.frame->contextHelpMode());
+    QToolButton* identify = buttonOf(p.frame, ID_IDENTIFY);
+    ASSERT_TRUE(identify);
+    bool ran = false;
+    QObject::connect(identify->defaultAction(), &QAction::triggered, [&] { ran = true; });
+    press(identify, identify->rect().center());
+    EXPECT_FALSE(p.frame->contextHelpMode());
+    EXPECT_FALSE(ran) << "the click asks for help and runs nothing";
+    CTipWnd* tip = p.frame->contextHelpWindow();
+    ASSERT_TRUE(tip->isVisible());
+    const QString text = tip->browser()->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Identify"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("More about Identifying features"))) << text.toStdString();
+
+    // The link opens the help window at the topic.
+    Q_EMIT tip->browser()->anchorClicked(QUrl(QStringLiteral("identify.htm")));
+    EXPECT_FALSE(tip->isVisible());
+    ASSERT_TRUE(p.frame->helpWindow()->isVisible());
+    EXPECT_TRUE(p.frame->helpWindow()->browser()->source().toString().endsWith(QStringLiteral("identify.htm")));
+
+    // A window: the map opens the navigation topic; Escape ends the mode without help.
+    p.frame->helpWindow()->hide();
+    p.frame->router()->execute(ID_CONTEXT_HELP);
+    QWidget* map = p.view->mapControl()->widget();
+    press(map, map->rect().center());
+    EXPECT_TRUE(p.frame->helpWindow()->isVisible());
+    EXPECT_TRUE(p.frame->helpWindow()->browser()->source().toString().endsWith(QStringLiteral("navigating.htm")));
+    p.frame->router()->execute(ID_CONTEXT_HELP);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(map, &escape);
+    EXPECT_FALSE(p.frame->contextHelpMode());
+
+    // Every toolbar command reaches some help: its page, or its name, prompt and a topic.
+    for (QToolButton* b : p.frame->findChildren<QToolButton*>()) {
+        const int id = b->defaultAction() ? kv::framework::CommandRouter::commandId(b->defaultAction()) : 0;
+        if (id <= 0) continue;
+        tip->hide();
+        EXPECT_TRUE(p.frame->WinHelp(0x10000 + id, QPoint(10, 10))) << id;
+        EXPECT_TRUE(tip->isVisible() && tip->browser()->toPlainText().size() > 10) << id;
+    }
+}
+
+TEST_F(AppTest, PagesOfTheirOwnAreSizedByTheirMarkerAndABrokenContentsFileIsNamed)
+{
+    // A program folder of the test's own with a page for a dialog's control.
+    const QString folder = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/program/");
+    writeFile(folder + QStringLiteral("Help/ENU/2700/2702.htm"), "<html layout=\"320x120\"><body>Snap to edges</body></html>");
+    writeFile(folder + QStringLiteral("Help/ENU/Contents.xml"), "<HelpContents><Topic title=\"x\"></HelpContents>");
+    CKestrava3App::SetProgramFolder(folder);
+    kv::test::ShownProgram p;
+    ASSERT_TRUE(p.start());
+
+    CKvDialog dlg(2700, p.frame);
+    auto* box = new QWidget(&dlg);
+    kv::framework::setControlId(box, 2702);
+    dlg.show();
+    ASSERT_TRUE(p.frame->ShowControlHelp(&dlg, 2700, box));
+    CTipWnd* tip = p.frame->contextHelpWindow();
+    EXPECT_EQ(tip->size(), QSize(320, 120));
+    EXPECT_TRUE(tip->browser()->toPlainText().contains(QStringLiteral("Snap to edges")));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(tip, &escape);
+    EXPECT_FALSE(tip->isVisible());
+    // OK and Cancel, and controls without a page, get no help.
+    kv::framework::setControlId(box, 1);
+    EXPECT_FALSE(p.frame->ShowControlHelp(&dlg, 2700, box));
+    kv::framework::setControlId(box, 2703);
+    EXPECT_FALSE(p.frame->ShowControlHelp(&dlg, 2700, box));
+
+    kv::framework::UiSeam::clearLog();
+    p.frame->router()->execute(ID_HELP);
+    const QString error = p.frame->helpWindow()->loadError();
+    EXPECT_TRUE(error.contains(folder + QStringLiteral("Help/ENU/Contents.xml"))) << error.toStdString();
+    ASSERT_FALSE(kv::framework::UiSeam::messages().empty());
+    EXPECT_EQ(kv::framework::UiSeam::messages().back().text, error);
+}
+
+TEST(HelpPageSize, TheMarkerInTheFirstHundredBytes)
+{
+    struct Case {
+        const char* start;
+        QSize size;
+    } cases[] = {
+        {"<html layout=\"320x120\">", {320, 120}},
+        {"<html layout='50x60'>", {50, 60}},
+        {"<html>", {200, 200}},
+        {"<html layout=\"320\">", {320, 0}},
+        {"<html layout=\"x90\">", {0, 90}},
+        {"<html layout=\"12x34", {12, 34}},
+        {"<!-- a long comment that pushes the marker past the first hundred bytes of the page ....... --> layout=\"1x1\"",
+         {200, 200}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HelpPageSize(QByteArray(c.start)), c.size) << c.start;
+}
