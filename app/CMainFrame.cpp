@@ -52,6 +52,7 @@ CMainFrame::CMainFrame()
     registerCommands();
     registerExtensionCommands();
     InstallHelpCommands();
+    InstallShowPaneCommands();
 }
 
 CMainFrame::~CMainFrame()

@@ -108,6 +108,9 @@ public:
     QString helpFolder() const;
     HelpWindow* helpWindow();
     CTipWnd* contextHelpWindow();
+
+    // Window > Map Content (ID_WINDOW_MAP_CONTENT) and Table Content: shows the pane or hides it.
+    void OnShowPane(int id);
     // A left click on pane 1 (the map contents set it: the map's coordinate system).
     std::function<void()> coordinateSystemPaneClicked;
     // Applies the texts of the current language to actions, bars and panes.
@@ -339,6 +342,7 @@ private:
     bool ToGeographic(IDisplay* display, double& x, double& y);
     kv::com::ComPtr<ICoordinateConverter> geographicConverter_;
     void InstallHelpCommands();
+    void InstallShowPaneCommands();
     QPointer<HelpWindow> helpWindow_;
     QPointer<CTipWnd> tipWnd_;
     QObject* whatsThis_ = nullptr;

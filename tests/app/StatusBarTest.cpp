@@ -2,6 +2,7 @@
 // the position in the map's display unit, converted from the map's system.
 #include <gtest/gtest.h>
 
+#include <QDockWidget>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -107,4 +108,25 @@ TEST_F(AppTest, TheCursorPaneShowsPaperPositionsWhileThePageLayoutIsShown)
     p.frame->router()->execute(kv::ids::ID_VIEW_MAP);
     documentServices().showCursorCoordinates(7, 8, std::nan(""), 1.0);
     EXPECT_EQ(p.frame->statusPane(2)->text().toStdString(), "Screen: 7, 8  Map: ");
+}
+
+TEST_F(AppTest, TheWindowMenuShowsAndHidesTheContentsPanes)
+{
+    Program p;
+    ASSERT_TRUE(p.start());
+    kv::framework::CommandRouter* router = p.frame->router();
+    for (auto [command, pane] : {std::pair{kv::ids::ID_WINDOW_MAP_CONTENT, kv::ids::ID_PANE_MAP_CONTENTS},
+                                 std::pair{kv::ids::ID_WINDOW_TABLE_CONTENT, kv::ids::ID_PANE_TABLE_CONTENTS}}) {
+        QDockWidget* dock = p.frame->dockPane(pane);
+        ASSERT_TRUE(dock);
+        QAction* a = router->action(command);
+        for (int round = 0; round < 2; ++round) {
+            const bool was = dock->isVisible();
+            router->updateAction(a);
+            EXPECT_TRUE(a->isEnabled());
+            EXPECT_EQ(a->isChecked(), was) << command;
+            ASSERT_TRUE(router->execute(command));
+            EXPECT_EQ(dock->isVisible(), !was) << command;
+        }
+    }
 }
