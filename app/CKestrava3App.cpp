@@ -86,8 +86,13 @@ CKestrava3App::CKestrava3App(QStringList arguments) : args_(std::move(arguments)
         CAboutDlg about(mainWindow());
         about.DoModal();
     });
-    for (const CompanionProgram& program : CompanionPrograms())
+    for (const CompanionProgram& program : CompanionPrograms()) {
         onCommand(program.command, [this, id = program.command] { StartCompanionProgram(id, language, GetAppFolder()); });
+        // A companion that is not installed has nothing to start: its command is disabled.
+        onUpdate(program.command, [this, &program](kv::framework::CmdUI& ui) {
+            ui.Enable(CompanionInstalled(program, GetAppFolder()));
+        });
+    }
 }
 
 CKestrava3App::~CKestrava3App()

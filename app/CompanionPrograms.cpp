@@ -49,18 +49,31 @@ std::function<bool(const QString&, const QStringList&)>& CompanionLauncher()
     return launcher;
 }
 
+bool CompanionInstalled(const CompanionProgram& program, const QString& programFolder)
+{
+    // Only a program file of the installation counts; a bare name is not looked up on PATH.
+    const QFileInfo info(CompanionExecutable(program, programFolder));
+    return info.isAbsolute() && info.isFile() && info.isExecutable();
+}
+
+namespace {
+
+const CompanionProgram* CompanionOfCommand(int command)
+{
+    for (const CompanionProgram& program : CompanionPrograms())
+        if (program.command == command) return &program;
+    return nullptr;
+}
+
+}  // namespace
+
 bool StartCompanionProgram(int command, uint16_t languageId, const QString& programFolder)
 {
-    for (const CompanionProgram& program : CompanionPrograms()) {
-        if (program.command != command) continue;
-        const QString file = CompanionExecutable(program, programFolder);
-        const QFileInfo info(file);
-        // Only a program file of the installation starts; a bare name is not looked up on PATH.
-        if (info.isAbsolute() && info.isFile() && info.isExecutable() &&
-            CompanionLauncher()(file, {CompanionCommandLine(languageId)}))
-            return true;
-        kv::framework::UiSeam::messageBox(kv::app::LoadAppString(IDS_CANNOT_FIND_REINSTALL).replace(QLatin1String("%s"), program.displayName));
-        return false;
-    }
+    const CompanionProgram* program = CompanionOfCommand(command);
+    if (!program) return false;
+    if (CompanionInstalled(*program, programFolder) &&
+        CompanionLauncher()(CompanionExecutable(*program, programFolder), {CompanionCommandLine(languageId)}))
+        return true;
+    kv::framework::UiSeam::messageBox(kv::app::LoadAppString(IDS_CANNOT_FIND_REINSTALL).replace(QLatin1String("%s"), program->displayName));
     return false;
 }

@@ -1,4 +1,5 @@
 // The About box, the splash window and the companion programs of the Tools menu.
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -123,8 +124,15 @@ TEST_F(AppTest, CompanionProgramsStartFromTheirInstallFolderOrAreNamedAsMissing)
         messages.push_back(r.text);
         return int(kv::framework::IDOK);
     });
-    // Not installed: named, nothing started.
-    app.mainFrame()->router()->execute(ID_TOOLS_DATA_MANAGER);
+    auto* router = app.mainFrame()->router();
+    QAction* command = router->action(ID_TOOLS_DATA_MANAGER);
+    auto enabled = [&] {
+        router->updateAction(command);
+        return command->isEnabled();
+    };
+    // Not installed: the command is disabled; run all the same, it names the program and starts nothing.
+    EXPECT_FALSE(enabled());
+    router->execute(ID_TOOLS_DATA_MANAGER);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], QStringLiteral("Can not find Data Manager, please reinstall !"));
 
@@ -140,12 +148,16 @@ TEST_F(AppTest, CompanionProgramsStartFromTheirInstallFolderOrAreNamedAsMissing)
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     }
     Key::create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morvanta\\Kestrava Data Manager").setString("Source", folder.toStdString());
-    app.mainFrame()->router()->execute(ID_TOOLS_DATA_MANAGER);
+    EXPECT_TRUE(enabled());
+    command->trigger();
     EXPECT_EQ(messages.size(), 1u) << "no message for an installed program";
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 10000));
     QFile result(out);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
     EXPECT_EQ(result.readAll(), QByteArray("/L:0x0407|"));
+    // A program in the install folder that cannot be run is as good as none.
+    QFile(program).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_FALSE(enabled());
     RegDeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morvanta");
     UiSeam::setMessageResponder({});
     app.ExitInstance();
