@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QMainWindow>
 #include <QPageSetupDialog>
 #include <QPageSize>
@@ -40,6 +42,7 @@
 #include "platform/framework/UiSeam.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryKey.h"
+#include "resources/icons/CommandIconNames.h"
 #include "resources/ids/Ids.h"
 
 using namespace kv::registry;
@@ -476,6 +479,9 @@ bool CKestrava3App::KeepsRunningWithoutWindow() const
 
 bool CKestrava3App::InitInstance()
 {
+    // The program's own picture: the frame, its dialogs and the About box show it.
+    if (QGuiApplication::windowIcon().isNull())
+        QGuiApplication::setWindowIcon(QIcon(kv::icons::ownIconPath(QStringLiteral("program"))));
     LoadStdProfileSettings(5);
     LoadCustomSettings();
     // Remote data is read through the system's proxy with the user's login.

@@ -30,6 +30,9 @@ TEST_F(AppTest, AboutShowsTheVersionTheInstallationRecordsOrTheProgramsOwn)
             if (about) {
                 version = about->versionLabel()->text();
                 linkShown = !about->linkButton()->isHidden();
+                bool picture = false;
+                for (const QLabel* l : about->findChildren<QLabel*>()) picture = picture || !l->pixmap().isNull();
+                EXPECT_TRUE(picture) << "the program's picture stands in the box";
             }
             return int(kv::framework::IDOK);
         });
