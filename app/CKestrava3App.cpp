@@ -34,6 +34,7 @@
 #include "document/DocumentServices.h"
 #include "document/DocumentWiring.h"
 #include "document/SampleDocument.h"
+#include "engine/data/CodePages.h"
 #include "platform/com/RegistryClassLookup.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/LocalizedStrings.h"
@@ -288,6 +289,8 @@ void CKestrava3App::syncMapViewSettings()
     static_cast<CustomSettings&>(m) = *this;
     m.addThousandsSeparators = addThousandsSeparators;
     m.programFolder = GetAppFolder();
+    // Tables that name no code page of their own are opened in the chosen one from now on.
+    kv::engine::setDefaultTableCodePage(tableCodePage);
     DocumentServices& s = documentServices();
     s.pyramidAsk = [this] { return pyramidask; };
     s.promptPyramids = [this](IMapLayer* layer) { return CDlgPromptPyramid::Ask(layer, pyramidask, mainWindow()); };

@@ -1,6 +1,9 @@
 #include "engine/data/CodePages.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <strings.h>
 
 #include "platform/com/NumberChars.h"
@@ -35,6 +38,7 @@ std::string encodingForCodePage(int32_t codePage)
 {
     if (codePage == 0) return {};
     if (codePage == 65001) return "UTF-8";
+    if (codePage == 65000) return "UTF-7";
     if (codePage == 28591) return "ISO-8859-1";
     return "CP" + std::to_string(codePage);
 }
@@ -83,5 +87,41 @@ uint8_t ldidForCodePage(int32_t codePage)
     return 0;
 }
 
-}  // namespace kv::engine
 // clang-format on
+
+namespace {
+std::atomic<int32_t> g_defaultTableCodePage{0};
+
+// path with its extension replaced by ext, in the case the folder holds ("" when neither).
+std::string sibling(const std::string& path, const char* lower, const char* upper)
+{
+    std::error_code ec;
+    for (const char* ext : {lower, upper}) {
+        const std::string p = std::filesystem::path(path).replace_extension(ext).string();
+        if (std::filesystem::exists(p, ec)) return p;
+    }
+    return {};
+}
+}  // namespace
+
+void setDefaultTableCodePage(int32_t codePage) { g_defaultTableCodePage = codePage; }
+
+int32_t defaultTableCodePage() { return g_defaultTableCodePage; }
+
+std::string defaultEncodingOf(const std::string& path)
+{
+    const int32_t codePage = g_defaultTableCodePage;
+    if (codePage == 0) return {};
+    const std::string ext = std::filesystem::path(path).extension().string();
+    if (strcasecmp(ext.c_str(), ".shp") != 0 && strcasecmp(ext.c_str(), ".dbf") != 0) return {};
+    if (!sibling(path, ".cpg", ".CPG").empty()) return {};
+    const std::string dbf = sibling(path, ".dbf", ".DBF");
+    if (dbf.empty()) return {};
+    // Byte 29 of the dBase header is the language driver; 0 names no code page.
+    std::ifstream in(dbf, std::ios::binary);
+    char header[30] = {};
+    if (!in.read(header, sizeof header) || header[29] != 0) return {};
+    return encodingForCodePage(codePage);
+}
+
+}  // namespace kv::engine

@@ -7,9 +7,11 @@
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
+#include <cpl_string.h>
 #include <gdal.h>
 #include <mutex>
 
+#include "engine/data/CodePages.h"
 #include "engine/data/OpenablePath.h"
 
 namespace kv::engine {
@@ -74,7 +76,13 @@ GdalDatasetPtr openGdalDataset(const std::string& path, unsigned int flags, cons
         CPLError(CE_Failure, CPLE_OpenFailed, "%s", why.c_str());
         return {};
     }
-    return GdalDatasetPtr(GDALDataset::FromHandle(GDALOpenEx(path.c_str(), flags, nullptr, openOptions, nullptr)));
+    // A dBase file that names no code page is read in the default one, for
+    // writing as for reading, so that its texts keep one encoding.
+    CPLStringList options(CSLDuplicate(const_cast<char**>(openOptions)));
+    if ((flags & GDAL_OF_VECTOR) && !options.FetchNameValue("ENCODING"))
+        if (const std::string encoding = defaultEncodingOf(path); !encoding.empty())
+            options.SetNameValue("ENCODING", encoding.c_str());
+    return GdalDatasetPtr(GDALDataset::FromHandle(GDALOpenEx(path.c_str(), flags, nullptr, options.List(), nullptr)));
 }
 
 GdalDatasetPtr createVectorDataset(const char* driverName, const std::string& path, const char* const* options)

@@ -7,19 +7,27 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QWheelEvent>
+#include <ogr_api.h>
+
 #include <clocale>
+#include <fstream>
 #include <functional>
 
 #include "app/AppStrings.h"
 #include "app/COptionSheet.h"
 #include "app/OptionPages.h"
 #include "app/ProxySettings.h"
+#include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/data/CodePages.h"
+#include "engine/data/GdalSupport.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "platform/framework/ColorButton.h"
 #include "platform/framework/ControlId.h"
@@ -56,6 +64,7 @@ struct OptionsSheet : AppTest {
     void TearDown() override
     {
         ApplyProxySettings({}, {}, {});
+        kv::engine::setDefaultTableCodePage(0);
         AppTest::TearDown();
     }
     // Runs the sheet on the settings; `act` sees it open (every page filled)
@@ -367,4 +376,81 @@ TEST_F(OptionsSheet, TheChosenValuesComeBackFromTheProfileUnderAGermanLocale)
     EXPECT_EQ(again.conectionAccount, QStringLiteral("jürgen"));
     EXPECT_EQ(again.conectionPassword, QStringLiteral("pässwort"));
     EXPECT_DOUBLE_EQ(again.snaptolerance, app.snaptolerance) << "a decimal setting keeps its point";
+}
+
+namespace {
+
+// A point shapefile whose one NAME is the given bytes, written as they are:
+// no .cpg and no language driver byte unless cpg names one.
+std::string shapefileWithName(const std::string& folder, const std::string& stem, const char* bytes, const char* cpg = nullptr)
+{
+    kv::engine::ensureGdal();
+    const std::string path = folder + "/" + stem + ".shp";
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    EXPECT_NE(ds, nullptr);
+    const char* raw[] = {"ENCODING=", nullptr};
+    OGRLayerH layer = GDALDatasetCreateLayer(ds, stem.c_str(), nullptr, wkbPoint, const_cast<char**>(raw));
+    OGRFieldDefnH field = OGR_Fld_Create("NAME", OFTString);
+    OGR_L_CreateField(layer, field, 1);
+    OGR_Fld_Destroy(field);
+    OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+    OGR_F_SetFieldString(f, 0, bytes);
+    OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
+    OGR_G_SetPoint_2D(point, 0, -46.6, -23.5);
+    OGR_F_SetGeometryDirectly(f, point);
+    OGR_L_CreateFeature(layer, f);
+    OGR_F_Destroy(f);
+    GDALClose(ds);
+    const std::string cpgPath = folder + "/" + stem + ".cpg";
+    std::remove(cpgPath.c_str());
+    if (cpg) std::ofstream(cpgPath) << cpg;
+    return path;
+}
+
+}  // namespace
+
+TEST_F(OptionsSheet, TablesThatNameNoCodePageAreReadInTheCodePageChosenOnTheTablePage)
+{
+    // "S\xe3o Paulo" in the Western code page, "São Paulo" in UTF-8.
+    const char* western = "S\xe3o Paulo";
+    const std::string folder = kv::test::scratchDir();
+    const std::string before = shapefileWithName(folder, "before", western);
+    {
+        std::ifstream dbf(folder + "/before.dbf", std::ios::binary);
+        char header[30] = {};
+        ASSERT_TRUE(dbf.read(header, sizeof header));
+        ASSERT_EQ(header[29], 0) << "the table names no code page";
+        ASSERT_FALSE(QFile::exists(QString::fromStdString(folder + "/before.cpg")));
+    }
+    const std::string after = shapefileWithName(folder, "after", western);
+    const std::string own = shapefileWithName(folder, "own", "S\xc3\xa3o Paulo", "UTF-8");
+    auto nameRead = [&](const std::string& path) -> std::string {
+        EXPECT_TRUE(kv::test::dropFiles(p.frame, QPoint(5, 5), {QString::fromStdString(path)}));
+        LayerArray all;
+        CollectLayers(p.view->GetActiveMap().query<ILayerGroup>().get(), all, true, false, true);
+        const std::string stem = QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString();
+        for (const auto& layer : all) {
+            auto fl = layer.query<IFeatureLayer>();
+            if (!fl || layer->name() != stem) continue;
+            auto feature = fl->featureClass()->search(nullptr)->next();
+            if (!feature) return "(no feature)";
+            const auto value = feature->valueByName("NAME");
+            return std::holds_alternative<std::string>(value) ? std::get<std::string>(value) : "(no text)";
+        }
+        return "(no layer)";
+    };
+    EXPECT_NE(nameRead(before), "S\xc3\xa3o Paulo") << "no code page chosen: the bytes as they are";
+
+    // Tools > Options..., Table: "1252 - ANSI", then OK.
+    UiSeam::setDialogResponder([](QDialog& d) {
+        auto* combo = ctl<QComboBox>(dynamic_cast<COptionSheet&>(d).tablePage(), 2909);
+        combo->setCurrentIndex(combo->findText(QStringLiteral("1252 - ANSI")));
+        return IDOK;
+    });
+    p.frame->router()->execute(kv::ids::ID_TOOLS_OPTIONS);
+    UiSeam::setDialogResponder({});
+    ASSERT_EQ(p.app->tableCodePage, 1252);
+    EXPECT_EQ(nameRead(after), "S\xc3\xa3o Paulo");
+    EXPECT_EQ(nameRead(own), "S\xc3\xa3o Paulo") << "a table naming its own code page keeps it";
+    EXPECT_TRUE(UiSeam::messages().empty());
 }
