@@ -3,14 +3,13 @@
 // small squares (fields ID and NAME) at known map places, the map showing
 // 0..100 in both directions.
 #include <QDockWidget>
-#include <QFile>
 #include <QTest>
 
 #include "engine/carto/CartoClassIds.h"
-#include "engine/data/DataFormats.h"
 #include "engine/data/ITableSource.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/control/IMapCtrl.h"
+#include "tests/document/DocumentFixtures.h"
 #include "tests/panes/MapContentsFixture.h"
 #include "windows/CDlgIdentify.h"
 #include "windows/IdentifyPane.h"
@@ -53,15 +52,9 @@ protected:
                         .arg(s.y + s.size, 0, 'f', 6);
         }
         json += QStringLiteral("]}");
-        const QString path = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/identify-%1-%2.geojson")
-                                                                                 .arg(QLatin1String(title))
-                                                                                 .arg(++serial);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(json.toUtf8());
-        f.close();
-        auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
-        layer->setFeatureClass(kv::engine::openFeatureClass(path.toStdString()).get());
+        // Each call writes a file of its own; the layer keeps the title asked for.
+        const QString file = QStringLiteral("identify-%1-%2").arg(QLatin1String(title)).arg(++serial);
+        auto layer = kv::test::geojsonLayer(file.toUtf8().constData(), json);
         auto mapLayer = layer.query<IMapLayer>();
         mapLayer->setTitle(title);
         layer.query<IFieldInfos>()->setDisplayField("NAME");
