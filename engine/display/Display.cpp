@@ -47,15 +47,20 @@ void DisplayBase<I>::finishDrawing()
     painter_ = nullptr;
 }
 
+double PointsToPixels(IDisplayTransformation* transformation)
+{
+    double f = transformation->resolution() / 72.0;
+    if (auto rs = kv::com::query<IReferenceScale>(transformation)) {
+        const double ref = rs->referenceScale();
+        if (ref > 0) f *= transformation->scaleRatio() / ref;
+    }
+    return f;
+}
+
 template <class I>
 double DisplayBase<I>::pointsToPixels()
 {
-    double f = transformation_->resolution() / 72.0;
-    if (auto rs = transformation_.template query<IReferenceScale>()) {
-        const double ref = rs->referenceScale();
-        if (ref > 0) f *= transformation_->scaleRatio() / ref;
-    }
-    return f;
+    return PointsToPixels(transformation_.get());
 }
 
 template class DisplayBase<IDisplay>;

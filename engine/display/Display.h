@@ -35,6 +35,10 @@ protected:
 
 class Display : public DisplayBase<IDisplay> {};
 
+// Device pixels per typographic point of a transformation: its resolution,
+// times the reference-scale factor when it has a reference scale.
+double PointsToPixels(IDisplayTransformation* transformation);
+
 // A QColor of a COLORREF (0x00BBGGRR).
 QColor colorFromRef(uint32_t colorref);
 uint32_t refFromColor(const QColor& c);

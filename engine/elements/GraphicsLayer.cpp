@@ -4,7 +4,9 @@
 #include <numeric>
 
 #include "engine/carto/CartoXml.h"
+#include "engine/display/Display.h"
 #include "engine/elements/ElementBase.h"
+#include "engine/elements/ElementDisplayScale.h"
 #include "engine/elements/GroupElement.h"
 #include "platform/com/Dispatch.h"
 
@@ -56,6 +58,8 @@ void GraphicsLayer::insert(int32_t index, IMapElement* e)
     if (index < 0 || index > count()) throw kv::com::ComError(E_INVALIDARG, IGraphicsLayer::iid, "Index out of range.");
     if (find(e) != npos) return;
     elements_.insert(elements_.begin() + index, kv::com::ComPtr<IMapElement>(e));
+    if (mapUnitsPerPixel_ > 0)
+        if (auto scaled = kv::com::query<IElementDisplayScale>(e)) scaled->setDisplayScale(mapUnitsPerPixel_, pointsToPixels_);
     edited();
 }
 
@@ -85,9 +89,21 @@ int32_t GraphicsLayer::indexOf(IMapElement* e)
     return i == npos ? -1 : static_cast<int32_t>(i);
 }
 
+void GraphicsLayer::takeDisplayScale(IDisplayTransformation* view)
+{
+    if (!view) return;
+    mapUnitsPerPixel_ = view->mapUnitsPerPixel();
+    pointsToPixels_ = PointsToPixels(view);
+    for (auto& e : elements_) FitElementToDisplay(e.get(), view);
+}
+
 void GraphicsLayer::draw(IDisplay* display, ICancelTracker* tracker)
 {
     if (!display || !display->painter()) return;
+    if (auto t = display->transformation()) {
+        mapUnitsPerPixel_ = t->mapUnitsPerPixel();
+        pointsToPixels_ = display->pointsToPixels();
+    }
     for (auto& e : elements_) {
         if (tracker && !tracker->continueDrawing()) return;
         e->draw(display, tracker);
@@ -95,8 +111,10 @@ void GraphicsLayer::draw(IDisplay* display, ICancelTracker* tracker)
     for (auto& e : selection_) elements::drawHandles(display, e->bounds());
 }
 
-kv::com::ComPtr<IUnknown> GraphicsLayer::drawCopy(IDisplayTransformation*)
+kv::com::ComPtr<IUnknown> GraphicsLayer::drawCopy(IDisplayTransformation* view)
 {
+    // The copies are drawn; the elements themselves learn the scale here.
+    takeDisplayScale(view);
     auto copy = kv::com::make<GraphicsLayer>(tracking_);
     copy->name_ = name_;
     for (auto& e : elements_) {

@@ -75,8 +75,16 @@ private:
     void selectionChanged();
     void edited();
 
+    // Remembers the scale of a display the elements are shown on, and tells
+    // the elements (so their bounds are right before they are drawn there).
+    void takeDisplayScale(IDisplayTransformation* view);
+
     bool tracking_;
     std::string name_;
+    // The scale of the display last drawn on (none yet: 0), which elements
+    // added later take at once.
+    double mapUnitsPerPixel_ = 0;
+    double pointsToPixels_ = 0;
     std::vector<kv::com::ComPtr<IMapElement>> elements_;
     std::vector<kv::com::ComPtr<IMapElement>> selection_;
     kv::com::ComPtr<kv::com::ConnectionPoint<_IGraphicsLayerEditTaskEvents>> events_;

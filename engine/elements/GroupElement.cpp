@@ -45,6 +45,12 @@ void GroupElement::applyTransform(const QTransform& t)
     dirty_ = true;
 }
 
+void GroupElement::setDisplayScale(double mapUnitsPerPixel, double pointsToPixels)
+{
+    for (auto& m : members_)
+        if (auto scaled = m.query<IElementDisplayScale>()) scaled->setDisplayScale(mapUnitsPerPixel, pointsToPixels);
+}
+
 kv::com::ComPtr<IMapElement> GroupElement::member(int32_t index)
 {
     if (index < 0 || index >= memberCount())

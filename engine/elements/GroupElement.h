@@ -7,7 +7,7 @@
 
 namespace kv::engine {
 
-class GroupElement : public ElementBase<CLSID_GroupElement, IMapGroupElement> {
+class GroupElement : public ElementBase<CLSID_GroupElement, IMapGroupElement, IElementDisplayScale> {
 public:
     kv::com::ComPtr<IGeometry> geometry() override;
     void setGeometry(IGeometry* geometry) override;
@@ -19,6 +19,9 @@ public:
     kv::com::ComPtr<IMapElement> member(int32_t index) override;
     void addMember(IMapElement* element) override;
     void deleteMember(int32_t index) override;
+
+    // Handed on to every member.
+    void setDisplayScale(double mapUnitsPerPixel, double pointsToPixels) override;
 
 protected:
     bool acceptsSymbol(ISymbol*) override { return false; }

@@ -49,6 +49,18 @@ struct IMapElement : IUnknown {
 };
 using IGraphicElement = IMapElement;
 
+// Elements whose map size follows the display they are shown on (texts and
+// markers keep their size in points): told the scale of that display, their
+// bounds are right before they are drawn there. The map draws copies of its
+// elements, so the elements themselves learn the scale only this way.
+struct IElementDisplayScale : IUnknown {
+    static constexpr IID iid = kv::com::guid("{5E0C7A3B-91D4-4F62-A8B7-2C6D0E4F1A93}");
+    using Base = IUnknown;
+
+    // Map units per device pixel and device pixels per typographic point.
+    virtual void setDisplayScale(double mapUnitsPerPixel, double pointsToPixels) = 0;
+};
+
 struct IMapGroupElement : IUnknown {
     static constexpr IID iid = kv::com::guid("{2C8E1A59-5E0B-4B0D-8F3C-6D0E4E7B21A4}");
     using Base = IUnknown;

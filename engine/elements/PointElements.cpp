@@ -51,9 +51,9 @@ WKSEnvelope TextElement::bounds()
 {
     double w = widthPx_, h = heightPx_;
     if (w < 0) {
-        // Not drawn yet: the font's own measure at 96 dpi.
+        // Not drawn at this size yet: the font's own measure at the display's resolution.
         const TextFont f = font();
-        QFontMetricsF fm(qfontOf(f, f.size * 96.0 / 72.0));
+        QFontMetricsF fm(qfontOf(f, f.size * pointsToPixels_));
         w = fm.horizontalAdvance(QString::fromStdString(text_));
         h = fm.height();
     }
@@ -74,6 +74,7 @@ void TextElement::draw(IDisplay* display, ICancelTracker*)
     if (!display || !display->painter() || !ts) return;
     auto t = display->transformation();
     mapPerPixel_ = t->mapUnitsPerPixel();
+    pointsToPixels_ = display->pointsToPixels();
     ts->setupDraw(display);
     const QSizeF size = ts->measureText(text_);
     widthPx_ = size.width();
@@ -125,6 +126,16 @@ void TextElement::setFont(const TextFont& font)
     ts->setFont(font);
     widthPx_ = heightPx_ = -1;
     dirty_ = true;
+}
+
+void TextElement::setDisplayScale(double mapUnitsPerPixel, double pointsToPixels)
+{
+    if (!(mapUnitsPerPixel > 0) || !(pointsToPixels > 0) || !std::isfinite(mapUnitsPerPixel) || !std::isfinite(pointsToPixels))
+        return;
+    mapPerPixel_ = mapUnitsPerPixel;
+    // Another resolution sets the font at another pixel size: measured afresh.
+    if (pointsToPixels != pointsToPixels_) widthPx_ = heightPx_ = -1;
+    pointsToPixels_ = pointsToPixels;
 }
 
 bool TextElement::acceptsSymbol(ISymbol* s) { return symbolIs(s, ITextSymbol::iid); }
@@ -194,6 +205,14 @@ void MarkerElement::setPosition(double x, double y)
     checkFinite(x, y, IMarkerElement::iid);
     position_ = {x, y};
     dirty_ = true;
+}
+
+void MarkerElement::setDisplayScale(double mapUnitsPerPixel, double pointsToPixels)
+{
+    if (!(mapUnitsPerPixel > 0) || !(pointsToPixels > 0) || !std::isfinite(mapUnitsPerPixel) || !std::isfinite(pointsToPixels))
+        return;
+    mapPerPixel_ = mapUnitsPerPixel;
+    pointsToPixels_ = pointsToPixels;
 }
 
 bool MarkerElement::acceptsSymbol(ISymbol* s) { return symbolIs(s, IMarkerSymbol::iid); }

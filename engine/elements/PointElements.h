@@ -1,13 +1,13 @@
 #pragma once
 // Elements placed at a point: text and markers. Their map size comes from the
-// symbol at the last drawing's scale (a guess at 96 dpi and one map unit per
-// pixel before the first drawing).
+// symbol at the scale of the display they were last drawn on or told of (a
+// guess at 96 dpi and one map unit per pixel before either).
 #include "engine/elements/ElementBase.h"
 #include "engine/elements/ElementClassIds.h"
 
 namespace kv::engine {
 
-class TextElement : public ElementBase<CLSID_TextElement, ITextElement, IElementFont> {
+class TextElement : public ElementBase<CLSID_TextElement, ITextElement, IElementFont, IElementDisplayScale> {
 public:
     TextElement();
 
@@ -25,6 +25,8 @@ public:
     TextFont font() override;
     void setFont(const TextFont& font) override;
 
+    void setDisplayScale(double mapUnitsPerPixel, double pointsToPixels) override;
+
 protected:
     bool acceptsSymbol(ISymbol* symbol) override;
     bool hitShape(double x, double y, double tolerance) override;
@@ -35,10 +37,11 @@ private:
     std::string text_ = "Text";
     WKSPoint anchor_{0, 0};
     double mapPerPixel_ = 1;
+    double pointsToPixels_ = 96.0 / 72.0;
     double widthPx_ = -1, heightPx_ = -1;  // measured at the last drawing
 };
 
-class MarkerElement : public ElementBase<CLSID_MarkerElement, IMarkerElement> {
+class MarkerElement : public ElementBase<CLSID_MarkerElement, IMarkerElement, IElementDisplayScale> {
 public:
     MarkerElement();
 
@@ -50,6 +53,8 @@ public:
 
     WKSPoint position() override { return position_; }
     void setPosition(double x, double y) override;
+
+    void setDisplayScale(double mapUnitsPerPixel, double pointsToPixels) override;
 
 protected:
     bool acceptsSymbol(ISymbol* symbol) override;

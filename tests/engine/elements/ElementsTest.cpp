@@ -281,3 +281,47 @@ TEST_F(ElementsTest, DrawsElementsAndHandles)
     EXPECT_GT(edge.blue(), 150);
     EXPECT_LT(edge.red(), 60) << "a handle of the selected element";
 }
+
+TEST_F(ElementsTest, TextsAndMarkersKnowTheirMapSizeBeforeTheyAreDrawnOnADisplay)
+{
+    // A display of 200 pixels over 2 map units, twice the usual resolution.
+    auto display = kv::com::make<Display>();
+    auto t = display->transformation();
+    t->setDeviceFrame(QRect(0, 0, 200, 200));
+    t->setVisibleBounds({0, 0, 2, 2});
+    t->setResolution(192);
+    auto text = kv::com::make<TextElement>();
+    text->setText("Tarn");
+    text->setAnchor(1, 1);
+    auto marker = kv::com::make<MarkerElement>();
+    marker->setPosition(0.5, 0.5);
+    auto group = kv::com::make<GroupElement>();
+    group->addMember(ComPtr<IMapElement>(marker).get());
+
+    // Drawn: the size it really has on that display.
+    auto drawnText = kv::com::make<TextElement>();
+    drawnText->setText("Tarn");
+    drawnText->setAnchor(1, 1);
+    QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    display->startDrawing(&p, QRect(0, 0, 200, 200));
+    drawnText->draw(display.get(), nullptr);
+    display->finishDrawing();
+    p.end();
+    const WKSEnvelope drawn = drawnText->bounds();
+    ASSERT_LT(drawn.maxx - drawn.minx, 2) << "a word is narrower than the map";
+
+    // The layer's draw copies tell the elements the scale (the group's member too),
+    // and an element added after a drawing takes it at once.
+    layer->add(ComPtr<IMapElement>(group).get());
+    EXPECT_GT(text->bounds().maxx - text->bounds().minx, 2) << "not told yet: pixels taken as map units";
+    layer->drawCopy(t.get());
+    layer->add(ComPtr<IMapElement>(text).get());
+    const WKSEnvelope told = text->bounds();
+    EXPECT_NEAR(told.minx, drawn.minx, 1e-9);
+    EXPECT_NEAR(told.maxx, drawn.maxx, 1e-9);
+    EXPECT_NEAR(told.maxy, drawn.maxy, 1e-9);
+    // The marker's size in points at 192 dpi, 0.01 map units a pixel.
+    const WKSEnvelope m = marker->bounds();
+    EXPECT_NEAR(m.maxx - m.minx, marker->symbol().query<IMarkerSymbol>()->size() * 192.0 / 72.0 * 0.01, 1e-9);
+}

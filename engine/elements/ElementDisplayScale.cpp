@@ -1,0 +1,14 @@
+#include "engine/elements/ElementDisplayScale.h"
+
+#include "engine/display/Display.h"
+
+namespace kv::engine {
+
+void FitElementToDisplay(IMapElement* element, IDisplayTransformation* transformation)
+{
+    if (!element || !transformation) return;
+    if (auto scaled = kv::com::query<IElementDisplayScale>(element))
+        scaled->setDisplayScale(transformation->mapUnitsPerPixel(), PointsToPixels(transformation));
+}
+
+}  // namespace kv::engine

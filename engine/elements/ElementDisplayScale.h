@@ -1,0 +1,13 @@
+#pragma once
+// Telling elements the scale of the display they are shown on, so that the
+// bounds of texts and markers are right before they are drawn there.
+#include "engine/display/IDisplayTransformation.h"
+#include "engine/elements/IElements.h"
+
+namespace kv::engine {
+
+// The element (a group: each member) takes the transformation's map units
+// per pixel and pixels per point; an element of fixed map size ignores it.
+void FitElementToDisplay(IMapElement* element, IDisplayTransformation* transformation);
+
+}  // namespace kv::engine
