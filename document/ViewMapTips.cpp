@@ -1,12 +1,16 @@
 // The map tip: after the pointer rests over the map, the display field's value
-// of the first feature under it, from the first layer whose map tips are on.
+// of the first feature under it, from the first feature layer whose map tips
+// are on; raster layers with tips on before it show their pixel there, which
+// a feature's value replaces.
 #include <QCursor>
 
 #include "common/controls/CToolTipEx.h"
 #include "common/data/DisplayField.h"
+#include "common/layers/RasterPixel.h"
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/IRasterLayer.h"
 #include "engine/data/FieldValue.h"
 #include "engine/data/ITableSource.h"
 #include "engine/data/SpatialFilter.h"
@@ -40,10 +44,23 @@ QString CKestrava3View::ShowMapTip(int x, int y)
                                 .query<IGeometry>();
     LayerArray layers;
     CollectLayers(map.query<ILayerGroup>().get(), layers, true, false, true);
+    QString text;
     for (auto& layer : layers) {
         auto infos = layer.query<IFieldInfos>();
+        if (!infos || !infos->mapTips()) continue;
+        if (auto raster = layer.query<IRasterLayer>()) {
+            // The pixel under the pointer as the layer's renderer reads it.
+            RasterPixelReading pixel;
+            if (!ReadRasterPixel(raster.get(), sr.get(), t->deviceToMap(x, y), pixel) || pixel.rows.empty()) continue;
+            if (!text.isEmpty()) text += QLatin1Char('\n');
+            for (size_t i = 0; i < pixel.rows.size(); ++i) {
+                if (i > 0) text += QStringLiteral("  ");
+                text += pixel.rows[i].first + QStringLiteral(": ") + pixel.rows[i].second;
+            }
+            continue;
+        }
         auto featureLayer = layer.query<IFeatureLayer>();
-        if (!infos || !infos->mapTips() || !featureLayer) continue;
+        if (!featureLayer) continue;
         auto featureClass = featureLayer->featureClass();
         if (!featureClass) continue;
         const std::string field = DefaultLabelField(layer.get());
@@ -58,9 +75,10 @@ QString CKestrava3View::ShowMapTip(int x, int y)
         auto cursor = featureClass->search(filter.get());
         auto feature = cursor ? cursor->next() : ComPtr<IFeature>();
         if (!feature) continue;
+        // A feature's value replaces what rasters before it showed.
         return QString::fromStdString(shownText(infos.get(), field, feature->valueByName(field)));
     }
-    return {};
+    return text;
 }
 
 void CKestrava3View::OnMapMouseMoved()

@@ -28,7 +28,8 @@ bool LayerDisplayPage::SetObjects(const std::vector<ComPtr<IUnknown>>& objects)
             features_ = o.query<IFeatureLayer>();
             selection_ = features_ ? o.query<IFeatureSelection>() : nullptr;
             hyperlink_ = features_ ? o.query<IHyperlinkField>() : nullptr;
-            infos_ = features_ ? o.query<IFieldInfos>() : nullptr;
+            // A raster's map tips show its pixel values.
+            infos_ = o.query<IFieldInfos>();
             transparency_ = o.query<ILayerTransparency>();
             return (selection_ || o.query<IRasterLayer>()) && transparency_;
         }
@@ -69,7 +70,9 @@ void LayerDisplayPage::Activate(QWidget* parent, const QRect&, bool)
         });
     }
     if (infos_) {
-        mapTips_ = new QCheckBox(QStringLiteral("Show map tips using the display field"), parent);
+        mapTips_ = new QCheckBox(features_ ? QStringLiteral("Show map tips using the display field")
+                                           : QStringLiteral("Show map tips with the pixel values"),
+                                 parent);
         mapTips_->setObjectName(QStringLiteral("mapTips"));
         mapTips_->setChecked(infos_->mapTips());
         form->addRow(mapTips_);

@@ -408,6 +408,7 @@ void RasterLayer::Save(pugi::xml_node e)
     if (contrast_ != 0) e.append_attribute("contrast") = contrast_;
     if (resampler_.query<IPersistXML>()) cartoxml::saveChild(e, "Resampler", resampler_.get());
     if (filter_.query<IPersistXML>()) cartoxml::saveChild(e, "DisplayFilter", filter_.get());
+    fieldInfos_.save(e);
     changed_ = false;
 }
 
@@ -418,8 +419,11 @@ void RasterLayer::Load(pugi::xml_node e)
     const int32_t brightness = cartoxml::readInt(e, "brightness", 0), contrast = cartoxml::readInt(e, "contrast", 0);
     if (brightness < -100 || brightness > 100 || contrast < -100 || contrast > 100)
         cartoxml::fail("<" + std::string(e.name()) + ">: brightness and contrast must be -100 to 100.");
+    FieldInfoTable fieldInfos;
+    fieldInfos.load(e);
     brightness_ = brightness;
     contrast_ = contrast;
+    fieldInfos_ = std::move(fieldInfos);
     resampler_ = cartoxml::loadChild(e, "Resampler", IResampler::iid);
     filter_ = cartoxml::loadChild(e, "DisplayFilter", IDisplayFilter::iid);
     auto renderer = cartoxml::loadChildAs<IRasterRenderer>(e, "Renderer");

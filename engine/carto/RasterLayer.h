@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/carto/CartoClassIds.h"
+#include "engine/carto/FieldInfos.h"
 #include "engine/carto/IRasterAdjustments.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/carto/ISurfaceLayer.h"
@@ -24,7 +25,8 @@ class RasterDataset;
 
 class RasterLayer : public RendererLegendGroup<LayerBase<CLSID_RasterLayer, IRasterLayer, IVovDataset, IBackgroundDraw,
                                                          ILegendGroup, IRendererLegend, ILayerSourceRepair,
-                                                         ISurfaceLayer, IRasterAdjustment, IRasterResampling>> {
+                                                         ISurfaceLayer, IRasterAdjustment, IRasterResampling,
+                                                         IFieldInfos>> {
 public:
     RasterLayer();
     ~RasterLayer() override;
@@ -55,6 +57,21 @@ public:
     // IRasterResampling: how cells are read for the screen (none: nearest).
     kv::com::ComPtr<IUnknown> resampler() override { return resampler_; }
     void setResampler(IUnknown* resampler) override;
+
+    // IFieldInfos: a raster has no fields of its own here; its map tips show
+    // the pixel under the pointer as the renderer reads it.
+    std::string displayField() override { return {}; }
+    void setDisplayField(const std::string&) override {}
+    bool mapTips() override { return fieldInfos_.mapTips; }
+    void setMapTips(bool on) override
+    {
+        if (fieldInfos_.mapTips == on) return;
+        fieldInfos_.mapTips = on;
+        changed_ = true;
+    }
+    kv::com::ComPtr<IUnknown> fieldCollection() override { return {}; }
+    kv::com::ComPtr<IFieldInfo> entry(int32_t) override { return {}; }
+    kv::com::ComPtr<IFieldInfo> entryByName(const std::string&) override { return {}; }
 
     // IRendererLegend: the rows under the layer show the renderer's colours.
     kv::com::ComPtr<IUnknown> legendRenderer() override { return renderer_; }
@@ -97,6 +114,7 @@ private:
 
     std::vector<RasterBandInfo> bands_;
     bool surface_ = false;
+    FieldInfoTable fieldInfos_;
     int32_t brightness_ = 0;
     int32_t contrast_ = 0;
     kv::com::ComPtr<IUnknown> resampler_;

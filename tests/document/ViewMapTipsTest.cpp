@@ -1,16 +1,19 @@
-// Map tips: which layer's value the tip shows, where it is not shown, and the
-// switch kept with the layer.
+// Map tips: which layer's value the tip shows (a feature's, a raster's pixel),
+// where it is not shown, and the switch kept with the layer.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <pugixml.hpp>
 
 #include "common/controls/CToolTipEx.h"
+#include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/IRasterLayer.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/ITableSource.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/persist/PersistXML.h"
+#include "platform/com/Activation.h"
 #include "tests/document/DocumentFixtures.h"
 
 using kv::com::ComPtr;
@@ -109,4 +112,46 @@ TEST_F(ViewMapTips, TheSwitchIsKeptWithTheLayer)
     auto again = kv::test::squaresLayer("again", {{0, 0, 1}});
     again.query<IPersistXML>()->Load(doc.child("Layer"));
     EXPECT_TRUE(kv::com::query<IFieldInfos>(again.get())->mapTips());
+}
+
+namespace {
+
+// A raster of four cells of 4 map units in a row over (0, 0) - (16, 4), the
+// cell values 0 to 3 from west to east, written as an ASCII grid.
+ComPtr<IRasterLayer> cellsRaster()
+{
+    const QString path = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/tip-cells.asc");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("ncols 4\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 4\nNODATA_value -9999\n0 1 2 3\n");
+    f.close();
+    auto layer = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
+    layer->open(path.toStdString());
+    return layer;
+}
+
+}  // namespace
+
+TEST_F(ViewMapTips, ARasterWithTipsOnShowsItsPixelWhichAFeatureBelowItReplaces)
+{
+    auto raster = cellsRaster();
+    // Added last: the first layer of the map, before both feature layers.
+    view->GetActiveMap().query<ILayerGroup>()->add(raster.query<IMapLayer>().get());
+    auto infos = raster.query<IFieldInfos>();
+    ASSERT_TRUE(infos) << "a raster layer has the map-tip switch";
+    EXPECT_TRUE(tipAt(13, 2).isEmpty()) << "off by default";
+    infos->setMapTips(true);
+    EXPECT_TRUE(tipAt(13, 2).startsWith(QStringLiteral("Pixel Value: 3  "))) << tipAt(13, 2).toStdString();
+    EXPECT_TRUE(tipAt(13, 8).isEmpty()) << "off the raster";
+    // Over a feature of a layer with tips on, the feature's value replaces the pixel.
+    tips(lower.get(), true);
+    EXPECT_EQ(tipAt(3, 3), QStringLiteral("1"));
+    EXPECT_TRUE(tipAt(13, 2).startsWith(QStringLiteral("Pixel Value: 3"))) << "no feature there";
+
+    // The switch is kept with the layer.
+    pugi::xml_document doc;
+    raster.query<IPersistXML>()->Save(doc.append_child("Layer"));
+    auto again = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
+    again.query<IPersistXML>()->Load(doc.child("Layer"));
+    EXPECT_TRUE(again.query<IFieldInfos>()->mapTips());
 }
