@@ -414,6 +414,7 @@ void CMainFrame::OnDestroy()
     services.activateNextMapFrame = nullptr;
     services.openDroppedFiles = nullptr;
     services.showMapContextMenu = nullptr;
+    services.graphicStyles = nullptr;
     services.statusProgress = nullptr;
     services.nearestFixedScale = nullptr;
     services.inputText = nullptr;

@@ -18,6 +18,7 @@
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "document/ScaleText.h"
+#include "document/tools/CGraphicTool.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/CommandRouter.h"
@@ -55,6 +56,7 @@ void CMainFrame::WireMapView()
     s.activateNextMapFrame = [this] { ActivateNextMapFrame(); };
     s.openDroppedFiles = [this](const QStringList& paths) { return OpenDroppedFiles(paths); };
     s.showMapContextMenu = [this](const QPoint& globalPos, int menuId) { ShowMapContextMenu(globalPos, menuId); };
+    s.graphicStyles = [this]() -> const CGraphicTool* { return &graphicStyles(); };
     s.statusProgress = [this](int percent) {
         if (percent < 0) {
             EnablePaneProgressBar(0, -1);

@@ -6,7 +6,11 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "common/strings/LocalizedStrings.h"
 #include "engine/carto/ISymbol.h"
+#include "resources/ids/Ids.h"
+
+using namespace kv::ids;
 
 namespace {
 
@@ -25,21 +29,21 @@ QDoubleSpinBox* numberBox(QWidget* parent, const char* name, double value, doubl
 CDlgElementProperties::CDlgElementProperties(IMapElement* element, QWidget* parent)
     : QDialog(parent), element_(element)
 {
-    setWindowTitle(tr("Element Properties"));
+    setWindowTitle(LoadLocalizedString(IDS_ELEMENT_PROPERTIES));
     auto* form = new QFormLayout;
     name_ = new QLineEdit(QString::fromStdString(element->name()), this);
     name_->setObjectName(QStringLiteral("name"));
-    form->addRow(tr("&Name:"), name_);
+    form->addRow(LoadLocalizedString(IDS_ELEMENT_NAME_LABEL), name_);
     constexpr double kFar = 1e12;
     WKSPoint at{};
     bool hasPoint = false;
     if (auto text = element_.query<ITextElement>()) {
         text_ = new QLineEdit(QString::fromStdString(text->text()), this);
         text_->setObjectName(QStringLiteral("text"));
-        form->addRow(tr("&Text:"), text_);
+        form->addRow(LoadLocalizedString(IDS_ELEMENT_TEXT_LABEL), text_);
         if (auto font = element_.query<IElementFont>()) {
             fontSize_ = numberBox(this, "fontSize", font->font().size, 1, 1000, 2);
-            form->addRow(tr("Font &size (points):"), fontSize_);
+            form->addRow(LoadLocalizedString(IDS_ELEMENT_FONT_SIZE_LABEL), fontSize_);
         }
         at = text->anchor();
         hasPoint = true;
@@ -48,14 +52,14 @@ CDlgElementProperties::CDlgElementProperties(IMapElement* element, QWidget* pare
         hasPoint = true;
         if (auto symbol = kv::com::query<IMarkerSymbol>(element->symbol().get())) {
             markerSize_ = numberBox(this, "markerSize", symbol->size(), 0.1, 1000, 2);
-            form->addRow(tr("Marker si&ze (points):"), markerSize_);
+            form->addRow(LoadLocalizedString(IDS_ELEMENT_MARKER_SIZE_LABEL), markerSize_);
         }
     }
     if (hasPoint) {
         x_ = numberBox(this, "x", at.x, -kFar, kFar, 6);
         y_ = numberBox(this, "y", at.y, -kFar, kFar, 6);
-        form->addRow(tr("&X:"), x_);
-        form->addRow(tr("&Y:"), y_);
+        form->addRow(LoadLocalizedString(IDS_X_LABEL), x_);
+        form->addRow(LoadLocalizedString(IDS_Y_LABEL), y_);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,7 @@
 
 class CKestrava3Doc;
 class CToolTipEx;
+struct IGraphicsLayer;
 struct IMapElement;
 class QPainter;
 class QPrinter;
@@ -345,9 +347,26 @@ public:
     // The Select Graphics tool: the element under the point is selected (shift
     // toggles it in the selection); a click beside every element clears it.
     void SelectGraphicsAt(QPoint devicePoint, bool shift);
+    // The active map's graphics layer, its texts and markers measured at the
+    // map's present scale (so their bounds are right before they are drawn).
+    kv::com::ComPtr<IGraphicsLayer> ActiveGraphicsLayer();
+    // Runs a change of the active map's graphic elements as one undo step of
+    // the active frame and redraws when the change reports it did something
+    // (its answer is returned).
+    bool ChangeGraphicsWithUndo(const std::function<bool(IGraphicsLayer*)>& change);
     void OnArrangeGraphics(int id);
     void OnUpdateArrangeGraphics(kv::framework::CmdUI& ui);
     void OnGraphicsProperties();
+    // Edit > Cut, Copy, Paste and Delete with the Select Graphics tool: the
+    // selected elements through the clipboard's drawing-objects format
+    // (ViewGraphicsClipboard.cpp). Features are not handled here.
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnEditDelete();
+    // The context menu's Select Features: a click of the Select Features
+    // tool at the right click.
+    void OnSelectFeaturesAtPoint();
     void SetCurrentToolWithCursor(int id);
     std::string GetLabelFieldName(IUnknown* layer);
     bool LabelFeatureAt(int x, int y);
@@ -376,6 +395,7 @@ private:
     void registerGraphicsSelectionCommands();
     void registerIdentifyCommands();
     void registerGraphicElementCommands();
+    void registerGraphicsClipboardCommands();
     void layoutChildren();
     kv::com::ComPtr<IMapLayer> openDataSource(const QString& path, QString* reason);
     enum class AddResult { Failed,

@@ -17,6 +17,7 @@ class Archive;
 }
 class CKestrava3Doc;
 class CKestrava3View;
+class CGraphicTool;
 class CZoomExtents;
 
 struct DocumentServices {
@@ -138,6 +139,10 @@ struct DocumentServices {
     // Pixel Viewer), by command id: each view makes its tool once; a command
     // without a maker here stays disabled.
     std::map<int, std::function<kv::com::ComPtr<IUnknown>(CKestrava3View*)>> windowTools;
+    // The frame's default styles of new graphics: the map view's labels and
+    // markers take fresh text and marker symbols from them (none: the
+    // elements keep their own default look).
+    std::function<const CGraphicTool*()> graphicStyles;
 };
 
 DocumentServices& documentServices();

@@ -4,7 +4,6 @@
 #include <QWidget>
 #include <cmath>
 
-#include "common/graphics/GraphicElements.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "document/EditingServices.h"
@@ -52,19 +51,22 @@ int CKestrava3View::ChooseContextMenu(QPoint devicePoint)
     CMapFrameData* frame = GetMapFrame(-99);
 
     if (currentTool == ID_DRAW_SELECT_GRAPHICS && t) {
-        if (auto graphics = MapGraphicsLayer(GetActiveMap().get())) {
+        if (auto graphics = ActiveGraphicsLayer()) {
             const WKSPoint p = t->deviceToMap(devicePoint.x(), devicePoint.y());
-            bool hit = false;
-            ComPtr<IMapElement> element = HitTestElements(graphics.get(), p.x, p.y, hit, DeviceToMapDistance(1));
+            const double tolerance = DeviceToMapDistance(1);
+            // The top-most element under the click, selected or not, becomes
+            // the selection alone: the menu's commands act on it.
+            ComPtr<IMapElement> hit;
+            for (int32_t i = graphics->count() - 1; i >= 0 && !hit; --i) {
+                auto e = graphics->element(i);
+                if (e->hitTest(p.x, p.y, tolerance, false) > 0) hit = e;
+            }
             if (hit) {
-                // A click on the selection keeps it; on another element that
-                // element alone becomes the selection.
-                if (element)
-                    if (auto selection = graphics.query<IElementSelection>()) {
-                        selection->clearSelection();
-                        selection->select(element.get());
-                        RefreshActiveView(0);
-                    }
+                if (auto selection = graphics.query<IElementSelection>()) {
+                    selection->clearSelection();
+                    selection->select(hit.get());
+                    RefreshActiveView(0);
+                }
                 return IDR_GRAPHIC_ELEMENT_POPUP;
             }
         }

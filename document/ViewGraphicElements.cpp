@@ -1,15 +1,19 @@
 // Graphic elements drawn on the map itself: the arrange commands on the
 // selected elements, the Select Graphics and Label tools, and the marker the
-// Go To XY window adds. Elements added here are one undo step each.
+// Go To XY window adds. Every change of the elements made here is one undo
+// step of the active map frame.
 #include <QWidget>
 #include <algorithm>
 
 #include "common/data/DisplayField.h"
 #include "common/graphics/AddedElementOperation.h"
+#include "common/graphics/ElementChangeOperation.h"
 #include "common/graphics/GraphicElements.h"
 #include "document/CDlgElementProperties.h"
 #include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
 #include "document/EditingServices.h"
+#include "document/tools/CGraphicTool.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IMapLayer.h"
 #include "engine/data/FieldValue.h"
@@ -17,23 +21,27 @@
 #include "engine/data/SpatialFilter.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/elements/ElementClassIds.h"
+#include "engine/elements/ElementDisplayScale.h"
 #include "engine/geometry/Geometries.h"
 #include "platform/com/Activation.h"
 #include "platform/framework/UiSeam.h"
+#include "resources/cursors/Cursors.h"
 
 using kv::com::ComPtr;
 using namespace kv::ids;
 
 namespace {
 
+// Without measuring the elements (the update handlers ask often).
 ComPtr<IGraphicsLayer> activeGraphicsLayer(CKestrava3View& view) { return MapGraphicsLayer(view.GetActiveMap().get()); }
 
-// The commands of the element menu's arrange entries.
+// The commands of the element menu's arrange entries (Convert To Graphics
+// turns the selected shapes into plain polygons).
 constexpr int kArrangeCommands[] = {
     ID_ARRANGE_GROUP, ID_ARRANGE_UNGROUP, ID_FLIP_HORIZONTAL, ID_FLIP_VERTICAL, ID_ROTATE_RIGHT, ID_ROTATE_LEFT,
     ID_ALIGN_LEFT,    ID_ALIGN_CENTER,    ID_ALIGN_RIGHT,     ID_ALIGN_TOP,     ID_ALIGN_VCENTER, ID_ALIGN_BOTTOM,
     ID_SPACE_ACROSS,  ID_SPACE_DOWN,      ID_SAME_WIDTH,      ID_SAME_HEIGHT,   ID_SAME_SIZE,     ID_MOVE_FORWARD,
-    ID_MOVE_BACKWARD, ID_BRING_TO_FRONT,  ID_SEND_TO_BACK,
+    ID_MOVE_BACKWARD, ID_BRING_TO_FRONT,  ID_SEND_TO_BACK,    ID_CONVERT_TO_GRAPHICS,
 };
 
 // The first feature of the layer within the map box (given in the display's
@@ -68,26 +76,49 @@ void CKestrava3View::registerGraphicElementCommands()
     });
 }
 
+ComPtr<IGraphicsLayer> CKestrava3View::ActiveGraphicsLayer()
+{
+    auto graphics = MapGraphicsLayer(GetActiveMap().get());
+    // Texts and markers measured at the map's present scale, drawn or not.
+    if (auto t = graphics ? displayTransformation() : ComPtr<IDisplayTransformation>())
+        for (int32_t i = 0; i < graphics->count(); ++i) kv::engine::FitElementToDisplay(graphics->element(i).get(), t.get());
+    return graphics;
+}
+
+bool CKestrava3View::ChangeGraphicsWithUndo(const std::function<bool(IGraphicsLayer*)>& change)
+{
+    auto graphics = ActiveGraphicsLayer();
+    if (!graphics) return false;
+    const auto& editing = editingServices();
+    if (CMapFrameData* frame = GetMapFrame(-99); frame && editing.EnsureUndoRecord) editing.EnsureUndoRecord(*frame);
+    auto operation = kv::com::make<ElementChangeOperation>(graphics.get());
+    const bool changed = change(graphics.get());
+    if (operation->finish()) {
+        EditUndoGroup step;
+        editing.callAddOperation(static_cast<IEditOperation*>(operation.get()));
+    }
+    if (changed) {
+        SetDocumentModified();
+        RefreshActiveView(0);
+    }
+    return changed;
+}
+
 void CKestrava3View::OnGraphicsProperties()
 {
     // The element selected first.
-    auto selection = activeGraphicsLayer(*this).query<IElementSelection>();
-    if (selection && selection->selectedCount() > 0) {
+    ChangeGraphicsWithUndo([this](IGraphicsLayer* graphics) {
+        auto selection = kv::com::query<IElementSelection>(graphics);
+        if (!selection || selection->selectedCount() <= 0) return false;
         CDlgElementProperties dialog(selection->selected(0).get(), this);
-        if (kv::framework::UiSeam::runModal(dialog) == kv::framework::IDOK && dialog.Apply()) {
-            SetDocumentModified();
-            RefreshActiveView(0);
-        }
-    }
+        return kv::framework::UiSeam::runModal(dialog) == kv::framework::IDOK && dialog.Apply();
+    });
     if (isVisible()) setFocus();
 }
 
 void CKestrava3View::OnArrangeGraphics(int id)
 {
-    if (ArrangeGraphics(id, activeGraphicsLayer(*this).get())) {
-        SetDocumentModified();
-        RefreshActiveView(0);
-    }
+    ChangeGraphicsWithUndo([id](IGraphicsLayer* graphics) { return ArrangeGraphics(id, graphics); });
     if (isVisible()) setFocus();
 }
 
@@ -98,7 +129,7 @@ void CKestrava3View::OnUpdateArrangeGraphics(kv::framework::CmdUI& ui)
 
 void CKestrava3View::SelectGraphicsAt(QPoint devicePoint, bool shift)
 {
-    auto graphics = activeGraphicsLayer(*this);
+    auto graphics = ActiveGraphicsLayer();
     auto selection = graphics.query<IElementSelection>();
     auto t = displayTransformation();
     if (!selection || !t) return;
@@ -127,8 +158,8 @@ void CKestrava3View::SelectGraphicsAt(QPoint devicePoint, bool shift)
 void CKestrava3View::SetCurrentToolWithCursor(int id)
 {
     mapViewSettings().currentToolId = id;
-    // The drawing tools' cross-hair, for the whole map window.
-    if (QWidget* w = mapCtrl_ ? mapCtrl_->widget() : nullptr) w->setCursor(Qt::CrossCursor);
+    // The drawing tools' own pointer, for the whole map window.
+    if (QWidget* w = mapCtrl_ ? mapCtrl_->widget() : nullptr) w->setCursor(kv::cursors::LoadCursorResource(IDC_DRAWING_TOOL));
     if (isVisible()) setFocus();
 }
 
@@ -158,6 +189,8 @@ bool CKestrava3View::LabelFeatureAt(int x, int y)
         auto textElement = element.query<ITextElement>();
         textElement->setAnchor(p.x, p.y);
         textElement->setText(text);
+        if (const CGraphicTool* styles = documentServices().graphicStyles ? documentServices().graphicStyles() : nullptr)
+            element->setSymbol(styles->makeTextSymbol().query<ISymbol>().get());
         addGraphicWithUndo(element.get());
         return true;
     }
@@ -168,6 +201,8 @@ void CKestrava3View::AddPointGraphicAt(double x, double y)
 {
     auto element = kv::com::createInstance<IMapElement>(kv::engine::CLSID_MarkerElement);
     element.query<IMarkerElement>()->setPosition(x, y);
+    if (const CGraphicTool* styles = documentServices().graphicStyles ? documentServices().graphicStyles() : nullptr)
+        element->setSymbol(styles->makeMarkerSymbol().query<ISymbol>().get());
     addGraphicWithUndo(element.get());
 }
 
@@ -177,6 +212,8 @@ void CKestrava3View::addGraphicWithUndo(IMapElement* element)
     if (!graphics || !element) return;
     const auto& editing = editingServices();
     if (CMapFrameData* frame = GetMapFrame(-99); frame && editing.EnsureUndoRecord) editing.EnsureUndoRecord(*frame);
+    // Its bounds are right before the map draws it (a label aligned or zoomed to at once).
+    kv::engine::FitElementToDisplay(element, displayTransformation().get());
     {
         EditUndoGroup step;
         graphics->add(element);

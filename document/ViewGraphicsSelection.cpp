@@ -44,7 +44,8 @@ void CKestrava3View::registerGraphicsSelectionCommands()
     // The Draw toolbar's twin runs the same zoom.
     for (int id : {ID_EDIT_ZOOM_TO_SELECTED_GRAPHICS, ID_DRAW_ZOOM_TO_SELECTED_GRAPHICS}) {
         onCommand(id, [this] {
-            auto selection = activeGraphics(*this).query<IElementSelection>();
+            // Texts and markers measured at the present scale, drawn yet or not.
+            auto selection = ActiveGraphicsLayer().query<IElementSelection>();
             if (!selection || selection->selectedCount() <= 0) return;
             WKSEnvelope all = selection->selected(0)->bounds();
             for (int32_t i = 1; i < selection->selectedCount(); ++i) {

@@ -175,6 +175,12 @@ void CKestrava3View::SelectFeaturesByClickOrBox(const QRect& pixels, bool shift)
     RefreshActiveView(0);
 }
 
+void CKestrava3View::OnSelectFeaturesAtPoint()
+{
+    // As a click of the Select Features tool where the menu was opened.
+    SelectFeaturesByClickOrBox(QRect(m_contextPoint, QSize(1, 1)), false);
+}
+
 void CKestrava3View::ClearSelection()
 {
     auto map = GetActiveMap();

@@ -17,6 +17,7 @@
 #include "engine/geometry/IGeometry.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
+#include "resources/cursors/Cursors.h"
 #include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
@@ -69,9 +70,9 @@ void CKestrava3View::CompleteViewSetup()
         *member = maker->second(this);
         if (auto item = member->query<IToolbarItem>()) item->attach(cmdTarget_.get());
     }
-    auto clickTool = [this](std::string caption, std::string tooltip, Qt::CursorShape shape, ViewClickTool::Click click) {
+    auto clickTool = [this](std::string caption, std::string tooltip, QCursor shape, ViewClickTool::Click click) {
         ComPtr<IUnknown> tool(static_cast<IKvCommand*>(
-            kv::com::make<ViewClickTool>(std::move(caption), std::move(tooltip), shape, std::move(click)).get()));
+            kv::com::make<ViewClickTool>(std::move(caption), std::move(tooltip), std::move(shape), std::move(click)).get()));
         if (auto item = tool.query<IToolbarItem>()) item->attach(cmdTarget_.get());
         return tool;
     };
@@ -79,7 +80,8 @@ void CKestrava3View::CompleteViewSetup()
         selectGraphicsTool_ = clickTool("Select Graphics", "Select graphic elements on the map", Qt::ArrowCursor,
                                         [this](int32_t x, int32_t y, int32_t shift) { SelectGraphicsAt(QPoint(x, y), (shift & 1) != 0); });
     if (!labelTool_)
-        labelTool_ = clickTool("Label", "Label features with their attributes by clicking on them", Qt::CrossCursor,
+        labelTool_ = clickTool("Label", "Label features with their attributes by clicking on them",
+                               kv::cursors::LoadCursorResource(IDC_DRAWING_TOOL),
                                [this](int32_t x, int32_t y, int32_t) { LabelFeatureAt(x, y); });
     if (!m_pGeometryEditTool) m_pGeometryEditTool = kv::engine::makeGeometryEditTool();
     if (!sink_) sink_ = kv::com::make<MapViewEventSink>(this);
@@ -123,6 +125,9 @@ void CKestrava3View::registerViewCommands()
     registerGraphicsSelectionCommands();
     registerIdentifyCommands();
     registerGraphicElementCommands();
+    registerGraphicsClipboardCommands();
+    onCommand(ID_MAP_SELECT_FEATURES, [this] { OnSelectFeaturesAtPoint(); });
+    onUpdate(ID_MAP_SELECT_FEATURES, [this](kv::framework::CmdUI& ui) { ui.Enable(GetActiveMap() != nullptr); });
     onCommand(ID_VIEW_REFRESH, [this] { OnRefresh(); });
     onCommand(ID_VIEW_COPY_TO_CLIPBOARD, [this] { OnCopyToClipboard(); });
     onUpdate(ID_VIEW_COPY_TO_CLIPBOARD, [this](kv::framework::CmdUI& ui) { ui.Enable(GetActiveMap() != nullptr); });

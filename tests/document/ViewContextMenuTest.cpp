@@ -116,4 +116,11 @@ TEST_F(ViewContextMenu, AClickOnAnElementMakesItTheSelectionAClickBesideKeepsThe
     EXPECT_EQ(view->ChooseContextMenu(device(150, 150)), IDR_GRAPHIC_ELEMENT_POPUP);
     ASSERT_EQ(selection->selectedCount(), 1);
     EXPECT_EQ(selection->selected(0).get(), element.get());
+
+    // On an element of a larger selection: that element alone, the menu acts on it.
+    selection->select(other.get());
+    ASSERT_EQ(selection->selectedCount(), 2);
+    EXPECT_EQ(view->ChooseContextMenu(device(420, 120)), IDR_GRAPHIC_ELEMENT_POPUP);
+    ASSERT_EQ(selection->selectedCount(), 1);
+    EXPECT_EQ(selection->selected(0).get(), other.get());
 }

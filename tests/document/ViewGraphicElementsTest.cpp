@@ -161,3 +161,62 @@ TEST_F(ViewGraphicElements, PropertiesChangeTheSelectedElementOnlyWhenAccepted)
     EXPECT_EQ(element.query<IElementFont>()->font().size, 24);
     EXPECT_EQ(element.query<ITextElement>()->anchor().x, 120.5);
 }
+
+TEST_F(ViewGraphicElements, ANewLabelHasItsMapBoundsBeforeTheMapDrawsIt)
+{
+    auto layer = squareWith("small", R"({"NAME":"Tarn"})", 1, 1, 2);
+    show({layer});
+    // A hundred pixels a map unit: a label measured in pixels would be far too big.
+    view->ZoomToExtent({0, 0, 6, 4}, false);
+    const QPoint at = device(2, 2);
+    ASSERT_TRUE(view->LabelFeatureAt(at.x(), at.y()));
+    auto label = graphics->element(graphics->count() - 1);
+    const WKSEnvelope added = label->bounds();
+    EXPECT_LT(added.maxx - added.minx, 2);
+    ASSERT_FALSE(view->RenderMapImage().isNull());  // draws the elements themselves
+    const WKSEnvelope drawn = label->bounds();
+    EXPECT_NEAR(added.minx, drawn.minx, 1e-9);
+    EXPECT_NEAR(added.maxx, drawn.maxx, 1e-9);
+    EXPECT_NEAR(added.miny, drawn.miny, 1e-9);
+
+    // Zooming to it shows the label, centred, at a scale that fits its size.
+    view->ZoomToExtent({0, 0, 6, 4}, false);
+    ASSERT_TRUE(view->LabelFeatureAt(at.x(), at.y()));
+    auto fresh = graphics->element(graphics->count() - 1);
+    graphics.query<IElementSelection>()->select(fresh.get());
+    ASSERT_TRUE(view->OnCmdMsg(ID_EDIT_ZOOM_TO_SELECTED_GRAPHICS));
+    const WKSEnvelope shown = view->displayTransformation()->visibleBounds();
+    EXPECT_NEAR((shown.minx + shown.maxx) / 2, 2, 0.01);
+    EXPECT_LT(shown.maxx - shown.minx, 2);
+}
+
+TEST_F(ViewGraphicElements, TheLabelToolHasTheDrawingToolsPointer)
+{
+    view->SelectBuiltInTool(ID_DRAW_LABEL);
+    ASSERT_EQ(mapViewSettings().currentToolId, ID_DRAW_LABEL);
+    const QCursor cursor = view->mapControl()->widget()->cursor();
+    EXPECT_EQ(cursor.shape(), Qt::BitmapCursor) << "a pointer of our own, not a system shape";
+    EXPECT_EQ(cursor.hotSpot(), QPoint(10, 10));
+    EXPECT_FALSE(cursor.pixmap().isNull());
+}
+
+TEST_F(ViewGraphicElements, ConvertToGraphicsTurnsTheSelectedShapeIntoAPolygon)
+{
+    view->ZoomToExtent({0, 0, 600, 400}, false);
+    auto box = kv::com::createInstance<IMapElement>(kv::engine::CLSID_RectangleElement);
+    box->setGeometry(kv::engine::makeEnvelope(100, 100, 200, 150).query<IGeometry>().get());
+    graphics->add(box.get());
+    kv::framework::CmdUI ui(ID_CONVERT_TO_GRAPHICS);
+    view->OnUpdateCmdUI(ui);
+    EXPECT_FALSE(ui.enabled().value_or(false)) << "nothing selected";
+    graphics.query<IElementSelection>()->select(box.get());
+    kv::framework::CmdUI selected(ID_CONVERT_TO_GRAPHICS);
+    view->OnUpdateCmdUI(selected);
+    ASSERT_TRUE(selected.enabled().value_or(false));
+    ASSERT_TRUE(view->OnCmdMsg(ID_CONVERT_TO_GRAPHICS));
+    ASSERT_EQ(graphics->count(), 1);
+    EXPECT_TRUE(graphics->element(0).query<IGeometryElement>()) << "a polygon in the rectangle's place";
+    const WKSEnvelope b = graphics->element(0)->bounds();
+    EXPECT_NEAR(b.minx, 100, 1e-9);
+    EXPECT_NEAR(b.maxy, 150, 1e-9);
+}

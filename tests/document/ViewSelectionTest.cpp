@@ -226,3 +226,20 @@ TEST_F(ViewSelection, SelectByGraphicsUnderNewSelectionKeepsEveryElementsFeature
     EXPECT_EQ(selected(top.get()), (std::vector<int32_t>{3}));
     EXPECT_EQ(selected(bottom.get()), (std::vector<int32_t>{2}));
 }
+
+TEST_F(ViewSelection, TheContextMenusSelectFeaturesPicksOneFeatureWhereTheMenuWasOpened)
+{
+    mode() = ID_SELECTION_MODE_NEW;
+    view->SelectBuiltInTool(ID_PAN);
+    // The right click over square 2 of the top layer, where square 1 of the bottom layer lies too.
+    const QPoint at = view->displayTransformation()->mapToDevice(6.5, 6.5).toPoint();
+    ASSERT_EQ(view->ChooseContextMenu(at), IDR_MAP_POPUP);
+    ASSERT_TRUE(enabled(ID_MAP_SELECT_FEATURES));
+    ASSERT_TRUE(view->OnCmdMsg(ID_MAP_SELECT_FEATURES));
+    EXPECT_EQ(selected(top.get()), (std::vector<int32_t>{2}));
+    EXPECT_TRUE(selected(bottom.get()).empty()) << "a click picks on the first layer only";
+    // Beside every feature it clears the selection, as the tool's click does.
+    ASSERT_EQ(view->ChooseContextMenu(view->displayTransformation()->mapToDevice(15, 28).toPoint()), IDR_MAP_POPUP);
+    ASSERT_TRUE(view->OnCmdMsg(ID_MAP_SELECT_FEATURES));
+    EXPECT_TRUE(selected(top.get()).empty());
+}

@@ -1,0 +1,98 @@
+// Edit > Cut, Copy, Paste and Delete of the map view while the Select
+// Graphics tool is current: the selected graphic elements of the active map
+// travel through the clipboard's drawing-objects format (so they also go to
+// and come from the page layout). Each change of the elements is one undo
+// step. Copying features belongs to the edit session and is not done here.
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+
+#include "common/graphics/GraphicElements.h"
+#include "document/CKestrava3View.h"
+#include "engine/elements/IGraphicsLayer.h"
+#include "platform/framework/UiSeam.h"
+
+using kv::com::ComPtr;
+using namespace kv::ids;
+
+namespace {
+
+// How far a pasted element moves from where it was copied: right and up.
+constexpr double kPasteOffsetPixels = 15;
+
+bool selectGraphicsTool() { return mapViewSettings().currentToolId == ID_DRAW_SELECT_GRAPHICS; }
+
+// Elements that belong on a page and not on a map.
+bool pageOnly(IMapElement* e)
+{
+    return kv::com::query<ILegendElement>(e) || kv::com::query<IMapFrameElement>(e) ||
+           kv::com::query<IScaleBarElement>(e) || kv::com::query<ITableElement>(e);
+}
+
+}  // namespace
+
+void CKestrava3View::registerGraphicsClipboardCommands()
+{
+    onCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
+    onCommand(ID_EDIT_CUT, [this] { OnEditCut(); });
+    onCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
+    onCommand(ID_EDIT_CLEAR, [this] { OnEditDelete(); });
+    for (int id : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_CLEAR})
+        onUpdate(id, [this](kv::framework::CmdUI& ui) { ui.Enable(selectGraphicsTool() && graphicsSelected()); });
+    onUpdate(ID_EDIT_PASTE, [this](kv::framework::CmdUI& ui) {
+        const QMimeData* mime = selectGraphicsTool() ? QGuiApplication::clipboard()->mimeData() : nullptr;
+        ui.Enable(mime && GetActiveMap() && mime->hasFormat(RegisterDrawingObjectsFormat()));
+    });
+}
+
+void CKestrava3View::OnEditCopy()
+{
+    if (!selectGraphicsTool()) return;
+    if (auto graphics = MapGraphicsLayer(GetActiveMap().get())) CopyElementsToClipboard(graphics.get(), RegisterDrawingObjectsFormat());
+}
+
+void CKestrava3View::OnEditCut()
+{
+    if (!selectGraphicsTool()) return;
+    OnEditCopy();
+    OnEditDelete();
+}
+
+void CKestrava3View::OnEditDelete()
+{
+    if (!selectGraphicsTool()) return;
+    ChangeGraphicsWithUndo([](IGraphicsLayer* graphics) {
+        auto selection = kv::com::query<IElementSelection>(graphics);
+        return selection && selection->deleteSelected() > 0;
+    });
+}
+
+void CKestrava3View::OnEditPaste()
+{
+    if (!selectGraphicsTool()) return;
+    auto graphics = MapGraphicsLayer(GetActiveMap().get());
+    std::vector<ComPtr<IMapElement>> pasted;
+    if (!graphics || !PasteElementsFromClipboard(RegisterDrawingObjectsFormat(), pasted, {}, graphics.get())) return;
+    const double offset = DeviceToMapDistance(kPasteOffsetPixels);
+    int refused = 0;
+    ChangeGraphicsWithUndo([&](IGraphicsLayer* layer) {
+        auto selection = kv::com::query<IElementSelection>(layer);
+        if (selection) selection->clearSelection();
+        bool added = false;
+        for (auto& e : pasted) {
+            if (pageOnly(e.get())) {
+                ++refused;
+                continue;
+            }
+            e->applyTransform(QTransform::fromTranslate(offset, offset));
+            LinkMapFrameElements(e.get(), cmdTarget_.get());
+            layer->add(e.get());
+            if (selection) selection->select(e.get());
+            added = true;
+        }
+        return added;
+    });
+    if (refused > 0)
+        kv::framework::UiSeam::messageBox(
+            QStringLiteral("Some objects you intend to paste here are not compatible with the environment."));
+}
