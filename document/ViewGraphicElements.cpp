@@ -79,9 +79,9 @@ void CKestrava3View::registerGraphicElementCommands()
 ComPtr<IGraphicsLayer> CKestrava3View::ActiveGraphicsLayer()
 {
     auto graphics = MapGraphicsLayer(GetActiveMap().get());
-    // Texts and markers measured at the map's present scale, drawn or not.
-    if (auto t = graphics ? displayTransformation() : ComPtr<IDisplayTransformation>())
-        for (int32_t i = 0; i < graphics->count(); ++i) kv::engine::FitElementToDisplay(graphics->element(i).get(), t.get());
+    // Texts and markers measured at the map's present scale, drawn or not
+    // (also those added next: the layer keeps the scale).
+    if (graphics) kv::engine::FitElementToDisplay(graphics.get(), displayTransformation().get());
     return graphics;
 }
 
@@ -208,12 +208,11 @@ void CKestrava3View::AddPointGraphicAt(double x, double y)
 
 void CKestrava3View::addGraphicWithUndo(IMapElement* element)
 {
-    auto graphics = activeGraphicsLayer(*this);
+    // Its bounds are right before the map draws it (a label aligned or zoomed to at once).
+    auto graphics = ActiveGraphicsLayer();
     if (!graphics || !element) return;
     const auto& editing = editingServices();
     if (CMapFrameData* frame = GetMapFrame(-99); frame && editing.EnsureUndoRecord) editing.EnsureUndoRecord(*frame);
-    // Its bounds are right before the map draws it (a label aligned or zoomed to at once).
-    kv::engine::FitElementToDisplay(element, displayTransformation().get());
     {
         EditUndoGroup step;
         graphics->add(element);

@@ -4,7 +4,7 @@
 
 namespace kv::engine {
 
-void FitElementToDisplay(IMapElement* element, IDisplayTransformation* transformation)
+void FitElementToDisplay(IUnknown* element, IDisplayTransformation* transformation)
 {
     if (!element || !transformation) return;
     if (auto scaled = kv::com::query<IElementDisplayScale>(element))

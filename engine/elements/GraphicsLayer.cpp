@@ -6,7 +6,6 @@
 #include "engine/carto/CartoXml.h"
 #include "engine/display/Display.h"
 #include "engine/elements/ElementBase.h"
-#include "engine/elements/ElementDisplayScale.h"
 #include "engine/elements/GroupElement.h"
 #include "platform/com/Dispatch.h"
 
@@ -91,10 +90,16 @@ int32_t GraphicsLayer::indexOf(IMapElement* e)
 
 void GraphicsLayer::takeDisplayScale(IDisplayTransformation* view)
 {
-    if (!view) return;
-    mapUnitsPerPixel_ = view->mapUnitsPerPixel();
-    pointsToPixels_ = PointsToPixels(view);
-    for (auto& e : elements_) FitElementToDisplay(e.get(), view);
+    if (view) setDisplayScale(view->mapUnitsPerPixel(), PointsToPixels(view));
+}
+
+void GraphicsLayer::setDisplayScale(double mapUnitsPerPixel, double pointsToPixels)
+{
+    if (!(mapUnitsPerPixel > 0) || !(pointsToPixels > 0)) return;
+    mapUnitsPerPixel_ = mapUnitsPerPixel;
+    pointsToPixels_ = pointsToPixels;
+    for (auto& e : elements_)
+        if (auto scaled = e.query<IElementDisplayScale>()) scaled->setDisplayScale(mapUnitsPerPixel, pointsToPixels);
 }
 
 void GraphicsLayer::draw(IDisplay* display, ICancelTracker* tracker)

@@ -14,7 +14,8 @@
 namespace kv::engine {
 
 class GraphicsLayer : public kv::com::ComObject<IGraphicsLayer, IMapElementLayer, IElementSelection,
-                                                IConnectionPointContainer, IPersist, IPersistXML, IBackgroundDraw> {
+                                                IConnectionPointContainer, IPersist, IPersistXML, IBackgroundDraw,
+                                                IElementDisplayScale> {
 public:
     explicit GraphicsLayer(bool tracking = false);
     ~GraphicsLayer() override;
@@ -62,6 +63,10 @@ public:
 
     // IBackgroundDraw: a layer of copies of the elements, the same ones selected.
     kv::com::ComPtr<IUnknown> drawCopy(IDisplayTransformation* view) override;
+
+    // IElementDisplayScale: every element takes the scale, and so do elements
+    // added later (until the layer is drawn at another).
+    void setDisplayScale(double mapUnitsPerPixel, double pointsToPixels) override;
 
     // Tells sinks that an element was made or changed (dispid 1).
     void fireElementEdited();
