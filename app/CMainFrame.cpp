@@ -298,6 +298,7 @@ void CMainFrame::OnMapView()
     SwitchToView(this, &CKestrava3View::staticMetaObject);
     BindToolsToActiveView(false, false);
     if (CKestrava3View* view = mapViewWnd()) view->RefreshActiveView(0);
+    for (auto* list : {&viewerWindows, &overviewWindows, &magnifierWindows}) list->showAll();
 }
 
 void CMainFrame::OnLayoutView()
@@ -318,6 +319,8 @@ void CMainFrame::ActivateLayoutView()
     // The map's tool does not follow the mouse into the page layout.
     if (CKestrava3View* view = mapViewWnd()) view->SetCurrentMapTool(nullptr);
     BindToolsToActiveView(true, false);
+    // The map windows work on the map view; they come back with it.
+    for (auto* list : {&viewerWindows, &overviewWindows, &magnifierWindows}) list->hideAll();
 }
 
 void CMainFrame::OnRulers()
@@ -353,6 +356,7 @@ void CMainFrame::HideToolWindows()
 {
     for (QDockWidget* d : dialogBars_)
         if (d->isVisible()) d->hide();
+    for (auto* list : {&viewerWindows, &overviewWindows, &magnifierWindows}) list->destroyAll();
 }
 
 bool CMainFrame::CloseUnlessCancelled()
@@ -381,6 +385,8 @@ void CMainFrame::OnDestroy()
     // The Customize dialog closes first: it hands the bars back to the frame.
     delete customizeDialog_.data();
     setCustomizing(false);
+    // The map windows work on the map view: they go before it.
+    for (auto* list : {&viewerWindows, &overviewWindows, &magnifierWindows}) list->destroyAll();
     DocumentServices& services = documentServices();
     for (const auto& remove : framePanes().destroyed) remove(*this);
     if (services.resetLayout) services.resetLayout();

@@ -16,6 +16,7 @@
 #include "platform/com/Unknown.h"
 #include "platform/com/ComPtr.h"
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/ToolWindowList.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -68,7 +69,14 @@ public:
     void BindToolsToActiveView(bool layout, bool skipHooks);
     void CreateViewTools();
     void ResetFrameForNewDocument(bool keepToolbars);
+    // Hides the docking tool panes and empties them, and closes every open
+    // map viewer, overview and magnifier window (each list last first).
     void HideToolWindows();
+    // The open map viewer, overview and magnifier windows: shown with the map
+    // view, hidden while the page layout is shown.
+    kv::framework::ToolWindowList viewerWindows;
+    kv::framework::ToolWindowList overviewWindows;
+    kv::framework::ToolWindowList magnifierWindows;
     bool CloseUnlessCancelled();
 
     // Status prompt of a command: its string up to the first line feed.

@@ -1,0 +1,141 @@
+// The magnifier over the shown program: it shows the map beneath it at its
+// magnification, takes a magnification from 100 to 1000 percent, and
+// identifies what lies under the point where its menu was opened.
+#include <QComboBox>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <cmath>
+#include <optional>
+
+#include "app/CMainFrame.h"
+#include "platform/framework/UiSeam.h"
+#include "tests/windows/IdentifyFixture.h"
+#include "windows/CDlgMagProperty.h"
+#include "windows/CDlgMagnifier.h"
+
+using namespace kv::framework;
+using kv::com::ComPtr;
+
+TEST(Magnifier, TakesAWholePercentageFromOneHundredToOneThousand)
+{
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"250", 250},   {"250%", 250}, {" 300 % ", 300}, {"100", 100}, {"1000%", 1000}, {"50", std::nullopt},
+        {"1500", std::nullopt}, {"99%", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}, {"2.5", std::nullopt},
+        {"-300", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(CDlgMagnifier::ParseMagnification(QString::fromLatin1(text)), expected) << text;
+}
+
+namespace {
+
+class MagnifierTest : public IdentifyTest {
+protected:
+    void SetUp() override
+    {
+        IdentifyTest::SetUp();
+        town = addSquares("Towns", {{48, 48, 4, 7, "Harbour"}, {10, 10, 4, 8, "Hill"}});
+        program.view->mapControl()->drawNow();
+        ASSERT_TRUE(program.enabled(kv::ids::ID_WINDOW_MAGNIFIER));
+        ASSERT_TRUE(program.frame->OnCmdMsg(kv::ids::ID_WINDOW_MAGNIFIER));
+        ASSERT_EQ(program.frame->magnifierWindows.count(), 1);
+        magnifier = qobject_cast<CDlgMagnifier*>(program.frame->magnifierWindows.windows().front());
+        ASSERT_TRUE(magnifier);
+        ASSERT_TRUE(magnifier->isVisible());
+        QCoreApplication::processEvents();
+    }
+    // Places the magnifier's centre over a map point of the main map.
+    void placeOver(double x, double y)
+    {
+        QWidget* map = program.view->mapControl()->widget();
+        const QPoint at = map->mapToGlobal(pixelOf(x, y));
+        magnifier->move(at - QPoint(magnifier->width() / 2, magnifier->height() / 2));
+        QCoreApplication::processEvents();
+        // Moved into place: the window stands about that point.
+        const QPoint centre = magnifier->mapToGlobal(QPoint(magnifier->width() / 2, magnifier->height() / 2));
+        ASSERT_LE((centre - at).manhattanLength(), 2);
+    }
+
+    ComPtr<IMapLayer> town;
+    CDlgMagnifier* magnifier = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MagnifierTest, ShowsTheMapBeneathMagnifiedAboutItsCentre)
+{
+    EXPECT_EQ(magnifier->magnification(), 300);
+    EXPECT_TRUE(magnifier->windowTitle().endsWith(QStringLiteral(" - 300%")));
+    placeOver(50, 50);
+    auto main = program.view->displayTransformation();
+    auto t = magnifier->MagnifiedTransformation(magnifier->size());
+    ASSERT_TRUE(t);
+    EXPECT_NEAR(t->scaleRatio(), main->scaleRatio() * 3, main->scaleRatio() * 1e-9);
+    EXPECT_NEAR(t->centre().x, 50, pixelSize());
+    EXPECT_NEAR(t->centre().y, 50, pixelSize());
+
+    // The harbour (48..52) fills the middle of the magnified picture.
+    magnifier->RenderMagnified();
+    const QImage picture = magnifier->waitForPicture();
+    ASSERT_EQ(picture.size(), magnifier->size());
+    const QPointF inside = t->mapToDevice(51.5, 51.5), outside = t->mapToDevice(46, 46);
+    EXPECT_NE(picture.pixel(inside.toPoint()), QColor(Qt::white).rgb());
+    EXPECT_EQ(picture.pixel(outside.toPoint()), QColor(Qt::white).rgb());
+}
+
+TEST_F(MagnifierTest, PropertiesTakeOnlyMagnificationsInRange)
+{
+    ScopedResponders responders;
+    QString typed;
+    QString offered;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* dialog = qobject_cast<CDlgMagProperty*>(&d);
+        if (!dialog) return int(IDCANCEL);
+        offered = dialog->combo()->currentText();
+        dialog->combo()->setCurrentText(typed);
+        return int(IDOK);
+    });
+    typed = QStringLiteral("250");
+    magnifier->OnProperties();
+    EXPECT_EQ(offered, QStringLiteral("300%"));
+    EXPECT_EQ(magnifier->magnification(), 250);
+    EXPECT_TRUE(magnifier->windowTitle().endsWith(QStringLiteral(" - 250%")));
+    for (const char* refused : {"50", "1500", "many"}) {
+        typed = QString::fromLatin1(refused);
+        magnifier->OnProperties();
+        EXPECT_EQ(offered, QStringLiteral("250%"));
+        EXPECT_EQ(magnifier->magnification(), 250) << refused;
+    }
+}
+
+TEST_F(MagnifierTest, IdentifyFindsWhatLiesUnderTheMenuPointNotUnderTheCentre)
+{
+    placeOver(50, 50);
+    auto t = magnifier->MagnifiedTransformation(magnifier->size());
+    // The menu opened over the harbour's corner, off the magnifier's centre.
+    const QPoint client = t->mapToDevice(48.5, 51.5).toPoint();
+    ASSERT_GT((client - magnifier->rect().center()).manhattanLength(), 10);
+    magnifier->setMenuPosition(magnifier->mapToGlobal(client));
+    magnifier->OnIdentify();
+    QCoreApplication::processEvents();
+    const auto found = tree();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front().first, QStringLiteral("Towns"));
+    EXPECT_EQ(found.front().second, std::vector<QString>{QStringLiteral("Harbour")});
+}
+
+TEST_F(MagnifierTest, ASnapshotKeepsItsPictureUntilTurnedOff)
+{
+    placeOver(50, 50);
+    magnifier->RenderMagnified();
+    const QImage frozen = magnifier->waitForPicture();
+    magnifier->OnSnapshot();
+    ASSERT_TRUE(magnifier->snapshot());
+    // The main map moves and draws: the frozen picture stays.
+    program.view->mapControl()->centreAt(12, 12);
+    program.view->mapControl()->drawNow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(magnifier->waitForPicture(), frozen);
+    magnifier->OnSnapshot();
+    EXPECT_NE(magnifier->waitForPicture(), frozen);
+}
