@@ -17,7 +17,8 @@ struct MenuButton {
     int command;
     int menu;
 };
-constexpr MenuButton kMenuButtons[] = {{ID_DRAW_RECTANGLE, IDR_DRAW_RECTANGLE_MENU}, {ID_DRAW_TEXT, IDR_DRAW_TEXT_MENU}};
+constexpr MenuButton kMenuButtons[] = {
+    {ID_DRAW_RECTANGLE, IDR_DRAW_RECTANGLE_MENU}, {ID_DRAW_TEXT, IDR_DRAW_TEXT_MENU}, {ID_LINE_MEASUREMENT, IDR_MEASURE_TOOLS_MENU}};
 
 }  // namespace
 

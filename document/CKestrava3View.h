@@ -35,6 +35,9 @@ class QPrinter;
 class QScrollBar;
 class QWheelEvent;
 class MapViewEventSink;
+namespace kv::engine {
+class MapCtrlEventSink;
+}
 class WheelPreview;
 
 // Where the view asks the application for the program-wide values it works
@@ -45,6 +48,8 @@ struct MapViewSettings : CustomSettings {
     bool addThousandsSeparators = true;
     // Folder of "scalelist.txt" (empty: beside the program).
     QString programFolder;
+    // The Measure window's Snap to Features: the measure tools snap their clicks.
+    bool measureSnapping = false;
 };
 MapViewSettings& mapViewSettings();
 
@@ -321,7 +326,15 @@ public:
     void RedirectToViewer(ICommandTarget* target, IDisplay* display, IMap* map, QObject* viewer);
     void RestoreFromViewer();
     QObject* viewerData() const { return viewer_.data(); }
+    // The view's handling of its map control's events, which a map viewer
+    // hands the mouse events of its own control.
+    kv::engine::MapCtrlEventSink* mapEventSink() const;
     kv::com::ComPtr<IMap> redirectedMap() const { return savedMap_ ? viewerMap_ : kv::com::ComPtr<IMap>(); }
+    // The measure tools follow the Measure window's Snap to Features and the
+    // snapping tolerance (ViewMeasure.cpp); a missing tool raises E_POINTER
+    // for the tolerance.
+    void ApplyMeasureToggle();
+    void ApplySnapToleranceToMeasureTools(double tolerance);
     // A right-button release over the map at a point of the control, at a
     // time in milliseconds: the context menu and the automation MouseUp,
     // unless another release was handled less than 500 ms before (false).
@@ -421,6 +434,10 @@ private:
     kv::com::ComPtr<IUnknown> zoomInTool_, zoomOutTool_, panTool_, selectTool_;
     // The tools that the map windows make (DocumentServices::windowTools).
     kv::com::ComPtr<IUnknown> m_pIdentifyTool, m_pHyperlinkTool, m_pPixelViewerTool;
+    // Line, Area and Feature Measurement, and the listener of their results.
+    kv::com::ComPtr<IUnknown> m_pMeasureLineTool, m_pMeasureAreaTool, m_pMeasureFeatureTool;
+    kv::com::ComPtr<IUnknown> measureResults_;
+    void makeMeasureTools();
     // Select Graphics and Label, the drawing tools the view has itself.
     kv::com::ComPtr<IUnknown> selectGraphicsTool_, labelTool_;
     std::unique_ptr<CToolTipEx> tip_;

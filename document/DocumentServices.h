@@ -135,6 +135,13 @@ struct DocumentServices {
     int screenHeight = 0;
     // The "pyramidask" setting: 1 build, 2 ask, other never.
     std::function<int()> pyramidAsk;
+    // The view's Measure window (made on first use): shown, and given the
+    // results of the line and area tools (segment, length or perimeter, area;
+    // metres when the display has a coordinate system, else map units; while
+    // drawn, then finished) and the shape of a measured feature.
+    std::function<void(CKestrava3View*)> showMeasureWindow;
+    std::function<void(CKestrava3View*, double segment, double total, double area, bool finished)> showMeasureResult;
+    std::function<void(CKestrava3View*, IGeometry*)> showFeatureMeasure;
     // The map view's tools that the map windows build (Identify, Hyperlink,
     // Pixel Viewer), by command id: each view makes its tool once; a command
     // without a maker here stays disabled.

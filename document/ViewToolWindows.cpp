@@ -7,6 +7,7 @@
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
+#include "document/MapViewEventSink.h"
 
 using kv::com::ComPtr;
 
@@ -45,6 +46,8 @@ void CKestrava3View::RedirectToViewer(ICommandTarget* target, IDisplay* display,
     if (const auto& identify = documentServices().setIdentifyMapAndDisplay) identify(used.get(), controlDisplay_.get());
 }
 
+kv::engine::MapCtrlEventSink* CKestrava3View::mapEventSink() const { return sink_.get(); }
+
 void CKestrava3View::RestoreFromViewer()
 {
     if (savedDisplay_) controlDisplay_ = savedDisplay_;
@@ -62,7 +65,8 @@ void CKestrava3View::RestoreFromViewer()
 void CKestrava3View::attachToolsToTarget()
 {
     for (auto* tool : {&zoomInTool_, &zoomOutTool_, &panTool_, &selectTool_, &m_pIdentifyTool, &m_pHyperlinkTool,
-                       &m_pPixelViewerTool})
+                       &m_pPixelViewerTool,
+                       &m_pMeasureLineTool, &m_pMeasureAreaTool, &m_pMeasureFeatureTool})
         if (auto item = tool->query<IToolbarItem>()) item->attach(cmdTarget_.get());
 }
 

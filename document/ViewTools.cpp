@@ -83,6 +83,7 @@ void CKestrava3View::CompleteViewSetup()
         labelTool_ = clickTool("Label", "Label features with their attributes by clicking on them",
                                kv::cursors::LoadCursorResource(IDC_DRAWING_TOOL),
                                [this](int32_t x, int32_t y, int32_t) { LabelFeatureAt(x, y); });
+    makeMeasureTools();
     if (!m_pGeometryEditTool) m_pGeometryEditTool = kv::engine::makeGeometryEditTool();
     if (!sink_) sink_ = kv::com::make<MapViewEventSink>(this);
     if (!sinkCookie_)
@@ -103,6 +104,9 @@ ComPtr<IUnknown> CKestrava3View::builtInTool(int id) const
     case ID_IDENTIFY: return m_pIdentifyTool;
     case ID_HYPERLINK: return m_pHyperlinkTool;
     case ID_PIXEL_VIEWER: return m_pPixelViewerTool;
+    case ID_LINE_MEASUREMENT: return m_pMeasureLineTool;
+    case ID_AREA_MEASUREMENT: return m_pMeasureAreaTool;
+    case ID_FEATURE_MEASUREMENT: return m_pMeasureFeatureTool;
     case ID_DRAW_SELECT_GRAPHICS: return selectGraphicsTool_;
     case ID_DRAW_LABEL: return labelTool_;
     default: return {};
@@ -154,6 +158,10 @@ void CKestrava3View::SelectBuiltInTool(int id)
         if (!picked) return;
         command = picked.query<IKvCommand>();
         tool = picked.query<ITool>();
+        if (id >= ID_LINE_MEASUREMENT && id <= ID_FEATURE_MEASUREMENT) {
+            ApplyMeasureToggle();
+            if (const auto& show = documentServices().showMeasureWindow) show(this);
+        }
     } else {
         command = savedTool_.query<IKvCommand>();
         tool = savedTool_.query<ITool>();
@@ -184,8 +192,7 @@ void CKestrava3View::OnUpdateBuiltInTool(kv::framework::CmdUI& ui)
             return;
         }
     }
-    // Tools whose objects are not there yet (Identify,
-    // measuring) stay disabled rather than doing nothing.
+    // Tools whose objects this build lacks stay disabled rather than doing nothing.
     ui.Enable(builtInTool(id) != nullptr);
     ui.SetCheck(mapViewSettings().currentToolId == id);
 }

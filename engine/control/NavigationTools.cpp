@@ -1,6 +1,7 @@
 #include "engine/control/NavigationTools.h"
 
 #include "engine/control/MapCtrl.h"
+#include "engine/control/MeasureTools.h"
 #include "engine/control/NumberFormatDialog.h"
 #include "engine/control/SymbolSelector.h"
 #include "engine/control/Trackers.h"
@@ -104,6 +105,7 @@ void registerControlClasses()
     r.registerClass<PanTracker>(CLSID_PanTracker, "");
     r.registerClass<SymbolSelector>(CLSID_SymbolSelector, "");
     r.registerClass<NumberFormatDialog>(CLSID_NumberFormatDialog, "");
+    registerMeasureTools();
 }
 
 }  // namespace kv::engine

@@ -45,7 +45,7 @@ TEST_F(AppTest, CommandsWithoutEffectInTheShownViewAreDisabled)
         {ID_VIEW_REFRESH, "Refresh", true, false},
         {ID_SELECT_FEATURES, "Select Features", true, false},
         {ID_IDENTIFY, "Identify", false, false},
-        {ID_LINE_MEASUREMENT, "Line Measurement", false, false},
+        {ID_LINE_MEASUREMENT, "Line Measurement", true, false},
         {ID_SELECTION_CLEAR, "Clear Selection", false, false},
     };
     for (bool layout : {false, true}) {
