@@ -6,12 +6,16 @@
 #include <vector>
 
 class CMainFrame;
+struct IUnknown;
 
 struct FramePanes {
     std::vector<std::function<void(CMainFrame&)>> created;
     std::vector<std::function<void(CMainFrame&)>> destroyed;
     // The frame resets its tool windows for another document.
     std::vector<std::function<void(CMainFrame&)>> reset;
+    // The map contents changed a layer (its visibility, its name or, through
+    // its properties, anything else): the panes that list layers renew it.
+    std::vector<std::function<void(CMainFrame&, IUnknown* layer)>> layerChanged;
 };
 
 FramePanes& framePanes();

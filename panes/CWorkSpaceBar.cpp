@@ -6,6 +6,7 @@
 
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
+#include "app/FramePanes.h"
 #include "common/controls/ObjectProperties.h"
 #include "common/controls/SymbolSelection.h"
 #include "common/layers/LayerFunctions.h"
@@ -78,6 +79,12 @@ int CWorkSpaceBar::OnCreate()
     tree_->hooks.legendItemClick = [this](IUnknown* entry) { OnLegendItemClick(entry); };
     tree_->hooks.itemDoubleClick = [this](IUnknown* entry, IUnknown* layer) { OnItemDoubleClick(entry, layer); };
     tree_->hooks.contextMenu = [this](QPoint p) { OnContextMenu(p); };
+    // The frame's image analysis pane shows the changed layer afresh.
+    tree_->hooks.showLayerInImageAnalyzer = [this](IMapLayer* layer) {
+        if (!frame_ || !layer) return;
+        ComPtr<IMapLayer> hold(layer);
+        for (const auto& renew : framePanes().layerChanged) renew(*frame_, layer);
+    };
     tree_->hooks.setDocumentModified = [this] {
         if (CKestrava3View* v = view()) v->SetDocumentModified();
     };

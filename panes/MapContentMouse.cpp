@@ -350,6 +350,8 @@ void CKvMapContent::OnEndLabelEdit(QTreeWidgetItem* item, const QString& text)
         layer->setTitle(value);
         if (ContentItem* r = record(item)) r->labelWidth = metrics().horizontalAdvance(text);
         viewport()->update(visualItemRect(item));
+        // Lists of layers elsewhere show the new name.
+        if (hooks.showLayerInImageAnalyzer) hooks.showLayerInImageAnalyzer(layer.get());
         changed = true;
     } else if (auto row = entry.query<ILegendLabel>()) {
         // The row writes into its own class; its layer's rows are rebuilt

@@ -428,6 +428,7 @@ ComPtr<IRasterRenderer> RasterSymbologyPage::makeRenderer()
         if (auto old = layer_->renderer().query<IRasterRGBRenderer>()) {
             rgb->setBackgroundOn(old->backgroundOn());
             rgb->setBackgroundValue(old->backgroundValue());
+            rgb->setBackgroundColor(old->backgroundColor());
         }
         return r;
     }
@@ -440,6 +441,12 @@ ComPtr<IRasterRenderer> RasterSymbologyPage::makeRenderer()
         for (const ColorRamp::Stop& stop : ramp.stops()) stops.push_back(stop.color);
         if (stops.size() >= 2) s->setRampColors(stops);
         if (stretchType_->currentIndex() == 1) s->setStandardDeviations(stretchDeviations_->value());
+        // The background stays as the layer had it.
+        if (auto old = layer_->renderer().query<IRasterStretchRenderer>()) {
+            s->setBackgroundOn(old->backgroundOn());
+            s->setBackgroundValue(old->backgroundValue());
+            s->setBackgroundColor(old->backgroundColor());
+        }
         return r;
     }
     case kUnique: {

@@ -102,6 +102,11 @@ void installOperations()
 const bool registered = [] {
     installOperations();
     framePanes().created.push_back(&install);
+    // A layer renamed, shown or hidden in the map contents: its item follows
+    // while the pane is shown (a hidden pane refills when shown).
+    framePanes().layerChanged.push_back([](CMainFrame&, IUnknown* layer) {
+        if (DlgImageAnalyzer* pane = thePane(); pane && pane->isVisible()) pane->UpdateLayerName(layer);
+    });
     // Another document: the list follows its map.
     framePanes().reset.push_back([](CMainFrame& frame) {
         if (DlgImageAnalyzer* pane = thePane()) {

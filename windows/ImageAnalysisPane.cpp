@@ -56,11 +56,44 @@ int editOfSlider(int slider)
 // Half away from zero, as the program rounds.
 int32_t roundHalfAway(double v) { return static_cast<int32_t>(v < 0 ? v - 0.5 : v + 0.5); }
 
-// The renderer's background, when it has one the pane can show.
-ComPtr<IRasterRGBRenderer> backgroundRenderer(IRasterLayer* layer)
+// The background of an RGB or a stretched renderer, the two kinds that have
+// one; empty for other renderers.
+struct RendererBackground {
+    ComPtr<IRasterRGBRenderer> rgb;
+    ComPtr<IRasterStretchRenderer> stretched;
+
+    explicit operator bool() const { return rgb || stretched; }
+    bool on() const { return rgb ? rgb->backgroundOn() : stretched->backgroundOn(); }
+    void setOn(bool value) const { rgb ? rgb->setBackgroundOn(value) : stretched->setBackgroundOn(value); }
+    double value() const { return rgb ? static_cast<double>(rgb->backgroundValue()) : stretched->backgroundValue(); }
+    uint32_t color() const { return rgb ? rgb->backgroundColor() : stretched->backgroundColor(); }
+    void setColor(uint32_t colorref) const
+    {
+        rgb ? rgb->setBackgroundColor(colorref) : stretched->setBackgroundColor(colorref);
+    }
+    // Writes value when it differs from the renderer's: an RGB renderer keeps
+    // whole numbers only (the value truncated toward zero). True when written.
+    bool putValue(double wanted) const
+    {
+        if (stretched) {
+            if (stretched->backgroundValue() == wanted) return false;
+            stretched->setBackgroundValue(wanted);
+            return true;
+        }
+        if (static_cast<double>(rgb->backgroundValue()) == wanted) return false;
+        const double whole = std::trunc(wanted);
+        const auto value = whole <= 0 ? 0u : whole >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(whole);
+        if (rgb->backgroundValue() == value) return false;
+        rgb->setBackgroundValue(value);
+        return true;
+    }
+};
+
+RendererBackground backgroundOf(IRasterLayer* layer)
 {
     auto renderer = layer ? layer->renderer() : nullptr;
-    return renderer ? renderer.query<IRasterRGBRenderer>() : nullptr;
+    if (!renderer) return {};
+    return {renderer.query<IRasterRGBRenderer>(), renderer.query<IRasterStretchRenderer>()};
 }
 
 int32_t filterPercent(IMapLayer* layer)
@@ -293,10 +326,16 @@ void DlgImageAnalyzer::UpdateLayerName(IUnknown* layer)
     for (size_t i = 0; i < rasterLayers_.size(); ++i) {
         if (!kv::com::sameObject(rasterLayers_[i], raster)) continue;
         auto mapLayer = raster.query<IMapLayer>();
-        const QSignalBlocker block(list_);
-        delete list_->takeItem(int(i));
-        list_->insertItem(int(i), QString::fromStdString(mapLayer->title()));
-        list_->setChecked(int(i), mapLayer->visible());
+        bool wasSelected = false;
+        {
+            const QSignalBlocker block(list_);
+            wasSelected = list_->item(int(i)) && list_->item(int(i))->isSelected();
+            delete list_->takeItem(int(i));
+            list_->insertItem(int(i), QString::fromStdString(mapLayer->title()));
+            list_->setChecked(int(i), mapLayer->visible());
+        }
+        // The item comes back unselected: the controls follow the selection.
+        if (wasSelected) UpdateControls();
         return;
     }
 }
@@ -318,14 +357,16 @@ void DlgImageAnalyzer::UpdateControls()
     const auto selected = SelectedLayers();
     const size_t n = selected.size();
     backgroundValue_ = 0;
+    backgroundColor_ = 0xFFFFFF;
     contrast_ = brightness_ = transparency_ = 0;
     int32_t kind = kv::engine::kResampleNearest;
     bool backgroundOn = false, backgroundPossible = false;
     for (const auto& layer : selected) {
-        if (auto rgb = backgroundRenderer(layer.get())) {
+        if (const RendererBackground background = backgroundOf(layer.get())) {
             backgroundPossible = true;
-            backgroundOn = rgb->backgroundOn();
-            backgroundValue_ = rgb->backgroundValue();
+            backgroundOn = background.on();
+            backgroundValue_ = background.value();
+            backgroundColor_ = background.color();
             break;
         }
     }
@@ -550,15 +591,18 @@ void DlgImageAnalyzer::OnDisplayTimer()
             auto layer = raster.query<IMapLayer>();
             const bool visible = layer->visible();
             auto written = [&] { count += visible ? 1 : 0; };
-            if (auto rgb = backgroundRenderer(raster.get())) {
-                if (rgb->backgroundOn() != wantedOn) {
-                    rgb->setBackgroundOn(wantedOn);
+            // The value and colour of the first suitable layer go to the others.
+            if (const RendererBackground background = backgroundOf(raster.get())) {
+                if (background.on() != wantedOn) {
+                    background.setOn(wantedOn);
                     written();
                 }
-                const auto value = static_cast<uint32_t>(std::trunc(backgroundValue_));
-                if (wantedOn && rgb->backgroundValue() != value) {
-                    rgb->setBackgroundValue(value);
-                    written();
+                if (wantedOn) {
+                    if (background.putValue(backgroundValue_)) written();
+                    if (background.color() != backgroundColor_) {
+                        background.setColor(backgroundColor_);
+                        written();
+                    }
                 }
             }
             if (filterPercent(layer.get()) != transparency_) {

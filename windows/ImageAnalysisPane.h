@@ -78,6 +78,8 @@ public:
     int32_t contrast() const { return contrast_; }
     int32_t brightness() const { return brightness_; }
     int32_t transparency() const { return transparency_; }
+    double backgroundValue() const { return backgroundValue_; }
+    uint32_t backgroundColor() const { return backgroundColor_; }
     // Applies a pending display change now (what the timers do when they fire).
     void applyPendingNow();
 
@@ -123,6 +125,7 @@ private:
     int32_t brightness_ = 0;
     int32_t transparency_ = 0;
     double backgroundValue_ = 0;
+    uint32_t backgroundColor_ = 0xFFFFFF;  // COLORREF, kNoColor: undrawn
     bool busy_ = false;
     bool refreshPending_ = true;
     int contextIndex_ = -1;

@@ -75,6 +75,10 @@ struct IRasterRGBRenderer : IUnknown {
     virtual void setBackgroundOn(bool on) = 0;
     virtual uint32_t backgroundValue() = 0;
     virtual void setBackgroundValue(uint32_t value) = 0;
+    // The colour (COLORREF) of background cells while the background is on;
+    // kNoColor leaves them undrawn.
+    virtual uint32_t backgroundColor() = 0;
+    virtual void setBackgroundColor(uint32_t colorref) = 0;
     // Channels without a range of their own: 0 minimum-maximum, n > 0 the
     // band's mean +- n standard deviations (within minimum-maximum).
     virtual double standardDeviations() = 0;
@@ -101,6 +105,14 @@ struct IRasterStretchRenderer : IUnknown {
     // The values stretched to the two ends of the ramp, for these bands
     // (0..255 when the renderer's band is not among them).
     virtual void stretchRange(const std::vector<RasterBandInfo>& bands, double* low, double* high) = 0;
+    // Cells of the background value drawn in the background colour (COLORREF;
+    // kNoColor leaves them undrawn) while the background is on.
+    virtual bool backgroundOn() = 0;
+    virtual void setBackgroundOn(bool on) = 0;
+    virtual double backgroundValue() = 0;
+    virtual void setBackgroundValue(double value) = 0;
+    virtual uint32_t backgroundColor() = 0;
+    virtual void setBackgroundColor(uint32_t colorref) = 0;
 };
 
 // One colour per exact value.

@@ -140,7 +140,7 @@ void RasterRGBRenderer::colorize(const double* const* ch, const uint8_t* valid, 
         }
         if (backgroundOn_ && ch[0][i] == backgroundValue_ && ch[1][i] == backgroundValue_ &&
             ch[2][i] == backgroundValue_) {
-            out[i] = 0;
+            out[i] = backgroundColor_ == kNoColor ? 0 : argbOf(backgroundColor_);
             continue;
         }
         uint32_t rgb[3];
@@ -161,6 +161,7 @@ void RasterRGBRenderer::Save(pugi::xml_node e)
     saveBands(e);
     e.append_attribute("backgroundOn") = backgroundOn_;
     e.append_attribute("backgroundValue") = backgroundValue_;
+    if (backgroundColor_ != kNoColor) cartoxml::writeColor(e, "backgroundColor", backgroundColor_);
     if (stdDevs_ > 0) cartoxml::writeDouble(e, "standardDeviations", stdDevs_);
     for (int c = 0; c < 3; ++c) {
         if (!fixed_[c]) continue;
@@ -176,6 +177,7 @@ void RasterRGBRenderer::Load(pugi::xml_node e)
     loadBands(e);
     backgroundOn_ = cartoxml::readBool(e, "backgroundOn", false);
     backgroundValue_ = cartoxml::readUnsigned(e, "backgroundValue", 0);
+    backgroundColor_ = cartoxml::readColor(e, "backgroundColor", kNoColor);
     setStandardDeviations(cartoxml::readDouble(e, "standardDeviations", 0));
     for (pugi::xml_node s : e.children("Stretch")) {
         const int32_t c = cartoxml::readInt(s, "channel", -1);
@@ -243,8 +245,19 @@ void RasterStretchRenderer::colorize(const double* const* ch, const uint8_t* val
             out[i] = 0;
             continue;
         }
+        if (backgroundOn_ && ch[0][i] == backgroundValue_) {
+            out[i] = backgroundColor_ == kNoColor ? 0 : argbOf(backgroundColor_);
+            continue;
+        }
         out[i] = ramp_[stretched(ch[0][i], low_, scale_)];
     }
+}
+
+void RasterStretchRenderer::setBackgroundValue(double v)
+{
+    if (!std::isfinite(v))
+        throw kv::com::ComError(E_INVALIDARG, IRasterStretchRenderer::iid, "The background value must be finite.");
+    backgroundValue_ = v;
 }
 
 std::vector<RasterLabelledValue> RasterStretchRenderer::interpret(const double* values, int32_t count)
@@ -262,6 +275,10 @@ void RasterStretchRenderer::Save(pugi::xml_node e)
     cartoxml::writeColor(e, "toColor", to_);
     cartoxml::writeDouble(e, "standardDeviations", stdDevs_);
     for (uint32_t c : rampColors_) cartoxml::writeColor(e.append_child("RampColor"), "color", c);
+    // Written only when set, so that older readers meet nothing new.
+    if (backgroundOn_) e.append_attribute("backgroundOn") = true;
+    if (backgroundValue_ != 0) cartoxml::writeDouble(e, "backgroundValue", backgroundValue_);
+    if (backgroundColor_ != kNoColor) cartoxml::writeColor(e, "backgroundColor", backgroundColor_);
 }
 
 void RasterStretchRenderer::Load(pugi::xml_node e)
@@ -270,6 +287,11 @@ void RasterStretchRenderer::Load(pugi::xml_node e)
     from_ = cartoxml::readColor(e, "fromColor", from_);
     to_ = cartoxml::readColor(e, "toColor", to_);
     setStandardDeviations(cartoxml::readDouble(e, "standardDeviations", 0));
+    backgroundOn_ = cartoxml::readBool(e, "backgroundOn", false);
+    const double background = cartoxml::readDouble(e, "backgroundValue", 0);
+    if (!std::isfinite(background)) cartoxml::fail("<" + std::string(e.name()) + ">: the background value must be finite.");
+    backgroundValue_ = background;
+    backgroundColor_ = cartoxml::readColor(e, "backgroundColor", kNoColor);
     std::vector<uint32_t> ramp;
     for (pugi::xml_node n : e.children("RampColor")) ramp.push_back(cartoxml::readColor(n, "color", 0));
     if (ramp.size() == 1) cartoxml::fail("A stretch ramp needs two colours or more.");

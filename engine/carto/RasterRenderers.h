@@ -6,6 +6,7 @@
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IRasterLayer.h"
+#include "engine/carto/ISymbol.h"
 #include "engine/persist/PersistXML.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/Persist.h"
@@ -51,6 +52,8 @@ public:
     void setBackgroundOn(bool on) override { backgroundOn_ = on; }
     uint32_t backgroundValue() override { return backgroundValue_; }
     void setBackgroundValue(uint32_t v) override { backgroundValue_ = v; }
+    uint32_t backgroundColor() override { return backgroundColor_; }
+    void setBackgroundColor(uint32_t c) override { backgroundColor_ = c == kNoColor ? c : c & 0xFFFFFF; }
     double standardDeviations() override { return stdDevs_; }
     void setStandardDeviations(double n) override;
     void Load(pugi::xml_node e) override;
@@ -62,6 +65,7 @@ private:
     double low_[3] = {0, 0, 0}, scale_[3] = {1, 1, 1};
     bool backgroundOn_ = false;
     uint32_t backgroundValue_ = 0;
+    uint32_t backgroundColor_ = kNoColor;
     double stdDevs_ = 0;
 };
 
@@ -87,10 +91,19 @@ public:
     double standardDeviations() override { return stdDevs_; }
     void setStandardDeviations(double n) override;
     void stretchRange(const std::vector<RasterBandInfo>& bands, double* low, double* high) override;
+    bool backgroundOn() override { return backgroundOn_; }
+    void setBackgroundOn(bool on) override { backgroundOn_ = on; }
+    double backgroundValue() override { return backgroundValue_; }
+    void setBackgroundValue(double v) override;
+    uint32_t backgroundColor() override { return backgroundColor_; }
+    void setBackgroundColor(uint32_t c) override { backgroundColor_ = c == kNoColor ? c : c & 0xFFFFFF; }
     void Load(pugi::xml_node e) override;
     void Save(pugi::xml_node e) override;
 
 private:
+    bool backgroundOn_ = false;
+    double backgroundValue_ = 0;
+    uint32_t backgroundColor_ = kNoColor;
     uint32_t from_ = 0x000000, to_ = 0xFFFFFF;
     std::vector<uint32_t> rampColors_;
     double stdDevs_ = 0;

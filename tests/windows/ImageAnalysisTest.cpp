@@ -484,3 +484,80 @@ TEST_F(ImageAnalysisTest, RemoveTakesTheSelectionOrTheRightClickedLayer)
     EXPECT_EQ(asked[0].toStdString(), "Do you want to remove selected layer(s)?");
     EXPECT_EQ(groupTitles(layers.get()), (std::vector<std::string>{"c"}));
 }
+
+TEST_F(ImageAnalysisTest, BackgroundOfTheFirstLayerGoesToAStretchedLayerToo)
+{
+    // Added last, the RGB layer is the first in the list.
+    auto single = addRaster("single", 1);
+    auto rgb = addRaster("rgb", 3);
+    auto stretched = single.query<IRasterLayer>()->renderer().query<IRasterStretchRenderer>();
+    ASSERT_TRUE(stretched) << "one band is drawn stretched";
+    auto first = rgb.query<IRasterLayer>()->renderer().query<IRasterRGBRenderer>();
+    ASSERT_TRUE(first);
+    first->setBackgroundValue(0);
+    first->setBackgroundColor(0x0000FF);  // red
+    showPane();
+    // A stretched layer alone offers the check box as well.
+    select({"single"});
+    EXPECT_TRUE(pane->backgroundBox()->isEnabled());
+    EXPECT_FALSE(pane->backgroundBox()->isChecked());
+
+    select({"rgb", "single"});
+    ASSERT_LT(rowOf("rgb"), rowOf("single"));
+    EXPECT_EQ(pane->backgroundColor(), 0x0000FFu) << "taken from the first layer with a background";
+    pane->backgroundBox()->click();
+    settle();
+    EXPECT_TRUE(first->backgroundOn());
+    EXPECT_TRUE(stretched->backgroundOn());
+    EXPECT_EQ(stretched->backgroundValue(), 0.0);
+    EXPECT_EQ(stretched->backgroundColor(), 0x0000FFu);
+
+    // The stretched layer draws its cells of value 0 in that colour.
+    rgb->setVisible(false);
+    const QImage drawn = drawnMap();
+    const QRgb cell = drawn.pixel(int(0.5 / 16.0 * drawn.width()), drawn.height() / 2);
+    EXPECT_EQ(qRed(cell), 255);
+    EXPECT_EQ(qGreen(cell), 0);
+    EXPECT_LT(qRed(drawn.pixel(int(1.5 / 16.0 * drawn.width()), drawn.height() / 2)), 60) << "other cells as before";
+
+    // Unchecking switches it off everywhere; value and colour stay.
+    rgb->setVisible(true);
+    pane->backgroundBox()->click();
+    settle();
+    EXPECT_FALSE(stretched->backgroundOn());
+    EXPECT_FALSE(first->backgroundOn());
+}
+
+TEST_F(ImageAnalysisTest, TheListFollowsLayersRenamedOrSwitchedInTheMapContents)
+{
+    auto layer = addRaster("scene", 3);
+    addRaster("other", 1);
+    showPane();
+    settle();
+    select({"scene"});
+    const int row = rowOf("scene");
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(pane->layerList()->isChecked(row));
+
+    // The layer's check box in the map contents.
+    QTreeWidgetItem* item = node(layer.get());
+    ASSERT_TRUE(item);
+    const QRect r = tree->visualItemRect(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() + tree->patchRect(item).width() / 2, r.top() + 10));
+    ASSERT_FALSE(layer->visible());
+    EXPECT_FALSE(pane->layerList()->isChecked(row));
+
+    // Renamed in place: the same item shows the new name.
+    tree->EditLabel(item);
+    QTest::qWait(50);
+    auto* editor = tree->findChild<QLineEdit*>(QStringLiteral("labelEditor"));
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("Scene 2"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(50);
+    ASSERT_EQ(layer->title(), "Scene 2");
+    EXPECT_EQ(rowOf("Scene 2"), row);
+    EXPECT_FALSE(pane->layerList()->isChecked(row));
+    EXPECT_TRUE(pane->layerList()->selectedItems().isEmpty()) << "the renewed item comes back unselected";
+    EXPECT_FALSE(pane->slider(1492)->isEnabled()) << "the controls follow";
+}

@@ -1,6 +1,8 @@
 // Stretches narrowed to standard deviations (one band and three), ramps of
-// several colours, and both kept through XML.
+// several colours, background cells, and all kept through XML.
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include "CartoTestSupport.h"
 #include "engine/carto/CartoXml.h"
@@ -80,4 +82,38 @@ TEST(RasterRenderers, AStretchRampPassesThroughEachOfItsColours)
     pugi::xml_node e = doc.append_child("Renderer");
     e.append_child("RampColor").append_attribute("color") = "255";
     EXPECT_THROW(kv::com::make<RasterStretchRenderer>()->Load(e), kv::com::ComError);
+}
+
+TEST(RasterRenderers, BackgroundCellsTakeTheBackgroundColourOrStayUndrawn)
+{
+    kv::test::registerClassesOnce();
+    auto s = kv::com::make<RasterStretchRenderer>();
+    s->setBackgroundOn(true);
+    s->setBackgroundValue(-9999.5);
+    s->setBackgroundColor(0x0000FF);  // red
+    EXPECT_THROW(s->setBackgroundValue(std::numeric_limits<double>::quiet_NaN()), kv::com::ComError);
+    auto copy = cartoxml::copyAs<IRasterStretchRenderer>(static_cast<IRasterStretchRenderer*>(s.get()));
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->backgroundOn());
+    EXPECT_EQ(copy->backgroundValue(), -9999.5);
+    EXPECT_EQ(copy->backgroundColor(), 0x0000FFu);
+    auto r = copy.query<IRasterRenderer>();
+    r->prepare({band()});
+    EXPECT_EQ(colorize(r.get(), 1, {-9999.5, 0}), (std::vector<uint32_t>{0xFFFF0000u, 0xFF000000u}));
+    // Without a colour the cells are left out; switched off they are drawn as any other.
+    copy->setBackgroundColor(kNoColor);
+    EXPECT_EQ(colorize(r.get(), 1, {-9999.5})[0], 0u);
+    copy->setBackgroundOn(false);
+    EXPECT_EQ(colorize(r.get(), 1, {-9999.5})[0], 0xFF000000u);
+
+    auto rgb = kv::com::make<RasterRGBRenderer>();
+    EXPECT_EQ(rgb->backgroundColor(), kNoColor) << "undrawn unless a colour is given";
+    rgb->setBackgroundOn(true);
+    rgb->setBackgroundColor(0x00FF00);
+    auto rgbCopy = cartoxml::copyAs<IRasterRGBRenderer>(static_cast<IRasterRGBRenderer*>(rgb.get()));
+    ASSERT_TRUE(rgbCopy);
+    EXPECT_EQ(rgbCopy->backgroundColor(), 0x00FF00u);
+    auto rr = rgbCopy.query<IRasterRenderer>();
+    rr->prepare({band(), band(), band()});
+    EXPECT_EQ(colorize(rr.get(), 3, {0})[0], 0xFF00FF00u);
 }
