@@ -250,7 +250,12 @@ bool CMainFrame::OnCreateClient()
             sp->setPane(t->row, t->column, view);
             if (auto* ruler = qobject_cast<kv::app::RulerViewPlaceholder*>(view))
                 ruler->vertical = (t->row == 1 && t->column == 0);
-            if (auto* layout = qobject_cast<kv::app::LayoutViewPlaceholder*>(view)) layoutView_ = layout;
+            if (auto* layout = qobject_cast<kv::app::LayoutViewPlaceholder*>(view)) {
+                layoutView_ = layout;
+                // The status bar follows the mouse over the page.
+                connect(layout, &kv::app::LayoutViewPlaceholder::pagePointerMoved, this,
+                        [this](QPoint at, double x, double y) { ShowCursorCoordinates(nullptr, at.x(), at.y(), x, y); });
+            }
         }
         if (!view) return false;
         view->SetDocument(doc);
