@@ -212,8 +212,12 @@ void CMainFrame::ApplyCommandTexts()
                                            : QStringLiteral("Command %1").arg(id));
         }
         a->setToolTip(tip.isEmpty() ? QString(a->text()).remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) : tip);
-        if (a->icon().isNull())
-            a->setIcon(CommandIconSet::pictureOf(id, imageSize_, QString(a->text()).section(QLatin1Char('\t'), 0, 0)).icon);
+        if (a->icon().isNull()) {
+            const auto picture = CommandIconSet::pictureOf(id, imageSize_, QString(a->text()).section(QLatin1Char('\t'), 0, 0));
+            a->setIcon(picture.icon);
+            // Menus show real pictures only: the lettered stand-in marks a toolbar button.
+            a->setIconVisibleInMenu(picture.source != CommandIconSet::Source::StandIn);
+        }
     }
 }
 
