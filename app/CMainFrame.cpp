@@ -212,8 +212,12 @@ void CMainFrame::ApplyCommandTexts()
                                            : QStringLiteral("Command %1").arg(id));
         }
         a->setToolTip(tip.isEmpty() ? QString(a->text()).remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) : tip);
-        if (a->icon().isNull())
-            a->setIcon(CommandIconSet::pictureOf(id, imageSize_, QString(a->text()).section(QLatin1Char('\t'), 0, 0)).icon);
+        if (a->icon().isNull()) {
+            const auto picture = CommandIconSet::pictureOf(id, imageSize_, QString(a->text()).section(QLatin1Char('\t'), 0, 0));
+            a->setIcon(picture.icon);
+            // Menus show real pictures only: the lettered stand-in marks a toolbar button.
+            a->setIconVisibleInMenu(picture.source != CommandIconSet::Source::StandIn);
+        }
     }
 }
 
@@ -250,7 +254,12 @@ bool CMainFrame::OnCreateClient()
             sp->setPane(t->row, t->column, view);
             if (auto* ruler = qobject_cast<kv::app::RulerViewPlaceholder*>(view))
                 ruler->vertical = (t->row == 1 && t->column == 0);
-            if (auto* layout = qobject_cast<kv::app::LayoutViewPlaceholder*>(view)) layoutView_ = layout;
+            if (auto* layout = qobject_cast<kv::app::LayoutViewPlaceholder*>(view)) {
+                layoutView_ = layout;
+                // The status bar follows the mouse over the page.
+                connect(layout, &kv::app::LayoutViewPlaceholder::pagePointerMoved, this,
+                        [this](QPoint at, double x, double y) { ShowCursorCoordinates(nullptr, at.x(), at.y(), x, y); });
+            }
         }
         if (!view) return false;
         view->SetDocument(doc);

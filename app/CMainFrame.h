@@ -94,8 +94,6 @@ public:
     // or the map view's when none is given); while the page layout is shown,
     // x and y are a page position in millimetres shown in the layout's page unit.
     void ShowCursorCoordinates(IDisplay* display, int screenX, int screenY, double x, double y);
-    // The page layout tells its page unit here: 0 inches, 1 centimetres, else millimetres.
-    std::function<int()> layoutPageUnit;
 
     // --- Help.
     // Help > Help Topics: the help window, at a page of the help folder when one is named.

@@ -76,9 +76,15 @@ int CMainFrame::LoadToolbarIcons(int size, int mode)
             QAction* a = it.value();
             // The icon file beside the program, when it has the command, wins over the built-in pictures.
             QIcon icon = iconFile.icon(id, size);
-            if (icon.isNull())
-                icon = CommandIconSet::pictureOf(id, size, QString(a->text()).section(QLatin1Char('\t'), 0, 0)).icon;
+            bool standIn = false;
+            if (icon.isNull()) {
+                const auto picture = CommandIconSet::pictureOf(id, size, QString(a->text()).section(QLatin1Char('\t'), 0, 0));
+                icon = picture.icon;
+                standIn = picture.source == CommandIconSet::Source::StandIn;
+            }
             a->setIcon(icon);
+            // Menus show real pictures only: the lettered stand-in marks a toolbar button.
+            a->setIconVisibleInMenu(!standIn);
         }
     }
     const bool resize = mode != kPicturesOnly && !noResize;

@@ -49,10 +49,13 @@ public:
     // The page point (millimetres from the sheet's lower left corner, y up)
     // under a point of the view; false while there is no page.
     virtual bool pagePointAt(const QPoint&, double&, double&) const { return false; }
+    // The unit page positions are shown in: 0 inches, 1 centimetres, 2 millimetres.
+    virtual int pageUnit() const { return 2; }
 
 Q_SIGNALS:
-    // The mouse moved over the page: the page point under it (see pagePointAt).
-    void pagePointerMoved(double x, double y);
+    // The mouse moved over the page: the view point under it and the page
+    // point there (see pagePointAt).
+    void pagePointerMoved(QPoint device, double x, double y);
 
 protected:
     void paintEvent(QPaintEvent*) override;

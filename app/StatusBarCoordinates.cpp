@@ -48,7 +48,7 @@ bool CMainFrame::ToGeographic(IDisplay* display, double& x, double& y)
 void CMainFrame::ShowCursorCoordinates(IDisplay* display, int screenX, int screenY, double x, double y)
 {
     if (layoutShown()) {
-        SetPaneText(2, FormatPaperCursorText(screenX, screenY, x, y, layoutPageUnit ? layoutPageUnit() : 2));
+        SetPaneText(2, FormatPaperCursorText(screenX, screenY, x, y, layoutView_ ? layoutView_->pageUnit() : 2));
         return;
     }
     CKestrava3View* view = mapViewWnd();

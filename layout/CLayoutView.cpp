@@ -11,6 +11,7 @@
 #include "engine/display/Display.h"
 #include "engine/display/DisplayTransformation.h"
 #include "engine/elements/GraphicsLayer.h"
+#include "layout/LayoutPageSetup.h"
 #include "layout/LayoutServices.h"
 #include "layout/PaperSizes.h"
 #include "resources/ids/Ids.h"
@@ -184,6 +185,8 @@ bool CLayoutView::pagePointAt(const QPoint& device, double& x, double& y) const
     y = p.y();
     return true;
 }
+
+int CLayoutView::pageUnit() const { return kv::layout::layoutPageSetup().Unit; }
 
 double CLayoutView::DeviceToPageDistance(double pixels) const
 {

@@ -27,6 +27,8 @@ public:
     void OnActivateView(bool activate) override;
     void refreshPage() override;
     bool pagePointAt(const QPoint& device, double& x, double& y) const override;
+    // The page set-up's unit.
+    int pageUnit() const override;
 
     // Document reset (new, open, close) and the state of a fresh page.
     void ResetLayout();

@@ -167,7 +167,7 @@ void CLayoutView::mouseMoveEvent(QMouseEvent* e)
 {
     const QPoint at = e->position().toPoint();
     double x = 0, y = 0;
-    if (pagePointAt(at, x, y)) Q_EMIT pagePointerMoved(x, y);
+    if (pagePointAt(at, x, y)) Q_EMIT pagePointerMoved(at, x, y);
     if (!dragging_) return;
     dragLast_ = at;
     if (mapViewSettings().currentToolId == ID_LAYOUT_PAN) {

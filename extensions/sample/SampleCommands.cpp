@@ -1,5 +1,6 @@
 #include "extensions/sample/SampleCommands.h"
 
+#include "extensions/sample/SampleIcons.h"
 #include "extensions/sample/SamplePanel.h"
 
 using kv::com::ComPtr;
@@ -22,10 +23,14 @@ void ToggleLayerCommand::click(IUnknown*)
     state_->updatePanel();
 }
 
+QImage ToggleLayerCommand::GetIcon(int32_t size) { return DrawToggleLayerIcon(size); }
+
 PanelCommand::PanelCommand(std::shared_ptr<SampleState> state)
     : SampleCommand(std::move(state), "Layer Panel", "Shows or hides the panel listing the map's layers")
 {
 }
+
+QImage PanelCommand::GetIcon(int32_t size) { return DrawLayerPanelIcon(size); }
 
 bool PanelCommand::checked() { return state_->panelOp && state_->panelOp->IsVisible(); }
 

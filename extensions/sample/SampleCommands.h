@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/control/ICommands.h"
+#include "engine/control/IIconProvider.h"
 #include "engine/control/IToolbarControls.h"
 #include "extensions/sample/SampleState.h"
 #include "platform/com/ComObject.h"
@@ -57,20 +58,22 @@ private:
 };
 
 // Hides the chosen layer when it is shown and shows it when it is hidden.
-class ToggleLayerCommand : public SampleCommand<> {
+class ToggleLayerCommand : public SampleCommand<IIconProvider> {
 public:
     explicit ToggleLayerCommand(std::shared_ptr<SampleState> state);
     bool enabled() override;
     void click(IUnknown* target) override;
+    QImage GetIcon(int32_t size) override;
 };
 
 // Shows the panel when it is hidden and hides it when it is shown.
-class PanelCommand : public SampleCommand<> {
+class PanelCommand : public SampleCommand<IIconProvider> {
 public:
     explicit PanelCommand(std::shared_ptr<SampleState> state);
     bool enabled() override { return state_->enabled && state_->panelOp; }
     bool checked() override;
     void click(IUnknown* target) override;
+    QImage GetIcon(int32_t size) override;
 };
 
 // A drop-down list of the map's layers.

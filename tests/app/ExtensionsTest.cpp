@@ -241,6 +241,15 @@ TEST_F(ExtensionsTest, TheSampleToolbarHidesTheChosenLayerAndItsPanelListsTheLay
     const int panel = buttonId(QStringLiteral("Layer Panel"));
     ASSERT_GE(hideShow, 11256);
     ASSERT_GE(panel, 11256);
+    // Its buttons show the pictures its commands draw, not their names.
+    for (QAction* a : toolbar->actions()) {
+        const int id = CommandRouter::commandId(a);
+        if (id != hideShow && id != panel) continue;
+        ASSERT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        const QImage picture = a->icon().pixmap(toolbar->iconSize()).toImage();
+        EXPECT_EQ(picture.size(), toolbar->iconSize());
+        EXPECT_EQ(qAlpha(picture.pixel(picture.width() / 2, picture.height() / 2)), 255) << a->text().toStdString();
+    }
     ComPtr<IMapLayer> layer = app.mainFrame()->mapViewWnd()->controlMap().query<ILayerGroup>()->layer(0);
     ASSERT_TRUE(layer->visible());
     frame->router()->execute(hideShow);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/CMainFrame.h"
+#include "app/PlaceholderViews.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
@@ -97,12 +98,12 @@ TEST_F(AppTest, TheCursorPaneShowsPaperPositionsWhileThePageLayoutIsShown)
     ASSERT_TRUE(p.start());
     p.frame->router()->execute(kv::ids::ID_VIEW_LAYOUT);
     ASSERT_TRUE(p.frame->layoutShown());
-    // The page layout hands its positions in millimetres through the document's hook.
+    // Positions in millimetres, shown in the page unit of the layout's view
+    // (millimetres while no page-layout module takes the view's place).
     documentServices().showCursorCoordinates(5, 6, 25.4, 50.8);
     EXPECT_EQ(p.frame->statusPane(2)->text().toStdString(), "Screen: 5, 6  Paper: 25.40 Millimeters, 50.80 Millimeters");
-    p.frame->layoutPageUnit = [] { return 0; };
-    documentServices().showCursorCoordinates(5, 6, 25.4, 50.8);
-    EXPECT_EQ(p.frame->statusPane(2)->text().toStdString(), "Screen: 5, 6  Paper: 1.00 Inches, 2.00 Inches");
+    Q_EMIT p.frame->layoutView()->pagePointerMoved(QPoint(9, 10), 1.0, 2.0);
+    EXPECT_EQ(p.frame->statusPane(2)->text().toStdString(), "Screen: 9, 10  Paper: 1.00 Millimeters, 2.00 Millimeters");
 
     // Back on the map, a position that is no number leaves only the screen part.
     p.frame->router()->execute(kv::ids::ID_VIEW_MAP);

@@ -7,6 +7,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QToolBar>
 #include <QToolButton>
 #include <set>
 
@@ -286,21 +289,37 @@ TEST_F(AppTest, EveryToolbarButtonHasAPictureOfItsOwnFromTheInstalledTheme)
     if (CommandIconSet::themeFolders().isEmpty()) GTEST_SKIP() << "the icon theme is not installed";
     kv::test::ShownProgram p;
     ASSERT_TRUE(p.start());
-    for (int id : {IDR_MAINFRAME, IDR_TOOLS_TOOLBAR, IDR_EDITOR_TOOLBAR, IDR_DRAW_TOOLBAR, IDR_GRAPHICS_TOOLBAR,
-                   IDR_LAYOUT_TOOLBAR}) {
-        SCOPED_TRACE(id);
-        const kv::framework::ToolbarResource* res = p.app->resources().toolbar(id);
-        ASSERT_TRUE(res);
+    using kv::framework::CommandRouter;
+    const auto canonical = [](const QString& file) {
+        const QString c = QFileInfo(file).canonicalFilePath();
+        return c.isEmpty() ? file : c;
+    };
+    // Every bar of the frame, shown or hidden, with the tools of its drop-down buttons.
+    for (QToolBar* bar : p.frame->allToolBars()) {
+        SCOPED_TRACE(bar->windowTitle().toStdString());
         std::set<QString> files;
-        for (int command : res->buttons) {
-            if (command == 0) continue;
+        for (QAction* a : bar->actions()) {
+            const int command = CommandRouter::commandId(a);
+            if (a->isSeparator() || command <= 0) continue;
             const auto pic = CommandIconSet::pictureOf(command, 16, QString());
             EXPECT_NE(pic.source, CommandIconSet::Source::StandIn) << command;
-            EXPECT_TRUE(files.insert(QFileInfo(pic.file).canonicalFilePath().isEmpty() ? pic.file
-                                                                                       : QFileInfo(pic.file).canonicalFilePath())
-                            .second)
-                << command << " shares its picture";
+            EXPECT_TRUE(files.insert(canonical(pic.file)).second) << command << " shares its picture";
             EXPECT_FALSE(p.frame->router()->action(command)->icon().isNull()) << command;
+            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+            if (!button || !button->menu()) continue;
+            for (QAction* tool : button->menu()->actions()) {
+                const int id = CommandRouter::commandId(tool);
+                if (tool->isSeparator() || id <= 0) continue;
+                EXPECT_NE(CommandIconSet::pictureOf(id, 16, QString()).source, CommandIconSet::Source::StandIn)
+                    << id << " in the menu of " << command;
+                EXPECT_FALSE(tool->icon().isNull()) << id;
+            }
         }
     }
+    // Menus show the real pictures and leave out the lettered stand-ins.
+    EXPECT_TRUE(p.frame->router()->action(ID_FILE_NEW)->isIconVisibleInMenu());
+    QAction* standIn = p.frame->router()->action(ID_SELECTION_MODE_NEW);
+    ASSERT_EQ(CommandIconSet::pictureOf(ID_SELECTION_MODE_NEW, 16, QString()).source, CommandIconSet::Source::StandIn);
+    EXPECT_FALSE(standIn->icon().isNull());
+    EXPECT_FALSE(standIn->isIconVisibleInMenu());
 }
