@@ -1,4 +1,5 @@
 #include "app/CMainFrame.h"
+#include "app/DrawStyleControls.h"
 #include "app/CKvDialog.h"
 #include "app/COptionSheet.h"
 #include "app/FramePanes.h"
@@ -354,6 +355,7 @@ void CMainFrame::ResetFrameForNewDocument(bool keepToolbars)
         RemoveUserToolBars(false);
         for (CKvDToolBar* t : toolbars_) t->RestoreOriginalstate();
         InstallMapScaleBox();
+        if (DrawStyleControls* controls = DrawStyleControls::of(*this)) controls->Install();
         if (QDockWidget* d = dockPane(ID_PANE_MAP_CONTENTS)) d->setWindowTitle(kv::app::LoadAppString(IDS_MAP));
         if (QDockWidget* d = dockPane(ID_PANE_TABLE_CONTENTS)) d->setWindowTitle(kv::app::LoadAppString(IDS_TABLE_SOURCE));
     }

@@ -1,10 +1,15 @@
 // The Draw toolbar's drawing tools: each command prepares its tool object
 // with the default styles and makes it the map's current tool. The tools
 // hand what they draw to the map view, which adds it as one undo step.
+#include <algorithm>
+
 #include "app/CMainFrame.h"
+#include "app/DrawStyleControls.h"
 #include "document/CKestrava3View.h"
+#include "document/GraphicsChanges.h"
 #include "document/tools/CGraphicTool.h"
 #include "document/tools/DrawingTools.h"
+#include "engine/elements/IGraphicsLayer.h"
 #include "platform/com/ComObject.h"
 #include "platform/framework/CmdUI.h"
 #include "resources/ids/Ids.h"
@@ -17,21 +22,52 @@ struct DrawingToolSet {
     ComPtr<kv::draw::DrawShapeTool> shape;
     ComPtr<kv::draw::DrawMarkerTool> marker;
     ComPtr<kv::draw::DrawTextTool> text;
+    ComPtr<kv::draw::RotateGraphicsTool> rotate;
+    ComPtr<kv::draw::EditVerticesTool> vertices;
 };
 
 namespace {
 
-// The drawing commands that have a tool, with the shape kind they set.
+// The drawing commands that have a tool, with the shape or text kind they set.
 struct DrawingCommand {
     int id;
-    int32_t kind;  // 0: not the shape tool
+    int32_t kind;      // 0: not the shape tool
+    int32_t textKind;  // 0: not the text tool
 };
 constexpr DrawingCommand kDrawingCommands[] = {
-    {ID_DRAW_RECTANGLE, kv::draw::kDrawRectangle}, {ID_DRAW_ELLIPSE, kv::draw::kDrawEllipse},
-    {ID_DRAW_POLYLINE, kv::draw::kDrawPolyline},   {ID_DRAW_POLYGON, kv::draw::kDrawPolygon},
-    {ID_DRAW_FREEHAND, kv::draw::kDrawFreehand},   {ID_DRAW_MARKER, 0},
-    {ID_DRAW_TEXT, 0},
+    {ID_DRAW_RECTANGLE, kv::draw::kDrawRectangle, 0},
+    {ID_DRAW_ELLIPSE, kv::draw::kDrawEllipse, 0},
+    {ID_DRAW_POLYLINE, kv::draw::kDrawPolyline, 0},
+    {ID_DRAW_POLYGON, kv::draw::kDrawPolygon, 0},
+    {ID_DRAW_FREEHAND, kv::draw::kDrawFreehand, 0},
+    {ID_DRAW_MARKER, 0, 0},
+    {ID_DRAW_TEXT, 0, kv::draw::kTextKindPlain},
+    {ID_DRAW_RECTANGLE_TEXT, 0, kv::draw::kTextKindRectangle},
+    {ID_DRAW_ELLIPSE_TEXT, 0, kv::draw::kTextKindEllipse},
+    {ID_DRAW_CALLOUT, 0, kv::draw::kTextKindCallout},
+    {ID_DRAW_ROTATE, 0, 0},
+    {ID_DRAW_EDIT_VERTICES, 0, 0},
 };
+
+// The graphic Edit Vertices works on: the one selected line or polygon.
+ComPtr<IMapElement> vertexEditTarget(CMainFrame& frame)
+{
+    auto selection = DrawingSelection(frame);
+    if (!selection || selection->selectedCount() != 1) return {};
+    auto element = selection->selected(0);
+    return element.query<IGeometryElement>() ? element : ComPtr<IMapElement>();
+}
+
+// Rotate: rectangles, lines, polygons and markers turn; texts keep their angle.
+bool turnableSelected(CMainFrame& frame)
+{
+    auto selection = DrawingSelection(frame);
+    for (int32_t i = 0; selection && i < selection->selectedCount(); ++i) {
+        auto e = selection->selected(i);
+        if (e.query<IRectangleElement>() || e.query<IGeometryElement>() || e.query<IMarkerElement>()) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -39,8 +75,19 @@ void CMainFrame::registerDrawingCommands()
 {
     for (const DrawingCommand& c : kDrawingCommands) {
         onCommand(c.id, [this, id = c.id] { OnDrawingTool(id); });
-        onUpdate(c.id, [this](kv::framework::CmdUI& ui) { OnUpdateDrawingTool(ui); });
+        if (c.id != ID_DRAW_ROTATE && c.id != ID_DRAW_EDIT_VERTICES)
+            onUpdate(c.id, [this](kv::framework::CmdUI& ui) { OnUpdateDrawingTool(ui); });
     }
+    onUpdate(ID_DRAW_ROTATE, [this](kv::framework::CmdUI& ui) {
+        ui.Enable(turnableSelected(*this));
+        ui.SetCheck(mapViewSettings().currentToolId == ui.id());
+    });
+    onUpdate(ID_DRAW_EDIT_VERTICES, [this](kv::framework::CmdUI& ui) {
+        ui.Enable(static_cast<bool>(vertexEditTarget(*this)));
+        ui.SetCheck(mapViewSettings().currentToolId == ui.id());
+    });
+    // The font and colour controls (the frame owns them).
+    new DrawStyleControls(*this, graphicStyles());
 }
 
 CGraphicTool& CMainFrame::graphicStyles()
@@ -60,6 +107,29 @@ ComPtr<IUnknown> CMainFrame::drawingTool(int id)
         drawing_->shape = kv::com::make<kv::draw::DrawShapeTool>(drawing_->styles, sink);
         drawing_->marker = kv::com::make<kv::draw::DrawMarkerTool>(drawing_->styles, sink);
         drawing_->text = kv::com::make<kv::draw::DrawTextTool>(drawing_->styles, sink);
+        drawing_->rotate = kv::com::make<kv::draw::RotateGraphicsTool>(
+            drawing_->styles,
+            [this](WKSEnvelope& box) {
+                auto selection = DrawingSelection(*this);
+                if (!selection || selection->selectedCount() <= 0) return false;
+                box = selection->selected(0)->bounds();
+                for (int32_t i = 1; i < selection->selectedCount(); ++i) {
+                    const WKSEnvelope e = selection->selected(i)->bounds();
+                    box = {std::min(box.minx, e.minx), std::min(box.miny, e.miny), std::max(box.maxx, e.maxx),
+                           std::max(box.maxy, e.maxy)};
+                }
+                return true;
+            },
+            [this](double degrees) {
+                auto selection = DrawingSelection(*this);
+                if (CKestrava3View* view = mapViewWnd(); view && selection)
+                    ChangeSelectionWithUndo(*view, [&] { return selection->rotate(degrees); });
+            });
+        drawing_->vertices = kv::com::make<kv::draw::EditVerticesTool>(
+            drawing_->styles, [this] { return vertexEditTarget(*this); },
+            [this](const std::function<bool(IMapElement*)>& change) {
+                if (CKestrava3View* view = mapViewWnd()) ChangeSelectedGraphics(*view, change);
+            });
     }
     switch (id) {
     case ID_DRAW_RECTANGLE:
@@ -68,7 +138,12 @@ ComPtr<IUnknown> CMainFrame::drawingTool(int id)
     case ID_DRAW_POLYGON:
     case ID_DRAW_FREEHAND: return ComPtr<IUnknown>(static_cast<IKvCommand*>(drawing_->shape.get()));
     case ID_DRAW_MARKER: return ComPtr<IUnknown>(static_cast<IKvCommand*>(drawing_->marker.get()));
-    case ID_DRAW_TEXT: return ComPtr<IUnknown>(static_cast<IKvCommand*>(drawing_->text.get()));
+    case ID_DRAW_TEXT:
+    case ID_DRAW_RECTANGLE_TEXT:
+    case ID_DRAW_ELLIPSE_TEXT:
+    case ID_DRAW_CALLOUT: return ComPtr<IUnknown>(static_cast<IKvCommand*>(drawing_->text.get()));
+    case ID_DRAW_ROTATE: return ComPtr<IUnknown>(static_cast<IKvCommand*>(drawing_->rotate.get()));
+    case ID_DRAW_EDIT_VERTICES: return ComPtr<IUnknown>(static_cast<IKvCommand*>(drawing_->vertices.get()));
     default: return {};
     }
 }
@@ -78,8 +153,11 @@ void CMainFrame::OnDrawingTool(int id)
     CKestrava3View* view = mapViewWnd();
     ComPtr<IUnknown> tool = drawingTool(id);
     if (!view || !tool || layoutShown()) return;
-    for (const DrawingCommand& c : kDrawingCommands)
-        if (c.id == id && c.kind) drawing_->shape->setKind(c.kind);
+    for (const DrawingCommand& c : kDrawingCommands) {
+        if (c.id != id) continue;
+        if (c.kind) drawing_->shape->setKind(c.kind);
+        if (c.textKind) drawing_->text->setKind(c.textKind);
+    }
     auto command = tool.query<IKvCommand>();
     if (!command || !tool.query<ITool>()) return;
     view->SetCurrentMapTool(command.get());
@@ -88,6 +166,8 @@ void CMainFrame::OnDrawingTool(int id)
 
 void CMainFrame::OnUpdateDrawingTool(kv::framework::CmdUI& ui)
 {
+    // The controls follow the graphics of the map shown now.
+    if (DrawStyleControls* controls = DrawStyleControls::of(*this)) controls->FollowGraphicsSelection();
     // Drawing on the page comes with the page layout's own tools.
     ui.Enable(mapViewWnd() != nullptr && !layoutShown());
     ui.SetCheck(mapViewSettings().currentToolId == ui.id());

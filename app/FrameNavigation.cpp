@@ -12,6 +12,8 @@
 #include "app/CKvDToolBar.h"
 #include "app/CMapPropDialog.h"
 #include "app/CMainFrame.h"
+#include "app/DrawStyleControls.h"
+#include "app/FrameToolPanes.h"
 #include "app/ViewSwitching.h"
 #include "common/values/FixedScales.h"
 #include "document/CCommandImpl.h"
@@ -95,11 +97,13 @@ void CMainFrame::WireMapView()
     s.mapDrawn = [this] {
         if (scaleBoxAction_) router()->updateAction(scaleBoxAction_);
     };
+    s.refreshVisibleToolPanes = [this] { RefreshVisibleToolPanes(*this); };
     s.layoutViewActive = [this] { return layoutShown(); };
     s.refreshLayout = [this] {
         if (layoutView_) layoutView_->refreshPage();
     };
     InstallMapScaleBox();
+    if (DrawStyleControls* controls = DrawStyleControls::of(*this)) controls->Install();
     OnDocumentLoaded();
 }
 

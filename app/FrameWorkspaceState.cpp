@@ -18,6 +18,7 @@
 #include "app/CDlgTemplateManager.h"
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
+#include "app/DrawStyleControls.h"
 #include "app/CExtToolBar.h"
 #include "app/MenuRetranslation.h"
 #include "app/TemplateFiles.h"
@@ -310,6 +311,7 @@ void CMainFrame::LoadWorkspaceState(XmlNode w, bool redraw)
         }
     // A scale box whose button moved goes with the button.
     InstallMapScaleBox();
+    if (DrawStyleControls* controls = DrawStyleControls::of(*this)) controls->Install();
 
     for (int i = 0; i < 3; ++i)
         if (QDockWidget* pane = dockPane(noted[i]); pane && !paneRestored[i]) pane->setVisible(wasVisible[i]);

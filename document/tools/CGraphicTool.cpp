@@ -36,6 +36,14 @@ ComPtr<IFillSymbol> CGraphicTool::makeFillSymbol() const
     return fill.query<IFillSymbol>();
 }
 
+ComPtr<IFillSymbol> CGraphicTool::makeCalloutFillSymbol() const
+{
+    auto fill = makeFillSymbol();
+    fill->setColor(calloutFillColor == kNoColor ? 0xFFFFFF : calloutFillColor);
+    fill.query<ISimpleFillSymbol>()->setStyle(calloutFillColor == kNoColor ? kFillHollow : kFillSolid);
+    return fill;
+}
+
 ComPtr<IMarkerSymbol> CGraphicTool::makeMarkerSymbol() const
 {
     auto marker = kv::com::createInstance<ISimpleMarkerSymbol>(kv::engine::CLSID_SimpleMarkerSymbol);

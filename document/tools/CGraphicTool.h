@@ -22,6 +22,9 @@ public:
     uint32_t fillColor = 0xF0E6D2;  // a light blue-grey
     uint32_t textColor = 0x000000;
     uint32_t markerColor = 0x0000E0;  // red
+    uint32_t calloutFillColor = 0xE1FFFF;  // a pale yellow
+    // Space between a text and its background's edge (points).
+    double calloutMargin = 4;
     double lineWidth = 1;             // points
     double markerSize = 10;           // points
 
@@ -37,4 +40,6 @@ public:
     kv::com::ComPtr<IFillSymbol> makeFillSymbol() const;
     kv::com::ComPtr<IMarkerSymbol> makeMarkerSymbol() const;
     kv::com::ComPtr<ITextSymbol> makeTextSymbol() const;
+    // The box of a callout: its own fill, outlined in the line colour.
+    kv::com::ComPtr<IFillSymbol> makeCalloutFillSymbol() const;
 };

@@ -7,6 +7,7 @@
 #include "engine/display/IDisplay.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/elements/ElementClassIds.h"
+#include "engine/elements/ITextBackground.h"
 #include "engine/geometry/Geometries.h"
 #include "platform/com/Activation.h"
 
@@ -18,6 +19,8 @@ namespace {
 
 // A drag shorter than this (pixels) is a click: no box is drawn.
 constexpr int kClickSlop = 3;
+// Where a clicked callout puts its text from the point (pixels).
+constexpr int kCalloutOffset = 40;
 // Ellipse outlines of the rubber band.
 constexpr int kEllipseSteps = 48;
 
@@ -235,18 +238,51 @@ DrawTextTool::~DrawTextTool()
     if (editor_) delete editor_.data();
 }
 
+void DrawTextTool::setKind(int32_t kind)
+{
+    reset();
+    kind_ = kind;
+}
+
 void DrawTextTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
 {
     if (button != kButtonLeft || !ctrl_ || !ctrl_->widget()) return;
     // A click elsewhere first places the text being typed.
     commit();
-    anchor_ = toMap(QPoint(x, y));
+    if (kind_ == kTextKindCallout) {
+        pointing_ = true;
+        leaderDevice_ = QPoint(x, y);
+        leader_ = toMap(leaderDevice_);
+        return;
+    }
+    openEditor(QPoint(x, y));
+}
+
+void DrawTextTool::mouseMove(int32_t, int32_t, int32_t x, int32_t y)
+{
+    if (pointing_) showBand({leaderDevice_, QPoint(x, y)}, false);
+}
+
+void DrawTextTool::mouseUp(int32_t button, int32_t, int32_t x, int32_t y)
+{
+    if (button != kButtonLeft || !pointing_) return;
+    pointing_ = false;
+    if (ctrl_) ctrl_->clearOverlay();
+    QPoint at(x, y);
+    // A click without a drag: the text goes above and to the right.
+    if (near(at, leaderDevice_, kClickSlop)) at = leaderDevice_ + QPoint(kCalloutOffset, -kCalloutOffset);
+    openEditor(at);
+}
+
+void DrawTextTool::openEditor(QPoint at)
+{
+    anchor_ = toMap(at);
     auto* editor = new TextEditor(ctrl_->widget());
     editor->setObjectName(QStringLiteral("drawTextEditor"));
     editor->setFont(QFont(QString::fromStdString(styles_.fontName), std::max(6, styles_.fontSize)));
     editor->setMinimumWidth(120);
     editor->adjustSize();
-    editor->move(x - editor->width() / 2, y - editor->height() / 2);
+    editor->move(at.x() - editor->width() / 2, at.y() - editor->height() / 2);
     editor->onEscape = [this] { reset(); };
     QObject::connect(editor, &QLineEdit::editingFinished, editor, [this] { commit(); });
     editor_ = editor;
@@ -256,6 +292,7 @@ void DrawTextTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
 
 void DrawTextTool::reset()
 {
+    pointing_ = false;
     if (QLineEdit* editor = editor_) {
         editor_ = nullptr;
         QObject::disconnect(editor, nullptr, nullptr, nullptr);
@@ -277,7 +314,202 @@ void DrawTextTool::commit()
     textElement->setText(text);
     textElement->setAnchor(anchor_.x, anchor_.y);
     element->setSymbol(styles_.makeTextSymbol().get());
+    if (kind_ != kTextKindPlain) {
+        auto background = element.query<ITextBackground>();
+        const int32_t shape = kind_ == kTextKindRectangle ? kTextRectangle
+                              : kind_ == kTextKindEllipse ? kTextEllipse
+                                                          : kTextCallout;
+        background->setBackgroundKind(shape);
+        background->setBackgroundSymbol(shape == kTextCallout ? styles_.makeCalloutFillSymbol().get()
+                                                              : styles_.makeFillSymbol().get());
+        background->setMargin(styles_.calloutMargin);
+        background->setLeaderPoint(shape == kTextCallout ? leader_.x : anchor_.x, shape == kTextCallout ? leader_.y : anchor_.y);
+    }
     hand(element.get());
+}
+
+RotateGraphicsTool::RotateGraphicsTool(const CGraphicTool& styles, Bounds bounds, Turn turn)
+    : DrawingToolBase("Rotate", "Rotate the selected graphics", styles, {}), bounds_(std::move(bounds)), turn_(std::move(turn))
+{
+}
+
+double RotateGraphicsTool::angleAt(QPoint p) const
+{
+    const WKSPoint m = toMap(p);
+    return std::atan2(m.y - centre_.y, m.x - centre_.x) * 180 / M_PI;
+}
+
+void RotateGraphicsTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
+{
+    if (button != kButtonLeft || !ctrl_ || !bounds_ || !bounds_(box_)) return;
+    centre_ = {(box_.minx + box_.maxx) / 2, (box_.miny + box_.maxy) / 2};
+    start_ = angleAt(QPoint(x, y));
+    turning_ = true;
+    band(0, QPoint(x, y));
+}
+
+void RotateGraphicsTool::mouseMove(int32_t, int32_t, int32_t x, int32_t y)
+{
+    if (turning_) band(angleAt(QPoint(x, y)) - start_, QPoint(x, y));
+}
+
+void RotateGraphicsTool::mouseUp(int32_t button, int32_t, int32_t x, int32_t y)
+{
+    if (button != kButtonLeft || !turning_) return;
+    double degrees = std::fmod(angleAt(QPoint(x, y)) - start_, 360.0);
+    if (degrees > 180) degrees -= 360;
+    if (degrees < -180) degrees += 360;
+    reset();
+    if (std::abs(degrees) > 1e-6 && turn_) turn_(degrees);
+}
+
+void RotateGraphicsTool::keyDown(int32_t key, int32_t)
+{
+    if (key == 0x1B) reset();
+}
+
+void RotateGraphicsTool::reset()
+{
+    turning_ = false;
+    DrawingToolBase::reset();
+}
+
+void RotateGraphicsTool::band(double degrees, QPoint pointer)
+{
+    if (!ctrl_) return;
+    // The selection's box as it would stand, and the arm from the centre.
+    const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
+    MapOverlayItem box;
+    box.closed = true;
+    box.color = 0x0000FF;
+    for (WKSPoint p : {WKSPoint{box_.minx, box_.miny}, WKSPoint{box_.maxx, box_.miny}, WKSPoint{box_.maxx, box_.maxy},
+                       WKSPoint{box_.minx, box_.maxy}}) {
+        const double dx = p.x - centre_.x, dy = p.y - centre_.y;
+        box.points.push_back({centre_.x + dx * c - dy * s, centre_.y + dx * s + dy * c});
+    }
+    MapOverlayItem arm;
+    arm.points = {centre_, toMap(pointer)};
+    arm.color = 0x0000FF;
+    ctrl_->setOverlay({std::move(box), std::move(arm)});
+}
+
+EditVerticesTool::EditVerticesTool(const CGraphicTool& styles, Target target, Change change)
+    : DrawingToolBase("Edit Vertices", "Move the vertices of the selected graphic", styles, {}), target_(std::move(target)),
+      change_(std::move(change))
+{
+}
+
+namespace {
+
+// The vertex of a path that closes its ring (the same place as its first).
+int closingTwin(const kv::engine::GeometryBuffer& b, int vertex)
+{
+    for (size_t p = 0; p < b.pathCount(); ++p) {
+        const int first = int(b.pathBegin(p)), last = int(b.pathEnd(p)) - 1;
+        if (last <= first || b.xy[2 * first] != b.xy[2 * last] || b.xy[2 * first + 1] != b.xy[2 * last + 1]) continue;
+        if (vertex == first) return last;
+        if (vertex == last) return first;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void EditVerticesTool::setHook(IUnknown* hook)
+{
+    DrawingToolBase::setHook(hook);
+    showVertices();
+}
+
+void EditVerticesTool::showVertices(const WKSPoint* to)
+{
+    if (!ctrl_) return;
+    auto element = target_ ? target_() : kv::com::ComPtr<IMapElement>();
+    auto geometry = element ? kv::com::query<IGeometryElement>(element.get()) : kv::com::ComPtr<IGeometryElement>();
+    auto shape = geometry ? geometry->shape() : kv::com::ComPtr<IGeometry>();
+    if (!shape) {
+        ctrl_->clearOverlay();
+        return;
+    }
+    if (vertex_ < 0 && !kv::engine::geometryToBuffer(shape.get(), shape_)) return;
+    const kv::engine::GeometryBuffer& b = shape_;
+    MapOverlayItem squares;
+    squares.markers = true;
+    squares.points.reserve(b.vertexCount());
+    const int twin = vertex_ >= 0 ? closingTwin(b, vertex_) : -1;
+    for (size_t i = 0; i < b.vertexCount(); ++i)
+        squares.points.push_back(to && (int(i) == vertex_ || int(i) == twin) ? *to : WKSPoint{b.xy[2 * i], b.xy[2 * i + 1]});
+    ctrl_->setOverlay({std::move(squares)});
+}
+
+void EditVerticesTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
+{
+    if (button != kButtonLeft || !ctrl_ || !target_) return;
+    auto element = target_();
+    auto geometry = element ? kv::com::query<IGeometryElement>(element.get()) : kv::com::ComPtr<IGeometryElement>();
+    auto shape = geometry ? geometry->shape() : kv::com::ComPtr<IGeometry>();
+    if (!shape) return;
+    // The nearest vertex within a few pixels of the press.
+    const WKSPoint p = toMap(QPoint(x, y)), q = toMap(QPoint(x + kClickSlop + 2, y));
+    const double reach = std::abs(q.x - p.x);
+    kv::engine::GeometryBuffer b;
+    if (!kv::engine::geometryToBuffer(shape.get(), b)) return;
+    double best = reach * reach;
+    vertex_ = -1;
+    for (size_t i = 0; i < b.vertexCount(); ++i) {
+        const double dx = b.xy[2 * i] - p.x, dy = b.xy[2 * i + 1] - p.y;
+        if (dx * dx + dy * dy <= best) {
+            best = dx * dx + dy * dy;
+            vertex_ = int(i);
+        }
+    }
+    if (vertex_ >= 0) shape_ = std::move(b);
+}
+
+void EditVerticesTool::mouseMove(int32_t, int32_t, int32_t x, int32_t y)
+{
+    if (vertex_ < 0) return;
+    const WKSPoint to = toMap(QPoint(x, y));
+    showVertices(&to);
+}
+
+void EditVerticesTool::mouseUp(int32_t button, int32_t, int32_t x, int32_t y)
+{
+    if (button != kButtonLeft || vertex_ < 0) return;
+    const WKSPoint to = toMap(QPoint(x, y));
+    kv::engine::GeometryBuffer moved = shape_;
+    for (int v : {vertex_, closingTwin(shape_, vertex_)})
+        if (v >= 0) {
+            moved.xy[2 * size_t(v)] = to.x;
+            moved.xy[2 * size_t(v) + 1] = to.y;
+        }
+    vertex_ = -1;
+    if (change_)
+        change_([&moved](IMapElement* element) {
+            auto geometry = kv::com::query<IGeometryElement>(element);
+            auto shape = geometry ? geometry->shape() : kv::com::ComPtr<IGeometry>();
+            if (!shape) return false;
+            auto copy = shape->clone();
+            auto coordinates = copy.query<IGeometryBuffer>();
+            if (!coordinates) return false;
+            coordinates->setBuffer(moved);
+            geometry->setShape(copy.get());
+            return true;
+        });
+    showVertices();
+}
+
+void EditVerticesTool::keyDown(int32_t key, int32_t)
+{
+    if (key != 0x1B) return;
+    vertex_ = -1;
+    showVertices();
+}
+
+void EditVerticesTool::reset()
+{
+    vertex_ = -1;
+    DrawingToolBase::reset();
 }
 
 }  // namespace kv::draw

@@ -1,5 +1,6 @@
 #include "engine/elements/PointElements.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFont>
@@ -58,6 +59,15 @@ WKSEnvelope TextElement::bounds()
         h = fm.height();
     }
     double hw = w * mapPerPixel_ / 2, hh = h * mapPerPixel_ / 2;
+    if (background_ != kTextPlain) {
+        const double m = margin_ * pointsToPixels_ * mapPerPixel_;
+        hw += m;
+        hh += m;
+        if (background_ == kTextEllipse) {
+            hw *= M_SQRT2;
+            hh *= M_SQRT2;
+        }
+    }
     if (auto ts = symbol_.query<ITextSymbol>(); ts && ts->angle() != 0) {
         const double a = ts->angle() * M_PI / 180;
         const double c = std::abs(std::cos(a)), s = std::abs(std::sin(a));
@@ -65,7 +75,14 @@ WKSEnvelope TextElement::bounds()
         hw = rw;
         hh = rh;
     }
-    return {anchor_.x - hw, anchor_.y - hh, anchor_.x + hw, anchor_.y + hh};
+    WKSEnvelope b{anchor_.x - hw, anchor_.y - hh, anchor_.x + hw, anchor_.y + hh};
+    if (background_ == kTextCallout) {
+        b.minx = std::min(b.minx, leader_.x);
+        b.miny = std::min(b.miny, leader_.y);
+        b.maxx = std::max(b.maxx, leader_.x);
+        b.maxy = std::max(b.maxy, leader_.y);
+    }
+    return b;
 }
 
 void TextElement::draw(IDisplay* display, ICancelTracker*)
@@ -75,18 +92,72 @@ void TextElement::draw(IDisplay* display, ICancelTracker*)
     auto t = display->transformation();
     mapPerPixel_ = t->mapUnitsPerPixel();
     pointsToPixels_ = display->pointsToPixels();
+    const QPointF centre = t->mapToDevice(anchor_.x, anchor_.y);
     ts->setupDraw(display);
     const QSizeF size = ts->measureText(text_);
     widthPx_ = size.width();
     heightPx_ = size.height();
-    ts->drawText(t->mapToDevice(anchor_.x, anchor_.y), text_);
+    if (background_ != kTextPlain && backgroundSymbol_) {
+        ts->resetDraw();
+        drawBackground(display, centre, widthPx_, heightPx_, ts->angle());
+        ts->setupDraw(display);
+    }
+    ts->drawText(centre, text_);
     ts->resetDraw();
+}
+
+void TextElement::backgroundRing(const QPointF& c, double width, double height, double angle, std::vector<QPointF>& ring) const
+{
+    constexpr int kEllipseSteps = 48;
+    const double m = margin_ * pointsToPixels_;
+    const double hw = width / 2 + m, hh = height / 2 + m;
+    ring.clear();
+    if (background_ == kTextEllipse) {
+        // The ellipse through the corners of the text's box.
+        for (int i = 0; i < kEllipseSteps; ++i) {
+            const double a = 2 * M_PI * i / kEllipseSteps;
+            ring.emplace_back(hw * M_SQRT2 * std::cos(a), hh * M_SQRT2 * std::sin(a));
+        }
+    } else {
+        ring = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+    }
+    ring.push_back(ring.front());
+    // Device y runs down: a counter-clockwise text turns the other way here.
+    QTransform turn;
+    turn.translate(c.x(), c.y());
+    turn.rotate(-angle);
+    for (QPointF& p : ring) p = turn.map(p);
+}
+
+void TextElement::drawBackground(IDisplay* display, const QPointF& centre, double width, double height, double angle)
+{
+    backgroundSymbol_->setupDraw(display);
+    if (background_ == kTextCallout) {
+        // The leader: a wedge from under the box to the point, drawn first so
+        // that the box covers its base.
+        const QPointF tip = display->transformation()->mapToDevice(leader_.x, leader_.y);
+        const QPointF d = tip - centre;
+        const double len = std::hypot(d.x(), d.y());
+        if (len > 1) {
+            const double base = std::max(2.0, std::min(width, height) * 0.3);
+            const QPointF across(-d.y() / len * base, d.x() / len * base);
+            const QPointF wedge[] = {centre + across, tip, centre - across, centre + across};
+            const int32_t n = 4;
+            backgroundSymbol_->draw(wedge, &n, 1);
+        }
+    }
+    backgroundRing(centre, width, height, angle, ring_);
+    const auto count = static_cast<int32_t>(ring_.size());
+    backgroundSymbol_->draw(ring_.data(), &count, 1);
+    backgroundSymbol_->resetDraw();
 }
 
 void TextElement::applyTransform(const QTransform& t)
 {
     const QPointF p = t.map(QPointF(anchor_.x, anchor_.y));
     anchor_ = {p.x(), p.y()};
+    const QPointF l = t.map(QPointF(leader_.x, leader_.y));
+    leader_ = {l.x(), l.y()};
     const double rot = elements::rotationOf(t);
     if (auto ts = symbol_.query<ITextSymbol>(); ts && std::abs(rot) > 1e-9) {
         double a = std::fmod(ts->angle() + rot, 360.0);
@@ -138,6 +209,33 @@ void TextElement::setDisplayScale(double mapUnitsPerPixel, double pointsToPixels
     pointsToPixels_ = pointsToPixels;
 }
 
+void TextElement::setBackgroundKind(int32_t kind)
+{
+    if (kind < kTextPlain || kind > kTextCallout) throw kv::com::ComError(E_INVALIDARG, ITextBackground::iid, "Unknown text background.");
+    background_ = kind;
+    dirty_ = true;
+}
+
+void TextElement::setBackgroundSymbol(IFillSymbol* symbol)
+{
+    backgroundSymbol_ = symbol;
+    dirty_ = true;
+}
+
+void TextElement::setLeaderPoint(double x, double y)
+{
+    checkFinite(x, y, ITextBackground::iid);
+    leader_ = {x, y};
+    dirty_ = true;
+}
+
+void TextElement::setMargin(double points)
+{
+    if (!(points >= 0 && points <= 72)) throw kv::com::ComError(E_INVALIDARG, ITextBackground::iid, "The margin must be 0 to 72 points.");
+    margin_ = points;
+    dirty_ = true;
+}
+
 bool TextElement::acceptsSymbol(ISymbol* s) { return symbolIs(s, ITextSymbol::iid); }
 
 bool TextElement::hitShape(double x, double y, double tol) { return elements::contains(bounds(), x, y, tol); }
@@ -147,14 +245,31 @@ void TextElement::saveProps(pugi::xml_node e)
     cartoxml::writeDouble(e, "x", anchor_.x);
     cartoxml::writeDouble(e, "y", anchor_.y);
     e.append_child("Text").text().set(text_.c_str());
+    if (background_ == kTextPlain) return;
+    e.append_attribute("background") = background_;
+    cartoxml::writeDouble(e, "margin", margin_);
+    cartoxml::writeDouble(e, "leaderX", leader_.x);
+    cartoxml::writeDouble(e, "leaderY", leader_.y);
+    if (backgroundSymbol_) cartoxml::saveChild(e, "Background", backgroundSymbol_.get());
 }
 
 void TextElement::loadProps(pugi::xml_node e)
 {
     const double x = cartoxml::readDouble(e, "x", 0), y = cartoxml::readDouble(e, "y", 0);
     if (!std::isfinite(x) || !std::isfinite(y)) cartoxml::fail("A text element's position must be finite.");
+    const int32_t background = cartoxml::readInt(e, "background", kTextPlain);
+    if (background < kTextPlain || background > kTextCallout) cartoxml::fail("A text element's background is of no known kind.");
+    const double margin = cartoxml::readDouble(e, "margin", 4);
+    if (!(margin >= 0 && margin <= 72)) cartoxml::fail("A text element's margin must be 0 to 72 points.");
+    const double lx = cartoxml::readDouble(e, "leaderX", x), ly = cartoxml::readDouble(e, "leaderY", y);
+    if (!std::isfinite(lx) || !std::isfinite(ly)) cartoxml::fail("A callout's leader point must be finite.");
+    auto backgroundSymbol = cartoxml::loadChildAs<IFillSymbol>(e, "Background");
     anchor_ = {x, y};
     text_ = e.child("Text").text().get();
+    background_ = background;
+    margin_ = margin;
+    leader_ = {lx, ly};
+    backgroundSymbol_ = backgroundSymbol;
     widthPx_ = heightPx_ = -1;
 }
 

@@ -2,12 +2,15 @@
 // Elements placed at a point: text and markers. Their map size comes from the
 // symbol at the scale of the display they were last drawn on or told of (a
 // guess at 96 dpi and one map unit per pixel before either).
+#include <vector>
+
 #include "engine/elements/ElementBase.h"
+#include "engine/elements/ITextBackground.h"
 #include "engine/elements/ElementClassIds.h"
 
 namespace kv::engine {
 
-class TextElement : public ElementBase<CLSID_TextElement, ITextElement, IElementFont, IElementDisplayScale> {
+class TextElement : public ElementBase<CLSID_TextElement, ITextElement, IElementFont, IElementDisplayScale, ITextBackground> {
 public:
     TextElement();
 
@@ -26,6 +29,14 @@ public:
     void setFont(const TextFont& font) override;
 
     void setDisplayScale(double mapUnitsPerPixel, double pointsToPixels) override;
+    int32_t backgroundKind() override { return background_; }
+    void setBackgroundKind(int32_t kind) override;
+    kv::com::ComPtr<IFillSymbol> backgroundSymbol() override { return backgroundSymbol_; }
+    void setBackgroundSymbol(IFillSymbol* symbol) override;
+    WKSPoint leaderPoint() override { return leader_; }
+    void setLeaderPoint(double x, double y) override;
+    double margin() override { return margin_; }
+    void setMargin(double points) override;
 
 protected:
     bool acceptsSymbol(ISymbol* symbol) override;
@@ -34,11 +45,20 @@ protected:
     void loadProps(pugi::xml_node e) override;
 
 private:
+    // The background's outline around the text's device box (closed ring).
+    void backgroundRing(const QPointF& centre, double width, double height, double angle, std::vector<QPointF>& ring) const;
+    void drawBackground(IDisplay* display, const QPointF& centre, double width, double height, double angle);
+
     std::string text_ = "Text";
     WKSPoint anchor_{0, 0};
     double mapPerPixel_ = 1;
     double pointsToPixels_ = 96.0 / 72.0;
     double widthPx_ = -1, heightPx_ = -1;  // measured at the last drawing
+    int32_t background_ = kTextPlain;
+    kv::com::ComPtr<IFillSymbol> backgroundSymbol_;
+    WKSPoint leader_{0, 0};
+    double margin_ = 4;
+    std::vector<QPointF> ring_;  // reused between drawings
 };
 
 class MarkerElement : public ElementBase<CLSID_MarkerElement, IMarkerElement, IElementDisplayScale> {

@@ -4,18 +4,24 @@
 // kept in the saved document.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
+#include <QFontComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
 #include <QtTest/QTest>
 
 #include "app/CKvDToolBar.h"
+#include "common/controls/ColorButtons.h"
 #include "common/graphics/GraphicElements.h"
 #include "document/tools/CGraphicTool.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/elements/IElements.h"
 #include "engine/elements/IGraphicsLayer.h"
+#include "engine/elements/ITextBackground.h"
+#include "engine/geometry/Geometries.h"
+#include "platform/framework/ColorButton.h"
 #include "platform/framework/CommandRouter.h"
 #include "resources/ids/Ids.h"
 #include "tests/app/ShownProgram.h"
@@ -72,6 +78,10 @@ protected:
         QCoreApplication::processEvents();
     }
     ComPtr<IMapElement> last() { return graphics->element(graphics->count() - 1); }
+    kv::framework::ColorButton* colorButton(int id) const
+    {
+        return program.frame->findChild<kv::framework::ColorButton*>(QStringLiteral("drawColor%1").arg(id));
+    }
 
     kv::test::ShownProgram program;
     ComPtr<IGraphicsLayer> graphics;
@@ -243,6 +253,285 @@ TEST_F(Drawing, TheRectangleAndTextButtonsOpenMenusOfToolsAndShowTheToolChosen)
     clickPath({at(500, 400), at(600, 400), at(550, 500)});
     EXPECT_EQ(graphics->count(), before + 1);
 
-    // Tools whose elements the map does not have yet stay disabled.
-    for (int id : {ID_DRAW_PICTURE, ID_DRAW_CALLOUT, ID_DRAW_RECTANGLE_TEXT, ID_DRAW_ELLIPSE_TEXT}) EXPECT_FALSE(enabled(id)) << id;
+    // A tool whose element the map does not have yet stays disabled.
+    EXPECT_FALSE(enabled(ID_DRAW_PICTURE));
+}
+
+TEST_F(Drawing, TextsStandOnTheirBackgroundAndCalloutsPointWhereTheDragBegan)
+{
+    struct Case {
+        int tool;
+        int32_t background;
+    };
+    for (const Case& c : {Case{ID_DRAW_RECTANGLE_TEXT, kTextRectangle}, Case{ID_DRAW_ELLIPSE_TEXT, kTextEllipse}}) {
+        SCOPED_TRACE(c.tool);
+        choose(c.tool);
+        EXPECT_TRUE(checked(c.tool));
+        typeText(at(300, 300), QStringLiteral("Depot"), Qt::Key_Return);
+        auto background = last().query<ITextBackground>();
+        ASSERT_TRUE(background);
+        EXPECT_EQ(background->backgroundKind(), c.background);
+        EXPECT_TRUE(background->backgroundSymbol());
+        EXPECT_NEAR(last().query<ITextElement>()->anchor().x, 300, 3);
+    }
+
+    // A callout: pressed at the point it points at, released where the text goes.
+    choose(ID_DRAW_CALLOUT);
+    QTest::mousePress(map(), Qt::LeftButton, {}, at(600, 200));
+    QTest::mouseMove(map(), at(650, 300));
+    QTest::mouseMove(map(), at(700, 400));
+    QTest::mouseRelease(map(), Qt::LeftButton, {}, at(700, 400));
+    QLineEdit* editor = nullptr;
+    for (auto* e : map()->findChildren<QLineEdit*>(QStringLiteral("drawTextEditor")))
+        if (e->isVisible()) editor = e;
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("Spring"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(graphics->count(), before + 3);
+    auto callout = last().query<ITextBackground>();
+    EXPECT_EQ(callout->backgroundKind(), kTextCallout);
+    EXPECT_NEAR(callout->leaderPoint().x, 600, 3);
+    EXPECT_NEAR(callout->leaderPoint().y, 200, 3);
+    EXPECT_NEAR(last().query<ITextElement>()->anchor().x, 700, 3);
+    EXPECT_NEAR(last().query<ITextElement>()->anchor().y, 400, 3);
+    // Its box reaches the point, so that a click there selects it.
+    EXPECT_LE(last()->bounds().miny, 200.5);
+
+    // The backgrounds are kept in the saved document.
+    const QString path = QDir(QString::fromStdString(kv::test::scratchDir())).filePath("texts.kvd");
+    ASSERT_TRUE(program.doc->OnSaveDocument(path));
+    ASSERT_TRUE(program.app->OnFileNew());
+    ASSERT_TRUE(program.app->OpenDocumentFile(path));
+    auto reopened = MapGraphicsLayer(program.frame->mapViewWnd()->GetActiveMap().get());
+    ASSERT_EQ(reopened->count(), before + 3);
+    auto back = reopened->element(before + 2).query<ITextBackground>();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->backgroundKind(), kTextCallout);
+    EXPECT_NEAR(back->leaderPoint().y, 200, 3);
+    EXPECT_EQ(back->backgroundSymbol()->color(), program.frame->graphicStyles().calloutFillColor);
+}
+
+namespace {
+
+// The face, size and flags of a text element's symbol.
+TextFont fontOf(IMapElement* e) { return kv::com::query<ITextSymbol>(e->symbol().get())->font(); }
+
+}  // namespace
+
+TEST_F(Drawing, AFontChangeOnSelectedTextsIsOneUndoStepForAllOfThem)
+{
+    choose(ID_DRAW_TEXT);
+    for (int i = 0; i < 3; ++i) typeText(at(200 + 200 * i, 300), QStringLiteral("Town %1").arg(i), Qt::Key_Return);
+    ASSERT_EQ(graphics->count(), before + 3);
+    choose(ID_EDIT_SELECT_ALL);
+    EXPECT_FALSE(checked(ID_DRAW_BOLD));
+
+    // Bold on: each selected text turns bold; one step takes all three back.
+    choose(ID_DRAW_BOLD);
+    EXPECT_TRUE(checked(ID_DRAW_BOLD));
+    for (int i = 0; i < 3; ++i) EXPECT_GE(fontOf(graphics->element(before + i).get()).weight, 700) << i;
+    EXPECT_FALSE(program.frame->graphicStyles().bold);
+    choose(ID_EDIT_UNDO);
+    for (int i = 0; i < 3; ++i) EXPECT_LT(fontOf(graphics->element(before + i).get()).weight, 700) << i;
+    EXPECT_EQ(graphics->count(), before + 3);
+    // The step before it is the last text's drawing.
+    choose(ID_EDIT_REDO);
+    for (int i = 0; i < 3; ++i) EXPECT_GE(fontOf(graphics->element(before + i).get()).weight, 700) << i;
+
+    // A size typed into the size box, and a face chosen in the font box.
+    QComboBox* size = program.frame->findChild<QComboBox*>(QStringLiteral("drawFontSizeBox"));
+    QFontComboBox* face = program.frame->findChild<QFontComboBox*>(QStringLiteral("drawFontBox"));
+    ASSERT_TRUE(size && face);
+    EXPECT_TRUE(size->isEnabled());
+    size->setEditText(QStringLiteral("20"));
+    QTest::keyClick(size->lineEdit(), Qt::Key_Return);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(fontOf(graphics->element(before + i).get()).size, 20) << i;
+    const int other = face->findText(QFont(QStringLiteral("DejaVu Serif")).family()) >= 0
+                          ? face->findText(QFont(QStringLiteral("DejaVu Serif")).family())
+                          : (face->currentIndex() + 1) % face->count();
+    face->setCurrentIndex(other);
+    Q_EMIT face->activated(other);
+    const std::string chosen = face->currentFont().family().toStdString();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(fontOf(graphics->element(before + i).get()).name, chosen) << i;
+    EXPECT_EQ(fontOf(graphics->element(before).get()).size, 20);
+    choose(ID_EDIT_UNDO);
+    choose(ID_EDIT_UNDO);
+    EXPECT_EQ(fontOf(graphics->element(before + 1).get()).size, program.frame->graphicStyles().fontSize);
+    EXPECT_NE(fontOf(graphics->element(before + 1).get()).name, chosen);
+}
+
+TEST_F(Drawing, WithNothingSelectedTheControlsSetTheStyleOfNewGraphics)
+{
+    // Bold with nothing selected: the button is checked and the next text is bold.
+    choose(ID_DRAW_BOLD);
+    EXPECT_TRUE(checked(ID_DRAW_BOLD));
+    EXPECT_TRUE(program.frame->graphicStyles().bold);
+    EXPECT_FALSE(enabled(ID_EDIT_UNDO));
+    // An empty size box applies 8 points and shows them.
+    QComboBox* size = program.frame->findChild<QComboBox*>(QStringLiteral("drawFontSizeBox"));
+    ASSERT_TRUE(size);
+    size->setEditText(QString());
+    QTest::keyClick(size->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(size->currentText(), QStringLiteral("8"));
+    EXPECT_EQ(program.frame->graphicStyles().fontSize, 8);
+    // A fill colour picked from the Fill Color button's palette.
+    kv::framework::ColorButton* fill = colorButton(ID_DRAW_FILL_COLOR);
+    ASSERT_TRUE(fill);
+    auto* cell = fill->colorMenu()->findChild<QToolButton*>(QStringLiteral("palette27"));
+    ASSERT_TRUE(cell);
+    cell->click();
+    EXPECT_EQ(program.frame->graphicStyles().fillColor, ColorPaletteEntries()[27]);
+
+    choose(ID_DRAW_TEXT);
+    typeText(at(500, 500), QStringLiteral("Bold"), Qt::Key_Return);
+    EXPECT_GE(fontOf(last().get()).weight, 700);
+    EXPECT_EQ(fontOf(last().get()).size, 8);
+    choose(ID_DRAW_RECTANGLE);
+    drag(at(100, 100), at(300, 250));
+    EXPECT_EQ(last()->symbol()->color(), ColorPaletteEntries()[27]);
+    // Each drawing is a step; the style changes were none.
+    choose(ID_EDIT_UNDO);
+    choose(ID_EDIT_UNDO);
+    EXPECT_FALSE(enabled(ID_EDIT_UNDO));
+}
+
+TEST_F(Drawing, TheControlsShowTheSelectedGraphicsStyleAndColourIt)
+{
+    // A callout with red text on a blue box.
+    CGraphicTool& styles = program.frame->graphicStyles();
+    styles.SetTextColor(0x0000FF);
+    styles.calloutFillColor = 0xFF0000;
+    choose(ID_DRAW_CALLOUT);
+    QTest::mouseClick(map(), Qt::LeftButton, {}, at(300, 300));
+    QLineEdit* editor = nullptr;
+    for (auto* e : map()->findChildren<QLineEdit*>(QStringLiteral("drawTextEditor")))
+        if (e->isVisible()) editor = e;
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("Well"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ComPtr<IMapElement> callout = last();
+    styles.SetTextColor(0);
+    styles.SetFillColor(0x00FF00);
+
+    // Selecting it shows its colours; clearing the selection the defaults again.
+    choose(ID_DRAW_SELECT_GRAPHICS);
+    const QPoint onText = at(kv::com::query<ITextElement>(callout.get())->anchor().x, kv::com::query<ITextElement>(callout.get())->anchor().y);
+    QTest::mouseClick(map(), Qt::LeftButton, {}, onText);
+    QCoreApplication::processEvents();
+    auto* font = colorButton(ID_DRAW_FONT_COLOR);
+    auto* fill = colorButton(ID_DRAW_FILL_COLOR);
+    ASSERT_TRUE(font && fill);
+    EXPECT_EQ(ColorrefFromColor(font->color()), 0x0000FFu);
+    EXPECT_EQ(ColorrefFromColor(fill->color()), 0xFF0000u);
+    choose(ID_EDIT_UNSELECT_ALL_GRAPHICS);
+    EXPECT_EQ(ColorrefFromColor(fill->color()), 0x00FF00u);
+
+    // Fill Color on the selected callout colours its box, one undo step.
+    QTest::mouseClick(map(), Qt::LeftButton, {}, onText);
+    auto* cell = fill->colorMenu()->findChild<QToolButton*>(QStringLiteral("palette21"));
+    ASSERT_TRUE(cell);
+    cell->click();
+    auto box = callout.query<ITextBackground>()->backgroundSymbol();
+    EXPECT_EQ(box->color(), ColorPaletteEntries()[21]);
+    EXPECT_EQ(styles.fillColor, 0x00FF00u);
+    // No Color takes the box's fill away and shows as none.
+    QAction* none = fill->colorMenu()->findChild<QAction*>(QStringLiteral("automatic"));
+    ASSERT_TRUE(none);
+    none->trigger();
+    choose(ID_EDIT_UNSELECT_ALL_GRAPHICS);
+    QTest::mouseClick(map(), Qt::LeftButton, {}, onText);
+    EXPECT_FALSE(fill->color().isValid());
+    choose(ID_EDIT_UNDO);
+    choose(ID_EDIT_UNDO);
+    EXPECT_EQ(callout.query<ITextBackground>()->backgroundSymbol()->color(), 0xFF0000u);
+    EXPECT_EQ(graphics->count(), before + 1);
+}
+
+TEST_F(Drawing, RotateTurnsTheSelectedShapesByTheAngleDraggedAsOneUndoStep)
+{
+    choose(ID_DRAW_RECTANGLE);
+    drag(at(300, 300), at(500, 400));
+    choose(ID_DRAW_MARKER);
+    QTest::mouseClick(map(), Qt::LeftButton, {}, at(400, 500));
+    choose(ID_DRAW_TEXT);
+    typeText(at(700, 500), QStringLiteral("Label"), Qt::Key_Return);
+    ComPtr<IMapElement> rect = graphics->element(before), marker = graphics->element(before + 1);
+    ComPtr<IMapElement> text = last();
+
+    // Nothing to turn: disabled. A text alone does not turn either.
+    EXPECT_FALSE(enabled(ID_DRAW_ROTATE));
+    auto selection = graphics.query<IElementSelection>();
+    selection->select(text.get());
+    EXPECT_FALSE(enabled(ID_DRAW_ROTATE));
+    selection->clearSelection();
+
+    // The rectangle and the marker, turned a quarter about the centre of
+    // both (400, 350...400): dragged from right of the centre to above it.
+    selection->select(rect.get());
+    selection->select(marker.get());
+    choose(ID_DRAW_ROTATE);
+    EXPECT_TRUE(checked(ID_DRAW_ROTATE));
+    const WKSEnvelope b0 = rect->bounds();
+    const WKSPoint m0 = kv::com::query<IMarkerElement>(marker.get())->position();
+    WKSEnvelope all = b0;
+    const WKSEnvelope mb = marker->bounds();
+    all = {std::min(all.minx, mb.minx), std::min(all.miny, mb.miny), std::max(all.maxx, mb.maxx), std::max(all.maxy, mb.maxy)};
+    const double cx = (all.minx + all.maxx) / 2, cy = (all.miny + all.maxy) / 2;
+    QTest::mousePress(map(), Qt::LeftButton, {}, at(cx + 200, cy));
+    QTest::mouseMove(map(), at(cx + 150, cy + 150));
+    QTest::mouseMove(map(), at(cx, cy + 200));
+    QTest::mouseRelease(map(), Qt::LeftButton, {}, at(cx, cy + 200));
+    const WKSEnvelope b1 = rect->bounds();
+    EXPECT_NEAR(b1.maxx - b1.minx, b0.maxy - b0.miny, 4);
+    EXPECT_NEAR(b1.maxy - b1.miny, b0.maxx - b0.minx, 4);
+    const WKSPoint m1 = kv::com::query<IMarkerElement>(marker.get())->position();
+    // Counter-clockwise: a point below the centre moves to its right.
+    EXPECT_NEAR(m1.x - cx, -(m0.y - cy), 4);
+    EXPECT_NEAR(m1.y - cy, m0.x - cx, 4);
+
+    // One undo takes back both; the text's drawing stays.
+    choose(ID_EDIT_UNDO);
+    EXPECT_NEAR(rect->bounds().maxx, b0.maxx, 1e-6);
+    EXPECT_NEAR(rect->bounds().miny, b0.miny, 1e-6);
+    EXPECT_NEAR(kv::com::query<IMarkerElement>(marker.get())->position().x, m0.x, 1e-6);
+    EXPECT_EQ(graphics->count(), before + 3);
+    choose(ID_EDIT_REDO);
+    EXPECT_NEAR(rect->bounds().maxx - rect->bounds().minx, b0.maxy - b0.miny, 4);
+}
+
+TEST_F(Drawing, EditVerticesDragsAVertexOfTheOneSelectedLineOrPolygon)
+{
+    choose(ID_DRAW_POLYGON);
+    clickPath({at(200, 200), at(400, 200), at(300, 400)});
+    ComPtr<IMapElement> polygon = last();
+    choose(ID_DRAW_MARKER);
+    QTest::mouseClick(map(), Qt::LeftButton, {}, at(700, 600));
+    auto selection = graphics.query<IElementSelection>();
+    // A marker has no vertices to edit; two graphics are one too many.
+    selection->select(last().get());
+    EXPECT_FALSE(enabled(ID_DRAW_EDIT_VERTICES));
+    selection->select(polygon.get());
+    EXPECT_FALSE(enabled(ID_DRAW_EDIT_VERTICES));
+    selection->unselect(last().get());
+    ASSERT_TRUE(enabled(ID_DRAW_EDIT_VERTICES));
+
+    choose(ID_DRAW_EDIT_VERTICES);
+    EXPECT_TRUE(checked(ID_DRAW_EDIT_VERTICES));
+    auto vertices = [&] {
+        kv::engine::GeometryBuffer b;
+        kv::engine::geometryToBuffer(kv::com::query<IGeometryElement>(polygon.get())->shape().get(), b);
+        return b.xy;
+    };
+    const std::vector<double> was = vertices();
+    drag(at(200, 200), at(150, 100));
+    const std::vector<double> after = vertices();
+    ASSERT_EQ(after.size(), was.size());
+    // The first vertex moved, and the ring's closing one with it.
+    EXPECT_NEAR(after[0], 150, 3);
+    EXPECT_NEAR(after[1], 100, 3);
+    EXPECT_NEAR(after[after.size() - 2], 150, 3);
+    EXPECT_NEAR(after[2], was[2], 1e-9);
+    choose(ID_EDIT_UNDO);
+    EXPECT_EQ(vertices(), was);
+    EXPECT_EQ(graphics->count(), before + 2);
 }

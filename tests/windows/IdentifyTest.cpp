@@ -320,3 +320,16 @@ TEST_F(IdentifyTest, ARasterLayerGivesItsPixelBandByBandUnderItsLayerNode)
     EXPECT_FALSE(enabled.at(QStringLiteral("&Unselect")));
     EXPECT_TRUE(enabled.at(QStringLiteral("&Zoom To")));
 }
+
+TEST_F(IdentifyTest, TheShownPaneDropsALayerThatLeftTheMap)
+{
+    auto keep = addSquares("keep", {{0, 0, 100, 1, "k"}});
+    auto gone = addSquares("gone", {{0, 0, 100, 2, "g"}});
+    auto comboHas = [this](const QString& title) { return identify->layerCombo()->findText(title) >= 0; };
+    ASSERT_TRUE(comboHas("gone"));
+    // Taken away as the map contents pane does: the view's layer-change timer
+    // tells the frame, which tells the shown pane.
+    layers->remove(gone.get());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !comboHas("gone"); }, 3000));
+    EXPECT_TRUE(comboHas("keep"));
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The Draw toolbar's font and colour controls: the font box, the size box,
+// Bold, Italic, Underline and Strikeout, and the Font, Fill and Line Color
+// buttons. With graphics selected on the map they change those, all of them
+// one undo step; with none selected they change the default styles that new
+// graphics are drawn with. The controls show the style of the selection.
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+
+#include "common/graphics/ElementStyles.h"
+#include "document/EventSink.h"
+
+class CMainFrame;
+class CGraphicTool;
+class QAction;
+class QComboBox;
+class QFontComboBox;
+struct IElementSelection;
+struct IGraphicsLayer;
+struct _IGraphicsLayerEditTaskEvents;
+namespace kv::framework {
+class CmdUI;
+class ColorButton;
+}
+
+// The selection of graphics the Draw toolbar works on: the active map's, or
+// none while the page layout is shown (its graphics have tools of their own).
+kv::com::ComPtr<IElementSelection> DrawingSelection(CMainFrame& frame);
+
+class DrawStyleControls : public QObject {
+    Q_OBJECT
+public:
+    // Registers the commands with the frame; the frame owns the object.
+    DrawStyleControls(CMainFrame& frame, CGraphicTool& styles);
+    ~DrawStyleControls() override;
+    // The frame's controls.
+    static DrawStyleControls* of(const CMainFrame& frame);
+
+    // Puts the font box, the size box and the colour buttons in the places of
+    // their buttons on the toolbars (again after a toolbar reset).
+    void Install();
+
+    // Font (a face chosen in the font box), Font Size, and Bold, Italic,
+    // Underline and Strikeout (each switches its check mark).
+    void OnDrawFont();
+    void OnDrawFontSize();
+    void OnDrawFontFlag(int id);
+    // With graphics selected: writes the font into their text symbols (desc
+    // none keeps the face, size 0 the size, a flag 0 keeps it, positive sets
+    // it, negative clears it), one undo step for all; else into the default
+    // styles.
+    void ApplyFontToGraphics(const FontDescription* desc, int size, int bold, int italic, int underline, int strikeout);
+    // The same for Font Color, Fill Color and Line Color (kNoColor: none).
+    void ApplyColorToGraphics(int id, uint32_t color);
+    // The controls and check marks show the style of the selected graphics
+    // (the last that has a value wins), or the default styles.
+    void SyncDrawingToolbar();
+    // Follows the selection events of the active map's graphics layer (and
+    // shows its style when that layer is another).
+    void FollowGraphicsSelection();
+
+    QFontComboBox* fontBox() const;
+    QComboBox* sizeBox() const;
+    kv::framework::ColorButton* colorButton(int id) const;
+    bool fontFlag(int id) const;
+
+private:
+    bool& flag(int id);
+    bool available();
+    void registerCommands();
+
+    CMainFrame& frame_;
+    CGraphicTool& styles_;
+    bool bold_ = false, italic_ = false, underline_ = false, strikeout_ = false;
+    QPointer<QFontComboBox> fontBox_;
+    QPointer<QComboBox> sizeBox_;
+    QPointer<kv::framework::ColorButton> fontColor_, fillColor_, lineColor_;
+    QPointer<QAction> fontHolder_, sizeHolder_, fontColorHolder_, fillColorHolder_, lineColorHolder_;
+    kv::com::ComPtr<IGraphicsLayer> followed_;
+    kv::com::ComPtr<EventSink<_IGraphicsLayerEditTaskEvents>> sink_;
+};

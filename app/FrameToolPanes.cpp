@@ -1,0 +1,15 @@
+#include "app/FrameToolPanes.h"
+
+#include <QDockWidget>
+
+#include "app/CMainFrame.h"
+#include "platform/framework/WindowMessages.h"
+#include "resources/ids/Ids.h"
+
+void RefreshVisibleToolPanes(CMainFrame& frame)
+{
+    // The image analysis pane hears of these changes from the view itself.
+    QDockWidget* identify = frame.dockPane(kv::ids::ID_PANE_IDENTIFY);
+    if (identify && identify->isVisible() && identify->widget())
+        kv::framework::sendMessage(identify->widget(), kv::framework::WM_KV_LAYERS_CHANGED);
+}
