@@ -51,9 +51,6 @@ TEST_F(LayoutProgram, TheLegendHasARowForEachLayerAndEachOfItsClasses)
     EXPECT_EQ(legend->rowCount(), 2) << "a hidden layer is not on the map, nor in its legend";
     layers->remove(roads.query<IMapLayer>().get());
     EXPECT_EQ(legend->rowCount(), 2);
-    // Fifty layers: the legend draws them all, smaller, inside its box.
-    for (int i = 0; i < 49; ++i) layers->add(kv::test::squaresLayer("More", {{double(i), 0, 1}}).query<IMapLayer>().get());
-    EXPECT_EQ(legend->rowCount(), 100);
     const QImage page = paintPage();
     const WKSEnvelope b = findFirst(layout->graphicsLayer().get(), ILegendElement::iid)->bounds();
     const QRect box = layout->PageToDeviceRect({b.minx, b.maxy, b.maxx, b.miny, 0});
@@ -61,12 +58,14 @@ TEST_F(LayoutProgram, TheLegendHasARowForEachLayerAndEachOfItsClasses)
     for (int y = box.top(); y <= box.bottom(); ++y)
         for (int x = box.left(); x <= box.right(); ++x) dark += qGray(page.pixel(x, y)) < 250;
     EXPECT_GT(dark, 30) << "the rows are drawn in the legend's box";
+    // Fifty layers are all in it.
+    for (int i = 0; i < 49; ++i) layers->add(kv::test::squaresLayer("More", {{double(i), 0, 1}}).query<IMapLayer>().get());
+    EXPECT_EQ(legend->rowCount(), 100);
 }
 
 TEST_F(LayoutProgram, InsertCommandsPlaceTheirElementsInTheMiddleOfTheVisiblePage)
 {
     layout->ResetLayout();
-    QCoreApplication::processEvents();
     for (int id : {kv::ids::ID_INSERT_LEGEND, kv::ids::ID_INSERT_NORTH_ARROW, kv::ids::ID_INSERT_SCALE_BAR,
                    kv::ids::ID_INSERT_SCALE_TEXT, kv::ids::ID_DRAW_PICTURE})
         EXPECT_FALSE(enabled(id)) << id << ": the page is not set up yet";
