@@ -71,6 +71,23 @@ public:
     // depend on the map; the number removed.
     int RemoveMapFrameElement(IMap* map, bool surrounds);
     int RemoveEmptyGroupElements();
+    // Legends, north arrows, scale bars and scale texts of the page, groups
+    // searched too, in page order.
+    std::vector<kv::com::ComPtr<IMapElement>> CollectSurroundElements() const;
+
+    // Insert commands: each new element goes to the centre of the visible
+    // area and is selected. Surrounds follow the current map's frame
+    // element (else the page's first); null when the page cannot take one.
+    kv::com::ComPtr<IMapElement> OnInsertLegend();
+    kv::com::ComPtr<IMapElement> OnInsertNorthArrow();
+    kv::com::ComPtr<IMapElement> OnInsertScaleBar();
+    kv::com::ComPtr<IMapElement> OnInsertScaleText();
+    // A text (a title) that the element's properties then let the user word.
+    kv::com::ComPtr<IMapElement> OnInsertText();
+    // Asks for a PNG, JPEG or SVG file and places it; a file that holds no
+    // such picture is refused with a message naming it.
+    kv::com::ComPtr<IMapElement> OnInsertPicture();
+    kv::com::ComPtr<IMapElement> InsertPictureFile(const QString& path);
 
     // The page in the document's "Layout" element.
     void SerializeLayoutXml(XmlNode element, bool loading);
@@ -107,6 +124,14 @@ protected:
 
 private:
     void registerCommands();
+    void registerInsertCommands();
+    // Binds every surround to the frame element of its map id.
+    void bindSurroundElements();
+    kv::com::ComPtr<IMapElement> surroundFrame() const;
+    // A box of the given size centred in the visible area.
+    WKSEnvelope centredBox(double width, double height) const;
+    bool canInsert() const;
+    void insertElement(IMapElement* element);
     void OnLayoutZoom(int id);
     void OnToggleDraftMode();
     void setDeviceFrame();

@@ -1,5 +1,6 @@
 // The map frames on the page: the default page, finding, adding, updating
 // and removing the frame elements of the document's maps.
+#include <algorithm>
 #include <cmath>
 
 #include "common/strings/LocalizedStrings.h"
@@ -7,7 +8,10 @@
 #include "engine/carto/FillSymbols.h"
 #include "engine/carto/LineSymbols.h"
 #include "engine/elements/AreaElements.h"
+#include "engine/elements/LegendElement.h"
 #include "engine/elements/MapFrameElement.h"
+#include "engine/elements/NorthArrowElement.h"
+#include "engine/elements/ScaleBarElement.h"
 #include "engine/elements/PointElements.h"
 #include "engine/geometry/Geometries.h"
 #include "layout/CLayoutView.h"
@@ -123,6 +127,27 @@ void CLayoutView::BuildDefaultPage()
     title->setFont(font);
     graphicsLayer_->add(title.get());
 
+    // The north arrow, scale bar and legend in the band below the frame
+    // follow the main frame.
+    const double factor = GetPageScaleToA4();
+    auto arrow = kv::com::make<kv::engine::NorthArrowElement>();
+    arrow->setGeometry(kv::engine::makeEnvelope(d.northArrow.minx, d.northArrow.miny, d.northArrow.maxx, d.northArrow.maxy).get());
+    arrow->setSize(arrow->size() * factor);
+    arrow->setMapFrame(main.get());
+    graphicsLayer_->add(arrow.get());
+
+    auto bar = kv::com::make<kv::engine::ScaleBarElement>();
+    bar->setGeometry(kv::engine::makeEnvelope(d.scaleBar.minx, d.scaleBar.miny, d.scaleBar.maxx, d.scaleBar.maxy).get());
+    bar->setSizeFactor(factor);
+    bar->setMapFrame(main.get());
+    graphicsLayer_->add(bar.get());
+
+    auto legend = kv::com::make<kv::engine::LegendElement>();
+    legend->setGeometry(kv::engine::makeEnvelope(d.legend.minx, d.legend.miny, d.legend.maxx, d.legend.maxy).get());
+    legend->setSizeFactor(factor);
+    legend->setMapFrame(main.get());
+    graphicsLayer_->add(legend.get());
+
     // Every other map gets a frame of its own beside the sheet.
     if (view) {
         double x = d.firstExtraFrame.x, y = d.firstExtraFrame.y;
@@ -158,14 +183,52 @@ void CLayoutView::AddMapFrameElement(IMap* map)
     update();
 }
 
-int CLayoutView::RemoveMapFrameElement(IMap* map, bool)
+int CLayoutView::RemoveMapFrameElement(IMap* map, bool surrounds)
 {
     if (!graphicsLayer_) return 0;
     int removed = 0;
+    std::vector<ComPtr<IMapElement>> gone;
     const auto frames = CollectMapFrameElements();
     for (auto it = frames.rbegin(); it != frames.rend(); ++it)
-        if (showsMap(it->get(), map) && kv::layout::RemoveFromPage(graphicsLayer_.get(), it->get())) ++removed;
+        if (showsMap(it->get(), map) && kv::layout::RemoveFromPage(graphicsLayer_.get(), it->get())) {
+            gone.push_back(*it);
+            ++removed;
+        }
+    if (!surrounds) return removed;
+    // The legends, north arrows, scale bars and scale texts of the map go too.
+    const auto all = CollectSurroundElements();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        auto frame = it->query<IMapSurround>()->mapFrame();
+        const bool ofMap = std::any_of(gone.begin(), gone.end(), [&](const auto& g) { return g.get() == frame.get(); });
+        if (ofMap && kv::layout::RemoveFromPage(graphicsLayer_.get(), it->get())) ++removed;
+    }
     return removed;
+}
+
+std::vector<ComPtr<IMapElement>> CLayoutView::CollectSurroundElements() const
+{
+    std::vector<ComPtr<IMapElement>> out;
+    if (!graphicsLayer_) return out;
+    for (int32_t i = 0; i < graphicsLayer_->count(); ++i) kv::layout::CollectSurroundElements(graphicsLayer_->element(i).get(), out);
+    return out;
+}
+
+void CLayoutView::bindSurroundElements()
+{
+    const auto frames = CollectMapFrameElements();
+    for (const auto& e : CollectSurroundElements()) {
+        auto surround = e.query<IMapSurround>();
+        auto binding = e.query<IMapFrameBinding>();
+        if (!surround || !binding) continue;
+        // The first frame of the surround's map, as the page draws them.
+        ComPtr<IMapElement> frame;
+        for (const auto& f : frames)
+            if (auto fb = f.query<IMapFrameBinding>(); fb && fb->mapId() == binding->mapId()) {
+                frame = f;
+                break;
+            }
+        if (frame) surround->setMapFrame(frame.get());
+    }
 }
 
 int CLayoutView::RemoveEmptyGroupElements()

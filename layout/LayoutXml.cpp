@@ -61,6 +61,9 @@ void CLayoutView::SerializeLayoutXml(XmlNode element, bool loading)
                 if (auto binding = e.query<IMapFrameBinding>(); binding && index >= 0)
                     binding->setMapId(view->GetMapFrame(index)->MapID);
             }
+        // Surrounds take their frame's identifier again.
+        for (const auto& e : CollectSurroundElements())
+            if (auto s = e.query<IMapSurround>(); s && s->mapFrame()) s->setMapFrame(s->mapFrame().get());
         if (graphicsLayer_) SaveObjectToXml(graphicsLayer_, AppendChildElement(element, "GraphicsLayer"));
         return;
     }
@@ -151,5 +154,6 @@ void CLayoutView::BindLayoutAfterLoad()
         for (const auto& e : frames) kv::layout::RemoveFromPage(graphicsLayer_.get(), e.get());
         RemoveEmptyGroupElements();
     }
+    bindSurroundElements();
     watchFramePictures();
 }

@@ -106,6 +106,7 @@ void CLayoutView::registerCommands()
         ui.Enable(true);
         ui.SetCheck(draftMode_);
     });
+    registerInsertCommands();
 }
 
 void CLayoutView::OnLayoutZoom(int id)

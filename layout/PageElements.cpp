@@ -30,6 +30,17 @@ void CollectFrameElements(IMapElement* element, std::vector<kv::com::ComPtr<IMap
         for (int32_t i = 0; i < group->memberCount(); ++i) CollectFrameElements(group->member(i).get(), out);
 }
 
+void CollectSurroundElements(IMapElement* element, std::vector<kv::com::ComPtr<IMapElement>>& out)
+{
+    if (!element) return;
+    if (kv::com::query<IMapSurround>(element)) {
+        out.emplace_back(element);
+        return;
+    }
+    if (auto group = kv::com::query<IMapGroupElement>(element))
+        for (int32_t i = 0; i < group->memberCount(); ++i) CollectSurroundElements(group->member(i).get(), out);
+}
+
 bool RemoveFromPage(IGraphicsLayer* layer, IMapElement* element)
 {
     if (!layer || !element) return false;

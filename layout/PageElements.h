@@ -10,6 +10,9 @@ namespace kv::layout {
 // The map-frame elements inside an element (itself, or members of groups,
 // searched recursively), appended in drawing order.
 void CollectFrameElements(IMapElement* element, std::vector<kv::com::ComPtr<IMapElement>>& out);
+// The map surrounds (legends, north arrows, scale bars, scale texts) inside
+// an element, groups searched recursively, appended in drawing order.
+void CollectSurroundElements(IMapElement* element, std::vector<kv::com::ComPtr<IMapElement>>& out);
 // Removes the element from the layer or from the group that holds it;
 // false when the page does not hold it.
 bool RemoveFromPage(IGraphicsLayer* layer, IMapElement* element);

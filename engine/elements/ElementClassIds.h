@@ -13,6 +13,11 @@ inline constexpr CLSID CLSID_GeometryElement = kv::com::guid("{31C09DDF-0E93-46F
 inline constexpr CLSID CLSID_TextElement = kv::com::guid("{8D3C5E17-6B2A-4F49-A0D4-E7B1C92F3A56}");
 inline constexpr CLSID CLSID_GroupElement = kv::com::guid("{1A7E4C93-D25B-4E08-96F3-B4C0D1E2A758}");
 inline constexpr CLSID CLSID_MapFrameElement = kv::com::guid("{885B58CA-FB6D-4F0F-88E1-5C58437A72BC}");
+inline constexpr CLSID CLSID_LegendElement = kv::com::guid("{3B7D92E6-0C4A-4F15-A8D3-61E9B5C2F704}");
+inline constexpr CLSID CLSID_NorthArrowElement = kv::com::guid("{C91E5A37-28B4-4D6F-9E03-7A5D1B8C4F26}");
+inline constexpr CLSID CLSID_ScaleBarElement = kv::com::guid("{7F4A1C85-D3E2-4B96-8A1F-25C9E06B3D48}");
+inline constexpr CLSID CLSID_ScaleTextElement = kv::com::guid("{E2569B0D-7A81-4C3E-B6F4-93D8A1C5E072}");
+inline constexpr CLSID CLSID_PictureElement = kv::com::guid("{4D8E3F61-B25C-47A9-9D16-C0E7A3B58F19}");
 
 // A map makes its element layers by these ids.
 static_assert(CLSID_GraphicsLayer == kMapGraphicsLayerClass);

@@ -2,8 +2,13 @@
 #include "engine/elements/ElementClassIds.h"
 #include "engine/elements/GraphicsLayer.h"
 #include "engine/elements/GroupElement.h"
+#include "engine/elements/LegendElement.h"
 #include "engine/elements/MapFrameElement.h"
+#include "engine/elements/NorthArrowElement.h"
+#include "engine/elements/PictureElement.h"
 #include "engine/elements/PointElements.h"
+#include "engine/elements/ScaleBarElement.h"
+#include "engine/elements/ScaleTextElement.h"
 #include "platform/com/ClassRegistry.h"
 
 namespace kv::engine {
@@ -27,6 +32,11 @@ void registerElementClasses()
     r.registerClass<TextElement>(CLSID_TextElement, "KvMapElements.TextElement", ClassPersistable);
     r.registerClass<GroupElement>(CLSID_GroupElement, "KvMapElements.GroupElement", ClassPersistable);
     r.registerClass<MapFrameElement>(CLSID_MapFrameElement, "KvMapElements.MapFrameElement", ClassPersistable);
+    r.registerClass<LegendElement>(CLSID_LegendElement, "KvMapElements.LegendElement", ClassPersistable);
+    r.registerClass<NorthArrowElement>(CLSID_NorthArrowElement, "KvMapElements.NorthArrowElement", ClassPersistable);
+    r.registerClass<ScaleBarElement>(CLSID_ScaleBarElement, "KvMapElements.ScaleBarElement", ClassPersistable);
+    r.registerClass<ScaleTextElement>(CLSID_ScaleTextElement, "KvMapElements.ScaleTextElement", ClassPersistable);
+    r.registerClass<PictureElement>(CLSID_PictureElement, "KvMapElements.PictureElement", ClassPersistable);
 }
 
 }  // namespace kv::engine

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include <QSizeF>
 #include <QTransform>
 
 #include "engine/carto/ISymbol.h"
@@ -150,6 +151,9 @@ struct IMapFrameElement : IUnknown {
     // frame's shape, keeping its centre); empty: the map's full extent.
     virtual WKSEnvelope mapExtent() = 0;
     virtual void setMapExtent(const WKSEnvelope& extent) = 0;
+    // The extent shown before fitting to the frame: the map extent, else the
+    // map's full extent.
+    virtual WKSEnvelope shownExtent() = 0;
     // A frame in draft mode shows its outline and the map's name, not the map.
     virtual bool draftMode() = 0;
     virtual void setDraftMode(bool draft) = 0;
@@ -195,19 +199,109 @@ struct IMapFramePicture : IUnknown {
     virtual void waitForPicture() = 0;
 };
 
+// An element that shows something of a map frame's map: a legend, north
+// arrow, scale bar or scale text. It follows the frame element it is given
+// (its map, extent and scale) and keeps the frame's map id (IMapFrameBinding)
+// so that a loaded page can bind it to its frame again.
+struct IMapSurround : IUnknown {
+    static constexpr IID iid = kv::com::guid("{5A0C7E3B-9D14-4C62-B8F1-2E6D4A9C3B57}");
+    using Base = IUnknown;
+
+    virtual kv::com::ComPtr<IMapElement> mapFrame() = 0;
+    // Takes the frame's map id too; none unbinds (the element draws empty).
+    virtual void setMapFrame(IMapElement* frame) = 0;
+    // Type sizes and line widths against an A4 sheet (1 on A4).
+    virtual double sizeFactor() = 0;
+    virtual void setSizeFactor(double factor) = 0;
+};
+
+// A legend: a title, then for every visible layer of the frame's map, top
+// to bottom, a row with the layer's name and one row per legend class of the
+// layer. The rows are read from the layers at each drawing, so the legend
+// follows the map. When the rows do not fit the box they are drawn smaller.
 struct ILegendElement : IUnknown {
     static constexpr IID iid = kv::com::guid("{A6C41E0B-93D2-4F8E-8B7A-1D5E2C3F4A60}");
     using Base = IUnknown;
+
+    virtual std::string title() = 0;
+    virtual void setTitle(const std::string& title) = 0;
+    // The rows the legend shows now, the title not counted.
+    virtual int32_t rowCount() = 0;
 };
 
+// Scale-bar styles.
+enum ScaleBarStyle : int32_t {
+    kScaleBarAlternating = 0,  // divisions filled black and white in turn
+    kScaleBarSingle = 1,       // one filled bar with division ticks
+    kScaleBarLine = 2,         // a line with division ticks
+};
+
+// Scale-bar units; automatic shows kilometres from one kilometre up, else metres.
+enum ScaleBarUnits : int32_t {
+    kScaleBarUnitsAutomatic = 0,
+    kScaleBarUnitsMetres = 1,
+    kScaleBarUnitsKilometres = 2,
+    kScaleBarUnitsFeet = 3,
+    kScaleBarUnitsMiles = 4,
+};
+
+// A scale bar: divisions of a round ground distance at the frame's scale
+// (on a geographic map, east-west at the frame's centre latitude).
 struct IScaleBarElement : IUnknown {
     static constexpr IID iid = kv::com::guid("{D2E8B5C1-4A7F-4B39-A06E-8F1C2B3D4E75}");
     using Base = IUnknown;
+
+    virtual int32_t style() = 0;
+    virtual void setStyle(int32_t style) = 0;
+    virtual int32_t units() = 0;
+    virtual void setUnits(int32_t units) = 0;
+    // 1..20.
+    virtual int32_t divisions() = 0;
+    virtual void setDivisions(int32_t count) = 0;
+    // The distance the whole bar stands for, in the units shown (0 without a
+    // frame or a scale), the units shown, and the bar's length in page units.
+    virtual double barDistance() = 0;
+    virtual int32_t shownUnits() = 0;
+    virtual double barLength() = 0;
+};
+
+// The frame's scale as text, "1:25,000".
+struct IScaleTextElement : IUnknown {
+    static constexpr IID iid = kv::com::guid("{0E7B4D29-6C35-4A18-9F2E-B5C8D1A37F64}");
+    using Base = IUnknown;
+
+    // 0 without a frame or a scale.
+    virtual double scaleDenominator() = 0;
+    virtual std::string text() = 0;
 };
 
 struct INorthArrowElement : IUnknown {
     static constexpr IID iid = kv::com::guid("{6E1D3A92-5B8C-4F07-9E24-B3A1C5D7F806}");
     using Base = IUnknown;
+};
+
+// The size of an element's marker, in points.
+struct IMarkerSize : IUnknown {
+    static constexpr IID iid = kv::com::guid("{C4F18A6D-2B97-4E35-8D0A-7E3B6C1F2958}");
+    using Base = IUnknown;
+
+    virtual double size() = 0;
+    virtual void setSize(double points) = 0;
+};
+
+// A picture (PNG, JPEG or SVG) stretched over the element's box. The file's
+// bytes are kept in the element, so a document shows it without the file.
+struct IPictureElement : IUnknown {
+    static constexpr IID iid = kv::com::guid("{8B2F6E14-3D7A-4C59-A1E8-9F0C4B2D6E37}");
+    using Base = IUnknown;
+
+    // Reads the picture from the file's bytes; ComError(E_INVALIDARG) when
+    // they are no PNG, JPEG or SVG picture (the element keeps its picture).
+    virtual void setPicture(const std::string& bytes) = 0;
+    // "png", "jpeg", "svg" or "" without a picture.
+    virtual std::string pictureFormat() = 0;
+    // The picture's own size in pixels (points for SVG).
+    virtual QSizeF naturalSize() = 0;
 };
 
 struct ITableElement : IUnknown {

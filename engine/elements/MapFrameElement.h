@@ -54,7 +54,7 @@ public:
     // at a device resolution (dots per inch of the page as drawn).
     kv::com::ComPtr<IDisplayTransformation> mapTransformation(const QRect& device, double dpi);
     // The extent shown: the stored one, else the map's full extent.
-    WKSEnvelope shownExtent();
+    WKSEnvelope shownExtent() override;
 
 protected:
     bool acceptsSymbol(ISymbol* symbol) override;

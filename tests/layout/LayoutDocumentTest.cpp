@@ -77,5 +77,5 @@ TEST_F(LayoutProgram, APageThatCannotBeReadStartsAfreshAndIsSaid)
     EXPECT_TRUE(said);
     EXPECT_FALSE(layout->pageSetUp());
     paintPage();
-    EXPECT_EQ(layout->graphicsLayer()->count(), 3) << "the default page";
+    EXPECT_EQ(layout->graphicsLayer()->count(), 6) << "the default page";
 }

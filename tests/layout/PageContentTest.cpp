@@ -59,7 +59,7 @@ TEST_F(LayoutProgram, PageScaleToA4FollowsTheSheet)
     }
 }
 
-TEST_F(LayoutProgram, ANewPageHoldsBorderMapFrameAndTitleAndAFrameForEachOtherMap)
+TEST_F(LayoutProgram, ANewPageHoldsItsDefaultElementsAndAFrameForEachOtherMap)
 {
     paintPage();
     // A map added to a page that is set up gets a frame half the visible
@@ -67,19 +67,20 @@ TEST_F(LayoutProgram, ANewPageHoldsBorderMapFrameAndTitleAndAFrameForEachOtherMa
     auto second = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
     program.view->AddMapFrame(second.get(), true);
     const auto v = layout->visibleArea();
-    ASSERT_EQ(layout->graphicsLayer()->count(), 4);
-    const WKSEnvelope added = layout->graphicsLayer()->element(3)->bounds();
+    ASSERT_EQ(layout->graphicsLayer()->count(), 7);
+    const WKSEnvelope added = layout->graphicsLayer()->element(6)->bounds();
     expectBox(added, kv::layout::CentreX(v) - kv::layout::RectWidth(v) / 4, kv::layout::CentreY(v) - kv::layout::RectHeight(v) / 4, kv::layout::CentreX(v) + kv::layout::RectWidth(v) / 4,
               kv::layout::CentreY(v) + kv::layout::RectHeight(v) / 4, "added frame");
 
-    // A new page with three maps.
+    // A new page with three maps: border, map frame, title, north arrow,
+    // scale bar, legend, then the other maps' frames.
     auto third = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
     program.view->AddMapFrame(third.get(), true);
     layout->ResetLayout();
     paintPage();
     auto layer = layout->graphicsLayer();
     ASSERT_TRUE(layer);
-    ASSERT_EQ(layer->count(), 5);
+    ASSERT_EQ(layer->count(), 8);
     EXPECT_TRUE(layer->element(0).query<IRectangleElement>());
     expectBox(layer->element(0)->bounds(), 8.4, 11.88, 201.6, 285.12, "border");
     auto frame = layer->element(1).query<IMapFrameElement>();
@@ -93,11 +94,31 @@ TEST_F(LayoutProgram, ANewPageHoldsBorderMapFrameAndTitleAndAFrameForEachOtherMa
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), LoadLocalizedString(kv::ids::IDS_LAYOUT).toStdString());
     EXPECT_EQ(layer->element(2).query<IElementFont>()->font().size, 44);
+    ASSERT_TRUE(layer->element(3).query<INorthArrowElement>());
+    expectBox(layer->element(3)->bounds(), 127.3125 - 31.185 / 2, 32.67 - 31.185 / 2, 127.3125 + 31.185 / 2,
+              32.67 + 31.185 / 2, "north arrow");
+    EXPECT_DOUBLE_EQ(layer->element(3).query<IMarkerSize>()->size(), 72) << "A4: the arrow's own size";
+    ASSERT_TRUE(layer->element(4).query<IScaleBarElement>());
+    expectBox(layer->element(4)->bounds(), 24.5, 39.6, 88.9, 46.53, "scale bar");
+    ASSERT_TRUE(layer->element(5).query<ILegendElement>());
+    expectBox(layer->element(5)->bounds(), 149.625, 21.88, 194.25, 43.46, "legend");
+    // The surrounds follow the main frame.
+    for (int i = 3; i <= 5; ++i)
+        EXPECT_EQ(layer->element(i).query<IMapSurround>()->mapFrame().get(), layer->element(1).get()) << i;
+    EXPECT_GT(layer->element(4).query<IScaleBarElement>()->barLength(), 0);
     // The other maps' frames lie right of the sheet, stepped down diagonally.
-    expectBox(layer->element(3)->bounds(), 224, 183, 324, 283, "second map");
-    expectBox(layer->element(4)->bounds(), 238, 169, 338, 269, "third map");
-    EXPECT_EQ(layer->element(4).query<IMapFrameElement>()->map().query<IUnknown>().get(),
+    expectBox(layer->element(6)->bounds(), 224, 183, 324, 283, "second map");
+    expectBox(layer->element(7)->bounds(), 238, 169, 338, 269, "third map");
+    EXPECT_EQ(layer->element(7).query<IMapFrameElement>()->map().query<IUnknown>().get(),
               third.query<IUnknown>().get());
+
+    // Removing a map takes its frame and the surrounds that follow it.
+    ASSERT_GE(program.view->RemoveMapFrame(program.view->GetActiveMap().get()), 0);
+    ASSERT_EQ(layer->count(), 4);
+    EXPECT_TRUE(layer->element(0).query<IRectangleElement>());
+    EXPECT_TRUE(layer->element(1).query<ITextElement>());
+    EXPECT_TRUE(layer->element(2).query<IMapFrameElement>());
+    EXPECT_TRUE(layer->element(3).query<IMapFrameElement>());
 }
 
 TEST_F(LayoutProgram, TheMapFrameShowsTheMapClippedToItsBox)

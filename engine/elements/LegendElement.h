@@ -1,0 +1,37 @@
+#pragma once
+// A legend of its frame's map: a title, then for every visible layer, top
+// to bottom, the layer's name and its legend classes (swatch and label),
+// group layers with their members. The rows are read from the layers at
+// each drawing; a legend whose rows do not fit its box is drawn smaller.
+#include <vector>
+
+#include "engine/carto/ILegend.h"
+#include "engine/elements/SurroundElement.h"
+
+namespace kv::engine {
+
+class LegendElement : public SurroundElement<CLSID_LegendElement, ILegendElement> {
+public:
+    void draw(IDisplay* display, ICancelTracker* tracker) override;
+
+    std::string title() override { return title_; }
+    void setTitle(const std::string& title) override;
+    int32_t rowCount() override;
+
+protected:
+    void saveSurround(pugi::xml_node e) override;
+    void loadSurround(pugi::xml_node e) override;
+
+private:
+    struct Row {
+        int depth = 0;                    // group layers indent their members
+        std::string text;                 // a layer's name, or empty for a class
+        kv::com::ComPtr<ILegendItem> item;  // a class row's item
+    };
+    void collectRows();
+
+    std::string title_ = "Legend";
+    std::vector<Row> rows_;  // kept between drawings so rows reuse their room
+};
+
+}  // namespace kv::engine

@@ -1,0 +1,164 @@
+#include "engine/elements/ScaleBarElement.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPainter>
+
+namespace kv::engine {
+
+namespace {
+
+// The share of the box the bar may take; the rest holds the unit's name.
+constexpr double kBarShare = 0.75;
+
+double metresOf(int32_t units)
+{
+    switch (units) {
+    case kScaleBarUnitsKilometres: return 1000.0;
+    case kScaleBarUnitsFeet: return 0.3048;
+    case kScaleBarUnitsMiles: return 1609.344;
+    default: return 1.0;
+    }
+}
+
+QString unitName(int32_t units)
+{
+    switch (units) {
+    case kScaleBarUnitsKilometres: return QStringLiteral("Kilometers");
+    case kScaleBarUnitsFeet: return QStringLiteral("Feet");
+    case kScaleBarUnitsMiles: return QStringLiteral("Miles");
+    default: return QStringLiteral("Meters");
+    }
+}
+
+bool validStyle(int32_t s) { return s >= kScaleBarAlternating && s <= kScaleBarLine; }
+bool validUnits(int32_t u) { return u >= kScaleBarUnitsAutomatic && u <= kScaleBarUnitsMiles; }
+bool validDivisions(int32_t d) { return d >= 1 && d <= 20; }
+
+}  // namespace
+
+void ScaleBarElement::setStyle(int32_t style)
+{
+    if (!validStyle(style)) throw kv::com::ComError(E_INVALIDARG, IScaleBarElement::iid, "No such scale-bar style.");
+    style_ = style;
+    dirty_ = true;
+}
+
+void ScaleBarElement::setUnits(int32_t units)
+{
+    if (!validUnits(units)) throw kv::com::ComError(E_INVALIDARG, IScaleBarElement::iid, "No such scale-bar unit.");
+    units_ = units;
+    dirty_ = true;
+}
+
+void ScaleBarElement::setDivisions(int32_t count)
+{
+    if (!validDivisions(count))
+        throw kv::com::ComError(E_INVALIDARG, IScaleBarElement::iid, "A scale bar has 1 to 20 divisions.");
+    divisions_ = count;
+    dirty_ = true;
+}
+
+ScaleBarElement::Measure ScaleBarElement::measure()
+{
+    Measure m;
+    const double perUnit = groundMetresPerPageUnit();
+    const double room = (box_.maxx - box_.minx) * kBarShare;
+    if (!(perUnit > 0) || !(room > 0)) return m;
+    m.units = units_;
+    if (m.units == kScaleBarUnitsAutomatic)
+        m.units = room * perUnit >= 1000 ? kScaleBarUnitsKilometres : kScaleBarUnitsMetres;
+    const double unitMetres = metresOf(m.units);
+    const double division = RoundDownToNiceNumber(room * perUnit / unitMetres / divisions_);
+    m.distance = division * divisions_;
+    m.length = m.distance * unitMetres / perUnit;
+    return m;
+}
+
+void ScaleBarElement::draw(IDisplay* display, ICancelTracker*)
+{
+    QPainter* painter = display ? display->painter() : nullptr;
+    if (!painter) return;
+    drawBackground(display);
+    const Measure m = measure();
+    const QRectF device = elements::deviceBox(display, box_);
+    if (m.length <= 0 || device.width() < 4 || device.height() < 4) return;
+    const double pixelsPerUnit = device.width() / (box_.maxx - box_.minx);
+    // Labels on top, the bar below them; the type shrinks with a low box.
+    const double fontPx = std::min(pointsToPage(8) * pixelsPerUnit, device.height() * 0.45);
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setPixelSize(std::max(1, int(fontPx)));
+    const QFontMetricsF fm(font);
+    const QLocale locale;
+    const double step = m.distance / divisions_;
+    auto label = [&](int i) { return locale.toString(step * i, 'g', 12); };
+    const double x0 = device.left() + fm.horizontalAdvance(label(0)) / 2;
+    const double length = m.length * pixelsPerUnit;
+    const double labelBottom = device.top() + fm.height();
+    const double barHeight = std::max(2.0, std::min(device.bottom() - labelBottom - 2, fontPx * 0.8));
+    const QRectF bar(x0, labelBottom + 2, length, barHeight);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setFont(font);
+    const double pen = std::max(1.0, pointsToPage(0.5) * pixelsPerUnit);
+    painter->setPen(QPen(Qt::black, pen));
+    const double part = length / divisions_;
+    switch (style_) {
+    case kScaleBarAlternating:
+        for (int i = 0; i < divisions_; ++i) {
+            painter->setBrush(i % 2 == 0 ? Qt::black : Qt::white);
+            painter->drawRect(QRectF(bar.left() + i * part, bar.top(), part, bar.height()));
+        }
+        break;
+    case kScaleBarSingle:
+        painter->setBrush(Qt::black);
+        painter->drawRect(QRectF(bar.left(), bar.top() + bar.height() / 4, length, bar.height() / 2));
+        for (int i = 0; i <= divisions_; ++i)
+            painter->drawLine(QPointF(bar.left() + i * part, bar.top()), QPointF(bar.left() + i * part, bar.bottom()));
+        break;
+    default:
+        painter->drawLine(QPointF(bar.left(), bar.bottom()), QPointF(bar.right(), bar.bottom()));
+        for (int i = 0; i <= divisions_; ++i)
+            painter->drawLine(QPointF(bar.left() + i * part, bar.top()), QPointF(bar.left() + i * part, bar.bottom()));
+        break;
+    }
+    // Distances at the ends, and at every division while there is room.
+    const bool every = divisions_ <= 5;
+    for (int i = 0; i <= divisions_; ++i) {
+        if (!every && i != 0 && i != divisions_) continue;
+        const QString text = label(i);
+        const double w = fm.horizontalAdvance(text);
+        painter->drawText(QRectF(bar.left() + i * part - w / 2, device.top(), w, fm.height()), Qt::AlignCenter, text);
+    }
+    const double unitLeft = bar.right() + fm.horizontalAdvance(label(divisions_)) / 2 + fontPx / 2;
+    if (unitLeft < device.right())
+        painter->drawText(QRectF(unitLeft, bar.top() - fm.height() / 2, device.right() - unitLeft, fm.height() * 2),
+                          Qt::AlignLeft | Qt::AlignVCenter, unitName(m.units));
+    painter->restore();
+}
+
+void ScaleBarElement::saveSurround(pugi::xml_node e)
+{
+    e.append_attribute("style") = style_;
+    e.append_attribute("units") = units_;
+    e.append_attribute("divisions") = divisions_;
+}
+
+void ScaleBarElement::loadSurround(pugi::xml_node e)
+{
+    const int32_t style = cartoxml::readInt(e, "style", kScaleBarAlternating);
+    const int32_t units = cartoxml::readInt(e, "units", kScaleBarUnitsAutomatic);
+    const int32_t divisions = cartoxml::readInt(e, "divisions", 4);
+    if (!validStyle(style) || !validUnits(units) || !validDivisions(divisions))
+        cartoxml::fail("A scale bar's style, units or divisions are out of range.");
+    style_ = style;
+    units_ = units;
+    divisions_ = divisions;
+}
+
+}  // namespace kv::engine

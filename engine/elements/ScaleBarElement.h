@@ -1,0 +1,40 @@
+#pragma once
+// A scale bar: a round ground distance split into divisions, drawn at the
+// scale of its map frame, with the distances above the bar and the unit's
+// name after it.
+#include "engine/elements/SurroundElement.h"
+
+namespace kv::engine {
+
+class ScaleBarElement : public SurroundElement<CLSID_ScaleBarElement, IScaleBarElement> {
+public:
+    void draw(IDisplay* display, ICancelTracker* tracker) override;
+
+    int32_t style() override { return style_; }
+    void setStyle(int32_t style) override;
+    int32_t units() override { return units_; }
+    void setUnits(int32_t units) override;
+    int32_t divisions() override { return divisions_; }
+    void setDivisions(int32_t count) override;
+    double barDistance() override { return measure().distance; }
+    int32_t shownUnits() override { return measure().units; }
+    double barLength() override { return measure().length; }
+
+protected:
+    void saveSurround(pugi::xml_node e) override;
+    void loadSurround(pugi::xml_node e) override;
+
+private:
+    struct Measure {
+        double distance = 0;  // in the shown units
+        int32_t units = kScaleBarUnitsMetres;
+        double length = 0;  // page units
+    };
+    Measure measure();
+
+    int32_t style_ = kScaleBarAlternating;
+    int32_t units_ = kScaleBarUnitsAutomatic;
+    int32_t divisions_ = 4;
+};
+
+}  // namespace kv::engine

@@ -1,0 +1,192 @@
+// The page's Insert commands: legend, north arrow, scale bar, scale text,
+// text and picture. New elements are centred in the visible part of the
+// page, so they appear where the user looks, and are selected.
+#include <QFile>
+#include <QDir>
+#include <cmath>
+
+#include "document/CDlgElementProperties.h"
+#include "engine/elements/LegendElement.h"
+#include "engine/elements/NorthArrowElement.h"
+#include "engine/elements/PictureElement.h"
+#include "engine/elements/PointElements.h"
+#include "engine/elements/ScaleBarElement.h"
+#include "engine/elements/ScaleTextElement.h"
+#include "engine/geometry/Geometries.h"
+#include "layout/CLayoutView.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+
+using kv::com::ComPtr;
+using namespace kv::ids;
+
+namespace {
+
+// Pictures larger than this are not read.
+constexpr qint64 kMaxPictureFile = 64 * 1024 * 1024;
+
+template <class T>
+ComPtr<IMapElement> asElement(const ComPtr<T>& e)
+{
+    return ComPtr<IMapElement>(static_cast<IMapElement*>(e.get()));
+}
+
+}  // namespace
+
+void CLayoutView::registerInsertCommands()
+{
+    onCommand(ID_INSERT_LEGEND, [this] { OnInsertLegend(); });
+    onCommand(ID_INSERT_NORTH_ARROW, [this] { OnInsertNorthArrow(); });
+    onCommand(ID_INSERT_SCALE_BAR, [this] { OnInsertScaleBar(); });
+    onCommand(ID_INSERT_SCALE_TEXT, [this] { OnInsertScaleText(); });
+    onCommand(ID_DRAW_TEXT, [this] { OnInsertText(); });
+    onCommand(ID_DRAW_PICTURE, [this] { OnInsertPicture(); });
+    // The surrounds need a map frame on the page to follow.
+    for (int id : {ID_INSERT_LEGEND, ID_INSERT_NORTH_ARROW, ID_INSERT_SCALE_BAR, ID_INSERT_SCALE_TEXT})
+        onUpdate(id, [this](kv::framework::CmdUI& ui) { ui.Enable(canInsert() && surroundFrame()); });
+    for (int id : {ID_DRAW_TEXT, ID_DRAW_PICTURE})
+        onUpdate(id, [this](kv::framework::CmdUI& ui) {
+            ui.Enable(canInsert());
+            ui.SetCheck(false);
+        });
+}
+
+bool CLayoutView::canInsert() const { return graphicsLayer_ && pageSetUp(); }
+
+ComPtr<IMapElement> CLayoutView::surroundFrame() const
+{
+    if (auto current = GetMapFrameElement()) return current;
+    const auto frames = CollectMapFrameElements();
+    return frames.empty() ? ComPtr<IMapElement>() : frames.front();
+}
+
+WKSEnvelope CLayoutView::centredBox(double width, double height) const
+{
+    const double cx = (visible_.left + visible_.right) / 2, cy = (visible_.top + visible_.bottom) / 2;
+    return {cx - width / 2, cy - height / 2, cx + width / 2, cy + height / 2};
+}
+
+void CLayoutView::insertElement(IMapElement* element)
+{
+    graphicsLayer_->add(element);
+    if (auto selection = graphicsLayer_.query<IElementSelection>()) {
+        selection->clearSelection();
+        selection->select(element);
+    }
+    RefreshPage(false);
+    markModified();
+}
+
+ComPtr<IMapElement> CLayoutView::OnInsertLegend()
+{
+    auto frame = surroundFrame();
+    if (!canInsert() || !frame) return {};
+    const double w = std::abs(page_.right - page_.left), h = std::abs(page_.top - page_.bottom);
+    auto legend = kv::com::make<kv::engine::LegendElement>();
+    const WKSEnvelope box = centredBox(0.85 * w / 4, 0.14 * h / 3);
+    legend->setGeometry(kv::engine::makeEnvelope(box.minx, box.miny, box.maxx, box.maxy).get());
+    legend->setSizeFactor(GetPageScaleToA4());
+    legend->setMapFrame(frame.get());
+    insertElement(legend.get());
+    return asElement(legend);
+}
+
+ComPtr<IMapElement> CLayoutView::OnInsertNorthArrow()
+{
+    auto frame = surroundFrame();
+    if (!canInsert() || !frame) return {};
+    // The square the default page gives its arrow.
+    const double side = 0.105 * std::abs(page_.top - page_.bottom);
+    auto arrow = kv::com::make<kv::engine::NorthArrowElement>();
+    const WKSEnvelope box = centredBox(side, side);
+    arrow->setGeometry(kv::engine::makeEnvelope(box.minx, box.miny, box.maxx, box.maxy).get());
+    arrow->setSize(arrow->size() * GetPageScaleToA4());
+    arrow->setMapFrame(frame.get());
+    insertElement(arrow.get());
+    return asElement(arrow);
+}
+
+ComPtr<IMapElement> CLayoutView::OnInsertScaleBar()
+{
+    auto frame = surroundFrame();
+    if (!canInsert() || !frame) return {};
+    const double w = std::abs(page_.right - page_.left), h = std::abs(page_.top - page_.bottom);
+    auto bar = kv::com::make<kv::engine::ScaleBarElement>();
+    const WKSEnvelope box = centredBox(0.85 * w / 3, 0.14 * h / 5);
+    bar->setGeometry(kv::engine::makeEnvelope(box.minx, box.miny, box.maxx, box.maxy).get());
+    bar->setSizeFactor(GetPageScaleToA4());
+    bar->setMapFrame(frame.get());
+    insertElement(bar.get());
+    return asElement(bar);
+}
+
+ComPtr<IMapElement> CLayoutView::OnInsertScaleText()
+{
+    auto frame = surroundFrame();
+    if (!canInsert() || !frame) return {};
+    const double w = std::abs(page_.right - page_.left), h = std::abs(page_.top - page_.bottom);
+    auto text = kv::com::make<kv::engine::ScaleTextElement>();
+    const WKSEnvelope box = centredBox(0.85 * w / 3, 0.14 * h / 5);
+    text->setGeometry(kv::engine::makeEnvelope(box.minx, box.miny, box.maxx, box.maxy).get());
+    text->setSizeFactor(GetPageScaleToA4());
+    text->setMapFrame(frame.get());
+    insertElement(text.get());
+    return asElement(text);
+}
+
+ComPtr<IMapElement> CLayoutView::OnInsertText()
+{
+    if (!canInsert()) return {};
+    auto text = kv::com::make<kv::engine::TextElement>();
+    const WKSEnvelope c = centredBox(0, 0);
+    text->setAnchor(c.minx, c.miny);
+    TextFont font = text->font();
+    font.size = std::trunc(24 * GetPageScaleToA4());
+    text->setFont(font);
+    auto element = asElement(text);
+    insertElement(element.get());
+    // The user words the text in its properties.
+    CDlgElementProperties dialog(element.get(), this);
+    if (kv::framework::UiSeam::runModal(dialog) == kv::framework::IDOK && dialog.Apply()) RefreshPage(false);
+    return element;
+}
+
+ComPtr<IMapElement> CLayoutView::OnInsertPicture()
+{
+    if (!canInsert()) return {};
+    kv::framework::FileDialogRequest request;
+    request.open = true;
+    request.filter = QStringLiteral("Pictures (*.png;*.jpg;*.jpeg;*.svg)|*.png;*.jpg;*.jpeg;*.svg|All Files (*.*)|*.*||");
+    const auto result = kv::framework::UiSeam::fileDialog(request, this);
+    if (!result.accepted || result.files.isEmpty()) return {};
+    return InsertPictureFile(result.files.first());
+}
+
+ComPtr<IMapElement> CLayoutView::InsertPictureFile(const QString& path)
+{
+    if (!canInsert()) return {};
+    auto refuse = [&](const QString& why) {
+        kv::framework::UiSeam::messageBox(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), why), {},
+                                          kv::framework::MB_OK | kv::framework::MB_ICONERROR, this);
+        return ComPtr<IMapElement>();
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return refuse(QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
+    if (file.size() > kMaxPictureFile) return refuse(QStringLiteral("The picture file is too large."));
+    const QByteArray bytes = file.readAll();
+    auto picture = kv::com::make<kv::engine::PictureElement>();
+    try {
+        picture->setPicture(bytes.toStdString());
+    } catch (const kv::com::ComError&) {
+        return refuse(QStringLiteral("The file holds no PNG, JPEG or SVG picture."));
+    }
+    // A quarter of the visible width, keeping the picture's own shape.
+    const QSizeF natural = picture->naturalSize();
+    const double w = std::abs(visible_.right - visible_.left) / 4;
+    const double h = natural.width() > 0 ? w * natural.height() / natural.width() : w;
+    const WKSEnvelope box = centredBox(w, h);
+    picture->setGeometry(kv::engine::makeEnvelope(box.minx, box.miny, box.maxx, box.maxy).get());
+    insertElement(picture.get());
+    return asElement(picture);
+}

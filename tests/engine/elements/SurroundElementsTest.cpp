@@ -1,0 +1,272 @@
+// The map surrounds and pictures: the scale a frame shows its map at, the
+// scale bar's round distance against known ground distances, and the XML of
+// every element kind.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/FillSymbols.h"
+#include "engine/carto/Map.h"
+#include "engine/display/Display.h"
+#include "engine/elements/AreaElements.h"
+#include "engine/elements/FrameScale.h"
+#include "engine/elements/GraphicsLayer.h"
+#include "engine/elements/GroupElement.h"
+#include "engine/elements/LegendElement.h"
+#include "engine/elements/MapFrameElement.h"
+#include "engine/elements/NorthArrowElement.h"
+#include "engine/elements/PictureElement.h"
+#include "engine/elements/PointElements.h"
+#include "engine/elements/ScaleBarElement.h"
+#include "engine/elements/ScaleTextElement.h"
+#include "engine/geometry/Geometries.h"
+#include "engine/geometry/SpatialReferences.h"
+
+using kv::com::ComPtr;
+using namespace kv::engine;
+
+namespace {
+
+struct Registered {
+    Registered()
+    {
+        registerCartoClasses();
+        registerElementClasses();
+    }
+};
+
+// A 100 by 100 millimetre frame showing `extent` of a map in the system of `code`.
+ComPtr<MapFrameElement> frameOf(int32_t code, const WKSEnvelope& extent)
+{
+    static Registered once;
+    auto map = kv::com::make<Map>();
+    map->setSpatialReference(makeSpatialReferenceCodeFactory()->createSpatialReference(code).get());
+    auto frame = kv::com::make<MapFrameElement>();
+    frame->setGeometry(makeEnvelope(0, 0, 100, 100).get());
+    frame->setMap(static_cast<IMap*>(map.get()));
+    frame->setMapExtent(extent);
+    return frame;
+}
+
+ComPtr<ScaleBarElement> barOn(IMapElement* frame, double width)
+{
+    auto bar = kv::com::make<ScaleBarElement>();
+    bar->setGeometry(makeEnvelope(0, 0, width, 10).get());
+    bar->setMapFrame(frame);
+    return bar;
+}
+
+std::string pngBytes(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+std::string saved(IUnknown* element)
+{
+    pugi::xml_document doc;
+    cartoxml::saveChild(doc, "Element", element);
+    std::ostringstream out;
+    doc.save(out);
+    return out.str();
+}
+
+}  // namespace
+
+TEST(FrameScale, NiceNumbersRoundDown)
+{
+    const std::pair<double, double> cases[] = {{1, 1},     {1.99, 1},  {2.4, 2},  {2.5, 2.5}, {4.99, 2.5},
+                                               {7, 5},     {12, 10},   {0.3, 0.25}, {0, 0},   {-3, 0}};
+    for (auto [value, nice] : cases) EXPECT_DOUBLE_EQ(RoundDownToNiceNumber(value), nice) << value;
+}
+
+TEST(ScaleBar, ProjectedMapShowsTheGroundDistanceOfItsLength)
+{
+    // UTM: 10 km across 100 mm, 100 m of ground per page millimetre.
+    auto frame = frameOf(32633, {500000, 6000000, 510000, 6010000});
+    EXPECT_NEAR(GroundMetresPerPageUnit(frame.get()), 100, 1e-9);
+    struct Case {
+        int32_t units, divisions;
+        double distance, length;  // in the units shown; page millimetres
+        int32_t shown;
+    };
+    // An 80 mm box leaves 60 mm for the bar: 6 km of ground.
+    const Case cases[] = {
+        {kScaleBarUnitsAutomatic, 4, 4, 40, kScaleBarUnitsKilometres},
+        {kScaleBarUnitsMetres, 3, 6000, 60, kScaleBarUnitsMetres},
+        {kScaleBarUnitsMiles, 4, 2, 2 * 1609.344 / 100, kScaleBarUnitsMiles},
+        {kScaleBarUnitsFeet, 5, 12500, 12500 * 0.3048 / 100, kScaleBarUnitsFeet},
+    };
+    for (const Case& c : cases) {
+        auto bar = barOn(frame.get(), 80);
+        bar->setUnits(c.units);
+        bar->setDivisions(c.divisions);
+        EXPECT_EQ(bar->shownUnits(), c.shown) << c.units;
+        EXPECT_NEAR(bar->barDistance(), c.distance, 1e-9) << c.units;
+        EXPECT_NEAR(bar->barLength(), c.length, 1e-9) << c.units;
+    }
+    // A short box on a large scale shows metres.
+    auto small = barOn(frameOf(32633, {500000, 6000000, 500100, 6000100}).get(), 80);
+    EXPECT_EQ(small->shownUnits(), kScaleBarUnitsMetres);
+    EXPECT_NEAR(small->barDistance() / small->barLength(), 1.0, 1e-9) << "one metre per millimetre";
+
+    auto text = kv::com::make<ScaleTextElement>();
+    text->setMapFrame(static_cast<IMapElement*>(frame.get()));
+    EXPECT_NEAR(text->scaleDenominator(), 100000, 1e-6);
+    EXPECT_EQ(text->text(), "1:100,000");
+}
+
+TEST(ScaleBar, GeographicMapMeasuresAtTheFrameCentreLatitude)
+{
+    // One degree of longitude at 60 degrees north on WGS 84 is 55,799.98 m;
+    // the frame shows one degree across 100 mm.
+    auto frame = frameOf(4326, {10, 59.5, 11, 60.5});
+    EXPECT_NEAR(GroundMetresPerPageUnit(frame.get()), 557.9998, 0.001);
+    auto bar = barOn(frame.get(), 80);
+    EXPECT_EQ(bar->shownUnits(), kScaleBarUnitsKilometres);
+    EXPECT_NEAR(bar->barDistance(), 20, 1e-9);
+    EXPECT_NEAR(bar->barLength(), 20000 / 557.9998, 1e-4);
+    // At the equator a degree is 111,319.49 m: the same frame there shows a
+    // shorter bar for a longer distance.
+    auto equator = barOn(frameOf(4326, {10, -0.5, 11, 0.5}).get(), 80);
+    EXPECT_NEAR(equator->barDistance(), 40, 1e-9);
+    EXPECT_NEAR(equator->barLength(), 40000 / 1113.1949, 1e-3);
+    // Unbound, a bar measures nothing and draws nothing.
+    EXPECT_EQ(kv::com::make<ScaleBarElement>()->barDistance(), 0);
+}
+
+TEST(SurroundElements, EveryElementKindComesBackFromXml)
+{
+    static Registered once;
+    auto frame = frameOf(32633, {500000, 6000000, 510000, 6010000});
+    frame->setMapId(7);
+    auto legend = kv::com::make<LegendElement>();
+    legend->setTitle("Key & <notes>");
+    auto arrow = kv::com::make<NorthArrowElement>();
+    arrow->setSize(30);
+    auto bar = kv::com::make<ScaleBarElement>();
+    bar->setStyle(kScaleBarLine);
+    bar->setUnits(kScaleBarUnitsMiles);
+    bar->setDivisions(3);
+    auto scaleText = kv::com::make<ScaleTextElement>();
+    auto picture = kv::com::make<PictureElement>();
+    picture->setPicture(pngBytes(4, 2));
+    auto svg = kv::com::make<PictureElement>();
+    svg->setPicture(R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="20" height="10"/></svg>)");
+    auto rectangle = kv::com::make<RectangleElement>();
+    rectangle->setBox({1, 2, 3, 4});
+    rectangle->setShape(kShapeEllipse);
+    auto line = kv::com::make<GeometryElement>();
+    line->setShape(makePath({{0, 0}, {5, 5}, {9, 1}}, false).get());
+    auto text = kv::com::make<TextElement>();
+    text->setText("Title");
+    auto marker = kv::com::make<MarkerElement>();
+    marker->setPosition(4, 5);
+    auto group = kv::com::make<GroupElement>();
+    group->addMember(static_cast<IMapElement*>(kv::com::make<TextElement>().get()));
+
+    std::vector<ComPtr<IMapElement>> all = {static_cast<IMapElement*>(frame.get()), static_cast<IMapElement*>(legend.get()),
+                                            static_cast<IMapElement*>(arrow.get()), static_cast<IMapElement*>(bar.get()),
+                                            static_cast<IMapElement*>(scaleText.get()), static_cast<IMapElement*>(picture.get()),
+                                            static_cast<IMapElement*>(svg.get()), static_cast<IMapElement*>(rectangle.get()),
+                                            static_cast<IMapElement*>(line.get()), static_cast<IMapElement*>(text.get()),
+                                            static_cast<IMapElement*>(marker.get()), static_cast<IMapElement*>(group.get())};
+    int n = 0;
+    for (const auto& e : all) {
+        if (auto s = e.query<IMapSurround>()) {
+            s->setMapFrame(static_cast<IMapElement*>(frame.get()));
+            s->setSizeFactor(1.5);
+        }
+        if (e.query<IMapSurround>() || e.query<IPictureElement>())
+            e->setGeometry(makeEnvelope(10 + n, 20, 40 + n, 35).get());
+        ++n;
+    }
+    for (const auto& e : all) {
+        const std::string first = saved(e.get());
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(first.c_str()));
+        auto back = cartoxml::loadChildAs<IMapElement>(doc, "Element");
+        ASSERT_TRUE(back) << first;
+        EXPECT_EQ(saved(back.get()), first);
+        const WKSEnvelope a = e->bounds(), b = back->bounds();
+        EXPECT_NEAR(a.minx, b.minx, 1e-9) << first;
+        EXPECT_NEAR(a.maxy, b.maxy, 1e-9) << first;
+    }
+    // Settings that the XML alone would not show are back too.
+    auto copy = cartoxml::copyThroughXml(static_cast<IMapElement*>(bar.get()));
+    EXPECT_EQ(copy.query<IScaleBarElement>()->style(), kScaleBarLine);
+    EXPECT_EQ(copy.query<IMapFrameBinding>()->mapId(), 7) << "the frame's map id, for binding after a load";
+    EXPECT_DOUBLE_EQ(copy.query<IMapSurround>()->sizeFactor(), 1.5);
+    EXPECT_EQ(cartoxml::copyThroughXml(static_cast<IMapElement*>(svg.get())).query<IPictureElement>()->pictureFormat(), "svg");
+    EXPECT_EQ(cartoxml::copyThroughXml(static_cast<IMapElement*>(picture.get())).query<IPictureElement>()->naturalSize(),
+              QSizeF(4, 2));
+}
+
+TEST(SurroundElements, BadStoredSettingsAndPicturesAreRefused)
+{
+    static Registered once;
+    const char* broken[] = {
+        R"(<L><Elements><Element clsid="KvMapElements.ScaleBarElement" style="9"><Box>0 0 10 10</Box></Element></Elements></L>)",
+        R"(<L><Elements><Element clsid="KvMapElements.ScaleBarElement" divisions="0"><Box>0 0 10 10</Box></Element></Elements></L>)",
+        R"(<L><Elements><Element clsid="KvMapElements.LegendElement" sizeFactor="-1"><Box>0 0 10 10</Box></Element></Elements></L>)",
+        R"(<L><Elements><Element clsid="KvMapElements.NorthArrowElement"><Box>0 0 0 10</Box></Element></Elements></L>)",
+        R"(<L><Elements><Element clsid="KvMapElements.PictureElement"><Box>0 0 10 10</Box><Picture>!!notbase64</Picture></Element></Elements></L>)",
+        R"(<L><Elements><Element clsid="KvMapElements.PictureElement"><Box>0 0 10 10</Box><Picture>aGVsbG8=</Picture></Element></Elements></L>)",
+    };
+    auto layer = kv::com::make<GraphicsLayer>();
+    layer->add(static_cast<IMapElement*>(kv::com::make<TextElement>().get()));
+    for (const char* xml : broken) {
+        SCOPED_TRACE(xml);
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(xml));
+        EXPECT_THROW(layer->Load(doc.first_child()), kv::com::ComError);
+        EXPECT_EQ(layer->count(), 1);
+    }
+    auto picture = kv::com::make<PictureElement>();
+    EXPECT_THROW(picture->setPicture("GIF89a not a picture we take"), kv::com::ComError);
+    EXPECT_EQ(picture->pictureFormat(), "");
+}
+
+TEST(SurroundElements, DrawInsideTheirBoxes)
+{
+    auto frame = frameOf(32633, {500000, 6000000, 510000, 6010000});
+    auto bar = barOn(frame.get(), 80);
+    auto arrow = kv::com::make<NorthArrowElement>();
+    arrow->setGeometry(makeEnvelope(0, 20, 40, 60).get());
+    auto picture = kv::com::make<PictureElement>();
+    picture->setPicture(pngBytes(4, 4));
+    picture->setGeometry(makeEnvelope(50, 20, 90, 60).get());
+    // One pixel per millimetre, page y up.
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    auto display = kv::com::make<Display>();
+    display->transformation()->setDeviceFrame(QRect(0, 0, 100, 100));
+    display->transformation()->setVisibleBounds({0, 0, 100, 100});
+    display->startDrawing(&painter, QRect(0, 0, 100, 100));
+    for (IMapElement* e : {static_cast<IMapElement*>(bar.get()), static_cast<IMapElement*>(arrow.get()),
+                           static_cast<IMapElement*>(picture.get())})
+        e->draw(display.get(), nullptr);
+    display->finishDrawing();
+    painter.end();
+    auto dark = [&](const QRect& r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) n += qGray(image.pixel(x, y)) < 100;
+        return n;
+    };
+    EXPECT_GT(dark(QRect(0, 90, 80, 10)), 20) << "the bar in its box (page y 0..10)";
+    EXPECT_GT(dark(QRect(0, 40, 40, 40)), 30) << "the arrow in its box";
+    EXPECT_EQ(image.pixelColor(70, 60), QColor(Qt::red)) << "the picture stretched over its box";
+    EXPECT_EQ(dark(QRect(92, 0, 8, 100)), 0) << "nothing right of the boxes";
+}

@@ -1,0 +1,201 @@
+// The legend, north arrow, scale bar and scale text on the page, the Insert
+// commands that place them (and texts and pictures) in the middle of what
+// the user sees, and the page with them saved and reopened.
+#include <QBuffer>
+#include <QFile>
+#include <QDialog>
+#include <QLineEdit>
+
+#include "engine/carto/CartoClassIds.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+#include "tests/layout/LayoutTestSupport.h"
+
+using kv::com::ComPtr;
+using kv::framework::FileDialogRequest;
+using kv::framework::FileDialogResult;
+using kv::framework::UiSeam;
+using kv::test::LayoutProgram;
+
+namespace {
+
+QString scratchFile(const char* name) { return QString::fromStdString(kv::test::scratchDir()) + QLatin1Char('/') + name; }
+
+ComPtr<IMapElement> findFirst(IGraphicsLayer* layer, const IID& iid)
+{
+    for (int32_t i = 0; i < layer->count(); ++i) {
+        void* pv = nullptr;
+        auto e = layer->element(i);
+        if (SUCCEEDED(e->QueryInterface(iid, &pv)) && pv) {
+            static_cast<IUnknown*>(pv)->Release();
+            return e;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST_F(LayoutProgram, TheLegendHasARowForEachLayerAndEachOfItsClasses)
+{
+    paintPage();
+    auto legend = findFirst(layout->graphicsLayer().get(), ILegendElement::iid).query<ILegendElement>();
+    ASSERT_TRUE(legend);
+    // Squares: its name and its one symbol.
+    EXPECT_EQ(legend->rowCount(), 2);
+    auto layers = program.view->GetActiveMap().query<ILayerGroup>();
+    auto roads = kv::test::squaresLayer("Roads", {{5, 5, 2}});
+    layers->add(roads.query<IMapLayer>().get());
+    EXPECT_EQ(legend->rowCount(), 4) << "a new layer shows at once";
+    roads.query<IMapLayer>()->setVisible(false);
+    EXPECT_EQ(legend->rowCount(), 2) << "a hidden layer is not on the map, nor in its legend";
+    layers->remove(roads.query<IMapLayer>().get());
+    EXPECT_EQ(legend->rowCount(), 2);
+    const QImage page = paintPage();
+    const WKSEnvelope b = findFirst(layout->graphicsLayer().get(), ILegendElement::iid)->bounds();
+    const QRect box = layout->PageToDeviceRect({b.minx, b.maxy, b.maxx, b.miny, 0});
+    int dark = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) dark += qGray(page.pixel(x, y)) < 250;
+    EXPECT_GT(dark, 30) << "the rows are drawn in the legend's box";
+    // Fifty layers are all in it.
+    for (int i = 0; i < 49; ++i) layers->add(kv::test::squaresLayer("More", {{double(i), 0, 1}}).query<IMapLayer>().get());
+    EXPECT_EQ(legend->rowCount(), 100);
+}
+
+TEST_F(LayoutProgram, InsertCommandsPlaceTheirElementsInTheMiddleOfTheVisiblePage)
+{
+    layout->ResetLayout();
+    for (int id : {kv::ids::ID_INSERT_LEGEND, kv::ids::ID_INSERT_NORTH_ARROW, kv::ids::ID_INSERT_SCALE_BAR,
+                   kv::ids::ID_INSERT_SCALE_TEXT, kv::ids::ID_DRAW_PICTURE})
+        EXPECT_FALSE(enabled(id)) << id << ": the page is not set up yet";
+    paintPage();
+    // Look at a corner of the page: new elements come where the user looks.
+    layout->SetVisibleArea(true, false, {20, 120, 100, 60, layout->visibleArea().zoom});
+    const CKvVovRect v = layout->visibleArea();
+    const double cx = (v.left + v.right) / 2, cy = (v.top + v.bottom) / 2;
+    struct Case {
+        int id;
+        IID kind;
+    };
+    const Case cases[] = {{kv::ids::ID_INSERT_LEGEND, ILegendElement::iid},
+                          {kv::ids::ID_INSERT_NORTH_ARROW, INorthArrowElement::iid},
+                          {kv::ids::ID_INSERT_SCALE_BAR, IScaleBarElement::iid},
+                          {kv::ids::ID_INSERT_SCALE_TEXT, IScaleTextElement::iid}};
+    auto layer = layout->graphicsLayer();
+    auto frame = layer->element(1);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(enabled(c.id)) << c.id;
+        const int before = layer->count();
+        ASSERT_TRUE(run(c.id));
+        ASSERT_EQ(layer->count(), before + 1) << c.id;
+        auto added = layer->element(before);
+        void* pv = nullptr;
+        ASSERT_EQ(added->QueryInterface(c.kind, &pv), S_OK) << c.id;
+        static_cast<IUnknown*>(pv)->Release();
+        const WKSEnvelope b = added->bounds();
+        EXPECT_NEAR((b.minx + b.maxx) / 2, cx, 1e-9) << c.id;
+        EXPECT_NEAR((b.miny + b.maxy) / 2, cy, 1e-9) << c.id;
+        EXPECT_LT(b.maxx - b.minx, v.right - v.left) << c.id << ": smaller than the view, not page-sized";
+        EXPECT_EQ(added.query<IMapSurround>()->mapFrame().get(), frame.get()) << c.id;
+        auto selection = layer.query<IElementSelection>();
+        ASSERT_EQ(selection->selectedCount(), 1);
+        EXPECT_EQ(selection->selected(0).get(), added.get());
+    }
+    EXPECT_FALSE(findFirst(layer.get(), IScaleTextElement::iid).query<IScaleTextElement>()->text().empty());
+}
+
+TEST_F(LayoutProgram, ATitleIsWordedInItsPropertiesAndAPictureComesFromItsFile)
+{
+    kv::framework::ScopedResponders responders;
+    paintPage();
+    auto layer = layout->graphicsLayer();
+    const int before = layer->count();
+    UiSeam::setDialogResponder([](QDialog& d) {
+        auto* text = d.findChild<QLineEdit*>(QStringLiteral("text"));
+        EXPECT_TRUE(text);
+        if (text) text->setText(QStringLiteral("Rivers of the north"));
+        return kv::framework::IDOK;
+    });
+    ASSERT_TRUE(enabled(kv::ids::ID_DRAW_TEXT));
+    ASSERT_TRUE(run(kv::ids::ID_DRAW_TEXT));
+    ASSERT_EQ(layer->count(), before + 1);
+    EXPECT_EQ(layer->element(before).query<ITextElement>()->text(), "Rivers of the north");
+
+    // A PNG twice as wide as high keeps its shape.
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString png = scratchFile("logo.png");
+    ASSERT_TRUE(image.save(png, "PNG"));
+    const QString bad = scratchFile("notes.png");
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("these are notes, not a picture");
+    }
+    QString answer = bad;
+    UiSeam::setFileResponder([&](const FileDialogRequest&) {
+        FileDialogResult r;
+        r.accepted = true;
+        r.files << answer;
+        return r;
+    });
+    UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDOK; });
+    UiSeam::clearLog();
+    ASSERT_TRUE(run(kv::ids::ID_DRAW_PICTURE));
+    EXPECT_EQ(layer->count(), before + 1) << "a file that holds no picture is refused";
+    ASSERT_EQ(UiSeam::messages().size(), 1u);
+    EXPECT_TRUE(UiSeam::messages()[0].text.contains(QStringLiteral("notes.png")));
+    answer = png;
+    ASSERT_TRUE(run(kv::ids::ID_DRAW_PICTURE));
+    ASSERT_EQ(layer->count(), before + 2);
+    auto picture = layer->element(before + 1);
+    ASSERT_TRUE(picture.query<IPictureElement>());
+    const WKSEnvelope b = picture->bounds();
+    EXPECT_NEAR((b.maxx - b.minx) / (b.maxy - b.miny), 2.0, 1e-9);
+    const CKvVovRect v = layout->visibleArea();
+    EXPECT_NEAR((b.minx + b.maxx) / 2, (v.left + v.right) / 2, 1e-9);
+    const QImage page = paintPage();
+    const QRect r = layout->PageToDeviceRect({b.minx, b.maxy, b.maxx, b.miny, 0});
+    EXPECT_EQ(page.pixelColor(r.center()), QColor(Qt::blue)) << "the picture is on the page";
+}
+
+TEST_F(LayoutProgram, ThePageWithItsSurroundsAndPicturesReopensBoundToItsFrame)
+{
+    paintPage();
+    layout->InsertPictureFile([] {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        const QString path = scratchFile("mark.png");
+        image.save(path, "PNG");
+        return path;
+    }());
+    auto layer = layout->graphicsLayer();
+    auto bar = findFirst(layer.get(), IScaleBarElement::iid).query<IScaleBarElement>();
+    bar->setStyle(kScaleBarSingle);
+    bar->setDivisions(2);
+    const double length = bar->barLength();
+    const int count = layer->count();
+    const QString path = scratchFile("surrounds.kvd");
+    ASSERT_TRUE(program.doc->OnSaveDocument(path));
+    // The picture's file may go: the document keeps the picture.
+    QFile::remove(scratchFile("mark.png"));
+
+    ASSERT_TRUE(program.doc->OnOpenDocument(path));
+    paintPage();
+    layer = layout->graphicsLayer();
+    ASSERT_EQ(layer->count(), count);
+    auto frame = layer->element(1);
+    ASSERT_TRUE(frame.query<IMapFrameElement>());
+    for (const IID& iid : {INorthArrowElement::iid, IScaleBarElement::iid, ILegendElement::iid}) {
+        auto e = findFirst(layer.get(), iid);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e.query<IMapSurround>()->mapFrame().get(), frame.get()) << "bound again to the loaded frame";
+    }
+    auto back = findFirst(layer.get(), IScaleBarElement::iid).query<IScaleBarElement>();
+    EXPECT_EQ(back->style(), kScaleBarSingle);
+    EXPECT_EQ(back->divisions(), 2);
+    EXPECT_NEAR(back->barLength(), length, 1e-9);
+    EXPECT_EQ(findFirst(layer.get(), ILegendElement::iid).query<ILegendElement>()->rowCount(), 2);
+    EXPECT_EQ(findFirst(layer.get(), IPictureElement::iid).query<IPictureElement>()->pictureFormat(), "png");
+}
