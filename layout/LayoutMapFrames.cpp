@@ -10,6 +10,7 @@
 #include "engine/elements/MapFrameElement.h"
 #include "engine/elements/PointElements.h"
 #include "engine/geometry/Geometries.h"
+#include "layout/CLayoutTarget.h"
 #include "layout/CLayoutView.h"
 #include "layout/DefaultPageLayout.h"
 #include "layout/PageElements.h"
@@ -45,7 +46,11 @@ ComPtr<IMapElement> CLayoutView::GetMapFrameElement() const
     return {};
 }
 
-void CLayoutView::SetActiveMap(IMap* map) { activeMap_ = map; }
+void CLayoutView::SetActiveMap(IMap* map)
+{
+    activeMap_ = map;
+    if (target_) target_->setActiveMap(map);
+}
 
 bool CLayoutView::UpdateMapFrame(const WKSEnvelope& extent)
 {
@@ -165,6 +170,8 @@ int CLayoutView::RemoveMapFrameElement(IMap* map, bool)
     const auto frames = CollectMapFrameElements();
     for (auto it = frames.rbegin(); it != frames.rend(); ++it)
         if (showsMap(it->get(), map) && kv::layout::RemoveFromPage(graphicsLayer_.get(), it->get())) ++removed;
+    // The steps recorded before may hold the frame: they cannot be replayed.
+    if (removed) undo_.Reset();
     return removed;
 }
 
