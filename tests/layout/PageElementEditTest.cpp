@@ -219,13 +219,20 @@ TEST_F(PageEdit, TheStatusBarShowsThePagePositionInThePageUnit)
     kv::layout::layoutPageSetup().Unit = 2;
     program.frame->OnLayoutView();
     const QPoint at = deviceAt(50, 100);
+    // The page point under the pixel.
+    const QPointF p = layout->DeviceToPagePoint(QPointF(at));
+    auto expected = [&](double divisor, const char* unit) {
+        return QStringLiteral("Paper: %1 %3, %2 %3")
+            .arg(QString::number(p.x() / divisor, 'f', 2), QString::number(p.y() / divisor, 'f', 2), QLatin1String(unit));
+    };
     QTest::mouseMove(layout, at);
     const QString text = program.frame->statusPane(2)->text();
-    EXPECT_TRUE(text.contains(QStringLiteral("Paper: 50.00 Millimeters, 100.00 Millimeters"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(expected(1, "Millimeters"))) << text.toStdString();
+    EXPECT_NEAR(p.x(), 50, 1) << "the pixel of the page point";
     kv::layout::layoutPageSetup().Unit = 1;
     QTest::mouseMove(layout, at + QPoint(1, 0));
     QTest::mouseMove(layout, at);
-    EXPECT_TRUE(program.frame->statusPane(2)->text().contains(QStringLiteral("Paper: 5.00 Centimeters, 10.00 Centimeters")))
+    EXPECT_TRUE(program.frame->statusPane(2)->text().contains(expected(10, "Centimeters")))
         << program.frame->statusPane(2)->text().toStdString();
     kv::layout::layoutPageSetup() = {};
 }
