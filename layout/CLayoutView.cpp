@@ -12,6 +12,7 @@
 #include "engine/display/DisplayTransformation.h"
 #include "engine/elements/GraphicsLayer.h"
 #include "layout/LayoutPageSetup.h"
+#include "layout/CLayoutTarget.h"
 #include "layout/LayoutServices.h"
 #include "layout/PaperSizes.h"
 #include "resources/ids/Ids.h"
@@ -32,10 +33,14 @@ CLayoutView::CLayoutView(QWidget* parent) : LayoutViewPlaceholder(parent)
     display_ = ComPtr<IDisplay>(static_cast<IDisplay*>(display.get()));
     transformation_ = display_->transformation();
     transformation_->setResolution(logicalDpiX() > 0 ? logicalDpiX() : 96);
+    target_ = kv::com::make<CLayoutTarget>();
+    target_->setWindow(this);
+    target_->setDisplay(display_.get());
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     ResetPageState();
     registerCommands();
+    registerElementCommands();
     InstallLayoutServices(this);
 }
 
@@ -56,6 +61,7 @@ void CLayoutView::OnInitialUpdate()
 void CLayoutView::OnActivateView(bool activate)
 {
     if (!activate) return;
+    InstallPageUnit();
     // The map may have moved while the map view was shown: the current map's
     // frame takes its extent, and the frames draw their maps afresh.
     if (CKestrava3View* view = mapView())
@@ -73,7 +79,10 @@ void CLayoutView::refreshPage()
 
 void CLayoutView::ResetLayout()
 {
-    dragging_ = false;
+    if (target_) target_->SetCurrentTool(nullptr);
+    elementDrag_ = ElementDrag::None;
+    dragElements_.clear();
+    pagePicture_ = QPixmap();
     if (graphicsLayer_) graphicsLayer_->removeAll();
     graphicsLayer_ = nullptr;
     ResetPageState();
@@ -96,6 +105,9 @@ void CLayoutView::ResetPageState()
     landscape_ = false;
     paperKnown_ = true;
     mapBoundary_ = {};
+    undo_.Reset();
+    editOpen_ = false;
+    editBefore_ = {};
 }
 
 void CLayoutView::setPageSize(double width, double height)
@@ -221,14 +233,19 @@ void CLayoutView::resizeEvent(QResizeEvent*)
 void CLayoutView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    DrawPage(painter);
-    // The box of a zoom drag.
-    const int tool = mapViewSettings().currentToolId;
-    if (dragging_ && (tool == kv::ids::ID_LAYOUT_ZOOM_IN || tool == kv::ids::ID_LAYOUT_ZOOM_OUT)) {
-        painter.setPen(QPen(QColor(0x20, 0x20, 0x20), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRect(dragStart_, dragLast_).normalized());
+    if (elementDrag_ != ElementDrag::None && !pagePicture_.isNull()) {
+        drawElementDrag(painter);
+        return;
     }
+    if (IMouseHandler* tracker = target_ ? target_->activeTracker() : nullptr; tracker && !pagePicture_.isNull()) {
+        // A page tracker: the picture taken when it began, moved by a pan,
+        // with the tracker's rubber band over it.
+        painter.fillRect(rect(), kDeskColour);
+        painter.drawPixmap(tracker->pictureOffset(), pagePicture_);
+        tracker->drawFeedback(&painter);
+        return;
+    }
+    DrawPage(painter);
 }
 
 void CLayoutView::DrawPage(QPainter& painter)

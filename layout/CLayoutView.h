@@ -2,6 +2,7 @@
 // The page-layout view: a sheet of paper in millimetres (origin at its lower
 // left corner, y up) drawn on a grey desk, with its elements (map frames,
 // texts, graphics) in the page graphics layer, the page zoom and its history.
+#include <QPixmap>
 #include <QPoint>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "engine/carto/IMap.h"
 #include "engine/display/IDisplay.h"
 #include "engine/elements/IGraphicsLayer.h"
+#include "layout/CLayoutTarget.h"
 #include "layout/PageRects.h"
+#include "layout/PageUndoRecord.h"
 #include "layout/PageZoomHistory.h"
 
 class CKestrava3View;
@@ -108,11 +111,38 @@ public:
     bool draftMode() const { return draftMode_; }
     bool rulersVisible() const { return showRulers; }
     const WKSEnvelope& mapBoundary() const { return mapBoundary_; }
+    CLayoutTarget* layoutTarget() const { return target_.get(); }
     // The page's transformation (page millimetres to view pixels).
     kv::com::ComPtr<IDisplayTransformation> pageTransformation() const { return transformation_; }
     // Draws the sheet and its elements (the screen painting, also usable on
     // a picture of the view's size).
     void DrawPage(QPainter& painter);
+
+    // Graphics edits of the page: each edit between BeginPageEdit and
+    // EndPageEdit that changed the page is one undo step; EndPageEdit redraws
+    // and marks the document modified when it did (and returns true).
+    void BeginPageEdit();
+    bool EndPageEdit();
+    const kv::layout::PageUndoRecord& undoRecord() const { return undo_; }
+    void OnEditUndo();
+    void OnEditRedo();
+    // The Select Graphics tool on the page: a click selects the top-most
+    // element under the point (Shift adds or removes it), a box selects the
+    // elements it covers whole.
+    void SelectElementsAt(const QPoint& device, bool shift);
+    void SelectElementsIn(const QRect& deviceBox, bool shift);
+    // Moves the selected elements by page millimetres, one undo step.
+    void MoveSelection(double dx, double dy);
+    // The elements' bounds after a drag of handle (kHitHandle + 0..7, or
+    // kHitBody to move) by the page offset (dx, dy); the transform maps the
+    // start bounds onto them.
+    static QTransform DragTransform(const WKSEnvelope& start, int handle, double dx, double dy);
+    // Whether the selection may be cut, copied or deleted (holds no map frame).
+    bool selectionCopyable() const;
+    void OnEditDelete();
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -121,6 +151,9 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void wheelEvent(QWheelEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
 
 private:
     void registerCommands();
@@ -132,6 +165,18 @@ private:
     WKSEnvelope centredBox(double width, double height) const;
     bool canInsert() const;
     void insertElement(IMapElement* element);
+    void registerElementCommands();
+    // Runs the Layout Zoom In/Out (box) or pan tracker and applies its result.
+    void runPageTracker(bool pan, int tool);
+    void OnArrange(int id);
+    void OnElementProperties();
+    void OnZoomToSelectedGraphics();
+    // The Select Graphics tool's mouse; false when another tool is current.
+    bool selectToolPress(QMouseEvent* e);
+    bool selectToolMove(QMouseEvent* e);
+    bool selectToolRelease(QMouseEvent* e);
+    void drawElementDrag(QPainter& painter);
+    kv::com::ComPtr<IElementSelection> selection() const;
     void OnLayoutZoom(int id);
     void OnToggleDraftMode();
     void setDeviceFrame();
@@ -158,9 +203,27 @@ private:
     double pageWidth_ = -1;
     double pageHeight_ = -1;
 
-    // Mouse on the page: the layout tools' drag.
-    bool dragging_ = false;
+    // What tools and trackers work on when they work on the page.
+    kv::com::ComPtr<CLayoutTarget> target_;
+    // Set while a page tracker (zoom, pan, middle-button pan) runs.
+    bool trackerBusy_ = false;
     QPoint dragStart_;
     QPoint dragLast_;
-    CKvVovRect dragArea_;
+
+    // The Select Graphics tool's drag: the page picture taken when it began,
+    // over which only the dragged outlines are drawn while the mouse moves.
+    enum class ElementDrag { None, Move, Resize, Box };
+    ElementDrag elementDrag_ = ElementDrag::None;
+    int dragHandle_ = 0;
+    WKSEnvelope dragBounds_{};
+    QPixmap pagePicture_;
+    bool dragShift_ = false;
+    std::vector<kv::com::ComPtr<IMapElement>> dragElements_;
+
+    kv::layout::PageUndoRecord undo_;
+    kv::layout::PageSnapshot editBefore_;
+    bool editOpen_ = false;
+    // The elements the last Copy put on the clipboard: pasted elements take
+    // their properties.
+    std::vector<kv::com::ComPtr<IMapElement>> copyList_;
 };

@@ -14,6 +14,7 @@
 #include "engine/elements/ScaleBarElement.h"
 #include "engine/elements/PointElements.h"
 #include "engine/geometry/Geometries.h"
+#include "layout/CLayoutTarget.h"
 #include "layout/CLayoutView.h"
 #include "layout/DefaultPageLayout.h"
 #include "layout/PageElements.h"
@@ -49,7 +50,11 @@ ComPtr<IMapElement> CLayoutView::GetMapFrameElement() const
     return {};
 }
 
-void CLayoutView::SetActiveMap(IMap* map) { activeMap_ = map; }
+void CLayoutView::SetActiveMap(IMap* map)
+{
+    activeMap_ = map;
+    if (target_) target_->setActiveMap(map);
+}
 
 bool CLayoutView::UpdateMapFrame(const WKSEnvelope& extent)
 {
@@ -194,6 +199,8 @@ int CLayoutView::RemoveMapFrameElement(IMap* map, bool surrounds)
             gone.push_back(*it);
             ++removed;
         }
+    // The steps recorded before may hold the frame: they cannot be replayed.
+    if (removed) undo_.Reset();
     if (!surrounds) return removed;
     // The legends, north arrows, scale bars and scale texts of the map go too.
     const auto all = CollectSurroundElements();

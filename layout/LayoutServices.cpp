@@ -7,7 +7,10 @@
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
+#include "app/CKestrava3App.h"
+#include "app/CMainFrame.h"
 #include "layout/CLayoutView.h"
+#include "layout/LayoutPageSetup.h"
 #include "platform/com/ComError.h"
 
 namespace {
@@ -89,4 +92,11 @@ void RemoveLayoutServices(CLayoutView* view)
     s.addMapFrameElement = nullptr;
     s.removeMapFrameElement = nullptr;
     s.updateLayoutMapFrame = nullptr;
+}
+
+void InstallPageUnit()
+{
+    CKestrava3App* app = CKestrava3App::theApp();
+    CMainFrame* frame = app ? app->mainFrame() : nullptr;
+    if (frame && !frame->layoutPageUnit) frame->layoutPageUnit = [] { return kv::layout::layoutPageSetup().Unit; };
 }

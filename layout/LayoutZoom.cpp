@@ -4,9 +4,15 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "app/CKestrava3App.h"
+#include "app/CMainFrame.h"
 #include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
+#include "engine/control/Trackers.h"
+#include "layout/CLayoutTarget.h"
 #include "layout/CLayoutView.h"
 #include "platform/framework/CmdUI.h"
+#include "platform/framework/CommandRouter.h"
 #include "resources/ids/Ids.h"
 
 using namespace kv::ids;
@@ -15,8 +21,6 @@ namespace {
 
 constexpr int kMinPercent = 10;
 constexpr int kMaxPercent = 1000;
-// A drag shorter than this is a click.
-constexpr int kClickPixels = 4;
 
 }  // namespace
 
@@ -150,18 +154,106 @@ void CLayoutView::OnToggleDraftMode()
     markModified();
 }
 
-// ---- The layout tools on the page: a click or a box zooms, a drag pans ----
+// ---- The layout tools on the page: trackers run by the layout target ----
+
+namespace kv::layout {
+
+CKvVovRect TrackedZoomArea(const CKvVovRect& visible, const WKSEnvelope& box, bool zoomIn)
+{
+    // Each axis on its own: a click (no extent) scales the visible extent
+    // about the clicked coordinate; a box zooms in to itself, or out so that
+    // what is visible now fits into it.
+    auto axis = [zoomIn](double visibleExtent, double lo, double hi, double& outLo, double& outHi) {
+        const double e = hi - lo;
+        double extent = 0;
+        if (e == 0)
+            extent = visibleExtent * (zoomIn ? 0.8 : 1.25);
+        else
+            extent = zoomIn ? e : visibleExtent * visibleExtent / e;
+        const double centre = (lo + hi) / 2;
+        outLo = centre - extent / 2;
+        outHi = centre + extent / 2;
+    };
+    CKvVovRect r = visible;
+    axis(RectWidth(visible), box.minx, box.maxx, r.left, r.right);
+    axis(RectHeight(visible), box.miny, box.maxy, r.bottom, r.top);
+    return r;
+}
+
+}  // namespace kv::layout
+
+void CLayoutView::runPageTracker(bool pan, int tool)
+{
+    if (!target_ || trackerBusy_) return;
+    trackerBusy_ = true;
+    kv::com::ComPtr<IMouseHandler> tracker;
+    if (pan)
+        tracker = kv::com::ComPtr<IMouseHandler>(static_cast<IEnvelopeTracker*>(kv::com::make<kv::engine::PanTracker>().get()));
+    else
+        tracker = kv::com::ComPtr<IMouseHandler>(static_cast<IEnvelopeTracker*>(kv::com::make<kv::engine::EnvelopeTracker>().get()));
+    // The drag shows this picture (moved, or under the rubber box).
+    pagePicture_ = grab();
+    kv::com::ComPtr<IGeometry> result = target_->track(tracker.get());
+    pagePicture_ = QPixmap();
+    trackerBusy_ = false;
+    if (!result) {
+        update();
+        return;
+    }
+    const WKSEnvelope b = result->extent2D();
+    if (pan) {
+        // The tracker's point is the new centre of the visible area.
+        const double dx = b.minx - kv::layout::CentreX(visible_), dy = b.miny - kv::layout::CentreY(visible_);
+        if (std::abs(dx) >= 1 || std::abs(dy) >= 1) {
+            CKvVovRect moved = visible_;
+            moved.left += dx;
+            moved.right += dx;
+            moved.top += dy;
+            moved.bottom += dy;
+            SetVisibleArea(true, false, moved);
+        } else {
+            update();
+        }
+        return;
+    }
+    SetVisibleArea(true, true, kv::layout::TrackedZoomArea(visible_, b, tool == ID_LAYOUT_ZOOM_IN));
+}
+
+namespace {
+
+int32_t buttonsOf(Qt::MouseButtons b)
+{
+    return ((b & Qt::LeftButton) ? kButtonLeft : 0) | ((b & Qt::RightButton) ? kButtonRight : 0) |
+           ((b & Qt::MiddleButton) ? kButtonMiddle : 0);
+}
+
+int32_t shiftOf(Qt::KeyboardModifiers m)
+{
+    return ((m & Qt::ShiftModifier) ? kShiftKey : 0) | ((m & Qt::ControlModifier) ? kCtrlKey : 0) |
+           ((m & Qt::AltModifier) ? kAltKey : 0);
+}
+
+}  // namespace
 
 void CLayoutView::mousePressEvent(QMouseEvent* e)
 {
-    const int tool = mapViewSettings().currentToolId;
-    if (e->button() != Qt::LeftButton || !pageSetUp() ||
-        (tool != ID_LAYOUT_ZOOM_IN && tool != ID_LAYOUT_ZOOM_OUT && tool != ID_LAYOUT_PAN))
+    const QPoint at = e->position().toPoint();
+    if (target_) target_->OnMouseDown(buttonsOf(e->buttons() | e->button()), shiftOf(e->modifiers()), at.x(), at.y());
+    // A press during a tracking belongs to the tracker.
+    if (!pageSetUp() || trackerBusy_) return;
+    if (e->button() == Qt::MiddleButton) {
+        // The middle button pans the page whatever the tool.
+        const QCursor kept = cursor();
+        setCursor(Qt::ClosedHandCursor);
+        runPageTracker(true, ID_LAYOUT_PAN);
+        setCursor(kept);
         return;
-    dragging_ = true;
-    dragStart_ = dragLast_ = e->position().toPoint();
-    dragArea_ = visible_;
-    if (tool == ID_LAYOUT_PAN) setCursor(Qt::ClosedHandCursor);
+    }
+    if (selectToolPress(e)) return;
+    const int tool = mapViewSettings().currentToolId;
+    if (e->button() != Qt::LeftButton || (tool != ID_LAYOUT_ZOOM_IN && tool != ID_LAYOUT_ZOOM_OUT && tool != ID_LAYOUT_PAN))
+        return;
+    runPageTracker(tool == ID_LAYOUT_PAN, tool);
 }
 
 void CLayoutView::mouseMoveEvent(QMouseEvent* e)
@@ -169,62 +261,46 @@ void CLayoutView::mouseMoveEvent(QMouseEvent* e)
     const QPoint at = e->position().toPoint();
     double x = 0, y = 0;
     if (pagePointAt(at, x, y)) Q_EMIT pagePointerMoved(at, x, y);
-    if (!dragging_) return;
-    dragLast_ = at;
-    if (mapViewSettings().currentToolId == ID_LAYOUT_PAN) {
-        // The page follows the mouse; the map frames show their kept pictures.
-        const double dx = DeviceToPageDistance(at.x() - dragStart_.x());
-        const double dy = DeviceToPageDistance(at.y() - dragStart_.y());
-        transformation_->setCentre(kv::layout::CentreX(dragArea_) - dx, kv::layout::CentreY(dragArea_) + dy);
+    if (target_) target_->OnMouseMove(buttonsOf(e->buttons()), shiftOf(e->modifiers()), at.x(), at.y());
+    if (target_ && target_->activeTracker()) {
+        update();
+        return;
     }
-    update();
+    selectToolMove(e);
 }
 
 void CLayoutView::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (!dragging_ || e->button() != Qt::LeftButton) return;
-    dragging_ = false;
-    const int tool = mapViewSettings().currentToolId;
-    const QPoint end = e->position().toPoint();
-    const bool click = (end - dragStart_).manhattanLength() < kClickPixels;
-    if (tool == ID_LAYOUT_PAN) {
-        setCursor(Qt::OpenHandCursor);
-        const WKSEnvelope b = transformation_->visibleBounds();
-        SetVisibleArea(true, false, {b.minx, b.maxy, b.maxx, b.miny, visible_.zoom});
-        return;
+    const QPoint at = e->position().toPoint();
+    if (target_) {
+        const bool tracking = target_->activeTracker() != nullptr;
+        target_->OnMouseUp(at.x(), at.y());
+        if (tracking) return;
     }
-    const QPointF a = DeviceToPagePoint(QPointF(dragStart_)), b = DeviceToPagePoint(QPointF(end));
-    CKvVovRect box{std::min(a.x(), b.x()), std::max(a.y(), b.y()), std::max(a.x(), b.x()), std::min(a.y(), b.y()),
-                   visible_.zoom};
-    CKvVovRect target;
-    if (click) {
-        // A click halves or doubles the visible area about the point.
-        const double f = tool == ID_LAYOUT_ZOOM_IN ? 0.5 : 2.0;
-        target = kv::layout::ScaledRect(visible_, f);
-        const double dx = b.x() - kv::layout::CentreX(target), dy = b.y() - kv::layout::CentreY(target);
-        target.left += dx;
-        target.right += dx;
-        target.top += dy;
-        target.bottom += dy;
-    } else if (tool == ID_LAYOUT_ZOOM_IN) {
-        target = box;
-    } else {
-        // Zoom out: what is visible now fits into the box.
-        const double f = std::max(kv::layout::RectWidth(visible_) / std::max(kv::layout::RectWidth(box), 1e-9),
-                                  kv::layout::RectHeight(visible_) / std::max(kv::layout::RectHeight(box), 1e-9));
-        target = kv::layout::ScaledRect(visible_, f);
-        const double dx = kv::layout::CentreX(box) - kv::layout::CentreX(visible_), dy = kv::layout::CentreY(box) - kv::layout::CentreY(visible_);
-        target.left -= dx * f;
-        target.right -= dx * f;
-        target.top -= dy * f;
-        target.bottom -= dy * f;
-    }
-    SetVisibleArea(true, false, target);
+    if (e->button() == Qt::LeftButton) selectToolRelease(e);
+}
+
+void CLayoutView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (target_) target_->OnDoubleClick();
+    LayoutViewPlaceholder::mouseDoubleClickEvent(e);
 }
 
 void CLayoutView::wheelEvent(QWheelEvent* e)
 {
-    if (!pageSetUp() || e->angleDelta().y() == 0) return;
-    OnLayoutZoom(e->angleDelta().y() > 0 ? ID_LAYOUT_FIXED_ZOOM_IN : ID_LAYOUT_FIXED_ZOOM_OUT);
     e->accept();
+    int d = e->angleDelta().y();
+    if (!pageSetUp() || d == 0) return;
+    // Below 0 zooms in; the options say which way rolling forward goes.
+    if (mapViewSettings().upzoomout == 0) d = -d;
+    if (e->modifiers() & Qt::ControlModifier) {
+        SetVisibleArea(true, false, kv::layout::ScaledRect(visible_, d < 0 ? 1 / 1.1 : 1.1));
+    } else if (e->modifiers() & Qt::ShiftModifier) {
+        // Shift zooms the map of the current frame.
+        CKestrava3App* app = CKestrava3App::theApp();
+        CMainFrame* frame = app ? app->mainFrame() : nullptr;
+        if (frame && frame->router()) frame->router()->execute(d < 0 ? ID_FIXED_ZOOM_IN : ID_FIXED_ZOOM_OUT);
+    } else {
+        OnLayoutZoom(d < 0 ? ID_LAYOUT_FIXED_ZOOM_IN : ID_LAYOUT_FIXED_ZOOM_OUT);
+    }
 }

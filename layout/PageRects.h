@@ -1,6 +1,7 @@
 #pragma once
 // Sizes and centres of the program's rectangle records on the page.
 #include "common/geometry/VovRect.h"
+#include "engine/geometry/WksTypes.h"
 
 namespace kv::layout {
 
@@ -14,5 +15,9 @@ inline CKvVovRect ScaledRect(CKvVovRect r, double factor)
     ScaleDoubleRect(factor, r);
     return r;
 }
+
+// The visible area after a Layout Zoom In or Out drag that tracked box
+// (page units; a click gives a box without extent), before the widening.
+CKvVovRect TrackedZoomArea(const CKvVovRect& visible, const WKSEnvelope& box, bool zoomIn);
 
 }  // namespace kv::layout

@@ -21,6 +21,10 @@ inline constexpr int32_t kHitMiss = -1;
 inline constexpr int32_t kHitBody = 1;
 inline constexpr int32_t kHitHandle = 2;
 
+// Element flag: the element's coordinates are page millimetres (it was made
+// on or copied from a page), not map units.
+inline constexpr uint32_t kElementInPageUnits = 0x1;
+
 struct IMapElement : IUnknown {
     static constexpr IID iid = kv::com::guid("{EC0DC089-D46B-49B5-B19C-5FCA853F1D69}");
     using Base = IUnknown;

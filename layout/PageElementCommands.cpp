@@ -1,0 +1,245 @@
+// The page's element commands: arrange (group, order, align, distribute,
+// size, rotate, flip, convert), properties, select all, deselect, zoom to the
+// selection, delete, undo and redo. Every command that changes the page is
+// one step of the page's undo record.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <algorithm>
+
+#include "common/graphics/GraphicElements.h"
+#include "document/CDlgElementProperties.h"
+#include "document/CKestrava3View.h"
+#include "layout/CLayoutView.h"
+#include "engine/display/IDisplayTransformation.h"
+#include "engine/elements/ElementShapes.h"
+#include "layout/PageElements.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+
+using kv::com::ComPtr;
+using namespace kv::ids;
+
+namespace {
+
+// Pasted page elements lie this many pixels right of and above the copied ones.
+constexpr double kPasteOffsetPixels = 15;
+
+// The arrange commands of the graphics menu, all carried out by ArrangeGraphics.
+constexpr int kArrangeCommands[] = {
+    ID_ARRANGE_GROUP, ID_ARRANGE_UNGROUP, ID_FLIP_HORIZONTAL, ID_FLIP_VERTICAL, ID_ROTATE_RIGHT, ID_ROTATE_LEFT,
+    ID_ALIGN_LEFT,    ID_ALIGN_CENTER,    ID_ALIGN_RIGHT,     ID_ALIGN_TOP,     ID_ALIGN_VCENTER, ID_ALIGN_BOTTOM,
+    ID_SPACE_ACROSS,  ID_SPACE_DOWN,      ID_SAME_WIDTH,      ID_SAME_HEIGHT,   ID_SAME_SIZE,     ID_MOVE_FORWARD,
+    ID_MOVE_BACKWARD, ID_BRING_TO_FRONT,  ID_SEND_TO_BACK,    ID_CONVERT_TO_GRAPHICS,
+};
+
+}  // namespace
+
+ComPtr<IElementSelection> CLayoutView::selection() const { return graphicsLayer_.query<IElementSelection>(); }
+
+void CLayoutView::registerElementCommands()
+{
+    for (int id : kArrangeCommands) {
+        onCommand(id, [this, id] { OnArrange(id); });
+        onUpdate(id, [this](kv::framework::CmdUI& ui) { UpdateArrangeGraphicsUI(graphicsLayer_.get(), ui); });
+    }
+    onCommand(ID_ARRANGE_PROPERTIES, [this] { OnElementProperties(); });
+    onUpdate(ID_ARRANGE_PROPERTIES, [this](kv::framework::CmdUI& ui) {
+        auto s = selection();
+        ui.Enable(s && s->selectedCount() > 0);
+    });
+
+    onCommand(ID_DRAW_SELECT_GRAPHICS, [this] {
+        mapViewSettings().currentToolId = ID_DRAW_SELECT_GRAPHICS;
+        setCursor(Qt::ArrowCursor);
+        setFocus();
+    });
+    onUpdate(ID_DRAW_SELECT_GRAPHICS, [](kv::framework::CmdUI& ui) {
+        ui.Enable(true);
+        ui.SetCheck(mapViewSettings().currentToolId == ID_DRAW_SELECT_GRAPHICS);
+    });
+
+    onCommand(ID_EDIT_SELECT_ALL, [this] {
+        if (auto s = selection()) {
+            for (int32_t i = 0; i < graphicsLayer_->count(); ++i) s->select(graphicsLayer_->element(i).get());
+            RefreshPage(false);
+        }
+    });
+    onUpdate(ID_EDIT_SELECT_ALL, [this](kv::framework::CmdUI& ui) { ui.Enable(graphicsLayer_ && graphicsLayer_->count() > 0); });
+    onCommand(ID_EDIT_UNSELECT_ALL_GRAPHICS, [this] {
+        if (auto s = selection()) {
+            s->clearSelection();
+            RefreshPage(false);
+        }
+    });
+    for (int id : {ID_EDIT_UNSELECT_ALL_GRAPHICS, ID_EDIT_ZOOM_TO_SELECTED_GRAPHICS, ID_DRAW_ZOOM_TO_SELECTED_GRAPHICS})
+        onUpdate(id, [this](kv::framework::CmdUI& ui) {
+            auto s = selection();
+            ui.Enable(s && s->selectedCount() > 0);
+        });
+    for (int id : {ID_EDIT_ZOOM_TO_SELECTED_GRAPHICS, ID_DRAW_ZOOM_TO_SELECTED_GRAPHICS})
+        onCommand(id, [this] { OnZoomToSelectedGraphics(); });
+
+    onCommand(ID_EDIT_CLEAR, [this] { OnEditDelete(); });
+    onUpdate(ID_EDIT_CLEAR, [this](kv::framework::CmdUI& ui) {
+        ui.Enable(mapViewSettings().currentToolId == ID_DRAW_SELECT_GRAPHICS && selectionCopyable());
+    });
+    auto copyable = [this](kv::framework::CmdUI& ui) {
+        ui.Enable(mapViewSettings().currentToolId == ID_DRAW_SELECT_GRAPHICS && selectionCopyable());
+    };
+    onCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
+    onUpdate(ID_EDIT_COPY, copyable);
+    onCommand(ID_EDIT_CUT, [this] { OnEditCut(); });
+    onUpdate(ID_EDIT_CUT, copyable);
+    onCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
+    onUpdate(ID_EDIT_PASTE, [](kv::framework::CmdUI& ui) {
+        const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+        ui.Enable(mapViewSettings().currentToolId == ID_DRAW_SELECT_GRAPHICS && mime &&
+                  mime->hasFormat(RegisterDrawingObjectsFormat()));
+    });
+    onCommand(ID_EDIT_UNDO, [this] { OnEditUndo(); });
+    onUpdate(ID_EDIT_UNDO, [this](kv::framework::CmdUI& ui) { ui.Enable(undo_.CanUndo()); });
+    onCommand(ID_EDIT_REDO, [this] { OnEditRedo(); });
+    onUpdate(ID_EDIT_REDO, [this](kv::framework::CmdUI& ui) { ui.Enable(undo_.CanRedo()); });
+}
+
+void CLayoutView::BeginPageEdit()
+{
+    editBefore_ = kv::layout::CapturePage(graphicsLayer_.get());
+    editOpen_ = true;
+}
+
+bool CLayoutView::EndPageEdit()
+{
+    if (!editOpen_) return false;
+    editOpen_ = false;
+    const bool changed = undo_.Record(graphicsLayer_.get(), std::move(editBefore_));
+    editBefore_ = {};
+    if (changed) {
+        refreshPage();
+        RefreshPage(false);
+    } else {
+        update();
+    }
+    return changed;
+}
+
+void CLayoutView::OnEditUndo()
+{
+    if (undo_.Undo(graphicsLayer_.get())) {
+        refreshPage();
+        RefreshPage(false);
+    }
+}
+
+void CLayoutView::OnEditRedo()
+{
+    if (undo_.Redo(graphicsLayer_.get())) {
+        refreshPage();
+        RefreshPage(false);
+    }
+}
+
+void CLayoutView::OnArrange(int id)
+{
+    BeginPageEdit();
+    ArrangeGraphics(id, graphicsLayer_.get());
+    EndPageEdit();
+    setFocus();
+}
+
+void CLayoutView::OnElementProperties()
+{
+    auto s = selection();
+    if (s && s->selectedCount() > 0) {
+        // The element selected first.
+        CDlgElementProperties dialog(s->selected(0).get(), this);
+        if (kv::framework::UiSeam::runModal(dialog) == kv::framework::IDOK) {
+            BeginPageEdit();
+            dialog.Apply();
+            EndPageEdit();
+        }
+    }
+    if (isVisible()) setFocus();
+}
+
+void CLayoutView::OnZoomToSelectedGraphics()
+{
+    auto s = selection();
+    if (!s || s->selectedCount() <= 0) return;
+    WKSEnvelope all = s->selected(0)->bounds();
+    for (int32_t i = 1; i < s->selectedCount(); ++i) kv::engine::elements::unite(all, s->selected(i)->bounds());
+    SetVisibleArea(true, true, {all.minx, all.maxy, all.maxx, all.miny, visible_.zoom});
+}
+
+bool CLayoutView::selectionCopyable() const
+{
+    auto s = selection();
+    if (!s || s->selectedCount() <= 0) return false;
+    for (int32_t i = 0; i < s->selectedCount(); ++i) {
+        std::vector<ComPtr<IMapElement>> frames;
+        kv::layout::CollectFrameElements(s->selected(i).get(), frames);
+        if (!frames.empty()) return false;
+    }
+    return true;
+}
+
+void CLayoutView::OnEditDelete()
+{
+    // Map frames leave the page only with their map.
+    if (mapViewSettings().currentToolId != ID_DRAW_SELECT_GRAPHICS || !selectionCopyable()) return;
+    BeginPageEdit();
+    selection()->deleteSelected();
+    EndPageEdit();
+}
+
+void CLayoutView::OnEditCopy()
+{
+    if (!selectionCopyable()) return;
+    auto s = selection();
+    copyList_.clear();
+    for (int32_t i = 0; i < s->selectedCount(); ++i) {
+        auto e = s->selected(i);
+        // Their coordinates are page millimetres, wherever they are pasted.
+        e->setFlags(e->flags() | kElementInPageUnits);
+        copyList_.push_back(e);
+    }
+    CopyElementsToClipboard(graphicsLayer_.get(), RegisterDrawingObjectsFormat());
+}
+
+void CLayoutView::OnEditCut()
+{
+    if (mapViewSettings().currentToolId != ID_DRAW_SELECT_GRAPHICS || !selectionCopyable()) return;
+    OnEditCopy();
+    OnEditDelete();
+}
+
+void CLayoutView::OnEditPaste()
+{
+    auto s = selection();
+    if (!s || !pageSetUp()) return;
+    std::vector<ComPtr<IMapElement>> pasted;
+    if (!PasteElementsFromClipboard(RegisterDrawingObjectsFormat(), pasted, copyList_, graphicsLayer_.get())) return;
+    BeginPageEdit();
+    s->clearSelection();
+    const double o = DeviceToPageDistance(kPasteOffsetPixels);
+    CKestrava3View* view = mapView();
+    auto mapTransformation = view ? view->displayTransformation() : ComPtr<IDisplayTransformation>();
+    for (auto& e : pasted) {
+        if (e->flags() & kElementInPageUnits) {
+            e->applyTransform(QTransform::fromTranslate(o, o));
+        } else if (mapTransformation) {
+            // Copied on the map: it covers the same screen pixels on the page.
+            const WKSEnvelope b = e->bounds();
+            const QPointF a = mapTransformation->mapToDevice(b.minx, b.miny), c = mapTransformation->mapToDevice(b.maxx, b.maxy);
+            const QPointF pa = DeviceToPagePoint(a), pc = DeviceToPagePoint(c);
+            e->applyTransform(kv::engine::elements::boxToBox(
+                b, {std::min(pa.x(), pc.x()), std::min(pa.y(), pc.y()), std::max(pa.x(), pc.x()), std::max(pa.y(), pc.y())}));
+            e->setFlags(e->flags() | kElementInPageUnits);
+        }
+        graphicsLayer_->add(e.get());
+        s->select(e.get());
+    }
+    EndPageEdit();
+}

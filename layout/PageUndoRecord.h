@@ -1,0 +1,34 @@
+#pragma once
+// The undo and redo record of the page's graphics edits: each step holds the
+// page before and after one edit (a drag, an arrange command, a properties
+// change, a delete, an insert), so undo and redo each take one step.
+#include <vector>
+
+#include "layout/PageSnapshot.h"
+
+namespace kv::layout {
+
+class PageUndoRecord {
+public:
+    // Records an edit from the page before it; nothing when the edit changed
+    // nothing. A new step drops the steps undone before it.
+    bool Record(IGraphicsLayer* layer, PageSnapshot before);
+    bool Undo(IGraphicsLayer* layer);
+    bool Redo(IGraphicsLayer* layer);
+    void Reset();
+
+    bool CanUndo() const { return position_ > 0; }
+    bool CanRedo() const { return position_ < stepCount(); }
+    int stepCount() const { return static_cast<int>(steps_.size()); }
+    int position() const { return position_; }
+
+private:
+    struct Step {
+        PageSnapshot before;
+        PageSnapshot after;
+    };
+    std::vector<Step> steps_;
+    int position_ = 0;
+};
+
+}  // namespace kv::layout

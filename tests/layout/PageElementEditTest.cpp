@@ -1,0 +1,297 @@
+// Editing the page's elements with Select Graphics: selecting, moving and
+// resizing with the mouse, nudging with the keys, the arrange commands and
+// delete, each one step of the page's undo record, and the page kept as left
+// when the document is saved and reopened.
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "app/CMainFrame.h"
+#include "engine/elements/IGraphicsLayer.h"
+#include "layout/LayoutPageSetup.h"
+#include "resources/ids/Ids.h"
+#include "tests/layout/LayoutTestSupport.h"
+
+using kv::com::ComPtr;
+using kv::test::LayoutProgram;
+using namespace kv::ids;
+
+namespace {
+
+QString savedPath(const char* name) { return QString::fromStdString(kv::test::scratchDir()) + QLatin1Char('/') + name; }
+
+struct PageEdit : LayoutProgram {
+    ComPtr<IMapElement> frame;
+    ComPtr<IMapElement> title;
+
+    void SetUp() override
+    {
+        LayoutProgram::SetUp();
+        if (HasFatalFailure()) return;
+        paintPage();
+        auto layer = layout->graphicsLayer();
+        for (int32_t i = 0; i < layer->count(); ++i) {
+            auto e = layer->element(i);
+            if (e.query<IMapFrameElement>()) frame = e;
+            if (e.query<ITextElement>()) title = e;
+        }
+        ASSERT_TRUE(frame && title) << "the default page has a map frame and a title";
+        ASSERT_TRUE(run(ID_DRAW_SELECT_GRAPHICS));
+    }
+    QPoint deviceAt(double x, double y) const
+    {
+        const QRect r = layout->PageToDeviceRect({x, y, x, y, 0});
+        return r.topLeft();
+    }
+    QPoint centreOf(IMapElement* e) const
+    {
+        const WKSEnvelope b = e->bounds();
+        return deviceAt((b.minx + b.maxx) / 2, (b.miny + b.maxy) / 2);
+    }
+    void drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = {})
+    {
+        QTest::mousePress(layout, Qt::LeftButton, mods, from);
+        QTest::mouseMove(layout, (from + to) / 2);
+        QTest::mouseMove(layout, to);
+        QTest::mouseRelease(layout, Qt::LeftButton, mods, to);
+    }
+    ComPtr<IElementSelection> selection() { return layout->graphicsLayer().query<IElementSelection>(); }
+};
+
+void expectSameBox(const WKSEnvelope& a, const WKSEnvelope& b, double tolerance, const char* what)
+{
+    EXPECT_NEAR(a.minx, b.minx, tolerance) << what;
+    EXPECT_NEAR(a.miny, b.miny, tolerance) << what;
+    EXPECT_NEAR(a.maxx, b.maxx, tolerance) << what;
+    EXPECT_NEAR(a.maxy, b.maxy, tolerance) << what;
+}
+
+}  // namespace
+
+TEST(PageDrag, HandlesResizeFromTheOppositeSide)
+{
+    const WKSEnvelope start{10, 20, 30, 60};
+    struct Case {
+        int handle;
+        double dx, dy;
+        WKSEnvelope expected;
+    };
+    const Case cases[] = {
+        {kHitBody, 5, -3, {15, 17, 35, 57}},
+        {kHitHandle + 0, -2, 4, {8, 20, 30, 64}},   // top-left
+        {kHitHandle + 1, 9, 4, {10, 20, 30, 64}},   // top middle: height only
+        {kHitHandle + 3, 5, 9, {10, 20, 35, 60}},   // right middle: width only
+        {kHitHandle + 4, 5, -5, {10, 15, 35, 60}},  // bottom-right
+        {kHitHandle + 7, 50, 0, {29.5, 20, 30, 60}},  // past the opposite side: stops short of it
+    };
+    for (const Case& c : cases) {
+        const QTransform t = CLayoutView::DragTransform(start, c.handle, c.dx, c.dy);
+        const QRectF r = t.mapRect(QRectF(QPointF(start.minx, start.miny), QPointF(start.maxx, start.maxy)));
+        expectSameBox({r.left(), r.top(), r.right(), r.bottom()}, c.expected, 1e-9, std::to_string(c.handle).c_str());
+    }
+}
+
+TEST_F(PageEdit, TheMouseMovesAndResizesElementsAndUndoTakesEachBack)
+{
+    const WKSEnvelope frameStart = frame->bounds(), titleStart = title->bounds();
+    // A click selects the frame; a drag from it moves it.
+    QTest::mouseClick(layout, Qt::LeftButton, {}, centreOf(frame.get()));
+    ASSERT_EQ(selection()->selectedCount(), 1);
+    EXPECT_TRUE(selection()->isSelected(frame.get()));
+    const QPoint from = centreOf(frame.get());
+    drag(from, from + QPoint(40, 30));
+    const double dx = layout->DeviceToPageDistance(40), dy = -layout->DeviceToPageDistance(30);
+    expectSameBox(frame->bounds(), {frameStart.minx + dx, frameStart.miny + dy, frameStart.maxx + dx, frameStart.maxy + dy},
+                  1e-6, "moved frame");
+    EXPECT_EQ(layout->undoRecord().stepCount(), 1);
+
+    // The bottom-right handle widens and lowers it.
+    const WKSEnvelope moved = frame->bounds();
+    drag(deviceAt(moved.maxx, moved.miny), deviceAt(moved.maxx, moved.miny) + QPoint(20, 10));
+    expectSameBox(frame->bounds(),
+                  {moved.minx, moved.miny - layout->DeviceToPageDistance(10), moved.maxx + layout->DeviceToPageDistance(20),
+                   moved.maxy},
+                  1e-6, "resized frame");
+
+    // The title, selected by a click on it, moves on its own.
+    QTest::mouseClick(layout, Qt::LeftButton, {}, centreOf(title.get()));
+    EXPECT_TRUE(selection()->isSelected(title.get()));
+    EXPECT_FALSE(selection()->isSelected(frame.get()));
+    drag(centreOf(title.get()), centreOf(title.get()) + QPoint(-25, 0));
+    EXPECT_NEAR(title->bounds().minx, titleStart.minx - layout->DeviceToPageDistance(25), 1e-6);
+    EXPECT_EQ(layout->undoRecord().stepCount(), 3);
+
+    // Ctrl+Z goes to the page: one step at a time.
+    ASSERT_TRUE(enabled(ID_EDIT_UNDO));
+    EXPECT_FALSE(enabled(ID_EDIT_REDO));
+    ASSERT_TRUE(run(ID_EDIT_UNDO));
+    expectSameBox(title->bounds(), titleStart, 1e-9, "title back");
+    expectSameBox(frame->bounds(), {moved.minx, moved.miny - layout->DeviceToPageDistance(10),
+                                    moved.maxx + layout->DeviceToPageDistance(20), moved.maxy},
+                  1e-6, "frame still resized");
+    ASSERT_TRUE(run(ID_EDIT_UNDO));
+    ASSERT_TRUE(run(ID_EDIT_UNDO));
+    expectSameBox(frame->bounds(), frameStart, 1e-9, "frame back");
+    EXPECT_FALSE(enabled(ID_EDIT_UNDO));
+    // The frame still shows the document's map.
+    EXPECT_EQ(frame.query<IMapFrameElement>()->map().query<IUnknown>().get(),
+              program.view->GetActiveMap().query<IUnknown>().get());
+    ASSERT_TRUE(run(ID_EDIT_REDO));
+    expectSameBox(frame->bounds(), moved, 1e-9, "moved again");
+}
+
+TEST_F(PageEdit, AClickOrAnEmptyDragChangesNothingToUndo)
+{
+    QTest::mouseClick(layout, Qt::LeftButton, {}, centreOf(frame.get()));
+    drag(centreOf(frame.get()), centreOf(frame.get()) + QPoint(1, 0));
+    EXPECT_EQ(layout->undoRecord().stepCount(), 0);
+    EXPECT_FALSE(enabled(ID_EDIT_UNDO));
+}
+
+TEST_F(PageEdit, ABoxSelectsTheElementsItCoversAndShiftClickTogglesOne)
+{
+    const WKSEnvelope f = frame->bounds(), t = title->bounds();
+    const QPoint a = deviceAt(std::min(f.minx, t.minx) - 2, std::max(f.maxy, t.maxy) + 2);
+    const QPoint b = deviceAt(std::max(f.maxx, t.maxx) + 2, std::min(f.miny, t.miny) - 2);
+    // From an empty spot of the page.
+    QTest::mouseClick(layout, Qt::LeftButton, {}, a);
+    ASSERT_EQ(selection()->selectedCount(), 0);
+    drag(a, b);
+    EXPECT_TRUE(selection()->isSelected(frame.get()));
+    EXPECT_TRUE(selection()->isSelected(title.get()));
+    QTest::mouseClick(layout, Qt::LeftButton, Qt::ShiftModifier, centreOf(title.get()));
+    EXPECT_FALSE(selection()->isSelected(title.get()));
+    EXPECT_TRUE(selection()->isSelected(frame.get()));
+}
+
+TEST_F(PageEdit, ArrangeCommandsWorkOnThePageAndUndoAsOneStep)
+{
+    selection()->select(frame.get());
+    selection()->select(title.get());
+    const WKSEnvelope frameStart = frame->bounds(), titleStart = title->bounds();
+    ASSERT_TRUE(enabled(ID_ALIGN_LEFT));
+    ASSERT_TRUE(run(ID_ALIGN_LEFT));
+    EXPECT_NEAR(frame->bounds().minx, title->bounds().minx, 1e-9);
+    EXPECT_EQ(layout->undoRecord().stepCount(), 1);
+    ASSERT_TRUE(run(ID_ARRANGE_GROUP));
+    ASSERT_EQ(selection()->selectedCount(), 1);
+    EXPECT_TRUE(selection()->selected(0).query<IMapGroupElement>());
+    ASSERT_TRUE(run(ID_EDIT_UNDO));
+    EXPECT_GE(layout->graphicsLayer()->indexOf(frame.get()), 0) << "ungrouped again";
+    EXPECT_GE(layout->graphicsLayer()->indexOf(title.get()), 0);
+    ASSERT_TRUE(run(ID_EDIT_UNDO));
+    expectSameBox(frame->bounds(), frameStart, 1e-9, "frame");
+    expectSameBox(title->bounds(), titleStart, 1e-9, "title");
+}
+
+TEST_F(PageEdit, DeleteTakesGraphicsButNeverTheMapFrame)
+{
+    const int32_t count = layout->graphicsLayer()->count();
+    const int32_t at = layout->graphicsLayer()->indexOf(title.get());
+    selection()->select(frame.get());
+    EXPECT_FALSE(enabled(ID_EDIT_CLEAR)) << "a map frame leaves the page only with its map";
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(layout, &del);
+    EXPECT_EQ(layout->graphicsLayer()->count(), count);
+
+    selection()->clearSelection();
+    selection()->select(title.get());
+    ASSERT_TRUE(enabled(ID_EDIT_CLEAR));
+    ASSERT_TRUE(run(ID_EDIT_CLEAR));
+    EXPECT_EQ(layout->graphicsLayer()->indexOf(title.get()), -1);
+    ASSERT_TRUE(run(ID_EDIT_UNDO));
+    EXPECT_EQ(layout->graphicsLayer()->indexOf(title.get()), at) << "back at its place in the drawing order";
+}
+
+TEST_F(PageEdit, ArrowKeysNudgeTheSelectionByAPixel)
+{
+    selection()->select(title.get());
+    const double x = title->bounds().minx;
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(layout, &right);
+    EXPECT_NEAR(title->bounds().minx, x + layout->DeviceToPageDistance(1), 1e-9);
+    EXPECT_EQ(layout->undoRecord().stepCount(), 1);
+}
+
+TEST_F(PageEdit, TheStatusBarShowsThePagePositionInThePageUnit)
+{
+    kv::layout::layoutPageSetup().Unit = 2;
+    program.frame->OnLayoutView();
+    const QPoint at = deviceAt(50, 100);
+    // The page point under the pixel.
+    const QPointF p = layout->DeviceToPagePoint(QPointF(at));
+    auto expected = [&](double divisor, const char* unit) {
+        return QStringLiteral("Paper: %1 %3, %2 %3")
+            .arg(QString::number(p.x() / divisor, 'f', 2), QString::number(p.y() / divisor, 'f', 2), QLatin1String(unit));
+    };
+    QTest::mouseMove(layout, at);
+    const QString text = program.frame->statusPane(2)->text();
+    EXPECT_TRUE(text.contains(expected(1, "Millimeters"))) << text.toStdString();
+    EXPECT_NEAR(p.x(), 50, 1) << "the pixel of the page point";
+    kv::layout::layoutPageSetup().Unit = 1;
+    QTest::mouseMove(layout, at + QPoint(1, 0));
+    QTest::mouseMove(layout, at);
+    EXPECT_TRUE(program.frame->statusPane(2)->text().contains(expected(10, "Centimeters")))
+        << program.frame->statusPane(2)->text().toStdString();
+    kv::layout::layoutPageSetup() = {};
+}
+
+TEST_F(PageEdit, MovedElementsReopenWhereTheyWereLeft)
+{
+    QTest::mouseClick(layout, Qt::LeftButton, {}, centreOf(frame.get()));
+    drag(centreOf(frame.get()), centreOf(frame.get()) + QPoint(30, 20));
+    QTest::mouseClick(layout, Qt::LeftButton, {}, centreOf(title.get()));
+    drag(centreOf(title.get()), centreOf(title.get()) + QPoint(0, 15));
+    const WKSEnvelope frameBox = frame->bounds();
+    const WKSPoint anchor = title.query<ITextElement>()->anchor();
+    const QString path = savedPath("edited-page.kvd");
+    ASSERT_TRUE(program.doc->OnSaveDocument(path));
+    ASSERT_TRUE(program.doc->OnOpenDocument(path));
+    paintPage();
+    EXPECT_FALSE(layout->undoRecord().CanUndo()) << "a reopened page starts a new record";
+    auto layer = layout->graphicsLayer();
+    bool sawFrame = false, sawTitle = false;
+    for (int32_t i = 0; i < layer->count(); ++i) {
+        auto e = layer->element(i);
+        if (e.query<IMapFrameElement>()) {
+            sawFrame = true;
+            expectSameBox(e->bounds(), frameBox, 1e-6, "frame");
+        }
+        if (auto t = e.query<ITextElement>()) {
+            sawTitle = true;
+            EXPECT_NEAR(t->anchor().x, anchor.x, 1e-6);
+            EXPECT_NEAR(t->anchor().y, anchor.y, 1e-6);
+        }
+    }
+    EXPECT_TRUE(sawFrame && sawTitle);
+}
+
+TEST_F(PageEdit, PastedElementsLieFifteenPixelsOffAndArePastedInOneStep)
+{
+    selection()->select(frame.get());
+    EXPECT_FALSE(enabled(ID_EDIT_COPY)) << "a map frame is never copied";
+    EXPECT_FALSE(enabled(ID_EDIT_CUT));
+    selection()->clearSelection();
+    selection()->select(title.get());
+    ASSERT_TRUE(enabled(ID_EDIT_COPY));
+    ASSERT_TRUE(run(ID_EDIT_COPY));
+    ASSERT_TRUE(enabled(ID_EDIT_PASTE));
+    const int32_t count = layout->graphicsLayer()->count();
+    const WKSPoint anchor = title.query<ITextElement>()->anchor();
+    const double o = layout->DeviceToPageDistance(15);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(run(ID_EDIT_PASTE));
+        ASSERT_EQ(layout->graphicsLayer()->count(), count + 1 + round);
+        auto pasted = layout->graphicsLayer()->element(count + round);
+        ASSERT_TRUE(selection()->isSelected(pasted.get()));
+        auto text = pasted.query<ITextElement>();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->text(), title.query<ITextElement>()->text());
+        // Every paste lands at the same place: right of and above the copy.
+        EXPECT_NEAR(text->anchor().x, anchor.x + o, 1e-6);
+        EXPECT_NEAR(text->anchor().y, anchor.y + o, 1e-6);
+    }
+    ASSERT_TRUE(run(ID_EDIT_UNDO));
+    EXPECT_EQ(layout->graphicsLayer()->count(), count + 1);
+}
