@@ -61,7 +61,6 @@ void CLayoutView::OnInitialUpdate()
 void CLayoutView::OnActivateView(bool activate)
 {
     if (!activate) return;
-    InstallPageUnit();
     // The map may have moved while the map view was shown: the current map's
     // frame takes its extent, and the frames draw their maps afresh.
     if (CKestrava3View* view = mapView())

@@ -93,10 +93,3 @@ void RemoveLayoutServices(CLayoutView* view)
     s.removeMapFrameElement = nullptr;
     s.updateLayoutMapFrame = nullptr;
 }
-
-void InstallPageUnit()
-{
-    CKestrava3App* app = CKestrava3App::theApp();
-    CMainFrame* frame = app ? app->mainFrame() : nullptr;
-    if (frame && !frame->layoutPageUnit) frame->layoutPageUnit = [] { return kv::layout::layoutPageSetup().Unit; };
-}

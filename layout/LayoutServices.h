@@ -7,4 +7,3 @@ void InstallLayoutServices(CLayoutView* view);
 // Takes them back when they are the view's.
 void RemoveLayoutServices(CLayoutView* view);
 // The status bar shows page positions in the page unit of the page set-up.
-void InstallPageUnit();
