@@ -15,7 +15,6 @@
 #include "app/DrawStyleControls.h"
 #include "app/FrameToolPanes.h"
 #include "app/ViewSwitching.h"
-#include "common/values/FixedScales.h"
 #include "document/CCommandImpl.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
@@ -153,7 +152,17 @@ double CMainFrame::StepFixedScale(int direction, double current)
     CKestrava3View* view = mapViewWnd();
     CMapFrameData* f = view ? view->GetMapFrame(-99) : nullptr;
     if (!f || f->FixedScales.empty()) return current;
-    return SnapToFixedScale(f->FixedScales, current, direction, lastFixedScale_);
+    const auto& scales = f->FixedScales;
+    size_t best = 0;
+    for (size_t i = 1; i < scales.size(); ++i)
+        if (std::fabs(scales[i] - current) < std::fabs(scales[best] - current)) best = i;
+    if (scales[best] == lastFixedScale_) {
+        if (direction == 0 && best + 1 < scales.size()) ++best;
+        else if (direction == 1 && best > 0)
+            --best;
+    }
+    lastFixedScale_ = scales[best];
+    return lastFixedScale_;
 }
 
 void CMainFrame::OnFixedZoom(int id)
