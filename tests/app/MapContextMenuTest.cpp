@@ -87,8 +87,9 @@ TEST_F(AppTest, ARightClickOnTheMapShowsItsMenuAndItsZoomsActWhereTheMapWasClick
     EXPECT_TRUE(menu.enabled.contains(QStringLiteral("Move To C&enter")));
     EXPECT_TRUE(menu.enabled.contains(QStringLiteral("&Full Extent")));
     EXPECT_TRUE(menu.checkable.isEmpty()) << "no command of the menu is on: no boxes";
-    // Selecting, identifying and the layers' properties are not there yet.
-    for (const char* off : {"&Select Features", "I&dentify...", "P&roperties..."})
+    EXPECT_TRUE(menu.enabled.contains(QStringLiteral("&Select Features")));
+    // Identifying and the layers' properties are not there yet.
+    for (const char* off : {"I&dentify...", "P&roperties..."})
         EXPECT_TRUE(menu.disabled.contains(QString::fromUtf8(off))) << off;
     EXPECT_NEAR(t->centre().x, clicked.x, 1e-9);
     EXPECT_NEAR(t->centre().y, clicked.y, 1e-9);
