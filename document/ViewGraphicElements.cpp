@@ -35,15 +35,6 @@ namespace {
 // Without measuring the elements (the update handlers ask often).
 ComPtr<IGraphicsLayer> activeGraphicsLayer(CKestrava3View& view) { return MapGraphicsLayer(view.GetActiveMap().get()); }
 
-// The commands of the element menu's arrange entries (Convert To Graphics
-// turns the selected shapes into plain polygons).
-constexpr int kArrangeCommands[] = {
-    ID_ARRANGE_GROUP, ID_ARRANGE_UNGROUP, ID_FLIP_HORIZONTAL, ID_FLIP_VERTICAL, ID_ROTATE_RIGHT, ID_ROTATE_LEFT,
-    ID_ALIGN_LEFT,    ID_ALIGN_CENTER,    ID_ALIGN_RIGHT,     ID_ALIGN_TOP,     ID_ALIGN_VCENTER, ID_ALIGN_BOTTOM,
-    ID_SPACE_ACROSS,  ID_SPACE_DOWN,      ID_SAME_WIDTH,      ID_SAME_HEIGHT,   ID_SAME_SIZE,     ID_MOVE_FORWARD,
-    ID_MOVE_BACKWARD, ID_BRING_TO_FRONT,  ID_SEND_TO_BACK,    ID_CONVERT_TO_GRAPHICS,
-};
-
 // The first feature of the layer within the map box (given in the display's
 // system), or none.
 ComPtr<IFeature> firstFeatureIn(IFeatureLayer* layer, IGeometry* box)
@@ -65,7 +56,7 @@ ComPtr<IFeature> firstFeatureIn(IFeatureLayer* layer, IGeometry* box)
 
 void CKestrava3View::registerGraphicElementCommands()
 {
-    for (int id : kArrangeCommands) {
+    for (int id : ArrangeGraphicsCommands()) {
         onCommand(id, [this, id] { OnArrangeGraphics(id); });
         onUpdate(id, [this](kv::framework::CmdUI& ui) { OnUpdateArrangeGraphics(ui); });
     }

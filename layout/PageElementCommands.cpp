@@ -26,21 +26,13 @@ namespace {
 // Pasted page elements lie this many pixels right of and above the copied ones.
 constexpr double kPasteOffsetPixels = 15;
 
-// The arrange commands of the graphics menu, all carried out by ArrangeGraphics.
-constexpr int kArrangeCommands[] = {
-    ID_ARRANGE_GROUP, ID_ARRANGE_UNGROUP, ID_FLIP_HORIZONTAL, ID_FLIP_VERTICAL, ID_ROTATE_RIGHT, ID_ROTATE_LEFT,
-    ID_ALIGN_LEFT,    ID_ALIGN_CENTER,    ID_ALIGN_RIGHT,     ID_ALIGN_TOP,     ID_ALIGN_VCENTER, ID_ALIGN_BOTTOM,
-    ID_SPACE_ACROSS,  ID_SPACE_DOWN,      ID_SAME_WIDTH,      ID_SAME_HEIGHT,   ID_SAME_SIZE,     ID_MOVE_FORWARD,
-    ID_MOVE_BACKWARD, ID_BRING_TO_FRONT,  ID_SEND_TO_BACK,    ID_CONVERT_TO_GRAPHICS,
-};
-
 }  // namespace
 
 ComPtr<IElementSelection> CLayoutView::selection() const { return graphicsLayer_.query<IElementSelection>(); }
 
 void CLayoutView::registerElementCommands()
 {
-    for (int id : kArrangeCommands) {
+    for (int id : ArrangeGraphicsCommands()) {
         onCommand(id, [this, id] { OnArrange(id); });
         onUpdate(id, [this](kv::framework::CmdUI& ui) { UpdateArrangeGraphicsUI(graphicsLayer_.get(), ui); });
     }

@@ -65,6 +65,17 @@ kv::com::ComPtr<IMapElement> HitTestElements(IGraphicsLayer* layer, double x, do
     return result;
 }
 
+std::span<const int> ArrangeGraphicsCommands()
+{
+    static constexpr int kCommands[] = {
+        ID_ARRANGE_GROUP, ID_ARRANGE_UNGROUP, ID_FLIP_HORIZONTAL, ID_FLIP_VERTICAL, ID_ROTATE_RIGHT,  ID_ROTATE_LEFT,
+        ID_ALIGN_LEFT,    ID_ALIGN_CENTER,    ID_ALIGN_RIGHT,     ID_ALIGN_TOP,     ID_ALIGN_VCENTER, ID_ALIGN_BOTTOM,
+        ID_SPACE_ACROSS,  ID_SPACE_DOWN,      ID_SAME_WIDTH,      ID_SAME_HEIGHT,   ID_SAME_SIZE,     ID_MOVE_FORWARD,
+        ID_MOVE_BACKWARD, ID_BRING_TO_FRONT,  ID_SEND_TO_BACK,    ID_CONVERT_TO_GRAPHICS,
+    };
+    return kCommands;
+}
+
 bool ArrangeGraphics(int command, IGraphicsLayer* layer)
 {
     auto sel = kv::com::query<IElementSelection>(layer);

@@ -2,6 +2,7 @@
 // Graphic elements of maps and pages: finding the graphics and tracking
 // layers, hit tests, the Arrange commands, the drawing-objects clipboard,
 // text fonts and the links of elements to map frames.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ kv::com::ComPtr<ITrackingLayer> FindTrackingLayer(IMapElements* elements);
 // element lies under the point. tolerance in map units.
 kv::com::ComPtr<IMapElement> HitTestElements(IGraphicsLayer* layer, double x, double y, bool& hit,
                                              double tolerance = 0);
+// The arrange commands of the graphics menus (group, order, align, distribute,
+// size, flip, rotate, convert), all carried out by ArrangeGraphics, on a map
+// and on the page alike.
+std::span<const int> ArrangeGraphicsCommands();
 bool ArrangeGraphics(int command, IGraphicsLayer* layer);
 void UpdateArrangeGraphicsUI(IGraphicsLayer* layer, kv::framework::CmdUI& ui);
 // The selected elements (map frames left out) as the clipboard XML; empty
