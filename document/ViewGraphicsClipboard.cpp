@@ -85,6 +85,9 @@ void CKestrava3View::OnEditPaste()
                 continue;
             }
             e->applyTransform(QTransform::fromTranslate(offset, offset));
+            // On the map its coordinates are map units, whatever it was copied from:
+            // copied again from here, the page places it by the pixels it covers.
+            e->setFlags(e->flags() & ~kElementInPageUnits);
             LinkMapFrameElements(e.get(), cmdTarget_.get());
             layer->add(e.get());
             if (selection) selection->select(e.get());

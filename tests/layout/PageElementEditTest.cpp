@@ -8,6 +8,9 @@
 #include <QTest>
 
 #include "app/CMainFrame.h"
+#include "common/graphics/GraphicElements.h"
+#include "document/CKestrava3View.h"
+#include "engine/display/IDisplayTransformation.h"
 #include "engine/elements/IGraphicsLayer.h"
 #include "layout/LayoutPageSetup.h"
 #include "resources/ids/Ids.h"
@@ -294,4 +297,45 @@ TEST_F(PageEdit, PastedElementsLieFifteenPixelsOffAndArePastedInOneStep)
     }
     ASSERT_TRUE(run(ID_EDIT_UNDO));
     EXPECT_EQ(layout->graphicsLayer()->count(), count + 1);
+}
+
+TEST_F(PageEdit, AnElementPastedOnTheMapComesBackByThePixelsItCovers)
+{
+    // The page's border, a rectangle.
+    ComPtr<IMapElement> border;
+    for (int32_t i = 0; i < layout->graphicsLayer()->count() && !border; ++i)
+        if (auto e = layout->graphicsLayer()->element(i); e.query<IRectangleElement>()) border = e;
+    ASSERT_TRUE(border);
+    selection()->select(border.get());
+    ASSERT_TRUE(run(ID_EDIT_COPY));
+    program.frame->OnMapView();
+    QCoreApplication::processEvents();
+    auto mapGraphics = MapGraphicsLayer(program.view->GetActiveMap().get());
+    ASSERT_TRUE(mapGraphics);
+    const int32_t onMap = mapGraphics->count();
+    ASSERT_TRUE(run(ID_EDIT_PASTE));
+    ASSERT_EQ(mapGraphics->count(), onMap + 1);
+    auto pasted = mapGraphics->element(onMap);
+    EXPECT_EQ(pasted->flags() & kElementInPageUnits, 0u) << "on the map the element is in map units";
+
+    // Copied again on the map, the page takes it where its map pixels are.
+    auto mapSelection = mapGraphics.query<IElementSelection>();
+    mapSelection->clearSelection();
+    mapSelection->select(pasted.get());
+    ASSERT_TRUE(run(ID_EDIT_COPY));
+    const WKSEnvelope b = pasted->bounds();
+    auto t = program.view->displayTransformation();
+    const QPointF a = t->mapToDevice(b.minx, b.miny), c = t->mapToDevice(b.maxx, b.maxy);
+    program.frame->OnLayoutView();
+    QCoreApplication::processEvents();
+    const QPointF pa = layout->DeviceToPagePoint(a), pc = layout->DeviceToPagePoint(c);
+    const int32_t onPage = layout->graphicsLayer()->count();
+    ASSERT_TRUE(run(ID_EDIT_PASTE));
+    ASSERT_EQ(layout->graphicsLayer()->count(), onPage + 1);
+    auto back = layout->graphicsLayer()->element(onPage);
+    EXPECT_NE(back->flags() & kElementInPageUnits, 0u);
+    const double tolerance = layout->DeviceToPageDistance(1);
+    expectSameBox(back->bounds(),
+                  {std::min(pa.x(), pc.x()), std::min(pa.y(), pc.y()), std::max(pa.x(), pc.x()), std::max(pa.y(), pc.y())},
+                  tolerance, "the pasted element covers the pixels it covered on the map");
 }
