@@ -245,6 +245,7 @@ void CLayoutView::paintEvent(QPaintEvent*)
         return;
     }
     DrawPage(painter);
+    UpdateScrollRanges();
 }
 
 void CLayoutView::DrawPage(QPainter& painter)

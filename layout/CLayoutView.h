@@ -13,6 +13,7 @@
 #include "engine/elements/IGraphicsLayer.h"
 #include "layout/CLayoutTarget.h"
 #include "layout/PageRects.h"
+#include "layout/PageScroll.h"
 #include "layout/PageUndoRecord.h"
 #include "layout/PageZoomHistory.h"
 
@@ -57,6 +58,18 @@ public:
     QPointF DeviceToPagePoint(const QPointF& device) const;
     double DeviceToPageDistance(double pixels) const;
     double PageToDeviceDistance(double mm) const;
+
+    // Scrolling: the ranges follow where the sheet lies in the window (taken
+    // after each painting); a request moves the visible area, recorded in the
+    // zoom history. ScrollKey scrolls for Home, End, Page Up, Page Down (with
+    // Ctrl to the ends) and the arrows (not while graphics are selected);
+    // false when the key does not scroll.
+    void UpdateScrollRanges();
+    void OnVScroll(kv::layout::ScrollCode code, int track = 0);
+    void OnHScroll(kv::layout::ScrollCode code, int track = 0);
+    const kv::layout::ScrollRange& verticalScroll() const { return vScroll_; }
+    const kv::layout::ScrollRange& horizontalScroll() const { return hScroll_; }
+    bool ScrollKey(int key, bool ctrl, bool graphicsSelected);
 
     // Page content.
     void BuildDefaultPage();
@@ -219,6 +232,9 @@ private:
     QPixmap pagePicture_;
     bool dragShift_ = false;
     std::vector<kv::com::ComPtr<IMapElement>> dragElements_;
+
+    kv::layout::ScrollRange vScroll_;
+    kv::layout::ScrollRange hScroll_;
 
     kv::layout::PageUndoRecord undo_;
     kv::layout::PageSnapshot editBefore_;

@@ -226,7 +226,14 @@ void CLayoutView::keyPressEvent(QKeyEvent* e)
         default: break;
         }
     }
-    if (!(e->modifiers() & Qt::ControlModifier)) {
+    const bool ctrl = (e->modifiers() & Qt::ControlModifier) != 0;
+    if (ctrl && e->key() == Qt::Key_Tab) {
+        // The next map frame becomes the active one (with one map: the map view).
+        if (documentServices().activateNextMapFrame) documentServices().activateNextMapFrame();
+        return;
+    }
+    if (pageSetUp() && ScrollKey(e->key(), ctrl, selected)) return;
+    if (!ctrl) {
         switch (e->key()) {
         case Qt::Key_Insert: OnLayoutZoom(ID_LAYOUT_FULL_EXTENT); return;
         case Qt::Key_Comma: OnLayoutZoom(ID_LAYOUT_PREVIOUS_EXTENT); return;

@@ -1,0 +1,99 @@
+#include "layout/PageScroll.h"
+
+#include <algorithm>
+
+#include <QKeyEvent>
+
+#include "layout/CLayoutView.h"
+#include "layout/PageRects.h"
+
+namespace kv::layout {
+
+ScrollRange ScrollRangeOf(int low, int high, int client)
+{
+    ScrollRange r;
+    r.page = std::min(high - low + 1, client);
+    r.maximum = std::max(high - low, 0);
+    r.position = std::min(-low, r.maximum - r.page + 1);
+    return r;
+}
+
+int ScrollPosition(const ScrollRange& range, ScrollCode code, int track)
+{
+    int p = range.position;
+    switch (code) {
+    case ScrollCode::LineUp: p -= range.page / 2; break;
+    case ScrollCode::LineDown: p += range.page / 2; break;
+    case ScrollCode::PageUp: p -= range.page; break;
+    case ScrollCode::PageDown: p += range.page; break;
+    case ScrollCode::ThumbTrack: p = track; break;
+    case ScrollCode::Top: p = 0; break;
+    case ScrollCode::Bottom: p = range.maximum - 1; break;
+    case ScrollCode::EndScroll: break;
+    }
+    // Not std::clamp: a sheet smaller than the window gives an upper bound of 0 or less.
+    return std::max(0, std::min(p, range.maximum - range.page + 1));
+}
+
+}  // namespace kv::layout
+
+using kv::layout::ScrollCode;
+
+void CLayoutView::UpdateScrollRanges()
+{
+    if (!transformation_ || !pageSetUp()) return;
+    const double cx = kv::layout::CentreX(page_), cy = kv::layout::CentreY(page_);
+    const QPointF top = transformation_->mapToDevice(cx, page_.top), bottom = transformation_->mapToDevice(cx, page_.bottom);
+    const QPointF left = transformation_->mapToDevice(page_.left, cy), right = transformation_->mapToDevice(page_.right, cy);
+    const QRect frame = transformation_->deviceFrame();
+    vScroll_ = kv::layout::ScrollRangeOf(int(top.y()), int(bottom.y()), frame.height());
+    hScroll_ = kv::layout::ScrollRangeOf(int(left.x()), int(right.x()), frame.width());
+}
+
+void CLayoutView::OnVScroll(ScrollCode code, int track)
+{
+    if (code == ScrollCode::EndScroll || !pageSetUp()) return;
+    UpdateScrollRanges();
+    vScroll_.position = kv::layout::ScrollPosition(vScroll_, code, track);
+    const double a = DeviceToPageDistance(vScroll_.position);
+    const double b = DeviceToPageDistance(transformation_->deviceFrame().height() / 2);
+    const double dy = (page_.top - a - b) - kv::layout::CentreY(visible_);
+    CKvVovRect moved = visible_;
+    moved.top += dy;
+    moved.bottom += dy;
+    SetVisibleArea(true, false, moved);
+}
+
+void CLayoutView::OnHScroll(ScrollCode code, int track)
+{
+    if (code == ScrollCode::EndScroll || !pageSetUp()) return;
+    UpdateScrollRanges();
+    hScroll_.position = kv::layout::ScrollPosition(hScroll_, code, track);
+    const double a = DeviceToPageDistance(hScroll_.position);
+    const double b = DeviceToPageDistance(transformation_->deviceFrame().width() / 2);
+    const double dx = (page_.left + a + b) - kv::layout::CentreX(visible_);
+    CKvVovRect moved = visible_;
+    moved.left += dx;
+    moved.right += dx;
+    SetVisibleArea(true, false, moved);
+}
+
+bool CLayoutView::ScrollKey(int key, bool ctrl, bool graphicsSelected)
+{
+    switch (key) {
+    case Qt::Key_Home: OnHScroll(ctrl ? ScrollCode::Top : ScrollCode::PageUp); return true;
+    case Qt::Key_End: OnHScroll(ctrl ? ScrollCode::Bottom : ScrollCode::PageDown); return true;
+    case Qt::Key_PageUp: OnVScroll(ctrl ? ScrollCode::Top : ScrollCode::PageUp); return true;
+    case Qt::Key_PageDown: OnVScroll(ctrl ? ScrollCode::Bottom : ScrollCode::PageDown); return true;
+    default: break;
+    }
+    // With graphics selected the arrows belong to the selection.
+    if (graphicsSelected) return false;
+    switch (key) {
+    case Qt::Key_Left: OnHScroll(ScrollCode::LineUp); return true;
+    case Qt::Key_Right: OnHScroll(ScrollCode::LineDown); return true;
+    case Qt::Key_Up: OnVScroll(ScrollCode::LineUp); return true;
+    case Qt::Key_Down: OnVScroll(ScrollCode::LineDown); return true;
+    default: return false;
+    }
+}
