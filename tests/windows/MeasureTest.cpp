@@ -13,6 +13,7 @@
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
+#include "platform/framework/CommandRouter.h"
 #include "platform/framework/UiSeam.h"
 #include "platform/framework/WindowMessages.h"
 #include "resources/ids/Ids.h"
@@ -311,6 +312,44 @@ TEST_F(Measure, SumsStayRightWhenTheUnitsChangeBetweenResults)
     chooseUnit(QStringLiteral("Kilometers"));
     window()->ShowFeatureMeasure(kv::engine::makePath({{0, 0}, {0, 1500}}, false, sr.get()).get());
     EXPECT_TRUE(window()->resultText().endsWith(QStringLiteral("Sum Length: 2 Kilometers\r\n"))) << window()->resultText().toStdString();
+}
+
+TEST_F(Measure, TheToolsToolbarsDropDownOffersTheThreeMeasurementsAndPutsTheChosenOneOnItsFace)
+{
+    QToolButton* button = nullptr;
+    for (auto* b : program.frame->findChildren<QToolButton*>())
+        if (b->menu() && b->menu()->objectName() == QStringLiteral("toolMenu%1").arg(IDR_MEASURE_TOOLS_MENU)) button = b;
+    ASSERT_TRUE(button) << "the Line Measurement button has its drop-down";
+    QMenu* menu = button->menu();
+    auto item = [menu](int id) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (kv::framework::CommandRouter::commandId(a) == id) return a;
+        return nullptr;
+    };
+    for (int id : {ID_LINE_MEASUREMENT, ID_AREA_MEASUREMENT, ID_FEATURE_MEASUREMENT}) ASSERT_TRUE(item(id)) << id;
+
+    // On a map in decimal degrees the area cannot be measured.
+    useSystem(4326, {-2, -2, 2, 2});
+    Q_EMIT menu->aboutToShow();
+    EXPECT_FALSE(item(ID_AREA_MEASUREMENT)->isEnabled());
+    EXPECT_TRUE(item(ID_LINE_MEASUREMENT)->isEnabled());
+    EXPECT_TRUE(item(ID_FEATURE_MEASUREMENT)->isEnabled());
+
+    // On a projected map it can: chosen from the menu, it is the current tool,
+    // the Measure window shows, and the button shows it.
+    useSystem(3857);
+    Q_EMIT menu->aboutToShow();
+    ASSERT_TRUE(item(ID_AREA_MEASUREMENT)->isEnabled());
+    item(ID_AREA_MEASUREMENT)->trigger();
+    EXPECT_EQ(mapViewSettings().currentToolId, ID_AREA_MEASUREMENT);
+    EXPECT_TRUE(program.checked(ID_AREA_MEASUREMENT));
+    ASSERT_TRUE(window());
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(button->defaultAction(), item(ID_AREA_MEASUREMENT));
+    // The button runs the tool on its face.
+    ASSERT_TRUE(program.frame->router()->execute(ID_PAN));
+    button->click();
+    EXPECT_EQ(mapViewSettings().currentToolId, ID_AREA_MEASUREMENT);
 }
 
 TEST(MeasureText, AreaUnitNamesAndNumbers)
