@@ -229,11 +229,14 @@ void CDlgMagnifier::onMapDrawn()
 void CDlgMagnifier::OnSnapshot()
 {
     snapshot_ = !snapshot_;
-    // Back to a live picture: drawn again now.
-    if (!snapshot_) {
-        RenderMagnified();
-        update();
+    if (snapshot_) {
+        // Frozen as shown: a drawing still under way does not replace it.
+        picture_.stop();
+        return;
     }
+    // Back to a live picture: drawn again now.
+    RenderMagnified();
+    update();
 }
 
 void CDlgMagnifier::OnUpdateWhileDragging() { updateWhileDragging_ = !updateWhileDragging_; }

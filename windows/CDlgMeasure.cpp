@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "app/CKestrava3App.h"
@@ -78,8 +79,13 @@ CDlgMeasure::CDlgMeasure(CKestrava3View* view)
     row->setContentsMargins(4, 4, 4, 4);
     row->addLayout(buttons);
     row->addWidget(edit_, 1);
+    // Wide enough for a long result beside the buttons, which show their
+    // names where the desktop has no icons for them.
+    int buttonsWidth = 0;
+    for (QToolButton* b : {showSumButton_, unitsButton_, snapButton_, clearButton_})
+        buttonsWidth = std::max(buttonsWidth, b->sizeHint().width());
     const QFontMetrics fm = edit_->fontMetrics();
-    resize(fm.horizontalAdvance(QStringLiteral("Sum Perimeter: 12,345,678.123456 Square Kilometers")) + 48,
+    resize(buttonsWidth + fm.horizontalAdvance(QStringLiteral("Sum Perimeter: 12,345,678.123456 Square Kilometers")) + 40,
            fm.lineSpacing() * 6 + 16);
 
     connect(showSumButton_, &QToolButton::clicked, this, &CDlgMeasure::OnShowSum);
@@ -149,11 +155,19 @@ void CDlgMeasure::ShowMeasureResult(double segment, double total, double area, b
 {
     // The tool's answer to the end of its measurement that the window asked for.
     if (ending_) return;
+    // The sums add the tools' own values (metres, or map units without a
+    // coordinate system) and are converted as they are shown, so that a sum
+    // stays right when the units change between two results.
     const double factor = displayHasSystem() ? 1.0 : 0.0;
     const int unit = distanceUnit(), areaCode = areaUnit();
-    ConvertLengthUnits(factor, unit, segment);
-    ConvertLengthUnits(factor, unit, total);
-    ConvertAreaUnits(factor, areaCode, area);
+    auto length = [&](double v) {
+        ConvertLengthUnits(factor, unit, v);
+        return MeasureNumberText(v);
+    };
+    auto areaNumber = [&](double v) {
+        ConvertAreaUnits(factor, areaCode, v);
+        return MeasureNumberText(v);
+    };
     const QString unitText = QLatin1Char(' ') + GetUnitName(unit);
     const QString areaText = QLatin1Char(' ') + GetAreaUnitName(areaCode);
     const QString segmentLabel = LoadLocalizedString(IDS_SEGMENT), lengthLabel = LoadLocalizedString(IDS_LENGTH_LABEL),
@@ -162,10 +176,10 @@ void CDlgMeasure::ShowMeasureResult(double segment, double total, double area, b
     const int tool = mapViewSettings().currentToolId;
     QString text;
     if (tool == ID_LINE_MEASUREMENT)
-        text = segmentLabel + MeasureNumberText(segment) + unitText + kLineEnd + lengthLabel + MeasureNumberText(total) + unitText;
+        text = segmentLabel + length(segment) + unitText + kLineEnd + lengthLabel + length(total) + unitText;
     else if (tool == ID_AREA_MEASUREMENT)
-        text = segmentLabel + MeasureNumberText(segment) + unitText + kLineEnd + perimeterLabel + MeasureNumberText(total) +
-               unitText + kLineEnd + areaLabel + MeasureNumberText(area) + areaText;
+        text = segmentLabel + length(segment) + unitText + kLineEnd + perimeterLabel + length(total) + unitText + kLineEnd +
+               areaLabel + areaNumber(area) + areaText;
     else
         return;
     // A line still being drawn shows what the sums would become.
@@ -182,10 +196,10 @@ void CDlgMeasure::ShowMeasureResult(double segment, double total, double area, b
             areaSum = areaSum_;
         }
         text += kLineEnd;
-        if (tool == ID_LINE_MEASUREMENT) text += sumLabel + lengthLabel + MeasureNumberText(lengthSum) + unitText;
+        if (tool == ID_LINE_MEASUREMENT) text += sumLabel + lengthLabel + length(lengthSum) + unitText;
         else
-            text += sumLabel + perimeterLabel + MeasureNumberText(lengthSum) + unitText + kLineEnd + sumLabel + areaLabel +
-                    MeasureNumberText(areaSum) + areaText;
+            text += sumLabel + perimeterLabel + length(lengthSum) + unitText + kLineEnd + sumLabel + areaLabel +
+                    areaNumber(areaSum) + areaText;
     }
     setText(text);
 }
@@ -258,20 +272,27 @@ void CDlgMeasure::ShowFeatureMeasure(IGeometry* geometry)
         setText(text);
         return;
     }
-    // The measure gives metres when there is a system, else map units taken as metres.
-    ConvertLengthUnits(1.0, unit, m.length);
-    ConvertAreaUnits(1.0, areaCode, m.area);
+    // The measure gives metres when there is a system, else map units taken as
+    // metres; the sums keep metres and are converted as they are shown.
+    auto length = [&](double v) {
+        ConvertLengthUnits(1.0, unit, v);
+        return MeasureNumberText(v);
+    };
+    auto areaNumber = [&](double v) {
+        ConvertAreaUnits(1.0, areaCode, v);
+        return MeasureNumberText(v);
+    };
     const QString label = LoadLocalizedString(kind_ == 3 ? IDS_PERIMETER : IDS_LENGTH_LABEL);
-    text = label + MeasureNumberText(m.length) + unitText + kLineEnd;
-    if (kind_ == 3) text += areaLabel + MeasureNumberText(m.area) + areaText + kLineEnd;
+    text = label + length(m.length) + unitText + kLineEnd;
+    if (kind_ == 3) text += areaLabel + areaNumber(m.area) + areaText + kLineEnd;
     lastLength_ = m.length;
     lastArea_ = m.area;
     if (showSum_) {
         text += kLineEnd;
         lengthSum_ += lastLength_;
         areaSum_ += lastArea_;
-        text += sumLabel + label + MeasureNumberText(lengthSum_) + unitText + kLineEnd;
-        if (kind_ == 3) text += sumLabel + areaLabel + MeasureNumberText(areaSum_) + areaText;
+        text += sumLabel + label + length(lengthSum_) + unitText + kLineEnd;
+        if (kind_ == 3) text += sumLabel + areaLabel + areaNumber(areaSum_) + areaText;
     }
     setText(text);
 }

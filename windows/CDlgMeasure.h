@@ -45,6 +45,8 @@ public:
     int distanceUnit() const;
     int areaUnit() const;
     bool showSum() const { return showSum_; }
+    // The running sums in the measured values' own units (metres, or map
+    // units on a map without a coordinate system), whatever unit is shown.
     double lengthSum() const { return lengthSum_; }
     double areaSum() const { return areaSum_; }
     int measuredKind() const { return kind_; }

@@ -357,6 +357,9 @@ void CDlgOverview::onLayersChanged()
     for (const auto& layer : layersOf(map_.get()))
         if (kv::com::sameObject(layer, referenceLayer_)) return;
     referenceLayer_ = nullptr;
+    // The layer left the map: the window shows the map's first layer now
+    // rather than a layer that is gone until the main map draws again.
+    if (isVisible() && notPressed_) Render();
 }
 
 void CDlgOverview::onActiveMapChanged()

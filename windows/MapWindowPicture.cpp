@@ -27,14 +27,19 @@ MapWindowPicture::~MapWindowPicture()
     if (running_) running_->cancel();
 }
 
-void MapWindowPicture::start(IDisplayTransformation* view, std::vector<BackgroundDrawing::Task> tasks,
-                             uint32_t background, bool antialiasing)
+void MapWindowPicture::stop()
 {
     if (running_) {
         running_->cancel();
         stopped_.push_back(std::move(running_));
     }
     std::erase_if(stopped_, [](const auto& d) { return d->done(); });
+}
+
+void MapWindowPicture::start(IDisplayTransformation* view, std::vector<BackgroundDrawing::Task> tasks,
+                             uint32_t background, bool antialiasing)
+{
+    stop();
     if (!view) return;
     size_ = view->deviceFrame().size();
     background_ = background;

@@ -23,6 +23,8 @@ public:
     // the background colour (COLORREF).
     void start(IDisplayTransformation* view, std::vector<kv::engine::BackgroundDrawing::Task> tasks,
                uint32_t background, bool antialiasing);
+    // Stops the running drawing: the last finished picture stays.
+    void stop();
     bool running() const { return running_ != nullptr; }
     // The last finished picture (null before the first).
     const QImage& picture() const { return picture_; }

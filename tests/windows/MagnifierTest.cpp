@@ -2,7 +2,9 @@
 // magnification, takes a magnification from 100 to 1000 percent, and
 // identifies what lies under the point where its menu was opened.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QTableWidget>
+#include <QThread>
 #include <QTreeWidget>
 #include <cmath>
 #include <optional>
@@ -58,6 +60,18 @@ protected:
         // Moved into place: the window stands about that point.
         const QPoint centre = magnifier->mapToGlobal(QPoint(magnifier->width() / 2, magnifier->height() / 2));
         ASSERT_LE((centre - at).manhattanLength(), 2);
+    }
+
+    // Until the window counts as placed after a move (it then draws magnified again).
+    void waitUntilPlaced()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (magnifier->dragging() && clock.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        ASSERT_FALSE(magnifier->dragging());
     }
 
     ComPtr<IMapLayer> town;
@@ -128,18 +142,46 @@ TEST_F(MagnifierTest, IdentifyFindsWhatLiesUnderTheMenuPointNotUnderTheCentre)
     EXPECT_EQ(found.front().second, std::vector<QString>{QStringLiteral("Harbour")});
 }
 
-TEST_F(MagnifierTest, ASnapshotKeepsItsPictureUntilTurnedOff)
+TEST_F(MagnifierTest, ASnapshotKeepsItsPictureUntilTurnedOffAndTheLivePictureFollowsTheMapAgain)
 {
     placeOver(50, 50);
+    waitUntilPlaced();
+    // Whether the picture's middle shows a town (the magnifier stands about the map's centre).
+    auto townInTheMiddle = [this] {
+        const QImage picture = magnifier->waitForPicture();
+        return picture.pixel(picture.rect().center()) != QColor(Qt::white).rgb();
+    };
     magnifier->RenderMagnified();
     const QImage frozen = magnifier->waitForPicture();
+    ASSERT_TRUE(townInTheMiddle()) << "the harbour lies beneath";
+
+    // The main map moves to an empty place and draws (which starts a
+    // magnified drawing), and the snapshot is taken before that drawing is
+    // done: the picture shown stays the harbour.
+    program.view->mapControl()->centreAt(30, 30);
+    program.view->mapControl()->drawNow();
     magnifier->OnSnapshot();
     ASSERT_TRUE(magnifier->snapshot());
-    // The main map moves and draws: the frozen picture stays.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(magnifier->waitForPicture(), frozen);
+    EXPECT_EQ(magnifier->grab().toImage().pixel(magnifier->rect().center()), frozen.pixel(frozen.rect().center()));
+    // It keeps it while the map moves on.
     program.view->mapControl()->centreAt(12, 12);
     program.view->mapControl()->drawNow();
     QCoreApplication::processEvents();
     EXPECT_EQ(magnifier->waitForPicture(), frozen);
+
+    // Off: the live picture comes back and shows what lies beneath now (the hill) ...
     magnifier->OnSnapshot();
     EXPECT_FALSE(magnifier->snapshot());
+    auto t = magnifier->MagnifiedTransformation(magnifier->size());
+    EXPECT_NEAR(t->centre().x, 12, pixelSize());
+    EXPECT_NEAR(t->centre().y, 12, pixelSize());
+    EXPECT_TRUE(townInTheMiddle()) << "the hill lies beneath";
+    // ... and follows the main map when it moves and draws again.
+    program.view->mapControl()->centreAt(30, 30);
+    program.view->mapControl()->drawNow();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(townInTheMiddle()) << "nothing lies beneath";
+    EXPECT_EQ(magnifier->grab().toImage().pixel(magnifier->rect().center()), QColor(Qt::white).rgb());
 }

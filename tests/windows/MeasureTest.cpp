@@ -2,6 +2,8 @@
 // results in the chosen units, sums, the units menu, features measured.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -11,6 +13,7 @@
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
+#include "platform/framework/CommandRouter.h"
 #include "platform/framework/UiSeam.h"
 #include "platform/framework/WindowMessages.h"
 #include "resources/ids/Ids.h"
@@ -240,6 +243,113 @@ TEST_F(Measure, ClickingAFeatureMeasuresItsShape)
     EXPECT_LE(std::hypot(snapped.x - clicked.x, snapped.y - clicked.y), reach + 1e-9);
     EXPECT_TRUE(snapped.x != clicked.x || snapped.y != clicked.y);
     window()->button(IDC_MEASURE_SNAP)->click();
+}
+
+TEST_F(Measure, EveryUnitOfTheUnitsMenuShowsTheResultConvertedAndNamed)
+{
+    // On a projected map the tools give metres and square metres.
+    ASSERT_TRUE(program.frame->router()->execute(ID_AREA_MEASUREMENT));
+    ASSERT_TRUE(window());
+    const double segment = 1500, perimeter = 5000, area = 1.5e6;
+    struct Unit {
+        const char* name;
+        double size;  // metres or square metres in one unit
+    };
+    const Unit distances[] = {
+        {"Millimeters", 0.001}, {"Centimeters", 0.01},   {"Decimeters", 0.1},     {"Meters", 1},
+        {"Kilometers", 1000},   {"Inches", 0.0254},      {"Feet", 0.3048},        {"Yards", 0.9144},
+        {"Nautical Miles", 1852}, {"Miles", 1609.344}, {"Decimal Degrees", 6378137.0 * M_PI / 180},
+    };
+    for (const Unit& u : distances) {
+        const QString name = QString::fromLatin1(u.name);
+        chooseUnit(name);
+        window()->ShowMeasureResult(segment, perimeter, area);
+        EXPECT_TRUE(window()->resultText().startsWith(QStringLiteral("Segment: ") + number(segment / u.size) + QLatin1Char(' ') +
+                                                      name + QStringLiteral("\r\nPerimeter: ") + number(perimeter / u.size) +
+                                                      QLatin1Char(' ') + name + QStringLiteral("\r\n")))
+            << window()->resultText().toStdString();
+    }
+    const Unit areas[] = {
+        {"Square Meters", 1},        {"Ping", 400.0 / 121},          {"Ares", 100},
+        {"Hectares", 1e4},           {"Square Kilometers", 1e6},     {"Square Feet", 0.09290304},
+        {"Square Yards", 0.83612736}, {"Acres", 4046.8564224},       {"Square Miles", 2589988.110336},
+    };
+    for (const Unit& u : areas) {
+        const QString name = QString::fromLatin1(u.name);
+        chooseUnit(name);
+        window()->ShowMeasureResult(segment, perimeter, area);
+        EXPECT_TRUE(window()->resultText().endsWith(QStringLiteral("\r\nArea: ") + number(area / u.size) + QLatin1Char(' ') + name))
+            << window()->resultText().toStdString();
+    }
+}
+
+TEST_F(Measure, SumsStayRightWhenTheUnitsChangeBetweenResults)
+{
+    ASSERT_TRUE(program.frame->router()->execute(ID_LINE_MEASUREMENT));
+    ASSERT_TRUE(window());
+    window()->button(IDC_MEASURE_SHOW_SUM)->click();
+    window()->ShowMeasureResult(1000, 1000, 0);
+    EXPECT_TRUE(window()->resultText().endsWith(QStringLiteral("Sum Length: 1,000 Meters"))) << window()->resultText().toStdString();
+    // A kilometre more, shown in kilometres: two kilometres in all.
+    chooseUnit(QStringLiteral("Kilometers"));
+    window()->ShowMeasureResult(400, 1000, 0);
+    EXPECT_EQ(window()->resultText(), QStringLiteral("Segment: 0.4 Kilometers\r\nLength: 1 Kilometers\r\nSum Length: 2 Kilometers"));
+
+    // Areas alike, and features too.
+    ASSERT_TRUE(program.frame->router()->execute(ID_AREA_MEASUREMENT));
+    window()->OnClearResults();
+    chooseUnit(QStringLiteral("Meters"));
+    chooseUnit(QStringLiteral("Square Meters"));
+    window()->ShowMeasureResult(100, 400, 10000);
+    chooseUnit(QStringLiteral("Hectares"));
+    window()->ShowMeasureResult(100, 400, 10000);
+    EXPECT_TRUE(window()->resultText().endsWith(QStringLiteral("Sum Perimeter: 800 Meters\r\nSum Area: 2 Hectares")))
+        << window()->resultText().toStdString();
+    ASSERT_TRUE(program.frame->router()->execute(ID_FEATURE_MEASUREMENT));
+    auto sr = kv::engine::spatialReferenceFromCode(3857);
+    chooseUnit(QStringLiteral("Meters"));
+    window()->ShowFeatureMeasure(kv::engine::makePath({{0, 0}, {0, 500}}, false, sr.get()).get());
+    chooseUnit(QStringLiteral("Kilometers"));
+    window()->ShowFeatureMeasure(kv::engine::makePath({{0, 0}, {0, 1500}}, false, sr.get()).get());
+    EXPECT_TRUE(window()->resultText().endsWith(QStringLiteral("Sum Length: 2 Kilometers\r\n"))) << window()->resultText().toStdString();
+}
+
+TEST_F(Measure, TheToolsToolbarsDropDownOffersTheThreeMeasurementsAndPutsTheChosenOneOnItsFace)
+{
+    QToolButton* button = nullptr;
+    for (auto* b : program.frame->findChildren<QToolButton*>())
+        if (b->menu() && b->menu()->objectName() == QStringLiteral("toolMenu%1").arg(IDR_MEASURE_TOOLS_MENU)) button = b;
+    ASSERT_TRUE(button) << "the Line Measurement button has its drop-down";
+    QMenu* menu = button->menu();
+    auto item = [menu](int id) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (kv::framework::CommandRouter::commandId(a) == id) return a;
+        return nullptr;
+    };
+    for (int id : {ID_LINE_MEASUREMENT, ID_AREA_MEASUREMENT, ID_FEATURE_MEASUREMENT}) ASSERT_TRUE(item(id)) << id;
+
+    // On a map in decimal degrees the area cannot be measured.
+    useSystem(4326, {-2, -2, 2, 2});
+    Q_EMIT menu->aboutToShow();
+    EXPECT_FALSE(item(ID_AREA_MEASUREMENT)->isEnabled());
+    EXPECT_TRUE(item(ID_LINE_MEASUREMENT)->isEnabled());
+    EXPECT_TRUE(item(ID_FEATURE_MEASUREMENT)->isEnabled());
+
+    // On a projected map it can: chosen from the menu, it is the current tool,
+    // the Measure window shows, and the button shows it.
+    useSystem(3857);
+    Q_EMIT menu->aboutToShow();
+    ASSERT_TRUE(item(ID_AREA_MEASUREMENT)->isEnabled());
+    item(ID_AREA_MEASUREMENT)->trigger();
+    EXPECT_EQ(mapViewSettings().currentToolId, ID_AREA_MEASUREMENT);
+    EXPECT_TRUE(program.checked(ID_AREA_MEASUREMENT));
+    ASSERT_TRUE(window());
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(button->defaultAction(), item(ID_AREA_MEASUREMENT));
+    // The button runs the tool on its face.
+    ASSERT_TRUE(program.frame->router()->execute(ID_PAN));
+    button->click();
+    EXPECT_EQ(mapViewSettings().currentToolId, ID_AREA_MEASUREMENT);
 }
 
 TEST(MeasureText, AreaUnitNamesAndNumbers)

@@ -9,6 +9,7 @@
 #include "common/controls/CLayerComboBox.h"
 #include "common/controls/CSymbolButton.h"
 #include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
 #include "engine/carto/CartoClassIds.h"
 #include "platform/framework/ColorButton.h"
@@ -199,14 +200,34 @@ TEST_F(OverviewTest, TheReferenceLayerIsKeptWhileThatLayerIsInTheMapWhateverItsN
     EXPECT_EQ(overview->referenceLayer().get(), reference.get());
 
     // Removed, and another layer of its old name added: the reference goes,
-    // and the next rendering takes the first layer of the map.
+    // and the window draws the first layer of the map instead.
     layers->remove(reference.get());
     auto other = addSquares("Corners", {{20, 20, 10, 3, "C"}});
     other->setName("Renamed");
     sendMessage(overview, WM_KV_LAYERS_CHANGED);
-    EXPECT_FALSE(overview->referenceLayer());
-    overview->Render();
+    EXPECT_NE(overview->referenceLayer().get(), reference.get());
     EXPECT_EQ(overview->referenceLayer().get(), layers->layer(0).get());
+}
+
+TEST_F(OverviewTest, AReferenceLayerRemovedFromTheMapGivesWayToTheFirstLayerAtOnce)
+{
+    // A middle square, where the corner layer has nothing.
+    auto middle = addSquares("Middle", {{40, 40, 20, 5, "M"}});
+    overview->Render();
+    ASSERT_EQ(overview->referenceLayer().get(), reference.get());
+    const QPointF centre = overviewT()->mapToDevice(50, 50);
+    ASSERT_EQ(overview->waitForPicture().pixel(centre.toPoint()), QColor(Qt::white).rgb());
+
+    // Removed from the map: the view tells its windows once its layer timer
+    // runs, and the window draws the map's first layer without waiting for
+    // the main map to draw again.
+    layers->remove(reference.get());
+    ASSERT_TRUE(program.view->timers().IsActive(CKestrava3View::kLayerChangeTimer));
+    program.view->timers().fire(CKestrava3View::kLayerChangeTimer);
+    EXPECT_EQ(overview->referenceLayer().get(), middle.get());
+    const QImage picture = overview->waitForPicture();
+    // The middle square fills the window's middle now (its full extent is shown).
+    EXPECT_NE(picture.pixel(overview->rect().center()), QColor(Qt::white).rgb());
 }
 
 TEST_F(OverviewTest, AnotherActiveMapFrameDisablesTheWindowUntilItsMapIsBack)
