@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include "engine/carto/CartoClassIds.h"
+#include "engine/geometry/Geometries.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tests/layout/LayoutTestSupport.h"
@@ -198,4 +199,35 @@ TEST_F(LayoutProgram, ThePageWithItsSurroundsAndPicturesReopensBoundToItsFrame)
     EXPECT_NEAR(back->barLength(), length, 1e-9);
     EXPECT_EQ(findFirst(layer.get(), ILegendElement::iid).query<ILegendElement>()->rowCount(), 2);
     EXPECT_EQ(findFirst(layer.get(), IPictureElement::iid).query<IPictureElement>()->pictureFormat(), "png");
+}
+
+TEST_F(LayoutProgram, TheLegendShowsMarkersAndLinesAtTheirSize)
+{
+    paintPage();
+    auto layers = program.view->GetActiveMap().query<ILayerGroup>();
+    auto points = kv::test::geojsonLayer(
+        "Wells", QStringLiteral(R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[5,5]}}]})"));
+    auto lines = kv::test::geojsonLayer(
+        "Roads", QStringLiteral(R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[[0,0],[9,9]]}}]})"));
+    layers->add(points.query<IMapLayer>().get());
+    layers->add(lines.query<IMapLayer>().get());
+    auto legend = findFirst(layout->graphicsLayer().get(), ILegendElement::iid);
+    ASSERT_TRUE(legend);
+    // Room enough that the legend is drawn at its own size, on a page at 200 %.
+    legend->setGeometry(kv::engine::makeEnvelope(20, 20, 120, 170).get());
+    layout->SetVisibleArea(true, false, {20, 175, 120, 115, layout->visibleArea().zoom});
+    layout->SetPaperScale(200);
+    const QImage page = paintPage();
+    const QRect box = layout->PageToDeviceRect({20, 170, 120, 20, 0}).intersected(page.rect());
+    // The default symbols: a dark red marker of 5 points, a blue line of 1 point.
+    int red = 0, blue = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            red += c.red() > 140 && c.green() < 80 && c.blue() < 80;
+            blue += c.blue() > 140 && c.red() < 90 && c.green() < 140;
+        }
+    // 5 points at 200 % are 13 pixels across; 1 point is 2 pixels thick.
+    EXPECT_GT(red, 60) << "the marker";
+    EXPECT_GT(blue, 30) << "the line";
 }
