@@ -5,10 +5,13 @@
 #include <QFile>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/geometry/Geometries.h"
 #include "platform/framework/UiSeam.h"
+#include "app/CMainFrame.h"
 #include "resources/ids/Ids.h"
 #include "tests/layout/LayoutTestSupport.h"
 
@@ -230,4 +233,24 @@ TEST_F(LayoutProgram, TheLegendShowsMarkersAndLinesAtTheirSize)
     // 5 points at 200 % are 13 pixels across; 1 point is 2 pixels thick.
     EXPECT_GT(red, 60) << "the marker";
     EXPECT_GT(blue, 30) << "the line";
+}
+
+TEST_F(LayoutProgram, OnThePageTheDrawButtonOffersPictureAndOnTheMapItsToolsAgain)
+{
+    paintPage();
+    // The Draw toolbar's button with the menu of shapes and Picture.
+    QToolButton* button = nullptr;
+    for (QMenu* m : program.frame->findChildren<QMenu*>(QStringLiteral("toolMenu%1").arg(kv::ids::IDR_DRAW_RECTANGLE_MENU)))
+        if (auto* b = qobject_cast<QToolButton*>(m->parentWidget())) button = b;
+    ASSERT_TRUE(button);
+    auto* router = program.frame->router();
+    auto face = [&] { return kv::framework::CommandRouter::commandId(button->defaultAction()); };
+    router->updateAction(router->action(kv::ids::ID_DRAW_RECTANGLE));
+    EXPECT_EQ(face(), kv::ids::ID_DRAW_PICTURE) << "the shapes rest on the page; Picture is within reach";
+    EXPECT_TRUE(button->isEnabled());
+
+    program.frame->OnMapView();
+    router->updateAction(router->action(kv::ids::ID_DRAW_PICTURE));
+    EXPECT_EQ(face(), kv::ids::ID_DRAW_RECTANGLE) << "on the map the shapes come back";
+    EXPECT_TRUE(button->isEnabled());
 }
