@@ -2,6 +2,7 @@
 // The page-layout view: a sheet of paper in millimetres (origin at its lower
 // left corner, y up) drawn on a grey desk, with its elements (map frames,
 // texts, graphics) in the page graphics layer, the page zoom and its history.
+#include <QImage>
 #include <QPixmap>
 #include <QPoint>
 #include <vector>
@@ -70,6 +71,12 @@ public:
     const kv::layout::ScrollRange& verticalScroll() const { return vScroll_; }
     const kv::layout::ScrollRange& horizontalScroll() const { return hScroll_; }
     bool ScrollKey(int key, bool ctrl, bool graphicsSelected);
+
+    // The whole sheet with its elements on white, at dpi dots per inch; null
+    // when the page is not set up or the image cannot be had.
+    QImage RenderPageImage(double dpi);
+    // View > Copy To Clipboard on the page: the sheet at the screen's resolution.
+    void OnCopyToClipboard();
 
     // Page content.
     void BuildDefaultPage();
