@@ -99,7 +99,8 @@ public:
     std::vector<kv::com::ComPtr<IMapElement>> CollectSurroundElements() const;
 
     // Insert commands: each new element goes to the centre of the visible
-    // area and is selected. Surrounds follow the current map's frame
+    // area (legends, scale bars and scale texts with their top-left corner)
+    // and is selected. Surrounds follow the current map's frame
     // element (else the page's first); null when the page cannot take one.
     kv::com::ComPtr<IMapElement> OnInsertLegend();
     kv::com::ComPtr<IMapElement> OnInsertNorthArrow();
@@ -181,8 +182,10 @@ private:
     // Binds every surround to the frame element of its map id.
     void bindSurroundElements();
     kv::com::ComPtr<IMapElement> surroundFrame() const;
-    // A box of the given size centred in the visible area.
+    // A box of the given size centred in the visible area, and one whose
+    // top-left corner is that centre.
     WKSEnvelope centredBox(double width, double height) const;
+    WKSEnvelope boxFromCentre(double width, double height) const;
     bool canInsert() const;
     void insertElement(IMapElement* element);
     void registerElementCommands();

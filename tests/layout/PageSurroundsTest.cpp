@@ -81,11 +81,12 @@ TEST_F(LayoutProgram, InsertCommandsPlaceTheirElementsInTheMiddleOfTheVisiblePag
     struct Case {
         int id;
         IID kind;
+        bool hangs;  // top-left corner at the centre, else centred there
     };
-    const Case cases[] = {{kv::ids::ID_INSERT_LEGEND, ILegendElement::iid},
-                          {kv::ids::ID_INSERT_NORTH_ARROW, INorthArrowElement::iid},
-                          {kv::ids::ID_INSERT_SCALE_BAR, IScaleBarElement::iid},
-                          {kv::ids::ID_INSERT_SCALE_TEXT, IScaleTextElement::iid}};
+    const Case cases[] = {{kv::ids::ID_INSERT_LEGEND, ILegendElement::iid, true},
+                          {kv::ids::ID_INSERT_NORTH_ARROW, INorthArrowElement::iid, false},
+                          {kv::ids::ID_INSERT_SCALE_BAR, IScaleBarElement::iid, true},
+                          {kv::ids::ID_INSERT_SCALE_TEXT, IScaleTextElement::iid, true}};
     auto layer = layout->graphicsLayer();
     auto frame = layer->element(1);
     for (const Case& c : cases) {
@@ -98,8 +99,13 @@ TEST_F(LayoutProgram, InsertCommandsPlaceTheirElementsInTheMiddleOfTheVisiblePag
         ASSERT_EQ(added->QueryInterface(c.kind, &pv), S_OK) << c.id;
         static_cast<IUnknown*>(pv)->Release();
         const WKSEnvelope b = added->bounds();
-        EXPECT_NEAR((b.minx + b.maxx) / 2, cx, 1e-9) << c.id;
-        EXPECT_NEAR((b.miny + b.maxy) / 2, cy, 1e-9) << c.id;
+        if (c.hangs) {
+            EXPECT_NEAR(b.minx, cx, 1e-9) << c.id;
+            EXPECT_NEAR(b.maxy, cy, 1e-9) << c.id;
+        } else {
+            EXPECT_NEAR((b.minx + b.maxx) / 2, cx, 1e-9) << c.id;
+            EXPECT_NEAR((b.miny + b.maxy) / 2, cy, 1e-9) << c.id;
+        }
         EXPECT_LT(b.maxx - b.minx, v.right - v.left) << c.id << ": smaller than the view, not page-sized";
         EXPECT_EQ(added.query<IMapSurround>()->mapFrame().get(), frame.get()) << c.id;
         auto selection = layer.query<IElementSelection>();
@@ -107,6 +113,16 @@ TEST_F(LayoutProgram, InsertCommandsPlaceTheirElementsInTheMiddleOfTheVisiblePag
         EXPECT_EQ(selection->selected(0).get(), added.get());
     }
     EXPECT_FALSE(findFirst(layer.get(), IScaleTextElement::iid).query<IScaleTextElement>()->text().empty());
+
+    // On an A4 sheet shown whole a legend hangs from the sheet's middle.
+    ASSERT_TRUE(run(kv::ids::ID_LAYOUT_FULL_EXTENT));
+    const int before = layer->count();
+    ASSERT_TRUE(run(kv::ids::ID_INSERT_LEGEND));
+    const WKSEnvelope legend = layer->element(before)->bounds();
+    EXPECT_NEAR(legend.minx, 105, 1e-9);
+    EXPECT_NEAR(legend.maxy, 148.5, 1e-9);
+    EXPECT_NEAR(legend.maxx - legend.minx, 44.625, 1e-9);
+    EXPECT_NEAR(legend.maxy - legend.miny, 13.86, 1e-9);
 }
 
 TEST_F(LayoutProgram, ATitleIsWordedInItsPropertiesAndAPictureComesFromItsFile)
