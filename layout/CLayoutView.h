@@ -9,6 +9,7 @@
 
 #include "app/PlaceholderViews.h"
 #include "common/xml/XmlTypes.h"
+#include "document/EventSink.h"
 #include "engine/carto/IMap.h"
 #include "engine/display/IDisplay.h"
 #include "engine/elements/IGraphicsLayer.h"
@@ -94,6 +95,9 @@ public:
     // depend on the map; the number removed.
     int RemoveMapFrameElement(IMap* map, bool surrounds);
     int RemoveEmptyGroupElements();
+    // Selecting map-frame elements makes the map of the last one the active
+    // map (only with two or more maps).
+    void ActivateSelectedMapFrame();
     // Legends, north arrows, scale bars and scale texts of the page, groups
     // searched too, in page order.
     std::vector<kv::com::ComPtr<IMapElement>> CollectSurroundElements() const;
@@ -207,6 +211,8 @@ private:
     void markModified();
     void bindFrameElement(IMapElement* element, CMapFrameData* frame);
     void watchFramePictures();
+    // Follows the page's selection (ActivateSelectedMapFrame).
+    void followSelection();
     kv::com::ComPtr<IMapElement> newMapFrameElement(const WKSEnvelope& box);
 
     kv::com::ComPtr<IDisplay> display_;
@@ -243,6 +249,7 @@ private:
     bool dragShift_ = false;
     std::vector<kv::com::ComPtr<IMapElement>> dragElements_;
 
+    kv::com::ComPtr<EventSink<_IGraphicsLayerEditTaskEvents>> selectionSink_;
     kv::layout::ScrollRange vScroll_;
     kv::layout::ScrollRange hScroll_;
 
