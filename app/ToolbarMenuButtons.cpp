@@ -1,6 +1,7 @@
 // Toolbar buttons with a drop-down menu of tools. The button runs the tool
 // it shows; choosing another tool from the menu runs that one and puts it on
-// the button's face.
+// the button's face, and so does a face that becomes unusable while another
+// tool of the menu is usable.
 #include <QMenu>
 #include <QToolButton>
 
@@ -44,5 +45,21 @@ void CKvDToolBar::attachMenuButtons()
             // Tools come to the face; a dialog command (Default Graphics Style) does not.
             if (id > 0 && id != ID_DRAW_DEFAULT_STYLE) button->setDefaultAction(chosen);
         });
+        // A face that cannot be used gives way to the first tool of the menu that
+        // can (on the page the drawing tools rest and Picture stays), so the menu
+        // stays within reach.
+        auto keepUsableFace = [this, button, menu] {
+            QAction* face = button->defaultAction();
+            if (!face || face->isEnabled()) return;
+            router_.updateActions(menu->actions());
+            for (QAction* a : menu->actions()) {
+                const int id = kv::framework::CommandRouter::commandId(a);
+                if (id > 0 && id != ID_DRAW_DEFAULT_STYLE && a->isEnabled()) {
+                    button->setDefaultAction(a);
+                    return;
+                }
+            }
+        };
+        for (QAction* a : menu->actions()) QObject::connect(a, &QAction::changed, button, keepUsableFace);
     }
 }

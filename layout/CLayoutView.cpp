@@ -56,6 +56,7 @@ void CLayoutView::OnInitialUpdate()
         auto layer = kv::com::make<kv::engine::GraphicsLayer>();
         graphicsLayer_ = ComPtr<IGraphicsLayer>(static_cast<IGraphicsLayer*>(layer.get()));
     }
+    followSelection();
 }
 
 void CLayoutView::OnActivateView(bool activate)
@@ -82,6 +83,8 @@ void CLayoutView::ResetLayout()
     elementDrag_ = ElementDrag::None;
     dragElements_.clear();
     pagePicture_ = QPixmap();
+    // Emptying the page is no choice of a map.
+    if (selectionSink_) selectionSink_->unadvise();
     if (graphicsLayer_) graphicsLayer_->removeAll();
     graphicsLayer_ = nullptr;
     ResetPageState();

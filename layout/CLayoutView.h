@@ -2,12 +2,14 @@
 // The page-layout view: a sheet of paper in millimetres (origin at its lower
 // left corner, y up) drawn on a grey desk, with its elements (map frames,
 // texts, graphics) in the page graphics layer, the page zoom and its history.
+#include <QImage>
 #include <QPixmap>
 #include <QPoint>
 #include <vector>
 
 #include "app/PlaceholderViews.h"
 #include "common/xml/XmlTypes.h"
+#include "document/EventSink.h"
 #include "engine/carto/IMap.h"
 #include "engine/display/IDisplay.h"
 #include "engine/elements/IGraphicsLayer.h"
@@ -71,6 +73,12 @@ public:
     const kv::layout::ScrollRange& horizontalScroll() const { return hScroll_; }
     bool ScrollKey(int key, bool ctrl, bool graphicsSelected);
 
+    // The whole sheet with its elements on white, at dpi dots per inch; null
+    // when the page is not set up or the image cannot be had.
+    QImage RenderPageImage(double dpi);
+    // View > Copy To Clipboard on the page: the sheet at the screen's resolution.
+    void OnCopyToClipboard();
+
     // Page content.
     void BuildDefaultPage();
     kv::com::ComPtr<IGraphicsLayer> graphicsLayer() const { return graphicsLayer_; }
@@ -87,12 +95,16 @@ public:
     // depend on the map; the number removed.
     int RemoveMapFrameElement(IMap* map, bool surrounds);
     int RemoveEmptyGroupElements();
+    // Selecting map-frame elements makes the map of the last one the active
+    // map (only with two or more maps).
+    void ActivateSelectedMapFrame();
     // Legends, north arrows, scale bars and scale texts of the page, groups
     // searched too, in page order.
     std::vector<kv::com::ComPtr<IMapElement>> CollectSurroundElements() const;
 
     // Insert commands: each new element goes to the centre of the visible
-    // area and is selected. Surrounds follow the current map's frame
+    // area (legends, scale bars and scale texts with their top-left corner)
+    // and is selected. Surrounds follow the current map's frame
     // element (else the page's first); null when the page cannot take one.
     kv::com::ComPtr<IMapElement> OnInsertLegend();
     kv::com::ComPtr<IMapElement> OnInsertNorthArrow();
@@ -174,8 +186,10 @@ private:
     // Binds every surround to the frame element of its map id.
     void bindSurroundElements();
     kv::com::ComPtr<IMapElement> surroundFrame() const;
-    // A box of the given size centred in the visible area.
+    // A box of the given size centred in the visible area, and one whose
+    // top-left corner is that centre.
     WKSEnvelope centredBox(double width, double height) const;
+    WKSEnvelope boxFromCentre(double width, double height) const;
     bool canInsert() const;
     void insertElement(IMapElement* element);
     void registerElementCommands();
@@ -197,6 +211,8 @@ private:
     void markModified();
     void bindFrameElement(IMapElement* element, CMapFrameData* frame);
     void watchFramePictures();
+    // Follows the page's selection (ActivateSelectedMapFrame).
+    void followSelection();
     kv::com::ComPtr<IMapElement> newMapFrameElement(const WKSEnvelope& box);
 
     kv::com::ComPtr<IDisplay> display_;
@@ -233,6 +249,7 @@ private:
     bool dragShift_ = false;
     std::vector<kv::com::ComPtr<IMapElement>> dragElements_;
 
+    kv::com::ComPtr<EventSink<_IGraphicsLayerEditTaskEvents>> selectionSink_;
     kv::layout::ScrollRange vScroll_;
     kv::layout::ScrollRange hScroll_;
 

@@ -1,6 +1,7 @@
 // The page's Insert commands: legend, north arrow, scale bar, scale text,
-// text and picture. New elements are centred in the visible part of the
-// page, so they appear where the user looks, and are selected.
+// text and picture. New elements appear where the user looks: a legend, scale
+// bar or scale text hangs from the centre of the visible part of the page
+// (its top-left corner there), the others are centred on it; each is selected.
 #include <QFile>
 #include <QDir>
 #include <cmath>
@@ -67,6 +68,12 @@ WKSEnvelope CLayoutView::centredBox(double width, double height) const
     return {cx - width / 2, cy - height / 2, cx + width / 2, cy + height / 2};
 }
 
+WKSEnvelope CLayoutView::boxFromCentre(double width, double height) const
+{
+    const double cx = (visible_.left + visible_.right) / 2, cy = (visible_.top + visible_.bottom) / 2;
+    return {cx, cy - height, cx + width, cy};
+}
+
 void CLayoutView::insertElement(IMapElement* element)
 {
     graphicsLayer_->add(element);
@@ -84,7 +91,7 @@ ComPtr<IMapElement> CLayoutView::OnInsertLegend()
     if (!canInsert() || !frame) return {};
     const double w = std::abs(page_.right - page_.left), h = std::abs(page_.top - page_.bottom);
     auto legend = kv::com::make<kv::engine::LegendElement>();
-    const WKSEnvelope box = centredBox(0.85 * w / 4, 0.14 * h / 3);
+    const WKSEnvelope box = boxFromCentre(0.85 * w / 4, 0.14 * h / 3);
     legend->setGeometry(kv::engine::makeEnvelope(box.minx, box.miny, box.maxx, box.maxy).get());
     legend->setSizeFactor(GetPageScaleToA4());
     legend->setMapFrame(frame.get());
@@ -113,7 +120,7 @@ ComPtr<IMapElement> CLayoutView::OnInsertScaleBar()
     if (!canInsert() || !frame) return {};
     const double w = std::abs(page_.right - page_.left), h = std::abs(page_.top - page_.bottom);
     auto bar = kv::com::make<kv::engine::ScaleBarElement>();
-    const WKSEnvelope box = centredBox(0.85 * w / 3, 0.14 * h / 5);
+    const WKSEnvelope box = boxFromCentre(0.85 * w / 3, 0.14 * h / 5);
     bar->setGeometry(kv::engine::makeEnvelope(box.minx, box.miny, box.maxx, box.maxy).get());
     bar->setSizeFactor(GetPageScaleToA4());
     bar->setMapFrame(frame.get());
@@ -127,7 +134,7 @@ ComPtr<IMapElement> CLayoutView::OnInsertScaleText()
     if (!canInsert() || !frame) return {};
     const double w = std::abs(page_.right - page_.left), h = std::abs(page_.top - page_.bottom);
     auto text = kv::com::make<kv::engine::ScaleTextElement>();
-    const WKSEnvelope box = centredBox(0.85 * w / 3, 0.14 * h / 5);
+    const WKSEnvelope box = boxFromCentre(0.85 * w / 3, 0.14 * h / 5);
     text->setGeometry(kv::engine::makeEnvelope(box.minx, box.miny, box.maxx, box.maxy).get());
     text->setSizeFactor(GetPageScaleToA4());
     text->setMapFrame(frame.get());

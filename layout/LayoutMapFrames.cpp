@@ -15,6 +15,7 @@
 #include "engine/elements/PointElements.h"
 #include "engine/geometry/Geometries.h"
 #include "layout/CLayoutTarget.h"
+#include "document/EventSink.h"
 #include "layout/CLayoutView.h"
 #include "layout/DefaultPageLayout.h"
 #include "layout/PageElements.h"
@@ -250,4 +251,28 @@ int CLayoutView::RemoveEmptyGroupElements()
         }
     }
     return removed;
+}
+
+void CLayoutView::followSelection()
+{
+    if (!selectionSink_)
+        selectionSink_ = kv::com::make<EventSink<_IGraphicsLayerEditTaskEvents>>([this](DISPID id, DISPPARAMS*) {
+            if (id == kDispIdElementSelectionChanged) ActivateSelectedMapFrame();
+        });
+    if (graphicsLayer_) selectionSink_->advise(graphicsLayer_.get());
+    else selectionSink_->unadvise();
+}
+
+void CLayoutView::ActivateSelectedMapFrame()
+{
+    auto s = selection();
+    CKestrava3View* view = mapView();
+    // With one map there is nothing to choose.
+    if (!s || s->selectedCount() <= 0 || !view || view->frameCount() < 2) return;
+    std::vector<ComPtr<IMapElement>> frames;
+    for (int32_t i = 0; i < s->selectedCount(); ++i) kv::layout::CollectFrameElements(s->selected(i).get(), frames);
+    if (frames.empty()) return;
+    auto frame = frames.back().query<IMapFrameElement>();
+    auto map = frame ? frame->map().query<IMap>() : ComPtr<IMap>();
+    if (map && view->FindMapFrameIndex(map.get()) >= 0 && !view->IsActiveMap(map.get())) view->ActivateMapFrame(map.get(), true);
 }

@@ -107,6 +107,7 @@ void CLayoutView::SerializeLayoutXml(XmlNode element, bool loading)
         graphicsLayer_ = layer;
     else if (!graphicsLayer_)
         OnInitialUpdate();
+    followSelection();
     BindLayoutAfterLoad();
 }
 

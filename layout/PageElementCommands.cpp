@@ -90,6 +90,8 @@ void CLayoutView::registerElementCommands()
         ui.Enable(mapViewSettings().currentToolId == ID_DRAW_SELECT_GRAPHICS && mime &&
                   mime->hasFormat(RegisterDrawingObjectsFormat()));
     });
+    onCommand(ID_VIEW_COPY_TO_CLIPBOARD, [this] { OnCopyToClipboard(); });
+    onUpdate(ID_VIEW_COPY_TO_CLIPBOARD, [this](kv::framework::CmdUI& ui) { ui.Enable(pageSetUp()); });
     onCommand(ID_EDIT_UNDO, [this] { OnEditUndo(); });
     onUpdate(ID_EDIT_UNDO, [this](kv::framework::CmdUI& ui) { ui.Enable(undo_.CanUndo()); });
     onCommand(ID_EDIT_REDO, [this] { OnEditRedo(); });

@@ -19,6 +19,8 @@ constexpr double kClassType = 80;
 constexpr double kIndent = 60;
 constexpr double kSwatchWidth = 200;
 constexpr double kGap = 40;
+// Tenths of a point in one pixel of 1/96 inch, the unit symbols draw in.
+constexpr double kUnitsPerSymbolPixel = 720.0 / 96.0;
 // Deeper group nesting than this is drawn at this depth.
 constexpr int kMaxDepth = 8;
 
@@ -128,7 +130,16 @@ void LegendElement::draw(IDisplay* display, ICancelTracker*)
             continue;
         }
         const QRect swatch(int(x + kIndent), int(y + (classRow - swatchHeight) / 2), int(kSwatchWidth), int(swatchHeight));
-        const bool drawn = r.item->drawSwatch(painter, swatch);
+        // Symbols draw their points as screen pixels of 1/96 inch: in this
+        // layout's tenths of a point a marker or a line would come out 7.5
+        // times too small.
+        painter->save();
+        painter->translate(swatch.topLeft());
+        painter->scale(kUnitsPerSymbolPixel, kUnitsPerSymbolPixel);
+        const bool drawn = r.item->drawSwatch(
+            painter, QRect(0, 0, int(std::lround(swatch.width() / kUnitsPerSymbolPixel)),
+                           int(std::lround(swatch.height() / kUnitsPerSymbolPixel))));
+        painter->restore();
         painter->setPen(Qt::black);
         painter->setFont(classFont);
         // A heading row (no swatch) starts where the swatches start.

@@ -245,3 +245,37 @@ TEST_F(LayoutProgram, TheCurrentMapsFrameFollowsTheMapUnlessLocked)
     EXPECT_DOUBLE_EQ(frame->mapExtent().minx, shown.minx) << "a locked frame keeps its extent";
     EXPECT_DOUBLE_EQ(layout->mapBoundary().maxx, 100) << "the page's boundary takes the new one";
 }
+
+TEST_F(LayoutProgram, SelectingAMapFrameOnThePageMakesItsMapTheActiveOne)
+{
+    paintPage();
+    auto layer = layout->graphicsLayer();
+    auto selection = layer.query<IElementSelection>();
+    auto first = program.view->GetActiveMap();
+    // With one map, selecting its frame changes nothing.
+    selection->select(layer->element(1).get());
+    EXPECT_EQ(program.view->GetActiveMap().get(), first.get());
+    selection->clearSelection();
+
+    auto second = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+    program.view->AddMapFrame(second.get(), true);
+    ASSERT_TRUE(program.view->IsActiveMap(first.get()));
+    auto secondFrame = layer->element(layer->count() - 1);
+    ASSERT_EQ(secondFrame.query<IMapFrameElement>()->map().query<IMap>().get(), second.get());
+    // A click on the second map's frame.
+    const WKSEnvelope b = secondFrame->bounds();
+    ASSERT_TRUE(run(kv::ids::ID_DRAW_SELECT_GRAPHICS));
+    layout->SelectElementsAt(layout->PageToDeviceRect({(b.minx + b.maxx) / 2, (b.miny + b.maxy) / 2,
+                                                       (b.minx + b.maxx) / 2, (b.miny + b.maxy) / 2, 0})
+                                 .topLeft(),
+                             false);
+    ASSERT_TRUE(selection->isSelected(secondFrame.get()));
+    EXPECT_TRUE(program.view->IsActiveMap(second.get())) << "the selected frame's map is active";
+    // Selecting the title keeps the map.
+    selection->clearSelection();
+    selection->select(layer->element(2).get());
+    EXPECT_TRUE(program.view->IsActiveMap(second.get()));
+    // Selecting the first frame goes back to the first map.
+    selection->select(layer->element(1).get());
+    EXPECT_TRUE(program.view->IsActiveMap(first.get()));
+}

@@ -2,7 +2,10 @@
 // resizing with the mouse, nudging with the keys, the arrange commands and
 // delete, each one step of the page's undo record, and the page kept as left
 // when the document is saved and reopened.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <cmath>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
@@ -338,4 +341,30 @@ TEST_F(PageEdit, AnElementPastedOnTheMapComesBackByThePixelsItCovers)
     expectSameBox(back->bounds(),
                   {std::min(pa.x(), pc.x()), std::min(pa.y(), pc.y()), std::max(pa.x(), pc.x()), std::max(pa.y(), pc.y())},
                   tolerance, "the pasted element covers the pixels it covered on the map");
+}
+
+TEST_F(PageEdit, CopyToClipboardPutsTheWholeSheetThereWhateverTheZoom)
+{
+    ASSERT_TRUE(run(ID_LAYOUT_FIXED_ZOOM_IN));
+    ASSERT_TRUE(run(ID_LAYOUT_FIXED_ZOOM_IN));
+    ASSERT_TRUE(enabled(ID_VIEW_COPY_TO_CLIPBOARD));
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(run(ID_VIEW_COPY_TO_CLIPBOARD));
+    const QImage image = QGuiApplication::clipboard()->image();
+    const double p = layout->pageTransformation()->resolution() / 25.4;
+    ASSERT_EQ(image.size(), QSize(int(210 * p), int(297 * p))) << "an A4 sheet at the screen's resolution";
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::white)) << "the paper outside the border";
+    // The default page's border runs 8.4 mm inside the left edge.
+    const int x = int(std::lround(8.4 * p)), y = image.height() / 2;
+    int dark = 0;
+    for (int dx = -2; dx <= 2; ++dx) dark += qGray(image.pixel(x + dx, y)) < 128;
+    EXPECT_GT(dark, 0) << "the border is on it";
+    // The title stands at the top whatever part of the page the view shows.
+    const WKSEnvelope t = title->bounds();
+    const QRect titleBox(QPoint(int(t.minx * p), image.height() - int(t.maxy * p)),
+                         QPoint(int(t.maxx * p), image.height() - int(t.miny * p)));
+    int ink = 0;
+    for (int yy = titleBox.top(); yy <= titleBox.bottom(); ++yy)
+        for (int xx = titleBox.left(); xx <= titleBox.right(); ++xx) ink += qGray(image.pixel(xx, yy)) < 128;
+    EXPECT_GT(ink, 50) << "the title is on it";
 }

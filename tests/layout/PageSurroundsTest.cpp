@@ -5,9 +5,13 @@
 #include <QFile>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 
 #include "engine/carto/CartoClassIds.h"
+#include "engine/geometry/Geometries.h"
 #include "platform/framework/UiSeam.h"
+#include "app/CMainFrame.h"
 #include "resources/ids/Ids.h"
 #include "tests/layout/LayoutTestSupport.h"
 
@@ -77,11 +81,12 @@ TEST_F(LayoutProgram, InsertCommandsPlaceTheirElementsInTheMiddleOfTheVisiblePag
     struct Case {
         int id;
         IID kind;
+        bool hangs;  // top-left corner at the centre, else centred there
     };
-    const Case cases[] = {{kv::ids::ID_INSERT_LEGEND, ILegendElement::iid},
-                          {kv::ids::ID_INSERT_NORTH_ARROW, INorthArrowElement::iid},
-                          {kv::ids::ID_INSERT_SCALE_BAR, IScaleBarElement::iid},
-                          {kv::ids::ID_INSERT_SCALE_TEXT, IScaleTextElement::iid}};
+    const Case cases[] = {{kv::ids::ID_INSERT_LEGEND, ILegendElement::iid, true},
+                          {kv::ids::ID_INSERT_NORTH_ARROW, INorthArrowElement::iid, false},
+                          {kv::ids::ID_INSERT_SCALE_BAR, IScaleBarElement::iid, true},
+                          {kv::ids::ID_INSERT_SCALE_TEXT, IScaleTextElement::iid, true}};
     auto layer = layout->graphicsLayer();
     auto frame = layer->element(1);
     for (const Case& c : cases) {
@@ -94,8 +99,13 @@ TEST_F(LayoutProgram, InsertCommandsPlaceTheirElementsInTheMiddleOfTheVisiblePag
         ASSERT_EQ(added->QueryInterface(c.kind, &pv), S_OK) << c.id;
         static_cast<IUnknown*>(pv)->Release();
         const WKSEnvelope b = added->bounds();
-        EXPECT_NEAR((b.minx + b.maxx) / 2, cx, 1e-9) << c.id;
-        EXPECT_NEAR((b.miny + b.maxy) / 2, cy, 1e-9) << c.id;
+        if (c.hangs) {
+            EXPECT_NEAR(b.minx, cx, 1e-9) << c.id;
+            EXPECT_NEAR(b.maxy, cy, 1e-9) << c.id;
+        } else {
+            EXPECT_NEAR((b.minx + b.maxx) / 2, cx, 1e-9) << c.id;
+            EXPECT_NEAR((b.miny + b.maxy) / 2, cy, 1e-9) << c.id;
+        }
         EXPECT_LT(b.maxx - b.minx, v.right - v.left) << c.id << ": smaller than the view, not page-sized";
         EXPECT_EQ(added.query<IMapSurround>()->mapFrame().get(), frame.get()) << c.id;
         auto selection = layer.query<IElementSelection>();
@@ -103,6 +113,16 @@ TEST_F(LayoutProgram, InsertCommandsPlaceTheirElementsInTheMiddleOfTheVisiblePag
         EXPECT_EQ(selection->selected(0).get(), added.get());
     }
     EXPECT_FALSE(findFirst(layer.get(), IScaleTextElement::iid).query<IScaleTextElement>()->text().empty());
+
+    // On an A4 sheet shown whole a legend hangs from the sheet's middle.
+    ASSERT_TRUE(run(kv::ids::ID_LAYOUT_FULL_EXTENT));
+    const int before = layer->count();
+    ASSERT_TRUE(run(kv::ids::ID_INSERT_LEGEND));
+    const WKSEnvelope legend = layer->element(before)->bounds();
+    EXPECT_NEAR(legend.minx, 105, 1e-9);
+    EXPECT_NEAR(legend.maxy, 148.5, 1e-9);
+    EXPECT_NEAR(legend.maxx - legend.minx, 44.625, 1e-9);
+    EXPECT_NEAR(legend.maxy - legend.miny, 13.86, 1e-9);
 }
 
 TEST_F(LayoutProgram, ATitleIsWordedInItsPropertiesAndAPictureComesFromItsFile)
@@ -198,4 +218,55 @@ TEST_F(LayoutProgram, ThePageWithItsSurroundsAndPicturesReopensBoundToItsFrame)
     EXPECT_NEAR(back->barLength(), length, 1e-9);
     EXPECT_EQ(findFirst(layer.get(), ILegendElement::iid).query<ILegendElement>()->rowCount(), 2);
     EXPECT_EQ(findFirst(layer.get(), IPictureElement::iid).query<IPictureElement>()->pictureFormat(), "png");
+}
+
+TEST_F(LayoutProgram, TheLegendShowsMarkersAndLinesAtTheirSize)
+{
+    paintPage();
+    auto layers = program.view->GetActiveMap().query<ILayerGroup>();
+    auto points = kv::test::geojsonLayer(
+        "Wells", QStringLiteral(R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[5,5]}}]})"));
+    auto lines = kv::test::geojsonLayer(
+        "Roads", QStringLiteral(R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[[0,0],[9,9]]}}]})"));
+    layers->add(points.query<IMapLayer>().get());
+    layers->add(lines.query<IMapLayer>().get());
+    auto legend = findFirst(layout->graphicsLayer().get(), ILegendElement::iid);
+    ASSERT_TRUE(legend);
+    // Room enough that the legend is drawn at its own size, on a page at 200 %.
+    legend->setGeometry(kv::engine::makeEnvelope(20, 20, 120, 170).get());
+    layout->SetVisibleArea(true, false, {20, 175, 120, 115, layout->visibleArea().zoom});
+    layout->SetPaperScale(200);
+    const QImage page = paintPage();
+    const QRect box = layout->PageToDeviceRect({20, 170, 120, 20, 0}).intersected(page.rect());
+    // The default symbols: a dark red marker of 5 points, a blue line of 1 point.
+    int red = 0, blue = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            red += c.red() > 140 && c.green() < 80 && c.blue() < 80;
+            blue += c.blue() > 140 && c.red() < 90 && c.green() < 140;
+        }
+    // 5 points at 200 % are 13 pixels across; 1 point is 2 pixels thick.
+    EXPECT_GT(red, 60) << "the marker";
+    EXPECT_GT(blue, 30) << "the line";
+}
+
+TEST_F(LayoutProgram, OnThePageTheDrawButtonOffersPictureAndOnTheMapItsToolsAgain)
+{
+    paintPage();
+    // The Draw toolbar's button with the menu of shapes and Picture.
+    QToolButton* button = nullptr;
+    for (QMenu* m : program.frame->findChildren<QMenu*>(QStringLiteral("toolMenu%1").arg(kv::ids::IDR_DRAW_RECTANGLE_MENU)))
+        if (auto* b = qobject_cast<QToolButton*>(m->parentWidget())) button = b;
+    ASSERT_TRUE(button);
+    auto* router = program.frame->router();
+    auto face = [&] { return kv::framework::CommandRouter::commandId(button->defaultAction()); };
+    router->updateAction(router->action(kv::ids::ID_DRAW_RECTANGLE));
+    EXPECT_EQ(face(), kv::ids::ID_DRAW_PICTURE) << "the shapes rest on the page; Picture is within reach";
+    EXPECT_TRUE(button->isEnabled());
+
+    program.frame->OnMapView();
+    router->updateAction(router->action(kv::ids::ID_DRAW_PICTURE));
+    EXPECT_EQ(face(), kv::ids::ID_DRAW_RECTANGLE) << "on the map the shapes come back";
+    EXPECT_TRUE(button->isEnabled());
 }
