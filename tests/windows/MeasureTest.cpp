@@ -208,6 +208,30 @@ TEST_F(Measure, FeaturesPolygonsAfterLinesClearAndPointsShowTheirCoordinates)
     EXPECT_EQ(w->measuredKind(), 3);
 }
 
+TEST_F(Measure, FeaturesOfSeveralPartsAndHoles)
+{
+    ASSERT_TRUE(program.frame->router()->execute(ID_FEATURE_MEASUREMENT));
+    CDlgMeasure* w = window();
+    ASSERT_TRUE(w);
+    auto sr = kv::engine::spatialReferenceFromCode(3857);
+    auto factory = kv::engine::makeGeometryFactory();
+    const std::pair<const char*, QString> cases[] = {
+        // Only the first point of a multipoint.
+        {"MULTIPOINT ((7 8), (9 10))", QStringLiteral("X: 7 Meters\r\nY: 8 Meters")},
+        // A hole takes from the area and adds its ring to the perimeter.
+        {"POLYGON ((0 0, 100 0, 100 100, 0 100, 0 0), (10 10, 30 10, 30 30, 10 30, 10 10))",
+         QStringLiteral("Perimeter: 480 Meters\r\nArea: 9,600 Square Meters\r\n")},
+        // The parts of a multipolygon add up.
+        {"MULTIPOLYGON (((0 0, 10 0, 10 10, 0 10, 0 0)), ((20 0, 40 0, 40 20, 20 20, 20 0)))",
+         QStringLiteral("Perimeter: 120 Meters\r\nArea: 500 Square Meters\r\n")},
+        {"MULTILINESTRING ((0 0, 0 30), (0 0, 40 0))", QStringLiteral("Length: 70 Meters\r\n")},
+    };
+    for (const auto& [wkt, expected] : cases) {
+        w->ShowFeatureMeasure(factory->createFromWkt(wkt, sr.get()).get());
+        EXPECT_EQ(w->resultText(), expected) << wkt;
+    }
+}
+
 TEST_F(Measure, ClickingAFeatureMeasuresItsShape)
 {
     addSampleLayer(program.frame, "world.shp");
