@@ -383,6 +383,8 @@ TEST(MeasureText, AreaUnitNamesAndNumbers)
     EXPECT_EQ(GetAreaUnitName(10), QStringLiteral("Unknown Units"));
     EXPECT_EQ(MeasureNumberText(1234567.5), QStringLiteral("1,234,567.5"));
     EXPECT_EQ(MeasureNumberText(0.0000004), QStringLiteral("0"));
+    EXPECT_EQ(MeasureNumberText(-0.0000004), QStringLiteral("0"));
+    EXPECT_EQ(MeasureNumberText(-1234567.25), QStringLiteral("-1,234,567.25"));
     EXPECT_EQ(DistanceUnitOfMenuId(ID_MEASURE_UNIT_NAUTICAL_MILES), kUnitNauticalMiles);
     EXPECT_EQ(DistanceUnitOfMenuId(ID_MEASURE_UNIT_POINTS), kUnitPoints);
 }
