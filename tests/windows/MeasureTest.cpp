@@ -376,6 +376,22 @@ TEST_F(Measure, TheToolsToolbarsDropDownOffersTheThreeMeasurementsAndPutsTheChos
     EXPECT_EQ(mapViewSettings().currentToolId, ID_AREA_MEASUREMENT);
 }
 
+TEST_F(Measure, TheButtonsShowPicturesAndNameThemselvesInTheirTips)
+{
+    ASSERT_TRUE(program.frame->router()->execute(ID_LINE_MEASUREMENT));
+    ASSERT_TRUE(window());
+    const std::pair<int, const char*> buttons[] = {{IDC_MEASURE_SHOW_SUM, "Show Sum"},
+                                                   {IDC_MEASURE_UNITS, "Change Units"},
+                                                   {IDC_MEASURE_SNAP, "Snap to Features"},
+                                                   {IDC_MEASURE_CLEAR, "Clear Results"}};
+    for (const auto& [id, tip] : buttons) {
+        QToolButton* b = window()->button(id);
+        ASSERT_TRUE(b) << tip;
+        EXPECT_FALSE(b->icon().pixmap(16, 16).isNull()) << tip;
+        EXPECT_EQ(b->toolTip(), QString::fromLatin1(tip));
+    }
+}
+
 TEST(MeasureText, AreaUnitNamesAndNumbers)
 {
     EXPECT_EQ(GetAreaUnitName(kAreaHectares), QStringLiteral("Hectares"));
