@@ -23,6 +23,7 @@
 #include "platform/framework/UiResources.h"
 #include "platform/framework/UiSeam.h"
 #include "platform/framework/WindowMessages.h"
+#include "resources/icons/CommandIconNames.h"
 #include "resources/ids/Ids.h"
 #include "windows/MeasureText.h"
 
@@ -53,20 +54,21 @@ CDlgMeasure::CDlgMeasure(CKestrava3View* view)
 {
     setWindowTitle(tr("Measure"));
     setWindowFlag(Qt::Tool);
-    auto tool = [this](int id, const char* icon, uint32_t tip, bool checkable) {
+    // The desktop's icon when its theme has one, else the program's own drawing.
+    auto tool = [this](int id, const char* icon, const char* own, uint32_t tip, bool checkable) {
         auto* b = new QToolButton(this);
         kv::framework::setControlId(b, id);
-        b->setIcon(QIcon::fromTheme(QLatin1String(icon)));
+        b->setIcon(QIcon::fromTheme(QLatin1String(icon), QIcon(kv::icons::ownIconPath(QLatin1String(own)))));
         b->setToolTip(LoadLocalizedString(tip));
         b->setCheckable(checkable);
         b->setAutoRaise(true);
         if (b->icon().isNull()) b->setText(b->toolTip());
         return b;
     };
-    showSumButton_ = tool(IDC_MEASURE_SHOW_SUM, "mathmode", IDS_SHOW_SUM, true);
-    unitsButton_ = tool(IDC_MEASURE_UNITS, "configure", IDS_CHANGE_UNITS, false);
-    snapButton_ = tool(IDC_MEASURE_SNAP, "snap-nodes-cusp", IDS_SNAP_TO_FEATURES, true);
-    clearButton_ = tool(IDC_MEASURE_CLEAR, "edit-clear-all", IDS_CLEAR_RESULTS, false);
+    showSumButton_ = tool(IDC_MEASURE_SHOW_SUM, "mathmode", "measure-sum", IDS_SHOW_SUM, true);
+    unitsButton_ = tool(IDC_MEASURE_UNITS, "configure", "measure-units", IDS_CHANGE_UNITS, false);
+    snapButton_ = tool(IDC_MEASURE_SNAP, "snap-nodes-cusp", "measure-snap", IDS_SNAP_TO_FEATURES, true);
+    clearButton_ = tool(IDC_MEASURE_CLEAR, "edit-clear-all", "measure-clear", IDS_CLEAR_RESULTS, false);
     edit_ = new QPlainTextEdit(this);
     kv::framework::setControlId(edit_, IDC_MEASURE_RESULTS);
     edit_->setReadOnly(true);

@@ -90,6 +90,15 @@ BackgroundDrawing::Task MapWindowPicture::layerTask(IMapLayer* layer, IDisplayTr
     if (auto b = kv::com::query<IBackgroundDraw>(layer))
         if (auto copy = b->drawCopy(view)) drawn = copy.query<IMapLayer>();
     const bool onWorker = drawn != nullptr;
-    if (!drawn) drawn = layer;
+    if (drawn) {
+        // The copy is the window's own: it draws whether or not the layer is
+        // shown on the map and at any scale (an overview shows its reference
+        // layer whole, often one kept hidden on the map for that purpose).
+        drawn->setVisible(true);
+        drawn->setMinimumScale(0);
+        drawn->setMaximumScale(0);
+    } else {
+        drawn = layer;
+    }
     return {{{0, [drawn](IDisplay* d, ICancelTracker* t) { drawn->draw(kDrawPhaseGeography, d, t); }}}, onWorker};
 }

@@ -32,7 +32,9 @@ public:
     void wait();
 
     // One layer's drawing as a task: on a worker when the layer hands out a
-    // copy of itself for the view, else on the interface thread.
+    // copy of itself for the view (the copy draws even where the layer is
+    // hidden on the map or out of its visible scales), else on the interface
+    // thread as the layer is.
     static kv::engine::BackgroundDrawing::Task layerTask(IMapLayer* layer, IDisplayTransformation* view);
 
 private:

@@ -43,6 +43,8 @@ QString MeasureNumberText(double value)
     // "%f" writes a point as decimal sign whatever the locale.
     QString text = QString::asprintf("%f", value);
     TrimTrailingZeros(text);
+    // A tiny negative value rounds to nothing: no sign before it.
+    if (text == QLatin1String("-0")) text = QStringLiteral("0");
     AddThousandsSeparators(text);
     return text;
 }

@@ -50,7 +50,11 @@ protected:
     void placeOver(double x, double y)
     {
         QWidget* map = program.view->mapControl()->widget();
-        const QPoint at = map->mapToGlobal(pixelOf(x, y));
+        placeCentreAt(map->mapToGlobal(pixelOf(x, y)));
+    }
+    // Places the magnifier's centre at a point of the screen.
+    void placeCentreAt(QPoint at)
+    {
         magnifier->move(at - QPoint(magnifier->width() / 2, magnifier->height() / 2));
         QCoreApplication::processEvents();
         // A window frame may stand between the window's place and its inside: corrected once.
@@ -184,4 +188,48 @@ TEST_F(MagnifierTest, ASnapshotKeepsItsPictureUntilTurnedOffAndTheLivePictureFol
     QCoreApplication::processEvents();
     EXPECT_FALSE(townInTheMiddle()) << "nothing lies beneath";
     EXPECT_EQ(magnifier->grab().toImage().pixel(magnifier->rect().center()), QColor(Qt::white).rgb());
+}
+
+TEST_F(MagnifierTest, WhileMovedItShowsTheMapBeneathWithATargetOrMagnifiedWhenAsked)
+{
+    // The hill about 60 pixels from the map's left edge, and the magnifier
+    // half over that edge: the part beside the map is white.
+    QWidget* map = program.view->mapControl()->widget();
+    program.view->mapControl()->centreAt(12 + (map->width() / 2 - 60) * pixelSize(), 12);
+    program.view->mapControl()->drawNow();
+    QCoreApplication::processEvents();
+    const QPoint hill = pixelOf(12, 12);
+    placeCentreAt(map->mapToGlobal(QPoint(20, hill.y())));
+    ASSERT_TRUE(magnifier->dragging()) << "just moved";
+    const QRect area = magnifier->MapAreaInClient();
+    ASSERT_GT(area.left(), 60);
+    const QImage shown = magnifier->grab().toImage();
+    const QPoint centre = magnifier->rect().center();
+    EXPECT_EQ(shown.pixel(area.left() - 30, centre.y() + 40), QColor(Qt::white).rgb());
+    // The map's own picture, unmagnified, where the map lies.
+    const QImage mainPicture = program.view->mapControl()->picture();
+    const QPoint hillInClient = magnifier->mapFromGlobal(map->mapToGlobal(hill));
+    ASSERT_TRUE(area.contains(hillInClient));
+    EXPECT_NE(mainPicture.pixel(hill), QColor(Qt::white).rgb());
+    EXPECT_EQ(shown.pixel(hillInClient), mainPicture.pixel(hill));
+    EXPECT_EQ(shown.pixel(hillInClient + QPoint(0, 40)), mainPicture.pixel(hill + QPoint(0, 40)));
+    // The target mark: black lines through the middle.
+    auto black = [&shown](QPoint p) { return shown.pixel(p) == QColor(Qt::black).rgb(); };
+    EXPECT_TRUE(black(centre + QPoint(0, -15)) || black(centre + QPoint(1, -15)));
+    EXPECT_TRUE(black(centre + QPoint(15, 0)) || black(centre + QPoint(15, 1)));
+
+    // Update While Dragging: magnified at once while it moves.
+    waitUntilPlaced();
+    magnifier->OnUpdateWhileDragging();
+    ASSERT_TRUE(magnifier->updateWhileDragging());
+    placeOver(50, 50);
+    ASSERT_TRUE(magnifier->dragging());
+    const QImage picture = magnifier->waitForPicture();
+    QCoreApplication::processEvents();
+    const QImage magnified = magnifier->grab().toImage();
+    auto t = magnifier->MagnifiedTransformation(magnifier->size());
+    const QPoint harbour = t->mapToDevice(51.5, 51.5).toPoint();
+    EXPECT_NE(picture.pixel(harbour), QColor(Qt::white).rgb());
+    EXPECT_EQ(magnified.pixel(harbour), picture.pixel(harbour));
+    EXPECT_EQ(magnified.pixel(centre + QPoint(0, -15)), picture.pixel(centre + QPoint(0, -15))) << "no target mark";
 }

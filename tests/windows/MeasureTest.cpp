@@ -208,6 +208,30 @@ TEST_F(Measure, FeaturesPolygonsAfterLinesClearAndPointsShowTheirCoordinates)
     EXPECT_EQ(w->measuredKind(), 3);
 }
 
+TEST_F(Measure, FeaturesOfSeveralPartsAndHoles)
+{
+    ASSERT_TRUE(program.frame->router()->execute(ID_FEATURE_MEASUREMENT));
+    CDlgMeasure* w = window();
+    ASSERT_TRUE(w);
+    auto sr = kv::engine::spatialReferenceFromCode(3857);
+    auto factory = kv::engine::makeGeometryFactory();
+    const std::pair<const char*, QString> cases[] = {
+        // Only the first point of a multipoint.
+        {"MULTIPOINT ((7 8), (9 10))", QStringLiteral("X: 7 Meters\r\nY: 8 Meters")},
+        // A hole takes from the area and adds its ring to the perimeter.
+        {"POLYGON ((0 0, 100 0, 100 100, 0 100, 0 0), (10 10, 30 10, 30 30, 10 30, 10 10))",
+         QStringLiteral("Perimeter: 480 Meters\r\nArea: 9,600 Square Meters\r\n")},
+        // The parts of a multipolygon add up.
+        {"MULTIPOLYGON (((0 0, 10 0, 10 10, 0 10, 0 0)), ((20 0, 40 0, 40 20, 20 20, 20 0)))",
+         QStringLiteral("Perimeter: 120 Meters\r\nArea: 500 Square Meters\r\n")},
+        {"MULTILINESTRING ((0 0, 0 30), (0 0, 40 0))", QStringLiteral("Length: 70 Meters\r\n")},
+    };
+    for (const auto& [wkt, expected] : cases) {
+        w->ShowFeatureMeasure(factory->createFromWkt(wkt, sr.get()).get());
+        EXPECT_EQ(w->resultText(), expected) << wkt;
+    }
+}
+
 TEST_F(Measure, ClickingAFeatureMeasuresItsShape)
 {
     addSampleLayer(program.frame, "world.shp");
@@ -352,6 +376,22 @@ TEST_F(Measure, TheToolsToolbarsDropDownOffersTheThreeMeasurementsAndPutsTheChos
     EXPECT_EQ(mapViewSettings().currentToolId, ID_AREA_MEASUREMENT);
 }
 
+TEST_F(Measure, TheButtonsShowPicturesAndNameThemselvesInTheirTips)
+{
+    ASSERT_TRUE(program.frame->router()->execute(ID_LINE_MEASUREMENT));
+    ASSERT_TRUE(window());
+    const std::pair<int, const char*> buttons[] = {{IDC_MEASURE_SHOW_SUM, "Show Sum"},
+                                                   {IDC_MEASURE_UNITS, "Change Units"},
+                                                   {IDC_MEASURE_SNAP, "Snap to Features"},
+                                                   {IDC_MEASURE_CLEAR, "Clear Results"}};
+    for (const auto& [id, tip] : buttons) {
+        QToolButton* b = window()->button(id);
+        ASSERT_TRUE(b) << tip;
+        EXPECT_FALSE(b->icon().pixmap(16, 16).isNull()) << tip;
+        EXPECT_EQ(b->toolTip(), QString::fromLatin1(tip));
+    }
+}
+
 TEST(MeasureText, AreaUnitNamesAndNumbers)
 {
     EXPECT_EQ(GetAreaUnitName(kAreaHectares), QStringLiteral("Hectares"));
@@ -359,6 +399,8 @@ TEST(MeasureText, AreaUnitNamesAndNumbers)
     EXPECT_EQ(GetAreaUnitName(10), QStringLiteral("Unknown Units"));
     EXPECT_EQ(MeasureNumberText(1234567.5), QStringLiteral("1,234,567.5"));
     EXPECT_EQ(MeasureNumberText(0.0000004), QStringLiteral("0"));
+    EXPECT_EQ(MeasureNumberText(-0.0000004), QStringLiteral("0"));
+    EXPECT_EQ(MeasureNumberText(-1234567.25), QStringLiteral("-1,234,567.25"));
     EXPECT_EQ(DistanceUnitOfMenuId(ID_MEASURE_UNIT_NAUTICAL_MILES), kUnitNauticalMiles);
     EXPECT_EQ(DistanceUnitOfMenuId(ID_MEASURE_UNIT_POINTS), kUnitPoints);
 }

@@ -99,6 +99,21 @@ TEST_F(OverviewTest, ShowsTheFirstLayerAtItsExtentWithTheBoxWhereTheMainMapIs)
     EXPECT_NEAR(boxCentre().y(), centre.y(), 1.0);
 }
 
+TEST_F(OverviewTest, AReferenceLayerHiddenOnTheMapOrOutOfItsScalesIsStillDrawn)
+{
+    const QPoint sw = overviewT()->mapToDevice(5, 5).toPoint();
+    // Hidden on the map, and then also shown only at scales far larger than the overview's.
+    const double limit = 1 / overviewT()->scaleRatio() / 10;
+    for (const bool limited : {false, true}) {
+        reference->setVisible(false);
+        if (limited) reference->setMaximumScale(limit);
+        overview->Render();
+        EXPECT_NE(overview->waitForPicture().pixel(sw), QColor(Qt::white).rgb()) << limited;
+        EXPECT_FALSE(reference->visible()) << "the layer stays hidden on the map";
+    }
+    EXPECT_EQ(reference->maximumScale(), limit);
+}
+
 TEST_F(OverviewTest, DraggingTheBoxPansTheMainMapOnlyWhenReleasedElsewhere)
 {
     const double scale = mainT()->scaleRatio();
