@@ -8,9 +8,12 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "common/xml/XmlTypes.h"
 #include "engine/carto/IMap.h"
+
+struct IFeatureFilter;
 
 namespace kv::storage {
 class Archive;
@@ -44,6 +47,10 @@ struct DocumentServices {
     // Page layout.
     std::function<void(XmlNode, bool loading)> serializeLayout;
     std::function<void(IMap*)> addMapFrameElement;
+    // Add to Layout of the attribute tables (the page layout provides it):
+    // the source's records that the filter passes as a table on the page.
+    std::function<bool(IUnknown* source, IFeatureFilter* filter, int32_t columns, const std::vector<int32_t>& widths)>
+        addTableToLayout;
     std::function<void(IMap*)> removeMapFrameElement;
     std::function<void(IMap*)> setLayoutActiveMap;
     std::function<void()> resetLayout;

@@ -94,6 +94,7 @@ void CLayoutView::ResetPageState()
 {
     draftMode_ = false;
     showRulers = true;
+    pendingElements_.clear();
     const double keptScale = visible_.zoom;
     visible_ = {};
     visible_.zoom = keptScale;

@@ -21,6 +21,7 @@
 
 class CKestrava3View;
 class CMapFrameData;
+struct IFeatureFilter;
 
 class CLayoutView : public kv::app::LayoutViewPlaceholder {
     Q_OBJECT
@@ -116,6 +117,14 @@ public:
     // such picture is refused with a message naming it.
     kv::com::ComPtr<IMapElement> OnInsertPicture();
     kv::com::ComPtr<IMapElement> InsertPictureFile(const QString& path);
+
+    // Add to Layout of the attribute tables: the source's records (a layer's,
+    // those the filter passes; a table's) as a table element, its columns as
+    // wide as the widths by field index (columns + 1 of them). Before the page
+    // is set up the table waits beside the sheet and joins the default page.
+    // False when the source has no fields to show.
+    bool AddTableToLayout(IUnknown* source, IFeatureFilter* filter, int32_t columns, const std::vector<int32_t>& widths);
+    size_t pendingElementCount() const { return pendingElements_.size(); }
 
     // The page in the document's "Layout" element.
     void SerializeLayoutXml(XmlNode element, bool loading);
@@ -259,4 +268,6 @@ private:
     // The elements the last Copy put on the clipboard: pasted elements take
     // their properties.
     std::vector<kv::com::ComPtr<IMapElement>> copyList_;
+    // Tables added before the page was set up.
+    std::vector<kv::com::ComPtr<IMapElement>> pendingElements_;
 };

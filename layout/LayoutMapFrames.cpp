@@ -169,6 +169,9 @@ void CLayoutView::BuildDefaultPage()
             y -= d.extraFrameStep;
         }
     }
+    // Tables placed before the page was set up join it as they are.
+    for (const auto& e : pendingElements_) graphicsLayer_->add(e.get());
+    pendingElements_.clear();
 }
 
 void CLayoutView::AddMapFrameElement(IMap* map)

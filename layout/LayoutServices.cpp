@@ -69,6 +69,9 @@ void InstallLayoutServices(CLayoutView* view)
         v->RemoveEmptyGroupElements();
         v->update();
     };
+    s.addTableToLayout = [v](IUnknown* source, IFeatureFilter* filter, int32_t columns, const std::vector<int32_t>& widths) {
+        return v && v->AddTableToLayout(source, filter, columns, widths);
+    };
     s.updateLayoutMapFrame = [v](IMap* map) {
         if (!v) return;
         v->SetActiveMap(map);
@@ -92,4 +95,5 @@ void RemoveLayoutServices(CLayoutView* view)
     s.addMapFrameElement = nullptr;
     s.removeMapFrameElement = nullptr;
     s.updateLayoutMapFrame = nullptr;
+    s.addTableToLayout = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "engine/elements/PointElements.h"
 #include "engine/elements/ScaleBarElement.h"
 #include "engine/elements/ScaleTextElement.h"
+#include "engine/elements/TableElement.h"
 #include "platform/com/ClassRegistry.h"
 
 namespace kv::engine {
@@ -37,6 +38,7 @@ void registerElementClasses()
     r.registerClass<ScaleBarElement>(CLSID_ScaleBarElement, "KvMapElements.ScaleBarElement", ClassPersistable);
     r.registerClass<ScaleTextElement>(CLSID_ScaleTextElement, "KvMapElements.ScaleTextElement", ClassPersistable);
     r.registerClass<PictureElement>(CLSID_PictureElement, "KvMapElements.PictureElement", ClassPersistable);
+    r.registerClass<TableElement>(CLSID_TableElement, "KvMapElements.TableElement", ClassPersistable);
 }
 
 }  // namespace kv::engine

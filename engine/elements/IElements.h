@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QSizeF>
 #include <QTransform>
@@ -308,7 +309,20 @@ struct IPictureElement : IUnknown {
     virtual QSizeF naturalSize() = 0;
 };
 
+// A table of records placed on a page: column titles over rows of cell
+// texts, taken when it was placed (the page does not follow later edits).
+// Column widths count only in proportion to each other.
 struct ITableElement : IUnknown {
     static constexpr IID iid = kv::com::guid("{B17C9E4D-2A36-4E58-8D1F-6C0E3A5B7D29}");
     using Base = IUnknown;
+
+    // ComError(E_INVALIDARG) when a row's length differs from the titles'
+    // or a width is not positive; the element keeps its table.
+    virtual void setTable(const std::vector<std::string>& titles, const std::vector<double>& widths,
+                          const std::vector<std::vector<std::string>>& rows) = 0;
+    virtual int32_t columnCount() = 0;
+    virtual int32_t rowCount() = 0;
+    // Row -1: the column's title.
+    virtual std::string cell(int32_t row, int32_t column) = 0;
+    virtual double columnWidth(int32_t column) = 0;
 };

@@ -24,6 +24,7 @@
 #include "engine/elements/PointElements.h"
 #include "engine/elements/ScaleBarElement.h"
 #include "engine/elements/ScaleTextElement.h"
+#include "engine/elements/TableElement.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
 
@@ -174,20 +175,24 @@ TEST(SurroundElements, EveryElementKindComesBackFromXml)
     marker->setPosition(4, 5);
     auto group = kv::com::make<GroupElement>();
     group->addMember(static_cast<IMapElement*>(kv::com::make<TextElement>().get()));
+    auto table = kv::com::make<TableElement>();
+    table->setTable({"NAME", "POP & <notes>"}, {120, 60}, {{"Lyon", "513275"}, {"", "0.5"}});
+    table->setSizeFactor(1.25);
 
     std::vector<ComPtr<IMapElement>> all = {static_cast<IMapElement*>(frame.get()), static_cast<IMapElement*>(legend.get()),
                                             static_cast<IMapElement*>(arrow.get()), static_cast<IMapElement*>(bar.get()),
                                             static_cast<IMapElement*>(scaleText.get()), static_cast<IMapElement*>(picture.get()),
                                             static_cast<IMapElement*>(svg.get()), static_cast<IMapElement*>(rectangle.get()),
                                             static_cast<IMapElement*>(line.get()), static_cast<IMapElement*>(text.get()),
-                                            static_cast<IMapElement*>(marker.get()), static_cast<IMapElement*>(group.get())};
+                                            static_cast<IMapElement*>(marker.get()), static_cast<IMapElement*>(group.get()),
+                                            static_cast<IMapElement*>(table.get())};
     int n = 0;
     for (const auto& e : all) {
         if (auto s = e.query<IMapSurround>()) {
             s->setMapFrame(static_cast<IMapElement*>(frame.get()));
             s->setSizeFactor(1.5);
         }
-        if (e.query<IMapSurround>() || e.query<IPictureElement>())
+        if (e.query<IMapSurround>() || e.query<IPictureElement>() || e.query<ITableElement>())
             e->setGeometry(makeEnvelope(10 + n, 20, 40 + n, 35).get());
         ++n;
     }
@@ -208,6 +213,12 @@ TEST(SurroundElements, EveryElementKindComesBackFromXml)
     EXPECT_EQ(copy.query<IMapFrameBinding>()->mapId(), 7) << "the frame's map id, for binding after a load";
     EXPECT_DOUBLE_EQ(copy.query<IMapSurround>()->sizeFactor(), 1.5);
     EXPECT_EQ(cartoxml::copyThroughXml(static_cast<IMapElement*>(svg.get())).query<IPictureElement>()->pictureFormat(), "svg");
+    auto tableCopy = cartoxml::copyThroughXml(static_cast<IMapElement*>(table.get())).query<ITableElement>();
+    ASSERT_TRUE(tableCopy);
+    EXPECT_EQ(tableCopy->cell(-1, 1), "POP & <notes>");
+    EXPECT_EQ(tableCopy->cell(0, 0), "Lyon");
+    EXPECT_EQ(tableCopy->cell(1, 0), "");
+    EXPECT_DOUBLE_EQ(tableCopy->columnWidth(0), 120);
     EXPECT_EQ(cartoxml::copyThroughXml(static_cast<IMapElement*>(picture.get())).query<IPictureElement>()->naturalSize(),
               QSizeF(4, 2));
 }
@@ -222,6 +233,8 @@ TEST(SurroundElements, BadStoredSettingsAndPicturesAreRefused)
         R"(<L><Elements><Element clsid="KvMapElements.NorthArrowElement"><Box>0 0 0 10</Box></Element></Elements></L>)",
         R"(<L><Elements><Element clsid="KvMapElements.PictureElement"><Box>0 0 10 10</Box><Picture>!!notbase64</Picture></Element></Elements></L>)",
         R"(<L><Elements><Element clsid="KvMapElements.PictureElement"><Box>0 0 10 10</Box><Picture>aGVsbG8=</Picture></Element></Elements></L>)",
+        R"(<L><Elements><Element clsid="KvMapElements.TableElement"><Box>0 0 10 10</Box><Columns><Column width="0">A</Column></Columns></Element></Elements></L>)",
+        R"(<L><Elements><Element clsid="KvMapElements.TableElement"><Box>0 0 10 10</Box><Columns><Column width="5">A</Column></Columns><Rows><Row><C>1</C><C>2</C></Row></Rows></Element></Elements></L>)",
     };
     auto layer = kv::com::make<GraphicsLayer>();
     layer->add(static_cast<IMapElement*>(kv::com::make<TextElement>().get()));
