@@ -102,6 +102,12 @@ void CKestrava3View::setControlMap(IMap* map)
 
 ComPtr<IDisplayTransformation> CKestrava3View::displayTransformation() const
 {
+    ComPtr<IDisplay> d = GetDisplay();
+    return d ? d->transformation() : ComPtr<IDisplayTransformation>();
+}
+
+ComPtr<IDisplayTransformation> CKestrava3View::mapControlTransformation() const
+{
     return controlDisplay_ ? controlDisplay_->transformation() : ComPtr<IDisplayTransformation>();
 }
 
@@ -270,7 +276,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
     // entry (its first drawing may still fit it to the window).
     if (f->ZoomExtents.back().empty()) {
         f->ZoomExtents.Restart();
-        if (auto t = displayTransformation()) {
+        if (auto t = mapControlTransformation()) {
             const WKSPoint c = t->centre();
             f->ZoomExtents.AddExtent(c.x, c.y, t->scaleRatio());
         }

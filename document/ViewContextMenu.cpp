@@ -47,7 +47,7 @@ int CKestrava3View::ChooseContextMenu(QPoint devicePoint)
     m_contextPoint = devicePoint;
     int menu = IDR_MAP_POPUP;
     const int currentTool = mapViewSettings().currentToolId;
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     CMapFrameData* frame = GetMapFrame(-99);
 
     if (currentTool == ID_DRAW_SELECT_GRAPHICS && t) {

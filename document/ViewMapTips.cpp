@@ -33,7 +33,7 @@ std::string shownText(IFieldInfos* infos, const std::string& field, const kv::en
 
 QString CKestrava3View::ShowMapTip(int x, int y)
 {
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     auto map = GetActiveMap();
     if (!t || !map) return {};
     // A box of 4 pixels each way around the point.

@@ -250,7 +250,7 @@ void CKestrava3View::PanToPoint(double x, double y)
     if (!mapCtrl_) return;
     // Under the page layout only the transformation moves: the page's map
     // frame shows it, the hidden map control does not draw.
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     if (t && layoutShown()) t->setCentre(x, y);
     else
         mapCtrl_->centreAt(x, y);
@@ -259,7 +259,7 @@ void CKestrava3View::PanToPoint(double x, double y)
 
 void CKestrava3View::ZoomToExtent(const WKSEnvelope& e, bool margin)
 {
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     if (!t || !mapCtrl_) return;
     const double w = e.maxx - e.minx, h = e.maxy - e.miny;
     if (!std::isfinite(w) || !std::isfinite(h) || w < 0 || h < 0) return;
@@ -332,7 +332,7 @@ void CKestrava3View::FullExtent()
 
 void CKestrava3View::FixedZoom(double factor)
 {
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     if (!t || !mapCtrl_) return;
     const double r = t->scaleRatio() * factor;
     if (r > 0 && std::isfinite(r)) mapCtrl_->setMapScale(1.0 / r);
@@ -341,7 +341,7 @@ void CKestrava3View::FixedZoom(double factor)
 
 void CKestrava3View::OnFixedZoomAtPoint(int id)
 {
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     if (!t) throw kv::com::ComError(E_POINTER, IScreenDisplay::iid, "The map view has no display.");
     const WKSPoint p = t->deviceToMap(rightPress_.x(), rightPress_.y());
     t->setCentre(p.x, p.y);
@@ -378,7 +378,7 @@ void fixedZoomCommand(CKestrava3View* view, int id)
 void CKestrava3View::OnMiddleButtonDown(QPoint press)
 {
     auto target = mapCtrl_.query<ITrackTarget>();
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     if (!target || !t) return;
     middlePress_ = middleRelease_ = press;
     middleCursorSaved_ = false;
