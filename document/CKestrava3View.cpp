@@ -1,4 +1,5 @@
 #include "document/CKestrava3View.h"
+#include "document/ViewEventControl.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -618,7 +619,8 @@ void CKestrava3View::OnTimer(int id)
     if (id == kWheelTimer) {
         CommitWheelZoom();
     } else if (id == kMapTipTimer) {
-        if (QWidget* w = mapCtrl_ ? mapCtrl_->widget() : nullptr) ShowMapTipAt(w->mapFromGlobal(QCursor::pos()));
+        const ComPtr<IMapCtrl> control = ViewEventControl(*this);
+        if (QWidget* w = control ? control->widget() : nullptr) ShowMapTipAt(w->mapFromGlobal(QCursor::pos()));
     } else if (id == kLayerChangeTimer) {
         BroadcastToWindows(WM_KV_LAYERS_CHANGED);
     } else if (id == kSelectionCountTimer) {

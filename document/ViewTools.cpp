@@ -5,6 +5,7 @@
 
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "document/ViewEventControl.h"
 #include "document/DocumentServices.h"
 #include "document/MapViewEventSink.h"
 #include "document/SelectFeaturesTool.h"
@@ -341,14 +342,19 @@ void CKestrava3View::FixedZoom(double factor)
 
 void CKestrava3View::OnFixedZoomAtPoint(int id)
 {
-    auto t = mapControlTransformation();
+    // The point of the context menu's click, in the map it was made on.
+    auto t = displayTransformation();
     if (!t) throw kv::com::ComError(E_POINTER, IScreenDisplay::iid, "The map view has no display.");
     const WKSPoint p = t->deviceToMap(rightPress_.x(), rightPress_.y());
     t->setCentre(p.x, p.y);
     const double factor = id == ID_MAP_FIXED_ZOOM_IN ? 1.25 : id == ID_MAP_FIXED_ZOOM_OUT ? 0.8
                                                                                           : 1.0;
     t->setScaleRatio(t->scaleRatio() * factor);
-    RefreshActiveView(0);
+    if (lentDisplay_) {
+        if (auto control = ViewEventControl(*this)) control->refresh();
+    } else {
+        RefreshActiveView(0);
+    }
 }
 
 namespace {
@@ -377,8 +383,10 @@ void fixedZoomCommand(CKestrava3View* view, int id)
 
 void CKestrava3View::OnMiddleButtonDown(QPoint press)
 {
-    auto target = mapCtrl_.query<ITrackTarget>();
-    auto t = mapControlTransformation();
+    // The map pressed on: the view's own or a viewer's that it is lent to.
+    const ComPtr<IMapCtrl> control = ViewEventControl(*this);
+    auto target = control.query<ITrackTarget>();
+    auto t = displayTransformation();
     if (!target || !t) return;
     middlePress_ = middleRelease_ = press;
     middleCursorSaved_ = false;
@@ -393,16 +401,19 @@ void CKestrava3View::OnMiddleButtonDown(QPoint press)
         return;
     }
     if (middleCursorSaved_) {
-        if (QWidget* w = mapCtrl_->widget()) w->setCursor(savedCursor_);
+        if (QWidget* w = control->widget()) w->setCursor(savedCursor_);
         middleCursorSaved_ = false;
     }
-    if (middleRelease_ == middlePress_) {
-        // A click without movement centres the map on the point.
-        const WKSPoint p = t->deviceToMap(press.x(), press.y());
-        PanToPoint(p.x, p.y);
-    } else if (auto centre = moved.query<IPoint>()) {
-        PanToPoint(centre->x(), centre->y());
+    // A click without movement centres the map on the point.
+    WKSPoint to = t->deviceToMap(press.x(), press.y());
+    if (middleRelease_ != middlePress_) {
+        auto centre = moved.query<IPoint>();
+        if (!centre) return;
+        to = {centre->x(), centre->y()};
     }
+    if (lentDisplay_) control->centreAt(to.x, to.y);
+    else
+        PanToPoint(to.x, to.y);
 }
 
 namespace {

@@ -48,6 +48,10 @@ public:
     {
         if (viewer_ && !main_) viewer_->OnMapMouseMove(button, shift, x, y, mapX, mapY);
     }
+    void onDoubleClick() override
+    {
+        if (viewer_ && !main_) viewer_->OnMapDoubleClick();
+    }
     void onDrawFinished() override
     {
         if (!viewer_) return;
@@ -176,8 +180,19 @@ void CDlgMapViewer::showEvent(QShowEvent* e)
     // then the map.
     started_ = true;
     auto t = ctrl_->display()->transformation();
+    if (mainCtrl_) {
+        // The main map's look: its background and its smoothing.
+        ctrl_->setBackColor(mainCtrl_->backColor());
+        ctrl_->display()->setBackgroundColor(mainCtrl_->display()->backgroundColor());
+        ctrl_->setAntialiasing(mainCtrl_->antialiasing());
+    }
     if (auto shown = view_ ? view_->displayTransformation() : ComPtr<IDisplayTransformation>()) {
+        // Its system and display options, turned and with symbols sized as
+        // there, in the viewer's own window.
         t->setSpatialReference(shown->spatialReference().get());
+        t->setRotation(shown->rotation());
+        auto from = shown.query<IReferenceScale>();
+        if (auto to = t.query<IReferenceScale>(); from && to) to->setReferenceScale(from->referenceScale());
         ctrl_->setExtent(shown->visibleBounds());
     }
     showDenominator();
@@ -311,25 +326,41 @@ void CDlgMapViewer::takeToolBack()
     view_->RestoreFromViewer();
 }
 
+// The map view handles the viewer's mouse as its own map's (it is lent to
+// the viewer meanwhile): automation clients hear of it, a right click opens
+// the map's context menu here, the middle button pans the viewer, a resting
+// pointer shows the map tip, and the status bar follows the pointer.
 void CDlgMapViewer::OnMapMouseDown(int32_t button, int32_t shift, int32_t x, int32_t y, double mapX, double mapY)
 {
     // What the tool does in the viewer acts on the shared map: the main map
     // draws again after the viewer's next drawing.
     refreshMain_ = true;
-    if (button & kButtonLeft)
-        if (auto sink = view_ ? view_->mapEventSink() : nullptr) sink->onMouseDown(button, shift, x, y, mapX, mapY);
+    if (auto sink = lentSink()) sink->onMouseDown(button, shift, x, y, mapX, mapY);
 }
 
 void CDlgMapViewer::OnMapMouseUp(int32_t button, int32_t shift, int32_t x, int32_t y, double mapX, double mapY)
 {
     refreshMain_ = true;
-    if (button & kButtonLeft)
-        if (auto sink = view_ ? view_->mapEventSink() : nullptr) sink->onMouseUp(button, shift, x, y, mapX, mapY);
+    if (auto sink = lentSink()) sink->onMouseUp(button, shift, x, y, mapX, mapY);
 }
 
-void CDlgMapViewer::OnMapMouseMove(int32_t, int32_t, int32_t x, int32_t y, double mapX, double mapY)
+void CDlgMapViewer::OnMapMouseMove(int32_t button, int32_t shift, int32_t x, int32_t y, double mapX, double mapY)
 {
-    if (const auto& show = documentServices().showCursorCoordinates) show(x, y, mapX, mapY);
+    if (auto sink = lentSink()) sink->onMouseMove(button, shift, x, y, mapX, mapY);
+    else if (const auto& show = documentServices().showCursorCoordinates)
+        show(x, y, mapX, mapY);
+}
+
+void CDlgMapViewer::OnMapDoubleClick()
+{
+    if (auto sink = lentSink()) sink->onDoubleClick();
+}
+
+kv::engine::MapCtrlEventSink* CDlgMapViewer::lentSink() const
+{
+    // Only while the view works on this viewer: otherwise its handling would
+    // act on the main map with the viewer's pixels.
+    return view_ && view_->viewerData() == this ? view_->mapEventSink() : nullptr;
 }
 
 void CDlgMapViewer::OnCancel()

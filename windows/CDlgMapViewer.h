@@ -14,6 +14,9 @@
 class CKestrava3View;
 class CScaleCombo2;
 class QToolButton;
+namespace kv::engine {
+class MapCtrlEventSink;
+}
 
 class CDlgMapViewer : public CKvDialog {
     Q_OBJECT
@@ -38,6 +41,7 @@ public:
     void OnMapMouseDown(int32_t button, int32_t shift, int32_t x, int32_t y, double mapX, double mapY);
     void OnMapMouseUp(int32_t button, int32_t shift, int32_t x, int32_t y, double mapX, double mapY);
     void OnMapMouseMove(int32_t button, int32_t shift, int32_t x, int32_t y, double mapX, double mapY);
+    void OnMapDoubleClick();
     void OnDrawFinished();
     // The main map drew: the viewer draws again without taking the keyboard.
     void RefreshFromMainView();
@@ -65,6 +69,8 @@ private:
     void zoomBy(double factor, int direction);
     void showDenominator();
     void lendToolToViewer();
+    // The map view's handling of mouse events, while the view is lent here.
+    kv::engine::MapCtrlEventSink* lentSink() const;
     void takeToolBack();
 
     QPointer<CKestrava3View> view_;

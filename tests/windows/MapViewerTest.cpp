@@ -9,6 +9,7 @@
 
 #include "document/CMapFrameData.h"
 #include "document/CScaleCombo2.h"
+#include "document/DocumentServices.h"
 #include "document/ScaleText.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/geometry/SpatialReferences.h"
@@ -234,4 +235,95 @@ TEST_F(MapViewer, TheViewerAndTheMainMapEachZoomOnlyThemselves)
     QCoreApplication::processEvents();
     expectSameBounds(viewer->mapControl()->extent(), viewerBounds, "the main map's zooms");
     EXPECT_FALSE(kv::com::sameObject(viewer->mapControl()->display()->transformation(), mainTransformation()));
+}
+
+TEST_F(MapViewer, TheMapViewHandlesTheMouseOfTheViewerInUseOnTheViewersMap)
+{
+    QWidget* map = viewer->mapControl()->widget();
+    auto send = [map](QEvent::Type type, QPoint at, Qt::MouseButton button) {
+        QMouseEvent e(type, QPointF(at), map->mapToGlobal(QPointF(at)), button,
+                      type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(map, &e);
+    };
+    DocumentServices& services = documentServices();
+    const auto frameMenu = services.showMapContextMenu;
+    std::vector<std::string> heard;
+    services.fireMouseEvent = [&](const char* event, int button, int, int x, int y) {
+        heard.push_back(std::string(event) + " " + std::to_string(button) + " " + std::to_string(x) + "," + std::to_string(y));
+    };
+    QPoint menuAt;
+    int menu = 0;
+    services.showMapContextMenu = [&](const QPoint& global, int id) {
+        menuAt = global;
+        menu = id;
+    };
+    const WKSEnvelope mainBounds = mainTransformation()->visibleBounds();
+
+    // Not in use: the viewer's clicks are not the map view's.
+    viewer->OnActivate(0);
+    send(QEvent::MouseButtonPress, {60, 50}, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, {60, 50}, Qt::RightButton);
+    EXPECT_EQ(menu, 0);
+    EXPECT_TRUE(heard.empty());
+
+    // In use: a right click opens the map's menu where it was made, and its
+    // Zoom In acts on the viewer at the click.
+    viewer->OnActivate(1);
+    auto own = viewer->mapControl()->display()->transformation();
+    const WKSPoint clicked = own->deviceToMap(60, 50);
+    const double before = scale();
+    send(QEvent::MouseButtonPress, {60, 50}, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, {60, 50}, Qt::RightButton);
+    EXPECT_EQ(menu, int(IDR_MAP_POPUP));
+    EXPECT_EQ(menuAt, map->mapToGlobal(QPoint(60, 50)));
+    ASSERT_TRUE(program.frame->router()->execute(ID_MAP_FIXED_ZOOM_IN));
+    EXPECT_NEAR(scale(), before * 1.25, before * 1e-6);
+    EXPECT_NEAR(own->centre().x, clicked.x, 1e-6);
+    EXPECT_NEAR(own->centre().y, clicked.y, 1e-6);
+
+    // A middle click centres the viewer on the point.
+    const WKSPoint middle = own->deviceToMap(30, 40);
+    QCoreApplication::postEvent(map, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(30, 40), map->mapToGlobal(QPointF(30, 40)),
+                                                     Qt::MiddleButton, Qt::NoButton, Qt::NoModifier));
+    send(QEvent::MouseButtonPress, {30, 40}, Qt::MiddleButton);
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(own->centre().x, middle.x, 1e-6);
+    EXPECT_NEAR(own->centre().y, middle.y, 1e-6);
+
+    // Automation clients hear of the viewer's mouse as of the map's.
+    heard.clear();
+    send(QEvent::MouseMove, {70, 80}, Qt::NoButton);
+    send(QEvent::MouseButtonPress, {70, 80}, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {70, 80}, Qt::LeftButton);
+    EXPECT_EQ(heard, (std::vector<std::string>{"MouseMove 0 70,80", "MouseDown 1 70,80", "MouseUp 1 70,80"}));
+
+    services.fireMouseEvent = nullptr;
+    services.showMapContextMenu = frameMenu;
+    viewer->OnActivate(0);
+    expectSameBounds(mainTransformation()->visibleBounds(), mainBounds, "the viewer's mouse");
+}
+
+TEST_F(MapViewer, ANewViewerLooksLikeTheMainMap)
+{
+    ComPtr<IMapCtrl> main = program.view->mapControl();
+    main->setBackColor(0x336699);
+    main->display()->setBackgroundColor(0x336699);
+    main->setAntialiasing(!main->antialiasing());
+    mainTransformation()->setRotation(30);
+    auto reference = mainTransformation().query<IReferenceScale>();
+    ASSERT_TRUE(reference);
+    reference->setReferenceScale(1.0 / 2e6);
+    ASSERT_TRUE(program.frame->router()->execute(ID_WINDOW_VIEWER));
+    auto* second = qobject_cast<CDlgMapViewer*>(program.frame->viewerWindows.windows().back());
+    ASSERT_TRUE(second && second != viewer);
+    ComPtr<IMapCtrl> own = second->mapControl();
+    EXPECT_EQ(own->backColor(), 0x336699u);
+    EXPECT_EQ(own->display()->backgroundColor(), 0x336699u);
+    EXPECT_EQ(own->antialiasing(), main->antialiasing());
+    auto t = own->display()->transformation();
+    EXPECT_DOUBLE_EQ(t->rotation(), 30.0);
+    EXPECT_DOUBLE_EQ(t.query<IReferenceScale>()->referenceScale(), 1.0 / 2e6);
+    // Its own transformation still: turning it leaves the main map as it was.
+    t->setRotation(0);
+    EXPECT_DOUBLE_EQ(mainTransformation()->rotation(), 30.0);
 }
