@@ -141,7 +141,7 @@ void CCustPropScale::AddScale(int64_t value)
 void CCustPropScale::OnAddCurrentScale()
 {
     CKestrava3View* view = frame_ ? frame_->mapViewWnd() : nullptr;
-    const kv::com::ComPtr<IDisplayTransformation> transform = view ? view->displayTransformation() : nullptr;
+    const kv::com::ComPtr<IDisplayTransformation> transform = view ? view->mapControlTransformation() : nullptr;
     if (!transform) return;
     const double ratio = transform->scaleRatio();
     if (!(ratio > 0) || !std::isfinite(1.0 / ratio)) return;

@@ -425,6 +425,7 @@ void CMainFrame::OnDestroy()
     services.showCoordinateSystemName = nullptr;
     services.showCursorCoordinates = nullptr;
     services.mapDrawn = nullptr;
+    services.refreshVisibleToolPanes = nullptr;
     services.layoutViewActive = nullptr;
     services.refreshLayout = nullptr;
     services.pointExtentHistory = nullptr;

@@ -15,6 +15,7 @@
 #include "app/DrawStyleControls.h"
 #include "app/FrameToolPanes.h"
 #include "app/ViewSwitching.h"
+#include "common/values/FixedScales.h"
 #include "document/CCommandImpl.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
@@ -152,24 +153,14 @@ double CMainFrame::StepFixedScale(int direction, double current)
     CKestrava3View* view = mapViewWnd();
     CMapFrameData* f = view ? view->GetMapFrame(-99) : nullptr;
     if (!f || f->FixedScales.empty()) return current;
-    const auto& scales = f->FixedScales;
-    size_t best = 0;
-    for (size_t i = 1; i < scales.size(); ++i)
-        if (std::fabs(scales[i] - current) < std::fabs(scales[best] - current)) best = i;
-    if (scales[best] == lastFixedScale_) {
-        if (direction == 0 && best + 1 < scales.size()) ++best;
-        else if (direction == 1 && best > 0)
-            --best;
-    }
-    lastFixedScale_ = scales[best];
-    return lastFixedScale_;
+    return SnapToFixedScale(f->FixedScales, current, direction, lastFixedScale_);
 }
 
 void CMainFrame::OnFixedZoom(int id)
 {
     CKestrava3View* view = mapViewWnd();
     if (!view) return;
-    auto t = view->displayTransformation();
+    auto t = view->mapControlTransformation();
     if (!t) throw kv::com::ComError(E_POINTER, IDisplayTransformation::iid, "The map view has no display.");
     CMapFrameData* f = view->GetMapFrame(-99);
     const double r = t->scaleRatio();
@@ -201,7 +192,7 @@ void CMainFrame::OnZoomExtent(int id)
         if (!view->ZoomToTargetExtent()) {
             cmd->click(view->GetCommandTarget().get());
             if (!f->FixedScales.empty()) {
-                auto t = view->displayTransformation();
+                auto t = view->mapControlTransformation();
                 const double r = StepFixedScale(2, t->scaleRatio());
                 if (r > 0 && view->mapControl()) view->mapControl()->setMapScale(1.0 / r);
             }
@@ -213,7 +204,7 @@ void CMainFrame::OnZoomExtent(int id)
 void CMainFrame::ApplyMapCoordinateSystem(IEnvelope* extent, bool updateLayout, int id)
 {
     CKestrava3View* view = mapViewWnd();
-    auto t = view ? view->displayTransformation() : ComPtr<IDisplayTransformation>();
+    auto t = view ? view->mapControlTransformation() : ComPtr<IDisplayTransformation>();
     if (!t) throw kv::com::ComError(E_POINTER, IDisplayTransformation::iid, "The map view has no display.");
     if (extent) {
         // Under Pan (or when the caller pans) the scale stays; only the place moves.
@@ -326,7 +317,7 @@ void CMainFrame::OnUpdateMapScale(kv::framework::CmdUI& ui)
         return;
     }
     CMapFrameData* f = view->GetMapFrame(-99);
-    auto t = view->displayTransformation();
+    auto t = view->mapControlTransformation();
     if (!f || !t || f->FixedScale == -1 || f->GetMapUnit() == 0) {
         if (scaleBox_) scaleBox_->setEditText(QString());
         ui.Enable(false);
@@ -358,7 +349,7 @@ void CMainFrame::OnMapScaleChange()
         scaleBox_->setEditText(cachedScaleText_);
         return;
     }
-    auto t = view->displayTransformation();
+    auto t = view->mapControlTransformation();
     if (!t) throw kv::com::ComError(E_POINTER, IDisplayTransformation::iid, "The map view has no display.");
     if (view->mapControl()) view->mapControl()->setMapScale(double(value));
     else

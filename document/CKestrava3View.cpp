@@ -1,4 +1,5 @@
 #include "document/CKestrava3View.h"
+#include "document/ViewEventControl.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -101,6 +102,12 @@ void CKestrava3View::setControlMap(IMap* map)
 }
 
 ComPtr<IDisplayTransformation> CKestrava3View::displayTransformation() const
+{
+    ComPtr<IDisplay> d = GetDisplay();
+    return d ? d->transformation() : ComPtr<IDisplayTransformation>();
+}
+
+ComPtr<IDisplayTransformation> CKestrava3View::mapControlTransformation() const
 {
     return controlDisplay_ ? controlDisplay_->transformation() : ComPtr<IDisplayTransformation>();
 }
@@ -270,7 +277,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
     // entry (its first drawing may still fit it to the window).
     if (f->ZoomExtents.back().empty()) {
         f->ZoomExtents.Restart();
-        if (auto t = displayTransformation()) {
+        if (auto t = mapControlTransformation()) {
             const WKSPoint c = t->centre();
             f->ZoomExtents.AddExtent(c.x, c.y, t->scaleRatio());
         }
@@ -612,7 +619,8 @@ void CKestrava3View::OnTimer(int id)
     if (id == kWheelTimer) {
         CommitWheelZoom();
     } else if (id == kMapTipTimer) {
-        if (QWidget* w = mapCtrl_ ? mapCtrl_->widget() : nullptr) ShowMapTipAt(w->mapFromGlobal(QCursor::pos()));
+        const ComPtr<IMapCtrl> control = ViewEventControl(*this);
+        if (QWidget* w = control ? control->widget() : nullptr) ShowMapTipAt(w->mapFromGlobal(QCursor::pos()));
     } else if (id == kLayerChangeTimer) {
         BroadcastToWindows(WM_KV_LAYERS_CHANGED);
     } else if (id == kSelectionCountTimer) {

@@ -86,8 +86,14 @@ public:
     kv::com::ComPtr<IDisplay> controlDisplay() const { return controlDisplay_; }
     kv::com::ComPtr<IMapCtrl> mapControl() const { return mapCtrl_; }
     kv::com::ComPtr<ICommandTarget> GetCommandTarget() const { return cmdTarget_; }
-    kv::com::ComPtr<IDisplay> GetDisplay() const { return controlDisplay_; }
+    // The display the view's tools work on: a map viewer's while it is lent
+    // the view, the map control's own otherwise.
+    kv::com::ComPtr<IDisplay> GetDisplay() const { return lentDisplay_ ? lentDisplay_ : controlDisplay_; }
     kv::com::ComPtr<IDisplayTransformation> displayTransformation() const;
+    // The map control's own transformation, also while a viewer is lent the
+    // view: what the main map shows, and what its zooms, scroll bars and
+    // scale box read and change.
+    kv::com::ComPtr<IDisplayTransformation> mapControlTransformation() const;
 
     // The built-in tools and the control's event sink, each made once; the
     // frame calls it again whenever it binds its tools to the shown view.
@@ -503,7 +509,7 @@ private:
     QString lastAddDataFolder_;
     // Map viewer redirection and the last right-button release handled.
     kv::com::ComPtr<IMap> savedMap_, viewerMap_;
-    kv::com::ComPtr<IDisplay> savedDisplay_;
+    kv::com::ComPtr<IDisplay> lentDisplay_;
     kv::com::ComPtr<ICommandTarget> savedCmdTarget_;
     QPointer<QObject> viewer_;
     qint64 lastRightRelease_ = -1;

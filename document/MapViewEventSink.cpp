@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "document/CKestrava3View.h"
+#include "document/ViewEventControl.h"
 #include "document/DocumentServices.h"
 #include "engine/control/Trackers.h"
 #include "engine/geometry/IGeometry.h"
@@ -52,7 +53,8 @@ void MapViewEventSink::onMouseMove(int32_t button, int32_t shift, int32_t x, int
     if (!view_) return;
     if (button & kButtonMiddle) {
         // Dragging with the middle button: the hand that holds the map.
-        QWidget* w = view_->mapControl() ? view_->mapControl()->widget() : nullptr;
+        const auto control = ViewEventControl(*view_);
+        QWidget* w = control ? control->widget() : nullptr;
         if (w && QPoint(x, y) != view_->middlePress_ && !view_->middleCursorSaved_) {
             view_->middleCursorSaved_ = true;
             view_->savedCursor_ = w->cursor();

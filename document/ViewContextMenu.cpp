@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "document/CKestrava3View.h"
+#include "document/ViewEventControl.h"
 #include "document/DocumentServices.h"
 #include "document/EditingServices.h"
 #include "engine/display/IDisplayTransformation.h"
@@ -42,7 +43,8 @@ double CKestrava3View::DeviceToMapDistance(double pixels)
 int CKestrava3View::ChooseContextMenu(QPoint devicePoint)
 {
     // The current tool may show its own menu.
-    if (auto tool = mapCtrl_ ? mapCtrl_->currentTool() : ComPtr<ITool>())
+    const ComPtr<IMapCtrl> control = ViewEventControl(*this);
+    if (auto tool = control ? control->currentTool() : ComPtr<ITool>())
         if (tool->contextMenu(devicePoint.x(), devicePoint.y())) return 0;
     m_contextPoint = devicePoint;
     int menu = IDR_MAP_POPUP;
@@ -108,7 +110,8 @@ int CKestrava3View::ChooseContextMenu(QPoint devicePoint)
 
 void CKestrava3View::ShowContextMenu(QPoint devicePoint)
 {
-    QWidget* w = mapCtrl_ ? mapCtrl_->widget() : nullptr;
+    const ComPtr<IMapCtrl> control = ViewEventControl(*this);
+    QWidget* w = control ? control->widget() : nullptr;
     if (!w || !documentServices().showMapContextMenu) return;
     if (const int menu = ChooseContextMenu(devicePoint)) documentServices().showMapContextMenu(w->mapToGlobal(devicePoint), menu);
 }

@@ -91,7 +91,7 @@ int CKestrava3View::FlashLocation(IGeometry* point)
 {
     ComPtr<IGeometry> shown = InActiveMapSystem(point);
     auto p = shown.query<IPoint>();
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     QWidget* window = mapCtrl_ ? mapCtrl_->widget() : nullptr;
     if (!p || p->isEmpty() || !t || !window) return 0;
     const QPoint device = t->mapToDevice(p->x(), p->y()).toPoint();

@@ -40,7 +40,7 @@ QPainterPath CKestrava3View::CreateMaskRegion()
     QPainterPath region;
     region.setFillRule(Qt::OddEvenFill);
     CMapFrameData* f = activeFrame_;
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     if (!f || !t || f->MaskPoints.empty()) return region;
     size_t at = 0;
     for (int32_t n : f->MaskPointCounts) {
@@ -127,7 +127,7 @@ void CKestrava3View::FireDirtyArea(IGeometry* geometry)
     if (!geometry) return;
     ComPtr<IEnvelope> area;
     auto point = kv::com::query<IPoint>(geometry);
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     if (point && t) {
         // A point is a box of 3 pixels each way around it at the present scale.
         const QPointF p = t->mapToDevice(point->x(), point->y());

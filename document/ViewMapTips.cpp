@@ -9,6 +9,7 @@
 #include "common/layers/RasterPixel.h"
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
+#include "document/ViewEventControl.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/data/FieldValue.h"
@@ -97,7 +98,8 @@ void CKestrava3View::HideMapTip()
 
 bool CKestrava3View::ShowMapTipAt(QPoint client)
 {
-    QWidget* w = mapCtrl_ ? mapCtrl_->widget() : nullptr;
+    const ComPtr<IMapCtrl> control = ViewEventControl(*this);
+    QWidget* w = control ? control->widget() : nullptr;
     if (!w || !w->isVisible()) return false;
     // Not on the outermost pixels of the map window.
     if (!w->rect().adjusted(1, 1, -1, -1).contains(client)) return false;

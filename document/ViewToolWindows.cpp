@@ -31,11 +31,8 @@ void CKestrava3View::RedirectToViewer(ICommandTarget* target, IDisplay* display,
         viewerMap_ = map;
         used = map;
     }
-    if (display) {
-        // A second redirection keeps the view's own display to go back to.
-        if (!savedDisplay_) savedDisplay_ = controlDisplay_;
-        controlDisplay_ = display;
-    }
+    // The map control keeps its own display: only the tools work on the lent one.
+    if (display) lentDisplay_ = display;
     if (target) {
         if (!savedCmdTarget_) savedCmdTarget_ = cmdTarget_;
         cmdTarget_ = target;
@@ -43,18 +40,17 @@ void CKestrava3View::RedirectToViewer(ICommandTarget* target, IDisplay* display,
     // The built-in tools work on the lent target from now on.
     attachToolsToTarget();
     viewer_ = viewer;
-    if (const auto& identify = documentServices().setIdentifyMapAndDisplay) identify(used.get(), controlDisplay_.get());
+    if (const auto& identify = documentServices().setIdentifyMapAndDisplay) identify(used.get(), GetDisplay().get());
 }
 
 kv::engine::MapCtrlEventSink* CKestrava3View::mapEventSink() const { return sink_.get(); }
 
 void CKestrava3View::RestoreFromViewer()
 {
-    if (savedDisplay_) controlDisplay_ = savedDisplay_;
     if (savedCmdTarget_) cmdTarget_ = savedCmdTarget_;
     savedMap_ = nullptr;
     viewerMap_ = nullptr;
-    savedDisplay_ = nullptr;
+    lentDisplay_ = nullptr;
     savedCmdTarget_ = nullptr;
     viewer_ = nullptr;
     attachToolsToTarget();

@@ -5,6 +5,7 @@
 
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "document/ViewEventControl.h"
 #include "document/DocumentServices.h"
 #include "document/MapViewEventSink.h"
 #include "document/SelectFeaturesTool.h"
@@ -250,7 +251,7 @@ void CKestrava3View::PanToPoint(double x, double y)
     if (!mapCtrl_) return;
     // Under the page layout only the transformation moves: the page's map
     // frame shows it, the hidden map control does not draw.
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     if (t && layoutShown()) t->setCentre(x, y);
     else
         mapCtrl_->centreAt(x, y);
@@ -259,7 +260,7 @@ void CKestrava3View::PanToPoint(double x, double y)
 
 void CKestrava3View::ZoomToExtent(const WKSEnvelope& e, bool margin)
 {
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     if (!t || !mapCtrl_) return;
     const double w = e.maxx - e.minx, h = e.maxy - e.miny;
     if (!std::isfinite(w) || !std::isfinite(h) || w < 0 || h < 0) return;
@@ -332,7 +333,7 @@ void CKestrava3View::FullExtent()
 
 void CKestrava3View::FixedZoom(double factor)
 {
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     if (!t || !mapCtrl_) return;
     const double r = t->scaleRatio() * factor;
     if (r > 0 && std::isfinite(r)) mapCtrl_->setMapScale(1.0 / r);
@@ -341,6 +342,7 @@ void CKestrava3View::FixedZoom(double factor)
 
 void CKestrava3View::OnFixedZoomAtPoint(int id)
 {
+    // The point of the context menu's click, in the map it was made on.
     auto t = displayTransformation();
     if (!t) throw kv::com::ComError(E_POINTER, IScreenDisplay::iid, "The map view has no display.");
     const WKSPoint p = t->deviceToMap(rightPress_.x(), rightPress_.y());
@@ -348,7 +350,11 @@ void CKestrava3View::OnFixedZoomAtPoint(int id)
     const double factor = id == ID_MAP_FIXED_ZOOM_IN ? 1.25 : id == ID_MAP_FIXED_ZOOM_OUT ? 0.8
                                                                                           : 1.0;
     t->setScaleRatio(t->scaleRatio() * factor);
-    RefreshActiveView(0);
+    if (lentDisplay_) {
+        if (auto control = ViewEventControl(*this)) control->refresh();
+    } else {
+        RefreshActiveView(0);
+    }
 }
 
 namespace {
@@ -377,7 +383,9 @@ void fixedZoomCommand(CKestrava3View* view, int id)
 
 void CKestrava3View::OnMiddleButtonDown(QPoint press)
 {
-    auto target = mapCtrl_.query<ITrackTarget>();
+    // The map pressed on: the view's own or a viewer's that it is lent to.
+    const ComPtr<IMapCtrl> control = ViewEventControl(*this);
+    auto target = control.query<ITrackTarget>();
     auto t = displayTransformation();
     if (!target || !t) return;
     middlePress_ = middleRelease_ = press;
@@ -393,16 +401,19 @@ void CKestrava3View::OnMiddleButtonDown(QPoint press)
         return;
     }
     if (middleCursorSaved_) {
-        if (QWidget* w = mapCtrl_->widget()) w->setCursor(savedCursor_);
+        if (QWidget* w = control->widget()) w->setCursor(savedCursor_);
         middleCursorSaved_ = false;
     }
-    if (middleRelease_ == middlePress_) {
-        // A click without movement centres the map on the point.
-        const WKSPoint p = t->deviceToMap(press.x(), press.y());
-        PanToPoint(p.x, p.y);
-    } else if (auto centre = moved.query<IPoint>()) {
-        PanToPoint(centre->x(), centre->y());
+    // A click without movement centres the map on the point.
+    WKSPoint to = t->deviceToMap(press.x(), press.y());
+    if (middleRelease_ != middlePress_) {
+        auto centre = moved.query<IPoint>();
+        if (!centre) return;
+        to = {centre->x(), centre->y()};
     }
+    if (lentDisplay_) control->centreAt(to.x, to.y);
+    else
+        PanToPoint(to.x, to.y);
 }
 
 namespace {

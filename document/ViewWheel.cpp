@@ -57,7 +57,7 @@ void CKestrava3View::OnMouseWheel(int delta, bool ctrl, QPoint cursor)
     wheelSteps_ += delta > 0 ? 1 : -1;
     // A drawing in progress is stopped, never waited for.
     if (auto tracker = mapCtrl_->drawCancelTracker()) tracker->cancel();
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     if (wheelStart_ == 0) {
         wheelFactor_ = 1.0;
         wheelAnchor_ = cursor;
@@ -99,7 +99,7 @@ void CKestrava3View::CommitWheelZoom()
         preview_->hide();
         preview_->picture = QImage();
     }
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     const double factor = wheelFactor_;
     wheelFactor_ = 1.0;
     if (!t || !mapCtrl_ || !(factor > 0)) return;
@@ -201,12 +201,12 @@ void CKestrava3View::OnSize()
     if (cmdTarget_ && mapCtrl_) {
         if (fit) {
             fitPending_ = true;
-            if (auto t = displayTransformation()) {
+            if (auto t = mapControlTransformation()) {
                 resizedFrame_ = t->deviceFrame();
                 resizedBounds_ = t->visibleBounds();
             }
         } else if (mapViewSettings().resizeview == 1) {
-            if (auto t = displayTransformation()) {
+            if (auto t = mapControlTransformation()) {
                 keptScale_ = t->scaleRatio();
                 scalePending_ = keptScale_ > 0 && std::isfinite(keptScale_);
             }
@@ -219,7 +219,7 @@ void CKestrava3View::OnSize()
 void CKestrava3View::rememberShownExtent()
 {
     CMapFrameData* f = activeFrame_;
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     if (!f || !t) return;
     // A frame in fixed-extent mode always fits its fixed envelope.
     if (f->FixedScale == -1 && f->FixedEnvelope && !f->FixedEnvelope->isEmpty()) {
@@ -289,7 +289,7 @@ WKSEnvelope CKestrava3View::ActiveMapFullExtent()
 void CKestrava3View::UpdateScrollBars()
 {
     if (!hBar_ || !vBar_) return;
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     const WKSEnvelope e = ActiveMapFullExtent();
     QWidget* c = mapCtrl_ ? mapCtrl_->widget() : nullptr;
     updatingBars_ = true;
@@ -356,7 +356,7 @@ void CKestrava3View::OnScroll(bool vertical, int code, int trackPos)
     default: break;
     }
     pos = std::max(0, std::min(pos, maximum - page + 1));
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     const WKSEnvelope e = ActiveMapFullExtent();
     QWidget* c = mapCtrl_ ? mapCtrl_->widget() : nullptr;
     if (!t || e.isEmpty() || !c) return;
@@ -373,7 +373,7 @@ void CKestrava3View::PrepareDraw()
 {
     mapDrawn_ = false;
     CMapFrameData* f = activeFrame_;
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     if (!cmdTarget_ || !f || !t) return;
     const int mode = mapViewSettings().resizeview;
     // A frame with fixed scales draws at the one nearest to the asked scale.
@@ -433,7 +433,7 @@ void CKestrava3View::PrepareDraw()
 void CKestrava3View::ApplyMask()
 {
     CMapFrameData* f = activeFrame_;
-    auto t = displayTransformation();
+    auto t = mapControlTransformation();
     auto screen = controlDisplay_.query<IScreenDisplay>();
     if (!f || !f->Mask || !t || !screen) return;
     const QPainterPath inside = CreateMaskRegion();
@@ -463,7 +463,7 @@ void CKestrava3View::markExtentSeen()
     QWidget* c = mapCtrl_ ? mapCtrl_->widget() : nullptr;
     CMapFrameData* f = activeFrame_;
     if (!f || !c || !f->ZoomExtents.unseen()) return;
-    if (auto t = displayTransformation(); t && t->deviceFrame() == QRect(QPoint(0, 0), c->size())) {
+    if (auto t = mapControlTransformation(); t && t->deviceFrame() == QRect(QPoint(0, 0), c->size())) {
         const WKSPoint centre = t->centre();
         f->ZoomExtents.Shown(centre.x, centre.y, t->scaleRatio());
     }

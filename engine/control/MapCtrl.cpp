@@ -163,7 +163,10 @@ void MapCtrl::setCurrentMap(IMap* map)
 {
     map_ = map;
     if (map_) {
-        map_->bindDisplay(display_.get());
+        // A map that follows another control's display already (the main
+        // map's, shown again in a second window) keeps following that one: its
+        // extent events are the main map's, not every window's that shows it.
+        if (!map_->boundDisplay()) map_->bindDisplay(display_.get());
         if (auto sr = map_->spatialReference()) display_->transformation()->setSpatialReference(sr.get());
         if (!hasExtent_) {
             zoomToFullExtent();

@@ -177,6 +177,21 @@ TEST_F(AppTest, CommandLinePrintsTheDocumentWithoutShowingTheFrameAndEnds)
     SetAppPrinterDefaults(nullptr);
 }
 
+TEST_F(AppTest, ADocumentBuiltAfterTheProgramEndedReachesNoneOfItsClosedFrame)
+{
+    // A run with its frame, ended: what the frame lent the map view goes with it.
+    {
+        CKestrava3App app({QStringLiteral("Kestrava")});
+        ASSERT_TRUE(app.InitInstance());
+        addSampleLayer(app.mainFrame(), "world.shp");
+        app.document()->SetModifiedFlag(false);
+        app.ExitInstance();
+    }
+    // A document built afterwards without a frame activates its map frames.
+    const QString path = sampleDocument("after-the-frame.kvd");
+    EXPECT_GT(QFileInfo(path).size(), 0);
+}
+
 TEST_F(AppTest, ADocumentNamedOnTheCommandLineThatIsMissingIsNamedInAMessage)
 {
     const QString missing = scratch("nowhere/missing.kvd");

@@ -1,0 +1,29 @@
+// Window > Viewer of the map view: one more map viewer each time, kept in the
+// main frame's list of viewer windows.
+#include "app/CMainFrame.h"
+#include "app/FramePanes.h"
+#include "document/CKestrava3View.h"
+#include "platform/framework/CmdUI.h"
+#include "resources/ids/Ids.h"
+#include "windows/CDlgMapViewer.h"
+
+namespace {
+
+void install(CMainFrame& frame)
+{
+    frame.onCommand(kv::ids::ID_WINDOW_VIEWER, [&frame] {
+        if (frame.layoutShown()) return;
+        if (CDlgMapViewer* viewer = CDlgMapViewer::Open(frame.mapViewWnd())) frame.viewerWindows.add(viewer);
+    });
+    frame.onUpdate(kv::ids::ID_WINDOW_VIEWER, [&frame](kv::framework::CmdUI& ui) {
+        CKestrava3View* view = frame.mapViewWnd();
+        ui.Enable(view && view->mapControl() && view->mapControl()->currentMap() && !frame.layoutShown());
+    });
+}
+
+const bool registered = [] {
+    framePanes().created.push_back(&install);
+    return true;
+}();
+
+}  // namespace
