@@ -41,6 +41,7 @@ CLayoutView::CLayoutView(QWidget* parent) : LayoutViewPlaceholder(parent)
     ResetPageState();
     registerCommands();
     registerElementCommands();
+    registerTemplateCommands();
     InstallLayoutServices(this);
 }
 
@@ -84,6 +85,10 @@ void CLayoutView::ResetLayout()
     pagePicture_ = QPixmap();
     if (graphicsLayer_) graphicsLayer_->removeAll();
     graphicsLayer_ = nullptr;
+    // A new or opened document starts without the guides of the last one.
+    guides_ = {};
+    // The rulers follow the next page drawn.
+    rulerSheet_ = QRect();
     ResetPageState();
 }
 
@@ -245,6 +250,7 @@ void CLayoutView::paintEvent(QPaintEvent*)
         return;
     }
     DrawPage(painter);
+    DrawGuides(painter);
 }
 
 void CLayoutView::DrawPage(QPainter& painter)
