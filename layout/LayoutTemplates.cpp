@@ -230,6 +230,13 @@ QImage CLayoutView::RenderThumbnail()
     image.fill(Qt::white);
     auto layer = graphicsLayer_.query<IMapElementLayer>();
     if (!layer) return {};
+    // The picture shows the page, not the handles of its selection.
+    std::vector<ComPtr<IMapElement>> selected;
+    auto selection = graphicsLayer_.query<IElementSelection>();
+    if (selection) {
+        for (int32_t i = 0; i < selection->selectedCount(); ++i) selected.push_back(selection->selected(i));
+        selection->clearSelection();
+    }
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
     display->startDrawing(&p, QRect(QPoint(), size));
@@ -239,6 +246,7 @@ QImage CLayoutView::RenderThumbnail()
         qWarning("The template's picture could not be drawn whole: %s", e.what());
     }
     display->finishDrawing();
+    for (const auto& e : selected) selection->select(e.get());
     return image;
 }
 

@@ -302,7 +302,12 @@ TEST_F(Templates, SaveAsTemplateWritesTheUsersFolderWithNameAndPicture)
     const QString folder = kv::layout::UserLayoutTemplateFolder();
 
     typed = QString();
+    // The page's selection stays as it was (the picture leaves it out).
+    auto selection = layout->graphicsLayer().query<IElementSelection>();
+    selection->selectAll();
+    const int32_t selected = selection->selectedCount();
     ASSERT_TRUE(run(ID_LAYOUT_SAVE_AS_TEMPLATE));
+    EXPECT_EQ(selection->selectedCount(), selected);
     const QByteArray first = readFile(folder + QStringLiteral("User0001.lyt"));
     EXPECT_TRUE(first.contains("<Name>User0001</Name>"));
     EXPECT_TRUE(first.contains("<Thumbnail>"));
