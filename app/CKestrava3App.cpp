@@ -270,10 +270,16 @@ void CKestrava3App::addDocTemplates()
         [](QWidget* p) -> kv::framework::View* { return new RulerCornerPlaceholder(p); }, 0, 0, 0);
     add(
         IDR_LAYOUT_TEMPLATE, layoutStrings, &RulerViewPlaceholder::staticMetaObject,
-        [](QWidget* p) -> kv::framework::View* { return new RulerViewPlaceholder(p); }, 0, 0, 1);
+        [](QWidget* p) -> kv::framework::View* {
+            if (const auto& make = rulerViewFactory()) return make(p);
+            return new RulerViewPlaceholder(p);
+        }, 0, 0, 1);
     add(
         IDR_LAYOUT_TEMPLATE, layoutStrings, &RulerViewPlaceholder::staticMetaObject,
-        [](QWidget* p) -> kv::framework::View* { return new RulerViewPlaceholder(p); }, 0, 1, 0);
+        [](QWidget* p) -> kv::framework::View* {
+            if (const auto& make = rulerViewFactory()) return make(p);
+            return new RulerViewPlaceholder(p);
+        }, 0, 1, 0);
     add(
         IDR_LAYOUT_TEMPLATE, layoutStrings, &LayoutViewPlaceholder::staticMetaObject,
         [](QWidget* p) -> kv::framework::View* {

@@ -47,6 +47,12 @@ std::function<kv::framework::View*(QWidget*)>& layoutViewFactory()
     return factory;
 }
 
+std::function<kv::framework::View*(QWidget*)>& rulerViewFactory()
+{
+    static std::function<kv::framework::View*(QWidget*)> factory;
+    return factory;
+}
+
 void LayoutViewPlaceholder::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -64,6 +64,9 @@ protected:
 // Makes the page-layout view; empty while no page-layout module is linked
 // (the placeholder stands in).
 std::function<kv::framework::View*(QWidget*)>& layoutViewFactory();
+// Makes a ruler of the page layout; empty while no page-layout module is
+// linked (the placeholder stands in).
+std::function<kv::framework::View*(QWidget*)>& rulerViewFactory();
 
 // Two-by-two grid of the page layout: row 0 and column 0 hold the rulers.
 class RulerSplitter : public QWidget {

@@ -41,6 +41,7 @@ CLayoutView::CLayoutView(QWidget* parent) : LayoutViewPlaceholder(parent)
     ResetPageState();
     registerCommands();
     registerElementCommands();
+    registerTemplateCommands();
     InstallLayoutServices(this);
 }
 
@@ -87,6 +88,10 @@ void CLayoutView::ResetLayout()
     if (selectionSink_) selectionSink_->unadvise();
     if (graphicsLayer_) graphicsLayer_->removeAll();
     graphicsLayer_ = nullptr;
+    // A new or opened document starts without the guides of the last one.
+    guides_ = {};
+    // The rulers follow the next page drawn.
+    rulerSheet_ = QRect();
     ResetPageState();
 }
 
@@ -250,6 +255,7 @@ void CLayoutView::paintEvent(QPaintEvent*)
     }
     DrawPage(painter);
     UpdateScrollRanges();
+    DrawGuides(painter);
 }
 
 void CLayoutView::DrawPage(QPainter& painter)

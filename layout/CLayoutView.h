@@ -14,6 +14,7 @@
 #include "engine/display/IDisplay.h"
 #include "engine/elements/IGraphicsLayer.h"
 #include "layout/CLayoutTarget.h"
+#include "layout/PageGuides.h"
 #include "layout/PageRects.h"
 #include "layout/PageScroll.h"
 #include "layout/PageUndoRecord.h"
@@ -125,6 +126,20 @@ public:
     // False when the source has no fields to show.
     bool AddTableToLayout(IUnknown* source, IFeatureFilter* filter, int32_t columns, const std::vector<int32_t>& widths);
     size_t pendingElementCount() const { return pendingElements_.size(); }
+    // Layout templates. LoadTemplate puts the template's sheet and elements
+    // on the page, its map frames showing the document's maps in the map
+    // view's order, as one undo step; a file that is no readable template
+    // leaves the page as it was (false, the reason naming the file in *error).
+    bool LoadTemplate(const QString& path, QString* error = nullptr);
+    // Writes the page as a template; WriteTemplate adds a name and, when
+    // asked, a thumbnail. False with the reason when the file could not be
+    // written whole (an old file is then kept as it was).
+    bool SaveTemplate(const QString& path, QString* error = nullptr);
+    bool WriteTemplate(const QString& path, const QString& name, bool thumbnail, QString* error = nullptr);
+    // The page drawn 135 pixels along its longer side; null without a page.
+    QImage RenderThumbnail();
+    void OnChooseTemplate();
+    void OnSaveAsTemplate();
 
     // The page in the document's "Layout" element.
     void SerializeLayoutXml(XmlNode element, bool loading);
@@ -151,6 +166,18 @@ public:
     // Draws the sheet and its elements (the screen painting, also usable on
     // a picture of the view's size).
     void DrawPage(QPainter& painter);
+
+    // The guides of the rulers; the Select Graphics tool snaps to them.
+    kv::layout::PageGuides& guides() { return guides_; }
+    const kv::layout::PageGuides& guides() const { return guides_; }
+    // After the rulers changed the guides: the page and both rulers show
+    // them, and the document is modified.
+    void guidesChanged();
+    // Every guide as a dotted line across the view (only while the rulers show).
+    void DrawGuides(QPainter& painter);
+    // A drag offset (page millimetres) of the Select Graphics tool moved so
+    // that a moving edge of the dragged box lands on a guide within a few pixels.
+    QPointF SnapDragToGuides(const WKSEnvelope& start, int handle, double dx, double dy) const;
 
     // Graphics edits of the page: each edit between BeginPageEdit and
     // EndPageEdit that changed the page is one undo step; EndPageEdit redraws
@@ -192,6 +219,7 @@ protected:
 private:
     void registerCommands();
     void registerInsertCommands();
+    void registerTemplateCommands();
     // Binds every surround to the frame element of its map id.
     void bindSurroundElements();
     kv::com::ComPtr<IMapElement> surroundFrame() const;
@@ -262,6 +290,9 @@ private:
     kv::layout::ScrollRange vScroll_;
     kv::layout::ScrollRange hScroll_;
 
+    kv::layout::PageGuides guides_;
+    // The sheet's place when the rulers were last asked to follow it.
+    QRect rulerSheet_;
     kv::layout::PageUndoRecord undo_;
     kv::layout::PageSnapshot editBefore_;
     bool editOpen_ = false;

@@ -36,6 +36,8 @@ void CLayoutView::SerializeLayoutXml(XmlNode element, bool loading)
     if (!element) return;
     kv::layout::LayoutPageSetup& setup = kv::layout::layoutPageSetup();
     if (!loading) {
+        kv::layout::SerializeRulerXml(element, false, true, guides_.horizontal);
+        kv::layout::SerializeRulerXml(element, false, false, guides_.vertical);
         XmlNode paper = AppendChildElement(element, "Paper");
         appendText(paper, "Lanscape", BoolToText(landscape_));
         appendText(paper, "Width", DoubleToText(pageWidth_));
@@ -68,6 +70,11 @@ void CLayoutView::SerializeLayoutXml(XmlNode element, bool loading)
         return;
     }
 
+    // The guides of a stored page (positions off the sheet go at the
+    // rulers' next painting).
+    kv::layout::PageGuides stored;
+    kv::layout::SerializeRulerXml(element, true, true, stored.horizontal);
+    kv::layout::SerializeRulerXml(element, true, false, stored.vertical);
     // Everything is read before the page changes, so a layout that cannot
     // be read leaves the page as the reset left it.
     XmlNode paper = element.child("Paper");
@@ -100,6 +107,8 @@ void CLayoutView::SerializeLayoutXml(XmlNode element, bool loading)
         setup.customHeight = pageHeight_;
     }
     mapBoundary_ = boundary;
+    for (bool h : {true, false})
+        guides_.of(h).insert(guides_.of(h).end(), stored.of(h).begin(), stored.of(h).end());
     draftMode_ = TextToBool(childText(element, "DraftMode"), false);
     showRulers = TextToBool(childText(element, "RulerVisible"), true);
     if (scale != -1) FitPageToPaper();

@@ -180,9 +180,9 @@ bool CLayoutView::selectToolRelease(QMouseEvent* e)
         return true;
     }
     if (moved) {
-        const double dx = DeviceToPageDistance(end.x() - dragStart_.x());
-        const double dy = -DeviceToPageDistance(end.y() - dragStart_.y());
-        const QTransform t = DragTransform(dragBounds_, dragHandle_, dx, dy);
+        const QPointF d = SnapDragToGuides(dragBounds_, dragHandle_, DeviceToPageDistance(end.x() - dragStart_.x()),
+                                           -DeviceToPageDistance(end.y() - dragStart_.y()));
+        const QTransform t = DragTransform(dragBounds_, dragHandle_, d.x(), d.y());
         for (auto& el : dragElements_) el->applyTransform(t);
     }
     dragElements_.clear();
@@ -199,9 +199,9 @@ void CLayoutView::drawElementDrag(QPainter& painter)
     if (elementDrag_ == ElementDrag::Box) {
         painter.drawRect(QRect(dragStart_, dragLast_).normalized());
     } else if ((dragLast_ - dragStart_).manhattanLength() >= kDragPixels) {
-        const double dx = DeviceToPageDistance(dragLast_.x() - dragStart_.x());
-        const double dy = -DeviceToPageDistance(dragLast_.y() - dragStart_.y());
-        const QTransform t = DragTransform(dragBounds_, dragHandle_, dx, dy);
+        const QPointF d = SnapDragToGuides(dragBounds_, dragHandle_, DeviceToPageDistance(dragLast_.x() - dragStart_.x()),
+                                           -DeviceToPageDistance(dragLast_.y() - dragStart_.y()));
+        const QTransform t = DragTransform(dragBounds_, dragHandle_, d.x(), d.y());
         for (auto& el : dragElements_) {
             const WKSEnvelope b = el->bounds();
             const QRectF r = t.mapRect(QRectF(QPointF(b.minx, b.miny), QPointF(b.maxx, b.maxy)));

@@ -2,6 +2,7 @@
 // The undo and redo record of the page's graphics edits: each step holds the
 // page before and after one edit (a drag, an arrange command, a properties
 // change, a delete, an insert), so undo and redo each take one step.
+#include <functional>
 #include <vector>
 
 #include "layout/PageSnapshot.h"
@@ -13,6 +14,12 @@ public:
     // Records an edit from the page before it; nothing when the edit changed
     // nothing. A new step drops the steps undone before it.
     bool Record(IGraphicsLayer* layer, PageSnapshot before);
+    // What an edit changed beside the elements (the sheet of an applied
+    // template): called with true on undo and false on redo.
+    using OtherState = std::function<void(bool undo)>;
+    // Records an edit that also changed other state: a step even when the
+    // elements stayed the same.
+    bool Record(IGraphicsLayer* layer, PageSnapshot before, OtherState other);
     bool Undo(IGraphicsLayer* layer);
     bool Redo(IGraphicsLayer* layer);
     void Reset();
@@ -26,6 +33,7 @@ private:
     struct Step {
         PageSnapshot before;
         PageSnapshot after;
+        OtherState other;
     };
     std::vector<Step> steps_;
     int position_ = 0;
