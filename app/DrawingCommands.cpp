@@ -5,6 +5,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/DrawStyleControls.h"
+#include "document/CDlgDefaultStyle.h"
 #include "document/CKestrava3View.h"
 #include "document/GraphicsChanges.h"
 #include "document/tools/CGraphicTool.h"
@@ -12,6 +13,7 @@
 #include "engine/elements/IGraphicsLayer.h"
 #include "platform/com/ComObject.h"
 #include "platform/framework/CmdUI.h"
+#include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
@@ -88,6 +90,13 @@ void CMainFrame::registerDrawingCommands()
     });
     // The font and colour controls (the frame owns them).
     new DrawStyleControls(*this, graphicStyles());
+    onCommand(ID_DRAW_DEFAULT_STYLE, [this] {
+        CDlgDefaultStyle dialog(graphicStyles(), this);
+        if (kv::framework::UiSeam::runModal(dialog) != kv::framework::IDOK) return;
+        graphicStyles().CopyFrom(dialog.working(), true);
+        if (DrawStyleControls* controls = DrawStyleControls::of(*this)) controls->SyncDrawingToolbar();
+    });
+    onUpdate(ID_DRAW_DEFAULT_STYLE, [](kv::framework::CmdUI& ui) { ui.Enable(true); });
 }
 
 CGraphicTool& CMainFrame::graphicStyles()

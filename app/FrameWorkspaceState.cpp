@@ -18,6 +18,7 @@
 #include "app/CDlgTemplateManager.h"
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
+#include "document/tools/CGraphicTool.h"
 #include "app/DrawStyleControls.h"
 #include "app/CExtToolBar.h"
 #include "app/MenuRetranslation.h"
@@ -189,6 +190,7 @@ void CMainFrame::SaveWorkspaceState(XmlNode w, bool loading, bool redraw)
     for (QToolBar* t : allToolBars()) WriteBarState(*this, AppendChildElement(toolbars, "Toolbar"), t);
 
     WriteDockManagerState(*this, AppendChildElement(w, "DockManager"));
+    graphicStyles().Save(w);
 
     if (FrameAccelerators(*this).size() > 2) WriteAccelerators(*this, AppendChildElement(w, "KM_Accelarator"));
     kv::registry::RegDeleteTree(kv::registry::HKEY_CURRENT_USER, temp.c_str());
@@ -201,6 +203,8 @@ void CMainFrame::LoadWorkspaceState(XmlNode w, bool redraw)
     showShortcutKeys = true;
     largeIcons = false;
     if (largeIconsShown(*this)) setLargeIcons(*this, false);
+    // New graphics of the document take its default styles.
+    graphicStyles().Load(w);
     if (XmlNode options = w.child("Options")) {
         showTooltips = TextToBool(GetXmlAttributeText(options, "ShowTooltips"), true);
         showShortcutKeys = TextToBool(GetXmlAttributeText(options, "ShowShortcutKeys"), true);

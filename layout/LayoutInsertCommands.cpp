@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "document/CDlgElementProperties.h"
+#include "document/DocumentServices.h"
+#include "document/tools/CGraphicTool.h"
 #include "engine/elements/LegendElement.h"
 #include "engine/elements/NorthArrowElement.h"
 #include "engine/elements/PictureElement.h"
@@ -76,11 +78,15 @@ WKSEnvelope CLayoutView::boxFromCentre(double width, double height) const
 
 void CLayoutView::insertElement(IMapElement* element)
 {
+    // One undo step: Undo takes the element away with its selection.
+    const bool outer = editOpen_;
+    if (!outer) BeginPageEdit();
     graphicsLayer_->add(element);
     if (auto selection = graphicsLayer_.query<IElementSelection>()) {
         selection->clearSelection();
         selection->select(element);
     }
+    if (!outer) EndPageEdit();
     RefreshPage(false);
     markModified();
 }
@@ -95,6 +101,12 @@ ComPtr<IMapElement> CLayoutView::OnInsertLegend()
     legend->setGeometry(kv::engine::makeEnvelope(box.minx, box.miny, box.maxx, box.maxy).get());
     legend->setSizeFactor(GetPageScaleToA4());
     legend->setMapFrame(frame.get());
+    // Framed in the default fill's outline, not filled.
+    if (const CGraphicTool* styles = documentServices().graphicStyles ? documentServices().graphicStyles() : nullptr) {
+        auto background = styles->makeFillSymbol();
+        if (auto simple = background.query<ISimpleFillSymbol>()) simple->setStyle(kFillHollow);
+        legend->setSymbol(background.query<ISymbol>().get());
+    }
     insertElement(legend.get());
     return asElement(legend);
 }
@@ -148,14 +160,20 @@ ComPtr<IMapElement> CLayoutView::OnInsertText()
     auto text = kv::com::make<kv::engine::TextElement>();
     const WKSEnvelope c = centredBox(0, 0);
     text->setAnchor(c.minx, c.miny);
+    // The default text style, at a title's size for the sheet.
+    if (const CGraphicTool* styles = documentServices().graphicStyles ? documentServices().graphicStyles() : nullptr)
+        text->setSymbol(styles->makeTextSymbol().query<ISymbol>().get());
     TextFont font = text->font();
     font.size = std::trunc(24 * GetPageScaleToA4());
     text->setFont(font);
     auto element = asElement(text);
+    // The text and its wording are one undo step.
+    BeginPageEdit();
     insertElement(element.get());
     // The user words the text in its properties.
     CDlgElementProperties dialog(element.get(), this);
-    if (kv::framework::UiSeam::runModal(dialog) == kv::framework::IDOK && dialog.Apply()) RefreshPage(false);
+    if (kv::framework::UiSeam::runModal(dialog) == kv::framework::IDOK) dialog.Apply();
+    EndPageEdit();
     return element;
 }
 

@@ -1,9 +1,174 @@
 #include "document/tools/CGraphicTool.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "common/persist/ObjectXml.h"
+#include "common/xml/XmlNodes.h"
 #include "engine/carto/CartoClassIds.h"
 #include "platform/com/Activation.h"
 
 using kv::com::ComPtr;
+
+namespace {
+
+// The children of "GraphicToolSymbol", in the order they are written.
+constexpr const char* kStateElement = "GraphicToolSymbol";
+constexpr const char* kMarkerChild = "DrawMarkSym";
+constexpr const char* kTextChild = "DrawTextSym";
+constexpr const char* kFillChild = "DrawFillSym";
+constexpr const char* kLineChild = "DrawLineSym";
+constexpr const char* kCalloutTextChild = "CalloutTextSym";
+constexpr const char* kCalloutFillChild = "CalloutFillSym";
+
+template <class T>
+ComPtr<T> copyOf(const ComPtr<T>& symbol)
+{
+    return symbol ? CloneObject(symbol).template query<T>() : ComPtr<T>();
+}
+
+// A fill's colour, or none when it is a hollow simple fill.
+uint32_t fillColorOf(IFillSymbol* fill)
+{
+    auto simple = kv::com::query<ISimpleFillSymbol>(fill);
+    return simple && simple->style() == kFillHollow ? kNoColor : fill->color();
+}
+
+// The outline of a fill takes the line colour; no colour hides it.
+void outlineInColor(IFillSymbol* fill, uint32_t c)
+{
+    if (!fill) return;
+    auto outline = fill->outline();
+    if (!outline) return;
+    outline->setColor(c == kNoColor ? 0 : c);
+    if (auto simple = outline.query<ISimpleLineSymbol>()) {
+        if (c == kNoColor) simple->setStyle(kLineNone);
+        else if (simple->style() == kLineNone) simple->setStyle(kLineSolid);
+    }
+    fill->setOutline(outline.get());
+}
+
+void fillInColor(IFillSymbol* fill, uint32_t c)
+{
+    if (!fill) return;
+    fill->setColor(c == kNoColor ? 0 : c);
+    if (auto simple = kv::com::query<ISimpleFillSymbol>(fill)) {
+        if (c == kNoColor) simple->setStyle(kFillHollow);
+        else if (simple->style() == kFillHollow) simple->setStyle(kFillSolid);
+    }
+}
+
+template <class T>
+void saveSymbol(const ComPtr<T>& symbol, XmlNode state, const char* name)
+{
+    SaveObjectToXml(symbol, AppendChildElement(state, name));
+}
+
+template <class T>
+ComPtr<T> loadSymbol(XmlNode state, const char* name)
+{
+    XmlNode child = state.child(name);
+    if (!child) return {};
+    auto object = LoadObjectFromXml(child);
+    return object ? object.query<T>() : ComPtr<T>();
+}
+
+}  // namespace
+
+void CGraphicTool::CreateDefaultSymbols()
+{
+    *this = CGraphicTool();
+}
+
+void CGraphicTool::CopyFrom(const CGraphicTool& source, bool share)
+{
+    if (&source == this) return;
+    bold = source.bold;
+    italic = source.italic;
+    underline = source.underline;
+    strikeout = source.strikeout;
+    fontName = source.fontName;
+    charset = source.charset;
+    fontSize = source.fontSize;
+    calloutMargin = source.calloutMargin;
+    // The colours and sizes that stand for a symbol travel with it.
+    lineWidth = source.lineWidth;
+    markerSize = source.markerSize;
+    markerColor = source.markerColor;
+    calloutFillColor = source.calloutFillColor;
+    if (share) {
+        markerSymbol = source.markerSymbol;
+        textSymbol = source.textSymbol;
+        fillSymbol = source.fillSymbol;
+        lineSymbol = source.lineSymbol;
+        calloutTextSymbol = source.calloutTextSymbol;
+        calloutFillSymbol = source.calloutFillSymbol;
+    } else {
+        markerSymbol = copyOf(source.markerSymbol);
+        textSymbol = copyOf(source.textSymbol);
+        fillSymbol = copyOf(source.fillSymbol);
+        lineSymbol = copyOf(source.lineSymbol);
+        calloutTextSymbol = copyOf(source.calloutTextSymbol);
+        calloutFillSymbol = copyOf(source.calloutFillSymbol);
+    }
+    followSymbols();
+}
+
+void CGraphicTool::followSymbols()
+{
+    if (lineSymbol) {
+        auto simple = lineSymbol.query<ISimpleLineSymbol>();
+        lineColor = simple && simple->style() == kLineNone ? kNoColor : lineSymbol->color();
+        lineWidth = lineSymbol->width();
+    }
+    if (fillSymbol) fillColor = fillColorOf(fillSymbol.get());
+    if (calloutFillSymbol) calloutFillColor = fillColorOf(calloutFillSymbol.get());
+    if (markerSymbol) {
+        markerColor = markerSymbol->color();
+        markerSize = markerSymbol->size();
+    }
+    if (textSymbol) textColor = textSymbol->color();
+}
+
+void CGraphicTool::FollowTextSymbol()
+{
+    if (textSymbol) {
+        // The font box and the Text Color button show the chosen text.
+        const TextFont f = textSymbol->font();
+        if (!f.name.empty()) fontName = f.name;
+        charset = f.charset;
+        if (f.size >= 1) fontSize = static_cast<int>(std::lround(f.size));
+        bold = f.weight >= 600;
+        italic = f.italic;
+        underline = f.underline;
+        strikeout = f.strikethrough;
+        textColor = textSymbol->color();
+    }
+}
+
+void CGraphicTool::SetLineColor(uint32_t c)
+{
+    lineColor = c;
+    if (lineSymbol) lineSymbol->setColor(c == kNoColor ? 0 : c);
+    outlineInColor(fillSymbol.get(), c);
+    outlineInColor(calloutFillSymbol.get(), c);
+}
+
+void CGraphicTool::SetFillColor(uint32_t c)
+{
+    // Callout boxes are fills too.
+    fillColor = c;
+    calloutFillColor = c;
+    fillInColor(fillSymbol.get(), c);
+    fillInColor(calloutFillSymbol.get(), c);
+}
+
+void CGraphicTool::SetTextColor(uint32_t c)
+{
+    textColor = c;
+    for (ITextSymbol* t : {textSymbol.get(), calloutTextSymbol.get()})
+        if (t) t->setColor(c == kNoColor ? 0 : c);
+}
 
 TextFont CGraphicTool::font() const
 {
@@ -20,6 +185,7 @@ TextFont CGraphicTool::font() const
 
 ComPtr<ILineSymbol> CGraphicTool::makeLineSymbol() const
 {
+    if (lineSymbol) return copyOf(lineSymbol);
     auto line = kv::com::createInstance<ISimpleLineSymbol>(kv::engine::CLSID_SimpleLineSymbol);
     line->setColor(lineColor == kNoColor ? 0 : lineColor);
     line->setWidth(lineWidth);
@@ -27,25 +193,32 @@ ComPtr<ILineSymbol> CGraphicTool::makeLineSymbol() const
     return line.query<ILineSymbol>();
 }
 
-ComPtr<IFillSymbol> CGraphicTool::makeFillSymbol() const
+ComPtr<IFillSymbol> CGraphicTool::builtFill(uint32_t color) const
 {
     auto fill = kv::com::createInstance<ISimpleFillSymbol>(kv::engine::CLSID_SimpleFillSymbol);
-    fill->setColor(fillColor == kNoColor ? 0xFFFFFF : fillColor);
-    fill->setStyle(fillColor == kNoColor ? kFillHollow : kFillSolid);
-    fill->setOutline(makeLineSymbol().get());
+    fill->setColor(color == kNoColor ? 0xFFFFFF : color);
+    fill->setStyle(color == kNoColor ? kFillHollow : kFillSolid);
+    auto outline = kv::com::createInstance<ISimpleLineSymbol>(kv::engine::CLSID_SimpleLineSymbol);
+    outline->setColor(lineColor == kNoColor ? 0 : lineColor);
+    outline->setWidth(lineWidth);
+    outline->setStyle(lineColor == kNoColor ? kLineNone : kLineSolid);
+    fill->setOutline(outline.query<ILineSymbol>().get());
     return fill.query<IFillSymbol>();
+}
+
+ComPtr<IFillSymbol> CGraphicTool::makeFillSymbol() const
+{
+    return fillSymbol ? copyOf(fillSymbol) : builtFill(fillColor);
 }
 
 ComPtr<IFillSymbol> CGraphicTool::makeCalloutFillSymbol() const
 {
-    auto fill = makeFillSymbol();
-    fill->setColor(calloutFillColor == kNoColor ? 0xFFFFFF : calloutFillColor);
-    fill.query<ISimpleFillSymbol>()->setStyle(calloutFillColor == kNoColor ? kFillHollow : kFillSolid);
-    return fill;
+    return calloutFillSymbol ? copyOf(calloutFillSymbol) : builtFill(calloutFillColor);
 }
 
 ComPtr<IMarkerSymbol> CGraphicTool::makeMarkerSymbol() const
 {
+    if (markerSymbol) return copyOf(markerSymbol);
     auto marker = kv::com::createInstance<ISimpleMarkerSymbol>(kv::engine::CLSID_SimpleMarkerSymbol);
     marker->setStyle(kMarkerCircle);
     marker->setColor(markerColor);
@@ -59,8 +232,42 @@ ComPtr<IMarkerSymbol> CGraphicTool::makeMarkerSymbol() const
 
 ComPtr<ITextSymbol> CGraphicTool::makeTextSymbol() const
 {
-    auto text = kv::com::createInstance<ITextSymbol>(kv::engine::CLSID_TextSymbol);
+    auto text = textSymbol ? copyOf(textSymbol) : kv::com::createInstance<ITextSymbol>(kv::engine::CLSID_TextSymbol);
     text->setColor(textColor == kNoColor ? 0 : textColor);
     text->setFont(font());
     return text;
+}
+
+ComPtr<ITextSymbol> CGraphicTool::makeCalloutTextSymbol() const
+{
+    if (calloutTextSymbol) return copyOf(calloutTextSymbol);
+    return makeTextSymbol();
+}
+
+void CGraphicTool::Save(XmlNode state) const
+{
+    if (!state) return;
+    XmlNode e = AppendChildElement(state, kStateElement);
+    saveSymbol(makeMarkerSymbol(), e, kMarkerChild);
+    saveSymbol(makeTextSymbol(), e, kTextChild);
+    saveSymbol(makeFillSymbol(), e, kFillChild);
+    saveSymbol(makeLineSymbol(), e, kLineChild);
+    saveSymbol(makeCalloutTextSymbol(), e, kCalloutTextChild);
+    saveSymbol(makeCalloutFillSymbol(), e, kCalloutFillChild);
+    // Callouts are boxes with a leader.
+    SetXmlAttribute(e, "calloutMode", "0");
+}
+
+void CGraphicTool::Load(XmlNode state)
+{
+    XmlNode e = state ? state.child(kStateElement) : XmlNode();
+    if (!e) return;
+    markerSymbol = loadSymbol<IMarkerSymbol>(e, kMarkerChild);
+    textSymbol = loadSymbol<ITextSymbol>(e, kTextChild);
+    fillSymbol = loadSymbol<IFillSymbol>(e, kFillChild);
+    lineSymbol = loadSymbol<ILineSymbol>(e, kLineChild);
+    calloutTextSymbol = loadSymbol<ITextSymbol>(e, kCalloutTextChild);
+    calloutFillSymbol = loadSymbol<IFillSymbol>(e, kCalloutFillChild);
+    followSymbols();
+    FollowTextSymbol();
 }

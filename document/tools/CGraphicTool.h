@@ -1,11 +1,13 @@
 #pragma once
-// The default styles of new graphics: the font of new texts and the line,
-// fill and text colours. The Draw toolbar changes them while no graphic is
-// selected; every drawing tool takes a fresh symbol from them for each
-// element it draws, so elements never share a symbol.
+// The default styles of new graphics: the font of new texts, the line, fill
+// and text colours of the Draw toolbar, and the six default symbols chosen in
+// the Default Graphic Styles dialog. The Draw toolbar changes them while no
+// graphic is selected; every drawing tool takes a fresh symbol from them for
+// each element it draws, so elements never share a symbol.
 #include <cstdint>
 #include <string>
 
+#include "common/xml/XmlTypes.h"
 #include "engine/carto/ISymbol.h"
 #include "platform/com/ComPtr.h"
 
@@ -19,27 +21,62 @@ public:
     bool bold = false, italic = false, underline = false, strikeout = false;
     // COLORREF (0x00BBGGRR); kNoColor for none.
     uint32_t lineColor = 0x000000;
-    uint32_t fillColor = 0xF0E6D2;  // a light blue-grey
+    uint32_t fillColor = 0xBDFFD5;  // a pale green
     uint32_t textColor = 0x000000;
-    uint32_t markerColor = 0x0000E0;  // red
-    uint32_t calloutFillColor = 0xE1FFFF;  // a pale yellow
+    uint32_t markerColor = 0x20C020;  // green
+    uint32_t calloutFillColor = 0x80FFFF;  // a pale yellow
     // Space between a text and its background's edge (points).
-    double calloutMargin = 4;
+    double calloutMargin = 5;
     double lineWidth = 1;             // points
-    double markerSize = 10;           // points
+    double markerSize = 15;           // points
 
-    void SetLineColor(uint32_t c) { lineColor = c; }
-    void SetFillColor(uint32_t c) { fillColor = c; }
-    void SetTextColor(uint32_t c) { textColor = c; }
+    // The symbols chosen in the dialog (or read with a document). A symbol
+    // that is none is built from the colours and sizes above.
+    kv::com::ComPtr<IMarkerSymbol> markerSymbol;
+    kv::com::ComPtr<ITextSymbol> textSymbol;
+    kv::com::ComPtr<IFillSymbol> fillSymbol;
+    kv::com::ComPtr<ILineSymbol> lineSymbol;
+    kv::com::ComPtr<ITextSymbol> calloutTextSymbol;
+    kv::com::ComPtr<IFillSymbol> calloutFillSymbol;
+
+    // Back to the styles of a new document.
+    void CreateDefaultSymbols();
+    // Takes the symbols, font and callout settings of another set (not its
+    // toolbar colours): with share the same symbol objects, else copies.
+    // The colours and sizes then follow the symbols taken.
+    void CopyFrom(const CGraphicTool& source, bool share);
+    // The font and text colour become those of the text symbol.
+    void FollowTextSymbol();
+    // The Draw toolbar's colours: also recolour the chosen symbols (a fill's
+    // outline takes the line colour; no colour hides the line or empties
+    // the fill).
+    void SetLineColor(uint32_t c);
+    void SetFillColor(uint32_t c);
+    void SetTextColor(uint32_t c);
     // The font that new texts get.
     TextFont font() const;
 
     // New symbols in the default styles. A fill without colour is hollow; a
-    // line without colour is not drawn.
+    // line without colour is not drawn. Texts always take the toolbar's font
+    // and text colour.
     kv::com::ComPtr<ILineSymbol> makeLineSymbol() const;
     kv::com::ComPtr<IFillSymbol> makeFillSymbol() const;
     kv::com::ComPtr<IMarkerSymbol> makeMarkerSymbol() const;
     kv::com::ComPtr<ITextSymbol> makeTextSymbol() const;
     // The box of a callout: its own fill, outlined in the line colour.
     kv::com::ComPtr<IFillSymbol> makeCalloutFillSymbol() const;
+    kv::com::ComPtr<ITextSymbol> makeCalloutTextSymbol() const;
+
+    // The styles in a document's or template's workspace state
+    // ("GraphicToolSymbol": the six symbols and the callout margin).
+    void Save(XmlNode state) const;
+    // A state without the element leaves the styles as they are; a symbol
+    // that cannot be read falls back to the colours.
+    void Load(XmlNode state);
+
+private:
+    // A simple fill of the colour outlined in the line colour and width.
+    kv::com::ComPtr<IFillSymbol> builtFill(uint32_t color) const;
+    // The colours and sizes shown by the toolbar follow the symbols.
+    void followSymbols();
 };

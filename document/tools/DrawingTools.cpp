@@ -313,7 +313,7 @@ void DrawTextTool::commit()
     auto textElement = element.query<ITextElement>();
     textElement->setText(text);
     textElement->setAnchor(anchor_.x, anchor_.y);
-    element->setSymbol(styles_.makeTextSymbol().get());
+    element->setSymbol(kind_ == kTextKindCallout ? styles_.makeCalloutTextSymbol().get() : styles_.makeTextSymbol().get());
     if (kind_ != kTextKindPlain) {
         auto background = element.query<ITextBackground>();
         const int32_t shape = kind_ == kTextKindRectangle ? kTextRectangle
