@@ -68,6 +68,8 @@ void CMainFrame::registerCommands()
     onCommand(ID_VIEW_LAYOUT, [this] { OnLayoutView(); });
     onCommand(ID_VIEW_RULERS, [this] { OnRulers(); });
     onCommand(ID_TOOLS_CUSTOMIZE, [this] { OnCustomize(); });
+    onCommand(ID_FILE_EXPORT_MAP, [this] { OnExportMap(); });
+    onUpdate(ID_FILE_EXPORT_MAP, [this](kv::framework::CmdUI& ui) { ui.Enable(layoutShown() || mapViewWnd()); });
     registerDrawingCommands();
     registerInsertMapFrame();
     // The commands that stand for new user controls get their texts and

@@ -66,6 +66,14 @@ public:
     void OnRulers();
     // Whether the page layout is the view shown.
     bool layoutShown();
+    // File > Export Map: asks for a file and its options and exports the
+    // page (when it is shown) or the map view; the new file is then opened.
+    void OnExportMap();
+    // Exports the page layout or the map as the map view shows it to path,
+    // off the interface thread with progress and Cancel; failures are
+    // reported. True when the file was written.
+    bool ExportMap(bool layout, const QString& path, int dpi, bool worldFile, int bitsPerPixel, int compression,
+                   int quality, bool grayscale);
     void BindToolsToActiveView(bool layout, bool skipHooks);
     void CreateViewTools();
     void ResetFrameForNewDocument(bool keepToolbars);

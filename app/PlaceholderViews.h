@@ -4,6 +4,7 @@
 // the routing chain until the real views are registered.
 #include <functional>
 
+#include "engine/mapexport/MapExport.h"
 #include "platform/framework/View.h"
 
 namespace kv::app {
@@ -51,6 +52,13 @@ public:
     virtual bool pagePointAt(const QPoint&, double&, double&) const { return false; }
     // The unit page positions are shown in: 0 inches, 1 centimetres, 2 millimetres.
     virtual int pageUnit() const { return 2; }
+    // The paper of the page in millimetres; false while there is no page.
+    virtual bool exportPaperSize(double&, double&) { return false; }
+    // The page to export at dpi (no pixels while there is none). Until
+    // endPageExport the view does not repaint and its map frames draw
+    // their maps for the export rather than screen pictures.
+    virtual kv::engine::PictureSource pageExportSource(int) { return {}; }
+    virtual void endPageExport() {}
 
 Q_SIGNALS:
     // The mouse moved over the page: the view point under it and the page

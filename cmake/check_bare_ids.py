@@ -37,6 +37,7 @@ ALLOWED = [
     (34000, ("tests/platform/framework/SeamAndMessagesTest.cpp",), "an arbitrary window-timer id of the test"),
     (35000, ("tests/",), "a scale denominator"),
     (40000, ("tests/",), "a scale denominator"),
+    (32000, ("app/CExpMapDialog.cpp",), "the highest export resolution in dots per inch"),
 ]
 SUFFIXES = (".cpp", ".cc", ".c", ".h", ".hpp", ".inc")
 QUOTED = re.compile(r'"[^"\n]*"')

@@ -37,6 +37,10 @@ public:
     bool pagePointAt(const QPoint& device, double& x, double& y) const override;
     // The page set-up's unit.
     int pageUnit() const override;
+    // Export of the page (File > Export Map).
+    bool exportPaperSize(double& width, double& height) override;
+    kv::engine::PictureSource pageExportSource(int dpi) override;
+    void endPageExport() override;
 
     // Document reset (new, open, close) and the state of a fresh page.
     void ResetLayout();

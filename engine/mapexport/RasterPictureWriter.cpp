@@ -226,6 +226,9 @@ bool RasterPictureWriter::commit(ICancelTracker* cancel)
         return fail(path + " cannot be written: " + ec.message());
     }
     committed_ = true;
+    // The temporary file was made for the owner alone; the picture is an ordinary file.
+    using std::filesystem::perms;
+    std::filesystem::permissions(path, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read, ec);
     removeTemporaries();
     return true;
 }

@@ -1,0 +1,165 @@
+// File > Export Map: the dialog's choices become an export of the page or
+// of the map as the map view shows it, run off the interface thread with a
+// progress dialog whose Cancel stops it.
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QUrl>
+#include <atomic>
+#include <thread>
+
+#include "app/CExpMapDialog.h"
+#include "app/CMainFrame.h"
+#include "app/PlaceholderViews.h"
+#include "common/strings/LocalizedStrings.h"
+#include "document/CKestrava3View.h"
+#include "engine/display/CancelTracker.h"
+#include "engine/mapexport/PictureSources.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+
+namespace {
+
+// The export arguments the chosen filter gives (the filter, not the ending, decides).
+struct ExportChoice {
+    int bits = 24;
+    int compression = 0;
+    int quality = 90;
+    bool grayscale = false;
+};
+
+ExportChoice choiceOf(const CExpMapDialog& d, int filter)
+{
+    ExportChoice c;
+    c.grayscale = d.grayscale;
+    switch (filter) {
+    case CExpMapDialog::kBmp:
+    case CExpMapDialog::kPng:
+    case CExpMapDialog::kTiff: {
+        static const int bits[] = {24, 8, 4, 1};
+        c.bits = d.colourIndex >= 0 && d.colourIndex < 4 ? bits[d.colourIndex] : 24;
+        c.compression = d.compressionIndex;
+        c.quality = d.quality;
+        break;
+    }
+    case CExpMapDialog::kJpeg:
+        if (d.colourIndex == 1) c.bits = 8, c.grayscale = true;
+        c.quality = d.quality;
+        break;
+    case CExpMapDialog::kGif:
+        // The two entries are grey: 8 bits of grey, or black and white.
+        c.bits = d.colourIndex == 1 ? 1 : 8;
+        c.grayscale = true;
+        c.compression = d.compressionIndex;
+        break;
+    default: break;
+    }
+    return c;
+}
+
+const char* endingOf(int filter)
+{
+    static const char* endings[] = {"svg", "emf", "bmp", "jpg", "png", "tif", "gif", "pdf"};
+    return filter >= 1 && filter <= 8 ? endings[filter - 1] : "png";
+}
+
+}  // namespace
+
+void CMainFrame::OnExportMap()
+{
+    // The page when it is shown, else the map.
+    const bool layout = layoutShown() || !mapViewWnd();
+    QSizeF base;
+    if (layout) {
+        double w = 0, h = 0;
+        if (!layoutView_ || !layoutView_->exportPaperSize(w, h)) return;
+        base = QSizeF(w * 96 / 25.4, h * 96 / 25.4);
+    } else {
+        auto display = mapViewWnd()->GetDisplay();
+        if (!display || !display->transformation()) return;
+        const QRect frame = display->transformation()->deviceFrame();
+        base = QSizeF(std::abs(frame.width()), std::abs(frame.height()));
+    }
+    CExpMapDialog dialog(QString(), base, !layout, this);
+    if (kv::framework::UiSeam::runModal(dialog) != kv::framework::IDOK) return;
+    QString path = dialog.selectedFiles().value(0);
+    if (path.isEmpty()) return;
+    const int filter = dialog.filterIndex();
+    if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + QLatin1String(endingOf(filter));
+    const ExportChoice c = choiceOf(dialog, filter);
+    if (ExportMap(layout, path, dialog.resolution, dialog.worldFile, c.bits, c.compression, c.quality, c.grayscale) &&
+        !kv::framework::UiSeam::headless())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool CMainFrame::ExportMap(bool layout, const QString& path, int dpi, bool worldFile, int bitsPerPixel, int compression,
+                           int quality, bool grayscale)
+{
+    kv::engine::PictureRequest request;
+    request.path = path.toStdString();
+    request.dpi = dpi;
+    request.worldFile = worldFile;
+    request.bitsPerPixel = bitsPerPixel;
+    request.compression = compression;
+    request.quality = quality;
+    request.grayscale = grayscale;
+
+    QWidget* shown = nullptr;
+    kv::engine::PictureSource source;
+    if (layout) {
+        if (!layoutView_) return false;
+        source = layoutView_->pageExportSource(std::max(dpi, 1));
+        shown = layoutView_;
+    } else if (CKestrava3View* view = mapViewWnd()) {
+        if (auto display = view->GetDisplay())
+            source = kv::engine::MapPictureSource(view->GetActiveMap().get(), display->transformation().get(),
+                                                  view->CreateMaskRegion(), std::max(dpi, 1));
+        shown = view;
+    }
+
+    // The view's objects are drawn by the export: the view waits.
+    if (shown) shown->setUpdatesEnabled(false);
+    auto cancel = kv::com::make<kv::engine::CancelTracker>();
+    cancel->setProcessMessages(false);
+    std::atomic<int> done{0}, total{1};
+    std::atomic<bool> finished{false};
+    kv::engine::PictureResult result;
+    std::thread worker([&] {
+        try {
+            result = kv::engine::ExportPicture(
+                request, source, [&](int d, int t) { done = d, total = t; }, cancel.get());
+        } catch (const std::exception& e) {
+            result = {false, false, request.path + " cannot be written: " + e.what()};
+        }
+        finished = true;
+    });
+    {
+        QProgressDialog progress(QStringLiteral("Exporting %1").arg(QFileInfo(path).fileName()), QStringLiteral("Cancel"),
+                                 0, 100, this);
+        progress.setWindowTitle(LoadLocalizedString(kv::ids::IDS_EXPORT_MAP));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(300);
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (progress.wasCanceled()) cancel->cancel();
+            progress.setValue(total > 0 ? std::min(99, done * 100 / total) : 0);
+            if (finished) loop.quit();
+        });
+        poll.start(50);
+        if (!finished) loop.exec();
+    }
+    worker.join();
+    if (layout && layoutView_) layoutView_->endPageExport();
+    if (shown) {
+        shown->setUpdatesEnabled(true);
+        shown->update();
+    }
+    if (!result.written && !result.cancelled)
+        kv::framework::UiSeam::messageBox(QString::fromStdString(result.message), QString(),
+                                          kv::framework::MB_OK | kv::framework::MB_ICONERROR, this);
+    return result.written;
+}
