@@ -1,5 +1,6 @@
 #include "engine/elements/AreaElements.h"
 #include "engine/elements/ElementClassIds.h"
+#include "engine/elements/EmbeddedObjectElement.h"
 #include "engine/elements/GraphicsLayer.h"
 #include "engine/elements/GroupElement.h"
 #include "engine/elements/LegendElement.h"
@@ -37,6 +38,8 @@ void registerElementClasses()
     r.registerClass<ScaleBarElement>(CLSID_ScaleBarElement, "KvMapElements.ScaleBarElement", ClassPersistable);
     r.registerClass<ScaleTextElement>(CLSID_ScaleTextElement, "KvMapElements.ScaleTextElement", ClassPersistable);
     r.registerClass<PictureElement>(CLSID_PictureElement, "KvMapElements.PictureElement", ClassPersistable);
+    r.registerClass<EmbeddedObjectElement>(CLSID_EmbeddedObjectElement, "KvMapElements.EmbeddedObjectElement",
+                                           ClassPersistable);
 }
 
 }  // namespace kv::engine
