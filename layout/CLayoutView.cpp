@@ -41,6 +41,7 @@ CLayoutView::CLayoutView(QWidget* parent) : LayoutViewPlaceholder(parent)
     ResetPageState();
     registerCommands();
     registerElementCommands();
+    registerPrintCommands();
     InstallLayoutServices(this);
 }
 

@@ -18,6 +18,7 @@
 
 class CKestrava3View;
 class CMapFrameData;
+class QPrinter;
 
 class CLayoutView : public kv::app::LayoutViewPlaceholder {
     Q_OBJECT
@@ -92,6 +93,17 @@ public:
     kv::com::ComPtr<IMapElement> OnInsertPicture();
     kv::com::ComPtr<IMapElement> InsertPictureFile(const QString& path);
 
+    // Printing. Print setup edits the printer and the page set-up and gives
+    // the page its new size (1 after OK, 0 after Cancel); the page prints
+    // whole on one sheet of the printer.
+    int DoPrintSetup();
+    bool PrintToPrinter(QPrinter& printer);
+    // A template's sheet becomes the page's own size and turn; the printer's
+    // paper is left as the user set it.
+    void ApplyTemplatePaper(bool landscape, double width, double height);
+    void OnFilePrint();
+    void OnFilePrintPreview();
+
     // The page in the document's "Layout" element.
     void SerializeLayoutXml(XmlNode element, bool loading);
     void BindLayoutAfterLoad();
@@ -157,6 +169,7 @@ protected:
 
 private:
     void registerCommands();
+    void registerPrintCommands();
     void registerInsertCommands();
     // Binds every surround to the frame element of its map id.
     void bindSurroundElements();
