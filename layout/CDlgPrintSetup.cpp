@@ -105,8 +105,16 @@ CDlgPrintSetup::CDlgPrintSetup(QPrinter* printer, QWidget* parent) : CKvDialog(k
         row->addWidget(unit);
         return row;
     };
-    form->addRow(tr("&Width:"), sizeRow(widthBox_, widthUnitList_, "width", "widthUnit"));
-    form->addRow(tr("&Height:"), sizeRow(heightBox_, heightUnitList_, "height", "heightUnit"));
+    // Labels of rows that hold more than one control name their box.
+    auto labelFor = [pageBox](const QString& text, QWidget* buddy) {
+        auto* label = new QLabel(text, pageBox);
+        label->setBuddy(buddy);
+        return label;
+    };
+    QHBoxLayout* widthRow = sizeRow(widthBox_, widthUnitList_, "width", "widthUnit");
+    form->addRow(labelFor(tr("&Width:"), widthBox_), widthRow);
+    QHBoxLayout* heightRow = sizeRow(heightBox_, heightUnitList_, "height", "heightUnit");
+    form->addRow(labelFor(tr("&Height:"), heightBox_), heightRow);
     auto* orientation = new QHBoxLayout;
     portrait_ = new QRadioButton(tr("Portrait"), pageBox);
     portrait_->setObjectName(QStringLiteral("portrait"));
@@ -117,7 +125,7 @@ CDlgPrintSetup::CDlgPrintSetup(QPrinter* printer, QWidget* parent) : CKvDialog(k
     orientationGroup->addButton(landscape_, 1);
     orientation->addWidget(portrait_);
     orientation->addWidget(landscape_);
-    form->addRow(tr("O&rientation:"), orientation);
+    form->addRow(labelFor(tr("O&rientation:"), portrait_), orientation);
     pageLayout->addLayout(form);
     outer->addWidget(pageBox);
 

@@ -47,6 +47,15 @@ int CLayoutView::DoPrintSetup()
 {
     QPrinter* printer = appPrinter();
     if (!printer) return 0;
+    // A page that never had a size of its own offers its present one.
+    kv::layout::LayoutPageSetup& offered = kv::layout::layoutPageSetup();
+    if (!(offered.customWidth > 0) || !(offered.customHeight > 0)) {
+        double width = 0, height = 0;
+        GetPaperSize(width, height);
+        offered.customWidth = width;
+        offered.customHeight = height;
+        offered.customOrientation = width > height ? 1 : 0;
+    }
     CDlgPrintSetup dialog(printer, this);
     if (dialog.DoModal() != kv::framework::IDOK) return 0;
     const kv::layout::LayoutPageSetup& setup = kv::layout::layoutPageSetup();
@@ -128,6 +137,7 @@ void CLayoutView::OnFilePrintPreview()
     kv::layout::FitPrinterToSheet(preview, width, height);
     QPrintPreviewDialog dialog(&preview, this);
     dialog.setObjectName(QStringLiteral("printPreview"));
+    if (QWidget* top = window()) dialog.resize(top->size() * 0.9);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintToPrinter(*p); });
     kv::framework::UiSeam::runModal(dialog);
 }

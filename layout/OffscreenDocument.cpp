@@ -166,6 +166,13 @@ bool PrintDocumentFile(CKestrava3View& view, const QString& path, QPrinter& prin
         if (error) *error = named(path, QStringLiteral("the document holds no map; nothing was printed."));
         return false;
     }
+    // A page that was never laid out would come out as blank paper.
+    if (doc.graphicsLayer->count() == 0) {
+        if (error)
+            *error = named(path, QStringLiteral("its page layout is empty (show the page once and save the document); "
+                                                "nothing was printed."));
+        return false;
+    }
     bool printed = false;
     try {
         printed = PrintSheet(printer, doc.graphicsLayer.get(), doc.paperWidth, doc.paperHeight);

@@ -351,6 +351,9 @@ TEST_F(LayoutProgram, ADocumentFileThatCannotBeReadWholeStopsThePrintAndIsNamed)
     ASSERT_TRUE(frameless.contains(frame));
     write(scratchPath("frameless.kvd"), frameless.toUtf8());
     write(scratchPath("not-xml.kvd"), "this is no document");
+    // A document whose page was never laid out.
+    layout->graphicsLayer()->removeAll();
+    ASSERT_TRUE(program.doc->OnSaveDocument(scratchPath("no-page.kvd")));
     struct Case {
         const char* file;
         const char* reason;
@@ -359,6 +362,7 @@ TEST_F(LayoutProgram, ADocumentFileThatCannotBeReadWholeStopsThePrintAndIsNamed)
         {"frameless.kvd", "has no map"},
         {"not-xml.kvd", "XML"},
         {"missing.kvd", "does not exist"},
+        {"no-page.kvd", "page layout is empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
