@@ -76,7 +76,7 @@ CKestrava3App::CKestrava3App(QStringList arguments) : args_(std::move(arguments)
     });
     onCommand(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     onCommand(ID_FILE_PRINT, [this] { OnFilePrint(); });
-    // Printing the page layout comes with the layout; until then only the map view prints.
+    // While the page is shown its view prints it; without a page-layout view only the map view prints.
     onUpdate(ID_FILE_PRINT, [this](kv::framework::CmdUI& ui) {
         ui.Enable(frame_ && frame_->mapViewWnd() && !frame_->layoutShown());
     });
@@ -182,6 +182,8 @@ CKestrava3App::CommandLine CKestrava3App::ParseCommandLine(const QStringList& ar
                 cl.shell = CommandLine::FilePrint;
             else if (name == QLatin1String("pt") || name == QLatin1String("print-to"))
                 cl.shell = CommandLine::FilePrintTo;
+            else if (name == QLatin1String("pp") || name == QLatin1String("print-page"))
+                cl.shell = CommandLine::FilePrintPage;
             else
                 known = false;
             if (known) continue;
@@ -196,6 +198,9 @@ CKestrava3App::CommandLine CKestrava3App::ParseCommandLine(const QStringList& ar
             if (cl.shell == CommandLine::FileNew) cl.shell = CommandLine::FileOpen;
         } else if (cl.shell == CommandLine::FilePrintTo && printToParams < 3) {
             if (printToParams++ == 0) cl.printerName = a;
+        } else if (cl.shell == CommandLine::FilePrintPage && printToParams == 0) {
+            printToParams = 1;
+            cl.printerName = a;
         } else {
             cl.ignored << a;
         }
@@ -415,6 +420,11 @@ QPrinter* CKestrava3App::GetPrinterDefaults()
 
 void CKestrava3App::OnFilePrintSetup()
 {
+    if (const auto& layoutSetup = LayoutPrintSetupHandler()) {
+        GetPrinterDefaults();
+        layoutSetup();
+        return;
+    }
     QPrinter* printer = GetPrinterDefaults();
     if (!printer) return;
     QPageSetupDialog dialog(printer, mainWindow());
@@ -442,30 +452,66 @@ void CKestrava3App::OnFilePrint()
     if (!view->PrintToPrinter(*printer)) printFailed(QStringLiteral("The map could not be printed."));
 }
 
+namespace {
+
+// The printer of a name: a printer of the system, or a PDF file for a name
+// ending ".pdf"; it starts from the defaults' paper. Null (and told) when
+// there is no such printer.
+std::unique_ptr<QPrinter> namedPrinter(const QString& printerName, const QPrinter& defaults)
+{
+    auto named = std::make_unique<QPrinter>();
+    named->setPageLayout(defaults.pageLayout());
+    if (!QPrinterInfo::printerInfo(printerName).isNull()) {
+        named->setPrinterName(printerName);
+    } else if (printerName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        named->setOutputFormat(QPrinter::PdfFormat);
+        named->setOutputFileName(printerName);
+    } else {
+        printFailed(QStringLiteral("The printer \"%1\" was not found; nothing was printed.").arg(printerName));
+        return nullptr;
+    }
+    return named;
+}
+
+// The printer a print goes to: the defaults, or the named one (kept in
+// owned); null when the name is of no printer.
+QPrinter* choosePrinter(const QString& printerName, QPrinter& defaults, std::unique_ptr<QPrinter>& owned)
+{
+    if (printerName.isEmpty()) return &defaults;
+    owned = namedPrinter(printerName, defaults);
+    return owned.get();
+}
+
+}  // namespace
+
 bool CKestrava3App::PrintDirect(const QString& printerName)
 {
     auto* view = frame_ ? frame_->mapViewWnd() : nullptr;
     QPrinter* defaults = GetPrinterDefaults();
     if (!view || !defaults) return false;
-    QPrinter* printer = defaults;
     std::unique_ptr<QPrinter> named;
-    if (!printerName.isEmpty()) {
-        named = std::make_unique<QPrinter>();
-        named->setPageLayout(defaults->pageLayout());
-        if (!QPrinterInfo::printerInfo(printerName).isNull()) {
-            named->setPrinterName(printerName);
-        } else if (printerName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
-            named->setOutputFormat(QPrinter::PdfFormat);
-            named->setOutputFileName(printerName);
-        } else {
-            printFailed(QStringLiteral("The printer \"%1\" was not found; nothing was printed.").arg(printerName));
-            return false;
-        }
-        printer = named.get();
-    }
+    QPrinter* printer = choosePrinter(printerName, *defaults, named);
+    if (!printer) return false;
     if (view->PrintToPrinter(*printer)) return true;
     printFailed(QStringLiteral("The map could not be printed on \"%1\".")
                     .arg(printerName.isEmpty() ? printer->printerName() : printerName));
+    return false;
+}
+
+bool CKestrava3App::PrintDocumentFilePage(const QString& path, const QString& printerName)
+{
+    QPrinter* defaults = GetPrinterDefaults();
+    const auto& print = DocumentFilePrinter();
+    if (!defaults || !print) {
+        printFailed(QStringLiteral("\"%1\" was not printed: this program has no page layout.").arg(path));
+        return false;
+    }
+    std::unique_ptr<QPrinter> named;
+    QPrinter* printer = choosePrinter(printerName, *defaults, named);
+    if (!printer) return false;
+    QString error;
+    if (print(path, *printer, &error)) return true;
+    printFailed(QStringLiteral("Nothing was printed from %1").arg(error));
     return false;
 }
 
@@ -501,7 +547,8 @@ bool CKestrava3App::InitInstance()
     cmdInfo_ = ParseCommandLine(args_);
     // Scripted runs (KESTRAVA_NO_SPLASH, the test programs) and printing start without the splash.
     showSplash = showsplash != 0 && qEnvironmentVariableIsEmpty("KESTRAVA_NO_SPLASH") &&
-                 cmdInfo_.shell != CommandLine::FilePrint && cmdInfo_.shell != CommandLine::FilePrintTo;
+                 cmdInfo_.shell != CommandLine::FilePrint && cmdInfo_.shell != CommandLine::FilePrintTo &&
+                 cmdInfo_.shell != CommandLine::FilePrintPage;
     for (const QString& f : cmdInfo_.ignored)
         note(f.startsWith(QLatin1Char('-')) ? QStringLiteral("Unknown command-line flag ignored: %1").arg(f)
                                             : QStringLiteral("Only one document is opened; \"%1\" is ignored.").arg(f));
@@ -538,6 +585,13 @@ bool CKestrava3App::InitInstance()
             printFailed(QStringLiteral("Nothing was printed: name the document to print after /p or /pt."));
         else if (OpenDocumentFile(cmdInfo_.fileName))
             PrintDirect(cmdInfo_.shell == CommandLine::FilePrintTo ? cmdInfo_.printerName : QString());
+        return false;
+    case CommandLine::FilePrintPage:
+        // The document's page prints without the document being opened or shown.
+        if (cmdInfo_.fileName.isEmpty())
+            printFailed(QStringLiteral("Nothing was printed: name the document to print after /pp."));
+        else
+            PrintDocumentFilePage(cmdInfo_.fileName, cmdInfo_.printerName);
         return false;
     default:
         break;

@@ -44,6 +44,7 @@ public:
                      FileOpen,
                      FilePrint,
                      FilePrintTo,
+                     FilePrintPage,
                      AppRegister,
                      AppUnregister } shell = FileNew;
         bool embedding = false;
@@ -89,6 +90,10 @@ public:
     // --- Printing. The application's printer defaults, made on first use with
     // the paper of the page size above; print setup and print start from them.
     QPrinter* GetPrinterDefaults();
+    // Prints the page layout of a document file without opening it, on the
+    // named printer (a name ending ".pdf" writes that PDF file) or the
+    // application's printer; a failure is told in a message naming the file.
+    bool PrintDocumentFilePage(const QString& path, const QString& printerName);
     // The Windows paper code and orientation (1 portrait, 2 landscape) of the
     // page size; 0 as paper when no standard paper has that size.
     short DefaultPaperCode() const;

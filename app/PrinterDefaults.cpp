@@ -45,3 +45,15 @@ bool SetPrinterPaperDefaults(QPrinter& printer, short paperSize, short orientati
     }
     return ok;
 }
+
+std::function<int()>& LayoutPrintSetupHandler()
+{
+    static std::function<int()> handler;
+    return handler;
+}
+
+std::function<bool(const QString&, QPrinter&, QString*)>& DocumentFilePrinter()
+{
+    static std::function<bool(const QString&, QPrinter&, QString*)> printer;
+    return printer;
+}

@@ -42,6 +42,7 @@ CLayoutView::CLayoutView(QWidget* parent) : LayoutViewPlaceholder(parent)
     registerCommands();
     registerElementCommands();
     registerTemplateCommands();
+    registerPrintCommands();
     InstallLayoutServices(this);
 }
 

@@ -23,6 +23,7 @@
 class CKestrava3View;
 class CMapFrameData;
 struct IFeatureFilter;
+class QPrinter;
 
 class CLayoutView : public kv::app::LayoutViewPlaceholder {
     Q_OBJECT
@@ -144,6 +145,16 @@ public:
     QImage RenderThumbnail();
     void OnChooseTemplate();
     void OnSaveAsTemplate();
+    // Printing. Print setup edits the printer and the page set-up and gives
+    // the page its new size (1 after OK, 0 after Cancel); the page prints
+    // whole on one sheet of the printer.
+    int DoPrintSetup();
+    bool PrintToPrinter(QPrinter& printer);
+    // A template's sheet becomes the page's own size and turn; the printer's
+    // paper is left as the user set it.
+    void ApplyTemplatePaper(bool landscape, double width, double height);
+    void OnFilePrint();
+    void OnFilePrintPreview();
 
     // The page in the document's "Layout" element.
     void SerializeLayoutXml(XmlNode element, bool loading);
@@ -222,6 +233,7 @@ protected:
 
 private:
     void registerCommands();
+    void registerPrintCommands();
     void registerInsertCommands();
     void registerTemplateCommands();
     // Binds every surround to the frame element of its map id.

@@ -9,8 +9,10 @@
 #include "document/DocumentServices.h"
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
+#include "app/PrinterDefaults.h"
 #include "layout/CLayoutView.h"
 #include "layout/LayoutPageSetup.h"
+#include "layout/OffscreenDocument.h"
 #include "platform/com/ComError.h"
 
 namespace {
@@ -33,6 +35,18 @@ void InstallLayoutServices(CLayoutView* view)
 {
     installed() = view;
     QPointer<CLayoutView> v(view);
+    // The map view's Print Setup edits the page too.
+    LayoutPrintSetupHandler() = [v] { return v ? v->DoPrintSetup() : 0; };
+    // A document file prints off-screen, lent the open document's map window.
+    DocumentFilePrinter() = [v](const QString& path, QPrinter& printer, QString* error) {
+        auto* doc = v ? qobject_cast<CKestrava3Doc*>(v->GetDocument()) : nullptr;
+        CKestrava3View* mapView = doc ? doc->mapView() : nullptr;
+        if (!mapView) {
+            if (error) *error = QStringLiteral("\"%1\": there is no map window to print it with.").arg(path);
+            return false;
+        }
+        return kv::layout::PrintDocumentFile(*mapView, path, printer, error);
+    };
     DocumentServices& s = documentServices();
     s.serializeLayout = [v](XmlNode element, bool loading) {
         if (!v) return;
@@ -96,4 +110,6 @@ void RemoveLayoutServices(CLayoutView* view)
     s.removeMapFrameElement = nullptr;
     s.updateLayoutMapFrame = nullptr;
     s.addTableToLayout = nullptr;
+    LayoutPrintSetupHandler() = nullptr;
+    DocumentFilePrinter() = nullptr;
 }

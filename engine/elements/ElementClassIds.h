@@ -19,6 +19,7 @@ inline constexpr CLSID CLSID_ScaleBarElement = kv::com::guid("{7F4A1C85-D3E2-4B9
 inline constexpr CLSID CLSID_ScaleTextElement = kv::com::guid("{E2569B0D-7A81-4C3E-B6F4-93D8A1C5E072}");
 inline constexpr CLSID CLSID_PictureElement = kv::com::guid("{4D8E3F61-B25C-47A9-9D16-C0E7A3B58F19}");
 inline constexpr CLSID CLSID_TableElement = kv::com::guid("{6E2B9A47-3C18-4D5F-A07E-9B4C1D83E265}");
+inline constexpr CLSID CLSID_EmbeddedObjectElement = kv::com::guid("{D8189ABF-1F01-42AF-A023-5F80CE87DD89}");
 
 // A map makes its element layers by these ids.
 static_assert(CLSID_GraphicsLayer == kMapGraphicsLayerClass);

@@ -1,5 +1,6 @@
 #include "engine/elements/AreaElements.h"
 #include "engine/elements/ElementClassIds.h"
+#include "engine/elements/EmbeddedObjectElement.h"
 #include "engine/elements/GraphicsLayer.h"
 #include "engine/elements/GroupElement.h"
 #include "engine/elements/LegendElement.h"
@@ -39,6 +40,8 @@ void registerElementClasses()
     r.registerClass<ScaleTextElement>(CLSID_ScaleTextElement, "KvMapElements.ScaleTextElement", ClassPersistable);
     r.registerClass<PictureElement>(CLSID_PictureElement, "KvMapElements.PictureElement", ClassPersistable);
     r.registerClass<TableElement>(CLSID_TableElement, "KvMapElements.TableElement", ClassPersistable);
+    r.registerClass<EmbeddedObjectElement>(CLSID_EmbeddedObjectElement, "KvMapElements.EmbeddedObjectElement",
+                                           ClassPersistable);
 }
 
 }  // namespace kv::engine

@@ -1,0 +1,188 @@
+#include "layout/OffscreenDocument.h"
+
+#include <QFileInfo>
+
+#include "common/persist/ObjectXml.h"
+#include "common/xml/XmlConvert.h"
+#include "common/xml/XmlNodes.h"
+#include "document/CKestrava3View.h"
+#include "document/DocumentContent.h"
+#include "engine/display/Display.h"
+#include "engine/elements/GraphicsLayer.h"
+#include "engine/persist/StoredPaths.h"
+#include "layout/PageElements.h"
+#include "layout/PrintLayoutPage.h"
+#include "platform/com/ComError.h"
+
+using kv::com::ComPtr;
+
+namespace kv::layout {
+
+namespace {
+
+std::string childText(XmlNode parent, const char* name) { return GetXmlNodeTextString(parent.child(name)); }
+
+QString named(const QString& path, const QString& reason)
+{
+    return QStringLiteral("\"%1\": %2").arg(QFileInfo(path).fileName(), reason);
+}
+
+// A map's transformation that shows it at the map view's window size.
+ComPtr<IDisplayTransformation> frameTransformation(CKestrava3View& view, XmlNode stored)
+{
+    auto shown = view.controlDisplay() ? view.controlDisplay()->transformation() : nullptr;
+    if (!shown || !stored) return {};
+    auto t = kv::com::query<IDisplayTransformation>(CloneObject(shown).get());
+    auto persist = t ? QueryPersistXml(t.get()) : nullptr;
+    if (!persist) return {};
+    persist->Load(stored);
+    t->setDeviceFrame(shown->deviceFrame());
+    return t;
+}
+
+// Page elements take the maps of the frames their map ids name; surrounds
+// of maps the document does not hold go.
+void bindPage(IGraphicsLayer* layer, const std::vector<std::unique_ptr<CMapFrameData>>& frames)
+{
+    std::vector<ComPtr<IMapElement>> frameElements, surrounds;
+    for (int32_t i = 0; i < layer->count(); ++i) {
+        CollectFrameElements(layer->element(i).get(), frameElements);
+        CollectSurroundElements(layer->element(i).get(), surrounds);
+    }
+    for (const auto& e : frameElements) {
+        auto binding = e.query<IMapFrameBinding>();
+        CMapFrameData* frame = FindMapFrameById(frames, binding ? binding->mapId() : 0);
+        auto f = e.query<IMapFrameElement>();
+        if (!f || !frame) continue;
+        f->setMap(frame->Map.get());
+        if (binding) binding->setMapId(frame->MapID);
+    }
+    for (const auto& e : surrounds) {
+        auto surround = e.query<IMapSurround>();
+        auto binding = e.query<IMapFrameBinding>();
+        if (!surround || !binding) continue;
+        bool known = false;
+        for (const auto& f : frames) known = known || f->MapID == binding->mapId();
+        if (!known) {
+            RemoveFromPage(layer, e.get());
+            continue;
+        }
+        for (const auto& f : frameElements)
+            if (auto fb = f.query<IMapFrameBinding>(); fb && fb->mapId() == binding->mapId()) {
+                surround->setMapFrame(f.get());
+                break;
+            }
+    }
+}
+
+}  // namespace
+
+CMapFrameData* FindMapFrameById(const std::vector<std::unique_ptr<CMapFrameData>>& frames, int32_t id)
+{
+    for (const auto& f : frames)
+        if (f->MapID == id) return f.get();
+    return frames.empty() ? nullptr : frames.front().get();
+}
+
+bool LoadDocumentOffscreen(CKestrava3View& view, const QString& path, OffscreenDocument& doc, QString* error)
+{
+    doc = OffscreenDocument();
+    auto fail = [&](const QString& reason) {
+        if (error) *error = named(path, reason);
+        doc.frames.clear();
+        doc.graphicsLayer = nullptr;
+        return false;
+    };
+    if (!QFileInfo(path).isFile()) return fail(QStringLiteral("the document file does not exist."));
+    try {
+        DocumentContent c = ReadDocumentContent(path, view);
+        if (!c.accepted) return fail(QStringLiteral("the file is not a Kestrava document."));
+        if (!c.doc) return fail(QStringLiteral("the document is of a version that holds no maps to print."));
+        XmlNode d = c.doc;
+        // A map frame without its map would leave the page without the map
+        // it shows: such a document is not printed or exported at all.
+        if (XmlNode maps = d.child("Maps"))
+            for (XmlNode e = maps.child("MapFrame"); e; e = e.next_sibling("MapFrame"))
+                if (!e.child("Map")) return fail(QStringLiteral("a map frame of the document has no map."));
+        if (c.map) {
+            auto main = std::make_unique<CMapFrameData>(c.map.get());
+            main->MapID = c.mapId;
+            main->DisplayTransformation = frameTransformation(view, c.transformation);
+            if (!main->DisplayTransformation)
+                return fail(QStringLiteral("the document's map has no stored display."));
+            main->GetDisplay();
+            doc.frames.push_back(std::move(main));
+        }
+        for (auto& f : c.frames) {
+            if (!f->DisplayTransformation)
+                return fail(QStringLiteral("a map frame of the document has no stored display."));
+            if (auto shown = view.controlDisplay() ? view.controlDisplay()->transformation() : nullptr)
+                f->DisplayTransformation->setDeviceFrame(shown->deviceFrame());
+            f->OwnerView = nullptr;
+            f->GetDisplay();
+            doc.frames.push_back(std::move(f));
+        }
+        doc.target = kv::com::make<CLayoutTarget>();
+        auto display = kv::com::make<kv::engine::Display>();
+        display->setBackgroundColor(0xFFFFFF);
+        doc.target->setDisplay(display.get());
+        if (!doc.frames.empty()) doc.target->setActiveMap(doc.frames.front()->Map.get());
+
+        XmlNode layout = d.child("Layout");
+        if (XmlNode paper = layout.child("Paper")) {
+            const bool landscape = TextToBool(childText(paper, "Lanscape"), false);
+            const double w = TextToDouble(childText(paper, "Width"), 210.0);
+            const double h = TextToDouble(childText(paper, "Height"), 297.0);
+            if (w > 0 && h > 0) {
+                doc.paperWidth = w;
+                doc.paperHeight = h;
+            } else if (landscape) {
+                std::swap(doc.paperWidth, doc.paperHeight);
+            }
+        }
+        doc.mmPerPixel = TextToDouble(childText(layout, "LayoutScale"), -1);
+        if (XmlNode g = layout.child("GraphicsLayer"); g && g.first_attribute()) {
+            const XmlNode root = d.parent();
+            const kv::persist::StoredPathScope paths(GetXmlAttributeText(root, "CurrentPath"),
+                                                     GetXmlAttributeText(root, "DocumentPath"));
+            doc.graphicsLayer = kv::com::query<IGraphicsLayer>(LoadObjectFromXmlStrict(g).get());
+            if (!doc.graphicsLayer) return fail(QStringLiteral("the page of the document holds no graphics layer."));
+        } else {
+            auto layer = kv::com::make<kv::engine::GraphicsLayer>();
+            doc.graphicsLayer = ComPtr<IGraphicsLayer>(static_cast<IGraphicsLayer*>(layer.get()));
+        }
+        bindPage(doc.graphicsLayer.get(), doc.frames);
+    } catch (const std::exception& e) {
+        return fail(QString::fromStdString(kv::com::errorText(e)));
+    }
+    return true;
+}
+
+bool PrintDocumentFile(CKestrava3View& view, const QString& path, QPrinter& printer, QString* error)
+{
+    OffscreenDocument doc;
+    if (!LoadDocumentOffscreen(view, path, doc, error)) return false;
+    if (doc.frames.empty()) {
+        if (error) *error = named(path, QStringLiteral("the document holds no map; nothing was printed."));
+        return false;
+    }
+    // A page that was never laid out would come out as blank paper.
+    if (doc.graphicsLayer->count() == 0) {
+        if (error)
+            *error = named(path, QStringLiteral("its page layout is empty (show the page once and save the document); "
+                                                "nothing was printed."));
+        return false;
+    }
+    bool printed = false;
+    try {
+        printed = PrintSheet(printer, doc.graphicsLayer.get(), doc.paperWidth, doc.paperHeight);
+    } catch (const std::exception& e) {
+        if (error) *error = named(path, QString::fromStdString(kv::com::errorText(e)));
+        return false;
+    }
+    if (!printed && error) *error = named(path, QStringLiteral("the printer could not be started; nothing was printed."));
+    doc.graphicsLayer->removeAll();
+    return printed;
+}
+
+}  // namespace kv::layout

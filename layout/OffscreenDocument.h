@@ -1,0 +1,46 @@
+#pragma once
+// A document file read into objects of its own that no view shows, so that
+// its page can be printed or its map or page exported without opening it:
+// a page target with a page display and the main map, the page's graphics
+// layer bound to the document's maps, the map frames (the main map's first,
+// then the others in file order) and the sheet. The open document is not
+// changed; its map view only lends its window size to the frames.
+#include <memory>
+#include <vector>
+
+#include <QString>
+
+#include "document/CMapFrameData.h"
+#include "engine/elements/IGraphicsLayer.h"
+#include "layout/CLayoutTarget.h"
+
+class CKestrava3View;
+class QPrinter;
+
+namespace kv::layout {
+
+struct OffscreenDocument {
+    kv::com::ComPtr<CLayoutTarget> target;
+    kv::com::ComPtr<IGraphicsLayer> graphicsLayer;
+    std::vector<std::unique_ptr<CMapFrameData>> frames;
+    double paperWidth = 210;
+    double paperHeight = 297;
+    double mmPerPixel = -1;
+};
+
+// Reads the document file into doc (emptied first). False, with the reason
+// naming the file in *error, when the file cannot be read as a document or
+// a map frame in it has no map: whatever was read is then not to be used.
+bool LoadDocumentOffscreen(CKestrava3View& view, const QString& path, OffscreenDocument& doc, QString* error);
+
+// The first frame whose map id is id; when none has it, the first frame;
+// null for no frames.
+CMapFrameData* FindMapFrameById(const std::vector<std::unique_ptr<CMapFrameData>>& frames, int32_t id);
+
+// Prints the page of a document file that is not open on the printer, one
+// sheet of the page's size. False, with the reason naming the file in
+// *error, when the document could not be read, holds no map or could not be
+// printed.
+bool PrintDocumentFile(CKestrava3View& view, const QString& path, QPrinter& printer, QString* error);
+
+}  // namespace kv::layout
