@@ -128,13 +128,19 @@ bool RasterPictureWriter::open()
     std::string at = output_;
     CPLStringList createOptions = options;
     if (!inPlace_) {
-        // Rows go into an uncompressed TIFF first; the encoders take a whole dataset.
-        target = GetGDALDriverManager()->GetDriverByName("GTiff");
-        staging_ = tempPath((QDir::tempPath() + QStringLiteral("/kv-export")).toStdString(), ".tif");
-        if (staging_.empty()) return fail(path + " cannot be written: no room for its temporary file");
-        at = staging_;
+        // The encoders take a whole dataset: a picture no larger than a strip
+        // waits in memory, a larger one in an uncompressed TIFF.
         createOptions = CPLStringList();
-        createOptions.SetNameValue("BIGTIFF", "IF_SAFER");
+        if (int64_t(w) * h * pixels_.bands() <= request_.stripBytes) {
+            target = GetGDALDriverManager()->GetDriverByName("MEM");
+            at.clear();
+        } else {
+            target = GetGDALDriverManager()->GetDriverByName("GTiff");
+            staging_ = tempPath((QDir::tempPath() + QStringLiteral("/kv-export")).toStdString(), ".tif");
+            if (staging_.empty()) return fail(path + " cannot be written: no room for its temporary file");
+            at = staging_;
+            createOptions.SetNameValue("BIGTIFF", "IF_SAFER");
+        }
     }
     dataset_ = target->Create(at.c_str(), w, h, pixels_.bands(), GDT_Byte, createOptions.List());
     if (!dataset_) return fail(path + " cannot be written: " + (trap.text().empty() ? "no file made" : trap.text()));
