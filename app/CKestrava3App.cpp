@@ -631,7 +631,11 @@ int CKestrava3App::ExitInstance()
         setMainWindow(nullptr);
     }
     UnloadExtensions();
-    documentServices().serializeUserCustomization = nullptr;
+    // What the program lent the map view goes with it too.
+    DocumentServices& services = documentServices();
+    services.serializeUserCustomization = nullptr;
+    services.pyramidAsk = nullptr;
+    services.promptPyramids = nullptr;
     document_.reset();
     deleteWorkspaceKeysAtExit();
     flushAll();

@@ -176,6 +176,12 @@ void CMainFrame::OnZoomExtent(int id)
     if (!view) return;
     CMapFrameData* f = view->GetMapFrame(-99);
     if (!f || f->FixedScale != 0) return;
+    // From the map's context menu over a map viewer in use: the viewer's
+    // full extent and its own steps back and forward.
+    if (QObject* viewer = view->viewerData()) {
+        const char* step = id == ID_FULL_EXTENT ? "OnFullExtent" : id == ID_PREVIOUS_EXTENT ? "OnBack" : "OnForward";
+        if (QMetaObject::invokeMethod(viewer, step, Qt::DirectConnection)) return;
+    }
     if (id == ID_PREVIOUS_EXTENT || id == ID_NEXT_EXTENT) {
         if (auto* p = zoomPrevCommand()) p->setHistory(&f->ZoomExtents);
         if (auto* n = zoomNextCommand()) n->setHistory(&f->ZoomExtents);
@@ -237,6 +243,16 @@ void CMainFrame::OnUpdateZoom(kv::framework::CmdUI& ui)
     if (!command) {
         ui.Enable(true);
         return;
+    }
+    // A map viewer in use steps through its own scales.
+    CKestrava3View* view = mapViewWnd();
+    if (QObject* viewer = view ? view->viewerData() : nullptr; viewer && id != ID_FULL_EXTENT) {
+        bool able = false;
+        if (QMetaObject::invokeMethod(viewer, id == ID_PREVIOUS_EXTENT ? "CanGoBack" : "CanGoForward", Qt::DirectConnection,
+                                      Q_RETURN_ARG(bool, able))) {
+            ui.Enable(able);
+            return;
+        }
     }
     auto cmd = command->query<IKvCommand>();
     ui.Enable(cmd && cmd->enabled());

@@ -27,12 +27,15 @@ public:
     // Window > Viewer: a new viewer of the view's map, shown.
     static CDlgMapViewer* Open(CKestrava3View* view);
 
-    // The buttons 8101 to 8105.
+    // The buttons 8101 to 8105; the last three also answer the map's context
+    // menu while the viewer is in use.
     void OnZoomIn();
     void OnZoomOut();
-    void OnFullExtent();
-    void OnBack();
-    void OnForward();
+    Q_INVOKABLE void OnFullExtent();
+    Q_INVOKABLE void OnBack();
+    Q_INVOKABLE void OnForward();
+    Q_INVOKABLE bool CanGoBack() const { return history_.index() > 0; }
+    Q_INVOKABLE bool CanGoForward() const { return history_.index() + 1 < history_.size(); }
     // Window activation: 0 inactive, 1 active, 2 active by a click; a state
     // equal to the last one handled is ignored.
     void OnActivate(int state);

@@ -13,6 +13,7 @@
 
 #include "app/PrinterDefaults.h"
 #include "document/CKestrava3Doc.h"
+#include "document/DocumentServices.h"
 #include "document/SampleDocument.h"
 #include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
@@ -187,6 +188,12 @@ TEST_F(AppTest, ADocumentBuiltAfterTheProgramEndedReachesNoneOfItsClosedFrame)
         app.document()->SetModifiedFlag(false);
         app.ExitInstance();
     }
+    // Nothing of it is left to be called: not its frame, not the program.
+    const DocumentServices& services = documentServices();
+    EXPECT_FALSE(services.refreshVisibleToolPanes);
+    EXPECT_FALSE(services.showCursorCoordinates);
+    EXPECT_FALSE(services.pyramidAsk);
+    EXPECT_FALSE(services.promptPyramids);
     // A document built afterwards without a frame activates its map frames.
     const QString path = sampleDocument("after-the-frame.kvd");
     EXPECT_GT(QFileInfo(path).size(), 0);

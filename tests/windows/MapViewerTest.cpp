@@ -281,6 +281,18 @@ TEST_F(MapViewer, TheMapViewHandlesTheMouseOfTheViewerInUseOnTheViewersMap)
     EXPECT_NEAR(own->centre().x, clicked.x, 1e-6);
     EXPECT_NEAR(own->centre().y, clicked.y, 1e-6);
 
+    // The menu's Full Extent, Previous and Next Extent are the viewer's too.
+    // (The viewer's history holds its opening scale so far.)
+    EXPECT_FALSE(program.enabled(ID_PREVIOUS_EXTENT));
+    ASSERT_TRUE(program.frame->router()->execute(ID_FULL_EXTENT));
+    EXPECT_LE(viewer->mapControl()->extent().minx, -180);
+    const double full = scale();
+    EXPECT_FALSE(program.enabled(ID_NEXT_EXTENT));
+    ASSERT_TRUE(program.frame->router()->execute(ID_PREVIOUS_EXTENT));
+    EXPECT_NEAR(scale(), before, before * 1e-6);
+    ASSERT_TRUE(program.frame->router()->execute(ID_NEXT_EXTENT));
+    EXPECT_NEAR(scale(), full, full * 1e-6);
+
     // A middle click centres the viewer on the point.
     const WKSPoint middle = own->deviceToMap(30, 40);
     QCoreApplication::postEvent(map, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(30, 40), map->mapToGlobal(QPointF(30, 40)),
