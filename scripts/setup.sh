@@ -11,7 +11,7 @@ packages=(
   libshp-dev python3-dev pybind11-dev
   clang-14 libclang-rt-14-dev lld-14 llvm-14
   fontconfig fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei breeze-icon-theme
-  xvfb xauth x11-apps x11-utils imagemagick poppler-utils librsvg2-bin file libxml2-utils
+  xvfb xauth x11-apps x11-utils imagemagick poppler-utils librsvg2-bin file libxml2-utils emf2svg
   nodejs npm
 )
 

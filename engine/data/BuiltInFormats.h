@@ -1,6 +1,7 @@
 #pragma once
 // The formats the program brings, made once for the format table.
 #include <memory>
+#include <vector>
 
 #include "engine/data/DataFormat.h"
 
@@ -23,5 +24,7 @@ std::unique_ptr<DataFormat> makeRasterFormat();
 std::unique_ptr<DataFormat> makeLayerFileFormat();
 // Whatever else GDAL reads as a raster.
 std::unique_ptr<DataFormat> makeOtherRasterFormat();
+// The formats the map and the page are exported to as pictures.
+std::vector<std::unique_ptr<DataFormat>> makePictureFormats();
 
 }  // namespace kv::engine

@@ -25,6 +25,16 @@ std::string DataFormat::endingOf(const std::string& path) const
     return {};
 }
 
+std::string DataFormat::worldFilePath(const std::string& path) const
+{
+    // The ending's first and last letters and a "w": ".png" -> ".pgw",
+    // ".jpeg" -> ".jgw", ".tiff" -> ".tfw".
+    const std::string ending = endingOf(path);
+    if (pictureKind() != PictureKind::Raster || ending.size() < 3) return {};
+    const std::string base = path.substr(0, path.size() - ending.size());
+    return base + ending.substr(0, 2) + ending.back() + "w";
+}
+
 bool DataFormat::hasEnding(const std::string& path) const { return !endingOf(path).empty(); }
 
 std::vector<std::string> DataFormat::classNames(const std::string& path) const

@@ -35,6 +35,9 @@ struct NewClass {
     ISpatialReference* sr = nullptr;
 };
 
+// How a picture of the map or the page is written in a picture format.
+enum class PictureKind { None, Raster, Svg, Pdf, Metafile };
+
 class DataFormat {
 public:
     virtual ~DataFormat() = default;
@@ -65,6 +68,13 @@ public:
     virtual bool updatable() const { return false; }
     // A format the analysis tools write their results in.
     virtual bool isToolOutput() const { return false; }
+    // Picture formats (the map or the page exported as a file) are never
+    // opened as data: the table leaves them out of recognising and listing.
+    virtual PictureKind pictureKind() const { return PictureKind::None; }
+    // The GDAL driver a raster picture is written with.
+    virtual const char* pictureDriver() const { return nullptr; }
+    // The world file beside a raster picture at path ("map.png" -> "map.pgw").
+    virtual std::string worldFilePath(const std::string& path) const;
     // Whether a file of this format at path is a class of its own in a
     // folder listing (a dBase file beside a shapefile is not).
     virtual bool listedInFolder(const std::string& path) const;

@@ -59,6 +59,7 @@ DataFormats& DataFormats::instance()
         t.add(makeLayerFileFormat());
         t.add(makeOtherVectorFormat());
         t.add(makeOtherRasterFormat());
+        for (auto& f : makePictureFormats()) t.add(std::move(f));
         return t;
     }();
     return table;
@@ -85,7 +86,7 @@ std::vector<const DataFormat*> DataFormats::identify(const std::string& path) co
     std::vector<const DataFormat*> out;
     if (!openable(path)) return out;
     for (const auto& f : formats_)
-        if (!f->isGeneric() && f->identify(path)) out.push_back(f.get());
+        if (!f->isGeneric() && f->pictureKind() == PictureKind::None && f->identify(path)) out.push_back(f.get());
     if (!out.empty()) return out;
     for (const auto& f : formats_)
         if (f->isGeneric() && f->identify(path)) out.push_back(f.get());
@@ -95,7 +96,22 @@ std::vector<const DataFormat*> DataFormats::identify(const std::string& path) co
 const DataFormat* DataFormats::forEnding(const std::string& path) const
 {
     for (const auto& f : formats_)
-        if (!f->isGeneric() && f->hasEnding(path)) return f.get();
+        if (!f->isGeneric() && f->pictureKind() == PictureKind::None && f->hasEnding(path)) return f.get();
+    return nullptr;
+}
+
+std::vector<const DataFormat*> DataFormats::pictureFormats() const
+{
+    std::vector<const DataFormat*> out;
+    for (const auto& f : formats_)
+        if (f->pictureKind() != PictureKind::None) out.push_back(f.get());
+    return out;
+}
+
+const DataFormat* DataFormats::pictureFormatFor(const std::string& path) const
+{
+    for (const DataFormat* f : pictureFormats())
+        if (f->hasEnding(path)) return f;
     return nullptr;
 }
 
@@ -129,6 +145,7 @@ std::string DataFormats::openFilter() const
     std::vector<std::string> all;
     std::string each;
     for (const auto& f : formats_) {
+        if (f->pictureKind() != PictureKind::None) continue;
         const std::vector<std::string> patterns = f->dialogPatterns();
         if (patterns.empty()) continue;
         for (const std::string& p : patterns)

@@ -39,6 +39,10 @@ public:
     bool is(const std::string& path, std::string_view id) const;
     // The output formats of the analysis tools, in the order the output dialog offers them.
     std::vector<const DataFormat*> toolOutputs() const;
+    // The picture formats, in the order the Export Map dialog offers them.
+    std::vector<const DataFormat*> pictureFormats() const;
+    // The picture format path's ending names; none when no picture format has it.
+    const DataFormat* pictureFormatFor(const std::string& path) const;
     // Files of other formats that would share path's attribute file (a KVG
     // file beside a shapefile of the same name), existing or not.
     std::vector<std::string> attributeSharers(const std::string& path) const;

@@ -1,0 +1,176 @@
+#include "engine/mapexport/MapExport.h"
+
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+#include <cmath>
+
+#include "engine/data/DataFormats.h"
+#include "engine/mapexport/MetafileWriter.h"
+#include "engine/mapexport/RasterPictureWriter.h"
+#include "engine/mapexport/StripPlan.h"
+
+namespace kv::engine {
+
+namespace {
+
+int roundAway(double v) { return int(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5)); }
+
+// a x b / c to the nearest integer, halves away from zero.
+int mulDiv(int64_t a, int64_t b, int64_t c)
+{
+    if (c == 0) return -1;
+    const int64_t p = a * b;
+    const int64_t q = (std::llabs(p) + std::llabs(c) / 2) / std::llabs(c);
+    return int((p < 0) != (c < 0) ? -q : q);
+}
+
+bool stopped(ICancelTracker* cancel) { return cancel && cancel->cancelled(); }
+
+PictureResult failed(const std::string& message) { return {false, false, message}; }
+PictureResult cancelled(const std::string& path) { return {false, true, path + ": export cancelled"}; }
+
+// Draws strips of the picture one after the other into one strip image and
+// hands each to sink(top, image, rows); false from the sink ends it.
+template <class Sink>
+PictureResult drawStrips(const PictureRequest& request, const PictureSource& source, const PictureProgress& progress,
+                         ICancelTracker* cancel, Sink sink)
+{
+    const int w = source.pixels.width(), h = source.pixels.height();
+    const StripPlan plan = PlanStrips(w, h, request.stripBytes);
+    QImage strip(w, plan.rows, QImage::Format_RGB32);
+    if (strip.isNull()) return failed(request.path + " cannot be written: no memory for a strip of " +
+                                      std::to_string(w) + " x " + std::to_string(plan.rows) + " pixels");
+    // Fonts given in points take the picture's resolution.
+    const int dotsPerMetre = int(std::lround(request.dpi / 0.0254));
+    strip.setDotsPerMeterX(dotsPerMetre);
+    strip.setDotsPerMeterY(dotsPerMetre);
+    for (int k = 0; k < plan.count; ++k) {
+        const int top = k * plan.rows, rows = std::min(plan.rows, h - top);
+        strip.fill(Qt::white);
+        {
+            // Every strip draws the whole picture, moved up and clipped to its
+            // rows: symbols and labels crossing a strip's edge come out whole,
+            // placed the same in both strips.
+            QPainter painter(&strip);
+            painter.setRenderHint(QPainter::Antialiasing, source.antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing, source.antialiasing);
+            painter.setClipRect(QRect(0, 0, w, rows));
+            painter.translate(0, -top);
+            source.draw(painter, request.dpi, cancel);
+        }
+        if (stopped(cancel)) return cancelled(request.path);
+        if (!sink(top, strip, rows)) return {};
+        if (progress) progress(k + 1, plan.count);
+    }
+    return {true, false, {}};
+}
+
+PictureResult exportRaster(const DataFormat& format, const PictureRequest& request, const PictureSource& source,
+                           const PictureProgress& progress, ICancelTracker* cancel)
+{
+    RasterPictureWriter writer(format, request, source);
+    if (!writer.open()) return failed(writer.message());
+    PictureResult r = drawStrips(request, source, progress, cancel, [&](int top, const QImage& strip, int rows) {
+        return writer.writeRows(top, strip, rows);
+    });
+    if (!r.written) return r.message.empty() && !r.cancelled ? failed(writer.message()) : r;
+    if (!writer.commit(cancel)) return stopped(cancel) ? cancelled(request.path) : failed(writer.message());
+    return r;
+}
+
+PictureResult exportMetafile(const PictureRequest& request, const PictureSource& source,
+                             const PictureProgress& progress, ICancelTracker* cancel)
+{
+    QSaveFile file(QString::fromStdString(request.path));
+    if (!file.open(QIODevice::WriteOnly)) return failed(request.path + " cannot be written: " + file.errorString().toStdString());
+    MetafileWriter emf(file, source.pixels.width(), source.pixels.height(), request.dpi);
+    const std::string writeError = request.path + " cannot be written: the disk refused the data";
+    if (!emf.begin()) return failed(writeError);
+    PictureResult r = drawStrips(request, source, progress, cancel, [&](int top, const QImage& strip, int rows) {
+        return emf.addStrip(top, strip, rows);
+    });
+    if (!r.written) return r.message.empty() && !r.cancelled ? failed(writeError) : r;
+    if (!emf.finish() || !file.commit()) return failed(writeError);
+    return r;
+}
+
+PictureResult exportVectors(PictureKind kind, const PictureRequest& request, const PictureSource& source,
+                            const PictureProgress& progress, ICancelTracker* cancel)
+{
+    QSaveFile file(QString::fromStdString(request.path));
+    if (!file.open(QIODevice::WriteOnly)) return failed(request.path + " cannot be written: " + file.errorString().toStdString());
+    const int w = source.pixels.width(), h = source.pixels.height();
+    {
+        std::unique_ptr<QPaintDevice> device;
+        if (kind == PictureKind::Svg) {
+            auto svg = std::make_unique<QSvgGenerator>();
+            svg->setOutputDevice(&file);
+            svg->setSize(QSize(w, h));
+            svg->setViewBox(QRect(0, 0, w, h));
+            svg->setResolution(request.dpi);
+            svg->setDescription(QStringLiteral("Created by Kestrava Desktop"));
+            device = std::move(svg);
+        } else {
+            auto pdf = std::make_unique<QPdfWriter>(&file);
+            pdf->setCreator(QStringLiteral("Kestrava Desktop"));
+            pdf->setResolution(request.dpi);
+            pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
+            pdf->setPageSize(QPageSize(QSizeF(w * 25.4 / request.dpi, h * 25.4 / request.dpi), QPageSize::Millimeter,
+                                       QString(), QPageSize::ExactMatch));
+            device = std::move(pdf);
+        }
+        QPainter painter;
+        if (!painter.begin(device.get())) return failed(request.path + " cannot be written");
+        painter.setRenderHint(QPainter::Antialiasing, source.antialiasing);
+        // The page may round to whole points; the picture fills it.
+        if (device->width() > 0 && device->height() > 0)
+            painter.scale(double(device->width()) / w, double(device->height()) / h);
+        painter.fillRect(QRect(0, 0, w, h), Qt::white);
+        source.draw(painter, request.dpi, cancel);
+        painter.end();
+    }
+    if (stopped(cancel)) return cancelled(request.path);
+    if (!file.commit()) return failed(request.path + " cannot be written: " + file.errorString().toStdString());
+    if (progress) progress(1, 1);
+    return {true, false, {}};
+}
+
+}  // namespace
+
+QSize PagePixelSize(double widthMm, double heightMm, int dpi)
+{
+    return QSize(roundAway(dpi * widthMm / 25.4), roundAway(dpi * heightMm / 25.4));
+}
+
+QSize ViewPixelSize(const QRect& frame, int dpi)
+{
+    return QSize(mulDiv(std::abs(frame.width()), dpi, 96), mulDiv(std::abs(frame.height()), dpi, 96));
+}
+
+PictureResult ExportPicture(const PictureRequest& request, const PictureSource& source, const PictureProgress& progress,
+                            ICancelTracker* cancel)
+{
+    const DataFormat* format = dataFormats().pictureFormatFor(request.path);
+    if (!format) {
+        std::string endings;
+        for (const DataFormat* f : dataFormats().pictureFormats())
+            for (const std::string& e : f->endings()) endings += (endings.empty() ? "" : ", ") + e;
+        return failed(request.path + " cannot be written: the map is exported to " + endings + " files");
+    }
+    if (request.dpi < 1) return failed(request.path + " cannot be written: the resolution must be at least 1 dot per inch");
+    if (source.pixels.width() < 1 || source.pixels.height() < 1)
+        return failed(request.path + " cannot be written: the picture would have no pixels");
+    if (!source.draw) return failed(request.path + " cannot be written: there is nothing to draw");
+    switch (format->pictureKind()) {
+    case PictureKind::Raster: return exportRaster(*format, request, source, progress, cancel);
+    case PictureKind::Metafile: return exportMetafile(request, source, progress, cancel);
+    case PictureKind::Svg:
+    case PictureKind::Pdf: return exportVectors(format->pictureKind(), request, source, progress, cancel);
+    case PictureKind::None: break;
+    }
+    return failed(request.path + " cannot be written");
+}
+
+}  // namespace kv::engine

@@ -1,0 +1,87 @@
+#pragma once
+// Export of a picture (the map as the map view shows it, or the whole page)
+// to a file whose format the path's ending names through the format table:
+// rasters (BMP, JPEG, PNG, TIFF, GIF) at any resolution, drawn in strips so
+// that a large picture never needs to be in memory whole, and written with
+// GDAL, with a world file and a .prj beside them on request; SVG and PDF as
+// vectors; EMF as bitmap strips. A failed or cancelled export leaves no file
+// behind and keeps a file that was at the path before.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <QRect>
+#include <QSize>
+
+#include "engine/display/ICancelTracker.h"
+#include "engine/geometry/ISpatialReference.h"
+#include "platform/com/ComPtr.h"
+
+class QPainter;
+
+namespace kv::engine {
+
+// What one strip may hold at most: 96 MiB of 3-byte pixels.
+inline constexpr int64_t kExportStripBytes = 100663296;
+
+// How the picture is written.
+struct PictureRequest {
+    std::string path;
+    // Dots per inch, at least 1.
+    int dpi = 96;
+    // A world file and a .prj beside a raster picture of a georeferenced source.
+    bool worldFile = false;
+    // 24, 8, 4 or 1 (8 and below: a palette, grey with grayscale).
+    int bitsPerPixel = 24;
+    // TIFF: the compression list's index, 0 "<None>", 1 "LZW", 2 "JPEG",
+    // 3 "Pack Bits", 4 "Deflate"; -1 (none offered) writes no compression.
+    int compression = -1;
+    // JPEG quality, 25..100 (also TIFF with JPEG compression).
+    int quality = 90;
+    bool grayscale = false;
+    // The most bytes of 3-byte pixels one strip holds.
+    int64_t stripBytes = kExportStripBytes;
+};
+
+// What is exported.
+struct PictureSource {
+    // The picture's size in pixels at the request's resolution.
+    QSize pixels;
+    // Draws the whole picture (pixels, at dpi) on the painter from the
+    // picture's top left corner. Raster exports call it once per strip with
+    // the painter moved and clipped to the strip's rows, from a worker
+    // thread; vector exports once. The tracker stops it early.
+    std::function<void(QPainter& painter, double dpi, ICancelTracker* tracker)> draw;
+    // Map coordinates of the picture (GDAL's order: x of the top left
+    // corner, x step per column, x step per row, y of the top left corner,
+    // y step per column, y step per row); only with georeferenced.
+    bool georeferenced = false;
+    std::array<double, 6> geoTransform{};
+    kv::com::ComPtr<ISpatialReference> spatialReference;
+    bool antialiasing = true;
+};
+
+struct PictureResult {
+    bool written = false;
+    bool cancelled = false;
+    // Why nothing was written, naming the file.
+    std::string message;
+};
+
+// Called after every strip (done of total); from the exporting thread.
+using PictureProgress = std::function<void(int done, int total)>;
+
+// Writes the picture. Safe to call from a worker thread as long as the
+// source's drawing is.
+PictureResult ExportPicture(const PictureRequest& request, const PictureSource& source,
+                            const PictureProgress& progress = {}, ICancelTracker* cancel = nullptr);
+
+// The size of a page of width x height millimetres at dpi, to the nearest
+// pixel (halves away from zero).
+QSize PagePixelSize(double widthMm, double heightMm, int dpi);
+// The size of a map window's device frame (96 dots per inch on screen)
+// scaled to dpi, to the nearest pixel.
+QSize ViewPixelSize(const QRect& deviceFrame, int dpi);
+
+}  // namespace kv::engine

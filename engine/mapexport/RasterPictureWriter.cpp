@@ -1,0 +1,233 @@
+#include "engine/mapexport/RasterPictureWriter.h"
+
+#include <cpl_string.h>
+#include <filesystem>
+#include <gdal_priv.h>
+
+#include <QDir>
+#include <QTemporaryFile>
+
+#include "engine/data/DataFormat.h"
+#include "engine/data/GdalErrorTrap.h"
+#include "engine/data/GdalSupport.h"
+#include "engine/mapexport/WorldFile.h"
+
+namespace kv::engine {
+
+namespace {
+
+bool sameName(const char* a, const char* b) { return a && b && EQUAL(a, b); }
+
+// TIFF compressions by the index of the dialog's compression list.
+const char* tiffCompression(int index)
+{
+    switch (index) {
+    case 1: return "LZW";
+    case 2: return "JPEG";
+    case 3: return "PACKBITS";
+    case 4: return "DEFLATE";
+    default: return "NONE";
+    }
+}
+
+int progressStop(double, const char*, void* data)
+{
+    auto* cancel = static_cast<ICancelTracker*>(data);
+    return cancel && cancel->cancelled() ? FALSE : TRUE;
+}
+
+std::string withoutEnding(const std::string& path, const DataFormat& format)
+{
+    return path.substr(0, path.size() - format.endingOf(path).size());
+}
+
+}  // namespace
+
+RasterPictureWriter::RasterPictureWriter(const DataFormat& format, const PictureRequest& request,
+                                         const PictureSource& source)
+    : format_(format),
+      request_(request),
+      source_(source),
+      // GIF holds at most 8 bits; JPEG holds grey or true colour but no palette.
+      pixels_(sameName(format.pictureDriver(), "GIF") ? std::min(request.bitsPerPixel, 8)
+              : sameName(format.pictureDriver(), "JPEG") && request.bitsPerPixel < 24 ? 8
+                                                                                    : request.bitsPerPixel,
+              request.grayscale || (sameName(format.pictureDriver(), "JPEG") && request.bitsPerPixel < 24),
+              !sameName(format.pictureDriver(), "JPEG") &&
+                  (sameName(format.pictureDriver(), "BMP") || sameName(format.pictureDriver(), "GIF") ||
+                   request.bitsPerPixel < 8))
+{
+}
+
+RasterPictureWriter::~RasterPictureWriter()
+{
+    if (dataset_) GDALClose(dataset_);
+    dataset_ = nullptr;
+    removeTemporaries();
+    CPLSetThreadLocalConfigOption("GDAL_PAM_ENABLED", nullptr);
+}
+
+bool RasterPictureWriter::fail(const std::string& why)
+{
+    message_ = why;
+    return false;
+}
+
+std::string RasterPictureWriter::tempPath(const std::string& beside, const char* ending)
+{
+    // Made (and so reserved) under a name no one can guess; GDAL then writes over it.
+    QTemporaryFile file(QString::fromStdString(beside) + QStringLiteral(".XXXXXX") + QString::fromLatin1(ending));
+    file.setAutoRemove(false);
+    if (!file.open()) return {};
+    return file.fileName().toStdString();
+}
+
+void RasterPictureWriter::removeTemporaries()
+{
+    std::error_code ec;
+    if (!staging_.empty()) std::filesystem::remove(staging_, ec);
+    if (!output_.empty() && !committed_) std::filesystem::remove(output_, ec);
+    staging_.clear();
+}
+
+bool RasterPictureWriter::open()
+{
+    ensureGdal();
+    // Nothing beside the picture but what is asked for (no .aux.xml).
+    CPLSetThreadLocalConfigOption("GDAL_PAM_ENABLED", "NO");
+    GdalErrorTrap trap;
+    const std::string& path = request_.path;
+    const int w = source_.pixels.width(), h = source_.pixels.height();
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(format_.pictureDriver());
+    if (!driver) return fail(path + " cannot be written: this system has no " + format_.displayName() + " writer");
+    inPlace_ = sameName(format_.pictureDriver(), "GTiff") || sameName(format_.pictureDriver(), "BMP");
+    if (sameName(format_.pictureDriver(), "BMP")) {
+        // The bitmap header counts the file's bytes in 32 bits.
+        const int64_t stride = ((int64_t(w) * pixels_.bands() * 8 + 31) / 32) * 4;
+        if (stride * h + 54 + 1024 > int64_t(0xFFFFFFFFu))
+            return fail(path + " cannot be written: a bitmap file holds at most 4 GiB; choose TIFF for a picture this large");
+    }
+    if (sameName(format_.pictureDriver(), "JPEG") && (w > 65500 || h > 65500))
+        return fail(path + " cannot be written: a JPEG picture has at most 65500 pixels each way");
+    if (sameName(format_.pictureDriver(), "GTiff") && request_.compression == 2 && !pixels_.palette().empty())
+        return fail(path + " cannot be written: JPEG compression takes true colour or 8-bit grey, not a palette");
+
+    output_ = tempPath(path, ".part");
+    if (output_.empty()) return fail(path + " cannot be written: its folder cannot be written to");
+
+    CPLStringList options;
+    if (sameName(format_.pictureDriver(), "GTiff")) {
+        options.SetNameValue("COMPRESS", tiffCompression(request_.compression));
+        if (request_.compression == 2) options.SetNameValue("JPEG_QUALITY", std::to_string(request_.quality).c_str());
+        options.SetNameValue("BIGTIFF", "IF_SAFER");
+    }
+    if (pixels_.bits() < 8 && !sameName(format_.pictureDriver(), "BMP") && !sameName(format_.pictureDriver(), "GIF"))
+        options.SetNameValue("NBITS", std::to_string(pixels_.bits()).c_str());
+
+    GDALDriver* target = driver;
+    std::string at = output_;
+    CPLStringList createOptions = options;
+    if (!inPlace_) {
+        // Rows go into an uncompressed TIFF first; the encoders take a whole dataset.
+        target = GetGDALDriverManager()->GetDriverByName("GTiff");
+        staging_ = tempPath((QDir::tempPath() + QStringLiteral("/kv-export")).toStdString(), ".tif");
+        if (staging_.empty()) return fail(path + " cannot be written: no room for its temporary file");
+        at = staging_;
+        createOptions = CPLStringList();
+        createOptions.SetNameValue("BIGTIFF", "IF_SAFER");
+    }
+    dataset_ = target->Create(at.c_str(), w, h, pixels_.bands(), GDT_Byte, createOptions.List());
+    if (!dataset_) return fail(path + " cannot be written: " + (trap.text().empty() ? "no file made" : trap.text()));
+    if (!pixels_.palette().empty()) {
+        GDALColorTable table;
+        for (int i = 0; i < int(pixels_.palette().size()); ++i) {
+            const QRgb c = pixels_.palette()[i];
+            const GDALColorEntry e{short(qRed(c)), short(qGreen(c)), short(qBlue(c)), 255};
+            table.SetColorEntry(i, &e);
+        }
+        dataset_->GetRasterBand(1)->SetColorTable(&table);
+    }
+    if (inPlace_ && sameName(format_.pictureDriver(), "GTiff") && request_.worldFile && source_.georeferenced) {
+        // The TIFF carries its place itself too, for readers that skip world files.
+        double gt[6];
+        std::copy(source_.geoTransform.begin(), source_.geoTransform.end(), gt);
+        dataset_->SetGeoTransform(gt);
+        if (source_.spatialReference) dataset_->SetProjection(source_.spatialReference->wkt().c_str());
+    }
+    row_.reset(new uint8_t[size_t(w) * size_t(pixels_.bands())]);
+    createOptions_ = options;
+    return true;
+}
+
+bool RasterPictureWriter::writeRows(int top, const QImage& strip, int rows)
+{
+    GdalErrorTrap trap;
+    const int w = source_.pixels.width();
+    CPLErr err = CE_None;
+    if (pixels_.direct() && Q_BYTE_ORDER == Q_LITTLE_ENDIAN && strip.format() == QImage::Format_RGB32) {
+        // 32-bit pixels lie as blue, green, red, unused in memory: straight to bands 3, 2, 1.
+        int bandMap[3] = {3, 2, 1};
+        err = dataset_->RasterIO(GF_Write, 0, top, w, rows, const_cast<uchar*>(strip.constBits()), w, rows, GDT_Byte,
+                                 3, bandMap, 4, strip.bytesPerLine(), 1, nullptr);
+    } else {
+        for (int r = 0; r < rows && err == CE_None; ++r) {
+            pixels_.convert(reinterpret_cast<const QRgb*>(strip.constScanLine(r)), w, row_.get());
+            err = dataset_->RasterIO(GF_Write, 0, top + r, w, 1, row_.get(), w, 1, GDT_Byte, pixels_.bands(),
+                                     nullptr, pixels_.bands(), 0, 1, nullptr);
+        }
+    }
+    if (err != CE_None) return fail(request_.path + " cannot be written: " + trap.text());
+    return true;
+}
+
+bool RasterPictureWriter::commit(ICancelTracker* cancel)
+{
+    GdalErrorTrap trap;
+    const std::string& path = request_.path;
+    if (!inPlace_) {
+        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(format_.pictureDriver());
+        CPLStringList options = createOptions_;
+        if (sameName(format_.pictureDriver(), "JPEG"))
+            options.SetNameValue("QUALITY", std::to_string(request_.quality).c_str());
+        GDALDataset* copy =
+            driver->CreateCopy(output_.c_str(), dataset_, FALSE, options.List(), progressStop, cancel);
+        const bool stopped = cancel && cancel->cancelled();
+        if (copy) {
+            CPLErrorReset();
+            GDALClose(copy);
+            if (CPLGetLastErrorType() >= CE_Failure) copy = nullptr;
+        }
+        if (!copy) return fail(stopped ? path + ": export cancelled" : path + " cannot be written: " + trap.text());
+    }
+    CPLErrorReset();
+    GDALClose(dataset_);
+    dataset_ = nullptr;
+    if (CPLGetLastErrorType() >= CE_Failure) return fail(path + " cannot be written: " + trap.text());
+    std::string world, prj;
+    if (request_.worldFile && source_.georeferenced) {
+        world = format_.worldFilePath(path);
+        if (!WriteTextFile(world, WorldFileText(source_.geoTransform)))
+            return fail(world + " cannot be written");
+        if (source_.spatialReference) {
+            const std::string wkt = source_.spatialReference->esriWkt();
+            prj = withoutEnding(path, format_) + ".prj";
+            if (!wkt.empty() && !WriteTextFile(prj, wkt)) {
+                std::error_code ec;
+                std::filesystem::remove(world, ec);
+                return fail(prj + " cannot be written");
+            }
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(output_, path, ec);
+    if (ec) {
+        if (!world.empty()) std::filesystem::remove(world, ec);
+        if (!prj.empty()) std::filesystem::remove(prj, ec);
+        return fail(path + " cannot be written: " + ec.message());
+    }
+    committed_ = true;
+    removeTemporaries();
+    return true;
+}
+
+}  // namespace kv::engine

@@ -1,0 +1,58 @@
+#pragma once
+// Writes a raster picture strip by strip through GDAL. Drivers that write
+// rows in place (TIFF, BMP) get the rows straight away; the others (PNG,
+// JPEG, GIF) encode a temporary uncompressed TIFF once every row is in.
+// Everything goes to temporary files that replace the output only when the
+// whole picture (and its world file) is written; an unfinished writer
+// removes them.
+#include <QImage>
+#include <cpl_string.h>
+#include <memory>
+#include <string>
+
+#include "engine/mapexport/MapExport.h"
+#include "engine/mapexport/PicturePixels.h"
+
+#include <gdal_priv.h>
+
+namespace kv::engine {
+
+class DataFormat;
+
+class RasterPictureWriter {
+public:
+    RasterPictureWriter(const DataFormat& format, const PictureRequest& request, const PictureSource& source);
+    ~RasterPictureWriter();
+    RasterPictureWriter(const RasterPictureWriter&) = delete;
+    RasterPictureWriter& operator=(const RasterPictureWriter&) = delete;
+
+    // Each step returns false with the reason in message() (naming the file).
+    bool open();
+    // Writes the first rows of strip (32-bit RGB) as the picture's rows from top.
+    bool writeRows(int top, const QImage& strip, int rows);
+    // Encodes where needed, writes the world file and the .prj, and puts
+    // everything in place. cancel may stop the encoding.
+    bool commit(ICancelTracker* cancel);
+    const std::string& message() const { return message_; }
+
+private:
+    bool fail(const std::string& why);
+    std::string tempPath(const std::string& beside, const char* ending);
+    void removeTemporaries();
+
+    const DataFormat& format_;
+    PictureRequest request_;
+    const PictureSource& source_;
+    PicturePixels pixels_;
+    bool inPlace_ = false;
+    std::string staging_;  // the uncompressed TIFF of encoded drivers
+    std::string output_;   // the picture before it takes the path's place
+    GDALDataset* dataset_ = nullptr;
+    std::unique_ptr<uint8_t[]> row_;
+    // The writer's options (compression, bits), kept for the encoding.
+    CPLStringList createOptions_;
+    bool committed_ = false;
+    std::string message_;
+};
+
+}  // namespace kv::engine

@@ -1,0 +1,347 @@
+// Pictures written by the export engine, checked with the tools that read
+// them (gdalinfo, xmllint, rsvg-convert, pdfinfo, emf2svg-conv).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+
+#include "engine/data/DataFormats.h"
+#include "engine/display/CancelTracker.h"
+#include "engine/geometry/SpatialReferences.h"
+#include "engine/mapexport/MapExport.h"
+#include "engine/mapexport/PicturePixels.h"
+#include "engine/mapexport/StripPlan.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using namespace kv::engine;
+
+// A picture with shapes and text that cross every strip edge.
+PictureSource testSource(QSize pixels, bool antialiasing = false)
+{
+    PictureSource s;
+    s.pixels = pixels;
+    s.antialiasing = antialiasing;
+    s.draw = [pixels](QPainter& p, double, ICancelTracker*) {
+        p.setPen(QPen(Qt::darkBlue, 7));
+        p.setBrush(QColor(200, 60, 40));
+        // A star: straight edges at every slope.
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const double a = i * 3.14159265358979 / 5, r = (i % 2 ? 0.2 : 0.48) * pixels.height();
+            star << QPointF(pixels.width() / 2.0 + r * 1.5 * std::cos(a), pixels.height() / 2.0 + r * std::sin(a));
+        }
+        p.drawPolygon(star);
+        p.drawLine(0, pixels.height(), pixels.width(), 0);
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(pixels.height() / 5);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, 0, pixels.width(), pixels.height()), Qt::AlignCenter, QStringLiteral("Kestrava"));
+    };
+    return s;
+}
+
+struct ToolRun {
+    int code = -1;
+    QString out;
+};
+
+ToolRun run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(60000)) return {};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+}
+
+// One scratch folder for the program's pictures.
+std::string scratch(const std::string& name)
+{
+    static const std::string folder = kv::test::scratchDir();
+    return folder + "/" + name;
+}
+
+// Files in folder whose names start with stem (the picture and anything
+// left beside it).
+QStringList leftBeside(const std::string& folder, const QString& stem)
+{
+    return QDir(QString::fromStdString(folder)).entryList({stem + "*"}, QDir::Files | QDir::Hidden);
+}
+
+TEST(MapExport, PixelSizesFollowTheResolution)
+{
+    struct Case {
+        QSize got, want;
+    } cases[] = {
+        {ViewPixelSize(QRect(0, 0, 800, 600), 96), {800, 600}},
+        {ViewPixelSize(QRect(0, 0, 800, 600), 300), {2500, 1875}},
+        {ViewPixelSize(QRect(0, 0, 801, 3), 150), {1252, 5}},  // 1251.56 and 4.69 round up
+        {PagePixelSize(210, 297, 300), {2480, 3508}},
+        {PagePixelSize(420, 297, 100), {1654, 1169}},
+        {PagePixelSize(210, 297, 1), {8, 12}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(MapExport, StripsHoldAtMostTheStripBytes)
+{
+    struct Case {
+        int w, h;
+        int64_t bytes;
+        StripPlan want;
+    } cases[] = {
+        {2480, 3508, kExportStripBytes, {3508, 1}},
+        // 100663296 / 18000 = 5592 rows fit: two strips of 3000.
+        {6000, 6000, kExportStripBytes, {3000, 2}},
+        {100, 10, 3000, {10, 1}},
+        {100, 25, 900, {3, 9}},  // 3 rows fit: nine strips, the last of one row
+        {100000, 7, 10, {2, 4}},  // never fewer than 2 rows
+    };
+    for (const Case& c : cases) {
+        const StripPlan p = PlanStrips(c.w, c.h, c.bytes);
+        EXPECT_EQ(p.rows, c.want.rows) << c.w << "x" << c.h;
+        EXPECT_EQ(p.count, c.want.count) << c.w << "x" << c.h;
+        EXPECT_GE(int64_t(p.rows) * p.count, c.h);
+    }
+}
+
+TEST(MapExport, PicturesInStripsEqualOneStrip)
+{
+    // Antialiased edges computed from another origin may differ by a few
+    // levels of 255 (strips moved by a row would differ by up to 255 along
+    // every edge).
+    const QSize size(301, 203);
+    PictureRequest whole{scratch("whole.png")};
+    PictureRequest strips{scratch("strips.png")};
+    strips.stripBytes = 3 * 301 * 17;  // 17 rows a strip, 12 strips
+    int steps = 0;
+    ASSERT_TRUE(ExportPicture(whole, testSource(size, true)).written);
+    ASSERT_TRUE(ExportPicture(strips, testSource(size, true), [&](int, int total) { steps = total; }).written);
+    EXPECT_EQ(steps, 12);
+    const QImage a(QString::fromStdString(whole.path)), b(QString::fromStdString(strips.path));
+    ASSERT_EQ(a.size(), size);
+    ASSERT_EQ(b.size(), size);
+    int worst = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    EXPECT_LE(worst, 8);
+}
+
+TEST(MapExport, WorldFilePlacesThePictureWhereTheMapIs)
+{
+    // 1000 x 500 pixels over x 1000..2000, y 100..600.
+    PictureSource s = testSource({1000, 500});
+    s.georeferenced = true;
+    s.geoTransform = {1000, 1, 0, 600, 0, -1};
+    s.spatialReference = kv::engine::spatialReferenceFromText("EPSG:32631");
+    PictureRequest r{scratch("placed.png")};
+    r.worldFile = true;
+    ASSERT_TRUE(ExportPicture(r, s).written);
+    QFile world(QString::fromStdString(scratch("placed.pgw")));
+    ASSERT_TRUE(world.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(world.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[0], QStringLiteral("1.00000000000000000000"));
+    EXPECT_EQ(lines[3], QStringLiteral("-1.00000000000000000000"));
+    EXPECT_EQ(lines[4], QStringLiteral("1000.500000000000"));
+    EXPECT_EQ(lines[5], QStringLiteral("599.500000000000"));
+
+    const ToolRun info = run(QStringLiteral("gdalinfo"), {QStringLiteral("-json"), QString::fromStdString(r.path)});
+    ASSERT_EQ(info.code, 0) << info.out.toStdString();
+    const QJsonObject corners = QJsonDocument::fromJson(info.out.toUtf8()).object()["cornerCoordinates"].toObject();
+    const QJsonArray ul = corners["upperLeft"].toArray(), lr = corners["lowerRight"].toArray();
+    EXPECT_NEAR(ul[0].toDouble(), 1000, 0.5);
+    EXPECT_NEAR(ul[1].toDouble(), 600, 0.5);
+    EXPECT_NEAR(lr[0].toDouble(), 2000, 0.5);
+    EXPECT_NEAR(lr[1].toDouble(), 100, 0.5);
+    QFile prj(QString::fromStdString(scratch("placed.prj")));
+    ASSERT_TRUE(prj.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(prj.readAll().contains("UTM_Zone_31N"));
+}
+
+TEST(MapExport, EveryFormatIsReadBackByItsTools)
+{
+    struct Case {
+        const char* name;
+        QString program;
+        QStringList args;  // %1 = the file
+        const char* expect;  // in the tool's output
+    } cases[] = {
+        {"p.png", "gdalinfo", {"%1"}, "Driver: PNG"},
+        {"p.jpg", "gdalinfo", {"%1"}, "Driver: JPEG"},
+        {"p.jpeg", "gdalinfo", {"%1"}, "Driver: JPEG"},
+        {"p.tif", "gdalinfo", {"%1"}, "Driver: GTiff"},
+        {"p.tiff", "gdalinfo", {"%1"}, "Driver: GTiff"},
+        {"p.bmp", "gdalinfo", {"%1"}, "Driver: BMP"},
+        {"p.gif", "gdalinfo", {"%1"}, "Driver: GIF"},
+        {"p.svg", "xmllint", {"--noout", "%1"}, ""},
+        {"p.svg", "rsvg-convert", {"-o", "%1.png", "%1"}, ""},
+        {"p.pdf", "pdfinfo", {"%1"}, "Page size:       255 x 170 pts"},
+        {"p.emf", "emf2svg-conv", {"-i", "%1", "-o", "%1.svg"}, ""},
+    };
+    for (const Case& c : cases) {
+        PictureRequest r{scratch(c.name)};
+        r.dpi = 72;  // 255 x 170 points
+        const PictureResult result = ExportPicture(r, testSource({255, 170}));
+        ASSERT_TRUE(result.written) << c.name << ": " << result.message;
+        QStringList args;
+        for (const QString& a : c.args) args << QString(a).replace(QStringLiteral("%1"), QString::fromStdString(r.path));
+        const ToolRun tool = run(c.program, args);
+        EXPECT_EQ(tool.code, 0) << c.name << ": " << tool.out.toStdString();
+        EXPECT_NE(tool.out.indexOf(QString::fromLatin1(c.expect)), -1) << c.name << ": " << tool.out.toStdString();
+    }
+    // The metafile converts to an SVG; the SVG shows 255 x 170 pixels of 72
+    // dots per inch at 96.
+    const ToolRun svg = run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QString::fromStdString(scratch("p.emf.svg"))});
+    EXPECT_EQ(svg.code, 0) << svg.out.toStdString();
+    EXPECT_EQ(QImage(QString::fromStdString(scratch("p.svg.png"))).size(), QSize(340, 227));
+}
+
+TEST(MapExport, ColoursGreysAndPalettesAsAsked)
+{
+    PictureSource red;
+    red.pixels = {8, 4};
+    red.draw = [](QPainter& p, double, ICancelTracker*) { p.fillRect(0, 0, 8, 4, QColor(255, 0, 0)); };
+    struct Case {
+        const char* name;
+        int bits;
+        bool grey;
+        int compression;
+        const char* expect;  // in gdalinfo's report
+        QRgb pixel;          // read back
+    } cases[] = {
+        {"g.png", 24, true, -1, "Band 3", qRgb(76, 76, 76)},  // 306 x 255 >> 10
+        {"g8.jpg", 8, true, -1, "ColorInterp=Gray", qRgb(76, 76, 76)},
+        {"p8.png", 8, false, -1, "Color Table", qRgb(255, 0, 0)},
+        {"p4.tif", 4, false, 1, "COMPRESSION=LZW", qRgb(255, 0, 0)},
+        {"p1.png", 1, false, -1, "NBITS=1", qRgb(0, 0, 0)},
+        {"d.tif", 24, false, 4, "COMPRESSION=DEFLATE", qRgb(255, 0, 0)},
+        {"j.tif", 24, false, 2, "COMPRESSION=JPEG", qRgb(254, 0, 0)},
+        {"m.gif", 1, true, -1, "Color Table", qRgb(0, 0, 0)},
+        {"p8.bmp", 8, false, -1, "Color Table", qRgb(255, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        PictureRequest r{scratch(c.name)};
+        r.bitsPerPixel = c.bits;
+        r.grayscale = c.grey;
+        r.compression = c.compression;
+        const PictureResult result = ExportPicture(r, red);
+        ASSERT_TRUE(result.written) << c.name << ": " << result.message;
+        const ToolRun info = run(QStringLiteral("gdalinfo"), {QString::fromStdString(r.path)});
+        EXPECT_NE(info.out.indexOf(QString::fromLatin1(c.expect)), -1) << c.name << ": " << info.out.toStdString();
+        // Compressed JPEG colours may be off by a little.
+        const QImage back(QString::fromStdString(r.path));
+        if (back.isNull()) continue;  // Qt reads no 4-bit TIFF
+        const QRgb got = back.pixel(3, 2);
+        EXPECT_LE(std::abs(qRed(got) - qRed(c.pixel)) + std::abs(qGreen(got) - qGreen(c.pixel)) +
+                      std::abs(qBlue(got) - qBlue(c.pixel)),
+                  6)
+            << c.name << " " << std::hex << got;
+    }
+}
+
+TEST(MapExport, RefusedRequestsWriteNothing)
+{
+    const std::string folder = kv::test::scratchDir() + "/refused";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::string path;
+        int dpi;
+        QSize pixels;
+        const char* because;
+    } cases[] = {
+        {folder + "/r.xyz", 96, {10, 10}, ".png"},  // names the endings that work
+        {folder + "/r.png", 0, {10, 10}, "at least 1 dot per inch"},
+        {folder + "/r.png", 96, {0, 10}, "no pixels"},
+        {folder + "/none/r.png", 96, {10, 10}, "cannot be written"},
+        {folder + "/big.bmp", 96, {40000, 40000}, "4 GiB"},
+        {folder + "/big.jpg", 96, {70000, 2}, "65500"},
+    };
+    for (const Case& c : cases) {
+        PictureRequest r{c.path};
+        r.dpi = c.dpi;
+        const PictureResult result = ExportPicture(r, testSource(c.pixels));
+        EXPECT_FALSE(result.written) << c.path;
+        EXPECT_NE(result.message.find(c.because), std::string::npos) << result.message;
+        EXPECT_NE(result.message.find(c.path), std::string::npos) << "the message names the file: " << result.message;
+    }
+    EXPECT_TRUE(leftBeside(folder, QStringLiteral("")).isEmpty()) << leftBeside(folder, "").join(' ').toStdString();
+}
+
+TEST(MapExport, CancelledExportLeavesNothingAndKeepsTheOldFile)
+{
+    const std::string folder = kv::test::scratchDir() + "/cancelled";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"c.png", "c.tif", "c.emf", "c.svg", "c.pdf"}) {
+        const std::string path = folder + "/" + name;
+        {
+            QFile old(QString::fromStdString(path));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        auto cancel = kv::com::make<CancelTracker>();
+        cancel->setProcessMessages(false);
+        PictureRequest r{path};
+        r.worldFile = true;
+        r.stripBytes = 3 * 200 * 10;
+        PictureSource s = testSource({200, 100});
+        s.georeferenced = true;
+        s.geoTransform = {0, 1, 0, 100, 0, -1};
+        const auto draw = s.draw;
+        int strips = 0;
+        s.draw = [&](QPainter& p, double dpi, ICancelTracker* t) {
+            draw(p, dpi, t);
+            if (++strips == 3 || QString::fromLatin1(name).endsWith(QLatin1String("g")) ||
+                QString::fromLatin1(name).endsWith(QLatin1String("f")))
+                cancel->cancel();
+        };
+        const PictureResult result = ExportPicture(r, s, {}, cancel.get());
+        EXPECT_FALSE(result.written) << name;
+        EXPECT_TRUE(result.cancelled) << name;
+        QFile old(QString::fromStdString(path));
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("old")) << name;
+        EXPECT_EQ(leftBeside(folder, QStringLiteral("c.")), QStringList{QString::fromLatin1(name)}) << name;
+        std::filesystem::remove(path);
+    }
+    // Nor anything in the temporary folder.
+    EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("kv-export*")}).isEmpty());
+}
+
+TEST(MapExport, PictureFormatsAreNeverOpenedAsData)
+{
+    const std::string svg = scratch("data.svg");
+    ASSERT_TRUE(ExportPicture(PictureRequest{svg}, testSource({20, 20})).written);
+    EXPECT_TRUE(dataFormats().identify(svg).empty());
+    ASSERT_NE(dataFormats().forEnding("x.png"), nullptr);
+    EXPECT_STREQ(dataFormats().forEnding("x.png")->id(), "raster");
+    EXPECT_EQ(dataFormats().forEnding("x.pdf"), nullptr);
+    struct Case {
+        const char* path;
+        const char* world;
+    } cases[] = {{"m.png", "m.pgw"}, {"m.jpg", "m.jgw"}, {"m.jpeg", "m.jgw"}, {"m.tif", "m.tfw"},
+                 {"m.tiff", "m.tfw"}, {"m.bmp", "m.bpw"}, {"m.dib", "m.dbw"}, {"m.gif", "m.gfw"}, {"m.svg", ""}};
+    for (const Case& c : cases) {
+        const DataFormat* f = dataFormats().pictureFormatFor(c.path);
+        ASSERT_NE(f, nullptr) << c.path;
+        EXPECT_EQ(f->worldFilePath(c.path), c.world);
+    }
+}
+
+}  // namespace

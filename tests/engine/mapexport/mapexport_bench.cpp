@@ -1,0 +1,94 @@
+// Raster export against the plain way of making the same file: drawing the
+// whole picture into one QImage and saving it with Qt. The export draws in
+// strips and encodes through GDAL; it should stay within 1.3 times the
+// plain way, and its memory bounded by the strip size at any resolution.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include "engine/mapexport/MapExport.h"
+#include "engine/mapexport/StripPlan.h"
+
+namespace {
+
+using namespace kv::engine;
+
+// An A4 page of shapes and text at dpi, drawn in page millimetres.
+PictureSource page(int dpi)
+{
+    PictureSource s;
+    s.pixels = PagePixelSize(210, 297, dpi);
+    s.draw = [](QPainter& p, double dpi, ICancelTracker*) {
+        p.save();
+        p.scale(dpi / 25.4, dpi / 25.4);
+        p.setPen(QPen(Qt::black, 0.5));
+        for (int i = 0; i < 400; ++i) {
+            p.setBrush(QColor::fromHsv((i * 37) % 360, 160, 230));
+            p.drawEllipse(QRectF(10 + (i % 20) * 9.5, 20 + (i / 20) * 13, 8, 11));
+        }
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPointSizeF(12);
+        p.setFont(f);
+        for (int i = 0; i < 40; ++i) p.drawText(QPointF(12, 25 + i * 6.5), QStringLiteral("Kestrava sample page, line %1").arg(i));
+        p.restore();
+    };
+    return s;
+}
+
+void BM_ExportPng300(benchmark::State& state)
+{
+    const PictureSource s = page(300);
+    const std::string path = (QDir::tempPath() + QStringLiteral("/kv-bench-export.png")).toStdString();
+    for (auto _ : state) {
+        PictureRequest r{path};
+        r.dpi = 300;
+        benchmark::DoNotOptimize(ExportPicture(r, s).written);
+    }
+    QFile::remove(QString::fromStdString(path));
+}
+BENCHMARK(BM_ExportPng300)->Unit(benchmark::kMillisecond);
+
+// The baseline: one QImage of the whole page, saved by Qt.
+void BM_QImagePng300(benchmark::State& state)
+{
+    const PictureSource s = page(300);
+    const QString path = QDir::tempPath() + QStringLiteral("/kv-bench-qimage.png");
+    for (auto _ : state) {
+        QImage image(s.pixels, QImage::Format_RGB32);
+        image.setDotsPerMeterX(int(300 / 0.0254));
+        image.setDotsPerMeterY(int(300 / 0.0254));
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            s.draw(p, 300, nullptr);
+        }
+        benchmark::DoNotOptimize(image.save(path));
+    }
+    QFile::remove(path);
+}
+BENCHMARK(BM_QImagePng300)->Unit(benchmark::kMillisecond);
+
+// A4 at 1200 dpi (9921 x 14031 pixels, 418 MB of 3-byte pixels) in strips
+// of 96 MiB: the counter is the strip's bytes, what the export holds.
+void BM_ExportTiff1200(benchmark::State& state)
+{
+    const PictureSource s = page(1200);
+    const std::string path = (QDir::tempPath() + QStringLiteral("/kv-bench-export.tif")).toStdString();
+    for (auto _ : state) {
+        PictureRequest r{path};
+        r.dpi = 1200;
+        r.compression = 1;
+        benchmark::DoNotOptimize(ExportPicture(r, s).written);
+    }
+    const StripPlan plan = PlanStrips(s.pixels.width(), s.pixels.height(), kExportStripBytes);
+    state.counters["strip_MB"] = double(plan.rows) * s.pixels.width() * 4 / 1e6;
+    state.counters["picture_MB"] = double(s.pixels.height()) * s.pixels.width() * 4 / 1e6;
+    QFile::remove(QString::fromStdString(path));
+}
+BENCHMARK(BM_ExportTiff1200)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
