@@ -24,7 +24,9 @@
 #include "app/CompanionPrograms.h"
 #include "app/CustomizationLock.h"
 #include "app/UserCustomization.h"
+#include "app/DocumentFileJobs.h"
 #include "app/PrinterDefaults.h"
+#include "platform/com/NumberChars.h"
 #include "app/ProfileWorkspace.h"
 #include "app/ViewSwitching.h"
 #include "app/PlaceholderViews.h"
@@ -184,6 +186,10 @@ CKestrava3App::CommandLine CKestrava3App::ParseCommandLine(const QStringList& ar
                 cl.shell = CommandLine::FilePrintTo;
             else if (name == QLatin1String("pp") || name == QLatin1String("print-page"))
                 cl.shell = CommandLine::FilePrintPage;
+            else if (name == QLatin1String("xp") || name == QLatin1String("export-page"))
+                cl.shell = CommandLine::FileExportPage;
+            else if (name == QLatin1String("xm") || name == QLatin1String("export-map"))
+                cl.shell = CommandLine::FileExportMap;
             else
                 known = false;
             if (known) continue;
@@ -201,6 +207,13 @@ CKestrava3App::CommandLine CKestrava3App::ParseCommandLine(const QStringList& ar
         } else if (cl.shell == CommandLine::FilePrintPage && printToParams == 0) {
             printToParams = 1;
             cl.printerName = a;
+        } else if ((cl.shell == CommandLine::FileExportPage || cl.shell == CommandLine::FileExportMap) &&
+                   printToParams < 2) {
+            // The file to write, then its dots per inch.
+            if (printToParams++ == 0)
+                cl.outputPath = a;
+            else
+                cl.dpi = kv::com::leadingIntFromChars(a.toStdString());
         } else {
             cl.ignored << a;
         }
@@ -515,6 +528,23 @@ bool CKestrava3App::PrintDocumentFilePage(const QString& path, const QString& pr
     return false;
 }
 
+bool CKestrava3App::ExportDocumentFile(const QString& path, bool layout, const QString& outputPath, int dpi)
+{
+    const auto& exporter = DocumentFileExporter();
+    if (!exporter) {
+        printFailed(QStringLiteral("\"%1\" was not exported: this program has no page layout.").arg(path));
+        return false;
+    }
+    DocumentFileExport what;
+    what.outputPath = outputPath;
+    what.layout = layout;
+    what.dpi = dpi;
+    QString error;
+    if (exporter(path, what, &error)) return true;
+    printFailed(QStringLiteral("Nothing was exported from %1").arg(error));
+    return false;
+}
+
 void CKestrava3App::SaveFrameState(CMainFrame* frame)
 {
     SaveCustomSettings();
@@ -548,7 +578,8 @@ bool CKestrava3App::InitInstance()
     // Scripted runs (KESTRAVA_NO_SPLASH, the test programs) and printing start without the splash.
     showSplash = showsplash != 0 && qEnvironmentVariableIsEmpty("KESTRAVA_NO_SPLASH") &&
                  cmdInfo_.shell != CommandLine::FilePrint && cmdInfo_.shell != CommandLine::FilePrintTo &&
-                 cmdInfo_.shell != CommandLine::FilePrintPage;
+                 cmdInfo_.shell != CommandLine::FilePrintPage && cmdInfo_.shell != CommandLine::FileExportPage &&
+                 cmdInfo_.shell != CommandLine::FileExportMap;
     for (const QString& f : cmdInfo_.ignored)
         note(f.startsWith(QLatin1Char('-')) ? QStringLiteral("Unknown command-line flag ignored: %1").arg(f)
                                             : QStringLiteral("Only one document is opened; \"%1\" is ignored.").arg(f));
@@ -592,6 +623,15 @@ bool CKestrava3App::InitInstance()
             printFailed(QStringLiteral("Nothing was printed: name the document to print after /pp."));
         else
             PrintDocumentFilePage(cmdInfo_.fileName, cmdInfo_.printerName);
+        return false;
+    case CommandLine::FileExportPage:
+    case CommandLine::FileExportMap:
+        // The document's page or map is written without the document being opened or shown.
+        if (cmdInfo_.fileName.isEmpty() || cmdInfo_.outputPath.isEmpty())
+            printFailed(QStringLiteral("Nothing was exported: name the document and the file to write after /xp or /xm."));
+        else
+            ExportDocumentFile(cmdInfo_.fileName, cmdInfo_.shell == CommandLine::FileExportPage, cmdInfo_.outputPath,
+                               cmdInfo_.dpi > 0 ? cmdInfo_.dpi : 96);
         return false;
     default:
         break;

@@ -45,12 +45,17 @@ public:
                      FilePrint,
                      FilePrintTo,
                      FilePrintPage,
+                     FileExportPage,
+                     FileExportMap,
                      AppRegister,
                      AppUnregister } shell = FileNew;
         bool embedding = false;
         bool automation = false;
         QString fileName;
         QString printerName;
+        // /xp and /xm: the file written and its dots per inch (0: not given).
+        QString outputPath;
+        int dpi = 0;
         QStringList ignored;  // flags not understood, further documents
     };
 
@@ -94,6 +99,9 @@ public:
     // named printer (a name ending ".pdf" writes that PDF file) or the
     // application's printer; a failure is told in a message naming the file.
     bool PrintDocumentFilePage(const QString& path, const QString& printerName);
+    // Exports the page layout or the main map of a document file without
+    // opening it; a failure is told in a message naming the file.
+    bool ExportDocumentFile(const QString& path, bool layout, const QString& outputPath, int dpi);
     // The Windows paper code and orientation (1 portrait, 2 landscape) of the
     // page size; 0 as paper when no standard paper has that size.
     short DefaultPaperCode() const;

@@ -51,9 +51,3 @@ std::function<int()>& LayoutPrintSetupHandler()
     static std::function<int()> handler;
     return handler;
 }
-
-std::function<bool(const QString&, QPrinter&, QString*)>& DocumentFilePrinter()
-{
-    static std::function<bool(const QString&, QPrinter&, QString*)> printer;
-    return printer;
-}

@@ -5,8 +5,6 @@
 #include <functional>
 #include <memory>
 
-#include <QString>
-
 class QPrinter;
 
 // The defaults, or null when the program has none yet.
@@ -26,9 +24,3 @@ bool SetPrinterPaperDefaults(QPrinter& printer, short paperSize, short orientati
 // map view's Print Setup edits the same printer and page set-up. Empty while
 // no page layout is linked; the program then edits the printer's paper only.
 std::function<int()>& LayoutPrintSetupHandler();
-
-// Prints the page layout of a document file that is not open, without
-// showing it, on the printer; installed by the page-layout module. False
-// with a message naming the file when the document could not be read or
-// printed (the message is in *error).
-std::function<bool(const QString& path, QPrinter& printer, QString* error)>& DocumentFilePrinter();

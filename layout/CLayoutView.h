@@ -150,9 +150,6 @@ public:
     // whole on one sheet of the printer.
     int DoPrintSetup();
     bool PrintToPrinter(QPrinter& printer);
-    // A template's sheet becomes the page's own size and turn; the printer's
-    // paper is left as the user set it.
-    void ApplyTemplatePaper(bool landscape, double width, double height);
     void OnFilePrint();
     void OnFilePrintPreview();
 

@@ -8,7 +8,6 @@
 #include "layout/CDlgPrintSetup.h"
 #include "layout/CLayoutView.h"
 #include "layout/LayoutPageSetup.h"
-#include "layout/PaperSizes.h"
 #include "layout/PrintLayoutPage.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -73,21 +72,6 @@ int CLayoutView::DoPrintSetup()
     }
     update();
     return 1;
-}
-
-void CLayoutView::ApplyTemplatePaper(bool landscape, double width, double height)
-{
-    if (!(width > 0) || !(height > 0)) return;
-    kv::layout::LayoutPageSetup& setup = kv::layout::layoutPageSetup();
-    setup.UseCustomPage = true;
-    setup.Size = kv::layout::kStandardPaperCount - 1;
-    setup.customWidth = width;
-    setup.customHeight = height;
-    setup.customOrientation = landscape ? 1 : 0;
-    setup.ShowPrinterMargin = false;
-    landscape_ = landscape;
-    setPageSize(width, height);
-    if (pageSetUp()) FitPageToPaper();
 }
 
 bool CLayoutView::PrintToPrinter(QPrinter& printer)

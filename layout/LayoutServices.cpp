@@ -9,6 +9,7 @@
 #include "document/DocumentServices.h"
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
+#include "app/DocumentFileJobs.h"
 #include "app/PrinterDefaults.h"
 #include "layout/CLayoutView.h"
 #include "layout/LayoutPageSetup.h"
@@ -46,6 +47,16 @@ void InstallLayoutServices(CLayoutView* view)
             return false;
         }
         return kv::layout::PrintDocumentFile(*mapView, path, printer, error);
+    };
+    DocumentFileExporter() = [v](const QString& path, const DocumentFileExport& what, QString* error) {
+        auto* doc = v ? qobject_cast<CKestrava3Doc*>(v->GetDocument()) : nullptr;
+        CKestrava3View* mapView = doc ? doc->mapView() : nullptr;
+        if (!mapView) {
+            if (error) *error = QStringLiteral("\"%1\": there is no map window to export it with.").arg(path);
+            return false;
+        }
+        return kv::layout::ExportDocumentFile(*mapView, path, what.layout, what.outputPath, what.dpi, what.grayscale,
+                                              what.mapId, error);
     };
     DocumentServices& s = documentServices();
     s.serializeLayout = [v](XmlNode element, bool loading) {
@@ -112,4 +123,5 @@ void RemoveLayoutServices(CLayoutView* view)
     s.addTableToLayout = nullptr;
     LayoutPrintSetupHandler() = nullptr;
     DocumentFilePrinter() = nullptr;
+    DocumentFileExporter() = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "document/DocumentContent.h"
 #include "engine/display/Display.h"
 #include "engine/elements/GraphicsLayer.h"
+#include "engine/mapexport/PictureSources.h"
 #include "engine/persist/StoredPaths.h"
 #include "layout/PageElements.h"
 #include "layout/PrintLayoutPage.h"
@@ -183,6 +184,43 @@ bool PrintDocumentFile(CKestrava3View& view, const QString& path, QPrinter& prin
     if (!printed && error) *error = named(path, QStringLiteral("the printer could not be started; nothing was printed."));
     doc.graphicsLayer->removeAll();
     return printed;
+}
+
+bool ExportDocumentFile(CKestrava3View& view, const QString& path, bool layout, const QString& outputPath, int dpi,
+                        bool grayscale, int32_t mapId, QString* error)
+{
+    OffscreenDocument doc;
+    if (!LoadDocumentOffscreen(view, path, doc, error)) return false;
+    if (doc.frames.empty()) {
+        if (error) *error = named(path, QStringLiteral("the document holds no map; nothing was exported."));
+        return false;
+    }
+    kv::engine::PictureRequest request;
+    request.path = outputPath.toStdString();
+    request.dpi = std::max(dpi, 1);
+    request.bitsPerPixel = 24;
+    request.compression = 0;
+    request.quality = 90;
+    request.grayscale = grayscale;
+    kv::engine::PictureResult result;
+    try {
+        if (layout) {
+            result = kv::engine::ExportPicture(
+                request, kv::engine::PagePictureSource(doc.graphicsLayer.get(), doc.paperWidth, doc.paperHeight, request.dpi));
+        } else {
+            CMapFrameData* frame = FindMapFrameById(doc.frames, mapId);
+            result = kv::engine::ExportPicture(
+                request, kv::engine::MapPictureSource(frame->Map.get(), frame->DisplayTransformation.get(), {}, request.dpi));
+        }
+    } catch (const std::exception& e) {
+        if (error) *error = named(path, QString::fromStdString(kv::com::errorText(e)));
+        return false;
+    }
+    doc.graphicsLayer->removeAll();
+    if (!result.written && error)
+        *error = named(path, result.message.empty() ? QStringLiteral("nothing was exported.")
+                                                    : QString::fromStdString(result.message));
+    return result.written;
 }
 
 }  // namespace kv::layout

@@ -43,4 +43,11 @@ CMapFrameData* FindMapFrameById(const std::vector<std::unique_ptr<CMapFrameData>
 // printed.
 bool PrintDocumentFile(CKestrava3View& view, const QString& path, QPrinter& printer, QString* error);
 
+// Exports the page (layout) or a map (the frame of mapId, else the first)
+// of a document file that is not open to outputPath at dpi, 24 bits, no
+// world file. False, with the reason naming the file in *error, when the
+// document could not be read, holds no map or nothing was written.
+bool ExportDocumentFile(CKestrava3View& view, const QString& path, bool layout, const QString& outputPath, int dpi,
+                        bool grayscale, int32_t mapId, QString* error);
+
 }  // namespace kv::layout

@@ -410,17 +410,48 @@ TEST_F(LayoutProgram, TheCommandLinePrintsADocumentsPageWithoutShowingIt)
     }
 }
 
-TEST_F(LayoutProgram, ATemplatesSheetSizesThePageAndLeavesThePrintersPaper)
+TEST_F(LayoutProgram, ADocumentFileExportsItsPageOrMapWithoutBeingOpened)
 {
+    layout->ResetLayout();
+    layout->setPageSize(420, 297);
     paintPage();
-    QPrinter* printer = program.app->GetPrinterDefaults();
-    ASSERT_TRUE(printer);
-    printer->setPageSize(QPageSize(QPageSize::Letter));
-    printer->setPageOrientation(QPageLayout::Portrait);
-    layout->ApplyTemplatePaper(true, 420, 297);
-    EXPECT_NEAR(layout->pageRect().right, 420, 1e-9);
-    EXPECT_NEAR(layout->pageRect().top, 297, 1e-9);
-    EXPECT_TRUE(kv::layout::layoutPageSetup().UseCustomPage);
-    EXPECT_EQ(printer->pageLayout().pageSize().id(), QPageSize::Letter);
-    EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Portrait);
+    const QString path = scratchPath("export-me.kvd");
+    ASSERT_TRUE(program.doc->OnSaveDocument(path));
+    program.doc->OnNewDocument();
+
+    // The page of an A3 landscape sheet at 100 dpi.
+    const QString page = scratchPath("export-page.png");
+    QString error;
+    ASSERT_TRUE(kv::layout::ExportDocumentFile(*program.view, path, true, page, 100, false, 0, &error))
+        << error.toStdString();
+    EXPECT_EQ(QImage(page).size(), QSize(1654, 1169));
+    // A map id no frame has exports the main map, at the map window's size.
+    const QString map = scratchPath("export-map.png");
+    ASSERT_TRUE(kv::layout::ExportDocumentFile(*program.view, path, false, map, 96, false, 987654, &error))
+        << error.toStdString();
+    const QRect window = program.view->controlDisplay()->transformation()->deviceFrame();
+    EXPECT_EQ(QImage(map).size(), window.size());
+
+    // From the command line, and a document that cannot be read whole writes nothing.
+    program.app->ExitInstance();
+    program.app.reset();
+    const QString commandLine = scratchPath("export-command-line.png");
+    {
+        CKestrava3App app({QStringLiteral("Kestrava"), QStringLiteral("/xp"), path, commandLine, QStringLiteral("50")});
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_FALSE(app.mainWindowShown);
+        app.ExitInstance();
+    }
+    EXPECT_EQ(QImage(commandLine).size(), QSize(827, 585));
+    {
+        UiSeam::clearLog();
+        const QString refused = scratchPath("export-refused.png");
+        CKestrava3App app({QStringLiteral("Kestrava"), QStringLiteral("/xm"), scratchPath("gone.kvd"), refused});
+        EXPECT_FALSE(app.InitInstance());
+        bool told = false;
+        for (const auto& m : UiSeam::messages()) told = told || m.text.contains(QStringLiteral("gone.kvd"));
+        EXPECT_TRUE(told);
+        EXPECT_FALSE(QFile::exists(refused));
+        app.ExitInstance();
+    }
 }
