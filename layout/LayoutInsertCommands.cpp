@@ -39,10 +39,19 @@ ComPtr<IMapElement> asElement(const ComPtr<T>& e)
 
 void CLayoutView::registerInsertCommands()
 {
-    onCommand(ID_INSERT_LEGEND, [this] { OnInsertLegend(); });
-    onCommand(ID_INSERT_NORTH_ARROW, [this] { OnInsertNorthArrow(); });
-    onCommand(ID_INSERT_SCALE_BAR, [this] { OnInsertScaleBar(); });
-    onCommand(ID_INSERT_SCALE_TEXT, [this] { OnInsertScaleText(); });
+    // A new surround opens its properties at once.
+    onCommand(ID_INSERT_LEGEND, [this] {
+        if (OnInsertLegend()) OnElementProperties();
+    });
+    onCommand(ID_INSERT_NORTH_ARROW, [this] {
+        if (OnInsertNorthArrow()) OnElementProperties();
+    });
+    onCommand(ID_INSERT_SCALE_BAR, [this] {
+        if (OnInsertScaleBar()) OnElementProperties();
+    });
+    onCommand(ID_INSERT_SCALE_TEXT, [this] {
+        if (OnInsertScaleText()) OnElementProperties();
+    });
     onCommand(ID_DRAW_TEXT, [this] { OnInsertText(); });
     onCommand(ID_DRAW_PICTURE, [this] { OnInsertPicture(); });
     // The surrounds need a map frame on the page to follow.

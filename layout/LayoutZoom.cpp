@@ -283,6 +283,16 @@ void CLayoutView::mouseReleaseEvent(QMouseEvent* e)
 void CLayoutView::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (target_) target_->OnDoubleClick();
+    // With Select Graphics a double click opens the properties of the element under it.
+    if (e->button() == Qt::LeftButton && mapViewSettings().currentToolId == ID_DRAW_SELECT_GRAPHICS && !trackerBusy_ &&
+        pageSetUp()) {
+        SelectElementsAt(e->position().toPoint(), false);
+        auto s = selection();
+        if (s && s->selectedCount() > 0) {
+            OnElementProperties();
+            return;
+        }
+    }
     LayoutViewPlaceholder::mouseDoubleClickEvent(e);
 }
 

@@ -10,6 +10,7 @@
 #include "common/graphics/GraphicElements.h"
 #include "document/CDlgElementProperties.h"
 #include "document/CKestrava3View.h"
+#include "layout/CDlgPageElementProperties.h"
 #include "layout/CLayoutView.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/elements/ElementShapes.h"
@@ -147,12 +148,20 @@ void CLayoutView::OnElementProperties()
 {
     auto s = selection();
     if (s && s->selectedCount() > 0) {
-        // The element selected first.
-        CDlgElementProperties dialog(s->selected(0).get(), this);
-        if (kv::framework::UiSeam::runModal(dialog) == kv::framework::IDOK) {
+        // The element selected first; each accepted change is one undo step.
+        auto element = s->selected(0);
+        auto edit = [this](auto& dialog) {
+            if (kv::framework::UiSeam::runModal(dialog) != kv::framework::IDOK) return;
             BeginPageEdit();
             dialog.Apply();
             EndPageEdit();
+        };
+        if (CDlgPageElementProperties::Handles(element.get())) {
+            CDlgPageElementProperties dialog(element.get(), this);
+            edit(dialog);
+        } else {
+            CDlgElementProperties dialog(element.get(), this);
+            edit(dialog);
         }
     }
     if (isVisible()) setFocus();

@@ -1,0 +1,213 @@
+#include "layout/CDlgPageElementProperties.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "common/controls/CSymbolButton.h"
+#include "common/persist/ObjectXml.h"
+#include "common/strings/LocalizedStrings.h"
+#include "engine/carto/CartoClassIds.h"
+#include "engine/geometry/Geometries.h"
+#include "platform/com/Activation.h"
+#include "resources/ids/Ids.h"
+
+using kv::com::ComPtr;
+using namespace kv::ids;
+
+namespace {
+
+// Page positions and sizes in millimetres; far beyond any sheet.
+constexpr double kFarMm = 100000;
+// The smallest box an element keeps, so it can still be seen and picked.
+constexpr double kMinSideMm = 0.5;
+
+QDoubleSpinBox* mmBox(QWidget* parent, const char* name, double value, double min)
+{
+    auto* box = new QDoubleSpinBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setRange(min, kFarMm);
+    box->setDecimals(2);
+    box->setValue(value);
+    return box;
+}
+
+QComboBox* choiceBox(QWidget* parent, const char* name, std::initializer_list<std::pair<int, int32_t>> items, int32_t current)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    for (auto [text, value] : items) box->addItem(LoadLocalizedString(text), value);
+    box->setCurrentIndex(std::max(0, box->findData(current)));
+    return box;
+}
+
+QWidget* page(QTabWidget* tabs, int title, QFormLayout*& form)
+{
+    auto* w = new QWidget(tabs);
+    form = new QFormLayout(w);
+    tabs->addTab(w, LoadLocalizedString(title));
+    return w;
+}
+
+}  // namespace
+
+bool CDlgPageElementProperties::Handles(IMapElement* element)
+{
+    return kv::com::query<IMapSurround>(element) || kv::com::query<IPictureElement>(element) ||
+           kv::com::query<IMapFrameElement>(element);
+}
+
+CDlgPageElementProperties::CDlgPageElementProperties(IMapElement* element, QWidget* parent)
+    : QDialog(parent), element_(element)
+{
+    setWindowTitle(LoadLocalizedString(IDS_ELEMENT_PROPERTIES));
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("pages"));
+    QFormLayout* form = nullptr;
+    if (auto legend = element_.query<ILegendElement>()) {
+        page(tabs, IDS_PAGE_PROPS_LEGEND, form);
+        title_ = new QLineEdit(QString::fromStdString(legend->title()), form->parentWidget());
+        title_->setObjectName(QStringLiteral("title"));
+        form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_TITLE), title_);
+    } else if (auto arrow = element_.query<IMarkerSize>(); arrow && element_.query<INorthArrowElement>()) {
+        page(tabs, IDS_PAGE_PROPS_NORTH_ARROW, form);
+        arrowSize_ = new QDoubleSpinBox(form->parentWidget());
+        arrowSize_->setObjectName(QStringLiteral("arrowSize"));
+        arrowSize_->setRange(1, 1000);
+        arrowSize_->setValue(arrow->size());
+        form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_ARROW_SIZE), arrowSize_);
+    } else if (auto bar = element_.query<IScaleBarElement>()) {
+        page(tabs, IDS_PAGE_PROPS_SCALE_BAR, form);
+        QWidget* w = form->parentWidget();
+        style_ = choiceBox(w, "style",
+                           {{IDS_PAGE_PROPS_STYLE_ALTERNATING, kScaleBarAlternating},
+                            {IDS_PAGE_PROPS_STYLE_SINGLE, kScaleBarSingle},
+                            {IDS_PAGE_PROPS_STYLE_LINE, kScaleBarLine}},
+                           bar->style());
+        units_ = choiceBox(w, "units",
+                           {{IDS_PAGE_PROPS_UNITS_AUTOMATIC, kScaleBarUnitsAutomatic},
+                            {IDS_METERS, kScaleBarUnitsMetres},
+                            {IDS_KILOMETERS, kScaleBarUnitsKilometres},
+                            {IDS_FEET, kScaleBarUnitsFeet},
+                            {IDS_MILES, kScaleBarUnitsMiles}},
+                           bar->units());
+        divisions_ = new QSpinBox(w);
+        divisions_->setObjectName(QStringLiteral("divisions"));
+        divisions_->setRange(1, 20);
+        divisions_->setValue(bar->divisions());
+        form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_STYLE), style_);
+        form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_UNITS), units_);
+        form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_DIVISIONS), divisions_);
+    } else if (auto lock = element_.query<IMapFrameLock>()) {
+        page(tabs, IDS_PAGE_PROPS_MAP_FRAME, form);
+        locked_ = new QCheckBox(LoadLocalizedString(IDS_PAGE_PROPS_LOCKED), form->parentWidget());
+        locked_->setObjectName(QStringLiteral("locked"));
+        locked_->setChecked(lock->locked());
+        form->addRow(locked_);
+    }
+
+    // Size and position: the lower left corner on the sheet and the box.
+    const WKSEnvelope b = element_->bounds();
+    page(tabs, IDS_PAGE_PROPS_SIZE_POSITION, form);
+    QWidget* w = form->parentWidget();
+    x_ = mmBox(w, "x", b.minx, -kFarMm);
+    y_ = mmBox(w, "y", b.miny, -kFarMm);
+    width_ = mmBox(w, "width", b.maxx - b.minx, kMinSideMm);
+    height_ = mmBox(w, "height", b.maxy - b.miny, kMinSideMm);
+    shown_ = {x_->value(), y_->value(), width_->value(), height_->value()};
+    form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_X), x_);
+    form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_Y), y_);
+    form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_WIDTH), width_);
+    form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_HEIGHT), height_);
+
+    // Frame: a map frame has a border line, the others a background fill
+    // whose outline is their border.
+    const bool mapFrame = static_cast<bool>(element_.query<IMapFrameElement>());
+    page(tabs, IDS_PAGE_PROPS_FRAME, form);
+    w = form->parentWidget();
+    framed_ = new QCheckBox(LoadLocalizedString(mapFrame ? IDS_PAGE_PROPS_BORDER : IDS_PAGE_PROPS_BACKGROUND), w);
+    framed_->setObjectName(QStringLiteral("framed"));
+    frame_ = new CSymbolButton(w);
+    frame_->setObjectName(QStringLiteral("frameSymbol"));
+    frame_->kind = mapFrame ? "LineSymbol" : "FillSymbol";
+    frame_->setMinimumSize(96, 48);
+    if (auto current = element_->symbol()) {
+        // The dialog edits a copy: Cancel leaves the element as it was.
+        frame_->setSymbol(CloneObject(current).query<ISymbol>().get());
+        framed_->setChecked(true);
+    } else {
+        ComPtr<IUnknown> made = kv::com::createInstance<IUnknown>(mapFrame ? kv::engine::CLSID_SimpleLineSymbol
+                                                                           : kv::engine::CLSID_SimpleFillSymbol);
+        if (auto fill = made.query<ISimpleFillSymbol>()) fill->setColor(0xFFFFFF);
+        frame_->setSymbol(made.query<ISymbol>().get());
+    }
+    connect(frame_, &CSymbolButton::symbolChanged, this, [this] { symbolChosen_ = true; });
+    frame_->setEnabled(framed_->isChecked());
+    connect(framed_, &QCheckBox::toggled, frame_, &QWidget::setEnabled);
+    form->addRow(framed_);
+    form->addRow(frame_);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs);
+    layout->addWidget(buttons);
+}
+
+bool CDlgPageElementProperties::Apply()
+{
+    bool changed = false;
+    if (auto legend = element_.query<ILegendElement>(); legend && title_) {
+        const std::string t = title_->text().toStdString();
+        if (t != legend->title()) {
+            legend->setTitle(t);
+            changed = true;
+        }
+    }
+    if (auto arrow = element_.query<IMarkerSize>(); arrow && arrowSize_ && arrow->size() != arrowSize_->value()) {
+        arrow->setSize(arrowSize_->value());
+        changed = true;
+    }
+    if (auto bar = element_.query<IScaleBarElement>(); bar && style_) {
+        const int32_t style = style_->currentData().toInt(), units = units_->currentData().toInt();
+        if (bar->style() != style || bar->units() != units || bar->divisions() != divisions_->value()) {
+            bar->setStyle(style);
+            bar->setUnits(units);
+            bar->setDivisions(divisions_->value());
+            changed = true;
+        }
+    }
+    if (auto lock = element_.query<IMapFrameLock>(); lock && locked_ && lock->locked() != locked_->isChecked()) {
+        lock->setLocked(locked_->isChecked());
+        changed = true;
+    }
+    // The boxes show two decimals: a field the user left keeps the exact value.
+    const WKSEnvelope b = element_->bounds();
+    const double x = x_->value() != shown_.minx ? x_->value() : b.minx;
+    const double y = y_->value() != shown_.miny ? y_->value() : b.miny;
+    const double w = width_->value() != shown_.maxx ? width_->value() : b.maxx - b.minx;
+    const double h = height_->value() != shown_.maxy ? height_->value() : b.maxy - b.miny;
+    if (x != b.minx || y != b.miny || w != b.maxx - b.minx || h != b.maxy - b.miny) {
+        element_->setGeometry(kv::engine::makeEnvelope(x, y, x + w, y + h).get());
+        changed = true;
+    }
+    const ComPtr<ISymbol> before = element_->symbol();
+    if (!framed_->isChecked()) {
+        if (before) {
+            element_->setSymbol(nullptr);
+            changed = true;
+        }
+    } else if (!before || symbolChosen_) {
+        element_->setSymbol(frame_->symbol().get());
+        changed = true;
+    }
+    return changed;
+}

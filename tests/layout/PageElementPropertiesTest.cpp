@@ -1,0 +1,160 @@
+// The properties of the page's elements: each kind shows its own settings
+// beside its size, position and frame; an accepted change is one undo step,
+// a cancelled dialog changes nothing; a double click opens them.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QtTest/QTest>
+#include <functional>
+
+#include "common/controls/CSymbolButton.h"
+#include "engine/carto/CartoClassIds.h"
+#include "platform/com/Activation.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+#include "tests/layout/LayoutTestSupport.h"
+
+using kv::com::ComPtr;
+using kv::framework::UiSeam;
+using kv::test::LayoutProgram;
+
+namespace {
+
+template <class T>
+T* field(QDialog& d, const char* name)
+{
+    T* w = d.findChild<T*>(QLatin1String(name));
+    EXPECT_TRUE(w) << name;
+    return w;
+}
+
+}  // namespace
+
+TEST_F(LayoutProgram, EachPageElementKindEditsItsOwnSettingsAsOneUndoStep)
+{
+    kv::framework::ScopedResponders responders;
+    paintPage();
+    auto layer = layout->graphicsLayer();
+    auto selection = layer.query<IElementSelection>();
+    // The elements, inserted without their properties shown (Cancel).
+    UiSeam::setDialogResponder([](QDialog&) { return kv::framework::IDCANCEL; });
+    for (int id : {kv::ids::ID_INSERT_LEGEND, kv::ids::ID_INSERT_NORTH_ARROW, kv::ids::ID_INSERT_SCALE_BAR})
+        ASSERT_TRUE(run(id)) << id;
+    auto find = [&](const IID& iid) {
+        for (int32_t i = 0; i < layer->count(); ++i) {
+            void* pv = nullptr;
+            if (SUCCEEDED(layer->element(i)->QueryInterface(iid, &pv)) && pv) {
+                static_cast<IUnknown*>(pv)->Release();
+                return layer->element(i);
+            }
+        }
+        return ComPtr<IMapElement>();
+    };
+    struct Case {
+        const char* what;
+        IID kind;
+        std::function<void(QDialog&)> fill;
+        std::function<void(IMapElement*)> check;
+    };
+    const Case cases[] = {
+        {"legend", ILegendElement::iid,
+         [](QDialog& d) { field<QLineEdit>(d, "title")->setText(QStringLiteral("Rivers")); },
+         [](IMapElement* e) { EXPECT_EQ(kv::com::query<ILegendElement>(e)->title(), "Rivers"); }},
+        {"north arrow", INorthArrowElement::iid, [](QDialog& d) { field<QDoubleSpinBox>(d, "arrowSize")->setValue(40); },
+         [](IMapElement* e) { EXPECT_EQ(kv::com::query<IMarkerSize>(e)->size(), 40); }},
+        {"scale bar", IScaleBarElement::iid,
+         [](QDialog& d) {
+             auto* style = field<QComboBox>(d, "style");
+             style->setCurrentIndex(style->findData(kScaleBarLine));
+             auto* units = field<QComboBox>(d, "units");
+             units->setCurrentIndex(units->findData(kScaleBarUnitsMiles));
+             field<QSpinBox>(d, "divisions")->setValue(3);
+         },
+         [](IMapElement* e) {
+             auto bar = kv::com::query<IScaleBarElement>(e);
+             EXPECT_EQ(bar->style(), kScaleBarLine);
+             EXPECT_EQ(bar->units(), kScaleBarUnitsMiles);
+             EXPECT_EQ(bar->divisions(), 3);
+         }},
+        {"map frame", IMapFrameElement::iid,
+         [](QDialog& d) {
+             field<QCheckBox>(d, "locked")->setChecked(true);
+             field<QDoubleSpinBox>(d, "x")->setValue(12);
+             field<QDoubleSpinBox>(d, "width")->setValue(150);
+         },
+         [](IMapElement* e) {
+             EXPECT_TRUE(kv::com::query<IMapFrameLock>(e)->locked());
+             EXPECT_NEAR(e->bounds().minx, 12, 1e-9);
+             EXPECT_NEAR(e->bounds().maxx - e->bounds().minx, 150, 1e-9);
+         }},
+        {"scale bar frame", IScaleBarElement::iid,
+         [](QDialog& d) {
+             field<QCheckBox>(d, "framed")->setChecked(true);
+             auto* button = field<CSymbolButton>(d, "frameSymbol");
+             button->chooser = [](QWidget*, const std::string& kind, ISymbol*) {
+                 EXPECT_EQ(kind, "FillSymbol");
+                 auto fill = kv::com::createInstance<ISymbol>(kv::engine::CLSID_SimpleFillSymbol);
+                 fill->setColor(0x00FFFF);
+                 return fill;
+             };
+             button->click();
+             field<QDoubleSpinBox>(d, "height")->setValue(20);
+         },
+         [](IMapElement* e) {
+             ASSERT_TRUE(e->symbol());
+             EXPECT_EQ(e->symbol()->color(), 0x00FFFFu);
+             EXPECT_NEAR(e->bounds().maxy - e->bounds().miny, 20, 1e-9);
+         }},
+    };
+    for (const Case& c : cases) {
+        auto element = find(c.kind);
+        ASSERT_TRUE(element) << c.what;
+        selection->clearSelection();
+        selection->select(element.get());
+        // Cancel changes nothing and records nothing.
+        const int steps = layout->undoRecord().stepCount();
+        UiSeam::setDialogResponder([&](QDialog& d) {
+            c.fill(d);
+            return kv::framework::IDCANCEL;
+        });
+        ASSERT_TRUE(enabled(kv::ids::ID_ARRANGE_PROPERTIES)) << c.what;
+        ASSERT_TRUE(run(kv::ids::ID_ARRANGE_PROPERTIES));
+        EXPECT_EQ(layout->undoRecord().stepCount(), steps) << c.what;
+        UiSeam::setDialogResponder([&](QDialog& d) {
+            c.fill(d);
+            return kv::framework::IDOK;
+        });
+        const WKSEnvelope was = element->bounds();
+        ASSERT_TRUE(run(kv::ids::ID_ARRANGE_PROPERTIES));
+        c.check(element.get());
+        ASSERT_TRUE(enabled(kv::ids::ID_EDIT_UNDO));
+        ASSERT_TRUE(run(kv::ids::ID_EDIT_UNDO));
+        EXPECT_NEAR(element->bounds().minx, was.minx, 1e-9) << c.what << ": one undo takes the whole change back";
+        EXPECT_NEAR(element->bounds().maxy, was.maxy, 1e-9) << c.what;
+        ASSERT_TRUE(run(kv::ids::ID_EDIT_REDO));
+        c.check(element.get());
+    }
+}
+
+TEST_F(LayoutProgram, ADoubleClickOnAnElementOpensItsProperties)
+{
+    kv::framework::ScopedResponders responders;
+    paintPage();
+    ASSERT_TRUE(run(kv::ids::ID_DRAW_SELECT_GRAPHICS));
+    UiSeam::setDialogResponder([](QDialog&) { return kv::framework::IDCANCEL; });
+    ASSERT_TRUE(run(kv::ids::ID_INSERT_NORTH_ARROW));
+    auto layer = layout->graphicsLayer();
+    auto arrow = layer->element(layer->count() - 1);
+    QString shown;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        if (auto* size = d.findChild<QDoubleSpinBox*>(QStringLiteral("arrowSize"))) shown = QStringLiteral("arrow");
+        return kv::framework::IDCANCEL;
+    });
+    const WKSEnvelope b = arrow->bounds();
+    const QRect r = layout->PageToDeviceRect({b.minx, b.maxy, b.maxx, b.miny, 0});
+    QTest::mouseDClick(layout, Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(shown, QStringLiteral("arrow"));
+}
