@@ -338,8 +338,9 @@ TEST_F(WorkspaceState, WritingNamesEveryBarInOrder)
     frame->SaveWorkspaceState(w, false, true);
     std::vector<std::string> children;
     for (XmlNode c = w.first_child(); c; c = c.next_sibling()) children.push_back(c.name());
-    // No user images, drawing-tool symbols or Python console here.
-    EXPECT_EQ(children, (std::vector<std::string>{"Options", "Menus", "Workspaces", "Toolbars", "DockManager", "KM_Accelarator"}));
+    // The drawing tools' default symbols follow the docked panes; no user images or Python console here.
+    EXPECT_EQ(children, (std::vector<std::string>{"Options", "Menus", "Workspaces", "Toolbars", "DockManager",
+                                                  "GraphicToolSymbol", "KM_Accelarator"}));
     EXPECT_EQ(GetXmlAttributeText(w.child("Menus").child("Menu"), "ID"), std::to_string(AFX_IDW_MENUBAR));
     std::vector<std::string> panes;
     for (XmlNode c = w.child("Workspaces").first_child(); c; c = c.next_sibling()) panes.push_back(c.name());
