@@ -15,6 +15,7 @@
 #include "common/xml/XmlNodes.h"
 #include "document/CKestrava3View.h"
 #include "engine/display/Display.h"
+#include "engine/elements/ElementBase.h"
 #include "engine/elements/IGraphicsLayer.h"
 #include "engine/geometry/Geometries.h"
 #include "layout/CLayoutView.h"
@@ -85,8 +86,10 @@ bool CLayoutView::LoadTemplate(const QString& path, QString* error)
     }
     std::vector<ComPtr<IMapElement>> elements;
     try {
+        // Only page elements are made: another stored class is refused before
+        // it is created, so a template cannot open layers or data sources.
         for (XmlNode node : doc.child("Elements").children("Element"))
-            if (auto e = kv::com::query<IMapElement>(LoadObjectFromXmlStrict(node).get())) elements.push_back(e);
+            elements.push_back(kv::engine::elements::loadElementNode(node));
     } catch (const std::exception& e) {
         return fail(QStringLiteral("The layout template \"%1\" cannot be applied: %2")
                         .arg(file, QString::fromStdString(kv::com::errorText(e))));

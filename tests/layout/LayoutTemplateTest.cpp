@@ -247,10 +247,22 @@ TEST_F(Templates, AFileThatIsNoUsableTemplateLeavesThePageAsItWas)
     const int at = unknownClass.indexOf("clsid=\"");
     ASSERT_GT(at, 0);
     unknownClass.insert(at + 7, "Outside.");
+    // A stored object of another kind (here the symbol nested in the first
+    // element) named as an element is refused, not made and dropped.
+    QByteArray notAnElement = xml;
+    const int element = notAnElement.indexOf("<Element clsid=\"");
+    ASSERT_GE(element, 0);
+    const int valueAt = element + int(sizeof("<Element clsid=\"")) - 1;
+    const int valueEnd = notAnElement.indexOf('"', valueAt);
+    const int nested = notAnElement.indexOf("clsid=\"{", valueEnd);
+    ASSERT_GT(nested, 0);
+    const QByteArray nestedClass = notAnElement.mid(nested + 7, notAnElement.indexOf('"', nested + 7) - nested - 7);
+    notAnElement.replace(valueAt, valueEnd - valueAt, nestedClass);
     QByteArray wrongVersion = xml;
     wrongVersion.replace("3.0.0.1", "3.0.0.2");
     const Case cases[] = {
         {"unknown-class.lyt", unknownClass},
+        {"not-an-element.lyt", notAnElement},
         {"wrong-version.lyt", wrongVersion},
         {"not-xml.lyt", "<root><Doc>"},
     };
