@@ -27,6 +27,7 @@
 #include "document/CCommandImpl.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
+#include "document/tools/CGraphicTool.h"
 #include "engine/control/NavigationTools.h"
 #include "platform/com/Activation.h"
 #include "platform/framework/CommandRouter.h"
@@ -352,6 +353,10 @@ void CMainFrame::ResetFrameForNewDocument(bool keepToolbars)
 {
     startInLayoutView = false;
     if (!keepToolbars) {
+        // New graphics of the next document start from the default styles,
+        // not from the last document's. After a template was applied (toolbars
+        // kept) the styles are the template's and stay.
+        graphicStyles().CreateDefaultSymbols();
         // The extension toolbars go with the document; their ids start again at 11256.
         extensionCommands_.clear();
         RemoveUserToolBars(false);
@@ -360,6 +365,9 @@ void CMainFrame::ResetFrameForNewDocument(bool keepToolbars)
         if (DrawStyleControls* controls = DrawStyleControls::of(*this)) controls->Install();
         if (QDockWidget* d = dockPane(ID_PANE_MAP_CONTENTS)) d->setWindowTitle(kv::app::LoadAppString(IDS_MAP));
         if (QDockWidget* d = dockPane(ID_PANE_TABLE_CONTENTS)) d->setWindowTitle(kv::app::LoadAppString(IDS_TABLE_SOURCE));
+    } else if (DrawStyleControls* controls = DrawStyleControls::of(*this)) {
+        // The colour buttons and font checks show the styles the template brought.
+        controls->SyncDrawingToolbar();
     }
     for (const auto& resetPane : framePanes().reset) resetPane(*this);
     HideToolWindows();

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include "common/controls/CSymbolButton.h"
@@ -196,4 +197,32 @@ TEST_F(DefaultStylesInProgram, TheStylesTravelWithTheWorkspaceState)
     ASSERT_TRUE(hatched);
     EXPECT_EQ(hatched->color(), 0x00A0A0u);
     EXPECT_EQ(program.frame->graphicStyles().fontSize, 21) << "the font comes back with the text symbol";
+}
+
+TEST_F(DefaultStylesInProgram, ANewDocumentStartsFromTheDefaultStylesAndAStoredOneBringsItsOwn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("styled.kvd"));
+    chooseFill(0x3070B0, kv::framework::IDOK);
+    ASSERT_TRUE(program.doc->OnSaveDocument(path));
+
+    auto drawnFill = [this] {
+        graphics = MapGraphicsLayer(program.view->GetActiveMap().get());
+        EXPECT_TRUE(graphics);
+        return graphics ? kv::com::query<IFillSymbol>(drawRectangle()->symbol().get()) : ComPtr<IFillSymbol>();
+    };
+    program.doc->SetModifiedFlag(false);
+    ASSERT_TRUE(program.frame->router()->execute(ID_FILE_NEW));
+    auto fill = drawnFill();
+    ASSERT_TRUE(fill);
+    EXPECT_FALSE(kv::com::query<ILineFillSymbol>(fill.get())) << "the last document's fill stays with it";
+    EXPECT_EQ(fill->color(), 0xBDFFD5u);
+    EXPECT_EQ(program.frame->graphicStyles().fillColor, 0xBDFFD5u) << "the Fill Color button shows the default";
+
+    program.doc->SetModifiedFlag(false);
+    ASSERT_TRUE(program.app->OpenDocumentFile(path));
+    auto hatched = kv::com::query<ILineFillSymbol>(drawnFill().get());
+    ASSERT_TRUE(hatched) << "the document brings the styles it was saved with";
+    EXPECT_EQ(hatched->color(), 0x3070B0u);
 }
