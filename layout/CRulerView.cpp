@@ -222,9 +222,22 @@ void CRulerView::paintEvent(QPaintEvent*)
     }
 }
 
+void CRulerView::cancelDrag()
+{
+    if (dragged_ < 0) return;
+    HideGuideTip();
+    unsetCursor();
+    dragged_ = -1;
+    dragAt_ = QPoint(-10, -10);
+    update();
+}
+
 void CRulerView::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() != Qt::LeftButton) return RulerViewPlaceholder::mousePressEvent(e);
+    if (e->button() != Qt::LeftButton) {
+        cancelDrag();
+        return RulerViewPlaceholder::mousePressEvent(e);
+    }
     const QPoint at = e->position().toPoint();
     if (!UpdateActiveRect() || !active_.contains(at.x(), at.y())) return;
     dragged_ = GuideAt(at.x(), at.y());
@@ -286,6 +299,7 @@ void CRulerView::mouseReleaseEvent(QMouseEvent* e)
 
 void CRulerView::contextMenuEvent(QContextMenuEvent* e)
 {
+    cancelDrag();
     HideGuideTip();
     const std::vector<double>* list = guides();
     QString hideText = QStringLiteral("Hide Rulers"), removeText = QStringLiteral("Remove All Guides");

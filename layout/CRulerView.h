@@ -65,6 +65,9 @@ private:
     // Drops the guides whose place falls off the sheet (it got smaller or turned).
     void dropGuidesOffSheet();
     void drawMarker(class QPainter& p, int x, int y) const;
+    // Ends a marker drag without moving the guide: another button or the
+    // ruler's menu takes the mouse, so the release may never come here.
+    void cancelDrag();
 
     Band active_;
     int dragged_ = -1;

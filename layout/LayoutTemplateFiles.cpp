@@ -28,7 +28,7 @@ QString UserLayoutTemplateFolder()
 bool IsSafeTemplateName(const QString& name)
 {
     if (name.trimmed().isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name.contains(QStringLiteral("..")))
+        name.contains(QStringLiteral("..")) || name.trimmed().startsWith(QLatin1Char('.')))
         return false;
     for (QChar c : name)
         if (c.category() == QChar::Other_Control) return false;

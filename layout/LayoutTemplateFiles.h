@@ -20,7 +20,9 @@ QString StandardLayoutTemplateFolder();
 QString UserLayoutTemplateFolder();
 
 // Whether a typed template name stays inside its folder: not empty of
-// visible characters, no "/" or "\", no ".." and no control characters.
+// visible characters, no "/" or "\", no "..", no control characters, and no
+// leading "." (a hidden file the template list never shows, so the user
+// could neither pick nor delete it).
 bool IsSafeTemplateName(const QString& name);
 // "User0001", "User0002", ...: the first whose ".lyt" the folder lacks.
 QString NextUserTemplateName(const QString& folder);

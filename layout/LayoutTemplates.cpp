@@ -274,8 +274,8 @@ void CLayoutView::OnSaveAsTemplate()
         name = kv::layout::NextUserTemplateName(folder);
     } else if (!kv::layout::IsSafeTemplateName(name)) {
         // The name becomes a file of the user's template folder: it may not
-        // lead out of it.
-        UiSeam::messageBox(QStringLiteral("A template name cannot hold \"/\", \"\\\" or \"..\": %1").arg(name), {},
+        // lead out of it, nor hide from the template list.
+        UiSeam::messageBox(QStringLiteral("A template name cannot start with \".\" or hold \"/\", \"\\\" or \"..\": %1").arg(name), {},
                            kv::framework::MB_OK | kv::framework::MB_ICONWARNING);
         return;
     } else if (QFileInfo::exists(folder + name + QStringLiteral(".lyt"))) {

@@ -55,7 +55,8 @@ TEST(LayoutTemplateFiles, NamesStayInTheirFolder)
     const Case cases[] = {
         {"Portrait A4", true},   {"Karte für Ämter", true}, {"../outside", false}, {"..", false},
         {"a/b", false},          {"a\\b", false},          {"", false},           {"   ", false},
-        {"tab\there", false},    {"v1.2 map", true},
+        {"tab\there", false},    {"v1.2 map", true},         {".hidden", false},    {" .hidden", false},
+        {"map.", true},
     };
     for (const Case& c : cases) EXPECT_EQ(kv::layout::IsSafeTemplateName(QString::fromUtf8(c.name)), c.safe) << c.name;
 }

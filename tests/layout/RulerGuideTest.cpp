@@ -222,6 +222,41 @@ TEST_F(Rulers, AClickAddsAGuideAndAMarkerDragMovesOrDeletesIt)
     EXPECT_EQ(left->GuideAt(onLeft(90).x(), onLeft(90).y()), -1);
 }
 
+TEST_F(Rulers, AnotherButtonOrTheMenuEndsAMarkerDragAndLeavesTheGuide)
+{
+    const auto& xs = layout->guides().horizontal;
+    QTest::mouseClick(top, Qt::LeftButton, {}, onTop(100));
+    ASSERT_EQ(xs.size(), 1u);
+    const double before = xs[0];
+    kv::framework::UiSeam::setMenuResponder([](QMenu&) -> QAction* { return nullptr; });
+    // The ruler's menu takes the mouse, so the left release never reaches the
+    // ruler; a right press alone ends the drag too.
+    for (const bool viaMenu : {true, false}) {
+        QTest::mousePress(top, Qt::LeftButton, {}, onTop(100));
+        ASSERT_EQ(top->draggedGuide(), 0);
+        QMouseEvent move(QEvent::MouseMove, QPointF(onTop(160)), QPointF(top->mapToGlobal(onTop(160))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(top, &move);
+        ASSERT_TRUE(top->guideTip().shown());
+        if (viaMenu) {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, onTop(160), top->mapToGlobal(onTop(160)));
+            QCoreApplication::sendEvent(top, &menu);
+        } else {
+            QMouseEvent right(QEvent::MouseButtonPress, QPointF(onTop(160)), QPointF(top->mapToGlobal(onTop(160))),
+                              Qt::RightButton, Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(top, &right);
+        }
+        EXPECT_EQ(top->draggedGuide(), -1) << (viaMenu ? "menu" : "right press");
+        EXPECT_FALSE(top->guideTip().shown());
+        // A later release (or one that does arrive) moves nothing.
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(onTop(160)), QPointF(top->mapToGlobal(onTop(160))),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(top, &release);
+        ASSERT_EQ(xs.size(), 1u);
+        EXPECT_DOUBLE_EQ(xs[0], before);
+    }
+}
+
 TEST_F(Rulers, TheTipReadsTheDistanceInThePageUnit)
 {
     const QPoint at = onTop(192);
