@@ -83,6 +83,9 @@ PictureResult exportRaster(const DataFormat& format, const PictureRequest& reque
 PictureResult exportMetafile(const PictureRequest& request, const PictureSource& source,
                              const PictureProgress& progress, ICancelTracker* cancel)
 {
+    if (source.pixels.width() > kMaxPaintPixels)
+        return failed(request.path + " cannot be written: a picture is drawn at most " + std::to_string(kMaxPaintPixels) +
+                      " pixels wide; lower the resolution or the size");
     QSaveFile file(QString::fromStdString(request.path));
     if (!file.open(QIODevice::WriteOnly)) return failed(request.path + " cannot be written: " + file.errorString().toStdString());
     MetafileWriter emf(file, source.pixels.width(), source.pixels.height(), request.dpi);

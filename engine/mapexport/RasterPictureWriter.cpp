@@ -3,6 +3,7 @@
 #include <cpl_string.h>
 #include <filesystem>
 #include <gdal_priv.h>
+#include <ogr_spatialref.h>
 
 #include <QDir>
 #include <QTemporaryFile>
@@ -10,6 +11,7 @@
 #include "engine/data/DataFormat.h"
 #include "engine/data/GdalErrorTrap.h"
 #include "engine/data/GdalSupport.h"
+#include "engine/mapexport/StripPlan.h"
 #include "engine/mapexport/WorldFile.h"
 
 namespace kv::engine {
@@ -111,6 +113,11 @@ bool RasterPictureWriter::open()
         return fail(path + " cannot be written: a JPEG picture has at most 65500 pixels each way");
     if (sameName(format_.pictureDriver(), "GTiff") && request_.compression == 2 && !pixels_.palette().empty())
         return fail(path + " cannot be written: JPEG compression takes true colour or 8-bit grey, not a palette");
+    if (w > kMaxPaintPixels)
+        return fail(path + " cannot be written: a picture is drawn at most " + std::to_string(kMaxPaintPixels) +
+                    " pixels wide; lower the resolution or the size");
+    if (request_.worldFile && source_.georeferenced && source_.spatialReference)
+        prjText_ = source_.spatialReference->esriWkt();
 
     output_ = tempPath(path, ".part");
     if (output_.empty()) return fail(path + " cannot be written: its folder cannot be written to");
@@ -158,7 +165,18 @@ bool RasterPictureWriter::open()
         double gt[6];
         std::copy(source_.geoTransform.begin(), source_.geoTransform.end(), gt);
         dataset_->SetGeoTransform(gt);
-        if (source_.spatialReference) dataset_->SetProjection(source_.spatialReference->wkt().c_str());
+        // From the same text as the .prj, so both tell the same system.
+        if (!prjText_.empty()) {
+            OGRSpatialReference srs;
+            char* wkt = nullptr;
+            const bool ok = srs.SetFromUserInput(prjText_.c_str()) == OGRERR_NONE &&
+                            srs.exportToWkt(&wkt) == OGRERR_NONE && wkt &&
+                            dataset_->SetProjection(wkt) == CE_None;
+            CPLFree(wkt);
+            if (!ok)
+                return fail(path + " cannot be written: its coordinate system cannot be stored" +
+                            (trap.text().empty() ? std::string() : ": " + trap.text()));
+        }
     }
     row_.reset(new uint8_t[size_t(w) * size_t(pixels_.bands())]);
     createOptions_ = options;
@@ -215,7 +233,7 @@ bool RasterPictureWriter::commit(ICancelTracker* cancel)
         if (!WriteTextFile(world, WorldFileText(source_.geoTransform)))
             return fail(world + " cannot be written");
         if (source_.spatialReference) {
-            const std::string wkt = source_.spatialReference->esriWkt();
+            const std::string& wkt = prjText_;
             prj = withoutEnding(path, format_) + ".prj";
             if (!wkt.empty() && !WriteTextFile(prj, wkt)) {
                 std::error_code ec;

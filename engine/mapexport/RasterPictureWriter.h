@@ -52,6 +52,7 @@ private:
     // The writer's options (compression, bits), kept for the encoding.
     CPLStringList createOptions_;
     bool committed_ = false;
+    std::string prjText_;  // the coordinate system as the .prj holds it
     std::string message_;
 };
 

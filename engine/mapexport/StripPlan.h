@@ -5,6 +5,10 @@
 
 namespace kv::engine {
 
+// Qt's raster paint engine paints at most this many pixels each way of an
+// image; beyond it a picture comes out partly blank.
+inline constexpr int kMaxPaintPixels = 32767;
+
 struct StripPlan {
     // Rows of every strip but the last (which may have fewer).
     int rows = 0;
@@ -12,7 +16,7 @@ struct StripPlan {
 };
 
 // One strip when the picture fits; else the fewest strips of equal height
-// (at least 2 rows) that do.
+// (at least 2 rows, at most kMaxPaintPixels) that do.
 StripPlan PlanStrips(int width, int height, int64_t stripBytes);
 
 }  // namespace kv::engine

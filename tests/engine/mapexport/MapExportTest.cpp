@@ -108,6 +108,7 @@ TEST(MapExport, StripsHoldAtMostTheStripBytes)
         {100, 10, 3000, {10, 1}},
         {100, 25, 900, {3, 9}},  // 3 rows fit: nine strips, the last of one row
         {100000, 7, 10, {2, 4}},  // never fewer than 2 rows
+        {10, 40000, kExportStripBytes, {20000, 2}},  // never more rows than Qt paints
     };
     for (const Case& c : cases) {
         const StripPlan p = PlanStrips(c.w, c.h, c.bytes);
@@ -173,6 +174,20 @@ TEST(MapExport, WorldFilePlacesThePictureWhereTheMapIs)
     QFile prj(QString::fromStdString(scratch("placed.prj")));
     ASSERT_TRUE(prj.open(QIODevice::ReadOnly));
     EXPECT_TRUE(prj.readAll().contains("UTM_Zone_31N"));
+
+    // A TIFF carries the same coordinate system itself.
+    PictureRequest tif{scratch("placed.tif")};
+    tif.worldFile = true;
+    ASSERT_TRUE(ExportPicture(tif, s).written);
+    const ToolRun tifInfo = run(QStringLiteral("gdalinfo"), {QStringLiteral("-json"), QString::fromStdString(tif.path)});
+    ASSERT_EQ(tifInfo.code, 0) << tifInfo.out.toStdString();
+    const QString tifWkt =
+        QJsonDocument::fromJson(tifInfo.out.toUtf8()).object()["coordinateSystem"].toObject()["wkt"].toString();
+    EXPECT_TRUE(tifWkt.contains(QStringLiteral("UTM zone 31N")) || tifWkt.contains(QStringLiteral("UTM_Zone_31N")))
+        << tifWkt.toStdString();
+    EXPECT_TRUE(tifWkt.contains(QStringLiteral("32631")) || tifWkt.contains(QStringLiteral("Transverse_Mercator")) ||
+                tifWkt.contains(QStringLiteral("Transverse Mercator")))
+        << tifWkt.toStdString();
 }
 
 TEST(MapExport, EveryFormatIsReadBackByItsTools)
@@ -272,6 +287,9 @@ TEST(MapExport, RefusedRequestsWriteNothing)
         {folder + "/none/r.png", 96, {10, 10}, "cannot be written"},
         {folder + "/big.bmp", 96, {40000, 40000}, "4 GiB"},
         {folder + "/big.jpg", 96, {70000, 2}, "65500"},
+        {folder + "/wide.tif", 96, {40000, 10}, "32767 pixels wide"},
+        {folder + "/wide.png", 96, {40000, 10}, "32767 pixels wide"},
+        {folder + "/wide.emf", 96, {40000, 10}, "32767 pixels wide"},
     };
     for (const Case& c : cases) {
         PictureRequest r{c.path};
