@@ -27,8 +27,10 @@ public:
     void draw(int32_t phase, IDisplay*, ICancelTracker* tracker) override
     {
         if (!(phase & kDrawPhaseGeography)) return;
-        ++draws;
+        // Which thread draws is known before the drawing is counted: a test
+        // that waits for the count reads it at once.
         onWorker = QThread::currentThread() != QCoreApplication::instance()->thread();
+        ++draws;
         inside = true;
         for (int i = 0; !release && (checks_ < 0 || i < checks_); ++i) {
             if (!deaf && tracker && !tracker->continueDrawing()) {
