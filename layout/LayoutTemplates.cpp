@@ -22,6 +22,7 @@
 #include "layout/CTemplateDlg.h"
 #include "layout/LayoutTemplateFiles.h"
 #include "layout/PageElements.h"
+#include "layout/PaperSheetXml.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -78,9 +79,8 @@ bool CLayoutView::LoadTemplate(const QString& path, QString* error)
     const Sheet oldSheet{landscape_, pageWidth_, pageHeight_};
     Sheet sheet = oldSheet;
     if (XmlNode paper = doc.child("Paper")) {
-        sheet.landscape = TextToBool(GetXmlNodeTextString(paper.child("Lanscape")), false);
-        sheet.width = TextToDouble(GetXmlNodeTextString(paper.child("Width")), 210.0);
-        sheet.height = TextToDouble(GetXmlNodeTextString(paper.child("Height")), 297.0);
+        const kv::layout::PaperSheet stored = kv::layout::ReadPaperSheet(paper);
+        sheet = {stored.landscape, stored.width, stored.height};
         if (!(sheet.width > 0)) sheet.width = 210.0;
         if (!(sheet.height > 0)) sheet.height = 297.0;
     }
@@ -187,11 +187,7 @@ bool CLayoutView::WriteTemplate(const QString& path, const QString& name, bool t
     XmlDocumentPtr xml = CreateXmlDocumentWithRoot("root");
     XmlNode doc = AppendChildElement(GetDocumentElement(xml), "Doc");
     appendText(doc, "Header", kv::layout::kTemplateHeader);
-    if (XmlNode paper = AppendChildElement(doc, "Paper")) {
-        appendText(paper, "Lanscape", BoolToText(landscape_));
-        appendText(paper, "Width", DoubleToText(width));
-        appendText(paper, "Height", DoubleToText(height));
-    }
+    if (XmlNode paper = AppendChildElement(doc, "Paper")) kv::layout::WritePaperSheet(paper, {landscape_, width, height});
     // Surrounds name their frame's map as the frame does.
     for (const auto& e : CollectSurroundElements())
         if (auto s = e.query<IMapSurround>(); s && s->mapFrame()) s->setMapFrame(s->mapFrame().get());

@@ -9,6 +9,7 @@
 #include "layout/CLayoutView.h"
 #include "layout/LayoutPageSetup.h"
 #include "layout/PageElements.h"
+#include "layout/PaperSheetXml.h"
 #include "platform/com/ComError.h"
 
 using kv::com::ComPtr;
@@ -39,9 +40,7 @@ void CLayoutView::SerializeLayoutXml(XmlNode element, bool loading)
         kv::layout::SerializeRulerXml(element, false, true, guides_.horizontal);
         kv::layout::SerializeRulerXml(element, false, false, guides_.vertical);
         XmlNode paper = AppendChildElement(element, "Paper");
-        appendText(paper, "Lanscape", BoolToText(landscape_));
-        appendText(paper, "Width", DoubleToText(pageWidth_));
-        appendText(paper, "Height", DoubleToText(pageHeight_));
+        kv::layout::WritePaperSheet(paper, {landscape_, pageWidth_, pageHeight_});
         appendText(paper, "Size", IntToText(setup.Size));
         appendText(paper, "Unit", IntToText(setup.Unit));
         appendText(paper, "UseCustomPage", BoolToText(setup.UseCustomPage));
@@ -78,9 +77,10 @@ void CLayoutView::SerializeLayoutXml(XmlNode element, bool loading)
     // Everything is read before the page changes, so a layout that cannot
     // be read leaves the page as the reset left it.
     XmlNode paper = element.child("Paper");
-    const bool landscape = TextToBool(childText(paper, "Lanscape"), false);
-    const double width = TextToDouble(childText(paper, "Width"), 210.0);
-    const double height = TextToDouble(childText(paper, "Height"), 297.0);
+    const kv::layout::PaperSheet sheet = kv::layout::ReadPaperSheet(paper);
+    const bool landscape = sheet.landscape;
+    const double width = sheet.width;
+    const double height = sheet.height;
     WKSEnvelope boundary;
     if (XmlNode b = element.child("MapBoundary"); b && b.first_attribute()) {
         auto envelope = kv::com::query<IEnvelope>(LoadObjectFromXmlStrict(b).get());

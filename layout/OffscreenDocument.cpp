@@ -12,6 +12,7 @@
 #include "engine/mapexport/PictureSources.h"
 #include "engine/persist/StoredPaths.h"
 #include "layout/PageElements.h"
+#include "layout/PaperSheetXml.h"
 #include "layout/PrintLayoutPage.h"
 #include "platform/com/ComError.h"
 
@@ -131,9 +132,10 @@ bool LoadDocumentOffscreen(CKestrava3View& view, const QString& path, OffscreenD
 
         XmlNode layout = d.child("Layout");
         if (XmlNode paper = layout.child("Paper")) {
-            const bool landscape = TextToBool(childText(paper, "Lanscape"), false);
-            const double w = TextToDouble(childText(paper, "Width"), 210.0);
-            const double h = TextToDouble(childText(paper, "Height"), 297.0);
+            const kv::layout::PaperSheet sheet = kv::layout::ReadPaperSheet(paper);
+            const bool landscape = sheet.landscape;
+            const double w = sheet.width;
+            const double h = sheet.height;
             if (w > 0 && h > 0) {
                 doc.paperWidth = w;
                 doc.paperHeight = h;

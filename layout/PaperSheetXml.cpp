@@ -1,0 +1,31 @@
+#include "layout/PaperSheetXml.h"
+
+#include "common/xml/XmlConvert.h"
+#include "common/xml/XmlNodes.h"
+
+namespace kv::layout {
+
+namespace {
+std::string childText(XmlNode parent, const char* name) { return GetXmlNodeTextString(parent.child(name)); }
+void appendChildText(XmlNode parent, const char* name, const std::string& text)
+{
+    if (XmlNode e = AppendChildElement(parent, name)) SetXmlNodeText(e, text);
+}
+}  // namespace
+
+PaperSheet ReadPaperSheet(XmlNode paper)
+{
+    const PaperSheet defaults;
+    return {TextToBool(childText(paper, "Lanscape"), defaults.landscape),
+            TextToDouble(childText(paper, "Width"), defaults.width),
+            TextToDouble(childText(paper, "Height"), defaults.height)};
+}
+
+void WritePaperSheet(XmlNode paper, const PaperSheet& sheet)
+{
+    appendChildText(paper, "Lanscape", BoolToText(sheet.landscape));
+    appendChildText(paper, "Width", DoubleToText(sheet.width));
+    appendChildText(paper, "Height", DoubleToText(sheet.height));
+}
+
+}  // namespace kv::layout
