@@ -327,14 +327,11 @@ void CMainFrame::OnUpdateMapScale(kv::framework::CmdUI& ui)
 {
     CKestrava3View* view = mapViewWnd();
     if (!view) return;
-    // The page layout does not show its map frame yet: nothing to scale there.
-    if (layoutShown()) {
-        ui.Enable(false);
-        return;
-    }
     CMapFrameData* f = view->GetMapFrame(-99);
     auto t = view->mapControlTransformation();
-    if (!f || !t || f->FixedScale == -1 || f->GetMapUnit() == 0) {
+    // On the page the box holds the scale of the current map's frame on the paper.
+    const double ratio = layoutShown() ? (layoutView_ ? layoutView_->frameScaleRatio() : 0) : (t ? t->scaleRatio() : 0);
+    if (!f || !t || f->FixedScale == -1 || f->GetMapUnit() == 0 || !(ratio > 0)) {
         if (scaleBox_) scaleBox_->setEditText(QString());
         ui.Enable(false);
         cachedScaleText_.clear();
@@ -343,7 +340,7 @@ void CMainFrame::OnUpdateMapScale(kv::framework::CmdUI& ui)
     // A fixed scale shows in the box, which cannot change it.
     ui.Enable(f->FixedScale == 0);
     CKestrava3App* app = CKestrava3App::theApp();
-    const QString text = ScaleBoxText(t->scaleRatio(), app ? app->addThousandsSeparators : true);
+    const QString text = ScaleBoxText(ratio, app ? app->addThousandsSeparators : true);
     if (text != cachedScaleText_) {
         // A scale being typed stays until it is entered or left; the map's
         // scale shows then, also when the box keeps the focus.
@@ -363,6 +360,12 @@ void CMainFrame::OnMapScaleChange()
         // Not a scale: say so and show the map's scale again.
         SetStatusText(QStringLiteral("\"%1\" is not a map scale; type 1: followed by a number.").arg(scaleBox_->currentText()));
         scaleBox_->setEditText(cachedScaleText_);
+        return;
+    }
+    if (layoutShown() && layoutView_) {
+        scaleBox_->lineEdit()->setModified(false);
+        cachedScaleText_.clear();
+        if (!layoutView_->setFrameScale(double(value))) scaleBox_->setEditText(ScaleBoxText(layoutView_->frameScaleRatio(), true));
         return;
     }
     auto t = view->mapControlTransformation();

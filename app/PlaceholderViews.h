@@ -59,6 +59,11 @@ public:
     // their maps for the export rather than screen pictures.
     virtual kv::engine::PictureSource pageExportSource(int) { return {}; }
     virtual void endPageExport() {}
+    // The scale at which the page shows the current map's frame (a ratio,
+    // 1 / denominator), 0 without one; setting it zooms the frame's map about
+    // its centre (false when there is no frame or it is locked).
+    virtual double frameScaleRatio() { return 0; }
+    virtual bool setFrameScale(double) { return false; }
 
 Q_SIGNALS:
     // The mouse moved over the page: the view point under it and the page

@@ -40,6 +40,7 @@ CLayoutView::CLayoutView(QWidget* parent) : LayoutViewPlaceholder(parent)
     setFocusPolicy(Qt::StrongFocus);
     ResetPageState();
     registerCommands();
+    registerMapToolCommands();
     registerElementCommands();
     registerTemplateCommands();
     registerPrintCommands();
@@ -117,6 +118,12 @@ void CLayoutView::ResetPageState()
     undo_.Reset();
     editOpen_ = false;
     editBefore_ = {};
+    mapToolCaptured_ = false;
+    framePressed_ = false;
+    frameElement_ = nullptr;
+    panPicture_ = QPixmap();
+    heldKeys_[0] = heldKeys_[1] = heldKeys_[2] = false;
+    toolBeforeShortcut_ = 0;
 }
 
 void CLayoutView::setPageSize(double width, double height)
@@ -244,6 +251,10 @@ void CLayoutView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     if (elementDrag_ != ElementDrag::None && !pagePicture_.isNull()) {
         drawElementDrag(painter);
+        return;
+    }
+    if (framePressed_ && !pagePicture_.isNull()) {
+        drawMapToolFeedback(painter);
         return;
     }
     if (IMouseHandler* tracker = target_ ? target_->activeTracker() : nullptr; tracker && !pagePicture_.isNull()) {

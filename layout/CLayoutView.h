@@ -97,6 +97,20 @@ public:
     bool UpdateMapFrame(const WKSEnvelope& extent);
     void SetActiveMap(IMap* map);
     IMap* activeMap() const { return activeMap_.get(); }
+    // Map tools and navigation on the current map's frame. NavigateFrame
+    // shows the extent in the frame (unless it is locked) and moves the map
+    // view with it (a pan keeps the map view's scale); false when nothing
+    // changed. The frame scale is its map's scale on the paper.
+    bool NavigateFrame(const WKSEnvelope& extent, int tool);
+    double frameScaleRatio() override;
+    bool setFrameScale(double denominator) override;
+    void OnMapTool(int id);
+    void OnFrameNavigation(int id);
+    // The transformation of a frame element's map where the frame is drawn on
+    // the screen now, and at the frame's size on the paper.
+    kv::com::ComPtr<IDisplayTransformation> frameScreenTransformation(IMapElement* frame) const;
+    kv::com::ComPtr<IDisplayTransformation> framePaperTransformation(IMapElement* frame) const;
+    QRect frameDeviceRect(IMapElement* frame) const;
     void AddMapFrameElement(IMap* map);
     // Removes the map's frame elements and, with surrounds, the elements that
     // depend on the map; the number removed.
@@ -225,6 +239,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
     void wheelEvent(QWheelEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void keyReleaseEvent(QKeyEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
 
@@ -255,6 +270,14 @@ private:
     void drawElementDrag(QPainter& painter);
     kv::com::ComPtr<IElementSelection> selection() const;
     void OnLayoutZoom(int id);
+    void registerMapToolCommands();
+    // The map tools on the current map's frame; false when none is current.
+    bool mapToolPress(QMouseEvent* e);
+    bool mapToolMove(QMouseEvent* e);
+    bool mapToolRelease(QMouseEvent* e);
+    void drawMapToolFeedback(QPainter& painter);
+    // Z, X and C pick Zoom In, Zoom Out and Pan while held.
+    bool mapToolShortcut(QKeyEvent* e, bool down);
     void OnToggleDraftMode();
     void setDeviceFrame();
     CKestrava3View* mapView() const;
@@ -298,6 +321,20 @@ private:
     QPixmap pagePicture_;
     bool dragShift_ = false;
     std::vector<kv::com::ComPtr<IMapElement>> dragElements_;
+
+    // A map tool's press: captured always, pressed when it fell on the
+    // current map's unlocked frame (frameElement_), whose on-screen picture
+    // a pan moves.
+    bool mapToolCaptured_ = false;
+    bool framePressed_ = false;
+    kv::com::ComPtr<IMapElement> frameElement_;
+    QRect frameRect_;
+    QPixmap panPicture_;
+    // The keys of the temporary map tools held and the tool before them.
+    bool heldKeys_[3] = {false, false, false};
+    int toolBeforeShortcut_ = 0;
+    // The fixed scale the frame's fixed zoom stepped to last.
+    double lastFixedScale_ = -1;
 
     kv::com::ComPtr<EventSink<_IGraphicsLayerEditTaskEvents>> selectionSink_;
     kv::layout::ScrollRange vScroll_;

@@ -249,7 +249,7 @@ void CLayoutView::mousePressEvent(QMouseEvent* e)
         setCursor(kept);
         return;
     }
-    if (selectToolPress(e)) return;
+    if (selectToolPress(e) || mapToolPress(e)) return;
     const int tool = mapViewSettings().currentToolId;
     if (e->button() != Qt::LeftButton || (tool != ID_LAYOUT_ZOOM_IN && tool != ID_LAYOUT_ZOOM_OUT && tool != ID_LAYOUT_PAN))
         return;
@@ -266,7 +266,7 @@ void CLayoutView::mouseMoveEvent(QMouseEvent* e)
         update();
         return;
     }
-    selectToolMove(e);
+    if (!mapToolMove(e)) selectToolMove(e);
 }
 
 void CLayoutView::mouseReleaseEvent(QMouseEvent* e)
@@ -277,7 +277,7 @@ void CLayoutView::mouseReleaseEvent(QMouseEvent* e)
         target_->OnMouseUp(at.x(), at.y());
         if (tracking) return;
     }
-    if (e->button() == Qt::LeftButton) selectToolRelease(e);
+    if (e->button() == Qt::LeftButton && !mapToolRelease(e)) selectToolRelease(e);
 }
 
 void CLayoutView::mouseDoubleClickEvent(QMouseEvent* e)

@@ -233,6 +233,7 @@ void CLayoutView::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (pageSetUp() && ScrollKey(e->key(), ctrl, selected)) return;
+    if (mapToolShortcut(e, true)) return;
     if (!ctrl) {
         switch (e->key()) {
         case Qt::Key_Insert: OnLayoutZoom(ID_LAYOUT_FULL_EXTENT); return;

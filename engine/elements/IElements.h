@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QRect>
 #include <QSizeF>
 #include <QTransform>
 
@@ -159,6 +160,10 @@ struct IMapFrameElement : IUnknown {
     // The extent shown before fitting to the frame: the map extent, else the
     // map's full extent.
     virtual WKSEnvelope shownExtent() = 0;
+    // The transformation that shows the frame's map (its extent fitted to the
+    // rectangle) in a device rectangle drawn at dpi: the frame on the screen,
+    // or at the paper's own size when dpi is the page's resolution.
+    virtual kv::com::ComPtr<IDisplayTransformation> mapTransformation(const QRect& device, double dpi) = 0;
     // A frame in draft mode shows its outline and the map's name, not the map.
     virtual bool draftMode() = 0;
     virtual void setDraftMode(bool draft) = 0;

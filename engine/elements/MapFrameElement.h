@@ -52,7 +52,7 @@ public:
 
     // The transformation that shows the frame's map in a device rectangle
     // at a device resolution (dots per inch of the page as drawn).
-    kv::com::ComPtr<IDisplayTransformation> mapTransformation(const QRect& device, double dpi);
+    kv::com::ComPtr<IDisplayTransformation> mapTransformation(const QRect& device, double dpi) override;
     // The extent shown: the stored one, else the map's full extent.
     WKSEnvelope shownExtent() override;
 

@@ -1,0 +1,41 @@
+#include "layout/FrameMapExtent.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "layout/PageRects.h"
+#include "resources/ids/Ids.h"
+
+namespace kv::layout {
+
+WKSEnvelope MapToolExtent(int tool, const WKSEnvelope& current, WKSPoint start, WKSPoint end, bool sameX, bool sameY)
+{
+    if (tool == kv::ids::ID_PAN)
+        return {current.minx + (start.x - end.x), current.miny + (start.y - end.y), current.maxx + (start.x - end.x),
+                current.maxy + (start.y - end.y)};
+    // The same per-axis rule as the page's own zoom tools.
+    WKSEnvelope box{std::min(start.x, end.x), std::min(start.y, end.y), std::max(start.x, end.x), std::max(start.y, end.y)};
+    if (sameX) box.minx = box.maxx = start.x;
+    if (sameY) box.miny = box.maxy = start.y;
+    CKvVovRect rect;
+    rect.left = current.minx;
+    rect.right = current.maxx;
+    rect.top = current.maxy;
+    rect.bottom = current.miny;
+    const CKvVovRect r = TrackedZoomArea(rect, box, tool == kv::ids::ID_ZOOM_IN);
+    return {r.left, r.bottom, r.right, r.top};
+}
+
+WKSEnvelope InsideFit(const WKSEnvelope& extent, double aspect)
+{
+    const double w = extent.maxx - extent.minx, h = extent.maxy - extent.miny;
+    if (!(aspect > 0) || !std::isfinite(aspect) || !(w > 0) || !(h > 0)) return extent;
+    const double cx = (extent.minx + extent.maxx) / 2, cy = (extent.miny + extent.maxy) / 2;
+    double fw = w, fh = h;
+    if (w / h > aspect) fw = h * aspect;
+    else
+        fh = w / aspect;
+    return {cx - fw / 2, cy - fh / 2, cx + fw / 2, cy + fh / 2};
+}
+
+}  // namespace kv::layout

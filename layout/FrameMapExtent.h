@@ -1,0 +1,19 @@
+#pragma once
+// The extents a map frame on the page takes from the map tools used on it.
+#include "engine/geometry/WksTypes.h"
+
+namespace kv::layout {
+
+// The frame's new map extent after a Zoom In, Zoom Out or Pan (the map view's
+// tool ids) from start to end (map points of the frame's map). A click (no
+// movement on an axis) zooms that axis by 0.8 or 1.25 about the point; a box
+// zooms in to the box, or out so that the current extent fits into the box;
+// a pan moves the extent by the drag, keeping the scale.
+WKSEnvelope MapToolExtent(int tool, const WKSEnvelope& current, WKSPoint start, WKSPoint end, bool sameX, bool sameY);
+
+// The largest envelope of the given shape (width / height) that lies within
+// the extent, with its centre: what a frame of that shape shows of a map
+// view's extent when it must not show more than the view did.
+WKSEnvelope InsideFit(const WKSEnvelope& extent, double aspect);
+
+}  // namespace kv::layout
