@@ -124,6 +124,8 @@ void CLayoutView::ResetPageState()
     panPicture_ = QPixmap();
     heldKeys_[0] = heldKeys_[1] = heldKeys_[2] = false;
     toolBeforeShortcut_ = 0;
+    frameHistory_.clear();
+    frameHistoryOf_ = nullptr;
 }
 
 void CLayoutView::setPageSize(double width, double height)

@@ -278,6 +278,8 @@ private:
     void drawMapToolFeedback(QPainter& painter);
     // Z, X and C pick Zoom In, Zoom Out and Pan while held.
     bool mapToolShortcut(QKeyEvent* e, bool down);
+    // Shows the extent in the frame and moves the map view with it.
+    void showFrameExtent(IMapElement* element, const WKSEnvelope& extent, int tool);
     void OnToggleDraftMode();
     void setDeviceFrame();
     CKestrava3View* mapView() const;
@@ -335,6 +337,9 @@ private:
     int toolBeforeShortcut_ = 0;
     // The fixed scale the frame's fixed zoom stepped to last.
     double lastFixedScale_ = -1;
+    // The extents the current map's frame showed, for its Previous and Next Extent.
+    kv::layout::PageZoomHistory frameHistory_;
+    kv::com::ComPtr<IMapElement> frameHistoryOf_;
 
     kv::com::ComPtr<EventSink<_IGraphicsLayerEditTaskEvents>> selectionSink_;
     kv::layout::ScrollRange vScroll_;

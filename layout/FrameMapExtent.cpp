@@ -1,7 +1,6 @@
 #include "layout/FrameMapExtent.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "layout/PageRects.h"
 #include "resources/ids/Ids.h"
@@ -24,18 +23,6 @@ WKSEnvelope MapToolExtent(int tool, const WKSEnvelope& current, WKSPoint start, 
     rect.bottom = current.miny;
     const CKvVovRect r = TrackedZoomArea(rect, box, tool == kv::ids::ID_ZOOM_IN);
     return {r.left, r.bottom, r.right, r.top};
-}
-
-WKSEnvelope InsideFit(const WKSEnvelope& extent, double aspect)
-{
-    const double w = extent.maxx - extent.minx, h = extent.maxy - extent.miny;
-    if (!(aspect > 0) || !std::isfinite(aspect) || !(w > 0) || !(h > 0)) return extent;
-    const double cx = (extent.minx + extent.maxx) / 2, cy = (extent.miny + extent.maxy) / 2;
-    double fw = w, fh = h;
-    if (w / h > aspect) fw = h * aspect;
-    else
-        fh = w / aspect;
-    return {cx - fw / 2, cy - fh / 2, cx + fw / 2, cy + fh / 2};
 }
 
 }  // namespace kv::layout

@@ -11,9 +11,4 @@ namespace kv::layout {
 // a pan moves the extent by the drag, keeping the scale.
 WKSEnvelope MapToolExtent(int tool, const WKSEnvelope& current, WKSPoint start, WKSPoint end, bool sameX, bool sameY);
 
-// The largest envelope of the given shape (width / height) that lies within
-// the extent, with its centre: what a frame of that shape shows of a map
-// view's extent when it must not show more than the view did.
-WKSEnvelope InsideFit(const WKSEnvelope& extent, double aspect);
-
 }  // namespace kv::layout

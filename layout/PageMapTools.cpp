@@ -19,6 +19,7 @@
 #include "engine/geometry/Geometries.h"
 #include "layout/CLayoutView.h"
 #include "layout/FrameMapExtent.h"
+#include "layout/PageRects.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/CommandRouter.h"
 #include "resources/ids/Ids.h"
@@ -37,12 +38,6 @@ bool frameLocked(IMapElement* element)
 {
     auto lock = kv::com::query<IMapFrameLock>(element);
     return lock && (lock->lockLevel() != 0 || lock->locked());
-}
-
-double aspectOf(const WKSEnvelope& box)
-{
-    const double w = box.maxx - box.minx, h = box.maxy - box.miny;
-    return w > 0 && h > 0 ? w / h : 0;
 }
 
 }  // namespace
@@ -82,23 +77,55 @@ ComPtr<IDisplayTransformation> CLayoutView::framePaperTransformation(IMapElement
 
 // ---- Showing an extent in the frame ----
 
+namespace {
+
+// A frame's extent as a history entry; the width stands for the scale.
+CKvVovRect historyEntry(const WKSEnvelope& e)
+{
+    CKvVovRect r;
+    r.left = e.minx;
+    r.top = e.maxy;
+    r.right = e.maxx;
+    r.bottom = e.miny;
+    r.zoom = e.maxx - e.minx;
+    return r;
+}
+
+}  // namespace
+
 bool CLayoutView::NavigateFrame(const WKSEnvelope& extent, int tool)
 {
     auto element = GetMapFrameElement();
     auto f = element.query<IMapFrameElement>();
     if (!f || frameLocked(element.get()) || extent.isEmpty() || !(extent.maxx > extent.minx) || !(extent.maxy > extent.miny))
         return false;
+    // The frame's own steps back and forth: what it showed, then the new extent.
+    if (frameHistoryOf_.get() != element.get()) {
+        frameHistory_.clear();
+        frameHistoryOf_ = element;
+    }
+    if (frameHistory_.size() == 0)
+        if (auto t = framePaperTransformation(element.get())) frameHistory_.record(historyEntry(t->visibleBounds()));
+    frameHistory_.record(historyEntry(extent));
+    showFrameExtent(element.get(), extent, tool);
+    return true;
+}
+
+void CLayoutView::showFrameExtent(IMapElement* element, const WKSEnvelope& extent, int tool)
+{
+    auto f = kv::com::query<IMapFrameElement>(element);
+    if (!f) return;
     // The map view shows at least what the frame shows; its history records it.
     if (CKestrava3View* view = mapView())
         if (auto t = view->mapControlTransformation()) {
-            const double scale = t->scaleRatio();
-            t->setVisibleBounds(extent);
-            if (tool == ID_PAN && scale > 0) t->setScaleRatio(scale);
+            // One change, so that one history entry records it.
+            if (tool == ID_PAN) t->setCentre((extent.minx + extent.maxx) / 2, (extent.miny + extent.maxy) / 2);
+            else
+                t->setVisibleBounds(extent);
         }
     mapBoundary_ = extent;
     f->setMapExtent(extent);
     RefreshPage(false);
-    return true;
 }
 
 double CLayoutView::frameScaleRatio()
@@ -150,9 +177,10 @@ void CLayoutView::registerMapToolCommands()
             ui.Enable(false);
             return;
         }
-        if (id == ID_PREVIOUS_EXTENT) ui.Enable(f->FixedScale == 0 && !f->ZoomExtents.back().empty());
+        const bool ownHistory = frameHistoryOf_.get() == element.get();
+        if (id == ID_PREVIOUS_EXTENT) ui.Enable(f->FixedScale == 0 && ownHistory && frameHistory_.canGoBack());
         else if (id == ID_NEXT_EXTENT)
-            ui.Enable(f->FixedScale == 0 && !f->ZoomExtents.forward().empty());
+            ui.Enable(f->FixedScale == 0 && ownHistory && frameHistory_.canGoForward());
         else if (id == ID_FULL_EXTENT)
             ui.Enable(f->FixedScale == 0);
         else
@@ -211,20 +239,11 @@ void CLayoutView::OnFrameNavigation(int id)
     }
     case ID_PREVIOUS_EXTENT:
     case ID_NEXT_EXTENT: {
-        if (f->FixedScale != 0) return;
-        if (id == ID_PREVIOUS_EXTENT ? f->ZoomExtents.back().empty() : f->ZoomExtents.forward().empty()) return;
-        // The map view steps through its history; the frame shows the part
-        // of the map view's extent of its own shape, which is what it showed
-        // when the step was recorded.
-        if (id == ID_PREVIOUS_EXTENT) f->ZoomExtents.StepBack();
-        else
-            f->ZoomExtents.StepForward();
-        auto mt = view->mapControlTransformation();
-        auto fe = element.query<IMapFrameElement>();
-        if (!mt || !fe) return;
-        mapBoundary_ = kv::layout::InsideFit(mt->visibleBounds(), aspectOf(element->bounds()));
-        fe->setMapExtent(mapBoundary_);
-        RefreshPage(false);
+        // The frame steps through the extents it showed on the page; the
+        // map view follows.
+        if (f->FixedScale != 0 || frameHistoryOf_.get() != element.get()) return;
+        const CKvVovRect* e = id == ID_PREVIOUS_EXTENT ? frameHistory_.back() : frameHistory_.forward();
+        if (e) showFrameExtent(element.get(), {e->left, e->bottom, e->right, e->top}, 0);
         break;
     }
     default: break;

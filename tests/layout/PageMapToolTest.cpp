@@ -90,13 +90,6 @@ TEST(FrameMapExtent, ZoomsPerAxisAndPansByTheDrag)
                        c.want.maxx, c.want.maxy, c.what);
 }
 
-TEST(FrameMapExtent, InsideFitKeepsTheCentreAndStaysWithin)
-{
-    expectEnvelope(kv::layout::InsideFit({0, 0, 200, 100}, 1.0), 50, 0, 150, 100, "a square inside a wide extent");
-    expectEnvelope(kv::layout::InsideFit({0, 0, 100, 200}, 2.0), 0, 75, 100, 125, "a wide shape inside a tall extent");
-    expectEnvelope(kv::layout::InsideFit({0, 0, 100, 50}, 0.0), 0, 0, 100, 50, "no shape: unchanged");
-}
-
 TEST_F(PageMapTools, AZoomInClickOnTheFrameZoomsItsMapAboutThePointAndTheMapViewFollows)
 {
     ASSERT_TRUE(run(ID_ZOOM_IN));
@@ -135,6 +128,10 @@ TEST_F(PageMapTools, APanDragMovesTheFramesMapAtItsScaleAndADragOffTheFrameChang
     EXPECT_NEAR(layout->frameScaleRatio(), scale, scale * 1e-6) << "a pan keeps the frame's scale";
     expectEnvelope(shown(), before.minx + a.x - b.x, before.miny + a.y - b.y, before.maxx + a.x - b.x, before.maxy + a.y - b.y,
                    "moved against the drag", width(before) * 1e-6);
+    // One step back undoes the pan.
+    ASSERT_TRUE(run(ID_PREVIOUS_EXTENT));
+    expectEnvelope(shown(), before.minx, before.miny, before.maxx, before.maxy, "back before the pan", width(before) * 1e-3);
+    ASSERT_TRUE(run(ID_NEXT_EXTENT));
 
     // Outside the frame (on the desk at the view's corner) nothing changes.
     const WKSEnvelope kept = shown();
