@@ -163,6 +163,8 @@ public:
     void OnMapScaleDropDown();
     QComboBox* mapScaleBox() const { return scaleBox_; }
     void InstallMapScaleBox();
+    // The Layout toolbar's zoom box (the page-layout view answers it).
+    void InstallLayoutScaleBox();
     const QString& cachedScaleText() const { return cachedScaleText_; }
     CMyCmdZoomPrev* zoomPrevCommand() const;
     CMyCmdZoomNext* zoomNextCommand() const;
@@ -362,6 +364,7 @@ private:
     QObject* whatsThis_ = nullptr;
     QPointer<QComboBox> scaleBox_;
     QPointer<QAction> scaleBoxAction_;
+    QPointer<QAction> layoutScaleAction_;
     QString cachedScaleText_;
     double lastFixedScale_ = -1;
     kv::com::ComPtr<IUnknown> fullExtent_, zoomPrev_, zoomNext_;

@@ -294,6 +294,7 @@ void CMainFrame::InstallMapScaleBox()
 {
     // A toolbar reset rebuilds the bar from its resource and drops the box's
     // place on it: the old box goes and a new one takes the button's place.
+    InstallLayoutScaleBox();
     if (scaleBoxAction_) {
         for (CKvDToolBar* tb : toolbars_)
             if (tb->actions().contains(scaleBoxAction_.data())) return;

@@ -1,7 +1,9 @@
 #include "layout/CLayoutView.h"
 
 #include <QMouseEvent>
+#include <QPageLayout>
 #include <QPainter>
+#include <QPrinter>
 #include <cmath>
 
 #include "app/PrinterDefaults.h"
@@ -11,8 +13,8 @@
 #include "engine/display/Display.h"
 #include "engine/display/DisplayTransformation.h"
 #include "engine/elements/GraphicsLayer.h"
-#include "layout/LayoutPageSetup.h"
 #include "layout/CLayoutTarget.h"
+#include "layout/LayoutPageSetup.h"
 #include "layout/LayoutServices.h"
 #include "layout/PaperSizes.h"
 #include "resources/ids/Ids.h"
@@ -67,10 +69,23 @@ void CLayoutView::OnActivateView(bool activate)
     if (!activate) return;
     // The map may have moved while the map view was shown: the current map's
     // frame takes its extent, and the frames draw their maps afresh.
+    // Only a move of the map view counts: a frame zoomed on the page shows
+    // less than the map view around it and keeps its own extent.
     if (CKestrava3View* view = mapView())
-        if (CMapFrameData* f = view->GetMapFrame(-99); f && f->DisplayTransformation && pageSetUp())
-            UpdateMapFrame(f->DisplayTransformation->visibleBounds());
+        if (CMapFrameData* f = view->GetMapFrame(-99); f && f->DisplayTransformation && pageSetUp()) {
+            const WKSPoint c = f->DisplayTransformation->centre();
+            if (!kv::layout::SamePlace({c.x, c.y, f->DisplayTransformation->scaleRatio()}, mapViewSeen_))
+                UpdateMapFrame(f->DisplayTransformation->visibleBounds());
+            noteMapViewPlace(f->DisplayTransformation.get());
+        }
     refreshPage();
+}
+
+void CLayoutView::noteMapViewPlace(IDisplayTransformation* t)
+{
+    if (!t) return;
+    const WKSPoint c = t->centre();
+    mapViewSeen_ = {c.x, c.y, t->scaleRatio()};
 }
 
 void CLayoutView::refreshPage()
@@ -126,6 +141,7 @@ void CLayoutView::ResetPageState()
     toolBeforeShortcut_ = 0;
     frameHistory_.clear();
     frameHistoryOf_ = nullptr;
+    mapViewSeen_ = {};
 }
 
 void CLayoutView::setPageSize(double width, double height)
@@ -297,6 +313,21 @@ void CLayoutView::DrawPage(QPainter& painter)
     painter.drawRect(QRect(QPoint(sheet.right(), sheet.top() + u), QPoint(sheet.right() + u, sheet.bottom() + u)));
     painter.setBrush(Qt::white);
     painter.drawRect(sheet);
+    // Where the printer cannot print, dotted, when print setup asks for it.
+    if (kv::layout::layoutPageSetup().ShowPrinterMargin)
+        if (QPrinter* printer = GetAppPrinterDefaults()) {
+            QPageLayout layout = printer->pageLayout();
+            layout.setUnits(QPageLayout::Millimeter);
+            const QMarginsF mm = layout.minimumMargins();
+            CKvVovRect inner = page_;
+            inner.left += mm.left();
+            inner.top -= mm.top();
+            inner.right -= mm.right();
+            inner.bottom += mm.bottom();
+            painter.setPen(QPen(QColor(0x87, 0x87, 0x87), 1, Qt::DotLine));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(PageToDeviceRect(inner).normalized());
+        }
     painter.restore();
     if (!graphicsLayer_) return;
     auto layer = graphicsLayer_.query<IMapElementLayer>();

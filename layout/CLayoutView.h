@@ -23,6 +23,7 @@
 class CKestrava3View;
 class CMapFrameData;
 struct IFeatureFilter;
+class QComboBox;
 class QPrinter;
 
 class CLayoutView : public kv::app::LayoutViewPlaceholder {
@@ -270,6 +271,9 @@ private:
     void drawElementDrag(QPainter& painter);
     kv::com::ComPtr<IElementSelection> selection() const;
     void OnLayoutZoom(int id);
+    // The Layout Scale box: typed or chosen percent.
+    void OnLayoutScale();
+    QComboBox* layoutScaleBox() const;
     void registerMapToolCommands();
     // The map tools on the current map's frame; false when none is current.
     bool mapToolPress(QMouseEvent* e);
@@ -340,6 +344,10 @@ private:
     // The extents the current map's frame showed, for its Previous and Next Extent.
     kv::layout::PageZoomHistory frameHistory_;
     kv::com::ComPtr<IMapElement> frameHistoryOf_;
+    // Where the map view was when the page last set it or followed it: the
+    // frame follows the map view only after the map view was moved.
+    kv::layout::MapViewPlace mapViewSeen_;
+    void noteMapViewPlace(IDisplayTransformation* t);
 
     kv::com::ComPtr<EventSink<_IGraphicsLayerEditTaskEvents>> selectionSink_;
     kv::layout::ScrollRange vScroll_;

@@ -1,6 +1,7 @@
 #include "layout/FrameMapExtent.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "layout/PageRects.h"
 #include "resources/ids/Ids.h"
@@ -23,6 +24,15 @@ WKSEnvelope MapToolExtent(int tool, const WKSEnvelope& current, WKSPoint start, 
     rect.bottom = current.miny;
     const CKvVovRect r = TrackedZoomArea(rect, box, tool == kv::ids::ID_ZOOM_IN);
     return {r.left, r.bottom, r.right, r.top};
+}
+
+bool SamePlace(const MapViewPlace& a, const MapViewPlace& b)
+{
+    if (!(a.scale > 0) || !(b.scale > 0) || std::abs(a.scale - b.scale) > 1e-6 * a.scale) return false;
+    // A millionth of the ground a pixel covers at that scale, in map units,
+    // is far below anything a user moves.
+    const double tol = 1e-6 / a.scale;
+    return std::abs(a.x - b.x) <= tol && std::abs(a.y - b.y) <= tol;
 }
 
 }  // namespace kv::layout

@@ -119,6 +119,7 @@ void CLayoutView::BuildDefaultPage()
     auto mainFrame = main.query<IMapFrameElement>();
     if (mapBoundary_.isEmpty() && active && active->DisplayTransformation)
         mapBoundary_ = active->DisplayTransformation->visibleBounds();
+    if (active) noteMapViewPlace(active->DisplayTransformation.get());
     mainFrame->setMapExtent(mapBoundary_);
     graphicsLayer_->add(main.get());
     if (active) activeMap_ = active->Map;

@@ -166,4 +166,7 @@ void CLayoutView::BindLayoutAfterLoad()
     }
     bindSurroundElements();
     watchFramePictures();
+    // The stored frames go with the stored map view: showing the page does
+    // not fit them to the map view again.
+    if (CMapFrameData* f = view->GetMapFrame(-99)) noteMapViewPlace(f->DisplayTransformation.get());
 }

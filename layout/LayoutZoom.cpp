@@ -1,5 +1,7 @@
 // The page zoom: visible area, zoom percent, history and the layout's
 // navigation commands and mouse.
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <cmath>
@@ -110,7 +112,40 @@ void CLayoutView::registerCommands()
         ui.Enable(true);
         ui.SetCheck(draftMode_);
     });
+    onCommand(ID_LAYOUT_SCALE, [this] { OnLayoutScale(); });
+    onUpdate(ID_LAYOUT_SCALE, [this](kv::framework::CmdUI& ui) {
+        ui.Enable(pageSetUp() && paperKnown_);
+        QComboBox* box = layoutScaleBox();
+        // A zoom being typed stays until it is entered.
+        if (!box || !pageSetUp() || (box->lineEdit()->hasFocus() && box->lineEdit()->isModified())) return;
+        const QString text = QStringLiteral("%1%").arg(zoomPercent());
+        if (box->currentText() != text) box->setEditText(text);
+    });
     registerInsertCommands();
+}
+
+QComboBox* CLayoutView::layoutScaleBox() const
+{
+    QWidget* top = window();
+    return top ? top->findChild<QComboBox*>(QStringLiteral("layoutScaleBox")) : nullptr;
+}
+
+int kv::layout::LeadingPercent(const QString& text)
+{
+    // The leading decimal number: "150%" is 150, no digits give 0.
+    const QString t = text.trimmed();
+    qsizetype n = 0;
+    while (n < t.size() && n < 9 && t[n].isDigit()) ++n;
+    return n == 0 ? 0 : t.left(n).toInt();
+}
+
+void CLayoutView::OnLayoutScale()
+{
+    QComboBox* box = layoutScaleBox();
+    if (!box) return;
+    box->lineEdit()->setModified(false);
+    SetPaperScale(kv::layout::LeadingPercent(box->currentText()));
+    box->setEditText(QStringLiteral("%1%").arg(zoomPercent()));
 }
 
 void CLayoutView::OnLayoutZoom(int id)

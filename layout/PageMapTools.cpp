@@ -16,6 +16,7 @@
 #include "document/DocumentServices.h"
 #include "document/SelectionSettings.h"
 #include "engine/control/ICommands.h"
+#include "engine/elements/FrameScale.h"
 #include "engine/geometry/Geometries.h"
 #include "layout/CLayoutView.h"
 #include "layout/FrameMapExtent.h"
@@ -122,6 +123,7 @@ void CLayoutView::showFrameExtent(IMapElement* element, const WKSEnvelope& exten
             if (tool == ID_PAN) t->setCentre((extent.minx + extent.maxx) / 2, (extent.miny + extent.maxy) / 2);
             else
                 t->setVisibleBounds(extent);
+            noteMapViewPlace(t.get());
         }
     mapBoundary_ = extent;
     f->setMapExtent(extent);
@@ -130,17 +132,26 @@ void CLayoutView::showFrameExtent(IMapElement* element, const WKSEnvelope& exten
 
 double CLayoutView::frameScaleRatio()
 {
-    auto t = framePaperTransformation(GetMapFrameElement().get());
-    return t ? t->scaleRatio() : 0;
+    // The scale the page's scale text and scale bar show: on a geographic map
+    // measured at the frame's centre latitude.
+    const double metresPerMm = kv::engine::GroundMetresPerPageUnit(GetMapFrameElement().get());
+    return metresPerMm > 0 && std::isfinite(metresPerMm) ? 1.0 / (metresPerMm * 1000) : 0;
 }
 
 bool CLayoutView::setFrameScale(double denominator)
 {
     auto element = GetMapFrameElement();
-    auto t = framePaperTransformation(element.get());
-    if (!t || !(denominator > 0) || !std::isfinite(denominator) || frameLocked(element.get())) return false;
-    t->setScaleRatio(1.0 / denominator);
-    return NavigateFrame(t->visibleBounds(), 0);
+    auto f = element.query<IMapFrameElement>();
+    const double now = frameScaleRatio();
+    if (!f || !(now > 0) || !(denominator > 0) || !std::isfinite(denominator) || frameLocked(element.get())) return false;
+    // What the frame shows, of the frame's own shape, grown with the
+    // denominator about its centre (which keeps the latitude the scale is
+    // measured at).
+    const WKSEnvelope e = f->shownExtent(), box = element->bounds();
+    const double bw = box.maxx - box.minx, bh = box.maxy - box.miny;
+    const double perMm = std::max((e.maxx - e.minx) / bw, (e.maxy - e.miny) / bh) * denominator * now;
+    const double cx = (e.minx + e.maxx) / 2, cy = (e.miny + e.maxy) / 2;
+    return NavigateFrame({cx - bw * perMm / 2, cy - bh * perMm / 2, cx + bw * perMm / 2, cy + bh * perMm / 2}, 0);
 }
 
 // ---- Commands ----
@@ -212,12 +223,11 @@ void CLayoutView::OnFrameNavigation(int id)
     case ID_FIXED_ZOOM_OUT: {
         // The paper scale steps like the map view's: along the frame's fixed
         // scales when it has them, else by a quarter.
-        const double r = t->scaleRatio();
+        const double r = frameScaleRatio();
         const double next = !f->FixedScales.empty() ? SnapToFixedScale(f->FixedScales, r, id == ID_FIXED_ZOOM_IN ? 0 : 1, lastFixedScale_)
                                                     : r * (id == ID_FIXED_ZOOM_IN ? 1.25 : 0.8);
         if (!(next > 0) || !std::isfinite(next)) return;
-        t->setScaleRatio(next);
-        NavigateFrame(t->visibleBounds(), id);
+        setFrameScale(1.0 / next);
         break;
     }
     case ID_FULL_EXTENT: {

@@ -4,11 +4,16 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPageLayout>
+#include <cmath>
+#include <memory>
 
 #include "document/CMapFrameData.h"
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/elements/FrameScale.h"
 #include "engine/elements/MapFrameElement.h"
 #include "layout/FrameMapExtent.h"
+#include "layout/LayoutPageSetup.h"
 #include "resources/ids/Ids.h"
 #include "tests/layout/LayoutTestSupport.h"
 
@@ -117,7 +122,6 @@ TEST_F(PageMapTools, AZoomInClickOnTheFrameZoomsItsMapAboutThePointAndTheMapView
 TEST_F(PageMapTools, APanDragMovesTheFramesMapAtItsScaleAndADragOffTheFrameChangesNothing)
 {
     ASSERT_TRUE(run(ID_PAN));
-    const double scale = layout->frameScaleRatio();
     const WKSEnvelope before = shown();
     const QPoint from = layout->frameDeviceRect(frame.get()).center();
     const WKSPoint a = mapOf(from), b = mapOf(from + QPoint(40, 30));
@@ -125,7 +129,8 @@ TEST_F(PageMapTools, APanDragMovesTheFramesMapAtItsScaleAndADragOffTheFrameChang
     move(layout, from + QPoint(40, 30));
     EXPECT_FALSE(layout->grab().isNull()) << "the frame's picture follows the pointer";
     release(layout, from + QPoint(40, 30));
-    EXPECT_NEAR(layout->frameScaleRatio(), scale, scale * 1e-6) << "a pan keeps the frame's scale";
+    EXPECT_NEAR(width(shown()), width(before), width(before) * 1e-6) << "a pan keeps the frame's extent's size";
+    EXPECT_NEAR(height(shown()), height(before), height(before) * 1e-6);
     expectEnvelope(shown(), before.minx + a.x - b.x, before.miny + a.y - b.y, before.maxx + a.x - b.x, before.maxy + a.y - b.y,
                    "moved against the drag", width(before) * 1e-6);
     // One step back undoes the pan.
@@ -166,10 +171,10 @@ TEST_F(PageMapTools, TheMapScaleBoxAndTheFixedZoomsWorkOnTheFramesScaleOnThePape
     ASSERT_TRUE(run(ID_MAP_SCALE));
     EXPECT_NEAR(layout->frameScaleRatio(), 1.0 / 250, 1e-9);
     // The paper scale: the frame's width on the paper in metres over the
-    // ground it shows.
-    const WKSEnvelope b = frame->bounds();
-    const double metres = layout->frameScreenTransformation(frame.get())->metresPerMapUnit();
-    EXPECT_NEAR((b.maxx - b.minx) / 1000 / (width(shown()) * metres), 1.0 / 250, 1e-5);
+    // ground it shows across its middle.
+    const WKSEnvelope b = frame->bounds(), e = frame.query<IMapFrameElement>()->shownExtent();
+    const double metres = kv::engine::GroundMetresPerMapUnit(program.view->GetActiveMap()->spatialReference().get(), (e.miny + e.maxy) / 2);
+    EXPECT_NEAR((b.maxx - b.minx) / 1000 / (width(e) * metres), 1.0 / 250, 1e-9);
     enabled(ID_MAP_SCALE);
     EXPECT_EQ(box->currentText(), QStringLiteral("1:250"));
 
@@ -225,4 +230,82 @@ TEST_F(PageMapTools, ShiftClickWithSelectFeaturesAddsAndZHeldPicksZoomInForAWhil
     EXPECT_EQ(mapViewSettings().currentToolId, ID_SELECT_FEATURES) << "the tool before comes back";
     key(layout, QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(mapViewSettings().currentToolId, ID_SELECT_FEATURES) << "Ctrl+Z is no tool key";
+}
+
+TEST_F(PageMapTools, TheFrameKeepsItsScaleThroughAGlanceAtTheMapViewAndFollowsAMoveThere)
+{
+    ASSERT_TRUE(layout->setFrameScale(300));
+    auto f = frame.query<IMapFrameElement>();
+    const WKSEnvelope before = f->mapExtent();
+    program.frame->OnMapView();
+    program.frame->OnLayoutView();
+    const WKSEnvelope kept = f->mapExtent();
+    expectEnvelope(kept, before.minx, before.miny, before.maxx, before.maxy, "nothing moved the map view", width(before) * 1e-9);
+    EXPECT_NEAR(1 / layout->frameScaleRatio(), 300, 1e-6);
+
+    // A move made in the map view is what the frame shows afterwards.
+    program.frame->OnMapView();
+    auto t = program.view->mapControlTransformation();
+    t->setCentre(t->centre().x + 5, t->centre().y);
+    program.frame->OnLayoutView();
+    const WKSEnvelope after = shown();
+    EXPECT_NEAR((after.minx + after.maxx) / 2, t->centre().x, 1e-6) << "the frame followed the map view";
+}
+
+TEST_F(PageMapTools, TheMapScaleBoxOnThePageIsTheScaleTheScaleTextShows)
+{
+    // The squares' map is geographic: the scale is measured at the frame's
+    // centre latitude, as the page's scale text and scale bar measure it.
+    ASSERT_TRUE(layout->setFrameScale(2000));
+    EXPECT_NEAR(kv::engine::GroundMetresPerPageUnit(frame.get()) * 1000, 2000, 1e-6);
+    EXPECT_NEAR(1 / layout->frameScaleRatio(), 2000, 1e-6);
+}
+
+TEST_F(PageMapTools, TheLayoutScaleBoxShowsAndSetsThePagesZoom)
+{
+    auto* box = program.frame->findChild<QComboBox*>(QStringLiteral("layoutScaleBox"));
+    ASSERT_TRUE(box) << "the Layout toolbar holds the box";
+    ASSERT_TRUE(enabled(ID_LAYOUT_SCALE));
+    EXPECT_EQ(box->currentText(), QStringLiteral("%1%").arg(layout->zoomPercent()));
+    struct Case {
+        const char* typed;
+        int percent;
+    } cases[] = {{"150%", 150}, {"abc", 10}, {"5000", 1000}, {" 75 %", 75}};
+    for (const Case& c : cases) {
+        box->setEditText(QString::fromLatin1(c.typed));
+        ASSERT_TRUE(run(ID_LAYOUT_SCALE));
+        EXPECT_EQ(layout->zoomPercent(), c.percent) << c.typed;
+        EXPECT_EQ(box->currentText(), QStringLiteral("%1%").arg(c.percent)) << c.typed;
+    }
+}
+
+TEST_F(PageMapTools, PrintSetupsShowPrinterMarginDrawsWhereThePrinterCannotPrint)
+{
+    auto printer = std::make_unique<QPrinter>();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    QPageLayout l(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter,
+                  QMarginsF(12, 12, 12, 12));
+    printer->setPageLayout(l);
+    QPageLayout set = printer->pageLayout();
+    set.setUnits(QPageLayout::Millimeter);
+    if (set.minimumMargins().left() < 1) GTEST_SKIP() << "this printer has no unprintable margin to show";
+    SetAppPrinterDefaults(std::move(printer));
+    auto& setup = kv::layout::layoutPageSetup();
+    const bool kept = setup.ShowPrinterMargin;
+    // Where the margin line runs: the sheet's left edge moved in by the margin.
+    const QRect sheet = layout->GetPageDeviceRect().normalized();
+    const int x = sheet.left() + int(std::lround(layout->PageToDeviceDistance(set.minimumMargins().left())));
+    auto greyOnColumn = [&](const QImage& image) {
+        int grey = 0;
+        for (int y = sheet.top() + 5; y < sheet.bottom() - 5; ++y)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (image.pixelColor(x + dx, y) == QColor(0x87, 0x87, 0x87)) ++grey;
+        return grey;
+    };
+    setup.ShowPrinterMargin = false;
+    const int without = greyOnColumn(paintPage());
+    setup.ShowPrinterMargin = true;
+    const int with = greyOnColumn(paintPage());
+    setup.ShowPrinterMargin = kept;
+    EXPECT_GT(with, without + 20) << "a dotted grey line at the printer's margin";
 }
