@@ -336,6 +336,7 @@ private:
     kv::com::ComPtr<IMapElement> frameElement_;
     QRect frameRect_;
     QPixmap panPicture_;
+    std::vector<kv::com::ComPtr<IMapElement>> overFrame_;
     // The keys of the temporary map tools held and the tool before them.
     bool heldKeys_[3] = {false, false, false};
     int toolBeforeShortcut_ = 0;

@@ -20,6 +20,7 @@
 #include "engine/geometry/Geometries.h"
 #include "layout/CLayoutView.h"
 #include "layout/FrameMapExtent.h"
+#include "layout/PageElements.h"
 #include "layout/PageRects.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/CommandRouter.h"
@@ -285,9 +286,32 @@ bool CLayoutView::mapToolPress(QMouseEvent* e)
     // The drag shows the page as it is now; a pan moves the frame's picture.
     pagePicture_ = grab();
     if (tool == ID_PAN) {
+        // The frame alone: what lies over it on the page stays in place.
         const qreal ratio = pagePicture_.devicePixelRatio();
-        panPicture_ = pagePicture_.copy(QRect((QPointF(r.topLeft()) * ratio).toPoint(), (QSizeF(r.size()) * ratio).toSize()));
+        panPicture_ = QPixmap((QSizeF(r.size()) * ratio).toSize());
         panPicture_.setDevicePixelRatio(ratio);
+        panPicture_.fill(Qt::white);
+        QPainter p(&panPicture_);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.translate(-r.topLeft());
+        display_->startDrawing(&p, QRect());
+        element->draw(display_.get(), nullptr);
+        display_->finishDrawing();
+        // What lies over the frame is drawn again over the moving picture.
+        overFrame_.clear();
+        const WKSEnvelope fb = element->bounds();
+        bool above = false;
+        for (int32_t i = 0; i < graphicsLayer_->count(); ++i) {
+            auto e = graphicsLayer_->element(i);
+            std::vector<ComPtr<IMapElement>> frames;
+            kv::layout::CollectFrameElements(e.get(), frames);
+            if (std::any_of(frames.begin(), frames.end(), [&](const auto& f) { return f.get() == element.get(); })) {
+                above = true;
+                continue;
+            }
+            const WKSEnvelope b = e->bounds();
+            if (above && b.minx < fb.maxx && b.maxx > fb.minx && b.miny < fb.maxy && b.maxy > fb.miny) overFrame_.push_back(e);
+        }
     }
     return true;
 }
@@ -313,6 +337,12 @@ void CLayoutView::drawMapToolFeedback(QPainter& painter)
         painter.setClipRect(inside);
         painter.fillRect(inside, Qt::white);
         painter.drawPixmap(frameRect_.topLeft() + (dragLast_ - dragStart_), panPicture_);
+        if (!overFrame_.empty()) {
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            display_->startDrawing(&painter, QRect());
+            for (const auto& e : overFrame_) e->draw(display_.get(), nullptr);
+            display_->finishDrawing();
+        }
         painter.restore();
         return;
     }
@@ -333,6 +363,7 @@ bool CLayoutView::mapToolRelease(QMouseEvent* e)
     framePressed_ = false;
     pagePicture_ = QPixmap();
     panPicture_ = QPixmap();
+    overFrame_.clear();
     ComPtr<IMapElement> element = std::move(frameElement_);
     frameElement_ = nullptr;
     auto t = pressed ? frameScreenTransformation(element.get()) : ComPtr<IDisplayTransformation>();
