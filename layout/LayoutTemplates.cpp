@@ -97,7 +97,7 @@ bool CLayoutView::LoadTemplate(const QString& path, QString* error)
 
     if (!graphicsLayer_) OnInitialUpdate();
     IGraphicsLayer* layer = graphicsLayer_.get();
-    kv::layout::PageSnapshot before = kv::layout::CapturePage(layer);
+    kv::layout::PageSnapshot before = undo_.Capture(layer);
     try {
         auto oldFrames = CollectMapFrameElements();
         layer->removeAll();
