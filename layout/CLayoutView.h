@@ -251,6 +251,7 @@ private:
     // Binds every surround to the frame element of its map id.
     void bindSurroundElements();
     kv::com::ComPtr<IMapElement> surroundFrame() const;
+    void bindPastedSurrounds(const std::vector<kv::com::ComPtr<IMapElement>>& pasted);
     // A box of the given size centred in the visible area, and one whose
     // top-left corner is that centre.
     WKSEnvelope centredBox(double width, double height) const;

@@ -246,5 +246,28 @@ void CLayoutView::OnEditPaste()
         graphicsLayer_->add(e.get());
         s->select(e.get());
     }
+    bindPastedSurrounds(pasted);
     EndPageEdit();
+}
+
+void CLayoutView::bindPastedSurrounds(const std::vector<ComPtr<IMapElement>>& pasted)
+{
+    // A pasted legend, scale bar, scale text or north arrow follows the frame
+    // of the map it was copied with; else the current map's frame.
+    std::vector<ComPtr<IMapElement>> surrounds;
+    for (const auto& e : pasted) kv::layout::CollectSurroundElements(e.get(), surrounds);
+    const auto frames = CollectMapFrameElements();
+    for (const auto& e : surrounds) {
+        auto surround = e.query<IMapSurround>();
+        if (!surround) continue;
+        ComPtr<IMapElement> frame;
+        if (auto binding = e.query<IMapFrameBinding>())
+            for (const auto& f : frames)
+                if (auto fb = f.query<IMapFrameBinding>(); fb && fb->mapId() == binding->mapId()) {
+                    frame = f;
+                    break;
+                }
+        if (!frame) frame = surroundFrame();
+        if (frame) surround->setMapFrame(frame.get());
+    }
 }

@@ -8,6 +8,7 @@
 #include "common/xml/XmlDocument.h"
 #include "common/xml/XmlNodes.h"
 #include "engine/carto/IMapLayer.h"
+#include "engine/elements/ElementBase.h"
 #include "resources/ids/Ids.h"
 
 using namespace kv::ids;
@@ -184,8 +185,15 @@ bool ElementsFromClipboardXml(const std::string& xml, std::vector<kv::com::ComPt
     if (!list) return false;
     size_t n = 0;
     for (XmlNode node : list.children("Element")) {
-        auto obj = LoadObjectFromXml(node);
-        auto e = obj.query<IMapElement>();
+        // Only element classes are made from the clipboard, so that pasting
+        // cannot open layers or data sources; what is no readable element is
+        // left out.
+        kv::com::ComPtr<IMapElement> e;
+        try {
+            e = kv::engine::elements::loadElementNode(node);
+        } catch (const std::exception&) {
+            continue;
+        }
         if (!e || e.query<IMapFrameElement>()) continue;
         IMapElement* source = sources.empty() ? e.get() : (n < sources.size() ? sources[n].get() : nullptr);
         if (source) CopyElementProperties(source, e.get(), layer);
