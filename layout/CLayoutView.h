@@ -287,6 +287,10 @@ private:
     void markModified();
     void bindFrameElement(IMapElement* element, CMapFrameData* frame);
     void watchFramePictures();
+    // Map frames draw their maps at once at the resolution drawn at (pictures
+    // of the page, print), not the screen's pictures, until
+    // watchFramePictures.
+    void drawFramesDirectly();
     // Follows the page's selection (ActivateSelectedMapFrame).
     void followSelection();
     kv::com::ComPtr<IMapElement> newMapFrameElement(const WKSEnvelope& box);
