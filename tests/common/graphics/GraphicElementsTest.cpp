@@ -7,6 +7,13 @@
 #include "common/graphics/GraphicElements.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/elements/AreaElements.h"
+#include "engine/elements/EmbeddedObjectElement.h"
+#include "engine/elements/LegendElement.h"
+#include "engine/elements/MapFrameElement.h"
+#include "engine/elements/PictureElement.h"
+#include "engine/elements/ScaleBarElement.h"
+#include "engine/elements/TableElement.h"
+#include "platform/framework/CmdUI.h"
 #include "engine/elements/GraphicsLayer.h"
 #include "engine/elements/PointElements.h"
 #include "engine/persist/PersistXML.h"
@@ -171,6 +178,37 @@ TEST_F(GraphicElementsTest, PastingReadsNothingButElements)
     EXPECT_EQ(pasted[0].query<ITextElement>()->text(), "Kept");
     EXPECT_FALSE(spyRead);
     registry.unregisterClass(kReadSpy);
+}
+
+TEST_F(GraphicElementsTest, RotateAndFlipAreOffOnlyForSelectionsOfUprightElements)
+{
+    auto el = [](auto made) { return ComPtr<IMapElement>(static_cast<IMapElement*>(made.get())); };
+    const ComPtr<IMapElement> frame = el(kv::com::make<MapFrameElement>()), legend = el(kv::com::make<LegendElement>()),
+                              bar = el(kv::com::make<ScaleBarElement>()), table = el(kv::com::make<TableElement>()),
+                              embedded = el(kv::com::make<EmbeddedObjectElement>()),
+                              picture = el(kv::com::make<PictureElement>());
+    for (const auto& e : {frame, legend, bar, table, embedded, picture}) layer->add(e.get());
+    struct Case {
+        const char* what;
+        std::vector<ComPtr<IMapElement>> selected;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"a map frame", {frame}, false},
+        {"surrounds, a table and an embedded document", {legend, bar, table, embedded}, false},
+        {"a picture", {picture}, true},
+        {"a rectangle", {lower}, true},
+        {"a legend and a rectangle", {legend, lower}, true},
+    };
+    for (const Case& c : cases) {
+        layer->clearSelection();
+        for (const auto& e : c.selected) layer->select(e.get());
+        for (int id : {ID_ROTATE_RIGHT, ID_ROTATE_LEFT, ID_FLIP_HORIZONTAL, ID_FLIP_VERTICAL}) {
+            kv::framework::CmdUI ui(id);
+            UpdateArrangeGraphicsUI(layer.get(), ui);
+            EXPECT_EQ(ui.enabled(), c.enabled) << c.what << " " << id;
+        }
+    }
 }
 
 TEST_F(GraphicElementsTest, TextFontIsSetAsAWhole)
