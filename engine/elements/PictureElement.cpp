@@ -83,6 +83,7 @@ void PictureElement::setPicture(const std::string& bytes)
     if (d.format.empty())
         throw kv::com::ComError(E_INVALIDARG, IPictureElement::iid, "The file holds no PNG, JPEG or SVG picture.");
     bytes_ = bytes;
+    base64_.clear();
     format_ = d.format;
     image_ = std::move(d.image);
     svg_ = std::move(d.svg);
@@ -141,8 +142,10 @@ void PictureElement::saveOwn(pugi::xml_node e)
              std::to_string(turn_[3]))
                 .c_str();
     if (bytes_.empty()) return;
-    const QByteArray data = QByteArray::fromRawData(bytes_.data(), static_cast<qsizetype>(bytes_.size()));
-    e.append_child("Picture").text().set(data.toBase64().constData());
+    // Encoded once: the page's undo steps store the element again and again.
+    if (base64_.empty())
+        base64_ = QByteArray::fromRawData(bytes_.data(), static_cast<qsizetype>(bytes_.size())).toBase64().toStdString();
+    e.append_child("Picture").text().set(base64_.c_str());
 }
 
 void PictureElement::loadOwn(pugi::xml_node e)
@@ -158,6 +161,7 @@ void PictureElement::loadOwn(pugi::xml_node e)
     if (!*text) {
         turn_ = turn;
         bytes_.clear();
+        base64_.clear();
         format_.clear();
         image_ = {};
         svg_.reset();
@@ -169,6 +173,7 @@ void PictureElement::loadOwn(pugi::xml_node e)
     Decoded d = decode(bytes);
     if (d.format.empty()) cartoxml::fail("A picture element holds no PNG, JPEG or SVG picture.");
     bytes_ = std::move(bytes);
+    base64_.clear();
     format_ = d.format;
     image_ = std::move(d.image);
     svg_ = std::move(d.svg);

@@ -34,6 +34,7 @@ protected:
 
 private:
     std::string bytes_;
+    std::string base64_;  // bytes_ as stored, made on the first save
     std::string format_;
     QImage image_;                         // PNG and JPEG, decoded once
     std::unique_ptr<QSvgRenderer> svg_;    // SVG, drawn at any size
