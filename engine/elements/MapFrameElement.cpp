@@ -200,9 +200,11 @@ bool MapFrameElement::drawMapPicture(QPainter* painter, const QRect& device, dou
     if (seen.isEmpty()) return true;
     const QRect need = seen.translated(-device.topLeft());
     // A margin around what is seen keeps the picture through small scrolls.
-    const QRect part = need.adjusted(-need.width() / 4, -need.height() / 4, need.width() / 4, need.height() / 4) &
-                       QRect(QPoint(0, 0), device.size());
-    if (qint64(part.width()) * part.height() > kMaxPicturePixels) return false;
+    auto pixels = [](const QRect& r) { return qint64(r.width()) * r.height(); };
+    QRect part = need.adjusted(-need.width() / 4, -need.height() / 4, need.width() / 4, need.height() / 4) &
+                 QRect(QPoint(0, 0), device.size());
+    if (pixels(part) > kMaxPicturePixels) part = need;
+    if (pixels(part) > kMaxPicturePixels) return false;
     const PictureKey key{device.size(), shownExtent(), dpi, generation_, part};
     // Until the picture of this frame is drawn, the last one stands in,
     // scaled to the frame.
