@@ -81,31 +81,51 @@ bool sameBox(const WKSEnvelope& a, const WKSEnvelope& b)
 
 TEST_F(PageUndo, UndoAndRedoKeepAMapFrameAddedAfterTheStep)
 {
-    const WKSEnvelope titleAt = title->bounds();
-    nudgeTitle();
-    // Insert Data Frame: a new map and its frame on the page, no undo step.
-    ASSERT_TRUE(run(ID_INSERT_MAP_FRAME));
-    ASSERT_EQ(program.view->frameCount(), 2);
-    IMap* second = program.view->GetMapFrame(1)->Map.get();
-    if (framesOf(second) == 0) layout->AddMapFrameElement(second);
-    ASSERT_EQ(framesOf(second), 1);
-    const ComPtr<IMapElement> added = [&] {
-        for (const auto& e : layout->CollectMapFrameElements())
-            if (e.get() != frame.get()) return e;
-        return ComPtr<IMapElement>();
-    }();
+    // The step before the new frame: a nudge leaves the drawing order, a
+    // delete changes it.
+    struct Case {
+        const char* what;
+        bool deleteTitle;
+    };
+    for (const Case& c : {Case{"nudge", false}, Case{"delete", true}}) {
+        SCOPED_TRACE(c.what);
+        const WKSEnvelope titleAt = title->bounds();
+        if (c.deleteTitle) {
+            selection()->clearSelection();
+            selection()->select(title.get());
+            ASSERT_TRUE(run(ID_EDIT_CLEAR));
+            ASSERT_LT(layout->graphicsLayer()->indexOf(title.get()), 0);
+        } else {
+            nudgeTitle();
+        }
+        // Insert Data Frame: a new map and its frame on the page, no undo step.
+        const int maps = program.view->frameCount();
+        ASSERT_TRUE(run(ID_INSERT_MAP_FRAME));
+        ASSERT_EQ(program.view->frameCount(), maps + 1);
+        IMap* added = program.view->GetMapFrame(maps)->Map.get();
+        if (framesOf(added) == 0) layout->AddMapFrameElement(added);
+        ASSERT_EQ(framesOf(added), 1);
+        const ComPtr<IMapElement> frameOfAdded = [&] {
+            for (const auto& e : layout->CollectMapFrameElements())
+                if (e.query<IMapFrameElement>()->map().query<IUnknown>().get() == kv::com::query<IUnknown>(added).get())
+                    return e;
+            return ComPtr<IMapElement>();
+        }();
 
-    ASSERT_TRUE(run(ID_EDIT_UNDO));
-    EXPECT_TRUE(sameBox(title->bounds(), titleAt)) << "the nudge is taken back";
-    EXPECT_GE(layout->graphicsLayer()->indexOf(added.get()), 0) << "the new map keeps its frame";
-    EXPECT_GE(layout->graphicsLayer()->indexOf(frame.get()), 0);
-    ASSERT_TRUE(run(ID_EDIT_REDO));
-    EXPECT_FALSE(sameBox(title->bounds(), titleAt));
-    EXPECT_GE(layout->graphicsLayer()->indexOf(added.get()), 0);
-    EXPECT_EQ(framesOf(second), 1);
-    // The map tools find the new map's frame.
-    program.view->ActivateMapFrame(second, true);
-    EXPECT_EQ(layout->GetMapFrameElement().get(), added.get());
+        ASSERT_TRUE(run(ID_EDIT_UNDO));
+        EXPECT_GE(layout->graphicsLayer()->indexOf(title.get()), 0) << "the step is taken back";
+        EXPECT_TRUE(sameBox(title->bounds(), titleAt));
+        EXPECT_GE(layout->graphicsLayer()->indexOf(frameOfAdded.get()), 0) << "the new map keeps its frame";
+        EXPECT_GE(layout->graphicsLayer()->indexOf(frame.get()), 0);
+        ASSERT_TRUE(run(ID_EDIT_REDO));
+        EXPECT_EQ(layout->graphicsLayer()->indexOf(title.get()) < 0, c.deleteTitle);
+        EXPECT_GE(layout->graphicsLayer()->indexOf(frameOfAdded.get()), 0);
+        EXPECT_EQ(framesOf(added), 1);
+        // The map tools find the new map's frame.
+        program.view->ActivateMapFrame(added, true);
+        EXPECT_EQ(layout->GetMapFrameElement().get(), frameOfAdded.get());
+        if (c.deleteTitle) ASSERT_TRUE(run(ID_EDIT_UNDO));
+    }
 }
 
 TEST_F(PageUndo, ASnapshotBringsBackNoFrameOfAMapThatIsGone)
