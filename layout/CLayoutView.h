@@ -252,6 +252,7 @@ private:
     // Binds every surround to the frame element of its map id.
     void bindSurroundElements();
     kv::com::ComPtr<IMapElement> surroundFrame() const;
+    void bindPastedSurrounds(const std::vector<kv::com::ComPtr<IMapElement>>& pasted);
     // A box of the given size centred in the visible area, and one whose
     // top-left corner is that centre.
     WKSEnvelope centredBox(double width, double height) const;
@@ -290,6 +291,10 @@ private:
     void markModified();
     void bindFrameElement(IMapElement* element, CMapFrameData* frame);
     void watchFramePictures();
+    // Map frames draw their maps at once at the resolution drawn at (pictures
+    // of the page, print), not the screen's pictures, until
+    // watchFramePictures.
+    void drawFramesDirectly();
     // Follows the page's selection (ActivateSelectedMapFrame).
     void followSelection();
     kv::com::ComPtr<IMapElement> newMapFrameElement(const WKSEnvelope& box);

@@ -209,9 +209,16 @@ int CLayoutView::RemoveMapFrameElement(IMap* map, bool surrounds)
     if (!surrounds) return removed;
     // The legends, north arrows, scale bars and scale texts of the map go too.
     const auto all = CollectSurroundElements();
+    // A surround bound to no frame goes with the map of its map id.
+    std::vector<int32_t> goneIds;
+    for (const auto& g : gone)
+        if (auto b = g.query<IMapFrameBinding>()) goneIds.push_back(b->mapId());
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         auto frame = it->query<IMapSurround>()->mapFrame();
-        const bool ofMap = std::any_of(gone.begin(), gone.end(), [&](const auto& g) { return g.get() == frame.get(); });
+        auto binding = it->query<IMapFrameBinding>();
+        const bool ofMap =
+            std::any_of(gone.begin(), gone.end(), [&](const auto& g) { return g.get() == frame.get(); }) ||
+            (!frame && binding && std::find(goneIds.begin(), goneIds.end(), binding->mapId()) != goneIds.end());
         if (ofMap && kv::layout::RemoveFromPage(graphicsLayer_.get(), it->get())) ++removed;
     }
     return removed;

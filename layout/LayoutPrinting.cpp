@@ -82,9 +82,7 @@ bool CLayoutView::PrintToPrinter(QPrinter& printer)
     if (!(width > 0) || !(height > 0)) return false;
     // The map frames draw their maps at the printer's resolution, not from
     // the screen pictures.
-    const auto frames = CollectMapFrameElements();
-    for (const auto& e : frames)
-        if (auto p = e.query<IMapFramePicture>()) p->setPictureReady({});
+    drawFramesDirectly();
     const QPageLayout before = printer.pageLayout();
     bool printed = false;
     try {

@@ -97,7 +97,7 @@ bool CLayoutView::LoadTemplate(const QString& path, QString* error)
 
     if (!graphicsLayer_) OnInitialUpdate();
     IGraphicsLayer* layer = graphicsLayer_.get();
-    kv::layout::PageSnapshot before = kv::layout::CapturePage(layer);
+    kv::layout::PageSnapshot before = undo_.Capture(layer);
     try {
         auto oldFrames = CollectMapFrameElements();
         layer->removeAll();
@@ -227,25 +227,18 @@ QImage CLayoutView::RenderThumbnail()
     t->setVisibleBounds({0, 0, width, height});
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
-    auto layer = graphicsLayer_.query<IMapElementLayer>();
-    if (!layer) return {};
-    // The picture shows the page, not the handles of its selection.
-    std::vector<ComPtr<IMapElement>> selected;
-    auto selection = graphicsLayer_.query<IElementSelection>();
-    if (selection) {
-        for (int32_t i = 0; i < selection->selectedCount(); ++i) selected.push_back(selection->selected(i));
-        selection->clearSelection();
-    }
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
     display->startDrawing(&p, QRect(QPoint(), size));
+    // The maps drawn at the picture's size, the page without its selection.
+    drawFramesDirectly();
     try {
-        layer->draw(static_cast<IDisplay*>(display.get()), nullptr);
+        kv::layout::DrawPageElements(graphicsLayer_.get(), static_cast<IDisplay*>(display.get()), nullptr);
     } catch (const std::exception& e) {
         qWarning("The template's picture could not be drawn whole: %s", e.what());
     }
     display->finishDrawing();
-    for (const auto& e : selected) selection->select(e.get());
+    watchFramePictures();
     return image;
 }
 

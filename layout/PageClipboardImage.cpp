@@ -9,6 +9,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "engine/display/Display.h"
 #include "layout/CLayoutView.h"
+#include "layout/PageElements.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 
@@ -34,12 +35,15 @@ QImage CLayoutView::RenderPageImage(double dpi)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
     display->startDrawing(&painter, QRect(QPoint(), size));
+    // The maps drawn at this resolution, the page without its selection.
+    drawFramesDirectly();
     try {
-        layer->draw(display.get(), nullptr);
+        kv::layout::DrawPageElements(graphicsLayer_.get(), display.get(), nullptr);
     } catch (const std::exception& e) {
         qWarning("The page could not be drawn whole: %s", e.what());
     }
     display->finishDrawing();
+    watchFramePictures();
     return image;
 }
 

@@ -33,6 +33,13 @@ ComPtr<IElementSelection> CLayoutView::selection() const { return graphicsLayer_
 
 void CLayoutView::registerElementCommands()
 {
+    // Undo and redo bring back no frame of a map the document has lost.
+    undo_.SetLiveFrame([this](IMapElement* element) {
+        CKestrava3View* view = mapView();
+        auto f = kv::com::query<IMapFrameElement>(element);
+        auto map = f && f->map() ? f->map().query<IMap>() : ComPtr<IMap>();
+        return !view || (map && view->FindMapFrameIndex(map.get()) >= 0);
+    });
     for (int id : ArrangeGraphicsCommands()) {
         onCommand(id, [this, id] { OnArrange(id); });
         onUpdate(id, [this](kv::framework::CmdUI& ui) { UpdateArrangeGraphicsUI(graphicsLayer_.get(), ui); });
@@ -101,39 +108,34 @@ void CLayoutView::registerElementCommands()
 
 void CLayoutView::BeginPageEdit()
 {
-    editBefore_ = kv::layout::CapturePage(graphicsLayer_.get());
+    editBefore_ = undo_.Capture(graphicsLayer_.get());
     editOpen_ = true;
 }
 
 bool CLayoutView::EndPageEdit()
 {
-    if (!editOpen_) return false;
+    if (!editOpen_) {
+        update();
+        return false;
+    }
     editOpen_ = false;
     const bool changed = undo_.Record(graphicsLayer_.get(), std::move(editBefore_));
     editBefore_ = {};
-    if (changed) {
-        refreshPage();
-        RefreshPage(false);
-    } else {
-        update();
-    }
+    // The frames' map pictures follow their size, extent and map by
+    // themselves: an edit draws again only what it changed.
+    if (changed) RefreshPage(false);
+    else update();
     return changed;
 }
 
 void CLayoutView::OnEditUndo()
 {
-    if (undo_.Undo(graphicsLayer_.get())) {
-        refreshPage();
-        RefreshPage(false);
-    }
+    if (undo_.Undo(graphicsLayer_.get())) RefreshPage(false);
 }
 
 void CLayoutView::OnEditRedo()
 {
-    if (undo_.Redo(graphicsLayer_.get())) {
-        refreshPage();
-        RefreshPage(false);
-    }
+    if (undo_.Redo(graphicsLayer_.get())) RefreshPage(false);
 }
 
 void CLayoutView::OnArrange(int id)
@@ -244,5 +246,28 @@ void CLayoutView::OnEditPaste()
         graphicsLayer_->add(e.get());
         s->select(e.get());
     }
+    bindPastedSurrounds(pasted);
     EndPageEdit();
+}
+
+void CLayoutView::bindPastedSurrounds(const std::vector<ComPtr<IMapElement>>& pasted)
+{
+    // A pasted legend, scale bar, scale text or north arrow follows the frame
+    // of the map it was copied with; else the current map's frame.
+    std::vector<ComPtr<IMapElement>> surrounds;
+    for (const auto& e : pasted) kv::layout::CollectSurroundElements(e.get(), surrounds);
+    const auto frames = CollectMapFrameElements();
+    for (const auto& e : surrounds) {
+        auto surround = e.query<IMapSurround>();
+        if (!surround) continue;
+        ComPtr<IMapElement> frame;
+        if (auto binding = e.query<IMapFrameBinding>())
+            for (const auto& f : frames)
+                if (auto fb = f.query<IMapFrameBinding>(); fb && fb->mapId() == binding->mapId()) {
+                    frame = f;
+                    break;
+                }
+        if (!frame) frame = surroundFrame();
+        if (frame) surround->setMapFrame(frame.get());
+    }
 }

@@ -68,4 +68,13 @@ int PruneEmptyGroups(IMapGroupElement* group)
     return kept;
 }
 
+void DrawPageElements(IGraphicsLayer* layer, IDisplay* display, ICancelTracker* tracker)
+{
+    if (!layer || !display) return;
+    for (int32_t i = 0; i < layer->count(); ++i) {
+        if (tracker && !tracker->continueDrawing()) return;
+        if (auto e = layer->element(i)) e->draw(display, tracker);
+    }
+}
+
 }  // namespace kv::layout

@@ -1,6 +1,7 @@
 #pragma once
 // Walking the elements of a page: map frames inside groups, removing an
-// element wherever it is held, pruning groups left empty.
+// element wherever it is held, pruning groups left empty, drawing the page
+// without its selection.
 #include <vector>
 
 #include "engine/elements/IGraphicsLayer.h"
@@ -19,5 +20,8 @@ bool RemoveFromPage(IGraphicsLayer* layer, IMapElement* element);
 // Removes the groups inside the group that hold no element; the number of
 // elements that are not groups left in it.
 int PruneEmptyGroups(IMapGroupElement* group);
+// Draws the layer's elements in order without the selection's handles: the
+// page as pictures, templates and print show it.
+void DrawPageElements(IGraphicsLayer* layer, IDisplay* display, ICancelTracker* tracker);
 
 }  // namespace kv::layout

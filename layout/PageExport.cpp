@@ -19,12 +19,17 @@ kv::engine::PictureSource CLayoutView::pageExportSource(int dpi)
     // Map frames draw their maps at the export's resolution, not the
     // screen's pictures; the view waits until endPageExport.
     setUpdatesEnabled(false);
+    drawFramesDirectly();
+    return kv::engine::PagePictureSource(graphicsLayer_.get(), w, h, dpi);
+}
+
+void CLayoutView::drawFramesDirectly()
+{
     for (const auto& e : CollectMapFrameElements())
         if (auto p = e.query<IMapFramePicture>()) {
             p->waitForPicture();
             p->setPictureReady(nullptr);
         }
-    return kv::engine::PagePictureSource(graphicsLayer_.get(), w, h, dpi);
 }
 
 void CLayoutView::endPageExport()

@@ -148,10 +148,7 @@ bool CLayoutView::selectToolPress(QMouseEvent* e)
         }
     }
     if (elementDrag_ == ElementDrag::None) return true;
-    if (!dragElements_.empty()) {
-        dragBounds_ = dragElements_.front()->bounds();
-        BeginPageEdit();
-    }
+    if (!dragElements_.empty()) dragBounds_ = dragElements_.front()->bounds();
     // The page as it is now; the drag draws over this picture only.
     pagePicture_ = QPixmap();
     pagePicture_ = grab();
@@ -180,6 +177,8 @@ bool CLayoutView::selectToolRelease(QMouseEvent* e)
         return true;
     }
     if (moved) {
+        // Nothing changed before the drag ends: the page is kept from here.
+        BeginPageEdit();
         const QPointF d = SnapDragToGuides(dragBounds_, dragHandle_, DeviceToPageDistance(end.x() - dragStart_.x()),
                                            -DeviceToPageDistance(end.y() - dragStart_.y()));
         const QTransform t = DragTransform(dragBounds_, dragHandle_, d.x(), d.y());

@@ -6,20 +6,30 @@ bool PageUndoRecord::Record(IGraphicsLayer* layer, PageSnapshot before) { return
 
 bool PageUndoRecord::Record(IGraphicsLayer* layer, PageSnapshot before, OtherState other)
 {
-    PageSnapshot after = CapturePage(layer);
+    PageSnapshot after = CapturePage(layer, &before);
     if (!other && SamePage(before, after)) return false;
     steps_.resize(static_cast<size_t>(position_));
     steps_.push_back({std::move(before), std::move(after), std::move(other)});
+    if (stepCount() > kMaxSteps) steps_.erase(steps_.begin(), steps_.end() - kMaxSteps);
     position_ = stepCount();
     return true;
 }
+
+const PageSnapshot* PageUndoRecord::latest() const
+{
+    if (position_ > 0) return &steps_[static_cast<size_t>(position_ - 1)].after;
+    if (!steps_.empty()) return &steps_.front().before;
+    return nullptr;
+}
+
+PageSnapshot PageUndoRecord::Capture(IGraphicsLayer* layer) const { return CapturePage(layer, latest()); }
 
 bool PageUndoRecord::Undo(IGraphicsLayer* layer)
 {
     if (!CanUndo() || !layer) return false;
     --position_;
     const Step& step = steps_[static_cast<size_t>(position_)];
-    RestorePage(layer, step.before);
+    RestorePage(layer, step.before, live_);
     if (step.other) step.other(true);
     return true;
 }
@@ -28,7 +38,7 @@ bool PageUndoRecord::Redo(IGraphicsLayer* layer)
 {
     if (!CanRedo() || !layer) return false;
     const Step& step = steps_[static_cast<size_t>(position_)];
-    RestorePage(layer, step.after);
+    RestorePage(layer, step.after, live_);
     if (step.other) step.other(false);
     ++position_;
     return true;

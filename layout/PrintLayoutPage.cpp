@@ -7,6 +7,7 @@
 
 #include "engine/display/Display.h"
 #include "engine/elements/IElements.h"
+#include "layout/PageElements.h"
 #include "layout/PrintBands.h"
 #include "platform/com/ComObject.h"
 
@@ -39,7 +40,7 @@ void PrintLayoutPage(QPainter& painter, const QSize& physical, int dpi, IGraphic
         painter.setRenderHint(QPainter::Antialiasing, true);
         display->startDrawing(&painter, drawn);
         try {
-            elements->draw(display.get(), nullptr);
+            DrawPageElements(layer, display.get(), nullptr);
         } catch (...) {
             display->finishDrawing();
             painter.restore();

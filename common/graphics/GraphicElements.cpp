@@ -8,6 +8,8 @@
 #include "common/xml/XmlDocument.h"
 #include "common/xml/XmlNodes.h"
 #include "engine/carto/IMapLayer.h"
+#include "engine/elements/ElementBase.h"
+#include "engine/elements/ElementClassIds.h"
 #include "resources/ids/Ids.h"
 
 using namespace kv::ids;
@@ -123,6 +125,20 @@ bool ArrangeGraphics(int command, IGraphicsLayer* layer)
     }
 }
 
+namespace {
+
+// Map frames, legends, north arrows, scale bars, scale texts, tables and
+// embedded documents are drawn upright in their boxes: they cannot turn.
+bool staysUpright(IMapElement* e)
+{
+    if (offers<IMapFrameElement>(e) || offers<IMapSurround>(e) || offers<ITableElement>(e)) return true;
+    CLSID clsid{};
+    auto persist = kv::com::query<IPersist>(e);
+    return persist && SUCCEEDED(persist->GetClassID(&clsid)) && clsid == kv::engine::CLSID_EmbeddedObjectElement;
+}
+
+}  // namespace
+
 void UpdateArrangeGraphicsUI(IGraphicsLayer* layer, kv::framework::CmdUI& ui)
 {
     auto sel = kv::com::query<IElementSelection>(layer);
@@ -145,6 +161,9 @@ void UpdateArrangeGraphicsUI(IGraphicsLayer* layer, kv::framework::CmdUI& ui)
         ui.Enable(any([](IMapElement* e) { return offers<IMapGroupElement>(e); }));
     else if (id == ID_CONVERT_TO_GRAPHICS)
         ui.Enable(any([](IMapElement* e) { return offers<IConvertToGraphics>(e); }));
+    else if (id == ID_FLIP_HORIZONTAL || id == ID_FLIP_VERTICAL || id == ID_ROTATE_RIGHT || id == ID_ROTATE_LEFT)
+        // Turning a selection of only upright elements would squash them.
+        ui.Enable(any([](IMapElement* e) { return !staysUpright(e); }));
     else
         ui.Enable(true);
 }
@@ -184,8 +203,15 @@ bool ElementsFromClipboardXml(const std::string& xml, std::vector<kv::com::ComPt
     if (!list) return false;
     size_t n = 0;
     for (XmlNode node : list.children("Element")) {
-        auto obj = LoadObjectFromXml(node);
-        auto e = obj.query<IMapElement>();
+        // Only element classes are made from the clipboard, so that pasting
+        // cannot open layers or data sources; what is no readable element is
+        // left out.
+        kv::com::ComPtr<IMapElement> e;
+        try {
+            e = kv::engine::elements::loadElementNode(node);
+        } catch (const std::exception&) {
+            continue;
+        }
         if (!e || e.query<IMapFrameElement>()) continue;
         IMapElement* source = sources.empty() ? e.get() : (n < sources.size() ? sources[n].get() : nullptr);
         if (source) CopyElementProperties(source, e.get(), layer);

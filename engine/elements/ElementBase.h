@@ -71,7 +71,8 @@ public:
         loadProps(e);  // validates before the common settings change
         name_ = name;
         flags_ = static_cast<uint32_t>(flags) & 0xFFFF;
-        if (symbol) symbol_ = symbol;
+        // Save writes a symbol whenever there is one: none stored means none.
+        symbol_ = symbol;
         dirty_ = false;
     }
     kv::com::ComPtr<IUnknown> Copy() override { return cartoxml::copyThroughXml(this->identity()); }

@@ -43,7 +43,7 @@ std::string envelopeText(const WKSEnvelope& e)
 
 }  // namespace
 
-bool MapFrameElement::PictureKey::operator==(const PictureKey& o) const
+bool MapFrameElement::PictureKey::sameFrame(const PictureKey& o) const
 {
     return size == o.size && sameEnvelope(extent, o.extent) && dpi == o.dpi && generation == o.generation;
 }
@@ -167,9 +167,7 @@ void MapFrameElement::draw(IDisplay* display, ICancelTracker* tracker)
     painter->setClipRect(device, Qt::IntersectClip);
     if (draft_ || !map_)
         drawDraft(painter, device);
-    else if (pictureReady_)
-        drawMapPicture(painter, device, dpi);
-    else
+    else if (!pictureReady_ || !drawMapPicture(painter, device, dpi))
         drawMapNow(display, device, dpi, tracker);
     painter->restore();
     drawBorder(display);
@@ -193,18 +191,36 @@ void MapFrameElement::drawMapNow(IDisplay* display, const QRect& device, double 
     own->finishDrawing();
 }
 
-void MapFrameElement::drawMapPicture(QPainter* painter, const QRect& device, double dpi)
+bool MapFrameElement::drawMapPicture(QPainter* painter, const QRect& device, double dpi)
 {
-    const PictureKey key{device.size(), shownExtent(), dpi, generation_};
-    // Until the picture of this size and extent is drawn, the last one
-    // stands in, stretched to the frame.
-    if (picture_.isNull())
-        painter->fillRect(device, Qt::white);
-    else
-        painter->drawImage(QRectF(device), picture_);
-    if (key == pictureKey_ && !picture_.isNull()) return;
-    if (running_ && key == runningKey_) return;
+    // Only the part of the frame on the painter's device is kept as a
+    // picture, so a page zoomed far in holds no picture of the whole frame.
+    QRect seen = device;
+    if (QPaintDevice* target = painter->device()) seen &= QRect(0, 0, target->width(), target->height());
+    if (seen.isEmpty()) return true;
+    const QRect need = seen.translated(-device.topLeft());
+    // A margin around what is seen keeps the picture through small scrolls.
+    auto pixels = [](const QRect& r) { return qint64(r.width()) * r.height(); };
+    QRect part = need.adjusted(-need.width() / 4, -need.height() / 4, need.width() / 4, need.height() / 4) &
+                 QRect(QPoint(0, 0), device.size());
+    if (pixels(part) > kMaxPicturePixels) part = need;
+    if (pixels(part) > kMaxPicturePixels) return false;
+    const PictureKey key{device.size(), shownExtent(), dpi, generation_, part};
+    // Until the picture of this frame is drawn, the last one stands in,
+    // scaled to the frame.
+    painter->fillRect(seen, Qt::white);
+    if (!picture_.isNull() && !pictureKey_.size.isEmpty()) {
+        const double sx = double(device.width()) / pictureKey_.size.width();
+        const double sy = double(device.height()) / pictureKey_.size.height();
+        const QRect& p = pictureKey_.part;
+        painter->drawImage(QRectF(device.left() + p.left() * sx, device.top() + p.top() * sy, p.width() * sx,
+                                  p.height() * sy),
+                           picture_);
+    }
+    if (key.sameFrame(pictureKey_) && pictureKey_.part.contains(need) && !picture_.isNull()) return true;
+    if (running_ && key.sameFrame(runningKey_) && runningKey_.part.contains(need)) return true;
     startPicture(key);
+    return true;
 }
 
 void MapFrameElement::startPicture(const PictureKey& key)
@@ -214,8 +230,13 @@ void MapFrameElement::startPicture(const PictureKey& key)
         stopped_.push_back(std::move(running_));
     }
     std::erase_if(stopped_, [](const auto& d) { return d->done(); });
-    if (!map_ || key.size.isEmpty() || !relay_) return;
-    runningView_ = mapTransformation(QRect(QPoint(0, 0), key.size), key.dpi);
+    if (!map_ || key.size.isEmpty() || key.part.isEmpty() || !relay_) return;
+    // The part's own extent, as the whole frame at this size shows it.
+    auto whole = mapTransformation(QRect(QPoint(0, 0), key.size), key.dpi);
+    const WKSPoint a = whole->deviceToMap(key.part.left(), key.part.top() + key.part.height());
+    const WKSPoint b = whole->deviceToMap(key.part.left() + key.part.width(), key.part.top());
+    runningView_ = mapTransformation(QRect(QPoint(0, 0), key.part.size()), key.dpi);
+    runningView_->setVisibleBounds({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
     std::vector<BackgroundDrawing::Task> tasks = mapDrawTasks(map_.get(), runningView_.get());
     BackgroundDrawing::Setup setup;
     setup.view = runningView_;
@@ -240,7 +261,7 @@ void MapFrameElement::pictureDrawn(const std::shared_ptr<BackgroundDrawing>& dra
     if (drawing != running_) return;
     running_ = nullptr;
     if (drawing->cancelled()) return;
-    QImage image(runningKey_.size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(runningKey_.part.size(), QImage::Format_ARGB32_Premultiplied);
     drawing->compose(image, Qt::white);
     picture_ = std::move(image);
     pictureKey_ = runningKey_;

@@ -53,6 +53,11 @@ public:
     // The transformation that shows the frame's map in a device rectangle
     // at a device resolution (dots per inch of the page as drawn).
     kv::com::ComPtr<IDisplayTransformation> mapTransformation(const QRect& device, double dpi) override;
+
+    // The screen picture kept (frame pixels seen, with a margin); for tests.
+    QSize pictureSize() const { return picture_.size(); }
+    // Above this many pixels the part seen is drawn at once, not as a picture.
+    static constexpr qint64 kMaxPicturePixels = qint64(4096) * 4096;
     // The extent shown: the stored one, else the map's full extent.
     WKSEnvelope shownExtent() override;
 
@@ -63,16 +68,20 @@ protected:
     void loadProps(pugi::xml_node e) override;
 
 private:
-    // What a screen picture was drawn for: it is shown again only for the same.
+    // What a screen picture was drawn for: the frame's size, extent,
+    // resolution and map, and the part of the frame it covers (frame pixels);
+    // it is shown again for the same frame while its part covers what is seen.
     struct PictureKey {
         QSize size;
         WKSEnvelope extent;
         double dpi = 0;
         uint64_t generation = 0;
-        bool operator==(const PictureKey& o) const;
+        QRect part;
+        bool sameFrame(const PictureKey& o) const;
     };
     void drawMapNow(IDisplay* display, const QRect& device, double dpi, ICancelTracker* tracker);
-    void drawMapPicture(QPainter* painter, const QRect& device, double dpi);
+    // False when the part of the frame seen is too large for a picture.
+    bool drawMapPicture(QPainter* painter, const QRect& device, double dpi);
     void startPicture(const PictureKey& key);
     void pictureDrawn(const std::shared_ptr<BackgroundDrawing>& drawing);
     void drawDraft(QPainter* painter, const QRect& device);

@@ -1,7 +1,9 @@
 #pragma once
 // A picture from a PNG, JPEG or SVG file stretched over the element's box.
 // The file's bytes are stored with the element, so a saved page shows the
-// picture without the file.
+// picture without the file. Rotate and Flip turn and mirror the picture in
+// quarter turns; its box stays upright.
+#include <array>
 #include <memory>
 #include <string>
 
@@ -20,6 +22,7 @@ public:
     ~PictureElement() override;
 
     void draw(IDisplay* display, ICancelTracker* tracker) override;
+    void applyTransform(const QTransform& t) override;
 
     void setPicture(const std::string& bytes) override;
     std::string pictureFormat() override { return format_; }
@@ -31,9 +34,14 @@ protected:
 
 private:
     std::string bytes_;
+    std::string base64_;  // bytes_ as stored, made on the first save
     std::string format_;
     QImage image_;                         // PNG and JPEG, decoded once
     std::unique_ptr<QSvgRenderer> svg_;    // SVG, drawn at any size
+    // How the picture is turned and mirrored on the page (y up): the page
+    // vector of a picture vector (x, y) is (turn_[0] x + turn_[1] y,
+    // turn_[2] x + turn_[3] y); every entry is -1, 0 or 1.
+    std::array<int, 4> turn_{1, 0, 0, 1};
 };
 
 }  // namespace kv::engine

@@ -1,6 +1,9 @@
 // The default page of a new document, the page's size against A4, and the
 // map frame on the page: its place, its hits and the map it shows.
 #include <pugixml.hpp>
+#include <QKeyEvent>
+#include <QTest>
+#include <functional>
 
 #include "common/strings/LocalizedStrings.h"
 #include "engine/display/Display.h"
@@ -167,17 +170,108 @@ TEST_F(LayoutProgram, MovingTheFrameDoesNotDrawItsMapAgain)
 {
     paintPage();
     auto frame = layout->graphicsLayer()->element(1);
+    auto title = layout->graphicsLayer()->element(2);
+    ASSERT_TRUE(frame.query<IMapFrameElement>() && title.query<ITextElement>());
     auto picture = frame.query<IMapFramePicture>();
     picture->waitForPicture();
     paintPage();
     EXPECT_FALSE(picture->drawingPicture());
-    frame->applyTransform(QTransform::fromTranslate(5, -7));
-    paintPage();
-    EXPECT_FALSE(picture->drawingPicture()) << "same size and extent: the kept picture";
+    ASSERT_TRUE(run(kv::ids::ID_DRAW_SELECT_GRAPHICS));
+    auto centreOf = [&](IMapElement* e) {
+        const WKSEnvelope b = e->bounds();
+        return layout->PageToDeviceRect({(b.minx + b.maxx) / 2, (b.miny + b.maxy) / 2, (b.minx + b.maxx) / 2,
+                                         (b.miny + b.maxy) / 2, 0})
+            .topLeft();
+    };
+    auto drag = [&](QPoint from, QPoint to) {
+        QTest::mousePress(layout, Qt::LeftButton, {}, from);
+        QTest::mouseMove(layout, (from + to) / 2);
+        QTest::mouseMove(layout, to);
+        QTest::mouseRelease(layout, Qt::LeftButton, {}, to);
+    };
+    // Page edits that leave the frame's size and extent as they were.
+    struct Edit {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Edit edits[] = {
+        {"dragging the frame",
+         [&] {
+             QTest::mouseClick(layout, Qt::LeftButton, {}, centreOf(frame.get()));
+             drag(centreOf(frame.get()), centreOf(frame.get()) + QPoint(25, 15));
+         }},
+        {"dragging the title",
+         [&] {
+             QTest::mouseClick(layout, Qt::LeftButton, {}, centreOf(title.get()));
+             drag(centreOf(title.get()), centreOf(title.get()) + QPoint(-20, 0));
+         }},
+        {"nudging the title",
+         [&] {
+             QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+             QCoreApplication::sendEvent(layout, &right);
+         }},
+        {"undo", [&] { run(kv::ids::ID_EDIT_UNDO); }},
+        {"redo", [&] { run(kv::ids::ID_EDIT_REDO); }},
+    };
+    const int steps = 3;
+    for (const Edit& e : edits) {
+        e.run();
+        paintPage();
+        EXPECT_FALSE(picture->drawingPicture()) << e.what << ": same size and extent, the kept picture";
+    }
+    EXPECT_EQ(layout->undoRecord().stepCount(), steps);
     frame->applyTransform(QTransform::fromScale(1.2, 1.0));
     paintPage();
     EXPECT_TRUE(picture->drawingPicture()) << "a new size draws the map again";
     picture->waitForPicture();
+}
+
+TEST_F(LayoutProgram, TheFramesScreenPictureCoversOnlyWhatTheViewShows)
+{
+    // An A0 sheet at 1000 %: the frame is many times the view.
+    layout->ResetLayout();
+    layout->setPageSize(841, 1189);
+    paintPage();
+    ComPtr<IMapElement> element;
+    for (const auto& e : layout->CollectMapFrameElements()) element = e;
+    ASSERT_TRUE(element);
+    auto* frame = dynamic_cast<kv::engine::MapFrameElement*>(element.get());
+    ASSERT_TRUE(frame);
+    // The frame's centre is the corner of a square of the map.
+    frame->setMapExtent({8, 8, 12, 12});
+    layout->SetPaperScale(1000);
+    const WKSEnvelope b = element->bounds();
+    CKvVovRect v = layout->visibleArea();
+    const double cx = (b.minx + b.maxx) / 2, cy = (b.miny + b.maxy) / 2;
+    const double hw = (v.right - v.left) / 2, hh = (v.top - v.bottom) / 2;
+    v.left = cx - hw;
+    v.right = cx + hw;
+    v.top = cy + hh;
+    v.bottom = cy - hh;
+    layout->SetVisibleArea(false, false, v);
+    ASSERT_NEAR(layout->zoomPercent(), 1000, 5);
+    const QRect device = layout->PageToDeviceRect({b.minx, b.maxy, b.maxx, b.miny, 0}).normalized();
+    ASSERT_GT(qint64(device.width()) * device.height(), qint64(layout->width()) * layout->height() * 100);
+
+    paintPage();
+    frame->waitForPicture();
+    const QImage pictured = paintPage();
+    EXPECT_FALSE(frame->drawingPicture()) << "the picture of what is seen is kept";
+    EXPECT_LE(frame->pictureSize().width(), layout->width() * 3 / 2 + 2);
+    EXPECT_LE(frame->pictureSize().height(), layout->height() * 3 / 2 + 2);
+
+    // It shows what the map drawn at once shows there.
+    frame->setPictureReady(nullptr);
+    const QImage direct = paintPage();
+    int same = 0, total = 0, ink = 0;
+    for (int y = 0; y < direct.height(); y += 3)
+        for (int x = 0; x < direct.width(); x += 3, ++total) {
+            same += pictured.pixel(x, y) == direct.pixel(x, y);
+            ink += qGray(direct.pixel(x, y)) < 250;
+        }
+    ASSERT_GT(ink, total / 10) << "the map's square is in view";
+    ASSERT_LT(ink, total * 9 / 10) << "and so is the paper beside it";
+    EXPECT_GT(same, total * 97 / 100);
 }
 
 TEST(MapFrameElement, HitsInsideItsBoxAndItsHandlesWhenSelected)

@@ -8,14 +8,18 @@
 #include <cmath>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
+#include <functional>
 
 #include "app/CMainFrame.h"
 #include "common/graphics/GraphicElements.h"
 #include "document/CKestrava3View.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/elements/IGraphicsLayer.h"
+#include "engine/display/Display.h"
 #include "layout/LayoutPageSetup.h"
+#include "layout/PrintLayoutPage.h"
 #include "resources/ids/Ids.h"
 #include "tests/layout/LayoutTestSupport.h"
 
@@ -367,4 +371,83 @@ TEST_F(PageEdit, CopyToClipboardPutsTheWholeSheetThereWhateverTheZoom)
     for (int yy = titleBox.top(); yy <= titleBox.bottom(); ++yy)
         for (int xx = titleBox.left(); xx <= titleBox.right(); ++xx) ink += qGray(image.pixel(xx, yy)) < 128;
     EXPECT_GT(ink, 50) << "the title is on it";
+}
+
+TEST_F(PageEdit, PicturesAndPrintsOfThePageDrawTheMapsAtOnceAndNoHandles)
+{
+    // Zoomed in, the screen's map picture is of another size (and not drawn yet).
+    ASSERT_TRUE(run(ID_LAYOUT_FIXED_ZOOM_IN));
+    ASSERT_TRUE(run(ID_LAYOUT_FIXED_ZOOM_IN));
+    paintPage();
+    const double dpi = layout->pageTransformation()->resolution();
+    const double w = 210, h = 297;
+    struct Case {
+        const char* what;
+        std::function<QImage()> render;
+    };
+    const Case cases[] = {
+        {"copy to clipboard",
+         [&] {
+             QGuiApplication::clipboard()->clear();
+             EXPECT_TRUE(run(ID_VIEW_COPY_TO_CLIPBOARD));
+             return QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+         }},
+        {"template picture", [&] { return layout->RenderThumbnail().convertToFormat(QImage::Format_RGB32); }},
+        {"print",
+         [&] {
+             // As File > Print has it: the maps drawn at the printer's resolution.
+             auto frames = frame.query<IMapFramePicture>();
+             frames->waitForPicture();
+             frames->setPictureReady(nullptr);
+             const QSize sheet(int(w / 25.4 * dpi), int(h / 25.4 * dpi));
+             QImage picture(sheet, QImage::Format_RGB32);
+             picture.fill(Qt::white);
+             QPainter p(&picture);
+             kv::layout::PrintLayoutPage(p, sheet, int(dpi), layout->graphicsLayer().get(), w, h);
+             return picture;
+         }},
+    };
+    for (const Case& c : cases) {
+        selection()->clearSelection();
+        const QImage plain = c.render();
+        ASSERT_FALSE(plain.isNull()) << c.what;
+        selection()->select(title.get());
+        selection()->select(frame.get());
+        EXPECT_TRUE(c.render() == plain) << c.what << ": the selection's handles stay on the screen";
+    }
+
+    // The clipboard's frame holds its map drawn at the clipboard's resolution.
+    selection()->clearSelection();
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(run(ID_VIEW_COPY_TO_CLIPBOARD));
+    const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    QImage direct(copied.size(), QImage::Format_RGB32);
+    direct.fill(Qt::white);
+    {
+        auto picture = frame.query<IMapFramePicture>();
+        picture->waitForPicture();
+        picture->setPictureReady(nullptr);
+        QPainter p(&direct);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        auto display = kv::com::make<kv::engine::Display>();
+        auto t = display->transformation();
+        t->setResolution(dpi);
+        t->setDeviceFrame(QRect(QPoint(), direct.size()));
+        t->setVisibleBounds({0, 0, w, h});
+        display->startDrawing(&p, QRect(QPoint(), direct.size()));
+        frame->draw(display.get(), nullptr);
+        display->finishDrawing();
+    }
+    const WKSEnvelope b = frame->bounds();
+    const double perMm = dpi / 25.4;
+    const QRect box(QPoint(int(b.minx * perMm) + 3, direct.height() - int(b.maxy * perMm) + 3),
+                    QPoint(int(b.maxx * perMm) - 3, direct.height() - int(b.miny * perMm) - 3));
+    int same = 0, total = 0, ink = 0;
+    for (int y = box.top(); y < box.bottom(); y += 2)
+        for (int x = box.left(); x < box.right(); x += 2, ++total) {
+            same += copied.pixel(x, y) == direct.pixel(x, y);
+            ink += direct.pixel(x, y) != qRgb(255, 255, 255);
+        }
+    ASSERT_GT(ink, total / 50) << "the map has something to show";
+    EXPECT_GT(same, total * 99 / 100) << "the map itself, not the screen's picture stretched";
 }

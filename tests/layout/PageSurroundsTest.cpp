@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "document/CKestrava3View.h"
+#include "document/CMapFrameData.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/geometry/Geometries.h"
 #include "platform/framework/UiSeam.h"
@@ -269,4 +271,67 @@ TEST_F(LayoutProgram, OnThePageTheDrawButtonOffersPictureAndOnTheMapItsToolsAgai
     router->updateAction(router->action(kv::ids::ID_DRAW_PICTURE));
     EXPECT_EQ(face(), kv::ids::ID_DRAW_RECTANGLE) << "on the map the shapes come back";
     EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(LayoutProgram, PastedSurroundsFollowTheFrameOfTheirMapAtOnce)
+{
+    kv::framework::ScopedResponders responders;
+    UiSeam::setDialogResponder([](QDialog&) { return kv::framework::IDCANCEL; });
+    paintPage();
+    auto layer = layout->graphicsLayer();
+    auto selection = layer.query<IElementSelection>();
+    const auto frames = layout->CollectMapFrameElements();
+    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_TRUE(run(kv::ids::ID_DRAW_SELECT_GRAPHICS));
+    struct Case {
+        int insert;
+        bool knownMap;  // else its map id names no frame: the current map's frame
+    };
+    const Case cases[] = {
+        {kv::ids::ID_INSERT_LEGEND, true},     {kv::ids::ID_INSERT_SCALE_BAR, true},
+        {kv::ids::ID_INSERT_SCALE_TEXT, true}, {kv::ids::ID_INSERT_NORTH_ARROW, true},
+        {kv::ids::ID_INSERT_SCALE_BAR, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(run(c.insert)) << c.insert;
+        auto inserted = layer->element(layer->count() - 1);
+        ASSERT_TRUE(inserted.query<IMapSurround>()) << c.insert;
+        if (!c.knownMap) {
+            inserted.query<IMapSurround>()->setMapFrame(nullptr);
+            inserted.query<IMapFrameBinding>()->setMapId(4711);
+        }
+        selection->clearSelection();
+        selection->select(inserted.get());
+        ASSERT_TRUE(run(kv::ids::ID_EDIT_COPY)) << c.insert;
+        ASSERT_TRUE(run(kv::ids::ID_EDIT_PASTE)) << c.insert;
+        auto pasted = layer->element(layer->count() - 1);
+        ASSERT_NE(pasted.get(), inserted.get()) << c.insert;
+        auto surround = pasted.query<IMapSurround>();
+        ASSERT_TRUE(surround) << c.insert;
+        EXPECT_EQ(surround->mapFrame().get(), frames.front().get()) << c.insert << ": bound before any reopening";
+    }
+}
+
+TEST_F(LayoutProgram, RemovingAMapFrameTakesItsUnboundSurroundsToo)
+{
+    kv::framework::ScopedResponders responders;
+    UiSeam::setDialogResponder([](QDialog&) { return kv::framework::IDCANCEL; });
+    paintPage();
+    ASSERT_TRUE(run(kv::ids::ID_INSERT_MAP_FRAME));
+    ASSERT_EQ(program.view->frameCount(), 2);
+    CMapFrameData* second = program.view->GetMapFrame(1);
+    ASSERT_TRUE(second);
+    if (layout->CollectMapFrameElements().size() < 2) layout->AddMapFrameElement(second->Map.get());
+    auto layer = layout->graphicsLayer();
+    ASSERT_TRUE(run(kv::ids::ID_INSERT_SCALE_BAR));
+    ASSERT_TRUE(run(kv::ids::ID_INSERT_NORTH_ARROW));
+    auto ofSecond = layer->element(layer->count() - 2), ofFirst = layer->element(layer->count() - 1);
+    // Not bound to any frame, one with the second map's id, one with the first's.
+    ofSecond.query<IMapSurround>()->setMapFrame(nullptr);
+    ofSecond.query<IMapFrameBinding>()->setMapId(second->MapID);
+    ofFirst.query<IMapSurround>()->setMapFrame(nullptr);
+    ofFirst.query<IMapFrameBinding>()->setMapId(program.view->GetMapFrame(0)->MapID);
+    ASSERT_GT(layout->RemoveMapFrameElement(second->Map.get(), true), 0);
+    EXPECT_LT(layer->indexOf(ofSecond.get()), 0) << "the removed map's scale bar goes";
+    EXPECT_GE(layer->indexOf(ofFirst.get()), 0) << "the other map's north arrow stays";
 }

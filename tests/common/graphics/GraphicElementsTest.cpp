@@ -7,8 +7,17 @@
 #include "common/graphics/GraphicElements.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/elements/AreaElements.h"
+#include "engine/elements/EmbeddedObjectElement.h"
+#include "engine/elements/LegendElement.h"
+#include "engine/elements/MapFrameElement.h"
+#include "engine/elements/PictureElement.h"
+#include "engine/elements/ScaleBarElement.h"
+#include "engine/elements/TableElement.h"
+#include "platform/framework/CmdUI.h"
 #include "engine/elements/GraphicsLayer.h"
 #include "engine/elements/PointElements.h"
+#include "engine/persist/PersistXML.h"
+#include "platform/com/ClassRegistry.h"
 #include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
@@ -24,6 +33,15 @@ ComPtr<IMapElement> box(double x0, double y0, double x1, double y1, const char* 
     r->setName(name);
     return ComPtr<IMapElement>(r);
 }
+
+// A stored class that is no element and tells when it is read.
+bool spyRead = false;
+struct ReadSpy : kv::com::ComObject<IPersistXML> {
+    HRESULT IsDirty() override { return S_FALSE; }
+    void Load(pugi::xml_node) override { spyRead = true; }
+    void Save(pugi::xml_node) override {}
+};
+constexpr CLSID kReadSpy = kv::com::guid("{7D3C1F52-44A8-4E0B-9B61-0C2E5F8A9D13}");
 
 class GraphicElementsTest : public ::testing::Test {
 protected:
@@ -127,6 +145,70 @@ TEST_F(GraphicElementsTest, ClipboardRoundTripKeepsElementsInSelectionOrder)
     EXPECT_TRUE(none.empty());
     QGuiApplication::clipboard()->clear();
     EXPECT_FALSE(PasteElementsFromClipboard(format, none, {}, nullptr));
+}
+
+TEST_F(GraphicElementsTest, PastingReadsNothingButElements)
+{
+    auto& registry = kv::com::ClassRegistry::instance();
+    ASSERT_EQ(registry.registerClass<ReadSpy>(kReadSpy, "KvTest.ReadSpy"), S_OK);
+    registry.setPersistable(kReadSpy, true);
+    spyRead = false;
+    // A clipboard naming another stored class beside a text element.
+    const std::string xml =
+        "<root><Doc><Elements>"
+        "<Element clsid=\"{7D3C1F52-44A8-4E0B-9B61-0C2E5F8A9D13}\"><Source path=\"/tmp/x\"/></Element>"
+        "</Elements></Doc></root>";
+    std::vector<ComPtr<IMapElement>> pasted;
+    EXPECT_FALSE(ElementsFromClipboardXml(xml, pasted, {}, nullptr));
+    EXPECT_FALSE(spyRead) << "the other class is never read";
+    EXPECT_TRUE(pasted.empty());
+
+    // Elements next to it still paste.
+    auto text = kv::com::make<TextElement>();
+    text->setText("Kept");
+    layer->add(text.get());
+    layer->select(text.get());
+    ASSERT_TRUE(CopyElementsToClipboard(layer.get(), RegisterDrawingObjectsFormat()));
+    std::string both = QGuiApplication::clipboard()->mimeData()->data(RegisterDrawingObjectsFormat()).toStdString();
+    const size_t at = both.find("<Elements>");
+    ASSERT_NE(at, std::string::npos);
+    both.insert(at + 10, "<Element clsid=\"{7D3C1F52-44A8-4E0B-9B61-0C2E5F8A9D13}\"/>");
+    ASSERT_TRUE(ElementsFromClipboardXml(both, pasted, {}, nullptr));
+    ASSERT_EQ(pasted.size(), 1u);
+    EXPECT_EQ(pasted[0].query<ITextElement>()->text(), "Kept");
+    EXPECT_FALSE(spyRead);
+    registry.unregisterClass(kReadSpy);
+}
+
+TEST_F(GraphicElementsTest, RotateAndFlipAreOffOnlyForSelectionsOfUprightElements)
+{
+    auto el = [](auto made) { return ComPtr<IMapElement>(static_cast<IMapElement*>(made.get())); };
+    const ComPtr<IMapElement> frame = el(kv::com::make<MapFrameElement>()), legend = el(kv::com::make<LegendElement>()),
+                              bar = el(kv::com::make<ScaleBarElement>()), table = el(kv::com::make<TableElement>()),
+                              embedded = el(kv::com::make<EmbeddedObjectElement>()),
+                              picture = el(kv::com::make<PictureElement>());
+    for (const auto& e : {frame, legend, bar, table, embedded, picture}) layer->add(e.get());
+    struct Case {
+        const char* what;
+        std::vector<ComPtr<IMapElement>> selected;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"a map frame", {frame}, false},
+        {"surrounds, a table and an embedded document", {legend, bar, table, embedded}, false},
+        {"a picture", {picture}, true},
+        {"a rectangle", {lower}, true},
+        {"a legend and a rectangle", {legend, lower}, true},
+    };
+    for (const Case& c : cases) {
+        layer->clearSelection();
+        for (const auto& e : c.selected) layer->select(e.get());
+        for (int id : {ID_ROTATE_RIGHT, ID_ROTATE_LEFT, ID_FLIP_HORIZONTAL, ID_FLIP_VERTICAL}) {
+            kv::framework::CmdUI ui(id);
+            UpdateArrangeGraphicsUI(layer.get(), ui);
+            EXPECT_EQ(ui.enabled(), c.enabled) << c.what << " " << id;
+        }
+    }
 }
 
 TEST_F(GraphicElementsTest, TextFontIsSetAsAWhole)

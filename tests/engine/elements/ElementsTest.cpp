@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/FillSymbols.h"
@@ -8,6 +9,7 @@
 #include "engine/elements/AreaElements.h"
 #include "engine/elements/GraphicsLayer.h"
 #include "engine/elements/GroupElement.h"
+#include "engine/elements/MapFrameElement.h"
 #include "engine/elements/PointElements.h"
 #include "engine/geometry/Geometries.h"
 
@@ -221,6 +223,40 @@ TEST_F(ElementsTest, XmlRoundTripKeepsElementsAndOrder)
     auto g = loaded->element(1).query<IMapGroupElement>();
     ASSERT_TRUE(g);
     EXPECT_EQ(g->memberCount(), 2);
+}
+
+TEST_F(ElementsTest, AnElementStoredWithoutASymbolLoadsWithoutOne)
+{
+    // Both kinds start with a symbol of their own: what is stored decides.
+    struct Case {
+        const char* what;
+        std::function<ComPtr<IMapElement>()> make;
+    };
+    const Case cases[] = {
+        {"rectangle", [] { return rect(0, 0, 10, 10); }},
+        {"map frame",
+         [] {
+             auto f = kv::com::make<MapFrameElement>();
+             f->setGeometry(makeEnvelope(0, 0, 10, 10).get());
+             return ComPtr<IMapElement>(static_cast<IMapElement*>(f.get()));
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool withSymbol : {false, true}) {
+            auto stored = c.make();
+            ASSERT_TRUE(stored->symbol()) << c.what;
+            if (!withSymbol) stored->setSymbol(nullptr);
+            pugi::xml_document doc;
+            stored.query<IPersistXML>()->Save(doc.append_child("Element"));
+            auto loaded = c.make();
+            loaded.query<IPersistXML>()->Load(doc.first_child());
+            EXPECT_EQ(static_cast<bool>(loaded->symbol()), withSymbol) << c.what;
+            // A copy goes through the same XML.
+            auto copy = stored.query<IObjectCopy>()->Copy().query<IMapElement>();
+            ASSERT_TRUE(copy) << c.what;
+            EXPECT_EQ(static_cast<bool>(copy->symbol()), withSymbol) << c.what << " copied";
+        }
+    }
 }
 
 TEST_F(ElementsTest, BrokenXmlIsRefusedAndChangesNothing)

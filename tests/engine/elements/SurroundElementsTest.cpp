@@ -283,3 +283,82 @@ TEST(SurroundElements, DrawInsideTheirBoxes)
     EXPECT_EQ(image.pixelColor(70, 60), QColor(Qt::red)) << "the picture stretched over its box";
     EXPECT_EQ(dark(QRect(92, 0, 8, 100)), 0) << "nothing right of the boxes";
 }
+
+TEST(PictureElement, RotateAndFlipTurnAndMirrorThePictureAndItIsStored)
+{
+    static Registered once;
+    // Four coloured quarters: red, blue over green, yellow.
+    QImage image(8, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            image.setPixel(x, y, y < 4 ? (x < 4 ? qRgb(255, 0, 0) : qRgb(0, 0, 255)) : (x < 4 ? qRgb(0, 255, 0) : qRgb(255, 255, 0)));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QColor r(255, 0, 0), b(0, 0, 255), g(0, 255, 0), y(255, 255, 0);
+
+    // The quarters on the screen: top left, top right, bottom left, bottom right.
+    auto quarters = [](IMapElement* e) {
+        QImage out(200, 200, QImage::Format_RGB32);
+        out.fill(Qt::white);
+        auto display = kv::com::make<Display>();
+        display->transformation()->setDeviceFrame(QRect(0, 0, 200, 200));
+        display->transformation()->setVisibleBounds({-20, -20, 40, 40});
+        QPainter p(&out);
+        display->startDrawing(&p, QRect(0, 0, 200, 200));
+        e->draw(display.get(), nullptr);
+        display->finishDrawing();
+        p.end();
+        const WKSEnvelope box = e->bounds();
+        auto at = [&](double fx, double fy) {
+            const QPointF d = display->transformation()->mapToDevice(box.minx + fx * (box.maxx - box.minx),
+                                                                      box.maxy - fy * (box.maxy - box.miny));
+            return out.pixelColor(d.toPoint());
+        };
+        return std::vector<QColor>{at(0.25, 0.25), at(0.75, 0.25), at(0.25, 0.75), at(0.75, 0.75)};
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> commands;  // 0 flip horizontally, 1 vertically, 90 turn left, 270 turn right
+        std::vector<QColor> seen;
+    };
+    const Case cases[] = {
+        {"as it is", {}, {r, b, g, y}},
+        {"turned right", {270}, {g, r, y, b}},
+        {"turned left", {90}, {b, y, r, g}},
+        {"flipped horizontally", {0}, {b, r, y, g}},
+        {"flipped vertically", {1}, {g, y, r, b}},
+        {"turned right, then flipped horizontally", {270, 0}, {r, g, b, y}},
+        {"turned right twice", {270, 270}, {y, g, b, r}},
+    };
+    for (const Case& c : cases) {
+        auto picture = kv::com::make<PictureElement>();
+        picture->setPicture(bytes.toStdString());
+        picture->setGeometry(makeEnvelope(0, 0, 20, 20).get());
+        auto layer = kv::com::make<GraphicsLayer>();
+        layer->add(static_cast<IMapElement*>(picture.get()));
+        layer->select(static_cast<IMapElement*>(picture.get()));
+        for (int command : c.commands) {
+            if (command <= 1) ASSERT_TRUE(layer->flip(command)) << c.what;
+            else ASSERT_TRUE(layer->rotate(command)) << c.what;
+        }
+        EXPECT_EQ(quarters(static_cast<IMapElement*>(picture.get())), c.seen) << c.what;
+        // Saved and read back, it is drawn the same.
+        pugi::xml_document doc;
+        picture->Save(doc.append_child("Element"));
+        auto loaded = kv::com::make<PictureElement>();
+        loaded->Load(doc.first_child());
+        EXPECT_EQ(quarters(static_cast<IMapElement*>(loaded.get())), c.seen) << c.what << " reopened";
+    }
+
+    // A stored turn that is no quarter turn or mirror is refused.
+    for (const char* turn : {"2 0 0 1", "1 1 0 1", "0 0 0 0", "1 0 0"}) {
+        pugi::xml_document doc;
+        auto e = doc.append_child("Element");
+        e.append_attribute("turn") = turn;
+        e.append_child("Box").text().set("0 0 10 10");
+        auto picture = kv::com::make<PictureElement>();
+        EXPECT_THROW(picture->Load(e), kv::com::ComError) << turn;
+    }
+}
