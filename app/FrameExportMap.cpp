@@ -1,21 +1,19 @@
 // File > Export Map: the dialog's choices become an export of the page or
-// of the map as the map view shows it, run off the interface thread with a
-// progress dialog whose Cancel stops it.
+// of the map as the map view shows it, drawn strip by strip with a progress
+// dialog whose Cancel stops it.
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QTimer>
 #include <QUrl>
-#include <atomic>
-#include <thread>
 
 #include "app/CExpMapDialog.h"
 #include "app/CMainFrame.h"
 #include "app/PlaceholderViews.h"
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
+#include "engine/display/BackgroundDrawing.h"
 #include "engine/display/CancelTracker.h"
 #include "engine/mapexport/PictureSources.h"
 #include "platform/framework/UiSeam.h"
@@ -120,44 +118,47 @@ bool CMainFrame::ExportMap(bool layout, const QString& path, int dpi, bool world
         shown = view;
     }
 
-    // The view's objects are drawn by the export: the view waits.
+    // The export draws the live map and page on this thread, strip by strip;
+    // between strips the events run and the progress dialog's Cancel is heard.
+    // The view waits meanwhile, and no background drawing of the views runs
+    // while a strip draws (they are stopped before each and drawn again after).
     if (shown) shown->setUpdatesEnabled(false);
     auto cancel = kv::com::make<kv::engine::CancelTracker>();
+    // Never inside a strip: a window drawn from there would share the symbols mid-drawing.
     cancel->setProcessMessages(false);
-    std::atomic<int> done{0}, total{1};
-    std::atomic<bool> finished{false};
     kv::engine::PictureResult result;
-    std::thread worker([&] {
-        try {
-            result = kv::engine::ExportPicture(
-                request, source, [&](int d, int t) { done = d, total = t; }, cancel.get());
-        } catch (const std::exception& e) {
-            result = {false, false, request.path + " cannot be written: " + e.what()};
-        }
-        finished = true;
-    });
     {
         QProgressDialog progress(QStringLiteral("Exporting %1").arg(QFileInfo(path).fileName()), QStringLiteral("Cancel"),
                                  0, 100, this);
         progress.setWindowTitle(LoadLocalizedString(kv::ids::IDS_EXPORT_MAP));
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(300);
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (progress.wasCanceled()) cancel->cancel();
-            progress.setValue(total > 0 ? std::min(99, done * 100 / total) : 0);
-            if (finished) loop.quit();
-        });
-        poll.start(50);
-        if (!finished) loop.exec();
+        progress.setValue(0);
+        kv::engine::BackgroundDrawing::stopAll();
+        try {
+            result = kv::engine::ExportPicture(
+                request, source,
+                [&](int done, int total) {
+                    // A modal progress dialog takes its own clicks as it moves.
+                    progress.setValue(total > 0 ? std::min(99, done * 100 / total) : 0);
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    if (progress.wasCanceled()) cancel->cancel();
+                    kv::engine::BackgroundDrawing::stopAll();
+                },
+                cancel.get());
+        } catch (const std::exception& e) {
+            result = {false, false, request.path + " cannot be written: " + e.what()};
+        }
     }
-    worker.join();
     if (layout && layoutView_) layoutView_->endPageExport();
     if (shown) {
         shown->setUpdatesEnabled(true);
         shown->update();
     }
+    // What was stopped is drawn again.
+    if (CKestrava3View* view = mapViewWnd())
+        if (auto control = view->mapControl()) control->refresh();
+    if (layoutView_ && layoutShown()) layoutView_->refreshPage();
     if (!result.written && !result.cancelled)
         kv::framework::UiSeam::messageBox(QString::fromStdString(result.message), QString(),
                                           kv::framework::MB_OK | kv::framework::MB_ICONERROR, this);

@@ -7,6 +7,7 @@
 #include "engine/carto/FeatureRenderers.h"
 #include "engine/carto/FillSymbols.h"
 #include "engine/carto/LabelLayout.h"
+#include "engine/carto/IPlacedLabels.h"
 #include "engine/carto/LabelPlacer.h"
 #include "engine/carto/Labels.h"
 #include "engine/carto/LayerList.h"
@@ -243,6 +244,15 @@ void FeatureLayer::drawLabels(IDisplay* display, ICancelTracker* tracker)
             s->resetDraw();
         }
     } reset{symbol.get(), baseAngle};
+    // A picture drawn in parts: the labels were placed once for the whole.
+    auto placed = placer.query<IPlacedLabels>();
+    if (placed && !placed->placing()) {
+        placed->replay(this, [&](const QPointF& centre, double angle, const std::string& text) {
+            symbol->setAngle(baseAngle + angle);
+            symbol->drawText(centre, text);
+        });
+        return;
+    }
     LabelLayout layout(props->placement().get(), display->pointsToPixels());
     GeometryBuffer g;
     auto cursor = class_->search(filter.get());
@@ -267,6 +277,10 @@ void FeatureLayer::drawLabels(IDisplay* display, ICancelTracker* tracker)
         const QSizeF size = symbol->measureText(text);
         LabelSpot spot;
         if (!layout.place(g, t, size, placer.get(), spot)) continue;
+        if (placed) {
+            placed->keep(this, spot.centre, spot.angle, text);
+            continue;
+        }
         symbol->setAngle(baseAngle + spot.angle);
         symbol->drawText(spot.centre, text);
     }

@@ -32,37 +32,50 @@ PictureResult failed(const std::string& message) { return {false, false, message
 PictureResult cancelled(const std::string& path) { return {false, true, path + ": export cancelled"}; }
 
 // Draws strips of the picture one after the other into one strip image and
-// hands each to sink(top, image, rows); false from the sink ends it.
+// hands each to sink(top, image, rows); false from the sink ends it. Every
+// strip is drawn with overlap rows above and below that are not kept: shapes
+// are cut at the image's edges only there, so the kept rows come out as a
+// drawing of the whole picture would.
 template <class Sink>
 PictureResult drawStrips(const PictureRequest& request, const PictureSource& source, const PictureProgress& progress,
                          ICancelTracker* cancel, Sink sink)
 {
     const int w = source.pixels.width(), h = source.pixels.height();
-    const StripPlan plan = PlanStrips(w, h, request.stripBytes);
-    QImage strip(w, plan.rows, QImage::Format_RGB32);
+    constexpr QImage::Format kStripFormat = QImage::Format_RGB32;
+    const int overlap = StripOverlap(request.dpi);
+    const StripPlan plan = PlanStrips(w, h, request.stripBytes, QImage::toPixelFormat(kStripFormat).bitsPerPixel() / 8,
+                                      overlap);
+    const int imageRows = std::min(plan.rows, h) + 2 * overlap;
+    QImage strip(w, imageRows, kStripFormat);
     if (strip.isNull()) return failed(request.path + " cannot be written: no memory for a strip of " +
-                                      std::to_string(w) + " x " + std::to_string(plan.rows) + " pixels");
+                                      std::to_string(w) + " x " + std::to_string(imageRows) + " pixels");
     // Fonts given in points take the picture's resolution.
     const int dotsPerMetre = int(std::lround(request.dpi / 0.0254));
     strip.setDotsPerMeterX(dotsPerMetre);
     strip.setDotsPerMeterY(dotsPerMetre);
+    if (source.prepare && !source.prepare(request.dpi, cancel))
+        return stopped(cancel) ? cancelled(request.path) : failed(request.path + " cannot be written");
+    if (stopped(cancel)) return cancelled(request.path);
     for (int k = 0; k < plan.count; ++k) {
         const int top = k * plan.rows, rows = std::min(plan.rows, h - top);
         strip.fill(Qt::white);
         {
-            // Every strip draws the whole picture, moved up and clipped to its
-            // rows: symbols and labels crossing a strip's edge come out whole,
-            // placed the same in both strips.
             QPainter painter(&strip);
             painter.setRenderHint(QPainter::Antialiasing, source.antialiasing);
             painter.setRenderHint(QPainter::TextAntialiasing, source.antialiasing);
-            painter.setClipRect(QRect(0, 0, w, rows));
-            painter.translate(0, -top);
-            source.draw(painter, request.dpi, cancel);
+            if (source.drawArea) {
+                source.drawArea(painter, QRect(0, top - overlap, w, imageRows), cancel);
+            } else {
+                painter.translate(0, overlap - top);
+                source.draw(painter, request.dpi, cancel);
+            }
         }
         if (stopped(cancel)) return cancelled(request.path);
-        if (!sink(top, strip, rows)) return {};
+        // The strip's own rows, without a copy.
+        const QImage kept(strip.constScanLine(overlap), w, rows, strip.bytesPerLine(), kStripFormat);
+        if (!sink(top, kept, rows)) return {};
         if (progress) progress(k + 1, plan.count);
+        if (stopped(cancel)) return cancelled(request.path);
     }
     return {true, false, {}};
 }
@@ -86,6 +99,16 @@ PictureResult exportMetafile(const PictureRequest& request, const PictureSource&
     if (source.pixels.width() > kMaxPaintPixels)
         return failed(request.path + " cannot be written: a picture is drawn at most " + std::to_string(kMaxPaintPixels) +
                       " pixels wide; lower the resolution or the size");
+    {
+        // The metafile counts its bytes in 32 bits: 3-byte pixels in rows of
+        // whole words, a record head for every strip, the header and the end.
+        const int64_t w = source.pixels.width(), h = source.pixels.height();
+        const StripPlan plan = PlanStrips(int(w), int(h), request.stripBytes, 4, StripOverlap(request.dpi));
+        const int64_t bytes = ((w * 3 + 3) & ~int64_t(3)) * h + int64_t(plan.count) * 120 + 4096;
+        if (bytes > int64_t(0xFFFFFFFFu))
+            return failed(request.path + " cannot be written: an enhanced metafile holds at most 4 GiB; lower the "
+                                         "resolution or the size, or choose TIFF for a picture this large");
+    }
     QSaveFile file(QString::fromStdString(request.path));
     if (!file.open(QIODevice::WriteOnly)) return failed(request.path + " cannot be written: " + file.errorString().toStdString());
     MetafileWriter emf(file, source.pixels.width(), source.pixels.height(), request.dpi);

@@ -22,7 +22,7 @@ class QPainter;
 
 namespace kv::engine {
 
-// What one strip may hold at most: 96 MiB of 3-byte pixels.
+// What one strip image may hold at most: 96 MiB.
 inline constexpr int64_t kExportStripBytes = 100663296;
 
 // How the picture is written.
@@ -40,7 +40,7 @@ struct PictureRequest {
     // JPEG quality, 25..100 (also TIFF with JPEG compression).
     int quality = 90;
     bool grayscale = false;
-    // The most bytes of 3-byte pixels one strip holds.
+    // The most bytes one strip image (its rows and their overlap) holds.
     int64_t stripBytes = kExportStripBytes;
 };
 
@@ -49,10 +49,17 @@ struct PictureSource {
     // The picture's size in pixels at the request's resolution.
     QSize pixels;
     // Draws the whole picture (pixels, at dpi) on the painter from the
-    // picture's top left corner. Raster exports call it once per strip with
-    // the painter moved and clipped to the strip's rows, from a worker
-    // thread; vector exports once. The tracker stops it early.
+    // picture's top left corner. Vector exports call it once; raster exports
+    // without drawArea once per strip with the painter moved to the strip.
+    // The tracker stops it early.
     std::function<void(QPainter& painter, double dpi, ICancelTracker* tracker)> draw;
+    // Raster exports, when given: called once before the strips (labels are
+    // placed for the whole picture there); false stops the export.
+    std::function<bool(double dpi, ICancelTracker* tracker)> prepare;
+    // Raster exports, when given: draws only the part area (picture pixels,
+    // rows beyond the picture allowed) with the painter's origin at the
+    // area's top left corner, once per strip.
+    std::function<void(QPainter& painter, const QRect& area, ICancelTracker* tracker)> drawArea;
     // Map coordinates of the picture (GDAL's order: x of the top left
     // corner, x step per column, x step per row, y of the top left corner,
     // y step per column, y step per row); only with georeferenced.
@@ -69,11 +76,11 @@ struct PictureResult {
     std::string message;
 };
 
-// Called after every strip (done of total); from the exporting thread.
+// Called after every strip (done of total), between strips: nothing of the
+// source is being drawn then, so the caller may let its events run.
 using PictureProgress = std::function<void(int done, int total)>;
 
-// Writes the picture. Safe to call from a worker thread as long as the
-// source's drawing is.
+// Writes the picture, drawing it on the calling thread.
 PictureResult ExportPicture(const PictureRequest& request, const PictureSource& source,
                             const PictureProgress& progress = {}, ICancelTracker* cancel = nullptr);
 

@@ -1,9 +1,11 @@
 #include "engine/mapexport/PictureSources.h"
 
+#include <QImage>
 #include <QPainter>
 
 #include "engine/carto/IMapElements.h"
 #include "engine/carto/LabelPlacer.h"
+#include "engine/carto/PlacedLabels.h"
 #include "engine/display/Display.h"
 #include "engine/display/DisplayClassIds.h"
 #include "engine/elements/IElements.h"
@@ -21,6 +23,40 @@ ComPtr<IDisplayTransformation> newTransformation(int dpi, const QSize& pixels)
     t->setResolution(dpi);
     t->setDeviceFrame(QRect(QPoint(0, 0), pixels));
     return t;
+}
+
+// The transformation of the part area (device pixels of whole) of a
+// picture: the same scale and turn, its frame the area's size, its centre
+// the area's centre, so that it shows only the area's part of the map and
+// puts every point where whole does, moved by the area's corner.
+ComPtr<IDisplayTransformation> partTransformation(IDisplayTransformation* whole, const QRect& area)
+{
+    auto t = newTransformation(int(whole->resolution()), area.size());
+    t->setExtraInt(whole->extraInt());
+    t->setExtraReal(whole->extraReal());
+    t->setSpatialReference(whole->spatialReference().get());
+    t->setRotation(whole->rotation());
+    if (auto from = kv::com::query<IReferenceScale>(whole))
+        if (auto to = t.query<IReferenceScale>()) to->setReferenceScale(from->referenceScale());
+    t->setScaleRatio(whole->scaleRatio());
+    const WKSPoint c = whole->deviceToMap(area.left() + area.width() / 2.0, area.top() + area.height() / 2.0);
+    t->setCentre(c.x, c.y);
+    return t;
+}
+
+// Runs draw with the display drawing on painter over frame; the display's
+// painter state is restored whatever happens.
+template <class Draw>
+void drawOn(Display& display, QPainter& painter, const QRect& frame, Draw draw)
+{
+    display.startDrawing(&painter, frame);
+    try {
+        draw();
+    } catch (...) {
+        display.finishDrawing();
+        throw;
+    }
+    display.finishDrawing();
 }
 
 }  // namespace
@@ -57,22 +93,49 @@ PictureSource MapPictureSource(IMap* map, IDisplayTransformation* view, const QP
     }
     ComPtr<IMap> held(map);
     const QSize pixels = source.pixels;
-    source.draw = [held, t, clip, pixels](QPainter& painter, double, ICancelTracker* tracker) {
+    // The map's background, its layers and its graphics.
+    auto drawMap = [held](IDisplay* display, ICancelTracker* tracker) {
+        if (auto draw = held.query<IMapDraw>()) draw->drawLayers(display, tracker);
+        if (auto elements = held.query<IMapElements>()) elements->drawElements(display, tracker);
+    };
+    source.draw = [held, t, clip, pixels, drawMap](QPainter& painter, double, ICancelTracker* tracker) {
         auto display = kv::com::make<Display>();
         display->setTransformation(t.get());
         auto placer = kv::com::make<OccupancyLabelPlacer>();
-        if (!clip.isEmpty()) painter.setClipPath(clip, Qt::IntersectClip);
-        display->startDrawing(&painter, QRect(QPoint(0, 0), pixels));
-        placer->bind(display.get());
         display->setLabelPlacer(static_cast<ILabelPlacer*>(placer.get()));
-        try {
-            if (auto draw = held.query<IMapDraw>()) draw->drawLayers(display.get(), tracker);
-            if (auto elements = held.query<IMapElements>()) elements->drawElements(display.get(), tracker);
-        } catch (...) {
-            display->finishDrawing();
-            throw;
-        }
-        display->finishDrawing();
+        if (!clip.isEmpty()) painter.setClipPath(clip, Qt::IntersectClip);
+        drawOn(*display, painter, QRect(QPoint(0, 0), pixels), [&] { drawMap(display.get(), tracker); });
+    };
+
+    // In strips: the labels are placed once over the whole picture (no
+    // painting: a pixel stands in for it), then every strip draws only its
+    // part of the map and the labels placed there.
+    auto labels = kv::com::make<PlacedLabels>();
+    source.prepare = [held, t, pixels, labels](double, ICancelTracker* tracker) {
+        labels->startPlacing();
+        auto group = held.query<ILayerGroup>();
+        if (!group) return true;
+        QImage none(1, 1, QImage::Format_RGB32);
+        QPainter painter(&none);
+        auto display = kv::com::make<Display>();
+        display->setTransformation(t.get());
+        display->setLabelPlacer(static_cast<ILabelPlacer*>(labels.get()));
+        drawOn(*display, painter, QRect(QPoint(0, 0), pixels), [&] {
+            // Bottom to top, as the map draws them.
+            for (int32_t i = group->count() - 1; i >= 0; --i) {
+                if (tracker && !tracker->continueDrawing()) return;
+                if (auto layer = group->layer(i)) layer->draw(kDrawPhaseAnnotation, display.get(), tracker);
+            }
+        });
+        return !(tracker && tracker->cancelled());
+    };
+    source.drawArea = [t, clip, labels, drawMap](QPainter& painter, const QRect& area, ICancelTracker* tracker) {
+        auto display = kv::com::make<Display>();
+        display->setTransformation(partTransformation(t.get(), area).get());
+        labels->startReplay(QPointF(-area.left(), -area.top()));
+        display->setLabelPlacer(static_cast<ILabelPlacer*>(labels.get()));
+        if (!clip.isEmpty()) painter.setClipPath(clip.translated(-area.left(), -area.top()), Qt::IntersectClip);
+        drawOn(*display, painter, QRect(QPoint(0, 0), area.size()), [&] { drawMap(display.get(), tracker); });
     };
     return source;
 }
@@ -92,18 +155,13 @@ PictureSource PagePictureSource(IGraphicsLayer* page, double widthMm, double hei
     source.draw = [held, t, pixels](QPainter& painter, double, ICancelTracker* tracker) {
         auto display = kv::com::make<Display>();
         display->setTransformation(t.get());
-        display->startDrawing(&painter, QRect(QPoint(0, 0), pixels));
-        try {
+        drawOn(*display, painter, QRect(QPoint(0, 0), pixels), [&] {
             // Element by element: the page's selection handles stay on screen.
             for (int32_t i = 0; i < held->count(); ++i) {
                 if (tracker && !tracker->continueDrawing()) break;
                 if (auto e = held->element(i)) e->draw(display.get(), tracker);
             }
-        } catch (...) {
-            display->finishDrawing();
-            throw;
-        }
-        display->finishDrawing();
+        });
     };
     return source;
 }

@@ -5,7 +5,6 @@
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
-#include <QDir>
 #include <QTemporaryFile>
 
 #include "engine/data/DataFormat.h"
@@ -143,7 +142,8 @@ bool RasterPictureWriter::open()
             at.clear();
         } else {
             target = GetGDALDriverManager()->GetDriverByName("GTiff");
-            staging_ = tempPath((QDir::tempPath() + QStringLiteral("/kv-export")).toStdString(), ".tif");
+            // Beside the picture, on its disk: a temporary folder may be memory.
+            staging_ = tempPath(path, ".tif");
             if (staging_.empty()) return fail(path + " cannot be written: no room for its temporary file");
             at = staging_;
             createOptions.SetNameValue("BIGTIFF", "IF_SAFER");

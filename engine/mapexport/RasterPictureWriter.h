@@ -1,7 +1,8 @@
 #pragma once
 // Writes a raster picture strip by strip through GDAL. Drivers that write
 // rows in place (TIFF, BMP) get the rows straight away; the others (PNG,
-// JPEG, GIF) encode a temporary uncompressed TIFF once every row is in.
+// JPEG, GIF) encode a temporary uncompressed TIFF beside the picture once
+// every row is in.
 // Everything goes to temporary files that replace the output only when the
 // whole picture (and its world file) is written; an unfinished writer
 // removes them.

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include "layout/CLayoutView.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
+#include "tests/engine/control/SlowLayer.h"
 #include "tests/layout/LayoutTestSupport.h"
 
 namespace {
@@ -101,6 +103,50 @@ TEST_F(ExportMapTest, TheMapViewExportsAsAPlacedTiff)
     };
     cornerIs("upperLeft", shown.minx, shown.maxy);
     cornerIs("lowerRight", shown.maxx, shown.miny);
+}
+
+// A slow layer that notes the most drawings of it at one time.
+class CrowdedLayer : public kv::test::SlowLayer {
+public:
+    using SlowLayer::SlowLayer;
+    std::atomic<int> now{0}, most{0};
+    void draw(int32_t phase, IDisplay* display, ICancelTracker* tracker) override
+    {
+        if (!(phase & kDrawPhaseGeography)) return;
+        const int n = ++now;
+        for (int m = most; n > m && !most.compare_exchange_weak(m, n);) {}
+        SlowLayer::draw(phase, display, tracker);
+        --now;
+    }
+};
+
+TEST_F(ExportMapTest, TheExportDrawsOnTheInterfaceThreadAndNeverBesideABackgroundDrawing)
+{
+    program.frame->OnMapView();
+    QCoreApplication::processEvents();
+    auto layer = kv::com::make<CrowdedLayer>(400);  // 200 ms a drawing unless stopped
+    program.view->GetActiveMap().query<ILayerGroup>()->add(static_cast<IMapLayer*>(layer.get()));
+    // The map view draws the layer in the background when the export starts.
+    auto control = program.view->mapControl();
+    ASSERT_TRUE(control);
+    control->refresh();
+    QElapsedTimer clock;
+    clock.start();
+    while (!layer->inside && clock.elapsed() < 5000) QCoreApplication::processEvents();
+    ASSERT_TRUE(layer->inside);
+    ASSERT_TRUE(layer->onWorker);
+    const int before = layer->draws;
+    EXPECT_TRUE(program.frame->ExportMap(false, at("busy.png"), 96, false, 24, -1, 90, false));
+    EXPECT_GT(layer->draws, before);
+    EXPECT_FALSE(layer->onWorker) << "the export drew the layer on the interface thread";
+    EXPECT_EQ(layer->most, 1) << "no background drawing drew the layer beside the export";
+    EXPECT_FALSE(QImage(at("busy.png")).isNull());
+    // The stopped drawing of the view is made again.
+    clock.restart();
+    while ((control->isDrawing() || layer->draws == before + 1) && clock.elapsed() < 5000)
+        QCoreApplication::processEvents();
+    EXPECT_GT(layer->draws, before + 1);
+    program.view->GetActiveMap().query<ILayerGroup>()->remove(static_cast<IMapLayer*>(layer.get()));
 }
 
 TEST_F(ExportMapTest, OptionsFollowTheFileType)

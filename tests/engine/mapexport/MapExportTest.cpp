@@ -27,12 +27,12 @@ namespace {
 using namespace kv::engine;
 
 // A picture with shapes and text that cross every strip edge.
-PictureSource testSource(QSize pixels, bool antialiasing = false)
+PictureSource testSource(QSize pixels, bool antialiasing = false, bool longLine = true)
 {
     PictureSource s;
     s.pixels = pixels;
     s.antialiasing = antialiasing;
-    s.draw = [pixels](QPainter& p, double, ICancelTracker*) {
+    s.draw = [pixels, longLine](QPainter& p, double, ICancelTracker*) {
         p.setPen(QPen(Qt::darkBlue, 7));
         p.setBrush(QColor(200, 60, 40));
         // A star: straight edges at every slope.
@@ -42,7 +42,7 @@ PictureSource testSource(QSize pixels, bool antialiasing = false)
             star << QPointF(pixels.width() / 2.0 + r * 1.5 * std::cos(a), pixels.height() / 2.0 + r * std::sin(a));
         }
         p.drawPolygon(star);
-        p.drawLine(0, pixels.height(), pixels.width(), 0);
+        if (longLine) p.drawLine(0, pixels.height(), pixels.width(), 0);
         QFont f(QStringLiteral("DejaVu Sans"));
         f.setPixelSize(pixels.height() / 5);
         p.setFont(f);
@@ -101,6 +101,7 @@ TEST(MapExport, StripsHoldAtMostTheStripBytes)
         int w, h;
         int64_t bytes;
         StripPlan want;
+        int bytesPerPixel = 3, overlap = 0;
     } cases[] = {
         {2480, 3508, kExportStripBytes, {3508, 1}},
         // 100663296 / 18000 = 5592 rows fit: two strips of 3000.
@@ -109,9 +110,15 @@ TEST(MapExport, StripsHoldAtMostTheStripBytes)
         {100, 25, 900, {3, 9}},  // 3 rows fit: nine strips, the last of one row
         {100000, 7, 10, {2, 4}},  // never fewer than 2 rows
         {10, 40000, kExportStripBytes, {20000, 2}},  // never more rows than Qt paints
+        // 32-bit strip images: 100663296 / 24000 = 4194 rows, less 2 x 60 of overlap.
+        {6000, 6000, kExportStripBytes, {3000, 2}, 4, 60},
+        {6000, 9000, kExportStripBytes, {3000, 3}, 4, 60},
+        {6000, 8000, kExportStripBytes, {4000, 2}, 4, 60},  // 4074 own rows fit: 2 strips
+        {100, 25, 4000, {5, 5}, 4, 2},  // 10 rows fit, 6 of them the strip's own: 5 strips of 5
+        {10, 40000, kExportStripBytes, {20000, 2}, 4, 1000},  // with the overlap at most Qt's 32767 rows
     };
     for (const Case& c : cases) {
-        const StripPlan p = PlanStrips(c.w, c.h, c.bytes);
+        const StripPlan p = PlanStrips(c.w, c.h, c.bytes, c.bytesPerPixel, c.overlap);
         EXPECT_EQ(p.rows, c.want.rows) << c.w << "x" << c.h;
         EXPECT_EQ(p.count, c.want.count) << c.w << "x" << c.h;
         EXPECT_GE(int64_t(p.rows) * p.count, c.h);
@@ -120,28 +127,38 @@ TEST(MapExport, StripsHoldAtMostTheStripBytes)
 
 TEST(MapExport, PicturesInStripsEqualOneStrip)
 {
-    // Antialiased edges computed from another origin may differ by a few
-    // levels of 255 (strips moved by a row would differ by up to 255 along
-    // every edge).
+    // Each strip is drawn with rows above and below it that are not kept, so
+    // shapes are cut only there. A wide line crossing many strips is still
+    // cut by each strip image before it is rasterised, which may move its
+    // pixels: the shapes without it are the one strip exactly; with it and
+    // antialiasing, glyphs and edges differ by a few levels of 255 at most
+    // (strips moved by a row would differ by up to 255 along every edge).
     const QSize size(301, 203);
-    PictureRequest whole{scratch("whole.png")};
-    PictureRequest strips{scratch("strips.png")};
-    strips.stripBytes = 3 * 301 * 17;  // 17 rows a strip, 12 strips
-    int steps = 0;
-    ASSERT_TRUE(ExportPicture(whole, testSource(size, true)).written);
-    ASSERT_TRUE(ExportPicture(strips, testSource(size, true), [&](int, int total) { steps = total; }).written);
-    EXPECT_EQ(steps, 12);
-    const QImage a(QString::fromStdString(whole.path)), b(QString::fromStdString(strips.path));
-    ASSERT_EQ(a.size(), size);
-    ASSERT_EQ(b.size(), size);
-    int worst = 0;
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q))});
-        }
-    EXPECT_LE(worst, 8);
+    struct Case {
+        bool antialiasing, longLine;
+        int worst;
+    } cases[] = {{false, false, 0}, {true, false, 0}, {true, true, 3}};
+    for (const Case& c : cases) {
+        PictureRequest whole{scratch("whole.png")};
+        PictureRequest strips{scratch("strips.png")};
+        strips.stripBytes = 4 * 301 * (17 + 2 * StripOverlap(96));  // 17 rows a strip, 12 strips
+        int steps = 0;
+        ASSERT_TRUE(ExportPicture(whole, testSource(size, c.antialiasing, c.longLine)).written);
+        ASSERT_TRUE(
+            ExportPicture(strips, testSource(size, c.antialiasing, c.longLine), [&](int, int total) { steps = total; }).written);
+        EXPECT_EQ(steps, 12);
+        const QImage a(QString::fromStdString(whole.path)), b(QString::fromStdString(strips.path));
+        ASSERT_EQ(a.size(), size);
+        ASSERT_EQ(b.size(), size);
+        int worst = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q))});
+            }
+        EXPECT_LE(worst, c.worst) << "antialiasing " << c.antialiasing << ", long line " << c.longLine;
+    }
 }
 
 TEST(MapExport, WorldFilePlacesThePictureWhereTheMapIs)

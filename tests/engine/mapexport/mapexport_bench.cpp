@@ -84,8 +84,9 @@ void BM_ExportTiff1200(benchmark::State& state)
         r.compression = 1;
         benchmark::DoNotOptimize(ExportPicture(r, s).written);
     }
-    const StripPlan plan = PlanStrips(s.pixels.width(), s.pixels.height(), kExportStripBytes);
-    state.counters["strip_MB"] = double(plan.rows) * s.pixels.width() * 4 / 1e6;
+    const int overlap = StripOverlap(1200);
+    const StripPlan plan = PlanStrips(s.pixels.width(), s.pixels.height(), kExportStripBytes, 4, overlap);
+    state.counters["strip_MB"] = double(plan.rows + 2 * overlap) * s.pixels.width() * 4 / 1e6;
     state.counters["picture_MB"] = double(s.pixels.height()) * s.pixels.width() * 4 / 1e6;
     QFile::remove(QString::fromStdString(path));
 }

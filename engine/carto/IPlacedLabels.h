@@ -1,0 +1,26 @@
+#pragma once
+// A label placer that keeps what it placed, so that a picture drawn in parts
+// draws every label once, where a drawing of the whole picture puts it, and
+// never cut or twice at the parts' edges.
+#include <functional>
+#include <string>
+
+#include <QPointF>
+
+#include "platform/com/ComPtr.h"
+
+struct IPlacedLabels : IUnknown {
+    static constexpr IID iid = kv::com::guid("{68D9A741-734C-42FF-B8E9-5336281C8BEC}");
+    using Base = IUnknown;
+
+    // True while labels are placed: a layer keeps each label it places here
+    // and draws none. False while they are drawn: a layer draws what it kept.
+    virtual bool placing() = 0;
+    // Keeps a label of layer: its centre in the placing drawing's device
+    // pixels, its turn in degrees and its text.
+    virtual void keep(const void* layer, const QPointF& centre, double angle, const std::string& text) = 0;
+    // Hands every label layer kept to draw, in the order kept, with the centre
+    // in the present drawing's device pixels.
+    virtual void replay(const void* layer,
+                        const std::function<void(const QPointF& centre, double angle, const std::string& text)>& draw) = 0;
+};

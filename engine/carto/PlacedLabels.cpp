@@ -1,0 +1,47 @@
+#include "engine/carto/PlacedLabels.h"
+
+namespace kv::engine {
+
+PlacedLabels::PlacedLabels() : occupancy_(kv::com::make<OccupancyLabelPlacer>()) {}
+
+void PlacedLabels::startPlacing()
+{
+    placing_ = true;
+    offset_ = {};
+    labels_.clear();
+}
+
+void PlacedLabels::startReplay(const QPointF& offset)
+{
+    placing_ = false;
+    offset_ = offset;
+}
+
+void PlacedLabels::bind(IDisplay* display)
+{
+    // Each part's drawing binds the placer again; what was placed stays.
+    if (placing_) occupancy_->bind(display);
+}
+
+bool PlacedLabels::tryPlace(const QRectF& rect) { return placing_ && occupancy_->tryPlace(rect); }
+
+void PlacedLabels::occupy(const QRectF& rect)
+{
+    if (placing_) occupancy_->occupy(rect);
+}
+
+void PlacedLabels::keep(const void* layer, const QPointF& centre, double angle, const std::string& text)
+{
+    if (placing_) labels_[layer].push_back({centre, angle, text});
+}
+
+void PlacedLabels::replay(const void* layer,
+                          const std::function<void(const QPointF& centre, double angle, const std::string& text)>& draw)
+{
+    if (placing_) return;
+    const auto it = labels_.find(layer);
+    if (it == labels_.end()) return;
+    for (const Label& l : it->second) draw(l.centre + offset_, l.angle, l.text);
+}
+
+}  // namespace kv::engine

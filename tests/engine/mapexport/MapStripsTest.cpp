@@ -1,0 +1,165 @@
+// A map exported in strips: each strip draws only its part of the map, the
+// labels are placed once for the whole picture, and the strips together are
+// the picture a single strip gives.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <vector>
+
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/FeatureLayer.h"
+#include "engine/carto/FeatureRenderers.h"
+#include "engine/carto/FillSymbols.h"
+#include "engine/carto/Map.h"
+#include "engine/carto/MarkerSymbols.h"
+#include "engine/display/DisplayTransformation.h"
+#include "engine/mapexport/MapExport.h"
+#include "engine/mapexport/PictureSources.h"
+#include "engine/mapexport/StripPlan.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using namespace kv::engine;
+using kv::com::ComPtr;
+
+ComPtr<FeatureLayer> layerOf(const std::string& file, ISymbol* symbol)
+{
+    auto layer = kv::com::make<FeatureLayer>();
+    layer->openData(kv::test::samplePath(file));
+    auto r = kv::com::make<SimpleRenderer>();
+    r->setSymbol(symbol);
+    layer->setRenderer(static_cast<IFeatureRenderer*>(r.get()));
+    return layer;
+}
+
+// Countries with outlines, and cities as squares with their names.
+ComPtr<Map> labelledWorld()
+{
+    static bool registered = false;
+    if (!registered) registerCartoClasses();
+    registered = true;
+    auto map = kv::com::make<Map>();
+    auto fill = kv::com::make<SimpleFillSymbol>();
+    fill->setColor(0x3070E0);
+    map->add(layerOf("world.gpkg", static_cast<ISymbol*>(static_cast<ISimpleFillSymbol*>(fill.get()))).get());
+    auto marker = kv::com::make<SimpleMarkerSymbol>();
+    marker->setColor(0xA02010);
+    marker->setStyle(kMarkerSquare);
+    marker->setSize(9);
+    auto cities = layerOf("naturalearth_cities.shp", static_cast<ISymbol*>(static_cast<ISimpleMarkerSymbol*>(marker.get())));
+    auto props = cities->labels()->properties();
+    props->setEnabled(true);
+    props->setFieldName("name");
+    map->add(cities.get());
+    return map;
+}
+
+ComPtr<IDisplayTransformation> viewOf(IMap* map, const QRect& frame, const WKSEnvelope& extent)
+{
+    auto t = kv::com::make<DisplayTransformation>();
+    t->setDeviceFrame(frame);
+    if (auto sr = map->spatialReference()) t->setSpatialReference(sr.get());
+    t->setVisibleBounds(extent);
+    return ComPtr<IDisplayTransformation>(static_cast<IDisplayTransformation*>(t.get()));
+}
+
+// The largest difference of one colour channel between two pictures.
+int worstDifference(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
+
+// A layer that draws nothing and notes what part of the map each drawing asks of it.
+class PartsLayer : public kv::com::ComObject<IMapLayer> {
+public:
+    std::vector<WKSEnvelope> asked;
+    void draw(int32_t phase, IDisplay* display, ICancelTracker*) override
+    {
+        if (phase & kDrawPhaseGeography) asked.push_back(display->transformation()->visibleBounds());
+    }
+    std::string name() override { return "parts"; }
+    void setName(const std::string&) override {}
+    bool changed() override { return false; }
+    void setChanged(bool) override {}
+    std::string title() override { return "parts"; }
+    void setTitle(const std::string&) override {}
+    bool visible() override { return true; }
+    void setVisible(bool) override {}
+    double maximumScale() override { return 0; }
+    void setMaximumScale(double) override {}
+    double minimumScale() override { return 0; }
+    void setMinimumScale(double) override {}
+    kv::com::ComPtr<IUnknown> displayFilter() override { return {}; }
+    void setDisplayFilter(IUnknown*) override {}
+};
+
+TEST(MapStrips, EachStripAsksOnlyItsPartOfTheMap)
+{
+    auto map = labelledWorld();
+    auto parts = kv::com::make<PartsLayer>();
+    map->add(static_cast<IMapLayer*>(parts.get()));
+    const WKSEnvelope europe{-10, 35, 30, 60};
+    auto view = viewOf(map.get(), QRect(0, 0, 400, 250), europe);
+    PictureSource source = MapPictureSource(map.get(), view.get(), {}, 96);
+    PictureRequest request{kv::test::scratchDir() + "/parts.tif", 96};
+    const int overlap = StripOverlap(96);
+    request.stripBytes = int64_t(source.pixels.width()) * 4 * (50 + 2 * overlap);  // 5 strips of 50 rows
+    ASSERT_TRUE(ExportPicture(request, source).written);
+    ASSERT_EQ(parts->asked.size(), 5u);
+    // Map units per pixel: the view's 40 degrees over 400 pixels.
+    const double upp = 0.1;
+    for (size_t k = 0; k < parts->asked.size(); ++k) {
+        const WKSEnvelope& e = parts->asked[k];
+        const double top = europe.maxy - (double(k) * 50 - overlap) * upp;
+        EXPECT_NEAR(e.maxy, top, 1e-9) << "strip " << k;
+        EXPECT_NEAR(e.miny, top - (50 + 2 * overlap) * upp, 1e-9) << "strip " << k;
+        EXPECT_NEAR(e.minx, europe.minx, 1e-9);
+        EXPECT_NEAR(e.maxx, europe.maxx, 1e-9);
+    }
+}
+
+TEST(MapStrips, StripsOfAMapWithLabelsEqualOneStrip)
+{
+    // Europe, where many names compete for room and cross strip edges.
+    auto map = labelledWorld();
+    const QRect frame(0, 0, 400, 250);
+    auto view = viewOf(map.get(), frame, {-10, 35, 30, 60});
+    struct Case {
+        bool antialiasing;
+        int dpi;
+        int worst;  // the most a channel may differ
+    } cases[] = {{false, 96, 0}, {false, 150, 0}, {true, 96, 1}, {true, 150, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "antialiasing " << c.antialiasing << ", " << c.dpi << " dpi");
+        PictureSource source = MapPictureSource(map.get(), view.get(), {}, c.dpi);
+        source.antialiasing = c.antialiasing;
+        const std::string folder = kv::test::scratchDir();
+        PictureRequest whole{folder + "/whole.png", c.dpi};
+        PictureRequest strips{folder + "/strips.png", c.dpi};
+        // 23 rows a strip: every edge of the picture's rows is crossed by something.
+        strips.stripBytes = int64_t(source.pixels.width()) * 4 * (23 + 2 * StripOverlap(c.dpi));
+        int count = 0;
+        ASSERT_TRUE(ExportPicture(whole, source).written);
+        ASSERT_TRUE(ExportPicture(strips, source, [&](int, int total) { count = total; }).written);
+        EXPECT_GT(count, 10);
+        const QImage a(QString::fromStdString(whole.path)), b(QString::fromStdString(strips.path));
+        ASSERT_EQ(a.size(), source.pixels);
+        ASSERT_EQ(b.size(), source.pixels);
+        EXPECT_LE(worstDifference(a, b), c.worst);
+        // The names are there: black text on the picture.
+        int black = 0;
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x) black += qGray(b.pixel(x, y)) < 40;
+        EXPECT_GT(black, 200) << "the cities' names are drawn";
+    }
+}
+
+}  // namespace
