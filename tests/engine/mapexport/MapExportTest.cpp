@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -338,6 +339,29 @@ TEST(MapExport, BitmapsOfFourAndOneBitsArePackedStripByStrip)
     }
 }
 
+TEST(MapExport, EncodedPicturesWaitBesideTheFile)
+{
+    // A PNG larger than a strip is gathered in a temporary file before it is
+    // encoded: beside the picture, never in the temporary folder (which may
+    // be memory).
+    const std::string folder = kv::test::scratchDir() + "/staged";
+    std::filesystem::create_directories(folder);
+    const QStringList before = QDir::temp().entryList(QDir::Files | QDir::Hidden);
+    PictureRequest r{folder + "/large.png"};
+    r.stripBytes = 4 * 300 * (40 + 2 * StripOverlap(96));
+    QStringList seen, seenInTemp;
+    const PictureResult result = ExportPicture(r, testSource({300, 200}), [&](int, int) {
+        seen = leftBeside(folder, QStringLiteral("large.png"));
+        for (const QString& f : QDir::temp().entryList(QDir::Files | QDir::Hidden))
+            if (!before.contains(f)) seenInTemp << f;
+    });
+    ASSERT_TRUE(result.written) << result.message;
+    EXPECT_TRUE(seenInTemp.isEmpty()) << seenInTemp.join(' ').toStdString();
+    EXPECT_TRUE(seen.filter(QRegularExpression(QStringLiteral("\\.tif$"))).size() == 1) << seen.join(' ').toStdString();
+    EXPECT_EQ(leftBeside(folder, QStringLiteral("")), QStringList{QStringLiteral("large.png")});
+    EXPECT_EQ(QImage(QString::fromStdString(r.path)).size(), QSize(300, 200));
+}
+
 TEST(MapExport, RefusedRequestsWriteNothing)
 {
     const std::string folder = kv::test::scratchDir() + "/refused";
@@ -357,10 +381,14 @@ TEST(MapExport, RefusedRequestsWriteNothing)
         {folder + "/wide.tif", 96, {40000, 10}, "32767 pixels wide"},
         {folder + "/wide.png", 96, {40000, 10}, "32767 pixels wide"},
         {folder + "/wide.emf", 96, {40000, 10}, "32767 pixels wide"},
+        // 98304 bytes a row: a metafile of 45000 rows would count past 32 bits.
+        {folder + "/big.emf", 96, {32767, 45000}, "4 GiB"},
+        {folder + "/big4.bmp", 96, {32767, 300000}, "4 GiB"},
     };
     for (const Case& c : cases) {
         PictureRequest r{c.path};
         r.dpi = c.dpi;
+        if (c.path.find("big4") != std::string::npos) r.bitsPerPixel = 4;
         const PictureResult result = ExportPicture(r, testSource(c.pixels));
         EXPECT_FALSE(result.written) << c.path;
         EXPECT_NE(result.message.find(c.because), std::string::npos) << result.message;
