@@ -26,6 +26,10 @@ int mulDiv(int64_t a, int64_t b, int64_t c)
     return int((p < 0) != (c < 0) ? -q : q);
 }
 
+// Strips are drawn into images of this format.
+constexpr QImage::Format kStripFormat = QImage::Format_RGB32;
+int stripBytesPerPixel() { return QImage::toPixelFormat(kStripFormat).bitsPerPixel() / 8; }
+
 bool stopped(ICancelTracker* cancel) { return cancel && cancel->cancelled(); }
 
 PictureResult failed(const std::string& message) { return {false, false, message}; }
@@ -41,10 +45,8 @@ PictureResult drawStrips(const PictureRequest& request, const PictureSource& sou
                          ICancelTracker* cancel, Sink sink)
 {
     const int w = source.pixels.width(), h = source.pixels.height();
-    constexpr QImage::Format kStripFormat = QImage::Format_RGB32;
     const int overlap = StripOverlap(request.dpi);
-    const StripPlan plan = PlanStrips(w, h, request.stripBytes, QImage::toPixelFormat(kStripFormat).bitsPerPixel() / 8,
-                                      overlap);
+    const StripPlan plan = PlanStrips(w, h, request.stripBytes, stripBytesPerPixel(), overlap);
     const int imageRows = std::min(plan.rows, h) + 2 * overlap;
     QImage strip(w, imageRows, kStripFormat);
     if (strip.isNull()) return failed(request.path + " cannot be written: no memory for a strip of " +
@@ -103,7 +105,7 @@ PictureResult exportMetafile(const PictureRequest& request, const PictureSource&
         // The metafile counts its bytes in 32 bits: 3-byte pixels in rows of
         // whole words, a record head for every strip, the header and the end.
         const int64_t w = source.pixels.width(), h = source.pixels.height();
-        const StripPlan plan = PlanStrips(int(w), int(h), request.stripBytes, 4, StripOverlap(request.dpi));
+        const StripPlan plan = PlanStrips(int(w), int(h), request.stripBytes, stripBytesPerPixel(), StripOverlap(request.dpi));
         const int64_t bytes = ((w * 3 + 3) & ~int64_t(3)) * h + int64_t(plan.count) * 120 + 4096;
         if (bytes > int64_t(0xFFFFFFFFu))
             return failed(request.path + " cannot be written: an enhanced metafile holds at most 4 GiB; lower the "

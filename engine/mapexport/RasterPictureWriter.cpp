@@ -10,6 +10,7 @@
 #include "engine/data/DataFormat.h"
 #include "engine/data/GdalErrorTrap.h"
 #include "engine/data/GdalSupport.h"
+#include "engine/mapexport/PackedBitmapFile.h"
 #include "engine/mapexport/StripPlan.h"
 #include "engine/mapexport/WorldFile.h"
 
@@ -64,6 +65,7 @@ RasterPictureWriter::~RasterPictureWriter()
 {
     if (dataset_) GDALClose(dataset_);
     dataset_ = nullptr;
+    if (packed_) packed_->close();
     removeTemporaries();
     CPLSetThreadLocalConfigOption("GDAL_PAM_ENABLED", nullptr);
 }
@@ -104,7 +106,7 @@ bool RasterPictureWriter::open()
     inPlace_ = sameName(format_.pictureDriver(), "GTiff") || sameName(format_.pictureDriver(), "BMP");
     if (sameName(format_.pictureDriver(), "BMP")) {
         // The bitmap header counts the file's bytes in 32 bits.
-        const int64_t stride = ((int64_t(w) * pixels_.bands() * 8 + 31) / 32) * 4;
+        const int64_t stride = PackedBitmapFile::stride(w, pixels_.bits());
         if (stride * h + 54 + 1024 > int64_t(0xFFFFFFFFu))
             return fail(path + " cannot be written: a bitmap file holds at most 4 GiB; choose TIFF for a picture this large");
     }
@@ -120,6 +122,15 @@ bool RasterPictureWriter::open()
 
     output_ = tempPath(path, ".part");
     if (output_.empty()) return fail(path + " cannot be written: its folder cannot be written to");
+
+    if (sameName(format_.pictureDriver(), "BMP") && pixels_.bits() < 8) {
+        // GDAL writes bitmaps of 8 bits at least: 4 and 1 bits are packed here.
+        packed_ = std::make_unique<PackedBitmapFile>();
+        if (!packed_->open(output_, w, h, pixels_.bits(), pixels_.palette(), request_.dpi))
+            return fail(path + " cannot be written: " + packed_->error());
+        row_.reset(new uint8_t[size_t(w)]);
+        return true;
+    }
 
     CPLStringList options;
     if (sameName(format_.pictureDriver(), "GTiff")) {
@@ -188,6 +199,13 @@ bool RasterPictureWriter::writeRows(int top, const QImage& strip, int rows)
     GdalErrorTrap trap;
     const int w = source_.pixels.width();
     CPLErr err = CE_None;
+    if (packed_) {
+        for (int r = 0; r < rows; ++r) {
+            pixels_.convert(reinterpret_cast<const QRgb*>(strip.constScanLine(r)), w, row_.get());
+            if (!packed_->writeRow(top + r, row_.get())) return fail(request_.path + " cannot be written: " + packed_->error());
+        }
+        return true;
+    }
     if (pixels_.direct() && Q_BYTE_ORDER == Q_LITTLE_ENDIAN && strip.format() == QImage::Format_RGB32) {
         // 32-bit pixels lie as blue, green, red, unused in memory: straight to bands 3, 2, 1.
         int bandMap[3] = {3, 2, 1};
@@ -223,10 +241,14 @@ bool RasterPictureWriter::commit(ICancelTracker* cancel)
         }
         if (!copy) return fail(stopped ? path + ": export cancelled" : path + " cannot be written: " + trap.text());
     }
-    CPLErrorReset();
-    GDALClose(dataset_);
-    dataset_ = nullptr;
-    if (CPLGetLastErrorType() >= CE_Failure) return fail(path + " cannot be written: " + trap.text());
+    if (packed_) {
+        if (!packed_->close()) return fail(path + " cannot be written: " + packed_->error());
+    } else {
+        CPLErrorReset();
+        GDALClose(dataset_);
+        dataset_ = nullptr;
+        if (CPLGetLastErrorType() >= CE_Failure) return fail(path + " cannot be written: " + trap.text());
+    }
     std::string world, prj;
     if (request_.worldFile && source_.georeferenced) {
         world = format_.worldFilePath(path);

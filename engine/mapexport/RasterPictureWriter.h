@@ -1,5 +1,6 @@
 #pragma once
-// Writes a raster picture strip by strip through GDAL. Drivers that write
+// Writes a raster picture strip by strip through GDAL (bitmaps of 4 and 1
+// bits by hand). Drivers that write
 // rows in place (TIFF, BMP) get the rows straight away; the others (PNG,
 // JPEG, GIF) encode a temporary uncompressed TIFF beside the picture once
 // every row is in.
@@ -19,6 +20,7 @@
 namespace kv::engine {
 
 class DataFormat;
+class PackedBitmapFile;
 
 class RasterPictureWriter {
 public:
@@ -49,6 +51,8 @@ private:
     std::string staging_;  // the uncompressed TIFF of encoded drivers
     std::string output_;   // the picture before it takes the path's place
     GDALDataset* dataset_ = nullptr;
+    // Bitmaps of 4 and 1 bits, written without GDAL.
+    std::unique_ptr<PackedBitmapFile> packed_;
     std::unique_ptr<uint8_t[]> row_;
     // The writer's options (compression, bits), kept for the encoding.
     CPLStringList createOptions_;

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -267,6 +268,8 @@ TEST(MapExport, ColoursGreysAndPalettesAsAsked)
         {"j.tif", 24, false, 2, "COMPRESSION=JPEG", qRgb(254, 0, 0)},
         {"m.gif", 1, true, -1, "Color Table", qRgb(0, 0, 0)},
         {"p8.bmp", 8, false, -1, "Color Table", qRgb(255, 0, 0)},
+        {"p4.bmp", 4, false, -1, "Color Table", qRgb(255, 0, 0)},
+        {"m1.bmp", 1, false, -1, "Color Table", qRgb(0, 0, 0)},
     };
     for (const Case& c : cases) {
         PictureRequest r{scratch(c.name)};
@@ -288,6 +291,77 @@ TEST(MapExport, ColoursGreysAndPalettesAsAsked)
     }
 }
 
+TEST(MapExport, BitmapsOfFourAndOneBitsArePackedStripByStrip)
+{
+    const QSize size(301, 203);
+    PictureRequest colour{scratch("colour.png")};
+    // Without the long line, which strips may move by a pixel.
+    ASSERT_TRUE(ExportPicture(colour, testSource(size, false, false)).written);
+    const QImage drawn = QImage(QString::fromStdString(colour.path)).convertToFormat(QImage::Format_RGB32);
+    for (int bits : {4, 1}) {
+        SCOPED_TRACE(bits);
+        PictureRequest r{scratch("packed" + std::to_string(bits) + ".bmp")};
+        r.bitsPerPixel = bits;
+        r.stripBytes = 4 * 301 * (17 + 2 * StripOverlap(96));
+        ASSERT_TRUE(ExportPicture(r, testSource(size, false, false)).written);
+        QFile file(QString::fromStdString(r.path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        auto le = [&](int at, int n) {
+            uint32_t v = 0;
+            for (int i = n - 1; i >= 0; --i) v = v << 8 | uint8_t(bytes[at + i]);
+            return v;
+        };
+        const uint32_t colours = 1u << bits, stride = ((301 * bits + 31) / 32) * 4;
+        EXPECT_EQ(bytes.left(2), QByteArray("BM"));
+        EXPECT_EQ(le(2, 4), uint32_t(bytes.size()));
+        EXPECT_EQ(uint32_t(bytes.size()), 14 + 40 + 4 * colours + stride * 203);
+        EXPECT_EQ(le(10, 4), 14 + 40 + 4 * colours);
+        EXPECT_EQ(le(14, 4), 40u);
+        EXPECT_EQ(le(18, 4), 301u);
+        EXPECT_EQ(le(22, 4), 203u);
+        EXPECT_EQ(le(28, 2), uint32_t(bits));
+        EXPECT_EQ(le(46, 4), colours);
+        // Read back, every pixel is the palette colour of the drawn one.
+        const QImage back(QString::fromStdString(r.path));
+        ASSERT_EQ(back.size(), size);
+        EXPECT_EQ(back.colorCount(), int(colours));
+        const PicturePixels pixels(bits, false, true);
+        std::vector<uint8_t> index(301);
+        int wrong = 0;
+        for (int y = 0; y < 203; ++y) {
+            pixels.convert(reinterpret_cast<const QRgb*>(drawn.constScanLine(y)), 301, index.data());
+            for (int x = 0; x < 301; ++x) wrong += (back.pixel(x, y) & 0xFFFFFF) != (pixels.palette()[index[x]] & 0xFFFFFF);
+        }
+        EXPECT_EQ(wrong, 0);
+        const ToolRun info = run(QStringLiteral("gdalinfo"), {QString::fromStdString(r.path)});
+        EXPECT_NE(info.out.indexOf(QStringLiteral("Size is 301, 203")), -1) << info.out.toStdString();
+    }
+}
+
+TEST(MapExport, EncodedPicturesWaitBesideTheFile)
+{
+    // A PNG larger than a strip is gathered in a temporary file before it is
+    // encoded: beside the picture, never in the temporary folder (which may
+    // be memory).
+    const std::string folder = kv::test::scratchDir() + "/staged";
+    std::filesystem::create_directories(folder);
+    const QStringList before = QDir::temp().entryList(QDir::Files | QDir::Hidden);
+    PictureRequest r{folder + "/large.png"};
+    r.stripBytes = 4 * 300 * (40 + 2 * StripOverlap(96));
+    QStringList seen, seenInTemp;
+    const PictureResult result = ExportPicture(r, testSource({300, 200}), [&](int, int) {
+        seen = leftBeside(folder, QStringLiteral("large.png"));
+        for (const QString& f : QDir::temp().entryList(QDir::Files | QDir::Hidden))
+            if (!before.contains(f)) seenInTemp << f;
+    });
+    ASSERT_TRUE(result.written) << result.message;
+    EXPECT_TRUE(seenInTemp.isEmpty()) << seenInTemp.join(' ').toStdString();
+    EXPECT_TRUE(seen.filter(QRegularExpression(QStringLiteral("\\.tif$"))).size() == 1) << seen.join(' ').toStdString();
+    EXPECT_EQ(leftBeside(folder, QStringLiteral("")), QStringList{QStringLiteral("large.png")});
+    EXPECT_EQ(QImage(QString::fromStdString(r.path)).size(), QSize(300, 200));
+}
+
 TEST(MapExport, RefusedRequestsWriteNothing)
 {
     const std::string folder = kv::test::scratchDir() + "/refused";
@@ -307,10 +381,14 @@ TEST(MapExport, RefusedRequestsWriteNothing)
         {folder + "/wide.tif", 96, {40000, 10}, "32767 pixels wide"},
         {folder + "/wide.png", 96, {40000, 10}, "32767 pixels wide"},
         {folder + "/wide.emf", 96, {40000, 10}, "32767 pixels wide"},
+        // 98304 bytes a row: a metafile of 45000 rows would count past 32 bits.
+        {folder + "/big.emf", 96, {32767, 45000}, "4 GiB"},
+        {folder + "/big4.bmp", 96, {32767, 300000}, "4 GiB"},
     };
     for (const Case& c : cases) {
         PictureRequest r{c.path};
         r.dpi = c.dpi;
+        if (c.path.find("big4") != std::string::npos) r.bitsPerPixel = 4;
         const PictureResult result = ExportPicture(r, testSource(c.pixels));
         EXPECT_FALSE(result.written) << c.path;
         EXPECT_NE(result.message.find(c.because), std::string::npos) << result.message;
@@ -323,7 +401,7 @@ TEST(MapExport, CancelledExportLeavesNothingAndKeepsTheOldFile)
 {
     const std::string folder = kv::test::scratchDir() + "/cancelled";
     std::filesystem::create_directories(folder);
-    for (const char* name : {"c.png", "c.tif", "c.emf", "c.svg", "c.pdf"}) {
+    for (const char* name : {"c.png", "c.tif", "c.emf", "c.svg", "c.pdf", "c.bmp"}) {
         const std::string path = folder + "/" + name;
         {
             QFile old(QString::fromStdString(path));
@@ -335,6 +413,7 @@ TEST(MapExport, CancelledExportLeavesNothingAndKeepsTheOldFile)
         PictureRequest r{path};
         r.worldFile = true;
         r.stripBytes = 3 * 200 * 10;
+        r.bitsPerPixel = QString::fromLatin1(name).endsWith(QLatin1String("bmp")) ? 4 : 24;
         PictureSource s = testSource({200, 100});
         s.georeferenced = true;
         s.geoTransform = {0, 1, 0, 100, 0, -1};

@@ -162,4 +162,26 @@ TEST(MapStrips, StripsOfAMapWithLabelsEqualOneStrip)
     }
 }
 
+TEST(MapStrips, TheMapsBackgroundLiesUnderItsLayers)
+{
+    auto map = labelledWorld();
+    auto sea = kv::com::make<SimpleFillSymbol>();
+    sea->setColor(0xF0C8A0);  // light blue
+    sea->setOutline(nullptr);
+    kv::com::query<IMapProperties>(static_cast<IMap*>(map.get()))
+        ->setBackground(static_cast<IFillSymbol*>(static_cast<ISimpleFillSymbol*>(sea.get())));
+    auto view = viewOf(map.get(), QRect(0, 0, 400, 250), {-10, 35, 30, 60});
+    PictureSource source = MapPictureSource(map.get(), view.get(), {}, 96);
+    for (int64_t stripBytes : {kExportStripBytes, int64_t(400) * 4 * (30 + 2 * StripOverlap(96))}) {
+        PictureRequest r{kv::test::scratchDir() + "/sea.png", 96};
+        r.stripBytes = stripBytes;
+        ASSERT_TRUE(ExportPicture(r, source).written);
+        const QImage picture(QString::fromStdString(r.path));
+        // The Atlantic west of Ireland, at the top and the bottom strip; France keeps the country fill.
+        EXPECT_EQ(picture.pixelColor(2, 2), QColor(0xA0, 0xC8, 0xF0)) << stripBytes;
+        EXPECT_EQ(picture.pixelColor(2, 240), QColor(0xA0, 0xC8, 0xF0)) << stripBytes;
+        EXPECT_EQ(picture.pixelColor(view->mapToDevice(1, 46).toPoint()), QColor(0xE0, 0x70, 0x30)) << stripBytes;
+    }
+}
+
 }  // namespace
