@@ -15,6 +15,8 @@
 #include "common/strings/LocalizedStrings.h"
 #include "document/CDlgCalloutStyle.h"
 #include "engine/carto/TextSymbol.h"
+#include "engine/elements/CalloutOutline.h"
+#include "engine/elements/ITextBackground.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 
@@ -25,8 +27,8 @@ namespace {
 
 QColor colorOf(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-// A callout as new ones look: a box around "Text" with the margin, and a
-// tail to the lower left corner, where a callout's leader points.
+// A callout as new ones look: "Text" in its box, with the tail or the
+// leader to the lower left corner, where a callout's leader points.
 class CalloutPreview : public QPushButton {
 public:
     CalloutPreview(const CGraphicTool& styles, QWidget* parent) : QPushButton(parent), styles_(styles) {}
@@ -36,34 +38,51 @@ protected:
     {
         QPainter p(this);
         DrawSymbolPreviewButton(nullptr, &p, rect(), {isDown(), !isEnabled(), hasFocus()}, this);
-        auto text = styles_.makeCalloutTextSymbol();
-        auto fill = styles_.makeCalloutFillSymbol();
+        if (!styles_.calloutTextSymbol) return;
+        auto text = styles_.calloutTextSymbol;
+        auto fill = styles_.calloutFillSymbol;
         const QRect r = rect().adjusted(4, 4, -4, -4);
         const TextFont f = text->font();
         const QFont font = kv::engine::qfontOf(f, std::max(6.0, f.size * logicalDpiY() / 72.0));
         const QFontMetrics metrics(font);
         const QString word = QStringLiteral("Text");
-        const int tw = metrics.horizontalAdvance(word), th = metrics.height();
-        const int m = static_cast<int>(std::lround(styles_.calloutMargin * logicalDpiX() / 72.0));
-        const int h = th + 2 * m;
-        const int left = std::max(r.left() + 10, (r.left() + r.right()) / 2 - (2 * m + tw) / 2);
-        const int bottom = std::min(r.bottom() - 10, (r.top() + r.bottom()) / 2 + h / 2);
-        const int top = bottom - h, right = left + tw + 2 * m;
-        QPolygon outline{{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-        // The tail, from the box's left edge to the corner.
-        outline.insert(4, QPoint(left, bottom - h / 8));
-        outline.insert(5, r.bottomLeft());
-        outline.insert(6, QPoint(left, bottom - 3 * (h / 8)));
-        auto simple = fill.query<ISimpleFillSymbol>();
-        const bool hollow = simple && simple->style() == kFillHollow;
-        p.setBrush(hollow ? QBrush(Qt::NoBrush) : QBrush(colorOf(fill->color())));
-        auto line = fill->outline();
-        auto simpleLine = line.query<ISimpleLineSymbol>();
-        p.setPen(!line || (simpleLine && simpleLine->style() == kLineNone) ? QPen(Qt::NoPen) : QPen(colorOf(line->color())));
-        p.drawPolygon(outline);
+        const CGraphicTool::Margins& m = styles_.CalloutMargin;
+        const CalloutPreviewShape shape = CalloutPreviewGeometry(r.left(), r.top(), r.left() + r.width(), r.top() + r.height(),
+                                                                 metrics.horizontalAdvance(word), metrics.height(),
+                                                                 styles_.CalloutType, m);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!fill) {
+            p.setPen(Qt::black);
+            p.drawPolyline(shape.outline);
+        } else {
+            auto line = fill->outline();
+            auto simpleLine = line.query<ISimpleLineSymbol>();
+            const bool noLine = !line || (simpleLine && simpleLine->style() == kLineNone);
+            if (styles_.CalloutType == kCalloutLeader) {
+                // Only the leader, in the outline's colour and width, with an arrowhead.
+                const QColor c = line ? colorOf(line->color()) : QColor(Qt::black);
+                const double w = line && line->width() > 0 ? line->width() : 1;
+                p.setPen(QPen(c, w));
+                p.drawLine(shape.leaderStart, shape.anchor);
+                const QPointF d = QPointF(shape.anchor - shape.leaderStart);
+                const double len = std::hypot(d.x(), d.y());
+                if (len > 0) {
+                    const QPointF back = -d / len * 9, across(-d.y() / len * 4, d.x() / len * 4);
+                    const QPointF a = shape.anchor;
+                    p.setBrush(c);
+                    p.drawPolygon(QPolygonF({a, a + back + across, a + back - across}));
+                }
+            } else {
+                auto simple = fill.query<ISimpleFillSymbol>();
+                const bool hollow = simple && simple->style() == kFillHollow;
+                p.setBrush(hollow ? QBrush(Qt::NoBrush) : QBrush(colorOf(fill->color())));
+                p.setPen(noLine ? QPen(Qt::NoPen) : QPen(colorOf(line->color()), std::max(1.0, line->width())));
+                p.drawPolygon(shape.outline);
+            }
+        }
         p.setFont(font);
         p.setPen(colorOf(text->color()));
-        p.drawText(QPoint(left + m, bottom - m - metrics.descent()), word);
+        p.drawText(QPoint(shape.left + m.left, shape.bottom - m.bottom - metrics.descent()), word);
     }
 
 private:
@@ -87,6 +106,37 @@ QPushButton* pushButton(QWidget* parent, const char* name, int text)
 }
 
 }  // namespace
+
+CalloutPreviewShape CalloutPreviewGeometry(int l, int t, int r, int b, int tw, int th, int32_t type,
+                                           const CGraphicTool::Margins& m)
+{
+    CalloutPreviewShape s;
+    const int h = th + m.top + m.bottom;
+    s.left = std::max(l + 10, (l + r) / 2 - (m.left + m.right + tw) / 2);
+    s.bottom = std::min(b - 10, (t + b) / 2 + h / 2);
+    s.top = s.bottom - h;
+    s.right = s.left + tw + m.left + m.right;
+    s.anchor = QPoint(l, b);
+    int tailAt = 4;
+    if (type == kCalloutRectangle) {
+        s.outline = QPolygon({{s.left, s.top}, {s.right, s.top}, {s.right, s.bottom}, {s.left, s.bottom}, {s.left, s.top}});
+    } else {
+        QPointF ring[kRoundedCalloutPoints];
+        const int n = BuildRoundedCalloutOutline(s.left, s.top, s.right, s.bottom, ring);
+        for (int i = 0; i < n; ++i) s.outline << ring[i].toPoint();
+        tailAt = 16;
+    }
+    // The tail leaves the left edge near the bottom, when the corner lies
+    // outside the box.
+    const bool inside = s.anchor.x() >= s.left && s.anchor.x() <= s.right && s.anchor.y() >= s.top && s.anchor.y() <= s.bottom;
+    if (!inside) {
+        s.outline.insert(tailAt, QPoint(s.left, s.bottom - 3 * (h / 8)));
+        s.outline.insert(tailAt, s.anchor);
+        s.outline.insert(tailAt, QPoint(s.left, s.bottom - h / 8));
+    }
+    s.leaderStart = QPoint(s.left, s.bottom - 2 * (h / 8));
+    return s;
+}
 
 CDlgDefaultStyle::CDlgDefaultStyle(const CGraphicTool& styles, QWidget* parent) : QDialog(parent)
 {
@@ -181,9 +231,10 @@ void CDlgDefaultStyle::OnCalloutFont()
 
 void CDlgDefaultStyle::OnCallout()
 {
-    CDlgCalloutStyle dialog(working_.calloutFillSymbol.get(), static_cast<int>(std::lround(working_.calloutMargin)), this);
+    CDlgCalloutStyle dialog(working_.calloutFillSymbol.get(), working_.CalloutType, working_.CalloutMargin, this);
     if (kv::framework::UiSeam::runModal(dialog) != kv::framework::IDOK) return;
     working_.calloutFillSymbol = dialog.fill();
-    working_.calloutMargin = dialog.margin();
+    working_.CalloutType = dialog.calloutType();
+    working_.CalloutMargin = dialog.margins();
     calloutPreview_->update();
 }

@@ -3,11 +3,25 @@
 // callout that new graphics take. It edits copies of the symbols; the
 // caller takes them on OK.
 #include <QDialog>
+#include <QPolygon>
 
 #include "document/tools/CGraphicTool.h"
 
 class CSymbolButton;
 class QWidget;
+
+// Where the callout preview of a button (l, t, r, b in pixels) draws for a
+// text of tw × th pixels: the box around the text with the margins (taken as
+// pixels), its outline with a tail to the button's lower left corner (l, b),
+// and where a leader-only callout's line leaves the box.
+struct CalloutPreviewShape {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    QPolygon outline;
+    QPoint leaderStart;
+    QPoint anchor;
+};
+CalloutPreviewShape CalloutPreviewGeometry(int l, int t, int r, int b, int tw, int th, int32_t type,
+                                           const CGraphicTool::Margins& margins);
 
 class CDlgDefaultStyle : public QDialog {
     Q_OBJECT

@@ -1,11 +1,13 @@
 #include "document/tools/CGraphicTool.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "common/persist/ObjectXml.h"
 #include "common/xml/XmlNodes.h"
 #include "engine/carto/CartoClassIds.h"
+#include "engine/elements/ITextBackground.h"
 #include "platform/com/Activation.h"
 
 using kv::com::ComPtr;
@@ -20,6 +22,29 @@ constexpr const char* kFillChild = "DrawFillSym";
 constexpr const char* kLineChild = "DrawLineSym";
 constexpr const char* kCalloutTextChild = "CalloutTextSym";
 constexpr const char* kCalloutFillChild = "CalloutFillSym";
+
+// The largest callout margin the dialog offers, in points.
+constexpr int32_t kMaxCalloutMargin = 99;
+
+// Whole numbers in the state are written and read the same in every locale.
+void writeInt(XmlNode e, const char* name, int32_t v)
+{
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    SetXmlAttribute(e, name, std::string_view(buf, r.ptr - buf));
+}
+
+// The attribute as a whole number lo..hi; otherwise (absent or not such a
+// number) the fallback.
+int32_t readInt(XmlNode e, const char* name, int32_t lo, int32_t hi, int32_t fallback)
+{
+    const auto text = GetXmlAttribute(e, name);
+    if (!text) return fallback;
+    int32_t v = 0;
+    const char* end = text->data() + text->size();
+    const auto r = std::from_chars(text->data(), end, v);
+    return r.ec == std::errc() && r.ptr == end && v >= lo && v <= hi ? v : fallback;
+}
 
 template <class T>
 ComPtr<T> copyOf(const ComPtr<T>& symbol)
@@ -90,7 +115,8 @@ void CGraphicTool::CopyFrom(const CGraphicTool& source, bool share)
     fontName = source.fontName;
     charset = source.charset;
     fontSize = source.fontSize;
-    calloutMargin = source.calloutMargin;
+    CalloutType = source.CalloutType;
+    CalloutMargin = source.CalloutMargin;
     // The colours and sizes that stand for a symbol travel with it.
     lineWidth = source.lineWidth;
     markerSize = source.markerSize;
@@ -254,8 +280,11 @@ void CGraphicTool::Save(XmlNode state) const
     saveSymbol(makeLineSymbol(), e, kLineChild);
     saveSymbol(makeCalloutTextSymbol(), e, kCalloutTextChild);
     saveSymbol(makeCalloutFillSymbol(), e, kCalloutFillChild);
-    // Callouts are boxes with a leader.
-    SetXmlAttribute(e, "calloutMode", "0");
+    writeInt(e, "calloutMode", CalloutType);
+    writeInt(e, "calloutMarginLeft", CalloutMargin.left);
+    writeInt(e, "calloutMarginTop", CalloutMargin.top);
+    writeInt(e, "calloutMarginRight", CalloutMargin.right);
+    writeInt(e, "calloutMarginBottom", CalloutMargin.bottom);
 }
 
 void CGraphicTool::Load(XmlNode state)
@@ -268,6 +297,12 @@ void CGraphicTool::Load(XmlNode state)
     lineSymbol = loadSymbol<ILineSymbol>(e, kLineChild);
     calloutTextSymbol = loadSymbol<ITextSymbol>(e, kCalloutTextChild);
     calloutFillSymbol = loadSymbol<IFillSymbol>(e, kCalloutFillChild);
+    const Margins defaults;
+    CalloutType = readInt(e, "calloutMode", kCalloutRectangle, kCalloutLeader, kCalloutRectangle);
+    CalloutMargin = {readInt(e, "calloutMarginLeft", 0, kMaxCalloutMargin, defaults.left),
+                     readInt(e, "calloutMarginTop", 0, kMaxCalloutMargin, defaults.top),
+                     readInt(e, "calloutMarginRight", 0, kMaxCalloutMargin, defaults.right),
+                     readInt(e, "calloutMarginBottom", 0, kMaxCalloutMargin, defaults.bottom)};
     followSymbols();
     FollowTextSymbol();
 }

@@ -25,8 +25,15 @@ public:
     uint32_t textColor = 0x000000;
     uint32_t markerColor = 0x20C020;  // green
     uint32_t calloutFillColor = 0x80FFFF;  // a pale yellow
-    // Space between a text and its background's edge (points).
-    double calloutMargin = 5;
+    // How new callouts look (kCalloutRectangle, kCalloutRounded or
+    // kCalloutLeader) and the space between their text and their edge on
+    // each side, in whole points (0 to 99).
+    struct Margins {
+        int32_t left = 5, top = 5, right = 5, bottom = 5;
+        bool operator==(const Margins&) const = default;
+    };
+    int32_t CalloutType = 0;
+    Margins CalloutMargin;
     double lineWidth = 1;             // points
     double markerSize = 15;           // points
 
@@ -68,10 +75,11 @@ public:
     kv::com::ComPtr<ITextSymbol> makeCalloutTextSymbol() const;
 
     // The styles in a document's or template's workspace state
-    // ("GraphicToolSymbol": the six symbols and the callout margin).
+    // ("GraphicToolSymbol": the six symbols, the callout type and margins).
     void Save(XmlNode state) const;
     // A state without the element leaves the styles as they are; a symbol
-    // that cannot be read falls back to the colours.
+    // that cannot be read falls back to the colours, a callout type or
+    // margin that cannot be read to the default.
     void Load(XmlNode state);
 
 private:

@@ -322,7 +322,9 @@ void DrawTextTool::commit()
         background->setBackgroundKind(shape);
         background->setBackgroundSymbol(shape == kTextCallout ? styles_.makeCalloutFillSymbol().get()
                                                               : styles_.makeFillSymbol().get());
-        background->setMargin(styles_.calloutMargin);
+        const CGraphicTool::Margins& m = styles_.CalloutMargin;
+        background->setMargins({double(m.left), double(m.top), double(m.right), double(m.bottom)});
+        if (shape == kTextCallout) background->setCalloutType(styles_.CalloutType);
         background->setLeaderPoint(shape == kTextCallout ? leader_.x : anchor_.x, shape == kTextCallout ? leader_.y : anchor_.y);
     }
     hand(element.get());

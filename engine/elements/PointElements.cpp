@@ -8,6 +8,7 @@
 
 #include "engine/carto/MarkerSymbols.h"
 #include "engine/carto/TextSymbol.h"
+#include "engine/elements/CalloutOutline.h"
 #include "engine/geometry/Geometries.h"
 
 namespace kv::engine {
@@ -28,6 +29,8 @@ bool symbolIs(ISymbol* s, const IID& iid)
     static_cast<IUnknown*>(pv)->Release();
     return true;
 }
+
+bool validMargin(double points) { return points >= 0 && points <= 99; }
 
 void checkFinite(double x, double y, const IID& iid)
 {
@@ -58,24 +61,20 @@ WKSEnvelope TextElement::bounds()
         w = fm.horizontalAdvance(QString::fromStdString(text_));
         h = fm.height();
     }
-    double hw = w * mapPerPixel_ / 2, hh = h * mapPerPixel_ / 2;
-    if (background_ != kTextPlain) {
-        const double m = margin_ * pointsToPixels_ * mapPerPixel_;
-        hw += m;
-        hh += m;
-        if (background_ == kTextEllipse) {
-            hw *= M_SQRT2;
-            hh *= M_SQRT2;
-        }
+    // The box in device pixels around the anchor (y down), then in map units
+    // (y up), turned with the text.
+    QRectF box = background_ == kTextPlain ? QRectF(-w / 2, -h / 2, w, h) : backgroundBox(w, h);
+    if (background_ == kTextEllipse) {
+        const QPointF c = box.center();
+        const double rx = box.width() / 2 * M_SQRT2, ry = box.height() / 2 * M_SQRT2;
+        box = QRectF(c.x() - rx, c.y() - ry, 2 * rx, 2 * ry);
     }
-    if (auto ts = symbol_.query<ITextSymbol>(); ts && ts->angle() != 0) {
-        const double a = ts->angle() * M_PI / 180;
-        const double c = std::abs(std::cos(a)), s = std::abs(std::sin(a));
-        const double rw = hw * c + hh * s, rh = hw * s + hh * c;
-        hw = rw;
-        hh = rh;
-    }
-    WKSEnvelope b{anchor_.x - hw, anchor_.y - hh, anchor_.x + hw, anchor_.y + hh};
+    QTransform toMap;
+    toMap.translate(anchor_.x, anchor_.y);
+    if (auto ts = symbol_.query<ITextSymbol>(); ts && ts->angle() != 0) toMap.rotate(ts->angle());
+    toMap.scale(mapPerPixel_, -mapPerPixel_);
+    const QRectF m = toMap.mapRect(box);
+    WKSEnvelope b{m.left(), m.top(), m.right(), m.bottom()};
     if (background_ == kTextCallout) {
         b.minx = std::min(b.minx, leader_.x);
         b.miny = std::min(b.miny, leader_.y);
@@ -83,6 +82,14 @@ WKSEnvelope TextElement::bounds()
         b.maxy = std::max(b.maxy, leader_.y);
     }
     return b;
+}
+
+QRectF TextElement::backgroundBox(double width, double height) const
+{
+    const double k = pointsToPixels_;
+    const double l = -width / 2 - margins_.left * k, r = width / 2 + margins_.right * k;
+    const double t = -height / 2 - margins_.top * k, b = height / 2 + margins_.bottom * k;
+    return QRectF(QPointF(l, t), QPointF(r, b));
 }
 
 void TextElement::draw(IDisplay* display, ICancelTracker*)
@@ -109,19 +116,23 @@ void TextElement::draw(IDisplay* display, ICancelTracker*)
 void TextElement::backgroundRing(const QPointF& c, double width, double height, double angle, std::vector<QPointF>& ring) const
 {
     constexpr int kEllipseSteps = 48;
-    const double m = margin_ * pointsToPixels_;
-    const double hw = width / 2 + m, hh = height / 2 + m;
+    const QRectF box = backgroundBox(width, height);
     ring.clear();
     if (background_ == kTextEllipse) {
-        // The ellipse through the corners of the text's box.
+        // The ellipse through the corners of the box.
+        const QPointF m = box.center();
+        const double rx = box.width() / 2 * M_SQRT2, ry = box.height() / 2 * M_SQRT2;
         for (int i = 0; i < kEllipseSteps; ++i) {
             const double a = 2 * M_PI * i / kEllipseSteps;
-            ring.emplace_back(hw * M_SQRT2 * std::cos(a), hh * M_SQRT2 * std::sin(a));
+            ring.emplace_back(m.x() + rx * std::cos(a), m.y() + ry * std::sin(a));
         }
+        ring.push_back(ring.front());
+    } else if (background_ == kTextCallout && calloutType_ == kCalloutRounded) {
+        ring.resize(kRoundedCalloutPoints);
+        ring.resize(BuildRoundedCalloutOutline(box.left(), box.top(), box.right(), box.bottom(), ring.data()));
     } else {
-        ring = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+        ring = {box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft(), box.topLeft()};
     }
-    ring.push_back(ring.front());
     // Device y runs down: a counter-clockwise text turns the other way here.
     QTransform turn;
     turn.translate(c.x(), c.y());
@@ -131,11 +142,15 @@ void TextElement::backgroundRing(const QPointF& c, double width, double height, 
 
 void TextElement::drawBackground(IDisplay* display, const QPointF& centre, double width, double height, double angle)
 {
+    const QPointF tip = display->transformation()->mapToDevice(leader_.x, leader_.y);
+    if (background_ == kTextCallout && calloutType_ == kCalloutLeader) {
+        drawLeaderLine(display, centre, tip, width, height, angle);
+        return;
+    }
     backgroundSymbol_->setupDraw(display);
     if (background_ == kTextCallout) {
         // The leader: a wedge from under the box to the point, drawn first so
         // that the box covers its base.
-        const QPointF tip = display->transformation()->mapToDevice(leader_.x, leader_.y);
         const QPointF d = tip - centre;
         const double len = std::hypot(d.x(), d.y());
         if (len > 1) {
@@ -150,6 +165,33 @@ void TextElement::drawBackground(IDisplay* display, const QPointF& centre, doubl
     const auto count = static_cast<int32_t>(ring_.size());
     backgroundSymbol_->draw(ring_.data(), &count, 1);
     backgroundSymbol_->resetDraw();
+}
+
+void TextElement::drawLeaderLine(IDisplay* display, const QPointF& centre, const QPointF& tip, double width, double height, double angle)
+{
+    // Drawn with the background's outline; a background without one has no
+    // line to show.
+    auto line = backgroundSymbol_->outline();
+    if (!line) return;
+    // The line leaves the side of the box that faces the point, a quarter of
+    // the box's height above its bottom.
+    QTransform turn;
+    turn.translate(centre.x(), centre.y());
+    turn.rotate(-angle);
+    const QRectF box = backgroundBox(width, height);
+    const QPointF local = turn.inverted().map(tip);
+    const QPointF start = turn.map(QPointF(local.x() < box.center().x() ? box.left() : box.right(), box.bottom() - box.height() / 4));
+    const QPointF d = tip - start;
+    const double len = std::hypot(d.x(), d.y());
+    if (len < 1) return;
+    // An open arrowhead of 9 points at the tip.
+    const double size = 9 * pointsToPixels_ / 2;
+    const QPointF back = -d / len * size, across(-d.y() / len * size / 2, d.x() / len * size / 2);
+    const QPointF parts[] = {start, tip, tip + back + across, tip, tip + back - across};
+    const int32_t counts[] = {2, 3};
+    line->setupDraw(display);
+    line->draw(parts, counts, 2);
+    line->resetDraw();
 }
 
 void TextElement::applyTransform(const QTransform& t)
@@ -229,12 +271,22 @@ void TextElement::setLeaderPoint(double x, double y)
     dirty_ = true;
 }
 
-void TextElement::setMargin(double points)
+void TextElement::setCalloutType(int32_t type)
 {
-    if (!(points >= 0 && points <= 72)) throw kv::com::ComError(E_INVALIDARG, ITextBackground::iid, "The margin must be 0 to 72 points.");
-    margin_ = points;
+    if (type < kCalloutRectangle || type > kCalloutLeader) throw kv::com::ComError(E_INVALIDARG, ITextBackground::iid, "Unknown callout type.");
+    calloutType_ = type;
     dirty_ = true;
 }
+
+void TextElement::setMargins(const TextMargins& m)
+{
+    for (double v : {m.left, m.top, m.right, m.bottom})
+        if (!validMargin(v)) throw kv::com::ComError(E_INVALIDARG, ITextBackground::iid, "A margin must be 0 to 99 points.");
+    margins_ = m;
+    dirty_ = true;
+}
+
+void TextElement::setMargin(double points) { setMargins({points, points, points, points}); }
 
 bool TextElement::acceptsSymbol(ISymbol* s) { return symbolIs(s, ITextSymbol::iid); }
 
@@ -247,7 +299,15 @@ void TextElement::saveProps(pugi::xml_node e)
     e.append_child("Text").text().set(text_.c_str());
     if (background_ == kTextPlain) return;
     e.append_attribute("background") = background_;
-    cartoxml::writeDouble(e, "margin", margin_);
+    if (background_ == kTextCallout && calloutType_ != kCalloutRectangle) e.append_attribute("calloutType") = calloutType_;
+    // One margin for all sides as before; the sides only when they differ.
+    cartoxml::writeDouble(e, "margin", margins_.left);
+    if (margins_ != TextMargins{margins_.left, margins_.left, margins_.left, margins_.left}) {
+        cartoxml::writeDouble(e, "marginLeft", margins_.left);
+        cartoxml::writeDouble(e, "marginTop", margins_.top);
+        cartoxml::writeDouble(e, "marginRight", margins_.right);
+        cartoxml::writeDouble(e, "marginBottom", margins_.bottom);
+    }
     cartoxml::writeDouble(e, "leaderX", leader_.x);
     cartoxml::writeDouble(e, "leaderY", leader_.y);
     if (backgroundSymbol_) cartoxml::saveChild(e, "Background", backgroundSymbol_.get());
@@ -259,15 +319,21 @@ void TextElement::loadProps(pugi::xml_node e)
     if (!std::isfinite(x) || !std::isfinite(y)) cartoxml::fail("A text element's position must be finite.");
     const int32_t background = cartoxml::readInt(e, "background", kTextPlain);
     if (background < kTextPlain || background > kTextCallout) cartoxml::fail("A text element's background is of no known kind.");
+    const int32_t calloutType = cartoxml::readInt(e, "calloutType", kCalloutRectangle);
+    if (calloutType < kCalloutRectangle || calloutType > kCalloutLeader) cartoxml::fail("A callout is of no known type.");
     const double margin = cartoxml::readDouble(e, "margin", 4);
-    if (!(margin >= 0 && margin <= 72)) cartoxml::fail("A text element's margin must be 0 to 72 points.");
+    const TextMargins margins{cartoxml::readDouble(e, "marginLeft", margin), cartoxml::readDouble(e, "marginTop", margin),
+                              cartoxml::readDouble(e, "marginRight", margin), cartoxml::readDouble(e, "marginBottom", margin)};
+    for (double v : {margins.left, margins.top, margins.right, margins.bottom})
+        if (!validMargin(v)) cartoxml::fail("A text element's margin must be 0 to 99 points.");
     const double lx = cartoxml::readDouble(e, "leaderX", x), ly = cartoxml::readDouble(e, "leaderY", y);
     if (!std::isfinite(lx) || !std::isfinite(ly)) cartoxml::fail("A callout's leader point must be finite.");
     auto backgroundSymbol = cartoxml::loadChildAs<IFillSymbol>(e, "Background");
     anchor_ = {x, y};
     text_ = e.child("Text").text().get();
     background_ = background;
-    margin_ = margin;
+    calloutType_ = calloutType;
+    margins_ = margins;
     leader_ = {lx, ly};
     backgroundSymbol_ = backgroundSymbol;
     widthPx_ = heightPx_ = -1;

@@ -4,6 +4,8 @@
 // guess at 96 dpi and one map unit per pixel before either).
 #include <vector>
 
+#include <QRectF>
+
 #include "engine/elements/ElementBase.h"
 #include "engine/elements/ITextBackground.h"
 #include "engine/elements/ElementClassIds.h"
@@ -35,7 +37,10 @@ public:
     void setBackgroundSymbol(IFillSymbol* symbol) override;
     WKSPoint leaderPoint() override { return leader_; }
     void setLeaderPoint(double x, double y) override;
-    double margin() override { return margin_; }
+    int32_t calloutType() override { return calloutType_; }
+    void setCalloutType(int32_t type) override;
+    TextMargins margins() override { return margins_; }
+    void setMargins(const TextMargins& margins) override;
     void setMargin(double points) override;
 
 protected:
@@ -45,9 +50,14 @@ protected:
     void loadProps(pugi::xml_node e) override;
 
 private:
+    // The text's box of width × height pixels widened by the margins, in
+    // device pixels around the anchor, before the text's turn.
+    QRectF backgroundBox(double width, double height) const;
     // The background's outline around the text's device box (closed ring).
     void backgroundRing(const QPointF& centre, double width, double height, double angle, std::vector<QPointF>& ring) const;
     void drawBackground(IDisplay* display, const QPointF& centre, double width, double height, double angle);
+    // A callout of the leader type: only its line with an arrowhead.
+    void drawLeaderLine(IDisplay* display, const QPointF& centre, const QPointF& tip, double width, double height, double angle);
 
     std::string text_ = "Text";
     WKSPoint anchor_{0, 0};
@@ -57,7 +67,8 @@ private:
     int32_t background_ = kTextPlain;
     kv::com::ComPtr<IFillSymbol> backgroundSymbol_;
     WKSPoint leader_{0, 0};
-    double margin_ = 4;
+    int32_t calloutType_ = kCalloutRectangle;
+    TextMargins margins_;
     std::vector<QPointF> ring_;  // reused between drawings
 };
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -18,6 +21,7 @@
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/elements/IElements.h"
 #include "engine/elements/IGraphicsLayer.h"
+#include "engine/elements/ITextBackground.h"
 #include "platform/com/Activation.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/UiSeam.h"
@@ -148,15 +152,22 @@ TEST_F(DefaultStylesInProgram, CopiesDifferFromTheSourceButDrawTheSameSharedOnes
     }
 }
 
-TEST_F(DefaultStylesInProgram, TheCalloutMarginStopsAt0And99)
+TEST_F(DefaultStylesInProgram, TheCalloutMarginsStopAt0And99)
 {
     auto fill = CGraphicTool().makeCalloutFillSymbol();
-    CDlgCalloutStyle dialog(fill.get(), 5, nullptr);
-    auto* margin = dialog.findChild<QSpinBox*>(QStringLiteral("margin"));
-    ASSERT_TRUE(margin);
-    for (auto [typed, kept] : {std::pair{-3, 0}, std::pair{150, 99}, std::pair{12, 12}}) {
-        margin->setValue(typed);
-        EXPECT_EQ(dialog.margin(), kept) << typed;
+    CDlgCalloutStyle dialog(fill.get(), kCalloutRectangle, {5, 5, 5, 5}, nullptr);
+    struct Side {
+        const char* name;
+        int32_t CGraphicTool::Margins::*member;
+    };
+    for (const Side& side : {Side{"left", &CGraphicTool::Margins::left}, Side{"top", &CGraphicTool::Margins::top},
+                             Side{"right", &CGraphicTool::Margins::right}, Side{"bottom", &CGraphicTool::Margins::bottom}}) {
+        auto* spin = dialog.findChild<QSpinBox*>(QLatin1String(side.name));
+        ASSERT_TRUE(spin) << side.name;
+        for (auto [typed, kept] : {std::pair{-3, 0}, std::pair{150, 99}, std::pair{12, 12}}) {
+            spin->setValue(typed);
+            EXPECT_EQ(dialog.margins().*side.member, kept) << side.name << " " << typed;
+        }
     }
     EXPECT_NE(dialog.fill().get(), fill.get()) << "the dialog edits a copy";
 }
@@ -225,4 +236,148 @@ TEST_F(DefaultStylesInProgram, ANewDocumentStartsFromTheDefaultStylesAndAStoredO
     auto hatched = kv::com::query<ILineFillSymbol>(drawnFill().get());
     ASSERT_TRUE(hatched) << "the document brings the styles it was saved with";
     EXPECT_EQ(hatched->color(), 0x3070B0u);
+}
+
+namespace {
+
+// Press at the point the callout points at, release where its text goes, type.
+ComPtr<IMapElement> drawCallout(DefaultStylesInProgram& t, QPoint leader, QPoint text)
+{
+    EXPECT_TRUE(t.program.frame->router()->execute(ID_DRAW_CALLOUT));
+    QWidget* map = t.program.view->mapControl()->widget();
+    QTest::mousePress(map, Qt::LeftButton, {}, leader);
+    QTest::mouseMove(map, (leader + text) / 2);
+    QTest::mouseMove(map, text);
+    QTest::mouseRelease(map, Qt::LeftButton, {}, text);
+    QLineEdit* editor = nullptr;
+    for (auto* e : map->findChildren<QLineEdit*>(QStringLiteral("drawTextEditor")))
+        if (e->isVisible()) editor = e;
+    EXPECT_TRUE(editor);
+    if (!editor) return {};
+    QTest::keyClicks(editor, QStringLiteral("Sluice"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    return t.graphics->element(t.graphics->count() - 1);
+}
+
+}  // namespace
+
+TEST_F(DefaultStylesInProgram, NewCalloutsTakeTheTypeAndMarginsChosenInTheDialog)
+{
+    struct Case {
+        const char* radio;
+        int32_t type;
+        CGraphicTool::Margins margins;
+    };
+    for (const Case& c : {Case{"calloutRounded", kCalloutRounded, {3, 8, 12, 0}}, Case{"calloutLeader", kCalloutLeader, {99, 1, 2, 4}},
+                          Case{"calloutRectangle", kCalloutRectangle, {7, 7, 7, 7}}}) {
+        SCOPED_TRACE(c.radio);
+        // Default Graphic Styles, then Callout... in it: the type and the four margins, OK, OK.
+        UiSeam::setDialogResponder([&](QDialog& d) -> int {
+            if (auto* callout = qobject_cast<CDlgCalloutStyle*>(&d)) {
+                auto* radio = callout->findChild<QRadioButton*>(QLatin1String(c.radio));
+                EXPECT_TRUE(radio);
+                if (radio) radio->click();
+                const std::pair<const char*, int> sides[] = {
+                    {"left", c.margins.left}, {"top", c.margins.top}, {"right", c.margins.right}, {"bottom", c.margins.bottom}};
+                for (auto [name, value] : sides)
+                    if (auto* spin = callout->findChild<QSpinBox*>(QLatin1String(name))) spin->setValue(value);
+                return kv::framework::IDOK;
+            }
+            auto* button = d.findChild<QPushButton*>(QStringLiteral("callout"));
+            EXPECT_TRUE(button);
+            if (button) button->click();
+            return kv::framework::IDOK;
+        });
+        ASSERT_TRUE(program.frame->router()->execute(ID_DRAW_DEFAULT_STYLE));
+        const CGraphicTool& styles = program.frame->graphicStyles();
+        EXPECT_EQ(styles.CalloutType, c.type);
+        EXPECT_EQ(styles.CalloutMargin, c.margins);
+
+        auto drawn = drawCallout(*this, at(600, 200), at(700, 400));
+        ASSERT_TRUE(drawn);
+        auto back = drawn.query<ITextBackground>();
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->backgroundKind(), kTextCallout);
+        EXPECT_EQ(back->calloutType(), c.type);
+        EXPECT_EQ(back->margins(), (TextMargins{double(c.margins.left), double(c.margins.top), double(c.margins.right),
+                                                double(c.margins.bottom)}));
+    }
+
+    // Cancel in the callout dialog keeps what was there.
+    UiSeam::setDialogResponder([](QDialog& d) -> int {
+        if (qobject_cast<CDlgCalloutStyle*>(&d)) {
+            if (auto* radio = d.findChild<QRadioButton*>(QStringLiteral("calloutLeader"))) radio->click();
+            return kv::framework::IDCANCEL;
+        }
+        if (auto* button = d.findChild<QPushButton*>(QStringLiteral("callout"))) button->click();
+        return kv::framework::IDOK;
+    });
+    ASSERT_TRUE(program.frame->router()->execute(ID_DRAW_DEFAULT_STYLE));
+    EXPECT_EQ(program.frame->graphicStyles().CalloutType, kCalloutRectangle);
+}
+
+TEST_F(DefaultStylesInProgram, TheCalloutTypeAndMarginsTravelWithTheWorkspaceState)
+{
+    CGraphicTool& styles = program.frame->graphicStyles();
+    styles.CalloutType = kCalloutRounded;
+    styles.CalloutMargin = {0, 14, 99, 3};
+    kv::xml::XmlDocument doc;
+    XmlNode state = doc.append_child("Workspace");
+    program.frame->SaveWorkspaceState(state, false, true);
+    XmlNode stored = state.child("GraphicToolSymbol");
+    ASSERT_TRUE(stored);
+    EXPECT_STREQ(stored.attribute("calloutMode").value(), "1");
+    EXPECT_STREQ(stored.attribute("calloutMarginRight").value(), "99");
+
+    styles.CreateDefaultSymbols();
+    EXPECT_EQ(styles.CalloutType, kCalloutRectangle);
+    program.frame->LoadWorkspaceState(state, false);
+    EXPECT_EQ(styles.CalloutType, kCalloutRounded);
+    EXPECT_EQ(styles.CalloutMargin, (CGraphicTool::Margins{0, 14, 99, 3}));
+
+    // A state written before the type was kept, or with values out of range,
+    // leaves the defaults.
+    for (auto [mode, right] : {std::pair{"0", ""}, std::pair{"7", "100"}, std::pair{"x", "-2"}}) {
+        SCOPED_TRACE(mode);
+        stored.remove_attribute("calloutMarginLeft");
+        stored.attribute("calloutMode").set_value(mode);
+        stored.attribute("calloutMarginRight").set_value(right);
+        CGraphicTool t;
+        t.CalloutType = kCalloutLeader;
+        t.CalloutMargin = {1, 1, 1, 1};
+        t.Load(state);
+        EXPECT_EQ(t.CalloutType, kCalloutRectangle);
+        EXPECT_EQ(t.CalloutMargin.left, 5);
+        EXPECT_EQ(t.CalloutMargin.top, 14);
+        EXPECT_EQ(t.CalloutMargin.right, 5);
+    }
+}
+
+TEST(CalloutPreview, TheBoxSitsInTheButtonWithItsTailOrLeaderToTheLowerLeftCorner)
+{
+    // A button (0, 0, 100, 50), margins 5, a text of 30 × 12 pixels: the box
+    // runs from (30, 14) to (70, 36).
+    const CGraphicTool::Margins m{5, 5, 5, 5};
+    const QPoint tail[] = {{30, 34}, {0, 50}, {30, 30}};
+    struct Case {
+        int32_t type;
+        int tailAt;
+        QPoint first;
+    };
+    // Rounded: a 40 × 22 box has corner offsets 3, 0 and 1.
+    for (const Case& c : {Case{kCalloutRectangle, 4, {30, 14}}, Case{kCalloutRounded, 16, {30, 17}}, Case{kCalloutLeader, 16, {30, 17}}}) {
+        SCOPED_TRACE(c.type);
+        const CalloutPreviewShape s = CalloutPreviewGeometry(0, 0, 100, 50, 30, 12, c.type, m);
+        EXPECT_EQ(QRect(QPoint(s.left, s.top), QPoint(s.right, s.bottom)), QRect(QPoint(30, 14), QPoint(70, 36)));
+        ASSERT_EQ(s.outline.size(), (c.type == kCalloutRectangle ? 5 : 17) + 3);
+        EXPECT_EQ(s.outline.front(), c.first);
+        EXPECT_EQ(s.outline.back(), c.first) << "closed";
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(s.outline[c.tailAt + i], tail[i]) << i;
+        EXPECT_EQ(s.leaderStart, QPoint(30, 32));
+        EXPECT_EQ(s.anchor, QPoint(0, 50));
+    }
+    // The box keeps 10 pixels from the left and bottom edges.
+    const CalloutPreviewShape tight = CalloutPreviewGeometry(0, 0, 40, 30, 60, 20, kCalloutRectangle, m);
+    EXPECT_EQ(tight.left, 10);
+    EXPECT_EQ(tight.bottom, 20);
 }

@@ -12,19 +12,12 @@
 #include "engine/elements/MapFrameElement.h"
 #include "engine/elements/PointElements.h"
 #include "engine/geometry/Geometries.h"
+#include "tests/engine/elements/RegisteredClasses.h"
 
 using kv::com::ComPtr;
 using namespace kv::engine;
 
 namespace {
-
-struct Registered {
-    Registered()
-    {
-        registerCartoClasses();
-        registerElementClasses();
-    }
-};
 
 ComPtr<IMapElement> rect(double x0, double y0, double x1, double y1, const char* name = "")
 {
@@ -47,7 +40,7 @@ class ElementsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static Registered once;
+        registerElementTestClasses();
         layer = kv::com::make<GraphicsLayer>();
         a = rect(0, 0, 10, 10, "a");
         b = rect(20, 5, 24, 25, "b");

@@ -27,24 +27,17 @@
 #include "engine/elements/TableElement.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
+#include "tests/engine/elements/RegisteredClasses.h"
 
 using kv::com::ComPtr;
 using namespace kv::engine;
 
 namespace {
 
-struct Registered {
-    Registered()
-    {
-        registerCartoClasses();
-        registerElementClasses();
-    }
-};
-
 // A 100 by 100 millimetre frame showing `extent` of a map in the system of `code`.
 ComPtr<MapFrameElement> frameOf(int32_t code, const WKSEnvelope& extent)
 {
-    static Registered once;
+    registerElementTestClasses();
     auto map = kv::com::make<Map>();
     map->setSpatialReference(makeSpatialReferenceCodeFactory()->createSpatialReference(code).get());
     auto frame = kv::com::make<MapFrameElement>();
@@ -148,7 +141,7 @@ TEST(ScaleBar, GeographicMapMeasuresAtTheFrameCentreLatitude)
 
 TEST(SurroundElements, EveryElementKindComesBackFromXml)
 {
-    static Registered once;
+    registerElementTestClasses();
     auto frame = frameOf(32633, {500000, 6000000, 510000, 6010000});
     frame->setMapId(7);
     auto legend = kv::com::make<LegendElement>();
@@ -225,7 +218,7 @@ TEST(SurroundElements, EveryElementKindComesBackFromXml)
 
 TEST(SurroundElements, BadStoredSettingsAndPicturesAreRefused)
 {
-    static Registered once;
+    registerElementTestClasses();
     const char* broken[] = {
         R"(<L><Elements><Element clsid="KvMapElements.ScaleBarElement" style="9"><Box>0 0 10 10</Box></Element></Elements></L>)",
         R"(<L><Elements><Element clsid="KvMapElements.ScaleBarElement" divisions="0"><Box>0 0 10 10</Box></Element></Elements></L>)",
