@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "engine/carto/HasTransparentLayer.h"
 #include "engine/carto/IMapElements.h"
 #include "engine/carto/LabelPlacer.h"
 #include "engine/display/Display.h"
@@ -55,6 +56,7 @@ PictureSource MapPictureSource(IMap* map, IDisplayTransformation* view, const QP
                     double(source.pixels.height()) / std::abs(frame.height()));
         clip = QTransform(scale).map(mask);
     }
+    source.metafileVectors = !HasTransparentLayer(kv::com::query<ILayerGroup>(map).get(), true);
     ComPtr<IMap> held(map);
     const QSize pixels = source.pixels;
     source.draw = [held, t, clip, pixels](QPainter& painter, double, ICancelTracker* tracker) {
