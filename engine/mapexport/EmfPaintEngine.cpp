@@ -57,7 +57,7 @@ enum : uint32_t { kBsSolid = 0, kBsNull = 1, kBsHatched = 2 };
 constexpr uint32_t kTransparentBackground = 1;
 constexpr uint32_t kAlignBaseline = 24;
 constexpr uint32_t kAlternate = 1, kWinding = 2;
-constexpr uint32_t kRgnCopy = 5;
+constexpr uint32_t kRgnAnd = 1;
 constexpr uint32_t kCompatibleGraphics = 1;
 constexpr uint32_t kDefaultCharset = 1;
 // Stock objects selected before the program's own are deleted.
@@ -354,7 +354,7 @@ void EmfPaintEngine::syncClip()
     }
     setFillRule(clip_->fillRule());
     putPath(*clip_);
-    record(kSelectClipPath, Body().u32(kRgnCopy).bytes());
+    record(kSelectClipPath, Body().u32(kRgnAnd).bytes());
 }
 
 void EmfPaintEngine::putPath(const QPainterPath& path)

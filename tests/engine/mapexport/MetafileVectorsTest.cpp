@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontMetricsF>
+#include <functional>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgRenderer>
-#include <QtEndian>
 #include <map>
 #include <set>
 
@@ -25,6 +26,7 @@
 #include "engine/mapexport/MapExport.h"
 #include "engine/mapexport/PictureSources.h"
 #include "tests/engine/mapexport/ToolRun.h"
+#include "tests/support/MetafileRecords.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -35,7 +37,12 @@ using kv::com::ComPtr;
 // Record types looked for.
 enum : uint32_t {
     kHeader = 1,
+    kPolyBezierTo = 5,
+    kPolylineTo = 6,
     kEof = 14,
+    kIntersectClipRect = 30,
+    kSaveDc = 33,
+    kRestoreDc = 34,
     kSelectObject = 37,
     kCreateBrush = 39,
     kDeleteObject = 40,
@@ -44,47 +51,30 @@ enum : uint32_t {
     kFillPath = 62,
     kStrokeAndFillPath = 63,
     kStrokePath = 64,
+    kCloseFigure = 61,
+    kSelectClipPath = 67,
     kStretchDibits = 81,
     kCreateFont = 82,
     kTextOut = 84,
     kCreatePen = 95,
+    kAlphaBlend = 114,
 };
 
-struct Metafile {
-    std::vector<uint32_t> types;
-    std::vector<QByteArray> records;  // each whole, type and size included
-    uint32_t handles = 0;
-    QByteArray bytes;
-    bool has(uint32_t type) const { return std::find(types.begin(), types.end(), type) != types.end(); }
-};
+using Metafile = kv::test::MetafileRecords;
+using kv::test::le32At;
 
-uint32_t le32(const QByteArray& b, int at) { return qFromLittleEndian<uint32_t>(b.constData() + at); }
+uint32_t le32(const QByteArray& b, int at) { return le32At(b, at); }
 
-// Walks the records; any record that does not fit fails the test.
-Metafile readMetafile(const std::string& path)
+// Walks the records; a record that does not fit, or header totals that
+// disagree with the file, fail the test.
+Metafile readMetafile(const std::string& path, uint32_t* handles = nullptr)
 {
-    Metafile m;
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << path << " cannot be read";
-        return m;
-    }
-    m.bytes = f.readAll();
-    int at = 0;
-    while (at + 8 <= m.bytes.size()) {
-        const uint32_t type = le32(m.bytes, at), size = le32(m.bytes, at + 4);
-        if (size < 8 || size % 4 || at + int64_t(size) > m.bytes.size()) {
-            ADD_FAILURE() << "record " << type << " of " << size << " bytes at " << at << " does not fit";
-            break;
-        }
-        m.types.push_back(type);
-        m.records.push_back(m.bytes.mid(at, int(size)));
-        at += int(size);
-    }
+    Metafile m = kv::test::readMetafileRecords(QString::fromStdString(path));
+    EXPECT_EQ(m.fault, "");
     if (!m.types.empty() && m.types.front() == kHeader) {
         EXPECT_EQ(le32(m.bytes, 48), uint32_t(m.bytes.size())) << "the header's byte count";
         EXPECT_EQ(le32(m.bytes, 52), uint32_t(m.types.size())) << "the header's record count";
-        m.handles = le32(m.bytes, 56) & 0xFFFF;
+        if (handles) *handles = le32(m.bytes, 56) & 0xFFFF;
     }
     return m;
 }
@@ -213,7 +203,8 @@ TEST(MetafileVectors, OpaqueMapsAreVectorsAndSeeThroughOnesBitmaps)
         const std::string path = kv::test::scratchDir() + "/map-" + std::to_string(&c - cases) + ".emf";
         const PictureResult r = ExportPicture(PictureRequest{path}, mapSource(map.get()));
         ASSERT_TRUE(r.written) << c.what << ": " << r.message;
-        const Metafile m = readMetafile(path);
+        uint32_t handles = 0;
+        const Metafile m = readMetafile(path, &handles);
         ASSERT_FALSE(m.types.empty()) << c.what;
         EXPECT_EQ(m.types.front(), kHeader) << c.what;
         EXPECT_EQ(m.types.back(), kEof) << c.what;
@@ -233,7 +224,7 @@ TEST(MetafileVectors, OpaqueMapsAreVectorsAndSeeThroughOnesBitmaps)
             const uint32_t slot = le32(m.records[i], 8);
             if (t == kSelectObject && slot & 0x80000000) continue;  // stock objects
             EXPECT_GE(slot, 1u) << c.what;
-            EXPECT_LT(slot, m.handles) << c.what << ": record " << t;
+            EXPECT_LT(slot, handles) << c.what << ": record " << t;
             if (t == kCreatePen || t == kCreateBrush || t == kCreateFont) EXPECT_TRUE(live.insert(slot).second) << c.what;
             if (t == kDeleteObject) EXPECT_EQ(live.erase(slot), 1u) << c.what;
             if (t == kSelectObject) EXPECT_TRUE(live.count(slot)) << c.what << ": selects a deleted object";
@@ -287,6 +278,119 @@ TEST(MetafileVectors, ConvertsToAnSvgShowingTheMap)
         {QPoint(10, 90), qRgb(255, 255, 255)},
     };
     for (const Spot& s : spots) EXPECT_EQ(picture.pixel(s.at), s.want) << s.at.x() << "," << s.at.y();
+}
+
+// A picture drawn straight onto the metafile's painter.
+Metafile drawnMetafile(const std::string& name, const std::function<void(QPainter&)>& draw)
+{
+    PictureSource s;
+    s.pixels = {300, 200};
+    s.metafileVectors = true;
+    s.draw = [draw](QPainter& p, double, ICancelTracker*) { draw(p); };
+    const std::string path = kv::test::scratchDir() + "/" + name + ".emf";
+    const PictureResult r = ExportPicture(PictureRequest{path}, s);
+    EXPECT_TRUE(r.written) << name << ": " << r.message;
+    const ToolRun conv = run(QStringLiteral("emf2svg-conv"),
+                             {"-i", QString::fromStdString(path), "-o", QString::fromStdString(path + ".svg")});
+    EXPECT_EQ(conv.code, 0) << name << ": " << conv.out.toStdString();
+    return readMetafile(path);
+}
+
+TEST(MetafileVectors, DrawingBecomesTheRecordsItNeeds)
+{
+    QImage opaque(4, 3, QImage::Format_RGB32), clear(4, 3, QImage::Format_ARGB32);
+    opaque.fill(Qt::green);
+    clear.fill(Qt::transparent);
+    struct Case {
+        const char* name;
+        std::function<void(QPainter&)> draw;
+        std::vector<uint32_t> present, absent;
+        std::function<void(const Metafile&)> check;
+    } cases[] = {
+        {"line", [](QPainter& p) { p.setPen(QPen(Qt::black, 3)); p.drawLine(10, 10, 200, 150); },
+         {kCreatePen, kPolylineTo, kStrokePath}, {kStrokeAndFillPath},
+         {}},
+        {"ellipse", [](QPainter& p) { p.setBrush(Qt::blue); p.drawEllipse(QRectF(50, 40, 120, 80)); },
+         {kPolyBezierTo, kCloseFigure, kStrokeAndFillPath}, {}, {}},
+        {"dashes", [](QPainter& p) { p.setPen(QPen(Qt::red, 4, Qt::DashLine, Qt::FlatCap, Qt::BevelJoin)); p.drawRect(20, 20, 100, 50); },
+         {kStrokePath}, {kStrokeAndFillPath},
+         [](const Metafile& m) {
+             // The last pen made is the dashed one: geometric, user style,
+             // flat ends, bevelled joins, 4 wide, dashes of 4 x 4 and 2 x 4.
+             QByteArray pen;
+             for (size_t i = 0; i < m.types.size(); ++i)
+                 if (m.types[i] == kCreatePen) pen = m.records[i];
+             ASSERT_GE(pen.size(), 60);
+             EXPECT_EQ(le32(pen, 28), 0x10000u | 7 | 0x200 | 0x1000);
+             EXPECT_EQ(le32(pen, 32), 4u);
+             EXPECT_EQ(le32(pen, 40), 0x0000FFu);
+             EXPECT_EQ(le32(pen, 48), 2u);
+             EXPECT_EQ(le32(pen, 52), 16u);
+             EXPECT_EQ(le32(pen, 56), 8u);
+         }},
+        {"hatches", [](QPainter& p) { p.setPen(Qt::NoPen); p.setBrush(QBrush(Qt::darkGreen, Qt::CrossPattern)); p.drawRect(20, 20, 100, 50); },
+         {kFillPath}, {kStrokeAndFillPath},
+         [](const Metafile& m) {
+             QByteArray brush;
+             for (size_t i = 0; i < m.types.size(); ++i)
+                 if (m.types[i] == kCreateBrush) brush = m.records[i];
+             ASSERT_EQ(brush.size(), 24);
+             EXPECT_EQ(le32(brush, 12), 2u) << "hatched";
+             EXPECT_EQ(le32(brush, 20), 4u) << "crossed";
+         }},
+        {"turned text", [](QPainter& p) {
+             p.translate(100, 100);
+             p.rotate(30);
+             QFont f(QStringLiteral("DejaVu Sans"));
+             f.setPixelSize(20);
+             f.setBold(true);
+             p.setFont(f);
+             p.drawText(QPointF(0, 0), QStringLiteral("Ww"));
+         },
+         {kCreateFont, kTextOut}, {kStretchDibits},
+         [](const Metafile& m) {
+             const QByteArray font = m.first(kCreateFont), text = m.first(kTextOut);
+             ASSERT_GE(font.size(), 104);
+             EXPECT_EQ(int32_t(le32(font, 12)), -20) << "character height";
+             EXPECT_EQ(le32(font, 20), 3300u) << "escapement: 30 degrees clockwise on the page";
+             EXPECT_EQ(le32(font, 28), 700u) << "weight";
+             ASSERT_EQ(text.size(), 88);
+             EXPECT_EQ(le32(text, 36), 100u) << "the baseline starts where the painter was moved";
+             EXPECT_EQ(le32(text, 40), 100u);
+             EXPECT_EQ(le32(text, 44), 2u) << "characters";
+             const int dx = int(le32(text, 72));
+             QFont f(QStringLiteral("DejaVu Sans"));
+             f.setPixelSize(20);
+             f.setBold(true);
+             EXPECT_NEAR(le32(text, dx), QFontMetricsF(f).horizontalAdvance(QLatin1Char('W')), 1.0);
+         }},
+        {"pictures", [opaque, clear](QPainter& p) { p.drawImage(QRect(10, 10, 40, 30), opaque); p.drawImage(QRect(60, 10, 40, 30), clear); },
+         {kStretchDibits, kAlphaBlend}, {}, {}},
+        {"clip rectangle", [](QPainter& p) {
+             p.setClipRect(QRect(10, 10, 100, 100));
+             p.fillRect(0, 0, 300, 200, Qt::red);
+             p.setClipping(false);
+             p.fillRect(0, 0, 30, 20, Qt::blue);
+         },
+         {kSaveDc, kIntersectClipRect, kRestoreDc}, {kSelectClipPath}, {}},
+        {"clip path", [](QPainter& p) {
+             QPainterPath round;
+             round.addEllipse(QRectF(10, 10, 200, 100));
+             p.setClipPath(round);
+             p.fillRect(0, 0, 300, 200, Qt::red);
+         },
+         {kSaveDc, kSelectClipPath, kRestoreDc}, {kIntersectClipRect}, {}},
+    };
+    // Every picture starts with its white background: a filled rectangle.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Metafile m = drawnMetafile(c.name, c.draw);
+        for (uint32_t t : c.present) EXPECT_TRUE(m.has(t)) << "record " << t;
+        for (uint32_t t : c.absent) EXPECT_FALSE(m.has(t)) << "record " << t;
+        if (c.check) c.check(m);
+        // Saved states are all restored.
+        EXPECT_EQ(std::count(m.types.begin(), m.types.end(), kSaveDc), std::count(m.types.begin(), m.types.end(), kRestoreDc));
+    }
 }
 
 }  // namespace
