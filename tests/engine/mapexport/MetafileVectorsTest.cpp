@@ -3,6 +3,7 @@
 // picture of bitmaps. Read back record by record and through emf2svg-conv.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "engine/mapexport/PictureSources.h"
 #include "tests/engine/mapexport/ToolRun.h"
 #include "tests/support/MetafileRecords.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -241,6 +243,31 @@ TEST(MetafileVectors, ThePageIsABitmap)
     const PictureResult r = ExportPicture(PictureRequest{path}, PagePictureSource(page.get(), 40, 30, 96));
     ASSERT_TRUE(r.written) << r.message;
     EXPECT_TRUE(drawsBitmaps(readMetafile(path)));
+}
+
+TEST(MetafileVectors, AFullDiskKeepsTheOldPicture)
+{
+    kv::test::SmallDisk disk(256);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
+    const std::string path = disk.path() + "/map.emf";
+    const QByteArray old(5000, 'o');
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(old), old.size());
+    }
+    ASSERT_TRUE(disk.fill());
+    auto map = newMap();
+    map->add(lakeLayer(0x0000FF, true).get());
+    const PictureResult r = ExportPicture(PictureRequest{path}, mapSource(map.get()));
+    EXPECT_FALSE(r.written);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_NE(r.message.find(path), std::string::npos) << r.message;
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(QDir(QString::fromStdString(disk.path())).entryList({QStringLiteral("map.emf*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("map.emf")});
 }
 
 TEST(MetafileVectors, ConvertsToAnSvgShowingTheMap)
