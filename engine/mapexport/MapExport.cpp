@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/data/DataFormats.h"
+#include "engine/mapexport/EmfPaintDevice.h"
 #include "engine/mapexport/MetafileWriter.h"
 #include "engine/mapexport/RasterPictureWriter.h"
 #include "engine/mapexport/StripPlan.h"
@@ -132,7 +133,9 @@ PictureResult exportVectors(PictureKind kind, const PictureRequest& request, con
     const int w = source.pixels.width(), h = source.pixels.height();
     {
         std::unique_ptr<QPaintDevice> device;
-        if (kind == PictureKind::Svg) {
+        if (kind == PictureKind::Metafile) {
+            device = std::make_unique<EmfPaintDevice>(file, w, h, request.dpi);
+        } else if (kind == PictureKind::Svg) {
             auto svg = std::make_unique<QSvgGenerator>();
             svg->setOutputDevice(&file);
             svg->setSize(QSize(w, h));
@@ -158,6 +161,8 @@ PictureResult exportVectors(PictureKind kind, const PictureRequest& request, con
         painter.fillRect(QRect(0, 0, w, h), Qt::white);
         source.draw(painter, request.dpi, cancel);
         painter.end();
+        if (auto* emf = dynamic_cast<EmfPaintDevice*>(device.get()); emf && !emf->ok())
+            return failed(request.path + " cannot be written: the disk refused the data");
     }
     if (stopped(cancel)) return cancelled(request.path);
     if (!file.commit()) return failed(request.path + " cannot be written: " + file.errorString().toStdString());
@@ -193,7 +198,9 @@ PictureResult ExportPicture(const PictureRequest& request, const PictureSource& 
     if (!source.draw) return failed(request.path + " cannot be written: there is nothing to draw");
     switch (format->pictureKind()) {
     case PictureKind::Raster: return exportRaster(*format, request, source, progress, cancel);
-    case PictureKind::Metafile: return exportMetafile(request, source, progress, cancel);
+    case PictureKind::Metafile:
+        if (source.metafileVectors) return exportVectors(PictureKind::Metafile, request, source, progress, cancel);
+        return exportMetafile(request, source, progress, cancel);
     case PictureKind::Svg:
     case PictureKind::Pdf: return exportVectors(format->pictureKind(), request, source, progress, cancel);
     case PictureKind::None: break;

@@ -4,8 +4,8 @@
 // rasters (BMP, JPEG, PNG, TIFF, GIF) at any resolution, drawn in strips so
 // that a large picture never needs to be in memory whole, and written with
 // GDAL, with a world file and a .prj beside them on request; SVG and PDF as
-// vectors; EMF as bitmap strips. A failed or cancelled export leaves no file
-// behind and keeps a file that was at the path before.
+// vectors; EMF as vectors or as bitmap strips. A failed or cancelled export
+// leaves no file behind and keeps a file that was at the path before.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -67,6 +67,9 @@ struct PictureSource {
     std::array<double, 6> geoTransform{};
     kv::com::ComPtr<ISpatialReference> spatialReference;
     bool antialiasing = true;
+    // An EMF holds the drawing as vectors (else as bitmap strips): for a map
+    // whose shown layers need no blending.
+    bool metafileVectors = false;
 };
 
 struct PictureResult {

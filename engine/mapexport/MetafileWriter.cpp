@@ -1,5 +1,6 @@
 #include "engine/mapexport/MetafileWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,9 @@ namespace {
 constexpr uint32_t kHeader = 1;
 constexpr uint32_t kEndOfFile = 14;
 constexpr uint32_t kStretchDibits = 81;
+constexpr uint32_t kAlphaBlend = 114;
+// Source over, no constant alpha (255), the source's own alpha.
+constexpr uint32_t kSourceOverWithAlpha = 0x01FF0000;
 constexpr uint32_t kSourceCopy = 0x00CC0020;
 constexpr uint32_t kSignature = 0x464D4520;  // " EMF"
 // The header with its two extensions (pixel format, micrometres).
@@ -87,28 +91,71 @@ bool MetafileWriter::begin()
 
 bool MetafileWriter::addStrip(int top, const QImage& strip, int rows)
 {
-    const uint32_t stride = (uint32_t(width_) * 3 + 3) & ~3u;
-    const uint32_t bits = stride * uint32_t(rows);
-    const uint32_t size = 80 + 40 + bits;
-    const uint32_t fields[] = {kStretchDibits, size,
-                               0, uint32_t(top), uint32_t(width_ - 1), uint32_t(top + rows - 1),  // bounds
-                               0, uint32_t(top), 0, 0, uint32_t(width_), uint32_t(rows),  // dest x, y; source x, y, w, h
-                               80, 40, 120, bits,  // header offset and size, bits offset and size
-                               0, kSourceCopy, uint32_t(width_), uint32_t(rows),
-                               // The bitmap header: bottom-up rows of 24 bits, uncompressed.
-                               40, uint32_t(width_), uint32_t(rows), 1 | (24u << 16), 0, bits, 0, 0, 0, 0};
-    for (uint32_t f : fields)
+    return addImage(QRect(0, top, width_, rows), strip, rows);
+}
+
+bool MetafileWriter::addImage(const QRect& dest, const QImage& image, int rows)
+{
+    const int w = image.width();
+    rows = std::min(rows, image.height());
+    if (w < 1 || rows < 1 || dest.isEmpty()) return true;
+    const bool alpha = image.hasAlphaChannel();
+    const QImage::Format want = alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QImage src = image.format() == want ? image : image.convertToFormat(want);
+    const uint32_t bitCount = alpha ? 32 : 24;
+    const uint64_t stride = alpha ? uint64_t(w) * 4 : (uint64_t(w) * 3 + 3) & ~uint64_t(3);
+    const uint64_t bits64 = stride * uint64_t(rows);
+    const uint32_t head = alpha ? 108 : 80;
+    if (!fits(head + 40 + bits64)) return false;
+    const uint32_t bits = uint32_t(bits64);
+    const uint32_t bounds[] = {uint32_t(dest.left()), uint32_t(dest.top()), uint32_t(dest.right()), uint32_t(dest.bottom())};
+    // The bitmap header: bottom-up rows, uncompressed.
+    const uint32_t info[] = {40, uint32_t(w), uint32_t(rows), 1 | (bitCount << 16), 0, bits, 0, 0, 0, 0};
+    if (alpha) {
+        // Blended by the source's own (premultiplied) alpha over what is drawn.
+        const float identity[] = {1, 0, 0, 1, 0, 0};
+        uint32_t xform[6];
+        std::memcpy(xform, identity, sizeof xform);
+        const uint32_t fields[] = {kAlphaBlend, head + 40 + bits, bounds[0], bounds[1], bounds[2], bounds[3],
+                                   uint32_t(dest.x()), uint32_t(dest.y()), uint32_t(dest.width()), uint32_t(dest.height()),
+                                   kSourceOverWithAlpha, 0, 0,  // source x, y
+                                   xform[0], xform[1], xform[2], xform[3], xform[4], xform[5],
+                                   0, 0,  // background colour, colour usage
+                                   head, 40, head + 40, bits, uint32_t(w), uint32_t(rows)};
+        for (uint32_t f : fields)
+            if (!put32(f)) return false;
+    } else {
+        const uint32_t fields[] = {kStretchDibits, head + 40 + bits, bounds[0], bounds[1], bounds[2], bounds[3],
+                                   uint32_t(dest.x()), uint32_t(dest.y()), 0, 0, uint32_t(w), uint32_t(rows),  // dest; source
+                                   head, 40, head + 40, bits,  // header offset and size, bits offset and size
+                                   0, kSourceCopy, uint32_t(dest.width()), uint32_t(dest.height())};
+        for (uint32_t f : fields)
+            if (!put32(f)) return false;
+    }
+    for (uint32_t f : info)
         if (!put32(f)) return false;
     std::vector<uint8_t> row(stride, 0);
     for (int r = rows - 1; r >= 0; --r) {
-        const QRgb* in = reinterpret_cast<const QRgb*>(strip.constScanLine(r));
-        for (int x = 0; x < width_; ++x) {
-            row[size_t(x) * 3] = uint8_t(qBlue(in[x]));
-            row[size_t(x) * 3 + 1] = uint8_t(qGreen(in[x]));
-            row[size_t(x) * 3 + 2] = uint8_t(qRed(in[x]));
+        const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(r));
+        if (alpha) {
+            for (int x = 0; x < w; ++x) le32(&row[size_t(x) * 4], in[x]);
+        } else {
+            for (int x = 0; x < w; ++x) {
+                row[size_t(x) * 3] = uint8_t(qBlue(in[x]));
+                row[size_t(x) * 3 + 1] = uint8_t(qGreen(in[x]));
+                row[size_t(x) * 3 + 2] = uint8_t(qRed(in[x]));
+            }
         }
-        if (!put(row.data(), stride)) return false;
+        if (!put(row.data(), qint64(stride))) return false;
     }
+    ++records_;
+    return true;
+}
+
+bool MetafileWriter::addRecord(uint32_t type, const QByteArray& body)
+{
+    const uint64_t size = 8 + uint64_t(body.size());
+    if (!fits(size) || !put32(type) || !put32(uint32_t(size)) || !put(body.constData(), body.size())) return false;
     ++records_;
     return true;
 }
@@ -119,12 +166,13 @@ bool MetafileWriter::finish()
     for (uint32_t f : end)
         if (!put32(f)) return false;
     ++records_;
-    // The header's totals: bytes at offset 48, records at 52.
-    uint8_t totals[8];
+    // The header's totals: bytes at offset 48, records at 52, object slots at 56.
+    uint8_t totals[12];
     le32(totals, bytes_);
     le32(totals + 4, records_);
+    le32(totals + 8, handles_ & 0xFFFF);
     const qint64 at = device_.pos();
-    if (!device_.seek(48) || device_.write(reinterpret_cast<const char*>(totals), 8) != 8) return false;
+    if (!device_.seek(48) || device_.write(reinterpret_cast<const char*>(totals), 12) != 12) return false;
     return device_.seek(at);
 }
 

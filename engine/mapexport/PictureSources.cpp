@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "engine/carto/HasTransparentLayer.h"
 #include "engine/carto/IMapElements.h"
 #include "engine/carto/LabelPlacer.h"
 #include "engine/carto/PlacedLabels.h"
@@ -91,6 +92,7 @@ PictureSource MapPictureSource(IMap* map, IDisplayTransformation* view, const QP
                     double(source.pixels.height()) / std::abs(frame.height()));
         clip = QTransform(scale).map(mask);
     }
+    source.metafileVectors = !HasTransparentLayer(kv::com::query<ILayerGroup>(map).get(), true);
     ComPtr<IMap> held(map);
     const QSize pixels = source.pixels;
     // The map's background, its layers and its graphics.

@@ -21,6 +21,7 @@
 #include "engine/mapexport/MapExport.h"
 #include "engine/mapexport/PicturePixels.h"
 #include "engine/mapexport/StripPlan.h"
+#include "tests/engine/mapexport/ToolRun.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -53,19 +54,9 @@ PictureSource testSource(QSize pixels, bool antialiasing = false, bool longLine 
     return s;
 }
 
-struct ToolRun {
-    int code = -1;
-    QString out;
-};
+using kv::test::ToolRun;
 
-ToolRun run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(60000)) return {};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
-}
+ToolRun run(const QString& program, const QStringList& args) { return kv::test::runTool(program, args); }
 
 // One scratch folder for the program's pictures.
 std::string scratch(const std::string& name)
