@@ -359,4 +359,32 @@ TEST_F(ExportMapTest, MarkersAreVectorShapesOfTheirSizeInSvgAndPdf)
     EXPECT_NEAR(redWidth(QImage(at("mappdf.png"))), across, 1.5);
 }
 
+TEST_F(ExportMapTest, AutomationExportsReportTheirFailures)
+{
+    struct Case {
+        const char* name;
+        int dpi;
+        bool layout, written;
+    } cases[] = {
+        {"page.tiff", 96, true, true},
+        {"map.tiff", 96, false, true},
+        {"page.xyz", 96, true, false},
+        {"map.png", 0, false, false},
+        {"page.png", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        UiSeam::clearLog();
+        QString message;
+        EXPECT_EQ(program.frame->AutomationExportMap(c.layout, at(c.name), c.dpi, false, message), c.written) << c.name;
+        EXPECT_TRUE(UiSeam::messages().empty()) << "an automation client is not shown a message box: " << c.name;
+        EXPECT_EQ(QFile::exists(at(c.name)), c.written) << c.name;
+        if (c.written) {
+            EXPECT_TRUE(message.isEmpty()) << c.name;
+            EXPECT_FALSE(QImage(at(c.name)).isNull()) << c.name;
+        } else {
+            EXPECT_TRUE(message.contains(QLatin1String(c.name))) << c.name << ": " << message.toStdString();
+        }
+    }
+}
+
 }  // namespace
