@@ -12,6 +12,7 @@
 #include "engine/display/DisplayTransformation.h"
 #include "engine/elements/GraphicsLayer.h"
 #include "layout/LayoutPageSetup.h"
+#include "layout/LayoutPrintJob.h"
 #include "layout/CLayoutTarget.h"
 #include "layout/LayoutServices.h"
 #include "layout/PaperSizes.h"
@@ -49,6 +50,7 @@ CLayoutView::CLayoutView(QWidget* parent) : LayoutViewPlaceholder(parent)
 
 CLayoutView::~CLayoutView()
 {
+    EndPrint();
     RemoveLayoutServices(this);
     ResetLayout();
 }
