@@ -74,6 +74,11 @@ public:
     // reported. True when the file was written.
     bool ExportMap(bool layout, const QString& path, int dpi, bool worldFile, int bitsPerPixel, int compression,
                    int quality, bool grayscale);
+    // The export that automation clients ask for (of the map view, of the
+    // page, of the exporter): 24 bits, no world file, no compression, JPEG
+    // quality 90. Nothing is shown: false with the reason in message when no
+    // file was written.
+    bool AutomationExportMap(bool layout, const QString& path, int dpi, bool grayscale, QString& message);
     void BindToolsToActiveView(bool layout, bool skipHooks);
     void CreateViewTools();
     void ResetFrameForNewDocument(bool keepToolbars);
@@ -337,6 +342,9 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The export proper: false with the reason in message (empty when cancelled).
+    bool exportPicture(bool layout, const QString& path, int dpi, bool worldFile, int bitsPerPixel, int compression,
+                       int quality, bool grayscale, QString& message);
     void registerCommands();
     void registerExtensionCommands();
     void registerDrawingCommands();

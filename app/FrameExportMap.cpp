@@ -96,6 +96,24 @@ void CMainFrame::OnExportMap()
 bool CMainFrame::ExportMap(bool layout, const QString& path, int dpi, bool worldFile, int bitsPerPixel, int compression,
                            int quality, bool grayscale)
 {
+    QString message;
+    if (exportPicture(layout, path, dpi, worldFile, bitsPerPixel, compression, quality, grayscale, message)) return true;
+    if (!message.isEmpty())
+        kv::framework::UiSeam::messageBox(message, QString(), kv::framework::MB_OK | kv::framework::MB_ICONERROR, this);
+    return false;
+}
+
+bool CMainFrame::AutomationExportMap(bool layout, const QString& path, int dpi, bool grayscale, QString& message)
+{
+    message.clear();
+    if (exportPicture(layout, path, dpi, false, 24, 0, 90, grayscale, message)) return true;
+    if (message.isEmpty()) message = QStringLiteral("The export to %1 was cancelled.").arg(path);
+    return false;
+}
+
+bool CMainFrame::exportPicture(bool layout, const QString& path, int dpi, bool worldFile, int bitsPerPixel,
+                               int compression, int quality, bool grayscale, QString& message)
+{
     kv::engine::PictureRequest request;
     request.path = path.toStdString();
     request.dpi = dpi;
@@ -108,7 +126,10 @@ bool CMainFrame::ExportMap(bool layout, const QString& path, int dpi, bool world
     QWidget* shown = nullptr;
     kv::engine::PictureSource source;
     if (layout) {
-        if (!layoutView_) return false;
+        if (!layoutView_) {
+            message = QStringLiteral("There is no page to export to %1.").arg(path);
+            return false;
+        }
         source = layoutView_->pageExportSource(std::max(dpi, 1));
         shown = layoutView_;
     } else if (CKestrava3View* view = mapViewWnd()) {
@@ -159,8 +180,6 @@ bool CMainFrame::ExportMap(bool layout, const QString& path, int dpi, bool world
     if (CKestrava3View* view = mapViewWnd())
         if (auto control = view->mapControl()) control->refresh();
     if (layoutView_ && layoutShown()) layoutView_->refreshPage();
-    if (!result.written && !result.cancelled)
-        kv::framework::UiSeam::messageBox(QString::fromStdString(result.message), QString(),
-                                          kv::framework::MB_OK | kv::framework::MB_ICONERROR, this);
+    if (!result.written && !result.cancelled) message = QString::fromStdString(result.message);
     return result.written;
 }

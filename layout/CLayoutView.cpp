@@ -15,6 +15,7 @@
 #include "engine/elements/GraphicsLayer.h"
 #include "layout/CLayoutTarget.h"
 #include "layout/LayoutPageSetup.h"
+#include "layout/LayoutPrintJob.h"
 #include "layout/LayoutServices.h"
 #include "layout/PaperSizes.h"
 #include "resources/ids/Ids.h"
@@ -51,6 +52,7 @@ CLayoutView::CLayoutView(QWidget* parent) : LayoutViewPlaceholder(parent)
 
 CLayoutView::~CLayoutView()
 {
+    EndPrint();
     RemoveLayoutServices(this);
     ResetLayout();
 }

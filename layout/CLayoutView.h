@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
+#include <memory>
 #include <vector>
 
 #include "app/PlaceholderViews.h"
@@ -25,6 +26,9 @@ class CMapFrameData;
 struct IFeatureFilter;
 class QComboBox;
 class QPrinter;
+namespace kv::layout {
+class LayoutPrintJob;
+}
 
 class CLayoutView : public kv::app::LayoutViewPlaceholder {
     Q_OBJECT
@@ -167,6 +171,15 @@ public:
     bool PrintToPrinter(QPrinter& printer);
     void OnFilePrint();
     void OnFilePrintPreview();
+    // The print job of automation clients: StartPrint opens a job on the
+    // application's printer (ending one still open; false when the printer
+    // cannot start), PrintPage prints the page as the job's next sheet (false
+    // without a job), EndPrint ends it. The view ends a job still open when
+    // it goes.
+    bool StartPrint(const QString& documentName);
+    bool PrintPage();
+    void EndPrint();
+    bool printJobOpen() const { return printJob_ != nullptr; }
 
     // The page in the document's "Layout" element.
     void SerializeLayoutXml(XmlNode element, bool loading);
@@ -302,6 +315,7 @@ private:
     kv::com::ComPtr<IDisplay> display_;
     kv::com::ComPtr<IDisplayTransformation> transformation_;
     kv::com::ComPtr<IGraphicsLayer> graphicsLayer_;
+    std::unique_ptr<kv::layout::LayoutPrintJob> printJob_;
     kv::com::ComPtr<IMap> activeMap_;
     bool draftMode_ = false;
     CKvVovRect visible_;

@@ -8,6 +8,7 @@
 #include "layout/CDlgPrintSetup.h"
 #include "layout/CLayoutView.h"
 #include "layout/LayoutPageSetup.h"
+#include "layout/LayoutPrintJob.h"
 #include "layout/PrintLayoutPage.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -123,3 +124,32 @@ void CLayoutView::OnFilePrintPreview()
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintToPrinter(*p); });
     kv::framework::UiSeam::runModal(dialog);
 }
+
+bool CLayoutView::StartPrint(const QString& documentName)
+{
+    EndPrint();
+    QPrinter* printer = appPrinter();
+    if (!printer || !graphicsLayer_) return false;
+    double width = 0, height = 0;
+    GetPaperSize(width, height);
+    printJob_ = kv::layout::LayoutPrintJob::Start(*printer, documentName, width, height);
+    return printJob_ != nullptr;
+}
+
+bool CLayoutView::PrintPage()
+{
+    if (!printJob_ || !graphicsLayer_) return false;
+    // As in PrintToPrinter: the map frames draw at the printer's resolution.
+    for (const auto& e : CollectMapFrameElements())
+        if (auto p = e.query<IMapFramePicture>()) p->setPictureReady({});
+    bool printed = false;
+    try {
+        printed = printJob_->PrintPage(graphicsLayer_.get());
+    } catch (const std::exception& e) {
+        qWarning("The page could not be printed: %s", e.what());
+    }
+    watchFramePictures();
+    return printed;
+}
+
+void CLayoutView::EndPrint() { printJob_.reset(); }

@@ -69,7 +69,7 @@ void drawFillPreview(ISymbol* symbol, QPainter* p, const QRectF& rect)
     auto display = kv::com::make<PreviewDisplay>();
     display->lend(p, 1.0);
     p->save();
-    p->setClipRect(rect);
+    p->setClipRect(rect, Qt::IntersectClip);
     const QRectF r = rect.adjusted(2, 2, -2, -2);
     const QPointF ring[5] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft(), r.topLeft()};
     const int32_t five = 5;

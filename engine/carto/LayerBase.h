@@ -62,7 +62,7 @@ public:
     {
         if (!painter || rect.isEmpty()) return false;
         painter->save();
-        painter->setClipRect(rect);
+        painter->setClipRect(rect, Qt::IntersectClip);
         const bool drawn = paintSwatch(*painter, QRectF(rect).adjusted(1, 1, -1, -1));
         painter->restore();
         return drawn;

@@ -5,6 +5,7 @@
 #include "engine/carto/FillSymbols.h"
 #include "engine/carto/LineSymbols.h"
 #include "engine/carto/PreviewDisplay.h"
+#include "engine/persist/ObjectCopy.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/NumberChars.h"
 
@@ -181,10 +182,16 @@ std::string bandName(int32_t band) { return "Band_" + std::to_string(band); }
 bool drawSymbolSwatch(ISymbol* symbol, QPainter* painter, const QRectF& rect)
 {
     if (!symbol || !painter || rect.width() < 1 || rect.height() < 1) return false;
+    // A copy draws the swatch: the symbol itself may be drawing a map at the
+    // same time (its painter, sprite and point factor belong to that drawing).
+    ComPtr<ISymbol> drawn(symbol);
+    if (auto copier = kv::com::query<IObjectCopy>(symbol))
+        if (auto copy = kv::com::query<ISymbol>(copier->Copy().get())) drawn = copy;
     painter->save();
-    painter->setClipRect(rect);
+    // Within the clip of the page, band or strip that draws the legend.
+    painter->setClipRect(rect, Qt::IntersectClip);
     painter->setRenderHint(QPainter::Antialiasing);
-    symbol->drawPreview(painter, rect);
+    drawn->drawPreview(painter, rect);
     painter->restore();
     return true;
 }

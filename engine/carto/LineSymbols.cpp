@@ -50,7 +50,7 @@ void SimpleLineSymbol::drawPreview(QPainter* p, const QRectF& rect)
     if (!p || rect.isEmpty()) return;
     const double ptpx = width_ > 0 ? std::min(96.0 / 72.0, rect.height() / (width_ * 2)) : 1;
     withPainter(p, ptpx, [&] {
-        p->setClipRect(rect);
+        p->setClipRect(rect, Qt::IntersectClip);
         const double y = rect.center().y();
         const double inset = std::min(rect.width() / 4, 3.0 + width_ * ptpx);
         const QPointF line[2] = {{rect.left() + inset, y}, {rect.right() - inset, y}};

@@ -4,6 +4,8 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPaintEngine>
+#include <QRawFont>
 
 namespace kv::engine {
 
@@ -31,12 +33,26 @@ QImage renderSprite(double extent, bool antialias, QPointF& offset, F&& f)
     return img;
 }
 
+// Whether the painter paints pixels (images, pixmaps, windows); any other
+// device (PDF, SVG, a printer) gets vector shapes.
+bool paintsPixels(QPainter* painter)
+{
+    const QPaintEngine* engine = painter ? painter->paintEngine() : nullptr;
+    return engine && engine->type() == QPaintEngine::Raster;
+}
+
+int32_t pointCount(const int32_t* counts, int32_t parts)
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < parts; ++i) n += counts[i];
+    return n;
+}
+
 // Draws the sprite centred at every point of the parts.
 void blitSprite(QPainter* painter, const QImage& sprite, QPointF offset, const QPointF* pts, const int32_t* counts,
                 int32_t parts)
 {
-    int32_t n = 0;
-    for (int32_t i = 0; i < parts; ++i) n += counts[i];
+    const int32_t n = pointCount(counts, parts);
     for (int32_t i = 0; i < n; ++i) {
         // Whole-pixel positions keep the sprite crisp and fast to blit.
         painter->drawImage(QPoint(static_cast<int>(std::lround(pts[i].x() - offset.x())),
@@ -109,6 +125,9 @@ void SimpleMarkerSymbol::prepare()
 {
     if (!painter_) return;
     const double px = std::max(1.0, size_ * ptpx_);
+    px_ = px;
+    vectors_ = !paintsPixels(painter_);
+    if (vectors_) return;
     const bool aa = painter_->testRenderHint(QPainter::Antialiasing);
     // The sprite is kept while nothing it is drawn from changed.
     const SpriteKey key{ptpx_, size_, angle_, outlineWidth_, color_, outlineColor_, style_, aa, {}};
@@ -121,7 +140,16 @@ void SimpleMarkerSymbol::prepare()
 void SimpleMarkerSymbol::draw(const QPointF* pts, const int32_t* counts, int32_t parts)
 {
     if (!painter_ || size_ <= 0) return;
-    blitSprite(painter_, sprite_, spriteOffset_, pts, counts, parts);
+    if (!vectors_) {
+        blitSprite(painter_, sprite_, spriteOffset_, pts, counts, parts);
+        return;
+    }
+    const int32_t n = pointCount(counts, parts);
+    for (int32_t i = 0; i < n; ++i) {
+        painter_->save();
+        paintShape(*painter_, pts[i], px_);
+        painter_->restore();
+    }
 }
 
 void SimpleMarkerSymbol::drawPreview(QPainter* p, const QRectF& rect)
@@ -130,7 +158,7 @@ void SimpleMarkerSymbol::drawPreview(QPainter* p, const QRectF& rect)
     const double maxPx = std::min(rect.width(), rect.height()) * 0.8;
     const double ptpx = size_ > 0 ? std::min(96.0 / 72.0, maxPx / (size_ * 1.5 + outlineWidth_ * 2)) : 1;
     withPainter(p, ptpx, [&] {
-        p->setClipRect(rect);
+        p->setClipRect(rect, Qt::IntersectClip);
         const QPointF c = rect.center();
         const int32_t one = 1;
         draw(&c, &one, 1);
@@ -186,6 +214,23 @@ void CharacterMarkerSymbol::prepare()
     const double px = std::max(1.0, size_ * ptpx_);
     QFont f(QString::fromStdString(font_));
     f.setPixelSize(symbolPixels(px));
+    vectors_ = !paintsPixels(painter_);
+    if (vectors_) {
+        // The glyph's outline at the exact size, not a whole-pixel font size.
+        const SpriteKey key{ptpx_, size_, 0, 0, 0, static_cast<uint32_t>(char_), 0, false, font_};
+        if (key == glyphKey_) return;
+        glyphKey_ = key;
+        glyph_ = QPainterPath();
+        QRawFont raw = QRawFont::fromFont(f);
+        if (!raw.isValid()) return;
+        raw.setPixelSize(std::min(px, double(kMaxSymbolPixels)));
+        const char32_t ch = static_cast<char32_t>(char_);
+        const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUcs4(&ch, 1));
+        if (glyphs.isEmpty()) return;
+        glyph_ = raw.pathForGlyph(glyphs.first());
+        glyph_.translate(-glyph_.boundingRect().center());
+        return;
+    }
     const bool aa = painter_->testRenderHint(QPainter::Antialiasing);
     const SpriteKey key{ptpx_, size_, angle_, 0, color_, static_cast<uint32_t>(char_), 0, aa, font_};
     if (!sprite_.isNull() && key == spriteKey_) return;
@@ -206,7 +251,20 @@ void CharacterMarkerSymbol::prepare()
 void CharacterMarkerSymbol::draw(const QPointF* pts, const int32_t* counts, int32_t parts)
 {
     if (!painter_) return;
-    blitSprite(painter_, sprite_, spriteOffset_, pts, counts, parts);
+    if (!vectors_) {
+        blitSprite(painter_, sprite_, spriteOffset_, pts, counts, parts);
+        return;
+    }
+    if (glyph_.isEmpty()) return;
+    const QBrush brush(qcolor(color_));
+    const int32_t n = pointCount(counts, parts);
+    for (int32_t i = 0; i < n; ++i) {
+        painter_->save();
+        painter_->translate(pts[i]);
+        if (angle_ != 0) painter_->rotate(-angle_);
+        painter_->fillPath(glyph_, brush);
+        painter_->restore();
+    }
 }
 
 void CharacterMarkerSymbol::drawPreview(QPainter* p, const QRectF& rect)
@@ -215,7 +273,7 @@ void CharacterMarkerSymbol::drawPreview(QPainter* p, const QRectF& rect)
     const double maxPx = std::min(rect.width(), rect.height()) * 0.6;
     const double ptpx = size_ > 0 ? std::min(96.0 / 72.0, maxPx / size_) : 1;
     withPainter(p, ptpx, [&] {
-        p->setClipRect(rect);
+        p->setClipRect(rect, Qt::IntersectClip);
         const QPointF c = rect.center();
         const int32_t one = 1;
         draw(&c, &one, 1);

@@ -1,9 +1,12 @@
 #pragma once
-// Marker symbols: simple shapes and font characters, drawn from a sprite
-// rendered once per drawing (with or without antialiasing, as the painter).
+// Marker symbols: simple shapes and font characters. On pixels they are
+// drawn from a sprite rendered once per drawing (with or without
+// antialiasing, as the painter); on paper and in vector files (PDF, SVG,
+// printers) as vector shapes, so that they stay sharp at any zoom.
 #include <string>
 
 #include <QImage>
+#include <QPainterPath>
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/SymbolBase.h"
@@ -60,6 +63,8 @@ private:
     uint32_t outlineColor_ = kNoColor;
     double outlineWidth_ = 0.4;
     // Drawing state.
+    bool vectors_ = false;
+    double px_ = 1;
     QImage sprite_;
     QPointF spriteOffset_;
     SpriteKey spriteKey_;
@@ -97,6 +102,11 @@ private:
     double angle_ = 0;
     std::string font_ = "Tahoma";
     int32_t char_ = 0x25CF;  // a filled circle
+    // Drawing state: the glyph's outline centred on the origin for vector
+    // devices, else the sprite.
+    bool vectors_ = false;
+    QPainterPath glyph_;
+    SpriteKey glyphKey_;
     QImage sprite_;
     QPointF spriteOffset_;
     SpriteKey spriteKey_;

@@ -76,7 +76,7 @@ void TextSymbol::drawPreview(QPainter* p, const QRectF& rect)
     const double w = fm.horizontalAdvance(QString::fromStdString(sample)), h = fm.height();
     if (w > rect.width() || h > rect.height()) ptpx *= std::min(rect.width() / w, rect.height() / h) * 0.9;
     withPainter(p, ptpx, [&] {
-        p->setClipRect(rect);
+        p->setClipRect(rect, Qt::IntersectClip);
         drawText(rect.center(), sample);
     });
 }

@@ -6,13 +6,21 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QSlider>
 #include <QSpinBox>
 
 #include "app/CExpMapDialog.h"
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/IFeatureRenderer.h"
+#include "engine/carto/ISymbol.h"
+#include "engine/display/Display.h"
+#include "engine/elements/IElements.h"
 #include "engine/mapexport/MapExport.h"
 #include "layout/CLayoutView.h"
+#include "layout/PrintLayoutPage.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tests/engine/control/SlowLayer.h"
@@ -213,6 +221,216 @@ TEST_F(ExportMapTest, AFailedExportIsReportedAndLeavesNothing)
     EXPECT_FALSE(program.frame->ExportMap(true, at("map.tiff2"), 96, false, 24, -1, 90, false));
     ASSERT_FALSE(UiSeam::messages().empty()) << "an ending no format has is refused, not reported as done";
     EXPECT_TRUE(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Cities as red circles and rivers as blue lines, added to the map of the page.
+void addCitiesAndRivers(CKestrava3View* view)
+{
+    auto cities = kv::test::geojsonLayer(
+        "Cities", QStringLiteral(R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},)"
+                                 R"("geometry":{"type":"Point","coordinates":[5,25]}}]})"));
+    auto marker = kv::com::createInstance<ISimpleMarkerSymbol>(kv::engine::CLSID_SimpleMarkerSymbol);
+    marker->setColor(0x0000FF);  // red
+    marker->setSize(8);
+    kv::com::query<ISimpleRenderer>(cities->renderer().get())->setSymbol(marker.get());
+    auto rivers = kv::test::geojsonLayer(
+        "Rivers", QStringLiteral(R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},)"
+                                 R"("geometry":{"type":"LineString","coordinates":[[0,5],[30,28]]}}]})"));
+    auto line = kv::com::createInstance<ISimpleLineSymbol>(kv::engine::CLSID_SimpleLineSymbol);
+    line->setColor(0xFF0000);  // blue
+    line->setWidth(2);
+    kv::com::query<ISimpleRenderer>(rivers->renderer().get())->setSymbol(line.get());
+    auto layers = view->GetActiveMap().query<ILayerGroup>();
+    layers->add(cities.query<IMapLayer>().get());
+    layers->add(rivers.query<IMapLayer>().get());
+}
+
+bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; }
+bool isBlue(QRgb c) { return qBlue(c) > 200 && qRed(c) < 80 && qGreen(c) < 80; }
+
+// The pixels of the page picture inside the element's box.
+QRect boxOn(const QImage& page, IMapElement* element, double widthMm, double heightMm)
+{
+    const WKSEnvelope b = element->bounds();
+    const double sx = page.width() / widthMm, sy = page.height() / heightMm;
+    return QRect(QPoint(int(b.minx * sx), int((heightMm - b.maxy) * sy)),
+                 QPoint(int(b.maxx * sx), int((heightMm - b.miny) * sy)))
+        .intersected(page.rect());
+}
+
+// The rows of the box where some pixel passes test (empty: none).
+std::pair<int, int> rowsWhere(const QImage& page, const QRect& box, bool (*test)(QRgb))
+{
+    int first = -1, last = -1;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (test(page.pixel(x, y))) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+IMapElement* legendOf(IGraphicsLayer* page)
+{
+    for (int32_t i = 0; i < page->count(); ++i)
+        if (page->element(i).query<ILegendElement>()) return page->element(i).get();
+    return nullptr;
+}
+
+TEST_F(ExportMapTest, TheLegendShowsTheSwatchesOfPointAndLineLayers)
+{
+    addCitiesAndRivers(program.view);
+    layout->ResetLayout();
+    paintPage();
+    IMapElement* legend = legendOf(layout->graphicsLayer().get());
+    ASSERT_TRUE(legend) << "a new page has a legend";
+    double w = 0, h = 0;
+    ASSERT_TRUE(layout->exportPaperSize(w, h));
+    // Saved pictures: each swatch drawn once, in its row.
+    std::pair<int, int> red, blue;
+    for (int dpi : {96, 200}) {
+        const QString path = at("legend.png");
+        ASSERT_TRUE(program.frame->ExportMap(true, path, dpi, false, 24, -1, 90, false)) << dpi;
+        const QImage picture(path);
+        ASSERT_FALSE(picture.isNull()) << dpi;
+        const QRect box = boxOn(picture, legend, w, h);
+        red = rowsWhere(picture, box, isRed);
+        blue = rowsWhere(picture, box, isBlue);
+        EXPECT_GE(red.first, 0) << "the cities' red circle in the legend at " << dpi;
+        EXPECT_GE(blue.first, 0) << "the rivers' blue line in the legend at " << dpi;
+        EXPECT_TRUE(blue.first > red.second || red.first > blue.second) << "in rows of their own at " << dpi << ": " << red.first << "-" << red.second << ", " << blue.first << "-" << blue.second;
+    }
+    // Printed on a printer of 1200 dots per inch, the sheet goes in bands:
+    // the swatches still come once, where the saved picture has them.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(at("legend.pdf"));
+    ASSERT_TRUE(layout->PrintToPrinter(printer));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
+                                                             QStringLiteral("-singlefile"), at("legend.pdf"), at("printed")}),
+              0);
+    const QImage printed(at("printed.png"));
+    ASSERT_FALSE(printed.isNull());
+    const QRect box = boxOn(printed, legend, w, h);
+    struct Colour {
+        bool (*test)(QRgb);
+        std::pair<int, int> exported;
+        const char* what;
+    };
+    for (auto [test, exported, what] : {Colour{isRed, red, "red circle"}, Colour{isBlue, blue, "blue line"}}) {
+        const auto rows = rowsWhere(printed, box, test);
+        EXPECT_NEAR(rows.first, exported.first, 3) << what;
+        EXPECT_NEAR(rows.second, exported.second, 3) << what;
+    }
+}
+
+TEST_F(ExportMapTest, LegendSwatchesKeepToTheClipTheyAreDrawnIn)
+{
+    addCitiesAndRivers(program.view);
+    layout->ResetLayout();
+    paintPage();
+    IMapElement* legend = legendOf(layout->graphicsLayer().get());
+    ASSERT_TRUE(legend);
+    double w = 0, h = 0;
+    ASSERT_TRUE(layout->exportPaperSize(w, h));
+    const QSize pixels = kv::engine::PagePixelSize(w, h, 150);
+    // The legend drawn as a band or strip of a page draws it: under a clip
+    // that leaves the legend out, nothing of it may appear.
+    QImage sheet(pixels, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    const QRect box = boxOn(sheet, legend, w, h);
+    struct Case {
+        QRect clip;
+        const char* what;
+    } cases[] = {
+        {QRect(0, 0, pixels.width(), box.top()), "a band above the legend"},
+        {QRect(0, box.bottom() + 1, pixels.width(), pixels.height()), "a band below it"},
+        {QRect(0, 0, box.left(), pixels.height()), "a strip left of it"},
+    };
+    for (const Case& c : cases) {
+        sheet.fill(Qt::white);
+        QPainter painter(&sheet);
+        painter.setClipRect(c.clip);
+        auto display = kv::com::make<kv::engine::Display>();
+        display->transformation()->setResolution(150);
+        display->transformation()->setDeviceFrame(QRect(QPoint(0, 0), pixels));
+        display->transformation()->setVisibleBounds({0, 0, w, h});
+        display->startDrawing(&painter, QRect(QPoint(0, 0), pixels));
+        legend->draw(display.get(), nullptr);
+        display->finishDrawing();
+        painter.end();
+        EXPECT_EQ(rowsWhere(sheet, box, isRed).first, -1) << c.what;
+        EXPECT_EQ(rowsWhere(sheet, box, isBlue).first, -1) << c.what;
+    }
+}
+
+TEST_F(ExportMapTest, MarkersAreVectorShapesOfTheirSizeInSvgAndPdf)
+{
+    addCitiesAndRivers(program.view);
+    program.frame->OnMapView();
+    program.frame->OnZoomExtent(kv::ids::ID_FULL_EXTENT);
+    QCoreApplication::processEvents();
+    const int dpi = 144;
+    // An 8-point circle is 8/72 inch across on paper: 16 pixels at 144 dots per inch.
+    const double across = 8.0 * dpi / 72;
+    auto redWidth = [](const QImage& picture) {
+        int left = picture.width(), right = -1;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (isRed(picture.pixel(x, y))) left = std::min(left, x), right = std::max(right, x);
+        return right - left + 1;
+    };
+    ASSERT_TRUE(program.frame->ExportMap(false, at("map.svg"), dpi, false, 24, -1, 90, false));
+    QFile svg(at("map.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    const QByteArray text = svg.readAll();
+    EXPECT_FALSE(text.contains("<image")) << "no picture of a marker in the SVG";
+    // The SVG's size is given on paper: drawn at the export's resolution.
+    const QString res = QString::number(dpi);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("rsvg-convert"),
+                                {QStringLiteral("-d"), res, QStringLiteral("-p"), res, QStringLiteral("-o"), at("map.svg.png"), at("map.svg")}),
+              0);
+    EXPECT_NEAR(redWidth(QImage(at("map.svg.png"))), across, 1.5);
+
+    ASSERT_TRUE(program.frame->ExportMap(false, at("map.pdf"), dpi, false, 24, -1, 90, false));
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), at("map.pdf")});
+    ASSERT_TRUE(images.waitForFinished());
+    EXPECT_EQ(images.readAllStandardOutput().count('\n'), 2) << "the list has its two heading lines and no image";
+    ASSERT_EQ(QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+                                                             QStringLiteral("-singlefile"), at("map.pdf"), at("mappdf")}),
+              0);
+    EXPECT_NEAR(redWidth(QImage(at("mappdf.png"))), across, 1.5);
+}
+
+TEST_F(ExportMapTest, AutomationExportsReportTheirFailures)
+{
+    struct Case {
+        const char* name;
+        int dpi;
+        bool layout, written;
+    } cases[] = {
+        {"page.tiff", 96, true, true},
+        {"map.tiff", 96, false, true},
+        {"page.xyz", 96, true, false},
+        {"map.png", 0, false, false},
+        {"page.png", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        UiSeam::clearLog();
+        QString message;
+        EXPECT_EQ(program.frame->AutomationExportMap(c.layout, at(c.name), c.dpi, false, message), c.written) << c.name;
+        EXPECT_TRUE(UiSeam::messages().empty()) << "an automation client is not shown a message box: " << c.name;
+        EXPECT_EQ(QFile::exists(at(c.name)), c.written) << c.name;
+        if (c.written) {
+            EXPECT_TRUE(message.isEmpty()) << c.name;
+            EXPECT_FALSE(QImage(at(c.name)).isNull()) << c.name;
+        } else {
+            EXPECT_TRUE(message.contains(QLatin1String(c.name))) << c.name << ": " << message.toStdString();
+        }
+    }
 }
 
 }  // namespace

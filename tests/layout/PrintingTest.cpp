@@ -5,11 +5,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QRadioButton>
 #include <QRegularExpression>
 
+#include "common/strings/LocalizedStrings.h"
 #include "engine/elements/IGraphicsLayer.h"
 #include "layout/CDlgPrintSetup.h"
 #include "layout/LayoutPageSetup.h"
@@ -60,6 +62,57 @@ void expectPdfSheet(const QString& path, double widthMm, double heightMm)
 struct ResponderReset {
     ~ResponderReset() { UiSeam::setDialogResponder(nullptr); }
 };
+
+TEST_F(LayoutProgram, APrintJobPrintsASheetForEveryPageAskedUntilItEnds)
+{
+    layout->ResetLayout();
+    layout->setPageSize(297, 210);
+    paintPage();
+    // The application's printer writes files here.
+    auto usePrinterFile = [](const QString& path) {
+        auto printer = std::make_unique<QPrinter>();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path);
+        SetAppPrinterDefaults(std::move(printer));
+    };
+    auto pdfText = [](const QString& path) {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        EXPECT_TRUE(text.waitForFinished());
+        return QString::fromUtf8(text.readAllStandardOutput());
+    };
+    EXPECT_FALSE(layout->PrintPage()) << "no job, no sheet";
+
+    const QString first = scratchPath("job-1.pdf"), second = scratchPath("job-2.pdf");
+    QFile::remove(first);
+    QFile::remove(second);
+    usePrinterFile(first);
+    ASSERT_TRUE(layout->StartPrint(QStringLiteral("First job")));
+    EXPECT_TRUE(layout->PrintPage());
+    EXPECT_TRUE(layout->PrintPage());
+    // A new job ends the one still open: its two sheets are on paper.
+    usePrinterFile(second);
+    ASSERT_TRUE(layout->StartPrint(QStringLiteral("Second job")));
+    const auto pages = pdfPages(first);
+    ASSERT_EQ(pages.size(), 2u);
+    for (const QSizeF& page : pages) {
+        EXPECT_NEAR(page.width(), 297 * kPointsPerMm, 1.0);
+        EXPECT_NEAR(page.height(), 210 * kPointsPerMm, 1.0);
+    }
+    EXPECT_TRUE(pdfText(first).contains(LoadLocalizedString(kv::ids::IDS_LAYOUT))) << "the page's title is printed";
+    EXPECT_TRUE(layout->PrintPage());
+    EXPECT_TRUE(layout->printJobOpen());
+    layout->EndPrint();
+    EXPECT_FALSE(layout->printJobOpen());
+    EXPECT_EQ(pdfPages(second).size(), 1u);
+    EXPECT_FALSE(layout->PrintPage()) << "the job has ended";
+
+    // A printer that cannot start gives no job.
+    usePrinterFile(scratchPath("missing/job.pdf"));
+    EXPECT_FALSE(layout->StartPrint(QStringLiteral("Nowhere")));
+    EXPECT_FALSE(layout->printJobOpen());
+    EXPECT_FALSE(layout->PrintPage());
+}
 
 }  // namespace
 
