@@ -268,6 +268,7 @@ void CLayoutView::paintEvent(QPaintEvent*)
     DrawPage(painter);
     UpdateScrollRanges();
     DrawGuides(painter);
+    drawSketch(painter);
 }
 
 void CLayoutView::DrawPage(QPainter& painter)

@@ -104,6 +104,17 @@ public:
     bool NavigateFrame(const WKSEnvelope& extent, int tool);
     double frameScaleRatio() override;
     bool setFrameScale(double denominator) override;
+    // The Draw toolbar's tools on the page: they work on the layout target,
+    // in page millimetres. A drawn graphic joins the page in page units,
+    // selected, as one undo step; after a rectangle, ellipse, line, polygon,
+    // marker, callout or rectangle text Select Graphics is current again.
+    IGraphicsLayer* drawingGraphics() const override;
+    bool setDrawingTool(ITool* tool) override;
+    void addDrawnElement(IMapElement* element, int tool) override;
+    int changeSelectedGraphics(const std::function<bool(IMapElement*)>& change) override;
+    double pageScaleToA4() override { return GetPageScaleToA4(); }
+    // Select Graphics on the page: the view's own tool (no tool on the target).
+    void OnSelectGraphicsTool();
     void OnMapTool(int id);
     void OnFrameNavigation(int id);
     // The transformation of a frame element's map where the frame is drawn on
@@ -131,8 +142,6 @@ public:
     kv::com::ComPtr<IMapElement> OnInsertNorthArrow();
     kv::com::ComPtr<IMapElement> OnInsertScaleBar();
     kv::com::ComPtr<IMapElement> OnInsertScaleText();
-    // A text (a title) that the element's properties then let the user word.
-    kv::com::ComPtr<IMapElement> OnInsertText();
     // Asks for a PNG, JPEG or SVG file and places it; a file that holds no
     // such picture is refused with a message naming it.
     kv::com::ComPtr<IMapElement> OnInsertPicture();
@@ -276,6 +285,8 @@ private:
     bool mapToolMove(QMouseEvent* e);
     bool mapToolRelease(QMouseEvent* e);
     void drawMapToolFeedback(QPainter& painter);
+    // The sketch of the drawing tool at work, over the page.
+    void drawSketch(QPainter& painter);
     // Z, X and C pick Zoom In, Zoom Out and Pan while held.
     bool mapToolShortcut(QKeyEvent* e, bool down);
     void OnToggleDraftMode();
