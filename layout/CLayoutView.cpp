@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <cmath>
 
 #include "app/PrinterDefaults.h"
@@ -38,6 +39,7 @@ CLayoutView::CLayoutView(QWidget* parent) : LayoutViewPlaceholder(parent)
     target_->setDisplay(display_.get());
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    createScrollBars();
     ResetPageState();
     registerCommands();
     registerMapToolCommands();
@@ -181,6 +183,7 @@ double CLayoutView::GetPageScaleToA4()
 
 void CLayoutView::setDeviceFrame()
 {
+    // The scroll bars lie over the window's right and bottom edges.
     if (width() >= 2 && height() >= 2) transformation_->setDeviceFrame(QRect(0, 0, width(), height()));
 }
 
@@ -240,6 +243,7 @@ void CLayoutView::markModified()
 
 void CLayoutView::resizeEvent(QResizeEvent*)
 {
+    placeScrollBars();
     if (width() < 2 || height() < 2) return;
     setDeviceFrame();
     if (IsDoubleRectZero(requested_)) requested_ = visible_;
@@ -267,6 +271,7 @@ void CLayoutView::paintEvent(QPaintEvent*)
     }
     DrawPage(painter);
     UpdateScrollRanges();
+    syncScrollBars();
     DrawGuides(painter);
     drawSketch(painter);
 }

@@ -24,6 +24,7 @@ class CKestrava3View;
 class CMapFrameData;
 struct IFeatureFilter;
 class QPrinter;
+class QScrollBar;
 
 class CLayoutView : public kv::app::LayoutViewPlaceholder {
     Q_OBJECT
@@ -78,6 +79,10 @@ public:
     void OnHScroll(kv::layout::ScrollCode code, int track = 0);
     const kv::layout::ScrollRange& verticalScroll() const { return vScroll_; }
     const kv::layout::ScrollRange& horizontalScroll() const { return hScroll_; }
+    // The view's scroll bars (at its right and bottom edges, outside the
+    // page's device frame); they show the ranges of the last painting.
+    QScrollBar* verticalBar() const { return vBar_; }
+    QScrollBar* horizontalBar() const { return hBar_; }
     bool ScrollKey(int key, bool ctrl, bool graphicsSelected);
 
     // The whole sheet with its elements on white, at dpi dots per inch; null
@@ -291,6 +296,10 @@ private:
     bool mapToolShortcut(QKeyEvent* e, bool down);
     void OnToggleDraftMode();
     void setDeviceFrame();
+    void createScrollBars();
+    // The bars at the edges, and their ranges and thumbs from the scroll ranges.
+    void placeScrollBars();
+    void syncScrollBars();
     CKestrava3View* mapView() const;
     void markModified();
     void bindFrameElement(IMapElement* element, CMapFrameData* frame);
@@ -350,6 +359,10 @@ private:
     kv::com::ComPtr<EventSink<_IGraphicsLayerEditTaskEvents>> selectionSink_;
     kv::layout::ScrollRange vScroll_;
     kv::layout::ScrollRange hScroll_;
+    QScrollBar* vBar_ = nullptr;
+    QScrollBar* hBar_ = nullptr;
+    QWidget* barCorner_ = nullptr;
+    bool syncingBars_ = false;
 
     kv::layout::PageGuides guides_;
     // The sheet's place when the rulers were last asked to follow it.
