@@ -308,8 +308,11 @@ bool CMainFrame::layoutShown() { return IsActiveViewOfClass(this, &kv::app::Layo
 void CMainFrame::OnMapView()
 {
     if (IsActiveViewOfClass(this, &CKestrava3View::staticMetaObject)) return;
+    // A drawing tool lets go of the page; the one chosen goes on drawing on the map.
+    if (layoutView_) layoutView_->setDrawingTool(nullptr);
     SwitchToView(this, &CKestrava3View::staticMetaObject);
     BindToolsToActiveView(false, false);
+    if (const int tool = mapViewSettings().currentToolId; drawingToolCommand(tool)) OnDrawingTool(tool);
     if (CKestrava3View* view = mapViewWnd()) view->RefreshActiveView(0);
     for (auto* list : {&viewerWindows, &overviewWindows, &magnifierWindows}) list->showAll();
 }
@@ -329,8 +332,10 @@ void CMainFrame::ActivateLayoutView()
     // The page shows its rulers as its switch says, also when the switch was
     // turned while the map was shown.
     ShowLayoutRulers(this);
-    // The map's tool does not follow the mouse into the page layout.
+    // The map's tool does not follow the mouse into the page layout; after a
+    // drawing tool Select Graphics is current on the page.
     if (CKestrava3View* view = mapViewWnd()) view->SetCurrentMapTool(nullptr);
+    if (drawingToolCommand(mapViewSettings().currentToolId)) mapViewSettings().currentToolId = ID_DRAW_SELECT_GRAPHICS;
     BindToolsToActiveView(true, false);
     // The map windows work on the map view; they come back with it.
     for (auto* list : {&viewerWindows, &overviewWindows, &magnifierWindows}) list->hideAll();

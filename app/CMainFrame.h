@@ -278,8 +278,11 @@ public:
     int appliedIconSize() const { return appliedIconSize_; }
 
     // --- Drawing tools and the Draw toolbar.
-    // Makes the drawing tool of a command the map's current tool.
+    // Makes the drawing tool of a command the current tool of the view shown
+    // (the map's, or the page layout's).
     void OnDrawingTool(int id);
+    // Whether the command is one of the drawing tools that have a tool object.
+    static bool drawingToolCommand(int id);
     void OnUpdateDrawingTool(kv::framework::CmdUI& ui);
     // The default styles of new graphics.
     CGraphicTool& graphicStyles();

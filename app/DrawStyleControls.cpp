@@ -1,5 +1,7 @@
 #include "app/DrawStyleControls.h"
 
+#include <functional>
+
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFontDatabase>
@@ -8,6 +10,7 @@
 
 #include "app/CKvDToolBar.h"
 #include "app/CMainFrame.h"
+#include "app/PlaceholderViews.h"
 #include "common/controls/ColorButtons.h"
 #include "common/graphics/GraphicElements.h"
 #include "document/CKestrava3View.h"
@@ -51,11 +54,34 @@ uint32_t chosenColor(const kv::framework::ColorButton* button, const QColor& col
 
 }  // namespace
 
-ComPtr<IElementSelection> DrawingSelection(CMainFrame& frame)
+namespace {
+
+// The graphics the Draw toolbar works on: the page's while the page layout is
+// shown, else the active map's.
+ComPtr<IGraphicsLayer> drawingGraphics(CMainFrame& frame)
 {
     CKestrava3View* view = frame.mapViewWnd();
-    if (!view || frame.layoutShown()) return {};
-    return MapGraphicsLayer(view->GetActiveMap().get()).query<IElementSelection>();
+    if (!view) return {};
+    if (frame.layoutShown())
+        return ComPtr<IGraphicsLayer>(frame.layoutView() ? frame.layoutView()->drawingGraphics() : nullptr);
+    return MapGraphicsLayer(view->GetActiveMap().get());
+}
+
+// Runs change on the selected graphics in scope as one undo step.
+void changeSelected(CMainFrame& frame, const std::function<bool(IMapElement*)>& change)
+{
+    if (frame.layoutShown()) {
+        if (frame.layoutView()) frame.layoutView()->changeSelectedGraphics(change);
+    } else if (CKestrava3View* view = frame.mapViewWnd()) {
+        ChangeSelectedGraphics(*view, change);
+    }
+}
+
+}  // namespace
+
+ComPtr<IElementSelection> DrawingSelection(CMainFrame& frame)
+{
+    return drawingGraphics(frame).query<IElementSelection>();
 }
 
 DrawStyleControls::DrawStyleControls(CMainFrame& frame, CGraphicTool& styles)
@@ -107,8 +133,8 @@ void DrawStyleControls::registerCommands()
 
 bool DrawStyleControls::available()
 {
-    // Graphics on the page come with the page layout's own tools.
-    return frame_.mapViewWnd() != nullptr && !frame_.layoutShown();
+    // On the page once the sheet can take graphics.
+    return static_cast<bool>(drawingGraphics(frame_));
 }
 
 bool& DrawStyleControls::flag(int id)
@@ -209,8 +235,7 @@ void DrawStyleControls::Install()
 
 void DrawStyleControls::FollowGraphicsSelection()
 {
-    CKestrava3View* view = frame_.mapViewWnd();
-    ComPtr<IGraphicsLayer> graphics = view ? MapGraphicsLayer(view->GetActiveMap().get()) : ComPtr<IGraphicsLayer>();
+    ComPtr<IGraphicsLayer> graphics = drawingGraphics(frame_);
     if (graphics == followed_) return;
     followed_ = graphics;
     if (!sink_)
@@ -310,7 +335,7 @@ void DrawStyleControls::ApplyFontToGraphics(const FontDescription* desc, int siz
             if (wanted != 0) *on = wanted > 0;
         return;
     }
-    ChangeSelectedGraphics(*frame_.mapViewWnd(), [&](IMapElement* element) {
+    changeSelected(frame_, [&](IMapElement* element) {
         return ApplyFontToElement(element, desc, size, bold, italic, underline, strikeout);
     });
 }
@@ -328,8 +353,7 @@ void DrawStyleControls::ApplyColorToGraphics(int id, uint32_t color)
         const StyleColor which = id == ID_DRAW_LINE_COLOR   ? StyleColor::Line
                                  : id == ID_DRAW_FILL_COLOR ? StyleColor::Fill
                                                             : StyleColor::Text;
-        ChangeSelectedGraphics(*frame_.mapViewWnd(),
-                               [&](IMapElement* element) { return ApplyColorToElement(element, which, color); });
+        changeSelected(frame_, [&](IMapElement* element) { return ApplyColorToElement(element, which, color); });
     }
     // The button shows what is there now ("No Color" as none).
     SyncDrawingToolbar();

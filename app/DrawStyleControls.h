@@ -1,9 +1,10 @@
 #pragma once
 // The Draw toolbar's font and colour controls: the font box, the size box,
 // Bold, Italic, Underline and Strikeout, and the Font, Fill and Line Color
-// buttons. With graphics selected on the map they change those, all of them
-// one undo step; with none selected they change the default styles that new
-// graphics are drawn with. The controls show the style of the selection.
+// buttons. With graphics selected on the map or on the page they change
+// those, all of them one undo step; with none selected they change the
+// default styles that new graphics are drawn with. The controls show the
+// style of the selection.
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
@@ -24,8 +25,8 @@ class CmdUI;
 class ColorButton;
 }
 
-// The selection of graphics the Draw toolbar works on: the active map's, or
-// none while the page layout is shown (its graphics have tools of their own).
+// The selection of graphics the Draw toolbar works on: the page's while the
+// page layout is shown, else the active map's.
 kv::com::ComPtr<IElementSelection> DrawingSelection(CMainFrame& frame);
 
 class DrawStyleControls : public QObject {
@@ -56,8 +57,8 @@ public:
     // The controls and check marks show the style of the selected graphics
     // (the last that has a value wins), or the default styles.
     void SyncDrawingToolbar();
-    // Follows the selection events of the active map's graphics layer (and
-    // shows its style when that layer is another).
+    // Follows the selection events of the graphics in scope, the page's or
+    // the active map's (and shows their style when that layer is another).
     void FollowGraphicsSelection();
 
     QFontComboBox* fontBox() const;

@@ -1,10 +1,12 @@
 // The Draw toolbar's drawing tools: each command prepares its tool object
-// with the default styles and makes it the map's current tool. The tools
-// hand what they draw to the map view, which adds it as one undo step.
+// with the default styles and makes it the current tool of the view shown,
+// the map's or the page layout's. The tools hand what they draw to that
+// view, which adds it as one undo step.
 #include <algorithm>
 
 #include "app/CMainFrame.h"
 #include "app/DrawStyleControls.h"
+#include "app/PlaceholderViews.h"
 #include "document/CDlgDefaultStyle.h"
 #include "document/CKestrava3View.h"
 #include "document/GraphicsChanges.h"
@@ -60,9 +62,11 @@ ComPtr<IMapElement> vertexEditTarget(CMainFrame& frame)
     return element.query<IGeometryElement>() ? element : ComPtr<IMapElement>();
 }
 
-// Rotate: rectangles, lines, polygons and markers turn; texts keep their angle.
+// Rotate: rectangles, lines, polygons and markers turn; texts keep their
+// angle. The page turns its graphics with its own Rotate commands.
 bool turnableSelected(CMainFrame& frame)
 {
+    if (frame.layoutShown()) return false;
     auto selection = DrawingSelection(frame);
     for (int32_t i = 0; selection && i < selection->selectedCount(); ++i) {
         auto e = selection->selected(i);
@@ -111,7 +115,11 @@ ComPtr<IUnknown> CMainFrame::drawingTool(int id)
         drawing_ = std::make_shared<DrawingToolSet>();
         // The view of the moment takes the element: a new document brings a new view.
         auto sink = [this](IMapElement* element) {
-            if (CKestrava3View* view = mapViewWnd()) view->addGraphicWithUndo(element);
+            if (layoutShown()) {
+                if (layoutView_) layoutView_->addDrawnElement(element, mapViewSettings().currentToolId);
+            } else if (CKestrava3View* view = mapViewWnd()) {
+                view->addGraphicWithUndo(element);
+            }
         };
         drawing_->shape = kv::com::make<kv::draw::DrawShapeTool>(drawing_->styles, sink);
         drawing_->marker = kv::com::make<kv::draw::DrawMarkerTool>(drawing_->styles, sink);
@@ -137,7 +145,11 @@ ComPtr<IUnknown> CMainFrame::drawingTool(int id)
         drawing_->vertices = kv::com::make<kv::draw::EditVerticesTool>(
             drawing_->styles, [this] { return vertexEditTarget(*this); },
             [this](const std::function<bool(IMapElement*)>& change) {
-                if (CKestrava3View* view = mapViewWnd()) ChangeSelectedGraphics(*view, change);
+                if (layoutShown()) {
+                    if (layoutView_) layoutView_->changeSelectedGraphics(change);
+                } else if (CKestrava3View* view = mapViewWnd()) {
+                    ChangeSelectedGraphics(*view, change);
+                }
             });
     }
     switch (id) {
@@ -161,23 +173,39 @@ void CMainFrame::OnDrawingTool(int id)
 {
     CKestrava3View* view = mapViewWnd();
     ComPtr<IUnknown> tool = drawingTool(id);
-    if (!view || !tool || layoutShown()) return;
+    const bool page = layoutShown();
+    if (!view || !tool || (page && (id == ID_DRAW_ROTATE || !(layoutView_ && layoutView_->drawingGraphics())))) return;
     for (const DrawingCommand& c : kDrawingCommands) {
         if (c.id != id) continue;
         if (c.kind) drawing_->shape->setKind(c.kind);
         if (c.textKind) drawing_->text->setKind(c.textKind);
     }
+    // Texts on the page grow with the sheet.
+    drawing_->text->setSizeFactor(page ? layoutView_->pageScaleToA4() : 1);
     auto command = tool.query<IKvCommand>();
-    if (!command || !tool.query<ITool>()) return;
-    view->SetCurrentMapTool(command.get());
+    auto asTool = tool.query<ITool>();
+    if (!command || !asTool) return;
+    if (page) {
+        if (!layoutView_->setDrawingTool(asTool.get())) return;
+    } else {
+        view->SetCurrentMapTool(command.get());
+    }
     mapViewSettings().currentToolId = id;
+}
+
+bool CMainFrame::drawingToolCommand(int id)
+{
+    for (const DrawingCommand& c : kDrawingCommands)
+        if (c.id == id) return true;
+    return false;
 }
 
 void CMainFrame::OnUpdateDrawingTool(kv::framework::CmdUI& ui)
 {
-    // The controls follow the graphics of the map shown now.
+    // The controls follow the graphics of the view shown now.
     if (DrawStyleControls* controls = DrawStyleControls::of(*this)) controls->FollowGraphicsSelection();
-    // Drawing on the page comes with the page layout's own tools.
-    ui.Enable(mapViewWnd() != nullptr && !layoutShown());
+    // On the page the tools draw once the sheet can take graphics.
+    const bool page = layoutShown();
+    ui.Enable(mapViewWnd() != nullptr && (!page || (layoutView_ && layoutView_->drawingGraphics())));
     ui.SetCheck(mapViewSettings().currentToolId == ui.id());
 }

@@ -7,6 +7,10 @@
 #include "engine/mapexport/MapExport.h"
 #include "platform/framework/View.h"
 
+struct IGraphicsLayer;
+struct IMapElement;
+struct ITool;
+
 namespace kv::app {
 
 class MapViewPlaceholder : public kv::framework::View {
@@ -64,6 +68,21 @@ public:
     // its centre (false when there is no frame or it is locked).
     virtual double frameScaleRatio() { return 0; }
     virtual bool setFrameScale(double) { return false; }
+
+    // The Draw toolbar on the page. The graphics its tools and controls work
+    // on, held by the view (none while the page cannot take graphics).
+    virtual IGraphicsLayer* drawingGraphics() const { return nullptr; }
+    // Makes a drawing tool the page's current tool (none: no tool); false
+    // when the page has no place for tools or the current tool stays.
+    virtual bool setDrawingTool(ITool*) { return false; }
+    // A graphic drawn on the page with the tool of the command: it joins the
+    // page in page units, selected, as one undo step.
+    virtual void addDrawnElement(IMapElement*, int) {}
+    // Runs change on each selected graphic of the page; those it changed
+    // (it answers true) form one undo step. The number changed.
+    virtual int changeSelectedGraphics(const std::function<bool(IMapElement*)>&) { return 0; }
+    // The sheet's size against A4 (texts drawn on the page grow with it).
+    virtual double pageScaleToA4() { return 1; }
 
 Q_SIGNALS:
     // The mouse moved over the page: the view point under it and the page

@@ -46,8 +46,7 @@ void CKvDToolBar::attachMenuButtons()
             if (id > 0 && id != ID_DRAW_DEFAULT_STYLE) button->setDefaultAction(chosen);
         });
         // A face that cannot be used gives way to the first tool of the menu that
-        // can (on the page the drawing tools rest and Picture stays), so the menu
-        // stays within reach.
+        // can, so the menu stays within reach.
         auto keepUsableFace = [this, button, menu] {
             QAction* face = button->defaultAction();
             if (!face || face->isEnabled()) return;

@@ -63,6 +63,13 @@ void CLayoutTarget::refresh()
     if (window_) window_->update();
 }
 
+void CLayoutTarget::setOverlay(std::vector<MapOverlayItem> items)
+{
+    if (items.empty() && overlay_.empty()) return;
+    overlay_ = std::move(items);
+    if (window_) window_->update();
+}
+
 void CLayoutTarget::setCancelTracker(ICancelTracker* tracker)
 {
     if (!tracker) throw kv::com::ComError(E_POINTER, ITrackTarget::iid, "No cancel tracker.");

@@ -1,16 +1,17 @@
 #pragma once
 // What tools and trackers work on when they work on the page: the page's
 // display and the document's active map, the tool that receives the page's
-// mouse, and a modal tracking loop that feeds the page's mouse to a tracker
-// until the drag ends.
+// mouse, a modal tracking loop that feeds the page's mouse to a tracker
+// until the drag ends, and the sketch a drawing tool shows over the page.
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
 #include "engine/control/ICommands.h"
+#include "engine/control/ISketchTarget.h"
 #include "platform/com/ComObject.h"
 
-class CLayoutTarget : public kv::com::ComObject<ICommandTarget, ITrackTarget> {
+class CLayoutTarget : public kv::com::ComObject<ICommandTarget, ITrackTarget, ISketchTarget> {
 public:
     CLayoutTarget();
     ~CLayoutTarget() override;
@@ -29,6 +30,13 @@ public:
     kv::com::ComPtr<IGeometry> track(IMouseHandler* tracker) override;
     kv::com::ComPtr<ICancelTracker> cancelTracker() override { return cancel_; }
     void setCancelTracker(ICancelTracker* tracker) override;
+
+    // ISketchTarget: the view's window; the sketch in page millimetres, drawn
+    // by the view over the page.
+    QWidget* widget() override { return window_; }
+    void setOverlay(std::vector<MapOverlayItem> items) override;
+    void clearOverlay() override { setOverlay({}); }
+    const std::vector<MapOverlayItem>& overlay() const { return overlay_; }
 
     // The tool that receives the page's mouse and keys (none: no tool). The
     // current tool may refuse to go: it stays and the call returns false.
@@ -58,4 +66,5 @@ private:
     int32_t lastButtons_ = 0;
     int32_t lastShift_ = 0;
     QPoint last_;
+    std::vector<MapOverlayItem> overlay_;
 };

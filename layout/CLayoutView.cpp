@@ -4,6 +4,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QScrollBar>
 #include <cmath>
 
 #include "app/PrinterDefaults.h"
@@ -41,6 +42,7 @@ CLayoutView::CLayoutView(QWidget* parent) : LayoutViewPlaceholder(parent)
     target_->setDisplay(display_.get());
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    createScrollBars();
     ResetPageState();
     registerCommands();
     registerMapToolCommands();
@@ -201,6 +203,7 @@ double CLayoutView::GetPageScaleToA4()
 
 void CLayoutView::setDeviceFrame()
 {
+    // The scroll bars lie over the window's right and bottom edges.
     if (width() >= 2 && height() >= 2) transformation_->setDeviceFrame(QRect(0, 0, width(), height()));
 }
 
@@ -260,6 +263,7 @@ void CLayoutView::markModified()
 
 void CLayoutView::resizeEvent(QResizeEvent*)
 {
+    placeScrollBars();
     if (width() < 2 || height() < 2) return;
     setDeviceFrame();
     if (IsDoubleRectZero(requested_)) requested_ = visible_;
@@ -287,7 +291,9 @@ void CLayoutView::paintEvent(QPaintEvent*)
     }
     DrawPage(painter);
     UpdateScrollRanges();
+    syncScrollBars();
     DrawGuides(painter);
+    drawSketch(painter);
 }
 
 void CLayoutView::DrawPage(QPainter& painter)

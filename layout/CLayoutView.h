@@ -29,6 +29,7 @@ class QPrinter;
 namespace kv::layout {
 class LayoutPrintJob;
 }
+class QScrollBar;
 
 class CLayoutView : public kv::app::LayoutViewPlaceholder {
     Q_OBJECT
@@ -83,6 +84,10 @@ public:
     void OnHScroll(kv::layout::ScrollCode code, int track = 0);
     const kv::layout::ScrollRange& verticalScroll() const { return vScroll_; }
     const kv::layout::ScrollRange& horizontalScroll() const { return hScroll_; }
+    // The view's scroll bars (at its right and bottom edges, outside the
+    // page's device frame); they show the ranges of the last painting.
+    QScrollBar* verticalBar() const { return vBar_; }
+    QScrollBar* horizontalBar() const { return hBar_; }
     bool ScrollKey(int key, bool ctrl, bool graphicsSelected);
 
     // The whole sheet with its elements on white, at dpi dots per inch; null
@@ -109,6 +114,17 @@ public:
     bool NavigateFrame(const WKSEnvelope& extent, int tool);
     double frameScaleRatio() override;
     bool setFrameScale(double denominator) override;
+    // The Draw toolbar's tools on the page: they work on the layout target,
+    // in page millimetres. A drawn graphic joins the page in page units,
+    // selected, as one undo step; after a rectangle, ellipse, line, polygon,
+    // marker, callout or rectangle text Select Graphics is current again.
+    IGraphicsLayer* drawingGraphics() const override;
+    bool setDrawingTool(ITool* tool) override;
+    void addDrawnElement(IMapElement* element, int tool) override;
+    int changeSelectedGraphics(const std::function<bool(IMapElement*)>& change) override;
+    double pageScaleToA4() override { return GetPageScaleToA4(); }
+    // Select Graphics on the page: the view's own tool (no tool on the target).
+    void OnSelectGraphicsTool();
     void OnMapTool(int id);
     void OnFrameNavigation(int id);
     // The transformation of a frame element's map where the frame is drawn on
@@ -136,8 +152,6 @@ public:
     kv::com::ComPtr<IMapElement> OnInsertNorthArrow();
     kv::com::ComPtr<IMapElement> OnInsertScaleBar();
     kv::com::ComPtr<IMapElement> OnInsertScaleText();
-    // A text (a title) that the element's properties then let the user word.
-    kv::com::ComPtr<IMapElement> OnInsertText();
     // Asks for a PNG, JPEG or SVG file and places it; a file that holds no
     // such picture is refused with a message naming it.
     kv::com::ComPtr<IMapElement> OnInsertPicture();
@@ -294,12 +308,18 @@ private:
     bool mapToolMove(QMouseEvent* e);
     bool mapToolRelease(QMouseEvent* e);
     void drawMapToolFeedback(QPainter& painter);
+    // The sketch of the drawing tool at work, over the page.
+    void drawSketch(QPainter& painter);
     // Z, X and C pick Zoom In, Zoom Out and Pan while held.
     bool mapToolShortcut(QKeyEvent* e, bool down);
     // Shows the extent in the frame and moves the map view with it.
     void showFrameExtent(IMapElement* element, const WKSEnvelope& extent, int tool);
     void OnToggleDraftMode();
     void setDeviceFrame();
+    void createScrollBars();
+    // The bars at the edges, and their ranges and thumbs from the scroll ranges.
+    void placeScrollBars();
+    void syncScrollBars();
     CKestrava3View* mapView() const;
     void markModified();
     void bindFrameElement(IMapElement* element, CMapFrameData* frame);
@@ -372,6 +392,10 @@ private:
     kv::com::ComPtr<EventSink<_IGraphicsLayerEditTaskEvents>> selectionSink_;
     kv::layout::ScrollRange vScroll_;
     kv::layout::ScrollRange hScroll_;
+    QScrollBar* vBar_ = nullptr;
+    QScrollBar* hBar_ = nullptr;
+    QWidget* barCorner_ = nullptr;
+    bool syncingBars_ = false;
 
     kv::layout::PageGuides guides_;
     // The sheet's place when the rulers were last asked to follow it.

@@ -1,18 +1,16 @@
-// The page's Insert commands: legend, north arrow, scale bar, scale text,
-// text and picture. New elements appear where the user looks: a legend, scale
+// The page's Insert commands: legend, north arrow, scale bar, scale text
+// and picture. New elements appear where the user looks: a legend, scale
 // bar or scale text hangs from the centre of the visible part of the page
 // (its top-left corner there), the others are centred on it; each is selected.
 #include <QFile>
 #include <QDir>
 #include <cmath>
 
-#include "document/CDlgElementProperties.h"
 #include "document/DocumentServices.h"
 #include "document/tools/CGraphicTool.h"
 #include "engine/elements/LegendElement.h"
 #include "engine/elements/NorthArrowElement.h"
 #include "engine/elements/PictureElement.h"
-#include "engine/elements/PointElements.h"
 #include "engine/elements/ScaleBarElement.h"
 #include "engine/elements/ScaleTextElement.h"
 #include "engine/geometry/Geometries.h"
@@ -52,16 +50,14 @@ void CLayoutView::registerInsertCommands()
     onCommand(ID_INSERT_SCALE_TEXT, [this] {
         if (OnInsertScaleText()) OnElementProperties();
     });
-    onCommand(ID_DRAW_TEXT, [this] { OnInsertText(); });
     onCommand(ID_DRAW_PICTURE, [this] { OnInsertPicture(); });
     // The surrounds need a map frame on the page to follow.
     for (int id : {ID_INSERT_LEGEND, ID_INSERT_NORTH_ARROW, ID_INSERT_SCALE_BAR, ID_INSERT_SCALE_TEXT})
         onUpdate(id, [this](kv::framework::CmdUI& ui) { ui.Enable(canInsert() && surroundFrame()); });
-    for (int id : {ID_DRAW_TEXT, ID_DRAW_PICTURE})
-        onUpdate(id, [this](kv::framework::CmdUI& ui) {
-            ui.Enable(canInsert());
-            ui.SetCheck(false);
-        });
+    onUpdate(ID_DRAW_PICTURE, [this](kv::framework::CmdUI& ui) {
+        ui.Enable(canInsert());
+        ui.SetCheck(false);
+    });
 }
 
 bool CLayoutView::canInsert() const { return graphicsLayer_ && pageSetUp(); }
@@ -161,29 +157,6 @@ ComPtr<IMapElement> CLayoutView::OnInsertScaleText()
     text->setMapFrame(frame.get());
     insertElement(text.get());
     return asElement(text);
-}
-
-ComPtr<IMapElement> CLayoutView::OnInsertText()
-{
-    if (!canInsert()) return {};
-    auto text = kv::com::make<kv::engine::TextElement>();
-    const WKSEnvelope c = centredBox(0, 0);
-    text->setAnchor(c.minx, c.miny);
-    // The default text style, at a title's size for the sheet.
-    if (const CGraphicTool* styles = documentServices().graphicStyles ? documentServices().graphicStyles() : nullptr)
-        text->setSymbol(styles->makeTextSymbol().query<ISymbol>().get());
-    TextFont font = text->font();
-    font.size = std::trunc(24 * GetPageScaleToA4());
-    text->setFont(font);
-    auto element = asElement(text);
-    // The text and its wording are one undo step.
-    BeginPageEdit();
-    insertElement(element.get());
-    // The user words the text in its properties.
-    CDlgElementProperties dialog(element.get(), this);
-    if (kv::framework::UiSeam::runModal(dialog) == kv::framework::IDOK) dialog.Apply();
-    EndPageEdit();
-    return element;
 }
 
 ComPtr<IMapElement> CLayoutView::OnInsertPicture()

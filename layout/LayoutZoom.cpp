@@ -156,6 +156,8 @@ void CLayoutView::OnLayoutZoom(int id)
     case ID_LAYOUT_ZOOM_OUT:
     case ID_LAYOUT_PAN:
         mapViewSettings().currentToolId = id;
+        // The page's trackers take the mouse, not a drawing tool.
+        if (target_) target_->SetCurrentTool(nullptr);
         setCursor(id == ID_LAYOUT_PAN ? Qt::OpenHandCursor : Qt::CrossCursor);
         break;
     case ID_LAYOUT_FIXED_ZOOM_IN:
@@ -317,7 +319,12 @@ void CLayoutView::mouseReleaseEvent(QMouseEvent* e)
 
 void CLayoutView::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    if (target_) target_->OnDoubleClick();
+    if (target_) {
+        const bool tool = target_->currentTool() != nullptr;
+        target_->OnDoubleClick();
+        // A drawing tool's double click ends its shape; it is no second press.
+        if (tool) return;
+    }
     // With Select Graphics a double click opens the properties of the element under it.
     if (e->button() == Qt::LeftButton && mapViewSettings().currentToolId == ID_DRAW_SELECT_GRAPHICS && !trackerBusy_ &&
         pageSetUp()) {

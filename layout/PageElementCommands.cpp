@@ -50,11 +50,7 @@ void CLayoutView::registerElementCommands()
         ui.Enable(s && s->selectedCount() > 0);
     });
 
-    onCommand(ID_DRAW_SELECT_GRAPHICS, [this] {
-        mapViewSettings().currentToolId = ID_DRAW_SELECT_GRAPHICS;
-        setCursor(Qt::ArrowCursor);
-        setFocus();
-    });
+    onCommand(ID_DRAW_SELECT_GRAPHICS, [this] { OnSelectGraphicsTool(); });
     onUpdate(ID_DRAW_SELECT_GRAPHICS, [](kv::framework::CmdUI& ui) {
         ui.Enable(true);
         ui.SetCheck(mapViewSettings().currentToolId == ID_DRAW_SELECT_GRAPHICS);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QStyle>
 
 #include "layout/CLayoutView.h"
 #include "layout/PageRects.h"
@@ -96,4 +98,70 @@ bool CLayoutView::ScrollKey(int key, bool ctrl, bool graphicsSelected)
     case Qt::Key_Down: OnVScroll(ScrollCode::LineDown); return true;
     default: return false;
     }
+}
+
+void CLayoutView::createScrollBars()
+{
+    vBar_ = new QScrollBar(Qt::Vertical, this);
+    hBar_ = new QScrollBar(Qt::Horizontal, this);
+    vBar_->setObjectName(QStringLiteral("pageScrollV"));
+    hBar_->setObjectName(QStringLiteral("pageScrollH"));
+    barCorner_ = new QWidget(this);
+    barCorner_->setAutoFillBackground(true);
+    for (QWidget* w : {static_cast<QWidget*>(vBar_), static_cast<QWidget*>(hBar_), barCorner_}) w->setCursor(Qt::ArrowCursor);
+    // A bar's steps are the page's scroll requests; its thumb dragged tracks.
+    auto connectBar = [this](QScrollBar* bar, bool vertical) {
+        connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar, vertical](int action) {
+            if (syncingBars_) return;
+            ScrollCode code;
+            switch (action) {
+            case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::LineUp; break;
+            case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::LineDown; break;
+            case QAbstractSlider::SliderPageStepSub: code = ScrollCode::PageUp; break;
+            case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::PageDown; break;
+            case QAbstractSlider::SliderMove: code = ScrollCode::ThumbTrack; break;
+            case QAbstractSlider::SliderToMinimum: code = ScrollCode::Top; break;
+            case QAbstractSlider::SliderToMaximum: code = ScrollCode::Bottom; break;
+            default: return;
+            }
+            const int track = bar->sliderPosition();
+            if (vertical)
+                OnVScroll(code, track);
+            else
+                OnHScroll(code, track);
+            // The painting that follows sets the thumb where the sheet went.
+            syncingBars_ = true;
+            bar->setSliderPosition(vertical ? vScroll_.position : hScroll_.position);
+            syncingBars_ = false;
+        });
+    };
+    connectBar(vBar_, true);
+    connectBar(hBar_, false);
+    placeScrollBars();
+}
+
+void CLayoutView::placeScrollBars()
+{
+    if (!vBar_ || !hBar_) return;
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int w = width(), h = height();
+    vBar_->setGeometry(w - bar, 0, bar, std::max(0, h - bar));
+    hBar_->setGeometry(0, h - bar, std::max(0, w - bar), bar);
+    barCorner_->setGeometry(w - bar, h - bar, bar, bar);
+}
+
+void CLayoutView::syncScrollBars()
+{
+    if (!vBar_ || !hBar_) return;
+    syncingBars_ = true;
+    for (auto [bar, range] : {std::pair{vBar_, vScroll_}, std::pair{hBar_, hScroll_}}) {
+        // Positions run from the sheet's start to where its end meets the window's.
+        const int last = std::max(0, range.maximum - range.page + 1);
+        bar->setRange(0, last);
+        bar->setPageStep(std::max(1, range.page));
+        bar->setSingleStep(std::max(1, range.page / 2));
+        bar->setValue(std::clamp(range.position, 0, last));
+        bar->setEnabled(last > 0);
+    }
+    syncingBars_ = false;
 }

@@ -14,6 +14,8 @@
 #include "common/graphics/GraphicElements.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
+#include "engine/control/ICommands.h"
+#include "engine/control/VirtualKeys.h"
 #include "engine/elements/ElementShapes.h"
 #include "layout/CLayoutView.h"
 #include "resources/ids/Ids.h"
@@ -31,6 +33,12 @@ constexpr int kDragPixels = 3;
 constexpr double kMinSide = 0.5;
 
 bool selectToolCurrent() { return mapViewSettings().currentToolId == ID_DRAW_SELECT_GRAPHICS; }
+
+int32_t keyShift(Qt::KeyboardModifiers m)
+{
+    return ((m & Qt::ShiftModifier) ? kShiftKey : 0) | ((m & Qt::ControlModifier) ? kCtrlKey : 0) |
+           ((m & Qt::AltModifier) ? kAltKey : 0);
+}
 
 }  // namespace
 
@@ -212,6 +220,8 @@ void CLayoutView::drawElementDrag(QPainter& painter)
 
 void CLayoutView::keyPressEvent(QKeyEvent* e)
 {
+    // The current tool hears every key first (Escape drops a shape being drawn).
+    if (target_) target_->OnKeyDown(kv::engine::virtualKeyOf(e), keyShift(e->modifiers()));
     auto s = selection();
     const bool selected = s && s->selectedCount() > 0;
     const double step = DeviceToPageDistance(1);

@@ -51,32 +51,39 @@ bool DrawingToolBase::deactivate()
     return true;
 }
 
+void DrawingToolBase::setHook(IUnknown* hook)
+{
+    NavigationCommand::setHook(hook);
+    if (sketch_ && !hook) sketch_->clearOverlay();
+    target_ = hook ? kv::com::query<ICommandTarget>(hook) : nullptr;
+    sketch_ = target_ ? kv::com::query<ISketchTarget>(hook) : nullptr;
+}
+
 void DrawingToolBase::reset()
 {
-    if (ctrl_) ctrl_->clearOverlay();
+    if (sketch_) sketch_->clearOverlay();
 }
 
 WKSPoint DrawingToolBase::toMap(QPoint p) const
 {
-    auto display = ctrl_ ? ctrl_->display() : ComPtr<IScreenDisplay>();
-    auto t = display ? display->transformation() : ComPtr<IDisplayTransformation>();
+    auto t = target_ ? target_->displayTransformation() : ComPtr<IDisplayTransformation>();
     return t ? t->deviceToMap(p.x(), p.y()) : WKSPoint{double(p.x()), double(p.y())};
 }
 
 void DrawingToolBase::showBand(const std::vector<QPoint>& points, bool closed)
 {
-    if (!ctrl_) return;
+    if (!sketch_) return;
     MapOverlayItem item;
     item.points.reserve(points.size());
     for (QPoint p : points) item.points.push_back(toMap(p));
     item.closed = closed;
     item.color = 0x0000FF;
-    ctrl_->setOverlay({std::move(item)});
+    sketch_->setOverlay({std::move(item)});
 }
 
 void DrawingToolBase::hand(IMapElement* element)
 {
-    if (ctrl_) ctrl_->clearOverlay();
+    if (sketch_) sketch_->clearOverlay();
     if (element && sink_) sink_(element);
 }
 
@@ -100,7 +107,7 @@ void DrawShapeTool::reset()
 
 void DrawShapeTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
 {
-    if (button != kButtonLeft || !ctrl_) return;
+    if (button != kButtonLeft || !sketch_) return;
     const QPoint p(x, y);
     moving_ = p;
     if (dragKind()) {
@@ -220,7 +227,7 @@ DrawMarkerTool::DrawMarkerTool(const CGraphicTool& styles, ElementSink sink)
 
 void DrawMarkerTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
 {
-    if (button != kButtonLeft || !ctrl_) return;
+    if (button != kButtonLeft || !sketch_) return;
     const WKSPoint p = toMap(QPoint(x, y));
     auto element = kv::com::createInstance<IMapElement>(kv::engine::CLSID_MarkerElement);
     element.query<IMarkerElement>()->setPosition(p.x, p.y);
@@ -246,7 +253,7 @@ void DrawTextTool::setKind(int32_t kind)
 
 void DrawTextTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
 {
-    if (button != kButtonLeft || !ctrl_ || !ctrl_->widget()) return;
+    if (button != kButtonLeft || !sketch_ || !sketch_->widget()) return;
     // A click elsewhere first places the text being typed.
     commit();
     if (kind_ == kTextKindCallout) {
@@ -267,7 +274,7 @@ void DrawTextTool::mouseUp(int32_t button, int32_t, int32_t x, int32_t y)
 {
     if (button != kButtonLeft || !pointing_) return;
     pointing_ = false;
-    if (ctrl_) ctrl_->clearOverlay();
+    if (sketch_) sketch_->clearOverlay();
     QPoint at(x, y);
     // A click without a drag: the text goes above and to the right.
     if (near(at, leaderDevice_, kClickSlop)) at = leaderDevice_ + QPoint(kCalloutOffset, -kCalloutOffset);
@@ -277,9 +284,9 @@ void DrawTextTool::mouseUp(int32_t button, int32_t, int32_t x, int32_t y)
 void DrawTextTool::openEditor(QPoint at)
 {
     anchor_ = toMap(at);
-    auto* editor = new TextEditor(ctrl_->widget());
+    auto* editor = new TextEditor(sketch_->widget());
     editor->setObjectName(QStringLiteral("drawTextEditor"));
-    editor->setFont(QFont(QString::fromStdString(styles_.fontName), std::max(6, styles_.fontSize)));
+    editor->setFont(QFont(QString::fromStdString(styles_.fontName), std::max(6, int(std::lround(styles_.fontSize * sizeFactor_)))));
     editor->setMinimumWidth(120);
     editor->adjustSize();
     editor->move(at.x() - editor->width() / 2, at.y() - editor->height() / 2);
@@ -313,7 +320,13 @@ void DrawTextTool::commit()
     auto textElement = element.query<ITextElement>();
     textElement->setText(text);
     textElement->setAnchor(anchor_.x, anchor_.y);
-    element->setSymbol(kind_ == kTextKindCallout ? styles_.makeCalloutTextSymbol().get() : styles_.makeTextSymbol().get());
+    auto symbol = kind_ == kTextKindCallout ? styles_.makeCalloutTextSymbol() : styles_.makeTextSymbol();
+    if (sizeFactor_ != 1 && symbol) {
+        TextFont font = symbol->font();
+        font.size *= sizeFactor_;
+        symbol->setFont(font);
+    }
+    element->setSymbol(symbol.get());
     if (kind_ != kTextKindPlain) {
         auto background = element.query<ITextBackground>();
         const int32_t shape = kind_ == kTextKindRectangle ? kTextRectangle
@@ -343,7 +356,7 @@ double RotateGraphicsTool::angleAt(QPoint p) const
 
 void RotateGraphicsTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
 {
-    if (button != kButtonLeft || !ctrl_ || !bounds_ || !bounds_(box_)) return;
+    if (button != kButtonLeft || !sketch_ || !bounds_ || !bounds_(box_)) return;
     centre_ = {(box_.minx + box_.maxx) / 2, (box_.miny + box_.maxy) / 2};
     start_ = angleAt(QPoint(x, y));
     turning_ = true;
@@ -378,7 +391,7 @@ void RotateGraphicsTool::reset()
 
 void RotateGraphicsTool::band(double degrees, QPoint pointer)
 {
-    if (!ctrl_) return;
+    if (!sketch_) return;
     // The selection's box as it would stand, and the arm from the centre.
     const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
     MapOverlayItem box;
@@ -392,7 +405,7 @@ void RotateGraphicsTool::band(double degrees, QPoint pointer)
     MapOverlayItem arm;
     arm.points = {centre_, toMap(pointer)};
     arm.color = 0x0000FF;
-    ctrl_->setOverlay({std::move(box), std::move(arm)});
+    sketch_->setOverlay({std::move(box), std::move(arm)});
 }
 
 EditVerticesTool::EditVerticesTool(const CGraphicTool& styles, Target target, Change change)
@@ -425,12 +438,12 @@ void EditVerticesTool::setHook(IUnknown* hook)
 
 void EditVerticesTool::showVertices(const WKSPoint* to)
 {
-    if (!ctrl_) return;
+    if (!sketch_) return;
     auto element = target_ ? target_() : kv::com::ComPtr<IMapElement>();
     auto geometry = element ? kv::com::query<IGeometryElement>(element.get()) : kv::com::ComPtr<IGeometryElement>();
     auto shape = geometry ? geometry->shape() : kv::com::ComPtr<IGeometry>();
     if (!shape) {
-        ctrl_->clearOverlay();
+        sketch_->clearOverlay();
         return;
     }
     if (vertex_ < 0 && !kv::engine::geometryToBuffer(shape.get(), shape_)) return;
@@ -441,12 +454,12 @@ void EditVerticesTool::showVertices(const WKSPoint* to)
     const int twin = vertex_ >= 0 ? closingTwin(b, vertex_) : -1;
     for (size_t i = 0; i < b.vertexCount(); ++i)
         squares.points.push_back(to && (int(i) == vertex_ || int(i) == twin) ? *to : WKSPoint{b.xy[2 * i], b.xy[2 * i + 1]});
-    ctrl_->setOverlay({std::move(squares)});
+    sketch_->setOverlay({std::move(squares)});
 }
 
 void EditVerticesTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
 {
-    if (button != kButtonLeft || !ctrl_ || !target_) return;
+    if (button != kButtonLeft || !sketch_ || !target_) return;
     auto element = target_();
     auto geometry = element ? kv::com::query<IGeometryElement>(element.get()) : kv::com::ComPtr<IGeometryElement>();
     auto shape = geometry ? geometry->shape() : kv::com::ComPtr<IGeometry>();

@@ -1,13 +1,16 @@
 #pragma once
-// The drawing tools of the map view: each draws one graphic element with the
-// mouse and hands it to a sink (the view adds it to the active map's graphics
-// as one undo step). Rubber bands show in the map control's overlay.
+// The drawing tools of the Draw toolbar: each draws one graphic element with
+// the mouse and hands it to a sink (the map view adds it to the active map's
+// graphics, the page layout to the page's, as one undo step). They work on
+// whatever they are hooked to, the map control or the page layout, in its
+// units; rubber bands show in its sketch.
 #include <QPoint>
 #include <QPointer>
 #include <functional>
 #include <vector>
 
 #include "document/tools/CGraphicTool.h"
+#include "engine/control/ISketchTarget.h"
 #include "engine/control/NavigationTools.h"
 #include "engine/elements/IElements.h"
 #include "engine/geometry/GeometryBuffer.h"
@@ -36,7 +39,10 @@ public:
     {
     }
     std::string category() override { return "Draw"; }
+    bool enabled() override { return sketch_ != nullptr; }
     bool deactivate() override;
+    // The map control or the page layout (none: let go).
+    void setHook(IUnknown* hook) override;
 
 protected:
     // Drops a drawing in progress and its rubber band.
@@ -47,6 +53,9 @@ protected:
 
     const CGraphicTool& styles_;
     ElementSink sink_;
+    // What the tool is hooked to: its units and its window and sketch.
+    kv::com::ComPtr<ICommandTarget> target_;
+    kv::com::ComPtr<ISketchTarget> sketch_;
 };
 
 // Rectangle and ellipse (drag a box), polyline and polygon (click the
@@ -98,13 +107,16 @@ enum TextKind : int32_t {
 // places the typed text there, Escape drops it. Rectangle and ellipse texts
 // stand on a background of the default fill. A callout is dragged from the
 // point it points at to where its text goes (a click puts the text above
-// and to the right of the point).
+// and to the right of the point). On the page the texts' size follows the
+// sheet (setSizeFactor: the sheet's size against A4).
 class DrawTextTool : public DrawingToolBase {
 public:
     DrawTextTool(const CGraphicTool& styles, ElementSink sink);
     ~DrawTextTool() override;
     void setKind(int32_t kind);
     int32_t kind() const { return kind_; }
+    void setSizeFactor(double factor) { sizeFactor_ = factor > 0 ? factor : 1; }
+    double sizeFactor() const { return sizeFactor_; }
 
     QCursor cursor() override { return QCursor(Qt::IBeamCursor); }
     void mouseDown(int32_t button, int32_t shift, int32_t x, int32_t y) override;
@@ -121,6 +133,7 @@ private:
     void commit();
 
     int32_t kind_ = kTextKindPlain;
+    double sizeFactor_ = 1;
     QPointer<QLineEdit> editor_;
     WKSPoint anchor_{0, 0};
     // A callout being dragged: the device point it points at.

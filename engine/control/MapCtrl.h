@@ -14,6 +14,7 @@
 #include <QTransform>
 
 #include "engine/control/IMapCtrl.h"
+#include "engine/control/ISketchTarget.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ConnectionPoint.h"
 
@@ -30,7 +31,7 @@ inline constexpr CLSID CLSID_MapCtrl = kv::com::guid("{6E1446A5-55F1-4188-8032-D
 
 class MapCtrlWidget;
 
-class MapCtrl : public kv::com::ComObject<IMapCtrl, ICommandTarget, ITrackTarget, IConnectionPointContainer> {
+class MapCtrl : public kv::com::ComObject<IMapCtrl, ICommandTarget, ITrackTarget, IConnectionPointContainer, ISketchTarget> {
 public:
     MapCtrl();
     ~MapCtrl() override;

@@ -5,13 +5,16 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QtTest/QTest>
 
 #include <QPrinter>
 
 #include "app/PrinterDefaults.h"
 #include "layout/CLayoutView.h"
 #include "platform/framework/CommandRouter.h"
+#include "resources/ids/Ids.h"
 #include "tests/app/ShownProgram.h"
 #include "tests/document/DocumentFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -48,6 +51,22 @@ struct LayoutProgram : ::testing::Test {
         return image;
     }
     bool run(int id) { return program.frame->router()->execute(id); }
+    // Draws a text with the Draw toolbar's Text tool: a click on the page
+    // at the view point and the words typed in the editor it opens; false
+    // when no editor opened.
+    bool drawText(QPoint at, const QString& words)
+    {
+        if (!run(kv::ids::ID_DRAW_TEXT)) return false;
+        QTest::mouseClick(layout, Qt::LeftButton, {}, at);
+        QLineEdit* editor = nullptr;
+        for (auto* e : layout->findChildren<QLineEdit*>(QStringLiteral("drawTextEditor")))
+            if (e->isVisible()) editor = e;
+        if (!editor) return false;
+        QTest::keyClicks(editor, words);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        return true;
+    }
     bool enabled(int id)
     {
         QAction* a = program.frame->router()->action(id);

@@ -1,6 +1,6 @@
-// Every Insert command on the page is one step of Edit > Undo: undo takes
-// the new element away, redo brings the same element back, selected. New
-// page elements take the default graphic styles.
+// Every Insert command on the page, and a text drawn on it, is one step of
+// Edit > Undo: undo takes the new element away, redo brings the same element
+// back, selected. New page elements take the default graphic styles.
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -29,19 +29,21 @@ TEST_F(LayoutProgram, EachInsertIsOneUndoStep)
         r.files << png;
         return r;
     });
-    UiSeam::setDialogResponder([](QDialog& d) {
-        if (auto* text = d.findChild<QLineEdit*>(QStringLiteral("text"))) text->setText(QStringLiteral("Title"));
-        return kv::framework::IDOK;
-    });
+    UiSeam::setDialogResponder([](QDialog&) { return kv::framework::IDOK; });
     auto layer = layout->graphicsLayer();
     auto selection = layer.query<IElementSelection>();
+    const QPoint centre = layout->rect().center();
     for (int id : {kv::ids::ID_INSERT_LEGEND, kv::ids::ID_INSERT_NORTH_ARROW, kv::ids::ID_INSERT_SCALE_BAR,
                    kv::ids::ID_INSERT_SCALE_TEXT, kv::ids::ID_DRAW_TEXT, kv::ids::ID_DRAW_PICTURE}) {
         // Something else selected before, to see the selection come back too.
         selection->clearSelection();
         selection->select(layer->element(0).get());
         const int before = layer->count();
-        ASSERT_TRUE(run(id)) << id;
+        // The text is drawn with the Text tool and worded where it stands.
+        if (id == kv::ids::ID_DRAW_TEXT)
+            ASSERT_TRUE(drawText(centre, QStringLiteral("Title")));
+        else
+            ASSERT_TRUE(run(id)) << id;
         ASSERT_EQ(layer->count(), before + 1) << id;
         const ComPtr<IMapElement> added = layer->element(before);
         ASSERT_TRUE(enabled(kv::ids::ID_EDIT_UNDO)) << id;
@@ -74,14 +76,15 @@ TEST_F(LayoutProgram, NewTitlesAndLegendsTakeTheDefaultStyles)
     styles.SetLineColor(0xC00000);
     UiSeam::setDialogResponder([](QDialog&) { return kv::framework::IDOK; });
     auto layer = layout->graphicsLayer();
-    ASSERT_TRUE(run(kv::ids::ID_DRAW_TEXT));
+    ASSERT_TRUE(drawText(layout->rect().center(), QStringLiteral("Title")));
     auto title = layer->element(layer->count() - 1);
     auto text = kv::com::query<ITextSymbol>(title->symbol().get());
     ASSERT_TRUE(text);
     EXPECT_EQ(text->color(), 0x0000C0u);
     EXPECT_EQ(text->font().name, "DejaVu Serif");
     EXPECT_GE(text->font().weight, 700);
-    EXPECT_GT(text->font().size, styles.fontSize) << "a title's size for the sheet";
+    EXPECT_EQ(text->font().size, styles.fontSize * layout->GetPageScaleToA4()) << "a text's size follows the sheet";
+    ASSERT_TRUE(run(kv::ids::ID_DRAW_SELECT_GRAPHICS));
 
     ASSERT_TRUE(run(kv::ids::ID_INSERT_LEGEND));
     auto legend = layer->element(layer->count() - 1);

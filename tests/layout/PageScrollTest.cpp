@@ -1,6 +1,7 @@
 // Scrolling the page with the keys: Page Up and Down, Home and End (with Ctrl
 // to the sheet's ends) and the arrows, which leave selected graphics alone;
 // Ctrl+Tab moves on to the next map.
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/CMainFrame.h"
@@ -95,4 +96,40 @@ TEST_F(LayoutProgram, CtrlTabWithOneMapGoesBackToTheMap)
     ASSERT_TRUE(program.frame->layoutShown());
     QTest::keyClick(layout, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_FALSE(program.frame->layoutShown());
+}
+
+TEST_F(LayoutProgram, TheScrollBarsShowWhereTheSheetIsAndScrollIt)
+{
+    paintPage();
+    layout->SetPaperScale(300);
+    layout->repaint();
+    QScrollBar* v = layout->verticalBar();
+    QScrollBar* h = layout->horizontalBar();
+    ASSERT_TRUE(v && h);
+    EXPECT_TRUE(v->isVisible() && h->isVisible());
+    // After the painting the bars hold the ranges of the sheet in the window.
+    for (auto [bar, range] : {std::pair{v, layout->verticalScroll()}, std::pair{h, layout->horizontalScroll()}}) {
+        EXPECT_TRUE(bar->isEnabled()) << "at 300 % the sheet is larger than the window";
+        EXPECT_EQ(bar->maximum(), range.maximum - range.page + 1);
+        EXPECT_EQ(bar->pageStep(), range.page);
+        EXPECT_EQ(bar->value(), range.position);
+    }
+    // A page down on the vertical bar moves the sheet up by the window's height.
+    const int height = layout->pageTransformation()->deviceFrame().height();
+    const int top = layout->GetPageDeviceRect().normalized().top();
+    v->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_NEAR(layout->GetPageDeviceRect().normalized().top(), top - height, 1);
+    layout->repaint();
+    EXPECT_EQ(v->value(), layout->verticalScroll().position);
+    // The thumb dragged to the top shows the sheet's top edge at the window's top.
+    v->setSliderDown(true);
+    v->setSliderPosition(0);
+    v->setSliderDown(false);
+    EXPECT_NEAR(layout->GetPageDeviceRect().normalized().top(), 0, 1);
+
+    // The whole sheet in the window: nothing to scroll.
+    run(ID_LAYOUT_FULL_EXTENT);
+    layout->repaint();
+    EXPECT_FALSE(v->isEnabled());
+    EXPECT_FALSE(h->isEnabled());
 }

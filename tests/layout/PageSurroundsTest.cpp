@@ -127,20 +127,14 @@ TEST_F(LayoutProgram, InsertCommandsPlaceTheirElementsInTheMiddleOfTheVisiblePag
     EXPECT_NEAR(legend.maxy - legend.miny, 13.86, 1e-9);
 }
 
-TEST_F(LayoutProgram, ATitleIsWordedInItsPropertiesAndAPictureComesFromItsFile)
+TEST_F(LayoutProgram, ATitleIsWordedWhereItIsDrawnAndAPictureComesFromItsFile)
 {
     kv::framework::ScopedResponders responders;
     paintPage();
     auto layer = layout->graphicsLayer();
     const int before = layer->count();
-    UiSeam::setDialogResponder([](QDialog& d) {
-        auto* text = d.findChild<QLineEdit*>(QStringLiteral("text"));
-        EXPECT_TRUE(text);
-        if (text) text->setText(QStringLiteral("Rivers of the north"));
-        return kv::framework::IDOK;
-    });
     ASSERT_TRUE(enabled(kv::ids::ID_DRAW_TEXT));
-    ASSERT_TRUE(run(kv::ids::ID_DRAW_TEXT));
+    ASSERT_TRUE(drawText(layout->rect().center(), QStringLiteral("Rivers of the north")));
     ASSERT_EQ(layer->count(), before + 1);
     EXPECT_EQ(layer->element(before).query<ITextElement>()->text(), "Rivers of the north");
 
@@ -253,7 +247,7 @@ TEST_F(LayoutProgram, TheLegendShowsMarkersAndLinesAtTheirSize)
     EXPECT_GT(blue, 30) << "the line";
 }
 
-TEST_F(LayoutProgram, OnThePageTheDrawButtonOffersPictureAndOnTheMapItsToolsAgain)
+TEST_F(LayoutProgram, OnThePageTheDrawButtonOffersTheShapesAndPictureAndOnTheMapItsToolsAgain)
 {
     paintPage();
     // The Draw toolbar's button with the menu of shapes and Picture.
@@ -264,12 +258,14 @@ TEST_F(LayoutProgram, OnThePageTheDrawButtonOffersPictureAndOnTheMapItsToolsAgai
     auto* router = program.frame->router();
     auto face = [&] { return kv::framework::CommandRouter::commandId(button->defaultAction()); };
     router->updateAction(router->action(kv::ids::ID_DRAW_RECTANGLE));
-    EXPECT_EQ(face(), kv::ids::ID_DRAW_PICTURE) << "the shapes rest on the page; Picture is within reach";
+    EXPECT_EQ(face(), kv::ids::ID_DRAW_RECTANGLE) << "the shapes draw on the page";
     EXPECT_TRUE(button->isEnabled());
+    for (int id : {kv::ids::ID_DRAW_ELLIPSE, kv::ids::ID_DRAW_POLYGON, kv::ids::ID_DRAW_PICTURE})
+        EXPECT_TRUE(enabled(id)) << id << " is within reach";
 
     program.frame->OnMapView();
     router->updateAction(router->action(kv::ids::ID_DRAW_PICTURE));
-    EXPECT_EQ(face(), kv::ids::ID_DRAW_RECTANGLE) << "on the map the shapes come back";
+    EXPECT_EQ(face(), kv::ids::ID_DRAW_RECTANGLE) << "on the map the shapes are there too";
     EXPECT_TRUE(button->isEnabled());
 }
 
