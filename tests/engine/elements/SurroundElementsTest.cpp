@@ -279,7 +279,7 @@ TEST(SurroundElements, DrawInsideTheirBoxes)
 
 TEST(PictureElement, RotateAndFlipTurnAndMirrorThePictureAndItIsStored)
 {
-    static Registered once;
+    registerElementTestClasses();
     // Four coloured quarters: red, blue over green, yellow.
     QImage image(8, 8, QImage::Format_RGB32);
     for (int y = 0; y < 8; ++y)
