@@ -13,6 +13,7 @@
 #include "engine/elements/CalloutOutline.h"
 #include "engine/elements/GraphicsLayer.h"
 #include "engine/elements/PointElements.h"
+#include "platform/com/NumberChars.h"
 #include "tests/engine/elements/RegisteredClasses.h"
 
 using kv::com::ComPtr;
@@ -160,7 +161,7 @@ TEST_F(Callouts, TypeAndMarginsAreKeptWhenStored)
         const pugi::xml_node stored = doc.first_child().find_node([](pugi::xml_node n) { return bool(n.attribute("background")); });
         ASSERT_TRUE(stored);
         EXPECT_EQ(bool(stored.attribute("marginTop")), !c.oneMargin);
-        EXPECT_DOUBLE_EQ(stored.attribute("margin").as_double(), c.margins.left);
+        EXPECT_EQ(kv::com::doubleFromChars(stored.attribute("margin").as_string()), c.margins.left);
     }
 }
 
