@@ -387,6 +387,8 @@ private:
     // Where the map view was when the page last set it or followed it: the
     // frame follows the map view only after the map view was moved.
     kv::layout::MapViewPlace mapViewSeen_;
+    // The zoom the Layout Scale box showed last.
+    QString layoutScaleShown_;
     void noteMapViewPlace(IDisplayTransformation* t);
 
     kv::com::ComPtr<EventSink<_IGraphicsLayerEditTaskEvents>> selectionSink_;

@@ -93,6 +93,8 @@ void CLayoutView::SetPaperScale(int percent)
     visible_.bottom = b.miny;
     visible_.right = b.maxx;
     visible_.top = b.maxy;
+    // The zoom asked for is what a resize of the window shows again.
+    requested_ = visible_;
     ApplyVisibleArea(true);
     RefreshPage(true);
 }
@@ -116,10 +118,13 @@ void CLayoutView::registerCommands()
     onUpdate(ID_LAYOUT_SCALE, [this](kv::framework::CmdUI& ui) {
         ui.Enable(pageSetUp() && paperKnown_);
         QComboBox* box = layoutScaleBox();
-        // A zoom being typed stays until it is entered.
-        if (!box || !pageSetUp() || (box->lineEdit()->hasFocus() && box->lineEdit()->isModified())) return;
+        if (!box || !pageSetUp()) return;
+        // The box shows the zoom when it changes; a zoom being typed stays
+        // until it is entered or the page zooms otherwise.
         const QString text = QStringLiteral("%1%").arg(zoomPercent());
-        if (box->currentText() != text) box->setEditText(text);
+        if (text == layoutScaleShown_) return;
+        layoutScaleShown_ = text;
+        box->setEditText(text);
     });
     registerInsertCommands();
 }
@@ -143,9 +148,9 @@ void CLayoutView::OnLayoutScale()
 {
     QComboBox* box = layoutScaleBox();
     if (!box) return;
-    box->lineEdit()->setModified(false);
     SetPaperScale(kv::layout::LeadingPercent(box->currentText()));
-    box->setEditText(QStringLiteral("%1%").arg(zoomPercent()));
+    layoutScaleShown_ = QStringLiteral("%1%").arg(zoomPercent());
+    box->setEditText(layoutScaleShown_);
 }
 
 void CLayoutView::OnLayoutZoom(int id)

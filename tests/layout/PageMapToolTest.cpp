@@ -272,7 +272,10 @@ TEST_F(PageMapTools, TheLayoutScaleBoxShowsAndSetsThePagesZoom)
         int percent;
     } cases[] = {{"150%", 150}, {"abc", 10}, {"5000", 1000}, {" 75 %", 75}};
     for (const Case& c : cases) {
+        // Typed: the box keeps it while the toolbar updates.
         box->setEditText(QString::fromLatin1(c.typed));
+        enabled(ID_LAYOUT_SCALE);
+        EXPECT_EQ(box->currentText(), QString::fromLatin1(c.typed));
         ASSERT_TRUE(run(ID_LAYOUT_SCALE));
         EXPECT_EQ(layout->zoomPercent(), c.percent) << c.typed;
         EXPECT_EQ(box->currentText(), QStringLiteral("%1%").arg(c.percent)) << c.typed;
