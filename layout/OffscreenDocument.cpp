@@ -197,6 +197,12 @@ bool ExportDocumentFile(CKestrava3View& view, const QString& path, bool layout, 
         if (error) *error = named(path, QStringLiteral("the document holds no map; nothing was exported."));
         return false;
     }
+    // A page that was never laid out would come out as blank paper.
+    if (layout && doc.graphicsLayer->count() == 0) {
+        if (error)
+            *error = named(path, QStringLiteral("its page layout is empty (show the page once and save the document)."));
+        return false;
+    }
     kv::engine::PictureRequest request;
     request.path = outputPath.toStdString();
     request.dpi = std::max(dpi, 1);

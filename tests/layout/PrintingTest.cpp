@@ -429,6 +429,13 @@ TEST_F(LayoutProgram, ADocumentFileThatCannotBeReadWholeStopsThePrintAndIsNamed)
         EXPECT_TRUE(error.contains(QLatin1String(c.file))) << error.toStdString();
         EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
         EXPECT_FALSE(QFile::exists(pdf)) << "nothing printed";
+        // Exporting the page refuses the same files, and writes nothing.
+        const QString png = scratchPath("refused.png");
+        QFile::remove(png);
+        error.clear();
+        EXPECT_FALSE(kv::layout::ExportDocumentFile(*program.view, scratchPath(c.file), true, png, 96, false, 0, &error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+        EXPECT_FALSE(QFile::exists(png)) << "nothing exported";
     }
 }
 
