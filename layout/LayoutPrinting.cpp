@@ -47,8 +47,10 @@ int CLayoutView::DoPrintSetup()
 {
     QPrinter* printer = appPrinter();
     if (!printer) return 0;
-    // A page that never had a size of its own offers its present one.
+    // A page that never had a size of its own offers its present one; Cancel
+    // leaves the stored values as they were.
     kv::layout::LayoutPageSetup& offered = kv::layout::layoutPageSetup();
+    const kv::layout::LayoutPageSetup before = offered;
     if (!(offered.customWidth > 0) || !(offered.customHeight > 0)) {
         double width = 0, height = 0;
         GetPaperSize(width, height);
@@ -57,7 +59,10 @@ int CLayoutView::DoPrintSetup()
         offered.customOrientation = width > height ? 1 : 0;
     }
     CDlgPrintSetup dialog(printer, this);
-    if (dialog.DoModal() != kv::framework::IDOK) return 0;
+    if (dialog.DoModal() != kv::framework::IDOK) {
+        offered = before;
+        return 0;
+    }
     const kv::layout::LayoutPageSetup& setup = kv::layout::layoutPageSetup();
     if (setup.UseCustomPage && setup.customWidth > 0 && setup.customHeight > 0) {
         setPageSize(setup.customWidth, setup.customHeight);
@@ -140,8 +145,7 @@ bool CLayoutView::PrintPage()
 {
     if (!printJob_ || !graphicsLayer_) return false;
     // As in PrintToPrinter: the map frames draw at the printer's resolution.
-    for (const auto& e : CollectMapFrameElements())
-        if (auto p = e.query<IMapFramePicture>()) p->setPictureReady({});
+    drawFramesDirectly();
     bool printed = false;
     try {
         printed = printJob_->PrintPage(graphicsLayer_.get());

@@ -38,7 +38,9 @@ void PrintLayoutPage(QPainter& painter, const QSize& physical, int dpi, IGraphic
         painter.save();
         painter.setClipRect(drawn);
         painter.setRenderHint(QPainter::Antialiasing, true);
-        display->startDrawing(&painter, drawn);
+        // The band's frame stays the transformation's; the clip alone keeps
+        // the drawing to the rows this band owns.
+        display->startDrawing(&painter, QRect());
         try {
             DrawPageElements(layer, display.get(), nullptr);
         } catch (...) {

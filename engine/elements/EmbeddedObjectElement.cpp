@@ -31,11 +31,10 @@ void EmbeddedObjectElement::saveOwn(pugi::xml_node e)
 
 void EmbeddedObjectElement::loadOwn(pugi::xml_node e)
 {
+    // The data is never read here, only written back: it is kept as stored,
+    // wrapped or damaged alike, so that one object the program cannot show
+    // never costs the page it lies on.
     const std::string item = e.child("Item").text().get();
-    // The data is kept as text, but only what is Base64 is kept at all.
-    if (!item.empty() &&
-        !QByteArray::fromBase64Encoding(QByteArray::fromStdString(item), QByteArray::AbortOnBase64DecodingErrors))
-        cartoxml::fail("An embedded object's data is not valid base64.");
     serverClass_ = e.child("ServerClass").text().get();
     item_ = item;
 }

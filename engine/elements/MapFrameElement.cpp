@@ -165,7 +165,9 @@ void MapFrameElement::draw(IDisplay* display, ICancelTracker* tracker)
     const double dpi = device.width() / (box_.maxx - box_.minx) * 25.4;
     painter->save();
     painter->setClipRect(device, Qt::IntersectClip);
-    if (draft_ || !map_)
+    // Draft mode spares the screen: a print, export or copy of the page
+    // (drawn without screen pictures) always shows the map.
+    if (!map_ || (draft_ && pictureReady_))
         drawDraft(painter, device);
     else if (!pictureReady_ || !drawMapPicture(painter, device, dpi))
         drawMapNow(display, device, dpi, tracker);

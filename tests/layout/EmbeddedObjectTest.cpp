@@ -81,17 +81,20 @@ TEST_F(LayoutProgram, AnEmbeddedDocumentOnThePageIsKeptAsStored)
     EXPECT_TRUE(saved.contains("<Box>25 30 85 60</Box>"));
 }
 
-TEST_F(LayoutProgram, AnEmbeddedDocumentWhoseDataIsDamagedLeavesThePageAfreshAndIsSaid)
+TEST_F(LayoutProgram, AnEmbeddedDocumentWhoseDataIsWrappedOrDamagedIsKeptAsStoredWithThePage)
 {
     paintPage();
-    const QString path = savedWithElement(program.doc, "embedded-damaged.kvd",
-                                          "<Element clsid=\"KvMapElements.EmbeddedObjectElement\" version=\"1.0.0.0\" "
-                                          "flags=\"0\"><Box>20 30 80 60</Box><Item>not*base64!</Item></Element>");
-    ASSERT_FALSE(path.isEmpty());
-    kv::framework::UiSeam::clearLog();
-    ASSERT_TRUE(program.doc->OnOpenDocument(path)) << "the rest of the document opens";
-    bool said = false;
-    for (const auto& m : kv::framework::UiSeam::messages())
-        said = said || (m.text.contains(QStringLiteral("embedded-damaged.kvd")) && m.text.contains(QStringLiteral("base64")));
-    EXPECT_TRUE(said);
+    for (const char* item : {"QUJD\nREVG\n", "not*base64!"}) {
+        SCOPED_TRACE(item);
+        const int elements = layout->graphicsLayer()->count();
+        const QString path = savedWithElement(program.doc, "embedded-damaged.kvd",
+                                              QByteArray("<Element clsid=\"KvMapElements.EmbeddedObjectElement\" version=\"1.0.0.0\" "
+                                                         "flags=\"0\"><Box>20 30 80 60</Box><Item>") + item + "</Item></Element>");
+        ASSERT_FALSE(path.isEmpty());
+        ASSERT_TRUE(program.doc->OnOpenDocument(path));
+        EXPECT_EQ(layout->graphicsLayer()->count(), elements + 1) << "the page and the object both open";
+        const QString again = scratchPath("embedded-damaged-again.kvd");
+        ASSERT_TRUE(program.doc->OnSaveDocument(again));
+        EXPECT_TRUE(readAll(again).contains(QByteArray("<Item>") + item + "</Item>")) << "written back as it was";
+    }
 }

@@ -12,6 +12,9 @@
 #include <QRegularExpression>
 
 #include "common/strings/LocalizedStrings.h"
+#include "engine/carto/FillSymbols.h"
+#include "engine/elements/AreaElements.h"
+#include "engine/elements/GraphicsLayer.h"
 #include "engine/elements/IGraphicsLayer.h"
 #include "layout/CDlgPrintSetup.h"
 #include "layout/LayoutPageSetup.h"
@@ -247,13 +250,17 @@ TEST_F(LayoutProgram, PrintSetupTurnsThePageAndGivesItAPaperOfItsOwn)
         EXPECT_NEAR(layout->pageRect().top, c.height, 0.01);
         EXPECT_EQ(kv::layout::layoutPageSetup().UseCustomPage, c.custom);
     }
-    // Cancel changes nothing.
+    // Cancel changes nothing, not even the stored custom size it offered.
     UiSeam::setDialogResponder([](QDialog& d) {
         d.findChild<QRadioButton*>(QStringLiteral("landscape"))->click();
         return kv::framework::IDCANCEL;
     });
+    const kv::layout::LayoutPageSetup kept = kv::layout::layoutPageSetup();
+    kv::layout::layoutPageSetup().customWidth = 0;
     ASSERT_TRUE(run(kv::ids::ID_FILE_PRINT_SETUP));
     EXPECT_NEAR(layout->pageRect().right, 215.9, 0.01);
+    EXPECT_EQ(kv::layout::layoutPageSetup().customWidth, 0);
+    kv::layout::layoutPageSetup() = kept;
 
     // The map view's Print Setup edits the same page.
     program.frame->OnMapView();
@@ -514,4 +521,52 @@ TEST_F(LayoutProgram, ADocumentFileExportsItsPageOrMapWithoutBeingOpened)
         EXPECT_FALSE(QFile::exists(refused));
         app.ExitInstance();
     }
+}
+
+TEST(PrintLayoutPage, APagePrintedInManyBandsLinesUpAsIfPrintedWhole)
+{
+    // An A4 sheet on a sheet of A0's pixels at 600 dpi prints in seven bands;
+    // painted a twentieth of that size, each band's rows must show the same
+    // sheet: a red box 20 mm in from every edge.
+    auto layer = kv::com::make<kv::engine::GraphicsLayer>();
+    auto box = kv::com::make<kv::engine::RectangleElement>();
+    box->setBox({20, 20, 190, 277});
+    auto fill = kv::com::make<kv::engine::SimpleFillSymbol>();
+    fill->setColor(0x0000FF);  // red, as the colour is stored
+    fill->setOutline(nullptr);
+    box->setSymbol(fill.get());
+    layer->add(box.get());
+    const QSize physical(19866, 28086);
+    ASSERT_GT(kv::layout::PlanPrintBands(physical.width(), physical.height(), 600, 0, 297).bands.size(), 1u);
+    QImage image(physical / 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.scale(0.05, 0.05);
+        kv::layout::PrintLayoutPage(painter, physical, 600, layer.get(), 210, 297);
+    }
+    // Where the sheet lies on the paper (the paper is wider in shape).
+    const double pxPerMm = std::min(image.width() / 210.0, image.height() / 297.0);
+    const double left = (image.width() - 210 * pxPerMm) / 2 + 20 * pxPerMm;
+    auto firstRed = [&](int y) {
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).red() > 200 && image.pixelColor(x, y).green() < 100) return x;
+        return -1;
+    };
+    for (int y = int(image.height() * 0.1); y < int(image.height() * 0.9); y += 37) {
+        SCOPED_TRACE(y);
+        EXPECT_NEAR(firstRed(y), left, 1.5) << "the box's left edge in every band";
+    }
+}
+
+TEST_F(LayoutProgram, APageInDraftModePrintsItsMapsNotGreyBoxes)
+{
+    paintPage();
+    const QImage normal = layout->RenderPageImage(60);
+    ASSERT_TRUE(run(kv::ids::ID_LAYOUT_TOGGLE_DRAFT_MODE));
+    ASSERT_TRUE(layout->draftMode());
+    // Drawn for paper, the page in draft mode is the page as it is.
+    const QImage printed = layout->RenderPageImage(60);
+    ASSERT_FALSE(printed.isNull());
+    EXPECT_EQ(printed, normal) << "the frames show their maps, not draft boxes";
 }
