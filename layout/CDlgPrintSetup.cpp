@@ -21,6 +21,7 @@
 #include "layout/LayoutPageSetup.h"
 #include "layout/PaperSizes.h"
 #include "platform/com/NumberChars.h"
+#include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 
 namespace {
@@ -254,6 +255,15 @@ void CDlgPrintSetup::OnOrientation(int orientation)
 
 bool CDlgPrintSetup::OnOK()
 {
+    // A page of its own needs a size: the dialog stays open until it has one.
+    if (useCustom_->isChecked() && !(toMillimetres(width_, widthUnitBefore_) >= 1 && toMillimetres(height_, heightUnitBefore_) >= 1)) {
+        QLineEdit* box = toMillimetres(width_, widthUnitBefore_) >= 1 ? heightBox_ : widthBox_;
+        kv::framework::UiSeam::messageBox(QStringLiteral("The page needs a width and a height of at least 1 mm."), QString(),
+                                          kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+        box->setFocus();
+        box->selectAll();
+        return false;
+    }
     kv::layout::LayoutPageSetup& setup = kv::layout::layoutPageSetup();
     setup.UseCustomPage = useCustom_->isChecked();
     setup.Size = standardPaper_->currentIndex();

@@ -262,6 +262,22 @@ TEST_F(LayoutProgram, PrintSetupTurnsThePageAndGivesItAPaperOfItsOwn)
     EXPECT_EQ(kv::layout::layoutPageSetup().customWidth, 0);
     kv::layout::layoutPageSetup() = kept;
 
+    // A page of its own without a size is refused: the dialog stays open.
+    for (const char* typed : {"0", "abc", "-5"}) {
+        SCOPED_TRACE(typed);
+        UiSeam::clearLog();
+        UiSeam::setDialogResponder([&](QDialog& d) {
+            d.findChild<QCheckBox*>(QStringLiteral("useCustomPage"))->setChecked(true);
+            d.findChild<QLineEdit*>(QStringLiteral("width"))->setText(QString::fromLatin1(typed));
+            return kv::framework::IDOK;
+        });
+        ASSERT_TRUE(run(kv::ids::ID_FILE_PRINT_SETUP));
+        EXPECT_NEAR(layout->pageRect().right, 215.9, 0.01) << "the page keeps its size";
+        bool said = false;
+        for (const auto& m : UiSeam::messages()) said = said || m.text.contains(QStringLiteral("at least 1 mm"));
+        EXPECT_TRUE(said);
+    }
+
     // The map view's Print Setup edits the same page.
     program.frame->OnMapView();
     UiSeam::setDialogResponder([](QDialog& d) {
