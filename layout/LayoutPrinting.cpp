@@ -35,8 +35,24 @@ void CLayoutView::registerPrintCommands()
     onCommand(kv::ids::ID_FILE_PRINT_SETUP, [this] { DoPrintSetup(); });
     onCommand(kv::ids::ID_FILE_PRINT, [this] { OnFilePrint(); });
     onCommand(kv::ids::ID_FILE_PRINT_DIRECT, [this] {
-        if (QPrinter* printer = appPrinter(); printer && !PrintToPrinter(*printer))
-            tellPrintFailed(this, tr("The page could not be printed on \"%1\".").arg(printer->printerName()));
+        QPrinter* printer = appPrinter();
+        if (!printer) return;
+        // Printing into a PDF file needs the file: it is asked for each time.
+        const bool toFile = printer->outputFormat() == QPrinter::PdfFormat && printer->outputFileName().isEmpty();
+        if (toFile) {
+            kv::framework::FileDialogRequest request;
+            request.open = false;
+            request.title = tr("Print to PDF File");
+            request.filter = QStringLiteral("PDF Files (*.pdf)|*.pdf||");
+            request.defaultExt = QStringLiteral("pdf");
+            const auto chosen = kv::framework::UiSeam::fileDialog(request, this);
+            if (!chosen.accepted || chosen.files.isEmpty()) return;
+            printer->setOutputFileName(chosen.files.front());
+        }
+        const bool printed = PrintToPrinter(*printer);
+        const QString where = toFile ? printer->outputFileName() : printer->printerName();
+        if (toFile) printer->setOutputFileName(QString());
+        if (!printed) tellPrintFailed(this, tr("The page could not be printed on \"%1\".").arg(where));
     });
     onCommand(kv::ids::ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); });
     for (int id : {kv::ids::ID_FILE_PRINT, kv::ids::ID_FILE_PRINT_DIRECT, kv::ids::ID_FILE_PRINT_PREVIEW})

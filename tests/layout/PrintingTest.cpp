@@ -586,3 +586,26 @@ TEST_F(LayoutProgram, APageInDraftModePrintsItsMapsNotGreyBoxes)
     ASSERT_FALSE(printed.isNull());
     EXPECT_EQ(printed, normal) << "the frames show their maps, not draft boxes";
 }
+
+TEST_F(LayoutProgram, PrintDirectToThePdfPrinterAsksForTheFile)
+{
+    ResponderReset reset;
+    paintPage();
+    QPrinter* used = program.app->GetPrinterDefaults();
+    ASSERT_TRUE(used);
+    used->setOutputFormat(QPrinter::PdfFormat);
+    used->setOutputFileName(QString());
+    const QString pdf = scratchPath("direct.pdf");
+    QFile::remove(pdf);
+    int asked = 0;
+    UiSeam::setFileResponder([&](const kv::framework::FileDialogRequest& r) {
+        ++asked;
+        EXPECT_FALSE(r.open);
+        return kv::framework::FileDialogResult{true, {pdf}, 1};
+    });
+    ASSERT_TRUE(run(kv::ids::ID_FILE_PRINT_DIRECT));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(QFile::exists(pdf)) << "the page printed into the chosen file";
+    EXPECT_TRUE(used->outputFileName().isEmpty()) << "the next print asks again";
+    UiSeam::setFileResponder(nullptr);
+}
