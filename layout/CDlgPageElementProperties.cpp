@@ -6,15 +6,18 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "common/controls/CSymbolButton.h"
 #include "common/persist/ObjectXml.h"
 #include "common/strings/LocalizedStrings.h"
 #include "engine/carto/CartoClassIds.h"
+#include "engine/carto/IMapLayer.h"
 #include "engine/geometry/Geometries.h"
 #include "platform/com/Activation.h"
 #include "resources/ids/Ids.h"
@@ -48,6 +51,22 @@ QComboBox* choiceBox(QWidget* parent, const char* name, std::initializer_list<st
     return box;
 }
 
+// The titles of a map's layers, group members after their group, indented.
+void listLayers(ILayerGroup* group, int depth, QListWidget* list, const std::vector<std::string>& excluded)
+{
+    for (int32_t i = 0; group && i < group->count(); ++i) {
+        auto layer = group->layer(i);
+        if (!layer) continue;
+        const std::string title = layer->title();
+        auto* item = new QListWidgetItem(QString(depth * 4, QLatin1Char(' ')) + QString::fromStdString(title), list);
+        item->setData(Qt::UserRole, QString::fromStdString(title));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(std::find(excluded.begin(), excluded.end(), title) == excluded.end() ? Qt::Checked
+                                                                                                 : Qt::Unchecked);
+        if (layer.query<IGroupLayer>()) listLayers(layer.query<ILayerGroup>().get(), depth + 1, list, excluded);
+    }
+}
+
 QWidget* page(QTabWidget* tabs, int title, QFormLayout*& form)
 {
     auto* w = new QWidget(tabs);
@@ -76,6 +95,19 @@ CDlgPageElementProperties::CDlgPageElementProperties(IMapElement* element, QWidg
         title_ = new QLineEdit(QString::fromStdString(legend->title()), form->parentWidget());
         title_->setObjectName(QStringLiteral("title"));
         form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_TITLE), title_);
+        columns_ = new QSpinBox(form->parentWidget());
+        columns_->setObjectName(QStringLiteral("columns"));
+        columns_->setRange(kLegendMinColumns, kLegendMaxColumns);
+        columns_->setValue(legend->columns());
+        form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_COLUMNS), columns_);
+        items_ = new QListWidget(form->parentWidget());
+        items_->setObjectName(QStringLiteral("items"));
+        ComPtr<ILayerGroup> layers;
+        if (auto surround = element_.query<IMapSurround>())
+            if (auto frame = kv::com::query<IMapFrameElement>(surround->mapFrame().get()))
+                layers = kv::com::query<ILayerGroup>(frame->map().get());
+        listLayers(layers.get(), 0, items_, legend->excludedLayers());
+        form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_ITEMS), items_);
     } else if (auto arrow = element_.query<IMarkerSize>(); arrow && element_.query<INorthArrowElement>()) {
         page(tabs, IDS_PAGE_PROPS_NORTH_ARROW, form);
         arrowSize_ = new QDoubleSpinBox(form->parentWidget());
@@ -169,6 +201,23 @@ bool CDlgPageElementProperties::Apply()
         const std::string t = title_->text().toStdString();
         if (t != legend->title()) {
             legend->setTitle(t);
+            changed = true;
+        }
+        if (columns_->value() != legend->columns()) {
+            legend->setColumns(columns_->value());
+            changed = true;
+        }
+        // Left-out names no longer on the map stay left out: the layer may come back.
+        std::vector<std::string> excluded, listed;
+        for (int i = 0; i < items_->count(); ++i) {
+            const std::string title = items_->item(i)->data(Qt::UserRole).toString().toStdString();
+            listed.push_back(title);
+            if (items_->item(i)->checkState() != Qt::Checked) excluded.push_back(title);
+        }
+        for (const std::string& name : legend->excludedLayers())
+            if (std::find(listed.begin(), listed.end(), name) == listed.end()) excluded.push_back(name);
+        if (excluded != legend->excludedLayers()) {
+            legend->setExcludedLayers(excluded);
             changed = true;
         }
     }

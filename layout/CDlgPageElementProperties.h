@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
+class QListWidget;
 class QSpinBox;
 
 class CDlgPageElementProperties : public QDialog {
@@ -26,6 +27,9 @@ public:
 private:
     kv::com::ComPtr<IMapElement> element_;
     QLineEdit* title_ = nullptr;
+    QSpinBox* columns_ = nullptr;
+    // The frame's map's layers by title; a checked one is in the legend.
+    QListWidget* items_ = nullptr;
     QDoubleSpinBox* arrowSize_ = nullptr;
     QComboBox* style_ = nullptr;
     QComboBox* units_ = nullptr;

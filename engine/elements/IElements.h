@@ -237,7 +237,20 @@ struct ILegendElement : IUnknown {
     virtual void setTitle(const std::string& title) = 0;
     // The rows the legend shows now, the title not counted.
     virtual int32_t rowCount() = 0;
+    // Rows flow top to bottom into this many columns of equal width (1..10);
+    // a layer's name stays in the column of its first class.
+    virtual int32_t columns() = 0;
+    // False (and nothing changed) for a count outside 1..10.
+    virtual bool setColumns(int32_t columns) = 0;
+    // Names of the map's layers the legend leaves out; empty shows every
+    // visible layer. A left-out group layer takes its members with it.
+    virtual std::vector<std::string> excludedLayers() = 0;
+    virtual void setExcludedLayers(const std::vector<std::string>& names) = 0;
 };
+
+// The column counts a legend takes.
+inline constexpr int32_t kLegendMinColumns = 1;
+inline constexpr int32_t kLegendMaxColumns = 10;
 
 // Scale-bar styles.
 enum ScaleBarStyle : int32_t {

@@ -3,6 +3,9 @@
 // to bottom, the layer's name and its legend classes (swatch and label),
 // group layers with their members. The rows are read from the layers at
 // each drawing; a legend whose rows do not fit its box is drawn smaller.
+// The rows may flow into several columns, and layers may be left out by
+// their title.
+#include <string>
 #include <vector>
 
 #include "engine/carto/ILegend.h"
@@ -17,6 +20,10 @@ public:
     std::string title() override { return title_; }
     void setTitle(const std::string& title) override;
     int32_t rowCount() override;
+    int32_t columns() override { return columns_; }
+    bool setColumns(int32_t columns) override;
+    std::vector<std::string> excludedLayers() override { return excluded_; }
+    void setExcludedLayers(const std::vector<std::string>& names) override;
 
 protected:
     void saveSurround(pugi::xml_node e) override;
@@ -29,8 +36,12 @@ private:
         kv::com::ComPtr<ILegendItem> item;  // a class row's item
     };
     void collectRows();
+    // The index of the first row of each column after the first.
+    std::vector<size_t> columnBreaks(const std::vector<double>& heights) const;
 
     std::string title_ = "Legend";
+    int32_t columns_ = 1;
+    std::vector<std::string> excluded_;
     std::vector<Row> rows_;  // kept between drawings so rows reuse their room
 };
 

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSpinBox>
 #include <QtTest/QTest>
 #include <functional>
@@ -157,4 +158,75 @@ TEST_F(LayoutProgram, ADoubleClickOnAnElementOpensItsProperties)
     const QRect r = layout->PageToDeviceRect({b.minx, b.maxy, b.maxx, b.miny, 0});
     QTest::mouseDClick(layout, Qt::LeftButton, {}, r.center());
     EXPECT_EQ(shown, QStringLiteral("arrow"));
+}
+
+TEST_F(LayoutProgram, TheLegendsColumnsAndItemsChangeAsOneUndoStep)
+{
+    kv::framework::ScopedResponders responders;
+    paintPage();
+    program.view->GetActiveMap().query<ILayerGroup>()->add(
+        kv::test::squaresLayer("Roads", {{5, 5, 2}}).query<IMapLayer>().get());
+    UiSeam::setDialogResponder([](QDialog&) { return kv::framework::IDCANCEL; });
+    ASSERT_TRUE(run(kv::ids::ID_INSERT_LEGEND));
+    auto layer = layout->graphicsLayer();
+    auto element = layer->element(layer->count() - 1);
+    auto legend = element.query<ILegendElement>();
+    ASSERT_TRUE(legend);
+    ASSERT_EQ(legend->rowCount(), 4);
+    auto selection = layer.query<IElementSelection>();
+    selection->clearSelection();
+    selection->select(element.get());
+
+    // The dialog lists the map's layers, all checked; it sets three columns
+    // and leaves Roads out.
+    QStringList listed;
+    auto fill = [&](QDialog& d) {
+        auto* items = field<QListWidget>(d, "items");
+        listed.clear();
+        for (int i = 0; i < items->count(); ++i) {
+            listed << items->item(i)->text();
+            EXPECT_EQ(items->item(i)->checkState(), Qt::Checked) << i;
+            if (items->item(i)->text() == QStringLiteral("Roads")) items->item(i)->setCheckState(Qt::Unchecked);
+        }
+        field<QSpinBox>(d, "columns")->setValue(3);
+    };
+    const int steps = layout->undoRecord().stepCount();
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        fill(d);
+        return kv::framework::IDCANCEL;
+    });
+    ASSERT_TRUE(run(kv::ids::ID_ARRANGE_PROPERTIES));
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Roads"), QStringLiteral("Squares")}));
+    EXPECT_EQ(layout->undoRecord().stepCount(), steps) << "Cancel records nothing";
+    EXPECT_EQ(legend->columns(), 1);
+    EXPECT_EQ(legend->rowCount(), 4);
+
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        fill(d);
+        return kv::framework::IDOK;
+    });
+    ASSERT_TRUE(run(kv::ids::ID_ARRANGE_PROPERTIES));
+    auto check = [&](int32_t columns, int32_t rows) {
+        // Undo may put back a new legend object: read the page's own.
+        auto now = layer->element(layer->count() - 1).query<ILegendElement>();
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->columns(), columns);
+        EXPECT_EQ(now->rowCount(), rows);
+    };
+    check(3, 2);
+    EXPECT_EQ(layout->undoRecord().stepCount(), steps + 1);
+    ASSERT_TRUE(run(kv::ids::ID_EDIT_UNDO));
+    check(1, 4);
+    ASSERT_TRUE(run(kv::ids::ID_EDIT_REDO));
+    check(3, 2);
+    // The next opening shows Roads unchecked.
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* items = field<QListWidget>(d, "items");
+        for (int i = 0; i < items->count(); ++i)
+            EXPECT_EQ(items->item(i)->checkState(),
+                      items->item(i)->text() == QStringLiteral("Roads") ? Qt::Unchecked : Qt::Checked);
+        EXPECT_EQ(field<QSpinBox>(d, "columns")->value(), 3);
+        return kv::framework::IDCANCEL;
+    });
+    ASSERT_TRUE(run(kv::ids::ID_ARRANGE_PROPERTIES));
 }
