@@ -50,6 +50,17 @@ struct LayoutProgram : ::testing::Test {
         layout->DrawPage(p);
         return image;
     }
+    // The last element of the page of the given kind (the default page has one
+    // map frame, one title and one legend).
+    template <class Kind>
+    kv::com::ComPtr<IMapElement> pageElementOf()
+    {
+        kv::com::ComPtr<IMapElement> found;
+        auto layer = layout->graphicsLayer();
+        for (int32_t i = 0; layer && i < layer->count(); ++i)
+            if (auto e = layer->element(i); e.query<Kind>()) found = e;
+        return found;
+    }
     bool run(int id) { return program.frame->router()->execute(id); }
     // Draws a text with the Draw toolbar's Text tool: a click on the page
     // at the view point and the words typed in the editor it opens; false

@@ -40,12 +40,8 @@ struct PageEdit : LayoutProgram {
         LayoutProgram::SetUp();
         if (HasFatalFailure()) return;
         paintPage();
-        auto layer = layout->graphicsLayer();
-        for (int32_t i = 0; i < layer->count(); ++i) {
-            auto e = layer->element(i);
-            if (e.query<IMapFrameElement>()) frame = e;
-            if (e.query<ITextElement>()) title = e;
-        }
+        frame = pageElementOf<IMapFrameElement>();
+        title = pageElementOf<ITextElement>();
         ASSERT_TRUE(frame && title) << "the default page has a map frame and a title";
         ASSERT_TRUE(run(ID_DRAW_SELECT_GRAPHICS));
     }

@@ -32,13 +32,9 @@ struct PageUndo : LayoutProgram {
         LayoutProgram::SetUp();
         if (HasFatalFailure()) return;
         paintPage();
-        auto layer = layout->graphicsLayer();
-        for (int32_t i = 0; i < layer->count(); ++i) {
-            auto e = layer->element(i);
-            if (e.query<IMapFrameElement>()) frame = e;
-            if (e.query<ITextElement>()) title = e;
-            if (e.query<ILegendElement>()) legend = e;
-        }
+        frame = pageElementOf<IMapFrameElement>();
+        title = pageElementOf<ITextElement>();
+        legend = pageElementOf<ILegendElement>();
         ASSERT_TRUE(frame && title && legend) << "the default page has a map frame, a title and a legend";
         ASSERT_TRUE(run(ID_DRAW_SELECT_GRAPHICS));
     }
