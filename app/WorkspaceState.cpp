@@ -81,28 +81,28 @@ bool holdsButtons(const QWidget* bar) { return qobject_cast<const QToolBar*>(bar
 int32_t alignmentOf(Qt::DockWidgetArea area)
 {
     switch (area) {
-    case Qt::LeftDockWidgetArea: return kAlignLeft;
-    case Qt::RightDockWidgetArea: return kAlignRight;
-    case Qt::BottomDockWidgetArea: return kAlignBottom;
-    default: return kAlignTop;
+    case Qt::LeftDockWidgetArea: return kDockAlignLeft;
+    case Qt::RightDockWidgetArea: return kDockAlignRight;
+    case Qt::BottomDockWidgetArea: return kDockAlignBottom;
+    default: return kDockAlignTop;
     }
 }
 
 Qt::ToolBarArea toolBarAreaOf(int32_t alignment)
 {
-    if (alignment & kAlignLeft) return Qt::LeftToolBarArea;
-    if (alignment & kAlignRight) return Qt::RightToolBarArea;
-    if (alignment & kAlignBottom) return Qt::BottomToolBarArea;
-    if (alignment & kAlignTop) return Qt::TopToolBarArea;
+    if (alignment & kDockAlignLeft) return Qt::LeftToolBarArea;
+    if (alignment & kDockAlignRight) return Qt::RightToolBarArea;
+    if (alignment & kDockAlignBottom) return Qt::BottomToolBarArea;
+    if (alignment & kDockAlignTop) return Qt::TopToolBarArea;
     return Qt::NoToolBarArea;
 }
 
 Qt::DockWidgetArea dockAreaOf(int32_t alignment)
 {
-    if (alignment & kAlignLeft) return Qt::LeftDockWidgetArea;
-    if (alignment & kAlignRight) return Qt::RightDockWidgetArea;
-    if (alignment & kAlignBottom) return Qt::BottomDockWidgetArea;
-    if (alignment & kAlignTop) return Qt::TopDockWidgetArea;
+    if (alignment & kDockAlignLeft) return Qt::LeftDockWidgetArea;
+    if (alignment & kDockAlignRight) return Qt::RightDockWidgetArea;
+    if (alignment & kDockAlignBottom) return Qt::BottomDockWidgetArea;
+    if (alignment & kDockAlignTop) return Qt::TopDockWidgetArea;
     return Qt::NoDockWidgetArea;
 }
 
@@ -191,7 +191,7 @@ int WriteBarState(CMainFrame& frame, XmlNode e, QWidget* bar)
         bar->setProperty(kRecentRow, 0);
     } else {
         bar->setProperty(kRecentDocked, bar->geometry());
-        bar->setProperty(kRecentAlignment, int(kAlignTop));
+        bar->setProperty(kRecentAlignment, int(kDockAlignTop));
         bar->setProperty(kRecentRow, 0);
     }
     SetXmlAttribute(e, "ID", IntToText(id));

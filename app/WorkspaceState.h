@@ -15,7 +15,10 @@ class CMainFrame;
 class QWidget;
 
 // Alignment flags of the dock bar that holds a bar, as stored.
-enum : int32_t { kAlignLeft = 0x1000, kAlignTop = 0x2000, kAlignRight = 0x4000, kAlignBottom = 0x8000 };
+enum : int32_t { kDockAlignLeft = 0x1000,
+                 kDockAlignTop = 0x2000,
+                 kDockAlignRight = 0x4000,
+                 kDockAlignBottom = 0x8000 };
 
 // "left,top,right,bottom" with four integers: 1 and the rectangle, else 0 and
 // the rectangle untouched. A fourth value of -99 or not a number, fewer or

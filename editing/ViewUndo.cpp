@@ -54,7 +54,7 @@ void installUndoCommands(CMainFrame& frame)
     }
 }
 
-const bool registered = [] {
+const bool undoCommandsRegistered = [] {
     framePanes().created.push_back(&installUndoCommands);
     return true;
 }();

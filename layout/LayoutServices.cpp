@@ -25,7 +25,7 @@ QPointer<CLayoutView>& installed()
 }
 
 // The page-layout view takes the frame's place of the page.
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool layoutViewRegistered = [] {
     kv::app::layoutViewFactory() = [](QWidget* parent) -> kv::framework::View* { return new CLayoutView(parent); };
     return true;
 }();

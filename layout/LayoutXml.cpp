@@ -16,7 +16,7 @@ using kv::com::ComPtr;
 
 namespace {
 
-void appendText(XmlNode parent, const char* name, const std::string& text)
+void appendLayoutText(XmlNode parent, const char* name, const std::string& text)
 {
     if (XmlNode e = AppendChildElement(parent, name)) SetXmlNodeText(e, text);
 }
@@ -41,17 +41,17 @@ void CLayoutView::SerializeLayoutXml(XmlNode element, bool loading)
         kv::layout::SerializeRulerXml(element, false, false, guides_.vertical);
         XmlNode paper = AppendChildElement(element, "Paper");
         kv::layout::WritePaperSheet(paper, {landscape_, pageWidth_, pageHeight_});
-        appendText(paper, "Size", IntToText(setup.Size));
-        appendText(paper, "Unit", IntToText(setup.Unit));
-        appendText(paper, "UseCustomPage", BoolToText(setup.UseCustomPage));
-        appendText(paper, "ShowPrinterMargin", BoolToText(setup.ShowPrinterMargin));
+        appendLayoutText(paper, "Size", IntToText(setup.Size));
+        appendLayoutText(paper, "Unit", IntToText(setup.Unit));
+        appendLayoutText(paper, "UseCustomPage", BoolToText(setup.UseCustomPage));
+        appendLayoutText(paper, "ShowPrinterMargin", BoolToText(setup.ShowPrinterMargin));
         if (!mapBoundary_.isEmpty())
             SaveObjectToXml(kv::engine::makeEnvelope(mapBoundary_.minx, mapBoundary_.miny, mapBoundary_.maxx,
                                                      mapBoundary_.maxy),
                             AppendChildElement(element, "MapBoundary"));
-        appendText(element, "DraftMode", BoolToText(draftMode_));
-        appendText(element, "RulerVisible", BoolToText(showRulers));
-        appendText(element, "LayoutScale", DoubleToText(mmPerPixel_));
+        appendLayoutText(element, "DraftMode", BoolToText(draftMode_));
+        appendLayoutText(element, "RulerVisible", BoolToText(showRulers));
+        appendLayoutText(element, "LayoutScale", DoubleToText(mmPerPixel_));
         // Frames name their maps by the identifiers the document gave its
         // map frames for this save.
         if (CKestrava3View* view = mapView())

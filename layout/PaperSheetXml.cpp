@@ -6,7 +6,7 @@
 namespace kv::layout {
 
 namespace {
-std::string childText(XmlNode parent, const char* name) { return GetXmlNodeTextString(parent.child(name)); }
+std::string sheetChildText(XmlNode parent, const char* name) { return GetXmlNodeTextString(parent.child(name)); }
 void appendChildText(XmlNode parent, const char* name, const std::string& text)
 {
     if (XmlNode e = AppendChildElement(parent, name)) SetXmlNodeText(e, text);
@@ -16,9 +16,9 @@ void appendChildText(XmlNode parent, const char* name, const std::string& text)
 PaperSheet ReadPaperSheet(XmlNode paper)
 {
     const PaperSheet defaults;
-    return {TextToBool(childText(paper, "Lanscape"), defaults.landscape),
-            TextToDouble(childText(paper, "Width"), defaults.width),
-            TextToDouble(childText(paper, "Height"), defaults.height)};
+    return {TextToBool(sheetChildText(paper, "Lanscape"), defaults.landscape),
+            TextToDouble(sheetChildText(paper, "Width"), defaults.width),
+            TextToDouble(sheetChildText(paper, "Height"), defaults.height)};
 }
 
 void WritePaperSheet(XmlNode paper, const PaperSheet& sheet)

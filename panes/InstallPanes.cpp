@@ -14,74 +14,74 @@
 namespace kv::panes {
 
 namespace {
-QPointer<CWorkSpaceBar>& thePane()
+QPointer<CWorkSpaceBar>& mapContentsPane()
 {
     static QPointer<CWorkSpaceBar> pane;
     return pane;
 }
 
-CKvMapContent* theTree() { return thePane() ? thePane()->tree() : nullptr; }
+CKvMapContent* mapContentsTree() { return mapContentsPane() ? mapContentsPane()->tree() : nullptr; }
 
-void install(CMainFrame& frame)
+void installMapContentsPane(CMainFrame& frame)
 {
     auto* pane = CreateDockedPane<CWorkSpaceBar>(frame, kMapPaneId);
     if (!pane) return;
-    thePane() = pane;
+    mapContentsPane() = pane;
     // The status bar's coordinate-system pane opens the active map's
     // properties at the coordinate-system page.
     frame.coordinateSystemPaneClicked = [] {
-        if (thePane()) thePane()->ShowMapProperties(1, nullptr);
+        if (mapContentsPane()) mapContentsPane()->ShowMapProperties(1, nullptr);
     };
     // The View menu's Zoom To Active Layers is the pane's: it zooms to the marked rows.
     frame.onCommand(kv::ids::ID_VIEW_ZOOM_TO_ACTIVE_LAYERS, [] {
-        if (thePane()) thePane()->RunCommand(kv::ids::ID_VIEW_ZOOM_TO_ACTIVE_LAYERS);
+        if (mapContentsPane()) mapContentsPane()->RunCommand(kv::ids::ID_VIEW_ZOOM_TO_ACTIVE_LAYERS);
     });
     frame.onUpdate(kv::ids::ID_VIEW_ZOOM_TO_ACTIVE_LAYERS, [](kv::framework::CmdUI& ui) {
-        ui.Enable(thePane() && thePane()->CommandEnabled(kv::ids::ID_VIEW_ZOOM_TO_ACTIVE_LAYERS));
+        ui.Enable(mapContentsPane() && mapContentsPane()->CommandEnabled(kv::ids::ID_VIEW_ZOOM_TO_ACTIVE_LAYERS));
     });
 
     // What the Options sheet changed reaches the pane and the open tables.
     optionsFollowers().applyContentsSettings = [] {
-        if (thePane()) thePane()->ApplyContentsSettings();
+        if (mapContentsPane()) mapContentsPane()->ApplyContentsSettings();
     };
     optionsFollowers().refreshTableWindows = [] {
-        if (thePane()) thePane()->RefreshTableWindows(0);
+        if (mapContentsPane()) mapContentsPane()->RefreshTableWindows(0);
     };
 
     DocumentServices& s = documentServices();
     s.contentsLayerAdded = [](IMap* map, ILayerGroup* group, IMapLayer* layer) {
-        if (CKvMapContent* t = theTree()) t->OnLayerAdded(map, group, layer);
+        if (CKvMapContent* t = mapContentsTree()) t->OnLayerAdded(map, group, layer);
     };
     s.contentsLayerDeleted = [](IMap* map, ILayerGroup* group, IMapLayer* layer) {
-        if (CKvMapContent* t = theTree()) t->OnLayerDeleted(map, group, layer);
+        if (CKvMapContent* t = mapContentsTree()) t->OnLayerDeleted(map, group, layer);
         // The layer's attribute table goes with it.
-        if (thePane()) thePane()->CloseTableWindows(layer);
+        if (mapContentsPane()) mapContentsPane()->CloseTableWindows(layer);
     };
     s.serializeCollapseState = [](XmlNode element, bool loading) {
-        if (CKvMapContent* t = theTree()) t->SerializeCollapseState(element, loading);
+        if (CKvMapContent* t = mapContentsTree()) t->SerializeCollapseState(element, loading);
     };
     s.restoreContentsCollapseState = [] {
-        if (CKvMapContent* t = theTree()) t->SaveRestoreCollapseState(false);
+        if (CKvMapContent* t = mapContentsTree()) t->SaveRestoreCollapseState(false);
     };
     // A new document: no layer's table stays open.
     s.resetContents = [] {
-        if (thePane()) thePane()->CloseTableWindows(nullptr);
+        if (mapContentsPane()) mapContentsPane()->CloseTableWindows(nullptr);
     };
     s.setContentsMap = [](IUnknown* target) {
-        if (thePane()) thePane()->SetContentsMap(target);
+        if (mapContentsPane()) mapContentsPane()->SetContentsMap(target);
     };
     s.contentsFollowLayers = [](bool on) {
-        if (CKvMapContent* t = theTree()) t->SetFollowLayerChanges(on);
+        if (CKvMapContent* t = mapContentsTree()) t->SetFollowLayerChanges(on);
     };
     s.contentsDragInProgress = [] { return CKvMapContent::DragInProgress(); };
     s.saveTableColumnLayouts = [] {
-        if (thePane()) thePane()->SaveTableColumnLayouts();
+        if (mapContentsPane()) mapContentsPane()->SaveTableColumnLayouts();
     };
     s.contentsMapScale = [] {
-        if (CKvMapContent* t = theTree()) t->UpdateMapScale(false);
+        if (CKvMapContent* t = mapContentsTree()) t->UpdateMapScale(false);
     };
     s.insertMapFrameNode = [](IMap* map) {
-        CKvMapContent* t = theTree();
+        CKvMapContent* t = mapContentsTree();
         if (!t || !map || FindItemNode(t, map, nullptr, false)) return;
         // The placeholder goes once a map is listed.
         for (int i = t->topLevelItemCount() - 1; i >= 0; --i)
@@ -91,7 +91,7 @@ void install(CMainFrame& frame)
         t->mapFrameCount = std::max(1, t->topLevelItemCount());
     };
     s.deleteMapFrameNode = [](IMap* map) {
-        if (CKvMapContent* t = theTree())
+        if (CKvMapContent* t = mapContentsTree())
             if (QTreeWidgetItem* node = FindItemNode(t, map, nullptr, false)) {
                 t->DeleteNode(node);
                 t->mapFrameCount = std::max(1, t->topLevelItemCount());
@@ -99,7 +99,7 @@ void install(CMainFrame& frame)
     };
 }
 
-void remove(CMainFrame&)
+void removeMapContentsPane(CMainFrame&)
 {
     DocumentServices& s = documentServices();
     s.contentsLayerAdded = nullptr;
@@ -115,17 +115,17 @@ void remove(CMainFrame&)
     s.contentsMapScale = nullptr;
     s.insertMapFrameNode = nullptr;
     s.deleteMapFrameNode = nullptr;
-    if (CWorkSpaceBar* pane = thePane()) pane->SetContentsMap(nullptr);
+    if (CWorkSpaceBar* pane = mapContentsPane()) pane->SetContentsMap(nullptr);
 }
 
 // Registered when the program starts: the frame calls it once it is made.
-const bool registered = [] {
-    framePanes().created.push_back(&install);
-    framePanes().destroyed.push_back(&remove);
+const bool mapContentsPaneRegistered = [] {
+    framePanes().created.push_back(&installMapContentsPane);
+    framePanes().destroyed.push_back(&removeMapContentsPane);
     return true;
 }();
 }  // namespace
 
-CWorkSpaceBar* MapContentsPane() { return thePane(); }
+CWorkSpaceBar* MapContentsPane() { return mapContentsPane(); }
 
 }  // namespace kv::panes

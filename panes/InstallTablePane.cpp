@@ -21,7 +21,7 @@
 namespace kv::panes {
 
 namespace {
-QPointer<CWorkSpaceTableBar>& thePane()
+QPointer<CWorkSpaceTableBar>& tableContentsPane()
 {
     static QPointer<CWorkSpaceTableBar> pane;
     return pane;
@@ -29,7 +29,7 @@ QPointer<CWorkSpaceTableBar>& thePane()
 
 std::vector<kv::com::ComPtr<ITableSource>> listedTables()
 {
-    CWorkSpaceTableBar* p = thePane();
+    CWorkSpaceTableBar* p = tableContentsPane();
     return p ? p->tree()->ListedTableSources() : std::vector<kv::com::ComPtr<ITableSource>>();
 }
 
@@ -42,45 +42,47 @@ void noteUnopenedTable(const QString& name, const QString& reason)
                                         : QStringLiteral("The data of the table \"%1\" cannot be opened: %2").arg(name, reason));
 }
 
-void install(CMainFrame& frame)
+void installTableContentsPane(CMainFrame& frame)
 {
     auto* pane = CreateDockedPane<CWorkSpaceTableBar>(frame, kv::ids::ID_PANE_TABLE_CONTENTS);
     if (!pane) return;
-    thePane() = pane;
+    tableContentsPane() = pane;
     pane->tree()->hooks.unopenedTable = &noteUnopenedTable;
 
     // The frame's add-table command and the tables' editing commands are the pane's.
     for (int id : {kv::ids::ID_TABLES_ADD_FROM_FILE, kv::ids::ID_TABLES_START_EDITING, kv::ids::ID_TABLES_STOP_EDITING,
                    kv::ids::ID_TABLES_SAVE_EDITS}) {
         frame.onCommand(id, [id] {
-            if (thePane()) thePane()->RunCommand(id);
+            if (tableContentsPane()) tableContentsPane()->RunCommand(id);
         });
-        frame.onUpdate(id, [id](kv::framework::CmdUI& ui) { ui.Enable(thePane() && thePane()->CommandEnabled(id)); });
+        frame.onUpdate(id, [id](kv::framework::CmdUI& ui) {
+            ui.Enable(tableContentsPane() && tableContentsPane()->CommandEnabled(id));
+        });
     }
 
     DocumentServices& s = documentServices();
     s.serializeTableSources = [](XmlNode element, bool loading) {
-        if (thePane()) thePane()->tree()->SerializeTableSources(element, loading);
+        if (tableContentsPane()) tableContentsPane()->tree()->SerializeTableSources(element, loading);
     };
     s.resetTableContents = [] {
-        if (thePane()) thePane()->ResetContents();
+        if (tableContentsPane()) tableContentsPane()->ResetContents();
     };
     // The document's closing check stops the edits as the command does, so
     // the flag follows the sessions it ends.
     s.editTables = [](int action, bool ask) {
-        if (!thePane()) return 0;
-        return action == 2 && ask ? thePane()->OnStopEditing() : thePane()->EditTables(action, ask);
+        if (!tableContentsPane()) return 0;
+        return action == 2 && ask ? tableContentsPane()->OnStopEditing() : tableContentsPane()->EditTables(action, ask);
     };
     // Joins and relates are made with the tables of the table contents.
     kv::engine::joinBuilderUi() = [](IUnknown* item, IUnknown*) -> kv::com::ComPtr<IJoin> {
-        return CDlgJoin::BuildJoin(item, listedTables(), thePane());
+        return CDlgJoin::BuildJoin(item, listedTables(), tableContentsPane());
     };
     kv::engine::relateBuilderUi() = [](const std::string& name, IUnknown* item, IUnknown*) -> kv::com::ComPtr<IRelate> {
-        return CDlgJoin::BuildRelate(name, item, listedTables(), thePane());
+        return CDlgJoin::BuildRelate(name, item, listedTables(), tableContentsPane());
     };
 }
 
-void remove(CMainFrame&)
+void removeTableContentsPane(CMainFrame&)
 {
     DocumentServices& s = documentServices();
     s.serializeTableSources = nullptr;
@@ -90,13 +92,13 @@ void remove(CMainFrame&)
     kv::engine::relateBuilderUi() = nullptr;
 }
 
-const bool registered = [] {
-    framePanes().created.push_back(&install);
-    framePanes().destroyed.push_back(&remove);
+const bool tableContentsPaneRegistered = [] {
+    framePanes().created.push_back(&installTableContentsPane);
+    framePanes().destroyed.push_back(&removeTableContentsPane);
     return true;
 }();
 }  // namespace
 
-CWorkSpaceTableBar* TableContentsPane() { return thePane(); }
+CWorkSpaceTableBar* TableContentsPane() { return tableContentsPane(); }
 
 }  // namespace kv::panes

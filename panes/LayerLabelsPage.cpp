@@ -39,7 +39,7 @@ W* named(W* w, const char* name)
     return w;
 }
 
-QString scaleText(double denominator)
+QString scaleLimitText(double denominator)
 {
     return denominator > 0 ? QLocale::c().toString(denominator, 'f', 0) : QString();
 }
@@ -139,7 +139,7 @@ void LayerLabelsPage::Activate(QWidget* parent, const QRect&, bool)
     auto scaleRow = [&](const QString& label, QLineEdit*& edit, const char* name, double value) {
         const int row = limits->rowCount();
         limits->addWidget(new QLabel(label, range), row, 1);
-        edit = named(new QLineEdit(scaleText(value), range), name);
+        edit = named(new QLineEdit(scaleLimitText(value), range), name);
         limits->addWidget(edit, row, 2);
         QObject::connect(edit, &QLineEdit::textEdited, range, [this] { ownScales_->setChecked(true); });
     };
@@ -282,7 +282,7 @@ bool LayerLabelsPage::Apply()
         else if (maximum > 0 && minimum > maximum)
             problem = QStringLiteral("The labels would never be shown: the zoomed-in limit 1:%1 must be a smaller number "
                                      "than the zoomed-out limit 1:%2.")
-                          .arg(scaleText(minimum), scaleText(maximum));
+                          .arg(scaleLimitText(minimum), scaleLimitText(maximum));
         if (!problem.isEmpty()) {
             kv::framework::UiSeam::messageBox(problem, QString(), kv::framework::MB_OK | kv::framework::MB_ICONWARNING,
                                               parent_);

@@ -47,7 +47,7 @@ constexpr ClassificationMethod kMethods[] = {ClassificationMethod::NaturalBreaks
                                              ClassificationMethod::Quantile};
 
 template <class W>
-W* named(W* widget, const char* name)
+W* namedWidget(W* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -131,7 +131,7 @@ private:
 
 QTreeWidget* classTree(QWidget* parent, const char* name, const QString& middle)
 {
-    auto* tree = named(new QTreeWidget(parent), name);
+    auto* tree = namedWidget(new QTreeWidget(parent), name);
     tree->setColumnCount(3);
     tree->setHeaderLabels({QStringLiteral("Symbol"), middle, QStringLiteral("Label")});
     tree->setRootIsDecorated(false);
@@ -219,7 +219,7 @@ void LayerSymbologyPage::Activate(QWidget* parent, const QRect&, bool)
     auto* layout = new QHBoxLayout(parent);
     auto* left = new QVBoxLayout;
     left->addWidget(new QLabel(QStringLiteral("Show:"), parent));
-    kinds_ = named(new QListWidget(parent), "rendererKind");
+    kinds_ = namedWidget(new QListWidget(parent), "rendererKind");
     kinds_->addItems({QStringLiteral("Single symbol"), QStringLiteral("Unique values"), QStringLiteral("Graduated colors")});
     kinds_->setFixedWidth(140);
     left->addWidget(kinds_);
@@ -245,12 +245,12 @@ QWidget* LayerSymbologyPage::buildSinglePage()
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(new QLabel(QStringLiteral("Draw all features with the same symbol."), page));
     auto* form = new QFormLayout;
-    singleSymbol_ = named(new CSymbolButton(page), "singleSymbol");
+    singleSymbol_ = namedWidget(new CSymbolButton(page), "singleSymbol");
     singleSymbol_->setFixedSize(120, 40);
     singleSymbol_->kind = symbolKind_;
     singleSymbol_->chooser = [this](QWidget*, const std::string&, ISymbol* current) { return chooseSymbol(current); };
     QObject::connect(singleSymbol_, &CSymbolButton::symbolChanged, page, [this] { changed(); });
-    singleLabel_ = named(new QLineEdit(page), "singleLabel");
+    singleLabel_ = namedWidget(new QLineEdit(page), "singleLabel");
     QObject::connect(singleLabel_, &QLineEdit::textChanged, page, [this] { changed(); });
     form->addRow(QStringLiteral("Symbol:"), singleSymbol_);
     form->addRow(QStringLiteral("Label:"), singleLabel_);
@@ -264,9 +264,9 @@ QWidget* LayerSymbologyPage::buildUniquePage()
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* form = new QFormLayout;
-    uniqueField_ = named(new QComboBox(page), "uniqueField");
+    uniqueField_ = namedWidget(new QComboBox(page), "uniqueField");
     fillFields(uniqueField_, class_.get(), false);
-    uniqueRamp_ = named(new ColorRampCombo(page), "uniqueRamp");
+    uniqueRamp_ = namedWidget(new ColorRampCombo(page), "uniqueRamp");
     uniqueRamp_->setRamp("Pastel");
     form->addRow(QStringLiteral("Value Field:"), uniqueField_);
     form->addRow(QStringLiteral("Color ramp:"), uniqueRamp_);
@@ -276,7 +276,7 @@ QWidget* LayerSymbologyPage::buildUniquePage()
     layout->addWidget(valueList_, 1);
     auto* buttons = new QHBoxLayout;
     auto button = [&](const char* name, const QString& text, auto&& run) {
-        auto* b = named(new QPushButton(text, page), name);
+        auto* b = namedWidget(new QPushButton(text, page), name);
         QObject::connect(b, &QPushButton::clicked, page, run);
         buttons->addWidget(b);
     };
@@ -308,14 +308,14 @@ QWidget* LayerSymbologyPage::buildGraduatedPage()
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* form = new QFormLayout;
-    classField_ = named(new QComboBox(page), "classField");
+    classField_ = namedWidget(new QComboBox(page), "classField");
     fillFields(classField_, class_.get(), true);
-    method_ = named(new QComboBox(page), "classMethod");
+    method_ = namedWidget(new QComboBox(page), "classMethod");
     for (const char* m : kMethodNames) method_->addItem(QString::fromLatin1(m));
-    classCount_ = named(new QSpinBox(page), "classCount");
+    classCount_ = namedWidget(new QSpinBox(page), "classCount");
     classCount_->setRange(1, kMaxClasses);
     classCount_->setValue(5);
-    classRamp_ = named(new ColorRampCombo(page, ColorRampCombo::Kinds::Smooth), "classRamp");
+    classRamp_ = namedWidget(new ColorRampCombo(page, ColorRampCombo::Kinds::Smooth), "classRamp");
     form->addRow(QStringLiteral("Field:"), classField_);
     form->addRow(QStringLiteral("Method:"), method_);
     form->addRow(QStringLiteral("Classes:"), classCount_);

@@ -90,7 +90,7 @@ bool CWorkSpaceBar::ShowMapProperties(int page, IMap* map)
 namespace {
 // The main frame's Properties of the map (the map's context menu): the
 // active map's sheet.
-const bool registered = [] {
+const bool mapPropertiesCommandRegistered = [] {
     framePanes().created.push_back([](CMainFrame& frame) {
         frame.onCommand(ID_MAP_PROPERTIES, [] {
             if (CWorkSpaceBar* pane = MapContentsPane()) pane->ShowMapProperties(-1, nullptr);

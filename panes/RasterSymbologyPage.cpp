@@ -33,10 +33,10 @@ using kv::engine::ColorRamp;
 
 namespace {
 const char* const kKindNames[] = {"RGB Composite", "Stretched", "Unique Values", "Classified"};
-const char* const kMethodNames[] = {"Natural Breaks", "Equal Interval", "Quantile"};
-constexpr kv::engine::ClassificationMethod kMethods[] = {kv::engine::ClassificationMethod::NaturalBreaks,
-                                                         kv::engine::ClassificationMethod::EqualInterval,
-                                                         kv::engine::ClassificationMethod::Quantile};
+const char* const kClassMethodNames[] = {"Natural Breaks", "Equal Interval", "Quantile"};
+constexpr kv::engine::ClassificationMethod kClassMethods[] = {kv::engine::ClassificationMethod::NaturalBreaks,
+                                                              kv::engine::ClassificationMethod::EqualInterval,
+                                                              kv::engine::ClassificationMethod::Quantile};
 constexpr double kDefaultDeviations = 2.0;
 constexpr int kSwatchWidth = 28, kSwatchHeight = 14;
 
@@ -220,7 +220,7 @@ QWidget* RasterSymbologyPage::buildClassified(QWidget* parent)
     form->addRow(QStringLiteral("Band:"), classBand_);
     classMethod_ = new QComboBox(page);
     classMethod_->setObjectName(QStringLiteral("classMethod"));
-    for (const char* m : kMethodNames) classMethod_->addItem(QString::fromLatin1(m));
+    for (const char* m : kClassMethodNames) classMethod_->addItem(QString::fromLatin1(m));
     form->addRow(QStringLiteral("Method:"), classMethod_);
     classCount_ = new QSpinBox(page);
     classCount_->setObjectName(QStringLiteral("classCount"));
@@ -386,7 +386,7 @@ bool RasterSymbologyPage::classify()
         return false;
     }
     const kv::engine::Classification c =
-        kv::engine::Classify(std::move(values), kMethods[std::max(0, classMethod_->currentIndex())], classCount_->value());
+        kv::engine::Classify(std::move(values), kClassMethods[std::max(0, classMethod_->currentIndex())], classCount_->value());
     if (c.breaks.empty()) {
         warn(parent_, QStringLiteral("Band %1 has no values to classify.").arg(band));
         return false;

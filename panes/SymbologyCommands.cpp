@@ -34,7 +34,7 @@ QString chooseSymbologyFile(bool open, QWidget* parent)
     return chosen.accepted && !chosen.files.isEmpty() ? chosen.files.front() : QString();
 }
 
-void showMessage(const QString& text, QWidget* parent) { UiSeam::messageBox(text, QString(), MB_OK, parent); }
+void showSymbologyMessage(const QString& text, QWidget* parent) { UiSeam::messageBox(text, QString(), MB_OK, parent); }
 }  // namespace
 
 void CWorkSpaceBar::OnExportSymbology()
@@ -69,7 +69,7 @@ void CWorkSpaceBar::OnImportSymbology()
     kv::engine::Symbology symbology;
     if (!readSymbology(path, symbology)) return;
     if (!kv::engine::applySymbology(symbology, layer.get())) {
-        showMessage(LoadLocalizedString(IDS_SYMBOLOGY_TYPE_MISMATCH_WITH_THE), this);
+        showSymbologyMessage(LoadLocalizedString(IDS_SYMBOLOGY_TYPE_MISMATCH_WITH_THE), this);
         return;
     }
     RefreshContentsControl(contentsControl_.get(), layer.get());
@@ -99,7 +99,7 @@ void CWorkSpaceBar::OnImportSymbologyToLayers()
             mismatch = true;
         }
     }
-    if (mismatch) showMessage(LoadLocalizedString(IDS_SOME_LAYER_TYPES_MISMATCH_WITH), this);
+    if (mismatch) showSymbologyMessage(LoadLocalizedString(IDS_SOME_LAYER_TYPES_MISMATCH_WITH), this);
     if (applied) {
         refreshMainFrame();
         if (CKestrava3View* v = view()) v->SetDocumentModified();

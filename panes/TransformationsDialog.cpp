@@ -26,7 +26,7 @@ using kv::com::ComPtr;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString transformationText(const std::string& s) { return QString::fromStdString(s); }
 
 std::string nameOf(IGeographicCoordinateSystem* gcs) { return gcs ? gcs->name() : std::string(); }
 
@@ -87,7 +87,7 @@ bool CDlgTransformations::OnInitDialog()
 void CDlgTransformations::FillList(bool selectLast)
 {
     list_->clear();
-    for (const auto& t : transformations) list_->addItem(qs(t->name()));
+    for (const auto& t : transformations) list_->addItem(transformationText(t->name()));
     if (selectLast && list_->count() > 0) {
         list_->setCurrentRow(list_->count() - 1);
         list_->item(list_->count() - 1)->setSelected(true);
@@ -203,7 +203,7 @@ CDlgNewTrans::CDlgNewTrans(IGeographicTransform* t, int listed, QWidget* parent)
     // A name the user has not typed follows the chosen operation.
     connect(operations_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         const int i = item ? item->data(0, Qt::UserRole).toInt() : -1;
-        if (i >= 0 && size_t(i) < candidates_.size() && !name_->isModified()) name_->setText(qs(candidates_[size_t(i)].name));
+        if (i >= 0 && size_t(i) < candidates_.size() && !name_->isModified()) name_->setText(transformationText(candidates_[size_t(i)].name));
     });
 }
 
@@ -211,7 +211,7 @@ bool CDlgNewTrans::OnInitDialog()
 {
     const QString fallback = listed_ > 0 ? QStringLiteral("New Transformation %1").arg(listed_)
                                          : QStringLiteral("New Transformation");
-    name_->setText(transformation ? qs(transformation->name()) : fallback);
+    name_->setText(transformation ? transformationText(transformation->name()) : fallback);
     {
         const QSignalBlocker a(source_), b(target_);
         for (const auto& sr : offeredSystems) {
@@ -229,7 +229,7 @@ bool CDlgNewTrans::OnInitDialog()
     }
     listOperations();
     if (transformation && !transformation->authority().empty())
-        chooseOperation(qs(transformation->authority() + ":" + std::to_string(transformation->code())));
+        chooseOperation(transformationText(transformation->authority() + ":" + std::to_string(transformation->code())));
     return true;
 }
 
@@ -243,7 +243,7 @@ void CDlgNewTrans::setSystem(QComboBox* box, ISpatialReference* sr)
     if (found < 0) {
         found = int(systems_.size());
         systems_.push_back(gcs);
-        for (QComboBox* b : {source_, target_}) b->addItem(qs(gcs->name()), found);
+        for (QComboBox* b : {source_, target_}) b->addItem(transformationText(gcs->name()), found);
     }
     box->setCurrentIndex(box->findData(found));
 }
@@ -266,11 +266,11 @@ void CDlgNewTrans::listOperations()
     candidates_ = kv::engine::listDatumOperations(from.get(), to.get());
     for (size_t i = 0; i < candidates_.size(); ++i) {
         const auto& op = candidates_[i];
-        const QString code = op.authority.empty() ? QString() : qs(op.authority + ":" + op.code);
-        const QString accuracy = op.accuracy >= 0 ? qs(kv::com::doubleToChars(op.accuracy)) : QStringLiteral("unknown");
-        auto* item = new QTreeWidgetItem(operations_, {qs(op.name), code, accuracy, qs(op.area)});
+        const QString code = op.authority.empty() ? QString() : transformationText(op.authority + ":" + op.code);
+        const QString accuracy = op.accuracy >= 0 ? transformationText(kv::com::doubleToChars(op.accuracy)) : QStringLiteral("unknown");
+        auto* item = new QTreeWidgetItem(operations_, {transformationText(op.name), code, accuracy, transformationText(op.area)});
         item->setData(0, Qt::UserRole, int(i));
-        item->setToolTip(3, qs(op.area));
+        item->setToolTip(3, transformationText(op.area));
         if (!op.usable) {
             item->setText(0, item->text(0) + QStringLiteral(" (grid not installed)"));
             item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));

@@ -8,7 +8,7 @@
 namespace kv::tables {
 namespace {
 
-const bool registered = [] {
+const bool addToLayoutRegistered = [] {
     tableToolServices().addTableToLayout = [](IUnknown* source, IFeatureFilter* filter, int32_t columns,
                                               const std::vector<int32_t>& widths) {
         const auto& add = documentServices().addTableToLayout;

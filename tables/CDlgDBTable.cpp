@@ -19,7 +19,6 @@
 using kv::com::ComPtr;
 using kv::engine::FieldValue;
 using namespace kv::ids;
-using namespace kv::tables;
 
 namespace {
 // Green marks stand for the highlighted records while only the selected ones are shown.

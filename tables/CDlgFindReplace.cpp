@@ -1,6 +1,5 @@
 #include "tables/CDlgFindReplace.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -20,21 +19,10 @@
 #include "tables/CDlgDBTable.h"
 #include "tables/CDlgTable.h"
 #include "tables/SearchHistory.h"
+#include "tables/WaitCursor.h"
 
 using kv::com::ComPtr;
-
-namespace {
-
-// A wait cursor while a service runs, taken down on every path.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-}  // namespace
+using kv::tables::WaitCursor;
 
 CDlgFindReplace::Remembered& CDlgFindReplace::remembered()
 {

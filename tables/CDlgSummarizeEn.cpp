@@ -24,11 +24,25 @@
 #include "tables/WaitCursor.h"
 
 using namespace kv::ids;
-using namespace kv::tables;
 using kv::com::ComPtr;
 using kv::engine::FieldValue;
 using kv::framework::setControlId;
 using kv::framework::UiSeam;
+using kv::tables::kSummaryInteger;
+using kv::tables::kSummaryText;
+using kv::tables::MakeSummaryColumnNames;
+using kv::tables::StatisticColumnType;
+using kv::tables::StatisticsForFieldType;
+using kv::tables::SummaryAccumulator;
+using kv::tables::SummaryCheckedField;
+using kv::tables::SummaryOutputKind;
+using kv::tables::summaryOutputKind;
+using kv::tables::SummaryStatistic;
+using kv::tables::summaryStatisticInfo;
+using kv::tables::SummaryTable;
+using kv::tables::WaitCursor;
+using kv::tables::WriteSummaryDbase;
+using kv::tables::WriteSummaryText;
 
 namespace {
 

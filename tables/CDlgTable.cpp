@@ -29,7 +29,6 @@
 using kv::com::ComPtr;
 using kv::engine::FieldValue;
 using namespace kv::ids;
-using namespace kv::tables;
 
 TableWindowHooks& tableWindowHooks()
 {

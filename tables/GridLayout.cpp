@@ -58,8 +58,8 @@ public:
     SavedGridLayout layout;
 };
 
-struct Registrar {
-    Registrar()
+struct GridLayoutHooksRegistrar {
+    GridLayoutHooksRegistrar()
     {
         auto& hooks = tableWindowHooks();
         hooks.saveGridLayout = [](TableWindow& window) {
@@ -74,7 +74,7 @@ struct Registrar {
         };
         hooks.saveColumnLayout = [](CDlgTable& window) { StoreColumnLayout(window); };
     }
-} registrar;
+} gridLayoutHooksRegistrar;
 
 }  // namespace
 

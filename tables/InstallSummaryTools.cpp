@@ -75,7 +75,7 @@ void installCommands(CMainFrame& frame)
                    [&frame](kv::framework::CmdUI& ui) { ui.Enable(frame.mapViewWnd() != nullptr); });
 }
 
-const bool registered = [] {
+const bool summaryToolsRegistered = [] {
     tableToolServices().summarize = &runSummarize;
     tableToolServices().layerStatistics = &runLayerStatistics;
     tableToolServices().tableStatistics = &runTableStatistics;

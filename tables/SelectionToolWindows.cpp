@@ -75,7 +75,7 @@ CKestrava3View* mainView()
     return frame ? frame->mapViewWnd() : nullptr;
 }
 
-void installCommands(CMainFrame& frame)
+void installSelectionCommands(CMainFrame& frame)
 {
     kv::document::SetSelectionSettingsOwner(CKestrava3App::theApp());
     frame.onCommand(kv::ids::ID_SELECTION_BY_ATTRIBUTES,
@@ -86,8 +86,8 @@ void installCommands(CMainFrame& frame)
         frame.onUpdate(id, [&frame](kv::framework::CmdUI& ui) { ui.Enable(frame.mapViewWnd() != nullptr); });
 }
 
-const bool registered = [] {
-    framePanes().created.push_back(&installCommands);
+const bool selectionToolsRegistered = [] {
+    framePanes().created.push_back(&installSelectionCommands);
     tableToolServices().showSelectByAttributes = [](IMapLayer* layer) {
         ShowSelectByAttributesDialog(mainView(), layer);
     };

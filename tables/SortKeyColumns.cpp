@@ -61,7 +61,7 @@ int SortKeyColumn::compare(uint32_t left, uint32_t right) const
 
 namespace {
 
-struct Entry {
+struct KeyedRow {
     uint64_t bits;
     uint32_t row;
 };
@@ -74,7 +74,7 @@ public:
     explicit RowSorter(const std::vector<SortKeyColumn>& keys) : keys_(keys) {}
 
     // Orders by every key from `from` on, then the row.
-    bool before(const Entry& a, const Entry& b, size_t from) const
+    bool before(const KeyedRow& a, const KeyedRow& b, size_t from) const
     {
         for (size_t k = from; k < keys_.size(); ++k) {
             const int order = keys_[k].compare(a.row, b.row);
@@ -83,9 +83,9 @@ public:
         return a.row < b.row;
     }
 
-    void sortNumbers(std::vector<Entry>& entries) const
+    void sortNumbers(std::vector<KeyedRow>& entries) const
     {
-        std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
+        std::sort(entries.begin(), entries.end(), [this](const KeyedRow& a, const KeyedRow& b) {
             if (a.bits != b.bits) return a.bits < b.bits;
             return before(a, b, 1);
         });
@@ -93,27 +93,27 @@ public:
 
     // The first key is text: sorted by eight bytes at a time, each run of
     // equal bytes by the next eight, so most comparisons stay in one array.
-    void sortTexts(Entry* first, Entry* last, size_t chunk) const
+    void sortTexts(KeyedRow* first, KeyedRow* last, size_t chunk) const
     {
-        std::sort(first, last, [](const Entry& a, const Entry& b) { return a.bits < b.bits; });
-        for (Entry* run = first; run != last;) {
-            Entry* end = run + 1;
+        std::sort(first, last, [](const KeyedRow& a, const KeyedRow& b) { return a.bits < b.bits; });
+        for (KeyedRow* run = first; run != last;) {
+            KeyedRow* end = run + 1;
             while (end != last && end->bits == run->bits) ++end;
             if (end - run > 1) {
                 bool longer = false, sameSize = true;
                 const size_t size = keys_[0].textSize(run->row);
-                for (Entry* e = run; e != end; ++e) {
+                for (KeyedRow* e = run; e != end; ++e) {
                     const size_t n = keys_[0].textSize(e->row);
                     longer = longer || n > (chunk + 1) * 8;
                     sameSize = sameSize && n == size;
                 }
                 if (longer && chunk + 1 < kChunkLimit) {
-                    for (Entry* e = run; e != end; ++e) e->bits = keys_[0].textChunk(e->row, chunk + 1);
+                    for (KeyedRow* e = run; e != end; ++e) e->bits = keys_[0].textChunk(e->row, chunk + 1);
                     sortTexts(run, end, chunk + 1);
                 } else {
                     // Every byte was seen: texts of one length are equal, and the next keys decide.
                     const size_t from = !longer && sameSize ? 1 : 0;
-                    std::sort(run, end, [this, from](const Entry& a, const Entry& b) { return before(a, b, from); });
+                    std::sort(run, end, [this, from](const KeyedRow& a, const KeyedRow& b) { return before(a, b, from); });
                 }
             }
             run = end;
@@ -134,7 +134,7 @@ std::vector<uint32_t> SortRowOrder(const std::vector<SortKeyColumn>& keys, size_
                                    const std::atomic<bool>* cancel)
 {
     // The first key's bits travel with the row.
-    std::vector<Entry> entries(rows);
+    std::vector<KeyedRow> entries(rows);
     const SortKeyColumn* first = keys.empty() ? nullptr : &keys.front();
     for (uint32_t r = 0; r < rows; ++r) entries[r] = {first ? first->orderedBits(r) : 0, r};
     if (cancel && cancel->load(std::memory_order_relaxed)) return {};

@@ -1,7 +1,5 @@
 #include "tables/TableCalculatorCommands.h"
 
-#include <QApplication>
-
 #include "common/data/FeatureAccess.h"
 #include "common/data/FieldList.h"
 #include "common/layers/LayerFunctions.h"
@@ -17,11 +15,13 @@
 #include "tables/CDlgTable.h"
 #include "tables/FieldAlteration.h"
 #include "tables/FieldCalculation.h"
+#include "tables/WaitCursor.h"
 
 using kv::com::ComPtr;
 using kv::framework::UiSeam;
 using kv::tables::FieldCalculation;
 using kv::tables::FieldCalculationOutcome;
+using kv::tables::WaitCursor;
 using namespace kv::ids;
 
 QString& LayerCalculatorExpression()
@@ -31,13 +31,6 @@ QString& LayerCalculatorExpression()
 }
 
 namespace {
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // Whether a field can take calculated values: not the key, a shape or a binary object.
 bool calculable(IFields* fields, int field)

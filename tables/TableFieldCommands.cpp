@@ -18,7 +18,11 @@
 
 using kv::com::ComPtr;
 using namespace kv::ids;
-using namespace kv::tables;
+using kv::tables::FieldSource;
+using kv::tables::IsObjectFieldType;
+using kv::tables::kNoField;
+using kv::tables::RunDeleteField;
+using kv::tables::TableWindow;
 
 namespace {
 

@@ -16,7 +16,7 @@
 using kv::com::ComPtr;
 using kv::framework::UiSeam;
 using namespace kv::ids;
-using namespace kv::tables;
+using kv::tables::TableWindow;
 
 TableToolServices& tableToolServices()
 {

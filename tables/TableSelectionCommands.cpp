@@ -23,7 +23,7 @@ using namespace kv::ids;
 
 namespace {
 
-int32_t selectedCount(CDlgTable& w)
+int32_t layerSelectionCount(CDlgTable& w)
 {
     auto selection = w.layer().query<IFeatureSelection>();
     return selection ? std::max(0, selection->count()) : 0;
@@ -197,13 +197,13 @@ bool tableSelectionCommandEnabled(CDlgTable& w, int id, bool& known)
     case ID_TABLE_SWITCH_SELECTION:
         return true;
     case ID_TABLE_CLEAR_SELECTION:
-        return w.showMode() == 1 ? w.recordsShown() > 0 : selectedCount(w) > 0;
+        return w.showMode() == 1 ? w.recordsShown() > 0 : layerSelectionCount(w) > 0;
     case ID_TABLE_SELECT_UNSELECT:
         return TableNavigationAllowed(id);
     case ID_TABLE_ZOOM_TO_SELECTED:
-        return TableNavigationAllowed(id) && selectedCount(w) > 0;
+        return TableNavigationAllowed(id) && layerSelectionCount(w) > 0;
     case ID_TABLE_DELETE_SELECTED:
-        return !w.noWholeNumberIds() && selectedCount(w) > 0 && w.IsEditable();
+        return !w.noWholeNumberIds() && layerSelectionCount(w) > 0 && w.IsEditable();
     case ID_TABLE_ZOOM_TO_HIGHLIGHTED:
         // Zooming changes the scale: a fixed scale forbids it as it forbids Zoom To Selected.
         return highlightCommandsOn(w) && TableNavigationAllowed(ID_TABLE_ZOOM_TO_SELECTED);
@@ -249,7 +249,7 @@ bool runTableSelectionCommand(CDlgTable& w, int id)
         zoomTo(GetLayerSelectionEnvelope(layer.get()).get());
         break;
     case ID_TABLE_DELETE_SELECTED: {
-        if (selectedCount(w) <= 0 || !w.IsEditable()) break;
+        if (layerSelectionCount(w) <= 0 || !w.IsEditable()) break;
         CMapFrameData* frame = CKestrava3View::FindMapFrameById(CDlgTable::view(), w.mapId());
         if (frame && editingServices().callDeleteFeaturesWithUndo(frame->Map.get(), layer.query<IMapLayer>().get()))
             w.ReloadTableGrid(false);

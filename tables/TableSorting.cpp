@@ -165,15 +165,15 @@ void sortByColumn(TableWindow& window, int column, bool ascending)
 
 // The grid sorting by one column (a restored sort, or the commands): the rows
 // are reordered here, so the grid has nothing left to do.
-struct Registrar {
-    Registrar()
+struct SortRowsHookRegistrar {
+    SortRowsHookRegistrar()
     {
         tableWindowHooks().sortRows = [](TableWindow& window, int column, bool ascending, std::vector<int32_t>&) {
             sortRows(window, {column}, column, ascending);
             return false;
         };
     }
-} registrar;
+} sortRowsHookRegistrar;
 
 }  // namespace
 

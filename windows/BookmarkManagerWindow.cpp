@@ -26,7 +26,7 @@ void installCommands(CMainFrame& frame)
     });
 }
 
-const bool registered = [] {
+const bool bookmarkManagerRegistered = [] {
     framePanes().created.push_back(&installCommands);
     return true;
 }();

@@ -31,7 +31,7 @@ using namespace kv::windows;
 
 namespace {
 
-constexpr int kTemplate = 3500;
+constexpr int kGotoXYTemplate = 3500;
 constexpr int kFirstHistoryCommand = 7000;
 // The geographic system of the degree histories: WGS 84 in degrees.
 constexpr int kGeographicCode = 124;
@@ -48,7 +48,7 @@ QString notationName(int notation)
 
 }  // namespace
 
-CDlgGotoXY::CDlgGotoXY(CKestrava3View* view) : CKvDialog(kTemplate, view), view_(view)
+CDlgGotoXY::CDlgGotoXY(CKestrava3View* view) : CKvDialog(kGotoXYTemplate, view), view_(view)
 {
     setWindowTitle(tr("Go To X, Y"));
     setWindowFlag(Qt::Tool);

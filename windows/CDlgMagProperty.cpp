@@ -9,10 +9,10 @@
 #include "platform/framework/ControlId.h"
 
 namespace {
-constexpr int kTemplate = 7800;
+constexpr int kMagPropertyTemplate = 7800;
 }
 
-CDlgMagProperty::CDlgMagProperty(QWidget* parent) : CKvDialog(kTemplate, parent)
+CDlgMagProperty::CDlgMagProperty(QWidget* parent) : CKvDialog(kMagPropertyTemplate, parent)
 {
     setWindowTitle(tr("Magnifier Properties"));
     combo_ = new QComboBox(this);

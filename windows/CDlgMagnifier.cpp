@@ -19,11 +19,11 @@ using kv::com::ComPtr;
 using namespace kv::framework;
 
 namespace {
-constexpr int kTemplate = 7900;
+constexpr int kMagnifierTemplate = 7900;
 }
 
 CDlgMagnifier::CDlgMagnifier(CKestrava3View* view, IMapCtrl* mapCtrl)
-    : CKvDialog(kTemplate, view ? view->window() : nullptr), picture_([this] { update(); }), view_(view),
+    : CKvDialog(kMagnifierTemplate, view ? view->window() : nullptr), picture_([this] { update(); }), view_(view),
       mapCtrl_(mapCtrl)
 {
     setWindowTitle(tr("Magnifier"));

@@ -28,7 +28,7 @@ using namespace kv::ids;
 
 namespace {
 
-constexpr int kTemplate = 8100;
+constexpr int kMapViewerTemplate = 8100;
 
 // The viewer hears its own control's mouse and drawing, and the main
 // control's finished drawings (the main map changed: the viewer draws again).
@@ -87,7 +87,7 @@ void unadvise(IMapCtrl* ctrl, uint32_t cookie)
 
 }  // namespace
 
-CDlgMapViewer::CDlgMapViewer(CKestrava3View* view, IMap* map) : CKvDialog(kTemplate, nullptr), view_(view), map_(map)
+CDlgMapViewer::CDlgMapViewer(CKestrava3View* view, IMap* map) : CKvDialog(kMapViewerTemplate, nullptr), view_(view), map_(map)
 {
     setWindowTitle(tr("Viewer"));
     setWindowFlag(Qt::Tool);

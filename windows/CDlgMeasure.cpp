@@ -32,7 +32,7 @@ using namespace kv::ids;
 
 namespace {
 
-constexpr int kTemplate = 8300;
+constexpr int kMeasureTemplate = 8300;
 const QString kLineEnd = QStringLiteral("\r\n");
 
 bool isPathTool(int id) { return id == ID_LINE_MEASUREMENT || id == ID_AREA_MEASUREMENT; }
@@ -50,7 +50,7 @@ struct ShapeMeasures {
 }  // namespace
 
 CDlgMeasure::CDlgMeasure(CKestrava3View* view)
-    : CKvDialog(kTemplate, view), view_(view), distanceMenuId_(ID_MEASURE_UNIT_METERS), areaMenuId_(IDS_SQUARE_METERS)
+    : CKvDialog(kMeasureTemplate, view), view_(view), distanceMenuId_(ID_MEASURE_UNIT_METERS), areaMenuId_(IDS_SQUARE_METERS)
 {
     setWindowTitle(tr("Measure"));
     setWindowFlag(Qt::Tool);
@@ -397,7 +397,7 @@ bool CDlgMeasure::event(QEvent* e)
 
 namespace {
 // The map view reaches its Measure window through these.
-const bool registered = [] {
+const bool measureWindowRegistered = [] {
     auto& s = documentServices();
     s.showMeasureWindow = [](CKestrava3View* view) { CDlgMeasure::Show(view); };
     s.showMeasureResult = [](CKestrava3View* view, double segment, double total, double area, bool finished) {

@@ -24,7 +24,7 @@ using namespace kv::framework;
 
 namespace {
 
-constexpr int kTemplate = 7200;
+constexpr int kOverviewTemplate = 7200;
 
 int roundToPixel(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -39,7 +39,7 @@ LayerArray layersOf(IMap* map)
 }  // namespace
 
 CDlgOverview::CDlgOverview(IMapCtrl* mapCtrl, CKestrava3View* view)
-    : CKvDialog(kTemplate, view ? view->window() : nullptr), mapCtrl_(mapCtrl), view_(view), picture_([this] { update(); })
+    : CKvDialog(kOverviewTemplate, view ? view->window() : nullptr), mapCtrl_(mapCtrl), view_(view), picture_([this] { update(); })
 {
     setWindowTitle(tr("Overview"));
     setWindowFlag(Qt::Tool);

@@ -12,11 +12,11 @@
 #include "platform/framework/ControlId.h"
 
 namespace {
-constexpr int kTemplate = 7300;
+constexpr int kOverviewPropTemplate = 7300;
 }
 
 CDlgOverviewProp::CDlgOverviewProp(IMap* map, IMapLayer* reference, QWidget* parent)
-    : CKvDialog(kTemplate, parent), referenceLayer(reference), map_(map)
+    : CKvDialog(kOverviewPropTemplate, parent), referenceLayer(reference), map_(map)
 {
     setWindowTitle(tr("Overview Properties"));
     layers_ = new CLayerComboBox(this);

@@ -16,11 +16,11 @@
 #include "windows/HyperlinkOpening.h"
 
 namespace {
-constexpr int kTemplate = 9700;
+constexpr int kViewLinkTemplate = 9700;
 }
 
 CDlgViewLink::CDlgViewLink(IUnknown* layer, int32_t fid, CKestrava3View* view, QStringList fieldLinks)
-    : CKvDialog(kTemplate, view), layer_(layer), fid_(fid), view_(view), fieldLinks_(std::move(fieldLinks))
+    : CKvDialog(kViewLinkTemplate, view), layer_(layer), fid_(fid), view_(view), fieldLinks_(std::move(fieldLinks))
 {
     setWindowTitle(tr("Hyperlinks"));
     list_ = new QListWidget(this);

@@ -8,7 +8,7 @@
 
 namespace {
 
-void install(CMainFrame& frame)
+void installGotoXYCommand(CMainFrame& frame)
 {
     frame.onCommand(kv::ids::ID_EDIT_GO_TO_XY, [&frame] {
         if (!frame.layoutShown()) CDlgGotoXY::Show(frame.mapViewWnd());
@@ -18,8 +18,8 @@ void install(CMainFrame& frame)
     });
 }
 
-const bool registered = [] {
-    framePanes().created.push_back(&install);
+const bool gotoXYCommandRegistered = [] {
+    framePanes().created.push_back(&installGotoXYCommand);
     return true;
 }();
 

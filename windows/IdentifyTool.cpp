@@ -40,7 +40,7 @@ private:
 };
 
 // The map view makes its Identify tool through this maker.
-const bool registered = [] {
+const bool identifyToolRegistered = [] {
     documentServices().windowTools[kv::ids::ID_IDENTIFY] = [](CKestrava3View* view) {
         return ComPtr<IUnknown>(static_cast<IKvCommand*>(kv::com::make<IdentifyTool>(view).get()));
     };

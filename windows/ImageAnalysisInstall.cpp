@@ -13,7 +13,7 @@
 
 namespace {
 
-QPointer<DlgImageAnalyzer>& thePane()
+QPointer<DlgImageAnalyzer>& imageAnalysisPane()
 {
     static QPointer<DlgImageAnalyzer> pane;
     return pane;
@@ -31,7 +31,7 @@ void follow(CKestrava3View* view, DlgImageAnalyzer* pane)
     }
 }
 
-void install(CMainFrame& frame)
+void installImageAnalysisPane(CMainFrame& frame)
 {
     QDockWidget* dock = frame.dockPane(kv::ids::ID_PANE_IMAGE_ANALYZER);
     if (!dock) return;
@@ -39,7 +39,7 @@ void install(CMainFrame& frame)
     QWidget* placeholder = dock->widget();
     dock->setWidget(pane);
     delete placeholder;
-    thePane() = pane;
+    imageAnalysisPane() = pane;
     follow(frame.mapViewWnd(), pane);
     // Shown: the list holds the active map's raster layers afresh.
     QObject::connect(dock, &QDockWidget::visibilityChanged, pane, [pane, &frame](bool visible) {
@@ -99,17 +99,17 @@ void installOperations()
         DlgImageAnalyzer::operations()[id] = [op = op](DlgImageAnalyzer& pane) { runOperation(pane, op); };
 }
 
-const bool registered = [] {
+const bool imageAnalysisPaneRegistered = [] {
     installOperations();
-    framePanes().created.push_back(&install);
+    framePanes().created.push_back(&installImageAnalysisPane);
     // A layer renamed, shown or hidden in the map contents: its item follows
     // while the pane is shown (a hidden pane refills when shown).
     framePanes().layerChanged.push_back([](CMainFrame&, IUnknown* layer) {
-        if (DlgImageAnalyzer* pane = thePane(); pane && pane->isVisible()) pane->UpdateLayerName(layer);
+        if (DlgImageAnalyzer* pane = imageAnalysisPane(); pane && pane->isVisible()) pane->UpdateLayerName(layer);
     });
     // Another document: the list follows its map.
     framePanes().reset.push_back([](CMainFrame& frame) {
-        if (DlgImageAnalyzer* pane = thePane()) {
+        if (DlgImageAnalyzer* pane = imageAnalysisPane()) {
             follow(frame.mapViewWnd(), pane);
             if (pane->isVisible()) pane->RefreshLayerList(nullptr);
         }
@@ -119,4 +119,4 @@ const bool registered = [] {
 
 }  // namespace
 
-DlgImageAnalyzer* ImageAnalysisPane() { return thePane(); }
+DlgImageAnalyzer* ImageAnalysisPane() { return imageAnalysisPane(); }

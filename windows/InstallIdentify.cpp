@@ -15,7 +15,7 @@
 
 namespace {
 
-QPointer<CDlgIdentify>& thePane()
+QPointer<CDlgIdentify>& identifyPane()
 {
     static QPointer<CDlgIdentify> pane;
     return pane;
@@ -33,7 +33,7 @@ void follow(CKestrava3View* view, CDlgIdentify* pane)
 
 void identify(CMainFrame& frame, CKestrava3View* view, int flags, const QRect& r, bool fromTool)
 {
-    CDlgIdentify* pane = thePane();
+    CDlgIdentify* pane = identifyPane();
     QDockWidget* dock = frame.dockPane(kv::ids::ID_PANE_IDENTIFY);
     if (!pane || !dock || !view) return;
     follow(view, pane);
@@ -58,7 +58,7 @@ void identify(CMainFrame& frame, CKestrava3View* view, int flags, const QRect& r
     }
 }
 
-void install(CMainFrame& frame)
+void installIdentifyPane(CMainFrame& frame)
 {
     QDockWidget* dock = frame.dockPane(kv::ids::ID_PANE_IDENTIFY);
     if (!dock) return;
@@ -66,7 +66,7 @@ void install(CMainFrame& frame)
     QWidget* placeholder = dock->widget();
     dock->setWidget(pane);
     delete placeholder;
-    thePane() = pane;
+    identifyPane() = pane;
     if (auto* view = frame.mapViewWnd()) pane->setView(view);
     // Shown: the layer choice lists the active map's layers afresh.
     QObject::connect(dock, &QDockWidget::visibilityChanged, pane, [pane](bool visible) {
@@ -76,7 +76,7 @@ void install(CMainFrame& frame)
         identify(frame, view, flags, r, fromTool);
     };
     documentServices().identifyFeature = [&frame](IMapLayer* layer, int32_t id) {
-        CDlgIdentify* shown = thePane();
+        CDlgIdentify* shown = identifyPane();
         QDockWidget* identifyDock = frame.dockPane(kv::ids::ID_PANE_IDENTIFY);
         if (!shown || !identifyDock) return;
         identifyDock->show();
@@ -84,28 +84,28 @@ void install(CMainFrame& frame)
         shown->ShowFeature(layer, id);
     };
     documentServices().setIdentifyMapAndDisplay = [](IMap* map, IDisplay* display) {
-        if (CDlgIdentify* shown = thePane()) shown->SetMapAndDisplay(map, display);
+        if (CDlgIdentify* shown = identifyPane()) shown->SetMapAndDisplay(map, display);
     };
 }
 
-void remove(CMainFrame&)
+void removeIdentifyPane(CMainFrame&)
 {
     documentServices().identifyInRect = nullptr;
     documentServices().setIdentifyMapAndDisplay = nullptr;
     documentServices().identifyFeature = nullptr;
-    if (CDlgIdentify* pane = thePane()) pane->ClearResults();
+    if (CDlgIdentify* pane = identifyPane()) pane->ClearResults();
 }
 
-const bool registered = [] {
-    framePanes().created.push_back(&install);
-    framePanes().destroyed.push_back(&remove);
+const bool identifyPaneRegistered = [] {
+    framePanes().created.push_back(&installIdentifyPane);
+    framePanes().destroyed.push_back(&removeIdentifyPane);
     // Another document: the results of the last one go.
     framePanes().reset.push_back([](CMainFrame&) {
-        if (CDlgIdentify* pane = thePane()) pane->ClearResults();
+        if (CDlgIdentify* pane = identifyPane()) pane->ClearResults();
     });
     return true;
 }();
 
 }  // namespace
 
-CDlgIdentify* IdentifyPane() { return thePane(); }
+CDlgIdentify* IdentifyPane() { return identifyPane(); }

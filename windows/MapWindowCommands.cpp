@@ -11,7 +11,7 @@
 
 namespace {
 
-void install(CMainFrame& frame)
+void installMapWindowCommands(CMainFrame& frame)
 {
     frame.onCommand(kv::ids::ID_WINDOW_OVERVIEW, [&frame] {
         if (frame.layoutShown()) return;
@@ -33,8 +33,8 @@ void install(CMainFrame& frame)
         });
 }
 
-const bool registered = [] {
-    framePanes().created.push_back(&install);
+const bool mapWindowCommandsRegistered = [] {
+    framePanes().created.push_back(&installMapWindowCommands);
     return true;
 }();
 

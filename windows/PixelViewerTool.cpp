@@ -92,7 +92,7 @@ void PixelViewerTool::showAtMap(const WKSPoint& point)
 
 namespace {
 // The map view makes its Pixel Viewer through this.
-const bool registered = [] {
+const bool pixelViewerToolRegistered = [] {
     documentServices().windowTools[kv::ids::ID_PIXEL_VIEWER] = [](CKestrava3View*) {
         return ComPtr<IUnknown>(static_cast<IKvCommand*>(kv::com::make<PixelViewerTool>().get()));
     };

@@ -9,7 +9,7 @@
 
 namespace {
 
-void install(CMainFrame& frame)
+void installViewerCommand(CMainFrame& frame)
 {
     frame.onCommand(kv::ids::ID_WINDOW_VIEWER, [&frame] {
         if (frame.layoutShown()) return;
@@ -21,8 +21,8 @@ void install(CMainFrame& frame)
     });
 }
 
-const bool registered = [] {
-    framePanes().created.push_back(&install);
+const bool viewerCommandRegistered = [] {
+    framePanes().created.push_back(&installViewerCommand);
     return true;
 }();
 

@@ -11,7 +11,7 @@
 namespace kv::engine {
 
 namespace {
-const std::string kWhat = "symbology file";
+const std::string kSymbologyFileWhat = "symbology file";
 }  // namespace
 
 std::string featureTypeName(int32_t kind)
@@ -41,21 +41,21 @@ void saveSymbologyFile(const std::string& path, IUnknown* layer)
         cartoxml::saveChild(content, "Symbology", raster->renderer().get());
     }
     cartoxml::declareXml(doc);
-    cartoxml::writeXmlFile(doc, kWhat, path);
+    cartoxml::writeXmlFile(doc, kSymbologyFileWhat, path);
 }
 
 Symbology loadSymbologyFile(const std::string& path)
 {
     pugi::xml_document doc;
-    cartoxml::readXmlFile(doc, kWhat, path, "root");
+    cartoxml::readXmlFile(doc, kSymbologyFileWhat, path, "root");
     pugi::xml_node content = doc.document_element().child("Doc");
-    if (!content) cartoxml::failFile(E_INVALIDARG, kWhat, path, "holds no symbology.");
+    if (!content) cartoxml::failFile(E_INVALIDARG, kSymbologyFileWhat, path, "holds no symbology.");
     Symbology out;
     out.featureType = content.child("FeatureType").text().get();
     try {
         out.renderer = cartoxml::loadChild(content, "Symbology", IUnknown::iid);
     } catch (const kv::com::ComError& e) {
-        cartoxml::failFile(E_INVALIDARG, kWhat, path, "could not be read: " + kv::com::errorText(e));
+        cartoxml::failFile(E_INVALIDARG, kSymbologyFileWhat, path, "could not be read: " + kv::com::errorText(e));
     }
     return out;
 }

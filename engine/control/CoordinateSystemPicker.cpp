@@ -22,7 +22,7 @@ constexpr int kIndexRole = Qt::UserRole;       // catalogue index of a system ro
 constexpr int kFilledRole = Qt::UserRole + 1;  // a group whose rows were made
 constexpr size_t kShownHits = 500;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString catalogText(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 SpatialReferenceDialog::SpatialReferenceDialog(QWidget* parent, bool geographicOnly)
@@ -100,8 +100,8 @@ void SpatialReferenceDialog::showBrowsingTree()
         const CoordinateSystemEntry& e = all[i];
         QTreeWidgetItem* kind = kinds[e.projected ? 1 : 0];
         if (!kind || e.deprecated) continue;
-        if (!group || group->parent() != kind || group->text(0) != qs(e.areaGroup)) {
-            group = new QTreeWidgetItem(kind, {qs(e.areaGroup)});
+        if (!group || group->parent() != kind || group->text(0) != catalogText(e.areaGroup)) {
+            group = new QTreeWidgetItem(kind, {catalogText(e.areaGroup)});
             group->setData(0, kIndexRole, -1);
             group->setData(1, kIndexRole, int(i));  // the group's first system
             group->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
@@ -113,10 +113,10 @@ void SpatialReferenceDialog::showBrowsingTree()
 
 QTreeWidgetItem* SpatialReferenceDialog::entryItem(const CoordinateSystemEntry& e, size_t index)
 {
-    auto* item = new QTreeWidgetItem({qs(e.name) + (e.deprecated ? QStringLiteral(" (deprecated)") : QString()),
-                                      qs(e.authorityCode())});
+    auto* item = new QTreeWidgetItem({catalogText(e.name) + (e.deprecated ? QStringLiteral(" (deprecated)") : QString()),
+                                      catalogText(e.authorityCode())});
     item->setData(0, kIndexRole, int(index));
-    item->setToolTip(0, qs(e.area));
+    item->setToolTip(0, catalogText(e.area));
     if (e.deprecated) item->setForeground(0, tree_->palette().brush(QPalette::Disabled, QPalette::Text));
     return item;
 }
@@ -160,7 +160,7 @@ void SpatialReferenceDialog::search(const QString& text)
 
 bool SpatialReferenceDialog::choose(const std::string& authorityCode)
 {
-    const QString code = qs(authorityCode);
+    const QString code = catalogText(authorityCode);
     // Listed rows first (a search shows them flat), then the groups of the tree.
     for (QTreeWidgetItemIterator it(tree_); *it; ++it)
         if ((*it)->text(1).compare(code, Qt::CaseInsensitive) == 0) {
@@ -175,7 +175,7 @@ bool SpatialReferenceDialog::choose(const std::string& authorityCode)
         for (size_t i = first; i < all.size() && all[i].areaGroup == all[first].areaGroup &&
                                all[i].projected == all[first].projected;
              ++i)
-            if (qs(all[i].authorityCode()).compare(code, Qt::CaseInsensitive) == 0) {
+            if (catalogText(all[i].authorityCode()).compare(code, Qt::CaseInsensitive) == 0) {
                 fillGroup(group);
                 group->setExpanded(true);
                 for (int c = 0; c < group->childCount(); ++c)
@@ -198,7 +198,7 @@ void SpatialReferenceDialog::takeItem(QTreeWidgetItem* item)
     }
     const CoordinateSystemEntry& e = all[size_t(index)];
     setPicked(spatialReferenceFromEntry(e), e.authorityCode());
-    if (!picked_) wktView_->setPlainText(QStringLiteral("%1 cannot be made by PROJ.").arg(qs(e.authorityCode())));
+    if (!picked_) wktView_->setPlainText(QStringLiteral("%1 cannot be made by PROJ.").arg(catalogText(e.authorityCode())));
 }
 
 bool SpatialReferenceDialog::importPrj(const QString& path)
@@ -221,7 +221,7 @@ void SpatialReferenceDialog::setPicked(kv::com::ComPtr<ISpatialReference> sr, co
 {
     picked_ = std::move(sr);
     pickedText_ = picked_ ? text : std::string();
-    wktView_->setPlainText(qs(readableWkt(picked_.get())));
+    wktView_->setPlainText(catalogText(readableWkt(picked_.get())));
     ok_->setEnabled(picked_ != nullptr);
 }
 

@@ -35,7 +35,7 @@ uint32_t colorrefOf(const QColor& c)
            (static_cast<uint32_t>(c.blue()) << 16);
 }
 
-QColor colorOf(uint32_t colorref) { return colorref == kNoColor ? QColor() : qcolor(colorref); }
+QColor swatchColorOf(uint32_t colorref) { return colorref == kNoColor ? QColor() : qcolor(colorref); }
 
 QPixmap previewPixmap(ISymbol* symbol, const QSize& size)
 {
@@ -285,7 +285,7 @@ void SymbolSelectorDialog::showValues()
 {
     updating_ = true;
     ISymbol* s = symbol_.get();
-    color_->setColor(colorOf(s->color()));
+    color_->setColor(swatchColorOf(s->color()));
     const bool size = takesSize(), width = takesWidth(), outline = takesOutline(), angle = takesAngle();
     sizeLabel_->setEnabled(size || width);
     size_->setEnabled(size || width);
@@ -301,10 +301,10 @@ void SymbolSelectorDialog::showValues()
     outlineWidthLabel_->setEnabled(outline);
     outlineWidth_->setEnabled(outline);
     if (auto sm = kv::com::query<ISimpleMarkerSymbol>(s)) {
-        outlineColor_->setColor(colorOf(sm->outlineColor()));
+        outlineColor_->setColor(swatchColorOf(sm->outlineColor()));
         outlineWidth_->setValue(sm->outlineWidth());
     } else if (auto line = outlineLine(false)) {
-        outlineColor_->setColor(colorOf(line->color()));
+        outlineColor_->setColor(swatchColorOf(line->color()));
         outlineWidth_->setValue(line->width());
     } else {
         outlineColor_->setColor(QColor());

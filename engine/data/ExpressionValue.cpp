@@ -172,7 +172,8 @@ void appendDateTime(std::string& out, int64_t seconds)
 }
 
 namespace {
-std::string quoted(std::string_view s)
+// Not called quoted(): for a std::string, lookup would pick std::quoted wherever <iomanip> is in.
+std::string quotedArgument(std::string_view s)
 {
     constexpr size_t kShown = 40;
     if (s.size() > kShown) return "'" + std::string(s.substr(0, kShown)) + "...'";
@@ -189,7 +190,7 @@ double Args::number(int k) const
     case Value::Text: {
         Value n;
         if (parseNumber(v.s, n)) return n.kind == Value::Integer ? static_cast<double>(n.i) : n.d;
-        failAt(k, quoted(v.s) + " is not a number");
+        failAt(k, quotedArgument(v.s) + " is not a number");
     }
     default: failAt(k, "a date is not a number");
     }
@@ -228,7 +229,7 @@ int64_t Args::seconds(int k) const
         int64_t s = 0;
         bool hasTime = false;
         if (parseDateText(v.s, s, hasTime)) return s;
-        failAt(k, quoted(v.s) + " is not a date");
+        failAt(k, quotedArgument(v.s) + " is not a date");
     }
     failAt(k, "a number is not a date");
 }

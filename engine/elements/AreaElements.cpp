@@ -19,14 +19,6 @@ void toDevice(IDisplay* display, const double* xy, size_t n, std::vector<QPointF
     for (size_t i = 0; i < n; ++i) out[i] = t.map(QPointF(xy[2 * i], xy[2 * i + 1]));
 }
 
-bool symbolIs(ISymbol* s, const IID& iid)
-{
-    void* pv = nullptr;
-    if (FAILED(s->QueryInterface(iid, &pv)) || !pv) return false;
-    static_cast<IUnknown*>(pv)->Release();
-    return true;
-}
-
 }  // namespace
 
 // ---- RectangleElement ----
@@ -121,7 +113,7 @@ kv::com::ComPtr<IMapElement> RectangleElement::convertToGraphics()
     return g;
 }
 
-bool RectangleElement::acceptsSymbol(ISymbol* s) { return symbolIs(s, IFillSymbol::iid); }
+bool RectangleElement::acceptsSymbol(ISymbol* s) { return elements::symbolIs(s, IFillSymbol::iid); }
 
 bool RectangleElement::hitShape(double x, double y, double tol)
 {
@@ -211,7 +203,7 @@ void GeometryElement::applyTransform(const QTransform& t)
 
 bool GeometryElement::acceptsSymbol(ISymbol* s)
 {
-    return symbolIs(s, isArea() ? IFillSymbol::iid : ILineSymbol::iid);
+    return elements::symbolIs(s, isArea() ? IFillSymbol::iid : ILineSymbol::iid);
 }
 
 bool GeometryElement::hitShape(double x, double y, double tol)

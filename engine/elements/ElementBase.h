@@ -96,6 +96,14 @@ std::vector<double> pointsFromText(const char* text);
 // The element stored in an object node; a node of an unknown class or of a
 // class that is no element raises ComError(E_INVALIDARG, IPersistXML).
 kv::com::ComPtr<IMapElement> loadElementNode(pugi::xml_node node);
+// Whether the symbol implements iid: what acceptsSymbol asks of a symbol.
+inline bool symbolIs(ISymbol* s, const IID& iid)
+{
+    void* pv = nullptr;
+    if (FAILED(s->QueryInterface(iid, &pv)) || !pv) return false;
+    static_cast<IUnknown*>(pv)->Release();
+    return true;
+}
 }  // namespace elements
 
 }  // namespace kv::engine

@@ -22,14 +22,6 @@ WKSPoint pointOf(IGeometry* g, const IID& iid)
     return {(e.minx + e.maxx) / 2, (e.miny + e.maxy) / 2};
 }
 
-bool symbolIs(ISymbol* s, const IID& iid)
-{
-    void* pv = nullptr;
-    if (FAILED(s->QueryInterface(iid, &pv)) || !pv) return false;
-    static_cast<IUnknown*>(pv)->Release();
-    return true;
-}
-
 bool validMargin(double points) { return points >= 0 && points <= 99; }
 
 void checkFinite(double x, double y, const IID& iid)
@@ -288,7 +280,7 @@ void TextElement::setMargins(const TextMargins& m)
 
 void TextElement::setMargin(double points) { setMargins({points, points, points, points}); }
 
-bool TextElement::acceptsSymbol(ISymbol* s) { return symbolIs(s, ITextSymbol::iid); }
+bool TextElement::acceptsSymbol(ISymbol* s) { return elements::symbolIs(s, ITextSymbol::iid); }
 
 bool TextElement::hitShape(double x, double y, double tol) { return elements::contains(bounds(), x, y, tol); }
 
@@ -396,7 +388,7 @@ void MarkerElement::setDisplayScale(double mapUnitsPerPixel, double pointsToPixe
     pointsToPixels_ = pointsToPixels;
 }
 
-bool MarkerElement::acceptsSymbol(ISymbol* s) { return symbolIs(s, IMarkerSymbol::iid); }
+bool MarkerElement::acceptsSymbol(ISymbol* s) { return elements::symbolIs(s, IMarkerSymbol::iid); }
 
 bool MarkerElement::hitShape(double x, double y, double tol) { return elements::contains(bounds(), x, y, tol); }
 

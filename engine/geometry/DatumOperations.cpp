@@ -23,7 +23,7 @@ struct ContextDeleter {
     void operator()(PJ_CONTEXT* c) const { proj_context_destroy(c); }
 };
 
-std::string text(const char* s) { return s ? s : ""; }
+std::string projText(const char* s) { return s ? s : ""; }
 
 PjPtr crsOf(PJ_CONTEXT* ctx, IGeographicCoordinateSystem* gcs)
 {
@@ -73,18 +73,18 @@ std::vector<DatumOperation> listDatumOperations(IGeographicCoordinateSystem* sou
         PjPtr op(proj_list_get(ctx.get(), list, i));
         if (!op) continue;
         DatumOperation d;
-        d.name = text(proj_get_name(op.get()));
-        d.authority = text(proj_get_id_auth_name(op.get(), 0));
-        d.code = text(proj_get_id_code(op.get(), 0));
+        d.name = projText(proj_get_name(op.get()));
+        d.authority = projText(proj_get_id_auth_name(op.get(), 0));
+        d.code = projText(proj_get_id_code(op.get(), 0));
         d.accuracy = proj_coordoperation_get_accuracy(ctx.get(), op.get());
         const char* area = nullptr;
         d.hasArea = proj_get_area_of_use(ctx.get(), op.get(), &d.west, &d.south, &d.east, &d.north, &area) != 0;
-        d.area = text(area);
+        d.area = projText(area);
         d.usable = proj_coordoperation_is_instantiable(ctx.get(), op.get()) != 0;
         d.ballpark = proj_coordoperation_has_ballpark_transformation(ctx.get(), op.get()) != 0;
         // Longitude first in and out, whatever the systems' axis order.
         PjPtr visual(proj_normalize_for_visualization(ctx.get(), op.get()));
-        d.pipeline = text(proj_as_proj_string(ctx.get(), visual ? visual.get() : op.get(), PJ_PROJ_5, nullptr));
+        d.pipeline = projText(proj_as_proj_string(ctx.get(), visual ? visual.get() : op.get(), PJ_PROJ_5, nullptr));
         if (d.pipeline.empty()) continue;
         out.push_back(std::move(d));
     }

@@ -11,7 +11,7 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string_view trimmed(std::string_view s)
+std::string_view trimmedBlanks(std::string_view s)
 {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
     while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
@@ -22,7 +22,7 @@ std::string_view trimmed(std::string_view s)
 
 std::optional<double> doubleFromChars(std::string_view text, bool acceptNonFinite)
 {
-    std::string_view s = trimmed(text);
+    std::string_view s = trimmedBlanks(text);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     if (s.empty() || s.front() == '+') return std::nullopt;
     double value = 0;

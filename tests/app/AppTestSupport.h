@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QString>
@@ -21,6 +22,9 @@
 #include "tests/support/TestSupport.h"
 
 namespace kv::test {
+
+// A file of that name in the test's scratch folder.
+inline QString scratchFile(const char* name) { return QDir(QString::fromStdString(scratchDir())).filePath(name); }
 
 // Drops files from the desktop on a widget at a point; false when the widget
 // does not take them.

@@ -3,7 +3,6 @@
 // commands at a reset, and the printer defaults of print setup and print.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -31,8 +30,6 @@ using kv::com::ComPtr;
 using namespace kv::ids;
 
 namespace {
-
-QString scratchFile(const char* name) { return QDir(QString::fromStdString(kv::test::scratchDir())).filePath(name); }
 
 QString storedLock(const QString& path)
 {
@@ -97,7 +94,7 @@ TEST_F(AppTest, CustomizationLockTravelsWithTheDocumentAndAResetClearsIt)
     ASSERT_TRUE(app.InitInstance());
     auto* doc = qobject_cast<CKestrava3Doc*>(app.document());
     ASSERT_TRUE(doc);
-    const QString path = scratchFile("locked.kvd");
+    const QString path = kv::test::scratchFile("locked.kvd");
 
     app.customizationLock = EncodeStoredPassword(QStringLiteral("Secret1"));
     ASSERT_TRUE(doc->OnSaveDocument(path));
@@ -144,7 +141,7 @@ TEST_F(AppTest, DocumentResetReleasesExtensionCommandIds)
     EXPECT_TRUE(frame->extensionCommands().command(ExtensionCommandList::kFirstId + 2));
 
     // Opening a document resets the frame as a new document does.
-    const QString path = scratchFile("plain.kvd");
+    const QString path = kv::test::scratchFile("plain.kvd");
     ASSERT_TRUE(qobject_cast<CKestrava3Doc*>(app.document())->OnSaveDocument(path));
     ASSERT_TRUE(app.OpenDocumentFile(path));
     EXPECT_EQ(frame->extensionCommands().size(), 0u);
@@ -202,7 +199,7 @@ TEST_F(AppTest, PrintCommandPrintsTheMapViewOnThePrinterDefaults)
     CKestrava3App app({QStringLiteral("Kestrava")});
     ASSERT_TRUE(app.InitInstance());
     SetAppPrinterDefaults(nullptr);
-    const QString pdf = scratchFile("printed.pdf");
+    const QString pdf = kv::test::scratchFile("printed.pdf");
     QFile::remove(pdf);
     {
         ScopedResponders scope;

@@ -140,9 +140,9 @@ TEST_F(ExtensionsTest, BarsAreNumberedInLoadOrderMenusWinAndBareBarsComeLast)
 {
     // Enumerated first, made last: a command bar that is no extension.
     FakeExtensionSetup bare, menu, toolbar;
-    bare.commands = {kv::com::make<FakeCommand>("Bare")};
-    menu.commands = {kv::com::make<FakeCommand>("Menu one"), kv::com::make<FakeCommand>("Menu two")};
-    toolbar.commands = {kv::com::make<FakeCommand>("Tool")};
+    bare.commands = {kv::com::make<CountingCommand>("Bare")};
+    menu.commands = {kv::com::make<CountingCommand>("Menu one"), kv::com::make<CountingCommand>("Menu two")};
+    toolbar.commands = {kv::com::make<CountingCommand>("Tool")};
     registerClass(kFirst, {CATID_ExtensionB}, [&bare] { return ComPtr<IUnknown>(kv::com::make<FakeBareBar>(&bare)->identity()); });
     // A class that cannot be made takes no number.
     registerClass(kSecond, {CATID_ExtensionA}, []() -> ComPtr<IUnknown> { throw kv::com::ComError(E_FAIL, IUnknown::iid); });
@@ -285,7 +285,7 @@ TEST_F(ExtensionsTest, TheMarkerFileLeavesTheDocumentWithoutExtensions)
     CKestrava3App app({QStringLiteral("Kestrava")});
     ASSERT_TRUE(app.InitInstance());
     ASSERT_EQ(app.extensions().size(), 1u);
-    const ComPtr<IKvCommand> command = kv::com::make<FakeCommand>("Old");
+    const ComPtr<IKvCommand> command = kv::com::make<CountingCommand>("Old");
     const int id = app.mainFrame()->extensionCommands().add(command);
 
     QFile marker(markerFile());
@@ -306,7 +306,7 @@ TEST_F(ExtensionsTest, ALibraryThatFailsIsReportedByItsFileAndSkipped)
     // An extension of this process whose bar fails while it is built.
     constexpr CLSID kBadBar = kv::com::guid("{50000000-0000-0000-0000-00000000E005}");
     FakeExtensionSetup badBar;
-    badBar.commands = {kv::com::make<FakeCommand>("Never")};
+    badBar.commands = {kv::com::make<CountingCommand>("Never")};
     badBar.failItems = true;
     registerFake<FakeBarExtension>(kBadBar, {CATID_ExtensionA}, &badBar, "Bad bar");
     registerLibrary(kSecond, QStringLiteral(KV_NOT_SERVER_PATH));
@@ -358,7 +358,7 @@ TEST_F(ExtensionsTest, ExtensionCommandsRunThroughTheMapViewAndToolsOnlyOnTheMap
     CKestrava3App app({QStringLiteral("Kestrava")});
     ASSERT_TRUE(app.InitInstance());
     CMainFrame* frame = app.mainFrame();
-    auto command = kv::com::make<FakeCommand>("Run");
+    auto command = kv::com::make<CountingCommand>("Run");
     auto first = kv::com::make<FakeTool>("First");
     auto second = kv::com::make<FakeTool>("Second");
     const int commandId = frame->extensionCommands().add(command);

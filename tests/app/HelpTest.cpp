@@ -24,7 +24,7 @@ using namespace kv::ids;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& text)
+void writeHelpFile(const QString& path, const QByteArray& text)
 {
     QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
     QFile f(path);
@@ -147,8 +147,8 @@ TEST_F(AppTest, PagesOfTheirOwnAreSizedByTheirMarkerAndABrokenContentsFileIsName
 {
     // A program folder of the test's own with a page for a dialog's control.
     const QString folder = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/program/");
-    writeFile(folder + QStringLiteral("Help/ENU/2700/2702.htm"), "<html layout=\"320x120\"><body>Snap to edges</body></html>");
-    writeFile(folder + QStringLiteral("Help/ENU/Contents.xml"), "<HelpContents><Topic title=\"x\"></HelpContents>");
+    writeHelpFile(folder + QStringLiteral("Help/ENU/2700/2702.htm"), "<html layout=\"320x120\"><body>Snap to edges</body></html>");
+    writeHelpFile(folder + QStringLiteral("Help/ENU/Contents.xml"), "<HelpContents><Topic title=\"x\"></HelpContents>");
     CKestrava3App::SetProgramFolder(folder);
     kv::test::ShownProgram p;
     ASSERT_TRUE(p.start());

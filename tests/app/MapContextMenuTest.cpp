@@ -47,7 +47,7 @@ void answerMenu(MenuState& state, const QString& choose)
     });
 }
 
-struct Program : kv::test::ShownProgram {
+struct ContextMenuProgram : kv::test::ShownProgram {
     QWidget* control() const { return view->mapControl()->widget(); }
     bool openSample()
     {
@@ -71,7 +71,7 @@ struct Program : kv::test::ShownProgram {
 TEST_F(AppTest, ARightClickOnTheMapShowsItsMenuAndItsZoomsActWhereTheMapWasClicked)
 {
     ScopedResponders responders;
-    Program p;
+    ContextMenuProgram p;
     ASSERT_TRUE(p.start());
     ASSERT_TRUE(p.openSample());
     QCoreApplication::processEvents();
@@ -124,7 +124,7 @@ TEST_F(AppTest, ARightClickOnTheMapShowsItsMenuAndItsZoomsActWhereTheMapWasClick
 TEST_F(AppTest, WithSelectGraphicsARightClickOnAnElementShowsTheElementMenuWithItsSubMenus)
 {
     ScopedResponders responders;
-    Program p;
+    ContextMenuProgram p;
     ASSERT_TRUE(p.start());
     QCoreApplication::processEvents();
     p.view->ZoomToExtent({0, 0, 600, 400}, false);

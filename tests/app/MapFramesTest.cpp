@@ -5,7 +5,6 @@
 // the map's middle button and scroll keys; each map's extent history
 // starting with what the user first sees of it.
 #include <QAction>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -41,9 +40,7 @@ using namespace kv::ids;
 
 namespace {
 
-QString scratchFile(const char* name) { return QDir(QString::fromStdString(kv::test::scratchDir())).filePath(name); }
-
-struct Program : kv::test::ShownProgram {
+struct MapFramesProgram : kv::test::ShownProgram {
     QWidget* control() const { return view->mapControl()->widget(); }
     QString activeMapName() const { return QString::fromStdString(view->GetActiveMap().query<IMapProperties>()->name()); }
     WKSEnvelope shown() const { return view->displayTransformation()->visibleBounds(); }
@@ -67,7 +64,7 @@ struct Program : kv::test::ShownProgram {
     }
     bool openSample()
     {
-        const QString path = scratchFile("sample.kvd");
+        const QString path = kv::test::scratchFile("sample.kvd");
         QString error;
         if (!QFileInfo::exists(path) && !BuildSampleDocument(QString::fromStdString(kv::test::samplesDir()), path, &error))
             return false;
@@ -113,7 +110,7 @@ public:
 
 TEST_F(AppTest, ReadMapFramesLinkTheirMapFrameElementsToTheView)
 {
-    Program p;
+    MapFramesProgram p;
     ASSERT_TRUE(p.start());
     ASSERT_TRUE(p.openSample());
     // Elements that the map's graphics hold when the frame list is read, one
@@ -133,7 +130,7 @@ TEST_F(AppTest, ReadMapFramesLinkTheirMapFrameElementsToTheView)
 
 TEST_F(AppTest, CtrlTabStepsThroughTheMapsOfTheSampleAndWrapsAround)
 {
-    Program p;
+    MapFramesProgram p;
     ASSERT_TRUE(p.start());
     ASSERT_TRUE(p.openSample());
     ASSERT_EQ(p.view->frameCount(), 2);
@@ -171,7 +168,7 @@ TEST_F(AppTest, CtrlTabStepsThroughTheMapsOfTheSampleAndWrapsAround)
 
 TEST_F(AppTest, WithOneMapCtrlTabSwitchesBetweenMapAndPage)
 {
-    Program p;
+    MapFramesProgram p;
     ASSERT_TRUE(p.start());
     p.control()->setFocus();
     p.key(Qt::Key_Tab, Qt::ControlModifier);
@@ -182,7 +179,7 @@ TEST_F(AppTest, WithOneMapCtrlTabSwitchesBetweenMapAndPage)
 
 TEST_F(AppTest, ActivatingAMapFrameStopsTheDrawingAndPutsDownAToolItDoesNotAllow)
 {
-    Program p;
+    MapFramesProgram p;
     ASSERT_TRUE(p.start());
     ASSERT_TRUE(p.openSample());
     ComPtr<IMap> world = p.view->GetMapFrameMap(0), landsat = p.view->GetMapFrameMap(1);
@@ -208,7 +205,7 @@ TEST_F(AppTest, ActivatingAMapFrameStopsTheDrawingAndPutsDownAToolItDoesNotAllow
 
 TEST_F(AppTest, AMapThatLeavesTheDocumentLeavesItsGraphicsAndPreviousNextForgetIt)
 {
-    Program p;
+    MapFramesProgram p;
     ASSERT_TRUE(p.start());
     ASSERT_TRUE(p.openSample());
     ComPtr<IMap> landsat = p.view->GetMapFrameMap(1);
@@ -230,7 +227,7 @@ TEST_F(AppTest, AMapThatLeavesTheDocumentLeavesItsGraphicsAndPreviousNextForgetI
 
 TEST_F(AppTest, ANewMapFrameTakesTheDisplaysRasterOperation)
 {
-    Program p;
+    MapFramesProgram p;
     ASSERT_TRUE(p.start());
     p.view->controlDisplay()->setRop2(7);
     auto other = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
@@ -240,7 +237,7 @@ TEST_F(AppTest, ANewMapFrameTakesTheDisplaysRasterOperation)
 
 TEST_F(AppTest, BookmarksAreNamedListedInTheMenuAndVisited)
 {
-    Program p;
+    MapFramesProgram p;
     ASSERT_TRUE(p.start());
     ASSERT_TRUE(p.view->AddDataFileToMap(nullptr, QString::fromStdString(kv::test::samplePath("world.gpkg")), true));
 
@@ -299,7 +296,7 @@ TEST_F(AppTest, BookmarksAreNamedListedInTheMenuAndVisited)
 
 TEST_F(AppTest, MiddleButtonClickCentresAndDragMovesTheMap)
 {
-    Program p;
+    MapFramesProgram p;
     ASSERT_TRUE(p.start());
     ASSERT_TRUE(p.view->AddDataFileToMap(nullptr, QString::fromStdString(kv::test::samplePath("world.gpkg")), true));
     p.view->ZoomToExtent({-40, -20, 40, 20}, false);
@@ -333,7 +330,7 @@ TEST_F(AppTest, MiddleButtonClickCentresAndDragMovesTheMap)
 
 TEST_F(AppTest, ScrollKeysMoveTheMapExceptUnderAFixedExtent)
 {
-    Program p;
+    MapFramesProgram p;
     ASSERT_TRUE(p.start());
     ASSERT_TRUE(p.view->AddDataFileToMap(nullptr, QString::fromStdString(kv::test::samplePath("world.gpkg")), true));
     p.view->ZoomToExtent({-20, -10, 20, 10}, false);
@@ -364,11 +361,11 @@ TEST_F(AppTest, ScrollKeysMoveTheMapExceptUnderAFixedExtent)
 
 TEST_F(AppTest, AMapThatWasNotShownAtTheSaveComesBackWhereItWas)
 {
-    const QString saved = scratchFile("second-map-shown.kvd");
+    const QString saved = kv::test::scratchFile("second-map-shown.kvd");
     WKSPoint centre{};
     double scale = 0;
     {
-        Program p;
+        MapFramesProgram p;
         ASSERT_TRUE(p.start());
         ASSERT_TRUE(p.openSample());
         QCoreApplication::processEvents();
@@ -385,7 +382,7 @@ TEST_F(AppTest, AMapThatWasNotShownAtTheSaveComesBackWhereItWas)
     }
     // The program started again on an empty document; the file opened as
     // from the recent-file list.
-    Program p;
+    MapFramesProgram p;
     ASSERT_TRUE(p.start());
     ASSERT_TRUE(p.app->OpenDocumentFile(saved));
     QCoreApplication::processEvents();
@@ -401,7 +398,7 @@ TEST_F(AppTest, AMapThatWasNotShownAtTheSaveComesBackWhereItWas)
 
 TEST_F(AppTest, PlusAndMinusOnTheMapStepThroughTheFixedScalesAsTheFixedZoomCommandsDo)
 {
-    Program p;
+    MapFramesProgram p;
     ASSERT_TRUE(p.start());
     ASSERT_TRUE(p.view->AddDataFileToMap(nullptr, QString::fromStdString(kv::test::samplePath("world.gpkg")), true));
     QCoreApplication::processEvents();
@@ -423,7 +420,7 @@ TEST_F(AppTest, PlusAndMinusOnTheMapStepThroughTheFixedScalesAsTheFixedZoomComma
 
 TEST_F(AppTest, EachMapsHistoryStartsWithWhatTheUserFirstSeesOfIt)
 {
-    Program p;
+    MapFramesProgram p;
     ASSERT_TRUE(p.start());
     ASSERT_TRUE(p.openSample());
     // The opened document fits the window and is drawn before the user acts.

@@ -20,7 +20,7 @@ using namespace kv::ids;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& text)
+void writeSettingsFile(const QString& path, const QByteArray& text)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
@@ -103,11 +103,11 @@ TEST_F(AppTest, LanguageDefaultComesFromTheCatalogueInAnyNumberForm)
     CKestrava3App::SetProgramFolder(dir);
     CKestrava3App app;
     for (const char* id : {"0x407", "1031", "#407"}) {
-        writeFile(dir + "/Kestrava.xml",
-                  QByteArray("<K><LanguagePackage DefaultId=\"") + id + "\"/></K>");
+        writeSettingsFile(dir + "/Kestrava.xml",
+                          QByteArray("<K><LanguagePackage DefaultId=\"") + id + "\"/></K>");
         EXPECT_EQ(app.DefaultLanguageId(), 1031) << id;
     }
-    writeFile(dir + "/Kestrava.xml", "<K><LanguagePackage DefaultId=");  // broken: the system language
+    writeSettingsFile(dir + "/Kestrava.xml", "<K><LanguagePackage DefaultId=");  // broken: the system language
     EXPECT_NE(app.DefaultLanguageId(), 0);
 }
 
@@ -144,14 +144,14 @@ TEST_F(AppTest, LanguagePackageChoosesTheTranslationAndModule)
     for (int i = 0; i < 50000; ++i) deep += "</Popup>";
     deep += "</Menu></Translation>";
     const QString dir = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/catalogue");
-    writeFile(dir + "/enu.xml", translation("enu"));
-    writeFile(dir + "/cht.xml", translation("cht"));
-    writeFile(dir + "/broken.xml", "<Translation><String id=");
-    writeFile(dir + "/deep.xml", deep);
+    writeSettingsFile(dir + "/enu.xml", translation("enu"));
+    writeSettingsFile(dir + "/cht.xml", translation("cht"));
+    writeSettingsFile(dir + "/broken.xml", "<Translation><String id=");
+    writeSettingsFile(dir + "/deep.xml", deep);
     CKestrava3App::SetProgramFolder(dir);
     for (const auto& c : cases) {
-        writeFile(dir + "/Kestrava.xml",
-                  QByteArray("<Kestrava><LanguagePackage>") + c.languages + "</LanguagePackage></Kestrava>");
+        writeSettingsFile(dir + "/Kestrava.xml",
+                          QByteArray("<Kestrava><LanguagePackage>") + c.languages + "</LanguagePackage></Kestrava>");
         CKestrava3App app;
         app.language = c.language;
         EXPECT_TRUE(app.LoadLanguagePackage()) << c.name;
@@ -166,7 +166,7 @@ TEST_F(AppTest, BrokenOrMissingCatalogueRunsWithTheProgramsOwnTexts)
 {
     const QString dir = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/badcat");
     CKestrava3App::SetProgramFolder(dir);
-    writeFile(dir + "/Kestrava.xml", "<Kestrava><LanguagePackage>");
+    writeSettingsFile(dir + "/Kestrava.xml", "<Kestrava><LanguagePackage>");
     CKestrava3App app({QStringLiteral("Kestrava")});
     ASSERT_TRUE(app.InitInstance());
     EXPECT_FALSE(app.GetLocalizer());

@@ -21,7 +21,7 @@
 
 namespace {
 
-struct Program : kv::test::ShownProgram {
+struct StatusBarProgram : kv::test::ShownProgram {
     QWidget* control() const { return view->mapControl()->widget(); }
     // Moves the mouse over the map and gives back pane 2 and the map point under it.
     QString moveTo(QPoint at, WKSPoint* mapPoint)
@@ -50,7 +50,7 @@ std::vector<double> numbers(const QString& text)
 
 TEST_F(AppTest, TheCursorPaneShowsTheMapPositionInTheDisplayUnit)
 {
-    Program p;
+    StatusBarProgram p;
     ASSERT_TRUE(p.start());
     ASSERT_TRUE(p.view->AddDataFileToMap(nullptr, QString::fromStdString(kv::test::samplePath("world.gpkg")), true));
     // The map drawn in web Mercator metres: the degree readouts convert back.
@@ -94,7 +94,7 @@ TEST_F(AppTest, TheCursorPaneShowsTheMapPositionInTheDisplayUnit)
 
 TEST_F(AppTest, TheCursorPaneShowsPaperPositionsWhileThePageLayoutIsShown)
 {
-    Program p;
+    StatusBarProgram p;
     ASSERT_TRUE(p.start());
     p.frame->router()->execute(kv::ids::ID_VIEW_LAYOUT);
     ASSERT_TRUE(p.frame->layoutShown());
@@ -113,7 +113,7 @@ TEST_F(AppTest, TheCursorPaneShowsPaperPositionsWhileThePageLayoutIsShown)
 
 TEST_F(AppTest, TheWindowMenuShowsAndHidesTheContentsPanes)
 {
-    Program p;
+    StatusBarProgram p;
     ASSERT_TRUE(p.start());
     kv::framework::CommandRouter* router = p.frame->router();
     for (auto [command, pane] : {std::pair{kv::ids::ID_WINDOW_MAP_CONTENT, kv::ids::ID_PANE_MAP_CONTENTS},

@@ -3,7 +3,6 @@
 // a user types are also read in that locale where the written form does not fit.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <functional>
 
@@ -23,18 +22,16 @@ using kv::framework::UiSeam;
 
 namespace {
 
-QString scratchFile(const char* name) { return QDir(QString::fromStdString(kv::test::scratchDir())).filePath(name); }
-
 std::string number(double v) { return kv::com::doubleToChars(v); }
 
 TEST_F(AppTest, StoredNumbersKeepTheirPointUnderADecimalCommaLocale)
 {
     // The sample document is written as the sample tool writes it, before the switch.
-    const QString sample = scratchFile("sample.kvd");
+    const QString sample = kv::test::scratchFile("sample.kvd");
     QString error;
     ASSERT_TRUE(BuildSampleDocument(QString::fromStdString(kv::test::samplesDir()), sample, &error))
         << error.toStdString();
-    const QString v32 = scratchFile("v32.kvd");
+    const QString v32 = kv::test::scratchFile("v32.kvd");
     {
         QFile f(v32);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -1,7 +1,6 @@
 // What a document stores beside its maps takes effect when it is opened: the
 // clipping mask of the map, the datum transformations, the active map frame
 // and the shown view, and the first drawing after the opening.
-#include <QDir>
 #include <QtTest/QTest>
 
 #include "app/CMainFrame.h"
@@ -22,8 +21,6 @@
 using kv::com::ComPtr;
 
 namespace {
-
-QString scratchFile(const char* name) { return QDir(QString::fromStdString(kv::test::scratchDir())).filePath(name); }
 
 struct StoredState : AppTest {
     kv::test::ShownProgram program;
@@ -52,7 +49,7 @@ struct StoredState : AppTest {
     // Saves, starts a new document and opens the saved one again.
     void reopen(const char* name)
     {
-        const QString path = scratchFile(name);
+        const QString path = kv::test::scratchFile(name);
         ASSERT_TRUE(doc->OnSaveDocument(path));
         ASSERT_TRUE(app->OnFileNew());
         ASSERT_TRUE(app->OpenDocumentFile(path));
@@ -60,7 +57,7 @@ struct StoredState : AppTest {
     QRgb pixel(QPoint at) const { return view->mapControl()->picture().pixel(at); }
 };
 
-constexpr QRgb kBlue = 0xFF0000FF;
+constexpr QRgb kBackgroundBlue = 0xFF0000FF;
 
 }  // namespace
 
@@ -86,17 +83,17 @@ TEST_F(StoredState, TheMaskClipsTheDrawnMapToItsRingsAfterOpening)
     f = view->GetMapFrame(-99);
     ASSERT_TRUE(f->Mask);
     view->mapControl()->drawNow();
-    EXPECT_EQ(pixel(corner), kBlue) << "outside the ring: the background";
-    EXPECT_NE(pixel(centre), kBlue) << "inside: the land";
+    EXPECT_EQ(pixel(corner), kBackgroundBlue) << "outside the ring: the background";
+    EXPECT_NE(pixel(centre), kBackgroundBlue) << "inside: the land";
 
     // A ring of two points encloses nothing: only the background shows.
     f->MaskPoints = {{a.x, a.y}, {b.x, b.y}};
     f->MaskPointCounts = {2};
     view->mapControl()->drawNow();
-    EXPECT_EQ(pixel(centre), kBlue);
+    EXPECT_EQ(pixel(centre), kBackgroundBlue);
     f->Mask = false;
     view->mapControl()->drawNow();
-    EXPECT_NE(pixel(corner), kBlue) << "without the mask the map shows everywhere";
+    EXPECT_NE(pixel(corner), kBackgroundBlue) << "without the mask the map shows everywhere";
 }
 
 TEST_F(StoredState, DatumTransformationsOfTheOpenDocumentServeEveryProjection)
@@ -135,7 +132,7 @@ TEST_F(StoredState, DatumTransformationsOfTheOpenDocumentServeEveryProjection)
 
 TEST_F(StoredState, TheActiveMapFrameAndTheShownViewComeBack)
 {
-    const QString sample = scratchFile("sample.kvd");
+    const QString sample = kv::test::scratchFile("sample.kvd");
     QString error;
     ASSERT_TRUE(BuildSampleDocument(QString::fromStdString(kv::test::samplesDir()), sample, &error)) << error.toStdString();
     ASSERT_TRUE(app->OpenDocumentFile(sample));

@@ -349,7 +349,7 @@ TEST_F(WorkspaceState, WritingNamesEveryBarInOrder)
     EXPECT_EQ(GetXmlAttributeText(bar, "ID"), std::to_string(IDR_MAINFRAME));
     EXPECT_EQ(GetXmlAttributeText(bar, "Visible"), "True");
     EXPECT_EQ(GetXmlAttributeText(bar, "Floating"), "False");
-    EXPECT_EQ(GetXmlNodeTextString(bar.child("RecentFrameAlignment")), std::to_string(kAlignTop));
+    EXPECT_EQ(GetXmlNodeTextString(bar.child("RecentFrameAlignment")), std::to_string(kDockAlignTop));
     QRect docked;
     EXPECT_EQ(ParseRectText(QString::fromStdString(GetXmlNodeTextString(bar.child("RectRecentDocked"))), docked), 1);
     EXPECT_FALSE(GetXmlNodeTextString(bar.child("Buttons")).empty());

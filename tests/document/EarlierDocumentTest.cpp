@@ -28,13 +28,13 @@ namespace {
 // its id. "@SAMPLES@" stands for the sample data folder.
 const char* const kEarlierDocument = R"(<?xml version="1.0" encoding="UTF-8"?><root DocumentPath="/home/u/old.kvd"><Doc version="10.0"><General><Title>Old map</Title><Author>desk</Author><Category/><Comment>kept</Comment><CustomPWD>BgQFA3RAUBBwwGAwYAABBA0EBAbGACUAcIBQEEAQUAANBAEEAQQAA9==</CustomPWD></General><Selection><InteractiveSelectionMode>32966</InteractiveSelectionMode></Selection><View><Active>True</Active><Display><Transformation clsid="{AFF8800C-756C-4FB5-ABBC-0C214667A732}" version="1.0.0.0" left="0" top="0" width="600" height="400" centreX="15" centreY="1" unitsPerPixel="0.25" rotation="0" resolution="96" referenceScale="0" extraReal="0" extraInt="0"/></Display><MapUnit>11</MapUnit><DisplayUnit>4</DisplayUnit><ReferenceScale>2e-05</ReferenceScale><Bookmarks><Bookmark><Name>Africa</Name><Extent xmin="-20" ymin="-35" xmax="50" ymax="37"/></Bookmark><Bookmark><Name>Broken</Name><Extent xmin="a" ymin="-35" xmax="50" ymax="37"/></Bookmark><Bookmark><Name>None</Name><Extent/></Bookmark></Bookmarks></View><Overview><BackgroundColor>#FFFFFF</BackgroundColor></Overview><Map clsid="{29D8DB1B-6C8F-4EBF-A10D-FA2FE3940861}" version="1.0.0.0" name="World" description="" MapID="0x1"><Layers><Layer clsid="{03D174C9-3957-46C4-B798-7F86066AFB96}" version="1.0.0.0" name="Countries" title="" visible="true" minScale="0" maxScale="0" definitionQuery="" selectable="true"><DataSource path="@SAMPLES@/world.gpkg" layer=""/></Layer></Layers></Map><MapDisplayProp><Mask>False</Mask><FixedScale>0</FixedScale><FixedEnvelope xmin="1" ymin="2" xmax="3" ymax="4"/><DefineFull/></MapDisplayProp><Maps Active="0"><MapFrame Index="1" BkColor="#123456" ROP2="0"><Map clsid="{29D8DB1B-6C8F-4EBF-A10D-FA2FE3940861}" version="1.0.0.0" name="Second" description="" MapID="0x2"><Layers/></Map><LabelPlacer/><Transformation clsid="{AFF8800C-756C-4FB5-ABBC-0C214667A732}" version="1.0.0.0" left="0" top="0" width="300" height="200" centreX="500" centreY="700" unitsPerPixel="2" rotation="0" resolution="96" referenceScale="0" extraReal="0" extraInt="0"/><MapUnit>9</MapUnit><DisplayUnit>9</DisplayUnit><ReferenceScale>0</ReferenceScale><Bookmarks><Bookmark><Name>Harbour</Name><Extent xmin="288000" ymin="9110000" xmax="290000" ymax="9120000"/></Bookmark></Bookmarks><MapDisplayProp><Mask>False</Mask><FixedScale>0</FixedScale><FixedEnvelope/><DefineFull xmin="-1" ymin="-2" xmax="1" ymax="2"/></MapDisplayProp></MapFrame></Maps><CSTransformation/></Doc></root>)";
 
-QString scratchFile(const char* name) { return QDir(QString::fromStdString(kv::test::scratchDir())).filePath(name); }
+QString scratchPath(const char* name) { return QDir(QString::fromStdString(kv::test::scratchDir())).filePath(name); }
 
 QString writeEarlierDocument(const char* name)
 {
     QString text = QString::fromUtf8(kEarlierDocument);
     text.replace(QStringLiteral("@SAMPLES@"), QString::fromStdString(kv::test::samplePath("world.gpkg")).section('/', 0, -2));
-    const QString path = scratchFile(name);
+    const QString path = scratchPath(name);
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text.toUtf8());
@@ -105,7 +105,7 @@ TEST(EarlierDocument, OpensAndSavesInTheCurrentForm)
     expectEarlierContent(s, "earlier file");
 
     // Saved again, every object names its class and reads back the same.
-    const QString again = scratchFile("earlier-again.kvd");
+    const QString again = scratchPath("earlier-again.kvd");
     ASSERT_TRUE(s.doc->OnSaveDocument(again));
     auto xml = CreateXmlDocument();
     ASSERT_TRUE(LoadXmlFile(xml, again.toStdString()));
@@ -162,7 +162,7 @@ TEST(EarlierDocument, BoundLockIsClearedByResetAndSetByTheReader)
     EXPECT_TRUE(CheckStoredPassword(QStringLiteral("Secret1"), lock));
     // The writer stores the application's lock: none once it was opened and emptied.
     lock.clear();
-    const QString path = scratchFile("unlocked.kvd");
+    const QString path = scratchPath("unlocked.kvd");
     ASSERT_TRUE(s.doc->OnSaveDocument(path));
     auto xml = CreateXmlDocument();
     ASSERT_TRUE(LoadXmlFile(xml, path.toStdString()));

@@ -8,12 +8,7 @@
 #include "tests/layout/LayoutTestSupport.h"
 
 using kv::test::LayoutProgram;
-
-namespace {
-
-QString savedPath(const char* name) { return QString::fromStdString(kv::test::scratchDir()) + QLatin1Char('/') + name; }
-
-}  // namespace
+using kv::test::savedPath;
 
 TEST_F(LayoutProgram, ThePageReopensAsItWasLeft)
 {

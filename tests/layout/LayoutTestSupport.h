@@ -21,6 +21,9 @@
 
 namespace kv::test {
 
+// Where a page test saves a document of that name: the scratch folder.
+inline QString savedPath(const char* name) { return QString::fromStdString(scratchDir()) + QLatin1Char('/') + name; }
+
 struct LayoutProgram : ::testing::Test {
     ShownProgram program;
     CLayoutView* layout = nullptr;

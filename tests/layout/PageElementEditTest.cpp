@@ -25,11 +25,10 @@
 
 using kv::com::ComPtr;
 using kv::test::LayoutProgram;
+using kv::test::savedPath;
 using namespace kv::ids;
 
 namespace {
-
-QString savedPath(const char* name) { return QString::fromStdString(kv::test::scratchDir()) + QLatin1Char('/') + name; }
 
 struct PageEdit : LayoutProgram {
     ComPtr<IMapElement> frame;

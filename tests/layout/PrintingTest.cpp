@@ -31,7 +31,7 @@ using kv::test::LayoutProgram;
 namespace {
 
 // One scratch folder for the files of a test.
-QString scratchPath(const char* name)
+QString printScratchPath(const char* name)
 {
     static const QString dir = QString::fromStdString(kv::test::scratchDir());
     return dir + QLatin1Char('/') + name;
@@ -86,7 +86,7 @@ TEST_F(LayoutProgram, APrintJobPrintsASheetForEveryPageAskedUntilItEnds)
     };
     EXPECT_FALSE(layout->PrintPage()) << "no job, no sheet";
 
-    const QString first = scratchPath("job-1.pdf"), second = scratchPath("job-2.pdf");
+    const QString first = printScratchPath("job-1.pdf"), second = printScratchPath("job-2.pdf");
     QFile::remove(first);
     QFile::remove(second);
     usePrinterFile(first);
@@ -111,7 +111,7 @@ TEST_F(LayoutProgram, APrintJobPrintsASheetForEveryPageAskedUntilItEnds)
     EXPECT_FALSE(layout->PrintPage()) << "the job has ended";
 
     // A printer that cannot start gives no job.
-    usePrinterFile(scratchPath("missing/job.pdf"));
+    usePrinterFile(printScratchPath("missing/job.pdf"));
     EXPECT_FALSE(layout->StartPrint(QStringLiteral("Nowhere")));
     EXPECT_FALSE(layout->printJobOpen());
     EXPECT_FALSE(layout->PrintPage());
@@ -178,7 +178,7 @@ TEST_F(LayoutProgram, ThePagePrintsWholeOnASheetOfItsSize)
     EXPECT_GT(dark, sheet.width() * 2) << "border, frame and map are drawn";
     EXPECT_EQ(picture.pixel(1, 1), qRgb(255, 255, 255));
 
-    const QString pdf = scratchPath("page-print.pdf");
+    const QString pdf = printScratchPath("page-print.pdf");
     QFile::remove(pdf);
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -191,7 +191,7 @@ TEST_F(LayoutProgram, ThePagePrintsWholeOnASheetOfItsSize)
 
     // File > Print while the page is shown prints the page.
     ResponderReset reset;
-    const QString chosen = scratchPath("page-print-command.pdf");
+    const QString chosen = printScratchPath("page-print-command.pdf");
     QFile::remove(chosen);
     UiSeam::setDialogResponder([&](QDialog& d) {
         auto* dialog = qobject_cast<QPrintDialog*>(&d);
@@ -368,7 +368,7 @@ TEST_F(LayoutProgram, ADocumentFilePrintsWithoutBeingOpened)
     layout->ResetLayout();
     layout->setPageSize(420, 297);
     paintPage();
-    const QString path = scratchPath("offscreen.kvd");
+    const QString path = printScratchPath("offscreen.kvd");
     ASSERT_TRUE(program.doc->OnSaveDocument(path));
     // Another document is open meanwhile; it stays as it is.
     program.doc->OnNewDocument();
@@ -390,7 +390,7 @@ TEST_F(LayoutProgram, ADocumentFilePrintsWithoutBeingOpened)
     EXPECT_TRUE(bound);
     EXPECT_EQ(kv::layout::FindMapFrameById(doc.frames, 12345), doc.frames.front().get()) << "an unknown id";
 
-    const QString pdf = scratchPath("offscreen.pdf");
+    const QString pdf = printScratchPath("offscreen.pdf");
     QFile::remove(pdf);
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -404,7 +404,7 @@ TEST_F(LayoutProgram, ADocumentFilePrintsWithoutBeingOpened)
 TEST_F(LayoutProgram, ADocumentFileThatCannotBeReadWholeStopsThePrintAndIsNamed)
 {
     paintPage();
-    const QString good = scratchPath("whole.kvd");
+    const QString good = printScratchPath("whole.kvd");
     ASSERT_TRUE(program.doc->OnSaveDocument(good));
     QFile f(good);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -425,11 +425,11 @@ TEST_F(LayoutProgram, ADocumentFileThatCannotBeReadWholeStopsThePrintAndIsNamed)
     else
         frameless.replace(maps, QStringLiteral("<Maps\\1>") + frame);
     ASSERT_TRUE(frameless.contains(frame));
-    write(scratchPath("frameless.kvd"), frameless.toUtf8());
-    write(scratchPath("not-xml.kvd"), "this is no document");
+    write(printScratchPath("frameless.kvd"), frameless.toUtf8());
+    write(printScratchPath("not-xml.kvd"), "this is no document");
     // A document whose page was never laid out.
     layout->graphicsLayer()->removeAll();
-    ASSERT_TRUE(program.doc->OnSaveDocument(scratchPath("no-page.kvd")));
+    ASSERT_TRUE(program.doc->OnSaveDocument(printScratchPath("no-page.kvd")));
     struct Case {
         const char* file;
         const char* reason;
@@ -442,21 +442,21 @@ TEST_F(LayoutProgram, ADocumentFileThatCannotBeReadWholeStopsThePrintAndIsNamed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const QString pdf = scratchPath("refused.pdf");
+        const QString pdf = printScratchPath("refused.pdf");
         QFile::remove(pdf);
         QPrinter printer;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         QString error;
-        EXPECT_FALSE(kv::layout::PrintDocumentFile(*program.view, scratchPath(c.file), printer, &error));
+        EXPECT_FALSE(kv::layout::PrintDocumentFile(*program.view, printScratchPath(c.file), printer, &error));
         EXPECT_TRUE(error.contains(QLatin1String(c.file))) << error.toStdString();
         EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
         EXPECT_FALSE(QFile::exists(pdf)) << "nothing printed";
         // Exporting the page refuses the same files, and writes nothing.
-        const QString png = scratchPath("refused.png");
+        const QString png = printScratchPath("refused.png");
         QFile::remove(png);
         error.clear();
-        EXPECT_FALSE(kv::layout::ExportDocumentFile(*program.view, scratchPath(c.file), true, png, 96, false, 0, &error));
+        EXPECT_FALSE(kv::layout::ExportDocumentFile(*program.view, printScratchPath(c.file), true, png, 96, false, 0, &error));
         EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
         EXPECT_FALSE(QFile::exists(png)) << "nothing exported";
     }
@@ -467,12 +467,12 @@ TEST_F(LayoutProgram, TheCommandLinePrintsADocumentsPageWithoutShowingIt)
     layout->ResetLayout();
     layout->setPageSize(297, 210);
     paintPage();
-    const QString path = scratchPath("command-line.kvd");
+    const QString path = printScratchPath("command-line.kvd");
     ASSERT_TRUE(program.doc->OnSaveDocument(path));
     program.app->ExitInstance();
     program.app.reset();
 
-    const QString pdf = scratchPath("command-line.pdf");
+    const QString pdf = printScratchPath("command-line.pdf");
     QFile::remove(pdf);
     {
         CKestrava3App app({QStringLiteral("Kestrava"), QStringLiteral("/pp"), path, pdf});
@@ -484,7 +484,7 @@ TEST_F(LayoutProgram, TheCommandLinePrintsADocumentsPageWithoutShowingIt)
     expectPdfSheet(pdf, 297, 210);
     {
         UiSeam::clearLog();
-        CKestrava3App app({QStringLiteral("Kestrava"), QStringLiteral("/pp"), scratchPath("gone.kvd"), pdf});
+        CKestrava3App app({QStringLiteral("Kestrava"), QStringLiteral("/pp"), printScratchPath("gone.kvd"), pdf});
         EXPECT_FALSE(app.InitInstance());
         bool told = false;
         for (const auto& m : UiSeam::messages()) told = told || m.text.contains(QStringLiteral("gone.kvd"));
@@ -498,18 +498,18 @@ TEST_F(LayoutProgram, ADocumentFileExportsItsPageOrMapWithoutBeingOpened)
     layout->ResetLayout();
     layout->setPageSize(420, 297);
     paintPage();
-    const QString path = scratchPath("export-me.kvd");
+    const QString path = printScratchPath("export-me.kvd");
     ASSERT_TRUE(program.doc->OnSaveDocument(path));
     program.doc->OnNewDocument();
 
     // The page of an A3 landscape sheet at 100 dpi.
-    const QString page = scratchPath("export-page.png");
+    const QString page = printScratchPath("export-page.png");
     QString error;
     ASSERT_TRUE(kv::layout::ExportDocumentFile(*program.view, path, true, page, 100, false, 0, &error))
         << error.toStdString();
     EXPECT_EQ(QImage(page).size(), QSize(1654, 1169));
     // A map id no frame has exports the main map, at the map window's size.
-    const QString map = scratchPath("export-map.png");
+    const QString map = printScratchPath("export-map.png");
     ASSERT_TRUE(kv::layout::ExportDocumentFile(*program.view, path, false, map, 96, false, 987654, &error))
         << error.toStdString();
     const QRect window = program.view->controlDisplay()->transformation()->deviceFrame();
@@ -518,7 +518,7 @@ TEST_F(LayoutProgram, ADocumentFileExportsItsPageOrMapWithoutBeingOpened)
     // From the command line, and a document that cannot be read whole writes nothing.
     program.app->ExitInstance();
     program.app.reset();
-    const QString commandLine = scratchPath("export-command-line.png");
+    const QString commandLine = printScratchPath("export-command-line.png");
     {
         CKestrava3App app({QStringLiteral("Kestrava"), QStringLiteral("/xp"), path, commandLine, QStringLiteral("50")});
         EXPECT_FALSE(app.InitInstance());
@@ -528,8 +528,8 @@ TEST_F(LayoutProgram, ADocumentFileExportsItsPageOrMapWithoutBeingOpened)
     EXPECT_EQ(QImage(commandLine).size(), QSize(827, 585));
     {
         UiSeam::clearLog();
-        const QString refused = scratchPath("export-refused.png");
-        CKestrava3App app({QStringLiteral("Kestrava"), QStringLiteral("/xm"), scratchPath("gone.kvd"), refused});
+        const QString refused = printScratchPath("export-refused.png");
+        CKestrava3App app({QStringLiteral("Kestrava"), QStringLiteral("/xm"), printScratchPath("gone.kvd"), refused});
         EXPECT_FALSE(app.InitInstance());
         bool told = false;
         for (const auto& m : UiSeam::messages()) told = told || m.text.contains(QStringLiteral("gone.kvd"));
@@ -595,7 +595,7 @@ TEST_F(LayoutProgram, PrintDirectToThePdfPrinterAsksForTheFile)
     ASSERT_TRUE(used);
     used->setOutputFormat(QPrinter::PdfFormat);
     used->setOutputFileName(QString());
-    const QString pdf = scratchPath("direct.pdf");
+    const QString pdf = printScratchPath("direct.pdf");
     QFile::remove(pdf);
     int asked = 0;
     UiSeam::setFileResponder([&](const kv::framework::FileDialogRequest& r) {

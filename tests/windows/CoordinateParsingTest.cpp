@@ -5,7 +5,15 @@
 #include "tests/support/DecimalCommaLocale.h"
 #include "windows/CoordinateParsing.h"
 
-using namespace kv::windows;
+using kv::windows::Axis;
+using kv::windows::CoordinateEditText;
+using kv::windows::kNotationDecimalDegrees;
+using kv::windows::kNotationDegreesMinutes;
+using kv::windows::kNotationDegreesMinutesSeconds;
+using kv::windows::kNotationMapUnits;
+using kv::windows::ParseCoordinate;
+using kv::windows::PlaceMenuText;
+using kv::windows::SplitPlaceText;
 
 namespace {
 constexpr double kNone = NAN;

@@ -26,7 +26,9 @@
 
 using kv::framework::UiSeam;
 using namespace kv::ids;
-using namespace kv::windows;
+using kv::windows::kNotationDecimalDegrees;
+using kv::windows::kNotationDegreesMinutesSeconds;
+using kv::windows::kNotationMapUnits;
 
 namespace {
 

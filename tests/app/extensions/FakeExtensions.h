@@ -60,7 +60,7 @@ private:
     std::string caption_;
 };
 
-using FakeCommand = FakeCommandBase<>;
+using CountingCommand = FakeCommandBase<>;
 
 class FakeTool : public FakeCommandBase<ITool> {
 public:

@@ -26,7 +26,7 @@ using namespace kv::ids;
 
 namespace {
 
-class PackageStrings : public kv::com::ComObject<ILocalizer> {
+class NoColorPackageStrings : public kv::com::ComObject<ILocalizer> {
 public:
     std::string GetString(uint32_t id) override { return id == IDS_NO_COLOR ? "Keine Farbe" : std::string(); }
     void Load(const std::string&) override {}
@@ -70,7 +70,7 @@ TEST(ColorPalette, ColourButtonAutomaticEntryFollowsTheColourAndThePackage)
 
     SetupColorButton(0xFF000000, &button);
     EXPECT_EQ(button.automaticLabel(), "Default") << "no language package: the default text";
-    SetLocalizer(kv::com::make<PackageStrings>().query<ILocalizer>());
+    SetLocalizer(kv::com::make<NoColorPackageStrings>().query<ILocalizer>());
     SetupColorButton(0xFF000000, &button);
     EXPECT_EQ(button.automaticLabel(), "Keine Farbe");
     EXPECT_FALSE(button.automaticColor().isValid());
@@ -94,7 +94,7 @@ TEST(SymbolSelection, SelectSymbolAnsweredThroughTheSeam)
     auto current = kv::com::make<kv::engine::SimpleFillSymbol>();
     current->setColor(0x00FF00);
     // Made while a language package is loaded: its colour buttons speak it.
-    SetLocalizer(kv::com::make<PackageStrings>().query<ILocalizer>());
+    SetLocalizer(kv::com::make<NoColorPackageStrings>().query<ILocalizer>());
     ComPtr<ISymbolSelector> selector = CreateSymbolSelector();
     SetLocalizer(nullptr);
     ASSERT_TRUE(selector);

@@ -13,6 +13,7 @@
 #include "engine/carto/GroupLayer.h"
 #include "engine/carto/Map.h"
 #include "engine/carto/RasterLayer.h"
+#include "tests/common/layers/FakeLayers.h"
 #include "tests/support/TestSupport.h"
 
 using kv::com::ComPtr;
@@ -34,13 +35,6 @@ ComPtr<IMapLayer> rasterLayerOn(const char* file, const char* name)
     l->open(kv::test::samplePath(file));
     l->setName(name);
     return ComPtr<IMapLayer>(static_cast<IMapLayer*>(l.get()));
-}
-
-std::string namesOf(ILayerGroup* g)
-{
-    std::string s;
-    for (int32_t i = 0; i < g->count(); ++i) s += (i ? "," : "") + g->layer(i)->name();
-    return s;
 }
 
 }  // namespace
@@ -70,7 +64,7 @@ TEST(AddLayerToRealMap, KindsGoToTheirBlocksInEveryArrivalOrder)
                                                         : rasterLayerOn("elev.tif", "raster");
             AddLayerToMap(layer.get(), map.get());
         }
-        EXPECT_EQ(namesOf(map.get()), c.expected) << c.arrival.front();
+        EXPECT_EQ(kv::test::namesOf(map.get()), c.expected) << c.arrival.front();
     }
 }
 
@@ -84,13 +78,13 @@ TEST(AddLayerToRealMap, GroupLayersAndGroupsAsTargets)
     group->setName("group");
     AddLayerToMap(static_cast<IMapLayer*>(group.get()), map.get());
     AddLayerToMap(featureLayerOn("rivers.geojson", "line").get(), map.get());
-    EXPECT_EQ(namesOf(map.get()), "line,group,point,polygon");
+    EXPECT_EQ(kv::test::namesOf(map.get()), "line,group,point,polygon");
 
     // Inside the group the same ordering holds.
     AddLayerToMap(rasterLayerOn("elev.tif", "raster").get(), group.get());
     AddLayerToMap(featureLayerOn("naturalearth_cities.shp", "point").get(), group.get());
     AddLayerToMap(featureLayerOn("nc.shp", "polygon").get(), group.get());
-    EXPECT_EQ(namesOf(group.get()), "point,polygon,raster");
+    EXPECT_EQ(kv::test::namesOf(group.get()), "point,polygon,raster");
 }
 
 namespace {

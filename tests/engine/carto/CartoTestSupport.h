@@ -52,6 +52,9 @@ kv::com::ComPtr<ISymbol> fillSymbol(uint32_t colorref, bool outline = false);
 kv::com::ComPtr<ISymbol> squareMarker(uint32_t colorref, double size);
 kv::com::ComPtr<kv::engine::FeatureLayer> featureLayer(const std::string& file, ISymbol* symbol = nullptr);
 
+// The whole world in degrees, the extent most map tests draw.
+inline const WKSEnvelope kWorld{-180, -90, 180, 90};
+
 // Device position of a map point in a picture drawn by drawMap.
 QPoint devicePoint(int w, int h, const WKSEnvelope& extent, double x, double y);
 

@@ -15,9 +15,9 @@
 using namespace kv::engine;
 using kv::com::ComPtr;
 using kv::test::devicePoint;
+using kv::test::kWorld;
 
 namespace {
-const WKSEnvelope kWorld{-180, -90, 180, 90};
 
 // A colour channel halfway between the layer's and white's, give or take rounding.
 void expectHalfway(const QColor& seen, const QColor& layer, const char* what)

@@ -15,7 +15,7 @@ using kv::com::ComPtr;
 using kv::test::devicePoint;
 
 namespace {
-constexpr uint32_t kRed = 0x0000FF;
+constexpr uint32_t kFillColorref = 0x0000FF;
 const QColor kFill(255, 0, 0), kWhite(Qt::white);
 
 // Mostly the fill: an antialiased pixel the edge of an island crosses.
@@ -32,7 +32,7 @@ ComPtr<FeatureLayer> gridLayer(int cols, int rows)
     auto layer = kv::com::make<FeatureLayer>();
     layer->openData(path);
     auto r = kv::com::make<SimpleRenderer>();
-    r->setSymbol(kv::test::fillSymbol(kRed).get());
+    r->setSymbol(kv::test::fillSymbol(kFillColorref).get());
     layer->setRenderer(static_cast<IFeatureRenderer*>(r.get()));
     return layer;
 }

@@ -12,10 +12,10 @@
 using namespace kv::engine;
 using kv::com::ComPtr;
 using kv::test::devicePoint;
+using kv::test::kWorld;
 
 namespace {
 constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000;
-const WKSEnvelope kWorld{-180, -90, 180, 90};
 
 struct Place {
     const char* name;

@@ -18,9 +18,9 @@
 
 using namespace kv::engine;
 using kv::com::ComPtr;
+using kv::test::kWorld;
 
 namespace {
-const WKSEnvelope kWorld{-180, -90, 180, 90};
 
 ComPtr<Map> richMap()
 {

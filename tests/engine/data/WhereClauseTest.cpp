@@ -10,13 +10,13 @@ using namespace kv::engine;
 namespace {
 
 // A row of three fields: NAME (text), POP (integer), AREA (real, may be NULL).
-struct Row {
+struct CityRow {
     std::string name;
     int64_t pop;
     std::optional<double> area;
 };
 
-bool eval(const std::string& text, const Row& r)
+bool eval(const std::string& text, const CityRow& r)
 {
     auto c = WhereClause::parse(text);
     const std::map<std::string, std::pair<int, int32_t>> cols = {
@@ -41,8 +41,8 @@ bool eval(const std::string& text, const Row& r)
 
 TEST(WhereClause, EvaluatesTheDialect)
 {
-    const Row lima{"Lima", 9000, 2672.3};
-    const Row oslo{"O'Neill", 700, std::nullopt};
+    const CityRow lima{"Lima", 9000, 2672.3};
+    const CityRow oslo{"O'Neill", 700, std::nullopt};
     struct Case {
         const char* clause;
         bool lima, oslo;
@@ -139,7 +139,7 @@ TEST(WhereClause, NestingIsBoundedAndLongChainsStayFlat)
         for (int i = 0; i < levels; ++i) text += close;
         return text;
     };
-    const Row oslo{"O'Neill", 700, std::nullopt};
+    const CityRow oslo{"O'Neill", 700, std::nullopt};
     // As deep as allowed still works.
     EXPECT_TRUE(eval(nested(WhereClause::kMaxNesting, "(", ")"), oslo));
     EXPECT_TRUE(eval(nested(WhereClause::kMaxNesting, "NOT ", ""), oslo));
@@ -194,8 +194,8 @@ TEST(WhereClause, NestingIsBoundedAndLongChainsStayFlat)
 
 TEST(WhereClause, LongInListsAnswerAsTheShortFormDoes)
 {
-    const Row lima{"Lima", 9000, 2672.3};
-    const Row oslo{"O'Neill", 700, std::nullopt};
+    const CityRow lima{"Lima", 9000, 2672.3};
+    const CityRow oslo{"O'Neill", 700, std::nullopt};
     std::string others;
     for (int i = 1; i <= 20; ++i) others += std::to_string(100000 + i) + ", ";
     struct Case {

@@ -54,9 +54,8 @@ PictureSource testSource(QSize pixels, bool antialiasing = false, bool longLine 
     return s;
 }
 
+using kv::test::runTool;
 using kv::test::ToolRun;
-
-ToolRun run(const QString& program, const QStringList& args) { return kv::test::runTool(program, args); }
 
 // One scratch folder for the program's pictures.
 std::string scratch(const std::string& name)
@@ -172,7 +171,7 @@ TEST(MapExport, WorldFilePlacesThePictureWhereTheMapIs)
     EXPECT_EQ(lines[4], QStringLiteral("1000.500000000000"));
     EXPECT_EQ(lines[5], QStringLiteral("599.500000000000"));
 
-    const ToolRun info = run(QStringLiteral("gdalinfo"), {QStringLiteral("-json"), QString::fromStdString(r.path)});
+    const ToolRun info = runTool(QStringLiteral("gdalinfo"), {QStringLiteral("-json"), QString::fromStdString(r.path)});
     ASSERT_EQ(info.code, 0) << info.out.toStdString();
     const QJsonObject corners = QJsonDocument::fromJson(info.out.toUtf8()).object()["cornerCoordinates"].toObject();
     const QJsonArray ul = corners["upperLeft"].toArray(), lr = corners["lowerRight"].toArray();
@@ -188,7 +187,7 @@ TEST(MapExport, WorldFilePlacesThePictureWhereTheMapIs)
     PictureRequest tif{scratch("placed.tif")};
     tif.worldFile = true;
     ASSERT_TRUE(ExportPicture(tif, s).written);
-    const ToolRun tifInfo = run(QStringLiteral("gdalinfo"), {QStringLiteral("-json"), QString::fromStdString(tif.path)});
+    const ToolRun tifInfo = runTool(QStringLiteral("gdalinfo"), {QStringLiteral("-json"), QString::fromStdString(tif.path)});
     ASSERT_EQ(tifInfo.code, 0) << tifInfo.out.toStdString();
     const QString tifWkt =
         QJsonDocument::fromJson(tifInfo.out.toUtf8()).object()["coordinateSystem"].toObject()["wkt"].toString();
@@ -226,13 +225,13 @@ TEST(MapExport, EveryFormatIsReadBackByItsTools)
         ASSERT_TRUE(result.written) << c.name << ": " << result.message;
         QStringList args;
         for (const QString& a : c.args) args << QString(a).replace(QStringLiteral("%1"), QString::fromStdString(r.path));
-        const ToolRun tool = run(c.program, args);
+        const ToolRun tool = runTool(c.program, args);
         EXPECT_EQ(tool.code, 0) << c.name << ": " << tool.out.toStdString();
         EXPECT_NE(tool.out.indexOf(QString::fromLatin1(c.expect)), -1) << c.name << ": " << tool.out.toStdString();
     }
     // The metafile converts to an SVG; the SVG shows 255 x 170 pixels of 72
     // dots per inch at 96.
-    const ToolRun svg = run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QString::fromStdString(scratch("p.emf.svg"))});
+    const ToolRun svg = runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QString::fromStdString(scratch("p.emf.svg"))});
     EXPECT_EQ(svg.code, 0) << svg.out.toStdString();
     EXPECT_EQ(QImage(QString::fromStdString(scratch("p.svg.png"))).size(), QSize(340, 227));
 }
@@ -269,7 +268,7 @@ TEST(MapExport, ColoursGreysAndPalettesAsAsked)
         r.compression = c.compression;
         const PictureResult result = ExportPicture(r, red);
         ASSERT_TRUE(result.written) << c.name << ": " << result.message;
-        const ToolRun info = run(QStringLiteral("gdalinfo"), {QString::fromStdString(r.path)});
+        const ToolRun info = runTool(QStringLiteral("gdalinfo"), {QString::fromStdString(r.path)});
         EXPECT_NE(info.out.indexOf(QString::fromLatin1(c.expect)), -1) << c.name << ": " << info.out.toStdString();
         // Compressed JPEG colours may be off by a little.
         const QImage back(QString::fromStdString(r.path));
@@ -325,7 +324,7 @@ TEST(MapExport, BitmapsOfFourAndOneBitsArePackedStripByStrip)
             for (int x = 0; x < 301; ++x) wrong += (back.pixel(x, y) & 0xFFFFFF) != (pixels.palette()[index[x]] & 0xFFFFFF);
         }
         EXPECT_EQ(wrong, 0);
-        const ToolRun info = run(QStringLiteral("gdalinfo"), {QString::fromStdString(r.path)});
+        const ToolRun info = runTool(QStringLiteral("gdalinfo"), {QString::fromStdString(r.path)});
         EXPECT_NE(info.out.indexOf(QStringLiteral("Size is 301, 203")), -1) << info.out.toStdString();
     }
 }

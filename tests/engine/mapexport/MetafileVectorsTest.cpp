@@ -81,9 +81,8 @@ Metafile readMetafile(const std::string& path, uint32_t* handles = nullptr)
     return m;
 }
 
+using kv::test::runTool;
 using kv::test::ToolRun;
-
-ToolRun run(const QString& program, const QStringList& args) { return kv::test::runTool(program, args); }
 
 // A lake, 30 x 20 degrees, on a map of 100 x 50 shown in 200 x 100 pixels.
 const WKSEnvelope kExtent{0, 0, 100, 50};
@@ -276,7 +275,7 @@ TEST(MetafileVectors, ConvertsToAnSvgShowingTheMap)
     map->add(lakeLayer(0x0000FF, true).get());
     const std::string emf = kv::test::scratchDir() + "/lake.emf", svg = emf + ".svg";
     ASSERT_TRUE(ExportPicture(PictureRequest{emf}, mapSource(map.get())).written);
-    const ToolRun conv = run(QStringLiteral("emf2svg-conv"), {"-i", QString::fromStdString(emf), "-o", QString::fromStdString(svg)});
+    const ToolRun conv = runTool(QStringLiteral("emf2svg-conv"), {"-i", QString::fromStdString(emf), "-o", QString::fromStdString(svg)});
     ASSERT_EQ(conv.code, 0) << conv.out.toStdString();
     QFile f(QString::fromStdString(svg));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -317,8 +316,8 @@ Metafile drawnMetafile(const std::string& name, const std::function<void(QPainte
     const std::string path = kv::test::scratchDir() + "/" + name + ".emf";
     const PictureResult r = ExportPicture(PictureRequest{path}, s);
     EXPECT_TRUE(r.written) << name << ": " << r.message;
-    const ToolRun conv = run(QStringLiteral("emf2svg-conv"),
-                             {"-i", QString::fromStdString(path), "-o", QString::fromStdString(path + ".svg")});
+    const ToolRun conv = runTool(QStringLiteral("emf2svg-conv"),
+                                 {"-i", QString::fromStdString(path), "-o", QString::fromStdString(path + ".svg")});
     EXPECT_EQ(conv.code, 0) << name << ": " << conv.out.toStdString();
     return readMetafile(path);
 }
