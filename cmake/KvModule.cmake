@@ -85,20 +85,59 @@ function(kv_module target)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-# kv_test(<target> [DEPS targets...]): a GoogleTest executable of every .cpp in the
-# current folder, with the shared test main (offscreen Qt, KESTRAVA_HOME in a
-# temporary folder, KESTRAVA_DATA pointing at the sample data).
+# kv_test(<target> [DEPS targets...] [ALONE tests...]): a GoogleTest executable of
+# every .cpp in the current folder, with the shared test main (offscreen Qt,
+# KESTRAVA_HOME in a temporary folder, KESTRAVA_DATA pointing at the sample data).
+# ctest runs the program in shards (<target>.<i>, gtest's own sharding, about
+# KV_TESTS_PER_SHARD tests each): one process starts Qt, GDAL, PROJ and the class
+# registry for a run of tests instead of for every test, while the shards still
+# spread over the cores. Each test makes its own program objects; a test named
+# under ALONE (Suite.Name) leaves state behind that a later test of the same
+# process trips over, so it runs in a process of its own (<target>.<Suite.Name>)
+# and say why beside it. A shard's output names every test it ran, and
+# KV_TEST_RESULTS=<folder> makes each shard write its results there
+# (scripts/test-report.py prints them).
+set(KV_TESTS_PER_SHARD 25 CACHE STRING "About how many tests of one program ctest runs in one process")
 function(kv_test target)
-  cmake_parse_arguments(KV "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(KV "" "" "DEPS;ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER srcs EXCLUDE REGEX ".*_bench\\.cpp$")
   add_executable(${target} ${srcs})
   kv_register_unit(test ${target} DEPS ${KV_DEPS} FILES ${srcs})
   target_link_libraries(${target} PRIVATE kv_test_support GTest::gtest GTest::gmock ${KV_DEPS})
-  gtest_discover_tests(${target}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTRAVA_SOURCE=${PROJECT_SOURCE_DIR}"
-               TIMEOUT 300)
+  # The number of tests is read off the sources: a test macro starts its line.
+  set(count 0)
+  foreach(src ${srcs})
+    file(STRINGS ${src} lines REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+    list(LENGTH lines n)
+    math(EXPR count "${count} + ${n}")
+  endforeach()
+  math(EXPR shards "(${count} + ${KV_TESTS_PER_SHARD} - 1) / ${KV_TESTS_PER_SHARD}")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" ";" labels "${folder}")
+  list(GET labels 0 subsystem)
+  set(env "QT_QPA_PLATFORM=offscreen;KESTRAVA_SOURCE=${PROJECT_SOURCE_DIR}")
+  set(filter)
+  if(KV_ALONE)
+    string(REPLACE ";" ":" alone "${KV_ALONE}")
+    set(filter "GTEST_FILTER=-${alone}")
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${target}.${i} COMMAND ${target})
+    set_tests_properties(${target}.${i} PROPERTIES
+      ENVIRONMENT "${env};${filter};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};KV_TEST_PART=${i}"
+      LABELS "${subsystem};${target}" TIMEOUT 900)
+  endforeach()
+  foreach(test ${KV_ALONE})
+    add_test(NAME ${target}.${test} COMMAND ${target})
+    set_tests_properties(${target}.${test} PROPERTIES
+      ENVIRONMENT "${env};GTEST_FILTER=${test};KV_TEST_PART=${test}"
+      LABELS "${subsystem};${target}" TIMEOUT 900)
+  endforeach()
 endfunction()
 
 # kv_benchmark(<target> <source> [DEPS ...]): a Google Benchmark, built when the

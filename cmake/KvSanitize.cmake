@@ -9,16 +9,14 @@ if(KV_SANITIZE)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "KV_SANITIZE needs clang: -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14")
   endif()
-  # Every finding stops the program, so a test cannot pass over one. -O1 and line
-  # tables only (enough for symbolized reports) keep the extra build short.
+  # Every finding stops the program, so a test cannot pass over one. Line tables
+  # only are enough for symbolized reports. The instrumented code is compiled
+  # without optimisation: that halves the compile time, which the test run
+  # (slower by less than that) does not take back; see the README.
+  set(KV_SANITIZE_OPT -O0 CACHE STRING "Optimisation of the checking build")
   add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all
-                      -fno-omit-frame-pointer -O1 -gline-tables-only)
+                      -fno-omit-frame-pointer ${KV_SANITIZE_OPT} -gline-tables-only)
   add_link_options(-fsanitize=address,undefined)
   # Benchmarks measure the ordinary build only.
   set(benchmark_FOUND FALSE)
-  # lld links the large instrumented programs several times faster than ld.bfd.
-  find_program(KV_LLD NAMES ld.lld-14 ld.lld)
-  if(KV_LLD)
-    add_link_options(-fuse-ld=lld)
-  endif()
 endif()

@@ -5,7 +5,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 . "$root/scripts/env.sh"
 build="${KESTRAVA_BUILD:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+"$root/scripts/configure.sh" "$build"
 cmake --build "$build" -j"$(nproc)" --target Kestrava kvmakesample kvregsvr kv_extension_sample
 # The extensions built in the tree are registered for the user, as installed ones are.
 KESTRAVA_BUILD="$build" "$root/scripts/install-extensions.sh" >/dev/null

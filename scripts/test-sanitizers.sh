@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # The checking build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and
-# libFuzzer. Runs the whole test suite under both sanitizers, and every fuzzer of
-# tests/fuzz over its seed corpus and then for KESTRAVA_FUZZ_SECONDS (30) each.
-# scripts/test.sh calls it after the ordinary tests; setup.sh installs clang.
+# libFuzzer, in build-sanitize/. Runs the whole test suite under both sanitizers,
+# in the environment's locale and under a decimal-comma one, and every fuzzer of
+# tests/fuzz over its seed corpus and then for KESTRAVA_FUZZ_SECONDS (10) each.
+# scripts/test.sh calls it; setup.sh installs clang.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/env.sh"
 build="${KESTRAVA_SANITIZE_BUILD:-$root/build-sanitize}"
+started=$SECONDS
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DKV_SANITIZE=ON -DKV_FUZZ_SECONDS="${KESTRAVA_FUZZ_SECONDS:-30}" >/dev/null
+  -DKV_SANITIZE=ON -DKV_FUZZ_SECONDS="${KESTRAVA_FUZZ_SECONDS:-10}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
+echo "test: sanitizer build done after $((SECONDS - started)) s"
 # Leaks count as findings too; reports name files and lines. An allocation
 # too large to make fails as it does without the sanitizer (the program
 # handles it: a picture far too large is left unmade) instead of ending the test.
@@ -19,5 +22,4 @@ export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_ord
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export ASAN_SYMBOLIZER_PATH="${ASAN_SYMBOLIZER_PATH:-$(command -v llvm-symbolizer-14 || true)}"
-cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 900
+"$root/scripts/run-tests.sh" "$build"

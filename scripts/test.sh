@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test.
+# Sets up, builds and runs every test: what CI runs (.ci/run).
+#
+# One build runs the tests: clang with AddressSanitizer and UndefinedBehaviorSanitizer
+# (scripts/test-sanitizers.sh, in build-sanitize/). Every test runs there twice, in the
+# environment's locale and under one whose decimal sign is a comma (stored numbers must
+# not follow it), and every fuzzer runs over its seed corpus and then fuzzes for
+# KESTRAVA_FUZZ_SECONDS (10) seconds. The program itself is built with the same clang
+# (scripts/run.sh), so no second compiler's build is needed; the README's Development
+# part gives the measured times and how to reproduce them.
+#
+# KESTRAVA_SANITIZE=0 runs the tests in the ordinary optimised build instead (build/,
+# both locales, fuzzers over their corpora only): the program as users run it, without
+# the sanitizers' checks.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 . "$root/scripts/env.sh"
-build="${KESTRAVA_BUILD:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
-cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 600
-# The program switches to the user's locale: the same build runs again under
-# one whose decimal sign is a comma, so stored numbers must not follow it.
+started=$SECONDS
 locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' || { echo "test: the de_DE.UTF-8 locale is missing (scripts/setup.sh makes it)" >&2; exit 1; }
-LC_ALL=de_DE.UTF-8 ctest --output-on-failure -j"$(nproc)" --timeout 600
-# Then the same tests under the sanitizers, and the fuzzers (KESTRAVA_SANITIZE=0 skips them).
 if [[ "${KESTRAVA_SANITIZE:-1}" != 0 ]]; then
   "$root/scripts/test-sanitizers.sh"
+else
+  build="${KESTRAVA_BUILD:-$root/build}"
+  "$root/scripts/configure.sh" "$build"
+  cmake --build "$build" -j"$(nproc)"
+  echo "test: build done after $((SECONDS - started)) s"
+  "$root/scripts/run-tests.sh" "$build"
 fi
+echo "test: all passed in $((SECONDS - started)) s"

@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -37,12 +38,26 @@ private:
     std::unique_ptr<QApplication> app_;
 };
 
+// KV_TEST_RESULTS=<folder>: the results go to <folder>/<program>-<part>.xml, one
+// file per part of the program that ctest runs (KV_TEST_PART: a shard's number or
+// the name of a test run alone; scripts/test-report.py reads them).
+void writeResultsWhereAsked(const char* program)
+{
+    const char* folder = std::getenv("KV_TEST_RESULTS");
+    if (!folder || !*folder) return;
+    const char* part = std::getenv("KV_TEST_PART");
+    std::string name = program;
+    name = name.substr(name.find_last_of('/') + 1);
+    GTEST_FLAG_SET(output, std::string("xml:") + folder + "/" + name + "-" + (part && *part ? part : "all") + ".xml");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::setlocale(LC_ALL, "");
+    writeResultsWhereAsked(argv[0]);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new QtEnvironment);
     return RUN_ALL_TESTS();
