@@ -37,7 +37,7 @@ def main():
             elif case.get("result") == "skipped" or case.find("skipped") is not None:
                 status, message = "skipped", []
             elif case.get("status") == "notrun":
-                continue
+                status, message = "disabled", []
             else:
                 status, message = "ok", []
             rows.append((program, test, status, seconds, message[0] if message else ""))
@@ -45,9 +45,9 @@ def main():
     for program, test, status, seconds, message in sorted(rows):
         print(f"{status:7} {seconds * 1000:8.0f} ms  {program}  {test}" + (f"  -- {message}" if message else ""))
     failed = [r for r in rows if r[2] == "FAILED"]
-    skipped = [r for r in rows if r[2] == "skipped"]
+    skipped = [r for r in rows if r[2] in ("skipped", "disabled")]
     print(f"== {title}: {len(rows)} tests, {len(rows) - len(failed) - len(skipped)} passed, "
-          f"{len(failed)} failed, {len(skipped)} skipped")
+          f"{len(failed)} failed, {len(skipped)} skipped or disabled")
     slowest = sorted(rows, key=lambda r: -r[3])[:10]
     print(f"== {title}: slowest: " + ", ".join(f"{r[1]} {r[3]:.1f} s" for r in slowest))
     for program, test, _, _, message in failed:

@@ -13,7 +13,9 @@ rm -rf "$work"
 mkdir -p "$work/new" "$work/artifacts"
 cd "$work"
 status=0
-"$fuzzer" -seed="${KESTRAVA_FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=65536 \
+# KV_FUZZ_CORPUS_ONLY=1 replays the seeds and makes no new inputs (-runs=0).
+if [[ "${KV_FUZZ_CORPUS_ONLY:-0}" != 0 ]]; then limit=(-runs=0); else limit=(-max_total_time="$seconds"); fi
+"$fuzzer" -seed="${KESTRAVA_FUZZ_SEED:-1}" "${limit[@]}" -timeout=20 -rss_limit_mb=2048 -max_len=65536 \
   -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$work/new" "$corpus" || status=$?
 if ((status)); then
   # The log may be all that is kept of a CI run: small inputs are shown in full.

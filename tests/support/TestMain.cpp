@@ -1,6 +1,6 @@
 // The main of every test program. The QApplication is made inside a test
-// environment, never before RUN_ALL_TESTS: test discovery runs the binary at
-// build time without a display. Settings and user files go to a fresh folder.
+// environment, never before RUN_ALL_TESTS, so that listing the tests needs no
+// display. Settings and user files go to a fresh folder.
 // Like the program, the tests run in the locale of the environment (LC_ALL,
 // LANG): the test script runs them a second time under a decimal-comma locale.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -53,12 +54,54 @@ void writeResultsWhereAsked(const char* program)
 
 }  // namespace
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_TEST_LEAK_CHECKS 1
+#include <sanitizer/lsan_interface.h>
+#endif
+#endif
+
+// ctest runs many tests in one process, and LeakSanitizer looks at the end of
+// it. KV_LEAK_EACH_TEST=1 (scripts/run-tests.sh sets it when it runs a failed
+// shard again) looks after every test instead, so a leak names its test.
+class LeakAfterEachTest : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo& info) override
+    {
+#ifdef KV_TEST_LEAK_CHECKS
+        if (__lsan_do_recoverable_leak_check()) {
+            std::fprintf(stderr, "leak after %s.%s\n", info.test_suite_name(), info.name());
+            leaked = true;
+        }
+#else
+        (void)info;
+#endif
+    }
+    static inline bool leaked = false;
+};
+
+// A test that ends the process with status 0 half way would drop the rest of
+// its shard without a word; such an end fails instead.
+bool testsDone = false;
+void failUnlessTestsDone()
+{
+    if (testsDone) return;
+    std::fprintf(stderr, "the test program ended before its tests were done\n");
+    std::_Exit(1);
+}
+
 int main(int argc, char** argv)
 {
+    std::atexit(failUnlessTestsDone);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::setlocale(LC_ALL, "");
     writeResultsWhereAsked(argv[0]);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-    return RUN_ALL_TESTS();
+    const char* leakEach = std::getenv("KV_LEAK_EACH_TEST");
+    if (leakEach && *leakEach && *leakEach != '0')
+        ::testing::UnitTest::GetInstance()->listeners().Append(new LeakAfterEachTest);
+    const int status = RUN_ALL_TESTS();
+    testsDone = true;
+    return status != 0 || LeakAfterEachTest::leaked ? 1 : 0;
 }
