@@ -3,7 +3,7 @@
 # Unity build: each module, test program and tool compiles its sources in batches
 # of KV_UNITY_BATCH files, one compiler run per batch, so the Qt, GDAL and standard
 # headers are read once per batch instead of once per file. Names at file scope
-# (anonymous namespaces, statics) must therefore be unique within a folder.
+# (anonymous namespaces, statics) must therefore not clash within a folder.
 # -DKV_UNITY=OFF compiles file by file (quicker when one file changes again and again).
 option(KV_UNITY "Compile each target's sources in batches (unity build)" ON)
 set(KV_UNITY_BATCH 16 CACHE STRING "Source files per batch of the unity build")
