@@ -11,6 +11,7 @@
 #include <charconv>
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileLock.h"
 
 namespace kv::registry::detail {
 
@@ -125,7 +126,116 @@ void writeNode(std::string& out, const RegNode& node, std::string& path)
     }
 }
 
+// The key at path below root, made with its missing parents when make is set
+// (null when it is missing and not made).
+RegNode* keyAtPath(RegNode& root, const std::vector<std::string>& path, bool make)
+{
+    RegNode* node = &root;
+    for (const std::string& part : path) {
+        RegNode* child = node->findChild(part);
+        if (!child) {
+            if (!make) return nullptr;
+            child = node->addChild(part);
+        }
+        node = child;
+    }
+    return node;
+}
+
+void applyChange(RegNode& root, const HiveChange& c)
+{
+    using Kind = HiveChange::Kind;
+    switch (c.kind) {
+    case Kind::CreateKey:
+        if (!keyAtPath(root, c.path, false)) keyAtPath(root, c.path, true)->className = c.className;
+        break;
+    case Kind::SetValue: {
+        RegNode* node = keyAtPath(root, c.path, true);
+        if (RegValue* v = node->findValue(c.value.name)) {
+            v->type = c.value.type;
+            v->data = c.value.data;
+        } else {
+            node->values.push_back(c.value);
+        }
+        node->touch();
+        break;
+    }
+    case Kind::DeleteValue:
+        if (RegNode* node = keyAtPath(root, c.path, false))
+            if (RegValue* v = node->findValue(c.value.name)) {
+                node->values.erase(node->values.begin() + (v - node->values.data()));
+                node->touch();
+            }
+        break;
+    case Kind::DeleteKey:
+        if (c.path.empty()) break;
+        if (RegNode* node = keyAtPath(root, c.path, false)) {
+            RegNode* parent = node->parent;
+            node->markDeleted();
+            parent->children.erase(foldName(c.path.back()));
+            parent->touch();
+        }
+        break;
+    case Kind::EmptyKey:
+        if (RegNode* node = keyAtPath(root, c.path, false)) {
+            for (auto& [folded, child] : node->children) child->markDeleted();
+            node->children.clear();
+            node->values.clear();
+            node->touch();
+        }
+        break;
+    }
+}
+
+// Makes ours hold what written holds, keeping the key objects ours already
+// has (open handles point at them) and its volatile keys, which are never
+// written. The keys of written move into ours.
+void adoptTree(RegNode& ours, RegNode& written)
+{
+    ours.className = written.className;
+    ours.lastWrite = written.lastWrite;
+    ours.values = std::move(written.values);
+    for (auto it = ours.children.begin(); it != ours.children.end();) {
+        if (!it->second->isVolatile && !written.children.count(it->first)) {
+            it->second->markDeleted();
+            it = ours.children.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& [folded, child] : written.children) {
+        const auto mine = ours.children.find(folded);
+        if (mine == ours.children.end()) {
+            child->parent = &ours;
+            ours.children.emplace(folded, child);
+        } else if (!mine->second->isVolatile) {
+            adoptTree(*mine->second, *child);
+        }
+    }
+}
+
+// Keeps a damaged hive file for the user as "<file>.corrupt" instead of
+// writing over it.
+void keepDamagedAside(const std::string& file, const std::string& error, const char* what)
+{
+    const QString aside = QString::fromStdString(file) + QStringLiteral(".corrupt");
+    QFile::remove(aside);
+    QFile::rename(QString::fromStdString(file), aside);
+    qWarning("registry: %s is damaged (%s); %s, the file is kept as %s", file.c_str(), error.c_str(), what,
+             aside.toLocal8Bit().constData());
+}
+
+// How long a save waits for another program's save of the same hive.
+constexpr int kLockWaitMs = 2000;
+
 }  // namespace
+
+std::vector<std::string> keyPath(const RegNode& node)
+{
+    std::vector<std::string> path;
+    for (const RegNode* n = &node; n->parent; n = n->parent) path.push_back(n->name);
+    return {path.rbegin(), path.rend()};
+}
 
 std::string foldName(std::string_view name)
 {
@@ -281,28 +391,65 @@ void Hive::load()
     std::string error;
     if (!parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), *fresh,
                &error)) {
-        // Keep the damaged file for the user instead of overwriting it on the next save.
-        const QString aside = QString::fromStdString(file_) + QStringLiteral(".corrupt");
-        QFile::remove(aside);
-        QFile::rename(QString::fromStdString(file_), aside);
-        qWarning("registry: %s is damaged (%s); starting an empty hive, the file is kept as %s",
-                 file_.c_str(), error.c_str(), aside.toLocal8Bit().constData());
+        // Kept for the user instead of being overwritten on the next save.
+        keepDamagedAside(file_, error, "starting an empty hive");
         return;
     }
     root_ = std::move(fresh);
+}
+
+void Hive::record(HiveChange change)
+{
+    dirty_ = true;
+    changes_.push_back(std::move(change));
 }
 
 bool Hive::save()
 {
     const QString path = QString::fromStdString(file_);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QString reason;
-    if (!kv::files::writeFileAtomically(path, serialize(), &reason)) {
+    auto failed = [this](const QString& reason) {
         errorString_ = reason.toStdString();
-        qWarning("registry: cannot write %s: %s", file_.c_str(), errorString_.c_str());
+        // One warning per reason: a full disk refuses every save alike.
+        if (warned_ != errorString_) {
+            warned_ = errorString_;
+            qWarning("registry: cannot write %s: %s", file_.c_str(), errorString_.c_str());
+        }
         return false;
+    };
+    kv::files::FileLock lock(path);
+    if (!lock.acquire(kLockWaitMs)) return failed(lock.errorString());
+    // What the file holds now, with this hive's changes applied to it.
+    std::shared_ptr<RegNode> current;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = f.readAll();
+        f.close();
+        auto read = std::make_shared<RegNode>();
+        std::string error;
+        if (parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), *read, &error)) {
+            for (const HiveChange& c : changes_) applyChange(*read, c);
+            current = std::move(read);
+        } else {
+            keepDamagedAside(file_, error, "it is written again from this program's copy");
+        }
     }
+    std::string text;
+    if (current) {
+        text = kHeader;
+        text += '\n';
+        std::string keyName;
+        writeNode(text, *current, keyName);
+    } else {
+        text = serialize();
+    }
+    QString reason;
+    if (!kv::files::writeFileAtomically(path, text, &reason)) return failed(reason);
+    lock.release();
+    if (current) adoptTree(*root_, *current);
+    changes_.clear();
     errorString_.clear();
+    warned_.clear();
     dirty_ = false;
     return true;
 }

@@ -8,6 +8,11 @@
 //   K <key path>\t<last write, 100 ns since 1601>\t<class name>
 //   V <value name>\t<type>\t<hex bytes>
 // A V line belongs to the K line above it; the root key's path is empty.
+//
+// Other programs (a second instance, a registration tool) write the same
+// files while this one runs. A hive therefore keeps the changes made since
+// its last save and, when it saves, applies them to the file as it is then,
+// under a lock, instead of writing its own older copy over the file.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -44,6 +49,18 @@ struct RegNode : std::enable_shared_from_this<RegNode> {
     void touch();
 };
 
+// One change to a hive, by the path of its key (names as created, from
+// below the root).
+struct HiveChange {
+    enum class Kind { CreateKey, SetValue, DeleteValue, DeleteKey, EmptyKey } kind;
+    std::vector<std::string> path;
+    std::string className;  // CreateKey
+    RegValue value;         // SetValue; DeleteValue uses its name
+};
+
+// The path of a key from below its hive's root.
+std::vector<std::string> keyPath(const RegNode& node);
+
 // Case-folded form of a key or value name.
 std::string foldName(std::string_view name);
 // Current time as a FILETIME count (100 ns since 1601).
@@ -57,12 +74,19 @@ public:
     const std::shared_ptr<RegNode>& root() const { return root_; }
     bool dirty() const { return dirty_; }
     void setDirty() { dirty_ = true; }
+    // Marks the hive changed and keeps the change for the next save.
+    void record(HiveChange change);
 
     // Reads the file; a missing file is an empty hive, an unreadable one an
     // empty hive with a warning and the file moved aside.
     void load();
-    // Writes the file atomically. False (with a warning) when it cannot; the
-    // old file is then unchanged and errorString() says why.
+    // Writes the file atomically, under the file's lock: the changes kept
+    // since the last save are applied to the file's present content, and the
+    // tree in memory then takes what others wrote meanwhile (its open keys
+    // stay valid). Without a readable file the tree is written as it is.
+    // False when it cannot write; the old file is then unchanged, the
+    // changes stay kept and errorString() says why (a warning is printed
+    // once per reason).
     bool save();
     const std::string& errorString() const { return errorString_; }
 
@@ -75,6 +99,8 @@ private:
     std::shared_ptr<RegNode> root_;
     bool dirty_ = false;
     std::string errorString_;
+    std::string warned_;
+    std::vector<HiveChange> changes_;
 };
 
 }  // namespace kv::registry::detail

@@ -17,6 +17,7 @@
 namespace kv::registry {
 
 using detail::Hive;
+using detail::HiveChange;
 using detail::RegNode;
 using detail::RegValue;
 
@@ -148,11 +149,16 @@ HKEY newHandle(State& s, int hive, RegNode* node, REGSAM access)
     return HKEY{id};
 }
 
-// A change through a predefined root has no handle to close: write it now.
-void changed(State& s, const Target& t)
+// Keeps the change for the hive's next save (volatile keys are never
+// written). A change through a predefined root has no handle to close: it is
+// written now.
+void changed(State& s, const Target& t, const RegNode& key, HiveChange::Kind kind, RegValue value = {})
 {
     Hive& hive = s.hive(t.hive);
-    hive.setDirty();
+    if (key.isVolatile)
+        hive.setDirty();
+    else
+        hive.record(HiveChange{kind, detail::keyPath(key), key.className, std::move(value)});
     if (t.predefined) hive.save();
 }
 
@@ -226,13 +232,16 @@ std::string rootName(HKEY root)
     return "Unknown";
 }
 
-bool flushAll()
+bool flushAll(std::string* error)
 {
     State& s = state();
     std::lock_guard lock(s.mutex);
     bool ok = true;
     for (auto& h : s.hives)
-        if (h && h->dirty()) ok = h->save() && ok;
+        if (h && h->dirty() && !h->save()) {
+            if (ok && error) *error = h->file() + ": " + h->errorString();
+            ok = false;
+        }
     return ok;
 }
 
@@ -294,7 +303,7 @@ LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD /*reserved*/, const char
     if (denied) return ERROR_ACCESS_DENIED;
     if (created) {
         if (className) node->className = className;
-        changed(s, t);
+        changed(s, t, *node, HiveChange::Kind::CreateKey);
     }
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     *result = newHandle(s, t.hive, node, access);
@@ -353,14 +362,15 @@ LONG RegSetValueEx(HKEY key, const char* valueName, DWORD /*reserved*/, DWORD ty
     if (!(t.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     const std::string_view name = valueName ? valueName : "";
     std::string bytes(reinterpret_cast<const char*>(data), dataSize);
-    if (RegValue* v = t.node->findValue(name)) {
+    RegValue* v = t.node->findValue(name);
+    if (v) {
         v->type = type;
         v->data = std::move(bytes);
     } else {
-        t.node->values.push_back(RegValue{std::string(name), type, std::move(bytes)});
+        v = &t.node->values.emplace_back(RegValue{std::string(name), type, std::move(bytes)});
     }
     t.node->touch();
-    changed(s, t);
+    changed(s, t, *t.node, HiveChange::Kind::SetValue, *v);
     return ERROR_SUCCESS;
 }
 
@@ -373,9 +383,10 @@ LONG RegDeleteValue(HKEY key, const char* valueName)
     if (!(t.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     RegValue* v = t.node->findValue(valueName ? valueName : "");
     if (!v) return ERROR_FILE_NOT_FOUND;
+    RegValue gone{v->name, REG_NONE, {}};
     t.node->values.erase(t.node->values.begin() + (v - t.node->values.data()));
     t.node->touch();
-    changed(s, t);
+    changed(s, t, *t.node, HiveChange::Kind::DeleteValue, std::move(gone));
     return ERROR_SUCCESS;
 }
 
@@ -390,8 +401,9 @@ LONG RegDeleteKey(HKEY key, const char* subKey)
     if (!node) return ERROR_FILE_NOT_FOUND;
     if (!node->parent) return ERROR_ACCESS_DENIED;  // a hive's root stays
     if (!node->children.empty()) return ERROR_ACCESS_DENIED;
+    const std::shared_ptr<RegNode> gone = node->shared_from_this();
     const LONG rc = removeChild(*node->parent, node->name);
-    if (rc == ERROR_SUCCESS) changed(s, t);
+    if (rc == ERROR_SUCCESS) changed(s, t, *gone, HiveChange::Kind::DeleteKey);
     return rc;
 }
 
@@ -404,6 +416,7 @@ LONG RegDeleteTree(HKEY key, const char* subKey)
     RegNode* node = walk(t.node, subKey);
     if (!node) return ERROR_FILE_NOT_FOUND;
     const bool itself = subKey && *subKey && node != t.node;
+    const std::shared_ptr<RegNode> held = node->shared_from_this();
     if (itself) {
         removeChild(*node->parent, node->name);
     } else {
@@ -413,7 +426,7 @@ LONG RegDeleteTree(HKEY key, const char* subKey)
         eraseValues(*node);
         node->touch();
     }
-    changed(s, t);
+    changed(s, t, *held, itself ? HiveChange::Kind::DeleteKey : HiveChange::Kind::EmptyKey);
     return ERROR_SUCCESS;
 }
 

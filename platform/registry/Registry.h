@@ -14,7 +14,9 @@
 //
 // Changes are written to the hive file (atomically) when the handle through
 // which they were made is closed, on RegFlushKey and on flushAll(); a change made
-// directly through a predefined root key is written at once. A hive file that
+// directly through a predefined root key is written at once. A write applies
+// this program's changes to the file as it is then (under a lock), so what
+// another program wrote to the same hive meanwhile stays. A hive file that
 // cannot be read gives an empty hive and a warning; the unreadable file is kept
 // beside as "<file>.corrupt".
 #include <cstddef>
@@ -160,8 +162,9 @@ std::string configFolder();
 std::string hiveFile(HKEY root);
 // "HKEY_CURRENT_USER" and so on, "Unknown" for anything else.
 std::string rootName(HKEY root);
-// Writes every hive with unsaved changes. Returns false when one could not be written.
-bool flushAll();
+// Writes every hive with unsaved changes. Returns false when one could not be
+// written; *error then names the first such file and says why.
+bool flushAll(std::string* error = nullptr);
 // Drops every loaded hive without writing it; the next call reads the files again
 // (from the folder the environment names then). Handles opened before become
 // stale and give ERROR_KEY_DELETED.

@@ -12,6 +12,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryKey.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileLock.h"
 
 using namespace kv::registry;
 
@@ -319,6 +320,71 @@ TEST_F(RegistryTest, AHiveThatCannotBeWrittenKeepsItsFileAndItsChanges)
     }
     EXPECT_EQ(hive.errorString(), qt_error_string(ENOSPC).toStdString());
     EXPECT_TRUE(hive.dirty());
+}
+
+TEST_F(RegistryTest, ASaveWritesItsChangesOverWhatAnotherProgramWroteMeanwhile)
+{
+    {
+        Key mine = Key::create(HKEY_CURRENT_USER, "Software\\Mine");
+        ASSERT_TRUE(mine.setDword("changed", 1));
+        ASSERT_TRUE(mine.setDword("deleted", 1));
+        ASSERT_TRUE(Key::create(HKEY_CURRENT_USER, "Software\\Mine\\Dropped").setDword("x", 1));
+    }
+    Key mine = Key::open(HKEY_CURRENT_USER, "Software\\Mine", KEY_ALL_ACCESS);
+    ASSERT_TRUE(mine);
+
+    // Another program reads the file and writes it back with a class it
+    // registers and values of its own, one of them a value this one changes.
+    QFile file(hivePath("user.hive"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    text += "K Software\\Classes\\CLSID\\{0A0B0C0D-0000-0000-0000-000000000001}\\InprocServer32\t0\t\n"
+            "V \t1\t6c69622e736f00\n"  // "lib.so"
+            "K Software\\Mine\t0\t\n"
+            "V theirs\t4\t07000000\n"
+            "V changed\t4\t05000000\n";
+    writeFile(hivePath("user.hive"), text);
+
+    // This program goes on from what it read before and saves its changes.
+    ASSERT_TRUE(mine.setDword("changed", 2));
+    ASSERT_TRUE(mine.deleteValue("deleted"));
+    ASSERT_EQ(RegDeleteTree(HKEY_CURRENT_USER, "Software\\Mine\\Dropped"), ERROR_SUCCESS);
+    ASSERT_TRUE(mine.flush());
+    // Its open key sees what the other program wrote.
+    EXPECT_EQ(mine.getDword("theirs"), 7u);
+    mine.close();
+
+    reloadAll();
+    EXPECT_EQ(readString(HKEY_CURRENT_USER, "Software\\Classes\\CLSID\\{0A0B0C0D-0000-0000-0000-000000000001}\\InprocServer32", ""),
+              "lib.so");
+    const Key back = Key::open(HKEY_CURRENT_USER, "Software\\Mine");
+    EXPECT_EQ(back.getDword("theirs"), 7u);
+    EXPECT_EQ(back.getDword("changed"), 2u) << "the later change wins";
+    EXPECT_FALSE(back.hasValue("deleted"));
+    EXPECT_FALSE(Key::open(HKEY_CURRENT_USER, "Software\\Mine\\Dropped"));
+}
+
+TEST_F(RegistryTest, ASaveWaitsForTheLockOfAnotherProgramsSave)
+{
+    Key key = Key::create(HKEY_CURRENT_USER, "Software\\Locked");
+    ASSERT_TRUE(key.setDword("v", 1));
+    ASSERT_TRUE(key.flush());
+    ASSERT_TRUE(key.setDword("v", 2));
+    {
+        // Another program is saving the hive; this one gives up after a while
+        // and keeps its change.
+        kv::files::FileLock other(hivePath("user.hive"));
+        ASSERT_TRUE(other.acquire(0));
+        std::string error;
+        EXPECT_FALSE(flushAll(&error));
+        EXPECT_NE(error.find("user.hive"), std::string::npos) << error;
+        EXPECT_NE(error.find("locked"), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_TRUE(flushAll(&error)) << error;
+    reloadAll();
+    EXPECT_EQ(Key::open(HKEY_CURRENT_USER, "Software\\Locked").getDword("v"), 2u);
 }
 
 TEST_F(RegistryTest, ProfileKeepsTypesAndGivesDefaults)
