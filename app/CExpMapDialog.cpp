@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "common/strings/LocalizedStrings.h"
 #include "platform/framework/FileFilter.h"
@@ -26,7 +28,13 @@ bool g_grayscale = false;
 // The highest resolution offered.
 constexpr int kMaxResolution = 32000;
 
-int roundAway(double v) { return int(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5)); }
+// To the nearest whole number, halves away from zero, held within an int.
+int roundAway(double v)
+{
+    if (std::isnan(v)) return 0;
+    const double r = v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5);
+    return int(std::clamp(r, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QVBoxLayout>
 
 #include "common/strings/LocalizedStrings.h"
@@ -26,7 +27,7 @@ QDoubleSpinBox* numberBox(QWidget* parent, const char* name, double value, doubl
 
 }  // namespace
 
-CDlgElementProperties::CDlgElementProperties(IMapElement* element, QWidget* parent)
+CDlgElementProperties::CDlgElementProperties(IMapElement* element, QWidget* parent, double reach)
     : QDialog(parent), element_(element)
 {
     setWindowTitle(LoadLocalizedString(IDS_ELEMENT_PROPERTIES));
@@ -34,7 +35,6 @@ CDlgElementProperties::CDlgElementProperties(IMapElement* element, QWidget* pare
     name_ = new QLineEdit(QString::fromStdString(element->name()), this);
     name_->setObjectName(QStringLiteral("name"));
     form->addRow(LoadLocalizedString(IDS_ELEMENT_NAME_LABEL), name_);
-    constexpr double kFar = 1e12;
     WKSPoint at{};
     bool hasPoint = false;
     if (auto text = element_.query<ITextElement>()) {
@@ -56,8 +56,10 @@ CDlgElementProperties::CDlgElementProperties(IMapElement* element, QWidget* pare
         }
     }
     if (hasPoint) {
-        x_ = numberBox(this, "x", at.x, -kFar, kFar, 6);
-        y_ = numberBox(this, "y", at.y, -kFar, kFar, 6);
+        x_ = numberBox(this, "x", at.x, -reach, reach, 6);
+        y_ = numberBox(this, "y", at.y, -reach, reach, 6);
+        for (QDoubleSpinBox* box : {x_, y_})
+            box->setToolTip(QStringLiteral("From %1 to %2").arg(QLocale().toString(-reach, 'g', 6), QLocale().toString(reach, 'g', 6)));
         form->addRow(LoadLocalizedString(IDS_X_LABEL), x_);
         form->addRow(LoadLocalizedString(IDS_Y_LABEL), y_);
     }

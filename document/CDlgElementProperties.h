@@ -12,7 +12,10 @@ class QLineEdit;
 class CDlgElementProperties : public QDialog {
     Q_OBJECT
 public:
-    explicit CDlgElementProperties(IMapElement* element, QWidget* parent = nullptr);
+    // The point's x and y take values within reach of 0 each way: the map's
+    // default reaches far beyond any map; a page passes the reach of its
+    // elements.
+    explicit CDlgElementProperties(IMapElement* element, QWidget* parent = nullptr, double reach = 1e12);
     // Writes the fields into the element; true when something changed.
     bool Apply();
 

@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IMapLayer.h"
 #include "engine/geometry/Geometries.h"
+#include "layout/PageLimits.h"
 #include "platform/com/Activation.h"
 #include "resources/ids/Ids.h"
 
@@ -27,17 +29,18 @@ using namespace kv::ids;
 
 namespace {
 
-// Page positions and sizes in millimetres; far beyond any sheet.
-constexpr double kFarMm = 100000;
 // The smallest box an element keeps, so it can still be seen and picked.
 constexpr double kMinSideMm = 0.5;
 
-QDoubleSpinBox* mmBox(QWidget* parent, const char* name, double value, double min)
+// A box of page millimetres that takes no more than min to max, and says so.
+QDoubleSpinBox* mmBox(QWidget* parent, const char* name, double value, double min, double max)
 {
     auto* box = new QDoubleSpinBox(parent);
     box->setObjectName(QLatin1String(name));
-    box->setRange(min, kFarMm);
+    box->setRange(min, max);
     box->setDecimals(2);
+    box->setSuffix(QStringLiteral(" mm"));
+    box->setToolTip(QStringLiteral("From %1 to %2 mm").arg(QLocale().toString(min, 'g', 6), QLocale().toString(max, 'g', 6)));
     box->setValue(value);
     return box;
 }
@@ -149,10 +152,13 @@ CDlgPageElementProperties::CDlgPageElementProperties(IMapElement* element, QWidg
     const WKSEnvelope b = element_->bounds();
     page(tabs, IDS_PAGE_PROPS_SIZE_POSITION, form);
     QWidget* w = form->parentWidget();
-    x_ = mmBox(w, "x", b.minx, -kFarMm);
-    y_ = mmBox(w, "y", b.miny, -kFarMm);
-    width_ = mmBox(w, "width", b.maxx - b.minx, kMinSideMm);
-    height_ = mmBox(w, "height", b.maxy - b.miny, kMinSideMm);
+    // Positions and sizes a page may hold: the corner within a sheet's side
+    // of the sheet's corner, each side at most a sheet's.
+    using kv::layout::kMaxPageSideMm;
+    x_ = mmBox(w, "x", b.minx, -kMaxPageSideMm, kMaxPageSideMm);
+    y_ = mmBox(w, "y", b.miny, -kMaxPageSideMm, kMaxPageSideMm);
+    width_ = mmBox(w, "width", b.maxx - b.minx, kMinSideMm, kMaxPageSideMm);
+    height_ = mmBox(w, "height", b.maxy - b.miny, kMinSideMm, kMaxPageSideMm);
     shown_ = {x_->value(), y_->value(), width_->value(), height_->value()};
     form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_X), x_);
     form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_Y), y_);

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -19,6 +20,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/NumberText.h"
 #include "layout/LayoutPageSetup.h"
+#include "layout/PageLimits.h"
 #include "layout/PaperSizes.h"
 #include "platform/com/NumberChars.h"
 #include "platform/framework/UiSeam.h"
@@ -255,11 +257,16 @@ void CDlgPrintSetup::OnOrientation(int orientation)
 
 bool CDlgPrintSetup::OnOK()
 {
-    // A page of its own needs a size: the dialog stays open until it has one.
-    if (useCustom_->isChecked() && !(toMillimetres(width_, widthUnitBefore_) >= 1 && toMillimetres(height_, heightUnitBefore_) >= 1)) {
-        QLineEdit* box = toMillimetres(width_, widthUnitBefore_) >= 1 ? heightBox_ : widthBox_;
-        kv::framework::UiSeam::messageBox(QStringLiteral("The page needs a width and a height of at least 1 mm."), QString(),
-                                          kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+    // A page of its own needs a size a page may have: the dialog stays open until it has one.
+    auto sizeAllowed = [](double mm) { return mm >= 1 && mm <= kv::layout::kMaxPageSideMm; };
+    if (useCustom_->isChecked() &&
+        !(sizeAllowed(toMillimetres(width_, widthUnitBefore_)) && sizeAllowed(toMillimetres(height_, heightUnitBefore_)))) {
+        QLineEdit* box = sizeAllowed(toMillimetres(width_, widthUnitBefore_)) ? heightBox_ : widthBox_;
+        kv::framework::UiSeam::messageBox(
+            QStringLiteral("The page needs a width and a height of at least 1 mm and at most %1 mm (%2 m).")
+                .arg(QLocale().toString(kv::layout::kMaxPageSideMm, 'f', 0))
+                .arg(QLocale().toString(kv::layout::kMaxPageSideMm / 1000, 'f', 0)),
+            QString(), kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
         box->setFocus();
         box->selectAll();
         return false;

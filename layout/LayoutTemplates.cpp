@@ -22,6 +22,7 @@
 #include "layout/CTemplateDlg.h"
 #include "layout/LayoutTemplateFiles.h"
 #include "layout/PageElements.h"
+#include "layout/PageLimits.h"
 #include "layout/PaperSheetXml.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
@@ -78,18 +79,20 @@ bool CLayoutView::LoadTemplate(const QString& path, QString* error)
     };
     const Sheet oldSheet{landscape_, pageWidth_, pageHeight_};
     Sheet sheet = oldSheet;
-    if (XmlNode paper = doc.child("Paper")) {
-        const kv::layout::PaperSheet stored = kv::layout::ReadPaperSheet(paper);
-        sheet = {stored.landscape, stored.width, stored.height};
-        if (!(sheet.width > 0)) sheet.width = 210.0;
-        if (!(sheet.height > 0)) sheet.height = 297.0;
-    }
     std::vector<ComPtr<IMapElement>> elements;
     try {
+        if (XmlNode paper = doc.child("Paper")) {
+            const kv::layout::PaperSheet stored = kv::layout::ReadPaperSheet(paper);
+            sheet = {stored.landscape, stored.width, stored.height};
+            if (!(sheet.width > 0)) sheet.width = 210.0;
+            if (!(sheet.height > 0)) sheet.height = 297.0;
+        }
         // Only page elements are made: another stored class is refused before
         // it is created, so a template cannot open layers or data sources.
-        for (XmlNode node : doc.child("Elements").children("Element"))
+        for (XmlNode node : doc.child("Elements").children("Element")) {
             elements.push_back(kv::engine::elements::loadElementNode(node));
+            kv::layout::CheckStoredElement(elements.back().get());
+        }
     } catch (const std::exception& e) {
         return fail(QStringLiteral("The layout template \"%1\" cannot be applied: %2")
                         .arg(file, QString::fromStdString(kv::com::errorText(e))));

@@ -9,6 +9,7 @@
 #include "layout/CLayoutView.h"
 #include "layout/LayoutPageSetup.h"
 #include "layout/PageElements.h"
+#include "layout/PageLimits.h"
 #include "layout/PaperSheetXml.h"
 #include "platform/com/ComError.h"
 
@@ -93,6 +94,7 @@ void CLayoutView::SerializeLayoutXml(XmlNode element, bool loading)
         if (!layer)
             throw kv::com::ComError(E_INVALIDARG, IPersistXML::iid,
                                     "The page's <GraphicsLayer> does not hold a graphics layer.");
+        kv::layout::CheckStoredElements(layer.get());
     }
 
     if (paper) {

@@ -8,6 +8,7 @@
 
 #include "common/strings/LocalizedStrings.h"
 #include "engine/display/Display.h"
+#include "engine/mapexport/MapExport.h"
 #include "layout/CLayoutView.h"
 #include "layout/PageElements.h"
 #include "platform/framework/UiSeam.h"
@@ -21,8 +22,10 @@ QImage CLayoutView::RenderPageImage(double dpi)
     if (!layer || !pageSetUp() || !(dpi > 0)) return {};
     const double width = std::abs(page_.right - page_.left), height = std::abs(page_.top - page_.bottom);
     const double perMm = dpi / 25.4;
-    const QSize size(int(width * perMm), int(height * perMm));
-    if (size.isEmpty()) return {};
+    // Sides in whole pixels; a sheet too large for a picture makes none.
+    const double w = std::floor(width * perMm), h = std::floor(height * perMm);
+    if (!(w >= 1 && h >= 1 && w <= kv::engine::kMaxPictureSide && h <= kv::engine::kMaxPictureSide)) return {};
+    const QSize size{int(w), int(h)};
     QImage image(size, QImage::Format_RGB32);
     if (image.isNull()) return {};
     image.fill(Qt::white);

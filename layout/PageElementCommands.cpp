@@ -9,6 +9,7 @@
 
 #include "common/graphics/GraphicElements.h"
 #include "document/CDlgElementProperties.h"
+#include "layout/PageLimits.h"
 #include "document/CKestrava3View.h"
 #include "layout/CDlgPageElementProperties.h"
 #include "layout/CLayoutView.h"
@@ -158,7 +159,7 @@ void CLayoutView::OnElementProperties()
             CDlgPageElementProperties dialog(element.get(), this);
             edit(dialog);
         } else {
-            CDlgElementProperties dialog(element.get(), this);
+            CDlgElementProperties dialog(element.get(), this, kv::layout::kMaxPageSideMm);
             edit(dialog);
         }
     }

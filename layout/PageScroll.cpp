@@ -1,6 +1,8 @@
 #include "layout/PageScroll.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -10,6 +12,19 @@
 #include "layout/PageRects.h"
 
 namespace kv::layout {
+
+namespace {
+
+// A device coordinate of the sheet's edge, held within a quarter of the int
+// range each way so that the ranges' differences and sums stay ints however
+// large the sheet or the zoom.
+int scrollCoordinate(double v)
+{
+    constexpr double kLimit = std::numeric_limits<int>::max() / 4;
+    return std::isnan(v) ? 0 : int(std::clamp(v, -kLimit, kLimit));
+}
+
+}  // namespace
 
 ScrollRange ScrollRangeOf(int low, int high, int client)
 {
@@ -48,8 +63,10 @@ void CLayoutView::UpdateScrollRanges()
     const QPointF top = transformation_->mapToDevice(cx, page_.top), bottom = transformation_->mapToDevice(cx, page_.bottom);
     const QPointF left = transformation_->mapToDevice(page_.left, cy), right = transformation_->mapToDevice(page_.right, cy);
     const QRect frame = transformation_->deviceFrame();
-    vScroll_ = kv::layout::ScrollRangeOf(int(top.y()), int(bottom.y()), frame.height());
-    hScroll_ = kv::layout::ScrollRangeOf(int(left.x()), int(right.x()), frame.width());
+    vScroll_ = kv::layout::ScrollRangeOf(kv::layout::scrollCoordinate(top.y()), kv::layout::scrollCoordinate(bottom.y()),
+                                         frame.height());
+    hScroll_ = kv::layout::ScrollRangeOf(kv::layout::scrollCoordinate(left.x()), kv::layout::scrollCoordinate(right.x()),
+                                         frame.width());
 }
 
 void CLayoutView::OnVScroll(ScrollCode code, int track)

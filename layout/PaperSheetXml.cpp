@@ -2,6 +2,7 @@
 
 #include "common/xml/XmlConvert.h"
 #include "common/xml/XmlNodes.h"
+#include "layout/PageLimits.h"
 
 namespace kv::layout {
 
@@ -16,9 +17,12 @@ void appendChildText(XmlNode parent, const char* name, const std::string& text)
 PaperSheet ReadPaperSheet(XmlNode paper)
 {
     const PaperSheet defaults;
-    return {TextToBool(sheetChildText(paper, "Lanscape"), defaults.landscape),
-            TextToDouble(sheetChildText(paper, "Width"), defaults.width),
-            TextToDouble(sheetChildText(paper, "Height"), defaults.height)};
+    const PaperSheet sheet{TextToBool(sheetChildText(paper, "Lanscape"), defaults.landscape),
+                           TextToDouble(sheetChildText(paper, "Width"), defaults.width),
+                           TextToDouble(sheetChildText(paper, "Height"), defaults.height)};
+    CheckStoredSheetSide("width", sheet.width);
+    CheckStoredSheetSide("height", sheet.height);
+    return sheet;
 }
 
 void WritePaperSheet(XmlNode paper, const PaperSheet& sheet)

@@ -12,7 +12,8 @@ struct PaperSheet {
     double height = 297.0;
 };
 
-// Missing or unreadable values take the defaults of PaperSheet.
+// Missing or unreadable values take the defaults of PaperSheet. A width or
+// height larger than a page may be (PageLimits.h) raises ComError.
 PaperSheet ReadPaperSheet(XmlNode paper);
 // Appends the three values to an existing "Paper" element.
 void WritePaperSheet(XmlNode paper, const PaperSheet& sheet);

@@ -4,6 +4,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QSvgGenerator>
+#include <algorithm>
 #include <cmath>
 
 #include "engine/data/DataFormats.h"
@@ -16,15 +17,25 @@ namespace kv::engine {
 
 namespace {
 
-int roundAway(double v) { return int(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5)); }
+// A picture's side of v pixels, to the nearest pixel (halves away from
+// zero), held within what a picture may have: kMaxPictureSide + 1 stands for
+// anything larger, so no size wraps round in the int of a QSize.
+int pictureSide(double v)
+{
+    if (std::isnan(v)) return 0;
+    const double rounded = v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5);
+    return int(std::clamp(rounded, -double(kMaxPictureSide) - 1, double(kMaxPictureSide) + 1));
+}
 
-// a x b / c to the nearest integer, halves away from zero.
+// a x b / c to the nearest integer, halves away from zero, for a and b of
+// at most 32 bits; held as pictureSide holds it.
 int mulDiv(int64_t a, int64_t b, int64_t c)
 {
     if (c == 0) return -1;
     const int64_t p = a * b;
     const int64_t q = (std::llabs(p) + std::llabs(c) / 2) / std::llabs(c);
-    return int((p < 0) != (c < 0) ? -q : q);
+    return int(std::clamp<int64_t>((p < 0) != (c < 0) ? -q : q, -int64_t(kMaxPictureSide) - 1,
+                                   int64_t(kMaxPictureSide) + 1));
 }
 
 // Strips are drawn into images of this format.
@@ -174,7 +185,7 @@ PictureResult exportVectors(PictureKind kind, const PictureRequest& request, con
 
 QSize PagePixelSize(double widthMm, double heightMm, int dpi)
 {
-    return QSize(roundAway(dpi * widthMm / 25.4), roundAway(dpi * heightMm / 25.4));
+    return QSize(pictureSide(dpi * widthMm / 25.4), pictureSide(dpi * heightMm / 25.4));
 }
 
 QSize ViewPixelSize(const QRect& frame, int dpi)
@@ -193,6 +204,9 @@ PictureResult ExportPicture(const PictureRequest& request, const PictureSource& 
         return failed(request.path + " cannot be written: the map is exported to " + endings + " files");
     }
     if (request.dpi < 1) return failed(request.path + " cannot be written: the resolution must be at least 1 dot per inch");
+    if (source.pixels.width() > kMaxPictureSide || source.pixels.height() > kMaxPictureSide)
+        return failed(request.path + " cannot be written: the picture would be larger than the largest the program makes (" +
+                      std::to_string(kMaxPictureSide) + " pixels each way); lower the resolution or the size");
     if (source.pixels.width() < 1 || source.pixels.height() < 1)
         return failed(request.path + " cannot be written: the picture would have no pixels");
     if (!source.draw) return failed(request.path + " cannot be written: there is nothing to draw");

@@ -25,6 +25,10 @@ namespace kv::engine {
 // What one strip image may hold at most: 96 MiB.
 inline constexpr int64_t kExportStripBytes = 100663296;
 
+// The largest picture the program makes, in pixels each way. A size computed
+// beyond it is held as one more than this, and refused in words.
+inline constexpr int kMaxPictureSide = 1 << 20;
+
 // How the picture is written.
 struct PictureRequest {
     std::string path;
@@ -88,10 +92,12 @@ PictureResult ExportPicture(const PictureRequest& request, const PictureSource& 
                             const PictureProgress& progress = {}, ICancelTracker* cancel = nullptr);
 
 // The size of a page of width x height millimetres at dpi, to the nearest
-// pixel (halves away from zero).
+// pixel (halves away from zero); a side beyond kMaxPictureSide comes out as
+// kMaxPictureSide + 1.
 QSize PagePixelSize(double widthMm, double heightMm, int dpi);
 // The size of a map window's device frame (96 dots per inch on screen)
-// scaled to dpi, to the nearest pixel.
+// scaled to dpi, to the nearest pixel; a side beyond kMaxPictureSide comes
+// out as kMaxPictureSide + 1.
 QSize ViewPixelSize(const QRect& deviceFrame, int dpi);
 
 }  // namespace kv::engine

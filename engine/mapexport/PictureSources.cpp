@@ -60,6 +60,13 @@ void drawOn(Display& display, QPainter& painter, const QRect& frame, Draw draw)
     display.finishDrawing();
 }
 
+// A picture of that size can be made; otherwise the export refuses it.
+bool pictureFits(const QSize& pixels)
+{
+    return pixels.width() >= 1 && pixels.height() >= 1 && pixels.width() <= kMaxPictureSide &&
+           pixels.height() <= kMaxPictureSide;
+}
+
 }  // namespace
 
 PictureSource MapPictureSource(IMap* map, IDisplayTransformation* view, const QPainterPath& mask, int dpi)
@@ -68,7 +75,7 @@ PictureSource MapPictureSource(IMap* map, IDisplayTransformation* view, const QP
     if (!map || !view || dpi < 1) return source;
     const QRect frame = view->deviceFrame();
     source.pixels = ViewPixelSize(frame, dpi);
-    if (source.pixels.width() < 1 || source.pixels.height() < 1) return source;
+    if (!pictureFits(source.pixels)) return source;
     auto t = newTransformation(dpi, source.pixels);
     t->setExtraInt(view->extraInt());
     t->setExtraReal(view->extraReal());
@@ -147,7 +154,7 @@ PictureSource PagePictureSource(IGraphicsLayer* page, double widthMm, double hei
     PictureSource source;
     if (!page || dpi < 1) return source;
     source.pixels = PagePixelSize(widthMm, heightMm, dpi);
-    if (source.pixels.width() < 1 || source.pixels.height() < 1) return source;
+    if (!pictureFits(source.pixels)) return source;
     auto t = newTransformation(dpi, source.pixels);
     t->setVisibleBounds({0, 0, widthMm, heightMm});
     // A page millimetre is a millimetre of the picture.

@@ -5,6 +5,7 @@
 #include "engine/elements/IGraphicsLayer.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
+#include "layout/PageLimits.h"
 #include "tests/layout/LayoutTestSupport.h"
 
 using kv::test::LayoutProgram;
@@ -73,4 +74,38 @@ TEST_F(LayoutProgram, APageThatCannotBeReadStartsAfreshAndIsSaid)
     EXPECT_FALSE(layout->pageSetUp());
     paintPage();
     EXPECT_EQ(layout->graphicsLayer()->count(), 6) << "the default page";
+}
+
+TEST_F(LayoutProgram, APageLargerThanAPageMayBeIsRefusedWhenReadAndSaid)
+{
+    paintPage();
+    const QString path = savedPath("large-page.kvd");
+    ASSERT_TRUE(program.doc->OnSaveDocument(path));
+    using kv::test::copyWithChange;
+    static const QRegularExpression width(QStringLiteral("<Paper>(?:(?!</Paper>).)*<Width>([^<]*)</Width>"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression box(QStringLiteral("<Box>([^<]*)</Box>"));
+    struct Case {
+        const char* file;
+        QString copy;
+    } cases[] = {
+        {"wide-sheet.kvd", copyWithChange(path, "wide-sheet.kvd", width, QStringLiteral("600000000"))},
+        {"far-frame.kvd", copyWithChange(path, "far-frame.kvd", box, QStringLiteral("10 10 600000000 200"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_FALSE(c.copy.isEmpty());
+        kv::framework::UiSeam::clearLog();
+        ASSERT_TRUE(program.doc->OnOpenDocument(c.copy)) << "the document still opens";
+        bool said = false;
+        for (const auto& m : kv::framework::UiSeam::messages())
+            said = said || (m.text.contains(QLatin1String(c.file)) && m.text.contains(QStringLiteral("larger than a page may be")));
+        EXPECT_TRUE(said);
+        // The page starts afresh instead of taking the stored one.
+        EXPECT_FALSE(layout->pageSetUp());
+        paintPage();
+        EXPECT_LE(layout->pageRect().right, kv::layout::kMaxPageSideMm);
+        auto layer = layout->graphicsLayer();
+        for (int32_t i = 0; i < layer->count(); ++i) EXPECT_LE(layer->element(i)->bounds().maxx, kv::layout::kMaxElementReachMm);
+    }
 }

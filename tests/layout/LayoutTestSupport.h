@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -23,6 +25,23 @@ namespace kv::test {
 
 // Where a page test saves a document of that name: the scratch folder.
 inline QString savedPath(const char* name) { return QString::fromStdString(scratchDir()) + QLatin1Char('/') + name; }
+
+// Writes a copy of the file from under savedPath(name) whose text has the
+// first capture of what replaced by with; empty when what is not found.
+inline QString copyWithChange(const QString& from, const char* name, const QRegularExpression& what, const QString& with)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    QString text = QString::fromUtf8(in.readAll());
+    const QRegularExpressionMatch found = what.match(text);
+    if (!found.hasMatch()) return {};
+    text.replace(found.capturedStart(1), found.capturedLength(1), with);
+    const QString path = savedPath(name);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+    out.write(text.toUtf8());
+    return path;
+}
 
 struct LayoutProgram : ::testing::Test {
     ShownProgram program;

@@ -16,6 +16,7 @@
 #include "platform/com/Activation.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
+#include "layout/PageLimits.h"
 #include "tests/layout/LayoutTestSupport.h"
 
 using kv::com::ComPtr;
@@ -229,4 +230,26 @@ TEST_F(LayoutProgram, TheLegendsColumnsAndItemsChangeAsOneUndoStep)
         return kv::framework::IDCANCEL;
     });
     ASSERT_TRUE(run(kv::ids::ID_ARRANGE_PROPERTIES));
+}
+
+TEST_F(LayoutProgram, AnElementIsPlacedNoFartherThanAPageMayReach)
+{
+    kv::framework::ScopedResponders responders;
+    paintPage();
+    auto layer = layout->graphicsLayer();
+    ComPtr<ITextElement> title;
+    for (int32_t i = 0; i < layer->count() && !title; ++i) title = layer->element(i).query<ITextElement>();
+    ASSERT_TRUE(title);
+    auto selection = layer.query<IElementSelection>();
+    selection->clearSelection();
+    selection->select(title.query<IMapElement>().get());
+    // Typed far off the sheet, the point stays within what a page holds.
+    UiSeam::setDialogResponder([](QDialog& d) {
+        field<QDoubleSpinBox>(d, "x")->setValue(6e8);
+        field<QDoubleSpinBox>(d, "y")->setValue(-6e8);
+        return kv::framework::IDOK;
+    });
+    ASSERT_TRUE(run(kv::ids::ID_ARRANGE_PROPERTIES));
+    EXPECT_EQ(title->anchor().x, kv::layout::kMaxPageSideMm);
+    EXPECT_EQ(title->anchor().y, -kv::layout::kMaxPageSideMm);
 }

@@ -262,8 +262,9 @@ TEST_F(LayoutProgram, PrintSetupTurnsThePageAndGivesItAPaperOfItsOwn)
     EXPECT_EQ(kv::layout::layoutPageSetup().customWidth, 0);
     kv::layout::layoutPageSetup() = kept;
 
-    // A page of its own without a size is refused: the dialog stays open.
-    for (const char* typed : {"0", "abc", "-5"}) {
+    // A page of its own without a size, or larger than a page may be, is
+    // refused: the dialog stays open.
+    for (const char* typed : {"0", "abc", "-5", "600000000"}) {
         SCOPED_TRACE(typed);
         UiSeam::clearLog();
         UiSeam::setDialogResponder([&](QDialog& d) {

@@ -18,7 +18,9 @@
 #include "engine/data/DataFormats.h"
 #include "engine/display/CancelTracker.h"
 #include "engine/geometry/SpatialReferences.h"
+#include "engine/elements/GraphicsLayer.h"
 #include "engine/mapexport/MapExport.h"
+#include "engine/mapexport/PictureSources.h"
 #include "engine/mapexport/PicturePixels.h"
 #include "engine/mapexport/StripPlan.h"
 #include "tests/engine/mapexport/ToolRun.h"
@@ -84,6 +86,30 @@ TEST(MapExport, PixelSizesFollowTheResolution)
         {PagePixelSize(210, 297, 1), {8, 12}},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(MapExport, APictureLargerThanTheProgramMakesIsRefusedInWords)
+{
+    // Sizes beyond what an int holds are kept just over the limit, not wrapped round.
+    EXPECT_EQ(PagePixelSize(6e8, 297, 96), QSize(kMaxPictureSide + 1, 1123));
+    EXPECT_EQ(ViewPixelSize(QRect(0, 0, 2000000000, 600), 9600), QSize(kMaxPictureSide + 1, 60000));
+    auto page = kv::com::make<GraphicsLayer>();
+    struct Case {
+        const char* what;
+        PictureSource source;
+    } cases[] = {
+        {"a page 600 km wide", PagePictureSource(page.get(), 6e8, 297, 96)},
+        {"an A4 page at two million dots per inch", PagePictureSource(page.get(), 210, 297, 2000000)},
+        {"a picture just over the limit", testSource(QSize(100, kMaxPictureSide + 1))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = scratch("too-large.pdf");
+        const PictureResult r = ExportPicture(PictureRequest{path}, c.source);
+        EXPECT_FALSE(r.written);
+        EXPECT_NE(r.message.find("larger than the largest the program makes"), std::string::npos) << r.message;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+    }
 }
 
 TEST(MapExport, StripsHoldAtMostTheStripBytes)
