@@ -13,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTextStream>
 
 #include "app/AppStrings.h"
 #include "app/BarRegistryKeys.h"
@@ -446,8 +447,14 @@ void CKestrava3App::OnFilePrintSetup()
 
 namespace {
 
+// Why a job of the command line failed goes to the standard error too: the
+// script that started it has no window to read it from.
+void tellCommandLine(const QString& text) { QTextStream(stderr) << "Kestrava: " << text << Qt::endl; }
+
 void printFailed(const QString& text)
 {
+    const CKestrava3App* app = CKestrava3App::theApp();
+    if (app && !app->mainWindowShown) tellCommandLine(text);
     kv::framework::UiSeam::messageBox(text, QString(), kv::framework::MB_OK | kv::framework::MB_ICONERROR,
                                       kv::framework::Application::instance()->mainWindow());
 }
@@ -539,6 +546,9 @@ bool CKestrava3App::ExportDocumentFile(const QString& path, bool layout, const Q
     what.outputPath = outputPath;
     what.layout = layout;
     what.dpi = dpi;
+    // No window was shown: the map comes out at the size of the map window
+    // the document was saved from.
+    what.storedWindowSize = !mainWindowShown;
     QString error;
     if (exporter(path, what, &error)) return true;
     printFailed(QStringLiteral("Nothing was exported from %1").arg(error));
@@ -554,6 +564,14 @@ void CKestrava3App::SaveFrameState(CMainFrame* frame)
     // The buttons of the program's own bars are kept too; user toolbars and
     // shortcut keys are not (they travel in documents and templates).
     WriteProfileWorkspace(*frame);
+    // Written now, while the frame can still tell the user that it failed.
+    std::string error;
+    if (!flushAll(&error))
+        kv::framework::UiSeam::messageBox(
+            QStringLiteral("The settings and the arrangement of the window could not be saved; the changes made to "
+                           "them in this session will be lost.\n\n%1")
+                .arg(QString::fromStdString(error)),
+            QString(), kv::framework::MB_OK | kv::framework::MB_ICONWARNING, frame);
 }
 
 bool CKestrava3App::KeepsRunningWithoutWindow() const
@@ -599,7 +617,10 @@ bool CKestrava3App::InitInstance()
         openingCommandLineDocument = true;
         const bool made = OnFileNew();
         openingCommandLineDocument = false;
-        if (!made || !mainWindow()) return false;
+        if (!made || !mainWindow()) {
+            exitCode_ = 1;
+            return false;
+        }
     }
     switch (cmdInfo_.shell) {
     case CommandLine::FileNew:
@@ -610,28 +631,39 @@ bool CKestrava3App::InitInstance()
         OpenDocumentFile(cmdInfo_.fileName);
         break;
     case CommandLine::FilePrint:
-    case CommandLine::FilePrintTo:
+    case CommandLine::FilePrintTo: {
         // Prints the named document without showing the frame, then ends.
-        if (cmdInfo_.fileName.isEmpty())
+        bool printed = false;
+        if (cmdInfo_.fileName.isEmpty()) {
             printFailed(QStringLiteral("Nothing was printed: name the document to print after /p or /pt."));
-        else if (OpenDocumentFile(cmdInfo_.fileName))
-            PrintDirect(cmdInfo_.shell == CommandLine::FilePrintTo ? cmdInfo_.printerName : QString());
+        } else if (!OpenDocumentFile(cmdInfo_.fileName)) {
+            tellCommandLine(QStringLiteral("Nothing was printed: \"%1\" could not be opened.").arg(cmdInfo_.fileName));
+        } else {
+            printed = PrintDirect(cmdInfo_.shell == CommandLine::FilePrintTo ? cmdInfo_.printerName : QString());
+        }
+        // A script tells by the exit code whether the job was done.
+        if (!printed) exitCode_ = 1;
         return false;
+    }
     case CommandLine::FilePrintPage:
         // The document's page prints without the document being opened or shown.
-        if (cmdInfo_.fileName.isEmpty())
+        if (cmdInfo_.fileName.isEmpty()) {
             printFailed(QStringLiteral("Nothing was printed: name the document to print after /pp."));
-        else
-            PrintDocumentFilePage(cmdInfo_.fileName, cmdInfo_.printerName);
+            exitCode_ = 1;
+        } else if (!PrintDocumentFilePage(cmdInfo_.fileName, cmdInfo_.printerName)) {
+            exitCode_ = 1;
+        }
         return false;
     case CommandLine::FileExportPage:
     case CommandLine::FileExportMap:
         // The document's page or map is written without the document being opened or shown.
-        if (cmdInfo_.fileName.isEmpty() || cmdInfo_.outputPath.isEmpty())
+        if (cmdInfo_.fileName.isEmpty() || cmdInfo_.outputPath.isEmpty()) {
             printFailed(QStringLiteral("Nothing was exported: name the document and the file to write after /xp or /xm."));
-        else
-            ExportDocumentFile(cmdInfo_.fileName, cmdInfo_.shell == CommandLine::FileExportPage, cmdInfo_.outputPath,
-                               cmdInfo_.dpi > 0 ? cmdInfo_.dpi : 96);
+            exitCode_ = 1;
+        } else if (!ExportDocumentFile(cmdInfo_.fileName, cmdInfo_.shell == CommandLine::FileExportPage,
+                                       cmdInfo_.outputPath, cmdInfo_.dpi > 0 ? cmdInfo_.dpi : 96)) {
+            exitCode_ = 1;
+        }
         return false;
     default:
         break;
@@ -678,6 +710,12 @@ int CKestrava3App::ExitInstance()
     services.promptPyramids = nullptr;
     document_.reset();
     deleteWorkspaceKeysAtExit();
-    flushAll();
+    // The user was told at closing when the settings could not be written;
+    // a script learns it from the exit code.
+    std::string error;
+    if (!flushAll(&error)) {
+        tellCommandLine(QStringLiteral("the settings could not be saved: %1").arg(QString::fromStdString(error)));
+        if (exitCode_ == 0) exitCode_ = 1;
+    }
     return exitCode_;
 }

@@ -21,5 +21,9 @@ struct DocumentFileExport {
     int dpi = 96;
     bool grayscale = false;
     int mapId = 0;
+    // The map comes out at the size of the map window the document was saved
+    // from (its stored display), not at the size of this program's window:
+    // for a program that shows no window.
+    bool storedWindowSize = false;
 };
 std::function<bool(const QString& path, const DocumentFileExport& what, QString* error)>& DocumentFileExporter();

@@ -56,7 +56,9 @@ void InstallLayoutServices(CLayoutView* view)
             return false;
         }
         return kv::layout::ExportDocumentFile(*mapView, path, what.layout, what.outputPath, what.dpi, what.grayscale,
-                                              what.mapId, error);
+                                              what.mapId, error,
+                                              what.storedWindowSize ? kv::layout::MapWindowSize::Stored
+                                                                    : kv::layout::MapWindowSize::Shown);
     };
     DocumentServices& s = documentServices();
     s.serializeLayout = [v](XmlNode element, bool loading) {

@@ -12,6 +12,7 @@
 #include "engine/mapexport/PictureSources.h"
 #include "engine/persist/StoredPaths.h"
 #include "layout/PageElements.h"
+#include "layout/PageLimits.h"
 #include "layout/PaperSheetXml.h"
 #include "layout/PrintLayoutPage.h"
 #include "platform/com/ComError.h"
@@ -29,8 +30,17 @@ QString named(const QString& path, const QString& reason)
     return QStringLiteral("\"%1\": %2").arg(QFileInfo(path).fileName(), reason);
 }
 
-// A map's transformation that shows it at the map view's window size.
-ComPtr<IDisplayTransformation> frameTransformation(CKestrava3View& view, XmlNode stored)
+// Gives a map's loaded transformation the window it is shown in: the map
+// view's, or the stored one when that is asked for and holds a size.
+void sizeWindow(CKestrava3View& view, IDisplayTransformation* t, MapWindowSize size)
+{
+    if (size == MapWindowSize::Stored && !t->deviceFrame().isEmpty()) return;
+    if (auto shown = view.controlDisplay() ? view.controlDisplay()->transformation() : nullptr)
+        t->setDeviceFrame(shown->deviceFrame());
+}
+
+// A map's transformation that shows it at the window size asked for.
+ComPtr<IDisplayTransformation> frameTransformation(CKestrava3View& view, XmlNode stored, MapWindowSize size)
 {
     auto shown = view.controlDisplay() ? view.controlDisplay()->transformation() : nullptr;
     if (!shown || !stored) return {};
@@ -38,7 +48,7 @@ ComPtr<IDisplayTransformation> frameTransformation(CKestrava3View& view, XmlNode
     auto persist = t ? QueryPersistXml(t.get()) : nullptr;
     if (!persist) return {};
     persist->Load(stored);
-    t->setDeviceFrame(shown->deviceFrame());
+    sizeWindow(view, t.get(), size);
     return t;
 }
 
@@ -86,7 +96,8 @@ CMapFrameData* FindMapFrameById(const std::vector<std::unique_ptr<CMapFrameData>
     return frames.empty() ? nullptr : frames.front().get();
 }
 
-bool LoadDocumentOffscreen(CKestrava3View& view, const QString& path, OffscreenDocument& doc, QString* error)
+bool LoadDocumentOffscreen(CKestrava3View& view, const QString& path, OffscreenDocument& doc, QString* error,
+                           MapWindowSize size)
 {
     doc = OffscreenDocument();
     auto fail = [&](const QString& reason) {
@@ -109,7 +120,7 @@ bool LoadDocumentOffscreen(CKestrava3View& view, const QString& path, OffscreenD
         if (c.map) {
             auto main = std::make_unique<CMapFrameData>(c.map.get());
             main->MapID = c.mapId;
-            main->DisplayTransformation = frameTransformation(view, c.transformation);
+            main->DisplayTransformation = frameTransformation(view, c.transformation, size);
             if (!main->DisplayTransformation)
                 return fail(QStringLiteral("the document's map has no stored display."));
             main->GetDisplay();
@@ -118,8 +129,7 @@ bool LoadDocumentOffscreen(CKestrava3View& view, const QString& path, OffscreenD
         for (auto& f : c.frames) {
             if (!f->DisplayTransformation)
                 return fail(QStringLiteral("a map frame of the document has no stored display."));
-            if (auto shown = view.controlDisplay() ? view.controlDisplay()->transformation() : nullptr)
-                f->DisplayTransformation->setDeviceFrame(shown->deviceFrame());
+            sizeWindow(view, f->DisplayTransformation.get(), size);
             f->OwnerView = nullptr;
             f->GetDisplay();
             doc.frames.push_back(std::move(f));
@@ -150,6 +160,7 @@ bool LoadDocumentOffscreen(CKestrava3View& view, const QString& path, OffscreenD
                                                      GetXmlAttributeText(root, "DocumentPath"));
             doc.graphicsLayer = kv::com::query<IGraphicsLayer>(LoadObjectFromXmlStrict(g).get());
             if (!doc.graphicsLayer) return fail(QStringLiteral("the page of the document holds no graphics layer."));
+            CheckStoredElements(doc.graphicsLayer.get());
         } else {
             auto layer = kv::com::make<kv::engine::GraphicsLayer>();
             doc.graphicsLayer = ComPtr<IGraphicsLayer>(static_cast<IGraphicsLayer*>(layer.get()));
@@ -189,10 +200,10 @@ bool PrintDocumentFile(CKestrava3View& view, const QString& path, QPrinter& prin
 }
 
 bool ExportDocumentFile(CKestrava3View& view, const QString& path, bool layout, const QString& outputPath, int dpi,
-                        bool grayscale, int32_t mapId, QString* error)
+                        bool grayscale, int32_t mapId, QString* error, MapWindowSize size)
 {
     OffscreenDocument doc;
-    if (!LoadDocumentOffscreen(view, path, doc, error)) return false;
+    if (!LoadDocumentOffscreen(view, path, doc, error, size)) return false;
     if (doc.frames.empty()) {
         if (error) *error = named(path, QStringLiteral("the document holds no map; nothing was exported."));
         return false;

@@ -4,7 +4,8 @@
 // a page target with a page display and the main map, the page's graphics
 // layer bound to the document's maps, the map frames (the main map's first,
 // then the others in file order) and the sheet. The open document is not
-// changed; its map view only lends its window size to the frames.
+// changed; its map view only lends its window size to the frames (unless
+// the stored sizes are asked for).
 #include <memory>
 #include <vector>
 
@@ -28,10 +29,18 @@ struct OffscreenDocument {
     double mmPerPixel = -1;
 };
 
+// The size in pixels the document's maps are shown at: the map view's
+// window now (Shown), or the window the document was saved from, as its
+// stored displays hold it (Stored; a display that holds no size takes the
+// map view's).
+enum class MapWindowSize { Shown, Stored };
+
 // Reads the document file into doc (emptied first). False, with the reason
-// naming the file in *error, when the file cannot be read as a document or
-// a map frame in it has no map: whatever was read is then not to be used.
-bool LoadDocumentOffscreen(CKestrava3View& view, const QString& path, OffscreenDocument& doc, QString* error);
+// naming the file in *error, when the file cannot be read as a document, its
+// page is larger than a page may be, or a map frame in it has no map:
+// whatever was read is then not to be used.
+bool LoadDocumentOffscreen(CKestrava3View& view, const QString& path, OffscreenDocument& doc, QString* error,
+                           MapWindowSize size = MapWindowSize::Shown);
 
 // The first frame whose map id is id; when none has it, the first frame;
 // null for no frames.
@@ -48,6 +57,6 @@ bool PrintDocumentFile(CKestrava3View& view, const QString& path, QPrinter& prin
 // world file. False, with the reason naming the file in *error, when the
 // document could not be read, holds no map or nothing was written.
 bool ExportDocumentFile(CKestrava3View& view, const QString& path, bool layout, const QString& outputPath, int dpi,
-                        bool grayscale, int32_t mapId, QString* error);
+                        bool grayscale, int32_t mapId, QString* error, MapWindowSize size = MapWindowSize::Shown);
 
 }  // namespace kv::layout

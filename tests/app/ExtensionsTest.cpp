@@ -197,6 +197,29 @@ TEST_F(ExtensionsTest, TheSampleExtensionInstallsForTheUserAndLoads)
     EXPECT_FALSE(runRegsvr({QStringLiteral(KV_NOT_SERVER_PATH)}));
 }
 
+TEST_F(ExtensionsTest, AnExtensionRegisteredWhileTheProgramRunsIsStillRegisteredAfterItEnds)
+{
+    // The program and the tool share the settings files of this test's folder.
+    kv::registry::reloadAll();
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    // The registration tool writes the user's settings while the program runs.
+    QProcess tool;
+    tool.start(QStringLiteral(KV_REGSVR_PATH), {QStringLiteral(KV_SAMPLE_EXTENSION_PATH)});
+    ASSERT_TRUE(tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0);
+    // The user closes the program, which writes its own settings.
+    ASSERT_TRUE(app.mainFrame()->close());
+    EXPECT_EQ(app.ExitInstance(), 0);
+
+    kv::registry::reloadAll();
+    const std::string key = "Software\\Classes\\CLSID\\" + kv::com::toString(kSampleExtension);
+    EXPECT_EQ(kv::registry::readString(kv::registry::HKEY_CURRENT_USER, key + "\\InprocServer32", ""),
+              QFileInfo(QStringLiteral(KV_SAMPLE_EXTENSION_PATH)).canonicalFilePath().toStdString());
+    // And the program's own settings were written too.
+    EXPECT_TRUE(custom());
+    ASSERT_TRUE(runRegsvr({QStringLiteral("-u"), QStringLiteral(KV_SAMPLE_EXTENSION_PATH)}));
+}
+
 TEST_F(ExtensionsTest, TheSampleToolbarHidesTheChosenLayerAndItsPanelListsTheLayers)
 {
     ASSERT_TRUE(runRegsvr({QStringLiteral(KV_SAMPLE_EXTENSION_PATH)}));

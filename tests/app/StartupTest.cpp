@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include "app/BarRegistryKeys.h"
 #include "app/CMainFrame.h"
 #include "app/CKvDToolBar.h"
+#include "platform/files/AtomicFile.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/SampleDocument.h"
@@ -111,6 +114,37 @@ TEST_F(AppTest, CloseIsIgnoredDuringStartupAndCanBeCancelledByAutomation)
     EXPECT_TRUE(f->close());
     EXPECT_EQ(asked, 2);
     app.ExitInstance();
+}
+
+TEST_F(AppTest, SettingsThatCannotBeWrittenAreToldAtClosingAndTheExitCodeSaysSo)
+{
+    using kv::files::ScopedWriteFault;
+    using namespace kv::framework;
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    app.decimalplace = 5;
+    const QString hive = QString::fromStdString(hiveFile(HKEY_CURRENT_USER));
+    bool told = false, frameShown = false;
+    UiSeam::setMessageResponder([&](const MessageRequest& m) {
+        if (m.text.contains(QStringLiteral("settings")) && m.text.contains(QFileInfo(hive).fileName()) &&
+            m.text.contains(qt_error_string(ENOSPC))) {
+            told = true;
+            frameShown = app.mainFrame() && app.mainFrame()->isVisible();
+        }
+        return IDOK;
+    });
+    {
+        // The disk is full when the user closes the program.
+        ScopedWriteFault full(ScopedWriteFault::At::Write, 0, ENOSPC, hive);
+        ASSERT_TRUE(app.mainFrame()->close());
+        EXPECT_TRUE(told) << "the user is told";
+        EXPECT_TRUE(frameShown) << "while the window is still there";
+        EXPECT_NE(app.ExitInstance(), 0);
+    }
+    // Nothing was lost in memory: with room on the disk the settings go out.
+    ASSERT_TRUE(flushAll());
+    reloadAll();
+    EXPECT_EQ(custom().getDword("decimalplace"), 5u);
 }
 
 TEST_F(AppTest, ExitDeletesKeyboardStateAndAfterALanguageChangeTheBuiltInBars)

@@ -1,0 +1,124 @@
+// The program run as a script runs it: /xm and /xp write the map or the page
+// of a document without showing it, the map at the size of the map window
+// the document was saved from; when nothing is written the program says why
+// on the standard error and ends with an exit code other than 0.
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+
+#include "tests/layout/LayoutTestSupport.h"
+#include "tests/support/SmallDisk.h"
+
+using kv::test::LayoutProgram;
+using kv::test::savedPath;
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString standardError;
+};
+
+// The program itself, with the test's settings folder and screen.
+ProgramRun runProgram(const QStringList& arguments)
+{
+    QProcess program;
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start(QStringLiteral(KV_PROGRAM_PATH), arguments);
+    ProgramRun run;
+    if (!program.waitForFinished(120000)) {
+        program.kill();
+        program.waitForFinished();
+        run.standardError = QStringLiteral("the program did not end");
+        return run;
+    }
+    run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+    run.standardError = QString::fromLocal8Bit(program.readAllStandardError());
+    return run;
+}
+
+}  // namespace
+
+TEST_F(LayoutProgram, TheCommandLineExportsTheMapAtTheSizeOfTheWindowItWasSavedFrom)
+{
+    paintPage();
+    const QString doc = savedPath("command-line-map.kvd");
+    ASSERT_TRUE(program.doc->OnSaveDocument(doc));
+    const QSize window = program.view->controlDisplay()->transformation()->deviceFrame().size();
+    ASSERT_GT(window.width(), 200);
+    ASSERT_GT(window.height(), 200);
+
+    struct Case {
+        const char* dpi;
+        QSize size;
+    } cases[] = {{"96", window}, {"192", window * 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        const QString out = savedPath("command-line-map.png");
+        QFile::remove(out);
+        const ProgramRun run = runProgram({QStringLiteral("/xm"), doc, out, QString::fromLatin1(c.dpi)});
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        EXPECT_EQ(QImage(out).size(), c.size);
+    }
+    // The page comes out at the sheet's size.
+    const QString page = savedPath("command-line-page.png");
+    const ProgramRun run = runProgram({QStringLiteral("/xp"), doc, page, QStringLiteral("50")});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    double w = 0, h = 0;
+    layout->GetPaperSize(w, h);
+    EXPECT_EQ(QImage(page).size(), QSize(qRound(w * 50 / 25.4), qRound(h * 50 / 25.4)));
+}
+
+TEST_F(LayoutProgram, TheCommandLineSaysWhyNothingWasExportedAndEndsWithAnError)
+{
+    paintPage();
+    const QString doc = savedPath("command-line.kvd");
+    ASSERT_TRUE(program.doc->OnSaveDocument(doc));
+    // A sheet far larger than a page may be.
+    static const QRegularExpression width(QStringLiteral("<Paper>(?:(?!</Paper>).)*<Width>([^<]*)</Width>"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const QString huge = kv::test::copyWithChange(doc, "command-line-huge.kvd", width, QStringLiteral("600000000"));
+    ASSERT_FALSE(huge.isEmpty());
+    // A page that was never laid out.
+    layout->graphicsLayer()->removeAll();
+    const QString empty = savedPath("command-line-empty.kvd");
+    ASSERT_TRUE(program.doc->OnSaveDocument(empty));
+
+    const QString png = savedPath("command-line-refused.png");
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        const char* reason;
+    } cases[] = {
+        {"a missing document", {QStringLiteral("/xm"), savedPath("gone.kvd"), png}, "does not exist"},
+        {"a folder that is not there", {QStringLiteral("/xm"), doc, savedPath("no-such-folder/map.png")}, "cannot be written"},
+        {"a format the program does not write", {QStringLiteral("/xm"), doc, savedPath("map.xyz")}, "exported to"},
+        {"a page with nothing on it", {QStringLiteral("/xp"), empty, png}, "page layout is empty"},
+        {"a page larger than a page may be", {QStringLiteral("/xp"), huge, png}, "larger than a page may be"},
+        {"no file to write", {QStringLiteral("/xm"), doc}, "name the document and the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(png);
+        const ProgramRun run = runProgram(c.arguments);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.standardError.contains(QLatin1String(c.reason))) << run.standardError.toStdString();
+        EXPECT_FALSE(QFile::exists(png));
+    }
+}
+
+TEST_F(LayoutProgram, TheCommandLineExportToAFullDiskEndsWithAnError)
+{
+    kv::test::SmallDisk disk(256);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
+    paintPage();
+    const QString doc = savedPath("command-line-full.kvd");
+    ASSERT_TRUE(program.doc->OnSaveDocument(doc));
+    ASSERT_TRUE(disk.fill());
+    const QString out = QString::fromStdString(disk.path()) + QStringLiteral("/map.tif");
+    const ProgramRun run = runProgram({QStringLiteral("/xm"), doc, out, QStringLiteral("96")});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.standardError.contains(QStringLiteral("map.tif"))) << run.standardError.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+}
