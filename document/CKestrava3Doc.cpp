@@ -16,6 +16,7 @@
 #include "document/DocumentServices.h"
 #include "document/EditingServices.h"
 #include "engine/carto/CartoClassIds.h"
+#include "engine/data/NotesForUser.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
@@ -272,6 +273,8 @@ bool CKestrava3Doc::OnOpenDocument(const QString& path)
     // One message for everything the user should know about the opened file.
     const BrokenLayerReport broken = DescribeBrokenLayers(*view_, QFileInfo(path).fileName());
     QStringList told = loadProblems_;
+    // What opening its data settled on its own (saves of it that were cut short).
+    for (const std::string& note : kv::engine::takeNotesForUser()) told << QString::fromStdString(note);
     if (!broken.text.isEmpty()) told << broken.text;
     if (!told.isEmpty())
         kv::framework::UiSeam::messageBoxWithDetails(

@@ -20,6 +20,7 @@
 #include "engine/data/IFeature.h"
 #include "engine/data/ITableSource.h"
 #include "engine/data/IWorkspace.h"
+#include "engine/data/NotesForUser.h"
 #include "engine/data/Workspace.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
@@ -317,6 +318,12 @@ bool CKestrava3View::AddDataFileToMap(IUnknown* mapOrGroup, const QString& path,
     }
     if (refresh && (!mapOrGroup || (map && IsActiveMap(map.get())))) RefreshActiveView(0);
     SetDocumentModified();
+    // What opening the data settled on its own (a save of it that was cut short).
+    if (const auto notes = kv::engine::takeNotesForUser(); !notes.empty()) {
+        QStringList text;
+        for (const std::string& note : notes) text << QString::fromStdString(note);
+        UiSeam::messageBox(text.join(QStringLiteral("\n\n")), QString(), MB_OK | MB_ICONWARNING, this);
+    }
     return true;
 }
 

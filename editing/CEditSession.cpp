@@ -18,6 +18,7 @@
 #include "panes/CWorkSpaceBar.h"
 #include "panes/CWorkSpaceTableBar.h"
 #include "panes/InstallPanes.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -59,13 +60,36 @@ CEditSession* CEditSession::of(CKestrava3View* view)
 
 CMapFrameData* CEditSession::activeFrame() const { return kv::editing::ActiveFrame(view_); }
 
-void CEditSession::reportLayers(const QStringList& names)
+CEditSession::SaveFailure CEditSession::failureOf(IMapLayer* layer)
 {
-    if (names.isEmpty()) return;
-    const QString text = LoadLocalizedString(IDS_READ_ONLY_LAYER_S_FOUND) + QLatin1Char(' ') +
-                         names.join(QStringLiteral(", ")) + QLatin1Char(' ') +
-                         LoadLocalizedString(IDS_CANNOT_SAVE_EDITING_CHANGES);
-    kv::framework::UiSeam::messageBox(text, QString(), kv::framework::MB_OK, view_);
+    SaveFailure failure{layerName(layer), {}, true};
+    if (const auto why = kv::com::takeErrorInfo()) {
+        failure.reason = QString::fromStdString(why->text());
+        // Data that cannot be opened for writing at all is read-only; any
+        // other failure (a full disk, a folder that refuses the new files,
+        // a refused change) is told with its reason.
+        failure.readOnly = why->result() == E_ACCESSDENIED;
+    }
+    return failure;
+}
+
+void CEditSession::reportFailures(const std::vector<SaveFailure>& failures)
+{
+    QStringList readOnly, reasons;
+    for (const SaveFailure& f : failures) {
+        if (f.readOnly) readOnly << f.layer;
+        else
+            reasons << f.layer + QStringLiteral(": ") + f.reason;
+    }
+    QStringList parts;
+    if (!readOnly.isEmpty())
+        parts << LoadLocalizedString(IDS_READ_ONLY_LAYER_S_FOUND) + QLatin1Char(' ') + readOnly.join(QStringLiteral(", ")) +
+                     QLatin1Char(' ') + LoadLocalizedString(IDS_CANNOT_SAVE_EDITING_CHANGES);
+    if (!reasons.isEmpty())
+        parts << LoadLocalizedString(IDS_CANNOT_SAVE_EDITING_CHANGES) + QStringLiteral("\n\n") +
+                     reasons.join(QLatin1Char('\n'));
+    if (parts.isEmpty()) return;
+    kv::framework::UiSeam::messageBox(parts.join(QStringLiteral("\n\n")), QString(), kv::framework::MB_OK, view_);
 }
 
 void CEditSession::OnStartEditing()
@@ -87,7 +111,7 @@ void CEditSession::OnStartEditing()
     // The layers that can be edited take part; those whose data cannot be
     // written now are named and left out, so that no edit is made that
     // could never be saved.
-    QStringList readOnly;
+    std::vector<SaveFailure> readOnly;
     int started = 0;
     for (const auto& layer : FeatureLayersOfMap(frame->Map.get())) {
         if (!IsLayerEditable(layer.get(), false)) continue;
@@ -97,11 +121,11 @@ void CEditSession::OnStartEditing()
         if (on)
             ++started;
         else
-            readOnly << layerName(layer.get());
+            readOnly.push_back({layerName(layer.get()), {}, true});
     }
     CWorkSpaceTableBar* tables = kv::panes::TableContentsPane();
     const bool editableTables = tables && tables->HasEditableTables();
-    reportLayers(readOnly);
+    reportFailures(readOnly);
 
     if (started > 0) {
         callHook(hooks.SetToolMenuButtonImage, ID_EDITOR_SKETCH_TOOL);
@@ -215,17 +239,18 @@ void CEditSession::OnSaveEdits()
     callHook(hooks.FreeMapBackBuffer, *view_);
     // Every layer of the frame is saved, hidden ones too: the undo record is
     // emptied below, and edits it no longer reaches must not stay behind.
-    QStringList failed;
+    std::vector<SaveFailure> failed;
     for (const auto& layer : FeatureLayersOfMap(frame->Map.get())) {
         auto operation = layer.query<IEditOperation>();
         if (!operation || operation->pendingEdits() < 1) continue;
-        if (operation->saveEdits() != S_OK) failed << layerName(layer.get());
+        kv::com::clearErrorInfo();
+        if (operation->saveEdits() != S_OK) failed.push_back(failureOf(layer.get()));
     }
     if (CWorkSpaceTableBar* tables = kv::panes::TableContentsPane()) tables->EditTables(3, false);
-    reportLayers(failed);
+    reportFailures(failed);
     // Saved edits can no longer be undone; while a layer failed to save, its
     // edits stay pending and the record keeps reaching them.
-    if (failed.isEmpty() && frame->UndoRedo) frame->UndoRedo->Reset();
+    if (failed.empty() && frame->UndoRedo) frame->UndoRedo->Reset();
     // Saving may give new features their stored identifiers.
     if (CWorkSpaceBar* contents = kv::panes::MapContentsPane()) contents->RefreshTableWindows(1);
     callHook(hooks.SetSketchGeometry, *view_, nullptr);

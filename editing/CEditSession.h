@@ -4,7 +4,7 @@
 // document goes, deletes selected features as one undo step and keeps the
 // feature being modified in step with the selection. One per view.
 #include <QObject>
-#include <QStringList>
+#include <QString>
 #include <vector>
 
 #include "engine/carto/IFeatureLayer.h"
@@ -68,8 +68,19 @@ private:
     // Clears the selection of every feature layer of the active map.
     void clearSelection();
     void fireEndEdit(IMap* map);
-    // "Read-only layer(s) found: a, b Cannot save editing changes." once.
-    void reportLayers(const QStringList& names);
+    // A layer whose edits could not be saved or dropped, with the reason
+    // its data gave (taken from the failed call); without one, or when its
+    // data cannot be written at all, it counts as read-only.
+    struct SaveFailure {
+        QString layer;
+        QString reason;
+        bool readOnly = true;
+    };
+    static SaveFailure failureOf(IMapLayer* layer);
+    // One message: "Read-only layer(s) found: a, b Cannot save editing
+    // changes." for read-only layers, and "Cannot save editing changes."
+    // with each other layer and its reason.
+    void reportFailures(const std::vector<SaveFailure>& failures);
 
     CKestrava3View* view_;
     // The frames whose layers all left their sessions in the last prompt.

@@ -2,8 +2,6 @@
 // layer leaves its map or the document goes. Every layer is asked first and
 // only then saved or dropped, so that Cancel changes nothing; a layer whose
 // edits cannot be saved or dropped keeps them, and its session goes on.
-#include <QStringList>
-
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
@@ -13,6 +11,7 @@
 #include "engine/data/IEditOperation.h"
 #include "panes/CWorkSpaceTableBar.h"
 #include "panes/InstallPanes.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 
@@ -97,21 +96,26 @@ bool CEditSession::SaveEditsPrompt(IMap* map, IMapLayer* layer, bool allowCancel
     // edits, and nothing of that frame is dropped.
     bool goesOn = false;
     for (FrameAnswers& fa : answers) {
-        QStringList named;
+        std::vector<SaveFailure> named;
         bool kept = false;
-        for (const Answered& a : fa.layers)
+        // Each failure is named with the reason its own call kept.
+        for (const Answered& a : fa.layers) {
+            kv::com::clearErrorInfo();
             if (a.save && a.operation->saveEdits() != S_OK) {
-                named << QString::fromStdString(a.layer->name());
+                named.push_back(failureOf(a.layer.get()));
                 kept = true;
             }
+        }
         // Dropped and saved layers leave the session.
         if (!kept)
-            for (const Answered& a : fa.layers)
+            for (const Answered& a : fa.layers) {
+                kv::com::clearErrorInfo();
                 if (a.operation->stopEditing() != S_OK) {
-                    named << QString::fromStdString(a.layer->name());
+                    named.push_back(failureOf(a.layer.get()));
                     kept = true;
                 }
-        reportLayers(named);
+            }
+        reportFailures(named);
         if (kept) {
             // The session goes on: layers that left it take part again.
             for (const Answered& a : fa.layers) {

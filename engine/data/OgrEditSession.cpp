@@ -2,16 +2,19 @@
 // store, which every reader of the class sees, until saveEdits writes them
 // all at once: inside a transaction where the driver has one, else into a
 // copy of the files (or of the whole folder) that replaces them only when
-// every write succeeded.
+// every write succeeded (FileSetSwap: all the files or none).
 #include <algorithm>
 #include <cpl_error.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <ogrsf_frmts.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include "engine/data/DataFormats.h"
+#include "engine/data/FileSetSwap.h"
 #include "engine/data/OgrFeatureClass.h"
+#include "engine/data/SaveJournal.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ErrorInfo.h"
 
@@ -287,36 +290,26 @@ bool OgrFeatureClass::saveInTransaction(bool emulated)
 
 bool OgrFeatureClass::saveThroughCopy()
 {
-    // Everything is written into copies in a folder beside the data; the
-    // copies replace the files only when the driver closed them cleanly.
+    // Everything is written into copies in a staging folder beside the data
+    // (every file the driver names: the shapes, their index, the attribute
+    // table with its code page, the coordinate system); the copies replace
+    // the whole set at once, and only when the driver closed them cleanly
+    // and they are on disk.
     if (source_->update && source_->layer->SyncToDisk() != OGRERR_NONE) writeFailed(path_ + " could not be written");
     const fs::path target(path_);
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::string pattern = (folder / ".kvsave-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw ComError(STG_E_WRITEFAULT, IEditOperation::iid, "No room beside " + path_ + " to write the changes");
-    const fs::path temp(pattern);
-    struct Cleanup {
-        fs::path dir;
-        ~Cleanup()
-        {
-            std::error_code ec;
-            fs::remove_all(dir, ec);
-        }
-    } cleanup{temp};
-    std::error_code ec;
     const bool isShapefile = isDriver(source_->dataset.get(), "ESRI Shapefile");
+    std::error_code ec;
     // Data that is a folder (a file geodatabase) is copied and swapped whole.
     const bool isFolder = fs::is_directory(target, ec);
-    if (isFolder) {
-        fs::copy(target, temp / target.filename(), fs::copy_options::recursive, ec);
-        if (ec) throw ComError(STG_E_WRITEFAULT, IEditOperation::iid, "Could not copy " + path_ + ": " + ec.message());
-    }
-    for (const auto& file : isFolder ? std::vector<std::string>() : datasetFiles(source_->dataset.get())) {
-        fs::copy_file(file, temp / fs::path(file).filename(), fs::copy_options::overwrite_existing, ec);
-        if (ec) throw ComError(STG_E_WRITEFAULT, IEditOperation::iid, "Could not copy " + file + ": " + ec.message());
-    }
-    const std::string copyPath = (temp / target.filename()).string();
+    const std::vector<std::string> files = isFolder ? std::vector<std::string>{path_} : datasetFiles(source_->dataset.get());
+    // A file the user made read-only is not replaced behind their back.
+    for (const auto& file : files)
+        if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
+            throw ComError(E_ACCESSDENIED, IEditOperation::iid,
+                           file + " cannot be written: " + savejournal::errorWords(errno));
+    FileSetSwap swap(path_);
+    for (const auto& file : files) swap.stage(file);
+    const std::string copyPath = swap.staged(target.filename().string());
     std::map<int64_t, int64_t> ids;
     {
         GdalDatasetPtr copy = openGdalDataset(copyPath, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
@@ -328,32 +321,12 @@ bool OgrFeatureClass::saveThroughCopy()
         copy.reset();
         if (CPLGetLastErrorType() >= CE_Failure) writeFailed(path_ + " could not be written");
     }
-    const std::vector<fs::path> dropped =
-        isShapefile ? refreshShapeIndexes(copyPath, target, layerName_) : std::vector<fs::path>();
+    if (isShapefile)
+        for (const auto& name : refreshShapeIndexes(copyPath, target, layerName_)) swap.drop(name.string());
     // The class lets go of the old files before they are replaced.
     source_->stopStream();
     source_->activeReader = nullptr;
-    if (isFolder) {
-        // The old folder steps aside into the staging folder (and goes with
-        // it), and comes back if the new one cannot take its place.
-        const fs::path before = temp / ".before";
-        std::error_code moved;
-        fs::rename(target, before, moved);
-        if (!moved) fs::rename(temp / target.filename(), target, moved);
-        if (moved) {
-            std::error_code back;
-            if (!fs::exists(target, back)) fs::rename(before, target, back);
-            throw ComError(STG_E_WRITEFAULT, IEditOperation::iid, "Could not replace " + path_ + ": " + moved.message());
-        }
-    }
-    for (const auto& entry : isFolder ? fs::directory_iterator() : fs::directory_iterator(temp, ec)) {
-        std::error_code moved;
-        fs::rename(entry.path(), folder / entry.path().filename(), moved);
-        if (moved)
-            throw ComError(STG_E_WRITEFAULT, IEditOperation::iid,
-                           "Could not replace " + (folder / entry.path().filename()).string() + ": " + moved.message());
-    }
-    for (const auto& name : dropped) fs::remove(folder / name, ec);
+    swap.replace();
     GdalDatasetPtr ds = openGdalDataset(gdalName_.empty() ? path_ : gdalName_, GDAL_OF_VECTOR | GDAL_OF_READONLY);
     OGRLayer* layer = ds ? ds->GetLayerByName(layerName_.c_str()) : nullptr;
     if (!layer) writeFailed(path_ + " cannot be opened again after saving");

@@ -9,11 +9,13 @@
 #include "engine/data/CodePages.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/GdalSupport.h"
+#include "engine/data/NotesForUser.h"
 #include "engine/data/OgrArrowReader.h"
 #include "engine/data/OgrCursor.h"
 #include "engine/data/OgrFeature.h"
 #include "engine/data/OgrLayerCreation.h"
 #include "engine/data/RowSet.h"
+#include "engine/data/SaveRecovery.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/data/ShapeCodes.h"
 #include "engine/data/ShapefileCheck.h"
@@ -59,12 +61,23 @@ void OgrFeatureClass::requireOpen(const IID& iid)
 {
     if (openPending_) {
         openPending_ = false;
-        openPath(path_, layerName_, gdalName_);
+        openDataset(path_, layerName_, gdalName_);
     }
     if (!source_ || !source_->layer) throw ComError(E_UNEXPECTED, iid, "The feature class is not open");
 }
 
 void OgrFeatureClass::openPath(const std::string& path, const std::string& layerName, const std::string& gdalName)
+{
+    // A save of this data that was cut short is settled before anything is
+    // read: its files may not belong together until then.
+    std::error_code ec;
+    const fs::path folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path() : fs::path(".");
+    if (fs::is_directory(folder, ec))
+        for (std::string& note : recoverInterruptedSaves(path)) noteForUser(std::move(note));
+    openDataset(path, layerName, gdalName);
+}
+
+void OgrFeatureClass::openDataset(const std::string& path, const std::string& layerName, const std::string& gdalName)
 {
     ensureGdal();
     if (check_ == OgrFileCheck::ShapefileSet) {

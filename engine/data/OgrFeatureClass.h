@@ -69,8 +69,9 @@ public:
     uint32_t Release() override { return ComObject::Release(); }
 
     // Opens layer `layerName` (empty = the first) of the file or folder at path
-    // (given to GDAL as gdalName when that is set). Throws ComError with a
-    // clear text when the data cannot be read.
+    // (given to GDAL as gdalName when that is set), after settling a save of
+    // it that was cut short (what was done is noted for the user). Throws
+    // ComError with a clear text when the data cannot be read.
     void openPath(const std::string& path, const std::string& layerName = {}, const std::string& gdalName = {});
     // Makes a new shapefile (an old one at path is replaced). Throws ComError with the reason.
     void createShapefile(const std::string& path, IFields* fields, int32_t codePage, int32_t shapeCode,
@@ -204,6 +205,8 @@ private:
     // Opens a class made by readingCopy on first use (on the thread that uses
     // it: opening some formats reads the whole file), then requires it open.
     void requireOpen(const IID& iid);
+    // openPath without settling saves (a reading copy of data open already).
+    void openDataset(const std::string& path, const std::string& layerName, const std::string& gdalName);
     std::shared_ptr<OgrSource> source_;
     std::string path_;
     std::string layerName_;

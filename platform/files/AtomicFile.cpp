@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,7 +110,11 @@ bool AtomicFile::write(QByteArrayView bytes)
     return true;
 }
 
-bool AtomicFile::commit()
+bool AtomicFile::commit() { return finish(true); }
+
+bool AtomicFile::commitNew() { return finish(false); }
+
+bool AtomicFile::finish(bool replace)
 {
     if (fd_ < 0 && !failed()) fail(EBADF);
     if (failed()) {
@@ -123,8 +128,17 @@ bool AtomicFile::commit()
     if (ok && hasTargetMode_ && ::fchmod(fd_, targetMode_) != 0) ok = fail(errno);
     if (::close(fd_) != 0 && ok) ok = fail(errno);
     fd_ = -1;
-    if (ok && ::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(target_).constData()) != 0)
-        ok = fail(errno);
+    const QByteArray from = QFile::encodeName(temporary_), to = QFile::encodeName(target_);
+    if (ok && replace && ::rename(from.constData(), to.constData()) != 0) ok = fail(errno);
+    if (ok && !replace && ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
+        // A file system that cannot refuse in the rename: a second link
+        // cannot be made over an existing name either.
+        if (errno != EINVAL && errno != ENOSYS) ok = fail(errno);
+        else if (::link(from.constData(), to.constData()) != 0)
+            ok = fail(errno);
+        else
+            ::unlink(from.constData());
+    }
     if (!ok) {
         cancel();
         return false;

@@ -30,6 +30,10 @@ public:
     // Syncs, then renames the temporary file over the target. False (target
     // unchanged) after any failed step.
     bool commit();
+    // The same for a file that must not replace another: fails with EEXIST,
+    // the file found there untouched, when the name is taken by then (a
+    // record that a second writer must not overwrite).
+    bool commitNew();
     // Drops what was written; the target is untouched.
     void cancel();
 
@@ -43,6 +47,7 @@ public:
 
 private:
     bool fail(int error);
+    bool finish(bool replace);
 
     QString target_;
     QString temporary_;

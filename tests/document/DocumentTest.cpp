@@ -29,6 +29,8 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/data/DataFormats.h"
+#include "engine/data/FileSetSwap.h"
+#include "engine/data/IEditOperation.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/DatumOperations.h"
 #include "engine/geometry/SpatialReferences.h"
@@ -946,4 +948,42 @@ TEST(Document, AStoredDatumOperationIsRebuiltFromItsIdAndTextNamingFilesIsRefuse
         ASSERT_EQ(r.doc->transformations.size(), 1u);
         EXPECT_EQ(r.doc->transformations[0]->operation(), c.operation);
     }
+}
+
+TEST(Document, OpeningADocumentSettlesASaveOfItsDataThatWasCutShortAndSaysSo)
+{
+    const QString folder = QString::fromStdString(kv::test::scratchDir());
+    for (const char* ext : {"shp", "shx", "dbf", "prj"})
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(kv::test::samplePath(std::string("naturalearth_cities.") + ext)),
+                                folder + "/cities." + ext));
+    const std::string data = (folder + "/cities.shp").toStdString();
+    const QString path = scratchFile("settle.kvd");
+    {
+        DocumentSession s;
+        auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
+        layer->setFeatureClass(kv::engine::openFeatureClass(data).get());
+        s.view->GetActiveMap().query<ILayerGroup>()->add(layer.query<IMapLayer>().get());
+        ASSERT_TRUE(s.doc->OnSaveDocument(path));
+    }
+    {
+        // A save of the data stops as if the program were killed with its
+        // copies made, before anything was replaced.
+        auto fc = kv::engine::openFeatureClass(data);
+        auto op = fc.query<IEditOperation>();
+        bool started = false;
+        ASSERT_EQ(op->startEditing(started), S_OK);
+        fc->search(nullptr)->next()->deleteFeature();
+        kv::engine::ScopedSwapHook hook([](kv::engine::SwapStep step, int) {
+            return step == kv::engine::SwapStep::Prepared ? kv::engine::ScopedSwapHook::kStopLikeAKill : 0;
+        });
+        EXPECT_EQ(op->saveEdits(), S_FALSE);
+    }
+    DocumentSession r;
+    UiSeam::clearLog();
+    ASSERT_TRUE(r.doc->OnOpenDocument(path));
+    ASSERT_EQ(UiSeam::messages().size(), 1u);
+    const QString& text = UiSeam::messages().front().text;
+    EXPECT_TRUE(text.contains(QString::fromStdString(data) + ": a save that was cut short has been rolled back"))
+        << text.toStdString();
+    EXPECT_TRUE(QDir(folder).entryList({".kvsave-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }

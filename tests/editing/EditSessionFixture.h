@@ -73,12 +73,13 @@ protected:
     }
 
     // Copies the files of a sample (every file of that base name) into a
-    // fresh folder under a new base name and adds the copy to the map.
-    Layer addCopy(const std::string& sample, const std::string& base)
+    // fresh folder (in `under`, else a scratch folder) under a new base name
+    // and adds the copy to the map.
+    Layer addCopy(const std::string& sample, const std::string& base, const std::string& under = {})
     {
         const QFileInfo from(QString::fromStdString(kv::test::samplePath(sample)));
-        const QString folder = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/") +
-                               QString::fromStdString(base) + QString::number(++copies);
+        const QString folder = QString::fromStdString(under.empty() ? kv::test::scratchDir() : under) +
+                               QStringLiteral("/") + QString::fromStdString(base) + QString::number(++copies);
         QDir().mkpath(folder);
         QString target;
         for (const QFileInfo& f : from.dir().entryInfoList({from.completeBaseName() + QStringLiteral(".*")}, QDir::Files)) {

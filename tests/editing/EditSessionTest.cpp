@@ -1,5 +1,7 @@
 #include "tests/editing/EditSessionFixture.h"
 
+#include <optional>
+
 #include "document/DocumentServices.h"
 #include "document/EditingServices.h"
 #include "panes/CKvMapContent.h"
@@ -10,6 +12,10 @@
 #include "panes/CWorkSpaceBar.h"
 #include "panes/CWorkSpaceTableBar.h"
 #include "panes/InstallPanes.h"
+#include "engine/data/FileSetSwap.h"
+#include "platform/files/AtomicFile.h"
+#include "tests/support/SmallDisk.h"
+#include "tests/support/UnprivilegedAccess.h"
 
 using kv::com::ComPtr;
 using namespace kv::ids;
@@ -182,8 +188,10 @@ TEST_F(EditSessionTest, AFailedSaveKeepsTheSessionAndItsEdits)
     EXPECT_TRUE(run(ID_EDITOR_STOP_EDITING));
     EXPECT_TRUE(frame()->IsEditing);
     EXPECT_TRUE(events.empty());
+    // Named with what its data said, not as a read-only layer.
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back(), "Read-only layer(s) found: alpha Cannot save editing changes.");
+    EXPECT_EQ(messages.back().rfind("Cannot save editing changes.\n\nalpha: ", 0), 0u) << messages.back();
+    EXPECT_NE(messages.back().find("refused"), std::string::npos) << messages.back();
     EXPECT_EQ(op(a)->pendingEdits(), 1);
     EXPECT_EQ(op(b)->pendingEdits(), 1);
     EXPECT_EQ(storedName(a, first), "Ashe");
@@ -193,7 +201,9 @@ TEST_F(EditSessionTest, AFailedSaveKeepsTheSessionAndItsEdits)
     // Save Edits names it too and keeps the undo record for its edits.
     messages.clear();
     run(ID_EDITOR_SAVE_EDITS);
-    EXPECT_EQ(messages, (std::vector<std::string>{"Read-only layer(s) found: alpha Cannot save editing changes."}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.front().rfind("Cannot save editing changes.\n\nalpha: ", 0), 0u) << messages.front();
+    EXPECT_NE(messages.front().find("refused"), std::string::npos) << messages.front();
     EXPECT_EQ(storedName(b, first), "B");
     EXPECT_EQ(frame()->UndoRedo->stepCount(), 2);
 
@@ -203,6 +213,120 @@ TEST_F(EditSessionTest, AFailedSaveKeepsTheSessionAndItsEdits)
     EXPECT_EQ(session()->StopEditing(), 1);
     EXPECT_FALSE(frame()->IsEditing);
     EXPECT_EQ(storedName(a, first), "A");
+}
+
+TEST_F(EditSessionTest, SaveEditsSaysWhyAShapefileCouldNotBeSaved)
+{
+    struct Case {
+        const char* name;
+        int error;
+        bool readOnlyFolder;  // else the disk fills up
+    } cases[] = {{"the disk fills up", ENOSPC, false}, {"the folder cannot be written", EACCES, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto b = addCopy("nc.shp", "beta");
+        const QString folder = QFileInfo(QString::fromStdString(paths[b.get()])).absolutePath();
+        run(ID_EDITOR_START_EDITING);
+        const int32_t first = firstOid(b);
+        rename(b, {first}, "B", true);
+        messages.clear();
+        {
+            std::optional<kv::files::ScopedWriteFault> full;
+            std::optional<kv::test::UnprivilegedAccess> access;
+            if (c.readOnlyFolder) {
+                access.emplace(folder.toStdString());
+                if (!access->active()) GTEST_SKIP() << access->skipReason();
+                // The user's own data, in a folder the user may not write.
+                access->ownAsUser(folder.toStdString());
+                access->makeReadOnly(folder.toStdString());
+            } else {
+                full.emplace(kv::files::ScopedWriteFault::At::Write, 4096, ENOSPC);
+            }
+            run(ID_EDITOR_SAVE_EDITS);
+        }
+        // One message: the layer, the file and the system's reason.
+        ASSERT_EQ(messages.size(), 1u);
+        const std::string& text = messages.front();
+        EXPECT_EQ(text.rfind("Cannot save editing changes.\n\nbeta: ", 0), 0u) << text;
+        EXPECT_NE(text.find(folder.toStdString()), std::string::npos) << text;
+        EXPECT_NE(text.find(qt_error_string(c.error).toStdString()), std::string::npos) << text;
+        EXPECT_EQ(storedName(b, first), "Ashe");
+        EXPECT_EQ(op(b)->pendingEdits(), 1);
+        // Once it can be written, the same command saves the edits.
+        messages.clear();
+        run(ID_EDITOR_SAVE_EDITS);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        EXPECT_EQ(storedName(b, first), "B");
+        answers = {{"beta", IDNO}};
+        EXPECT_EQ(session()->StopEditing(), 1);
+        map.query<ILayerGroup>()->remove(b.get());
+        added.clear();
+    }
+}
+
+TEST_F(EditSessionTest, SaveEditsOntoAReallyFullDiskSaysSo)
+{
+    kv::test::SmallDisk disk(512);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
+    auto b = addCopy("nc.shp", "beta", disk.path());
+    run(ID_EDITOR_START_EDITING);
+    const int32_t first = firstOid(b);
+    rename(b, {first}, "B", true);
+    ASSERT_TRUE(disk.fill());
+    // Room for part of the copies only.
+    QFile(QString::fromStdString(disk.path() + "/filler")).resize(QFileInfo(QString::fromStdString(disk.path() + "/filler")).size() - 24 * 1024);
+    messages.clear();
+    run(ID_EDITOR_SAVE_EDITS);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.front().rfind("Cannot save editing changes.\n\nbeta: ", 0), 0u) << messages.front();
+    EXPECT_NE(messages.front().find(qt_error_string(ENOSPC).toStdString()), std::string::npos) << messages.front();
+    EXPECT_EQ(storedName(b, first), "Ashe");
+    EXPECT_EQ(op(b)->pendingEdits(), 1);
+}
+
+TEST_F(EditSessionTest, ALayerWhoseFilesBecameReadOnlyIsNamedAsReadOnly)
+{
+    auto b = addCopy("nc.shp", "beta");
+    const std::string dbf = QFileInfo(QString::fromStdString(paths[b.get()])).absolutePath().toStdString() + "/beta.dbf";
+    run(ID_EDITOR_START_EDITING);
+    const int32_t first = firstOid(b);
+    rename(b, {first}, "B", true);
+    messages.clear();
+    {
+        const std::string folder = QFileInfo(QString::fromStdString(dbf)).absolutePath().toStdString();
+        kv::test::UnprivilegedAccess access(folder);
+        if (!access.active()) GTEST_SKIP() << access.skipReason();
+        // The user's own data, its attribute table made read-only.
+        access.ownAsUser(folder);
+        access.makeReadOnly(dbf);
+        run(ID_EDITOR_SAVE_EDITS);
+    }
+    EXPECT_EQ(messages, (std::vector<std::string>{"Read-only layer(s) found: beta Cannot save editing changes."}));
+    EXPECT_EQ(storedName(b, first), "Ashe");
+    EXPECT_EQ(op(b)->pendingEdits(), 1);
+}
+
+TEST_F(EditSessionTest, AddingDataWhoseSaveWasCutShortFinishesItAndSaysSo)
+{
+    auto b = addCopy("nc.shp", "beta");
+    const std::string path = paths[b.get()];
+    run(ID_EDITOR_START_EDITING);
+    const int32_t first = firstOid(b);
+    rename(b, {first}, "B", true);
+    {
+        // The program stops as if killed once the save is decided.
+        kv::engine::ScopedSwapHook hook([](kv::engine::SwapStep step, int) {
+            return step == kv::engine::SwapStep::Committed ? kv::engine::ScopedSwapHook::kStopLikeAKill : 0;
+        });
+        run(ID_EDITOR_SAVE_EDITS);
+    }
+    messages.clear();
+    QString reason;
+    ASSERT_TRUE(program.view->AddDataFileToMap(map.get(), QString::fromStdString(path), false, &reason)) << reason.toStdString();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages.front().find(path + ": a save that was cut short has been finished"), std::string::npos)
+        << messages.front();
+    EXPECT_EQ(storedName(b, first), "B");
 }
 
 TEST_F(EditSessionTest, SaveEditsWritesHiddenLayersTooAndEmptiesTheRecord)

@@ -144,3 +144,17 @@ TEST(AtomicFile, AReallyFullDiskKeepsTheOldFile)
     EXPECT_EQ(readAll(target), old);
     EXPECT_EQ(folderEntries(QString::fromStdString(disk.path())), (QStringList{"doc.kvd", "filler"}));
 }
+
+TEST(AtomicFile, ANewFileNeverReplacesOneThatAnotherWriterMadeFirst)
+{
+    const QString dir = scratchFolder();
+    const QString target = dir + "/record.txt";
+    AtomicFile first(target), second(target);
+    ASSERT_TRUE(first.open() && first.write("first"));
+    ASSERT_TRUE(second.open() && second.write("second"));
+    ASSERT_TRUE(first.commitNew());
+    EXPECT_FALSE(second.commitNew());
+    EXPECT_EQ(second.error(), EEXIST);
+    EXPECT_EQ(readAll(target), "first");
+    EXPECT_EQ(folderEntries(dir), QStringList{"record.txt"});
+}

@@ -1,0 +1,28 @@
+#include "engine/data/NotesForUser.h"
+
+#include <mutex>
+
+namespace kv::engine {
+
+namespace {
+
+std::mutex g_notesLock;
+std::vector<std::string> g_notes;
+
+}  // namespace
+
+void noteForUser(std::string text)
+{
+    constexpr size_t kKept = 50;
+    std::lock_guard lock(g_notesLock);
+    if (g_notes.size() >= kKept) g_notes.erase(g_notes.begin());
+    g_notes.push_back(std::move(text));
+}
+
+std::vector<std::string> takeNotesForUser()
+{
+    std::lock_guard lock(g_notesLock);
+    return std::exchange(g_notes, {});
+}
+
+}  // namespace kv::engine

@@ -1,0 +1,244 @@
+#include "engine/data/SaveJournal.h"
+
+#include <QString>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv::engine::savejournal {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kJournalMagic = "kestrava save 1";
+constexpr const char* kOwnerFile = ".owner";
+constexpr const char* kAsideFolder = ".old";
+
+// Names go one to a line: the line breaks, other control bytes and the
+// escape itself are written as %XX.
+std::string escapedName(const std::string& name)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7f || c == '%') {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// A plain name in the data's folder, never a path that leads out of it.
+std::optional<std::string> unescapedName(std::string_view text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const int hi = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
+        const int lo = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += char(hi * 16 + lo);
+        i += 2;
+    }
+    if (out.empty() || out == "." || out == ".." || out.find('/') != std::string::npos || out.find('\0') != std::string::npos)
+        return std::nullopt;
+    return out;
+}
+
+std::vector<std::string_view> linesOf(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+int renamed(const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno; }
+
+int moveAside(const fs::path& current, const fs::path& staging, const std::string& name)
+{
+    if (::mkdir((staging / kAsideFolder).c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    return renamed(current, staging / kAsideFolder / name);
+}
+
+}  // namespace
+
+std::string journalText(const Journal& journal)
+{
+    std::string text = std::string(kJournalMagic) + "\nstaging " + escapedName(journal.staging) + "\n";
+    for (const auto& name : journal.drops) text += "drop " + escapedName(name) + "\n";
+    for (const auto& name : journal.puts) text += "put " + escapedName(name) + "\n";
+    return text + "end\n";
+}
+
+std::optional<Journal> parseJournal(std::string_view text)
+{
+    const auto lines = linesOf(text);
+    if (lines.size() < 3 || lines.front() != kJournalMagic || lines.back() != "end") return std::nullopt;
+    Journal journal;
+    for (size_t i = 1; i + 1 < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        const size_t space = line.find(' ');
+        if (space == std::string_view::npos) return std::nullopt;
+        const std::string_view key = line.substr(0, space);
+        const auto name = unescapedName(line.substr(space + 1));
+        if (!name) return std::nullopt;
+        if (key == "staging" && journal.staging.empty() && isStagingName(*name)) journal.staging = *name;
+        else if (key == "drop")
+            journal.drops.push_back(*name);
+        else if (key == "put")
+            journal.puts.push_back(*name);
+        else
+            return std::nullopt;
+    }
+    if (journal.staging.empty() || journal.puts.empty()) return std::nullopt;
+    return journal;
+}
+
+std::string ownerText(const std::string& targetName)
+{
+    return std::string(kJournalMagic) + "\ntarget " + escapedName(targetName) + "\n";
+}
+
+std::optional<std::string> parseOwner(std::string_view text)
+{
+    const auto lines = linesOf(text);
+    if (lines.size() != 2 || lines[0] != kJournalMagic || lines[1].substr(0, 7) != "target ") return std::nullopt;
+    return unescapedName(lines[1].substr(7));
+}
+
+fs::path journalPath(const fs::path& target)
+{
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    return folder / ("." + target.stem().string() + ".kvsave");
+}
+
+bool isStagingName(const std::string& name)
+{
+    // mkdtemp's six letters or digits after the prefix.
+    if (name.size() != kStagingPrefix.size() + 6 || name.compare(0, kStagingPrefix.size(), kStagingPrefix) != 0)
+        return false;
+    for (size_t i = kStagingPrefix.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+int lockOwner(const fs::path& staging, std::string* target)
+{
+    const int fd = ::open((staging / kOwnerFile).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    char text[512];
+    ssize_t n = -1;
+    // A lock taken while the save that holds it lives fails: only a save
+    // whose program ended lets it go. An owner file that was removed after
+    // this one opened it belongs to a staging folder that is gone.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 0)
+        n = ::pread(fd, text, sizeof text, 0);
+    const auto name = n > 0 ? parseOwner(std::string_view(text, size_t(n))) : std::nullopt;
+    if (!name) {
+        ::close(fd);
+        return -1;
+    }
+    if (target) *target = *name;
+    return fd;
+}
+
+int dropAside(const fs::path& folder, const fs::path& staging, const std::string& name)
+{
+    return isPresent(folder / name) ? moveAside(folder / name, staging, name) : 0;
+}
+
+int putInPlace(const fs::path& folder, const fs::path& staging, const std::string& name)
+{
+    const fs::path fresh = staging / name, current = folder / name;
+    if (!isPresent(fresh)) return 0;
+    // The old one may have stepped aside already when a save stopped between the two moves.
+    if (isPresent(current) && !isPresent(staging / kAsideFolder / name))
+        if (const int error = moveAside(current, staging, name)) return error;
+    return renamed(fresh, current);
+}
+
+int takeBack(const fs::path& folder, const fs::path& staging, const std::string& name, bool put)
+{
+    const fs::path fresh = staging / name, current = folder / name, aside = staging / kAsideFolder / name;
+    if (put && !isPresent(fresh) && isPresent(current))
+        if (const int error = renamed(current, fresh)) return error;
+    return isPresent(aside) ? renamed(aside, current) : 0;
+}
+
+bool holdsOldFiles(const fs::path& staging)
+{
+    std::error_code ec;
+    return !fs::is_empty(staging / kAsideFolder, ec) && !ec;
+}
+
+size_t waitingPuts(const fs::path& staging, const Journal& journal)
+{
+    size_t n = 0;
+    for (const auto& name : journal.puts) n += isPresent(staging / name);
+    return n;
+}
+
+int syncFolder(const fs::path& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    // Some file systems keep no folder to sync (EINVAL): nothing to wait for there.
+    int error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+bool isPresent(const fs::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> readSmallFile(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text(64 * 1024 + 1, '\0');
+    size_t have = 0;
+    ssize_t n = 0;
+    while (have < text.size() && (n = ::read(fd, text.data() + have, text.size() - have)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        have += size_t(n);
+    }
+    ::close(fd);
+    if (n < 0 || have == text.size()) return std::nullopt;
+    text.resize(have);
+    return text;
+}
+
+std::string errorWords(int error) { return qt_error_string(error).toStdString(); }
+
+}  // namespace kv::engine::savejournal

@@ -1,0 +1,78 @@
+#pragma once
+// What a save that replaces the files of a data set leaves beside the data,
+// and the steps that put the new files in place. Shared by the save
+// (FileSetSwap) and by the next open, which finishes or takes back a save
+// that was cut short (recoverInterruptedSaves).
+//
+// In the data's folder, while a save runs:
+//   .kvsave-XXXXXX/    the staging folder: the new files under their own names,
+//     .owner           "kestrava save 1" and "target <name>"; the saving program
+//                      holds a lock on it (flock) for as long as it lives
+//     .old/            the old files, moved aside as the new ones take their places
+//   .<stem>.kvsave     the journal: made (never over another) only once every
+//                      new file is complete and on disk; "kestrava save 1",
+//                      "staging <folder>", then "drop <name>" and "put <name>"
+//                      lines, then "end"
+// No journal: the old files were never touched, and the staging folder only
+// holds copies. A journal: the save is decided, and the new files are put in
+// place (drops first, then puts), each step safe to repeat from wherever a
+// save stopped.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::engine::savejournal {
+
+inline constexpr std::string_view kStagingPrefix = ".kvsave-";
+
+struct Journal {
+    // The staging folder's name, in the data's folder.
+    std::string staging;
+    // Files of the old set that the new one has not (indexes out of date).
+    std::vector<std::string> drops;
+    // The new files (or folder), each taking the place of its namesake.
+    std::vector<std::string> puts;
+};
+
+std::string journalText(const Journal& journal);
+// None for a text that is not a whole journal this version writes.
+std::optional<Journal> parseJournal(std::string_view text);
+std::string ownerText(const std::string& targetName);
+// The name of the data the owner file's save was for; none when the text is
+// not an owner file this version writes.
+std::optional<std::string> parseOwner(std::string_view text);
+
+// The journal of the data at target: ".<stem>.kvsave" beside it, one for all
+// the files that share the stem (a shapefile and its attribute table).
+std::filesystem::path journalPath(const std::filesystem::path& target);
+bool isStagingName(const std::string& name);
+
+// The owner file of a staging folder, opened and locked without waiting:
+// the descriptor (the caller closes it, which lets the lock go) and what it
+// names; -1 when the folder has no owner file of ours or its save is alive.
+int lockOwner(const std::filesystem::path& staging, std::string* target = nullptr);
+
+// The steps, each 0 or the system's error number. A put moves the old file
+// (or folder) aside into the staging folder and the new one into its place;
+// a drop only moves aside; takeBack undoes either.
+int dropAside(const std::filesystem::path& folder, const std::filesystem::path& staging, const std::string& name);
+int putInPlace(const std::filesystem::path& folder, const std::filesystem::path& staging, const std::string& name);
+int takeBack(const std::filesystem::path& folder, const std::filesystem::path& staging, const std::string& name,
+             bool put);
+// Whether old files were set aside in the staging folder: without a
+// journal, the save had put every new file in place and was tidying up.
+bool holdsOldFiles(const std::filesystem::path& staging);
+// Which of the journal's puts are still waiting in the staging folder.
+size_t waitingPuts(const std::filesystem::path& staging, const Journal& journal);
+// Makes the entries of a folder last on disk (renames and removals in it).
+int syncFolder(const std::filesystem::path& folder);
+// Whether anything (a file, folder or link) has that name.
+bool isPresent(const std::filesystem::path& path);
+// Reads a small file whole (at most 64 KiB); none when it cannot.
+std::optional<std::string> readSmallFile(const std::filesystem::path& path);
+// The system's words for an error number, as every file message of the program gives them.
+std::string errorWords(int error);
+
+}  // namespace kv::engine::savejournal

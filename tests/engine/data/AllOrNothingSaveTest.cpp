@@ -1,0 +1,424 @@
+// Saving the edits of a shapefile replaces its files all or nothing: a save
+// stopped anywhere (the program killed, a step failing, a disk filling up)
+// leaves either the old set or the new one, never a new attribute table
+// beside the old shapes, and the next open finishes or rolls back what a
+// killed save left, says which, and removes its staging folder.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/data/DataFormats.h"
+#include "engine/data/FileSetSwap.h"
+#include "engine/data/IEditOperation.h"
+#include "engine/data/NotesForUser.h"
+#include "engine/data/SpatialFilter.h"
+#include "platform/com/ComError.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/files/AtomicFile.h"
+#include "tests/support/SmallDisk.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UnprivilegedAccess.h"
+
+using namespace kv::engine;
+using kv::com::ComPtr;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each county's name with the bounds of its shape, as the engine reads them.
+using Pairs = std::map<std::string, std::array<double, 4>>;
+
+Pairs pairsOf(const std::string& path)
+{
+    Pairs pairs;
+    auto cursor = openFeatureClass(path)->search(nullptr);
+    while (auto f = cursor->next()) {
+        auto g = f->geometry();
+        auto e = g ? g->envelope() : nullptr;
+        pairs[toText(f->valueByName("NAME"))] = e ? std::array<double, 4>{e->xMin(), e->yMin(), e->xMax(), e->yMax()}
+                                                  : std::array<double, 4>{};
+    }
+    return pairs;
+}
+
+ComPtr<IFeature> countyById(IFeatureClass* fc, int32_t id)
+{
+    auto filter = kv::com::make<SpatialFilter>();
+    filter->addId(id);
+    return fc->search(filter.get())->next();
+}
+
+struct Counties {
+    std::string folder;
+    std::string path;
+    Pairs before;  // as written
+    Pairs after;   // once the session's edits are saved
+};
+
+constexpr int32_t kDeleted[] = {0, 1};
+constexpr int32_t kRenamed = 5;
+
+// The counties as a shapefile in UTF-8 (named in a .cpg beside it), in a
+// folder of their own; `after` holds what editCounties makes of them.
+Counties writeCounties(const std::string& folder)
+{
+    Counties c;
+    c.folder = folder;
+    c.path = folder + "/counties.shp";
+    auto source = openFeatureClass(kv::test::samplePath("nc.shp"));
+    NewClass spec;
+    spec.path = c.path;
+    spec.kind = source->geometryKind();
+    spec.fields = source->fields().get();
+    spec.codePage = 65001;
+    auto sr = kv::com::query<IVovDataset>(source)->spatialReference();
+    spec.sr = sr.get();
+    {
+        auto created = dataFormats().byId("shapefile")->create(spec);
+        auto edit = created.query<IFeatureClassEdit>();
+        auto cursor = source->search(nullptr);
+        while (auto feature = cursor->next()) edit->insert(feature.get());
+        edit->flush();
+    }
+    c.before = pairsOf(c.path);
+    c.after = c.before;
+    auto written = openFeatureClass(c.path);
+    for (int32_t id : kDeleted) c.after.erase(toText(countyById(written.get(), id)->valueByName("NAME")));
+    const std::string renamed = toText(countyById(written.get(), kRenamed)->valueByName("NAME"));
+    c.after["Renamed"] = c.after.at(renamed);
+    c.after.erase(renamed);
+    return c;
+}
+
+// The session's edits on a class open on the counties: the first two
+// deleted (every later record moves up when the file is packed) and a third
+// renamed. None when the session cannot start.
+ComPtr<IEditOperation> editCounties(IFeatureClass* fc)
+{
+    auto op = kv::com::query<IEditOperation>(fc);
+    bool started = false;
+    if (!op || op->startEditing(started) != S_OK || !started) return {};
+    op->startOperation();
+    for (int32_t id : kDeleted) countyById(fc, id)->deleteFeature();
+    auto f = countyById(fc, kRenamed);
+    f->setValue(f->fields()->find("NAME"), std::string("Renamed"));
+    f->store();
+    op->stopOperation();
+    return op;
+}
+
+// What a save leaves beside the data: staging folders and journals.
+std::vector<std::string> saveLeftovers(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(".kvsave", 0) == 0 || (name.size() > 7 && name.compare(name.size() - 7, 7, ".kvsave") == 0))
+            found.push_back(name);
+    }
+    return found;
+}
+
+std::string stagingFolderIn(const std::string& folder)
+{
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind(".kvsave-", 0) == 0) return e.path().string();
+    return {};
+}
+
+// Each of the five files copied, all on disk, the journal, each moved, the end.
+constexpr size_t kStepsOfASave = 5 + 1 + 1 + 5 + 1;
+
+// Every step of one whole save of the counties, in order.
+std::vector<std::pair<SwapStep, int>> stepsOfASave()
+{
+    std::vector<std::pair<SwapStep, int>> steps;
+    const Counties c = writeCounties(kv::test::scratchDir());
+    auto fc = openFeatureClass(c.path);
+    auto op = editCounties(fc.get());
+    EXPECT_TRUE(op);
+    if (!op) return steps;
+    ScopedSwapHook hook([&](SwapStep step, int index) {
+        steps.emplace_back(step, index);
+        return 0;
+    });
+    EXPECT_EQ(op->saveEdits(), S_OK);
+    EXPECT_EQ(pairsOf(c.path), c.after);
+    return steps;
+}
+
+std::string stepName(SwapStep step, int index)
+{
+    const char* names[] = {"staged", "prepared", "committed", "moved", "finished"};
+    return std::string(names[int(step)]) + " " + std::to_string(index);
+}
+
+// The note the open of data left by a stopped save gives: one, naming it.
+void expectOneNote(const std::string& path, const char* says)
+{
+    const auto notes = takeNotesForUser();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes.front().find(path), std::string::npos) << notes.front();
+    EXPECT_NE(notes.front().find(says), std::string::npos) << notes.front();
+}
+
+}  // namespace
+
+TEST(AllOrNothingSave, AShapefileSaveStoppedAtAnyStepLeavesTheOldOrTheNewSetAndTheNextOpenSaysWhich)
+{
+    const auto steps = stepsOfASave();
+    // Each file copied (.shp, .shx, .dbf, .prj, .cpg), all on disk, the
+    // journal, each file moved, the end.
+    ASSERT_EQ(steps.size(), kStepsOfASave);
+    for (const auto& [step, index] : steps) {
+        SCOPED_TRACE(stepName(step, index));
+        const Counties c = writeCounties(kv::test::scratchDir());
+        {
+            auto fc = openFeatureClass(c.path);
+            auto op = editCounties(fc.get());
+            ASSERT_TRUE(op);
+            ScopedSwapHook hook([&, step = step, index = index](SwapStep s, int i) {
+                return s == step && i == index ? ScopedSwapHook::kStopLikeAKill : 0;
+            });
+            EXPECT_EQ(op->saveEdits(), S_FALSE);
+        }
+        takeNotesForUser();
+        // Decided once the journal is written: the next open finishes it.
+        const bool decided = step >= SwapStep::Committed;
+        EXPECT_EQ(pairsOf(c.path), decided ? c.after : c.before);
+        expectOneNote(c.path, decided ? "has been finished" : "has been rolled back");
+        EXPECT_TRUE(saveLeftovers(c.folder).empty());
+        // Opened again, there is nothing left to say.
+        EXPECT_EQ(pairsOf(c.path), decided ? c.after : c.before);
+        EXPECT_TRUE(takeNotesForUser().empty());
+    }
+}
+
+TEST(AllOrNothingSave, AKilledSaveLeavesTheOldOrTheNewSetForTheNextProgramToSettle)
+{
+    // A copy made, every copy on disk, the journal written, the new files
+    // half in place, the journal gone (the stopped saves above go through
+    // every step).
+    const std::pair<SwapStep, int> steps[] = {{SwapStep::Staged, 1},
+                                              {SwapStep::Prepared, 0},
+                                              {SwapStep::Committed, 0},
+                                              {SwapStep::Moved, 3},
+                                              {SwapStep::Finished, 0}};
+    for (const auto& [step, index] : steps) {
+        SCOPED_TRACE(stepName(step, index));
+        const Counties c = writeCounties(kv::test::scratchDir());
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The program that saves, killed by the system at that step.
+            auto fc = openFeatureClass(c.path);
+            auto op = editCounties(fc.get());
+            ScopedSwapHook hook([&, step = step, index = index](SwapStep s, int i) {
+                if (s == step && i == index) ::kill(::getpid(), SIGKILL);
+                return 0;
+            });
+            if (op) op->saveEdits();
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        takeNotesForUser();
+        const bool decided = step >= SwapStep::Committed;
+        EXPECT_EQ(pairsOf(c.path), decided ? c.after : c.before);
+        expectOneNote(c.path, decided ? "has been finished" : "has been rolled back");
+        EXPECT_TRUE(saveLeftovers(c.folder).empty());
+    }
+}
+
+TEST(AllOrNothingSave, AStepThatFailsLeavesTheOldSetTheEditsAndNothingElse)
+{
+    const auto steps = stepsOfASave();
+    ASSERT_EQ(steps.size(), kStepsOfASave);
+    for (const auto& [step, index] : steps) {
+        // After the end a failure no longer concerns the data.
+        if (step == SwapStep::Finished) continue;
+        SCOPED_TRACE(stepName(step, index));
+        const Counties c = writeCounties(kv::test::scratchDir());
+        auto fc = openFeatureClass(c.path);
+        auto op = editCounties(fc.get());
+        ASSERT_TRUE(op);
+        {
+            ScopedSwapHook hook([&, step = step, index = index](SwapStep s, int i) { return s == step && i == index ? EIO : 0; });
+            EXPECT_EQ(op->saveEdits(), S_FALSE);
+        }
+        auto why = kv::com::takeErrorInfo();
+        ASSERT_TRUE(why);
+        EXPECT_NE(why->text().find(c.folder), std::string::npos) << why->text();
+        EXPECT_NE(why->text().find(qt_error_string(EIO).toStdString()), std::string::npos) << why->text();
+        EXPECT_TRUE(saveLeftovers(c.folder).empty());
+        EXPECT_EQ(pairsOf(c.path), c.before);
+        EXPECT_TRUE(takeNotesForUser().empty());
+        // The session keeps its edits, and saves them once nothing fails.
+        EXPECT_EQ(op->pendingEdits(), 1);
+        EXPECT_EQ(op->saveEdits(), S_OK);
+        EXPECT_EQ(pairsOf(c.path), c.after);
+        EXPECT_TRUE(saveLeftovers(c.folder).empty());
+    }
+}
+
+TEST(AllOrNothingSave, OnlyStagingFoldersOfSavesThatEndedAreRemoved)
+{
+    const Counties c = writeCounties(kv::test::scratchDir());
+    const std::string owner = "kestrava save 1\ntarget counties.shp\n";
+    auto make = [&](const std::string& name, const std::string* ownerText) {
+        fs::create_directory(c.folder + "/" + name);
+        std::ofstream(c.folder + "/" + name + "/counties.dbf") << "a copy";
+        if (ownerText) std::ofstream(c.folder + "/" + name + "/.owner") << *ownerText;
+    };
+    // The user's own folder, which only looks like one of ours.
+    make(".kvsave-mine01", nullptr);
+    // One whose owner file is of another kind.
+    const std::string other = "something else\n";
+    make(".kvsave-other1", &other);
+    // One of a save that is still running (its program holds the lock).
+    make(".kvsave-alive1", &owner);
+    const int held = ::open((c.folder + "/.kvsave-alive1/.owner").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // A link to a folder that would otherwise qualify: never followed.
+    const std::string away = kv::test::scratchDir() + "/.kvsave-away01";
+    fs::create_directory(away);
+    std::ofstream(away + "/.owner") << owner;
+    fs::create_directory_symlink(away, c.folder + "/.kvsave-link01");
+    // One of a save whose program ended.
+    make(".kvsave-dead01", &owner);
+
+    takeNotesForUser();
+    EXPECT_EQ(pairsOf(c.path), c.before);
+    expectOneNote(c.path, "has been rolled back");
+    std::vector<std::string> left = saveLeftovers(c.folder);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".kvsave-alive1", ".kvsave-link01", ".kvsave-mine01", ".kvsave-other1"}));
+    EXPECT_TRUE(fs::exists(away + "/.owner"));
+    ::close(held);
+    // Once its program has ended, the running save's folder goes too.
+    EXPECT_EQ(pairsOf(c.path), c.before);
+    EXPECT_EQ(takeNotesForUser().size(), 1u);
+    EXPECT_FALSE(fs::exists(c.folder + "/.kvsave-alive1"));
+}
+
+TEST(AllOrNothingSave, ASaveThatCannotBeFinishedInAReadOnlyFolderIsLeftAloneAndSaysSo)
+{
+    enum Left { OnlyCopies,
+                OldSetWhole,
+                HalfWay };
+    struct Case {
+        SwapStep step;
+        int index;
+        Left left;
+    } cases[] = {{SwapStep::Prepared, 0, OnlyCopies}, {SwapStep::Committed, 0, OldSetWhole}, {SwapStep::Moved, 2, HalfWay}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(stepName(k.step, k.index));
+        const Counties c = writeCounties(kv::test::scratchDir());
+        {
+            auto fc = openFeatureClass(c.path);
+            auto op = editCounties(fc.get());
+            ASSERT_TRUE(op);
+            ScopedSwapHook hook([&](SwapStep s, int i) { return s == k.step && i == k.index ? ScopedSwapHook::kStopLikeAKill : 0; });
+            EXPECT_EQ(op->saveEdits(), S_FALSE);
+        }
+        takeNotesForUser();
+        auto bytesOfFolder = [&] {
+            std::map<std::string, QByteArray> bytes;
+            for (const auto& e : fs::directory_iterator(c.folder))
+                if (e.is_regular_file()) {
+                    QFile f(QString::fromStdString(e.path().string()));
+                    if (f.open(QIODevice::ReadOnly)) bytes[e.path().filename().string()] = f.readAll();
+                }
+            return bytes;
+        };
+        const auto stopped = bytesOfFolder();
+        {
+            kv::test::UnprivilegedAccess access(c.folder);
+            if (!access.active()) GTEST_SKIP() << access.skipReason();
+            access.ownAsUser(stagingFolderIn(c.folder));
+            access.makeReadOnly(c.folder);
+            const std::string denied = qt_error_string(EACCES).toStdString();
+            if (k.left == HalfWay) {
+                // Its files do not belong together: it is not opened at all.
+                try {
+                    openFeatureClass(c.path);
+                    ADD_FAILURE() << "opened half way through a save";
+                } catch (const kv::com::ComError& e) {
+                    EXPECT_NE(e.text().find("half way"), std::string::npos) << e.text();
+                    EXPECT_NE(e.text().find(denied), std::string::npos) << e.text();
+                }
+                EXPECT_TRUE(takeNotesForUser().empty());
+            } else {
+                // The old set is whole: it is shown, and the user told.
+                EXPECT_EQ(pairsOf(c.path), c.before);
+                const auto notes = takeNotesForUser();
+                ASSERT_EQ(notes.size(), 1u);
+                EXPECT_NE(notes.front().find(k.left == OnlyCopies ? "could not be removed" : "could not be finished"),
+                          std::string::npos)
+                    << notes.front();
+                EXPECT_NE(notes.front().find(denied), std::string::npos) << notes.front();
+            }
+            EXPECT_FALSE(stagingFolderIn(c.folder).empty());
+        }
+        EXPECT_EQ(bytesOfFolder(), stopped);
+        // Where the folder can be written again, the save is finished (or
+        // its copies go).
+        EXPECT_EQ(pairsOf(c.path), k.left == OnlyCopies ? c.before : c.after);
+        expectOneNote(c.path, k.left == OnlyCopies ? "has been rolled back" : "has been finished");
+        EXPECT_TRUE(saveLeftovers(c.folder).empty());
+    }
+}
+
+TEST(AllOrNothingSave, AFullDiskFailsTheSaveWithItsReasonAndLeavesTheFiles)
+{
+    const Counties c = writeCounties(kv::test::scratchDir());
+    auto fc = openFeatureClass(c.path);
+    auto op = editCounties(fc.get());
+    ASSERT_TRUE(op);
+    {
+        // The disk fills up while the copies are written.
+        kv::files::ScopedWriteFault full(kv::files::ScopedWriteFault::At::Write, 4096, ENOSPC);
+        EXPECT_EQ(op->saveEdits(), S_FALSE);
+    }
+    auto why = kv::com::takeErrorInfo();
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->text().find(c.folder + "/counties."), std::string::npos) << why->text();
+    EXPECT_NE(why->text().find(qt_error_string(ENOSPC).toStdString()), std::string::npos) << why->text();
+    EXPECT_EQ(pairsOf(c.path), c.before);
+    EXPECT_TRUE(saveLeftovers(c.folder).empty());
+}
+
+TEST(AllOrNothingSave, AReallyFullDiskFailsTheSaveWithItsReason)
+{
+    kv::test::SmallDisk disk(512);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
+    const Counties c = writeCounties(disk.path());
+    auto fc = openFeatureClass(c.path);
+    auto op = editCounties(fc.get());
+    ASSERT_TRUE(op);
+    // Room for part of the copies only: the disk fills up in the middle of one.
+    ASSERT_TRUE(disk.fill());
+    fs::resize_file(disk.path() + "/filler", fs::file_size(disk.path() + "/filler") - 24 * 1024);
+    EXPECT_EQ(op->saveEdits(), S_FALSE);
+    auto why = kv::com::takeErrorInfo();
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->text().find(c.path), std::string::npos) << why->text();
+    EXPECT_NE(why->text().find(qt_error_string(ENOSPC).toStdString()), std::string::npos) << why->text();
+    fs::remove(disk.path() + "/filler");
+    EXPECT_EQ(pairsOf(c.path), c.before);
+    EXPECT_TRUE(saveLeftovers(c.folder).empty());
+}
