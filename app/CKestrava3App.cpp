@@ -34,6 +34,7 @@
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "app/CDlgPromptPyramid.h"
+#include "document/DocumentNetworkAccess.h"
 #include "document/DocumentServices.h"
 #include "document/DocumentWiring.h"
 #include "document/SampleDocument.h"
@@ -613,6 +614,12 @@ bool CKestrava3App::InitInstance()
         return false;
     }
     RegisterServer(true);
+    // Printing and exporting from the command line have nobody to ask: data
+    // on the network stays offline unless the document was allowed before.
+    if (cmdInfo_.shell == CommandLine::FilePrint || cmdInfo_.shell == CommandLine::FilePrintTo ||
+        cmdInfo_.shell == CommandLine::FilePrintPage || cmdInfo_.shell == CommandLine::FileExportPage ||
+        cmdInfo_.shell == CommandLine::FileExportMap)
+        SetNetworkQuestionsUnattended(true);
     if (!cmdInfo_.fileName.isEmpty()) {
         openingCommandLineDocument = true;
         const bool made = OnFileNew();
@@ -708,6 +715,7 @@ int CKestrava3App::ExitInstance()
     services.serializeUserCustomization = nullptr;
     services.pyramidAsk = nullptr;
     services.promptPyramids = nullptr;
+    SetNetworkQuestionsUnattended(false);
     document_.reset();
     deleteWorkspaceKeysAtExit();
     // The user was told at closing when the settings could not be written;

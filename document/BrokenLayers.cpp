@@ -5,6 +5,7 @@
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
+#include "document/DocumentNetworkAccess.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
 
@@ -21,9 +22,9 @@ bool lacksData(IMapLayer* layer)
 
 }  // namespace
 
-BrokenLayerReport DescribeBrokenLayers(const CKestrava3View& view, const QString& documentName)
+LayerArray BrokenLayersOf(const CKestrava3View& view)
 {
-    QStringList lines, details;
+    LayerArray out;
     for (int i = 0; i < view.frameCount(); ++i) {
         const CMapFrameData* frame = view.GetMapFrame(i);
         auto group = frame ? kv::com::query<ILayerGroup>(frame->Map.get()) : kv::com::ComPtr<ILayerGroup>();
@@ -32,17 +33,29 @@ BrokenLayerReport DescribeBrokenLayers(const CKestrava3View& view, const QString
         CollectLayers(group.get(), layers, true, false, true);
         for (const auto& layer : layers) {
             auto status = layer.query<ILayerStatus>();
-            if (!status || status->valid() || !lacksData(layer.get())) continue;
-            const QString title = QString::fromStdString(layer->title());
-            lines << QStringLiteral("%1 \u2014 %2").arg(title, QString::fromStdString(status->errorText()));
-            QString d = QStringLiteral("%1: %2").arg(title, QString::fromStdString(status->dataSource()));
-            if (!status->errorDetails().empty()) d += QStringLiteral("\n    ") + QString::fromStdString(status->errorDetails());
-            details << d;
+            if (status && !status->valid() && lacksData(layer.get())) out.push_back(layer);
         }
     }
+    return out;
+}
+
+BrokenLayerReport DescribeBrokenLayers(const CKestrava3View& view, const QString& documentName)
+{
+    QStringList lines, details;
+    for (const auto& layer : BrokenLayersOf(view)) {
+        auto status = layer.query<ILayerStatus>();
+        const QString title = QString::fromStdString(layer->title());
+        lines << QStringLiteral("%1 \u2014 %2").arg(title, QString::fromStdString(status->errorText()));
+        QString d = QStringLiteral("%1: %2").arg(title, QString::fromStdString(status->dataSource()));
+        if (!status->errorDetails().empty()) d += QStringLiteral("\n    ") + QString::fromStdString(status->errorDetails());
+        details << d;
+    }
     if (lines.isEmpty()) return {};
-    return {QStringLiteral("Some data of \"%1\" cannot be read. These layers stay in the document and draw nothing "
-                           "until their data can be read:\n\n%2")
-                .arg(documentName, lines.join(QLatin1Char('\n'))),
-            details.join(QLatin1Char('\n'))};
+    QString text = QStringLiteral("Some data of \"%1\" cannot be read. These layers stay in the document and draw "
+                                  "nothing until their data can be read:\n\n%2")
+                       .arg(documentName, lines.join(QLatin1Char('\n')));
+    if (!OfflineNetworkPlaces(view).empty())
+        text += QStringLiteral("\n\nTo read the data kept offline, choose Allow Network Access on the Source page "
+                               "of such a layer's properties.");
+    return {text, details.join(QLatin1Char('\n'))};
 }

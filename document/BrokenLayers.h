@@ -4,6 +4,8 @@
 // full paths, result codes and interface ids in the details.
 #include <QString>
 
+#include "common/layers/LayerFunctions.h"
+
 class CKestrava3View;
 
 struct BrokenLayerReport {
@@ -11,5 +13,8 @@ struct BrokenLayerReport {
     QString details;
 };
 
-// Every map frame's layers, groups walked, hidden layers included.
+// The layers whose data is not open, of every map frame, groups walked,
+// hidden layers included.
+LayerArray BrokenLayersOf(const CKestrava3View& view);
+// Those layers, told.
 BrokenLayerReport DescribeBrokenLayers(const CKestrava3View& view, const QString& documentName);

@@ -11,6 +11,8 @@
 #include "common/xml/XmlDocument.h"
 #include "common/xml/XmlNodes.h"
 #include "document/BrokenLayers.h"
+#include "document/DocumentNetworkAccess.h"
+#include "engine/data/NetworkAccess.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentContent.h"
 #include "document/DocumentServices.h"
@@ -170,6 +172,9 @@ bool CKestrava3Doc::OnNewDocument()
 {
     SetTitle(LoadStringWithFallback(IDS_UNTITLED));
     ResetDocument();
+    // A new document has leave to reach no network place; what the last
+    // document was allowed stays with that document's file.
+    kv::engine::setAllowedNetworkPlaces({});
     DeleteContents();
     SetPathName(QString());
     if (documentServices().applyStartupTemplate) documentServices().applyStartupTemplate();
@@ -221,8 +226,10 @@ bool CKestrava3Doc::OnOpenDocument(const QString& path)
     const int32_t extractedVersion = storageVersion;
     loadProblems_.clear();
     DocumentContent content;
+    // Held until the document was taken over: its tables read their data then too.
+    DocumentNetworkAccess network(view_);
     try {
-        content = ReadDocumentContent(path, *view_);
+        content = ReadDocumentContent(path, *view_, network);
     } catch (const std::exception& e) {
         storageVersion = openVersion;
         loadProblems_ = openProblems;
@@ -238,6 +245,7 @@ bool CKestrava3Doc::OnOpenDocument(const QString& path)
     }
     const QStringList readProblems = loadProblems_;
     ResetDocument();
+    network.keep();
     loadProblems_ = readProblems;
     storage_ = std::move(fresh);
     storageVersion = extractedVersion;

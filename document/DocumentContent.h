@@ -17,6 +17,7 @@
 #include "platform/com/ComError.h"
 
 class CKestrava3View;
+class DocumentNetworkAccess;
 
 // Why a document could not be read: the reason in words (text()), and the
 // result code and interface of the failed call for the details (empty when no
@@ -73,5 +74,7 @@ struct DocumentContent {
 // Reads the XML of the document file. Raises DocumentReadError (a file that is
 // not XML, a value, object or coordinate system that cannot be read, objects
 // nested too deeply) with the reason in words. The view lends the display to
-// try the stored transformation on and owns the frames read.
-DocumentContent ReadDocumentContent(const QString& path, CKestrava3View& view);
+// try the stored transformation on and owns the frames read. Data on the
+// network is read as `network` decides (asking the user first); the caller
+// keeps it while the content is used.
+DocumentContent ReadDocumentContent(const QString& path, CKestrava3View& view, DocumentNetworkAccess& network);

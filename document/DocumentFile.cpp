@@ -15,6 +15,7 @@
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentContent.h"
+#include "document/DocumentNetworkAccess.h"
 #include "document/DocumentServices.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/Map.h"
@@ -351,7 +352,7 @@ std::string readDatumOperation(XmlNode e, IGeographicTransform* t, const std::st
 
 }  // namespace
 
-DocumentContent ReadDocumentContent(const QString& path, CKestrava3View& view)
+DocumentContent ReadDocumentContent(const QString& path, CKestrava3View& view, DocumentNetworkAccess& network)
 {
     DocumentContent c;
     c.xml = CreateXmlDocument();
@@ -368,6 +369,8 @@ DocumentContent ReadDocumentContent(const QString& path, CKestrava3View& view)
     // Old documents before 3.1 open as empty documents.
     if (docVersion(d) < 3.1) return c;
     c.doc = d;
+    // Which of its data may be read over the network, before any is opened.
+    network.prepare(absolute, d);
     // Layers resolve relative data paths against the document's folder.
     const kv::persist::StoredPathScope paths(GetXmlAttributeText(root, "CurrentPath"),
                                              GetXmlAttributeText(root, "DocumentPath"));

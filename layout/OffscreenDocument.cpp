@@ -7,6 +7,7 @@
 #include "common/xml/XmlNodes.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentContent.h"
+#include "document/DocumentNetworkAccess.h"
 #include "engine/display/Display.h"
 #include "engine/elements/GraphicsLayer.h"
 #include "engine/mapexport/PictureSources.h"
@@ -108,7 +109,8 @@ bool LoadDocumentOffscreen(CKestrava3View& view, const QString& path, OffscreenD
     };
     if (!QFileInfo(path).isFile()) return fail(QStringLiteral("the document file does not exist."));
     try {
-        DocumentContent c = ReadDocumentContent(path, view);
+        doc.network = std::make_shared<DocumentNetworkAccess>(&view);
+        DocumentContent c = ReadDocumentContent(path, view, *doc.network);
         if (!c.accepted) return fail(QStringLiteral("the file is not a Kestrava document."));
         if (!c.doc) return fail(QStringLiteral("the document is of a version that holds no maps to print."));
         XmlNode d = c.doc;

@@ -16,11 +16,15 @@
 #include "layout/CLayoutTarget.h"
 
 class CKestrava3View;
+class DocumentNetworkAccess;
 class QPrinter;
 
 namespace kv::layout {
 
 struct OffscreenDocument {
+    // What of the document's data may be read over the network, while the
+    // document is used (first in, last out).
+    std::shared_ptr<DocumentNetworkAccess> network;
     kv::com::ComPtr<CLayoutTarget> target;
     kv::com::ComPtr<IGraphicsLayer> graphicsLayer;
     std::vector<std::unique_ptr<CMapFrameData>> frames;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLocale>
 
+#include "document/DocumentNetworkAccess.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/ILayerExtras.h"
 #include "engine/carto/IRasterLayer.h"
@@ -15,8 +16,10 @@
 #include "engine/data/FilterRestriction.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IRaster.h"
+#include "engine/data/NetworkAccess.h"
 #include "engine/geometry/IGeometry.h"
 #include "engine/geometry/ISpatialReference.h"
+#include "panes/MapPropFrame.h"
 #include "platform/framework/UiSeam.h"
 
 using kv::com::ComPtr;
@@ -41,6 +44,12 @@ QString formatText(const std::string& path)
     if (!found.empty()) return QString::fromStdString(found.front()->displayName());
     if (const kv::engine::DataFormat* f = formats.forEnding(path)) return QString::fromStdString(f->displayName());
     return QStringLiteral("Unknown");
+}
+// A layer whose data lies on the network and was kept offline.
+bool keptOffline(IMapLayer* layer)
+{
+    auto status = kv::com::query<ILayerStatus>(layer);
+    return status && !status->valid() && kv::engine::waitsForNetworkLeave(status->dataSource());
 }
 }  // namespace
 
@@ -119,6 +128,12 @@ void LayerSourcePage::Activate(QWidget* parent, const QRect&, bool)
     layout->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
+    auto* allow = new QPushButton(QStringLiteral("Allow Network Access..."), parent);
+    allow->setObjectName(QStringLiteral("allowNetworkAccess"));
+    allow->setVisible(keptOffline(layer_.get()));
+    allowNetwork_ = allow;
+    buttons->addWidget(allow);
+    QObject::connect(allow, &QPushButton::clicked, parent, [this] { allowNetworkAccess(); });
     auto* set = new QPushButton(QStringLiteral("Set Data Source..."), parent);
     set->setObjectName(QStringLiteral("setDataSource"));
     set->setEnabled(layer_.query<ILayerSourceRepair>() != nullptr);
@@ -165,6 +180,14 @@ void LayerSourcePage::chooseDataSource()
     pending_ = chosen.files.front();
     fill();
     MarkDirty();
+}
+
+void LayerSourcePage::allowNetworkAccess()
+{
+    CKestrava3View* view = MainMapView();
+    if (!view || !AllowOfflineNetworkData(*view, parent_)) return;
+    if (allowNetwork_) allowNetwork_->setVisible(keptOffline(layer_.get()));
+    if (rows_) fill();
 }
 
 bool LayerSourcePage::Apply()

@@ -2,7 +2,9 @@
 // The Source page of a layer's properties: where its data lies and what it
 // holds (format, geometry type, feature count or raster size, extent,
 // coordinate system), and Set Data Source, which points a layer whose data
-// moved at the data's new place (applied with the sheet).
+// moved at the data's new place (applied with the sheet). A layer whose data
+// lies on the network and was kept offline gets Allow Network Access, which
+// asks about the places again and, allowed, reads that data at once.
 #include <QPointer>
 
 #include "engine/carto/IMapLayer.h"
@@ -27,9 +29,11 @@ private:
     // (Re)writes the rows; the data source row shows the chosen file while it waits.
     void fill();
     void chooseDataSource();
+    void allowNetworkAccess();
 
     kv::com::ComPtr<IMapLayer> layer_;
     QPointer<QWidget> parent_;
     QPointer<QWidget> rows_;
+    QPointer<QWidget> allowNetwork_;
     QString pending_;
 };

@@ -16,22 +16,37 @@ namespace kv::windows {
 
 namespace {
 
-// Programs and launchers by name: a file of these kinds runs something when
-// the desktop "opens" it, whatever its permission bits say.
-bool isProgramName(const QString& suffix)
+// The kinds of file a link may hand to the desktop, by name ending: what the
+// desktop opens for reading or viewing (documents, pictures, sound and
+// video, map data). Any other kind may be something the desktop runs or
+// installs (launchers, archives of programs, web-start files, packages), so
+// it is refused, as is a file without an ending. Endings compare with ASCII
+// case folding only: no other letter folds onto these.
+bool isOpenableKind(const QString& suffix)
 {
-    static const QStringList programs = {
-        QStringLiteral("exe"),  QStringLiteral("com"),     QStringLiteral("bat"),  QStringLiteral("cmd"),
-        QStringLiteral("msi"),  QStringLiteral("scr"),     QStringLiteral("pif"),  QStringLiteral("lnk"),
-        QStringLiteral("vbs"),  QStringLiteral("vbe"),     QStringLiteral("js"),   QStringLiteral("jse"),
-        QStringLiteral("wsf"),  QStringLiteral("ps1"),     QStringLiteral("sh"),   QStringLiteral("bash"),
-        QStringLiteral("csh"),  QStringLiteral("zsh"),     QStringLiteral("py"),   QStringLiteral("pyw"),
-        QStringLiteral("pl"),   QStringLiteral("rb"),      QStringLiteral("jar"),  QStringLiteral("run"),
-        QStringLiteral("bin"),  QStringLiteral("appimage"), QStringLiteral("desktop"), QStringLiteral("deb"),
-        QStringLiteral("rpm"),  QStringLiteral("so"),      QStringLiteral("dll"),  QStringLiteral("app"),
-        QStringLiteral("command"), QStringLiteral("hta"),  QStringLiteral("cpl"),  QStringLiteral("reg"),
+    static const QStringList kinds = {
+        // documents
+        QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("text"), QStringLiteral("md"),
+        QStringLiteral("rtf"), QStringLiteral("csv"), QStringLiteral("tsv"), QStringLiteral("html"),
+        QStringLiteral("htm"), QStringLiteral("xml"), QStringLiteral("odt"), QStringLiteral("ods"),
+        QStringLiteral("odp"), QStringLiteral("odg"), QStringLiteral("doc"), QStringLiteral("docx"),
+        QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("ppt"), QStringLiteral("pptx"),
+        // pictures
+        QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+        QStringLiteral("bmp"), QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("webp"),
+        QStringLiteral("svg"),
+        // sound and video
+        QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("ogg"), QStringLiteral("mp4"),
+        QStringLiteral("webm"), QStringLiteral("mov"), QStringLiteral("avi"),
+        // map data
+        QStringLiteral("kml"), QStringLiteral("kmz"), QStringLiteral("gpx"), QStringLiteral("geojson"),
     };
-    return programs.contains(suffix.toLower());
+    QString folded;
+    for (const QChar c : suffix) {
+        if (c.unicode() > 0x7F) return false;
+        folded += c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(c.unicode() + ('a' - 'A')) : c;
+    }
+    return kinds.contains(folded);
 }
 
 bool isProgramContent(const QFileInfo& file)
@@ -54,7 +69,7 @@ LinkDecision fileDecision(const QString& path, const QString& baseFolder)
     const QFileInfo file(QFileInfo(path).isRelative() ? QDir(baseFolder).filePath(path) : path);
     if (!file.exists()) return {LinkVerdict::MissingFile, {}};
     const QFileInfo target(file.canonicalFilePath());
-    if (!target.isFile() || target.isExecutable() || isProgramName(target.suffix()) || isProgramContent(target))
+    if (!target.isFile() || target.isExecutable() || !isOpenableKind(target.suffix()) || isProgramContent(target))
         return {LinkVerdict::NotADocument, {}};
     return {LinkVerdict::DocumentFile, QUrl::fromLocalFile(target.filePath())};
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Following a feature's hyperlink: only web and mail addresses and existing
-// document files go to the desktop's handler; anything else (other schemes,
-// programs, scripts, missing files) is refused with a message naming the link,
-// since links come from documents and data that anyone may have written.
+// files of the kinds the desktop opens for reading or viewing (documents,
+// pictures, sound and video, map data) go to the desktop's handler; anything
+// else (other schemes, programs, scripts, launchers, files of other kinds,
+// missing files) is refused with a message naming the link, since links come
+// from documents and data that anyone may have written.
 #include <QString>
 #include <QUrl>
 
@@ -13,10 +15,10 @@ namespace kv::windows {
 
 enum class LinkVerdict {
     WebOrMail,      // http, https or mailto
-    DocumentFile,   // an existing file that is not a program
+    DocumentFile,   // an existing file of a kind links open, not a program
     OtherScheme,    // ftp, javascript, smb, ... : refused
     MissingFile,    // a path (or file URL) naming nothing: refused
-    NotADocument,   // a folder, a program, a script or a launcher: refused
+    NotADocument,   // a folder, a program, a script, a launcher or another kind: refused
 };
 
 struct LinkDecision {

@@ -29,7 +29,10 @@ void openLayerSource(const std::string& path, const IID& iid, const std::functio
         open();
     } catch (const kv::com::ComError& e) {
         const std::string gdal = trap.text();
-        throw kv::com::ComError(e.result(), e.interfaceId(), name + ": " + (gdal.empty() ? e.text() : gdal));
+        const std::string text = gdal.empty() ? e.text() : gdal;
+        // A refusal names the whole path already.
+        const bool named = text.starts_with("\"" + path + "\"");
+        throw kv::com::ComError(e.result(), e.interfaceId(), named ? text : name + ": " + text);
     }
 }
 

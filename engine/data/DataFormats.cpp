@@ -6,6 +6,8 @@
 
 #include "engine/data/BuiltInFormats.h"
 #include "engine/data/GdalSupport.h"
+#include "engine/data/NetworkAccess.h"
+#include "engine/data/OpenedAhead.h"
 #include "engine/data/RasterDataset.h"
 #include "platform/com/ComError.h"
 
@@ -27,8 +29,11 @@ std::string join(const std::vector<std::string>& items, const char* separator)
 }
 
 // Regular files and folders only: a pipe or a device would block the reader.
+// No GDAL virtual file that is no file, and no network place the user has
+// not allowed: even recognising such a path reads it.
 bool openable(const std::string& path)
 {
+    if (!mayReadDataPath(path)) return false;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return true;  // the format reports the missing file by name
     return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
@@ -36,6 +41,7 @@ bool openable(const std::string& path)
 
 void refuseUnopenable(const std::string& path, const IID& iid)
 {
+    if (std::string why; !mayReadDataPath(path, &why)) throw ComError(E_ACCESSDENIED, iid, why);
     if (!openable(path)) throw ComError(STG_E_ACCESSDENIED, iid, path + " is neither a file nor a folder");
 }
 
@@ -192,12 +198,22 @@ auto openWith(const std::string& path, bool raster, const IID& iid, Open open)
 
 ComPtr<IFeatureClass> openFeatureClass(const std::string& path, const std::string& name)
 {
+    refuseUnopenable(path, IFeatureClass::iid);
+    if (auto ahead = takeOpenedAhead(false, path, name)) {
+        if (ahead->error) throw *ahead->error;
+        return kv::com::query<IFeatureClass>(ahead->object);
+    }
     return openWith(path, false, IFeatureClass::iid,
                     [&](const DataFormat& f) { return kv::com::query<IFeatureClass>(f.open(path, name)); });
 }
 
 ComPtr<RasterDataset> openRasterDataset(const std::string& path)
 {
+    refuseUnopenable(path, IRasterDataset::iid);
+    if (auto ahead = takeOpenedAhead(true, path, {})) {
+        if (ahead->error) throw *ahead->error;
+        return ComPtr<RasterDataset>(dynamic_cast<RasterDataset*>(kv::com::query<IRasterDataset>(ahead->object).get()));
+    }
     return openWith(path, true, IRasterDataset::iid, [&](const DataFormat& f) {
         auto object = f.open(path, {});
         return ComPtr<RasterDataset>(dynamic_cast<RasterDataset*>(kv::com::query<IRasterDataset>(object).get()));

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "engine/data/NetworkAccess.h"
+
 namespace kv::engine {
 
 namespace fs = std::filesystem;
@@ -17,12 +19,13 @@ bool special(const fs::path& p)
     return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
+char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
 bool startsWithNoCase(const std::string& text, const std::string& prefix)
 {
     if (text.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
+        if (foldAscii(text[i]) != foldAscii(prefix[i])) return false;
     return true;
 }
 
@@ -34,6 +37,7 @@ bool isOpenableDataPath(const std::string& path, std::string* why)
         if (why) *why = p.string() + where + " is neither a file nor a folder";
         return false;
     };
+    if (!mayReadDataPath(path, why)) return false;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return true;
     const fs::path p(path);

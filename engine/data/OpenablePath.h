@@ -8,10 +8,12 @@
 
 namespace kv::engine {
 
-// False (the reason in *why) when path, a name beside it that starts with its
-// name up to the first dot, or an entry of the folder it names is neither a
-// regular file nor a folder. Paths that do not exist on disk (GDAL's virtual
-// files, connection strings) pass: the opener reports them.
+// False (the reason in *why) when path may not be read at all (a GDAL virtual
+// file that is no file, a network place not allowed: mayReadDataPath), or
+// when path, a name beside it that starts with its name up to the first dot,
+// or an entry of the folder it names is neither a regular file nor a folder.
+// Other paths that do not exist on disk (archives, allowed URLs, connection
+// strings) pass: the opener reports them.
 bool isOpenableDataPath(const std::string& path, std::string* why = nullptr);
 
 }  // namespace kv::engine

@@ -1,7 +1,8 @@
 // What a feature layer shows and where its data lies, set through the sheet
 // the Map pane opens: the definition query with its builder, the description,
 // transparency and hyperlink field, Set Data Source for a layer whose file
-// moved, and the hyperlinks of its features.
+// moved, Allow Network Access for one whose data was kept offline, and the
+// hyperlinks of its features.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -26,6 +27,8 @@
 #include "panes/TreeFunctions.h"
 #include "resources/ids/Ids.h"
 #include "tests/panes/PropertySheetFixture.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TestHttpServer.h"
 
 using kv::com::ComPtr;
 using kv::framework::IDCANCEL;
@@ -353,6 +356,60 @@ TEST_F(LayerQueryAndSourceTest, SetDataSourceRepairsALayerWhoseFileMovedAndRefus
     auto selection = broken.query<IFeatureSelection>();
     selection->select(nullptr, kSelectReplace);
     EXPECT_EQ(selection->count(), 51);
+}
+
+TEST_F(LayerQueryAndSourceTest, AllowNetworkAccessReadsALayerKeptOfflineAtOnce)
+{
+    // A document someone else saved: its one layer reads from a server.
+    kv::test::TestHttpServer server(kv::test::TestHttpServer::Mode::Answer,
+                                    R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},)"
+                                    R"("geometry":{"type":"Point","coordinates":[1,2]}}]})");
+    QTemporaryDir dir;
+    QFile::copy(QString::fromStdString(kv::test::samplePath("rivers.geojson")), dir.filePath("rivers.geojson"));
+    ASSERT_TRUE(program.view->AddDataFileToMap(map.get(), dir.filePath("rivers.geojson"), false));
+    settle();
+    const QString path = dir.filePath("remote.kvd");
+    ASSERT_TRUE(program.doc->OnSaveDocument(path));
+    QByteArray text = kv::test::readAll(path);
+    ASSERT_TRUE(text.contains("path=\"rivers.geojson\""));
+    text.replace("path=\"rivers.geojson\"", "path=\"" + QByteArray::fromStdString(server.url("points.geojson")) + "\"");
+    kv::test::writeAll(path, text);
+
+    // Kept offline when it opens.
+    bool pageOffered = false, pageOffersAfter = true;
+    int questions = 0;
+    int answer = IDCANCEL;
+    UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return IDOK; });
+    UiSeam::setDialogResponder([&](QDialog& d) -> int {
+        if (d.findChild<QListWidget*>(QStringLiteral("places"))) {
+            ++questions;
+            return answer;
+        }
+        showTab(d, "Source");
+        auto* allow = field<QPushButton>(d, "allowNetworkAccess");
+        pageOffered = !allow->isHidden();
+        allow->click();
+        pageOffersAfter = !allow->isHidden();
+        return IDOK;
+    });
+    ASSERT_TRUE(program.app->OpenDocumentFile(path));
+    settle();
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(server.connections(), 0);
+    layers = program.view->GetActiveMap().query<ILayerGroup>();
+    ComPtr<IMapLayer> remote = layers->layer(0);
+    ASSERT_FALSE(remote.query<ILayerStatus>()->valid());
+
+    // Allowed from its Source page: read at once, drawn as any layer.
+    answer = IDOK;
+    doubleClickRow(remote.get());
+    EXPECT_TRUE(pageOffered);
+    EXPECT_EQ(questions, 2);
+    EXPECT_GT(server.connections(), 0);
+    EXPECT_TRUE(remote.query<ILayerStatus>()->valid()) << remote.query<ILayerStatus>()->errorText();
+    EXPECT_FALSE(pageOffersAfter);
+    EXPECT_EQ(remote.query<IFeatureLayer>()->featureClass()->featureCount(nullptr), 1);
+    EXPECT_EQ(kv::panes::PictureOf(remote.get(), 0), kv::panes::LayerPicture::Visible);
 }
 
 TEST_F(LayerQueryAndSourceTest, RemoveAllHyperlinksIsOfferedOnlyWhileThereAreSome)

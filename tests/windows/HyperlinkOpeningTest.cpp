@@ -128,4 +128,52 @@ TEST_F(Links, RefusedLinksAreNamedInAMessageAndReachNoHandler)
     EXPECT_EQ(handler.opened.size(), 3u);
 }
 
+TEST_F(Links, OnlyKindsOnTheListAreHandedOnWhateverTheirCase)
+{
+    // Files that no program marks as one, of kinds the desktop would run,
+    // install or hand to a launcher, and of kinds it opens for viewing.
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        LinkVerdict verdict;
+    } cases[] = {
+        {"start.jnlp", "<?xml version=\"1.0\"?><jnlp spec=\"1.0\"></jnlp>\n", LinkVerdict::NotADocument},
+        {"tool.pyz", "PK\x03\x04", LinkVerdict::NotADocument},
+        {"app.flatpakref", "[Flatpak Ref]\nName=org.example.App\n", LinkVerdict::NotADocument},
+        {"menu.desktop", "[Desktop Entry]\nExec=xterm\n", LinkVerdict::NotADocument},
+        {"setup.sh", "echo hi\n", LinkVerdict::NotADocument},
+        {"README", "plain words\n", LinkVerdict::NotADocument},
+        {"notes.", "plain words\n", LinkVerdict::NotADocument},
+        {"data.xyz", "plain words\n", LinkVerdict::NotADocument},
+        {"report.pdf.jnlp", "<jnlp/>\n", LinkVerdict::NotADocument},
+        // "K" as the Kelvin sign, which only Unicode folding makes a "k".
+        {"map.\xE2\x84\xAAmz", "PK\x03\x04", LinkVerdict::NotADocument},
+        {"REPORT.PDF", "%PDF-1.4\n%%EOF\n", LinkVerdict::DocumentFile},
+        {"Photo.JPG", "\xFF\xD8\xFF\xE0", LinkVerdict::DocumentFile},
+        {"plan.docx", "PK\x03\x04", LinkVerdict::DocumentFile},
+        {"page.html", "<html><body>x</body></html>\n", LinkVerdict::DocumentFile},
+        {"notes.TxT", "plain words\n", LinkVerdict::DocumentFile},
+        {"track.gpx", "<gpx/>\n", LinkVerdict::DocumentFile},
+        {"places.kmz", "PK\x03\x04", LinkVerdict::DocumentFile},
+        {"clip.mp4", "....ftypisom", LinkVerdict::DocumentFile},
+    };
+    for (const auto& c : cases) {
+        const QString path = writeFile(folder, QString::fromUtf8(c.name), c.bytes);
+        EXPECT_EQ(int(kv::windows::ClassifyHyperlink(path, folder).verdict), int(c.verdict)) << c.name;
+        EXPECT_EQ(int(kv::windows::ClassifyHyperlink(QUrl::fromLocalFile(path).toString(), folder).verdict),
+                  int(c.verdict))
+            << c.name;
+    }
+
+    // A refused kind is named in the message and reaches no handler.
+    kv::framework::ScopedResponders responders;
+    kv::test::FakeUrlHandler handler;
+    UiSeam::clearLog();
+    const QString launcher = folder + QStringLiteral("/start.jnlp");
+    EXPECT_FALSE(kv::windows::OpenHyperlink(launcher));
+    EXPECT_TRUE(handler.opened.empty());
+    ASSERT_EQ(UiSeam::messages().size(), 1u);
+    EXPECT_TRUE(UiSeam::messages()[0].text.contains(launcher)) << UiSeam::messages()[0].text.toStdString();
+}
+
 #include "HyperlinkOpeningTest.moc"

@@ -1,0 +1,211 @@
+#include "document/DocumentNetworkAccess.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QStringList>
+#include <QTimer>
+#include <cstdio>
+
+#include "common/persist/ObjectXml.h"
+#include "common/xml/XmlNodes.h"
+#include "document/BrokenLayers.h"
+#include "document/CDlgNetworkConsent.h"
+#include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
+#include "document/NetworkConsentStore.h"
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/IMapLayer.h"
+#include "engine/carto/IRasterLayer.h"
+#include "engine/data/DataPathReach.h"
+#include "engine/persist/ClassText.h"
+#include "engine/persist/StoredPaths.h"
+#include "platform/framework/UiSeam.h"
+
+namespace {
+
+bool& unattended()
+{
+    static bool value = false;
+    return value;
+}
+
+bool isRasterLayer(XmlNode element)
+{
+    const std::string text = GetXmlAttributeText(element, "clsid");
+    if (text == kv::persist::classIdToText(kv::engine::CLSID_RasterLayer)) return true;
+    const auto id = kv::com::parseGuid(text);
+    return id && *id == kv::engine::CLSID_RasterLayer;
+}
+
+QString placeList(const std::set<std::string>& places)
+{
+    QStringList names;
+    for (const std::string& p : places) names << QString::fromStdString(p);
+    return names.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+std::vector<NetworkSource> NetworkSourcesOf(XmlNode doc)
+{
+    std::vector<NetworkSource> out;
+    // In document order, without recursion: the reader bounds the depth of
+    // what it reads later, this walk must not fail on it first.
+    std::vector<XmlNode> todo{doc};
+    while (!todo.empty()) {
+        const XmlNode e = todo.back();
+        todo.pop_back();
+        for (XmlNode c = e.last_child(); c; c = c.previous_sibling())
+            if (c.type() == pugi::node_element) todo.push_back(c);
+        if (std::string_view(e.name()) != "DataSource") continue;
+        const std::string path = GetXmlAttributeText(e, "path");
+        const kv::engine::DataPathReach reach = kv::engine::dataPathReach(path);
+        if (reach.kind != kv::engine::DataPathReach::Network) continue;
+        out.push_back({path, GetXmlAttributeText(e, "layer"), isRasterLayer(e.parent()), reach.place});
+    }
+    return out;
+}
+
+void SetNetworkQuestionsUnattended(bool value) { unattended() = value; }
+
+DocumentNetworkAccess::DocumentNetworkAccess(QWidget* parent) : parent_(parent) {}
+
+DocumentNetworkAccess::~DocumentNetworkAccess() = default;
+
+void DocumentNetworkAccess::prepare(const QString& documentPath, XmlNode doc)
+{
+    const std::vector<NetworkSource> sources = NetworkSourcesOf(doc);
+    std::set<std::string> named;
+    for (const NetworkSource& s : sources) named.insert(s.place);
+    const std::set<std::string> remembered = RememberedNetworkPlaces(documentPath);
+    std::set<std::string> allowed, unknown;
+    for (const std::string& p : named) (remembered.count(p) ? allowed : unknown).insert(p);
+    const std::set<std::string> offlineBefore = NetworkPlacesKeptOffline(documentPath);
+    std::set<std::string> asked;
+    for (const std::string& p : unknown)
+        if (!offlineBefore.count(p)) asked.insert(p);
+    const QString name = QFileInfo(documentPath).fileName();
+    if (!asked.empty() && unattended()) {
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(QStringLiteral("\"%1\": the data it reads over the network from %2 stays offline: "
+                                               "the document was not allowed to reach them. Open it in the "
+                                               "program and choose Allow to read it.")
+                                    .arg(documentPath, placeList(asked))));
+    } else if (!asked.empty()) {
+        int count = 0;
+        for (const NetworkSource& s : sources) count += asked.count(s.place) ? 1 : 0;
+        CDlgNetworkConsent question(name, asked, count, parent_);
+        if (kv::framework::UiSeam::runModal(question) == kv::framework::IDOK) {
+            RememberNetworkPlaces(documentPath, asked);
+            allowed.insert(asked.begin(), asked.end());
+        } else {
+            KeepNetworkPlacesOffline(documentPath, asked);
+        }
+    }
+    for (const std::string& p : unknown)
+        if (!allowed.count(p)) offline_.insert(p);
+    places_.emplace(allowed);
+    std::vector<kv::engine::DataToOpen> reachable;
+    for (const NetworkSource& s : sources)
+        if (allowed.count(s.place)) reachable.push_back({s.path, s.layer, s.raster});
+    if (reachable.empty()) return;
+    auto ahead = kv::engine::OpenedAhead::start(std::move(reachable));
+    WaitForNetworkData(ahead, allowed, parent_);
+    ahead_.emplace(ahead);
+}
+
+void DocumentNetworkAccess::keep()
+{
+    if (places_) places_->keep();
+}
+
+bool WaitForNetworkData(const std::shared_ptr<kv::engine::OpenedAhead>& ahead, const std::set<std::string>& places,
+                        QWidget* parent)
+{
+    std::unique_ptr<QProgressDialog> progress;
+    if (!unattended() && !kv::framework::UiSeam::headless()) {
+        progress = std::make_unique<QProgressDialog>(
+            QStringLiteral("Reading data from %1...").arg(placeList(places)), QStringLiteral("Cancel"), 0, 0, parent);
+        progress->setWindowTitle(QStringLiteral("Data on the Network"));
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->setAutoClose(false);
+        progress->setAutoReset(false);
+        // Shown unless the data came within a moment.
+        QTimer::singleShot(300, progress.get(), [p = progress.get()] { p->show(); });
+    }
+    while (!ahead->finished()) {
+        // Until the progress window shows, the user's input waits: a click
+        // must not reach a window that is in the middle of opening.
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec(progress && progress->isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        if (progress && progress->wasCanceled()) {
+            ahead->cancel();
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Every layer of the view's maps whose data waits for leave to reach its place.
+LayerArray offlineLayers(const CKestrava3View& view)
+{
+    LayerArray out;
+    for (const auto& layer : BrokenLayersOf(view))
+        if (kv::engine::waitsForNetworkLeave(layer.query<ILayerStatus>()->dataSource())) out.push_back(layer);
+    return out;
+}
+
+}  // namespace
+
+std::set<std::string> OfflineNetworkPlaces(const CKestrava3View& view)
+{
+    std::set<std::string> places;
+    for (const auto& layer : offlineLayers(view))
+        places.insert(kv::engine::dataPathReach(layer.query<ILayerStatus>()->dataSource()).place);
+    return places;
+}
+
+bool AllowOfflineNetworkData(CKestrava3View& view, QWidget* parent)
+{
+    const LayerArray layers = offlineLayers(view);
+    if (layers.empty()) return false;
+    const QString documentPath = view.document() ? view.document()->GetPathName() : QString();
+    std::set<std::string> places;
+    for (const auto& layer : layers)
+        places.insert(kv::engine::dataPathReach(layer.query<ILayerStatus>()->dataSource()).place);
+    CDlgNetworkConsent question(documentPath.isEmpty() ? QStringLiteral("The document") : QFileInfo(documentPath).fileName(),
+                                places, int(layers.size()), parent);
+    if (kv::framework::UiSeam::runModal(question) != kv::framework::IDOK) return false;
+    RememberNetworkPlaces(documentPath, places);
+    kv::engine::allowNetworkPlaces(places);
+    // Each layer reads itself again from its own stored form, so that it
+    // keeps its drawing, and takes its data from what was opened ahead.
+    const kv::persist::StoredPathScope paths(documentPath.toStdString());
+    pugi::xml_document scratch;
+    std::vector<pugi::xml_node> stored;
+    std::vector<kv::engine::DataToOpen> data;
+    for (const auto& layer : layers) {
+        pugi::xml_node e = scratch.append_child("Layer");
+        QueryPersistXml(layer.get())->Save(e);
+        stored.push_back(e);
+        const pugi::xml_node ds = e.child("DataSource");
+        data.push_back({ds.attribute("path").as_string(), ds.attribute("layer").as_string(),
+                        layer.query<IRasterLayer>() != nullptr});
+    }
+    auto ahead = kv::engine::OpenedAhead::start(std::move(data));
+    WaitForNetworkData(ahead, places, parent);
+    const kv::engine::OpenedAheadScope taking(ahead);
+    for (size_t i = 0; i < layers.size(); ++i) {
+        try {
+            QueryPersistXml(layers[i].get())->Load(stored[i]);
+        } catch (const kv::com::ComError&) {
+            // The layer stays broken and says why.
+        }
+    }
+    view.RefreshActiveView();
+    return true;
+}

@@ -1,0 +1,163 @@
+#include "engine/data/OpenedAhead.h"
+
+#include <thread>
+
+#include <cpl_vsi.h>
+
+#include "engine/data/DataFormats.h"
+#include "engine/data/DataPathReach.h"
+#include "engine/data/GdalErrorTrap.h"
+#include "engine/data/GdalSupport.h"
+#include "engine/data/IRaster.h"
+#include "engine/data/NetworkAccess.h"
+#include "engine/data/RasterDataset.h"
+
+namespace kv::engine {
+
+namespace {
+
+// The workers of the program run: waited for at its end, since they use
+// GDAL and the format table, which end with it.
+struct Workers {
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex lock;
+    std::vector<Worker> running;
+    ~Workers()
+    {
+        for (Worker& w : running) w.thread.join();
+    }
+    void add(std::thread thread, std::shared_ptr<std::atomic<bool>> done)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        for (auto it = running.begin(); it != running.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = running.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        running.push_back({std::move(thread), std::move(done)});
+    }
+};
+
+Workers& workers()
+{
+    // Made after what the workers use, so it ends before them.
+    ensureGdal();
+    dataFormats();
+    allowedNetworkPlaces();
+    static Workers w;
+    return w;
+}
+
+thread_local std::shared_ptr<OpenedAhead> currentAhead;
+
+// GDAL keeps what it learnt of a network file (also that it could not be
+// read) for the whole program run; a new attempt asks the server again.
+void forgetNetworkFile(const std::string& path)
+{
+    if (dataPathReach(path).kind != DataPathReach::Network) return;
+    VSICurlPartialClearCache(path.starts_with("/vsi") ? path.c_str() : ("/vsicurl/" + path).c_str());
+}
+
+// GDAL tells a server that gave no answer as "HTTP response code ...: 0"
+// or in the words of its web library; the user is told what happened.
+std::string failureWords(const std::string& path, const std::string& text)
+{
+    const DataPathReach reach = dataPathReach(path);
+    if (reach.kind != DataPathReach::Network) return text;
+    const bool noReply = (text.find("response code") != std::string::npos && text.ends_with(": 0")) ||
+                         text.find("too slow") != std::string::npos || text.find("timed out") != std::string::npos ||
+                         text.find("onnect") != std::string::npos || text.find("resolve") != std::string::npos;
+    if (!noReply) return text;
+    return "\"" + path + "\": " + reach.place + " did not answer in time or could not be reached (" + text + ")";
+}
+
+}  // namespace
+
+std::shared_ptr<OpenedAhead> OpenedAhead::start(std::vector<DataToOpen> data)
+{
+    auto ahead = std::make_shared<OpenedAhead>();
+    ahead->left_ = data.size();
+    for (DataToOpen& d : data) ahead->entries_.push_back({std::move(d), false, false, {}});
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    Workers& w = workers();
+    w.add(std::thread([ahead, done] {
+              ahead->run();
+              done->store(true);
+          }),
+          done);
+    return ahead;
+}
+
+void OpenedAhead::run()
+{
+    for (size_t i = 0;; ++i) {
+        DataToOpen data;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (i >= entries_.size() || cancelled_.load()) return;
+            data = entries_[i].data;
+        }
+        Result result;
+        {
+            GdalErrorTrap trap;
+            try {
+                forgetNetworkFile(data.path);
+                if (data.raster)
+                    result.object = openRasterDataset(data.path).query<IUnknown>();
+                else
+                    result.object = openFeatureClass(data.path, data.name).query<IUnknown>();
+            } catch (const kv::com::ComError& e) {
+                // The words an open on the interface thread would give.
+                const std::string gdal = trap.text();
+                result.error = kv::com::ComError(e.result(), e.interfaceId(),
+                                                 failureWords(data.path, gdal.empty() ? e.text() : gdal));
+            } catch (const std::exception& e) {
+                result.error = kv::com::ComError(E_FAIL, data.raster ? IRasterDataset::iid : IFeatureClass::iid, e.what());
+            }
+        }
+        std::lock_guard<std::mutex> hold(lock_);
+        entries_[i].result = std::move(result);
+        entries_[i].done = true;
+        --left_;
+    }
+}
+
+void OpenedAhead::cancel() { cancelled_.store(true); }
+
+std::optional<OpenedAhead::Result> OpenedAhead::take(bool raster, const std::string& path, const std::string& name)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    for (Entry& e : entries_) {
+        if (e.taken || e.data.raster != raster || e.data.path != path || (!raster && e.data.name != name)) continue;
+        e.taken = true;
+        if (e.done) return std::move(e.result);
+        // Not opened when the wait ended: the interface thread does not try again.
+        Result r;
+        r.error = kv::com::ComError(E_ABORT, raster ? IRasterDataset::iid : IFeatureClass::iid,
+                                    "\"" + path + "\": the wait for " + dataPathReach(path).place +
+                                        " was cancelled before it answered; opening the document again asks it again");
+        return r;
+    }
+    return std::nullopt;
+}
+
+OpenedAheadScope::OpenedAheadScope(std::shared_ptr<OpenedAhead> ahead) : previous_(std::move(currentAhead))
+{
+    currentAhead = std::move(ahead);
+}
+
+OpenedAheadScope::~OpenedAheadScope() { currentAhead = std::move(previous_); }
+
+std::optional<OpenedAhead::Result> takeOpenedAhead(bool raster, const std::string& path, const std::string& name)
+{
+    if (!currentAhead) return std::nullopt;
+    return currentAhead->take(raster, path, name);
+}
+
+}  // namespace kv::engine
