@@ -32,10 +32,11 @@ bool RegisterTableWindows()
         CDlgTable* t = layerWindow(w);
         return t ? ComPtr<IUnknown>(t->layer()) : ComPtr<IUnknown>();
     };
-    s.reload = [](QWidget* w, int) {
+    s.reload = [](QWidget* w, int mode) {
         if (CDlgTable* t = layerWindow(w)) {
-            // A hidden window reads its rows when shown again.
-            if (t->isVisible()) t->ReloadTableGrid(false);
+            // A hidden window reads its rows when shown again (and its
+            // columns too when the layer's fields are others by then).
+            if (t->isVisible()) t->ReloadTableGrid(mode == 2);
             else
                 t->reloadPendingOnShow();
         }
