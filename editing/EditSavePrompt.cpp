@@ -73,7 +73,7 @@ bool CEditSession::SaveEditsPrompt(IMap* map, IMapLayer* layer, bool allowCancel
                 int answer = kv::framework::IDYES;
                 if (ask) {
                     const QString question = LoadLocalizedString(IDS_SAVE_CHANGES_TO)
-                                                 .replace(QStringLiteral("%s"), QString::fromStdString(l->name()));
+                                                 .replace(QStringLiteral("%s"), QString::fromStdString(l->title()));
                     answer = kv::framework::UiSeam::messageBox(
                         question, QString(),
                         (allowCancel ? kv::framework::MB_YESNOCANCEL : kv::framework::MB_YESNO) |
@@ -101,14 +101,14 @@ bool CEditSession::SaveEditsPrompt(IMap* map, IMapLayer* layer, bool allowCancel
         bool kept = false;
         for (const Answered& a : fa.layers)
             if (a.save && a.operation->saveEdits() != S_OK) {
-                named << QString::fromStdString(a.layer->name());
+                named << QString::fromStdString(a.layer->title());
                 kept = true;
             }
         // Dropped and saved layers leave the session.
         if (!kept)
             for (const Answered& a : fa.layers)
                 if (a.operation->stopEditing() != S_OK) {
-                    named << QString::fromStdString(a.layer->name());
+                    named << QString::fromStdString(a.layer->title());
                     kept = true;
                 }
         reportLayers(named);

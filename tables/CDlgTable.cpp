@@ -93,7 +93,7 @@ void CDlgTable::disconnectSink()
 void CDlgTable::UpdateCaption()
 {
     QString caption = LoadLocalizedString(IDS_TABLE);
-    if (auto named = layer_.query<IMapLayer>()) caption += QString::fromStdString(named->name());
+    if (auto named = layer_.query<IMapLayer>()) caption += QString::fromStdString(named->title());
     if (IsEditable()) caption += QStringLiteral(" (") + LoadLocalizedString(IDS_EDITING) + QLatin1Char(')');
     setWindowTitle(caption);
 }
