@@ -82,8 +82,10 @@ void writeEntries(Archive& ar, const QList<QAction*>& actions)
 {
     QList<const QAction*> kept;
     for (const QAction* a : actions)
-        // Items without a command (lists that update handlers fill) are made again by them.
-        if (a->isSeparator() || a->menu() || CommandRouter::commandId(a) != 0 || extensionMenu(a))
+        // Items without a command, and the later entries of a list, are made
+        // again by the update handlers that fill them (the list's first item stays).
+        if ((a->isSeparator() || a->menu() || CommandRouter::commandId(a) != 0 || extensionMenu(a)) &&
+            !CommandRouter::isMenuListEntry(a))
             kept << a;
     ar.writeCount(uint64_t(kept.size()));
     for (const QAction* a : kept) writeEntry(ar, a);
@@ -134,8 +136,10 @@ void fillMenu(QMenu* menu, const std::vector<Entry>& entries, CommandRouter& rou
             if (e.id > 0) menu->addAction(router.action(e.id));
             break;
         case Menu: {
+            // Updated as it opens, as every menu is (its lists are filled then).
             QMenu* sub = menu->addMenu(e.text);
             fillMenu(sub, e.children, router);
+            router.attachMenu(sub);
             break;
         }
         case UserControl:

@@ -1,11 +1,11 @@
-// The program: a QApplication, then the application object's start-up, loop and shutdown.
-#include <QApplication>
-
+// The program: its QApplication (which stops an error that escapes an event
+// handler), then the application object's start-up, loop and shutdown.
 #include "app/CKestrava3App.h"
+#include "platform/framework/EventApplication.h"
 
 int main(int argc, char** argv)
 {
-    QApplication qapp(argc, argv);
+    kv::framework::EventApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrava"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrava Desktop"));
     CKestrava3App theApp(QApplication::arguments());

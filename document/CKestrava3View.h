@@ -305,6 +305,9 @@ public:
     std::vector<QPointer<QObject>> overviewWindows;
     // Receivers of the selection count (Select By Features, Selection Options).
     std::vector<QPointer<QObject>> selectionWindows;
+    // The Selection Options window once it was made: told (0x7F0) when the
+    // layers' selectable flags change elsewhere, so it lists them anew.
+    QPointer<QObject> selectionOptionsWindow;
 
     // Locating, tool windows and the right button (ViewLocating.cpp,
     // ViewToolWindows.cpp).

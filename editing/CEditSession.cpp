@@ -33,7 +33,8 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-QString layerName(IMapLayer* layer) { return layer ? QString::fromStdString(layer->name()) : QString(); }
+// As the user named the layer (the map contents show that name).
+QString layerName(IMapLayer* layer) { return layer ? QString::fromStdString(layer->title()) : QString(); }
 
 template <class Hook, class... Args>
 void callHook(const Hook& hook, Args&&... args)

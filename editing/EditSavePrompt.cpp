@@ -72,7 +72,7 @@ bool CEditSession::SaveEditsPrompt(IMap* map, IMapLayer* layer, bool allowCancel
                 int answer = kv::framework::IDYES;
                 if (ask) {
                     const QString question = LoadLocalizedString(IDS_SAVE_CHANGES_TO)
-                                                 .replace(QStringLiteral("%s"), QString::fromStdString(l->name()));
+                                                 .replace(QStringLiteral("%s"), QString::fromStdString(l->title()));
                     answer = kv::framework::UiSeam::messageBox(
                         question, QString(),
                         (allowCancel ? kv::framework::MB_YESNOCANCEL : kv::framework::MB_YESNO) |

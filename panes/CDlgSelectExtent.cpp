@@ -138,7 +138,8 @@ bool CDlgSelectExtent::OnInitDialog()
     CKvDialog::OnInitDialog();
     if (!title.isEmpty()) setWindowTitle(title);
     ComPtr<IMap> map = view_ ? view_->GetActiveMap() : ComPtr<IMap>();
-    layerList_->useName = 1;
+    // Layers by the names the user gave them, as the map contents show them.
+    layerList_->useName = 0;
     layerList_->filter = CLayerComboBox::kPoint | CLayerComboBox::kLine | CLayerComboBox::kPolygon;
     layerList_->SetMap(map.get());
     layerList_->FillLayerCombo();

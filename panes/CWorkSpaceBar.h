@@ -48,7 +48,8 @@ struct LayerTableWindowServices {
     std::function<QWidget*(IUnknown* layer, int32_t mapId, QWidget* parent)> open;
     // The layer a window shows.
     std::function<kv::com::ComPtr<IUnknown>(QWidget* window)> layerOf;
-    // Reloads a window's grid (mode 1: after undo or redo; 0 otherwise).
+    // Reloads a window's grid (mode 1: after undo or redo; 2: the layer's
+    // fields changed, the columns are made anew; 0 otherwise).
     std::function<void(QWidget* window, int mode)> reload;
     // The caption follows the window's editing state (a session started or ended).
     std::function<void(QWidget* window, bool editing)> updateCaption;
@@ -167,6 +168,9 @@ public:
     QWidget* FindTableWindow(IUnknown* layer) const;
     // Reloads every window's grid (mode 1 after undo and redo, else 0).
     void RefreshTableWindows(int mode);
+    // The layer's fields changed (a join made or removed): its windows that
+    // are not closed read them again, columns and all.
+    void ReloadTableWindowsOf(IUnknown* layer);
     // Every window's caption follows its layer's editing state.
     void UpdateTableCaptions(bool editing);
     // Before the document is saved: each window's column layout goes with its layer.

@@ -70,6 +70,8 @@ void CWorkSpaceBar::runJoinCommand(int id)
         joins->removeJoin(joins->joinAt(id - ID_LAYER_REMOVE_JOIN_FIRST).get());
     }
     applyJoins(item.get(), joins.get());
+    // Open tables of the layer show its fields as they are now.
+    ReloadTableWindowsOf(item.get());
     if (CKestrava3View* v = view()) v->SetDocumentModified();
     refreshMainFrame();
 }

@@ -70,6 +70,17 @@ void CWorkSpaceBar::RefreshTableWindows(int mode)
         if (w) services.reload(w.data(), mode);
 }
 
+void CWorkSpaceBar::ReloadTableWindowsOf(IUnknown* layer)
+{
+    const auto& services = layerTableWindowServices();
+    if (!services.reload || !services.layerOf || !layer) return;
+    for (const auto& w : tableWindows_) {
+        if (!w) continue;
+        ComPtr<IUnknown> shown = services.layerOf(w.data());
+        if (shown.get() == layer || kv::com::sameObject(shown.get(), layer)) services.reload(w.data(), 2);
+    }
+}
+
 void CWorkSpaceBar::UpdateTableCaptions(bool editing)
 {
     const auto& services = layerTableWindowServices();

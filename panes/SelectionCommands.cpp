@@ -18,6 +18,7 @@
 #include "document/CKestrava3View.h"
 #include "panes/CKvMapContent.h"
 #include "panes/CWorkSpaceBar.h"
+#include "platform/framework/WindowMessages.h"
 #include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
@@ -102,9 +103,14 @@ void CWorkSpaceBar::runSelectionCommand(int id)
         for (const auto& l : all)
             if (auto s = l.query<IFeatureSelection>()) s->setSelectable(false);
         selection->setSelectable(true);
-        // A window listing the selectable layers would be told here; the
-        // program has none yet.
-        if (CKestrava3View* view = this->view()) view->SetDocumentModified();
+        // An open Selection Options window of this map lists the flags anew,
+        // so that it never writes its old boxes back.
+        if (CKestrava3View* view = this->view()) {
+            auto map = group.query<IMap>();
+            if (map && view->IsActiveMap(map.get()) && view->selectionOptionsWindow)
+                kv::framework::sendMessage(view->selectionOptionsWindow.data(), kv::framework::WM_KV_SELECTION_CHANGED);
+            view->SetDocumentModified();
+        }
         return;
     }
     case ID_LAYER_LABEL_FEATURES: {

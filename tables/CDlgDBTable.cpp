@@ -77,6 +77,13 @@ void CDlgDBTable::SetSelectedRecords(std::vector<int32_t> positions)
     ReloadGrid(false);
 }
 
+void CDlgDBTable::UndoEdit(bool redo)
+{
+    auto session = kv::com::query<IWorkspaceEdit>(table_.get());
+    if (!session || !session->isEditing()) return;
+    if (redo ? session->redoEdit() : session->undoEdit()) ReloadGrid(false);
+}
+
 bool CDlgDBTable::CanAddFields()
 {
     return kv::com::query<IEditableDataset>(table_.get()) || kv::com::query<IEditableDataset>(featureClass_.get());
@@ -138,14 +145,14 @@ void CDlgDBTable::ReloadGrid(bool rebuildColumns)
     auto& hooks = tableWindowHooks();
     if (!firstLoad_ && hooks.saveGridLayout) hooks.saveGridLayout(*this);
     takeTable();
-    const bool rebuild = rebuildColumns || firstLoad_;
+    ComPtr<IFields> fields = table_ ? table_->tableFields() : featureClass_ ? featureClass_->fields()
+                                                                            : ComPtr<IFields>();
+    const bool rebuild = rebuildColumns || firstLoad_ || FieldsDiffer(fields.get());
     if (rebuild) grid_->ClearAll();
     else
         grid_->ClearRows();
     ApplyGridLook(kHighlightGreen);
 
-    ComPtr<IFields> fields = table_ ? table_->tableFields() : featureClass_ ? featureClass_->fields()
-                                                                            : ComPtr<IFields>();
     if (rebuild) {
         if (!fields || fields->count() == 0) {
             ResumeAfterReload(false);

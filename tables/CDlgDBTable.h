@@ -31,6 +31,9 @@ public:
     bool editing() const { return editing_; }
 
     bool IsEditable() override { return editing_; }
+    // The table's own edit session takes back or makes again its last edit,
+    // and the rows show the values as they are then.
+    void UndoEdit(bool redo) override;
     void ReloadGrid(bool rebuildColumns) override;
     bool CommandEnabled(int id) override;
     void RunCommand(int id) override;

@@ -184,7 +184,7 @@ void CDlgFind::RefreshLayerList()
     if (auto group = map_.query<ILayerGroup>()) CollectLayers(group.get(), layers, true, false, true);
     for (const auto& layer : layers) {
         if (!layer.query<IFeatureLayer>()) continue;
-        layerCombo_->addItem(QString::fromStdString(layer->name()));
+        layerCombo_->addItem(QString::fromStdString(layer->title()));
         listedLayers_.push_back(layer);
     }
     if (chosenLayer_) {

@@ -149,7 +149,8 @@ bool CDlgSelByAtt::OnInitDialog()
 {
     const bool ok = CKvDialog::OnInitDialog();
     layerCombo_->SetMap(m_map.get());
-    layerCombo_->useName = 1;
+    // Layers by the names the user gave them, as the map contents show them.
+    layerCombo_->useName = 0;
     layerCombo_->filter = CLayerComboBox::kPoint | CLayerComboBox::kLine | CLayerComboBox::kPolygon;
     layerCombo_->FillLayerCombo();
     listAll_->setEnabled(false);
@@ -230,7 +231,7 @@ void CDlgSelByAtt::OnSelChangeLayer()
                 if (!IsFieldHidden(infos.get(), i)) add(fields->field(i)->name(), i);
         }
         auto named = m_currentLayer.query<IMapLayer>();
-        statement_->setText(QStringLiteral("SELECT * FROM ") + QString::fromStdString(named ? named->name() : "") +
+        statement_->setText(QStringLiteral("SELECT * FROM ") + QString::fromStdString(named ? named->title() : "") +
                             QStringLiteral(" WHERE"));
     } else {
         statement_->clear();

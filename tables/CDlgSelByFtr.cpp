@@ -114,7 +114,8 @@ bool CDlgSelByFtr::OnInitDialog()
     m_countTemplate = selectedCount_->text();
     selectedCount_->setText(QString(m_countTemplate).replace(QLatin1String("%d"), QStringLiteral("0")));
     sourceCombo_->SetMap(m_map.get());
-    sourceCombo_->useName = 1;
+    // Layers by the names the user gave them, as the map contents show them.
+    sourceCombo_->useName = 0;
     sourceCombo_->filter = CLayerComboBox::kPoint | CLayerComboBox::kLine | CLayerComboBox::kPolygon;
     sourceCombo_->FillLayerCombo();
     progress_->SendMessage(PBM_SETRANGE32, 0, 100);
@@ -157,7 +158,7 @@ void CDlgSelByFtr::RefreshTargetLayers()
             if (m_onlySelectable && !selectable) continue;
             const bool checked = std::any_of(m_checkedLayers.begin(), m_checkedLayers.end(),
                                              [&](const auto& c) { return kv::com::sameObject(c.get(), layer.get()); });
-            AddCheckItem(targets_, QString::fromStdString(layer->name()), checked);
+            AddCheckItem(targets_, QString::fromStdString(layer->title()), checked);
             m_targetLayers.push_back(layer);
         }
     }

@@ -91,7 +91,7 @@ CDlgSelOption::CDlgSelOption(IMap* map, CKestrava3View* view, QWidget* parent)
     lay->addLayout(closeRow);
     resize(400, 440);
 
-    connect(layers_, &QListWidget::itemChanged, this, [this] { OnLayerCheckChange(); });
+    connect(layers_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { OnLayerCheckChange(item); });
     connect(selectAll, &QPushButton::clicked, this, &CDlgSelOption::OnSelectAll);
     connect(clearAll, &QPushButton::clicked, this, &CDlgSelOption::OnClearAll);
     connect(modes_, &QButtonGroup::idClicked, this, [this] { OnModeChange(); });
@@ -116,18 +116,21 @@ void CDlgSelOption::RefreshLayerList()
         // A layer that keeps no selection has no flag to show or set: it is not listed.
         auto selection = kv::com::query<IFeatureSelection>(layer.get());
         if (!selection) continue;
-        QString text = QString::fromStdString(layer->name());
+        QString text = QString::fromStdString(layer->title());
         if (const int32_t n = selection->count(); n > 0) text += QStringLiteral(" (%1)").arg(n);
         AddCheckItem(layers_, text, selection->selectable());
         m_layers.push_back(layer);
     }
 }
 
-void CDlgSelOption::OnLayerCheckChange()
+void CDlgSelOption::OnLayerCheckChange(QListWidgetItem* item)
 {
-    for (int i = 0; i < layers_->count() && size_t(i) < m_layers.size(); ++i)
-        if (auto selection = kv::com::query<IFeatureSelection>(m_layers[size_t(i)].get()))
-            selection->setSelectable(layers_->item(i)->checkState() == Qt::Checked);
+    // Only the layer whose box the user changed: the others keep the flags
+    // they have now, whatever the list last showed of them.
+    const int i = layers_->row(item);
+    if (i < 0 || size_t(i) >= m_layers.size()) return;
+    if (auto selection = kv::com::query<IFeatureSelection>(m_layers[size_t(i)].get()))
+        selection->setSelectable(item->checkState() == Qt::Checked);
 }
 
 void CDlgSelOption::setAll(bool selectable)

@@ -13,6 +13,7 @@ class CKestrava3View;
 class QButtonGroup;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 
 class CDlgSelOption : public kv::tables::MapToolDialog {
     Q_OBJECT
@@ -20,7 +21,8 @@ public:
     CDlgSelOption(IMap* map, CKestrava3View* view, QWidget* parent = nullptr);
 
     void RefreshLayerList();
-    void OnLayerCheckChange();
+    // The user checked or cleared the box of one layer.
+    void OnLayerCheckChange(QListWidgetItem* item);
     void OnSelectAll();
     void OnClearAll();
     void OnModeChange();

@@ -48,7 +48,8 @@ bool CDlgSelStats::OnInitDialog()
 {
     CKvDialog::OnInitDialog();
     layerCombo_->SetMap(map_.get());
-    layerCombo_->useName = 1;
+    // Layers by the names the user gave them, as the map contents show them.
+    layerCombo_->useName = 0;
     layerCombo_->filter = CLayerComboBox::kPoint | CLayerComboBox::kLine | CLayerComboBox::kPolygon;
     layerCombo_->FillLayerCombo();
     ShowZeroStatistics(controls_);

@@ -93,7 +93,7 @@ void CDlgTable::disconnectSink()
 void CDlgTable::UpdateCaption()
 {
     QString caption = LoadLocalizedString(IDS_TABLE);
-    if (auto named = layer_.query<IMapLayer>()) caption += QString::fromStdString(named->name());
+    if (auto named = layer_.query<IMapLayer>()) caption += QString::fromStdString(named->title());
     if (IsEditable()) caption += QStringLiteral(" (") + LoadLocalizedString(IDS_EDITING) + QLatin1Char(')');
     setWindowTitle(caption);
 }
@@ -234,8 +234,10 @@ void CDlgTable::ReloadTableGrid(bool rebuildColumns)
     auto& hooks = tableWindowHooks();
     if (!firstLoad_ && hooks.saveGridLayout) hooks.saveGridLayout(*this);
 
-    // A layer whose data moved gets its columns anew.
-    bool rebuild = rebuildColumns || firstLoad_;
+    ComPtr<IFeatureClass> features = layer_->featureClass();
+    ComPtr<IFields> fields = features ? features->fields() : ComPtr<IFields>();
+    // A layer whose data moved, or whose fields are others now, gets its columns anew.
+    bool rebuild = rebuildColumns || firstLoad_ || FieldsDiffer(fields.get());
     auto status = layer_.query<ILayerStatus>();
     const QString source = status ? QString::fromStdString(status->dataSource()) : QString();
     if (!source.isEmpty() || !lastDataSourceName_.isEmpty())
@@ -252,8 +254,6 @@ void CDlgTable::ReloadTableGrid(bool rebuildColumns)
     CKestrava3App* app = CKestrava3App::theApp();
     ApplyGridLook(app ? app->tablehighlightcolor : 65362u);
 
-    ComPtr<IFeatureClass> features = layer_->featureClass();
-    ComPtr<IFields> fields = features ? features->fields() : ComPtr<IFields>();
     if (rebuild) {
         if (!fields || fields->count() == 0) {
             ResumeAfterReload(false);

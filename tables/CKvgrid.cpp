@@ -667,6 +667,7 @@ void CKvgrid::ClearAll()
     kinds_.assign(1, 1);
     alignments_.assign(1, 0);
     columnSelected_.assign(1, 0);
+    anchorColumn_ = 0;
     hiddenWidth_.assign(1, 0);
     QHeaderView* h = view_->horizontalHeader();
     h->setSortIndicatorShown(false);
@@ -837,10 +838,19 @@ void CKvgrid::onCellPress(int row, int displayColumn, Qt::MouseButton button)
 void CKvgrid::onHeadingPress(int displayColumn, Qt::MouseButton button, Qt::KeyboardModifiers keys)
 {
     const int b = button == Qt::RightButton ? 2 : 1;
-    if (button == Qt::LeftButton && displayColumn > 0) {
-        // A heading click selects the column; Ctrl adds to the selected ones.
-        if (!(keys & Qt::ControlModifier)) ClearColumnSelection();
-        SetColumnSelected(displayColumn, !(keys & Qt::ControlModifier) || !IsColumnSelected(displayColumn));
+    // A heading click selects that column alone; with Shift, the columns shown
+    // from the one clicked last to this one. Ctrl + click belongs to the
+    // window (it turns the field off) and leaves the selection as it is.
+    if (button == Qt::LeftButton && displayColumn > 0 && !(keys & Qt::ControlModifier)) {
+        const int anchor = (keys & Qt::ShiftModifier) && anchorColumn_ > 0 ? GetDisplayPosition(anchorColumn_) : -1;
+        ClearColumnSelection();
+        if (anchor > 0) {
+            for (int c = std::min(anchor, displayColumn); c <= std::max(anchor, displayColumn); ++c)
+                if (GetColumnWidth(c) >= 0) SetColumnSelected(c, true);
+        } else {
+            SetColumnSelected(displayColumn, true);
+            anchorColumn_ = GetDataColumn(displayColumn);
+        }
         Redraw();
     }
     if (events.headingClick) events.headingClick(b, 0, displayColumn, keys);

@@ -215,6 +215,8 @@ private:
     std::vector<uint8_t> marks_;
     int markedCount_ = 0;
     int anchorRow_ = 0;
+    // The data column of the last heading clicked without Shift (0 none).
+    int anchorColumn_ = 0;
     std::vector<int> kinds_;
     std::vector<int> alignments_;
     std::vector<uint8_t> columnSelected_;

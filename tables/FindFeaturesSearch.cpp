@@ -30,7 +30,7 @@ bool FindFeaturesSearch::nextLayer()
         fields_ = layer ? GetLayerFields(layer.get()) : ComPtr<IFields>();
         if (!class_ || !fields_) continue;
         auto named = layer.query<IMapLayer>();
-        layerName_ = named ? QString::fromStdString(named->name()) : QString();
+        layerName_ = named ? QString::fromStdString(named->title()) : QString();
         indexes_.clear();
         index_ = 0;
         const ComPtr<IField> id = fields_->field(kv::engine::kObjectIdFieldIndex);

@@ -1,8 +1,10 @@
 // Hands the contents panes the attribute-table windows when the program
 // starts: the map pane opens feature-layer tables, the table pane
 // stand-alone ones.
+#include "app/FramePanes.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "panes/CKvMapContent.h"
+#include "panes/InstallPanes.h"
 #include "panes/CWorkSpaceBar.h"
 #include "panes/CWorkSpaceTableBar.h"
 #include "tables/CDlgDBTable.h"
@@ -32,10 +34,11 @@ bool RegisterTableWindows()
         CDlgTable* t = layerWindow(w);
         return t ? ComPtr<IUnknown>(t->layer()) : ComPtr<IUnknown>();
     };
-    s.reload = [](QWidget* w, int) {
+    s.reload = [](QWidget* w, int mode) {
         if (CDlgTable* t = layerWindow(w)) {
-            // A hidden window reads its rows when shown again.
-            if (t->isVisible()) t->ReloadTableGrid(false);
+            // A hidden window reads its rows when shown again (and its
+            // columns too when the layer's fields are others by then).
+            if (t->isVisible()) t->ReloadTableGrid(mode == 2);
             else
                 t->reloadPendingOnShow();
         }
@@ -74,6 +77,18 @@ bool RegisterTableWindows()
 namespace {
 // The program links the module whole, so this runs when it starts.
 const bool registered = RegisterTableWindows();
+
+// A layer renamed (or otherwise changed) in the map contents: its open
+// tables carry its name in their captions.
+const bool captionsFollowLayers = [] {
+    framePanes().layerChanged.push_back([](CMainFrame&, IUnknown* layer) {
+        CWorkSpaceBar* pane = kv::panes::MapContentsPane();
+        if (!pane || !layer) return;
+        for (const auto& w : pane->tableWindows())
+            if (CDlgTable* t = layerWindow(w.data()); t && kv::com::sameObject(t->layer().get(), layer)) t->UpdateCaption();
+    });
+    return true;
+}();
 }  // namespace
 
 }  // namespace kv::tables

@@ -137,6 +137,7 @@ CDlgSelByFtr* ShowSelectByFeatures(CKestrava3View* view)
 CDlgSelOption* ShowSelectionOptions(CKestrava3View* view)
 {
     CDlgSelOption* window = open(view, &SelectionWindows::options, true);
+    if (window) view->selectionOptionsWindow = window;
     if (window) showWindow(window);
     return window;
 }

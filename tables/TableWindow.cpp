@@ -258,6 +258,12 @@ void TableWindow::BuildColumns(IFields* fields, IFieldInfos* infos, const std::v
     cache_.reset();
 }
 
+bool TableWindow::FieldsDiffer(IFields* fields) const
+{
+    if (!fields) return false;
+    return fields != fields_.get() || fields->count() != fieldCount_;
+}
+
 void TableWindow::SetSelectorWidth()
 {
     grid_->SetColumnWidth(0, SelectorColumnWidth(!noWholeNumberIds_, idFieldHidden_, recordsShown_));
@@ -553,14 +559,20 @@ bool TableWindow::eventFilter(QObject* watched, QEvent* event)
             case Qt::Key_Z:
             case Qt::Key_Y:
                 if (!editable) break;
-                if (CKestrava3App* app = CKestrava3App::theApp(); app && app->mainFrame())
-                    app->mainFrame()->router()->execute(key->key() == Qt::Key_Z ? ID_EDIT_UNDO : ID_EDIT_REDO);
+                UndoEdit(key->key() == Qt::Key_Y);
                 return true;
             default: break;
             }
         }
     }
     return CKvDialog::eventFilter(watched, event);
+}
+
+void TableWindow::UndoEdit(bool redo)
+{
+    // A layer's edits belong to its map's edit session: the frame's Undo and Redo.
+    if (CKestrava3App* app = CKestrava3App::theApp(); app && app->mainFrame())
+        app->mainFrame()->router()->execute(redo ? ID_EDIT_REDO : ID_EDIT_UNDO);
 }
 
 void TableWindow::keyPressEvent(QKeyEvent* e)

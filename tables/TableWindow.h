@@ -75,6 +75,9 @@ public:
     virtual void RunCommand(int id) = 0;
     // Whether cells may be edited now.
     virtual bool IsEditable() = 0;
+    // Ctrl+Z (or with redo Ctrl+Y) while the window is editable: takes back
+    // the last edit of what the window shows, or makes it again.
+    virtual void UndoEdit(bool redo);
 
     // The field a data column shows (-2 the identifier, kNoField none), and
     // the data column of a display position.
@@ -159,6 +162,10 @@ protected:
     // An edit of a cell ended with its text; false when nothing was written.
     virtual bool WriteCell(int row, int column, const QString& text) = 0;
 
+    // Whether the source's fields are not those the columns were built from
+    // (a join made or removed gives a layer other fields): the columns must
+    // be built again before any page is read.
+    bool FieldsDiffer(IFields* fields) const;
     // Rebuilds the columns from the fields; hidden lists the field indexes
     // not shown, infos the per-field display settings (may be none).
     void BuildColumns(IFields* fields, IFieldInfos* infos, const std::vector<int>& hidden);

@@ -48,6 +48,8 @@ CDlgOverviewProp::CDlgOverviewProp(IMap* map, IMapLayer* reference, QWidget* par
 bool CDlgOverviewProp::OnInitDialog()
 {
     if (!CKvDialog::OnInitDialog()) return false;
+    // Layers by the names the user gave them, as the map contents show them.
+    layers_->useName = 0;
     layers_->filter = CLayerComboBox::kPoint | CLayerComboBox::kLine | CLayerComboBox::kPolygon | CLayerComboBox::kRaster;
     layers_->SetMap(map_.get());
     layers_->FillLayerCombo();

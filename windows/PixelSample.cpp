@@ -33,7 +33,7 @@ bool SamplePixels(IRasterLayer* layer, ISpatialReference* displaySr, const WKSPo
     out = PixelSample{};
     if (!layer) return false;
     out.layer = layer;
-    if (auto m = kv::com::query<IMapLayer>(layer)) out.layerName = QString::fromStdString(m->name());
+    if (auto m = kv::com::query<IMapLayer>(layer)) out.layerName = QString::fromStdString(m->title());
     ComPtr<IUnknown> raster = layer->raster();
     auto bands = raster.query<IRaster>();
     if (!bands) return false;

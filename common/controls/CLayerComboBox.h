@@ -31,6 +31,9 @@ public:
 
     // Set by the owner before filling.
     int filter = 0;
+    // 1: each layer by its name, which identifies its data and stays when
+    // the user renames the layer; 0: by its title, the name the user gave it
+    // and the map contents show.
     int useName = 1;
     kv::com::ComPtr<IMapLayer> excludedLayer;
 

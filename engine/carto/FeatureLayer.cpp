@@ -383,7 +383,7 @@ void FeatureLayer::Save(pugi::xml_node e)
     if (storedKind_ != 0) e.append_attribute("geometryKind") = storedKind_;
     if (!hyperlinkField_.empty()) e.append_attribute("hyperlinkField") = hyperlinkField_.c_str();
     pugi::xml_node ds = e.append_child("DataSource");
-    ds.append_attribute("path") = kv::persist::storedPathFor(path_, storedPath_, class_ != nullptr).c_str();
+    storedPath_.write(ds, path_, class_ != nullptr);
     ds.append_attribute("layer") = layerName_.c_str();
     cartoxml::saveChild(e, "Renderer", renderer_.get());
     cartoxml::saveChild(e, "Labels", labels_.get());
@@ -429,10 +429,11 @@ void FeatureLayer::Load(pugi::xml_node e)
     joins_ = std::move(joins);
     relates_ = std::move(relates);
     pugi::xml_node ds = e.child("DataSource");
-    const std::string stored = cartoxml::readText(ds, "path");
-    if (!stored.empty()) {
+    kv::persist::StoredDataPath stored;
+    const std::string path = stored.read(ds);
+    if (!stored.text.empty()) {
         try {
-            openData(kv::persist::resolveStoredPath(stored), cartoxml::readText(ds, "layer"));
+            openData(path, cartoxml::readText(ds, "layer"));
         } catch (const kv::com::ComError&) {
             // A missing file leaves the layer in the map, marked broken; the
             // document tells the user once about all such layers.

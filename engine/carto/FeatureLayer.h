@@ -20,6 +20,7 @@
 #include "engine/data/RelateList.h"
 #include "engine/data/SelectionSet.h"
 #include "engine/display/IBackgroundDraw.h"
+#include "engine/persist/StoredPaths.h"
 #include "platform/com/ConnectionPoint.h"
 
 namespace kv::engine {
@@ -171,9 +172,9 @@ private:
     FeatureHyperlinks hyperlinks_;
     int32_t storedKind_ = 0;
     std::string path_;
-    // The path text as the document stored it, written back unchanged while
-    // it still names the data (always while the layer is broken).
-    std::string storedPath_;
+    // The path texts as the document stored them, written back unchanged
+    // while they still name the data (always while the layer is broken).
+    kv::persist::StoredDataPath storedPath_;
     std::string layerName_;
     bool selectable_ = true;
     FieldInfoTable fieldInfos_;

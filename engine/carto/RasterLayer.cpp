@@ -400,8 +400,7 @@ void RasterLayer::drawImage(IDisplay* display, ICancelTracker* tracker)
 void RasterLayer::Save(pugi::xml_node e)
 {
     saveCommon(e);
-    e.append_child("DataSource").append_attribute("path") =
-        kv::persist::storedPathFor(path_, storedPath_, dataset_ != nullptr).c_str();
+    storedPath_.write(e.append_child("DataSource"), path_, dataset_ != nullptr);
     cartoxml::saveChild(e, "Renderer", renderer_.get());
     if (surface_) e.append_attribute("surface") = true;
     if (brightness_ != 0) e.append_attribute("brightness") = brightness_;
@@ -428,10 +427,11 @@ void RasterLayer::Load(pugi::xml_node e)
     filter_ = cartoxml::loadChild(e, "DisplayFilter", IDisplayFilter::iid);
     auto renderer = cartoxml::loadChildAs<IRasterRenderer>(e, "Renderer");
     if (renderer) renderer_ = renderer;
-    const std::string stored = cartoxml::readText(e.child("DataSource"), "path");
-    if (!stored.empty()) {
+    kv::persist::StoredDataPath stored;
+    const std::string path = stored.read(e.child("DataSource"));
+    if (!stored.text.empty()) {
         try {
-            open(kv::persist::resolveStoredPath(stored));
+            open(path);
         } catch (const kv::com::ComError&) {
             // Stays in the map, marked broken.
         }

@@ -15,6 +15,7 @@
 #include "engine/data/IFeature.h"
 #include "engine/display/IBackgroundDraw.h"
 #include "engine/geometry/ICoordinateTransformer.h"
+#include "engine/persist/StoredPaths.h"
 
 class GDALDataset;
 class GDALRasterBand;
@@ -105,8 +106,8 @@ private:
     // Held by raster_.
     GDALDataset* dataset_ = nullptr;
     std::string path_;
-    // The path text as the document stored it (see FeatureLayer).
-    std::string storedPath_;
+    // The path texts as the document stored them (see FeatureLayer).
+    kv::persist::StoredDataPath storedPath_;
     double gt_[6] = {0, 1, 0, 0, 0, -1};
     double inv_[6] = {0, 1, 0, 0, 0, -1};
     kv::com::ComPtr<ISpatialReference> sr_;

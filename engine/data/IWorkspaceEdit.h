@@ -33,6 +33,11 @@ struct IWorkspaceEdit : IUnknown {
     virtual HRESULT saveEdits() = 0;
     // Whether edits wait to be saved.
     virtual bool hasEdits() = 0;
+    // Takes back the session's last edit not yet taken back, or makes the
+    // last one taken back again; false when there is none (or the session
+    // keeps no history).
+    virtual bool undoEdit() = 0;
+    virtual bool redoEdit() = 0;
 };
 
 // One text naming the workspace of a table source.

@@ -24,18 +24,16 @@ void StoredDataSource::take(IUnknown* dataset)
 void StoredDataSource::save(pugi::xml_node parent, bool opened) const
 {
     pugi::xml_node ds = parent.append_child("DataSource");
-    ds.append_attribute("path") = kv::persist::storedPathFor(path, storedPath, opened).c_str();
+    storedPath.write(ds, path, opened);
     ds.append_attribute("layer") = layer.c_str();
 }
 
 kv::com::ComPtr<IUnknown> StoredDataSource::load(pugi::xml_node parent, std::string* error)
 {
     pugi::xml_node ds = parent.child("DataSource");
-    const std::string stored = ds.attribute("path").as_string();
     layer = ds.attribute("layer").as_string();
-    path = kv::persist::resolveStoredPath(stored);
-    storedPath = stored;
-    if (stored.empty()) return {};
+    path = storedPath.read(ds);
+    if (storedPath.text.empty()) return {};
     try {
         return openFeatureClass(path, layer).query<IUnknown>();
     } catch (const kv::com::ComError& e) {

@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 #include <string>
 
+#include "engine/persist/StoredPaths.h"
 #include "platform/com/ComPtr.h"
 
 namespace kv::engine {
@@ -12,7 +13,7 @@ namespace kv::engine {
 struct StoredDataSource {
     std::string path;
     std::string layer;
-    std::string storedPath;
+    kv::persist::StoredDataPath storedPath;
 
     // Takes path and class from an opened data set (one that answers its path).
     void take(IUnknown* dataset);

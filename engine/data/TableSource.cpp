@@ -31,7 +31,7 @@ void TableSource::Load(pugi::xml_node element)
 
 std::string TableSource::workspaceText()
 {
-    const std::string& text = data_.path.empty() ? data_.storedPath : data_.path;
+    const std::string& text = data_.path.empty() ? data_.storedPath.text : data_.path;
     const auto cut = text.find_last_of("/\\");
     return cut == std::string::npos ? std::string() : text.substr(0, cut);
 }

@@ -80,6 +80,22 @@ bool WorkspaceEdit::startEditing(IUnknown* dataset)
 
 bool WorkspaceEdit::hasEdits() { return own_ ? own_->pendingEdits() > 0 : !kept_.empty(); }
 
+bool WorkspaceEdit::undoEdit()
+{
+    if (!table_ || !own_) return false;
+    const int32_t before = own_->pendingEdits();
+    own_->undo(1);
+    return own_->pendingEdits() < before;
+}
+
+bool WorkspaceEdit::redoEdit()
+{
+    if (!table_ || !own_) return false;
+    const int32_t before = own_->pendingEdits();
+    own_->redo(1);
+    return own_->pendingEdits() > before;
+}
+
 ComPtr<ITableRow> WorkspaceEdit::createTableRow()
 {
     requireTable(IEditableDataset::iid);

@@ -24,6 +24,10 @@ public:
     bool startEditing(IUnknown* dataset) override;
     HRESULT saveEdits() override;
     bool hasEdits() override;
+    // Through the data set's own session, which keeps the history of its
+    // edits; values kept here have none.
+    bool undoEdit() override;
+    bool redoEdit() override;
     // IEditableDataset: a new row of the data set, stored into the session.
     kv::com::ComPtr<ITableRow> createTableRow() override;
     // ITable: the wrapped table's rows with the kept edits.

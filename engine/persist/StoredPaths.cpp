@@ -70,11 +70,24 @@ bool isLocalFilePath(const std::string& text)
     return colon == std::string::npos || (separator != std::string::npos && separator < colon);
 }
 
-std::string resolveStoredPath(const std::string& text)
+std::string resolveStoredPath(const std::string& text, const std::string& fullText)
 {
     if (!current.active || !isLocalFilePath(text)) return text;
     const fs::path p = asPath(text);
-    if (p.is_relative()) return (current.folder / p).lexically_normal().string();
+    if (p.is_relative()) {
+        const fs::path here = (current.folder / p).lexically_normal();
+        if (present(here)) return here.string();
+        // The document moved without its data: where it was.
+        if (isLocalFilePath(fullText)) {
+            const fs::path full = asPath(fullText);
+            if (full.is_absolute() && present(full)) return full.lexically_normal().string();
+        }
+        if (!current.writtenFolder.empty() && current.writtenFolder != current.folder) {
+            const fs::path before = (current.writtenFolder / p).lexically_normal();
+            if (present(before)) return before.string();
+        }
+        return here.string();
+    }
     if (present(p)) return p.string();
     // A document copied or moved with its data: the same place under its new folder.
     const fs::path rel = below(p, current.writtenFolder);
@@ -101,6 +114,30 @@ std::string storedPathFor(const std::string& path, const std::string& readText, 
     if (isLocalFilePath(readText) && asPath(readText).is_relative() && resolveStoredPath(readText) == path)
         return readText;
     return storedPathText(path);
+}
+
+std::string StoredDataPath::read(const pugi::xml_node& element)
+{
+    text = element.attribute("path").as_string();
+    fullText = element.attribute("fullPath").as_string();
+    return resolveStoredPath(text, fullText);
+}
+
+void StoredDataPath::write(pugi::xml_node element, const std::string& path, bool opened) const
+{
+    const std::string stored = storedPathFor(path, text, opened);
+    element.append_attribute("path") = stored.c_str();
+    std::string full;
+    if (!opened && !text.empty()) {
+        // A source that did not open keeps its texts as they were read.
+        full = fullText;
+    } else if (current.active && isLocalFilePath(stored) && asPath(stored).is_relative()) {
+        // Relative to the document's folder: the full path goes beside it.
+        std::error_code ec;
+        const fs::path p = fs::absolute(asPath(path), ec);
+        if (!ec) full = p.lexically_normal().string();
+    }
+    if (!full.empty()) element.append_attribute("fullPath") = full.c_str();
 }
 
 }  // namespace kv::persist

@@ -17,7 +17,7 @@ void ToggleLayerCommand::click(IUnknown*)
     ComPtr<IMapLayer> layer = state_->chosenLayer();
     if (!layer || !state_->hook) return;
     layer->setVisible(!layer->visible());
-    state_->lastAction = QString::fromStdString(layer->name()) +
+    state_->lastAction = QString::fromStdString(layer->title()) +
                          (layer->visible() ? QStringLiteral(" shown") : QStringLiteral(" hidden"));
     state_->hook->refresh();
     state_->updatePanel();
@@ -66,6 +66,6 @@ void LayerComboCommand::setComboBoxOp(IComboBoxOp* op)
 void LayerComboCommand::onSelChange(int32_t)
 {
     if (ComPtr<IMapLayer> layer = state_->chosenLayer())
-        state_->lastAction = QString::fromStdString(layer->name()) + QStringLiteral(" chosen");
+        state_->lastAction = QString::fromStdString(layer->title()) + QStringLiteral(" chosen");
     state_->updatePanel();
 }

@@ -14,22 +14,33 @@ ComPtr<IMapLayer> SampleState::chosenLayer() const
 {
     ComPtr<ILayerGroup> group = layers();
     if (!group || !combo) return {};
-    const std::string name = combo->text();
+    // The layer listed at the chosen item, while it is still in the map
+    // (renamed or not; two layers may share a name).
+    const int32_t at = combo->selection();
+    if (at < 0 || at >= int32_t(listed.size())) return {};
     for (int32_t i = 0; i < group->count(); ++i)
-        if (ComPtr<IMapLayer> layer = group->layer(i); layer && layer->name() == name) return layer;
+        if (ComPtr<IMapLayer> layer = group->layer(i); layer && kv::com::sameObject(layer.get(), listed[size_t(at)].get()))
+            return layer;
     return {};
 }
 
 void SampleState::fillCombo()
 {
     if (!combo) return;
-    const std::string chosen = combo->text();
+    const int32_t at = combo->selection();
+    const ComPtr<IMapLayer> chosen = at >= 0 && at < int32_t(listed.size()) ? listed[size_t(at)] : ComPtr<IMapLayer>();
     combo->clear();
+    listed.clear();
+    // Each layer by the name the user gave it, as the map contents show it.
+    int32_t again = -1;
     if (ComPtr<ILayerGroup> group = layers())
         for (int32_t i = 0; i < group->count(); ++i)
-            if (ComPtr<IMapLayer> layer = group->layer(i)) combo->add(layer->name());
-    const int32_t again = combo->find(-1, chosen);
-    combo->select(again >= 0 && !chosen.empty() ? again : (combo->count() > 0 ? 0 : -1));
+            if (ComPtr<IMapLayer> layer = group->layer(i)) {
+                if (chosen && kv::com::sameObject(layer.get(), chosen.get())) again = int32_t(listed.size());
+                combo->add(layer->title());
+                listed.push_back(layer);
+            }
+    combo->select(again >= 0 ? again : (combo->count() > 0 ? 0 : -1));
 }
 
 void SampleState::updatePanel()
@@ -39,6 +50,6 @@ void SampleState::updatePanel()
     if (ComPtr<ILayerGroup> group = layers())
         for (int32_t i = 0; i < group->count(); ++i)
             if (ComPtr<IMapLayer> layer = group->layer(i))
-                lines << QString::fromStdString(layer->name()) + (layer->visible() ? QString() : QStringLiteral(" (hidden)"));
+                lines << QString::fromStdString(layer->title()) + (layer->visible() ? QString() : QStringLiteral(" (hidden)"));
     panel->showLayers(lines, lastAction);
 }

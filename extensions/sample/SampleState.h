@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <vector>
 
 #include "engine/carto/IMap.h"
 #include "engine/carto/IMapLayer.h"
@@ -29,8 +30,10 @@ struct SampleState {
     // The layer chosen in the combo box, or none.
     kv::com::ComPtr<IMapLayer> chosenLayer() const;
     // Fills the combo box with the names of the map's layers, keeping the
-    // chosen name when it is still there.
+    // chosen layer when it is still there.
     void fillCombo();
+    // The layers listed in the combo box, one per item.
+    std::vector<kv::com::ComPtr<IMapLayer>> listed;
     // Shows the layers and the last action in the panel.
     void updatePanel();
 };

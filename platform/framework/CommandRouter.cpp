@@ -40,6 +40,11 @@ int CommandRouter::commandId(const QAction* action)
     return v.isValid() ? v.toInt() : 0;
 }
 
+bool CommandRouter::isMenuListEntry(const QAction* action)
+{
+    return action && action->property(kListEntry).toBool();
+}
+
 void CommandRouter::setCommandId(QAction* action, int id)
 {
     if (action) action->setProperty(kIdProperty, id);

@@ -55,6 +55,9 @@ public:
     void setIdleInterval(int ms);
 
     static int commandId(const QAction* action);
+    // Whether the action is a later entry of a menu list (after its first):
+    // the update handler gives those again at every opening.
+    static bool isMenuListEntry(const QAction* action);
     // Makes an action that is not the command's own one (a toolbar's combo
     // box, say) follow the command's update handlers.
     static void setCommandId(QAction* action, int id);

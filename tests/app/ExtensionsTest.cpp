@@ -96,6 +96,16 @@ bool runRegsvr(const QStringList& args)
     return ok;
 }
 
+// The program started with the sample extension registered: the sample's
+// toolbar, or none when it did not start or the toolbar is missing.
+CExtToolBar* sampleToolBar(CKestrava3App& app)
+{
+    if (!app.InitInstance()) return nullptr;
+    const auto& bars = app.mainFrame()->extensionToolBars();
+    EXPECT_EQ(bars.size(), 1u) << app.extensionProblems().join(QLatin1Char('\n')).toStdString();
+    return bars.size() == 1 ? bars[0] : nullptr;
+}
+
 // The sample extension's class (its library registers it).
 constexpr CLSID kSampleExtension = kv::com::guid("{DBC706D2-2D77-43C4-893F-9FB66FE0E7A3}");
 
@@ -224,10 +234,9 @@ TEST_F(ExtensionsTest, TheSampleToolbarHidesTheChosenLayerAndItsPanelListsTheLay
 {
     ASSERT_TRUE(runRegsvr({QStringLiteral(KV_SAMPLE_EXTENSION_PATH)}));
     CKestrava3App app({QStringLiteral("Kestrava")});
-    ASSERT_TRUE(app.InitInstance());
+    CExtToolBar* toolbar = sampleToolBar(app);
+    ASSERT_TRUE(toolbar);
     CMainFrame* frame = app.mainFrame();
-    ASSERT_EQ(frame->extensionToolBars().size(), 1u) << app.extensionProblems().join(QLatin1Char('\n')).toStdString();
-    CExtToolBar* toolbar = frame->extensionToolBars()[0];
     EXPECT_EQ(toolbar->windowTitle(), QStringLiteral("Sample"));
     // Docked hidden until the user shows it.
     EXPECT_TRUE(toolbar->isHidden());
@@ -298,6 +307,43 @@ TEST_F(ExtensionsTest, TheSampleToolbarHidesTheChosenLayerAndItsPanelListsTheLay
     QAction* action = frame->router()->action(hideShow);
     frame->router()->updateAction(action);
     EXPECT_FALSE(action->isEnabled());
+    app.ExitInstance();
+}
+
+TEST_F(ExtensionsTest, TheSampleToolbarNamesLayersAsTheUserNamedThem)
+{
+    ASSERT_TRUE(runRegsvr({QStringLiteral(KV_SAMPLE_EXTENSION_PATH)}));
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    CExtToolBar* toolbar = sampleToolBar(app);
+    ASSERT_TRUE(toolbar);
+    CMainFrame* frame = app.mainFrame();
+    // Two layers of one file, renamed as the map contents rename them.
+    addSampleLayer(frame, "world.shp");
+    addSampleLayer(frame, "world.shp");
+    auto group = frame->mapViewWnd()->controlMap().query<ILayerGroup>();
+    ASSERT_EQ(group->count(), 2);
+    group->layer(0)->setTitle("North");
+    group->layer(1)->setTitle("South");
+
+    toolbar->show();
+    frame->router()->updateActions(toolbar->actions());
+    auto* combo = toolbar->findChild<QComboBox*>();
+    ASSERT_TRUE(combo);
+    combo->showPopup();
+    combo->hidePopup();
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("North"));
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("South"));
+    combo->setCurrentIndex(1);
+    Q_EMIT combo->activated(1);
+
+    int hideShow = 0;
+    for (QAction* a : toolbar->actions())
+        if (a->text() == QStringLiteral("Hide/Show Layer")) hideShow = CommandRouter::commandId(a);
+    ASSERT_GE(hideShow, 11256);
+    frame->router()->execute(hideShow);
+    EXPECT_TRUE(group->layer(0)->visible());
+    EXPECT_FALSE(group->layer(1)->visible());
     app.ExitInstance();
 }
 

@@ -22,6 +22,9 @@
 #include "app/UserControls.h"
 #include "app/WorkspaceState.h"
 #include "common/xml/Base64.h"
+#include "document/CBookmark.h"
+#include "document/CKestrava3Doc.h"
+#include "engine/geometry/Geometries.h"
 #include "common/xml/XmlConvert.h"
 #include "common/xml/XmlDocument.h"
 #include "common/xml/XmlNodes.h"
@@ -355,6 +358,65 @@ TEST_F(WorkspaceState, WritingNamesEveryBarInOrder)
     EXPECT_FALSE(GetXmlNodeTextString(bar.child("Buttons")).empty());
     // The transient section is gone again.
     EXPECT_FALSE(keyExists(WorkspaceSectionPrefix() + "TempSave"));
+}
+
+namespace {
+// The menu of the menu bar (at any depth) that holds the command.
+QMenu* menuHolding(const QList<QAction*>& actions, int id)
+{
+    for (QAction* a : actions) {
+        QMenu* sub = a->menu();
+        if (!sub) continue;
+        for (QAction* item : sub->actions())
+            if (CommandRouter::commandId(item) == id) return sub;
+        if (QMenu* deeper = menuHolding(sub->actions(), id)) return deeper;
+    }
+    return nullptr;
+}
+// The texts of the bookmark list as the menu shows them when it opens.
+QStringList bookmarkList(CMainFrame* frame)
+{
+    QMenu* marks = menuHolding(frame->menuBarWnd()->actions(), ID_BOOKMARK_FIRST);
+    if (!marks) return {QStringLiteral("<no menu>")};
+    Q_EMIT marks->aboutToShow();
+    QStringList out;
+    for (QAction* a : marks->actions()) {
+        const int id = CommandRouter::commandId(a);
+        if (id >= ID_BOOKMARK_FIRST && id <= ID_BOOKMARK_LAST) out << a->text() + (a->isEnabled() ? "" : " (off)");
+    }
+    return out;
+}
+}  // namespace
+
+TEST_F(WorkspaceState, TheBookmarkListOfAReopenedDocumentNamesItsBookmarks)
+{
+    for (const char* name : {"Europe", "Asia"})
+        doc->activeBookmarks->push_back(std::make_unique<CBookmark>(name, kv::engine::makeEnvelope(0, 0, 10, 10)));
+    ASSERT_EQ(bookmarkList(frame), (QStringList{"Europe", "Asia"}));
+    // A program started afresh reads the stored menu bar with the list's
+    // first item only: the update handler gives the rest.
+    {
+        QMenuBar fresh;
+        CommandRouter router;
+        ReadBarButtons(&fresh, WriteBarButtons(frame->menuBarWnd()), router);
+        QMenu* marks = menuHolding(fresh.actions(), ID_BOOKMARK_FIRST);
+        ASSERT_TRUE(marks);
+        EXPECT_EQ(commandIds(marks), (QList<int>{ID_BOOKMARK_NEW, ID_BOOKMARK_MANAGER, 0, ID_BOOKMARK_FIRST}));
+    }
+    const QString path = scratchFile(QStringLiteral("marks.kvd"));
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+
+    // The document's menu bar comes back with it; its list shows the names.
+    ASSERT_TRUE(app->OnFileNew());
+    ASSERT_TRUE(app->OpenDocumentFile(path));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(doc->activeBookmarks->size(), 2u);
+    EXPECT_EQ(bookmarkList(frame), (QStringList{"Europe", "Asia"}));
+    // The list follows the bookmarks, with no entry left over from the save.
+    doc->activeBookmarks->pop_back();
+    EXPECT_EQ(bookmarkList(frame), (QStringList{"Europe"}));
+    doc->activeBookmarks->clear();
+    EXPECT_EQ(bookmarkList(frame), (QStringList{"Bookmark (off)"}));
 }
 
 TEST_F(WorkspaceState, ExtensionMenusOfARestoredMenuBarTakeTheirStoredPlaces)

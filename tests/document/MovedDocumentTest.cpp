@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "common/layers/LayerFunctions.h"
 #include "common/xml/XmlDocument.h"
@@ -160,6 +161,11 @@ TEST(MovedDocument, CopyWithoutDataKeepsBrokenLayersSaysSoOnceAndSavesTheirPaths
     const QString copyDir = folder("project-c-copy");
     const QString copy = copyDir + "/project.kvd";
     copyFile(original, copy);
+    // The data is nowhere the document names it: not beside the copy, nor
+    // where it was when the document was saved.
+    const QString aside = folder("project-c-aside");
+    QDir(aside).removeRecursively();
+    ASSERT_TRUE(QDir().rename(QFileInfo(original).absolutePath(), aside));
     DocumentSession s;
     kv::framework::ScopedResponders answers;
     ASSERT_TRUE(s.doc->OnOpenDocument(copy));
@@ -192,8 +198,8 @@ TEST(MovedDocument, CopyWithoutDataKeepsBrokenLayersSaysSoOnceAndSavesTheirPaths
     EXPECT_TRUE(readAll(copy).contains("path=\"data\\naturalearth_cities.shp\"")) << "byte for byte";
 
     // The data put in place later: the same document opens whole.
-    copyTree(QFileInfo(original).absolutePath() + "/data", copyDir + "/data");
-    copyFile(QFileInfo(original).absolutePath() + "/world.gpkg", copyDir + "/world.gpkg");
+    copyTree(aside + "/data", copyDir + "/data");
+    copyFile(aside + "/world.gpkg", copyDir + "/world.gpkg");
     DocumentSession again;
     UiSeam::clearLog();
     ASSERT_TRUE(again.doc->OnOpenDocument(copy));
@@ -223,6 +229,61 @@ TEST(MovedDocument, AbsolutePathsOfAnEarlierSaveFollowTheDocumentAndAreStoredRel
     const std::vector<std::string> paths = storedPaths(moved + "/project.kvd");
     EXPECT_EQ(paths[2], "world.gpkg");
     EXPECT_EQ(paths[3], "data/elev.tif");
+}
+
+TEST(MovedDocument, ADocumentMovedDeeperThanItsDataFindsItWhereItWas)
+{
+    // Found by the full path stored beside the relative one, and, for a
+    // document of an earlier version that stored none, by the place the
+    // document was written at.
+    struct Case {
+        const char* name;
+        const char* dropped;  // the attribute taken out of the document
+    } cases[] = {{"project-e", "DocumentPath"}, {"project-f", "fullPath"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dropped);
+        const QString original = buildProject(c.name);
+        const QString dir = QFileInfo(original).absolutePath();
+        // Readers of earlier versions find the relative paths as before; the
+        // full ones stand beside them.
+        EXPECT_EQ(storedPaths(original)[2], "world.gpkg");
+        QByteArray text = readAll(original);
+        EXPECT_TRUE(text.contains(("fullPath=\"" + dir + "/world.gpkg\"").toUtf8()));
+        QString edited = QString::fromUtf8(text);
+        edited.remove(QRegularExpression(QStringLiteral(" %1=\"[^\"]*\"").arg(QLatin1String(c.dropped))));
+        const QString deeper = dir + "/deeper/project.kvd";
+        QDir().mkpath(dir + "/deeper");
+        writeAll(deeper, edited.toUtf8());
+        QFile::remove(original);
+
+        DocumentSession s;
+        kv::framework::ScopedResponders answers;
+        ASSERT_TRUE(s.doc->OnOpenDocument(deeper));
+        EXPECT_TRUE(UiSeam::messages().empty()) << UiSeam::messages().front().text.toStdString();
+        const std::vector<LayerState> layers = layerStates(*s.view);
+        ASSERT_EQ(layers.size(), 4u);
+        for (const LayerState& l : layers) EXPECT_TRUE(l.valid) << l.name;
+        EXPECT_EQ(layers[2].source, (dir + "/world.gpkg").toStdString());
+        // Saved where it is now, the data lies outside its folder: full paths.
+        ASSERT_TRUE(s.doc->OnSaveDocument(deeper));
+        EXPECT_EQ(storedPaths(deeper)[2], (dir + "/world.gpkg").toStdString());
+    }
+}
+
+TEST(MovedDocument, DataBesideTheDocumentsNewPlaceIsTakenFirst)
+{
+    const QString original = buildProject("project-g");
+    const QString dir = QFileInfo(original).absolutePath();
+    copyFile(dir + "/world.gpkg", dir + "/deeper/world.gpkg");
+    const QString deeper = dir + "/deeper/project.kvd";
+    copyFile(original, deeper);
+    DocumentSession s;
+    kv::framework::ScopedResponders answers;
+    ASSERT_TRUE(s.doc->OnOpenDocument(deeper));
+    const std::vector<LayerState> layers = layerStates(*s.view);
+    ASSERT_EQ(layers.size(), 4u);
+    EXPECT_EQ(layers[2].source, (dir + "/deeper/world.gpkg").toStdString());
+    EXPECT_EQ(layers[1].source, (dir + "/data/naturalearth_cities.shp").toStdString());
 }
 
 TEST(MovedDocument, LockedGeoPackageSaysWhyAndKeepsTheLayer)

@@ -557,4 +557,19 @@ TEST_F(EditSessionTest, StandAloneTablesJoinTheSessionAndCancelThereKeepsTheLaye
     EXPECT_NE(before, "55");
 }
 
+TEST_F(EditSessionTest, StopEditingAsksAboutALayerByTheNameTheUserGaveIt)
+{
+    auto a = addCopy("nc.gpkg", "alpha");
+    // Renamed as the map contents rename a layer; its data keeps its name.
+    a->setTitle("Counties");
+    run(ID_EDITOR_START_EDITING);
+    const int32_t first = firstOid(a);
+    rename(a, {first}, "A", true);
+    messages.clear();
+    answers = {{"Counties", IDNO}};
+    EXPECT_EQ(session()->StopEditing(), 1);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Save changes to 'Counties'?"}));
+    EXPECT_EQ(storedName(a, first), "Ashe");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTest>
 
 #include "tables/CKvgrid.h"
 
@@ -129,4 +130,35 @@ TEST(GridControl, DrawingAnnouncesTheRowsInView)
     EXPECT_LE(first, 900);
     EXPECT_GE(last, 900);
     EXPECT_EQ(g.drawnFirst.back(), first);
+}
+
+TEST(GridControl, AHeadingClickSelectsItsColumnShiftARangeAndCtrlIsLeftToTheWindow)
+{
+    Grid g;
+    CKvgrid& grid = g.grid;
+    std::vector<std::pair<int, bool>> heard;  // column, Ctrl held
+    grid.events.headingClick = [&](int button, int row, int column, Qt::KeyboardModifiers keys) {
+        if (button == 1 && row == 0) heard.emplace_back(column, bool(keys & Qt::ControlModifier));
+    };
+    grid.show();
+    QHeaderView* h = grid.view()->horizontalHeader();
+    const auto click = [&](int column, Qt::KeyboardModifiers keys) {
+        const int logical = column - 1;
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, keys,
+                          QPoint(h->sectionViewportPosition(logical) + h->sectionSize(logical) / 2, h->height() / 2));
+    };
+
+    click(2, Qt::NoModifier);
+    EXPECT_EQ(grid.SelectedColumns(), (std::vector<int>{2}));
+    click(4, Qt::ShiftModifier);
+    EXPECT_EQ(grid.SelectedColumns(), (std::vector<int>{2, 3, 4}));
+    // Ctrl + click turns a field off in the window: the selection stays as it is.
+    click(1, Qt::ControlModifier);
+    click(3, Qt::ControlModifier);
+    EXPECT_EQ(grid.SelectedColumns(), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(heard, (std::vector<std::pair<int, bool>>{{2, false}, {4, false}, {1, true}, {3, true}}));
+    // A plain click starts again from that column; Shift ranges from it.
+    click(4, Qt::NoModifier);
+    click(3, Qt::ShiftModifier);
+    EXPECT_EQ(grid.SelectedColumns(), (std::vector<int>{3, 4}));
 }

@@ -136,3 +136,26 @@ TEST_F(SelectionOptionsTest, EveryMnemonicLabelOfTheSelectionWindowsLeadsToItsCo
         EXPECT_EQ(mnemonics, id == ID_SELECTION_BY_ATTRIBUTES ? 4 : id == ID_SELECTION_BY_FEATURES ? 2 : 0) << id;
     }
 }
+
+TEST_F(SelectionOptionsTest, TheOpenWindowShowsFlagsChangedElsewhereAndNeverWritesOldOnesBack)
+{
+    CDlgSelOption* dlg = open();
+    ASSERT_TRUE(dlg);
+    auto* list = control<QListWidget>(dlg, 1011);
+    ASSERT_EQ(texts(list), (std::vector<QString>{"people", "world"}));
+    EXPECT_EQ(checks(list), (std::vector<bool>{true, true}));
+
+    // Make This The Only Selectable Layer, from the map contents.
+    kv::panes::ClearMarks(tree);
+    kv::panes::MarkItem(node(people.get()));
+    pane->RunCommand(ID_LAYER_MAKE_ONLY_SELECTABLE);
+    ASSERT_FALSE(countries.query<IFeatureSelection>()->selectable());
+    EXPECT_EQ(checks(list), (std::vector<bool>{true, false}));
+
+    // A flag set where the window is not told (a script, say): the box the
+    // user changes next writes its own layer's flag and no other.
+    countries.query<IFeatureSelection>()->setSelectable(true);
+    list->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(people.query<IFeatureSelection>()->selectable());
+    EXPECT_TRUE(countries.query<IFeatureSelection>()->selectable());
+}

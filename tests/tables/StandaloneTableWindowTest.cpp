@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QKeyEvent>
+#include <QTableView>
 
 #include "app/CKestrava3App.h"
 #include "panes/CKvTableContent.h"
@@ -171,4 +173,43 @@ TEST_F(StandaloneTableWindowTest, ADatasetsFirstTwoColumnsAreNotEditedInPlace)
     }
     window->OnGridBeforeEdit(1, window->grid()->GetDisplayPosition(3), cancel);
     EXPECT_FALSE(cancel);
+}
+
+TEST_F(StandaloneTableWindowTest, CtrlZAndCtrlYTakeBackAndMakeAgainTheTablesOwnEdit)
+{
+    CDlgDBTable* window = openTable();
+    ASSERT_TRUE(window);
+    pane->RunCommand(ID_TABLES_START_EDITING);
+    ASSERT_TRUE(window->editing());
+    const auto cell = [&] {
+        window->grab();
+        return window->grid()->GetCellText(1, 1);
+    };
+    const QString before = cell();
+    ASSERT_TRUE(window->WriteCellText(1, 1, QStringLiteral("7")));
+    const QString written = cell();
+    ASSERT_NE(written, before);
+
+    // The keys as the grid gets them while the user works in the window (the
+    // window active, as a click makes it); the map's Undo and Redo are not asked.
+    QApplication::setActiveWindow(window);
+    ASSERT_EQ(QApplication::activeWindow(), window);
+    std::vector<int> routed;
+    QObject::connect(program.frame->router(), &kv::framework::CommandRouter::commandRouted, window,
+                     [&](int id, bool) { routed.push_back(id); });
+    const auto press = [&](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier);
+        QApplication::sendEvent(window->grid()->view(), &event);
+    };
+    press(Qt::Key_Z);
+    EXPECT_EQ(cell(), before);
+    press(Qt::Key_Y);
+    EXPECT_EQ(cell(), written);
+    // Nothing more to make again: the row stays as it is.
+    press(Qt::Key_Y);
+    EXPECT_EQ(cell(), written);
+    EXPECT_TRUE(routed.empty());
+
+    UiSeam::setMessageResponder([](const MessageRequest&) { return int(IDNO); });
+    pane->RunCommand(ID_TABLES_STOP_EDITING);
 }
