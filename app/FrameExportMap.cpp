@@ -16,6 +16,7 @@
 #include "engine/display/BackgroundDrawing.h"
 #include "engine/display/CancelTracker.h"
 #include "engine/mapexport/PictureSources.h"
+#include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 
@@ -168,7 +169,9 @@ bool CMainFrame::exportPicture(bool layout, const QString& path, int dpi, bool w
                 },
                 cancel.get());
         } catch (const std::exception& e) {
-            result = {false, false, request.path + " cannot be written: " + e.what()};
+            result = {false, false, request.path + " cannot be written: " + kv::com::errorText(e)};
+            if (const std::string details = kv::com::errorDetails(e); !details.empty())
+                qWarning("Export of %s: %s", request.path.c_str(), details.c_str());
         }
     }
     if (layout && layoutView_) layoutView_->endPageExport();

@@ -1,5 +1,9 @@
 #include "document/CMapFrameData.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "common/graphics/GraphicElements.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "document/EditingServices.h"
@@ -7,6 +11,7 @@
 #include "engine/display/DisplayClassIds.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
+#include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
 
@@ -30,6 +35,9 @@ CMapFrameData::CMapFrameData(IMap* map) : Map(map)
     generalSink_ = kv::com::make<EventSink<_IGeneralMapEvents>>(
         [this](DISPID id, DISPPARAMS* p) { onGeneralMapEvent(id, p); });
     if (Map) generalSink_->advise(Map.get());
+    graphicsSink_ = kv::com::make<EventSink<_IGraphicsLayerEditTaskEvents>>(
+        [this](DISPID id, DISPPARAMS*) { onGraphicsEdited(id); });
+    adviseGraphics();
 }
 
 CMapFrameData::~CMapFrameData()
@@ -38,6 +46,27 @@ CMapFrameData::~CMapFrameData()
     DisconnectMapEvents();
     DisconnectLayerSinks();
     if (generalSink_) generalSink_->setHandler({});
+    if (graphicsSink_) graphicsSink_->setHandler({});
+}
+
+void CMapFrameData::adviseGraphics()
+{
+    if (!graphicsSink_ || graphicsSink_->connected()) return;
+    if (auto graphics = MapGraphicsLayer(Map.get())) graphicsSink_->advise(graphics.get());
+}
+
+void CMapFrameData::onGraphicsEdited(DISPID id)
+{
+    if (id != kDispIdElementEdited) return;
+    using namespace kv::ids;
+    // The tools that draw one graphic at a time; Text and Label stay for the next.
+    constexpr int kOneGraphicTools[] = {ID_DRAW_RECTANGLE, ID_DRAW_ELLIPSE,  ID_DRAW_POLYLINE,       ID_DRAW_POLYGON,
+                                        ID_DRAW_MARKER,    ID_DRAW_CALLOUT,  ID_DRAW_RECTANGLE_TEXT, ID_DRAW_FREEHAND,
+                                        ID_DRAW_ELLIPSE_TEXT};
+    const int tool = mapViewSettings().currentToolId;
+    if (std::find(std::begin(kOneGraphicTools), std::end(kOneGraphicTools), tool) == std::end(kOneGraphicTools)) return;
+    mapViewSettings().currentToolId = 0;
+    if (OwnerView) OwnerView->SelectBuiltInTool(ID_DRAW_SELECT_GRAPHICS);
 }
 
 void CMapFrameData::DeleteBookmarks() { Bookmarks.clear(); }
@@ -57,6 +86,7 @@ void CMapFrameData::ConnectAllEvents()
     DisconnectMapEvents();
     DisconnectLayerSinks();
     if (Map && !generalSink_->connected()) generalSink_->advise(Map.get());
+    adviseGraphics();
     auto group = Map.query<ILayerGroup>();
     if (!group) return;
     const int32_t n = group->count();
@@ -72,6 +102,7 @@ void CMapFrameData::ConnectAllEvents()
 void CMapFrameData::DisconnectMapEvents()
 {
     if (generalSink_) generalSink_->unadvise();
+    if (graphicsSink_) graphicsSink_->unadvise();
     for (auto& s : groupSinks_) s.groupSink->unadvise();
     groupSinks_.clear();
 }

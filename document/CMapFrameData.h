@@ -15,6 +15,7 @@
 #include "engine/carto/IMap.h"
 #include "engine/display/IDisplay.h"
 #include "engine/display/IDisplayTransformation.h"
+#include "engine/elements/IGraphicsLayer.h"
 
 class CKestrava3Doc;
 class CKestrava3View;
@@ -87,6 +88,7 @@ public:
     int SerializeXml(XmlNode element, bool loading);
 
     bool generalMapSinkConnected() const { return generalSink_ && generalSink_->connected(); }
+    bool graphicsSinkConnected() const { return graphicsSink_ && graphicsSink_->connected(); }
     size_t groupLayerSinkCount() const { return groupSinks_.size(); }
     size_t featureLayerSinkCount() const { return featureSinks_.size(); }
 
@@ -100,10 +102,15 @@ private:
         kv::com::ComPtr<EventSink<_IFeatureEditTaskEvents>> editSink;
     };
     void onGeneralMapEvent(DISPID id, DISPPARAMS* params);
+    // A graphic drawn on the map with a one-shape drawing tool: Select
+    // Graphics is current again, as on the page.
+    void onGraphicsEdited(DISPID id);
+    void adviseGraphics();
     void addFeatureLayerSink(IMapLayer* layer);
     void removeFeatureLayerSink(IMapLayer* layer);
 
     kv::com::ComPtr<EventSink<_IGeneralMapEvents>> generalSink_;
+    kv::com::ComPtr<EventSink<_IGraphicsLayerEditTaskEvents>> graphicsSink_;
     std::vector<LayerSink> groupSinks_;
     std::vector<LayerSink> featureSinks_;
 };

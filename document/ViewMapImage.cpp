@@ -12,7 +12,7 @@
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "engine/carto/IMap.h"
-#include "engine/carto/IMapElements.h"
+#include "engine/elements/OutputDrawing.h"
 #include "engine/display/IDisplay.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/carto/ISymbol.h"
@@ -84,8 +84,7 @@ QImage CKestrava3View::RenderMapImage()
     const QPainterPath mask = CreateMaskRegion();
     if (!mask.isEmpty()) painter.setClipPath(mask);
     controlDisplay_->startDrawing(&painter, image.rect());
-    if (auto draw = map.query<IMapDraw>()) draw->drawLayers(controlDisplay_.get(), nullptr);
-    if (auto elements = map.query<IMapElements>()) elements->drawElements(controlDisplay_.get(), nullptr);
+    kv::engine::DrawMapForOutput(map.get(), controlDisplay_.get(), nullptr);
     controlDisplay_->finishDrawing();
     return image;
 }

@@ -1,11 +1,13 @@
-// Printing of the map view: the active map fitted to the page, in bands when
-// the page would need more than 0x10000000 bytes at three bytes per pixel.
+// Printing of the map view: the active map with its graphics fitted to the
+// page, in bands when the page would need more than 0x10000000 bytes at three
+// bytes per pixel.
 #include <QPainter>
 #include <QPrinter>
 #include <cmath>
 
 #include "document/CKestrava3View.h"
 #include "engine/display/DisplayClassIds.h"
+#include "engine/elements/OutputDrawing.h"
 #include "platform/com/Activation.h"
 
 using kv::com::ComPtr;
@@ -48,8 +50,7 @@ void CKestrava3View::RenderForPrinting(QPainter& painter, const QRect& page, dou
     print->setRotation(screen->rotation());
     print->setDeviceFrame(fitted);
     print->setVisibleBounds(screen->visibleBounds());
-    auto draw = kv::com::query<IMapDraw>(map);
-    if (!draw) return;
+    if (!kv::com::query<IMapDraw>(map)) return;
     auto out = kv::com::createInstance<IDisplay>(kv::engine::CLSID_Display);
     out->setTransformation(print.get());
     out->setBackgroundColor(display->backgroundColor());
@@ -57,7 +58,7 @@ void CKestrava3View::RenderForPrinting(QPainter& painter, const QRect& page, dou
     const int band = PrintBandHeight(fitted.width(), fitted.height(), &bands);
     if (bands == 1) {
         out->startDrawing(&painter, fitted);
-        draw->drawLayers(out.get(), nullptr);
+        kv::engine::DrawMapForOutput(map, out.get(), nullptr);
         out->finishDrawing();
         return;
     }
@@ -72,7 +73,7 @@ void CKestrava3View::RenderForPrinting(QPainter& painter, const QRect& page, dou
         painter.save();
         painter.setClipRect(rows);
         out->startDrawing(&painter, fitted);
-        draw->drawLayers(out.get(), nullptr);
+        kv::engine::DrawMapForOutput(map, out.get(), nullptr);
         out->finishDrawing();
         painter.restore();
     }

@@ -18,6 +18,7 @@
 #include "layout/LayoutPageSetup.h"
 #include "layout/LayoutPrintJob.h"
 #include "layout/LayoutServices.h"
+#include "layout/PageElements.h"
 #include "layout/PaperSizes.h"
 #include "resources/ids/Ids.h"
 
@@ -37,6 +38,8 @@ CLayoutView::CLayoutView(QWidget* parent) : LayoutViewPlaceholder(parent)
     display_ = ComPtr<IDisplay>(static_cast<IDisplay*>(display.get()));
     transformation_ = display_->transformation();
     transformation_->setResolution(logicalDpiX() > 0 ? logicalDpiX() : 96);
+    // Texts and markers zoom with the page: at 100 % a point is a point.
+    kv::layout::UsePageReferenceScale(transformation_.get());
     target_ = kv::com::make<CLayoutTarget>();
     target_->setWindow(this);
     target_->setDisplay(display_.get());
@@ -65,6 +68,7 @@ void CLayoutView::OnInitialUpdate()
         auto layer = kv::com::make<kv::engine::GraphicsLayer>();
         graphicsLayer_ = ComPtr<IGraphicsLayer>(static_cast<IGraphicsLayer*>(layer.get()));
     }
+    kv::layout::UsePageReferenceScale(graphicsLayer_.get());
     followSelection();
 }
 

@@ -100,12 +100,13 @@ ComPtr<IMapElement> CLayoutView::OnInsertLegend()
 {
     auto frame = surroundFrame();
     if (!canInsert() || !frame) return {};
-    const double w = std::abs(page_.right - page_.left), h = std::abs(page_.top - page_.bottom);
     auto legend = kv::com::make<kv::engine::LegendElement>();
-    const WKSEnvelope box = boxFromCentre(0.85 * w / 4, 0.14 * h / 3);
-    legend->setGeometry(kv::engine::makeEnvelope(box.minx, box.miny, box.maxx, box.maxy).get());
     legend->setSizeFactor(GetPageScaleToA4());
     legend->setMapFrame(frame.get());
+    // As large as its rows in their type sizes on the paper.
+    const QSizeF size = legend->naturalSize();
+    const WKSEnvelope box = boxFromCentre(size.width(), size.height());
+    legend->setGeometry(kv::engine::makeEnvelope(box.minx, box.miny, box.maxx, box.maxy).get());
     // Framed in the default fill's outline, not filled.
     if (const CGraphicTool* styles = documentServices().graphicStyles ? documentServices().graphicStyles() : nullptr) {
         auto background = styles->makeFillSymbol();

@@ -149,10 +149,13 @@ void CLayoutView::BuildDefaultPage()
     bar->setMapFrame(main.get());
     graphicsLayer_->add(bar.get());
 
+    // The legend hangs from its place down to the border, in as many
+    // columns as its rows need to keep their type sizes.
     auto legend = kv::com::make<kv::engine::LegendElement>();
-    legend->setGeometry(kv::engine::makeEnvelope(d.legend.minx, d.legend.miny, d.legend.maxx, d.legend.maxy).get());
     legend->setSizeFactor(factor);
     legend->setMapFrame(main.get());
+    const double gap = (d.legend.miny - d.border.miny) / 4;
+    legend->fitInto({d.legend.minx, d.border.miny + gap, d.legend.maxx, d.legend.maxy});
     graphicsLayer_->add(legend.get());
 
     // Every other map gets a frame of its own beside the sheet.

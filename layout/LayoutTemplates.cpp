@@ -15,6 +15,7 @@
 #include "common/xml/XmlNodes.h"
 #include "document/CKestrava3View.h"
 #include "engine/display/Display.h"
+#include "engine/elements/OutputDrawing.h"
 #include "engine/elements/ElementBase.h"
 #include "engine/elements/IGraphicsLayer.h"
 #include "engine/geometry/Geometries.h"
@@ -236,7 +237,7 @@ QImage CLayoutView::RenderThumbnail()
     // The maps drawn at the picture's size, the page without its selection.
     drawFramesDirectly();
     try {
-        kv::layout::DrawPageElements(graphicsLayer_.get(), static_cast<IDisplay*>(display.get()), nullptr);
+        kv::engine::DrawLayerElements(graphicsLayer_.get(), static_cast<IDisplay*>(display.get()), nullptr);
     } catch (const std::exception& e) {
         qWarning("The template's picture could not be drawn whole: %s", e.what());
     }

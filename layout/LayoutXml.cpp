@@ -114,10 +114,12 @@ void CLayoutView::SerializeLayoutXml(XmlNode element, bool loading)
     draftMode_ = TextToBool(childText(element, "DraftMode"), false);
     showRulers = TextToBool(childText(element, "RulerVisible"), true);
     if (scale != -1) FitPageToPaper();
-    if (layer)
+    if (layer) {
         graphicsLayer_ = layer;
-    else if (!graphicsLayer_)
+        kv::layout::UsePageReferenceScale(layer.get());
+    } else if (!graphicsLayer_) {
         OnInitialUpdate();
+    }
     followSelection();
     BindLayoutAfterLoad();
 }

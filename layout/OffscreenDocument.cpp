@@ -167,6 +167,7 @@ bool LoadDocumentOffscreen(CKestrava3View& view, const QString& path, OffscreenD
             auto layer = kv::com::make<kv::engine::GraphicsLayer>();
             doc.graphicsLayer = ComPtr<IGraphicsLayer>(static_cast<IGraphicsLayer*>(layer.get()));
         }
+        kv::layout::UsePageReferenceScale(doc.graphicsLayer.get());
         bindPage(doc.graphicsLayer.get(), doc.frames);
     } catch (const std::exception& e) {
         return fail(QString::fromStdString(kv::com::errorText(e)));

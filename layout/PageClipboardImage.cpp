@@ -8,9 +8,9 @@
 
 #include "common/strings/LocalizedStrings.h"
 #include "engine/display/Display.h"
+#include "engine/elements/OutputDrawing.h"
 #include "engine/mapexport/MapExport.h"
 #include "layout/CLayoutView.h"
-#include "layout/PageElements.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 
@@ -41,7 +41,7 @@ QImage CLayoutView::RenderPageImage(double dpi)
     // The maps drawn at this resolution, the page without its selection.
     drawFramesDirectly();
     try {
-        kv::layout::DrawPageElements(graphicsLayer_.get(), display.get(), nullptr);
+        kv::engine::DrawLayerElements(graphicsLayer_.get(), display.get(), nullptr);
     } catch (const std::exception& e) {
         qWarning("The page could not be drawn whole: %s", e.what());
     }

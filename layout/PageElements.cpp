@@ -1,5 +1,7 @@
 #include "layout/PageElements.h"
 
+#include "engine/display/IDisplayTransformation.h"
+
 namespace kv::layout {
 
 namespace {
@@ -68,13 +70,10 @@ int PruneEmptyGroups(IMapGroupElement* group)
     return kept;
 }
 
-void DrawPageElements(IGraphicsLayer* layer, IDisplay* display, ICancelTracker* tracker)
+void UsePageReferenceScale(IUnknown* layerOrTransformation)
 {
-    if (!layer || !display) return;
-    for (int32_t i = 0; i < layer->count(); ++i) {
-        if (tracker && !tracker->continueDrawing()) return;
-        if (auto e = layer->element(i)) e->draw(display, tracker);
-    }
+    if (auto reference = kv::com::query<IReferenceScale>(layerOrTransformation))
+        reference->setReferenceScale(kPageReferenceScale);
 }
 
 }  // namespace kv::layout

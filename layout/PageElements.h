@@ -1,7 +1,7 @@
 #pragma once
 // Walking the elements of a page: map frames inside groups, removing an
-// element wherever it is held, pruning groups left empty, drawing the page
-// without its selection.
+// element wherever it is held, pruning groups left empty, and the page's
+// reference scale.
 #include <vector>
 
 #include "engine/elements/IGraphicsLayer.h"
@@ -20,8 +20,11 @@ bool RemoveFromPage(IGraphicsLayer* layer, IMapElement* element);
 // Removes the groups inside the group that hold no element; the number of
 // elements that are not groups left in it.
 int PruneEmptyGroups(IMapGroupElement* group);
-// Draws the layer's elements in order without the selection's handles: the
-// page as pictures, templates and print show it.
-void DrawPageElements(IGraphicsLayer* layer, IDisplay* display, ICancelTracker* tracker);
+// The scale at which the page's texts, markers and lines have their sizes in
+// points: 100 % zoom, where a page millimetre is a millimetre on the screen
+// or the paper. The page's graphics layer and the view's transformation
+// carry it, so that the page zooms with its type as the paper has it.
+inline constexpr double kPageReferenceScale = 0.001;
+void UsePageReferenceScale(IUnknown* layerOrTransformation);
 
 }  // namespace kv::layout

@@ -6,8 +6,8 @@
 #include <QPrinter>
 
 #include "engine/display/Display.h"
+#include "engine/elements/OutputDrawing.h"
 #include "engine/elements/IElements.h"
-#include "layout/PageElements.h"
 #include "layout/PrintBands.h"
 #include "platform/com/ComObject.h"
 
@@ -42,7 +42,7 @@ void PrintLayoutPage(QPainter& painter, const QSize& physical, int dpi, IGraphic
         // the drawing to the rows this band owns.
         display->startDrawing(&painter, QRect());
         try {
-            DrawPageElements(layer, display.get(), nullptr);
+            kv::engine::DrawLayerElements(layer, display.get(), nullptr);
         } catch (...) {
             display->finishDrawing();
             painter.restore();

@@ -402,7 +402,7 @@ bool CNewLayerDlg::createAt(const QString& path)
         if (createdClass && std::string_view(type.formatId) == "kvg") createdClass->featureCount(nullptr);
     } catch (const kv::com::ComError& e) {
         UiSeam::messageBoxWithDetails(QStringLiteral("%1 could not be created: %2").arg(path, QString::fromStdString(e.text())),
-                                      QString::fromStdString(e.what()), windowTitle(), MB_OK | MB_ICONERROR, this);
+                                      QString::fromStdString(e.details()), windowTitle(), MB_OK | MB_ICONERROR, this);
         createdClass = nullptr;
         return false;
     }

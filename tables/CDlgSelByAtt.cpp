@@ -400,8 +400,10 @@ void CDlgSelByAtt::OnQuery()
         selection->select(filter.get(), mode.combination);
     } catch (const kv::com::ComError& e) {
         // Nothing was selected: the layer's selection stays as it was.
-        kv::framework::UiSeam::messageBox(LoadLocalizedString(IDS_WHERE_CLAUSE_REFUSED).arg(QString::fromStdString(e.what())),
-                                          windowTitle(), kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+        // Words in the message; the result code goes to its details.
+        kv::framework::UiSeam::messageBoxWithDetails(
+            LoadLocalizedString(IDS_WHERE_CLAUSE_REFUSED).arg(QString::fromStdString(e.text())),
+            QString::fromStdString(e.details()), windowTitle(), kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
         return;
     }
     if (view_) view_->RefreshActiveView(0);

@@ -22,6 +22,7 @@
 #include "engine/data/SpatialFilter.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/geometry/FeatureRelation.h"
+#include "platform/com/ComError.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 #include "platform/framework/WindowMessages.h"
@@ -210,8 +211,9 @@ bool CDlgSelByFtr::OnOK()
             apply();
         } catch (const kv::com::ComError& e) {
             // Target layers done before the failure keep their new selection.
-            kv::framework::UiSeam::messageBox(QString::fromStdString(e.what()), windowTitle(),
-                                              kv::framework::MB_OK | kv::framework::MB_ICONERROR, this);
+            // Words in the message; the result code goes to its details.
+            kv::framework::UiSeam::messageBoxWithDetails(QString::fromStdString(e.text()), QString::fromStdString(e.details()),
+                                                         windowTitle(), kv::framework::MB_OK | kv::framework::MB_ICONERROR, this);
         }
     }
     // The window stays open for the next Apply.

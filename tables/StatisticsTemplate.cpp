@@ -6,10 +6,12 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "common/values/ShownNumberText.h"
 #include "platform/framework/ControlId.h"
 
 using kv::framework::setControlId;
@@ -68,9 +70,10 @@ void ShowZeroStatistics(const StatisticsControls& controls)
 
 void ShowValueStatistics(const StatisticsControls& controls, int64_t count, const ValueStatistics& figures)
 {
-    controls.results[0]->setText(QString::number(count));
+    const QLocale locale;
+    controls.results[0]->setText(locale.toString(qlonglong(count)));
     const double values[] = {figures.minimum, figures.maximum, figures.sum, figures.mean, figures.standardDeviation};
-    for (size_t i = 0; i < 5; ++i) controls.results[i + 1]->setText(QString::asprintf("%0.6f", values[i]));
+    for (size_t i = 0; i < 5; ++i) controls.results[i + 1]->setText(ShownNumberText(values[i], locale));
 }
 
 void FillStatisticsFields(QComboBox* combo, IFields* fields, int32_t wanted)

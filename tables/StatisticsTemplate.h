@@ -24,7 +24,8 @@ struct StatisticsControls {
 StatisticsControls BuildStatisticsTemplate(QDialog* dialog, QComboBox* sourceCombo);
 // Every figure "0".
 void ShowZeroStatistics(const StatisticsControls& controls);
-// The count as a whole number, the others with six decimals.
+// The figures in the user's locale: the count and whole numbers without
+// decimals, the others with their significant digits (ShownNumberText).
 void ShowValueStatistics(const StatisticsControls& controls, int64_t count, const ValueStatistics& figures);
 // Lists the numeric fields of the collection, in field order, each with its
 // field index; the entry of the wanted field index (else the first) is chosen.

@@ -78,7 +78,8 @@ void TableSortJob::readSlice()
         }
         rowsRead_.store(reader_.rowsRead());
     } catch (const kv::com::ComError& e) {
-        error_ = QString::fromStdString(e.what());
+        error_ = QString::fromStdString(e.text());
+        errorDetails_ = QString::fromStdString(e.details());
         cancel_.store(true);
     }
     if (cancel_.load()) {
@@ -100,7 +101,8 @@ void TableSortJob::runWorker(bool readThere)
             sorting_.store(true);
             order_ = SortRowOrder(reader_.columns(), reader_.rowsRead(), ascending_, &cancel_);
         } catch (const kv::com::ComError& e) {
-            error_ = QString::fromStdString(e.what());
+            error_ = QString::fromStdString(e.text());
+            errorDetails_ = QString::fromStdString(e.details());
             cancel_.store(true);
         } catch (const std::exception& e) {
             error_ = QString::fromUtf8(e.what());

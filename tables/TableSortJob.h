@@ -30,6 +30,8 @@ public:
     const std::vector<int32_t>& sortedKeys() const { return sortedKeys_; }
     // After finished(false) without cancel: why reading failed.
     const QString& error() const { return error_; }
+    // Its result code and interface, for the message's details.
+    const QString& errorDetails() const { return errorDetails_; }
     // Blocks until the job ended (tests, and a window that goes away). The job
     // may be gone on return when its owner deletes it on finished().
     void wait();
@@ -61,4 +63,5 @@ private:
     std::vector<uint32_t> order_;
     std::vector<int32_t> sortedKeys_;
     QString error_;
+    QString errorDetails_;
 };

@@ -92,10 +92,10 @@ void applySortedKeys(TableWindow& window, const std::vector<int32_t>& sortedKeys
     window.InvalidatePageCache();
 }
 
-void reportSortFailure(TableWindow& window, const QString& reason)
+void reportSortFailure(TableWindow& window, const QString& reason, const QString& details)
 {
-    kv::framework::UiSeam::messageBox(reason, window.windowTitle(), kv::framework::MB_OK | kv::framework::MB_ICONERROR,
-                                      &window);
+    kv::framework::UiSeam::messageBoxWithDetails(reason, details, window.windowTitle(),
+                                                 kv::framework::MB_OK | kv::framework::MB_ICONERROR, &window);
 }
 
 // Sorts the rows of a window by the key columns: at once for a small table,
@@ -121,7 +121,7 @@ void sortRows(TableWindow& window, const std::vector<int>& keyColumns, int colum
             return;
         }
     } catch (const kv::com::ComError& e) {
-        reportSortFailure(window, QString::fromStdString(kv::com::errorText(e)));
+        reportSortFailure(window, QString::fromStdString(kv::com::errorText(e)), QString::fromStdString(kv::com::errorDetails(e)));
         return;
     }
 
@@ -139,7 +139,7 @@ void sortRows(TableWindow& window, const std::vector<int>& keyColumns, int colum
         if (completed)
             applySortedKeys(window, job->sortedKeys(), column, ascending, rowsVersion);
         else if (!job->wasCancelled() && !job->error().isEmpty())
-            reportSortFailure(window, job->error());
+            reportSortFailure(window, job->error(), job->errorDetails());
         job->deleteLater();
     });
     job->start();

@@ -8,7 +8,8 @@ namespace kv::engine {
 
 // The element (a group: each member; a graphics layer: each element, and
 // those added later) takes the transformation's map units per pixel and
-// pixels per point; an element of fixed map size ignores it.
+// pixels per point (a layer's at its reference scale); an element of fixed
+// map size ignores it.
 void FitElementToDisplay(IUnknown* element, IDisplayTransformation* transformation);
 
 }  // namespace kv::engine

@@ -1,12 +1,14 @@
 #include "engine/elements/GraphicsLayer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "engine/carto/CartoXml.h"
 #include "engine/display/Display.h"
 #include "engine/elements/ElementBase.h"
 #include "engine/elements/GroupElement.h"
+#include "engine/elements/LayerReferenceScale.h"
 #include "platform/com/Dispatch.h"
 
 namespace kv::engine {
@@ -90,7 +92,16 @@ int32_t GraphicsLayer::indexOf(IMapElement* e)
 
 void GraphicsLayer::takeDisplayScale(IDisplayTransformation* view)
 {
-    if (view) setDisplayScale(view->mapUnitsPerPixel(), PointsToPixels(view));
+    if (!view) return;
+    const LayerReferenceScale atReference(static_cast<IGraphicsLayer*>(this), view);
+    setDisplayScale(view->mapUnitsPerPixel(), PointsToPixels(view));
+}
+
+void GraphicsLayer::setReferenceScale(double ratio)
+{
+    if (!(ratio >= 0) || !std::isfinite(ratio))
+        throw kv::com::ComError(E_INVALIDARG, IReferenceScale::iid, "The reference scale must be 0 or positive.");
+    referenceScale_ = ratio;
 }
 
 void GraphicsLayer::setDisplayScale(double mapUnitsPerPixel, double pointsToPixels)
@@ -105,7 +116,9 @@ void GraphicsLayer::setDisplayScale(double mapUnitsPerPixel, double pointsToPixe
 void GraphicsLayer::draw(IDisplay* display, ICancelTracker* tracker)
 {
     if (!display || !display->painter()) return;
-    if (auto t = display->transformation()) {
+    auto t = display->transformation();
+    const LayerReferenceScale atReference(static_cast<IGraphicsLayer*>(this), t.get());
+    if (t) {
         mapUnitsPerPixel_ = t->mapUnitsPerPixel();
         pointsToPixels_ = display->pointsToPixels();
     }
@@ -122,6 +135,7 @@ kv::com::ComPtr<IUnknown> GraphicsLayer::drawCopy(IDisplayTransformation* view)
     takeDisplayScale(view);
     auto copy = kv::com::make<GraphicsLayer>(tracking_);
     copy->name_ = name_;
+    copy->referenceScale_ = referenceScale_;
     for (auto& e : elements_) {
         auto c = cartoxml::copyAs<IMapElement>(e.get());
         if (!c) return {};

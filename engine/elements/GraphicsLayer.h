@@ -15,7 +15,7 @@ namespace kv::engine {
 
 class GraphicsLayer : public kv::com::ComObject<IGraphicsLayer, IMapElementLayer, IElementSelection,
                                                 IConnectionPointContainer, IPersist, IPersistXML, IBackgroundDraw,
-                                                IElementDisplayScale> {
+                                                IElementDisplayScale, IReferenceScale> {
 public:
     explicit GraphicsLayer(bool tracking = false);
     ~GraphicsLayer() override;
@@ -68,6 +68,13 @@ public:
     // added later (until the layer is drawn at another).
     void setDisplayScale(double mapUnitsPerPixel, double pointsToPixels) override;
 
+    // IReferenceScale: the scale at which the elements' type, markers and
+    // lines have their stated sizes in points (0: none, they keep them at
+    // every scale). A page's layer has 0.001, 100 % zoom: drawn at 25 % its
+    // texts take a quarter of their room on the screen, as on the paper.
+    double referenceScale() override { return referenceScale_; }
+    void setReferenceScale(double ratio) override;
+
     // Tells sinks that an element was made or changed (dispid 1).
     void fireElementEdited();
 
@@ -90,6 +97,7 @@ private:
     // added later take at once.
     double mapUnitsPerPixel_ = 0;
     double pointsToPixels_ = 0;
+    double referenceScale_ = 0;
     std::vector<kv::com::ComPtr<IMapElement>> elements_;
     std::vector<kv::com::ComPtr<IMapElement>> selection_;
     kv::com::ComPtr<kv::com::ConnectionPoint<_IGraphicsLayerEditTaskEvents>> events_;

@@ -22,6 +22,8 @@ constexpr double kGap = 40;
 constexpr double kColumnGap = 120;
 // Tenths of a point in one pixel of 1/96 inch, the unit symbols draw in.
 constexpr double kUnitsPerSymbolPixel = 720.0 / 96.0;
+// Page units (millimetres) in a tenth of a point.
+constexpr double kPageUnitsPerTenthPoint = 25.4 / 720.0;
 // Deeper group nesting than this is drawn at this depth.
 constexpr int kMaxDepth = 8;
 
@@ -121,6 +123,76 @@ int32_t LegendElement::rowCount()
     return static_cast<int32_t>(rows_.size());
 }
 
+LegendElement::Layout LegendElement::layOut() const
+{
+    // In tenths of a point at size factor 1.
+    Layout l{legendFont(kTitleType, true), legendFont(kLayerType, false), legendFont(kClassType, false)};
+    const QFontMetricsF titleFm(l.titleFont), layerFm(l.layerFont), classFm(l.classFont);
+    l.titleHeight = title_.empty() ? 0 : titleFm.height() * 1.3;
+    l.layerRow = layerFm.height() * 1.4;
+    l.classRow = std::max(classFm.height(), kClassType * 1.2) * 1.3;
+    l.heights.reserve(rows_.size());
+    for (const Row& r : rows_) {
+        const double indent = r.depth * kIndent;
+        if (r.item) {
+            l.heights.push_back(l.classRow);
+            l.columnWidth = std::max(l.columnWidth, indent + kIndent + kSwatchWidth + kGap +
+                                                        classFm.horizontalAdvance(QString::fromStdString(r.item->label())));
+        } else {
+            l.heights.push_back(l.layerRow);
+            l.columnWidth = std::max(l.columnWidth, indent + layerFm.horizontalAdvance(QString::fromStdString(r.text)));
+        }
+    }
+    // Rows flow down the first column, then the next; columns are equally wide.
+    l.breaks = columnBreaks(l.heights);
+    const size_t usedColumns = l.breaks.size() + 1;
+    double tallest = 0, column = 0;
+    for (size_t i = 0, b = 0; i < rows_.size(); ++i) {
+        if (b < l.breaks.size() && l.breaks[b] == i) {
+            column = 0;
+            ++b;
+        }
+        column += l.heights[i];
+        tallest = std::max(tallest, column);
+    }
+    l.height = 2 * kMargin + l.titleHeight + tallest;
+    const double rowsWidth = double(usedColumns) * l.columnWidth + double(usedColumns - 1) * kColumnGap;
+    l.width = std::max(titleFm.horizontalAdvance(QString::fromStdString(title_)), rowsWidth) + 2 * kMargin;
+    return l;
+}
+
+QSizeF LegendElement::naturalSize()
+{
+    collectRows();
+    const Layout l = layOut();
+    const double perUnit = kPageUnitsPerTenthPoint * sizeFactor_;
+    return QSizeF(l.width * perUnit, l.height * perUnit);
+}
+
+void LegendElement::fitInto(const WKSEnvelope& room)
+{
+    const QSizeF space(room.maxx - room.minx, room.maxy - room.miny);
+    int32_t best = 1;
+    double bestShrink = 0;
+    for (int32_t c = kLegendMinColumns; c <= kLegendMaxColumns; ++c) {
+        columns_ = c;
+        const QSizeF size = naturalSize();
+        const double shrink = std::min({1.0, space.width() / size.width(), space.height() / size.height()});
+        if (shrink > bestShrink + 1e-9) {
+            best = c;
+            bestShrink = shrink;
+        }
+        if (shrink >= 1) break;
+    }
+    columns_ = best;
+    // At its size from the room's top-left corner, or the whole room when
+    // it fits in no columns (it is drawn smaller then).
+    QSizeF size = naturalSize();
+    if (bestShrink < 1) size = space;
+    box_ = {room.minx, room.maxy - size.height(), room.minx + size.width(), room.maxy};
+    dirty_ = true;
+}
+
 void LegendElement::draw(IDisplay* display, ICancelTracker*)
 {
     QPainter* painter = display ? display->painter() : nullptr;
@@ -130,43 +202,15 @@ void LegendElement::draw(IDisplay* display, ICancelTracker*)
     if (device.width() < 2 || device.height() < 2) return;
     collectRows();
 
-    // Lay the legend out in tenths of a point, then scale it onto the box.
-    const QFont titleFont = legendFont(kTitleType, true), layerFont = legendFont(kLayerType, false),
-                classFont = legendFont(kClassType, false);
-    const QFontMetricsF titleFm(titleFont), layerFm(layerFont), classFm(classFont);
-    const double titleHeight = title_.empty() ? 0 : titleFm.height() * 1.3;
-    const double layerRow = layerFm.height() * 1.4, classRow = std::max(classFm.height(), kClassType * 1.2) * 1.3;
-    double columnWidth = 0;
-    std::vector<double> heights;
-    heights.reserve(rows_.size());
-    for (const Row& r : rows_) {
-        const double indent = r.depth * kIndent;
-        if (r.item) {
-            heights.push_back(classRow);
-            columnWidth = std::max(columnWidth, indent + kIndent + kSwatchWidth + kGap +
-                                                    classFm.horizontalAdvance(QString::fromStdString(r.item->label())));
-        } else {
-            heights.push_back(layerRow);
-            columnWidth = std::max(columnWidth, indent + layerFm.horizontalAdvance(QString::fromStdString(r.text)));
-        }
-    }
-    // Rows flow down the first column, then the next; columns are equally wide.
-    const std::vector<size_t> breaks = columnBreaks(heights);
-    const size_t usedColumns = breaks.size() + 1;
-    double tallest = 0, column = 0;
-    for (size_t i = 0, b = 0; i < rows_.size(); ++i) {
-        if (b < breaks.size() && breaks[b] == i) {
-            column = 0;
-            ++b;
-        }
-        column += heights[i];
-        tallest = std::max(tallest, column);
-    }
-    const double height = 2 * kMargin + titleHeight + tallest;
-    const double rowsWidth = double(usedColumns) * columnWidth + double(usedColumns - 1) * kColumnGap;
-    const double width = std::max(titleFm.horizontalAdvance(QString::fromStdString(title_)), rowsWidth) + 2 * kMargin;
+    // Laid out in tenths of a point, then scaled onto the box: at its type
+    // sizes, smaller only when the box is too small for it.
+    const Layout l = layOut();
+    const QFont &titleFont = l.titleFont, &layerFont = l.layerFont, &classFont = l.classFont;
+    const double titleHeight = l.titleHeight, layerRow = l.layerRow, classRow = l.classRow,
+                 columnWidth = l.columnWidth, width = l.width, height = l.height;
+    const std::vector<size_t>& breaks = l.breaks;
     const double pixelsPerUnit = device.width() / (box_.maxx - box_.minx);
-    const double natural = 25.4 / 72.0 / 10.0 * sizeFactor_ * pixelsPerUnit;  // pixels per tenth of a point
+    const double natural = kPageUnitsPerTenthPoint * sizeFactor_ * pixelsPerUnit;  // pixels per tenth of a point
     const double scale = natural * std::min({1.0, device.width() / (natural * width), device.height() / (natural * height)});
     if (!(scale > 0)) return;
 

@@ -8,6 +8,7 @@
 #include "engine/carto/MapDrawTasks.h"
 #include "engine/display/Display.h"
 #include "engine/display/DisplayTransformation.h"
+#include "engine/elements/OutputDrawing.h"
 #include "engine/geometry/Geometries.h"
 
 namespace kv::engine {
@@ -179,13 +180,13 @@ void MapFrameElement::drawMapNow(IDisplay* display, const QRect& device, double 
 {
     QPainter* painter = display->painter();
     painter->fillRect(device, Qt::white);
-    auto mapDraw = map_.query<IMapDraw>();
-    if (!mapDraw) return;
+    if (!map_.query<IMapDraw>()) return;
     auto own = kv::com::make<Display>();
     own->setTransformation(mapTransformation(device, dpi).get());
     own->startDrawing(painter, device);
     try {
-        mapDraw->drawLayers(own.get(), tracker);
+        // With the graphics drawn on the map, as the frame's picture has them.
+        DrawMapForOutput(map_.get(), own.get(), tracker);
     } catch (...) {
         own->finishDrawing();
         throw;

@@ -35,6 +35,9 @@ QString unitName(int32_t units)
     }
 }
 
+// A distance as the labels show it, in the user's locale.
+QString distanceLabel(double distance) { return QLocale().toString(distance, 'g', 12); }
+
 bool validStyle(int32_t s) { return s >= kScaleBarAlternating && s <= kScaleBarLine; }
 bool validUnits(int32_t u) { return u >= kScaleBarUnitsAutomatic && u <= kScaleBarUnitsMiles; }
 bool validDivisions(int32_t d) { return d >= 1 && d <= 20; }
@@ -63,19 +66,55 @@ void ScaleBarElement::setDivisions(int32_t count)
     dirty_ = true;
 }
 
-ScaleBarElement::Measure ScaleBarElement::measure()
+ScaleBarElement::Measure ScaleBarElement::measureIn(double room)
 {
     Measure m;
     const double perUnit = groundMetresPerPageUnit();
-    const double room = (box_.maxx - box_.minx) * kBarShare;
     if (!(perUnit > 0) || !(room > 0)) return m;
     m.units = units_;
     if (m.units == kScaleBarUnitsAutomatic)
-        m.units = room * perUnit >= 1000 ? kScaleBarUnitsKilometres : kScaleBarUnitsMetres;
+        m.units = (box_.maxx - box_.minx) * kBarShare * perUnit >= 1000 ? kScaleBarUnitsKilometres : kScaleBarUnitsMetres;
     const double unitMetres = metresOf(m.units);
     const double division = RoundDownToNiceNumber(room * perUnit / unitMetres / divisions_);
     m.distance = division * divisions_;
     m.length = m.distance * unitMetres / perUnit;
+    return m;
+}
+
+double ScaleBarElement::typeSize() const
+{
+    // Labels of 8 points; the type shrinks with a low box.
+    return std::min(pointsToPage(8), (box_.maxy - box_.miny) * 0.45);
+}
+
+double ScaleBarElement::labelledWidth(const Measure& m) const
+{
+    // Measured large and scaled down to the type size, with room for the
+    // hinting of small type.
+    constexpr double kMeasurePixels = 100;
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setPixelSize(int(kMeasurePixels));
+    const QFontMetricsF fm(font);
+    const double toPage = typeSize() / kMeasurePixels * 1.05;
+    const double step = m.distance / divisions_;
+    const double first = fm.horizontalAdvance(distanceLabel(0)) * toPage;
+    const double last = fm.horizontalAdvance(distanceLabel(step * divisions_)) * toPage;
+    return first / 2 + m.length + last / 2 + typeSize() / 2 + fm.horizontalAdvance(unitName(m.units)) * toPage;
+}
+
+ScaleBarElement::Measure ScaleBarElement::measure()
+{
+    // The bar takes at most its share of the box; the distances and the
+    // unit's name must fit beside it, so a long name or distance shortens it.
+    const double width = box_.maxx - box_.minx;
+    double room = width * kBarShare;
+    Measure m = measureIn(room);
+    for (int tries = 0; tries < 8 && m.length > 0; ++tries) {
+        const double over = labelledWidth(m) - width;
+        if (over <= 0) break;
+        room = m.length - over;
+        m = measureIn(room);
+    }
     return m;
 }
 
@@ -88,14 +127,13 @@ void ScaleBarElement::draw(IDisplay* display, ICancelTracker*)
     const QRectF device = elements::deviceBox(display, box_);
     if (m.length <= 0 || device.width() < 4 || device.height() < 4) return;
     const double pixelsPerUnit = device.width() / (box_.maxx - box_.minx);
-    // Labels on top, the bar below them; the type shrinks with a low box.
-    const double fontPx = std::min(pointsToPage(8) * pixelsPerUnit, device.height() * 0.45);
+    // Labels on top, the bar below them.
+    const double fontPx = typeSize() * pixelsPerUnit;
     QFont font(QStringLiteral("Sans Serif"));
     font.setPixelSize(std::max(1, int(fontPx)));
     const QFontMetricsF fm(font);
-    const QLocale locale;
     const double step = m.distance / divisions_;
-    auto label = [&](int i) { return locale.toString(step * i, 'g', 12); };
+    auto label = [&](int i) { return distanceLabel(step * i); };
     const double x0 = device.left() + fm.horizontalAdvance(label(0)) / 2;
     const double length = m.length * pixelsPerUnit;
     const double labelBottom = device.top() + fm.height();

@@ -1,7 +1,7 @@
 #pragma once
 // A scale bar: a round ground distance split into divisions, drawn at the
 // scale of its map frame, with the distances above the bar and the unit's
-// name after it.
+// name after it, all inside its box.
 #include "engine/elements/SurroundElement.h"
 
 namespace kv::engine {
@@ -30,7 +30,14 @@ private:
         int32_t units = kScaleBarUnitsMetres;
         double length = 0;  // page units
     };
+    // The round distance whose bar fits room (page units).
+    Measure measureIn(double room);
+    // The bar with its labels in the box.
     Measure measure();
+    // The labels' type size in page units.
+    double typeSize() const;
+    // From the first distance's left edge to the unit name's end.
+    double labelledWidth(const Measure& m) const;
 
     int32_t style_ = kScaleBarAlternating;
     int32_t units_ = kScaleBarUnitsAutomatic;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/mapexport/PaintEngineClip.h"
+
 namespace kv::engine {
 
 namespace {
@@ -302,26 +304,7 @@ void EmfPaintEngine::updateState(const QPaintEngineState& state)
     if (dirty & DirtyTransform) xform_ = state.transform();
     if (dirty & DirtyPen) pen_ = state.pen();
     if (dirty & DirtyBrush) brush_ = state.brush();
-    if (dirty & DirtyClipEnabled) {
-        clipEnabled_ = state.isClipEnabled();
-        clipDirty_ = true;
-    }
-    if (dirty & (DirtyClipPath | DirtyClipRegion)) {
-        QPainterPath piece;
-        if (dirty & DirtyClipPath) {
-            piece = state.clipPath();
-        } else {
-            piece.addRegion(state.clipRegion());
-        }
-        piece = state.transform().map(piece);
-        switch (state.clipOperation()) {
-        case Qt::NoClip: clip_.reset(); break;
-        case Qt::ReplaceClip: clip_ = piece; break;
-        case Qt::IntersectClip: clip_ = clip_ ? clip_->intersected(piece) : piece; break;
-        }
-        if (state.clipOperation() != Qt::NoClip) clipEnabled_ = true;
-        clipDirty_ = true;
-    }
+    if (FollowClip(state, clip_, clipEnabled_)) clipDirty_ = true;
 }
 
 void EmfPaintEngine::syncClip()

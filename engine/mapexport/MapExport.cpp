@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/data/DataFormats.h"
+#include "engine/mapexport/ClippingPaintDevice.h"
 #include "engine/mapexport/EmfPaintDevice.h"
 #include "engine/mapexport/MetafileWriter.h"
 #include "engine/mapexport/RasterPictureWriter.h"
@@ -143,6 +144,7 @@ PictureResult exportVectors(PictureKind kind, const PictureRequest& request, con
     if (!file.open(QIODevice::WriteOnly)) return failed(request.path + " cannot be written: " + file.errorString().toStdString());
     const int w = source.pixels.width(), h = source.pixels.height();
     {
+        std::unique_ptr<QSvgGenerator> svgFile;
         std::unique_ptr<QPaintDevice> device;
         if (kind == PictureKind::Metafile) {
             device = std::make_unique<EmfPaintDevice>(file, w, h, request.dpi);
@@ -153,7 +155,9 @@ PictureResult exportVectors(PictureKind kind, const PictureRequest& request, con
             svg->setViewBox(QRect(0, 0, w, h));
             svg->setResolution(request.dpi);
             svg->setDescription(QStringLiteral("Created by Kestrava Desktop"));
-            device = std::move(svg);
+            // The generator ignores clips: a map frame's map would run over the page.
+            svgFile = std::move(svg);
+            device = std::make_unique<ClippingPaintDevice>(svgFile.get());
         } else {
             auto pdf = std::make_unique<QPdfWriter>(&file);
             pdf->setCreator(QStringLiteral("Kestrava Desktop"));

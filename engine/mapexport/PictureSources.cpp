@@ -4,12 +4,12 @@
 #include <QPainter>
 
 #include "engine/carto/HasTransparentLayer.h"
-#include "engine/carto/IMapElements.h"
 #include "engine/carto/LabelPlacer.h"
 #include "engine/carto/PlacedLabels.h"
 #include "engine/display/Display.h"
 #include "engine/display/DisplayClassIds.h"
 #include "engine/elements/IElements.h"
+#include "engine/elements/OutputDrawing.h"
 #include "platform/com/Activation.h"
 
 namespace kv::engine {
@@ -103,10 +103,7 @@ PictureSource MapPictureSource(IMap* map, IDisplayTransformation* view, const QP
     ComPtr<IMap> held(map);
     const QSize pixels = source.pixels;
     // The map's background, its layers and its graphics.
-    auto drawMap = [held](IDisplay* display, ICancelTracker* tracker) {
-        if (auto draw = held.query<IMapDraw>()) draw->drawLayers(display, tracker);
-        if (auto elements = held.query<IMapElements>()) elements->drawElements(display, tracker);
-    };
+    auto drawMap = [held](IDisplay* display, ICancelTracker* tracker) { DrawMapForOutput(held.get(), display, tracker); };
     source.draw = [held, t, clip, pixels, drawMap](QPainter& painter, double, ICancelTracker* tracker) {
         auto display = kv::com::make<Display>();
         display->setTransformation(t.get());
@@ -164,13 +161,8 @@ PictureSource PagePictureSource(IGraphicsLayer* page, double widthMm, double hei
     source.draw = [held, t, pixels](QPainter& painter, double, ICancelTracker* tracker) {
         auto display = kv::com::make<Display>();
         display->setTransformation(t.get());
-        drawOn(*display, painter, QRect(QPoint(0, 0), pixels), [&] {
-            // Element by element: the page's selection handles stay on screen.
-            for (int32_t i = 0; i < held->count(); ++i) {
-                if (tracker && !tracker->continueDrawing()) break;
-                if (auto e = held->element(i)) e->draw(display.get(), tracker);
-            }
-        });
+        // The page's selection handles stay on screen.
+        drawOn(*display, painter, QRect(QPoint(0, 0), pixels), [&] { DrawLayerElements(held.get(), display.get(), tracker); });
     };
     return source;
 }

@@ -11,6 +11,7 @@
 #include "engine/data/GdalErrorTrap.h"
 #include "engine/data/GdalSupport.h"
 #include "engine/mapexport/PackedBitmapFile.h"
+#include "engine/mapexport/PngResolution.h"
 #include "engine/mapexport/StripPlan.h"
 #include "engine/mapexport/WorldFile.h"
 
@@ -83,6 +84,21 @@ std::string RasterPictureWriter::tempPath(const std::string& beside, const char*
     file.setAutoRemove(false);
     if (!file.open()) return {};
     return file.fileName().toStdString();
+}
+
+bool RasterPictureWriter::addPngResolution()
+{
+    // GDAL writes no resolution into a PNG: a copy with it takes its place.
+    const std::string placed = tempPath(request_.path, ".png");
+    std::string why = "no room for its temporary file";
+    std::error_code ec;
+    if (placed.empty() || !CopyPngWithResolution(output_, placed, request_.dpi, why)) {
+        if (!placed.empty()) std::filesystem::remove(placed, ec);
+        return fail(request_.path + " cannot be written: " + why);
+    }
+    std::filesystem::remove(output_, ec);
+    output_ = placed;
+    return true;
 }
 
 void RasterPictureWriter::removeTemporaries()
@@ -240,6 +256,7 @@ bool RasterPictureWriter::commit(ICancelTracker* cancel)
             if (CPLGetLastErrorType() >= CE_Failure) copy = nullptr;
         }
         if (!copy) return fail(stopped ? path + ": export cancelled" : path + " cannot be written: " + trap.text());
+        if (sameName(format_.pictureDriver(), "PNG") && !addPngResolution()) return false;
     }
     if (packed_) {
         if (!packed_->close()) return fail(path + " cannot be written: " + packed_->error());

@@ -42,6 +42,8 @@ private:
     bool fail(const std::string& why);
     std::string tempPath(const std::string& beside, const char* ending);
     void removeTemporaries();
+    // A PNG takes its resolution (GDAL writes none).
+    bool addPngResolution();
 
     const DataFormat& format_;
     PictureRequest request_;

@@ -1,14 +1,19 @@
 // Graphic elements on the map: the field a layer is labelled with, the Label
-// tool, the marker of Go To XY and the arrange commands of the element menu.
+// tool, the marker of Go To XY, the arrange commands of the element menu and
+// the graphics in a print of the map.
 #include <gtest/gtest.h>
 
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 
 #include "common/graphics/GraphicElements.h"
+#include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IMap.h"
+#include "engine/carto/ISymbol.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/elements/ElementClassIds.h"
 #include "engine/elements/IGraphicsLayer.h"
@@ -219,4 +224,55 @@ TEST_F(ViewGraphicElements, ConvertToGraphicsTurnsTheSelectedShapeIntoAPolygon)
     const WKSEnvelope b = graphics->element(0)->bounds();
     EXPECT_NEAR(b.minx, 100, 1e-9);
     EXPECT_NEAR(b.maxy, 150, 1e-9);
+}
+
+namespace {
+
+// A red square marker of the given size (points) at a map point.
+ComPtr<IMapElement> redSquareAt(double x, double y, double points)
+{
+    auto symbol = kv::com::createInstance<ISimpleMarkerSymbol>(kv::engine::CLSID_SimpleMarkerSymbol);
+    symbol->setStyle(kMarkerSquare);
+    symbol->setSize(points);
+    symbol->setColor(0x0000FF);
+    symbol->setOutlineColor(kNoColor);
+    auto element = kv::com::createInstance<IMapElement>(kv::engine::CLSID_MarkerElement);
+    element.query<IMarkerElement>()->setPosition(x, y);
+    element->setSymbol(symbol.query<ISymbol>().get());
+    return element;
+}
+
+bool reddish(QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; }
+// The blue outline of the selection's handles on the screen.
+bool handleBlue(QRgb c) { return qRed(c) < 60 && qGreen(c) > 90 && qGreen(c) < 150 && qBlue(c) > 180; }
+
+}  // namespace
+
+TEST_F(ViewGraphicElements, APrintOfTheMapShowsItsGraphicsWithoutTheSelectionHandles)
+{
+    view->ZoomToExtent({0, 0, 600, 400}, false);
+    const WKSEnvelope shown = view->displayTransformation()->visibleBounds();
+    const double cx = (shown.minx + shown.maxx) / 2, cy = (shown.miny + shown.maxy) / 2;
+    auto marker = redSquareAt(cx, cy, 24);
+    graphics->add(marker.get());
+    graphics.query<IElementSelection>()->select(marker.get());
+
+    // The print of the view's map at twice the screen's resolution, on a
+    // page of the window's shape: the map's centre is the page's.
+    const QRect frame = view->displayTransformation()->deviceFrame();
+    QImage page(frame.size() * 2, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        view->RenderForPrinting(painter, page.rect(), 192, view->controlDisplay().get(), view->GetActiveMap().get());
+    }
+    EXPECT_TRUE(reddish(page.pixel(page.width() / 2, page.height() / 2))) << "the marker drawn on the map is printed";
+    // 24 points at 192 dots per inch are 64 pixels: the square's edges lie
+    // 32 pixels either side of its centre.
+    EXPECT_TRUE(reddish(page.pixel(page.width() / 2 + 28, page.height() / 2)));
+    EXPECT_FALSE(reddish(page.pixel(page.width() / 2 + 36, page.height() / 2)));
+    int handles = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) handles += handleBlue(page.pixel(x, y)) ? 1 : 0;
+    EXPECT_EQ(handles, 0) << "the handles of the selected marker belong to the screen";
 }

@@ -1,7 +1,7 @@
 // The Draw toolbar's tools as a user works them: chosen from the toolbar,
 // drawn with the mouse on the map, each drawn element one step of the map's
 // undo record (Edit > Undo, here with the undo record the program links),
-// kept in the saved document.
+// Select Graphics current again after a shape, kept in the saved document.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -146,6 +146,11 @@ TEST_F(Drawing, EachToolDrawsItsElementAndEachElementIsOneUndoStep)
         cases[i].draw();
         ASSERT_EQ(graphics->count(), before + int32_t(i) + 1);
         cases[i].check(last().get());
+        // After one shape Select Graphics is current again; the Text tool
+        // stays for the next text.
+        const bool oneShape = cases[i].tool != ID_DRAW_TEXT;
+        EXPECT_EQ(checked(cases[i].tool), !oneShape);
+        EXPECT_EQ(checked(ID_DRAW_SELECT_GRAPHICS), oneShape);
     }
     const int32_t drawn = int32_t(cases.size());
     // One undo takes exactly the last element away; undoing all clears them.

@@ -1,5 +1,6 @@
 // File > Export Map through the program: the dialog's options, the page and
-// the map view written as pictures, and refusals reported.
+// the map view written as pictures with what their maps show, and refusals
+// reported.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -12,11 +13,13 @@
 #include <QSpinBox>
 
 #include "app/CExpMapDialog.h"
+#include "common/graphics/GraphicElements.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IFeatureRenderer.h"
 #include "engine/carto/ISymbol.h"
 #include "engine/display/Display.h"
+#include "engine/elements/ElementClassIds.h"
 #include "engine/elements/IElements.h"
 #include "engine/mapexport/MapExport.h"
 #include "layout/CLayoutView.h"
@@ -430,6 +433,76 @@ TEST_F(ExportMapTest, AutomationExportsReportTheirFailures)
         } else {
             EXPECT_TRUE(message.contains(QLatin1String(c.name))) << c.name << ": " << message.toStdString();
         }
+    }
+}
+
+
+// The page's main map frame and the pixel of a page point (millimetres) in a
+// picture of the page at dpi.
+QPoint pagePixel(CLayoutView* layout, double x, double y, double dpi)
+{
+    const double h = std::abs(layout->pageRect().top - layout->pageRect().bottom);
+    return QPoint(int(x * dpi / 25.4), int((h - y) * dpi / 25.4));
+}
+
+bool nearWhite(QRgb c) { return qRed(c) > 235 && qGreen(c) > 235 && qBlue(c) > 235; }
+
+TEST_F(ExportMapTest, TheGraphicsDrawnOnTheMapAreOnTheExportedPage)
+{
+    paintPage();
+    auto frame = pageElementOf<IMapFrameElement>();
+    ASSERT_TRUE(frame);
+    // The frame shows the empty middle of the map, a red marker at its centre.
+    ASSERT_TRUE(layout->UpdateMapFrame({5, 5, 25, 25}));
+    auto symbol = kv::com::createInstance<ISimpleMarkerSymbol>(kv::engine::CLSID_SimpleMarkerSymbol);
+    symbol->setStyle(kMarkerSquare);
+    symbol->setSize(14);
+    symbol->setColor(0x0000FF);
+    auto marker = kv::com::createInstance<IMapElement>(kv::engine::CLSID_MarkerElement);
+    marker.query<IMarkerElement>()->setPosition(15, 15);
+    marker->setSymbol(symbol.query<ISymbol>().get());
+    FindGraphicsLayer(program.view->GetActiveMap().query<IMapElements>().get())->add(marker.get());
+
+    exportAs(QStringLiteral("page.png"), CExpMapDialog::kPng, [](CExpMapDialog& d) { d.resolutionBox()->setValue(100); });
+    const QImage page(at("page.png"));
+    ASSERT_FALSE(page.isNull());
+    const WKSEnvelope box = frame->bounds();
+    const QPoint centre = pagePixel(layout, (box.minx + box.maxx) / 2, (box.miny + box.maxy) / 2, 100);
+    EXPECT_TRUE(isRed(page.pixel(centre))) << "the marker drawn on the map shows in the frame";
+}
+
+TEST_F(ExportMapTest, AnSvgOfThePageKeepsTheMapInsideItsFrame)
+{
+    paintPage();
+    auto frame = pageElementOf<IMapFrameElement>();
+    ASSERT_TRUE(frame);
+    // The first square fills the frame and reaches far beyond it.
+    ASSERT_TRUE(layout->UpdateMapFrame({4, 4, 6, 6}));
+    exportAs(QStringLiteral("page.svg"), CExpMapDialog::kSvg, [](CExpMapDialog& d) { d.resolutionBox()->setValue(96); });
+    ASSERT_EQ(QProcess::execute(QStringLiteral("rsvg-convert"), {QStringLiteral("-d"), QStringLiteral("96"), QStringLiteral("-p"),
+                                                                 QStringLiteral("96"), QStringLiteral("-o"), at("page.svg.png"),
+                                                                 at("page.svg")}),
+              0);
+    const QImage page(at("page.svg.png"));
+    ASSERT_FALSE(page.isNull());
+    const WKSEnvelope box = frame->bounds();
+    const double cx = (box.minx + box.maxx) / 2, cy = (box.miny + box.maxy) / 2;
+    EXPECT_FALSE(nearWhite(page.pixel(pagePixel(layout, cx, cy, 96)))) << "the square fills the frame";
+    // Two millimetres outside each side of the frame, beside the title and
+    // the surrounds: the paper.
+    const double aside = box.minx + (box.maxx - box.minx) * 0.15;
+    const struct {
+        const char* where;
+        double x, y;
+    } outside[] = {
+        {"left", box.minx - 2, cy},
+        {"right", box.maxx + 2, cy},
+        {"above", aside, box.maxy + 2},
+        {"below", aside, box.miny - 2},
+    };
+    for (const auto& o : outside) {
+        const QRgb c = page.pixel(pagePixel(layout, o.x, o.y, 96));
+        EXPECT_TRUE(nearWhite(c)) << o.where << ": " << qRed(c) << "," << qGreen(c) << "," << qBlue(c);
     }
 }
 

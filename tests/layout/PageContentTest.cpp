@@ -104,7 +104,12 @@ TEST_F(LayoutProgram, ANewPageHoldsItsDefaultElementsAndAFrameForEachOtherMap)
     ASSERT_TRUE(layer->element(4).query<IScaleBarElement>());
     expectBox(layer->element(4)->bounds(), 24.5, 39.6, 88.9, 46.53, "scale bar");
     ASSERT_TRUE(layer->element(5).query<ILegendElement>());
-    expectBox(layer->element(5)->bounds(), 149.625, 21.88, 194.25, 43.46, "legend");
+    // The legend hangs from its place as large as its rows need, above the border.
+    const WKSEnvelope legend = layer->element(5)->bounds();
+    EXPECT_NEAR(legend.minx, 149.625, 1e-9);
+    EXPECT_NEAR(legend.maxy, 43.46, 1e-9);
+    EXPECT_GT(legend.miny, 11.88);
+    EXPECT_LE(legend.maxx, 194.25 + 1e-9);
     // The surrounds follow the main frame.
     for (int i = 3; i <= 5; ++i)
         EXPECT_EQ(layer->element(i).query<IMapSurround>()->mapFrame().get(), layer->element(1).get()) << i;

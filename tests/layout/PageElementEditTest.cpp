@@ -157,7 +157,9 @@ TEST_F(PageEdit, AClickOrAnEmptyDragChangesNothingToUndo)
 TEST_F(PageEdit, ABoxSelectsTheElementsItCoversAndShiftClickTogglesOne)
 {
     const WKSEnvelope f = frame->bounds(), t = title->bounds();
-    const QPoint a = deviceAt(std::min(f.minx, t.minx) - 2, std::max(f.maxy, t.maxy) + 2);
+    // Above the page's border rectangle, which the box does not cover whole.
+    const WKSEnvelope border = pageElementOf<IRectangleElement>()->bounds();
+    const QPoint a = deviceAt(std::min(f.minx, t.minx) - 2, std::max({f.maxy, t.maxy, border.maxy}) + 2);
     const QPoint b = deviceAt(std::max(f.maxx, t.maxx) + 2, std::min(f.miny, t.miny) - 2);
     // From an empty spot of the page.
     QTest::mouseClick(layout, Qt::LeftButton, {}, a);

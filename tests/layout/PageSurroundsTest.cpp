@@ -1,6 +1,9 @@
 // The legend, north arrow, scale bar and scale text on the page, the Insert
 // commands that place them (and texts and pictures) in the middle of what
 // the user sees, and the page with them saved and reopened.
+#include <climits>
+#include <cmath>
+
 #include <QBuffer>
 #include <QFile>
 #include <QDialog>
@@ -24,6 +27,29 @@ using kv::framework::UiSeam;
 using kv::test::LayoutProgram;
 
 namespace {
+
+// The device rectangle of a page box (millimetres) in a picture of the page at dpi.
+QRect pixelsOf(CLayoutView* layout, const WKSEnvelope& box, double dpi)
+{
+    const double h = std::abs(layout->pageRect().top - layout->pageRect().bottom), k = dpi / 25.4;
+    return QRect(QPoint(int(box.minx * k), int((h - box.maxy) * k)), QPoint(int(box.maxx * k), int((h - box.miny) * k)));
+}
+
+bool inked(QRgb c) { return qGray(c) < 128; }
+
+// The height in pixels of the first line of ink from the top of an area.
+int firstLineHeight(const QImage& image, const QRect& area)
+{
+    const QRect r = area & image.rect();
+    int first = -1;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        bool any = false;
+        for (int x = r.left(); x <= r.right() && !any; ++x) any = inked(image.pixel(x, y));
+        if (any && first < 0) first = y;
+        if (!any && first >= 0) return y - first;
+    }
+    return first < 0 ? 0 : r.bottom() + 1 - first;
+}
 
 QString scratchFile(const char* name) { return QString::fromStdString(kv::test::scratchDir()) + QLatin1Char('/') + name; }
 
@@ -123,8 +149,6 @@ TEST_F(LayoutProgram, InsertCommandsPlaceTheirElementsInTheMiddleOfTheVisiblePag
     const WKSEnvelope legend = layer->element(before)->bounds();
     EXPECT_NEAR(legend.minx, 105, 1e-9);
     EXPECT_NEAR(legend.maxy, 148.5, 1e-9);
-    EXPECT_NEAR(legend.maxx - legend.minx, 44.625, 1e-9);
-    EXPECT_NEAR(legend.maxy - legend.miny, 13.86, 1e-9);
 }
 
 TEST_F(LayoutProgram, ATitleIsWordedWhereItIsDrawnAndAPictureComesFromItsFile)
@@ -330,4 +354,52 @@ TEST_F(LayoutProgram, RemovingAMapFrameTakesItsUnboundSurroundsToo)
     ASSERT_GT(layout->RemoveMapFrameElement(second->Map.get(), true), 0);
     EXPECT_LT(layer->indexOf(ofSecond.get()), 0) << "the removed map's scale bar goes";
     EXPECT_GE(layer->indexOf(ofFirst.get()), 0) << "the other map's north arrow stays";
+}
+
+TEST_F(LayoutProgram, LegendsTakeTheRoomTheirTypeNeedsOnPaper)
+{
+    paintPage();
+    auto layer = layout->graphicsLayer();
+    constexpr double dpi = 300;
+    // The legend's title is of 12 points: about 11 points of ink from the top
+    // of its capitals to the foot of its "g", 46 pixels at 300 dots per inch.
+    auto titleInk = [&](IMapElement* legend) {
+        const QImage page = layout->RenderPageImage(dpi);
+        // Inside the legend's outline.
+        return firstLineHeight(page, pixelsOf(layout, legend->bounds(), dpi).adjusted(8, 8, -8, -8));
+    };
+    auto sheetLegend = findFirst(layer.get(), ILegendElement::iid);
+    ASSERT_TRUE(sheetLegend);
+    EXPECT_NEAR(titleInk(sheetLegend.get()), 46, 8) << "the default page's legend";
+
+    ASSERT_TRUE(run(kv::ids::ID_INSERT_LEGEND));
+    auto inserted = layer->element(layer->count() - 1);
+    ASSERT_TRUE(inserted.query<ILegendElement>());
+    EXPECT_NEAR(titleInk(inserted.get()), 46, 8) << "an inserted legend";
+}
+
+TEST_F(LayoutProgram, AScaleBarsDistancesAndUnitLieWholeInsideItsBounds)
+{
+    paintPage();
+    // About 10,000 km across three quarters of the bar's box (368 degrees of
+    // the equator across the frame): the longest distance and "Kilometers"
+    // after it need more than the rest.
+    ASSERT_TRUE(layout->UpdateMapFrame({-184.15, -184.15, 184.15, 184.15}));
+    ASSERT_TRUE(run(kv::ids::ID_INSERT_SCALE_BAR));
+    auto layer = layout->graphicsLayer();
+    auto bar = layer->element(layer->count() - 1);
+    ASSERT_TRUE(bar.query<IScaleBarElement>());
+    EXPECT_EQ(bar.query<IScaleBarElement>()->shownUnits(), kScaleBarUnitsKilometres);
+    constexpr double dpi = 300;
+    const QImage page = layout->RenderPageImage(dpi);
+    const QRect box = pixelsOf(layout, bar->bounds(), dpi);
+    // The ink around the bar, its box widened on both sides.
+    int left = INT_MAX, right = -1;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left() - 60; x <= box.right() + 60; ++x)
+            if (page.rect().contains(x, y) && inked(page.pixel(x, y))) left = std::min(left, x), right = std::max(right, x);
+    ASSERT_GE(right, 0) << "the bar is drawn";
+    EXPECT_GE(left, box.left() - 1);
+    EXPECT_GT(right, box.left() + box.width() / 2) << "the unit's name is drawn after the bar";
+    EXPECT_LE(right, box.right() - 4) << "the unit's name ends inside the box, not cut off at its edge";
 }

@@ -140,3 +140,75 @@ TEST(PageZoomHistory, RecordsOncePerPlaceDropsTheTailAndKeepsAThousand)
     EXPECT_EQ(full.at(0).left, 1) << "the 1001st entry pushes the first out";
     EXPECT_EQ(full.position(), PageZoomHistory::kMaxEntries - 1);
 }
+
+namespace {
+
+// The extent of the dark pixels of a picture inside a rectangle.
+QRect inkIn(const QImage& image, const QRect& area)
+{
+    QRect ink;
+    const QRect r = area & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+}  // namespace
+
+TEST_F(LayoutProgram, TheTitleZoomsWithThePageOnTheScreenAndUnderTheMouse)
+{
+    paintPage();
+    auto title = pageElementOf<ITextElement>();
+    ASSERT_TRUE(title);
+    // The title alone on the sheet, so that its ink is all the ink there.
+    auto layer = layout->graphicsLayer();
+    for (int32_t i = layer->count(); i-- > 0;)
+        if (!kv::com::sameObject(layer->element(i), title)) layer->remove(layer->element(i).get());
+    auto selection = layer.query<IElementSelection>();
+    const WKSPoint anchor = title.query<ITextElement>()->anchor();
+
+    struct Seen {
+        QRect ink;
+        QPoint centre;
+    };
+    // The page at a zoom with the title in the middle of the view.
+    auto showAt = [&](int percent) {
+        layout->SetPaperScale(percent);
+        CKvVovRect area = layout->visibleArea();
+        const double w = area.right - area.left, h = area.top - area.bottom;
+        area.left = anchor.x - w / 2;
+        area.right = anchor.x + w / 2;
+        area.top = anchor.y + h / 2;
+        area.bottom = anchor.y - h / 2;
+        layout->SetVisibleArea(false, false, area);
+        EXPECT_EQ(layout->zoomPercent(), percent);
+        const QImage screen = paintPage();
+        const QPoint centre = layout->pageTransformation()->mapToDevice(anchor.x, anchor.y).toPoint();
+        // Inside the sheet's edge, which is drawn black.
+        const QRect paper = layout->GetPageDeviceRect().normalized().adjusted(6, 6, -6, -6);
+        return Seen{inkIn(screen, QRect(centre - QPoint(390, 150), QSize(780, 300)) & paper), centre};
+    };
+    const Seen full = showAt(100);
+    ASSERT_GT(full.ink.width(), 40) << "the title is drawn";
+    // Clicks left and right of the title's middle, as far as fractions of
+    // its width at 100 %.
+    auto picks = [&](const Seen& seen, double fraction) {
+        selection->clearSelection();
+        layout->SelectElementsAt(seen.centre + QPoint(int(fraction * full.ink.width()), 0), false);
+        return selection->isSelected(title.get());
+    };
+    EXPECT_TRUE(picks(full, 0));
+    EXPECT_FALSE(picks(full, 0.8));
+
+    const Seen quarter = showAt(25);
+    EXPECT_NEAR(double(quarter.ink.width()) / full.ink.width(), 0.25, 0.05);
+    EXPECT_NEAR(double(quarter.ink.height()) / full.ink.height(), 0.25, 0.07);
+    EXPECT_TRUE(picks(quarter, 0));
+    EXPECT_FALSE(picks(quarter, 0.4)) << "beside the small title";
+
+    const Seen twice = showAt(200);
+    EXPECT_NEAR(double(twice.ink.width()) / full.ink.width(), 2, 0.1);
+    EXPECT_NEAR(double(twice.ink.height()) / full.ink.height(), 2, 0.15);
+    EXPECT_TRUE(picks(twice, 0.8)) << "on the large title";
+}

@@ -201,9 +201,10 @@ TEST_F(SelectByAttributesTest, RefusesBadClausesWithAMessageAndKeepsTheSelection
     query(dlg, 0);
     const std::vector<int32_t> before = selectedIdsOf(people.get());
     ASSERT_EQ(before.size(), 31u);
-    std::vector<QString> asked;
+    std::vector<QString> asked, details;
     UiSeam::setMessageResponder([&](const kv::framework::MessageRequest& r) {
         asked.push_back(r.text);
+        details.push_back(r.details);
         return kv::framework::IDOK;
     });
     const char* bad[] = {
@@ -218,9 +219,14 @@ TEST_F(SelectByAttributesTest, RefusesBadClausesWithAMessageAndKeepsTheSelection
     for (int mode = 0; mode < 4; ++mode) {
         for (const char* clause : bad) {
             asked.clear();
+            details.clear();
             setClause(dlg, QString::fromLatin1(clause));
             query(dlg, mode);
-            EXPECT_EQ(asked.size(), 1u) << clause;
+            ASSERT_EQ(asked.size(), 1u) << clause;
+            // Words in the message; the result code and interface behind Details.
+            EXPECT_FALSE(asked.back().contains(QLatin1String("0x"))) << asked.back().toStdString();
+            EXPECT_FALSE(asked.back().contains(QLatin1Char('{'))) << asked.back().toStdString();
+            EXPECT_TRUE(details.back().contains(QLatin1String("0x8"))) << clause;
             EXPECT_EQ(selectedIdsOf(people.get()), before) << clause << " mode " << mode;
         }
     }

@@ -6,11 +6,13 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLocale>
 #include <QElapsedTimer>
 #include <QThread>
 #include <cmath>
 
 #include "common/strings/LocalizedStrings.h"
+#include "common/values/ShownNumberText.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/GdalSupport.h"
@@ -42,8 +44,8 @@ std::vector<QString> expectedFigures(const char* sample, const char* field, cons
         if (f->IsFieldSetAndNotNull(f->GetFieldIndex(field))) xs.push_back(f->GetFieldAsDouble(field));
     }
     const ValueStatistics s = ComputeValueStatistics(xs);
-    return {QString::number(xs.size()), fixed(s.minimum), fixed(s.maximum), fixed(s.sum), fixed(s.mean),
-            fixed(s.standardDeviation)};
+    return {QLocale().toString(qlonglong(xs.size())), ShownNumberText(s.minimum), ShownNumberText(s.maximum),
+            ShownNumberText(s.sum), ShownNumberText(s.mean), ShownNumberText(s.standardDeviation)};
 }
 
 }  // namespace
@@ -119,6 +121,8 @@ TEST_F(LayerStatisticsTest, TheTableWindowsFieldOverTheSelectionOrEveryFeature)
     EXPECT_EQ(all.field, QStringLiteral("pop"));
     EXPECT_EQ(all.caption, LoadLocalizedString(IDS_STATISTICS_OF_ALL_FEATURES));
     EXPECT_EQ(all.figures, expectedFigures("world.gpkg", "pop"));
+    // Populations are whole numbers: their sum and extremes show no decimals.
+    for (int i : {1, 2, 3}) EXPECT_FALSE(all.figures[size_t(i)].contains(QLocale().decimalPoint())) << all.figures[size_t(i)].toStdString();
 
     selectIds({3, 5, 8});
     Shown some = runOn(window, 1);
@@ -129,7 +133,7 @@ TEST_F(LayerStatisticsTest, TheTableWindowsFieldOverTheSelectionOrEveryFeature)
     selection->clear();
     window->SetShowMode(1);
     Shown none = runOn(window, 1);
-    EXPECT_EQ(none.figures, (std::vector<QString>{QStringLiteral("0"), fixed(0), fixed(0), fixed(0), fixed(0), fixed(0)}));
+    EXPECT_EQ(none.figures, std::vector<QString>(6, QStringLiteral("0")));
 }
 
 namespace {

@@ -178,6 +178,46 @@ TEST(MapExport, PicturesInStripsEqualOneStrip)
     }
 }
 
+TEST(MapExport, APngCarriesItsResolution)
+{
+    // Small pictures are encoded from memory, large ones from a file beside;
+    // true colour and a palette. Each keeps its pixels (as a bitmap of the
+    // same drawing has them) and says its dots per metre once.
+    struct Case {
+        const char* name;
+        int bits;
+        int64_t stripBytes;
+    } cases[] = {{"r300.png", 24, kExportStripBytes}, {"r300s.png", 24, 4 * 301 * 40}, {"r300p.png", 8, kExportStripBytes}};
+    const std::string folder = kv::test::scratchDir();
+    for (const Case& c : cases) {
+        const QSize size(301, 203);
+        PictureRequest png{folder + "/" + c.name};
+        png.dpi = 300;
+        png.bitsPerPixel = c.bits;
+        png.stripBytes = c.stripBytes;
+        ASSERT_TRUE(ExportPicture(png, testSource(size)).written) << c.name;
+        PictureRequest bmp{folder + "/" + c.name + ".bmp"};
+        bmp.dpi = 300;
+        bmp.bitsPerPixel = c.bits;
+        bmp.stripBytes = c.stripBytes;
+        ASSERT_TRUE(ExportPicture(bmp, testSource(size)).written) << c.name;
+
+        const QImage picture(QString::fromStdString(png.path));
+        ASSERT_FALSE(picture.isNull()) << c.name;
+        EXPECT_EQ(picture.dotsPerMeterX(), 11811) << c.name << ": 300 dots per inch";
+        EXPECT_EQ(picture.dotsPerMeterY(), 11811) << c.name;
+        EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32),
+                  QImage(QString::fromStdString(bmp.path)).convertToFormat(QImage::Format_RGB32))
+            << c.name;
+        QFile file(QString::fromStdString(png.path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().count("pHYs"), 1) << c.name;
+        EXPECT_EQ(leftBeside(folder, QString::fromLatin1(c.name) + QStringLiteral(".")),
+                  QStringList{QString::fromLatin1(c.name) + QStringLiteral(".bmp")})
+            << c.name << ": no temporary file stays beside it";
+    }
+}
+
 TEST(MapExport, WorldFilePlacesThePictureWhereTheMapIs)
 {
     // 1000 x 500 pixels over x 1000..2000, y 100..600.
