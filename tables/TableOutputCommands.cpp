@@ -78,7 +78,7 @@ void summarize(CDlgTable& window)
 
 void exportData(CDlgTable& window)
 {
-    const QString path = tableToolServices().exportData(window.layer().get());
+    const QString path = tableToolServices().exportData(window.layer().get(), {});
     // A personal database is no table the table contents can list.
     if (path.isEmpty() || path.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive)) return;
     offerNewTable(&window, path);
@@ -205,7 +205,7 @@ bool runDBTableOutputCommand(CDlgDBTable& window, int id)
     }
     case ID_TABLE_EXPORT_DATA: {
         if (!window.table()) return true;
-        const QString path = tableToolServices().exportData(source.get());
+        const QString path = tableToolServices().exportData(source.get(), markedPositions(window));
         if (!path.isEmpty()) offerNewTable(&window, path);
         return true;
     }

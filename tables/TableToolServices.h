@@ -29,8 +29,10 @@ struct TableToolServices {
     };
     std::function<Summary(IUnknown* layerOrSource, bool selectedOnly)> summarize;
 
-    // Export Data of a layer or a table source: the file written, empty when cancelled.
-    std::function<QString(IUnknown* layerOrSource)> exportData;
+    // Export Data of a layer or a table source (markedRows: the positions of
+    // the rows marked in the source's table window; empty: none or no window):
+    // the file written, empty when cancelled.
+    std::function<QString(IUnknown* layerOrSource, const std::vector<int32_t>& markedRows)> exportData;
 
     // Places the source's rows (those the filter passes; none: all) on the
     // page with the given column widths by field index, and shows the page.

@@ -94,7 +94,8 @@ void installOperations()
         {kv::ids::IDC_FILTER, ImageOperation::Filter},          {kv::ids::IDC_CLIP, ImageOperation::Clip},
         {kv::ids::IDC_MASK, ImageOperation::Mask},              {kv::ids::IDC_STACK_BANDS, ImageOperation::StackBands},
         {kv::ids::IDC_NDVI, ImageOperation::Ndvi},              {kv::ids::IDC_COLORMAP_TO_RGB, ImageOperation::ColormapToRgb},
-        {kv::ids::IDC_DIFFERENCE, ImageOperation::Difference}, {kv::ids::IDC_PAN_SHARPENING, ImageOperation::PanSharpen}};
+        {kv::ids::IDC_DIFFERENCE, ImageOperation::Difference}, {kv::ids::IDC_PAN_SHARPENING, ImageOperation::PanSharpen},
+        {kv::ids::IDC_EXPORT_RASTER, ImageOperation::Export}};
     for (const auto& [id, op] : buttons)
         DlgImageAnalyzer::operations()[id] = [op = op](DlgImageAnalyzer& pane) { runOperation(pane, op); };
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QTimer>
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "common/files/UserFolders.h"
 #include "common/layers/RasterLayerFunctions.h"
+#include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IMap.h"
@@ -22,6 +24,7 @@
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
 #include "windows/RasterClipShape.h"
 
 using kv::com::ComPtr;
@@ -34,6 +37,8 @@ namespace {
 // One result file to make: its reserved path and the work that fills it.
 struct Job {
     std::string output;
+    // The output is the empty file reserved for it, removed when no result fills it.
+    bool reserved = true;
     std::function<raster::OperationResult(const raster::Progress&)> run;
     raster::OperationResult result;
 };
@@ -70,6 +75,7 @@ const char* prefixOf(ImageOperation op)
     case ImageOperation::ColormapToRgb: return "RGB";
     case ImageOperation::Difference: return "Diff";
     case ImageOperation::PanSharpen: return "Pansharp";
+    case ImageOperation::Export: return "Export";
     }
     return "";
 }
@@ -218,6 +224,39 @@ int RunImageOperation(CKestrava3View* view, ImageOperation op, const std::vector
             return raster::ColormapToRgb(path, out, p);
         });
         break;
+    case ImageOperation::Export: {
+        // The reserved name is proposed; the user may write anywhere else.
+        ready = addJob(prefixOf(op), inputs.front(), [path = inputs.front().path](const std::string& out,
+                                                                                 const raster::Progress& p) {
+            return raster::ExportRaster(path, out, p);
+        });
+        if (!ready) break;
+        kv::framework::FileDialogRequest request;
+        request.open = false;
+        request.title = QApplication::translate("ImageAnalysis", "Export Raster");
+        request.filter = QStringLiteral("GeoTIFF|*%1||").arg(QLatin1String(raster::kAnalysisOutputExtension));
+        request.defaultExt = QString::fromLatin1(raster::kAnalysisOutputExtension + 1);
+        request.fileName = QString::fromStdString(jobs.front().output);
+        const kv::framework::FileDialogResult chosen = UiSeam::fileDialog(request, parent);
+        QString path = chosen.accepted && !chosen.files.isEmpty() ? chosen.files.front() : QString();
+        if (path.isEmpty()) {
+            QFile::remove(QString::fromStdString(jobs.front().output));
+            return 0;
+        }
+        const QString suffix = QFileInfo(path).suffix();
+        if (suffix.compare(QLatin1String("tif"), Qt::CaseInsensitive) != 0 &&
+            suffix.compare(QLatin1String("tiff"), Qt::CaseInsensitive) != 0)
+            path += QLatin1String(raster::kAnalysisOutputExtension);
+        if (QFileInfo(path).absoluteFilePath() != QFileInfo(QString::fromStdString(jobs.front().output)).absoluteFilePath()) {
+            QFile::remove(QString::fromStdString(jobs.front().output));
+            jobs.front().output = path.toStdString();
+            jobs.front().reserved = false;
+            jobs.front().run = [in = inputs.front().path, out = jobs.front().output](const raster::Progress& p) {
+                return raster::ExportRaster(in, out, p);
+            };
+        }
+        break;
+    }
     case ImageOperation::Difference:
         if (inputs.size() < 2) return 0;
         ready = addJob(prefixOf(op), inputs.front(), [a = inputs[0].path, b = inputs[1].path](
@@ -242,7 +281,9 @@ int RunImageOperation(CKestrava3View* view, ImageOperation op, const std::vector
     }
     }
 
-    auto release = [](const Job& job) { QFile::remove(QString::fromStdString(job.output)); };
+    auto release = [](const Job& job) {
+        if (job.reserved) QFile::remove(QString::fromStdString(job.output));
+    };
     if (!ready) {
         for (const Job& job : jobs) release(job);
         warn(problem);
@@ -251,13 +292,20 @@ int RunImageOperation(CKestrava3View* view, ImageOperation op, const std::vector
     const bool cancelled = runJobs(jobs, QApplication::translate("ImageAnalysis", "Processing rasters..."), parent);
 
     ComPtr<ILayerGroup> target = kv::com::query<ILayerGroup>(view->GetActiveMap());
-    int added = 0;
+    int added = 0, kept = 0;
     std::string errors;
     for (const Job& job : jobs) {
         if (!job.result.ok) {
             release(job);
             if (!job.result.cancelled && !job.result.error.empty()) errors += (errors.empty() ? "" : "\n") + job.result.error;
             continue;
+        }
+        // An exported file is the user's: it joins the map only when asked to.
+        if (op == ImageOperation::Export) {
+            ++kept;
+            if (UiSeam::messageBox(LoadLocalizedString(kv::ids::IDS_ASK_ADD_LAYER_TO_MAP), {},
+                                   kv::framework::MB_YESNO | kv::framework::MB_ICONQUESTION, parent) != kv::framework::IDYES)
+                continue;
         }
         try {
             auto layer = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
@@ -268,7 +316,7 @@ int RunImageOperation(CKestrava3View* view, ImageOperation op, const std::vector
         }
     }
     if (added > 0) view->RefreshActiveView(0);
-    if (added == 0 && !cancelled)
+    if (added == 0 && kept == 0 && !cancelled)
         warn(errors.empty() ? std::string("No output result!") : "No output result!\n\n" + errors);
     else if (!errors.empty())
         warn(errors);

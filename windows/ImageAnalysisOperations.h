@@ -16,7 +16,10 @@ class QWidget;
 
 namespace kv::windows {
 
-enum class ImageOperation { Filter, Clip, Mask, StackBands, Ndvi, ColormapToRgb, Difference, PanSharpen };
+// Export writes the first layer's raster unchanged to a GeoTIFF the user
+// names (the proposed name in the results folder) and adds it to the map when
+// the user says so.
+enum class ImageOperation { Filter, Clip, Mask, StackBands, Ndvi, ColormapToRgb, Difference, PanSharpen, Export };
 
 // The options the settings sheet keeps, and the Filter list's choice.
 struct ImageOperationOptions {

@@ -44,6 +44,36 @@ BandNoData noDataOf(GDALRasterBand* band)
 
 std::string bandsText(int count) { return count == 1 ? "1 band" : std::to_string(count) + " bands"; }
 
+OperationResult copyBands(const std::vector<GDALRasterBand*>& bands, GDALDataType type, const Grid& grid,
+                          const std::string& source, const std::string& output, const Progress& progress)
+{
+    GeoTiffOutput out;
+    std::string error;
+    if (!out.create(output, grid, static_cast<int>(bands.size()), type, error)) return failure(error);
+    for (size_t b = 0; b < bands.size(); ++b)
+        if (const BandNoData nd = noDataOf(bands[b]); nd.has) out.setNoData(static_cast<int>(b) + 1, nd.value);
+    // A single band keeps its colours.
+    if (bands.size() == 1 && bands[0]->GetColorTable())
+        out.dataset()->GetRasterBand(1)->SetColorTable(bands[0]->GetColorTable());
+
+    const size_t cellBytes = GDALGetDataTypeSizeBytes(type);
+    const int rowsPerStrip = stripRows(grid.width, static_cast<int>(bands.size()));
+    std::vector<unsigned char> buffer;
+    for (int first = 0; first < grid.height; first += rowsPerStrip) {
+        if (!keepGoing(progress, static_cast<double>(first) / grid.height)) return cancelled();
+        const int rows = std::min(rowsPerStrip, grid.height - first);
+        const size_t bandBytes = static_cast<size_t>(rows) * grid.width * cellBytes;
+        buffer.resize(bandBytes * bands.size());
+        for (size_t b = 0; b < bands.size(); ++b)
+            if (!readRows(bands[b], first, rows, grid.width, type, buffer.data() + b * bandBytes))
+                return failure(readError(source));
+        if (!out.writeRows(first, rows, type, buffer.data(), error)) return failure(error);
+    }
+    if (!keepGoing(progress, 1.0)) return cancelled();
+    if (!out.commit(error)) return failure(error);
+    return success(output);
+}
+
 }  // namespace
 
 Resampling ResamplingFromSetting(int method)
@@ -73,28 +103,21 @@ OperationResult StackBands(const std::vector<std::string>& inputs, Resampling me
             type = type == GDT_Unknown ? band->GetRasterDataType() : GDALDataTypeUnion(type, band->GetRasterDataType());
         }
     }
-    GeoTiffOutput out;
-    std::string error;
-    if (!out.create(output, grid, static_cast<int>(bands.size()), type, error)) return failure(error);
-    for (size_t b = 0; b < bands.size(); ++b)
-        if (const BandNoData nd = noDataOf(bands[b]); nd.has) out.setNoData(static_cast<int>(b) + 1, nd.value);
+    return copyBands(bands, type, grid, inputs.front(), output, progress);
+}
 
-    const size_t cellBytes = GDALGetDataTypeSizeBytes(type);
-    const int rowsPerStrip = stripRows(grid.width, static_cast<int>(bands.size()));
-    std::vector<unsigned char> buffer;
-    for (int first = 0; first < grid.height; first += rowsPerStrip) {
-        if (!keepGoing(progress, static_cast<double>(first) / grid.height)) return cancelled();
-        const int rows = std::min(rowsPerStrip, grid.height - first);
-        const size_t bandBytes = static_cast<size_t>(rows) * grid.width * cellBytes;
-        buffer.resize(bandBytes * bands.size());
-        for (size_t b = 0; b < bands.size(); ++b)
-            if (!readRows(bands[b], first, rows, grid.width, type, buffer.data() + b * bandBytes))
-                return failure(readError(inputs.front()));
-        if (!out.writeRows(first, rows, type, buffer.data(), error)) return failure(error);
+OperationResult ExportRaster(const std::string& input, const std::string& output, const Progress& progress)
+{
+    Input in = openInput(input);
+    if (!in.dataset) return failure(in.error);
+    std::vector<GDALRasterBand*> bands;
+    GDALDataType type = GDT_Unknown;
+    for (int b = 1; b <= in.dataset->GetRasterCount(); ++b) {
+        bands.push_back(in.dataset->GetRasterBand(b));
+        type = type == GDT_Unknown ? bands.back()->GetRasterDataType() : GDALDataTypeUnion(type, bands.back()->GetRasterDataType());
     }
-    if (!keepGoing(progress, 1.0)) return cancelled();
-    if (!out.commit(error)) return failure(error);
-    return success(output);
+    if (bands.empty()) return failure("The raster \"" + input + "\" has no band to export.");
+    return copyBands(bands, type, gridOf(in.dataset.get()), input, output, progress);
 }
 
 std::string NdviBandProblem(int bandCount, int redBand, int infraredBand)

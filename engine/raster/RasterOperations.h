@@ -57,6 +57,10 @@ OperationResult Ndvi(const BandRef& infrared, const BandRef& red, const std::str
 // they fit a raster of bandCount bands, else the message to show.
 std::string NdviBandProblem(int bandCount, int redBand, int infraredBand);
 
+// Every band of a raster with its cell type, no-data values, georeference and
+// projection, and the colour table of a single band.
+OperationResult ExportRaster(const std::string& input, const std::string& output, const Progress& progress = {});
+
 // A one-band raster with a colour table into three 8-bit bands.
 OperationResult ColormapToRgb(const std::string& input, const std::string& output, const Progress& progress = {});
 

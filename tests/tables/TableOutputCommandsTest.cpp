@@ -1,10 +1,17 @@
 // The entries of a layer's attribute table that hand its records to other
 // tools: disabled while the tool is missing from the program, and with a tool
 // present the input each builds, in the shown program on the countries.
-#include "engine/data/SpatialFilter.h"
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <set>
 
+#include "common/data/FeatureAccess.h"
+#include "common/data/FieldList.h"
 #include "common/strings/LocalizedStrings.h"
+#include "engine/data/DataFormats.h"
 #include "engine/data/SpatialFilter.h"
+#include "platform/framework/ControlId.h"
 #include "resources/ids/Ids.h"
 #include "tables/TableToolServices.h"
 #include "tests/tables/CountriesTableFixture.h"
@@ -78,10 +85,8 @@ TEST_F(TableOutputCommandsTest, StatisticsAndSelectByAttributesWithTheToolsPrese
     EXPECT_EQ(chosen.get(), countries.get());
 }
 
-TEST_F(TableOutputCommandsTest, ExportAndAddToLayoutWithTheToolsPresent)
+TEST_F(TableOutputCommandsTest, AddToLayoutWithTheToolPresent)
 {
-    QString written;
-    tableToolServices().exportData = [&](IUnknown*) { return written; };
     std::vector<int32_t> widths;
     int32_t columns = 0;
     bool filtered = false;
@@ -92,18 +97,6 @@ TEST_F(TableOutputCommandsTest, ExportAndAddToLayoutWithTheToolsPresent)
         filtered = filter != nullptr;
         return false;
     };
-    UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return int(kv::framework::IDNO); });
-
-    // A personal database is never offered to the table contents; a table is.
-    for (const char* path : {"/tmp/out.MDB", "/tmp/out.dbf"}) {
-        written = QString::fromLatin1(path);
-        UiSeam::clearLog();
-        ASSERT_TRUE(enabledIn(135, ID_TABLE_EXPORT_DATA));
-        run(135, ID_TABLE_EXPORT_DATA);
-        const bool asked = !UiSeam::messages().empty();
-        EXPECT_EQ(asked, written.endsWith(QStringLiteral(".dbf"))) << path;
-        if (asked) EXPECT_EQ(UiSeam::messages()[0].text, LoadLocalizedString(IDS_ASK_ADD_TABLE_TO_MAP));
-    }
 
     // The widths go by field index; a failure says so in the fixed words.
     const int pop = columnOf(QStringLiteral("pop"));
@@ -124,4 +117,70 @@ TEST_F(TableOutputCommandsTest, ExportAndAddToLayoutWithTheToolsPresent)
     window->SetShowMode(1);
     run(135, ID_TABLE_ADD_TO_LAYOUT);
     EXPECT_TRUE(filtered);
+}
+
+// Export Data as the program has it: its dialog proposes the selected
+// features when some are selected and writes the file that the user names.
+TEST_F(TableOutputCommandsTest, ExportDataWritesTheRecordsToTheNamedFile)
+{
+    tableToolServices().exportData = saved.exportData;
+    ComPtr<IFeatureClass> fc = countries.query<IFeatureLayer>()->featureClass();
+    ComPtr<IFields> fields = GetLayerFields(countries.query<IFeatureLayer>().get());
+    const int32_t name = fields->find("name_long");
+    ASSERT_GE(name, 0);
+    const int32_t all = fc->featureCount(nullptr);
+    ASSERT_GT(all, 2);
+
+    // Two selected features to text: the dialog offers them first.
+    auto some = kv::com::make<kv::engine::SpatialFilter>();
+    some->addId(window->grid()->GetRowData(1));
+    some->addId(window->grid()->GetRowData(2));
+    countries.query<IFeatureSelection>()->select(some.get(), kSelectReplace);
+    const QString text = folder + QStringLiteral("/chosen.txt");
+    int offered = -1;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* combo = kv::framework::findControlAs<QComboBox>(&d, 1130);
+        auto* edit = kv::framework::findControlAs<QLineEdit>(&d, 1015);
+        if (!combo || !edit) return int(kv::framework::IDCANCEL);
+        offered = combo->currentIndex();
+        edit->setText(text);
+        return int(kv::framework::IDOK);
+    });
+    UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return int(kv::framework::IDNO); });
+    UiSeam::clearLog();
+    ASSERT_TRUE(enabledIn(135, ID_TABLE_EXPORT_DATA));
+    run(135, ID_TABLE_EXPORT_DATA);
+    EXPECT_EQ(offered, 1) << "selected features chosen";
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "nothing written";
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 4) << "header, two records, nothing after the last line end";
+    EXPECT_TRUE(lines[3].isEmpty());
+    QByteArray header;
+    for (int32_t i = 0; i < fields->count(); ++i) header += (i ? "," : "") + QByteArray::fromStdString(fields->field(i)->name());
+    EXPECT_EQ(lines[0], header + "\r");
+    std::set<QByteArray> names;
+    for (auto c = fc->search(some.get()); auto f = c->next();)
+        names.insert('"' + QByteArray::fromStdString(kv::engine::toText(f->value(name))) + '"');
+    for (int k : {1, 2}) EXPECT_TRUE(names.count(lines[k].split(',')[name])) << lines[k].toStdString();
+    ASSERT_EQ(UiSeam::messages().size(), 1u);
+    EXPECT_EQ(UiSeam::messages()[0].text, LoadLocalizedString(IDS_ASK_ADD_TABLE_TO_MAP));
+
+    // All features to dBase: every record with its values.
+    const QString dbase = folder + QStringLiteral("/every.dbf");
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        kv::framework::findControlAs<QComboBox>(&d, 1130)->setCurrentIndex(0);
+        kv::framework::findControlAs<QLineEdit>(&d, 1015)->setText(dbase);
+        return int(kv::framework::IDOK);
+    });
+    run(135, ID_TABLE_EXPORT_DATA);
+    ComPtr<IFeatureClass> written = kv::engine::openFeatureClass(dbase.toStdString());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->featureCount(nullptr), all);
+    const int32_t writtenName = written->fields()->find("name_long");
+    ASSERT_GE(writtenName, 0);
+    std::multiset<std::string> expected, got;
+    for (auto c = fc->search(nullptr); auto f = c->next();) expected.insert(kv::engine::toText(f->value(name)));
+    for (auto c = written->search(nullptr); auto f = c->next();) got.insert(kv::engine::toText(f->value(writtenName)));
+    EXPECT_EQ(got, expected);
 }

@@ -3,7 +3,9 @@
 // then draws), its enabling rules and its settings sheet.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
@@ -560,4 +562,57 @@ TEST_F(ImageAnalysisTest, TheListFollowsLayersRenamedOrSwitchedInTheMapContents)
     EXPECT_FALSE(pane->layerList()->isChecked(row));
     EXPECT_TRUE(pane->layerList()->selectedItems().isEmpty()) << "the renewed item comes back unselected";
     EXPECT_FALSE(pane->slider(1492)->isEnabled()) << "the controls follow";
+}
+
+// Export Raster as the program has it: the proposed name is an "Export" one,
+// the file the user names gets the raster's bands, cells, size, georeference
+// and colours, and joins the map when the user says so.
+TEST_F(ImageAnalysisTest, ExportRasterWritesTheLayersRasterToTheNamedFile)
+{
+    addRaster("three", 3);
+    addRaster("palette", 1, true);
+    showPane();
+    const std::string folder = kv::test::scratchDir() + "/exported";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    QString proposed;
+    int asked = 0;
+    UiSeam::setMessageResponder([&](const MessageRequest&) { return ++asked == 1 ? int(IDYES) : int(IDNO); });
+
+    for (const char* name : {"three", "palette"}) {
+        // No ending typed: the GeoTIFF one is added.
+        UiSeam::setFileResponder([&, name](const FileDialogRequest& r) {
+            proposed = r.fileName;
+            return FileDialogResult{true, {QString::fromStdString(folder + "/" + name)}, 1};
+        });
+        select({name});
+        ASSERT_TRUE(pane->button(IDC_EXPORT_RASTER)->isEnabled()) << name;
+        const int before = layers->count();
+        pane->button(IDC_EXPORT_RASTER)->click();
+        EXPECT_TRUE(QFileInfo(proposed).fileName().startsWith(QStringLiteral("Export_"))) << proposed.toStdString();
+        EXPECT_FALSE(QFile::exists(proposed)) << "the proposed name is given back when another is chosen";
+
+        const std::string path = folder + "/" + name + ".tif";
+        kv::engine::GdalDatasetPtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER));
+        ASSERT_TRUE(ds) << path;
+        const int bands = std::string(name) == "three" ? 3 : 1;
+        ASSERT_EQ(ds->GetRasterCount(), bands);
+        EXPECT_EQ(ds->GetRasterXSize(), 16);
+        EXPECT_EQ(ds->GetRasterYSize(), 16);
+        double gt[6];
+        ASSERT_EQ(ds->GetGeoTransform(gt), CE_None);
+        EXPECT_EQ(std::vector<double>(gt, gt + 6), (std::vector<double>{0, 1, 0, 16, 0, -1}));
+        ASSERT_TRUE(ds->GetSpatialRef());
+        EXPECT_STREQ(ds->GetSpatialRef()->GetAuthorityCode(nullptr), "4326");
+        for (int b = 1; b <= bands; ++b) {
+            uint8_t cells[256];
+            ASSERT_EQ(ds->GetRasterBand(b)->RasterIO(GF_Read, 0, 0, 16, 16, cells, 16, 16, GDT_Byte, 0, 0), CE_None);
+            for (int i = 0; i < 256; ++i) ASSERT_EQ(cells[i], (i % 16) * 16) << name << " band " << b << " cell " << i;
+        }
+        const GDALColorTable* colours = ds->GetRasterBand(1)->GetColorTable();
+        EXPECT_EQ(colours != nullptr, bands == 1) << name;
+        if (colours) EXPECT_EQ(colours->GetColorEntry(10)->c2, 245);
+        // Asked each time; added only on the first Yes.
+        EXPECT_EQ(layers->count(), before + (std::string(name) == "three" ? 1 : 0)) << name;
+    }
+    EXPECT_EQ(asked, 2);
 }

@@ -1,0 +1,179 @@
+#include "tools/CDlgExportTable.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/files/UniqueNames.h"
+#include "common/strings/LocalizedStrings.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/IMapLayer.h"
+#include "engine/data/DataFormats.h"
+#include "engine/data/IFeature.h"
+#include "engine/data/ITableSource.h"
+#include "platform/framework/ControlId.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+#include "tools/TableExport.h"
+
+using kv::com::ComPtr;
+using kv::framework::setControlId;
+using kv::framework::UiSeam;
+using namespace kv::ids;
+
+namespace {
+
+constexpr int kChoiceCombo = 1130;
+constexpr int kOutputEdit = 1015;
+constexpr int kBrowseButton = 1074;
+constexpr int kProgress = 1278;
+
+// The first ending the format table gives a format.
+QString endingOf(const char* formatId)
+{
+    const kv::engine::DataFormat* format = kv::engine::dataFormats().byId(formatId);
+    return format && !format->endings().empty() ? QString::fromStdString(format->endings().front()) : QString();
+}
+
+}  // namespace
+
+CDlgExportTable::CDlgExportTable(IUnknown* source, std::vector<int32_t> markedRows, QWidget* parent)
+    : CKvDialog(IDD_EXPORT_TABLE, parent), source_(source), marked_(std::move(markedRows)),
+      isLayer_(kv::com::query<IFeatureLayer>(source) != nullptr), choice_(new QComboBox(this)),
+      output_(new QLineEdit(this)), browse_(new QPushButton(this)), progress_(new QProgressBar(this))
+{
+    setWindowTitle(QStringLiteral("Export Data"));
+    setControlId(choice_, kChoiceCombo);
+    setControlId(output_, kOutputEdit);
+    setControlId(browse_, kBrowseButton);
+    setControlId(progress_, kProgress);
+    browse_->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
+    if (browse_->icon().isNull()) browse_->setText(QStringLiteral("..."));
+    browse_->setToolTip(QStringLiteral("Browse"));
+    progress_->setValue(0);
+
+    auto* exportLabel = new QLabel(QStringLiteral("&Export:"), this);
+    exportLabel->setBuddy(choice_);
+    setControlId(exportLabel, 2101);
+    auto* outputLabel = new QLabel(QStringLiteral("Out&put table location:"), this);
+    outputLabel->setBuddy(output_);
+    setControlId(outputLabel, 2102);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    setControlId(box->button(QDialogButtonBox::Ok), 1);
+    setControlId(box->button(QDialogButtonBox::Cancel), 2);
+    connect(box, &QDialogButtonBox::accepted, this, &CDlgExportTable::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &CDlgExportTable::reject);
+    connect(browse_, &QPushButton::clicked, this, [this] { OnBrowse(); });
+
+    auto* out = new QHBoxLayout;
+    out->addWidget(output_, 1);
+    out->addWidget(browse_);
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(exportLabel);
+    lay->addWidget(choice_);
+    lay->addWidget(outputLabel);
+    lay->addLayout(out);
+    lay->addWidget(progress_);
+    lay->addWidget(box);
+    resize(420, 200);
+}
+
+bool CDlgExportTable::OnInitDialog()
+{
+    CKvDialog::OnInitDialog();
+    auto selection = kv::com::query<IFeatureSelection>(source_.get());
+    const bool selected = isLayer_ ? selection && selection->count() > 0 : !marked_.empty();
+    choice_->addItem(LoadLocalizedString(isLayer_ ? IDS_ALL_FEATURES : IDS_ALL_RECORDS));
+    if (selected) {
+        choice_->addItem(LoadLocalizedString(isLayer_ ? IDS_SELECTED_FEATURES : IDS_RECORDS));
+        choice_->setCurrentIndex(1);
+    }
+
+    // Beside the source's data, named after it; the home folder when the data has no folder.
+    std::string dataPath, name;
+    if (auto layer = kv::com::query<IMapLayer>(source_.get())) name = layer->name();
+    if (auto layer = kv::com::query<IFeatureLayer>(source_.get()); layer && layer->featureClass())
+        if (auto data = layer->featureClass().query<ILayerDataSource>()) dataPath = data->path();
+    if (auto table = kv::com::query<ITableSource>(source_.get())) {
+        name = table->name();
+        if (auto data = kv::com::query<ILayerDataSource>(table->dataset().get())) dataPath = data->path();
+    }
+    const QFileInfo data(QString::fromStdString(dataPath));
+    const QString folder = !dataPath.empty() && data.absoluteDir().exists() ? data.absolutePath() : QDir::homePath();
+    const QString base = name.empty() ? QStringLiteral("Export") : QString::fromStdString(name);
+    output_->setText(MakeUniqueFileName(QDir(folder).filePath(base + endingOf("dbase")), QStringLiteral("_Export"), 0));
+    return true;
+}
+
+void CDlgExportTable::OnBrowse()
+{
+    const QString dbase = endingOf("dbase"), text = endingOf("text");
+    kv::framework::FileDialogRequest request;
+    request.open = false;
+    request.filter = QStringLiteral("dBase Table|*%1|Text Files|*%2||").arg(dbase, text);
+    request.fileName = output_->text();
+    request.dialogId = IDD_EXPORT_TABLE;
+    const kv::framework::FileDialogResult chosen = UiSeam::fileDialog(request, this);
+    if (!chosen.accepted || chosen.files.isEmpty()) return;
+    const QFileInfo file(chosen.files.front());
+    output_->setText(QDir(file.absolutePath()).filePath(file.completeBaseName() + (chosen.filterIndex == 1 ? dbase : text)));
+}
+
+bool CDlgExportTable::OnOK()
+{
+    const QString path = output_->text().trimmed();
+    if (path.isEmpty()) {
+        UiSeam::messageBox(QStringLiteral("Give the file to write."), {}, kv::framework::MB_OK, this);
+        return false;
+    }
+    kv::tools::TableExportRequest request;
+    request.source = source_.get();
+    const bool selectedOnly = choice_->currentIndex() == 1;
+    request.selectedOnly = isLayer_ && selectedOnly;
+    if (!isLayer_ && selectedOnly) request.rows = marked_;
+    request.path = path;
+    // The dialog stays responsive for Cancel while the records are written.
+    request.progress = [this](int64_t done, int64_t total) {
+        if (total > 0) progress_->setValue(int(done * 100 / total));
+        if (done % 256 == 0) QCoreApplication::processEvents();
+        return !stop_;
+    };
+    for (QWidget* w : std::initializer_list<QWidget*>{choice_, output_, browse_}) w->setEnabled(false);
+    if (auto* ok = findChild<QDialogButtonBox*>()) ok->button(QDialogButtonBox::Ok)->setEnabled(false);
+    stop_ = false;
+    running_ = true;
+    QString reason;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const kv::tools::TableExportOutcome outcome = kv::tools::ExportTableRecords(request, &reason);
+    QApplication::restoreOverrideCursor();
+    running_ = false;
+    for (QWidget* w : std::initializer_list<QWidget*>{choice_, output_, browse_}) w->setEnabled(true);
+    if (auto* ok = findChild<QDialogButtonBox*>()) ok->button(QDialogButtonBox::Ok)->setEnabled(true);
+    if (outcome == kv::tools::TableExportOutcome::Written) {
+        progress_->setValue(100);
+        path_ = path;
+        return true;
+    }
+    progress_->setValue(0);
+    if (outcome == kv::tools::TableExportOutcome::Failed)
+        UiSeam::messageBox(reason, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+    return false;
+}
+
+void CDlgExportTable::OnCancel()
+{
+    // During the export Cancel stops it; the dialog stays for another try.
+    if (running_) {
+        stop_ = true;
+        return;
+    }
+    CKvDialog::OnCancel();
+}

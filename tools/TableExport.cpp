@@ -1,0 +1,206 @@
+#include "tools/TableExport.h"
+
+#include "common/data/FeatureAccess.h"
+#include "common/data/FieldList.h"
+#include "common/values/FieldTypes.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/data/DataFormats.h"
+#include "engine/data/DbfTableCreator.h"
+#include "engine/data/FieldTypes.h"
+#include "engine/data/IEditOperation.h"
+#include "engine/data/IFeature.h"
+#include "engine/data/ITableSource.h"
+#include "engine/data/IWorkspaceEdit.h"
+#include "platform/com/Activation.h"
+#include "platform/com/ComError.h"
+#include "platform/files/AtomicFile.h"
+
+namespace kv::tools {
+
+using kv::com::ComPtr;
+using kv::engine::FieldValue;
+
+bool IsDbaseExportPath(const QString& path) { return kv::engine::dataFormats().is(path.toStdString(), "dbase"); }
+
+namespace {
+
+// The records of the source one after another, each as the values of fields
+// 0 to count - 1 (the shape is never part of a record).
+class RecordReader {
+public:
+    bool open(const TableExportRequest& request)
+    {
+        if (auto layer = kv::com::query<IFeatureLayer>(request.source)) {
+            ComPtr<IFeatureClass> fc = layer->featureClass();
+            if (!fc) return false;
+            fields_ = GetLayerFields(layer.get());
+            ComPtr<IFeatureFilter> filter;
+            if (request.selectedOnly) filter = GetSelectionFilter(layer.query<IFeatureSelection>().get());
+            features_ = OpenFeatureCursor(fc.get(), filter.get(), layer.get());
+            total_ = CountFeatures(layer.get(), fc.get(), filter.get());
+            return features_ && fields_;
+        }
+        auto ts = kv::com::query<ITableSource>(request.source);
+        ComPtr<IUnknown> data = ts ? ts->dataset() : ComPtr<IUnknown>(request.source);
+        if (auto table = kv::com::query<ITable>(data.get())) {
+            table_ = table;
+            fields_ = table->tableFields();
+            positions_ = request.rows;
+            if (positions_.empty()) {
+                rows_ = table->rows(nullptr);
+                total_ = table->rowCount();
+            } else {
+                total_ = int64_t(positions_.size());
+            }
+            return fields_ && (rows_ || !positions_.empty());
+        }
+        if (auto fc = kv::com::query<IFeatureClass>(data.get())) {
+            fields_ = fc->fields();
+            features_ = fc->search(nullptr);
+            total_ = fc->featureCount(nullptr);
+            return features_ && fields_;
+        }
+        return false;
+    }
+    IFields* fields() const { return fields_.get(); }
+    int64_t total() const { return total_; }
+
+    // False at the end. A listed row the table no longer has is skipped.
+    bool next(std::vector<FieldValue>& values)
+    {
+        const int32_t n = fields_->count();
+        values.resize(size_t(n));
+        if (features_) {
+            ComPtr<IFeature> f = features_->next();
+            if (!f) return false;
+            for (int32_t i = 0; i < n; ++i) values[size_t(i)] = f->value(i);
+            return true;
+        }
+        ComPtr<ITableRow> row;
+        if (rows_) {
+            row = rows_->nextRow();
+            if (!row) return false;
+        } else {
+            while (!row && at_ < positions_.size()) row = table_->row(positions_[at_++]);
+            if (!row) return false;
+        }
+        for (int32_t i = 0; i < n; ++i) values[size_t(i)] = row->value(i);
+        return true;
+    }
+
+private:
+    ComPtr<IFields> fields_;
+    ComPtr<IFeatureCursor> features_;
+    ComPtr<ITable> table_;
+    ComPtr<ITableCursor> rows_;
+    std::vector<int32_t> positions_;
+    size_t at_ = 0;
+    int64_t total_ = 0;
+};
+
+// Text values between double quotes, inner quotes doubled so that a reader
+// finds the value's end; other values as the engine writes them (a point as
+// decimal sign, whatever the locale); nulls as nothing.
+QByteArray textCell(const FieldValue& value, bool text)
+{
+    if (kv::engine::isNull(value)) return {};
+    QByteArray cell = QByteArray::fromStdString(kv::engine::toText(value));
+    if (!text) return cell;
+    cell.replace('"', "\"\"");
+    return '"' + cell + '"';
+}
+
+bool keepGoing(const TableExportRequest& r, int64_t done, int64_t total) { return !r.progress || r.progress(done, total); }
+
+TableExportOutcome writeText(const TableExportRequest& request, RecordReader& reader, QString* reason)
+{
+    IFields* fields = reader.fields();
+    const int32_t n = fields->count();
+    std::vector<bool> quoted(static_cast<size_t>(n), false);
+    QByteArray line;
+    for (int32_t i = 0; i < n; ++i) {
+        ComPtr<IField> f = fields->field(i);
+        quoted[size_t(i)] = f && IsTextFieldType(f->type());
+        if (i) line += ',';
+        if (f) line += QByteArray::fromStdString(f->name());
+    }
+    kv::files::AtomicFile file(request.path);
+    auto failed = [&] {
+        if (reason) *reason = QStringLiteral("%1 could not be written: %2").arg(request.path, file.errorString());
+        return TableExportOutcome::Failed;
+    };
+    if (!file.open() || !file.write(line + "\r\n")) return failed();
+    std::vector<FieldValue> values;
+    int64_t done = 0;
+    while (reader.next(values)) {
+        line.clear();
+        for (int32_t i = 0; i < n; ++i) {
+            if (i) line += ',';
+            line += textCell(values[size_t(i)], quoted[size_t(i)]);
+        }
+        line += "\r\n";
+        if (!file.write(line)) return failed();
+        if (!keepGoing(request, ++done, reader.total())) return TableExportOutcome::Cancelled;
+    }
+    if (!file.commit()) return failed();
+    return TableExportOutcome::Written;
+}
+
+TableExportOutcome writeDbase(const TableExportRequest& request, RecordReader& reader, QString* reason)
+{
+    auto fail = [&](const std::string& why) {
+        if (reason) *reason = QString::fromStdString(why);
+        return TableExportOutcome::Failed;
+    };
+    auto creator = kv::com::createInstance<IDbfTableCreator>(kv::engine::CLSID_DbfTableCreator);
+    if (!creator->createDbfTable(request.path.toStdString(), reader.fields(), 0)) return fail(creator->errorText());
+    auto rows = creator.query<IEditableDataset>();
+    auto session = creator.query<IEditSession>();
+    if (!rows || !session || !session->startEdit()) return fail(creator->errorText());
+    // The table leaves out the key field: its columns are the other fields in order.
+    std::vector<int32_t> kept;
+    for (int32_t i = 0, n = reader.fields()->count(); i < n; ++i)
+        if (ComPtr<IField> f = reader.fields()->field(i); f && f->type() != kv::engine::kObjectIdFieldType) kept.push_back(i);
+    std::vector<FieldValue> values;
+    int64_t done = 0;
+    try {
+        while (reader.next(values)) {
+            ComPtr<ITableRow> row = rows->createTableRow();
+            for (size_t j = 0; j < kept.size(); ++j) row->setValue(int32_t(j), values[size_t(kept[j])]);
+            row->store();
+            if (!keepGoing(request, ++done, reader.total())) {
+                // The rows so far are dropped with the session; the empty
+                // table the creator made goes too.
+                kv::engine::dataFormats().byId("dbase")->remove(request.path.toStdString(), {});
+                return TableExportOutcome::Cancelled;
+            }
+        }
+    } catch (const kv::com::ComError&) {
+        session->endEdit();
+        throw;
+    }
+    session->endEdit();
+    if (FAILED(creator->status())) return fail(creator->errorText());
+    return TableExportOutcome::Written;
+}
+
+}  // namespace
+
+TableExportOutcome ExportTableRecords(const TableExportRequest& request, QString* reason)
+{
+    try {
+        RecordReader reader;
+        if (!reader.open(request)) {
+            if (reason) *reason = QStringLiteral("%1 was not written: the records cannot be read.").arg(request.path);
+            return TableExportOutcome::Failed;
+        }
+        return IsDbaseExportPath(request.path) ? writeDbase(request, reader, reason) : writeText(request, reader, reason);
+    } catch (const kv::com::ComError& e) {
+        if (reason)
+            *reason = e.text().empty() ? QStringLiteral("%1 could not be written.").arg(request.path)
+                                       : QString::fromStdString(e.text());
+        return TableExportOutcome::Failed;
+    }
+}
+
+}  // namespace kv::tools
