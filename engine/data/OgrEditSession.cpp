@@ -7,7 +7,6 @@
 #include <cpl_error.h>
 #include <filesystem>
 #include <ogrsf_frmts.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include "engine/data/DataFormats.h"

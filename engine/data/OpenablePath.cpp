@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "platform/com/AsciiChars.h"
+
 namespace kv::engine {
 
 namespace fs = std::filesystem;
@@ -15,15 +17,6 @@ bool special(const fs::path& p)
     struct stat st {};
     if (::stat(p.c_str(), &st) != 0) return false;
     return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
-
-bool startsWithNoCase(const std::string& text, const std::string& prefix)
-{
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
 }
 
 }  // namespace
@@ -50,7 +43,7 @@ bool isOpenableDataPath(const std::string& path, std::string* why)
     for (fs::directory_iterator it(p.parent_path().empty() ? fs::path(".") : p.parent_path(), ec), end;
          !ec && it != end; it.increment(ec)) {
         const std::string other = it->path().filename().string();
-        if (other.size() > stem.size() && startsWithNoCase(other, stem) &&
+        if (other.size() > stem.size() && kv::com::asciiStartsWithNoCase(other, stem) &&
             (other[stem.size()] == '.' || other[stem.size()] == '-') && special(it->path()))
             return refuse(it->path(), " (beside the data)");
     }
