@@ -2,10 +2,13 @@
 #include <QApplication>
 
 #include "app/CKestrava3App.h"
+#include "platform/framework/CharacterLocale.h"
 
 int main(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
+    // After Qt has set the C library's locale from the environment.
+    kv::framework::KeepPlainAsciiCaseMapping();
     QApplication::setApplicationName(QStringLiteral("Kestrava"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrava Desktop"));
     CKestrava3App theApp(QApplication::arguments());
