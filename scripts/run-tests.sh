@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the tests of a build twice: in the environment's locale, then under a
-# decimal-comma locale (the program follows the user's locale; stored numbers
-# must not). The fuzzers fuzz in the first pass and replay their seeds in the
+# Runs the tests of a build twice: in the environment's locale, then under
+# Turkish (the program follows the user's locale; stored numbers, names and
+# keywords must not): its decimal sign is a comma, and its 'I' lowers to a
+# dotless i. The fuzzers fuzz in the first pass and replay their seeds in the
 # second. After each pass the result of every test is printed
 # (scripts/test-report.py); a failing test fails the run, and ctest shows the
 # output of the shard that ran it. A failed shard runs once more with a leak
@@ -26,5 +27,5 @@ pass() {
   echo "test: pass '$name' took $((SECONDS - start)) s"
 }
 pass "${LC_ALL:-${LANG:-C}}" "$@"
-LC_ALL=de_DE.UTF-8 KV_FUZZ_CORPUS_ONLY=1 pass de_DE.UTF-8 "$@"
+LC_ALL=tr_TR.UTF-8 KV_FUZZ_CORPUS_ONLY=1 pass tr_TR.UTF-8 "$@"
 exit $status

@@ -32,16 +32,24 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Tests check that stored numbers ignore a decimal-comma locale: make one exist.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+# Tests check that stored numbers ignore a decimal-comma locale and that names and keywords
+# fold case the same in every locale: make tr_TR.UTF-8 (a decimal comma, and a dotless i whose
+# capital is I) and de_DE.UTF-8 exist. --keep-existing leaves the locales already made in place.
+wanted=()
+for l in tr_TR de_DE; do
+  locale -a 2>/dev/null | grep -qi "^$l\.utf-\?8\$" || wanted+=("$l")
+done
+if ((${#wanted[@]})); then
   sudo=""; [[ $(id -u) -eq 0 ]] || sudo="sudo"
   dpkg-query -W -f='${Status}' locales 2>/dev/null | grep -q "install ok installed" || {
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends locales
   }
-  $sudo sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
-  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
-  $sudo locale-gen >/dev/null
+  for l in "${wanted[@]}"; do
+    $sudo sed -i "s/^# *$l.UTF-8 UTF-8/$l.UTF-8 UTF-8/" /etc/locale.gen
+    grep -q "^$l.UTF-8 UTF-8" /etc/locale.gen || echo "$l.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+  done
+  $sudo locale-gen --keep-existing >/dev/null
 fi
 
 "$here/fetch-sample-data.sh"

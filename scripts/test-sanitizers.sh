@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The checking build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and
 # libFuzzer, in build-sanitize/. Runs the whole test suite under both sanitizers,
-# in the environment's locale and under a decimal-comma one, and every fuzzer of
-# tests/fuzz over its seed corpus and then for KESTRAVA_FUZZ_SECONDS (10) each.
+# in the environment's locale and under Turkish (a decimal comma and a dotless i),
+# and every fuzzer of tests/fuzz over its seed corpus and then for
+# KESTRAVA_FUZZ_SECONDS (10) each.
 # scripts/test.sh calls it; setup.sh installs clang.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -3,11 +3,12 @@
 #
 # One build runs the tests: clang with AddressSanitizer and UndefinedBehaviorSanitizer
 # (scripts/test-sanitizers.sh, in build-sanitize/). Every test runs there twice, in the
-# environment's locale and under one whose decimal sign is a comma (stored numbers must
-# not follow it), and every fuzzer runs over its seed corpus and then fuzzes for
-# KESTRAVA_FUZZ_SECONDS (10) seconds. The program itself is built with the same clang
-# (scripts/run.sh), so no second compiler's build is needed; the README's Development
-# part gives the measured times and how to reproduce them.
+# environment's locale and under Turkish, whose decimal sign is a comma and whose 'I'
+# lowers to a dotless i (stored numbers, names and keywords must not follow it), and
+# every fuzzer runs over its seed corpus and then fuzzes for KESTRAVA_FUZZ_SECONDS (10)
+# seconds. The program itself is built with the same clang (scripts/run.sh), so no second
+# compiler's build is needed; the README's Development part gives the measured times and
+# how to reproduce them.
 #
 # KESTRAVA_SANITIZE=0 runs the tests in the ordinary optimised build instead (build/,
 # both locales, fuzzers over their corpora only): the program as users run it, without
@@ -17,7 +18,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 . "$root/scripts/env.sh"
 started=$SECONDS
-locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' || { echo "test: the de_DE.UTF-8 locale is missing (scripts/setup.sh makes it)" >&2; exit 1; }
+for l in tr_TR de_DE; do
+  locale -a 2>/dev/null | grep -qi "^$l\.utf-\?8\$" || { echo "test: the $l.UTF-8 locale is missing (scripts/setup.sh makes it)" >&2; exit 1; }
+done
 if [[ "${KESTRAVA_SANITIZE:-1}" != 0 ]]; then
   "$root/scripts/test-sanitizers.sh"
 else

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/com/AsciiChars.h"
+
 using kv::engine::FieldValue;
 
 namespace {
@@ -52,7 +54,7 @@ std::string SortTextKey(const FieldValue& value)
             ascii = false;
             break;
         }
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        c = kv::com::asciiLower(c);
     }
     if (ascii) return text;
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded().toStdString();

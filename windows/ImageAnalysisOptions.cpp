@@ -1,9 +1,9 @@
 #include "windows/ImageAnalysisOptions.h"
 
-#include <cctype>
 #include <charconv>
 #include <string>
 
+#include "platform/com/AsciiChars.h"
 #include "platform/registry/RegistryKey.h"
 
 using kv::registry::HKEY_CURRENT_USER;
@@ -15,7 +15,7 @@ namespace {
 double leadingNumber(const std::string& text)
 {
     size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && kv::com::asciiIsSpace(text[i])) ++i;
     if (i < text.size() && text[i] == '+') ++i;
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);

@@ -12,6 +12,7 @@
 #include "engine/data/IRaster.h"
 #include "engine/geometry/IGeometry.h"
 #include "platform/com/Activation.h"
+#include "platform/com/AsciiChars.h"
 
 namespace {
 
@@ -28,12 +29,6 @@ bool offers(IUnknown* o)
 }
 
 bool sameLayer(IUnknown* a, IUnknown* b) { return a == b || kv::com::sameObject(a, b); }
-
-std::string lower(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // The data-source path of a layer's data: the layer's own source description,
 // else its feature class's or raster's.
@@ -132,10 +127,9 @@ int FindLayerByDataSource(const std::string& path, IUnknown* map)
     if (auto group = m.query<ILayerGroup>()) {
         LayerArray all;
         CollectLayers(group.get(), all, true, true, true);
-        const std::string wanted = lower(path);
         for (auto& l : all) {
             const std::string p = dataSourcePath(l.get());
-            if (!p.empty() && lower(p) == wanted) return -1;
+            if (!p.empty() && kv::com::asciiEqualsNoCase(p, path)) return -1;
         }
     }
     // A KVG file and a shapefile of the same name would share one attribute file.

@@ -1,13 +1,13 @@
 #include "common/values/VariantText.h"
 
 #include <QLocale>
-#include <cctype>
 #include <clocale>
 #include <cstring>
 #include <cmath>
 #include <locale.h>
 
 #include "common/values/NumberText.h"
+#include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
 
 using kv::com::Variant;
@@ -85,10 +85,10 @@ bool isSafeRealFormat(const QByteArray& format)
         ++i;
         if (i < format.size() && format[i] == '%') continue;
         while (i < format.size() && std::strchr("-+ #0", format[i])) ++i;
-        while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) ++i;
+        while (i < format.size() && kv::com::asciiIsDigit(format[i])) ++i;
         if (i < format.size() && format[i] == '.') {
             ++i;
-            while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) ++i;
+            while (i < format.size() && kv::com::asciiIsDigit(format[i])) ++i;
         }
         if (i >= format.size() || !std::strchr("fFeEgGaA", format[i])) return false;
         ++conversions;

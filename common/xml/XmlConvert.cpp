@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Guid.h"
 #include "platform/com/NumberChars.h"
@@ -94,17 +95,8 @@ double TextToDouble(std::string_view text, double defaultValue)
 bool TextToBool(std::string_view text, bool defaultValue)
 {
     if (text.empty()) return defaultValue;
-    auto equalsNoCase = [&](std::string_view word) {
-        if (text.size() != word.size()) return false;
-        for (size_t i = 0; i < word.size(); ++i) {
-            char c = text[i];
-            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-            if (c != word[i]) return false;
-        }
-        return true;
-    };
-    if (equalsNoCase("TRUE")) return true;
-    if (equalsNoCase("FALSE")) return false;
+    if (kv::com::asciiEqualsNoCase(text, "TRUE")) return true;
+    if (kv::com::asciiEqualsNoCase(text, "FALSE")) return false;
     return TextToInt(text, defaultValue ? 1 : 0) != 0;
 }
 

@@ -5,11 +5,14 @@
 #include <QTextStream>
 
 #include "document/SampleDocument.h"
+#include "platform/framework/CharacterLocale.h"
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    // As the program does, after Qt has set the C library's locale.
+    kv::framework::KeepPlainAsciiCaseMapping();
     QString data = qEnvironmentVariable("KESTRAVA_DATA");
     if (data.isEmpty()) data = QDir::home().filePath(".cache/kestrava/sample-data");
     const QString samples = QDir(data).filePath("samples");

@@ -1,14 +1,13 @@
 #include "engine/data/ClauseLexer.h"
 
-#include <cctype>
+#include "platform/com/AsciiChars.h"
 
 namespace kv::engine {
 
 namespace {
 
-bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || (c & 0x80); }
-bool identChar(char c) { return identStart(c) || std::isdigit(static_cast<unsigned char>(c)); }
-bool digit(char c) { return c >= '0' && c <= '9'; }
+bool identStart(char c) { return kv::com::asciiIsAlpha(c) || c == '_' || (c & 0x80); }
+bool identChar(char c) { return identStart(c) || kv::com::asciiIsDigit(c); }
 
 ClauseToken error(std::string message, size_t pos)
 {
@@ -49,7 +48,7 @@ ClauseToken ClauseLexer::quoted(char quote, ClauseTok kind, const char* unclosed
 
 ClauseToken ClauseLexer::next()
 {
-    while (i_ < t_.size() && std::isspace(static_cast<unsigned char>(t_[i_]))) ++i_;
+    while (i_ < t_.size() && kv::com::asciiIsSpace(t_[i_])) ++i_;
     ClauseToken k;
     k.pos = i_;
     if (i_ >= t_.size()) return k;
@@ -105,16 +104,16 @@ ClauseToken ClauseLexer::next()
         return single(ClauseTok::Op);
     default: break;
     }
-    if (digit(c) || (c == '.' && i_ + 1 < t_.size() && digit(t_[i_ + 1]))) {
+    if (kv::com::asciiIsDigit(c) || (c == '.' && i_ + 1 < t_.size() && kv::com::asciiIsDigit(t_[i_ + 1]))) {
         k.kind = ClauseTok::Number;
         size_t j = i_;
-        while (j < t_.size() && (digit(t_[j]) || t_[j] == '.')) ++j;
+        while (j < t_.size() && (kv::com::asciiIsDigit(t_[j]) || t_[j] == '.')) ++j;
         if (j < t_.size() && (t_[j] == 'e' || t_[j] == 'E')) {
             size_t e = j + 1;
             if (e < t_.size() && (t_[e] == '+' || t_[e] == '-')) ++e;
-            if (e < t_.size() && digit(t_[e])) {
+            if (e < t_.size() && kv::com::asciiIsDigit(t_[e])) {
                 j = e;
-                while (j < t_.size() && digit(t_[j])) ++j;
+                while (j < t_.size() && kv::com::asciiIsDigit(t_[j])) ++j;
             }
         }
         k.text = std::string(t_.substr(i_, j - i_));

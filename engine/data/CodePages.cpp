@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <strings.h>
 
+#include "platform/com/AsciiChars.h"
 #include "platform/com/NumberChars.h"
 
 // The tables are laid out by hand, a row per line of the source they come from.
@@ -47,7 +47,7 @@ int32_t codePageForEncoding(const std::string& encoding)
 {
     std::string e;
     for (char c : encoding)
-        if (c != ' ' && c != '-' && c != '_') e += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (c != ' ' && c != '-' && c != '_') e += kv::com::asciiUpper(c);
     if (e.empty()) return 0;
     if (e == "UTF8") return 65001;
     if (e == "ISO88591" || e == "LATIN1") return 28591;
@@ -58,7 +58,7 @@ int32_t codePageForEncoding(const std::string& encoding)
     else if (e.rfind("ANSI", 0) == 0) i = 4;
     if (i >= e.size()) return 0;
     for (size_t j = i; j < e.size(); ++j)
-        if (!std::isdigit(static_cast<unsigned char>(e[j]))) return 0;
+        if (!kv::com::asciiIsDigit(e[j])) return 0;
     return kv::com::leadingIntFromChars(e.c_str() + i);
 }
 
@@ -113,7 +113,7 @@ std::string defaultEncodingOf(const std::string& path)
     const int32_t codePage = g_defaultTableCodePage;
     if (codePage == 0) return {};
     const std::string ext = std::filesystem::path(path).extension().string();
-    if (strcasecmp(ext.c_str(), ".shp") != 0 && strcasecmp(ext.c_str(), ".dbf") != 0) return {};
+    if (!kv::com::asciiEqualsNoCase(ext, ".shp") && !kv::com::asciiEqualsNoCase(ext, ".dbf")) return {};
     if (!sibling(path, ".cpg", ".CPG").empty()) return {};
     const std::string dbf = sibling(path, ".dbf", ".DBF");
     if (dbf.empty()) return {};

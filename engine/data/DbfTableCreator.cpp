@@ -12,6 +12,7 @@
 #include "engine/data/FieldTypes.h"
 #include "engine/data/Fields.h"
 #include "engine/data/IFeature.h"
+#include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {
@@ -33,12 +34,6 @@ std::string cutBytes(const std::string& s, size_t bytes)
     size_t n = bytes;
     while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
     return s.substr(0, n);
-}
-
-std::string upper(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 const DataFormat& dbaseFormat()
@@ -85,21 +80,21 @@ std::vector<std::string> dbaseFieldNames(const std::vector<std::string>& names)
     std::multiset<std::string> reserved;
     for (const auto& n : names) {
         cut.push_back(n.empty() ? std::string("FIELD") : cutBytes(n, kNameBytes));
-        reserved.insert(upper(cut.back()));
+        reserved.insert(kv::com::asciiUppered(cut.back()));
     }
     std::set<std::string> taken;
     std::vector<std::string> out;
     for (const auto& c : cut) {
         std::string name = c;
-        if (taken.count(upper(name))) {
+        if (taken.count(kv::com::asciiUppered(name))) {
             for (int k = 1;; ++k) {
                 const std::string suffix = "_" + std::to_string(k);
                 name = cutBytes(c, kNameBytes - suffix.size()) + suffix;
-                const std::string key = upper(name);
+                const std::string key = kv::com::asciiUppered(name);
                 if (!taken.count(key) && !reserved.count(key)) break;
             }
         }
-        taken.insert(upper(name));
+        taken.insert(kv::com::asciiUppered(name));
         out.push_back(name);
     }
     return out;

@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <strings.h>
 
 #include "engine/data/ClauseLexer.h"
+#include "platform/com/AsciiChars.h"
 
 namespace kv::engine::expr {
 
@@ -168,7 +168,7 @@ private:
     {
         const ClauseToken name = cur_;
         advance();
-        if (strcasecmp(name.text.c_str(), "NULL") == 0 && cur_.kind != ClauseTok::LParen) return n;
+        if (kv::com::asciiEqualsNoCase(name.text, "NULL") && cur_.kind != ClauseTok::LParen) return n;
         const FunctionDef* f = findFunction(name.text);
         if (!f) {
             if (cur_.kind == ClauseTok::LParen) syntax("Unknown function '" + name.text + "'", name.pos);
@@ -246,7 +246,7 @@ ExpressionTree ExpressionTree::parse(std::string_view text)
 int ExpressionTree::variableIndex(std::string_view name) const
 {
     for (size_t k = 0; k < names_.size(); ++k)
-        if (names_[k].size() == name.size() && strncasecmp(names_[k].data(), name.data(), name.size()) == 0)
+        if (kv::com::asciiEqualsNoCase(names_[k], name))
             return static_cast<int>(k);
     return -1;
 }

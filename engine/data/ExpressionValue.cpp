@@ -2,7 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <strings.h>
+
+#include "platform/com/AsciiChars.h"
 
 namespace kv::engine::expr {
 
@@ -245,9 +246,7 @@ const FunctionDef* findFunction(std::string_view name)
 {
     for (const auto* family : {&numberFunctions(), &textFunctions(), &dateFunctions()})
         for (const FunctionDef& f : *family)
-            if (std::string_view(f.name).size() == name.size() &&
-                strncasecmp(f.name, name.data(), name.size()) == 0)
-                return &f;
+            if (kv::com::asciiEqualsNoCase(f.name, name)) return &f;
     return nullptr;
 }
 

@@ -1,7 +1,8 @@
 #include "engine/data/Fields.h"
 
 #include <ogr_feature.h>
-#include <strings.h>
+
+#include "platform/com/AsciiChars.h"
 
 namespace kv::engine {
 
@@ -17,8 +18,8 @@ ComPtr<IField> FieldsEdit::field(int32_t index)
 int32_t FieldsEdit::find(const std::string& name)
 {
     for (size_t i = 0; i < fields_.size(); ++i)
-        if (strcasecmp(fields_[i]->name().c_str(), name.c_str()) == 0) return static_cast<int32_t>(i);
-    if (key_ && strcasecmp(key_->name().c_str(), name.c_str()) == 0) return kObjectIdFieldIndex;
+        if (kv::com::asciiEqualsNoCase(fields_[i]->name(), name)) return static_cast<int32_t>(i);
+    if (key_ && kv::com::asciiEqualsNoCase(key_->name(), name)) return kObjectIdFieldIndex;
     return -1;
 }
 

@@ -1,7 +1,5 @@
 #include "engine/data/GdalSupport.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 
 #include "engine/data/CodePages.h"
 #include "engine/data/OpenablePath.h"
+#include "platform/com/AsciiChars.h"
 
 namespace kv::engine {
 
@@ -76,9 +75,7 @@ std::string fileExtension(const std::string& path)
     const size_t slash = path.find_last_of("/\\");
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = path.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
+    return kv::com::asciiLowered(path.substr(dot));
 }
 
 GdalDatasetPtr openGdalDataset(const std::string& path, unsigned int flags, const char* const* openOptions)
@@ -110,7 +107,16 @@ GdalDatasetPtr createVectorDataset(const char* driverName, const std::string& pa
 
 bool isDriver(GDALDataset* ds, const char* name)
 {
-    return ds && ds->GetDriver() && strcasecmp(ds->GetDriver()->GetDescription(), name) == 0;
+    return ds && ds->GetDriver() && kv::com::asciiEqualsNoCase(ds->GetDriver()->GetDescription(), name);
+}
+
+int ogrFieldIndex(const OGRFeatureDefn& defn, const std::string& name)
+{
+    const int exact = defn.GetFieldIndexCaseSensitive(name.c_str());
+    if (exact >= 0) return exact;
+    for (int i = 0; i < defn.GetFieldCount(); ++i)
+        if (kv::com::asciiEqualsNoCase(defn.GetFieldDefn(i)->GetNameRef(), name)) return i;
+    return -1;
 }
 
 }  // namespace kv::engine

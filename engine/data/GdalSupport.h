@@ -3,6 +3,7 @@
 // the data module.
 #include <cstdint>
 #include <gdal_priv.h>
+#include <ogr_feature.h>
 #include <string>
 
 class OGRSpatialReference;
@@ -19,6 +20,9 @@ std::string fileExtension(const std::string& path);
 
 // Whether ds was opened by the GDAL driver of that name (any case).
 bool isDriver(GDALDataset* ds, const char* name);
+// The index of the field of that name (any case, the exact spelling first), -1
+// when there is none. GDAL's own lookup folds case in the process locale.
+int ogrFieldIndex(const OGRFeatureDefn& defn, const std::string& name);
 
 // The dataset's georeference (x = gt[0] + col*gt[1] + row*gt[2], y = gt[3] +
 // col*gt[4] + row*gt[5]), or for one without: pixel space with y up.

@@ -4,11 +4,12 @@
 #include <cpl_error.h>
 #include <cpl_string.h>
 #include <ogrsf_frmts.h>
-#include <strings.h>
 
+#include "engine/data/GdalSupport.h"
 #include "engine/data/OgrArrowRow.h"
 #include "engine/data/SpatialRelationTest.h"
 #include "engine/geometry/OgrGeometry.h"
+#include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {
@@ -25,9 +26,7 @@ std::vector<std::string> splitSubFields(const std::string& text)
     while (i <= text.size()) {
         size_t j = text.find(',', i);
         if (j == std::string::npos) j = text.size();
-        std::string s = text.substr(i, j - i);
-        while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.erase(s.begin());
-        while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+        std::string s(kv::com::asciiTrimmed(std::string_view(text).substr(i, j - i)));
         if (s.size() >= 2 && ((s.front() == '[' && s.back() == ']') || (s.front() == '"' && s.back() == '"')))
             s = s.substr(1, s.size() - 2);
         if (!s.empty()) out.push_back(s);
@@ -39,7 +38,7 @@ std::vector<std::string> splitSubFields(const std::string& text)
 bool containsNoCase(const std::vector<std::string>& list, const char* name)
 {
     for (const auto& s : list)
-        if (strcasecmp(s.c_str(), name) == 0) return true;
+        if (kv::com::asciiEqualsNoCase(s, name)) return true;
     return false;
 }
 
@@ -70,14 +69,14 @@ OgrCursor::OgrCursor(OgrFeatureClass* owner, IFeatureFilter* filter)
         auto& clause = const_cast<WhereClause&>(where);
         try {
             clause.bind([&](const std::string& name, WhereClause::FieldBinding& b) {
-                const int i = defn->GetFieldIndex(name.c_str());
+                const int i = ogrFieldIndex(*defn, name);
                 if (i >= 0) {
                     b.slot = i;
                     b.type = fieldTypeFromOgr(*defn->GetFieldDefn(i));
                     needed.push_back(defn->GetFieldDefn(i)->GetNameRef());
                     return true;
                 }
-                if (strcasecmp(name.c_str(), key.c_str()) == 0 || strcasecmp(name.c_str(), "FID") == 0) {
+                if (kv::com::asciiEqualsNoCase(name, key) || kv::com::asciiEqualsNoCase(name, "FID")) {
                     b.slot = -2;
                     b.type = kFieldTypeInt32;
                     return true;

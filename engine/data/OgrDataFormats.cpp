@@ -3,7 +3,6 @@
 // spreadsheets, and whatever else GDAL reads as vector data.
 #include <filesystem>
 #include <ogrsf_frmts.h>
-#include <strings.h>
 
 #include "engine/data/BuiltInFormats.h"
 #include "engine/data/CodePages.h"
@@ -12,6 +11,7 @@
 #include "engine/data/OgrFeatureClass.h"
 #include "engine/data/OgrLayerCreation.h"
 #include "engine/data/ShapeCodes.h"
+#include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {
@@ -164,7 +164,7 @@ public:
             GdalDatasetPtr ds = openGdalDataset(path, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
             if (!ds) throw ComError(E_ACCESSDENIED, IFeatureClass::iid, lastGdalError(path + " cannot be written"));
             for (int i = 0; i < ds->GetLayerCount(); ++i)
-                if (strcasecmp(ds->GetLayer(i)->GetName(), name.c_str()) == 0) {
+                if (kv::com::asciiEqualsNoCase(ds->GetLayer(i)->GetName(), name)) {
                     if (ds->DeleteLayer(i) != OGRERR_NONE)
                         throw ComError(E_FAIL, IFeatureClass::iid, lastGdalError("Cannot delete " + name));
                     return;

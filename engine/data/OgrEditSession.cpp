@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <ogrsf_frmts.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include "engine/data/DataFormats.h"

@@ -4,7 +4,6 @@
 #include <cpl_conv.h>
 #include <filesystem>
 #include <ogrsf_frmts.h>
-#include <strings.h>
 
 #include "engine/data/CodePages.h"
 #include "engine/data/DataFormats.h"
@@ -48,9 +47,8 @@ void* OgrFeatureClass::queryExtra(REFIID riid)
         return static_cast<IFieldsAlter*>(this);
     }
     const bool shp = check_ == OgrFileCheck::ShapefileSet ||
-                     (source_ && source_->layer && source_->layer->GetGeomType() != wkbNone && source_->dataset &&
-                      source_->dataset->GetDriver() &&
-                      strcasecmp(source_->dataset->GetDriver()->GetDescription(), "ESRI Shapefile") == 0);
+                     (source_ && source_->layer && source_->layer->GetGeomType() != wkbNone &&
+                      isDriver(source_->dataset.get(), "ESRI Shapefile"));
     if (!shp) return nullptr;
     if (riid == IShapefileFeatureClass::iid) return static_cast<IShapefileFeatureClass*>(this);
     if (riid == IShapefileSource::iid) return static_cast<IShapefileSource*>(this);
@@ -258,7 +256,7 @@ void OgrFeatureClass::insert(IFeature* feature)
     const int32_t n = srcFields ? srcFields->count() : 0;
     for (int32_t i = 0; i < n; ++i) {
         auto fd = srcFields->field(i);
-        const int target = fd ? defn->GetFieldIndex(fd->name().c_str()) : -1;
+        const int target = fd ? ogrFieldIndex(*defn, fd->name()) : -1;
         if (target < 0) continue;
         const FieldValue v = feature->value(i);
         if (isNull(v)) f.SetFieldNull(target);

@@ -1,9 +1,9 @@
 // Fields added to and deleted from an OGR-backed class, straight in the data.
 #include <ogrsf_frmts.h>
-#include <strings.h>
 
 #include "engine/data/GdalSupport.h"
 #include "engine/data/OgrFeatureClass.h"
+#include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ErrorInfo.h"
 
@@ -29,7 +29,7 @@ void OgrFeatureClass::checkNewField(IField* field)
         throw ComError(E_INVALIDARG, IFieldsAlter::iid,
                        "The field name \"" + name + "\" is too long for " + path_ +
                            ": dBase field names have at most 10 characters");
-    if (fields()->find(name) != -1 || strcasecmp(name.c_str(), keyName_.c_str()) == 0)
+    if (fields()->find(name) != -1 || kv::com::asciiEqualsNoCase(name, keyName_))
         throw ComError(E_INVALIDARG, IFieldsAlter::iid, "A field named \"" + name + "\" exists in " + path_);
     if (edits_ && !edits_->empty())
         throw ComError(E_FAIL, IFieldsAlter::iid, "Fields cannot change while edits of " + path_ + " are not saved");

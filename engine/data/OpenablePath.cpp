@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "engine/data/NetworkAccess.h"
+#include "platform/com/AsciiChars.h"
 
 namespace kv::engine {
 
@@ -17,16 +18,6 @@ bool special(const fs::path& p)
     struct stat st {};
     if (::stat(p.c_str(), &st) != 0) return false;
     return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
-
-char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool startsWithNoCase(const std::string& text, const std::string& prefix)
-{
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (foldAscii(text[i]) != foldAscii(prefix[i])) return false;
-    return true;
 }
 
 }  // namespace
@@ -54,7 +45,7 @@ bool isOpenableDataPath(const std::string& path, std::string* why)
     for (fs::directory_iterator it(p.parent_path().empty() ? fs::path(".") : p.parent_path(), ec), end;
          !ec && it != end; it.increment(ec)) {
         const std::string other = it->path().filename().string();
-        if (other.size() > stem.size() && startsWithNoCase(other, stem) &&
+        if (other.size() > stem.size() && kv::com::asciiStartsWithNoCase(other, stem) &&
             (other[stem.size()] == '.' || other[stem.size()] == '-') && special(it->path()))
             return refuse(it->path(), " (beside the data)");
     }

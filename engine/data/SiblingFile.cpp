@@ -1,9 +1,9 @@
 #include "engine/data/SiblingFile.h"
 
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {
@@ -12,9 +12,7 @@ namespace fs = std::filesystem;
 
 std::string siblingFile(const std::string& path, const char* ext)
 {
-    std::string upper = ext;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (const std::string& e : {std::string(ext), upper}) {
+    for (const std::string& e : {std::string(ext), kv::com::asciiUppered(ext)}) {
         fs::path p(path);
         p.replace_extension(e);
         std::error_code ec;

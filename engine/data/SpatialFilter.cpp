@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <deque>
 #include <ogr_geometry.h>
-#include <strings.h>
 
 #include "engine/data/SpatialRelationTest.h"
 #include "engine/geometry/OgrGeometry.h"

@@ -1,7 +1,6 @@
 #include "engine/data/StyleGallery.h"
 
-#include <strings.h>
-
+#include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {
@@ -25,7 +24,7 @@ public:
     ComPtr<IStyleItem> styleItem(const std::string& name) override
     {
         for (const auto& [k, v] : items_)
-            if (strcasecmp(k.c_str(), name.c_str()) == 0) return kv::com::make<StyleItem>(v.get());
+            if (kv::com::asciiEqualsNoCase(k, name)) return kv::com::make<StyleItem>(v.get());
         return {};
     }
     int32_t itemCount() override { return static_cast<int32_t>(items_.size()); }
@@ -51,7 +50,7 @@ ComPtr<StyleLibrary>& defaultLibrary()
 ComPtr<IStyleClass> StyleLibrary::styleClass(const std::string& name)
 {
     for (const auto& [k, v] : classes_)
-        if (strcasecmp(k.c_str(), name.c_str()) == 0) return kv::com::make<StyleClass>(v);
+        if (kv::com::asciiEqualsNoCase(k, name)) return kv::com::make<StyleClass>(v);
     return {};
 }
 

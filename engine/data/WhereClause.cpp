@@ -6,10 +6,10 @@
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
-#include <strings.h>
 
 #include "engine/data/ClauseLexer.h"
 #include "engine/data/FieldTypes.h"
+#include "platform/com/AsciiChars.h"
 
 namespace kv::engine {
 
@@ -81,7 +81,7 @@ bool textAsNumber(std::string_view s, double& out)
     return ec == std::errc() && p == s.data() + s.size();
 }
 
-bool isKeyword(const Token& t, const char* kw) { return t.kind == Tok::Ident && strcasecmp(t.text.c_str(), kw) == 0; }
+bool isKeyword(const Token& t, const char* kw) { return t.kind == Tok::Ident && kv::com::asciiEqualsNoCase(t.text, kw); }
 
 }  // namespace
 
@@ -247,7 +247,7 @@ private:
             o.name = cur_.text;
             break;
         case Tok::Ident:
-            if (strcasecmp(cur_.text.c_str(), "NULL") == 0) {
+            if (isKeyword(cur_, "NULL")) {
                 o.kind = Operand::Null;
             } else if (isKeyword(cur_, "AND") || isKeyword(cur_, "OR") || isKeyword(cur_, "NOT") ||
                        isKeyword(cur_, "LIKE") || isKeyword(cur_, "IN") || isKeyword(cur_, "BETWEEN") ||
@@ -276,7 +276,7 @@ private:
         if (o.kind == Operand::Field) {
             int idx = -1;
             for (size_t i = 0; i < out_.names_.size(); ++i)
-                if (strcasecmp(out_.names_[i].c_str(), o.name.c_str()) == 0) idx = static_cast<int>(i);
+                if (kv::com::asciiEqualsNoCase(out_.names_[i], o.name)) idx = static_cast<int>(i);
             if (idx < 0) {
                 idx = static_cast<int>(out_.names_.size());
                 out_.names_.push_back(o.name);
@@ -384,7 +384,7 @@ WhereClause WhereClause::parse(std::string_view text)
 {
     WhereClause c;
     size_t b = 0;
-    while (b < text.size() && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
+    while (b < text.size() && kv::com::asciiIsSpace(text[b])) ++b;
     if (b == text.size()) return c;
     WhereParser p(text, c);
     c.root_ = p.parseAll();
@@ -687,8 +687,6 @@ size_t utf8Len(unsigned char c)
     return 1;
 }
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 bool WhereClause::matches(const RowValueFn& value) const
@@ -722,7 +720,7 @@ bool likeMatch(std::string_view text, std::string_view pat, char escape)
         if (p < pat.size()) {
             const char pc = pat[p];
             if (escape && pc == escape && p + 1 < pat.size()) {
-                if (fold(pat[p + 1]) == fold(text[t])) {
+                if (kv::com::asciiLower(pat[p + 1]) == kv::com::asciiLower(text[t])) {
                     p += 2;
                     ++t;
                     continue;
@@ -735,7 +733,7 @@ bool likeMatch(std::string_view text, std::string_view pat, char escape)
                 t += utf8Len(static_cast<unsigned char>(text[t]));
                 ++p;
                 continue;
-            } else if (fold(pc) == fold(text[t])) {
+            } else if (kv::com::asciiLower(pc) == kv::com::asciiLower(text[t])) {
                 ++p;
                 ++t;
                 continue;

@@ -3,10 +3,10 @@
 #include <proj.h>
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 
 #include "engine/geometry/SpatialReferences.h"
+#include "platform/com/AsciiChars.h"
 
 namespace kv::engine {
 
@@ -69,22 +69,6 @@ std::vector<CoordinateSystemEntry> readCatalog()
     return out;
 }
 
-std::string lower(std::string_view s)
-{
-    std::string r(s);
-    for (char& c : r) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
-
-bool iequals(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
-
-std::string trimmed(std::string_view s)
-{
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return std::string(s);
-}
-
 bool allDigits(std::string_view s)
 {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -102,7 +86,7 @@ const std::vector<CoordinateSystemEntry>& coordinateSystemCatalog()
 
 std::vector<const CoordinateSystemEntry*> searchCoordinateSystems(std::string_view typed, size_t limit)
 {
-    const std::string query = trimmed(typed);
+    const std::string query(kv::com::asciiTrimmed(typed));
     std::vector<const CoordinateSystemEntry*> found;
     if (query.empty() || limit == 0) return found;
     const auto& all = coordinateSystemCatalog();
@@ -120,24 +104,24 @@ std::vector<const CoordinateSystemEntry*> searchCoordinateSystems(std::string_vi
         const std::string_view auth = std::string_view(query).substr(0, colon);
         const std::string_view code = std::string_view(query).substr(colon + 1);
         for (const auto& e : all)
-            if (iequals(e.authority, auth) && iequals(e.code, code)) scored.emplace_back(0, &e);
+            if (kv::com::asciiEqualsNoCase(e.authority, auth) && kv::com::asciiEqualsNoCase(e.code, code)) scored.emplace_back(0, &e);
     }
     if (scored.empty()) {
         std::vector<std::string> words;
-        const std::string q = lower(query);
+        const std::string q = kv::com::asciiLowered(query);
         for (size_t i = 0; i < q.size();) {
             const size_t end = std::min(q.find(' ', i), q.size());
             if (end > i) words.push_back(q.substr(i, end - i));
             i = end + 1;
         }
         for (const auto& e : all) {
-            const std::string name = lower(e.name);
+            const std::string name = kv::com::asciiLowered(e.name);
             const bool inName =
                 std::all_of(words.begin(), words.end(), [&](const std::string& w) { return name.find(w) != std::string::npos; });
             if (inName) {
                 // A name that starts with the text ranks before one that only holds it.
                 scored.emplace_back((name.compare(0, q.size(), q) == 0 ? 0 : 2) + authorityRank(e.authority), &e);
-            } else if (lower(e.area).find(q) != std::string::npos) {
+            } else if (kv::com::asciiLowered(e.area).find(q) != std::string::npos) {
                 scored.emplace_back(20 + authorityRank(e.authority), &e);
             }
         }

@@ -4,11 +4,11 @@
 #include <proj.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <sstream>
 
 #include "engine/geometry/SpatialReferences.h"
+#include "platform/com/AsciiChars.h"
 
 namespace kv::engine {
 
@@ -98,12 +98,8 @@ std::string datumOperationFromDatabase(IGeographicCoordinateSystem* source, IGeo
                                        const std::string& id)
 {
     if (id.empty()) return {};
-    const auto same = [](const std::string& a, const std::string& b) {
-        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                          [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
-    };
     for (const DatumOperation& d : listDatumOperations(source, target))
-        if (!d.authority.empty() && same(d.authority + ":" + d.code, id)) return d.pipeline;
+        if (!d.authority.empty() && kv::com::asciiEqualsNoCase(d.authority + ":" + d.code, id)) return d.pipeline;
     return {};
 }
 

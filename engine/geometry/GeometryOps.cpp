@@ -1,6 +1,5 @@
 #include "engine/geometry/GeometryOps.h"
 
-#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -9,6 +8,7 @@
 #include "engine/geometry/ICoordinateTransformer.h"
 #include "engine/geometry/IGeometryOperator.h"
 #include "engine/geometry/SpatialReferences.h"
+#include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine::ops {
@@ -70,9 +70,7 @@ std::string checkedPattern(const std::string& pattern)
 {
     if (pattern.size() != 9 || pattern.find_first_not_of("TF*012tf") != std::string::npos)
         throw ComError(E_INVALIDARG, ISpatialRelation2::iid, "not a DE-9IM pattern: " + pattern);
-    std::string upper = pattern;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
+    return kv::com::asciiUppered(pattern);
 }
 
 bool relation(const GeometryBuffer& a, const GeometryBuffer& b, Relation r)

@@ -13,6 +13,7 @@
 #include "engine/geometry/ProjPipeline.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "engine/persist/PersistXML.h"
+#include "platform/com/AsciiChars.h"
 #include "platform/com/Persist.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ComObject.h"
@@ -312,7 +313,7 @@ public:
         if (const OGR_SRSNode* pcs = srs_.GetAttrNode("PROJCS")) {
             for (int i = 0; i < pcs->GetChildCount(); ++i) {
                 const OGR_SRSNode* c = pcs->GetChild(i);
-                if (!EQUAL(c->GetValue(), "PARAMETER") || c->GetChildCount() < 2) continue;
+                if (!kv::com::asciiEqualsNoCase(c->GetValue(), "PARAMETER") || c->GetChildCount() < 2) continue;
                 list->add(c->GetChild(0)->GetValue(), CPLAtof(c->GetChild(1)->GetValue()));
             }
         }

@@ -14,12 +14,13 @@
 #include "engine/mapexport/PngResolution.h"
 #include "engine/mapexport/StripPlan.h"
 #include "engine/mapexport/WorldFile.h"
+#include "platform/com/AsciiChars.h"
 
 namespace kv::engine {
 
 namespace {
 
-bool sameName(const char* a, const char* b) { return a && b && EQUAL(a, b); }
+bool sameName(const char* a, const char* b) { return a && b && kv::com::asciiEqualsNoCase(a, b); }
 
 // TIFF compressions by the index of the dialog's compression list.
 const char* tiffCompression(int index)

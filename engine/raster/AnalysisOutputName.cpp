@@ -5,7 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
+
+#include "platform/com/AsciiChars.h"
 
 namespace kv::raster {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 bool namesLayer(const std::string& candidate, const std::vector<std::string>& layerNames)
 {
     for (const std::string& name : layerNames)
-        if (strcasecmp(name.c_str(), candidate.c_str()) == 0) return true;
+        if (kv::com::asciiEqualsNoCase(name, candidate)) return true;
     return false;
 }
 

@@ -2,17 +2,9 @@
 
 #include <algorithm>
 
-namespace kv::com {
+#include "platform/com/AsciiChars.h"
 
-namespace {
-std::string lowered(std::string_view text)
-{
-    std::string s(text);
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-}  // namespace
+namespace kv::com {
 
 ClassRegistry& ClassRegistry::instance()
 {
@@ -26,15 +18,15 @@ HRESULT ClassRegistry::registerClass(ClassInfo info)
     std::lock_guard lock(mutex_);
     for (const std::string* id : {&info.progId, &info.versionIndependentProgId}) {
         if (id->empty()) continue;
-        auto it = progIds_.find(lowered(*id));
+        auto it = progIds_.find(asciiLowered(*id));
         if (it != progIds_.end() && it->second != info.clsid) return CO_E_CLASSSTRING;
     }
     if (auto old = classes_.find(info.clsid); old != classes_.end()) {
-        progIds_.erase(lowered(old->second.progId));
-        progIds_.erase(lowered(old->second.versionIndependentProgId));
+        progIds_.erase(asciiLowered(old->second.progId));
+        progIds_.erase(asciiLowered(old->second.versionIndependentProgId));
     }
-    if (!info.progId.empty()) progIds_[lowered(info.progId)] = info.clsid;
-    if (!info.versionIndependentProgId.empty()) progIds_[lowered(info.versionIndependentProgId)] = info.clsid;
+    if (!info.progId.empty()) progIds_[asciiLowered(info.progId)] = info.clsid;
+    if (!info.versionIndependentProgId.empty()) progIds_[asciiLowered(info.versionIndependentProgId)] = info.clsid;
     if (info.flags & ClassPersistable) persistable_.insert(info.clsid);
     const CLSID clsid = info.clsid;
     classes_[clsid] = std::move(info);
@@ -47,8 +39,8 @@ bool ClassRegistry::unregisterClass(const CLSID& clsid)
     std::lock_guard lock(mutex_);
     auto it = classes_.find(clsid);
     if (it == classes_.end()) return false;
-    progIds_.erase(lowered(it->second.progId));
-    progIds_.erase(lowered(it->second.versionIndependentProgId));
+    progIds_.erase(asciiLowered(it->second.progId));
+    progIds_.erase(asciiLowered(it->second.versionIndependentProgId));
     persistable_.erase(clsid);
     factory = std::move(it->second.factory);
     classes_.erase(it);
@@ -93,7 +85,7 @@ std::optional<CLSID> ClassRegistry::classIdFromProgId(std::string_view progId) c
     ExternalClassLookup lookup;
     {
         std::lock_guard lock(mutex_);
-        if (auto it = progIds_.find(lowered(progId)); it != progIds_.end()) return it->second;
+        if (auto it = progIds_.find(asciiLowered(progId)); it != progIds_.end()) return it->second;
         lookup = lookup_;
     }
     if (lookup.classIdFromProgId) return lookup.classIdFromProgId(std::string(progId));

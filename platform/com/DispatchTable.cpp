@@ -2,23 +2,12 @@
 
 #include <new>
 
+#include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
 
 namespace kv::com {
 
 namespace {
-bool sameName(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // An argument as the member declared it; raises ComError when it does not fit.
 Variant convertArgument(const Variant& arg, VARTYPE declared)
 {
@@ -46,7 +35,7 @@ HRESULT DispatchTableBase::idsOfNames(const std::string* names, uint32_t count, 
     HRESULT hr = S_OK;
     ids[0] = DISPID_UNKNOWN;
     for (const RawMember& m : members_) {
-        if (sameName(m.name, names[0])) {
+        if (asciiEqualsNoCase(m.name, names[0])) {
             ids[0] = m.id;
             break;
         }

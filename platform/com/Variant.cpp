@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/com/AsciiChars.h"
 #include "platform/com/CivilDate.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Dispatch.h"
@@ -50,18 +51,6 @@ std::string_view trimmed(std::string_view s)
     while (!s.empty() && space(s.front())) s.remove_prefix(1);
     while (!s.empty() && space(s.back())) s.remove_suffix(1);
     return s;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // Reads unsigned decimal digits at s[pos...]; false when there are none.
@@ -111,7 +100,7 @@ std::optional<double> parseDate(std::string_view s)
         }
         std::string_view rest = trimmed(s.substr(pos));
         if (!rest.empty()) {
-            const bool am = equalsNoCase(rest, "AM"), pm = equalsNoCase(rest, "PM");
+            const bool am = asciiEqualsNoCase(rest, "AM"), pm = asciiEqualsNoCase(rest, "PM");
             if ((!am && !pm) || hour < 1 || hour > 12) return std::nullopt;
             hour = (hour % 12) + (pm ? 12 : 0);
         }
@@ -542,8 +531,8 @@ bool Variant::toBool() const
     case VT_DATE: return v_.d != 0;
     case VT_BSTR: {
         std::string_view s = trimmed(text_);
-        if (equalsNoCase(s, "true")) return true;
-        if (equalsNoCase(s, "false")) return false;
+        if (asciiEqualsNoCase(s, "true")) return true;
+        if (asciiEqualsNoCase(s, "false")) return false;
         auto n = parseNumber(s);
         if (!n) mismatch(VT_BOOL);
         return n->d != 0;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "platform/com/AsciiChars.h"
 #include "platform/storage/StorageError.h"
 
 namespace kv::storage {
@@ -10,16 +11,7 @@ namespace {
 
 bool sameName(std::string_view a, std::string_view b)
 {
-    if (a.size() == b.size()) {
-        bool equal = true;
-        for (size_t i = 0; i < a.size() && equal; ++i) {
-            char x = a[i], y = b[i];
-            if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-            if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-            equal = x == y;
-        }
-        if (equal) return true;
-    }
+    if (kv::com::asciiEqualsNoCase(a, b)) return true;
     // Plain ASCII names are equal only as compared above.
     auto ascii = [](std::string_view s) {
         for (char c : s)

@@ -16,7 +16,7 @@
 #include "document/ScaleText.h"
 #include "engine/carto/IMap.h"
 #include "platform/com/NumberChars.h"
-#include "tests/support/DecimalCommaLocale.h"
+#include "tests/support/TestLocales.h"
 
 using kv::framework::UiSeam;
 

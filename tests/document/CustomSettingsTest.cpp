@@ -8,7 +8,7 @@
 
 #include "common/text/UserSecret.h"
 #include "platform/registry/RegistryKey.h"
-#include "tests/support/DecimalCommaLocale.h"
+#include "tests/support/TestLocales.h"
 
 using kv::registry::HKEY_CURRENT_USER;
 using kv::registry::Key;

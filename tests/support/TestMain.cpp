@@ -2,7 +2,10 @@
 // environment, never before RUN_ALL_TESTS, so that listing the tests needs no
 // display. Settings and user files go to a fresh folder.
 // Like the program, the tests run in the locale of the environment (LC_ALL,
-// LANG): the test script runs them a second time under a decimal-comma locale.
+// LANG): the test script runs them a second time under Turkish, whose decimal
+// sign is a comma and whose 'I' lowers to a dotless i. Unlike the program, they
+// keep its character type (platform/framework/CharacterLocale.h): the case
+// folding of the program's own code is then checked by every test.
 #include <gtest/gtest.h>
 
 #include <QApplication>

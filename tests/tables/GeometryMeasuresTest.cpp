@@ -6,7 +6,7 @@
 #include "engine/geometry/IGeometryOperator.h"
 #include "engine/data/IFeature.h"
 #include "tables/GeometryMeasures.h"
-#include "tests/support/DecimalCommaLocale.h"
+#include "tests/support/TestLocales.h"
 
 using kv::tables::CollectGeometryMeasures;
 using kv::tables::GeometryMeasures;

@@ -5,6 +5,7 @@
 #include <ogrsf_frmts.h>
 
 #include "engine/data/GdalSupport.h"
+#include "platform/com/AsciiChars.h"
 #include "tables/TableSortJob.h"
 #include "tables/TableSorting.h"
 #include "tests/tables/TableWindowFixture.h"
@@ -33,12 +34,6 @@ std::vector<Country> readCountries(IMapLayer* layer)
         out.push_back({f->oid(), p.value_or(0), kv::engine::toText(f->value(name)), kv::engine::toText(f->value(continent))});
     }
     return out;
-}
-
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
 }
 
 template <class Less>
@@ -139,8 +134,8 @@ TEST_F(TableWindowTest, SeveralSelectedColumnsSortByTheLastListedFirst)
     ASSERT_TRUE(choose(window, 0, name, ID_TABLE_SORT_ASCENDING));
     // The grid lists name_long, continent: continent decides first, then the name.
     auto byContinentThenName = [](const Country& a, const Country& b) {
-        const std::string ca = lower(a.continent), cb = lower(b.continent);
-        return ca != cb ? ca < cb : lower(a.name) < lower(b.name);
+        const std::string ca = kv::com::asciiLowered(a.continent), cb = kv::com::asciiLowered(b.continent);
+        return ca != cb ? ca < cb : kv::com::asciiLowered(a.name) < kv::com::asciiLowered(b.name);
     };
     const auto rows = readCountries(countries.get());
     EXPECT_EQ(grid->rowKeys(), expectedKeys(rows, byContinentThenName, true));

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "tests/support/DecimalCommaLocale.h"
+#include "tests/support/TestLocales.h"
 #include "windows/CoordinateParsing.h"
 
 using kv::windows::Axis;

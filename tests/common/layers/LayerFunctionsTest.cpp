@@ -4,6 +4,7 @@
 
 #include "common/layers/LayerFunctions.h"
 #include "tests/common/layers/FakeLayers.h"
+#include "tests/support/TestLocales.h"
 #include "tests/support/TestSupport.h"
 
 using kv::com::ComPtr;
@@ -126,5 +127,9 @@ TEST(LayerFunctions, FindLayerByDataSourceTwins)
     EXPECT_EQ(FindLayerByDataSource(dir + "/ROADS.SHP", map->identity()), 0) << "case of the folder matters on Linux";
     EXPECT_EQ(FindLayerByDataSource(dir + "/roads.SHP", map->identity()), -2);
     EXPECT_EQ(FindLayerByDataSource(dir + "/roads.dbf", map->identity()), 0);
+    EXPECT_EQ(FindLayerByDataSource(dir + "/elev.tif", map->identity()), -1) << "compared without regard to case";
+    // Also where the C library lowers 'I' to a dotless i.
+    kv::test::TurkishLocale turkish;
+    if (!turkish.active()) GTEST_SKIP() << "the tr_TR.UTF-8 locale is not installed (scripts/setup.sh makes it)";
     EXPECT_EQ(FindLayerByDataSource(dir + "/elev.tif", map->identity()), -1) << "compared without regard to case";
 }

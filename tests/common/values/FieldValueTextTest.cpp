@@ -7,7 +7,7 @@
 #include "common/values/FieldTypes.h"
 #include "common/values/VariantText.h"
 #include "platform/com/ComObject.h"
-#include "tests/support/DecimalCommaLocale.h"
+#include "tests/support/TestLocales.h"
 
 using kv::com::Variant;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/xml/XmlConvert.h"
-#include "tests/support/DecimalCommaLocale.h"
+#include "tests/support/TestLocales.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "engine/data/IFeature.h"
 #include "platform/com/ComError.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/TestLocales.h"
 #include "tests/support/TestSupport.h"
 
 using namespace kv::engine;
@@ -60,6 +61,17 @@ TEST(DbaseFieldNames, CutToTenBytesAndMadeUnique)
     // Six two-byte letters: five fit, none is split.
     EXPECT_EQ(dbaseFieldNames({"\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84"}),
               (V{"\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84"}));
+}
+
+// dBase names differ in more than case, under every locale: the C library of a
+// Turkish one would not take "city" and "CITY" for the same name.
+TEST(DbaseFieldNames, AreMadeUniqueIgnoringCaseInEveryLocale)
+{
+    kv::test::TurkishLocale turkish;
+    if (!turkish.active()) GTEST_SKIP() << "the tr_TR.UTF-8 locale is not installed (scripts/setup.sh makes it)";
+    using V = std::vector<std::string>;
+    EXPECT_EQ(dbaseFieldNames({"city", "CITY", "Cities_of_1900", "CITIES_OF_2000"}),
+              (V{"city", "CITY_1", "Cities_of_", "CITIES_O_1"}));
 }
 
 TEST(DbfTableCreator, WritesTheColumnsAndRowsOgrReadsBack)

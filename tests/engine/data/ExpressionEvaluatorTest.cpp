@@ -3,16 +3,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
-#include <strings.h>
 #include <numbers>
 
 #include "engine/data/DataClasses.h"
 #include "engine/data/ExpressionEvaluator.h"
 #include "platform/com/Activation.h"
+#include "platform/com/AsciiChars.h"
 #include "platform/com/ErrorInfo.h"
 #include "resources/ids/Ids.h"
 #include "resources/strings/StringTable.h"
-#include "tests/support/DecimalCommaLocale.h"
+#include "tests/support/TestLocales.h"
 
 using namespace kv::engine;
 using kv::com::ComPtr;
@@ -90,7 +90,7 @@ Outcome run(const std::string& text)
     }
     for (int32_t i = 0; i < e->variableCount(); ++i)
         for (const auto& [name, value] : row())
-            if (strcasecmp(name.c_str(), e->variableName(i).c_str()) == 0) {
+            if (kv::com::asciiEqualsNoCase(name, e->variableName(i))) {
                 EXPECT_EQ(e->setVariable(name, value), S_OK);
             }
     o.evaluated = e->evaluate(o.value);
@@ -488,6 +488,19 @@ TEST(ExpressionEvaluator, NumbersIgnoreTheLocale)
         {"ROUND(2.675, 2)", 2.68},
     });
     EXPECT_EQ(run("1,5").parsed, E_INVALIDARG);
+}
+
+// Function names are read in any case under a locale whose 'I' is not the
+// capital of 'i' too (the C library lowers it to a dotless i under Turkish).
+TEST(ExpressionEvaluator, FunctionNamesIgnoreCaseInEveryLocale)
+{
+    kv::test::TurkishLocale turkish;
+    if (!turkish.active()) GTEST_SKIP() << "the tr_TR.UTF-8 locale is not installed (scripts/setup.sh makes it)";
+    expectValues({
+        {"int(2.5) + Int(1.5)", integer(3)},
+        {"alltrim([code])", text("42")},
+        {"right([name], 3) & minute([dt])", text("ich30")},
+    });
 }
 
 // The Field Calculator lists functions with a help text each, whose first line

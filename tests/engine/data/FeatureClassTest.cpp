@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/data/FieldTypes.h"
+#include "engine/data/GdalSupport.h"
 #include "engine/data/OgrCursor.h"
 #include "engine/data/OgrFeatureClass.h"
 #include "engine/data/SelectionSet.h"
@@ -15,6 +16,7 @@
 #include "engine/geometry/OgrGeometry.h"
 #include "platform/com/ComError.h"
 #include "tests/engine/data/FormatFixtures.h"
+#include "tests/support/TestLocales.h"
 #include "tests/support/TestSupport.h"
 
 using namespace kv::engine;
@@ -158,6 +160,48 @@ TEST(FeatureClass, WhereClausesMatchGdal)
         EXPECT_FALSE(expected.empty());
         EXPECT_EQ(engineIds(fc.get(), filter.get()), expected);
         EXPECT_EQ(fc->featureCount(filter.get()), static_cast<int32_t>(expected.size()));
+    }
+}
+
+// Field names and keywords of a clause match in any case, and so does the
+// key field, also under a locale whose C library lowers 'I' to a dotless i.
+TEST(FeatureClass, ClausesIgnoreTheCaseOfNamesAndKeywordsInEveryLocale)
+{
+    struct Case {
+        const char* file;
+        const char* ours;
+        const char* gdal;
+    } cases[] = {
+        {"naturalearth_lowres.shp", "[CONTINENT] = 'Africa'", "continent = 'Africa'"},
+        {"naturalearth_lowres.shp", "continent like 'Afr%' or [NAME] like 'I%'", "continent LIKE 'Afr%' OR name LIKE 'I%'"},
+        {"naturalearth_lowres.shp", "continent in ('Africa', 'Europe') and [ISO_A3] is not null",
+         "continent IN ('Africa', 'Europe') AND iso_a3 IS NOT NULL"},
+        {"naturalearth_lowres.shp", "[Continent] not in ('Asia') and not [POP_EST] between 1 and 1000000",
+         "continent NOT IN ('Asia') AND NOT (pop_est BETWEEN 1 AND 1000000)"},
+        {"nc.shp", "[cnty_id] = 1825 or [fid] < 3", "CNTY_ID = 1825 OR FID < 3"},
+        {"world.gpkg", "[CONTINENT] = 'Africa' and [POP] > 20000000", "continent = 'Africa' AND pop > 20000000"},
+    };
+    // What GDAL finds with the names as the data spells them, in the suite's
+    // locale (where GDAL registers its drivers, see TestLocales.h).
+    ensureGdal();
+    std::vector<std::set<int64_t>> expected;
+    for (const auto& c : cases) {
+        expected.push_back(gdalIds(kv::test::samplePath(c.file), nullptr, c.gdal));
+        EXPECT_FALSE(expected.back().empty()) << c.gdal;
+    }
+    kv::test::TurkishLocale turkish;
+    if (!turkish.active()) GTEST_SKIP() << "the tr_TR.UTF-8 locale is not installed (scripts/setup.sh makes it)";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].ours);
+        try {
+            auto fc = openFeatureClass(kv::test::samplePath(cases[i].file));
+            auto filter = kv::com::make<SpatialFilter>();
+            filter->setWhereClause(cases[i].ours);
+            EXPECT_EQ(engineIds(fc.get(), filter.get()), expected[i]);
+            EXPECT_EQ(fc->featureCount(filter.get()), static_cast<int32_t>(expected[i].size()));
+        } catch (const kv::com::ComError& e) {
+            ADD_FAILURE() << e.what();
+        }
     }
 }
 

@@ -5,7 +5,7 @@
 
 #include "engine/data/NumberFormat.h"
 #include "platform/com/ComError.h"
-#include "tests/support/DecimalCommaLocale.h"
+#include "tests/support/TestLocales.h"
 
 using namespace kv::engine;
 using kv::com::ComPtr;

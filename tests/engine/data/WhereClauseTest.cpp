@@ -4,6 +4,7 @@
 
 #include "engine/data/FieldTypes.h"
 #include "engine/data/WhereClause.h"
+#include "platform/com/AsciiChars.h"
 
 using namespace kv::engine;
 
@@ -22,9 +23,7 @@ bool eval(const std::string& text, const CityRow& r)
     const std::map<std::string, std::pair<int, int32_t>> cols = {
         {"NAME", {0, kFieldTypeText}}, {"POP", {1, kFieldTypeInt32}}, {"AREA", {2, kFieldTypeDouble}}};
     c.bind([&](const std::string& n, WhereClause::FieldBinding& b) {
-        std::string u;
-        for (char ch : n) u += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        auto it = cols.find(u);
+        auto it = cols.find(kv::com::asciiUppered(n));
         if (it == cols.end()) return false;
         b.slot = it->second.first;
         b.type = it->second.second;

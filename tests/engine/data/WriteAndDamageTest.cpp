@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/data/Fields.h"
+#include "engine/data/GdalSupport.h"
 #include "engine/data/KvgFeatureClass.h"
 #include "engine/data/KvgFile.h"
 #include "engine/data/OgrFeatureClass.h"
@@ -18,6 +19,7 @@
 #include "platform/com/ComError.h"
 #include "platform/com/ErrorInfo.h"
 #include "tests/engine/data/FormatFixtures.h"
+#include "tests/support/TestLocales.h"
 #include "tests/support/TestSupport.h"
 
 using namespace kv::engine;
@@ -155,6 +157,40 @@ TEST(Write, KvgRoundTripsWithItsDbf)
     }
     EXPECT_FALSE(want.empty());
     EXPECT_EQ(got, want);
+}
+
+// A feature goes into the fields of its names in whatever case the new class
+// spells them, under a locale whose C library lowers 'I' to a dotless i too.
+TEST(Write, FeaturesFillTheFieldsOfTheirNamesInAnyCaseInEveryLocale)
+{
+    ensureGdal();  // in the suite's locale, see TestLocales.h
+    kv::test::TurkishLocale turkish;
+    if (!turkish.active()) GTEST_SKIP() << "the tr_TR.UTF-8 locale is not installed (scripts/setup.sh makes it)";
+    auto source = openFeatureClass(kv::test::samplePath("naturalearth_lowres.shp"));
+    auto fields = kv::com::make<FieldsEdit>();
+    fields->add(kv::com::make<FieldDefinition>("CONTINENT", kFieldTypeText, 30));
+    fields->add(kv::com::make<FieldDefinition>("ISO_A3", kFieldTypeText, 3));
+    NewClass spec;
+    spec.path = kv::test::scratchDir() + "/continents.gpkg";
+    spec.name = "countries";
+    spec.fields = fields.get();
+    auto sr = kv::com::query<IVovDataset>(source)->spatialReference();
+    spec.sr = sr.get();
+    auto created = dataFormats().byId("gpkg")->create(spec);
+    auto edit = created.query<IFeatureClassEdit>();
+    ASSERT_TRUE(edit);
+    std::vector<std::string> expected;
+    auto cursor = source->search(nullptr);
+    while (auto feature = cursor->next()) {
+        edit->insert(feature.get());
+        expected.push_back(toText(feature->valueByName("continent")) + " " + toText(feature->valueByName("iso_a3")));
+    }
+    edit->flush();
+    std::vector<std::string> written;
+    auto back = created->search(nullptr);
+    while (auto f = back->next()) written.push_back(toText(f->value(0)) + " " + toText(f->value(1)));
+    ASSERT_EQ(written.size(), 177u);
+    EXPECT_EQ(written, expected);
 }
 
 TEST(Write, KvgRejectsShapesOfTheWrongKind)

@@ -8,6 +8,8 @@
 #include "engine/geometry/CoordinateSystemCatalog.h"
 #include "engine/geometry/DatumOperations.h"
 #include "engine/geometry/SpatialReferences.h"
+#include "platform/com/AsciiChars.h"
+#include "tests/support/TestLocales.h"
 
 using namespace kv::engine;
 using kv::com::ComPtr;
@@ -56,8 +58,7 @@ TEST(CoordinateSystemCatalog, FindsByCodeAuthorityCodeAndWordsOfTheName)
     EXPECT_EQ(searchCoordinateSystems("3035").front()->name, "ETRS89-extended / LAEA Europe");
     // Every hit of a word search holds all the words.
     for (const auto* e : searchCoordinateSystems("utm 33N", 50)) {
-        std::string n = e->name;
-        std::transform(n.begin(), n.end(), n.begin(), ::tolower);
+        const std::string n = kv::com::asciiLowered(e->name);
         EXPECT_NE(n.find("utm"), std::string::npos) << e->name;
         EXPECT_NE(n.find("33n"), std::string::npos) << e->name;
     }
@@ -68,6 +69,19 @@ TEST(CoordinateSystemCatalog, FindsByCodeAuthorityCodeAndWordsOfTheName)
     auto laea = spatialReferenceFromEntry(*searchCoordinateSystems("3035").front());
     ASSERT_TRUE(laea.query<IProjectedCoordinateSystem>());
     EXPECT_EQ(laea->code(), 3035);
+}
+
+// Authorities and words match in any case under a locale whose C library
+// lowers 'I' to a dotless i too.
+TEST(CoordinateSystemCatalog, FindsInAnyCaseUnderEveryLocale)
+{
+    kv::test::TurkishLocale turkish;
+    if (!turkish.active()) GTEST_SKIP() << "the tr_TR.UTF-8 locale is not installed (scripts/setup.sh makes it)";
+    for (const auto& [typed, first] : {std::pair{"ignf:lamb93", "IGNF:LAMB93"}, std::pair{"israeli tm", "EPSG:2039"}}) {
+        const auto found = searchCoordinateSystems(typed);
+        ASSERT_FALSE(found.empty()) << typed;
+        EXPECT_EQ(found.front()->authorityCode(), first) << typed;
+    }
 }
 
 TEST(DatumOperations, ListsPROJsCandidatesAndTheChosenOneIsUsedByTheConverter)

@@ -6,6 +6,7 @@
 
 #include "tests/engine/raster/RasterFixtures.h"
 #include "engine/raster/AnalysisOutputName.h"
+#include "tests/support/TestLocales.h"
 #include "tests/support/TestSupport.h"
 
 using namespace kv::raster;
@@ -52,6 +53,17 @@ TEST(AnalysisOutputName, NamesFollowThePrefixAndAvoidLayersAndFiles)
         EXPECT_TRUE(std::filesystem::exists(r.path));  // reserved
         for (const std::string& f : c.files) EXPECT_EQ(contents(dir + "/" + f), "kept");
     }
+}
+
+// Layer names clash ignoring case also where the C library lowers 'I' to a
+// dotless i.
+TEST(AnalysisOutputName, LayerNamesClashIgnoringCaseInEveryLocale)
+{
+    kv::test::TurkishLocale turkish;
+    if (!turkish.active()) GTEST_SKIP() << "the tr_TR.UTF-8 locale is not installed (scripts/setup.sh makes it)";
+    const ReservedOutput r = ReserveAnalysisOutput(kv::test::scratchDir(), "HILLSHADE", "A", {"hillshade_a"});
+    ASSERT_FALSE(r.path.empty()) << r.error;
+    EXPECT_EQ(nameOf(r.path), "HILLSHADE1_A.tif");
 }
 
 TEST(AnalysisOutputName, TheThousandthCandidateIsCheckedLikeTheOthers)

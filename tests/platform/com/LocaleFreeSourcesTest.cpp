@@ -2,21 +2,25 @@
 // locale-dependent conversions: the program switches to the user's locale at
 // start, and atof/strtod/sscanf then misread "0.5" and printf writes "0,5".
 // Stored numbers go through platform/com/NumberChars.h (or XmlConvert.h above
-// it); a new use of those conversions fails here unless the allow-list below
-// names it with its reason.
+// it). Nor do they fold case or classify characters through the C library,
+// which follows the locale too (Turkish lowers 'I' to a dotless i): names,
+// keywords and file endings go through platform/com/AsciiChars.h. A new use of
+// those functions fails here unless an allow-list below names it with its
+// reason.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/com/AsciiChars.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +43,13 @@ const Allowed kAllowed[] = {
     {"engine/geometry/GeosBridge.cpp", "vsnprintf", "the geometry library's error messages, shown as words"},
 };
 
+// Case folding and character classes of the C library (and GDAL's macros over
+// strcasecmp), allowed where the locale's own behaviour is what is asked.
+const Allowed kCaseAllowed[] = {
+    {"platform/framework/CharacterLocale.cpp", "tolower", "tells whether the C library's case mapping is plain"},
+    {"platform/framework/CharacterLocale.cpp", "toupper", "tells whether the C library's case mapping is plain"},
+};
+
 struct Token {
     enum Kind { Identifier,
                 String,
@@ -47,8 +58,8 @@ struct Token {
     int line;
 };
 
-bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool identStart(char c) { return kv::com::asciiIsAlpha(c) || c == '_'; }
+bool identChar(char c) { return kv::com::asciiIsAlnum(c) || c == '_'; }
 
 // Identifiers, the contents of string literals, punctuation and numbers (as
 // "0") of C++ source; comments and character literals are dropped.
@@ -90,8 +101,7 @@ std::vector<Token> tokenize(std::string_view s)
                 out.push_back({Token::Identifier, word, line});
                 advance(j);
             }
-        } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-                   (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+        } else if (kv::com::asciiIsDigit(c) || (c == '.' && i + 1 < s.size() && kv::com::asciiIsDigit(s[i + 1]))) {
             // A number, with digit separators (1'000) and exponents (1e+5).
             size_t j = i + 1;
             while (j < s.size() && (identChar(s[j]) || s[j] == '.' || s[j] == '\'' ||
@@ -116,7 +126,7 @@ std::vector<Token> tokenize(std::string_view s)
                 else
                     out.push_back({Token::String, text, at});
             }
-        } else if (std::isspace(static_cast<unsigned char>(c))) {
+        } else if (kv::com::asciiIsSpace(c)) {
             advance(i + 1);
         } else {
             std::string p(1, c);
@@ -164,17 +174,38 @@ constexpr const char* kWhole =
     "reads whole numbers only: a stored real number needs kv::com::doubleFromChars; when a whole number is meant, "
     "allow it with its reason";
 
-// The locale-dependent number conversions in one source text.
-std::vector<Finding> scan(std::string_view source)
+// One identifier of a source text, with the tokens around it.
+struct IdentifierUse {
+    const std::vector<Token>& t;
+    size_t k;
+    const std::string& name() const { return t[k].text; }
+    // Whether the token at `at` is that text and no string literal.
+    bool is(size_t at, const char* text) const { return at < t.size() && t[at].kind != Token::String && t[at].text == text; }
+    bool member() const { return k > 0 && (is(k - 1, ".") || is(k - 1, "->")); }
+    bool call() const { return is(k + 1, "("); }
+};
+
+// What `judge` finds at each identifier of the source text.
+template <class Judge>
+std::vector<Finding> scanIdentifiers(std::string_view source, Judge judge)
 {
     const std::vector<Token> t = tokenize(source);
     std::vector<Finding> found;
-    auto is = [&](size_t k, const char* text) { return k < t.size() && t[k].kind != Token::String && t[k].text == text; };
-    for (size_t k = 0; k < t.size(); ++k) {
-        if (t[k].kind != Token::Identifier) continue;
-        const std::string& name = t[k].text;
-        const bool member = k > 0 && (is(k - 1, ".") || is(k - 1, "->"));
-        const bool call = is(k + 1, "(");
+    for (size_t k = 0; k < t.size(); ++k)
+        if (t[k].kind == Token::Identifier) judge(IdentifierUse{t, k}, found);
+    return found;
+}
+
+// The locale-dependent number conversions in one source text.
+std::vector<Finding> scan(std::string_view source)
+{
+    return scanIdentifiers(source, [](const IdentifierUse& u, std::vector<Finding>& found) {
+        const std::vector<Token>& t = u.t;
+        const size_t k = u.k;
+        auto is = [&](size_t at, const char* text) { return u.is(at, text); };
+        const std::string& name = u.name();
+        const bool member = u.member();
+        const bool call = u.call();
         const bool fromStd = k > 1 && is(k - 1, "::") && is(k - 2, "std");
         if (call && !member && kParsers.count(name)) {
             found.push_back({t[k].line, name, kReads});
@@ -199,8 +230,44 @@ std::vector<Finding> scan(std::string_view source)
             // Streams format with the global C++ locale they were made with.
             found.push_back({t[k].line, name, kWrites});
         }
-    }
-    return found;
+    });
+}
+
+const std::set<std::string> kCaseFolders = {"tolower", "toupper", "towlower", "towupper", "strcasecmp",
+                                            "strncasecmp", "strcasestr", "wcscasecmp", "wcsncasecmp",
+                                            // GDAL's macros over strcasecmp
+                                            "EQUAL", "EQUALN", "STARTS_WITH_CI"};
+const std::set<std::string> kCharacterClasses = {"isalpha", "isalnum", "isdigit", "isxdigit", "isspace", "isblank",
+                                                 "isupper", "islower", "ispunct", "isprint", "isgraph", "iscntrl"};
+constexpr const char* kFolds =
+    "folds case in the process locale (Turkish lowers 'I' to a dotless i): use kv::com::asciiLower, "
+    "asciiEqualsNoCase, asciiLowered or asciiUppered";
+constexpr const char* kClasses =
+    "classifies characters in the process locale: use kv::com::asciiIsDigit, asciiIsAlpha, asciiIsAlnum or "
+    "asciiIsSpace";
+
+// The C library's case folding and character classes in one source text,
+// called or passed on (::tolower); members of other classes are not them.
+std::vector<Finding> scanCase(std::string_view source)
+{
+    return scanIdentifiers(source, [](const IdentifierUse& u, std::vector<Finding>& found) {
+        const std::string& name = u.name();
+        // A function of the C library may be passed on (::tolower); GDAL's are macros.
+        const bool macro = name == "EQUAL" || name == "EQUALN" || name == "STARTS_WITH_CI";
+        if (u.member() || !(u.call() || (!macro && u.k > 0 && u.is(u.k - 1, "::")))) return;
+        if (kCaseFolders.count(name))
+            found.push_back({u.t[u.k].line, name, kFolds});
+        else if (kCharacterClasses.count(name))
+            found.push_back({u.t[u.k].line, name, kClasses});
+    });
+}
+
+// The names of what a scanner finds in the source text, in order.
+std::vector<std::string> namesFound(std::vector<Finding> (*scanner)(std::string_view), std::string_view source)
+{
+    std::vector<std::string> names;
+    for (const Finding& f : scanner(source)) names.push_back(f.name);
+    return names;
 }
 
 TEST(LocaleFreeSources, TheScanFindsEveryKindOfConversion)
@@ -227,19 +294,17 @@ TEST(LocaleFreeSources, TheScanFindsEveryKindOfConversion)
         {"obj.strtod(x); p->atof(y);", {}},
         {"kv::com::doubleFromChars(text); QString::number(v);", {}},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> names;
-        for (const Finding& f : scan(c.source)) names.push_back(f.name);
-        EXPECT_EQ(names, c.names) << c.source;
-    }
+    for (const Case& c : cases) EXPECT_EQ(namesFound(scan, c.source), c.names) << c.source;
     EXPECT_EQ(scan("int a;\n\nx = atof(s);").front().line, 3);
 }
 
-TEST(LocaleFreeSources, NoLocaleDependentNumberConversionOutsideTheAllowList)
+// Every finding of `scanner` in the sources that `allowed` does not name, and
+// every entry of `allowed` that names nothing, one line each.
+std::string unallowedFindings(std::vector<Finding> (*scanner)(std::string_view), std::span<const Allowed> allowed,
+                              const char* helpers)
 {
     const fs::path root = kv::test::sourceDir();
-    ASSERT_TRUE(fs::exists(root / "platform/com/NumberChars.h")) << root;
-    std::vector<bool> used(std::size(kAllowed), false);
+    std::vector<bool> used(allowed.size(), false);
     std::ostringstream report;
     size_t files = 0;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
@@ -255,18 +320,54 @@ TEST(LocaleFreeSources, NoLocaleDependentNumberConversionOutsideTheAllowList)
         std::ifstream in(p, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::string rel = fs::relative(p, root).generic_string();
-        for (const Finding& f : scan(text)) {
-            bool allowed = false;
-            for (size_t a = 0; a < std::size(kAllowed); ++a)
-                if (rel == kAllowed[a].path && f.name == kAllowed[a].name) allowed = used[a] = true;
-            if (!allowed)
-                report << rel << ":" << f.line << ": " << f.name << " " << f.why << " (platform/com/NumberChars.h)\n";
+        for (const Finding& f : scanner(text)) {
+            bool ok = false;
+            for (size_t a = 0; a < allowed.size(); ++a)
+                if (rel == allowed[a].path && f.name == allowed[a].name) ok = used[a] = true;
+            if (!ok) report << rel << ":" << f.line << ": " << f.name << " " << f.why << " (" << helpers << ")\n";
         }
     }
-    EXPECT_GT(files, 100u) << "the source folder looks empty: " << root;
-    for (size_t a = 0; a < std::size(kAllowed); ++a)
-        if (!used[a]) report << kAllowed[a].path << ": allow-list entry for " << kAllowed[a].name << " is no longer needed\n";
-    EXPECT_TRUE(report.str().empty()) << report.str();
+    if (files <= 100) report << "the source folder looks empty: " << root << "\n";
+    for (size_t a = 0; a < allowed.size(); ++a)
+        if (!used[a]) report << allowed[a].path << ": allow-list entry for " << allowed[a].name << " is no longer needed\n";
+    return report.str();
+}
+
+TEST(LocaleFreeSources, NoLocaleDependentNumberConversionOutsideTheAllowList)
+{
+    ASSERT_TRUE(fs::exists(fs::path(kv::test::sourceDir()) / "platform/com/NumberChars.h")) << kv::test::sourceDir();
+    const std::string report = unallowedFindings(scan, kAllowed, "platform/com/NumberChars.h");
+    EXPECT_TRUE(report.empty()) << report;
+}
+
+TEST(LocaleFreeSources, TheCaseScanFindsFoldingAndCharacterClasses)
+{
+    struct Case {
+        const char* source;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"c = std::tolower(static_cast<unsigned char>(c)); d = toupper(d);", {"tolower", "toupper"}},
+        {"if (strcasecmp(a, b) == 0 || ::strncasecmp(a, b, 3) == 0) {}", {"strcasecmp", "strncasecmp"}},
+        {"std::transform(n.begin(), n.end(), n.begin(), ::tolower);", {"tolower"}},
+        {"if (std::isspace(static_cast<unsigned char>(c)) || isdigit(c) || std::isalpha(c)) {}",
+         {"isspace", "isdigit", "isalpha"}},
+        {"if (EQUAL(pszName, \"GTiff\") || STARTS_WITH_CI(p, \"PG:\")) {}", {"EQUAL", "STARTS_WITH_CI"}},
+        {"auto w = towlower(c);", {"towlower"}},
+        {"if (op == Op::EQUAL) {}", {}},
+        {"QChar(c).toLower(); s.toUpper(); text.compare(o, Qt::CaseInsensitive); q.isDigit();", {}},
+        {"kv::com::asciiLower(c); kv::com::asciiEqualsNoCase(a, b); kv::com::asciiIsSpace(c);", {}},
+        {"// std::tolower(c) lowers 'I' to a dotless i\nconst char* s = \"strcasecmp(\";", {}},
+        {"obj.tolower(x); p->isdigit(y);", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(namesFound(scanCase, c.source), c.names) << c.source;
+    EXPECT_EQ(scanCase("int a;\n\nx = std::toupper(c);").front().line, 3);
+}
+
+TEST(LocaleFreeSources, NoLocaleDependentCaseFoldingOrCharacterClassOutsideTheAllowList)
+{
+    ASSERT_TRUE(fs::exists(fs::path(kv::test::sourceDir()) / "platform/com/AsciiChars.h")) << kv::test::sourceDir();
+    const std::string report = unallowedFindings(scanCase, kCaseAllowed, "platform/com/AsciiChars.h");
+    EXPECT_TRUE(report.empty()) << report;
 }
 
 }  // namespace
