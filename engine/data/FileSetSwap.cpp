@@ -190,7 +190,15 @@ void FileSetSwap::replace()
     // made anew) is no part of the new set; its old namesake is dropped.
     std::erase_if(puts_, [&](const std::string& name) { return !sj::isPresent(staging_ / name); });
 
-    const std::string text = sj::journalText({staging_.filename().string(), drops_, puts_});
+    sj::Journal record{staging_.filename().string(), drops_, puts_, {}, {}};
+    // What each file is now: the next open finishes this save only over these.
+    for (const auto& name : drops_)
+        if (const auto stamp = sj::stampOf(folder_ / name)) record.olds[name] = *stamp;
+    for (const auto& name : puts_) {
+        if (const auto stamp = sj::stampOf(folder_ / name)) record.olds[name] = *stamp;
+        if (const auto stamp = sj::stampOf(staging_ / name)) record.news[name] = *stamp;
+    }
+    const std::string text = sj::journalText(record);
     kv::files::AtomicFile journal(QString::fromStdString(journal_.string()));
     if (!journal.open() || !journal.write(QByteArrayView(text.data(), qsizetype(text.size()))) || !journal.commitNew()) {
         if (journal.error() == EEXIST)

@@ -2,9 +2,13 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,7 +85,61 @@ int renamed(const fs::path& from, const fs::path& to) { return ::rename(from.c_s
 int moveAside(const fs::path& current, const fs::path& staging, const std::string& name)
 {
     if (::mkdir((staging / kAsideFolder).c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    // Never into a link that leads elsewhere.
+    if (!isOwnFolder(staging / kAsideFolder)) return EACCES;
     return renamed(current, staging / kAsideFolder / name);
+}
+
+std::string stampText(const char* key, const std::string& name, const Stamp& s)
+{
+    return std::string(key) + " " + std::to_string(s.size) + " " + std::to_string(s.seconds) + " " +
+           std::to_string(s.nanoseconds) + " " + std::to_string(s.inode) + " " + escapedName(name) + "\n";
+}
+
+// "<size> <seconds> <nanoseconds> <inode> <name>": the name last, as it may hold spaces.
+bool parseStamp(std::string_view text, std::map<std::string, Stamp>& into)
+{
+    Stamp s;
+    auto number = [&](auto& value) {
+        const size_t space = text.find(' ');
+        if (space == std::string_view::npos) return false;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + space, value);
+        if (ec != std::errc() || end != text.data() + space) return false;
+        text.remove_prefix(space + 1);
+        return true;
+    };
+    if (!number(s.size) || !number(s.seconds) || !number(s.nanoseconds) || !number(s.inode)) return false;
+    const auto name = unescapedName(text);
+    if (!name) return false;
+    into[*name] = s;
+    return true;
+}
+
+// The endings of the files a data set saved through a copy is made of:
+// shapefiles with their indexes and side files, and the other file formats
+// that are saved whole (a folder of data by its own ending).
+constexpr std::array kMemberEndings = {
+    "shp",  "shx",  "dbf",     "prj", "cpg", "qix", "sbn", "sbx", "shp.xml", "qpj",  "atx", "fbn", "fbx",
+    "ain",  "aih",  "ixs",     "mxs", "tab", "dat", "map", "id",  "ind",     "mif",  "mid", "gml", "gfs",
+    "xsd",  "json", "geojson", "csv", "csvt", "kml", "gpx", "dxf", "gdb",    "ods",  "xlsx", "geojsonl"};
+
+bool sameAscii(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] + 32) : a[i];
+        const char y = b[i] >= 'A' && b[i] <= 'Z' ? char(b[i] + 32) : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool isMember(const std::string& stem, const std::string& name)
+{
+    if (name.size() <= stem.size() + 1 || name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '.')
+        return false;
+    const std::string_view ending = std::string_view(name).substr(stem.size() + 1);
+    return std::any_of(kMemberEndings.begin(), kMemberEndings.end(), [&](const char* e) { return sameAscii(ending, e); });
 }
 
 }  // namespace
@@ -91,6 +149,8 @@ std::string journalText(const Journal& journal)
     std::string text = std::string(kJournalMagic) + "\nstaging " + escapedName(journal.staging) + "\n";
     for (const auto& name : journal.drops) text += "drop " + escapedName(name) + "\n";
     for (const auto& name : journal.puts) text += "put " + escapedName(name) + "\n";
+    for (const auto& [name, stamp] : journal.olds) text += stampText("old", name, stamp);
+    for (const auto& [name, stamp] : journal.news) text += stampText("new", name, stamp);
     return text + "end\n";
 }
 
@@ -104,6 +164,10 @@ std::optional<Journal> parseJournal(std::string_view text)
         const size_t space = line.find(' ');
         if (space == std::string_view::npos) return std::nullopt;
         const std::string_view key = line.substr(0, space);
+        if (key == "old" || key == "new") {
+            if (!parseStamp(line.substr(space + 1), key == "old" ? journal.olds : journal.news)) return std::nullopt;
+            continue;
+        }
         const auto name = unescapedName(line.substr(space + 1));
         if (!name) return std::nullopt;
         if (key == "staging" && journal.staging.empty() && isStagingName(*name)) journal.staging = *name;
@@ -148,8 +212,47 @@ bool isStagingName(const std::string& name)
     return true;
 }
 
+std::optional<Stamp> stampOf(const fs::path& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return Stamp{int64_t(st.st_size), int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec), uint64_t(st.st_ino)};
+}
+
+bool namesOnlyMembers(const fs::path& journalFile, const Journal& journal)
+{
+    // ".<stem>.kvsave"
+    const std::string file = journalFile.filename().string();
+    constexpr std::string_view tail = ".kvsave";
+    if (file.size() <= tail.size() + 1 || file[0] != '.') return false;
+    const std::string stem = file.substr(1, file.size() - 1 - tail.size());
+    auto members = [&](const auto& names) {
+        return std::all_of(names.begin(), names.end(), [&](const std::string& n) { return isMember(stem, n); });
+    };
+    auto stampedMembers = [&](const std::map<std::string, Stamp>& stamps) {
+        return std::all_of(stamps.begin(), stamps.end(), [&](const auto& s) { return isMember(stem, s.first); });
+    };
+    return members(journal.drops) && members(journal.puts) && stampedMembers(journal.olds) && stampedMembers(journal.news);
+}
+
+// The user files are made as (the effective user, unless a thread acts as another).
+uid_t fileUser() { return uid_t(::setfsuid(uid_t(-1))); }
+
+bool isOwnFolder(const fs::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == fileUser();
+}
+
+bool isOwnFile(const fs::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == fileUser();
+}
+
 int lockOwner(const fs::path& staging, std::string* target)
 {
+    if (!isOwnFolder(staging)) return -1;
     const int fd = ::open((staging / kOwnerFile).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
@@ -158,7 +261,8 @@ int lockOwner(const fs::path& staging, std::string* target)
     // A lock taken while the save that holds it lives fails: only a save
     // whose program ended lets it go. An owner file that was removed after
     // this one opened it belongs to a staging folder that is gone.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 0)
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 0 &&
+        st.st_uid == fileUser())
         n = ::pread(fd, text, sizeof text, 0);
     const auto name = n > 0 ? parseOwner(std::string_view(text, size_t(n))) : std::nullopt;
     if (!name) {
@@ -194,8 +298,11 @@ int takeBack(const fs::path& folder, const fs::path& staging, const std::string&
 
 bool holdsOldFiles(const fs::path& staging)
 {
+    const fs::path aside = staging / kAsideFolder;
+    if (!isPresent(aside)) return false;
+    // Anything there that is not an empty folder of ours may be someone's only copy.
     std::error_code ec;
-    return !fs::is_empty(staging / kAsideFolder, ec) && !ec;
+    return !isOwnFolder(aside) || !fs::is_empty(aside, ec) || ec;
 }
 
 size_t waitingPuts(const fs::path& staging, const Journal& journal)

@@ -12,12 +12,16 @@
 //   .<stem>.kvsave     the journal: made (never over another) only once every
 //                      new file is complete and on disk; "kestrava save 1",
 //                      "staging <folder>", then "drop <name>" and "put <name>"
-//                      lines, then "end"
+//                      lines, "old" and "new" lines with the size, change time
+//                      and file number each file had when the save was
+//                      decided, then "end"
 // No journal: the old files were never touched, and the staging folder only
 // holds copies. A journal: the save is decided, and the new files are put in
 // place (drops first, then puts), each step safe to repeat from wherever a
 // save stopped.
 #include <filesystem>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +31,16 @@ namespace kv::engine::savejournal {
 
 inline constexpr std::string_view kStagingPrefix = ".kvsave-";
 
+// What a file was when a save was decided: a file put in its place since
+// (a tool that wrote the data anew) is not one the save may replace.
+struct Stamp {
+    int64_t size = 0;
+    int64_t seconds = 0;
+    int64_t nanoseconds = 0;
+    uint64_t inode = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
 struct Journal {
     // The staging folder's name, in the data's folder.
     std::string staging;
@@ -34,7 +48,20 @@ struct Journal {
     std::vector<std::string> drops;
     // The new files (or folder), each taking the place of its namesake.
     std::vector<std::string> puts;
+    // The files beside the data the save replaces, and the new ones, as
+    // they were when it was decided.
+    std::map<std::string, Stamp> olds;
+    std::map<std::string, Stamp> news;
 };
+
+// The stamp of the file (or folder, never followed through a link) at path.
+std::optional<Stamp> stampOf(const std::filesystem::path& path);
+// Whether every file the journal names is one a save of the data it
+// belongs to writes: its stem, then an ending of a data set's own files.
+bool namesOnlyMembers(const std::filesystem::path& journalFile, const Journal& journal);
+// Whether the path is a folder (or file) this user made, and not a link.
+bool isOwnFolder(const std::filesystem::path& path);
+bool isOwnFile(const std::filesystem::path& path);
 
 std::string journalText(const Journal& journal);
 // None for a text that is not a whole journal this version writes.

@@ -1,13 +1,16 @@
 #include "engine/data/SaveRecovery.h"
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "engine/data/IFeature.h"
@@ -27,9 +30,44 @@ struct Outcome {
                 Finished,
                 KeptOld,
                 HalfWay,
-                Unreadable } kind = Nothing;
+                Unreadable,
+                Refused,
+                Stale,
+                Busy } kind = Nothing;
     std::string reason;  // why it could not be finished, or the journal that cannot be read
 };
+
+// Whether another program holds the owner file's lock: its save is running.
+bool saveIsRunning(const fs::path& staging)
+{
+    const int fd = ::open((staging / ".owner").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+// A file the journal names that is neither what the save found there, nor
+// its new file, nor gone aside: something wrote the data since.
+std::string changedSince(const fs::path& folder, const sj::Journal& journal)
+{
+    auto check = [&](const std::string& name) -> std::string {
+        const auto now = sj::stampOf(folder / name);
+        if (!now) return {};
+        const auto was = journal.olds.find(name), fresh = journal.news.find(name);
+        if ((was != journal.olds.end() && was->second == *now) || (fresh != journal.news.end() && fresh->second == *now))
+            return {};
+        return (folder / name).string();
+    };
+    for (const auto& name : journal.drops)
+        if (auto changed = check(name); !changed.empty()) return changed;
+    for (const auto& name : journal.puts) {
+        // Every new file was recorded as it was made.
+        if (!journal.news.count(name)) return (folder / name).string();
+        if (auto changed = check(name); !changed.empty()) return changed;
+    }
+    return {};
+}
 
 // Finishes the save the journal records; its staging folder is removed.
 Outcome finishJournal(const fs::path& journalFile, const fs::path& folder)
@@ -38,15 +76,27 @@ Outcome finishJournal(const fs::path& journalFile, const fs::path& folder)
     const auto text = sj::readSmallFile(journalFile);
     const auto journal = text ? sj::parseJournal(*text) : std::nullopt;
     if (!journal) return {Outcome::Unreadable, journalFile.string()};
+    // A journal moves and removes files: only those of its own data, and
+    // only through a staging folder this user's save made.
+    if (!sj::namesOnlyMembers(journalFile, *journal))
+        return {Outcome::Refused, journalFile.string() + " names files that are not part of the data"};
     const fs::path staging = folder / journal->staging;
     if (!sj::isPresent(staging)) {
         // Everything was in place before: only the journal was left.
         ::unlink(journalFile.c_str());
         return {};
     }
+    if (!sj::isOwnFolder(staging))
+        return {Outcome::Refused, staging.string() + " is not a folder that a save of this program made"};
     const int owner = sj::lockOwner(staging);
-    // A save that is still running finishes by itself.
-    if (owner < 0) return {};
+    if (owner < 0) {
+        if (saveIsRunning(staging)) return {Outcome::Busy, journalFile.string()};
+        return {Outcome::Refused, staging.string() + " is not a folder that a save of this program made"};
+    }
+    if (const std::string changed = changedSince(folder, *journal); !changed.empty()) {
+        ::close(owner);
+        return {Outcome::Stale, changed};
+    }
     int error = 0;
     std::string where;
     for (const auto& name : journal->drops)
@@ -56,9 +106,11 @@ Outcome finishJournal(const fs::path& journalFile, const fs::path& folder)
     if (!error && (error = sj::syncFolder(folder))) where = folder.string();
     const size_t waiting = sj::waitingPuts(staging, *journal);
     if (error && waiting > 0) {
+        // The old set is whole only when no file of it is aside.
+        const bool oldWhole = waiting == journal->puts.size() && !sj::holdsOldFiles(staging);
         ::close(owner);
         const std::string reason = where + ": " + sj::errorWords(error);
-        return {waiting == journal->puts.size() ? Outcome::KeptOld : Outcome::HalfWay, reason};
+        return {oldWhole ? Outcome::KeptOld : Outcome::HalfWay, reason};
     }
     // Every new file is in place: the journal goes, then the old files.
     ::unlink(journalFile.c_str());
@@ -84,17 +136,54 @@ std::string noteOf(const Outcome& outcome, const std::string& data)
     case Outcome::Unreadable:
         return data + " cannot be opened: the record of a save of it that was cut short (" + outcome.reason +
                ") cannot be read, so whether its files belong together cannot be told. Nothing was changed.";
+    case Outcome::Refused:
+        return data + ": a save that was cut short was not finished, as its record cannot be trusted (" + outcome.reason +
+               "). Nothing was changed; the data is shown as it is.";
+    case Outcome::Stale:
+        return data + ": the record of an earlier save that was cut short was not applied, as " + outcome.reason +
+               " was changed since. Nothing was changed; the data is shown as it is, and the earlier save's files "
+               "are kept beside it.";
+    case Outcome::Busy:
+        return data + " cannot be opened now: it is being saved by another program (" + outcome.reason +
+               "). Open it again once that save is done.";
     case Outcome::Nothing: break;
     }
     return {};
 }
 
+// The journals in the folder: the staging folder each names, and those
+// that cannot be read (any of which may name any staging folder).
+struct Journals {
+    std::map<std::string, fs::path> byStaging;
+    std::vector<fs::path> unreadable;
+};
+
+Journals journalsIn(const fs::path& folder)
+{
+    Journals found;
+    constexpr std::string_view tail = ".kvsave";
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= tail.size() + 1 || name[0] != '.' || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        const auto text = sj::readSmallFile(it->path());
+        const auto journal = text ? sj::parseJournal(*text) : std::nullopt;
+        if (journal) found.byStaging[journal->staging] = it->path();
+        else
+            found.unreadable.push_back(it->path());
+    }
+    return found;
+}
+
 // Staging folders of saves whose program ended: decided ones are finished,
-// the others only hold copies and go. False when some were left (a save
-// still running, or a folder that is not provably ours).
+// those that provably hold only copies (or the old files of a save that was
+// done) go; any other is left, and the user told. False when some were left
+// (a save still running, or a folder that is not provably ours).
 bool settleStagingFolders(const fs::path& folder, const fs::path& ownJournal, std::vector<std::string>& notes)
 {
     bool all = true;
+    const Journals journals = journalsIn(folder);
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
@@ -107,22 +196,31 @@ bool settleStagingFolders(const fs::path& folder, const fs::path& ownJournal, st
             continue;
         }
         const fs::path data = folder / targetName;
-        const fs::path journalFile = sj::journalPath(data);
-        const auto text = sj::readSmallFile(journalFile);
-        const auto journal = text ? sj::parseJournal(*text) : std::nullopt;
-        if (journal && journal->staging == name) {
+        if (const auto named = journals.byStaging.find(name); named != journals.byStaging.end()) {
             ::close(owner);
             // This data's own save was settled before, as far as it could be.
-            if (journalFile == ownJournal) {
+            if (named->second == ownJournal) {
                 all = false;
                 continue;
             }
-            const Outcome other = finishJournal(journalFile, folder);
+            const Outcome other = finishJournal(named->second, folder);
             all = all && (other.kind == Outcome::Nothing || other.kind == Outcome::Finished);
             if (other.kind != Outcome::Nothing) notes.push_back(noteOf(other, data.string()));
             continue;
         }
+        // Old files aside with the data's journal still there, or a journal
+        // that cannot be read: it may hold the only copy of some file.
         const bool finished = sj::holdsOldFiles(it->path());
+        const fs::path dataJournal = sj::journalPath(data);
+        if ((finished && sj::isPresent(dataJournal)) || !journals.unreadable.empty()) {
+            ::close(owner);
+            all = false;
+            const fs::path why = journals.unreadable.empty() ? dataJournal : journals.unreadable.front();
+            notes.push_back(data.string() + ": " + it->path().string() +
+                            " was left by a save that was cut short and may hold files of the data; it was kept, "
+                            "as " + why.string() + " does not say what it holds. Nothing was changed.");
+            continue;
+        }
         // In a folder that cannot be written the staging folder could only
         // be emptied, not removed, and would no longer be known for ours.
         std::error_code removed;
@@ -166,8 +264,15 @@ std::vector<std::string> recoverInterruptedSaves(const std::string& path)
     const fs::path target(path);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const fs::path ownJournal = sj::journalPath(target);
-    const Outcome own = finishJournal(ownJournal, folder);
-    if (own.kind == Outcome::HalfWay || own.kind == Outcome::Unreadable)
+    Outcome own = finishJournal(ownJournal, folder);
+    // A save running in another program is done in a moment: never read
+    // its files while they are being swapped.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (own.kind == Outcome::Busy && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        own = finishJournal(ownJournal, folder);
+    }
+    if (own.kind == Outcome::HalfWay || own.kind == Outcome::Unreadable || own.kind == Outcome::Busy)
         throw ComError(STG_E_ACCESSDENIED, IFeatureClass::iid, noteOf(own, path));
     if (own.kind != Outcome::Nothing) notes.push_back(noteOf(own, path));
 

@@ -375,6 +375,8 @@ TEST(AllOrNothingSave, ASaveThatCannotBeFinishedInAReadOnlyFolderIsLeftAloneAndS
             EXPECT_FALSE(stagingFolderIn(c.folder).empty());
         }
         EXPECT_EQ(bytesOfFolder(), stopped);
+        // The same user again, now where the folder can be written.
+        for (const auto& e : fs::recursive_directory_iterator(c.folder)) ::lchown(e.path().c_str(), ::getuid(), ::getgid());
         // Where the folder can be written again, the save is finished (or
         // its copies go).
         EXPECT_EQ(pairsOf(c.path), k.left == OnlyCopies ? c.before : c.after);
@@ -421,4 +423,149 @@ TEST(AllOrNothingSave, AReallyFullDiskFailsTheSaveWithItsReason)
     fs::remove(disk.path() + "/filler");
     EXPECT_EQ(pairsOf(c.path), c.before);
     EXPECT_TRUE(saveLeftovers(c.folder).empty());
+}
+
+namespace {
+
+// The counties with a save of them stopped once the journal was written:
+// decided, nothing moved yet.
+Counties countiesWithADecidedSave(SwapStep step = SwapStep::Committed, int index = 0)
+{
+    const Counties c = writeCounties(kv::test::scratchDir());
+    auto fc = openFeatureClass(c.path);
+    auto op = editCounties(fc.get());
+    EXPECT_TRUE(op);
+    if (!op) return c;
+    ScopedSwapHook hook([&](SwapStep s, int i) { return s == step && i == index ? ScopedSwapHook::kStopLikeAKill : 0; });
+    EXPECT_EQ(op->saveEdits(), S_FALSE);
+    takeNotesForUser();
+    return c;
+}
+
+QByteArray bytesOf(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(AllOrNothingSave, AStagingFolderThatMayHoldTheOnlyCopyOfAFileIsKept)
+{
+    // Another data set's save half way: its old attribute table aside, the
+    // new one waiting, and its journal unreadable or naming another folder.
+    for (const std::string journal : {std::string("garbage\n"), std::string("kestrava save 1\nstaging .kvsave-zzzzzz\nput roads.dbf\nend\n")}) {
+        SCOPED_TRACE(journal);
+        const Counties c = writeCounties(kv::test::scratchDir());
+        const std::string staging = c.folder + "/.kvsave-roads1";
+        fs::create_directories(staging + "/.old");
+        std::ofstream(staging + "/.owner") << "kestrava save 1\ntarget roads.shp\n";
+        std::ofstream(staging + "/.old/roads.dbf") << "the only old table";
+        std::ofstream(staging + "/roads.dbf") << "the new table";
+        std::ofstream(c.folder + "/.roads.kvsave") << journal;
+        takeNotesForUser();
+        EXPECT_EQ(pairsOf(c.path), c.before);
+        EXPECT_EQ(bytesOf(staging + "/.old/roads.dbf"), "the only old table");
+        EXPECT_EQ(bytesOf(staging + "/roads.dbf"), "the new table");
+        const auto notes = takeNotesForUser();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes.front().find(staging), std::string::npos) << notes.front();
+        EXPECT_NE(notes.front().find("was kept"), std::string::npos) << notes.front();
+    }
+}
+
+TEST(AllOrNothingSave, AJournalMovesOnlyTheFilesOfItsOwnDataThroughAFolderOfOurs)
+{
+    const Counties c = writeCounties(kv::test::scratchDir());
+    std::ofstream(c.folder + "/thesis.docx") << "years of work";
+    std::ofstream(c.folder + "/x.shp") << "not a shape";
+    // A journal shipped in an archive, naming the user's document.
+    const std::string staging = c.folder + "/.kvsave-abc123";
+    fs::create_directory(staging);
+    std::ofstream(staging + "/.owner") << "kestrava save 1\ntarget x.shp\n";
+    std::ofstream(staging + "/thesis.docx") << "replaced";
+    std::ofstream(c.folder + "/.x.kvsave") << "kestrava save 1\nstaging .kvsave-abc123\nput thesis.docx\nend\n";
+    // And one whose staging folder is a link to somewhere else.
+    const std::string away = kv::test::scratchDir() + "/away";
+    fs::create_directories(away + "/.old");
+    std::ofstream(away + "/.owner") << "kestrava save 1\ntarget counties.shp\n";
+    std::ofstream(away + "/counties.dbf") << "replaced";
+    fs::create_directory_symlink(away, c.folder + "/.kvsave-link01");
+    const QByteArray dbf = bytesOf(c.folder + "/counties.dbf");
+    std::ofstream(c.folder + "/.counties.kvsave") << "kestrava save 1\nstaging .kvsave-link01\nput counties.dbf\nend\n";
+    takeNotesForUser();
+    EXPECT_EQ(pairsOf(c.path), c.before);
+    EXPECT_EQ(bytesOf(c.folder + "/thesis.docx"), "years of work");
+    EXPECT_EQ(bytesOf(c.folder + "/counties.dbf"), dbf);
+    EXPECT_EQ(bytesOf(away + "/counties.dbf"), "replaced");
+    EXPECT_TRUE(fs::exists(staging + "/thesis.docx"));
+    const auto notes = takeNotesForUser();
+    ASSERT_EQ(notes.size(), 2u);
+    for (const auto& note : notes) EXPECT_NE(note.find("cannot be trusted"), std::string::npos) << note;
+}
+
+TEST(AllOrNothingSave, ACutShortSaveIsNotPutOverDataWrittenSince)
+{
+    // The save was decided, then a tool wrote the counties anew.
+    Counties c = countiesWithADecidedSave();
+    const std::string staging = stagingFolderIn(c.folder);
+    ASSERT_FALSE(staging.empty());
+    const Counties fresh = writeCounties(kv::test::scratchDir());
+    for (const auto& e : fs::directory_iterator(fresh.folder))
+        fs::copy_file(e.path(), c.folder + "/" + e.path().filename().string(), fs::copy_options::overwrite_existing);
+    takeNotesForUser();
+    EXPECT_EQ(pairsOf(c.path), fresh.before);
+    const auto notes = takeNotesForUser();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes.front().find("was not applied"), std::string::npos) << notes.front();
+    // The earlier save's files stay, and so does the data written since.
+    EXPECT_TRUE(fs::exists(staging + "/counties.dbf"));
+    EXPECT_EQ(pairsOf(c.path), fresh.before);
+}
+
+TEST(AllOrNothingSave, AnOldFileAsideIsNeverReportedAsTheDataAsItWas)
+{
+    // Stopped after the first old file stepped aside, the folder then read-only.
+    const Counties c = countiesWithADecidedSave(SwapStep::Moved, 1);
+    const std::string staging = stagingFolderIn(c.folder);
+    ASSERT_FALSE(staging.empty());
+    // Put back the new file it put, so only the old one is aside: every
+    // new file waits, yet the old set is not whole.
+    std::string moved;
+    for (const auto& e : fs::directory_iterator(staging + "/.old")) moved = e.path().filename().string();
+    ASSERT_FALSE(moved.empty());
+    fs::rename(c.folder + "/" + moved, staging + "/" + moved);
+    // The journal's stamp of the new file is kept by the move back.
+    kv::test::UnprivilegedAccess access(c.folder);
+    if (!access.active()) GTEST_SKIP() << access.skipReason();
+    access.ownAsUser(staging);
+    access.makeReadOnly(c.folder);
+    try {
+        openFeatureClass(c.path);
+        ADD_FAILURE() << "opened with a file of it aside";
+    } catch (const kv::com::ComError& e) {
+        EXPECT_NE(e.text().find("half way"), std::string::npos) << e.text();
+    }
+    EXPECT_TRUE(takeNotesForUser().empty());
+}
+
+TEST(AllOrNothingSave, DataBeingSavedByAnotherProgramIsNotReadMidway)
+{
+    const Counties c = countiesWithADecidedSave();
+    const std::string staging = stagingFolderIn(c.folder);
+    ASSERT_FALSE(staging.empty());
+    // The saving program is alive: it holds its owner file's lock.
+    const int held = ::open((staging + "/.owner").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    try {
+        openFeatureClass(c.path);
+        ADD_FAILURE() << "read while another program saves it";
+    } catch (const kv::com::ComError& e) {
+        EXPECT_NE(e.text().find("being saved by another program"), std::string::npos) << e.text();
+        EXPECT_NE(e.text().find(c.path), std::string::npos) << e.text();
+    }
+    ::close(held);
+    takeNotesForUser();
+    EXPECT_EQ(pairsOf(c.path), c.after);
 }
