@@ -25,12 +25,11 @@ ComPtr<ISymbol> continentFill(uint32_t colorref)
 }
 
 // The main map of the document at path, written by the program's command line
-// (at ten times the screen's resolution: the map window of a program that is
-// not shown is small).
+// at the screen's resolution (the size of the map window it was saved from).
 QImage exportedMap(const QString& path, const QString& picture)
 {
     QFile::remove(picture);
-    CKestrava3App app({QStringLiteral("Kestrava"), QStringLiteral("/xm"), path, picture, QStringLiteral("960")});
+    CKestrava3App app({QStringLiteral("Kestrava"), QStringLiteral("/xm"), path, picture, QStringLiteral("96")});
     EXPECT_FALSE(app.InitInstance()) << "the program ends after exporting";
     app.ExitInstance();
     return QImage(picture, "BMP");  // a .dib file is a bitmap
