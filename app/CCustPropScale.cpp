@@ -16,6 +16,7 @@
 #include "common/files/UserFolders.h"
 #include "common/values/NumberText.h"
 #include "document/CKestrava3View.h"
+#include "document/ScaleText.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/framework/ControlId.h"
@@ -99,7 +100,7 @@ void CCustPropScale::LoadScaleList()
     while (!file.atEnd()) {
         QByteArray line = file.readLine();
         while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-        if (line.isEmpty()) continue;
+        if (line.isEmpty() || line.size() > kMaxScaleListLine) continue;
         scales_.push_back(leadingInteger(line));
         QString text = QString::fromLocal8Bit(line);
         if (separators) AddThousandsSeparators(text);

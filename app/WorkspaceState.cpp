@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QToolBar>
+#include <QWidget>
 #include <algorithm>
 #include <set>
 
@@ -157,6 +158,10 @@ int ParseRectText(const QString& value, QRect& rect)
     const int32_t last = number ? TextToInt(rest, -99) : -99;
     if (last == -99) return 0;
     const int32_t left = TextToInt(pieces[0], 0), top = TextToInt(pieces[1], 0), right = TextToInt(pieces[2], 0);
+    // No window reaches further than a widget may be large; farther values
+    // would overflow the rectangle's arithmetic.
+    for (const int32_t v : {left, top, right, last})
+        if (v < -QWIDGETSIZE_MAX || v > QWIDGETSIZE_MAX) return 0;
     rect = QRect(QPoint(left, top), QPoint(right - 1, last - 1));
     return 1;
 }

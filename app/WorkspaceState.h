@@ -22,7 +22,8 @@ enum : int32_t { kDockAlignLeft = 0x1000,
 
 // "left,top,right,bottom" with four integers: 1 and the rectangle, else 0 and
 // the rectangle untouched. A fourth value of -99 or not a number, fewer or
-// more than four values, or a leading comma are refused.
+// more than four values, a leading comma, or a value beyond the largest
+// widget size (QWIDGETSIZE_MAX either way) are refused.
 int ParseRectText(const QString& text, QRect& rect);
 // "%d,%d,%d,%d" of left, top, right, bottom (right and bottom exclusive).
 QString RectToText(const QRect& rect);

@@ -207,4 +207,18 @@ endfunction()
 function(kv_link_whole module)
   target_sources(Kestrava PRIVATE $<TARGET_OBJECTS:${module}>)
   target_link_libraries(Kestrava PRIVATE ${module})
+  set_property(GLOBAL APPEND PROPERTY KV_PROGRAM_WHOLE_MODULES ${module})
+endfunction()
+
+# kv_link_program(<target>): links the whole program into another executable
+# (a harness that runs the program itself) as the program is linked: the
+# application module and every module linked whole above. Call it once every
+# folder of code was added (tests/ comes last).
+function(kv_link_program target)
+  target_link_libraries(${target} PRIVATE kv_app)
+  get_property(modules GLOBAL PROPERTY KV_PROGRAM_WHOLE_MODULES)
+  foreach(module ${modules})
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${module}>)
+    target_link_libraries(${target} PRIVATE ${module})
+  endforeach()
 endfunction()

@@ -49,9 +49,11 @@ QString CKestrava3Doc::recentLayerFile() { return QDir(UserDataFolder()).filePat
 CKestrava3Doc::CKestrava3Doc(QObject* parent) : Document(parent)
 {
     auto xml = CreateXmlDocument();
+    // The list holds as many as the menu has commands for; a longer file gives its first ones.
     if (LoadXmlFile(xml, recentLayerFile().toStdString()))
         if (XmlNode root = GetDocumentElement(xml))
-            for (XmlNode e = root.child("recentlayer"); e; e = e.next_sibling("recentlayer"))
+            for (XmlNode e = root.child("recentlayer"); e && recentLayers.size() < kMaxRecentLayers;
+                 e = e.next_sibling("recentlayer"))
                 recentLayers << QString::fromStdString(GetXmlNodeTextString(e));
 }
 

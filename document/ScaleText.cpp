@@ -104,9 +104,10 @@ QStringList ReadScaleList(bool separators)
     QStringList items;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return items;
     while (!file.atEnd()) {
-        QString line = QString::fromLocal8Bit(file.readLine());
-        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
-        if (line.isEmpty()) continue;
+        QByteArray bytes = file.readLine();
+        while (bytes.endsWith('\n') || bytes.endsWith('\r')) bytes.chop(1);
+        if (bytes.isEmpty() || bytes.size() > kMaxScaleListLine) continue;
+        QString line = QString::fromLocal8Bit(bytes);
         if (separators) AddThousandsSeparators(line);
         items << QStringLiteral("1:") + line;
     }

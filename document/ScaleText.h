@@ -17,6 +17,10 @@ QString ScaleBoxText(double ratio, bool separators);
 // are dropped; 0 when there are none. A text not in the written form
 // ("25,000") is read in the user's locale first ("25.000" under a German one).
 int64_t ParseScaleBoxText(const QString& text);
+// The longest line of "scalelist.txt" in bytes that is read as a scale
+// (without its line end); longer lines hold no scale and are passed over.
+inline constexpr qsizetype kMaxScaleListLine = 64;
 // The lines of "scalelist.txt" as "1:" items: the user data folder's copy
-// when there is one, else the one in the program folder.
+// when there is one, else the one in the program folder. Empty lines and
+// lines longer than kMaxScaleListLine are passed over.
 QStringList ReadScaleList(bool separators);

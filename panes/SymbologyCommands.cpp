@@ -68,8 +68,11 @@ void CWorkSpaceBar::OnImportSymbology()
     if (path.isEmpty()) return;
     kv::engine::Symbology symbology;
     if (!readSymbology(path, symbology)) return;
-    if (!kv::engine::applySymbology(symbology, layer.get())) {
-        showSymbologyMessage(LoadLocalizedString(IDS_SYMBOLOGY_TYPE_MISMATCH_WITH_THE), this);
+    std::string why;
+    if (!kv::engine::applySymbology(symbology, layer.get(), &why)) {
+        QString text = LoadLocalizedString(IDS_SYMBOLOGY_TYPE_MISMATCH_WITH_THE);
+        if (!why.empty()) text += QLatin1Char('\n') + QString::fromStdString(why);
+        showSymbologyMessage(text, this);
         return;
     }
     RefreshContentsControl(contentsControl_.get(), layer.get());

@@ -79,21 +79,30 @@ bool rasterSymbologyFits(IRasterLayer* layer, IRasterRenderer* renderer)
     return true;
 }
 
-bool applySymbology(const Symbology& symbology, IUnknown* layer)
+bool applySymbology(const Symbology& symbology, IUnknown* layer, std::string* reason)
 {
     if (!symbology.renderer) return false;
+    // The layer may still refuse the renderer (a field or band its data
+    // lacks): it then keeps its own, and the renderer does not fit.
+    auto give = [&](auto&& set) {
+        try {
+            set();
+            return true;
+        } catch (const kv::com::ComError& e) {
+            if (reason) *reason = e.text();
+            return false;
+        }
+    };
     if (auto raster = kv::com::query<IRasterLayer>(layer)) {
         auto renderer = symbology.renderer.query<IRasterRenderer>();
         if (!rasterSymbologyFits(raster.get(), renderer.get())) return false;
         // Each layer gets its own renderer, so that changing one changes no other.
-        raster->setRenderer(cartoxml::copyThroughXml(renderer.get()).query<IRasterRenderer>().get());
-        return true;
+        return give([&] { raster->setRenderer(cartoxml::copyThroughXml(renderer.get()).query<IRasterRenderer>().get()); });
     }
     if (auto feature = kv::com::query<IFeatureLayer>(layer)) {
         auto renderer = symbology.renderer.query<IFeatureRenderer>();
         if (!renderer || !featureSymbologyFits(feature->geometryKind(), symbology.featureType)) return false;
-        feature->setRenderer(cartoxml::copyThroughXml(renderer.get()).query<IFeatureRenderer>().get());
-        return true;
+        return give([&] { feature->setRenderer(cartoxml::copyThroughXml(renderer.get()).query<IFeatureRenderer>().get()); });
     }
     return false;
 }

@@ -33,7 +33,9 @@ bool featureSymbologyFits(int32_t kind, const std::string& featureType);
 // a value renderer needs a pixel type other than 3, 4, 65535 and at most 13.
 bool rasterSymbologyFits(IRasterLayer* layer, IRasterRenderer* renderer);
 // Gives a copy of the stored renderer to the layer when it fits; false (the
-// layer unchanged) when it does not or the layer is neither kind.
-bool applySymbology(const Symbology& symbology, IUnknown* layer);
+// layer unchanged) when it does not or the layer is neither kind. A renderer
+// the layer refuses (one naming a field its data lacks) does not fit either;
+// the layer's words for why are then in *reason.
+bool applySymbology(const Symbology& symbology, IUnknown* layer, std::string* reason = nullptr);
 
 }  // namespace kv::engine

@@ -30,6 +30,7 @@
 #include "app/CCustPropLocale.h"
 #include "app/CCustPropLock.h"
 #include "app/CCustPropScale.h"
+#include "document/ScaleText.h"
 #include "app/CCustPropToolbars.h"
 #include "app/CDlgCustomize.h"
 #include "app/CKestrava3App.h"
@@ -387,6 +388,22 @@ TEST(CustomizeButtonsPage, CellMarginFollowsTheScreen)
         area.setCells({1}, {QIcon()}, QSize(16, 16), CCustPropButton::ScreenScaleFor(c.dpi));
         EXPECT_EQ(area.cellSize(), QSize(16 + c.margin, 16 + c.margin)) << c.dpi;
     }
+}
+
+// A line too long to be a scale is passed over by the page as by the map's
+// scale box, so both list the same scales.
+TEST_F(CustomizeDialog, ScaleListPassesOverLinesTooLongToBeAScale)
+{
+    {
+        QFile f(CCustPropScale::userScaleListPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1000\n" + QByteArray(kMaxScaleListLine + 1, '7') + "\n5000\n");
+    }
+    CDlgCustomize* dlg = open();
+    ASSERT_TRUE(dlg);
+    dlg->showPage(dlg->scalePage());
+    EXPECT_EQ(dlg->scalePage()->scales(), (std::vector<int64_t>{1000, 5000}));
+    EXPECT_EQ(listTexts(dlg->scalePage()->list()).size(), 2);
 }
 
 TEST_F(CustomizeDialog, ScaleListEditsRewriteTheUsersFile)

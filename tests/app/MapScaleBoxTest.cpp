@@ -124,12 +124,12 @@ TEST_F(AppTest, MapScaleListComesFromTheUsersCopyFirst)
     EXPECT_EQ(box->currentIndex(), box->findText(QStringLiteral("1:50,000")));
     EXPECT_NE(box->currentIndex(), -1);
 
-    // The user's own list, empty lines skipped.
+    // The user's own list, empty lines and lines too long to be a scale skipped.
     const QString own = QDir(UserDataFolder()).filePath("scalelist.txt");
     {
         QFile f(own);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("1000\n\n5000\n");
+        f.write("1000\n\n" + QByteArray(kMaxScaleListLine + 1, '7') + "\n5000\n");
     }
     frame->OnMapScaleDropDown();
     QFile::remove(own);

@@ -78,6 +78,10 @@ TEST(ParseRectText, TakesExactlyFourIntegers)
         {"10,20,300,200,7", 0, untouched},
         {"", 0, untouched},
         {"1020300200", 0, untouched},
+        {"-16777215,-16777215,16777215,16777215", 1, QRect(QPoint(-16777215, -16777215), QPoint(16777214, 16777214))},
+        {"-2147483648,-2147483648,2147483647,2147483647", 0, untouched},
+        {"0,0,16777216,10", 0, untouched},
+        {"0,-16777216,10,10", 0, untouched},
     };
     for (const Case& c : cases) {
         QRect r = untouched;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "common/files/UserFolders.h"
 #include "common/geometry/SpatialReferenceText.h"
 #include "common/xml/Base64.h"
 #include "common/xml/XmlDocument.h"
@@ -709,6 +710,29 @@ TEST(LayerEvents, RecentListAndTimers)
     for (int i = 0; i < 20; ++i) s.doc->AddRecentLayer(QString("/data/%1.shp").arg(i));
     EXPECT_EQ(s.doc->recentLayers.size(), 16);
     EXPECT_EQ(s.doc->recentLayers.front(), "/data/19.shp");
+}
+
+// The recent-layer list in the user's folder is read by every new document; a
+// file longer than the list gives the first entries, as many as the menu shows.
+TEST(LayerEvents, RecentListFileLongerThanTheListGivesItsFirstEntries)
+{
+    const QString path = QDir(UserDataFolder()).filePath(QStringLiteral("recentlayer.xml"));
+    QDir().mkpath(UserDataFolder());
+    {
+        auto xml = CreateXmlDocumentWithRoot("recentlayers");
+        for (int i = 0; i < 40; ++i)
+            SetXmlNodeText(AppendChildElement(GetDocumentElement(xml), "recentlayer"), "/data/" + std::to_string(i) + ".shp");
+        ASSERT_TRUE(SUCCEEDED(SaveXmlDocument(xml, path.toStdString(), true, nullptr)));
+    }
+    QStringList read;
+    {
+        CKestrava3Doc doc;
+        read = doc.recentLayers;
+    }
+    QFile::remove(path);
+    ASSERT_EQ(read.size(), 16);
+    EXPECT_EQ(read.front(), "/data/0.shp");
+    EXPECT_EQ(read.back(), "/data/15.shp");
 }
 
 // Every change that a save would store marks the document modified, so that

@@ -8,13 +8,19 @@
 
 namespace kv::fuzz {
 
-// Starts it with settings in the scratch folder and Qt's messages dropped (a rejected input
+// Settings in the scratch folder and Qt's messages dropped (a rejected input
 // may warn on every run).
-inline void startOffscreenApplication(int* argc, char*** argv)
+inline void prepareOffscreenEnvironment()
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("KESTRAVA_HOME", QByteArray::fromStdString((scratchFolder() / "home").string()));
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+}
+
+// Starts it in that environment.
+inline void startOffscreenApplication(int* argc, char*** argv)
+{
+    prepareOffscreenEnvironment();
     static QApplication app(*argc, *argv);
 }
 

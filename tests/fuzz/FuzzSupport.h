@@ -38,6 +38,15 @@ inline std::string writeScratch(std::string_view name, const uint8_t* data, size
     return path.string();
 }
 
+// Copies every file of a folder into the scratch folder: the small data files
+// that the seeds name beside themselves.
+inline void copyIntoScratch(const char* folder)
+{
+    for (const auto& f : std::filesystem::directory_iterator(folder))
+        std::filesystem::copy_file(f.path(), scratchFolder() / f.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
 // Splits the input at the first occurrence of `separator`: the part before it
 // and the part after it (the whole input and nothing when it does not occur).
 inline std::pair<std::string_view, std::string_view> splitAt(const uint8_t* data, size_t size,

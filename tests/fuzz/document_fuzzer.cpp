@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QString>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "document/CKestrava3Doc.h"
@@ -17,9 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     kv::fuzz::startOffscreenApplication(argc, argv);
     RegisterDocumentClasses();
-    for (const auto& f : std::filesystem::directory_iterator(KV_FUZZ_DATA))
-        std::filesystem::copy_file(f.path(), kv::fuzz::scratchFolder() / f.path().filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
+    kv::fuzz::copyIntoScratch(KV_FUZZ_DATA);
     return 0;
 }
 

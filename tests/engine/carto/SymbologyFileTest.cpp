@@ -68,6 +68,25 @@ TEST(SymbologyFile, FeatureRendererRoundTripFitsOnlyTheSameGeometryKind)
     for (const FitCase& c : fits) EXPECT_EQ(featureSymbologyFits(c.kind, c.type), c.fits) << c.kind << c.type;
 }
 
+// A symbology saved from a layer with a field another layer lacks does not
+// fit that layer: it keeps its renderer and the reason names the field.
+TEST(SymbologyFile, RendererOfAFieldTheLayerLacksDoesNotFit)
+{
+    kv::test::registerClassesOnce();
+    auto uv = kv::com::make<UniqueValueRenderer>();
+    uv->setField("no_such_field");
+    uv->addValue("Africa", "Africa", kv::test::fillSymbol(0x00A0FF).get());
+    Symbology stored;
+    stored.featureType = "Polygon";
+    stored.renderer = ComPtr<IUnknown>(static_cast<IFeatureRenderer*>(uv.get()));
+    auto world = kv::test::featureLayer("world.gpkg");
+    ComPtr<IFeatureRenderer> before = world->renderer();
+    std::string reason;
+    EXPECT_FALSE(applySymbology(stored, world.query<IUnknown>().get(), &reason));
+    EXPECT_TRUE(kv::com::sameObject(world->renderer(), before));
+    EXPECT_NE(reason.find("no_such_field"), std::string::npos) << reason;
+}
+
 TEST(SymbologyFile, RasterRenderersFitByBandCountAndDataType)
 {
     kv::test::registerClassesOnce();
