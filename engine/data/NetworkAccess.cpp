@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/data/DataPathReach.h"
+#include "engine/data/ReferencedData.h"
 
 namespace kv::engine {
 
@@ -20,6 +21,16 @@ Allowed& allowedStore()
 }
 
 }  // namespace
+
+std::string placeNotAllowed(const DataPathReach& reach)
+{
+    if (reach.kind != DataPathReach::Network) return {};
+    const std::set<std::string> allowed = allowedNetworkPlaces();
+    if (!allowed.count(reach.place)) return reach.place;
+    for (const std::string& p : reach.morePlaces)
+        if (!allowed.count(p)) return p;
+    return {};
+}
 
 std::set<std::string> allowedNetworkPlaces()
 {
@@ -41,25 +52,21 @@ void allowNetworkPlaces(const std::set<std::string>& places)
 
 bool mayReadDataPath(const std::string& path, std::string* why)
 {
-    const DataPathReach reach = dataPathReach(path);
+    const DataPathReach reach = dataReach(path);
     if (reach.kind == DataPathReach::Refused) {
         if (why) *why = reach.why;
         return false;
     }
-    if (reach.kind == DataPathReach::Network && allowedNetworkPlaces().count(reach.place) == 0) {
+    if (const std::string place = placeNotAllowed(reach); !place.empty()) {
         if (why)
-            *why = "\"" + path + "\" reads over the network from " + reach.place +
-                   "; it stays offline until you allow the document to reach " + reach.place;
+            *why = "\"" + path + "\" reads over the network from " + place +
+                   "; it stays offline until you allow the document to reach " + place;
         return false;
     }
     return true;
 }
 
-bool waitsForNetworkLeave(const std::string& path)
-{
-    const DataPathReach reach = dataPathReach(path);
-    return reach.kind == DataPathReach::Network && allowedNetworkPlaces().count(reach.place) == 0;
-}
+bool waitsForNetworkLeave(const std::string& path) { return !placeNotAllowed(dataReach(path)).empty(); }
 
 NetworkPlacesScope::NetworkPlacesScope(std::set<std::string> places) : previous_(allowedNetworkPlaces())
 {

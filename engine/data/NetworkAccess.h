@@ -16,6 +16,11 @@ std::set<std::string> allowedNetworkPlaces();
 void setAllowedNetworkPlaces(std::set<std::string> places);
 void allowNetworkPlaces(const std::set<std::string>& places);
 
+struct DataPathReach;
+// The first place that reach reads from and that is not allowed; "" when
+// it reads from none.
+std::string placeNotAllowed(const DataPathReach& reach);
+
 // False, with the reason in words naming path in *why, for a refused path
 // and for a network path whose place is not allowed.
 bool mayReadDataPath(const std::string& path, std::string* why = nullptr);
