@@ -126,7 +126,12 @@ void DocumentNetworkAccess::prepare(const QString& documentPath, XmlNode doc)
         if (allowed.count(s.place) && std::all_of(s.morePlaces.begin(), s.morePlaces.end(),
                                                   [&](const std::string& p) { return allowed.count(p) > 0; }))
             reachable.push_back({s.path, s.layer, s.raster});
-    if (reachable.empty()) return;
+    // With nothing to open ahead the scope still holds: no network data is
+    // read while the document is.
+    if (reachable.empty()) {
+        ahead_.emplace(std::make_shared<kv::engine::OpenedAhead>());
+        return;
+    }
     auto ahead = kv::engine::OpenedAhead::start(std::move(reachable));
     WaitForNetworkData(ahead, allowed, parent_);
     ahead_.emplace(ahead);

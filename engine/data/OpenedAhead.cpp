@@ -11,6 +11,7 @@
 #include "engine/data/IRaster.h"
 #include "engine/data/NetworkAccess.h"
 #include "engine/data/RasterDataset.h"
+#include "engine/data/ReferencedData.h"
 
 namespace kv::engine {
 
@@ -157,7 +158,15 @@ OpenedAheadScope::~OpenedAheadScope() { currentAhead = std::move(previous_); }
 std::optional<OpenedAhead::Result> takeOpenedAhead(bool raster, const std::string& path, const std::string& name)
 {
     if (!currentAhead) return std::nullopt;
-    return currentAhead->take(raster, path, name);
+    if (auto result = currentAhead->take(raster, path, name)) return result;
+    // Network data not opened ahead is not opened here either: the reading
+    // on this thread would hold the window for as long as the server lets it.
+    if (dataReach(path).kind != DataPathReach::Network) return std::nullopt;
+    OpenedAhead::Result r;
+    r.error = kv::com::ComError(E_ABORT, raster ? IRasterDataset::iid : IFeatureClass::iid,
+                                "\"" + path + "\" reads over the network and was not opened while the document "
+                                "was waiting for its data; it is not read while the window waits");
+    return r;
 }
 
 }  // namespace kv::engine

@@ -71,6 +71,8 @@ private:
 };
 
 // What the scope of this thread holds for the open; none outside a scope.
+// Inside a scope, network data it does not hold fails, saying so, instead
+// of being read on this thread.
 std::optional<OpenedAhead::Result> takeOpenedAhead(bool raster, const std::string& path, const std::string& name);
 
 }  // namespace kv::engine
