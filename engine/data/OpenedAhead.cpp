@@ -1,5 +1,8 @@
 #include "engine/data/OpenedAhead.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <cpl_vsi.h>
@@ -17,6 +20,9 @@ namespace kv::engine {
 
 namespace {
 
+// How long the program's end waits for a worker still reading.
+constexpr std::chrono::seconds kExitWait{2};
+
 // The workers of the program run: waited for at its end, since they use
 // GDAL and the format table, which end with it.
 struct Workers {
@@ -26,9 +32,22 @@ struct Workers {
     };
     std::mutex lock;
     std::vector<Worker> running;
+    // A worker may be waiting on a server that does not answer, up to GDAL's
+    // timeouts, and GDAL cannot be told to stop a read: the program waits a
+    // moment for its workers, and ends at once when one is still waiting
+    // (the rest of the ending would take away what the worker uses).
     ~Workers()
     {
-        for (Worker& w : running) w.thread.join();
+        const auto until = std::chrono::steady_clock::now() + kExitWait;
+        for (Worker& w : running) {
+            while (!w.done->load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!w.done->load()) {
+                std::fflush(nullptr);
+                std::_Exit(EXIT_SUCCESS);
+            }
+            w.thread.join();
+        }
     }
     void add(std::thread thread, std::shared_ptr<std::atomic<bool>> done)
     {

@@ -26,7 +26,8 @@ struct DataToOpen {
 class OpenedAhead {
 public:
     // Starts a worker that opens each entry in order. The worker ends within
-    // GDAL's network timeouts of cancel(); the program waits for it at exit.
+    // GDAL's network timeouts of cancel(); the program's end does not wait
+    // for it more than a moment.
     static std::shared_ptr<OpenedAhead> start(std::vector<DataToOpen> data);
 
     // True once every entry was opened or failed.

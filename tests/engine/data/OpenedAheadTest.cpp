@@ -5,6 +5,7 @@
 #include "engine/data/DataFormats.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/RasterDataset.h"
+#include <QElapsedTimer>
 #include <thread>
 #include "engine/data/NetworkAccess.h"
 #include "engine/data/OpenedAhead.h"
@@ -49,4 +50,24 @@ TEST(OpenedAhead, NetworkDataNotOpenedAheadIsNotReadOnThisThread)
     EXPECT_EQ(server.connections(), connectionsAhead);
     // Outside a document's reading, allowed network data opens where it is asked for.
     EXPECT_EQ(kv::engine::openFeatureClass(other)->featureCount(nullptr), 1);
+}
+
+// A server that never answers does not hold the program's end: the worker
+// waiting on it is left behind.
+TEST(OpenedAhead, TheProgramEndsPromptlyWhileAWorkerWaitsOnASilentServer)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EXIT(
+        {
+            TestHttpServer silent(TestHttpServer::Mode::Silent);
+            const kv::engine::NetworkPlacesScope allowed({silent.place()});
+            auto opened = kv::engine::OpenedAhead::start({{silent.url("a.geojson"), "", false}});
+            while (silent.connections() == 0) std::this_thread::yield();
+            opened->cancel();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_LT(clock.elapsed(), 15000);
 }
