@@ -11,7 +11,8 @@ namespace {
 
 struct Allowed {
     std::mutex lock;
-    std::set<std::string> places;
+    std::set<std::string> places;    // the open document's
+    std::multiset<std::string> held;  // by the live scopes
 };
 
 Allowed& allowedStore()
@@ -35,7 +36,9 @@ std::string placeNotAllowed(const DataPathReach& reach)
 std::set<std::string> allowedNetworkPlaces()
 {
     std::lock_guard<std::mutex> hold(allowedStore().lock);
-    return allowedStore().places;
+    std::set<std::string> all = allowedStore().places;
+    all.insert(allowedStore().held.begin(), allowedStore().held.end());
+    return all;
 }
 
 void setAllowedNetworkPlaces(std::set<std::string> places)
@@ -68,14 +71,25 @@ bool mayReadDataPath(const std::string& path, std::string* why)
 
 bool waitsForNetworkLeave(const std::string& path) { return !placeNotAllowed(dataReach(path)).empty(); }
 
-NetworkPlacesScope::NetworkPlacesScope(std::set<std::string> places) : previous_(allowedNetworkPlaces())
+NetworkPlacesScope::NetworkPlacesScope(std::set<std::string> places) : places_(std::move(places))
 {
-    setAllowedNetworkPlaces(std::move(places));
+    std::lock_guard<std::mutex> hold(allowedStore().lock);
+    allowedStore().held.insert(places_.begin(), places_.end());
 }
 
 NetworkPlacesScope::~NetworkPlacesScope()
 {
-    if (!kept_) setAllowedNetworkPlaces(std::move(previous_));
+    // Only this scope's holds go: scopes may end in any order.
+    std::lock_guard<std::mutex> hold(allowedStore().lock);
+    auto& held = allowedStore().held;
+    for (const std::string& p : places_)
+        if (auto it = held.find(p); it != held.end()) held.erase(it);
+}
+
+void NetworkPlacesScope::keep()
+{
+    std::lock_guard<std::mutex> hold(allowedStore().lock);
+    allowedStore().places = places_;
 }
 
 }  // namespace kv::engine

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine/data/DataPathReach.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/NetworkAccess.h"
@@ -105,6 +107,33 @@ TEST(DataPathReach, NetworkDataIsReadOnlyFromAllowedPlaces)
         EXPECT_FALSE(kv::engine::mayReadDataPath("/vsistdin/")) << "refused whatever is allowed";
     }
     EXPECT_FALSE(kv::engine::mayReadDataPath("http://example.org:81/a.geojson")) << "the places before come back";
+}
+
+// Places allowed for one document while another is printed or exported
+// (its scope) stay allowed, and each scope takes away exactly its own.
+TEST(DataPathReach, ScopedPlacesAddToTheOpenDocumentsAndEndInAnyOrder)
+{
+    const kv::engine::NetworkPlacesScope reset({});
+    kv::engine::setAllowedNetworkPlaces({"open.example.org"});
+    {
+        std::optional<kv::engine::NetworkPlacesScope> first, second;
+        first.emplace(std::set<std::string>{"printed.example.org", "open.example.org"});
+        second.emplace(std::set<std::string>{"exported.example.org", "printed.example.org"});
+        EXPECT_EQ(kv::engine::allowedNetworkPlaces(),
+                  (std::set<std::string>{"open.example.org", "printed.example.org", "exported.example.org"}));
+        first.reset();
+        EXPECT_EQ(kv::engine::allowedNetworkPlaces(),
+                  (std::set<std::string>{"open.example.org", "printed.example.org", "exported.example.org"}));
+        second.reset();
+    }
+    EXPECT_EQ(kv::engine::allowedNetworkPlaces(), std::set<std::string>{"open.example.org"});
+    {
+        // A document taken over brings its places and ends the ones before.
+        kv::engine::NetworkPlacesScope opened({"new.example.org"});
+        opened.keep();
+    }
+    EXPECT_EQ(kv::engine::allowedNetworkPlaces(), std::set<std::string>{"new.example.org"});
+    kv::engine::setAllowedNetworkPlaces({});
 }
 
 namespace {
