@@ -5,6 +5,7 @@
 #include <QProgressDialog>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "common/persist/ObjectXml.h"
@@ -18,6 +19,7 @@
 #include "engine/carto/IMapLayer.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/data/DataPathReach.h"
+#include "engine/data/ReferencedData.h"
 #include "engine/persist/ClassText.h"
 #include "engine/persist/StoredPaths.h"
 #include "platform/framework/UiSeam.h"
@@ -59,10 +61,11 @@ std::vector<NetworkSource> NetworkSourcesOf(XmlNode doc)
         for (XmlNode c = e.last_child(); c; c = c.previous_sibling())
             if (c.type() == pugi::node_element) todo.push_back(c);
         if (std::string_view(e.name()) != "DataSource") continue;
-        const std::string path = GetXmlAttributeText(e, "path");
-        const kv::engine::DataPathReach reach = kv::engine::dataPathReach(path);
+        // A local file may describe data on the network: judged by what it names.
+        const std::string path = kv::persist::StoredDataPath().read(e);
+        const kv::engine::DataPathReach reach = kv::engine::dataReach(path);
         if (reach.kind != kv::engine::DataPathReach::Network) continue;
-        out.push_back({path, GetXmlAttributeText(e, "layer"), isRasterLayer(e.parent()), reach.place});
+        out.push_back({path, GetXmlAttributeText(e, "layer"), isRasterLayer(e.parent()), reach.place, reach.morePlaces});
     }
     return out;
 }
@@ -75,9 +78,17 @@ DocumentNetworkAccess::~DocumentNetworkAccess() = default;
 
 void DocumentNetworkAccess::prepare(const QString& documentPath, XmlNode doc)
 {
-    const std::vector<NetworkSource> sources = NetworkSourcesOf(doc);
+    std::vector<NetworkSource> sources;
+    {
+        // Relative paths name files beside the document.
+        const kv::persist::StoredPathScope paths(documentPath.toStdString());
+        sources = NetworkSourcesOf(doc);
+    }
     std::set<std::string> named;
-    for (const NetworkSource& s : sources) named.insert(s.place);
+    for (const NetworkSource& s : sources) {
+        named.insert(s.place);
+        named.insert(s.morePlaces.begin(), s.morePlaces.end());
+    }
     const std::set<std::string> remembered = RememberedNetworkPlaces(documentPath);
     std::set<std::string> allowed, unknown;
     for (const std::string& p : named) (remembered.count(p) ? allowed : unknown).insert(p);
@@ -94,7 +105,11 @@ void DocumentNetworkAccess::prepare(const QString& documentPath, XmlNode doc)
                                     .arg(documentPath, placeList(asked))));
     } else if (!asked.empty()) {
         int count = 0;
-        for (const NetworkSource& s : sources) count += asked.count(s.place) ? 1 : 0;
+        for (const NetworkSource& s : sources)
+            count += asked.count(s.place) || std::any_of(s.morePlaces.begin(), s.morePlaces.end(),
+                                                          [&](const std::string& p) { return asked.count(p) > 0; })
+                         ? 1
+                         : 0;
         CDlgNetworkConsent question(name, asked, count, parent_);
         if (kv::framework::UiSeam::runModal(question) == kv::framework::IDOK) {
             RememberNetworkPlaces(documentPath, asked);
@@ -108,8 +123,15 @@ void DocumentNetworkAccess::prepare(const QString& documentPath, XmlNode doc)
     places_.emplace(allowed);
     std::vector<kv::engine::DataToOpen> reachable;
     for (const NetworkSource& s : sources)
-        if (allowed.count(s.place)) reachable.push_back({s.path, s.layer, s.raster});
-    if (reachable.empty()) return;
+        if (allowed.count(s.place) && std::all_of(s.morePlaces.begin(), s.morePlaces.end(),
+                                                  [&](const std::string& p) { return allowed.count(p) > 0; }))
+            reachable.push_back({s.path, s.layer, s.raster});
+    // With nothing to open ahead the scope still holds: no network data is
+    // read while the document is.
+    if (reachable.empty()) {
+        ahead_.emplace(std::make_shared<kv::engine::OpenedAhead>());
+        return;
+    }
     auto ahead = kv::engine::OpenedAhead::start(std::move(reachable));
     WaitForNetworkData(ahead, allowed, parent_);
     ahead_.emplace(ahead);
@@ -159,13 +181,21 @@ LayerArray offlineLayers(const CKestrava3View& view)
     return out;
 }
 
+// Every place that reading path reaches.
+void insertPlaces(std::set<std::string>& places, const std::string& path)
+{
+    const kv::engine::DataPathReach reach = kv::engine::dataReach(path);
+    places.insert(reach.place);
+    places.insert(reach.morePlaces.begin(), reach.morePlaces.end());
+}
+
 }  // namespace
 
 std::set<std::string> OfflineNetworkPlaces(const CKestrava3View& view)
 {
     std::set<std::string> places;
     for (const auto& layer : offlineLayers(view))
-        places.insert(kv::engine::dataPathReach(layer.query<ILayerStatus>()->dataSource()).place);
+        insertPlaces(places, layer.query<ILayerStatus>()->dataSource());
     return places;
 }
 
@@ -176,7 +206,7 @@ bool AllowOfflineNetworkData(CKestrava3View& view, QWidget* parent)
     const QString documentPath = view.document() ? view.document()->GetPathName() : QString();
     std::set<std::string> places;
     for (const auto& layer : layers)
-        places.insert(kv::engine::dataPathReach(layer.query<ILayerStatus>()->dataSource()).place);
+        insertPlaces(places, layer.query<ILayerStatus>()->dataSource());
     CDlgNetworkConsent question(documentPath.isEmpty() ? QStringLiteral("The document") : QFileInfo(documentPath).fileName(),
                                 places, int(layers.size()), parent);
     if (kv::framework::UiSeam::runModal(question) != kv::framework::IDOK) return false;

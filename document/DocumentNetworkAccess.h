@@ -26,6 +26,7 @@ struct NetworkSource {
     std::string layer;
     bool raster = false;
     std::string place;
+    std::vector<std::string> morePlaces;  // a local file describing data on several places
 };
 
 // The data sources stored in "Doc" (layers, stand-alone tables, joins) that

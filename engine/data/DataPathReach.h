@@ -6,6 +6,7 @@
 // local file); a stored path that names anything else either reads over the
 // network, which needs the user's leave, or is refused.
 #include <string>
+#include <vector>
 
 namespace kv::engine {
 
@@ -20,6 +21,9 @@ struct DataPathReach {
     std::string place;
     // Refused: why, in words, naming the path.
     std::string why;
+    // Network, for a local file that describes data on several places
+    // (dataReach): the places besides `place`.
+    std::vector<std::string> morePlaces;
 };
 
 // Classifies path by its text alone; nothing is opened or looked up.

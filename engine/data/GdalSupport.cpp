@@ -31,13 +31,13 @@ void ensureGdal()
         if (!CPLGetConfigOption("SQLITE_BUSY_TIMEOUT", nullptr)) CPLSetConfigOption("SQLITE_BUSY_TIMEOUT", "1000");
         // Every network read ends: a server that does not take the connection
         // within 15 s, that sends nothing for 30 s, or whose one answer takes
-        // more than 10 minutes in all, fails the read (by default GDAL waits
+        // more than 2 minutes in all, fails the read (by default GDAL waits
         // as long as a server holds the connection open). Values the user set
         // (as variables or options) stay.
         for (const auto& [option, value] : {std::pair{"GDAL_HTTP_CONNECTTIMEOUT", "15"},
                                             std::pair{"GDAL_HTTP_LOW_SPEED_TIME", "30"},
                                             std::pair{"GDAL_HTTP_LOW_SPEED_LIMIT", "1"},
-                                            std::pair{"GDAL_HTTP_TIMEOUT", "600"}})
+                                            std::pair{"GDAL_HTTP_TIMEOUT", "120"}})
             if (!CPLGetConfigOption(option, nullptr)) CPLSetConfigOption(option, value);
         // The database client reads its own variable for the connection.
         ::setenv("PGCONNECT_TIMEOUT", "15", 0);

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/data/DataPathReach.h"
+#include "engine/data/ReferencedData.h"
 
 namespace kv::engine {
 
@@ -10,7 +11,8 @@ namespace {
 
 struct Allowed {
     std::mutex lock;
-    std::set<std::string> places;
+    std::set<std::string> places;    // the open document's
+    std::multiset<std::string> held;  // by the live scopes
 };
 
 Allowed& allowedStore()
@@ -21,10 +23,22 @@ Allowed& allowedStore()
 
 }  // namespace
 
+std::string placeNotAllowed(const DataPathReach& reach)
+{
+    if (reach.kind != DataPathReach::Network) return {};
+    const std::set<std::string> allowed = allowedNetworkPlaces();
+    if (!allowed.count(reach.place)) return reach.place;
+    for (const std::string& p : reach.morePlaces)
+        if (!allowed.count(p)) return p;
+    return {};
+}
+
 std::set<std::string> allowedNetworkPlaces()
 {
     std::lock_guard<std::mutex> hold(allowedStore().lock);
-    return allowedStore().places;
+    std::set<std::string> all = allowedStore().places;
+    all.insert(allowedStore().held.begin(), allowedStore().held.end());
+    return all;
 }
 
 void setAllowedNetworkPlaces(std::set<std::string> places)
@@ -41,34 +55,41 @@ void allowNetworkPlaces(const std::set<std::string>& places)
 
 bool mayReadDataPath(const std::string& path, std::string* why)
 {
-    const DataPathReach reach = dataPathReach(path);
+    const DataPathReach reach = dataReach(path);
     if (reach.kind == DataPathReach::Refused) {
         if (why) *why = reach.why;
         return false;
     }
-    if (reach.kind == DataPathReach::Network && allowedNetworkPlaces().count(reach.place) == 0) {
+    if (const std::string place = placeNotAllowed(reach); !place.empty()) {
         if (why)
-            *why = "\"" + path + "\" reads over the network from " + reach.place +
-                   "; it stays offline until you allow the document to reach " + reach.place;
+            *why = "\"" + path + "\" reads over the network from " + place +
+                   "; it stays offline until you allow the document to reach " + place;
         return false;
     }
     return true;
 }
 
-bool waitsForNetworkLeave(const std::string& path)
-{
-    const DataPathReach reach = dataPathReach(path);
-    return reach.kind == DataPathReach::Network && allowedNetworkPlaces().count(reach.place) == 0;
-}
+bool waitsForNetworkLeave(const std::string& path) { return !placeNotAllowed(dataReach(path)).empty(); }
 
-NetworkPlacesScope::NetworkPlacesScope(std::set<std::string> places) : previous_(allowedNetworkPlaces())
+NetworkPlacesScope::NetworkPlacesScope(std::set<std::string> places) : places_(std::move(places))
 {
-    setAllowedNetworkPlaces(std::move(places));
+    std::lock_guard<std::mutex> hold(allowedStore().lock);
+    allowedStore().held.insert(places_.begin(), places_.end());
 }
 
 NetworkPlacesScope::~NetworkPlacesScope()
 {
-    if (!kept_) setAllowedNetworkPlaces(std::move(previous_));
+    // Only this scope's holds go: scopes may end in any order.
+    std::lock_guard<std::mutex> hold(allowedStore().lock);
+    auto& held = allowedStore().held;
+    for (const std::string& p : places_)
+        if (auto it = held.find(p); it != held.end()) held.erase(it);
+}
+
+void NetworkPlacesScope::keep()
+{
+    std::lock_guard<std::mutex> hold(allowedStore().lock);
+    allowedStore().places = places_;
 }
 
 }  // namespace kv::engine

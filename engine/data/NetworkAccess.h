@@ -16,6 +16,11 @@ std::set<std::string> allowedNetworkPlaces();
 void setAllowedNetworkPlaces(std::set<std::string> places);
 void allowNetworkPlaces(const std::set<std::string>& places);
 
+struct DataPathReach;
+// The first place that reach reads from and that is not allowed; "" when
+// it reads from none.
+std::string placeNotAllowed(const DataPathReach& reach);
+
 // False, with the reason in words naming path in *why, for a refused path
 // and for a network path whose place is not allowed.
 bool mayReadDataPath(const std::string& path, std::string* why = nullptr);
@@ -23,19 +28,20 @@ bool mayReadDataPath(const std::string& path, std::string* why = nullptr);
 // True when path reads over the network from a place not allowed (yet).
 bool waitsForNetworkLeave(const std::string& path);
 
-// Gives the allowed places while alive; the ones before come back at its
-// end unless keep() was called.
+// Adds places to the allowed ones while alive (a document being read,
+// printed or exported beside the open one); at its end exactly what it
+// added goes, in whatever order scopes end.
 class NetworkPlacesScope {
 public:
     explicit NetworkPlacesScope(std::set<std::string> places);
     ~NetworkPlacesScope();
     NetworkPlacesScope(const NetworkPlacesScope&) = delete;
     NetworkPlacesScope& operator=(const NetworkPlacesScope&) = delete;
-    void keep() { kept_ = true; }
+    // The document was taken over: its places become the open document's.
+    void keep();
 
 private:
-    std::set<std::string> previous_;
-    bool kept_ = false;
+    std::set<std::string> places_;
 };
 
 }  // namespace kv::engine

@@ -1,5 +1,8 @@
 #include "engine/data/OpenedAhead.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <cpl_vsi.h>
@@ -11,10 +14,14 @@
 #include "engine/data/IRaster.h"
 #include "engine/data/NetworkAccess.h"
 #include "engine/data/RasterDataset.h"
+#include "engine/data/ReferencedData.h"
 
 namespace kv::engine {
 
 namespace {
+
+// How long the program's end waits for a worker still reading.
+constexpr std::chrono::seconds kExitWait{2};
 
 // The workers of the program run: waited for at its end, since they use
 // GDAL and the format table, which end with it.
@@ -25,9 +32,22 @@ struct Workers {
     };
     std::mutex lock;
     std::vector<Worker> running;
+    // A worker may be waiting on a server that does not answer, up to GDAL's
+    // timeouts, and GDAL cannot be told to stop a read: the program waits a
+    // moment for its workers, and ends at once when one is still waiting
+    // (the rest of the ending would take away what the worker uses).
     ~Workers()
     {
-        for (Worker& w : running) w.thread.join();
+        const auto until = std::chrono::steady_clock::now() + kExitWait;
+        for (Worker& w : running) {
+            while (!w.done->load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!w.done->load()) {
+                std::fflush(nullptr);
+                std::_Exit(EXIT_SUCCESS);
+            }
+            w.thread.join();
+        }
     }
     void add(std::thread thread, std::shared_ptr<std::atomic<bool>> done)
     {
@@ -157,7 +177,15 @@ OpenedAheadScope::~OpenedAheadScope() { currentAhead = std::move(previous_); }
 std::optional<OpenedAhead::Result> takeOpenedAhead(bool raster, const std::string& path, const std::string& name)
 {
     if (!currentAhead) return std::nullopt;
-    return currentAhead->take(raster, path, name);
+    if (auto result = currentAhead->take(raster, path, name)) return result;
+    // Network data not opened ahead is not opened here either: the reading
+    // on this thread would hold the window for as long as the server lets it.
+    if (dataReach(path).kind != DataPathReach::Network) return std::nullopt;
+    OpenedAhead::Result r;
+    r.error = kv::com::ComError(E_ABORT, raster ? IRasterDataset::iid : IFeatureClass::iid,
+                                "\"" + path + "\" reads over the network and was not opened while the document "
+                                "was waiting for its data; it is not read while the window waits");
+    return r;
 }
 
 }  // namespace kv::engine

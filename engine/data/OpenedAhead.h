@@ -26,7 +26,8 @@ struct DataToOpen {
 class OpenedAhead {
 public:
     // Starts a worker that opens each entry in order. The worker ends within
-    // GDAL's network timeouts of cancel(); the program waits for it at exit.
+    // GDAL's network timeouts of cancel(); the program's end does not wait
+    // for it more than a moment.
     static std::shared_ptr<OpenedAhead> start(std::vector<DataToOpen> data);
 
     // True once every entry was opened or failed.
@@ -71,6 +72,8 @@ private:
 };
 
 // What the scope of this thread holds for the open; none outside a scope.
+// Inside a scope, network data it does not hold fails, saying so, instead
+// of being read on this thread.
 std::optional<OpenedAhead::Result> takeOpenedAhead(bool raster, const std::string& path, const std::string& name);
 
 }  // namespace kv::engine

@@ -212,6 +212,36 @@ TEST(DocumentNetworkData, NothingIsReachedBeforeTheUserAllowsItThenItIsRead)
     }
 }
 
+// A local file that describes data on a server (here a virtual raster)
+// reaches the server too: the question names it, and nothing is read first.
+TEST(DocumentNetworkData, ALocalFileDescribingNetworkDataAsksFirst)
+{
+    TestHttpServer rasters(TestHttpServer::Mode::Answer,
+                           kv::test::readAll(QString::fromStdString(kv::test::samplePath("elev.tif"))).toStdString());
+    kv::test::writeAll(netScratch(QStringLiteral("net-described.vrt")),
+                       QByteArray::fromStdString("<VRTDataset rasterXSize=\"4\" rasterYSize=\"4\"><VRTRasterBand "
+                                                 "dataType=\"Float32\" band=\"1\"><SimpleSource><SourceFilename>/vsicurl/" +
+                                                 rasters.url("elev.tif") +
+                                                 "</SourceFilename><SourceBand>1</SourceBand></SimpleSource>"
+                                                 "</VRTRasterBand></VRTDataset>"));
+    // Stored relative to the document, as a file beside it is.
+    const QString doc = documentReading(QStringLiteral("net-described"), {}, "net-described.vrt");
+    NetworkQuestions questions;
+    {
+        DocumentSession s;
+        ASSERT_TRUE(s.doc->OnOpenDocument(doc));
+        ASSERT_EQ(questions.asked.size(), 1u);
+        EXPECT_EQ(questions.asked[0], QStringList{QString::fromStdString(rasters.place())});
+        EXPECT_EQ(rasters.connections(), 0);
+        const auto layers = netLayers(*s.view);
+        ASSERT_EQ(layers.size(), 1u);
+        EXPECT_FALSE(layers[0].valid);
+        EXPECT_NE(layers[0].error.find(rasters.place()), std::string::npos) << layers[0].error;
+        EXPECT_EQ(OfflineNetworkPlaces(*s.view), std::set<std::string>{rasters.place()});
+    }
+    EXPECT_EQ(rasters.connections(), 0);
+}
+
 TEST(DocumentNetworkData, ASilentServerEndsInTimeAndTheWindowStaysLive)
 {
     TestHttpServer silent(TestHttpServer::Mode::Silent);

@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine/data/DataPathReach.h"
+#include "engine/data/DataFormats.h"
 #include "engine/data/NetworkAccess.h"
+#include "engine/data/ReferencedData.h"
+#include "platform/com/ComError.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TestHttpServer.h"
+#include "tests/support/TestSupport.h"
 
 using kv::engine::DataPathReach;
 using kv::engine::dataPathReach;
@@ -99,4 +107,125 @@ TEST(DataPathReach, NetworkDataIsReadOnlyFromAllowedPlaces)
         EXPECT_FALSE(kv::engine::mayReadDataPath("/vsistdin/")) << "refused whatever is allowed";
     }
     EXPECT_FALSE(kv::engine::mayReadDataPath("http://example.org:81/a.geojson")) << "the places before come back";
+}
+
+// Places allowed for one document while another is printed or exported
+// (its scope) stay allowed, and each scope takes away exactly its own.
+TEST(DataPathReach, ScopedPlacesAddToTheOpenDocumentsAndEndInAnyOrder)
+{
+    const kv::engine::NetworkPlacesScope reset({});
+    kv::engine::setAllowedNetworkPlaces({"open.example.org"});
+    {
+        std::optional<kv::engine::NetworkPlacesScope> first, second;
+        first.emplace(std::set<std::string>{"printed.example.org", "open.example.org"});
+        second.emplace(std::set<std::string>{"exported.example.org", "printed.example.org"});
+        EXPECT_EQ(kv::engine::allowedNetworkPlaces(),
+                  (std::set<std::string>{"open.example.org", "printed.example.org", "exported.example.org"}));
+        first.reset();
+        EXPECT_EQ(kv::engine::allowedNetworkPlaces(),
+                  (std::set<std::string>{"open.example.org", "printed.example.org", "exported.example.org"}));
+        second.reset();
+    }
+    EXPECT_EQ(kv::engine::allowedNetworkPlaces(), std::set<std::string>{"open.example.org"});
+    {
+        // A document taken over brings its places and ends the ones before.
+        kv::engine::NetworkPlacesScope opened({"new.example.org"});
+        opened.keep();
+    }
+    EXPECT_EQ(kv::engine::allowedNetworkPlaces(), std::set<std::string>{"new.example.org"});
+    kv::engine::setAllowedNetworkPlaces({});
+}
+
+namespace {
+
+std::string describingFile(const std::string& name, const std::string& text)
+{
+    static const std::string dir = kv::test::scratchDir();
+    const std::string path = dir + "/" + name;
+    kv::test::writeAll(QString::fromStdString(path), QByteArray::fromStdString(text));
+    return path;
+}
+
+std::string vrtReading(const std::string& source)
+{
+    return "<VRTDataset rasterXSize=\"1\" rasterYSize=\"1\">\n  <VRTRasterBand dataType=\"Byte\" band=\"1\">\n"
+           "    <SimpleSource><SourceFilename relativeToVRT=\"0\">" +
+           source + "</SourceFilename><SourceBand>1</SourceBand></SimpleSource>\n  </VRTRasterBand>\n</VRTDataset>\n";
+}
+
+}  // namespace
+
+// A local file that describes other data reaches what it names: it is read
+// only when that is allowed, and never when it names what is never read.
+TEST(DataPathReach, LocalDescriptionsOfOtherDataAreJudgedByWhatTheyName)
+{
+    const auto L = DataPathReach::Local, N = DataPathReach::Network, R = DataPathReach::Refused;
+    const std::string nested = describingFile("reach-inner.vrt", vrtReading("/vsicurl/http://tiles.example.org/a.tif"));
+    const struct {
+        const char* name;
+        std::string text;
+        DataPathReach::Kind kind;
+        std::vector<std::string> places;
+    } cases[] = {
+        {"reach-http.vrt", vrtReading("http://example.org/a.tif"), N, {"example.org"}},
+        {"reach-vsicurl.dat", vrtReading("/vsicurl/https://example.net:8443/a.tif"), N, {"example.net:8443"}},
+        {"reach-stdin.vrt", vrtReading("/vsistdin/"), R, {}},
+        {"reach-mem.vrt", vrtReading("/vsimem/a.tif"), R, {}},
+        {"reach-nested.vrt", vrtReading("reach-inner.vrt"), N, {"tiles.example.org"}},
+        {"reach-local.vrt", vrtReading("/data/elev.tif"), L, {}},
+        {"reach-ogr.vrt",
+         "<OGRVRTDataSource><OGRVRTLayer name=\"a\"><SrcDataSource>PG:dbname=gis host=db.example.org</SrcDataSource>"
+         "</OGRVRTLayer><OGRVRTLayer name=\"b\"><SrcDataSource>WFS:http://wfs.example.org/wfs?a=1&amp;b=2</SrcDataSource>"
+         "</OGRVRTLayer></OGRVRTDataSource>",
+         N, {"db.example.org", "wfs.example.org"}},
+        {"reach-wms.xml",
+         "<?xml version=\"1.0\"?>\n<GDAL_WMS><Service name=\"TMS\"><ServerUrl>https://tile.example.com/${z}/${x}/${y}.png"
+         "</ServerUrl></Service></GDAL_WMS>",
+         N, {"tile.example.com"}},
+        // Namespace names and schema locations are not read.
+        {"reach-plain.gml",
+         "<?xml version=\"1.0\"?><ogr:FeatureCollection xmlns:ogr=\"http://ogr.maptools.org/\" "
+         "xsi:schemaLocation=\"http://ogr.maptools.org/ a.xsd\" xmlns:gml=\"http://www.opengis.net/gml\"/>",
+         L, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = describingFile(c.name, c.text);
+        const DataPathReach r = kv::engine::dataReach(path);
+        EXPECT_EQ(r.kind, c.kind);
+        if (r.kind == R) EXPECT_NE(r.why.find(path), std::string::npos) << r.why;
+        if (r.kind != N) continue;
+        std::vector<std::string> places{r.place};
+        places.insert(places.end(), r.morePlaces.begin(), r.morePlaces.end());
+        EXPECT_EQ(places, c.places);
+    }
+    // A description given in place of a path is judged the same way.
+    EXPECT_EQ(kv::engine::dataReach(vrtReading("/vsistdin/")).kind, R);
+    EXPECT_EQ(kv::engine::dataReach("  " + vrtReading("http://example.org/a.tif")).place, "example.org");
+    // Descriptions naming themselves end somewhere.
+    const std::string loop = describingFile("reach-loop.vrt", vrtReading("reach-loop.vrt"));
+    EXPECT_EQ(kv::engine::dataReach(loop).kind, R);
+}
+
+TEST(DataPathReach, ALocalDescriptionOfNetworkDataOpensOnlyOnceItsPlaceIsAllowed)
+{
+    kv::test::TestHttpServer server(kv::test::TestHttpServer::Mode::Answer, "not a raster");
+    const std::string vrt = describingFile("reach-served.vrt", vrtReading("/vsicurl/" + server.url("a.tif")));
+    const std::string stdinVrt = describingFile("reach-served-stdin.vrt", vrtReading("/vsistdin/"));
+    const kv::engine::NetworkPlacesScope none({});
+    for (const std::string& path : {vrt, stdinVrt}) {
+        SCOPED_TRACE(path);
+        try {
+            kv::engine::openRasterDataset(path);
+            ADD_FAILURE() << "opened";
+        } catch (const kv::com::ComError& e) {
+            EXPECT_EQ(e.result(), E_ACCESSDENIED) << e.text();
+            EXPECT_NE(e.text().find(path), std::string::npos) << e.text();
+        }
+    }
+    EXPECT_TRUE(kv::engine::waitsForNetworkLeave(vrt));
+    EXPECT_EQ(server.connections(), 0);
+    const kv::engine::NetworkPlacesScope allowed({server.place()});
+    EXPECT_TRUE(kv::engine::mayReadDataPath(vrt));
+    EXPECT_FALSE(kv::engine::mayReadDataPath(stdinVrt)) << "refused whatever is allowed";
 }

@@ -1,0 +1,73 @@
+// Network data is read on a worker ahead of the opens that want it; inside
+// a document's reading, network data not opened ahead is not read at all.
+#include <gtest/gtest.h>
+
+#include "engine/data/DataFormats.h"
+#include "engine/data/IFeature.h"
+#include "engine/data/RasterDataset.h"
+#include <QElapsedTimer>
+#include <thread>
+#include "engine/data/NetworkAccess.h"
+#include "engine/data/OpenedAhead.h"
+#include "platform/com/ComError.h"
+#include "tests/support/TestHttpServer.h"
+
+using kv::test::TestHttpServer;
+
+namespace {
+
+const char* const kOnePointJson =
+    R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"n":1},"geometry":{"type":"Point","coordinates":[1,2]}}]})";
+
+}  // namespace
+
+TEST(OpenedAhead, NetworkDataNotOpenedAheadIsNotReadOnThisThread)
+{
+    TestHttpServer server(TestHttpServer::Mode::Answer, kOnePointJson);
+    const kv::engine::NetworkPlacesScope allowed({server.place()});
+    const std::string ahead = server.url("ahead.geojson"), other = server.url("other.geojson");
+    auto opened = kv::engine::OpenedAhead::start({{ahead, "", false}});
+    while (!opened->finished()) std::this_thread::yield();
+    const int connectionsAhead = server.connections();
+    EXPECT_GT(connectionsAhead, 0);
+    {
+        const kv::engine::OpenedAheadScope scope(opened);
+        EXPECT_EQ(kv::engine::openFeatureClass(ahead)->featureCount(nullptr), 1);
+        for (const bool raster : {false, true}) {
+            try {
+                if (raster)
+                    kv::engine::openRasterDataset("/vsicurl/" + other);
+                else
+                    kv::engine::openFeatureClass(other);
+                ADD_FAILURE() << "opened on this thread";
+            } catch (const kv::com::ComError& e) {
+                EXPECT_NE(e.text().find(other), std::string::npos) << e.text();
+            }
+        }
+        // Taken once: a second open of the same data does not reach out either.
+        EXPECT_THROW(kv::engine::openFeatureClass(ahead), kv::com::ComError);
+    }
+    EXPECT_EQ(server.connections(), connectionsAhead);
+    // Outside a document's reading, allowed network data opens where it is asked for.
+    EXPECT_EQ(kv::engine::openFeatureClass(other)->featureCount(nullptr), 1);
+}
+
+// A server that never answers does not hold the program's end: the worker
+// waiting on it is left behind.
+TEST(OpenedAhead, TheProgramEndsPromptlyWhileAWorkerWaitsOnASilentServer)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EXIT(
+        {
+            TestHttpServer silent(TestHttpServer::Mode::Silent);
+            const kv::engine::NetworkPlacesScope allowed({silent.place()});
+            auto opened = kv::engine::OpenedAhead::start({{silent.url("a.geojson"), "", false}});
+            while (silent.connections() == 0) std::this_thread::yield();
+            opened->cancel();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_LT(clock.elapsed(), 15000);
+}
