@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The checking build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and
 # libFuzzer, in build-sanitize/. Runs the whole test suite under both sanitizers,
-# in the environment's locale and under Turkish (a decimal comma and a dotless i),
+# under Turkish (a decimal comma and a dotless i; scripts/run-tests.sh),
 # and every fuzzer of tests/fuzz over its seed corpus and then for
 # KESTRAVA_FUZZ_SECONDS (10) each.
 # scripts/test.sh calls it; setup.sh installs clang.

@@ -2,16 +2,16 @@
 # Sets up, builds and runs every test: what CI runs (.ci/run).
 #
 # One build runs the tests: clang with AddressSanitizer and UndefinedBehaviorSanitizer
-# (scripts/test-sanitizers.sh, in build-sanitize/). Every test runs there twice, in the
-# environment's locale and under Turkish, whose decimal sign is a comma and whose 'I'
-# lowers to a dotless i (stored numbers, names and keywords must not follow it), and
-# every fuzzer runs over its seed corpus and then fuzzes for KESTRAVA_FUZZ_SECONDS (10)
+# (scripts/test-sanitizers.sh, in build-sanitize/). Every test runs there under Turkish,
+# whose decimal sign is a comma and whose 'I' lowers to a dotless i (stored numbers,
+# names and keywords must not follow it; KESTRAVA_TEST_LOCALES adds other locales,
+# scripts/run-tests.sh), and every fuzzer runs over its seed corpus and then fuzzes for KESTRAVA_FUZZ_SECONDS (10)
 # seconds. The program itself is built with the same clang (scripts/run.sh), so no second
 # compiler's build is needed; the README's Development part gives the measured times and
 # how to reproduce them.
 #
 # KESTRAVA_SANITIZE=0 runs the tests in the ordinary optimised build instead (build/,
-# both locales, fuzzers over their corpora only): the program as users run it, without
+# fuzzers over their corpora only): the program as users run it, without
 # the sanitizers' checks.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
