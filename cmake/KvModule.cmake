@@ -57,6 +57,11 @@ function(kv_register_unit kind target)
   string(REPLACE ";" "," files "${files}")
   string(REPLACE ";" "," deps "${deps}")
   set_property(GLOBAL APPEND PROPERTY KV_UNITS "${kind}|${target}|${folder}|${files}|${deps}")
+  # moc reads the generated identifier header; it waits for nothing else (see the
+  # top-level CMAKE_AUTOGEN_ORIGIN_DEPENDS).
+  if(TARGET ${target})
+    set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS kv_resources_ids_header)
+  endif()
 endfunction()
 
 # Writes the table of targets that cmake/check_layers.py reads, once every folder is read.
