@@ -420,6 +420,16 @@ private:
     void registerGraphicsClipboardCommands();
     void layoutChildren();
     kv::com::ComPtr<IMapLayer> openDataSource(const QString& path, QString* reason);
+    // What one file chosen in Add Data gives: layers for the map, and
+    // stand-alone tables (ITableSource) for the table contents. A source of
+    // several layers asks which of them to take; taking none is no failure.
+    struct ChosenData {
+        std::vector<kv::com::ComPtr<IMapLayer>> layers;
+        std::vector<kv::com::ComPtr<IUnknown>> tables;
+    };
+    bool openChosenData(const QString& path, ChosenData& out, QString* reason);
+    // What opening data settled on its own (a save of it that was cut short).
+    void showNotesForUser();
     enum class AddResult { Failed,
                            Added,
                            AlreadyShown };

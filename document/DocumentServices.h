@@ -29,6 +29,9 @@ struct DocumentServices {
     std::function<void(IMap*, ILayerGroup*, IMapLayer*)> contentsLayerDeleted;
     std::function<void(XmlNode, bool loading)> serializeCollapseState;
     std::function<void(XmlNode, bool loading)> serializeTableSources;
+    // Table contents pane: lists a stand-alone table (an ITableSource) that
+    // Add Data opened; false when a table of that name was listed already.
+    std::function<bool(IUnknown* tableSource)> insertTableSource;
     // Table contents pane: empties the list of stand-alone tables.
     std::function<void()> resetTableContents;
     std::function<void(IMap*)> insertMapFrameNode;

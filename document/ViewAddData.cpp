@@ -7,9 +7,11 @@
 #include <QRegularExpression>
 #include <optional>
 
+#include "common/data/GeometryKindText.h"
 #include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3Doc.h"
+#include "document/CDlgChooseDataLayers.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "engine/carto/CartoClassIds.h"
@@ -21,6 +23,7 @@
 #include "engine/data/ITableSource.h"
 #include "engine/data/IWorkspace.h"
 #include "engine/data/NotesForUser.h"
+#include "engine/data/TableSource.h"
 #include "engine/data/Workspace.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
@@ -42,6 +45,25 @@ QString reasonText(const std::exception& e)
     if (const std::string details = kv::com::errorDetails(e); !details.empty())
         qInfo().noquote() << "Add data:" << words << "-" << QString::fromStdString(details);
     return words;
+}
+
+// A feature layer over a class, named for the user.
+ComPtr<IMapLayer> featureLayerOf(IFeatureClass* fc, const QString& name)
+{
+    auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
+    layer->setFeatureClass(fc);
+    auto m = layer.query<IMapLayer>();
+    m->setName(name.toStdString());
+    return m;
+}
+
+// A class without shapes is a stand-alone table, listed with the document's tables.
+ComPtr<IUnknown> tableSourceOf(IFeatureClass* fc, const QString& name)
+{
+    auto source = kv::com::make<kv::engine::TableSource>();
+    source->setName(name.toStdString());
+    source->setDataset(ComPtr<IFeatureClass>(fc).query<IUnknown>().get());
+    return source.query<IUnknown>();
 }
 
 }  // namespace
@@ -85,10 +107,7 @@ ComPtr<IMapLayer> CKestrava3View::openDataSource(const QString& path, QString* r
     QString firstError, rasterError;
     auto tryVector = [&](const kv::engine::DataFormat& format) -> ComPtr<IMapLayer> {
         auto fc = kv::com::query<IFeatureClass>(format.open(file, {}));
-        if (!fc) return {};
-        auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
-        layer->setFeatureClass(fc.get());
-        return layer.query<IMapLayer>();
+        return fc ? featureLayerOf(fc.get(), info.completeBaseName()) : ComPtr<IMapLayer>();
     };
     auto tryRaster = [&]() -> ComPtr<IMapLayer> {
         auto raster = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
@@ -318,12 +337,74 @@ bool CKestrava3View::AddDataFileToMap(IUnknown* mapOrGroup, const QString& path,
     }
     if (refresh && (!mapOrGroup || (map && IsActiveMap(map.get())))) RefreshActiveView(0);
     SetDocumentModified();
-    // What opening the data settled on its own (a save of it that was cut short).
+    showNotesForUser();
+    return true;
+}
+
+void CKestrava3View::showNotesForUser()
+{
     if (const auto notes = kv::engine::takeNotesForUser(); !notes.empty()) {
         QStringList text;
         for (const std::string& note : notes) text << QString::fromStdString(note);
         UiSeam::messageBox(text.join(QStringLiteral("\n\n")), QString(), MB_OK | MB_ICONWARNING, this);
     }
+}
+
+bool CKestrava3View::openChosenData(const QString& path, ChosenData& out, QString* reason)
+{
+    const std::string file = path.toStdString();
+    auto formats = kv::engine::dataFormats().identify(file);
+    if (formats.empty()) formats.push_back(kv::engine::dataFormats().byId("gdal-vector"));
+    // The first vector format that reads the file tells how many layers it
+    // holds; with several, the user chooses among them.
+    for (const kv::engine::DataFormat* format : formats) {
+        if (format->isRaster() || format->holdsLayers()) break;
+        std::vector<std::string> names;
+        try {
+            names = format->classNames(file);
+        } catch (const std::exception& e) {
+            qInfo().noquote() << "Add data:" << path << "not read as" << QString::fromStdString(format->displayName())
+                              << "-" << reasonText(e);
+            continue;
+        }
+        if (names.size() < 2) break;
+        std::vector<ComPtr<IFeatureClass>> classes;
+        std::vector<CDlgChooseDataLayers::Entry> entries;
+        QStringList unread;
+        for (const std::string& name : names) {
+            try {
+                if (auto fc = kv::com::query<IFeatureClass>(format->open(file, name))) {
+                    entries.push_back({QString::fromStdString(name), GeometryKindText(fc.get())});
+                    classes.push_back(fc);
+                    continue;
+                }
+                unread << QString::fromStdString(name);
+            } catch (const std::exception& e) {
+                unread << QStringLiteral("%1 (%2)").arg(QString::fromStdString(name), reasonText(e));
+            }
+        }
+        if (classes.empty()) {
+            if (reason) *reason = QStringLiteral("%1: no layer of it can be read: %2").arg(QFileInfo(path).fileName(), unread.join(QStringLiteral(", ")));
+            return false;
+        }
+        if (!unread.isEmpty()) qInfo().noquote() << "Add data:" << path << "left out:" << unread.join(QStringLiteral(", "));
+        CDlgChooseDataLayers dialog(path, entries, this);
+        if (UiSeam::runModal(dialog) != IDOK) return true;
+        for (int i : dialog.chosen()) {
+            IFeatureClass* fc = classes[size_t(i)].get();
+            if (fc->geometryKind() == kGeometryNone) out.tables.push_back(tableSourceOf(fc, entries[size_t(i)].name));
+            else
+                out.layers.push_back(featureLayerOf(fc, entries[size_t(i)].name));
+        }
+        return true;
+    }
+    ComPtr<IMapLayer> layer = openDataSource(path, reason);
+    if (!layer) return false;
+    auto fl = layer.query<IFeatureLayer>();
+    auto fc = fl ? fl->featureClass() : ComPtr<IFeatureClass>();
+    if (fc && fc->geometryKind() == kGeometryNone) out.tables.push_back(tableSourceOf(fc.get(), QString::fromStdString(layer->name())));
+    else
+        out.layers.push_back(layer);
     return true;
 }
 
@@ -371,6 +452,8 @@ bool CKestrava3View::AddLayersFromDialog(ILayerGroup* group)
     const bool wasEmpty = before.empty();
     QStringList failures;
     int added = 0;
+    std::vector<ComPtr<IMapLayer>> newLayers;
+    std::vector<ComPtr<IUnknown>> tables;
     for (const QString& file : chosen.files) {
         QString reason;
         // A file inside a geodatabase folder stands for the folder.
@@ -378,10 +461,40 @@ bool CKestrava3View::AddLayersFromDialog(ILayerGroup* group)
         if (FindFileGeodatabaseFolder(QFileInfo(file).absolutePath(), folder, inner) && inner.isEmpty() &&
             QFileInfo(file).isFile())
             path = folder;
-        if (AddDataFileToMap(target.get(), path, false, &reason)) ++added;
-        else
+        const kv::engine::DataFormat* format = kv::engine::dataFormats().forEnding(path.toStdString());
+        // Layer files and geodatabases bring their own layers and groups.
+        if ((format && format->holdsLayers()) || FindFileGeodatabaseFolder(path, folder, inner)) {
+            if (AddDataFileToMap(target.get(), path, false, &reason)) ++added;
+            else
+                failures << reason;
+            continue;
+        }
+        ChosenData data;
+        if (!openChosenData(path, data, &reason)) {
             failures << reason;
+            continue;
+        }
+        newLayers.insert(newLayers.end(), data.layers.begin(), data.layers.end());
+        tables.insert(tables.end(), data.tables.begin(), data.tables.end());
     }
+    // Stand-alone tables go to the table contents, not into the map.
+    const auto& insertTable = documentServices().insertTableSource;
+    for (const auto& table : tables) {
+        if (!insertTable) {
+            failures << QStringLiteral("%1: stand-alone tables are listed in the Table Source pane, which is not there.")
+                            .arg(QString::fromStdString(kv::com::query<ITableSource>(table.get())->name()));
+            continue;
+        }
+        insertTable(table.get());
+    }
+    if (!tables.empty() && insertTable) SetDocumentModified();
+    for (const auto& layer : newLayers) {
+        layer->setVisible(mapViewSettings().newlyvisible != 0);
+        AddLayerToMap(layer.get(), target.get());
+        ++added;
+    }
+    if (!newLayers.empty()) SetDocumentModified();
+    showNotesForUser();
     if (!failures.isEmpty())
         UiSeam::messageBox(LoadLocalizedString(IDS_FILE_OPEN_FAILED) + QStringLiteral("\n\n") + failures.join(QLatin1Char('\n')),
                            QString(), MB_OK | MB_ICONERROR, this);

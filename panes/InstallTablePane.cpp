@@ -67,6 +67,9 @@ void installTableContentsPane(CMainFrame& frame)
     s.resetTableContents = [] {
         if (tableContentsPane()) tableContentsPane()->ResetContents();
     };
+    s.insertTableSource = [](IUnknown* source) {
+        return tableContentsPane() && tableContentsPane()->tree()->InsertTableSource(source, true) != nullptr;
+    };
     // The document's closing check stops the edits as the command does, so
     // the flag follows the sessions it ends.
     s.editTables = [](int action, bool ask) {
@@ -87,6 +90,7 @@ void removeTableContentsPane(CMainFrame&)
     DocumentServices& s = documentServices();
     s.serializeTableSources = nullptr;
     s.resetTableContents = nullptr;
+    s.insertTableSource = nullptr;
     s.editTables = nullptr;
     kv::engine::joinBuilderUi() = nullptr;
     kv::engine::relateBuilderUi() = nullptr;

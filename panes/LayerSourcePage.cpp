@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLocale>
 
+#include "common/data/GeometryKindText.h"
 #include "document/DocumentNetworkAccess.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/ILayerExtras.h"
@@ -25,18 +26,6 @@
 using kv::com::ComPtr;
 
 namespace {
-QString geometryText(IFeatureClass* fc)
-{
-    QString text;
-    switch (fc->geometryKind()) {
-    case kGeometryPoint: text = fc->isMultiPoint() ? QStringLiteral("Multipoint") : QStringLiteral("Point"); break;
-    case kGeometryLine: text = QStringLiteral("Polyline"); break;
-    case kGeometryPolygon: text = QStringLiteral("Polygon"); break;
-    default: return QStringLiteral("None (table)");
-    }
-    return fc->hasZ() ? text + QStringLiteral(" with Z values") : text;
-}
-
 QString formatText(const std::string& path)
 {
     const auto& formats = kv::engine::dataFormats();
@@ -78,7 +67,7 @@ std::vector<std::pair<QString, QString>> LayerSourcePage::Describe(IMapLayer* la
     }
     if (auto features = kv::com::query<IFeatureLayer>(layer)) {
         if (ComPtr<IFeatureClass> fc = features->featureClass()) {
-            rows.emplace_back(QStringLiteral("Geometry Type:"), geometryText(fc.get()));
+            rows.emplace_back(QStringLiteral("Geometry Type:"), GeometryKindText(fc.get()));
             const int32_t all = fc->featureCount(nullptr);
             QString count = locale.toString(all);
             // The layer shows only what its definition query passes.

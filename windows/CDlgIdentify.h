@@ -74,6 +74,14 @@ public:
     // A bookmark of the result's extent (a point: the view's size around it)
     // in the active frame, named as its node.
     void AddToBookmark();
+    // The links kept for the selected feature result by its layer: one more
+    // (the Add Hyperlink dialog), or the Hyperlinks dialog over all of them.
+    void AddToHyperlink();
+    void ManageHyperlinks();
+    // The feature layer that keeps links for the selected result, and the
+    // result's id; none for anything but a feature with an id whose layer is
+    // a feature layer of the map.
+    kv::com::ComPtr<IMapLayer> hyperlinkLayer(int32_t& fid) const;
     // Field list commands (on the selected rows, all rows when none is selected).
     QString CopyText(bool withNames) const;
     void CopyFields(bool withNames);

@@ -377,9 +377,10 @@ void CDlgIdentify::showTreeMenu(const QPoint& pos)
     menu.addAction(QStringLiteral("Add To &Bookmark"), this, &CDlgIdentify::AddToBookmark)
         ->setEnabled(navigation(ID_FIND_ADD_TO_BOOKMARK) && view_ && view_->document() &&
                      view_->document()->activeBookmarks);
-    // Hyperlinks of results are not offered yet.
-    menu.addAction(QStringLiteral("Add To &Hyperlink..."))->setEnabled(false);
-    menu.addAction(QStringLiteral("Hyperlink &Manager..."))->setEnabled(false);
+    int32_t linkFid = -1;
+    const bool linkable = bool(hyperlinkLayer(linkFid));
+    menu.addAction(QStringLiteral("Add To &Hyperlink..."), this, &CDlgIdentify::AddToHyperlink)->setEnabled(linkable);
+    menu.addAction(QStringLiteral("Hyperlink &Manager..."), this, &CDlgIdentify::ManageHyperlinks)->setEnabled(linkable);
     menu.addAction(QStringLiteral("&Remove\tDel"), this, &CDlgIdentify::RemoveResult);
     kv::framework::UiSeam::popupMenu(menu, tree_->viewport()->mapToGlobal(pos) + QPoint(1, 1));
 }
