@@ -67,6 +67,11 @@ void installTableContentsPane(CMainFrame& frame)
     s.resetTableContents = [] {
         if (tableContentsPane()) tableContentsPane()->ResetContents();
     };
+    s.listedTableSources = [] {
+        std::vector<kv::com::ComPtr<IUnknown>> out;
+        for (const auto& table : listedTables()) out.push_back(table.query<IUnknown>());
+        return out;
+    };
     // The document's closing check stops the edits as the command does, so
     // the flag follows the sessions it ends.
     s.editTables = [](int action, bool ask) {
@@ -87,6 +92,7 @@ void removeTableContentsPane(CMainFrame&)
     DocumentServices& s = documentServices();
     s.serializeTableSources = nullptr;
     s.resetTableContents = nullptr;
+    s.listedTableSources = nullptr;
     s.editTables = nullptr;
     kv::engine::joinBuilderUi() = nullptr;
     kv::engine::relateBuilderUi() = nullptr;
