@@ -26,6 +26,7 @@
 #include "app/CustomizationLock.h"
 #include "app/UserCustomization.h"
 #include "app/DocumentFileJobs.h"
+#include "app/OpenNotes.h"
 #include "app/PrinterDefaults.h"
 #include "platform/com/NumberChars.h"
 #include "app/ProfileWorkspace.h"
@@ -583,6 +584,8 @@ bool CKestrava3App::KeepsRunningWithoutWindow() const
 
 bool CKestrava3App::InitInstance()
 {
+    // Whatever opens data from here on tells what the open settled on its own.
+    StartTellingOpenNotes();
     // The program's own picture: the frame, its dialogs and the About box show it.
     if (QGuiApplication::windowIcon().isNull())
         QGuiApplication::setWindowIcon(QIcon(kv::icons::ownIconPath(QStringLiteral("program"))));
@@ -699,6 +702,9 @@ void CKestrava3App::deleteWorkspaceKeysAtExit()
 
 int CKestrava3App::ExitInstance()
 {
+    StopTellingOpenNotes();
+    // A run without a window (printing, exporting) tells them to its script.
+    if (!mainWindowShown) TellOpenNotesOnStandardError();
     uiPackModule_.clear();
     localizer_ = nullptr;
     SetLocalizer({});

@@ -14,15 +14,19 @@
 #include "document/CDlgNetworkConsent.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
 #include "document/NetworkConsentStore.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IMapLayer.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/data/DataPathReach.h"
 #include "engine/data/ReferencedData.h"
+#include "engine/data/TableSource.h"
 #include "engine/persist/ClassText.h"
 #include "engine/persist/StoredPaths.h"
 #include "platform/framework/UiSeam.h"
+
+using kv::com::ComPtr;
 
 namespace {
 
@@ -181,6 +185,24 @@ LayerArray offlineLayers(const CKestrava3View& view)
     return out;
 }
 
+// Every stand-alone table of the table contents whose data waits for leave to reach its place.
+std::vector<ComPtr<ITableSource>> offlineTables()
+{
+    std::vector<ComPtr<ITableSource>> out;
+    if (!documentServices().listedTableSources) return out;
+    for (const auto& listed : documentServices().listedTableSources()) {
+        auto source = kv::com::query<ITableSource>(listed.get());
+        const auto* stored = dynamic_cast<const kv::engine::TableSource*>(source.get());
+        if (stored && !source->dataset() && kv::engine::waitsForNetworkLeave(stored->dataPath())) out.push_back(source);
+    }
+    return out;
+}
+
+std::string tableDataPath(const ComPtr<ITableSource>& table)
+{
+    return dynamic_cast<const kv::engine::TableSource*>(table.get())->dataPath();
+}
+
 // Every place that reading path reaches.
 void insertPlaces(std::set<std::string>& places, const std::string& path)
 {
@@ -196,19 +218,22 @@ std::set<std::string> OfflineNetworkPlaces(const CKestrava3View& view)
     std::set<std::string> places;
     for (const auto& layer : offlineLayers(view))
         insertPlaces(places, layer.query<ILayerStatus>()->dataSource());
+    for (const auto& table : offlineTables()) insertPlaces(places, tableDataPath(table));
     return places;
 }
 
 bool AllowOfflineNetworkData(CKestrava3View& view, QWidget* parent)
 {
     const LayerArray layers = offlineLayers(view);
-    if (layers.empty()) return false;
+    const std::vector<ComPtr<ITableSource>> tables = offlineTables();
+    if (layers.empty() && tables.empty()) return false;
     const QString documentPath = view.document() ? view.document()->GetPathName() : QString();
     std::set<std::string> places;
     for (const auto& layer : layers)
         insertPlaces(places, layer.query<ILayerStatus>()->dataSource());
+    for (const auto& table : tables) insertPlaces(places, tableDataPath(table));
     CDlgNetworkConsent question(documentPath.isEmpty() ? QStringLiteral("The document") : QFileInfo(documentPath).fileName(),
-                                places, int(layers.size()), parent);
+                                places, int(layers.size() + tables.size()), parent);
     if (kv::framework::UiSeam::runModal(question) != kv::framework::IDOK) return false;
     RememberNetworkPlaces(documentPath, places);
     kv::engine::allowNetworkPlaces(places);
@@ -226,14 +251,23 @@ bool AllowOfflineNetworkData(CKestrava3View& view, QWidget* parent)
         data.push_back({ds.attribute("path").as_string(), ds.attribute("layer").as_string(),
                         layer.query<IRasterLayer>() != nullptr});
     }
+    // The stand-alone tables the same way: each keeps its name and relates.
+    for (const auto& table : tables) {
+        pugi::xml_node e = scratch.append_child("TableSource");
+        QueryPersistXml(table.get())->Save(e);
+        stored.push_back(e);
+        data.push_back({tableDataPath(table), e.child("DataSource").attribute("layer").as_string(), false});
+    }
     auto ahead = kv::engine::OpenedAhead::start(std::move(data));
     WaitForNetworkData(ahead, places, parent);
     const kv::engine::OpenedAheadScope taking(ahead);
-    for (size_t i = 0; i < layers.size(); ++i) {
+    for (size_t i = 0; i < stored.size(); ++i) {
+        IUnknown* reader = i < layers.size() ? static_cast<IUnknown*>(layers[i].get())
+                                             : static_cast<IUnknown*>(tables[i - layers.size()].get());
         try {
-            QueryPersistXml(layers[i].get())->Load(stored[i]);
+            QueryPersistXml(reader)->Load(stored[i]);
         } catch (const kv::com::ComError&) {
-            // The layer stays broken and says why.
+            // The layer or table stays without its data and says why.
         }
     }
     view.RefreshActiveView();

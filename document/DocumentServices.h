@@ -34,6 +34,8 @@ struct DocumentServices {
     std::function<bool(IUnknown* tableSource)> insertTableSource;
     // Table contents pane: empties the list of stand-alone tables.
     std::function<void()> resetTableContents;
+    // Table contents pane: its stand-alone tables (table sources), in tree order.
+    std::function<std::vector<kv::com::ComPtr<IUnknown>>()> listedTableSources;
     std::function<void(IMap*)> insertMapFrameNode;
     std::function<void(IMap*)> deleteMapFrameNode;
     std::function<void()> resetContents;

@@ -76,16 +76,21 @@ CEditSession::SaveFailure CEditSession::failureOf(IMapLayer* layer)
 
 void CEditSession::reportFailures(const std::vector<SaveFailure>& failures)
 {
-    QStringList readOnly, reasons;
+    QStringList readOnly, readOnlyReasons, reasons;
     for (const SaveFailure& f : failures) {
-        if (f.readOnly) readOnly << f.layer;
-        else
+        if (f.readOnly) {
+            readOnly << f.layer;
+            // Which file refused, and the system's words for it.
+            if (!f.reason.isEmpty()) readOnlyReasons << f.layer + QStringLiteral(": ") + f.reason;
+        } else {
             reasons << f.layer + QStringLiteral(": ") + f.reason;
+        }
     }
     QStringList parts;
     if (!readOnly.isEmpty())
         parts << LoadLocalizedString(IDS_READ_ONLY_LAYER_S_FOUND) + QLatin1Char(' ') + readOnly.join(QStringLiteral(", ")) +
-                     QLatin1Char(' ') + LoadLocalizedString(IDS_CANNOT_SAVE_EDITING_CHANGES);
+                     QLatin1Char(' ') + LoadLocalizedString(IDS_CANNOT_SAVE_EDITING_CHANGES) +
+                     (readOnlyReasons.isEmpty() ? QString() : QStringLiteral("\n\n") + readOnlyReasons.join(QLatin1Char('\n')));
     if (!reasons.isEmpty())
         parts << LoadLocalizedString(IDS_CANNOT_SAVE_EDITING_CHANGES) + QStringLiteral("\n\n") +
                      reasons.join(QLatin1Char('\n'));

@@ -70,6 +70,11 @@ void installTableContentsPane(CMainFrame& frame)
     s.insertTableSource = [](IUnknown* source) {
         return tableContentsPane() && tableContentsPane()->tree()->InsertTableSource(source, true) != nullptr;
     };
+    s.listedTableSources = [] {
+        std::vector<kv::com::ComPtr<IUnknown>> out;
+        for (const auto& table : listedTables()) out.push_back(table.query<IUnknown>());
+        return out;
+    };
     // The document's closing check stops the edits as the command does, so
     // the flag follows the sessions it ends.
     s.editTables = [](int action, bool ask) {
@@ -91,6 +96,7 @@ void removeTableContentsPane(CMainFrame&)
     s.serializeTableSources = nullptr;
     s.resetTableContents = nullptr;
     s.insertTableSource = nullptr;
+    s.listedTableSources = nullptr;
     s.editTables = nullptr;
     kv::engine::joinBuilderUi() = nullptr;
     kv::engine::relateBuilderUi() = nullptr;

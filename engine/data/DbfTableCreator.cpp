@@ -11,6 +11,7 @@
 #include "engine/data/DataFormats.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/Fields.h"
+#include "engine/data/FileSetSwap.h"
 #include "engine/data/IFeature.h"
 #include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
@@ -100,20 +101,17 @@ std::vector<std::string> dbaseFieldNames(const std::vector<std::string>& names)
     return out;
 }
 
-// A private folder beside the target holding the table being written.
+// The new table is made in the staging folder of a replacement of the
+// target's files, which takes it (and its companions) all or nothing.
 struct DbfTableCreator::Staging {
-    std::string dir;
+    std::unique_ptr<FileSetSwap> swap;
     std::string file;
     ComPtr<IFeatureClass> table;
     int64_t rows = 0;
     bool broken = false;
 
-    ~Staging()
-    {
-        table = nullptr;
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
-    }
+    // The table lets go of its file before the staging folder goes.
+    ~Staging() { table = nullptr; }
 };
 
 namespace {
@@ -235,15 +233,14 @@ bool DbfTableCreator::createDbfTable(const std::string& path, IFields* fields, i
 std::unique_ptr<DbfTableCreator::Staging> DbfTableCreator::stage()
 {
     const fs::path target(path_);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.stem().string() + "-XXXXXX")).string();
-    if (!mkdtemp(pattern.data()))
-        throw ComError(STG_E_ACCESSDENIED, IDbfTableCreator::iid,
-                       "Cannot write " + path_ + " in its folder: " + std::strerror(errno));
-    auto s = std::make_unique<Staging>();
-    s->dir = pattern;
     const DataFormat& format = dbaseFormat();
-    s->file = (fs::path(s->dir) / (target.stem().string() + format.endings().front())).string();
+    auto s = std::make_unique<Staging>();
+    try {
+        s->swap = std::make_unique<FileSetSwap>(path_);
+    } catch (const ComError& e) {
+        throw ComError(e.result(), IDbfTableCreator::iid, e.text());
+    }
+    s->file = s->swap->staged(target.filename().string());
     NewClass spec;
     spec.path = s->file;
     spec.kind = kGeometryNone;
@@ -271,17 +268,25 @@ void DbfTableCreator::commit(Staging& s, int64_t rows)
     } catch (const ComError& e) {
         throw ComError(e.result(), IDbfTableCreator::iid, e.text().rfind(broken, 0) == 0 ? e.text() : broken + ": " + e.text());
     }
-    // Companion files first, the table itself last: until then the target is
-    // the old file.
+    // The table and its companions (the code page) take the old ones'
+    // places together; an old companion the new table has not goes with them.
     const fs::path target(path_);
-    std::vector<fs::path> made;
-    for (const auto& entry : fs::directory_iterator(s.dir)) made.push_back(entry.path());
-    std::stable_partition(made.begin(), made.end(), [&](const fs::path& p) { return p != fs::path(s.file); });
-    for (const fs::path& p : made) {
-        const fs::path dest = p == fs::path(s.file) ? target : fs::path(target).replace_extension(p.extension());
-        std::error_code ec;
-        fs::rename(p, dest, ec);
-        if (ec) throw ComError(STG_E_WRITEFAULT, IDbfTableCreator::iid, "Cannot write " + dest.string() + ": " + ec.message());
+    const fs::path staging = fs::path(s.file).parent_path();
+    const std::string stem = target.stem().string();
+    try {
+        std::set<std::string> made;
+        for (const auto& entry : fs::directory_iterator(staging)) {
+            const std::string name = entry.path().filename().string();
+            std::error_code ec;
+            if (name.front() == '.' || !entry.is_regular_file(ec)) continue;
+            made.insert(name);
+            s.swap->add(name);
+        }
+        for (const char* ending : {".cpg", ".CPG"})
+            if (!made.count(stem + ending)) s.swap->drop(stem + ending);
+        s.swap->replace();
+    } catch (const ComError& e) {
+        throw ComError(e.result(), IDbfTableCreator::iid, e.text());
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The dBase table creator: a new table made through the format table's dBase
-// format in a private folder beside the target, filled inside one edit
-// session, checked by reading it back and only then moved onto the target
-// path. A failed step leaves the target as it was and reports the reason.
+// format in a staging folder beside the target, filled inside one edit
+// session, checked by reading it back and only then put in the target's
+// place with its companion files, all or nothing (FileSetSwap). A failed
+// step leaves the target and its companions as they were and reports the reason.
 #include <memory>
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -68,10 +69,30 @@ void copyFile(const fs::path& from, const fs::path& to, mode_t mode)
     if (::chmod(to.c_str(), mode & 07777) != 0) throwErrno(errno, cannot);
 }
 
-void copyTree(const fs::path& from, const fs::path& to)
+// A link among the files would be replaced by a file: the link, and what
+// else shares its file through it, would silently part. Refused in words.
+[[noreturn]] void throwLink(const fs::path& link, const fs::path& target)
+{
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(link, ec);
+    throw ComError(STG_E_ACCESSDENIED, IEditOperation::iid,
+                   target.string() + " cannot be saved: " + link.string() + " is a symbolic link" +
+                       (ec ? std::string() : " to " + to.string()) +
+                       ", which saving would replace with a file, cutting the link; nothing was changed. Save a copy "
+                       "of the data instead, or replace the link with the file it points to.");
+}
+
+void refuseLink(const fs::path& path, const fs::path& target)
 {
     struct stat st {};
-    if (::stat(from.c_str(), &st) != 0) throwErrno(errno, "Cannot read " + from.string() + " to save it");
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) throwLink(path, target);
+}
+
+void copyTree(const fs::path& from, const fs::path& to, const fs::path& target)
+{
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) throwErrno(errno, "Cannot read " + from.string() + " to save it");
+    if (S_ISLNK(st.st_mode)) throwLink(from, target);
     if (!S_ISDIR(st.st_mode)) {
         if (!S_ISREG(st.st_mode)) throw ComError(STG_E_WRITEFAULT, IEditOperation::iid, from.string() + " is not a file that can be saved");
         copyFile(from, to, st.st_mode);
@@ -80,7 +101,8 @@ void copyTree(const fs::path& from, const fs::path& to)
     if (::mkdir(to.c_str(), (st.st_mode & 07777) | 0700) != 0)
         throwErrno(errno, from.string() + " could not be copied to save the changes");
     std::error_code ec;
-    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) copyTree(it->path(), to / it->path().filename());
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec))
+        copyTree(it->path(), to / it->path().filename(), target);
     if (ec) throwErrno(ec.value(), "Cannot read " + from.string() + " to save it");
 }
 
@@ -171,13 +193,20 @@ void FileSetSwap::stage(const std::string& path)
 {
     const fs::path from(path);
     const std::string name = from.filename().string();
-    copyTree(from, staging_ / name);
+    copyTree(from, staging_ / name, target_);
     puts_.push_back(name);
     step(SwapStep::Staged, int(puts_.size()));
 }
 
+void FileSetSwap::add(const std::string& name)
+{
+    refuseLink(folder_ / name, target_);
+    if (std::find(puts_.begin(), puts_.end(), name) == puts_.end()) puts_.push_back(name);
+}
+
 void FileSetSwap::drop(const std::string& name)
 {
+    refuseLink(folder_ / name, target_);
     if (sj::isPresent(folder_ / name) && !sj::isPresent(staging_ / name)) drops_.push_back(name);
 }
 

@@ -5,7 +5,9 @@
 // complete and on disk, a journal beside the data names them, and only then
 // do they take the old files' places. A save that stops before the journal
 // leaves the old set untouched; one that stops after it is finished by the
-// next open. The layout and the steps are in SaveJournal.h.
+// next open. The layout and the steps are in SaveJournal.h. A set with a
+// symbolic link among its files is refused before anything is written: the
+// link would be replaced by a file.
 //
 //   FileSetSwap swap(path);             // the staging folder, locked for this save
 //   swap.stage(file);                   // copies, then changed in place: swap.staged(name)
@@ -41,7 +43,11 @@ public:
     std::string staged(const std::string& name) const;
     // Copies a file of the data's folder (or a folder, with all it holds)
     // into staging; the copy, changed or not, takes the original's place.
+    // Throws ComError for a symbolic link (at any depth), naming it.
     void stage(const std::string& path);
+    // A file made anew at staged(name) (no copy of an old one); it takes
+    // its namesake's place, or is added beside the data.
+    void add(const std::string& name);
     // A file beside the data that the new set has not; it goes with the old set.
     void drop(const std::string& name);
     // Puts the new set in place of the old one. Throws ComError naming the

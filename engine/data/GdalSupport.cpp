@@ -13,6 +13,7 @@
 
 #include "engine/data/CodePages.h"
 #include "engine/data/OpenablePath.h"
+#include "engine/data/SaveRecovery.h"
 #include "platform/com/AsciiChars.h"
 
 namespace kv::engine {
@@ -41,6 +42,10 @@ void ensureGdal()
             if (!CPLGetConfigOption(option, nullptr)) CPLSetConfigOption(option, value);
         // The database client reads its own variable for the connection.
         ::setenv("PGCONNECT_TIMEOUT", "15", 0);
+        // A MySQL server that takes the connection and then says nothing
+        // (its greeting never comes) fails the open after 15 s; by default
+        // the client waits as long as the server holds the connection.
+        if (!CPLGetConfigOption("MYSQL_TIMEOUT", nullptr)) CPLSetConfigOption("MYSQL_TIMEOUT", "15");
     });
 }
 
@@ -102,7 +107,12 @@ GdalDatasetPtr createVectorDataset(const char* driverName, const std::string& pa
     CPLErrorReset();
     GDALDriver* drv = GetGDALDriverManager()->GetDriverByName(driverName);
     if (!drv) return {};
-    return GdalDatasetPtr(drv->Create(path.c_str(), 0, 0, 0, GDT_Unknown, const_cast<char**>(options)));
+    // New data under the name of data whose save was cut short: that save's
+    // record must not be applied over it by a later open.
+    refuseWhileSaved(path);
+    GdalDatasetPtr ds(drv->Create(path.c_str(), 0, 0, 0, GDT_Unknown, const_cast<char**>(options)));
+    if (ds) discardInterruptedSaves(path);
+    return ds;
 }
 
 bool isDriver(GDALDataset* ds, const char* name)

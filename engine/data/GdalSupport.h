@@ -40,6 +40,8 @@ using GdalDatasetPtr = GDALDatasetUniquePtr;
 GdalDatasetPtr openGdalDataset(const std::string& path, unsigned int flags,
                                const char* const* openOptions = nullptr);
 // A new, empty vector dataset made by the named driver; null when it fails.
+// What a cut-short save of earlier data of that name left is discarded;
+// throws ComError while such a save runs in another program.
 GdalDatasetPtr createVectorDataset(const char* driverName, const std::string& path,
                                    const char* const* options = nullptr);
 

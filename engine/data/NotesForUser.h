@@ -1,7 +1,10 @@
 #pragma once
 // What the engine did on its own while opening data that the user should
 // hear of (a save that was cut short, finished or rolled back), kept until
-// the program shows it: after Add Data, or with what a loaded document reports.
+// the program shows it: Add Data and an opened document tell it with their
+// own report; any other open (a layer file, a table, a tool, the command
+// line) through the listener, once the work at hand is done.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,5 +14,7 @@ namespace kv::engine {
 void noteForUser(std::string text);
 // The notes kept so far, oldest first; they are then gone.
 std::vector<std::string> takeNotesForUser();
+// Called on the thread that kept a note, after each (none: nobody listens).
+void setNoteListener(std::function<void()> listener);
 
 }  // namespace kv::engine

@@ -10,6 +10,7 @@
 #include "engine/data/GdalSupport.h"
 #include "engine/data/OgrFeatureClass.h"
 #include "engine/data/OgrLayerCreation.h"
+#include "engine/data/SaveRecovery.h"
 #include "engine/data/ShapeCodes.h"
 #include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
@@ -173,9 +174,12 @@ public:
         }
         GDALDriver* drv = info_.driver ? GetGDALDriverManager()->GetDriverByName(info_.driver)
                                        : GDALDriver::FromHandle(GDALIdentifyDriver(path.c_str(), nullptr));
+        refuseWhileSaved(path);
         CPLErrorReset();
         if (!drv || drv->Delete(path.c_str()) != CE_None)
             throw ComError(STG_E_ACCESSDENIED, IFeatureClass::iid, lastGdalError(path + " cannot be deleted"));
+        // Gone: a save of it that was cut short has nothing left to finish.
+        discardInterruptedSaves(path);
     }
 
 protected:

@@ -256,7 +256,67 @@ std::optional<std::pair<int64_t, int64_t>> changedAt(const fs::path& folder)
     return std::pair<int64_t, int64_t>(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
 }
 
+fs::path folderOf(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : fs::path("."); }
+
+// The staging folders in the data's folder whose save was for data that
+// shares the target's record (".<stem>.kvsave"), and the one its record names.
+std::vector<fs::path> stagingFoldersOf(const fs::path& target)
+{
+    const fs::path folder = folderOf(target);
+    const fs::path journalFile = sj::journalPath(target);
+    std::vector<fs::path> found;
+    if (const auto text = sj::readSmallFile(journalFile))
+        if (const auto journal = sj::parseJournal(*text); journal && sj::namesOnlyMembers(journalFile, *journal))
+            found.push_back(folder / journal->staging);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!sj::isStagingName(name) || !sj::isOwnFolder(it->path())) continue;
+        const int fd = ::open((it->path() / ".owner").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        char text[512];
+        const ssize_t n = ::pread(fd, text, sizeof text, 0);
+        ::close(fd);
+        const auto owner = n > 0 ? sj::parseOwner(std::string_view(text, size_t(n))) : std::nullopt;
+        if (owner && sj::journalPath(folder / *owner) == journalFile) found.push_back(it->path());
+    }
+    return found;
+}
+
 }  // namespace
+
+void refuseWhileSaved(const std::string& path)
+{
+    const fs::path target(path);
+    for (const fs::path& staging : stagingFoldersOf(target))
+        if (sj::isPresent(staging) && saveIsRunning(staging))
+            throw ComError(STG_E_ACCESSDENIED, IFeatureClass::iid,
+                           path + " cannot be written now: it is being saved by another program (" + staging.string() +
+                               "). Try again once that save is done.");
+}
+
+void discardInterruptedSaves(const std::string& path)
+{
+    const fs::path target(path);
+    const fs::path folder = folderOf(target);
+    const fs::path journalFile = sj::journalPath(target);
+    bool changed = false, alive = false;
+    for (const fs::path& staging : stagingFoldersOf(target)) {
+        // Only a folder of a save whose program ended, and that is provably ours.
+        const int owner = sj::lockOwner(staging);
+        if (owner < 0) {
+            alive = alive || saveIsRunning(staging);
+            continue;
+        }
+        std::error_code ec;
+        fs::remove_all(staging, ec);
+        ::close(owner);
+        changed = true;
+    }
+    // The record belongs to the data's name: whatever it says, it is not of this data.
+    if (!alive && sj::isPresent(journalFile) && ::unlink(journalFile.c_str()) == 0) changed = true;
+    if (changed) sj::syncFolder(folder);
+}
 
 std::vector<std::string> recoverInterruptedSaves(const std::string& path)
 {

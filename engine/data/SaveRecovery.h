@@ -14,4 +14,13 @@ namespace kv::engine {
 // finished now (its folder cannot be written): nothing is changed then.
 std::vector<std::string> recoverInterruptedSaves(const std::string& path);
 
+// Data at path is about to be made anew or removed (an export or a tool
+// writing that name, a deletion). Throws ComError, naming it, while a save
+// of it runs in another program: its files would be swapped under the new ones.
+void refuseWhileSaved(const std::string& path);
+// Data at path was made anew or removed: what saves of the earlier data
+// that were cut short left beside it (their record and staging folders) is
+// discarded, so that no later open puts an old set over the new data.
+void discardInterruptedSaves(const std::string& path);
+
 }  // namespace kv::engine

@@ -48,6 +48,8 @@ public:
 
     // The reason the stored data did not open (empty when it opened).
     const std::string& openError() const { return openError_; }
+    // The path of its data, as read from the document (also while it is missing).
+    const std::string& dataPath() const { return data_.path; }
 
 protected:
     // The workspace text is offered only for a table whose data is missing:

@@ -17,6 +17,7 @@ FileLock::~FileLock() { release(); }
 bool FileLock::acquire(int timeoutMs)
 {
     if (fd_ >= 0) return true;
+    busy_ = false;
     const QByteArray path = lockPath_.toLocal8Bit();
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -34,6 +35,7 @@ bool FileLock::acquire(int timeoutMs)
         if (error == EINTR) continue;
         if (error != EWOULDBLOCK || deadline.hasExpired()) {
             ::close(fd);
+            busy_ = error == EWOULDBLOCK;
             errorText_ = error == EWOULDBLOCK ? QStringLiteral("another program keeps %1 locked").arg(lockPath_)
                                               : qt_error_string(error);
             return false;

@@ -25,11 +25,14 @@ public:
     bool acquire(int timeoutMs);
     void release();
     bool held() const { return fd_ >= 0; }
+    // Whether the last acquire failed only because another holder kept the lock.
+    bool busy() const { return busy_; }
     const QString& errorString() const { return errorText_; }
 
 private:
     QString lockPath_;
     int fd_ = -1;
+    bool busy_ = false;
     QString errorText_;
 };
 

@@ -225,9 +225,6 @@ void keepDamagedAside(const std::string& file, const std::string& error, const c
              aside.toLocal8Bit().constData());
 }
 
-// How long a save waits for another program's save of the same hive.
-constexpr int kLockWaitMs = 2000;
-
 }  // namespace
 
 std::vector<std::string> keyPath(const RegNode& node)
@@ -404,8 +401,9 @@ void Hive::record(HiveChange change)
     changes_.push_back(std::move(change));
 }
 
-bool Hive::save()
+bool Hive::save(int lockWaitMs)
 {
+    lockBusy_ = false;
     const QString path = QString::fromStdString(file_);
     QDir().mkpath(QFileInfo(path).absolutePath());
     auto failed = [this](const QString& reason) {
@@ -418,7 +416,10 @@ bool Hive::save()
         return false;
     };
     kv::files::FileLock lock(path);
-    if (!lock.acquire(kLockWaitMs)) return failed(lock.errorString());
+    if (!lock.acquire(lockWaitMs)) {
+        lockBusy_ = lock.busy();
+        return failed(lock.errorString());
+    }
     // What the file holds now, with this hive's changes applied to it.
     std::shared_ptr<RegNode> current;
     QFile f(path);

@@ -86,8 +86,14 @@ public:
     // stay valid). Without a readable file the tree is written as it is.
     // False when it cannot write; the old file is then unchanged, the
     // changes stay kept and errorString() says why (a warning is printed
-    // once per reason).
-    bool save();
+    // once per reason). Waits at most lockWaitMs for another program's
+    // save; none at all for a save that can be tried again later.
+    bool save(int lockWaitMs = kLockWaitMs);
+    // Whether the last save found the file locked by another program's save
+    // (and so wrote nothing; the changes stay kept).
+    bool lockWasBusy() const { return lockBusy_; }
+    // How long a save waits for another program's save of the same hive by default.
+    static constexpr int kLockWaitMs = 2000;
     const std::string& errorString() const { return errorString_; }
 
     // The text of the file for the present tree; parse() the reverse.
@@ -98,6 +104,7 @@ private:
     std::string file_;
     std::shared_ptr<RegNode> root_;
     bool dirty_ = false;
+    bool lockBusy_ = false;
     std::string errorString_;
     std::string warned_;
     std::vector<HiveChange> changes_;

@@ -149,6 +149,13 @@ HKEY newHandle(State& s, int hive, RegNode* node, REGSAM access)
     return HKEY{id};
 }
 
+// A save the program makes on its own (a key closed, a change through a
+// predefined root) never waits for the lock of another program's save: on
+// the interface thread everything would stand still. With the file locked,
+// the changes stay kept and go with the next such save, or with flushAll at
+// the end, which waits a moment and says when it could not write.
+bool saveWithoutWaiting(Hive& hive) { return hive.save(0) || hive.lockWasBusy(); }
+
 // Keeps the change for the hive's next save (volatile keys are never
 // written). A change through a predefined root has no handle to close: it is
 // written now.
@@ -159,7 +166,7 @@ void changed(State& s, const Target& t, const RegNode& key, HiveChange::Kind kin
         hive.setDirty();
     else
         hive.record(HiveChange{kind, detail::keyPath(key), key.className, std::move(value)});
-    if (t.predefined) hive.save();
+    if (t.predefined) saveWithoutWaiting(hive);
 }
 
 void copyName(const std::string& name, char* buffer, DWORD* size, LONG& rc)
@@ -323,7 +330,7 @@ LONG RegCloseKey(HKEY key)
     s.handles.erase(it);
     if (h.generation == s.generation) {
         auto& hive = s.hives[static_cast<size_t>(h.hive)];
-        if (hive && hive->dirty() && !hive->save()) return ERROR_CANTWRITE;
+        if (hive && hive->dirty() && !saveWithoutWaiting(*hive)) return ERROR_CANTWRITE;
     }
     return ERROR_SUCCESS;
 }
@@ -335,7 +342,8 @@ LONG RegFlushKey(HKEY key)
     Target t;
     if (const LONG rc = resolve(s, key, t)) return rc;
     Hive& hive = s.hive(t.hive);
-    if (hive.dirty() && !hive.save()) return ERROR_CANTWRITE;
+    // Asked to write now: a locked file is a failure, told, not waited for.
+    if (hive.dirty() && !hive.save(0)) return ERROR_CANTWRITE;
     return ERROR_SUCCESS;
 }
 

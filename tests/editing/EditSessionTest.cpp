@@ -301,7 +301,12 @@ TEST_F(EditSessionTest, ALayerWhoseFilesBecameReadOnlyIsNamedAsReadOnly)
         access.makeReadOnly(dbf);
         run(ID_EDITOR_SAVE_EDITS);
     }
-    EXPECT_EQ(messages, (std::vector<std::string>{"Read-only layer(s) found: beta Cannot save editing changes."}));
+    // Named as read-only, with the file that refused and the system's reason.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.front().rfind("Read-only layer(s) found: beta Cannot save editing changes.\n\nbeta: ", 0), 0u)
+        << messages.front();
+    EXPECT_NE(messages.front().find(dbf), std::string::npos) << messages.front();
+    EXPECT_NE(messages.front().find(qt_error_string(EACCES).toStdString()), std::string::npos) << messages.front();
     EXPECT_EQ(storedName(b, first), "Ashe");
     EXPECT_EQ(op(b)->pendingEdits(), 1);
 }

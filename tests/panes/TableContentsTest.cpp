@@ -13,11 +13,15 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <deque>
 
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
 #include "document/CKestrava3Doc.h"
+#include "document/DocumentNetworkAccess.h"
+#include "document/DocumentServices.h"
 #include "engine/control/ITableSourceControl.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/IFeature.h"
@@ -32,6 +36,7 @@
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tests/app/ShownProgram.h"
+#include "tests/support/TestHttpServer.h"
 #include "tests/support/TestSupport.h"
 
 using kv::com::ComPtr;
@@ -519,4 +524,75 @@ TEST_F(TableContentsTest, AddTableOffersTheFoldersTablesNotListedYetAndOpensTheC
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(std::vector<std::string>(rows[0].begin() + 1, rows[0].end()),
               (std::vector<std::string>{"A.csv", "b.csv", "columbus.dbf"}));
+}
+
+TEST_F(TableContentsTest, ATableKeptOfflineIsReadOnceTheUserAllowsItsPlace)
+{
+    const QByteArray rows = "iso_a3,note\nFRA,one\nDEU,two\n";
+    kv::test::TestHttpServer server(kv::test::TestHttpServer::Mode::Answer, rows.toStdString());
+    addFiles({writeCsv(QStringLiteral("net"), QStringLiteral("remote.csv"))});
+    const QString path = dir + QStringLiteral("/net-table.kvd");
+    ASSERT_TRUE(program.doc->OnSaveDocument(path));
+    // As someone else saved it: the table reads from a server.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    const QRegularExpression stored(QStringLiteral("path=\"[^\"]*remote\\.csv\""));
+    ASSERT_TRUE(text.contains(stored));
+    text.replace(stored, QStringLiteral("path=\"/vsicurl/%1\"").arg(QString::fromStdString(server.url("remote.csv"))));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+    file.close();
+
+    int answer = IDCANCEL, asked = 0;
+    UiSeam::setDialogResponder([&](QDialog&) {
+        ++asked;
+        return answer;
+    });
+    auto onlyTable = [] {
+        const auto listed = documentServices().listedTableSources();
+        return listed.size() == 1 ? kv::com::query<ITableSource>(listed.front().get()) : ComPtr<ITableSource>();
+    };
+    ASSERT_TRUE(program.app->OpenDocumentFile(path));
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(onlyTable());
+    EXPECT_FALSE(onlyTable()->dataset());
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_EQ(OfflineNetworkPlaces(*program.view), std::set<std::string>{server.place()});
+
+    // Allowed later: the table reads its data at once, as the layers do.
+    answer = IDOK;
+    ASSERT_TRUE(AllowOfflineNetworkData(*program.view, nullptr));
+    EXPECT_GT(server.connections(), 0);
+    ASSERT_TRUE(onlyTable());
+    auto table = kv::com::query<ITable>(onlyTable()->dataset().get());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rowCount(), 2);
+    auto second = table->row(1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(kv::engine::toText(second->value(second->fields()->find("iso_a3"))), "DEU");
+    EXPECT_TRUE(OfflineNetworkPlaces(*program.view).empty());
+}
+
+// Data opened other than by Add Data or with a document (here a table added
+// to the table contents) tells what its opening settled on its own too.
+TEST_F(TableContentsTest, ATableWhoseOpeningSettledACutShortSaveSaysSo)
+{
+    const QString table = copySample("nc.dbf", QStringLiteral("settled"), QStringLiteral("counties.dbf"));
+    const QString folder = QFileInfo(table).absolutePath();
+    // What a save of it left when its program died before the save was decided.
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral(".kvsave-dead01")));
+    {
+        QFile owner(QDir(folder).filePath(QStringLiteral(".kvsave-dead01/.owner")));
+        ASSERT_TRUE(owner.open(QIODevice::WriteOnly));
+        owner.write("kestrava save 1\ntarget counties.dbf\n");
+    }
+    messages.clear();
+    addFiles({table});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".kvsave-dead01"))));
+    int told = 0;
+    for (const QString& m : messages) told += m.contains(table) && m.contains(QStringLiteral("rolled back"));
+    EXPECT_EQ(told, 1) << (messages.empty() ? std::string() : messages.back().toStdString());
 }

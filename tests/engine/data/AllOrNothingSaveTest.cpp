@@ -549,15 +549,30 @@ TEST(AllOrNothingSave, AnOldFileAsideIsNeverReportedAsTheDataAsItWas)
     EXPECT_TRUE(takeNotesForUser().empty());
 }
 
+namespace {
+
+// The counties with a decided save whose program is alive: it holds its
+// owner file's lock until end().
+struct CountiesBeingSaved {
+    Counties c = countiesWithADecidedSave();
+    std::string staging = stagingFolderIn(c.folder);
+    int held = staging.empty() ? -1 : ::open((staging + "/.owner").c_str(), O_RDONLY | O_CLOEXEC);
+    bool locked = held >= 0 && ::flock(held, LOCK_EX) == 0;
+    void end()
+    {
+        if (held >= 0) ::close(held);
+        held = -1;
+    }
+    ~CountiesBeingSaved() { end(); }
+};
+
+}  // namespace
+
 TEST(AllOrNothingSave, DataBeingSavedByAnotherProgramIsNotReadMidway)
 {
-    const Counties c = countiesWithADecidedSave();
-    const std::string staging = stagingFolderIn(c.folder);
-    ASSERT_FALSE(staging.empty());
-    // The saving program is alive: it holds its owner file's lock.
-    const int held = ::open((staging + "/.owner").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    CountiesBeingSaved saving;
+    ASSERT_TRUE(saving.locked);
+    const Counties& c = saving.c;
     try {
         openFeatureClass(c.path);
         ADD_FAILURE() << "read while another program saves it";
@@ -565,7 +580,75 @@ TEST(AllOrNothingSave, DataBeingSavedByAnotherProgramIsNotReadMidway)
         EXPECT_NE(e.text().find("being saved by another program"), std::string::npos) << e.text();
         EXPECT_NE(e.text().find(c.path), std::string::npos) << e.text();
     }
-    ::close(held);
+    saving.end();
     takeNotesForUser();
     EXPECT_EQ(pairsOf(c.path), c.after);
+}
+
+TEST(AllOrNothingSave, DataWrittenAnewOrRemovedTakesWhatACutShortSaveOfTheOldDataLeftWithIt)
+{
+    struct Case {
+        const char* name;
+        bool remove;
+        bool makeAnew;
+    } cases[] = {{"written anew over it", false, true}, {"removed", true, false}, {"removed, then made anew", true, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Counties c = countiesWithADecidedSave();
+        ASSERT_FALSE(saveLeftovers(c.folder).empty());
+        if (k.remove) dataFormats().byId("shapefile")->remove(c.path, {});
+        if (k.makeAnew) writeCounties(c.folder);
+        // Nothing of the earlier save is left to be put over what is there now.
+        EXPECT_TRUE(saveLeftovers(c.folder).empty());
+        takeNotesForUser();
+        if (k.makeAnew) {
+            EXPECT_EQ(pairsOf(c.path), c.before);
+        } else {
+            EXPECT_THROW(openFeatureClass(c.path), kv::com::ComError);
+            EXPECT_FALSE(fs::exists(c.path));
+        }
+        EXPECT_TRUE(takeNotesForUser().empty());
+    }
+    // While another program is saving the data, it is neither removed nor written anew.
+    CountiesBeingSaved saving;
+    ASSERT_TRUE(saving.locked);
+    const Counties& c = saving.c;
+    const QByteArray shapes = bytesOf(c.path);
+    for (bool remove : {true, false}) {
+        try {
+            if (remove) dataFormats().byId("shapefile")->remove(c.path, {});
+            else
+                writeCounties(c.folder);
+            ADD_FAILURE() << "written while another program saves it";
+        } catch (const kv::com::ComError& e) {
+            EXPECT_NE(e.text().find("being saved by another program"), std::string::npos) << e.text();
+            EXPECT_NE(e.text().find(c.path), std::string::npos) << e.text();
+        }
+        EXPECT_EQ(bytesOf(c.path), shapes);
+        EXPECT_TRUE(fs::exists(saving.staging));
+    }
+}
+
+TEST(AllOrNothingSave, ASetWithASymbolicLinkAmongItsFilesIsNotSavedAndSaysWhy)
+{
+    const Counties c = writeCounties(kv::test::scratchDir());
+    // The attribute table lies elsewhere and is linked in.
+    const std::string elsewhere = kv::test::scratchDir() + "/shared.dbf";
+    fs::rename(c.folder + "/counties.dbf", elsewhere);
+    fs::create_symlink(elsewhere, c.folder + "/counties.dbf");
+    const QByteArray table = bytesOf(elsewhere);
+    auto fc = openFeatureClass(c.path);
+    auto op = editCounties(fc.get());
+    ASSERT_TRUE(op);
+    EXPECT_EQ(op->saveEdits(), S_FALSE);
+    auto why = kv::com::takeErrorInfo();
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->text().find(c.folder + "/counties.dbf is a symbolic link"), std::string::npos) << why->text();
+    EXPECT_NE(why->text().find("nothing was changed"), std::string::npos) << why->text();
+    // The link stays a link to the same table, and nothing else is left.
+    EXPECT_TRUE(fs::is_symlink(c.folder + "/counties.dbf"));
+    EXPECT_EQ(bytesOf(elsewhere), table);
+    EXPECT_TRUE(saveLeftovers(c.folder).empty());
+    EXPECT_EQ(op->pendingEdits(), 1);
+    EXPECT_EQ(pairsOf(c.path), c.before);
 }

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 #include <ogrsf_frmts.h>
 
+#include <QFile>
+#include <QString>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 #include "engine/data/DbfTableCreator.h"
 #include "engine/data/Fields.h"
+#include "engine/data/FileSetSwap.h"
 #include "engine/data/GdalSupport.h"
 #include "engine/data/IFeature.h"
 #include "platform/com/ComError.h"
@@ -233,4 +238,53 @@ TEST(DbfTableCreator, AFullDiskKeepsTheEmptyTableAndSaysSo)
     EXPECT_EQ(fs::file_size(path), before);
     // No staging folder is left behind.
     EXPECT_EQ(entries(disk.path()), (std::vector<std::string>{"filler", "out.cpg", "out.dbf"}));
+}
+
+TEST(DbfTableCreator, ANewTableReplacesTheOldTableAndItsCodePageTogetherOrNotAtAll)
+{
+    const std::string folder = kv::test::scratchDir();
+    const std::string path = folder + "/out.dbf";
+    auto bytes = [](const std::string& file) {
+        QFile f(QString::fromStdString(file));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    {
+        auto creator = kv::com::make<DbfTableCreator>();
+        ASSERT_TRUE(creator->createDbfTable(path, fieldsOf({field("NAME", kFieldTypeText, 50)}).get(), 0));
+        ASSERT_TRUE(creator->startEdit());
+        addRow(creator, {std::string("old")});
+        creator->endEdit();
+        ASSERT_EQ(creator->status(), S_OK) << creator->errorText();
+    }
+    // The old table's code page names another encoding than the new one's.
+    std::ofstream(folder + "/out.cpg", std::ios::trunc) << "ISO-8859-1";
+    const QByteArray table = bytes(path), codePage = bytes(folder + "/out.cpg");
+    // A step failing at the first file put in place, or after it; then none failing.
+    std::vector<std::pair<SwapStep, int>> steps;
+    for (int failAt : {1, 2, 0}) {
+        SCOPED_TRACE(failAt);
+        steps.clear();
+        auto creator = kv::com::make<DbfTableCreator>();
+        bool made = false;
+        {
+            ScopedSwapHook hook([&](SwapStep step, int index) {
+                steps.emplace_back(step, index);
+                return step == SwapStep::Moved && index == failAt ? EIO : 0;
+            });
+            made = creator->createDbfTable(path, fieldsOf({field("OTHER", kFieldTypeInt32, 9)}).get(), 0);
+        }
+        EXPECT_TRUE(std::count(steps.begin(), steps.end(), std::pair{SwapStep::Moved, failAt == 0 ? 2 : failAt}) > 0)
+            << "the table and its code page are put in place by one replacement";
+        EXPECT_EQ(entries(folder), (std::vector<std::string>{"out.cpg", "out.dbf"}));
+        if (failAt == 0) {
+            ASSERT_TRUE(made) << creator->errorText();
+            EXPECT_NE(bytes(folder + "/out.cpg"), codePage);
+            continue;
+        }
+        EXPECT_FALSE(made);
+        EXPECT_NE(creator->errorText().find(path), std::string::npos) << creator->errorText();
+        EXPECT_NE(creator->errorText().find(qt_error_string(EIO).toStdString()), std::string::npos) << creator->errorText();
+        EXPECT_EQ(bytes(path), table);
+        EXPECT_EQ(bytes(folder + "/out.cpg"), codePage);
+    }
 }

@@ -387,6 +387,44 @@ TEST_F(RegistryTest, ASaveWaitsForTheLockOfAnotherProgramsSave)
     EXPECT_EQ(Key::open(HKEY_CURRENT_USER, "Software\\Locked").getDword("v"), 2u);
 }
 
+TEST_F(RegistryTest, ChangesSavedOnTheirOwnDoNotWaitForAnotherProgramsLockAndFollowLater)
+{
+    Key key = Key::create(HKEY_CURRENT_USER, "Software\\Busy");
+    ASSERT_TRUE(key.setDword("v", 1));
+    ASSERT_TRUE(key.flush());
+    auto fileBytes = [this] {
+        QFile f(hivePath("user.hive"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = fileBytes();
+    auto setAndClose = [](const char* name, DWORD value) {
+        HKEY raw{};
+        EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Busy", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &raw, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueEx(raw, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value), ERROR_SUCCESS);
+        // Closing the key saves the hive on its own.
+        return RegCloseKey(raw);
+    };
+    {
+        // Another program is saving the hive: the save this close makes
+        // neither waits for it nor fails; the change is kept.
+        kv::files::FileLock other(hivePath("user.hive"));
+        ASSERT_TRUE(other.acquire(0));
+        EXPECT_EQ(setAndClose("v", 2), ERROR_SUCCESS);
+        EXPECT_EQ(fileBytes(), before);
+        // Asked to write now, it says that it could not.
+        EXPECT_FALSE(key.flush());
+        EXPECT_EQ(key.error(), ERROR_CANTWRITE);
+    }
+    // The next change saved on its own takes the kept one with it.
+    EXPECT_EQ(setAndClose("w", 3), ERROR_SUCCESS);
+    EXPECT_NE(fileBytes(), before);
+    reloadAll();
+    const Key back = Key::open(HKEY_CURRENT_USER, "Software\\Busy");
+    EXPECT_EQ(back.getDword("v"), 2u);
+    EXPECT_EQ(back.getDword("w"), 3u);
+}
+
 TEST_F(RegistryTest, ProfileKeepsTypesAndGivesDefaults)
 {
     EXPECT_EQ(GetProfileInt("Custom", "selectiontype", 6), 6);

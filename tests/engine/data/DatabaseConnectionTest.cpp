@@ -1,0 +1,42 @@
+// Opening data on a database server ends within the program's timeouts:
+// a server that takes the connection and then never answers does not hold
+// the open (and with it the program) for as long as it keeps the connection.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "engine/data/DataFormats.h"
+#include "engine/data/NetworkAccess.h"
+#include "platform/com/ComError.h"
+#include "tests/support/TestHttpServer.h"
+
+using kv::test::TestHttpServer;
+
+TEST(DatabaseConnections, ASilentMySqlServerFailsTheOpenInTime)
+{
+    TestHttpServer silent(TestHttpServer::Mode::Silent);
+    const kv::engine::NetworkPlacesScope allowed({"127.0.0.1"});
+    const std::string path = "MYSQL:kv,host=127.0.0.1,port=" + std::to_string(silent.port()) + ",user=kv";
+    // On a thread of its own, so that an open that never ends fails the
+    // test instead of holding it.
+    auto done = std::make_shared<std::promise<std::string>>();
+    auto result = done->get_future();
+    std::thread([done, path] {
+        try {
+            kv::engine::openFeatureClass(path);
+            done->set_value("opened");
+        } catch (const kv::com::ComError& e) {
+            done->set_value(e.text());
+        } catch (...) {
+            done->set_value("failed");
+        }
+    }).detach();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(40)), std::future_status::ready) << "the open still waits on the server";
+    const std::string text = result.get();
+    EXPECT_NE(text, "opened");
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_GT(silent.connections(), 0);
+}
