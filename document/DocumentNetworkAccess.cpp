@@ -248,7 +248,9 @@ bool AllowOfflineNetworkData(CKestrava3View& view, QWidget* parent)
         QueryPersistXml(layer.get())->Save(e);
         stored.push_back(e);
         const pugi::xml_node ds = e.child("DataSource");
-        data.push_back({ds.attribute("path").as_string(), ds.attribute("layer").as_string(),
+        // The path the layer opens when it reads itself again: a stored
+        // relative one lies beside the document.
+        data.push_back({kv::persist::StoredDataPath().read(ds), ds.attribute("layer").as_string(),
                         layer.query<IRasterLayer>() != nullptr});
     }
     // The stand-alone tables the same way: each keeps its name and relates.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/persist/StoredPaths.h"
+#include "platform/com/AsciiChars.h"
 
 namespace kv::engine {
 
@@ -16,18 +17,11 @@ namespace {
 // Archives of another path nest (a zip in a zip ...); deeper is refused.
 constexpr int kMaxNesting = 8;
 
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+using kv::com::asciiIsAlnum;
+using kv::com::asciiIsAlpha;
+using kv::com::asciiUppered;
 
-std::string upperAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) c = asciiUpper(c);
-    return out;
-}
-
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isSchemeChar(char c) { return isAlpha(c) || isDigit(c) || c == '+' || c == '.' || c == '-'; }
+bool isSchemeChar(char c) { return asciiIsAlnum(c) || c == '+' || c == '.' || c == '-'; }
 
 DataPathReach networkReach(std::string place) { return {DataPathReach::Network, std::move(place), {}}; }
 
@@ -43,7 +37,7 @@ std::string urlPlace(const std::string& url)
     const QUrl u(QString::fromStdString(url));
     const std::string host = u.host().toStdString();
     if (host.empty()) return {};
-    const std::string scheme = upperAscii(u.scheme().toStdString());
+    const std::string scheme = asciiUppered(u.scheme().toStdString());
     const int port = u.port();
     const bool usual = port < 0 || (scheme == "HTTP" && port == 80) || (scheme == "HTTPS" && port == 443) ||
                        (scheme == "FTP" && port == 21);
@@ -51,20 +45,12 @@ std::string urlPlace(const std::string& url)
     return usual ? shown : shown + ":" + std::to_string(port);
 }
 
-// Where "scheme://" starts in text at or before the "://" at `at`.
-size_t schemeStart(const std::string& text, size_t at)
-{
-    size_t s = at;
-    while (s > 0 && isSchemeChar(text[s - 1])) --s;
-    return s;
-}
-
 // The value of `key=` in a connection string ("host=db port=5432",
 // "dbname,host=db", "server=db;database=x"), quotes taken off; "" when absent.
 std::string keyValue(const std::string& text, std::string_view key)
 {
-    const std::string upper = upperAscii(text);
-    const std::string wanted = upperAscii(key) + "=";
+    const std::string upper = asciiUppered(text);
+    const std::string wanted = asciiUppered(key) + "=";
     for (size_t at = upper.find(wanted); at != std::string::npos; at = upper.find(wanted, at + 1)) {
         if (at > 0 && upper[at - 1] != ' ' && upper[at - 1] != ',' && upper[at - 1] != ';' && upper[at - 1] != ':')
             continue;
@@ -107,14 +93,14 @@ DataPathReach innerReach(const std::string& whole, const std::string& inner, int
     const size_t vsi = inner.find("/vsi");
     const size_t url = inner.find("://");
     if (vsi == std::string::npos && url == std::string::npos) return {};
-    const size_t from = vsi != std::string::npos && (url == std::string::npos || vsi < url) ? vsi : schemeStart(inner, url);
+    const size_t from = vsi != std::string::npos && (url == std::string::npos || vsi < url) ? vsi : urlSchemeStart(inner, url);
     return refusedWithin(whole, reachOf(inner.substr(from), depth + 1));
 }
 
 DataPathReach virtualReach(const std::string& path, int depth)
 {
     size_t end = 4;
-    while (end < path.size() && (isAlpha(path[end]) || isDigit(path[end]) || path[end] == '_')) ++end;
+    while (end < path.size() && (asciiIsAlnum(path[end]) || path[end] == '_')) ++end;
     const std::string name = path.substr(4, end - 4);
     const char after = end < path.size() ? path[end] : '\0';
     const std::string rest = after == '/' || after == '?' ? path.substr(end + 1) : std::string();
@@ -138,7 +124,7 @@ DataPathReach virtualReach(const std::string& path, int depth)
         if (after == '?')
             url = QUrlQuery(QString::fromStdString(rest)).queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded).toStdString();
         const size_t colon = url.find("://");
-        if (colon != std::string::npos && upperAscii(url.substr(0, colon)) == "FILE") return refusedReach(path, "is a file URL");
+        if (colon != std::string::npos && asciiUppered(url.substr(0, colon)) == "FILE") return refusedReach(path, "is a file URL");
         const std::string place = urlPlace(url);
         return place.empty() ? refusedReach(path, "names no server") : networkReach(place);
     }
@@ -161,7 +147,7 @@ DataPathReach reachOf(const std::string& path, int depth)
     if (path.empty()) return {};
     if (path.starts_with("/vsi")) return virtualReach(path, depth);
     // "C:\data\a.shp": a file name, here as on the system that wrote it.
-    if (path.size() >= 2 && isAlpha(path[0]) && path[1] == ':' &&
+    if (path.size() >= 2 && asciiIsAlpha(path[0]) && path[1] == ':' &&
         (path.size() == 2 || path[2] == '\\' || path[2] == '/'))
         return {};
     if (kv::persist::isLocalFilePath(path)) return {};
@@ -169,7 +155,7 @@ DataPathReach reachOf(const std::string& path, int depth)
     const size_t colon = path.find(':');
     if (colon != std::string::npos && path.compare(colon, 3, "://") == 0 && colon > 0 &&
         std::all_of(path.begin(), path.begin() + long(colon), isSchemeChar)) {
-        const std::string scheme = upperAscii(path.substr(0, colon));
+        const std::string scheme = asciiUppered(path.substr(0, colon));
         if (scheme == "VRT") {
             const std::string inner = path.substr(colon + 3, path.find('?') == std::string::npos
                                                                  ? std::string::npos
@@ -182,13 +168,13 @@ DataPathReach reachOf(const std::string& path, int depth)
     }
 
     // A driver's connection text, "NAME:...".
-    const std::string prefix = upperAscii(path.substr(0, colon));
+    const std::string prefix = asciiUppered(path.substr(0, colon));
     const std::string rest = path.substr(colon + 1);
     if (prefix == "MEM") return refusedReach(path, "reads the memory of the running program");
     if (prefix == "GPSBABEL") return refusedReach(path, "starts another program");
     if (namesLocalFile(prefix)) return innerReach(path, rest, depth);
     if (const size_t url = rest.find("://"); url != std::string::npos) {
-        const std::string place = urlPlace(rest.substr(schemeStart(rest, url)));
+        const std::string place = urlPlace(rest.substr(urlSchemeStart(rest, url)));
         if (!place.empty()) return networkReach(place);
     }
     for (std::string_view key : {"host", "hostaddr", "server"})
@@ -204,5 +190,12 @@ DataPathReach reachOf(const std::string& path, int depth)
 }  // namespace
 
 DataPathReach dataPathReach(const std::string& path) { return reachOf(path, 0); }
+
+size_t urlSchemeStart(std::string_view text, size_t at)
+{
+    size_t s = at;
+    while (s > 0 && isSchemeChar(text[s - 1])) --s;
+    return s;
+}
 
 }  // namespace kv::engine

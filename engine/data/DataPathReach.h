@@ -6,6 +6,7 @@
 // local file); a stored path that names anything else either reads over the
 // network, which needs the user's leave, or is refused.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv::engine {
@@ -28,5 +29,9 @@ struct DataPathReach {
 
 // Classifies path by its text alone; nothing is opened or looked up.
 DataPathReach dataPathReach(const std::string& path);
+
+// Where the scheme of the URL whose "://" stands at `at` in text starts
+// ("https" of "https://"); `at` itself when no scheme letters precede it.
+size_t urlSchemeStart(std::string_view text, size_t at);
 
 }  // namespace kv::engine

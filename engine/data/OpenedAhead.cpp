@@ -97,6 +97,13 @@ std::string failureWords(const std::string& path, const std::string& text)
     return "\"" + path + "\": " + reach.place + " did not answer in time or could not be reached (" + text + ")";
 }
 
+OpenedAhead::Result failedOpen(HRESULT hr, bool raster, const std::string& text)
+{
+    OpenedAhead::Result r;
+    r.error = kv::com::ComError(hr, raster ? IRasterDataset::iid : IFeatureClass::iid, text);
+    return r;
+}
+
 }  // namespace
 
 std::shared_ptr<OpenedAhead> OpenedAhead::start(std::vector<DataToOpen> data)
@@ -138,7 +145,7 @@ void OpenedAhead::run()
                 result.error = kv::com::ComError(e.result(), e.interfaceId(),
                                                  failureWords(data.path, gdal.empty() ? e.text() : gdal));
             } catch (const std::exception& e) {
-                result.error = kv::com::ComError(E_FAIL, data.raster ? IRasterDataset::iid : IFeatureClass::iid, e.what());
+                result = failedOpen(E_FAIL, data.raster, e.what());
             }
         }
         std::lock_guard<std::mutex> hold(lock_);
@@ -158,11 +165,9 @@ std::optional<OpenedAhead::Result> OpenedAhead::take(bool raster, const std::str
         e.taken = true;
         if (e.done) return std::move(e.result);
         // Not opened when the wait ended: the interface thread does not try again.
-        Result r;
-        r.error = kv::com::ComError(E_ABORT, raster ? IRasterDataset::iid : IFeatureClass::iid,
-                                    "\"" + path + "\": the wait for " + dataPathReach(path).place +
-                                        " was cancelled before it answered; opening the document again asks it again");
-        return r;
+        return failedOpen(E_ABORT, raster,
+                          "\"" + path + "\": the wait for " + dataPathReach(path).place +
+                              " was cancelled before it answered; opening the document again asks it again");
     }
     return std::nullopt;
 }
@@ -181,11 +186,9 @@ std::optional<OpenedAhead::Result> takeOpenedAhead(bool raster, const std::strin
     // Network data not opened ahead is not opened here either: the reading
     // on this thread would hold the window for as long as the server lets it.
     if (dataReach(path).kind != DataPathReach::Network) return std::nullopt;
-    OpenedAhead::Result r;
-    r.error = kv::com::ComError(E_ABORT, raster ? IRasterDataset::iid : IFeatureClass::iid,
-                                "\"" + path + "\" reads over the network and was not opened while the document "
-                                "was waiting for its data; it is not read while the window waits");
-    return r;
+    return failedOpen(E_ABORT, raster,
+                      "\"" + path + "\" reads over the network and was not opened while the document "
+                      "was waiting for its data; it is not read while the window waits");
 }
 
 }  // namespace kv::engine

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "engine/persist/StoredPaths.h"
+#include "platform/com/AsciiChars.h"
 
 namespace kv::engine {
 
@@ -20,14 +21,12 @@ constexpr std::streamsize kMaxDescriptionBytes = 16 * 1024 * 1024;
 // The start of a file tells whether it describes other data.
 constexpr std::streamsize kSniffBytes = 1024;
 
-char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
 size_t findNoCase(std::string_view text, std::string_view wanted, size_t from = 0)
 {
     if (wanted.size() > text.size()) return std::string::npos;
     for (size_t i = from; i + wanted.size() <= text.size(); ++i) {
         size_t k = 0;
-        while (k < wanted.size() && foldAscii(text[i + k]) == foldAscii(wanted[k])) ++k;
+        while (k < wanted.size() && kv::com::asciiLower(text[i + k]) == kv::com::asciiLower(wanted[k])) ++k;
         if (k == wanted.size()) return i;
     }
     return std::string::npos;
@@ -92,11 +91,6 @@ std::string unescapeXml(std::string text)
     return out;
 }
 
-bool isSchemeChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '.' || c == '-';
-}
-
 bool endsToken(char c) { return c == '<' || c == '>' || c == '"' || c == '\'' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Every text in the description that names data: the contents of the
@@ -121,8 +115,7 @@ std::vector<std::string> namedSources(std::string text)
         }
     }
     for (size_t at = text.find("://"); at != std::string::npos; at = text.find("://", at + 3)) {
-        size_t s = at;
-        while (s > 0 && isSchemeChar(text[s - 1])) --s;
+        const size_t s = urlSchemeStart(text, at);
         if (s == at) continue;
         size_t e = at + 3;
         while (e < text.size() && !endsToken(text[e])) ++e;

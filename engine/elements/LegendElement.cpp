@@ -205,13 +205,9 @@ void LegendElement::draw(IDisplay* display, ICancelTracker*)
     // Laid out in tenths of a point, then scaled onto the box: at its type
     // sizes, smaller only when the box is too small for it.
     const Layout l = layOut();
-    const QFont &titleFont = l.titleFont, &layerFont = l.layerFont, &classFont = l.classFont;
-    const double titleHeight = l.titleHeight, layerRow = l.layerRow, classRow = l.classRow,
-                 columnWidth = l.columnWidth, width = l.width, height = l.height;
-    const std::vector<size_t>& breaks = l.breaks;
     const double pixelsPerUnit = device.width() / (box_.maxx - box_.minx);
     const double natural = kPageUnitsPerTenthPoint * sizeFactor_ * pixelsPerUnit;  // pixels per tenth of a point
-    const double scale = natural * std::min({1.0, device.width() / (natural * width), device.height() / (natural * height)});
+    const double scale = natural * std::min({1.0, device.width() / (natural * l.width), device.height() / (natural * l.height)});
     if (!(scale > 0)) return;
 
     painter->save();
@@ -221,29 +217,29 @@ void LegendElement::draw(IDisplay* display, ICancelTracker*)
     painter->setPen(Qt::black);
     double y = kMargin;
     if (!title_.empty()) {
-        painter->setFont(titleFont);
-        painter->drawText(QRectF(kMargin, y, width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        painter->setFont(l.titleFont);
+        painter->drawText(QRectF(kMargin, y, l.width, l.titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                           QString::fromStdString(title_));
-        y += titleHeight;
+        y += l.titleHeight;
     }
     const double swatchHeight = kClassType * 1.1;
     const double top = y;
     double left = kMargin;
     for (size_t i = 0, b = 0; i < rows_.size(); ++i) {
         const Row& r = rows_[i];
-        if (b < breaks.size() && breaks[b] == i) {
-            left += columnWidth + kColumnGap;
+        if (b < l.breaks.size() && l.breaks[b] == i) {
+            left += l.columnWidth + kColumnGap;
             y = top;
             ++b;
         }
         const double x = left + r.depth * kIndent;
         if (!r.item) {
-            painter->setFont(layerFont);
-            painter->drawText(QRectF(x, y, columnWidth, layerRow), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(r.text));
-            y += layerRow;
+            painter->setFont(l.layerFont);
+            painter->drawText(QRectF(x, y, l.columnWidth, l.layerRow), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(r.text));
+            y += l.layerRow;
             continue;
         }
-        const QRect swatch(int(x + kIndent), int(y + (classRow - swatchHeight) / 2), int(kSwatchWidth), int(swatchHeight));
+        const QRect swatch(int(x + kIndent), int(y + (l.classRow - swatchHeight) / 2), int(kSwatchWidth), int(swatchHeight));
         // Symbols draw their points as screen pixels of 1/96 inch: in this
         // layout's tenths of a point a marker or a line would come out 7.5
         // times too small.
@@ -255,12 +251,12 @@ void LegendElement::draw(IDisplay* display, ICancelTracker*)
                            int(std::lround(swatch.height() / kUnitsPerSymbolPixel))));
         painter->restore();
         painter->setPen(Qt::black);
-        painter->setFont(classFont);
+        painter->setFont(l.classFont);
         // A heading row (no swatch) starts where the swatches start.
         const double textLeft = drawn ? swatch.right() + kGap : x + kIndent;
-        painter->drawText(QRectF(textLeft, y, columnWidth, classRow), Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(QRectF(textLeft, y, l.columnWidth, l.classRow), Qt::AlignLeft | Qt::AlignVCenter,
                           QString::fromStdString(r.item->label()));
-        y += classRow;
+        y += l.classRow;
     }
     painter->restore();
 }

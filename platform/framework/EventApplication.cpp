@@ -29,10 +29,11 @@ constexpr qint64 kRepeatQuietMs = 2000;
 void reportEscapedError()
 {
     const HRESULT hr = kv::com::resultOfCaughtError();
-    const kv::com::ComError why = kv::com::takeErrorInfo().value_or(kv::com::ComError(hr, IID_NULL));
+    // The result code's own words where the error kept none.
+    const kv::com::ComError plain(hr, IID_NULL);
+    const kv::com::ComError why = kv::com::takeErrorInfo().value_or(plain);
     const QString words = QString::fromStdString(why.text());
-    const QString details = QString::fromStdString(why.details().empty() ? kv::com::ComError(hr, IID_NULL).details()
-                                                                         : why.details());
+    const QString details = QString::fromStdString(why.details().empty() ? plain.details() : why.details());
     qCritical().noquote() << "An error stopped an event handler:" << words << "--" << details;
     LastEscapedError& r = lastEscapedError();
     const bool repeated = words == r.text && details == r.details && r.sinceClosed.isValid() &&

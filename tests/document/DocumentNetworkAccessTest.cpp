@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
 #include <cpl_conv.h>
@@ -119,6 +120,17 @@ struct NetworkQuestions {
     }
 };
 
+// A virtual raster in the scratch folder that reads its band from url.
+void writeRemoteRaster(const QString& name, const std::string& url)
+{
+    kv::test::writeAll(netScratch(name),
+                       QByteArray::fromStdString("<VRTDataset rasterXSize=\"4\" rasterYSize=\"4\"><VRTRasterBand "
+                                                 "dataType=\"Float32\" band=\"1\"><SimpleSource><SourceFilename>/vsicurl/" +
+                                                 url +
+                                                 "</SourceFilename><SourceBand>1</SourceBand></SimpleSource>"
+                                                 "</VRTRasterBand></VRTDataset>"));
+}
+
 // A GDAL option set for a test, as the user would set it, and put back after.
 struct GdalOptionForTest {
     std::string name, before;
@@ -218,12 +230,7 @@ TEST(DocumentNetworkData, ALocalFileDescribingNetworkDataAsksFirst)
 {
     TestHttpServer rasters(TestHttpServer::Mode::Answer,
                            kv::test::readAll(QString::fromStdString(kv::test::samplePath("elev.tif"))).toStdString());
-    kv::test::writeAll(netScratch(QStringLiteral("net-described.vrt")),
-                       QByteArray::fromStdString("<VRTDataset rasterXSize=\"4\" rasterYSize=\"4\"><VRTRasterBand "
-                                                 "dataType=\"Float32\" band=\"1\"><SimpleSource><SourceFilename>/vsicurl/" +
-                                                 rasters.url("elev.tif") +
-                                                 "</SourceFilename><SourceBand>1</SourceBand></SimpleSource>"
-                                                 "</VRTRasterBand></VRTDataset>"));
+    writeRemoteRaster(QStringLiteral("net-described.vrt"), rasters.url("elev.tif"));
     // Stored relative to the document, as a file beside it is.
     const QString doc = documentReading(QStringLiteral("net-described"), {}, "net-described.vrt");
     NetworkQuestions questions;
@@ -240,6 +247,33 @@ TEST(DocumentNetworkData, ALocalFileDescribingNetworkDataAsksFirst)
         EXPECT_EQ(OfflineNetworkPlaces(*s.view), std::set<std::string>{rasters.place()});
     }
     EXPECT_EQ(rasters.connections(), 0);
+}
+
+// Allowed later from the layer, a description stored relative to the
+// document is read from beside the document, as the layer itself reads it.
+TEST(DocumentNetworkData, ALocalDescriptionKeptOfflineIsReadOnceAllowed)
+{
+    TestHttpServer rasters(TestHttpServer::Mode::Answer,
+                           kv::test::readAll(QString::fromStdString(kv::test::samplePath("elev.tif"))).toStdString());
+    writeRemoteRaster(QStringLiteral("net-described-later.vrt"), rasters.url("elev.tif"));
+    const QString doc = documentReading(QStringLiteral("net-described-later"), {}, "net-described-later.vrt");
+    NetworkQuestions questions;
+    DocumentSession s;
+    ASSERT_TRUE(s.doc->OnOpenDocument(doc));
+    ASSERT_EQ(netLayers(*s.view).size(), 1u);
+    EXPECT_FALSE(netLayers(*s.view)[0].valid);
+    // Run from another folder, so that a path taken from there would miss it.
+    const QString before = QDir::currentPath();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    questions.answer = kv::framework::IDOK;
+    const bool allowed = AllowOfflineNetworkData(*s.view, nullptr);
+    QDir::setCurrent(before);
+    ASSERT_TRUE(allowed);
+    const auto layers = netLayers(*s.view);
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_TRUE(layers[0].valid) << layers[0].error;
+    EXPECT_GT(rasters.connections(), 0);
 }
 
 TEST(DocumentNetworkData, ASilentServerEndsInTimeAndTheWindowStaysLive)

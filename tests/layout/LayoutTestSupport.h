@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QRegularExpression>
 #include <QImage>
 #include <QLineEdit>
@@ -19,6 +18,7 @@
 #include "resources/ids/Ids.h"
 #include "tests/app/ShownProgram.h"
 #include "tests/document/DocumentFixtures.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestSupport.h"
 
 namespace kv::test {
@@ -30,16 +30,12 @@ inline QString savedPath(const char* name) { return QString::fromStdString(scrat
 // first capture of what replaced by with; empty when what is not found.
 inline QString copyWithChange(const QString& from, const char* name, const QRegularExpression& what, const QString& with)
 {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) return {};
-    QString text = QString::fromUtf8(in.readAll());
+    QString text = QString::fromUtf8(readAll(from));
     const QRegularExpressionMatch found = what.match(text);
     if (!found.hasMatch()) return {};
     text.replace(found.capturedStart(1), found.capturedLength(1), with);
     const QString path = savedPath(name);
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
-    out.write(text.toUtf8());
+    writeAll(path, text.toUtf8());
     return path;
 }
 
