@@ -143,14 +143,13 @@ std::shared_ptr<BackgroundDrawing> startDrawing(Map* map, IDisplayTransformation
     return BackgroundDrawing::start(setup, mapDrawTasks(map, view));
 }
 
-void BM_StopInsideALongFeature(benchmark::State& state)
+// Each iteration: a drawing started, cancelled delayMs later, timed from the
+// cancel until it stopped.
+void timeStops(benchmark::State& state, Map* map, IDisplayTransformation* view, int delayMs)
 {
-    auto map = coastlineMap();
-    auto view = viewTransformation(viewOf(state), map->spatialReference().get());
-    const int delayMs = static_cast<int>(state.range(1));
     Timing timing{state};
     for (auto _ : state) {
-        auto drawing = startDrawing(map.get(), view.get());
+        auto drawing = startDrawing(map, view);
         QThread::msleep(static_cast<unsigned long>(delayMs));
         QElapsedTimer clock;
         clock.start();
@@ -160,6 +159,13 @@ void BM_StopInsideALongFeature(benchmark::State& state)
     }
 }
 
+void BM_StopInsideALongFeature(benchmark::State& state)
+{
+    auto map = coastlineMap();
+    auto view = viewTransformation(viewOf(state), map->spatialReference().get());
+    timeStops(state, map.get(), view.get(), static_cast<int>(state.range(1)));
+}
+
 // How long a drawing of the few-feature layer takes to stop after Cancel,
 // for cancels 10 to 160 ms after the start (the stream's batches are read
 // whole, so their size bounds the stop); beside it the whole drawing.
@@ -167,17 +173,7 @@ void BM_StopInAFewFeatureLayer(benchmark::State& state)
 {
     auto map = fewFeaturesMap();
     auto view = viewTransformation(fitted(kFewFeaturesBox), map->spatialReference().get());
-    const int delayMs = static_cast<int>(state.range(0));
-    Timing timing{state};
-    for (auto _ : state) {
-        auto drawing = startDrawing(map.get(), view.get());
-        QThread::msleep(static_cast<unsigned long>(delayMs));
-        QElapsedTimer clock;
-        clock.start();
-        drawing->cancel();
-        drawing->wait();
-        timing.take(msSince(clock));
-    }
+    timeStops(state, map.get(), view.get(), static_cast<int>(state.range(0)));
     QElapsedTimer whole;
     whole.start();
     startDrawing(map.get(), view.get())->wait();
