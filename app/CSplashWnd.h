@@ -1,7 +1,8 @@
 #pragma once
 // The splash window shown while the main frame is built: the picture
-// "Splash.jpg" of the program folder, else the program's own; it goes after
-// five seconds or at the first key or mouse press, which it swallows.
+// "Splash.jpg" of the program folder, else the program's own; it goes when
+// the first map drawing is complete, after five seconds at most, or at the
+// first key or mouse press, which it swallows.
 #include <QBasicTimer>
 #include <QPixmap>
 #include <QPointer>

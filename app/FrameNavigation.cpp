@@ -12,6 +12,7 @@
 #include "app/CKvDToolBar.h"
 #include "app/CMapPropDialog.h"
 #include "app/CMainFrame.h"
+#include "app/CSplashWnd.h"
 #include "app/DrawStyleControls.h"
 #include "app/FrameToolPanes.h"
 #include "app/ViewSwitching.h"
@@ -96,6 +97,9 @@ void CMainFrame::WireMapView()
     // A drawing may have changed the scale: the box shows it at once.
     s.mapDrawn = [this] {
         if (scaleBoxAction_) router()->updateAction(scaleBoxAction_);
+        // The map is there to work with: the splash goes now, not after its
+        // full time over a finished map, where it would swallow the first click.
+        if (CSplashWnd* splash = CSplashWnd::current()) splash->HideSplashScreen();
     };
     s.refreshVisibleToolPanes = [this] { RefreshVisibleToolPanes(*this); };
     s.layoutViewActive = [this] { return layoutShown(); };

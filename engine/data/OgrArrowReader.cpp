@@ -1,5 +1,6 @@
 #include "engine/data/OgrArrowReader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -63,12 +64,24 @@ bool OgrArrowReader::suits(OGRLayer* layer)
     return true;
 }
 
-bool OgrArrowReader::start(OGRLayer* layer)
+int64_t OgrArrowReader::batchFeatures(int64_t dataBytes, int64_t features)
+{
+    // About 4 MB of data read per batch: some 30 ms, in a file of lines or
+    // polygons some 250,000 vertices.
+    constexpr int64_t kBatchBytes = int64_t(1) << 22;
+    if (dataBytes <= 0 || features <= 0) return kMaxBatchFeatures;
+    const int64_t bytesPerFeature = std::max<int64_t>(dataBytes / features, 1);
+    return std::clamp<int64_t>(kBatchBytes / bytesPerFeature, 1, kMaxBatchFeatures);
+}
+
+bool OgrArrowReader::start(OGRLayer* layer, int64_t batch)
 {
     stop();
     // With every field ignored and no identifier column, this GDAL hands out
     // empty geometries: the identifier is always asked for.
-    const char* const options[] = {"INCLUDE_FID=YES", "GEOMETRY_ENCODING=WKB", nullptr};
+    const std::string batchOption =
+        "MAX_FEATURES_IN_BATCH=" + std::to_string(std::clamp<int64_t>(batch, 1, kMaxBatchFeatures));
+    const char* const options[] = {"INCLUDE_FID=YES", "GEOMETRY_ENCODING=WKB", batchOption.c_str(), nullptr};
     const NoReadAhead single;
     if (!layer->GetArrowStream(&stream_, options)) {
         stream_ = {};

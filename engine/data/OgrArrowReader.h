@@ -29,8 +29,16 @@ public:
     // Whether the layer, with its filters and ignored fields as they stand,
     // streams fast and every field it reads has a column this reader knows.
     static bool suits(OGRLayer* layer);
-    // Starts a stream over the layer as it stands; false when GDAL refuses.
-    bool start(OGRLayer* layer);
+    // The most features a batch holds (GDAL's own default).
+    static constexpr int64_t kMaxBatchFeatures = 65536;
+    // Features a batch of a layer holds whose data take dataBytes for
+    // features features (either unknown: 0 or less): about kBatchBytes of
+    // data, so that a layer of few features with millions of vertices is
+    // read a batch of milliseconds at a time and a cancel lands between them.
+    static int64_t batchFeatures(int64_t dataBytes, int64_t features);
+    // Starts a stream over the layer as it stands, at most batch features a
+    // batch; false when GDAL refuses.
+    bool start(OGRLayer* layer, int64_t batch = kMaxBatchFeatures);
     void stop();
     bool running() const { return stream_.release != nullptr; }
     // Moves to the next row; false at the end. Throws ComError (naming

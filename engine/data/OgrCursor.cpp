@@ -347,7 +347,7 @@ IFeature* OgrCursor::nextShape(GeometryBuffer& shape)
             activate();
             if (OgrArrowReader::suits(source_->layer)) {
                 auto reader = std::make_unique<OgrArrowReader>();
-                if (consumed_ == 0 && reader->start(source_->layer)) {
+                if (consumed_ == 0 && reader->start(source_->layer, source_->batchFeatures)) {
                     arrow_ = std::move(reader);
                     streamedArrow_ = true;
                     source_->stream = arrow_.get();

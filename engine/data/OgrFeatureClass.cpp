@@ -127,6 +127,11 @@ void OgrFeatureClass::adopt(GdalDatasetPtr dataset, OGRLayer* layer, const std::
     src->dataset = std::move(dataset);
     src->layer = layer;
     src->update = update;
+    // Unfiltered as it is now, the layer tells its count at no cost where it
+    // can; a file of a few large features streams in small batches.
+    std::error_code ec;
+    const auto bytes = fs::file_size(path, ec);
+    src->batchFeatures = OgrArrowReader::batchFeatures(ec ? 0 : int64_t(bytes), layer->GetFeatureCount(FALSE));
     source_ = src;
     path_ = path;
     layerName_ = layer->GetName();

@@ -48,6 +48,9 @@ struct OgrSource {
     // The Arrow stream open on the layer, if any: it shares the layer's
     // reading state, so it is stopped before the layer is read otherwise.
     OgrArrowReader* stream = nullptr;
+    // Features an Arrow batch of the layer holds, from the layer's bytes per
+    // feature when it was opened.
+    int64_t batchFeatures = 65536;
     void stopStream();
 };
 

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 
 #include "engine/carto/HasTransparentLayer.h"
 #include "engine/carto/LabelPlacer.h"
@@ -163,6 +164,26 @@ PictureSource PagePictureSource(IGraphicsLayer* page, double widthMm, double hei
         display->setTransformation(t.get());
         // The page's selection handles stay on screen.
         drawOn(*display, painter, QRect(QPoint(0, 0), pixels), [&] { DrawLayerElements(held.get(), display.get(), tracker); });
+    };
+    // In strips: every strip draws only the elements that meet its part of
+    // the page; one beside the sheet or in another strip is not drawn at all.
+    // The page's own transformation and a moved painter keep every element
+    // where the whole picture has it.
+    source.drawArea = [held, t, pixels](QPainter& painter, const QRect& area, ICancelTracker* tracker) {
+        const QRect seen = area & QRect(QPoint(0, 0), pixels);
+        if (seen.isEmpty()) return;
+        auto display = kv::com::make<Display>();
+        display->setTransformation(t.get());
+        // Symbols reach beyond an element's bounds (outlines, shadows, halos):
+        // an element is passed over only when it is this far from the part.
+        const double reach = 25.4 / 2;
+        const WKSPoint a = t->deviceToMap(seen.left(), seen.top());
+        const WKSPoint b = t->deviceToMap(seen.left() + seen.width(), seen.top() + seen.height());
+        const WKSEnvelope within{std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, std::max(a.x, b.x) + reach,
+                                 std::max(a.y, b.y) + reach};
+        painter.translate(-area.left(), -area.top());
+        drawOn(*display, painter, QRect(QPoint(0, 0), pixels),
+               [&] { DrawLayerElementsWithin(held.get(), display.get(), tracker, within); });
     };
     return source;
 }

@@ -1,5 +1,6 @@
 #include "engine/mapexport/RasterPictureWriter.h"
 
+#include <algorithm>
 #include <cpl_string.h>
 #include <filesystem>
 #include <gdal_priv.h>
@@ -34,12 +35,6 @@ const char* tiffCompression(int index)
     }
 }
 
-int progressStop(double, const char*, void* data)
-{
-    auto* cancel = static_cast<ICancelTracker*>(data);
-    return cancel && cancel->cancelled() ? FALSE : TRUE;
-}
-
 std::string withoutEnding(const std::string& path, const DataFormat& format)
 {
     return path.substr(0, path.size() - format.endingOf(path).size());
@@ -70,6 +65,36 @@ RasterPictureWriter::~RasterPictureWriter()
     if (packed_) packed_->close();
     removeTemporaries();
     CPLSetThreadLocalConfigOption("GDAL_PAM_ENABLED", nullptr);
+}
+
+bool RasterPictureWriter::dropBlocksAbove(int row)
+{
+    // A dataset in memory holds its pixels whatever is done.
+    if (!dataset_ || !onDisk_ || dataset_->GetRasterCount() < 1) return true;
+    int blockW = 0, blockH = 0;
+    dataset_->GetRasterBand(1)->GetBlockSize(&blockW, &blockH);
+    if (blockW < 1 || blockH < 1) return true;
+    const int blocksAcross = (dataset_->GetRasterXSize() + blockW - 1) / blockW;
+    const int whole = row >= dataset_->GetRasterYSize() ? (dataset_->GetRasterYSize() + blockH - 1) / blockH : row / blockH;
+    for (; droppedBlockRows_ < whole; ++droppedBlockRows_)
+        for (int b = 1; b <= dataset_->GetRasterCount(); ++b)
+            for (int x = 0; x < blocksAcross; ++x)
+                if (dataset_->GetRasterBand(b)->FlushBlock(x, droppedBlockRows_, TRUE) != CE_None) return false;
+    return true;
+}
+
+// The encoders read the staging picture from the top down and report each
+// row: the rows behind them leave the cache, and a cancel stops them.
+int RasterPictureWriter::encodingProgress(double complete, const char*, void* data)
+{
+    auto* self = static_cast<RasterPictureWriter*>(data);
+    if (self->encodingCancel_ && self->encodingCancel_->cancelled()) return FALSE;
+    // A block row behind the one being read, in case an encoder looks back.
+    int blockW = 0, blockH = 0;
+    self->dataset_->GetRasterBand(1)->GetBlockSize(&blockW, &blockH);
+    const int row = int(complete * self->dataset_->GetRasterYSize()) - std::max(blockH, 1);
+    if (row > 0 && complete < 1) self->dropBlocksAbove(row);
+    return TRUE;
 }
 
 bool RasterPictureWriter::fail(const std::string& why)
@@ -177,6 +202,7 @@ bool RasterPictureWriter::open()
             createOptions.SetNameValue("BIGTIFF", "IF_SAFER");
         }
     }
+    onDisk_ = !at.empty();
     dataset_ = target->Create(at.c_str(), w, h, pixels_.bands(), GDT_Byte, createOptions.List());
     if (!dataset_) return fail(path + " cannot be written: " + (trap.text().empty() ? "no file made" : trap.text()));
     if (!pixels_.palette().empty()) {
@@ -236,6 +262,9 @@ bool RasterPictureWriter::writeRows(int top, const QImage& strip, int rows)
         }
     }
     if (err != CE_None) return fail(request_.path + " cannot be written: " + trap.text());
+    // The rows are in: they go to the file and leave the cache (a block
+    // row the next strip shares stays until it is whole).
+    if (!dropBlocksAbove(top + rows)) return fail(request_.path + " cannot be written: " + trap.text());
     return true;
 }
 
@@ -248,8 +277,11 @@ bool RasterPictureWriter::commit(ICancelTracker* cancel)
         CPLStringList options = createOptions_;
         if (sameName(format_.pictureDriver(), "JPEG"))
             options.SetNameValue("QUALITY", std::to_string(request_.quality).c_str());
+        // Read from the top again: every block row leaves the cache behind the encoder.
+        droppedBlockRows_ = 0;
+        encodingCancel_ = cancel;
         GDALDataset* copy =
-            driver->CreateCopy(output_.c_str(), dataset_, FALSE, options.List(), progressStop, cancel);
+            driver->CreateCopy(output_.c_str(), dataset_, FALSE, options.List(), &RasterPictureWriter::encodingProgress, this);
         const bool stopped = cancel && cancel->cancelled();
         if (copy) {
             CPLErrorReset();

@@ -6,7 +6,9 @@
 // every row is in.
 // Everything goes to temporary files that replace the output only when the
 // whole picture (and its world file) is written; an unfinished writer
-// removes them.
+// removes them. Blocks leave GDAL's block cache as soon as their rows are
+// written (and, while encoding, read), so the writer's memory follows the
+// strip size, not the picture's.
 #include <QImage>
 #include <cpl_string.h>
 #include <memory>
@@ -39,6 +41,10 @@ public:
     const std::string& message() const { return message_; }
 
 private:
+    // Drops from the block cache the dataset's block rows that lie wholly
+    // above row, writing them first when changed; false when a write fails.
+    bool dropBlocksAbove(int row);
+    static int encodingProgress(double complete, const char* message, void* data);
     bool fail(const std::string& why);
     std::string tempPath(const std::string& beside, const char* ending);
     void removeTemporaries();
@@ -53,6 +59,9 @@ private:
     std::string staging_;  // the uncompressed TIFF of encoded drivers
     std::string output_;   // the picture before it takes the path's place
     GDALDataset* dataset_ = nullptr;
+    bool onDisk_ = false;       // not a dataset in memory
+    int droppedBlockRows_ = 0;  // block rows already out of the cache
+    ICancelTracker* encodingCancel_ = nullptr;
     // Bitmaps of 4 and 1 bits, written without GDAL.
     std::unique_ptr<PackedBitmapFile> packed_;
     std::unique_ptr<uint8_t[]> row_;

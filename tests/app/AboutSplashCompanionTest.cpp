@@ -1,6 +1,7 @@
 // The About box, the splash window and the companion programs of the Tools menu.
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,9 +9,11 @@
 #include <QTest>
 
 #include "app/CAboutDlg.h"
+#include "app/CMainFrame.h"
 #include "app/CSplashWnd.h"
 #include "app/CompanionPrograms.h"
 #include "app/ProductVersion.h"
+#include "document/CKestrava3View.h"
 #include "tests/app/AppTestSupport.h"
 
 using namespace kv::ids;
@@ -163,5 +166,26 @@ TEST_F(AppTest, CompanionProgramsStartFromTheirInstallFolderOrAreNamedAsMissing)
     EXPECT_FALSE(enabled());
     RegDeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morvanta");
     UiSeam::setMessageResponder({});
+    app.ExitInstance();
+}
+
+TEST_F(AppTest, SplashGoesWhenTheFirstMapDrawingIsComplete)
+{
+    qunsetenv("KESTRAVA_NO_SPLASH");
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    const bool started = app.InitInstance();
+    qputenv("KESTRAVA_NO_SPLASH", "1");
+    ASSERT_TRUE(started);
+    CMainFrame* frame = app.mainFrame();
+    frame->show();
+    QElapsedTimer clock;
+    clock.start();
+    CKestrava3View* view = frame->mapViewWnd();
+    ASSERT_NE(view, nullptr);
+    // Well within the splash's five seconds, the first drawing ends and takes it away.
+    while ((CSplashWnd::current() || !view->mapDrawn()) && clock.elapsed() < 4000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(view->mapDrawn());
+    EXPECT_EQ(CSplashWnd::current(), nullptr) << "the splash stays over the finished map";
     app.ExitInstance();
 }

@@ -27,6 +27,10 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <ogr_geometry.h>
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/FeatureLayer.h"
@@ -59,10 +63,9 @@ WKSEnvelope viewOf(benchmark::State& state)
     return fitted(state.range(0) ? kv::test::coastlineZoomBox() : kv::test::coastlineBox());
 }
 
-ComPtr<Map> coastlineMap()
+// The map of the polygon layer at path, filled and outlined.
+ComPtr<Map> polygonMap(const std::string& path)
 {
-    static QTemporaryDir dir;
-    static const std::string path = kv::test::coastlineFile(dir.filePath("coastline.gpkg").toStdString());
     registerCartoClasses();
     registerElementClasses();
     auto map = kv::com::make<Map>();
@@ -79,6 +82,35 @@ ComPtr<Map> coastlineMap()
     layer->setRenderer(static_cast<IFeatureRenderer*>(r.get()));
     map->add(static_cast<IMapLayer*>(layer.get()));
     return map;
+}
+
+ComPtr<Map> coastlineMap()
+{
+    static QTemporaryDir dir;
+    static const std::string path = kv::test::coastlineFile(dir.filePath("coastline.gpkg").toStdString());
+    return polygonMap(path);
+}
+
+// A layer as real data often has it: few features (48) with millions of
+// vertices between them (4.8 million: each feature 10,000 islands with a
+// hole), over 8 x 6 degrees. One batch of the stream's default size holds
+// the whole layer.
+constexpr kv::test::LonLatBox kFewFeaturesBox{0, 0, 8, 6};
+ComPtr<Map> fewFeaturesMap()
+{
+    static QTemporaryDir dir;
+    static const std::string path = [] {
+        const std::string p = dir.filePath("few-features.gpkg").toStdString();
+        std::vector<std::unique_ptr<OGRMultiPolygon>> parts;
+        std::vector<const OGRMultiPolygon*> all;
+        for (int i = 0; i < 48; ++i) {
+            parts.push_back(kv::test::islandGrid(100, 100, 0.008, 0.01, i % 8, i / 8));
+            all.push_back(parts.back().get());
+        }
+        kv::test::writePolygonLayer(p, all.data(), int(all.size()));
+        return p;
+    }();
+    return polygonMap(path);
 }
 
 ComPtr<IDisplayTransformation> viewTransformation(const WKSEnvelope& e, ISpatialReference* sr)
@@ -111,14 +143,13 @@ std::shared_ptr<BackgroundDrawing> startDrawing(Map* map, IDisplayTransformation
     return BackgroundDrawing::start(setup, mapDrawTasks(map, view));
 }
 
-void BM_StopInsideALongFeature(benchmark::State& state)
+// Each iteration: a drawing started, cancelled delayMs later, timed from the
+// cancel until it stopped.
+void timeStops(benchmark::State& state, Map* map, IDisplayTransformation* view, int delayMs)
 {
-    auto map = coastlineMap();
-    auto view = viewTransformation(viewOf(state), map->spatialReference().get());
-    const int delayMs = static_cast<int>(state.range(1));
     Timing timing{state};
     for (auto _ : state) {
-        auto drawing = startDrawing(map.get(), view.get());
+        auto drawing = startDrawing(map, view);
         QThread::msleep(static_cast<unsigned long>(delayMs));
         QElapsedTimer clock;
         clock.start();
@@ -126,6 +157,27 @@ void BM_StopInsideALongFeature(benchmark::State& state)
         drawing->wait();
         timing.take(msSince(clock));
     }
+}
+
+void BM_StopInsideALongFeature(benchmark::State& state)
+{
+    auto map = coastlineMap();
+    auto view = viewTransformation(viewOf(state), map->spatialReference().get());
+    timeStops(state, map.get(), view.get(), static_cast<int>(state.range(1)));
+}
+
+// How long a drawing of the few-feature layer takes to stop after Cancel,
+// for cancels 10 to 160 ms after the start (the stream's batches are read
+// whole, so their size bounds the stop); beside it the whole drawing.
+void BM_StopInAFewFeatureLayer(benchmark::State& state)
+{
+    auto map = fewFeaturesMap();
+    auto view = viewTransformation(fitted(kFewFeaturesBox), map->spatialReference().get());
+    timeStops(state, map.get(), view.get(), static_cast<int>(state.range(0)));
+    QElapsedTimer whole;
+    whole.start();
+    startDrawing(map.get(), view.get())->wait();
+    state.counters["whole_ms"] = msSince(whole);
 }
 
 void BM_ControlStopsInsideALongFeature(benchmark::State& state)
@@ -270,6 +322,11 @@ void BM_WindowWaitDrawingInOneGo(benchmark::State& state)
 
 BENCHMARK(BM_StopInsideALongFeature)
     ->ArgsProduct({{0, 1}, {10, 40, 80, 160}})
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StopInAFewFeatureLayer)
+    ->ArgsProduct({{10, 40, 80, 160}})
     ->UseManualTime()
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);

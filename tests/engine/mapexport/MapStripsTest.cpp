@@ -1,6 +1,7 @@
 // A map exported in strips: each strip draws only its part of the map, the
 // labels are placed once for the whole picture, and the strips together are
-// the picture a single strip gives.
+// the picture a single strip gives. A page in strips draws in each strip only
+// the elements that meet it.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -13,6 +14,12 @@
 #include "engine/carto/Map.h"
 #include "engine/carto/MarkerSymbols.h"
 #include "engine/display/DisplayTransformation.h"
+#include "engine/elements/AreaElements.h"
+#include "engine/elements/ElementClassIds.h"
+#include "engine/elements/GraphicsLayer.h"
+#include "engine/elements/MapFrameElement.h"
+#include "engine/elements/PointElements.h"
+#include "engine/geometry/Geometries.h"
 #include "engine/mapexport/MapExport.h"
 #include "engine/mapexport/PictureSources.h"
 #include "engine/mapexport/StripPlan.h"
@@ -182,6 +189,59 @@ TEST(MapStrips, TheMapsBackgroundLiesUnderItsLayers)
         EXPECT_EQ(picture.pixelColor(2, 240), QColor(0xA0, 0xC8, 0xF0)) << stripBytes;
         EXPECT_EQ(picture.pixelColor(view->mapToDevice(1, 46).toPoint()), QColor(0xE0, 0x70, 0x30)) << stripBytes;
     }
+}
+
+// A page of 200 x 150 mm with a map frame beside the sheet (as a page keeps
+// one it does not print), one at the top of the sheet, a box round the
+// sheet and texts over strip edges.
+TEST(MapStrips, AStripOfAPageDrawsOnlyTheElementsThatMeetIt)
+{
+    static const bool registered = (registerElementClasses(), true);
+    (void)registered;
+    auto page = kv::com::make<GraphicsLayer>();
+    auto frameOf = [&](const WKSEnvelope& box, IMapLayer* counter) {
+        auto map = labelledWorld();
+        map->add(counter);
+        auto frame = kv::com::make<MapFrameElement>();
+        frame->setGeometry(makeEnvelope(box.minx, box.miny, box.maxx, box.maxy).get());
+        frame->setMap(static_cast<IMap*>(map.get()));
+        page->add(static_cast<IMapElement*>(frame.get()));
+    };
+    auto box = kv::com::make<RectangleElement>();
+    box->setBox({5, 5, 195, 145});
+    page->add(static_cast<IMapElement*>(box.get()));
+    auto beside = kv::com::make<PartsLayer>(), top = kv::com::make<PartsLayer>();
+    frameOf({220, 20, 300, 120}, static_cast<IMapLayer*>(beside.get()));
+    frameOf({10, 115, 190, 140}, static_cast<IMapLayer*>(top.get()));
+    for (int i = 0; i < 6; ++i) {
+        auto text = kv::com::make<TextElement>();
+        text->setText("Strip edge " + std::to_string(i));
+        text->setAnchor(60 + 15 * i, 100 - 14 * i);
+        page->add(static_cast<IMapElement*>(text.get()));
+    }
+    const PictureSource source = PagePictureSource(page.get(), 200, 150, 96);
+    const std::string folder = kv::test::scratchDir();
+    PictureRequest whole{folder + "/page-whole.png", 96};
+    ASSERT_TRUE(ExportPicture(whole, source).written);
+    beside->asked.clear();
+    top->asked.clear();
+    PictureRequest strips{folder + "/page-strips.png", 96};
+    strips.stripBytes = int64_t(source.pixels.width()) * 4 * (40 + 2 * StripOverlap(96));
+    int count = 0;
+    ASSERT_TRUE(ExportPicture(strips, source, [&](int, int total) { count = total; }).written);
+    ASSERT_GE(count, 10);
+    EXPECT_EQ(beside->asked.size(), 0u) << "the frame beside the sheet is not drawn";
+    EXPECT_GE(top->asked.size(), 1u);
+    EXPECT_LE(top->asked.size(), size_t(count / 2)) << "the frame at the top is drawn only by the strips near it, of " << count;
+    const QImage a(QString::fromStdString(whole.path)), b(QString::fromStdString(strips.path));
+    ASSERT_EQ(a.size(), source.pixels);
+    ASSERT_EQ(b.size(), source.pixels);
+    EXPECT_LE(worstDifference(a, b), 1);
+    // The frame at the top shows its map: the countries' fill is in the strips' picture.
+    int filled = 0;
+    for (int y = 45; y < 130; ++y)
+        for (int x = 40; x < 710; ++x) filled += std::abs(qRed(b.pixel(x, y)) - qBlue(b.pixel(x, y))) > 60;
+    EXPECT_GT(filled, 1000);
 }
 
 }  // namespace

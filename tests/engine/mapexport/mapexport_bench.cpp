@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 #include "engine/mapexport/MapExport.h"
 #include "engine/mapexport/StripPlan.h"
@@ -15,6 +19,25 @@
 namespace {
 
 using namespace kv::engine;
+
+// The process's peak resident memory in megabytes since the peak was last
+// reset (resetPeak), from /proc/self/status.
+double peakMegabytes()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmHWM:", 0) != 0) continue;
+        const char* p = line.c_str() + std::strlen("VmHWM:");
+        while (*p == ' ' || *p == '\t') ++p;
+        long kb = 0;
+        std::from_chars(p, line.c_str() + line.size(), kb);
+        return kb / 1024.0;
+    }
+    return 0;
+}
+
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // An A4 page of shapes and text at dpi, drawn in page millimetres.
 PictureSource page(int dpi)
@@ -73,11 +96,15 @@ void BM_QImagePng300(benchmark::State& state)
 BENCHMARK(BM_QImagePng300)->Unit(benchmark::kMillisecond);
 
 // A4 at 1200 dpi (9921 x 14031 pixels, 418 MB of 3-byte pixels) in strips
-// of 96 MiB: the counter is the strip's bytes, what the export holds.
-void BM_ExportTiff1200(benchmark::State& state)
+// of 96 MiB: strip_MB is the strip's bytes, what the export should hold;
+// peak_MB the process's peak memory over the export, which GDAL's block
+// cache would raise by hundreds of megabytes if it kept the written rows.
+// The PNG goes through a staging TIFF that the encoder reads back.
+void exportAt1200(benchmark::State& state, const char* ending)
 {
     const PictureSource s = page(1200);
-    const std::string path = (QDir::tempPath() + QStringLiteral("/kv-bench-export.tif")).toStdString();
+    const std::string path = (QDir::tempPath() + QStringLiteral("/kv-bench-export.") + QLatin1String(ending)).toStdString();
+    resetPeak();
     for (auto _ : state) {
         PictureRequest r{path};
         r.dpi = 1200;
@@ -88,8 +115,14 @@ void BM_ExportTiff1200(benchmark::State& state)
     const StripPlan plan = PlanStrips(s.pixels.width(), s.pixels.height(), kExportStripBytes, 4, overlap);
     state.counters["strip_MB"] = double(plan.rows + 2 * overlap) * s.pixels.width() * 4 / 1e6;
     state.counters["picture_MB"] = double(s.pixels.height()) * s.pixels.width() * 4 / 1e6;
+    state.counters["peak_MB"] = peakMegabytes();
     QFile::remove(QString::fromStdString(path));
 }
+
+void BM_ExportTiff1200(benchmark::State& state) { exportAt1200(state, "tif"); }
 BENCHMARK(BM_ExportTiff1200)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ExportPng1200(benchmark::State& state) { exportAt1200(state, "png"); }
+BENCHMARK(BM_ExportPng1200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
