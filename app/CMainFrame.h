@@ -122,8 +122,13 @@ public:
     bool WinHelp(int helpId, QPoint at);
     // A window's help: its own page, else the help window at its topic, else the contents.
     void WindowHelp(QWidget* window, QPoint at);
-    // F1 in a dialog: the page "<dialog id>/<control id>.htm" beside the control.
+    // F1 in a dialog: the page "<dialog id>/<control id>.htm" beside the control;
+    // without one, the dialog's own topic in a help window (ShowDialogHelp).
     bool ShowControlHelp(QWidget* dialog, int dialogId, QWidget* control);
+    // The topic of the help contents that names the dialog, in the help window;
+    // a modal dialog gets a help window of its own, as it blocks every other
+    // window. False when no topic names the dialog.
+    bool ShowDialogHelp(QWidget* dialog, int dialogId);
     QString helpFolder() const;
     HelpWindow* helpWindow();
     CTipWnd* contextHelpWindow();
