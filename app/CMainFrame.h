@@ -133,6 +133,12 @@ public:
     HelpWindow* helpWindow();
     CTipWnd* contextHelpWindow();
 
+    // The image analysis pane reports whether each of its buttons can be
+    // pressed; the commands of the same identifiers (the 500 from the image
+    // analyzer's settings button) in menus and toolbars follow. Before the
+    // first report they keep their own state.
+    void SetImageAnalyzerCommandState(int id, bool enabled);
+
     // Window > Map Content (ID_WINDOW_MAP_CONTENT) and Table Content: shows the pane or hides it.
     void OnShowPane(int id);
     // A left click on pane 1 (the map contents set it: the map's coordinate system).
@@ -375,6 +381,8 @@ private:
     kv::com::ComPtr<ICoordinateConverter> geographicConverter_;
     void InstallHelpCommands();
     void InstallShowPaneCommands();
+    void InstallImageAnalyzerCommandStates();
+    std::vector<uint8_t> imageAnalyzerStates_;  // 500 flags once reported
     QPointer<HelpWindow> helpWindow_;
     QPointer<CTipWnd> tipWnd_;
     QObject* whatsThis_ = nullptr;
