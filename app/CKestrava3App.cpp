@@ -97,10 +97,8 @@ CKestrava3App::CKestrava3App(QStringList arguments) : args_(std::move(arguments)
     });
     for (const CompanionProgram& program : CompanionPrograms()) {
         onCommand(program.command, [this, id = program.command] { StartCompanionProgram(id, language, GetAppFolder()); });
-        // A companion that is not installed has nothing to start: its command is disabled.
-        onUpdate(program.command, [this, &program](kv::framework::CmdUI& ui) {
-            ui.Enable(CompanionInstalled(program, GetAppFolder()));
-        });
+        // Always offered: one that is not installed says so when chosen.
+        onUpdate(program.command, [](kv::framework::CmdUI& ui) { ui.Enable(true); });
     }
 }
 

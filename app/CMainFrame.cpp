@@ -55,6 +55,7 @@ CMainFrame::CMainFrame()
     registerExtensionCommands();
     InstallHelpCommands();
     InstallShowPaneCommands();
+    InstallImageAnalyzerCommandStates();
 }
 
 CMainFrame::~CMainFrame()

@@ -122,11 +122,22 @@ public:
     bool WinHelp(int helpId, QPoint at);
     // A window's help: its own page, else the help window at its topic, else the contents.
     void WindowHelp(QWidget* window, QPoint at);
-    // F1 in a dialog: the page "<dialog id>/<control id>.htm" beside the control.
+    // F1 in a dialog: the page "<dialog id>/<control id>.htm" beside the control;
+    // without one, the dialog's own topic in a help window (ShowDialogHelp).
     bool ShowControlHelp(QWidget* dialog, int dialogId, QWidget* control);
+    // The topic of the help contents that names the dialog, in the help window;
+    // a modal dialog gets a help window of its own, as it blocks every other
+    // window. False when no topic names the dialog.
+    bool ShowDialogHelp(QWidget* dialog, int dialogId);
     QString helpFolder() const;
     HelpWindow* helpWindow();
     CTipWnd* contextHelpWindow();
+
+    // The image analysis pane reports whether each of its buttons can be
+    // pressed; the commands of the same identifiers (the 500 from the image
+    // analyzer's settings button) in menus and toolbars follow. Before the
+    // first report they keep their own state.
+    void SetImageAnalyzerCommandState(int id, bool enabled);
 
     // Window > Map Content (ID_WINDOW_MAP_CONTENT) and Table Content: shows the pane or hides it.
     void OnShowPane(int id);
@@ -370,6 +381,8 @@ private:
     kv::com::ComPtr<ICoordinateConverter> geographicConverter_;
     void InstallHelpCommands();
     void InstallShowPaneCommands();
+    void InstallImageAnalyzerCommandStates();
+    std::vector<uint8_t> imageAnalyzerStates_;  // 500 flags once reported
     QPointer<HelpWindow> helpWindow_;
     QPointer<CTipWnd> tipWnd_;
     QObject* whatsThis_ = nullptr;

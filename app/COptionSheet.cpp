@@ -1,10 +1,12 @@
 #include "app/COptionSheet.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 
 #include "app/AppStrings.h"
+#include "app/CKvDialog.h"
 #include "app/OptionPages.h"
 #include "common/controls/SheetFont.h"
 #include "resources/ids/Ids.h"
@@ -55,4 +57,12 @@ void COptionSheet::done(int result)
 {
     rememberedPage() = GetActiveIndex();
     PropertySheet::done(result);
+}
+
+void COptionSheet::OnHelp()
+{
+    // Help on the page shown: its template identifier stands for the dialog.
+    const int page = GetActiveIndex();
+    if (page < 0 || page >= GetPageCount() || !CKvDialog::helpHandler()) return;
+    CKvDialog::helpHandler()(this, GetPage(page)->templateId(), QApplication::focusWidget());
 }

@@ -49,6 +49,8 @@ public:
 protected:
     bool OnInitDialog() override;
     void done(int result) override;
+    // F1: the help of the page shown.
+    void OnHelp() override;
 
 private:
     COptionGeneral* general_;

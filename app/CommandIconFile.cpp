@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <pugixml.hpp>
 
+#include "common/images/ToolbarImages.h"
 #include "common/xml/Base64.h"
 #include "common/xml/XmlConvert.h"
 
@@ -48,10 +49,8 @@ QImage CommandIconFile::picture(int commandId, int size) const
         const std::string& text = slots[order[k]];
         if (text.empty()) continue;
         const std::vector<uint8_t> data = kv::xml::base64Decode(text);
-        QImage image;
         // The first present picture is the one used; one that does not decode gives none.
-        if (image.loadFromData(data.data(), int(data.size()))) return image;
-        return {};
+        return IconFromStream(QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())));
     }
     return {};
 }

@@ -22,8 +22,7 @@ const std::vector<CompanionProgram>& CompanionPrograms();
 QString CompanionCommandLine(uint16_t languageId);
 // The full path of the program's file (empty install folder: just the file name).
 QString CompanionExecutable(const CompanionProgram& program, const QString& programFolder);
-// True when the program's file is there to be started: the command is
-// enabled only then, as there is nothing to start otherwise.
+// True when the program's file is there to be started.
 bool CompanionInstalled(const CompanionProgram& program, const QString& programFolder);
 // Starts the program of the command without waiting; false (after the
 // message) when its file is not there or it could not be started.

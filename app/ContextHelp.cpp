@@ -201,11 +201,31 @@ bool CMainFrame::ShowControlHelp(QWidget* dialog, int dialogId, QWidget* control
         UiSeam::messageBox(QStringLiteral("%1,%2").arg(dialogId).arg(controlId), {}, kv::framework::MB_OK, dialog);
         return false;
     }
-    if (controlId == 1 || controlId == 2 || controlId <= 0 || !dialog || !dialog->isAncestorOf(control)) return false;
-    const QString page =
-        helpFolder() + QString::number(dialogId) + QLatin1Char('/') + QString::number(controlId) + QStringLiteral(".htm");
-    if (!QFileInfo::exists(page)) return false;
-    contextHelpWindow()->ShowTip(control, page, {});
+    // OK and Cancel have no page of their own.
+    if (controlId != 1 && controlId != 2 && controlId > 0 && dialog && dialog->isAncestorOf(control)) {
+        const QString page =
+            helpFolder() + QString::number(dialogId) + QLatin1Char('/') + QString::number(controlId) + QStringLiteral(".htm");
+        if (QFileInfo::exists(page)) {
+            contextHelpWindow()->ShowTip(control, page, {});
+            return true;
+        }
+    }
+    return ShowDialogHelp(dialog, dialogId);
+}
+
+bool CMainFrame::ShowDialogHelp(QWidget* dialog, int dialogId)
+{
+    const HelpTopic* topic = dialogId > 0 ? helpWindow()->contents().topicForDialog(dialogId) : nullptr;
+    if (!topic) return false;
+    HelpWindow* w = helpWindow();
+    if (dialog && dialog->isModal()) {
+        w = dialog->findChild<HelpWindow*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!w) w = new HelpWindow(helpFolder(), dialog);
+    }
+    w->showPage(topic->page);
+    w->show();
+    w->raise();
+    w->activateWindow();
     return true;
 }
 

@@ -1,7 +1,7 @@
 // The Draw toolbar's drawing tools: each command prepares its tool object
 // with the default styles and makes it the current tool of the view shown,
 // the map's or the page layout's. The tools hand what they draw to that
-// view, which adds it as one undo step.
+// view, which adds it as one undo step. Picture places a picture file.
 #include <algorithm>
 
 #include "app/CMainFrame.h"
@@ -10,6 +10,7 @@
 #include "document/CDlgDefaultStyle.h"
 #include "document/CKestrava3View.h"
 #include "document/GraphicsChanges.h"
+#include "document/PictureFile.h"
 #include "document/tools/CGraphicTool.h"
 #include "document/tools/DrawingTools.h"
 #include "engine/elements/IGraphicsLayer.h"
@@ -101,6 +102,17 @@ void CMainFrame::registerDrawingCommands()
         if (DrawStyleControls* controls = DrawStyleControls::of(*this)) controls->SyncDrawingToolbar();
     });
     onUpdate(ID_DRAW_DEFAULT_STYLE, [](kv::framework::CmdUI& ui) { ui.Enable(true); });
+    // Picture on the map (the page layout takes the command itself while it is shown).
+    onCommand(ID_DRAW_PICTURE, [this] {
+        CKestrava3View* view = mapViewWnd();
+        if (!view || layoutShown()) return;
+        const QString path = ChoosePictureFile(this);
+        if (!path.isEmpty()) view->InsertPictureFile(path);
+    });
+    onUpdate(ID_DRAW_PICTURE, [this](kv::framework::CmdUI& ui) {
+        ui.Enable(mapViewWnd() != nullptr && !layoutShown());
+        ui.SetCheck(false);
+    });
 }
 
 CGraphicTool& CMainFrame::graphicStyles()

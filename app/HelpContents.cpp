@@ -43,10 +43,11 @@ bool readTopics(QXmlStreamReader& r, std::vector<HelpTopic>& into, int depth, QS
         bool ok = true;
         t.commands = numbers(a.value(QLatin1String("commands")).toString(), &ok);
         t.windows = numbers(a.value(QLatin1String("windows")).toString(), &ok);
+        t.dialogs = numbers(a.value(QLatin1String("dialogs")).toString(), &ok);
         if (!ok || t.title.isEmpty() || t.page.isEmpty() || t.page.contains(QLatin1Char('/')) ||
             t.page.contains(QLatin1Char('\\'))) {
             *why = QStringLiteral("the topic at line %1 needs a title, a page in the help folder and numbers as "
-                                  "commands and windows")
+                                  "commands, windows and dialogs")
                        .arg(r.lineNumber());
             return false;
         }
@@ -96,6 +97,11 @@ const HelpTopic* HelpContents::topicForCommand(int id) const
 const HelpTopic* HelpContents::topicForWindow(int id) const
 {
     return findTopic(topics_, [id](const HelpTopic& t) { return t.windows.contains(id); });
+}
+
+const HelpTopic* HelpContents::topicForDialog(int id) const
+{
+    return findTopic(topics_, [id](const HelpTopic& t) { return t.dialogs.contains(id); });
 }
 
 std::vector<const HelpTopic*> HelpContents::allTopics() const

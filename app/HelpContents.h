@@ -1,7 +1,7 @@
 #pragma once
 // The table of contents of the help pages ("Contents.xml" in the help folder
 // of the language): topics in a tree, each with its page, the index keywords
-// that lead to it, and the commands and windows whose context help it explains.
+// that lead to it, and the commands, windows and dialogs whose help it explains.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,6 +13,7 @@ struct HelpTopic {
     QStringList keywords;
     QList<int> commands;  // command identifiers
     QList<int> windows;   // control identifiers of panes and windows
+    QList<int> dialogs;   // dialog identifiers: F1 in the dialog opens the topic
     std::vector<HelpTopic> children;
 };
 
@@ -27,6 +28,7 @@ public:
     // The first topic, in reading order, that names the command or window; none when none does.
     const HelpTopic* topicForCommand(int id) const;
     const HelpTopic* topicForWindow(int id) const;
+    const HelpTopic* topicForDialog(int id) const;
     // Every keyword with its topic, sorted without regard to case.
     std::vector<std::pair<QString, const HelpTopic*>> index() const;
     // Every topic in reading order.

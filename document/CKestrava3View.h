@@ -396,6 +396,10 @@ public:
     // Adds an element to the active map's graphics as one undo step and redraws
     // (the drawing tools hand their elements here).
     void addGraphicWithUndo(IMapElement* element);
+    // Draw > Picture: the picture of the file, a quarter of the shown map
+    // wide in its own shape, centred on the map, added as one undo step and
+    // selected. None (after telling the user why) when the file holds no picture.
+    kv::com::ComPtr<IMapElement> InsertPictureFile(const QString& path);
 
     void OnInitialUpdate() override;
 

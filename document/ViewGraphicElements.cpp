@@ -4,6 +4,7 @@
 // step of the active map frame.
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 #include "common/data/DisplayField.h"
 #include "common/graphics/AddedElementOperation.h"
@@ -13,6 +14,7 @@
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "document/EditingServices.h"
+#include "document/PictureFile.h"
 #include "document/tools/CGraphicTool.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IMapLayer.h"
@@ -195,6 +197,28 @@ void CKestrava3View::AddPointGraphicAt(double x, double y)
     if (const CGraphicTool* styles = documentServices().graphicStyles ? documentServices().graphicStyles() : nullptr)
         element->setSymbol(styles->makeMarkerSymbol().query<ISymbol>().get());
     addGraphicWithUndo(element.get());
+}
+
+ComPtr<IMapElement> CKestrava3View::InsertPictureFile(const QString& path)
+{
+    auto graphics = ActiveGraphicsLayer();
+    auto t = displayTransformation();
+    if (!graphics || !t) return {};
+    auto picture = ReadPictureFile(path, this);
+    if (!picture) return {};
+    const WKSEnvelope shown = t->visibleBounds();
+    const QSizeF natural = picture->naturalSize();
+    const double w = std::abs(shown.maxx - shown.minx) / 4;
+    const double h = natural.width() > 0 ? w * natural.height() / natural.width() : w;
+    const double cx = (shown.minx + shown.maxx) / 2, cy = (shown.miny + shown.maxy) / 2;
+    picture->setGeometry(kv::engine::makeEnvelope(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2).get());
+    ComPtr<IMapElement> element(static_cast<IMapElement*>(picture.get()));
+    addGraphicWithUndo(element.get());
+    if (auto selection = graphics.query<IElementSelection>()) {
+        selection->clearSelection();
+        selection->select(element.get());
+    }
+    return element;
 }
 
 void CKestrava3View::addGraphicWithUndo(IMapElement* element)

@@ -2,11 +2,10 @@
 // and picture. New elements appear where the user looks: a legend, scale
 // bar or scale text hangs from the centre of the visible part of the page
 // (its top-left corner there), the others are centred on it; each is selected.
-#include <QFile>
-#include <QDir>
 #include <cmath>
 
 #include "document/DocumentServices.h"
+#include "document/PictureFile.h"
 #include "document/tools/CGraphicTool.h"
 #include "engine/elements/LegendElement.h"
 #include "engine/elements/NorthArrowElement.h"
@@ -16,16 +15,12 @@
 #include "engine/geometry/Geometries.h"
 #include "layout/CLayoutView.h"
 #include "platform/framework/CmdUI.h"
-#include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
 using namespace kv::ids;
 
 namespace {
-
-// Pictures larger than this are not read.
-constexpr qint64 kMaxPictureFile = 64 * 1024 * 1024;
 
 template <class T>
 ComPtr<IMapElement> asElement(const ComPtr<T>& e)
@@ -163,32 +158,15 @@ ComPtr<IMapElement> CLayoutView::OnInsertScaleText()
 ComPtr<IMapElement> CLayoutView::OnInsertPicture()
 {
     if (!canInsert()) return {};
-    kv::framework::FileDialogRequest request;
-    request.open = true;
-    request.filter = QStringLiteral("Pictures (*.png;*.jpg;*.jpeg;*.svg)|*.png;*.jpg;*.jpeg;*.svg|All Files (*.*)|*.*||");
-    const auto result = kv::framework::UiSeam::fileDialog(request, this);
-    if (!result.accepted || result.files.isEmpty()) return {};
-    return InsertPictureFile(result.files.first());
+    const QString path = ChoosePictureFile(this);
+    return path.isEmpty() ? ComPtr<IMapElement>() : InsertPictureFile(path);
 }
 
 ComPtr<IMapElement> CLayoutView::InsertPictureFile(const QString& path)
 {
     if (!canInsert()) return {};
-    auto refuse = [&](const QString& why) {
-        kv::framework::UiSeam::messageBox(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), why), {},
-                                          kv::framework::MB_OK | kv::framework::MB_ICONERROR, this);
-        return ComPtr<IMapElement>();
-    };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return refuse(QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
-    if (file.size() > kMaxPictureFile) return refuse(QStringLiteral("The picture file is too large."));
-    const QByteArray bytes = file.readAll();
-    auto picture = kv::com::make<kv::engine::PictureElement>();
-    try {
-        picture->setPicture(bytes.toStdString());
-    } catch (const kv::com::ComError&) {
-        return refuse(QStringLiteral("The file holds no PNG, JPEG or SVG picture."));
-    }
+    auto picture = ReadPictureFile(path, this);
+    if (!picture) return {};
     // A quarter of the visible width, keeping the picture's own shape.
     const QSizeF natural = picture->naturalSize();
     const double w = std::abs(visible_.right - visible_.left) / 4;

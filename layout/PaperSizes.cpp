@@ -5,6 +5,8 @@
 #include <QPrinter>
 #include <array>
 
+#include "app/ConstantTables.h"
+
 namespace kv::layout {
 
 namespace {
@@ -140,22 +142,24 @@ constexpr std::array<PaperRow, 118> kPaperRows{{
     {458, 324, false},     // 118 PRC envelope #10 rotated
 }};
 
+// The sheets of the paper-name table, row for row, in inches; the last
+// position is "Custom", which has no size of its own.
 struct StandardPaper {
-    const char* name;
     double widthInches;
     double heightInches;
 };
+static_assert(kStandardPaperCount == kPaperNameRows + 1);
 constexpr std::array<StandardPaper, kStandardPaperCount> kStandardPapers{{
-    {"A0", 33.11, 46.8},
-    {"A1", 23.39, 33.11},
-    {"A2", 16.54, 23.39},
-    {"A3", 11.69, 16.54},
-    {"A4", 8.27, 11.69},
-    {"A5", 5.83, 8.27},
-    {"Legal", 8.5, 14},
-    {"Letter", 8.5, 11},
-    {"Tabloid", 11, 17},
-    {"Custom", 0, 0},
+    {33.11, 46.8},   // A0
+    {23.39, 33.11},  // A1
+    {16.54, 23.39},  // A2
+    {11.69, 16.54},  // A3
+    {8.27, 11.69},   // A4
+    {5.83, 8.27},    // A5
+    {8.5, 14},       // Legal
+    {8.5, 11},       // Letter
+    {11, 17},        // Tabloid
+    {0, 0},          // Custom
 }};
 
 }  // namespace
@@ -172,7 +176,8 @@ std::optional<QSizeF> PaperSizeOfCode(int code)
 QString StandardPaperName(int index)
 {
     if (index < 0 || index >= kStandardPaperCount) return {};
-    return QString::fromLatin1(kStandardPapers[static_cast<size_t>(index)].name);
+    if (index == kPaperNameRows) return QStringLiteral("Custom");
+    return QString::fromWCharArray(g_PaperNameTable[index]);
 }
 
 std::optional<QSizeF> StandardPaperSize(int index)

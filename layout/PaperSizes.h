@@ -15,7 +15,8 @@ namespace kv::layout {
 // a size (48, 49 and anything outside 1..118).
 std::optional<QSizeF> PaperSizeOfCode(int code);
 
-// The standard papers of the page set-up: 0 "A0" ... 8 "Tabloid", 9 "Custom".
+// The standard papers of the page set-up: the rows of the paper-name table
+// (0 "A0" ... 8 "Tabloid") and 9 "Custom".
 inline constexpr int kStandardPaperCount = 10;
 QString StandardPaperName(int index);
 // Millimetres (sizes kept in inches); none for "Custom" and unknown indexes.

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "app/CKestrava3App.h"
+#include "app/DialogIconSet.h"
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
@@ -79,15 +80,13 @@ private:
     mutable bool editing_ = false;
 };
 
-// The theme's picture, else the style's, else a sign that says the same.
-QToolButton* iconButton(QWidget* parent, const char* themeIcon, QStyle::StandardPixmap standard, const QString& sign,
-                        const QString& tip, int id)
+// The picture of the dialog icon set, else a sign that says the same.
+QToolButton* iconButton(QWidget* parent, int iconId, const QString& sign, const QString& tip, int id)
 {
     auto* b = new QToolButton(parent);
-    if (QIcon::hasThemeIcon(QLatin1String(themeIcon)))
-        b->setIcon(QIcon::fromTheme(QLatin1String(themeIcon)));
-    else if (standard != QStyle::SP_CustomBase)
-        b->setIcon(parent->style()->standardIcon(standard));
+    const QIcon icon = LoadIconFromIconSet(iconId);
+    if (!icon.isNull())
+        b->setIcon(icon);
     else
         b->setText(sign);
     b->setIconSize(QSize(16, 16));
@@ -110,13 +109,12 @@ CDlgBookmark::CDlgBookmark(CKestrava3Doc* document, CKestrava3View* view, QWidge
     remove_ = new QPushButton(tr("Remove"), this);
     create_ = new QPushButton(tr("Create..."), this);
     close_ = new QPushButton(tr("Close"), this);
-    const auto none = QStyle::SP_CustomBase;
-    moveToTop_ = iconButton(this, "go-top", none, QStringLiteral("\u2912"), tr("Move to Top"), kMoveToTop);
-    moveUp_ = iconButton(this, "go-up", QStyle::SP_ArrowUp, QStringLiteral("\u2191"), tr("Move Up"), kMoveUp);
-    moveDown_ = iconButton(this, "go-down", QStyle::SP_ArrowDown, QStringLiteral("\u2193"), tr("Move Down"), kMoveDown);
-    moveToBottom_ = iconButton(this, "go-bottom", none, QStringLiteral("\u2913"), tr("Move to Bottom"), kMoveToBottom);
-    load_ = iconButton(this, "document-open", QStyle::SP_DialogOpenButton, {}, tr("Load Bookmarks..."), kLoad);
-    save_ = iconButton(this, "document-save", QStyle::SP_DialogSaveButton, {}, tr("Save Bookmarks..."), kSave);
+    moveToTop_ = iconButton(this, 332, QStringLiteral("\u2912"), tr("Move to Top"), kMoveToTop);
+    moveUp_ = iconButton(this, 333, QStringLiteral("\u2191"), tr("Move Up"), kMoveUp);
+    moveDown_ = iconButton(this, 331, QStringLiteral("\u2193"), tr("Move Down"), kMoveDown);
+    moveToBottom_ = iconButton(this, 330, QStringLiteral("\u2913"), tr("Move to Bottom"), kMoveToBottom);
+    load_ = iconButton(this, 255, tr("Load"), tr("Load Bookmarks..."), kLoad);
+    save_ = iconButton(this, 329, tr("Save"), tr("Save Bookmarks..."), kSave);
     setControlId(list_, kList);
     setControlId(zoomTo_, kZoomTo);
     setControlId(panTo_, kPanTo);

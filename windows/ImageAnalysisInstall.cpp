@@ -2,6 +2,7 @@
 // when the frame is made; Window > Image Analyzer shows and hides it.
 #include <QDockWidget>
 #include <QPointer>
+#include <QToolButton>
 
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
@@ -40,7 +41,15 @@ void installImageAnalysisPane(CMainFrame& frame)
     dock->setWidget(pane);
     delete placeholder;
     imageAnalysisPane() = pane;
+    // Menus and toolbars carrying the pane's commands follow its buttons, and run them.
+    pane->reportCommandState = [&frame](int id, bool enabled) { frame.SetImageAnalyzerCommandState(id, enabled); };
+    frame.onCommandRange(kv::ids::IDC_IMAGE_ANALYZER_SETTINGS, kv::ids::IDC_EXPORT_RASTER, [](int id) {
+        DlgImageAnalyzer* shown = imageAnalysisPane();
+        QToolButton* b = shown ? shown->button(id) : nullptr;
+        if (b && b->isEnabled()) b->click();
+    });
     follow(frame.mapViewWnd(), pane);
+    pane->UpdateControls();
     // Shown: the list holds the active map's raster layers afresh.
     QObject::connect(dock, &QDockWidget::visibilityChanged, pane, [pane, &frame](bool visible) {
         if (!visible) return;

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "app/CommandIconSet.h"
+#include "common/controls/ImageAnalyzerCommandStates.h"
 #include "common/controls/ObjectProperties.h"
 #include "common/layers/RasterLayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
@@ -153,6 +154,7 @@ void DlgImageAnalyzer::buildControls()
         b->setIcon(icon(id));
         b->setToolTip(LoadLocalizedString(uint32_t(id)));
         b->setAutoRaise(true);
+        b->setProperty(kCommandIdProperty, id);
         buttons_[id] = b;
         connect(b, &QToolButton::clicked, this, [this, id] { OnButton(id); });
         return b;
@@ -393,6 +395,7 @@ void DlgImageAnalyzer::UpdateControls()
         if (id == IDC_IMAGE_ANALYZER_SETTINGS) continue;
         b->setEnabled(buttonRuleHolds(id, selected));
     }
+    SyncImageAnalyzerCommandStates(this, reportCommandState);
 }
 
 bool DlgImageAnalyzer::buttonRuleHolds(int id, const std::vector<ComPtr<IRasterLayer>>& selected) const

@@ -40,8 +40,12 @@ public:
     void RefreshFromActiveMap();
     // Renews the text and check of the item showing this layer.
     void UpdateLayerName(IUnknown* layer);
-    // Shows the settings of the selection and enables the controls.
+    // Shows the settings of the selection and enables the controls, then
+    // reports each button's state to reportCommandState.
     void UpdateControls();
+    // Receives the identifier and enabled state of each button (the frame's
+    // image-analysis commands follow them).
+    std::function<void(int id, bool enabled)> reportCommandState;
     std::vector<int> GetSelectedIndices() const;
     // The layers of the selected items in list order.
     std::vector<kv::com::ComPtr<IRasterLayer>> SelectedLayers() const;

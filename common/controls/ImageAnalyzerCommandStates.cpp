@@ -1,12 +1,12 @@
 #include "common/controls/ImageAnalyzerCommandStates.h"
 
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QVariant>
 
 void SyncImageAnalyzerCommandStates(QWidget* pane, const std::function<void(int id, bool enabled)>& setState)
 {
     if (!pane || !setState) return;
-    for (QPushButton* button : pane->findChildren<QPushButton*>()) {
+    for (QAbstractButton* button : pane->findChildren<QAbstractButton*>()) {
         bool ok = false;
         const int id = button->property(kCommandIdProperty).toInt(&ok);
         if (!ok || id <= 0) continue;

@@ -8,7 +8,7 @@ class QWidget;
 // The property holding a button's command identifier.
 inline constexpr const char* kCommandIdProperty = "commandId";
 
-// Walks the pane's push buttons in order and passes each one's command
+// Walks the pane's buttons in order and passes each one's command
 // identifier (its kCommandIdProperty) and whether it is enabled to setState.
 // Buttons without an identifier are passed over; no pane or no receiver: nothing.
 void SyncImageAnalyzerCommandStates(QWidget* pane, const std::function<void(int id, bool enabled)>& setState);

@@ -136,11 +136,25 @@ TEST_F(AppTest, CompanionProgramsStartFromTheirInstallFolderOrAreNamedAsMissing)
         router->updateAction(command);
         return command->isEnabled();
     };
-    // Not installed: the command is disabled; run all the same, it names the program and starts nothing.
-    EXPECT_FALSE(enabled());
-    router->execute(ID_TOOLS_DATA_MANAGER);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], QStringLiteral("Can not find Data Manager, please reinstall !"));
+    // Not installed: every companion's command is offered; choosing it names the program and starts nothing.
+    const struct {
+        int command;
+        const char* name;
+    } companions[] = {{ID_TOOLS_SYMBOL_COMPOSER, "Symbol Composer"},
+                      {ID_TOOLS_DATA_MANAGER, "Data Manager"},
+                      {ID_TOOLS_DATA_CONVERTER, "Data Converter"},
+                      {ID_TOOLS_IMAGE_RECTIFIER, "Image Rectifier"}};
+    for (const auto& c : companions) {
+        QAction* a = router->action(c.command);
+        ASSERT_TRUE(a) << c.command;
+        router->updateAction(a);
+        EXPECT_TRUE(a->isEnabled()) << c.name;
+        messages.clear();
+        a->trigger();
+        ASSERT_EQ(messages.size(), 1u) << c.name;
+        EXPECT_EQ(messages[0], QStringLiteral("Can not find %1, please reinstall !").arg(QLatin1String(c.name)));
+    }
+    messages.clear();
 
     // Installed: the program runs with the language as its only argument.
     const QString folder = QString::fromStdString(kv::test::scratchDir());
@@ -156,14 +170,17 @@ TEST_F(AppTest, CompanionProgramsStartFromTheirInstallFolderOrAreNamedAsMissing)
     Key::create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morvanta\\Kestrava Data Manager").setString("Source", folder.toStdString());
     EXPECT_TRUE(enabled());
     command->trigger();
-    EXPECT_EQ(messages.size(), 1u) << "no message for an installed program";
+    EXPECT_TRUE(messages.empty()) << "no message for an installed program";
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 10000));
     QFile result(out);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
     EXPECT_EQ(result.readAll(), QByteArray("/L:0x0407|"));
     // A program in the install folder that cannot be run is as good as none.
     QFile(program).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_FALSE(enabled());
+    EXPECT_TRUE(enabled());
+    command->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], QStringLiteral("Can not find Data Manager, please reinstall !"));
     RegDeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morvanta");
     UiSeam::setMessageResponder({});
     app.ExitInstance();

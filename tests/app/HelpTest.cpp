@@ -2,6 +2,7 @@
 // dialog and the help contents file.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -9,11 +10,17 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "app/CAboutDlg.h"
+#include "app/CKestrava3App.h"
 #include "app/CKvDialog.h"
+#include "app/COptionSheet.h"
+#include "app/HelpContents.h"
 #include "app/CTipWnd.h"
 #include "app/HelpWindow.h"
 #include "platform/framework/ControlId.h"
@@ -141,6 +148,66 @@ TEST_F(AppTest, WhatsThisOnAToolbarButtonExplainsItsCommandAndLeadsToItsTopic)
         EXPECT_TRUE(p.frame->WinHelp(0x10000 + id, QPoint(10, 10))) << id;
         EXPECT_TRUE(tip->isVisible() && tip->browser()->toPlainText().size() > 10) << id;
     }
+}
+
+TEST_F(AppTest, F1InADialogOpensTheDialogsOwnPage)
+{
+    kv::test::ShownProgram p;
+    ASSERT_TRUE(p.start());
+    auto f1 = [](QWidget* dialog) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_F1);
+    };
+    auto shows = [](HelpWindow* w, const char* page, const char* words) {
+        return w && w->isVisible() && w->browser()->source().toString().endsWith(QLatin1String(page)) &&
+               w->browser()->toPlainText().contains(QLatin1String(words));
+    };
+
+    // A dialog of the program, with the focus on its OK button.
+    {
+        CAboutDlg about(p.frame);
+        about.show();
+        about.activateWindow();
+        QApplication::setActiveWindow(&about);
+        if (auto* ok = about.findChild<QPushButton*>()) ok->setFocus();
+        f1(&about);
+        EXPECT_TRUE(shows(p.frame->helpWindow(), "dlg-about.htm", "About Kestrava"))
+            << p.frame->helpWindow()->browser()->source().toString().toStdString();
+    }
+    p.frame->helpWindow()->hide();
+
+    // The options sheet: the help of the page shown.
+    {
+        CKestrava3App* app = CKestrava3App::theApp();
+        ASSERT_TRUE(app);
+        COptionSheet sheet(*app, QString(), p.frame);
+        sheet.show();
+        sheet.SetActivePage(1);
+        QApplication::setActiveWindow(&sheet);
+        f1(&sheet);
+        EXPECT_TRUE(shows(p.frame->helpWindow(), "dlg-options.htm", "Map View"));
+    }
+    p.frame->helpWindow()->hide();
+
+    // A modal dialog blocks the frame's windows: its help comes in a window of its own, above it.
+    {
+        CKvDialog dialog(kv::ids::IDD_PRINT_SETUP, p.frame);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        f1(&dialog);
+        HelpWindow* own = dialog.findChild<HelpWindow*>();
+        ASSERT_TRUE(own);
+        EXPECT_TRUE(shows(own, "dlg-print-setup.htm", "Standard Paper"));
+        EXPECT_FALSE(p.frame->helpWindow()->isVisible());
+        EXPECT_EQ(own->parentWidget(), &dialog) << "within the modal dialog, the help can be read while it is open";
+        EXPECT_TRUE(own->isWindow());
+    }
+
+    // A dialog that no topic names gets nothing.
+    CKvDialog unknown(1, p.frame);
+    EXPECT_FALSE(p.frame->ShowControlHelp(&unknown, 1, nullptr));
+    EXPECT_FALSE(p.frame->helpWindow()->isVisible());
 }
 
 TEST_F(AppTest, PagesOfTheirOwnAreSizedByTheirMarkerAndABrokenContentsFileIsNamed)

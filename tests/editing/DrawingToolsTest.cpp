@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFontComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +24,7 @@
 #include "engine/geometry/Geometries.h"
 #include "platform/framework/ColorButton.h"
 #include "platform/framework/CommandRouter.h"
+#include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tests/app/ShownProgram.h"
 #include "tests/support/TestSupport.h"
@@ -257,9 +259,67 @@ TEST_F(Drawing, TheRectangleAndTextButtonsOpenMenusOfToolsAndShowTheToolChosen)
     EXPECT_EQ(rectangle->defaultAction(), program.frame->router()->action(ID_DRAW_POLYGON));
     clickPath({at(500, 400), at(600, 400), at(550, 500)});
     EXPECT_EQ(graphics->count(), before + 1);
+}
 
-    // A tool whose element the map does not have yet stays disabled.
-    EXPECT_FALSE(enabled(ID_DRAW_PICTURE));
+TEST_F(Drawing, APictureFromItsFileLandsOnTheMapSelectedAndUndoTakesItAway)
+{
+    kv::framework::ScopedResponders responders;
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QDir scratch(QString::fromStdString(kv::test::scratchDir()));
+    const QString png = scratch.filePath("mapLogo.png");
+    ASSERT_TRUE(image.save(png, "PNG"));
+    const QString bad = scratch.filePath("mapNotes.png");
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("these are notes, not a picture");
+    }
+    QString answer = bad;
+    kv::framework::UiSeam::setFileResponder([&](const kv::framework::FileDialogRequest&) {
+        kv::framework::FileDialogResult r;
+        r.accepted = true;
+        r.files << answer;
+        return r;
+    });
+    std::vector<QString> messages;
+    kv::framework::UiSeam::setMessageResponder([&](const kv::framework::MessageRequest& m) {
+        messages.push_back(m.text);
+        return int(kv::framework::IDOK);
+    });
+
+    // Draw > Picture works on the map view as on the page.
+    ASSERT_TRUE(enabled(ID_DRAW_PICTURE));
+    choose(ID_DRAW_PICTURE);
+    EXPECT_EQ(graphics->count(), before) << "a file that holds no picture is refused";
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("mapNotes.png")));
+
+    answer = png;
+    choose(ID_DRAW_PICTURE);
+    ASSERT_EQ(graphics->count(), before + 1);
+    ComPtr<IMapElement> picture = last();
+    ASSERT_TRUE(picture.query<IPictureElement>());
+    // A quarter of the shown map wide, in the picture's own shape, centred.
+    const WKSEnvelope shown = program.view->displayTransformation()->visibleBounds();
+    const WKSEnvelope b = picture->bounds();
+    EXPECT_NEAR(b.maxx - b.minx, (shown.maxx - shown.minx) / 4, 1e-6);
+    EXPECT_NEAR((b.maxx - b.minx) / (b.maxy - b.miny), 2.0, 1e-9);
+    EXPECT_NEAR((b.minx + b.maxx) / 2, (shown.minx + shown.maxx) / 2, 1e-6);
+    EXPECT_NEAR((b.miny + b.maxy) / 2, (shown.miny + shown.maxy) / 2, 1e-6);
+    auto selection = graphics.query<IElementSelection>();
+    ASSERT_TRUE(selection);
+    ASSERT_EQ(selection->selectedCount(), 1);
+    EXPECT_EQ(selection->selected(0), picture);
+
+    // The map draws it.
+    const QImage drawn = program.view->RenderMapImage();
+    ASSERT_FALSE(drawn.isNull());
+    const QPoint centre = at((b.minx + b.maxx) / 2, (b.miny + b.maxy) / 2);
+    EXPECT_EQ(drawn.pixelColor(centre), QColor(Qt::blue));
+
+    program.frame->router()->execute(ID_EDIT_UNDO);
+    EXPECT_EQ(graphics->count(), before);
 }
 
 TEST_F(Drawing, TextsStandOnTheirBackgroundAndCalloutsPointWhereTheDragBegan)

@@ -2,6 +2,7 @@
 // page's size against A4.
 #include <gtest/gtest.h>
 
+#include "app/ConstantTables.h"
 #include "layout/PaperSizes.h"
 
 using kv::layout::PaperSizeOfCode;
@@ -56,8 +57,12 @@ TEST(PaperSize, SheetForEachKindOfPrinter)
 
 TEST(PaperSize, StandardPapersAreKeptInInches)
 {
+    // The names are the paper-name table's rows in order, then "Custom".
+    for (int row = 0; row < kPaperNameRows; ++row)
+        EXPECT_EQ(kv::layout::StandardPaperName(row), QString::fromWCharArray(g_PaperNameTable[row])) << row;
     EXPECT_EQ(kv::layout::StandardPaperName(4), QStringLiteral("A4"));
     EXPECT_EQ(kv::layout::StandardPaperName(9), QStringLiteral("Custom"));
+    EXPECT_TRUE(kv::layout::StandardPaperName(10).isEmpty());
     const auto a4 = kv::layout::StandardPaperSize(4);
     ASSERT_TRUE(a4.has_value());
     EXPECT_NEAR(a4->width(), 210.058, 1e-9);

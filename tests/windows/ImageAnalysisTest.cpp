@@ -1,6 +1,7 @@
 // The image analysis pane in the running program: its list of raster layers,
 // the display adjustments it writes to the selected layers (and which the map
 // then draws), its enabling rules and its settings sheet.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -315,10 +316,17 @@ TEST_F(ImageAnalysisTest, ButtonsFollowTheSelectionAndBandCounts)
             const bool expected = std::find(c.enabled.begin(), c.enabled.end(), id) != c.enabled.end();
             EXPECT_EQ(pane->button(id)->isEnabled(), expected) << "button " << id << " with " << c.selected.size() << " selected, first "
                                                                << c.selected[0];
+            // The frame's command of the same identifier, as a menu or toolbar shows it.
+            QAction* command = program.frame->router()->action(id);
+            program.frame->router()->updateAction(command);
+            EXPECT_EQ(command->isEnabled(), expected) << "command " << id << " with " << c.selected.size() << " selected";
         }
     }
     pane->button(IDC_FILTER)->click();
     EXPECT_EQ(runs, 1);
+    // The command runs the pane's button.
+    ASSERT_TRUE(program.frame->router()->execute(IDC_FILTER));
+    EXPECT_EQ(runs, 2);
     // Without its operation a button stays disabled whatever is selected.
     DlgImageAnalyzer::operations().erase(IDC_FILTER);
     select({"four"});
