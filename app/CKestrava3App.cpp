@@ -451,10 +451,16 @@ namespace {
 // script that started it has no window to read it from.
 void tellCommandLine(const QString& text) { QTextStream(stderr) << "Kestrava: " << text << Qt::endl; }
 
+// A print or export that failed: on the command line (no window was
+// shown) the reason goes to the standard error only, since no one is there
+// to close a box and the script learns it from the exit code; else in a box.
 void printFailed(const QString& text)
 {
     const CKestrava3App* app = CKestrava3App::theApp();
-    if (app && !app->mainWindowShown) tellCommandLine(text);
+    if (app && !app->mainWindowShown) {
+        tellCommandLine(text);
+        return;
+    }
     kv::framework::UiSeam::messageBox(text, QString(), kv::framework::MB_OK | kv::framework::MB_ICONERROR,
                                       kv::framework::Application::instance()->mainWindow());
 }
@@ -508,7 +514,17 @@ bool CKestrava3App::PrintDirect(const QString& printerName)
 {
     auto* view = frame_ ? frame_->mapViewWnd() : nullptr;
     QPrinter* defaults = GetPrinterDefaults();
-    if (!view || !defaults) return false;
+    if (!view || !defaults) {
+        printFailed(QStringLiteral("Nothing was printed: the program has no map window to print from."));
+        return false;
+    }
+    // Without a printer of the system the defaults are a PDF file of no name.
+    if (printerName.isEmpty() && defaults->outputFormat() == QPrinter::PdfFormat &&
+        defaults->outputFileName().isEmpty() && QPrinterInfo::availablePrinterNames().isEmpty()) {
+        printFailed(QStringLiteral("Nothing was printed: this computer has no printer. Name a printer, or a file "
+                                   "ending .pdf to print into, after /pt."));
+        return false;
+    }
     std::unique_ptr<QPrinter> named;
     QPrinter* printer = choosePrinter(printerName, *defaults, named);
     if (!printer) return false;
@@ -626,6 +642,9 @@ bool CKestrava3App::InitInstance()
         const bool made = OnFileNew();
         openingCommandLineDocument = false;
         if (!made || !mainWindow()) {
+            tellCommandLine(QStringLiteral("\"%1\" was not opened: the program could not make its window and "
+                                           "first document to open it in.")
+                                .arg(cmdInfo_.fileName));
             exitCode_ = 1;
             return false;
         }

@@ -19,6 +19,7 @@
 #include "layout/LayoutPrintJob.h"
 #include "layout/LayoutServices.h"
 #include "layout/PageElements.h"
+#include "layout/PageLimits.h"
 #include "layout/PaperSizes.h"
 #include "resources/ids/Ids.h"
 
@@ -154,8 +155,8 @@ void CLayoutView::ResetPageState()
 
 void CLayoutView::setPageSize(double width, double height)
 {
-    pageWidth_ = width;
-    pageHeight_ = height;
+    pageWidth_ = kv::layout::BoundedSheetSide(width);
+    pageHeight_ = kv::layout::BoundedSheetSide(height);
 }
 
 int CLayoutView::GetPaperSize(double& width, double& height)
@@ -168,11 +169,12 @@ int CLayoutView::GetPaperSize(double& width, double& height)
     const kv::layout::SheetSize s =
         kv::layout::SheetForPrinter(kv::layout::ReadPrinterPaper(GetAppPrinterDefaults()), landscape_);
     paperKnown_ = s.known;
-    width = s.width;
-    height = s.height;
+    // A printer's paper of its own size is no larger than a page may be.
+    width = kv::layout::BoundedSheetSide(s.width);
+    height = kv::layout::BoundedSheetSide(s.height);
     if (s.known) {
-        pageWidth_ = s.width;
-        pageHeight_ = s.height;
+        pageWidth_ = width;
+        pageHeight_ = height;
     }
     return s.code;
 }

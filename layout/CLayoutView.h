@@ -235,7 +235,9 @@ public:
 
     // Graphics edits of the page: each edit between BeginPageEdit and
     // EndPageEdit that changed the page is one undo step; EndPageEdit redraws
-    // and marks the document modified when it did (and returns true).
+    // and marks the document modified when it did (and returns true). An
+    // edit that leaves an element beyond the page limits (PageLimits.h) is
+    // taken back and the user told why: such a page could not be opened again.
     void BeginPageEdit();
     bool EndPageEdit();
     const kv::layout::PageUndoRecord& undoRecord() const { return undo_; }
@@ -405,6 +407,9 @@ private:
     kv::layout::PageUndoRecord undo_;
     kv::layout::PageSnapshot editBefore_;
     bool editOpen_ = false;
+    // Whether the page already held an element beyond the page limits when
+    // the open edit began (then the edit is not held to them).
+    bool editBeganBeyond_ = false;
     // The elements the last Copy put on the clipboard: pasted elements take
     // their properties.
     std::vector<kv::com::ComPtr<IMapElement>> copyList_;

@@ -106,6 +106,7 @@ void CLayoutView::registerElementCommands()
 void CLayoutView::BeginPageEdit()
 {
     editBefore_ = undo_.Capture(graphicsLayer_.get());
+    editBeganBeyond_ = !kv::layout::ElementsBeyondLimits(graphicsLayer_.get()).empty();
     editOpen_ = true;
 }
 
@@ -116,6 +117,16 @@ bool CLayoutView::EndPageEdit()
         return false;
     }
     editOpen_ = false;
+    // Moved, resized, pasted or typed beyond what a page holds: the page
+    // stays as it was, since a saved page like that would not open again.
+    if (const std::string why = kv::layout::ElementsBeyondLimits(graphicsLayer_.get()); !why.empty() && !editBeganBeyond_) {
+        undo_.Discard(graphicsLayer_.get(), editBefore_);
+        editBefore_ = {};
+        RefreshPage(false);
+        kv::framework::UiSeam::messageBox(QStringLiteral("The change was not made: %1.").arg(QString::fromStdString(why)),
+                                          QString(), kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+        return false;
+    }
     const bool changed = undo_.Record(graphicsLayer_.get(), std::move(editBefore_));
     editBefore_ = {};
     // The frames' map pictures follow their size, extent and map by

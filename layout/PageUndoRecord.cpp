@@ -24,6 +24,11 @@ const PageSnapshot* PageUndoRecord::latest() const
 
 PageSnapshot PageUndoRecord::Capture(IGraphicsLayer* layer) const { return CapturePage(layer, latest()); }
 
+void PageUndoRecord::Discard(IGraphicsLayer* layer, const PageSnapshot& before) const
+{
+    if (layer) RestorePage(layer, before, live_);
+}
+
 bool PageUndoRecord::Undo(IGraphicsLayer* layer)
 {
     if (!CanUndo() || !layer) return false;

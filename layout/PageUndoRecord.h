@@ -28,6 +28,8 @@ public:
     // elements stayed the same.
     bool Record(IGraphicsLayer* layer, PageSnapshot before, OtherState other);
     bool Undo(IGraphicsLayer* layer);
+    // Puts the page back as it was before an edit that is not kept (no step).
+    void Discard(IGraphicsLayer* layer, const PageSnapshot& before) const;
     bool Redo(IGraphicsLayer* layer);
     void Reset();
     // Which map frames may come back on undo and redo: those of the

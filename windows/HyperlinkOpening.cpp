@@ -16,37 +16,66 @@ namespace kv::windows {
 
 namespace {
 
+// ASCII case folding only: no other letter folds onto a name that is
+// compared with it. Empty for a text with any other letter.
+QString asciiFolded(const QString& text)
+{
+    QString folded;
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7F) return {};
+        folded += c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(c.unicode() + ('a' - 'A')) : c;
+    }
+    return folded;
+}
+
 // The kinds of file a link may hand to the desktop, by name ending: what the
 // desktop opens for reading or viewing (documents, pictures, sound and
 // video, map data). Any other kind may be something the desktop runs or
 // installs (launchers, archives of programs, web-start files, packages), so
-// it is refused, as is a file without an ending. Endings compare with ASCII
-// case folding only: no other letter folds onto these.
+// it is refused, as is a file without an ending. Web pages, drawings and
+// other markup (.html, .htm, .svg, .xml) are left out as well: the desktop
+// opens them in a browser, where a local file's script may read other local
+// files.
 bool isOpenableKind(const QString& suffix)
 {
     static const QStringList kinds = {
         // documents
         QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("text"), QStringLiteral("md"),
-        QStringLiteral("rtf"), QStringLiteral("csv"), QStringLiteral("tsv"), QStringLiteral("html"),
-        QStringLiteral("htm"), QStringLiteral("xml"), QStringLiteral("odt"), QStringLiteral("ods"),
-        QStringLiteral("odp"), QStringLiteral("odg"), QStringLiteral("doc"), QStringLiteral("docx"),
-        QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("ppt"), QStringLiteral("pptx"),
+        QStringLiteral("rtf"), QStringLiteral("csv"), QStringLiteral("tsv"), QStringLiteral("odt"),
+        QStringLiteral("ods"), QStringLiteral("odp"), QStringLiteral("odg"), QStringLiteral("doc"),
+        QStringLiteral("docx"), QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("ppt"),
+        QStringLiteral("pptx"),
         // pictures
         QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
         QStringLiteral("bmp"), QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("webp"),
-        QStringLiteral("svg"),
         // sound and video
         QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("ogg"), QStringLiteral("mp4"),
         QStringLiteral("webm"), QStringLiteral("mov"), QStringLiteral("avi"),
         // map data
         QStringLiteral("kml"), QStringLiteral("kmz"), QStringLiteral("gpx"), QStringLiteral("geojson"),
     };
-    QString folded;
-    for (const QChar c : suffix) {
-        if (c.unicode() > 0x7F) return false;
-        folded += c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(c.unicode() + ('a' - 'A')) : c;
+    const QString folded = asciiFolded(suffix);
+    return !folded.isEmpty() && kinds.contains(folded);
+}
+
+// A mail address keeps only the fields of a message that the user sees in
+// the new message before sending it (subject, body, copies); any other
+// field (an attachment of a local file, a header the mail program acts on)
+// is dropped.
+QUrl mailWithSeenFields(QUrl url)
+{
+    static const QStringList kept = {QStringLiteral("subject"), QStringLiteral("body"), QStringLiteral("cc"),
+                                     QStringLiteral("bcc")};
+    QStringList fields;
+    const QStringList given = url.query(QUrl::FullyEncoded).split(QLatin1Char('&'), Qt::SkipEmptyParts);
+    for (const QString& field : given) {
+        const QString name = QUrl::fromPercentEncoding(field.section(QLatin1Char('='), 0, 0).toLatin1());
+        if (kept.contains(asciiFolded(name))) fields << field;
     }
-    return kinds.contains(folded);
+    if (fields.isEmpty()) url.setQuery(QString());
+    else url.setQuery(fields.join(QLatin1Char('&')), QUrl::StrictMode);
+    url.setFragment(QString());
+    return url;
 }
 
 bool isProgramContent(const QFileInfo& file)
@@ -101,7 +130,7 @@ LinkDecision ClassifyHyperlink(const QString& text, const QString& baseFolder)
     }
     if (name == QLatin1String("mailto")) {
         if (url.path().isEmpty()) return {LinkVerdict::OtherScheme, {}};
-        return {LinkVerdict::WebOrMail, url};
+        return {LinkVerdict::WebOrMail, mailWithSeenFields(url)};
     }
     return {LinkVerdict::OtherScheme, {}};
 }

@@ -2,9 +2,11 @@
 // Following a feature's hyperlink: only web and mail addresses and existing
 // files of the kinds the desktop opens for reading or viewing (documents,
 // pictures, sound and video, map data) go to the desktop's handler; anything
-// else (other schemes, programs, scripts, launchers, files of other kinds,
-// missing files) is refused with a message naming the link, since links come
-// from documents and data that anyone may have written.
+// else (other schemes, programs, scripts, launchers, local web pages and
+// other markup, files of other kinds, missing files) is refused with a
+// message naming the link, since links come from documents and data that
+// anyone may have written. A mail address goes with its subject, body and
+// copies only.
 #include <QString>
 #include <QUrl>
 
@@ -23,7 +25,8 @@ enum class LinkVerdict {
 
 struct LinkDecision {
     LinkVerdict verdict = LinkVerdict::OtherScheme;
-    // What is handed to the desktop for the first two verdicts.
+    // What is handed to the desktop for the first two verdicts (a mail
+    // address without the fields it may not carry).
     QUrl url;
 };
 

@@ -9,11 +9,20 @@
 
 namespace kv::engine {
 
+namespace {
+
+// The largest size a north arrow is stored with, in points (3.5 m): larger
+// ones would never be read back.
+constexpr double kMaxNorthArrowPoints = 10000;
+
+}  // namespace
+
 void NorthArrowElement::setSize(double points)
 {
     if (!(points > 0) || !std::isfinite(points))
         throw kv::com::ComError(E_INVALIDARG, IMarkerSize::iid, "The size must be a positive number.");
-    size_ = points;
+    // An arrow made for the largest pages keeps the largest stored size.
+    size_ = std::min(points, kMaxNorthArrowPoints);
     dirty_ = true;
 }
 
@@ -64,7 +73,7 @@ void NorthArrowElement::saveSurround(pugi::xml_node e) { cartoxml::writeDouble(e
 void NorthArrowElement::loadSurround(pugi::xml_node e)
 {
     const double size = cartoxml::readDouble(e, "size", 72);
-    if (!(size > 0) || !std::isfinite(size) || size > 10000) cartoxml::fail("A north arrow's size is out of range.");
+    if (!(size > 0) || !std::isfinite(size) || size > kMaxNorthArrowPoints) cartoxml::fail("A north arrow's size is out of range.");
     size_ = size;
 }
 

@@ -159,21 +159,22 @@ TEST_F(AppTest, CommandLinePrintsTheDocumentWithoutShowingTheFrameAndEnds)
         app.ExitInstance();
     }
     EXPECT_GT(QFileInfo(onNamed).size(), 1000);
+    // The command line is told why on the standard error (no box, no one is there to close it).
     {
-        UiSeam::clearLog();
         CKestrava3App app({QStringLiteral("Kestrava"), QStringLiteral("/pt"), document, QStringLiteral("NoSuchPrinter")});
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(app.InitInstance());
-        EXPECT_TRUE(told(QStringLiteral("NoSuchPrinter")));
-        app.ExitInstance();
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("NoSuchPrinter"), std::string::npos);
+        EXPECT_EQ(app.ExitInstance(), 1);
     }
     // Without a document nothing prints, and the user is told so.
     for (const char* flag : {"/p", "/pt"}) {
-        UiSeam::clearLog();
         CKestrava3App app({QStringLiteral("Kestrava"), QString::fromUtf8(flag)});
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(app.InitInstance()) << flag;
         EXPECT_FALSE(app.mainWindowShown);
-        EXPECT_TRUE(told(QStringLiteral("Nothing was printed"))) << flag;
-        app.ExitInstance();
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("Nothing was printed"), std::string::npos) << flag;
+        EXPECT_EQ(app.ExitInstance(), 1);
     }
     SetAppPrinterDefaults(nullptr);
 }

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QTest>
 #include <functional>
+#include <limits>
 
 #include "app/CMainFrame.h"
 #include "common/graphics/GraphicElements.h"
@@ -62,6 +63,19 @@ struct PageEdit : LayoutProgram {
         QTest::mouseRelease(layout, Qt::LeftButton, mods, to);
     }
     ComPtr<IElementSelection> selection() { return layout->graphicsLayer().query<IElementSelection>(); }
+    // The page's border (a rectangle) copied, and the map view shown.
+    void copyBorderAndShowTheMap()
+    {
+        ComPtr<IMapElement> border;
+        for (int32_t i = 0; i < layout->graphicsLayer()->count() && !border; ++i)
+            if (auto e = layout->graphicsLayer()->element(i); e.query<IRectangleElement>()) border = e;
+        ASSERT_TRUE(border);
+        selection()->clearSelection();
+        selection()->select(border.get());
+        ASSERT_TRUE(run(ID_EDIT_COPY));
+        program.frame->OnMapView();
+        QCoreApplication::processEvents();
+    }
 };
 
 void expectSameBox(const WKSEnvelope& a, const WKSEnvelope& b, double tolerance, const char* what)
@@ -305,15 +319,8 @@ TEST_F(PageEdit, PastedElementsLieFifteenPixelsOffAndArePastedInOneStep)
 
 TEST_F(PageEdit, AnElementPastedOnTheMapComesBackByThePixelsItCovers)
 {
-    // The page's border, a rectangle.
-    ComPtr<IMapElement> border;
-    for (int32_t i = 0; i < layout->graphicsLayer()->count() && !border; ++i)
-        if (auto e = layout->graphicsLayer()->element(i); e.query<IRectangleElement>()) border = e;
-    ASSERT_TRUE(border);
-    selection()->select(border.get());
-    ASSERT_TRUE(run(ID_EDIT_COPY));
-    program.frame->OnMapView();
-    QCoreApplication::processEvents();
+    copyBorderAndShowTheMap();
+    if (HasFatalFailure()) return;
     auto mapGraphics = MapGraphicsLayer(program.view->GetActiveMap().get());
     ASSERT_TRUE(mapGraphics);
     const int32_t onMap = mapGraphics->count();
@@ -447,4 +454,94 @@ TEST_F(PageEdit, PicturesAndPrintsOfThePageDrawTheMapsAtOnceAndNoHandles)
         }
     ASSERT_GT(ink, total / 50) << "the map has something to show";
     EXPECT_GT(same, total * 99 / 100) << "the map itself, not the screen's picture stretched";
+}
+
+// An edit that would leave an element beyond what a page holds is taken back
+// and said, so the page saved afterwards opens again.
+TEST_F(PageEdit, AnEditThatWouldTakeAnElementBeyondThePageIsTakenBackAndSaid)
+{
+    kv::framework::ScopedResponders responders;
+    auto layer = layout->graphicsLayer();
+    auto boxes = [&] {
+        std::vector<WKSEnvelope> out;
+        for (int32_t i = 0; i < layer->count(); ++i) out.push_back(layer->element(i)->bounds());
+        return out;
+    };
+    auto none = [] {};
+    const struct {
+        const char* what;
+        std::function<void()> prepare, edit;
+    } cases[] = {
+        {"a text moved by the keys far off the sheet", none,
+         [&] {
+             selection()->clearSelection();
+             selection()->select(title.get());
+             layout->MoveSelection(3e5, 0);
+         }},
+        {"a text moved by no number", none,
+         [&] {
+             selection()->clearSelection();
+             selection()->select(title.get());
+             layout->MoveSelection(std::numeric_limits<double>::quiet_NaN(), 0);
+         }},
+        {"a frame and a text, each within reach, grouped into a box wider than a page",
+         [&] {
+             selection()->clearSelection();
+             selection()->select(frame.get());
+             layout->MoveSelection(-6e4, 0);
+             selection()->clearSelection();
+             selection()->select(title.get());
+             layout->MoveSelection(6e4, 0);
+             selection()->select(frame.get());
+             EXPECT_TRUE(kv::framework::UiSeam::messages().empty()) << "each move on its own stays within reach";
+         },
+         [&] { ASSERT_TRUE(run(ID_ARRANGE_GROUP)); }},
+        {"an element copied on a map zoomed in far and pasted on the page by the pixels it covers",
+         [&] {
+             copyBorderAndShowTheMap();
+             if (HasFatalFailure()) return;
+             auto mapGraphics = MapGraphicsLayer(program.view->GetActiveMap().get());
+             ASSERT_TRUE(mapGraphics);
+             ASSERT_TRUE(run(ID_EDIT_PASTE));
+             auto onMap = mapGraphics->element(mapGraphics->count() - 1);
+             auto mapSelection = mapGraphics.query<IElementSelection>();
+             mapSelection->clearSelection();
+             mapSelection->select(onMap.get());
+             ASSERT_TRUE(run(ID_EDIT_COPY));
+             const WKSEnvelope b = onMap->bounds();
+             program.view->ZoomToExtent({b.minx, b.miny, b.minx + (b.maxx - b.minx) * 1e-6, b.miny + (b.maxy - b.miny) * 1e-6},
+                                        false);
+             program.frame->OnLayoutView();
+             QCoreApplication::processEvents();
+         },
+         [&] { ASSERT_TRUE(run(ID_EDIT_PASTE)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kv::framework::UiSeam::clearLog();
+        c.prepare();
+        if (HasFatalFailure()) return;
+        const std::vector<WKSEnvelope> before = boxes();
+        const int steps = layout->undoRecord().stepCount();
+        kv::framework::UiSeam::clearLog();
+        c.edit();
+        if (HasFatalFailure()) return;
+        const std::vector<WKSEnvelope> after = boxes();
+        ASSERT_EQ(after.size(), before.size()) << "nothing was added or grouped";
+        for (size_t i = 0; i < after.size(); ++i) expectSameBox(after[i], before[i], 1e-9, "the page as it was");
+        EXPECT_EQ(layout->undoRecord().stepCount(), steps) << "no step for what was not done";
+        ASSERT_EQ(kv::framework::UiSeam::messages().size(), 1u);
+        EXPECT_TRUE(kv::framework::UiSeam::messages()[0].text.contains(QStringLiteral("larger than a page may be")))
+            << kv::framework::UiSeam::messages()[0].text.toStdString();
+    }
+
+    // The page as left opens again, as it was.
+    const int count = layer->count();
+    const QString path = savedPath("edited-to-the-limits.kvd");
+    ASSERT_TRUE(program.doc->OnSaveDocument(path));
+    kv::framework::UiSeam::clearLog();
+    ASSERT_TRUE(program.doc->OnOpenDocument(path));
+    EXPECT_TRUE(kv::framework::UiSeam::messages().empty()) << kv::framework::UiSeam::messages()[0].text.toStdString();
+    EXPECT_TRUE(layout->pageSetUp()) << "the stored page, not a default one";
+    EXPECT_EQ(layout->graphicsLayer()->count(), count);
 }

@@ -484,13 +484,14 @@ TEST_F(LayoutProgram, TheCommandLinePrintsADocumentsPageWithoutShowingIt)
     }
     expectPdfSheet(pdf, 297, 210);
     {
+        // The command line is told on the standard error: no box waits for no one.
         UiSeam::clearLog();
         CKestrava3App app({QStringLiteral("Kestrava"), QStringLiteral("/pp"), printScratchPath("gone.kvd"), pdf});
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(app.InitInstance());
-        bool told = false;
-        for (const auto& m : UiSeam::messages()) told = told || m.text.contains(QStringLiteral("gone.kvd"));
-        EXPECT_TRUE(told);
-        app.ExitInstance();
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("gone.kvd"), std::string::npos);
+        EXPECT_TRUE(UiSeam::messages().empty());
+        EXPECT_EQ(app.ExitInstance(), 1);
     }
 }
 
@@ -531,12 +532,12 @@ TEST_F(LayoutProgram, ADocumentFileExportsItsPageOrMapWithoutBeingOpened)
         UiSeam::clearLog();
         const QString refused = printScratchPath("export-refused.png");
         CKestrava3App app({QStringLiteral("Kestrava"), QStringLiteral("/xm"), printScratchPath("gone.kvd"), refused});
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(app.InitInstance());
-        bool told = false;
-        for (const auto& m : UiSeam::messages()) told = told || m.text.contains(QStringLiteral("gone.kvd"));
-        EXPECT_TRUE(told);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("gone.kvd"), std::string::npos);
+        EXPECT_TRUE(UiSeam::messages().empty());
         EXPECT_FALSE(QFile::exists(refused));
-        app.ExitInstance();
+        EXPECT_EQ(app.ExitInstance(), 1);
     }
 }
 

@@ -151,7 +151,11 @@ TEST_F(Links, OnlyKindsOnTheListAreHandedOnWhateverTheirCase)
         {"REPORT.PDF", "%PDF-1.4\n%%EOF\n", LinkVerdict::DocumentFile},
         {"Photo.JPG", "\xFF\xD8\xFF\xE0", LinkVerdict::DocumentFile},
         {"plan.docx", "PK\x03\x04", LinkVerdict::DocumentFile},
-        {"page.html", "<html><body>x</body></html>\n", LinkVerdict::DocumentFile},
+        // Opened in a browser, a local page or drawing may run script that reads other local files.
+        {"page.html", "<html><body>x</body></html>\n", LinkVerdict::NotADocument},
+        {"page.HTM", "<html><body>x</body></html>\n", LinkVerdict::NotADocument},
+        {"drawing.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>x()</script></svg>\n", LinkVerdict::NotADocument},
+        {"styled.xml", "<?xml-stylesheet type=\"text/xsl\" href=\"s.xsl\"?><a/>\n", LinkVerdict::NotADocument},
         {"notes.TxT", "plain words\n", LinkVerdict::DocumentFile},
         {"track.gpx", "<gpx/>\n", LinkVerdict::DocumentFile},
         {"places.kmz", "PK\x03\x04", LinkVerdict::DocumentFile},
@@ -174,6 +178,35 @@ TEST_F(Links, OnlyKindsOnTheListAreHandedOnWhateverTheirCase)
     EXPECT_TRUE(handler.opened.empty());
     ASSERT_EQ(UiSeam::messages().size(), 1u);
     EXPECT_TRUE(UiSeam::messages()[0].text.contains(launcher)) << UiSeam::messages()[0].text.toStdString();
+}
+
+TEST_F(Links, AMailAddressIsHandedOnWithItsSubjectBodyAndCopiesOnly)
+{
+    const struct {
+        const char* link;
+        const char* handedOn;
+    } cases[] = {
+        {"mailto:a@example.org", "mailto:a@example.org"},
+        {"mailto:a@example.org?subject=Plan%20A&body=See%20the%20map", "mailto:a@example.org?subject=Plan%20A&body=See%20the%20map"},
+        {"mailto:a@example.org?attach=/home/u/.ssh/id_rsa&subject=Hi", "mailto:a@example.org?subject=Hi"},
+        {"mailto:a@example.org?Attachment=%2Fetc%2Fpasswd&CC=b@example.org&BCC=c@example.org",
+         "mailto:a@example.org?CC=b@example.org&BCC=c@example.org"},
+        {"mailto:a@example.org?attach=x&X-Mailer=y&to=d@example.org&in-reply-to=z", "mailto:a@example.org"},
+        {"mailto:a@example.org?%61ttach=x&body=b", "mailto:a@example.org?body=b"},
+        {"mailto:a@example.org?subject=x#attach=y", "mailto:a@example.org?subject=x"},
+    };
+    for (const auto& c : cases) {
+        const auto decision = kv::windows::ClassifyHyperlink(QString::fromLatin1(c.link));
+        EXPECT_EQ(int(decision.verdict), int(LinkVerdict::WebOrMail)) << c.link;
+        EXPECT_EQ(decision.url.toString(QUrl::FullyEncoded), QString::fromLatin1(c.handedOn)) << c.link;
+    }
+
+    // What reaches the desktop's mail program.
+    kv::framework::ScopedResponders responders;
+    kv::test::FakeUrlHandler handler;
+    EXPECT_TRUE(kv::windows::OpenHyperlink(QStringLiteral("mailto:a@example.org?attach=/etc/passwd&subject=Hi")));
+    ASSERT_EQ(handler.opened.size(), 1u);
+    EXPECT_EQ(handler.opened[0].query(), QStringLiteral("subject=Hi"));
 }
 
 #include "HyperlinkOpeningTest.moc"
