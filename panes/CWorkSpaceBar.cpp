@@ -447,7 +447,7 @@ bool CWorkSpaceBar::CommandEnabled(int id)
         if (!known) enabled = relateCommandEnabled(id, known);
         if (!known && id == ID_LAYER_OPEN_TABLE) {
             known = true;
-            enabled = layerTableWindowServices().open && GetSelectedLayer().query<IFeatureLayer>();
+            enabled = CanOpenTable();
         }
         // The other commands of these menus come with their own features.
         return known && enabled;

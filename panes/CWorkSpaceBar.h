@@ -160,7 +160,10 @@ public:
     bool ShowMapProperties(int page, IMap* map);
     // The attribute tables of feature layers: Open Table shows the marked
     // layer's window (made on first use); the pane keeps every open window.
+    // A raster layer's attribute table opens with the table contents' windows.
     void OnOpenTable();
+    // Whether Open Table has a table to show for the marked layer.
+    bool CanOpenTable();
     const std::vector<QPointer<QWidget>>& tableWindows() const { return tableWindows_; }
     // Keeps a window opened elsewhere (Start Editing) with the others.
     void AddTableWindow(QWidget* window);

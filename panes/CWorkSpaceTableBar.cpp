@@ -91,9 +91,10 @@ bool CWorkSpaceTableBar::CommandEnabled(int id)
     case ID_TABLES_SAVE_EDITS:
         return editing_;
     default: {
-        // Export, properties and joins of tables come with their own features.
+        // Export and properties of tables come with their own features.
         bool known = false;
-        const bool enabled = relateCommandEnabled(id, known);
+        bool enabled = joinCommandEnabled(id, known);
+        if (!known) enabled = relateCommandEnabled(id, known);
         return known && enabled;
     }
     }
@@ -134,9 +135,14 @@ void CWorkSpaceTableBar::RunCommand(int id)
     case ID_TABLES_SAVE_EDITS:
         EditTables(3, false);
         break;
-    default:
-        runRelateCommand(id);
+    default: {
+        bool join = false;
+        joinCommandEnabled(id, join);
+        if (join) runJoinCommand(id);
+        else
+            runRelateCommand(id);
         break;
+    }
     }
 }
 

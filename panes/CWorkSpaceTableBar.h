@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "panes/CKvTableContent.h"
@@ -26,6 +27,10 @@ struct TableWindowServices {
     std::function<void(QWidget* window, bool editing)> setEditing;
     // Full reload of a window's grid (a window closed by the user is hidden, not gone).
     std::function<void(QWidget* window)> reload;
+    // The data set a window keeps beside its table (a raster layer whose
+    // selection follows the window's), and handing one over.
+    std::function<kv::com::ComPtr<IUnknown>(QWidget* window)> datasetOf;
+    std::function<void(QWidget* window, IUnknown* dataset)> setDataset;
 };
 TableWindowServices& tableWindowServices();
 
@@ -55,6 +60,14 @@ public:
     void OnRemoveTables();
     void OnRemoveWorkspaces();
     void OnOpenTable();
+    // Open Table of a raster layer whose raster has an attribute table: one
+    // window per layer, kept with this pane's windows, lists the table's rows
+    // read only; the rows selected there select the layer's cells of their values.
+    void OpenRasterTable(IUnknown* layer, IUnknown* table, const std::string& name);
+    // The window of a raster layer's table (none when it was never opened).
+    QWidget* WindowOfDataset(IUnknown* dataset) const;
+    // Every window kept with a data set (a raster layer) reads its rows again.
+    void ReloadWindowsOfDataset(IUnknown* dataset);
 
     // 1 when the table source may go (its window closed, its session ended),
     // 0 when the user cancelled or saving its edits failed.
@@ -78,6 +91,9 @@ public:
     void OnTableSourceInserted(QTreeWidgetItem* node);
 
 private:
+    // Joins of the first marked table: create, remove the first, remove all.
+    bool joinCommandEnabled(int id, bool& known);
+    void runJoinCommand(int id);
     // Relates of the first marked table: create, remove the first, remove all.
     bool relateCommandEnabled(int id, bool& known);
     void runRelateCommand(int id);

@@ -1,14 +1,30 @@
 // The attribute-table windows of feature layers that the map pane keeps:
 // Open Table makes a layer's window once and shows it again later; the pane
 // reloads, re-captions and saves the layouts of all of them, and destroys a
-// layer's window when the layer leaves the map.
+// layer's window when the layer leaves the map. A raster layer's attribute
+// table opens among the table contents' windows instead.
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/IRasterLayer.h"
+#include "engine/data/IFeature.h"
 #include "panes/CKvMapContent.h"
 #include "panes/CWorkSpaceBar.h"
+#include "panes/CWorkSpaceTableBar.h"
+#include "panes/InstallPanes.h"
 
 using kv::com::ComPtr;
+
+namespace {
+// The attribute table of a raster layer's raster; none without one or when it has no fields.
+ComPtr<ITable> rasterAttributeTable(IUnknown* item)
+{
+    auto raster = kv::com::query<IRasterLayer>(item);
+    if (!raster || kv::com::query<IFeatureLayer>(item)) return {};
+    auto table = kv::com::query<ITable>(raster->raster().get());
+    return table && table->tableFields() ? table : ComPtr<ITable>();
+}
+}  // namespace
 
 LayerTableWindowServices& layerTableWindowServices()
 {
@@ -28,10 +44,24 @@ QWidget* CWorkSpaceBar::FindTableWindow(IUnknown* layer) const
     return nullptr;
 }
 
+bool CWorkSpaceBar::CanOpenTable()
+{
+    ComPtr<IUnknown> item = GetSelectedLayer();
+    if (kv::com::query<IFeatureLayer>(item.get())) return bool(layerTableWindowServices().open);
+    return tableWindowServices().open && kv::panes::TableContentsPane() && rasterAttributeTable(item.get());
+}
+
 void CWorkSpaceBar::OnOpenTable()
 {
     const auto& services = layerTableWindowServices();
-    auto layer = GetSelectedLayer().query<IFeatureLayer>();
+    ComPtr<IUnknown> item = GetSelectedLayer();
+    if (ComPtr<ITable> table = rasterAttributeTable(item.get())) {
+        // The window shows the table under the layer's name.
+        if (CWorkSpaceTableBar* tables = kv::panes::TableContentsPane())
+            tables->OpenRasterTable(item.get(), table.get(), kv::com::query<IMapLayer>(item.get())->title());
+        return;
+    }
+    auto layer = item.query<IFeatureLayer>();
     if (!services.open || !layer) return;
     if (QWidget* w = FindTableWindow(layer.get())) {
         // A window the user closed is only hidden: showing it reads the rows again.

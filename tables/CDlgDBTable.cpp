@@ -2,11 +2,16 @@
 
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "common/data/FeatureAccess.h"
 #include "common/strings/LocalizedStrings.h"
+#include "document/CKestrava3View.h"
 #include "engine/data/IWorkspaceEdit.h"
 #include "resources/ids/Ids.h"
+#include "tables/RecordOrdinals.h"
+#include "tables/CDlgTable.h"
 #include "tables/TableCalculatorCommands.h"
 #include "tables/TableCommands.h"
 #include "tables/TableFindReplace.h"
@@ -23,9 +28,21 @@ using namespace kv::ids;
 namespace {
 // Green marks stand for the highlighted records while only the selected ones are shown.
 constexpr uint32_t kHighlightGreen = 0x00FF00;
+
+// The whole number a record's "Value" stands for; none for another value.
+std::optional<int32_t> selectableValue(const FieldValue& value)
+{
+    const std::optional<double> v = kv::engine::toNumber(value);
+    if (!v || *v != std::floor(*v) || *v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return int32_t(*v);
+}
 }  // namespace
 
-CDlgDBTable::CDlgDBTable(QWidget* parent) : TableWindow(parent) {}
+CDlgDBTable::CDlgDBTable(QWidget* parent) : TableWindow(parent)
+{
+    connect(newRecord_, &QPushButton::clicked, this, [this] { AddNewRecord(); });
+}
 
 CDlgDBTable::~CDlgDBTable() = default;
 
@@ -54,6 +71,8 @@ void CDlgDBTable::SetEditing(bool editing)
     if (auto ts = kv::com::query<ITableSource>(source_.get())) caption += QString::fromStdString(ts->name());
     if (editing_) caption += QStringLiteral(" (") + LoadLocalizedString(IDS_EDITING) + QLatin1Char(')');
     setWindowTitle(caption);
+    // New records are added to a table being edited; a raster's attribute table takes none.
+    newRecord_->setVisible(editing_ && !dataset_);
     if (!changed) return;
     selected_.clear();
     highlighted_.clear();
@@ -74,7 +93,87 @@ void CDlgDBTable::SetSelectedRecords(std::vector<int32_t> positions)
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     selected_ = std::move(positions);
+    pushDatasetSelection();
     ReloadGrid(false);
+}
+
+void CDlgDBTable::pushDatasetSelection()
+{
+    auto selection = kv::com::query<ITableSelection>(dataset_.get());
+    if (!selection || !table_) return;
+    ComPtr<IFields> fields = table_->tableFields();
+    const int32_t value = fields ? fields->find("Value") : -1;
+    if (value == -1) return;
+    selection->clear();
+    for (int32_t position : selected_)
+        if (ComPtr<ITableRow> row = table_->row(position))
+            if (const auto v = selectableValue(row->value(value))) selection->add(*v);
+    // The map draws the cells of the selected values.
+    if (CKestrava3View* v = CDlgTable::view()) v->RefreshActiveView(0);
+}
+
+void CDlgDBTable::pullDatasetSelection()
+{
+    auto selection = kv::com::query<ITableSelection>(dataset_.get());
+    if (!selection || !table_) return;
+    ComPtr<IFields> fields = table_->tableFields();
+    const int32_t value = fields ? fields->find("Value") : -1;
+    if (value == -1) return;
+    std::vector<int32_t> selected;
+    ComPtr<ITableCursor> rows = table_->rows(nullptr);
+    while (ComPtr<ITableRow> row = rows ? rows->nextRow() : ComPtr<ITableRow>())
+        if (const auto v = selectableValue(row->value(value)); v && selection->contains(*v)) selected.push_back(row->id());
+    kv::tables::NormalisePositions(selected);
+    if (selected == selected_) return;
+    selected_ = std::move(selected);
+    // Highlighted records are among the selected ones.
+    std::erase_if(highlighted_, [this](int32_t p) { return !std::binary_search(selected_.begin(), selected_.end(), p); });
+}
+
+void CDlgDBTable::AddNewRecord()
+{
+    if (!editing_ || dataset_) return;
+    auto editable = table_ ? kv::com::query<IEditableDataset>(table_.get())
+                           : kv::com::query<IEditableDataset>(featureClass_.get());
+    if (!editable) return;
+    const int32_t before = table_ ? table_->rowCount() : CountFeatures(nullptr, featureClass_.get(), nullptr);
+    ComPtr<ITableRow> row = editable->createTableRow();
+    row->store();
+    // The new record comes last; shown among the selected ones, it is selected.
+    if (showMode_ == 1) {
+        selected_.push_back(std::max(0, before));
+        kv::tables::NormalisePositions(selected_);
+    }
+    ReloadGrid(false);
+    grid_->setFocus();
+    const int last = grid_->GetRowCount() - 1;
+    if (last < 1) return;
+    grid_->ScrollToCell(last, 1);
+    grid_->SetCurrentCell(last, 1);
+}
+
+void CDlgDBTable::HighlightRow(int row)
+{
+    if (row < 1 || row > recordsShown_ || grid_->GetRowMark(row)) return;
+    grid_->SetRowMark(row, true);
+    grid_->Redraw();
+    highlighted_.push_back(grid_->GetRowData(row));
+    std::sort(highlighted_.begin(), highlighted_.end());
+    UpdateStatusText();
+}
+
+void CDlgDBTable::UnmarkHighlightedRows()
+{
+    highlighted_.clear();
+    bool any = false;
+    for (int row = 1; row <= recordsShown_; ++row)
+        if (grid_->GetRowMark(row)) {
+            grid_->SetRowMark(row, false);
+            any = true;
+        }
+    if (!any) return;
+    grid_->Redraw();
+    UpdateStatusText();
 }
 
 void CDlgDBTable::UndoEdit(bool redo)
@@ -145,6 +244,8 @@ void CDlgDBTable::ReloadGrid(bool rebuildColumns)
     auto& hooks = tableWindowHooks();
     if (!firstLoad_ && hooks.saveGridLayout) hooks.saveGridLayout(*this);
     takeTable();
+    // The data set's selection may have changed elsewhere (the map, identify results).
+    pullDatasetSelection();
     ComPtr<IFields> fields = table_ ? table_->tableFields() : featureClass_ ? featureClass_->fields()
                                                                             : ComPtr<IFields>();
     const bool rebuild = rebuildColumns || firstLoad_ || FieldsDiffer(fields.get());
@@ -285,4 +386,5 @@ void CDlgDBTable::OnGridSelChange()
         selected_ = std::move(keys);
     recordsSelected_ = int(selected_.size());
     UpdateStatusText();
+    pushDatasetSelection();
 }

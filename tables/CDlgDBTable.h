@@ -28,6 +28,9 @@ public:
     kv::com::ComPtr<IUnknown> GetDataset() const { return dataset_; }
     void SetDataset(IUnknown* dataset) { dataset_ = dataset; }
     void SetEditing(bool editing);
+    // The "*" button: adds an empty record at the end of the table being
+    // edited and makes its first cell current.
+    void AddNewRecord();
     bool editing() const { return editing_; }
 
     bool IsEditable() override { return editing_; }
@@ -46,6 +49,11 @@ public:
     void SetSelectedRecords(std::vector<int32_t> positions);
     // Empties the highlighted records (the marks go with the next reload).
     void ClearHighlightedRecords() { highlighted_.clear(); }
+    // Highlights the record of a row that shows only the selected records:
+    // marks the row and adds its position to the highlighted records.
+    void HighlightRow(int row);
+    // Unmarks every row and empties the highlighted records.
+    void UnmarkHighlightedRows();
     const std::vector<HideFieldInfo>& hiddenFieldInfos() const { return hideFieldInfos_; }
     // Keeps field `field` (>= 0) out of the columns from the next reload on:
     // in the source's display settings, or else in the window's hidden-field list.
@@ -71,6 +79,11 @@ protected:
 private:
     // The table and its fields, taken again from the source.
     void takeTable();
+    // A data set that keeps a selection by the values of the field "Value"
+    // (a raster layer): the selected records give it their values, and the
+    // records of its selected values become the selected records.
+    void pushDatasetSelection();
+    void pullDatasetSelection();
     std::vector<int> hiddenFieldIndexes(IFields* fields, IFieldInfos* infos);
 
     kv::com::ComPtr<IUnknown> source_;

@@ -71,6 +71,13 @@ bool RegisterTableWindows()
                 d->reloadPendingOnShow();
         }
     };
+    t.datasetOf = [](QWidget* w) {
+        CDlgDBTable* d = tableWindow(w);
+        return d ? d->GetDataset() : ComPtr<IUnknown>();
+    };
+    t.setDataset = [](QWidget* w, IUnknown* dataset) {
+        if (CDlgDBTable* d = tableWindow(w)) d->SetDataset(dataset);
+    };
     return true;
 }
 

@@ -148,34 +148,34 @@ void dbClearSelection(CDlgDBTable& w)
     w.SetSelectedRecords({});
 }
 
-// Deletes the selected records inside the table's edit session, from the last
-// position down so that the lower positions stay valid. There is no undo, so
-// the user is asked first. A failed delete stops there with its reason; the
-// records not deleted stay selected.
-void dbDeleteSelected(CDlgDBTable& w)
+// Deletes the records at the given positions inside the table's edit
+// session, from the last position down so that the lower positions stay
+// valid; the selected records after a deleted one move down with it. There is
+// no undo, so the user is asked first (question holds %1 for the count). A
+// failed delete stops there with its reason; the records not deleted stay
+// selected.
+void dbDeletePositions(CDlgDBTable& w, std::vector<int32_t> positions, int question)
 {
     using namespace kv::framework;
-    std::vector<int32_t> positions = w.selectedRecords();
     ComPtr<ITable> table = w.table();
     if (positions.empty() || !w.editing() || !table) return;
-    const QString question =
-        LoadLocalizedString(IDS_DELETE_SELECTED_RECORDS_NO_UNDO).arg(qulonglong(positions.size()));
-    if (UiSeam::messageBox(question, w.windowTitle(), MB_YESNO | MB_ICONQUESTION, &w) != IDYES) return;
-    std::sort(positions.begin(), positions.end());
-    size_t left = positions.size();
+    const QString asked = LoadLocalizedString(question).arg(qulonglong(positions.size()));
+    if (UiSeam::messageBox(asked, w.windowTitle(), MB_YESNO | MB_ICONQUESTION, &w) != IDYES) return;
+    kv::tables::NormalisePositions(positions);
+    std::vector<int32_t> selected = w.selectedRecords();
     try {
-        for (; left > 0; --left) {
+        for (size_t left = positions.size(); left > 0; --left) {
             ComPtr<ITableRow> row = table->row(positions[left - 1]);
             if (!row) throw kv::com::ComError(E_FAIL, ITable::iid, "The record is no longer in the table");
             row->deleteRow();
+            kv::tables::ForgetDeletedPosition(selected, positions[left - 1]);
         }
     } catch (const kv::com::ComError& e) {
-        positions.resize(left);
         // Positions past the table's end name no record any more.
         const int32_t count = table->rowCount();
-        std::erase_if(positions, [count](int32_t p) { return p >= count; });
+        std::erase_if(selected, [count](int32_t p) { return p >= count; });
         w.ClearHighlightedRecords();
-        w.SetSelectedRecords(std::move(positions));
+        w.SetSelectedRecords(std::move(selected));
         UiSeam::messageBoxWithDetails(LoadLocalizedString(IDS_RECORD_COULD_NOT_BE_DELETED) + QLatin1Char('\n') +
                                           QString::fromStdString(kv::com::errorText(e)),
                                       QString::fromStdString(kv::com::errorDetails(e)), w.windowTitle(),
@@ -183,7 +183,27 @@ void dbDeleteSelected(CDlgDBTable& w)
         return;
     }
     w.ClearHighlightedRecords();
-    w.SetSelectedRecords({});
+    w.SetSelectedRecords(std::move(selected));
+}
+
+// Select/Unselect on the clicked row: its mark turns over. Unselecting a
+// record while only the selected ones are shown takes its row away.
+void dbSelectUnselect(CDlgDBTable& w)
+{
+    const int row = w.clickedRow();
+    CKvgrid* grid = w.grid();
+    if (w.noWholeNumberIds() || row < 1 || row > w.recordsShown()) return;
+    const bool marked = grid->GetRowMark(row);
+    const int32_t position = grid->GetRowData(row);
+    grid->SetRowMark(row, !marked);
+    if (marked && w.showMode() == 1) {
+        std::vector<int32_t> selected = w.selectedRecords();
+        std::erase(selected, position);
+        w.SetSelectedRecords(std::move(selected));
+    }
+    grid->Redraw();
+    // The marks make the lists again (and the selection of the window's data set).
+    w.OnGridSelChange();
 }
 
 }  // namespace
@@ -293,9 +313,16 @@ bool dbTableSelectionCommandEnabled(CDlgDBTable& w, int id, bool& known)
         return !w.selectedRecords().empty();
     case ID_TABLE_DELETE_SELECTED:
         return !w.noWholeNumberIds() && !w.selectedRecords().empty() && w.editing();
+    case ID_TABLE_SELECT_UNSELECT:
+        return !w.noWholeNumberIds();
+    case ID_TABLE_SELECT_HIGHLIGHTED:
+        return !w.noWholeNumberIds() && w.showMode() == 1;
+    case ID_TABLE_UNSELECT_HIGHLIGHTED:
+        return !w.noWholeNumberIds() && w.showMode() == 1 && !w.highlightedRecords().empty();
+    case ID_TABLE_DELETE_HIGHLIGHTED:
+        return !w.noWholeNumberIds() && w.showMode() == 1 && !w.highlightedRecords().empty() && w.editing();
     default:
-        // Select/Unselect and the highlighted-record commands are not built
-        // for this window yet: unknown here, so they stay disabled.
+        // Zoom To Selected and Zoom To Highlighted have no map to zoom in.
         known = false;
         return false;
     }
@@ -321,7 +348,19 @@ bool runDBTableSelectionCommand(CDlgDBTable& w, int id)
         dbClearSelection(w);
         return true;
     case ID_TABLE_DELETE_SELECTED:
-        dbDeleteSelected(w);
+        dbDeletePositions(w, w.selectedRecords(), IDS_DELETE_SELECTED_RECORDS_NO_UNDO);
+        return true;
+    case ID_TABLE_SELECT_UNSELECT:
+        dbSelectUnselect(w);
+        return true;
+    case ID_TABLE_SELECT_HIGHLIGHTED:
+        w.HighlightRow(w.clickedRow());
+        return true;
+    case ID_TABLE_UNSELECT_HIGHLIGHTED:
+        w.UnmarkHighlightedRows();
+        return true;
+    case ID_TABLE_DELETE_HIGHLIGHTED:
+        dbDeletePositions(w, w.highlightedRecords(), IDS_DELETE_HIGHLIGHTED_RECORDS_NO_UNDO);
         return true;
     default:
         return false;

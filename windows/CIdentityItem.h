@@ -32,6 +32,9 @@ struct CIdentityItem {
     int32_t fid = -1;
     kv::com::ComPtr<IFeature> feature;
     kv::com::ComPtr<ITableRow> row;
+    // The cell value of a raster result that has data and is no colour
+    // (its first band's), as the raster's attribute table selects it.
+    std::optional<double> cellValue;
     // Rows of a raster or surface result as the field list shows them:
     // captions[i] beside values[i], same length.
     std::vector<std::string> captions;

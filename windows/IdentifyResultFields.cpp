@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "common/data/FieldList.h"
 #include "common/layers/LayerFunctions.h"
@@ -22,6 +24,8 @@
 #include "engine/data/ITableSource.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/Geometries.h"
+#include "panes/CWorkSpaceTableBar.h"
+#include "panes/InstallPanes.h"
 #include "platform/com/Activation.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -60,6 +64,25 @@ QString fieldValueText(const kv::engine::FieldValue& v, IFormatter* formatter)
     return kv::tables::ClipboardValueText(v);
 }
 
+}  // namespace
+
+namespace {
+// What Select and Unselect take of a result: a feature's id, or a pixel's
+// cell value (whole numbers only), the key of its raster's attribute table.
+// The node text of a pixel ("RGB", "NoData", a class value) is never taken
+// for an id, and a surface value is no id at all.
+std::optional<int32_t> identifyResultId(const CIdentityItem& item)
+{
+    if (item.kind == IdentityKind::Raster) {
+        const std::optional<double> v = item.cellValue;
+        if (v && *v == std::floor(*v) && *v >= std::numeric_limits<int32_t>::min() &&
+            *v <= std::numeric_limits<int32_t>::max())
+            return int32_t(*v);
+        return std::nullopt;
+    }
+    if (item.kind == IdentityKind::Surface || item.fid < 0) return std::nullopt;
+    return item.fid;
+}
 }  // namespace
 
 ComPtr<IMapLayer> CDlgIdentify::FindLayerOfDataset(IUnknown* dataset) const
@@ -210,12 +233,7 @@ void CDlgIdentify::SelectResult(bool select)
     std::vector<int32_t> ids;
     for (QTreeWidgetItem* node : nodes) {
         CIdentityItem* item = resultOf(node);
-        // A pixel or surface value is no feature: its node text ("RGB",
-        // "NoData", a class value) is never taken for an id.
-        if (item->kind == IdentityKind::Raster || item->kind == IdentityKind::Surface) continue;
-        if (item->fid >= 0) {
-            ids.push_back(item->fid);
-        }
+        if (const auto id = identifyResultId(*item)) ids.push_back(*id);
     }
     if (ids.empty()) return;
     if (auto selection = layer.query<IFeatureSelection>()) {
@@ -231,8 +249,13 @@ void CDlgIdentify::SelectResult(bool select)
             selection->select(query.query<IFeatureFilter>().get(), kSelectKeepCommon);
         }
     } else if (auto table = layer.query<ITableSelection>()) {
-        if (!select) return;
-        for (int32_t id : ids) table->add(id);
+        for (int32_t id : ids) {
+            if (select) table->add(id);
+            else
+                table->removeValue(id);
+        }
+        // The open window of the layer's attribute table shows the selection as it is now.
+        if (CWorkSpaceTableBar* tables = kv::panes::TableContentsPane()) tables->ReloadWindowsOfDataset(layer.get());
     } else {
         return;
     }
@@ -362,12 +385,11 @@ void CDlgIdentify::showTreeMenu(const QPoint& pos)
     CIdentityItem* first = hasResults ? resultOf(resultNodes(node).front()) : nullptr;
     const bool hasLayer = first && FindLayerOfDataset(first->featureClass ? static_cast<IUnknown*>(first->featureClass.get())
                                                                           : first->raster.get());
-    // Only features and records carry an id to select by; a pixel or a
-    // surface value has none.
+    // Features and records carry an id to select by, a pixel its cell value;
+    // a surface value has none.
     bool hasIds = false;
     for (QTreeWidgetItem* result : resultNodes(node))
-        if (CIdentityItem* item = resultOf(result); item->kind != IdentityKind::Raster && item->kind != IdentityKind::Surface && item->fid >= 0)
-            hasIds = true;
+        if (identifyResultId(*resultOf(result))) hasIds = true;
     auto navigation = [this, hasResults](int id) { return hasResults && (!view_ || view_->IsNavigationEnabled(id)); };
     QMenu menu(this);
     menu.addAction(QStringLiteral("&Zoom To"), this, &CDlgIdentify::ZoomToResult)->setEnabled(navigation(ID_TABLE_ZOOM_TO));

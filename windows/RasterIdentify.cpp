@@ -21,6 +21,7 @@ std::optional<LayerIdentifyResult> IdentifyRasterLayer(IRasterLayer* layer, cons
     // No data says so for any renderer, RGB included: "RGB" alone would
     // hide that the pixel has nothing to show.
     result.nodeText = pixel.noData ? "NoData" : pixel.rgb ? "RGB" : RasterNumberText(pixel.values.front()).toStdString();
+    if (!pixel.noData && !pixel.rgb) item.cellValue = pixel.values.front();
     if (pixel.noData || pixel.rows.empty()) return result;
     for (const auto& [caption, text] : pixel.rows) {
         item.captions.push_back(caption.toStdString());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <gdal_priv.h>
 #include <QImage>
@@ -22,6 +23,11 @@
 #include "platform/com/ComError.h"
 
 namespace kv::engine {
+
+namespace {
+// Cells of a selected value: opaque cyan (premultiplied ARGB), as selected features draw.
+constexpr uint32_t kRasterSelectedCellColour = 0xFF00FFFFu;
+}  // namespace
 
 RasterLayer::RasterLayer() = default;
 RasterLayer::~RasterLayer() { close(); }
@@ -54,6 +60,17 @@ void RasterLayer::open(const std::string& path)
     }
 }
 
+void RasterLayer::add(int32_t value)
+{
+    auto at = std::lower_bound(selectedValues_.begin(), selectedValues_.end(), value);
+    if (at == selectedValues_.end() || *at != value) selectedValues_.insert(at, value);
+}
+
+bool RasterLayer::contains(int32_t value)
+{
+    return std::binary_search(selectedValues_.begin(), selectedValues_.end(), value);
+}
+
 kv::com::ComPtr<IUnknown> RasterLayer::drawCopy(IDisplayTransformation* view)
 {
     if (!raster_ || !renderer_ || !view) return {};
@@ -74,6 +91,7 @@ kv::com::ComPtr<IUnknown> RasterLayer::drawCopy(IDisplayTransformation* view)
     copy->bound_ = true;
     copy->brightness_ = brightness_;
     copy->contrast_ = contrast_;
+    copy->selectedValues_ = selectedValues_;
     copy->resampler_ = MakeResampler(ResamplingKind(resampler_.get()));
     // The copy draws on another thread: a filter of its own.
     if (filter_) copy->filter_ = cartoxml::copyAs<IUnknown>(filter_.get());
@@ -361,6 +379,14 @@ void RasterLayer::drawImage(IDisplay* display, ICancelTracker* tracker)
     std::vector<uint32_t> colours(static_cast<size_t>(bw) * bh);
     renderer_->colorize(ptrs.data(), valid.data(), bw * bh, colours.data());
     if (brightness_ != 0 || contrast_ != 0) ApplyAdjustment(AdjustmentTable(brightness_, contrast_), colours.data(), colours.size());
+    // Cells of a selected value (the first channel's band) show the selection colour.
+    if (!selectedValues_.empty() && !ptrs.empty())
+        for (size_t i = 0; i < colours.size(); ++i) {
+            const double v = ptrs[0][i];
+            if (valid[i] && v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max() && v == std::floor(v) &&
+                std::binary_search(selectedValues_.begin(), selectedValues_.end(), int32_t(v)))
+                colours[i] = kRasterSelectedCellColour;
+        }
 
     QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);

@@ -13,6 +13,7 @@
 #include "engine/carto/LayerBase.h"
 #include "engine/carto/LegendRows.h"
 #include "engine/data/IFeature.h"
+#include "engine/data/ITableSource.h"
 #include "engine/display/IBackgroundDraw.h"
 #include "engine/geometry/ICoordinateTransformer.h"
 #include "engine/persist/StoredPaths.h"
@@ -27,7 +28,7 @@ class RasterDataset;
 class RasterLayer : public RendererLegendGroup<LayerBase<CLSID_RasterLayer, IRasterLayer, IVovDataset, IBackgroundDraw,
                                                          ILegendGroup, IRendererLegend, ILayerSourceRepair,
                                                          ISurfaceLayer, IRasterAdjustment, IRasterResampling,
-                                                         IFieldInfos>> {
+                                                         IFieldInfos, ITableSelection>> {
 public:
     RasterLayer();
     ~RasterLayer() override;
@@ -73,6 +74,14 @@ public:
     kv::com::ComPtr<IUnknown> fieldCollection() override { return {}; }
     kv::com::ComPtr<IFieldInfo> entry(int32_t) override { return {}; }
     kv::com::ComPtr<IFieldInfo> entryByName(const std::string&) override { return {}; }
+
+    // ITableSelection: the cell values selected through the raster's attribute
+    // table (its field "Value"); their cells draw in the selection colour.
+    int32_t count() override { return int32_t(selectedValues_.size()); }
+    void add(int32_t value) override;
+    void clear() override { selectedValues_.clear(); }
+    bool contains(int32_t value) override;
+    void removeValue(int32_t value) override { std::erase(selectedValues_, value); }
 
     // IRendererLegend: the rows under the layer show the renderer's colours.
     kv::com::ComPtr<IUnknown> legendRenderer() override { return renderer_; }
@@ -122,6 +131,8 @@ private:
     // A draw copy's transformer from its view's system into the raster's,
     // on systems of its own (set: the copy uses it, none meaning the same system).
     bool bound_ = false;
+    // The selected cell values, ascending.
+    std::vector<int32_t> selectedValues_;
     kv::com::ComPtr<ICoordinateTransformer> viewToRaster_;
 };
 

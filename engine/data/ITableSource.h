@@ -70,6 +70,8 @@ struct ITableSelection : IUnknown {
     virtual void add(int32_t value) = 0;
     virtual void clear() = 0;
     virtual bool contains(int32_t value) = 0;
+    // Takes one value out of the selection (nothing when it is not selected).
+    virtual void removeValue(int32_t value) = 0;
 };
 
 struct ITableSource : IUnknown {

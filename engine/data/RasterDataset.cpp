@@ -98,6 +98,36 @@ RasterDataset::RasterDataset(const std::string& path) : path_(path)
 
 RasterDataset::~RasterDataset() = default;
 
+const RasterValueTable* RasterDataset::valueTable()
+{
+    if (!valueTableRead_) {
+        valueTable_ = RasterValueTable::read(ds_.get());
+        valueTableRead_ = true;
+    }
+    return valueTable_.get();
+}
+
+void* RasterDataset::queryExtra(REFIID riid)
+{
+    if (riid == ITable::iid && valueTable()) return static_cast<ITable*>(this);
+    return nullptr;
+}
+
+ComPtr<IFields> RasterDataset::tableFields() { return valueTable() ? valueTable_->fields() : ComPtr<IFields>(); }
+
+int32_t RasterDataset::rowCount() { return valueTable() ? valueTable_->rowCount() : 0; }
+
+ComPtr<ITableRow> RasterDataset::row(int32_t position)
+{
+    return valueTable() ? valueTable_->row(position) : ComPtr<ITableRow>();
+}
+
+ComPtr<ITableCursor> RasterDataset::rows(IFeatureFilter* filter)
+{
+    if (!valueTable()) throw ComError(E_NOINTERFACE, ITable::iid, path_ + " has no attribute table");
+    return valueTable_->rows(filter);
+}
+
 ComPtr<IUnknown> RasterDataset::readingCopy()
 {
     auto copy = readingCopies_.take([&]() -> ComPtr<RasterDataset> {

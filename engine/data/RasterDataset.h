@@ -6,6 +6,7 @@
 #include "engine/data/IFeature.h"
 #include "engine/data/IRaster.h"
 #include "engine/data/IReadingCopy.h"
+#include "engine/data/RasterValueTable.h"
 #include "engine/data/ReadingCopies.h"
 #include "platform/com/ComObject.h"
 
@@ -14,8 +15,12 @@ class GDALDataset;
 namespace kv::engine {
 
 class RasterDataset
-    : public kv::com::ComObject<IRasterDataset, IRaster, IRasterSource, IRasterPyramids, IVovDataset, IReadingCopy> {
+    : public kv::com::ComObject<IRasterDataset, IRaster, IRasterSource, IRasterPyramids, IVovDataset, IReadingCopy>,
+      public ITable {
 public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return ComObject::QueryInterface(riid, ppv); }
+    uint32_t AddRef() override { return ComObject::AddRef(); }
+    uint32_t Release() override { return ComObject::Release(); }
     // Throws ComError when the file is not a raster GDAL reads.
     explicit RasterDataset(const std::string& path);
     ~RasterDataset() override;
@@ -45,7 +50,22 @@ public:
 
     GDALDataset* dataset() const { return ds_.get(); }
 
+    // ITable, answered only by a raster with an attribute table (its value
+    // attribute table, read once): read only.
+    kv::com::ComPtr<IFields> tableFields() override;
+    int32_t rowCount() override;
+    kv::com::ComPtr<ITableRow> row(int32_t position) override;
+    kv::com::ComPtr<ITableCursor> rows(IFeatureFilter* filter) override;
+
+protected:
+    void* queryExtra(REFIID riid) override;
+
 private:
+    // The attribute table, none when the raster has none.
+    const RasterValueTable* valueTable();
+    std::shared_ptr<const RasterValueTable> valueTable_;
+    bool valueTableRead_ = false;
+
     std::string path_;
     std::shared_ptr<GDALDataset> ds_;
     kv::com::ComPtr<ISpatialReference> sr_;

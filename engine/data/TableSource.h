@@ -5,7 +5,9 @@
 // from them; a table whose data is missing keeps its stored text and names
 // its workspace from it, so that it stays listed and is stored again as read.
 #include <string>
+#include <vector>
 
+#include "engine/data/IJoins.h"
 #include "engine/data/ITableSource.h"
 #include "engine/data/IWorkspaceEdit.h"
 #include "engine/data/RelateList.h"
@@ -18,7 +20,8 @@ namespace kv::engine {
 
 inline constexpr CLSID CLSID_TableSource = kv::com::guid("{1A29EFE2-D60B-4537-88B3-17228D9E6198}");
 
-class TableSource : public kv::com::ComObject<ITableSource, ILayerRelates, IPersist, IPersistXML>, public IWorkspaceText {
+class TableSource : public kv::com::ComObject<ITableSource, ILayerRelates, ILayerJoins, IPersist, IPersistXML>,
+                    public IWorkspaceText {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override { return ComObject::QueryInterface(riid, ppv); }
     uint32_t AddRef() override { return ComObject::AddRef(); }
@@ -33,6 +36,17 @@ public:
     kv::com::ComPtr<IRelate> relateAt(int32_t index) override { return relates_.at(index); }
     void removeRelate(int32_t index) override { relates_.remove(index); }
     void removeAllRelates() override { relates_.clear(); }
+    // ILayerJoins: kept with the table and stored with it; the table source
+    // shows the joined result as its data set.
+    kv::com::ComPtr<IUnknown> joinSource() override { return joinSource_; }
+    void setJoinSource(IUnknown* source) override { joinSource_ = source; }
+    void addJoin(IJoin* join) override;
+    void removeJoin(IJoin* join) override;
+    int32_t joinCount() override { return int32_t(joins_.size()); }
+    kv::com::ComPtr<IJoin> joinAt(int32_t index) override;
+    // The source's rows with every join's fields appended; raises when the
+    // source cannot take joined fields or a joined table cannot be read.
+    kv::com::ComPtr<IUnknown> joinedResult() override;
     HRESULT GetClassID(CLSID* out) override
     {
         if (!out) return E_POINTER;
@@ -62,6 +76,8 @@ private:
     StoredDataSource data_;
     std::string openError_;
     RelateList relates_;
+    kv::com::ComPtr<IUnknown> joinSource_;
+    std::vector<kv::com::ComPtr<IJoin>> joins_;
 };
 
 }  // namespace kv::engine

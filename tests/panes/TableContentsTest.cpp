@@ -398,8 +398,10 @@ TEST_F(TableContentsTest, MenusFollowTheNodeAndCommandsWithoutTheirFeatureStayDi
         EXPECT_EQ(menu->objectName().toStdString(), c.menu);
         EXPECT_EQ(menu->actions().size(), c.actions) << c.menu;
     }
-    for (int id : {ID_TABLES_OPEN_TABLE, ID_TABLES_EXPORT_TABLE, ID_TABLES_TABLE_PROPERTIES, ID_LAYER_CREATE_JOIN})
+    for (int id : {ID_TABLES_OPEN_TABLE, ID_TABLES_EXPORT_TABLE, ID_TABLES_TABLE_PROPERTIES})
         EXPECT_FALSE(pane->CommandEnabled(id)) << id;
+    // Joins are the pane's own: a marked table can always get one.
+    EXPECT_TRUE(pane->CommandEnabled(ID_LAYER_CREATE_JOIN));
 
     // Select All marks the tables only; Collapse All folds the root and the workspaces.
     kv::panes::MarkItem(root);

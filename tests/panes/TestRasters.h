@@ -2,10 +2,12 @@
 // Small GeoTIFF files written for a test: their size, cells, bands and
 // colour table are what the test needs to see.
 #include <gdal_priv.h>
+#include <gdal_rat.h>
 #include <ogr_spatialref.h>
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/TestSupport.h"
@@ -22,6 +24,9 @@ struct TestRaster {
     std::function<double(int band, int column, int row)> value = [](int, int, int) { return 0.0; };
     // Colour table of band 1 (0xAARRGGBB), none when empty.
     std::vector<uint32_t> palette;
+    // Attribute table of band 1, one row per class: "Value" (the cell value)
+    // and "Class" (its name); none when empty. It is kept beside the file.
+    std::vector<std::pair<int, std::string>> classes;
 };
 
 // Writes the raster into the scratch folder; its path.
@@ -29,6 +34,8 @@ inline std::string writeTestRaster(const TestRaster& r)
 {
     GDALAllRegister();
     const std::string path = scratchDir() + "/" + r.name;
+    // No table of an earlier run stays beside the file.
+    VSIUnlink((path + ".aux.xml").c_str());
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
     GDALDataset* ds = driver->Create(path.c_str(), r.columns, r.rows, r.bands, r.type, nullptr);
     if (!ds) return {};
@@ -55,6 +62,19 @@ inline std::string writeTestRaster(const TestRaster& r)
         ds->GetRasterBand(1)->SetColorInterpretation(GCI_PaletteIndex);
     }
     GDALClose(ds);
+    if (!r.classes.empty()) {
+        GDALDatasetUniquePtr update(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE));
+        if (!update) return {};
+        GDALDefaultRasterAttributeTable rat;
+        rat.CreateColumn("Value", GFT_Integer, GFU_MinMax);
+        rat.CreateColumn("Class", GFT_String, GFU_Name);
+        rat.SetRowCount(int(r.classes.size()));
+        for (size_t i = 0; i < r.classes.size(); ++i) {
+            rat.SetValue(int(i), 0, r.classes[i].first);
+            rat.SetValue(int(i), 1, r.classes[i].second.c_str());
+        }
+        if (update->GetRasterBand(1)->SetDefaultRAT(&rat) != CE_None) return {};
+    }
     return path;
 }
 

@@ -7,7 +7,10 @@
 
 #include "engine/data/IFeature.h"
 #include "engine/data/IJoins.h"
+#include "engine/data/ITableSource.h"
+#include "panes/CKvTableContent.h"
 #include "panes/CWorkSpaceTableBar.h"
+#include "tables/CDlgDBTable.h"
 #include "tests/tables/TableWindowFixture.h"
 
 using kv::framework::UiSeam;
@@ -108,4 +111,68 @@ TEST_F(JoinedTableWindowTest, AWindowClosedDuringAJoinShowsTheJoinedFieldsWhenOp
     ASSERT_EQ(openTable(countries.get()), window);
     EXPECT_EQ(window->grid()->GetColumnCount(), own);
     EXPECT_EQ(columnOf(window, QStringLiteral("drink")), -1);
+}
+
+TEST_F(JoinedTableWindowTest, AStandAloneTableJoinedInTheTableContentsShowsTheJoinedFields)
+{
+    const QString places = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/places.csv");
+    QFile f(places);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("iso_a2,place\nIT,Rome\nFR,Paris\n");
+    f.close();
+    CWorkSpaceTableBar* tables = kv::panes::TableContentsPane();
+    tables->AddTableFiles({places});
+    // Marks the table's row of the table contents.
+    const auto mark = [&] {
+        QTreeWidgetItem* root = tables->tree()->root();
+        kv::panes::ClearMarks(tables->tree());
+        for (int i = 0; i < root->childCount(); ++i)
+            for (int j = 0; j < root->child(i)->childCount(); ++j)
+                if (root->child(i)->child(j)->text(0) == QStringLiteral("places.csv")) kv::panes::MarkItem(root->child(i)->child(j));
+        return kv::com::query<ITableSource>(tables->tree()->GetFirstSelectedSource().get());
+    };
+    ASSERT_TRUE(mark());
+    tables->RunCommand(ID_TABLES_OPEN_TABLE);
+    CDlgDBTable* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<CDlgDBTable*>(w); t && t->isVisible()) window = t;
+    ASSERT_TRUE(window);
+    // The text under a heading in a row, as the window draws it.
+    const auto cell = [&](int row, const QString& heading) {
+        window->resize(700, 400);
+        window->grab();
+        CKvgrid* grid = window->grid();
+        for (int c = 0; c < grid->GetColumnCount(); ++c)
+            if (grid->GetCellText(0, c) == heading) return grid->GetCellText(row, c);
+        return QStringLiteral("<no column>");
+    };
+    ASSERT_EQ(cell(2, QStringLiteral("place")), QStringLiteral("Paris"));
+    EXPECT_EQ(cell(2, QStringLiteral("drink")), QStringLiteral("<no column>"));
+    EXPECT_FALSE(tables->CommandEnabled(ID_LAYER_REMOVE_ALL_JOINS));
+
+    program.doc->SetModifiedFlag(false);
+    ASSERT_TRUE(tables->CommandEnabled(ID_LAYER_CREATE_JOIN));
+    tables->RunCommand(ID_LAYER_CREATE_JOIN);
+    EXPECT_TRUE(program.doc->IsModified());
+    EXPECT_EQ(cell(2, QStringLiteral("drink")), QStringLiteral("wine"));
+    // A row without a matching record shows no joined value.
+    EXPECT_EQ(cell(1, QStringLiteral("drink")), QStringLiteral("<NULL>"));
+    EXPECT_EQ(cell(1, QStringLiteral("place")), QStringLiteral("Rome"));
+
+    // The join is kept with the table in the document.
+    ASSERT_TRUE(saveAndReopen(QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/tablejoin.kvd")));
+    auto reopened = mark();
+    ASSERT_TRUE(reopened);
+    auto joined = kv::com::query<ITable>(reopened->dataset().get());
+    ASSERT_TRUE(joined);
+    EXPECT_GE(joined->tableFields()->find("drink"), 0);
+    EXPECT_EQ(kv::engine::toText(joined->row(1)->value(joined->tableFields()->find("drink"))), "wine");
+
+    // Removing the join ("Join" of the Remove list) takes its fields away.
+    ASSERT_TRUE(tables->CommandEnabled(ID_LAYER_REMOVE_JOIN_FIRST));
+    tables->RunCommand(ID_LAYER_REMOVE_JOIN_FIRST);
+    joined = kv::com::query<ITable>(reopened->dataset().get());
+    ASSERT_TRUE(joined);
+    EXPECT_LT(joined->tableFields()->find("drink"), 0);
+    EXPECT_FALSE(tables->CommandEnabled(ID_LAYER_REMOVE_ALL_JOINS));
 }

@@ -202,3 +202,82 @@ TEST_F(StandaloneTableSelectionCommandsTest, CutPasteAndDeleteWriteTheCurrentCel
     EXPECT_EQ(QGuiApplication::clipboard()->text(), shown);
     EXPECT_TRUE(kv::engine::isNull(window->table()->row(1)->value(field)));
 }
+
+TEST_F(StandaloneTableSelectionCommandsTest, SelectUnselectAndTheHighlightedRecordCommands)
+{
+    CKvgrid* grid = window->grid();
+    auto rightClickRow = [&](int row) {
+        window->OnGridClick(2, row, 0);
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    };
+    // Select/Unselect turns the clicked record's mark over in the window's list.
+    rightClickRow(4);
+    ASSERT_TRUE(choose(kv::tables::kRecordMenuId, ID_TABLE_SELECT_UNSELECT));
+    EXPECT_EQ(window->selectedRecords(), std::vector<int32_t>{3});
+    EXPECT_TRUE(grid->GetRowMark(4));
+    rightClickRow(8);
+    ASSERT_TRUE(choose(kv::tables::kRecordMenuId, ID_TABLE_SELECT_UNSELECT));
+    rightClickRow(2);
+    ASSERT_TRUE(choose(kv::tables::kRecordMenuId, ID_TABLE_SELECT_UNSELECT));
+    rightClickRow(6);
+    ASSERT_TRUE(choose(kv::tables::kRecordMenuId, ID_TABLE_SELECT_UNSELECT));
+    rightClickRow(4);
+    ASSERT_TRUE(choose(kv::tables::kRecordMenuId, ID_TABLE_SELECT_UNSELECT));
+    EXPECT_FALSE(grid->GetRowMark(4));
+    EXPECT_EQ(window->selectedRecords(), (std::vector<int32_t>{1, 5, 7}));
+    EXPECT_EQ(window->statusText(), QStringLiteral("In 49 record(s), 3 record(s) selected"));
+    // The highlighted-record commands belong to the Selected view.
+    EXPECT_FALSE(choose(kv::tables::kRecordMenuId, ID_TABLE_SELECT_HIGHLIGHTED));
+
+    window->SetShowMode(1);
+    ASSERT_EQ(grid->GetRowCount(), 4);
+    EXPECT_FALSE(choose(kv::tables::kRecordMenuId, ID_TABLE_UNSELECT_HIGHLIGHTED));
+    // Select Highlighted highlights the clicked row; Select/Unselect on an
+    // unmarked row only highlights it too.
+    rightClickRow(1);
+    ASSERT_TRUE(choose(kv::tables::kRecordMenuId, ID_TABLE_SELECT_HIGHLIGHTED));
+    rightClickRow(3);
+    ASSERT_TRUE(choose(kv::tables::kRecordMenuId, ID_TABLE_SELECT_UNSELECT));
+    EXPECT_EQ(window->highlightedRecords(), (std::vector<int32_t>{1, 7}));
+    EXPECT_EQ(window->selectedRecords(), (std::vector<int32_t>{1, 5, 7}));
+    // Select/Unselect on a marked row unselects its record: its row goes.
+    rightClickRow(3);
+    ASSERT_TRUE(choose(kv::tables::kRecordMenuId, ID_TABLE_SELECT_UNSELECT));
+    EXPECT_EQ(window->selectedRecords(), (std::vector<int32_t>{1, 5}));
+    EXPECT_EQ(window->highlightedRecords(), std::vector<int32_t>{1});
+    EXPECT_EQ(grid->GetRowCount(), 3);
+    // Unselect Highlighted unmarks every row and keeps the selection.
+    ASSERT_TRUE(choose(kv::tables::kRecordMenuId, ID_TABLE_UNSELECT_HIGHLIGHTED));
+    EXPECT_TRUE(window->highlightedRecords().empty());
+    EXPECT_FALSE(grid->GetRowMark(1));
+    EXPECT_EQ(window->selectedRecords(), (std::vector<int32_t>{1, 5}));
+}
+
+TEST_F(StandaloneTableSelectionCommandsTest, DeleteHighlightedKeepsTheOtherSelectedRecords)
+{
+    pane->RunCommand(ID_TABLES_START_EDITING);
+    ASSERT_TRUE(window->editing());
+    const int field = window->FieldOfDataColumn(1);
+    auto valueAt = [&](int32_t position) { return window->table()->row(position)->value(field); };
+    const auto second = valueAt(1), seventh = valueAt(6), eighth = valueAt(7);
+    // Selected 1, 2, 5, 7; highlighted 2 and 5.
+    markRows({2, 3, 6, 8});
+    window->SetShowMode(1);
+    for (int row : {2, 3}) window->grid()->SetRowMark(row, true);
+    window->OnGridSelChange();
+    ASSERT_EQ(window->highlightedRecords(), (std::vector<int32_t>{2, 5}));
+
+    UiSeam::setMessageResponder([](const MessageRequest&) { return int(IDNO); });
+    ASSERT_TRUE(choose(kv::tables::kRecordMenuId, ID_TABLE_DELETE_HIGHLIGHTED));
+    EXPECT_EQ(window->table()->rowCount(), 49);
+    UiSeam::setMessageResponder([](const MessageRequest&) { return int(IDYES); });
+    ASSERT_TRUE(choose(kv::tables::kRecordMenuId, ID_TABLE_DELETE_HIGHLIGHTED));
+    ASSERT_EQ(window->table()->rowCount(), 47);
+    // 7 became 6 after the first deletion and 5 after the second.
+    EXPECT_EQ(window->selectedRecords(), (std::vector<int32_t>{1, 5}));
+    EXPECT_TRUE(window->highlightedRecords().empty());
+    EXPECT_EQ(valueAt(1), second);
+    EXPECT_EQ(valueAt(4), seventh);
+    EXPECT_EQ(valueAt(5), eighth);
+    EXPECT_EQ(window->grid()->GetRowCount(), 3);
+}

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QTableView>
 
@@ -212,4 +213,49 @@ TEST_F(StandaloneTableWindowTest, CtrlZAndCtrlYTakeBackAndMakeAgainTheTablesOwnE
 
     UiSeam::setMessageResponder([](const MessageRequest&) { return int(IDNO); });
     pane->RunCommand(ID_TABLES_STOP_EDITING);
+}
+
+TEST_F(StandaloneTableWindowTest, TheStarButtonAddsARecordAtTheEndWhileEditing)
+{
+    CDlgDBTable* window = openTable();
+    ASSERT_TRUE(window);
+    QPushButton* star = nullptr;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("*")) star = b;
+    ASSERT_TRUE(star);
+    EXPECT_FALSE(star->isVisible());
+    pane->RunCommand(ID_TABLES_START_EDITING);
+    ASSERT_TRUE(window->editing());
+    ASSERT_TRUE(star->isVisible());
+
+    CKvgrid* grid = window->grid();
+    int row = 0, column = 0;
+    star->click();
+    EXPECT_EQ(window->table()->rowCount(), 50);
+    ASSERT_EQ(grid->GetRowCount(), 51);
+    grid->GetCurrentCell(row, column);
+    EXPECT_EQ(row, 50);
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(grid->GetRowData(50), 49);
+
+    // Shown among the selected records, the new one is selected so that it shows.
+    window->SetShowMode(1);
+    ASSERT_EQ(grid->GetRowCount(), 1);
+    star->click();
+    EXPECT_EQ(window->table()->rowCount(), 51);
+    EXPECT_EQ(window->selectedRecords(), std::vector<int32_t>{50});
+    ASSERT_EQ(grid->GetRowCount(), 2);
+    grid->GetCurrentCell(row, column);
+    EXPECT_EQ(row, 1);
+
+    // A raster's attribute table takes no new records: the button goes.
+    window->SetDataset(window->table().get());
+    window->SetEditing(true);
+    EXPECT_FALSE(star->isVisible());
+    window->SetDataset(nullptr);
+    UiSeam::setMessageResponder([](const MessageRequest&) { return int(IDNO); });
+    pane->RunCommand(ID_TABLES_STOP_EDITING);
+    EXPECT_FALSE(star->isVisible());
+    // Not saved: the table has its records as before.
+    EXPECT_EQ(window->table()->rowCount(), 49);
 }

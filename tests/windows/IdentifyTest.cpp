@@ -19,6 +19,12 @@
 #include "engine/data/ITableSource.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/WindowMessages.h"
+#include "engine/carto/IRasterLayer.h"
+#include "panes/CWorkSpaceTableBar.h"
+#include "resources/ids/Ids.h"
+#include "tables/CDlgDBTable.h"
+#include "tables/RegisterTableWindows.h"
+#include "tests/panes/TestRasters.h"
 #include "tests/windows/IdentifyFixture.h"
 
 using kv::com::ComPtr;
@@ -306,7 +312,7 @@ TEST_F(IdentifyTest, ARasterLayerGivesItsPixelBandByBandUnderItsLayerNode)
     EXPECT_TRUE(r[1].startsWith(QStringLiteral("Green=")));
     EXPECT_TRUE(r[2].startsWith(QStringLiteral("Blue=")));
 
-    // A pixel has no feature id: the result menu offers no Select or Unselect.
+    // An RGB pixel stands for no cell value: the result menu offers no Select or Unselect.
     std::map<QString, bool> enabled;
     kv::framework::UiSeam::setMenuResponder([&](QMenu& menu) -> QAction* {
         for (QAction* a : menu.actions()) enabled[a->text()] = a->isEnabled();
@@ -332,4 +338,64 @@ TEST_F(IdentifyTest, TheShownPaneDropsALayerThatLeftTheMap)
     layers->remove(gone.get());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !comboHas("gone"); }, 3000));
     EXPECT_TRUE(comboHas("keep"));
+}
+
+TEST_F(IdentifyTest, SelectAndUnselectOnAPixelSelectItsValueInTheRastersTable)
+{
+    kv::tables::RegisterTableWindows();
+    // Water (1) on the left half, forest (2) on the right, in cells of 25 m.
+    kv::test::TestRaster r;
+    r.name = "identify-classes.tif";
+    r.columns = r.rows = 4;
+    r.left = 0;
+    r.top = 100;
+    r.cellWidth = r.cellHeight = 25;
+    r.value = [](int, int column, int) { return column < 2 ? 1.0 : 2.0; };
+    r.classes = {{1, "water"}, {2, "forest"}};
+    const std::string path = kv::test::writeTestRaster(r);
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(program.view->AddDataFileToMap(nullptr, QString::fromStdString(path), true));
+    ComPtr<IMapLayer> layer;
+    for (int i = 0; i < layers->count(); ++i)
+        if (layers->layer(i).query<IRasterLayer>()) layer = layers->layer(i);
+    ASSERT_TRUE(layer);
+    auto selection = layer.query<ITableSelection>();
+    ASSERT_TRUE(selection);
+    identify->RefreshLayerList(nullptr);
+    program.view->FullExtent();
+    QCoreApplication::processEvents();
+
+    // The raster's table is open from the map contents.
+    kv::panes::ClearMarks(pane->tree());
+    kv::panes::MarkItem(node(layer.get()));
+    pane->RunCommand(kv::ids::ID_LAYER_OPEN_TABLE);
+    auto* window = qobject_cast<CDlgDBTable*>(kv::panes::TableContentsPane()->WindowOfDataset(layer.get()));
+    ASSERT_TRUE(window);
+
+    clickAt(87.5, 62.5);
+    const Tree t = tree();
+    ASSERT_EQ(t.size(), 1u);
+    ASSERT_EQ(t[0].second, std::vector<QString>{QStringLiteral("2")});
+    QTreeWidget* results = identify->resultTree();
+    results->setCurrentItem(results->topLevelItem(0)->child(0));
+    std::map<QString, bool> enabled;
+    kv::framework::UiSeam::setMenuResponder([&](QMenu& menu) -> QAction* {
+        for (QAction* a : menu.actions()) enabled[a->text()] = a->isEnabled();
+        return nullptr;
+    });
+    Q_EMIT results->customContextMenuRequested(results->visualItemRect(results->topLevelItem(0)->child(0)).center());
+    kv::framework::UiSeam::setMenuResponder(nullptr);
+    EXPECT_TRUE(enabled.at(QStringLiteral("&Select")));
+    EXPECT_TRUE(enabled.at(QStringLiteral("&Unselect")));
+
+    // Select adds the pixel's value to the layer's selection; the table's
+    // window marks the row of that value.
+    identify->SelectResult(true);
+    EXPECT_TRUE(selection->contains(2));
+    EXPECT_FALSE(selection->contains(1));
+    EXPECT_EQ(window->selectedRecords(), std::vector<int32_t>{1});
+    EXPECT_TRUE(window->grid()->GetRowMark(2));
+    identify->SelectResult(false);
+    EXPECT_EQ(selection->count(), 0);
+    EXPECT_TRUE(window->selectedRecords().empty());
 }

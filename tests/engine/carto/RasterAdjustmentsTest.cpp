@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include <gdal_priv.h>
@@ -56,6 +57,21 @@ std::array<int, 4> cellGreys(const QImage& img)
 {
     const int q = kSide / 4;
     return {qRed(img.pixel(q, q)), qRed(img.pixel(3 * q, q)), qRed(img.pixel(q, 3 * q)), qRed(img.pixel(3 * q, 3 * q))};
+}
+
+// The picture of the layer's background-draw copy over the test's extent.
+QImage drawnByCopy(RasterLayer& layer, const std::function<void()>& afterCopy = {})
+{
+    auto display = kv::com::make<ScreenDisplay>();
+    auto t = display->transformation();
+    t->setDeviceFrame(QRect(0, 0, kSide, kSide));
+    t->setVisibleBounds(kExtent);
+    auto copy = kv::com::query<IBackgroundDraw>(static_cast<IRasterLayer*>(&layer))->drawCopy(t.get()).query<IMapLayer>();
+    if (!copy) return {};
+    if (afterCopy) afterCopy();
+    display->setDrawHandler([&](IDisplay* dd, ICancelTracker* tr) { copy->draw(kDrawPhaseGeography, dd, tr); });
+    display->redraw(nullptr);
+    return display->picture();
 }
 
 size_t distinctColours(const QImage& img)
@@ -147,19 +163,13 @@ TEST(RasterAdjustments, DrawCopyDrawsLikeTheLayer)
     filter->setTransparency(100);
     d.layer->setDisplayFilter(static_cast<IDisplayFilter*>(filter.get()));
     const QImage direct = kv::test::drawMap(d.map.get(), kSide, kSide, kExtent);
-
-    auto display = kv::com::make<ScreenDisplay>();
-    auto t = display->transformation();
-    t->setDeviceFrame(QRect(0, 0, kSide, kSide));
-    t->setVisibleBounds(kExtent);
-    auto copy = d.layer.query<IBackgroundDraw>()->drawCopy(t.get()).query<IMapLayer>();
-    ASSERT_TRUE(copy);
     // Changing the layer after the copy was made leaves the copy's drawing alone.
-    filter->setTransparency(0);
-    d.layer->setBrightness(0);
-    display->setDrawHandler([&](IDisplay* dd, ICancelTracker* tr) { copy->draw(kDrawPhaseGeography, dd, tr); });
-    display->redraw(nullptr);
-    EXPECT_TRUE(display->picture().convertToFormat(QImage::Format_RGB32) == direct);
+    const QImage copied = drawnByCopy(*d.layer, [&] {
+        filter->setTransparency(0);
+        d.layer->setBrightness(0);
+    });
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_TRUE(copied.convertToFormat(QImage::Format_RGB32) == direct);
 }
 
 TEST(RasterAdjustments, SettingsRoundTripThroughTheDocument)
@@ -213,4 +223,29 @@ TEST(RasterAdjustments, SettingsRoundTripThroughTheDocument)
             EXPECT_NE(e.text().find(b.child ? b.child : "Layer"), std::string::npos) << e.text();
         }
     }
+}
+
+TEST(RasterAdjustments, CellsOfSelectedValuesDrawInTheSelectionColour)
+{
+    auto d = greyMap();
+    auto selection = d.layer.query<ITableSelection>();
+    ASSERT_TRUE(selection);
+    const int q = kSide / 4;
+    // The value read from the first channel's band selects the cell.
+    selection->add(100);
+    selection->add(100);
+    EXPECT_EQ(selection->count(), 1);
+    QImage img = kv::test::drawMap(d.map.get(), kSide, kSide, kExtent);
+    EXPECT_EQ(img.pixel(3 * q, q) & 0xFFFFFFu, 0x00FFFFu);
+    EXPECT_EQ(cellGreys(img)[0], 0);
+    EXPECT_EQ(cellGreys(img)[2], 200);
+
+    // The copy a background draw makes keeps the selection.
+    const QImage copied = drawnByCopy(*d.layer);
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_EQ(copied.pixel(3 * q, q) & 0xFFFFFFu, 0x00FFFFu);
+
+    selection->removeValue(100);
+    EXPECT_FALSE(selection->contains(100));
+    EXPECT_EQ(cellGreys(kv::test::drawMap(d.map.get(), kSide, kSide, kExtent))[1], 100);
 }
