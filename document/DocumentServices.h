@@ -76,6 +76,9 @@ struct DocumentServices {
     std::function<void()> resetToolbarParameters;
     // A new document: the frame takes the start-up template's look.
     std::function<void()> applyStartupTemplate;
+    // True while the new document that precedes opening a document named on
+    // the command line is made.
+    std::function<bool()> openingCommandLineDocument;
     std::function<void()> showCoordinateSystemName;
     std::function<void()> zoomToFullExtent;
     std::function<void()> refreshVisibleToolPanes;
