@@ -58,6 +58,8 @@ struct DocumentServices {
     // True while the page layout is the shown view; refreshLayout redraws it.
     std::function<bool()> layoutViewActive;
     std::function<void()> refreshLayout;
+    // Makes a drawing tool of the Draw toolbar (by command id) the current tool again.
+    std::function<void(int id)> selectDrawingTool;
     // While the page layout is shown: after Pan To or Zoom To moved the map,
     // the map becomes the layout's focus map, its frame on the page takes the
     // new extent and the page redraws.
