@@ -62,7 +62,8 @@ QString dateText(const std::string& text)
 
 TableWindow::TableWindow(QWidget* parent) : CKvDialog(kTableDialogId, parent)
 {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+    // A tool window of its owner: it stays above the main frame.
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setModal(false);
     resize(600, 360);
