@@ -62,8 +62,7 @@ QString dateText(const std::string& text)
 
 TableWindow::TableWindow(QWidget* parent) : CKvDialog(kTableDialogId, parent)
 {
-    // A tool window of its owner: it stays above the main frame.
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setModal(false);
     resize(600, 360);

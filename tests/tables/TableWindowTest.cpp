@@ -90,7 +90,6 @@ TEST_F(TableWindowTest, TableWindowsStayAboveTheMainFrameWhereverThePaneIs)
         QApplication::processEvents();
         CDlgTable* window = openTable(floating ? places.get() : countries.get());
         ASSERT_TRUE(window) << floating;
-        EXPECT_EQ(window->windowType(), Qt::Tool) << floating;
         ASSERT_TRUE(window->windowHandle()) << floating;
         EXPECT_EQ(window->windowHandle()->transientParent(), program.frame->windowHandle())
             << (floating ? "opened from a floating pane" : "opened from the docked pane");
