@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,6 +17,7 @@
 
 #include "common/strings/LocalizedStrings.h"
 #include "platform/framework/FileFilter.h"
+#include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 
 namespace {
@@ -68,6 +70,8 @@ CExpMapDialog::CExpMapDialog(const QString& fileName, QSizeF baseSize, bool allo
     setWindowTitle(LoadLocalizedString(kv::ids::IDS_EXPORT_MAP));
     for (const auto& e : kv::framework::parseFileFilter(filterText())) filters_ << kv::framework::toQtNameFilter(e);
     setNameFilters(filters_);
+    // It opens where the user last chose a file, as the program's other file dialogs do.
+    if (!QFileInfo(fileName).isAbsolute()) setDirectory(kv::framework::UiSeam::folderToOpen());
     selectFile(fileName.isEmpty() ? LoadLocalizedString(kv::ids::IDS_UNTITLED) : fileName);
     base_ = baseSize;
 
@@ -249,5 +253,7 @@ void CExpMapDialog::OnDestroy()
 void CExpMapDialog::done(int result)
 {
     OnDestroy();
+    if (result == QDialog::Accepted && !selectedFiles().isEmpty())
+        kv::framework::UiSeam::rememberFolder(QFileInfo(selectedFiles().front()).absolutePath());
     QFileDialog::done(result);
 }

@@ -318,6 +318,10 @@ void CKestrava3App::syncMapViewSettings()
     kv::engine::setDefaultTableCodePage(tableCodePage);
     DocumentServices& s = documentServices();
     s.pyramidAsk = [this] { return pyramidask; };
+    s.openingCommandLineDocument = [] {
+        const CKestrava3App* app = CKestrava3App::theApp();
+        return app && app->openingCommandLineDocument;
+    };
     s.promptPyramids = [this](IMapLayer* layer) { return CDlgPromptPyramid::Ask(layer, pyramidask, mainWindow()); };
 }
 
@@ -654,8 +658,9 @@ bool CKestrava3App::InitInstance()
         if (!OnFileNew()) return false;
         break;
     case CommandLine::FileOpen:
-        // A file that cannot be opened leaves the new document in place.
-        OpenDocumentFile(cmdInfo_.fileName);
+        // A file that cannot be opened leaves a new document as any start
+        // makes it (the one made for the opening was left unprepared).
+        if (!OpenDocumentFile(cmdInfo_.fileName) && !OnFileNew()) return false;
         break;
     case CommandLine::FilePrint:
     case CommandLine::FilePrintTo: {
@@ -737,6 +742,7 @@ int CKestrava3App::ExitInstance()
     DocumentServices& services = documentServices();
     services.serializeUserCustomization = nullptr;
     services.pyramidAsk = nullptr;
+    services.openingCommandLineDocument = nullptr;
     services.promptPyramids = nullptr;
     SetNetworkQuestionsUnattended(false);
     document_.reset();

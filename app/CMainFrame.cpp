@@ -90,6 +90,36 @@ void CMainFrame::registerCommands()
         ui.Enable(layoutView_ != nullptr);
         ui.SetCheck(layoutView_ && layoutView_->showRulers);
     });
+    registerPageRedrawCommands();
+}
+
+void CMainFrame::registerPageRedrawCommands()
+{
+    // The map view takes Refresh and Clear Selection while it is shown; with
+    // the page shown the frame does, and the page draws its maps afresh.
+    onCommand(ID_VIEW_REFRESH, [this] {
+        if (layoutShown()) {
+            if (layoutView_) layoutView_->refreshPage();
+        } else if (CKestrava3View* view = mapViewWnd()) {
+            view->OnRefresh();
+        }
+    });
+    onUpdate(ID_VIEW_REFRESH, [this](kv::framework::CmdUI& ui) { ui.Enable(mapViewWnd() != nullptr); });
+    onCommand(ID_SELECTION_CLEAR, [this] {
+        CKestrava3View* view = mapViewWnd();
+        if (!view) return;
+        if (!layoutShown()) {
+            view->OnCmdMsg(ID_SELECTION_CLEAR);
+            return;
+        }
+        view->ClearSelection();
+        if (layoutView_) layoutView_->refreshPage();
+    });
+    // Whether there is a selection to clear is the map view's to say.
+    onUpdate(ID_SELECTION_CLEAR, [this](kv::framework::CmdUI& ui) {
+        CKestrava3View* view = mapViewWnd();
+        if (!view || !view->OnUpdateCmdUI(ui)) ui.Enable(false);
+    });
 }
 
 CKvDToolBar* CMainFrame::toolBar(int id) const
@@ -444,6 +474,7 @@ void CMainFrame::OnDestroy()
     services.refreshVisibleToolPanes = nullptr;
     services.layoutViewActive = nullptr;
     services.refreshLayout = nullptr;
+    services.selectDrawingTool = nullptr;
     services.pointExtentHistory = nullptr;
     services.activateNextMapFrame = nullptr;
     services.openDroppedFiles = nullptr;

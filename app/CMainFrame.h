@@ -99,6 +99,7 @@ public:
     void SetStatusText(const QString& text) { SetPaneText(0, text); }
     // Pane 1: the label of the shown map's coordinate system.
     void ShowCoordinateSystemName();
+    // Clicks on pane 1 and on the Go To XY icon of pane 3.
     void WatchCoordinateSystemPane();
 
     // --- Cursor coordinates (pane 2).
@@ -363,6 +364,7 @@ private:
     void registerExtensionCommands();
     void registerDrawingCommands();
     void registerInsertMapFrame();
+    void registerPageRedrawCommands();
     void installWorkspaceState();
     QDockWidget* createBar(int id, int captionId, const QString& fallback, Qt::DockWidgetArea area);
 

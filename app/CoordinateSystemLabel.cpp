@@ -1,13 +1,17 @@
 // The status bar's coordinate-system pane: the shown map's system as a short
-// label, and a click on it that opens the map's coordinate system.
+// label, and a click on it that opens the map's coordinate system; a click on
+// the Go To XY icon beside it opens Go To XY.
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <functional>
 
 #include "app/CMainFrame.h"
 #include "document/CKestrava3View.h"
 #include "engine/display/IDisplay.h"
 #include "platform/com/ComError.h"
+#include "platform/framework/CommandRouter.h"
+#include "resources/ids/Ids.h"
 
 QString FormatCoordinateSystemLabel(ISpatialReference* sr)
 {
@@ -31,24 +35,32 @@ void CMainFrame::ShowCoordinateSystemName()
 }
 
 namespace {
+// A left click on a status pane: consumed, whatever it opens.
 class PaneClick : public QObject {
 public:
-    PaneClick(CMainFrame* frame, QObject* parent) : QObject(parent), frame_(frame) {}
+    PaneClick(std::function<void()> clicked, QObject* parent) : QObject(parent), clicked_(std::move(clicked)) {}
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() != QEvent::MouseButtonPress || static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
             return false;
-        // Consumed with or without a map view to open it for.
-        if (frame_->mapViewWnd() && frame_->coordinateSystemPaneClicked) frame_->coordinateSystemPaneClicked();
+        clicked_();
         return true;
     }
 
 private:
-    CMainFrame* frame_;
+    std::function<void()> clicked_;
 };
 }  // namespace
 
 void CMainFrame::WatchCoordinateSystemPane()
 {
-    if (QLabel* pane = statusPane(1)) pane->installEventFilter(new PaneClick(this, pane));
+    if (QLabel* pane = statusPane(1))
+        pane->installEventFilter(new PaneClick(
+            [this] {
+                if (mapViewWnd() && coordinateSystemPaneClicked) coordinateSystemPaneClicked();
+            },
+            pane));
+    // The icon pane runs Edit > Go To XY, which the map windows provide.
+    if (QLabel* pane = statusPane(3))
+        pane->installEventFilter(new PaneClick([this] { router()->execute(kv::ids::ID_EDIT_GO_TO_XY); }, pane));
 }

@@ -106,6 +106,7 @@ void CMainFrame::WireMapView()
     s.refreshLayout = [this] {
         if (layoutView_) layoutView_->refreshPage();
     };
+    s.selectDrawingTool = [this](int id) { OnDrawingTool(id); };
     InstallMapScaleBox();
     if (DrawStyleControls* controls = DrawStyleControls::of(*this)) controls->Install();
     OnDocumentLoaded();

@@ -396,6 +396,10 @@ void CMainFrame::installWorkspaceState()
             SaveWorkspaceState(w, false, true);
         else if (app && app->loadtemplate)
             SaveWorkspaceState(w, true, false);
+        else
+            // The document's look is not taken: the toolbar options return
+            // to their defaults, and the opening stores them.
+            ApplyToolbarParameters(true);
     };
     s.applyStartupTemplate = [this] {
         CKestrava3App* app = CKestrava3App::theApp();

@@ -173,15 +173,20 @@ void CKestrava3Doc::ResetDocument()
 bool CKestrava3Doc::OnNewDocument()
 {
     SetTitle(LoadStringWithFallback(IDS_UNTITLED));
-    ResetDocument();
+    const auto& s = documentServices();
+    // The new document made before a document named on the command line is
+    // opened into it: the opening resets it, so there is no reset, start-up
+    // template or NewDocument event first.
+    const bool beforeCommandLineOpen = s.openingCommandLineDocument && s.openingCommandLineDocument();
+    if (!beforeCommandLineOpen) ResetDocument();
     // A new document has leave to reach no network place; what the last
     // document was allowed stays with that document's file.
     kv::engine::setAllowedNetworkPlaces({});
     DeleteContents();
     SetPathName(QString());
-    if (documentServices().applyStartupTemplate) documentServices().applyStartupTemplate();
+    if (!beforeCommandLineOpen && s.applyStartupTemplate) s.applyStartupTemplate();
     firstDrawAfterLoad = true;
-    if (documentServices().fireEvent) documentServices().fireEvent("NewDocument", nullptr, nullptr);
+    if (!beforeCommandLineOpen && s.fireEvent) s.fireEvent("NewDocument", nullptr, nullptr);
     SetModifiedFlag(false);
     return true;
 }

@@ -63,6 +63,8 @@ struct DocumentServices {
     // True while the page layout is the shown view; refreshLayout redraws it.
     std::function<bool()> layoutViewActive;
     std::function<void()> refreshLayout;
+    // Makes a drawing tool of the Draw toolbar (by command id) the current tool again.
+    std::function<void(int id)> selectDrawingTool;
     // While the page layout is shown: after Pan To or Zoom To moved the map,
     // the map becomes the layout's focus map, its frame on the page takes the
     // new extent and the page redraws.
@@ -81,6 +83,9 @@ struct DocumentServices {
     std::function<void()> resetToolbarParameters;
     // A new document: the frame takes the start-up template's look.
     std::function<void()> applyStartupTemplate;
+    // True while the new document that precedes opening a document named on
+    // the command line is made.
+    std::function<bool()> openingCommandLineDocument;
     std::function<void()> showCoordinateSystemName;
     std::function<void()> zoomToFullExtent;
     std::function<void()> refreshVisibleToolPanes;

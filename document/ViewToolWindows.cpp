@@ -8,6 +8,7 @@
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "document/MapViewEventSink.h"
+#include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
 
@@ -54,8 +55,17 @@ void CKestrava3View::RestoreFromViewer()
     savedCmdTarget_ = nullptr;
     viewer_ = nullptr;
     attachToolsToTarget();
-    if (const auto& identify = documentServices().setIdentifyMapAndDisplay)
-        identify(GetActiveMap().get(), controlDisplay_.get());
+    // A drawing tool picked while the viewer had the map is made current on
+    // the map again; the viewer handed back the tool it had before.
+    auto& s = documentServices();
+    const int current = mapViewSettings().currentToolId;
+    const bool page = s.layoutViewActive && s.layoutViewActive();
+    if (!page && current >= kv::ids::ID_DRAW_SELECT_GRAPHICS && current <= kv::ids::ID_DRAW_RECTANGLE_TEXT) {
+        if (current == kv::ids::ID_DRAW_SELECT_GRAPHICS) SelectBuiltInTool(current);
+        else if (s.selectDrawingTool)
+            s.selectDrawingTool(current);
+    }
+    if (const auto& identify = s.setIdentifyMapAndDisplay) identify(GetActiveMap().get(), controlDisplay_.get());
 }
 
 void CKestrava3View::attachToolsToTarget()

@@ -88,6 +88,8 @@ int CWorkSpaceBar::OnCreate()
     tree_->hooks.setDocumentModified = [this] {
         if (CKestrava3View* v = view()) v->SetDocumentModified();
     };
+    // Alt+click on a layer shows the marked layers whole.
+    tree_->hooks.zoomToActiveLayers = [this] { zoomToActiveLayers(); };
     tree_->hooks.activeFrameHasFixedScale = [this] {
         CKestrava3View* v = view();
         CMapFrameData* f = v && v->frameCount() > 0 ? v->GetMapFrame(-99) : nullptr;

@@ -3,6 +3,7 @@
 // reloads, re-captions and saves the layouts of all of them, and destroys a
 // layer's window when the layer leaves the map. A raster layer's attribute
 // table opens among the table contents' windows instead.
+#include "app/CMainFrame.h"
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
 #include "engine/carto/IFeatureLayer.h"
@@ -78,7 +79,9 @@ void CWorkSpaceBar::OnOpenTable()
             if (CMapFrameData* frame = v->GetMapFrame(i); frame && kv::com::sameObject(frame->Map.get(), map.get()))
                 mapId = frame->MapID;
     }
-    QWidget* w = services.open(layer.get(), mapId, window());
+    // The frame owns the window, so that it stays above the frame wherever the pane is.
+    QWidget* owner = frame_ ? static_cast<QWidget*>(frame_) : window();
+    QWidget* w = services.open(layer.get(), mapId, owner);
     if (!w) return;
     AddTableWindow(w);
     w->show();

@@ -108,7 +108,7 @@ FileDialogResult UiSeam::fileDialog(const FileDialogRequest& request, QWidget* p
     // (or opened a document), not in the program's working folder.
     FileDialogRequest req = request;
     if (req.directory.isEmpty() && !QFileInfo(req.fileName).isAbsolute())
-        req.directory = state().lastFolder.isEmpty() ? QDir::homePath() : state().lastFolder;
+        req.directory = folderToOpen();
     FileDialogResult res = state().file ? state().file(req) : runFileDialog(req, parent);
     if (res.accepted && !res.files.isEmpty()) rememberFolder(QFileInfo(res.files.front()).absolutePath());
     return res;
@@ -118,6 +118,8 @@ void UiSeam::rememberFolder(const QString& folder)
 {
     if (!folder.isEmpty()) state().lastFolder = folder;
 }
+
+QString UiSeam::folderToOpen() { return state().lastFolder.isEmpty() ? QDir::homePath() : state().lastFolder; }
 
 FileDialogResult UiSeam::runFileDialog(const FileDialogRequest& req, QWidget* parent)
 {

@@ -81,6 +81,8 @@ public:
     static FileDialogResult fileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
     // The folder a file dialog that names none opens in next.
     static void rememberFolder(const QString& folder);
+    // That folder: the last one chosen, else the home folder.
+    static QString folderToOpen();
     // Shows a context menu at a screen point (or lets the responder choose);
     // the chosen action is triggered and returned (null when none was chosen).
     static QAction* popupMenu(QMenu& menu, const QPoint& globalPos);

@@ -42,7 +42,7 @@ TEST_F(AppTest, CommandsWithoutEffectInTheShownViewAreDisabled)
         {ID_FIXED_ZOOM_IN, "Fixed Zoom In", true, false},
         {ID_FIXED_ZOOM_OUT, "Fixed Zoom Out", true, false},
         {ID_FULL_EXTENT, "Full Extent", true, false},
-        {ID_VIEW_REFRESH, "Refresh", true, false},
+        {ID_VIEW_REFRESH, "Refresh", true, true},
         {ID_SELECT_FEATURES, "Select Features", true, false},
         {ID_IDENTIFY, "Identify", false, false},
         {ID_LINE_MEASUREMENT, "Line Measurement", true, false},

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 
 #include "app/BarRegistryKeys.h"
+#include "app/TemplateFiles.h"
 #include "app/CMainFrame.h"
 #include "app/CKvDToolBar.h"
 #include "platform/files/AtomicFile.h"
@@ -76,6 +77,53 @@ TEST_F(AppTest, StartupReadsTheProfileAndShutdownClosesTheDocumentAndStoresTheRe
     EXPECT_EQ(stored.getString("File1"), sample.toStdString());
     EXPECT_EQ(stored.getString("File2"), older.toStdString());
     EXPECT_FALSE(stored.hasValue("File3"));
+}
+
+TEST_F(AppTest, ADocumentNamedOnTheCommandLineOpensWithoutTheStartupTemplateBeforeIt)
+{
+    const QString dir = QString::fromStdString(kv::test::scratchDir());
+    const QString sample = QDir(dir).filePath("cmdline-sample.kvd");
+    QString error;
+    ASSERT_TRUE(BuildSampleDocument(QString::fromStdString(kv::test::samplesDir()), sample, &error)) << error.toStdString();
+    // A start-up template that cannot be read: every new document made from it tells so.
+    const QString broken = UserTemplateFolder() + QStringLiteral("Default.ddt");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<Template Name=\"Standard\"><Toolbars>");
+    }
+    struct Case {
+        const char* what;
+        QString named;
+        int templateMessages;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"a document named", sample, 0, true},
+        {"a document that is missing", QDir(dir).filePath("no-such-document.kvd"), 1, false},
+        {"no document named", QString(), 1, false},
+    };
+    for (const Case& c : cases) {
+        kv::framework::ScopedResponders responders;
+        int templateMessages = 0;
+        kv::framework::UiSeam::setMessageResponder([&](const kv::framework::MessageRequest& m) {
+            if (m.text.contains(QStringLiteral("Default.ddt"))) ++templateMessages;
+            return kv::framework::IDOK;
+        });
+        QStringList args{QStringLiteral("Kestrava")};
+        if (!c.named.isEmpty()) args << c.named;
+        CKestrava3App app(args);
+        ASSERT_TRUE(app.InitInstance()) << c.what;
+        EXPECT_EQ(templateMessages, c.templateMessages) << c.what;
+        EXPECT_FALSE(app.openingCommandLineDocument) << c.what;
+        auto* doc = qobject_cast<CKestrava3Doc*>(app.document());
+        ASSERT_TRUE(doc) << c.what;
+        EXPECT_EQ(doc->GetPathName(), c.opened ? sample : QString()) << c.what;
+        EXPECT_EQ(doc->IsModified(), false) << c.what;
+        if (c.opened) EXPECT_GT(app.mainFrame()->mapViewWnd()->controlMap().query<ILayerGroup>()->count(), 0);
+        app.ExitInstance();
+    }
+    QFile::remove(broken);
 }
 
 TEST_F(AppTest, FrameHasItsBarsAndPanes)

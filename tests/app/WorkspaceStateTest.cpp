@@ -283,6 +283,27 @@ TEST_F(WorkspaceState, TheLayoutComesBackWhenTheDocumentIsOpenedAgain)
     EXPECT_EQ(userBarCount(), 0);
 }
 
+TEST_F(WorkspaceState, WithoutTheDocumentsLookTheToolbarOptionsReturnToTheirDefaults)
+{
+    const QString path = scratchFile(QStringLiteral("options.kvd"));
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    // Tooltips and shortcut keys off, large icons on, as the Customize dialog leaves them.
+    frame->showTooltips = false;
+    frame->showShortcutKeys = false;
+    frame->largeIcons = true;
+    frame->ApplyToolbarParameters(false);
+    ASSERT_FALSE(frame->tooltipsShownOnBars());
+    ASSERT_FALSE(frame->shortcutKeysShownOnBars());
+
+    app->loadtemplate = 0;
+    ASSERT_TRUE(app->OpenDocumentFile(path));
+    EXPECT_TRUE(frame->showTooltips);
+    EXPECT_TRUE(frame->showShortcutKeys);
+    EXPECT_FALSE(frame->largeIcons);
+    EXPECT_TRUE(frame->tooltipsShownOnBars());
+    EXPECT_TRUE(frame->shortcutKeysShownOnBars());
+}
+
 TEST_F(WorkspaceState, OnlyAFileWithTheRootTemplateIsApplied)
 {
     frame->toolBar(IDR_EDITOR_TOOLBAR)->hide();

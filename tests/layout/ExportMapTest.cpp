@@ -83,6 +83,34 @@ TEST_F(ExportMapTest, ThePageExportsAtTheChosenResolution)
     EXPECT_TRUE(layout->updatesEnabled());
 }
 
+TEST_F(ExportMapTest, TheDialogOpensInTheFolderOfTheLastExport)
+{
+    paintPage();
+    const QString chosen = QDir(at("exports")).absolutePath();
+    const QString other = QDir(at("elsewhere")).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(chosen) && QDir().mkpath(other));
+    QString opened;
+    // Each use: note where the dialog opened, go to a folder, export there or cancel.
+    auto use = [&](const QString& folder, bool ok) {
+        UiSeam::setDialogResponder([&, folder, ok](QDialog& d) {
+            auto* dialog = qobject_cast<CExpMapDialog*>(&d);
+            if (!dialog) return int(kv::framework::IDCANCEL);
+            opened = dialog->directory().absolutePath();
+            dialog->setDirectory(folder);
+            dialog->selectFilterIndex(CExpMapDialog::kPng);
+            dialog->selectFile(QStringLiteral("remembered"));
+            return int(ok ? kv::framework::IDOK : kv::framework::IDCANCEL);
+        });
+        run(kv::ids::ID_FILE_EXPORT_MAP);
+    };
+    use(chosen, true);
+    ASSERT_TRUE(QFile::exists(chosen + QStringLiteral("/remembered.png")));
+    use(other, false);
+    EXPECT_EQ(opened, chosen) << "the folder of the export";
+    use(chosen, false);
+    EXPECT_EQ(opened, chosen) << "a cancelled dialog's folder is not kept";
+}
+
 TEST_F(ExportMapTest, TheMapViewExportsAsAPlacedTiff)
 {
     program.frame->OnMapView();

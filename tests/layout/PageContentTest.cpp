@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "common/strings/LocalizedStrings.h"
+#include "engine/carto/IFeatureLayer.h"
 #include "engine/display/Display.h"
 #include "engine/elements/MapFrameElement.h"
 #include "engine/geometry/Geometries.h"
@@ -229,6 +230,43 @@ TEST_F(LayoutProgram, MovingTheFrameDoesNotDrawItsMapAgain)
     paintPage();
     EXPECT_TRUE(picture->drawingPicture()) << "a new size draws the map again";
     picture->waitForPicture();
+}
+
+TEST_F(LayoutProgram, RefreshAndClearSelectionDrawThePageMapsAfresh)
+{
+    paintPage();
+    auto frame = layout->graphicsLayer()->element(1);
+    ASSERT_TRUE(frame.query<IMapFrameElement>());
+    auto picture = frame.query<IMapFramePicture>();
+    picture->waitForPicture();
+    paintPage();
+    ASSERT_FALSE(picture->drawingPicture());
+
+    // View > Refresh (F5) on the page.
+    EXPECT_TRUE(enabled(kv::ids::ID_VIEW_REFRESH));
+    ASSERT_TRUE(run(kv::ids::ID_VIEW_REFRESH));
+    paintPage();
+    EXPECT_TRUE(picture->drawingPicture()) << "Refresh draws the map on the page again";
+    picture->waitForPicture();
+    paintPage();
+
+    // Clear Selection on the page: offered once something is selected.
+    EXPECT_FALSE(enabled(kv::ids::ID_SELECTION_CLEAR));
+    auto squares = program.view->GetActiveMap().query<ILayerGroup>()->layer(0).query<IFeatureSelection>();
+    ASSERT_TRUE(squares);
+    program.view->SelectFeaturesByShape(kv::engine::makeEnvelope(-100, -100, 100, 100, nullptr).query<IGeometry>().get(),
+                                        -1, false);
+    ASSERT_GT(squares->count(), 0);
+    EXPECT_TRUE(enabled(kv::ids::ID_SELECTION_CLEAR));
+    picture->waitForPicture();
+    paintPage();
+    ASSERT_FALSE(picture->drawingPicture());
+    ASSERT_TRUE(run(kv::ids::ID_SELECTION_CLEAR));
+    EXPECT_EQ(squares->count(), 0);
+    paintPage();
+    EXPECT_TRUE(picture->drawingPicture()) << "the page shows the map without the selection";
+    picture->waitForPicture();
+    EXPECT_FALSE(enabled(kv::ids::ID_SELECTION_CLEAR));
 }
 
 TEST_F(LayoutProgram, TheFramesScreenPictureCoversOnlyWhatTheViewShows)

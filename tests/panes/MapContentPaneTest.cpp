@@ -10,11 +10,16 @@
 #include <QTest>
 
 #include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
+#include "document/CMapFrameData.h"
 #include "document/SampleDocument.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IFeatureRenderer.h"
 #include "engine/carto/StyleFile.h"
+#include "engine/control/IMapCtrl.h"
 #include "engine/control/SymbolSelectorDialog.h"
+#include "engine/data/IFeature.h"
+#include "engine/display/IDisplayTransformation.h"
 #include "platform/framework/ColorButton.h"
 #include "panes/RendererLabels.h"
 #include "resources/ids/Ids.h"
@@ -67,6 +72,38 @@ TEST_F(MapContentsTest, ClicksMarkMapsOrLayersNeverBoth)
     EXPECT_EQ(marked(tree).size(), 2u);
     click(tree, node(world.get()), Qt::ControlModifier);
     EXPECT_EQ(marked(tree), std::vector<QTreeWidgetItem*>{node(group.get())});
+}
+
+TEST_F(MapContentsTest, AltClickZoomsToTheLayerUnlessTheScaleIsFixed)
+{
+    auto world = add("world.shp");
+    auto cities = add("naturalearth_cities.shp");
+    settle();
+    auto sr = program.view->displayTransformation()->spatialReference();
+    ComPtr<IEnvelope> citiesExtent = cities.query<IVovDataset>()->extent(sr.get());
+    ASSERT_TRUE(citiesExtent);
+    auto setScale = [&](double s) { program.view->mapControl()->setMapScale(s); };
+    auto scale = [&] { return program.view->mapControl()->mapScale(); };
+
+    setScale(5000);
+    click(tree, node(cities.get()), Qt::AltModifier);
+    EXPECT_EQ(marked(tree), std::vector<QTreeWidgetItem*>{node(cities.get())});
+    const WKSEnvelope shown = program.view->displayTransformation()->visibleBounds();
+    EXPECT_LE(shown.minx, citiesExtent->xMin() + 1e-6);
+    EXPECT_GE(shown.maxx, citiesExtent->xMax() - 1e-6);
+    EXPECT_LE(shown.miny, citiesExtent->yMin() + 1e-6);
+    EXPECT_GE(shown.maxy, citiesExtent->yMax() - 1e-6);
+    EXPECT_GT(scale(), 5000 * 100);
+
+    // Under a fixed scale the layer is marked and the map stays where it is.
+    CMapFrameData* frame = program.view->GetMapFrame(-99);
+    ASSERT_TRUE(frame);
+    setScale(5000);
+    frame->FixedScale = 5000;
+    click(tree, node(world.get()), Qt::AltModifier);
+    EXPECT_EQ(marked(tree), std::vector<QTreeWidgetItem*>{node(world.get())});
+    EXPECT_NEAR(scale(), 5000, 1e-6 * 5000);
+    frame->FixedScale = 0;
 }
 
 TEST_F(MapContentsTest, TheCheckBoxSwitchesTheLayerAndRepaintsItsRow)

@@ -2,11 +2,18 @@
 // the shown program: rows page by page, All and Selected, and the grid's
 // marks and the layer's selection kept as one.
 #include <QApplication>
+#include <QDockWidget>
+#include <functional>
+#include <memory>
+#include <QFile>
+#include <QRegularExpression>
+#include <QWindow>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
 
+#include "app/CMainFrame.h"
 #include "document/EventSink.h"
 #include "engine/carto/ILayerExtras.h"
 #include "tests/tables/TableWindowFixture.h"
@@ -71,6 +78,60 @@ TEST_F(TableWindowTest, OpenTableShowsTheLayersRowsPageByPage)
     settle();
     EXPECT_FALSE(gone);
     EXPECT_TRUE(pane->tableWindows().empty());
+}
+
+TEST_F(TableWindowTest, TableWindowsStayAboveTheMainFrameWhereverThePaneIs)
+{
+    auto places = addPlaces();
+    QDockWidget* dock = program.frame->dockPane(ID_PANE_MAP_CONTENTS);
+    ASSERT_TRUE(dock);
+    for (const bool floating : {false, true}) {
+        dock->setFloating(floating);
+        QApplication::processEvents();
+        CDlgTable* window = openTable(floating ? places.get() : countries.get());
+        ASSERT_TRUE(window) << floating;
+        ASSERT_TRUE(window->windowHandle()) << floating;
+        EXPECT_EQ(window->windowHandle()->transientParent(), program.frame->windowHandle())
+            << (floating ? "opened from a floating pane" : "opened from the docked pane");
+    }
+    dock->setFloating(false);
+}
+
+TEST_F(TableWindowTest, TheTablesHelpNamesTheCommandsTheMenusOffer)
+{
+    QFile page(QString::fromStdString(kv::test::sourceDir()) + QStringLiteral("/data/Help/ENU/tables.htm"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(page.readAll()).simplified();
+    QStringList named;
+    static const QRegularExpression chosen(QStringLiteral("choose <b>([^<]+)</b>(?: or <b>([^<]+)</b>)?"));
+    for (auto it = chosen.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        for (int i = 1; i <= 2; ++i)
+            if (!m.captured(i).isEmpty()) named << m.captured(i);
+    }
+    ASSERT_GE(named.size(), 3) << "Open Table, Sort Ascending and Sort Descending";
+
+    QStringList offered;
+    std::function<void(QMenu*)> collect = [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            if (a->menu()) collect(a->menu());
+            else if (!a->isSeparator())
+                offered << a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')).remove(QStringLiteral("..."));
+        }
+    };
+    // The layer's menu in the map contents, and the menu of a heading of its table.
+    ClearMarks(tree);
+    MarkItem(node(countries.get()));
+    std::unique_ptr<QMenu> layerMenu(pane->BuildContextMenu());
+    ASSERT_TRUE(layerMenu);
+    collect(layerMenu.get());
+    CDlgTable* window = openTable(countries.get());
+    ASSERT_TRUE(window);
+    for (QMenu* old : window->findChildren<QMenu*>()) delete old;
+    window->OnGridClick(2, 0, 1);
+    for (QMenu* menu : window->findChildren<QMenu*>()) collect(menu);
+    for (QMenu* menu : window->findChildren<QMenu*>()) delete menu;
+    for (const QString& name : named) EXPECT_TRUE(offered.contains(name)) << name.toStdString();
 }
 
 TEST_F(TableWindowTest, MarksAndTheMapSelectionAreOne)

@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 #include <cmath>
 
@@ -70,6 +72,23 @@ struct GotoXY : ::testing::Test {
 };
 
 }  // namespace
+
+TEST(GotoXYIcon, AClickOnTheStatusBarIconOpensTheWindow)
+{
+    kv::framework::ScopedResponders responders;
+    kv::test::ShownProgram program;
+    ASSERT_TRUE(program.start());
+    ASSERT_FALSE(program.view->findChild<CDlgGotoXY*>());
+    QLabel* icon = program.frame->statusPane(3);
+    ASSERT_TRUE(icon);
+    QTest::mouseClick(icon, Qt::LeftButton);
+    auto* dialog = program.view->findChild<CDlgGotoXY*>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    // A second click brings the same window.
+    QTest::mouseClick(icon, Qt::LeftButton);
+    EXPECT_EQ(program.view->findChildren<CDlgGotoXY*>().size(), 1);
+}
 
 TEST_F(GotoXY, DegreesPanToTheirPlaceOnAProjectedMapAndEnterTheHistoryOnce)
 {

@@ -165,6 +165,20 @@ TEST_F(MapViewer, TheCurrentToolWorksInTheActiveViewerAndReturnsAfterwards)
     EXPECT_TRUE(kv::com::sameObject(program.view->GetDisplay(), program.view->mapControl()->display()));
 }
 
+TEST_F(MapViewer, ADrawingToolPickedWhileTheViewerIsInUseIsTheMapsToolAfterwards)
+{
+    viewer->OnActivate(0);
+    ASSERT_TRUE(program.frame->router()->execute(ID_DRAW_RECTANGLE));
+    viewer->OnActivate(1);
+    // The Draw toolbar is used while the viewer has the map.
+    ASSERT_TRUE(program.frame->router()->execute(ID_DRAW_TEXT));
+    viewer->OnActivate(0);
+    EXPECT_EQ(mapViewSettings().currentToolId, ID_DRAW_TEXT);
+    EXPECT_TRUE(kv::com::sameObject(program.view->mapControl()->currentTool(), program.frame->drawingTool(ID_DRAW_TEXT)))
+        << "the text tool, not the rectangle the viewer handed back";
+    EXPECT_FALSE(viewer->mapControl()->currentTool());
+}
+
 TEST_F(MapViewer, ALineMeasuredInTheViewerShowsInTheMeasureWindow)
 {
     viewer->OnActivate(0);
