@@ -106,12 +106,25 @@ CKestrava3App::~CKestrava3App()
 {
     frame_.reset();
     UnloadExtensions();
+    // An application ended without ExitInstance must not leave the document
+    // services calling into it.
+    if (g_theApp == this) releaseDocumentServices();
     // Extensions may hold the application object longer: it answers empty from now on.
     if (kvApp_) kvApp_->detach();
     if (g_theApp == this) g_theApp = nullptr;
 }
 
 CKestrava3App* CKestrava3App::theApp() { return g_theApp; }
+
+void CKestrava3App::releaseDocumentServices()
+{
+    // What the program lent the map view goes with it.
+    DocumentServices& services = documentServices();
+    services.serializeUserCustomization = nullptr;
+    services.pyramidAsk = nullptr;
+    services.openingCommandLineDocument = nullptr;
+    services.promptPyramids = nullptr;
+}
 
 void CKestrava3App::SetProgramFolder(const QString& folder) { g_programFolder = folder; }
 
@@ -738,12 +751,7 @@ int CKestrava3App::ExitInstance()
         setMainWindow(nullptr);
     }
     UnloadExtensions();
-    // What the program lent the map view goes with it too.
-    DocumentServices& services = documentServices();
-    services.serializeUserCustomization = nullptr;
-    services.pyramidAsk = nullptr;
-    services.openingCommandLineDocument = nullptr;
-    services.promptPyramids = nullptr;
+    releaseDocumentServices();
     SetNetworkQuestionsUnattended(false);
     document_.reset();
     deleteWorkspaceKeysAtExit();

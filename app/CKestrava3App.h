@@ -194,6 +194,7 @@ public:
     bool OpenDocumentFile(const QString& path);
 
 private:
+    void releaseDocumentServices();
     QString titleText_;
     void registerShellFileTypes();
     void findPythonHome();
