@@ -58,6 +58,10 @@ struct LayerTableWindowServices {
 };
 LayerTableWindowServices& layerTableWindowServices();
 
+// Export Raster of a raster layer (with a preset output path, or none) is the
+// tools' module's: it fills this in. Until then Export > Raster is disabled.
+std::function<void(IUnknown* rasterLayer, const QString& presetPath)>& exportRasterLayerService();
+
 class CWorkSpaceBar : public QWidget {
     Q_OBJECT
 public:

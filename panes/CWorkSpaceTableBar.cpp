@@ -85,6 +85,9 @@ bool CWorkSpaceTableBar::CommandEnabled(int id)
     case ID_TABLES_OPEN_TABLE:
         // Table windows come with the attribute-table module.
         return bool(tableWindowServices().open);
+    case ID_TABLES_EXPORT_TABLE:
+        // Export Data comes with the table windows' module.
+        return tree_->CountSelected(2) < 2 && bool(tableWindowServices().exportTable);
     case ID_TABLES_START_EDITING:
         return !editing_ && HasEditableTables();
     case ID_TABLES_STOP_EDITING:
@@ -125,6 +128,9 @@ void CWorkSpaceTableBar::RunCommand(int id)
         break;
     case ID_TABLES_OPEN_TABLE:
         OnOpenTable();
+        break;
+    case ID_TABLES_EXPORT_TABLE:
+        OnExportTable();
         break;
     case ID_TABLES_START_EDITING:
         OnStartEditing();
@@ -371,4 +377,14 @@ void CWorkSpaceTableBar::OnOpenTable()
             tableWindows_.emplace_back(w);
         }
     }
+}
+
+void CWorkSpaceTableBar::OnExportTable()
+{
+    const auto& services = tableWindowServices();
+    ComPtr<IUnknown> source = tree_->GetFirstSelectedSource();
+    auto ts = source.query<ITableSource>();
+    ComPtr<IUnknown> data = ts ? ts->dataset() : ComPtr<IUnknown>();
+    if (!services.exportTable || !kv::com::query<ITable>(data.get())) return;
+    services.exportTable(source.get(), windowOf(source.get()));
 }

@@ -31,6 +31,9 @@ struct TableWindowServices {
     // selection follows the window's), and handing one over.
     std::function<kv::com::ComPtr<IUnknown>(QWidget* window)> datasetOf;
     std::function<void(QWidget* window, IUnknown* dataset)> setDataset;
+    // Export Data of a table source, with the rows marked in its open window
+    // (none when it has no window): the file written, empty when cancelled.
+    std::function<QString(IUnknown* source, QWidget* window)> exportTable;
 };
 TableWindowServices& tableWindowServices();
 
@@ -60,6 +63,8 @@ public:
     void OnRemoveTables();
     void OnRemoveWorkspaces();
     void OnOpenTable();
+    // Export Data of the first marked table (a table, not a feature class).
+    void OnExportTable();
     // Open Table of a raster layer whose raster has an attribute table: one
     // window per layer, kept with this pane's windows, lists the table's rows
     // read only; the rows selected there select the layer's cells of their values.

@@ -1,5 +1,5 @@
 // The raster layer commands of the map pane's context menus: zoom so that
-// one cell of the marked raster covers one screen pixel.
+// one cell of the marked raster covers one screen pixel, and export it.
 #include "document/CKestrava3View.h"
 #include "document/RasterResolution.h"
 #include "engine/carto/IRasterLayer.h"
@@ -7,7 +7,24 @@
 #include "panes/CWorkSpaceBar.h"
 #include "resources/ids/Ids.h"
 
+using kv::com::ComPtr;
 using namespace kv::ids;
+
+std::function<void(IUnknown* rasterLayer, const QString& presetPath)>& exportRasterLayerService()
+{
+    static std::function<void(IUnknown*, const QString&)> service;
+    return service;
+}
+
+namespace {
+// The one marked layer when it is a raster layer.
+ComPtr<IRasterLayer> onlyMarkedRaster(CWorkSpaceBar& pane)
+{
+    std::vector<ComPtr<IMapLayer>> layers;
+    if (pane.CollectSelectedLayers(&layers) != 1 || layers.size() != 1) return {};
+    return layers.front().query<IRasterLayer>();
+}
+}  // namespace
 
 bool CWorkSpaceBar::rasterCommandEnabled(int id, bool& known)
 {
@@ -15,6 +32,8 @@ bool CWorkSpaceBar::rasterCommandEnabled(int id, bool& known)
     switch (id) {
     case ID_LAYER_ZOOM_TO_RASTER_RESOLUTION:
         return CanZoomToRasterResolution(GetSelectedLayer().query<IRasterLayer>().get(), view());
+    case ID_LAYER_EXPORT_RASTER:
+        return exportRasterLayerService() && onlyMarkedRaster(*this);
     default:
         known = false;
         return false;
@@ -26,6 +45,9 @@ void CWorkSpaceBar::runRasterCommand(int id)
     switch (id) {
     case ID_LAYER_ZOOM_TO_RASTER_RESOLUTION:
         ZoomToRasterResolution(GetSelectedLayer().query<IRasterLayer>().get(), view());
+        break;
+    case ID_LAYER_EXPORT_RASTER:
+        if (auto layer = onlyMarkedRaster(*this)) exportRasterLayerService()(layer.get(), {});
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 #include "tables/CDlgDBTable.h"
 
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -42,9 +43,34 @@ std::optional<int32_t> selectableValue(const FieldValue& value)
 CDlgDBTable::CDlgDBTable(QWidget* parent) : TableWindow(parent)
 {
     connect(newRecord_, &QPushButton::clicked, this, [this] { AddNewRecord(); });
+    datasetSink_ = kv::com::make<EventSink<_IFeatureSelectionEvents>>([this](DISPID id, DISPPARAMS*) {
+        if (id == kDispIdSelectionChanged) OnDatasetSelectionChanged();
+    });
 }
 
-CDlgDBTable::~CDlgDBTable() = default;
+CDlgDBTable::~CDlgDBTable()
+{
+    datasetSink_->unadvise();
+    datasetSink_->setHandler(nullptr);
+}
+
+void CDlgDBTable::SetDataset(IUnknown* dataset)
+{
+    datasetSink_->unadvise();
+    dataset_ = dataset;
+    // A data set without selection events is read again at each reload only.
+    if (kv::com::query<ITableSelection>(dataset)) datasetSink_->advise(dataset);
+}
+
+void CDlgDBTable::OnDatasetSelectionChanged()
+{
+    if (pushingSelection_ || !source_) return;
+    if (closed_ || neverShown_ || !isVisible()) {
+        reloadPending_ = true;
+        return;
+    }
+    ReloadGrid(false);
+}
 
 void CDlgDBTable::SetTableSource(IUnknown* source, bool editing)
 {
@@ -104,6 +130,7 @@ void CDlgDBTable::pushDatasetSelection()
     ComPtr<IFields> fields = table_->tableFields();
     const int32_t value = fields ? fields->find("Value") : -1;
     if (value == -1) return;
+    const QScopedValueRollback<bool> pushing(pushingSelection_, true);
     selection->clear();
     for (int32_t position : selected_)
         if (ComPtr<ITableRow> row = table_->row(position))

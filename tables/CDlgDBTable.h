@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "document/EventSink.h"
+#include "engine/carto/IFeatureLayer.h"
 #include "tables/TableWindow.h"
 
 // A field the user turned off in a table that keeps no field settings of its
@@ -26,7 +28,9 @@ public:
     // The source and the dataset (a new reference; none when absent).
     kv::com::ComPtr<IUnknown> GetTableSource() const { return source_; }
     kv::com::ComPtr<IUnknown> GetDataset() const { return dataset_; }
-    void SetDataset(IUnknown* dataset) { dataset_ = dataset; }
+    // A data set that tells of its selection changes (a raster layer) is
+    // followed: its open window shows the selected records as they are now.
+    void SetDataset(IUnknown* dataset);
     void SetEditing(bool editing);
     // The "*" button: adds an empty record at the end of the table being
     // edited and makes its first cell current.
@@ -84,12 +88,17 @@ private:
     // records of its selected values become the selected records.
     void pushDatasetSelection();
     void pullDatasetSelection();
+    // The data set's selection changed elsewhere (the map, identify results).
+    void OnDatasetSelectionChanged();
     std::vector<int> hiddenFieldIndexes(IFields* fields, IFieldInfos* infos);
 
     kv::com::ComPtr<IUnknown> source_;
     kv::com::ComPtr<ITable> table_;
     kv::com::ComPtr<IFeatureClass> featureClass_;
     kv::com::ComPtr<IUnknown> dataset_;
+    kv::com::ComPtr<EventSink<_IFeatureSelectionEvents>> datasetSink_;
+    // Set while the window gives the data set its own selection.
+    bool pushingSelection_ = false;
     bool editing_ = false;
     std::vector<HideFieldInfo> hideFieldInfos_;
     std::vector<int32_t> selected_;

@@ -10,6 +10,7 @@
 #include "tables/CDlgDBTable.h"
 #include "tables/CDlgTable.h"
 #include "tables/RegisterTableWindows.h"
+#include "tables/TableOutputCommands.h"
 
 using kv::com::ComPtr;
 
@@ -78,6 +79,7 @@ bool RegisterTableWindows()
     t.setDataset = [](QWidget* w, IUnknown* dataset) {
         if (CDlgDBTable* d = tableWindow(w)) d->SetDataset(dataset);
     };
+    t.exportTable = [](IUnknown* source, QWidget* w) { return ExportTableSource(source, tableWindow(w)); };
     return true;
 }
 

@@ -164,6 +164,13 @@ std::vector<int32_t> markedPositions(CDlgDBTable& window)
 
 }  // namespace
 
+QString ExportTableSource(IUnknown* source, CDlgDBTable* window)
+{
+    const auto& run = tableToolServices().exportData;
+    if (!run || !source) return {};
+    return run(source, window ? markedPositions(*window) : std::vector<int32_t>{});
+}
+
 bool dbTableOutputCommandEnabled(CDlgDBTable& window, int id, bool& known)
 {
     known = true;
@@ -205,7 +212,7 @@ bool runDBTableOutputCommand(CDlgDBTable& window, int id)
     }
     case ID_TABLE_EXPORT_DATA: {
         if (!window.table()) return true;
-        const QString path = tableToolServices().exportData(source.get(), markedPositions(window));
+        const QString path = ExportTableSource(source.get(), &window);
         if (!path.isEmpty()) offerNewTable(&window, path);
         return true;
     }

@@ -89,7 +89,6 @@ BackgroundDrawing::Task MapWindowPicture::layerTask(IMapLayer* layer, IDisplayTr
     ComPtr<IMapLayer> drawn;
     if (auto b = kv::com::query<IBackgroundDraw>(layer))
         if (auto copy = b->drawCopy(view)) drawn = copy.query<IMapLayer>();
-    const bool onWorker = drawn != nullptr;
     if (drawn) {
         // The copy is the window's own: it draws whether or not the layer is
         // shown on the map and at any scale (an overview shows its reference
@@ -97,8 +96,24 @@ BackgroundDrawing::Task MapWindowPicture::layerTask(IMapLayer* layer, IDisplayTr
         drawn->setVisible(true);
         drawn->setMinimumScale(0);
         drawn->setMaximumScale(0);
-    } else {
-        drawn = layer;
+        return {{{0, [drawn](IDisplay* d, ICancelTracker* t) { drawn->draw(kDrawPhaseGeography, d, t); }}}, true};
     }
-    return {{{0, [drawn](IDisplay* d, ICancelTracker* t) { drawn->draw(kDrawPhaseGeography, d, t); }}}, onWorker};
+    // No copy (data that cannot be opened again): the layer itself draws, on
+    // the interface thread, shown and without its scale range for the time
+    // of the drawing, as a copy would; the map keeps its settings.
+    drawn = layer;
+    return {{{0,
+              [drawn](IDisplay* d, ICancelTracker* t) {
+                  const bool visible = drawn->visible(), changed = drawn->changed();
+                  const double minimum = drawn->minimumScale(), maximum = drawn->maximumScale();
+                  drawn->setVisible(true);
+                  drawn->setMinimumScale(0);
+                  drawn->setMaximumScale(0);
+                  drawn->draw(kDrawPhaseGeography, d, t);
+                  drawn->setVisible(visible);
+                  drawn->setMinimumScale(minimum);
+                  drawn->setMaximumScale(maximum);
+                  drawn->setChanged(changed);
+              }}},
+            false};
 }

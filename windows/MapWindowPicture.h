@@ -33,8 +33,8 @@ public:
 
     // One layer's drawing as a task: on a worker when the layer hands out a
     // copy of itself for the view (the copy draws even where the layer is
-    // hidden on the map or out of its visible scales), else on the interface
-    // thread as the layer is.
+    // hidden on the map or out of its visible scales), else the layer itself
+    // on the interface thread, likewise shown at any scale while it draws.
     static kv::engine::BackgroundDrawing::Task layerTask(IMapLayer* layer, IDisplayTransformation* view);
 
 private:

@@ -9,6 +9,7 @@
 #include <QLinearGradient>
 
 #include "engine/carto/FeatureDrawer.h"
+#include "engine/carto/LayerList.h"
 #include "engine/carto/LayerSource.h"
 #include "engine/carto/RasterDisplayFilter.h"
 #include "engine/carto/RasterRenderers.h"
@@ -29,8 +30,12 @@ namespace {
 constexpr uint32_t kRasterSelectedCellColour = 0xFF00FFFFu;
 }  // namespace
 
-RasterLayer::RasterLayer() = default;
-RasterLayer::~RasterLayer() { close(); }
+RasterLayer::RasterLayer() : events_(kv::com::make<kv::com::ConnectionPoint<_IFeatureSelectionEvents>>()) {}
+RasterLayer::~RasterLayer()
+{
+    close();
+    events_->clear();
+}
 
 void RasterLayer::close()
 {
@@ -63,7 +68,36 @@ void RasterLayer::open(const std::string& path)
 void RasterLayer::add(int32_t value)
 {
     auto at = std::lower_bound(selectedValues_.begin(), selectedValues_.end(), value);
-    if (at == selectedValues_.end() || *at != value) selectedValues_.insert(at, value);
+    if (at != selectedValues_.end() && *at == value) return;
+    selectedValues_.insert(at, value);
+    fireDispatch(*events_, kDispIdSelectionChanged, nullptr);
+}
+
+void RasterLayer::clear()
+{
+    if (selectedValues_.empty()) return;
+    selectedValues_.clear();
+    fireDispatch(*events_, kDispIdSelectionChanged, nullptr);
+}
+
+void RasterLayer::removeValue(int32_t value)
+{
+    if (std::erase(selectedValues_, value) > 0) fireDispatch(*events_, kDispIdSelectionChanged, nullptr);
+}
+
+HRESULT RasterLayer::EnumConnectionPoints(IUnknown** ppEnum)
+{
+    if (ppEnum) *ppEnum = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT RasterLayer::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP)
+{
+    if (!ppCP) return E_POINTER;
+    *ppCP = nullptr;
+    if (riid != _IFeatureSelectionEvents::iid) return CONNECT_E_NOCONNECTION;
+    *ppCP = static_cast<IConnectionPoint*>(events_.copy());
+    return S_OK;
 }
 
 bool RasterLayer::contains(int32_t value)

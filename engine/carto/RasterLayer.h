@@ -7,6 +7,7 @@
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/FieldInfos.h"
+#include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterAdjustments.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/carto/ISurfaceLayer.h"
@@ -17,6 +18,7 @@
 #include "engine/display/IBackgroundDraw.h"
 #include "engine/geometry/ICoordinateTransformer.h"
 #include "engine/persist/StoredPaths.h"
+#include "platform/com/ConnectionPoint.h"
 
 class GDALDataset;
 class GDALRasterBand;
@@ -28,7 +30,7 @@ class RasterDataset;
 class RasterLayer : public RendererLegendGroup<LayerBase<CLSID_RasterLayer, IRasterLayer, IVovDataset, IBackgroundDraw,
                                                          ILegendGroup, IRendererLegend, ILayerSourceRepair,
                                                          ISurfaceLayer, IRasterAdjustment, IRasterResampling,
-                                                         IFieldInfos, ITableSelection>> {
+                                                         IFieldInfos, ITableSelection, IConnectionPointContainer>> {
 public:
     RasterLayer();
     ~RasterLayer() override;
@@ -77,11 +79,16 @@ public:
 
     // ITableSelection: the cell values selected through the raster's attribute
     // table (its field "Value"); their cells draw in the selection colour.
+    // Each change is told to the selection-event sinks, as a feature layer's.
     int32_t count() override { return int32_t(selectedValues_.size()); }
     void add(int32_t value) override;
-    void clear() override { selectedValues_.clear(); }
+    void clear() override;
     bool contains(int32_t value) override;
-    void removeValue(int32_t value) override { std::erase(selectedValues_, value); }
+    void removeValue(int32_t value) override;
+
+    // IConnectionPointContainer: _IFeatureSelectionEvents (selection changed).
+    HRESULT EnumConnectionPoints(IUnknown** ppEnum) override;
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
 
     // IRendererLegend: the rows under the layer show the renderer's colours.
     kv::com::ComPtr<IUnknown> legendRenderer() override { return renderer_; }
@@ -112,6 +119,7 @@ private:
                                                                const std::vector<uint32_t>& palette);
 
     kv::com::ComPtr<RasterDataset> raster_;
+    kv::com::ComPtr<kv::com::ConnectionPoint<_IFeatureSelectionEvents>> events_;
     // Held by raster_.
     GDALDataset* dataset_ = nullptr;
     std::string path_;

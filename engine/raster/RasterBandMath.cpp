@@ -120,6 +120,33 @@ OperationResult ExportRaster(const std::string& input, const std::string& output
     return copyBands(bands, type, gridOf(in.dataset.get()), input, output, progress);
 }
 
+OperationResult ExportRasterOnGrid(const std::string& input, const ExportGrid& window, const std::string& output,
+                                   const Progress& progress)
+{
+    if (window.columns < 1 || window.rows < 1 || !(window.right > window.left) || !(window.top > window.bottom))
+        return failure("The export of \"" + input + "\" needs an extent with at least one column and one row.");
+    Input in = openInput(input);
+    if (!in.dataset) return failure(in.error);
+    Grid grid;
+    grid.width = window.columns;
+    grid.height = window.rows;
+    const double transform[6] = {window.left, (window.right - window.left) / window.columns, 0,
+                                 window.top,  0, -(window.top - window.bottom) / window.rows};
+    std::copy(std::begin(transform), std::end(transform), grid.transform);
+    grid.hasTransform = true;
+    grid.projection = window.projection.empty() ? gridOf(in.dataset.get()).projection : window.projection;
+    OnGrid placed = onGrid(in.dataset.get(), input, grid, "near");
+    if (!placed.dataset) return failure(placed.error);
+    std::vector<GDALRasterBand*> bands;
+    GDALDataType type = GDT_Unknown;
+    for (int b = 1; b <= placed.dataset->GetRasterCount(); ++b) {
+        bands.push_back(placed.dataset->GetRasterBand(b));
+        type = type == GDT_Unknown ? bands.back()->GetRasterDataType() : GDALDataTypeUnion(type, bands.back()->GetRasterDataType());
+    }
+    if (bands.empty()) return failure("The raster \"" + input + "\" has no band to export.");
+    return copyBands(bands, type, grid, input, output, progress);
+}
+
 std::string NdviBandProblem(int bandCount, int redBand, int infraredBand)
 {
     if (redBand < 1 || redBand > bandCount || infraredBand < 1 || infraredBand > bandCount || redBand == infraredBand)

@@ -61,6 +61,18 @@ std::string NdviBandProblem(int bandCount, int redBand, int infraredBand);
 // projection, and the colour table of a single band.
 OperationResult ExportRaster(const std::string& input, const std::string& output, const Progress& progress = {});
 
+// The part of a raster inside an extent, on a grid of its own: columns x rows
+// cells between left and right, bottom and top, in the coordinate system of
+// the well-known text (empty: the raster's own). Cells are taken from the
+// nearest source cell; cells outside the raster are no-data.
+struct ExportGrid {
+    double left = 0, bottom = 0, right = 0, top = 0;
+    int columns = 0, rows = 0;
+    std::string projection;
+};
+OperationResult ExportRasterOnGrid(const std::string& input, const ExportGrid& grid, const std::string& output,
+                                   const Progress& progress = {});
+
 // A one-band raster with a colour table into three 8-bit bands.
 OperationResult ColormapToRgb(const std::string& input, const std::string& output, const Progress& progress = {});
 

@@ -118,3 +118,40 @@ TEST_F(RasterAttributeTableTest, OpenTableShowsTheRastersTableAndItsSelectionSel
     EXPECT_EQ(window->selectedRecords(), std::vector<int32_t>{2});
     EXPECT_TRUE(grid->GetRowMark(3));
 }
+
+// The window follows the layer's selection as the map changes it: the map's
+// Clear Selection and a value selected elsewhere show at once in its marks
+// and its count, without a reload asked for; a hidden window shows them when
+// it is opened again.
+TEST_F(RasterAttributeTableTest, TheOpenWindowFollowsTheLayersSelectionMadeElsewhere)
+{
+    auto classes = addClasses("landuse.tif", true);
+    ASSERT_TRUE(classes);
+    settle();
+    CDlgDBTable* window = openTable(classes.get());
+    ASSERT_TRUE(window);
+    CKvgrid* grid = window->grid();
+    grid->SetRowMark(1, true);
+    grid->SetRowMark(3, true);
+    window->OnGridSelChange();
+    ASSERT_EQ(selectedValues(classes.get()), (std::vector<int32_t>{1, 3}));
+
+    ASSERT_TRUE(program.view->OnCmdMsg(ID_SELECTION_CLEAR));
+    EXPECT_TRUE(selectedValues(classes.get()).empty());
+    EXPECT_TRUE(window->selectedRecords().empty());
+    for (int row = 1; row <= 3; ++row) EXPECT_FALSE(grid->GetRowMark(row)) << row;
+    EXPECT_EQ(window->statusText(), QStringLiteral("In 3 record(s), 0 record(s) selected"));
+
+    kv::com::query<ITableSelection>(classes.get())->add(2);
+    EXPECT_EQ(window->selectedRecords(), std::vector<int32_t>{1});
+    EXPECT_TRUE(grid->GetRowMark(2));
+    EXPECT_EQ(window->statusText(), QStringLiteral("In 3 record(s), 1 record(s) selected"));
+
+    // Closed (hidden), the window reads the selection when it shows again.
+    window->close();
+    kv::com::query<ITableSelection>(classes.get())->removeValue(2);
+    kv::com::query<ITableSelection>(classes.get())->add(3);
+    ASSERT_EQ(openTable(classes.get()), window);
+    EXPECT_EQ(window->selectedRecords(), std::vector<int32_t>{2});
+    EXPECT_TRUE(grid->GetRowMark(3));
+}

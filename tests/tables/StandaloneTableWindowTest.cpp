@@ -3,12 +3,17 @@
 // highlighted lists, the editing caption, and turning a field off.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTableView>
 
 #include "app/CKestrava3App.h"
@@ -16,6 +21,7 @@
 #include "panes/CWorkSpaceTableBar.h"
 #include "panes/InstallPanes.h"
 #include "panes/TreeFunctions.h"
+#include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tables/CDlgDBTable.h"
@@ -258,4 +264,70 @@ TEST_F(StandaloneTableWindowTest, TheStarButtonAddsARecordAtTheEndWhileEditing)
     EXPECT_FALSE(star->isVisible());
     // Not saved: the table has its records as before.
     EXPECT_EQ(window->table()->rowCount(), 49);
+}
+
+// Export in the table contents' menu of a table: the Export Data dialog of
+// the program writes the file the user names; the rows marked in the table's
+// open window are offered first, and with no window all records go.
+TEST_F(StandaloneTableWindowTest, ExportInTheTableContentsWritesTheFile)
+{
+    QTreeWidgetItem* table = pane->tree()->root()->child(0)->child(0);
+    const QString dir = QFileInfo(path).absolutePath();
+    QString out;
+    int offered = -1, choices = -1;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* combo = findControlAs<QComboBox>(&d, 1130);
+        auto* edit = findControlAs<QLineEdit>(&d, 1015);
+        if (!combo || !edit) return int(IDCANCEL);
+        choices = combo->count();
+        offered = combo->currentIndex();
+        edit->setText(out);
+        return int(IDOK);
+    });
+    UiSeam::setMessageResponder([](const MessageRequest&) { return int(IDNO); });
+    // Through the table's context menu, as the user chooses it.
+    const auto exportAs = [&](const QString& name) {
+        out = dir + QLatin1Char('/') + name;
+        QFile::remove(out);
+        kv::panes::ClearMarks(pane->tree());
+        kv::panes::MarkItem(table);
+        std::unique_ptr<QMenu> menu(pane->BuildContextMenu(table));
+        QAction* item = nullptr;
+        for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+            if (a->data().toInt() == ID_TABLES_EXPORT_TABLE) item = a;
+        if (!item || !item->isEnabled()) return QList<QByteArray>();
+        item->trigger();
+        QFile file(out);
+        if (!file.open(QIODevice::ReadOnly)) return QList<QByteArray>();
+        return file.readAll().split('\n');
+    };
+
+    // No window: every record, and only "all" to choose.
+    QList<QByteArray> lines = exportAs(QStringLiteral("every.txt"));
+    ASSERT_FALSE(lines.isEmpty()) << "nothing written";
+    EXPECT_EQ(choices, 1);
+    EXPECT_EQ(lines.size(), 51) << "header, 49 records, nothing after the last line end";
+    EXPECT_TRUE(lines[0].startsWith("AREA,"));
+
+    // Two rows marked in the open window: they are offered first and written.
+    CDlgDBTable* window = openTable();
+    ASSERT_TRUE(window);
+    window->grid()->SetRowMark(3, true);
+    window->grid()->SetRowMark(7, true);
+    window->OnGridSelChange();
+    // The records' POLYID (whole numbers) tell which rows were written.
+    int shown = -1;
+    for (int c = 1; c < window->grid()->GetColumnCount(); ++c)
+        if (window->grid()->GetCellText(0, c) == QLatin1String("POLYID")) shown = c;
+    ASSERT_GT(shown, 0);
+    const QStringList expected{window->grid()->GetCellText(3, shown), window->grid()->GetCellText(7, shown)};
+    lines = exportAs(QStringLiteral("marked.txt"));
+    ASSERT_FALSE(lines.isEmpty()) << "nothing written";
+    EXPECT_EQ(offered, 1) << "the marked records chosen";
+    ASSERT_EQ(lines.size(), 4);
+    const int written = int(lines[0].trimmed().split(',').indexOf("POLYID"));
+    ASSERT_GE(written, 0) << lines[0].toStdString();
+    QStringList got;
+    for (int k : {1, 2}) got << QString::fromLatin1(lines[k].trimmed().split(',').value(written));
+    EXPECT_EQ(got, expected);
 }

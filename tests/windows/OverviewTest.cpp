@@ -1,5 +1,6 @@
 // The overview window over the shown program: its box follows the main map,
 // and dragging the box or a corner, or clicking beside it, moves the main map.
+#include <QFile>
 #include <QMouseEvent>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -12,6 +13,7 @@
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
 #include "engine/carto/CartoClassIds.h"
+#include "engine/display/IBackgroundDraw.h"
 #include "platform/framework/ColorButton.h"
 #include "platform/framework/UiSeam.h"
 #include "platform/framework/WindowMessages.h"
@@ -112,6 +114,32 @@ TEST_F(OverviewTest, AReferenceLayerHiddenOnTheMapOrOutOfItsScalesIsStillDrawn)
         EXPECT_FALSE(reference->visible()) << "the layer stays hidden on the map";
     }
     EXPECT_EQ(reference->maximumScale(), limit);
+}
+
+// Data that cannot be opened again gives no drawing copy: the layer itself
+// is drawn, hidden on the map and out of its scales as it may be, and keeps
+// its settings on the map (and the document is not changed by it).
+TEST_F(OverviewTest, AReferenceLayerThatCannotBeOpenedAgainIsDrawnAsItself)
+{
+    const QPoint sw = overviewT()->mapToDevice(5, 5).toPoint();
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(kv::com::query<ILayerStatus>(reference.get())->dataSource())));
+    ASSERT_FALSE(kv::com::query<IBackgroundDraw>(reference.get())->drawCopy(overviewT().get()));
+    const double limit = 1 / overviewT()->scaleRatio() / 10;
+    reference->setVisible(false);
+    reference->setMaximumScale(limit);
+    reference->setChanged(false);
+    overview->Render();
+    EXPECT_NE(overview->waitForPicture().pixel(sw), QColor(Qt::white).rgb());
+    EXPECT_FALSE(reference->visible());
+    EXPECT_EQ(reference->maximumScale(), limit);
+    EXPECT_FALSE(reference->changed());
+
+    // A larger window draws it again at the new size.
+    overview->resize(300, 260);
+    QCoreApplication::processEvents();
+    const QImage larger = overview->waitForPicture();
+    ASSERT_EQ(larger.size(), QSize(300, 260));
+    EXPECT_NE(larger.pixel(overviewT()->mapToDevice(5, 5).toPoint()), QColor(Qt::white).rgb());
 }
 
 TEST_F(OverviewTest, DraggingTheBoxPansTheMainMapOnlyWhenReleasedElsewhere)

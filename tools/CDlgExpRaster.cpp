@@ -1,0 +1,431 @@
+#include "tools/CDlgExpRaster.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/CKestrava3App.h"
+#include "app/CMainFrame.h"
+#include "common/files/UniqueNames.h"
+#include "common/persist/ObjectXml.h"
+#include "common/strings/LocalizedStrings.h"
+#include "common/values/NumberText.h"
+#include "document/CKestrava3View.h"
+#include "engine/data/DataFormats.h"
+#include "engine/data/IFeature.h"
+#include "engine/data/IRaster.h"
+#include "engine/raster/RasterOperations.h"
+#include "platform/framework/ControlId.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+
+using kv::com::ComPtr;
+using kv::framework::setControlId;
+using kv::framework::UiSeam;
+using namespace kv::ids;
+
+namespace {
+
+constexpr int kExportRasterTemplate = 6100;
+
+// Rounds half away from zero, as the output size is counted.
+int roundHalfAway(double v) { return int(v + (v < 0 ? -0.5 : 0.5)); }
+
+QString numberText(double v)
+{
+    QString text = QLocale::c().toString(v, 'f', 6);
+    TrimTrailingZeros(text);
+    return text;
+}
+
+// Bits of a cell of the pixel type (GDAL's order); unknown types count as bytes.
+int bitsOfPixelType(int type)
+{
+    switch (type) {
+    case 2: case 3: return 16;
+    case 4: case 5: case 6: case 8: return 32;
+    case 7: case 9: case 10: case 12: case 13: return 64;
+    case 11: return 128;
+    default: return 8;
+    }
+}
+
+CKestrava3View* mapView()
+{
+    CKestrava3App* app = CKestrava3App::theApp();
+    CMainFrame* frame = app ? app->mainFrame() : nullptr;
+    return frame ? frame->mapViewWnd() : nullptr;
+}
+
+QLineEdit* numberEdit(QWidget* parent, int id)
+{
+    auto* edit = new QLineEdit(parent);
+    setControlId(edit, id);
+    return edit;
+}
+
+}  // namespace
+
+CDlgExpRaster::CDlgExpRaster(IRasterLayer* layer, QWidget* parent)
+    : CKvDialog(kExportRasterTemplate, parent), layer_(layer), sourceList_(new QTreeWidget(this)),
+      leftEdit_(numberEdit(this, 1018)), bottomEdit_(numberEdit(this, 1022)), rightEdit_(numberEdit(this, 1019)),
+      topEdit_(numberEdit(this, 1020)), columnsEdit_(numberEdit(this, 1015)), rowsEdit_(numberEdit(this, 1016)),
+      cellWidthEdit_(numberEdit(this, 1287)), cellHeightEdit_(numberEdit(this, 1014)),
+      square_(new QCheckBox(QStringLiteral("S&quare Cell"), this)), output_(numberEdit(this, 1288)),
+      browse_(new QPushButton(this)), progress_(new QProgressBar(this))
+{
+    setWindowTitle(QStringLiteral("Export Raster"));
+    setControlId(sourceList_, 1011);
+    setControlId(square_, 6112);
+    setControlId(browse_, 1074);
+    browse_->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
+    if (browse_->icon().isNull()) browse_->setText(QStringLiteral("..."));
+    browse_->setToolTip(QStringLiteral("Browse"));
+    progress_->setValue(0);
+    sourceList_->setColumnCount(2);
+    sourceList_->setRootIsDecorated(false);
+    sourceList_->setHeaderLabels({LoadLocalizedString(30021), LoadLocalizedString(30022)});
+
+    const char* extentTexts[3] = {"&View", "&Layer", "&Custom"};
+    for (int i = 0; i < 3; ++i) {
+        extentButtons_[i] = new QRadioButton(QString::fromLatin1(extentTexts[i]), this);
+        setControlId(extentButtons_[i], 6103 + i);
+        connect(extentButtons_[i], &QRadioButton::clicked, this, [this, i] { SetExtentChoice(Extent(i)); });
+    }
+    const char* sizeTexts[2] = {"C&ell Size(cx, cy)", "R&aster Size(col, row)"};
+    for (int i = 0; i < 2; ++i) {
+        sizeButtons_[i] = new QRadioButton(QString::fromLatin1(sizeTexts[i]), this);
+        setControlId(sizeButtons_[i], 6110 + i);
+        connect(sizeButtons_[i], &QRadioButton::clicked, this, [this, i] { SetSizeMode(SizeMode(i)); });
+    }
+    // Typed edges give the custom extent; typed sizes the other pair.
+    for (QLineEdit* e : {leftEdit_, bottomEdit_, rightEdit_, topEdit_})
+        connect(e, &QLineEdit::textEdited, this, [this] {
+            if (!readControls()) return;
+            RecalcOutputSize();
+            writeControls();
+        });
+    connect(columnsEdit_, &QLineEdit::textEdited, this, [this] { OnCountTyped(true); });
+    connect(rowsEdit_, &QLineEdit::textEdited, this, [this] { OnCountTyped(false); });
+    connect(cellWidthEdit_, &QLineEdit::textEdited, this, [this] { OnCellTyped(true); });
+    connect(cellHeightEdit_, &QLineEdit::textEdited, this, [this] { OnCellTyped(false); });
+    connect(square_, &QCheckBox::clicked, this, [this] { OnCountTyped(true); });
+    connect(browse_, &QPushButton::clicked, this, [this] { OnBrowse(); });
+
+    auto* source = new QGroupBox(QStringLiteral("Source Information"), this);
+    (new QVBoxLayout(source))->addWidget(sourceList_);
+    auto* extent = new QGroupBox(QStringLiteral("Extent"), this);
+    auto* extentGrid = new QGridLayout(extent);
+    for (int i = 0; i < 3; ++i) extentGrid->addWidget(extentButtons_[i], 0, i);
+    // The edges as a compass about the centre.
+    extentGrid->addWidget(topEdit_, 1, 1);
+    extentGrid->addWidget(leftEdit_, 2, 0);
+    extentGrid->addWidget(rightEdit_, 2, 2);
+    extentGrid->addWidget(bottomEdit_, 3, 1);
+    auto* size = new QGroupBox(QStringLiteral("Size"), this);
+    auto* sizeGrid = new QGridLayout(size);
+    sizeGrid->addWidget(sizeButtons_[0], 0, 0);
+    sizeGrid->addWidget(cellWidthEdit_, 0, 1);
+    sizeGrid->addWidget(cellHeightEdit_, 0, 2);
+    sizeGrid->addWidget(sizeButtons_[1], 1, 0);
+    sizeGrid->addWidget(columnsEdit_, 1, 1);
+    sizeGrid->addWidget(rowsEdit_, 1, 2);
+    sizeGrid->addWidget(square_, 2, 0);
+    auto* out = new QGroupBox(QStringLiteral("Output"), this);
+    auto* outRow = new QHBoxLayout(out);
+    outRow->addWidget(output_, 1);
+    outRow->addWidget(browse_);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    setControlId(box->button(QDialogButtonBox::Ok), 1);
+    setControlId(box->button(QDialogButtonBox::Cancel), 2);
+    connect(box, &QDialogButtonBox::accepted, this, &CDlgExpRaster::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &CDlgExpRaster::reject);
+    auto* lay = new QVBoxLayout(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{source, extent, size, out, progress_, box}) lay->addWidget(w);
+    resize(460, 560);
+}
+
+bool CDlgExpRaster::OnInitDialog()
+{
+    CKvDialog::OnInitDialog();
+    if (!layer_) return false;
+    auto dataset = kv::com::query<IRasterDataset>(layer_->raster().get());
+    if (dataset) {
+        sourceColumns_ = dataset->columns();
+        sourceRows_ = dataset->rows();
+    }
+    if (CKestrava3View* view = mapView())
+        if (auto t = view->displayTransformation()) mapSr_ = t->spatialReference();
+    if (auto vov = layer_.query<IVovDataset>())
+        if (auto e = vov->extent(mapSr_.get()); e && !e->isEmpty()) {
+            minX_ = e->xMin(), minY_ = e->yMin(), maxX_ = e->xMax(), maxY_ = e->yMax();
+        }
+    columns_ = sourceColumns_;
+    rows_ = sourceRows_;
+    cellWidth_ = sourceColumns_ > 0 ? (maxX_ - minX_) / sourceColumns_ : 0;
+    cellHeight_ = sourceRows_ > 0 ? (maxY_ - minY_) / sourceRows_ : 0;
+    const QString sourcePath = QString::fromStdString(layer_->path());
+    fillSourceList(layer_->bandCount(), dataset ? dataset->pixelType() : 0);
+
+    // Beside the source, in the program's raster format unless the source is in it already.
+    QString proposal = sourcePath;
+    if (!proposal.endsWith(QLatin1String("kvr"), Qt::CaseInsensitive)) {
+        const int dot = int(proposal.lastIndexOf(QLatin1Char('.')));
+        const int slash = int(proposal.lastIndexOf(QLatin1Char('/')));
+        proposal = (dot > slash ? proposal.left(dot) : proposal) + QStringLiteral(".kvr");
+    }
+    output_->setText(!preset_.isEmpty() ? preset_ : MakeUniqueFileName(proposal, QStringLiteral("_Export"), 0));
+    SetExtentChoice(kLayer);
+    SetSizeMode(kCellSize);
+    return true;
+}
+
+void CDlgExpRaster::fillSourceList(int bands, int pixelType)
+{
+    const qint64 bytes = QFileInfo(QString::fromStdString(layer_->path())).size();
+    const QString extent = QStringList{numberText(minX_), numberText(maxY_), numberText(maxX_), numberText(minY_)}.join(
+        QStringLiteral(", "));
+    const std::pair<int, QString> rows[] = {
+        {30466, QString::number(bands > 0 ? bands : 3)},
+        {30582, QStringLiteral("%1 bit").arg(bitsOfPixelType(pixelType))},
+        {30493, QStringLiteral("%1 KB").arg(std::max<qint64>(1, (std::max<qint64>(0, bytes) + 512) / 1024))},
+        {30500, QStringLiteral("%1 x %2").arg(sourceColumns_).arg(sourceRows_)},
+        {30489, extent}};
+    for (const auto& [label, value] : rows)
+        sourceList_->addTopLevelItem(new QTreeWidgetItem({LoadLocalizedString(label), value}));
+    sourceList_->header()->resizeSections(QHeaderView::ResizeToContents);
+}
+
+void CDlgExpRaster::SetExtentChoice(Extent choice)
+{
+    readControls();
+    extent_ = choice;
+    extentButtons_[choice]->setChecked(true);
+    if (choice == kLayer) {
+        left_ = minX_, top_ = maxY_, right_ = maxX_, bottom_ = minY_;
+    } else if (choice == kView) {
+        CKestrava3View* view = mapView();
+        auto t = view ? view->displayTransformation() : nullptr;
+        const double cx = sourceColumns_ > 0 ? (maxX_ - minX_) / sourceColumns_ : 0;
+        const double cy = sourceRows_ > 0 ? (maxY_ - minY_) / sourceRows_ : 0;
+        if (t && cx > 0 && cy > 0) {
+            // Each edge moves to a line of the source's cells, toward the layer's own edge.
+            const WKSEnvelope v = t->visibleBounds();
+            left_ = minX_ + cx * std::trunc((v.minx - minX_) / cx);
+            top_ = maxY_ - cy * std::trunc((maxY_ - v.maxy) / cy);
+            right_ = maxX_ - cx * std::trunc((maxX_ - v.maxx) / cx);
+            bottom_ = minY_ + cy * std::trunc((v.miny - minY_) / cy);
+        }
+    }
+    RecalcOutputSize();
+    writeControls();
+}
+
+void CDlgExpRaster::SetSizeMode(SizeMode mode)
+{
+    readControls();
+    sizeMode_ = mode;
+    sizeButtons_[mode]->setChecked(true);
+    cellWidthEdit_->setEnabled(mode == kCellSize);
+    cellHeightEdit_->setEnabled(mode == kCellSize);
+    columnsEdit_->setEnabled(mode == kRasterSize);
+    rowsEdit_->setEnabled(mode == kRasterSize);
+    writeControls();
+}
+
+void CDlgExpRaster::RecalcOutputSize()
+{
+    for (QLineEdit* e : {leftEdit_, bottomEdit_, rightEdit_, topEdit_}) e->setEnabled(extent_ == kCustom);
+    const double width = right_ - left_, height = top_ - bottom_;
+    if (sizeMode_ == kCellSize) {
+        if (cellWidth_ > 0) columns_ = roundHalfAway(width / cellWidth_);
+        if (cellHeight_ > 0) rows_ = roundHalfAway(height / cellHeight_);
+    } else {
+        if (columns_ > 0) cellWidth_ = width / columns_;
+        if (rows_ > 0) cellHeight_ = height / rows_;
+    }
+}
+
+bool CDlgExpRaster::readControls()
+{
+    bool all = true;
+    const auto number = [&all](QLineEdit* e, double& field) {
+        bool ok = false;
+        const double v = QLocale::c().toDouble(e->text().trimmed(), &ok);
+        if (ok && std::isfinite(v)) field = v;
+        else
+            all = false;
+    };
+    const auto whole = [&all](QLineEdit* e, int& field) {
+        bool ok = false;
+        const int v = QLocale::c().toInt(e->text().trimmed(), &ok);
+        if (ok) field = v;
+        else
+            all = false;
+    };
+    number(leftEdit_, left_);
+    number(bottomEdit_, bottom_);
+    number(rightEdit_, right_);
+    number(topEdit_, top_);
+    number(cellWidthEdit_, cellWidth_);
+    number(cellHeightEdit_, cellHeight_);
+    whole(columnsEdit_, columns_);
+    whole(rowsEdit_, rows_);
+    return all;
+}
+
+void CDlgExpRaster::writeControls()
+{
+    const std::pair<QLineEdit*, QString> texts[] = {
+        {leftEdit_, numberText(left_)},         {bottomEdit_, numberText(bottom_)},
+        {rightEdit_, numberText(right_)},       {topEdit_, numberText(top_)},
+        {cellWidthEdit_, numberText(cellWidth_)}, {cellHeightEdit_, numberText(cellHeight_)},
+        {columnsEdit_, QString::number(columns_)}, {rowsEdit_, QString::number(rows_)}};
+    // The edit being typed in keeps its text as typed.
+    for (const auto& [edit, text] : texts)
+        if (!edit->hasFocus() && edit->text() != text) edit->setText(text);
+}
+
+void CDlgExpRaster::OnCountTyped(bool columns)
+{
+    if (!IsIntegerText((columns ? columnsEdit_ : rowsEdit_)->text().trimmed())) return;
+    readControls();
+    const double width = right_ - left_, height = top_ - bottom_;
+    int& count = columns ? columns_ : rows_;
+    int& other = columns ? rows_ : columns_;
+    double& cell = columns ? cellWidth_ : cellHeight_;
+    double& otherCell = columns ? cellHeight_ : cellWidth_;
+    if (count <= 0) return;
+    cell = (columns ? width : height) / count;
+    if (square_->isChecked()) {
+        otherCell = cell;
+        other = roundHalfAway((columns ? height : width) / otherCell);
+    }
+    writeControls();
+}
+
+void CDlgExpRaster::OnCellTyped(bool width)
+{
+    const double before = width ? cellWidth_ : cellHeight_;
+    if (!IsNumberText((width ? cellWidthEdit_ : cellHeightEdit_)->text().trimmed()) || !readControls()) return;
+    double& cell = width ? cellWidth_ : cellHeight_;
+    double& otherCell = width ? cellHeight_ : cellWidth_;
+    int& count = width ? columns_ : rows_;
+    int& other = width ? rows_ : columns_;
+    // The value as it was rewrites nothing.
+    if (cell == before || cell <= 0) return;
+    const double along = width ? right_ - left_ : top_ - bottom_, across = width ? top_ - bottom_ : right_ - left_;
+    count = roundHalfAway(along / cell);
+    if (square_->isChecked()) {
+        otherCell = cell;
+        other = roundHalfAway(across / otherCell);
+    }
+    writeControls();
+}
+
+void CDlgExpRaster::OnBrowse()
+{
+    readControls();
+    // The raster formats the program writes, from the format table.
+    const kv::engine::DataFormat* rasters = kv::engine::dataFormats().byId("raster");
+    kv::framework::FileDialogRequest request;
+    request.open = false;
+    request.filter = QStringLiteral("Kestrava Raster (*.kvr)|*.kvr|TIFF Files (*.tif)|*.tif||");
+    request.defaultExt = QStringLiteral("kvr");
+    request.fileName = output_->text();
+    request.dialogId = kExportRasterTemplate;
+    const kv::framework::FileDialogResult chosen = UiSeam::fileDialog(request, this);
+    if (!chosen.accepted || chosen.files.isEmpty()) return;
+    QString path = chosen.files.front();
+    if (rasters && !rasters->hasEnding(path.toStdString()))
+        path += chosen.filterIndex == 2 ? QStringLiteral(".tif") : QStringLiteral(".kvr");
+    output_->setText(path);
+}
+
+bool CDlgExpRaster::OnOK()
+{
+    const QString path = output_->text().trimmed();
+    const auto warn = [this](const QString& text) {
+        UiSeam::messageBox(text, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+        return false;
+    };
+    if (path.isEmpty()) return warn(QStringLiteral("Give the file to write."));
+    // The engine writes GeoTIFF cells; the program's raster ending and TIFF's name it.
+    const kv::engine::DataFormat* format = kv::engine::dataFormats().forEnding(path.toStdString());
+    const std::string ending = format ? format->endingOf(path.toStdString()) : std::string();
+    if (!format || !format->isRaster() || (ending != ".kvr" && ending != ".tif" && ending != ".tiff"))
+        return warn(QStringLiteral("\"%1\" is no raster file the program writes: give it the ending .kvr or .tif.").arg(path));
+    if (!readControls()) return warn(QStringLiteral("The extent and the size must be numbers."));
+    if (!(right_ > left_) || !(top_ > bottom_) || columns_ < 1 || rows_ < 1)
+        return warn(QStringLiteral("The extent must have a width and a height, and the output at least one column and one row."));
+
+    kv::raster::ExportGrid grid;
+    grid.left = left_, grid.bottom = bottom_, grid.right = right_, grid.top = top_;
+    grid.columns = columns_, grid.rows = rows_;
+    if (mapSr_) grid.projection = mapSr_->wkt();
+    stop_ = false;
+    running_ = true;
+    auto* ok = findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    ok->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The dialog stays responsive for Cancel while the cells are written.
+    const kv::raster::OperationResult result =
+        kv::raster::ExportRasterOnGrid(layer_->path(), grid, path.toStdString(), [this](double done) {
+            progress_->setValue(int(done * 100));
+            QCoreApplication::processEvents();
+            return !stop_;
+        });
+    QApplication::restoreOverrideCursor();
+    ok->setEnabled(true);
+    running_ = false;
+    if (result.ok) {
+        progress_->setValue(100);
+        written_ = path;
+        return true;
+    }
+    progress_->setValue(0);
+    if (!result.cancelled) warn(QString::fromStdString(result.error));
+    return false;
+}
+
+void CDlgExpRaster::OnCancel()
+{
+    // During the export Cancel stops it; the dialog stays for another try.
+    if (running_) {
+        stop_ = true;
+        return;
+    }
+    CKvDialog::OnCancel();
+}
+
+void ExportRasterLayer(const QString& presetPath, IRasterLayer* layer)
+{
+    if (!layer) return;
+    CDlgExpRaster dialog(layer, QApplication::activeWindow());
+    dialog.setPresetPath(presetPath);
+    if (dialog.DoModal() != kv::framework::IDOK) return;
+    if (UiSeam::messageBox(LoadLocalizedString(IDS_ASK_ADD_LAYER_TO_MAP), {},
+                           kv::framework::MB_YESNO | kv::framework::MB_ICONQUESTION,
+                           QApplication::activeWindow()) != kv::framework::IDYES)
+        return;
+    CKestrava3View* view = mapView();
+    if (!view) return;
+    // The new layer is drawn as the exported one.
+    view->pendingRasterRenderer = kv::com::query<IRasterRenderer>(CloneObject(layer->renderer()).get());
+    view->AddDataFileToMap(nullptr, dialog.outputPath(), true);
+    view->pendingRasterRenderer = nullptr;
+}
