@@ -15,6 +15,7 @@
 #include "engine/display/DisplayTransformation.h"
 #include "engine/elements/GraphicsLayer.h"
 #include "layout/CLayoutTarget.h"
+#include "layout/DefaultPage.h"
 #include "layout/LayoutPageSetup.h"
 #include "layout/LayoutPrintJob.h"
 #include "layout/LayoutServices.h"
@@ -202,9 +203,7 @@ double CLayoutView::GetPageScaleToA4()
         GetPaperSize(w, h);
         page_ = {0, h, w, 0, page_.zoom};
     }
-    const double w = std::abs(page_.right - page_.left), h = std::abs(page_.top - page_.bottom);
-    if (h < w) return std::min(w / 297.0, h / 210.0);
-    return std::min(w / 210.0, h / 297.0);
+    return kv::layout::SheetScaleToA4(page_.right - page_.left, page_.top - page_.bottom);
 }
 
 void CLayoutView::setDeviceFrame()

@@ -3,23 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
-#include "engine/carto/FillSymbols.h"
-#include "engine/carto/LineSymbols.h"
-#include "engine/elements/AreaElements.h"
-#include "engine/elements/LegendElement.h"
 #include "engine/elements/MapFrameElement.h"
-#include "engine/elements/NorthArrowElement.h"
-#include "engine/elements/ScaleBarElement.h"
-#include "engine/elements/PointElements.h"
 #include "engine/geometry/Geometries.h"
 #include "layout/CLayoutTarget.h"
 #include "document/EventSink.h"
 #include "layout/CLayoutView.h"
-#include "layout/DefaultPageLayout.h"
+#include "layout/DefaultPage.h"
 #include "layout/PageElements.h"
-#include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
 
@@ -96,83 +87,19 @@ void CLayoutView::bindFrameElement(IMapElement* element, CMapFrameData* frame)
 void CLayoutView::BuildDefaultPage()
 {
     if (!graphicsLayer_) OnInitialUpdate();
-    graphicsLayer_->removeAll();
-    const kv::layout::DefaultPageLayout d =
-        kv::layout::ComputeDefaultPageLayout(page_, pageWidth_, pageHeight_, GetPageScaleToA4());
-
-    // Border: a hollow rectangle with a 2-point outline.
-    auto border = kv::com::make<kv::engine::RectangleElement>();
-    border->setBox(d.border);
-    auto fill = kv::com::make<kv::engine::SimpleFillSymbol>();
-    fill->setStyle(kFillHollow);
-    auto outline = kv::com::make<kv::engine::SimpleLineSymbol>();
-    outline->setWidth(2.0);
-    fill->setOutline(outline.get());
-    border->setSymbol(fill.get());
-    graphicsLayer_->add(border.get());
-
     // The main map frame shows the active map at the map view's extent.
     CKestrava3View* view = mapView();
-    CMapFrameData* active = view ? view->GetMapFrame(-99) : nullptr;
-    auto main = newMapFrameElement(d.frame);
-    bindFrameElement(main.get(), active);
-    auto mainFrame = main.query<IMapFrameElement>();
-    if (mapBoundary_.isEmpty() && active && active->DisplayTransformation)
-        mapBoundary_ = active->DisplayTransformation->visibleBounds();
-    if (active) noteMapViewPlace(active->DisplayTransformation.get());
-    mainFrame->setMapExtent(mapBoundary_);
-    graphicsLayer_->add(main.get());
-    if (active) activeMap_ = active->Map;
-
-    // The title, centred over the frame in the band below the border's top
-    // (a text element stands on its centre).
-    auto title = kv::com::make<kv::engine::TextElement>();
-    title->setText(LoadLocalizedString(kv::ids::IDS_LAYOUT).toStdString());
-    title->setAnchor(d.titleAnchor.x, (d.frame.maxy + d.border.maxy) / 2);
-    TextFont font = title->font();
-    font.size = d.titlePoints;
-    title->setFont(font);
-    graphicsLayer_->add(title.get());
-
-    // The north arrow, scale bar and legend in the band below the frame
-    // follow the main frame.
-    const double factor = GetPageScaleToA4();
-    auto arrow = kv::com::make<kv::engine::NorthArrowElement>();
-    arrow->setGeometry(kv::engine::makeEnvelope(d.northArrow.minx, d.northArrow.miny, d.northArrow.maxx, d.northArrow.maxy).get());
-    arrow->setSize(arrow->size() * factor);
-    arrow->setMapFrame(main.get());
-    graphicsLayer_->add(arrow.get());
-
-    auto bar = kv::com::make<kv::engine::ScaleBarElement>();
-    bar->setGeometry(kv::engine::makeEnvelope(d.scaleBar.minx, d.scaleBar.miny, d.scaleBar.maxx, d.scaleBar.maxy).get());
-    bar->setSizeFactor(factor);
-    bar->setMapFrame(main.get());
-    graphicsLayer_->add(bar.get());
-
-    // The legend hangs from its place down to the border, in as many
-    // columns as its rows need to keep their type sizes.
-    auto legend = kv::com::make<kv::engine::LegendElement>();
-    legend->setSizeFactor(factor);
-    legend->setMapFrame(main.get());
-    const double gap = (d.legend.miny - d.border.miny) / 4;
-    legend->fitInto({d.legend.minx, d.border.miny + gap, d.legend.maxx, d.legend.maxy});
-    graphicsLayer_->add(legend.get());
-
-    // Every other map gets a frame of its own beside the sheet.
-    if (view) {
-        double x = d.firstExtraFrame.x, y = d.firstExtraFrame.y;
-        for (int i = 0; i < view->frameCount(); ++i) {
-            CMapFrameData* f = view->GetMapFrame(i);
-            if (!f || f == active) continue;
-            auto extra = newMapFrameElement({x, y - 100, x + 100, y});
-            bindFrameElement(extra.get(), f);
-            if (f->DisplayTransformation)
-                extra.query<IMapFrameElement>()->setMapExtent(f->DisplayTransformation->visibleBounds());
-            graphicsLayer_->add(extra.get());
-            x += d.extraFrameStep;
-            y -= d.extraFrameStep;
-        }
-    }
+    kv::layout::DefaultPageMaps maps;
+    maps.main = view ? view->GetMapFrame(-99) : nullptr;
+    if (mapBoundary_.isEmpty() && maps.main && maps.main->DisplayTransformation)
+        mapBoundary_ = maps.main->DisplayTransformation->visibleBounds();
+    if (maps.main) noteMapViewPlace(maps.main->DisplayTransformation.get());
+    maps.mainExtent = mapBoundary_;
+    for (int i = 0; view && i < view->frameCount(); ++i) maps.others.push_back(view->GetMapFrame(i));
+    GetPageScaleToA4();  // sets the sheet up when it is not yet
+    kv::layout::LayDefaultPage(graphicsLayer_.get(), std::abs(page_.right - page_.left), std::abs(page_.top - page_.bottom),
+                               maps, [this](IMapElement* e, CMapFrameData* f) { bindFrameElement(e, f); });
+    if (maps.main) activeMap_ = maps.main->Map;
     // Tables placed before the page was set up join it as they are.
     for (const auto& e : pendingElements_) graphicsLayer_->add(e.get());
     pendingElements_.clear();

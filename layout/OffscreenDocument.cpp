@@ -12,6 +12,7 @@
 #include "engine/elements/GraphicsLayer.h"
 #include "engine/mapexport/PictureSources.h"
 #include "engine/persist/StoredPaths.h"
+#include "layout/DefaultPage.h"
 #include "layout/PageElements.h"
 #include "layout/PageLimits.h"
 #include "layout/PaperSheetXml.h"
@@ -86,6 +87,24 @@ void bindPage(IGraphicsLayer* layer, const std::vector<std::unique_ptr<CMapFrame
                 break;
             }
     }
+}
+
+// The default page of the document's sheet: the main frame shows the stored
+// page's map extent, else the main map's as its window shows it.
+void layDefaultPage(XmlNode layout, OffscreenDocument& doc)
+{
+    DefaultPageMaps maps;
+    maps.main = doc.frames.front().get();
+    if (XmlNode b = layout.child("MapBoundary"); b && b.first_attribute())
+        if (auto envelope = kv::com::query<IEnvelope>(LoadObjectFromXmlStrict(b).get()); envelope && !envelope->isEmpty())
+            maps.mainExtent = envelope->extent2D();
+    if (maps.mainExtent.isEmpty() && maps.main->DisplayTransformation)
+        maps.mainExtent = maps.main->DisplayTransformation->visibleBounds();
+    for (const auto& f : doc.frames) maps.others.push_back(f.get());
+    LayDefaultPage(doc.graphicsLayer.get(), doc.paperWidth, doc.paperHeight, maps, [](IMapElement* e, CMapFrameData* f) {
+        if (auto frame = kv::com::query<IMapFrameElement>(e)) frame->setMap(f->Map.get());
+        if (auto binding = kv::com::query<IMapFrameBinding>(e)) binding->setMapId(f->MapID);
+    });
 }
 
 }  // namespace
@@ -167,6 +186,9 @@ bool LoadDocumentOffscreen(CKestrava3View& view, const QString& path, OffscreenD
             auto layer = kv::com::make<kv::engine::GraphicsLayer>();
             doc.graphicsLayer = ComPtr<IGraphicsLayer>(static_cast<IGraphicsLayer*>(layer.get()));
         }
+        // A page never shown has no scale: it is the default page the page
+        // view would build when first shown.
+        if (doc.mmPerPixel == -1 && !doc.frames.empty()) layDefaultPage(layout, doc);
         kv::layout::UsePageReferenceScale(doc.graphicsLayer.get());
         bindPage(doc.graphicsLayer.get(), doc.frames);
     } catch (const std::exception& e) {
@@ -183,11 +205,9 @@ bool PrintDocumentFile(CKestrava3View& view, const QString& path, QPrinter& prin
         if (error) *error = named(path, QStringLiteral("the document holds no map; nothing was printed."));
         return false;
     }
-    // A page that was never laid out would come out as blank paper.
+    // A page emptied of every element would come out as blank paper.
     if (doc.graphicsLayer->count() == 0) {
-        if (error)
-            *error = named(path, QStringLiteral("its page layout is empty (show the page once and save the document); "
-                                                "nothing was printed."));
+        if (error) *error = named(path, QStringLiteral("its page layout is empty; nothing was printed."));
         return false;
     }
     bool printed = false;
@@ -211,10 +231,9 @@ bool ExportDocumentFile(CKestrava3View& view, const QString& path, bool layout, 
         if (error) *error = named(path, QStringLiteral("the document holds no map; nothing was exported."));
         return false;
     }
-    // A page that was never laid out would come out as blank paper.
+    // A page emptied of every element would come out as blank paper.
     if (layout && doc.graphicsLayer->count() == 0) {
-        if (error)
-            *error = named(path, QStringLiteral("its page layout is empty (show the page once and save the document)."));
+        if (error) *error = named(path, QStringLiteral("its page layout is empty; nothing was exported."));
         return false;
     }
     kv::engine::PictureRequest request;

@@ -3,7 +3,8 @@
 // its page can be printed or its map or page exported without opening it:
 // a page target with a page display and the main map, the page's graphics
 // layer bound to the document's maps, the map frames (the main map's first,
-// then the others in file order) and the sheet. The open document is not
+// then the others in file order) and the sheet; a page never laid out is
+// the default page the page view shows first. The open document is not
 // changed; its map view only lends its window size to the frames (unless
 // the stored sizes are asked for).
 #include <memory>

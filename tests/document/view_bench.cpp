@@ -13,15 +13,11 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/display/DisplayClassIds.h"
 #include "platform/com/Activation.h"
+#include "tests/support/SampleFolder.h"
 
 namespace {
 
-QString samples()
-{
-    QString data = qEnvironmentVariable("KESTRAVA_DATA");
-    if (data.isEmpty()) data = QDir::home().filePath(".cache/kestrava/sample-data");
-    return QDir(data).filePath("samples");
-}
+QString samples() { return kv::test::sampleFolder(); }
 
 struct Scene {
     CKestrava3View view;

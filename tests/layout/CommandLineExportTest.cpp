@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QProcess>
 
+#include "document/SampleDocument.h"
+#include "layout/DefaultPageLayout.h"
 #include "tests/layout/LayoutTestSupport.h"
 #include "tests/support/SmallDisk.h"
 
@@ -38,7 +40,65 @@ ProgramRun runProgram(const QStringList& arguments)
     return run;
 }
 
+// The share of the pixels of the default page's main map frame, on an A4
+// sheet exported at dpi, that are neither white nor grey: the map drawn in it.
+double colouredShareOfMainFrame(const QImage& page, int dpi)
+{
+    const kv::layout::DefaultPageLayout d = kv::layout::ComputeDefaultPageLayout({0, 297, 210, 0, 0}, 210, 297, 1);
+    const double px = dpi / 25.4;
+    const QRect frame(QPoint(int(d.frame.minx * px) + 2, int((297 - d.frame.maxy) * px) + 2),
+                      QPoint(int(d.frame.maxx * px) - 2, int((297 - d.frame.miny) * px) - 2));
+    int coloured = 0;
+    for (int y = frame.top(); y <= frame.bottom(); ++y)
+        for (int x = frame.left(); x <= frame.right(); ++x)
+            coloured += QColor(page.pixel(x, y)).hsvSaturation() > 40;
+    return double(coloured) / (frame.width() * frame.height());
+}
+
 }  // namespace
+
+// A document whose page was never shown stores no page; exported, it comes
+// out as the page the page view shows first, with its map drawn.
+TEST_F(LayoutProgram, TheCommandLineExportsTheFirstPageOfADocumentWhosePageWasNeverShown)
+{
+    // The sheet a document without one is exported on.
+    layout->ResetLayout();
+    layout->setPageSize(210, 297);
+    paintPage();
+    const QString shown = savedPath("page-shown.kvd");
+    ASSERT_TRUE(program.doc->OnSaveDocument(shown));
+    static const QRegularExpression stored(QStringLiteral("(<Layout>.*</Layout>)"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    const QString never = kv::test::copyWithChange(shown, "page-never-shown.kvd", stored, QStringLiteral("<Layout/>"));
+    ASSERT_FALSE(never.isEmpty());
+    const QString sample = savedPath("sample.kvd");
+    QString error;
+    ASSERT_TRUE(BuildSampleDocument(QString::fromStdString(kv::test::samplesDir()), sample, &error)) << error.toStdString();
+
+    QImage shownPage;
+    struct Case {
+        const char* what;
+        QString document;
+    } cases[] = {{"the page shown and saved", shown}, {"the page never shown", never}, {"the sample", sample}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString out = savedPath("first-page.png");
+        QFile::remove(out);
+        const ProgramRun run = runProgram({QStringLiteral("/xp"), c.document, out, QStringLiteral("50")});
+        ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        const QImage page(out);
+        ASSERT_EQ(page.size(), QSize(413, 585)) << "an A4 sheet";
+        EXPECT_GT(colouredShareOfMainFrame(page, 50), 0.05) << "the map in the main frame";
+        if (shownPage.isNull()) {
+            shownPage = page;
+        } else if (c.document == never) {
+            int differing = 0;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x) differing += page.pixel(x, y) != shownPage.pixel(x, y);
+            EXPECT_LT(differing, page.width() * page.height() / 200) << "the page the page view builds";
+        }
+    }
+}
 
 TEST_F(LayoutProgram, TheCommandLineExportsTheMapAtTheSizeOfTheWindowItWasSavedFrom)
 {
@@ -80,7 +140,7 @@ TEST_F(LayoutProgram, TheCommandLineSaysWhyNothingWasExportedAndEndsWithAnError)
                                           QRegularExpression::DotMatchesEverythingOption);
     const QString huge = kv::test::copyWithChange(doc, "command-line-huge.kvd", width, QStringLiteral("600000000"));
     ASSERT_FALSE(huge.isEmpty());
-    // A page that was never laid out.
+    // A page emptied of every element.
     layout->graphicsLayer()->removeAll();
     const QString empty = savedPath("command-line-empty.kvd");
     ASSERT_TRUE(program.doc->OnSaveDocument(empty));

@@ -428,7 +428,7 @@ TEST_F(LayoutProgram, ADocumentFileThatCannotBeReadWholeStopsThePrintAndIsNamed)
     ASSERT_TRUE(frameless.contains(frame));
     write(printScratchPath("frameless.kvd"), frameless.toUtf8());
     write(printScratchPath("not-xml.kvd"), "this is no document");
-    // A document whose page was never laid out.
+    // A document whose page was emptied of every element.
     layout->graphicsLayer()->removeAll();
     ASSERT_TRUE(program.doc->OnSaveDocument(printScratchPath("no-page.kvd")));
     struct Case {

@@ -18,18 +18,14 @@
 #include "engine/elements/MapFrameElement.h"
 #include "engine/elements/ScaleBarElement.h"
 #include "engine/geometry/Geometries.h"
+#include "tests/support/SampleFolder.h"
 
 using kv::com::ComPtr;
 using namespace kv::engine;
 
 namespace {
 
-QString samples()
-{
-    QString data = qEnvironmentVariable("KESTRAVA_DATA");
-    if (data.isEmpty()) data = QDir::home().filePath(".cache/kestrava/sample-data");
-    return QDir(data).filePath("samples");
-}
+QString samples() { return kv::test::sampleFolder(); }
 
 // An A4 sheet at 96 dots per inch.
 constexpr double kDpi = 96;

@@ -2,6 +2,9 @@
 // prints how long each drawing took and how much memory drawing took on top
 // of the loaded layers (one line of JSON). The drawing is sequential (every
 // layer on this thread, through IMapDraw) unless --background is given.
+// With --cancel-after MS each drawing runs in the background and is cancelled
+// MS milliseconds after its start; the times are then those from the cancel
+// until the drawing stopped.
 //
 //   kvdrawtime --size 1920x1080 --extent MINX,MINY,MAXX,MAXY --aa 1 --repeat 5 LAYER...
 //
@@ -12,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
 #include <charconv>
@@ -45,6 +49,7 @@ struct Options {
     WKSEnvelope extent;
     bool antialiasing = true;
     bool background = false;
+    int cancelAfterMs = -1;  // no cancel
     int repeat = 5;
     std::vector<std::string> layers;
 };
@@ -52,7 +57,7 @@ struct Options {
 [[noreturn]] void usage(const std::string& why)
 {
     std::fputs((why + "\nusage: kvdrawtime --size WxH --extent MINX,MINY,MAXX,MAXY [--aa 0|1] [--repeat N] "
-                      "[--background] LAYER...\n")
+                      "[--background] [--cancel-after MS] LAYER...\n")
                    .c_str(),
                stderr);
     std::exit(2);
@@ -104,6 +109,9 @@ Options parse(int argc, char** argv)
             o.repeat = std::max(1, static_cast<int>(numbers(value(), ',').at(0)));
         } else if (a == "--background") {
             o.background = true;
+        } else if (a == "--cancel-after") {
+            o.background = true;
+            o.cancelAfterMs = std::max(0, static_cast<int>(numbers(value(), ',').at(0)));
         } else if (!a.empty() && a[0] == '-') {
             usage("unknown option " + a);
         } else {
@@ -188,16 +196,25 @@ int main(int argc, char** argv)
     t->setVisibleBounds(o.extent);
     IDisplayTransformation* view = static_cast<IDisplayTransformation*>(t.get());
     QImage picture(o.width, o.height, QImage::Format_ARGB32_Premultiplied);
-    auto draw = [&] {
+    // The time a drawing took, or from its cancel to its stop.
+    auto draw = [&]() -> double {
+        QElapsedTimer clock;
+        clock.start();
         picture.fill(Qt::white);
         if (o.background) {
             BackgroundDrawing::Setup setup;
             setup.view = view;
             setup.antialiasing = o.antialiasing;
             auto d = BackgroundDrawing::start(setup, mapDrawTasks(static_cast<IMap*>(map.get()), view));
+            if (o.cancelAfterMs >= 0) {
+                QThread::msleep(static_cast<unsigned long>(o.cancelAfterMs));
+                clock.restart();
+                d->cancel();
+            }
             d->wait();
+            const double ms = clock.nsecsElapsed() / 1e6;
             d->compose(picture, Qt::white);
-            return;
+            return ms;
         }
         QPainter p(&picture);
         p.setRenderHint(QPainter::Antialiasing, o.antialiasing);
@@ -206,6 +223,7 @@ int main(int argc, char** argv)
         display->startDrawing(&p, QRect());
         map->drawLayers(display.get(), nullptr);
         display->finishDrawing();
+        return clock.nsecsElapsed() / 1e6;
     };
     // The memory drawing takes: the peak over the drawings above what the
     // loaded layers hold (the peak is reset first).
@@ -214,17 +232,13 @@ int main(int argc, char** argv)
         std::ofstream("/proc/self/clear_refs") << "5";
     }
     std::vector<double> ms;
-    for (int i = 0; i < o.repeat; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        draw();
-        ms.push_back(clock.nsecsElapsed() / 1e6);
-    }
+    for (int i = 0; i < o.repeat; ++i) ms.push_back(draw());
     const long peak = statusKb("VmHWM:");
     std::sort(ms.begin(), ms.end());
     using kv::com::doubleToChars;
     const std::string json = "{\"min_ms\": " + doubleToChars(ms.front(), std::chars_format::fixed, 1) +
                              ", \"median_ms\": " + doubleToChars(ms[ms.size() / 2], std::chars_format::fixed, 1) +
+                             ", \"max_ms\": " + doubleToChars(ms.back(), std::chars_format::fixed, 1) +
                              ", \"draw_mb\": " + doubleToChars((peak - before) / 1024.0, std::chars_format::fixed, 1) +
                              ", \"peak_mb\": " + doubleToChars(peak / 1024.0, std::chars_format::fixed, 1) + "}\n";
     std::fputs(json.c_str(), stdout);

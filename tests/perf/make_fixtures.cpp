@@ -1,5 +1,6 @@
 // Writes the drawing fixtures into a folder: coastline.gpkg, a country with a
-// detailed coastline (see RealisticPolygons.h). Prints what it holds.
+// detailed coastline, and coastlines10.gpkg, ten such countries of 800,000
+// vertices each (see RealisticPolygons.h). Prints what they hold.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +32,13 @@ int main(int argc, char** argv)
                                  std::to_string(c.vertices) + " vertices, " +
                                  kv::com::doubleToChars(s, std::chars_format::fixed, 1) + " s\n";
         std::fputs(line.c_str(), stdout);
+        const std::string ten = std::string(argv[1]) + "/coastlines10.gpkg";
+        std::filesystem::remove(ten);
+        const auto tenStart = std::chrono::steady_clock::now();
+        kv::test::coastlinesFile(ten, 10, kv::test::tenCoastlinesSpec());
+        const double tenSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tenStart).count();
+        std::fputs((ten + ": 10 features, " + kv::com::doubleToChars(tenSeconds, std::chars_format::fixed, 1) + " s\n").c_str(),
+                   stdout);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

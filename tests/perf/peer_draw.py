@@ -7,12 +7,19 @@ into a 1920x1080 picture at 96 dpi, over the same extent with the same
 symbols: polygons filled (210,180,140) with a black hairline outline, lines
 blue hairlines, points red 4-pixel squares; each case with antialiasing off
 and on. The layers: the sample world countries and 171k cities, the rivers,
-and a generated country with a detailed coastline (about 200,000 rings and
-1.4 million vertices), each at its full extent and zoomed to 1/20.
+a generated country with a detailed coastline (about 200,000 rings and 1.4
+million vertices), and ten such countries of 800,000 vertices each (8
+million vertices in 10 features, the shape of a real coastline layer), each
+at its full extent and zoomed to 1/20.
 
-Installs nothing. It needs a build of Kestrava (kvdrawtime, kvmakefixtures)
-and, for the peer side, QGIS's Python bindings (Debian's python3-qgis); when
-they cannot be imported the script says so and stops.
+The stop cases draw in the background and cancel the drawing 0 or 40 ms
+after its start: their times run from the cancel until the drawing stopped
+(the target: within 50 ms).
+
+Installs nothing. It needs a build of Kestrava (kvdrawtime, kvmakefixtures);
+the peer side needs QGIS's Python bindings (Debian's python3-qgis) already
+installed: when they cannot be imported the script times Kestrava alone and
+says the comparison was skipped.
 
     tests/perf/peer_draw.py [--build BUILD] [--repeat N] [--work DIR] [--only NAME]
 """
@@ -48,11 +55,12 @@ def zoomed(box, cx, cy):
     return (cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2)
 
 
-def cases(samples, coastline):
+def cases(samples, coastline, coastlines):
     world = os.path.join(samples, "world.gpkg")
     cities = os.path.join(samples, "cities.gpkg") + "|layername=cities"
     rivers = os.path.join(samples, "rivers.geojson")
     coast = coastline + "|layername=country"
+    ten = coastlines + "|layername=country"
     full = fitted((-180, -90, 180, 90))
     # The country's box and its zoomed view (see tests/support/RealisticPolygons.cpp).
     coast_full = fitted((-141, 41, -52, 84))
@@ -66,7 +74,18 @@ def cases(samples, coastline):
         ("world+rivers+cities", [world, rivers, cities], full),
         ("coastline", [coast], coast_full),
         ("coastline 1/20", [coast], coast_zoom),
+        ("ten coastlines", [ten], coast_full),
+        ("ten coastlines 1/20", [ten], coast_zoom),
     ]
+
+
+def stop_cases(coastline, coastlines):
+    """(name, layers, extent, cancel after ms): drawings cancelled early."""
+    coast = coastline + "|layername=country"
+    ten = coastlines + "|layername=country"
+    coast_full = fitted((-141, 41, -52, 84))
+    return [(f"stop {name} +{ms}ms", [layer], coast_full, ms)
+            for name, layer in (("coastline", coast), ("ten coastlines", ten)) for ms in (0, 40)]
 
 
 def run_json(cmd, env=None):
@@ -74,10 +93,12 @@ def run_json(cmd, env=None):
     return json.loads(out.strip().splitlines()[-1])
 
 
-def kestrava(build, layers, extent, aa, repeat):
+def kestrava(build, layers, extent, aa, repeat, cancel_after=None):
     cmd = [os.path.join(build, "tests", "perf", "kvdrawtime"), "--size", f"{W}x{H}",
-           "--extent", ",".join(repr(v) for v in extent), "--aa", str(int(aa)), "--repeat", str(repeat)] + layers
-    return run_json(cmd)
+           "--extent", ",".join(repr(v) for v in extent), "--aa", str(int(aa)), "--repeat", str(repeat)]
+    if cancel_after is not None:
+        cmd += ["--cancel-after", str(cancel_after)]
+    return run_json(cmd + layers)
 
 
 def qgis_folders():
@@ -115,16 +136,17 @@ def qgis_python():
     return None, None
 
 
-def qgis(python, env, layers, extent, aa, repeat):
+def qgis(python, env, layers, extent, aa, repeat, cancel_after=None):
     cmd = [python, os.path.abspath(__file__), "--qgis-case", json.dumps(
-        {"layers": layers, "extent": extent, "aa": aa, "repeat": repeat})]
+        {"layers": layers, "extent": extent, "aa": aa, "repeat": repeat, "cancel_after": cancel_after})]
     return run_json(cmd, env)
 
 
 def qgis_case(spec):
     """Runs in its own process: draws the case with QGIS and prints JSON."""
     os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
-    from qgis.core import (QgsApplication, QgsFillSymbol, QgsLineSymbol, QgsMapRendererSequentialJob,
+    from qgis.core import (QgsApplication, QgsFillSymbol, QgsLineSymbol, QgsMapRendererParallelJob,
+                           QgsMapRendererSequentialJob,
                            QgsMapSettings, QgsMarkerSymbol, QgsRectangle, QgsSingleSymbolRenderer,
                            QgsVectorLayer, QgsWkbTypes)
     from qgis.PyQt.QtCore import QSize
@@ -161,11 +183,21 @@ def qgis_case(spec):
     with open("/proc/self/clear_refs", "w") as f:
         f.write("5")
     ms = []
+    cancel_after = spec.get("cancel_after")
     for _ in range(spec["repeat"]):
         start = time.perf_counter()
-        job = QgsMapRendererSequentialJob(settings)
-        job.start()
-        job.waitForFinished()
+        if cancel_after is None:
+            job = QgsMapRendererSequentialJob(settings)
+            job.start()
+            job.waitForFinished()
+        else:
+            # In the background, cancelled: timed from the cancel until the
+            # job has stopped (cancel() returns then).
+            job = QgsMapRendererParallelJob(settings)
+            job.start()
+            time.sleep(cancel_after / 1000)
+            start = time.perf_counter()
+            job.cancel()
         ms.append((time.perf_counter() - start) * 1000)
     peak = rss("VmHWM:")
     ms.sort()
@@ -187,11 +219,11 @@ def main():
         qgis_case(json.loads(args.qgis_case))
         return 0
     python, env = qgis_python()
-    if not python:
+    if python:
+        print(f"QGIS through {python}" + (f" with PYTHONPATH={env['PYTHONPATH']}" if env.get("PYTHONPATH") else ""))
+    else:
         print("QGIS's Python bindings cannot be imported here (Debian: python3-qgis, for the system's "
-              "Python version); nothing compared.")
-        return 2
-    print(f"QGIS through {python}" + (f" with PYTHONPATH={env['PYTHONPATH']}" if env.get("PYTHONPATH") else ""))
+              "Python version): Kestrava is timed alone, the comparison is skipped.")
     build = os.path.abspath(args.build)
     for tool in ("kvdrawtime", "kvmakefixtures"):
         if not os.path.exists(os.path.join(build, "tests", "perf", tool)):
@@ -202,23 +234,35 @@ def main():
     samples = os.path.join(data, "samples")
     work = args.work or tempfile.mkdtemp(prefix="kv-peer-")
     coastline = os.path.join(work, "coastline.gpkg")
-    if not os.path.exists(coastline):
+    coastlines = os.path.join(work, "coastlines10.gpkg")
+    if not os.path.exists(coastline) or not os.path.exists(coastlines):
         subprocess.run([os.path.join(build, "tests", "perf", "kvmakefixtures"), work], check=True)
-    print(f"{'case':<22}{'aa':>3}{'Kestrava ms':>13}{'QGIS ms':>10}{'ratio':>8}"
+    print(f"{'case':<26}{'aa':>3}{'Kestrava ms':>13}{'QGIS ms':>10}{'ratio':>8}"
           f"{'Kestrava MB':>13}{'QGIS MB':>9}{'ratio':>8}")
     worst = 0.0
-    for name, layers, extent in cases(samples, coastline):
+    runs = [(name, layers, extent, aa, None) for name, layers, extent in cases(samples, coastline, coastlines)
+            for aa in (False, True)]
+    runs += [(name, layers, extent, True, ms) for name, layers, extent, ms in stop_cases(coastline, coastlines)]
+    slowest_stop = 0.0
+    for name, layers, extent, aa, cancel_after in runs:
         if args.only and args.only not in name:
             continue
-        for aa in (False, True):
-            k = kestrava(build, layers, extent, aa, args.repeat)
-            q = qgis(python, env, layers, extent, aa, args.repeat)
-            ratio = k["median_ms"] / q["median_ms"] if q["median_ms"] > 0 else float("inf")
-            memory = k["draw_mb"] / q["draw_mb"] if q["draw_mb"] > 0 else float("nan")
-            worst = max(worst, ratio)
-            print(f"{name:<22}{int(aa):>3}{k['median_ms']:>13.1f}{q['median_ms']:>10.1f}{ratio:>8.2f}"
-                  f"{k['draw_mb']:>13.1f}{q['draw_mb']:>9.1f}{memory:>8.2f}", flush=True)
-    print(f"worst time ratio: {worst:.2f} (target: at most 1.0)")
+        k = kestrava(build, layers, extent, aa, args.repeat, cancel_after)
+        if cancel_after is not None:
+            slowest_stop = max(slowest_stop, k["max_ms"])
+        if not python:
+            print(f"{name:<26}{int(aa):>3}{k['median_ms']:>13.1f}{'-':>10}{'-':>8}{k['draw_mb']:>13.1f}{'-':>9}{'-':>8}",
+                  flush=True)
+            continue
+        q = qgis(python, env, layers, extent, aa, args.repeat, cancel_after)
+        ratio = k["median_ms"] / q["median_ms"] if q["median_ms"] > 0 else float("inf")
+        memory = k["draw_mb"] / q["draw_mb"] if q["draw_mb"] > 0 else float("nan")
+        worst = max(worst, ratio)
+        print(f"{name:<26}{int(aa):>3}{k['median_ms']:>13.1f}{q['median_ms']:>10.1f}{ratio:>8.2f}"
+              f"{k['draw_mb']:>13.1f}{q['draw_mb']:>9.1f}{memory:>8.2f}", flush=True)
+    if python:
+        print(f"worst time ratio: {worst:.2f} (target: at most 1.0)")
+    print(f"slowest stop after Cancel: {slowest_stop:.1f} ms (target: within 50 ms)")
     return 0
 
 

@@ -107,6 +107,14 @@ void addLakes(OGRPolygon& poly, int wanted, double pitch, const LonLatBox& box, 
 
 LonLatBox coastlineBox() { return kBox; }
 
+CoastlineSpec tenCoastlinesSpec()
+{
+    CoastlineSpec spec;
+    spec.mainlandVertices = 560000;
+    spec.islands = 40000;
+    return spec;
+}
+
 LonLatBox coastlineZoomBox()
 {
     // The northern archipelago, above the mainland's middle.
@@ -285,15 +293,23 @@ void writePolygonLayer(const std::string& path, const OGRMultiPolygon* const* ge
     if (ds->CommitTransaction() != OGRERR_NONE) throw std::runtime_error("cannot write " + path);
 }
 
-std::string coastlineFile(const std::string& path, const CoastlineSpec& spec)
+std::string coastlineFile(const std::string& path, const CoastlineSpec& spec) { return coastlinesFile(path, 1, spec); }
+
+std::string coastlinesFile(const std::string& path, int count, const CoastlineSpec& spec)
 {
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) return path;
     const std::string partial = path + ".partial.gpkg";
     std::filesystem::remove(partial, ec);
-    auto country = coastlineCountry(spec);
-    const OGRMultiPolygon* one = country.get();
-    writePolygonLayer(partial, &one, 1);
+    std::vector<std::unique_ptr<OGRMultiPolygon>> countries;
+    std::vector<const OGRMultiPolygon*> all;
+    for (int i = 0; i < count; ++i) {
+        CoastlineSpec one = spec;
+        one.seed = spec.seed + uint32_t(i);
+        countries.push_back(coastlineCountry(one));
+        all.push_back(countries.back().get());
+    }
+    writePolygonLayer(partial, all.data(), count);
     std::filesystem::rename(partial, path);
     return path;
 }

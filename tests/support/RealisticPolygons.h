@@ -52,5 +52,12 @@ void writePolygonLayer(const std::string& path, const OGRMultiPolygon* const* ge
 
 // Writes the country to path unless a file is there already; returns path.
 std::string coastlineFile(const std::string& path, const CoastlineSpec& spec = {});
+// Writes count countries of the seeds spec.seed, spec.seed + 1 ..., one
+// feature each over the same stretch of coast, to path unless a file is there
+// already; returns path.
+std::string coastlinesFile(const std::string& path, int count, const CoastlineSpec& spec);
+// The real shape of a detailed coastline layer: ten features of about
+// 800,000 vertices each, 8 million in all.
+CoastlineSpec tenCoastlinesSpec();
 
 }  // namespace kv::test

@@ -113,6 +113,18 @@ ComPtr<Map> fewFeaturesMap()
     return polygonMap(path);
 }
 
+// The real shape of a coastline layer: ten features of about 800,000
+// vertices each (8 million in all), each a generated country of its own
+// seed over the same stretch of coast, as a layer of a few detailed
+// coastlines. A batch holds one feature or two.
+ComPtr<Map> tenCoastlinesMap()
+{
+    static QTemporaryDir dir;
+    static const std::string path =
+        kv::test::coastlinesFile(dir.filePath("ten-coastlines.gpkg").toStdString(), 10, kv::test::tenCoastlinesSpec());
+    return polygonMap(path);
+}
+
 ComPtr<IDisplayTransformation> viewTransformation(const WKSEnvelope& e, ISpatialReference* sr)
 {
     auto t = kv::com::make<DisplayTransformation>();
@@ -167,13 +179,28 @@ void BM_StopInsideALongFeature(benchmark::State& state)
 }
 
 // How long a drawing of the few-feature layer takes to stop after Cancel,
-// for cancels 10 to 160 ms after the start (the stream's batches are read
+// for cancels 0 to 160 ms after the start (the stream's batches are read
 // whole, so their size bounds the stop); beside it the whole drawing.
 void BM_StopInAFewFeatureLayer(benchmark::State& state)
 {
     auto map = fewFeaturesMap();
     auto view = viewTransformation(fitted(kFewFeaturesBox), map->spatialReference().get());
     timeStops(state, map.get(), view.get(), static_cast<int>(state.range(0)));
+    QElapsedTimer whole;
+    whole.start();
+    startDrawing(map.get(), view.get())->wait();
+    state.counters["whole_ms"] = msSince(whole);
+}
+
+// How long a drawing of the ten coastlines takes to stop after Cancel, for
+// cancels from the start (0 ms: while the layer opens and the first batch is
+// read) to 160 ms after it, at full extent (arg 0) and zoomed to 1/20 (arg
+// 1); beside it the whole drawing.
+void BM_StopInTenCoastlines(benchmark::State& state)
+{
+    auto map = tenCoastlinesMap();
+    auto view = viewTransformation(viewOf(state), map->spatialReference().get());
+    timeStops(state, map.get(), view.get(), static_cast<int>(state.range(1)));
     QElapsedTimer whole;
     whole.start();
     startDrawing(map.get(), view.get())->wait();
@@ -326,7 +353,12 @@ BENCHMARK(BM_StopInsideALongFeature)
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StopInAFewFeatureLayer)
-    ->ArgsProduct({{10, 40, 80, 160}})
+    ->ArgsProduct({{0, 1, 10, 40, 80, 160}})
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StopInTenCoastlines)
+    ->ArgsProduct({{0, 1}, {0, 1, 10, 40, 80, 160}})
     ->UseManualTime()
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);

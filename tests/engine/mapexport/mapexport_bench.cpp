@@ -8,36 +8,18 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <charconv>
-#include <cstring>
-#include <fstream>
 #include <string>
 
 #include "engine/mapexport/MapExport.h"
 #include "engine/mapexport/StripPlan.h"
+#include "tests/support/PeakMemory.h"
 
 namespace {
 
 using namespace kv::engine;
 
-// The process's peak resident memory in megabytes since the peak was last
-// reset (resetPeak), from /proc/self/status.
-double peakMegabytes()
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("VmHWM:", 0) != 0) continue;
-        const char* p = line.c_str() + std::strlen("VmHWM:");
-        while (*p == ' ' || *p == '\t') ++p;
-        long kb = 0;
-        std::from_chars(p, line.c_str() + line.size(), kb);
-        return kb / 1024.0;
-    }
-    return 0;
-}
-
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using kv::test::peakMegabytes;
+using kv::test::resetPeak;
 
 // An A4 page of shapes and text at dpi, drawn in page millimetres.
 PictureSource page(int dpi)
@@ -74,25 +56,30 @@ void BM_ExportPng300(benchmark::State& state)
 }
 BENCHMARK(BM_ExportPng300)->Unit(benchmark::kMillisecond);
 
-// The baseline: one QImage of the whole page, saved by Qt.
-void BM_QImagePng300(benchmark::State& state)
+// The baseline: one QImage of the whole page, saved by Qt; peak_MB the
+// process's peak memory over it.
+void qimagePng(benchmark::State& state, int dpi)
 {
-    const PictureSource s = page(300);
+    const PictureSource s = page(dpi);
     const QString path = QDir::tempPath() + QStringLiteral("/kv-bench-qimage.png");
+    resetPeak();
     for (auto _ : state) {
         QImage image(s.pixels, QImage::Format_RGB32);
-        image.setDotsPerMeterX(int(300 / 0.0254));
-        image.setDotsPerMeterY(int(300 / 0.0254));
+        image.setDotsPerMeterX(int(dpi / 0.0254));
+        image.setDotsPerMeterY(int(dpi / 0.0254));
         image.fill(Qt::white);
         {
             QPainter p(&image);
             p.setRenderHint(QPainter::Antialiasing);
-            s.draw(p, 300, nullptr);
+            s.draw(p, dpi, nullptr);
         }
         benchmark::DoNotOptimize(image.save(path));
     }
+    state.counters["peak_MB"] = peakMegabytes();
     QFile::remove(path);
 }
+
+void BM_QImagePng300(benchmark::State& state) { qimagePng(state, 300); }
 BENCHMARK(BM_QImagePng300)->Unit(benchmark::kMillisecond);
 
 // A4 at 1200 dpi (9921 x 14031 pixels, 418 MB of 3-byte pixels) in strips
@@ -124,5 +111,8 @@ BENCHMARK(BM_ExportTiff1200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ExportPng1200(benchmark::State& state) { exportAt1200(state, "png"); }
 BENCHMARK(BM_ExportPng1200)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_QImagePng1200(benchmark::State& state) { qimagePng(state, 1200); }
+BENCHMARK(BM_QImagePng1200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
