@@ -298,7 +298,7 @@ int CWorkSpaceTableBar::RemoveTableSource(IUnknown* source)
                                               kv::framework::MB_YESNOCANCEL | kv::framework::MB_ICONQUESTION, this);
         if (answer == kv::framework::IDCANCEL) return 0;
         if (answer == kv::framework::IDYES && FAILED(session->saveEdits())) {
-            UiSeam::messageBox(LoadLocalizedString(IDS_UPDATE_ERROR), QString(), kv::framework::MB_OK, this);
+            ReportSaveFailure(ts.get());
             return 0;
         }
     }

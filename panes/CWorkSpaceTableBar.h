@@ -96,6 +96,9 @@ public:
     void OnTableSourceInserted(QTreeWidgetItem* node);
 
 private:
+    // Tells that the edits of the table could not be saved, with the reason
+    // its data gave (taken from the failed save), which names the file.
+    void ReportSaveFailure(ITableSource* table);
     // Joins of the first marked table: create, remove the first, remove all.
     bool joinCommandEnabled(int id, bool& known);
     void runJoinCommand(int id);

@@ -7,6 +7,7 @@
 #include "panes/CKvTableContent.h"
 #include "panes/CWorkSpaceTableBar.h"
 #include "panes/TreeFunctions.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 
@@ -22,6 +23,16 @@ ComPtr<IWorkspaceEdit> startSession(IUnknown* dataset)
     return session->startEditing(dataset) ? session : ComPtr<IWorkspaceEdit>();
 }
 }  // namespace
+
+void CWorkSpaceTableBar::ReportSaveFailure(ITableSource* table)
+{
+    QString text = LoadLocalizedString(IDS_UPDATE_ERROR);
+    const auto why = kv::com::takeErrorInfo();
+    if (table && why)
+        text += QStringLiteral("\n\n") + QString::fromStdString(table->name()) + QStringLiteral(": ") +
+                QString::fromStdString(why->text());
+    UiSeam::messageBox(text, QString(), kv::framework::MB_OK, this);
+}
 
 bool CWorkSpaceTableBar::HasEditableTables()
 {
@@ -46,9 +57,6 @@ int CWorkSpaceTableBar::EditTables(int action, bool ask)
     int count = 0;
     // Tables whose save failed on stopping keep their sessions, so their edits are not lost.
     std::vector<ITableSource*> kept;
-    auto updateError = [this] {
-        UiSeam::messageBox(LoadLocalizedString(IDS_UPDATE_ERROR), QString(), kv::framework::MB_OK, this);
-    };
     for (const auto& ts : sources) {
         ComPtr<IUnknown> data = ts->dataset();
         if (!kv::com::query<IEditableDataset>(data.get())) continue;
@@ -77,7 +85,7 @@ int CWorkSpaceTableBar::EditTables(int action, bool ask)
             if (answer != kv::framework::IDYES) continue;
         }
         if (FAILED(session->saveEdits())) {
-            updateError();
+            ReportSaveFailure(ts.get());
             if (action == 2) kept.push_back(ts.get());
         } else {
             ++count;

@@ -12,6 +12,7 @@
 #include "engine/data/FieldTypes.h"
 #include "engine/data/Fields.h"
 #include "engine/data/FileSetSwap.h"
+#include "engine/data/StagedFileSet.h"
 #include "engine/data/IFeature.h"
 #include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
@@ -270,20 +271,8 @@ void DbfTableCreator::commit(Staging& s, int64_t rows)
     }
     // The table and its companions (the code page) take the old ones'
     // places together; an old companion the new table has not goes with them.
-    const fs::path target(path_);
-    const fs::path staging = fs::path(s.file).parent_path();
-    const std::string stem = target.stem().string();
     try {
-        std::set<std::string> made;
-        for (const auto& entry : fs::directory_iterator(staging)) {
-            const std::string name = entry.path().filename().string();
-            std::error_code ec;
-            if (name.front() == '.' || !entry.is_regular_file(ec)) continue;
-            made.insert(name);
-            s.swap->add(name);
-        }
-        for (const char* ending : {".cpg", ".CPG"})
-            if (!made.count(stem + ending)) s.swap->drop(stem + ending);
+        takeStagedSet(*s.swap, path_, {"cpg"});
         s.swap->replace();
     } catch (const ComError& e) {
         throw ComError(e.result(), IDbfTableCreator::iid, e.text());

@@ -40,8 +40,17 @@ void ensureGdal()
                                             std::pair{"GDAL_HTTP_LOW_SPEED_LIMIT", "1"},
                                             std::pair{"GDAL_HTTP_TIMEOUT", "120"}})
             if (!CPLGetConfigOption(option, nullptr)) CPLSetConfigOption(option, value);
-        // The database client reads its own variable for the connection.
+        // The database client reads its own variables: the connection, and
+        // each statement once connected (a server that stops answering a
+        // query ends it after 2 minutes instead of holding the read).
         ::setenv("PGCONNECT_TIMEOUT", "15", 0);
+        ::setenv("PGOPTIONS", "-c statement_timeout=120000", 0);
+        // Data read from a file never reaches the network on its own: GML
+        // whose schema location names a web service is read without
+        // fetching the schema, and links inside it are not followed.
+        for (const auto& [option, value] : {std::pair{"GML_DOWNLOAD_WFS_SCHEMA", "NO"},
+                                            std::pair{"GML_SKIP_RESOLVE_ELEMS", "ALL"}})
+            if (!CPLGetConfigOption(option, nullptr)) CPLSetConfigOption(option, value);
         // A MySQL server that takes the connection and then says nothing
         // (its greeting never comes) fails the open after 15 s; by default
         // the client waits as long as the server holds the connection.

@@ -8,11 +8,15 @@
 
 #include "engine/data/CodePages.h"
 #include "engine/data/DataFormats.h"
+#include "engine/data/FileSetSwap.h"
 #include "engine/data/GdalSupport.h"
 #include "engine/data/KvgFeature.h"
+#include "engine/data/NotesForUser.h"
 #include "engine/data/OgrLayerCreation.h"
+#include "engine/data/SaveRecovery.h"
 #include "engine/data/ShapeCodes.h"
 #include "engine/data/SiblingFile.h"
+#include "engine/data/StagedFileSet.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComError.h"
@@ -32,6 +36,14 @@ std::string replaceExt(const std::string& path, const char* ext)
     fs::path p(path);
     p.replace_extension(ext);
     return p.string();
+}
+
+void settleInterruptedSave(const std::string& path)
+{
+    std::error_code ec;
+    const fs::path folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path() : fs::path(".");
+    if (fs::is_directory(folder, ec))
+        for (std::string& note : recoverInterruptedSaves(path)) noteForUser(std::move(note));
 }
 
 }  // namespace
@@ -59,6 +71,9 @@ void KvgFeatureClass::requireOpen(const IID& iid) const
 void KvgFeatureClass::openPath(const std::string& path)
 {
     ensureGdal();
+    // The file and its companions may not belong together until a save of
+    // them that was cut short is settled.
+    settleInterruptedSave(path);
     std::unique_ptr<KvgReader> reader;
     try {
         reader = std::make_unique<KvgReader>(path);
@@ -137,12 +152,15 @@ void KvgFeatureClass::createFile(const std::string& path, IFields* fields, int32
     if (!shapecode::isKvg(shapeCode))
         throw ComError(E_INVALIDARG, IKvgFeatureClass::iid, "KVG files have no geometry code " + std::to_string(shapeCode));
     if (!dataFormats().is(path, "kvg")) throw ComError(E_INVALIDARG, IKvgFeatureClass::iid, path + " is not a KVG file name");
-    std::error_code ec;
-    const std::string dbfPath = replaceExt(path, ".dbf");
-    for (const char* ext : {".dbf", ".cpg", ".prj"}) fs::remove(replaceExt(path, ext), ec);
+    // The new file and its companions are made beside an old set of that
+    // name, which they replace whole when the file is complete (flush).
+    settleInterruptedSave(path);
+    auto swap = std::make_unique<FileSetSwap>(path);
+    const std::string stagedPath = swap->staged(fs::path(path).filename().string());
+    const std::string dbfPath = replaceExt(stagedPath, ".dbf");
     std::unique_ptr<KvgWriter> writer;
     try {
-        writer = std::make_unique<KvgWriter>(path, shapeCode);
+        writer = std::make_unique<KvgWriter>(stagedPath, shapeCode);
     } catch (const KvgError& e) {
         throw e.forInterface(IKvgFeatureClass::iid);
     }
@@ -161,7 +179,7 @@ void KvgFeatureClass::createFile(const std::string& path, IFields* fields, int32
             throw ComError(STG_E_WRITEFAULT, IKvgFeatureClass::iid, lastGdalError(dbfPath + " cannot be made"));
     }
     if (sr) {
-        const std::string prj = replaceExt(path, ".prj");
+        const std::string prj = replaceExt(stagedPath, ".prj");
         QString reason;
         if (!kv::files::writeFileAtomically(QString::fromStdString(prj), sr->esriWkt(), &reason))
             throw ComError(STG_E_WRITEFAULT, IKvgFeatureClass::iid, prj + " cannot be written: " + reason.toStdString());
@@ -170,6 +188,7 @@ void KvgFeatureClass::createFile(const std::string& path, IFields* fields, int32
     attrs->adopt(std::move(ds), layer, dbfPath, true);
     attributes_ = attrs;
     writer_ = std::move(writer);
+    swap_ = std::move(swap);
     reader_.reset();
     path_ = path;
     sr_ = sr;
@@ -274,17 +293,23 @@ void KvgFeatureClass::flush()
 {
     if (!writer_) return;
     std::unique_ptr<KvgWriter> writer = std::move(writer_);
-    const std::string dbf = attributes_->path();
+    // Whatever fails below, the staging folder goes and the old set stays.
+    const std::unique_ptr<FileSetSwap> swap = std::move(swap_);
     std::unique_ptr<KvgReader> reader;
     try {
         writer->commit();
+        writer.reset();
         attributes_ = nullptr;  // closes the dBase file
+        takeStagedSet(*swap, path_, {"kvg", "dbf", "cpg", "prj"});
+        swap->replace();
         reader = std::make_unique<KvgReader>(path_);
     } catch (const KvgError& e) {
         throw e.forInterface(IFeatureClassEdit::iid);
+    } catch (const ComError& e) {
+        throw ComError(e.result(), IFeatureClassEdit::iid, e.text());
     }
     auto attrs = kv::com::make<DbaseTable>();
-    attrs->openPath(dbf);
+    attrs->openPath(replaceExt(path_, ".dbf"));
     attributes_ = attrs;
     reader_ = std::move(reader);
     fields_ = nullptr;

@@ -17,6 +17,8 @@ namespace kv::engine {
 
 inline constexpr CLSID CLSID_KvgFeatureClass = kv::com::guid("{ABA322DE-0582-4CED-A98D-0533A7D2BAAC}");
 
+class FileSetSwap;
+
 class KvgFeatureClass : public kv::com::ComObject<IFeatureClass, IFeatureClassEdit, ITable, IVovDataset2,
                                                   ILayerDataSource, IKvgFeatureClass, IKvgSource, IReadingCopy> {
 public:
@@ -83,6 +85,8 @@ private:
     std::string path_;
     std::unique_ptr<KvgReader> reader_;
     std::unique_ptr<KvgWriter> writer_;
+    // While written: the new files are staged and replace the old set on flush.
+    std::unique_ptr<FileSetSwap> swap_;
     kv::com::ComPtr<OgrFeatureClass> attributes_;
     kv::com::ComPtr<IFields> fields_;
     kv::com::ComPtr<ISpatialReference> sr_;

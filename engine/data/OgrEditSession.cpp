@@ -289,7 +289,25 @@ bool OgrFeatureClass::saveInTransaction(bool emulated)
 
 bool OgrFeatureClass::saveThroughCopy()
 {
-    // Everything is written into copies in a staging folder beside the data
+    std::map<int64_t, int64_t> ids;
+    const auto keepFields = fields_;
+    changeThroughCopy([&](OGRLayer& layer) { writeEdits(&layer, *edits_->state(), ids); });
+    fields_ = keepFields;
+    savedIds_ = std::move(ids);
+    return true;
+}
+
+bool OgrFeatureClass::changesThroughCopy()
+{
+    GDALDataset* ds = source_->dataset.get();
+    std::error_code ec;
+    return !ds->TestCapability(ODsCTransactions) && !ds->TestCapability(ODsCEmulatedTransactions) &&
+           (fs::is_regular_file(path_, ec) || fs::is_directory(path_, ec)) && gdalName_.empty();
+}
+
+void OgrFeatureClass::changeThroughCopy(const std::function<void(OGRLayer&)>& change)
+{
+    // The change is made in copies in a staging folder beside the data
     // (every file the driver names: the shapes, their index, the attribute
     // table with its code page, the coordinate system); the copies replace
     // the whole set at once, and only when the driver closed them cleanly
@@ -309,12 +327,11 @@ bool OgrFeatureClass::saveThroughCopy()
     FileSetSwap swap(path_);
     for (const auto& file : files) swap.stage(file);
     const std::string copyPath = swap.staged(target.filename().string());
-    std::map<int64_t, int64_t> ids;
     {
         GdalDatasetPtr copy = openGdalDataset(copyPath, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
         OGRLayer* layer = copy ? copy->GetLayerByName(layerName_.c_str()) : nullptr;
         if (!layer) writeFailed(path_ + " cannot be written");
-        writeEdits(layer, *edits_->state(), ids);
+        change(*layer);
         CPLErrorReset();
         if (layer->SyncToDisk() != OGRERR_NONE) writeFailed(path_ + " could not be written");
         copy.reset();
@@ -329,11 +346,7 @@ bool OgrFeatureClass::saveThroughCopy()
     GdalDatasetPtr ds = openGdalDataset(gdalName_.empty() ? path_ : gdalName_, GDAL_OF_VECTOR | GDAL_OF_READONLY);
     OGRLayer* layer = ds ? ds->GetLayerByName(layerName_.c_str()) : nullptr;
     if (!layer) writeFailed(path_ + " cannot be opened again after saving");
-    const auto keepFields = fields_;
     adopt(std::move(ds), layer, path_, false);
-    fields_ = keepFields;
-    savedIds_ = std::move(ids);
-    return true;
 }
 
 bool OgrFeatureClass::saveInPlace()
@@ -360,11 +373,10 @@ HRESULT OgrFeatureClass::saveEdits()
         requireOpen(IEditOperation::iid);
         GDALDataset* ds = source_->dataset.get();
         const bool renumbers = isDriver(ds, "ESRI Shapefile") && edits_->state()->deletedCount > 0;
-        std::error_code ec;
         if (ds->TestCapability(ODsCTransactions)) saveInTransaction(false);
         else if (ds->TestCapability(ODsCEmulatedTransactions))
             saveInTransaction(true);
-        else if ((fs::is_regular_file(path_, ec) || fs::is_directory(path_, ec)) && gdalName_.empty())
+        else if (changesThroughCopy())
             saveThroughCopy();
         else
             saveInPlace();

@@ -7,6 +7,7 @@
 
 #include "engine/data/CodePages.h"
 #include "engine/data/DataFormats.h"
+#include "engine/data/FileSetSwap.h"
 #include "engine/data/GdalSupport.h"
 #include "engine/data/NotesForUser.h"
 #include "engine/data/OgrArrowReader.h"
@@ -16,6 +17,7 @@
 #include "engine/data/RowSet.h"
 #include "engine/data/SaveRecovery.h"
 #include "engine/data/SpatialFilter.h"
+#include "engine/data/StagedFileSet.h"
 #include "engine/data/ShapeCodes.h"
 #include "engine/data/ShapefileCheck.h"
 #include "engine/geometry/Geometries.h"
@@ -464,22 +466,38 @@ void OgrFeatureClass::createShapefile(const std::string& path, IFields* fields, 
                        "Shapefiles have no shape type " + std::to_string(shapeCode));
     if (!dataFormats().is(path, "shapefile"))
         throw ComError(E_INVALIDARG, IShapefileFeatureClass::iid, path + " is not a shapefile name");
+    // An old shapefile of that name is replaced only by a complete new set:
+    // the new files are made beside it and take its files' places at once.
+    // A save of the old one that was cut short is settled first.
     std::error_code ec;
-    if (fs::exists(path, ec)) dataFormats().byId("shapefile")->remove(path, {});
-    GdalDatasetPtr ds = createVectorDataset("ESRI Shapefile", path);
-    if (!ds) throw ComError(STG_E_WRITEFAULT, IShapefileFeatureClass::iid, lastGdalError(path + " cannot be made"));
+    const fs::path folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path() : fs::path(".");
+    if (fs::is_directory(folder, ec))
+        for (std::string& note : recoverInterruptedSaves(path)) noteForUser(std::move(note));
     if (codePage < 0) codePage = systemAnsiCodePage();
-    const std::string enc = encodingForCodePage(codePage);
-    CPLStringList opts;
-    if (!enc.empty()) opts.SetNameValue("ENCODING", enc.c_str());
-    OGRLayer* layer = createOgrLayer(*ds, fs::path(path).stem().string(), gtype, sr, fields, opts.List(),
-                                     IShapefileFeatureClass::iid);
-    // The attribute file's header is written only when the data set closes:
-    // closed and opened again, the new file is complete on disk for other
-    // readers while the class is in use.
-    ds.reset();
-    ds = openGdalDataset(path, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
-    layer = ds ? ds->GetLayer(0) : nullptr;
+    {
+        FileSetSwap swap(path);
+        const std::string staged = swap.staged(fs::path(path).filename().string());
+        GdalDatasetPtr made = createVectorDataset("ESRI Shapefile", staged);
+        if (!made) throw ComError(STG_E_WRITEFAULT, IShapefileFeatureClass::iid, lastGdalError(path + " cannot be made"));
+        const std::string enc = encodingForCodePage(codePage);
+        CPLStringList opts;
+        if (!enc.empty()) opts.SetNameValue("ENCODING", enc.c_str());
+        createOgrLayer(*made, fs::path(path).stem().string(), gtype, sr, fields, opts.List(), IShapefileFeatureClass::iid);
+        // The attribute file's header is written only when the data set
+        // closes: closed, the new set is complete before it replaces the old.
+        CPLErrorReset();
+        made.reset();
+        if (CPLGetLastErrorType() >= CE_Failure)
+            throw ComError(STG_E_WRITEFAULT, IShapefileFeatureClass::iid, lastGdalError(path + " cannot be made"));
+        takeStagedSet(swap, path, {"shp", "shx", "dbf", "prj", "cpg", "qix", "sbn", "sbx", "qpj"});
+        try {
+            swap.replace();
+        } catch (const ComError& e) {
+            throw ComError(e.result(), IShapefileFeatureClass::iid, e.text());
+        }
+    }
+    GdalDatasetPtr ds = openGdalDataset(path, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
+    OGRLayer* layer = ds ? ds->GetLayer(0) : nullptr;
     if (!layer) throw ComError(STG_E_WRITEFAULT, IShapefileFeatureClass::iid, lastGdalError(path + " cannot be opened again"));
     adopt(std::move(ds), layer, path, true);
     check_ = OgrFileCheck::ShapefileSet;

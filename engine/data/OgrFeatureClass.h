@@ -2,6 +2,7 @@
 // Feature classes and tables on an OGR layer (shapefiles, dBase, GeoPackage,
 // SpatiaLite, GeoJSON, CSV, file geodatabases). One class object per layer;
 // features, rows and cursors keep their class alive.
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -193,6 +194,9 @@ protected:
 private:
     // Throws ComError with a clear reason when field cannot be added.
     void checkNewField(IField* field);
+    // Adds or deletes a field through change, made on the layer of the data
+    // or of copies that replace it whole; then read again.
+    void alterFields(const std::function<void(OGRLayer&)>& change);
     // After a field was added or deleted: written, and read again.
     void fieldsAltered();
     // After a change: observers hear of it once the operation is over.
@@ -204,6 +208,12 @@ private:
     bool writeEdits(OGRLayer* layer, const FeatureEditState& state, std::map<int64_t, int64_t>& newIds);
     bool saveInTransaction(bool emulated);
     bool saveThroughCopy();
+    // Whether changes to the data are made in copies of its files that then
+    // replace them all at once (data without transactions, in files).
+    bool changesThroughCopy();
+    // Makes change on the layer in such copies; the class then reads the new
+    // files. Throws ComError; the data is then as it was.
+    void changeThroughCopy(const std::function<void(OGRLayer&)>& change);
     bool saveInPlace();
     // Opens a class made by readingCopy on first use (on the thread that uses
     // it: opening some formats reads the whole file), then requires it open.

@@ -58,6 +58,23 @@ void OgrFeatureClass::fieldsAltered()
     readingCopies_.clear();
 }
 
+void OgrFeatureClass::alterFields(const std::function<void(OGRLayer&)>& change)
+{
+    // Files the driver rewrites in place (a dBase table gets every record
+    // written anew) are changed in copies that replace them whole: a full
+    // disk or a killed program leaves the old files as they were.
+    if (changesThroughCopy()) {
+        if (edits_) edits_->dropHistory();
+        changeThroughCopy(change);
+        readingCopies_.clear();
+        return;
+    }
+    ensureWritable();
+    resetLayerState();
+    change(*source_->layer);
+    fieldsAltered();
+}
+
 HRESULT OgrFeatureClass::addField(IField* field)
 {
     kv::com::clearErrorInfo();
@@ -68,25 +85,23 @@ HRESULT OgrFeatureClass::addField(IField* field)
         if (!ogrFieldFromEngine(field, defn))
             throw ComError(E_INVALIDARG, IFieldsAlter::iid,
                            "A field of type " + std::to_string(field->type()) + " cannot be added to " + path_);
-        ensureWritable();
-        resetLayerState();
-        CPLErrorReset();
-        if (source_->layer->CreateField(&defn, TRUE) != OGRERR_NONE)
-            throw ComError(E_FAIL, IFieldsAlter::iid, lastGdalError("The field " + field->name() + " could not be added to " + path_));
-        // A file that keeps fields only by their values (GeoJSON) gets the
-        // new field as an empty value of its first feature.
-        if (isDriver(source_->dataset.get(), "GeoJSON")) {
-            OGRLayer* layer = source_->layer;
-            layer->ResetReading();
-            if (OGRFeature* first = layer->GetNextFeature()) {
-                first->SetFieldNull(layer->GetLayerDefn()->GetFieldCount() - 1);
-                const OGRErr err = layer->SetFeature(first);
+        const bool valuesOnly = isDriver(source_->dataset.get(), "GeoJSON");
+        const std::string cannot = "The field " + field->name() + " could not be added to " + path_;
+        auto add = [&](OGRLayer& layer) {
+            CPLErrorReset();
+            if (layer.CreateField(&defn, TRUE) != OGRERR_NONE) throw ComError(E_FAIL, IFieldsAlter::iid, lastGdalError(cannot));
+            // A file that keeps fields only by their values (GeoJSON) gets
+            // the new field as an empty value of its first feature.
+            if (!valuesOnly) return;
+            layer.ResetReading();
+            if (OGRFeature* first = layer.GetNextFeature()) {
+                first->SetFieldNull(layer.GetLayerDefn()->GetFieldCount() - 1);
+                const OGRErr err = layer.SetFeature(first);
                 OGRFeature::DestroyFeature(first);
-                if (err != OGRERR_NONE)
-                    throw ComError(E_FAIL, IFieldsAlter::iid, lastGdalError("The field " + field->name() + " could not be added to " + path_));
+                if (err != OGRERR_NONE) throw ComError(E_FAIL, IFieldsAlter::iid, lastGdalError(cannot));
             }
-        }
-        fieldsAltered();
+        };
+        alterFields(add);
         return S_OK;
     } catch (...) {
         return kv::com::resultOfCaughtError();
@@ -110,14 +125,12 @@ HRESULT OgrFeatureClass::deleteField(const FieldValue& which)
         if (edits_ && !edits_->empty())
             throw ComError(E_FAIL, IFieldsAlter::iid, "Fields cannot change while edits of " + path_ + " are not saved");
         const std::string name = all->field(index)->name();
-        ensureWritable();
-        resetLayerState();
-        OGRLayer* layer = source_->layer;
-        const int ogrIndex = layer->GetLayerDefn()->GetFieldIndex(name.c_str());
-        CPLErrorReset();
-        if (ogrIndex < 0 || layer->DeleteField(ogrIndex) != OGRERR_NONE)
-            throw ComError(E_FAIL, IFieldsAlter::iid, lastGdalError("The field " + name + " could not be deleted from " + path_));
-        fieldsAltered();
+        alterFields([&](OGRLayer& layer) {
+            const int ogrIndex = layer.GetLayerDefn()->GetFieldIndex(name.c_str());
+            CPLErrorReset();
+            if (ogrIndex < 0 || layer.DeleteField(ogrIndex) != OGRERR_NONE)
+                throw ComError(E_FAIL, IFieldsAlter::iid, lastGdalError("The field " + name + " could not be deleted from " + path_));
+        });
         return S_OK;
     } catch (...) {
         return kv::com::resultOfCaughtError();

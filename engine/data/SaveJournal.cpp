@@ -121,7 +121,8 @@ bool parseStamp(std::string_view text, std::map<std::string, Stamp>& into)
 constexpr std::array kMemberEndings = {
     "shp",  "shx",  "dbf",     "prj", "cpg", "qix", "sbn", "sbx", "shp.xml", "qpj",  "atx", "fbn", "fbx",
     "ain",  "aih",  "ixs",     "mxs", "tab", "dat", "map", "id",  "ind",     "mif",  "mid", "gml", "gfs",
-    "xsd",  "json", "geojson", "csv", "csvt", "kml", "gpx", "dxf", "gdb",    "ods",  "xlsx", "geojsonl"};
+    "xsd",  "json", "geojson", "csv", "csvt", "kml", "gpx", "dxf", "gdb",    "ods",  "xlsx", "geojsonl",
+    "kvg"};
 
 bool sameAscii(std::string_view a, std::string_view b)
 {

@@ -2,10 +2,12 @@
 // of a document without showing it, the map at the size of the map window
 // the document was saved from; when nothing is written the program says why
 // on the standard error and ends with an exit code other than 0.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include "document/SampleDocument.h"
 #include "layout/DefaultPageLayout.h"
@@ -22,12 +24,12 @@ struct ProgramRun {
     QString standardError;
 };
 
-// The program itself, with the test's settings folder and screen.
-ProgramRun runProgram(const QStringList& arguments)
+// A command, with the test's settings folder and screen.
+ProgramRun runCommand(const QString& command, const QStringList& arguments)
 {
     QProcess program;
     program.setProcessChannelMode(QProcess::SeparateChannels);
-    program.start(QStringLiteral(KV_PROGRAM_PATH), arguments);
+    program.start(command, arguments);
     ProgramRun run;
     if (!program.waitForFinished(120000)) {
         program.kill();
@@ -37,6 +39,31 @@ ProgramRun runProgram(const QStringList& arguments)
     }
     run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
     run.standardError = QString::fromLocal8Bit(program.readAllStandardError());
+    return run;
+}
+
+// The program itself.
+ProgramRun runProgram(const QStringList& arguments) { return runCommand(QStringLiteral(KV_PROGRAM_PATH), arguments); }
+
+constexpr int kNoSmallDisk = 125;
+
+// The program in a user and mount space of its own, where a small file
+// system filled up is mounted on folder (unseen outside); exit code
+// kNoSmallDisk when the system allows no such space.
+ProgramRun runProgramOnFullDisk(const QString& folder, const QStringList& arguments)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        return {kNoSmallDisk, QStringLiteral("unshare is not installed")};
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=256k tmpfs \"$0\" 2>/dev/null || { echo 'no small disk can be mounted' >&2; exit 125; }; "
+        "cat /dev/zero > \"$0/filler\" 2>/dev/null; exec \"$@\"");
+    ProgramRun run = runCommand(QStringLiteral("unshare"),
+                                QStringList{QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                                            QStringLiteral("sh"), QStringLiteral("-c"), script, folder,
+                                            QStringLiteral(KV_PROGRAM_PATH)} +
+                                    arguments);
+    // A system that allows no user spaces.
+    if (run.exitCode != 0 && run.standardError.startsWith(QStringLiteral("unshare:"))) run.exitCode = kNoSmallDisk;
     return run;
 }
 
@@ -170,15 +197,27 @@ TEST_F(LayoutProgram, TheCommandLineSaysWhyNothingWasExportedAndEndsWithAnError)
 
 TEST_F(LayoutProgram, TheCommandLineExportToAFullDiskEndsWithAnError)
 {
-    kv::test::SmallDisk disk(256);
-    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
     paintPage();
     const QString doc = savedPath("command-line-full.kvd");
     ASSERT_TRUE(program.doc->OnSaveDocument(doc));
-    ASSERT_TRUE(disk.fill());
-    const QString out = QString::fromStdString(disk.path()) + QStringLiteral("/map.tif");
-    const ProgramRun run = runProgram({QStringLiteral("/xm"), doc, out, QStringLiteral("96")});
+    // A small disk of its own, filled up: mounted here where that is
+    // allowed, else in a mount space of the program's own.
+    kv::test::SmallDisk disk(256);
+    ProgramRun run;
+    QString out;
+    if (disk.mounted()) {
+        ASSERT_TRUE(disk.fill());
+        out = QString::fromStdString(disk.path()) + QStringLiteral("/map.tif");
+        run = runProgram({QStringLiteral("/xm"), doc, out, QStringLiteral("96")});
+        EXPECT_FALSE(QFile::exists(out));
+    } else {
+        const QString folder = savedPath("command-line-full-disk");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        out = folder + QStringLiteral("/map.tif");
+        run = runProgramOnFullDisk(folder, {QStringLiteral("/xm"), doc, out, QStringLiteral("96")});
+        if (run.exitCode == kNoSmallDisk) GTEST_SKIP() << run.standardError.toStdString();
+    }
     EXPECT_NE(run.exitCode, 0);
-    EXPECT_TRUE(run.standardError.contains(QStringLiteral("map.tif"))) << run.standardError.toStdString();
-    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_TRUE(run.standardError.contains(out)) << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardError.contains(qt_error_string(ENOSPC))) << run.standardError.toStdString();
 }

@@ -32,6 +32,7 @@
 #include "panes/CWorkSpaceTableBar.h"
 #include "panes/InstallPanes.h"
 #include "panes/TreeFunctions.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -336,7 +337,11 @@ TEST_F(TableContentsTest, ATableWhoseSaveFailsKeepsItsSessionAndItsEdits)
     ASSERT_TRUE(QFile::rename(a, aside));
     answers = {IDYES, IDOK, IDYES};
     EXPECT_LT(pane->EditTables(2, true), 0);
-    EXPECT_TRUE(std::count(messages.begin(), messages.end(), QStringLiteral("Update error!")) == 1);
+    // The message names the file that failed.
+    const auto failures = std::count_if(messages.begin(), messages.end(), [&](const QString& m) {
+        return m.startsWith(QStringLiteral("Update error!")) && m.contains(a);
+    });
+    EXPECT_EQ(failures, 1) << QStringList(messages.begin(), messages.end()).join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(firstValue(b, field), "66");
     auto kept = kv::com::query<IWorkspaceEdit>(sourceOf("a.dbf")->dataset().get());
     ASSERT_TRUE(kept);
@@ -370,6 +375,38 @@ TEST_F(TableContentsTest, ATableWhoseSaveFailsKeepsItsSessionAndItsEdits)
     EXPECT_FALSE(sourceOf("b.dbf"));
     EXPECT_FALSE(pane->editing());
     EXPECT_EQ(firstValue(b, field), "66");
+}
+
+TEST_F(TableContentsTest, ATableSaveOntoAFullDiskSaysSoNamingTheFile)
+{
+    const QString a = copySample("columbus.dbf", QStringLiteral("g"), QStringLiteral("a.dbf"));
+    addFiles({a});
+    const int field = 5;
+    const std::string before = firstValue(a, field);
+    pane->RunCommand(ID_TABLES_START_EDITING);
+    // Saved from the command and on removing the table: each tells the reason.
+    for (const int command : {ID_TABLES_SAVE_EDITS, ID_TABLES_REMOVE_TABLES}) {
+        SCOPED_TRACE(command);
+        editFirstRow(sourceOf("a.dbf").get(), field, "44");
+        kv::panes::ClearMarks(tree);
+        kv::panes::ForEachTreeItem(tree, nullptr, [&](QTreeWidgetItem* item) {
+            if (item->text(0) == QStringLiteral("a.dbf")) kv::panes::MarkItem(item);
+        });
+        answers = {IDYES, IDOK};
+        messages.clear();
+        {
+            kv::files::ScopedWriteFault full(kv::files::ScopedWriteFault::At::Write, 0, ENOSPC);
+            pane->RunCommand(command);
+        }
+        const auto told = std::count_if(messages.begin(), messages.end(), [&](const QString& m) {
+            return m.startsWith(QStringLiteral("Update error!")) && m.contains(a) && m.contains(qt_error_string(ENOSPC));
+        });
+        EXPECT_EQ(told, 1) << QStringList(messages.begin(), messages.end()).join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(firstValue(a, field), before);
+        // The table and its edits stay.
+        ASSERT_TRUE(sourceOf("a.dbf"));
+        EXPECT_TRUE(kv::com::query<IWorkspaceEdit>(sourceOf("a.dbf")->dataset().get())->hasEdits());
+    }
 }
 
 TEST_F(TableContentsTest, ATableAddedWhileEditingJoinsTheSession)

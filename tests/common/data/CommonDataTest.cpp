@@ -230,8 +230,11 @@ TEST(OutputFeatureClass, PathRules)
     // No extension in an existing folder: a KVG file.
     auto kvg = CreateOutputFeatureClass(false, source.get(), dir + "/result", 3, nullptr, nullptr, 0, 0);
     ASSERT_TRUE(kvg);
+    // The file set appears complete, never half-written: all of it at the flush.
+    EXPECT_FALSE(QFileInfo::exists(dir + "/result.dbf"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/result.kvg"));
+    kv::com::query<IFeatureClassEdit>(kvg)->flush();
     EXPECT_TRUE(QFileInfo::exists(dir + "/result.dbf"));
-    kv::com::query<IFeatureClassEdit>(kvg)->flush();  // the shapes file appears complete, never half-written
     EXPECT_TRUE(QFileInfo::exists(dir + "/result.kvg"));
     EXPECT_EQ(kv::com::query<IKvgFeatureClass>(kvg)->shapeCode(), 7);
     EXPECT_TRUE(kv::com::query<IVovDataset>(kvg)->spatialReference());  // the source's

@@ -2,7 +2,8 @@
 // stopped anywhere (the program killed, a step failing, a disk filling up)
 // leaves either the old set or the new one, never a new attribute table
 // beside the old shapes, and the next open finishes or rolls back what a
-// killed save left, says which, and removes its staging folder.
+// killed save left, says which, and removes its staging folder. Data written
+// anew over old data, and fields added or deleted, replace the set the same way.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -14,19 +15,25 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/data/DataFormats.h"
+#include "engine/data/FieldTypes.h"
+#include "engine/data/Fields.h"
 #include "engine/data/FileSetSwap.h"
+#include "engine/data/IFieldsAlter.h"
 #include "engine/data/IEditOperation.h"
 #include "engine/data/NotesForUser.h"
 #include "engine/data/SpatialFilter.h"
+#include "engine/geometry/Geometries.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/files/AtomicFile.h"
+#include "tests/engine/data/FormatFixtures.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UnprivilegedAccess.h"
@@ -651,4 +658,101 @@ TEST(AllOrNothingSave, ASetWithASymbolicLinkAmongItsFilesIsNotSavedAndSaysWhy)
     EXPECT_TRUE(saveLeftovers(c.folder).empty());
     EXPECT_EQ(op->pendingEdits(), 1);
     EXPECT_EQ(pairsOf(c.path), c.before);
+}
+
+namespace {
+
+// Every file in folder with its bytes.
+std::map<std::string, std::string> filesIn(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        files[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+// A new class of format id over the data at path: points, without a
+// coordinate system, a field of their own and a code page of another kind.
+void makeAnew(const std::string& id, const std::string& path)
+{
+    auto fields = kv::com::make<FieldsEdit>();
+    fields->add(kv::com::make<FieldDefinition>("LABEL", kFieldTypeText, 12, 0).query<IField>());
+    NewClass spec;
+    spec.path = path;
+    spec.kind = kGeometryPoint;
+    spec.fields = fields.get();
+    spec.codePage = 1252;
+    auto created = dataFormats().byId(id)->create(spec);
+    auto edit = created.query<IFeatureClassEdit>();
+    auto f = created->newFeature();
+    f->setGeometry(kv::com::query<IGeometry>(makePoint(1, 2)).get());
+    f->setValue(f->fields()->find("LABEL"), std::string("new"));
+    f->store();
+    edit->flush();
+}
+
+}  // namespace
+
+TEST(AllOrNothingSave, DataWrittenAnewOrGivenOtherFieldsReplacesTheWholeSetOrNone)
+{
+    struct Change {
+        const char* what;
+        const char* format;
+        std::function<void(const std::string& path)> run;
+    } changes[] = {
+        {"a new shapefile over an old one", "shapefile", [](const std::string& path) { makeAnew("shapefile", path); }},
+        {"a new KVG file over an old one", "kvg", [](const std::string& path) { makeAnew("kvg", path); }},
+        {"a field added", "shapefile",
+         [](const std::string& path) {
+             auto field = kv::com::make<FieldDefinition>("RATIO", kFieldTypeDouble, 12, 3);
+             if (FAILED(openFeatureClass(path).query<IFieldsAlter>()->addField(static_cast<IField*>(field.get()))))
+                 throw *kv::com::takeErrorInfo();
+         }},
+        {"a field deleted", "shapefile",
+         [](const std::string& path) {
+             if (FAILED(openFeatureClass(path).query<IFieldsAlter>()->deleteField(std::string("NAME"))))
+                 throw *kv::com::takeErrorInfo();
+         }},
+    };
+    // The disk full as the new files are synced; a rename failing after
+    // some of the new files took their places.
+    const struct {
+        SwapStep step;
+        int index;
+        int error;
+    } faults[] = {{SwapStep::Prepared, 0, ENOSPC}, {SwapStep::Moved, 2, EIO}};
+    for (const Change& change : changes) {
+        for (const auto& fault : faults) {
+            SCOPED_TRACE(std::string(change.what) + ", failing at step " + std::to_string(int(fault.step)));
+            const std::string folder = kv::test::scratchDir();
+            const auto fixture = kv::test::writeFormatFixture(change.format, folder);
+            const auto before = filesIn(folder);
+            bool failed = false;
+            {
+                ScopedSwapHook hook([&](SwapStep s, int i) { return s == fault.step && i == fault.index ? fault.error : 0; });
+                try {
+                    change.run(fixture.path);
+                } catch (const kv::com::ComError& e) {
+                    failed = true;
+                    EXPECT_NE(e.text().find(qt_error_string(fault.error).toStdString()), std::string::npos) << e.text();
+                    EXPECT_NE(e.text().find(folder + "/nc."), std::string::npos) << e.text();
+                }
+            }
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(filesIn(folder), before);
+            EXPECT_TRUE(saveLeftovers(folder).empty());
+            EXPECT_EQ(openFeatureClass(fixture.path)->featureCount(nullptr), fixture.count);
+        }
+        // Without a fault the change is made whole.
+        SCOPED_TRACE(change.what);
+        const std::string folder = kv::test::scratchDir();
+        const auto fixture = kv::test::writeFormatFixture(change.format, folder);
+        const auto before = filesIn(folder);
+        change.run(fixture.path);
+        EXPECT_NE(filesIn(folder), before);
+        EXPECT_TRUE(saveLeftovers(folder).empty());
+    }
 }

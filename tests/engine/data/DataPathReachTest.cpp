@@ -229,3 +229,36 @@ TEST(DataPathReach, ALocalDescriptionOfNetworkDataOpensOnlyOnceItsPlaceIsAllowed
     EXPECT_TRUE(kv::engine::mayReadDataPath(vrt));
     EXPECT_FALSE(kv::engine::mayReadDataPath(stdinVrt)) << "refused whatever is allowed";
 }
+
+TEST(DataPathReach, AGmlFileOpensWithoutFetchingTheSchemaItNames)
+{
+    kv::test::TestHttpServer server(kv::test::TestHttpServer::Mode::Answer, "<xs:schema/>");
+    const kv::engine::NetworkPlacesScope none({});
+    const struct {
+        const char* name;
+        std::string schema;
+    } cases[] = {
+        {"reach-wfs.gml",
+         server.url("wfs?SERVICE=WFS&amp;VERSION=1.1.0&amp;REQUEST=DescribeFeatureType&amp;TYPENAME=ogr:places")},
+        {"reach-xsd.gml", server.url("places.xsd")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path =
+            describingFile(c.name, "<?xml version=\"1.0\"?>\n<ogr:FeatureCollection xmlns:ogr=\"http://ogr.maptools.org/\" "
+                                   "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                                   "xmlns:gml=\"http://www.opengis.net/gml\" xsi:schemaLocation=\"http://ogr.maptools.org/ " +
+                                       c.schema +
+                                       "\">\n<gml:featureMember><ogr:places fid=\"places.0\"><ogr:geometryProperty>"
+                                       "<gml:Point><gml:coordinates>1,2</gml:coordinates></gml:Point>"
+                                       "</ogr:geometryProperty><ogr:name>a</ogr:name></ogr:places></gml:featureMember>\n"
+                                       "</ogr:FeatureCollection>\n");
+        EXPECT_EQ(dataPathReach(path).kind, DataPathReach::Local);
+        try {
+            EXPECT_EQ(kv::engine::openFeatureClass(path)->featureCount(nullptr), 1);
+        } catch (const kv::com::ComError& e) {
+            ADD_FAILURE() << e.text();
+        }
+        EXPECT_EQ(server.connections(), 0);
+    }
+}

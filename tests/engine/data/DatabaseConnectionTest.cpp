@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <thread>
 
 #include "engine/data/DataFormats.h"
+#include "engine/data/GdalSupport.h"
 #include "engine/data/NetworkAccess.h"
 #include "platform/com/ComError.h"
 #include "tests/support/TestHttpServer.h"
@@ -39,4 +41,14 @@ TEST(DatabaseConnections, ASilentMySqlServerFailsTheOpenInTime)
     EXPECT_NE(text, "opened");
     EXPECT_NE(text.find(path), std::string::npos) << text;
     EXPECT_GT(silent.connections(), 0);
+}
+
+TEST(DatabaseConnections, APostgreSqlStatementThatGetsNoAnswerEnds)
+{
+    // The client library takes the limit on each statement from the
+    // environment the engine sets up for the database drivers.
+    kv::engine::ensureGdal();
+    const char* options = std::getenv("PGOPTIONS");
+    ASSERT_TRUE(options);
+    EXPECT_NE(std::string(options).find("statement_timeout="), std::string::npos) << options;
 }
