@@ -62,7 +62,10 @@ QString dateText(const std::string& text)
 
 TableWindow::TableWindow(QWidget* parent) : CKvDialog(kTableDialogId, parent)
 {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+    // A dialog of the main frame: the window manager keeps it above its owner
+    // (an ordinary window falls behind at a click on the frame), and unlike a
+    // tool window it keeps Ctrl+Z and Ctrl+Y from the frame's shortcuts.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setModal(false);
     resize(600, 360);

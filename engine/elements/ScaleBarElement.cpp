@@ -118,34 +118,87 @@ ScaleBarElement::Measure ScaleBarElement::measure()
     return m;
 }
 
+bool ScaleBarElement::layOut(IDisplay* display, Layout& out)
+{
+    out.m = measure();
+    out.device = elements::deviceBox(display, box_);
+    const QRectF& device = out.device;
+    if (out.m.length <= 0 || device.width() < 4 || device.height() < 4) return false;
+    const double pixelsPerUnit = device.width() / (box_.maxx - box_.minx);
+    // Labels on top, the bar below them.
+    out.fontPx = typeSize() * pixelsPerUnit;
+    out.font = QFont(QStringLiteral("Sans Serif"));
+    out.font.setPixelSize(std::max(1, int(out.fontPx)));
+    const QFontMetricsF fm(out.font);
+    const double step = out.m.distance / divisions_;
+    auto label = [&](int i) { return distanceLabel(step * i); };
+    const double x0 = device.left() + fm.horizontalAdvance(label(0)) / 2;
+    const double length = out.m.length * pixelsPerUnit;
+    const double labelBottom = device.top() + fm.height();
+    const double barHeight = std::max(2.0, std::min(device.bottom() - labelBottom - 2, out.fontPx * 0.8));
+    out.bar = QRectF(x0, labelBottom + 2, length, barHeight);
+    out.part = length / divisions_;
+
+    // Distances at the ends, and at the divisions between while they stand
+    // clear of each other: every division, else every second, third and so
+    // on, so the written ones stay evenly spaced. A long bar of many
+    // divisions keeps to its ends.
+    const auto rectOf = [&](int i, const QString& text) {
+        const double w = fm.horizontalAdvance(text);
+        return QRectF(out.bar.left() + i * out.part - w / 2, device.top(), w, fm.height());
+    };
+    const double gap = fm.horizontalAdvance(QLatin1Char(' '));
+    const QString endText = label(divisions_);
+    const QRectF endRect = rectOf(divisions_, endText);
+    out.labels.clear();
+    for (int every = divisions_ <= 5 ? 1 : divisions_; every <= divisions_; ++every) {
+        out.labels.clear();
+        bool clear = true;
+        for (int i = every; i < divisions_ && clear; i += every) {
+            DistanceLabel l{label(i), rectOf(i, label(i))};
+            // Short of the end by less than a step, the last one gives way
+            // to the end; a step that lands on the end must clear it.
+            if (l.rect.right() + gap > endRect.left()) {
+                clear = i + every > divisions_;
+                break;
+            }
+            const double previousRight = out.labels.empty() ? rectOf(0, label(0)).right() : out.labels.back().rect.right();
+            clear = l.rect.left() >= previousRight + gap;
+            out.labels.push_back(std::move(l));
+        }
+        if (clear) break;
+    }
+    // The start's zero, unless even that would run into the end.
+    if (rectOf(0, label(0)).right() + gap <= (out.labels.empty() ? endRect.left() : out.labels.front().rect.left()))
+        out.labels.insert(out.labels.begin(), DistanceLabel{label(0), rectOf(0, label(0))});
+    out.labels.push_back(DistanceLabel{endText, endRect});
+    return true;
+}
+
+std::vector<ScaleBarElement::DistanceLabel> ScaleBarElement::distanceLabels(IDisplay* display)
+{
+    Layout layout;
+    return display && layOut(display, layout) ? layout.labels : std::vector<DistanceLabel>{};
+}
+
 void ScaleBarElement::draw(IDisplay* display, ICancelTracker*)
 {
     QPainter* painter = display ? display->painter() : nullptr;
     if (!painter) return;
     drawBackground(display);
-    const Measure m = measure();
-    const QRectF device = elements::deviceBox(display, box_);
-    if (m.length <= 0 || device.width() < 4 || device.height() < 4) return;
+    Layout layout;
+    if (!layOut(display, layout)) return;
+    const QRectF& bar = layout.bar;
+    const QRectF& device = layout.device;
+    const double part = layout.part;
     const double pixelsPerUnit = device.width() / (box_.maxx - box_.minx);
-    // Labels on top, the bar below them.
-    const double fontPx = typeSize() * pixelsPerUnit;
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setPixelSize(std::max(1, int(fontPx)));
-    const QFontMetricsF fm(font);
-    const double step = m.distance / divisions_;
-    auto label = [&](int i) { return distanceLabel(step * i); };
-    const double x0 = device.left() + fm.horizontalAdvance(label(0)) / 2;
-    const double length = m.length * pixelsPerUnit;
-    const double labelBottom = device.top() + fm.height();
-    const double barHeight = std::max(2.0, std::min(device.bottom() - labelBottom - 2, fontPx * 0.8));
-    const QRectF bar(x0, labelBottom + 2, length, barHeight);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setFont(font);
+    painter->setFont(layout.font);
+    const QFontMetricsF fm(layout.font);
     const double pen = std::max(1.0, pointsToPage(0.5) * pixelsPerUnit);
     painter->setPen(QPen(Qt::black, pen));
-    const double part = length / divisions_;
     switch (style_) {
     case kScaleBarAlternating:
         for (int i = 0; i < divisions_; ++i) {
@@ -155,7 +208,7 @@ void ScaleBarElement::draw(IDisplay* display, ICancelTracker*)
         break;
     case kScaleBarSingle:
         painter->setBrush(Qt::black);
-        painter->drawRect(QRectF(bar.left(), bar.top() + bar.height() / 4, length, bar.height() / 2));
+        painter->drawRect(QRectF(bar.left(), bar.top() + bar.height() / 4, bar.width(), bar.height() / 2));
         for (int i = 0; i <= divisions_; ++i)
             painter->drawLine(QPointF(bar.left() + i * part, bar.top()), QPointF(bar.left() + i * part, bar.bottom()));
         break;
@@ -165,18 +218,11 @@ void ScaleBarElement::draw(IDisplay* display, ICancelTracker*)
             painter->drawLine(QPointF(bar.left() + i * part, bar.top()), QPointF(bar.left() + i * part, bar.bottom()));
         break;
     }
-    // Distances at the ends, and at every division while there is room.
-    const bool every = divisions_ <= 5;
-    for (int i = 0; i <= divisions_; ++i) {
-        if (!every && i != 0 && i != divisions_) continue;
-        const QString text = label(i);
-        const double w = fm.horizontalAdvance(text);
-        painter->drawText(QRectF(bar.left() + i * part - w / 2, device.top(), w, fm.height()), Qt::AlignCenter, text);
-    }
-    const double unitLeft = bar.right() + fm.horizontalAdvance(label(divisions_)) / 2 + fontPx / 2;
+    for (const DistanceLabel& l : layout.labels) painter->drawText(l.rect, Qt::AlignCenter, l.text);
+    const double unitLeft = bar.right() + layout.labels.back().rect.width() / 2 + layout.fontPx / 2;
     if (unitLeft < device.right())
         painter->drawText(QRectF(unitLeft, bar.top() - fm.height() / 2, device.right() - unitLeft, fm.height() * 2),
-                          Qt::AlignLeft | Qt::AlignVCenter, unitName(m.units));
+                          Qt::AlignLeft | Qt::AlignVCenter, unitName(layout.m.units));
     painter->restore();
 }
 

@@ -2,6 +2,12 @@
 // A scale bar: a round ground distance split into divisions, drawn at the
 // scale of its map frame, with the distances above the bar and the unit's
 // name after it, all inside its box.
+#include <vector>
+
+#include <QFont>
+#include <QRectF>
+#include <QString>
+
 #include "engine/elements/SurroundElement.h"
 
 namespace kv::engine {
@@ -19,6 +25,16 @@ public:
     double barDistance() override { return measure().distance; }
     int32_t shownUnits() override { return measure().units; }
     double barLength() override { return measure().length; }
+
+    // A distance written above the bar and the device rectangle it takes.
+    struct DistanceLabel {
+        QString text;
+        QRectF rect;
+    };
+    // The distances as draw() writes them on display: both ends, and the
+    // divisions between at an even step that keeps every one clear of its
+    // neighbours.
+    std::vector<DistanceLabel> distanceLabels(IDisplay* display);
 
 protected:
     void saveSurround(pugi::xml_node e) override;
@@ -38,6 +54,17 @@ private:
     double typeSize() const;
     // From the first distance's left edge to the unit name's end.
     double labelledWidth(const Measure& m) const;
+    // Where the bar and its writing go on a display, in device pixels.
+    struct Layout {
+        Measure m;
+        QFont font;
+        double fontPx = 0;
+        double part = 0;  // one division
+        QRectF device, bar;
+        std::vector<DistanceLabel> labels;
+    };
+    // False when there is nothing to draw.
+    bool layOut(IDisplay* display, Layout& out);
 
     int32_t style_ = kScaleBarAlternating;
     int32_t units_ = kScaleBarUnitsAutomatic;

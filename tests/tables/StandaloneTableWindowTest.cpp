@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 
 #include "app/CKestrava3App.h"
 #include "panes/CKvTableContent.h"
@@ -197,17 +198,15 @@ TEST_F(StandaloneTableWindowTest, CtrlZAndCtrlYTakeBackAndMakeAgainTheTablesOwnE
     const QString written = cell();
     ASSERT_NE(written, before);
 
-    // The keys as the grid gets them while the user works in the window (the
-    // window active, as a click makes it); the map's Undo and Redo are not asked.
+    // The keys as the user types them in the window (the window active, as a
+    // click makes it): the frame's shortcuts are offered them first, and the
+    // map's Undo and Redo must not take them.
     QApplication::setActiveWindow(window);
     ASSERT_EQ(QApplication::activeWindow(), window);
     std::vector<int> routed;
     QObject::connect(program.frame->router(), &kv::framework::CommandRouter::commandRouted, window,
                      [&](int id, bool) { routed.push_back(id); });
-    const auto press = [&](Qt::Key key) {
-        QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier);
-        QApplication::sendEvent(window->grid()->view(), &event);
-    };
+    const auto press = [&](Qt::Key key) { QTest::keyClick(window->grid()->view(), key, Qt::ControlModifier); };
     press(Qt::Key_Z);
     EXPECT_EQ(cell(), before);
     press(Qt::Key_Y);

@@ -91,6 +91,11 @@ TEST_F(TableWindowTest, TableWindowsStayAboveTheMainFrameWhereverThePaneIs)
         CDlgTable* window = openTable(floating ? places.get() : countries.get());
         ASSERT_TRUE(window) << floating;
         ASSERT_TRUE(window->windowHandle()) << floating;
+        // The window manager keeps a window above the one it is transient for
+        // only when it is of a dialog's or a tool's kind; an ordinary window
+        // falls behind the frame at the next click on it.
+        const Qt::WindowType kind = window->windowHandle()->type();
+        EXPECT_TRUE(kind == Qt::Dialog || kind == Qt::Tool) << floating << " kind " << int(kind);
         EXPECT_EQ(window->windowHandle()->transientParent(), program.frame->windowHandle())
             << (floating ? "opened from a floating pane" : "opened from the docked pane");
     }

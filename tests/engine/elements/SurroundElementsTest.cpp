@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLocale>
+#include <QStringList>
 #include <QPainter>
 
 #include "engine/carto/CartoClassIds.h"
@@ -54,6 +56,27 @@ ComPtr<ScaleBarElement> barOn(IMapElement* frame, double width)
     bar->setMapFrame(frame);
     return bar;
 }
+
+// A white image showing page millimetres 0..100 on both axes (page y up),
+// drawing under way until finish().
+struct PageDrawing {
+    explicit PageDrawing(int pixels) : image(pixels, pixels, QImage::Format_ARGB32_Premultiplied)
+    {
+        image.fill(Qt::white);
+        painter.begin(&image);
+        display->transformation()->setDeviceFrame(QRect(0, 0, pixels, pixels));
+        display->transformation()->setVisibleBounds({0, 0, 100, 100});
+        display->startDrawing(&painter, QRect(0, 0, pixels, pixels));
+    }
+    void finish()
+    {
+        display->finishDrawing();
+        painter.end();
+    }
+    QImage image;
+    QPainter painter;
+    ComPtr<Display> display = kv::com::make<Display>();
+};
 
 std::string pngBytes(int w, int h)
 {
@@ -137,6 +160,45 @@ TEST(ScaleBar, GeographicMapMeasuresAtTheFrameCentreLatitude)
     EXPECT_NEAR(equator->barLength(), 40000 / 1113.1949, 1e-3);
     // Unbound, a bar measures nothing and draws nothing.
     EXPECT_EQ(kv::com::make<ScaleBarElement>()->barDistance(), 0);
+}
+
+TEST(ScaleBar, DistancesAreWrittenOnlyWhereTheyStandClearOfEachOther)
+{
+    // A box of the size Insert gives on an A4 page, drawn at four pixels per
+    // millimetre; the map frame 100 mm across.
+    struct Case {
+        double denominator;
+        bool everyDivision;  // at this scale each division's distance fits
+    };
+    const Case cases[] = {{100000, true}, {40000000, false}, {20000000, false}};
+    for (const Case& c : cases) {
+        const double half = c.denominator * 0.1 / 2;  // 100 mm of ground, halved
+        auto frame = frameOf(32633, {500000 - half, 6000000 - half, 500000 + half, 6000000 + half});
+        auto bar = barOn(frame.get(), 60);
+        PageDrawing page(400);
+        const auto labels = bar->distanceLabels(page.display.get());
+        page.finish();
+
+        ASSERT_GE(labels.size(), 2u) << c.denominator;
+        const double step = bar->barDistance() / bar->divisions();
+        QStringList texts;
+        for (const auto& l : labels) texts << l.text;
+        EXPECT_EQ(labels.front().text, QLocale().toString(0.0, 'g', 12)) << c.denominator;
+        EXPECT_EQ(labels.back().text, QLocale().toString(bar->barDistance(), 'g', 12)) << c.denominator;
+        for (size_t i = 1; i < labels.size(); ++i)
+            EXPECT_LT(labels[i - 1].rect.right(), labels[i].rect.left())
+                << c.denominator << ": " << texts.join(QLatin1Char('|')).toStdString();
+        if (c.everyDivision) {
+            ASSERT_EQ(int(labels.size()), bar->divisions() + 1) << texts.join(QLatin1Char('|')).toStdString();
+            for (int i = 0; i <= bar->divisions(); ++i)
+                EXPECT_EQ(labels[size_t(i)].text, QLocale().toString(step * i, 'g', 12)) << i;
+        }
+        // Those before the end stand at an even step.
+        for (size_t i = 2; i + 1 < labels.size(); ++i)
+            EXPECT_NEAR(labels[i].rect.center().x() - labels[i - 1].rect.center().x(),
+                        labels[1].rect.center().x() - labels[0].rect.center().x(), 0.5)
+                << c.denominator << ": " << texts.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 TEST(SurroundElements, EveryElementKindComesBackFromXml)
@@ -253,18 +315,12 @@ TEST(SurroundElements, DrawInsideTheirBoxes)
     picture->setPicture(pngBytes(4, 4));
     picture->setGeometry(makeEnvelope(50, 20, 90, 60).get());
     // One pixel per millimetre, page y up.
-    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    auto display = kv::com::make<Display>();
-    display->transformation()->setDeviceFrame(QRect(0, 0, 100, 100));
-    display->transformation()->setVisibleBounds({0, 0, 100, 100});
-    display->startDrawing(&painter, QRect(0, 0, 100, 100));
+    PageDrawing page(100);
     for (IMapElement* e : {static_cast<IMapElement*>(bar.get()), static_cast<IMapElement*>(arrow.get()),
                            static_cast<IMapElement*>(picture.get())})
-        e->draw(display.get(), nullptr);
-    display->finishDrawing();
-    painter.end();
+        e->draw(page.display.get(), nullptr);
+    page.finish();
+    const QImage& image = page.image;
     auto dark = [&](const QRect& r) {
         int n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
