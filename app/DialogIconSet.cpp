@@ -16,8 +16,9 @@ struct DialogIcon {
     QStyle::StandardPixmap standard;
 };
 constexpr DialogIcon kDialogIcons[] = {
-    {160, "x-office-spreadsheet", QStyle::SP_FileDialogDetailedView},
-    {255, "document-open", QStyle::SP_DialogOpenButton},
+    {kTableWindowIcon, "x-office-spreadsheet", QStyle::SP_FileDialogDetailedView},
+    {kFindIcon, "edit-find", QStyle::SP_FileDialogContentsView},
+    {kBrowseIcon, "document-open", QStyle::SP_DialogOpenButton},
     {329, "document-save", QStyle::SP_DialogSaveButton},
     {330, "go-bottom", QStyle::SP_CustomBase},
     {331, "go-down", QStyle::SP_ArrowDown},

@@ -5,5 +5,10 @@
 // that identifier.
 #include <QIcon>
 
+// Identifiers of the set's pictures that several windows share.
+inline constexpr int kTableWindowIcon = 160;  // the table windows' small icon
+inline constexpr int kFindIcon = 162;         // the Find window's small icon
+inline constexpr int kBrowseIcon = 255;       // the browse buttons next to a path
+
 // Null when neither the set nor the program has a picture of the identifier.
 QIcon LoadIconFromIconSet(int iconId);

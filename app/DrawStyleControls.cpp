@@ -220,14 +220,17 @@ void DrawStyleControls::Install()
     for (const ColorPlace& c : {ColorPlace{ID_DRAW_FONT_COLOR, &fontColorHolder_, &fontColor_},
                                 ColorPlace{ID_DRAW_FILL_COLOR, &fillColorHolder_, &fillColor_},
                                 ColorPlace{ID_DRAW_LINE_COLOR, &lineColorHolder_, &lineColor_}}) {
-        if (kept(*c.holder)) continue;
-        auto* button = new kv::framework::ColorButton(&f);
-        button->setObjectName(QStringLiteral("drawColor%1").arg(c.id));
-        SetupColorMenuButton(button);
-        const int id = c.id;
-        connect(button, &kv::framework::ColorButton::colorChanged, this,
-                [this, id, button](const QColor& color) { ApplyColorToGraphics(id, chosenColor(button, color)); });
-        if (place(c.id, *c.holder, button)) *c.button = button;
+        if (!kept(*c.holder)) {
+            auto* button = new kv::framework::ColorButton(&f);
+            button->setObjectName(QStringLiteral("drawColor%1").arg(c.id));
+            const int id = c.id;
+            connect(button, &kv::framework::ColorButton::colorChanged, this,
+                    [this, id, button](const QColor& color) { ApplyColorToGraphics(id, chosenColor(button, color)); });
+            if (place(c.id, *c.holder, button)) *c.button = button;
+        }
+        // New and kept buttons alike: the palette and the automatic entry in
+        // the texts of the language now in use.
+        SetupToolbarColorMenuButtons(&f, c.id);
     }
     FollowGraphicsSelection();
     SyncDrawingToolbar();

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/DialogIconSet.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -24,7 +25,8 @@ CDlgAddLink::CDlgAddLink(QWidget* parent)
     kv::framework::setControlId(urlEdit_, 1013);
     kv::framework::setControlId(fileEdit_, 1015);
     kv::framework::setControlId(browse_, 1074);
-    browse_->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
+    browse_->setIcon(LoadIconFromIconSet(kBrowseIcon));
+    if (browse_->icon().isNull()) browse_->setText(QStringLiteral("..."));
     browse_->setToolTip(tr("Browse"));
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     kv::framework::setControlId(box->button(QDialogButtonBox::Ok), 1);

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "app/CKestrava3App.h"
+#include "app/DialogIconSet.h"
 #include "common/data/FieldList.h"
 #include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
@@ -162,7 +163,7 @@ bool CDlgFind::OnInitDialog()
         {LoadLocalizedString(IDS_VALUE), LoadLocalizedString(IDS_LAYER), LoadLocalizedString(IDS_FIELD)});
     for (int c = 0; c < 3; ++c) results_->setColumnWidth(c, kColumnWidth);
     stop_->setEnabled(false);
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
+    setWindowIcon(LoadIconFromIconSet(kFindIcon));
     adjustSize();
     // The window may grow, and shrink to its first width and two thirds of its height.
     setMinimumSize(width(), height() * 2 / 3);

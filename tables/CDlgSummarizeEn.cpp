@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/DialogIconSet.h"
 #include "common/data/FeatureAccess.h"
 #include "common/strings/LocalizedStrings.h"
 #include "engine/data/FieldTypes.h"
@@ -86,7 +87,7 @@ CDlgSummarizeEn::CDlgSummarizeEn(QWidget* parent)
     setControlId(output_, kOutputEdit);
     tree_->setHeaderHidden(true);
     tree_->setColumnCount(1);
-    browse_->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
+    browse_->setIcon(LoadIconFromIconSet(kBrowseIcon));
     // Without an icon theme the button still shows what it does.
     if (browse_->icon().isNull()) browse_->setText(QStringLiteral("..."));
     browse_->setToolTip(QStringLiteral("Browse"));

@@ -18,6 +18,7 @@
 
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
+#include "app/DialogIconSet.h"
 #include "platform/framework/CommandRouter.h"
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/VariantText.h"
@@ -147,7 +148,7 @@ TableWindow::~TableWindow()
 bool TableWindow::OnInitDialog()
 {
     CKvDialog::OnInitDialog();
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("x-office-spreadsheet")));
+    setWindowIcon(LoadIconFromIconSet(kTableWindowIcon));
     // Headings and record selectors centred, with an ellipsis at the end.
     grid_->SetFixedCellAlignment(Qt::AlignCenter);
     grid_->setFont(font());

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/DialogIconSet.h"
 #include "common/files/UniqueNames.h"
 #include "common/strings/LocalizedStrings.h"
 #include "engine/carto/IFeatureLayer.h"
@@ -55,7 +56,7 @@ CDlgExportTable::CDlgExportTable(IUnknown* source, std::vector<int32_t> markedRo
     setControlId(output_, kOutputEdit);
     setControlId(browse_, kBrowseButton);
     setControlId(progress_, kProgress);
-    browse_->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
+    browse_->setIcon(LoadIconFromIconSet(kBrowseIcon));
     if (browse_->icon().isNull()) browse_->setText(QStringLiteral("..."));
     browse_->setToolTip(QStringLiteral("Browse"));
     progress_->setValue(0);

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "app/CommandIconSet.h"
+#include "app/DialogIconSet.h"
 #include "common/controls/ImageAnalyzerCommandStates.h"
 #include "common/controls/ObjectProperties.h"
 #include "common/layers/RasterLayerFunctions.h"
@@ -44,6 +45,39 @@ namespace {
 constexpr int kContrastSlider = 1492, kBrightnessSlider = 1493, kTransparencySlider = 1494;
 constexpr int kContrastEdit = 1501, kBrightnessEdit = 1014, kTransparencyEdit = 1502;
 constexpr int kProgressTop = 20;
+
+// The picture of the dialog icon set that each button and slider sign shows.
+struct ButtonIcon {
+    int control;
+    int icon;
+};
+constexpr ButtonIcon kButtonIcons[] = {
+    {IDC_IMAGE_ANALYZER_SETTINGS, 374},
+    {IDC_ZOOM_TO_RASTER_RESOLUTION, 365},
+    {IDC_FILTER, 370},
+    {IDC_CLIP, 366},
+    {IDC_MASK, 371},
+    {IDC_STACK_BANDS, 375},
+    {IDC_NDVI, 372},
+    {IDC_COLORMAP_TO_RGB, 376},
+    {IDC_DIFFERENCE, 368},
+    {IDC_PAN_SHARPENING, 373},
+    {IDC_EXPORT_RASTER, 369},
+    {IDC_CONTRAST, 367},
+    {IDC_BRIGHTNESS, 378},
+    {IDC_TRANSPARENCY, 377},
+};
+
+// The set's picture of a control, else the program's picture of its command.
+QIcon buttonIcon(int control)
+{
+    for (const ButtonIcon& b : kButtonIcons)
+        if (b.control == control) {
+            QIcon icon = LoadIconFromIconSet(b.icon);
+            if (!icon.isNull()) return icon;
+        }
+    return CommandIconSet::pictureOf(control, 16, LoadLocalizedString(uint32_t(control))).icon;
+}
 
 int sliderOfEdit(int edit)
 {
@@ -147,11 +181,10 @@ void DlgImageAnalyzer::buildControls()
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
-    auto icon = [](int id) { return CommandIconSet::pictureOf(id, 16, LoadLocalizedString(uint32_t(id))).icon; };
     auto makeButton = [&](int id, QWidget* parent) {
         auto* b = new QToolButton(parent);
         b->setObjectName(QStringLiteral("button%1").arg(id));
-        b->setIcon(icon(id));
+        b->setIcon(buttonIcon(id));
         b->setToolTip(LoadLocalizedString(uint32_t(id)));
         b->setAutoRaise(true);
         b->setProperty(kCommandIdProperty, id);
@@ -187,7 +220,7 @@ void DlgImageAnalyzer::buildControls()
     for (const auto& row : rows) {
         // An icon with a tooltip that names the slider; it never clicks.
         auto* label = new QLabel(display_);
-        label->setPixmap(icon(row.label).pixmap(16, 16));
+        label->setPixmap(buttonIcon(row.label).pixmap(16, 16));
         label->setToolTip(LoadLocalizedString(uint32_t(row.label)));
         auto* slider = new QSlider(Qt::Horizontal, display_);
         slider->setObjectName(QStringLiteral("slider%1").arg(row.slider));

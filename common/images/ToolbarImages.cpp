@@ -1,7 +1,6 @@
 #include "common/images/ToolbarImages.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -71,50 +70,6 @@ QImage MakeToolbarBitmap(const QImage& source, bool alpha, int width, int height
     PremultiplyAlpha(RecordOf(out));
     out.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
     return out;
-}
-
-int AddIconToToolBarImages(ToolbarImageList& list, const QImage& icon)
-{
-    if (icon.isNull()) return -1;
-    if (list.images.empty()) {
-        QImage blank(list.imageSize, QImage::Format_ARGB32_Premultiplied);
-        blank.fill(Qt::transparent);
-        list.images.push_back(blank);
-    }
-    QImage picture = MakeToolbarBitmap(icon, false, list.imageSize.width(), list.imageSize.height());
-    if (picture.isNull()) return -1;
-    list.images.push_back(picture);
-    return static_cast<int>(list.images.size()) - 1;
-}
-
-bool UpdateCommandImage(int index, const ToolbarImageRecord& image, int targetSize, ToolbarImageList& list,
-                        int commandId)
-{
-    if (index < 0) {
-        auto it = list.commandImages.find(commandId);
-        if (it == list.commandImages.end()) return false;
-        index = it->second;
-    }
-    if (index < 0 || static_cast<size_t>(index) >= list.images.size()) return false;
-    if (image.bitsPerPixel != 32 || !image.pixels || image.width <= 0 || image.height <= 0 || targetSize <= 0)
-        return false;
-    PremultiplyAlpha(image);
-    QImage copy(image.width, image.height, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < image.height; ++y)
-        std::memcpy(copy.scanLine(y), rowOf(image, y), static_cast<size_t>(image.width) * 4);
-    if (targetSize != image.width)
-        copy = copy.scaled(targetSize, targetSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    list.images[static_cast<size_t>(index)] = copy;
-    return true;
-}
-
-bool UpdateImageFromIcon(ToolbarImageList& list, int index, const QImage& icon)
-{
-    if (index < 0 || static_cast<size_t>(index) >= list.images.size()) return false;
-    QImage picture = MakeToolbarBitmap(icon, false, list.imageSize.width(), list.imageSize.height());
-    if (picture.isNull()) return false;
-    list.images[static_cast<size_t>(index)] = picture;
-    return true;
 }
 
 QImage IconFromStream(const QByteArray& bytes)

@@ -13,6 +13,9 @@
 
 #include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/document/PrintedMapSupport.h"
+#include "tests/support/PdfPicture.h"
+#include "tests/support/TestSupport.h"
 #include "app/CMainFrame.h"
 #include "app/PrinterDefaults.h"
 #include "common/text/StoredPassword.h"
@@ -198,6 +201,11 @@ TEST_F(AppTest, PrintCommandPrintsTheMapViewOnThePrinterDefaults)
 {
     CKestrava3App app({QStringLiteral("Kestrava")});
     ASSERT_TRUE(app.InitInstance());
+    // The countries and a marker at the centre of the map, to be found on the paper.
+    CKestrava3View* view = app.mainFrame()->mapViewWnd();
+    ASSERT_TRUE(view->AddDataFileToMap(nullptr, QString::fromStdString(kv::test::samplePath("world.gpkg")), true));
+    view->FullExtent();
+    ASSERT_TRUE(kv::test::AddMarkerAtViewCentre(*view, 24));
     SetAppPrinterDefaults(nullptr);
     const QString pdf = kv::test::scratchFile("printed.pdf");
     QFile::remove(pdf);
@@ -232,6 +240,8 @@ TEST_F(AppTest, PrintCommandPrintsTheMapViewOnThePrinterDefaults)
         EXPECT_TRUE(UiSeam::messages().empty());
     }
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
+    const QColor countries = kv::test::LayerColour(view->GetActiveMap().query<ILayerGroup>()->layer(0).get());
+    kv::test::ExpectPrintedMapWithMarker(kv::test::PdfPagePicture(pdf, 100), 100, countries, 24);
     SetAppPrinterDefaults(nullptr);
     app.ExitInstance();
 }

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPrinter>
+#include <map>
+#include <string>
 
 #include "app/PrinterDefaults.h"
 #include "document/CKestrava3Doc.h"
@@ -17,6 +19,8 @@
 #include "document/SampleDocument.h"
 #include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/document/PrintedMapSupport.h"
+#include "tests/support/PdfPicture.h"
 
 using namespace kv::framework;
 using namespace kv::ids;
@@ -145,11 +149,20 @@ TEST_F(AppTest, CommandLinePrintsTheDocumentWithoutShowingTheFrameAndEnds)
         printer->setOutputFileName(onDefaults);
         SetAppPrinterDefaults(std::move(printer));
     }
+    // The colours the document's layers draw with, as the printing program has them.
+    std::map<std::string, QColor> colours;
+    auto noteColours = [&](CKestrava3App& app) {
+        ASSERT_TRUE(app.mainFrame() && app.mainFrame()->mapViewWnd());
+        auto group = app.mainFrame()->mapViewWnd()->GetActiveMap().query<ILayerGroup>();
+        for (int i = 0; group && i < group->count(); ++i)
+            colours[group->layer(i)->name()] = kv::test::LayerColour(group->layer(i).get());
+    };
     {
         CKestrava3App app({QStringLiteral("Kestrava"), QStringLiteral("/p"), document});
         EXPECT_FALSE(app.InitInstance());
         EXPECT_FALSE(app.mainWindowShown);
         EXPECT_EQ(app.document()->GetPathName(), document);
+        noteColours(app);
         app.ExitInstance();
     }
     EXPECT_GT(QFileInfo(onDefaults).size(), 1000);
@@ -159,6 +172,17 @@ TEST_F(AppTest, CommandLinePrintsTheDocumentWithoutShowingTheFrameAndEnds)
         app.ExitInstance();
     }
     EXPECT_GT(QFileInfo(onNamed).size(), 1000);
+    // Both papers show the sample's world: the countries, the rivers' lines
+    // and the cities' markers, each in its colour.
+    ASSERT_EQ(colours.size(), 3u);
+    for (const QString& pdf : {onDefaults, onNamed}) {
+        const QImage page = kv::test::PdfPagePicture(pdf, 150);
+        ASSERT_FALSE(page.isNull()) << pdf.toStdString();
+        const int all = page.width() * page.height();
+        EXPECT_GT(kv::test::PixelsOf(page, colours.at("Countries")), all / 30) << pdf.toStdString();
+        EXPECT_GT(kv::test::PixelsOf(page, colours.at("Rivers"), 40), 100) << pdf.toStdString();
+        EXPECT_GT(kv::test::PixelsOf(page, colours.at("Cities"), 12), 100) << pdf.toStdString();
+    }
     // The command line is told why on the standard error (no box, no one is there to close it).
     {
         CKestrava3App app({QStringLiteral("Kestrava"), QStringLiteral("/pt"), document, QStringLiteral("NoSuchPrinter")});

@@ -23,6 +23,8 @@
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tests/document/DocumentFixtures.h"
+#include "tests/document/PrintedMapSupport.h"
+#include "tests/support/PdfPicture.h"
 #include "tests/support/TestSupport.h"
 
 using kv::com::ComPtr;
@@ -353,12 +355,16 @@ TEST_F(ViewFixture, AFileGeodatabaseThatCannotBeReadSaysWhy)
 TEST_F(ViewFixture, PrintsTheMapIntoAPdf)
 {
     addWorld();
+    ASSERT_TRUE(kv::test::AddMarkerAtViewCentre(*view, 24));
     QTemporaryDir dir;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath("map.pdf"));
     ASSERT_TRUE(view->PrintToPrinter(printer));
     EXPECT_GT(QFileInfo(dir.filePath("map.pdf")).size(), 1000);
+    // The countries in their colour, and the marker at the centre of the map.
+    const QColor countries = kv::test::LayerColour(view->GetActiveMap().query<ILayerGroup>()->layer(0).get());
+    kv::test::ExpectPrintedMapWithMarker(kv::test::PdfPagePicture(dir.filePath("map.pdf"), 100), 100, countries, 24);
     // Bands: one pass when the page fits in 0x10000000 bytes, else equal bands.
     int bands = 0;
     EXPECT_EQ(CKestrava3View::PrintBandHeight(1000, 1000, &bands), 89478);

@@ -22,6 +22,7 @@
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tests/document/DocumentFixtures.h"
+#include "tests/document/PrintedMapSupport.h"
 
 using kv::com::ComPtr;
 using namespace kv::ids;
@@ -228,20 +229,6 @@ TEST_F(ViewGraphicElements, ConvertToGraphicsTurnsTheSelectedShapeIntoAPolygon)
 
 namespace {
 
-// A red square marker of the given size (points) at a map point.
-ComPtr<IMapElement> redSquareAt(double x, double y, double points)
-{
-    auto symbol = kv::com::createInstance<ISimpleMarkerSymbol>(kv::engine::CLSID_SimpleMarkerSymbol);
-    symbol->setStyle(kMarkerSquare);
-    symbol->setSize(points);
-    symbol->setColor(0x0000FF);
-    symbol->setOutlineColor(kNoColor);
-    auto element = kv::com::createInstance<IMapElement>(kv::engine::CLSID_MarkerElement);
-    element.query<IMarkerElement>()->setPosition(x, y);
-    element->setSymbol(symbol.query<ISymbol>().get());
-    return element;
-}
-
 bool reddish(QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; }
 // The blue outline of the selection's handles on the screen.
 bool handleBlue(QRgb c) { return qRed(c) < 60 && qGreen(c) > 90 && qGreen(c) < 150 && qBlue(c) > 180; }
@@ -253,7 +240,7 @@ TEST_F(ViewGraphicElements, APrintOfTheMapShowsItsGraphicsWithoutTheSelectionHan
     view->ZoomToExtent({0, 0, 600, 400}, false);
     const WKSEnvelope shown = view->displayTransformation()->visibleBounds();
     const double cx = (shown.minx + shown.maxx) / 2, cy = (shown.miny + shown.maxy) / 2;
-    auto marker = redSquareAt(cx, cy, 24);
+    auto marker = kv::test::RedSquareMarkerAt(cx, cy, 24);
     graphics->add(marker.get());
     graphics.query<IElementSelection>()->select(marker.get());
 

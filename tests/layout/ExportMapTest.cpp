@@ -28,6 +28,7 @@
 #include "resources/ids/Ids.h"
 #include "tests/engine/control/SlowLayer.h"
 #include "tests/layout/LayoutTestSupport.h"
+#include "tests/support/PdfPicture.h"
 
 namespace {
 
@@ -339,10 +340,7 @@ TEST_F(ExportMapTest, TheLegendShowsTheSwatchesOfPointAndLineLayers)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(at("legend.pdf"));
     ASSERT_TRUE(layout->PrintToPrinter(printer));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
-                                                             QStringLiteral("-singlefile"), at("legend.pdf"), at("printed")}),
-              0);
-    const QImage printed(at("printed.png"));
+    const QImage printed = kv::test::PdfPagePicture(at("legend.pdf"), 200, at("printed"));
     ASSERT_FALSE(printed.isNull());
     const QRect box = boxOn(printed, legend, w, h);
     struct Colour {
@@ -430,10 +428,9 @@ TEST_F(ExportMapTest, MarkersAreVectorShapesOfTheirSizeInSvgAndPdf)
     images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), at("map.pdf")});
     ASSERT_TRUE(images.waitForFinished());
     EXPECT_EQ(images.readAllStandardOutput().count('\n'), 2) << "the list has its two heading lines and no image";
-    ASSERT_EQ(QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
-                                                             QStringLiteral("-singlefile"), at("map.pdf"), at("mappdf")}),
-              0);
-    EXPECT_NEAR(redWidth(QImage(at("mappdf.png"))), across, 1.5);
+    const QImage printed = kv::test::PdfPagePicture(at("map.pdf"), dpi, at("mappdf"));
+    ASSERT_FALSE(printed.isNull());
+    EXPECT_NEAR(redWidth(printed), across, 1.5);
 }
 
 TEST_F(ExportMapTest, AutomationExportsReportTheirFailures)

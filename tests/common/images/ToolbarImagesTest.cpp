@@ -1,14 +1,11 @@
 // Toolbar pictures: premultiplied alpha, icons made into 32-bit pictures of
-// the toolbar's size, the image list and replacing a command's picture.
+// the toolbar's size, and pictures read from their bytes.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QColor>
 
 #include "common/images/ToolbarImages.h"
-#include "resources/ids/Ids.h"
-
-using namespace kv::ids;
 
 namespace {
 
@@ -83,30 +80,6 @@ TEST(ToolbarImages, MaskedIconBecomesA32BitPictureOfTheToolbarSize)
     QImage same = MakeToolbarBitmap(half, true, 16, 16);
     EXPECT_EQ(same.constScanLine(0)[0], 0x80) << "blue channel premultiplied";
     EXPECT_TRUE(MakeToolbarBitmap(QImage(), false, 16, 16).isNull());
-}
-
-TEST(ToolbarImages, ImageListAddAndUpdate)
-{
-    ToolbarImageList list;
-    list.imageSize = QSize(24, 24);
-    EXPECT_EQ(AddIconToToolBarImages(list, QImage()), -1);
-    EXPECT_EQ(AddIconToToolBarImages(list, maskedIcon()), 1) << "index 0 is the blank first picture";
-    EXPECT_EQ(qAlpha(list.images[0].pixel(5, 5)), 0);
-    EXPECT_EQ(AddIconToToolBarImages(list, maskedIcon()), 2);
-    list.commandImages[ID_ZOOM_IN] = 2;
-
-    QImage green(48, 48, QImage::Format_ARGB32);
-    green.fill(qRgba(0, 255, 0, 255));
-    ToolbarImageRecord record = RecordOf(green);
-    EXPECT_TRUE(UpdateCommandImage(-1, record, 24, list, ID_ZOOM_IN));
-    EXPECT_EQ(list.images[2].size(), QSize(24, 24));
-    EXPECT_EQ(list.images[2].pixel(12, 12), qRgba(0, 255, 0, 255));
-    EXPECT_FALSE(UpdateCommandImage(-1, record, 24, list, 1)) << "a command without a picture";
-    EXPECT_FALSE(UpdateCommandImage(9, record, 24, list, 0));
-
-    EXPECT_TRUE(UpdateImageFromIcon(list, 1, green));
-    EXPECT_EQ(list.images[1].size(), QSize(24, 24));
-    EXPECT_FALSE(UpdateImageFromIcon(list, 5, green));
 }
 
 TEST(ToolbarImages, IconFromStream)
