@@ -40,6 +40,7 @@
 #include "document/DocumentWiring.h"
 #include "document/SampleDocument.h"
 #include "engine/data/CodePages.h"
+#include "engine/data/WholeFileCopy.h"
 #include "platform/com/RegistryClassLookup.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/LocalizedStrings.h"
@@ -617,6 +618,8 @@ bool CKestrava3App::InitInstance()
 {
     // Whatever opens data from here on tells what the open settled on its own.
     StartTellingOpenNotes();
+    // Indexed copies of large sources that ended programs left behind.
+    kv::engine::WholeFileCopy::removeStale();
     // The program's own picture: the frame, its dialogs and the About box show it.
     if (QGuiApplication::windowIcon().isNull())
         QGuiApplication::setWindowIcon(QIcon(kv::icons::ownIconPath(QStringLiteral("program"))));

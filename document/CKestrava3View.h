@@ -423,7 +423,9 @@ private:
     void registerGraphicElementCommands();
     void registerGraphicsClipboardCommands();
     void layoutChildren();
-    kv::com::ComPtr<IMapLayer> openDataSource(const QString& path, QString* reason);
+    // A layer of the first class of path; none with the reason, or with
+    // *cancelled set when the user stopped the reading.
+    kv::com::ComPtr<IMapLayer> openDataSource(const QString& path, QString* reason, bool* cancelled = nullptr);
     // What one file chosen in Add Data gives: layers for the map, and
     // stand-alone tables (ITableSource) for the table contents. A source of
     // several layers asks which of them to take; taking none is no failure.

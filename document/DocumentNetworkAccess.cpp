@@ -22,6 +22,7 @@
 #include "engine/data/DataPathReach.h"
 #include "engine/data/ReferencedData.h"
 #include "engine/data/TableSource.h"
+#include "engine/data/WholeFileCopy.h"
 #include "engine/persist/ClassText.h"
 #include "engine/persist/StoredPaths.h"
 #include "platform/framework/UiSeam.h"
@@ -53,24 +54,49 @@ QString placeList(const std::set<std::string>& places)
 
 }  // namespace
 
-std::vector<NetworkSource> NetworkSourcesOf(XmlNode doc)
+namespace {
+
+// Each "DataSource" element of doc in document order, without recursion: the
+// reader bounds the depth of what it reads later, this walk must not fail on it first.
+template <class Visit>
+void forEachDataSource(XmlNode doc, Visit&& visit)
 {
-    std::vector<NetworkSource> out;
-    // In document order, without recursion: the reader bounds the depth of
-    // what it reads later, this walk must not fail on it first.
     std::vector<XmlNode> todo{doc};
     while (!todo.empty()) {
         const XmlNode e = todo.back();
         todo.pop_back();
         for (XmlNode c = e.last_child(); c; c = c.previous_sibling())
             if (c.type() == pugi::node_element) todo.push_back(c);
-        if (std::string_view(e.name()) != "DataSource") continue;
+        if (std::string_view(e.name()) == "DataSource") visit(e);
+    }
+}
+
+}  // namespace
+
+std::vector<NetworkSource> NetworkSourcesOf(XmlNode doc)
+{
+    std::vector<NetworkSource> out;
+    forEachDataSource(doc, [&](XmlNode e) {
         // A local file may describe data on the network: judged by what it names.
         const std::string path = kv::persist::StoredDataPath().read(e);
         const kv::engine::DataPathReach reach = kv::engine::dataReach(path);
-        if (reach.kind != kv::engine::DataPathReach::Network) continue;
+        if (reach.kind != kv::engine::DataPathReach::Network) return;
         out.push_back({path, GetXmlAttributeText(e, "layer"), isRasterLayer(e.parent()), reach.place, reach.morePlaces});
-    }
+    });
+    return out;
+}
+
+std::vector<NetworkSource> LargeWholeReadSourcesOf(XmlNode doc)
+{
+    std::vector<NetworkSource> out;
+    forEachDataSource(doc, [&](XmlNode e) {
+        if (isRasterLayer(e.parent())) return;
+        const std::string path = kv::persist::StoredDataPath().read(e);
+        if (kv::engine::dataReach(path).kind == kv::engine::DataPathReach::Network) return;
+        if (!kv::engine::WholeFileCopy::wanted(path)) return;
+        const std::string name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+        out.push_back({path, GetXmlAttributeText(e, "layer"), false, name, {}});
+    });
     return out;
 }
 
@@ -82,11 +108,12 @@ DocumentNetworkAccess::~DocumentNetworkAccess() = default;
 
 void DocumentNetworkAccess::prepare(const QString& documentPath, XmlNode doc)
 {
-    std::vector<NetworkSource> sources;
+    std::vector<NetworkSource> sources, large;
     {
         // Relative paths name files beside the document.
         const kv::persist::StoredPathScope paths(documentPath.toStdString());
         sources = NetworkSourcesOf(doc);
+        large = LargeWholeReadSourcesOf(doc);
     }
     std::set<std::string> named;
     for (const NetworkSource& s : sources) {
@@ -130,6 +157,12 @@ void DocumentNetworkAccess::prepare(const QString& documentPath, XmlNode doc)
         if (allowed.count(s.place) && std::all_of(s.morePlaces.begin(), s.morePlaces.end(),
                                                   [&](const std::string& p) { return allowed.count(p) > 0; }))
             reachable.push_back({s.path, s.layer, s.raster});
+    // Large files GDAL reads whole are read (and indexed) on the worker too.
+    std::set<std::string> waitedFor = allowed;
+    for (const NetworkSource& s : large) {
+        reachable.push_back({s.path, s.layer, false});
+        waitedFor.insert(s.place);
+    }
     // With nothing to open ahead the scope still holds: no network data is
     // read while the document is.
     if (reachable.empty()) {
@@ -137,7 +170,7 @@ void DocumentNetworkAccess::prepare(const QString& documentPath, XmlNode doc)
         return;
     }
     auto ahead = kv::engine::OpenedAhead::start(std::move(reachable));
-    WaitForNetworkData(ahead, allowed, parent_);
+    WaitForNetworkData(ahead, waitedFor, parent_);
     ahead_.emplace(ahead);
 }
 

@@ -33,6 +33,10 @@ struct NetworkSource {
 // read over the network, in document order.
 std::vector<NetworkSource> NetworkSourcesOf(XmlNode doc);
 
+// The local data sources stored in "Doc" that GDAL reads whole and that are
+// large enough to be read into an indexed copy (their place: the file name).
+std::vector<NetworkSource> LargeWholeReadSourcesOf(XmlNode doc);
+
 // With nobody to ask (printing or exporting from the command line), places
 // not allowed before stay offline, and each document says so on standard
 // error.

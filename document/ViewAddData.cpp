@@ -14,6 +14,7 @@
 #include "document/CDlgChooseDataLayers.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
+#include "document/SourceOpenedOnWorker.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
@@ -96,11 +97,20 @@ bool FindFileGeodatabaseFolder(const QString& path, QString& folder, QString& in
     return !QDir(folder).entryList({QStringLiteral("*.gdbtable")}, QDir::Files).isEmpty();
 }
 
-ComPtr<IMapLayer> CKestrava3View::openDataSource(const QString& path, QString* reason)
+ComPtr<IMapLayer> CKestrava3View::openDataSource(const QString& path, QString* reason, bool* cancelled)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
         if (reason) *reason = QStringLiteral("%1: the file does not exist.").arg(path);
+        return {};
+    }
+    if (OpensOnWorker(path)) {
+        const SourceOpenedOnWorker opened = OpenSourceOnWorker(path, this);
+        if (opened.featureClass) return featureLayerOf(opened.featureClass.get(), info.completeBaseName());
+        if (cancelled) *cancelled = opened.cancelled;
+        if (reason)
+            *reason = opened.cancelled ? QStringLiteral("%1: the reading was cancelled.").arg(info.fileName())
+                                       : QStringLiteral("%1: %2").arg(info.fileName(), opened.error);
         return {};
     }
     const std::string file = path.toStdString();
@@ -356,8 +366,11 @@ bool CKestrava3View::openChosenData(const QString& path, ChosenData& out, QStrin
     auto formats = kv::engine::dataFormats().identify(file);
     if (formats.empty()) formats.push_back(kv::engine::dataFormats().byId("gdal-vector"));
     // The first vector format that reads the file tells how many layers it
-    // holds; with several, the user chooses among them.
+    // holds; with several, the user chooses among them. A large file of one
+    // class that GDAL reads whole is not read here: the worker reads it.
+    const bool onWorker = OpensOnWorker(path) && !formats.front()->holdsManyClasses();
     for (const kv::engine::DataFormat* format : formats) {
+        if (onWorker) break;
         if (format->isRaster() || format->holdsLayers()) break;
         std::vector<std::string> names;
         try {
@@ -398,8 +411,10 @@ bool CKestrava3View::openChosenData(const QString& path, ChosenData& out, QStrin
         }
         return true;
     }
-    ComPtr<IMapLayer> layer = openDataSource(path, reason);
-    if (!layer) return false;
+    bool cancelled = false;
+    ComPtr<IMapLayer> layer = openDataSource(path, reason, &cancelled);
+    // Stopped by the user: nothing taken, and nothing failed.
+    if (!layer) return cancelled;
     auto fl = layer.query<IFeatureLayer>();
     auto fc = fl ? fl->featureClass() : ComPtr<IFeatureClass>();
     if (fc && fc->geometryKind() == kGeometryNone) out.tables.push_back(tableSourceOf(fc.get(), QString::fromStdString(layer->name())));

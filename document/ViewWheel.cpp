@@ -12,6 +12,7 @@
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
+#include "document/SourceOpenedOnWorker.h"
 
 using kv::com::ComPtr;
 
@@ -473,6 +474,7 @@ void CKestrava3View::AfterDraw()
 {
     mapDrawn_ = true;
     ++finishedDraws_;
+    LogProcessMemory(QStringLiteral("drawing the map"));
     markExtentSeen();
     ApplyMask();
     if (!arrows_.empty())

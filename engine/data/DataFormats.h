@@ -62,6 +62,9 @@ inline DataFormats& dataFormats() { return DataFormats::instance(); }
 // the first) through the formats that recognise path. Throws ComError with
 // the reason of the most specific format.
 kv::com::ComPtr<IFeatureClass> openFeatureClass(const std::string& path, const std::string& name = {});
+// Whether GDAL's vector driver of that short name reads a whole file to serve
+// any part of it (it keeps no index of its own): GeoJSON, KML, GML, CSV ...
+bool driverReadsWholeFile(const std::string& driver);
 // Opens a raster the same way.
 kv::com::ComPtr<RasterDataset> openRasterDataset(const std::string& path);
 

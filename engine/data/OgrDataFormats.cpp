@@ -288,6 +288,13 @@ public:
 
 }  // namespace
 
+bool driverReadsWholeFile(const std::string& driver)
+{
+    for (const char* whole : {"GeoJSON", "GeoJSONSeq", "ESRIJSON", "TopoJSON", "KML", "LIBKML", "GML", "GPX", "CSV"})
+        if (kv::com::asciiEqualsNoCase(driver, whole)) return true;
+    return false;
+}
+
 std::unique_ptr<DataFormat> makeShapefileFormat() { return std::make_unique<ShapefileFormat>(); }
 
 std::unique_ptr<DataFormat> makeDbaseFormat() { return std::make_unique<DbaseFormat>(); }

@@ -79,6 +79,9 @@ bool OgrFeatureClass::supportsEditing()
     if (editable_ >= 0) return editable_ == 1;
     editable_ = 0;
     if (openPending_ || !source_ || !source_->layer) return false;
+    // Read through an indexed copy: changes would reach the copy, not the
+    // user's file, and the copy goes with the layer.
+    if (wholeCopy_) return false;
     const auto formats = dataFormats().identify(path_);
     if (formats.empty() || !formats.front()->updatable()) return false;
     GDALDataset* ds = source_->dataset.get();

@@ -20,6 +20,7 @@
 #include "engine/data/StagedFileSet.h"
 #include "engine/data/ShapeCodes.h"
 #include "engine/data/ShapefileCheck.h"
+#include "engine/data/WholeFileCopy.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/OgrGeometry.h"
 #include "engine/geometry/SpatialReferences.h"
@@ -87,6 +88,17 @@ void OgrFeatureClass::openDataset(const std::string& path, const std::string& la
         const std::string problem = checkDbfFile(path);
         if (!problem.empty()) throw ComError(STG_E_DOCFILECORRUPT, ITable::iid, problem);
     }
+    // A large source GDAL reads whole is read once, into an indexed copy.
+    if (gdalName.empty())
+        if (std::shared_ptr<WholeFileCopy> copy = WholeFileCopy::of(path, layerName)) {
+            GdalDatasetPtr ds = openGdalDataset(copy->path(), GDAL_OF_VECTOR | GDAL_OF_READONLY);
+            if (OGRLayer* layer = ds ? ds->GetLayer(0) : nullptr) {
+                adopt(std::move(ds), layer, path, false);
+                gdalName_ = copy->path();
+                wholeCopy_ = std::move(copy);
+                return;
+            }
+        }
     GdalDatasetPtr ds = openGdalDataset(gdalName.empty() ? path : gdalName, GDAL_OF_VECTOR | GDAL_OF_READONLY);
     if (!ds) throw ComError(STG_E_FILENOTFOUND, IFeatureClass::iid, lastGdalError("Cannot open " + path));
     OGRLayer* layer = layerName.empty() ? ds->GetLayer(0) : ds->GetLayerByName(layerName.c_str());
@@ -109,6 +121,7 @@ ComPtr<IUnknown> OgrFeatureClass::readingCopy()
         c->path_ = path_;
         c->layerName_ = layerName_;
         c->gdalName_ = gdalName_;
+        c->wholeCopy_ = wholeCopy_;
         c->openPending_ = true;
         return c;
     });

@@ -32,6 +32,7 @@ inline constexpr CLSID CLSID_ShapefileFeatureClass = kv::com::guid("{5E6F7081-92
 
 class OgrCursor;
 class OgrArrowReader;
+class WholeFileCopy;
 
 // What is checked before GDAL reads a file: nothing, a shapefile set (.shp,
 // .shx, .dbf) or a dBase file, against the sizes of the files.
@@ -220,6 +221,10 @@ private:
     void requireOpen(const IID& iid);
     // openPath without settling saves (a reading copy of data open already).
     void openDataset(const std::string& path, const std::string& layerName, const std::string& gdalName);
+    // The indexed copy read in place of a source GDAL reads whole; shared
+    // with the reading copies, removed when the last of them goes (after
+    // the dataset on it, declared below, is closed).
+    std::shared_ptr<WholeFileCopy> wholeCopy_;
     std::shared_ptr<OgrSource> source_;
     std::string path_;
     std::string layerName_;

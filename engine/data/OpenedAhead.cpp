@@ -15,6 +15,7 @@
 #include "engine/data/NetworkAccess.h"
 #include "engine/data/RasterDataset.h"
 #include "engine/data/ReferencedData.h"
+#include "engine/data/WholeFileCopy.h"
 
 namespace kv::engine {
 
@@ -132,6 +133,12 @@ void OpenedAhead::run()
         }
         Result result;
         {
+            // A copy written while opening tells how far it is, and stops on cancel().
+            percent_.store(-1);
+            WholeFileCopyProgress progress([this](int percent) {
+                percent_.store(percent);
+                return !cancelled_.load();
+            });
             GdalErrorTrap trap;
             try {
                 forgetNetworkFile(data.path);

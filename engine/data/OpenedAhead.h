@@ -32,6 +32,9 @@ public:
 
     // True once every entry was opened or failed.
     bool finished() const { return left_.load() == 0; }
+    // How far the entry being opened is, where it tells (a source read
+    // whole and copied): 0..100, -1 while that is not known.
+    int percent() const { return percent_.load(); }
     // Stops after the entry being opened; the entries not opened by then
     // are taken as failures that say so.
     void cancel();
@@ -56,6 +59,7 @@ private:
     std::vector<Entry> entries_;
     std::atomic<size_t> left_{0};
     std::atomic<bool> cancelled_{false};
+    std::atomic<int> percent_{-1};
 };
 
 // While alive, the opens of feature classes and rasters on this thread take

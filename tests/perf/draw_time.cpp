@@ -38,6 +38,7 @@
 #include "engine/display/DisplayTransformation.h"
 #include "engine/elements/ElementClassIds.h"
 #include "platform/com/NumberChars.h"
+#include "tests/support/ProcessStatus.h"
 
 using kv::com::ComPtr;
 using namespace kv::engine;
@@ -150,21 +151,7 @@ ComPtr<ISymbol> symbolFor(int32_t kind)
     return symbolOf<SimpleFillSymbol, ISimpleFillSymbol>(fill);
 }
 
-// Kilobytes of a line of /proc/self/status.
-long statusKb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(key, 0) != 0) continue;
-        const char* p = line.c_str() + std::strlen(key);
-        while (*p == ' ' || *p == '\t') ++p;
-        long kb = 0;
-        std::from_chars(p, line.c_str() + line.size(), kb);
-        return kb;
-    }
-    return 0;
-}
+using kv::test::statusKb;
 
 }  // namespace
 

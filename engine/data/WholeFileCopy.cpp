@@ -1,0 +1,249 @@
+#include "engine/data/WholeFileCopy.h"
+
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <gdal_utils.h>
+#include <malloc.h>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <ogrsf_frmts.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/data/DataFormats.h"
+#include "engine/data/GdalSupport.h"
+#include "platform/com/ComError.h"
+
+namespace kv::engine {
+
+using kv::com::ComError;
+namespace fs = std::filesystem;
+
+namespace {
+
+thread_local WholeFileCopyProgress* currentCopyProgress = nullptr;
+
+// The copies alive in this program, by source key.
+struct LiveWholeCopies {
+    std::mutex lock;
+    std::map<std::string, std::weak_ptr<WholeFileCopy>> byKey;
+};
+
+LiveWholeCopies& liveWholeCopies()
+{
+    static LiveWholeCopies live;
+    return live;
+}
+
+// What names a source's copy: where the source lies, the class asked for,
+// its size and time of change; empty when path is no regular file.
+std::string wholeCopyKey(const std::string& path, const std::string& layerName, int64_t* size = nullptr)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    std::error_code ec;
+    fs::path where = fs::canonical(path, ec);
+    if (ec) where = fs::absolute(path, ec);
+    const uint64_t place = std::hash<std::string>{}(where.string() + '\n' + layerName);
+    const int64_t changed = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    char text[80];
+    char* end = text;
+    end = std::to_chars(end, text + sizeof text, place, 16).ptr;
+    *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, int64_t(st.st_size)).ptr;
+    *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, changed).ptr;
+    if (size) *size = int64_t(st.st_size);
+    return std::string(text, end);
+}
+
+// The driver GDAL would read path with, "" when none claims it.
+std::string identifiedVectorDriver(const std::string& path)
+{
+    ensureGdal();
+    GDALDriverH driver = GDALIdentifyDriverEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr);
+    return driver ? GDALGetDriverShortName(driver) : "";
+}
+
+void removeCopyFiles(const std::string& path)
+{
+    std::error_code ec;
+    for (const char* extra : {"", "-journal", "-wal", "-shm"}) fs::remove(path + extra, ec);
+}
+
+int CPL_STDCALL copyProgress(double complete, const char*, void*)
+{
+    return WholeFileCopyProgress::tell(int(complete * 100.0)) ? TRUE : FALSE;
+}
+
+// Writes class layerName of the open source into a new GeoPackage at target.
+// False (the file removed) when GDAL fails or the progress stops it.
+bool writeWholeCopy(GDALDataset& source, OGRLayer& layer, const std::string& target)
+{
+    CPLStringList args;
+    for (const char* a : {"-f", "GPKG", "-preserve_fid", "-gt", "65536", "-lco", "SPATIAL_INDEX=YES", "-nln"})
+        args.AddString(a);
+    args.AddString(layer.GetName());
+    args.AddString(layer.GetName());
+    GDALVectorTranslateOptions* options = GDALVectorTranslateOptionsNew(args.List(), nullptr);
+    if (!options) return false;
+    GDALVectorTranslateOptionsSetProgress(options, copyProgress, nullptr);
+    GDALDatasetH sources[] = {GDALDataset::ToHandle(&source)};
+    int failed = FALSE;
+    GDALDatasetH out = GDALVectorTranslate(target.c_str(), nullptr, 1, sources, options, &failed);
+    GDALVectorTranslateOptionsFree(options);
+    // Closing writes the spatial index.
+    bool closed = false;
+    if (out) {
+        CPLErrorReset();
+        GDALClose(out);
+        closed = CPLGetLastErrorType() != CE_Failure && CPLGetLastErrorType() != CE_Fatal;
+    }
+    if (!out || failed || !closed) {
+        removeCopyFiles(target);
+        return false;
+    }
+    return true;
+}
+
+// The process that wrote a copy, from its name ("<key>-<pid>.gpkg"); 0 when
+// the name is none of ours.
+pid_t writerOf(const std::string& name)
+{
+    if (!name.ends_with(".gpkg")) return 0;
+    std::string stem = name.substr(0, name.size() - 5);
+    if (stem.ends_with(".part")) stem.resize(stem.size() - 5);
+    const size_t dash = stem.rfind('-');
+    if (dash == std::string::npos) return 0;
+    long pid = 0;
+    const char* first = stem.data() + dash + 1;
+    const auto [end, ec] = std::from_chars(first, stem.data() + stem.size(), pid);
+    if (ec != std::errc() || end != stem.data() + stem.size() || pid <= 0) return 0;
+    return pid_t(pid);
+}
+
+}  // namespace
+
+WholeFileCopy::~WholeFileCopy()
+{
+    removeCopyFiles(path_);
+    // The copy's datasets are closed by now; what their reading held goes
+    // back to the system.
+    ::malloc_trim(0);
+}
+
+std::string WholeFileCopy::folder()
+{
+    fs::path base;
+    if (const char* home = std::getenv("KESTRAVA_HOME"); home && *home) {
+        base = fs::path(home) / "cache";
+    } else {
+        const char* cache = std::getenv("XDG_CACHE_HOME");
+        if (cache && *cache && fs::path(cache).is_absolute()) base = cache;
+        else if (const char* user = std::getenv("HOME"); user && *user) base = fs::path(user) / ".cache";
+        else base = fs::temp_directory_path();
+        base /= "Kestrava";
+    }
+    const fs::path folder = base / "ReadingCopies";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return folder.string();
+}
+
+void WholeFileCopy::removeStale()
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder(), ec)) {
+        const pid_t writer = writerOf(entry.path().filename().string());
+        if (writer == 0) continue;
+        // A program still running keeps its copies; another user's process
+        // (EPERM) is running too.
+        if (writer != ::getpid() && (::kill(writer, 0) == 0 || errno != ESRCH)) continue;
+        if (writer == ::getpid()) {
+            std::lock_guard<std::mutex> hold(liveWholeCopies().lock);
+            bool alive = false;
+            for (const auto& [key, copy] : liveWholeCopies().byKey)
+                if (auto c = copy.lock(); c && c->path() == entry.path().string()) alive = true;
+            if (alive) continue;
+        }
+        std::error_code rec;
+        fs::remove(entry.path(), rec);
+    }
+}
+
+bool WholeFileCopy::wanted(const std::string& path)
+{
+    int64_t size = 0;
+    if (wholeCopyKey(path, {}, &size).empty() || size < kMinBytes) return false;
+    return driverReadsWholeFile(identifiedVectorDriver(path));
+}
+
+std::shared_ptr<WholeFileCopy> WholeFileCopy::of(const std::string& path, const std::string& layerName)
+{
+    int64_t size = 0;
+    const std::string key = wholeCopyKey(path, layerName, &size);
+    if (key.empty() || size < kMinBytes) return nullptr;
+    {
+        std::lock_guard<std::mutex> hold(liveWholeCopies().lock);
+        if (auto it = liveWholeCopies().byKey.find(key); it != liveWholeCopies().byKey.end())
+            if (auto alive = it->second.lock()) return alive;
+    }
+    if (!driverReadsWholeFile(identifiedVectorDriver(path))) return nullptr;
+    auto stopped = [&] { return ComError(E_ABORT, IFeatureClass::iid, "Reading " + path + " was cancelled"); };
+    if (!WholeFileCopyProgress::tell(-1)) throw stopped();
+    std::shared_ptr<WholeFileCopy> copy;
+    {
+        GdalDatasetPtr source = openGdalDataset(path, GDAL_OF_VECTOR | GDAL_OF_READONLY);
+        if (!source) throw ComError(STG_E_FILENOTFOUND, IFeatureClass::iid, lastGdalError("Cannot open " + path));
+        OGRLayer* layer = layerName.empty() ? source->GetLayer(0) : source->GetLayerByName(layerName.c_str());
+        // A table (CSV without geometry) draws nothing: it is read as it is.
+        if (!layer || layer->GetLayerDefn()->GetGeomFieldCount() == 0) return nullptr;
+        if (!WholeFileCopyProgress::tell(0)) throw stopped();
+        // Two writes of one source at once each have a file of their own.
+        static std::atomic<int> written{0};
+        const std::string name = key + "-" + std::to_string(++written) + "-" + std::to_string(::getpid());
+        const std::string stem = (fs::path(folder()) / name).string();
+        const std::string part = stem + ".part.gpkg";
+        const std::string done = stem + ".gpkg";
+        removeCopyFiles(part);
+        if (!writeWholeCopy(*source, *layer, part)) {
+            if (!WholeFileCopyProgress::tell(100)) throw stopped();
+            // No room or no rights for the copy: the source is read as it always was.
+            return nullptr;
+        }
+        std::error_code ec;
+        fs::rename(part, done, ec);
+        if (ec) {
+            removeCopyFiles(part);
+            return nullptr;
+        }
+        copy = std::make_shared<WholeFileCopy>(path, done);
+    }
+    // The source's parse is gone with its dataset; give its memory back.
+    ::malloc_trim(0);
+    std::lock_guard<std::mutex> hold(liveWholeCopies().lock);
+    auto& slot = liveWholeCopies().byKey[key];
+    // Written twice at once: the first one stays, the other goes with its object.
+    if (auto alive = slot.lock()) return alive;
+    slot = copy;
+    return copy;
+}
+
+WholeFileCopyProgress::WholeFileCopyProgress(std::function<bool(int)> report)
+    : report_(std::move(report)), previous_(currentCopyProgress)
+{
+    currentCopyProgress = this;
+}
+
+WholeFileCopyProgress::~WholeFileCopyProgress() { currentCopyProgress = previous_; }
+
+bool WholeFileCopyProgress::tell(int percent)
+{
+    return !currentCopyProgress || !currentCopyProgress->report_ || currentCopyProgress->report_(percent);
+}
+
+}  // namespace kv::engine

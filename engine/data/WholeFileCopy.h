@@ -1,0 +1,69 @@
+#pragma once
+// Sources that GDAL can only serve by reading the whole file (GeoJSON, KML,
+// GML, CSV with geometry ...) have no index of their own: every open parses
+// the file again, and every drawing copy would hold a parse of its own. Past a
+// size, such a source is read once and written to a GeoPackage (with its
+// R-tree) in the user's cache folder; the class and its reading copies read
+// that copy, while the class still names the source as its data. The copy is
+// shared by every class of the same source, size and time of change in this
+// program, and removed when the last of them lets go.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kv::engine {
+
+class WholeFileCopy {
+public:
+    WholeFileCopy(std::string source, std::string path) : source_(std::move(source)), path_(std::move(path)) {}
+    ~WholeFileCopy();
+    WholeFileCopy(const WholeFileCopy&) = delete;
+    WholeFileCopy& operator=(const WholeFileCopy&) = delete;
+
+    const std::string& source() const { return source_; }
+    // The GeoPackage that holds the copy; its layer has the source layer's name.
+    const std::string& path() const { return path_; }
+
+    // Sources of at least this many bytes are copied.
+    static constexpr int64_t kMinBytes = 2 * 1024 * 1024;
+
+    // The copy of class `layerName` (empty: the first) of the file at path:
+    // one alive already, else written now (reporting to the progress of this
+    // thread, which may stop it). None when the source is not read whole or
+    // is small, or when no copy can be written (the source is then read as it
+    // always was). Throws ComError E_ABORT when stopped, or naming the file
+    // when GDAL cannot read it.
+    static std::shared_ptr<WholeFileCopy> of(const std::string& path, const std::string& layerName);
+    // Whether opening path would write such a copy (by its driver and size).
+    static bool wanted(const std::string& path);
+
+    // The folder the copies are written in.
+    static std::string folder();
+    // Removes the copies that programs no longer running left behind.
+    static void removeStale();
+
+private:
+    std::string source_;
+    std::string path_;
+};
+
+// While alive, the copies written on this thread report their progress to
+// report (percent 0..100, -1 while the source is parsed); when it returns
+// false, the copy stops and its file is removed.
+class WholeFileCopyProgress {
+public:
+    explicit WholeFileCopyProgress(std::function<bool(int percent)> report);
+    ~WholeFileCopyProgress();
+    WholeFileCopyProgress(const WholeFileCopyProgress&) = delete;
+    WholeFileCopyProgress& operator=(const WholeFileCopyProgress&) = delete;
+
+    // Tells this thread's progress; false when it asks to stop.
+    static bool tell(int percent);
+
+private:
+    std::function<bool(int)> report_;
+    WholeFileCopyProgress* previous_;
+};
+
+}  // namespace kv::engine

@@ -1,0 +1,157 @@
+// A large source that GDAL reads whole, added through File > Add Data: read on
+// a worker behind a progress window with Cancel, then drawn from one indexed
+// copy in the user's cache folder that goes when the layer goes.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProgressDialog>
+#include <QThread>
+
+#include "common/layers/LayerFunctions.h"
+#include "document/CKestrava3View.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/control/IMapCtrl.h"
+#include "engine/data/IEditOperation.h"
+#include "engine/data/IFeature.h"
+#include "engine/data/WholeFileCopy.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/ShownProgram.h"
+#include "tests/support/LandGeoJson.h"
+
+using kv::com::ComPtr;
+using namespace kv::framework;
+
+namespace {
+
+struct LargeSource : AppTest {
+    kv::test::ShownProgram p;
+    QString source;
+    kv::test::LandGeoJson made;
+    // What the progress windows were answered; how many were seen.
+    int progressWindows = 0;
+
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(p.start());
+        source = kv::test::scratchFile("land.geojson");
+        made = kv::test::writeLandGeoJson(source.toStdString(), 3 * 1024 * 1024, 400);
+        ASSERT_GE(made.bytes, kv::engine::WholeFileCopy::kMinBytes);
+    }
+    // File > Add Data with path chosen; the progress window answered with
+    // `answer` (a cancel waits until the worker is writing the copy, or done).
+    void addData(const QString& path, int answer)
+    {
+        UiSeam::setFileResponder([path](const FileDialogRequest&) { return FileDialogResult{true, {path}, 1}; });
+        UiSeam::setDialogResponder([&](QDialog& d) {
+            auto* progress = dynamic_cast<QProgressDialog*>(&d);
+            EXPECT_NE(progress, nullptr) << "only the progress of the reading shows";
+            if (!progress) return int(IDCANCEL);
+            ++progressWindows;
+            QElapsedTimer waited;
+            waited.start();
+            while (answer == IDCANCEL && progress->maximum() == 0 && d.result() == 0 && waited.elapsed() < 20000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            return answer;
+        });
+        p.frame->router()->execute(kv::ids::ID_FILE_ADD_LAYER);
+        UiSeam::setFileResponder({});
+        UiSeam::setDialogResponder({});
+    }
+    LayerArray layers() const
+    {
+        LayerArray all;
+        CollectLayers(p.view->GetActiveMap().query<ILayerGroup>().get(), all, true, false, true);
+        return all;
+    }
+    static QStringList copies()
+    {
+        return QDir(QString::fromStdString(kv::engine::WholeFileCopy::folder())).entryList(QDir::Files);
+    }
+    // Draws the map view at its full extent; the pixels that are not white.
+    int drawnPixels()
+    {
+        ComPtr<IMapCtrl> ctrl = p.view->mapControl();
+        ctrl->zoomToFullExtent();
+        ctrl->drawNow();
+        QElapsedTimer waited;
+        waited.start();
+        while (ctrl->isDrawing() && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const QImage picture = ctrl->picture().convertToFormat(QImage::Format_RGB32);
+        int drawn = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) drawn += (picture.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+        return drawn;
+    }
+    void removeLayers()
+    {
+        auto group = p.view->GetActiveMap().query<ILayerGroup>();
+        for (const auto& l : layers()) group->remove(l.get());
+        p.view->RefreshActiveView(0);
+        drawnPixels();
+    }
+};
+
+}  // namespace
+
+TEST_F(LargeSource, CancelLeavesNothingAndAnAddedLayerDrawsFromItsCopyUntilRemoved)
+{
+    UiSeam::clearLog();
+    addData(source, IDCANCEL);
+    EXPECT_EQ(progressWindows, 1) << "the reading shows its progress";
+    EXPECT_TRUE(layers().empty()) << "a cancelled reading adds no layer";
+    EXPECT_TRUE(copies().isEmpty()) << copies().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(UiSeam::messages().empty()) << "a cancel is no failure to report";
+
+    addData(source, IDOK);
+    EXPECT_EQ(progressWindows, 2);
+    ASSERT_EQ(layers().size(), 1u);
+    ASSERT_EQ(copies().size(), 1) << "one copy, in the cache folder";
+    auto fc = kv::com::query<IFeatureLayer>(layers().front().get())->featureClass();
+    EXPECT_EQ(fc.query<ILayerDataSource>()->path(), source.toStdString()) << "the layer names its source, not the copy";
+    EXPECT_EQ(fc->featureCount(nullptr), made.features);
+    EXPECT_FALSE(fc.query<ILayerEditSupport>()->supportsEditing()) << "edits would reach the copy, not the file";
+    fc = nullptr;
+
+    // With the source gone, the drawing still reads: it reads the copy.
+    const QString away = source + QStringLiteral(".away");
+    ASSERT_TRUE(QFile::rename(source, away));
+    EXPECT_GT(drawnPixels(), 1000) << "the countries are drawn";
+
+    removeLayers();
+    EXPECT_TRUE(copies().isEmpty()) << "the copy goes with its layer: " << copies().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(LargeSource, ChangedSourceIsCopiedAgainAndStaleCopiesAreRemovedAtStart)
+{
+    addData(source, IDOK);
+    ASSERT_EQ(copies().size(), 1);
+
+    // The source changes under the layer: a new open copies it again.
+    const auto bigger = kv::test::writeLandGeoJson(source.toStdString(), 4 * 1024 * 1024, 400);
+    addData(source, IDOK);
+    ASSERT_EQ(layers().size(), 2u);
+    ASSERT_EQ(copies().size(), 2);
+    auto newest = kv::com::query<IFeatureLayer>(layers().front().get())->featureClass();
+    EXPECT_EQ(newest->featureCount(nullptr), bigger.features);
+    newest = nullptr;
+    removeLayers();
+    EXPECT_TRUE(copies().isEmpty()) << copies().join(QLatin1Char(' ')).toStdString();
+
+    // A copy an ended program left behind goes at the next start; a copy of a
+    // running program stays.
+    const QString folder = QString::fromStdString(kv::engine::WholeFileCopy::folder());
+    const QString left = folder + QStringLiteral("/0123abcd-10-20-1-%1.gpkg").arg(0x7FFFFFF0);
+    const QString alive = folder + QStringLiteral("/0123abcd-10-20-1-%1.gpkg").arg(QCoreApplication::applicationPid() == 1 ? 2 : 1);
+    for (const QString& f : {left, alive}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    kv::engine::WholeFileCopy::removeStale();
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_TRUE(QFile::exists(alive));
+    QFile::remove(alive);
+}
