@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "engine/data/SpatialFilter.h"
 #include "resources/ids/Ids.h"
 #include "tables/CDlgSelByAtt.h"
 #include "tables/CDlgSelByFtr.h"
