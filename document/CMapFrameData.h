@@ -88,7 +88,6 @@ public:
     int SerializeXml(XmlNode element, bool loading);
 
     bool generalMapSinkConnected() const { return generalSink_ && generalSink_->connected(); }
-    bool graphicsSinkConnected() const { return graphicsSink_ && graphicsSink_->connected(); }
     size_t groupLayerSinkCount() const { return groupSinks_.size(); }
     size_t featureLayerSinkCount() const { return featureSinks_.size(); }
 

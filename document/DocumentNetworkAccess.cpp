@@ -81,7 +81,7 @@ std::vector<NetworkSource> NetworkSourcesOf(XmlNode doc)
         const std::string path = kv::persist::StoredDataPath().read(e);
         const kv::engine::DataPathReach reach = kv::engine::dataReach(path);
         if (reach.kind != kv::engine::DataPathReach::Network) return;
-        out.push_back({path, GetXmlAttributeText(e, "layer"), isRasterLayer(e.parent()), reach.place, reach.morePlaces});
+        out.push_back({path, GetXmlAttributeText(e, "layer"), isRasterLayer(e.parent()), reach.places()});
     });
     return out;
 }
@@ -95,7 +95,7 @@ std::vector<NetworkSource> LargeWholeReadSourcesOf(XmlNode doc)
         if (kv::engine::dataReach(path).kind == kv::engine::DataPathReach::Network) return;
         if (!kv::engine::WholeFileCopy::wanted(path)) return;
         const std::string name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
-        out.push_back({path, GetXmlAttributeText(e, "layer"), false, name, {}});
+        out.push_back({path, GetXmlAttributeText(e, "layer"), false, {name}});
     });
     return out;
 }
@@ -116,10 +116,7 @@ void DocumentNetworkAccess::prepare(const QString& documentPath, XmlNode doc)
         large = LargeWholeReadSourcesOf(doc);
     }
     std::set<std::string> named;
-    for (const NetworkSource& s : sources) {
-        named.insert(s.place);
-        named.insert(s.morePlaces.begin(), s.morePlaces.end());
-    }
+    for (const NetworkSource& s : sources) named.insert(s.places.begin(), s.places.end());
     const std::set<std::string> remembered = RememberedNetworkPlaces(documentPath);
     std::set<std::string> allowed, unknown;
     for (const std::string& p : named) (remembered.count(p) ? allowed : unknown).insert(p);
@@ -137,10 +134,7 @@ void DocumentNetworkAccess::prepare(const QString& documentPath, XmlNode doc)
     } else if (!asked.empty()) {
         int count = 0;
         for (const NetworkSource& s : sources)
-            count += asked.count(s.place) || std::any_of(s.morePlaces.begin(), s.morePlaces.end(),
-                                                          [&](const std::string& p) { return asked.count(p) > 0; })
-                         ? 1
-                         : 0;
+            count += std::any_of(s.places.begin(), s.places.end(), [&](const std::string& p) { return asked.count(p) > 0; });
         CDlgNetworkConsent question(name, asked, count, parent_);
         if (kv::framework::UiSeam::runModal(question) == kv::framework::IDOK) {
             RememberNetworkPlaces(documentPath, asked);
@@ -149,19 +143,16 @@ void DocumentNetworkAccess::prepare(const QString& documentPath, XmlNode doc)
             KeepNetworkPlacesOffline(documentPath, asked);
         }
     }
-    for (const std::string& p : unknown)
-        if (!allowed.count(p)) offline_.insert(p);
     places_.emplace(allowed);
     std::vector<kv::engine::DataToOpen> reachable;
     for (const NetworkSource& s : sources)
-        if (allowed.count(s.place) && std::all_of(s.morePlaces.begin(), s.morePlaces.end(),
-                                                  [&](const std::string& p) { return allowed.count(p) > 0; }))
+        if (std::all_of(s.places.begin(), s.places.end(), [&](const std::string& p) { return allowed.count(p) > 0; }))
             reachable.push_back({s.path, s.layer, s.raster});
     // Large files GDAL reads whole are read (and indexed) on the worker too.
     std::set<std::string> waitedFor = allowed;
     for (const NetworkSource& s : large) {
         reachable.push_back({s.path, s.layer, false});
-        waitedFor.insert(s.place);
+        waitedFor.insert(s.places.begin(), s.places.end());
     }
     // With nothing to open ahead the scope still holds: no network data is
     // read while the document is.
@@ -239,9 +230,8 @@ std::string tableDataPath(const ComPtr<ITableSource>& table)
 // Every place that reading path reaches.
 void insertPlaces(std::set<std::string>& places, const std::string& path)
 {
-    const kv::engine::DataPathReach reach = kv::engine::dataReach(path);
-    places.insert(reach.place);
-    places.insert(reach.morePlaces.begin(), reach.morePlaces.end());
+    const std::vector<std::string> reached = kv::engine::dataReach(path).places();
+    places.insert(reached.begin(), reached.end());
 }
 
 }  // namespace

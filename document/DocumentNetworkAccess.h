@@ -25,8 +25,8 @@ struct NetworkSource {
     std::string path;  // as stored
     std::string layer;
     bool raster = false;
-    std::string place;
-    std::vector<std::string> morePlaces;  // a local file describing data on several places
+    // What it reads from (DataPathReach::places): a local file may describe data on several places.
+    std::vector<std::string> places;
 };
 
 // The data sources stored in "Doc" (layers, stand-alone tables, joins) that
@@ -56,14 +56,11 @@ public:
     void prepare(const QString& documentPath, XmlNode doc);
     // The document was taken over: its places stay allowed while it is open.
     void keep();
-    // The places whose data stays offline.
-    const std::set<std::string>& offlinePlaces() const { return offline_; }
 
 private:
     QWidget* parent_;
     std::optional<kv::engine::NetworkPlacesScope> places_;
     std::optional<kv::engine::OpenedAheadScope> ahead_;
-    std::set<std::string> offline_;
 };
 
 // Waits for data opened ahead while the window stays live: a progress

@@ -80,7 +80,6 @@ struct DocumentServices {
     // After each finished drawing (scale box, contents).
     std::function<void()> mapDrawn;
     std::function<void(XmlNode, bool loading)> serializeWorkspaceState;
-    std::function<void()> resetToolbarParameters;
     // A new document: the frame takes the start-up template's look.
     std::function<void()> applyStartupTemplate;
     // True while the new document that precedes opening a document named on

@@ -61,8 +61,11 @@ CEditSession* CEditSession::of(CKestrava3View* view)
 
 CMapFrameData* CEditSession::activeFrame() const { return kv::editing::ActiveFrame(view_); }
 
-CEditSession::SaveFailure CEditSession::failureOf(IMapLayer* layer)
+bool CEditSession::runEditCall(IMapLayer* layer, IEditOperation& operation, HRESULT (IEditOperation::*call)(),
+                               std::vector<SaveFailure>& failures)
 {
+    kv::com::clearErrorInfo();
+    if ((operation.*call)() == S_OK) return true;
     SaveFailure failure{layerName(layer), {}, true};
     if (const auto why = kv::com::takeErrorInfo()) {
         failure.reason = QString::fromStdString(why->text());
@@ -71,7 +74,8 @@ CEditSession::SaveFailure CEditSession::failureOf(IMapLayer* layer)
         // a refused change) is told with its reason.
         failure.readOnly = why->result() == E_ACCESSDENIED;
     }
-    return failure;
+    failures.push_back(std::move(failure));
+    return false;
 }
 
 void CEditSession::reportFailures(const std::vector<SaveFailure>& failures)
@@ -249,8 +253,7 @@ void CEditSession::OnSaveEdits()
     for (const auto& layer : FeatureLayersOfMap(frame->Map.get())) {
         auto operation = layer.query<IEditOperation>();
         if (!operation || operation->pendingEdits() < 1) continue;
-        kv::com::clearErrorInfo();
-        if (operation->saveEdits() != S_OK) failed.push_back(failureOf(layer.get()));
+        runEditCall(layer.get(), *operation, &IEditOperation::saveEdits, failed);
     }
     if (CWorkSpaceTableBar* tables = kv::panes::TableContentsPane()) tables->EditTables(3, false);
     reportFailures(failed);

@@ -11,6 +11,7 @@
 #include "engine/carto/IMap.h"
 #include "platform/com/ComPtr.h"
 
+struct IEditOperation;
 class CKestrava3View;
 class CMapFrameData;
 namespace kv::framework {
@@ -76,7 +77,11 @@ private:
         QString reason;
         bool readOnly = true;
     };
-    static SaveFailure failureOf(IMapLayer* layer);
+    // Runs one call of the layer's edit operation (saveEdits, stopEditing)
+    // with no earlier error about; when it fails, the layer goes into
+    // failures with the reason the call left. Whether it succeeded.
+    static bool runEditCall(IMapLayer* layer, IEditOperation& operation, HRESULT (IEditOperation::*call)(),
+                            std::vector<SaveFailure>& failures);
     // One message: "Read-only layer(s) found: a, b Cannot save editing
     // changes." for read-only layers, and "Cannot save editing changes."
     // with each other layer and its reason.

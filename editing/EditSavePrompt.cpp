@@ -11,7 +11,6 @@
 #include "engine/data/IEditOperation.h"
 #include "panes/CWorkSpaceTableBar.h"
 #include "panes/InstallPanes.h"
-#include "platform/com/ErrorInfo.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 
@@ -99,22 +98,12 @@ bool CEditSession::SaveEditsPrompt(IMap* map, IMapLayer* layer, bool allowCancel
         std::vector<SaveFailure> named;
         bool kept = false;
         // Each failure is named with the reason its own call kept.
-        for (const Answered& a : fa.layers) {
-            kv::com::clearErrorInfo();
-            if (a.save && a.operation->saveEdits() != S_OK) {
-                named.push_back(failureOf(a.layer.get()));
-                kept = true;
-            }
-        }
+        for (const Answered& a : fa.layers)
+            if (a.save && !runEditCall(a.layer.get(), *a.operation, &IEditOperation::saveEdits, named)) kept = true;
         // Dropped and saved layers leave the session.
         if (!kept)
-            for (const Answered& a : fa.layers) {
-                kv::com::clearErrorInfo();
-                if (a.operation->stopEditing() != S_OK) {
-                    named.push_back(failureOf(a.layer.get()));
-                    kept = true;
-                }
-            }
+            for (const Answered& a : fa.layers)
+                if (!runEditCall(a.layer.get(), *a.operation, &IEditOperation::stopEditing, named)) kept = true;
         reportFailures(named);
         if (kept) {
             // The session goes on: layers that left it take part again.

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/data/DbfTableCreator.h"
+#include "engine/data/DbfTableFill.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/Fields.h"
 #include "engine/data/IFeature.h"
-#include "engine/data/IWorkspaceEdit.h"
-#include "engine/data/IEditOperation.h"
-#include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
 #include "platform/files/AtomicFile.h"
 #include "tables/SummaryStatistics.h"
@@ -119,27 +116,19 @@ bool WriteSummaryDbase(const QString& path, const SummaryTable& table, QString* 
         return false;
     };
     try {
-        auto creator = kv::com::createInstance<IDbfTableCreator>(kv::engine::CLSID_DbfTableCreator);
         auto fields = kv::com::make<kv::engine::FieldsEdit>();
         for (size_t j = 0; j < table.names.size(); ++j) fields->add(summaryField(table, j));
-        if (!creator->createDbfTable(path.toStdString(), fields.query<IFields>().get(), 0))
-            return fail(creator->errorText());
-        auto rows = creator.query<IEditableDataset>();
-        auto session = creator.query<IEditSession>();
-        if (!rows || !session || !session->startEdit()) return fail(creator->errorText());
-        try {
-            for (const auto& values : table.rows) {
-                ComPtr<ITableRow> row = rows->createTableRow();
-                for (size_t j = 0; j < values.size() && j < table.names.size(); ++j)
-                    row->setValue(int32_t(j), values[j]);
-                row->store();
-            }
-        } catch (const kv::com::ComError&) {
-            session->endEdit();
-            throw;
-        }
-        session->endEdit();
-        if (FAILED(creator->status())) return fail(creator->errorText());
+        size_t next = 0;
+        auto nextRow = [&](std::vector<FieldValue>& values) {
+            if (next == table.rows.size()) return false;
+            const auto& row = table.rows[next++];
+            values.assign(row.begin(), row.begin() + std::ptrdiff_t(std::min(row.size(), table.names.size())));
+            return true;
+        };
+        std::string why;
+        if (kv::engine::fillNewDbfTable(path.toStdString(), fields.query<IFields>().get(), nextRow, {}, &why) !=
+            kv::engine::DbfTableFill::Written)
+            return fail(why);
         return true;
     } catch (const kv::com::ComError& e) {
         return fail(e.text().empty() ? path.toStdString() + " could not be written" : e.text());

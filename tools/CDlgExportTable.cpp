@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/DialogIconSet.h"
-#include "common/files/UniqueNames.h"
+#include "common/files/OutputPaths.h"
 #include "common/strings/LocalizedStrings.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IMapLayer.h"
@@ -107,10 +107,9 @@ bool CDlgExportTable::OnInitDialog()
         name = table->name();
         if (auto data = kv::com::query<ILayerDataSource>(table->dataset().get())) dataPath = data->path();
     }
-    const QFileInfo data(QString::fromStdString(dataPath));
-    const QString folder = !dataPath.empty() && data.absoluteDir().exists() ? data.absolutePath() : QDir::homePath();
     const QString base = name.empty() ? QStringLiteral("Export") : QString::fromStdString(name);
-    output_->setText(MakeUniqueFileName(QDir(folder).filePath(base + endingOf("dbase")), QStringLiteral("_Export"), 0));
+    output_->setText(kv::files::defaultOutputPath(true, QString::fromStdString(dataPath), base, endingOf("dbase"),
+                                                  QStringLiteral("_Export")));
     return true;
 }
 

@@ -5,13 +5,10 @@
 #include "common/values/FieldTypes.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/data/DataFormats.h"
-#include "engine/data/DbfTableCreator.h"
+#include "engine/data/DbfTableFill.h"
 #include "engine/data/FieldTypes.h"
-#include "engine/data/IEditOperation.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/ITableSource.h"
-#include "engine/data/IWorkspaceEdit.h"
-#include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
 #include "platform/files/AtomicFile.h"
 
@@ -148,40 +145,27 @@ TableExportOutcome writeText(const TableExportRequest& request, RecordReader& re
 
 TableExportOutcome writeDbase(const TableExportRequest& request, RecordReader& reader, QString* reason)
 {
-    auto fail = [&](const std::string& why) {
-        if (reason) *reason = QString::fromStdString(why);
-        return TableExportOutcome::Failed;
-    };
-    auto creator = kv::com::createInstance<IDbfTableCreator>(kv::engine::CLSID_DbfTableCreator);
-    if (!creator->createDbfTable(request.path.toStdString(), reader.fields(), 0)) return fail(creator->errorText());
-    auto rows = creator.query<IEditableDataset>();
-    auto session = creator.query<IEditSession>();
-    if (!rows || !session || !session->startEdit()) return fail(creator->errorText());
     // The table leaves out the key field: its columns are the other fields in order.
     std::vector<int32_t> kept;
     for (int32_t i = 0, n = reader.fields()->count(); i < n; ++i)
         if (ComPtr<IField> f = reader.fields()->field(i); f && f->type() != kv::engine::kObjectIdFieldType) kept.push_back(i);
-    std::vector<FieldValue> values;
+    std::vector<FieldValue> record;
+    auto nextRow = [&](std::vector<FieldValue>& values) {
+        if (!reader.next(record)) return false;
+        values.resize(kept.size());
+        for (size_t j = 0; j < kept.size(); ++j) values[j] = record[size_t(kept[j])];
+        return true;
+    };
     int64_t done = 0;
-    try {
-        while (reader.next(values)) {
-            ComPtr<ITableRow> row = rows->createTableRow();
-            for (size_t j = 0; j < kept.size(); ++j) row->setValue(int32_t(j), values[size_t(kept[j])]);
-            row->store();
-            if (!keepGoing(request, ++done, reader.total())) {
-                // The rows so far are dropped with the session; the empty
-                // table the creator made goes too.
-                kv::engine::dataFormats().byId("dbase")->remove(request.path.toStdString(), {});
-                return TableExportOutcome::Cancelled;
-            }
-        }
-    } catch (const kv::com::ComError&) {
-        session->endEdit();
-        throw;
+    std::string why;
+    switch (kv::engine::fillNewDbfTable(request.path.toStdString(), reader.fields(), nextRow,
+                                        [&] { return keepGoing(request, ++done, reader.total()); }, &why)) {
+    case kv::engine::DbfTableFill::Written: return TableExportOutcome::Written;
+    case kv::engine::DbfTableFill::Cancelled: return TableExportOutcome::Cancelled;
+    case kv::engine::DbfTableFill::Failed: break;
     }
-    session->endEdit();
-    if (FAILED(creator->status())) return fail(creator->errorText());
-    return TableExportOutcome::Written;
+    if (reason) *reason = QString::fromStdString(why);
+    return TableExportOutcome::Failed;
 }
 
 }  // namespace

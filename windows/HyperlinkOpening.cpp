@@ -9,6 +9,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "platform/com/AsciiChars.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 
@@ -16,17 +17,8 @@ namespace kv::windows {
 
 namespace {
 
-// ASCII case folding only: no other letter folds onto a name that is
-// compared with it. Empty for a text with any other letter.
-QString asciiFolded(const QString& text)
-{
-    QString folded;
-    for (const QChar c : text) {
-        if (c.unicode() > 0x7F) return {};
-        folded += c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(c.unicode() + ('a' - 'A')) : c;
-    }
-    return folded;
-}
+// ASCII case folding only: no other letter folds onto a name that is compared with it.
+QString asciiLowered(const QString& text) { return QString::fromStdString(kv::com::asciiLowered(text.toStdString())); }
 
 // The kinds of file a link may hand to the desktop, by name ending: what the
 // desktop opens for reading or viewing (documents, pictures, sound and
@@ -54,8 +46,7 @@ bool isOpenableKind(const QString& suffix)
         // map data
         QStringLiteral("kml"), QStringLiteral("kmz"), QStringLiteral("gpx"), QStringLiteral("geojson"),
     };
-    const QString folded = asciiFolded(suffix);
-    return !folded.isEmpty() && kinds.contains(folded);
+    return kinds.contains(asciiLowered(suffix));
 }
 
 // A mail address keeps only the fields of a message that the user sees in
@@ -70,7 +61,7 @@ QUrl mailWithSeenFields(QUrl url)
     const QStringList given = url.query(QUrl::FullyEncoded).split(QLatin1Char('&'), Qt::SkipEmptyParts);
     for (const QString& field : given) {
         const QString name = QUrl::fromPercentEncoding(field.section(QLatin1Char('='), 0, 0).toLatin1());
-        if (kept.contains(asciiFolded(name))) fields << field;
+        if (kept.contains(asciiLowered(name))) fields << field;
     }
     if (fields.isEmpty()) url.setQuery(QString());
     else url.setQuery(fields.join(QLatin1Char('&')), QUrl::StrictMode);

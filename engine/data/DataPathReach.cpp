@@ -189,6 +189,14 @@ DataPathReach reachOf(const std::string& path, int depth)
 
 }  // namespace
 
+std::vector<std::string> DataPathReach::places() const
+{
+    if (kind != Network) return {};
+    std::vector<std::string> all{place};
+    all.insert(all.end(), morePlaces.begin(), morePlaces.end());
+    return all;
+}
+
 DataPathReach dataPathReach(const std::string& path) { return reachOf(path, 0); }
 
 size_t urlSchemeStart(std::string_view text, size_t at)

@@ -25,6 +25,9 @@ struct DataPathReach {
     // Network, for a local file that describes data on several places
     // (dataReach): the places besides `place`.
     std::vector<std::string> morePlaces;
+
+    // Every place a network reach touches (place, then morePlaces); none otherwise.
+    std::vector<std::string> places() const;
 };
 
 // Classifies path by its text alone; nothing is opened or looked up.

@@ -159,7 +159,7 @@ FileSetSwap::FileSetSwap(const std::string& target) : target_(target)
     staging_ = pattern;
     // The owner file is locked before it says whose it is: a folder whose
     // owner file names a save and can be locked belongs to a save that ended.
-    owner_ = ::open((staging_ / ".owner").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    owner_ = ::open(sj::ownerFile(staging_).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     int error = owner_ < 0 ? errno : 0;
     // Where the file system has no locks, nothing ever takes the folder for a dead save's.
     while (!error && ::flock(owner_, LOCK_EX) != 0 && errno == EINTR) {
@@ -191,6 +191,11 @@ std::string FileSetSwap::staged(const std::string& name) const { return (staging
 
 void FileSetSwap::stage(const std::string& path)
 {
+    // A file the user made read-only is not replaced behind their back.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        const int error = errno;
+        throw ComError(E_ACCESSDENIED, IEditOperation::iid, path + " cannot be written: " + sj::errorWords(error));
+    }
     const fs::path from(path);
     const std::string name = from.filename().string();
     copyTree(from, staging_ / name, target_);

@@ -43,7 +43,8 @@ public:
     std::string staged(const std::string& name) const;
     // Copies a file of the data's folder (or a folder, with all it holds)
     // into staging; the copy, changed or not, takes the original's place.
-    // Throws ComError for a symbolic link (at any depth), naming it.
+    // Throws ComError for a symbolic link (at any depth), naming it, and for
+    // a file (or folder) this user may not write: it stays as it is.
     void stage(const std::string& path);
     // A file made anew at staged(name) (no copy of an old one); it takes
     // its namesake's place, or is added beside the data.

@@ -25,10 +25,10 @@ Allowed& allowedStore()
 
 std::string placeNotAllowed(const DataPathReach& reach)
 {
-    if (reach.kind != DataPathReach::Network) return {};
+    const std::vector<std::string> places = reach.places();
+    if (places.empty()) return {};
     const std::set<std::string> allowed = allowedNetworkPlaces();
-    if (!allowed.count(reach.place)) return reach.place;
-    for (const std::string& p : reach.morePlaces)
+    for (const std::string& p : places)
         if (!allowed.count(p)) return p;
     return {};
 }

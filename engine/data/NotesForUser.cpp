@@ -1,6 +1,7 @@
 #include "engine/data/NotesForUser.h"
 
 #include <mutex>
+#include <utility>
 
 namespace kv::engine {
 

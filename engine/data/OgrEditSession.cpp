@@ -5,7 +5,6 @@
 // every write succeeded (FileSetSwap: all the files or none).
 #include <algorithm>
 #include <cpl_error.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <ogrsf_frmts.h>
 #include <unistd.h>
@@ -13,7 +12,6 @@
 #include "engine/data/DataFormats.h"
 #include "engine/data/FileSetSwap.h"
 #include "engine/data/OgrFeatureClass.h"
-#include "engine/data/SaveJournal.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ErrorInfo.h"
 
@@ -322,11 +320,6 @@ void OgrFeatureClass::changeThroughCopy(const std::function<void(OGRLayer&)>& ch
     // Data that is a folder (a file geodatabase) is copied and swapped whole.
     const bool isFolder = fs::is_directory(target, ec);
     const std::vector<std::string> files = isFolder ? std::vector<std::string>{path_} : datasetFiles(source_->dataset.get());
-    // A file the user made read-only is not replaced behind their back.
-    for (const auto& file : files)
-        if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
-            throw ComError(E_ACCESSDENIED, IEditOperation::iid,
-                           file + " cannot be written: " + savejournal::errorWords(errno));
     FileSetSwap swap(path_);
     for (const auto& file : files) swap.stage(file);
     const std::string copyPath = swap.staged(target.filename().string());

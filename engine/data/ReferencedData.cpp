@@ -23,12 +23,8 @@ constexpr std::streamsize kSniffBytes = 1024;
 
 size_t findNoCase(std::string_view text, std::string_view wanted, size_t from = 0)
 {
-    if (wanted.size() > text.size()) return std::string::npos;
-    for (size_t i = from; i + wanted.size() <= text.size(); ++i) {
-        size_t k = 0;
-        while (k < wanted.size() && kv::com::asciiLower(text[i + k]) == kv::com::asciiLower(wanted[k])) ++k;
-        if (k == wanted.size()) return i;
-    }
+    for (size_t i = from; i + wanted.size() <= text.size(); ++i)
+        if (kv::com::asciiEqualsNoCase(text.substr(i, wanted.size()), wanted)) return i;
     return std::string::npos;
 }
 
@@ -141,9 +137,7 @@ DataPathReach descriptionReach(const std::string& shownAs, const std::string& te
             r.why = "\"" + shownAs + "\" reads other data: " + r.why;
             return r;
         }
-        if (r.kind != DataPathReach::Network) continue;
-        r.morePlaces.insert(r.morePlaces.begin(), r.place);
-        for (std::string& p : r.morePlaces) {
+        for (const std::string& p : r.places()) {
             if (whole.kind != DataPathReach::Network) {
                 whole.kind = DataPathReach::Network;
                 whole.place = p;

@@ -12,6 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/com/AsciiChars.h"
+#include "platform/files/EscapedText.h"
+
 namespace kv::engine::savejournal {
 
 namespace fs = std::filesystem;
@@ -19,51 +22,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kJournalMagic = "kestrava save 1";
-constexpr const char* kOwnerFile = ".owner";
 constexpr const char* kAsideFolder = ".old";
 
-// Names go one to a line: the line breaks, other control bytes and the
-// escape itself are written as %XX.
-std::string escapedName(const std::string& name)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7f || c == '%') {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += char(c);
-        }
-    }
-    return out;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// A plain name in the data's folder, never a path that leads out of it.
+// A plain name in the data's folder (escaped, one to a line), never a path that leads out of it.
 std::optional<std::string> unescapedName(std::string_view text)
 {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        const int hi = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
-        const int lo = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += char(hi * 16 + lo);
-        i += 2;
-    }
-    if (out.empty() || out == "." || out == ".." || out.find('/') != std::string::npos || out.find('\0') != std::string::npos)
+    auto out = kv::files::unescaped(text);
+    if (!out || out->empty() || *out == "." || *out == ".." || out->find('/') != std::string::npos ||
+        out->find('\0') != std::string::npos)
         return std::nullopt;
     return out;
 }
@@ -93,7 +59,7 @@ int moveAside(const fs::path& current, const fs::path& staging, const std::strin
 std::string stampText(const char* key, const std::string& name, const Stamp& s)
 {
     return std::string(key) + " " + std::to_string(s.size) + " " + std::to_string(s.seconds) + " " +
-           std::to_string(s.nanoseconds) + " " + std::to_string(s.inode) + " " + escapedName(name) + "\n";
+           std::to_string(s.nanoseconds) + " " + std::to_string(s.inode) + " " + kv::files::escaped(name) + "\n";
 }
 
 // "<size> <seconds> <nanoseconds> <inode> <name>": the name last, as it may hold spaces.
@@ -124,32 +90,21 @@ constexpr std::array kMemberEndings = {
     "xsd",  "json", "geojson", "csv", "csvt", "kml", "gpx", "dxf", "gdb",    "ods",  "xlsx", "geojsonl",
     "kvg"};
 
-bool sameAscii(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] + 32) : a[i];
-        const char y = b[i] >= 'A' && b[i] <= 'Z' ? char(b[i] + 32) : b[i];
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool isMember(const std::string& stem, const std::string& name)
 {
     if (name.size() <= stem.size() + 1 || name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '.')
         return false;
     const std::string_view ending = std::string_view(name).substr(stem.size() + 1);
-    return std::any_of(kMemberEndings.begin(), kMemberEndings.end(), [&](const char* e) { return sameAscii(ending, e); });
+    return std::any_of(kMemberEndings.begin(), kMemberEndings.end(), [&](const char* e) { return kv::com::asciiEqualsNoCase(ending, e); });
 }
 
 }  // namespace
 
 std::string journalText(const Journal& journal)
 {
-    std::string text = std::string(kJournalMagic) + "\nstaging " + escapedName(journal.staging) + "\n";
-    for (const auto& name : journal.drops) text += "drop " + escapedName(name) + "\n";
-    for (const auto& name : journal.puts) text += "put " + escapedName(name) + "\n";
+    std::string text = std::string(kJournalMagic) + "\nstaging " + kv::files::escaped(journal.staging) + "\n";
+    for (const auto& name : journal.drops) text += "drop " + kv::files::escaped(name) + "\n";
+    for (const auto& name : journal.puts) text += "put " + kv::files::escaped(name) + "\n";
     for (const auto& [name, stamp] : journal.olds) text += stampText("old", name, stamp);
     for (const auto& [name, stamp] : journal.news) text += stampText("new", name, stamp);
     return text + "end\n";
@@ -185,7 +140,7 @@ std::optional<Journal> parseJournal(std::string_view text)
 
 std::string ownerText(const std::string& targetName)
 {
-    return std::string(kJournalMagic) + "\ntarget " + escapedName(targetName) + "\n";
+    return std::string(kJournalMagic) + "\ntarget " + kv::files::escaped(targetName) + "\n";
 }
 
 std::optional<std::string> parseOwner(std::string_view text)
@@ -201,16 +156,14 @@ fs::path journalPath(const fs::path& target)
     return folder / ("." + target.stem().string() + ".kvsave");
 }
 
+fs::path ownerFile(const fs::path& staging) { return staging / ".owner"; }
+
 bool isStagingName(const std::string& name)
 {
     // mkdtemp's six letters or digits after the prefix.
     if (name.size() != kStagingPrefix.size() + 6 || name.compare(0, kStagingPrefix.size(), kStagingPrefix) != 0)
         return false;
-    for (size_t i = kStagingPrefix.size(); i < name.size(); ++i) {
-        const char c = name[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-    }
-    return true;
+    return std::all_of(name.begin() + kStagingPrefix.size(), name.end(), kv::com::asciiIsAlnum);
 }
 
 std::optional<Stamp> stampOf(const fs::path& path)
@@ -245,16 +198,10 @@ bool isOwnFolder(const fs::path& path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == fileUser();
 }
 
-bool isOwnFile(const fs::path& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == fileUser();
-}
-
 int lockOwner(const fs::path& staging, std::string* target)
 {
     if (!isOwnFolder(staging)) return -1;
-    const int fd = ::open((staging / kOwnerFile).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(ownerFile(staging).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
     char text[512];

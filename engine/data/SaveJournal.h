@@ -59,9 +59,8 @@ std::optional<Stamp> stampOf(const std::filesystem::path& path);
 // Whether every file the journal names is one a save of the data it
 // belongs to writes: its stem, then an ending of a data set's own files.
 bool namesOnlyMembers(const std::filesystem::path& journalFile, const Journal& journal);
-// Whether the path is a folder (or file) this user made, and not a link.
+// Whether the path is a folder this user made, and not a link.
 bool isOwnFolder(const std::filesystem::path& path);
-bool isOwnFile(const std::filesystem::path& path);
 
 std::string journalText(const Journal& journal);
 // None for a text that is not a whole journal this version writes.
@@ -75,6 +74,8 @@ std::optional<std::string> parseOwner(std::string_view text);
 // the files that share the stem (a shapefile and its attribute table).
 std::filesystem::path journalPath(const std::filesystem::path& target);
 bool isStagingName(const std::string& name);
+// The owner file in a staging folder.
+std::filesystem::path ownerFile(const std::filesystem::path& staging);
 
 // The owner file of a staging folder, opened and locked without waiting:
 // the descriptor (the caller closes it, which lets the lock go) and what it

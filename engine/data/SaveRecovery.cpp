@@ -40,7 +40,7 @@ struct Outcome {
 // Whether another program holds the owner file's lock: its save is running.
 bool saveIsRunning(const fs::path& staging)
 {
-    const int fd = ::open((staging / ".owner").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(sj::ownerFile(staging).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
@@ -272,7 +272,7 @@ std::vector<fs::path> stagingFoldersOf(const fs::path& target)
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (!sj::isStagingName(name) || !sj::isOwnFolder(it->path())) continue;
-        const int fd = ::open((it->path() / ".owner").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = ::open(sj::ownerFile(it->path()).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
         char text[512];
         const ssize_t n = ::pread(fd, text, sizeof text, 0);

@@ -11,6 +11,7 @@
 #include <charconv>
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/EscapedText.h"
 #include "platform/files/FileLock.h"
 
 namespace kv::registry::detail {
@@ -19,53 +20,13 @@ namespace {
 
 constexpr std::string_view kHeader = "KestravaHive 1";
 
-void escapeInto(std::string& out, std::string_view text)
-{
-    static const char* hex = "0123456789ABCDEF";
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == '%' || c == 0x7F) {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool unescape(std::string_view text, std::string& out)
-{
-    out.clear();
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return false;
-        const int hi = hexDigit(text[i + 1]);
-        const int lo = hexDigit(text[i + 2]);
-        if (hi < 0 || lo < 0) return false;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return true;
-}
-
 bool unhex(std::string_view text, std::string& out)
 {
     if (text.size() % 2) return false;
     out.resize(text.size() / 2);
     for (size_t i = 0; i < out.size(); ++i) {
-        const int hi = hexDigit(text[2 * i]);
-        const int lo = hexDigit(text[2 * i + 1]);
+        const int hi = kv::files::hexDigitValue(text[2 * i]);
+        const int lo = kv::files::hexDigitValue(text[2 * i + 1]);
         if (hi < 0 || lo < 0) return false;
         out[i] = static_cast<char>(hi * 16 + lo);
     }
@@ -99,15 +60,15 @@ void writeNode(std::string& out, const RegNode& node, std::string& path)
     if (node.isVolatile) return;
     static const char* hex = "0123456789abcdef";
     out += "K ";
-    escapeInto(out, path);
+    kv::files::appendEscaped(out, path);
     out += '\t';
     out += std::to_string(node.lastWrite);
     out += '\t';
-    escapeInto(out, node.className);
+    kv::files::appendEscaped(out, node.className);
     out += '\n';
     for (const RegValue& v : node.values) {
         out += "V ";
-        escapeInto(out, v.name);
+        kv::files::appendEscaped(out, v.name);
         out += '\t';
         out += std::to_string(v.type);
         out += '\t';
@@ -333,12 +294,12 @@ bool Hive::parse(std::string_view text, RegNode& root, std::string* error)
         const auto fields = splitTabs(line.substr(2));
         if (line[0] == 'K') {
             if (fields.size() != 3) return fail(lineNo, "bad key record");
-            std::string path, className;
+            const auto path = kv::files::unescaped(fields[0]);
+            const auto className = kv::files::unescaped(fields[2]);
             uint64_t stamp = 0;
-            if (!unescape(fields[0], path) || !parseNumber(fields[1], stamp) || !unescape(fields[2], className))
-                return fail(lineNo, "bad key record");
+            if (!path || !parseNumber(fields[1], stamp) || !className) return fail(lineNo, "bad key record");
             RegNode* node = &root;
-            std::string_view rest = path;
+            std::string_view rest = *path;
             int depth = 0;
             while (!rest.empty()) {
                 const size_t slash = rest.find('\\');
@@ -351,13 +312,15 @@ bool Hive::parse(std::string_view text, RegNode& root, std::string* error)
                 rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
             }
             node->lastWrite = stamp;
-            node->className = className;
+            node->className = *className;
             current = node;
         } else if (line[0] == 'V') {
             if (!current || fields.size() != 3) return fail(lineNo, "bad value record");
             DWORD type = 0;
-            if (!unescape(fields[0], name) || !parseNumber(fields[1], type) || !unhex(fields[2], data))
+            auto plainName = kv::files::unescaped(fields[0]);
+            if (!plainName || !parseNumber(fields[1], type) || !unhex(fields[2], data))
                 return fail(lineNo, "bad value record");
+            name = std::move(*plainName);
             if (RegValue* existing = current->findValue(name)) {
                 existing->type = type;
                 existing->data = data;

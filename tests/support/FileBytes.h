@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QString>
 
+#include <string>
+
 namespace kv::test {
 
 inline QByteArray readAll(const QString& path)
@@ -13,6 +15,7 @@ inline QByteArray readAll(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+inline QByteArray readAll(const std::string& path) { return readAll(QString::fromStdString(path)); }
 
 inline void writeAll(const QString& path, const QByteArray& bytes)
 {

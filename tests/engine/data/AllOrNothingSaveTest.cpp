@@ -34,6 +34,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/files/AtomicFile.h"
 #include "tests/engine/data/FormatFixtures.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UnprivilegedAccess.h"
@@ -346,10 +347,7 @@ TEST(AllOrNothingSave, ASaveThatCannotBeFinishedInAReadOnlyFolderIsLeftAloneAndS
         auto bytesOfFolder = [&] {
             std::map<std::string, QByteArray> bytes;
             for (const auto& e : fs::directory_iterator(c.folder))
-                if (e.is_regular_file()) {
-                    QFile f(QString::fromStdString(e.path().string()));
-                    if (f.open(QIODevice::ReadOnly)) bytes[e.path().filename().string()] = f.readAll();
-                }
+                if (e.is_regular_file()) bytes[e.path().filename().string()] = kv::test::readAll(e.path().string());
             return bytes;
         };
         const auto stopped = bytesOfFolder();
@@ -449,12 +447,6 @@ Counties countiesWithADecidedSave(SwapStep step = SwapStep::Committed, int index
     return c;
 }
 
-QByteArray bytesOf(const std::string& path)
-{
-    QFile f(QString::fromStdString(path));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
 TEST(AllOrNothingSave, AStagingFolderThatMayHoldTheOnlyCopyOfAFileIsKept)
@@ -472,8 +464,8 @@ TEST(AllOrNothingSave, AStagingFolderThatMayHoldTheOnlyCopyOfAFileIsKept)
         std::ofstream(c.folder + "/.roads.kvsave") << journal;
         takeNotesForUser();
         EXPECT_EQ(pairsOf(c.path), c.before);
-        EXPECT_EQ(bytesOf(staging + "/.old/roads.dbf"), "the only old table");
-        EXPECT_EQ(bytesOf(staging + "/roads.dbf"), "the new table");
+        EXPECT_EQ(kv::test::readAll(staging + "/.old/roads.dbf"), "the only old table");
+        EXPECT_EQ(kv::test::readAll(staging + "/roads.dbf"), "the new table");
         const auto notes = takeNotesForUser();
         ASSERT_EQ(notes.size(), 1u);
         EXPECT_NE(notes.front().find(staging), std::string::npos) << notes.front();
@@ -498,13 +490,13 @@ TEST(AllOrNothingSave, AJournalMovesOnlyTheFilesOfItsOwnDataThroughAFolderOfOurs
     std::ofstream(away + "/.owner") << "kestrava save 1\ntarget counties.shp\n";
     std::ofstream(away + "/counties.dbf") << "replaced";
     fs::create_directory_symlink(away, c.folder + "/.kvsave-link01");
-    const QByteArray dbf = bytesOf(c.folder + "/counties.dbf");
+    const QByteArray dbf = kv::test::readAll(c.folder + "/counties.dbf");
     std::ofstream(c.folder + "/.counties.kvsave") << "kestrava save 1\nstaging .kvsave-link01\nput counties.dbf\nend\n";
     takeNotesForUser();
     EXPECT_EQ(pairsOf(c.path), c.before);
-    EXPECT_EQ(bytesOf(c.folder + "/thesis.docx"), "years of work");
-    EXPECT_EQ(bytesOf(c.folder + "/counties.dbf"), dbf);
-    EXPECT_EQ(bytesOf(away + "/counties.dbf"), "replaced");
+    EXPECT_EQ(kv::test::readAll(c.folder + "/thesis.docx"), "years of work");
+    EXPECT_EQ(kv::test::readAll(c.folder + "/counties.dbf"), dbf);
+    EXPECT_EQ(kv::test::readAll(away + "/counties.dbf"), "replaced");
     EXPECT_TRUE(fs::exists(staging + "/thesis.docx"));
     const auto notes = takeNotesForUser();
     ASSERT_EQ(notes.size(), 2u);
@@ -620,7 +612,7 @@ TEST(AllOrNothingSave, DataWrittenAnewOrRemovedTakesWhatACutShortSaveOfTheOldDat
     CountiesBeingSaved saving;
     ASSERT_TRUE(saving.locked);
     const Counties& c = saving.c;
-    const QByteArray shapes = bytesOf(c.path);
+    const QByteArray shapes = kv::test::readAll(c.path);
     for (bool remove : {true, false}) {
         try {
             if (remove) dataFormats().byId("shapefile")->remove(c.path, {});
@@ -631,7 +623,7 @@ TEST(AllOrNothingSave, DataWrittenAnewOrRemovedTakesWhatACutShortSaveOfTheOldDat
             EXPECT_NE(e.text().find("being saved by another program"), std::string::npos) << e.text();
             EXPECT_NE(e.text().find(c.path), std::string::npos) << e.text();
         }
-        EXPECT_EQ(bytesOf(c.path), shapes);
+        EXPECT_EQ(kv::test::readAll(c.path), shapes);
         EXPECT_TRUE(fs::exists(saving.staging));
     }
 }
@@ -643,7 +635,7 @@ TEST(AllOrNothingSave, ASetWithASymbolicLinkAmongItsFilesIsNotSavedAndSaysWhy)
     const std::string elsewhere = kv::test::scratchDir() + "/shared.dbf";
     fs::rename(c.folder + "/counties.dbf", elsewhere);
     fs::create_symlink(elsewhere, c.folder + "/counties.dbf");
-    const QByteArray table = bytesOf(elsewhere);
+    const QByteArray table = kv::test::readAll(elsewhere);
     auto fc = openFeatureClass(c.path);
     auto op = editCounties(fc.get());
     ASSERT_TRUE(op);
@@ -654,7 +646,7 @@ TEST(AllOrNothingSave, ASetWithASymbolicLinkAmongItsFilesIsNotSavedAndSaysWhy)
     EXPECT_NE(why->text().find("nothing was changed"), std::string::npos) << why->text();
     // The link stays a link to the same table, and nothing else is left.
     EXPECT_TRUE(fs::is_symlink(c.folder + "/counties.dbf"));
-    EXPECT_EQ(bytesOf(elsewhere), table);
+    EXPECT_EQ(kv::test::readAll(elsewhere), table);
     EXPECT_TRUE(saveLeftovers(c.folder).empty());
     EXPECT_EQ(op->pendingEdits(), 1);
     EXPECT_EQ(pairsOf(c.path), c.before);

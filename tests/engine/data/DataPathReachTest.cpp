@@ -195,9 +195,7 @@ TEST(DataPathReach, LocalDescriptionsOfOtherDataAreJudgedByWhatTheyName)
         EXPECT_EQ(r.kind, c.kind);
         if (r.kind == R) EXPECT_NE(r.why.find(path), std::string::npos) << r.why;
         if (r.kind != N) continue;
-        std::vector<std::string> places{r.place};
-        places.insert(places.end(), r.morePlaces.begin(), r.morePlaces.end());
-        EXPECT_EQ(places, c.places);
+        EXPECT_EQ(r.places(), c.places);
     }
     // A description given in place of a path is judged the same way.
     EXPECT_EQ(kv::engine::dataReach(vrtReading("/vsistdin/")).kind, R);
