@@ -161,7 +161,7 @@ TEST_F(LayerStatisticsTest, ManySelectedFeaturesOfAGeoPackageAndAShapefile)
             OGRFieldDefn value("v", OFTReal);
             ASSERT_EQ(layer->CreateField(&name), OGRERR_NONE);
             ASSERT_EQ(layer->CreateField(&value), OGRERR_NONE);
-            layer->StartTransaction();
+            ASSERT_EQ(layer->StartTransaction(), OGRERR_NONE);
             OGRFeature f(layer->GetLayerDefn());
             for (int i = 0; i < kFeatures; ++i) {
                 f.SetFID(OGRNullFID);
@@ -173,7 +173,7 @@ TEST_F(LayerStatisticsTest, ManySelectedFeaturesOfAGeoPackageAndAShapefile)
                 f.SetGeometry(&p);
                 ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
             }
-            layer->CommitTransaction();
+            ASSERT_EQ(layer->CommitTransaction(), OGRERR_NONE);
         }
         QString reason;
         ASSERT_TRUE(program.view->AddDataFileToMap(map.get(), QString::fromStdString(path), false, &reason)) << reason.toStdString();
@@ -182,11 +182,11 @@ TEST_F(LayerStatisticsTest, ManySelectedFeaturesOfAGeoPackageAndAShapefile)
         ASSERT_TRUE(window);
         const int column = columnOf(window, QStringLiteral("v"));
         ASSERT_GT(column, 0);
-        // Every third feature with others between, the first and the last.
+        // Every second feature with others between, and the last.
         std::vector<int64_t> chosen;
         auto filter = kv::com::make<kv::engine::SpatialFilter>();
         for (int32_t k : window->grid()->rowKeys())
-            if (k % 3 == 0 || k % 1000 == 999 || k == window->grid()->rowKeys().back()) {
+            if (k % 2 == 0 || k % 1000 == 999 || k == window->grid()->rowKeys().back()) {
                 chosen.push_back(k);
                 filter->addId(k);
             }
