@@ -277,6 +277,10 @@ void CKvgrid::AppendRowKeys(const std::vector<int32_t>& keys)
     keys_.insert(keys_.end(), keys.begin(), keys.end());
     marks_.resize(keys_.size(), 0);
     model_->rowsChanged(old, int(keys_.size()));
+    // The views lay the new rows out at once: a scroll to one of them may
+    // follow before the event loop runs again.
+    view_->doItemsLayout();
+    if (frozenView_->isVisible()) frozenView_->doItemsLayout();
 }
 
 QString CKvgrid::GetCellText(int row, int column) const

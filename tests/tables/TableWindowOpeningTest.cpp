@@ -135,3 +135,15 @@ TEST_F(TableWindowOpeningTest, ASortWhileReadingSortsEveryRow)
     ASSERT_EQ(keys.size(), size_t(kRows));
     for (size_t i = 1; i < keys.size(); ++i) ASSERT_GE(valueOf(keys[i - 1]), valueOf(keys[i])) << i;
 }
+
+TEST_F(TableWindowOpeningTest, GoingToARecordWhileReadingShowsIt)
+{
+    ASSERT_TRUE(window->readingRows());
+    const int row = kRows - 5;
+    window->GoToRecord(QString::number(row));
+    ASSERT_FALSE(window->readingRows());
+    window->grab();
+    EXPECT_TRUE(window->pageCache().holdsRow(row));
+    EXPECT_EQ(window->grid()->GetCellText(row, columnOf(window.get(), QStringLiteral("value"))),
+              QString::number(valueOf(window->grid()->GetRowData(row))));
+}
