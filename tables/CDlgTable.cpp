@@ -437,21 +437,14 @@ void CDlgTable::RefreshEditedRows()
         return;
     }
     if (editedRows_.empty()) return;
-    // One pass over the rows finds which edited features have rows.
+    // The key lookup (kept while the rows stay) finds which edited features have rows.
     const std::vector<int32_t>& keys = grid_->rowKeys();
-    std::vector<int32_t> edited;
-    edited.reserve(editedRows_.size());
-    for (const auto& e : editedRows_) edited.push_back(e.first);
-    std::vector<char> hasRow(edited.size(), 0);
-    for (int32_t k : keys)
-        if (auto it = std::lower_bound(edited.begin(), edited.end(), k); it != edited.end() && *it == k)
-            hasRow[size_t(it - edited.begin())] = 1;
     std::vector<int32_t> gone, back;
-    for (size_t i = 0; i < edited.size(); ++i) {
-        const bool there = editedRows_[edited[i]];
-        if (hasRow[i] && !there) gone.push_back(edited[i]);
-        else if (!hasRow[i] && there)
-            back.push_back(edited[i]);
+    for (const auto& [id, there] : editedRows_) {
+        const bool hasRow = rowOfKnownKey(id) != 0;
+        if (hasRow && !there) gone.push_back(id);
+        else if (!hasRow && there)
+            back.push_back(id);
     }
     editedRows_.clear();
     if (!gone.empty() || !back.empty()) {
