@@ -41,7 +41,8 @@ struct EditingServices {
     // deleted and the frame is the active one.
     std::function<bool(IMap* map, IMapLayer* layer)> DeleteFeaturesWithUndo;
     // After an edit: bit 0 refills the attributes pane, bits 1 and 2 reload
-    // the attribute table windows (bit 2 handed on as their reload mode).
+    // the attribute table windows (bit 2 handed on as their reload mode);
+    // bit 3 brings the windows' rows of the features edited up to date only.
     std::function<void(int bits)> RefreshAttributeViews;
     // Empties the sketch of the feature being modified.
     std::function<void()> RefreshEditSketch;

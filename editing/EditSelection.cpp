@@ -142,6 +142,7 @@ void CEditSession::RefreshAttributeViews(int bits)
 {
     const auto& hooks = editSessionHooks();
     if ((bits & 1) && hooks.RefreshAttributeWindow) hooks.RefreshAttributeWindow(*view_);
-    if (bits & 6)
-        if (CWorkSpaceBar* contents = kv::panes::MapContentsPane()) contents->RefreshTableWindows((bits & 4) ? 1 : 0);
+    if (bits & 14)
+        if (CWorkSpaceBar* contents = kv::panes::MapContentsPane())
+            contents->RefreshTableWindows((bits & 8) ? 3 : (bits & 4) ? 1 : 0);
 }

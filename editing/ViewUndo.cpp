@@ -27,8 +27,9 @@ void stepUndoRecord(CKestrava3View* view, bool undo)
         const auto& hooks = editSessionHooks();
         if (hooks.ResetSketchState) hooks.ResetSketchState(*view);
         if (CEditSession* session = CEditSession::of(view)) {
-            // The attribute pane, then every open table window.
-            session->RefreshAttributeViews(1 | 2 | 4);
+            // The attribute pane, then the rows of the open table windows
+            // that the step touched (a whole table is not read again).
+            session->RefreshAttributeViews(1 | 8);
             session->RefreshEditSketch();
         }
     }

@@ -49,7 +49,8 @@ struct LayerTableWindowServices {
     // The layer a window shows.
     std::function<kv::com::ComPtr<IUnknown>(QWidget* window)> layerOf;
     // Reloads a window's grid (mode 1: after undo or redo; 2: the layer's
-    // fields changed, the columns are made anew; 0 otherwise).
+    // fields changed, the columns are made anew; 3: after undo or redo, only
+    // the rows of the features the step touched; 0 otherwise).
     std::function<void(QWidget* window, int mode)> reload;
     // The caption follows the window's editing state (a session started or ended).
     std::function<void(QWidget* window, bool editing)> updateCaption;

@@ -156,7 +156,12 @@ void CDlgSelStats::OnFieldChanged()
     }
     if (!none) {
         // The field is read by its own index: no display order stands between.
-        ComPtr<IFeatureCursor> cursor = OpenFeatureCursor(fc.get(), filter.get(), shownLayer_.get());
+        // Only that field is read, without the shapes.
+        ComPtr<IFields> fields = fc->fields();
+        ComPtr<IField> chosen = fields ? fields->field(field) : ComPtr<IField>();
+        const std::string name = chosen ? chosen->name() : std::string();
+        const std::string only = name.empty() || name.find_first_of(",[]") != std::string::npos ? std::string() : "[" + name + "]";
+        ComPtr<IFeatureCursor> cursor = OpenFeatureCursor(fc.get(), filter.get(), shownLayer_.get(), only);
         while (ComPtr<IFeature> f = cursor ? cursor->next() : ComPtr<IFeature>())
             AppendStatisticsNumber(f->value(field), numbers);
     }

@@ -1,6 +1,8 @@
 #include "tables/CDlgTable.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include <algorithm>
 
@@ -14,6 +16,9 @@
 #include "document/CMapFrameData.h"
 #include "document/EditingServices.h"
 #include "engine/data/FieldTypes.h"
+#include "engine/data/FilterRestriction.h"
+#include "engine/data/IReadingCopy.h"
+#include "platform/com/ComError.h"
 #include "engine/data/SpatialFilter.h"
 #include "resources/ids/Ids.h"
 #include "tables/TableCalculatorCommands.h"
@@ -56,6 +61,8 @@ CDlgTable::CDlgTable(QWidget* parent) : TableWindow(parent)
 
 CDlgTable::~CDlgTable()
 {
+    stopKeyReading();
+    stopWatchingEdits();
     disconnectSink();
     sink_->setHandler(nullptr);
 }
@@ -73,6 +80,8 @@ void CDlgTable::SetLayer(IFeatureLayer* layer, int32_t mapId)
 {
     mapId_ = mapId;
     disconnectSink();
+    stopKeyReading();
+    stopWatchingEdits();
     layer_ = layer;
     UpdateCaption();
     connectSink();
@@ -132,6 +141,8 @@ bool CDlgTable::CommandEnabled(int id)
 void CDlgTable::RunCommand(int id)
 {
     if (!CommandEnabled(id)) return;
+    // Commands act on every row.
+    EnsureAllRows();
     // One line per family of commands.
     if (runTableSortCommand(*this, id)) return;
     if (runTableFieldCommand(*this, id)) return;
@@ -174,8 +185,17 @@ bool CDlgTable::loadRowKeys(std::vector<int32_t>& keys)
     filter->setSubFields(keyFieldName());
     ComPtr<IFeatureCursor> cursor = OpenFeatureCursor(features.get(), filter.get(), layer_.get());
     if (!cursor) return false;
+    // Opening, the window draws once this many keys are in; a worker reads the rest.
+    constexpr size_t kFirstRows = 50000;
+    size_t limit = firstLoad_ ? kFirstRows : SIZE_MAX;
     int32_t running = 0;
-    while (ComPtr<IFeature> f = cursor->next()) {
+    for (;;) {
+        if (keys.size() == limit) {
+            if (startKeyReading(features.get(), keys.size())) break;
+            limit = SIZE_MAX;
+        }
+        ComPtr<IFeature> f = cursor->next();
+        if (!f) break;
         ++running;
         const int32_t id = f->oid();
         keys.push_back(id < 0 ? running : id);
@@ -183,7 +203,80 @@ bool CDlgTable::loadRowKeys(std::vector<int32_t>& keys)
     return true;
 }
 
+bool CDlgTable::startKeyReading(IFeatureClass* features, size_t known)
+{
+    auto source = kv::com::query<IReadingCopy>(features);
+    ComPtr<IFeatureClass> copy;
+    try {
+        copy = source ? source->readingCopy().query<IFeatureClass>() : ComPtr<IFeatureClass>();
+    } catch (const kv::com::ComError&) {
+        copy = nullptr;
+    }
+    if (!copy) return false;
+    auto keysOnly = kv::com::make<kv::engine::SpatialFilter>();
+    keysOnly->setSubFields(keyFieldName());
+    ComPtr<IFeatureFilter> wanted = kv::engine::restrictFilter(keysOnly.get(), layer_->definitionQuery());
+    keysTaken_ = known;
+    // Told on the worker; the keys are taken on this window's thread.
+    keyReading_ = std::make_unique<kv::tables::RowKeyReading>(copy, wanted, [this] {
+        QMetaObject::invokeMethod(this, [this] { takeReadKeys(); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void CDlgTable::stopKeyReading()
+{
+    keyReading_.reset();
+    keysTaken_ = 0;
+}
+
+void CDlgTable::takeReadKeys()
+{
+    if (!keyReading_) return;
+    std::vector<int32_t> more;
+    const bool done = keyReading_->take(keysTaken_, more);
+    keysTaken_ += more.size();
+    if (!more.empty()) {
+        const auto& keys = grid_->rowKeys();
+        const bool stillAscending = keysAscending_ && std::is_sorted(more.begin(), more.end()) &&
+                                    (keys.empty() || keys.back() < more.front());
+        grid_->AppendRowKeys(more);
+        // Lookups made before know the rows read then only.
+        if (lookupRowsVersion_ == grid_->rowsVersion()) keysAscending_ = stillAscending;
+        rowOfKey_.clear();
+    }
+    if (!done) return;
+    const bool failed = keyReading_->failed();
+    stopKeyReading();
+    if (failed) {
+        // The worker could not read on: the rows are read here instead.
+        ReloadTableGrid(false);
+        return;
+    }
+    recordsShown_ = int(grid_->rowKeys().size());
+    recordsTotal_ = recordsShown_;
+    SetSelectorWidth();
+    markRows();
+    UpdateStatusText();
+    grid_->Redraw();
+}
+
+void CDlgTable::EnsureAllRows()
+{
+    if (!keyReading_) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    keyReading_->wait();
+    takeReadKeys();
+    QApplication::restoreOverrideCursor();
+}
+
 int CDlgTable::RowOfKey(int32_t key)
+{
+    EnsureAllRows();
+    return rowOfKnownKey(key);
+}
+
+int CDlgTable::rowOfKnownKey(int32_t key)
 {
     const auto& keys = grid_->rowKeys();
     // Rows sorted or set since the lookup was made: make it again.
@@ -217,19 +310,20 @@ void CDlgTable::markRows()
     grid_->ClearMarks();
     if (showMode_ == 1) {
         for (int32_t id : highlighted_)
-            if (const int row = RowOfKey(id)) grid_->SetRowMark(row, true);
+            if (const int row = rowOfKnownKey(id)) grid_->SetRowMark(row, true);
         return;
     }
     auto selection = layer_ ? layer_.query<IFeatureSelection>() : ComPtr<IFeatureSelection>();
     const int32_t n = selection ? std::max(0, selection->count()) : 0;
     recordsSelected_ = n;
     for (int32_t i = 0; i < n; ++i)
-        if (const int row = RowOfKey(selection->idAt(i))) grid_->SetRowMark(row, true);
+        if (const int row = rowOfKnownKey(selection->idAt(i))) grid_->SetRowMark(row, true);
 }
 
 void CDlgTable::ReloadTableGrid(bool rebuildColumns)
 {
     if (!layer_) return;
+    stopKeyReading();
     SuspendForReload();
     auto& hooks = tableWindowHooks();
     if (!firstLoad_ && hooks.saveGridLayout) hooks.saveGridLayout(*this);
@@ -271,11 +365,120 @@ void CDlgTable::ReloadTableGrid(bool rebuildColumns)
     recordsShown_ = int(keys.size());
     recordsTotal_ = showMode_ == 1 ? std::max(0, CountFeatures(layer_.get(), features.get(), nullptr)) : recordsShown_;
     grid_->SetRowKeys(std::move(keys));
+    watchEdits();
     if (rebuild) SetSelectorWidth();
     markRows();
     if (showMode_ == 1) recordsSelected_ = recordsShown_;
     if (hooks.restoreGridLayout) hooks.restoreGridLayout(*this, firstLoad_);
     ResumeAfterReload(opened);
+    // The count is shown once every key is in.
+    if (keyReading_) status_->setText(QString());
+}
+
+// Following the edits.
+
+void CDlgTable::watchEdits()
+{
+    ComPtr<IFeatureClass> features = layer_ ? layer_->featureClass() : ComPtr<IFeatureClass>();
+    auto events = features.query<IFeatureEditEvents>();
+    if (!kv::com::sameObject(events.get(), watchedEdits_.get())) {
+        stopWatchingEdits();
+        watchedEdits_ = events;
+        if (watchedEdits_) watchedEdits_->addEditObserver(this);
+    }
+    // The rows just read hold every edit so far.
+    editedRows_.clear();
+    editsUnknown_ = !watchedEdits_;
+}
+
+void CDlgTable::stopWatchingEdits()
+{
+    if (watchedEdits_) watchedEdits_->removeEditObserver(this);
+    watchedEdits_ = nullptr;
+    editedRows_.clear();
+    editsUnknown_ = true;
+}
+
+void CDlgTable::featuresChanged(const FeatureChanges& changes)
+{
+    // Beyond this many a reload reads the rows faster than following them.
+    constexpr size_t kMostFollowed = 100000;
+    if (editsUnknown_) return;
+    if (changes.all || editedRows_.size() + changes.appeared.size() + changes.removed.size() + changes.changed.size() > kMostFollowed) {
+        editsUnknown_ = true;
+        editedRows_.clear();
+        return;
+    }
+    for (int32_t id : changes.appeared) editedRows_[id] = true;
+    for (int32_t id : changes.changed) editedRows_[id] = true;
+    for (int32_t id : changes.removed) editedRows_[id] = false;
+}
+
+void CDlgTable::RefreshEditedRows()
+{
+    if (!layer_) return;
+    EnsureAllRows();
+    if (!isVisible()) {
+        reloadPending_ = true;
+        return;
+    }
+    ComPtr<IFeatureClass> features = layer_->featureClass();
+    ComPtr<IFields> fields = features ? features->fields() : ComPtr<IFields>();
+    // Rows that a definition query decides, or a layer whose data or fields
+    // are others now, are read again.
+    const bool follow = !editsUnknown_ && !firstLoad_ && !reloadPending_ && features &&
+                        kv::com::sameObject(features.query<IFeatureEditEvents>().get(), watchedEdits_.get()) &&
+                        layer_->definitionQuery().empty() && !FieldsDiffer(fields.get());
+    // Features back in Selected mode are shown only when selected: the
+    // selection's keys decide (a reload of them costs no pass over the layer).
+    const bool cameBack = std::any_of(editedRows_.begin(), editedRows_.end(), [](const auto& e) { return e.second; });
+    if (!follow || (showMode_ == 1 && cameBack)) {
+        ReloadTableGrid(false);
+        return;
+    }
+    if (editedRows_.empty()) return;
+    // The key lookup (kept while the rows stay) finds which edited features have rows.
+    const std::vector<int32_t>& keys = grid_->rowKeys();
+    std::vector<int32_t> gone, back;
+    for (const auto& [id, there] : editedRows_) {
+        const bool hasRow = rowOfKnownKey(id) != 0;
+        if (hasRow && !there) gone.push_back(id);
+        else if (!hasRow && there)
+            back.push_back(id);
+    }
+    editedRows_.clear();
+    if (!gone.empty() || !back.empty()) {
+        // Rows read in key order take the features back where a reading
+        // would put them; rows sorted otherwise get them at the end.
+        const bool ascending = std::is_sorted(keys.begin(), keys.end());
+        std::vector<int32_t> rows;
+        rows.reserve(keys.size() - gone.size() + back.size());
+        auto isGone = [&gone](int32_t k) { return std::binary_search(gone.begin(), gone.end(), k); };
+        if (ascending) {
+            auto b = back.begin();
+            for (int32_t k : keys) {
+                for (; b != back.end() && *b < k; ++b) rows.push_back(*b);
+                if (!isGone(k)) rows.push_back(k);
+            }
+            rows.insert(rows.end(), b, back.end());
+        } else {
+            for (int32_t k : keys)
+                if (!isGone(k)) rows.push_back(k);
+            rows.insert(rows.end(), back.begin(), back.end());
+        }
+        // The rows in view stay in view.
+        QScrollBar* bar = grid_->view()->verticalScrollBar();
+        const int at = bar ? bar->value() : 0;
+        grid_->SetRowKeys(std::move(rows));
+        if (bar) bar->setValue(at);
+        recordsShown_ = int(grid_->rowKeys().size());
+        recordsTotal_ = showMode_ == 1 ? std::max(0, CountFeatures(layer_.get(), features.get(), nullptr)) : recordsShown_;
+        markRows();
+        if (showMode_ == 1) recordsSelected_ = recordsShown_;
+    }
+    // The page in view is read again: its records may hold other values.
+    InvalidatePageCache();
+    UpdateStatusText();
 }
 
 void CDlgTable::FillPage(const std::vector<int32_t>& keys, int firstRow)
@@ -367,6 +570,7 @@ void CDlgTable::OnShown()
 
 void CDlgTable::OnClosed()
 {
+    stopKeyReading();
     disconnectSink();
     highlighted_.clear();
     // The calculator's last expression is forgotten with any closed window.

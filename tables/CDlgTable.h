@@ -4,15 +4,19 @@
 // rows selects their features on the map, and the layer's selection marks
 // the rows; the window follows the layer's selection events.
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "document/EventSink.h"
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/data/IEditOperation.h"
+#include "tables/RowKeyReading.h"
 #include "tables/TableWindow.h"
 
 class CKestrava3View;
 
-class CDlgTable : public kv::tables::TableWindow {
+class CDlgTable : public kv::tables::TableWindow, private IFeatureEditObserver {
     Q_OBJECT
 public:
     explicit CDlgTable(QWidget* parent = nullptr);
@@ -30,6 +34,11 @@ public:
     bool IsEditable() override;
     void ReloadTableGrid(bool rebuildColumns);
     void ReloadGrid(bool rebuildColumns) override { ReloadTableGrid(rebuildColumns); }
+    // After undo or redo: the rows of the features edited since the rows
+    // were read are brought up to date (rows of features gone leave, rows of
+    // features back come in), without reading the whole table again; a
+    // change the window could not follow reloads it.
+    void RefreshEditedRows();
     // Before the document is saved: the column layout goes with the layer.
     void SaveColumnLayout();
 
@@ -45,9 +54,14 @@ public:
     const std::vector<int32_t>& highlighted() const { return highlighted_; }
     // Replaces the highlighted features (ascending identifiers) and marks their rows.
     void SetHighlighted(std::vector<int32_t> ids);
-    // The row that holds a key, or 0.
+    // The row that holds a key, or 0 (every row read first).
     int RowOfKey(int32_t key);
     void RowsReordered() override;
+    // A window opening on a large layer draws its first rows while the rest
+    // of the keys are read on a worker; these wait for them.
+    void EnsureAllRows() override;
+    // Whether rows are still being read.
+    bool readingRows() const { return keyReading_ != nullptr; }
     bool sinkConnected() const { return sink_ && sink_->connected(); }
     // The bytes the row keys, marks and key lookup take.
     size_t keyIndexBytes() const { return grid_->keyIndexBytes() + rowOfKey_.capacity() * sizeof(rowOfKey_[0]); }
@@ -77,11 +91,26 @@ private:
     void connectSink();
     void disconnectSink();
     // Reads the keys of the rows shown; false when no cursor could be opened.
+    // A first showing of every record reads the first rows only and leaves
+    // the rest to a reading on a worker where the layer's data allows one.
     bool loadRowKeys(std::vector<int32_t>& keys);
+    // Starts the worker reading the keys after the first `known` ones.
+    bool startKeyReading(IFeatureClass* features, size_t known);
+    void stopKeyReading();
+    // Appends the keys the worker read since last time; at its end the
+    // count, the marks and the status line follow.
+    void takeReadKeys();
+    int rowOfKnownKey(int32_t key);
     // Marks the rows of the selected (All) or highlighted (Selected) features.
     void markRows();
     // The key filter's name for reading keys only.
     std::string keyFieldName();
+    // Follows the edits of the layer's data from the rows just read on.
+    void watchEdits();
+    void stopWatchingEdits();
+    void featuresEdited(const std::vector<int32_t>&) override {}
+    void featuresChanged(const FeatureChanges& changes) override;
+    void featuresRenumbered(const std::map<int64_t, int64_t>&, bool) override { editsUnknown_ = true; }
 
     kv::com::ComPtr<IFeatureLayer> layer_;
     kv::com::ComPtr<IUnknown> app_;
@@ -94,4 +123,12 @@ private:
     bool keysAscending_ = true;
     // The grid's rows version the lookup above was made for.
     uint32_t lookupRowsVersion_ = 0;
+    // The data whose edits the window follows, and the features edited since
+    // the rows were read: whether each is there now. Unknown when the window
+    // could not follow them (then only a reload brings the rows up to date).
+    kv::com::ComPtr<IFeatureEditEvents> watchedEdits_;
+    std::map<int32_t, bool> editedRows_;
+    bool editsUnknown_ = true;
+    std::unique_ptr<kv::tables::RowKeyReading> keyReading_;
+    size_t keysTaken_ = 0;
 };

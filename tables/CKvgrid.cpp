@@ -270,6 +270,19 @@ void CKvgrid::SetRowKeys(std::vector<int32_t> keys)
     resetModel();
 }
 
+void CKvgrid::AppendRowKeys(const std::vector<int32_t>& keys)
+{
+    if (keys.empty()) return;
+    const int old = int(keys_.size());
+    keys_.insert(keys_.end(), keys.begin(), keys.end());
+    marks_.resize(keys_.size(), 0);
+    model_->rowsChanged(old, int(keys_.size()));
+    // The views lay the new rows out at once: a scroll to one of them may
+    // follow before the event loop runs again.
+    view_->doItemsLayout();
+    if (frozenView_->isVisible()) frozenView_->doItemsLayout();
+}
+
 QString CKvgrid::GetCellText(int row, int column) const
 {
     return events.cellText ? events.cellText(row, column) : QString();

@@ -80,6 +80,9 @@ public:
     void SetRowData(int row, int32_t key);
     // All keys at once: row i + 1 takes keys[i]; the row count follows.
     void SetRowKeys(std::vector<int32_t> keys);
+    // Adds rows of those keys after the last (rows read later); the rows
+    // there stay where they are, and so does the view.
+    void AppendRowKeys(const std::vector<int32_t>& keys);
     const std::vector<int32_t>& rowKeys() const { return keys_; }
     // Changes whenever rows are set, dropped or reordered: what a window
     // keeps per row (cached texts, a key-to-row lookup) is stale once it moves.

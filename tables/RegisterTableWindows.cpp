@@ -39,9 +39,11 @@ bool RegisterTableWindows()
         if (CDlgTable* t = layerWindow(w)) {
             // A hidden window reads its rows when shown again (and its
             // columns too when the layer's fields are others by then).
-            if (t->isVisible()) t->ReloadTableGrid(mode == 2);
+            if (!t->isVisible()) t->reloadPendingOnShow();
+            else if (mode == 3)
+                t->RefreshEditedRows();
             else
-                t->reloadPendingOnShow();
+                t->ReloadTableGrid(mode == 2);
         }
     };
     s.updateCaption = [](QWidget* w, bool) {

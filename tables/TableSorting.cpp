@@ -102,6 +102,7 @@ void reportSortFailure(TableWindow& window, const QString& reason, const QString
 // else through a job with a progress window whose Cancel stops it.
 void sortRows(TableWindow& window, const std::vector<int>& keyColumns, int column, bool ascending)
 {
+    window.EnsureAllRows();
     if (TableSortJob* running = RunningTableSort(window)) {
         running->cancel();
         delete running;

@@ -293,6 +293,7 @@ QString TableWindow::FormatCell(int dataColumn, const FieldValue& value) const
 
 void TableWindow::ReadRowTexts(int firstRow, int count, TablePageCache& into)
 {
+    EnsureAllRows();
     firstRow = std::max(1, firstRow);
     count = std::max(0, std::min(count, grid_->GetRowCount() - firstRow));
     std::vector<int32_t> keys;
@@ -527,6 +528,7 @@ void TableWindow::OnGridHeadingClick(int button, int row, int column, Qt::Keyboa
 
 void TableWindow::GoToRecord(const QString& text)
 {
+    EnsureAllRows();
     bool ok = false;
     const int number = text.trimmed().toInt(&ok);
     if (!ok || number < 0 || number > recordsShown_) {

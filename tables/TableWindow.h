@@ -102,6 +102,9 @@ public:
     void InvalidatePageCache();
     // The rows were put in another order (a sort): lookups by key start anew.
     virtual void RowsReordered() {}
+    // Rows still being read (a window opening on a large source shows its
+    // first rows at once): reads the rest now, before what needs them all.
+    virtual void EnsureAllRows() {}
     // The cached text of a row and data column (empty outside the cache), and
     // replacing it when the row is cached (after a write).
     QString CachedText(int row, int dataColumn) const { return cache_.text(row, dataColumn); }

@@ -16,10 +16,11 @@ std::string definitionQueryOf(IUnknown* layer)
 }
 }  // namespace
 
-ComPtr<IFeatureCursor> OpenFeatureCursor(IFeatureClass* featureClass, IFeatureFilter* filter, IUnknown* layer)
+ComPtr<IFeatureCursor> OpenFeatureCursor(IFeatureClass* featureClass, IFeatureFilter* filter, IUnknown* layer,
+                                         const std::string& subFields)
 {
     if (!featureClass) return {};
-    return featureClass->search(kv::engine::restrictFilter(filter, definitionQueryOf(layer)).get());
+    return featureClass->search(kv::engine::restrictFilter(filter, definitionQueryOf(layer), subFields).get());
 }
 
 int32_t CountFeatures(IUnknown* layer, IFeatureClass* featureClass, IFeatureFilter* filter)

@@ -3,6 +3,7 @@
 // counts, selection filters and opening table files.
 #include <QString>
 #include <cstdint>
+#include <string>
 
 #include "engine/data/IFeature.h"
 #include "engine/carto/IFeatureLayer.h"
@@ -10,8 +11,9 @@
 #include "engine/data/ITableSource.h"
 #include "platform/com/ComPtr.h"
 
+// subFields: the fields to read ("[NAME]" for one), empty for what the filter says.
 kv::com::ComPtr<IFeatureCursor> OpenFeatureCursor(IFeatureClass* featureClass, IFeatureFilter* filter,
-                                                  IUnknown* layer);
+                                                  IUnknown* layer, const std::string& subFields = {});
 // -1 when no cursor could be opened.
 int32_t CountFeatures(IUnknown* layer, IFeatureClass* featureClass, IFeatureFilter* filter);
 kv::com::ComPtr<IFeatureFilter> GetSelectionFilter(IFeatureSelection* selection);

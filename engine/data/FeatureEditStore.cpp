@@ -64,6 +64,7 @@ void FeatureEditStore::record(int64_t id, std::optional<FeatureEdit> after)
     std::optional<FeatureEdit> before;
     if (const FeatureEdit* cur = state_ ? state_->find(id) : nullptr) before = *cur;
     if (gone(id, after) && !gone(id, before)) removed_.push_back(static_cast<int32_t>(id));
+    noteTouched(id, before, after);
     set(id, after);
     if (depth_ > 0) {
         if (auto [it, added] = openIndex_.try_emplace(id, open_.size()); !added) {
@@ -137,6 +138,7 @@ void FeatureEditStore::applyAll(const Operation& op, bool forward)
 {
     auto apply = [this](const Change& c, const std::optional<FeatureEdit>& from, const std::optional<FeatureEdit>& to) {
         if (gone(c.id, to) && !gone(c.id, from)) removed_.push_back(static_cast<int32_t>(c.id));
+        noteTouched(c.id, from, to);
         set(c.id, to);
     };
     if (forward)
@@ -172,6 +174,29 @@ std::vector<int32_t> FeatureEditStore::takeRemoved()
     return out;
 }
 
+void FeatureEditStore::noteTouched(int64_t id, const std::optional<FeatureEdit>& from, const std::optional<FeatureEdit>& to)
+{
+    const bool before = !gone(id, from), after = !gone(id, to);
+    auto [it, added] = touched_.try_emplace(id, before, after);
+    if (!added) it->second.second = after;
+}
+
+FeatureChanges FeatureEditStore::takeChanges()
+{
+    FeatureChanges out;
+    for (const auto& [id, was] : touched_) {
+        const auto key = static_cast<int32_t>(id);
+        if (was.first && was.second) out.changed.push_back(key);
+        else if (was.second)
+            out.appeared.push_back(key);
+        else if (was.first)
+            out.removed.push_back(key);
+    }
+    touched_.clear();
+    for (auto* list : {&out.appeared, &out.removed, &out.changed}) std::sort(list->begin(), list->end());
+    return out;
+}
+
 void FeatureEditStore::clear()
 {
     state_.reset();
@@ -181,6 +206,7 @@ void FeatureEditStore::clear()
     applied_ = 0;
     nextId_ = -1;
     removed_.clear();
+    touched_.clear();
     insertedIds_.clear();
 }
 

@@ -77,6 +77,9 @@ public:
 
     // The identifiers removed by the changes since the last call.
     std::vector<int32_t> takeRemoved();
+    // The features the changes since the last call touched, each listed once
+    // by what became of it over them all.
+    FeatureChanges takeChanges();
     // After a successful save: nothing kept, no history.
     void clear();
     // When the fields changed while nothing was kept: the features of the
@@ -95,6 +98,8 @@ private:
     void record(int64_t id, std::optional<FeatureEdit> after);
     void applyAll(const Operation& op, bool forward);
     bool gone(int64_t id, const std::optional<FeatureEdit>& edit) const;
+    // Notes what a change from `from` to `to` did to the feature.
+    void noteTouched(int64_t id, const std::optional<FeatureEdit>& from, const std::optional<FeatureEdit>& to);
 
     std::shared_ptr<FeatureEditState> state_;
     std::vector<Operation> history_;
@@ -106,6 +111,9 @@ private:
     std::unordered_map<int64_t, size_t> openIndex_;
     int64_t nextId_ = -1;
     std::vector<int32_t> removed_;
+    // Touched since the last takeChanges: whether each was there before the
+    // first change and is there after the last.
+    std::unordered_map<int64_t, std::pair<bool, bool>> touched_;
     std::set<int64_t> insertedIds_;
 };
 

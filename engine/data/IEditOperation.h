@@ -47,12 +47,27 @@ struct IEditSession : IUnknown {
     virtual int32_t editState() = 0;
 };
 
+// The features an edit, undo or redo touched, by what became of each.
+struct FeatureChanges {
+    // There now and not before: inserted, or their delete was taken back.
+    std::vector<int32_t> appeared;
+    // There before and gone now.
+    std::vector<int32_t> removed;
+    // There before and after, with other values or another shape.
+    std::vector<int32_t> changed;
+    // Any feature may have changed (the session was dropped): the lists say nothing.
+    bool all = false;
+};
+
 // Told after the edits of a class changed what it holds: once per operation
 // (and after undo, redo, save and stop).
 struct IFeatureEditObserver {
     // removedIds: features that no longer exist (deleted, or inserted and
     // then taken back); selections drop them.
     virtual void featuresEdited(const std::vector<int32_t>& removedIds) = 0;
+    // Just before featuresEdited: every feature the changes touched, so that
+    // a follower can bring up to date what it shows of them alone.
+    virtual void featuresChanged(const FeatureChanges&) {}
     // After a save: features inserted in the session got the identifiers
     // newIds gives (session id -> stored id); with all set, every identifier
     // may have moved (a format that packs its records).

@@ -1,6 +1,7 @@
 #include "engine/data/OgrCursor.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cpl_error.h>
 #include <cpl_string.h>
 #include <ogrsf_frmts.h>
@@ -61,6 +62,12 @@ OgrCursor::OgrCursor(OgrFeatureClass* owner, IFeatureFilter* filter)
 
     byIds_ = f->hasIds();
     if (byIds_) ids_ = f->ids();
+    // Each GetFeature of these formats is a statement and a read transaction
+    // of its own; a batch of ids in one filter is one query.
+    const char* fidColumn = layer->GetFIDColumn();
+    if (byIds_ && ids_.size() > 1 && fidColumn && *fidColumn &&
+        (isDriver(source_->dataset.get(), "GPKG") || isDriver(source_->dataset.get(), "SQLite")))
+        batchColumn_ = fidColumn;
 
     std::vector<std::string> needed;
     const WhereClause& where = f->parsedWhere();
@@ -157,6 +164,8 @@ void OgrCursor::restart()
     consumed_ = 0;
     delivered_ = 0;
     idPos_ = 0;
+    batch_.clear();
+    batchPos_ = 0;
     atEnd_ = false;
     inTail_ = false;
     seenChanged_.clear();
@@ -198,6 +207,7 @@ OGRFeature* OgrCursor::nextOgrFeature()
     if (atEnd_) return nullptr;
     stopStreaming();
     OGRLayer* layer = source_->layer;
+    if (byIds_ && !batchColumn_.empty()) return nextBatchedFeature();
     if (byIds_) {
         if (source_->activeReader != this) {
             owner_->resetLayerState();
@@ -251,6 +261,89 @@ OGRFeature* OgrCursor::nextOgrFeature()
         }
         if (residualPasses(f)) return f;
         OGRFeature::DestroyFeature(f);
+    }
+}
+
+OGRFeature* OgrCursor::nextBatchedFeature()
+{
+    for (;;) {
+        if (batchPos_ < batch_.size()) return batch_[batchPos_++].release();
+        if (idPos_ >= ids_.size()) {
+            atEnd_ = true;
+            return nullptr;
+        }
+        readIdBatch();
+    }
+}
+
+void OgrCursor::readIdBatch()
+{
+    constexpr size_t kBatchIds = 1000;
+    batch_.clear();
+    batchPos_ = 0;
+    const size_t first = idPos_;
+    const size_t end = std::min(ids_.size(), first + kBatchIds);
+    idPos_ = end;
+    // The ids the session holds are its; the others come from the file.
+    std::string filter = "\"";
+    for (char c : batchColumn_) filter += c == '"' ? std::string("\"\"") : std::string(1, c);
+    filter += "\" IN (";
+    size_t fromFile = 0;
+    for (size_t i = first; i < end; ++i) {
+        if (edits_ && edits_->find(ids_[i])) continue;
+        char digits[24];
+        const auto r = std::to_chars(digits, digits + sizeof digits, ids_[i]);
+        if (fromFile++ > 0) filter += ',';
+        filter.append(digits, r.ptr);
+    }
+    filter += ')';
+    std::vector<OGRFeatureUniquePtr> read;
+    if (fromFile > 0) {
+        owner_->resetLayerState();
+        OGRLayer* layer = source_->layer;
+        CPLStringList list;
+        for (const auto& s : ignored_) list.AddString(s.c_str());
+        layer->SetIgnoredFields(ignored_.empty() ? nullptr : const_cast<const char**>(list.List()));
+        CPLErrorReset();
+        if (layer->SetAttributeFilter(filter.c_str()) == OGRERR_NONE) {
+            layer->ResetReading();
+            while (OGRFeature* f = layer->GetNextFeature()) read.emplace_back(f);
+            const bool failed = CPLGetLastErrorType() >= CE_Failure;
+            const std::string msg = failed ? CPLGetLastErrorMsg() : std::string();
+            owner_->resetLayerState();
+            if (failed) {
+                CPLErrorReset();
+                throw ComError(E_FAIL, IFeatureCursor::iid, "Reading " + owner_->path() + " failed" + (msg.empty() ? "" : ": " + msg));
+            }
+        } else {
+            // The filter was refused: one access per id, as for other formats.
+            owner_->resetLayerState();
+            layer->SetIgnoredFields(ignored_.empty() ? nullptr : const_cast<const char**>(list.List()));
+            for (size_t i = first; i < end; ++i)
+                if (!(edits_ && edits_->find(ids_[i])))
+                    if (OGRFeature* f = layer->GetFeature(ids_[i])) read.emplace_back(f);
+            owner_->resetLayerState();
+        }
+        std::sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a->GetFID() < b->GetFID(); });
+    }
+    // In id order, as one access per id delivers them.
+    auto fileNext = read.begin();
+    for (size_t i = first; i < end; ++i) {
+        const int64_t id = ids_[i];
+        OGRFeature* f = nullptr;
+        if (const FeatureEdit* e = edits_ ? edits_->find(id) : nullptr) {
+            f = editedFeature(*e);
+        } else {
+            while (fileNext != read.end() && (*fileNext)->GetFID() < id) ++fileNext;
+            if (fileNext == read.end() || (*fileNext)->GetFID() != id) continue;
+            f = fileNext->release();
+            ++fileNext;
+            if (!residualPasses(f)) {
+                OGRFeature::DestroyFeature(f);
+                f = nullptr;
+            }
+        }
+        if (f) batch_.emplace_back(f);
     }
 }
 

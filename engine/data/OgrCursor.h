@@ -4,7 +4,9 @@
 // to OGR's spatial index and the exact relation is tested here; only the fields
 // the filter names are read when it names sub-fields. An id set is read by
 // direct access. One OGR feature per step; the feature object is reused when
-// the caller has released it. Streamed for drawing (nextShape), a layer that
+// the caller has released it. Where each direct access is a query of its own
+// (SQLite-based formats), the ids are read in batches by one attribute filter
+// on the identifier column instead. Streamed for drawing (nextShape), a layer that
 // streams fast is read through its Arrow stream instead: the shapes go from
 // their well-known binary straight into the caller's buffer.
 #include <map>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include <ogr_core.h>
+#include <ogr_feature.h>
 
 #include "engine/data/IFeature.h"
 #include "engine/data/OgrArrowReader.h"
@@ -55,6 +58,10 @@ private:
     bool residualPasses(OGRFeature* f, bool withWhere = false);
     // A copy of a feature the session holds, when it passes; else null.
     OGRFeature* editedFeature(const FeatureEdit& edit);
+    // The next feature of an id set read in batches (null at its end).
+    OGRFeature* nextBatchedFeature();
+    // Reads the features of the next batch of ids, in id order, into batch_.
+    void readIdBatch();
     // The session's features not read from the file (inserted, or changed
     // and filtered out by OGR on their old values), after the file's.
     OGRFeature* nextTailFeature();
@@ -72,6 +79,10 @@ private:
     std::vector<int64_t> ids_;
     bool byIds_ = false;
     size_t idPos_ = 0;
+    // The identifier column the batches filter on (empty: one access per id).
+    std::string batchColumn_;
+    std::vector<OGRFeatureUniquePtr> batch_;
+    size_t batchPos_ = 0;
     std::vector<std::string> ignored_;
     int64_t consumed_ = 0;
     int64_t delivered_ = 0;

@@ -125,6 +125,9 @@ HRESULT OgrFeatureClass::stopEditing()
     edits_.reset();
     if (had || !removed.empty()) {
         const auto observers = observers_;
+        FeatureChanges all;
+        all.all = true;
+        for (auto* o : observers) o->featuresChanged(all);
         for (auto* o : observers) o->featuresEdited(removed);
     }
     return S_OK;
@@ -174,7 +177,9 @@ void OgrFeatureClass::editsChanged()
 {
     if (!edits_ || edits_->inOperation()) return;
     const std::vector<int32_t> removed = edits_->takeRemoved();
+    const FeatureChanges changes = edits_->takeChanges();
     const auto observers = observers_;
+    for (auto* o : observers) o->featuresChanged(changes);
     for (auto* o : observers) o->featuresEdited(removed);
 }
 

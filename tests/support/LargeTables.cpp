@@ -102,4 +102,10 @@ std::string largeCountriesTable(int rows)
     return path;
 }
 
+OGRLayer* openWithOgrAlone(const std::string& path, GDALDatasetUniquePtr& ds)
+{
+    ds.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    return ds ? ds->GetLayer(0) : nullptr;
+}
+
 }  // namespace kv::test

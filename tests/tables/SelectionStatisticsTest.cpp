@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <cmath>
 
@@ -34,10 +35,9 @@ QString fixed(double x) { return QString::asprintf("%0.6f", x); }
 
 // The figures of a field of a sample file over the features whose ids are
 // given (all when none): count, minimum, maximum, sum, mean, deviation.
-std::vector<QString> expectedFigures(const char* sample, const char* field, const std::vector<int64_t>& ids = {})
+std::vector<QString> figuresOfFile(const std::string& path, const char* field, const std::vector<int64_t>& ids = {})
 {
-    kv::engine::GdalDatasetPtr ds =
-        kv::engine::openGdalDataset(kv::test::samplePath(sample), GDAL_OF_VECTOR | GDAL_OF_READONLY);
+    kv::engine::GdalDatasetPtr ds = kv::engine::openGdalDataset(path, GDAL_OF_VECTOR | GDAL_OF_READONLY);
     std::vector<double> xs;
     for (auto& f : *ds->GetLayer(0)) {
         if (!ids.empty() && std::find(ids.begin(), ids.end(), f->GetFID()) == ids.end()) continue;
@@ -46,6 +46,11 @@ std::vector<QString> expectedFigures(const char* sample, const char* field, cons
     const ValueStatistics s = ComputeValueStatistics(xs);
     return {QLocale().toString(qlonglong(xs.size())), ShownNumberText(s.minimum), ShownNumberText(s.maximum),
             ShownNumberText(s.sum), ShownNumberText(s.mean), ShownNumberText(s.standardDeviation)};
+}
+
+std::vector<QString> expectedFigures(const char* sample, const char* field, const std::vector<int64_t>& ids = {})
+{
+    return figuresOfFile(kv::test::samplePath(sample), field, ids);
 }
 
 }  // namespace
@@ -134,6 +139,63 @@ TEST_F(LayerStatisticsTest, TheTableWindowsFieldOverTheSelectionOrEveryFeature)
     window->SetShowMode(1);
     Shown none = runOn(window, 1);
     EXPECT_EQ(none.figures, std::vector<QString>(6, QStringLiteral("0")));
+}
+
+// Many selected features, in batches of the reading and across them, with
+// empty values among them: the figures are those of a reading of the file.
+TEST_F(LayerStatisticsTest, ManySelectedFeaturesOfAGeoPackageAndAShapefile)
+{
+    constexpr int kFeatures = 2600;
+    for (const char* driver : {"GPKG", "ESRI Shapefile"}) {
+        SCOPED_TRACE(driver);
+        static int copies = 0;
+        const bool gpkg = std::string(driver) == "GPKG";
+        const std::string path = kv::test::scratchDir() + "/many" + std::to_string(++copies) + (gpkg ? ".gpkg" : ".shp");
+        {
+            kv::engine::GdalDatasetPtr ds = kv::engine::createVectorDataset(driver, path);
+            ASSERT_TRUE(ds);
+            OGRLayer* layer = ds->CreateLayer(gpkg ? "many" : QFileInfo(QString::fromStdString(path)).baseName().toStdString().c_str(),
+                                              nullptr, wkbPoint, nullptr);
+            ASSERT_TRUE(layer);
+            OGRFieldDefn name("NAME", OFTString);
+            OGRFieldDefn value("v", OFTReal);
+            ASSERT_EQ(layer->CreateField(&name), OGRERR_NONE);
+            ASSERT_EQ(layer->CreateField(&value), OGRERR_NONE);
+            ASSERT_EQ(layer->StartTransaction(), OGRERR_NONE);
+            OGRFeature f(layer->GetLayerDefn());
+            for (int i = 0; i < kFeatures; ++i) {
+                f.SetFID(OGRNullFID);
+                f.SetField(0, ("n" + std::to_string(i)).c_str());
+                if (i % 7 == 3) f.SetFieldNull(1);
+                else
+                    f.SetField(1, (i % 113) * 0.37 - 20.5);
+                OGRPoint p(i % 50, i / 50);
+                f.SetGeometry(&p);
+                ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+            }
+            ASSERT_EQ(layer->CommitTransaction(), OGRERR_NONE);
+        }
+        QString reason;
+        ASSERT_TRUE(program.view->AddDataFileToMap(map.get(), QString::fromStdString(path), false, &reason)) << reason.toStdString();
+        ComPtr<IMapLayer> many = layers->layer(0);
+        CDlgTable* window = openTable(many.get());
+        ASSERT_TRUE(window);
+        const int column = columnOf(window, QStringLiteral("v"));
+        ASSERT_GT(column, 0);
+        // Every second feature with others between, and the last.
+        std::vector<int64_t> chosen;
+        auto filter = kv::com::make<kv::engine::SpatialFilter>();
+        for (int32_t k : window->grid()->rowKeys())
+            if (k % 2 == 0 || k % 1000 == 999 || k == window->grid()->rowKeys().back()) {
+                chosen.push_back(k);
+                filter->addId(k);
+            }
+        ASSERT_GT(chosen.size(), 1000u);
+        many.query<IFeatureSelection>()->select(filter.get(), kSelectReplace);
+        const Shown some = runOn(window, column);
+        EXPECT_EQ(some.figures, figuresOfFile(path, "v", chosen));
+        window->close();
+    }
 }
 
 namespace {

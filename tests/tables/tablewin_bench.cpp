@@ -1,8 +1,8 @@
 // Opening a feature layer's table window on a 1,000,000-row GeoPackage made
-// from the sample countries, to its first drawn page, and scrolling it to
-// rows far apart. The baseline does the same reading with OGR alone: every
-// key with no other field, then the first page's records by key with each
-// value as text.
+// from the sample countries, to its first drawn page and to every key read,
+// and scrolling it to rows far apart. The baselines do the same reading with
+// OGR alone: every key with no other field, then the first page's records by
+// key with each value as text; and the first page's records alone.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -40,12 +40,9 @@ ComPtr<IFeatureLayer> openLayer()
 
 void BM_OgrKeysThenFirstPage(benchmark::State& state)
 {
-    GDALDatasetUniquePtr ds(GDALDataset::Open(tablePath().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
-    OGRLayer* layer = ds ? ds->GetLayer(0) : nullptr;
-    if (!layer) {
-        state.SkipWithError("the table does not open");
-        return;
-    }
+    GDALDatasetUniquePtr ds;
+    OGRLayer* layer = kv::test::openWithOgrAlone(tablePath(), ds);
+    if (!layer) return state.SkipWithError("the table does not open");
     OGRFeatureDefn* defn = layer->GetLayerDefn();
     std::vector<const char*> ignored;
     for (int i = 0; i < defn->GetFieldCount(); ++i) ignored.push_back(defn->GetFieldDefn(i)->GetNameRef());
@@ -75,7 +72,35 @@ void BM_OgrKeysThenFirstPage(benchmark::State& state)
 }
 BENCHMARK(BM_OgrKeysThenFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_OpenTableWindow(benchmark::State& state)
+// What a first page needs at the least: the first rows' records, every
+// value as text, read in order from the start.
+void BM_OgrFirstPage(benchmark::State& state)
+{
+    GDALDatasetUniquePtr ds;
+    OGRLayer* layer = kv::test::openWithOgrAlone(tablePath(), ds);
+    if (!layer) return state.SkipWithError("the table does not open");
+    OGRFeatureDefn* defn = layer->GetLayerDefn();
+    size_t rows = 0;
+    for (auto _ : state) {
+        layer->ResetReading();
+        std::vector<std::string> texts;
+        rows = 0;
+        while (rows < size_t(kPageRows)) {
+            OGRFeature* f = layer->GetNextFeature();
+            if (!f) break;
+            for (int i = 0; i < defn->GetFieldCount(); ++i) texts.emplace_back(f->GetFieldAsString(i));
+            OGRFeature::DestroyFeature(f);
+            ++rows;
+        }
+        benchmark::DoNotOptimize(texts.data());
+    }
+    if (rows != size_t(kPageRows)) state.SkipWithError("the first page was not read");
+}
+BENCHMARK(BM_OgrFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// To the first page drawn (everyKey false: the rest of the keys are read on
+// a worker meanwhile), or until every key is in as well.
+void openTableWindow(benchmark::State& state, bool everyKey)
 {
     ComPtr<IFeatureLayer> layer = openLayer();
     size_t bytes = 0;
@@ -88,9 +113,11 @@ void BM_OpenTableWindow(benchmark::State& state)
         window.show();
         window.grab();
         drawn = window.pageCache().holdsRow(1) && !window.grid()->GetCellText(1, 1).isEmpty();
+        if (!everyKey) state.PauseTiming();
+        while (window.readingRows()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (everyKey) state.PauseTiming();
         rows = window.recordsShown();
         bytes = window.keyIndexBytes();
-        state.PauseTiming();
         window.hide();
         state.ResumeTiming();
     }
@@ -98,7 +125,10 @@ void BM_OpenTableWindow(benchmark::State& state)
     state.counters["key_index_bytes_per_row"] = double(bytes) / double(std::max(1, rows));
     if (bytes > size_t(16) * size_t(std::max(1, rows))) state.SkipWithError("the key index costs more than 16 bytes a row");
 }
+void BM_OpenTableWindow(benchmark::State& state) { openTableWindow(state, false); }
 BENCHMARK(BM_OpenTableWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_OpenTableWindowEveryKey(benchmark::State& state) { openTableWindow(state, true); }
+BENCHMARK(BM_OpenTableWindowEveryKey)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScrollTableWindow(benchmark::State& state)
 {
@@ -108,6 +138,7 @@ void BM_ScrollTableWindow(benchmark::State& state)
     window.SetLayer(layer.get(), 0);
     window.show();
     window.grab();
+    window.EnsureAllRows();
     // Rows far apart, so that every step leaves the cached page.
     uint32_t seed = 12345;
     bool drawn = true;

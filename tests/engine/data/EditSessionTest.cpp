@@ -6,6 +6,7 @@
 #include <fstream>
 #include <ogrsf_frmts.h>
 #include <set>
+#include <tuple>
 
 #include "engine/data/DataFormats.h"
 #include "engine/data/IEditOperation.h"
@@ -446,4 +447,112 @@ TEST(EditSession, AShapefileWithASpatialIndexFindsEveryFeatureByPlaceAfterAPacki
         found += reread->featureCount(filter.get()) > 0;
     }
     EXPECT_EQ(found, n - 2);
+}
+
+namespace {
+
+// What the class tells its followers: the features each change touched.
+struct ChangesHeard : IFeatureEditObserver {
+    std::vector<FeatureChanges> heard;
+    void featuresEdited(const std::vector<int32_t>&) override {}
+    void featuresChanged(const FeatureChanges& c) override { heard.push_back(c); }
+    void featuresRenumbered(const std::map<int64_t, int64_t>&, bool) override {}
+};
+
+}  // namespace
+
+TEST_P(Formats, FollowersHearWhichFeaturesEachChangeUndoAndRedoTouched)
+{
+    const auto fixture = kv::test::writeFormatFixture(GetParam(), kv::test::scratchDir());
+    auto fc = openFeatureClass(fixture.path, fixture.name);
+    auto op = fc.query<IEditOperation>();
+    bool started = false;
+    ASSERT_EQ(op->startEditing(started), S_OK);
+    ASSERT_TRUE(started);
+    ChangesHeard follower;
+    auto events = fc.query<IFeatureEditEvents>();
+    ASSERT_TRUE(events);
+    events->addEditObserver(&follower);
+    const auto ids = idsOf(fc.get());
+    const int32_t first = *ids.begin(), second = *std::next(ids.begin());
+
+    // One operation: a renamed feature, a deleted one, a new one renamed after.
+    op->startOperation();
+    auto f = featureOf(fc.get(), first);
+    f->setValue(f->fields()->find("NAME"), std::string("Renamed"));
+    f->store();
+    featureOf(fc.get(), second)->deleteFeature();
+    auto created = fc.query<IFeatureFactory>()->createFeature();
+    created->setGeometry(featureOf(fc.get(), first)->geometry().get());
+    created->setValue(created->fields()->find("NAME"), std::string("Added"));
+    created->store();
+    const int32_t added = created->oid();
+    // Changed again in the same operation: still a feature that appeared.
+    f = featureOf(fc.get(), added);
+    f->setValue(f->fields()->find("NAME"), std::string("Added again"));
+    f->store();
+    op->stopOperation();
+    auto last = [&follower] {
+        const FeatureChanges& c = follower.heard.back();
+        return std::tuple(c.appeared, c.removed, c.changed, c.all);
+    };
+    using Ids = std::vector<int32_t>;
+    ASSERT_EQ(follower.heard.size(), 1u);
+    EXPECT_EQ(last(), std::tuple(Ids{added}, Ids{second}, Ids{first}, false));
+    op->undo(1);
+    ASSERT_EQ(follower.heard.size(), 2u);
+    EXPECT_EQ(last(), std::tuple(Ids{second}, Ids{added}, Ids{first}, false));
+    op->redo(1);
+    EXPECT_EQ(last(), std::tuple(Ids{added}, Ids{second}, Ids{first}, false));
+    // Stopping drops every edit: any feature may be another now.
+    op->stopEditing();
+    EXPECT_TRUE(follower.heard.back().all);
+    events->removeEditObserver(&follower);
+}
+
+TEST_P(Formats, ASetOfIdsReadsTheSessionsFeaturesInIdOrder)
+{
+    const auto fixture = kv::test::writeFormatFixture(GetParam(), kv::test::scratchDir());
+    auto fc = openFeatureClass(fixture.path, fixture.name);
+    auto op = fc.query<IEditOperation>();
+    bool started = false;
+    ASSERT_EQ(op->startEditing(started), S_OK);
+    const auto ids = idsOf(fc.get());
+    const int32_t first = *ids.begin(), second = *std::next(ids.begin());
+    auto f = featureOf(fc.get(), first);
+    f->setValue(f->fields()->find("NAME"), std::string("Renamed"));
+    f->store();
+    featureOf(fc.get(), second)->deleteFeature();
+    auto created = fc.query<IFeatureFactory>()->createFeature();
+    created->setValue(created->fields()->find("NAME"), std::string("Added"));
+    created->store();
+    const int32_t added = created->oid();
+
+    // Every id, one that never was among them, read with the NAME alone,
+    // and a second cursor reading in between.
+    auto filter = kv::com::make<SpatialFilter>();
+    std::vector<int32_t> expected;
+    for (int32_t id : ids) {
+        filter->addId(id);
+        if (id != second) expected.push_back(id);
+    }
+    filter->addId(added);
+    filter->addId(added + 1000);
+    expected.push_back(added);
+    filter->setSubFields("[NAME]");
+    auto cursor = fc->search(filter.get());
+    std::vector<int32_t> read;
+    std::vector<std::string> names;
+    while (auto g = cursor->next()) {
+        read.push_back(g->oid());
+        names.push_back(toText(g->valueByName("NAME")));
+        // Another reader in between takes the class's layer for a while.
+        if (read.size() == 3) EXPECT_NE(nameOf(fc.get(), *std::next(ids.begin(), 5)), "<none>");
+    }
+    EXPECT_EQ(read, expected);
+    ASSERT_EQ(names.size(), expected.size());
+    EXPECT_EQ(names.front(), "Renamed");
+    EXPECT_EQ(names.back(), "Added");
+    for (size_t i = 1; i + 1 < expected.size(); ++i) EXPECT_EQ(names[i], nameOf(fc.get(), expected[i])) << expected[i];
+    op->stopEditing();
 }
