@@ -20,6 +20,7 @@
 
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
+#include "app/DialogIconSet.h"
 #include "common/files/UniqueNames.h"
 #include "common/persist/ObjectXml.h"
 #include "common/strings/LocalizedStrings.h"
@@ -92,13 +93,13 @@ CDlgExpRaster::CDlgExpRaster(IRasterLayer* layer, QWidget* parent)
     setControlId(sourceList_, 1011);
     setControlId(square_, 6112);
     setControlId(browse_, 1074);
-    browse_->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
+    browse_->setIcon(LoadIconFromIconSet(kBrowseIcon));
     if (browse_->icon().isNull()) browse_->setText(QStringLiteral("..."));
     browse_->setToolTip(QStringLiteral("Browse"));
     progress_->setValue(0);
     sourceList_->setColumnCount(2);
     sourceList_->setRootIsDecorated(false);
-    sourceList_->setHeaderLabels({LoadLocalizedString(30021), LoadLocalizedString(30022)});
+    sourceList_->setHeaderLabels({LoadLocalizedString(kv::ids::IDS_NAME), LoadLocalizedString(kv::ids::IDS_VALUE)});
 
     const char* extentTexts[3] = {"&View", "&Layer", "&Custom"};
     for (int i = 0; i < 3; ++i) {
@@ -200,11 +201,11 @@ void CDlgExpRaster::fillSourceList(int bands, int pixelType)
     const QString extent = QStringList{numberText(minX_), numberText(maxY_), numberText(maxX_), numberText(minY_)}.join(
         QStringLiteral(", "));
     const std::pair<int, QString> rows[] = {
-        {30466, QString::number(bands > 0 ? bands : 3)},
-        {30582, QStringLiteral("%1 bit").arg(bitsOfPixelType(pixelType))},
-        {30493, QStringLiteral("%1 KB").arg(std::max<qint64>(1, (std::max<qint64>(0, bytes) + 512) / 1024))},
-        {30500, QStringLiteral("%1 x %2").arg(sourceColumns_).arg(sourceRows_)},
-        {30489, extent}};
+        {kv::ids::IDS_BAND_COUNT, QString::number(bands > 0 ? bands : 3)},
+        {kv::ids::IDS_PIXEL_DEPTH, QStringLiteral("%1 bit").arg(bitsOfPixelType(pixelType))},
+        {kv::ids::IDS_FILE_SIZE, QStringLiteral("%1 KB").arg(std::max<qint64>(1, (std::max<qint64>(0, bytes) + 512) / 1024))},
+        {kv::ids::IDS_IMAGE_SIZE_COL_X_ROW, QStringLiteral("%1 x %2").arg(sourceColumns_).arg(sourceRows_)},
+        {kv::ids::IDS_EXTENT_LEFT_TOP_RIGHT_BOTTOM, extent}};
     for (const auto& [label, value] : rows)
         sourceList_->addTopLevelItem(new QTreeWidgetItem({LoadLocalizedString(label), value}));
     sourceList_->header()->resizeSections(QHeaderView::ResizeToContents);

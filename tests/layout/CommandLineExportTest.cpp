@@ -2,6 +2,10 @@
 // of a document without showing it, the map at the size of the map window
 // the document was saved from; when nothing is written the program says why
 // on the standard error and ends with an exit code other than 0.
+#include <clocale>
+#include <cstring>
+#include <locale.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -219,5 +223,9 @@ TEST_F(LayoutProgram, TheCommandLineExportToAFullDiskEndsWithAnError)
     }
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.standardError.contains(out)) << run.standardError.toStdString();
-    EXPECT_TRUE(run.standardError.contains(qt_error_string(ENOSPC))) << run.standardError.toStdString();
+    // The program words the reason in the language of its environment.
+    const locale_t environment = newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    const QString reason = environment ? QString::fromLocal8Bit(strerror_l(ENOSPC, environment)) : qt_error_string(ENOSPC);
+    if (environment) freelocale(environment);
+    EXPECT_TRUE(run.standardError.contains(reason)) << run.standardError.toStdString();
 }
