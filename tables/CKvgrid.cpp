@@ -278,9 +278,11 @@ void CKvgrid::AppendRowKeys(const std::vector<int32_t>& keys)
     marks_.resize(keys_.size(), 0);
     model_->rowsChanged(old, int(keys_.size()));
     // The views lay the new rows out at once: a scroll to one of them may
-    // follow before the event loop runs again.
+    // follow before the event loop runs again. The frozen view too, shown or
+    // not: the two views' scroll bars follow each other, and a stale range
+    // there would pull the table back to the rows known before.
     view_->doItemsLayout();
-    if (frozenView_->isVisible()) frozenView_->doItemsLayout();
+    frozenView_->doItemsLayout();
 }
 
 QString CKvgrid::GetCellText(int row, int column) const

@@ -147,3 +147,19 @@ TEST_F(TableWindowOpeningTest, GoingToARecordWhileReadingShowsIt)
     EXPECT_EQ(window->grid()->GetCellText(row, columnOf(window.get(), QStringLiteral("value"))),
               QString::number(valueOf(window->grid()->GetRowData(row))));
 }
+
+// The last rows are read while the first show; a scroll straight to one of
+// them once every key is in lands there (the frozen-columns view, shown or
+// not, follows the same rows and must not pull the table back).
+TEST_F(TableWindowOpeningTest, AScrollToARowReadLastShowsIt)
+{
+    ASSERT_TRUE(window->readingRows());
+    window->EnsureAllRows();
+    ASSERT_FALSE(window->readingRows());
+    for (const int row : {kRows - 5, kRows / 2 + 7, 12}) {
+        SCOPED_TRACE(row);
+        window->grid()->ScrollToCell(row, 1);
+        window->grab();
+        EXPECT_TRUE(window->pageCache().holdsRow(row));
+    }
+}
