@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <ogrsf_frmts.h>
-#include <sstream>
 
 #include "engine/data/CodePages.h"
 #include "engine/data/DataFormats.h"
@@ -94,10 +93,16 @@ void KvgFeatureClass::openPath(const std::string& path)
     ComPtr<ISpatialReference> sr;
     const std::string prj = siblingFile(path, ".prj");
     if (!prj.empty()) {
+        // A coordinate system file is one short line: read no more than a sane bound.
+        constexpr std::streamsize kMaxPrj = 64 * 1024;
         std::ifstream in(prj, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        sr = spatialReferenceFromText(ss.str());
+        std::string text(size_t(kMaxPrj) + 1, '\0');
+        in.read(text.data(), kMaxPrj + 1);
+        if (in.gcount() > kMaxPrj)
+            throw ComError(STG_E_DOCFILECORRUPT, IFeatureClass::iid,
+                           fs::path(prj).filename().string() + " is too large for a coordinate system file");
+        text.resize(size_t(in.gcount()));
+        sr = spatialReferenceFromText(text);
     }
     reader_ = std::move(reader);
     attributes_ = attrs;

@@ -81,6 +81,8 @@ std::string checkSetFiles(const std::string& shpPath)
                 return name(shpPath) + " is truncated: record " + std::to_string(i + 1) + " lies past its end";
         }
     }
+    // GDAL reads the side files of the set too: each must be a regular file.
+    for (const char* side : {".prj", ".cpg", ".qix", ".sbn", ".sbx"}) siblingFile(shpPath, side);
     const std::string dbf = siblingFile(shpPath, ".dbf");
     if (!dbf.empty()) {
         std::string err = checkDbfFile(dbf);

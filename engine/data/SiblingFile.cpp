@@ -17,7 +17,12 @@ std::string siblingFile(const std::string& path, const char* ext)
         p.replace_extension(e);
         std::error_code ec;
         const fs::file_status status = fs::status(p, ec);
-        if (fs::exists(status)) return p.string();
+        if (fs::exists(status)) {
+            // A pipe or device would block or never end when read.
+            if (!fs::is_regular_file(status))
+                throw kv::com::ComError(STG_E_ACCESSDENIED, IID_NULL, p.filename().string() + " is not a regular file");
+            return p.string();
+        }
         if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
             throw kv::com::ComError(STG_E_ACCESSDENIED, IID_NULL,
                                     p.filename().string() + " cannot be read: " + ec.message());

@@ -61,6 +61,8 @@ std::vector<std::string> DBWorkspace::names()
     std::vector<std::string> out;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(path_, ec)) {
+        // Pipes and devices are never data; looking into one would block.
+        if (!e.is_regular_file(ec) && !e.is_directory(ec)) continue;
         const std::string p = e.path().string();
         for (const auto& f : dataFormats().all()) {
             if (f->isGeneric() || !f->identify(p)) continue;

@@ -139,6 +139,30 @@ TEST(DataFormats, PipesBesideOrInsideDataAreNeverOpened)
     EXPECT_FALSE(dbf.releasedAReader() || aux.releasedAReader() || stray.releasedAReader()) << "a reader waited on a pipe";
 }
 
+// The side files of a set and the entries of a listed folder: a pipe among
+// them is refused by name or passed over, never read.
+TEST(DataFormats, APipeAsASideFileOrAmongTheFilesOfAFolderIsNeverRead)
+{
+    const fs::path dir = freshFolder("side-pipes");
+    for (const char* part : {"nc.shp", "nc.shx", "nc.dbf"}) fs::copy_file(kv::test::samplePath(part), dir / part);
+    kv::test::TestFifo prj((dir / "nc.prj").string());
+    const fs::path kvgDir = dir / "kvg";
+    fs::create_directories(kvgDir);
+    kv::test::writeFormatFixture("kvg", kvgDir.string());
+    fs::remove(kvgDir / "nc.prj");
+    kv::test::TestFifo kvgPrj((kvgDir / "nc.prj").string());
+    kv::test::TestFifo json((kvgDir / "roads.json").string());
+
+    const std::string shapefile = errorOf([&] { openFeatureClass((dir / "nc.shp").string()); });
+    EXPECT_NE(shapefile.find("nc.prj is not a regular file"), std::string::npos) << shapefile;
+    const std::string kvg = errorOf([&] { openFeatureClass((kvgDir / "nc.kvg").string()); });
+    EXPECT_NE(kvg.find("nc.prj"), std::string::npos) << kvg;
+    auto ws = kv::com::make<WorkspaceFactory>()->openWorkspace(kvgDir.string()).query<IDBWorkspace4>();
+    ASSERT_TRUE(ws);
+    EXPECT_EQ(ws->names(), std::vector<std::string>{"nc.kvg"});
+    EXPECT_FALSE(prj.releasedAReader() || kvgPrj.releasedAReader() || json.releasedAReader()) << "a reader waited on a pipe";
+}
+
 TEST(Workspace, FolderListsTheClassFilesOfEachFormat)
 {
     const std::string dir = freshFolder("listing");
