@@ -397,9 +397,10 @@ bool CNewLayerDlg::createAt(const QString& path)
     spec.sr = spatialReference.get();
     try {
         createdClass = format->create(spec);
-        // A KVG file is written in one go when first read; the new layer starts
-        // empty, so it is written now and the document never names a missing file.
-        if (createdClass && std::string_view(type.formatId) == "kvg") createdClass->featureCount(nullptr);
+        // New KVG files and shapefiles take their places when finished; the
+        // new layer starts empty, so it is finished now and the document
+        // never names a missing file.
+        if (auto edit = kv::com::query<IFeatureClassEdit>(createdClass)) edit->flush();
     } catch (const kv::com::ComError& e) {
         UiSeam::messageBoxWithDetails(QStringLiteral("%1 could not be created: %2").arg(path, QString::fromStdString(e.text())),
                                       QString::fromStdString(e.details()), windowTitle(), MB_OK | MB_ICONERROR, this);

@@ -102,6 +102,8 @@ HRESULT OgrFeatureClass::startEditing(bool& started)
     kv::com::clearErrorInfo();
     try {
         requireOpen(IEditOperation::iid);
+        // A session saves into the files at the path: a new shapefile is put there first.
+        if (staging_) flush();
     } catch (...) {
         return kv::com::resultOfCaughtError();
     }

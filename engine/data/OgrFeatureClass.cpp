@@ -112,6 +112,8 @@ void OgrFeatureClass::openDataset(const std::string& path, const std::string& la
 ComPtr<IUnknown> OgrFeatureClass::readingCopy()
 {
     requireOpen(IReadingCopy::iid);
+    // A copy reads the files at the path: a new shapefile is put there first.
+    if (staging_) flush();
     if (source_->update && source_->layer->SyncToDisk() != OGRERR_NONE) return {};
     // Data that cannot be opened again by its name (made in memory) has no copy.
     std::error_code ec;
@@ -311,6 +313,27 @@ void OgrFeatureClass::flush()
     requireOpen(IFeatureClassEdit::iid);
     if (source_->update && source_->layer->SyncToDisk() != OGRERR_NONE)
         throw ComError(STG_E_WRITEFAULT, IFeatureClassEdit::iid, lastGdalError("Writing failed"));
+    if (!staging_) return;
+    // The new shapefile is complete: closed, its files take the old set's
+    // places. Whatever fails, the staging folder goes and the old set stays.
+    const std::unique_ptr<FileSetSwap> swap = std::move(staging_);
+    try {
+        source_->stopStream();
+        CPLErrorReset();
+        source_ = nullptr;
+        if (CPLGetLastErrorType() >= CE_Failure)
+            throw ComError(STG_E_WRITEFAULT, IFeatureClassEdit::iid, lastGdalError(path_ + " could not be written"));
+        takeStagedSet(*swap, path_, {"shp", "shx", "dbf", "prj", "cpg", "qix", "sbn", "sbx", "qpj"});
+        swap->replace();
+    } catch (const ComError& e) {
+        throw ComError(e.result(), IFeatureClassEdit::iid, e.text());
+    }
+    GdalDatasetPtr ds = openGdalDataset(path_, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
+    OGRLayer* layer = ds ? ds->GetLayer(0) : nullptr;
+    if (!layer) throw ComError(STG_E_WRITEFAULT, IFeatureClassEdit::iid, lastGdalError(path_ + " cannot be opened again"));
+    const ComPtr<FieldsEdit> keepFields = fields_;
+    adopt(std::move(ds), layer, path_, true);
+    fields_ = keepFields;
 }
 
 bool OgrFeatureClass::isWritable()
@@ -480,16 +503,20 @@ void OgrFeatureClass::createShapefile(const std::string& path, IFields* fields, 
     if (!dataFormats().is(path, "shapefile"))
         throw ComError(E_INVALIDARG, IShapefileFeatureClass::iid, path + " is not a shapefile name");
     // An old shapefile of that name is replaced only by a complete new set:
-    // the new files are made beside it and take its files' places at once.
-    // A save of the old one that was cut short is settled first.
+    // the new files are made and filled beside it and take its files' places
+    // at once when flush finishes them. A save of the old one that was cut
+    // short is settled first.
     std::error_code ec;
     const fs::path folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path() : fs::path(".");
     if (fs::is_directory(folder, ec))
         for (std::string& note : recoverInterruptedSaves(path)) noteForUser(std::move(note));
     if (codePage < 0) codePage = systemAnsiCodePage();
+    // A new shapefile this class was writing is given up for this one.
+    source_ = nullptr;
+    staging_.reset();
+    auto swap = std::make_unique<FileSetSwap>(path);
+    const std::string staged = swap->staged(fs::path(path).filename().string());
     {
-        FileSetSwap swap(path);
-        const std::string staged = swap.staged(fs::path(path).filename().string());
         GdalDatasetPtr made = createVectorDataset("ESRI Shapefile", staged);
         if (!made) throw ComError(STG_E_WRITEFAULT, IShapefileFeatureClass::iid, lastGdalError(path + " cannot be made"));
         const std::string enc = encodingForCodePage(codePage);
@@ -497,22 +524,18 @@ void OgrFeatureClass::createShapefile(const std::string& path, IFields* fields, 
         if (!enc.empty()) opts.SetNameValue("ENCODING", enc.c_str());
         createOgrLayer(*made, fs::path(path).stem().string(), gtype, sr, fields, opts.List(), IShapefileFeatureClass::iid);
         // The attribute file's header is written only when the data set
-        // closes: closed, the new set is complete before it replaces the old.
+        // closes: closed, the new set is whole before features go into it.
         CPLErrorReset();
         made.reset();
         if (CPLGetLastErrorType() >= CE_Failure)
             throw ComError(STG_E_WRITEFAULT, IShapefileFeatureClass::iid, lastGdalError(path + " cannot be made"));
-        takeStagedSet(swap, path, {"shp", "shx", "dbf", "prj", "cpg", "qix", "sbn", "sbx", "qpj"});
-        try {
-            swap.replace();
-        } catch (const ComError& e) {
-            throw ComError(e.result(), IShapefileFeatureClass::iid, e.text());
-        }
     }
-    GdalDatasetPtr ds = openGdalDataset(path, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
+    GdalDatasetPtr ds = openGdalDataset(staged, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
     OGRLayer* layer = ds ? ds->GetLayer(0) : nullptr;
     if (!layer) throw ComError(STG_E_WRITEFAULT, IShapefileFeatureClass::iid, lastGdalError(path + " cannot be opened again"));
-    adopt(std::move(ds), layer, path, true);
+    adopt(std::move(ds), layer, staged, true);
+    path_ = path;
+    staging_ = std::move(swap);
     check_ = OgrFileCheck::ShapefileSet;
     createdCodePage_ = codePage;
     createdShapeCode_ = shapeCode;

@@ -10,6 +10,7 @@
 
 #include "engine/data/FeatureEditStore.h"
 #include "engine/data/Fields.h"
+#include "engine/data/FileSetSwap.h"
 #include "engine/data/GdalSupport.h"
 #include "engine/data/IEditOperation.h"
 #include "engine/data/IFeature.h"
@@ -78,7 +79,10 @@ public:
     // it that was cut short (what was done is noted for the user). Throws
     // ComError with a clear text when the data cannot be read.
     void openPath(const std::string& path, const std::string& layerName = {}, const std::string& gdalName = {});
-    // Makes a new shapefile (an old one at path is replaced). Throws ComError with the reason.
+    // Makes a new shapefile, written in a staging folder: an old one at path
+    // is replaced only when flush finishes the new one; released unflushed
+    // (an export stopped or failed), the new one goes and the old set stays.
+    // Throws ComError with the reason.
     void createShapefile(const std::string& path, IFields* fields, int32_t codePage, int32_t shapeCode,
                          ISpatialReference* sr);
     // Takes over an open dataset and one of its layers.
@@ -225,6 +229,10 @@ private:
     // with the reading copies, removed when the last of them goes (after
     // the dataset on it, declared below, is closed).
     std::shared_ptr<WholeFileCopy> wholeCopy_;
+    // While a new shapefile is written: its staging folder, where source_
+    // reads and writes, put over the old set by flush (declared first: it
+    // goes after the dataset on its files is closed).
+    std::unique_ptr<FileSetSwap> staging_;
     std::shared_ptr<OgrSource> source_;
     std::string path_;
     std::string layerName_;

@@ -62,7 +62,9 @@ void OgrFeatureClass::alterFields(const std::function<void(OGRLayer&)>& change)
 {
     // Files the driver rewrites in place (a dBase table gets every record
     // written anew) are changed in copies that replace them whole: a full
-    // disk or a killed program leaves the old files as they were.
+    // disk or a killed program leaves the old files as they were. A new
+    // shapefile is put in its place first.
+    if (staging_) flush();
     if (changesThroughCopy()) {
         if (edits_) edits_->dropHistory();
         changeThroughCopy(change);

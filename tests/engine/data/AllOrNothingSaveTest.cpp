@@ -748,3 +748,60 @@ TEST(AllOrNothingSave, DataWrittenAnewOrGivenOtherFieldsReplacesTheWholeSetOrNon
         EXPECT_TRUE(saveLeftovers(folder).empty());
     }
 }
+
+TEST(AllOrNothingSave, AnExportOverAShapefileReplacesItOnlyWhenItFinishes)
+{
+    // Features written into a new shapefile over an old one: the export
+    // stops after some of them (an error, Cancel), a rename fails as it
+    // finishes, or it finishes.
+    const struct {
+        const char* what;
+        bool finishes;
+        int renameError;
+    } cases[] = {{"stopped after some features", false, 0}, {"a rename failing as it finishes", true, EIO}, {"finished", true, 0}};
+    constexpr int kWritten = 20;
+    auto source = openFeatureClass(kv::test::samplePath("world.shp"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = kv::test::scratchDir();
+        const auto fixture = kv::test::writeFormatFixture("shapefile", folder);
+        const auto before = filesIn(folder);
+        bool failed = false;
+        {
+            ScopedSwapHook hook([&](SwapStep s, int i) { return s == SwapStep::Moved && i == 2 ? c.renameError : 0; });
+            NewClass spec;
+            spec.path = fixture.path;
+            spec.kind = source->geometryKind();
+            spec.fields = source->fields().get();
+            spec.codePage = 65001;
+            auto created = dataFormats().byId("shapefile")->create(spec);
+            auto edit = created.query<IFeatureClassEdit>();
+            auto cursor = source->search(nullptr);
+            for (int n = 0; n < kWritten; ++n) edit->insert(cursor->next().get());
+            // What is written so far is in no file at the path.
+            EXPECT_EQ(filesIn(folder), before);
+            if (c.finishes) {
+                try {
+                    edit->flush();
+                } catch (const kv::com::ComError& e) {
+                    failed = true;
+                    EXPECT_NE(e.text().find(qt_error_string(EIO).toStdString()), std::string::npos) << e.text();
+                }
+            }
+        }
+        EXPECT_TRUE(saveLeftovers(folder).empty());
+        EXPECT_EQ(failed, c.renameError != 0);
+        if (c.finishes && !failed) {
+            // Exactly the new set: the old one's coordinate system file went with it.
+            const auto after = filesIn(folder);
+            EXPECT_EQ(after.count("nc.prj"), 0u);
+            for (const char* made : {"nc.shp", "nc.shx", "nc.dbf"}) EXPECT_EQ(after.count(made), 1u) << made;
+            auto back = openFeatureClass(fixture.path);
+            EXPECT_EQ(back->featureCount(nullptr), kWritten);
+            EXPECT_EQ(back->fields()->count(), source->fields()->count());
+        } else {
+            EXPECT_EQ(filesIn(folder), before);
+            EXPECT_EQ(openFeatureClass(fixture.path)->featureCount(nullptr), fixture.count);
+        }
+    }
+}
