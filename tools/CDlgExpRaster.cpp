@@ -1,5 +1,8 @@
 #include "tools/CDlgExpRaster.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -43,8 +46,13 @@ namespace {
 
 constexpr int kExportRasterTemplate = 6100;
 
-// Rounds half away from zero, as the output size is counted.
-int roundHalfAway(double v) { return int(v + (v < 0 ? -0.5 : 0.5)); }
+// Rounds half away from zero, as the output size is counted; a typed cell
+// far too small for its extent gives the largest count, not an overflow.
+int roundHalfAway(double v)
+{
+    if (!std::isfinite(v)) return 0;
+    return int(std::lround(std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max()))));
+}
 
 QString numberText(double v)
 {
