@@ -15,6 +15,7 @@
 #include "engine/carto/IMap.h"
 #include "engine/display/IDisplay.h"
 #include "engine/display/IDisplayTransformation.h"
+#include "engine/editing/ISnapEnvironment.h"
 #include "engine/elements/IGraphicsLayer.h"
 
 class CKestrava3Doc;
@@ -63,6 +64,9 @@ public:
     std::shared_ptr<CEditUndoRedo> UndoRedo;
     CZoomExtents ZoomExtents;
     std::vector<int32_t> SnapTypes;
+    // The frame's snapping while it is edited (which layers the sketch snaps
+    // to and how); made by editing when the frame first starts editing.
+    kv::com::ComPtr<ISnapEnvironment> LayerSnap;
     kv::com::ComPtr<IDisplay> FrameDisplay;
     int32_t AddedLayerCount = 0;
 

@@ -266,6 +266,10 @@ public:
     bool hasZ() override { return hasZ_; }
     bool hasM() override { return hasM_; }
     bool sketchState() override { return state_; }
+    int32_t sketchSnapMask() override { return sketchSnapMask_; }
+    void setSketchSnapMask(int32_t mask) override { sketchSnapMask_ = mask & 6; }
+    bool snapTips() override { return snapTips_; }
+    void setSnapTips(bool on) override { snapTips_ = on; }
 
     // IConnectionPointContainer: _IGeometryModifiedEvents.
     HRESULT EnumConnectionPoints(IUnknown** ppEnum) override
@@ -321,6 +325,8 @@ private:
     bool multi_ = false;  // lines or rings given back as a multi geometry
     bool newPartPending_ = false;
     bool state_ = false;
+    int32_t sketchSnapMask_ = 0;
+    bool snapTips_ = false;
     ComPtr<ISpatialReference> sr_;
     ComPtr<kv::com::ConnectionPoint<_IGeometryModifiedEvents>> events_ =
         kv::com::make<kv::com::ConnectionPoint<_IGeometryModifiedEvents>>();

@@ -58,6 +58,13 @@ struct IGeometryEditTool : IUnknown {
     // Set while the editor holds a sketch under construction or a geometry
     // being modified; cleared when the sketch is emptied.
     virtual bool sketchState() = 0;
+    // The sketch's own snapping while it is drawn: bit 4 to its edges, bit 2
+    // to its vertices.
+    virtual int32_t sketchSnapMask() = 0;
+    virtual void setSketchSnapMask(int32_t mask) = 0;
+    // Whether the tools show what a point snapped to in the status bar.
+    virtual bool snapTips() = 0;
+    virtual void setSnapTips(bool on) = 0;
 };
 
 // Raised on the sinks after every change of the sketch.
