@@ -1,6 +1,9 @@
 #include "engine/editing/EditToolRegistry.h"
 
+#include "engine/editing/ArcTool.h"
 #include "engine/editing/EditToolClassIds.h"
+#include "engine/editing/PointConstructionTools.h"
+#include "engine/editing/SelectFeaturesTool.h"
 #include "engine/editing/ShapeTools.h"
 #include "engine/editing/SketchTool.h"
 #include "platform/com/ClassRegistry.h"
@@ -13,6 +16,14 @@ void registerEditTools()
     registry.registerClass<SketchTool>(clsid::SketchTool, "KvGeometryEdit.SketchTool");
     registry.registerClass<RectangleTool>(clsid::RectangleTool, "KvGeometryEdit.RectangleTool");
     registry.registerClass<CircleTool>(clsid::CircleTool, "KvGeometryEdit.CircleTool");
+    registry.registerClass<ArcTool>(clsid::ArcTool, "KvGeometryEdit.ArcTool");
+    registry.registerClass<MidpointTool>(clsid::MidpointTool, "KvGeometryEdit.MidpointTool");
+    registry.registerClass<NearestDistanceTool>(clsid::NearestDistanceTool, "KvGeometryEdit.NearestDistanceTool");
+    registry.registerClass<IntersectionTool>(clsid::IntersectionTool, "KvGeometryEdit.IntersectionTool");
+    registry.registerClass<DistanceDistanceTool>(clsid::DistanceDistanceTool, "KvGeometryEdit.DistanceDistanceTool");
+    registry.registerClass<DirectionDistanceTool>(clsid::DirectionDistanceTool,
+                                                  "KvGeometryEdit.DirectionDistanceTool");
+    registry.registerClass<SelectFeaturesTool>(clsid::SelectFeaturesForEditTool, "KvGeometryEdit.SelectFeaturesTool");
 }
 
 }  // namespace kv::engine

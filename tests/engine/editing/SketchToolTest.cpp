@@ -36,7 +36,10 @@ void expectNear(const WKSPoint& got, double x, double y, double tolerance, const
 TEST(EditTools, EveryToolIsMadeByItsClassIdentifier)
 {
     registerEditTools();
-    const CLSID all[] = {clsid::SketchTool};
+    const CLSID all[] = {clsid::SketchTool,           clsid::MidpointTool,         clsid::NearestDistanceTool,
+                         clsid::RectangleTool,        clsid::CircleTool,           clsid::ArcTool,
+                         clsid::IntersectionTool,     clsid::DistanceDistanceTool, clsid::DirectionDistanceTool,
+                         clsid::SelectFeaturesForEditTool};
     for (const CLSID& id : all) {
         auto tool = kv::com::tryCreateInstance<IEditTool>(id);
         ASSERT_TRUE(tool) << kv::com::toString(id);
@@ -45,6 +48,8 @@ TEST(EditTools, EveryToolIsMadeByItsClassIdentifier)
         EXPECT_TRUE(kv::com::query<ISketchDraw>(tool.get()));
     }
     EXPECT_TRUE(kv::com::query<ISketchConstraint>(kv::com::tryCreateInstance<IEditTool>(clsid::SketchTool).get()));
+    EXPECT_TRUE(kv::com::query<IArcTool>(kv::com::tryCreateInstance<IEditTool>(clsid::ArcTool).get()));
+    EXPECT_FALSE(kv::com::query<IArcTool>(kv::com::tryCreateInstance<IEditTool>(clsid::CircleTool).get()));
 }
 
 TEST_F(SketchToolTest, ClicksAddVerticesAtTheMapPointsUnderTheCursor)
