@@ -6,6 +6,8 @@
 #include "engine/editing/SelectFeaturesTool.h"
 #include "engine/editing/ShapeTools.h"
 #include "engine/editing/SketchTool.h"
+#include "engine/editing/SplitTool.h"
+#include "engine/editing/TransformFeatureTools.h"
 #include "platform/com/ClassRegistry.h"
 
 namespace kv::engine {
@@ -23,6 +25,9 @@ void registerEditTools()
     registry.registerClass<DistanceDistanceTool>(clsid::DistanceDistanceTool, "KvGeometryEdit.DistanceDistanceTool");
     registry.registerClass<DirectionDistanceTool>(clsid::DirectionDistanceTool,
                                                   "KvGeometryEdit.DirectionDistanceTool");
+    registry.registerClass<SplitTool>(clsid::SplitTool, "KvGeometryEdit.SplitTool");
+    registry.registerClass<RotateFeaturesTool>(clsid::RotateFeaturesTool, "KvGeometryEdit.RotateFeaturesTool");
+    registry.registerClass<ScaleTool>(clsid::ScaleTool, "KvGeometryEdit.ScaleTool");
     registry.registerClass<SelectFeaturesTool>(clsid::SelectFeaturesForEditTool, "KvGeometryEdit.SelectFeaturesTool");
 }
 

@@ -12,6 +12,7 @@
 
 #include <ogrsf_frmts.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,7 @@ protected:
                                                        OGRwkbGeometryType type, const std::vector<std::string>& wkts)
     {
         const std::string path = scratchDir() + "/" + file;
+        paths[file] = path;
         EXPECT_TRUE(writeLayer(driver, path, "shapes", type, wkts)) << path;
         auto layer = kv::com::make<kv::engine::FeatureLayer>();
         layer->openData(path);
@@ -143,6 +145,7 @@ protected:
     kv::com::ComPtr<IMapCtrl> ctrl;
     kv::com::ComPtr<kv::engine::Map> map;
     kv::com::ComPtr<IGeometryEditTool> editor;
+    std::map<std::string, std::string> paths;  // of the files addLayer wrote
 };
 
 // Answers the tools' value dialogs with the given texts, one list per dialog.

@@ -39,7 +39,8 @@ TEST(EditTools, EveryToolIsMadeByItsClassIdentifier)
     const CLSID all[] = {clsid::SketchTool,           clsid::MidpointTool,         clsid::NearestDistanceTool,
                          clsid::RectangleTool,        clsid::CircleTool,           clsid::ArcTool,
                          clsid::IntersectionTool,     clsid::DistanceDistanceTool, clsid::DirectionDistanceTool,
-                         clsid::SelectFeaturesForEditTool};
+                         clsid::SelectFeaturesForEditTool, clsid::SplitTool,     clsid::RotateFeaturesTool,
+                         clsid::ScaleTool};
     for (const CLSID& id : all) {
         auto tool = kv::com::tryCreateInstance<IEditTool>(id);
         ASSERT_TRUE(tool) << kv::com::toString(id);
