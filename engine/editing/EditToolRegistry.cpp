@@ -2,6 +2,7 @@
 
 #include "engine/editing/ArcTool.h"
 #include "engine/editing/EditToolClassIds.h"
+#include "engine/editing/ExtendTrimTools.h"
 #include "engine/editing/PointConstructionTools.h"
 #include "engine/editing/SelectFeaturesTool.h"
 #include "engine/editing/ShapeTools.h"
@@ -28,6 +29,8 @@ void registerEditTools()
     registry.registerClass<SplitTool>(clsid::SplitTool, "KvGeometryEdit.SplitTool");
     registry.registerClass<RotateFeaturesTool>(clsid::RotateFeaturesTool, "KvGeometryEdit.RotateFeaturesTool");
     registry.registerClass<ScaleTool>(clsid::ScaleTool, "KvGeometryEdit.ScaleTool");
+    registry.registerClass<ExtendTool>(clsid::ExtendTool, "KvGeometryEdit.ExtendTool");
+    registry.registerClass<TrimTool>(clsid::TrimTool, "KvGeometryEdit.TrimTool");
     registry.registerClass<SelectFeaturesTool>(clsid::SelectFeaturesForEditTool, "KvGeometryEdit.SelectFeaturesTool");
 }
 

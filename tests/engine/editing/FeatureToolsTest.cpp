@@ -190,3 +190,58 @@ TEST_F(FeatureToolsTest, ScaleGrowsOrShrinksAboutTheCentre)
     EXPECT_NEAR(e.MaxX - e.MinX, 50, 2.0) << "half the size";
     EXPECT_NEAR(e.MaxX - e.MinX, e.MaxY - e.MinY, 1e-9) << "the same factor both ways";
 }
+
+// The end nearer the click runs on to the selected feature ahead of it.
+TEST_F(FeatureToolsTest, ExtendRunsTheClickedEndOnToTheSelectedFeature)
+{
+    auto lines = editedLayer("GPKG", "extend.gpkg", wkbLineString,
+                             {"LINESTRING (300 0, 300 400)", "LINESTRING (100 200, 200 200)", "LINESTRING (150 100, 250 100)"},
+                             "f1");
+    useTool(clsid::ExtendTool);
+    clickMap(160, 102);  // the west end of the third line: nothing lies west of it
+    EXPECT_EQ(operation(lines.get())->pendingEdits(), 0);
+    clickMap(190, 203);
+    EXPECT_EQ(operation(lines.get())->pendingEdits(), 1);
+    ASSERT_EQ(operation(lines.get())->saveEdits(), S_OK);
+    auto features = readBack(paths["extend.gpkg"]);
+    ASSERT_EQ(features.size(), 3u);
+    auto* line = dynamic_cast<OGRLineString*>(features[1].second.get());
+    ASSERT_EQ(line->getNumPoints(), 2);
+    EXPECT_EQ(line->getX(0), 100);
+    EXPECT_DOUBLE_EQ(line->getX(1), 300);
+    EXPECT_DOUBLE_EQ(line->getY(1), 200);
+    EXPECT_EQ(dynamic_cast<OGRLineString*>(features[2].second.get())->getX(0), 150);
+}
+
+// The piece between the crossings either side of the click goes.
+TEST_F(FeatureToolsTest, TrimCutsAwayTheClickedPiece)
+{
+    auto lines = editedLayer("ESRI Shapefile", "trim.shp", wkbLineString,
+                             {"LINESTRING (200 0, 200 400)", "LINESTRING (100 300, 300 300)", "LINESTRING (250 0, 250 400)",
+                              "LINESTRING (100 250, 300 250)", "LINESTRING (100 50, 150 50)"},
+                             "f1");
+    useTool(clsid::TrimTool);
+    clickMap(120, 52);  // crossed by nothing: left alone
+    EXPECT_EQ(operation(lines.get())->pendingEdits(), 0);
+    clickMap(280, 302);  // beyond the last crossing: the end piece goes
+    auto query = kv::com::make<AttributeQuery>();
+    query->setWhereClause("NAME IN ('f1', 'f3')");
+    kv::com::query<IFeatureSelection>(static_cast<IFeatureLayer*>(lines.get()))
+        ->select(static_cast<IFeatureFilter*>(query.get()), kSelectReplace);
+    clickMap(225, 252);  // between two crossings: the line is left in two parts
+    EXPECT_EQ(operation(lines.get())->pendingEdits(), 2);
+    ASSERT_EQ(operation(lines.get())->saveEdits(), S_OK);
+    auto features = readBack(paths["trim.shp"]);
+    ASSERT_EQ(features.size(), 5u);
+    auto* end = dynamic_cast<OGRLineString*>(features[1].second.get());
+    ASSERT_TRUE(end);
+    ASSERT_EQ(end->getNumPoints(), 2);
+    EXPECT_EQ(end->getX(0), 100);
+    EXPECT_DOUBLE_EQ(end->getX(1), 200);
+    auto* parts = dynamic_cast<OGRMultiLineString*>(features[3].second.get());
+    ASSERT_TRUE(parts) << "two parts";
+    ASSERT_EQ(parts->getNumGeometries(), 2);
+    EXPECT_DOUBLE_EQ(parts->getGeometryRef(0)->getX(1), 200);
+    EXPECT_DOUBLE_EQ(parts->getGeometryRef(1)->getX(0), 250);
+    EXPECT_EQ(parts->getGeometryRef(1)->getX(1), 300);
+}
