@@ -96,12 +96,8 @@ bool ExtendTool::reshape(const GeometryBuffer& line, const PathHit& hit, const E
     // The nearest crossing ahead of the tip along the ray.
     double best = std::numeric_limits<double>::infinity();
     for (const auto& [c, d] : edges) {
-        const double ex = d.x - c.x, ey = d.y - c.y;
-        const double den = dx * ey - dy * ex;
-        if (den == 0) continue;
-        const double t = ((c.x - tip.x) * ey - (c.y - tip.y) * ex) / den;
-        const double u = ((c.x - tip.x) * dy - (c.y - tip.y) * dx) / den;
-        if (t > 1e-12 && u >= 0 && u <= 1 && t < best) best = t;
+        double t = 0, u = 0;
+        if (CrossParameters(tip, dx, dy, c, d, t, u) && t > 1e-12 && u >= 0 && u <= 1 && t < best) best = t;
     }
     if (!std::isfinite(best)) return false;
     out = line;

@@ -92,20 +92,27 @@ std::vector<double> PathView::crossings(const std::vector<std::pair<WKSPoint, WK
     double total = 0;
     for (uint32_t i = begin(); i + 1 < end(); ++i) {
         const WKSPoint a = at(i), b = at(i + 1);
-        const double dx = b.x - a.x, dy = b.y - a.y;
         for (const auto& [c, d] : segments) {
-            const double ex = d.x - c.x, ey = d.y - c.y;
-            const double den = dx * ey - dy * ex;
-            if (den == 0) continue;
-            const double t = ((c.x - a.x) * ey - (c.y - a.y) * ex) / den;
-            const double u = ((c.x - a.x) * dy - (c.y - a.y) * dx) / den;
-            if (t >= 0 && t <= 1 && u >= 0 && u <= 1) out.push_back(total + t * lengthBetween(a, b));
+            double t = 0, u = 0;
+            if (CrossParameters(a, b.x - a.x, b.y - a.y, c, d, t, u) && t >= 0 && t <= 1 && u >= 0 && u <= 1)
+                out.push_back(total + t * lengthBetween(a, b));
         }
         total += lengthBetween(a, b);
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
+}
+
+bool CrossParameters(const WKSPoint& a, double dx, double dy, const WKSPoint& c, const WKSPoint& d, double& t,
+                     double& u)
+{
+    const double ex = d.x - c.x, ey = d.y - c.y;
+    const double den = dx * ey - dy * ex;
+    if (den == 0) return false;
+    t = ((c.x - a.x) * ey - (c.y - a.y) * ex) / den;
+    u = ((c.x - a.x) * dy - (c.y - a.y) * dx) / den;
+    return true;
 }
 
 }  // namespace kv::engine

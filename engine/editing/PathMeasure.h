@@ -33,4 +33,9 @@ struct PathView {
     std::vector<double> crossings(const std::vector<std::pair<WKSPoint, WKSPoint>>& segments) const;
 };
 
+// Where the line a + t (dx, dy) meets the segment c-d at c + u (d - c): false
+// when they are parallel.
+bool CrossParameters(const WKSPoint& a, double dx, double dy, const WKSPoint& c, const WKSPoint& d, double& t,
+                     double& u);
+
 }  // namespace kv::engine
