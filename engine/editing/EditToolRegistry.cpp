@@ -8,6 +8,7 @@
 #include "engine/editing/ShapeTools.h"
 #include "engine/editing/SketchTool.h"
 #include "engine/editing/SplitTool.h"
+#include "engine/editing/TraceTool.h"
 #include "engine/editing/TransformFeatureTools.h"
 #include "platform/com/ClassRegistry.h"
 
@@ -31,6 +32,7 @@ void registerEditTools()
     registry.registerClass<ScaleTool>(clsid::ScaleTool, "KvGeometryEdit.ScaleTool");
     registry.registerClass<ExtendTool>(clsid::ExtendTool, "KvGeometryEdit.ExtendTool");
     registry.registerClass<TrimTool>(clsid::TrimTool, "KvGeometryEdit.TrimTool");
+    registry.registerClass<TraceTool>(clsid::TraceTool, "KvGeometryEdit.TraceTool");
     registry.registerClass<SelectFeaturesTool>(clsid::SelectFeaturesForEditTool, "KvGeometryEdit.SelectFeaturesTool");
 }
 

@@ -40,7 +40,8 @@ TEST(EditTools, EveryToolIsMadeByItsClassIdentifier)
                          clsid::RectangleTool,        clsid::CircleTool,           clsid::ArcTool,
                          clsid::IntersectionTool,     clsid::DistanceDistanceTool, clsid::DirectionDistanceTool,
                          clsid::SelectFeaturesForEditTool, clsid::SplitTool,     clsid::RotateFeaturesTool,
-                         clsid::ScaleTool,                 clsid::ExtendTool,    clsid::TrimTool};
+                         clsid::ScaleTool,                 clsid::ExtendTool,    clsid::TrimTool,
+                         clsid::TraceTool};
     for (const CLSID& id : all) {
         auto tool = kv::com::tryCreateInstance<IEditTool>(id);
         ASSERT_TRUE(tool) << kv::com::toString(id);
