@@ -22,7 +22,7 @@ const QColor kLastVertexColor(220, 0, 0);
 const QColor kHighlight(0, 200, 255);
 const QColor kSnapColor(255, 0, 255);
 
-bool isVertexLike(int32_t type) { return type == kSnapVertex || type == kSnapEnd || type == kSnapMidpoint; }
+bool isVertexLikeSnap(int32_t type) { return type == kSnapVertex || type == kSnapEnd || type == kSnapMidpoint; }
 
 }  // namespace
 
@@ -134,7 +134,7 @@ SnappedPoint EditToolBase::snapPoint(int32_t x, int32_t y)
     int32_t bestRank = 2;
     double bestDistance = std::numeric_limits<double>::infinity();
     auto offer = [&](const WKSPoint& at, const SnapHit& hit) {
-        const int32_t rank = isVertexLike(hit.type) ? 0 : 1;
+        const int32_t rank = isVertexLikeSnap(hit.type) ? 0 : 1;
         const double d = distanceOf(p, at);
         if (rank < bestRank || (rank == bestRank && d < bestDistance)) {
             bestRank = rank;

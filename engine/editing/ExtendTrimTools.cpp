@@ -10,7 +10,7 @@ namespace kv::engine {
 namespace {
 
 // The segments of every path of a shape (points have none).
-void appendEdges(const GeometryBuffer& shape, EdgeList& edges)
+void appendShapeEdges(const GeometryBuffer& shape, EdgeList& edges)
 {
     for (size_t path = 0; path < shape.pathCount(); ++path)
         for (uint32_t i = shape.pathBegin(path); i + 1 < shape.pathEnd(path); ++i)
@@ -27,13 +27,13 @@ void rebuildLine(const GeometryBuffer& line, size_t path, const std::vector<std:
     out.hasZ = line.hasZ;
     out.hasM = line.hasM;
     const PathView view{&line, path};
-    auto copyPath = [&](size_t p) {
+    auto copyWholePath = [&](size_t p) {
         out.startPart(GeometryType::LineString);
         for (uint32_t i = line.pathBegin(p); i < line.pathEnd(p); ++i)
             out.addVertex(line.xy[2 * i], line.xy[2 * i + 1], line.hasZ ? line.z[i] : 0.0, line.hasM ? line.m[i] : 0.0);
         out.endPath();
     };
-    for (size_t p = 0; p < path; ++p) copyPath(p);
+    for (size_t p = 0; p < path; ++p) copyWholePath(p);
     for (size_t k = 0; k < pieces.size(); ++k) {
         out.startPart(GeometryType::LineString);
         for (size_t i = 0; i < pieces[k].size(); ++i) {
@@ -50,7 +50,7 @@ void rebuildLine(const GeometryBuffer& line, size_t path, const std::vector<std:
         }
         out.endPath();
     }
-    for (size_t p = path + 1; p < line.pathCount(); ++p) copyPath(p);
+    for (size_t p = path + 1; p < line.pathCount(); ++p) copyWholePath(p);
     out.finish();
     out.type = out.partCount() > 1 ? GeometryType::MultiLineString : GeometryType::LineString;
 }
@@ -73,7 +73,7 @@ void LineReshapeTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
         for (const EditedFeature& f : l.features) {
             const bool same = kv::com::sameObject(l.layer.get(), found.layer.get()) &&
                               f.feature->oid() == line.feature->oid();
-            if (!same) appendEdges(f.shape, edges);
+            if (!same) appendShapeEdges(f.shape, edges);
         }
     PathHit hit;
     GeometryBuffer shape;

@@ -16,13 +16,13 @@ namespace kv::engine {
 namespace {
 
 // Calls visit for every shown feature layer of the group in an edit session, top first.
-void visitEditedLayers(ILayerGroup* group, const std::function<void(IFeatureLayer*)>& visit)
+void visitShownEditedLayers(ILayerGroup* group, const std::function<void(IFeatureLayer*)>& visit)
 {
     for (int32_t i = 0; group && i < group->count(); ++i) {
         ComPtr<IMapLayer> layer = group->layer(i);
         if (!layer || !layer->visible()) continue;
         if (auto inner = layer.query<ILayerGroup>()) {
-            visitEditedLayers(inner.get(), visit);
+            visitShownEditedLayers(inner.get(), visit);
             continue;
         }
         auto featureLayer = layer.query<IFeatureLayer>();
@@ -45,7 +45,7 @@ bool ShapeInMap(IFeature* feature, ISpatialReference* mapSr, GeometryBuffer& out
 std::vector<EditedLayer> SelectedEditedFeatures(IMap* map, ISpatialReference* mapSr)
 {
     std::vector<EditedLayer> out;
-    visitEditedLayers(kv::com::query<ILayerGroup>(map).get(), [&](IFeatureLayer* layer) {
+    visitShownEditedLayers(kv::com::query<ILayerGroup>(map).get(), [&](IFeatureLayer* layer) {
         auto selection = kv::com::query<IFeatureSelection>(layer);
         // Without a selection the filter would name every feature.
         if (!selection || selection->count() == 0) return;
@@ -67,7 +67,7 @@ bool EditedLineNear(IMap* map, ISpatialReference* mapSr, const WKSPoint& p, doub
                     EditedLayer& found)
 {
     double best = std::numeric_limits<double>::infinity();
-    visitEditedLayers(kv::com::query<ILayerGroup>(map).get(), [&](IFeatureLayer* layer) {
+    visitShownEditedLayers(kv::com::query<ILayerGroup>(map).get(), [&](IFeatureLayer* layer) {
         auto featureClass = layer->featureClass();
         if (featureClass->geometryKind() != kGeometryLine) return;
         std::set<int32_t> selected;

@@ -7,14 +7,14 @@ namespace kv::engine {
 
 namespace {
 
-double lengthBetween(const WKSPoint& a, const WKSPoint& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+double pathSegmentLength(const WKSPoint& a, const WKSPoint& b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 }  // namespace
 
 double PathView::length() const
 {
     double total = 0;
-    for (uint32_t i = begin(); i + 1 < end(); ++i) total += lengthBetween(at(i), at(i + 1));
+    for (uint32_t i = begin(); i + 1 < end(); ++i) total += pathSegmentLength(at(i), at(i + 1));
     return total;
 }
 
@@ -28,8 +28,8 @@ bool PathView::closed() const
 double PathView::measureOf(uint32_t segment, const WKSPoint& on) const
 {
     double total = 0;
-    for (uint32_t i = begin(); i < segment && i + 1 < end(); ++i) total += lengthBetween(at(i), at(i + 1));
-    return total + lengthBetween(at(segment), on);
+    for (uint32_t i = begin(); i < segment && i + 1 < end(); ++i) total += pathSegmentLength(at(i), at(i + 1));
+    return total + pathSegmentLength(at(segment), on);
 }
 
 WKSPoint PathView::pointAt(double measure) const
@@ -37,7 +37,7 @@ WKSPoint PathView::pointAt(double measure) const
     double total = 0;
     for (uint32_t i = begin(); i + 1 < end(); ++i) {
         const WKSPoint a = at(i), b = at(i + 1);
-        const double len = lengthBetween(a, b);
+        const double len = pathSegmentLength(a, b);
         if (measure <= total + len || i + 2 == end()) {
             const double f = len > 0 ? std::clamp((measure - total) / len, 0.0, 1.0) : 0.0;
             return {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y)};
@@ -51,7 +51,7 @@ double PathView::valueAt(double measure, const std::vector<double>& values) cons
 {
     double total = 0;
     for (uint32_t i = begin(); i + 1 < end(); ++i) {
-        const double len = lengthBetween(at(i), at(i + 1));
+        const double len = pathSegmentLength(at(i), at(i + 1));
         if (measure <= total + len || i + 2 == end()) {
             const double f = len > 0 ? std::clamp((measure - total) / len, 0.0, 1.0) : 0.0;
             return values[i] + f * (values[i + 1] - values[i]);
@@ -72,7 +72,7 @@ void PathView::piece(double from, double to, std::vector<WKSPoint>& out, std::ve
     const size_t first = out.size();
     double total = 0;
     for (uint32_t i = begin(); i < end(); ++i) {
-        if (i > begin()) total += lengthBetween(at(i - 1), at(i));
+        if (i > begin()) total += pathSegmentLength(at(i - 1), at(i));
         if (total > lo && total < hi) {
             out.push_back(at(i));
             if (sources) sources->push_back(i);
@@ -95,9 +95,9 @@ std::vector<double> PathView::crossings(const std::vector<std::pair<WKSPoint, WK
         for (const auto& [c, d] : segments) {
             double t = 0, u = 0;
             if (CrossParameters(a, b.x - a.x, b.y - a.y, c, d, t, u) && t >= 0 && t <= 1 && u >= 0 && u <= 1)
-                out.push_back(total + t * lengthBetween(a, b));
+                out.push_back(total + t * pathSegmentLength(a, b));
         }
-        total += lengthBetween(a, b);
+        total += pathSegmentLength(a, b);
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());

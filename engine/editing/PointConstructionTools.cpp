@@ -10,9 +10,9 @@ namespace kv::engine {
 
 namespace {
 
-const QColor kConstructionColor(0, 0, 200);
+const QColor kCrossingColor(0, 0, 200);
 
-void tellUser(const char* text, const std::string& caption)
+void tellConstructionProblem(const char* text, const std::string& caption)
 {
     kv::framework::UiSeam::messageBox(QString::fromUtf8(text), QString::fromStdString(caption),
                                       kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION);
@@ -74,7 +74,7 @@ void MidpointTool::drawFeedback(QPainter& painter, IDisplayTransformation* t)
     if (clicks_.empty() || !cursorValid_) return;
     const WKSPoint& a = clicks_[0];
     const WKSPoint& b = cursorPoint_.point;
-    drawMarker(painter, t->mapToDevice((a.x + b.x) / 2, (a.y + b.y) / 2), kConstructionColor);
+    drawMarker(painter, t->mapToDevice((a.x + b.x) / 2, (a.y + b.y) / 2), kCrossingColor);
 }
 
 void NearestDistanceTool::onClick(const WKSPoint& p, int32_t x, int32_t y)
@@ -104,7 +104,7 @@ void IntersectionTool::onClick(const WKSPoint&, int32_t x, int32_t y)
     hasFirst_ = false;
     WKSPoint at;
     if (!lineCrossing(a_, b_, a, b, at)) {
-        tellUser("The two segments are parallel: they do not cross.", caption());
+        tellConstructionProblem("The two segments are parallel: they do not cross.", caption());
         return;
     }
     addVertex(at);
@@ -113,7 +113,7 @@ void IntersectionTool::onClick(const WKSPoint&, int32_t x, int32_t y)
 void IntersectionTool::drawFeedback(QPainter& painter, IDisplayTransformation* t)
 {
     if (!hasFirst_) return;
-    painter.setPen(QPen(kConstructionColor, 3));
+    painter.setPen(QPen(kCrossingColor, 3));
     painter.drawLine(t->mapToDevice(a_.x, a_.y), t->mapToDevice(b_.x, b_.y));
 }
 
@@ -140,7 +140,7 @@ void CrossingTool::offer(const std::vector<WKSPoint>& crossings)
     const std::vector<WKSPoint> found = crossings;
     resetConstruction();
     if (found.empty()) {
-        tellUser("There is no such point: the distances do not meet.", caption());
+        tellConstructionProblem("There is no such point: the distances do not meet.", caption());
     } else if (found.size() == 1) {
         addVertex(found[0]);
     } else {
@@ -161,7 +161,7 @@ bool CrossingTool::pick(const WKSPoint& p)
 void CrossingTool::drawFeedback(QPainter& painter, IDisplayTransformation* t)
 {
     drawClicks(painter, t, false);
-    painter.setBrush(kConstructionColor);
+    painter.setBrush(kCrossingColor);
     for (const WKSPoint& c : crossings_) {
         const QPointF d = t->mapToDevice(c.x, c.y);
         painter.drawEllipse(d, 4, 4);

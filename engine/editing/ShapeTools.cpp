@@ -8,13 +8,13 @@ namespace kv::engine {
 namespace {
 
 // Puts a ring into the sketch: the corners, closed for a line sketch.
-void addRing(IGeometryEditTool* editor, bool polygon, const WKSPoint* ring, int n)
+void addShapeRing(IGeometryEditTool* editor, bool polygon, const WKSPoint* ring, int n)
 {
     for (int i = 0; i < n; ++i) editor->insertVertex(-1, -1, {ring[i].x, ring[i].y, 0, 0});
     if (!polygon) editor->insertVertex(-1, -1, {ring[0].x, ring[0].y, 0, 0});
 }
 
-void circlePoints(const WKSPoint& centre, const WKSPoint& on, WKSPoint* out, int n)
+void circleRingPoints(const WKSPoint& centre, const WKSPoint& on, WKSPoint* out, int n)
 {
     const double r = std::hypot(on.x - centre.x, on.y - centre.y);
     const double start = std::atan2(on.y - centre.y, on.x - centre.x);
@@ -48,7 +48,7 @@ void RectangleTool::onClick(const WKSPoint& p, int32_t, int32_t)
     corners(clicks_[0], clicks_[1], clicks_[2], ring);
     clicks_.clear();
     startOwnPart();
-    addRing(editor_.get(), polygonSketch(), ring, 4);
+    addShapeRing(editor_.get(), polygonSketch(), ring, 4);
 }
 
 void RectangleTool::drawFeedback(QPainter& painter, IDisplayTransformation* t)
@@ -74,9 +74,9 @@ void CircleTool::onClick(const WKSPoint& p, int32_t, int32_t)
     clicks_.clear();
     if (p.x == centre.x && p.y == centre.y) return;
     WKSPoint ring[kVertices];
-    circlePoints(centre, p, ring, kVertices);
+    circleRingPoints(centre, p, ring, kVertices);
     startOwnPart();
-    addRing(editor_.get(), polygonSketch(), ring, kVertices);
+    addShapeRing(editor_.get(), polygonSketch(), ring, kVertices);
 }
 
 void CircleTool::drawFeedback(QPainter& painter, IDisplayTransformation* t)

@@ -9,13 +9,13 @@ namespace kv::engine {
 
 namespace {
 
-constexpr double kDegree = std::numbers::pi / 180.0;
+constexpr double kSketchDegree = std::numbers::pi / 180.0;
 // Pixels the mouse may move while pressed on a vertex before it counts as a drag.
-constexpr int kDragStart = 3;
+constexpr int kVertexDragStart = 3;
 
-double degreesOf(double radians)
+double sketchDegreesOf(double radians)
 {
-    double d = radians / kDegree;
+    double d = radians / kSketchDegree;
     d = std::fmod(d, 360.0);
     return d < 0 ? d + 360.0 : d;
 }
@@ -132,7 +132,7 @@ void SketchTool::mouseMove(int32_t button, int32_t shift, int32_t x, int32_t y)
     if (dragPart_ >= 0 && (button & kButtonLeft)) {
         mouseX_ = x;
         mouseY_ = y;
-        if (!dragging_ && (std::abs(x - pressedAt_.x()) > kDragStart || std::abs(y - pressedAt_.y()) > kDragStart))
+        if (!dragging_ && (std::abs(x - pressedAt_.x()) > kVertexDragStart || std::abs(y - pressedAt_.y()) > kVertexDragStart))
             dragging_ = true;
         if (dragging_) {
             // The dragged vertex itself is no place to snap to.
@@ -195,21 +195,21 @@ void SketchTool::constrain(int32_t code)
         break;
     }
     case 1: {
-        std::vector<SketchValueField> f{{QStringLiteral("Direction (degrees):"), degreesOf(rubberDirection)}};
-        if (AskSketchValues(QStringLiteral("Direction"), f, parent)) direction_ = f[0].value * kDegree;
+        std::vector<SketchValueField> f{{QStringLiteral("Direction (degrees):"), sketchDegreesOf(rubberDirection)}};
+        if (AskSketchValues(QStringLiteral("Direction"), f, parent)) direction_ = f[0].value * kSketchDegree;
         break;
     }
     case 2: {
         if (!hasPrevious) return;
         std::vector<SketchValueField> f{{QStringLiteral("Deflection (degrees):"), 0.0}};
-        if (AskSketchValues(QStringLiteral("Deflection"), f, parent)) direction_ = previous + f[0].value * kDegree;
+        if (AskSketchValues(QStringLiteral("Deflection"), f, parent)) direction_ = previous + f[0].value * kSketchDegree;
         break;
     }
     case 3: {
         std::vector<SketchValueField> f{{QStringLiteral("Length:"), rubberLength},
-                                        {QStringLiteral("Direction (degrees):"), degreesOf(rubberDirection)}};
+                                        {QStringLiteral("Direction (degrees):"), sketchDegreesOf(rubberDirection)}};
         if (!AskSketchValues(QStringLiteral("Length and Direction"), f, parent)) return;
-        const double a = f[1].value * kDegree;
+        const double a = f[1].value * kSketchDegree;
         place({last.x + f[0].value * std::cos(a), last.y + f[0].value * std::sin(a)});
         return;
     }
@@ -217,7 +217,7 @@ void SketchTool::constrain(int32_t code)
         std::vector<SketchValueField> f{{QStringLiteral("Deflection (degrees):"), 0.0},
                                         {QStringLiteral("Length:"), rubberLength}};
         if (!AskSketchValues(QStringLiteral("Segment Deflection"), f, parent)) return;
-        const double a = (hasPrevious ? previous : 0.0) + f[0].value * kDegree;
+        const double a = (hasPrevious ? previous : 0.0) + f[0].value * kSketchDegree;
         place({last.x + f[1].value * std::cos(a), last.y + f[1].value * std::sin(a)});
         return;
     }

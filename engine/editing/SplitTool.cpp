@@ -8,26 +8,26 @@ namespace kv::engine {
 
 namespace {
 
-void copyVertex(const GeometryBuffer& from, uint32_t i, GeometryBuffer& to)
+void copySplitVertex(const GeometryBuffer& from, uint32_t i, GeometryBuffer& to)
 {
     to.addVertex(from.xy[2 * i], from.xy[2 * i + 1], from.hasZ ? from.z[i] : 0.0, from.hasM ? from.m[i] : 0.0);
 }
 
-void startLine(const GeometryBuffer& like, GeometryBuffer& out)
+void startSplitLine(const GeometryBuffer& like, GeometryBuffer& out)
 {
     out.clear();
     out.hasZ = like.hasZ;
     out.hasM = like.hasM;
 }
 
-void copyPath(const GeometryBuffer& from, size_t path, GeometryBuffer& to)
+void copySplitPath(const GeometryBuffer& from, size_t path, GeometryBuffer& to)
 {
     to.startPart(GeometryType::LineString);
-    for (uint32_t i = from.pathBegin(path); i < from.pathEnd(path); ++i) copyVertex(from, i, to);
+    for (uint32_t i = from.pathBegin(path); i < from.pathEnd(path); ++i) copySplitVertex(from, i, to);
     to.endPath();
 }
 
-void finishLine(GeometryBuffer& out)
+void finishSplitLine(GeometryBuffer& out)
 {
     out.finish();
     out.type = out.partCount() > 1 ? GeometryType::MultiLineString : GeometryType::LineString;
@@ -51,21 +51,21 @@ bool SplitTool::splitLine(const GeometryBuffer& line, const PathHit& at, Geometr
     // A cut on a vertex keeps that vertex once in each half.
     const bool onB = at.point.x == b.x && at.point.y == b.y;
 
-    startLine(line, first);
-    for (size_t p = 0; p < at.path; ++p) copyPath(line, p, first);
+    startSplitLine(line, first);
+    for (size_t p = 0; p < at.path; ++p) copySplitPath(line, p, first);
     first.startPart(GeometryType::LineString);
-    for (uint32_t i = begin; i <= s; ++i) copyVertex(line, i, first);
+    for (uint32_t i = begin; i <= s; ++i) copySplitVertex(line, i, first);
     if (!(at.point.x == a.x && at.point.y == a.y)) first.addVertex(at.point.x, at.point.y, z, m);
     first.endPath();
-    finishLine(first);
+    finishSplitLine(first);
 
-    startLine(line, second);
+    startSplitLine(line, second);
     second.startPart(GeometryType::LineString);
     second.addVertex(at.point.x, at.point.y, z, m);
-    for (uint32_t i = onB ? s + 2 : s + 1; i < end; ++i) copyVertex(line, i, second);
+    for (uint32_t i = onB ? s + 2 : s + 1; i < end; ++i) copySplitVertex(line, i, second);
     second.endPath();
-    for (size_t p = at.path + 1; p < line.pathCount(); ++p) copyPath(line, p, second);
-    finishLine(second);
+    for (size_t p = at.path + 1; p < line.pathCount(); ++p) copySplitPath(line, p, second);
+    finishSplitLine(second);
     return true;
 }
 
