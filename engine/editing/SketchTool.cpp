@@ -98,12 +98,12 @@ bool SketchTool::lastSegmentDirection(double& radians)
 
 void SketchTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
 {
-    if (button != kButtonLeft || !editor_ || !target_) return;
+    auto t = transformation();
+    if (button != kButtonLeft || !editor_ || !t) return;
     mouseX_ = x;
     mouseY_ = y;
     if (!drawingOwnSketch()) {
         // A sketch being modified: a press on one of its vertices may start a drag.
-        auto t = transformation();
         const WKSPoint p = t->deviceToMap(x, y);
         editor_->hitTestVertex(p.x, p.y, tolerancePixels() * t->mapUnitsPerPixel(), dragPart_, dragVertex_);
         if (dragPart_ >= 0) {
@@ -123,7 +123,7 @@ void SketchTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
     place(constrained(at.point));
     if (stream_ && (editor_->geometryKind() & 0xFF) != 1) {
         streaming_ = true;
-        if (auto t = transformation()) lastStreamed_ = t->mapToDevice(at.point.x, at.point.y);
+        lastStreamed_ = t->mapToDevice(at.point.x, at.point.y);
     }
 }
 
