@@ -224,3 +224,24 @@ TEST_F(ShapeTasks, AutoCompleteClosesAPolygonAgainstItsNeighbours)
     EXPECT_DOUBLE_EQ(areaOf(features[3].wkt), 120.0);
     EXPECT_TRUE(features[3].nameNull);
 }
+
+// The geometry engine carries no M: the pieces take Z and M from the
+// feature, interpolated where the cut made a new vertex.
+TEST_F(ShapeTasks, CutPiecesKeepZAndM)
+{
+    const std::string path = makeData("cut_zm.gpkg", wkbPolygonZM,
+                                      {{"POLYGON ZM ((0 0 1 10, 10 0 3 20, 10 10 3 30, 0 10 1 40, 0 0 1 10))", "zm"}});
+    auto layer = addLayer(path);
+    select(layer, {1});
+    useTask(clsid::CutFeaturesTask, nullptr);
+    ASSERT_TRUE(finish("LINESTRING (4 -1, 4 11)"));
+    ASSERT_EQ(layer->saveEdits(), S_OK);
+    const auto features = stored(path);
+    ASSERT_EQ(features.size(), 2u);
+    EXPECT_TRUE(sameShape(features[0].wkt, "POLYGON ((4 0,10 0,10 10,4 10,4 0))")) << features[0].wkt;
+    for (const auto& f : features) {
+        SCOPED_TRACE(f.wkt);
+        EXPECT_NE(f.wkt.find("4 0 1.8 14"), std::string::npos);
+        EXPECT_NE(f.wkt.find("4 10 1.8 36"), std::string::npos);
+    }
+}
