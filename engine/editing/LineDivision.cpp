@@ -21,7 +21,7 @@ DivisionVertex divisionVertexAt(const GeometryBuffer& g, uint32_t i)
     return {g.xy[2 * i], g.xy[2 * i + 1], g.hasZ ? g.z[i] : 0.0, g.hasM ? g.m[i] : 0.0};
 }
 
-DivisionVertex lerpVertex(const DivisionVertex& a, const DivisionVertex& b, double f)
+DivisionVertex divisionLerp(const DivisionVertex& a, const DivisionVertex& b, double f)
 {
     return {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z), a.m + f * (b.m - a.m)};
 }
@@ -67,7 +67,7 @@ void walkCuts(const GeometryBuffer& line, std::span<const double> positions, Cut
             if (i + 2 == e && c >= end) break;  // a cut at the very end cuts nothing
             const double f = (c - start) / len;
             endCut = c == end;
-            onCut(endCut ? q : lerpVertex(p, q, f));
+            onCut(endCut ? q : divisionLerp(p, q, f));
             last = c;
             ++next;
         }
