@@ -174,6 +174,10 @@ void GeneralizePath(std::span<const double> xy, double tolerance, std::vector<ui
     kept.clear();
     const uint32_t n = static_cast<uint32_t>(xy.size() / 2);
     if (n == 0) return;
+    if (!(tolerance >= 0)) {  // not a number: nothing can be judged, so everything stays
+        for (uint32_t i = 0; i < n; ++i) kept.push_back(i);
+        return;
+    }
     const double tol2 = tolerance * tolerance;
     // Radial pass: drop points nearer than the tolerance to the last one kept.
     std::vector<uint32_t> copied;

@@ -38,6 +38,8 @@ TEST(ShapeGeneralize, DouglasPeuckerTable)
         {"triangle", "LINESTRING (0 0, 10 0, 5 10, 0 0)", 1.0, {0, 1, 2, 3}},
         // The last point is kept even when the radial pass would drop it.
         {"short end", "LINESTRING (0 0, 5 5, 5.1 5)", 1.0, {0, 2}},
+        // A tolerance that is not a number judges nothing away.
+        {"no tolerance", "LINESTRING (0 0, 1 0.1, 2 0)", std::nan(""), {0, 1, 2}},
     };
     std::vector<uint32_t> kept;
     for (const auto& c : cases) {
