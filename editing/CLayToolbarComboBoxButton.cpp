@@ -48,13 +48,23 @@ namespace {
 QPointer<QAction> editTargetHolder;
 }  // namespace
 
-CLayToolbarComboBoxButton* FindEditTargetCombo(CMainFrame* frame)
+namespace {
+CLayToolbarComboBoxButton* comboOnToolbars(CMainFrame* frame)
 {
-    if (!frame) return nullptr;
     for (QToolBar* bar : frame->allToolBars())
         for (QAction* a : bar->actions())
             if (CommandRouter::commandId(a) == kv::ids::ID_EDITOR_EDIT_TARGET)
                 if (auto* box = qobject_cast<CLayToolbarComboBoxButton*>(bar->widgetForAction(a))) return box;
+    return nullptr;
+}
+}  // namespace
+
+bool EditTargetComboShown(CMainFrame* frame) { return frame && comboOnToolbars(frame); }
+
+CLayToolbarComboBoxButton* FindEditTargetCombo(CMainFrame* frame)
+{
+    if (!frame) return nullptr;
+    if (CLayToolbarComboBoxButton* box = comboOnToolbars(frame)) return box;
     // The box is not there (a toolbar was reset to its resource): it takes
     // the button's place again.
     if (editTargetHolder) delete editTargetHolder.data();

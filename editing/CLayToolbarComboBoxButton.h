@@ -35,3 +35,5 @@ private:
 // Target button, also after a toolbar was reset); none when no toolbar
 // shows the button.
 CLayToolbarComboBoxButton* FindEditTargetCombo(CMainFrame* frame);
+// Whether a toolbar shows the box (nothing is put in place).
+bool EditTargetComboShown(CMainFrame* frame);

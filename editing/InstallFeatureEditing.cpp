@@ -3,6 +3,9 @@
 // session's hook that binds the box, Delete of the selected features, the
 // automation call that sets the target, and the commands whose work the
 // feature command families plug in.
+#include <QPointer>
+#include <QTimer>
+
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/EditingServices.h"
@@ -26,6 +29,12 @@ void installFeatureCommands(CMainFrame& frame)
         if (CEditTarget* target = CEditTarget::of(frame.mapViewWnd())) target->OnEditTargetChanged();
     });
     frame.onUpdate(kv::ids::ID_EDITOR_EDIT_TARGET, [&frame](kv::framework::CmdUI& ui) {
+        // The toolbars were rebuilt (a new document, a reset): the box takes
+        // the button's place again once this update is over.
+        if (!EditTargetComboShown(&frame))
+            QTimer::singleShot(0, &frame, [f = QPointer<CMainFrame>(&frame)] {
+                if (f) FindEditTargetCombo(f.data());
+            });
         CEditTarget* target = CEditTarget::of(frame.mapViewWnd());
         if (target) target->OnUpdateEditTarget(ui);
         else
