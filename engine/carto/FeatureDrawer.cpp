@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/carto/ShapeReadAside.h"
 #include "engine/carto/SymbolBase.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/Geometries.h"
@@ -445,7 +446,25 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
         ISymbol* fixed = r.symbol;
         bool fixedKnown = r.symbol || !r.renderer;
         const int32_t one = 1;
-        while (IFeature* f = stream->nextShape(buffer_)) {
+        // A read that may take long (the first, which starts the stream, and
+        // those after a large feature, whose batch holds few) is waited for
+        // while the tracker is asked.
+        const kv::com::ComPtr<IUnknown> keep(cursor.get());
+        bool longRead = tracker_ != nullptr;
+        for (;;) {
+            IFeature* f = nullptr;
+            if (longRead) {
+                bool stop = false;
+                f = nextShapeAside(stream.get(), keep, buffer_, tracker_, stop);
+                if (stop) {
+                    stopped_ = true;
+                    break;
+                }
+            } else {
+                f = stream->nextShape(buffer_);
+            }
+            if (!f) break;
+            longRead = tracker_ && buffer_.vertexCount() >= kAsideVertices;
             if (!checkpoint(64)) break;
             if (buffer_.isEmpty()) continue;
             ISymbol* sym = fixed;

@@ -22,13 +22,19 @@ std::atomic<bool> stoppingAll{false};
 // nothing left to stop.
 std::atomic<bool> poolGone{false};
 
-// The threads that draw: one per core, shared by every drawing of the program.
+// The threads that draw: one per core, shared by every drawing of the
+// program; beside them a pool for work left behind by stopped drawings (a
+// read no cancel reaches), so that it never waits behind the drawings, nor
+// they behind it.
 struct DrawingPool {
     QThreadPool pool;
+    QThreadPool aside;
     DrawingPool()
     {
         pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
         pool.setExpiryTimeout(60000);
+        aside.setMaxThreadCount(std::max(4, 2 * QThread::idealThreadCount()));
+        aside.setExpiryTimeout(60000);
     }
     ~DrawingPool()
     {
@@ -37,11 +43,14 @@ struct DrawingPool {
     }
 };
 
-QThreadPool& drawingPool()
+DrawingPool& pools()
 {
     static DrawingPool drawing;
-    return drawing.pool;
+    return drawing;
 }
+
+QThreadPool& drawingPool() { return pools().pool; }
+QThreadPool& asidePool() { return pools().aside; }
 
 std::mutex guardMutex;
 QCoreApplication* guarded = nullptr;
@@ -72,11 +81,21 @@ void guardApplication()
 
 int BackgroundDrawing::workerCount() { return drawingPool().maxThreadCount(); }
 
+void BackgroundDrawing::startAside(std::function<void()> job)
+{
+    if (poolGone.load()) {
+        job();  // the program's statics are going: nothing is left to run it
+        return;
+    }
+    asidePool().start(std::move(job));
+}
+
 void BackgroundDrawing::stopAll()
 {
     if (poolGone.load()) return;
     stoppingAll.store(true, std::memory_order_relaxed);
     drawingPool().waitForDone();
+    asidePool().waitForDone();
     stoppingAll.store(false, std::memory_order_relaxed);
 }
 
