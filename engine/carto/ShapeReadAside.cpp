@@ -15,12 +15,15 @@ namespace {
 // How often the waiting thread asks the tracker.
 constexpr std::chrono::milliseconds kAskEvery{2};
 
-// One read, shared by the reader and the waiter; the last of them to let it
-// go releases the cursor.
-struct AsideRead {
+struct AsideEnd {
     std::mutex mutex;
     std::condition_variable ended;
     bool over = false;
+};
+
+// One read, shared by the reader and the waiter; the last of them to let it
+// go releases the cursor.
+struct AsideRead {
     IFeature* row = nullptr;
     std::exception_ptr error;
     GeometryBuffer shape;
@@ -29,41 +32,45 @@ struct AsideRead {
 };
 }  // namespace
 
+bool waitAside(std::function<void()> job, ICancelTracker* tracker)
+{
+    auto end = std::make_shared<AsideEnd>();
+    BackgroundDrawing::startAside([end, job = std::move(job)]() mutable {
+        job();
+        job = nullptr;  // what it holds goes here, before the waiter hears of the end
+        {
+            std::lock_guard lock(end->mutex);
+            end->over = true;
+        }
+        end->ended.notify_all();
+    });
+    std::unique_lock lock(end->mutex);
+    while (!end->ended.wait_for(lock, kAskEvery, [&] { return end->over; })) {
+        lock.unlock();
+        const bool go = !tracker || tracker->continueDrawing();
+        lock.lock();
+        if (!go && !end->over) return false;
+    }
+    return true;
+}
+
 IFeature* nextShapeAside(IFeatureStream* stream, const kv::com::ComPtr<IUnknown>& keep, GeometryBuffer& shape,
                          ICancelTracker* tracker, bool& stopped)
 {
-    stopped = false;
     auto read = std::make_shared<AsideRead>();
     read->stream = stream;
     read->keep = keep;
     std::swap(read->shape, shape);  // the caller's memory, reused
-    BackgroundDrawing::startAside([read] {
-        IFeature* row = nullptr;
-        std::exception_ptr error;
-        try {
-            row = read->stream->nextShape(read->shape);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        {
-            std::lock_guard lock(read->mutex);
-            read->row = row;
-            read->error = error;
-            read->over = true;
-        }
-        read->ended.notify_all();
-    });
-    std::unique_lock lock(read->mutex);
-    while (!read->over) {
-        if (read->ended.wait_for(lock, kAskEvery, [&] { return read->over; })) break;
-        lock.unlock();
-        const bool go = !tracker || tracker->continueDrawing();
-        lock.lock();
-        if (!go && !read->over) {
-            stopped = true;
-            return nullptr;
-        }
-    }
+    stopped = !waitAside(
+        [read] {
+            try {
+                read->row = read->stream->nextShape(read->shape);
+            } catch (...) {
+                read->error = std::current_exception();
+            }
+        },
+        tracker);
+    if (stopped) return nullptr;
     std::swap(read->shape, shape);
     if (read->error) std::rethrow_exception(read->error);
     return read->row;

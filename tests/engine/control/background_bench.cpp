@@ -156,7 +156,8 @@ std::shared_ptr<BackgroundDrawing> startDrawing(Map* map, IDisplayTransformation
 }
 
 // Each iteration: a drawing started, cancelled delayMs later, timed from the
-// cancel until it stopped.
+// cancel until it stopped (every task returned; work it no longer waits for,
+// a read nothing reaches, ends aside and is let end between iterations).
 void timeStops(benchmark::State& state, Map* map, IDisplayTransformation* view, int delayMs)
 {
     Timing timing{state};
@@ -168,6 +169,9 @@ void timeStops(benchmark::State& state, Map* map, IDisplayTransformation* view, 
         drawing->cancel();
         drawing->wait();
         timing.take(msSince(clock));
+        // A read the drawing stopped waiting for ends aside: let it end
+        // before the next iteration, untimed, so as not to slow that one.
+        BackgroundDrawing::stopAll();
     }
 }
 
