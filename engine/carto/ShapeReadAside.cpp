@@ -7,6 +7,9 @@
 #include <mutex>
 #include <utility>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include "engine/display/BackgroundDrawing.h"
 
 namespace kv::engine {
@@ -34,6 +37,13 @@ struct AsideRead {
 
 bool waitAside(std::function<void()> job, ICancelTracker* tracker)
 {
+    // On the window's thread, which handles events while it waits, the job
+    // could meet an event's own use of the data on another thread: done here.
+    auto* app = QCoreApplication::instance();
+    if (!tracker || !app || QThread::currentThread() == app->thread()) {
+        job();
+        return true;
+    }
     auto end = std::make_shared<AsideEnd>();
     BackgroundDrawing::startAside([end, job = std::move(job)]() mutable {
         job();

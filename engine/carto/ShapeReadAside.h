@@ -3,7 +3,8 @@
 // features; the opening of the data and the start of its stream) done on a
 // thread aside while the drawing's thread waits for it and keeps asking the
 // tracker: a cancel ends the wait at once, and the work ends alone there,
-// letting go there of what it holds.
+// letting go there of what it holds. Only for drawings on workers, whose data
+// (a copy for reading) no other thread uses.
 #include <functional>
 
 #include "engine/data/IFeature.h"
@@ -13,7 +14,8 @@
 namespace kv::engine {
 
 // Runs job aside and waits for it; false when the tracker stopped the wait
-// (the job then runs on alone: it must hold everything it touches).
+// (the job then runs on alone: it must hold everything it touches). On the
+// application's thread, or without a tracker, the job runs in place.
 bool waitAside(std::function<void()> job, ICancelTracker* tracker);
 
 // As stream->nextShape(shape), the stream held by `keep` (its cursor) until
