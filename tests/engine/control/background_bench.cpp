@@ -183,8 +183,9 @@ void BM_StopInsideALongFeature(benchmark::State& state)
 }
 
 // How long a drawing of the few-feature layer takes to stop after Cancel,
-// for cancels 0 to 160 ms after the start (the stream's batches are read
-// whole, so their size bounds the stop); beside it the whole drawing.
+// for cancels 0 to 160 ms after the start (a batch of the stream is read
+// whole, but the drawing does not wait for the read it stops in); beside it
+// the whole drawing.
 void BM_StopInAFewFeatureLayer(benchmark::State& state)
 {
     auto map = fewFeaturesMap();
