@@ -94,6 +94,8 @@ private:
     // A first showing of every record reads the first rows only and leaves
     // the rest to a reading on a worker where the layer's data allows one.
     bool loadRowKeys(std::vector<int32_t>& keys);
+    // The keys read before an opening window draws: its first page's and a margin.
+    size_t firstPageRows() const;
     // Starts the worker reading the keys after the first `known` ones.
     bool startKeyReading(IFeatureClass* features, size_t known);
     void stopKeyReading();
