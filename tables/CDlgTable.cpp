@@ -230,9 +230,13 @@ bool CDlgTable::startKeyReading(IFeatureClass* features, size_t known)
     keysOnly->setSubFields(keyFieldName());
     ComPtr<IFeatureFilter> wanted = kv::engine::restrictFilter(keysOnly.get(), layer_->definitionQuery());
     keysTaken_ = known;
-    // Told on the worker; the keys are taken on this window's thread.
+    takePosted_ = false;
+    // Told on the worker; the keys are taken on this window's thread, by one
+    // taking at a time: batches handed over while the window is busy are
+    // taken together, not in passes of the event loop one after the other.
     keyReading_ = std::make_unique<kv::tables::RowKeyReading>(copy, wanted, [this] {
-        QMetaObject::invokeMethod(this, [this] { takeReadKeys(); }, Qt::QueuedConnection);
+        if (!takePosted_.exchange(true))
+            QMetaObject::invokeMethod(this, [this] { takeReadKeys(); }, Qt::QueuedConnection);
     });
     return true;
 }
@@ -245,6 +249,8 @@ void CDlgTable::stopKeyReading()
 
 void CDlgTable::takeReadKeys()
 {
+    // What is handed over from here on is told anew.
+    takePosted_ = false;
     if (!keyReading_) return;
     std::vector<int32_t> more;
     const bool done = keyReading_->take(keysTaken_, more);

@@ -3,6 +3,7 @@
 // layer (all of them, or only the selected ones), read page by page. Marking
 // rows selects their features on the map, and the layer's selection marks
 // the rows; the window follows the layer's selection events.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -133,4 +134,6 @@ private:
     bool editsUnknown_ = true;
     std::unique_ptr<kv::tables::RowKeyReading> keyReading_;
     size_t keysTaken_ = 0;
+    // Whether a taking of the keys read is waiting in the event loop.
+    std::atomic<bool> takePosted_{false};
 };

@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,6 +24,7 @@
 #include "engine/carto/FeatureLayer.h"
 #include "engine/data/GdalSupport.h"
 #include "platform/framework/UiSeam.h"
+#include "tests/support/EventLoopGap.h"
 #include "tests/support/LandGeoJson.h"
 #include "tests/support/LandKml.h"
 
@@ -59,26 +59,13 @@ const SourceFiles& files()
     return f;
 }
 
-// The longest gap between the firings of a 1 ms timer while work() runs.
+// The longest gap of the event loop while work() runs.
 template <class Work>
 double longestGapMs(Work work)
 {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed(), longest = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    tick.start();
+    kv::test::EventLoopGap gap;
     work();
-    tick.stop();
-    longest = std::max(longest, clock.nsecsElapsed() - last);
-    return double(longest) / 1e6;
+    return gap.longestMs();
 }
 
 // The progress window runs its events until it closes itself.
