@@ -42,6 +42,11 @@ void CKvDToolBar::attachMenuButtons()
         router_.attachMenu(menu);
         button->setMenu(menu);
         button->setPopupMode(QToolButton::MenuButtonPopup);
+        // The face may be any command of the menu, which the toolbar does not
+        // hold: the idle update keeps the menu's commands current through the
+        // button (a button does not show the actions it holds).
+        button->addActions(menu->actions());
+        router_.watchWidget(button);
         QObject::connect(menu, &QMenu::triggered, button, [button](QAction* chosen) {
             const int id = kv::framework::CommandRouter::commandId(chosen);
             // Tools come to the face; a dialog command (Default Graphics Style) does not.

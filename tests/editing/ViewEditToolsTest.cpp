@@ -2,11 +2,15 @@
 // Editor toolbar's tool and task commands through the main frame, the map
 // control's mouse events through the view's event sink, the sketch in the
 // view's geometry editor and the feedback in the status bar and over the map.
+#include <QMenu>
+#include <QToolButton>
 #include <QWidget>
 #include <cmath>
 
 #include "document/MapViewEventSink.h"
+#include "app/CKvDToolBar.h"
 #include "editing/CViewEditTools.h"
+#include "editing/EditSessionHooks.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/SpatialReferences.h"
@@ -97,8 +101,22 @@ TEST_F(ViewEditToolsTest, ToolsSwitchWithTheirPointersAndEndWithTheSession)
     EXPECT_EQ(currentTool(), ID_EDITOR_SKETCH_TOOL);
     EXPECT_EQ(mapWindow()->cursor().shape(), Qt::CrossCursor);
 
+    // The task chosen last stands on the face of the tasks' drop-down button.
+    QToolButton* tasks = nullptr;
+    for (auto* b : program.frame->toolBar(IDR_EDITOR_TOOLBAR)->findChildren<QToolButton*>())
+        if (b->menu() && b->menu()->objectName() == QStringLiteral("toolMenu%1").arg(IDR_EDIT_TASKS_MENU)) tasks = b;
+    ASSERT_TRUE(tasks);
+    editSessionHooks().SetToolMenuButtonImage(ID_EDITOR_MODIFY_FEATURE);
+    ASSERT_TRUE(tasks->defaultAction());
+    EXPECT_EQ(kv::framework::CommandRouter::commandId(tasks->defaultAction()), ID_EDITOR_MODIFY_FEATURE);
+    program.frame->router()->updateWatched();
+    EXPECT_TRUE(tasks->isEnabled());
+
     answers[added.front()->name()] = kv::framework::IDNO;
     ASSERT_TRUE(run(ID_EDITOR_STOP_EDITING));
+    // The face follows the session although the toolbar does not hold it.
+    program.frame->router()->updateWatched();
+    EXPECT_FALSE(tasks->isEnabled());
     EXPECT_EQ(currentTool(), 0);
     EXPECT_EQ(mapWindow()->cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(enabled(ID_EDITOR_SKETCH_TOOL));
