@@ -293,6 +293,16 @@ void CViewEditTools::OnEditTask(int id)
             }
         }
     }
+    // An empty sketch takes the kind the task draws (the target's kind with
+    // Create New Feature, multipoints included), in the map's system.
+    if (IGeometryEditTool* editor = view_->m_pGeometryEditTool.get(); editor && id != ID_EDITOR_MODIFY_FEATURE) {
+        bool empty = true;
+        for (int32_t i = 0; i < editor->partCount() && empty; ++i) empty = editor->vertexCount(i) == 0;
+        int kind = GetSketchGeometryType();
+        if (id == ID_EDITOR_CREATE_NEW_FEATURE && frame) kind = frame->EditTargetKind;
+        auto t = view_->displayTransformation();
+        if (empty && kind > 0) editor->startSketch(kind, false, false, t ? t->spatialReference().get() : nullptr);
+    }
     // The task works on the frame's target with the view's editor and map.
     if (task) {
         task->setTargetLayer(frame ? frame->EditTargetLayer.get() : nullptr);
@@ -337,8 +347,23 @@ void CViewEditTools::FinishSketchOnDblClick()
     const bool shift = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
     const int command = edits && edits->currentEditTask() == ID_EDITOR_CREATE_NEW_FEATURE && shift ? ID_SKETCH_FINISH_PART
                                                                                                     : ID_SKETCH_FINISH;
-    // Without the sketch commands the tool finishes the sketch itself.
-    if (!runCommand(command) && view_->m_pCurrentEditTool) view_->m_pCurrentEditTool->doubleClick();
+    if (runCommand(command)) return;
+    // Without the sketch commands the sketch is finished here: the tool hears
+    // of the double click, the current task takes the sketch as one undo step.
+    if (view_->m_pCurrentEditTool) view_->m_pCurrentEditTool->doubleClick();
+    if (command == ID_SKETCH_FINISH_PART) {
+        if (view_->m_pGeometryEditTool) view_->m_pGeometryEditTool->finishPart();
+        return;
+    }
+    if (!view_->m_pEditEnvironment) return;
+    bool changed = false;
+    {
+        EditUndoGroup step;
+        changed = view_->m_pEditEnvironment->finishSketch();
+    }
+    if (changed)
+        if (auto target = view_->GetCommandTarget()) target->refresh();
+    repaint();
 }
 
 bool CViewEditTools::SelectFeaturesByClickOrBox(const QRect& pixels, int shift)

@@ -11,6 +11,7 @@
 #include "app/CKvDToolBar.h"
 #include "editing/CViewEditTools.h"
 #include "editing/EditSessionHooks.h"
+#include "common/values/NumberText.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/SpatialReferences.h"
@@ -63,9 +64,8 @@ protected:
 };
 
 // Choosing tools from the Editor toolbar: the identifier, the check mark, the
-// pointer of the map window; the map control drives no tool of its own
-// meanwhile; stopping the session ends the tool. On this build no class of
-// the editing component's tools is registered: the switch still happens.
+// pointer of the map window and the tool object; the map control drives no
+// tool of its own meanwhile; stopping the session ends the tool.
 TEST_F(ViewEditToolsTest, ToolsSwitchWithTheirPointersAndEndWithTheSession)
 {
     startOnPolygons();
@@ -92,7 +92,9 @@ TEST_F(ViewEditToolsTest, ToolsSwitchWithTheirPointersAndEndWithTheSession)
         EXPECT_TRUE(checked(c.id));
         EXPECT_FALSE(program.view->mapControl()->currentTool());
         EXPECT_EQ(mapWindow()->cursor().shape(), c.pointer);
-        EXPECT_FALSE(program.view->m_pCurrentEditTool) << "no tool class is registered on this build";
+        // The tool object of the command, made by its class identifier.
+        EXPECT_TRUE(program.view->m_pCurrentEditTool);
+        EXPECT_EQ(program.view->m_pCurrentEditTool.get(), tools()->tool(c.id).get());
     }
     EXPECT_FALSE(checked(ID_EDITOR_SELECT_FEATURES));
     // Choosing the current tool again keeps it (and takes its pointer again).
@@ -118,6 +120,7 @@ TEST_F(ViewEditToolsTest, ToolsSwitchWithTheirPointersAndEndWithTheSession)
     program.frame->router()->updateWatched();
     EXPECT_FALSE(tasks->isEnabled());
     EXPECT_EQ(currentTool(), 0);
+    EXPECT_FALSE(program.view->m_pCurrentEditTool);
     EXPECT_EQ(mapWindow()->cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(enabled(ID_EDITOR_SKETCH_TOOL));
     EXPECT_FALSE(enabled(ID_EDITOR_SELECT_FEATURES));
@@ -251,6 +254,53 @@ TEST_F(ViewEditToolsTest, SketchFeedbackMeasuresFromTheSketchesLastVertex)
     answers[added.front()->name()] = kv::framework::IDNO;
     run(ID_EDITOR_STOP_EDITING);
     EXPECT_FALSE(tools()->RestoreMapBackBuffer());
+}
+
+// The map control's mouse events reach the current tool object: the Sketch
+// tool's clicks put vertices into the view's sketch, the feedback measures
+// from the last of them, and a double click finishes the sketch into a new
+// feature of the target layer as one undo step.
+TEST_F(ViewEditToolsTest, MouseEventsReachTheSketchToolAndADoubleClickFinishes)
+{
+    Layer parcels = startOnPolygons();
+    // The target as the Edit Target combo gives it; the task takes it again.
+    frame()->EditTargetLayer = parcels.query<IFeatureLayer>();
+    frame()->EditTargetKind = 3;
+    ASSERT_TRUE(run(ID_EDITOR_CREATE_NEW_FEATURE));
+    ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
+    ASSERT_TRUE(program.view->m_pCurrentEditTool);
+    program.view->FullExtent();
+    auto t = program.view->displayTransformation();
+    const auto fc = parcels.query<IFeatureLayer>()->featureClass();
+    const int32_t before = fc->featureCount(nullptr);
+    const QRect window = t->deviceFrame();
+    const QPoint c = window.center();
+    const std::vector<QPoint> corners{c + QPoint(-60, -40), c + QPoint(60, -40), c + QPoint(60, 40)};
+    for (QPoint p : corners) {
+        const WKSPoint m = t->deviceToMap(p.x(), p.y());
+        sink()->onMouseMove(0, 0, p.x(), p.y(), m.x, m.y);
+        sink()->onMouseDown(kButtonLeft, 0, p.x(), p.y(), m.x, m.y);
+        sink()->onMouseUp(kButtonLeft, 0, p.x(), p.y(), m.x, m.y);
+    }
+    ASSERT_EQ(editor()->partCount(), 1);
+    ASSERT_EQ(editor()->vertexCount(0), 3);
+    // The feedback's segment starts at the sketch's last vertex.
+    const QPoint cursor = c + QPoint(-60, 40);
+    const WKSPoint at = t->deviceToMap(cursor.x(), cursor.y());
+    sink()->onMouseMove(0, 0, cursor.x(), cursor.y(), at.x, at.y);
+    const SketchVertex last = editor()->vertex(0, 2);
+    QString length = QString::number(std::hypot(at.x - last.x, at.y - last.y), 'f', mapViewSettings().decimalplace);
+    TrimTrailingZeros(length);
+    EXPECT_TRUE(program.frame->GetPaneText(0).startsWith(QStringLiteral("Polygon: Length: %1,").arg(length)))
+        << program.frame->GetPaneText(0).toStdString();
+
+    const int steps = frame()->UndoRedo->stepCount();
+    sink()->onMouseDown(kButtonLeft, 0, cursor.x(), cursor.y(), at.x, at.y);
+    sink()->onMouseUp(kButtonLeft, 0, cursor.x(), cursor.y(), at.x, at.y);
+    sink()->onDoubleClick();
+    EXPECT_EQ(fc->featureCount(nullptr), before + 1);
+    EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 1);
+    EXPECT_EQ(editor()->partCount() > 0 ? editor()->vertexCount(0) : 0, 0) << "the task took the sketch";
 }
 
 // Select Features (for Edit) through the map control's mouse events: a click
