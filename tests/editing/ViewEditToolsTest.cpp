@@ -3,6 +3,7 @@
 // control's mouse events through the view's event sink, the sketch in the
 // view's geometry editor and the feedback in the status bar and over the map.
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 #include <QWidget>
 #include <cmath>
@@ -97,6 +98,15 @@ TEST_F(ViewEditToolsTest, ToolsSwitchWithTheirPointersAndEndWithTheSession)
         EXPECT_EQ(program.view->m_pCurrentEditTool.get(), tools()->tool(c.id).get());
     }
     EXPECT_FALSE(checked(ID_EDITOR_SELECT_FEATURES));
+    // The face of the sketch tools' drop-down button chooses the tool it shows.
+    ASSERT_TRUE(run(ID_EDITOR_SELECT_FEATURES));
+    QToolButton* sketchButton = nullptr;
+    for (auto* b : program.frame->toolBar(IDR_EDITOR_TOOLBAR)->findChildren<QToolButton*>())
+        if (b->menu() && b->menu()->objectName() == QStringLiteral("toolMenu%1").arg(IDR_SKETCH_TOOLS_MENU)) sketchButton = b;
+    ASSERT_TRUE(sketchButton);
+    program.frame->router()->updateWatched();
+    QTest::mouseClick(sketchButton, Qt::LeftButton, {}, QPoint(4, sketchButton->height() / 2));
+    EXPECT_EQ(currentTool(), ID_EDITOR_SKETCH_TOOL);
     // Choosing the current tool again keeps it (and takes its pointer again).
     mapWindow()->setCursor(Qt::WaitCursor);
     ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
