@@ -66,6 +66,14 @@ public:
     int currentEditTask() const { return currentTask_; }
     kv::com::ComPtr<IFeature> modifiedFeature() const { return modified_; }
     int modifiedKind() const { return modifiedKind_; }
+    // The tools and tasks of the view choose the task and the feature that
+    // Modify Feature works on.
+    void setCurrentEditTask(int id) { currentTask_ = id; }
+    void setModifiedFeature(kv::com::ComPtr<IFeature> feature, int kind)
+    {
+        modified_ = std::move(feature);
+        modifiedKind_ = kind;
+    }
 
 private:
     CMapFrameData* activeFrame() const;
