@@ -1,0 +1,98 @@
+// The constraints of the current sketch tool, its stream mode, and Snap To:
+// one click snapped to one kind of place of every snapping layer.
+#include "document/CKestrava3View.h"
+#include "editing/LayerSnapSaving.h"
+#include "editing/SketchCommands.h"
+#include "editing/SketchObjects.h"
+#include "platform/framework/CmdUI.h"
+#include "resources/ids/Ids.h"
+
+using namespace kv::ids;
+
+int SketchCommands::ConstraintCode(int id)
+{
+    switch (id) {
+    case ID_SKETCH_LENGTH: return 0;
+    case ID_SKETCH_DIRECTION: return 1;
+    case ID_SKETCH_DEFLECTION: return 2;
+    case ID_SKETCH_LENGTH_DIRECTION: return 3;
+    case ID_SKETCH_SEGMENT_DEFLECTION: return 4;
+    case ID_SKETCH_PERPENDICULAR: return 5;
+    case ID_SKETCH_PARALLEL: return 6;
+    default: return -1;
+    }
+}
+
+int SketchCommands::SnapToType(int id)
+{
+    switch (id) {
+    case ID_SNAP_TO_VERTEX: return kSnapVertex;
+    case ID_SNAP_TO_EDGE: return kSnapEdge;
+    case ID_SNAP_TO_MIDPOINT: return kSnapMidpoint;
+    case ID_SNAP_TO_ENDPOINT: return kSnapEnd;
+    default: return 0;
+    }
+}
+
+void SketchCommands::OnConstraint(int id)
+{
+    const int code = ConstraintCode(id);
+    const auto tool = kv::editing::CurrentSketchTool(view_);
+    // A tool that takes no constraints ignores the command.
+    if (const auto constraint = tool ? tool.query<ISketchConstraint>() : kv::com::ComPtr<ISketchConstraint>(); constraint && code >= 0)
+        constraint->constrain(code);
+}
+
+void SketchCommands::OnStreamMode()
+{
+    const auto tool = kv::editing::CurrentSketchTool(view_);
+    if (const auto constraint = tool ? tool.query<ISketchConstraint>() : kv::com::ComPtr<ISketchConstraint>())
+        constraint->setStreamMode(!constraint->streamMode());
+}
+
+void SketchCommands::OnSnapTo(int id)
+{
+    CMapFrameData* f = frame();
+    if (!f || !f->IsEditing) return;
+    const int type = SnapToType(id);
+    const kv::com::ComPtr<ISnapEnvironment> snapping = f->LayerSnap;
+    std::vector<kv::editing::SavedLayerSnap> saved;
+    // Put back on every way out, a click that fails included.
+    struct Restore {
+        ISnapEnvironment* snapping;
+        std::vector<kv::editing::SavedLayerSnap>& saved;
+        ~Restore()
+        {
+            if (snapping) kv::editing::SaveOrRestoreLayerSnapping(*snapping, saved, false, 0);
+        }
+    } restore{snapping.get(), saved};
+    if (snapping) kv::editing::SaveOrRestoreLayerSnapping(*snapping, saved, true, type);
+    const QPoint at = view_.m_lastMousePoint;
+    if (at.x() != -1 && at.y() != -1) clickAt(at);
+}
+
+void SketchCommands::OnUpdateConstraint(kv::framework::CmdUI& ui)
+{
+    const int parts = partCount();
+    const int lastCount = vertexCount(parts - 1);
+    // A deflection needs a segment before the next vertex; a point has none.
+    if (ui.id() == ID_SKETCH_DEFLECTION)
+        ui.Enable(editing() && (frameSketchKind() & 0xFF) != 1 && parts > 0 && lastCount >= 2);
+    else
+        ui.Enable(editing() && parts > 0 && lastCount >= 1);
+}
+
+void SketchCommands::OnUpdateStreamMode(kv::framework::CmdUI& ui)
+{
+    const auto tool = editing() && mapViewSettings().currentToolId == ID_EDITOR_SKETCH_TOOL
+                          ? kv::editing::CurrentSketchTool(view_)
+                          : kv::com::ComPtr<IEditTool>();
+    const auto constraint = tool ? tool.query<ISketchConstraint>() : kv::com::ComPtr<ISketchConstraint>();
+    if (!constraint) {
+        ui.Enable(false);
+        return;
+    }
+    ui.Enable((frameSketchKind() & 0xFF) != 1);
+    // The tool's own flag: the check follows it, whoever changed it.
+    ui.SetCheck(constraint->streamMode() ? 1 : 0);
+}
