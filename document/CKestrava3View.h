@@ -21,6 +21,7 @@
 #include "engine/control/ICommands.h"
 #include "engine/control/IMapCtrl.h"
 #include "engine/carto/IRasterLayer.h"
+#include "engine/editing/IEditTools.h"
 #include "engine/editing/IGeometryEditTool.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WindowTimers.h"
@@ -106,6 +107,11 @@ public:
     // The geometry editor: the view's edit sketch, made with the view's tools
     // and emptied when a new document starts.
     kv::com::ComPtr<IGeometryEditTool> m_pGeometryEditTool;
+    // The edit environment (its current task turns a finished sketch into
+    // edits) and the current sketch or construction tool (none while no
+    // editing tool is current); made and switched by the edit tools.
+    kv::com::ComPtr<IEditEnvironment> m_pEditEnvironment;
+    kv::com::ComPtr<IEditTool> m_pCurrentEditTool;
     // Asked by the update handlers: false when a fixed scale (or a fixed
     // extent) on the active frame forbids the navigation command.
     bool IsNavigationEnabled(int id);

@@ -17,6 +17,7 @@
 #include "engine/data/DataFormats.h"
 #include "engine/data/ITableSource.h"
 #include "engine/display/DisplayClassIds.h"
+#include "engine/editing/EditTasks.h"
 #include "engine/editing/GeometryEditTool.h"
 #include "engine/elements/ElementClassIds.h"
 #include "engine/geometry/GeometryClasses.h"
@@ -38,6 +39,8 @@ void RegisterDocumentClasses()
         kv::engine::registerElementClasses();
         // The map view's geometry editor.
         kv::engine::registerGeometryEditTool();
+        // The edit environment and the edit tasks of the map view.
+        kv::engine::registerEditTasks();
     });
 }
 
