@@ -74,6 +74,8 @@ private:
     // current sketch tool takes it as a click.
     void clickAt(QPoint device) const;
     void clickAtMapPoint(double x, double y) const;
+    // The current sketch tool's constraints; none when it takes none.
+    kv::com::ComPtr<ISketchConstraint> sketchConstraint() const;
     // Removes a vertex; a part left without vertices goes too.
     void removeVertex(int part, int vertex) const;
 

@@ -3,7 +3,6 @@
 #include "document/CKestrava3View.h"
 #include "editing/LayerSnapSaving.h"
 #include "editing/SketchCommands.h"
-#include "editing/SketchObjects.h"
 #include "platform/framework/CmdUI.h"
 #include "resources/ids/Ids.h"
 
@@ -34,20 +33,22 @@ int SketchCommands::SnapToType(int id)
     }
 }
 
+kv::com::ComPtr<ISketchConstraint> SketchCommands::sketchConstraint() const
+{
+    const auto& tool = view_.m_pCurrentEditTool;
+    return tool ? tool.query<ISketchConstraint>() : kv::com::ComPtr<ISketchConstraint>();
+}
+
 void SketchCommands::OnConstraint(int id)
 {
     const int code = ConstraintCode(id);
-    const auto tool = kv::editing::CurrentSketchTool(view_);
     // A tool that takes no constraints ignores the command.
-    if (const auto constraint = tool ? tool.query<ISketchConstraint>() : kv::com::ComPtr<ISketchConstraint>(); constraint && code >= 0)
-        constraint->constrain(code);
+    if (const auto constraint = sketchConstraint(); constraint && code >= 0) constraint->constrain(code);
 }
 
 void SketchCommands::OnStreamMode()
 {
-    const auto tool = kv::editing::CurrentSketchTool(view_);
-    if (const auto constraint = tool ? tool.query<ISketchConstraint>() : kv::com::ComPtr<ISketchConstraint>())
-        constraint->setStreamMode(!constraint->streamMode());
+    if (const auto constraint = sketchConstraint()) constraint->setStreamMode(!constraint->streamMode());
 }
 
 void SketchCommands::OnSnapTo(int id)
@@ -84,10 +85,8 @@ void SketchCommands::OnUpdateConstraint(kv::framework::CmdUI& ui)
 
 void SketchCommands::OnUpdateStreamMode(kv::framework::CmdUI& ui)
 {
-    const auto tool = editing() && mapViewSettings().currentToolId == ID_EDITOR_SKETCH_TOOL
-                          ? kv::editing::CurrentSketchTool(view_)
-                          : kv::com::ComPtr<IEditTool>();
-    const auto constraint = tool ? tool.query<ISketchConstraint>() : kv::com::ComPtr<ISketchConstraint>();
+    const bool sketchTool = editing() && mapViewSettings().currentToolId == ID_EDITOR_SKETCH_TOOL;
+    const auto constraint = sketchTool ? sketchConstraint() : kv::com::ComPtr<ISketchConstraint>();
     if (!constraint) {
         ui.Enable(false);
         return;

@@ -8,7 +8,6 @@
 #include "editing/CEditSession.h"
 #include "editing/EditSessionHooks.h"
 #include "editing/SketchCommands.h"
-#include "editing/SketchObjects.h"
 #include "editing/SquareCorner.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/UiSeam.h"
@@ -31,7 +30,7 @@ void SketchCommands::OnFinishSketch()
     {
         // Whatever the task writes, over every layer it touches, is one undo step.
         EditUndoGroup step;
-        if (const auto environment = kv::editing::ViewEditEnvironment(view_)) changed = environment->finishSketch();
+        if (const auto& environment = view_.m_pEditEnvironment) changed = environment->finishSketch();
     }
     const CEditSession* session = CEditSession::of(&view_);
     const bool modifying = session && session->currentEditTask() == kv::ids::ID_EDITOR_MODIFY_FEATURE;
@@ -70,7 +69,7 @@ void SketchCommands::OnFinishSquareSketch()
         tellSketchKept(view_, QStringLiteral("A sketch is squared only while the Sketch tool is current."));
         return;
     }
-    const auto environment = kv::editing::ViewEditEnvironment(view_);
+    const auto& environment = view_.m_pEditEnvironment;
     const auto task = environment ? environment->currentTask() : kv::com::ComPtr<IEditTask>();
     if (!task || !task.query<ISketchTask>()) {
         tellSketchKept(view_, QStringLiteral("The current edit task does not take a drawn sketch, so there is nothing "

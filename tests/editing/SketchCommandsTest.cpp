@@ -12,7 +12,6 @@
 #include "document/DocumentServices.h"
 #include "editing/EditSessionHooks.h"
 #include "editing/SketchFeedbackState.h"
-#include "editing/SketchObjects.h"
 #include "editing/SquareCorner.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/editing/IGeometryEditTool.h"
@@ -263,7 +262,7 @@ TEST_F(SketchCommandsTest, FinishSquareSketchThatCannotSquareSaysWhyAndKeepsTheS
 {
     frame()->EditTargetKind = 3;
     // No edit task to take the sketch.
-    if (auto environment = kv::editing::ViewEditEnvironment(*program.view)) environment->setCurrentTask(nullptr);
+    if (const auto& environment = program.view->m_pEditEnvironment) environment->setCurrentTask(nullptr);
     struct Case {
         const char* what;
         Vertices ring;
