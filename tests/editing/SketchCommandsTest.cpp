@@ -37,10 +37,13 @@ protected:
         ASSERT_TRUE(frame()->IsEditing);
         program.view->ZoomToExtent({0, 0, 600, 400}, false);
         savedTool = mapViewSettings().currentToolId;
+        keptMouseEvents = documentServices().fireMouseEvent;
         mapViewSettings().currentToolId = ID_EDITOR_SKETCH_TOOL;
     }
     void TearDown() override
     {
+        documentServices().fireMouseEvent = keptMouseEvents;
+        onPress = nullptr;
         mapViewSettings().currentToolId = savedTool;
         kv::framework::UiSeam::setDialogResponder(nullptr);
         EditSessionTest::TearDown();
@@ -101,8 +104,23 @@ protected:
         });
     }
 
+    // The presses the view's handling of its map control's events reports
+    // to automation clients (as "x,y"), and what else each press met.
+    std::vector<std::string> presses;
+    std::function<void()> onPress;
+    void listenForPresses()
+    {
+        documentServices().fireMouseEvent = [this](const char* event, int button, int shift, int x, int y) {
+            if (std::string(event) != "MouseDown") return;
+            presses.push_back(std::to_string(button) + "/" + std::to_string(shift) + " " + std::to_string(x) + "," + std::to_string(y));
+            if (onPress) onPress();
+        };
+    }
+    static std::string press(QPoint at) { return "1/0 " + std::to_string(at.x()) + "," + std::to_string(at.y()); }
+
     Layer layer;
     int savedTool = 0;
+    std::function<void(const char*, int, int, int, int)> keptMouseEvents;
 };
 
 }  // namespace
@@ -123,6 +141,15 @@ TEST_F(SketchCommandsTest, MoveAndOffsetChangeTheVertexUnderTheMouseFromWhatTheD
     EXPECT_LE(proposed[1].size() - proposed[1].indexOf(QLocale().decimalPoint()) - 1, 6) << proposed[1].toStdString();
     EXPECT_NEAR(QLocale().toDouble(proposed[1]), QLocale().toDouble(mouseX), 1e-6);
     EXPECT_EQ(parts(), (std::vector<Vertices>{{{100, 100}, {250, 50}, {200, 200}}}));
+
+    // Away from every vertex the current sketch tool gets a click at the typed point instead.
+    listenForPresses();
+    mouseTo(400, 300);
+    answerDialog({"50", "60"});
+    run(ID_SKETCH_MOVE_TO);
+    EXPECT_EQ(presses, std::vector<std::string>{press(device(50, 60))});
+    EXPECT_EQ(parts(), (std::vector<Vertices>{{{100, 100}, {250, 50}, {200, 200}}}));
+    presses.clear();
 
     // Cancel changes nothing; text that is no number keeps the dialog open.
     mouseTo(250, 50);
@@ -148,6 +175,11 @@ TEST_F(SketchCommandsTest, MoveAndOffsetChangeTheVertexUnderTheMouseFromWhatTheD
     ASSERT_EQ(proposed.size(), 3);
     EXPECT_NEAR(QLocale().toDouble(proposed[1]), 60, 1.0);
     EXPECT_NEAR(QLocale().toDouble(proposed[2]), 30, 1.0);
+    EXPECT_TRUE(presses.empty()) << "offsets of 0, 0 change nothing";
+    // Confirming the proposal clicks where the mouse is.
+    kv::framework::UiSeam::setDialogResponder([](QDialog&) { return int(kv::framework::IDOK); });
+    run(ID_SKETCH_OFFSET);
+    EXPECT_EQ(presses, std::vector<std::string>{press(program.view->m_lastMousePoint)});
 }
 
 TEST_F(SketchCommandsTest, InsertDeleteAndFlipChangeTheSketchWhereTheyShould)
@@ -311,14 +343,8 @@ TEST_F(SketchCommandsTest, TheSketchFeedbackIsForgottenWhenASketchIsFinishedAndW
 
 TEST_F(SketchCommandsTest, SnapToClicksOnceWithEveryLayerSnappingToItsKindAndPutsTheLayersBack)
 {
-    // What the simulated click meets: where it is, and how each layer snaps then.
-    struct Heard {
-        std::string event;
-        int button;
-        QPoint at;
-        std::vector<std::pair<int32_t, double>> snapping;
-    };
-    std::vector<Heard> heard;
+    // How each snapping layer snaps at the moment of each press.
+    std::vector<std::vector<std::pair<int32_t, double>>> heard;
     auto snapOf = [this](IMapLayer* l) {
         int32_t type = 0;
         double tolerance = 0;
@@ -328,29 +354,21 @@ TEST_F(SketchCommandsTest, SnapToClicksOnceWithEveryLayerSnappingToItsKindAndPut
     std::vector<Layer> snapLayers;
     mouseTo(150, 150);
     const QPoint mouse = program.view->m_lastMousePoint;
-    const auto kept = documentServices().fireMouseEvent;
-    documentServices().fireMouseEvent = [&](const char* event, int button, int, int x, int y) {
-        Heard h{event, button, {x, y}, {}};
-        for (const Layer& l : snapLayers) h.snapping.push_back(snapOf(l.get()));
-        heard.push_back(h);
+    listenForPresses();
+    onPress = [&] {
+        heard.emplace_back();
+        for (const Layer& l : snapLayers) heard.back().push_back(snapOf(l.get()));
     };
-    struct Restore {
-        std::function<void(const char*, int, int, int, int)> kept;
-        ~Restore() { documentServices().fireMouseEvent = kept; }
-    } restore{kept};
 
     // With no snapping layers the click is still made, where the mouse was.
     if (frame()->LayerSnap) frame()->LayerSnap->removeAllLayers();
     run(ID_SNAP_TO_EDGE);
-    ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard[0].event, "MouseDown");
-    EXPECT_EQ(heard[0].button, 1);
-    EXPECT_EQ(heard[0].at, mouse);
+    EXPECT_EQ(presses, std::vector<std::string>{press(mouse)});
     // Outside an edit session nothing happens.
     frame()->IsEditing = false;
     run(ID_SNAP_TO_EDGE);
     frame()->IsEditing = true;
-    EXPECT_EQ(heard.size(), 1u);
+    EXPECT_EQ(presses.size(), 1u);
 
     if (!frame()->LayerSnap) {
         try {
@@ -365,7 +383,7 @@ TEST_F(SketchCommandsTest, SnapToClicksOnceWithEveryLayerSnappingToItsKindAndPut
     heard.clear();
     run(ID_SNAP_TO_VERTEX);
     ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard[0].snapping, (std::vector<std::pair<int32_t, double>>{{kSnapVertex, 300.0}, {kSnapVertex, 300.0}}));
+    EXPECT_EQ(heard[0], (std::vector<std::pair<int32_t, double>>{{kSnapVertex, 300.0}, {kSnapVertex, 300.0}}));
     EXPECT_EQ(snapOf(snapLayers[0].get()), (std::pair<int32_t, double>{kSnapEnd, 5}));
     EXPECT_EQ(snapOf(snapLayers[1].get()), (std::pair<int32_t, double>{kSnapEdge, 10}));
 }
