@@ -18,6 +18,7 @@
 #include "engine/data/ITableSource.h"
 #include "engine/display/DisplayClassIds.h"
 #include "engine/editing/EditTasks.h"
+#include "engine/editing/EditToolRegistry.h"
 #include "engine/editing/GeometryEditTool.h"
 #include "engine/elements/ElementClassIds.h"
 #include "engine/geometry/GeometryClasses.h"
@@ -41,6 +42,8 @@ void RegisterDocumentClasses()
         kv::engine::registerGeometryEditTool();
         // The edit environment and the edit tasks of the map view.
         kv::engine::registerEditTasks();
+        // The sketch and construction tools the map view makes by class identifier.
+        kv::engine::registerEditTools();
     });
 }
 

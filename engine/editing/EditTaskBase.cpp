@@ -1,5 +1,6 @@
 #include "engine/editing/EditTaskBase.h"
 
+#include "engine/editing/TaskEditOperations.h"
 #include "engine/editing/TaskFeatures.h"
 #include "platform/com/ComError.h"
 
@@ -41,6 +42,20 @@ std::vector<EditTaskBase::Selected> EditTaskBase::selectedFeatures()
 void EditTaskBase::refreshMap()
 {
     if (commandTarget_) commandTarget_->refresh();
+}
+
+bool EditTaskBase::writeShapeChanges(const std::vector<ShapeChange>& changes)
+{
+    if (changes.empty()) return false;
+    TaskEditOperations operations;
+    for (const ShapeChange& c : changes) {
+        operations.begin(c.layer.get());
+        c.feature->setGeometry(c.shape.get());
+        c.feature->store();
+    }
+    operations.commit();
+    refreshMap();
+    return true;
 }
 
 }  // namespace kv::engine

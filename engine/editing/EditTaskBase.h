@@ -28,6 +28,15 @@ protected:
     std::vector<Selected> selectedFeatures();
     kv::com::ComPtr<IMap> boundMap();
     void refreshMap();
+    // A feature's new shape (in its class's system).
+    struct ShapeChange {
+        kv::com::ComPtr<IFeatureLayer> layer;
+        kv::com::ComPtr<IFeature> feature;
+        kv::com::ComPtr<IGeometry> shape;
+    };
+    // Stores the new shapes, one operation per layer (all or nothing), and
+    // redraws; false when there is none.
+    bool writeShapeChanges(const std::vector<ShapeChange>& changes);
 
     kv::com::ComPtr<IFeatureLayer> target_;
     kv::com::ComPtr<IGeometryEditTool> editor_;

@@ -18,6 +18,20 @@ void registerEditTasks()
          [] { return makeCreateNewFeatureTask().query<IUnknown>(); }},
         {clsid::ModifyFeatureTask, "KvFeatureEditTask.ModifyFeatureTask",
          [] { return makeModifyFeatureTask().query<IUnknown>(); }},
+        {clsid::CutFeaturesTask, "KvFeatureEditTask.CutFeaturesTask",
+         [] { return makeCutFeaturesTask().query<IUnknown>(); }},
+        {clsid::SelectByPolylineTask, "KvFeatureEditTask.SelectByPolylineTask",
+         [] { return makeSelectByShapeTask(false).query<IUnknown>(); }},
+        {clsid::SelectByPolygonTask, "KvFeatureEditTask.SelectByPolygonTask",
+         [] { return makeSelectByShapeTask(true).query<IUnknown>(); }},
+        {clsid::ExtendTrimFeaturesTask, "KvFeatureEditTask.ExtendTrimFeaturesTask",
+         [] { return makeExtendTrimFeaturesTask().query<IUnknown>(); }},
+        {clsid::MirrorFeaturesTask, "KvFeatureEditTask.MirrorFeaturesTask",
+         [] { return makeMirrorFeaturesTask().query<IUnknown>(); }},
+        {clsid::AutoCompletePolygonTask, "KvFeatureEditTask.AutoCompletePolygonTask",
+         [] { return makeAutoCompletePolygonTask().query<IUnknown>(); }},
+        {clsid::ReshapeFeatureTask, "KvFeatureEditTask.ReshapeFeatureTask",
+         [] { return makeReshapeFeatureTask().query<IUnknown>(); }},
     };
     for (const Entry& e : entries) {
         kv::com::ClassInfo info;

@@ -7,7 +7,6 @@
 // feature is Delete's work).
 #include "engine/editing/EditTaskBase.h"
 #include "engine/editing/EditTasks.h"
-#include "engine/editing/TaskEditOperations.h"
 #include "engine/editing/TaskFeatures.h"
 
 namespace kv::engine {
@@ -46,13 +45,7 @@ public:
         GeometryBuffer b;
         if (!shapeOf(shape.get(), b) || !shapeFitsClass(b, featureClass.get())) return false;
 
-        TaskEditOperations operations;
-        operations.begin(layer.get());
-        feature->setGeometry(shape.get());
-        feature->store();
-        operations.commit();
-        refreshMap();
-        return true;
+        return writeShapeChanges({{layer, feature, shape}});
     }
 
 protected:

@@ -231,6 +231,35 @@ protected:
         GDALClose(ds);
         return out;
     }
+    // The ISO well-known binary of a shape given as text, as OGR writes it.
+    static std::vector<uint8_t> isoWkb(const std::string& wkt)
+    {
+        OGRGeometry* g = nullptr;
+        OGRGeometryFactory::createFromWkt(wkt.c_str(), nullptr, &g);
+        std::vector<uint8_t> out;
+        if (!g) return out;
+        out.resize(static_cast<size_t>(g->WkbSize()));
+        g->exportToWkb(wkbNDR, out.data(), wkbVariantIso);
+        OGRGeometryFactory::destroyGeometry(g);
+        return out;
+    }
+    // Whether two shapes cover the same points (vertex order and start aside).
+    static bool sameShape(const std::string& a, const std::string& b)
+    {
+        auto ga = shape(a), gb = shape(b);
+        return ga && gb && kv::com::query<ISpatialRelation>(ga.get())->equals(gb.get());
+    }
+    // Features of the layer's class by identifier, as the session holds them.
+    static std::string sessionText(const ComPtr<kv::engine::FeatureLayer>& layer, int64_t id)
+    {
+        auto f = kv::engine::featureById(layer->featureClass().get(), static_cast<int32_t>(id));
+        auto g = f ? f->geometry() : nullptr;
+        return g ? kv::com::query<IWks>(g.get())->exportToWkt() : std::string("none");
+    }
+    static void select(const ComPtr<kv::engine::FeatureLayer>& layer, const std::vector<int32_t>& ids)
+    {
+        kv::engine::selectFeatureIds(asLayer(layer), ids, kSelectReplace);
+    }
     static OGRwkbGeometryType storedType(const std::string& path)
     {
         GDALDataset* ds = static_cast<GDALDataset*>(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr));
