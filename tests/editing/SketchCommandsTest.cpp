@@ -14,7 +14,10 @@
 #include "editing/SketchFeedbackState.h"
 #include "editing/SquareCorner.h"
 #include "engine/display/IDisplayTransformation.h"
+#include "engine/editing/EditTasks.h"
+#include "engine/editing/EditToolClassIds.h"
 #include "engine/editing/IGeometryEditTool.h"
+#include "engine/editing/SnapEnvironment.h"
 #include "platform/com/Activation.h"
 #include "platform/framework/ControlId.h"
 #include "tests/editing/EditSessionFixture.h"
@@ -45,6 +48,8 @@ protected:
         documentServices().fireMouseEvent = keptMouseEvents;
         onPress = nullptr;
         mapViewSettings().currentToolId = savedTool;
+        program.view->m_pCurrentEditTool = nullptr;
+        program.view->m_pEditEnvironment = nullptr;
         kv::framework::UiSeam::setDialogResponder(nullptr);
         EditSessionTest::TearDown();
     }
@@ -55,8 +60,8 @@ protected:
     {
         editor().startSketch(kind, false, false, nullptr);
         for (const Vertices& part : parts) {
+            if (&part != &parts.front()) editor().finishPart();
             for (auto [x, y] : part) editor().insertVertex(-1, -1, SketchVertex{x, y, 0, 0});
-            editor().finishPart();
         }
     }
     std::vector<Vertices> parts()
@@ -116,6 +121,36 @@ protected:
             if (onPress) onPress();
         };
     }
+    // The edit tools' objects as the view holds them: the Sketch tool
+    // current, and an edit environment whose Create New Feature task writes
+    // finished sketches into the layer.
+    ComPtr<IEditTool> makeSketchToolCurrent()
+    {
+        auto tool = kv::com::createInstance<IEditTool>(kv::engine::clsid::SketchTool);
+        tool->bind(program.view->m_pGeometryEditTool.get(), program.view->m_pEditEnvironment.get());
+        program.view->m_pCurrentEditTool = tool;
+        mapViewSettings().currentToolId = ID_EDITOR_SKETCH_TOOL;
+        return tool;
+    }
+    ComPtr<IEditEnvironment> makeEditEnvironment(const Layer& target)
+    {
+        auto environment = kv::com::createInstance<IEditEnvironment>(kv::engine::clsid::EditEnvironment);
+        environment->setGeometryEditor(program.view->m_pGeometryEditTool.get());
+        auto task = kv::com::createInstance<IEditTask>(kv::engine::clsid::CreateNewFeatureTask);
+        task->setTargetLayer(target.query<IFeatureLayer>().get());
+        task->bind(program.view->m_pGeometryEditTool.get(), program.view->GetCommandTarget().get());
+        environment->setCurrentTask(task.get());
+        program.view->m_pEditEnvironment = environment;
+        return environment;
+    }
+    static int featureCount(const Layer& l)
+    {
+        int n = 0;
+        auto cursor = l.query<IFeatureLayer>()->featureClass()->search(nullptr);
+        while (cursor->next()) ++n;
+        return n;
+    }
+
     static std::string press(QPoint at) { return "1/0 " + std::to_string(at.x()) + "," + std::to_string(at.y()); }
 
     Layer layer;
@@ -371,11 +406,9 @@ TEST_F(SketchCommandsTest, SnapToClicksOnceWithEveryLayerSnappingToItsKindAndPut
     EXPECT_EQ(presses.size(), 1u);
 
     if (!frame()->LayerSnap) {
-        try {
-            frame()->LayerSnap = kv::com::createInstance<ISnapEnvironment>(kv::engine::clsid::SnapEnvironment);
-        } catch (const std::exception&) {
-            GTEST_SKIP() << "this build has no snapping environment class";
-        }
+        // The snapping environment a frame gets when it starts editing.
+        kv::engine::registerSnapEnvironment();
+        frame()->LayerSnap = kv::com::createInstance<ISnapEnvironment>(kv::engine::clsid::SnapEnvironment);
     }
     snapLayers = {layer, addCopy("nc.gpkg", "beta")};
     frame()->LayerSnap->setLayerSnap(snapLayers[0].query<IFeatureLayer>().get(), kSnapEnd, 5);
@@ -418,4 +451,92 @@ TEST_F(SketchCommandsTest, ARightClickWithTheSketchToolOpensTheSketchMenuWhoseCo
                              "Remove P&art", "Finish &Sketch\tF2"})
         EXPECT_TRUE(on.contains(QString::fromUtf8(item))) << item;
     EXPECT_EQ(parts(), (std::vector<Vertices>{{{100, 100}, {200, 100}}}));
+}
+
+TEST_F(SketchCommandsTest, TheConstraintsAndStreamModeAreTheCurrentSketchTools)
+{
+    auto tool = makeSketchToolCurrent();
+    auto constraint = tool.query<ISketchConstraint>();
+    ASSERT_TRUE(constraint);
+    frame()->EditTargetKind = 2;
+    sketch(2, {{{100, 100}, {200, 100}}});
+
+    // The check mark follows the tool's flag, whoever changed it.
+    ASSERT_TRUE(enabled(ID_SKETCH_STREAM_MODE));
+    EXPECT_FALSE(checked(ID_SKETCH_STREAM_MODE));
+    run(ID_SKETCH_STREAM_MODE);
+    EXPECT_TRUE(constraint->streamMode());
+    EXPECT_TRUE(checked(ID_SKETCH_STREAM_MODE));
+    constraint->setStreamMode(false);
+    EXPECT_FALSE(checked(ID_SKETCH_STREAM_MODE));
+    run(ID_SKETCH_STREAM_MODE);
+    run(ID_SKETCH_STREAM_MODE);
+    EXPECT_FALSE(constraint->streamMode());
+    // A point target streams nothing; another tool than the Sketch tool neither.
+    frame()->EditTargetKind = 1;
+    EXPECT_FALSE(enabled(ID_SKETCH_STREAM_MODE));
+    frame()->EditTargetKind = 2;
+    mapViewSettings().currentToolId = ID_EDITOR_CIRCLE_TOOL;
+    EXPECT_FALSE(enabled(ID_SKETCH_STREAM_MODE));
+    mapViewSettings().currentToolId = ID_EDITOR_SKETCH_TOOL;
+
+    // Length and direction go to the tool, which places the vertex they give.
+    kv::framework::UiSeam::setDialogResponder([](QDialog& d) {
+        const auto edits = d.findChildren<QLineEdit*>();
+        if (edits.size() != 2) return int(kv::framework::IDCANCEL);
+        edits[0]->setText(QLocale().toString(50.0));
+        edits[1]->setText(QLocale().toString(90.0));
+        return int(kv::framework::IDOK);
+    });
+    ASSERT_TRUE(enabled(ID_SKETCH_LENGTH_DIRECTION));
+    run(ID_SKETCH_LENGTH_DIRECTION);
+    ASSERT_EQ(parts().size(), 1u);
+    ASSERT_EQ(parts()[0].size(), 3u);
+    EXPECT_NEAR(parts()[0][2].first, 200, 1e-6);
+    EXPECT_NEAR(parts()[0][2].second, 150, 1e-6);
+}
+
+TEST_F(SketchCommandsTest, FinishSketchWritesTheSketchAsOneUndoStepAndFinishSquareAddsTheCornerFirst)
+{
+    makeEditEnvironment(layer);
+    makeSketchToolCurrent();
+    frame()->EditTargetKind = 3;
+    const int before = featureCount(layer);
+    const int32_t steps = frame()->UndoRedo->stepCount();
+
+    // A triangle finished as it is.
+    editor().startSketch(3, false, false, nullptr);
+    for (auto [x, y] : Vertices{{-80, 35}, {-79, 35}, {-79, 36}}) editor().insertVertex(-1, -1, SketchVertex{x, y, 0, 0});
+    ASSERT_TRUE(enabled(ID_SKETCH_FINISH));
+    run(ID_SKETCH_FINISH);
+    EXPECT_EQ(featureCount(layer), before + 1);
+    EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 1);
+    EXPECT_EQ(editor().partCount(), 0);
+
+    // The same three vertices squared off: the corner (-80, 36) closes a rectangle.
+    editor().startSketch(3, false, false, nullptr);
+    for (auto [x, y] : Vertices{{-80, 35}, {-79, 35}, {-79, 36}}) editor().insertVertex(-1, -1, SketchVertex{x, y, 0, 0});
+    ASSERT_TRUE(enabled(ID_SKETCH_FINISH_SQUARE_SKETCH));
+    messages.clear();
+    run(ID_SKETCH_FINISH_SQUARE_SKETCH);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(featureCount(layer), before + 2);
+    EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 2);
+    ComPtr<IGeometry> shape;
+    {
+        auto cursor = layer.query<IFeatureLayer>()->featureClass()->search(nullptr);
+        while (auto f = cursor->next()) shape = f->geometry();
+    }
+    ASSERT_TRUE(shape);
+    const auto bounds = shape->envelope();
+    EXPECT_NEAR(bounds->xMin(), -80, 1e-9);
+    EXPECT_NEAR(bounds->yMax(), 36, 1e-9);
+    const auto surface = shape.query<ISurface>();
+    const auto surfaces = shape.query<IMultiPolygon>();
+    ASSERT_TRUE(surface || surfaces);
+    EXPECT_NEAR(surface ? surface->area() : surfaces->area(), 1, 1e-9) << "a rectangle, not the triangle";
+
+    // Each finished sketch is one step of its own.
+    run(ID_EDIT_UNDO);
+    EXPECT_EQ(featureCount(layer), before + 1);
 }
