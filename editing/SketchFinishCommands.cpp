@@ -26,6 +26,8 @@ void tellSketchKept(CKestrava3View& view, const QString& why)
 
 void SketchCommands::OnFinishSketch()
 {
+    // The tool stops streaming and lets go of held constraints: its sketch ends here.
+    if (const auto& tool = view_.m_pCurrentEditTool) tool->doubleClick();
     bool changed = false;
     {
         // Whatever the task writes, over every layer it touches, is one undo step.
