@@ -370,6 +370,9 @@ public:
     int m_contextPart = -1;
     int m_contextVertex = -1;
     bool m_bContextOnSegment = false;
+    // The last mouse position over the map window (device pixels), kept on
+    // every move and press; (-1, -1) until the mouse first came over it.
+    QPoint m_lastMousePoint{-1, -1};
     // Map distance of a number of pixels at the active display's scale.
     double DeviceToMapDistance(double pixels);
     // The Select Graphics tool: the element under the point is selected (shift

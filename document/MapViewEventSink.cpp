@@ -22,6 +22,7 @@ void fireMouse(const char* event, int32_t button, int32_t shift, int32_t x, int3
 void MapViewEventSink::onMouseDown(int32_t button, int32_t shift, int32_t x, int32_t y, double, double)
 {
     if (!view_) return;
+    view_->m_lastMousePoint = QPoint(x, y);
     fireMouse("MouseDown", button, shift, x, y);
     if (button & kButtonMiddle) {
         view_->OnMiddleButtonDown(QPoint(x, y));
@@ -56,6 +57,7 @@ void MapViewEventSink::onMouseUp(int32_t button, int32_t shift, int32_t x, int32
 void MapViewEventSink::onMouseMove(int32_t button, int32_t shift, int32_t x, int32_t y, double mapX, double mapY)
 {
     if (!view_) return;
+    view_->m_lastMousePoint = QPoint(x, y);
     if (button & kButtonMiddle) {
         // Dragging with the middle button: the hand that holds the map.
         const auto control = ViewEventControl(*view_);
