@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/editing/PathMeasure.h"
+#include "engine/editing/TaskEditOperations.h"
 
 namespace kv::engine {
 
@@ -78,7 +79,10 @@ void LineReshapeTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
     PathHit hit;
     GeometryBuffer shape;
     if (edges.empty() || !NearestOnPaths(line.shape, p, hit) || !reshape(line.shape, hit, edges, shape)) return;
-    InEditOperation(found.layer.get(), [&] { StoreShape(line.feature.get(), std::move(shape), mapSr.get()); });
+    TaskEditOperations operations;
+    operations.begin(found.layer.get());
+    StoreShape(line.feature.get(), std::move(shape), mapSr.get());
+    operations.commit();
     target_->refresh();
 }
 

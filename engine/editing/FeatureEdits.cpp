@@ -1,10 +1,10 @@
 #include "engine/editing/FeatureEdits.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 
-#include "engine/data/IEditOperation.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/editing/EditToolBase.h"
 #include "engine/geometry/Geometries.h"
@@ -105,22 +105,6 @@ void StoreShape(IFeature* feature, GeometryBuffer shape, ISpatialReference* mapS
     ComPtr<IGeometry> g = makeGeometry(std::move(shape), mapSr);
     feature->setGeometry(g.get());
     feature->store();
-}
-
-void InEditOperation(IFeatureLayer* layer, const std::function<void()>& change)
-{
-    auto operation = kv::com::query<IEditOperation>(layer);
-    if (!operation) {
-        change();
-        return;
-    }
-    struct Stop {
-        IEditOperation* op;
-        ~Stop() { op->stopOperation(); }
-    };
-    operation->startOperation();
-    Stop stop{operation.get()};
-    change();
 }
 
 void RotateShape(GeometryBuffer& shape, const WKSPoint& centre, double radians)
