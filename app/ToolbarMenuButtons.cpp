@@ -43,10 +43,10 @@ void CKvDToolBar::attachMenuButtons()
         button->setMenu(menu);
         button->setPopupMode(QToolButton::MenuButtonPopup);
         // The face may be any command of the menu, which the toolbar does not
-        // hold: the idle update keeps the menu's commands current through the
-        // button (a button does not show the actions it holds).
-        button->addActions(menu->actions());
-        router_.watchWidget(button);
+        // hold: the idle update keeps the menu's commands current while the
+        // button shows. (The button does not take the menu's actions itself: a
+        // tool button drops its face when one of its actions goes away.)
+        router_.watchWidget(button, menu);
         QObject::connect(menu, &QMenu::triggered, button, [button](QAction* chosen) {
             const int id = kv::framework::CommandRouter::commandId(chosen);
             // Tools come to the face; a dialog command (Default Graphics Style) does not.

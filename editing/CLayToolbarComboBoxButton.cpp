@@ -1,5 +1,7 @@
 #include "editing/CLayToolbarComboBoxButton.h"
 
+#include <QIcon>
+#include <QPixmap>
 #include <QPointer>
 #include <QToolBar>
 
@@ -19,6 +21,13 @@ CLayToolbarComboBoxButton::CLayToolbarComboBoxButton(QWidget* parent) : CLayerCo
     useName = 0;
     setMinimumContentsLength(18);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // As tall empty as filled with layers and their icons, so that filling it
+    // does not make its toolbar row (and the map beneath) change height.
+    QPixmap icon(iconSize());
+    icon.fill(Qt::transparent);
+    addItem(QIcon(icon), QStringLiteral("M"));
+    setMinimumHeight(sizeHint().height());
+    clear();
     setToolTip(QStringLiteral("Edit Target"));
     setStatusTip(QStringLiteral("The layer new features are written to"));
 }

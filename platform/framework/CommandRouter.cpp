@@ -153,16 +153,18 @@ void CommandRouter::showMenuList(QMenu* menu, QAction* first, const QStringList&
     }
 }
 
-void CommandRouter::watchWidget(QWidget* widget)
+void CommandRouter::watchWidget(QWidget* widget) { watchWidget(widget, widget); }
+
+void CommandRouter::watchWidget(QWidget* shown, QWidget* actionsOf)
 {
-    watched_.emplace_back(widget);
+    watched_.push_back({shown, actionsOf});
     if (!idle_.isActive() && idle_.interval() > 0) idle_.start();
 }
 
 void CommandRouter::updateWatched()
 {
     for (const auto& w : watched_) {
-        if (w && w->isVisible()) updateActions(w->actions());
+        if (w.shown && w.actionsOf && w.shown->isVisible()) updateActions(w.actionsOf->actions());
     }
 }
 

@@ -50,6 +50,9 @@ public:
     void updateMenu(QMenu* menu);
     // Widgets whose actions the idle update keeps current (toolbars).
     void watchWidget(QWidget* widget);
+    // Keeps the actions of another widget (a drop-down button's menu) current
+    // while the shown widget is visible.
+    void watchWidget(QWidget* shown, QWidget* actionsOf);
     void updateWatched();
     // Interval of the idle update; 0 stops it.
     void setIdleInterval(int ms);
@@ -74,7 +77,11 @@ private:
 
     Chain chain_;
     QHash<int, QAction*> actions_;
-    std::vector<QPointer<QWidget>> watched_;
+    struct Watched {
+        QPointer<QWidget> shown;
+        QPointer<QWidget> actionsOf;
+    };
+    std::vector<Watched> watched_;
     QTimer idle_;
 };
 

@@ -180,6 +180,10 @@ TEST_F(IdentifyTest, AHiddenPaneKeepsTheRequestWithItsPointAndRunsItWhenShown)
     addSquares("parcels", {{10, 10, 5, 1, "first"}});
     dock->hide();
     QCoreApplication::processEvents();
+    // The point is the map's where the click was made: the pane showing may
+    // narrow the map afterwards.
+    const QPoint p = pixelOf(12, 12);
+    const WKSPoint clicked = program.view->displayTransformation()->deviceToMap(p.x(), p.y());
     clickAt(12, 12);
     EXPECT_TRUE(dock->isVisible());
     EXPECT_TRUE(identify->requestPending());
@@ -188,8 +192,6 @@ TEST_F(IdentifyTest, AHiddenPaneKeepsTheRequestWithItsPointAndRunsItWhenShown)
     ASSERT_EQ(tree(), (Tree{{"parcels", {"first"}}}));
     CIdentityItem* item = identify->resultOf(identify->resultTree()->currentItem());
     ASSERT_TRUE(item && item->point);
-    const QPoint p = pixelOf(12, 12);
-    const WKSPoint clicked = program.view->displayTransformation()->deviceToMap(p.x(), p.y());
     EXPECT_NEAR(item->point->x, clicked.x, 1e-9);
     EXPECT_NEAR(item->point->y, clicked.y, 1e-9);
     EXPECT_EQ(identify->xyReadout()->text(), QString::asprintf("X: %.7f, Y: %.7f", clicked.x, clicked.y));
