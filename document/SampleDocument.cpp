@@ -18,6 +18,7 @@
 #include "engine/data/ITableSource.h"
 #include "engine/display/DisplayClassIds.h"
 #include "engine/editing/GeometryEditTool.h"
+#include "engine/editing/SnapEnvironment.h"
 #include "engine/elements/ElementClassIds.h"
 #include "engine/geometry/GeometryClasses.h"
 #include "platform/com/Activation.h"
@@ -38,6 +39,8 @@ void RegisterDocumentClasses()
         kv::engine::registerElementClasses();
         // The map view's geometry editor.
         kv::engine::registerGeometryEditTool();
+        // The map frames' snapping while they are edited.
+        kv::engine::registerSnapEnvironment();
     });
 }
 
