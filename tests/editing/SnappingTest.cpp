@@ -201,8 +201,11 @@ TEST_F(Snapping, TheSnapToleranceCircleSetsTheTolerance)
     ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
     ASSERT_TRUE(run(ID_EDITOR_SNAP_SETTINGS));
     QCoreApplication::processEvents();
+    // The tool has no tool object of its own; it is offered all the same.
+    EXPECT_TRUE(enabled(ID_SNAP_TOLERANCE));
     ASSERT_TRUE(run(ID_SNAP_TOLERANCE));
     ASSERT_EQ(mapViewSettings().currentToolId, ID_SNAP_TOLERANCE);
+    EXPECT_TRUE(checked(ID_SNAP_TOLERANCE));
     const double perPixel = program.view->displayTransformation()->mapUnitsPerPixel();
     struct Case {
         int unit;
