@@ -23,8 +23,13 @@ void EnsureLayerSnap(CMapFrameData& frame)
     }
     const MapViewSettings& settings = mapViewSettings();
     snapping->setToleranceUnit(settings.snapunit);
-    for (const auto& layer : FeatureLayersOfMap(frame.Map.get()))
-        if (auto features = layer.query<IFeatureLayer>()) snapping->setLayerSnap(features.get(), 0, settings.snaptolerance);
+    // The types the document kept for the frame come back, layer by layer.
+    size_t i = 0;
+    for (const auto& layer : FeatureLayersOfMap(frame.Map.get())) {
+        const int32_t type = i < frame.SnapTypes.size() ? frame.SnapTypes[i] : 0;
+        ++i;
+        if (auto features = layer.query<IFeatureLayer>()) snapping->setLayerSnap(features.get(), type, settings.snaptolerance);
+    }
     frame.LayerSnap = snapping;
 }
 

@@ -103,6 +103,26 @@ TEST_F(Snapping, TheFrameGetsItsSnappingAtItsFirstSessionAndKeepsItAcrossSession
     EXPECT_EQ(entry(a), std::make_pair(int32_t(kSnapVertex), 4.0));
 }
 
+// The document keeps a frame's snap types per feature layer in map order:
+// they come back when the frame is first edited and are saved as set.
+TEST_F(Snapping, TheDocumentsSnapTypesComeBackAndAreSavedAsSet)
+{
+    addCopy("nc.gpkg", "alpha");
+    addCopy("nc.shp", "beta");
+    const auto layers = FeatureLayersOfMap(map.get());
+    ASSERT_EQ(layers.size(), 2u);
+    frame()->SnapTypes = {kSnapEdge, kSnapVertex | kSnapEnd};
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    EXPECT_EQ(entry(layers[0]).first, kSnapEdge);
+    EXPECT_EQ(entry(layers[1]).first, kSnapVertex | kSnapEnd);
+
+    snapping()->setLayerSnap(layers[0].query<IFeatureLayer>().get(), kSnapMidpoint, 3);
+    answers["alpha"] = answers["beta"] = kv::framework::IDNO;
+    const QString path = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/snap-types.kvd");
+    ASSERT_TRUE(program.doc->OnSaveDocument(path));
+    EXPECT_EQ(frame()->SnapTypes, (std::vector<int32_t>{kSnapMidpoint, kSnapVertex | kSnapEnd}));
+}
+
 TEST_F(Snapping, SnapSettingsShowsThePaneWithTheActiveMapsLayers)
 {
     auto a = addCopy("nc.gpkg", "alpha");
