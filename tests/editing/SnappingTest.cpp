@@ -1,6 +1,7 @@
 // The frame's snapping environment made by the edit session, the snapping
 // pane in its dock and the map view's Snap Tolerance tool, through the
 // program's own commands, widgets and mouse events.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QHeaderView>
@@ -211,6 +212,41 @@ TEST_F(Snapping, TheToleranceGoesToTheLayersAndInPixelsToTheMeasureTools)
     toleranceEdit()->setText(QStringLiteral("300"));
     EXPECT_EQ(entry(a).second, 300.0);
     EXPECT_EQ(measureTolerance(), 12);
+}
+
+// The snap tips and the sketch's own snapping: program-wide, handed to the
+// view's geometry editor, and shown from it whenever the pane is shown.
+TEST_F(Snapping, TipsAndSketchSnappingGoToTheGeometryEditor)
+{
+    IGeometryEditTool* editor = program.view->m_pGeometryEditTool.get();
+    ASSERT_TRUE(editor);
+    editor->setSnapTips(false);
+    editor->setSketchSnapMask(0);
+    mapViewSettings().showsnaptip = 1;
+    ASSERT_TRUE(run(ID_EDITOR_SNAP_SETTINGS));
+    QCoreApplication::processEvents();
+    auto box = [this](int id) { return kv::framework::findControlAs<QCheckBox>(pane(), id); };
+    // On the box itself (the widget may be wider than its box and text).
+    auto click = [&box](int id) { QTest::mouseClick(box(id), Qt::LeftButton, {}, QPoint(6, box(id)->height() / 2)); };
+    EXPECT_TRUE(editor->snapTips()) << "showing the pane hands the editor the program's tips";
+    EXPECT_TRUE(box(CDlgSnap::kSnapTips)->isChecked());
+
+    click(CDlgSnap::kSnapToEdge);
+    EXPECT_EQ(editor->sketchSnapMask(), 4);
+    click(CDlgSnap::kSnapToVertices);
+    EXPECT_EQ(editor->sketchSnapMask(), 6);
+    EXPECT_EQ(mapViewSettings().snaptoediting, 6);
+    click(CDlgSnap::kSnapTips);
+    EXPECT_FALSE(editor->snapTips());
+    EXPECT_EQ(mapViewSettings().showsnaptip, 0);
+
+    // The editor's mask changed elsewhere: shown again, the boxes follow it.
+    editor->setSketchSnapMask(2);
+    program.frame->dockPane(ID_PANE_SNAP_SETTING)->hide();
+    ASSERT_TRUE(run(ID_EDITOR_SNAP_SETTINGS));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box(CDlgSnap::kSnapToEdge)->isChecked());
+    EXPECT_TRUE(box(CDlgSnap::kSnapToVertices)->isChecked());
 }
 
 // The Snap Tolerance tool: a circle dragged on the map sets the program's
