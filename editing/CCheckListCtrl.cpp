@@ -1,6 +1,9 @@
 #include "editing/CCheckListCtrl.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
@@ -10,6 +13,32 @@
 #include "resources/ids/Ids.h"
 
 using namespace kv::ids;
+
+namespace {
+
+// Draws a snap-type cell as its check box alone, centred in the cell.
+class CenteredCheckDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+        // The row's background and selection, without the box.
+        cell.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+        QStyleOptionButton box;
+        box.rect = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, cell.widget);
+        box.rect.moveCenter(option.rect.center());
+        box.state = QStyle::State_Enabled |
+                    (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, cell.widget);
+    }
+};
+
+}  // namespace
 
 CCheckListCtrl::CCheckListCtrl(QWidget* parent) : QTreeWidget(parent)
 {
@@ -27,6 +56,8 @@ CCheckListCtrl::CCheckListCtrl(QWidget* parent) : QTreeWidget(parent)
     // Headings take double clicks (every layer's flag of the column), never sort.
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
+    auto* centred = new CenteredCheckDelegate(this);
+    for (int c = 1; c < 5; ++c) setItemDelegateForColumn(c, centred);
 }
 
 void CCheckListCtrl::clearLayers()
