@@ -22,6 +22,7 @@
 #include "engine/control/ICommands.h"
 #include "engine/control/IMapCtrl.h"
 #include "engine/carto/IRasterLayer.h"
+#include "engine/editing/IEditTools.h"
 #include "engine/editing/IGeometryEditTool.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WindowTimers.h"
@@ -107,6 +108,11 @@ public:
     // The geometry editor: the view's edit sketch, made with the view's tools
     // and emptied when a new document starts.
     kv::com::ComPtr<IGeometryEditTool> m_pGeometryEditTool;
+    // The edit environment (its current task turns a finished sketch into
+    // edits) and the current sketch or construction tool (none while no
+    // editing tool is current); made and switched by the edit tools.
+    kv::com::ComPtr<IEditEnvironment> m_pEditEnvironment;
+    kv::com::ComPtr<IEditTool> m_pCurrentEditTool;
     // Asked by the update handlers: false when a fixed scale (or a fixed
     // extent) on the active frame forbids the navigation command.
     bool IsNavigationEnabled(int id);
@@ -394,6 +400,11 @@ public:
     void OnEditCut();
     void OnEditPaste();
     void OnEditDelete();
+    // Delete of the selected features while an edit session runs
+    // (ViewFeatureDelete.cpp): whether the Delete key and Edit > Delete mean
+    // them now, and deleting them as one undo step (true when any went).
+    bool CanDeleteSelectedFeatures();
+    bool DeleteSelectedFeatures();
     // The context menu's Select Features: a click of the Select Features
     // tool at the right click.
     void OnSelectFeaturesAtPoint();
@@ -467,6 +478,8 @@ private:
     kv::com::ComPtr<MapViewEventSink> sink_;
     uint32_t sinkCookie_ = 0;
     kv::com::ComPtr<IUnknown> zoomInTool_, zoomOutTool_, panTool_, selectTool_;
+    // Continuous Zoom, reached by holding B over the map.
+    kv::com::ComPtr<IUnknown> continuousZoomTool_;
     // The tools that the map windows make (DocumentServices::windowTools).
     kv::com::ComPtr<IUnknown> m_pIdentifyTool, m_pHyperlinkTool, m_pPixelViewerTool;
     // Line, Area and Feature Measurement, and the listener of their results.

@@ -48,6 +48,14 @@ struct EditingServices {
     std::function<void()> RefreshEditSketch;
     // The current edit task of the map view's session (0: none).
     std::function<int()> CurrentEditTask;
+    // The Delete key and Edit > Delete on the map: whether the selected
+    // features of the active frame can be deleted now (a session runs, an
+    // editing or selecting tool is current, features are selected), and
+    // deleting them as one undo step (true when any were deleted).
+    std::function<bool()> CanDeleteSelectedFeatures;
+    std::function<bool()> DeleteSelectedFeatures;
+    // Makes a feature layer the edit target of the active frame (automation).
+    std::function<void(IUnknown* layer)> SetEditTarget;
     // Gives the frame its undo record when it has none yet (graphic elements
     // are undone outside edit sessions too).
     std::function<void(CMapFrameData& frame)> EnsureUndoRecord;

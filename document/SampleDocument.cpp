@@ -17,6 +17,8 @@
 #include "engine/data/DataFormats.h"
 #include "engine/data/ITableSource.h"
 #include "engine/display/DisplayClassIds.h"
+#include "engine/editing/EditTasks.h"
+#include "engine/editing/EditToolRegistry.h"
 #include "engine/editing/GeometryEditTool.h"
 #include "engine/editing/SnapEnvironment.h"
 #include "engine/elements/ElementClassIds.h"
@@ -41,6 +43,10 @@ void RegisterDocumentClasses()
         kv::engine::registerGeometryEditTool();
         // The map frames' snapping while they are edited.
         kv::engine::registerSnapEnvironment();
+        // The edit environment and the edit tasks of the map view.
+        kv::engine::registerEditTasks();
+        // The sketch and construction tools the map view makes by class identifier.
+        kv::engine::registerEditTools();
     });
 }
 

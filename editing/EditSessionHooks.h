@@ -36,6 +36,12 @@ struct EditSessionHooks {
     std::function<void(CKestrava3View&)> HideEditPanes;
     // The view's copy buffer of features, emptied at every start and end.
     std::function<void(CKestrava3View&)> EmptyFeatureCopyBuffer;
+    // The view's own sketch starts anew for a new edit target while Create
+    // New Feature is current: the target's kind code and system, whether
+    // its points carry values and whether those are measures.
+    std::function<void(CKestrava3View&, int kind, ISpatialReference* sr, bool hasValues, bool measured)> StartTargetSketch;
+    // Repaints the cached map image with the selected sketch vertices.
+    std::function<void(CKestrava3View&)> RestoreMapImageAndVertices;
 };
 
 EditSessionHooks& editSessionHooks();

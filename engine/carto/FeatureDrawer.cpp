@@ -126,10 +126,17 @@ bool FeatureDrawer::checkpoint(int64_t work)
     if (stopped_) return false;
     work_ += work;
     if (work_ < kCheckWork) return true;
+    return ask();
+}
+
+bool FeatureDrawer::ask()
+{
     work_ = 0;
-    stopped_ = tracker_ && !tracker_->continueDrawing();
+    stopped_ = stopped_ || (tracker_ && !tracker_->continueDrawing());
     return !stopped_;
 }
+
+bool FeatureDrawer::askAfter(size_t vertices) { return vertices < kPartedVertices ? !stopped_ : ask(); }
 
 void FeatureDrawer::drawDot(ISymbol* sym, double x, double y, double size)
 {
@@ -289,11 +296,27 @@ bool FeatureDrawer::drawPaths(ISymbol* sym)
 
 bool FeatureDrawer::flushFirst(ISymbol* sym, size_t rings, qsizetype points)
 {
-    if (rings > 0) sym->draw(points_.constData(), counts_.data(), static_cast<int32_t>(rings));
+    if (rings > 0 && !drawChunk(sym, static_cast<int32_t>(rings), points)) {
+        stopped_ = true;
+        return false;
+    }
     points_.remove(0, points);
     counts_.erase(counts_.begin(), counts_.begin() + static_cast<std::ptrdiff_t>(rings));
     paintDots();
     return checkpoint(4 * points);
+}
+
+bool FeatureDrawer::drawChunk(ISymbol* sym, int32_t rings, qsizetype points)
+{
+    if (points >= kPartedVertices && tracker_) {
+        if (sym != partedSymbol_) {
+            partedSymbol_ = sym;
+            parted_ = kv::com::query<ISymbolInParts>(sym);
+        }
+        if (parted_) return parted_->drawInParts(points_.constData(), counts_.data(), rings, tracker_);
+    }
+    sym->draw(points_.constData(), counts_.data(), rings);
+    return true;
 }
 
 void FeatureDrawer::beginPixels(const QRect& frame)
@@ -340,6 +363,8 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
     work_ = 0;
     stopped_ = false;
     dotSymbol_ = nullptr;
+    partedSymbol_ = nullptr;
+    parted_ = nullptr;
     IDisplayTransformation* dt = r.display->transformation().get();
     const QTransform t = dt->mapToDeviceTransform();
     m11_ = t.m11();
@@ -441,7 +466,9 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
                 continue;
             }
             drawBuffer(sym);
-            if (stopped_) break;
+            // Before the next read, which may take a batch: a cancel that
+            // came while a large feature was drawn stops here.
+            if (!askAfter(buffer_.vertexCount())) break;
         }
         return drawn;
     }
@@ -458,7 +485,7 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
         }
         if (!have) continue;
         drawBuffer(sym);
-        if (stopped_) break;
+        if (!askAfter(buffer_.vertexCount())) break;
     }
     return drawn;
 }

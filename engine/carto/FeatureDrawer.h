@@ -6,7 +6,10 @@
 // pixel (drawn once per pixel, holes none); points of one symbol on the same
 // pixel are drawn once. A shape with very many vertices goes to its symbol in
 // chunks of whole polygons, and the tracker is asked between chunks and every
-// few thousand vertices, so a drawing stops soon inside a long feature too.
+// few thousand vertices, so a drawing stops soon inside a long feature too; a
+// chunk of very many vertices goes to a symbol that can draw it in parts
+// (a fill band by band) with the tracker, and the tracker is asked before
+// the next feature is read after a large one.
 // Rings reaching far out of view are cut to the view and a margin around it.
 #include <string>
 #include <vector>
@@ -53,6 +56,9 @@ public:
     // Device pixels a chunk may span (wide and high) before it is drawn.
     static constexpr double kChunkExtent = 128;
     static constexpr int64_t kCheckWork = 32768;
+    // Vertices from which a chunk goes to a symbol that can draw it a part at
+    // a time (a huge area filled band by band), asking the tracker between parts.
+    static constexpr qsizetype kPartedVertices = 4096;
 
 private:
     // The vertices of a point or multipoint shape as device points, one part.
@@ -66,9 +72,16 @@ private:
     // Hands the first `rings` collected paths (`points` vertices) to sym and
     // forgets them; false when the tracker stops the drawing.
     bool flushFirst(ISymbol* sym, size_t rings, qsizetype points);
+    // Hands the first `rings` paths (`points` vertices) to sym, in parts when
+    // it is large and sym can; false when the tracker stopped it inside.
+    bool drawChunk(ISymbol* sym, int32_t rings, qsizetype points);
     // Counts work done; asks the tracker once enough was done since the last
     // question. False when the drawing is to stop.
     bool checkpoint(int64_t work);
+    // Asks the tracker now; false when the drawing is to stop.
+    bool ask();
+    // After a feature of `vertices`: asks the tracker when it was large.
+    bool askAfter(size_t vertices);
     // One pixel standing for a ring or line of `size` (under a pixel) in
     // sym's colour (collected, then painted by paintDots).
     void drawDot(ISymbol* sym, double x, double y, double size);
@@ -89,6 +102,8 @@ private:
     bool stopped_ = false;
     QRectF keep_;  // the device frame widened by a margin: paths outside are left out
     ISymbol* dotSymbol_ = nullptr;
+    ISymbol* partedSymbol_ = nullptr;  // the last symbol asked whether it draws in parts
+    kv::com::ComPtr<ISymbolInParts> parted_;
     QColor dotColour_;
     std::vector<std::pair<QPoint, uint8_t>> dots_;  // pixel, alpha
     std::vector<double> projected_;

@@ -22,18 +22,36 @@ kv::com::ComPtr<ILineSymbol> defaultOutline()
 }
 }  // namespace
 
-void RingPainter::fill(QPainter* p, const QBrush& brush, ILineSymbol* outline, SimpleLineSymbol* plainOutline,
-                       const QPointF* pts, const int32_t* counts, int32_t parts)
+bool RingPainter::fill(QPainter* p, const QBrush& brush, ILineSymbol* outline, SimpleLineSymbol* plainOutline,
+                       const QPointF* pts, const int32_t* counts, int32_t parts, ICancelTracker* tracker)
 {
-    if (parts <= 0) return;
+    if (parts <= 0) return true;
     // A solid outline is drawn with the fill in the same call.
     const bool together = plainOutline || !outline;
     const QPen pen = plainOutline ? plainOutline->pen() : QPen(Qt::NoPen);
+    bool banded = false;
+    if (tracker && brush.style() != Qt::NoBrush) {
+        if (!fillInBands(p, brush, pts, counts, parts, tracker, banded)) return false;
+        if (banded) {
+            if (!tracker->continueDrawing()) return false;
+            if (!together) {
+                outline->draw(pts, counts, parts);
+            } else if (pen.style() != Qt::NoPen) {
+                p->setPen(pen);
+                p->setBrush(Qt::NoBrush);
+                if (parts == 1)
+                    p->drawPolygon(pts, counts[0], Qt::OddEvenFill);
+                else
+                    p->drawPath(path(pts, counts, parts));
+            }
+            return true;
+        }
+    }
     if (parts == 1 && together) {
         p->setPen(pen);
         p->setBrush(brush);
         p->drawPolygon(pts, counts[0], Qt::OddEvenFill);
-        return;
+        return true;
     }
     if (together || brush.style() != Qt::NoBrush) {
         p->setPen(together ? pen : QPen(Qt::NoPen));
@@ -41,6 +59,47 @@ void RingPainter::fill(QPainter* p, const QBrush& brush, ILineSymbol* outline, S
         p->drawPath(path(pts, counts, parts));
     }
     if (!together) outline->draw(pts, counts, parts);
+    return true;
+}
+
+bool RingPainter::fillInBands(QPainter* p, const QBrush& brush, const QPointF* pts, const int32_t* counts,
+                              int32_t parts, ICancelTracker* tracker, bool& done)
+{
+    done = false;
+    qsizetype total = 0;
+    for (int32_t i = 0; i < parts; ++i) total += counts[i];
+    if (total < kBandedVertices) return true;
+    // Bands are whole rows of pixels, cut by an exact rectangle: only under
+    // a whole-pixel shift of the painter.
+    const QTransform& t = p->transform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return true;
+    bands_.set(pts, counts, parts);
+    const QRectF box = bands_.bounds();
+    const int top = static_cast<int>(std::floor(box.top())), bottom = static_cast<int>(std::ceil(box.bottom())) + 1;
+    if (bottom - top <= 2 * kBandRows) return true;
+    const int left = static_cast<int>(std::floor(box.left())) - 1;
+    const int width = static_cast<int>(std::ceil(box.right())) + 2 - left;
+    done = true;
+    p->save();
+    p->setPen(Qt::NoPen);
+    p->setBrush(brush);
+    bool going = true;
+    for (int y = top; y < bottom && going; y += kBandRows) {
+        bands_.makeBand(y, y + kBandRows, 1);
+        if (bands_.parts() > 0) {
+            p->save();
+            p->setClipRect(QRect(left, y, width, kBandRows), Qt::IntersectClip);
+            if (bands_.parts() == 1)
+                p->drawPolygon(bands_.points(), bands_.counts()[0], Qt::OddEvenFill);
+            else
+                p->drawPath(path(bands_.points(), bands_.counts(), bands_.parts()));
+            p->restore();
+        }
+        going = tracker->continueDrawing();
+    }
+    p->restore();
+    return going;
 }
 
 const QPainterPath& RingPainter::path(const QPointF* pts, const int32_t* counts, int32_t parts)
@@ -117,6 +176,12 @@ void SimpleFillSymbol::draw(const QPointF* pts, const int32_t* counts, int32_t p
 {
     if (!painter_) return;
     rings_.fill(painter_, brush_, outline_.get(), plainOutline_, pts, counts, parts);
+}
+
+bool SimpleFillSymbol::drawInParts(const QPointF* pts, const int32_t* counts, int32_t parts, ICancelTracker* tracker)
+{
+    if (!painter_) return true;
+    return rings_.fill(painter_, brush_, outline_.get(), plainOutline_, pts, counts, parts, tracker);
 }
 
 void SimpleFillSymbol::drawPreview(QPainter* p, const QRectF& rect) { drawFillPreview(this, p, rect); }

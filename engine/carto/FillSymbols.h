@@ -5,6 +5,7 @@
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/LineSymbols.h"
+#include "engine/carto/RingBands.h"
 #include "engine/carto/SymbolBase.h"
 
 namespace kv::engine {
@@ -12,18 +13,32 @@ namespace kv::engine {
 // Fills the rings of one area and outlines them with the outline symbol.
 // Shared by the fill classes. The rings are separate subpaths of one path
 // filled even-odd: holes stay open, and parts that touch show no seam.
+// With a tracker, an area of very many vertices is filled in bands of rows
+// and the tracker asked between them; its outline follows whole, as one call
+// draws it after the fill: the same pixels.
 class RingPainter {
 public:
-    void fill(QPainter* p, const QBrush& brush, ILineSymbol* outline, SimpleLineSymbol* plainOutline,
-              const QPointF* pts, const int32_t* counts, int32_t parts);
+    // False when the tracker stopped the drawing.
+    bool fill(QPainter* p, const QBrush& brush, ILineSymbol* outline, SimpleLineSymbol* plainOutline,
+              const QPointF* pts, const int32_t* counts, int32_t parts, ICancelTracker* tracker = nullptr);
     // The rings as one even-odd path (reused: valid until the next call).
     const QPainterPath& path(const QPointF* pts, const int32_t* counts, int32_t parts);
 
+    // Vertices from which an area is filled in bands, and the rows of a band.
+    static constexpr qsizetype kBandedVertices = 4096;
+    static constexpr int kBandRows = 32;
+
 private:
+    // Fills the rings band by band without a pen; false when stopped. Not
+    // done (false in done) where bands would not paint the same pixels.
+    bool fillInBands(QPainter* p, const QBrush& brush, const QPointF* pts, const int32_t* counts, int32_t parts,
+                     ICancelTracker* tracker, bool& done);
+
     QPainterPath path_;
+    RingBands bands_;
 };
 
-class SimpleFillSymbol : public SymbolBase<CLSID_SimpleFillSymbol, ISimpleFillSymbol> {
+class SimpleFillSymbol : public SymbolBase<CLSID_SimpleFillSymbol, ISimpleFillSymbol, ISymbolInParts> {
 public:
     SimpleFillSymbol();
 
@@ -39,6 +54,7 @@ public:
     void setupDraw(IDisplay* display) override;
     void resetDraw() override;
     void draw(const QPointF* points, const int32_t* counts, int32_t parts) override;
+    bool drawInParts(const QPointF* points, const int32_t* counts, int32_t parts, ICancelTracker* tracker) override;
     void drawPreview(QPainter* painter, const QRectF& rect) override;
 
 protected:

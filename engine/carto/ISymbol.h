@@ -31,6 +31,17 @@ struct ISymbol : IUnknown {
     virtual void drawPreview(QPainter* painter, const QRectF& rect) = 0;
 };
 
+// A symbol that draws a shape of very many vertices a part at a time and asks
+// the tracker between parts, so that a drawing stops inside one huge area.
+struct ISymbolInParts : IUnknown {
+    static constexpr IID iid = kv::com::guid("{209AA901-724D-4F5F-8739-DA96D698C373}");
+    using Base = IUnknown;
+
+    // Draws as ISymbol::draw does, the same pixels; false when the tracker
+    // stopped it part way (what was drawn stays, the painter as it was).
+    virtual bool drawInParts(const QPointF* points, const int32_t* counts, int32_t parts, ICancelTracker* tracker) = 0;
+};
+
 struct IMarkerSymbol : ISymbol {
     static constexpr IID iid = kv::com::guid("{2B0B4CFF-0D16-4F76-A0F2-BEDC2F5014FA}");
     using Base = ISymbol;

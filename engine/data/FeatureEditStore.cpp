@@ -134,6 +134,16 @@ bool FeatureEditStore::endOperation()
     return true;
 }
 
+bool FeatureEditStore::abortOperation()
+{
+    if (depth_ == 0) return false;
+    depth_ = 0;
+    applyAll(open_, false);
+    open_.clear();
+    openIndex_.clear();
+    return true;
+}
+
 void FeatureEditStore::applyAll(const Operation& op, bool forward)
 {
     auto apply = [this](const Change& c, const std::optional<FeatureEdit>& from, const std::optional<FeatureEdit>& to) {

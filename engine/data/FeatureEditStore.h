@@ -67,6 +67,10 @@ public:
     void beginOperation();
     bool endOperation();
     bool inOperation() const { return depth_ > 0; }
+    // Takes back every change of the open operation (however deeply it was
+    // begun) and closes it without a trace in the history. Returns true when
+    // there was an open operation.
+    bool abortOperation();
     // Takes back / makes again up to count operations; the number done.
     int32_t undo(int32_t count);
     int32_t redo(int32_t count);

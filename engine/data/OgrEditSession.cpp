@@ -148,6 +148,11 @@ void OgrFeatureClass::stopOperation()
     }
 }
 
+void OgrFeatureClass::abortOperation()
+{
+    if (edits_ && edits_->abortOperation()) editsChanged();
+}
+
 void OgrFeatureClass::undo(int32_t count)
 {
     if (edits_ && edits_->undo(count) > 0) editsChanged();

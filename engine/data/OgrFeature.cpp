@@ -42,6 +42,26 @@ FieldValue ogrFieldValue(OGRFeature* f, int i)
     }
 }
 
+namespace {
+
+// A shape in the form its class stores: Z and M as the class declares them,
+// and a single shape in a class of multi-shapes as a multi-shape of one part.
+// A class without a declared type takes the shape as it is.
+OGRGeometry* storedForm(OGRGeometry* g, OGRwkbGeometryType declared)
+{
+    const OGRwkbGeometryType flat = wkbFlatten(declared);
+    if (flat == wkbUnknown || flat == wkbNone || flat == wkbGeometryCollection) return g;
+    const OGRwkbGeometryType own = wkbFlatten(g->getGeometryType());
+    if ((flat == wkbMultiPoint && own == wkbPoint) || (flat == wkbMultiLineString && own == wkbLineString) ||
+        (flat == wkbMultiPolygon && own == wkbPolygon))
+        g = OGRGeometryFactory::forceTo(g, flat);
+    g->set3D(OGR_GT_HasZ(declared));
+    g->setMeasured(OGR_GT_HasM(declared));
+    return g;
+}
+
+}  // namespace
+
 OgrFeature::OgrFeature(OgrFeatureClass* owner, OGRFeature* feature, bool isNew)
     : owner_(owner), feature_(feature), isNew_(isNew)
 {
@@ -120,7 +140,9 @@ void OgrFeature::setGeometry(IGeometry* shape)
     if (target && own && !own->isSame(target.get())) g = shape->project(target.get());
     auto og = toOgr(g.get());
     if (!og) throw ComError(E_INVALIDARG, IFeature::iid, "The shape cannot be stored in this class");
-    feature_->SetGeometryDirectly(og.release());
+    const OgrSource* source = owner_->source();
+    feature_->SetGeometryDirectly(source && source->layer ? storedForm(og.release(), source->layer->GetGeomType())
+                                                          : og.release());
 }
 
 ComPtr<IEnvelope> OgrFeature::extent()

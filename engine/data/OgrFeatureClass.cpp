@@ -37,6 +37,7 @@ OgrFeatureClass::~OgrFeatureClass() = default;
 
 void* OgrFeatureClass::queryExtra(REFIID riid)
 {
+    if (riid == IEditOperationAbort::iid) return static_cast<IEditOperationAbort*>(this);
     if (riid == IEditableDataset::iid || riid == IFieldsAlter::iid) {
         bool writable = false;
         try {

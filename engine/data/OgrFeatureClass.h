@@ -13,6 +13,7 @@
 #include "engine/data/FileSetSwap.h"
 #include "engine/data/GdalSupport.h"
 #include "engine/data/IEditOperation.h"
+#include "engine/data/IEditOperationAbort.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IFieldsAlter.h"
 #include "engine/data/IRowSet.h"
@@ -64,7 +65,8 @@ class OgrFeatureClass
       public IShapefileFeatureClass,
       public IShapefileSource,
       public IEditableDataset,
-      public IFieldsAlter {
+      public IFieldsAlter,
+      public IEditOperationAbort {
 public:
     OgrFeatureClass() = default;
     explicit OgrFeatureClass(OgrFileCheck check) : check_(check) {}
@@ -153,6 +155,8 @@ public:
     void undo(int32_t count) override;
     void redo(int32_t count) override;
     int32_t pendingEdits() override { return edits_ ? edits_->pending() : 0; }
+    // IEditOperationAbort: the open operation's changes taken back, readers told.
+    void abortOperation() override;
     // IEditSession
     bool startEdit() override
     {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
 #include <QtGlobal>
@@ -69,6 +70,8 @@ void guardApplication()
 
 }  // namespace
 
+int BackgroundDrawing::workerCount() { return drawingPool().maxThreadCount(); }
+
 void BackgroundDrawing::stopAll()
 {
     if (poolGone.load()) return;
@@ -93,6 +96,27 @@ private:
     BackgroundDrawing* drawing_;
 };
 
+// A task handed to the pool. The pool deletes it once it has run; one taken
+// out of the queue is deleted by whoever took it.
+class BackgroundDrawing::Runner : public QRunnable {
+public:
+    Runner(std::shared_ptr<BackgroundDrawing> drawing, Task task, size_t index)
+        : drawing_(std::move(drawing)), task_(std::move(task)), index_(index)
+    {
+    }
+    void run() override
+    {
+        drawing_->claim(index_);
+        drawing_->run(task_);
+        drawing_->taskReturned();
+    }
+
+private:
+    std::shared_ptr<BackgroundDrawing> drawing_;
+    Task task_;
+    size_t index_;
+};
+
 std::shared_ptr<BackgroundDrawing> BackgroundDrawing::start(Setup setup, std::vector<Task> tasks)
 {
     std::shared_ptr<BackgroundDrawing> d(new BackgroundDrawing);
@@ -111,10 +135,13 @@ std::shared_ptr<BackgroundDrawing> BackgroundDrawing::start(Setup setup, std::ve
             here.push_back(std::move(t));
             continue;
         }
-        drawingPool().start([d, task = std::move(t)] {
-            d->run(task);
-            d->taskReturned();
-        });
+        QRunnable* runner = nullptr;
+        {
+            std::lock_guard lock(d->queueMutex_);
+            runner = new Runner(d, std::move(t), d->queued_.size());
+            d->queued_.push_back(runner);
+        }
+        drawingPool().start(runner);
     }
     for (const Task& t : here) {
         d->run(t);
@@ -123,6 +150,32 @@ std::shared_ptr<BackgroundDrawing> BackgroundDrawing::start(Setup setup, std::ve
     // The start's own share: the drawing cannot end before every task is handed out.
     d->taskReturned();
     return d;
+}
+
+void BackgroundDrawing::cancel()
+{
+    cancelled_.store(true, std::memory_order_relaxed);
+    // Tasks still waiting for a worker leave the queue: they would only
+    // return, after the workers were free, and keep the drawing from ending.
+    const std::shared_ptr<BackgroundDrawing> keep = weak_from_this().lock();
+    int taken = 0;
+    {
+        std::lock_guard lock(queueMutex_);
+        for (QRunnable*& r : queued_) {
+            if (r && drawingPool().tryTake(r)) {
+                delete r;
+                ++taken;
+            }
+            r = nullptr;
+        }
+    }
+    for (int i = 0; i < taken; ++i) taskReturned();
+}
+
+void BackgroundDrawing::claim(size_t index)
+{
+    std::lock_guard lock(queueMutex_);
+    queued_[index] = nullptr;
 }
 
 bool BackgroundDrawing::cancelled() const

@@ -5,7 +5,8 @@
 // on the thread that starts the drawing (they run there before start returns).
 // The steps' pictures are composed in the order of their slots, as far as they
 // are drawn, at any time. Cancel, or the outer tracker, makes every step stop
-// at its next checkpoint.
+// at its next checkpoint; Cancel also takes the tasks that wait for a worker
+// out of the queue, so that they neither run nor hold up other drawings.
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -15,6 +16,8 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+
+class QRunnable;
 
 #include "engine/display/IDisplay.h"
 
@@ -45,8 +48,11 @@ public:
     // Stops every drawing of the program and waits until all have returned
     // (done before the application object goes).
     static void stopAll();
+    // The workers the drawings of the program share.
+    static int workerCount();
 
-    void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+    // Any thread; the tasks taken out of the queue count as returned at once.
+    void cancel();
     // True when cancelled here or through the outer tracker.
     bool cancelled() const;
     // True once every task has returned and the finished call is over: from
@@ -68,8 +74,12 @@ private:
         QImage picture;  // set before started; painted into while the step runs
     };
     class Tracker;
+    class Runner;
 
     BackgroundDrawing() = default;
+    // Marks the task handed to the pool as `index` started; after that it can
+    // no longer be taken out of the queue.
+    void claim(size_t index);
     void run(const Task& task);
     void taskReturned();
 
@@ -77,6 +87,10 @@ private:
     QRect frame_;
     std::vector<std::unique_ptr<Slot>> slots_;
     std::atomic<bool> cancelled_{false};
+    // The tasks handed to the pool that have not started (null once started
+    // or taken out), guarded by queueMutex_.
+    std::vector<QRunnable*> queued_;
+    std::mutex queueMutex_;
     std::atomic<int> remaining_{0};
     std::atomic<bool> over_{false};
     std::mutex mutex_;

@@ -52,6 +52,24 @@ kv::com::ComPtr<ISymbol> fillSymbol(uint32_t colorref, bool outline = false);
 kv::com::ComPtr<ISymbol> squareMarker(uint32_t colorref, double size);
 kv::com::ComPtr<kv::engine::FeatureLayer> featureLayer(const std::string& file, ISymbol* symbol = nullptr);
 
+// A tracker that answers true a given number of times, then false; it counts
+// the questions.
+class CountingTracker : public kv::com::ComObject<ICancelTracker> {
+public:
+    explicit CountingTracker(int allowed) : allowed_(allowed) {}
+    int asked = 0;
+    void setCancelOnClick(bool) override {}
+    void setProcessMessages(bool) override {}
+    void setCheckTime(int32_t) override {}
+    void reset() override { asked = 0; }
+    void cancel() override { allowed_ = 0; }
+    bool cancelled() override { return asked > allowed_; }
+    bool continueDrawing() override { return ++asked <= allowed_; }
+
+private:
+    int allowed_;
+};
+
 // The whole world in degrees, the extent most map tests draw.
 inline const WKSEnvelope kWorld{-180, -90, 180, 90};
 

@@ -12,6 +12,7 @@
 
 using namespace kv::engine;
 using kv::com::ComPtr;
+using kv::test::CountingTracker;
 using kv::test::devicePoint;
 
 namespace {
@@ -45,22 +46,6 @@ ComPtr<Map> mapOf(FeatureLayer* layer)
     return map;
 }
 
-// Answers true a given number of times, then false; counts the questions.
-class CountingTracker : public kv::com::ComObject<ICancelTracker> {
-public:
-    explicit CountingTracker(int allowed) : allowed_(allowed) {}
-    int asked = 0;
-    void setCancelOnClick(bool) override {}
-    void setProcessMessages(bool) override {}
-    void setCheckTime(int32_t) override {}
-    void reset() override { asked = 0; }
-    void cancel() override { allowed_ = 0; }
-    bool cancelled() override { return asked > allowed_; }
-    bool continueDrawing() override { return ++asked <= allowed_; }
-
-private:
-    int allowed_;
-};
 }  // namespace
 
 TEST(ManyRings, TenThousandRingsFillIslandsAndLeaveHolesAndSeaOpen)

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/FeatureLayer.h"
@@ -24,6 +25,7 @@
 #include "engine/control/MapCtrlEventSink.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/display/BackgroundDrawing.h"
+#include "engine/display/CancelTracker.h"
 #include "engine/display/Display.h"
 #include "engine/display/DisplayTransformation.h"
 #include "engine/elements/AreaElements.h"
@@ -105,7 +107,7 @@ ComPtr<Map> fullMap()
 }
 
 // The same map drawn in one go through IMapDraw on the control's transformation.
-QImage drawnInOneGo(IMap* map, IDisplayTransformation* t)
+QImage drawnInOneGo(IMap* map, IDisplayTransformation* t, ICancelTracker* tracker = nullptr)
 {
     QImage img(t->deviceFrame().size(), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::white);
@@ -114,8 +116,8 @@ QImage drawnInOneGo(IMap* map, IDisplayTransformation* t)
     auto display = kv::com::make<kv::engine::Display>();
     display->setTransformation(t);
     display->startDrawing(&p, QRect());
-    kv::com::query<IMapDraw>(map)->drawLayers(display.get(), nullptr);
-    kv::com::query<IMapElements>(map)->drawElements(display.get(), nullptr);
+    kv::com::query<IMapDraw>(map)->drawLayers(display.get(), tracker);
+    kv::com::query<IMapElements>(map)->drawElements(display.get(), tracker);
     display->finishDrawing();
     return img;
 }
@@ -254,6 +256,10 @@ TEST(BackgroundDraw, ADrawingCancelledInsideOneHugeFeatureStopsAndTheNextIsWhole
     ctrl->drawNow();
     const QImage whole = ctrl->picture().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(whole.pixelColor(whole.width() / 2, whole.height() / 2), QColor(0xC0, 0x60, 0x30));  // land
+    // Asked between bands, the mainland's fill paints the pixels of one call.
+    auto t = ctrl->display()->transformation();
+    auto asking = kv::com::make<CancelTracker>();
+    EXPECT_TRUE(drawnInOneGo(map.get(), t.get(), asking.get()) == drawnInOneGo(map.get(), t.get()));
     auto ends = kv::com::make<DrawEnds>();
     const kv::com::Connection link = ends->watch(ctrl.get());
     // Cancelled at once, and a little later, while the one feature is read.
@@ -397,4 +403,47 @@ TEST(BackgroundDraw, AStepWhosePictureCannotBeMadeIsLeftUndrawn)
     drawing->wait();
     EXPECT_TRUE(drawing->done());
     EXPECT_EQ(drawn.load(), 0);
+}
+
+TEST(BackgroundDraw, ACancelledDrawingWhoseTasksWaitForAWorkerEndsAtOnce)
+{
+    // Every worker is busy with another drawing that hears no cancel; a
+    // drawing cancelled while its tasks wait in the queue ends at once (its
+    // end reported once), none of its steps runs later, and the drawing
+    // after it is whole.
+    BackgroundDrawing::stopAll();
+    const int workers = BackgroundDrawing::workerCount();
+    std::atomic<int> busy{0}, ranCancelled{0}, ranAfter{0}, ends{0};
+    std::atomic<bool> letGo{false};
+    auto drawing = [](std::vector<BackgroundDrawing::Task> tasks, std::function<void()> finished = {}) {
+        BackgroundDrawing::Setup setup;
+        setup.view = smallView();
+        setup.finished = std::move(finished);
+        return BackgroundDrawing::start(std::move(setup), std::move(tasks));
+    };
+    auto tasksOf = [](int n, std::function<void()> step) {
+        std::vector<BackgroundDrawing::Task> tasks(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            tasks[static_cast<size_t>(i)].steps.push_back({i, [step](IDisplay*, ICancelTracker*) { step(); }});
+        return tasks;
+    };
+    auto deaf = drawing(tasksOf(workers, [&] {
+        ++busy;
+        while (!letGo) QThread::msleep(1);
+    }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return busy.load() == workers; }, 5000));
+    auto waiting = drawing(tasksOf(3, [&] { ++ranCancelled; }), [&] { ++ends; });
+    EXPECT_FALSE(waiting->done());
+    waiting->cancel();
+    EXPECT_TRUE(waiting->done()) << "its tasks left the queue";
+    EXPECT_EQ(ends.load(), 1);
+    letGo = true;
+    deaf->wait();
+    auto after = drawing(tasksOf(3, [&] { ++ranAfter; }));
+    after->wait();
+    waiting->wait();
+    BackgroundDrawing::stopAll();
+    EXPECT_EQ(ranCancelled.load(), 0);
+    EXPECT_EQ(ends.load(), 1);
+    EXPECT_EQ(ranAfter.load(), 3);
 }

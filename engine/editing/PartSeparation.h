@@ -1,0 +1,20 @@
+#pragma once
+// Separate Parts and Split at Vertex: shapes broken into smaller shapes.
+#include <vector>
+
+#include "engine/geometry/GeometryBuffer.h"
+
+namespace kv::engine {
+
+// The parts of a multi-part shape (a multipoint, multi-line, multipolygon or
+// collection), each a shape of its own kind: a polygon keeps its holes. A
+// multi-part shape of a single member gives that member. A single-part shape
+// (a polygon with holes included) gives nothing: there is nothing to separate.
+void SeparateParts(const GeometryBuffer& shape, std::vector<GeometryBuffer>& parts);
+
+// Every segment of the shape's lines as a two-point LineString, with the Z
+// and M of its end vertices, in path order. Lines of two points and parts
+// that are not lines give nothing.
+void SegmentsOfLines(const GeometryBuffer& shape, std::vector<GeometryBuffer>& segments);
+
+}  // namespace kv::engine
