@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/xml/XmlTypes.h"
@@ -350,6 +351,13 @@ public:
     // for the tolerance.
     void ApplyMeasureToggle();
     void ApplySnapToleranceToMeasureTools(double tolerance);
+    // Snapping (ViewSnapping.cpp): the active frame's snapping environment
+    // (none without an active frame); the Snap Tolerance tool's circle,
+    // pressed, dragged and released at device points of the map.
+    kv::com::ComPtr<ISnapEnvironment> GetLayerSnap() const;
+    void BeginSnapToleranceCircle(int x, int y);
+    void TrackSnapToleranceCircle(int x, int y);
+    void FinishSnapToleranceCircle(int button, int x, int y);
     // A right-button release over the map at a point of the control, at a
     // time in milliseconds: the context menu and the automation MouseUp,
     // unless another release was handled less than 500 ms before (false).
@@ -461,6 +469,8 @@ private:
     bool graphicsSelected();
     void createScrollBars();
 
+    // Where the Snap Tolerance tool's circle was pressed (none between drags).
+    std::optional<QPoint> snapCirclePress_;
     std::vector<std::unique_ptr<CMapFrameData>> frames_;
     int activeIndex_ = 0;
     CMapFrameData* activeFrame_ = nullptr;

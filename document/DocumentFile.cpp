@@ -17,6 +17,7 @@
 #include "document/DocumentContent.h"
 #include "document/DocumentNetworkAccess.h"
 #include "document/DocumentServices.h"
+#include "document/FrameSnapTypes.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/Map.h"
 #include "engine/geometry/DatumOperations.h"
@@ -267,6 +268,7 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path, QString* error)
     XmlNode map = AppendChildElement(d, "Map");
     SaveObjectToXml(frame->Map, map);
     SetXmlAttribute(map, "MapID", IntToText(frame->MapID, 16));
+    StoreFrameSnapTypes(*frame);
     for (int32_t t : frame->SnapTypes) appendText(map, "SnapType", QString::number(t));
     WriteMaskXml(AppendChildElement(d, "MapDisplayProp"), frame->Mask, frame->MaskPoints, frame->MaskPointCounts,
                  frame->FixedScale, frame->FixedEnvelope.get(), frame->UserDefinedFullExtent.get());

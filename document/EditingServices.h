@@ -77,6 +77,9 @@ struct EditingServices {
     // The map frame's side: a layer of the frame's map reported an operation;
     // it goes into the frame's undo record.
     std::function<void(CMapFrameData& frame, IUnknown* edited)> FrameLayerEdited;
+    // The Snap Tolerance tool set the program-wide snapping tolerance: the
+    // snapping pane shows it in its tolerance field.
+    std::function<void(double tolerance)> ShowSnapTolerance;
     // A new edit-task control for automation.
     std::function<kv::com::ComPtr<IEditTaskControl>()> CreateEditTaskControl;
 

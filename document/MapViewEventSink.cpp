@@ -32,6 +32,9 @@ void MapViewEventSink::onMouseDown(int32_t button, int32_t shift, int32_t x, int
     // before the context menu opens at its release.
     editingServices().callEditToolMouse(EditingServices::ToolEvent::MouseDown, button, shift, x, y);
     if (button & kButtonRight) view_->setRightPressPoint(QPoint(x, y));
+    // The Snap Tolerance tool has no tool object: the view draws its circle.
+    if (button == kButtonLeft && mapViewSettings().currentToolId == kv::ids::ID_SNAP_TOLERANCE)
+        view_->BeginSnapToleranceCircle(x, y);
 }
 
 void MapViewEventSink::onMouseUp(int32_t button, int32_t shift, int32_t x, int32_t y, double, double)
@@ -51,6 +54,7 @@ void MapViewEventSink::onMouseUp(int32_t button, int32_t shift, int32_t x, int32
         return;
     }
     editingServices().callEditToolMouse(EditingServices::ToolEvent::MouseUp, button, shift, x, y);
+    if (mapViewSettings().currentToolId == kv::ids::ID_SNAP_TOLERANCE) view_->FinishSnapToleranceCircle(button, x, y);
     fireMouse("MouseUp", button, shift, x, y);
 }
 
@@ -72,6 +76,8 @@ void MapViewEventSink::onMouseMove(int32_t button, int32_t shift, int32_t x, int
     if (documentServices().showCursorCoordinates) documentServices().showCursorCoordinates(x, y, mapX, mapY);
     if (button == 0) view_->OnMapMouseMoved();
     editingServices().callEditToolMouse(EditingServices::ToolEvent::MouseMove, button, shift, x, y);
+    if ((button & kButtonLeft) && mapViewSettings().currentToolId == kv::ids::ID_SNAP_TOLERANCE)
+        view_->TrackSnapToleranceCircle(x, y);
     fireMouse("MouseMove", button, shift, x, y);
 }
 

@@ -20,6 +20,7 @@
 #include "engine/editing/EditTasks.h"
 #include "engine/editing/EditToolRegistry.h"
 #include "engine/editing/GeometryEditTool.h"
+#include "engine/editing/SnapEnvironment.h"
 #include "engine/elements/ElementClassIds.h"
 #include "engine/geometry/GeometryClasses.h"
 #include "platform/com/Activation.h"
@@ -40,6 +41,8 @@ void RegisterDocumentClasses()
         kv::engine::registerElementClasses();
         // The map view's geometry editor.
         kv::engine::registerGeometryEditTool();
+        // The map frames' snapping while they are edited.
+        kv::engine::registerSnapEnvironment();
         // The edit environment and the edit tasks of the map view.
         kv::engine::registerEditTasks();
         // The sketch and construction tools the map view makes by class identifier.

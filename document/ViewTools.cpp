@@ -197,8 +197,9 @@ void CKestrava3View::OnUpdateBuiltInTool(kv::framework::CmdUI& ui)
             return;
         }
     }
-    // Tools whose objects this build lacks stay disabled rather than doing nothing.
-    ui.Enable(builtInTool(id) != nullptr);
+    // Tools whose objects this build lacks stay disabled rather than doing
+    // nothing; Snap Tolerance has none: the view draws its circle itself.
+    ui.Enable(id == ID_SNAP_TOLERANCE || builtInTool(id) != nullptr);
     ui.SetCheck(mapViewSettings().currentToolId == id);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 
+#include "engine/carto/FeatureShapesNear.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IMap.h"
 #include "engine/data/IFeature.h"
@@ -21,21 +22,30 @@ namespace {
 
 constexpr uint32_t kMeasureColor = 0x0000C0;  // COLORREF: dark red
 
+// Calls visit with every shown feature layer that has a feature class, topmost
+// first, inside shown groups; visit returns false to stop (false then).
+bool forEachShownFeatureLayer(ILayerGroup* group, const std::function<bool(IFeatureLayer*)>& visit)
+{
+    for (int32_t i = 0; group && i < group->count(); ++i) {
+        ComPtr<IMapLayer> layer = group->layer(i);
+        if (!layer || !layer->visible()) continue;
+        if (auto inner = layer.query<ILayerGroup>()) {
+            if (!forEachShownFeatureLayer(inner.get(), visit)) return false;
+            continue;
+        }
+        auto featureLayer = layer.query<IFeatureLayer>();
+        if (featureLayer && featureLayer->featureClass() && !visit(featureLayer.get())) return false;
+    }
+    return true;
+}
+
 // Calls visit with the shape of every feature of the shown feature layers
 // (topmost first) that meets the box around the point; visit returns false to stop.
 void visitFeaturesNear(ILayerGroup* group, ISpatialReference* mapSr, const WKSPoint& p, double tolerance,
                        const std::function<bool(IGeometry*)>& visit, bool& stopped)
 {
-    for (int32_t i = 0; group && i < group->count() && !stopped; ++i) {
-        ComPtr<IMapLayer> layer = group->layer(i);
-        if (!layer || !layer->visible()) continue;
-        if (auto inner = layer.query<ILayerGroup>()) {
-            visitFeaturesNear(inner.get(), mapSr, p, tolerance, visit, stopped);
-            continue;
-        }
-        auto featureLayer = layer.query<IFeatureLayer>();
-        auto featureClass = featureLayer ? featureLayer->featureClass() : ComPtr<IFeatureClass>();
-        if (!featureClass) continue;
+    stopped = !forEachShownFeatureLayer(group, [&](IFeatureLayer* featureLayer) {
+        ComPtr<IFeatureClass> featureClass = featureLayer->featureClass();
         ComPtr<IGeometry> box = makeEnvelope(p.x - tolerance, p.y - tolerance, p.x + tolerance, p.y + tolerance, mapSr);
         auto dataset = featureClass.query<IVovDataset>();
         if (auto layerSr = dataset ? dataset->spatialReference() : ComPtr<ISpatialReference>(); layerSr && mapSr)
@@ -47,12 +57,10 @@ void visitFeaturesNear(ILayerGroup* group, ISpatialReference* mapSr, const WKSPo
         while (ComPtr<IFeature> feature = cursor ? cursor->next() : ComPtr<IFeature>()) {
             ComPtr<IGeometry> shape = feature->geometry();
             if (!shape || shape->isEmpty()) continue;
-            if (!visit(shape.get())) {
-                stopped = true;
-                break;
-            }
+            if (!visit(shape.get())) return false;
         }
-    }
+        return true;
+    });
 }
 
 }  // namespace
@@ -81,22 +89,21 @@ WKSPoint MeasureTool::pointAt(int32_t x, int32_t y)
     auto mapSr = t->spatialReference();
     WKSPoint best = p;
     double bestDistance = std::numeric_limits<double>::infinity();
-    GeometryBuffer buffer;
-    bool stopped = false;
-    visitFeaturesNear(map.query<ILayerGroup>().get(), mapSr.get(), p, reach,
-                      [&](IGeometry* shape) {
-                          ComPtr<IGeometry> shown = mapSr ? shape->project(mapSr.get()) : ComPtr<IGeometry>(shape);
-                          if (!shown || !geometryToBuffer(shown.get(), buffer)) return true;
-                          for (size_t i = 0; i + 1 < buffer.xy.size(); i += 2) {
-                              const double d = std::hypot(buffer.xy[i] - p.x, buffer.xy[i + 1] - p.y);
-                              if (d <= reach && d < bestDistance) {
-                                  bestDistance = d;
-                                  best = {buffer.xy[i], buffer.xy[i + 1]};
-                              }
-                          }
-                          return true;
-                      },
-                      stopped);
+    // Shapes are read into one buffer in the map's system: no object per feature.
+    FeatureShapesNear shapes;
+    forEachShownFeatureLayer(map.query<ILayerGroup>().get(), [&](IFeatureLayer* layer) {
+        return shapes.visit(layer->featureClass().get(), mapSr.get(), p, reach, {},
+                            [&](const GeometryBuffer& g) {
+                                for (size_t i = 0; i + 1 < g.xy.size(); i += 2) {
+                                    const double d = std::hypot(g.xy[i] - p.x, g.xy[i + 1] - p.y);
+                                    if (d <= reach && d < bestDistance) {
+                                        bestDistance = d;
+                                        best = {g.xy[i], g.xy[i + 1]};
+                                    }
+                                }
+                                return true;
+                            });
+    });
     return best;
 }
 

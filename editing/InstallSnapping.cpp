@@ -1,0 +1,94 @@
+// Puts the snapping pane into the main frame's "Snap Setting" dock when the
+// frame is made, gives the Editor menu its Snap Settings command and lets the
+// map view's Snap Tolerance tool show its tolerance in the pane.
+#include <QDockWidget>
+#include <QPointer>
+
+#include "app/CKestrava3App.h"
+#include "app/CMainFrame.h"
+#include "app/FramePanes.h"
+#include "document/CKestrava3View.h"
+#include "document/EditingServices.h"
+#include "editing/CCheckListCtrl.h"
+#include "editing/CDlgSnap.h"
+#include "editing/SnapPane.h"
+#include "resources/ids/Ids.h"
+
+namespace {
+
+QPointer<CDlgSnap>& snapPane()
+{
+    static QPointer<CDlgSnap> pane;
+    return pane;
+}
+
+// The pane hears from the view of changed layers and of another active frame.
+void follow(CKestrava3View* view, CDlgSnap* pane)
+{
+    if (!view || !pane) return;
+    pane->setMapView(view);
+    for (auto* list : {&view->layerChangeWindows, &view->activeMapWindows}) {
+        bool known = false;
+        for (const auto& w : *list) known = known || w == pane;
+        if (!known) list->emplace_back(pane);
+    }
+}
+
+void showSnapPane(CMainFrame& frame)
+{
+    QDockWidget* dock = frame.dockPane(kv::ids::ID_PANE_SNAP_SETTING);
+    CKestrava3View* view = frame.mapViewWnd();
+    follow(view, snapPane());
+    if (dock) {
+        dock->show();
+        dock->raise();
+    }
+    if (view) view->setFocus();
+}
+
+void installSnapPane(CMainFrame& frame)
+{
+    QDockWidget* dock = frame.dockPane(kv::ids::ID_PANE_SNAP_SETTING);
+    if (!dock) return;
+    auto* pane = new CDlgSnap(dock);
+    QWidget* placeholder = dock->widget();
+    dock->setWidget(pane);
+    delete placeholder;
+    snapPane() = pane;
+    follow(frame.mapViewWnd(), pane);
+    // The program's tolerance and unit replace the pane's own start values.
+    const MapViewSettings& settings = mapViewSettings();
+    pane->ShowToleranceAndUnit(settings.snaptolerance, settings.snapunit);
+    // Shown after start-up: the active map's layers and the sketch settings afresh.
+    QObject::connect(dock, &QDockWidget::visibilityChanged, pane, [pane, &frame](bool visible) {
+        const CKestrava3App* app = CKestrava3App::theApp();
+        if (!visible || (app && !app->startupFinished)) return;
+        follow(frame.mapViewWnd(), pane);
+        pane->FillLayerList(nullptr);
+        pane->SyncSketchSettings();
+    });
+    frame.onCommand(kv::ids::ID_EDITOR_SNAP_SETTINGS, [&frame] { showSnapPane(frame); });
+    editingServices().ShowSnapTolerance = [](double tolerance) {
+        if (CDlgSnap* shown = snapPane()) shown->ShowToleranceAndUnit(tolerance, mapViewSettings().snapunit);
+    };
+}
+
+void removeSnapPane(CMainFrame&)
+{
+    editingServices().ShowSnapTolerance = nullptr;
+    if (CDlgSnap* pane = snapPane()) pane->layerList()->clearLayers();
+}
+
+const bool snapPaneRegistered = [] {
+    framePanes().created.push_back(&installSnapPane);
+    framePanes().destroyed.push_back(&removeSnapPane);
+    // Another document: its layers are listed when the pane is next shown.
+    framePanes().reset.push_back([](CMainFrame&) {
+        if (CDlgSnap* pane = snapPane()) pane->layerList()->clearLayers();
+    });
+    return true;
+}();
+
+}  // namespace
+
+CDlgSnap* SnapPane() { return snapPane(); }

@@ -1,0 +1,5 @@
+#pragma once
+// The program's one snapping pane, once the main frame made it.
+class CDlgSnap;
+
+CDlgSnap* SnapPane();
