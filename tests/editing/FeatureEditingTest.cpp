@@ -16,6 +16,8 @@
 #include "common/layers/LayerFunctions.h"
 #include "editing/CDlgAngle.h"
 #include "editing/CDlgClip.h"
+#include "editing/CDlgCopyParallel.h"
+#include "editing/CDlgMaxOffset.h"
 #include "editing/CDlgDivide.h"
 #include "editing/CDlgMerge.h"
 #include "editing/CDlgSplit.h"
@@ -847,6 +849,80 @@ TEST_F(FeatureEditingTest, RotateRefusesAnglesOutsideAFullTurnAndRemembersTheLas
     run(ID_EDITOR_ROTATE);
     EXPECT_EQ(shownAngle.toDouble(), 90);
     EXPECT_TRUE(byFeature);
+    kv::framework::UiSeam::setDialogResponder(nullptr);
+}
+
+
+// The commands that write into the edit target or break features apart,
+// each as one undo step on a GeoPackage and a shapefile, saved and read back.
+TEST_F(FeatureEditingTest, BufferUnionSeparateGeneralizeAndCopyParallelWriteOneStepEach)
+{
+    for (const char* format : kStoredFormats) {
+        SCOPED_TRACE(format);
+        const std::string tag = format[0] == 'G' ? "g" : "s";
+        auto areas = addNew("areas" + tag, wkbMultiPolygon,
+                            {"MULTIPOLYGON (((0 0, 10 0, 10 10, 0 10, 0 0)), ((20 0, 30 0, 30 10, 20 10, 20 0)))",
+                             "MULTIPOLYGON (((5 0, 15 0, 15 10, 5 10, 5 0)))"},
+                            format);
+        auto lines = addNew("lines" + tag, wkbLineString,
+                            {"LINESTRING (0 0, 10 0.01, 20 0, 30 0.01, 40 0)", "LINESTRING (40 0, 40 20)"}, format);
+        run(ID_EDITOR_START_EDITING);
+        const auto areaIds = oids(areas), lineIds = oids(lines);
+        auto once = [&](int id, const std::function<void()>& choose) {
+            program.view->ClearSelection();
+            choose();
+            const int steps = frame()->UndoRedo->stepCount();
+            ASSERT_TRUE(enabled(id)) << id;
+            run(id);
+            EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 1) << id;
+            EXPECT_FALSE(frame()->UndoRedo->stepOpen());
+        };
+        // Union of the two areas into the polygon target: one new feature.
+        editingServices().SetEditTarget(areas.get());
+        once(ID_EDITOR_UNION, [&] { select(areas, areaIds); });
+        EXPECT_EQ(oids(areas).size(), 3u);
+        // Buffer of a line by 1 into the polygon target.
+        kv::framework::UiSeam::setDialogResponder([](QDialog& d) {
+            auto* edit = kv::framework::findControlAs<QLineEdit>(&d, 1005);
+            EXPECT_EQ(edit->text(), QStringLiteral("Input Distance"));
+            edit->setText(QStringLiteral("1"));
+            return int(kv::framework::IDOK);
+        });
+        once(ID_EDITOR_BUFFER, [&] { select(lines, {lineIds[1]}); });
+        EXPECT_EQ(oids(areas).size(), 4u);
+        // Separate Parts: the two-part area becomes two features with its values.
+        once(ID_EDITOR_SEPARATE_PARTS, [&] { select(areas, {areaIds[0]}); });
+        EXPECT_EQ(name(areas, areaIds[0]), "<gone>");
+        EXPECT_EQ(selected(areas).size(), 2u);
+        for (int32_t id : selected(areas)) EXPECT_EQ(name(areas, id), "f1");
+        // Generalize the zigzag line: only its ends stay.
+        answerDialog<CDlgMaxOffset>([](CDlgMaxOffset& d) { setText(&d, 1001, QStringLiteral("0.5")); });
+        once(ID_EDITOR_GENERALIZE, [&] { select(lines, {lineIds[0]}); });
+        ASSERT_EQ(selected(lines).size(), 1u);
+        EXPECT_EQ(wkts(lines).size(), 2u);
+        // Copy Parallel of the two joined lines, both sides, into the line target.
+        editingServices().SetEditTarget(lines.get());
+        bool joinable = false;
+        answerDialog<CDlgCopyParallel>([&](CDlgCopyParallel& d) {
+            joinable = kv::framework::findControlAs<QWidget>(&d, 5404)->isEnabled();
+            setText(&d, 1001, QStringLiteral("2"));
+        });
+        once(ID_EDITOR_COPY_PARALLEL_LINE, [&] { select(lines, oids(lines)); });
+        EXPECT_TRUE(joinable);
+        EXPECT_EQ(oids(lines).size(), 4u) << "one copy on each side of the joined line";
+        EXPECT_EQ(selected(lines).size(), 2u) << "the source lines stay selected";
+
+        run(ID_EDIT_UNDO);
+        EXPECT_EQ(oids(lines).size(), 2u);
+        run(ID_EDIT_REDO);
+        run(ID_EDITOR_SAVE_EDITS);
+        EXPECT_EQ(readBack(paths[areas.get()]).size(), 5u) << "f2, the union, the buffer and the two parts";
+        const auto savedLines = readBack(paths[lines.get()]);
+        ASSERT_EQ(savedLines.size(), 4u);
+        EXPECT_EQ(savedLines[2].second, "LINESTRING (0 0,40 0)") << "generalized, with its values";
+        answers.clear();
+        run(ID_EDITOR_STOP_EDITING);
+    }
     kv::framework::UiSeam::setDialogResponder(nullptr);
 }
 
