@@ -98,6 +98,12 @@ void PlugFeatureCommand(int id, FeatureCommandWork work)
 
 bool HasFeatureCommandWork(int id) { return plugged().count(id) > 0; }
 
+FeatureCommandWork PluggedFeatureCommandWork(int id)
+{
+    auto work = plugged().find(id);
+    return work == plugged().end() ? FeatureCommandWork() : work->second;
+}
+
 void OnUpdateFeatureCommand(CKestrava3View* view, kv::framework::CmdUI& ui)
 {
     const FeatureCommandState state = ReadFeatureCommandState(view);

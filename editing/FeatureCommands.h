@@ -41,6 +41,8 @@ const std::vector<int>& FeatureCommandIds();
 using FeatureCommandWork = std::function<void(CKestrava3View& view)>;
 void PlugFeatureCommand(int id, FeatureCommandWork work);
 bool HasFeatureCommandWork(int id);
+// The work plugged into the command (none when there is none).
+FeatureCommandWork PluggedFeatureCommandWork(int id);
 
 // The update handler and the command as the main frame routes them.
 void OnUpdateFeatureCommand(CKestrava3View* view, kv::framework::CmdUI& ui);

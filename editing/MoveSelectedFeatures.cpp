@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "document/CKestrava3View.h"
+#include "editing/CommandShapes.h"
 #include "editing/FeatureEditCommand.h"
 #include "editing/FeatureHelpers.h"
 #include "engine/geometry/Geometries.h"
@@ -37,18 +38,6 @@ GeometryXform rotationAbout(double angle, double cx, double cy)
     return t;
 }
 
-// Gives the feature its changed shape and stores it, telling automation
-// clients of the area before and after.
-void storeShape(CKestrava3View* view, IFeature* feature, IGeometry* before, IGeometry* after)
-{
-    if (view) view->FireDirtyArea(before);
-    feature->setGeometry(after);
-    if (view) view->FireDirtyArea(after);
-    if (auto edit = kv::com::query<IFeatureEdit>(feature)) edit->store();
-    else
-        feature->store();
-}
-
 }  // namespace
 
 void OffsetSelectedFeatures(CKestrava3View* view, double dx, double dy)
@@ -76,7 +65,7 @@ void OffsetSelectedFeatures(CKestrava3View* view, double dx, double dy)
                 auto moved = project ? shape->project(mapSystem.get()) : shape->clone();
                 moved->affineTransform(t);
                 if (project) moved = moved->project(own.get());
-                storeShape(view, feature.get(), shape.get(), moved.get());
+                StoreFeatureShape(view, feature.get(), shape.get(), moved.get());
                 command.noteChange();
             }
         }
@@ -128,7 +117,7 @@ void RotateSelectedFeatures(CKestrava3View* view, int mode, double angle, double
                 }
                 auto turned = shape->clone();
                 turned->affineTransform(rotationAbout(angle, cx, cy));
-                storeShape(view, feature.get(), shape.get(), turned.get());
+                StoreFeatureShape(view, feature.get(), shape.get(), turned.get());
                 command.noteChange();
             }
         }

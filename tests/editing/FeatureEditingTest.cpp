@@ -3,11 +3,24 @@
 // through the shown program.
 #include "tests/editing/EditSessionFixture.h"
 
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "document/CKestrava3View.h"
 #include "document/EditingServices.h"
+#include "common/layers/LayerFunctions.h"
+#include "editing/CDlgAngle.h"
+#include "editing/CDlgClip.h"
+#include "editing/CDlgCopyParallel.h"
+#include "editing/CDlgMaxOffset.h"
+#include "editing/CDlgDivide.h"
+#include "editing/CDlgMerge.h"
+#include "editing/CDlgSplit.h"
 #include "editing/CEditTarget.h"
 #include "editing/CLayToolbarComboBoxButton.h"
 #include "editing/FeatureCommands.h"
@@ -18,6 +31,7 @@
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/IGeometryOperator.h"
 #include "platform/com/ComError.h"
+#include "platform/framework/ControlId.h"
 #include "platform/framework/WindowMessages.h"
 
 using kv::com::ComPtr;
@@ -298,6 +312,9 @@ TEST_F(FeatureEditingTest, APluggedCommandRunsAsOneUndoStepAndSelectsWhatItCreat
     select(b, {allB[4]});
     const std::string nameA0 = name(a, allA[0]), nameB4 = name(b, allB[4]);
     // No work plugged in: the command is not offered, whatever is selected.
+    // (The program's own work is put back at the end.)
+    const FeatureCommandWork own = PluggedFeatureCommandWork(ID_EDITOR_SEPARATE_PARTS);
+    PlugFeatureCommand(ID_EDITOR_SEPARATE_PARTS, nullptr);
     EXPECT_FALSE(enabled(ID_EDITOR_SEPARATE_PARTS));
     run(ID_EDITOR_SEPARATE_PARTS);
     EXPECT_EQ(oids(a), allA);
@@ -346,6 +363,7 @@ TEST_F(FeatureEditingTest, APluggedCommandRunsAsOneUndoStepAndSelectsWhatItCreat
 
     PlugFeatureCommand(ID_EDITOR_SEPARATE_PARTS, nullptr);
     EXPECT_FALSE(enabled(ID_EDITOR_SEPARATE_PARTS));
+    PlugFeatureCommand(ID_EDITOR_SEPARATE_PARTS, own);
 }
 
 TEST(FeatureCommandRules, EnableAsTheSelectionAndTheTargetAllow)
@@ -470,6 +488,442 @@ TEST_F(FeatureEditingTest, RotateTurnsFarFromTheOriginToTheMillimetreInOneOperat
     auto point = feature(hidden, oids(hidden)[0])->geometry().query<IPoint>();
     EXPECT_EQ(point->x(), 5);
     EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 1) << "the undone turn gave way to the offset";
+}
+
+
+// The feature commands' dialogs answered as a user would: the controls
+// (by their identifiers) set, then OK; the dialog's class is checked.
+template <class Dialog>
+void answerDialog(std::function<void(Dialog&)> fill, int* shown = nullptr)
+{
+    kv::framework::UiSeam::setDialogResponder([fill, shown](QDialog& d) {
+        auto* dialog = qobject_cast<Dialog*>(&d);
+        if (!dialog) return int(kv::framework::IDCANCEL);
+        if (shown) ++*shown;
+        fill(*dialog);
+        return int(kv::framework::IDOK);
+    });
+}
+void setText(QWidget* dialog, int id, const QString& text) { kv::framework::findControlAs<QLineEdit>(dialog, id)->setText(text); }
+void click(QWidget* dialog, int id) { kv::framework::findControlAs<QRadioButton>(dialog, id)->click(); }
+
+// Each shape of the layer as the program reads it, as well-known text.
+std::vector<std::string> wkts(const ComPtr<IMapLayer>& l)
+{
+    std::vector<std::string> out;
+    auto cursor = l.query<IFeatureLayer>()->featureClass()->search(nullptr);
+    while (auto f = cursor->next()) out.push_back(f->geometry().query<IWks>()->exportToWkt());
+    return out;
+}
+// What the saved file holds read back with OGR: per feature its NAME and its
+// shape as ISO well-known text.
+std::vector<std::pair<std::string, std::string>> readBack(const std::string& path)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
+    if (!ds) return {{"<unreadable>", ""}};
+    OGRLayer* layer = ds->GetLayer(0);
+    while (OGRFeature* raw = layer->GetNextFeature()) {
+        std::unique_ptr<OGRFeature> f(raw);
+        std::string wkt;
+        if (OGRGeometry* g = f->GetGeometryRef()) {
+            OGRWktOptions options;
+            options.variant = wkbVariantIso;
+            options.precision = 10;
+            wkt = g->exportToWkt(options);
+        }
+        out.emplace_back(f->GetFieldAsString("NAME"), wkt);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const std::vector<const char*> kStoredFormats = {"GPKG", "ESRI Shapefile"};
+
+// Split at a quarter from the end: two pieces with the line's values in one
+// undo step, the cut's Z interpolated along its segment; saved and read back.
+TEST_F(FeatureEditingTest, SplitCutsTheLineIntoTwoFeaturesWithItsValuesAsOneStep)
+{
+    for (const char* format : kStoredFormats) {
+        SCOPED_TRACE(format);
+        auto a = addNew(std::string("split") + (format[0] == 'G' ? "g" : "s"), wkbLineString25D,
+                        {"LINESTRING Z (0 0 10, 60 0 10, 100 0 20)", "LINESTRING Z (0 5 1, 9 5 1)"}, format);
+        run(ID_EDITOR_START_EDITING);
+        ASSERT_TRUE(frame()->IsEditing);
+        const auto before = oids(a);
+        const auto shapes = wkts(a);
+        select(a, {before[0]});
+        ASSERT_TRUE(enabled(ID_EDITOR_SPLIT_LINE));
+        int shown = 0;
+        answerDialog<CDlgSplit>(
+            [](CDlgSplit& d) {
+                EXPECT_EQ(kv::framework::findControlAs<QLineEdit>(&d, 1162)->text(), QStringLiteral("100"));
+                click(&d, 9203);
+                setText(&d, 1265, QStringLiteral("25"));
+                click(&d, 9206);
+            },
+            &shown);
+        const int steps = frame()->UndoRedo->stepCount();
+        run(ID_EDITOR_SPLIT_LINE);
+        EXPECT_EQ(shown, 1);
+        ASSERT_EQ(frame()->UndoRedo->stepCount(), steps + 1);
+        EXPECT_FALSE(frame()->UndoRedo->stepOpen());
+        EXPECT_EQ(name(a, before[0]), "<gone>");
+        const auto pieces = selected(a);
+        ASSERT_EQ(pieces.size(), 2u);
+        for (int32_t id : pieces) EXPECT_EQ(name(a, id), "f1");
+
+        run(ID_EDIT_UNDO);
+        EXPECT_EQ(oids(a), before);
+        EXPECT_EQ(wkts(a), shapes);
+        run(ID_EDIT_REDO);
+        run(ID_EDITOR_SAVE_EDITS);
+        const auto saved = readBack(paths[a.get()]);
+        ASSERT_EQ(saved.size(), 3u);
+        EXPECT_EQ(saved[0], std::make_pair(std::string("f1"), std::string("LINESTRING Z (0 0 10,60 0 10,75 0 13.75)")));
+        EXPECT_EQ(saved[1], std::make_pair(std::string("f1"), std::string("LINESTRING Z (75 0 13.75,100 0 20)")));
+        EXPECT_EQ(saved[2].first, "f2");
+        answers.clear();
+        run(ID_EDITOR_STOP_EDITING);
+        kv::framework::UiSeam::setDialogResponder(nullptr);
+    }
+}
+
+// The Split dialog refuses cuts outside the line and text that is no
+// number (the German decimal comma too), and stays open.
+TEST_F(FeatureEditingTest, TheSplitAndDivideDialogsRefuseValuesThatCutNothing)
+{
+    struct Case {
+        int mode;
+        const char* length;
+        const char* percentage;
+        bool accepted;
+    };
+    for (const Case& c : std::vector<Case>{{0, "40", "0", true},
+                                           {0, "0", "0", false},
+                                           {0, "100", "0", false},
+                                           {0, "40,5", "0", false},
+                                           {0, "nan", "0", false},
+                                           {1, "0", "100", false},
+                                           {1, "0", "99.5", true},
+                                           {1, "0", "0", false}}) {
+        SCOPED_TRACE(std::string(c.length) + " / " + c.percentage);
+        CDlgSplit dialog(100);
+        answerDialog<CDlgSplit>([&](CDlgSplit& d) {
+            click(&d, c.mode == 0 ? 9202 : 9203);
+            setText(&d, 1186, QString::fromLatin1(c.length));
+            setText(&d, 1265, QString::fromLatin1(c.percentage));
+        });
+        EXPECT_EQ(dialog.DoModal() == kv::framework::IDOK, c.accepted);
+    }
+    struct DivideCase {
+        int mode;
+        const char* parts;
+        const char* length;
+        bool accepted;
+    };
+    for (const DivideCase& c : std::vector<DivideCase>{{0, "2", "5", true},
+                                                       {0, "1", "5", false},
+                                                       {0, "6002", "5", false},
+                                                       {1, "2", "3", true},
+                                                       {1, "2", "10", false},
+                                                       {1, "2", "-1", false}}) {
+        SCOPED_TRACE(std::string(c.parts) + " / " + c.length);
+        CDlgDivide dialog(10);
+        answerDialog<CDlgDivide>([&](CDlgDivide& d) {
+            EXPECT_EQ(kv::framework::findControlAs<QLineEdit>(&d, 1187)->text(), QStringLiteral("5.0000"));
+            click(&d, c.mode == 0 ? 6002 : 6004);
+            setText(&d, 1186, QString::fromLatin1(c.parts));
+            setText(&d, 1187, QString::fromLatin1(c.length));
+        });
+        EXPECT_EQ(dialog.DoModal() == kv::framework::IDOK, c.accepted);
+    }
+    kv::framework::UiSeam::setDialogResponder(nullptr);
+}
+
+// Divide writes parts into the line's own layer with its values (keeping
+// the line), points into a point target, and refuses a polygon target.
+TEST_F(FeatureEditingTest, DivideWritesPartsOrPointsIntoTheEditTarget)
+{
+    for (const char* format : kStoredFormats) {
+        SCOPED_TRACE(format);
+        const std::string tag = format[0] == 'G' ? "g" : "s";
+        auto lines = addNew("dlines" + tag, wkbLineString25D, {"LINESTRING Z (0 0 10, 10 0 20)"}, format);
+        auto points = addNew("dpoints" + tag, wkbPoint, {}, format);
+        auto areas = addNew("dareas" + tag, wkbPolygon, {"POLYGON ((0 0, 1 0, 1 1, 0 0))"}, format);
+        run(ID_EDITOR_START_EDITING);
+        const int32_t line = oids(lines)[0];
+        auto divide = [&](const Layer& target, int mode, const char* value) {
+            editingServices().SetEditTarget(target.get());
+            program.view->ClearSelection();
+            select(lines, {line});
+            answerDialog<CDlgDivide>([mode, value](CDlgDivide& d) {
+                click(&d, mode == 0 ? 6002 : 6004);
+                setText(&d, mode == 0 ? 1186 : 1187, QString::fromLatin1(value));
+            });
+            run(ID_EDITOR_DIVIDE);
+        };
+        const int steps = frame()->UndoRedo->stepCount();
+        divide(lines, 1, "3");
+        EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 1);
+        EXPECT_EQ(oids(lines).size(), 5u) << "four parts and the line";
+        divide(points, 0, "4");
+        EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 2);
+        messages.clear();
+        divide(areas, 0, "2");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], "Can not write features to target editing layer !");
+        EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 2);
+
+        run(ID_EDITOR_SAVE_EDITS);
+        const auto parts = readBack(paths[lines.get()]);
+        ASSERT_EQ(parts.size(), 5u);
+        // In text order.
+        EXPECT_EQ(parts[0].second, "LINESTRING Z (0 0 10,10 0 20)") << "the line stays";
+        EXPECT_EQ(parts[1].second, "LINESTRING Z (0 0 10,3 0 13)");
+        EXPECT_EQ(parts[4].second, "LINESTRING Z (9 0 19,10 0 20)");
+        for (const auto& p : parts) EXPECT_EQ(p.first, "f1");
+        const auto written = readBack(paths[points.get()]);
+        ASSERT_EQ(written.size(), 5u) << "both ends and three division points";
+        for (const auto& p : written) EXPECT_EQ(p.first, "");
+        answers.clear();
+        run(ID_EDITOR_STOP_EDITING);
+    }
+    kv::framework::UiSeam::setDialogResponder(nullptr);
+}
+
+// Merge: the chosen feature keeps its identifier and values and takes the
+// union; the other goes; one Undo brings both back as they were.
+TEST_F(FeatureEditingTest, MergeKeepsTheChosenFeatureAndUndoRestoresBoth)
+{
+    for (const char* format : kStoredFormats) {
+        SCOPED_TRACE(format);
+        auto a = addNew(std::string("merge") + (format[0] == 'G' ? "g" : "s"), wkbPolygon,
+                        {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))", "POLYGON ((10 0, 20 0, 20 10, 10 10, 10 0))",
+                         "POLYGON ((50 50, 51 50, 51 51, 50 50))"},
+                        format);
+        run(ID_EDITOR_START_EDITING);
+        const auto ids = oids(a);
+        const auto shapes = wkts(a);
+        select(a, {ids[0], ids[1]});
+        ASSERT_TRUE(enabled(ID_EDITOR_MERGE));
+        QStringList entries;
+        answerDialog<CDlgMerge>([&](CDlgMerge& d) {
+            auto* list = kv::framework::findControlAs<QListWidget>(&d, 1011);
+            for (int i = 0; i < list->count(); ++i) entries << list->item(i)->text();
+            EXPECT_FALSE(kv::framework::findControlAs<QPushButton>(&d, 1)->isEnabled()) << "nothing chosen yet";
+            list->setCurrentRow(1);
+            EXPECT_TRUE(kv::framework::findControlAs<QPushButton>(&d, 1)->isEnabled());
+        });
+        const int steps = frame()->UndoRedo->stepCount();
+        run(ID_EDITOR_MERGE);
+        EXPECT_EQ(entries, QStringList({QStringLiteral("%1. ").arg(ids[0]), QStringLiteral("%1. ").arg(ids[1])}));
+        EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 1);
+        EXPECT_EQ(oids(a), (std::vector<int32_t>{ids[1], ids[2]}));
+        EXPECT_EQ(selected(a), std::set<int32_t>{ids[1]});
+        EXPECT_EQ(name(a, ids[1]), "f2");
+        const WKSEnvelope e = feature(a, ids[1])->geometry()->extent2D();
+        EXPECT_EQ(e.minx, 0);
+        EXPECT_EQ(e.maxx, 20);
+        run(ID_EDIT_UNDO);
+        EXPECT_EQ(oids(a), ids);
+        EXPECT_EQ(wkts(a), shapes);
+        run(ID_EDIT_REDO);
+        run(ID_EDITOR_SAVE_EDITS);
+        const auto saved = readBack(paths[a.get()]);
+        ASSERT_EQ(saved.size(), 2u);
+        EXPECT_EQ(saved[0].first, "f2");
+        EXPECT_EQ(saved[1].first, "f3");
+        GDALDatasetUniquePtr ds(GDALDataset::Open(paths[a.get()].c_str(), GDAL_OF_VECTOR));
+        OGRLayer* file = ds->GetLayer(0);
+        file->SetAttributeFilter("NAME = 'f2'");
+        std::unique_ptr<OGRFeature> kept(file->GetNextFeature());
+        ASSERT_TRUE(kept);
+        EXPECT_DOUBLE_EQ(kept->GetGeometryRef()->toPolygon()->get_Area(), 200);
+        // A GeoPackage keeps identifiers on disk (a shapefile renumbers its rows when saved).
+        if (std::string(format) == "GPKG") EXPECT_EQ(kept->GetFID(), ids[1]) << "the chosen identifier is the one stored";
+        answers.clear();
+        run(ID_EDITOR_STOP_EDITING);
+    }
+    kv::framework::UiSeam::setDialogResponder(nullptr);
+}
+
+// Clip: discard leaves a hole, preserve keeps the inside; the cutter is not
+// cut; a visible polygon layer outside the session is left alone, and the
+// change is one undo step that Undo takes back.
+TEST_F(FeatureEditingTest, ClipCutsTheEditedPolygonLayersOnlyAsOneStep)
+{
+    for (const char* format : kStoredFormats) {
+        SCOPED_TRACE(format);
+        const std::string tag = format[0] == 'G' ? "g" : "s";
+        auto a = addNew("clip" + tag, wkbPolygon,
+                        {"POLYGON ((0 0, 100 0, 100 100, 0 100, 0 0))", "POLYGON ((40 40, 60 40, 60 60, 40 60, 40 40))",
+                         "POLYGON ((45 45, 55 45, 55 55, 45 55, 45 45))"},
+                        format);
+        run(ID_EDITOR_START_EDITING);
+        // Joins the map after the session started: it is shown but not edited.
+        auto outside = addNew("outside" + tag, wkbPolygon, {"POLYGON ((0 0, 100 0, 100 100, 0 100, 0 0))"}, format);
+        ASSERT_FALSE(IsLayerBeingEdited(outside.get()));
+        const auto outsideShapes = wkts(outside);
+        const auto ids = oids(a);
+        const auto shapes = wkts(a);
+        select(a, {ids[1]});
+        ASSERT_TRUE(enabled(ID_EDITOR_CLIP));
+        answerDialog<CDlgClip>([](CDlgClip& d) {
+            setText(&d, 1266, QStringLiteral("0"));
+            click(&d, 5303);
+        });
+        const int steps = frame()->UndoRedo->stepCount();
+        run(ID_EDITOR_CLIP);
+        ASSERT_EQ(frame()->UndoRedo->stepCount(), steps + 1);
+        EXPECT_FALSE(frame()->UndoRedo->stepOpen());
+        EXPECT_EQ(op(a)->pendingEdits(), 1) << "one operation of the layer";
+        EXPECT_EQ(wkts(outside), outsideShapes) << "a layer outside the session is not cut";
+        EXPECT_EQ(oids(a), (std::vector<int32_t>{ids[0], ids[1]})) << "the small square lay inside: it is gone";
+        EXPECT_DOUBLE_EQ(feature(a, ids[0])->geometry().query<ISurface>()->area(), 10000 - 400);
+        EXPECT_EQ(feature(a, ids[1])->geometry().query<IWks>()->exportToWkt(), shapes[1]) << "the cutter stays";
+        run(ID_EDIT_UNDO);
+        EXPECT_EQ(oids(a), ids);
+        EXPECT_EQ(wkts(a), shapes);
+
+        // Preserve with a buffer: the dialog opens with the last values.
+        select(a, {ids[2]});
+        answerDialog<CDlgClip>([](CDlgClip& d) {
+            EXPECT_EQ(kv::framework::findControlAs<QLineEdit>(&d, 1266)->text(), QStringLiteral("0"));
+            setText(&d, 1266, QStringLiteral("5"));
+            click(&d, 5304);
+        });
+        run(ID_EDITOR_CLIP);
+        const WKSEnvelope e = feature(a, ids[0])->geometry()->extent2D();
+        EXPECT_NEAR(e.minx, 40, 1e-9);
+        EXPECT_NEAR(e.maxx, 60, 1e-9);
+        run(ID_EDITOR_SAVE_EDITS);
+        const auto saved = readBack(paths[a.get()]);
+        ASSERT_EQ(saved.size(), 3u);
+        EXPECT_EQ(readBack(paths[outside.get()]).size(), 1u);
+        answers.clear();
+        run(ID_EDITOR_STOP_EDITING);
+    }
+    kv::framework::UiSeam::setDialogResponder(nullptr);
+}
+
+
+// Rotate by a typed angle: 360.5 and -1 are refused (the dialog stays, no
+// step), 360 turns nothing, 90 turns the selection as one step; the next
+// dialog opens with the last angle and axis, also after Cancel.
+TEST_F(FeatureEditingTest, RotateRefusesAnglesOutsideAFullTurnAndRemembersTheLastOne)
+{
+    auto a = addNew("turn", wkbPolygon, {"POLYGON ((0 0, 20 0, 20 10, 0 10, 0 0))"});
+    run(ID_EDITOR_START_EDITING);
+    select(a, oids(a));
+    const auto shapes = wkts(a);
+    const int steps = frame()->UndoRedo->stepCount();
+    for (const char* refused : {"360.5", "-1", "abc"}) {
+        SCOPED_TRACE(refused);
+        messages.clear();
+        answerDialog<CDlgAngle>([refused](CDlgAngle& d) { setText(&d, 1014, QString::fromLatin1(refused)); });
+        run(ID_EDITOR_ROTATE);
+        EXPECT_EQ(messages.size(), 1u) << "the dialog says why it stays open";
+        EXPECT_EQ(frame()->UndoRedo->stepCount(), steps);
+        EXPECT_EQ(wkts(a), shapes);
+    }
+    answerDialog<CDlgAngle>([](CDlgAngle& d) { setText(&d, 1014, QStringLiteral("360")); });
+    run(ID_EDITOR_ROTATE);
+    EXPECT_EQ(frame()->UndoRedo->stepCount(), steps);
+    answerDialog<CDlgAngle>([](CDlgAngle& d) {
+        setText(&d, 1014, QStringLiteral("90"));
+        click(&d, 4903);
+    });
+    run(ID_EDITOR_ROTATE);
+    EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 1);
+    const WKSEnvelope e = feature(a, oids(a)[0])->geometry()->extent2D();
+    EXPECT_NEAR(e.minx, 5, 1e-9);
+    EXPECT_NEAR(e.maxy, 15, 1e-9);
+    QString shownAngle;
+    bool byFeature = false;
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        shownAngle = kv::framework::findControlAs<QLineEdit>(&d, 1014)->text();
+        byFeature = kv::framework::findControlAs<QRadioButton>(&d, 4903)->isChecked();
+        return int(kv::framework::IDCANCEL);
+    });
+    run(ID_EDITOR_ROTATE);
+    EXPECT_EQ(shownAngle.toDouble(), 90);
+    EXPECT_TRUE(byFeature);
+    kv::framework::UiSeam::setDialogResponder(nullptr);
+}
+
+
+// The commands that write into the edit target or break features apart,
+// each as one undo step on a GeoPackage and a shapefile, saved and read back.
+TEST_F(FeatureEditingTest, BufferUnionSeparateGeneralizeAndCopyParallelWriteOneStepEach)
+{
+    for (const char* format : kStoredFormats) {
+        SCOPED_TRACE(format);
+        const std::string tag = format[0] == 'G' ? "g" : "s";
+        auto areas = addNew("areas" + tag, wkbMultiPolygon,
+                            {"MULTIPOLYGON (((0 0, 10 0, 10 10, 0 10, 0 0)), ((20 0, 30 0, 30 10, 20 10, 20 0)))",
+                             "MULTIPOLYGON (((5 0, 15 0, 15 10, 5 10, 5 0)))"},
+                            format);
+        auto lines = addNew("lines" + tag, wkbLineString,
+                            {"LINESTRING (0 0, 10 0.01, 20 0, 30 0.01, 40 0)", "LINESTRING (40 0, 40 20)"}, format);
+        run(ID_EDITOR_START_EDITING);
+        const auto areaIds = oids(areas), lineIds = oids(lines);
+        auto once = [&](int id, const std::function<void()>& choose) {
+            program.view->ClearSelection();
+            choose();
+            const int steps = frame()->UndoRedo->stepCount();
+            ASSERT_TRUE(enabled(id)) << id;
+            run(id);
+            EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 1) << id;
+            EXPECT_FALSE(frame()->UndoRedo->stepOpen());
+        };
+        // Union of the two areas into the polygon target: one new feature.
+        editingServices().SetEditTarget(areas.get());
+        once(ID_EDITOR_UNION, [&] { select(areas, areaIds); });
+        EXPECT_EQ(oids(areas).size(), 3u);
+        // Buffer of a line by 1 into the polygon target.
+        kv::framework::UiSeam::setDialogResponder([](QDialog& d) {
+            auto* edit = kv::framework::findControlAs<QLineEdit>(&d, 1005);
+            EXPECT_EQ(edit->text(), QStringLiteral("Input Distance"));
+            edit->setText(QStringLiteral("1"));
+            return int(kv::framework::IDOK);
+        });
+        once(ID_EDITOR_BUFFER, [&] { select(lines, {lineIds[1]}); });
+        EXPECT_EQ(oids(areas).size(), 4u);
+        // Separate Parts: the two-part area becomes two features with its values.
+        once(ID_EDITOR_SEPARATE_PARTS, [&] { select(areas, {areaIds[0]}); });
+        EXPECT_EQ(name(areas, areaIds[0]), "<gone>");
+        EXPECT_EQ(selected(areas).size(), 2u);
+        for (int32_t id : selected(areas)) EXPECT_EQ(name(areas, id), "f1");
+        // Generalize the zigzag line: only its ends stay.
+        answerDialog<CDlgMaxOffset>([](CDlgMaxOffset& d) { setText(&d, 1001, QStringLiteral("0.5")); });
+        once(ID_EDITOR_GENERALIZE, [&] { select(lines, {lineIds[0]}); });
+        ASSERT_EQ(selected(lines).size(), 1u);
+        EXPECT_EQ(wkts(lines).size(), 2u);
+        // Copy Parallel of the two joined lines, both sides, into the line target.
+        editingServices().SetEditTarget(lines.get());
+        bool joinable = false;
+        answerDialog<CDlgCopyParallel>([&](CDlgCopyParallel& d) {
+            joinable = kv::framework::findControlAs<QWidget>(&d, 5404)->isEnabled();
+            setText(&d, 1001, QStringLiteral("2"));
+        });
+        once(ID_EDITOR_COPY_PARALLEL_LINE, [&] { select(lines, oids(lines)); });
+        EXPECT_TRUE(joinable);
+        EXPECT_EQ(oids(lines).size(), 4u) << "one copy on each side of the joined line";
+        EXPECT_EQ(selected(lines).size(), 2u) << "the source lines stay selected";
+
+        run(ID_EDIT_UNDO);
+        EXPECT_EQ(oids(lines).size(), 2u);
+        run(ID_EDIT_REDO);
+        run(ID_EDITOR_SAVE_EDITS);
+        EXPECT_EQ(readBack(paths[areas.get()]).size(), 5u) << "f2, the union, the buffer and the two parts";
+        const auto savedLines = readBack(paths[lines.get()]);
+        ASSERT_EQ(savedLines.size(), 4u);
+        EXPECT_EQ(savedLines[2].second, "LINESTRING (0 0,40 0)") << "generalized, with its values";
+        answers.clear();
+        run(ID_EDITOR_STOP_EDITING);
+    }
+    kv::framework::UiSeam::setDialogResponder(nullptr);
 }
 
 }  // namespace
