@@ -19,7 +19,9 @@ struct MenuButton {
     int menu;
 };
 constexpr MenuButton kMenuButtons[] = {
-    {ID_DRAW_RECTANGLE, IDR_DRAW_RECTANGLE_MENU}, {ID_DRAW_TEXT, IDR_DRAW_TEXT_MENU}, {ID_LINE_MEASUREMENT, IDR_MEASURE_TOOLS_MENU}};
+    {ID_DRAW_RECTANGLE, IDR_DRAW_RECTANGLE_MENU}, {ID_DRAW_TEXT, IDR_DRAW_TEXT_MENU}, {ID_LINE_MEASUREMENT, IDR_MEASURE_TOOLS_MENU},
+    // The Editor toolbar's sketch tools and edit tasks.
+    {ID_EDITOR_SKETCH_TOOL, IDR_SKETCH_TOOLS_MENU}, {ID_EDITOR_CREATE_NEW_FEATURE, IDR_EDIT_TASKS_MENU}};
 
 }  // namespace
 
@@ -40,6 +42,11 @@ void CKvDToolBar::attachMenuButtons()
         router_.attachMenu(menu);
         button->setMenu(menu);
         button->setPopupMode(QToolButton::MenuButtonPopup);
+        // The face may be any command of the menu, which the toolbar does not
+        // hold: the idle update keeps the menu's commands current through the
+        // button (a button does not show the actions it holds).
+        button->addActions(menu->actions());
+        router_.watchWidget(button);
         QObject::connect(menu, &QMenu::triggered, button, [button](QAction* chosen) {
             const int id = kv::framework::CommandRouter::commandId(chosen);
             // Tools come to the face; a dialog command (Default Graphics Style) does not.

@@ -271,6 +271,8 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
         documentServices().showCoordinateSystemName();
     SyncActiveFrame(0);
     activeFrame_ = f;
+    if (old != f)
+        if (const auto& changed = editingServices().ActiveFrameChanged) changed(old, f);
     if (documentServices().setLayoutActiveMap) documentServices().setLayoutActiveMap(f->Map.get());
     pointExtentCommands(f);
     // A map shown for the first time: what it shows is its history's first

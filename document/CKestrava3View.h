@@ -370,6 +370,9 @@ public:
     int m_contextPart = -1;
     int m_contextVertex = -1;
     bool m_bContextOnSegment = false;
+    // The last mouse position over the map window (device pixels), kept on
+    // every move and press; (-1, -1) until the mouse first came over it.
+    QPoint m_lastMousePoint{-1, -1};
     // Map distance of a number of pixels at the active display's scale.
     double DeviceToMapDistance(double pixels);
     // The Select Graphics tool: the element under the point is selected (shift
@@ -392,6 +395,11 @@ public:
     void OnEditCut();
     void OnEditPaste();
     void OnEditDelete();
+    // Delete of the selected features while an edit session runs
+    // (ViewFeatureDelete.cpp): whether the Delete key and Edit > Delete mean
+    // them now, and deleting them as one undo step (true when any went).
+    bool CanDeleteSelectedFeatures();
+    bool DeleteSelectedFeatures();
     // The context menu's Select Features: a click of the Select Features
     // tool at the right click.
     void OnSelectFeaturesAtPoint();
@@ -463,6 +471,8 @@ private:
     kv::com::ComPtr<MapViewEventSink> sink_;
     uint32_t sinkCookie_ = 0;
     kv::com::ComPtr<IUnknown> zoomInTool_, zoomOutTool_, panTool_, selectTool_;
+    // Continuous Zoom, reached by holding B over the map.
+    kv::com::ComPtr<IUnknown> continuousZoomTool_;
     // The tools that the map windows make (DocumentServices::windowTools).
     kv::com::ComPtr<IUnknown> m_pIdentifyTool, m_pHyperlinkTool, m_pPixelViewerTool;
     // Line, Area and Feature Measurement, and the listener of their results.

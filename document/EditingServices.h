@@ -4,6 +4,7 @@
 // them in when the program starts. While a hook is empty the program has no
 // editing: nothing is being edited, no undo step opens, nothing is deleted
 // and there is no view of the edits to refresh; the call* helpers answer so.
+#include <cstdint>
 #include <functional>
 
 #include "document/IEditTaskControl.h"
@@ -48,9 +49,30 @@ struct EditingServices {
     std::function<void()> RefreshEditSketch;
     // The current edit task of the map view's session (0: none).
     std::function<int()> CurrentEditTask;
+    // The Delete key and Edit > Delete on the map: whether the selected
+    // features of the active frame can be deleted now (a session runs, an
+    // editing or selecting tool is current, features are selected), and
+    // deleting them as one undo step (true when any were deleted).
+    std::function<bool()> CanDeleteSelectedFeatures;
+    std::function<bool()> DeleteSelectedFeatures;
+    // Makes a feature layer the edit target of the active frame (automation).
+    std::function<void(IUnknown* layer)> SetEditTarget;
     // Gives the frame its undo record when it has none yet (graphic elements
     // are undone outside edit sessions too).
     std::function<void(CMapFrameData& frame)> EnsureUndoRecord;
+
+    // The editing tools' share of the map control's events, asked by the map
+    // view's event sink before its own handling: true when the current tool
+    // is an editing tool and the event went to it (the sink then does
+    // nothing more with it than tell automation clients).
+    enum class ToolEvent { MouseDown, MouseMove, MouseUp };
+    std::function<bool(ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y)> EditToolMouse;
+    std::function<bool()> EditToolDoubleClick;
+    std::function<bool(int32_t keyCode, int32_t shift)> EditToolKeyDown;
+
+    // The view made another frame the active one: the old frame's session
+    // goes on without tools, the new frame's tools come back when it edits.
+    std::function<void(CMapFrameData* old, CMapFrameData* active)> ActiveFrameChanged;
 
     // The map frame's side: a layer of the frame's map reported an operation;
     // it goes into the frame's undo record.
@@ -85,6 +107,15 @@ struct EditingServices {
         if (RefreshEditSketch) RefreshEditSketch();
     }
     int callCurrentEditTask() const { return CurrentEditTask ? CurrentEditTask() : 0; }
+    bool callEditToolMouse(ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y) const
+    {
+        return EditToolMouse && EditToolMouse(event, button, shift, x, y);
+    }
+    bool callEditToolDoubleClick() const { return EditToolDoubleClick && EditToolDoubleClick(); }
+    bool callEditToolKeyDown(int32_t keyCode, int32_t shift) const
+    {
+        return EditToolKeyDown && EditToolKeyDown(keyCode, shift);
+    }
 };
 
 EditingServices& editingServices();

@@ -6,6 +6,7 @@
 #include "document/CKestrava3View.h"
 #include "document/ViewEventControl.h"
 #include "document/DocumentServices.h"
+#include "document/EditingServices.h"
 #include "engine/control/Trackers.h"
 #include "engine/geometry/IGeometry.h"
 
@@ -21,11 +22,15 @@ void fireMouse(const char* event, int32_t button, int32_t shift, int32_t x, int3
 void MapViewEventSink::onMouseDown(int32_t button, int32_t shift, int32_t x, int32_t y, double, double)
 {
     if (!view_) return;
+    view_->m_lastMousePoint = QPoint(x, y);
     fireMouse("MouseDown", button, shift, x, y);
     if (button & kButtonMiddle) {
         view_->OnMiddleButtonDown(QPoint(x, y));
         return;
     }
+    // The editing tools take the left button, and hear of the right one
+    // before the context menu opens at its release.
+    editingServices().callEditToolMouse(EditingServices::ToolEvent::MouseDown, button, shift, x, y);
     if (button & kButtonRight) view_->setRightPressPoint(QPoint(x, y));
 }
 
@@ -45,12 +50,14 @@ void MapViewEventSink::onMouseUp(int32_t button, int32_t shift, int32_t x, int32
         view_->OnRightButtonRelease(QPoint(x, y), clock.elapsed());
         return;
     }
+    editingServices().callEditToolMouse(EditingServices::ToolEvent::MouseUp, button, shift, x, y);
     fireMouse("MouseUp", button, shift, x, y);
 }
 
 void MapViewEventSink::onMouseMove(int32_t button, int32_t shift, int32_t x, int32_t y, double mapX, double mapY)
 {
     if (!view_) return;
+    view_->m_lastMousePoint = QPoint(x, y);
     if (button & kButtonMiddle) {
         // Dragging with the middle button: the hand that holds the map.
         const auto control = ViewEventControl(*view_);
@@ -64,12 +71,21 @@ void MapViewEventSink::onMouseMove(int32_t button, int32_t shift, int32_t x, int
     }
     if (documentServices().showCursorCoordinates) documentServices().showCursorCoordinates(x, y, mapX, mapY);
     if (button == 0) view_->OnMapMouseMoved();
+    editingServices().callEditToolMouse(EditingServices::ToolEvent::MouseMove, button, shift, x, y);
     fireMouse("MouseMove", button, shift, x, y);
+}
+
+void MapViewEventSink::onDoubleClick()
+{
+    if (view_) editingServices().callEditToolDoubleClick();
 }
 
 void MapViewEventSink::onKeyDown(int32_t keyCode, int32_t shift)
 {
-    if (view_) view_->OnMapKeyDown(keyCode, shift);
+    if (!view_) return;
+    // The tools that take keys hear of them first; the view's keys follow.
+    editingServices().callEditToolKeyDown(keyCode, shift);
+    view_->OnMapKeyDown(keyCode, shift);
 }
 
 void MapViewEventSink::onKeyUp(int32_t keyCode, int32_t shift)

@@ -14,6 +14,7 @@ public:
     void onMouseDown(int32_t button, int32_t shift, int32_t x, int32_t y, double mapX, double mapY) override;
     void onMouseUp(int32_t button, int32_t shift, int32_t x, int32_t y, double mapX, double mapY) override;
     void onMouseMove(int32_t button, int32_t shift, int32_t x, int32_t y, double mapX, double mapY) override;
+    void onDoubleClick() override;
     void onKeyDown(int32_t keyCode, int32_t shift) override;
     void onKeyUp(int32_t keyCode, int32_t shift) override;
     void onBeforeDraw() override;

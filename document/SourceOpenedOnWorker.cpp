@@ -1,6 +1,7 @@
 #include "document/SourceOpenedOnWorker.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -29,13 +30,18 @@ void LogProcessMemory(const QString& step)
 
 bool OpensOnWorker(const QString& path) { return kv::engine::WholeFileCopy::wanted(path.toStdString()); }
 
-SourceOpenedOnWorker OpenSourceOnWorker(const QString& path, QWidget* parent)
+namespace {
+
+// Shows the progress of the worker's reading of `file` until it ends or the
+// user cancels; its result, or none when cancelled. A cancelled worker is
+// not waited for: it stops at its next step (a parse under way runs to its
+// end first) and what it opened goes with it.
+std::optional<kv::engine::OpenedAhead::Result> readOnWorker(const std::string& file, bool everyClass, QWidget* parent)
 {
-    const std::string file = path.toStdString();
-    const QString name = QFileInfo(path).fileName();
+    const QString name = QFileInfo(QString::fromStdString(file)).fileName();
     QElapsedTimer clock;
     clock.start();
-    auto ahead = kv::engine::OpenedAhead::start({{file, {}, false}});
+    auto ahead = kv::engine::OpenedAhead::start({{file, {}, false, everyClass}});
     QProgressDialog progress(QStringLiteral("Reading %1...").arg(name), QStringLiteral("Cancel"), 0, 0, parent);
     progress.setWindowTitle(QStringLiteral("Add Data"));
     progress.setWindowModality(Qt::WindowModal);
@@ -58,26 +64,55 @@ SourceOpenedOnWorker OpenSourceOnWorker(const QString& path, QWidget* parent)
         if (percent >= 0) progress.setValue(std::min(percent, 99));
     });
     poll.start();
-    SourceOpenedOnWorker out;
-    out.cancelled = kv::framework::UiSeam::runModal(progress) != kv::framework::IDOK;
+    // Finished as the window closes by itself: not a cancel.
+    const bool cancelled = kv::framework::UiSeam::runModal(progress) != kv::framework::IDOK && !ahead->finished();
     poll.stop();
-    if (out.cancelled) ahead->cancel();
-    // The worker stops at its next step once cancelled (a parse under way
-    // runs to its end first); meanwhile the windows paint.
+    if (cancelled) {
+        ahead->cancel();
+        LogProcessMemory(QStringLiteral("cancelling %1 after %2 s").arg(name, QString::number(clock.elapsed() / 1000.0, 'f', 1)));
+        return std::nullopt;
+    }
+    // Answered before the end (an unattended answer): the windows paint meanwhile.
     while (!ahead->finished()) {
         QEventLoop loop;
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     auto result = ahead->take(false, file, {});
-    LogProcessMemory(QStringLiteral("%1 %2 in %3 s").arg(out.cancelled ? QStringLiteral("cancelling") : QStringLiteral("reading"), name,
-                                                        QString::number(clock.elapsed() / 1000.0, 'f', 1)));
+    LogProcessMemory(QStringLiteral("reading %1 in %2 s").arg(name, QString::number(clock.elapsed() / 1000.0, 'f', 1)));
+    if (!result) result.emplace();
+    return result;
+}
+
+QString failureText(const kv::engine::OpenedAhead::Result& result, const QString& name)
+{
+    return result.error ? QString::fromStdString(kv::com::errorText(*result.error)) : QStringLiteral("%1 could not be read").arg(name);
+}
+
+}  // namespace
+
+SourceOpenedOnWorker OpenSourceOnWorker(const QString& path, QWidget* parent)
+{
+    SourceOpenedOnWorker out;
+    const auto result = readOnWorker(path.toStdString(), false, parent);
+    out.cancelled = !result;
     if (out.cancelled) return out;
-    if (!result || result->error) {
-        out.error = result && result->error ? QString::fromStdString(kv::com::errorText(*result->error))
-                                            : QStringLiteral("%1 could not be read").arg(name);
-        return out;
-    }
     out.featureClass = kv::com::query<IFeatureClass>(result->object);
+    if (!out.featureClass) out.error = failureText(*result, QFileInfo(path).fileName());
+    return out;
+}
+
+ClassesOpenedOnWorker OpenClassesOnWorker(const QString& path, QWidget* parent)
+{
+    ClassesOpenedOnWorker out;
+    const auto result = readOnWorker(path.toStdString(), true, parent);
+    out.cancelled = !result;
+    if (out.cancelled) return out;
+    for (const auto& c : result->classes) {
+        ClassesOpenedOnWorker::Class entry{QString::fromStdString(c.name), kv::com::query<IFeatureClass>(c.object), {}};
+        if (!entry.featureClass) entry.error = c.error ? QString::fromStdString(kv::com::errorText(*c.error)) : QStringLiteral("not read");
+        out.classes.push_back(std::move(entry));
+    }
+    if (out.classes.empty()) out.error = failureText(*result, QFileInfo(path).fileName());
     return out;
 }

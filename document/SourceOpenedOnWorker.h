@@ -3,6 +3,7 @@
 // the reading and the indexed copy the drawing reads are made on a worker
 // while a progress window with Cancel shows; the window stays live.
 #include <QString>
+#include <vector>
 
 #include "engine/data/IFeature.h"
 #include "platform/com/ComPtr.h"
@@ -16,11 +17,28 @@ struct SourceOpenedOnWorker {
     QString error;
 };
 
+struct ClassesOpenedOnWorker {
+    struct Class {
+        QString name;
+        kv::com::ComPtr<IFeatureClass> featureClass;
+        // Why this class was not opened.
+        QString error;
+    };
+    std::vector<Class> classes;
+    bool cancelled = false;
+    // Why nothing was opened (when not cancelled).
+    QString error;
+};
+
 // Whether path is such a source (its driver reads it whole, and it is large).
 bool OpensOnWorker(const QString& path);
 // Opens the first class of path on a worker, the progress shown over
-// parent. A cancelled open leaves nothing behind: no class, no copy.
+// parent. A cancelled open leaves nothing behind: no class, no copy. A
+// cancel returns at once: a parse GDAL cannot stop goes on on the worker,
+// whose result is thrown away when it ends.
 SourceOpenedOnWorker OpenSourceOnWorker(const QString& path, QWidget* parent);
+// The same for every class of a file of several, from one reading of it.
+ClassesOpenedOnWorker OpenClassesOnWorker(const QString& path, QWidget* parent);
 
 // With KESTRAVA_LOG_MEMORY set, the program's log tells its memory (resident
 // and peak, from /proc/self/status) after each step named so.

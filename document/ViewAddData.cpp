@@ -363,12 +363,40 @@ void CKestrava3View::showNotesForUser()
 bool CKestrava3View::openChosenData(const QString& path, ChosenData& out, QString* reason)
 {
     const std::string file = path.toStdString();
+    const QFileInfo info(path);
     auto formats = kv::engine::dataFormats().identify(file);
     if (formats.empty()) formats.push_back(kv::engine::dataFormats().byId("gdal-vector"));
-    // The first vector format that reads the file tells how many layers it
-    // holds; with several, the user chooses among them. A large file of one
-    // class that GDAL reads whole is not read here: the worker reads it.
-    const bool onWorker = OpensOnWorker(path) && !formats.front()->holdsManyClasses();
+    // The classes of the file and the names shown for them; those not read.
+    std::vector<ComPtr<IFeatureClass>> classes;
+    std::vector<CDlgChooseDataLayers::Entry> entries;
+    QStringList unread;
+    auto take = [&](const ComPtr<IFeatureClass>& fc, const QString& name) {
+        entries.push_back({name, GeometryKindText(fc.get())});
+        classes.push_back(fc);
+    };
+    // A large file that GDAL reads whole is read on a worker, once for all
+    // of its classes.
+    const bool onWorker = OpensOnWorker(path);
+    if (onWorker && formats.front()->holdsManyClasses()) {
+        const ClassesOpenedOnWorker opened = OpenClassesOnWorker(path, this);
+        // Stopped by the user: nothing taken, and nothing failed.
+        if (opened.cancelled) return true;
+        for (const auto& c : opened.classes) {
+            if (c.featureClass) take(c.featureClass, c.name);
+            else unread << QStringLiteral("%1 (%2)").arg(c.name, c.error);
+        }
+        if (classes.empty()) {
+            if (reason)
+                *reason = opened.error.isEmpty() ? QStringLiteral("%1: no layer of it can be read: %2").arg(info.fileName(), unread.join(QStringLiteral(", ")))
+                                                 : QStringLiteral("%1: %2").arg(info.fileName(), opened.error);
+            return false;
+        }
+        // A file of one class is added as any file of one class is: named after the file.
+        if (classes.size() == 1 && unread.isEmpty()) entries.front().name = info.completeBaseName();
+    }
+    // Else the first vector format that reads the file tells how many layers
+    // it holds. A large file of one class that GDAL reads whole is not read
+    // here: the worker reads it.
     for (const kv::engine::DataFormat* format : formats) {
         if (onWorker) break;
         if (format->isRaster() || format->holdsLayers()) break;
@@ -381,14 +409,10 @@ bool CKestrava3View::openChosenData(const QString& path, ChosenData& out, QStrin
             continue;
         }
         if (names.size() < 2) break;
-        std::vector<ComPtr<IFeatureClass>> classes;
-        std::vector<CDlgChooseDataLayers::Entry> entries;
-        QStringList unread;
         for (const std::string& name : names) {
             try {
                 if (auto fc = kv::com::query<IFeatureClass>(format->open(file, name))) {
-                    entries.push_back({QString::fromStdString(name), GeometryKindText(fc.get())});
-                    classes.push_back(fc);
+                    take(fc, QString::fromStdString(name));
                     continue;
                 }
                 unread << QString::fromStdString(name);
@@ -397,13 +421,21 @@ bool CKestrava3View::openChosenData(const QString& path, ChosenData& out, QStrin
             }
         }
         if (classes.empty()) {
-            if (reason) *reason = QStringLiteral("%1: no layer of it can be read: %2").arg(QFileInfo(path).fileName(), unread.join(QStringLiteral(", ")));
+            if (reason) *reason = QStringLiteral("%1: no layer of it can be read: %2").arg(info.fileName(), unread.join(QStringLiteral(", ")));
             return false;
         }
+        break;
+    }
+    if (!classes.empty()) {
         if (!unread.isEmpty()) qInfo().noquote() << "Add data:" << path << "left out:" << unread.join(QStringLiteral(", "));
-        CDlgChooseDataLayers dialog(path, entries, this);
-        if (UiSeam::runModal(dialog) != IDOK) return true;
-        for (int i : dialog.chosen()) {
+        std::vector<int> chosen{0};
+        // With several, the user chooses among them.
+        if (classes.size() > 1 || !unread.isEmpty()) {
+            CDlgChooseDataLayers dialog(path, entries, this);
+            if (UiSeam::runModal(dialog) != IDOK) return true;
+            chosen = dialog.chosen();
+        }
+        for (int i : chosen) {
             IFeatureClass* fc = classes[size_t(i)].get();
             if (fc->geometryKind() == kGeometryNone) out.tables.push_back(tableSourceOf(fc, entries[size_t(i)].name));
             else

@@ -2,7 +2,8 @@
 // Graphics tool is current: the selected graphic elements of the active map
 // travel through the clipboard's drawing-objects format (so they also go to
 // and come from the page layout). Each change of the elements is one undo
-// step. Copying features belongs to the edit session and is not done here.
+// step. Copying features belongs to the edit session and is not done here;
+// with another tool Delete hands over to the deletion of features.
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -36,8 +37,17 @@ void CKestrava3View::registerGraphicsClipboardCommands()
     onCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
     onCommand(ID_EDIT_CUT, [this] { OnEditCut(); });
     onCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
-    onCommand(ID_EDIT_CLEAR, [this] { OnEditDelete(); });
-    for (int id : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_CLEAR})
+    // Delete takes the selected graphics with Select Graphics, else the
+    // selected features while an edit session runs.
+    onCommand(ID_EDIT_CLEAR, [this] {
+        if (selectGraphicsTool()) OnEditDelete();
+        else
+            DeleteSelectedFeatures();
+    });
+    onUpdate(ID_EDIT_CLEAR, [this](kv::framework::CmdUI& ui) {
+        ui.Enable(selectGraphicsTool() ? graphicsSelected() : CanDeleteSelectedFeatures());
+    });
+    for (int id : {ID_EDIT_COPY, ID_EDIT_CUT})
         onUpdate(id, [this](kv::framework::CmdUI& ui) { ui.Enable(selectGraphicsTool() && graphicsSelected()); });
     onUpdate(ID_EDIT_PASTE, [this](kv::framework::CmdUI& ui) {
         const QMimeData* mime = selectGraphicsTool() ? QGuiApplication::clipboard()->mimeData() : nullptr;

@@ -59,6 +59,7 @@ void CKestrava3View::CompleteViewSetup()
     if (!panTool_) panTool_ = make(kv::engine::CLSID_PanTool);
     if (!zoomInTool_) zoomInTool_ = make(kv::engine::CLSID_ZoomInTool);
     if (!zoomOutTool_) zoomOutTool_ = make(kv::engine::CLSID_ZoomOutTool);
+    if (!continuousZoomTool_) continuousZoomTool_ = make(kv::engine::CLSID_ContinuousZoomTool);
     if (!selectTool_) {
         selectTool_ = ComPtr<IUnknown>(static_cast<IKvCommand*>(kv::com::make<SelectFeaturesTool>(this).get()));
         if (auto item = selectTool_.query<IToolbarItem>()) item->attach(cmdTarget_.get());
@@ -101,6 +102,7 @@ ComPtr<IUnknown> CKestrava3View::builtInTool(int id) const
     case ID_ZOOM_IN: return zoomInTool_;
     case ID_ZOOM_OUT: return zoomOutTool_;
     case ID_PAN: return panTool_;
+    case ID_CONTINUOUS_ZOOM: return continuousZoomTool_;
     case ID_SELECT_FEATURES: return selectTool_;
     case ID_IDENTIFY: return m_pIdentifyTool;
     case ID_HYPERLINK: return m_pHyperlinkTool;
@@ -159,6 +161,8 @@ void CKestrava3View::SelectBuiltInTool(int id)
         if (!picked) return;
         command = picked.query<IKvCommand>();
         tool = picked.query<ITool>();
+        // Which way a drag zooms follows the options, also when they changed.
+        if (auto zoom = picked.query<IContinuousZoomTool>()) zoom->setDirection(settings.upzoomout);
         if (id >= ID_LINE_MEASUREMENT && id <= ID_FEATURE_MEASUREMENT) {
             ApplyMeasureToggle();
             if (const auto& show = documentServices().showMeasureWindow) show(this);
@@ -441,6 +445,12 @@ void CKestrava3View::OnMapKeyDown(int key, int shift)
     const bool scrollOk = f && f->FixedScale >= 0;
     if (key == 0x11) {
         ctrlDown_ = true;
+        return;
+    }
+    // Delete: the selected features while a session runs (when the menu's
+    // Delete is enabled its shortcut takes the key before it comes here).
+    if (key == 0x2E) {
+        DeleteSelectedFeatures();
         return;
     }
     // Ctrl+Tab: the next map frame (the key event carries Ctrl too, in case

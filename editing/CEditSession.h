@@ -56,10 +56,24 @@ public:
     // The selected features of one layer of a map, deleted as one undo step
     // of the map's frame while it is editing.
     bool DeleteFeaturesWithUndo(IMap* map, IMapLayer* layer);
+    // The Delete key and Edit > Delete: the selected features of every
+    // feature layer of the active frame deleted as one undo step, while the
+    // frame is editing and an editing or selecting tool is current. Whether
+    // any were deleted.
+    bool CanDeleteSelectedFeatures();
+    bool DeleteSelectedFeatures();
 
     int currentEditTask() const { return currentTask_; }
     kv::com::ComPtr<IFeature> modifiedFeature() const { return modified_; }
     int modifiedKind() const { return modifiedKind_; }
+    // The tools and tasks of the view choose the task and the feature that
+    // Modify Feature works on.
+    void setCurrentEditTask(int id) { currentTask_ = id; }
+    void setModifiedFeature(kv::com::ComPtr<IFeature> feature, int kind)
+    {
+        modified_ = std::move(feature);
+        modifiedKind_ = kind;
+    }
 
 private:
     CMapFrameData* activeFrame() const;

@@ -3,7 +3,9 @@
 // tools and tasks, the edit target combo, the sketch, the attributes and
 // vertex panes, the copy buffer of features). Each part fills in its hooks
 // when it is there; an empty hook is a step that part would take, skipped.
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "engine/geometry/IGeometry.h"
 
@@ -34,8 +36,21 @@ struct EditSessionHooks {
     std::function<void(CKestrava3View&)> RefreshAttributeWindow;
     std::function<void(CKestrava3View&)> RefreshVertexWindow;
     std::function<void(CKestrava3View&)> HideEditPanes;
+    // The vertex pane shown and filled, with a vertex of the sketch chosen in
+    // it (part, vertex; -1 none); the attributes pane filled and shown.
+    std::function<void(CKestrava3View&, int part, int vertex)> ShowVertexWindow;
+    std::function<void(CKestrava3View&)> ShowAttributeWindow;
+    // What the vertex pane highlights while it is shown: its current part
+    // (-1 none) and its selected vertex rows; false while it is hidden.
+    std::function<bool(CKestrava3View&, int& part, std::vector<int32_t>& vertices)> VertexPaneSelection;
     // The view's copy buffer of features, emptied at every start and end.
     std::function<void(CKestrava3View&)> EmptyFeatureCopyBuffer;
+    // The view's own sketch starts anew for a new edit target while Create
+    // New Feature is current: the target's kind code and system, whether
+    // its points carry values and whether those are measures.
+    std::function<void(CKestrava3View&, int kind, ISpatialReference* sr, bool hasValues, bool measured)> StartTargetSketch;
+    // Repaints the cached map image with the selected sketch vertices.
+    std::function<void(CKestrava3View&)> RestoreMapImageAndVertices;
 };
 
 EditSessionHooks& editSessionHooks();

@@ -185,9 +185,9 @@ bool CDlgTable::loadRowKeys(std::vector<int32_t>& keys)
     filter->setSubFields(keyFieldName());
     ComPtr<IFeatureCursor> cursor = OpenFeatureCursor(features.get(), filter.get(), layer_.get());
     if (!cursor) return false;
-    // Opening, the window draws once this many keys are in; a worker reads the rest.
-    constexpr size_t kFirstRows = 50000;
-    size_t limit = firstLoad_ ? kFirstRows : SIZE_MAX;
+    // Opening, the window draws once the keys of its first page and a
+    // margin are in; a worker reads the rest.
+    size_t limit = firstLoad_ ? firstPageRows() : SIZE_MAX;
     int32_t running = 0;
     for (;;) {
         if (keys.size() == limit) {
@@ -201,6 +201,19 @@ bool CDlgTable::loadRowKeys(std::vector<int32_t>& keys)
         keys.push_back(id < 0 ? running : id);
     }
     return true;
+}
+
+size_t CDlgTable::firstPageRows() const
+{
+    // Rows of the window's height at the least; a window not laid out yet
+    // counts as a tall one.
+    QTableView* view = grid_->view();
+    const int rowHeight = std::max(1, view->verticalHeader()->defaultSectionSize());
+    const int shown = std::max(view->viewport()->height(), 1200) / rowHeight;
+    // The margin covers a first scroll and the rows the page cache reads
+    // around the page; a small table is read at once, with no worker.
+    constexpr size_t kFewest = 1000;
+    return std::max(size_t(shown) * 2 + 64, kFewest);
 }
 
 bool CDlgTable::startKeyReading(IFeatureClass* features, size_t known)
@@ -217,9 +230,13 @@ bool CDlgTable::startKeyReading(IFeatureClass* features, size_t known)
     keysOnly->setSubFields(keyFieldName());
     ComPtr<IFeatureFilter> wanted = kv::engine::restrictFilter(keysOnly.get(), layer_->definitionQuery());
     keysTaken_ = known;
-    // Told on the worker; the keys are taken on this window's thread.
+    takePosted_ = false;
+    // Told on the worker; the keys are taken on this window's thread, by one
+    // taking at a time: batches handed over while the window is busy are
+    // taken together, not in passes of the event loop one after the other.
     keyReading_ = std::make_unique<kv::tables::RowKeyReading>(copy, wanted, [this] {
-        QMetaObject::invokeMethod(this, [this] { takeReadKeys(); }, Qt::QueuedConnection);
+        if (!takePosted_.exchange(true))
+            QMetaObject::invokeMethod(this, [this] { takeReadKeys(); }, Qt::QueuedConnection);
     });
     return true;
 }
@@ -232,6 +249,8 @@ void CDlgTable::stopKeyReading()
 
 void CDlgTable::takeReadKeys()
 {
+    // What is handed over from here on is told anew.
+    takePosted_ = false;
     if (!keyReading_) return;
     std::vector<int32_t> more;
     const bool done = keyReading_->take(keysTaken_, more);

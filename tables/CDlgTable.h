@@ -3,6 +3,7 @@
 // layer (all of them, or only the selected ones), read page by page. Marking
 // rows selects their features on the map, and the layer's selection marks
 // the rows; the window follows the layer's selection events.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -94,6 +95,8 @@ private:
     // A first showing of every record reads the first rows only and leaves
     // the rest to a reading on a worker where the layer's data allows one.
     bool loadRowKeys(std::vector<int32_t>& keys);
+    // The keys read before an opening window draws: its first page's and a margin.
+    size_t firstPageRows() const;
     // Starts the worker reading the keys after the first `known` ones.
     bool startKeyReading(IFeatureClass* features, size_t known);
     void stopKeyReading();
@@ -131,4 +134,6 @@ private:
     bool editsUnknown_ = true;
     std::unique_ptr<kv::tables::RowKeyReading> keyReading_;
     size_t keysTaken_ = 0;
+    // Whether a taking of the keys read is waiting in the event loop.
+    std::atomic<bool> takePosted_{false};
 };

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <memory>
 
+#include "engine/carto/ShapeReadAside.h"
 #include "engine/carto/SymbolBase.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/Geometries.h"
@@ -408,8 +411,36 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
         return p.x() >= frame.left() && p.y() >= frame.top() && p.x() < frameRight && p.y() < frameBottom;
     };
 
-    const int32_t kind = r.featureClass->geometryKind();
-    auto cursor = r.featureClass->search(filter.get());
+    // Opening the data and its cursor may take long (a copy for reading is
+    // opened on first use): waited for while the tracker is asked.
+    struct Opening {
+        kv::com::ComPtr<IFeatureClass> featureClass;
+        kv::com::ComPtr<IFeatureFilter> filter;
+        int32_t kind = 0;
+        kv::com::ComPtr<IFeatureCursor> cursor;
+        std::exception_ptr error;
+    };
+    auto opening = std::make_shared<Opening>();
+    opening->featureClass = r.featureClass;
+    opening->filter = filter;
+    auto open = [opening] {
+        try {
+            opening->kind = opening->featureClass->geometryKind();
+            opening->cursor = opening->featureClass->search(opening->filter.get());
+        } catch (...) {
+            opening->error = std::current_exception();
+        }
+    };
+    if (!tracker_) {
+        open();
+    } else if (!waitAside(open, tracker_)) {
+        stopped_ = true;
+        return 0;
+    }
+    if (opening->error) std::rethrow_exception(opening->error);
+    const int32_t kind = opening->kind;
+    auto cursor = opening->cursor;
+    opening.reset();
     if (!cursor) return 0;
     int64_t drawn = 0;
 
@@ -445,7 +476,25 @@ int64_t FeatureDrawer::draw(const FeatureDrawRequest& r)
         ISymbol* fixed = r.symbol;
         bool fixedKnown = r.symbol || !r.renderer;
         const int32_t one = 1;
-        while (IFeature* f = stream->nextShape(buffer_)) {
+        // A read that may take long (the first, which starts the stream, and
+        // those after a large feature, whose batch holds few) is waited for
+        // while the tracker is asked.
+        const kv::com::ComPtr<IUnknown> keep(cursor.get());
+        bool longRead = tracker_ != nullptr;
+        for (;;) {
+            IFeature* f = nullptr;
+            if (longRead) {
+                bool stop = false;
+                f = nextShapeAside(stream.get(), keep, buffer_, tracker_, stop);
+                if (stop) {
+                    stopped_ = true;
+                    break;
+                }
+            } else {
+                f = stream->nextShape(buffer_);
+            }
+            if (!f) break;
+            longRead = tracker_ && buffer_.vertexCount() >= kAsideVertices;
             if (!checkpoint(64)) break;
             if (buffer_.isEmpty()) continue;
             ISymbol* sym = fixed;

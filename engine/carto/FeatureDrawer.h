@@ -9,7 +9,8 @@
 // few thousand vertices, so a drawing stops soon inside a long feature too; a
 // chunk of very many vertices goes to a symbol that can draw it in parts
 // (a fill band by band) with the tracker, and the tracker is asked before
-// the next feature is read after a large one.
+// the next feature is read after a large one; that read, and the first one,
+// which starts the stream, are waited for while the tracker is asked.
 // Rings reaching far out of view are cut to the view and a margin around it.
 #include <string>
 #include <vector>
@@ -59,6 +60,9 @@ public:
     // Vertices from which a chunk goes to a symbol that can draw it a part at
     // a time (a huge area filled band by band), asking the tracker between parts.
     static constexpr qsizetype kPartedVertices = 4096;
+    // Vertices of a streamed feature after which the next read is waited for
+    // on another thread (see nextShapeAside).
+    static constexpr size_t kAsideVertices = 16384;
 
 private:
     // The vertices of a point or multipoint shape as device points, one part.

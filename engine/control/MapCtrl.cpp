@@ -500,7 +500,24 @@ void MapCtrl::handlePaint(QPainter& p)
         }
         p.restore();
     }
+    if (overlayPainter_) {
+        p.save();
+        p.translate(offset);
+        overlayPainter_(p);
+        p.restore();
+    }
     if (tracker_ && trackerBegun_) tracker_->drawFeedback(&p);
+}
+
+void MapCtrl::setOverlayPainter(std::function<void(QPainter&)> painter)
+{
+    overlayPainter_ = std::move(painter);
+    repaintOverlay();
+}
+
+void MapCtrl::repaintOverlay()
+{
+    if (widget_) widget_->update();
 }
 
 void MapCtrl::handleResize()

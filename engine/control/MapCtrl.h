@@ -14,6 +14,7 @@
 #include <QTransform>
 
 #include "engine/control/IMapCtrl.h"
+#include "engine/control/IMapOverlayHost.h"
 #include "engine/control/ISketchTarget.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ConnectionPoint.h"
@@ -31,7 +32,8 @@ inline constexpr CLSID CLSID_MapCtrl = kv::com::guid("{6E1446A5-55F1-4188-8032-D
 
 class MapCtrlWidget;
 
-class MapCtrl : public kv::com::ComObject<IMapCtrl, ICommandTarget, ITrackTarget, IConnectionPointContainer, ISketchTarget> {
+class MapCtrl
+    : public kv::com::ComObject<IMapCtrl, ICommandTarget, ITrackTarget, IConnectionPointContainer, ISketchTarget, IMapOverlayHost> {
 public:
     MapCtrl();
     ~MapCtrl() override;
@@ -83,6 +85,10 @@ public:
     kv::com::ComPtr<IGeometry> track(IMouseHandler* tracker) override;
     kv::com::ComPtr<ICancelTracker> cancelTracker() override { return cancel_; }
     void setCancelTracker(ICancelTracker* tracker) override;
+
+    // IMapOverlayHost
+    void setOverlayPainter(std::function<void(QPainter&)> painter) override;
+    void repaintOverlay() override;
 
     // IConnectionPointContainer: _IMapCtrlEvents.
     HRESULT EnumConnectionPoints(IUnknown** ppEnum) override;
@@ -148,6 +154,7 @@ private:
     std::string caption_;
     QCursor mouseIcon_;
     std::vector<MapOverlayItem> overlay_;
+    std::function<void(QPainter&)> overlayPainter_;
     double wheelFactor_ = 1.25;
     bool wheelReverse_ = false;
     // Tracking.

@@ -1,5 +1,8 @@
 #include "engine/control/NavigationTools.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/control/MapCtrl.h"
 #include "engine/control/MeasureTools.h"
 #include "engine/control/NumberFormatDialog.h"
@@ -88,6 +91,52 @@ void PanTool::mouseDown(int32_t button, int32_t, int32_t, int32_t)
     if (p) ctrl_->centreAt(p->x(), p->y());
 }
 
+HRESULT ContinuousZoomTool::QueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv) return E_POINTER;
+    if (riid == IContinuousZoomTool::iid) {
+        *ppv = static_cast<IContinuousZoomTool*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return NavigationCommand::QueryInterface(riid, ppv);
+}
+
+double ContinuousZoomTool::FactorOfDrag(int32_t dy, int32_t windowHeight, int32_t upZoomsOut)
+{
+    const double tenth = std::max(1, windowHeight) / 10.0;
+    // Dragging down is dy > 0: it zooms in when dragging up zooms out.
+    const double steps = (upZoomsOut ? dy : -dy) / tenth;
+    return std::pow(2.0, steps);
+}
+
+void ContinuousZoomTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
+{
+    if (button != kButtonLeft || !ctrl_) return;
+    dragging_ = true;
+    pressX_ = x;
+    pressY_ = y;
+    lastY_ = y;
+}
+
+void ContinuousZoomTool::mouseMove(int32_t, int32_t, int32_t, int32_t y)
+{
+    if (!dragging_ || !ctrl_ || y == lastY_) return;
+    auto display = ctrl_->display();
+    auto t = display ? display->transformation() : nullptr;
+    if (!t) return;
+    const double factor = FactorOfDrag(y - lastY_, t->deviceFrame().height(), upZoomsOut_);
+    lastY_ = y;
+    ctrl_->zoomAt(factor, pressX_, pressY_);
+}
+
+void ContinuousZoomTool::mouseUp(int32_t button, int32_t shift, int32_t x, int32_t y)
+{
+    if (!dragging_) return;
+    mouseMove(button, shift, x, y);
+    dragging_ = false;
+}
+
 void FullExtentCommand::click(IUnknown* target)
 {
     auto ctrl = target ? kv::com::query<IMapCtrl>(target) : ctrl_;
@@ -101,6 +150,7 @@ void registerControlClasses()
     r.registerClass<ZoomOutTool>(CLSID_ZoomOutTool, "");
     r.registerClass<PanTool>(CLSID_PanTool, "");
     r.registerClass<FullExtentCommand>(CLSID_FullExtentCommand, "");
+    r.registerClass<ContinuousZoomTool>(CLSID_ContinuousZoomTool, "");
     r.registerClass<EnvelopeTracker>(CLSID_EnvelopeTracker, "");
     r.registerClass<PanTracker>(CLSID_PanTracker, "");
     r.registerClass<SymbolSelector>(CLSID_SymbolSelector, "");

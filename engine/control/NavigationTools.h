@@ -11,6 +11,7 @@ inline constexpr CLSID CLSID_ZoomInTool = kv::com::guid("{AF4CABED-4B76-4171-BB8
 inline constexpr CLSID CLSID_ZoomOutTool = kv::com::guid("{F5F907EB-0E4E-4A32-91DA-5170ABA84A36}");
 inline constexpr CLSID CLSID_PanTool = kv::com::guid("{24779860-9241-44DE-9A06-C4F44D8138B8}");
 inline constexpr CLSID CLSID_FullExtentCommand = kv::com::guid("{328E6D19-959C-4473-910B-3285E82F9143}");
+inline constexpr CLSID CLSID_ContinuousZoomTool = kv::com::guid("{2972EF78-5EE8-4C03-97A8-563ED3C1AEB3}");
 
 // Shared command part: texts, enabling, hook and the dispatch stubs.
 class NavigationCommand : public kv::com::ComObject<IKvCommand, ITool, IToolbarItem> {
@@ -72,6 +73,45 @@ public:
     PanTool() : NavigationCommand("Pan", "Pan the map by dragging it") {}
     QCursor cursor() override { return QCursor(Qt::OpenHandCursor); }
     void mouseDown(int32_t button, int32_t shift, int32_t x, int32_t y) override;
+};
+
+} // namespace kv::engine
+
+// The continuous zoom's own setting: which way a drag zooms.
+struct IContinuousZoomTool : IUnknown {
+    static constexpr IID iid = kv::com::guid("{BB4C6432-4BF9-4940-806C-FC1121A897DF}");
+    using Base = IUnknown;
+    virtual int32_t direction() = 0;
+    // 1: dragging up zooms out (down zooms in); 0 the other way round.
+    virtual void setDirection(int32_t upZoomsOut) = 0;
+};
+
+namespace kv::engine {
+
+// Held down, the map zooms about the pressed point as the mouse moves up or
+// down: a tenth of the window's height doubles or halves the scale.
+class ContinuousZoomTool : public NavigationCommand, public IContinuousZoomTool {
+public:
+    ContinuousZoomTool() : NavigationCommand("Continuous Zoom", "Zoom out or zoom in by clicking moving mouse") {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    uint32_t AddRef() override { return NavigationCommand::AddRef(); }
+    uint32_t Release() override { return NavigationCommand::Release(); }
+
+    QCursor cursor() override { return QCursor(Qt::SizeVerCursor); }
+    void mouseDown(int32_t button, int32_t shift, int32_t x, int32_t y) override;
+    void mouseMove(int32_t button, int32_t shift, int32_t x, int32_t y) override;
+    void mouseUp(int32_t button, int32_t shift, int32_t x, int32_t y) override;
+    int32_t direction() override { return upZoomsOut_; }
+    void setDirection(int32_t upZoomsOut) override { upZoomsOut_ = upZoomsOut != 0 ? 1 : 0; }
+
+    // The zoom factor of a drag by dy pixels (down positive) in a window
+    // that high: above 1 zooms in.
+    static double FactorOfDrag(int32_t dy, int32_t windowHeight, int32_t upZoomsOut);
+
+private:
+    int32_t upZoomsOut_ = 1;
+    bool dragging_ = false;
+    int32_t pressX_ = 0, pressY_ = 0, lastY_ = 0;
 };
 
 class FullExtentCommand : public NavigationCommand {

@@ -1,5 +1,6 @@
 #include "engine/data/OpenedAhead.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,11 @@ struct Workers {
             }
             w.thread.join();
         }
+    }
+    size_t working()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return size_t(std::count_if(running.begin(), running.end(), [](const Worker& w) { return !w.done->load(); }));
     }
     void add(std::thread thread, std::shared_ptr<std::atomic<bool>> done)
     {
@@ -105,7 +111,36 @@ OpenedAhead::Result failedOpen(HRESULT hr, bool raster, const std::string& text)
     return r;
 }
 
+// Every class of a file: a source read whole is read once for all of them.
+OpenedAhead::Result openEveryClass(const std::string& path)
+{
+    OpenedAhead::Result out;
+    // Held while the classes open, which take them.
+    const std::vector<WholeFileCopy::OfClass> copies = WholeFileCopy::ofEach(path);
+    std::vector<std::string> names;
+    for (const WholeFileCopy::OfClass& c : copies) names.push_back(c.name);
+    if (copies.empty()) {
+        const auto formats = dataFormats().identify(path);
+        const DataFormat* format = formats.empty() ? dataFormats().byId("gdal-vector") : formats.front();
+        names = format->classNames(path);
+    }
+    for (const std::string& name : names) {
+        OpenedAhead::OpenedClass opened{name, nullptr, std::nullopt};
+        try {
+            opened.object = openFeatureClass(path, name).query<IUnknown>();
+        } catch (const kv::com::ComError& e) {
+            opened.error = e;
+        } catch (const std::exception& e) {
+            opened.error = kv::com::ComError(E_FAIL, IFeatureClass::iid, e.what());
+        }
+        out.classes.push_back(std::move(opened));
+    }
+    return out;
+}
+
 }  // namespace
+
+size_t OpenedAhead::working() { return workers().working(); }
 
 std::shared_ptr<OpenedAhead> OpenedAhead::start(std::vector<DataToOpen> data)
 {
@@ -114,8 +149,10 @@ std::shared_ptr<OpenedAhead> OpenedAhead::start(std::vector<DataToOpen> data)
     for (DataToOpen& d : data) ahead->entries_.push_back({std::move(d), false, false, {}});
     auto done = std::make_shared<std::atomic<bool>>(false);
     Workers& w = workers();
-    w.add(std::thread([ahead, done] {
+    w.add(std::thread([ahead, done]() mutable {
               ahead->run();
+              // Abandoned after a cancel, what was opened goes here, before the end is told.
+              ahead.reset();
               done->store(true);
           }),
           done);
@@ -142,7 +179,9 @@ void OpenedAhead::run()
             GdalErrorTrap trap;
             try {
                 forgetNetworkFile(data.path);
-                if (data.raster)
+                if (data.everyClass)
+                    result = openEveryClass(data.path);
+                else if (data.raster)
                     result.object = openRasterDataset(data.path).query<IUnknown>();
                 else
                     result.object = openFeatureClass(data.path, data.name).query<IUnknown>();

@@ -21,6 +21,8 @@ struct DataToOpen {
     std::string path;
     std::string name;  // the class in a file of many; "" for the first
     bool raster = false;
+    // Every class of the file, from one reading of it (name is then unused).
+    bool everyClass = false;
 };
 
 class OpenedAhead {
@@ -39,12 +41,22 @@ public:
     // are taken as failures that say so.
     void cancel();
 
-    struct Result {
+    struct OpenedClass {
+        std::string name;
         kv::com::ComPtr<IUnknown> object;
         std::optional<kv::com::ComError> error;
     };
+    struct Result {
+        kv::com::ComPtr<IUnknown> object;
+        std::optional<kv::com::ComError> error;
+        // Of an entry of every class: each class of the file, in its order.
+        std::vector<OpenedClass> classes;
+    };
     // The result for one entry, once; none when no entry is left for it.
     std::optional<Result> take(bool raster, const std::string& path, const std::string& name);
+    // The workers of this program still opening (those abandoned after a
+    // cancel included: what they open goes with them).
+    static size_t working();
 
 private:
     struct Entry {

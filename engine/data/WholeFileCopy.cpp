@@ -75,14 +75,21 @@ void removeCopyFiles(const std::string& path)
     for (const char* extra : {"", "-journal", "-wal", "-shm"}) fs::remove(path + extra, ec);
 }
 
-int CPL_STDCALL copyProgress(double complete, const char*, void*)
+// The part of the progress one class's copy takes: from `first`, `share` percent.
+struct CopySpan {
+    double first = 0;
+    double share = 100;
+};
+
+int CPL_STDCALL copyProgress(double complete, const char*, void* data)
 {
-    return WholeFileCopyProgress::tell(int(complete * 100.0)) ? TRUE : FALSE;
+    const auto* span = static_cast<const CopySpan*>(data);
+    return WholeFileCopyProgress::tell(int(span->first + complete * span->share)) ? TRUE : FALSE;
 }
 
 // Writes class layerName of the open source into a new GeoPackage at target.
 // False (the file removed) when GDAL fails or the progress stops it.
-bool writeWholeCopy(GDALDataset& source, OGRLayer& layer, const std::string& target)
+bool writeWholeCopy(GDALDataset& source, OGRLayer& layer, const std::string& target, CopySpan span)
 {
     CPLStringList args;
     for (const char* a : {"-f", "GPKG", "-preserve_fid", "-gt", "65536", "-lco", "SPATIAL_INDEX=YES", "-nln"})
@@ -91,7 +98,7 @@ bool writeWholeCopy(GDALDataset& source, OGRLayer& layer, const std::string& tar
     args.AddString(layer.GetName());
     GDALVectorTranslateOptions* options = GDALVectorTranslateOptionsNew(args.List(), nullptr);
     if (!options) return false;
-    GDALVectorTranslateOptionsSetProgress(options, copyProgress, nullptr);
+    GDALVectorTranslateOptionsSetProgress(options, copyProgress, &span);
     GDALDatasetH sources[] = {GDALDataset::ToHandle(&source)};
     int failed = FALSE;
     GDALDatasetH out = GDALVectorTranslate(target.c_str(), nullptr, 1, sources, options, &failed);
@@ -182,55 +189,108 @@ bool WholeFileCopy::wanted(const std::string& path)
     return driverReadsWholeFile(identifiedVectorDriver(path));
 }
 
-std::shared_ptr<WholeFileCopy> WholeFileCopy::of(const std::string& path, const std::string& layerName)
+namespace {
+
+ComError copyStopped(const std::string& path)
 {
-    int64_t size = 0;
-    const std::string key = wholeCopyKey(path, layerName, &size);
-    if (key.empty() || size < kMinBytes) return nullptr;
-    {
-        std::lock_guard<std::mutex> hold(liveWholeCopies().lock);
-        if (auto it = liveWholeCopies().byKey.find(key); it != liveWholeCopies().byKey.end())
-            if (auto alive = it->second.lock()) return alive;
+    return ComError(E_ABORT, IFeatureClass::iid, "Reading " + path + " was cancelled");
+}
+
+// The copy alive under key, if any.
+std::shared_ptr<WholeFileCopy> liveCopy(const std::string& key)
+{
+    std::lock_guard<std::mutex> hold(liveWholeCopies().lock);
+    if (auto it = liveWholeCopies().byKey.find(key); it != liveWholeCopies().byKey.end()) return it->second.lock();
+    return nullptr;
+}
+
+// Writes the copy of one class of the open source and keeps it under key;
+// none when it cannot be written. Throws when the progress stops it.
+std::shared_ptr<WholeFileCopy> writeLiveCopy(GDALDataset& source, OGRLayer& layer, const std::string& path,
+                                             const std::string& key, CopySpan span)
+{
+    if (!WholeFileCopyProgress::tell(int(span.first))) throw copyStopped(path);
+    // Two writes of one source at once each have a file of their own.
+    static std::atomic<int> written{0};
+    const std::string name = key + "-" + std::to_string(++written) + "-" + std::to_string(::getpid());
+    const std::string stem = (fs::path(WholeFileCopy::folder()) / name).string();
+    const std::string part = stem + ".part.gpkg";
+    const std::string done = stem + ".gpkg";
+    removeCopyFiles(part);
+    if (!writeWholeCopy(source, layer, part, span)) {
+        if (!WholeFileCopyProgress::tell(int(span.first + span.share))) throw copyStopped(path);
+        // No room or no rights for the copy: the source is read as it always was.
+        return nullptr;
     }
-    if (!driverReadsWholeFile(identifiedVectorDriver(path))) return nullptr;
-    auto stopped = [&] { return ComError(E_ABORT, IFeatureClass::iid, "Reading " + path + " was cancelled"); };
-    if (!WholeFileCopyProgress::tell(-1)) throw stopped();
-    std::shared_ptr<WholeFileCopy> copy;
-    {
-        GdalDatasetPtr source = openGdalDataset(path, GDAL_OF_VECTOR | GDAL_OF_READONLY);
-        if (!source) throw ComError(STG_E_FILENOTFOUND, IFeatureClass::iid, lastGdalError("Cannot open " + path));
-        OGRLayer* layer = layerName.empty() ? source->GetLayer(0) : source->GetLayerByName(layerName.c_str());
-        // A table (CSV without geometry) draws nothing: it is read as it is.
-        if (!layer || layer->GetLayerDefn()->GetGeomFieldCount() == 0) return nullptr;
-        if (!WholeFileCopyProgress::tell(0)) throw stopped();
-        // Two writes of one source at once each have a file of their own.
-        static std::atomic<int> written{0};
-        const std::string name = key + "-" + std::to_string(++written) + "-" + std::to_string(::getpid());
-        const std::string stem = (fs::path(folder()) / name).string();
-        const std::string part = stem + ".part.gpkg";
-        const std::string done = stem + ".gpkg";
+    std::error_code ec;
+    fs::rename(part, done, ec);
+    if (ec) {
         removeCopyFiles(part);
-        if (!writeWholeCopy(*source, *layer, part)) {
-            if (!WholeFileCopyProgress::tell(100)) throw stopped();
-            // No room or no rights for the copy: the source is read as it always was.
-            return nullptr;
-        }
-        std::error_code ec;
-        fs::rename(part, done, ec);
-        if (ec) {
-            removeCopyFiles(part);
-            return nullptr;
-        }
-        copy = std::make_shared<WholeFileCopy>(path, done);
+        return nullptr;
     }
-    // The source's parse is gone with its dataset; give its memory back.
-    ::malloc_trim(0);
+    auto copy = std::make_shared<WholeFileCopy>(path, done);
     std::lock_guard<std::mutex> hold(liveWholeCopies().lock);
     auto& slot = liveWholeCopies().byKey[key];
     // Written twice at once: the first one stays, the other goes with its object.
     if (auto alive = slot.lock()) return alive;
     slot = copy;
     return copy;
+}
+
+// The source opened for copying, after a check that it may be stopped.
+GdalDatasetPtr openWholeSource(const std::string& path)
+{
+    if (!WholeFileCopyProgress::tell(-1)) throw copyStopped(path);
+    GdalDatasetPtr source = openGdalDataset(path, GDAL_OF_VECTOR | GDAL_OF_READONLY);
+    if (!source) throw ComError(STG_E_FILENOTFOUND, IFeatureClass::iid, lastGdalError("Cannot open " + path));
+    return source;
+}
+
+}  // namespace
+
+std::shared_ptr<WholeFileCopy> WholeFileCopy::of(const std::string& path, const std::string& layerName)
+{
+    int64_t size = 0;
+    const std::string key = wholeCopyKey(path, layerName, &size);
+    if (key.empty() || size < kMinBytes) return nullptr;
+    if (auto alive = liveCopy(key)) return alive;
+    if (!driverReadsWholeFile(identifiedVectorDriver(path))) return nullptr;
+    std::shared_ptr<WholeFileCopy> copy;
+    {
+        GdalDatasetPtr source = openWholeSource(path);
+        OGRLayer* layer = layerName.empty() ? source->GetLayer(0) : source->GetLayerByName(layerName.c_str());
+        // A table (CSV without geometry) draws nothing: it is read as it is.
+        if (!layer || layer->GetLayerDefn()->GetGeomFieldCount() == 0) return nullptr;
+        copy = writeLiveCopy(*source, *layer, path, key, {});
+    }
+    // The source's parse is gone with its dataset; give its memory back.
+    ::malloc_trim(0);
+    return copy;
+}
+
+std::vector<WholeFileCopy::OfClass> WholeFileCopy::ofEach(const std::string& path)
+{
+    int64_t size = 0;
+    if (wholeCopyKey(path, {}, &size).empty() || size < kMinBytes) return {};
+    if (!driverReadsWholeFile(identifiedVectorDriver(path))) return {};
+    std::vector<OfClass> out;
+    {
+        GdalDatasetPtr source = openWholeSource(path);
+        const int count = source->GetLayerCount();
+        for (int i = 0; i < count; ++i) {
+            OGRLayer* layer = source->GetLayer(i);
+            if (!layer) continue;
+            OfClass entry{layer->GetName(), nullptr};
+            const std::string key = wholeCopyKey(path, entry.name);
+            entry.copy = liveCopy(key);
+            const CopySpan span{100.0 * i / count, 100.0 / count};
+            if (!entry.copy && layer->GetLayerDefn()->GetGeomFieldCount() > 0)
+                entry.copy = writeLiveCopy(*source, *layer, path, key, span);
+            out.push_back(std::move(entry));
+        }
+    }
+    ::malloc_trim(0);
+    return out;
 }
 
 WholeFileCopyProgress::WholeFileCopyProgress(std::function<bool(int)> report)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kv::engine {
 
@@ -35,6 +36,16 @@ public:
     // always was). Throws ComError E_ABORT when stopped, or naming the file
     // when GDAL cannot read it.
     static std::shared_ptr<WholeFileCopy> of(const std::string& path, const std::string& layerName);
+    // The copies of every class of the file at path from one reading of it,
+    // in the file's order: the name of each class, and its copy (none for a
+    // class without shapes). Alive while held, so that the opens of these
+    // classes that follow take them. Empty when path is no such source; throws
+    // as of() does.
+    struct OfClass {
+        std::string name;
+        std::shared_ptr<WholeFileCopy> copy;
+    };
+    static std::vector<OfClass> ofEach(const std::string& path);
     // Whether opening path would write such a copy (by its driver and size).
     static bool wanted(const std::string& path);
 

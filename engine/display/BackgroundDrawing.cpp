@@ -7,6 +7,10 @@
 #include <QThreadPool>
 #include <QtGlobal>
 
+#include <new>
+
+#include <sys/mman.h>
+
 #include "engine/display/Display.h"
 #include "engine/persist/ObjectCopy.h"
 #include "platform/com/ComObject.h"
@@ -22,13 +26,19 @@ std::atomic<bool> stoppingAll{false};
 // nothing left to stop.
 std::atomic<bool> poolGone{false};
 
-// The threads that draw: one per core, shared by every drawing of the program.
+// The threads that draw: one per core, shared by every drawing of the
+// program; beside them a pool for work left behind by stopped drawings (a
+// read no cancel reaches), so that it never waits behind the drawings, nor
+// they behind it.
 struct DrawingPool {
     QThreadPool pool;
+    QThreadPool aside;
     DrawingPool()
     {
         pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
         pool.setExpiryTimeout(60000);
+        aside.setMaxThreadCount(std::max(4, 2 * QThread::idealThreadCount()));
+        aside.setExpiryTimeout(60000);
     }
     ~DrawingPool()
     {
@@ -37,10 +47,44 @@ struct DrawingPool {
     }
 };
 
-QThreadPool& drawingPool()
+DrawingPool& pools()
 {
     static DrawingPool drawing;
-    return drawing.pool;
+    return drawing;
+}
+
+QThreadPool& drawingPool() { return pools().pool; }
+QThreadPool& asidePool() { return pools().aside; }
+
+// A transparent picture of the given size in fresh zero pages of the system,
+// none touched yet: a step pays only for the pages it paints, as it paints
+// them (filling the whole picture first touched every page at once, some
+// milliseconds before the step could look at a cancel). Sizes beyond any
+// screen go the ordinary way (which refuses what cannot be had).
+QImage transparentPicture(const QSize& size)
+{
+    constexpr qsizetype kMapped = qsizetype(1) << 30;
+    const qsizetype line = qsizetype(size.width()) * 4;
+    if (size.isEmpty() || line > kMapped / size.height()) {
+        QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        return picture;
+    }
+    const size_t bytes = static_cast<size_t>(line * size.height());
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    struct Mapping {
+        void* pages;
+        size_t bytes;
+    };
+    return QImage(
+        static_cast<uchar*>(pages), size.width(), size.height(), line, QImage::Format_ARGB32_Premultiplied,
+        [](void* m) {
+            auto* mapping = static_cast<Mapping*>(m);
+            munmap(mapping->pages, mapping->bytes);
+            delete mapping;
+        },
+        new Mapping{pages, bytes});
 }
 
 std::mutex guardMutex;
@@ -72,11 +116,21 @@ void guardApplication()
 
 int BackgroundDrawing::workerCount() { return drawingPool().maxThreadCount(); }
 
+void BackgroundDrawing::startAside(std::function<void()> job)
+{
+    if (poolGone.load()) {
+        job();  // the program's statics are going: nothing is left to run it
+        return;
+    }
+    asidePool().start(std::move(job));
+}
+
 void BackgroundDrawing::stopAll()
 {
     if (poolGone.load()) return;
     stoppingAll.store(true, std::memory_order_relaxed);
     drawingPool().waitForDone();
+    asidePool().waitForDone();
     stoppingAll.store(false, std::memory_order_relaxed);
 }
 
@@ -194,8 +248,7 @@ void BackgroundDrawing::run(const Task& task)
         for (const Step& step : task.steps) {
             if (cancelled()) return;
             Slot& slot = *slots_[static_cast<size_t>(step.slot)];
-            slot.picture = QImage(frame_.size(), QImage::Format_ARGB32_Premultiplied);
-            slot.picture.fill(Qt::transparent);
+            slot.picture = transparentPicture(frame_.size());
             slot.started.store(true, std::memory_order_release);
             QPainter painter(&slot.picture);
             painter.setRenderHint(QPainter::Antialiasing, setup_.antialiasing);

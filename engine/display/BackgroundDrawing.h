@@ -50,6 +50,10 @@ public:
     static void stopAll();
     // The workers the drawings of the program share.
     static int workerCount();
+    // Runs job on a thread of a pool of its own: work a drawing may stop
+    // waiting for and leave behind (a read no cancel reaches). stopAll waits
+    // for it too.
+    static void startAside(std::function<void()> job);
 
     // Any thread; the tasks taken out of the queue count as returned at once.
     void cancel();

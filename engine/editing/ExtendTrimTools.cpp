@@ -1,9 +1,12 @@
 #include "engine/editing/ExtendTrimTools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "engine/editing/PathMeasure.h"
+#include "engine/editing/SketchLinework.h"
+#include "engine/editing/TaskEditOperations.h"
 
 namespace kv::engine {
 
@@ -15,44 +18,6 @@ void appendShapeEdges(const GeometryBuffer& shape, EdgeList& edges)
     for (size_t path = 0; path < shape.pathCount(); ++path)
         for (uint32_t i = shape.pathBegin(path); i + 1 < shape.pathEnd(path); ++i)
             edges.push_back({{shape.xy[2 * i], shape.xy[2 * i + 1]}, {shape.xy[2 * i + 2], shape.xy[2 * i + 3]}});
-}
-
-// A copy of line whose path is replaced by the pieces (each a path of its own).
-// Vertices with a source index keep its Z and M; others take them at their position.
-void rebuildLine(const GeometryBuffer& line, size_t path, const std::vector<std::vector<WKSPoint>>& pieces,
-                 const std::vector<std::vector<int64_t>>& sources, const std::vector<std::vector<double>>& measures,
-                 GeometryBuffer& out)
-{
-    out.clear();
-    out.hasZ = line.hasZ;
-    out.hasM = line.hasM;
-    const PathView view{&line, path};
-    auto copyWholePath = [&](size_t p) {
-        out.startPart(GeometryType::LineString);
-        for (uint32_t i = line.pathBegin(p); i < line.pathEnd(p); ++i)
-            out.addVertex(line.xy[2 * i], line.xy[2 * i + 1], line.hasZ ? line.z[i] : 0.0, line.hasM ? line.m[i] : 0.0);
-        out.endPath();
-    };
-    for (size_t p = 0; p < path; ++p) copyWholePath(p);
-    for (size_t k = 0; k < pieces.size(); ++k) {
-        out.startPart(GeometryType::LineString);
-        for (size_t i = 0; i < pieces[k].size(); ++i) {
-            const int64_t s = sources[k][i];
-            double z = 0, m = 0;
-            if (s >= 0) {
-                z = line.hasZ ? line.z[size_t(s)] : 0.0;
-                m = line.hasM ? line.m[size_t(s)] : 0.0;
-            } else {
-                z = line.hasZ ? view.valueAt(measures[k][i == 0 ? 0 : 1], line.z) : 0.0;
-                m = line.hasM ? view.valueAt(measures[k][i == 0 ? 0 : 1], line.m) : 0.0;
-            }
-            out.addVertex(pieces[k][i].x, pieces[k][i].y, z, m);
-        }
-        out.endPath();
-    }
-    for (size_t p = path + 1; p < line.pathCount(); ++p) copyWholePath(p);
-    out.finish();
-    out.type = out.partCount() > 1 ? GeometryType::MultiLineString : GeometryType::LineString;
 }
 
 }  // namespace
@@ -78,18 +43,22 @@ void LineReshapeTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
     PathHit hit;
     GeometryBuffer shape;
     if (edges.empty() || !NearestOnPaths(line.shape, p, hit) || !reshape(line.shape, hit, edges, shape)) return;
-    InEditOperation(found.layer.get(), [&] { StoreShape(line.feature.get(), std::move(shape), mapSr.get()); });
+    TaskEditOperations operations;
+    operations.begin(found.layer.get());
+    StoreShape(line.feature.get(), std::move(shape), mapSr.get());
+    operations.commit();
     target_->refresh();
 }
 
 bool ExtendTool::reshape(const GeometryBuffer& line, const PathHit& hit, const EdgeList& edges, GeometryBuffer& out)
 {
-    const PathView view{&line, hit.path};
-    if (view.end() - view.begin() < 2) return false;
+    const uint32_t begin = line.pathBegin(hit.path), end = line.pathEnd(hit.path);
+    if (end - begin < 2) return false;
+    auto at = [&line](uint32_t i) { return WKSPoint{line.xy[2 * i], line.xy[2 * i + 1]}; };
     // The end nearer the click, and the direction it runs on in.
-    const bool atEnd = distanceOf(hit.point, view.at(view.end() - 1)) <= distanceOf(hit.point, view.at(view.begin()));
-    const uint32_t endIndex = atEnd ? view.end() - 1 : view.begin();
-    const WKSPoint tip = view.at(endIndex), before = view.at(atEnd ? endIndex - 1 : endIndex + 1);
+    const bool atEnd = distanceOf(hit.point, at(end - 1)) <= distanceOf(hit.point, at(begin));
+    const uint32_t endIndex = atEnd ? end - 1 : begin;
+    const WKSPoint tip = at(endIndex), before = at(atEnd ? endIndex - 1 : endIndex + 1);
     const double dx = tip.x - before.x, dy = tip.y - before.y;
     const double len = std::hypot(dx, dy);
     if (len == 0) return false;
@@ -108,30 +77,32 @@ bool ExtendTool::reshape(const GeometryBuffer& line, const PathHit& hit, const E
 
 bool TrimTool::reshape(const GeometryBuffer& line, const PathHit& hit, const EdgeList& edges, GeometryBuffer& out)
 {
-    const PathView view{&line, hit.path};
-    const std::vector<double> cuts = view.crossings(edges);
+    std::vector<VertexPath> paths = pathsOf(line);
+    const VertexPath path = paths[hit.path];
+    std::vector<double> cuts;
+    for (const auto& [c, d] : edges)
+        for (const PathMeeting& m : pathMeetings(path, VertexPath{{c.x, c.y}, {d.x, d.y}})) cuts.push_back(m.alongA);
     if (cuts.empty()) return false;
-    const double at = view.measureOf(hit.segment, hit.point);
-    const double total = view.length();
+    std::sort(cuts.begin(), cuts.end());
+    // The click's distance along the path, on the segment it hit.
+    const size_t hitSegment = hit.segment - line.pathBegin(hit.path);
+    double at = distanceOf({path[hitSegment].x, path[hitSegment].y}, hit.point);
+    for (size_t i = 1; i <= hitSegment; ++i) at += std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
+    const double total = pathLength(path);
     double before = -1, after = -1;
     for (double c : cuts) {
         if (c < at) before = c;
         if (c > at && after < 0) after = c;
     }
-    std::vector<std::vector<WKSPoint>> pieces;
-    std::vector<std::vector<int64_t>> sources;
-    std::vector<std::vector<double>> measures;
-    auto keep = [&](double from, double to) {
-        if (to - from <= 0) return;
-        pieces.emplace_back();
-        sources.emplace_back();
-        view.piece(from, to, pieces.back(), &sources.back());
-        measures.push_back({from, to});
-    };
-    if (before >= 0) keep(0, before);
-    if (after >= 0) keep(after, total);
+    // The pieces kept take the path's place, each a part of its own; their
+    // ends take Z and M where they lie.
+    std::vector<VertexPath> pieces;
+    if (before > 0) pieces.push_back(subPath(path, 0, before));
+    if (after >= 0 && after < total) pieces.push_back(subPath(path, after, total));
     if (pieces.empty()) return false;
-    rebuildLine(line, hit.path, pieces, sources, measures, out);
+    paths.erase(paths.begin() + static_cast<std::ptrdiff_t>(hit.path));
+    paths.insert(paths.begin() + static_cast<std::ptrdiff_t>(hit.path), pieces.begin(), pieces.end());
+    linesToBuffer(paths, line.hasZ, line.hasM, out);
     return true;
 }
 

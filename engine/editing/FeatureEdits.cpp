@@ -1,12 +1,13 @@
 #include "engine/editing/FeatureEdits.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 
-#include "engine/data/IEditOperation.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/editing/EditToolBase.h"
+#include "engine/editing/TaskFeatures.h"
 #include "engine/geometry/Geometries.h"
 
 using kv::com::ComPtr;
@@ -26,8 +27,7 @@ void visitShownEditedLayers(ILayerGroup* group, const std::function<void(IFeatur
             continue;
         }
         auto featureLayer = layer.query<IFeatureLayer>();
-        auto session = layer.query<IEditSession>();
-        if (featureLayer && session && session->editState() == 1 && featureLayer->featureClass())
+        if (featureLayer && layerIsEdited(featureLayer.get()) && featureLayer->featureClass())
             visit(featureLayer.get());
     }
 }
@@ -39,7 +39,7 @@ bool ShapeInMap(IFeature* feature, ISpatialReference* mapSr, GeometryBuffer& out
     ComPtr<IGeometry> shape = feature ? feature->geometry() : nullptr;
     if (!shape || shape->isEmpty()) return false;
     if (mapSr && shape->spatialReference()) shape = shape->project(mapSr);
-    return shape && geometryToBuffer(shape.get(), out) && !out.isEmpty();
+    return shapeOf(shape.get(), out);
 }
 
 std::vector<EditedLayer> SelectedEditedFeatures(IMap* map, ISpatialReference* mapSr)
@@ -72,13 +72,11 @@ bool EditedLineNear(IMap* map, ISpatialReference* mapSr, const WKSPoint& p, doub
         if (featureClass->geometryKind() != kGeometryLine) return;
         std::set<int32_t> selected;
         if (onlySelected) {
-            auto selection = kv::com::query<IFeatureSelection>(layer);
-            for (int32_t i = 0; selection && i < selection->count(); ++i) selected.insert(selection->idAt(i));
+            for (int32_t id : selectedFeatureIds(layer)) selected.insert(id);
             if (selected.empty()) return;
         }
         ComPtr<IGeometry> box = makeEnvelope(p.x - reach, p.y - reach, p.x + reach, p.y + reach, mapSr);
-        auto dataset = featureClass.query<IVovDataset>();
-        if (auto layerSr = dataset ? dataset->spatialReference() : nullptr; layerSr && mapSr)
+        if (auto layerSr = classSpatialReference(featureClass.get()); layerSr && mapSr)
             box = box->project(layerSr.get());
         auto filter = kv::com::make<GeometryFilter>();
         filter->setGeometry(box.get());
@@ -105,22 +103,6 @@ void StoreShape(IFeature* feature, GeometryBuffer shape, ISpatialReference* mapS
     ComPtr<IGeometry> g = makeGeometry(std::move(shape), mapSr);
     feature->setGeometry(g.get());
     feature->store();
-}
-
-void InEditOperation(IFeatureLayer* layer, const std::function<void()>& change)
-{
-    auto operation = kv::com::query<IEditOperation>(layer);
-    if (!operation) {
-        change();
-        return;
-    }
-    struct Stop {
-        IEditOperation* op;
-        ~Stop() { op->stopOperation(); }
-    };
-    operation->startOperation();
-    Stop stop{operation.get()};
-    change();
 }
 
 void RotateShape(GeometryBuffer& shape, const WKSPoint& centre, double radians)

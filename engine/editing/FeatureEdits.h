@@ -1,10 +1,8 @@
 #pragma once
 // What the tools that change features share: finding the features they work
 // on (the selected features of the edited layers, a line under a click), the
-// shapes in the map's system, and writing each layer's changes as one edit
-// operation of that layer (the map frame records every edited layer in its
-// undo step through the layer's edit event).
-#include <functional>
+// shapes in the map's system. Their changes go into one edit operation per
+// layer through TaskEditOperations, dropped whole when a write fails.
 #include <vector>
 
 #include "engine/carto/IFeatureLayer.h"
@@ -40,10 +38,6 @@ bool ShapeInMap(IFeature* feature, ISpatialReference* mapSr, GeometryBuffer& out
 // Gives the feature a shape given in the map's system (the feature projects
 // it into its class's system) and stores it.
 void StoreShape(IFeature* feature, GeometryBuffer shape, ISpatialReference* mapSr);
-
-// Runs change between the start and stop of the layer's edit operation; the
-// operation is stopped also when change raises.
-void InEditOperation(IFeatureLayer* layer, const std::function<void()>& change);
 
 // A shape turned about centre by an angle (radians, counter-clockwise), or
 // scaled about it by a factor; exact doubles, Z and M kept.

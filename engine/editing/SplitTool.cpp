@@ -1,6 +1,7 @@
 #include "engine/editing/SplitTool.h"
 
-#include "engine/data/IFields.h"
+#include "engine/editing/TaskEditOperations.h"
+#include "engine/editing/TaskFeatures.h"
 
 using kv::com::ComPtr;
 
@@ -84,14 +85,13 @@ void SplitTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
     GeometryBuffer first, second;
     if (!NearestOnPaths(line.shape, p, hit) || !splitLine(line.shape, hit, first, second)) return;
     IFeature* feature = line.feature.get();
-    InEditOperation(found.layer.get(), [&] {
-        auto featureClass = found.layer->featureClass();
-        ComPtr<IFeature> rest = featureClass->newFeature();
-        auto fields = featureClass->fields();
-        for (int32_t i = 0; fields && i < fields->count(); ++i) rest->setValue(i, feature->value(i));
-        StoreShape(feature, std::move(first), mapSr.get());
-        StoreShape(rest.get(), std::move(second), mapSr.get());
-    });
+    TaskEditOperations operations;
+    operations.begin(found.layer.get());
+    ComPtr<IFeature> rest = found.layer->featureClass()->newFeature();
+    copyAttributes(feature, rest.get());
+    StoreShape(feature, std::move(first), mapSr.get());
+    StoreShape(rest.get(), std::move(second), mapSr.get());
+    operations.commit();
     target_->refresh();
 }
 

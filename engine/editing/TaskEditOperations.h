@@ -1,5 +1,6 @@
 #pragma once
-// The edit operations of one task action: one per layer the action changes,
+// The edit operations of one edit action (of a task or of a tool that
+// changes features): one per layer the action changes,
 // begun before the layer's first change and all stopped together when the
 // action succeeded. When the action fails half-way (an exception leaves the
 // scope before commit), every operation begun is dropped with its changes:

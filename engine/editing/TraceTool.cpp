@@ -22,8 +22,8 @@ void TraceTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
     PathHit hit;
     if (!shape || !geometryToBuffer(shape.get(), shape_) || !NearestOnPaths(shape_, p, hit) || hit.distance > reach)
         return;
-    path_ = hit.path;
-    from_ = to_ = PathView{&shape_, path_}.measureOf(hit.segment, hit.point);
+    path_ = pathAt(shape_, hit.path);
+    from_ = to_ = locateOnPath(path_, hit.point.x, hit.point.y);
     tracing_ = true;
     mouseX_ = x;
     mouseY_ = y;
@@ -60,37 +60,30 @@ void TraceTool::mouseUp(int32_t button, int32_t, int32_t x, int32_t y)
 
 double TraceTool::measureNear(const WKSPoint& p) const
 {
-    const PathView view{&shape_, path_};
-    double best = -1, bestDistance = 0;
-    for (uint32_t i = view.begin(); i + 1 < view.end(); ++i) {
-        const WKSPoint on = nearestOnSegment(p, view.at(i), view.at(i + 1));
-        const double d = distanceOf(p, on);
-        if (best < 0 || d < bestDistance) {
-            bestDistance = d;
-            best = view.measureOf(i, on);
-        }
-    }
-    return best < 0 ? from_ : best;
+    return path_.size() < 2 ? from_ : locateOnPath(path_, p.x, p.y);
 }
 
 void TraceTool::trace(double to, std::vector<WKSPoint>& out) const
 {
-    const PathView view{&shape_, path_};
-    const double length = view.length();
-    if (!view.closed() || std::abs(to - from_) <= length / 2) {
-        view.piece(from_, to, out);
-        return;
-    }
-    // Around a ring the shorter way passes its first vertex.
-    std::vector<WKSPoint> rest;
-    if (to > from_) {
-        view.piece(from_, 0, out);
-        view.piece(length, to, rest);
+    // The path between two distances, in the direction of travel.
+    auto piece = [this](double from, double upTo) {
+        return from <= upTo ? subPath(path_, from, upTo) : reversedPath(subPath(path_, upTo, from));
+    };
+    const double length = pathLength(path_);
+    const bool ring = path_.size() >= 4 && path_.front().x == path_.back().x && path_.front().y == path_.back().y;
+    VertexPath traced;
+    if (!ring || std::abs(to - from_) <= length / 2) {
+        traced = piece(from_, to);
+    } else if (to > from_) {
+        // Around a ring the shorter way passes its first vertex.
+        traced = piece(from_, 0);
+        appendPath(traced, piece(length, to));
     } else {
-        view.piece(from_, length, out);
-        view.piece(0, to, rest);
+        traced = piece(from_, length);
+        appendPath(traced, piece(0, to));
     }
-    out.insert(out.end(), rest.begin() + 1, rest.end());
+    out.clear();
+    for (const PathVertex& v : traced) out.push_back({v.x, v.y});
 }
 
 void TraceTool::drawFeedback(QPainter& painter, IDisplayTransformation* t)

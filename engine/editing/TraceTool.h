@@ -6,7 +6,7 @@
 // the trace takes the shorter way. A press away from every feature, or
 // Escape during the drag, adds nothing.
 #include "engine/editing/EditToolBase.h"
-#include "engine/editing/PathMeasure.h"
+#include "engine/editing/SketchLinework.h"
 
 namespace kv::engine {
 
@@ -30,7 +30,7 @@ private:
 
     bool tracing_ = false;
     GeometryBuffer shape_;
-    size_t path_ = 0;
+    VertexPath path_;  // the traced path, with its Z and M
     double from_ = 0;
     double to_ = 0;
     std::vector<WKSPoint> traced_;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/editing/TaskEditOperations.h"
+
 namespace kv::engine {
 
 void TransformFeaturesTool::resetConstruction()
@@ -61,15 +63,17 @@ void TransformFeaturesTool::mouseUp(int32_t button, int32_t, int32_t x, int32_t 
         return;
     }
     auto mapSr = transformation()->spatialReference();
+    // All layers or none: a write that fails drops what the others took.
+    TaskEditOperations operations;
     for (const EditedLayer& l : layers) {
-        InEditOperation(l.layer.get(), [&] {
-            for (const EditedFeature& f : l.features) {
-                GeometryBuffer shape = f.shape;
-                apply(shape);
-                StoreShape(f.feature.get(), std::move(shape), mapSr.get());
-            }
-        });
+        operations.begin(l.layer.get());
+        for (const EditedFeature& f : l.features) {
+            GeometryBuffer shape = f.shape;
+            apply(shape);
+            StoreShape(f.feature.get(), std::move(shape), mapSr.get());
+        }
     }
+    operations.commit();
     if (target_) target_->refresh();
 }
 

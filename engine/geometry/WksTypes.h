@@ -33,10 +33,12 @@ enum class GeometryType : uint32_t {
     GeometryCollection = 7,
 };
 
-// An affine transform in the layout of a 2D device transform (six floats):
-// x' = x*m11 + y*m21 + dx, y' = x*m12 + y*m22 + dy.
+// An affine transform in the layout of a 2D device transform:
+// x' = x*m11 + y*m21 + dx, y' = x*m12 + y*m22 + dy. Doubles: the offsets of
+// a rotation about a point near 1e6 map units need more than a float's
+// seven digits to stay within a millimetre.
 struct GeometryXform {
-    float m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
+    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
 };
 
 }  // namespace kv::engine

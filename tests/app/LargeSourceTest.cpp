@@ -7,19 +7,24 @@
 #include <QImage>
 #include <QProgressDialog>
 #include <QThread>
+#include <QTreeWidget>
+#include <map>
 
 #include "common/layers/LayerFunctions.h"
+#include "document/CDlgChooseDataLayers.h"
 #include "document/CKestrava3View.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/control/IMapCtrl.h"
 #include "engine/data/IEditOperation.h"
 #include "engine/data/IFeature.h"
+#include "engine/data/OpenedAhead.h"
 #include "engine/data/WholeFileCopy.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ShownProgram.h"
 #include "tests/support/LandGeoJson.h"
+#include "tests/support/LandKml.h"
 
 using kv::com::ComPtr;
 using namespace kv::framework;
@@ -41,19 +46,26 @@ struct LargeSource : AppTest {
         made = kv::test::writeLandGeoJson(source.toStdString(), 3 * 1024 * 1024, 400);
         ASSERT_GE(made.bytes, kv::engine::WholeFileCopy::kMinBytes);
     }
+    // The layers offered by the choice among a file's layers (all taken).
+    QStringList offered;
     // File > Add Data with path chosen; the progress window answered with
-    // `answer` (a cancel waits until the worker is writing the copy, or done).
-    void addData(const QString& path, int answer)
+    // `answer` (a cancel waits until the worker is writing the copy, or done,
+    // unless it comes at once, while GDAL parses the file).
+    void addData(const QString& path, int answer, bool cancelAtOnce = false)
     {
         UiSeam::setFileResponder([path](const FileDialogRequest&) { return FileDialogResult{true, {path}, 1}; });
         UiSeam::setDialogResponder([&](QDialog& d) {
+            if (auto* choice = dynamic_cast<CDlgChooseDataLayers*>(&d)) {
+                for (int i = 0; i < choice->list()->topLevelItemCount(); ++i) offered << choice->list()->topLevelItem(i)->text(0);
+                return int(IDOK);
+            }
             auto* progress = dynamic_cast<QProgressDialog*>(&d);
             EXPECT_NE(progress, nullptr) << "only the progress of the reading shows";
             if (!progress) return int(IDCANCEL);
             ++progressWindows;
             QElapsedTimer waited;
             waited.start();
-            while (answer == IDCANCEL && progress->maximum() == 0 && d.result() == 0 && waited.elapsed() < 20000)
+            while (answer == IDCANCEL && !cancelAtOnce && progress->maximum() == 0 && d.result() == 0 && waited.elapsed() < 20000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             return answer;
         });
@@ -66,6 +78,14 @@ struct LargeSource : AppTest {
         LayerArray all;
         CollectLayers(p.view->GetActiveMap().query<ILayerGroup>().get(), all, true, false, true);
         return all;
+    }
+    // Until the workers left reading after a cancel have ended.
+    static void waitForWorkers()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (kv::engine::OpenedAhead::working() > 0 && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     static QStringList copies()
     {
@@ -103,6 +123,8 @@ TEST_F(LargeSource, CancelLeavesNothingAndAnAddedLayerDrawsFromItsCopyUntilRemov
     addData(source, IDCANCEL);
     EXPECT_EQ(progressWindows, 1) << "the reading shows its progress";
     EXPECT_TRUE(layers().empty()) << "a cancelled reading adds no layer";
+    // The cancel is not waited for: the worker removes its copy at its next step.
+    waitForWorkers();
     EXPECT_TRUE(copies().isEmpty()) << copies().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(UiSeam::messages().empty()) << "a cancel is no failure to report";
 
@@ -154,4 +176,38 @@ TEST_F(LargeSource, ChangedSourceIsCopiedAgainAndStaleCopiesAreRemovedAtStart)
     EXPECT_FALSE(QFile::exists(left));
     EXPECT_TRUE(QFile::exists(alive));
     QFile::remove(alive);
+}
+
+TEST_F(LargeSource, AFileOfSeveralLayersIsReadOnceOnAWorkerAndACancelDuringItsParseReturnsAtOnce)
+{
+    const QString kml = kv::test::scratchFile("islands.kml");
+    const kv::test::LandKml island = kv::test::writeLandKml(kml.toStdString(), 8 * 1024 * 1024);
+    UiSeam::clearLog();
+
+    // Cancelled while GDAL parses the file, which cannot be stopped: Add
+    // Data returns while the worker still parses, and what the worker makes
+    // goes when it ends.
+    addData(kml, IDCANCEL, true);
+    EXPECT_EQ(progressWindows, 1) << "the reading shows its progress";
+    EXPECT_GT(kv::engine::OpenedAhead::working(), 0u) << "the cancel waited for the parse";
+    EXPECT_TRUE(layers().empty());
+    EXPECT_TRUE(offered.isEmpty()) << "nothing to choose from";
+    waitForWorkers();
+    EXPECT_TRUE(copies().isEmpty()) << copies().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(UiSeam::messages().empty()) << "a cancel is no failure to report";
+
+    // Read on the worker once for both layers, then chosen among.
+    addData(kml, IDOK);
+    EXPECT_EQ(progressWindows, 2) << "the reading shows its progress";
+    EXPECT_EQ(offered, (QStringList{kv::test::kLandKmlIslands, kv::test::kLandKmlHarbours}));
+    ASSERT_EQ(layers().size(), 2u);
+    EXPECT_EQ(copies().size(), 2) << "a copy for each layer: " << copies().join(QLatin1Char(' ')).toStdString();
+    std::map<std::string, int64_t> counts;
+    for (const auto& l : layers())
+        counts[l->name()] = kv::com::query<IFeatureLayer>(l.get())->featureClass()->featureCount(nullptr);
+    EXPECT_EQ(counts, (std::map<std::string, int64_t>{{kv::test::kLandKmlIslands, island.islands},
+                                                      {kv::test::kLandKmlHarbours, island.harbours}}));
+    EXPECT_TRUE(UiSeam::messages().empty());
+    removeLayers();
+    EXPECT_TRUE(copies().isEmpty()) << copies().join(QLatin1Char(' ')).toStdString();
 }

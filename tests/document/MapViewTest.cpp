@@ -241,6 +241,43 @@ TEST_F(ViewFixture, FullExtentLeavesAThirtiethMarginAndKeysNavigate)
     EXPECT_TRUE(kv::com::sameObject(view->mapControl()->currentTool(), view->builtInTool(ID_PAN)));
 }
 
+TEST_F(ViewFixture, HoldingBZoomsContinuouslyWithTheDragThenGivesTheToolBack)
+{
+    addWorld();
+    view->SelectBuiltInTool(ID_PAN);
+    mapViewSettings().upzoomout = 1;
+    view->OnMapKeyDown(0x42, 0);
+    ASSERT_EQ(mapViewSettings().currentToolId, ID_CONTINUOUS_ZOOM);
+    auto tool = view->mapControl()->currentTool();
+    ASSERT_TRUE(tool);
+    EXPECT_TRUE(kv::com::sameObject(tool, view->builtInTool(ID_CONTINUOUS_ZOOM)));
+    // A tenth of the window's height down zooms in twice (dragging up zooms
+    // out), about the pressed point, which stays where it was.
+    auto t = view->displayTransformation();
+    const int tenth = t->deviceFrame().height() / 10;
+    const WKSPoint pressed = t->deviceToMap(200, 150);
+    const double r = ratio();
+    tool->mouseDown(kButtonLeft, 0, 200, 150);
+    tool->mouseMove(kButtonLeft, 0, 200, 150 + tenth);
+    tool->mouseUp(kButtonLeft, 0, 200, 150 + tenth);
+    EXPECT_NEAR(ratio() / r, 2.0, 0.05);
+    const WKSPoint still = t->deviceToMap(200, 150);
+    EXPECT_NEAR(still.x, pressed.x, std::fabs(pressed.x) * 1e-3 + 1e-3);
+    EXPECT_NEAR(still.y, pressed.y, std::fabs(pressed.y) * 1e-3 + 1e-3);
+    // The other way round once the options say so.
+    view->OnMapKeyUp(0x42, 0);
+    EXPECT_EQ(mapViewSettings().currentToolId, ID_PAN);
+    mapViewSettings().upzoomout = 0;
+    view->OnMapKeyDown(0x42, 0);
+    const double r2 = ratio();
+    tool->mouseDown(kButtonLeft, 0, 200, 150);
+    tool->mouseUp(kButtonLeft, 0, 200, 150 + tenth);
+    EXPECT_NEAR(r2 / ratio(), 2.0, 0.05);
+    view->OnMapKeyUp(0x42, 0);
+    mapViewSettings().upzoomout = 1;
+    EXPECT_TRUE(kv::com::sameObject(view->mapControl()->currentTool(), view->builtInTool(ID_PAN)));
+}
+
 TEST(ScaleText, FormatsAndParsesWithTheThousandsSwitch)
 {
     struct Case {

@@ -52,7 +52,9 @@ TEST_F(EditSessionTest, StartAndStopFromTheEditorMenuRecordOneStepPerOperation)
     EXPECT_EQ(a.query<IEditSession>()->editState(), 1);
     EXPECT_EQ(b.query<IEditSession>()->editState(), 1);
     EXPECT_TRUE(editingServices().callIsLayerBeingEdited(map.get(), a.get()));
-    EXPECT_EQ(events, (std::vector<std::string>{"StartEdit", "StartEdit2(map)", "CurrentEditLayer(map,none)"}));
+    // The edit target, the top layer the Edit Target box lists, goes with the event.
+    EXPECT_EQ(events, (std::vector<std::string>{"StartEdit", "StartEdit2(map)", "CurrentEditLayer(map,layer)"}));
+    EXPECT_TRUE(kv::com::sameObject(frame()->EditTargetLayer.get(), b.get()));
     EXPECT_EQ(captions, (std::vector<std::string>{"reload 1", "editing"}));
     EXPECT_TRUE(messages.empty());
 

@@ -180,6 +180,8 @@ TEST_F(LayerStatisticsTest, ManySelectedFeaturesOfAGeoPackageAndAShapefile)
         ComPtr<IMapLayer> many = layers->layer(0);
         CDlgTable* window = openTable(many.get());
         ASSERT_TRUE(window);
+        // Past its first page the window's rows come from a worker: every row is wanted below.
+        window->EnsureAllRows();
         const int column = columnOf(window, QStringLiteral("v"));
         ASSERT_GT(column, 0);
         // Every second feature with others between, and the last.

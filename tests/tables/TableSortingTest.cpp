@@ -176,8 +176,12 @@ TEST_F(TableWindowTest, ALargeTableSortsWhileTheWindowGoesOnAnswering)
     ASSERT_TRUE(many);
     CDlgTable* window = openTable(many.get());
     ASSERT_TRUE(window);
+    // The window drew its first page; the rest of the keys come from a
+    // worker, and the sorts below start from every row.
+    window->EnsureAllRows();
     CKvgrid* grid = window->grid();
     const auto loaded = grid->rowKeys();
+    ASSERT_EQ(loaded.size(), size_t(kSortAtOnceRows + 5000));
     const int value = columnOf(window, "value");
 
     // Cancelled, the rows stay as they were.

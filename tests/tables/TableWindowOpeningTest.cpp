@@ -90,7 +90,17 @@ TEST_F(TableWindowOpeningTest, TheFirstRowsShowAtOnceAndTheCountWhenEveryKeyIsIn
     CKvgrid* grid = window->grid();
     ASSERT_TRUE(window->readingRows());
     ASSERT_GT(grid->rowKeys().size(), 100u);
-    EXPECT_LT(grid->rowKeys().size(), size_t(kRows));
+    // Only the keys of the first page and a margin are read before the
+    // window draws; they are the first keys, each once.
+    EXPECT_LT(grid->rowKeys().size(), size_t(kRows) / 10);
+    int first = 0, last = 0;
+    grid->VisibleRows(first, last);
+    EXPECT_EQ(first, 1);
+    EXPECT_GT(int(grid->rowKeys().size()), 2 * last) << "the margin holds a second page";
+    EXPECT_TRUE(window->pageCache().holdsRow(last));
+    std::vector<int32_t> firstKeys = everyKey();
+    firstKeys.resize(grid->rowKeys().size());
+    EXPECT_EQ(grid->rowKeys(), firstKeys);
     EXPECT_FALSE(grid->GetCellText(1, columnOf(window.get(), QStringLiteral("value"))).isEmpty());
     EXPECT_EQ(grid->GetCellText(1, columnOf(window.get(), QStringLiteral("value"))), QString::number(valueOf(grid->GetRowData(1))));
     // No count before it is known.

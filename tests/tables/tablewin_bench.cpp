@@ -11,6 +11,7 @@
 #include "engine/carto/FeatureLayer.h"
 #include "engine/data/GdalSupport.h"
 #include "tables/CDlgTable.h"
+#include "tests/support/EventLoopGap.h"
 #include "tests/support/LargeTables.h"
 
 using kv::com::ComPtr;
@@ -99,13 +100,15 @@ void BM_OgrFirstPage(benchmark::State& state)
 BENCHMARK(BM_OgrFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // To the first page drawn (everyKey false: the rest of the keys are read on
-// a worker meanwhile), or until every key is in as well.
+// a worker meanwhile), or until every key is in as well; longest_gap_ms is
+// the longest the window's event loop went unserved while the keys came in.
 void openTableWindow(benchmark::State& state, bool everyKey)
 {
     ComPtr<IFeatureLayer> layer = openLayer();
     size_t bytes = 0;
     int rows = 0;
     bool drawn = false;
+    double longestGap = 0;
     for (auto _ : state) {
         CDlgTable window;
         window.resize(800, 700);
@@ -114,7 +117,12 @@ void openTableWindow(benchmark::State& state, bool everyKey)
         window.grab();
         drawn = window.pageCache().holdsRow(1) && !window.grid()->GetCellText(1, 1).isEmpty();
         if (!everyKey) state.PauseTiming();
-        while (window.readingRows()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        {
+            // The window's answer time meanwhile.
+            kv::test::EventLoopGap gap;
+            while (window.readingRows()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            longestGap = std::max(longestGap, gap.longestMs());
+        }
         if (everyKey) state.PauseTiming();
         rows = window.recordsShown();
         bytes = window.keyIndexBytes();
@@ -123,6 +131,7 @@ void openTableWindow(benchmark::State& state, bool everyKey)
     }
     if (!drawn || rows != kRows) state.SkipWithError("the first page was not drawn");
     state.counters["key_index_bytes_per_row"] = double(bytes) / double(std::max(1, rows));
+    state.counters["longest_gap_ms"] = longestGap;
     if (bytes > size_t(16) * size_t(std::max(1, rows))) state.SkipWithError("the key index costs more than 16 bytes a row");
 }
 void BM_OpenTableWindow(benchmark::State& state) { openTableWindow(state, false); }

@@ -156,7 +156,8 @@ std::shared_ptr<BackgroundDrawing> startDrawing(Map* map, IDisplayTransformation
 }
 
 // Each iteration: a drawing started, cancelled delayMs later, timed from the
-// cancel until it stopped.
+// cancel until it stopped (every task returned; work it no longer waits for,
+// a read nothing reaches, ends aside and is let end between iterations).
 void timeStops(benchmark::State& state, Map* map, IDisplayTransformation* view, int delayMs)
 {
     Timing timing{state};
@@ -168,6 +169,9 @@ void timeStops(benchmark::State& state, Map* map, IDisplayTransformation* view, 
         drawing->cancel();
         drawing->wait();
         timing.take(msSince(clock));
+        // A read the drawing stopped waiting for ends aside: let it end
+        // before the next iteration, untimed, so as not to slow that one.
+        BackgroundDrawing::stopAll();
     }
 }
 
@@ -179,8 +183,9 @@ void BM_StopInsideALongFeature(benchmark::State& state)
 }
 
 // How long a drawing of the few-feature layer takes to stop after Cancel,
-// for cancels 0 to 160 ms after the start (the stream's batches are read
-// whole, so their size bounds the stop); beside it the whole drawing.
+// for cancels 0 to 160 ms after the start (a batch of the stream is read
+// whole, but the drawing does not wait for the read it stops in); beside it
+// the whole drawing.
 void BM_StopInAFewFeatureLayer(benchmark::State& state)
 {
     auto map = fewFeaturesMap();

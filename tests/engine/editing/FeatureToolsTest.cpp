@@ -4,6 +4,8 @@
 #include "engine/data/SpatialFilter.h"
 #include "engine/editing/TransformFeatureTools.h"
 #include "engine/geometry/Geometries.h"
+#include "platform/com/ConnectionPoint.h"
+#include "tests/engine/editing/EditTaskFixture.h"
 #include "tests/engine/editing/EditToolFixture.h"
 
 using kv::com::ComPtr;
@@ -171,6 +173,57 @@ TEST_F(FeatureToolsTest, RotateIsOneOperationPerLayerThatUndoTakesBack)
     GeometryBuffer b;
     ASSERT_TRUE(geometryToBuffer(feature->geometry().get(), b));
     EXPECT_EQ(b.xy, (std::vector<double>{100, 200, 300, 200}));
+}
+
+// A change over two layers that fails on the second (its feature was deleted
+// while the tool held it) is dropped whole: the layer written first keeps its
+// shape, records no operation and tells of no edit; the other keeps what it had.
+TEST_F(FeatureToolsTest, ATransformThatFailsOnTheSecondLayerLeavesEveryLayerAsItWas)
+{
+    struct Case {
+        CLSID tool;
+        WKSPoint to;  // the drag runs from (300, 200) to here
+    };
+    for (const auto& [tool, to] : {Case{clsid::RotateFeaturesTool, {200, 300}}, Case{clsid::ScaleTool, {250, 200}}}) {
+        SCOPED_TRACE(tool == clsid::ScaleTool ? "scale" : "rotate");
+        map = kv::com::make<Map>();
+        ctrl->setCurrentMap(static_cast<IMap*>(map.get()));
+        ctrl->setExtent({0, 0, 400, 400});
+        const std::string suffix = tool == clsid::ScaleTool ? "s" : "r";
+        // The tools write the top layer (added last) first.
+        auto roads = editedLayer("ESRI Shapefile", "failing" + suffix + ".shp", wkbLineString,
+                                 {"LINESTRING (100 200, 300 200)"}, "f1");
+        auto parcels = editedLayer("GPKG", "written" + suffix + ".gpkg", wkbPolygon,
+                                   {"POLYGON ((180 180, 220 180, 220 220, 180 220, 180 180))"}, "f1");
+        auto parcelEvents = kv::com::make<kv::test::EditEventCounter>();
+        auto roadEvents = kv::com::make<kv::test::EditEventCounter>();
+        kv::com::Connection parcelLink = kv::com::Connection::to(static_cast<IFeatureLayer*>(parcels.get()),
+                                                                 _IFeatureEditTaskEvents::iid, parcelEvents.get());
+        kv::com::Connection roadLink = kv::com::Connection::to(static_cast<IFeatureLayer*>(roads.get()),
+                                                               _IFeatureEditTaskEvents::iid, roadEvents.get());
+        useTool(tool);
+        move(device(300, 200));
+        press(device(300, 200));
+        move(device(to.x, to.y), true);
+        // The tool holds the selected features; the road goes meanwhile.
+        roads->featureClass()->search(nullptr)->next()->deleteFeature();
+        ASSERT_EQ(operation(roads.get())->pendingEdits(), 1);
+        ASSERT_EQ(roadEvents->count, 1);
+        release(device(to.x, to.y));
+        EXPECT_EQ(operation(parcels.get())->pendingEdits(), 0) << "no operation left on the layer written first";
+        EXPECT_EQ(parcelEvents->count, 0) << "no edit told of";
+        GeometryBuffer b;
+        ASSERT_TRUE(geometryToBuffer(parcels->featureClass()->search(nullptr)->next()->geometry().get(), b));
+        EXPECT_EQ(b.xy, (std::vector<double>{180, 180, 220, 180, 220, 220, 180, 220, 180, 180})) << "its shape as it was";
+        EXPECT_EQ(operation(roads.get())->pendingEdits(), 1);
+        EXPECT_EQ(roadEvents->count, 1);
+        EXPECT_EQ(roads->featureClass()->featureCount(nullptr), 0);
+        // The next change is an operation of its own.
+        drag(device(300, 200), device(to.x, to.y));
+        EXPECT_EQ(operation(parcels.get())->pendingEdits(), 1);
+        EXPECT_EQ(parcelEvents->count, 1);
+        ctrl->setCurrentTool(nullptr);
+    }
 }
 
 TEST_F(FeatureToolsTest, ScaleGrowsOrShrinksAboutTheCentre)

@@ -144,6 +144,30 @@ TEST(Geometry, AffineTransformUsesDeviceTransformLayout)
     EXPECT_EQ(g.query<IWks>()->exportToWkt(), "LINESTRING (10 21, 9 20)");
 }
 
+TEST(Geometry, AffineTransformKeepsMillimetresFarFromTheOrigin)
+{
+    // A clockwise quarter turn about a centre near (1e6, 2e6), with the
+    // offsets as a rotation about that centre gives them: the centre stays
+    // and a point 10 units east of it goes 10 units south.
+    const double cx = 1000000.37, cy = 2000000.81;
+    GeometryXform t;
+    t.m11 = 0;
+    t.m12 = -1;
+    t.m21 = 1;
+    t.m22 = 0;
+    t.dx = cx - cy;
+    t.dy = cy + cx;
+    auto g = wkt("LINESTRING (1000000.37 2000000.81, 1000010.37 2000000.81)");
+    g->affineTransform(t);
+    auto line = g.query<ILineString>();
+    ASSERT_TRUE(line);
+    const WKSPoint centre = line->pointAt(0), moved = line->pointAt(1);
+    EXPECT_NEAR(centre.x, cx, 1e-6);
+    EXPECT_NEAR(centre.y, cy, 1e-6);
+    EXPECT_NEAR(moved.x, cx, 1e-6);
+    EXPECT_NEAR(moved.y, cy - 10, 1e-6);
+}
+
 TEST(Envelope, BoundsUnionAndEmptiness)
 {
     auto e = makeEnvelope();

@@ -1,0 +1,718 @@
+// The map view's edit tools and tasks, the Select Features (for Edit) box,
+// the sketch feedback and the drawing over the map picture.
+#include "editing/CViewEditTools.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "app/CKestrava3App.h"
+#include "app/CMainFrame.h"
+#include "common/data/FeatureAccess.h"
+#include "common/layers/LayerFunctions.h"
+#include "common/strings/LocalizedStrings.h"
+#include "common/values/Angles.h"
+#include "common/values/NumberText.h"
+#include "document/CKestrava3View.h"
+#include "document/CMapFrameData.h"
+#include "document/DocumentServices.h"
+#include "document/EventSink.h"
+#include "editing/CEditSession.h"
+#include "editing/EditSessionHooks.h"
+#include "editing/EditingFrames.h"
+#include "engine/control/IMapOverlayHost.h"
+#include "engine/geometry/ISpatialReference.h"
+#include "platform/com/Activation.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/CommandRouter.h"
+#include "resources/ids/Ids.h"
+
+using kv::com::ComPtr;
+using namespace kv::ids;
+
+namespace {
+
+struct ToolClass {
+    int id;
+    CLSID clsid;
+};
+// The tool objects of the editing component, one per tool command.
+const ToolClass kToolClasses[] = {
+    {ID_EDITOR_SKETCH_TOOL, kv::com::guid("{382A36C3-6151-4F85-97D4-460FAEC12C4E}")},
+    {ID_EDITOR_MIDPOINT_TOOL, kv::com::guid("{68C4733D-17F3-44B6-B20A-FFD246EBD7AC}")},
+    {ID_EDITOR_NEAREST_DISTANCE_TOOL, kv::com::guid("{19567A9C-FE41-4752-B3E4-CBF2CEC45F15}")},
+    {ID_EDITOR_RECTANGLE_TOOL, kv::com::guid("{29C6CCAB-0C37-4792-B0B8-C056238C04E6}")},
+    {ID_EDITOR_CIRCLE_TOOL, kv::com::guid("{FD74ECBE-3C65-4042-81DD-E264BC239689}")},
+    {ID_EDITOR_ARC_TOOL, kv::com::guid("{59BC7DA0-111C-4184-9FA2-BBAB69A9F4F1}")},
+    {ID_EDITOR_INTERSECTION_TOOL, kv::com::guid("{05D8EE75-2024-4E66-AAA0-90A534B79314}")},
+    {ID_EDITOR_DISTANCE_DISTANCE_TOOL, kv::com::guid("{C0F6BA81-AD07-4752-8F7A-E8A78BD34378}")},
+    {ID_EDITOR_DIRECTION_DISTANCE_TOOL, kv::com::guid("{069DDEC5-BF2D-42B9-9887-825D3DCB320A}")},
+    {ID_EDITOR_SPLIT_TOOL, kv::com::guid("{FC13D331-9143-47AF-B8E4-439598AA3895}")},
+    {ID_EDITOR_SCALE_TOOL, kv::com::guid("{0FF8D3DC-BC83-46C4-A0C0-00404313C181}")},
+    {ID_EDITOR_EXTEND_TOOL, kv::com::guid("{6078CB73-B3B3-40D3-A856-B5B61B58020D}")},
+    {ID_EDITOR_TRIM_TOOL, kv::com::guid("{D57E7494-FB9E-4ADA-B6B8-A2D9D7610545}")},
+    {ID_EDITOR_SELECT_FEATURES, kv::com::guid("{4C5EE839-399D-4B7F-8864-12A2365517F0}")},
+    {ID_EDITOR_ROTATE_FEATURES, kv::com::guid("{AABDB90C-97D3-42C8-AFD4-6E7194D2F814}")},
+    {ID_EDITOR_TRACE_TOOL, kv::com::guid("{602D52F5-2077-4145-91B9-EC903F4C5732}")},
+};
+
+// The task objects, made anew each time a task is chosen, and the kind of
+// sketch each works on (-1: the target's, -2: the modified feature's).
+struct TaskClass {
+    int id;
+    CLSID clsid;
+    int sketchKind;
+};
+const TaskClass kTaskClasses[] = {
+    {ID_EDITOR_CREATE_NEW_FEATURE, kv::com::guid("{C2D680ED-1A5E-4D92-850B-631590F15FF0}"), -1},
+    {ID_EDITOR_MODIFY_FEATURE, kv::com::guid("{8DBBC18C-49A0-4B55-B9EF-964DB7EEAEF2}"), -2},
+    {ID_EDITOR_CUT_FEATURES, kv::com::guid("{D82A22C5-42C9-429A-A82A-CC4D155E78E8}"), 2},
+    {ID_EDITOR_SELECT_BY_POLYLINE, kv::com::guid("{8E3F5D5F-58B3-4263-87C7-3AABF4655EEC}"), 2},
+    {ID_EDITOR_SELECT_BY_POLYGON, kv::com::guid("{CD599DEC-5756-46A5-9A2E-3BDBDD67FE69}"), 3},
+    {ID_EDITOR_EXTEND_TRIM_FEATURES, kv::com::guid("{6F853598-C477-4ACD-8F11-DB887B8F68A4}"), 2},
+    {ID_EDITOR_MIRROR_FEATURES, kv::com::guid("{2B9B7B02-4816-47B4-B3EE-F5316B31BB70}"), 2},
+    {ID_EDITOR_AUTO_COMPLETE_POLYGON, kv::com::guid("{7DD6227A-1A5F-4B42-B67E-BDF6AB210D4D}"), 2},
+    {ID_EDITOR_RESHAPE_FEATURE, kv::com::guid("{1EC1CDDB-4608-44AD-851F-30AE92BF448A}"), 0},
+};
+
+const TaskClass* taskClass(int id)
+{
+    for (const TaskClass& t : kTaskClasses)
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
+// An object of a class this program may lack: none when it is not there.
+template <class I>
+ComPtr<I> makeOptional(const CLSID& clsid)
+{
+    void* pv = nullptr;
+    if (FAILED(kv::com::createInstance(clsid, I::iid, &pv)) || !pv) return {};
+    ComPtr<I> object;
+    *object.put() = static_cast<I*>(pv);
+    return object;
+}
+
+// The pointer of each kind of tool: the construction cross, the arrow of
+// Select Features (for Edit), the turning hand of Rotate Features.
+QCursor toolCursor(int id)
+{
+    if (id == 0) return QCursor(Qt::ArrowCursor);
+    if (id == ID_EDITOR_SELECT_FEATURES) return QCursor(Qt::PointingHandCursor);
+    if (id == ID_EDITOR_ROTATE_FEATURES) return QCursor(Qt::OpenHandCursor);
+    return QCursor(Qt::CrossCursor);
+}
+
+QColor colorOf(uint32_t colorref)
+{
+    return QColor(int(colorref & 0xFF), int((colorref >> 8) & 0xFF), int((colorref >> 16) & 0xFF));
+}
+
+// The tools whose double click finishes the sketch through Finish Sketch.
+bool finishesOnDoubleClick(int id)
+{
+    return id == ID_EDITOR_SKETCH_TOOL || id == ID_EDITOR_MIDPOINT_TOOL || id == ID_EDITOR_NEAREST_DISTANCE_TOOL ||
+           id == ID_EDITOR_ARC_TOOL || id == ID_EDITOR_TRACE_TOOL;
+}
+
+// A measurement in the program's number of decimal places, without trailing zeros.
+QString measureText(double value)
+{
+    QString text = QString::number(value, 'f', std::clamp(mapViewSettings().decimalplace, 0, 15));
+    TrimTrailingZeros(text);
+    return text;
+}
+
+}  // namespace
+
+CViewEditTools::CViewEditTools(CKestrava3View* view) : QObject(view), view_(view) {}
+
+void CViewEditTools::installPainter()
+{
+    if (painterInstalled_ || !view_) return;
+    if (auto host = view_->mapControl().query<IMapOverlayHost>()) {
+        QPointer<CViewEditTools> self(this);
+        host->setOverlayPainter([self](QPainter& p) {
+            if (self) self->PaintOverlay(p);
+        });
+        painterInstalled_ = true;
+    }
+}
+
+CViewEditTools::~CViewEditTools()
+{
+    if (editorSink_) editorSink_->unadvise();
+    if (view_ && painterInstalled_)
+        if (auto host = view_->mapControl().query<IMapOverlayHost>()) host->setOverlayPainter(nullptr);
+}
+
+CViewEditTools* CViewEditTools::of(CKestrava3View* view)
+{
+    if (!view) return nullptr;
+    if (auto* tools = view->findChild<CViewEditTools*>(QString(), Qt::FindDirectChildrenOnly)) return tools;
+    return new CViewEditTools(view);
+}
+
+CMapFrameData* CViewEditTools::activeFrame() const { return kv::editing::ActiveFrame(view_); }
+CEditSession* CViewEditTools::session() const { return CEditSession::of(view_); }
+
+bool CViewEditTools::editing() const
+{
+    CMapFrameData* frame = activeFrame();
+    return frame && frame->IsEditing;
+}
+
+bool CViewEditTools::isEditTool(int id)
+{
+    return (id >= ID_EDITOR_SKETCH_TOOL && id <= ID_EDITOR_SPLIT_TOOL) || id == ID_EDITOR_SCALE_TOOL ||
+           id == ID_EDITOR_EXTEND_TOOL || id == ID_EDITOR_TRIM_TOOL || id == ID_EDITOR_ROTATE_FEATURES ||
+           id == ID_EDITOR_TRACE_TOOL;
+}
+
+void CViewEditTools::makeObjects()
+{
+    if (made_ || !view_) return;
+    made_ = true;
+    view_->m_pEditEnvironment = makeOptional<IEditEnvironment>(kv::engine::clsid::EditEnvironment);
+    IGeometryEditTool* editor = view_->m_pGeometryEditTool.get();
+    if (view_->m_pEditEnvironment && editor) view_->m_pEditEnvironment->setGeometryEditor(editor);
+    for (const ToolClass& c : kToolClasses) {
+        auto tool = makeOptional<IEditTool>(c.clsid);
+        if (!tool) continue;
+        tool->bind(editor, view_->m_pEditEnvironment.get());
+        tools_[c.id] = tool;
+    }
+    // The sketch shown over the map follows every change of it.
+    if (editor) {
+        QPointer<CViewEditTools> self(this);
+        auto sink = kv::com::make<EventSink<_IGeometryModifiedEvents>>([self](DISPID, DISPPARAMS*) {
+            if (self) self->repaint();
+        });
+        if (sink->advise(editor)) editorSink_ = sink;
+    }
+}
+
+ComPtr<IEditTool> CViewEditTools::tool(int id)
+{
+    makeObjects();
+    auto it = tools_.find(id);
+    return it == tools_.end() ? ComPtr<IEditTool>() : it->second;
+}
+
+void CViewEditTools::repaint()
+{
+    if (!view_) return;
+    if (auto host = view_->mapControl().query<IMapOverlayHost>()) host->repaintOverlay();
+}
+
+void CViewEditTools::setStatus(const QString& text)
+{
+    feedback_ = text;
+    if (const auto& set = documentServices().setStatusText) set(text);
+}
+
+bool CViewEditTools::runCommand(int id)
+{
+    CKestrava3App* app = CKestrava3App::theApp();
+    CMainFrame* frame = app ? app->mainFrame() : nullptr;
+    return frame && frame->router() && frame->router()->execute(id);
+}
+
+void CViewEditTools::OnSketchTool(int id)
+{
+    if (!view_) return;
+    makeObjects();
+    if (auto arc = view_->m_pCurrentEditTool.query<IArcTool>()) arc->leave();
+    auto& settings = mapViewSettings();
+    settings.currentToolId = 0;
+    view_->SetCurrentMapTool(nullptr);
+    settings.currentToolId = id;
+    // The pointer stays with the map window until the next switch.
+    if (auto control = view_->mapControl()) {
+        control->setMouseIcon(toolCursor(id));
+        if (QWidget* w = control->widget()) w->setCursor(toolCursor(id));
+    }
+    if (view_->m_pCurrentEditTool) view_->m_pCurrentEditTool->deactivate();
+    view_->m_pCurrentEditTool = id ? tool(id) : nullptr;
+    boxing_ = false;
+    if (view_->m_pCurrentEditTool) {
+        view_->m_pCurrentEditTool->bind(view_->m_pGeometryEditTool.get(), view_->m_pEditEnvironment.get());
+        auto target = view_->GetCommandTarget();
+        if (auto command = view_->m_pCurrentEditTool.query<IKvCommand>())
+            command->onCreate(target.get());
+        else
+            view_->m_pCurrentEditTool->setHook(target.get());
+        BindSnapping();
+    }
+    if (marker_ != QPoint(-1, -1)) {
+        marker_ = QPoint(-1, -1);
+        repaint();
+    }
+    if (view_->isVisible()) view_->setFocus();
+}
+
+void CViewEditTools::BindSnapping()
+{
+    if (!view_) return;
+    CMapFrameData* frame = activeFrame();
+    if (view_->m_pCurrentEditTool) view_->m_pCurrentEditTool->setSnapEnvironment(frame ? frame->LayerSnap.get() : nullptr);
+}
+
+void CViewEditTools::OnEditTask(int id)
+{
+    if (!view_) return;
+    makeObjects();
+    CEditSession* edits = session();
+    edits->setCurrentEditTask(id);
+    if ((edits->modifiedKind() & 0xFF) == 1 && (id == ID_EDITOR_CUT_FEATURES || id == ID_EDITOR_EXTEND_TRIM_FEATURES))
+        OnSketchTool(ID_EDITOR_SELECT_FEATURES);
+    const TaskClass* cls = taskClass(id);
+    ComPtr<IEditTask> task = cls ? makeOptional<IEditTask>(cls->clsid) : nullptr;
+    CMapFrameData* frame = activeFrame();
+    if (id == ID_EDITOR_MODIFY_FEATURE && frame) {
+        std::vector<ComPtr<IMapLayer>> layers;
+        // With more or fewer than one selected feature the feature modified
+        // before stays.
+        if (frame->CountSelectedFeatures(&layers) == 1 && !layers.empty()) {
+            auto layer = layers.front().query<IFeatureLayer>();
+            auto selection = layers.front().query<IFeatureSelection>();
+            auto filter = selection ? GetSelectionFilter(selection.get()) : nullptr;
+            auto featureClass = layer ? layer->featureClass() : nullptr;
+            ComPtr<IFeature> feature;
+            if (filter && featureClass)
+                if (auto cursor = OpenFeatureCursor(featureClass.get(), filter.get(), layers.front().get()))
+                    feature = cursor->next();
+            if (feature) {
+                edits->setModifiedFeature(feature, layer->geometryKind() + (IsMultiPointLayer(layer.get()) ? 256 : 0));
+                auto shape = feature->geometry();
+                SetSketchGeometry(shape.get());
+                const auto& hooks = editSessionHooks();
+                if (hooks.SetEditVertexFeature) hooks.SetEditVertexFeature(*view_, shape.get());
+            }
+        }
+    }
+    // An empty sketch takes the kind the task draws (the target's kind with
+    // Create New Feature, multipoints included), in the map's system.
+    if (IGeometryEditTool* editor = view_->m_pGeometryEditTool.get(); editor && id != ID_EDITOR_MODIFY_FEATURE) {
+        bool empty = true;
+        for (int32_t i = 0; i < editor->partCount() && empty; ++i) empty = editor->vertexCount(i) == 0;
+        int kind = GetSketchGeometryType();
+        if (id == ID_EDITOR_CREATE_NEW_FEATURE && frame) kind = frame->EditTargetKind;
+        auto t = view_->displayTransformation();
+        if (empty && kind > 0) editor->startSketch(kind, false, false, t ? t->spatialReference().get() : nullptr);
+    }
+    // The task works on the frame's target with the view's editor and map.
+    if (task) {
+        task->setTargetLayer(frame ? frame->EditTargetLayer.get() : nullptr);
+        task->bind(view_->m_pGeometryEditTool.get(), view_->GetCommandTarget().get());
+    }
+    if (view_->m_pEditEnvironment) view_->m_pEditEnvironment->setCurrentTask(task.get());
+    repaint();
+    if (view_->isVisible()) view_->setFocus();
+}
+
+int CViewEditTools::RebindModifyTask()
+{
+    CEditSession* edits = session();
+    if (!view_ || !edits || edits->currentEditTask() != ID_EDITOR_MODIFY_FEATURE || !view_->m_pEditEnvironment) return 0;
+    auto task = view_->m_pEditEnvironment->currentTask();
+    if (!task) return 0;
+    CMapFrameData* frame = activeFrame();
+    task->setTargetLayer(frame ? frame->EditTargetLayer.get() : nullptr);
+    task->bind(view_->m_pGeometryEditTool.get(), view_->GetCommandTarget().get());
+    return 0;
+}
+
+int CViewEditTools::GetSketchGeometryType() const
+{
+    CEditSession* edits = session();
+    const int task = edits ? edits->currentEditTask() : 0;
+    const TaskClass* cls = taskClass(task);
+    if (!cls) return 0;
+    if (cls->sketchKind == -1) {
+        CMapFrameData* frame = activeFrame();
+        return frame ? frame->EditTargetKind & 0xFF : 0;
+    }
+    if (cls->sketchKind == -2) return edits->modifiedFeature() ? edits->modifiedKind() & 0xFF : 0;
+    return cls->sketchKind;
+}
+
+void CViewEditTools::FinishSketchOnDblClick()
+{
+    if (!view_) return;
+    if (!finishesOnDoubleClick(mapViewSettings().currentToolId)) return;
+    CEditSession* edits = session();
+    const bool shift = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+    const int command = edits && edits->currentEditTask() == ID_EDITOR_CREATE_NEW_FEATURE && shift ? ID_SKETCH_FINISH_PART
+                                                                                                    : ID_SKETCH_FINISH;
+    if (runCommand(command)) return;
+    // Without the sketch commands the sketch is finished here: the tool hears
+    // of the double click, the current task takes the sketch as one undo step.
+    if (view_->m_pCurrentEditTool) view_->m_pCurrentEditTool->doubleClick();
+    if (command == ID_SKETCH_FINISH_PART) {
+        if (view_->m_pGeometryEditTool) view_->m_pGeometryEditTool->finishPart();
+        return;
+    }
+    if (!view_->m_pEditEnvironment) return;
+    bool changed = false;
+    {
+        EditUndoGroup step;
+        changed = view_->m_pEditEnvironment->finishSketch();
+    }
+    if (changed)
+        if (auto target = view_->GetCommandTarget()) target->refresh();
+    repaint();
+}
+
+bool CViewEditTools::SelectFeaturesByClickOrBox(const QRect& pixels, int shift)
+{
+    if (!view_) return false;
+    auto target = view_->GetCommandTarget();
+    auto group = view_->GetActiveMap().query<ILayerGroup>();
+    if (!group || group->count() == 0) {
+        if (target) target->refresh();
+        return false;
+    }
+    view_->SelectFeaturesByClickOrBox(pixels, (shift & 1) != 0);
+    if (CEditSession* edits = session()) edits->OnEditSelectionChanged(true);
+    return true;
+}
+
+void CViewEditTools::DrawSketchFeedback(int x, int y)
+{
+    if (!view_) return;
+    QString text;
+    CMapFrameData* frame = activeFrame();
+    IGeometryEditTool* editor = view_->m_pGeometryEditTool.get();
+    auto t = view_->displayTransformation();
+    if (mapViewSettings().currentToolId == ID_EDITOR_SKETCH_TOOL && editor && t && frame &&
+        (frame->EditTargetKind & 0xFF) != 1) {
+        const int32_t parts = editor->partCount();
+        const int32_t part = parts - 1;
+        const int32_t count = parts > 0 ? editor->vertexCount(part) : 0;
+        int kind = editor->geometryKind() & 0xFF;
+        if (kind == 0) kind = GetSketchGeometryType();
+        if (count >= 1 && (kind == 2 || kind == 3)) {
+            // Measured from the sketch itself: its current part's last and
+            // first vertices and that part's length.
+            const WKSPoint cursor = t->deviceToMap(x, y);
+            const SketchVertex last = editor->vertex(part, count - 1);
+            const SketchVertex first = editor->vertex(part, 0);
+            double partLength = 0;
+            SketchVertex prev = first;
+            for (int32_t i = 1; i < count; ++i) {
+                const SketchVertex v = editor->vertex(part, i);
+                partLength += std::hypot(v.x - prev.x, v.y - prev.y);
+                prev = v;
+            }
+            const double segment = std::hypot(cursor.x - last.x, cursor.y - last.y);
+            double total = partLength + segment;
+            if (kind == 3) total += std::hypot(first.x - cursor.x, first.y - cursor.y);
+            QString length = measureText(segment);
+            if (kv::com::query<IProjectedCoordinateSystem>(t->spatialReference().get()))
+                length += LoadLocalizedString(IDS_METERS_ABBREV);
+            // The helper measures the vector from its second point to its first.
+            const QString direction = measureText(AzimuthDegrees(cursor.x, cursor.y, last.x, last.y));
+            text = LoadLocalizedString(kind == 3 ? IDS_MEASURE_POLYGON : IDS_MEASURE_POLYLINE);
+            const QString totalText = measureText(total);
+            // The labels carry three %s in the order length, direction, total.
+            for (const QString& arg : {length, direction, totalText}) {
+                const int at = text.indexOf(QStringLiteral("%s"));
+                if (at < 0) break;
+                text.replace(at, 2, arg);
+            }
+        }
+    }
+    setStatus(text);
+    marker_ = QPoint(x, y);
+    repaint();
+}
+
+void CViewEditTools::CaptureMapBackBuffer()
+{
+    installPainter();
+    captured_ = true;
+    BindSnapping();
+    repaint();
+}
+
+void CViewEditTools::FreeMapBackBuffer()
+{
+    captured_ = false;
+    marker_ = QPoint(-1, -1);
+    boxing_ = false;
+    repaint();
+}
+
+bool CViewEditTools::RestoreMapBackBuffer()
+{
+    if (!captured_ || !view_) return false;
+    // The feedback goes; while a map viewer holds the view, its window is left alone.
+    marker_ = QPoint(-1, -1);
+    if (!view_->viewerData()) repaint();
+    return true;
+}
+
+void CViewEditTools::RestoreMapImageAndVertices()
+{
+    if (RestoreMapBackBuffer()) DrawVertexSelection();
+}
+
+bool CViewEditTools::DrawVertexSelection()
+{
+    IGeometryEditTool* editor = view_ ? view_->m_pGeometryEditTool.get() : nullptr;
+    if (!editor || editor->partCount() < 1) return false;
+    // The highlight is painted over the sketch on the repaint.
+    repaint();
+    return true;
+}
+
+void CViewEditTools::ResetFeedback()
+{
+    marker_ = QPoint(-1, -1);
+    feedback_.clear();
+    repaint();
+}
+
+void CViewEditTools::SetSketchGeometry(IGeometry* geometry)
+{
+    if (!view_ || !view_->m_pGeometryEditTool) return;
+    view_->m_pGeometryEditTool->setGeometry(geometry);
+    repaint();
+}
+
+void CViewEditTools::ResetArcTool()
+{
+    if (auto arc = tool(ID_EDITOR_ARC_TOOL).query<IArcTool>()) arc->reset();
+}
+
+void CViewEditTools::PaintOverlay(QPainter& painter)
+{
+    if (!view_ || !captured_) return;
+    auto t = view_->displayTransformation();
+    if (t) {
+        ComPtr<ISketchDraw> taskDraw;
+        if (view_->m_pEditEnvironment)
+            if (auto task = view_->m_pEditEnvironment->currentTask()) taskDraw = task.query<ISketchDraw>();
+        auto toolDraw = view_->m_pCurrentEditTool.query<ISketchDraw>();
+        if (taskDraw) taskDraw->drawSketch(painter, t.get());
+        if (toolDraw && toolDraw.get() != taskDraw.get()) toolDraw->drawSketch(painter, t.get());
+        // The vertex pane's part and rows, highlighted by the task over its sketch.
+        int part = -1;
+        std::vector<int32_t> rows;
+        const auto& paneSelection = editSessionHooks().VertexPaneSelection;
+        if (taskDraw && paneSelection && paneSelection(*view_, part, rows) && part >= 0) {
+            taskDraw->drawPart(painter, t.get(), part);
+            std::sort(rows.begin(), rows.end());
+            if (!rows.empty()) taskDraw->drawVertices(painter, t.get(), part, rows.data(), int32_t(rows.size()));
+        }
+    }
+    // The marker follows the cursor of an editing tool only.
+    if (marker_ != QPoint(-1, -1) && isEditTool(mapViewSettings().currentToolId)) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(colorOf(0x800000), 1));
+        painter.setBrush(colorOf(0x00FFFF));
+        painter.drawEllipse(QRect(marker_.x() - 5, marker_.y() - 5, 11, 11));
+        painter.restore();
+    }
+    if (boxing_ && boxStart_ != boxEnd_) {
+        painter.save();
+        painter.setPen(QPen(colorOf(0x800000), 1, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(boxStart_, boxEnd_).normalized());
+        painter.restore();
+    }
+}
+
+bool CViewEditTools::OnToolMouse(EditingServices::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y)
+{
+    using Event = EditingServices::ToolEvent;
+    if (!view_) return false;
+    const int id = mapViewSettings().currentToolId;
+    if (id == ID_EDITOR_SELECT_FEATURES) {
+        // The box is dragged with the left button and selects at its release.
+        if (event == Event::MouseDown && (button & kButtonLeft)) {
+            boxing_ = true;
+            boxStart_ = boxEnd_ = QPoint(x, y);
+            boxShift_ = shift;
+        } else if (event == Event::MouseMove && boxing_ && (button & kButtonLeft)) {
+            boxEnd_ = QPoint(x, y);
+            repaint();
+        } else if (event == Event::MouseUp && boxing_ && (button & kButtonLeft)) {
+            boxing_ = false;
+            boxEnd_ = QPoint(x, y);
+            SelectFeaturesByClickOrBox(QRect(boxStart_, boxEnd_).normalized(), boxShift_);
+            repaint();
+        }
+        return true;
+    }
+    if (!isEditTool(id)) return false;
+    switch (event) {
+    case Event::MouseDown:
+        if (view_->m_pCurrentEditTool && (button & (kButtonLeft | kButtonRight))) view_->m_pCurrentEditTool->mouseDown(button, shift, x, y);
+        break;
+    case Event::MouseMove:
+        if (view_->m_pCurrentEditTool) view_->m_pCurrentEditTool->mouseMove(button, shift, x, y);
+        DrawSketchFeedback(x, y);
+        break;
+    case Event::MouseUp:
+        if (!(button & kButtonLeft)) break;
+        if (view_->m_pCurrentEditTool) view_->m_pCurrentEditTool->mouseUp(button, shift, x, y);
+        // A split is done with one line: the selection tool comes back.
+        if (id == ID_EDITOR_SPLIT_TOOL) {
+            OnSketchTool(ID_EDITOR_SELECT_FEATURES);
+            if (CEditSession* edits = session()) edits->RefreshEditSketch();
+        }
+        repaint();
+        break;
+    }
+    return true;
+}
+
+bool CViewEditTools::OnToolDoubleClick()
+{
+    if (!view_) return false;
+    const int id = mapViewSettings().currentToolId;
+    if (finishesOnDoubleClick(id)) {
+        FinishSketchOnDblClick();
+    } else if (isEditTool(id)) {
+        if (view_->m_pCurrentEditTool) view_->m_pCurrentEditTool->doubleClick();
+    } else if (id == ID_EDITOR_SELECT_FEATURES) {
+        // A double click on the one selected feature modifies it.
+        CEditSession* edits = session();
+        CMapFrameData* frame = activeFrame();
+        if (edits && frame && frame->IsEditing && edits->currentEditTask() != ID_EDITOR_MODIFY_FEATURE &&
+            frame->CountSelectedFeatures() == 1) {
+            OnEditTask(ID_EDITOR_MODIFY_FEATURE);
+            if (const auto& image = editSessionHooks().SetToolMenuButtonImage) image(ID_EDITOR_MODIFY_FEATURE);
+        }
+        if (view_->m_pCurrentEditTool) view_->m_pCurrentEditTool->doubleClick();
+    } else {
+        return false;
+    }
+    repaint();
+    return true;
+}
+
+bool CViewEditTools::OnToolKeyDown(int32_t keyCode, int32_t shift)
+{
+    if (!view_) return false;
+    const int id = mapViewSettings().currentToolId;
+    const bool takesKeys = id == ID_EDITOR_SCALE_TOOL || id == ID_EDITOR_DISTANCE_DISTANCE_TOOL ||
+                           id == ID_EDITOR_DIRECTION_DISTANCE_TOOL || id == ID_EDITOR_CIRCLE_TOOL ||
+                           id == ID_EDITOR_RECTANGLE_TOOL;
+    if (!takesKeys || !view_->m_pCurrentEditTool) return false;
+    view_->m_pCurrentEditTool->keyDown(keyCode, shift);
+    return true;
+}
+
+void CViewEditTools::OnUpdateSketchTool(kv::framework::CmdUI& ui)
+{
+    const int id = ui.id();
+    ui.SetCheck(mapViewSettings().currentToolId == id ? 1 : 0);
+    CMapFrameData* frame = activeFrame();
+    CEditSession* edits = session();
+    if (!frame || !frame->IsEditing || !edits || !view_) {
+        ui.Enable(false);
+        return;
+    }
+    const int task = edits->currentEditTask();
+    const int modified = edits->modifiedKind();
+    int b = 0;
+    if (id == ID_EDITOR_SELECT_FEATURES) {
+        b = 1;
+    } else if (id == ID_EDITOR_TRACE_TOOL) {
+        const int target = frame->EditTargetKind & 0xFF;
+        if (task == ID_EDITOR_CREATE_NEW_FEATURE)
+            b = target == 2 || target == 3;
+        else if (task == ID_EDITOR_RESHAPE_FEATURE)
+            b = frame->CountSelectedFeatures() == 1 && modified != 1;
+    } else if ((modified == 1 && task != ID_EDITOR_CREATE_NEW_FEATURE && task != ID_EDITOR_MIRROR_FEATURES) ||
+               (modified == 257 && (task == ID_EDITOR_CUT_FEATURES || task == ID_EDITOR_EXTEND_TRIM_FEATURES))) {
+        b = 0;
+    } else if (task == ID_EDITOR_MODIFY_FEATURE || task == ID_EDITOR_CUT_FEATURES || task == ID_EDITOR_EXTEND_TRIM_FEATURES ||
+               task == ID_EDITOR_MIRROR_FEATURES) {
+        b = frame->CountSelectedFeatures();
+    } else if (task == ID_EDITOR_RESHAPE_FEATURE) {
+        b = frame->CountSelectedFeatures() == 1;
+    } else {
+        b = 1;
+    }
+    bool enable = false;
+    if (b > 0) {
+        std::vector<ComPtr<IFeatureLayer>> layers;
+        view_->CollectFeatureLayers(layers, false, true, true);
+        enable = !layers.empty();
+    }
+    ui.Enable(enable);
+}
+
+void CViewEditTools::OnUpdateExtendTrimTool(kv::framework::CmdUI& ui)
+{
+    ui.SetCheck(mapViewSettings().currentToolId == ui.id() ? 1 : 0);
+    CMapFrameData* frame = activeFrame();
+    ui.Enable(frame && frame->IsEditing && frame->EditTargetKind == 2 && frame->CountSelectedFeatures() > 0);
+}
+
+void CViewEditTools::OnUpdateScaleTool(kv::framework::CmdUI& ui)
+{
+    ui.SetCheck(mapViewSettings().currentToolId == ui.id() ? 1 : 0);
+    CMapFrameData* frame = activeFrame();
+    // The edit target stands for the Edit Target combo's choice.
+    ui.Enable(frame && frame->IsEditing && frame->EditTargetLayer && frame->CountSelectedFeatures() > 0);
+}
+
+void CViewEditTools::OnUpdateEditTask(kv::framework::CmdUI& ui)
+{
+    CEditSession* edits = session();
+    ui.SetCheck(edits && edits->currentEditTask() == ui.id() ? 1 : 0);
+    CMapFrameData* frame = activeFrame();
+    if (!frame || !frame->IsEditing || !view_) {
+        ui.Enable(false);
+        return;
+    }
+    const int target = frame->EditTargetKind & 0xFF;
+    if (ui.id() == ID_EDITOR_AUTO_COMPLETE_POLYGON) {
+        ui.Enable(target == 3);
+    } else if (ui.id() == ID_EDITOR_RESHAPE_FEATURE) {
+        ui.Enable(target == 2 || target == 3);
+    } else {
+        std::vector<ComPtr<IFeatureLayer>> layers;
+        view_->CollectFeatureLayers(layers, false, true, true);
+        ui.Enable(!layers.empty());
+    }
+}
+
+void CViewEditTools::OnUpdateEditPanes(kv::framework::CmdUI& ui)
+{
+    const auto& hooks = editSessionHooks();
+    const bool pane = ui.id() == ID_EDITOR_VERTEX_PROPERTIES ? bool(hooks.ShowVertexWindow) : bool(hooks.ShowAttributeWindow);
+    if (!editing() || !pane || !view_) {
+        ui.Enable(false);
+        return;
+    }
+    std::vector<ComPtr<IFeatureLayer>> layers;
+    view_->CollectFeatureLayers(layers, false, false, true);
+    ui.Enable(!layers.empty());
+}
+
+void CViewEditTools::OnActiveFrameChanged(CMapFrameData* old, CMapFrameData* active)
+{
+    if (!view_) return;
+    const auto& hooks = editSessionHooks();
+    if (old && old->IsEditing) {
+        if (CEditSession* edits = session()) edits->setCurrentEditTask(0);
+        OnSketchTool(0);
+        FreeMapBackBuffer();
+        for (const auto& layer : FeatureLayersOfMap(old->Map.get()))
+            if (auto selection = layer.query<IFeatureSelection>(); selection && selection->count() > 0) selection->clear();
+    }
+    if (hooks.ResetSketchState) hooks.ResetSketchState(*view_);
+    if (active && active->IsEditing) {
+        if (hooks.UpdateEditTargetCombo) hooks.UpdateEditTargetCombo(*view_, 0);
+        CaptureMapBackBuffer();
+    }
+}

@@ -1,0 +1,88 @@
+#pragma once
+// One run of a map-view command that changes whole features of the active
+// map frame. Made when the command starts, it shows the wait cursor and
+// opens one step of the frame's undo record; each layer's changes go inside
+// that layer's edit operation, opened before its first change. Features it
+// creates are remembered per layer. finish() closes the operations and the
+// step, selects the created features and redraws; when the command ends
+// early (a call raised), the destructor still closes what was opened, so
+// that no later edit falls into a stale step or operation.
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/data/IEditOperation.h"
+#include "engine/data/IFeature.h"
+#include "engine/geometry/IGeometry.h"
+#include "platform/com/ComPtr.h"
+
+class CKestrava3View;
+class CMapFrameData;
+
+class FeatureEditCommand {
+public:
+    // openStep false: the command's writes are recorded as steps of their own.
+    explicit FeatureEditCommand(CKestrava3View* view, bool openStep = true);
+    ~FeatureEditCommand();
+    FeatureEditCommand(const FeatureEditCommand&) = delete;
+    FeatureEditCommand& operator=(const FeatureEditCommand&) = delete;
+
+    CKestrava3View* view() const { return view_; }
+    // The active frame (none without a view or frame).
+    CMapFrameData* frame() const { return frame_; }
+    // The layers of the frame that hold selected features, in map order,
+    // and how many features are selected in all.
+    const std::vector<kv::com::ComPtr<IMapLayer>>& selectedLayers() const { return selectedLayers_; }
+    int selectedCount() const { return selectedCount_; }
+
+    // Opens the layer's edit operation unless it is open already; false when
+    // the layer has none (its changes then are not grouped).
+    bool beginLayer(IUnknown* layer);
+    // A new feature of the layer with the geometry, the values of source
+    // copied in when given (same layer: field by field; another layer: by
+    // field name), stored; its identifier is remembered for the selection.
+    kv::com::ComPtr<IFeature> createFeature(IUnknown* layer, IGeometry* geometry, IFeature* source = nullptr,
+                                            IUnknown* sourceLayer = nullptr);
+    // Deletes a source feature (after its results were stored).
+    void deleteFeature(IUnknown* layer, IFeature* feature);
+    // The identifiers created in a layer, in creation order.
+    std::vector<int32_t> createdIds(IUnknown* layer) const;
+    int createdCount() const;
+    // Counts a change that created nothing (a moved or deleted feature), for
+    // the redraw at the end.
+    void noteChange() { ++changes_; }
+
+    // Closes the operations and the step; when features were created the
+    // map's selection becomes them; redraws (RefreshActiveView with
+    // refreshFlags) when anything changed. Whether anything changed.
+    bool finish(int refreshFlags = 1);
+
+private:
+    struct LayerRun {
+        kv::com::ComPtr<IUnknown> identity;
+        kv::com::ComPtr<IMapLayer> layer;
+        kv::com::ComPtr<IEditOperation> operation;
+        std::vector<int32_t> created;
+    };
+    LayerRun* run(IUnknown* layer, bool create);
+    void close();
+
+    CKestrava3View* view_;
+    CMapFrameData* frame_ = nullptr;
+    std::vector<kv::com::ComPtr<IMapLayer>> selectedLayers_;
+    int selectedCount_ = 0;
+    std::vector<LayerRun> layers_;
+    bool stepOpen_ = false;
+    bool closed_ = false;
+    int changes_ = 0;
+    struct WaitCursor;
+    std::unique_ptr<WaitCursor> wait_;
+};
+
+// Runs a feature command inside a FeatureEditCommand; a failure of an outside
+// call ends the command with a message naming what failed, after the
+// operations and the step were closed. Whether the command ran through.
+bool RunFeatureEditCommand(CKestrava3View* view, const std::function<void(FeatureEditCommand&)>& work,
+                           bool openStep = true);

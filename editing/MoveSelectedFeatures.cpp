@@ -1,0 +1,136 @@
+#include "editing/MoveSelectedFeatures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "document/CKestrava3View.h"
+#include "editing/FeatureEditCommand.h"
+#include "editing/FeatureHelpers.h"
+#include "engine/geometry/Geometries.h"
+
+using kv::com::ComPtr;
+using kv::engine::GeometryXform;
+
+namespace {
+
+ComPtr<ISpatialReference> layerSystem(IUnknown* layer)
+{
+    auto dataset = kv::com::query<IVovDataset>(layer);
+    return dataset ? dataset->spatialReference() : nullptr;
+}
+
+bool sameSystem(ISpatialReference* a, ISpatialReference* b) { return !a || !b || a == b || a->isSame(b); }
+
+// The transform of a clockwise turn by angle degrees about (cx, cy).
+GeometryXform rotationAbout(double angle, double cx, double cy)
+{
+    const double theta = (360.0 - angle) * 0.017453292519943295;
+    const double c = std::cos(theta), s = std::sin(theta);
+    GeometryXform t;
+    t.m11 = c;
+    t.m12 = s;
+    t.m21 = -s;
+    t.m22 = c;
+    t.dx = cx - (c * cx - s * cy);
+    t.dy = cy - (s * cx + c * cy);
+    return t;
+}
+
+// Gives the feature its changed shape and stores it, telling automation
+// clients of the area before and after.
+void storeShape(CKestrava3View* view, IFeature* feature, IGeometry* before, IGeometry* after)
+{
+    if (view) view->FireDirtyArea(before);
+    feature->setGeometry(after);
+    if (view) view->FireDirtyArea(after);
+    if (auto edit = kv::com::query<IFeatureEdit>(feature)) edit->store();
+    else
+        feature->store();
+}
+
+}  // namespace
+
+void OffsetSelectedFeatures(CKestrava3View* view, double dx, double dy)
+{
+    auto transformation = view ? view->displayTransformation() : nullptr;
+    auto mapSystem = transformation ? transformation->spatialReference() : nullptr;
+    RunFeatureEditCommand(view, [&](FeatureEditCommand& command) {
+        GeometryXform t;
+        t.dx = dx;
+        t.dy = dy;
+        for (const auto& layer : command.selectedLayers()) {
+            // Hidden layers keep their features where they are.
+            if (!layer->visible()) continue;
+            std::vector<ComPtr<IFeature>> features;
+            GetSelectedFeatures(layer.get(), &features);
+            command.beginLayer(layer.get());
+            for (const auto& feature : features) {
+                if (!feature.query<IFeatureEdit>()) continue;
+                auto shape = feature->geometry();
+                if (!shape) continue;
+                // The distances are the map's: the shape moves in the map's
+                // system and goes back into its own.
+                auto own = shape->spatialReference();
+                const bool project = !sameSystem(mapSystem.get(), own.get());
+                auto moved = project ? shape->project(mapSystem.get()) : shape->clone();
+                moved->affineTransform(t);
+                if (project) moved = moved->project(own.get());
+                storeShape(view, feature.get(), shape.get(), moved.get());
+                command.noteChange();
+            }
+        }
+    });
+}
+
+void RotateSelectedFeatures(CKestrava3View* view, int mode, double angle, double x, double y)
+{
+    auto transformation = view ? view->displayTransformation() : nullptr;
+    auto mapSystem = transformation ? transformation->spatialReference() : nullptr;
+    RunFeatureEditCommand(view, [&](FeatureEditCommand& command) {
+        for (const auto& layer : command.selectedLayers()) {
+            std::vector<ComPtr<IFeature>> features;
+            GetSelectedFeatures(layer.get(), &features);
+            double cx = x, cy = y;
+            if (mode == kRotateLayerAboutItsCentre) {
+                double x0 = std::numeric_limits<double>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+                for (const auto& feature : features)
+                    if (auto shape = feature->geometry(); shape && !shape->isEmpty()) {
+                        const WKSEnvelope e = shape->extent2D();
+                        x0 = std::min(x0, e.minx);
+                        y0 = std::min(y0, e.miny);
+                        x1 = std::max(x1, e.maxx);
+                        y1 = std::max(y1, e.maxy);
+                    }
+                cx = (x0 + x1) / 2;
+                cy = (y0 + y1) / 2;
+            } else if (mode == kRotateAboutMapPoint) {
+                auto own = layerSystem(layer.get());
+                if (own && mapSystem && !sameSystem(mapSystem.get(), own.get())) {
+                    auto centre = kv::engine::makePoint(x, y, mapSystem.get())->project(own.get()).query<IPoint>();
+                    if (centre) {
+                        cx = centre->x();
+                        cy = centre->y();
+                    }
+                }
+            }
+            // The layer's turned features are one operation of the layer,
+            // so that one Undo takes the whole turn back.
+            command.beginLayer(layer.get());
+            for (const auto& feature : features) {
+                if (!feature.query<IFeatureEdit>()) continue;
+                auto shape = feature->geometry();
+                if (!shape || shape->isEmpty()) continue;
+                if (mode == kRotateEachAboutItsCentre) {
+                    const WKSEnvelope e = shape->extent2D();
+                    cx = (e.minx + e.maxx) / 2;
+                    cy = (e.miny + e.maxy) / 2;
+                }
+                auto turned = shape->clone();
+                turned->affineTransform(rotationAbout(angle, cx, cy));
+                storeShape(view, feature.get(), shape.get(), turned.get());
+                command.noteChange();
+            }
+        }
+    });
+}
