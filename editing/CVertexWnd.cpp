@@ -19,6 +19,7 @@
 #include "common/values/NumberText.h"
 #include "document/CKestrava3View.h"
 #include "editing/CEditList.h"
+#include "editing/CViewEditTools.h"
 #include "engine/geometry/Geometries.h"
 #include "platform/framework/CommandRouter.h"
 #include "resources/ids/Ids.h"
@@ -214,9 +215,11 @@ void CVertexWnd::fillRows()
 
 void CVertexWnd::redrawHighlight()
 {
-    // The map view draws the sketch and the pane's chosen vertices over its
-    // picture when it repaints.
-    if (view_) view_->update();
+    // The map view draws the pane's chosen part and vertices over its picture.
+    if (CViewEditTools* tools = CViewEditTools::of(view_))
+        tools->RestoreMapImageAndVertices();
+    else if (view_)
+        view_->update();
 }
 
 void CVertexWnd::OnVertexValueEdited(int row, int column, double value)

@@ -2,6 +2,7 @@
 // gives the edit session its hooks to refill and hide them.
 #include <QDockWidget>
 #include <QPointer>
+#include <vector>
 
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
@@ -67,6 +68,19 @@ void installEditPanes(CMainFrame& frame)
         pane->SetGeometryEdit(view.m_pGeometryEditTool.get(), &view);
         if (paneShown(pane)) pane->RefreshVertexWindow();
     };
+    hooks.ShowAttributeWindow = [](CKestrava3View& view) { ShowAttributePane(view); };
+    hooks.ShowVertexWindow = [](CKestrava3View& view, int part, int vertex) {
+        ShowVertexPane(view);
+        if (CVertexWnd* pane = vertexPane()) pane->SelectVertex(vertex, part);
+    };
+    hooks.VertexPaneSelection = [](CKestrava3View&, int& part, std::vector<int32_t>& vertices) {
+        CVertexWnd* pane = vertexPane();
+        if (!pane || !paneShown(pane)) return false;
+        part = pane->selectedPart();
+        const auto rows = pane->selectedRows();
+        vertices.assign(rows.begin(), rows.end());
+        return true;
+    };
     hooks.HideEditPanes = [](CKestrava3View&) {
         for (QWidget* pane : {static_cast<QWidget*>(attributePane()), static_cast<QWidget*>(vertexPane())})
             if (auto* dock = pane ? qobject_cast<QDockWidget*>(pane->parentWidget()) : nullptr) dock->hide();
@@ -83,6 +97,9 @@ void removeEditPanes(CMainFrame&)
     hooks.RefreshAttributeWindow = nullptr;
     hooks.RefreshVertexWindow = nullptr;
     hooks.HideEditPanes = nullptr;
+    hooks.ShowAttributeWindow = nullptr;
+    hooks.ShowVertexWindow = nullptr;
+    hooks.VertexPaneSelection = nullptr;
 }
 
 const bool editPanesRegistered = [] {

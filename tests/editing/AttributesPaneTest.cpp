@@ -41,7 +41,8 @@ protected:
     // Opens the pane on the selection and chooses the feature's item.
     CAttWnd* pane(int32_t oid = -1)
     {
-        kv::editing::ShowAttributePane(*program.view);
+        // Edit Attributes of the Editor toolbar.
+        EXPECT_TRUE(run(ID_EDITOR_EDIT_ATTRIBUTES));
         CAttWnd* p = kv::editing::AttributePane();
         if (p && oid >= 0) chooseFeature(p, oid);
         return p;

@@ -28,7 +28,8 @@ protected:
             for (const SketchVertex& v : part) sketch()->insertVertex(-1, -1, v);
             sketch()->finishPart();
         }
-        kv::editing::ShowVertexPane(*program.view);
+        // Vertex Properties of the sketch's context menu.
+        EXPECT_TRUE(run(kv::ids::ID_EDITOR_VERTEX_PROPERTIES));
         return kv::editing::VertexPane();
     }
     static QStringList headers(CVertexWnd* p)
