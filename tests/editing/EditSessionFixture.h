@@ -128,6 +128,14 @@ protected:
             if (f->oid() == oid) return kv::engine::toText(f->value(f->fields()->find("NAME")));
         return "<gone>";
     }
+    // A field's value of a feature as the layer sees it (empty when the feature is gone).
+    static kv::engine::FieldValue valueOf(const Layer& l, int32_t oid, const char* field)
+    {
+        auto cursor = l.query<IFeatureLayer>()->featureClass()->search(nullptr);
+        while (auto f = cursor->next())
+            if (f->oid() == oid) return f->value(f->fields()->find(field));
+        return {};
+    }
     // The same, read from the file on disk.
     std::string storedName(const Layer& l, int32_t oid)
     {

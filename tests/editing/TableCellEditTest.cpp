@@ -18,17 +18,7 @@ using kv::engine::FieldValue;
 
 namespace {
 
-class TableCellEditTest : public TableInSessionTest {
-protected:
-    static FieldValue valueOf(const Layer& l, int32_t oid, const char* field)
-    {
-        auto fc = l.query<IFeatureLayer>()->featureClass();
-        auto cursor = fc->search(nullptr);
-        while (auto f = cursor->next())
-            if (f->oid() == oid) return f->value(f->fields()->find(field));
-        return {};
-    }
-};
+class TableCellEditTest : public TableInSessionTest {};
 
 }  // namespace
 

@@ -139,12 +139,17 @@ TEST_F(ViewEditToolsTest, ToolsSwitchWithTheirPointersAndEndWithTheSession)
 
 // The vertex and attributes panes: not part of this program yet, so their
 // commands stay disabled even while editing.
-TEST_F(ViewEditToolsTest, PaneCommandsWaitForThePanes)
+// With the panes in the frame, their commands follow the edit session.
+TEST_F(ViewEditToolsTest, PaneCommandsFollowTheEditSession)
 {
-    startOnPolygons();
-    for (int id : {ID_EDITOR_VERTEX_PROPERTIES, ID_EDITOR_EDIT_ATTRIBUTES, ID_EDIT_MENU_ATTRIBUTES}) {
+    for (int id : {ID_EDITOR_VERTEX_PROPERTIES, ID_EDITOR_EDIT_ATTRIBUTES}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(enabled(id));
+    }
+    startOnPolygons();
+    for (int id : {ID_EDITOR_VERTEX_PROPERTIES, ID_EDITOR_EDIT_ATTRIBUTES}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(enabled(id));
     }
 }
 

@@ -1,0 +1,464 @@
+#include "editing/CAttWnd.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "common/data/FeatureAccess.h"
+#include "common/layers/LayerFunctions.h"
+#include "common/strings/LocalizedStrings.h"
+#include "common/values/VariantText.h"
+#include "document/CKestrava3View.h"
+#include "document/EditingServices.h"
+#include "editing/CEditList.h"
+#include "engine/carto/IMapLayer.h"
+#include "engine/data/FieldTypes.h"
+#include "engine/data/SpatialFilter.h"
+#include "engine/data/ITableSource.h"
+#include "panes/CWorkSpaceBar.h"
+#include "panes/InstallPanes.h"
+#include "platform/com/ComError.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+#include "tables/CellWriteBack.h"
+
+using kv::com::ComPtr;
+using kv::engine::FieldValue;
+
+namespace {
+
+constexpr int kDataRole = Qt::UserRole;
+
+QString displayTextOf(const FieldValue& value, IFormatter* formatter)
+{
+    if (formatter) return QString::fromStdString(formatter->format(value));
+    if (kv::engine::isNull(value)) return QStringLiteral("<NULL>");
+    if (const auto* text = std::get_if<std::string>(&value)) return QString::fromStdString(*text);
+    if (const auto* whole = std::get_if<int64_t>(&value)) return QString::number(*whole);
+    if (const auto* real = std::get_if<double>(&value)) {
+        QString out;
+        FormatFieldValue(QString(), kv::com::Variant(*real), out);
+        return out;
+    }
+    return QString::fromStdString(kv::engine::toText(value));
+}
+
+ComPtr<IFeatureFilter> idFilter(int32_t id)
+{
+    auto filter = kv::com::make<kv::engine::SpatialFilter>();
+    filter->addId(id);
+    return ComPtr<IFeatureFilter>(filter.query<IFeatureFilter>());
+}
+
+ComPtr<IFeature> featureById(IFeatureLayer* layer, int32_t id)
+{
+    auto cursor = OpenFeatureCursor(layer->featureClass().get(), idFilter(id).get(), layer);
+    return cursor ? cursor->next() : ComPtr<IFeature>();
+}
+
+void reloadTableWindows()
+{
+    if (CWorkSpaceBar* contents = kv::panes::MapContentsPane()) contents->RefreshTableWindows(0);
+}
+
+void reportWriteFailed(QWidget* parent)
+{
+    kv::framework::UiSeam::messageBox(LoadLocalizedString(kv::ids::IDS_WRITING_FIELD_VALUE_FAILED_POSSIBLY), QString(),
+                                      kv::framework::MB_OK | kv::framework::MB_ICONERROR, parent);
+}
+
+}  // namespace
+
+CAttWnd::CAttWnd(QWidget* parent) : QWidget(parent)
+{
+    count_ = new QLabel(this);
+    tree_ = new QTreeWidget(this);
+    tree_->setHeaderHidden(true);
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    fields_ = new CEditList(this);
+    fields_->setHeaderLabels({LoadLocalizedString(kv::ids::IDS_FIELD),
+                              LoadLocalizedString(kv::ids::IDS_VALUE)});
+    fields_->setColumnWidth(0, 110);
+    fields_->AddEditableColumn(1);
+    fields_->lockFirstRow = true;
+    fields_->edited = [this](int row, int, const QString& oldText, const QString& newText, double) {
+        return OnFieldValueEdited(row - 1, oldText, newText);
+    };
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(tree_, 2);
+    lists->addWidget(fields_, 3);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(3, 3, 3, 3);
+    layout->addWidget(count_);
+    layout->addLayout(lists, 1);
+    setMinimumSize(200, 150);
+
+    // Keyboard moves fill the list quietly; a click shows the feature on the map as well.
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { FillFieldList(false); });
+    connect(tree_, &QTreeWidget::itemClicked, this, [this] { FillFieldList(true); });
+    connect(tree_, &QWidget::customContextMenuRequested, this, &CAttWnd::contextMenu);
+    showCount();
+}
+
+void CAttWnd::ClearContents()
+{
+    fields_->DeleteEditor();
+    layers_.clear();
+    {
+        const QSignalBlocker quiet(tree_);
+        tree_->clear();
+    }
+    fields_->clear();
+    shownLayer_ = nullptr;
+}
+
+void CAttWnd::showCount()
+{
+    count_->setText(LoadLocalizedString(kv::ids::IDS_FEATURE_COUNT).replace(QStringLiteral("%d"), QString::number(listed_)));
+}
+
+void CAttWnd::RefreshAttributeWindow(CKestrava3View& view)
+{
+    view_ = &view;
+    ClearContents();
+    listed_ = 0;
+    std::vector<ComPtr<IFeatureLayer>> layers;
+    view.CollectFeatureLayers(layers, true, false, true);
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        auto selection = it->query<IFeatureSelection>();
+        const int32_t selected = selection ? selection->count() : 0;
+        if (selected < 1) continue;
+        listed_ += selected;
+        listLayer(it->get());
+    }
+    showCount();
+}
+
+QString CAttWnd::labelOf(IFeatureLayer* layer, IFeature* feature) const
+{
+    auto fields = feature->fields();
+    int32_t label = fields ? fields->count() - 1 : -1;
+    if (auto infos = kv::com::query<IFieldInfos>(layer)) {
+        const std::string display = infos->displayField();
+        if (!display.empty() && fields) label = fields->find(display);
+    }
+    if (label < 0 && label != -2) return QString::number(feature->oid());
+    return displayTextOf(feature->value(label), nullptr);
+}
+
+void CAttWnd::listLayer(IFeatureLayer* layer)
+{
+    QTreeWidgetItem* root = nullptr;
+    for (int i = 0; i < tree_->topLevelItemCount() && !root; ++i) {
+        const int index = tree_->topLevelItem(i)->data(0, kDataRole).toInt();
+        if (layers_[size_t(index)].get() == layer) root = tree_->topLevelItem(i);
+    }
+    if (!root) {
+        auto named = kv::com::query<IMapLayer>(layer);
+        root = new QTreeWidgetItem(QStringList{named ? QString::fromStdString(named->name()) : QString()});
+        root->setData(0, kDataRole, int(layers_.size()));
+        layers_.emplace_back(layer);
+        tree_->addTopLevelItem(root);
+    }
+    auto selection = kv::com::query<IFeatureSelection>(layer);
+    ComPtr<IFeatureFilter> filter = selection ? GetSelectionFilter(selection.get()) : nullptr;
+    if (!filter) return;
+    auto cursor = OpenFeatureCursor(layer->featureClass().get(), filter.get(), layer);
+    QTreeWidgetItem* first = nullptr;
+    while (cursor) {
+        auto feature = cursor->next();
+        if (!feature) break;
+        auto* child = new QTreeWidgetItem(QStringList{labelOf(layer, feature.get())});
+        child->setData(0, kDataRole, feature->oid());
+        root->addChild(child);
+        if (!first) first = child;
+    }
+    root->setExpanded(true);
+    if (first) {
+        const QSignalBlocker quiet(tree_);
+        tree_->setCurrentItem(first);
+    }
+    FillFieldList(false);
+}
+
+ComPtr<IFeatureLayer> CAttWnd::layerOf(QTreeWidgetItem* item) const
+{
+    if (!item) return nullptr;
+    QTreeWidgetItem* root = item->parent() ? item->parent() : item;
+    const int index = root->data(0, kDataRole).toInt();
+    return index >= 0 && index < int(layers_.size()) ? layers_[size_t(index)] : nullptr;
+}
+
+ComPtr<IFeature> CAttWnd::selectedFeature(ComPtr<IFeatureLayer>* layerOut)
+{
+    QTreeWidgetItem* item = tree_->currentItem();
+    if (!item || !item->parent()) return nullptr;
+    ComPtr<IFeatureLayer> layer = layerOf(item);
+    if (!layer) return nullptr;
+    if (layerOut) *layerOut = layer;
+    return featureById(layer.get(), item->data(0, kDataRole).toInt());
+}
+
+void CAttWnd::FillFieldList(bool flash)
+{
+    (void)flash;  // The map view shows the chosen feature itself when it can.
+    fields_->DeleteEditor();
+    fields_->clear();
+    shownLayer_ = nullptr;
+    QTreeWidgetItem* item = tree_->currentItem();
+    if (!item || item->childCount() > 0 || !item->parent()) return;
+    ComPtr<IFeatureLayer> layer;
+    auto feature = selectedFeature(&layer);
+    if (!feature) return;
+    auto fields = feature->fields();
+    QString idName;
+    QString idText;
+    if (auto key = fields ? fields->field(-2) : nullptr) {
+        idName = QString::fromStdString(key->name());
+        idText = QString::number(feature->oid());
+    }
+    fields_->AddRow({idName, idText});
+    shown_ = FieldList{};
+    BuildFieldList(shown_, layer.get(), false);
+    shownLayer_ = layer;
+    const int32_t count = GetFieldListCount(shown_);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t field = MapFieldListIndex(shown_, i);
+        auto formatter = GetFieldListFormatter(shown_, i);
+        fields_->AddRow({GetFieldListName(shown_, i), displayTextOf(feature->value(field), formatter.get())});
+    }
+}
+
+bool CAttWnd::OnFieldValueEdited(int index, const QString& oldText, const QString& newText)
+{
+    ComPtr<IFeatureLayer> layer;
+    auto feature = selectedFeature(&layer);
+    if (!feature || layer != shownLayer_ || index < 0 || index >= GetFieldListCount(shown_)) return false;
+    // The row shows a field through the layer's display order: the write
+    // goes to that same field.
+    const int32_t field = MapFieldListIndex(shown_, index);
+    auto fields = feature->fields();
+    auto info = fields ? fields->field(field) : nullptr;
+    const FieldValue typed = TypedFieldValue(info ? info->type() : 8, newText.trimmed());
+    auto stored = WriteFeatureValue(layer.get(), feature.get(), field, typed);
+    if (!stored) {
+        reportWriteFailed(this);
+        fields_->SetCellText(index + 1, 1, oldText);
+        return false;
+    }
+    fields_->SetCellText(index + 1, 1, displayTextOf(*stored, GetFieldListFormatter(shown_, index).get()));
+    reloadTableWindows();
+    return true;
+}
+
+bool CAttWnd::IsCommandEnabled(int command) const
+{
+    switch (command) {
+    case kCopy:
+    case kUnselect:
+    case kDelete:
+        return featureItemClicked_;
+    case kPaste:
+        return !copyBuffer.empty();
+    case kZoomTo:
+    case kPanTo:
+        return view_ && view_->IsNavigationEnabled(command == kZoomTo ? kv::ids::ID_ZOOM_IN : kv::ids::ID_PAN);
+    default:
+        return false;
+    }
+}
+
+void CAttWnd::RunCommand(int command)
+{
+    if (!IsCommandEnabled(command)) return;
+    switch (command) {
+    case kCopy: copyValues(); break;
+    case kPaste: pasteValues(); break;
+    case kZoomTo: zoomOrPan(true); break;
+    case kPanTo: zoomOrPan(false); break;
+    case kUnselect: unselectFeature(); break;
+    case kDelete: deleteFeature(); break;
+    default: break;
+    }
+}
+
+void CAttWnd::contextMenu(const QPoint& at)
+{
+    QTreeWidgetItem* item = tree_->itemAt(at);
+    layerItemClicked_ = false;
+    featureItemClicked_ = false;
+    if (!item) return;
+    tree_->setCurrentItem(item);
+    layerItemClicked_ = item->parent() == nullptr;
+    featureItemClicked_ = !layerItemClicked_;
+    QMenu menu(this);
+    const std::pair<int, const char*> entries[] = {{kCopy, "&Copy"},
+                                                   {kPaste, "&Paste"},
+                                                   {kZoomTo, "&Zoom To Feature"},
+                                                   {kPanTo, "P&an To Feature"},
+                                                   {kUnselect, "&Unselect Feature"},
+                                                   {kDelete, "&Delete Feature"}};
+    for (const auto& [command, text] : entries) {
+        QAction* a = menu.addAction(QString::fromUtf8(text));
+        a->setEnabled(IsCommandEnabled(command));
+        connect(a, &QAction::triggered, this, [this, command = command] { RunCommand(command); });
+    }
+    menu.exec(tree_->viewport()->mapToGlobal(at + QPoint(1, 1)));
+}
+
+void CAttWnd::copyValues()
+{
+    copyBuffer.clear();
+    auto feature = selectedFeature();
+    if (!feature) return;
+    auto fields = feature->fields();
+    for (int32_t i = 0; fields && i < fields->count(); ++i)
+        copyBuffer.push_back({QString::fromStdString(fields->field(i)->name()), feature->value(i)});
+}
+
+void CAttWnd::pasteValues()
+{
+    if (copyBuffer.empty()) return;
+    QTreeWidgetItem* item = tree_->currentItem();
+    if (!item) return;
+    ComPtr<IFeatureLayer> layer = layerOf(item);
+    if (!layer) return;
+    if (item->parent()) {
+        auto feature = selectedFeature();
+        auto edit = kv::com::query<IFeatureEdit>(feature.get());
+        if (!edit) {
+            reportWriteFailed(this);
+            return;
+        }
+        try {
+            auto fields = feature->fields();
+            for (const CopiedValue& v : copyBuffer) {
+                const int32_t field = fields->find(v.name.toStdString());
+                if (field >= 0) feature->setValue(field, v.value);
+            }
+            EditUndoGroup step;
+            LayerOperation operation(layer.get());
+            edit->store();
+        } catch (const kv::com::ComError&) {
+            edit->discard();
+            reportWriteFailed(this);
+            FillFieldList(false);
+            return;
+        }
+        item->setText(0, labelOf(layer.get(), feature.get()));
+        FillFieldList(false);
+        reloadTableWindows();
+        return;
+    }
+
+    // Onto the layer item: every feature of the layer, not only the listed
+    // ones, so the user is asked first.
+    auto featureClass = layer->featureClass();
+    auto classFields = featureClass ? featureClass->fields() : nullptr;
+    std::vector<std::pair<int32_t, const CopiedValue*>> found;
+    for (const CopiedValue& v : copyBuffer) {
+        const int32_t field = classFields ? classFields->find(v.name.toStdString()) : -1;
+        if (field >= 0) found.emplace_back(field, &v);
+    }
+    if (found.empty()) return;
+    const int32_t total = CountFeatures(layer.get(), featureClass.get(), nullptr);
+    const QString question = QStringLiteral("Paste the copied values into all %1 features of '%2'?")
+                                 .arg(total)
+                                 .arg(item->text(0));
+    if (kv::framework::UiSeam::messageBox(question, QString(), kv::framework::MB_YESNO | kv::framework::MB_ICONQUESTION,
+                                          this) != kv::framework::IDYES)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool failed = false;
+    {
+        EditUndoGroup step;
+        LayerOperation operation(layer.get());
+        auto cursor = OpenFeatureCursor(featureClass.get(), nullptr, layer.get());
+        while (cursor) {
+            auto feature = cursor->next();
+            if (!feature) break;
+            auto edit = feature.query<IFeatureEdit>();
+            if (!edit) continue;
+            try {
+                for (const auto& [field, v] : found) feature->setValue(field, v->value);
+                edit->store();
+            } catch (const kv::com::ComError&) {
+                edit->discard();
+                failed = true;
+            }
+        }
+    }
+    QApplication::restoreOverrideCursor();
+    if (failed) reportWriteFailed(this);
+    if (view_) RefreshAttributeWindow(*view_);
+    reloadTableWindows();
+}
+
+void CAttWnd::unselectFeature()
+{
+    QTreeWidgetItem* item = tree_->currentItem();
+    if (!item || !item->parent()) return;
+    ComPtr<IFeatureLayer> layer = layerOf(item);
+    if (auto selection = kv::com::query<IFeatureSelection>(layer.get()))
+        selection->select(idFilter(item->data(0, kDataRole).toInt()).get(), 3);
+    if (view_)
+        if (auto target = view_->GetCommandTarget()) target->refresh();
+    QTreeWidgetItem* root = item->parent();
+    delete item;
+    --listed_;
+    if (root->childCount() == 0) delete root;
+    FillFieldList(true);
+    showCount();
+}
+
+void CAttWnd::deleteFeature()
+{
+    QTreeWidgetItem* item = tree_->currentItem();
+    ComPtr<IFeatureLayer> layer = layerOf(item);
+    if (!layer || !IsLayerEditable(layer.get(), true)) return;
+    auto feature = selectedFeature();
+    auto edit = kv::com::query<IFeatureEdit>(feature.get());
+    if (!edit) return;
+    if (auto selection = layer.query<IFeatureSelection>())
+        selection->select(idFilter(feature->oid()).get(), 3);
+    {
+        EditUndoGroup step;
+        LayerOperation operation(layer.get());
+        edit->deleteFeature();
+    }
+    if (view_) {
+        if (auto target = view_->GetCommandTarget()) target->refresh();
+        RefreshAttributeWindow(*view_);
+    }
+    reloadTableWindows();
+}
+
+void CAttWnd::zoomOrPan(bool zoom)
+{
+    QTreeWidgetItem* item = tree_->currentItem();
+    ComPtr<IFeatureLayer> layer = layerOf(item);
+    if (!layer || !view_) return;
+    ComPtr<IEnvelope> extent;
+    auto take = [&](int32_t id) {
+        auto feature = featureById(layer.get(), id);
+        auto e = feature ? feature->extent() : nullptr;
+        if (!e) return;
+        if (!extent)
+            extent = e;
+        else
+            extent->unionWith(e.get());
+    };
+    if (item->parent())
+        take(item->data(0, kDataRole).toInt());
+    else
+        for (int i = 0; i < item->childCount(); ++i) take(item->child(i)->data(0, kDataRole).toInt());
+    if (!extent) return;
+    if (zoom)
+        view_->ZoomToGeometry(extent.get(), true);
+    else
+        view_->PanToPoint((extent->xMin() + extent->xMax()) / 2, (extent->yMin() + extent->yMax()) / 2);
+}

@@ -1,0 +1,188 @@
+#include "editing/CEditList.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLocale>
+#include <algorithm>
+
+#include "common/values/NumberText.h"
+
+gxEditCell::gxEditCell(CEditList* list, int row, int column, const QString& initialText)
+    : QLineEdit(list->viewport()), list_(list), row_(row), column_(column), initial_(initialText)
+{
+    setFont(list->font());
+    setText(initialText);
+    selectAll();
+}
+
+void gxEditCell::finish()
+{
+    if (finished_) return;
+    finished_ = true;
+    // After Enter the focus loss reports nothing more: a refused value put
+    // back into the cell must not be written (and refused) a second time.
+    if (!committed_) list_->OnEndLabelEdit(row_, column_, cancelled_ ? std::nullopt : std::optional<QString>(text()));
+    list_->editorGone(this);
+    hide();
+    deleteLater();
+}
+
+void gxEditCell::discard()
+{
+    finished_ = true;
+    hide();
+    deleteLater();
+}
+
+void gxEditCell::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        cancelled_ = true;
+        finish();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The key commits; handing the focus back to the list ends the box.
+        if (!finished_ && !committed_) {
+            committed_ = true;
+            list_->OnEndLabelEdit(row_, column_, text());
+        }
+        list_->setFocus();
+        finish();
+        return;
+    default:
+        QLineEdit::keyPressEvent(event);
+    }
+}
+
+void gxEditCell::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    finish();
+}
+
+CEditList::CEditList(QWidget* parent) : QTreeWidget(parent)
+{
+    setRootIsDecorated(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformRowHeights(true);
+}
+
+void CEditList::AddEditableColumn(int column)
+{
+    if (column < 0 || column >= columnCount() || IsEditableColumn(column)) return;
+    editable_.push_back(column);
+}
+
+bool CEditList::IsEditableColumn(int column) const
+{
+    return std::find(editable_.begin(), editable_.end(), column) != editable_.end();
+}
+
+int CEditList::HitTestEx(const QPoint& point, int& column) const
+{
+    QTreeWidgetItem* item = itemAt(point);
+    if (!item) return -1;
+    column = columnAt(point.x());
+    if (column < 0) return -1;
+    return indexOfTopLevelItem(item);
+}
+
+gxEditCell* CEditList::EditSubItem(int row, int column)
+{
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (!item || column < 0 || column >= columnCount() || columnWidth(column) <= 4) return nullptr;
+    scrollToItem(item);
+    DeleteEditor();
+    if (lockFirstRow && row == 0) return nullptr;
+    const QRect cell = visualItemRect(item);
+    const int left = header()->sectionViewportPosition(column);
+    QRect box(left, cell.top(), columnWidth(column), cell.height());
+    box.setRight(std::min(box.right(), viewport()->width() - 1));
+    auto* cellEditor = new gxEditCell(this, row, column, item->text(column));
+    cellEditor->setAlignment(Qt::Alignment(item->textAlignment(column)) & Qt::AlignHorizontal_Mask
+                                 ? Qt::Alignment(item->textAlignment(column))
+                                 : Qt::AlignLeft | Qt::AlignVCenter);
+    cellEditor->setGeometry(box);
+    editor_ = cellEditor;
+    cellEditor->show();
+    cellEditor->setFocus();
+    return cellEditor;
+}
+
+void CEditList::DeleteEditor()
+{
+    gxEditCell* cellEditor = editor_;
+    editor_ = nullptr;
+    if (!cellEditor) return;
+    cellEditor->discard();
+}
+
+void CEditList::editorGone(gxEditCell* cell)
+{
+    if (editor_ == cell) editor_ = nullptr;
+}
+
+void CEditList::OnEndLabelEdit(int row, int column, const std::optional<QString>& text)
+{
+    if (!text) return;
+    const QString old = CellText(row, column);
+    if (*text == old) return;
+    double value = 0;
+    if (numbersOnly) {
+        if (!IsNumberText(text->trimmed())) return;
+        value = QLocale::c().toDouble(text->trimmed());
+    }
+    SetCellText(row, column, *text);
+    if (edited && !edited(row, column, old, *text, value)) SetCellText(row, column, old);
+}
+
+QString CEditList::CellText(int row, int column) const
+{
+    QTreeWidgetItem* item = topLevelItem(row);
+    return item ? item->text(column) : QString();
+}
+
+void CEditList::SetCellText(int row, int column, const QString& text)
+{
+    if (QTreeWidgetItem* item = topLevelItem(row)) item->setText(column, text);
+}
+
+int CEditList::AddRow(const QStringList& texts)
+{
+    addTopLevelItem(new QTreeWidgetItem(texts));
+    return topLevelItemCount() - 1;
+}
+
+void CEditList::mousePressEvent(QMouseEvent* event)
+{
+    QTreeWidget::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    int column = -1;
+    const int row = HitTestEx(event->position().toPoint(), column);
+    if (row >= 0 && IsEditableColumn(column)) EditSubItem(row, column);
+}
+
+void CEditList::wheelEvent(QWheelEvent* event)
+{
+    DeleteEditor();
+    QTreeWidget::wheelEvent(event);
+}
+
+void CEditList::scrollContentsBy(int dx, int dy)
+{
+    DeleteEditor();
+    QTreeWidget::scrollContentsBy(dx, dy);
+}
+
+void CEditList::keyPressEvent(QKeyEvent* event)
+{
+    // Enter belongs to the list, not to a default button of the pane.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}

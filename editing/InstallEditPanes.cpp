@@ -1,0 +1,133 @@
+// Puts the attributes and vertex panes into the main frame's docks and
+// gives the edit session its hooks to refill and hide them.
+#include <QDockWidget>
+#include <QPointer>
+#include <vector>
+
+#include "app/CMainFrame.h"
+#include "app/FramePanes.h"
+#include "document/CKestrava3View.h"
+#include "editing/CAttWnd.h"
+#include "editing/CVertexWnd.h"
+#include "editing/EditPanes.h"
+#include "editing/EditSessionHooks.h"
+#include "resources/ids/Ids.h"
+
+namespace kv::editing {
+namespace {
+
+QPointer<CAttWnd>& attributePane()
+{
+    static QPointer<CAttWnd> pane;
+    return pane;
+}
+
+QPointer<CVertexWnd>& vertexPane()
+{
+    static QPointer<CVertexWnd> pane;
+    return pane;
+}
+
+template <typename Pane>
+Pane* putInDock(CMainFrame& frame, int dockId)
+{
+    QDockWidget* dock = frame.dockPane(dockId);
+    if (!dock) return nullptr;
+    auto* pane = new Pane(dock);
+    QWidget* placeholder = dock->widget();
+    dock->setWidget(pane);
+    delete placeholder;
+    return pane;
+}
+
+bool paneShown(QWidget* pane)
+{
+    auto* dock = pane ? qobject_cast<QDockWidget*>(pane->parentWidget()) : nullptr;
+    return dock ? dock->isVisible() : pane && pane->isVisible();
+}
+
+void showDock(QWidget* pane)
+{
+    if (auto* dock = qobject_cast<QDockWidget*>(pane->parentWidget())) {
+        dock->show();
+        dock->raise();
+    }
+}
+
+void installEditPanes(CMainFrame& frame)
+{
+    attributePane() = putInDock<CAttWnd>(frame, kv::ids::ID_PANE_ATTRIBUTES);
+    vertexPane() = putInDock<CVertexWnd>(frame, kv::ids::ID_PANE_VERTICES);
+    EditSessionHooks& hooks = editSessionHooks();
+    hooks.RefreshAttributeWindow = [](CKestrava3View& view) {
+        if (CAttWnd* pane = attributePane(); pane && paneShown(pane)) pane->RefreshAttributeWindow(view);
+    };
+    hooks.RefreshVertexWindow = [](CKestrava3View& view) {
+        CVertexWnd* pane = vertexPane();
+        if (!pane) return;
+        pane->SetGeometryEdit(view.m_pGeometryEditTool.get(), &view);
+        if (paneShown(pane)) pane->RefreshVertexWindow();
+    };
+    hooks.ShowAttributeWindow = [](CKestrava3View& view) { ShowAttributePane(view); };
+    hooks.ShowVertexWindow = [](CKestrava3View& view, int part, int vertex) {
+        ShowVertexPane(view);
+        if (CVertexWnd* pane = vertexPane()) pane->SelectVertex(vertex, part);
+    };
+    hooks.VertexPaneSelection = [](CKestrava3View&, int& part, std::vector<int32_t>& vertices) {
+        CVertexWnd* pane = vertexPane();
+        if (!pane || !paneShown(pane)) return false;
+        part = pane->selectedPart();
+        const auto rows = pane->selectedRows();
+        vertices.assign(rows.begin(), rows.end());
+        return true;
+    };
+    hooks.HideEditPanes = [](CKestrava3View&) {
+        for (QWidget* pane : {static_cast<QWidget*>(attributePane()), static_cast<QWidget*>(vertexPane())})
+            if (auto* dock = pane ? qobject_cast<QDockWidget*>(pane->parentWidget()) : nullptr) dock->hide();
+        if (CAttWnd* pane = attributePane()) {
+            pane->ClearContents();
+            pane->copyBuffer.clear();
+        }
+    };
+}
+
+void removeEditPanes(CMainFrame&)
+{
+    EditSessionHooks& hooks = editSessionHooks();
+    hooks.RefreshAttributeWindow = nullptr;
+    hooks.RefreshVertexWindow = nullptr;
+    hooks.HideEditPanes = nullptr;
+    hooks.ShowAttributeWindow = nullptr;
+    hooks.ShowVertexWindow = nullptr;
+    hooks.VertexPaneSelection = nullptr;
+}
+
+const bool editPanesRegistered = [] {
+    framePanes().created.push_back(&installEditPanes);
+    framePanes().destroyed.push_back(&removeEditPanes);
+    return true;
+}();
+
+}  // namespace
+
+CAttWnd* AttributePane() { return attributePane(); }
+CVertexWnd* VertexPane() { return vertexPane(); }
+
+void ShowAttributePane(CKestrava3View& view)
+{
+    CAttWnd* pane = attributePane();
+    if (!pane) return;
+    pane->RefreshAttributeWindow(view);
+    showDock(pane);
+}
+
+void ShowVertexPane(CKestrava3View& view)
+{
+    CVertexWnd* pane = vertexPane();
+    if (!pane) return;
+    pane->SetGeometryEdit(view.m_pGeometryEditTool.get(), &view);
+    showDock(pane);
+    pane->RefreshVertexWindow();
+}
+
+}  // namespace kv::editing

@@ -1,0 +1,329 @@
+// The attributes pane in an edit session: the selected features listed by
+// layer, values typed into its in-place list written as one undo step each
+// (trimmed, or refused with the old value back), and copy and paste of
+// values by field name.
+#include "tests/editing/EditSessionFixture.h"
+
+#include <QDockWidget>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "common/strings/LocalizedStrings.h"
+#include "editing/CAttWnd.h"
+#include "editing/CEditList.h"
+#include "editing/EditPanes.h"
+#include "engine/data/SpatialFilter.h"
+#include "engine/data/ITableSource.h"
+
+using namespace kv::ids;
+using kv::engine::FieldValue;
+
+namespace {
+
+class AttributesPaneTest : public EditSessionTest {
+protected:
+    static std::vector<int32_t> oids(const Layer& l, size_t n)
+    {
+        std::vector<int32_t> out;
+        auto cursor = l.query<IFeatureLayer>()->featureClass()->search(nullptr);
+        while (auto f = cursor->next())
+            if (out.size() < n) out.push_back(f->oid());
+        return out;
+    }
+    static void select(const Layer& l, const std::vector<int32_t>& ids)
+    {
+        auto filter = kv::com::make<kv::engine::SpatialFilter>();
+        for (int32_t id : ids) filter->addId(id);
+        l.query<IFeatureSelection>()->select(filter.query<IFeatureFilter>().get(), 0);
+    }
+    // Opens the pane on the selection and chooses the feature's item.
+    CAttWnd* pane(int32_t oid = -1)
+    {
+        // Edit Attributes of the Editor toolbar.
+        EXPECT_TRUE(run(ID_EDITOR_EDIT_ATTRIBUTES));
+        CAttWnd* p = kv::editing::AttributePane();
+        if (p && oid >= 0) chooseFeature(p, oid);
+        return p;
+    }
+    static void chooseFeature(CAttWnd* p, int32_t oid)
+    {
+        QTreeWidget* tree = p->tree();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            for (int c = 0; c < tree->topLevelItem(i)->childCount(); ++c)
+                if (tree->topLevelItem(i)->child(c)->data(0, Qt::UserRole).toInt() == oid)
+                    tree->setCurrentItem(tree->topLevelItem(i)->child(c));
+    }
+    static int rowOf(CEditList* list, const QString& field)
+    {
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            if (list->CellText(r, 0) == field) return r;
+        return -1;
+    }
+    // Types into the value cell of a row and ends with the key.
+    static void type(CEditList* list, int row, const QString& text, Qt::Key end = Qt::Key_Return)
+    {
+        gxEditCell* box = list->EditSubItem(row, 1);
+        ASSERT_TRUE(box);
+        box->setText(text);
+        QTest::keyClick(box, end);
+        QApplication::processEvents();
+    }
+    // A copy of the countries in an edit session, its first feature
+    // selected and chosen in the pane.
+    struct OneCountry {
+        Layer layer;
+        int32_t oid;
+        CAttWnd* pane;
+    };
+    OneCountry oneCountry()
+    {
+        auto countries = addCopy("world.gpkg", "countries");
+        EXPECT_TRUE(run(ID_EDITOR_START_EDITING));
+        const int32_t oid = oids(countries, 1)[0];
+        select(countries, {oid});
+        return {countries, oid, pane(oid)};
+    }
+    int steps() { return frame()->UndoRedo ? frame()->UndoRedo->stepCount() : 0; }
+    static bool exists(const Layer& l, int32_t oid)
+    {
+        auto cursor = l.query<IFeatureLayer>()->featureClass()->search(nullptr);
+        while (auto f = cursor->next())
+            if (f->oid() == oid) return true;
+        return false;
+    }
+    // A right click on the chosen item, its menu closed unused.
+    static void rightClick(CAttWnd* p)
+    {
+        QTimer::singleShot(0, [] {
+            if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+        });
+        Q_EMIT p->tree()->customContextMenuRequested(p->tree()->visualItemRect(p->tree()->currentItem()).center());
+    }
+};
+
+}  // namespace
+
+TEST_F(AttributesPaneTest, ListsSelectedFeaturesByLayerWithTheirCount)
+{
+    auto countries = addCopy("world.gpkg", "countries");
+    auto counties = addCopy("nc.gpkg", "counties");
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    select(countries, oids(countries, 2));
+    select(counties, oids(counties, 3));
+    CAttWnd* p = pane();
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->parentWidget()->isVisible());
+    QTreeWidget* tree = p->tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    std::map<QString, int> children;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        children[tree->topLevelItem(i)->text(0)] = tree->topLevelItem(i)->childCount();
+    EXPECT_EQ(children, (std::map<QString, int>{{"countries", 2}, {"counties", 3}}));
+    EXPECT_EQ(p->listedCount(), 5);
+    EXPECT_EQ(p->countLabel()->text(), LoadLocalizedString(IDS_FEATURE_COUNT).replace("%d", "5"));
+    // The chosen feature's row 0 is its identifier and is never edited.
+    CEditList* list = p->fieldList();
+    ASSERT_GT(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->CellText(0, 1), QString::number(tree->currentItem()->data(0, Qt::UserRole).toInt()));
+    EXPECT_EQ(list->EditSubItem(0, 1), nullptr);
+    EXPECT_FALSE(list->IsEditableColumn(0));
+    EXPECT_NE(list->EditSubItem(1, 1), nullptr);
+    list->DeleteEditor();
+    // Ending the session hides the pane and empties it.
+    answers["countries"] = kv::framework::IDNO;
+    answers["counties"] = kv::framework::IDNO;
+    ASSERT_TRUE(run(ID_EDITOR_STOP_EDITING));
+    EXPECT_FALSE(p->parentWidget()->isVisible());
+    EXPECT_EQ(p->tree()->topLevelItemCount(), 0);
+}
+
+TEST_F(AttributesPaneTest, TypedValuesAreCommittedOnceCancelledOrRefused)
+{
+    auto [countries, oid, p] = oneCountry();
+    ASSERT_TRUE(p);
+    CEditList* list = p->fieldList();
+    const int pop = rowOf(list, "pop");
+    const int name = rowOf(list, "name_long");
+    ASSERT_GT(pop, 0);
+    ASSERT_GT(name, 0);
+    const FieldValue popBefore = valueOf(countries, oid, "pop");
+    const QString shownBefore = list->CellText(pop, 1);
+    const std::string failed = LoadLocalizedString(IDS_WRITING_FIELD_VALUE_FAILED_POSSIBLY).toStdString();
+
+    struct Case {
+        const char* what;
+        int row;
+        QString typed;
+        Qt::Key end;
+        FieldValue stored;  // pop's or name_long's value afterwards
+        const char* field;
+        QString shown;
+        int newSteps;
+        bool refused;
+    };
+    const Case cases[] = {
+        // Escape drops the text; nothing is written.
+        {"escape", pop, "77", Qt::Key_Escape, popBefore, "pop", shownBefore, 0, false},
+        // Blanks around a number go: the field gets the number. Enter ends the
+        // box twice (the key, then the focus going back to the list): one write.
+        {"trimmed", pop, "  12 ", Qt::Key_Return, FieldValue(12.0), "pop", "12", 1, false},
+        // Letters in a number field are refused: the user is told, the old value shows again.
+        {"letters", pop, "twelve", Qt::Key_Return, FieldValue(12.0), "pop", "12", 0, true},
+        // The same text again changes nothing.
+        {"unchanged", pop, "12", Qt::Key_Return, FieldValue(12.0), "pop", "12", 0, false},
+        {"text", name, " Atlantis ", Qt::Key_Return, FieldValue(std::string("Atlantis")), "name_long", "Atlantis", 1,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        const int before = steps();
+        type(list, c.row, c.typed, c.end);
+        EXPECT_EQ(valueOf(countries, oid, c.field), c.stored);
+        EXPECT_EQ(list->CellText(c.row, 1), c.shown);
+        EXPECT_EQ(steps() - before, c.newSteps);
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), failed), c.refused ? 1 : 0);
+        EXPECT_EQ(list->editor(), nullptr);
+    }
+    // Each write is its own undo step.
+    frame()->UndoRedo->Undo();
+    EXPECT_EQ(valueOf(countries, oid, "pop"), FieldValue(12.0));
+    EXPECT_NE(valueOf(countries, oid, "name_long"), FieldValue(std::string("Atlantis")));
+    frame()->UndoRedo->Undo();
+    EXPECT_EQ(valueOf(countries, oid, "pop"), popBefore);
+}
+
+TEST_F(AttributesPaneTest, ScrollingDiscardsTheTypedValue)
+{
+    auto [countries, oid, p] = oneCountry();
+    ASSERT_TRUE(p);
+    CEditList* list = p->fieldList();
+    const int name = rowOf(list, "name_long");
+    const FieldValue before = valueOf(countries, oid, "name_long");
+    gxEditCell* box = list->EditSubItem(name, 1);
+    ASSERT_TRUE(box);
+    box->setText("Lemuria");
+    QWheelEvent wheel(QPointF(5, 5), list->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list->viewport(), &wheel);
+    QApplication::processEvents();
+    EXPECT_EQ(list->editor(), nullptr);
+    EXPECT_EQ(valueOf(countries, oid, "name_long"), before);
+    EXPECT_EQ(steps(), 0);
+}
+
+TEST_F(AttributesPaneTest, AnEditWritesTheFieldItsRowShowsWhenFieldsAreHidden)
+{
+    auto countries = addCopy("world.gpkg", "countries");
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    // Hiding the first fields moves every other field up in the list.
+    auto infos = countries.query<IFieldInfos>();
+    ASSERT_TRUE(infos);
+    infos->entryByName("iso_a2")->setHidden(true);
+    infos->entryByName("name_long")->setHidden(true);
+    const int32_t oid = oids(countries, 1)[0];
+    select(countries, {oid});
+    CAttWnd* p = pane(oid);
+    CEditList* list = p->fieldList();
+    EXPECT_EQ(rowOf(list, "name_long"), -1);
+    const int region = rowOf(list, "region_un");
+    ASSERT_GT(region, 0);
+    const FieldValue nameBefore = valueOf(countries, oid, "name_long");
+    const FieldValue isoBefore = valueOf(countries, oid, "iso_a2");
+    type(list, region, "Nowhere");
+    EXPECT_EQ(valueOf(countries, oid, "region_un"), FieldValue(std::string("Nowhere")));
+    EXPECT_EQ(valueOf(countries, oid, "name_long"), nameBefore);
+    EXPECT_EQ(valueOf(countries, oid, "iso_a2"), isoBefore);
+    EXPECT_EQ(list->CellText(region, 1), "Nowhere");
+}
+
+TEST_F(AttributesPaneTest, PasteFillsSameNamedFieldsAndAsksBeforeEveryFeatureOfALayer)
+{
+    auto countries = addCopy("world.gpkg", "countries");
+    auto other = addCopy("world.gpkg", "others");
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    // The pasted layer lacks a field of the copied one and has one of its own.
+    const auto source = oids(countries, 1)[0];
+    const auto targets = oids(other, 3);
+    select(countries, {source});
+    select(other, {targets[0]});
+    CAttWnd* p = pane(source);
+    type(p->fieldList(), rowOf(p->fieldList(), "continent"), "Mu");
+    EXPECT_FALSE(p->IsCommandEnabled(CAttWnd::kPaste));
+    // Copy from the feature (as after a right click on it).
+    p->copyBuffer.clear();
+    p->RunCommand(CAttWnd::kCopy);  // refused: no right click hit a feature item yet
+    EXPECT_TRUE(p->copyBuffer.empty());
+    rightClick(p);
+    p->RunCommand(CAttWnd::kCopy);
+    ASSERT_FALSE(p->copyBuffer.empty());
+    // Keep only two of the copied values, one named as the target names it
+    // in other letter case, one the target lacks.
+    std::vector<CAttWnd::CopiedValue> kept;
+    for (const auto& v : p->copyBuffer)
+        if (v.name == "continent") kept.push_back({"CONTINENT", v.value});
+    kept.push_back({"no_such_field", FieldValue(std::string("x"))});
+    p->copyBuffer = kept;
+    const FieldValue nameBefore = valueOf(other, targets[0], "name_long");
+
+    // Onto one feature: only the same-named field, one undo step.
+    chooseFeature(p, targets[0]);
+    int before = steps();
+    p->RunCommand(CAttWnd::kPaste);
+    EXPECT_EQ(valueOf(other, targets[0], "continent"), FieldValue(std::string("Mu")));
+    EXPECT_EQ(valueOf(other, targets[0], "name_long"), nameBefore);
+    EXPECT_EQ(steps() - before, 1);
+    EXPECT_NE(valueOf(other, targets[1], "continent"), FieldValue(std::string("Mu")));
+
+    // Onto the layer item: every feature of the layer, so the user is asked;
+    // No leaves them all as they were.
+    QTreeWidgetItem* layerItem = nullptr;
+    for (int i = 0; i < p->tree()->topLevelItemCount(); ++i)
+        if (p->tree()->topLevelItem(i)->text(0) == "others") layerItem = p->tree()->topLevelItem(i);
+    ASSERT_TRUE(layerItem);
+    p->tree()->setCurrentItem(layerItem);
+    answers["others"] = kv::framework::IDNO;
+    messages.clear();
+    before = steps();
+    p->RunCommand(CAttWnd::kPaste);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("177"), std::string::npos) << messages[0];
+    EXPECT_NE(valueOf(other, targets[1], "continent"), FieldValue(std::string("Mu")));
+    EXPECT_NE(valueOf(other, targets[2], "continent"), FieldValue(std::string("Mu")));
+    EXPECT_EQ(steps(), before);
+    // Yes writes every feature, listed or not, as one undo step.
+    answers["others"] = kv::framework::IDYES;
+    p->RunCommand(CAttWnd::kPaste);
+    for (int32_t oid : oids(other, 200)) EXPECT_EQ(valueOf(other, oid, "continent"), FieldValue(std::string("Mu"))) << oid;
+    EXPECT_EQ(steps() - before, 1);
+    frame()->UndoRedo->Undo();
+    EXPECT_NE(valueOf(other, targets[2], "continent"), FieldValue(std::string("Mu")));
+    EXPECT_EQ(valueOf(other, targets[0], "continent"), FieldValue(std::string("Mu")));
+}
+
+TEST_F(AttributesPaneTest, DeleteFeatureIsOneUndoStepAndUnselectRemovesAnEmptyLayerItem)
+{
+    auto countries = addCopy("world.gpkg", "countries");
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    const auto ids = oids(countries, 2);
+    select(countries, ids);
+    CAttWnd* p = pane(ids[0]);
+    rightClick(p);
+    const int before = steps();
+    p->RunCommand(CAttWnd::kDelete);
+    EXPECT_EQ(steps() - before, 1);
+    EXPECT_FALSE(exists(countries, ids[0]));
+    EXPECT_EQ(p->listedCount(), 1);
+    ASSERT_EQ(p->tree()->topLevelItemCount(), 1);
+    // Unselecting the last listed feature takes its layer item along.
+    chooseFeature(p, ids[1]);
+    rightClick(p);
+    p->RunCommand(CAttWnd::kUnselect);
+    EXPECT_EQ(p->tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(p->listedCount(), 0);
+    EXPECT_EQ(countries.query<IFeatureSelection>()->count(), 0);
+    frame()->UndoRedo->Undo();
+    EXPECT_TRUE(exists(countries, ids[0]));
+}

@@ -1,0 +1,158 @@
+// The vertex pane over the map view's edit sketch: its columns follow the
+// sketch's Z and M, a typed coordinate moves the vertex, Insert puts the
+// midpoint of a segment in, and deleting every vertex of a part removes it.
+#include "tests/editing/EditSessionFixture.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "common/strings/LocalizedStrings.h"
+#include "document/CKestrava3View.h"
+#include "editing/CEditList.h"
+#include "editing/CVertexWnd.h"
+#include "editing/EditPanes.h"
+
+namespace {
+
+class VertexPaneTest : public EditSessionTest {
+protected:
+    IGeometryEditTool* sketch() { return program.view->m_pGeometryEditTool.get(); }
+    // A sketch of the kind whose parts hold the given vertices.
+    CVertexWnd* show(int kind, bool z, bool m, const std::vector<std::vector<SketchVertex>>& parts)
+    {
+        sketch()->startSketch(kind, z, m, nullptr);
+        for (const auto& part : parts) {
+            for (const SketchVertex& v : part) sketch()->insertVertex(-1, -1, v);
+            sketch()->finishPart();
+        }
+        // Vertex Properties of the sketch's context menu.
+        EXPECT_TRUE(run(kv::ids::ID_EDITOR_VERTEX_PROPERTIES));
+        return kv::editing::VertexPane();
+    }
+    static QStringList headers(CVertexWnd* p)
+    {
+        QStringList out;
+        for (int c = 0; c < p->vertexList()->columnCount(); ++c) out << p->vertexList()->headerItem()->text(c);
+        return out;
+    }
+    static void selectRows(CVertexWnd* p, std::vector<int> rows)
+    {
+        p->vertexList()->clearSelection();
+        for (int r : rows) p->vertexList()->topLevelItem(r)->setSelected(true);
+    }
+    static void type(CEditList* list, int row, int column, const QString& text)
+    {
+        gxEditCell* box = list->EditSubItem(row, column);
+        ASSERT_TRUE(box);
+        box->setText(text);
+        QTest::keyClick(box, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+};
+
+}  // namespace
+
+TEST_F(VertexPaneTest, ColumnsFollowZAndMAndATypedValueMovesTheVertex)
+{
+    ASSERT_TRUE(program.view->m_pGeometryEditTool);
+    struct Case {
+        bool z, m;
+        QStringList headers;
+        int column;  // typed into
+        double SketchVertex::*changed;
+    };
+    const Case cases[] = {
+        {false, false, {"#", "X", "Y"}, 2, &SketchVertex::y},
+        {true, true, {"#", "X", "Y", "Z", "M"}, 4, &SketchVertex::m},
+        {true, false, {"#", "X", "Y", "Z"}, 3, &SketchVertex::z},
+        // Without Z, column 3 is M.
+        {false, true, {"#", "X", "Y", "M"}, 3, &SketchVertex::m},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headers.join(",").toStdString());
+        CVertexWnd* p = show(2, c.z, c.m, {{{1, 2, 3, 4}, {12.5, 20, 30, 40}}});
+        ASSERT_TRUE(p);
+        EXPECT_EQ(headers(p), c.headers);
+        ASSERT_EQ(p->vertexList()->topLevelItemCount(), 2);
+        // Coordinates are shown without trailing zeros.
+        EXPECT_EQ(p->vertexList()->CellText(1, 1), "12.5");
+        EXPECT_EQ(p->countLabel()->text(), LoadLocalizedString(kv::ids::IDS_COUNT_N).replace("%d", "2"));
+        SketchVertex before = sketch()->vertex(0, 1);
+        type(p->vertexList(), 1, c.column, "-7.25");
+        SketchVertex after = sketch()->vertex(0, 1);
+        EXPECT_EQ(after.*c.changed, -7.25);
+        before.*c.changed = -7.25;
+        EXPECT_EQ(after.x, before.x);
+        EXPECT_EQ(after.y, before.y);
+        EXPECT_EQ(p->vertexList()->CellText(1, c.column), "-7.25");
+        // A text that is no number leaves the vertex and the cell as they were.
+        type(p->vertexList(), 1, c.column, "west");
+        EXPECT_EQ(sketch()->vertex(0, 1).*c.changed, -7.25);
+        EXPECT_EQ(p->vertexList()->CellText(1, c.column), "-7.25");
+    }
+}
+
+TEST_F(VertexPaneTest, InsertPutsTheMidpointInWhereTheRowsAllow)
+{
+    CVertexWnd* p = show(2, true, true, {{{0, 0, 10, 100}, {10, 20, 30, 300}, {20, 0, 50, 500}}});
+    ASSERT_TRUE(p);
+    struct Enabling {
+        std::vector<int> rows;
+        bool before, after;
+    };
+    const Enabling enabling[] = {{{0}, false, true}, {{1}, true, true}, {{2}, true, false}, {{0, 1}, false, false}};
+    for (const Enabling& e : enabling) {
+        selectRows(p, e.rows);
+        EXPECT_EQ(p->IsCommandEnabled(CVertexWnd::kInsertBefore), e.before) << e.rows.front() << " of " << e.rows.size();
+        EXPECT_EQ(p->IsCommandEnabled(CVertexWnd::kInsertAfter), e.after) << e.rows.front() << " of " << e.rows.size();
+    }
+    selectRows(p, {1});
+    p->RunCommand(CVertexWnd::kInsertBefore);
+    ASSERT_EQ(sketch()->vertexCount(0), 4);
+    const SketchVertex mid = sketch()->vertex(0, 1);
+    EXPECT_EQ(std::vector<double>({mid.x, mid.y, mid.z, mid.m}), std::vector<double>({5, 10, 20, 200}));
+    EXPECT_EQ(p->vertexList()->topLevelItemCount(), 4);
+    EXPECT_EQ(p->selectedRows(), std::vector<int>{1});
+    p->RunCommand(CVertexWnd::kInsertAfter);
+    const SketchVertex quarter = sketch()->vertex(0, 2);
+    EXPECT_EQ(std::vector<double>({quarter.x, quarter.y, quarter.z, quarter.m}), std::vector<double>({7.5, 15, 25, 250}));
+    EXPECT_EQ(p->selectedRows(), std::vector<int>{2});
+    // A point sketch refuses both.
+    p = show(1, false, false, {{{1, 1, 0, 0}}});
+    selectRows(p, {0});
+    EXPECT_FALSE(p->IsCommandEnabled(CVertexWnd::kInsertBefore));
+    EXPECT_FALSE(p->IsCommandEnabled(CVertexWnd::kInsertAfter));
+    EXPECT_FALSE(p->IsCommandEnabled(CVertexWnd::kDeleteVertices));
+}
+
+TEST_F(VertexPaneTest, DeletingEveryVertexOfAPartRemovesThePart)
+{
+    CVertexWnd* p = show(2, false, false, {{{0, 0, 0, 0}, {1, 1, 0, 0}}, {{5, 5, 0, 0}, {6, 6, 0, 0}, {7, 5, 0, 0}}});
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->partList()->count(), 2);
+    EXPECT_EQ(p->selectedPart(), 1);
+    // Some vertices: the rows are renumbered.
+    selectRows(p, {0});
+    p->RunCommand(CVertexWnd::kDeleteVertices);
+    EXPECT_EQ(sketch()->vertexCount(1), 2);
+    EXPECT_EQ(p->vertexList()->CellText(0, 0), "0");
+    EXPECT_EQ(p->vertexList()->CellText(1, 0), "1");
+    EXPECT_EQ(p->vertexList()->CellText(0, 1), "6");
+    // Every vertex: the part goes and the one before it is shown.
+    selectRows(p, {0, 1});
+    p->RunCommand(CVertexWnd::kDeleteVertices);
+    EXPECT_EQ(sketch()->partCount(), 1);
+    EXPECT_EQ(p->partList()->count(), 1);
+    EXPECT_EQ(p->selectedPart(), 0);
+    EXPECT_EQ(p->vertexList()->topLevelItemCount(), 2);
+    // The part Delete is refused while one part is listed.
+    EXPECT_FALSE(p->IsCommandEnabled(CVertexWnd::kDeletePart));
+    // The last part of a line keeps Finish Sketch only with two vertices.
+    EXPECT_TRUE(p->finishButton()->isEnabled());
+    selectRows(p, {1});
+    p->RunCommand(CVertexWnd::kDeleteVertices);
+    EXPECT_FALSE(p->finishButton()->isEnabled());
+}
