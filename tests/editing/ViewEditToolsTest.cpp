@@ -19,6 +19,8 @@
 #include "platform/com/Activation.h"
 #include "tests/editing/EditSessionFixture.h"
 
+using namespace kv::ids;
+
 namespace {
 
 class ViewEditToolsTest : public EditSessionTest {
