@@ -152,14 +152,18 @@ namespace {
 
 // Gives the heap's free memory back to the system on a thread of its own: on
 // a large heap that takes a while, and a copy usually ends on the interface
-// thread. One such thread at a time does it for all.
+// thread. One such thread at a time does it for all, again when asked again
+// meanwhile.
 void trimHeapAside()
 {
-    static std::atomic<bool> trimming{false};
-    if (trimming.exchange(true)) return;
+    static std::atomic<int> asked{0};
+    if (asked.fetch_add(1) > 0) return;
     std::thread([] {
-        ::malloc_trim(0);
-        trimming.store(false);
+        for (;;) {
+            int seen = asked.load();
+            ::malloc_trim(0);
+            if (asked.compare_exchange_strong(seen, 0)) break;
+        }
     }).detach();
 }
 

@@ -16,6 +16,7 @@
 #include "engine/data/WholeFileCopy.h"
 #include "platform/com/ComError.h"
 #include "tests/support/LandGeoJson.h"
+#include "tests/support/LandKml.h"
 #include "tests/support/TestSupport.h"
 
 using kv::engine::WholeFileCopy;
@@ -40,6 +41,8 @@ struct WholeFileCopyTest : ::testing::Test {
             names.push_back(entry.path().filename().string());
         return names;
     }
+    // Reads file, cancelling a fifth into its parse.
+    static void readAndCancelDuringTheParse(const std::string& file);
     // The descriptors of this process open on path.
     static int handlesOn(const std::string& path)
     {
@@ -56,6 +59,16 @@ struct WholeFileCopyTest : ::testing::Test {
 }  // namespace
 
 TEST_F(WholeFileCopyTest, ProgressRisesDuringTheParseAndACancelThereStopsItAtItsNextRead)
+{
+    const std::string kml = kv::test::scratchDir() + "/islands.kml";
+    kv::test::writeLandKml(kml, 3 * 1024 * 1024);
+    for (const std::string& file : {source, kml}) {
+        SCOPED_TRACE(file);
+        readAndCancelDuringTheParse(file);
+    }
+}
+
+void WholeFileCopyTest::readAndCancelDuringTheParse(const std::string& file)
 {
     std::vector<int> told;
     std::vector<int> toldAfterStop;
@@ -74,7 +87,7 @@ TEST_F(WholeFileCopyTest, ProgressRisesDuringTheParseAndACancelThereStopsItAtIts
             return !stopped;
         });
         try {
-            WholeFileCopy::of(source, {});
+            WholeFileCopy::of(file, {});
             ADD_FAILURE() << "the copy was not stopped";
         } catch (const kv::com::ComError& e) {
             EXPECT_EQ(e.result(), E_ABORT) << kv::com::errorText(e);
@@ -87,7 +100,7 @@ TEST_F(WholeFileCopyTest, ProgressRisesDuringTheParseAndACancelThereStopsItAtIts
     EXPECT_GE(std::count_if(told.begin(), told.end(), [](int p) { return p > 0; }), 3);
     EXPECT_LT(told.back(), WholeFileCopy::kParsedPercent);
     EXPECT_TRUE(toldAfterStop.empty()) << "the parse went on after the cancel";
-    EXPECT_EQ(handlesOn(source), 0) << "the source is left open";
+    EXPECT_EQ(handlesOn(file), 0) << "the source is left open";
     EXPECT_TRUE(copies().empty());
 }
 
