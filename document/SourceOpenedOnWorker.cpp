@@ -34,8 +34,8 @@ namespace {
 
 // Shows the progress of the worker's reading of `file` until it ends or the
 // user cancels; its result, or none when cancelled. A cancelled worker is
-// not waited for: it stops at its next step (a parse under way runs to its
-// end first) and what it opened goes with it.
+// not waited for: it stops at its next read or step, and what it opened goes
+// with it.
 std::optional<kv::engine::OpenedAhead::Result> readOnWorker(const std::string& file, bool everyClass, QWidget* parent)
 {
     const QString name = QFileInfo(QString::fromStdString(file)).fileName();
@@ -57,10 +57,9 @@ std::optional<kv::engine::OpenedAhead::Result> readOnWorker(const std::string& f
             return;
         }
         const int percent = ahead->percent();
-        if (percent >= 0 && progress.maximum() == 0) {
+        if (percent >= 0 && progress.maximum() == 0) progress.setMaximum(100);
+        if (percent >= kv::engine::WholeFileCopy::kParsedPercent && progress.value() < kv::engine::WholeFileCopy::kParsedPercent)
             progress.setLabelText(QStringLiteral("Indexing %1 for drawing...").arg(name));
-            progress.setMaximum(100);
-        }
         if (percent >= 0) progress.setValue(std::min(percent, 99));
     });
     poll.start();

@@ -34,8 +34,7 @@ struct ClassesOpenedOnWorker {
 bool OpensOnWorker(const QString& path);
 // Opens the first class of path on a worker, the progress shown over
 // parent. A cancelled open leaves nothing behind: no class, no copy. A
-// cancel returns at once: a parse GDAL cannot stop goes on on the worker,
-// whose result is thrown away when it ends.
+// cancel returns at once; the worker stops at its next read of the file.
 SourceOpenedOnWorker OpenSourceOnWorker(const QString& path, QWidget* parent);
 // The same for every class of a file of several, from one reading of it.
 ClassesOpenedOnWorker OpenClassesOnWorker(const QString& path, QWidget* parent);

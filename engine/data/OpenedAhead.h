@@ -35,10 +35,11 @@ public:
     // True once every entry was opened or failed.
     bool finished() const { return left_.load() == 0; }
     // How far the entry being opened is, where it tells (a source read
-    // whole and copied): 0..100, -1 while that is not known.
+    // whole and copied, its parse included): 0..100, -1 while not known.
     int percent() const { return percent_.load(); }
-    // Stops after the entry being opened; the entries not opened by then
-    // are taken as failures that say so.
+    // Stops after the entry being opened (a source read whole stops at its
+    // next read); the entries not opened by then are taken as failures that
+    // say so.
     void cancel();
 
     struct OpenedClass {

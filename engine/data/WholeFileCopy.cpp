@@ -1,21 +1,29 @@
 #include "engine/data/WholeFileCopy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gdal_utils.h>
 #include <malloc.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <ogrsf_frmts.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/data/DataFormats.h"
 #include "engine/data/GdalSupport.h"
+#include "engine/data/OpenablePath.h"
+#include "engine/data/WatchedFileRead.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {
@@ -75,10 +83,12 @@ void removeCopyFiles(const std::string& path)
     for (const char* extra : {"", "-journal", "-wal", "-shm"}) fs::remove(path + extra, ec);
 }
 
+constexpr double kParsePercent = WholeFileCopy::kParsedPercent;
+
 // The part of the progress one class's copy takes: from `first`, `share` percent.
 struct CopySpan {
-    double first = 0;
-    double share = 100;
+    double first = kParsePercent;
+    double share = 100 - kParsePercent;
 };
 
 int CPL_STDCALL copyProgress(double complete, const char*, void* data)
@@ -119,8 +129,11 @@ bool writeWholeCopy(GDALDataset& source, OGRLayer& layer, const std::string& tar
 
 // The process that wrote a copy, from its name ("<key>-<pid>.gpkg"); 0 when
 // the name is none of ours.
-pid_t writerOf(const std::string& name)
+pid_t writerOf(std::string name)
 {
+    // SQLite's side files of a copy cut short go with it.
+    for (const char* side : {"-journal", "-wal", "-shm"})
+        if (name.ends_with(side)) name.resize(name.size() - std::strlen(side));
     if (!name.ends_with(".gpkg")) return 0;
     std::string stem = name.substr(0, name.size() - 5);
     if (stem.ends_with(".part")) stem.resize(stem.size() - 5);
@@ -135,12 +148,33 @@ pid_t writerOf(const std::string& name)
 
 }  // namespace
 
+namespace {
+
+// Gives the heap's free memory back to the system on a thread of its own: on
+// a large heap that takes a while, and a copy usually ends on the interface
+// thread. One such thread at a time does it for all, again when asked again
+// meanwhile.
+void trimHeapAside()
+{
+    static std::atomic<int> asked{0};
+    if (asked.fetch_add(1) > 0) return;
+    std::thread([] {
+        for (;;) {
+            int seen = asked.load();
+            ::malloc_trim(0);
+            if (asked.compare_exchange_strong(seen, 0)) break;
+        }
+    }).detach();
+}
+
+}  // namespace
+
 WholeFileCopy::~WholeFileCopy()
 {
     removeCopyFiles(path_);
     // The copy's datasets are closed by now; what their reading held goes
     // back to the system.
-    ::malloc_trim(0);
+    trimHeapAside();
 }
 
 std::string WholeFileCopy::folder()
@@ -237,12 +271,81 @@ std::shared_ptr<WholeFileCopy> writeLiveCopy(GDALDataset& source, OGRLayer& laye
     return copy;
 }
 
-// The source opened for copying, after a check that it may be stopped.
-GdalDatasetPtr openWholeSource(const std::string& path)
+// One reading of a file at a time in this program: a reading abandoned after
+// a cancel stops at its next read, and a new one waits for it to end instead
+// of parsing beside it (and then takes the copy it made, if it made one).
+class ReadingTurn {
+public:
+    ReadingTurn(const std::string& path, std::string key) : key_(std::move(key))
+    {
+        std::unique_lock<std::mutex> hold(turns().lock);
+        while (turns().reading.count(key_)) {
+            ++turns().waiting;
+            turns().changed.wait_for(hold, std::chrono::milliseconds(50));
+            --turns().waiting;
+            // The waiting reading may be cancelled too.
+            if (!WholeFileCopyProgress::tell(-1)) throw copyStopped(path);
+        }
+        turns().reading.insert(key_);
+    }
+    ~ReadingTurn()
+    {
+        {
+            std::lock_guard<std::mutex> hold(turns().lock);
+            turns().reading.erase(key_);
+        }
+        turns().changed.notify_all();
+    }
+    ReadingTurn(const ReadingTurn&) = delete;
+    ReadingTurn& operator=(const ReadingTurn&) = delete;
+
+    struct Turns {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::set<std::string> reading;
+        int waiting = 0;
+    };
+    static Turns& turns()
+    {
+        static Turns t;
+        return t;
+    }
+
+private:
+    std::string key_;
+};
+
+// The source opened for copying through a watch that tells the parse's
+// progress and stops it when the progress asks to; the watch outlives the
+// dataset, which reads through it.
+struct WholeSource {
+    std::unique_ptr<WatchedFileRead> watch;
+    GdalDatasetPtr dataset;
+    // Throws when the progress stopped the reading.
+    void checkGoesOn(const std::string& path) const
+    {
+        if (watch->stopped()) throw copyStopped(path);
+    }
+};
+
+WholeSource openWholeSource(const std::string& path)
 {
     if (!WholeFileCopyProgress::tell(-1)) throw copyStopped(path);
-    GdalDatasetPtr source = openGdalDataset(path, GDAL_OF_VECTOR | GDAL_OF_READONLY);
-    if (!source) throw ComError(STG_E_FILENOTFOUND, IFeatureClass::iid, lastGdalError("Cannot open " + path));
+    WholeSource source;
+    source.watch = std::make_unique<WatchedFileRead>(path, [](double part) {
+        return WholeFileCopyProgress::tell(int(std::min(part, 1.0) * kParsePercent));
+    });
+    // The file itself is checked as every open checks it; GDAL then reads it
+    // through the watch.
+    ensureGdal();
+    CPLErrorReset();
+    if (std::string why; !isOpenableDataPath(path, &why))
+        throw ComError(STG_E_FILENOTFOUND, IFeatureClass::iid, "Cannot open " + path + ": " + why);
+    source.dataset = GdalDatasetPtr(GDALDataset::FromHandle(
+        GDALOpenEx(source.watch->path().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr)));
+    source.checkGoesOn(path);
+    if (!source.dataset)
+        throw ComError(STG_E_FILENOTFOUND, IFeatureClass::iid, lastGdalError("Cannot open " + path));
     return source;
 }
 
@@ -257,11 +360,16 @@ std::shared_ptr<WholeFileCopy> WholeFileCopy::of(const std::string& path, const 
     if (!driverReadsWholeFile(identifiedVectorDriver(path))) return nullptr;
     std::shared_ptr<WholeFileCopy> copy;
     {
-        GdalDatasetPtr source = openWholeSource(path);
-        OGRLayer* layer = layerName.empty() ? source->GetLayer(0) : source->GetLayerByName(layerName.c_str());
+        const ReadingTurn turn(path, wholeCopyKey(path, {}));
+        if (auto alive = liveCopy(key)) return alive;
+        const WholeSource source = openWholeSource(path);
+        OGRLayer* layer = layerName.empty() ? source.dataset->GetLayer(0)
+                                            : source.dataset->GetLayerByName(layerName.c_str());
         // A table (CSV without geometry) draws nothing: it is read as it is.
         if (!layer || layer->GetLayerDefn()->GetGeomFieldCount() == 0) return nullptr;
-        copy = writeLiveCopy(*source, *layer, path, key, {});
+        copy = writeLiveCopy(*source.dataset, *layer, path, key, {});
+        // A reading stopped under a copy leaves it short.
+        source.checkGoesOn(path);
     }
     // The source's parse is gone with its dataset; give its memory back.
     ::malloc_trim(0);
@@ -275,17 +383,20 @@ std::vector<WholeFileCopy::OfClass> WholeFileCopy::ofEach(const std::string& pat
     if (!driverReadsWholeFile(identifiedVectorDriver(path))) return {};
     std::vector<OfClass> out;
     {
-        GdalDatasetPtr source = openWholeSource(path);
-        const int count = source->GetLayerCount();
+        const ReadingTurn turn(path, wholeCopyKey(path, {}));
+        const WholeSource source = openWholeSource(path);
+        const int count = source.dataset->GetLayerCount();
         for (int i = 0; i < count; ++i) {
-            OGRLayer* layer = source->GetLayer(i);
+            OGRLayer* layer = source.dataset->GetLayer(i);
             if (!layer) continue;
             OfClass entry{layer->GetName(), nullptr};
             const std::string key = wholeCopyKey(path, entry.name);
             entry.copy = liveCopy(key);
-            const CopySpan span{100.0 * i / count, 100.0 / count};
+            const double share = (100 - kParsePercent) / count;
+            const CopySpan span{kParsePercent + share * i, share};
             if (!entry.copy && layer->GetLayerDefn()->GetGeomFieldCount() > 0)
-                entry.copy = writeLiveCopy(*source, *layer, path, key, span);
+                entry.copy = writeLiveCopy(*source.dataset, *layer, path, key, span);
+            source.checkGoesOn(path);
             out.push_back(std::move(entry));
         }
     }

@@ -28,13 +28,18 @@ public:
 
     // Sources of at least this many bytes are copied.
     static constexpr int64_t kMinBytes = 2 * 1024 * 1024;
+    // The progress of a copy: the parse of the source up to this percent
+    // (by the bytes read), the writing of the copy the rest.
+    static constexpr int kParsedPercent = 50;
 
     // The copy of class `layerName` (empty: the first) of the file at path:
     // one alive already, else written now (reporting to the progress of this
     // thread, which may stop it). None when the source is not read whole or
     // is small, or when no copy can be written (the source is then read as it
-    // always was). Throws ComError E_ABORT when stopped, or naming the file
-    // when GDAL cannot read it.
+    // always was). Throws ComError E_ABORT when stopped (a parse under way
+    // stops at its next read), or naming the file when GDAL cannot read it.
+    // One reading of a file at a time: another one waits for it to end, and
+    // takes the copy it made.
     static std::shared_ptr<WholeFileCopy> of(const std::string& path, const std::string& layerName);
     // The copies of every class of the file at path from one reading of it,
     // in the file's order: the name of each class, and its copy (none for a
@@ -60,8 +65,8 @@ private:
 };
 
 // While alive, the copies written on this thread report their progress to
-// report (percent 0..100, -1 while the source is parsed); when it returns
-// false, the copy stops and its file is removed.
+// report (percent 0..100, -1 until the source's reading starts); when it
+// returns false, the parse or the copy stops and nothing is left.
 class WholeFileCopyProgress {
 public:
     explicit WholeFileCopyProgress(std::function<bool(int percent)> report);
