@@ -1,7 +1,5 @@
 #include "editing/CLayToolbarComboBoxButton.h"
 
-#include <QIcon>
-#include <QPixmap>
 #include <QPointer>
 #include <QToolBar>
 
@@ -21,13 +19,6 @@ CLayToolbarComboBoxButton::CLayToolbarComboBoxButton(QWidget* parent) : CLayerCo
     useName = 0;
     setMinimumContentsLength(18);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    // As tall empty as filled with layers and their icons, so that filling it
-    // does not make its toolbar row (and the map beneath) change height.
-    QPixmap icon(iconSize());
-    icon.fill(Qt::transparent);
-    addItem(QIcon(icon), QStringLiteral("M"));
-    setMinimumHeight(sizeHint().height());
-    clear();
     setToolTip(QStringLiteral("Edit Target"));
     setStatusTip(QStringLiteral("The layer new features are written to"));
 }
@@ -81,6 +72,9 @@ CLayToolbarComboBoxButton* FindEditTargetCombo(CMainFrame* frame)
     for (QToolBar* bar : frame->allToolBars()) {
         if (!bar->actions().contains(button)) continue;
         auto* box = new CLayToolbarComboBoxButton(bar);
+        // As tall as the button it replaces, filled or not, so that its toolbar
+        // row (and the map beneath) keeps its height.
+        if (QWidget* face = bar->widgetForAction(button)) box->setFixedHeight(face->sizeHint().height());
         QAction* holder = bar->insertWidget(button, box);
         CommandRouter::setCommandId(holder, kv::ids::ID_EDITOR_EDIT_TARGET);
         bar->removeAction(button);
