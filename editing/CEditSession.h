@@ -69,11 +69,17 @@ public:
     // The tools and tasks of the view choose the task and the feature that
     // Modify Feature works on.
     void setCurrentEditTask(int id) { currentTask_ = id; }
-    void setModifiedFeature(kv::com::ComPtr<IFeature> feature, int kind)
+    void setModifiedFeature(kv::com::ComPtr<IFeature> feature, int kind, IFeatureLayer* layer = nullptr)
     {
         modified_ = std::move(feature);
         modifiedKind_ = kind;
+        modifiedLayer_ = kv::com::ComPtr<IFeatureLayer>(layer);
+        TellModifyTask();
     }
+    // The current Modify Feature task writes the sketch back to the feature
+    // loaded into it, never to whatever happens to be selected when the sketch
+    // is finished.
+    void TellModifyTask();
 
 private:
     CMapFrameData* activeFrame() const;
@@ -107,6 +113,7 @@ private:
     int currentTask_ = 0;
     kv::com::ComPtr<IFeature> modified_;
     int modifiedKind_ = 0;
+    kv::com::ComPtr<IFeatureLayer> modifiedLayer_;
 };
 
 // The feature layers of a map, group layers recursed, hidden ones included.

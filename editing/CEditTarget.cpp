@@ -53,6 +53,10 @@ void CEditTarget::makeTarget(CMapFrameData& frame, IFeatureLayer* layer, bool re
 {
     frame.EditTargetLayer = ComPtr<IFeatureLayer>(layer);
     frame.EditTargetKind = TargetKindOf(layer);
+    // The current task writes into the new target from now on (Create New
+    // Feature, Auto-Complete Polygon and the others that add features).
+    if (view_->m_pEditEnvironment)
+        if (auto task = view_->m_pEditEnvironment->currentTask()) task->setTargetLayer(layer);
     CEditSession* session = CEditSession::of(view_);
     if (!restartSketch || !layer || !session || session->currentEditTask() != kv::ids::ID_EDITOR_CREATE_NEW_FEATURE)
         return;

@@ -141,11 +141,12 @@ void CViewEditTools::installPainter()
     }
 }
 
+// The object goes with its view, as the view's child, after the view's own
+// part is gone: it touches the view no more (the overlay painter holds it by
+// a guarded pointer and paints nothing once it is gone).
 CViewEditTools::~CViewEditTools()
 {
     if (editorSink_) editorSink_->unadvise();
-    if (view_ && painterInstalled_)
-        if (auto host = view_->mapControl().query<IMapOverlayHost>()) host->setOverlayPainter(nullptr);
 }
 
 CViewEditTools* CViewEditTools::of(CKestrava3View* view)
@@ -285,7 +286,8 @@ void CViewEditTools::OnEditTask(int id)
                 if (auto cursor = OpenFeatureCursor(featureClass.get(), filter.get(), layers.front().get()))
                     feature = cursor->next();
             if (feature) {
-                edits->setModifiedFeature(feature, layer->geometryKind() + (IsMultiPointLayer(layer.get()) ? 256 : 0));
+                edits->setModifiedFeature(feature, layer->geometryKind() + (IsMultiPointLayer(layer.get()) ? 256 : 0),
+                                          layer.get());
                 auto shape = feature->geometry();
                 SetSketchGeometry(shape.get());
                 const auto& hooks = editSessionHooks();
@@ -309,6 +311,7 @@ void CViewEditTools::OnEditTask(int id)
         task->bind(view_->m_pGeometryEditTool.get(), view_->GetCommandTarget().get());
     }
     if (view_->m_pEditEnvironment) view_->m_pEditEnvironment->setCurrentTask(task.get());
+    edits->TellModifyTask();
     repaint();
     if (view_->isVisible()) view_->setFocus();
 }
@@ -469,6 +472,15 @@ bool CViewEditTools::DrawVertexSelection()
     return true;
 }
 
+void CViewEditTools::StartTargetSketch(int kind)
+{
+    IGeometryEditTool* editor = view_ ? view_->m_pGeometryEditTool.get() : nullptr;
+    if (!editor || kind <= 0) return;
+    auto t = view_->displayTransformation();
+    editor->startSketch(kind, false, false, t ? t->spatialReference().get() : nullptr);
+    ResetFeedback();
+}
+
 void CViewEditTools::ResetFeedback()
 {
     marker_ = QPoint(-1, -1);
@@ -560,7 +572,23 @@ bool CViewEditTools::OnToolMouse(EditingServices::ToolEvent event, int32_t butto
         break;
     case Event::MouseUp:
         if (!(button & kButtonLeft)) break;
-        if (view_->m_pCurrentEditTool) view_->m_pCurrentEditTool->mouseUp(button, shift, x, y);
+        if (view_->m_pCurrentEditTool) {
+            // Tools that change features at the release (Split, Rotate,
+            // Scale, Extend, Trim) make one operation per layer: together
+            // they are one undo step of the frame.
+            const bool changesFeatures = id == ID_EDITOR_SPLIT_TOOL || id == ID_EDITOR_ROTATE_FEATURES ||
+                                         id == ID_EDITOR_SCALE_TOOL || id == ID_EDITOR_EXTEND_TOOL ||
+                                         id == ID_EDITOR_TRIM_TOOL;
+            const auto& services = editingServices();
+            const bool grouped = changesFeatures && services.BeginUndoGroup && services.BeginUndoGroup();
+            try {
+                view_->m_pCurrentEditTool->mouseUp(button, shift, x, y);
+            } catch (...) {
+                if (grouped && services.EndUndoGroup) services.EndUndoGroup();
+                throw;
+            }
+            if (grouped && services.EndUndoGroup) services.EndUndoGroup();
+        }
         // A split is done with one line: the selection tool comes back.
         if (id == ID_EDITOR_SPLIT_TOOL) {
             OnSketchTool(ID_EDITOR_SELECT_FEATURES);

@@ -65,6 +65,9 @@ public:
     void FreeMapBackBuffer();
     bool RestoreMapBackBuffer();
     void RestoreMapImageAndVertices();
+    // Another Edit Target under Create New Feature: the sketch drawn for the
+    // old one starts anew, empty, of the new target's kind.
+    void StartTargetSketch(int kind);
     bool mapImageCaptured() const { return captured_; }
     // The vertex pane's part and vertices highlighted over the sketch; false
     // when the sketch has no part.

@@ -5,6 +5,7 @@
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
 #include "editing/CEditSession.h"
+#include "engine/editing/EditTasks.h"
 #include "editing/CEditUndoRedo.h"
 #include "editing/EditSessionHooks.h"
 #include "editing/EditingFrames.h"
@@ -114,8 +115,7 @@ bool CEditSession::LoadSelectedFeatureForModify(bool skipRebind)
             if (auto cursor = OpenFeatureCursor(featureClass.get(), filter.get(), layers.front().get()))
                 feature = cursor->next();
         if (feature) {
-            modified_ = feature;
-            modifiedKind_ = layer->geometryKind() + (IsMultiPointLayer(layer.get()) ? 256 : 0);
+            setModifiedFeature(feature, layer->geometryKind() + (IsMultiPointLayer(layer.get()) ? 256 : 0), layer.get());
             auto geometry = feature->geometry();
             if (hooks.SetSketchGeometry) hooks.SetSketchGeometry(*view_, geometry.get());
             if (hooks.SetEditVertexFeature) hooks.SetEditVertexFeature(*view_, geometry.get());
@@ -125,10 +125,21 @@ bool CEditSession::LoadSelectedFeatureForModify(bool skipRebind)
     }
     if (hooks.SetSketchGeometry) hooks.SetSketchGeometry(*view_, nullptr);
     if (hooks.SetEditVertexFeature) hooks.SetEditVertexFeature(*view_, nullptr);
-    modified_ = nullptr;
-    modifiedKind_ = 0;
+    setModifiedFeature(nullptr, 0, nullptr);
     if (hooks.RefreshVertexWindow) hooks.RefreshVertexWindow(*view_);
     return false;
+}
+
+void CEditSession::TellModifyTask()
+{
+    if (!view_ || !view_->m_pEditEnvironment) return;
+    auto task = view_->m_pEditEnvironment->currentTask();
+    auto modify = task ? task.query<IModifyFeatureTask>() : nullptr;
+    if (!modify) return;
+    if (modified_ && modifiedLayer_)
+        modify->setModifiedFeature(modifiedLayer_.get(), modified_->oid());
+    else
+        modify->setModifiedFeature(nullptr, -1);
 }
 
 void CEditSession::RefreshEditSketch()

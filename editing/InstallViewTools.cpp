@@ -50,6 +50,10 @@ void installSessionHooks(EditSessionHooks& h)
     h.FreeMapBackBuffer = [](CKestrava3View& view) { CViewEditTools::of(&view)->FreeMapBackBuffer(); };
     h.SetSketchGeometry = [](CKestrava3View& view, IGeometry* g) { CViewEditTools::of(&view)->SetSketchGeometry(g); };
     h.ResetArcTool = [](CKestrava3View& view) { CViewEditTools::of(&view)->ResetArcTool(); };
+    h.StartTargetSketch = [](CKestrava3View& view, int kind, ISpatialReference*, bool, bool) {
+        CViewEditTools::of(&view)->StartTargetSketch(kind);
+    };
+    h.RestoreMapImageAndVertices = [](CKestrava3View& view) { CViewEditTools::of(&view)->RestoreMapImageAndVertices(); };
     h.SetToolMenuButtonImage = &showOnMenuButton;
 }
 

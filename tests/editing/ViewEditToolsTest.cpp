@@ -320,6 +320,41 @@ TEST_F(ViewEditToolsTest, MouseEventsReachTheSketchToolAndADoubleClickFinishes)
     EXPECT_EQ(editor()->partCount() > 0 ? editor()->vertexCount(0) : 0, 0) << "the task took the sketch";
 }
 
+// Another Edit Target chosen while a sketch is drawn under Create New
+// Feature: the half-drawn sketch starts anew and the next feature goes into
+// the new target, not the old one.
+TEST_F(ViewEditToolsTest, ANewEditTargetTakesTheNextFeatureAndRestartsTheSketch)
+{
+    Layer second = addCopy("nc.shp", "parcels2");
+    Layer first = startOnPolygons();
+    editingServices().SetEditTarget(first.query<IFeatureLayer>().get());
+    ASSERT_TRUE(run(ID_EDITOR_CREATE_NEW_FEATURE));
+    ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
+    program.view->FullExtent();
+    auto t = program.view->displayTransformation();
+    const QPoint c = t->deviceFrame().center();
+    auto click = [&](QPoint p) {
+        const WKSPoint m = t->deviceToMap(p.x(), p.y());
+        sink()->onMouseMove(0, 0, p.x(), p.y(), m.x, m.y);
+        sink()->onMouseDown(kButtonLeft, 0, p.x(), p.y(), m.x, m.y);
+        sink()->onMouseUp(kButtonLeft, 0, p.x(), p.y(), m.x, m.y);
+    };
+    click(c + QPoint(-60, -40));
+    click(c + QPoint(60, -40));
+    ASSERT_EQ(editor()->vertexCount(0), 2);
+
+    editingServices().SetEditTarget(second.query<IFeatureLayer>().get());
+    EXPECT_TRUE(editor()->partCount() == 0 || editor()->vertexCount(0) == 0) << "the sketch starts anew";
+    EXPECT_EQ(editor()->geometryKind() & 0xFF, 3);
+    const auto firstClass = first.query<IFeatureLayer>()->featureClass();
+    const auto secondClass = second.query<IFeatureLayer>()->featureClass();
+    const int32_t firstBefore = firstClass->featureCount(nullptr), secondBefore = secondClass->featureCount(nullptr);
+    for (QPoint p : {c + QPoint(-60, -40), c + QPoint(60, -40), c + QPoint(60, 40)}) click(p);
+    sink()->onDoubleClick();
+    EXPECT_EQ(secondClass->featureCount(nullptr), secondBefore + 1) << "the new target takes the feature";
+    EXPECT_EQ(firstClass->featureCount(nullptr), firstBefore) << "the old target is left alone";
+}
+
 // Select Features (for Edit) through the map control's mouse events: a click
 // picks the feature under it, Shift toggles it, a box selects what it meets;
 // under Modify Feature the one selected feature goes into the sketch.
@@ -409,7 +444,7 @@ TEST_F(ViewEditToolsTest, ModifyFeatureLoadsTheSelectedFeatureIntoTheSketch)
 
     // Cutting while a point is modified hands the mouse to the selection tool.
     ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
-    session()->setModifiedFeature(nullptr, 1);
+    session()->setModifiedFeature(nullptr, 1, nullptr);
     ASSERT_TRUE(run(ID_EDITOR_CUT_FEATURES));
     EXPECT_EQ(currentTool(), ID_EDITOR_SELECT_FEATURES);
 }
