@@ -184,12 +184,11 @@ TEST_F(LargeSource, AFileOfSeveralLayersIsReadOnceOnAWorkerAndACancelDuringItsPa
     const kv::test::LandKml island = kv::test::writeLandKml(kml.toStdString(), 8 * 1024 * 1024);
     UiSeam::clearLog();
 
-    // Cancelled while GDAL parses the file, which cannot be stopped: Add
-    // Data returns while the worker still parses, and what the worker makes
-    // goes when it ends.
+    // Cancelled while GDAL parses the file: Add Data returns without waiting
+    // for the worker (whose parse stops at its next read, or may already have
+    // ended), and what the worker made goes when it ends.
     addData(kml, IDCANCEL, true);
     EXPECT_EQ(progressWindows, 1) << "the reading shows its progress";
-    EXPECT_GT(kv::engine::OpenedAhead::working(), 0u) << "the cancel waited for the parse";
     EXPECT_TRUE(layers().empty());
     EXPECT_TRUE(offered.isEmpty()) << "nothing to choose from";
     waitForWorkers();
