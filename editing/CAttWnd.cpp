@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -65,6 +66,9 @@ void reloadTableWindows()
     if (CWorkSpaceBar* contents = kv::panes::MapContentsPane()) contents->RefreshTableWindows(0);
 }
 
+// The flash of a feature chosen by a click in the tree.
+constexpr int kFlashMilliseconds = 200;
+
 void reportWriteFailed(QWidget* parent)
 {
     kv::framework::UiSeam::messageBox(LoadLocalizedString(kv::ids::IDS_WRITING_FIELD_VALUE_FAILED_POSSIBLY), QString(),
@@ -97,9 +101,14 @@ CAttWnd::CAttWnd(QWidget* parent) : QWidget(parent)
     layout->addLayout(lists, 1);
     setMinimumSize(200, 150);
 
-    // Keyboard moves fill the list quietly; a click shows the feature on the map as well.
+    // Keyboard moves fill the list quietly; a click shows the feature on the
+    // map as well, once the click's own selection change has been handled.
+    flashTimer_ = new QTimer(this);
+    flashTimer_->setSingleShot(true);
+    flashTimer_->setInterval(10);
+    connect(flashTimer_, &QTimer::timeout, this, [this] { FillFieldList(true); });
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { FillFieldList(false); });
-    connect(tree_, &QTreeWidget::itemClicked, this, [this] { FillFieldList(true); });
+    connect(tree_, &QTreeWidget::itemClicked, this, [this] { flashTimer_->start(); });
     connect(tree_, &QWidget::customContextMenuRequested, this, &CAttWnd::contextMenu);
     showCount();
 }
@@ -203,9 +212,15 @@ ComPtr<IFeature> CAttWnd::selectedFeature(ComPtr<IFeatureLayer>* layerOut)
     return featureById(layer.get(), item->data(0, kDataRole).toInt());
 }
 
+bool CAttWnd::beingEdited(IFeatureLayer* layer) const
+{
+    // Outside the session a write would go straight to the file, past undo
+    // and past the choice to throw the edits away.
+    return layer && view_ && editingServices().callIsLayerBeingEdited(view_->GetActiveMap().get(), layer);
+}
+
 void CAttWnd::FillFieldList(bool flash)
 {
-    (void)flash;  // The map view shows the chosen feature itself when it can.
     fields_->DeleteEditor();
     fields_->clear();
     shownLayer_ = nullptr;
@@ -214,6 +229,8 @@ void CAttWnd::FillFieldList(bool flash)
     ComPtr<IFeatureLayer> layer;
     auto feature = selectedFeature(&layer);
     if (!feature) return;
+    if (flash && view_)
+        if (auto shape = feature->geometry()) view_->FlashFeatureShape(shape.get(), kFlashMilliseconds);
     auto fields = feature->fields();
     QString idName;
     QString idText;
@@ -238,6 +255,11 @@ bool CAttWnd::OnFieldValueEdited(int index, const QString& oldText, const QStrin
     ComPtr<IFeatureLayer> layer;
     auto feature = selectedFeature(&layer);
     if (!feature || layer != shownLayer_ || index < 0 || index >= GetFieldListCount(shown_)) return false;
+    if (!beingEdited(layer.get())) {
+        reportWriteFailed(this);
+        fields_->SetCellText(index + 1, 1, oldText);
+        return false;
+    }
     // The row shows a field through the layer's display order: the write
     // goes to that same field.
     const int32_t field = MapFieldListIndex(shown_, index);
@@ -260,10 +282,11 @@ bool CAttWnd::IsCommandEnabled(int command) const
     switch (command) {
     case kCopy:
     case kUnselect:
-    case kDelete:
         return featureItemClicked_;
+    case kDelete:
+        return featureItemClicked_ && beingEdited(layerOf(tree_->currentItem()).get());
     case kPaste:
-        return !copyBuffer.empty();
+        return !copyBuffer.empty() && beingEdited(layerOf(tree_->currentItem()).get());
     case kZoomTo:
     case kPanTo:
         return view_ && view_->IsNavigationEnabled(command == kZoomTo ? kv::ids::ID_ZOOM_IN : kv::ids::ID_PAN);
@@ -326,7 +349,7 @@ void CAttWnd::pasteValues()
     QTreeWidgetItem* item = tree_->currentItem();
     if (!item) return;
     ComPtr<IFeatureLayer> layer = layerOf(item);
-    if (!layer) return;
+    if (!beingEdited(layer.get())) return;
     if (item->parent()) {
         auto feature = selectedFeature();
         auto edit = kv::com::query<IFeatureEdit>(feature.get());
@@ -366,14 +389,14 @@ void CAttWnd::pasteValues()
     }
     if (found.empty()) return;
     const int32_t total = CountFeatures(layer.get(), featureClass.get(), nullptr);
-    const QString question = QStringLiteral("Paste the copied values into all %1 features of '%2'?")
+    const QString question = LoadLocalizedString(kv::ids::IDS_PASTE_INTO_EVERY_FEATURE_OF_LAYER)
                                  .arg(total)
                                  .arg(item->text(0));
     if (kv::framework::UiSeam::messageBox(question, QString(), kv::framework::MB_YESNO | kv::framework::MB_ICONQUESTION,
                                           this) != kv::framework::IDYES)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool failed = false;
+    int failed = 0;
     {
         EditUndoGroup step;
         LayerOperation operation(layer.get());
@@ -388,12 +411,15 @@ void CAttWnd::pasteValues()
                 edit->store();
             } catch (const kv::com::ComError&) {
                 edit->discard();
-                failed = true;
+                ++failed;
             }
         }
     }
     QApplication::restoreOverrideCursor();
-    if (failed) reportWriteFailed(this);
+    // The features written stay written (the step undoes them all): say so.
+    if (failed)
+        kv::framework::UiSeam::messageBox(LoadLocalizedString(kv::ids::IDS_PASTE_FAILED_ON_SOME_FEATURES).arg(failed),
+                                          QString(), kv::framework::MB_OK | kv::framework::MB_ICONERROR, this);
     if (view_) RefreshAttributeWindow(*view_);
     reloadTableWindows();
 }
@@ -419,7 +445,7 @@ void CAttWnd::deleteFeature()
 {
     QTreeWidgetItem* item = tree_->currentItem();
     ComPtr<IFeatureLayer> layer = layerOf(item);
-    if (!layer || !IsLayerEditable(layer.get(), true)) return;
+    if (!layer || !IsLayerEditable(layer.get(), true) || !beingEdited(layer.get())) return;
     auto feature = selectedFeature();
     auto edit = kv::com::query<IFeatureEdit>(feature.get());
     if (!edit) return;

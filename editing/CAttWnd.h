@@ -19,6 +19,7 @@
 class CEditList;
 class CKestrava3View;
 class QLabel;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -57,6 +58,8 @@ private:
     // The feature of the item chosen in the tree, with its layer.
     kv::com::ComPtr<IFeature> selectedFeature(kv::com::ComPtr<IFeatureLayer>* layer = nullptr);
     kv::com::ComPtr<IFeatureLayer> layerOf(QTreeWidgetItem* item) const;
+    // Whether the layer is in the view's edit session: only then is it written.
+    bool beingEdited(IFeatureLayer* layer) const;
     void listLayer(IFeatureLayer* layer);
     QString labelOf(IFeatureLayer* layer, IFeature* feature) const;
     void showCount();
@@ -70,6 +73,7 @@ private:
     QLabel* count_;
     QTreeWidget* tree_;
     CEditList* fields_;
+    QTimer* flashTimer_;
     int listed_ = 0;
     bool layerItemClicked_ = false;
     bool featureItemClicked_ = false;

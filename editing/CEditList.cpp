@@ -34,6 +34,29 @@ void gxEditCell::discard()
     deleteLater();
 }
 
+bool gxEditCell::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Every key with Ctrl is the box's (Ctrl+C copies its text), not a
+        // shortcut of the frame acting behind the open box.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & Qt::ControlModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        // Tab leaves the cell without its text (before the focus chain takes it).
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            list_->DeleteEditor();
+            list_->setFocus();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
 void gxEditCell::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
@@ -68,6 +91,16 @@ CEditList::CEditList(QWidget* parent) : QTreeWidget(parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformRowHeights(true);
+    // A press on the header (sorting, resizing a column) drops the box: it
+    // would sit over another place afterwards.
+    header()->viewport()->installEventFilter(this);
+    connect(header(), &QHeaderView::sectionResized, this, [this] { DeleteEditor(); });
+}
+
+bool CEditList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == header()->viewport() && event->type() == QEvent::MouseButtonPress) DeleteEditor();
+    return QTreeWidget::eventFilter(watched, event);
 }
 
 void CEditList::AddEditableColumn(int column)
@@ -107,6 +140,10 @@ gxEditCell* CEditList::EditSubItem(int row, int column)
                                  : Qt::AlignLeft | Qt::AlignVCenter);
     cellEditor->setGeometry(box);
     editor_ = cellEditor;
+    // A click on the header would hand the focus to the list (committing the
+    // box) before the press reaches the header; with the box standing in for
+    // the header the focus stays, and the press then drops the box.
+    header()->setFocusProxy(cellEditor);
     cellEditor->show();
     cellEditor->setFocus();
     return cellEditor;
@@ -117,12 +154,15 @@ void CEditList::DeleteEditor()
     gxEditCell* cellEditor = editor_;
     editor_ = nullptr;
     if (!cellEditor) return;
+    header()->setFocusProxy(nullptr);
     cellEditor->discard();
 }
 
 void CEditList::editorGone(gxEditCell* cell)
 {
-    if (editor_ == cell) editor_ = nullptr;
+    if (editor_ != cell) return;
+    editor_ = nullptr;
+    header()->setFocusProxy(nullptr);
 }
 
 void CEditList::OnEndLabelEdit(int row, int column, const std::optional<QString>& text)

@@ -13,7 +13,8 @@
 class CEditList;
 
 // The box over the edited cell. Enter reports the text once; the focus going
-// back to the list then ends the box without a second report.
+// back to the list then ends the box without a second report. Tab drops it
+// without a report, as Escape does.
 class gxEditCell : public QLineEdit {
 public:
     gxEditCell(CEditList* list, int row, int column, const QString& initialText);
@@ -27,6 +28,7 @@ public:
     void discard();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -74,6 +76,7 @@ public:
     std::function<bool(int row, int column, const QString& oldText, const QString& newText, double value)> edited;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;

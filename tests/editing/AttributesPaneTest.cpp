@@ -5,10 +5,12 @@
 #include "tests/editing/EditSessionFixture.h"
 
 #include <QDockWidget>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 
 #include "common/strings/LocalizedStrings.h"
 #include "editing/CAttWnd.h"
@@ -16,6 +18,7 @@
 #include "editing/EditPanes.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/data/ITableSource.h"
+#include "engine/display/IDisplay.h"
 
 using namespace kv::ids;
 using kv::engine::FieldValue;
@@ -289,7 +292,7 @@ TEST_F(AttributesPaneTest, PasteFillsSameNamedFieldsAndAsksBeforeEveryFeatureOfA
     before = steps();
     p->RunCommand(CAttWnd::kPaste);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("177"), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[0], LoadLocalizedString(IDS_PASTE_INTO_EVERY_FEATURE_OF_LAYER).arg(177).arg("others").toStdString());
     EXPECT_NE(valueOf(other, targets[1], "continent"), FieldValue(std::string("Mu")));
     EXPECT_NE(valueOf(other, targets[2], "continent"), FieldValue(std::string("Mu")));
     EXPECT_EQ(steps(), before);
@@ -326,4 +329,133 @@ TEST_F(AttributesPaneTest, DeleteFeatureIsOneUndoStepAndUnselectRemovesAnEmptyLa
     EXPECT_EQ(countries.query<IFeatureSelection>()->count(), 0);
     frame()->UndoRedo->Undo();
     EXPECT_TRUE(exists(countries, ids[0]));
+}
+
+// A layer added to the map after Start Editing is not in the session: the
+// pane writes nothing to it (a write would reach the file at once, past undo
+// and past the choice to throw the edits away) and offers neither Paste nor
+// Delete Feature there.
+TEST_F(AttributesPaneTest, ALayerOutsideTheSessionIsNotWritten)
+{
+    auto edited = addCopy("world.gpkg", "countries");
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    auto late = addCopy("world.gpkg", "late");
+    const int32_t oid = oids(late, 1)[0];
+    const int32_t editedOid = oids(edited, 1)[0];
+    select(late, {oid});
+    select(edited, {editedOid});
+    CAttWnd* p = pane(oid);
+    ASSERT_TRUE(p);
+    CEditList* list = p->fieldList();
+    const int name = rowOf(list, "name_long");
+    ASSERT_GT(name, 0);
+    const FieldValue before = valueOf(late, oid, "name_long");
+    const QString shown = list->CellText(name, 1);
+    messages.clear();
+    type(list, name, "Hyperborea");
+    EXPECT_EQ(valueOf(late, oid, "name_long"), before);
+    EXPECT_EQ(list->CellText(name, 1), shown);
+    EXPECT_EQ(messages, std::vector<std::string>{LoadLocalizedString(IDS_WRITING_FIELD_VALUE_FAILED_POSSIBLY).toStdString()});
+    // Copy is offered (it reads); Paste and Delete are not.
+    rightClick(p);
+    p->RunCommand(CAttWnd::kCopy);
+    ASSERT_FALSE(p->copyBuffer.empty());
+    EXPECT_FALSE(p->IsCommandEnabled(CAttWnd::kPaste));
+    EXPECT_FALSE(p->IsCommandEnabled(CAttWnd::kDelete));
+    p->RunCommand(CAttWnd::kDelete);
+    EXPECT_TRUE(exists(late, oid));
+    // The layer in the session takes the same edit and the paste (both
+    // layers are copies of one file: the feature is picked under its layer).
+    for (int i = 0; i < p->tree()->topLevelItemCount(); ++i)
+        if (p->tree()->topLevelItem(i)->text(0) == "countries") p->tree()->setCurrentItem(p->tree()->topLevelItem(i)->child(0));
+    ASSERT_EQ(p->tree()->currentItem()->data(0, Qt::UserRole).toInt(), editedOid);
+    rightClick(p);
+    EXPECT_TRUE(p->IsCommandEnabled(CAttWnd::kPaste));
+    EXPECT_TRUE(p->IsCommandEnabled(CAttWnd::kDelete));
+    type(list, rowOf(list, "name_long"), "Hyperborea");
+    EXPECT_EQ(valueOf(edited, editedOid, "name_long"), FieldValue(std::string("Hyperborea")));
+    answers["countries"] = kv::framework::IDNO;
+    answers["late"] = kv::framework::IDNO;
+    ASSERT_TRUE(run(ID_EDITOR_STOP_EDITING));
+    EXPECT_EQ(valueOf(late, oid, "name_long"), before) << "nothing of it reached the file";
+}
+
+// A click on a feature in the tree flashes it on the map; moving there with
+// the keyboard only fills the list.
+TEST_F(AttributesPaneTest, AClickFlashesTheFeatureAndTheKeyboardDoesNot)
+{
+    auto countries = addCopy("world.gpkg", "countries");
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    const auto ids = oids(countries, 2);
+    select(countries, ids);
+    program.view->FullExtent();
+    CAttWnd* p = pane();
+    ASSERT_TRUE(p);
+    auto screen = program.view->GetDisplay().query<IScreenDisplay>();
+    ASSERT_TRUE(screen && screen->window());
+    // A flash shows as a see-through window over the map for a moment.
+    struct Flashes : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::ChildPolished)
+                if (auto* w = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child()))
+                    if (w->testAttribute(Qt::WA_TransparentForMouseEvents)) ++count;
+            return false;
+        }
+    } flashes;
+    screen->window()->installEventFilter(&flashes);
+    QTreeWidget* tree = p->tree();
+    QTreeWidgetItem* layer = tree->topLevelItem(0);
+    ASSERT_EQ(layer->childCount(), 2);
+    tree->setFocus();
+    tree->setCurrentItem(layer->child(0));
+    QTest::keyClick(tree, Qt::Key_Down);
+    QTest::qWait(50);
+    EXPECT_EQ(tree->currentItem(), layer->child(1));
+    EXPECT_EQ(flashes.count, 0) << "the keyboard fills the list quietly";
+    EXPECT_GT(p->fieldList()->topLevelItemCount(), 1);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(layer->child(0)).center());
+    QTest::qWait(50);
+    EXPECT_EQ(tree->currentItem(), layer->child(0));
+    EXPECT_EQ(flashes.count, 1);
+    screen->window()->removeEventFilter(&flashes);
+}
+
+// How the box over a cell ends: Tab and a press on the header drop the text,
+// the focus moving elsewhere writes it.
+TEST_F(AttributesPaneTest, TheBoxDropsItsTextOnTabAndHeaderAndWritesItWhenTheFocusLeaves)
+{
+    auto [countries, oid, p] = oneCountry();
+    ASSERT_TRUE(p);
+    CAttWnd* pane = p;
+    CEditList* list = p->fieldList();
+    const int name = rowOf(list, "name_long");
+    ASSERT_GT(name, 0);
+    p->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p->window()));
+    struct Case {
+        const char* what;
+        std::function<void(gxEditCell*)> end;
+        bool written;
+    };
+    const Case cases[] = {
+        {"tab", [](gxEditCell* box) { QTest::keyClick(box, Qt::Key_Tab); }, false},
+        {"header", [list](gxEditCell*) { QTest::mousePress(list->header()->viewport(), Qt::LeftButton, {}, QPoint(5, 5)); }, false},
+        {"focus elsewhere", [pane](gxEditCell*) { pane->tree()->setFocus(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FieldValue before = valueOf(countries, oid, "name_long");
+        const QString typed = QStringLiteral("Thule %1").arg(c.what);
+        gxEditCell* box = list->EditSubItem(name, 1);
+        ASSERT_TRUE(box);
+        box->setFocus();
+        box->setText(typed);
+        c.end(box);
+        QApplication::processEvents();
+        EXPECT_EQ(list->editor(), nullptr);
+        EXPECT_EQ(valueOf(countries, oid, "name_long"), c.written ? FieldValue(typed.toStdString()) : before);
+        EXPECT_EQ(list->CellText(name, 1), c.written ? typed : QString::fromStdString(kv::engine::toText(before)));
+    }
 }
