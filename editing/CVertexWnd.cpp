@@ -8,7 +8,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
@@ -18,6 +20,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/NumberText.h"
 #include "document/CKestrava3View.h"
+#include "document/EventSink.h"
 #include "editing/CEditList.h"
 #include "editing/CViewEditTools.h"
 #include "engine/geometry/Geometries.h"
@@ -33,17 +36,31 @@ QString coordinateText(double value)
     return text;
 }
 
-// The vertex list hands its keys to the pane: Delete removes the selected
-// vertices, Left and Right choose the coordinate, Insert and F2 edit it.
+// The lists hand their keys to the pane: in the vertex list Delete removes
+// the selected vertices, Left and Right choose the coordinate, Insert and F2
+// edit it; in the part list Delete removes the part.
 class VertexKeys : public QObject {
 public:
-    VertexKeys(QObject* parent, std::function<bool(int)> onKey) : QObject(parent), onKey_(std::move(onKey)) {}
+    VertexKeys(QObject* parent, std::vector<int> keys, std::function<bool(int)> onKey)
+        : QObject(parent), keys_(std::move(keys)), onKey_(std::move(onKey))
+    {
+    }
     bool eventFilter(QObject*, QEvent* event) override
     {
-        return event->type() == QEvent::KeyPress && onKey_(static_cast<QKeyEvent*>(event)->key());
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (std::find(keys_.begin(), keys_.end(), key->key()) == keys_.end() || key->modifiers() != Qt::NoModifier)
+            return false;
+        // These keys are the list's, not shortcuts of the frame (Delete deletes features there).
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        return onKey_(key->key());
     }
 
 private:
+    std::vector<int> keys_;
     std::function<bool(int)> onKey_;
 };
 
@@ -94,13 +111,24 @@ CVertexWnd::CVertexWnd(QWidget* parent) : QWidget(parent)
     connect(finish_, &QPushButton::clicked, this, [this] {
         CKestrava3App* app = CKestrava3App::theApp();
         CMainFrame* frame = app ? app->mainFrame() : nullptr;
-        if (frame) frame->router()->execute(kv::ids::ID_SKETCH_FINISH);
-        finish_->setEnabled(false);
-        parts_->clear();
-        vertices_->clear();
-        showCount(0);
+        kv::framework::CommandRouter* router = frame ? frame->router() : nullptr;
+        QAction* command = router ? router->action(kv::ids::ID_SKETCH_FINISH) : nullptr;
+        if (command) router->updateAction(command);
+        // The command runs only where the sketch menu would offer it.
+        if (command && command->isEnabled()) router->execute(kv::ids::ID_SKETCH_FINISH);
+        // The lists show what the task left: nothing, or the sketch it kept.
+        refillNow();
     });
-    vertices_->installEventFilter(new VertexKeys(this, [this](int key) {
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setSingleShot(true);
+    refreshTimer_->setInterval(0);
+    connect(refreshTimer_, &QTimer::timeout, this, [this] { refillNow(); });
+    parts_->installEventFilter(new VertexKeys(this, {Qt::Key_Delete}, [this](int) {
+        if (IsCommandEnabled(kDeletePart)) deletePart();
+        return true;
+    }));
+    const std::vector<int> vertexKeys{Qt::Key_Delete, Qt::Key_Left, Qt::Key_Right, Qt::Key_Insert, Qt::Key_F2};
+    vertices_->installEventFilter(new VertexKeys(this, vertexKeys, [this](int key) {
         switch (key) {
         case Qt::Key_Delete:
             if (IsCommandEnabled(kDeleteVertices)) deleteVertices();
@@ -122,10 +150,68 @@ CVertexWnd::CVertexWnd(QWidget* parent) : QWidget(parent)
     showCount(0);
 }
 
+CVertexWnd::~CVertexWnd()
+{
+    if (editorSink_) editorSink_->unadvise();
+}
+
 void CVertexWnd::SetGeometryEdit(IGeometryEditTool* editor, CKestrava3View* view)
 {
-    editor_ = editor;
     if (!view_) view_ = view;
+    if (editor == editor_.get()) return;
+    editor_ = editor;
+    if (editorSink_) editorSink_->unadvise();
+    editorSink_ = nullptr;
+    if (!editor) return;
+    // The sketch changes on the map and through the sketch menu as well: the
+    // rows follow every change, once per turn of the event loop so that a
+    // drag does not refill them at every mouse move.
+    QPointer<CVertexWnd> self(this);
+    auto sink = kv::com::make<EventSink<_IGeometryModifiedEvents>>([self](DISPID id, DISPPARAMS*) {
+        if (self && id == kDispIdSketchModified) self->sketchModified();
+    });
+    if (sink->advise(editor)) editorSink_ = sink;
+}
+
+void CVertexWnd::sketchModified()
+{
+    // The pane's own changes refill what they need themselves.
+    if (ownChange_ > 0) return;
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
+    refreshTimer_->start();
+}
+
+void CVertexWnd::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (stale_) refillNow();
+}
+
+void CVertexWnd::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous() && view_ && view_->isVisible()) redrawHighlight();
+}
+
+void CVertexWnd::refillNow()
+{
+    refreshTimer_->stop();
+    // The rows chosen stay chosen where they still exist.
+    const std::vector<int> rows = selectedRows();
+    const int top = vertices_->verticalScrollBar()->value();
+    RefreshVertexWindow();
+    vertices_->verticalScrollBar()->setValue(top);
+    const int count = vertices_->topLevelItemCount();
+    bool any = false;
+    for (int row : rows)
+        if (QTreeWidgetItem* item = row < count ? vertices_->topLevelItem(row) : nullptr) {
+            item->setSelected(true);
+            any = true;
+        }
+    if (any) redrawHighlight();
 }
 
 int CVertexWnd::selectedPart() const { return parts_->currentRow(); }
@@ -148,6 +234,8 @@ int CVertexWnd::mColumn() const { return editor_ && editor_->hasM() ? (editor_->
 
 void CVertexWnd::RefreshVertexWindow()
 {
+    refreshTimer_->stop();
+    stale_ = false;
     if (editor_ && editor_->partCount() == 0) {
         finish_->setEnabled(false);
         parts_->clear();
@@ -238,6 +326,8 @@ void CVertexWnd::OnVertexValueEdited(int row, int column, double value)
     else
         return;
     editColumn_ = column;
+    // Not counted as the pane's own change: with stretching on, the other
+    // vertices of the line move as well and their rows follow.
     editor_->moveVertex(part, row, v);
     // The cell shows the coordinate as the sketch keeps it.
     const SketchVertex moved = editor_->vertex(part, row);
@@ -285,10 +375,11 @@ bool CVertexWnd::IsCommandEnabled(int command)
     switch (command) {
     case kDeletePart:
         return parts_->count() > 1;
+    // With no row chosen the segment is the one after the first vertex.
     case kInsertBefore:
-        return !point && !(kind & 256) && rows.size() < 2 && !(rows.empty() ? true : rows.front() == 0) && rowCount > 1;
+        return !point && rows.size() < 2 && !rows.empty() && rows.front() > 0;
     case kInsertAfter:
-        return !point && !(kind & 256) && rows.size() < 2 && !rows.empty() && rows.front() < rowCount - 1;
+        return !point && rows.size() < 2 && (rows.empty() ? 0 : rows.front()) < rowCount - 1;
     case kDeleteVertices:
         if (rows.empty() || point) return false;
         return (kind & 256) ? rowCount > 1 : true;
@@ -324,7 +415,10 @@ void CVertexWnd::insertMidpoint(bool after)
     const SketchVertex b = editor_->vertex(part, after ? w + 1 : w);
     const SketchVertex mid{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2, (a.m + b.m) / 2};
     const int at = after ? w + 1 : w;
-    editor_->insertVertex(part, at, mid);
+    {
+        const OwnChange own(ownChange_);
+        editor_->insertVertex(part, at, mid);
+    }
     const int top = vertices_->verticalScrollBar() ? vertices_->verticalScrollBar()->value() : 0;
     fillRows();
     vertices_->verticalScrollBar()->setValue(top);
@@ -343,6 +437,7 @@ void CVertexWnd::deleteVertices()
     const auto ascending = selectedRows();
     if (ascending.empty()) return;
     std::vector<int32_t> indices(ascending.rbegin(), ascending.rend());
+    const OwnChange own(ownChange_);
     for (int row : indices) delete vertices_->takeTopLevelItem(row);
     editor_->removeVertices(part, indices.data(), int32_t(indices.size()));
     if (vertices_->topLevelItemCount() == 0) {
@@ -364,6 +459,7 @@ void CVertexWnd::deletePart()
 {
     const int part = selectedPart();
     if (!editor_ || part < 0 || parts_->count() <= 1) return;
+    const OwnChange own(ownChange_);
     editor_->removePart(part);
     {
         const QSignalBlocker quiet(parts_);
@@ -378,6 +474,8 @@ void CVertexWnd::deletePart()
 
 void CVertexWnd::updateFinishButton()
 {
+    // Nothing left to finish.
+    if (editor_ && editor_->partCount() == 0) finish_->setEnabled(false);
     if (!editor_ || editor_->partCount() != 1) return;
     const int kind = editor_->geometryKind() & 0xFF;
     const int needed = kind == 2 ? 2 : kind == 3 ? 3 : 1;

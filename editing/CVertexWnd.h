@@ -5,6 +5,7 @@
 // vertices can be inserted half-way along a segment or deleted (a part left
 // without vertices goes), whole parts deleted, and the sketch finished. It
 // reads and changes the sketch only through the map view's geometry editor.
+#include <QPointer>
 #include <QWidget>
 #include <vector>
 
@@ -16,6 +17,9 @@ class CKestrava3View;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QTimer;
+template <class Events>
+class EventSink;
 
 class CVertexWnd : public QWidget {
 public:
@@ -24,6 +28,7 @@ public:
                    kMoveTo = 1104, kDeleteVertices = 1105 };
 
     explicit CVertexWnd(QWidget* parent = nullptr);
+    ~CVertexWnd() override;
 
     void SetGeometryEdit(IGeometryEditTool* editor, CKestrava3View* view);
     // Refills both lists from the sketch.
@@ -45,7 +50,22 @@ public:
     // The selected rows in ascending order.
     std::vector<int> selectedRows() const;
 
+protected:
+    // Shown again: the rows catch up with changes made meanwhile. Closed: the
+    // map no longer shows the pane's part and vertices.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    // Counts the pane's own changes of the sketch while they run.
+    struct OwnChange {
+        explicit OwnChange(int& depth) : depth_(depth) { ++depth_; }
+        ~OwnChange() { --depth_; }
+        int& depth_;
+    };
+    void sketchModified();
+    // Refills both lists now, keeping the chosen rows that still exist.
+    void refillNow();
     void fillParts();
     void fillRows();
     void showCount(int count);
@@ -66,7 +86,11 @@ private:
     QLabel* count_;
     QPushButton* finish_;
     kv::com::ComPtr<IGeometryEditTool> editor_;
-    CKestrava3View* view_ = nullptr;
+    QPointer<CKestrava3View> view_;
     double extent_[4] = {0, 0, 0, 0};
     int editColumn_ = 1;
+    kv::com::ComPtr<EventSink<_IGeometryModifiedEvents>> editorSink_;
+    QTimer* refreshTimer_;
+    int ownChange_ = 0;
+    bool stale_ = false;
 };

@@ -3,6 +3,7 @@
 // midpoint of a segment in, and deleting every vertex of a part removes it.
 #include "tests/editing/EditSessionFixture.h"
 
+#include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -103,11 +104,14 @@ TEST_F(VertexPaneTest, InsertPutsTheMidpointInWhereTheRowsAllow)
         std::vector<int> rows;
         bool before, after;
     };
-    const Enabling enabling[] = {{{0}, false, true}, {{1}, true, true}, {{2}, true, false}, {{0, 1}, false, false}};
+    // No row chosen: After takes the first segment, Before has none.
+    const Enabling enabling[] = {
+        {{0}, false, true}, {{1}, true, true}, {{2}, true, false}, {{0, 1}, false, false}, {{}, false, true}};
     for (const Enabling& e : enabling) {
         selectRows(p, e.rows);
-        EXPECT_EQ(p->IsCommandEnabled(CVertexWnd::kInsertBefore), e.before) << e.rows.front() << " of " << e.rows.size();
-        EXPECT_EQ(p->IsCommandEnabled(CVertexWnd::kInsertAfter), e.after) << e.rows.front() << " of " << e.rows.size();
+        const std::string rows = e.rows.empty() ? "none" : std::to_string(e.rows.front()) + " of " + std::to_string(e.rows.size());
+        EXPECT_EQ(p->IsCommandEnabled(CVertexWnd::kInsertBefore), e.before) << rows;
+        EXPECT_EQ(p->IsCommandEnabled(CVertexWnd::kInsertAfter), e.after) << rows;
     }
     selectRows(p, {1});
     p->RunCommand(CVertexWnd::kInsertBefore);
@@ -120,6 +124,20 @@ TEST_F(VertexPaneTest, InsertPutsTheMidpointInWhereTheRowsAllow)
     const SketchVertex quarter = sketch()->vertex(0, 2);
     EXPECT_EQ(std::vector<double>({quarter.x, quarter.y, quarter.z, quarter.m}), std::vector<double>({7.5, 15, 25, 250}));
     EXPECT_EQ(p->selectedRows(), std::vector<int>{2});
+    // With no row chosen After puts the midpoint of the first segment in.
+    selectRows(p, {});
+    p->RunCommand(CVertexWnd::kInsertAfter);
+    ASSERT_EQ(sketch()->vertexCount(0), 6);
+    EXPECT_EQ(sketch()->vertex(0, 1).x, 2.5);
+    EXPECT_EQ(p->selectedRows(), std::vector<int>{1});
+    // A multipoint takes points in between as well; Delete needs two points left.
+    p = show(257, false, false, {{{0, 0, 0, 0}, {10, 10, 0, 0}}});
+    selectRows(p, {1});
+    EXPECT_TRUE(p->IsCommandEnabled(CVertexWnd::kInsertBefore));
+    EXPECT_TRUE(p->IsCommandEnabled(CVertexWnd::kInsertAfter) == false) << "row 1 is the last";
+    p->RunCommand(CVertexWnd::kInsertBefore);
+    EXPECT_EQ(sketch()->vertexCount(0), 3);
+    EXPECT_EQ(sketch()->vertex(0, 1).x, 5);
     // A point sketch refuses both.
     p = show(1, false, false, {{{1, 1, 0, 0}}});
     selectRows(p, {0});
@@ -155,4 +173,103 @@ TEST_F(VertexPaneTest, DeletingEveryVertexOfAPartRemovesThePart)
     selectRows(p, {1});
     p->RunCommand(CVertexWnd::kDeleteVertices);
     EXPECT_FALSE(p->finishButton()->isEnabled());
+}
+
+// The sketch changed on the map or by the sketch menu (the same geometry
+// editor): the rows follow, so a typed value and Delete act on the vertices
+// as they are now, also after the pane was closed meanwhile.
+TEST_F(VertexPaneTest, RowsFollowChangesOfTheSketchMadeElsewhere)
+{
+    CVertexWnd* p = show(2, false, false, {{{0, 0, 0, 0}, {10, 0, 0, 0}, {20, 0, 0, 0}}});
+    ASSERT_TRUE(p);
+    // A vertex inserted on the map.
+    sketch()->insertVertex(0, 1, SketchVertex{5, 5, 0, 0});
+    QApplication::processEvents();
+    ASSERT_EQ(p->vertexList()->topLevelItemCount(), 4);
+    EXPECT_EQ(p->vertexList()->CellText(1, 1), "5");
+    EXPECT_EQ(p->vertexList()->CellText(3, 0), "3");
+    EXPECT_EQ(p->countLabel()->text(), LoadLocalizedString(kv::ids::IDS_COUNT_N).replace("%d", "4"));
+    type(p->vertexList(), 1, 1, "6");
+    EXPECT_EQ(sketch()->vertex(0, 1).x, 6);
+    EXPECT_EQ(sketch()->vertex(0, 2).x, 10) << "the vertex the row showed before the insertion stays";
+    // A vertex removed on the map: Delete takes the vertex the row shows now.
+    sketch()->removeVertex(0, 0);
+    QApplication::processEvents();
+    ASSERT_EQ(p->vertexList()->topLevelItemCount(), 3);
+    selectRows(p, {0});
+    p->RunCommand(CVertexWnd::kDeleteVertices);
+    ASSERT_EQ(sketch()->vertexCount(0), 2);
+    EXPECT_EQ(sketch()->vertex(0, 0).x, 10);
+    EXPECT_EQ(sketch()->vertex(0, 1).x, 20);
+    // Changes while the pane is closed show when it opens again.
+    auto* dock = qobject_cast<QDockWidget*>(p->parentWidget());
+    ASSERT_TRUE(dock);
+    dock->hide();
+    sketch()->insertVertex(0, -1, SketchVertex{30, 0, 0, 0});
+    sketch()->finishPart();
+    sketch()->insertVertex(-1, -1, SketchVertex{50, 50, 0, 0});
+    QApplication::processEvents();
+    dock->show();
+    QApplication::processEvents();
+    EXPECT_EQ(p->partList()->count(), 2);
+    p->partList()->setCurrentRow(0);
+    EXPECT_EQ(p->vertexList()->topLevelItemCount(), 3);
+    EXPECT_EQ(p->vertexList()->CellText(2, 1), "30");
+}
+
+// Delete in the part list removes the part; the Finish Sketch button runs
+// the command only where the menu offers it and shows what the task left.
+TEST_F(VertexPaneTest, PartDeleteKeyAndFinishSketchShowTheSketchAsItIs)
+{
+    CVertexWnd* p = show(2, false, false, {{{0, 0, 0, 0}, {1, 1, 0, 0}}, {{5, 5, 0, 0}, {6, 6, 0, 0}}});
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->partList()->count(), 2);
+    p->partList()->setCurrentRow(1);
+    QTest::keyClick(p->partList(), Qt::Key_Delete);
+    EXPECT_EQ(sketch()->partCount(), 1);
+    EXPECT_EQ(p->partList()->count(), 1);
+    // One part left: the key does nothing.
+    QTest::keyClick(p->partList(), Qt::Key_Delete);
+    EXPECT_EQ(sketch()->partCount(), 1);
+
+    // Outside an edit session no task takes the sketch: it stays, and so do the rows.
+    EXPECT_FALSE(enabled(kv::ids::ID_SKETCH_FINISH));
+    p->finishButton()->click();
+    QApplication::processEvents();
+    ASSERT_EQ(sketch()->partCount(), 1);
+    EXPECT_EQ(p->partList()->count(), 1);
+    EXPECT_EQ(p->vertexList()->topLevelItemCount(), 2);
+    EXPECT_TRUE(p->finishButton()->isEnabled());
+}
+
+// Closing the pane takes its highlight off the map: the map window is
+// painted again without it.
+TEST_F(VertexPaneTest, ClosingThePaneRedrawsTheMap)
+{
+    addCopy("nc.gpkg", "alpha");
+    ASSERT_TRUE(run(kv::ids::ID_EDITOR_START_EDITING));
+    CVertexWnd* p = show(2, false, false, {{{0, 0, 0, 0}, {1, 1, 0, 0}}});
+    ASSERT_TRUE(p);
+    selectRows(p, {1});
+    auto* dock = qobject_cast<QDockWidget*>(p->parentWidget());
+    ASSERT_TRUE(dock);
+    // Floating, so that closing it leaves the map window's size alone.
+    dock->setFloating(true);
+    QApplication::processEvents();
+    QWidget* map = program.view->mapControl()->widget();
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } paints;
+    map->installEventFilter(&paints);
+    QApplication::processEvents();
+    paints.count = 0;
+    dock->close();
+    QApplication::processEvents();
+    map->removeEventFilter(&paints);
+    EXPECT_GT(paints.count, 0);
 }
