@@ -40,6 +40,7 @@
 #include "document/DocumentWiring.h"
 #include "document/SampleDocument.h"
 #include "engine/data/CodePages.h"
+#include "engine/editing/VertexStretch.h"
 #include "engine/data/WholeFileCopy.h"
 #include "platform/com/RegistryClassLookup.h"
 #include "common/strings/Localizer.h"
@@ -330,6 +331,8 @@ void CKestrava3App::syncMapViewSettings()
     m.programFolder = GetAppFolder();
     // Tables that name no code page of their own are opened in the chosen one from now on.
     kv::engine::setDefaultTableCodePage(tableCodePage);
+    // Every vertex move of the sketch (a drag, a typed coordinate, Move Vertex) follows the choice.
+    kv::engine::setStretchWhenVertexMoves(sizingwhenmovevertex != 0);
     DocumentServices& s = documentServices();
     s.pyramidAsk = [this] { return pyramidask; };
     s.openingCommandLineDocument = [] {

@@ -230,8 +230,9 @@ bool COptionMapView::OnApply()
 
 COptionEditing::COptionEditing(CustomSettings& settings, QWidget* parent)
     : CPropertyPageR(3000, QStringLiteral("Editing"), parent), s_(settings),
-      attributes_(checkBox(this, 3001, "Show the &attributes of a feature after it was edited")),
-      sizing_(checkBox(this, 3002, "&Show sizes while a vertex is moved")), places_(digitsEdit(this, 1001))
+      attributes_(checkBox(this, 3001, "Show the &attributes of new features immediately after creating them")),
+      sizing_(checkBox(this, 3002, "&Stretch the geometry proportionately when a vertex is moved")),
+      places_(digitsEdit(this, 1001))
 {
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(attributes_);

@@ -14,4 +14,8 @@ CVertexWnd* VertexPane();
 void ShowAttributePane(CKestrava3View& view);
 // Hands the vertex pane the view's geometry editor, shows it and refills it from the sketch.
 void ShowVertexPane(CKestrava3View& view);
+// After a finished sketch wrote: with Create New Feature current and the
+// Editing option on, the new features (now the selection) show in the
+// attributes pane.
+void ShowAttributesOfCreatedFeatures(CKestrava3View& view);
 }  // namespace kv::editing

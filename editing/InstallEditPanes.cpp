@@ -8,6 +8,7 @@
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
 #include "editing/CAttWnd.h"
+#include "editing/CEditSession.h"
 #include "editing/CVertexWnd.h"
 #include "editing/EditPanes.h"
 #include "editing/EditSessionHooks.h"
@@ -119,6 +120,13 @@ void ShowAttributePane(CKestrava3View& view)
     if (!pane) return;
     pane->RefreshAttributeWindow(view);
     showDock(pane);
+}
+
+void ShowAttributesOfCreatedFeatures(CKestrava3View& view)
+{
+    const CEditSession* session = CEditSession::of(&view);
+    if (!session || session->currentEditTask() != kv::ids::ID_EDITOR_CREATE_NEW_FEATURE) return;
+    if (mapViewSettings().attrafteredit) ShowAttributePane(view);
 }
 
 void ShowVertexPane(CKestrava3View& view)

@@ -6,6 +6,7 @@
 #include "document/DocumentServices.h"
 #include "document/EditingServices.h"
 #include "editing/CEditSession.h"
+#include "editing/EditPanes.h"
 #include "editing/EditSessionHooks.h"
 #include "editing/SketchCommands.h"
 #include "editing/SquareCorner.h"
@@ -45,6 +46,7 @@ void SketchCommands::OnFinishSketch()
     else
         redrawSketch();
     if (hooks.ResetSketchState) hooks.ResetSketchState(view_);
+    if (changed) kv::editing::ShowAttributesOfCreatedFeatures(view_);
 }
 
 void SketchCommands::OnFinishPart()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/carto/LayerList.h"
+#include "engine/editing/VertexStretch.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/IGeometryOperator.h"
 #include "engine/geometry/PartAssembly.h"
@@ -184,8 +185,24 @@ public:
     void moveVertex(int32_t part, int32_t index, const SketchVertex& v) override
     {
         Part& p = partAt(part);
-        p.set(vertexIndex(p, index, false), v);
-        modified();
+        const size_t at = vertexIndex(p, index, false);
+        if (!stretchWhenVertexMoves() || p.type != GeometryType::LineString || p.size() < 3) {
+            p.set(at, v);
+            modified();
+            return;
+        }
+        // Moves of the same vertex one after another (a drag) stretch the
+        // line as it was before the first of them, so the result depends
+        // only on where the vertex ends up.
+        if (stretchPart_ != part || stretchVertex_ != at || stretchFrom_.size() != p.size()) {
+            stretchPart_ = part;
+            stretchVertex_ = at;
+            stretchFrom_ = p.xy;
+        }
+        stretchPathToVertex(stretchFrom_.data(), p.size(), at, WKSPoint{v.x, v.y}, p.xy.data());
+        p.z[at] = v.z;
+        p.m[at] = v.m;
+        fireModified();
     }
     void removeVertex(int32_t part, int32_t index) override
     {
@@ -316,7 +333,12 @@ private:
         std::string error;
         if (!readWkb(wkb.data(), wkb.size(), b, &error)) throw ComError(E_INVALIDARG, IGeometryEditTool::iid, error);
     }
-    void modified() { fireDispatch(*events_, kDispIdSketchModified, nullptr); }
+    void modified()
+    {
+        stretchPart_ = -1;
+        fireModified();
+    }
+    void fireModified() { fireDispatch(*events_, kDispIdSketchModified, nullptr); }
 
     std::vector<Part> parts_;
     int32_t kind_ = 0;
@@ -326,6 +348,10 @@ private:
     bool newPartPending_ = false;
     bool state_ = false;
     int32_t sketchSnapMask_ = 0;
+    // The line a run of moves of one vertex stretches (part -1: none).
+    int32_t stretchPart_ = -1;
+    size_t stretchVertex_ = 0;
+    std::vector<WKSPoint> stretchFrom_;
     bool snapTips_ = false;
     ComPtr<ISpatialReference> sr_;
     ComPtr<kv::com::ConnectionPoint<_IGeometryModifiedEvents>> events_ =
