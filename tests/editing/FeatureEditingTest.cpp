@@ -3,6 +3,8 @@
 // through the shown program.
 #include "tests/editing/EditSessionFixture.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -1323,6 +1325,7 @@ TEST_F(FeatureEditingTest, SplitAtVertexAndSeparatePartsOfAHoledPolygonAreOneSte
 TEST_F(FeatureEditingTest, SmoothAndCopyParallelThroughTheProgram)
 {
     auto a = addNew("smooth", wkbLineString, {"LINESTRING (0 0, 100 0, 100 100)", "LINESTRING (0 -50, 100 -50)"});
+    auto z = addNew("smoothz", wkbLineString25D, {"LINESTRING Z (0 0 1, 10 0 2)", "LINESTRING Z (10 0 2, 20 0 3)"});
     run(ID_EDITOR_START_EDITING);
     editingServices().SetEditTarget(a.get());
     const auto ids = oids(a);
@@ -1351,6 +1354,25 @@ TEST_F(FeatureEditingTest, SmoothAndCopyParallelThroughTheProgram)
     EXPECT_NEAR(feature(a, made[0])->geometry()->extent2D().miny, -48, 1e-9) << "the left side (north) first";
     EXPECT_NEAR(feature(a, made[1])->geometry()->extent2D().miny, -52, 1e-9);
 
+    // Two lines with Z joined into one: the copy takes the lines' Z.
+    editingServices().SetEditTarget(z.get());
+    program.view->ClearSelection();
+    select(z, oids(z));
+    bool joined = false;
+    answerDialog<CDlgCopyParallel>([&](CDlgCopyParallel& d) {
+        joined = kv::framework::findControlAs<QCheckBox>(&d, 5404)->isChecked();
+        kv::framework::findControlAs<QComboBox>(&d, 1002)->setCurrentIndex(0);
+        setText(&d, 1001, QStringLiteral("2"));
+    });
+    run(ID_EDITOR_COPY_PARALLEL_LINE);
+    EXPECT_TRUE(joined);
+    ASSERT_EQ(oids(z).size(), 3u);
+    kv::engine::GeometryBuffer copy;
+    ASSERT_TRUE(kv::engine::geometryToBuffer(feature(z, oids(z)[2])->geometry().get(), copy));
+    EXPECT_EQ(copy.xy, (std::vector<double>{0, 2, 20, 2})) << "the engine drops the straight joint";
+    EXPECT_EQ(copy.z, (std::vector<double>{1, 3}));
+
+    editingServices().SetEditTarget(a.get());
     run(ID_EDITOR_SAVE_EDITS);
     const auto saved = readBack(paths[a.get()]);
     ASSERT_EQ(saved.size(), 4u);
