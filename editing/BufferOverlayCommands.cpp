@@ -12,6 +12,7 @@
 #include "editing/FeatureEditCommand.h"
 #include "editing/FeatureHelpers.h"
 #include "engine/editing/OverlayEdits.h"
+#include "engine/geometry/Geometries.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 
@@ -46,30 +47,19 @@ void bufferFeatures(CKestrava3View& view)
         if (!ReadDialogNumber(dialog.m_value, distance)) distance = 0;
     }
     if (distance == 0) return;
-    struct Made {
-        ComPtr<IMapLayer> layer;
-        ComPtr<IFeature> source;
-        ComPtr<IGeometry> shape;
-    };
-    std::vector<Made> made;
-    std::vector<ComPtr<IMapLayer>> layers;
-    frame->CountSelectedFeatures(&layers);
-    for (const auto& layer : layers) {
-        std::vector<ComPtr<IFeature>> features;
-        GetSelectedFeatures(layer.get(), &features);
-        for (const auto& f : features) {
-            GeometryBuffer shape, out;
-            if (!ReadFeatureShape(f.get(), shape) || !kv::engine::BufferShape(shape, distance, out)) continue;
-            auto geometry = ConvertGeometryType(ShapeGeometry(out, f->geometry().get()).get(), kind);
-            if (geometry) made.push_back({layer, f, geometry});
-        }
-    }
+    std::vector<SourcedShape> made;
+    GeometryBuffer shape, out;
+    VisitSelectedFeatures(*frame, [&](const ComPtr<IMapLayer>& layer, const ComPtr<IFeature>& f) {
+        if (!ReadFeatureShape(f.get(), shape) || !kv::engine::BufferShape(shape, distance, out)) return;
+        auto geometry = ConvertGeometryType(ShapeGeometry(out, f->geometry().get()).get(), kind);
+        if (geometry) made.push_back({layer, f, geometry});
+    });
     if (made.empty()) {
         kv::framework::UiSeam::messageBox(QStringLiteral("Can't create buffer!"), QString(), kv::framework::MB_OK, &view);
         return;
     }
     RunFeatureEditCommand(&view, [&](FeatureEditCommand& command) {
-        for (const Made& m : made) {
+        for (const SourcedShape& m : made) {
             // Values go with the buffer only into the feature's own layer.
             const bool own = kv::com::sameObject(m.layer.get(), target.get());
             auto created = command.createFeature(target.get(), m.shape.get(), own ? m.source.get() : nullptr);
@@ -82,20 +72,19 @@ void overlayFeatures(CKestrava3View& view, kv::engine::OverlayFold mode)
 {
     CMapFrameData* frame = kv::editing::ActiveFrame(&view);
     if (!frame) return;
+    // The shapes are combined in one system: the target's, else the first
+    // feature's; layers of other systems are projected into it.
+    ComPtr<IFeatureLayer> target = frame->EditTargetLayer;
+    ComPtr<ISpatialReference> system = target ? LayerSystem(target.get()) : nullptr;
     std::vector<GeometryBuffer> shapes;
-    ComPtr<IGeometry> like;
-    std::vector<ComPtr<IMapLayer>> layers;
-    frame->CountSelectedFeatures(&layers);
-    for (const auto& layer : layers) {
-        std::vector<ComPtr<IFeature>> features;
-        GetSelectedFeatures(layer.get(), &features);
-        for (const auto& f : features) {
-            GeometryBuffer shape;
-            if (!ReadFeatureShape(f.get(), shape)) continue;
-            if (!like) like = f->geometry();
-            shapes.push_back(std::move(shape));
-        }
-    }
+    VisitSelectedFeatures(*frame, [&](const ComPtr<IMapLayer>&, const ComPtr<IFeature>& f) {
+        auto geometry = f->geometry();
+        if (!geometry || geometry->isEmpty()) return;
+        if (!system) system = geometry->spatialReference();
+        auto here = GeometryInSystem(geometry.get(), system.get());
+        GeometryBuffer shape;
+        if (here && kv::engine::geometryToBuffer(here.get(), shape) && !shape.isEmpty()) shapes.push_back(std::move(shape));
+    });
     GeometryBuffer folded;
     size_t taken = 0;
     if (shapes.size() < 2 || !kv::engine::FoldShapes(shapes, mode, folded, &taken) || taken == 0) {
@@ -104,8 +93,8 @@ void overlayFeatures(CKestrava3View& view, kv::engine::OverlayFold mode)
                            &view);
         return;
     }
-    ComPtr<IFeatureLayer> target = frame->EditTargetLayer;
-    auto geometry = target ? ConvertGeometryType(ShapeGeometry(folded, like.get()).get(), frame->EditTargetKind) : nullptr;
+    auto geometry = target ? ConvertGeometryType(kv::engine::makeGeometry(folded, system.get()).get(), frame->EditTargetKind)
+                           : nullptr;
     if (!geometry) {
         ShowCommandMessage(IDS_CAN_NOT_WRITE_FEATURES_TO, &view);
         return;

@@ -1,16 +1,13 @@
 #include "editing/CDlgAngle.h"
 
-#include <QButtonGroup>
-#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
+#include "editing/CommandDialogParts.h"
 #include "editing/DialogNumbers.h"
 #include "engine/editing/ShapeMoves.h"
 #include "platform/framework/ControlId.h"
@@ -38,28 +35,15 @@ CDlgAngle::CDlgAngle(QWidget* parent)
     // Typed text is read by OK itself, so an angle out of range is refused
     // there rather than silently clamped.
     angle_->setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
-    auto* group = new QGroupBox(tr("Axis"), this);
-    setControlId(group, 4902);
-    byFeature_ = new QRadioButton(tr("By &Feature Extent"), group);
-    byTotal_ = new QRadioButton(tr("By &Total Extent"), group);
-    setControlId(byFeature_, 4903);
-    setControlId(byTotal_, 4904);
-    auto* axes = new QButtonGroup(this);
-    axes->addButton(byFeature_, 0);
-    axes->addButton(byTotal_, 1);
-    auto* groupLay = new QVBoxLayout(group);
-    groupLay->addWidget(byFeature_);
-    groupLay->addWidget(byTotal_);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    setControlId(box->button(QDialogButtonBox::Ok), 1);
-    setControlId(box->button(QDialogButtonBox::Cancel), 2);
-    connect(box, &QDialogButtonBox::accepted, this, &CDlgAngle::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &CDlgAngle::reject);
+    const TwoChoices axes =
+        TwoChoiceGroup(this, tr("Axis"), 4902, tr("By &Feature Extent"), 4903, tr("By &Total Extent"), 4904);
+    byFeature_ = axes.first;
+    byTotal_ = axes.second;
     auto* lay = new QGridLayout(this);
     lay->addWidget(label, 0, 0);
     lay->addWidget(angle_, 0, 1);
-    lay->addWidget(group, 1, 0, 1, 2);
-    lay->addWidget(box, 2, 0, 1, 2);
+    lay->addWidget(axes.box, 1, 0, 1, 2);
+    lay->addWidget(CommandDialogButtons(this), 2, 0, 1, 2);
 }
 
 CDlgAngle::~CDlgAngle()
@@ -83,8 +67,7 @@ bool CDlgAngle::OnOK()
         kv::engine::ClassifyRotateAngle(angle) == kv::engine::RotateRequest::Refused) {
         kv::framework::UiSeam::messageBox(tr("Please enter a number between 0 and 360."), QString(),
                                           kv::framework::MB_OK, this);
-        angle_->setFocus();
-        angle_->selectAll();
+        FocusWholeText(angle_->findChild<QLineEdit*>());
         return false;
     }
     m_angle = angle;

@@ -2,14 +2,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 #include "app/AppStrings.h"
-#include "common/values/NumberText.h"
+#include "editing/CommandDialogParts.h"
 #include "editing/DialogNumbers.h"
 #include "platform/framework/ControlId.h"
 #include "resources/ids/Ids.h"
@@ -35,11 +33,6 @@ CDlgCopyParallel::CDlgCopyParallel(bool joinable, std::function<void(bool)> show
     for (uint32_t id : {IDS_MITERED, IDS_BEVELED, IDS_ROUNDED}) corners_->addItem(kv::app::LoadAppString(id));
     for (uint32_t id : {IDS_LEFT, IDS_RIGHT, IDS_BOTH}) side_->addItem(kv::app::LoadAppString(id));
     connect(singleLine_, &QCheckBox::toggled, this, &CDlgCopyParallel::singleLineChanged);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    setControlId(box->button(QDialogButtonBox::Ok), 1);
-    setControlId(box->button(QDialogButtonBox::Cancel), 2);
-    connect(box, &QDialogButtonBox::accepted, this, &CDlgCopyParallel::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &CDlgCopyParallel::reject);
     auto* lay = new QGridLayout(this);
     lay->addWidget(label, 0, 0);
     lay->addWidget(distance_, 0, 1);
@@ -49,14 +42,12 @@ CDlgCopyParallel::CDlgCopyParallel(bool joinable, std::function<void(bool)> show
     lay->addWidget(corners_, 2, 1);
     lay->addWidget(singleLine_, 3, 0, 1, 2);
     lay->addWidget(eachSelection_, 4, 0, 1, 2);
-    lay->addWidget(box, 5, 0, 1, 2);
+    lay->addWidget(CommandDialogButtons(this), 5, 0, 1, 2);
 }
 
 bool CDlgCopyParallel::OnInitDialog()
 {
-    QString shown = DialogNumberText(m_distance);
-    TrimTrailingZeros(shown);
-    distance_->setText(shown);
+    ShowTrimmedNumber(distance_, m_distance);
     side_->setCurrentIndex(m_side);
     corners_->setCurrentIndex(m_corners);
     singleLine_->setEnabled(m_joinable);
@@ -75,11 +66,7 @@ void CDlgCopyParallel::singleLineChanged()
 bool CDlgCopyParallel::OnOK()
 {
     double distance = 0;
-    if (!ReadDialogNumber(distance_->text(), distance)) {
-        distance_->setFocus();
-        distance_->selectAll();
-        return false;
-    }
+    if (!ReadNumberEdit(distance_, distance)) return false;
     m_distance = distance;
     m_side = side_->currentIndex();
     m_corners = corners_->currentIndex();

@@ -1,11 +1,10 @@
 #include "editing/CDlgMaxOffset.h"
 
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
+#include "editing/CommandDialogParts.h"
 #include "editing/DialogNumbers.h"
 #include "platform/framework/ControlId.h"
 
@@ -17,16 +16,11 @@ CDlgMaxOffset::CDlgMaxOffset(QWidget* parent)
     setControlId(offset_, 1001);
     auto* units = new QLabel(tr("map unit"), this);
     setControlId(units, 8201);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    setControlId(box->button(QDialogButtonBox::Ok), 1);
-    setControlId(box->button(QDialogButtonBox::Cancel), 2);
-    connect(box, &QDialogButtonBox::accepted, this, &CDlgMaxOffset::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &CDlgMaxOffset::reject);
     auto* lay = new QGridLayout(this);
     lay->addWidget(label_, 0, 0);
     lay->addWidget(offset_, 0, 1);
     lay->addWidget(units, 0, 2);
-    lay->addWidget(box, 1, 0, 1, 3);
+    lay->addWidget(CommandDialogButtons(this), 1, 0, 1, 3);
 }
 
 bool CDlgMaxOffset::OnInitDialog()

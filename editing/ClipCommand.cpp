@@ -29,9 +29,14 @@ struct ClippedFeature {
     ComPtr<IGeometry> result;  // none: nothing is left of the feature
 };
 
-bool isPointShape(const GeometryBuffer& shape)
+// Only an area cuts: polygon and line meet in a line, which would leave no
+// area of the polygon under Preserve (it would be deleted) and nothing to
+// take away under Discard.
+bool isAreaShape(const GeometryBuffer& shape)
 {
-    return shape.type == kv::engine::GeometryType::Point || shape.type == kv::engine::GeometryType::MultiPoint;
+    for (size_t p = 0; p < shape.partCount(); ++p)
+        if (shape.partType[p] == kv::engine::GeometryType::Polygon) return true;
+    return false;
 }
 
 void clipFeatures(CKestrava3View& view)
@@ -46,12 +51,9 @@ void clipFeatures(CKestrava3View& view)
         distance = dialog.m_distance;
         mode = dialog.m_option == 1 ? kv::engine::ClipMode::Preserve : kv::engine::ClipMode::Discard;
     }
-    std::vector<ComPtr<IMapLayer>> layers;
-    frame->CountSelectedFeatures(&layers);
-    std::vector<ComPtr<IFeature>> selected;
-    if (!layers.empty()) GetSelectedFeatures(layers.front().get(), &selected);
+    ComPtr<IMapLayer> cutterLayer;
+    const auto selected = FirstLayerSelection(*frame, &cutterLayer);
     if (selected.empty()) return;
-    ComPtr<IMapLayer> cutterLayer = layers.front();
     ComPtr<IFeature> cutterFeature = selected.front();
     ComPtr<IGeometry> cutterGeometry = cutterFeature->geometry();
     GeometryBuffer cutter;
@@ -67,7 +69,7 @@ void clipFeatures(CKestrava3View& view)
         }
         cutter = std::move(widened);
     }
-    if (isPointShape(cutter)) {
+    if (!isAreaShape(cutter)) {
         ShowCommandMessage(IDS_COULD_NOT_CLIP_ANY_FEATURES, &view);
         return;
     }
@@ -86,11 +88,7 @@ void clipFeatures(CKestrava3View& view)
         if (!featureClass) continue;
         const bool cutterHere = kv::com::sameObject(layer.get(), cutterLayer.get());
         // The cutter in the layer's own system.
-        ComPtr<IGeometry> here = cutterShape;
-        auto dataset = layer.query<IVovDataset>();
-        auto own = dataset ? dataset->spatialReference() : nullptr;
-        auto mine = cutterShape->spatialReference();
-        if (own && mine && own.get() != mine.get() && !own->isSame(mine.get())) here = cutterShape->project(own.get());
+        ComPtr<IGeometry> here = GeometryInSystem(cutterShape.get(), LayerSystem(layer.get()).get());
         GeometryBuffer hereShape;
         if (!here || !kv::engine::geometryToBuffer(here.get(), hereShape)) continue;
         auto filter = kv::com::make<kv::engine::GeometryFilter>();
@@ -113,10 +111,8 @@ void clipFeatures(CKestrava3View& view)
     }
     RunFeatureEditCommand(&view, [&](FeatureEditCommand& command) {
         for (const ClippedFeature& c : clipped) {
-            command.beginLayer(c.layer.get());
             if (c.result) {
-                StoreFeatureShape(&view, c.feature.get(), c.feature->geometry().get(), c.result.get());
-                command.noteChange();
+                command.storeShape(c.layer.get(), c.feature.get(), c.feature->geometry().get(), c.result.get());
             } else {
                 view.FireDirtyArea(c.feature->geometry().get());
                 command.deleteFeature(c.layer.get(), c.feature.get());

@@ -15,6 +15,7 @@
 #include "editing/FeatureHelpers.h"
 #include "engine/editing/ParallelCopy.h"
 #include "engine/geometry/Geometries.h"
+#include "engine/geometry/VertexValues.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 
@@ -29,13 +30,6 @@ struct SourceLine {
     ComPtr<IGeometry> geometry;  // its own
     GeometryBuffer inMap;        // in the map's system
 };
-
-ComPtr<IGeometry> inSystem(IGeometry* geometry, ISpatialReference* system)
-{
-    auto own = geometry->spatialReference();
-    if (!system || !own || own.get() == system || own->isSame(system)) return ComPtr<IGeometry>(geometry);
-    return geometry->project(system);
-}
 
 // Arrows along the points (map coordinates), one at the start and then one
 // every `spacing` device pixels, the running length carried across vertices.
@@ -75,8 +69,7 @@ void copyParallel(CKestrava3View& view)
     if (!targetClass || !targetClass.query<IFeatureFactory>()) return;
     auto transformation = view.displayTransformation();
     auto mapSystem = transformation ? transformation->spatialReference() : nullptr;
-    auto targetData = target.query<IVovDataset>();
-    auto targetSystem = targetData ? targetData->spatialReference() : nullptr;
+    auto targetSystem = LayerSystem(target.get());
 
     std::vector<SourceLine> lines;
     std::vector<ComPtr<IFeatureLayer>> layers;
@@ -88,7 +81,7 @@ void copyParallel(CKestrava3View& view)
         for (const auto& f : features) {
             SourceLine s{layer.query<IMapLayer>(), f, f->geometry(), {}};
             if (!s.geometry || s.geometry->isEmpty()) continue;
-            auto shown = inSystem(s.geometry.get(), mapSystem.get());
+            auto shown = GeometryInSystem(s.geometry.get(), mapSystem.get());
             if (!shown || !kv::engine::geometryToBuffer(shown.get(), s.inMap)) continue;
             lines.push_back(std::move(s));
         }
@@ -125,17 +118,23 @@ void copyParallel(CKestrava3View& view)
     std::vector<Copy> copies;
     auto inTarget = [&](const GeometryBuffer& shape, ISpatialReference* system) {
         auto geometry = kv::engine::makeGeometry(shape, system);
-        return inSystem(geometry.get(), targetSystem.get());
+        return GeometryInSystem(geometry.get(), targetSystem.get());
     };
     if (dialog.m_singleLine) {
         std::vector<GeometryBuffer> made;
         kv::engine::ParallelCopies(kv::engine::LineThrough(joined), dialog.m_distance, sides, corner, made);
+        // The joined line is flat: the copies take Z and M from the lines themselves.
+        std::vector<const GeometryBuffer*> sources;
+        for (const GeometryBuffer& s : mapShapes) sources.push_back(&s);
         for (const GeometryBuffer& copy : made) {
             std::vector<GeometryBuffer> pieces;
             if (dialog.m_eachSelection) kv::engine::CutCopyAtJunctions(copy, joined, junctions, pieces);
             else
                 pieces.push_back(copy);
-            for (const GeometryBuffer& piece : pieces) copies.push_back({inTarget(piece, mapSystem.get()), nullptr});
+            for (GeometryBuffer& piece : pieces) {
+                kv::engine::CarryVertexValues(sources, piece);
+                copies.push_back({inTarget(piece, mapSystem.get()), nullptr});
+            }
         }
     } else {
         for (const SourceLine& s : lines) {

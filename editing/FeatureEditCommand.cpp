@@ -1,13 +1,17 @@
 #include "editing/FeatureEditCommand.h"
 
 #include <QApplication>
+#include <exception>
 #include <utility>
 
+#include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
 #include "editing/CEditUndoRedo.h"
 #include "editing/EditingFrames.h"
+#include "editing/CommandShapes.h"
 #include "editing/FeatureHelpers.h"
+#include "engine/editing/TaskFeatures.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
 
@@ -32,10 +36,10 @@ FeatureEditCommand::FeatureEditCommand(CKestrava3View* view, bool openStep)
 
 FeatureEditCommand::~FeatureEditCommand()
 {
-    // A command that ended early: what it opened is closed, its changes so
-    // far stay as one step that Undo takes back.
+    // A command that ended early: its changes so far are dropped, so that
+    // the data is as it was and no step records half a command.
     try {
-        close();
+        close(true);
     } catch (...) {
     }
 }
@@ -56,8 +60,18 @@ bool FeatureEditCommand::beginLayer(IUnknown* layer)
     LayerRun* r = run(layer, true);
     if (!r) return false;
     if (r->operation) return true;
+    // A layer outside the session would be changed in its file at once,
+    // where neither Undo nor Stop Editing reaches.
+    if (!IsLayerBeingEdited(layer)) {
+        auto mapLayer = kv::com::query<IMapLayer>(layer);
+        throw kv::com::ComError(E_ACCESSDENIED, IEditOperation::iid,
+                                "the layer \"" + (mapLayer ? mapLayer->name() : std::string()) +
+                                    "\" is not being edited; nothing was changed");
+    }
     auto operation = kv::com::query<IEditOperation>(layer);
     if (!operation) return false;
+    auto featureLayer = kv::com::query<IFeatureLayer>(layer);
+    r->abort = kv::com::query<IEditOperationAbort>(kv::engine::editedClassOf(featureLayer.get()).get());
     operation->startOperation();
     r->operation = operation;
     return true;
@@ -94,6 +108,13 @@ void FeatureEditCommand::deleteFeature(IUnknown* layer, IFeature* feature)
     ++changes_;
 }
 
+void FeatureEditCommand::storeShape(IUnknown* layer, IFeature* feature, IGeometry* before, IGeometry* after)
+{
+    beginLayer(layer);
+    StoreFeatureShape(view_, feature, before, after);
+    ++changes_;
+}
+
 std::vector<int32_t> FeatureEditCommand::createdIds(IUnknown* layer) const
 {
     auto identity = kv::com::query<IUnknown>(layer);
@@ -109,22 +130,37 @@ int FeatureEditCommand::createdCount() const
     return n;
 }
 
-void FeatureEditCommand::close()
+void FeatureEditCommand::close(bool abandon)
 {
     if (closed_) return;
-    closed_ = true;
-    // Each layer reports its operation to the frame, which records it in
-    // the open step; then the step is closed (one without entries leaves
-    // no trace).
-    for (LayerRun& r : layers_)
-        if (auto operation = std::exchange(r.operation, nullptr)) operation->stopOperation();
+    // Each layer reports a stopped operation to the frame, which records it
+    // in the open step; a dropped one reports nothing. Then the step is
+    // closed (one without entries leaves no trace).
+    std::exception_ptr failure;
+    for (LayerRun& r : layers_) {
+        if (!r.operation) continue;
+        try {
+            if (abandon && r.abort) r.abort->abortOperation();
+            else
+                r.operation->stopOperation();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+            try {
+                if (r.abort) r.abort->abortOperation();
+            } catch (...) {
+            }
+        }
+        r.operation = nullptr;
+    }
     if (stepOpen_ && frame_ && frame_->UndoRedo) frame_->UndoRedo->EndStep();
     stepOpen_ = false;
+    closed_ = true;
+    if (failure) std::rethrow_exception(failure);
 }
 
 bool FeatureEditCommand::finish(int refreshFlags)
 {
-    close();
+    close(false);
     const bool changed = changes_ > 0 || createdCount() > 0;
     if (createdCount() > 0 && view_) {
         view_->ClearSelection();
@@ -148,7 +184,7 @@ bool RunFeatureEditCommand(CKestrava3View* view, const std::function<void(Featur
         } catch (const std::exception& e) {
             failure = QString::fromStdString(kv::com::errorText(e));
         }
-        // The destructor closes the operations and the step before the message shows.
+        // The destructor drops the operations and closes the step before the message shows.
     }
     if (view) view->RefreshActiveView(1);
     kv::framework::UiSeam::messageBox(QStringLiteral("The features could not be changed: ") + failure, QString(),

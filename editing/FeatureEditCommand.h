@@ -4,9 +4,11 @@
 // opens one step of the frame's undo record; each layer's changes go inside
 // that layer's edit operation, opened before its first change. Features it
 // creates are remembered per layer. finish() closes the operations and the
-// step, selects the created features and redraws; when the command ends
-// early (a call raised), the destructor still closes what was opened, so
-// that no later edit falls into a stale step or operation.
+// step, selects the created features and redraws. Only layers in the edit
+// session are written: any other layer would be changed in its file at once,
+// out of reach of Undo, so the command is refused. When the command ends
+// early (a call raised), the destructor drops every operation with its
+// changes and closes the step: the data is as it was and no step is left.
 #include <QString>
 #include <functional>
 #include <memory>
@@ -14,6 +16,7 @@
 
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/data/IEditOperation.h"
+#include "engine/data/IEditOperationAbort.h"
 #include "engine/data/IFeature.h"
 #include "engine/geometry/IGeometry.h"
 #include "platform/com/ComPtr.h"
@@ -38,7 +41,8 @@ public:
     int selectedCount() const { return selectedCount_; }
 
     // Opens the layer's edit operation unless it is open already; false when
-    // the layer has none (its changes then are not grouped).
+    // the layer has none (its changes then are not grouped). Raises ComError
+    // for a layer that is not being edited.
     bool beginLayer(IUnknown* layer);
     // A new feature of the layer with the geometry, the values of source
     // copied in when given (same layer: field by field; another layer: by
@@ -47,6 +51,8 @@ public:
                                             IUnknown* sourceLayer = nullptr);
     // Deletes a source feature (after its results were stored).
     void deleteFeature(IUnknown* layer, IFeature* feature);
+    // Gives a feature of the layer its changed shape and stores it.
+    void storeShape(IUnknown* layer, IFeature* feature, IGeometry* before, IGeometry* after);
     // The identifiers created in a layer, in creation order.
     std::vector<int32_t> createdIds(IUnknown* layer) const;
     int createdCount() const;
@@ -64,10 +70,15 @@ private:
         kv::com::ComPtr<IUnknown> identity;
         kv::com::ComPtr<IMapLayer> layer;
         kv::com::ComPtr<IEditOperation> operation;
+        // Drops the open operation with its changes (none: the data cannot).
+        kv::com::ComPtr<IEditOperationAbort> abort;
         std::vector<int32_t> created;
     };
     LayerRun* run(IUnknown* layer, bool create);
-    void close();
+    // Stops (or, abandoning, drops) every open operation, then closes the
+    // step. A stop that raises drops that operation instead; the others are
+    // still closed and the first failure is raised afterwards.
+    void close(bool abandon);
 
     CKestrava3View* view_;
     CMapFrameData* frame_ = nullptr;
@@ -82,7 +93,7 @@ private:
 };
 
 // Runs a feature command inside a FeatureEditCommand; a failure of an outside
-// call ends the command with a message naming what failed, after the
-// operations and the step were closed. Whether the command ran through.
+// call ends the command with a message naming what failed, after its
+// operations were dropped and the step closed. Whether the command ran through.
 bool RunFeatureEditCommand(CKestrava3View* view, const std::function<void(FeatureEditCommand&)>& work,
                            bool openStep = true);

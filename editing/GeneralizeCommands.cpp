@@ -34,32 +34,24 @@ void generalizeFeatures(CKestrava3View& view, bool smooth)
         if (dialog.DoModal() != kv::framework::IDOK) return;
         tolerance = dialog.m_offset;
     }
-    struct Rewrite {
-        ComPtr<IMapLayer> layer;
-        ComPtr<IFeature> source;
-        ComPtr<IGeometry> shape;
-    };
-    std::vector<Rewrite> rewrites;
-    std::vector<ComPtr<IMapLayer>> layers;
-    frame->CountSelectedFeatures(&layers);
+    std::vector<SourcedShape> rewrites;
+    // The dialog asks in map units; each shape is simplified in its own.
+    auto transformation = view.displayTransformation();
+    auto mapSystem = transformation ? transformation->spatialReference() : nullptr;
     GeometryBuffer shape, out;
-    for (const auto& layer : layers) {
-        if (!IsLayerEditable(layer.get(), false)) continue;
-        std::vector<ComPtr<IFeature>> features;
-        GetSelectedFeatures(layer.get(), &features);
-        for (const auto& f : features) {
-            if (!ReadFeatureShape(f.get(), shape)) continue;
-            out.clear();
-            // The samples of a smoothed corner lie the entered distance apart.
-            const auto outcome = smooth ? kv::engine::SmoothShape(shape, tolerance, tolerance, out)
-                                        : kv::engine::GeneralizeShape(shape, tolerance, out);
-            if (outcome.changedPaths == 0) continue;
-            rewrites.push_back({layer, f, ShapeGeometry(out, f->geometry().get())});
-        }
-    }
+    VisitSelectedFeatures(*frame, [&](const ComPtr<IMapLayer>& layer, const ComPtr<IFeature>& f) {
+        if (!IsLayerEditable(layer.get(), false) || !ReadFeatureShape(f.get(), shape)) return;
+        auto geometry = f->geometry();
+        const double own = DistanceInGeometryUnits(tolerance, mapSystem.get(), geometry.get());
+        out.clear();
+        // The samples of a smoothed corner lie the entered distance apart.
+        const auto outcome = smooth ? kv::engine::SmoothShape(shape, own, own, out)
+                                    : kv::engine::GeneralizeShape(shape, own, out);
+        if (outcome.changedPaths > 0) rewrites.push_back({layer, f, ShapeGeometry(out, geometry.get())});
+    });
     if (rewrites.empty()) return;
     RunFeatureEditCommand(&view, [&](FeatureEditCommand& command) {
-        for (const Rewrite& r : rewrites) {
+        for (const SourcedShape& r : rewrites) {
             command.createFeature(r.layer.get(), r.shape.get(), r.source.get(), r.layer.get());
             command.deleteFeature(r.layer.get(), r.source.get());
         }

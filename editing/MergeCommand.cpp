@@ -51,9 +51,7 @@ void mergeFeatures(CKestrava3View& view)
         return;
     }
     const bool done = RunFeatureEditCommand(&view, [&](FeatureEditCommand& command) {
-        command.beginLayer(layer.get());
-        StoreFeatureShape(&view, keeper, before.get(), result.get());
-        command.noteChange();
+        command.storeShape(layer.get(), keeper, before.get(), result.get());
         for (const auto& f : features)
             if (f->oid() != keeper->oid()) command.deleteFeature(layer.get(), f.get());
     });

@@ -8,18 +8,13 @@
 #include "editing/CommandShapes.h"
 #include "editing/FeatureEditCommand.h"
 #include "editing/FeatureHelpers.h"
+#include "engine/editing/ShapeMoves.h"
 #include "engine/geometry/Geometries.h"
 
 using kv::com::ComPtr;
 using kv::engine::GeometryXform;
 
 namespace {
-
-ComPtr<ISpatialReference> layerSystem(IUnknown* layer)
-{
-    auto dataset = kv::com::query<IVovDataset>(layer);
-    return dataset ? dataset->spatialReference() : nullptr;
-}
 
 bool sameSystem(ISpatialReference* a, ISpatialReference* b) { return !a || !b || a == b || a->isSame(b); }
 
@@ -42,6 +37,8 @@ GeometryXform rotationAbout(double angle, double cx, double cy)
 
 void OffsetSelectedFeatures(CKestrava3View* view, double dx, double dy)
 {
+    // Nothing to move: no feature is written and no undo step is made.
+    if (kv::engine::IsNoOffset(dx, dy) || !std::isfinite(dx) || !std::isfinite(dy)) return;
     auto transformation = view ? view->displayTransformation() : nullptr;
     auto mapSystem = transformation ? transformation->spatialReference() : nullptr;
     RunFeatureEditCommand(view, [&](FeatureEditCommand& command) {
@@ -53,7 +50,6 @@ void OffsetSelectedFeatures(CKestrava3View* view, double dx, double dy)
             if (!layer->visible()) continue;
             std::vector<ComPtr<IFeature>> features;
             GetSelectedFeatures(layer.get(), &features);
-            command.beginLayer(layer.get());
             for (const auto& feature : features) {
                 if (!feature.query<IFeatureEdit>()) continue;
                 auto shape = feature->geometry();
@@ -65,8 +61,7 @@ void OffsetSelectedFeatures(CKestrava3View* view, double dx, double dy)
                 auto moved = project ? shape->project(mapSystem.get()) : shape->clone();
                 moved->affineTransform(t);
                 if (project) moved = moved->project(own.get());
-                StoreFeatureShape(view, feature.get(), shape.get(), moved.get());
-                command.noteChange();
+                command.storeShape(layer.get(), feature.get(), shape.get(), moved.get());
             }
         }
     });
@@ -74,6 +69,7 @@ void OffsetSelectedFeatures(CKestrava3View* view, double dx, double dy)
 
 void RotateSelectedFeatures(CKestrava3View* view, int mode, double angle, double x, double y)
 {
+    if (kv::engine::ClassifyRotateAngle(angle) != kv::engine::RotateRequest::Turn) return;
     auto transformation = view ? view->displayTransformation() : nullptr;
     auto mapSystem = transformation ? transformation->spatialReference() : nullptr;
     RunFeatureEditCommand(view, [&](FeatureEditCommand& command) {
@@ -94,7 +90,7 @@ void RotateSelectedFeatures(CKestrava3View* view, int mode, double angle, double
                 cx = (x0 + x1) / 2;
                 cy = (y0 + y1) / 2;
             } else if (mode == kRotateAboutMapPoint) {
-                auto own = layerSystem(layer.get());
+                auto own = LayerSystem(layer.get());
                 if (own && mapSystem && !sameSystem(mapSystem.get(), own.get())) {
                     auto centre = kv::engine::makePoint(x, y, mapSystem.get())->project(own.get()).query<IPoint>();
                     if (centre) {
@@ -103,9 +99,8 @@ void RotateSelectedFeatures(CKestrava3View* view, int mode, double angle, double
                     }
                 }
             }
-            // The layer's turned features are one operation of the layer,
-            // so that one Undo takes the whole turn back.
-            command.beginLayer(layer.get());
+            // The layer's turned features are one operation of the layer
+            // (storeShape opens it once), so that one Undo takes the whole turn back.
             for (const auto& feature : features) {
                 if (!feature.query<IFeatureEdit>()) continue;
                 auto shape = feature->geometry();
@@ -117,8 +112,7 @@ void RotateSelectedFeatures(CKestrava3View* view, int mode, double angle, double
                 }
                 auto turned = shape->clone();
                 turned->affineTransform(rotationAbout(angle, cx, cy));
-                StoreFeatureShape(view, feature.get(), shape.get(), turned.get());
-                command.noteChange();
+                command.storeShape(layer.get(), feature.get(), shape.get(), turned.get());
             }
         }
     });

@@ -4,7 +4,8 @@
 // in one edit operation of that layer.
 class CKestrava3View;
 
-// Moves the selected features of the visible layers by (dx, dy) map units.
+// Moves the selected features of the visible layers by (dx, dy) map units;
+// 0, 0 (or a value that is not finite) moves nothing and makes no step.
 void OffsetSelectedFeatures(CKestrava3View* view, double dx, double dy);
 
 // How RotateSelectedFeatures picks the centre of the turn.
@@ -15,9 +16,10 @@ enum RotationCentre : int {
     kRotateLayerAboutItsCentre = 1,
     // About (x, y) in the map's system, taken into each layer's system.
     kRotateAboutMapPoint = 2,
-    // About (x, y) as it is.
+    // About (x, y) as it is, in every layer's own system.
+    kRotateAboutPoint = 3,
 };
 
 // Turns the selected features clockwise by angle degrees about the centre
-// mode picks.
+// mode picks; 0 and 360 (and angles outside them) turn nothing.
 void RotateSelectedFeatures(CKestrava3View* view, int mode, double angle, double x, double y);

@@ -17,36 +17,23 @@ using namespace kv::ids;
 
 namespace {
 
-struct Piece {
-    ComPtr<IMapLayer> layer;
-    ComPtr<IFeature> source;
-    ComPtr<IGeometry> shape;
-};
-
 // The selected features of the editable layers with the pieces split makes
 // of each; sources that give no piece are left out.
 template <class Split>
-std::vector<std::vector<Piece>> piecesOfSelection(CMapFrameData& frame, Split split)
+std::vector<std::vector<SourcedShape>> piecesOfSelection(CMapFrameData& frame, Split split)
 {
-    std::vector<std::vector<Piece>> all;
-    std::vector<ComPtr<IMapLayer>> layers;
-    frame.CountSelectedFeatures(&layers);
+    std::vector<std::vector<SourcedShape>> all;
     GeometryBuffer shape;
     std::vector<GeometryBuffer> parts;
-    for (const auto& layer : layers) {
-        if (!IsLayerEditable(layer.get(), false)) continue;
-        std::vector<ComPtr<IFeature>> features;
-        GetSelectedFeatures(layer.get(), &features);
-        for (const auto& f : features) {
-            parts.clear();
-            if (!ReadFeatureShape(f.get(), shape)) continue;
-            split(shape, parts);
-            std::vector<Piece> pieces;
-            auto geometry = f->geometry();
-            for (const GeometryBuffer& part : parts) pieces.push_back({layer, f, ShapeGeometry(part, geometry.get())});
-            if (!pieces.empty()) all.push_back(std::move(pieces));
-        }
-    }
+    VisitSelectedFeatures(frame, [&](const ComPtr<IMapLayer>& layer, const ComPtr<IFeature>& f) {
+        parts.clear();
+        if (!IsLayerEditable(layer.get(), false) || !ReadFeatureShape(f.get(), shape)) return;
+        split(shape, parts);
+        std::vector<SourcedShape> pieces;
+        auto geometry = f->geometry();
+        for (const GeometryBuffer& part : parts) pieces.push_back({layer, f, ShapeGeometry(part, geometry.get())});
+        if (!pieces.empty()) all.push_back(std::move(pieces));
+    });
     return all;
 }
 
@@ -63,7 +50,7 @@ void separateParts(CKestrava3View& view)
     }
     RunFeatureEditCommand(&view, [&](FeatureEditCommand& command) {
         for (const auto& pieces : all) {
-            for (const Piece& p : pieces) command.createFeature(p.layer.get(), p.shape.get(), p.source.get(), p.layer.get());
+            for (const SourcedShape& p : pieces) command.createFeature(p.layer.get(), p.shape.get(), p.source.get(), p.layer.get());
             command.deleteFeature(pieces.front().layer.get(), pieces.front().source.get());
         }
     });
@@ -82,7 +69,7 @@ void splitAtVertices(CKestrava3View& view)
     if (all.empty()) return;
     RunFeatureEditCommand(&view, [&](FeatureEditCommand& command) {
         for (const auto& pieces : all) {
-            for (const Piece& p : pieces)
+            for (const SourcedShape& p : pieces)
                 command.createFeature(target.get(), p.shape.get(), p.source.get(), p.layer.get());
             // A source of another layer stays.
             if (kv::com::sameObject(pieces.front().layer.get(), target.get()))

@@ -33,13 +33,13 @@ bool readSelectedLine(CKestrava3View& view, SelectedLine& line)
 {
     CMapFrameData* frame = kv::editing::ActiveFrame(&view);
     if (!frame) return false;
-    std::vector<ComPtr<IMapLayer>> layers;
-    frame->CountSelectedFeatures(&layers);
-    std::vector<ComPtr<IFeature>> features;
-    if (!layers.empty()) GetSelectedFeatures(layers.front().get(), &features);
+    ComPtr<IMapLayer> layer;
+    const auto features = FirstLayerSelection(*frame, &layer);
+    // A multi-line of one member (as a GeoPackage of multi-lines stores
+    // every line) is one line too.
     if (features.size() == 1 && ReadFeatureShape(features.front().get(), line.shape) &&
-        line.shape.type == kv::engine::GeometryType::LineString) {
-        line.layer = layers.front();
+        kv::engine::SingleLineLength(line.shape) > 0) {
+        line.layer = layer;
         line.feature = features.front();
         line.geometry = line.feature->geometry();
         line.length = kv::engine::SingleLineLength(line.shape);
@@ -93,6 +93,14 @@ void divideLine(CKestrava3View& view)
     {
         CDlgDivide dialog(line.length, &view);
         if (dialog.DoModal() != kv::framework::IDOK) return;
+        if (dialog.m_mode == 1 &&
+            kv::engine::DivisionPartCount(line.length, dialog.m_length) > kv::engine::kMaxDivisionParts) {
+            kv::framework::UiSeam::messageBox(
+                QStringLiteral("The line would be divided into more than %1 parts. Enter a greater length.")
+                    .arg(kv::engine::kMaxDivisionParts, 0, 'f', 0),
+                QString(), kv::framework::MB_OK, &view);
+            return;
+        }
         cuts = dialog.m_mode == 0 ? kv::engine::DivisionByCount(line.length, dialog.m_parts)
                                   : kv::engine::DivisionByLength(line.length, dialog.m_length);
     }

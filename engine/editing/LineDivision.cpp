@@ -96,15 +96,22 @@ double SplitPosition(double lineLength, double value, bool percentage, bool from
 std::vector<double> DivisionByCount(double lineLength, int parts)
 {
     std::vector<double> cuts;
-    if (parts < 2 || !(lineLength > 0)) return cuts;
+    if (parts < 2 || parts > kMaxDivisionParts || !(lineLength > 0)) return cuts;
     for (int k = 1; k < parts; ++k) cuts.push_back(lineLength * k / parts);
     return cuts;
+}
+
+double DivisionPartCount(double lineLength, double pieceLength)
+{
+    if (!(pieceLength > 0) || !(lineLength > 0)) return 0;
+    return std::ceil(lineLength / pieceLength);
 }
 
 std::vector<double> DivisionByLength(double lineLength, double pieceLength)
 {
     std::vector<double> cuts;
     if (!(pieceLength > 0) || !(pieceLength < lineLength)) return cuts;
+    if (!(DivisionPartCount(lineLength, pieceLength) <= kMaxDivisionParts)) return cuts;
     for (double k = 1; pieceLength * k < lineLength; ++k) cuts.push_back(pieceLength * k);
     return cuts;
 }

@@ -16,10 +16,18 @@ double SingleLineLength(const GeometryBuffer& line);
 // percentage a percentage of the length; fromEnd measures it from the end.
 double SplitPosition(double lineLength, double value, bool percentage, bool fromEnd);
 
+// The most parts Divide makes of a line: past it the work (and the
+// features) would grow without bound for a tiny length.
+constexpr double kMaxDivisionParts = 100000;
+
+// How many parts of `pieceLength` a line of the given length gives, the
+// remainder counted (0 when the piece is not above 0).
+double DivisionPartCount(double lineLength, double pieceLength);
+
 // Cut positions of Divide: into `parts` equal parts (parts >= 2), or into
 // parts of `pieceLength` with the remainder last (10 by 3: 3, 6, 9). Empty
 // when the values divide nothing (a piece not shorter than the line, or not
-// above 0).
+// above 0) or would give more than kMaxDivisionParts parts.
 std::vector<double> DivisionByCount(double lineLength, int parts);
 std::vector<double> DivisionByLength(double lineLength, double pieceLength);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/geometry/GeometryOps.h"
+#include "engine/geometry/VertexValues.h"
 
 namespace kv::engine {
 
@@ -189,6 +190,12 @@ bool MergeShapes(std::span<const GeometryBuffer> shapes, size_t chosen, Geometry
         }
     }
     if (result.isEmpty()) return false;
+    // The union keeps no M: the vertices take their values from the shapes.
+    std::vector<const GeometryBuffer*> sources;
+    sources.push_back(&shapes[chosen]);
+    for (size_t i = 0; i < shapes.size(); ++i)
+        if (i != chosen) sources.push_back(&shapes[i]);
+    CarryVertexValues(sources, result);
     if (result.type == GeometryType::MultiLineString && JoinLinePieces(result, next)) std::swap(result, next);
     if (result.type == GeometryType::LineString || result.type == GeometryType::MultiLineString)
         orientLikeChosen(result, shapes[chosen]);

@@ -1,6 +1,9 @@
 #include "engine/editing/OverlayEdits.h"
 
+#include <vector>
+
 #include "engine/geometry/GeometryOps.h"
+#include "engine/geometry/VertexValues.h"
 
 namespace kv::engine {
 
@@ -8,7 +11,9 @@ bool BufferShape(const GeometryBuffer& shape, double distance, GeometryBuffer& o
 {
     out.clear();
     if (distance == 0 || shape.isEmpty()) return false;
-    return ops::buffer(shape, distance, 8, out);
+    if (!ops::buffer(shape, distance, 8, out)) return false;
+    CarryVertexValues(shape, out);
+    return true;
 }
 
 bool FoldShapes(std::span<const GeometryBuffer> shapes, OverlayFold mode, GeometryBuffer& out, size_t* taken)
@@ -28,8 +33,15 @@ bool FoldShapes(std::span<const GeometryBuffer> shapes, OverlayFold mode, Geomet
         }
     }
     if (taken) *taken = count;
-    if (count == 0) out.clear();
-    return count > 0;
+    if (count == 0) {
+        out.clear();
+        return false;
+    }
+    // The engine keeps no M: every vertex takes its values from the shapes.
+    std::vector<const GeometryBuffer*> sources;
+    for (const GeometryBuffer& s : shapes) sources.push_back(&s);
+    CarryVertexValues(sources, out);
+    return true;
 }
 
 ClipOutcome ClipShape(const GeometryBuffer& shape, const GeometryBuffer& cutter, ClipMode mode, GeometryBuffer& out)
@@ -42,6 +54,9 @@ ClipOutcome ClipShape(const GeometryBuffer& shape, const GeometryBuffer& cutter,
     const ops::Overlay op = mode == ClipMode::Discard ? ops::Overlay::Difference : ops::Overlay::Intersection;
     GeometryBuffer raw;
     if (!ops::overlay(shape, cutter, op, raw)) return ClipOutcome::Emptied;
+    // The feature's own values stay on its vertices; the cut's new vertices
+    // take them from the feature's nearest edge.
+    CarryVertexValues(shape, raw);
     // The area of a polygon stays an area: slivers of lower dimension that
     // the overlay may add are left out.
     out.type = GeometryType::MultiPolygon;

@@ -7,6 +7,7 @@
 
 #include "engine/editing/PathMeasure.h"
 #include "engine/geometry/GeosBridge.h"
+#include "engine/geometry/VertexValues.h"
 
 namespace kv::engine {
 
@@ -136,6 +137,8 @@ bool OffsetLineToSide(const GeometryBuffer& line, double distance, bool left, Pa
             parallelDistance2(out.xy[0], out.xy[1], sx, sy))
             reverseLine(out);
     }
+    // The offset curve is flat: the copy takes the line's Z and M across.
+    CarryVertexValues(line, out);
     return true;
 }
 

@@ -4,6 +4,32 @@
 
 namespace kv::engine {
 
+namespace {
+
+// Each ring of a polygon as a polygon of its own; holes run backwards so that
+// every ring runs the way the outer ring runs.
+void separateRings(const GeometryBuffer& shape, std::vector<GeometryBuffer>& parts)
+{
+    for (size_t r = 0; r < shape.pathCount(); ++r) {
+        const uint32_t b = shape.pathBegin(r), e = shape.pathEnd(r);
+        if (e - b < 4) continue;
+        GeometryBuffer ring;
+        ring.type = GeometryType::Polygon;
+        ring.hasZ = shape.hasZ;
+        ring.hasM = shape.hasM;
+        ring.startPart(GeometryType::Polygon);
+        for (uint32_t i = 0; i < e - b; ++i) {
+            const uint32_t k = r == 0 ? b + i : e - 1 - i;
+            ring.addVertex(shape.xy[2 * k], shape.xy[2 * k + 1], shape.hasZ ? shape.z[k] : 0, shape.hasM ? shape.m[k] : 0);
+        }
+        ring.endPath();
+        ring.finish();
+        parts.push_back(std::move(ring));
+    }
+}
+
+}  // namespace
+
 void SeparateParts(const GeometryBuffer& shape, std::vector<GeometryBuffer>& parts)
 {
     parts.clear();
@@ -12,6 +38,9 @@ void SeparateParts(const GeometryBuffer& shape, std::vector<GeometryBuffer>& par
     case GeometryType::MultiLineString:
     case GeometryType::MultiPolygon:
     case GeometryType::GeometryCollection: break;
+    case GeometryType::Polygon:
+        if (shape.pathCount() > 1) separateRings(shape, parts);
+        return;
     default: return;
     }
     for (size_t p = 0; p < shape.partCount(); ++p) {

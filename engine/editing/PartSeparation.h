@@ -7,9 +7,11 @@
 namespace kv::engine {
 
 // The parts of a multi-part shape (a multipoint, multi-line, multipolygon or
-// collection), each a shape of its own kind: a polygon keeps its holes. A
-// multi-part shape of a single member gives that member. A single-part shape
-// (a polygon with holes included) gives nothing: there is nothing to separate.
+// collection), each a shape of its own kind: a member polygon keeps the holes
+// inside its outer ring. A multi-part shape of a single member gives that
+// member. A single polygon with holes gives its outer ring and each hole as
+// polygons of their own (the holes filled, turned to run as the outer ring
+// runs). Other single-part shapes give nothing: there is nothing to separate.
 void SeparateParts(const GeometryBuffer& shape, std::vector<GeometryBuffer>& parts);
 
 // Every segment of the shape's lines as a two-point LineString, with the Z

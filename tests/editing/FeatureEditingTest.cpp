@@ -3,12 +3,16 @@
 // through the shown program.
 #include "tests/editing/EditSessionFixture.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <charconv>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "document/CKestrava3View.h"
@@ -21,8 +25,10 @@
 #include "editing/CDlgDivide.h"
 #include "editing/CDlgMerge.h"
 #include "editing/CDlgSplit.h"
+#include "editing/CDlgXY.h"
 #include "editing/CEditTarget.h"
 #include "editing/CLayToolbarComboBoxButton.h"
+#include "editing/CommandShapes.h"
 #include "editing/FeatureCommands.h"
 #include "editing/FeatureEditCommand.h"
 #include "editing/FeatureHelpers.h"
@@ -44,7 +50,7 @@ protected:
     // A file (a GeoPackage unless told) of one layer of the kind with a
     // NAME per feature, added to the map under the name.
     Layer addNew(const std::string& base, OGRwkbGeometryType kind, const std::vector<std::string>& wkts,
-                 const char* format = "GPKG")
+                 const char* format = "GPKG", int epsg = 3857)
     {
         const std::string path =
             kv::test::scratchDir() + "/" + base + (std::string(format) == "GPKG" ? ".gpkg" : ".shp");
@@ -58,7 +64,7 @@ protected:
             GDALDatasetUniquePtr ds(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
             EXPECT_TRUE(ds);
             OGRSpatialReference sr;
-            sr.importFromEPSG(3857);
+            sr.importFromEPSG(epsg);
             sr.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
             OGRLayer* layer = ds->CreateLayer(base.c_str(), &sr, kind, nullptr);
             OGRFieldDefn name("NAME", OFTString);
@@ -348,18 +354,31 @@ TEST_F(FeatureEditingTest, APluggedCommandRunsAsOneUndoStepAndSelectsWhatItCreat
     EXPECT_EQ(name(a, allA[0]), nameA0);
 
     // A failure in the middle ends the command with a message; what it did
-    // is closed into one step that Undo takes back.
+    // so far is dropped: the data is as it was, no step is recorded and no
+    // operation stays open (the next command is a step of its own).
     select(a, {allA[0], allA[1]});
     b.query<IFeatureSelection>()->clear();
     PlugFeatureCommand(ID_EDITOR_SEPARATE_PARTS, [](CKestrava3View& view) { copyThenDelete(view, 1); });
     messages.clear();
+    const auto shownA = shown(a);
+    const int stepsBefore = frame()->UndoRedo->stepCount(), positionBefore = frame()->UndoRedo->position();
+    const int pendingBefore = op(a)->pendingEdits();
     run(ID_EDITOR_SEPARATE_PARTS);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("the store refused"), std::string::npos) << messages[0];
     EXPECT_FALSE(frame()->UndoRedo->stepOpen());
-    EXPECT_EQ(name(a, allA[0]), "<gone>");
+    EXPECT_EQ(frame()->UndoRedo->stepCount(), stepsBefore);
+    EXPECT_EQ(frame()->UndoRedo->position(), positionBefore);
+    EXPECT_EQ(op(a)->pendingEdits(), pendingBefore);
+    EXPECT_EQ(name(a, allA[0]), nameA0);
+    EXPECT_EQ(shown(a), shownA) << "every feature as it was";
+    select(a, {allA[0]});
+    PlugFeatureCommand(ID_EDITOR_SEPARATE_PARTS, [](CKestrava3View& view) { copyThenDelete(view, -1); });
+    run(ID_EDITOR_SEPARATE_PARTS);
+    EXPECT_EQ(frame()->UndoRedo->position(), positionBefore + 1);
+    EXPECT_EQ(op(a)->pendingEdits(), pendingBefore + 1) << "an operation of its own";
     run(ID_EDIT_UNDO);
-    EXPECT_EQ(oids(a), allA);
+    EXPECT_EQ(shown(a), shownA);
 
     PlugFeatureCommand(ID_EDITOR_SEPARATE_PARTS, nullptr);
     EXPECT_FALSE(enabled(ID_EDITOR_SEPARATE_PARTS));
@@ -923,6 +942,447 @@ TEST_F(FeatureEditingTest, BufferUnionSeparateGeneralizeAndCopyParallelWriteOneS
         answers.clear();
         run(ID_EDITOR_STOP_EDITING);
     }
+    kv::framework::UiSeam::setDialogResponder(nullptr);
+}
+
+// A layer that joined the map after the session started is shown and can be
+// selected, but its file would be written at once, out of reach of Undo:
+// every command refuses to write it, as a source and as the edit target,
+// and says why; no layer changes and no step is recorded.
+TEST_F(FeatureEditingTest, NoCommandWritesALayerOutsideTheSession)
+{
+    const char* twoParts = "MULTIPOLYGON (((0 0, 10 0, 10 10, 0 10, 0 0)), ((20 0, 30 0, 30 10, 20 10, 20 0)))";
+    auto inside = addNew("inside", wkbMultiPolygon, {twoParts});
+    run(ID_EDITOR_START_EDITING);
+    ASSERT_TRUE(frame()->IsEditing);
+    auto outside = addNew("outside", wkbMultiPolygon, {twoParts});
+    ASSERT_FALSE(IsLayerBeingEdited(outside.get()));
+    const auto file = stored(outside);
+    const auto insideShapes = shown(inside), outsideShapes = shown(outside);
+    const int steps = frame()->UndoRedo->stepCount();
+    struct Case {
+        const char* what;
+        int id;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        {"separate parts of both layers", ID_EDITOR_SEPARATE_PARTS,
+         [&] {
+             select(inside, oids(inside));
+             select(outside, oids(outside));
+         }},
+        {"offset", ID_EDITOR_OFFSET,
+         [&] {
+             select(outside, oids(outside));
+             answerDialog<CDlgXY>([](CDlgXY& d) { setText(&d, 1161, QStringLiteral("5")); });
+         }},
+        {"buffer into it as the edit target", ID_EDITOR_BUFFER,
+         [&] {
+             editingServices().SetEditTarget(outside.get());
+             select(inside, oids(inside));
+             kv::framework::UiSeam::setDialogResponder([](QDialog& d) {
+                 kv::framework::findControlAs<QLineEdit>(&d, 1005)->setText(QStringLiteral("1"));
+                 return int(kv::framework::IDOK);
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        program.view->ClearSelection();
+        c.prepare();
+        ASSERT_TRUE(enabled(c.id));
+        messages.clear();
+        run(c.id);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("\"outside\" is not being edited"), std::string::npos) << messages[0];
+        EXPECT_EQ(shown(outside), outsideShapes);
+        EXPECT_EQ(shown(inside), insideShapes);
+        EXPECT_EQ(stored(outside), file) << "the file is untouched";
+        EXPECT_EQ(frame()->UndoRedo->stepCount(), steps);
+        EXPECT_FALSE(frame()->UndoRedo->stepOpen());
+        EXPECT_EQ(op(inside)->pendingEdits(), 0);
+    }
+    kv::framework::UiSeam::setDialogResponder(nullptr);
+}
+
+// Clip cuts with an area only: a point or a line without a buffer is
+// refused with the program's message, whatever the option, and nothing
+// changes (a line under Preserve would otherwise delete the polygons).
+TEST_F(FeatureEditingTest, ClipRefusesACutterThatIsNoArea)
+{
+    auto areas = addNew("careas", wkbPolygon, {"POLYGON ((0 0, 100 0, 100 100, 0 100, 0 0))"});
+    auto lines = addNew("clines", wkbLineString, {"LINESTRING (-10 50, 110 50)"});
+    auto points = addNew("cpoints", wkbPoint, {"POINT (50 50)"});
+    run(ID_EDITOR_START_EDITING);
+    const auto shapes = wkts(areas);
+    const int steps = frame()->UndoRedo->stepCount();
+    struct Case {
+        const char* what;
+        Layer cutter;
+        int option;
+    };
+    for (const Case& c : {Case{"line, preserve", lines, 5304}, Case{"line, discard", lines, 5303},
+                          Case{"point, preserve", points, 5304}}) {
+        SCOPED_TRACE(c.what);
+        program.view->ClearSelection();
+        select(c.cutter, oids(c.cutter));
+        answerDialog<CDlgClip>([&](CDlgClip& d) {
+            setText(&d, 1266, QStringLiteral("0"));
+            click(&d, c.option);
+        });
+        messages.clear();
+        run(ID_EDITOR_CLIP);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], "Could not clip any features!");
+        EXPECT_EQ(wkts(areas), shapes);
+        EXPECT_EQ(frame()->UndoRedo->stepCount(), steps);
+    }
+    kv::framework::UiSeam::setDialogResponder(nullptr);
+}
+
+// M values survive the commands that go through the geometry engine: Merge
+// of lines (joined end to end in the chosen line's direction, the shared
+// points once) and Clip keep the stored M of every vertex they keep.
+TEST_F(FeatureEditingTest, MergeAndClipKeepTheStoredMValues)
+{
+    for (const char* format : kStoredFormats) {
+        SCOPED_TRACE(format);
+        const std::string tag = format[0] == 'G' ? "g" : "s";
+        auto lines = addNew("mlines" + tag, wkbLineStringM,
+                            {"LINESTRING M (0 0 0, 10 0 10)", "LINESTRING M (20 0 20, 10 0 10)",
+                             "LINESTRING M (20 0 20, 30 0 30)"},
+                            format);
+        auto areas = addNew("mareas" + tag, wkbPolygonM,
+                            {"POLYGON M ((0 0 1, 100 0 2, 100 100 3, 0 100 4, 0 0 1))",
+                             "POLYGON M ((40 40 7, 60 40 7, 60 60 7, 40 60 7, 40 40 7))"},
+                            format);
+        run(ID_EDITOR_START_EDITING);
+        select(lines, oids(lines));
+        answerDialog<CDlgMerge>([](CDlgMerge& d) { kv::framework::findControlAs<QListWidget>(&d, 1011)->setCurrentRow(0); });
+        const int steps = frame()->UndoRedo->stepCount();
+        run(ID_EDITOR_MERGE);
+        EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 1);
+
+        program.view->ClearSelection();
+        select(areas, {oids(areas)[1]});
+        answerDialog<CDlgClip>([](CDlgClip& d) {
+            setText(&d, 1266, QStringLiteral("0"));
+            click(&d, 5303);
+        });
+        run(ID_EDITOR_CLIP);
+        EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 2);
+        run(ID_EDITOR_SAVE_EDITS);
+
+        const auto merged = readBack(paths[lines.get()]);
+        ASSERT_EQ(merged.size(), 1u);
+        EXPECT_EQ(merged[0], std::make_pair(std::string("f1"), std::string("LINESTRING M (0 0 0,10 0 10,20 0 20,30 0 30)")));
+        // The clipped polygon's outer ring keeps each corner's M, wherever
+        // the ring now starts.
+        GDALDatasetUniquePtr ds(GDALDataset::Open(paths[areas.get()].c_str(), GDAL_OF_VECTOR));
+        ASSERT_TRUE(ds);
+        OGRLayer* file = ds->GetLayer(0);
+        file->SetAttributeFilter("NAME = 'f1'");
+        std::unique_ptr<OGRFeature> clipped(file->GetNextFeature());
+        ASSERT_TRUE(clipped);
+        const OGRPolygon* polygon = clipped->GetGeometryRef()->toPolygon();
+        ASSERT_EQ(polygon->getNumInteriorRings(), 1);
+        const std::map<std::pair<double, double>, double> corners = {
+            {{0, 0}, 1}, {{100, 0}, 2}, {{100, 100}, 3}, {{0, 100}, 4}};
+        const OGRLinearRing* outer = polygon->getExteriorRing();
+        ASSERT_EQ(outer->getNumPoints(), 5);
+        for (int i = 0; i < outer->getNumPoints(); ++i) {
+            const auto corner = corners.find({outer->getX(i), outer->getY(i)});
+            ASSERT_NE(corner, corners.end());
+            EXPECT_EQ(outer->getM(i), corner->second) << outer->getX(i) << " " << outer->getY(i);
+        }
+        answers.clear();
+        run(ID_EDITOR_STOP_EDITING);
+    }
+    kv::framework::UiSeam::setDialogResponder(nullptr);
+}
+
+// Intersect and Union combine shapes of layers in different coordinate
+// systems in the edit target's system; Intersect is one step and the result
+// reads back from the file where the two squares overlap.
+TEST_F(FeatureEditingTest, IntersectAndUnionProjectTheShapesIntoTheTargetsSystem)
+{
+    // 1000 m squares: one in metres, one in degrees starting 500 m east.
+    auto metres = addNew("imetres", wkbPolygon, {"POLYGON ((0 0, 1000 0, 1000 1000, 0 1000, 0 0))"});
+    const double deg = 180 / (6378137 * 3.141592653589793);
+    auto text = [](double v) {
+        char buf[40];
+        const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 15).ptr;
+        return std::string(buf, end);
+    };
+    const std::string x0 = text(500 * deg), x1 = text(1500 * deg), y1 = text(1000 * deg);
+    auto degrees = addNew("idegrees", wkbPolygon,
+                          {"POLYGON ((" + x0 + " 0, " + x1 + " 0, " + x1 + " " + y1 + ", " + x0 + " " + y1 + ", " + x0 +
+                           " 0))"},
+                          "GPKG", 4326);
+    run(ID_EDITOR_START_EDITING);
+    editingServices().SetEditTarget(metres.get());
+    const auto before = oids(metres);
+    struct Case {
+        int id;
+        double minx, maxx;
+    };
+    for (const Case& c : {Case{ID_EDITOR_INTERSECT, 500, 1000}, Case{ID_EDITOR_UNION, 0, 1500}}) {
+        SCOPED_TRACE(c.id);
+        program.view->ClearSelection();
+        select(metres, before);
+        select(degrees, oids(degrees));
+        const int steps = frame()->UndoRedo->stepCount();
+        ASSERT_TRUE(enabled(c.id));
+        run(c.id);
+        EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 1);
+        EXPECT_FALSE(frame()->UndoRedo->stepOpen());
+        const auto made = selected(metres);
+        ASSERT_EQ(made.size(), 1u);
+        const WKSEnvelope e = feature(metres, *made.begin())->geometry()->extent2D();
+        EXPECT_NEAR(e.minx, c.minx, 0.01);
+        EXPECT_NEAR(e.maxx, c.maxx, 0.01);
+        EXPECT_NEAR(e.maxy, 1000, 0.01);
+    }
+    run(ID_EDIT_UNDO);
+    run(ID_EDITOR_SAVE_EDITS);
+    GDALDatasetUniquePtr ds(GDALDataset::Open(paths[metres.get()].c_str(), GDAL_OF_VECTOR));
+    ASSERT_TRUE(ds);
+    ASSERT_EQ(ds->GetLayer(0)->GetFeatureCount(), 2) << "the square and the intersection";
+    OGREnvelope e;
+    ds->GetLayer(0)->SetAttributeFilter("NAME IS NULL");
+    std::unique_ptr<OGRFeature> written(ds->GetLayer(0)->GetNextFeature());
+    ASSERT_TRUE(written);
+    written->GetGeometryRef()->getEnvelope(&e);
+    EXPECT_NEAR(e.MinX, 500, 0.01);
+    EXPECT_NEAR(e.MaxX, 1000, 0.01);
+    answers.clear();
+    run(ID_EDITOR_STOP_EDITING);
+}
+
+// A GeoPackage of multi-lines stores every line as a multi-line of one
+// member: Split and Divide take it as the line it is. Divide by a length
+// that would make more parts than the program makes is refused with a
+// message before anything is written.
+TEST_F(FeatureEditingTest, SplitAndDivideTakeAMultiLineOfOneMember)
+{
+    auto a = addNew("multi", wkbMultiLineString25D, {"MULTILINESTRING Z ((0 0 10, 60 0 10, 100 0 20))"});
+    run(ID_EDITOR_START_EDITING);
+    editingServices().SetEditTarget(a.get());
+    const int32_t line = oids(a)[0];
+    select(a, {line});
+    const int steps = frame()->UndoRedo->stepCount();
+    messages.clear();
+    answerDialog<CDlgDivide>([](CDlgDivide& d) {
+        click(&d, 6004);
+        setText(&d, 1187, QStringLiteral("0.0001"));
+    });
+    run(ID_EDITOR_DIVIDE);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("more than 100000 parts"), std::string::npos) << messages[0];
+    EXPECT_EQ(frame()->UndoRedo->stepCount(), steps);
+    EXPECT_EQ(oids(a).size(), 1u);
+
+    answerDialog<CDlgSplit>([](CDlgSplit& d) {
+        click(&d, 9203);
+        setText(&d, 1265, QStringLiteral("25"));
+        click(&d, 9206);
+    });
+    run(ID_EDITOR_SPLIT_LINE);
+    EXPECT_EQ(messages.size(), 1u) << "no further message";
+    EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 1);
+    run(ID_EDITOR_SAVE_EDITS);
+    const auto saved = readBack(paths[a.get()]);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].second, "MULTILINESTRING Z ((0 0 10,60 0 10,75 0 13.75))");
+    EXPECT_EQ(saved[1].second, "MULTILINESTRING Z ((75 0 13.75,100 0 20))");
+    answers.clear();
+    run(ID_EDITOR_STOP_EDITING);
+    kv::framework::UiSeam::setDialogResponder(nullptr);
+}
+
+// The tolerance of Generalize is typed in map units: on a layer in degrees
+// shown in a map in metres, 10 m leaves a zigzag of about 100 m as it is
+// (nothing written, no step) and 500 m takes it down to its two ends.
+TEST_F(FeatureEditingTest, GeneralizeTakesItsToleranceInMapUnits)
+{
+    addNew("gmetres", wkbPolygon, {"POLYGON ((0 0, 1 0, 1 1, 0 0))"});
+    auto a = addNew("gdegrees", wkbLineString, {"LINESTRING (0 0, 0.01 0.001, 0.02 0, 0.03 0.001, 0.04 0)"}, "GPKG", 4326);
+    auto mapSystem = program.view->displayTransformation()->spatialReference();
+    ASSERT_TRUE(mapSystem);
+    ASSERT_FALSE(mapSystem->isSame(LayerSystem(a.get()).get())) << "the map is in metres";
+    run(ID_EDITOR_START_EDITING);
+    const auto shapes = wkts(a);
+    select(a, oids(a));
+    const int steps = frame()->UndoRedo->stepCount();
+    answerDialog<CDlgMaxOffset>([](CDlgMaxOffset& d) { setText(&d, 1001, QStringLiteral("10")); });
+    run(ID_EDITOR_GENERALIZE);
+    EXPECT_EQ(frame()->UndoRedo->stepCount(), steps);
+    EXPECT_EQ(wkts(a), shapes);
+    answerDialog<CDlgMaxOffset>([](CDlgMaxOffset& d) { setText(&d, 1001, QStringLiteral("500")); });
+    run(ID_EDITOR_GENERALIZE);
+    EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 1);
+    kv::engine::GeometryBuffer line;
+    ASSERT_TRUE(kv::engine::geometryToBuffer(feature(a, oids(a)[0])->geometry().get(), line));
+    ASSERT_EQ(line.vertexCount(), 2u) << "only the two ends stay";
+    EXPECT_EQ(line.xy, (std::vector<double>{0, 0, 0.04, 0}));
+    kv::framework::UiSeam::setDialogResponder(nullptr);
+}
+
+// Move To shows the selected point in map coordinates and moves it there;
+// Offset moves the selection by map units; Offset 0, 0 and Rotate 0 change
+// nothing and record no step.
+TEST_F(FeatureEditingTest, MoveToAndOffsetMoveByMapUnitsAndZeroMovesNothing)
+{
+    addNew("mmetres", wkbPolygon, {"POLYGON ((0 0, 1 0, 1 1, 0 0))"});
+    const double deg = 180 / (6378137 * 3.141592653589793);
+    auto a = addNew("mdegrees", wkbPoint, {"POINT (0 0)"}, "GPKG", 4326);
+    run(ID_EDITOR_START_EDITING);
+    const int32_t id = oids(a)[0];
+    select(a, {id});
+    auto at = [&] { return feature(a, id)->geometry().query<IPoint>(); };
+    const int steps = frame()->UndoRedo->stepCount();
+
+    answerDialog<CDlgXY>([](CDlgXY&) {});
+    run(ID_EDITOR_OFFSET);
+    answerDialog<CDlgAngle>([](CDlgAngle& d) { setText(&d, 1014, QStringLiteral("0")); });
+    run(ID_EDITOR_ROTATE);
+    EXPECT_EQ(frame()->UndoRedo->stepCount(), steps) << "nothing moved, nothing recorded";
+    EXPECT_EQ(at()->x(), 0);
+
+    ASSERT_TRUE(enabled(ID_EDITOR_MOVE_TO));
+    QString shownX;
+    answerDialog<CDlgXY>([&](CDlgXY& d) {
+        shownX = kv::framework::findControlAs<QLineEdit>(&d, 1161)->text();
+        setText(&d, 1161, QStringLiteral("1000"));
+        setText(&d, 1162, QStringLiteral("0"));
+    });
+    run(ID_EDITOR_MOVE_TO);
+    EXPECT_EQ(shownX.toDouble(), 0);
+    EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 1);
+    EXPECT_NEAR(at()->x(), 1000 * deg, 1e-9) << "1000 map units east, stored in degrees";
+
+    answerDialog<CDlgXY>([](CDlgXY& d) {
+        EXPECT_EQ(kv::framework::findControlAs<QLineEdit>(&d, 1161)->text().toDouble(), 0) << "Offset starts at 0";
+        setText(&d, 1161, QStringLiteral("-500"));
+        setText(&d, 1162, QStringLiteral("0"));
+    });
+    run(ID_EDITOR_OFFSET);
+    EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 2);
+    EXPECT_NEAR(at()->x(), 500 * deg, 1e-9);
+    run(ID_EDIT_UNDO);
+    EXPECT_NEAR(at()->x(), 1000 * deg, 1e-9);
+    kv::framework::UiSeam::setDialogResponder(nullptr);
+}
+
+// Split at Vertex writes each segment into the edit target as one step: the
+// source goes only when it lies in the target layer; Separate Parts of a
+// polygon with a hole writes the outer ring and the hole as polygons.
+TEST_F(FeatureEditingTest, SplitAtVertexAndSeparatePartsOfAHoledPolygonAreOneStepEach)
+{
+    for (const char* format : kStoredFormats) {
+        SCOPED_TRACE(format);
+        const std::string tag = format[0] == 'G' ? "g" : "s";
+        auto target = addNew("vtarget" + tag, wkbLineString25D, {"LINESTRING Z (0 0 1, 10 0 2, 10 10 3, 20 10 4)"}, format);
+        auto other = addNew("vother" + tag, wkbLineString25D, {"LINESTRING Z (0 50 5, 10 50 6, 20 50 7)"}, format);
+        auto holed = addNew("vholed" + tag, wkbPolygon,
+                            {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 4 2, 4 4, 2 4, 2 2))"}, format);
+        run(ID_EDITOR_START_EDITING);
+        editingServices().SetEditTarget(target.get());
+        select(target, oids(target));
+        select(other, oids(other));
+        const int steps = frame()->UndoRedo->stepCount();
+        ASSERT_TRUE(enabled(ID_EDITOR_SPLIT_AT_VERTEX));
+        run(ID_EDITOR_SPLIT_AT_VERTEX);
+        EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 1);
+        EXPECT_EQ(oids(target).size(), 5u) << "three and two segments, the source of the target gone";
+        EXPECT_EQ(oids(other).size(), 1u) << "a source of another layer stays";
+
+        program.view->ClearSelection();
+        select(holed, oids(holed));
+        run(ID_EDITOR_SEPARATE_PARTS);
+        EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 2);
+        run(ID_EDITOR_SAVE_EDITS);
+        const auto segments = readBack(paths[target.get()]);
+        ASSERT_EQ(segments.size(), 5u);
+        EXPECT_EQ(segments[0], std::make_pair(std::string("f1"), std::string("LINESTRING Z (0 0 1,10 0 2)")));
+        EXPECT_EQ(segments[1], std::make_pair(std::string("f1"), std::string("LINESTRING Z (0 50 5,10 50 6)")));
+        EXPECT_EQ(segments[3], std::make_pair(std::string("f1"), std::string("LINESTRING Z (10 10 3,20 10 4)")));
+        const auto rings = readBack(paths[holed.get()]);
+        ASSERT_EQ(rings.size(), 2u);
+        std::set<double> areas;
+        GDALDatasetUniquePtr ds(GDALDataset::Open(paths[holed.get()].c_str(), GDAL_OF_VECTOR));
+        for (auto& f : *ds->GetLayer(0)) areas.insert(f->GetGeometryRef()->toPolygon()->get_Area());
+        EXPECT_EQ(areas, (std::set<double>{4, 100})) << "the outer ring and the hole, each filled";
+        for (const auto& r : rings) EXPECT_EQ(r.first, "f1");
+        answers.clear();
+        run(ID_EDITOR_STOP_EDITING);
+    }
+}
+
+// Smooth writes the rounded line as one step and it reads back from the
+// file; Copy Parallel writes the left copy first and a negative distance
+// writes nothing.
+TEST_F(FeatureEditingTest, SmoothAndCopyParallelThroughTheProgram)
+{
+    auto a = addNew("smooth", wkbLineString, {"LINESTRING (0 0, 100 0, 100 100)", "LINESTRING (0 -50, 100 -50)"});
+    auto z = addNew("smoothz", wkbLineString25D, {"LINESTRING Z (0 0 1, 10 0 2)", "LINESTRING Z (10 0 2, 20 0 3)"});
+    run(ID_EDITOR_START_EDITING);
+    editingServices().SetEditTarget(a.get());
+    const auto ids = oids(a);
+    select(a, {ids[0]});
+    int steps = frame()->UndoRedo->stepCount();
+    answerDialog<CDlgMaxOffset>([](CDlgMaxOffset& d) { setText(&d, 1001, QStringLiteral("10")); });
+    run(ID_EDITOR_SMOOTH);
+    EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 1);
+    EXPECT_EQ(name(a, ids[0]), "<gone>");
+
+    program.view->ClearSelection();
+    select(a, {ids[1]});
+    steps = frame()->UndoRedo->stepCount();
+    answerDialog<CDlgCopyParallel>([](CDlgCopyParallel& d) { setText(&d, 1001, QStringLiteral("-5")); });
+    run(ID_EDITOR_COPY_PARALLEL_LINE);
+    EXPECT_EQ(frame()->UndoRedo->stepCount(), steps) << "a negative distance writes nothing";
+    const auto beforeCopy = oids(a);
+    answerDialog<CDlgCopyParallel>([](CDlgCopyParallel& d) { setText(&d, 1001, QStringLiteral("2")); });
+    run(ID_EDITOR_COPY_PARALLEL_LINE);
+    EXPECT_EQ(frame()->UndoRedo->stepCount(), steps + 1);
+    std::vector<int32_t> made;
+    for (int32_t id : oids(a))
+        if (std::find(beforeCopy.begin(), beforeCopy.end(), id) == beforeCopy.end()) made.push_back(id);
+    ASSERT_EQ(made.size(), 2u);
+    std::sort(made.begin(), made.end());
+    EXPECT_NEAR(feature(a, made[0])->geometry()->extent2D().miny, -48, 1e-9) << "the left side (north) first";
+    EXPECT_NEAR(feature(a, made[1])->geometry()->extent2D().miny, -52, 1e-9);
+
+    // Two lines with Z joined into one: the copy takes the lines' Z.
+    editingServices().SetEditTarget(z.get());
+    program.view->ClearSelection();
+    select(z, oids(z));
+    bool joined = false;
+    answerDialog<CDlgCopyParallel>([&](CDlgCopyParallel& d) {
+        joined = kv::framework::findControlAs<QCheckBox>(&d, 5404)->isChecked();
+        kv::framework::findControlAs<QComboBox>(&d, 1002)->setCurrentIndex(0);
+        setText(&d, 1001, QStringLiteral("2"));
+    });
+    run(ID_EDITOR_COPY_PARALLEL_LINE);
+    EXPECT_TRUE(joined);
+    ASSERT_EQ(oids(z).size(), 3u);
+    kv::engine::GeometryBuffer copy;
+    ASSERT_TRUE(kv::engine::geometryToBuffer(feature(z, oids(z)[2])->geometry().get(), copy));
+    EXPECT_EQ(copy.xy, (std::vector<double>{0, 2, 20, 2})) << "the engine drops the straight joint";
+    EXPECT_EQ(copy.z, (std::vector<double>{1, 3}));
+
+    editingServices().SetEditTarget(a.get());
+    run(ID_EDITOR_SAVE_EDITS);
+    const auto saved = readBack(paths[a.get()]);
+    ASSERT_EQ(saved.size(), 4u);
+    const std::string smoothed = saved[0].second;
+    EXPECT_EQ(saved[0].first, "f1");
+    EXPECT_EQ(smoothed.rfind("LINESTRING (0 0,", 0), 0u) << smoothed;
+    EXPECT_GT(std::count(smoothed.begin(), smoothed.end(), ','), 4) << "the corner is rounded by samples: " << smoothed;
+    EXPECT_EQ(smoothed.find("100 0,"), std::string::npos) << "the corner itself is gone: " << smoothed;
+    answers.clear();
+    run(ID_EDITOR_STOP_EDITING);
     kv::framework::UiSeam::setDialogResponder(nullptr);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/editing/OverlayEdits.h"
 #include "engine/geometry/GeometryOps.h"
 #include "engine/geometry/GeosBridge.h"
@@ -71,4 +73,30 @@ TEST(OverlayEdits, ClipDiscardsOrPreservesTheCuttersArea)
         EXPECT_DOUBLE_EQ(ops::area(out), c.area) << c.name;
         EXPECT_EQ(out.pathCount(), c.rings) << c.name;
     }
+}
+
+// The engine keeps no M: a vertex the result shares with a source keeps the
+// source's values, a new vertex takes them from the nearest source edge.
+TEST(OverlayEdits, UnionAndClipKeepTheSourcesMeasures)
+{
+    const auto measures = [](const GeometryBuffer& g) {
+        std::map<std::pair<double, double>, double> out;
+        EXPECT_TRUE(g.hasM);
+        for (size_t i = 0; i < g.vertexCount() && g.hasM; ++i) out[{g.xy[2 * i], g.xy[2 * i + 1]}] = g.m[i];
+        return out;
+    };
+    const GeometryBuffer shapes[] = {shapeOf("POLYGON M ((0 0 1, 10 0 2, 10 10 3, 0 10 4, 0 0 1))"),
+                                     shapeOf("POLYGON M ((10 0 2, 20 0 5, 20 10 6, 10 10 3, 10 0 2))")};
+    GeometryBuffer out;
+    ASSERT_TRUE(FoldShapes(shapes, OverlayFold::Union, out));
+    EXPECT_EQ(measures(out), (std::map<std::pair<double, double>, double>{
+                                 {{0, 0}, 1}, {{20, 0}, 5}, {{20, 10}, 6}, {{0, 10}, 4}, {{10, 0}, 2}, {{10, 10}, 3}}))
+        << wktOf(out);
+
+    ASSERT_EQ(ClipShape(shapeOf("POLYGON M ((0 0 0, 10 0 10, 10 10 20, 0 10 30, 0 0 0))"),
+                        shapeOf("POLYGON ((5 -1, 15 -1, 15 11, 5 11, 5 -1))"), ClipMode::Discard, out),
+              ClipOutcome::Changed);
+    EXPECT_EQ(measures(out),
+              (std::map<std::pair<double, double>, double>{{{0, 0}, 0}, {{5, 0}, 5}, {{5, 10}, 25}, {{0, 10}, 30}}))
+        << wktOf(out);
 }

@@ -66,3 +66,12 @@ TEST(ParallelCopy, CutsTheCopyOfAJoinedLineAtItsJunctions)
         EXPECT_EQ(kv::test::wktsOf(pieces), expected) << left;
     }
 }
+
+// The engine's offset is flat: the copies take the line's Z and M across.
+TEST(ParallelCopy, CopiesKeepTheLinesZAndM)
+{
+    std::vector<GeometryBuffer> copies;
+    ParallelCopies(shapeOf("LINESTRING ZM (0 0 0 5, 10 0 10 6)"), 2, ParallelSide::Both, ParallelCorner::Mitered, copies);
+    EXPECT_EQ(wktsOf(copies),
+              (std::vector<std::string>{"LINESTRING ZM (0 2 0 5, 10 2 10 6)", "LINESTRING ZM (0 -2 0 5, 10 -2 10 6)"}));
+}

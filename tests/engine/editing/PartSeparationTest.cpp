@@ -17,8 +17,12 @@ TEST(PartSeparation, SeparatesMultiPartShapesKeepingHolesWithTheirShell)
         {"MULTIPOLYGON (((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 4 2, 4 4, 2 4, 2 2)), ((20 0, 30 0, 30 10, 20 10, 20 0)))",
          {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 4 2, 4 4, 2 4, 2 2))",
           "POLYGON ((20 0, 30 0, 30 10, 20 10, 20 0))"}},
-        // One polygon with a hole is one part: nothing to separate.
-        {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 4 2, 4 4, 2 4, 2 2))", {}},
+        // One polygon with a hole: the outer ring and the hole, filled, each
+        // running as the outer ring runs, Z kept.
+        {"POLYGON Z ((0 0 1, 10 0 2, 10 10 3, 0 10 4, 0 0 1), (2 2 5, 4 2 6, 4 4 7, 2 4 8, 2 2 5))",
+         {"POLYGON Z ((0 0 1, 10 0 2, 10 10 3, 0 10 4, 0 0 1))", "POLYGON Z ((2 2 5, 2 4 8, 4 4 7, 4 2 6, 2 2 5))"}},
+        // Without a hole there is nothing to separate.
+        {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))", {}},
         {"MULTILINESTRING Z ((0 0 1, 1 0 2), (2 0 3, 3 0 4), (4 0 5, 5 0 6))",
          {"LINESTRING Z (0 0 1, 1 0 2)", "LINESTRING Z (2 0 3, 3 0 4)", "LINESTRING Z (4 0 5, 5 0 6)"}},
         {"MULTIPOLYGON (((0 0, 1 0, 1 1, 0 0)))", {"POLYGON ((0 0, 1 0, 1 1, 0 0))"}},
