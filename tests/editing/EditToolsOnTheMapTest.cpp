@@ -3,6 +3,7 @@
 // reach the view), the sketch written by the task, saved and read back from
 // the file apart from the program.
 #include <QMouseEvent>
+#include <QTest>
 #include <QWidget>
 #include <cmath>
 #include <functional>
@@ -365,16 +366,18 @@ TEST_F(EditToolsOnTheMapTest, SplitToolAndRotateFeaturesAreToolsOfferedByTheirRu
     EXPECT_EQ(count(lines), 2);
 }
 
-// A tool's failure during a mouse event of the map window (here the double
-// click that finishes a sketch the layer's system cannot take) is told to
-// the user, and nothing is written.
+// A tool's failure during a mouse event of the map window is told to the
+// user, and nothing is written: the double click that finishes a sketch the
+// layer's system cannot take, and a Scale drag that would carry a line
+// beyond the pole.
 TEST_F(EditToolsOnTheMapTest, AToolThatFailsOnTheMapSaysWhy)
 {
     Layer areas = addNew("faraway", wkbPolygon, {});
+    Layer tall = addNew("tall", wkbLineString, {"LINESTRING (0 7000000,0 9000000)"});
     ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
     editingServices().SetEditTarget(areas.query<IFeatureLayer>().get());
     // A map in degrees whose latitudes lie beyond the pole: no place of the
-    // layer's system.
+    // layers' system.
     auto degrees = kv::engine::spatialReferenceFromCode(4326);
     t()->setSpatialReference(degrees.get());
     t()->setVisibleBounds({0, 200, 600, 400});
@@ -388,6 +391,27 @@ TEST_F(EditToolsOnTheMapTest, AToolThatFailsOnTheMapSaysWhy)
     EXPECT_EQ(count(areas), 0);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("projected"), std::string::npos) << messages[0];
+
+    // The same words again at once are only logged (a handler failing over
+    // and over); later they are told again.
+    QTest::qWait(2100);
+    messages.clear();
+    const int32_t line = firstOid(tall);
+    const std::vector<uint8_t> before = wkb(tall, line);
+    selectOnly(tall, line);
+    t()->setVisibleBounds({-60, 20, 60, 100});
+    ASSERT_TRUE(enabled(ID_EDITOR_SCALE_TOOL));
+    ASSERT_TRUE(run(ID_EDITOR_SCALE_TOOL));
+    const int position = frame()->UndoRedo->position();
+    // Twelve times as far from the line's middle as pressed.
+    const WKSEnvelope e = feature(tall, line)->geometry()->project(degrees.get())->extent2D();
+    const QPoint middle = device((e.minx + e.maxx) / 2, (e.miny + e.maxy) / 2);
+    drag(middle + QPoint(5, 0), middle + QPoint(60, 0));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("projected"), std::string::npos) << messages[0];
+    EXPECT_EQ(wkb(tall, line), before);
+    EXPECT_EQ(frame()->UndoRedo->position(), position);
+    EXPECT_FALSE(frame()->UndoRedo->stepOpen());
 }
 
 // Choosing another task starts its sketch empty, of the kind it draws: the
