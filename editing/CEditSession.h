@@ -66,6 +66,7 @@ public:
     int currentEditTask() const { return currentTask_; }
     kv::com::ComPtr<IFeature> modifiedFeature() const { return modified_; }
     int modifiedKind() const { return modifiedKind_; }
+    kv::com::ComPtr<IFeatureLayer> modifiedLayer() const { return modifiedLayer_; }
     // The tools and tasks of the view choose the task and the feature that
     // Modify Feature works on.
     void setCurrentEditTask(int id) { currentTask_ = id; }

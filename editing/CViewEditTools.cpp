@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
@@ -15,6 +16,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/Angles.h"
 #include "common/values/NumberText.h"
+#include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
 #include "document/DocumentServices.h"
@@ -27,6 +29,10 @@
 #include "platform/com/Activation.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/CommandRouter.h"
+#include "platform/framework/EventApplication.h"
+#include "engine/editing/EditTasks.h"
+#include "engine/editing/TaskFeatures.h"
+#include "editing/CEditUndoRedo.h"
 #include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
@@ -60,10 +66,13 @@ const ToolClass kToolClasses[] = {
 
 // The task objects, made anew each time a task is chosen, and the kind of
 // sketch each works on (-1: the target's, -2: the modified feature's).
+// Reshape names no kind, yet its task takes only a line: the geometry
+// editor is asked for one (it would keep the kind of the sketch before).
 struct TaskClass {
     int id;
     CLSID clsid;
     int sketchKind;
+    int drawnKind = 0;
 };
 const TaskClass kTaskClasses[] = {
     {ID_EDITOR_CREATE_NEW_FEATURE, kv::com::guid("{C2D680ED-1A5E-4D92-850B-631590F15FF0}"), -1},
@@ -74,7 +83,7 @@ const TaskClass kTaskClasses[] = {
     {ID_EDITOR_EXTEND_TRIM_FEATURES, kv::com::guid("{6F853598-C477-4ACD-8F11-DB887B8F68A4}"), 2},
     {ID_EDITOR_MIRROR_FEATURES, kv::com::guid("{2B9B7B02-4816-47B4-B3EE-F5316B31BB70}"), 2},
     {ID_EDITOR_AUTO_COMPLETE_POLYGON, kv::com::guid("{7DD6227A-1A5F-4B42-B67E-BDF6AB210D4D}"), 2},
-    {ID_EDITOR_RESHAPE_FEATURE, kv::com::guid("{1EC1CDDB-4608-44AD-851F-30AE92BF448A}"), 0},
+    {ID_EDITOR_RESHAPE_FEATURE, kv::com::guid("{1EC1CDDB-4608-44AD-851F-30AE92BF448A}"), 0, 2},
 };
 
 const TaskClass* taskClass(int id)
@@ -115,6 +124,19 @@ bool finishesOnDoubleClick(int id)
 {
     return id == ID_EDITOR_SKETCH_TOOL || id == ID_EDITOR_MIDPOINT_TOOL || id == ID_EDITOR_NEAREST_DISTANCE_TOOL ||
            id == ID_EDITOR_ARC_TOOL || id == ID_EDITOR_TRACE_TOOL;
+}
+
+// The Selection Mode menu's choice as the combination code of Select
+// Features by Polyline and by Polygon.
+int32_t sketchSelectionMethod(const CKestrava3View& view)
+{
+    const CKestrava3Doc* doc = view.document();
+    switch (doc ? doc->interactiveSelectionMode : ID_SELECTION_MODE_NEW) {
+    case ID_SELECTION_MODE_APPEND: return kSelectAdd;
+    case ID_SELECTION_MODE_REMOVE: return kSketchSelectRemove;
+    case ID_SELECTION_MODE_SELECT_FROM: return kSelectKeepCommon;
+    default: return kSelectReplace;
+    }
 }
 
 // A measurement in the program's number of decimal places, without trailing zeros.
@@ -272,6 +294,7 @@ void CViewEditTools::OnEditTask(int id)
     const TaskClass* cls = taskClass(id);
     ComPtr<IEditTask> task = cls ? makeOptional<IEditTask>(cls->clsid) : nullptr;
     CMapFrameData* frame = activeFrame();
+    bool loaded = false;
     if (id == ID_EDITOR_MODIFY_FEATURE && frame) {
         std::vector<ComPtr<IMapLayer>> layers;
         // With more or fewer than one selected feature the feature modified
@@ -288,22 +311,28 @@ void CViewEditTools::OnEditTask(int id)
             if (feature) {
                 edits->setModifiedFeature(feature, layer->geometryKind() + (IsMultiPointLayer(layer.get()) ? 256 : 0),
                                           layer.get());
-                auto shape = feature->geometry();
-                SetSketchGeometry(shape.get());
-                const auto& hooks = editSessionHooks();
-                if (hooks.SetEditVertexFeature) hooks.SetEditVertexFeature(*view_, shape.get());
+                SetEditVertexFeature(feature->geometry().get());
+                loaded = true;
             }
         }
+        // The sketch of the task before is no shape of the kept feature:
+        // the sketch shows that feature as it is now, or nothing.
+        if (!loaded) SetEditVertexFeature(ModifiedFeatureShape().get());
     }
-    // An empty sketch takes the kind the task draws (the target's kind with
-    // Create New Feature, multipoints included), in the map's system.
+    // Every other task starts from an empty sketch of the kind it draws (the
+    // target's kind with Create New Feature, multipoints included), in the
+    // map's system: a shape drawn or loaded for the task before would
+    // otherwise be taken as this task's cutter, axis or new feature.
     if (IGeometryEditTool* editor = view_->m_pGeometryEditTool.get(); editor && id != ID_EDITOR_MODIFY_FEATURE) {
-        bool empty = true;
-        for (int32_t i = 0; i < editor->partCount() && empty; ++i) empty = editor->vertexCount(i) == 0;
         int kind = GetSketchGeometryType();
         if (id == ID_EDITOR_CREATE_NEW_FEATURE && frame) kind = frame->EditTargetKind;
+        if (const TaskClass* drawn = taskClass(id); drawn && drawn->drawnKind > 0) kind = drawn->drawnKind;
         auto t = view_->displayTransformation();
-        if (empty && kind > 0) editor->startSketch(kind, false, false, t ? t->spatialReference().get() : nullptr);
+        if (kind > 0)
+            editor->startSketch(kind, false, false, t ? t->spatialReference().get() : nullptr);
+        else
+            editor->setGeometry(nullptr);
+        ResetFeedback();
     }
     // The task works on the frame's target with the view's editor and map.
     if (task) {
@@ -312,6 +341,7 @@ void CViewEditTools::OnEditTask(int id)
     }
     if (view_->m_pEditEnvironment) view_->m_pEditEnvironment->setCurrentTask(task.get());
     edits->TellModifyTask();
+    TellSelectionMethod();
     repaint();
     if (view_->isVisible()) view_->setFocus();
 }
@@ -484,8 +514,33 @@ void CViewEditTools::StartTargetSketch(int kind)
 void CViewEditTools::ResetFeedback()
 {
     marker_ = QPoint(-1, -1);
-    feedback_.clear();
+    // The measurements leave the status bar; another text there stays.
+    if (!feedback_.isEmpty()) setStatus(QString());
     repaint();
+}
+
+void CViewEditTools::SetEditVertexFeature(IGeometry* shape)
+{
+    CEditSession* edits = session();
+    if (!shape && !(edits && edits->currentEditTask() == ID_EDITOR_MODIFY_FEATURE)) return;
+    SetSketchGeometry(shape);
+}
+
+ComPtr<IGeometry> CViewEditTools::ModifiedFeatureShape() const
+{
+    CEditSession* edits = session();
+    if (!edits || !edits->modifiedFeature() || !edits->modifiedLayer()) return {};
+    auto featureClass = edits->modifiedLayer()->featureClass();
+    auto feature = featureClass ? kv::engine::featureById(featureClass.get(), edits->modifiedFeature()->oid()) : nullptr;
+    return feature ? feature->geometry() : nullptr;
+}
+
+void CViewEditTools::TellSelectionMethod()
+{
+    if (!view_ || !view_->m_pEditEnvironment) return;
+    auto task = view_->m_pEditEnvironment->currentTask();
+    if (auto selecting = task ? task.query<ISketchSelectionTask>() : nullptr)
+        selecting->setSelectionMethod(sketchSelectionMethod(*view_));
 }
 
 void CViewEditTools::SetSketchGeometry(IGeometry* geometry)
@@ -541,6 +596,19 @@ void CViewEditTools::PaintOverlay(QPainter& painter)
 
 bool CViewEditTools::OnToolMouse(EditingServices::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y)
 {
+    // The map control's event sinks only log what escapes them: a tool that
+    // fails (data that cannot be edited, a store refused) is told here, or
+    // the click would seem to have done nothing.
+    try {
+        return toolMouse(event, button, shift, x, y);
+    } catch (...) {
+        kv::framework::EventApplication::ReportCaughtError();
+        return true;
+    }
+}
+
+bool CViewEditTools::toolMouse(EditingServices::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y)
+{
     using Event = EditingServices::ToolEvent;
     if (!view_) return false;
     const int id = mapViewSettings().currentToolId;
@@ -562,9 +630,18 @@ bool CViewEditTools::OnToolMouse(EditingServices::ToolEvent event, int32_t butto
         return true;
     }
     if (!isEditTool(id)) return false;
+    CMapFrameData* frame = activeFrame();
     switch (event) {
     case Event::MouseDown:
-        if (view_->m_pCurrentEditTool && (button & (kButtonLeft | kButtonRight))) view_->m_pCurrentEditTool->mouseDown(button, shift, x, y);
+        if (id == ID_EDITOR_SPLIT_TOOL && (button & kButtonLeft))
+            splitFrom_ = frame && frame->UndoRedo ? frame->UndoRedo->position() : -1;
+        if (!view_->m_pCurrentEditTool || !(button & (kButtonLeft | kButtonRight))) break;
+        if (const std::optional<WKSPoint> at = std::exchange(pressAt_, std::nullopt); at && button == kButtonLeft)
+            if (auto exact = view_->m_pCurrentEditTool.query<IMapPointClick>()) {
+                exact->clickAtMapPoint(at->x, at->y);
+                break;
+            }
+        view_->m_pCurrentEditTool->mouseDown(button, shift, x, y);
         break;
     case Event::MouseMove:
         if (view_->m_pCurrentEditTool) view_->m_pCurrentEditTool->mouseMove(button, shift, x, y);
@@ -589,10 +666,15 @@ bool CViewEditTools::OnToolMouse(EditingServices::ToolEvent event, int32_t butto
             }
             if (grouped && services.EndUndoGroup) services.EndUndoGroup();
         }
-        // A split is done with one line: the selection tool comes back.
+        // A split is done with one line: once it is made, the selection
+        // tool comes back; a click that split nothing keeps the Split tool.
         if (id == ID_EDITOR_SPLIT_TOOL) {
-            OnSketchTool(ID_EDITOR_SELECT_FEATURES);
-            if (CEditSession* edits = session()) edits->RefreshEditSketch();
+            const bool split = splitFrom_ >= 0 && frame && frame->UndoRedo && frame->UndoRedo->position() > splitFrom_;
+            splitFrom_ = -1;
+            if (split) {
+                OnSketchTool(ID_EDITOR_SELECT_FEATURES);
+                if (CEditSession* edits = session()) edits->RefreshEditSketch();
+            }
         }
         repaint();
         break;
@@ -601,6 +683,16 @@ bool CViewEditTools::OnToolMouse(EditingServices::ToolEvent event, int32_t butto
 }
 
 bool CViewEditTools::OnToolDoubleClick()
+{
+    try {
+        return toolDoubleClick();
+    } catch (...) {
+        kv::framework::EventApplication::ReportCaughtError();
+        return true;
+    }
+}
+
+bool CViewEditTools::toolDoubleClick()
 {
     if (!view_) return false;
     const int id = mapViewSettings().currentToolId;
@@ -633,7 +725,11 @@ bool CViewEditTools::OnToolKeyDown(int32_t keyCode, int32_t shift)
                            id == ID_EDITOR_DIRECTION_DISTANCE_TOOL || id == ID_EDITOR_CIRCLE_TOOL ||
                            id == ID_EDITOR_RECTANGLE_TOOL;
     if (!takesKeys || !view_->m_pCurrentEditTool) return false;
-    view_->m_pCurrentEditTool->keyDown(keyCode, shift);
+    try {
+        view_->m_pCurrentEditTool->keyDown(keyCode, shift);
+    } catch (...) {
+        kv::framework::EventApplication::ReportCaughtError();
+    }
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QRect>
 #include <map>
+#include <optional>
 
 #include "document/EditingServices.h"
 #include "engine/editing/IEditTools.h"
@@ -94,6 +95,20 @@ public:
     void ResetArcTool();
     // The remembered marker of the feedback forgotten (the sketch was reset).
     void ResetFeedback();
+    // The vertices of the feature being modified, shown and edited in the
+    // geometry editor (and so in the vertex pane); none forgets them, which
+    // empties the editor only while it holds that feature (Modify Feature),
+    // not a sketch drawn for another task.
+    void SetEditVertexFeature(IGeometry* shape);
+    // The shape of the feature being modified as its layer now holds it;
+    // none when no feature is modified or it is gone.
+    kv::com::ComPtr<IGeometry> ModifiedFeatureShape() const;
+    // The next left press of the mouse reaching the current editing tool is
+    // at this map point exactly (typed coordinates); none: as the pixel says.
+    void PressNextAt(std::optional<WKSPoint> point) { pressAt_ = point; }
+    // Select Features by Polyline and by Polygon combine with the selection
+    // as the Selection Mode menu now says.
+    void TellSelectionMethod();
 
     // The tool object of a command (none for other identifiers, or when its
     // class is missing).
@@ -129,6 +144,9 @@ private:
     void setStatus(const QString& text);
     // Runs a command through the main frame; false when no one handles it.
     bool runCommand(int id);
+    // The mouse events and double click, errors left to their callers above.
+    bool toolMouse(EditingServices::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y);
+    bool toolDoubleClick();
 
     QPointer<CKestrava3View> view_;
     bool made_ = false;
@@ -145,4 +163,8 @@ private:
     bool boxing_ = false;
     QPoint boxStart_, boxEnd_;
     int boxShift_ = 0;
+    // The undo record's position when the Split tool was pressed: a split
+    // moved it on.
+    int32_t splitFrom_ = -1;
+    std::optional<WKSPoint> pressAt_;
 };

@@ -116,14 +116,14 @@ bool CEditSession::LoadSelectedFeatureForModify(bool skipRebind)
                 feature = cursor->next();
         if (feature) {
             setModifiedFeature(feature, layer->geometryKind() + (IsMultiPointLayer(layer.get()) ? 256 : 0), layer.get());
+            // The feature's vertices go into the view's sketch, where they are
+            // shown, edited and listed by the vertex pane.
             auto geometry = feature->geometry();
-            if (hooks.SetSketchGeometry) hooks.SetSketchGeometry(*view_, geometry.get());
             if (hooks.SetEditVertexFeature) hooks.SetEditVertexFeature(*view_, geometry.get());
             if (hooks.RefreshVertexWindow) hooks.RefreshVertexWindow(*view_);
             return true;
         }
     }
-    if (hooks.SetSketchGeometry) hooks.SetSketchGeometry(*view_, nullptr);
     if (hooks.SetEditVertexFeature) hooks.SetEditVertexFeature(*view_, nullptr);
     setModifiedFeature(nullptr, 0, nullptr);
     if (hooks.RefreshVertexWindow) hooks.RefreshVertexWindow(*view_);

@@ -6,7 +6,6 @@
 #include "document/CKestrava3View.h"
 #include "editing/EditSessionHooks.h"
 #include "editing/SketchCommands.h"
-#include "editing/SketchFeedbackState.h"
 #include "platform/framework/CmdUI.h"
 #include "resources/ids/Ids.h"
 
@@ -72,7 +71,6 @@ void installSketchCommands(CMainFrame& frame)
 }
 
 const bool sketchCommandsRegistered = [] {
-    editSessionHooks().ResetSketchState = [](CKestrava3View& view) { SketchFeedbackState::of(&view)->Reset(); };
     framePanes().created.push_back(&installSketchCommands);
     return true;
 }();

@@ -13,6 +13,7 @@
 #include "editing/CViewEditTools.h"
 #include "editing/EditSessionHooks.h"
 #include "editing/EditingFrames.h"
+#include "editing/FeatureCommands.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/CommandRouter.h"
 #include "resources/ids/Ids.h"
@@ -55,6 +56,12 @@ void installSessionHooks(EditSessionHooks& h)
     };
     h.RestoreMapImageAndVertices = [](CKestrava3View& view) { CViewEditTools::of(&view)->RestoreMapImageAndVertices(); };
     h.SetToolMenuButtonImage = &showOnMenuButton;
+    // The view's feedback of the sketch (the marker at the cursor and the
+    // measurements in the status bar) is all it remembers of a sketch.
+    h.ResetSketchState = [](CKestrava3View& view) { CViewEditTools::of(&view)->ResetFeedback(); };
+    h.SetEditVertexFeature = [](CKestrava3View& view, IGeometry* shape) {
+        CViewEditTools::of(&view)->SetEditVertexFeature(shape);
+    };
 }
 
 void installToolEvents(EditingServices& s)
@@ -125,6 +132,10 @@ void installToolCommands(CMainFrame& frame)
 }
 
 const bool toolsRegistered = [] {
+    // Split Tool and Rotate Features are tools: the feature commands' rules
+    // offer them, and running one makes its tool current.
+    for (int id : {kv::ids::ID_EDITOR_SPLIT_TOOL, kv::ids::ID_EDITOR_ROTATE_FEATURES})
+        PlugFeatureCommand(id, [id](CKestrava3View& view) { CViewEditTools::of(&view)->OnSketchTool(id); });
     installSessionHooks(editSessionHooks());
     installToolEvents(editingServices());
     framePanes().created.push_back(&installToolCommands);

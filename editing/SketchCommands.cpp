@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "document/CKestrava3View.h"
+#include "editing/CViewEditTools.h"
 #include "editing/EditingFrames.h"
 #include "engine/control/MapCtrlEventSink.h"
 
@@ -77,7 +78,14 @@ void SketchCommands::clickAtMapPoint(double x, double y) const
     const auto t = view_.displayTransformation();
     if (!t) return;
     const QPointF device = t->mapToDevice(x, y);
+    // Typed coordinates are kept as typed: the press goes through the view's
+    // handling of its map control's events as a click would, but the current
+    // editing tool takes the map point itself, where the click's pixel would
+    // move it to the pixel's centre and let it snap.
+    CViewEditTools* tools = CViewEditTools::of(&view_);
+    if (tools) tools->PressNextAt(WKSPoint{x, y});
     clickAt(device.toPoint());
+    if (tools) tools->PressNextAt(std::nullopt);
 }
 
 void SketchCommands::removeVertex(int part, int vertex) const

@@ -5,6 +5,7 @@
 // one-shot Snap To clicks. The sketch is the view's geometry editor's; each
 // command reads and changes it only through that editor.
 #include <QPoint>
+#include <QString>
 #include <optional>
 
 #include "engine/editing/IEditTools.h"
@@ -78,6 +79,11 @@ private:
     kv::com::ComPtr<ISketchConstraint> sketchConstraint() const;
     // Removes a vertex; a part left without vertices goes too.
     void removeVertex(int part, int vertex) const;
+    // Finish Sketch; false when the current task refused the sketch (the
+    // user is told why, and the sketch stays as it was).
+    bool finishSketch();
+    // Why the current task left the sketch unfinished, in words.
+    QString whySketchRefused() const;
 
     CKestrava3View& view_;
 };

@@ -5,7 +5,9 @@
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "document/EditingServices.h"
+#include "document/CMapFrameData.h"
 #include "editing/CEditSession.h"
+#include "editing/CViewEditTools.h"
 #include "editing/EditPanes.h"
 #include "editing/EditSessionHooks.h"
 #include "editing/SketchCommands.h"
@@ -25,10 +27,16 @@ void tellSketchKept(CKestrava3View& view, const QString& why)
 
 }  // namespace
 
-void SketchCommands::OnFinishSketch()
+void SketchCommands::OnFinishSketch() { finishSketch(); }
+
+bool SketchCommands::finishSketch()
 {
     // The tool stops streaming and lets go of held constraints: its sketch ends here.
     if (const auto& tool = view_.m_pCurrentEditTool) tool->doubleClick();
+    // Select by Polyline or Polygon combines as the Selection Mode menu says now.
+    if (CViewEditTools* tools = CViewEditTools::of(&view_)) tools->TellSelectionMethod();
+    const auto sketch = editor() ? editor()->geometry() : kv::com::ComPtr<IGeometry>();
+    const bool drawn = sketch && !sketch->isEmpty();
     bool changed = false;
     {
         // Whatever the task writes, over every layer it touches, is one undo step.
@@ -47,6 +55,53 @@ void SketchCommands::OnFinishSketch()
         redrawSketch();
     if (hooks.ResetSketchState) hooks.ResetSketchState(view_);
     if (changed) kv::editing::ShowAttributesOfCreatedFeatures(view_);
+    if (drawn && !changed) {
+        kv::framework::UiSeam::messageBox(
+            QStringLiteral("The sketch was not finished: %1\n\nThe sketch is kept as it is.").arg(whySketchRefused()),
+            QString(), kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION, &view_);
+        return false;
+    }
+    return true;
+}
+
+QString SketchCommands::whySketchRefused() const
+{
+    using namespace kv::ids;
+    const CEditSession* session = CEditSession::of(&view_);
+    const auto task = view_.m_pEditEnvironment ? view_.m_pEditEnvironment->currentTask() : kv::com::ComPtr<IEditTask>();
+    const int id = session ? session->currentEditTask() : 0;
+    if (!task || id == 0) return QStringLiteral("no edit task is chosen to take it.");
+    auto kindName = [](int kind) {
+        switch (kind & 0xFF) {
+        case 1: return QStringLiteral("point");
+        case 2: return QStringLiteral("line");
+        case 3: return QStringLiteral("polygon");
+        default: return QStringLiteral("shapeless");
+        }
+    };
+    switch (id) {
+    case ID_EDITOR_CREATE_NEW_FEATURE: {
+        const CMapFrameData* f = frame();
+        if (!f || !f->EditTargetLayer) return QStringLiteral("there is no edit target layer to put the new feature in.");
+        const auto layer = f->EditTargetLayer.query<IMapLayer>();
+        const QString name = layer ? QString::fromStdString(layer->name()) : QString();
+        return QStringLiteral("a %1 sketch makes no feature of '%2', a %3 layer, or the sketch has no length or area "
+                              "that layer could keep.")
+            .arg(kindName(editor() ? editor()->geometryKind() : 0), name, kindName(f->EditTargetKind));
+    }
+    case ID_EDITOR_MODIFY_FEATURE:
+        return QStringLiteral("it could not be written back to the feature being modified (select one feature of a "
+                              "layer being edited, and give the sketch a shape of that feature's kind).");
+    case ID_EDITOR_RESHAPE_FEATURE:
+        return QStringLiteral("Reshape Feature needs one selected line or polygon feature and a line sketch that "
+                              "meets that feature's outline.");
+    case ID_EDITOR_CUT_FEATURES: return QStringLiteral("the line cuts none of the selected features in two.");
+    case ID_EDITOR_EXTEND_TRIM_FEATURES: return QStringLiteral("the line neither extends nor trims a selected line.");
+    case ID_EDITOR_MIRROR_FEATURES: return QStringLiteral("no selected feature could be mirrored over the line.");
+    case ID_EDITOR_AUTO_COMPLETE_POLYGON:
+        return QStringLiteral("the line closes no new polygon with the polygons of the edit target layer.");
+    default: return QStringLiteral("the current edit task could not use it.");
+    }
 }
 
 void SketchCommands::OnFinishPart()
@@ -81,7 +136,11 @@ void SketchCommands::OnFinishSquareSketch()
         return;
     }
     editor()->insertVertex(part, -1, SketchVertex{corner->x, corner->y, 0.0, 0.0});
-    OnFinishSketch();
+    // A refused sketch goes back to what the user drew, without the corner.
+    if (!finishSketch() && partCount() - 1 == part && vertexCount(part) == count + 1) {
+        editor()->removeVertex(part, count);
+        redrawSketch();
+    }
 }
 
 void SketchCommands::OnRemoveLastVertex()

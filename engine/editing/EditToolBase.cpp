@@ -120,9 +120,26 @@ double EditToolBase::tolerancePixels()
     return widest > 0 ? widest : kDefaultTolerancePixels;
 }
 
+void EditToolBase::clickAtMapPoint(double x, double y)
+{
+    auto t = transformation();
+    if (!t) return;
+    const QPointF device = t->mapToDevice(x, y);
+    exactPoint_ = WKSPoint{x, y};
+    struct Forget {
+        std::optional<WKSPoint>& point;
+        ~Forget() { point.reset(); }
+    } forget{exactPoint_};
+    mouseDown(kButtonLeft, 0, int32_t(std::lround(device.x())), int32_t(std::lround(device.y())));
+}
+
 SnappedPoint EditToolBase::snapPoint(int32_t x, int32_t y)
 {
     SnappedPoint out;
+    if (exactPoint_) {
+        out.point = *exactPoint_;
+        return out;
+    }
     auto t = transformation();
     if (!t) {
         out.point = {double(x), double(y)};

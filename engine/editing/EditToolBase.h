@@ -5,6 +5,7 @@
 // sketch's own snap mask, vertices before edges), the drawing of the sketch
 // (segments, vertices with the last one marked, the snap tip) and the
 // command texts.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ struct SnappedPoint {
     SnapHit hit;
 };
 
-class EditToolBase : public kv::com::ComObject<IEditTool, IKvCommand, ISketchDraw> {
+class EditToolBase : public kv::com::ComObject<IEditTool, IKvCommand, ISketchDraw, IMapPointClick> {
 public:
     EditToolBase(std::string caption, std::string message) : caption_(std::move(caption)), message_(std::move(message)) {}
 
@@ -66,6 +67,10 @@ public:
     void drawVertices(QPainter& painter, IDisplayTransformation* transformation, int32_t part, const int32_t* indices,
                       int32_t count) override;
 
+    // IMapPointClick: a press at the device point of (x, y) whose map point
+    // is (x, y) itself, neither rounded to the pixel nor snapped.
+    void clickAtMapPoint(double x, double y) override;
+
     // The snap tip text of a hit ("Vertex: Roads"); empty when nothing snapped.
     static std::string snapTipText(const SnapHit& hit);
 
@@ -106,6 +111,8 @@ protected:
     int32_t mouseY_ = -1;
     SnappedPoint cursorPoint_;
     bool cursorValid_ = false;
+    // While a press at an exact map point is handled: that point.
+    std::optional<WKSPoint> exactPoint_;
 
 private:
     void drawParts(QPainter& painter, IDisplayTransformation* t, int32_t only);

@@ -71,6 +71,14 @@ struct IEditTool : ITool {
     virtual void setSnapEnvironment(ISnapEnvironment* snapping) = 0;
 };
 
+// A click at a map point given exactly (typed coordinates): the tool takes
+// it as a left-button press there, at that very point, without snapping.
+struct IMapPointClick : IUnknown {
+    static constexpr IID iid = kv::com::guid("{7C31E0A4-5B9D-4F62-8E17-A2D4C6F90B35}");
+    using Base = IUnknown;
+    virtual void clickAtMapPoint(double x, double y) = 0;
+};
+
 // An edit task: what a finished sketch means (a new feature of the target
 // layer, a new shape of the modified feature, a cut of the selected
 // features, ...). A task writes each layer's changes inside that layer's

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "engine/control/SketchValueDialog.h"
+#include "engine/editing/EditTasks.h"
 
 namespace kv::engine {
 
@@ -38,11 +39,12 @@ bool SketchTool::drawingOwnSketch()
     bool any = false;
     for (int32_t i = 0; i < editor_->partCount() && !any; ++i) any = editor_->vertexCount(i) > 0;
     if (!any) return true;
-    // In a session the task says it: a task that takes a drawn sketch (ISketchTask)
-    // gets one drawn; any other (Modify Feature) works on a loaded shape.
+    // In a session the task says it: Modify Feature works on the shape loaded
+    // from its feature (a press on a vertex drags it), though like every task
+    // it takes the sketch when it is finished; any other task gets one drawn.
     if (environment_) {
         auto task = environment_->currentTask();
-        return !task || kv::com::query<ISketchTask>(task.get()) != nullptr;
+        return !task || kv::com::query<IModifyFeatureTask>(task.get()) == nullptr;
     }
     return signature() == own_;
 }

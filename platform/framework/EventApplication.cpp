@@ -63,4 +63,6 @@ bool EventApplication::Deliver(QObject* receiver, QEvent* event)
     }
 }
 
+void EventApplication::ReportCaughtError() { reportEscapedError(); }
+
 }  // namespace kv::framework

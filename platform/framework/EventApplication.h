@@ -17,6 +17,10 @@ public:
     // Hands the event to its receiver as QApplication does; an escaping
     // error is reported here and the event counts as not handled.
     static bool Deliver(QObject* receiver, QEvent* event);
+    // Tells the user of the error being handled, as an error escaping an
+    // event handler is told; for handlers whose caller only logs (the map
+    // control's event sinks). Call it inside a catch block.
+    static void ReportCaughtError();
 };
 
 }  // namespace kv::framework

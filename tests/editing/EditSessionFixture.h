@@ -102,6 +102,73 @@ protected:
         return layer;
     }
 
+    // A file (a GeoPackage unless told) of one layer of the kind with a
+    // NAME per feature, added to the map under the name.
+    Layer addNew(const std::string& base, OGRwkbGeometryType kind, const std::vector<std::string>& wkts,
+                 const char* format = "GPKG", int epsg = 3857)
+    {
+        const std::string path =
+            kv::test::scratchDir() + "/" + base + (std::string(format) == "GPKG" ? ".gpkg" : ".shp");
+        {
+            GDALAllRegister();
+            GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(format);
+            if (!driver) {
+                ADD_FAILURE() << format << " cannot be written";
+                return nullptr;
+            }
+            GDALDatasetUniquePtr ds(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+            EXPECT_TRUE(ds);
+            OGRSpatialReference sr;
+            sr.importFromEPSG(epsg);
+            sr.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+            OGRLayer* layer = ds->CreateLayer(base.c_str(), &sr, kind, nullptr);
+            OGRFieldDefn name("NAME", OFTString);
+            layer->CreateField(&name);
+            int i = 0;
+            for (const std::string& wkt : wkts) {
+                OGRFeature f(layer->GetLayerDefn());
+                f.SetField("NAME", ("f" + std::to_string(++i)).c_str());
+                OGRGeometry* g = nullptr;
+                OGRGeometryFactory::createFromWkt(wkt.c_str(), nullptr, &g);
+                f.SetGeometryDirectly(g);
+                EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+            }
+        }
+        auto group = map.query<ILayerGroup>();
+        QString reason;
+        EXPECT_TRUE(program.view->AddDataFileToMap(map.get(), QString::fromStdString(path), false, &reason))
+            << reason.toStdString();
+        Layer layer;
+        for (int i = 0; i < group->count(); ++i)
+            if (std::none_of(added.begin(), added.end(), [&](const Layer& l) { return l.get() == group->layer(i).get(); }))
+                layer = group->layer(i);
+        layer->setName(base);
+        added.push_back(layer);
+        paths[layer.get()] = path;
+        return layer;
+    }
+    // What the file holds, read back apart from the program: each feature's
+    // shape as well-known binary and its values, in the file's order.
+    std::vector<std::string> stored(const Layer& l)
+    {
+        std::vector<std::string> out;
+        GDALDatasetUniquePtr ds(GDALDataset::Open(paths[l.get()].c_str(), GDAL_OF_VECTOR));
+        if (!ds) return {"<unreadable>"};
+        OGRLayer* layer = ds->GetLayer(0);
+        layer->ResetReading();
+        while (OGRFeature* raw = layer->GetNextFeature()) {
+            std::unique_ptr<OGRFeature> f(raw);
+            std::string row;
+            if (OGRGeometry* g = f->GetGeometryRef()) {
+                std::vector<unsigned char> wkb(g->WkbSize());
+                g->exportToWkb(wkbNDR, wkb.data(), wkbVariantIso);
+                row.assign(wkb.begin(), wkb.end());
+            }
+            for (int i = 0; i < f->GetFieldCount(); ++i) row += std::string("|") + f->GetFieldAsString(i);
+            out.push_back(std::move(row));
+        }
+        return out;
+    }
     CEditSession* session() { return CEditSession::of(program.view); }
     CMapFrameData* frame() { return kv::editing::ActiveFrame(program.view); }
     bool run(int id) { return program.frame->router()->execute(id); }

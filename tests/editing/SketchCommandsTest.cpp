@@ -11,7 +11,7 @@
 
 #include "document/DocumentServices.h"
 #include "editing/EditSessionHooks.h"
-#include "editing/SketchFeedbackState.h"
+#include "editing/CViewEditTools.h"
 #include "editing/SquareCorner.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/editing/EditTasks.h"
@@ -355,20 +355,30 @@ TEST_F(SketchCommandsTest, FinishSquareSketchThatCannotSquareSaysWhyAndKeepsTheS
     }
 }
 
+// The view's feedback of a sketch (the marker at the cursor and the
+// measurements in the status bar) goes when the sketch is finished, undone
+// or the session ends.
 TEST_F(SketchCommandsTest, TheSketchFeedbackIsForgottenWhenASketchIsFinishedAndWhenTheSessionEnds)
 {
-    SketchFeedbackState* state = SketchFeedbackState::of(program.view);
-    auto remember = [state] {
-        state->lastVertex = state->partFirstVertex = WKSPoint{5, 5};
-        state->runningTotal = 12;
-        state->counter = 3;
+    ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
+    CViewEditTools* tools = CViewEditTools::of(program.view);
+    auto remember = [&] {
+        sketch(frame()->EditTargetKind & 0xFF, {{{100, 100}, {200, 100}, {200, 200}}});
+        mouseTo(300, 200);
+        ASSERT_NE(tools->markerPosition(), QPoint(-1, -1));
+        ASSERT_FALSE(program.frame->GetPaneText(0).isEmpty());
     };
-    auto forgotten = [state] {
-        return state->lastVertex.x == -1 && state->partFirstVertex.y == -1 && state->runningTotal == 0 && state->counter == 0;
+    auto forgotten = [&] {
+        return tools->markerPosition() == QPoint(-1, -1) && tools->feedbackText().isEmpty() &&
+               program.frame->GetPaneText(0).isEmpty();
     };
-    sketch(2, {{{100, 100}, {200, 100}}});
+    ASSERT_EQ(frame()->EditTargetKind & 0xFF, 3);
     remember();
     run(ID_SKETCH_FINISH);
+    EXPECT_TRUE(forgotten());
+    remember();
+    ASSERT_TRUE(frame()->UndoRedo->CanUndo());
+    ASSERT_TRUE(run(ID_EDIT_UNDO));
     EXPECT_TRUE(forgotten());
     remember();
     answers = {{"alpha", kv::framework::IDNO}};
