@@ -44,6 +44,8 @@ void SketchCommands::OnFinishSketch()
         view_.RefreshActiveView(0);
     else
         redrawSketch();
+    // A new or reshaped feature shows in the attributes pane and the open tables.
+    if (changed) editingServices().callRefreshAttributeViews(1 | 4);
     if (hooks.ResetSketchState) hooks.ResetSketchState(view_);
 }
 
