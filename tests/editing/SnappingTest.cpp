@@ -128,6 +128,7 @@ TEST_F(Snapping, TheDocumentsSnappingComesBackAndThePaneWorksBeforeEditing)
     addCopy("nc.shp", "beta");
     auto layers = FeatureLayersOfMap(map.get());
     ASSERT_EQ(layers.size(), 2u);
+    ASSERT_TRUE(snapping()) << "the frame is made with its snapping";
     snapping()->setLayerSnap(layers[0].query<IFeatureLayer>().get(), kSnapEdge, 3.5);
     snapping()->setLayerSnap(layers[1].query<IFeatureLayer>().get(), kSnapVertex | kSnapEnd, 12.25);
     const QString folder = QString::fromStdString(kv::test::scratchDir());
