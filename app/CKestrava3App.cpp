@@ -1,4 +1,5 @@
 #include "app/CKestrava3App.h"
+#include "app/FramePanes.h"
 #include "app/ProxySettings.h"
 
 #include <QCoreApplication>
@@ -723,9 +724,16 @@ bool CKestrava3App::InitInstance()
     mainWindowShown = true;
     frame_->show();
     findPythonHome();
-    startupFinished = true;
+    FinishStartup();
     for (const QString& n : notes_) frame_->SetStatusText(n);
     return true;
+}
+
+void CKestrava3App::FinishStartup()
+{
+    startupFinished = true;
+    if (frame_)
+        for (const auto& started : framePanes().started) started(*frame_);
 }
 
 void CKestrava3App::deleteWorkspaceKeysAtExit()

@@ -127,6 +127,9 @@ public:
     bool openingCommandLineDocument = false;
     bool mainWindowShown = false;
     bool startupFinished = false;
+    // Marks the start as finished (the frame is shown) and lets the panes
+    // shown from the stored layout catch up on what they skipped meanwhile.
+    void FinishStartup();
     QString pythonHome;
     bool showSplash = false;
 

@@ -11,6 +11,9 @@ struct IUnknown;
 struct FramePanes {
     std::vector<std::function<void(CMainFrame&)>> created;
     std::vector<std::function<void(CMainFrame&)>> destroyed;
+    // The program has finished starting with the frame shown: panes shown
+    // from the stored layout catch up on what they skip during start-up.
+    std::vector<std::function<void(CMainFrame&)>> started;
     // The frame resets its tool windows for another document.
     std::vector<std::function<void(CMainFrame&)>> reset;
     // The map contents changed a layer (its visibility, its name or, through

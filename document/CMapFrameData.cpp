@@ -7,6 +7,7 @@
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "document/EditingServices.h"
+#include "document/FrameSnapTypes.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "engine/display/DisplayClassIds.h"
 #include "platform/com/Activation.h"
@@ -38,6 +39,7 @@ CMapFrameData::CMapFrameData(IMap* map) : Map(map)
     graphicsSink_ = kv::com::make<EventSink<_IGraphicsLayerEditTaskEvents>>(
         [this](DISPID id, DISPPARAMS*) { onGraphicsEdited(id); });
     adviseGraphics();
+    LayerSnap = MakeFrameSnapping();
 }
 
 CMapFrameData::~CMapFrameData()
@@ -97,6 +99,7 @@ void CMapFrameData::ConnectAllEvents()
     std::vector<ComPtr<IMapLayer>> features;
     CollectMapLayers(group.get(), features, true);
     for (auto& l : features) addFeatureLayerSink(l.get());
+    RestoreFrameSnapping(*this);
 }
 
 void CMapFrameData::DisconnectMapEvents()
@@ -105,6 +108,8 @@ void CMapFrameData::DisconnectMapEvents()
     if (graphicsSink_) graphicsSink_->unadvise();
     for (auto& s : groupSinks_) s.groupSink->unadvise();
     groupSinks_.clear();
+    // The map's layers come back (and with them their snapping) at the next connection.
+    if (LayerSnap) LayerSnap->removeAllLayers();
 }
 
 void CMapFrameData::DisconnectLayerSinks()

@@ -64,8 +64,12 @@ public:
     std::shared_ptr<CEditUndoRedo> UndoRedo;
     CZoomExtents ZoomExtents;
     std::vector<int32_t> SnapTypes;
-    // The frame's snapping while it is edited (which layers the sketch snaps
-    // to and how); made by editing when the frame first starts editing.
+    // Beside SnapTypes, the tolerance of each layer; NaN where the document
+    // kept none (older documents), which means the program-wide tolerance.
+    std::vector<double> SnapTolerances;
+    // The frame's snapping (which layers the sketch snaps to and how): made
+    // with the frame, so that it can be set before the frame is first edited;
+    // null only when the snapping class is missing.
     kv::com::ComPtr<ISnapEnvironment> LayerSnap;
     kv::com::ComPtr<IDisplay> FrameDisplay;
     int32_t AddedLayerCount = 0;

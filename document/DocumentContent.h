@@ -62,6 +62,8 @@ struct DocumentContent {
     kv::com::ComPtr<IMap> map;
     int32_t mapId = 0;
     std::vector<int32_t> snapTypes;
+    // Each type's tolerance; NaN where the document kept none.
+    std::vector<double> snapTolerances;
     // "MapDisplayProp" read into a frame of its own.
     std::unique_ptr<CMapFrameData> displayProps;
     // "Maps": the active frame's "Active" and the other frames.

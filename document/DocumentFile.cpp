@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 #include <cstdlib>
 
 #include "common/geometry/SpatialReferenceText.h"
@@ -269,7 +270,13 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path, QString* error)
     SaveObjectToXml(frame->Map, map);
     SetXmlAttribute(map, "MapID", IntToText(frame->MapID, 16));
     StoreFrameSnapTypes(*frame);
-    for (int32_t t : frame->SnapTypes) appendText(map, "SnapType", QString::number(t));
+    // The tolerance goes beside the type as an attribute, which readers that
+    // know only the type pass over.
+    for (size_t i = 0; i < frame->SnapTypes.size(); ++i) {
+        appendText(map, "SnapType", QString::number(frame->SnapTypes[i]));
+        if (i < frame->SnapTolerances.size())
+            SetXmlAttribute(map.last_child(), "Tolerance", DoubleToText(frame->SnapTolerances[i]));
+    }
     WriteMaskXml(AppendChildElement(d, "MapDisplayProp"), frame->Mask, frame->MaskPoints, frame->MaskPointCounts,
                  frame->FixedScale, frame->FixedEnvelope.get(), frame->UserDefinedFullExtent.get());
     view_->SerializeMapFramesXml(AppendChildElement(d, "Maps"), false);
@@ -421,8 +428,12 @@ DocumentContent ReadDocumentContent(const QString& path, CKestrava3View& view, D
             c.mapId = TextToInt(GetXmlAttributeText(m, "MapID"), 0);
             c.map = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
             if (auto p = QueryPersistXml(c.map.get())) p->Load(m);
-            for (XmlNode e = m.child("SnapType"); e; e = e.next_sibling("SnapType"))
+            for (XmlNode e = m.child("SnapType"); e; e = e.next_sibling("SnapType")) {
                 c.snapTypes.push_back(TextToInt(GetXmlNodeTextString(e), 0));
+                // Older documents keep no tolerance: NaN stands for the program's.
+                const std::string tolerance = GetXmlAttributeText(e, "Tolerance");
+                c.snapTolerances.push_back(tolerance.empty() ? std::nan("") : TextToDouble(tolerance, std::nan("")));
+            }
         }
         c.displayProps = std::make_unique<CMapFrameData>(nullptr);
         c.displayProps->OwnerView = &view;
@@ -495,6 +506,7 @@ void CKestrava3Doc::TakeDocumentContent(DocumentContent& c)
         frame->MapID = c.mapId;
         kv::engine::moveMapContent(c.map.get(), view_->controlMap().get());
         frame->SnapTypes = c.snapTypes;
+        frame->SnapTolerances = c.snapTolerances;
         frame->ConnectAllEvents();
     }
     frame->ConnectEvents(1);

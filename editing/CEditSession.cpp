@@ -13,7 +13,6 @@
 #include "editing/CEditUndoRedo.h"
 #include "editing/EditSessionHooks.h"
 #include "editing/EditingFrames.h"
-#include "editing/LayerSnapSetup.h"
 #include "engine/data/IEditOperation.h"
 #include "panes/CKvMapContent.h"
 #include "panes/CWorkSpaceBar.h"
@@ -117,8 +116,6 @@ void CEditSession::OnStartEditing()
     callHook(hooks.EmptyFeatureCopyBuffer, *view_);
     // The frame's record is made once; later sessions reuse it.
     kv::editing::FrameRecord(*frame);
-    // So is its snapping environment, with the settings the user made.
-    kv::editing::EnsureLayerSnap(*frame);
     callHook(hooks.UpdateEditTargetCombo, *view_, 0);
 
     // The layers that can be edited take part; those whose data cannot be

@@ -458,6 +458,12 @@ void CViewEditTools::DrawSketchFeedback(int x, int y)
             }
         }
     }
+    // The snap tip leads the status bar while the tips are on.
+    if (editor && editor->snapTips())
+        if (auto draw = kv::com::query<ISketchDraw>(view_->m_pCurrentEditTool.get())) {
+            const QString tip = QString::fromStdString(draw->snapTip());
+            if (!tip.isEmpty()) text = text.isEmpty() ? tip : tip + QStringLiteral("    ") + text;
+        }
     setStatus(text);
     marker_ = QPoint(x, y);
     repaint();

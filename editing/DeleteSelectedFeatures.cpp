@@ -44,7 +44,6 @@ bool CEditSession::DeleteSelectedFeatures()
     const auto& hooks = editSessionHooks();
     if (hooks.SetSketchGeometry) hooks.SetSketchGeometry(*view_, nullptr);
     if (hooks.SetEditVertexFeature) hooks.SetEditVertexFeature(*view_, nullptr);
-    // The attributes pane, then the open table windows read again.
-    RefreshAttributeViews(1 | 4);
+    // The command's finish had the attributes pane and the open table windows read again.
     return true;
 }

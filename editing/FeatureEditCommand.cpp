@@ -7,6 +7,7 @@
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
+#include "document/EditingServices.h"
 #include "editing/CEditUndoRedo.h"
 #include "editing/EditingFrames.h"
 #include "editing/CommandShapes.h"
@@ -167,6 +168,8 @@ bool FeatureEditCommand::finish(int refreshFlags)
         for (const LayerRun& r : layers_) SelectFeatureSet(r.layer.get(), r.created);
     }
     if (changed && view_) view_->RefreshActiveView(refreshFlags);
+    // The attributes pane and the open table windows read the changed features again.
+    if (changed) editingServices().callRefreshAttributeViews(1 | 4);
     wait_.reset();
     return changed;
 }

@@ -34,6 +34,16 @@ void follow(CKestrava3View* view, CDlgSnap* pane)
     }
 }
 
+// The shown pane lists the active map's layers and shows the sketch settings.
+void refreshShownPane(CMainFrame& frame)
+{
+    CDlgSnap* pane = snapPane();
+    if (!pane) return;
+    follow(frame.mapViewWnd(), pane);
+    pane->FillLayerList(nullptr);
+    pane->SyncSketchSettings();
+}
+
 void showSnapPane(CMainFrame& frame)
 {
     QDockWidget* dock = frame.dockPane(kv::ids::ID_PANE_SNAP_SETTING);
@@ -59,13 +69,11 @@ void installSnapPane(CMainFrame& frame)
     // The program's tolerance and unit replace the pane's own start values.
     const MapViewSettings& settings = mapViewSettings();
     pane->ShowToleranceAndUnit(settings.snaptolerance, settings.snapunit);
-    // Shown after start-up: the active map's layers and the sketch settings afresh.
-    QObject::connect(dock, &QDockWidget::visibilityChanged, pane, [pane, &frame](bool visible) {
+    // Shown after start-up: the active map's layers and the sketch settings
+    // afresh (a pane shown by the stored layout catches up once started).
+    QObject::connect(dock, &QDockWidget::visibilityChanged, pane, [&frame](bool visible) {
         const CKestrava3App* app = CKestrava3App::theApp();
-        if (!visible || (app && !app->startupFinished)) return;
-        follow(frame.mapViewWnd(), pane);
-        pane->FillLayerList(nullptr);
-        pane->SyncSketchSettings();
+        if (visible && (!app || app->startupFinished)) refreshShownPane(frame);
     });
     frame.onCommand(kv::ids::ID_EDITOR_SNAP_SETTINGS, [&frame] { showSnapPane(frame); });
     editingServices().ShowSnapTolerance = [](double tolerance) {
@@ -82,6 +90,9 @@ void removeSnapPane(CMainFrame&)
 const bool snapPaneRegistered = [] {
     framePanes().created.push_back(&installSnapPane);
     framePanes().destroyed.push_back(&removeSnapPane);
+    framePanes().started.push_back([](CMainFrame& frame) {
+        if (QDockWidget* dock = frame.dockPane(kv::ids::ID_PANE_SNAP_SETTING); dock && dock->isVisible()) refreshShownPane(frame);
+    });
     // Another document: its layers are listed when the pane is next shown.
     framePanes().reset.push_back([](CMainFrame&) {
         if (CDlgSnap* pane = snapPane()) pane->layerList()->clearLayers();

@@ -53,6 +53,8 @@ bool SketchCommands::finishSketch()
         view_.RefreshActiveView(0);
     else
         redrawSketch();
+    // A new or reshaped feature shows in the attributes pane and the open tables.
+    if (changed) editingServices().callRefreshAttributeViews(1 | 4);
     if (hooks.ResetSketchState) hooks.ResetSketchState(view_);
     if (changed) kv::editing::ShowAttributesOfCreatedFeatures(view_);
     if (drawn && !changed) {

@@ -5,6 +5,8 @@
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
 #include "editing/CDlgXY.h"
+#include "editing/CVertexWnd.h"
+#include "editing/EditPanes.h"
 #include "editing/SketchCommands.h"
 #include "platform/framework/CmdUI.h"
 #include "resources/ids/Ids.h"
@@ -72,6 +74,8 @@ void SketchCommands::OnInsertVertex()
     if (part < 0 || vertex < 0) return;
     editor()->insertVertex(part, vertex + 1, SketchVertex{p.x, p.y, 0.0, 0.0});
     redrawSketch();
+    // The shown vertex pane lists the new vertex and selects it.
+    if (CVertexWnd* pane = kv::editing::VertexPane(); pane && pane->isVisible()) pane->SelectInsertedVertex(part, vertex + 1);
 }
 
 void SketchCommands::OnDeleteVertex()

@@ -322,8 +322,6 @@ void EditToolBase::drawSketch(QPainter& painter, IDisplayTransformation* transfo
     if (cursorValid_ && cursorPoint_.hit.type != 0 && editor_ && editor_->snapTips()) {
         const QPointF at = transformation->mapToDevice(cursorPoint_.point.x, cursorPoint_.point.y);
         drawMarker(painter, at, kSnapColor);
-        painter.setPen(QPen(Qt::black));
-        painter.drawText(at + QPointF(10, -8), QString::fromStdString(snapTipText(cursorPoint_.hit)));
     }
     painter.restore();
 }

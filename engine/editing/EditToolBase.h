@@ -61,11 +61,13 @@ public:
     HRESULT Invoke(DISPID, REFIID, LCID, uint16_t, DISPPARAMS*, kv::com::Variant*, EXCEPINFO*, uint32_t*) override;
 
     // ISketchDraw: the sketch, then the tool's own construction feedback
-    // (drawFeedback), then the snap tip.
+    // (drawFeedback), then a marker where the pointer snapped while the
+    // editor's snap tips are on (the tip itself goes to the status bar).
     void drawSketch(QPainter& painter, IDisplayTransformation* transformation) override;
     void drawPart(QPainter& painter, IDisplayTransformation* transformation, int32_t part) override;
     void drawVertices(QPainter& painter, IDisplayTransformation* transformation, int32_t part, const int32_t* indices,
                       int32_t count) override;
+    std::string snapTip() override { return cursorValid_ ? snapTipText(cursorPoint_.hit) : std::string(); }
 
     // IMapPointClick: a press at the device point of (x, y) whose map point
     // is (x, y) itself, neither rounded to the pixel nor snapped.

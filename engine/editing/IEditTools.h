@@ -5,6 +5,7 @@
 // only the current tool receives the map control's mouse and key events
 // (ITool, in device pixels of the map window).
 #include <cstdint>
+#include <string>
 
 #include <QPainter>
 
@@ -30,6 +31,10 @@ struct ISketchDraw : IUnknown {
     // ascending).
     virtual void drawVertices(QPainter& painter, IDisplayTransformation* transformation, int32_t part,
                               const int32_t* indices, int32_t count) = 0;
+    // The snap tip of the pointer's last position: which place of which
+    // layer it snapped to ("Vertex: roads"); empty when it snapped to nothing.
+    // The view shows it on the status bar while the editor's tips are on.
+    virtual std::string snapTip() = 0;
 };
 
 // Constraints on the next vertex and stream digitising. Codes: 0 length,

@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "document/DocumentServices.h"
+#include "editing/CVertexWnd.h"
+#include "editing/EditPanes.h"
 #include "editing/EditSessionHooks.h"
 #include "editing/CViewEditTools.h"
 #include "editing/SquareCorner.h"
@@ -405,8 +407,10 @@ TEST_F(SketchCommandsTest, SnapToClicksOnceWithEveryLayerSnappingToItsKindAndPut
         for (const Layer& l : snapLayers) heard.back().push_back(snapOf(l.get()));
     };
 
-    // With no snapping layers the click is still made, where the mouse was.
-    if (frame()->LayerSnap) frame()->LayerSnap->removeAllLayers();
+    // The frame has its snapping from the start; with no snapping layers
+    // the click is still made, where the mouse was.
+    ASSERT_TRUE(frame()->LayerSnap);
+    frame()->LayerSnap->removeAllLayers();
     run(ID_SNAP_TO_EDGE);
     EXPECT_EQ(presses, std::vector<std::string>{press(mouse)});
     // Outside an edit session nothing happens.
@@ -415,11 +419,6 @@ TEST_F(SketchCommandsTest, SnapToClicksOnceWithEveryLayerSnappingToItsKindAndPut
     frame()->IsEditing = true;
     EXPECT_EQ(presses.size(), 1u);
 
-    if (!frame()->LayerSnap) {
-        // The snapping environment a frame gets when it starts editing.
-        kv::engine::registerSnapEnvironment();
-        frame()->LayerSnap = kv::com::createInstance<ISnapEnvironment>(kv::engine::clsid::SnapEnvironment);
-    }
     snapLayers = {layer, addCopy("nc.gpkg", "beta")};
     frame()->LayerSnap->setLayerSnap(snapLayers[0].query<IFeatureLayer>().get(), kSnapEnd, 5);
     frame()->LayerSnap->setLayerSnap(snapLayers[1].query<IFeatureLayer>().get(), kSnapEdge, 10);
@@ -429,6 +428,23 @@ TEST_F(SketchCommandsTest, SnapToClicksOnceWithEveryLayerSnappingToItsKindAndPut
     EXPECT_EQ(heard[0], (std::vector<std::pair<int32_t, double>>{{kSnapVertex, 300.0}, {kSnapVertex, 300.0}}));
     EXPECT_EQ(snapOf(snapLayers[0].get()), (std::pair<int32_t, double>{kSnapEnd, 5}));
     EXPECT_EQ(snapOf(snapLayers[1].get()), (std::pair<int32_t, double>{kSnapEdge, 10}));
+}
+
+// Insert Vertex of the vertex menu shows the new vertex selected in the shown vertex pane.
+TEST_F(SketchCommandsTest, InsertVertexSelectsTheNewVertexInTheShownVertexPane)
+{
+    sketch(2, {{{100, 100}, {200, 100}, {300, 100}}});
+    ASSERT_TRUE(run(ID_EDITOR_VERTEX_PROPERTIES));
+    CVertexWnd* pane = kv::editing::VertexPane();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(pane->isVisible());
+    pane->vertexList()->clearSelection();
+    pane->vertexList()->topLevelItem(0)->setSelected(true);
+    program.view->ChooseContextMenu(device(250, 102));
+    run(ID_EDITOR_INSERT_VERTEX);
+    ASSERT_EQ(editor().vertexCount(0), 4);
+    EXPECT_EQ(pane->vertexList()->topLevelItemCount(), 4);
+    EXPECT_EQ(pane->selectedRows(), std::vector<int>{2});
 }
 
 TEST_F(SketchCommandsTest, ARightClickWithTheSketchToolOpensTheSketchMenuWhoseCommandsAct)
@@ -457,7 +473,7 @@ TEST_F(SketchCommandsTest, ARightClickWithTheSketchToolOpensTheSketchMenuWhoseCo
     // Stream mode needs a sketch tool that streams, Move To a vertex under the
     // mouse, and a line is not squared.
     EXPECT_EQ(off, (QStringList{"S&tream Mode\tF8", "&Move To...\tF6", "Finish S&quare Sketch"}));
-    for (const char* item : {"S&nap To/&Vertex\tCtrl+F5", "&Offset X, Y...\tCtrl+O", "Defle&ction...\tCtrl+F", "&Flip",
+    for (const char* item : {"S&nap To/&Vertex\tCtrl+F5", "&Offset X, Y...\tCtrl+T", "Defle&ction...\tCtrl+I", "&Flip",
                              "Remove P&art", "Finish &Sketch\tF2"})
         EXPECT_TRUE(on.contains(QString::fromUtf8(item))) << item;
     EXPECT_EQ(parts(), (std::vector<Vertices>{{{100, 100}, {200, 100}}}));

@@ -7,16 +7,23 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTest>
 #include <cmath>
 
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
 #include "document/EditingServices.h"
+#include "app/CMainFrame.h"
 #include "editing/CCheckListCtrl.h"
 #include "editing/CDlgSnap.h"
 #include "editing/SnapPane.h"
 #include "engine/control/MeasureTools.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/WindowMessages.h"
+#include "platform/registry/RegistryKey.h"
+#include "tests/app/ShownProgram.h"
 #include "tests/editing/EditSessionFixture.h"
 
 using kv::com::ComPtr;
@@ -75,53 +82,185 @@ protected:
         QCoreApplication::sendEvent(map, &e);
     }
 
+    // The pointer moves over the map window with no button held.
+    void hover(QPoint at)
+    {
+        QWidget* map = program.view->mapControl()->widget();
+        QMouseEvent e(QEvent::MouseMove, QPointF(at), map->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(map, &e);
+    }
+
     MapViewSettings saved;
 };
 
-TEST_F(Snapping, TheFrameGetsItsSnappingAtItsFirstSessionAndKeepsItAcrossSessions)
+TEST_F(Snapping, TheFrameHasItsSnappingFromTheStartAndKeepsItAcrossSessions)
 {
     auto a = addCopy("nc.gpkg", "alpha");
     auto b = addCopy("nc.shp", "beta");
-    EXPECT_FALSE(snapping()) << "no snapping before the frame is edited";
-    mapViewSettings().snaptolerance = 9;
-    mapViewSettings().snapunit = 1;
+    ASSERT_TRUE(snapping()) << "the frame is made with its snapping";
+    EXPECT_EQ(snapping().get(), frame()->LayerSnap.get());
+    const ISnapEnvironment* first = snapping().get();
+    // Set before the frame is edited, kept by the sessions.
+    snapping()->setLayerSnap(a.query<IFeatureLayer>().get(), kSnapVertex, 4);
     ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
     ASSERT_TRUE(frame()->IsEditing);
-    ASSERT_TRUE(snapping());
-    EXPECT_EQ(snapping().get(), frame()->LayerSnap.get());
-    ASSERT_EQ(snapping()->layerCount(), 2);
-    EXPECT_EQ(entry(a), std::make_pair(0, 9.0));
-    EXPECT_EQ(entry(b), std::make_pair(0, 9.0));
-    EXPECT_EQ(snapping()->toleranceUnit(), 1);
+    EXPECT_EQ(snapping().get(), first);
+    EXPECT_EQ(entry(a), std::make_pair(int32_t(kSnapVertex), 4.0));
+    EXPECT_EQ(entry(b).first, 0);
 
-    snapping()->setLayerSnap(a.query<IFeatureLayer>().get(), kSnapVertex, 4);
-    const ISnapEnvironment* first = snapping().get();
+    snapping()->setLayerSnap(b.query<IFeatureLayer>().get(), kSnapEdge, 6);
     answers["alpha"] = answers["beta"] = kv::framework::IDNO;
     ASSERT_TRUE(run(ID_EDITOR_STOP_EDITING));
     ASSERT_FALSE(frame()->IsEditing);
     ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
     EXPECT_EQ(snapping().get(), first);
     EXPECT_EQ(entry(a), std::make_pair(int32_t(kSnapVertex), 4.0));
+    EXPECT_EQ(entry(b), std::make_pair(int32_t(kSnapEdge), 6.0));
 }
 
-// The document keeps a frame's snap types per feature layer in map order:
-// they come back when the frame is first edited and are saved as set.
-TEST_F(Snapping, TheDocumentsSnapTypesComeBackAndAreSavedAsSet)
+// The document keeps each feature layer's snap type and tolerance in map
+// order. They come back with it, before the frame is ever edited, and the
+// pane shows and changes them then. A document of an earlier version kept
+// the types alone: its layers take the program's tolerance.
+TEST_F(Snapping, TheDocumentsSnappingComesBackAndThePaneWorksBeforeEditing)
 {
     addCopy("nc.gpkg", "alpha");
     addCopy("nc.shp", "beta");
-    const auto layers = FeatureLayersOfMap(map.get());
+    auto layers = FeatureLayersOfMap(map.get());
     ASSERT_EQ(layers.size(), 2u);
-    frame()->SnapTypes = {kSnapEdge, kSnapVertex | kSnapEnd};
-    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
-    EXPECT_EQ(entry(layers[0]).first, kSnapEdge);
-    EXPECT_EQ(entry(layers[1]).first, kSnapVertex | kSnapEnd);
-
-    snapping()->setLayerSnap(layers[0].query<IFeatureLayer>().get(), kSnapMidpoint, 3);
-    answers["alpha"] = answers["beta"] = kv::framework::IDNO;
-    const QString path = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/snap-types.kvd");
+    ASSERT_TRUE(snapping()) << "the frame is made with its snapping";
+    snapping()->setLayerSnap(layers[0].query<IFeatureLayer>().get(), kSnapEdge, 3.5);
+    snapping()->setLayerSnap(layers[1].query<IFeatureLayer>().get(), kSnapVertex | kSnapEnd, 12.25);
+    const QString folder = QString::fromStdString(kv::test::scratchDir());
+    const QString path = folder + QStringLiteral("/snapping.kvd");
     ASSERT_TRUE(program.doc->OnSaveDocument(path));
-    EXPECT_EQ(frame()->SnapTypes, (std::vector<int32_t>{kSnapMidpoint, kSnapVertex | kSnapEnd}));
+    EXPECT_EQ(frame()->SnapTypes, (std::vector<int32_t>{kSnapEdge, kSnapVertex | kSnapEnd}));
+    EXPECT_EQ(frame()->SnapTolerances, (std::vector<double>{3.5, 12.25}));
+    // The same document as the earlier versions wrote it: no tolerances.
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(saved.readAll());
+    saved.close();
+    ASSERT_EQ(text.count(QStringLiteral("<SnapType ")), 2) << "the tolerance goes beside the type";
+    text.remove(QRegularExpression(QStringLiteral(" Tolerance=\"[^\"]*\"")));
+    ASSERT_EQ(text.count(QStringLiteral("<SnapType>")), 2);
+    const QString earlier = folder + QStringLiteral("/snapping-earlier.kvd");
+    QFile older(earlier);
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    older.write(text.toUtf8());
+    older.close();
+
+    mapViewSettings().snaptolerance = 9;
+    ASSERT_TRUE(program.app->OpenDocumentFile(path));
+    layers = FeatureLayersOfMap(program.view->GetActiveMap().get());
+    ASSERT_EQ(layers.size(), 2u);
+    ASSERT_FALSE(frame()->IsEditing);
+    EXPECT_EQ(entry(layers[0]), std::make_pair(int32_t(kSnapEdge), 3.5));
+    EXPECT_EQ(entry(layers[1]), std::make_pair(int32_t(kSnapVertex | kSnapEnd), 12.25));
+    ASSERT_TRUE(run(ID_EDITOR_SNAP_SETTINGS));
+    QCoreApplication::processEvents();
+    CCheckListCtrl* list = pane()->layerList();
+    ASSERT_EQ(list->layerCount(), 2);
+    const int first = kv::com::sameObject(list->layerAt(0), layers[0].get()) ? 0 : 1;
+    ASSERT_TRUE(kv::com::sameObject(list->layerAt(first), layers[0].get()));
+    const int second = 1 - first;
+    // Columns: Vertex, Edge, Mid, End.
+    const Qt::CheckState shownFirst[] = {Qt::Unchecked, Qt::Checked, Qt::Unchecked, Qt::Unchecked};
+    const Qt::CheckState shownSecond[] = {Qt::Checked, Qt::Unchecked, Qt::Unchecked, Qt::Checked};
+    for (int column = 1; column <= 4; ++column) {
+        EXPECT_EQ(list->topLevelItem(first)->checkState(column), shownFirst[column - 1]) << column;
+        EXPECT_EQ(list->topLevelItem(second)->checkState(column), shownSecond[column - 1]) << column;
+    }
+    clickCell(first, 1);
+    EXPECT_EQ(entry(layers[0]).first, kSnapEdge | kSnapVertex) << "a click works before editing";
+    EXPECT_EQ(list->topLevelItem(first)->checkState(1), Qt::Checked);
+    program.doc->SetModifiedFlag(false);
+
+    ASSERT_TRUE(program.app->OpenDocumentFile(earlier));
+    layers = FeatureLayersOfMap(program.view->GetActiveMap().get());
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(entry(layers[0]), std::make_pair(int32_t(kSnapEdge), 9.0));
+    EXPECT_EQ(entry(layers[1]), std::make_pair(int32_t(kSnapVertex | kSnapEnd), 9.0));
+}
+
+// Snapping in the running program: the Sketch tool chosen by its command, a
+// layer's vertex snapping set in the pane; a click near a vertex of a
+// feature puts the sketch vertex on it, a click farther than the tolerance
+// where it was made. The snap tip shows on the status bar while the tips
+// are on.
+TEST_F(Snapping, TheSketchToolSnapsToAVertexWithinTheToleranceSetInThePane)
+{
+    auto a = addCopy("nc.gpkg", "alpha");
+    // A vertex inside the first ring of the first county.
+    OGRPoint corner;
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(paths[a.get()].c_str(), GDAL_OF_VECTOR));
+        ASSERT_TRUE(ds);
+        OGRLayer* layer = ds->GetLayer(0);
+        layer->ResetReading();
+        std::unique_ptr<OGRFeature> f(layer->GetNextFeature());
+        ASSERT_TRUE(f && f->GetGeometryRef());
+        const OGRGeometry* g = f->GetGeometryRef();
+        const OGRPolygon* polygon = wkbFlatten(g->getGeometryType()) == wkbMultiPolygon
+                                        ? g->toMultiPolygon()->getGeometryRef(0)
+                                        : g->toPolygon();
+        ASSERT_GT(polygon->getExteriorRing()->getNumPoints(), 5);
+        polygon->getExteriorRing()->getPoint(3, &corner);
+    }
+    const double x = corner.getX(), y = corner.getY();
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
+    ASSERT_EQ(mapViewSettings().currentToolId, ID_EDITOR_SKETCH_TOOL);
+    ASSERT_TRUE(program.view->m_pCurrentEditTool);
+
+    // Vertex snapping for the layer, 7 pixels, set in the pane.
+    ASSERT_TRUE(run(ID_EDITOR_SNAP_SETTINGS));
+    QCoreApplication::processEvents();
+    unitCombo()->setCurrentIndex(0);
+    toleranceEdit()->setText(QStringLiteral("7"));
+    ASSERT_EQ(pane()->layerList()->layerCount(), 1);
+    clickCell(0, 1);
+    ASSERT_EQ(entry(a), std::make_pair(int32_t(kSnapVertex), 7.0));
+
+    program.view->ZoomToExtent({x - 0.002, y - 0.002, x + 0.002, y + 0.002}, false);
+    QCoreApplication::processEvents();
+    auto t = program.view->displayTransformation();
+    ASSERT_TRUE(t);
+
+    const QPointF exact = t->mapToDevice(x, y);
+    const QPoint vertex(qRound(exact.x()), qRound(exact.y()));
+    // The tip leads the status bar while the pointer is near the vertex.
+    ASSERT_TRUE(program.view->m_pGeometryEditTool->snapTips()) << "the program's tips are on from the start";
+    hover(vertex + QPoint(3, 2));
+    EXPECT_TRUE(program.frame->GetPaneText(0).startsWith(QStringLiteral("Vertex: alpha"))) << program.frame->GetPaneText(0).toStdString();
+
+    IGeometryEditTool* editor = program.view->m_pGeometryEditTool.get();
+    mouse(QEvent::MouseButtonPress, vertex + QPoint(3, 2));
+    mouse(QEvent::MouseButtonRelease, vertex + QPoint(3, 2));
+    ASSERT_EQ(editor->partCount(), 1);
+    ASSERT_EQ(editor->vertexCount(0), 1);
+    EXPECT_NEAR(editor->vertex(0, 0).x, x, 1e-9);
+    EXPECT_NEAR(editor->vertex(0, 0).y, y, 1e-9);
+
+    // Beyond the tolerance the vertex goes where the click was.
+    const QPoint far = vertex + QPoint(15, 0);
+    hover(far);
+    EXPECT_FALSE(program.frame->GetPaneText(0).contains(QStringLiteral("Vertex:"))) << program.frame->GetPaneText(0).toStdString();
+    mouse(QEvent::MouseButtonPress, far);
+    mouse(QEvent::MouseButtonRelease, far);
+    ASSERT_EQ(editor->vertexCount(0), 2);
+    const WKSPoint clicked = t->deviceToMap(far.x(), far.y());
+    EXPECT_NEAR(editor->vertex(0, 1).x, clicked.x, 1e-9);
+    EXPECT_NEAR(editor->vertex(0, 1).y, clicked.y, 1e-9);
+    EXPECT_GT(std::hypot(editor->vertex(0, 1).x - x, editor->vertex(0, 1).y - y), 7 * t->mapUnitsPerPixel());
+
+    // Tips off in the pane: the status bar names no snap.
+    auto* tips = kv::framework::findControlAs<QCheckBox>(pane(), CDlgSnap::kSnapTips);
+    ASSERT_TRUE(tips->isChecked());
+    QTest::mouseClick(tips, Qt::LeftButton, {}, QPoint(6, tips->height() / 2));
+    ASSERT_FALSE(editor->snapTips());
+    hover(vertex + QPoint(3, 2));
+    EXPECT_FALSE(program.frame->GetPaneText(0).contains(QStringLiteral("Vertex:"))) << program.frame->GetPaneText(0).toStdString();
 }
 
 TEST_F(Snapping, SnapSettingsShowsThePaneWithTheActiveMapsLayers)
@@ -292,6 +431,47 @@ TEST_F(Snapping, TheSnapToleranceCircleSetsTheTolerance)
     mapViewSettings().snaptolerance = 5;
     mouse(QEvent::MouseButtonRelease, {10, 10});
     EXPECT_EQ(mapViewSettings().snaptolerance, 5);
+}
+
+// The user's snap tips and sketch snapping, kept in the settings, reach the
+// geometry editor when the program starts, and a snapping pane the stored
+// layout shows during the start catches up once the start is finished.
+TEST(SnappingAtStartUp, TheKeptSketchSettingsReachTheEditorAndAPaneShownDuringTheStart)
+{
+    CKestrava3App::SetProgramFolder(QString::fromStdString(kv::test::sourceDir()) + QStringLiteral("/data"));
+    const std::string customKey = std::string(kProfileKey) + "\\Custom";
+    {
+        kv::registry::Key custom = kv::registry::Key::create(kv::registry::HKEY_CURRENT_USER, customKey);
+        ASSERT_TRUE(custom);
+        ASSERT_TRUE(custom.setDword("showsnaptip", 1));
+        ASSERT_TRUE(custom.setDword("snaptoediting", 6));
+    }
+    {
+        kv::test::ShownProgram program;
+        ASSERT_TRUE(program.start());
+        IGeometryEditTool* editor = program.view->m_pGeometryEditTool.get();
+        ASSERT_TRUE(editor);
+        EXPECT_TRUE(editor->snapTips());
+        EXPECT_EQ(editor->sketchSnapMask(), 6) << "the kept mask, not the editor's own";
+
+        // The pane shown while the program is still starting lists nothing yet.
+        program.app->startupFinished = false;
+        QDockWidget* dock = program.frame->dockPane(ID_PANE_SNAP_SETTING);
+        ASSERT_TRUE(dock);
+        dock->show();
+        QCoreApplication::processEvents();
+        auto box = [](int id) { return kv::framework::findControlAs<QCheckBox>(SnapPane(), id); };
+        EXPECT_FALSE(box(CDlgSnap::kSnapToEdge)->isChecked());
+        program.app->FinishStartup();
+        EXPECT_TRUE(box(CDlgSnap::kSnapTips)->isChecked());
+        EXPECT_TRUE(box(CDlgSnap::kSnapToEdge)->isChecked());
+        EXPECT_TRUE(box(CDlgSnap::kSnapToVertices)->isChecked());
+        EXPECT_EQ(editor->sketchSnapMask(), 6);
+    }
+    // The program wrote its settings back at its end: the next start is the usual one.
+    kv::registry::Key custom = kv::registry::Key::open(kv::registry::HKEY_CURRENT_USER, customKey, kv::registry::KEY_ALL_ACCESS);
+    if (custom) custom.setDword("snaptoediting", 0);
+    CKestrava3App::SetProgramFolder({});
 }
 
 }  // namespace
