@@ -5,8 +5,15 @@
 // With --cancel-after MS each drawing runs in the background and is cancelled
 // MS milliseconds after its start; the times are then those from the cancel
 // until the drawing stopped.
+// With --zooms N it goes through what a user does with a large layer
+// instead, once: the layers opened (timed, and the memory held then), a
+// drawing of the extent, N drawings each at 0.7 of the last one's width
+// about the extent's centre, all in the background as the map view draws,
+// and the layers removed from the map and let go; it prints the times and
+// the memory (VmRSS) after each stage.
 //
 //   kvdrawtime --size 1920x1080 --extent MINX,MINY,MAXX,MAXY --aa 1 --repeat 5 LAYER...
+//   kvdrawtime --size 1920x1080 --extent MINX,MINY,MAXX,MAXY --zooms 10 LAYER...
 //
 // LAYER is a data file, optionally with "|layername=NAME". Polygons are filled
 // tan (210,180,140) with a black hairline outline, lines are blue hairlines,
@@ -52,13 +59,14 @@ struct Options {
     bool background = false;
     int cancelAfterMs = -1;  // no cancel
     int repeat = 5;
+    int zooms = -1;  // no zooming session
     std::vector<std::string> layers;
 };
 
 [[noreturn]] void usage(const std::string& why)
 {
     std::fputs((why + "\nusage: kvdrawtime --size WxH --extent MINX,MINY,MAXX,MAXY [--aa 0|1] [--repeat N] "
-                      "[--background] [--cancel-after MS] LAYER...\n")
+                      "[--background] [--cancel-after MS] [--zooms N] LAYER...\n")
                    .c_str(),
                stderr);
     std::exit(2);
@@ -113,6 +121,9 @@ Options parse(int argc, char** argv)
         } else if (a == "--cancel-after") {
             o.background = true;
             o.cancelAfterMs = std::max(0, static_cast<int>(numbers(value(), ',').at(0)));
+        } else if (a == "--zooms") {
+            o.background = true;
+            o.zooms = std::max(0, static_cast<int>(numbers(value(), ',').at(0)));
         } else if (!a.empty() && a[0] == '-') {
             usage("unknown option " + a);
         } else {
@@ -163,6 +174,9 @@ int main(int argc, char** argv)
     registerCartoClasses();
     registerElementClasses();
     auto map = kv::com::make<Map>();
+    const long startKb = statusKb("VmRSS:");
+    QElapsedTimer openClock;
+    openClock.start();
     try {
         for (const std::string& spec : o.layers) {
             const size_t bar = spec.find("|layername=");
@@ -177,6 +191,7 @@ int main(int argc, char** argv)
         std::fputs((e.text() + "\n").c_str(), stderr);
         return 1;
     }
+    const double openMs = openClock.nsecsElapsed() / 1e6;
     auto t = kv::com::make<DisplayTransformation>();
     t->setDeviceFrame(QRect(0, 0, o.width, o.height));
     t->setSpatialReference(map->spatialReference().get());
@@ -212,6 +227,34 @@ int main(int argc, char** argv)
         display->finishDrawing();
         return clock.nsecsElapsed() / 1e6;
     };
+    using kv::com::doubleToChars;
+    auto fixed1 = [](double v) { return doubleToChars(v, std::chars_format::fixed, 1); };
+    if (o.zooms >= 0) {
+        const long openedKb = statusKb("VmRSS:");
+        const double fullMs = draw();
+        std::vector<double> zoomMs;
+        const double cx = (o.extent.minx + o.extent.maxx) / 2, cy = (o.extent.miny + o.extent.maxy) / 2;
+        double w = o.extent.maxx - o.extent.minx, h = o.extent.maxy - o.extent.miny;
+        for (int i = 0; i < o.zooms; ++i) {
+            w *= 0.7;
+            h *= 0.7;
+            t->setVisibleBounds({cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2});
+            zoomMs.push_back(draw());
+        }
+        const long zoomedKb = statusKb("VmRSS:");
+        map->removeAll();
+        const long removedKb = statusKb("VmRSS:");
+        std::sort(zoomMs.begin(), zoomMs.end());
+        const double zoomMedian = zoomMs.empty() ? 0 : zoomMs[zoomMs.size() / 2];
+        const double zoomMax = zoomMs.empty() ? 0 : zoomMs.back();
+        const std::string json = "{\"open_ms\": " + fixed1(openMs) + ", \"full_ms\": " + fixed1(fullMs) +
+                                 ", \"zoom_median_ms\": " + fixed1(zoomMedian) + ", \"zoom_max_ms\": " + fixed1(zoomMax) +
+                                 ", \"start_mb\": " + fixed1(startKb / 1024.0) + ", \"opened_mb\": " + fixed1(openedKb / 1024.0) +
+                                 ", \"zoomed_mb\": " + fixed1(zoomedKb / 1024.0) + ", \"removed_mb\": " + fixed1(removedKb / 1024.0) +
+                                 ", \"peak_mb\": " + fixed1(statusKb("VmHWM:") / 1024.0) + "}\n";
+        std::fputs(json.c_str(), stdout);
+        return 0;
+    }
     // The memory drawing takes: the peak over the drawings above what the
     // loaded layers hold (the peak is reset first).
     const long before = statusKb("VmRSS:");
@@ -222,7 +265,6 @@ int main(int argc, char** argv)
     for (int i = 0; i < o.repeat; ++i) ms.push_back(draw());
     const long peak = statusKb("VmHWM:");
     std::sort(ms.begin(), ms.end());
-    using kv::com::doubleToChars;
     const std::string json = "{\"min_ms\": " + doubleToChars(ms.front(), std::chars_format::fixed, 1) +
                              ", \"median_ms\": " + doubleToChars(ms[ms.size() / 2], std::chars_format::fixed, 1) +
                              ", \"max_ms\": " + doubleToChars(ms.back(), std::chars_format::fixed, 1) +

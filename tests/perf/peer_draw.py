@@ -136,6 +136,32 @@ def qgis_python():
     return None, None
 
 
+def announced_qgis():
+    """qgis_python(), said on the output: which interpreter the peer runs in,
+    or that the comparison is skipped."""
+    python, env = qgis_python()
+    if python:
+        print(f"QGIS through {python}" + (f" with PYTHONPATH={env['PYTHONPATH']}" if env.get("PYTHONPATH") else ""))
+    else:
+        print("QGIS's Python bindings cannot be imported here (Debian: python3-qgis, for the system's "
+              "Python version): Kestrava is timed alone, the comparison is skipped.")
+    return python, env
+
+
+def missing_tools(build, tools):
+    """Says which of the tools (paths under the build folder) are not built; True when any."""
+    missing = [tool for tool in tools if not os.path.exists(os.path.join(build, tool))]
+    for tool in missing:
+        print(f"{tool} is not built in {build} (cmake --build {build} --target {os.path.basename(tool)}).")
+    return bool(missing)
+
+
+def sample_folder():
+    data = os.environ.get("KESTRAVA_DATA") or os.path.join(
+        os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "kestrava", "sample-data")
+    return os.path.join(data, "samples")
+
+
 def qgis(python, env, layers, extent, aa, repeat, cancel_after=None):
     cmd = [python, os.path.abspath(__file__), "--qgis-case", json.dumps(
         {"layers": layers, "extent": extent, "aa": aa, "repeat": repeat, "cancel_after": cancel_after})]
@@ -207,31 +233,28 @@ def qgis_case(spec):
     os._exit(0)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def perf_arguments(doc):
+    """The options the comparison scripts share: the build, the work folder, a part of the cases."""
+    parser = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "..", "build"))
-    parser.add_argument("--repeat", type=int, default=5)
-    parser.add_argument("--work", help="folder for the generated fixture (default: a temporary one)")
+    parser.add_argument("--work", help="folder for the generated files (default: a temporary one)")
     parser.add_argument("--only", help="run only the cases whose name contains this text")
+    return parser
+
+
+def main():
+    parser = perf_arguments(__doc__)
+    parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--qgis-case", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.qgis_case:
         qgis_case(json.loads(args.qgis_case))
         return 0
-    python, env = qgis_python()
-    if python:
-        print(f"QGIS through {python}" + (f" with PYTHONPATH={env['PYTHONPATH']}" if env.get("PYTHONPATH") else ""))
-    else:
-        print("QGIS's Python bindings cannot be imported here (Debian: python3-qgis, for the system's "
-              "Python version): Kestrava is timed alone, the comparison is skipped.")
+    python, env = announced_qgis()
     build = os.path.abspath(args.build)
-    for tool in ("kvdrawtime", "kvmakefixtures"):
-        if not os.path.exists(os.path.join(build, "tests", "perf", tool)):
-            print(f"{tool} is not built in {build} (cmake --build {build} --target {tool}).")
-            return 2
-    data = os.environ.get("KESTRAVA_DATA") or os.path.join(
-        os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "kestrava", "sample-data")
-    samples = os.path.join(data, "samples")
+    if missing_tools(build, ("tests/perf/kvdrawtime", "tests/perf/kvmakefixtures")):
+        return 2
+    samples = sample_folder()
     work = args.work or tempfile.mkdtemp(prefix="kv-peer-")
     coastline = os.path.join(work, "coastline.gpkg")
     coastlines = os.path.join(work, "coastlines10.gpkg")
