@@ -1,5 +1,10 @@
 #include "engine/carto/PlacedLabels.h"
 
+#include <QImage>
+#include <QPainter>
+
+#include "engine/display/Display.h"
+
 namespace kv::engine {
 
 PlacedLabels::PlacedLabels() : occupancy_(kv::com::make<OccupancyLabelPlacer>()) {}
@@ -42,6 +47,32 @@ void PlacedLabels::replay(const void* layer,
     const auto it = labels_.find(layer);
     if (it == labels_.end()) return;
     for (const Label& l : it->second) draw(l.centre + offset_, l.angle, l.text);
+}
+
+bool PlaceMapLabels(PlacedLabels& labels, IMap* map, IDisplayTransformation* whole, const QRect& frame,
+                    ICancelTracker* tracker)
+{
+    labels.startPlacing();
+    auto group = kv::com::query<ILayerGroup>(map);
+    if (!group || !whole) return !(tracker && tracker->cancelled());
+    // A pixel stands in for the painting.
+    QImage none(1, 1, QImage::Format_RGB32);
+    QPainter painter(&none);
+    auto display = kv::com::make<Display>();
+    display->setTransformation(whole);
+    display->setLabelPlacer(static_cast<ILabelPlacer*>(&labels));
+    display->startDrawing(&painter, frame);
+    try {
+        for (int32_t i = group->count() - 1; i >= 0; --i) {
+            if (tracker && !tracker->continueDrawing()) break;
+            if (auto layer = group->layer(i)) layer->draw(kDrawPhaseAnnotation, display.get(), tracker);
+        }
+    } catch (...) {
+        display->finishDrawing();
+        throw;
+    }
+    display->finishDrawing();
+    return !(tracker && tracker->cancelled());
 }
 
 }  // namespace kv::engine

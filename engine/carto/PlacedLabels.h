@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/carto/IMap.h"
 #include "engine/carto/IPlacedLabels.h"
 #include "engine/carto/LabelPlacer.h"
 
@@ -40,5 +41,11 @@ private:
     QPointF offset_;
     std::unordered_map<const void*, std::vector<Label>> labels_;
 };
+
+// Places the labels of the map's layers, bottom to top as the map draws
+// them, over frame (device pixels) as whole shows the map, into labels (which
+// forgets what it held); nothing is painted. False when the tracker stopped it.
+bool PlaceMapLabels(PlacedLabels& labels, IMap* map, IDisplayTransformation* whole, const QRect& frame,
+                    ICancelTracker* tracker);
 
 }  // namespace kv::engine

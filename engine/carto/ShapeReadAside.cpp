@@ -22,6 +22,8 @@ struct AsideEnd {
     std::mutex mutex;
     std::condition_variable ended;
     bool over = false;
+    // The waiter stopped waiting: the pool took another thread in its place.
+    bool left = false;
 };
 
 // One read, shared by the reader and the waiter; the last of them to let it
@@ -48,18 +50,26 @@ bool waitAside(std::function<void()> job, ICancelTracker* tracker)
     BackgroundDrawing::startAside([end, job = std::move(job)]() mutable {
         job();
         job = nullptr;  // what it holds goes here, before the waiter hears of the end
+        bool left = false;
         {
             std::lock_guard lock(end->mutex);
             end->over = true;
+            left = end->left;
         }
         end->ended.notify_all();
+        if (left) BackgroundDrawing::leftAsideEnded();
     });
     std::unique_lock lock(end->mutex);
     while (!end->ended.wait_for(lock, kAskEvery, [&] { return end->over; })) {
         lock.unlock();
         const bool go = !tracker || tracker->continueDrawing();
         lock.lock();
-        if (!go && !end->over) return false;
+        if (!go && !end->over) {
+            // The job runs on alone, beside the pool's count.
+            end->left = true;
+            BackgroundDrawing::asideLeft();
+            return false;
+        }
     }
     return true;
 }

@@ -319,7 +319,7 @@ private:
 // progress and stops it when the progress asks to; the watch outlives the
 // dataset, which reads through it.
 struct WholeSource {
-    std::unique_ptr<WatchedFileRead> watch;
+    std::shared_ptr<WatchedFileRead> watch;
     GdalDatasetPtr dataset;
     // Throws when the progress stopped the reading.
     void checkGoesOn(const std::string& path) const
@@ -328,12 +328,48 @@ struct WholeSource {
     }
 };
 
-WholeSource openWholeSource(const std::string& path)
+// An open of a source on a thread of its own, and the thread that waits for
+// it telling its progress: GDAL's build of what it parsed, after the last
+// read, asks nothing, so the waiting thread asks the progress meanwhile.
+struct OpenAside {
+    std::mutex lock;
+    std::condition_variable changed;
+    // The parse's percent, and the last one told (the parse waits for it,
+    // as it did when it told its progress itself).
+    int percent = -1;
+    int told = -1;
+    bool readAll = false;
+    bool stop = false;
+    // The open returned; left: no one waits for it any more.
+    bool over = false;
+    bool left = false;
+    GDALDatasetH dataset = nullptr;
+    std::string error;
+};
+
+// How often the waiting thread asks the progress while the open tells nothing.
+constexpr std::chrono::milliseconds kAskEvery{10};
+
+WholeSource openWholeSource(const std::string& path, std::shared_ptr<ReadingTurn> turn)
 {
     if (!WholeFileCopyProgress::tell(-1)) throw copyStopped(path);
+    auto aside = std::make_shared<OpenAside>();
     WholeSource source;
-    source.watch = std::make_unique<WatchedFileRead>(path, [](double part) {
-        return WholeFileCopyProgress::tell(int(std::min(part, 1.0) * kParsePercent));
+    source.watch = std::make_shared<WatchedFileRead>(path, [aside](double part) {
+        const int percent = int(std::min(part, 1.0) * kParsePercent);
+        std::unique_lock<std::mutex> hold(aside->lock);
+        // Read on after the open (by the copy): on the thread that asked for it.
+        if (aside->over) {
+            hold.unlock();
+            return WholeFileCopyProgress::tell(percent);
+        }
+        if (part >= 1) aside->readAll = true;
+        if (percent != aside->percent) {
+            aside->percent = percent;
+            aside->changed.notify_all();
+            aside->changed.wait(hold, [&] { return aside->told == percent || aside->stop; });
+        }
+        return !aside->stop;
     });
     // The file itself is checked as every open checks it; GDAL then reads it
     // through the watch.
@@ -341,11 +377,59 @@ WholeSource openWholeSource(const std::string& path)
     CPLErrorReset();
     if (std::string why; !isOpenableDataPath(path, &why))
         throw ComError(STG_E_FILENOTFOUND, IFeatureClass::iid, "Cannot open " + path + ": " + why);
-    source.dataset = GdalDatasetPtr(GDALDataset::FromHandle(
-        GDALOpenEx(source.watch->path().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr)));
+    // The thread holds the watch, and the reading's turn: a reading left
+    // behind keeps the next one of the file waiting until it has let go.
+    std::thread([aside, watch = source.watch, turn, path]() mutable {
+        CPLErrorReset();
+        GDALDatasetH opened =
+            GDALOpenEx(watch->path().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+        const std::string error = opened ? std::string() : lastGdalError("Cannot open " + path);
+        bool left = false;
+        {
+            std::lock_guard<std::mutex> hold(aside->lock);
+            aside->over = true;
+            left = aside->left;
+            if (!left) {
+                aside->dataset = opened;
+                aside->error = error;
+            }
+        }
+        aside->changed.notify_all();
+        if (left) {
+            if (opened) GDALClose(opened);
+            watch.reset();
+            turn.reset();
+            trimHeapAside();
+        }
+    }).detach();
+    {
+        std::unique_lock<std::mutex> hold(aside->lock);
+        while (!aside->over) {
+            aside->changed.wait_for(hold, kAskEvery, [&] { return aside->over || aside->percent != aside->told; });
+            if (aside->over) break;
+            const int percent = aside->percent;
+            hold.unlock();
+            const bool goOn = WholeFileCopyProgress::tell(percent);
+            hold.lock();
+            aside->told = percent;
+            aside->stop = !goOn;
+            aside->changed.notify_all();
+            if (goOn) continue;
+            if (!aside->readAll) {
+                // The parse stops at its next read, and the open ends soon after.
+                aside->changed.wait(hold, [&] { return aside->over; });
+                break;
+            }
+            // GDAL's build of what it read cannot be stopped: it ends alone,
+            // letting go of what it made.
+            aside->left = true;
+            throw copyStopped(path);
+        }
+    }
+    source.dataset = GdalDatasetPtr(GDALDataset::FromHandle(aside->dataset));
+    aside->dataset = nullptr;
     source.checkGoesOn(path);
-    if (!source.dataset)
-        throw ComError(STG_E_FILENOTFOUND, IFeatureClass::iid, lastGdalError("Cannot open " + path));
+    if (!source.dataset) throw ComError(STG_E_FILENOTFOUND, IFeatureClass::iid, aside->error);
     return source;
 }
 
@@ -360,9 +444,9 @@ std::shared_ptr<WholeFileCopy> WholeFileCopy::of(const std::string& path, const 
     if (!driverReadsWholeFile(identifiedVectorDriver(path))) return nullptr;
     std::shared_ptr<WholeFileCopy> copy;
     {
-        const ReadingTurn turn(path, wholeCopyKey(path, {}));
+        auto turn = std::make_shared<ReadingTurn>(path, wholeCopyKey(path, {}));
         if (auto alive = liveCopy(key)) return alive;
-        const WholeSource source = openWholeSource(path);
+        const WholeSource source = openWholeSource(path, turn);
         OGRLayer* layer = layerName.empty() ? source.dataset->GetLayer(0)
                                             : source.dataset->GetLayerByName(layerName.c_str());
         // A table (CSV without geometry) draws nothing: it is read as it is.
@@ -383,8 +467,8 @@ std::vector<WholeFileCopy::OfClass> WholeFileCopy::ofEach(const std::string& pat
     if (!driverReadsWholeFile(identifiedVectorDriver(path))) return {};
     std::vector<OfClass> out;
     {
-        const ReadingTurn turn(path, wholeCopyKey(path, {}));
-        const WholeSource source = openWholeSource(path);
+        auto turn = std::make_shared<ReadingTurn>(path, wholeCopyKey(path, {}));
+        const WholeSource source = openWholeSource(path, turn);
         const int count = source.dataset->GetLayerCount();
         for (int i = 0; i < count; ++i) {
             OGRLayer* layer = source.dataset->GetLayer(i);

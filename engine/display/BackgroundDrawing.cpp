@@ -125,6 +125,17 @@ void BackgroundDrawing::startAside(std::function<void()> job)
     asidePool().start(std::move(job));
 }
 
+void BackgroundDrawing::asideLeft()
+{
+    // A thread let go that was never reserved: one more may run meanwhile.
+    if (!poolGone.load()) asidePool().releaseThread();
+}
+
+void BackgroundDrawing::leftAsideEnded()
+{
+    if (!poolGone.load()) asidePool().reserveThread();
+}
+
 void BackgroundDrawing::stopAll()
 {
     if (poolGone.load()) return;

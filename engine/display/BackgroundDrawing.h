@@ -54,6 +54,11 @@ public:
     // waiting for and leave behind (a read no cancel reaches). stopAll waits
     // for it too.
     static void startAside(std::function<void()> job);
+    // The waiter of a job started aside stopped waiting for it: until the job
+    // ends (leftAsideEnded, from the job), the pool may run one more, so that
+    // what cancelled drawings leave there never holds back the next drawing.
+    static void asideLeft();
+    static void leftAsideEnded();
 
     // Any thread; the tasks taken out of the queue count as returned at once.
     void cancel();

@@ -8,6 +8,7 @@
 #include "engine/carto/MapDrawTasks.h"
 #include "engine/display/Display.h"
 #include "engine/display/DisplayTransformation.h"
+#include "engine/display/PartTransformation.h"
 #include "engine/elements/OutputDrawing.h"
 #include "engine/geometry/Geometries.h"
 
@@ -149,21 +150,28 @@ kv::com::ComPtr<IDisplayTransformation> MapFrameElement::mapTransformation(const
     return kv::com::ComPtr<IDisplayTransformation>(static_cast<IDisplayTransformation*>(t.get()));
 }
 
-void MapFrameElement::draw(IDisplay* display, ICancelTracker* tracker)
+bool MapFrameElement::deviceBox(IDisplayTransformation* t, QRect& device, double& dpi) const
 {
-    QPainter* painter = display ? display->painter() : nullptr;
-    if (!painter) return;
-    auto t = display->transformation();
     const QPointF a = t->mapToDevice(box_.minx, box_.maxy), b = t->mapToDevice(box_.maxx, box_.miny);
     // The size comes from the box's size alone, so a frame that only moves
     // keeps the size of its picture.
     const QRectF f = QRectF(a, b).normalized();
-    const QRect device(QPoint(int(std::lround(f.left())), int(std::lround(f.top()))),
-                       QSize(int(std::lround(f.width())), int(std::lround(f.height()))));
-    if (device.width() < 1 || device.height() < 1) return;
+    device = QRect(QPoint(int(std::lround(f.left())), int(std::lround(f.top()))),
+                   QSize(int(std::lround(f.width())), int(std::lround(f.height()))));
+    if (device.width() < 1 || device.height() < 1) return false;
     // The page's own resolution as drawn: device pixels per inch of page
     // (page units are millimetres).
-    const double dpi = device.width() / (box_.maxx - box_.minx) * 25.4;
+    dpi = device.width() / (box_.maxx - box_.minx) * 25.4;
+    return true;
+}
+
+void MapFrameElement::draw(IDisplay* display, ICancelTracker* tracker)
+{
+    QPainter* painter = display ? display->painter() : nullptr;
+    if (!painter) return;
+    QRect device;
+    double dpi = 0;
+    if (!deviceBox(display->transformation().get(), device, dpi)) return;
     painter->save();
     painter->setClipRect(device, Qt::IntersectClip);
     // Draft mode spares the screen: a print, export or copy of the page
@@ -176,14 +184,55 @@ void MapFrameElement::draw(IDisplay* display, ICancelTracker* tracker)
     drawBorder(display);
 }
 
+bool MapFrameElement::startParts(IDisplay* display, ICancelTracker* tracker)
+{
+    endParts();
+    QRect device;
+    double dpi = 0;
+    if (!display || !map_ || !deviceBox(display->transformation().get(), device, dpi))
+        return !(tracker && tracker->cancelled());
+    auto labels = kv::com::make<PlacedLabels>();
+    if (!PlaceMapLabels(*labels, map_.get(), mapTransformation(device, dpi).get(), device, tracker)) return false;
+    partLabels_ = labels;
+    partDevice_ = device;
+    partDpi_ = dpi;
+    return true;
+}
+
+void MapFrameElement::endParts()
+{
+    partLabels_ = nullptr;
+    partDevice_ = {};
+    partDpi_ = 0;
+}
+
 void MapFrameElement::drawMapNow(IDisplay* display, const QRect& device, double dpi, ICancelTracker* tracker)
 {
     QPainter* painter = display->painter();
-    painter->fillRect(device, Qt::white);
+    // Only the part of the frame on the painter's device (a strip of a page)
+    // is drawn, with the whole frame's scale and placement.
+    QRect part = device;
+    const QTransform toDevice = painter->combinedTransform();
+    if (QPaintDevice* target = painter->device(); target && toDevice.type() <= QTransform::TxScale) {
+        const QRectF seen = toDevice.inverted().mapRect(QRectF(0, 0, target->width(), target->height()));
+        part &= seen.toAlignedRect();
+    }
+    if (part.isEmpty()) return;
+    painter->fillRect(part, Qt::white);
     if (!map_.query<IMapDraw>()) return;
     auto own = kv::com::make<Display>();
-    own->setTransformation(mapTransformation(device, dpi).get());
-    own->startDrawing(painter, device);
+    auto whole = mapTransformation(device, dpi);
+    own->setTransformation(part == device ? whole.get() : PartTransformation(whole.get(), part, part.topLeft()).get());
+    if (partLabels_ && partDevice_ == device && partDpi_ == dpi) {
+        // Labels placed once for the whole frame, where the whole frame has them.
+        partLabels_->startReplay({});
+        own->setLabelPlacer(static_cast<ILabelPlacer*>(partLabels_.get()));
+    } else {
+        // One placer for every layer: no label of one layer over another's.
+        auto placer = kv::com::make<OccupancyLabelPlacer>();
+        own->setLabelPlacer(static_cast<ILabelPlacer*>(placer.get()));
+    }
+    own->startDrawing(painter, part);
     try {
         // With the graphics drawn on the map, as the frame's picture has them.
         DrawMapForOutput(map_.get(), own.get(), tracker);

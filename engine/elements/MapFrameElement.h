@@ -10,16 +10,18 @@
 #include <QImage>
 
 #include "engine/carto/IMap.h"
+#include "engine/carto/PlacedLabels.h"
 #include "engine/display/BackgroundDrawing.h"
 #include "engine/elements/ElementBase.h"
 #include "engine/elements/ElementClassIds.h"
+#include "engine/elements/IMapFrameParts.h"
 
 class QObject;
 
 namespace kv::engine {
 
 class MapFrameElement : public ElementBase<CLSID_MapFrameElement, IMapFrameElement, IMapFrameBinding, IMapFrameLock,
-                                           IMapFramePicture> {
+                                           IMapFramePicture, IMapFrameParts> {
 public:
     MapFrameElement();
     ~MapFrameElement() override;
@@ -49,6 +51,8 @@ public:
     void invalidatePicture() override;
     bool drawingPicture() override { return running_ != nullptr; }
     void waitForPicture() override;
+    bool startParts(IDisplay* display, ICancelTracker* tracker) override;
+    void endParts() override;
 
     // The transformation that shows the frame's map in a device rectangle
     // at a device resolution (dots per inch of the page as drawn).
@@ -79,6 +83,11 @@ private:
         QRect part;
         bool sameFrame(const PictureKey& o) const;
     };
+    // The frame's box in the display's device pixels (sizes rounded), and the
+    // page's resolution as drawn there; false when it has no pixels.
+    bool deviceBox(IDisplayTransformation* page, QRect& device, double& dpi) const;
+    // Draws the part of the map on the painter's device (all of it when the
+    // painter is turned) at once.
     void drawMapNow(IDisplay* display, const QRect& device, double dpi, ICancelTracker* tracker);
     // False when the part of the frame seen is too large for a picture.
     bool drawMapPicture(QPainter* painter, const QRect& device, double dpi);
@@ -103,6 +112,11 @@ private:
     PictureKey runningKey_;
     kv::com::ComPtr<IDisplayTransformation> runningView_;
     std::vector<std::shared_ptr<BackgroundDrawing>> stopped_;
+    // Labels placed once for a drawing in parts, for the frame at that place
+    // and resolution.
+    kv::com::ComPtr<PlacedLabels> partLabels_;
+    QRect partDevice_;
+    double partDpi_ = 0;
     // Lives on the interface thread: a finished drawing comes back through it.
     std::unique_ptr<QObject> relay_;
 };

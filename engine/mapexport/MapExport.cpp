@@ -68,6 +68,13 @@ PictureResult drawStrips(const PictureRequest& request, const PictureSource& sou
     const int dotsPerMetre = int(std::lround(request.dpi / 0.0254));
     strip.setDotsPerMeterX(dotsPerMetre);
     strip.setDotsPerMeterY(dotsPerMetre);
+    struct Finish {
+        const std::function<void()>& finish;
+        ~Finish()
+        {
+            if (finish) finish();
+        }
+    } finish{source.finish};
     if (source.prepare && !source.prepare(request.dpi, cancel))
         return stopped(cancel) ? cancelled(request.path) : failed(request.path + " cannot be written");
     if (stopped(cancel)) return cancelled(request.path);

@@ -64,6 +64,9 @@ struct PictureSource {
     // rows beyond the picture allowed) with the painter's origin at the
     // area's top left corner, once per strip.
     std::function<void(QPainter& painter, const QRect& area, ICancelTracker* tracker)> drawArea;
+    // Raster exports, when given: called once after the strips however the
+    // export ends (when prepare was called), to let go of what it made.
+    std::function<void()> finish;
     // Map coordinates of the picture (GDAL's order: x of the top left
     // corner, x step per column, x step per row, y of the top left corner,
     // y step per column, y step per row); only with georeferenced.

@@ -9,7 +9,9 @@
 #include "engine/carto/PlacedLabels.h"
 #include "engine/display/Display.h"
 #include "engine/display/DisplayClassIds.h"
+#include "engine/display/PartTransformation.h"
 #include "engine/elements/IElements.h"
+#include "engine/elements/IMapFrameParts.h"
 #include "engine/elements/OutputDrawing.h"
 #include "platform/com/Activation.h"
 
@@ -24,25 +26,6 @@ ComPtr<IDisplayTransformation> newTransformation(int dpi, const QSize& pixels)
     auto t = kv::com::createInstance<IDisplayTransformation>(CLSID_DisplayTransformation);
     t->setResolution(dpi);
     t->setDeviceFrame(QRect(QPoint(0, 0), pixels));
-    return t;
-}
-
-// The transformation of the part area (device pixels of whole) of a
-// picture: the same scale and turn, its frame the area's size, its centre
-// the area's centre, so that it shows only the area's part of the map and
-// puts every point where whole does, moved by the area's corner.
-ComPtr<IDisplayTransformation> partTransformation(IDisplayTransformation* whole, const QRect& area)
-{
-    auto t = newTransformation(int(whole->resolution()), area.size());
-    t->setExtraInt(whole->extraInt());
-    t->setExtraReal(whole->extraReal());
-    t->setSpatialReference(whole->spatialReference().get());
-    t->setRotation(whole->rotation());
-    if (auto from = kv::com::query<IReferenceScale>(whole))
-        if (auto to = t.query<IReferenceScale>()) to->setReferenceScale(from->referenceScale());
-    t->setScaleRatio(whole->scaleRatio());
-    const WKSPoint c = whole->deviceToMap(area.left() + area.width() / 2.0, area.top() + area.height() / 2.0);
-    t->setCentre(c.x, c.y);
     return t;
 }
 
@@ -61,6 +44,32 @@ void drawOn(Display& display, QPainter& painter, const QRect& frame, Draw draw)
     display.finishDrawing();
 }
 
+// Calls f(element, frame) with every map frame of the page, those in
+// groups too.
+template <class F>
+void forEachMapFrame(IMapElement* element, const F& f)
+{
+    if (auto frame = kv::com::query<IMapFrameParts>(element)) f(element, frame.get());
+    if (auto group = kv::com::query<IMapGroupElement>(element))
+        for (int32_t i = 0; i < group->memberCount(); ++i) forEachMapFrame(group->member(i).get(), f);
+}
+
+template <class F>
+void forEachMapFrame(IGraphicsLayer* page, const F& f)
+{
+    for (int32_t i = 0; i < page->count(); ++i) forEachMapFrame(page->element(i).get(), f);
+}
+
+bool meets(const WKSEnvelope& a, const WKSEnvelope& b)
+{
+    return a.isEmpty() || b.isEmpty() || !(a.maxx < b.minx || a.minx > b.maxx || a.maxy < b.miny || a.miny > b.maxy);
+}
+
+// Symbols reach beyond an element's bounds (outlines, shadows, halos): an
+// element is passed over only when it is this far (page millimetres) from
+// what is drawn.
+constexpr double kElementReach = 25.4 / 2;
+
 // A picture of that size can be made; otherwise the export refuses it.
 bool pictureFits(const QSize& pixels)
 {
@@ -78,12 +87,7 @@ PictureSource MapPictureSource(IMap* map, IDisplayTransformation* view, const QP
     source.pixels = ViewPixelSize(frame, dpi);
     if (!pictureFits(source.pixels)) return source;
     auto t = newTransformation(dpi, source.pixels);
-    t->setExtraInt(view->extraInt());
-    t->setExtraReal(view->extraReal());
-    t->setSpatialReference(view->spatialReference().get());
-    t->setRotation(view->rotation());
-    if (auto from = kv::com::query<IReferenceScale>(view))
-        if (auto to = t.query<IReferenceScale>()) to->setReferenceScale(from->referenceScale());
+    CopyViewSettings(view, t.get());
     t->setVisibleBounds(view->visibleBounds());
 
     // The picture's own georeference, rotation included.
@@ -119,26 +123,11 @@ PictureSource MapPictureSource(IMap* map, IDisplayTransformation* view, const QP
     // part of the map and the labels placed there.
     auto labels = kv::com::make<PlacedLabels>();
     source.prepare = [held, t, pixels, labels](double, ICancelTracker* tracker) {
-        labels->startPlacing();
-        auto group = held.query<ILayerGroup>();
-        if (!group) return true;
-        QImage none(1, 1, QImage::Format_RGB32);
-        QPainter painter(&none);
-        auto display = kv::com::make<Display>();
-        display->setTransformation(t.get());
-        display->setLabelPlacer(static_cast<ILabelPlacer*>(labels.get()));
-        drawOn(*display, painter, QRect(QPoint(0, 0), pixels), [&] {
-            // Bottom to top, as the map draws them.
-            for (int32_t i = group->count() - 1; i >= 0; --i) {
-                if (tracker && !tracker->continueDrawing()) return;
-                if (auto layer = group->layer(i)) layer->draw(kDrawPhaseAnnotation, display.get(), tracker);
-            }
-        });
-        return !(tracker && tracker->cancelled());
+        return PlaceMapLabels(*labels, held.get(), t.get(), QRect(QPoint(0, 0), pixels), tracker);
     };
     source.drawArea = [t, clip, labels, drawMap](QPainter& painter, const QRect& area, ICancelTracker* tracker) {
         auto display = kv::com::make<Display>();
-        display->setTransformation(partTransformation(t.get(), area).get());
+        display->setTransformation(PartTransformation(t.get(), area, QPoint(0, 0)).get());
         labels->startReplay(QPointF(-area.left(), -area.top()));
         display->setLabelPlacer(static_cast<ILabelPlacer*>(labels.get()));
         if (!clip.isEmpty()) painter.setClipPath(clip.translated(-area.left(), -area.top()), Qt::IntersectClip);
@@ -159,12 +148,29 @@ PictureSource PagePictureSource(IGraphicsLayer* page, double widthMm, double hei
     t->setScaleRatio(0.001);
     ComPtr<IGraphicsLayer> held(page);
     const QSize pixels = source.pixels;
-    source.draw = [held, t, pixels](QPainter& painter, double, ICancelTracker* tracker) {
+    // An element beside the sheet (a page may keep one it does not print) is
+    // not drawn.
+    const WKSEnvelope sheet{-kElementReach, -kElementReach, widthMm + kElementReach, heightMm + kElementReach};
+    source.draw = [held, t, pixels, sheet](QPainter& painter, double, ICancelTracker* tracker) {
         auto display = kv::com::make<Display>();
         display->setTransformation(t.get());
         // The page's selection handles stay on screen.
-        drawOn(*display, painter, QRect(QPoint(0, 0), pixels), [&] { DrawLayerElements(held.get(), display.get(), tracker); });
+        drawOn(*display, painter, QRect(QPoint(0, 0), pixels),
+               [&] { DrawLayerElementsWithin(held.get(), display.get(), tracker, sheet); });
     };
+    // In strips: a map frame's labels are placed once over the whole frame
+    // before the strips, so that none is cut, doubled or moved at a strip's
+    // edge; every strip then draws only its part of each frame's map.
+    source.prepare = [held, t, sheet](double, ICancelTracker* tracker) {
+        auto display = kv::com::make<Display>();
+        display->setTransformation(t.get());
+        bool goesOn = true;
+        forEachMapFrame(held.get(), [&](IMapElement* element, IMapFrameParts* frame) {
+            if (goesOn && meets(element->bounds(), sheet)) goesOn = frame->startParts(display.get(), tracker);
+        });
+        return goesOn;
+    };
+    source.finish = [held] { forEachMapFrame(held.get(), [](IMapElement*, IMapFrameParts* frame) { frame->endParts(); }); };
     // In strips: every strip draws only the elements that meet its part of
     // the page; one beside the sheet or in another strip is not drawn at all.
     // The page's own transformation and a moved painter keep every element
@@ -174,9 +180,7 @@ PictureSource PagePictureSource(IGraphicsLayer* page, double widthMm, double hei
         if (seen.isEmpty()) return;
         auto display = kv::com::make<Display>();
         display->setTransformation(t.get());
-        // Symbols reach beyond an element's bounds (outlines, shadows, halos):
-        // an element is passed over only when it is this far from the part.
-        const double reach = 25.4 / 2;
+        const double reach = kElementReach;
         const WKSPoint a = t->deviceToMap(seen.left(), seen.top());
         const WKSPoint b = t->deviceToMap(seen.left() + seen.width(), seen.top() + seen.height());
         const WKSEnvelope within{std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, std::max(a.x, b.x) + reach,

@@ -249,17 +249,29 @@ bool RasterPictureWriter::writeRows(int top, const QImage& strip, int rows)
         }
         return true;
     }
-    if (pixels_.direct() && Q_BYTE_ORDER == Q_LITTLE_ENDIAN && strip.format() == QImage::Format_RGB32) {
-        // 32-bit pixels lie as blue, green, red, unused in memory: straight to bands 3, 2, 1.
-        int bandMap[3] = {3, 2, 1};
-        err = dataset_->RasterIO(GF_Write, 0, top, w, rows, const_cast<uchar*>(strip.constBits()), w, rows, GDT_Byte,
-                                 3, bandMap, 4, strip.bytesPerLine(), 1, nullptr);
-    } else {
-        for (int r = 0; r < rows && err == CE_None; ++r) {
-            pixels_.convert(reinterpret_cast<const QRgb*>(strip.constScanLine(r)), w, row_.get());
-            err = dataset_->RasterIO(GF_Write, 0, top + r, w, 1, row_.get(), w, 1, GDT_Byte, pixels_.bands(),
-                                     nullptr, pixels_.bands(), 0, 1, nullptr);
+    // The rows go in in pieces of about kWriteBytes, each leaving GDAL's
+    // block cache as soon as it is in: the cache holds a piece, not the strip.
+    int blockW = 0, blockH = 1;
+    dataset_->GetRasterBand(1)->GetBlockSize(&blockW, &blockH);
+    const int64_t rowBytes = std::max<int64_t>(int64_t(w) * pixels_.bands(), 1);
+    const int piece = std::max<int>(std::max(blockH, 1), int(std::min<int64_t>(kWriteBytes / rowBytes, rows)));
+    const bool direct = pixels_.direct() && Q_BYTE_ORDER == Q_LITTLE_ENDIAN && strip.format() == QImage::Format_RGB32;
+    for (int first = 0; first < rows && err == CE_None; first += piece) {
+        const int count = std::min(piece, rows - first);
+        if (direct) {
+            // 32-bit pixels lie as blue, green, red, unused in memory: straight to bands 3, 2, 1.
+            int bandMap[3] = {3, 2, 1};
+            err = dataset_->RasterIO(GF_Write, 0, top + first, w, count, const_cast<uchar*>(strip.constScanLine(first)), w,
+                                     count, GDT_Byte, 3, bandMap, 4, strip.bytesPerLine(), 1, nullptr);
+        } else {
+            for (int r = first; r < first + count && err == CE_None; ++r) {
+                pixels_.convert(reinterpret_cast<const QRgb*>(strip.constScanLine(r)), w, row_.get());
+                err = dataset_->RasterIO(GF_Write, 0, top + r, w, 1, row_.get(), w, 1, GDT_Byte, pixels_.bands(),
+                                         nullptr, pixels_.bands(), 0, 1, nullptr);
+            }
         }
+        if (err == CE_None && first + count < rows && !dropBlocksAbove(top + first + count))
+            return fail(request_.path + " cannot be written: " + trap.text());
     }
     if (err != CE_None) return fail(request_.path + " cannot be written: " + trap.text());
     // The rows are in: they go to the file and leave the cache (a block

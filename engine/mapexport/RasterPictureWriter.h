@@ -35,6 +35,9 @@ public:
     bool open();
     // Writes the first rows of strip (32-bit RGB) as the picture's rows from top.
     bool writeRows(int top, const QImage& strip, int rows);
+    // The most bytes of rows handed to GDAL at once: what its block cache
+    // holds of a strip being written.
+    static constexpr int64_t kWriteBytes = int64_t(1) << 20;
     // Encodes where needed, writes the world file and the .prj, and puts
     // everything in place. cancel may stop the encoding.
     bool commit(ICancelTracker* cancel);

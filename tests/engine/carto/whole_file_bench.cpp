@@ -2,12 +2,14 @@
 // draws it, against GDAL's own read of the same file: the open writes an
 // indexed copy once, the drawings (on workers, each through a copy of the
 // class) read that copy. Memory is the process's peak (VmHWM) over the case,
-// reset before it. KV_BENCH_GEOJSON_MB sizes the generated file (default 24).
+// reset before it; and what stays resident once the layer is removed again.
+// KV_BENCH_GEOJSON_MB sizes the generated file (default 24).
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 #include <string>
+#include <thread>
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/FeatureLayer.h"
@@ -146,8 +149,53 @@ void BM_TenZoomsFromTheCopy(benchmark::State& state)
     state.counters["rss_after_mb"] = statusKb("VmRSS:") / 1024.0;
 }
 
+// The resident memory once it stops falling (what a removed layer held goes
+// back to the system on a thread of its own), looked at for 10 s at most.
+long settledRssKb()
+{
+    long last = statusKb("VmRSS:");
+    for (int still = 0, i = 0; still < 10 && i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const long now = statusKb("VmRSS:");
+        still = now < last ? 0 : still + 1;
+        last = std::min(last, now);
+    }
+    return last;
+}
+
+// The layer added to a map (its copy written), drawn at the full extent and
+// ten zooms, then removed with its map: rss_before_mb before it was added,
+// rss_held_mb while drawn, rss_after_removal_mb once it is gone, kept_mb the
+// difference after removal over before (what the layer failed to give back).
+// A first layer added and removed before the measure loads what any layer
+// loads once (drivers, fonts, the drawing threads).
+void BM_MemoryAfterTheLayerIsRemoved(benchmark::State& state)
+{
+    QImage picture(1600, 900, QImage::Format_ARGB32_Premultiplied);
+    {
+        LandMap first;
+        first.draw(picture, 1.0);
+    }
+    const long before = settledRssKb();
+    long held = 0;
+    for (auto _ : state) {
+        LandMap m;
+        double share = 1.0;
+        for (int i = 0; i < 11; ++i, share *= 0.7) m.draw(picture, share);
+        held = statusKb("VmRSS:");
+    }
+    const long after = settledRssKb();
+    state.counters["rss_before_mb"] = before / 1024.0;
+    state.counters["rss_held_mb"] = held / 1024.0;
+    state.counters["rss_after_removal_mb"] = after / 1024.0;
+    state.counters["kept_mb"] = (after - before) / 1024.0;
+
+    state.counters["file_mb"] = land().made.bytes / 1048576.0;
+}
+
 }  // namespace
 
 BENCHMARK(BM_GdalReadsTheFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenAndFirstDrawing)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TenZoomsFromTheCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MemoryAfterTheLayerIsRemoved)->Unit(benchmark::kMillisecond)->Iterations(1);

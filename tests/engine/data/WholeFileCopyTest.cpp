@@ -157,6 +157,48 @@ TEST_F(WholeFileCopyTest, ACancelledWorkerEndsAndASecondReadingOfTheFileWaitsFor
     EXPECT_TRUE(copies().empty());
 }
 
+TEST_F(WholeFileCopyTest, ACancelAfterTheReadReturnsAtOnceAndTheBuildLeftBehindHoldsTheFilesTurnUntilItEnds)
+{
+    // After a KML's last read GDAL builds its layers from what it parsed,
+    // asking nothing meanwhile.
+    const std::string kml = kv::test::scratchDir() + "/islands-built.kml";
+    kv::test::writeLandKml(kml, 3 * 1024 * 1024);
+    int askedAfterTheRead = 0;
+    {
+        const WholeFileCopyProgress progress([&](int percent) {
+            if (percent < WholeFileCopy::kParsedPercent) return true;
+            // The first ask at the parse's end is the read's last; the
+            // cancel comes at the next.
+            return ++askedAfterTheRead < 2;
+        });
+        try {
+            WholeFileCopy::of(kml, {});
+            ADD_FAILURE() << "the copy was not stopped";
+        } catch (const kv::com::ComError& e) {
+            EXPECT_EQ(e.result(), E_ABORT) << kv::com::errorText(e);
+        }
+    }
+    EXPECT_EQ(askedAfterTheRead, 2);
+    EXPECT_TRUE(copies().empty()) << "a copy was begun before the cancel came";
+    // The build goes on alone: a new reading of the file waits for it (its
+    // progress told -1 while it waits), then reads the file itself.
+    int waited = 0;
+    std::shared_ptr<WholeFileCopy> copy;
+    {
+        const WholeFileCopyProgress progress([&](int percent) {
+            waited += percent < 0;
+            return true;
+        });
+        copy = WholeFileCopy::of(kml, {});
+    }
+    EXPECT_GE(waited, 2) << "the cancel came only after GDAL's build had ended";
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copies().size(), 1u);
+    EXPECT_EQ(handlesOn(kml), 0) << "the source is left open";
+    copy = nullptr;
+    EXPECT_TRUE(copies().empty());
+}
+
 TEST_F(WholeFileCopyTest, WhatAnEndedProgramLeftGoesAtTheNextStartWithItsSideFiles)
 {
     // A process that has ended.

@@ -12,6 +12,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <atomic>
+#include <chrono>
+#include <gdal.h>
+#include <thread>
 #include <cmath>
 #include <filesystem>
 
@@ -416,6 +419,37 @@ TEST(MapExport, EncodedPicturesWaitBesideTheFile)
     EXPECT_TRUE(seen.filter(QRegularExpression(QStringLiteral("\\.tif$"))).size() == 1) << seen.join(' ').toStdString();
     EXPECT_EQ(leftBeside(folder, QStringLiteral("")), QStringList{QStringLiteral("large.png")});
     EXPECT_EQ(QImage(QString::fromStdString(r.path)).size(), QSize(300, 200));
+}
+
+TEST(MapExport, GdalsBlockCacheHoldsAPieceOfAStripNotTheStrip)
+{
+    // Strips of 1000 rows of 3000 pixels (9 MB of 3-byte pixels each): the
+    // cache, looked at all the while by a thread aside, never holds a third
+    // of one, whether the rows go straight into the file or wait in a
+    // staging file for the encoder.
+    const QSize pixels(3000, 4000);
+    const int64_t stripRowBytes = int64_t(pixels.width()) * 3 * 1000;
+    for (const char* ending : {"tif", "png"}) {
+        SCOPED_TRACE(ending);
+        PictureRequest r{scratch(std::string("cached.") + ending)};
+        r.stripBytes = int64_t(pixels.width()) * 4 * (1000 + 2 * StripOverlap(96));
+        std::atomic<bool> done{false};
+        std::atomic<int64_t> most{0};
+        std::thread watch([&] {
+            while (!done.load()) {
+                most = std::max<int64_t>(most.load(), GDALGetCacheUsed64());
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        });
+        const int64_t before = GDALGetCacheUsed64();
+        int strips = 0;
+        const PictureResult result = ExportPicture(r, testSource(pixels), [&](int, int total) { strips = total; });
+        done = true;
+        watch.join();
+        ASSERT_TRUE(result.written) << result.message;
+        EXPECT_EQ(strips, 4);
+        EXPECT_LT(most.load() - before, stripRowBytes / 3);
+    }
 }
 
 TEST(MapExport, RefusedRequestsWriteNothing)

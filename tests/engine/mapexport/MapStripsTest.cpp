@@ -1,7 +1,8 @@
 // A map exported in strips: each strip draws only its part of the map, the
 // labels are placed once for the whole picture, and the strips together are
 // the picture a single strip gives. A page in strips draws in each strip only
-// the elements that meet it.
+// the elements that meet it, and of a map frame only its part, the frame's
+// labels placed once for the whole frame.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -71,17 +72,43 @@ ComPtr<IDisplayTransformation> viewOf(IMap* map, const QRect& frame, const WKSEn
     return ComPtr<IDisplayTransformation>(static_cast<IDisplayTransformation*>(t.get()));
 }
 
-// The largest difference of one colour channel between two pictures.
-int worstDifference(const QImage& a, const QImage& b)
+int channelDifference(QRgb p, QRgb q)
+{
+    return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+}
+
+// The largest difference of one colour channel between two pictures, apart
+// from the pixels of `besides`.
+int worstDifference(const QImage& a, const QImage& b, const QRect& besides = {})
 {
     int worst = 0;
     for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q))});
-        }
+        for (int x = 0; x < a.width(); ++x)
+            if (!besides.contains(x, y)) worst = std::max(worst, channelDifference(a.pixel(x, y), b.pixel(x, y)));
     return worst;
+}
+
+// The pixels of area in which a colour channel differs by more than 1.
+int differingPixels(const QImage& a, const QImage& b, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) count += channelDifference(a.pixel(x, y), b.pixel(x, y)) > 1;
+    return count;
+}
+
+// The pictures at the two paths are of the given size, differ by at most
+// worst in a channel, and show the cities' names (black text).
+void expectSameWithNames(const std::string& wholePath, const std::string& stripsPath, const QSize& pixels, int worst)
+{
+    const QImage a(QString::fromStdString(wholePath)), b(QString::fromStdString(stripsPath));
+    ASSERT_EQ(a.size(), pixels);
+    ASSERT_EQ(b.size(), pixels);
+    EXPECT_LE(worstDifference(a, b), worst);
+    int black = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) black += qGray(b.pixel(x, y)) < 40;
+    EXPECT_GT(black, 200) << "the cities' names are drawn";
 }
 
 // A layer that draws nothing and notes what part of the map each drawing asks of it.
@@ -157,15 +184,7 @@ TEST(MapStrips, StripsOfAMapWithLabelsEqualOneStrip)
         ASSERT_TRUE(ExportPicture(whole, source).written);
         ASSERT_TRUE(ExportPicture(strips, source, [&](int, int total) { count = total; }).written);
         EXPECT_GT(count, 10);
-        const QImage a(QString::fromStdString(whole.path)), b(QString::fromStdString(strips.path));
-        ASSERT_EQ(a.size(), source.pixels);
-        ASSERT_EQ(b.size(), source.pixels);
-        EXPECT_LE(worstDifference(a, b), c.worst);
-        // The names are there: black text on the picture.
-        int black = 0;
-        for (int y = 0; y < b.height(); ++y)
-            for (int x = 0; x < b.width(); ++x) black += qGray(b.pixel(x, y)) < 40;
-        EXPECT_GT(black, 200) << "the cities' names are drawn";
+        expectSameWithNames(whole.path, strips.path, source.pixels, c.worst);
     }
 }
 
@@ -191,22 +210,28 @@ TEST(MapStrips, TheMapsBackgroundLiesUnderItsLayers)
     }
 }
 
+// Adds to page a frame at box (page millimetres) showing the labelled world
+// and counter over extent (empty: the map's full extent).
+void addWorldFrame(GraphicsLayer& page, const WKSEnvelope& box, IMapLayer* counter, const WKSEnvelope& extent)
+{
+    static const bool registered = (registerElementClasses(), true);
+    (void)registered;
+    auto map = labelledWorld();
+    map->add(counter);
+    auto frame = kv::com::make<MapFrameElement>();
+    frame->setGeometry(makeEnvelope(box.minx, box.miny, box.maxx, box.maxy).get());
+    frame->setMap(static_cast<IMap*>(map.get()));
+    if (!extent.isEmpty()) frame->setMapExtent(extent);
+    page.add(static_cast<IMapElement*>(frame.get()));
+}
+
 // A page of 200 x 150 mm with a map frame beside the sheet (as a page keeps
 // one it does not print), one at the top of the sheet, a box round the
 // sheet and texts over strip edges.
 TEST(MapStrips, AStripOfAPageDrawsOnlyTheElementsThatMeetIt)
 {
-    static const bool registered = (registerElementClasses(), true);
-    (void)registered;
     auto page = kv::com::make<GraphicsLayer>();
-    auto frameOf = [&](const WKSEnvelope& box, IMapLayer* counter) {
-        auto map = labelledWorld();
-        map->add(counter);
-        auto frame = kv::com::make<MapFrameElement>();
-        frame->setGeometry(makeEnvelope(box.minx, box.miny, box.maxx, box.maxy).get());
-        frame->setMap(static_cast<IMap*>(map.get()));
-        page->add(static_cast<IMapElement*>(frame.get()));
-    };
+    auto frameOf = [&](const WKSEnvelope& box, IMapLayer* counter) { addWorldFrame(*page, box, counter, {}); };
     auto box = kv::com::make<RectangleElement>();
     box->setBox({5, 5, 195, 145});
     page->add(static_cast<IMapElement*>(box.get()));
@@ -236,12 +261,69 @@ TEST(MapStrips, AStripOfAPageDrawsOnlyTheElementsThatMeetIt)
     const QImage a(QString::fromStdString(whole.path)), b(QString::fromStdString(strips.path));
     ASSERT_EQ(a.size(), source.pixels);
     ASSERT_EQ(b.size(), source.pixels);
-    EXPECT_LE(worstDifference(a, b), 1);
+    // The frame at the top (its box in pixels, with its border) is drawn in
+    // each strip from the strip's part of its map: an antialiased outline cut
+    // elsewhere may take a little more or less of a pixel; everything else is
+    // as one strip draws it.
+    const QRect topMm = QRect(QPoint(10, 10), QPoint(190, 35)).adjusted(-1, -1, 1, 1);
+    const QRect topPixels(int(topMm.left() / 25.4 * 96), int(topMm.top() / 25.4 * 96), int(topMm.width() / 25.4 * 96) + 2,
+                          int(topMm.height() / 25.4 * 96) + 2);
+    EXPECT_LE(worstDifference(a, b, topPixels), 1);
+    EXPECT_LT(differingPixels(a, b, topPixels), topPixels.width() * topPixels.height() / 500);
     // The frame at the top shows its map: the countries' fill is in the strips' picture.
     int filled = 0;
     for (int y = 45; y < 130; ++y)
         for (int x = 40; x < 710; ++x) filled += std::abs(qRed(b.pixel(x, y)) - qBlue(b.pixel(x, y))) > 60;
     EXPECT_GT(filled, 1000);
+}
+
+// A page whose map frame (with named cities) crosses many strips: every
+// strip draws only its own part of the frame's map, the labels are placed
+// once for the whole frame, and the strips together are the page one strip
+// gives. A frame beside the sheet is drawn by no export of the page.
+TEST(MapStrips, AMapFrameInStripsDrawsEachStripsPartWithLabelsPlacedOnce)
+{
+    auto page = kv::com::make<GraphicsLayer>();
+    // Europe, where many names compete for room and cross strip edges.
+    auto frameOf = [&](const WKSEnvelope& box, IMapLayer* counter) {
+        addWorldFrame(*page, box, counter, {-10, 35, 30, 60});
+    };
+    auto inside = kv::com::make<PartsLayer>(), beside = kv::com::make<PartsLayer>();
+    frameOf({10, 10, 190, 140}, static_cast<IMapLayer*>(inside.get()));
+    frameOf({220, 20, 300, 120}, static_cast<IMapLayer*>(beside.get()));
+    for (const int dpi : {96, 150}) {
+        SCOPED_TRACE(testing::Message() << dpi << " dpi");
+        const PictureSource source = PagePictureSource(page.get(), 200, 150, dpi);
+        const std::string folder = kv::test::scratchDir();
+        PictureRequest whole{folder + "/frame-whole.png", dpi};
+        ASSERT_TRUE(ExportPicture(whole, source).written);
+        inside->asked.clear();
+        PictureRequest strips{folder + "/frame-strips.png", dpi};
+        const int overlap = StripOverlap(dpi);
+        strips.stripBytes = int64_t(source.pixels.width()) * 4 * (23 + 2 * overlap);
+        int count = 0;
+        ASSERT_TRUE(ExportPicture(strips, source, [&](int, int total) { count = total; }).written);
+        ASSERT_GT(count, 10);
+        // Each strip that meets the frame asks only its rows of the map (and
+        // the overlap): the frame's 25 degrees of latitude over its pixels.
+        ASSERT_GE(inside->asked.size(), 2u);
+        const double degreesPerRow = std::max(40 / (180 / 25.4 * dpi), 25 / (130 / 25.4 * dpi));
+        double lowest = 90, highest = -90;
+        for (const WKSEnvelope& e : inside->asked) {
+            EXPECT_LE(e.maxy - e.miny, (23 + 2 * overlap + 2) * degreesPerRow) << "a strip drew more than its part";
+            lowest = std::min(lowest, e.miny);
+            highest = std::max(highest, e.maxy);
+        }
+        EXPECT_LE(lowest, 35 + 1e-6);
+        EXPECT_GE(highest, 60 - 1e-6);
+        EXPECT_TRUE(beside->asked.empty()) << "the frame beside the sheet is drawn";
+        // Antialiased: a channel may differ by 1.
+        expectSameWithNames(whole.path, strips.path, source.pixels, 1);
+    }
+    // Drawn whole as vectors, the page leaves out the frame beside the sheet too.
+    const PictureSource vectors = PagePictureSource(page.get(), 200, 150, 96);
+    ASSERT_TRUE(ExportPicture({kv::test::scratchDir() + "/frame.svg", 96}, vectors).written);
+    EXPECT_TRUE(beside->asked.empty()) << "the frame beside the sheet is drawn as a vector";
 }
 
 }  // namespace

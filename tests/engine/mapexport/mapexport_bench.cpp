@@ -10,9 +10,21 @@
 #include <QPainter>
 #include <string>
 
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/FeatureLayer.h"
+#include "engine/carto/FeatureRenderers.h"
+#include "engine/carto/FillSymbols.h"
+#include "engine/carto/Map.h"
+#include "engine/carto/MarkerSymbols.h"
+#include "engine/elements/ElementClassIds.h"
+#include "engine/elements/GraphicsLayer.h"
+#include "engine/elements/MapFrameElement.h"
+#include "engine/geometry/Geometries.h"
 #include "engine/mapexport/MapExport.h"
+#include "engine/mapexport/PictureSources.h"
 #include "engine/mapexport/StripPlan.h"
 #include "tests/support/PeakMemory.h"
+#include "tests/support/SampleFolder.h"
 
 namespace {
 
@@ -114,5 +126,65 @@ BENCHMARK(BM_ExportPng1200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_QImagePng1200(benchmark::State& state) { qimagePng(state, 1200); }
 BENCHMARK(BM_QImagePng1200)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A page of the sample data: an A4 sheet with a map frame of the world's
+// countries and its cities named, and a second frame beside the sheet (as a
+// page keeps one it does not print), exported to PNG at 1200 dpi in strips
+// of 96 MiB. peak_MB is the process's peak memory over the export.
+kv::com::ComPtr<FeatureLayer> sampleLayer(const char* file, ISymbol* symbol)
+{
+    auto layer = kv::com::make<FeatureLayer>();
+    layer->openData(kv::test::sampleFolder().toStdString() + "/" + file);
+    auto r = kv::com::make<SimpleRenderer>();
+    r->setSymbol(symbol);
+    layer->setRenderer(static_cast<IFeatureRenderer*>(r.get()));
+    return layer;
+}
+
+kv::com::ComPtr<GraphicsLayer> samplePage()
+{
+    static const bool registered = (registerCartoClasses(), registerElementClasses(), true);
+    (void)registered;
+    auto page = kv::com::make<GraphicsLayer>();
+    auto frameAt = [&](const WKSEnvelope& box) {
+        auto map = kv::com::make<Map>();
+        auto fill = kv::com::make<SimpleFillSymbol>();
+        fill->setColor(0x8CB4D2);
+        map->add(sampleLayer("world.gpkg", static_cast<ISymbol*>(static_cast<ISimpleFillSymbol*>(fill.get()))).get());
+        auto marker = kv::com::make<SimpleMarkerSymbol>();
+        marker->setColor(0x2020A0);
+        marker->setSize(6);
+        auto cities = sampleLayer("naturalearth_cities.shp", static_cast<ISymbol*>(static_cast<ISimpleMarkerSymbol*>(marker.get())));
+        auto props = cities->labels()->properties();
+        props->setEnabled(true);
+        props->setFieldName("name");
+        map->add(cities.get());
+        auto frame = kv::com::make<MapFrameElement>();
+        frame->setGeometry(makeEnvelope(box.minx, box.miny, box.maxx, box.maxy).get());
+        frame->setMap(static_cast<IMap*>(map.get()));
+        page->add(static_cast<IMapElement*>(frame.get()));
+    };
+    frameAt({15, 40, 195, 280});
+    frameAt({230, 40, 330, 140});
+    return page;
+}
+
+void BM_PageWithMapFramesPng1200(benchmark::State& state)
+{
+    auto page = samplePage();
+    const PictureSource s = PagePictureSource(page.get(), 210, 297, 1200);
+    const std::string path = (QDir::tempPath() + QStringLiteral("/kv-bench-frames.png")).toStdString();
+    resetPeak();
+    for (auto _ : state) {
+        PictureRequest r{path};
+        r.dpi = 1200;
+        const PictureResult done = ExportPicture(r, s);
+        if (!done.written) return state.SkipWithError(done.message.c_str());
+    }
+    state.counters["peak_MB"] = peakMegabytes();
+    QFile::remove(QString::fromStdString(path));
+    page->removeAll();
+}
+BENCHMARK(BM_PageWithMapFramesPng1200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
