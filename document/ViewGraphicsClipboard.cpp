@@ -2,14 +2,16 @@
 // Graphics tool is current: the selected graphic elements of the active map
 // travel through the clipboard's drawing-objects format (so they also go to
 // and come from the page layout). Each change of the elements is one undo
-// step. Copying features belongs to the edit session and is not done here;
-// with another tool Delete hands over to the deletion of features.
+// step. Copying features belongs to the edit session, which takes the
+// commands while it runs under its Select Features tool; with another tool
+// Delete hands over to the deletion of features.
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
 
 #include "common/graphics/GraphicElements.h"
 #include "document/CKestrava3View.h"
+#include "document/EditingServices.h"
 #include "engine/elements/IGraphicsLayer.h"
 #include "platform/framework/UiSeam.h"
 
@@ -48,8 +50,17 @@ void CKestrava3View::registerGraphicsClipboardCommands()
         ui.Enable(selectGraphicsTool() ? graphicsSelected() : CanDeleteSelectedFeatures());
     });
     for (int id : {ID_EDIT_COPY, ID_EDIT_CUT})
-        onUpdate(id, [this](kv::framework::CmdUI& ui) { ui.Enable(selectGraphicsTool() && graphicsSelected()); });
+        onUpdate(id, [this, id](kv::framework::CmdUI& ui) {
+            if (const int features = editingServices().callFeatureClipboardCommand(this, id, false); features >= 0)
+                ui.Enable(features == 1);
+            else
+                ui.Enable(selectGraphicsTool() && graphicsSelected());
+        });
     onUpdate(ID_EDIT_PASTE, [this](kv::framework::CmdUI& ui) {
+        if (const int features = editingServices().callFeatureClipboardCommand(this, ID_EDIT_PASTE, false); features >= 0) {
+            ui.Enable(features == 1);
+            return;
+        }
         const QMimeData* mime = selectGraphicsTool() ? QGuiApplication::clipboard()->mimeData() : nullptr;
         ui.Enable(mime && GetActiveMap() && mime->hasFormat(RegisterDrawingObjectsFormat()));
     });
@@ -57,12 +68,16 @@ void CKestrava3View::registerGraphicsClipboardCommands()
 
 void CKestrava3View::OnEditCopy()
 {
+    // Every Copy starts the copy buffer of features anew, also one that
+    // copies graphics.
+    if (editingServices().callFeatureClipboardCommand(this, ID_EDIT_COPY, true) > 0) return;
     if (!selectGraphicsTool()) return;
     if (auto graphics = MapGraphicsLayer(GetActiveMap().get())) CopyElementsToClipboard(graphics.get(), RegisterDrawingObjectsFormat());
 }
 
 void CKestrava3View::OnEditCut()
 {
+    if (editingServices().callFeatureClipboardCommand(this, ID_EDIT_CUT, true) > 0) return;
     if (!selectGraphicsTool()) return;
     OnEditCopy();
     OnEditDelete();
@@ -79,6 +94,7 @@ void CKestrava3View::OnEditDelete()
 
 void CKestrava3View::OnEditPaste()
 {
+    if (editingServices().callFeatureClipboardCommand(this, ID_EDIT_PASTE, true) > 0) return;
     if (!selectGraphicsTool()) return;
     auto graphics = MapGraphicsLayer(GetActiveMap().get());
     std::vector<ComPtr<IMapElement>> pasted;

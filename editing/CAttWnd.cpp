@@ -205,7 +205,6 @@ ComPtr<IFeature> CAttWnd::selectedFeature(ComPtr<IFeatureLayer>* layerOut)
 
 void CAttWnd::FillFieldList(bool flash)
 {
-    (void)flash;  // The map view shows the chosen feature itself when it can.
     fields_->DeleteEditor();
     fields_->clear();
     shownLayer_ = nullptr;
@@ -214,6 +213,10 @@ void CAttWnd::FillFieldList(bool flash)
     ComPtr<IFeatureLayer> layer;
     auto feature = selectedFeature(&layer);
     if (!feature) return;
+    // A click shows the user which feature it is; moving through the tree
+    // with the keys does not.
+    if (flash && view_)
+        if (auto shape = feature->geometry()) view_->FlashFeatureShape(shape.get(), 200);
     auto fields = feature->fields();
     QString idName;
     QString idText;

@@ -16,6 +16,7 @@
 #include "editing/EditPanes.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/data/ITableSource.h"
+#include "engine/display/IDisplay.h"
 
 using namespace kv::ids;
 using kv::engine::FieldValue;
@@ -326,4 +327,45 @@ TEST_F(AttributesPaneTest, DeleteFeatureIsOneUndoStepAndUnselectRemovesAnEmptyLa
     EXPECT_EQ(countries.query<IFeatureSelection>()->count(), 0);
     frame()->UndoRedo->Undo();
     EXPECT_TRUE(exists(countries, ids[0]));
+}
+
+namespace {
+// Counts the widgets put into a window: a flash shows as one over the map.
+struct ChildCounter : QObject {
+    int added = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(e)->child()->isWidgetType()) ++added;
+        return false;
+    }
+};
+}  // namespace
+
+TEST_F(AttributesPaneTest, AClickInTheTreeFlashesTheFeatureAndKeyMovesDoNot)
+{
+    auto counties = addCopy("nc.gpkg", "counties");
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    select(counties, oids(counties, 3));
+    CAttWnd* p = pane();
+    ASSERT_TRUE(p);
+    auto screen = kv::com::query<IScreenDisplay>(program.view->GetDisplay().get());
+    ASSERT_TRUE(screen && screen->window());
+    ChildCounter counter;
+    screen->window()->installEventFilter(&counter);
+    QTreeWidget* tree = p->tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* item = tree->topLevelItem(0)->child(1);
+    ASSERT_TRUE(item);
+    const QRect at = tree->visualItemRect(item);
+    ASSERT_FALSE(at.isEmpty());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+    EXPECT_EQ(tree->currentItem(), item);
+    EXPECT_EQ(counter.added, 1) << "the clicked feature flashed";
+    counter.added = 0;
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_NE(tree->currentItem(), item);
+    EXPECT_GT(p->fieldList()->topLevelItemCount(), 1) << "the list follows the keys";
+    EXPECT_EQ(counter.added, 0) << "no flash for a key move";
+    screen->window()->removeEventFilter(&counter);
 }

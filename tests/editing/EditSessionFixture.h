@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "editing/EditingFrames.h"
 #include "engine/data/IEditEvents.h"
 #include "engine/data/IEditOperation.h"
+#include "engine/data/SpatialFilter.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -100,6 +104,86 @@ protected:
         added.push_back(layer);
         paths[layer.get()] = target.toStdString();
         return layer;
+    }
+
+    // Writes a new file of the GDAL format with one layer of the kind in
+    // web mercator: the fields, then one feature per shape (well-known
+    // text), its values set by fill (with the feature's number from 1).
+    static bool writeLayerFile(const std::string& path, const char* format, const std::string& base,
+                               OGRwkbGeometryType kind, const std::vector<std::pair<std::string, OGRFieldType>>& fields,
+                               const std::vector<std::string>& wkts, const std::function<void(OGRFeature&, int)>& fill)
+    {
+        GDALAllRegister();
+        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(format);
+        GDALDatasetUniquePtr ds(driver ? driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr);
+        if (!ds) {
+            ADD_FAILURE() << path << " cannot be written as " << format;
+            return false;
+        }
+        OGRSpatialReference sr;
+        sr.importFromEPSG(3857);
+        sr.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        OGRLayer* layer = ds->CreateLayer(base.c_str(), &sr, kind, nullptr);
+        for (const auto& [name, type] : fields) {
+            OGRFieldDefn defn(name.c_str(), type);
+            layer->CreateField(&defn);
+        }
+        int i = 0;
+        for (const std::string& wkt : wkts) {
+            OGRFeature f(layer->GetLayerDefn());
+            fill(f, ++i);
+            OGRGeometry* g = nullptr;
+            OGRGeometryFactory::createFromWkt(wkt.c_str(), nullptr, &g);
+            f.SetGeometryDirectly(g);
+            EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+        }
+        return true;
+    }
+    // Adds a data file to the map under the base name, as a layer of the test.
+    Layer addFile(const std::string& path, const std::string& base)
+    {
+        auto group = map.query<ILayerGroup>();
+        QString reason;
+        EXPECT_TRUE(program.view->AddDataFileToMap(map.get(), QString::fromStdString(path), false, &reason))
+            << reason.toStdString();
+        Layer layer;
+        for (int i = 0; i < group->count(); ++i)
+            if (std::none_of(added.begin(), added.end(), [&](const Layer& l) { return l.get() == group->layer(i).get(); }))
+                layer = group->layer(i);
+        if (!layer) return nullptr;
+        layer->setName(base);
+        added.push_back(layer);
+        paths[layer.get()] = path;
+        return layer;
+    }
+    // The layer's feature identifiers in cursor order.
+    static std::vector<int32_t> oids(const Layer& l)
+    {
+        std::vector<int32_t> out;
+        auto cursor = l.query<IFeatureLayer>()->featureClass()->search(nullptr);
+        while (auto f = cursor->next()) out.push_back(f->oid());
+        return out;
+    }
+    // The features of the identifiers become the layer's selection.
+    static void select(const Layer& l, const std::vector<int32_t>& ids)
+    {
+        auto filter = kv::com::make<kv::engine::SpatialFilter>();
+        for (int32_t id : ids) filter.query<IQueryFilter>()->addId(id);
+        l.query<IFeatureSelection>()->select(filter.query<IFeatureFilter>().get(), kSelectReplace);
+    }
+    static std::set<int32_t> selected(const Layer& l)
+    {
+        std::set<int32_t> out;
+        auto selection = l.query<IFeatureSelection>();
+        for (int32_t i = 0; i < selection->count(); ++i) out.insert(selection->idAt(i));
+        return out;
+    }
+    static kv::com::ComPtr<IFeature> feature(const Layer& l, int32_t oid)
+    {
+        auto cursor = l.query<IFeatureLayer>()->featureClass()->search(nullptr);
+        while (auto f = cursor->next())
+            if (f->oid() == oid) return f;
+        return nullptr;
     }
 
     CEditSession* session() { return CEditSession::of(program.view); }

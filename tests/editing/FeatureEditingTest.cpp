@@ -48,70 +48,10 @@ protected:
     {
         const std::string path =
             kv::test::scratchDir() + "/" + base + (std::string(format) == "GPKG" ? ".gpkg" : ".shp");
-        {
-            GDALAllRegister();
-            GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(format);
-            if (!driver) {
-                ADD_FAILURE() << format << " cannot be written";
-                return nullptr;
-            }
-            GDALDatasetUniquePtr ds(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-            EXPECT_TRUE(ds);
-            OGRSpatialReference sr;
-            sr.importFromEPSG(3857);
-            sr.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-            OGRLayer* layer = ds->CreateLayer(base.c_str(), &sr, kind, nullptr);
-            OGRFieldDefn name("NAME", OFTString);
-            layer->CreateField(&name);
-            int i = 0;
-            for (const std::string& wkt : wkts) {
-                OGRFeature f(layer->GetLayerDefn());
-                f.SetField("NAME", ("f" + std::to_string(++i)).c_str());
-                OGRGeometry* g = nullptr;
-                OGRGeometryFactory::createFromWkt(wkt.c_str(), nullptr, &g);
-                f.SetGeometryDirectly(g);
-                EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
-            }
-        }
-        auto group = map.query<ILayerGroup>();
-        QString reason;
-        EXPECT_TRUE(program.view->AddDataFileToMap(map.get(), QString::fromStdString(path), false, &reason))
-            << reason.toStdString();
-        Layer layer;
-        for (int i = 0; i < group->count(); ++i)
-            if (std::none_of(added.begin(), added.end(), [&](const Layer& l) { return l.get() == group->layer(i).get(); }))
-                layer = group->layer(i);
-        layer->setName(base);
-        added.push_back(layer);
-        paths[layer.get()] = path;
-        return layer;
-    }
-    static std::vector<int32_t> oids(const Layer& l)
-    {
-        std::vector<int32_t> out;
-        auto cursor = l.query<IFeatureLayer>()->featureClass()->search(nullptr);
-        while (auto f = cursor->next()) out.push_back(f->oid());
-        return out;
-    }
-    static void select(const Layer& l, const std::vector<int32_t>& ids)
-    {
-        auto filter = kv::com::make<kv::engine::SpatialFilter>();
-        for (int32_t id : ids) filter.query<IQueryFilter>()->addId(id);
-        l.query<IFeatureSelection>()->select(filter.query<IFeatureFilter>().get(), kSelectReplace);
-    }
-    static std::set<int32_t> selected(const Layer& l)
-    {
-        std::set<int32_t> out;
-        auto selection = l.query<IFeatureSelection>();
-        for (int32_t i = 0; i < selection->count(); ++i) out.insert(selection->idAt(i));
-        return out;
-    }
-    static ComPtr<IFeature> feature(const Layer& l, int32_t oid)
-    {
-        auto cursor = l.query<IFeatureLayer>()->featureClass()->search(nullptr);
-        while (auto f = cursor->next())
-            if (f->oid() == oid) return f;
-        return nullptr;
+        if (!writeLayerFile(path, format, base, kind, {{"NAME", OFTString}}, wkts,
+                            [](OGRFeature& f, int i) { f.SetField("NAME", ("f" + std::to_string(i)).c_str()); }))
+            return nullptr;
+        return addFile(path, base);
     }
     // What the file holds, read back apart from the program: each feature's
     // shape as well-known binary and its values, in the file's order.
