@@ -1,17 +1,23 @@
 // Edit > Cut, Copy, Paste and Delete of the map view while the Select
 // Graphics tool is current: the selected graphic elements of the active map
 // travel through the clipboard's drawing-objects format (so they also go to
-// and come from the page layout). Each change of the elements is one undo
-// step. Copying features belongs to the edit session, which takes the
-// commands while it runs under its Select Features tool; with another tool
-// Delete hands over to the deletion of features.
+// and come from the page layout: pasted here, an element copied on the map
+// lands 15 pixels right of and above its copy, one copied on the page where
+// it showed on the page). Each change of the elements is one undo step.
+// Copying features belongs to the edit session, which takes the commands
+// while it runs under its Select Features tool; with another tool Delete
+// hands over to the deletion of features.
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <algorithm>
 
 #include "common/graphics/GraphicElements.h"
 #include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
 #include "document/EditingServices.h"
+#include "engine/display/IDisplayTransformation.h"
+#include "engine/elements/ElementShapes.h"
 #include "engine/elements/IGraphicsLayer.h"
 #include "platform/framework/UiSeam.h"
 
@@ -33,6 +39,21 @@ bool pageOnly(IMapElement* e)
 }
 
 }  // namespace
+
+void CKestrava3View::placeAsOnThePage(IMapElement* element)
+{
+    // Copied on the page: it covers on the map the pixels it covered on the
+    // page layout. Without a page layout it stays where its numbers put it.
+    const WKSEnvelope b = element->bounds();
+    const auto& toDevice = documentServices().pageToLayoutDevice;
+    const QRectF device = toDevice ? toDevice(b.minx, b.miny, b.maxx, b.maxy) : QRectF();
+    auto t = displayTransformation();
+    if (device.isEmpty() || !t) return;
+    const WKSPoint low = t->deviceToMap(device.left(), device.bottom());
+    const WKSPoint high = t->deviceToMap(device.right(), device.top());
+    element->applyTransform(kv::engine::elements::boxToBox(
+        b, {std::min(low.x, high.x), std::min(low.y, high.y), std::max(low.x, high.x), std::max(low.y, high.y)}));
+}
 
 void CKestrava3View::registerGraphicsClipboardCommands()
 {
@@ -110,7 +131,16 @@ void CKestrava3View::OnEditPaste()
                 ++refused;
                 continue;
             }
-            e->applyTransform(QTransform::fromTranslate(offset, offset));
+            if (e->flags() & kElementInPageUnits) {
+                // A group copied on the page is pasted whole; what in it
+                // belongs on a page is still told.
+                if (auto group = kv::com::query<IMapGroupElement>(e.get()))
+                    for (int32_t i = 0; i < group->memberCount(); ++i)
+                        if (pageOnly(group->member(i).get())) ++refused;
+                placeAsOnThePage(e.get());
+            } else {
+                e->applyTransform(QTransform::fromTranslate(offset, offset));
+            }
             // On the map its coordinates are map units, whatever it was copied from:
             // copied again from here, the page places it by the pixels it covers.
             e->setFlags(e->flags() & ~kElementInPageUnits);
