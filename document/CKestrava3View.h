@@ -393,6 +393,8 @@ public:
     // the active frame and redraws when the change reports it did something
     // (its answer is returned).
     bool ChangeGraphicsWithUndo(const std::function<bool(IGraphicsLayer*)>& change);
+    // A pasted element in page units put where it showed on the page layout.
+    void placeAsOnThePage(IMapElement* element);
     void OnArrangeGraphics(int id);
     void OnUpdateArrangeGraphics(kv::framework::CmdUI& ui);
     void OnGraphicsProperties();

@@ -69,6 +69,9 @@ struct DocumentServices {
     // the map becomes the layout's focus map, its frame on the page takes the
     // new extent and the page redraws.
     std::function<void(IMap*)> updateLayoutMapFrame;
+    // The device pixels of the page layout that a rectangle of the page
+    // (page units) covers; empty without a page layout.
+    std::function<QRectF(double minx, double miny, double maxx, double maxy)> pageToLayoutDevice;
     // Full, previous and next extent (ID_FULL_EXTENT to ID_NEXT_EXTENT) through the frame.
     std::function<void(int id)> zoomExtentCommand;
     // Fixed Zoom In and Out (ID_FIXED_ZOOM_IN, ID_FIXED_ZOOM_OUT) through the frame, which steps

@@ -10,6 +10,7 @@
 #include "document/IEditTaskControl.h"
 #include "engine/carto/IMap.h"
 
+class CKestrava3View;
 class CMapFrameData;
 
 struct EditingServices {
@@ -55,6 +56,12 @@ struct EditingServices {
     // deleting them as one undo step (true when any were deleted).
     std::function<bool()> CanDeleteSelectedFeatures;
     std::function<bool()> DeleteSelectedFeatures;
+    // Edit > Copy, Cut and Paste of the map view on features (the frame edits
+    // under the session's Select Features tool). Asked (run false): -1 the
+    // command is not the features' now, 0 it is theirs and disabled, 1
+    // enabled. Run: 1 the features took it, -1 not theirs (a Copy has
+    // emptied the copy buffer of features all the same).
+    std::function<int(CKestrava3View* view, int commandId, bool run)> FeatureClipboardCommand;
     // Makes a feature layer the edit target of the active frame (automation).
     std::function<void(IUnknown* layer)> SetEditTarget;
     // Gives the frame its undo record when it has none yet (graphic elements
@@ -108,6 +115,10 @@ struct EditingServices {
     void callRefreshEditSketch() const
     {
         if (RefreshEditSketch) RefreshEditSketch();
+    }
+    int callFeatureClipboardCommand(CKestrava3View* view, int commandId, bool run) const
+    {
+        return FeatureClipboardCommand ? FeatureClipboardCommand(view, commandId, run) : -1;
     }
     int callCurrentEditTask() const { return CurrentEditTask ? CurrentEditTask() : 0; }
     bool callEditToolMouse(ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y) const

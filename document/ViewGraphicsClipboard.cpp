@@ -1,15 +1,23 @@
 // Edit > Cut, Copy, Paste and Delete of the map view while the Select
 // Graphics tool is current: the selected graphic elements of the active map
 // travel through the clipboard's drawing-objects format (so they also go to
-// and come from the page layout). Each change of the elements is one undo
-// step. Copying features belongs to the edit session and is not done here;
-// with another tool Delete hands over to the deletion of features.
+// and come from the page layout: pasted here, an element copied on the map
+// lands 15 pixels right of and above its copy, one copied on the page where
+// it showed on the page). Each change of the elements is one undo step.
+// Copying features belongs to the edit session, which takes the commands
+// while it runs under its Select Features tool; with another tool Delete
+// hands over to the deletion of features.
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <algorithm>
 
 #include "common/graphics/GraphicElements.h"
 #include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
+#include "document/EditingServices.h"
+#include "engine/display/IDisplayTransformation.h"
+#include "engine/elements/ElementShapes.h"
 #include "engine/elements/IGraphicsLayer.h"
 #include "platform/framework/UiSeam.h"
 
@@ -32,6 +40,21 @@ bool pageOnly(IMapElement* e)
 
 }  // namespace
 
+void CKestrava3View::placeAsOnThePage(IMapElement* element)
+{
+    // Copied on the page: it covers on the map the pixels it covered on the
+    // page layout. Without a page layout it stays where its numbers put it.
+    const WKSEnvelope b = element->bounds();
+    const auto& toDevice = documentServices().pageToLayoutDevice;
+    const QRectF device = toDevice ? toDevice(b.minx, b.miny, b.maxx, b.maxy) : QRectF();
+    auto t = displayTransformation();
+    if (device.isEmpty() || !t) return;
+    const WKSPoint low = t->deviceToMap(device.left(), device.bottom());
+    const WKSPoint high = t->deviceToMap(device.right(), device.top());
+    element->applyTransform(kv::engine::elements::boxToBox(
+        b, {std::min(low.x, high.x), std::min(low.y, high.y), std::max(low.x, high.x), std::max(low.y, high.y)}));
+}
+
 void CKestrava3View::registerGraphicsClipboardCommands()
 {
     onCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
@@ -48,8 +71,17 @@ void CKestrava3View::registerGraphicsClipboardCommands()
         ui.Enable(selectGraphicsTool() ? graphicsSelected() : CanDeleteSelectedFeatures());
     });
     for (int id : {ID_EDIT_COPY, ID_EDIT_CUT})
-        onUpdate(id, [this](kv::framework::CmdUI& ui) { ui.Enable(selectGraphicsTool() && graphicsSelected()); });
+        onUpdate(id, [this, id](kv::framework::CmdUI& ui) {
+            if (const int features = editingServices().callFeatureClipboardCommand(this, id, false); features >= 0)
+                ui.Enable(features == 1);
+            else
+                ui.Enable(selectGraphicsTool() && graphicsSelected());
+        });
     onUpdate(ID_EDIT_PASTE, [this](kv::framework::CmdUI& ui) {
+        if (const int features = editingServices().callFeatureClipboardCommand(this, ID_EDIT_PASTE, false); features >= 0) {
+            ui.Enable(features == 1);
+            return;
+        }
         const QMimeData* mime = selectGraphicsTool() ? QGuiApplication::clipboard()->mimeData() : nullptr;
         ui.Enable(mime && GetActiveMap() && mime->hasFormat(RegisterDrawingObjectsFormat()));
     });
@@ -57,12 +89,16 @@ void CKestrava3View::registerGraphicsClipboardCommands()
 
 void CKestrava3View::OnEditCopy()
 {
+    // Every Copy starts the copy buffer of features anew, also one that
+    // copies graphics.
+    if (editingServices().callFeatureClipboardCommand(this, ID_EDIT_COPY, true) > 0) return;
     if (!selectGraphicsTool()) return;
     if (auto graphics = MapGraphicsLayer(GetActiveMap().get())) CopyElementsToClipboard(graphics.get(), RegisterDrawingObjectsFormat());
 }
 
 void CKestrava3View::OnEditCut()
 {
+    if (editingServices().callFeatureClipboardCommand(this, ID_EDIT_CUT, true) > 0) return;
     if (!selectGraphicsTool()) return;
     OnEditCopy();
     OnEditDelete();
@@ -79,6 +115,7 @@ void CKestrava3View::OnEditDelete()
 
 void CKestrava3View::OnEditPaste()
 {
+    if (editingServices().callFeatureClipboardCommand(this, ID_EDIT_PASTE, true) > 0) return;
     if (!selectGraphicsTool()) return;
     auto graphics = MapGraphicsLayer(GetActiveMap().get());
     std::vector<ComPtr<IMapElement>> pasted;
@@ -94,7 +131,16 @@ void CKestrava3View::OnEditPaste()
                 ++refused;
                 continue;
             }
-            e->applyTransform(QTransform::fromTranslate(offset, offset));
+            if (e->flags() & kElementInPageUnits) {
+                // A group copied on the page is pasted whole; what in it
+                // belongs on a page is still told.
+                if (auto group = kv::com::query<IMapGroupElement>(e.get()))
+                    for (int32_t i = 0; i < group->memberCount(); ++i)
+                        if (pageOnly(group->member(i).get())) ++refused;
+                placeAsOnThePage(e.get());
+            } else {
+                e->applyTransform(QTransform::fromTranslate(offset, offset));
+            }
             // On the map its coordinates are map units, whatever it was copied from:
             // copied again from here, the page places it by the pixels it covers.
             e->setFlags(e->flags() & ~kElementInPageUnits);

@@ -206,7 +206,10 @@ void CEditSession::endSession(CMapFrameData& frame)
     frame.IsEditing = false;
     frame.EditTargetLayer = nullptr;
     frame.EditTargetKind = 0;
-    if (frame.UndoRedo) frame.UndoRedo->Reset();
+    // The steps of the ended session go with it: their data left its
+    // session (saved or dropped), and a later session must not have its own
+    // edits taken back by them. Steps of graphic elements stay undoable.
+    if (frame.UndoRedo) frame.UndoRedo->DropStepsOfSessionData();
     if (&frame != activeFrame()) return;
     currentTask_ = 0;
     callHook(hooks.OnSketchTool, *view_, 0);
@@ -258,8 +261,9 @@ void CEditSession::OnSaveEdits()
     if (CWorkSpaceTableBar* tables = kv::panes::TableContentsPane()) tables->EditTables(3, false);
     reportFailures(failed);
     // Saved edits can no longer be undone; while a layer failed to save, its
-    // edits stay pending and the record keeps reaching them.
-    if (failed.empty() && frame->UndoRedo) frame->UndoRedo->Reset();
+    // edits stay pending and the record keeps reaching them. Steps of
+    // graphic elements stay.
+    if (failed.empty() && frame->UndoRedo) frame->UndoRedo->DropStepsOfSessionData();
     // Saving may give new features their stored identifiers.
     if (CWorkSpaceBar* contents = kv::panes::MapContentsPane()) contents->RefreshTableWindows(1);
     callHook(hooks.SetSketchGeometry, *view_, nullptr);

@@ -1,5 +1,7 @@
 #include "editing/CEditUndoRedo.h"
 
+#include <algorithm>
+
 #include "engine/data/IEditOperation.h"
 
 int CEditUndoRedo::AddOperation(IUnknown* object)
@@ -72,6 +74,7 @@ void CEditUndoRedo::replay(const tagLayUndoRedoInfo& step, bool undo)
 
 void CEditUndoRedo::Undo()
 {
+    DropStepsOfEndedSessions();
     if (position_ <= 0) return;
     --position_;
     replay(steps_[static_cast<size_t>(position_)], true);
@@ -79,6 +82,7 @@ void CEditUndoRedo::Undo()
 
 void CEditUndoRedo::Redo()
 {
+    DropStepsOfEndedSessions();
     if (position_ >= stepCount()) return;
     replay(steps_[static_cast<size_t>(position_)], false);
     ++position_;
@@ -94,4 +98,58 @@ void CEditUndoRedo::Reset()
     firstOperation_ = 0;
     newStepPending_ = false;
     countToPush_ = 1;
+}
+
+int CEditUndoRedo::DropSteps(const std::function<bool(IUnknown*)>& reaches)
+{
+    const size_t n = operations_.size();
+    std::vector<bool> dropped(n, false);
+    std::vector<tagLayUndoRedoInfo> kept;
+    int32_t position = 0;
+    int count = 0;
+    for (size_t s = 0; s < steps_.size(); ++s) {
+        const tagLayUndoRedoInfo& step = steps_[s];
+        bool drop = false;
+        for (int32_t k = 0; k < step.count && !drop; ++k) {
+            const auto i = static_cast<size_t>(step.first + k);
+            drop = i < n && reaches(operations_[i].get());
+        }
+        if (!drop) {
+            kept.push_back(step);
+            if (static_cast<int32_t>(s) < position_) ++position;
+            continue;
+        }
+        ++count;
+        for (int32_t k = 0; k < step.count; ++k)
+            if (const auto i = static_cast<size_t>(step.first + k); i < n) dropped[i] = true;
+    }
+    if (count == 0) return 0;
+    // Entries move down by the number of dropped entries before them.
+    std::vector<int32_t> moved(n + 1, 0);
+    std::vector<kv::com::ComPtr<IUnknown>> operations;
+    for (size_t i = 0; i < n; ++i) {
+        moved[i] = static_cast<int32_t>(operations.size());
+        if (!dropped[i]) operations.push_back(std::move(operations_[i]));
+    }
+    moved[n] = static_cast<int32_t>(operations.size());
+    const auto renumber = [&](int32_t i) { return moved[static_cast<size_t>(std::clamp<int32_t>(i, 0, static_cast<int32_t>(n)))]; };
+    for (tagLayUndoRedoInfo& step : kept) step.first = renumber(step.first);
+    firstOperation_ = renumber(firstOperation_);
+    operations_ = std::move(operations);
+    steps_ = std::move(kept);
+    position_ = position;
+    return count;
+}
+
+int CEditUndoRedo::DropStepsOfSessionData()
+{
+    return DropSteps([](IUnknown* entry) { return static_cast<bool>(kv::com::query<IEditSession>(entry)); });
+}
+
+int CEditUndoRedo::DropStepsOfEndedSessions()
+{
+    return DropSteps([](IUnknown* entry) {
+        auto session = kv::com::query<IEditSession>(entry);
+        return session && session->editState() != 1;
+    });
 }

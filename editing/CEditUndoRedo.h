@@ -5,6 +5,7 @@
 // and Redo replay one step, asking each of its entries, in the order they
 // were added, to take back or make again its own last operation.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/com/ComPtr.h"
@@ -33,10 +34,23 @@ public:
     // AddOperation and EndStep; kept callable as the editing commands close
     // their steps the same way).
     void PushStep();
+    // Undo and Redo first forget the steps that reach data whose edit
+    // session ended (DropStepsOfEndedSessions), so that no step is ever
+    // applied to data no longer under edit.
     void Undo();
     void Redo();
     // Forgets every step and entry; an open step is closed.
     void Reset();
+    // Forgets every step that has an entry reaches() answers true for, with
+    // its entries; the other steps keep their order and the position still
+    // stands after the applied steps that remain. The entries of an open
+    // step stay. The number of steps forgotten.
+    int DropSteps(const std::function<bool(IUnknown*)>& reaches);
+    // The steps reaching data kept in an edit session (feature layers,
+    // their classes, tables), or only those whose session has ended. Steps
+    // of self-contained objects (graphic elements) stay.
+    int DropStepsOfSessionData();
+    int DropStepsOfEndedSessions();
 
     // The number of steps applied; undo is possible while above 0, redo
     // while below stepCount().

@@ -6,6 +6,7 @@
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
 #include "editing/CEditSession.h"
+#include "editing/CEditUndoRedo.h"
 #include "editing/EditSessionHooks.h"
 #include "editing/EditingFrames.h"
 #include "engine/data/IEditOperation.h"
@@ -115,6 +116,9 @@ bool CEditSession::SaveEditsPrompt(IMap* map, IMapLayer* layer, bool allowCancel
             continue;
         }
         leftFrames_.push_back(fa.frame);
+        // A layer that left while its frame's session goes on (it left the
+        // map) takes its steps along: Undo must not reach it any more.
+        if (layer && fa.frame->UndoRedo) fa.frame->UndoRedo->DropStepsOfEndedSessions();
         if (!fa.layers.empty()) {
             fa.frame->EditTargetLayer = nullptr;
             fa.frame->EditTargetKind = 0;

@@ -40,7 +40,9 @@ void stepUndoRecord(CKestrava3View* view, bool undo)
 void updateUndoRecord(CKestrava3View* view, bool undo, kv::framework::CmdUI& ui)
 {
     CMapFrameData* frame = view ? ActiveFrame(view) : nullptr;
-    const CEditUndoRedo* record = frame ? frame->UndoRedo.get() : nullptr;
+    CEditUndoRedo* record = frame ? frame->UndoRedo.get() : nullptr;
+    // A step that reaches data whose session ended is never offered.
+    if (record) record->DropStepsOfEndedSessions();
     ui.Enable(record && (undo ? record->position() > 0 : record->stepCount() - record->position() > 0));
 }
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include "common/geometry/VovRect.h"
 #include "common/xml/XmlNodes.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
@@ -99,6 +100,11 @@ void InstallLayoutServices(CLayoutView* view)
     s.addTableToLayout = [v](IUnknown* source, IFeatureFilter* filter, int32_t columns, const std::vector<int32_t>& widths) {
         return v && v->AddTableToLayout(source, filter, columns, widths);
     };
+    s.pageToLayoutDevice = [v](double minx, double miny, double maxx, double maxy) {
+        if (!v) return QRectF();
+        const QRect r = v->PageToDeviceRect(CKvVovRect{minx, maxy, maxx, miny, 0}).normalized();
+        return QRectF(QPointF(r.left(), r.top()), QPointF(r.right(), r.bottom()));
+    };
     s.updateLayoutMapFrame = [v](IMap* map) {
         if (!v) return;
         v->SetActiveMap(map);
@@ -122,6 +128,7 @@ void RemoveLayoutServices(CLayoutView* view)
     s.addMapFrameElement = nullptr;
     s.removeMapFrameElement = nullptr;
     s.updateLayoutMapFrame = nullptr;
+    s.pageToLayoutDevice = nullptr;
     s.addTableToLayout = nullptr;
     LayoutPrintSetupHandler() = nullptr;
     DocumentFilePrinter() = nullptr;

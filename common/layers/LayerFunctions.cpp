@@ -267,7 +267,10 @@ bool IsMultiPointLayer(IUnknown* featureLayer)
         const int32_t code = shp->shapeCode();
         return code == 8 || code == 18 || code == 28;
     }
+    // The layer's own source, else its class's (a GeoPackage class says
+    // what its declared shape is).
     auto ds = kv::com::query<ILayerDataSource>(featureLayer);
+    if (!ds) ds = fc.query<ILayerDataSource>();
     if (ds && ds->typeText().find("MultiPoint") != std::string::npos) return true;
     if (!fc) return false;
     auto cursor = fc->search(nullptr);

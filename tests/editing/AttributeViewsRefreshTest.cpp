@@ -16,19 +16,6 @@ namespace {
 
 class AttributeViewsRefreshTest : public TableInSessionTest {
 protected:
-    static std::vector<int32_t> oids(const Layer& l)
-    {
-        std::vector<int32_t> out;
-        auto cursor = l.query<IFeatureLayer>()->featureClass()->search(nullptr);
-        while (auto f = cursor->next()) out.push_back(f->oid());
-        return out;
-    }
-    static void select(const Layer& l, std::vector<int32_t> ids)
-    {
-        auto filter = kv::com::make<kv::engine::SpatialFilter>();
-        for (int32_t id : ids) filter.query<IQueryFilter>()->addId(id);
-        l.query<IFeatureSelection>()->select(filter.query<IFeatureFilter>().get(), kSelectReplace);
-    }
     static std::vector<int32_t> rows(CDlgTable* window)
     {
         std::vector<int32_t> keys = window->grid()->rowKeys();

@@ -44,7 +44,7 @@ class PlainObject : public kv::com::ComObject<IUnknown> {};
 
 // Runs a script on a record: a letter adds that layer, '-' an object without
 // edit operations, '0' no object, '(' opens a step, ')' ends it, 'u' undoes,
-// 'r' redoes, 'x' resets. The steps come back as their layers, a caret
+// 'r' redoes, 'x' resets, 'd' forgets the steps that reach layer B. The steps come back as their layers, a caret
 // marking the position.
 struct Outcome {
     std::string steps;
@@ -74,6 +74,12 @@ Outcome run(const std::string& script)
         case 'u': record.Undo(); break;
         case 'r': record.Redo(); break;
         case 'x': record.Reset(); break;
+        case 'd':
+            record.DropSteps([&](IUnknown* entry) {
+                auto b = objects.find('B');
+                return b != objects.end() && b->second.get() == entry;
+            });
+            break;
         case '0': EXPECT_EQ(record.AddOperation(nullptr), 0); break;
         default: EXPECT_EQ(record.AddOperation(object(c)), 1); break;
         }
@@ -146,6 +152,17 @@ TEST(EditUndoRedo, StepsPositionAndReplayFollowTheRecord)
         {"ABux", "^", "uB"},
         {"(Ax", "^", ""},
         {"(AxBC", "B C^", ""},
+        // Forgetting the steps that reach B keeps the others in order, the
+        // position after the applied steps that remain, the redo tail
+        // redoable.
+        {"A(BC)Dd", "A D^", ""},
+        {"ABCDuud", "A ^C D", "uD uC"},
+        {"ABCDuudr", "A C ^D", "uD uC rC"},
+        {"ABAud", "A ^A", "uA"},
+        {"A(CB)d", "A^", ""},
+        // An open step keeps its entries, which move down with the others.
+        {"B(ACd)", "AC^", ""},
+        {"B(ACd)u", "^AC", "uA uC"},
     };
     for (const auto& c : cases) {
         const Outcome r = run(c.script);

@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "editing/EditingFrames.h"
 #include "engine/data/IEditEvents.h"
 #include "engine/data/IEditOperation.h"
+#include "engine/data/SpatialFilter.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -102,6 +106,40 @@ protected:
         return layer;
     }
 
+    // Writes a new file of the GDAL format with one layer of the kind in
+    // web mercator: the fields, then one feature per shape (well-known
+    // text), its values set by fill (with the feature's number from 1).
+    static bool writeLayerFile(const std::string& path, const char* format, const std::string& base,
+                               OGRwkbGeometryType kind, const std::vector<std::pair<std::string, OGRFieldType>>& fields,
+                               const std::vector<std::string>& wkts, const std::function<void(OGRFeature&, int)>& fill,
+                               int epsg = 3857)
+    {
+        GDALAllRegister();
+        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(format);
+        GDALDatasetUniquePtr ds(driver ? driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr);
+        if (!ds) {
+            ADD_FAILURE() << path << " cannot be written as " << format;
+            return false;
+        }
+        OGRSpatialReference sr;
+        sr.importFromEPSG(epsg);
+        sr.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        OGRLayer* layer = ds->CreateLayer(base.c_str(), &sr, kind, nullptr);
+        for (const auto& [name, type] : fields) {
+            OGRFieldDefn defn(name.c_str(), type);
+            layer->CreateField(&defn);
+        }
+        int i = 0;
+        for (const std::string& wkt : wkts) {
+            OGRFeature f(layer->GetLayerDefn());
+            fill(f, ++i);
+            OGRGeometry* g = nullptr;
+            OGRGeometryFactory::createFromWkt(wkt.c_str(), nullptr, &g);
+            f.SetGeometryDirectly(g);
+            EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+        }
+        return true;
+    }
     // A file (a GeoPackage unless told) of one layer of the kind with a
     // NAME per feature, added to the map under the name.
     Layer addNew(const std::string& base, OGRwkbGeometryType kind, const std::vector<std::string>& wkts,
@@ -109,31 +147,14 @@ protected:
     {
         const std::string path =
             kv::test::scratchDir() + "/" + base + (std::string(format) == "GPKG" ? ".gpkg" : ".shp");
-        {
-            GDALAllRegister();
-            GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(format);
-            if (!driver) {
-                ADD_FAILURE() << format << " cannot be written";
-                return nullptr;
-            }
-            GDALDatasetUniquePtr ds(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-            EXPECT_TRUE(ds);
-            OGRSpatialReference sr;
-            sr.importFromEPSG(epsg);
-            sr.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-            OGRLayer* layer = ds->CreateLayer(base.c_str(), &sr, kind, nullptr);
-            OGRFieldDefn name("NAME", OFTString);
-            layer->CreateField(&name);
-            int i = 0;
-            for (const std::string& wkt : wkts) {
-                OGRFeature f(layer->GetLayerDefn());
-                f.SetField("NAME", ("f" + std::to_string(++i)).c_str());
-                OGRGeometry* g = nullptr;
-                OGRGeometryFactory::createFromWkt(wkt.c_str(), nullptr, &g);
-                f.SetGeometryDirectly(g);
-                EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
-            }
-        }
+        if (!writeLayerFile(path, format, base, kind, {{"NAME", OFTString}}, wkts,
+                            [](OGRFeature& f, int i) { f.SetField("NAME", ("f" + std::to_string(i)).c_str()); }, epsg))
+            return nullptr;
+        return addFile(path, base);
+    }
+    // Adds a data file to the map under the base name, as a layer of the test.
+    Layer addFile(const std::string& path, const std::string& base)
+    {
         auto group = map.query<ILayerGroup>();
         QString reason;
         EXPECT_TRUE(program.view->AddDataFileToMap(map.get(), QString::fromStdString(path), false, &reason))
@@ -142,6 +163,7 @@ protected:
         for (int i = 0; i < group->count(); ++i)
             if (std::none_of(added.begin(), added.end(), [&](const Layer& l) { return l.get() == group->layer(i).get(); }))
                 layer = group->layer(i);
+        if (!layer) return nullptr;
         layer->setName(base);
         added.push_back(layer);
         paths[layer.get()] = path;
@@ -169,6 +191,36 @@ protected:
         }
         return out;
     }
+    // The layer's feature identifiers in cursor order.
+    static std::vector<int32_t> oids(const Layer& l)
+    {
+        std::vector<int32_t> out;
+        auto cursor = l.query<IFeatureLayer>()->featureClass()->search(nullptr);
+        while (auto f = cursor->next()) out.push_back(f->oid());
+        return out;
+    }
+    // The features of the identifiers become the layer's selection.
+    static void select(const Layer& l, const std::vector<int32_t>& ids)
+    {
+        auto filter = kv::com::make<kv::engine::SpatialFilter>();
+        for (int32_t id : ids) filter.query<IQueryFilter>()->addId(id);
+        l.query<IFeatureSelection>()->select(filter.query<IFeatureFilter>().get(), kSelectReplace);
+    }
+    static std::set<int32_t> selected(const Layer& l)
+    {
+        std::set<int32_t> out;
+        auto selection = l.query<IFeatureSelection>();
+        for (int32_t i = 0; i < selection->count(); ++i) out.insert(selection->idAt(i));
+        return out;
+    }
+    static kv::com::ComPtr<IFeature> feature(const Layer& l, int32_t oid)
+    {
+        auto cursor = l.query<IFeatureLayer>()->featureClass()->search(nullptr);
+        while (auto f = cursor->next())
+            if (f->oid() == oid) return f;
+        return nullptr;
+    }
+
     CEditSession* session() { return CEditSession::of(program.view); }
     CMapFrameData* frame() { return kv::editing::ActiveFrame(program.view); }
     bool run(int id) { return program.frame->router()->execute(id); }

@@ -47,33 +47,6 @@ namespace {
 
 class FeatureEditingTest : public EditSessionTest {
 protected:
-    static std::vector<int32_t> oids(const Layer& l)
-    {
-        std::vector<int32_t> out;
-        auto cursor = l.query<IFeatureLayer>()->featureClass()->search(nullptr);
-        while (auto f = cursor->next()) out.push_back(f->oid());
-        return out;
-    }
-    static void select(const Layer& l, const std::vector<int32_t>& ids)
-    {
-        auto filter = kv::com::make<kv::engine::SpatialFilter>();
-        for (int32_t id : ids) filter.query<IQueryFilter>()->addId(id);
-        l.query<IFeatureSelection>()->select(filter.query<IFeatureFilter>().get(), kSelectReplace);
-    }
-    static std::set<int32_t> selected(const Layer& l)
-    {
-        std::set<int32_t> out;
-        auto selection = l.query<IFeatureSelection>();
-        for (int32_t i = 0; i < selection->count(); ++i) out.insert(selection->idAt(i));
-        return out;
-    }
-    static ComPtr<IFeature> feature(const Layer& l, int32_t oid)
-    {
-        auto cursor = l.query<IFeatureLayer>()->featureClass()->search(nullptr);
-        while (auto f = cursor->next())
-            if (f->oid() == oid) return f;
-        return nullptr;
-    }
     // The same as the program reads it: shape bytes and values by feature.
     static std::vector<std::string> shown(const Layer& l)
     {

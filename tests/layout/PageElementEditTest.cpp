@@ -317,6 +317,30 @@ TEST_F(PageEdit, PastedElementsLieFifteenPixelsOffAndArePastedInOneStep)
     EXPECT_EQ(layout->graphicsLayer()->count(), count + 1);
 }
 
+TEST_F(PageEdit, AnElementCopiedOnThePageCoversTheSamePixelsOnTheMap)
+{
+    copyBorderAndShowTheMap();
+    if (HasFatalFailure()) return;
+    ComPtr<IMapElement> border;
+    for (int32_t i = 0; i < layout->graphicsLayer()->count() && !border; ++i)
+        if (auto e = layout->graphicsLayer()->element(i); e.query<IRectangleElement>()) border = e;
+    ASSERT_TRUE(border);
+    const WKSEnvelope page = border->bounds();
+    const QRect device = layout->PageToDeviceRect(CKvVovRect{page.minx, page.maxy, page.maxx, page.miny, 0}).normalized();
+    ASSERT_GT(device.width(), 10);
+    auto mapGraphics = MapGraphicsLayer(program.view->GetActiveMap().get());
+    ASSERT_TRUE(mapGraphics);
+    ASSERT_TRUE(run(ID_EDIT_PASTE));
+    auto pasted = mapGraphics->element(mapGraphics->count() - 1);
+    const WKSEnvelope b = pasted->bounds();
+    auto t = program.view->displayTransformation();
+    const QPointF topLeft = t->mapToDevice(b.minx, b.maxy), bottomRight = t->mapToDevice(b.maxx, b.miny);
+    EXPECT_NEAR(topLeft.x(), device.left(), 1.0);
+    EXPECT_NEAR(topLeft.y(), device.top(), 1.0);
+    EXPECT_NEAR(bottomRight.x(), device.right(), 1.0);
+    EXPECT_NEAR(bottomRight.y(), device.bottom(), 1.0);
+}
+
 TEST_F(PageEdit, AnElementPastedOnTheMapComesBackByThePixelsItCovers)
 {
     copyBorderAndShowTheMap();
