@@ -88,9 +88,12 @@ void BM_EngineUndo(benchmark::State& state) { undoSteps(state, 0); }
 void BM_TableWindowUndo(benchmark::State& state) { undoSteps(state, 1); }
 void BM_TableWindowReloadPerUndo(benchmark::State& state) { undoSteps(state, 2); }
 
-// One undo step (a cell edit taken back), and a hundred.
-BENCHMARK(BM_EngineUndo)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TableWindowUndo)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+// One undo step (a cell edit taken back), and a hundred. Each round reads
+// the million rows again first: the single step runs a fixed few rounds.
+BENCHMARK(BM_EngineUndo)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TableWindowUndo)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineUndo)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TableWindowUndo)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TableWindowReloadPerUndo)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
