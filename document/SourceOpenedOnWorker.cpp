@@ -33,17 +33,18 @@ bool OpensOnWorker(const QString& path) { return kv::engine::WholeFileCopy::want
 namespace {
 
 // Shows the progress of the worker's reading of `file` until it ends or the
-// user cancels; its result, or none when cancelled. A cancelled worker is
-// not waited for: it stops at its next read or step, and what it opened goes
-// with it.
-std::optional<kv::engine::OpenedAhead::Result> readOnWorker(const std::string& file, bool everyClass, QWidget* parent)
+// user cancels; the finished reading, or none when cancelled. A cancelled
+// worker is not waited for: it stops at its next read or step, and what it
+// opened goes with it.
+std::shared_ptr<kv::engine::OpenedAhead> readAheadOnWorker(const std::string& file, bool everyClass, const QString& title,
+                                                           QWidget* parent)
 {
     const QString name = QFileInfo(QString::fromStdString(file)).fileName();
     QElapsedTimer clock;
     clock.start();
     auto ahead = kv::engine::OpenedAhead::start({{file, {}, false, everyClass}});
     QProgressDialog progress(QStringLiteral("Reading %1...").arg(name), QStringLiteral("Cancel"), 0, 0, parent);
-    progress.setWindowTitle(QStringLiteral("Add Data"));
+    progress.setWindowTitle(title);
     progress.setWindowModality(Qt::WindowModal);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
@@ -63,13 +64,14 @@ std::optional<kv::engine::OpenedAhead::Result> readOnWorker(const std::string& f
         if (percent >= 0) progress.setValue(std::min(percent, 99));
     });
     poll.start();
-    // Finished as the window closes by itself: not a cancel.
-    const bool cancelled = kv::framework::UiSeam::runModal(progress) != kv::framework::IDOK && !ahead->finished();
+    // Finished as the window closes by itself: not a cancel. A Cancel and
+    // the worker's end are decided in one step: a cancel that comes after
+    // the end takes the reading, one before it leaves nothing to take.
+    const bool answeredOk = kv::framework::UiSeam::runModal(progress) == kv::framework::IDOK;
     poll.stop();
-    if (cancelled) {
-        ahead->cancel();
+    if (!answeredOk && ahead->cancel()) {
         LogProcessMemory(QStringLiteral("cancelling %1 after %2 s").arg(name, QString::number(clock.elapsed() / 1000.0, 'f', 1)));
-        return std::nullopt;
+        return nullptr;
     }
     // Answered before the end (an unattended answer): the windows paint meanwhile.
     while (!ahead->finished()) {
@@ -77,8 +79,15 @@ std::optional<kv::engine::OpenedAhead::Result> readOnWorker(const std::string& f
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    auto result = ahead->take(false, file, {});
     LogProcessMemory(QStringLiteral("reading %1 in %2 s").arg(name, QString::number(clock.elapsed() / 1000.0, 'f', 1)));
+    return ahead;
+}
+
+std::optional<kv::engine::OpenedAhead::Result> readOnWorker(const std::string& file, bool everyClass, QWidget* parent)
+{
+    auto ahead = readAheadOnWorker(file, everyClass, QStringLiteral("Add Data"), parent);
+    if (!ahead) return std::nullopt;
+    auto result = ahead->take(false, file, {});
     if (!result) result.emplace();
     return result;
 }
@@ -114,4 +123,9 @@ ClassesOpenedOnWorker OpenClassesOnWorker(const QString& path, QWidget* parent)
     }
     if (out.classes.empty()) out.error = failureText(*result, QFileInfo(path).fileName());
     return out;
+}
+
+std::shared_ptr<kv::engine::OpenedAhead> ReadSourceAheadOnWorker(const QString& path, const QString& title, QWidget* parent)
+{
+    return readAheadOnWorker(path.toStdString(), false, title, parent);
 }

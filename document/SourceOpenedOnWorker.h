@@ -3,12 +3,17 @@
 // the reading and the indexed copy the drawing reads are made on a worker
 // while a progress window with Cancel shows; the window stays live.
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "engine/data/IFeature.h"
 #include "platform/com/ComPtr.h"
 
 class QWidget;
+
+namespace kv::engine {
+class OpenedAhead;
+}
 
 struct SourceOpenedOnWorker {
     kv::com::ComPtr<IFeatureClass> featureClass;
@@ -38,6 +43,11 @@ bool OpensOnWorker(const QString& path);
 SourceOpenedOnWorker OpenSourceOnWorker(const QString& path, QWidget* parent);
 // The same for every class of a file of several, from one reading of it.
 ClassesOpenedOnWorker OpenClassesOnWorker(const QString& path, QWidget* parent);
+// Reads the first class of path on a worker as OpenSourceOnWorker does (the
+// progress window titled `title`) and keeps it for an open on this thread:
+// the opens of that class inside an OpenedAheadScope of the result take it
+// instead of reading the file again. None when the user cancelled.
+std::shared_ptr<kv::engine::OpenedAhead> ReadSourceAheadOnWorker(const QString& path, const QString& title, QWidget* parent);
 
 // With KESTRAVA_LOG_MEMORY set, the program's log tells its memory (resident
 // and peak, from /proc/self/status) after each step named so.

@@ -7,9 +7,11 @@
 #include <QVBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <optional>
 
 #include "common/data/GeometryKindText.h"
 #include "document/DocumentNetworkAccess.h"
+#include "document/SourceOpenedOnWorker.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/ILayerExtras.h"
 #include "engine/carto/IRasterLayer.h"
@@ -18,6 +20,7 @@
 #include "engine/data/IFeature.h"
 #include "engine/data/IRaster.h"
 #include "engine/data/NetworkAccess.h"
+#include "engine/data/OpenedAhead.h"
 #include "engine/geometry/IGeometry.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "panes/MapPropFrame.h"
@@ -182,7 +185,19 @@ void LayerSourcePage::allowNetworkAccess()
 bool LayerSourcePage::Apply()
 {
     if (pending_.isEmpty()) return true;
+    // A large file that GDAL reads whole is read on a worker, as Add Data
+    // reads it, and the layer takes that reading. (A file of several classes
+    // opens the layer's own class, which this page does not know.)
+    std::shared_ptr<kv::engine::OpenedAhead> ahead;
+    const auto formats = kv::engine::dataFormats().identify(pending_.toStdString());
+    if (OpensOnWorker(pending_) && (formats.empty() || !formats.front()->holdsManyClasses())) {
+        ahead = ReadSourceAheadOnWorker(pending_, QStringLiteral("Set Data Source"), parent_);
+        // Cancelled: the layer stays as it was and the choice waits for another OK.
+        if (!ahead) return false;
+    }
     try {
+        std::optional<kv::engine::OpenedAheadScope> takesReading;
+        if (ahead) takesReading.emplace(ahead);
         layer_.query<ILayerSourceRepair>()->setDataSource(pending_.toStdString());
     } catch (const kv::com::ComError& e) {
         // The layer stays as it was; another file may be chosen.

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLocale>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QTableView>
 #include <algorithm>
@@ -138,11 +140,36 @@ bool CDlgTable::CommandEnabled(int id)
     return false;
 }
 
+namespace {
+// Commands that act on the layer alone: the marks of rows still being read
+// follow the selection once those rows are in.
+bool actsOnLayerAlone(int id)
+{
+    switch (id) {
+    case ID_SELECTION_BY_ATTRIBUTES:
+    case ID_TABLE_SELECT_ALL:
+    case ID_TABLE_SWITCH_SELECTION:
+    case ID_TABLE_CLEAR_SELECTION:
+    case ID_TABLE_ZOOM_TO_SELECTED: return true;
+    default: return false;
+    }
+}
+}  // namespace
+
 void CDlgTable::RunCommand(int id)
 {
     if (!CommandEnabled(id)) return;
-    // Commands act on every row.
-    EnsureAllRows();
+    // Commands act on every row: while rows are still being read, the
+    // command runs once they are in.
+    if (actsOnLayerAlone(id)) runCommandNow(id);
+    else
+        WhenAllRows([this, id] { runCommandNow(id); });
+}
+
+void CDlgTable::runCommandNow(int id)
+{
+    // The window may have changed while the command waited.
+    if (!CommandEnabled(id)) return;
     // One line per family of commands.
     if (runTableSortCommand(*this, id)) return;
     if (runTableFieldCommand(*this, id)) return;
@@ -185,9 +212,10 @@ bool CDlgTable::loadRowKeys(std::vector<int32_t>& keys)
     filter->setSubFields(keyFieldName());
     ComPtr<IFeatureCursor> cursor = OpenFeatureCursor(features.get(), filter.get(), layer_.get());
     if (!cursor) return false;
-    // Opening, the window draws once the keys of its first page and a
-    // margin are in; a worker reads the rest.
-    size_t limit = firstLoad_ ? firstPageRows() : SIZE_MAX;
+    // The window draws once the keys of its first page and a margin are
+    // in; a worker reads the rest (unless a worker just failed).
+    size_t limit = readKeysHere_ ? SIZE_MAX : firstPageRows();
+    readKeysHere_ = false;
     int32_t running = 0;
     for (;;) {
         if (keys.size() == limit) {
@@ -245,6 +273,41 @@ void CDlgTable::stopKeyReading()
 {
     keyReading_.reset();
     keysTaken_ = 0;
+    refreshWhenRead_ = false;
+    whenRead_.clear();
+    closeReadProgress();
+}
+
+void CDlgTable::closeReadProgress()
+{
+    if (!readProgress_) return;
+    readProgress_->disconnect(this);
+    readProgress_->hide();
+    readProgress_->deleteLater();
+    readProgress_ = nullptr;
+}
+
+void CDlgTable::WhenAllRows(std::function<void()> then)
+{
+    if (!keyReading_) {
+        then();
+        return;
+    }
+    whenRead_.push_back(std::move(then));
+    if (readProgress_) return;
+    // Shown only when the wait lasts; Cancel drops what waits, the rows
+    // being read on.
+    auto* progress = new QProgressDialog(QStringLiteral("Reading the rows..."), QStringLiteral("Cancel"), 0, 0, this);
+    progress->setWindowTitle(windowTitle());
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(400);
+    connect(progress, &QProgressDialog::canceled, this, [this] {
+        whenRead_.clear();
+        closeReadProgress();
+    });
+    readProgress_ = progress;
 }
 
 void CDlgTable::takeReadKeys()
@@ -255,6 +318,7 @@ void CDlgTable::takeReadKeys()
     std::vector<int32_t> more;
     const bool done = keyReading_->take(keysTaken_, more);
     keysTaken_ += more.size();
+    if (readProgress_) readProgress_->setLabelText(QStringLiteral("Reading the rows... %1").arg(QLocale().toString(qulonglong(keysTaken_))));
     if (!more.empty()) {
         const auto& keys = grid_->rowKeys();
         const bool stillAscending = keysAscending_ && std::is_sorted(more.begin(), more.end()) &&
@@ -266,18 +330,33 @@ void CDlgTable::takeReadKeys()
     }
     if (!done) return;
     const bool failed = keyReading_->failed();
+    const bool refresh = refreshWhenRead_;
+    std::vector<std::function<void()>> waiting = std::move(whenRead_);
+    whenRead_.clear();
     stopKeyReading();
     if (failed) {
-        // The worker could not read on: the rows are read here instead.
+        // The worker could not read on: the rows are read here instead,
+        // with the edits of the moment.
+        readKeysHere_ = true;
         ReloadTableGrid(false);
-        return;
+    } else {
+        recordsShown_ = int(grid_->rowKeys().size());
+        recordsTotal_ = recordsShown_;
+        SetSelectorWidth();
+        markRows();
+        UpdateStatusText();
+        grid_->Redraw();
+        // The keys are those of the moment the reading began: edits since
+        // then are followed now.
+        if (refresh) RefreshEditedRows();
     }
-    recordsShown_ = int(grid_->rowKeys().size());
-    recordsTotal_ = recordsShown_;
-    SetSelectorWidth();
-    markRows();
-    UpdateStatusText();
-    grid_->Redraw();
+    // What waited runs now, in order; after one that reloads the rows the
+    // rest wait for the new reading.
+    for (auto& then : waiting) {
+        if (keyReading_) WhenAllRows(std::move(then));
+        else
+            then();
+    }
 }
 
 void CDlgTable::EnsureAllRows()
@@ -436,9 +515,16 @@ void CDlgTable::featuresChanged(const FeatureChanges& changes)
 void CDlgTable::RefreshEditedRows()
 {
     if (!layer_) return;
-    EnsureAllRows();
     if (!isVisible()) {
         reloadPending_ = true;
+        return;
+    }
+    if (keyReading_) {
+        // The worker reads the rows as they were when it began; the edits
+        // since are followed once they are in. The rows in view show the
+        // values of now.
+        refreshWhenRead_ = true;
+        InvalidatePageCache();
         return;
     }
     ComPtr<IFeatureClass> features = layer_->featureClass();

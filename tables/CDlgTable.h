@@ -3,7 +3,9 @@
 // layer (all of them, or only the selected ones), read page by page. Marking
 // rows selects their features on the map, and the layer's selection marks
 // the rows; the window follows the layer's selection events.
+#include <QPointer>
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "tables/TableWindow.h"
 
 class CKestrava3View;
+class QProgressDialog;
 
 class CDlgTable : public kv::tables::TableWindow, private IFeatureEditObserver {
     Q_OBJECT
@@ -61,6 +64,7 @@ public:
     // A window opening on a large layer draws its first rows while the rest
     // of the keys are read on a worker; these wait for them.
     void EnsureAllRows() override;
+    void WhenAllRows(std::function<void()> then) override;
     // Whether rows are still being read.
     bool readingRows() const { return keyReading_ != nullptr; }
     bool sinkConnected() const { return sink_ && sink_->connected(); }
@@ -99,7 +103,11 @@ private:
     size_t firstPageRows() const;
     // Starts the worker reading the keys after the first `known` ones.
     bool startKeyReading(IFeatureClass* features, size_t known);
+    // Stops the worker; what waited for every row is dropped with it.
     void stopKeyReading();
+    void closeReadProgress();
+    // A command, once the rows it needs are in.
+    void runCommandNow(int id);
     // Appends the keys the worker read since last time; at its end the
     // count, the marks and the status line follow.
     void takeReadKeys();
@@ -136,4 +144,11 @@ private:
     size_t keysTaken_ = 0;
     // Whether a taking of the keys read is waiting in the event loop.
     std::atomic<bool> takePosted_{false};
+    // After a worker failed: the next reload reads every key here.
+    bool readKeysHere_ = false;
+    // Edits came while the keys were read: their rows follow once all are in.
+    bool refreshWhenRead_ = false;
+    // What waits for every row, and the progress window shown meanwhile.
+    std::vector<std::function<void()>> whenRead_;
+    QPointer<QProgressDialog> readProgress_;
 };

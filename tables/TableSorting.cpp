@@ -100,9 +100,8 @@ void reportSortFailure(TableWindow& window, const QString& reason, const QString
 
 // Sorts the rows of a window by the key columns: at once for a small table,
 // else through a job with a progress window whose Cancel stops it.
-void sortRows(TableWindow& window, const std::vector<int>& keyColumns, int column, bool ascending)
+void sortRowsNow(TableWindow& window, const std::vector<int>& keyColumns, int column, bool ascending)
 {
-    window.EnsureAllRows();
     if (TableSortJob* running = RunningTableSort(window)) {
         running->cancel();
         delete running;
@@ -144,6 +143,16 @@ void sortRows(TableWindow& window, const std::vector<int>& keyColumns, int colum
         job->deleteLater();
     });
     job->start();
+}
+
+// A sort takes every row: rows still being read are waited for first, the
+// window staying live (a sort of the rows read so far would not be the
+// table's order).
+void sortRows(TableWindow& window, std::vector<int> keyColumns, int column, bool ascending)
+{
+    window.WhenAllRows([&window, keyColumns = std::move(keyColumns), column, ascending] {
+        sortRowsNow(window, keyColumns, column, ascending);
+    });
 }
 
 bool sortCommand(int id) { return id == ID_TABLE_SORT_ASCENDING || id == ID_TABLE_SORT_DESCENDING; }

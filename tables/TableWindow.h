@@ -105,6 +105,11 @@ public:
     // Rows still being read (a window opening on a large source shows its
     // first rows at once): reads the rest now, before what needs them all.
     virtual void EnsureAllRows() {}
+    // Runs `then` once every row is in: at once when none is being read,
+    // else when the reading ends, the window staying live meanwhile (a
+    // progress window with Cancel shows while it waits; Cancel, a reload or
+    // closing the window drop it).
+    virtual void WhenAllRows(std::function<void()> then) { then(); }
     // The cached text of a row and data column (empty outside the cache), and
     // replacing it when the row is cached (after a write).
     QString CachedText(int row, int dataColumn) const { return cache_.text(row, dataColumn); }

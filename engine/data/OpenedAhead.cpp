@@ -201,7 +201,13 @@ void OpenedAhead::run()
     }
 }
 
-void OpenedAhead::cancel() { cancelled_.store(true); }
+bool OpenedAhead::cancel()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    if (left_.load() == 0) return false;
+    cancelled_.store(true);
+    return true;
+}
 
 std::optional<OpenedAhead::Result> OpenedAhead::take(bool raster, const std::string& path, const std::string& name)
 {

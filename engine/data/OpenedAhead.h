@@ -39,8 +39,10 @@ public:
     int percent() const { return percent_.load(); }
     // Stops after the entry being opened (a source read whole stops at its
     // next read); the entries not opened by then are taken as failures that
-    // say so.
-    void cancel();
+    // say so. False when it came too late: every entry was opened by then,
+    // and take() gives what they opened. The worker's end and a cancel are
+    // ordered by the lock, so the answer holds for the caller's next take().
+    bool cancel();
 
     struct OpenedClass {
         std::string name;

@@ -6,12 +6,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -21,6 +23,8 @@
 #include "engine/carto/ILayerExtras.h"
 #include "engine/carto/LayerFile.h"
 #include "engine/control/IMapCtrl.h"
+#include "engine/data/OpenedAhead.h"
+#include "engine/data/WholeFileCopy.h"
 #include "panes/ContentDelegate.h"
 #include "platform/framework/ColorButton.h"
 #include "panes/QueryBuilderDialog.h"
@@ -28,6 +32,7 @@
 #include "resources/ids/Ids.h"
 #include "tests/panes/PropertySheetFixture.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/LandGeoJson.h"
 #include "tests/support/TestHttpServer.h"
 
 using kv::com::ComPtr;
@@ -356,6 +361,55 @@ TEST_F(LayerQueryAndSourceTest, SetDataSourceRepairsALayerWhoseFileMovedAndRefus
     auto selection = broken.query<IFeatureSelection>();
     selection->select(nullptr, kSelectReplace);
     EXPECT_EQ(selection->count(), 51);
+}
+
+// A large file that GDAL reads whole is read for Set Data Source as Add Data
+// reads it: on a worker behind a progress window with Cancel; a cancel leaves
+// the layer as it was, an OK points it at the file read there.
+TEST_F(LayerQueryAndSourceTest, SetDataSourceReadsALargeFileOnAWorkerWithCancel)
+{
+    QTemporaryDir dir;
+    const QString small = dir.filePath("coast.geojson"), large = dir.filePath("land.geojson");
+    kv::test::writeLandGeoJson(small.toStdString(), 64 * 1024, 50);
+    const auto made = kv::test::writeLandGeoJson(large.toStdString(), 3 * 1024 * 1024, 400);
+    ASSERT_TRUE(kv::engine::WholeFileCopy::wanted(large.toStdString()));
+    ASSERT_TRUE(program.view->AddDataFileToMap(map.get(), small, false));
+    settle();
+    ComPtr<IMapLayer> layer = layers->layer(0);
+    const std::string before = layer.query<ILayerStatus>()->dataSource();
+    QStringList messages;
+    UiSeam::setMessageResponder([&](const kv::framework::MessageRequest& r) {
+        messages << r.text;
+        return IDOK;
+    });
+    UiSeam::setFileResponder(
+        [&](const kv::framework::FileDialogRequest&) { return kv::framework::FileDialogResult{true, {large}, 1}; });
+    for (const int answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer);
+        int progressWindows = 0;
+        UiSeam::setDialogResponder([&](QDialog& d) {
+            if (auto* progress = qobject_cast<QProgressDialog*>(&d)) {
+                ++progressWindows;
+                EXPECT_EQ(progress->windowTitle(), QStringLiteral("Set Data Source"));
+                return answer;
+            }
+            showTab(d, "Source");
+            field<QPushButton>(d, "setDataSource")->click();
+            return int(IDOK);
+        });
+        doubleClickRow(layer.get());
+        EXPECT_EQ(progressWindows, 1) << "the file is read behind a progress window";
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+        if (answer == IDCANCEL) EXPECT_EQ(layer.query<ILayerStatus>()->dataSource(), before);
+    }
+    EXPECT_EQ(layer.query<ILayerStatus>()->dataSource(), large.toStdString());
+    EXPECT_EQ(layer.query<IFeatureLayer>()->featureClass()->featureCount(nullptr), made.features);
+    UiSeam::setFileResponder({});
+    UiSeam::setDialogResponder({});
+    // The cancelled reading's worker stops at its next read.
+    QElapsedTimer waited;
+    waited.start();
+    while (kv::engine::OpenedAhead::working() > 0 && waited.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 TEST_F(LayerQueryAndSourceTest, AllowNetworkAccessReadsALayerKeptOfflineAtOnce)

@@ -199,6 +199,8 @@ TEST_F(TableWindowTest, ALargeTableSortsWhileTheWindowGoesOnAnswering)
     job = RunningTableSort(*window);
     ASSERT_TRUE(job);
     window->ReloadGrid(false);
+    // The reload reads the rest of its keys on a worker too.
+    window->EnsureAllRows();
     ASSERT_EQ(grid->rowKeys(), loaded);
     job->wait();
     EXPECT_EQ(grid->rowKeys(), loaded);

@@ -4,11 +4,16 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <functional>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
 #include "engine/carto/FeatureLayer.h"
 #include "engine/data/GdalSupport.h"
+#include "engine/data/IEditOperation.h"
+#include "engine/data/SpatialFilter.h"
 #include "tables/TableSortJob.h"
 #include "tables/TableSorting.h"
 #include "tests/tables/TableWindowFixture.h"
@@ -132,18 +137,141 @@ TEST_F(TableWindowOpeningTest, SortingAndSelectingWhileReadingTakeEveryRow)
     EXPECT_EQ(window->recordsShown(), kRows);
 }
 
+// A sort asked for while the rows are read waits for them with the window
+// live: the rows read so far are never shown in an order of their own.
 TEST_F(TableWindowOpeningTest, ASortWhileReadingSortsEveryRow)
 {
     CKvgrid* grid = window->grid();
     ASSERT_TRUE(window->readingRows());
     const int value = columnOf(window.get(), QStringLiteral("value"));
     ASSERT_GT(value, 0);
+    const std::vector<int32_t> before = grid->rowKeys();
     grid->SortByColumn(value, false);
+    EXPECT_TRUE(window->readingRows()) << "the sort waited on the interface thread";
+    const std::vector<int32_t> all = everyKey();
+    EXPECT_EQ(grid->rowKeys(), std::vector<int32_t>(all.begin(), all.begin() + std::ptrdiff_t(grid->rowKeys().size())));
+    EXPECT_GE(grid->rowKeys().size(), before.size());
+    EXPECT_NE(grid->GetSortColumn(), value);
+    waitForEveryRow();
     if (TableSortJob* job = RunningTableSort(*window)) job->wait();
     QApplication::processEvents();
     const auto& keys = grid->rowKeys();
     ASSERT_EQ(keys.size(), size_t(kRows));
     for (size_t i = 1; i < keys.size(); ++i) ASSERT_GE(valueOf(keys[i - 1]), valueOf(keys[i])) << i;
+    EXPECT_EQ(grid->GetSortColumn(), value);
+}
+
+// Cancel in the window that waits for the rows drops the sort; the rows are
+// read on and stay in their order.
+TEST_F(TableWindowOpeningTest, CancellingTheWaitOfASortLeavesTheRowsAsRead)
+{
+    CKvgrid* grid = window->grid();
+    ASSERT_TRUE(window->readingRows());
+    const int value = columnOf(window.get(), QStringLiteral("value"));
+    grid->SortByColumn(value, true);
+    auto waits = window->findChildren<QProgressDialog*>();
+    ASSERT_EQ(waits.size(), 1);
+    auto* cancel = waits.front()->findChild<QPushButton*>();
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    waitForEveryRow();
+    QApplication::processEvents();
+    EXPECT_EQ(RunningTableSort(*window), nullptr);
+    EXPECT_EQ(grid->rowKeys(), everyKey());
+    EXPECT_NE(grid->GetSortColumn(), value);
+}
+
+// Commands on the layer's selection do not wait for the rows; the rows read
+// later are marked as they come in.
+TEST_F(TableWindowOpeningTest, SelectingAllWhileReadingMarksEveryRowOnceIn)
+{
+    ASSERT_TRUE(window->readingRows());
+    ASSERT_TRUE(window->CommandEnabled(kv::ids::ID_TABLE_SELECT_ALL));
+    window->RunCommand(kv::ids::ID_TABLE_SELECT_ALL);
+    EXPECT_TRUE(window->readingRows()) << "the command waited on the interface thread";
+    EXPECT_EQ(many.query<IFeatureSelection>()->count(), kRows);
+    waitForEveryRow();
+    EXPECT_EQ(window->grid()->GetMarkedRowCount(), kRows);
+    EXPECT_EQ(window->recordsSelected(), kRows);
+}
+
+// Every reading of the rows after the first (the Show choice, a refresh after
+// edits) draws the first page at once and reads the rest on a worker, which
+// a reload or closing the window stops.
+TEST_F(TableWindowOpeningTest, ReloadsReadTheirRowsOnAWorkerToo)
+{
+    waitForEveryRow();
+    ASSERT_FALSE(window->readingRows());
+    CKvgrid* grid = window->grid();
+    const std::pair<const char*, std::function<void()>> reloads[] = {
+        {"Show Selected, then All", [&] { window->SetShowMode(1); window->SetShowMode(0); }},
+        {"refresh", [&] { window->ReloadTableGrid(false); }},
+        {"refresh with columns", [&] { window->ReloadTableGrid(true); }},
+        {"refresh while reading", [&] { window->ReloadTableGrid(false); window->ReloadTableGrid(false); }},
+    };
+    for (const auto& [name, reload] : reloads) {
+        SCOPED_TRACE(name);
+        reload();
+        EXPECT_TRUE(window->readingRows());
+        EXPECT_LT(grid->rowKeys().size(), size_t(kRows) / 10);
+        window->grab();
+        EXPECT_EQ(grid->GetCellText(1, columnOf(window.get(), QStringLiteral("value"))), QString::number(valueOf(1)));
+        waitForEveryRow();
+        ASSERT_FALSE(window->readingRows());
+        EXPECT_EQ(grid->rowKeys(), everyKey());
+        EXPECT_EQ(window->recordsShown(), kRows);
+    }
+    window->ReloadTableGrid(false);
+    ASSERT_TRUE(window->readingRows());
+    window->close();
+    EXPECT_FALSE(window->readingRows());
+}
+
+// Edits that come while the rows are read (an undo among them) do not wait
+// for the reading: their rows follow once every key is in.
+TEST_F(TableWindowOpeningTest, EditsWhileReadingAreFollowedOnceEveryRowIsIn)
+{
+    auto op = many.query<IEditOperation>();
+    bool started = false;
+    ASSERT_TRUE(op && SUCCEEDED(op->startEditing(started)) && started);
+    // Read again with the session on, so that the window follows its edits.
+    window->ReloadTableGrid(false);
+    ASSERT_TRUE(window->readingRows());
+    ComPtr<IFeatureClass> features = many->featureClass();
+    const int32_t field = features->fields()->find("value");
+    auto featureOf = [&](int32_t id) {
+        auto filter = kv::com::make<kv::engine::SpatialFilter>();
+        filter->addId(id);
+        return features->search(filter.get())->next();
+    };
+    op->startOperation();
+    featureOf(kRows - 5)->deleteFeature();
+    op->stopOperation();
+    window->RefreshEditedRows();
+    op->startOperation();
+    ComPtr<IFeature> second = featureOf(2);
+    second->setValue(field, int64_t(-7));
+    second->store();
+    op->stopOperation();
+    window->RefreshEditedRows();
+    op->startOperation();
+    featureOf(kRows - 9)->deleteFeature();
+    op->stopOperation();
+    window->RefreshEditedRows();
+    // Undo of the last step: its feature comes back.
+    op->undo(1);
+    window->RefreshEditedRows();
+    EXPECT_TRUE(window->readingRows()) << "the edits waited for every row on the interface thread";
+    window->grab();
+    EXPECT_EQ(window->grid()->GetCellText(2, columnOf(window.get(), QStringLiteral("value"))), QStringLiteral("-7"));
+
+    waitForEveryRow();
+    ASSERT_FALSE(window->readingRows());
+    std::vector<int32_t> expected = everyKey();
+    expected.erase(std::find(expected.begin(), expected.end(), kRows - 5));
+    EXPECT_EQ(window->grid()->rowKeys(), expected);
+    EXPECT_EQ(window->recordsShown(), kRows - 1);
+    op->stopEditing();
 }
 
 TEST_F(TableWindowOpeningTest, GoingToARecordWhileReadingShowsIt)

@@ -66,13 +66,16 @@ void undoSteps(benchmark::State& state, int follow)
         state.PauseTiming();
         makeEdits(layer.get(), steps);
         window.ReloadTableGrid(false);
+        window.EnsureAllRows();
         window.grab();
         state.ResumeTiming();
         for (int i = 0; i < steps; ++i) {
             op->undo(1);
             if (follow == 1) window.RefreshEditedRows();
-            else if (follow == 2)
+            else if (follow == 2) {
                 window.ReloadTableGrid(false);
+                window.EnsureAllRows();
+            }
             if (follow) window.grab();
         }
         shown = shown && window.recordsShown() == kRows;
@@ -85,6 +88,10 @@ void BM_EngineUndo(benchmark::State& state) { undoSteps(state, 0); }
 void BM_TableWindowUndo(benchmark::State& state) { undoSteps(state, 1); }
 void BM_TableWindowReloadPerUndo(benchmark::State& state) { undoSteps(state, 2); }
 
+// One undo step (a cell edit taken back), and a hundred. Each round reads
+// the million rows again first: the single step runs a fixed few rounds.
+BENCHMARK(BM_EngineUndo)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TableWindowUndo)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EngineUndo)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TableWindowUndo)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TableWindowReloadPerUndo)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

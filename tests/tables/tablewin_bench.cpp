@@ -11,6 +11,7 @@
 #include "engine/carto/FeatureLayer.h"
 #include "engine/data/GdalSupport.h"
 #include "tables/CDlgTable.h"
+#include "tables/TableSorting.h"
 #include "tests/support/EventLoopGap.h"
 #include "tests/support/LargeTables.h"
 
@@ -37,6 +38,24 @@ ComPtr<IFeatureLayer> openLayer()
     auto layer = kv::com::make<kv::engine::FeatureLayer>();
     layer->openData(tablePath());
     return ComPtr<IFeatureLayer>(static_cast<IFeatureLayer*>(layer.get()));
+}
+
+// Shows a window of the benchmark's size on the layer, its first page drawn.
+void showOn(CDlgTable& window, IFeatureLayer* layer)
+{
+    window.resize(800, 700);
+    window.SetLayer(layer, 0);
+    window.show();
+    window.grab();
+}
+
+// Serves the window's events until every key is in; the longest the event
+// loop went unserved meanwhile (the longest a click or a repaint waited).
+double longestGapWhileReading(CDlgTable& window)
+{
+    kv::test::EventLoopGap gap;
+    while (window.readingRows()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return gap.longestMs();
 }
 
 void BM_OgrKeysThenFirstPage(benchmark::State& state)
@@ -111,18 +130,10 @@ void openTableWindow(benchmark::State& state, bool everyKey)
     double longestGap = 0;
     for (auto _ : state) {
         CDlgTable window;
-        window.resize(800, 700);
-        window.SetLayer(layer.get(), 0);
-        window.show();
-        window.grab();
+        showOn(window, layer.get());
         drawn = window.pageCache().holdsRow(1) && !window.grid()->GetCellText(1, 1).isEmpty();
         if (!everyKey) state.PauseTiming();
-        {
-            // The window's answer time meanwhile.
-            kv::test::EventLoopGap gap;
-            while (window.readingRows()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            longestGap = std::max(longestGap, gap.longestMs());
-        }
+        longestGap = std::max(longestGap, longestGapWhileReading(window));
         if (everyKey) state.PauseTiming();
         rows = window.recordsShown();
         bytes = window.keyIndexBytes();
@@ -139,14 +150,80 @@ BENCHMARK(BM_OpenTableWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_OpenTableWindowEveryKey(benchmark::State& state) { openTableWindow(state, true); }
 BENCHMARK(BM_OpenTableWindowEveryKey)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A reload of an open window (the Show choice back to All, a refresh after
+// edits) to its first page drawn, the rest of the keys read on a worker,
+// beside the same reload until every key is in; longest_gap_ms as above.
+void reloadTableWindow(benchmark::State& state, bool everyKey)
+{
+    ComPtr<IFeatureLayer> layer = openLayer();
+    CDlgTable window;
+    showOn(window, layer.get());
+    window.EnsureAllRows();
+    int rows = 0;
+    bool drawn = true;
+    double longestGap = 0;
+    for (auto _ : state) {
+        window.ReloadTableGrid(false);
+        window.grab();
+        drawn = drawn && window.pageCache().holdsRow(1) && !window.grid()->GetCellText(1, 1).isEmpty();
+        if (!everyKey) state.PauseTiming();
+        longestGap = std::max(longestGap, longestGapWhileReading(window));
+        rows = window.recordsShown();
+        if (!everyKey) state.ResumeTiming();
+    }
+    if (!drawn || rows != kRows) state.SkipWithError("the reload lost its first page or rows");
+    state.counters["longest_gap_ms"] = longestGap;
+}
+void BM_ReloadTableWindow(benchmark::State& state) { reloadTableWindow(state, false); }
+BENCHMARK(BM_ReloadTableWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_ReloadTableWindowEveryKey(benchmark::State& state) { reloadTableWindow(state, true); }
+BENCHMARK(BM_ReloadTableWindowEveryKey)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Sort Descending asked for as the window opens, its keys still being read:
+// from the request to the rows shown in their order, beside the same sort of
+// a window whose keys were all in; longest_gap_ms is the longest the
+// window's event loop went unserved meanwhile (the request included).
+void sortTableWindow(benchmark::State& state, bool whileReading)
+{
+    ComPtr<IFeatureLayer> layer = openLayer();
+    bool sorted = true;
+    double longestGap = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CDlgTable window;
+        showOn(window, layer.get());
+        if (!whileReading) window.EnsureAllRows();
+        CKvgrid* grid = window.grid();
+        int column = -1;
+        for (int c = 1; c < grid->GetColumnCount(); ++c)
+            if (grid->GetCellText(0, c) == QStringLiteral("copy")) column = c;
+        state.ResumeTiming();
+        {
+            kv::test::EventLoopGap gap;
+            grid->SortByColumn(column, false);
+            while (grid->GetSortColumn() != column && (window.readingRows() || RunningTableSort(window)))
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            longestGap = std::max(longestGap, gap.longestMs());
+        }
+        window.grab();
+        state.PauseTiming();
+        sorted = sorted && column > 0 && grid->GetSortColumn() == column && grid->rowKeys().size() == size_t(kRows);
+        window.hide();
+        state.ResumeTiming();
+    }
+    if (!sorted) state.SkipWithError("the rows were not sorted");
+    state.counters["longest_gap_ms"] = longestGap;
+}
+void BM_SortTableWindowWhileReading(benchmark::State& state) { sortTableWindow(state, true); }
+BENCHMARK(BM_SortTableWindowWhileReading)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+void BM_SortTableWindowAllRead(benchmark::State& state) { sortTableWindow(state, false); }
+BENCHMARK(BM_SortTableWindowAllRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 void BM_ScrollTableWindow(benchmark::State& state)
 {
     ComPtr<IFeatureLayer> layer = openLayer();
     CDlgTable window;
-    window.resize(800, 700);
-    window.SetLayer(layer.get(), 0);
-    window.show();
-    window.grab();
+    showOn(window, layer.get());
     window.EnsureAllRows();
     // Rows far apart, so that every step leaves the cached page.
     uint32_t seed = 12345;

@@ -6,6 +6,7 @@
 #include "engine/data/IFeature.h"
 #include "engine/data/RasterDataset.h"
 #include <QElapsedTimer>
+#include <cstdio>
 #include <thread>
 #include "engine/data/NetworkAccess.h"
 #include "engine/data/OpenedAhead.h"
@@ -70,4 +71,37 @@ TEST(OpenedAhead, TheProgramEndsPromptlyWhileAWorkerWaitsOnASilentServer)
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_LT(clock.elapsed(), 15000);
+}
+
+// A cancel and the worker's end are decided in one step: a cancel that says
+// it came too late leaves the reading to take, at any moment it comes.
+TEST(OpenedAhead, ACancelThatCameTooLateLeavesTheReadingToTake)
+{
+    const std::string path = ::testing::TempDir() + "/opened-ahead-cancel.geojson";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(kOnePointJson, f);
+        std::fclose(f);
+    }
+    int late = 0;
+    for (int i = 0; i < 200; ++i) {
+        auto opened = kv::engine::OpenedAhead::start({{path, "", false}});
+        // Spread the cancels over the worker's reading.
+        for (int spin = 0; spin < (i % 20) * 50; ++spin) std::this_thread::yield();
+        if (opened->cancel()) continue;
+        ++late;
+        ASSERT_TRUE(opened->finished());
+        auto result = opened->take(false, path, "");
+        ASSERT_TRUE(result.has_value());
+        ASSERT_FALSE(result->error.has_value()) << result->error->text();
+        ASSERT_TRUE(kv::com::query<IFeatureClass>(result->object));
+    }
+    EXPECT_GT(late, 0);
+    // Once finished, a cancel always comes too late.
+    auto opened = kv::engine::OpenedAhead::start({{path, "", false}});
+    while (!opened->finished()) std::this_thread::yield();
+    EXPECT_FALSE(opened->cancel());
+    EXPECT_EQ(kv::com::query<IFeatureClass>(opened->take(false, path, "")->object)->featureCount(nullptr), 1);
+    std::remove(path.c_str());
 }
