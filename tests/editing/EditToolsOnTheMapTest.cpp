@@ -530,8 +530,7 @@ TEST_F(EditToolsOnTheMapTest, MoveToAndOffsetPlaceTheVertexAtTheTypedCoordinates
     // Snapping to the line's vertices, far reaching.
     ISnapEnvironment* snapping = frame()->LayerSnap.get();
     ASSERT_TRUE(snapping);
-    ASSERT_GT(snapping->layerCount(), 0);
-    for (int32_t i = 0; i < snapping->layerCount(); ++i) snapping->setLayerSnap(snapping->layer(i).get(), 2, 50.0);
+    snapping->setLayerSnap(lines.query<IFeatureLayer>().get(), 2, 50.0);
     ASSERT_TRUE(run(ID_EDITOR_CREATE_NEW_FEATURE));
     ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
     moveTo(device(300, 350));
