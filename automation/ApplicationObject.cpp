@@ -1,5 +1,7 @@
 #include "automation/ApplicationObject.h"
 
+#include <QPointer>
+
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
 #include "automation/AutomationObjects.h"
@@ -57,6 +59,15 @@ const kv::com::DispatchTable<ApplicationObject>& ApplicationObject::dispatchTabl
              return Variant(int(frame && frame->isVisible() ? 1 : 0));
          },
          VT_I4},
+        {"Exit", 14, DISPATCH_METHOD, {},
+         [](Self& s, DispatchArgs&) {
+             s.objects();
+             // Returns at once; the frame's close path asks BeforeExit's sinks first.
+             if (CMainFrame* frame = runningApp().mainFrame())
+                 QMetaObject::invokeMethod(frame, [f = QPointer<CMainFrame>(frame)] { if (f) f->close(); }, Qt::QueuedConnection);
+             return Variant();
+         },
+         VT_EMPTY},
         {"OpenDocument", 16, DISPATCH_METHOD, {VT_BSTR},
          [](Self& s, DispatchArgs& a) {
              s.objects();

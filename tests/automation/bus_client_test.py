@@ -139,6 +139,9 @@ def main():
                 gone = f.read().split()[2] == "Z"
         assert gone, "the program started for the client still runs"
 
+        exit_cancel_round_trip(program, env, address)
+        idle_program_ends(program, env, address)
+
         # Unregistration removes the activation file.
         subprocess.run([program, "-UnregServer"], check=True, env=env, timeout=60)
         assert not os.path.exists(service)
@@ -148,6 +151,82 @@ def main():
             daemon.terminate()
             daemon.wait(10)
         shutil.rmtree(work, ignore_errors=True)
+
+
+def name_owned(client):
+    from gi.repository import Gio, GLib
+    reply = client.connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                        "NameHasOwner", GLib.Variant("(s)", ("org.kestrava.Kestrava3",)), None,
+                                        Gio.DBusCallFlags.NONE, 5000, None)
+    return reply.unpack()[0]
+
+
+def wait_for(condition, seconds, client=None):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if condition():
+            return True
+        if client:
+            client.pump(0.2)
+        else:
+            time.sleep(0.2)
+    return condition()
+
+
+def exit_cancel_round_trip(program, env, address):
+    """A program started by the user asks the clients' BeforeExit callbacks in
+    the order they registered, each seeing what the one before left; the last
+    one's answer decides."""
+    from gi.repository import Gio, GLib
+    from kestrava_client import Kestrava
+    run_env = dict(env, DBUS_SESSION_BUS_ADDRESS=address)
+    proc = subprocess.Popen([program], env=run_env)
+    try:
+        client = Kestrava(address)
+        assert wait_for(lambda: name_owned(client), 60), "the program did not take its bus name"
+        calls = []
+        answers = {"/cb1": True, "/cb2": None}
+        node = Gio.DBusNodeInfo.new_for_xml(
+            '<node><interface name="org.kestrava.Kestrava3.ApplicationEvents"><method name="BeforeExit">'
+            '<arg name="cancel" type="b" direction="in"/><arg name="cancel" type="b" direction="out"/>'
+            '</method></interface></node>')
+
+        def on_call(connection, sender, path, interface, method, params, invocation):
+            given = params.unpack()[0]
+            calls.append((path, given))
+            answer = answers[path]
+            invocation.return_value(GLib.Variant("(b)", (given if answer is None else answer,)))
+
+        for path in ("/cb1", "/cb2"):
+            client.connection.register_object(path, node.interfaces[0], on_call, None, None)
+            client.app.AdviseBeforeExit(path)
+        # The first cancels, the second leaves it: the program stays.
+        client.app.Exit()
+        client.pump(3.0)
+        assert calls == [("/cb1", False), ("/cb2", True)], calls
+        assert proc.poll() is None, "the program closed although its client cancelled"
+        # The first cancels, the second clears it again: the program closes.
+        calls.clear()
+        answers["/cb2"] = False
+        client.app.Exit()
+        assert wait_for(lambda: proc.poll() is not None, 30, client), "the program did not close"
+        assert calls == [("/cb1", False), ("/cb2", True)], calls
+        client.close()
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
+def idle_program_ends(program, env, address):
+    """A program started for clients that none calls ends after the idle time."""
+    run_env = dict(env, DBUS_SESSION_BUS_ADDRESS=address, KESTRAVA_AUTOMATION_IDLE_MS="1500")
+    proc = subprocess.Popen([program, "-Automation"], env=run_env)
+    try:
+        proc.wait(30)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        raise AssertionError("a program started for clients ran on without any")
 
 
 if __name__ == "__main__":
