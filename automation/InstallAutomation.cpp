@@ -15,6 +15,7 @@
 #include "automation/InstallAutomation.h"
 #include "automation/ServerRegistration.h"
 #include "document/DocumentServices.h"
+#include "engine/geometry/IGeometry.h"
 
 namespace kv::automation {
 namespace {
@@ -65,6 +66,11 @@ void installAutomation()
     DocumentServices& services = documentServices();
     services.fireEvent = [](const char* event, IMap* map, IMapLayer* layer) {
         AutomationObjects::program().fire(event, map, layer);
+    };
+    // The changed area goes to sinks in the program; clients on the bus get no
+    // envelope object (none is published) but learn that an area changed.
+    services.fireDirtyArea = [](IEnvelope* area) {
+        AutomationObjects::program().fireArgs("DirtyArea", {kv::com::Variant(kv::com::query<IUnknown>(area))});
     };
     services.fireMouseEvent = [](const char* event, int button, int shift, int x, int y) {
         AutomationObjects::program().fireArgs(

@@ -15,6 +15,7 @@
 #include "document/DocumentServices.h"
 #include "document/EventSink.h"
 #include "engine/carto/CartoClassIds.h"
+#include "engine/geometry/Geometries.h"
 #include "platform/com/Activation.h"
 #include "platform/com/SafeArray.h"
 #include "tests/document/DocumentFixtures.h"
@@ -338,6 +339,34 @@ TEST_F(AutomationFixture, LayersAddedToAnInactiveFrameTellOnlyTheAnyFrameEvents)
     EXPECT_EQ(got, (std::vector<DISPID>{13, 15, 22, 24}));
     objects.mapViewObject()->events().Unadvise(cookie);
     documentServices().fireEvent = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AutomationFixture, TheViewsDirtyAreaReachesTheDocumentsSinks)
+{
+    // As the program wires it: the view's hook fires on the program's objects.
+    installAutomation();
+    AutomationObjects& program = AutomationObjects::program();
+    program.setDocumentSource([this] { return doc.get(); });
+    std::vector<std::array<double, 4>> areas;
+    auto sink = kv::com::make<DocSink>();
+    sink->onCall = [&](DISPID id, DISPPARAMS* p) {
+        ASSERT_EQ(id, 8);
+        ASSERT_EQ(p->cArgs, 1u);
+        auto area = p->rgvarg[0].unknownValue().query<IEnvelope>();
+        ASSERT_TRUE(area);
+        areas.push_back({area->xMin(), area->yMin(), area->xMax(), area->yMax()});
+    };
+    uint32_t cookie = 0;
+    ASSERT_EQ(program.documentObject()->events().Advise(sink->identity(), &cookie), S_OK);
+    view->FireDirtyArea(kv::engine::makeEnvelope(1, 2, 3, 4, nullptr).get());
+    program.documentObject()->events().Unadvise(cookie);
+    program.setDocumentSource(nullptr);
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0], (std::array<double, 4>{1, 2, 3, 4}));
 }
 
 }  // namespace
