@@ -176,7 +176,16 @@ void BusServer::clientLeft(const QString& uniqueName)
     auto [from, to] = exitSinks_.equal_range(uniqueName);
     for (auto it = from; it != to; ++it) objects_.application()->events().Unadvise(it->second);
     exitSinks_.erase(uniqueName);
-    if (clients_.empty() && endWhenUnused_ && hadClient_) Q_EMIT lastClientGone();
+    if (!clients_.empty()) return;
+    // The objects published on demand are let go with the last client: a
+    // removed layer or map is not kept alive (with its files open) for a path.
+    for (const auto& entry : held_) {
+        connection_.unregisterObject(entry.first);
+        paths_.erase(entry.first);
+    }
+    held_.clear();
+    exported_.clear();
+    if (endWhenUnused_ && hadClient_) Q_EMIT lastClientGone();
 }
 
 bool BusServer::applicationExtras(const QDBusMessage& message, const QDBusConnection& connection)
@@ -218,6 +227,9 @@ bool BusServer::applicationExtras(const QDBusMessage& message, const QDBusConnec
 
 void BusServer::publish(const EventInfo& info, const std::vector<Variant>& args)
 {
+    // Without clients nothing is sent, so that no layer or map is kept for
+    // a path nobody will ask about.
+    if (clients_.empty()) return;
     const QString path = sourcePath(info.source);
     QDBusMessage signal = QDBusMessage::createSignal(path, paths_.count(path) ? paths_[path]->interfaceName() : QString(),
                                                      QString::fromLatin1(info.name));

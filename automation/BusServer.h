@@ -38,7 +38,8 @@ public:
     void endWhenUnused(int idleMs);
 
     // The path of an object for a client ("/" for none or an object that
-    // cannot be published), exported on first request.
+    // cannot be published), exported on first request and kept while any
+    // client is connected.
     QString exportObject(IDispatch* object);
     // The object at a path a client named, or none.
     kv::com::ComPtr<IDispatch> objectAt(const QString& path) const;
