@@ -161,6 +161,14 @@ def name_owned(client):
     return reply.unpack()[0]
 
 
+def own_name_owned(client):
+    from gi.repository import Gio, GLib
+    reply = client.connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                        "NameHasOwner", GLib.Variant("(s)", (client.name,)), None,
+                                        Gio.DBusCallFlags.NONE, 5000, None)
+    return reply.unpack()[0]
+
+
 def wait_for(condition, seconds, client=None):
     deadline = time.time() + seconds
     while time.time() < deadline:
@@ -184,6 +192,18 @@ def exit_cancel_round_trip(program, env, address):
     try:
         client = Kestrava(address)
         assert wait_for(lambda: name_owned(client), 60), "the program did not take its bus name"
+        assert client.unique_owner_pid() == proc.pid
+        # A second program answers only its own name; the first keeps the well-known one.
+        second = subprocess.Popen([program], env=run_env)
+        try:
+            own = Kestrava(address, name="org.kestrava.Kestrava3.instance%d" % second.pid)
+            assert wait_for(lambda: own_name_owned(own), 60), "the second program did not take its own name"
+            assert own.map_view.MapFrameCount >= 1
+            assert client.unique_owner_pid() == proc.pid
+            own.close()
+        finally:
+            second.kill()
+            second.wait()
         calls = []
         answers = {"/cb1": True, "/cb2": None}
         node = Gio.DBusNodeInfo.new_for_xml(
