@@ -113,6 +113,11 @@ def main():
             assert "does not exist" in e.message, e.message
         assert doc.DocumentPathName == sample, doc.DocumentPathName
 
+        # Properties are written through the bus's property interface.
+        doc.ReferenceScale = 25000.0
+        assert doc.ReferenceScale == 25000.0, doc.ReferenceScale
+        assert frame.ReferenceScale == 25000.0, frame.ReferenceScale
+
         saved = os.path.join(work, "saved copy.kvd")
         doc.SaveAs(saved)
         assert os.path.getsize(saved) > 0
