@@ -19,6 +19,7 @@
 #include "app/AppStrings.h"
 #include "app/BarRegistryKeys.h"
 #include "app/CAboutDlg.h"
+#include "app/AutomationHooks.h"
 #include "app/CKvApp.h"
 #include "app/CKvDocManager.h"
 #include "app/CMainFrame.h"
@@ -645,16 +646,32 @@ bool CKestrava3App::InitInstance()
                                             : QStringLiteral("Only one document is opened; \"%1\" is ignored.").arg(f));
     if (cmdInfo_.embedding || cmdInfo_.automation) {
         automationStart_ = true;
+        QString why;
+        if (automationHooks().start && !automationHooks().start(true, &why)) {
+            tellCommandLine(QStringLiteral("The automation server could not start: %1").arg(why));
+            exitCode_ = 1;
+            return false;
+        }
         return true;
     }
     if (cmdInfo_.shell == CommandLine::AppUnregister || cmdInfo_.shell == CommandLine::AppRegister) {
         const bool reg = cmdInfo_.shell == CommandLine::AppRegister;
         UpdateRegistryAppId(reg);
         RegisterServer(reg);
+        QString why;
+        if (automationHooks().registerServer && !automationHooks().registerServer(reg, &why)) {
+            tellCommandLine(why);
+            exitCode_ = 1;
+        }
         flushAll();
         return false;
     }
     RegisterServer(true);
+    // Other programs may drive this one too; without a session bus it runs alone.
+    if (automationHooks().start) {
+        QString why;
+        if (!automationHooks().start(false, &why)) note(QStringLiteral("Automation clients cannot reach this program: %1").arg(why));
+    }
     // Printing and exporting from the command line have nobody to ask: data
     // on the network stays offline unless the document was allowed before.
     if (cmdInfo_.shell == CommandLine::FilePrint || cmdInfo_.shell == CommandLine::FilePrintTo ||
@@ -751,6 +768,7 @@ void CKestrava3App::deleteWorkspaceKeysAtExit()
 
 int CKestrava3App::ExitInstance()
 {
+    if (automationHooks().stop) automationHooks().stop();
     StopTellingOpenNotes();
     // A run without a window (printing, exporting) tells them to its script.
     if (!mainWindowShown) TellOpenNotesOnStandardError();

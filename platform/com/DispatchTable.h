@@ -51,6 +51,9 @@ public:
         uint16_t kind = DISPATCH_METHOD;  // one of METHOD, PROPERTYGET, PROPERTYPUT, PROPERTYPUTREF
         std::vector<VARTYPE> params;
         RawInvoker call;
+        // What the member answers, for descriptions of the interface
+        // (VT_EMPTY: nothing; VT_VARIANT: any value).
+        VARTYPE result = VT_VARIANT;
     };
 
     HRESULT idsOfNames(const std::string* names, uint32_t count, DISPID* ids) const;
@@ -58,6 +61,8 @@ public:
                    uint32_t* argErr) const;
     // The member called for this DISPID and flags, or null.
     const RawMember* find(DISPID id, uint16_t flags) const;
+    // Every member in table order.
+    const std::vector<RawMember>& members() const noexcept { return members_; }
 
 protected:
     explicit DispatchTableBase(std::vector<RawMember> members);
@@ -76,6 +81,7 @@ public:
         uint16_t kind;
         std::vector<VARTYPE> params;
         Invoker call;
+        VARTYPE result = VT_VARIANT;
     };
 
     DispatchTable(std::initializer_list<Member> members) : DispatchTableBase(wrap(members)) {}
@@ -88,7 +94,8 @@ private:
         for (const Member& m : members) {
             Invoker call = m.call;
             raw.push_back({m.name, m.id, m.kind, m.params,
-                           [call](void* self, DispatchArgs& args) { return call(*static_cast<Self*>(self), args); }});
+                           [call](void* self, DispatchArgs& args) { return call(*static_cast<Self*>(self), args); },
+                           m.result});
         }
         return raw;
     }

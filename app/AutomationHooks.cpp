@@ -1,0 +1,7 @@
+#include "app/AutomationHooks.h"
+
+AutomationHooks& automationHooks()
+{
+    static AutomationHooks hooks;
+    return hooks;
+}

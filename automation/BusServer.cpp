@@ -1,0 +1,253 @@
+#include "automation/BusServer.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
+
+#include "document/EventSink.h"
+#include "platform/com/ComError.h"
+
+namespace kv::automation {
+
+using kv::com::ComPtr;
+using kv::com::Variant;
+
+namespace {
+constexpr int kExitCallbackTimeoutMs = 5000;
+
+// A client's BeforeExit callback as a sink of the application's events:
+// called on the bus synchronously, it hands Cancel in and takes back what
+// the client answered; a client that fails or does not answer in time
+// leaves Cancel as it was.
+ComPtr<EventSink<_IDualApplicationEvents>> busExitSink(QDBusConnection connection, QString service, QString path)
+{
+    return kv::com::make<EventSink<_IDualApplicationEvents>>([=](DISPID id, DISPPARAMS* params) mutable {
+        if (id != 1 || !params || params->cArgs != 1 || !params->rgvarg[0].isByRef()) return;
+        const Variant& cancel = params->rgvarg[0];
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            service, path, QString::fromLatin1(kBusInterfacePrefix) + QStringLiteral("ApplicationEvents"),
+            QStringLiteral("BeforeExit"));
+        call << QVariant(cancel.dereferenced().toBool());
+        const QDBusMessage reply = connection.call(call, QDBus::Block, kExitCallbackTimeoutMs);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            cancel.setRefValue(Variant(reply.arguments().at(0).toBool()));
+    });
+}
+
+QString sourcePath(EventSource source)
+{
+    switch (source) {
+    case EventSource::Application: return QStringLiteral("/Application");
+    case EventSource::Document: return QStringLiteral("/Document");
+    case EventSource::MapView: return QStringLiteral("/MapView");
+    }
+    return {};
+}
+
+std::vector<const EventInfo*> eventsOf(EventSource source)
+{
+    std::vector<const EventInfo*> out;
+    for (const EventInfo& e : allEvents())
+        if (e.source == source) out.push_back(&e);
+    return out;
+}
+}  // namespace
+
+BusServer::BusServer(AutomationObjects& objects, QDBusConnection connection, QObject* parent)
+    : QObject(parent), objects_(objects), connection_(std::move(connection))
+{
+    idle_.setSingleShot(true);
+    connect(&idle_, &QTimer::timeout, this, [this] {
+        if (clients_.empty()) Q_EMIT lastClientGone();
+    });
+}
+
+BusServer::~BusServer()
+{
+    objects_.published = nullptr;
+    for (const auto& [client, cookie] : exitSinks_) objects_.application()->events().Unadvise(cookie);
+    for (const auto& entry : paths_) connection_.unregisterObject(entry.first);
+    if (connection_.isConnected() && connection_.interface()) {
+        if (wellKnown_) connection_.interface()->unregisterService(QString::fromLatin1(kWellKnownBusName));
+        if (!instanceName_.isEmpty()) connection_.interface()->unregisterService(instanceName_);
+    }
+}
+
+void BusServer::registerPath(const QString& path, std::unique_ptr<DispatchBusObject> object)
+{
+    connection_.registerVirtualObject(path, object.get());
+    paths_[path] = std::move(object);
+}
+
+bool BusServer::start(QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!connection_.isConnected()) return fail(QStringLiteral("There is no session bus: %1").arg(connection_.lastError().message()));
+    QDBusConnectionInterface* bus = connection_.interface();
+    instanceName_ = QStringLiteral("%1.instance%2").arg(QLatin1String(kWellKnownBusName)).arg(QCoreApplication::applicationPid());
+    const auto own = bus->registerService(instanceName_, QDBusConnectionInterface::DontQueueService,
+                                          QDBusConnectionInterface::DontAllowReplacement);
+    if (!own.isValid() || own.value() != QDBusConnectionInterface::ServiceRegistered)
+        return fail(QStringLiteral("The bus name %1 could not be taken.").arg(instanceName_));
+    // The first running program answers the well-known name; later ones only their own.
+    const auto first = bus->registerService(QString::fromLatin1(kWellKnownBusName), QDBusConnectionInterface::DontQueueService,
+                                            QDBusConnectionInterface::DontAllowReplacement);
+    wellKnown_ = first.isValid() && first.value() == QDBusConnectionInterface::ServiceRegistered;
+
+    auto app = std::make_unique<DispatchBusObject>(
+        *this, [this] { return ComPtr<IDispatch>(objects_.application()); }, ApplicationObject::dispatchTable(),
+        objects_.application()->busInterface(), eventsOf(EventSource::Application));
+    app->extraMethods = [this](const QDBusMessage& m, const QDBusConnection& c) { return applicationExtras(m, c); };
+    app->extraIntrospection = QStringLiteral(
+        "    <method name=\"AdviseBeforeExit\"><arg name=\"callback\" type=\"o\" direction=\"in\"/>"
+        "<arg name=\"cookie\" type=\"u\" direction=\"out\"/></method>\n"
+        "    <method name=\"UnadviseBeforeExit\"><arg name=\"cookie\" type=\"u\" direction=\"in\"/></method>\n");
+    registerPath(QStringLiteral("/Application"), std::move(app));
+    registerPath(QStringLiteral("/Document"),
+                 std::make_unique<DispatchBusObject>(
+                     *this, [this] { return ComPtr<IDispatch>(objects_.documentObject()); }, CKvDoc::dispatchTable(),
+                     QString::fromLatin1(kBusInterfacePrefix) + QStringLiteral("Document"), eventsOf(EventSource::Document)));
+    registerPath(QStringLiteral("/MapView"),
+                 std::make_unique<DispatchBusObject>(
+                     *this, [this] { return ComPtr<IDispatch>(objects_.mapViewObject()); }, CKvMap::dispatchTable(),
+                     QString::fromLatin1(kBusInterfacePrefix) + QStringLiteral("MapView"), eventsOf(EventSource::MapView)));
+    objects_.published = [this](const EventInfo& info, const std::vector<Variant>& args) { publish(info, args); };
+
+    watcher_ = new QDBusServiceWatcher(this);
+    watcher_->setConnection(connection_);
+    watcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &BusServer::clientLeft);
+    return true;
+}
+
+void BusServer::endWhenUnused(int idleMs)
+{
+    endWhenUnused_ = true;
+    idle_.start(idleMs);
+}
+
+QString BusServer::exportObject(IDispatch* object)
+{
+    if (!object) return QStringLiteral("/");
+    ComPtr<IBusExportable> exportable = kv::com::query<IBusExportable>(object);
+    if (!exportable) return QStringLiteral("/");
+    const QString base = exportable->busPath();
+    if (!base.endsWith(QLatin1Char('/'))) return base;  // the one object of its kind, always there
+    IUnknown* identity = exportable->busIdentity();
+    ComPtr<IUnknown> self = kv::com::query<IUnknown>(object);
+    if (!identity) identity = self.get();
+    if (auto it = exported_.find(identity); it != exported_.end()) return it->second;
+    const QString path = base + QString::number(++nextNumber_[base]);
+    ComPtr<IDispatch> held(object);
+    held_[path] = held;
+    exported_[identity] = path;
+    registerPath(path, std::make_unique<DispatchBusObject>(
+                           *this, [held] { return held; }, exportable->busTable(), exportable->busInterface()));
+    return path;
+}
+
+ComPtr<IDispatch> BusServer::objectAt(const QString& path) const
+{
+    if (auto it = held_.find(path); it != held_.end()) return it->second;
+    if (auto it = paths_.find(path); it != paths_.end()) return it->second->object();
+    return {};
+}
+
+void BusServer::noteClient(const QString& uniqueName)
+{
+    if (uniqueName.isEmpty() || clients_.count(uniqueName)) return;
+    clients_.insert(uniqueName);
+    hadClient_ = true;
+    idle_.stop();
+    watcher_->addWatchedService(uniqueName);
+    // A client that left before it was watched is gone already.
+    if (!connection_.interface()->isServiceRegistered(uniqueName).value()) clientLeft(uniqueName);
+}
+
+void BusServer::clientLeft(const QString& uniqueName)
+{
+    if (!clients_.erase(uniqueName)) return;
+    watcher_->removeWatchedService(uniqueName);
+    auto [from, to] = exitSinks_.equal_range(uniqueName);
+    for (auto it = from; it != to; ++it) objects_.application()->events().Unadvise(it->second);
+    exitSinks_.erase(uniqueName);
+    if (!clients_.empty()) return;
+    // The objects published on demand are let go with the last client: a
+    // removed layer or map is not kept alive (with its files open) for a path.
+    for (const auto& entry : held_) {
+        connection_.unregisterObject(entry.first);
+        paths_.erase(entry.first);
+    }
+    held_.clear();
+    exported_.clear();
+    if (endWhenUnused_ && hadClient_) Q_EMIT lastClientGone();
+}
+
+bool BusServer::applicationExtras(const QDBusMessage& message, const QDBusConnection& connection)
+{
+    const QVariantList in = message.arguments();
+    if (message.member() == QLatin1String("AdviseBeforeExit") && in.size() == 1) {
+        const QString path = in[0].value<QDBusObjectPath>().path();
+        if (path.isEmpty() || path == QLatin1String("/")) {
+            connection.send(message.createErrorReply(busErrorName(E_INVALIDARG), QStringLiteral("Name the callback object.")));
+            return true;
+        }
+        uint32_t cookie = 0;
+        auto sink = busExitSink(connection_, message.service(), path);
+        const HRESULT hr = objects_.application()->events().Advise(sink->identity(), &cookie);
+        if (FAILED(hr)) {
+            connection.send(message.createErrorReply(busErrorName(hr), QStringLiteral("The callback could not be registered.")));
+            return true;
+        }
+        exitSinks_.emplace(message.service(), cookie);
+        connection.send(message.createReply(QVariant(uint(cookie))));
+        return true;
+    }
+    if (message.member() == QLatin1String("UnadviseBeforeExit") && in.size() == 1) {
+        const uint32_t cookie = in[0].toUInt();
+        // A client removes only its own callbacks.
+        auto [from, to] = exitSinks_.equal_range(message.service());
+        for (auto it = from; it != to; ++it) {
+            if (it->second != cookie) continue;
+            objects_.application()->events().Unadvise(cookie);
+            exitSinks_.erase(it);
+            connection.send(message.createReply());
+            return true;
+        }
+        connection.send(message.createErrorReply(busErrorName(E_INVALIDARG), QStringLiteral("No such callback of this client.")));
+        return true;
+    }
+    return false;
+}
+
+void BusServer::publish(const EventInfo& info, const std::vector<Variant>& args)
+{
+    // Without clients nothing is sent, so that no layer or map is kept for
+    // a path nobody will ask about.
+    if (clients_.empty()) return;
+    const QString path = sourcePath(info.source);
+    QDBusMessage signal = QDBusMessage::createSignal(path, paths_.count(path) ? paths_[path]->interfaceName() : QString(),
+                                                     QString::fromLatin1(info.name));
+    const QString sig = QLatin1String(info.signature);
+    QVariantList out;
+    for (qsizetype i = 0; i < sig.size() && size_t(i) < args.size(); ++i) {
+        const Variant& a = args[size_t(i)];
+        switch (sig[i].toLatin1()) {
+        case 'o': out << QVariant::fromValue(QDBusObjectPath(exportObject(a.isEmpty() ? nullptr : a.dispatchValue().get()))); break;
+        case 'n': out << QVariant::fromValue(short(a.toInt32())); break;
+        case 'i': out << QVariant(int(a.toInt32())); break;
+        case 'b': out << QVariant(a.dereferenced().toBool()); break;
+        default: out << QVariant(QString::fromStdString(a.toString())); break;
+        }
+    }
+    if (out.size() != sig.size()) return;
+    signal.setArguments(out);
+    connection_.send(signal);
+}
+
+}  // namespace kv::automation

@@ -1,0 +1,79 @@
+#pragma once
+// The automation server on the user's session bus: a name for this running
+// program (org.kestrava.Kestrava3.instance<pid>) and the well-known name
+// when no other instance holds it; the application at /Application, its
+// document at /Document, the map view at /MapView, further objects (map
+// frames, maps, layers) exported on demand; events as signals, BeforeExit
+// as synchronous calls to the clients that registered a callback object.
+// A program started for automation ends when its last client leaves the bus
+// or when no client came within the idle time.
+#include <map>
+#include <memory>
+#include <set>
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QTimer>
+
+#include "automation/AutomationObjects.h"
+#include "automation/DispatchBusObject.h"
+
+class QDBusServiceWatcher;
+
+namespace kv::automation {
+
+inline constexpr const char* kWellKnownBusName = "org.kestrava.Kestrava3";
+
+class BusServer : public QObject {
+    Q_OBJECT
+public:
+    BusServer(AutomationObjects& objects, QDBusConnection connection, QObject* parent = nullptr);
+    ~BusServer() override;
+
+    // Takes the names and registers the fixed objects; false (the reason in
+    // *error) when the bus refused.
+    bool start(QString* error = nullptr);
+    // Ends the program (lastClientGone) once clients came and all left, or
+    // when none came within idleMs.
+    void endWhenUnused(int idleMs);
+
+    // The path of an object for a client ("/" for none or an object that
+    // cannot be published), exported on first request and kept while any
+    // client is connected.
+    QString exportObject(IDispatch* object);
+    // The object at a path a client named, or none.
+    kv::com::ComPtr<IDispatch> objectAt(const QString& path) const;
+    // A caller's unique name: watched until it leaves the bus.
+    void noteClient(const QString& uniqueName);
+    size_t clientCount() const { return clients_.size(); }
+    bool ownsWellKnownName() const { return wellKnown_; }
+    QDBusConnection& connection() { return connection_; }
+
+Q_SIGNALS:
+    void lastClientGone();
+
+private:
+    void publish(const EventInfo& info, const std::vector<kv::com::Variant>& args);
+    void clientLeft(const QString& uniqueName);
+    bool applicationExtras(const QDBusMessage& message, const QDBusConnection& connection);
+    void registerPath(const QString& path, std::unique_ptr<DispatchBusObject> object);
+
+    AutomationObjects& objects_;
+    QDBusConnection connection_;
+    QString instanceName_;
+    bool wellKnown_ = false;
+    std::map<QString, std::unique_ptr<DispatchBusObject>> paths_;
+    // Exported objects by identity, and the objects behind their paths.
+    std::map<IUnknown*, QString> exported_;
+    std::map<QString, kv::com::ComPtr<IDispatch>> held_;
+    std::map<QString, int> nextNumber_;
+    std::set<QString> clients_;
+    bool hadClient_ = false;
+    bool endWhenUnused_ = false;
+    QDBusServiceWatcher* watcher_ = nullptr;
+    QTimer idle_;
+    // BeforeExit callbacks: cookie of the application's connection point by client.
+    std::multimap<QString, uint32_t> exitSinks_;
+};
+
+}  // namespace kv::automation

@@ -1,0 +1,47 @@
+#include "automation/ClientPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/com/ComError.h"
+#include "platform/com/Dispatch.h"
+
+namespace kv::automation {
+
+namespace {
+[[noreturn]] void refusePath(HRESULT hr, const QString& path, const char* why)
+{
+    throw kv::com::ComError(hr, IDispatch::iid, "\"" + path.toStdString() + "\" " + why);
+}
+
+QString absoluteClean(const QString& path)
+{
+    if (path.isEmpty()) throw kv::com::ComError(E_INVALIDARG, IDispatch::iid, "No path was given.");
+    if (!QDir::isAbsolutePath(path)) refusePath(E_INVALIDARG, path, "is not an absolute path.");
+    return QDir::cleanPath(path);
+}
+}  // namespace
+
+QString checkedReadablePath(const QString& path)
+{
+    const QString clean = absoluteClean(path);
+    const QFileInfo info(clean);
+    if (!info.exists()) refusePath(E_INVALIDARG, clean, "does not exist.");
+    if (!info.isFile()) refusePath(E_INVALIDARG, clean, "is not a file.");
+    if (!info.isReadable()) refusePath(E_ACCESSDENIED, clean, "cannot be read by this user.");
+    return clean;
+}
+
+QString checkedWritablePath(const QString& path)
+{
+    const QString clean = absoluteClean(path);
+    const QFileInfo info(clean);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir()) refusePath(E_INVALIDARG, clean, "is in a folder that does not exist.");
+    if (info.exists() && !info.isFile()) refusePath(E_INVALIDARG, clean, "is not a file.");
+    if (info.exists() ? !info.isWritable() : !folder.isWritable())
+        refusePath(E_ACCESSDENIED, clean, "cannot be written by this user.");
+    return clean;
+}
+
+}  // namespace kv::automation

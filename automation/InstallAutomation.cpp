@@ -1,0 +1,95 @@
+// Puts the automation server into the program: the application starts,
+// registers and stops it through its hooks; the document's and the map
+// view's events and the frame's BeforeExit reach the automation objects.
+#include <charconv>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+
+#include "app/AutomationHooks.h"
+#include "app/CMainFrame.h"
+#include "app/FramePanes.h"
+#include "automation/AutomationObjects.h"
+#include "automation/BusServer.h"
+#include "automation/InstallAutomation.h"
+#include "automation/ServerRegistration.h"
+#include "document/DocumentServices.h"
+#include "engine/geometry/IGeometry.h"
+
+namespace kv::automation {
+namespace {
+
+constexpr int kDefaultIdleMs = 60000;
+
+std::unique_ptr<BusServer>& runningServer()
+{
+    static std::unique_ptr<BusServer> server;
+    return server;
+}
+
+// How long a program started for clients waits for the first one.
+int idleMs()
+{
+    const QByteArray text = qgetenv("KESTRAVA_AUTOMATION_IDLE_MS");
+    int ms = 0;
+    const auto [end, ec] = std::from_chars(text.constData(), text.constData() + text.size(), ms);
+    return ec == std::errc() && end == text.constData() + text.size() && ms > 0 ? ms : kDefaultIdleMs;
+}
+
+bool startServer(bool serverOnly, QString* why)
+{
+    auto& server = runningServer();
+    if (server) return true;
+    server = std::make_unique<BusServer>(AutomationObjects::program(), QDBusConnection::sessionBus());
+    if (!server->start(why)) {
+        server.reset();
+        return false;
+    }
+    if (serverOnly) {
+        QObject::connect(server.get(), &BusServer::lastClientGone, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        server->endWhenUnused(idleMs());
+    }
+    return true;
+}
+
+}  // namespace
+
+void installAutomation()
+{
+    AutomationHooks& hooks = automationHooks();
+    hooks.start = &startServer;
+    hooks.registerServer = [](bool reg, QString* why) {
+        return registerAutomationServer(reg, QCoreApplication::applicationFilePath(), why);
+    };
+    hooks.stop = [] { runningServer().reset(); };
+    DocumentServices& services = documentServices();
+    services.fireEvent = [](const char* event, IMap* map, IMapLayer* layer) {
+        AutomationObjects::program().fire(event, map, layer);
+    };
+    // The changed area goes to sinks in the program; clients on the bus get no
+    // envelope object (none is published) but learn that an area changed.
+    services.fireDirtyArea = [](IEnvelope* area) {
+        AutomationObjects::program().fireArgs("DirtyArea", {kv::com::Variant(kv::com::query<IUnknown>(area))});
+    };
+    services.fireMouseEvent = [](const char* event, int button, int shift, int x, int y) {
+        AutomationObjects::program().fireArgs(
+            event, {kv::com::Variant(short(button)), kv::com::Variant(short(shift)), kv::com::Variant(x), kv::com::Variant(y)});
+    };
+    static bool framesHooked = false;
+    if (!framesHooked) {
+        framesHooked = true;
+        framePanes().created.push_back([](CMainFrame& frame) {
+            frame.beforeExit = [] { return AutomationObjects::program().application()->fireBeforeExit(); };
+        });
+    }
+}
+
+namespace {
+const bool automationInstalled = [] {
+    installAutomation();
+    return true;
+}();
+}  // namespace
+
+}  // namespace kv::automation

@@ -1,0 +1,372 @@
+// The automation objects as clients call them: through IDispatch, bound to
+// a real document and map view.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "automation/AutomationObjects.h"
+#include "automation/InstallAutomation.h"
+#include "automation/ObjectFaces.h"
+#include "document/DocumentServices.h"
+#include "document/EventSink.h"
+#include "engine/carto/CartoClassIds.h"
+#include "engine/geometry/Geometries.h"
+#include "platform/com/Activation.h"
+#include "platform/com/SafeArray.h"
+#include "tests/document/DocumentFixtures.h"
+
+using kv::com::ComPtr;
+using kv::com::Variant;
+using namespace kv::automation;
+
+namespace {
+
+// Calls a member by name; the result code as Invoke gave it.
+HRESULT callMember(IDispatch* object, const char* name, uint16_t kind, std::vector<Variant> args, Variant* result = nullptr,
+                   EXCEPINFO* info = nullptr)
+{
+    DISPID id = DISPID_UNKNOWN;
+    const std::string n = name;
+    const HRESULT found = object->GetIDsOfNames(IID_NULL, &n, 1, 0, &id);
+    if (FAILED(found)) return found;
+    std::vector<Variant> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params;
+    params.rgvarg = reversed.empty() ? nullptr : reversed.data();
+    params.cArgs = uint32_t(reversed.size());
+    DISPID named = DISPID_PROPERTYPUT;
+    if (kind == DISPATCH_PROPERTYPUT) {
+        params.rgdispidNamedArgs = &named;
+        params.cNamedArgs = 1;
+    }
+    Variant ignored;
+    EXCEPINFO ignoredInfo;
+    uint32_t argErr = 0;
+    return object->Invoke(id, IID_NULL, 0, kind, &params, result ? result : &ignored, info ? info : &ignoredInfo, &argErr);
+}
+
+Variant get(IDispatch* object, const char* name, std::vector<Variant> args = {})
+{
+    Variant r;
+    EXCEPINFO info;
+    const HRESULT hr = callMember(object, name, DISPATCH_PROPERTYGET, std::move(args), &r, &info);
+    EXPECT_EQ(hr, S_OK) << name << ": " << info.bstrDescription;
+    return r;
+}
+
+// An event sink of any of the three event interfaces that runs a step for each call.
+template <class Events>
+struct Sink : EventSink<Events> {
+    std::function<void(DISPID, DISPPARAMS*)> onCall;
+    Sink() : EventSink<Events>([this](DISPID id, DISPPARAMS* p) { if (onCall) onCall(id, p); }) {}
+};
+using DocSink = Sink<_IDualDocumentEvents>;
+using ViewSink = Sink<_IDualMapViewEvents>;
+using AppSink = Sink<_IDualApplicationEvents>;
+
+struct AutomationFixture : kv::test::ShownViewFixture {
+    AutomationObjects objects;
+
+    void SetUp() override
+    {
+        ShownViewFixture::SetUp();
+        objects.setDocumentSource([this] { return doc.get(); });
+    }
+    CMapFrameData& activeFrame() { return *view->GetMapFrame(view->activeIndex()); }
+    ComPtr<IDispatch> frameObject(int index) { return get(objects.mapViewObject().get(), "MapFrameData", {Variant(index)}).dispatchValue(); }
+};
+
+TEST_F(AutomationFixture, ObjectsAnswerOnlyTheirInterfaces)
+{
+    const IID unknownIid = kv::com::guid("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
+    struct Case {
+        const char* what;
+        ComPtr<IUnknown> object;
+        std::vector<IID> answers;
+    };
+    const Case cases[] = {
+        {"application", objects.application()->identity(), {IDispatch::iid, IDualApplicationDispatch::iid, IConnectionPointContainer::iid}},
+        {"document", objects.documentObject()->identity(), {IDispatch::iid, IDualDocument::iid, IDualDocument2::iid, IConnectionPointContainer::iid}},
+        {"map view", objects.mapViewObject()->identity(), {IDispatch::iid, IDualMapView::iid, IMultiMapFrame::iid, IConnectionPointContainer::iid}},
+        {"map frame", frameObject(0).query<IUnknown>(), {IDispatch::iid, IMapFrameData::iid}},
+        {"map", faceOf(view->GetActiveMap().get()).query<IUnknown>(), {IDispatch::iid}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.object) << c.what;
+        void* p = reinterpret_cast<void*>(1);
+        EXPECT_EQ(c.object->QueryInterface(unknownIid, &p), E_NOINTERFACE) << c.what;
+        EXPECT_EQ(p, nullptr) << c.what;
+        for (const IID& iid : c.answers) {
+            void* q = nullptr;
+            EXPECT_EQ(c.object->QueryInterface(iid, &q), S_OK) << c.what;
+            if (q) static_cast<IUnknown*>(q)->Release();
+        }
+    }
+    // The frame object has no events.
+    void* cpc = nullptr;
+    EXPECT_EQ(frameObject(0)->QueryInterface(IConnectionPointContainer::iid, &cpc), E_NOINTERFACE);
+}
+
+TEST_F(AutomationFixture, SetModifiedReadsOnlyTheLowSixteenBits)
+{
+    ComPtr<CKvDoc> d = objects.documentObject();
+    const struct {
+        Variant value;
+        bool modified;
+    } cases[] = {
+        {Variant(0x10000), false}, {Variant(0x10001), true}, {Variant(-1), true},
+        {Variant(0), false},       {Variant(true), true},    {Variant(static_cast<long long>(0x7FFF0000LL)), false},
+    };
+    for (const auto& c : cases) {
+        doc->SetModifiedFlag(!c.modified);
+        EXPECT_EQ(callMember(d.get(), "SetModified", DISPATCH_METHOD, {c.value}), S_OK);
+        EXPECT_EQ(doc->IsModified(), c.modified) << c.value.toString();
+    }
+}
+
+TEST_F(AutomationFixture, IsEditingAnswersMinusOneOrZero)
+{
+    ComPtr<CKvDoc> d = objects.documentObject();
+    activeFrame().IsEditing = true;
+    Variant editing = get(d.get(), "IsEditing");
+    EXPECT_EQ(editing.vt(), VT_BOOL);
+    EXPECT_EQ(editing.toInt32(), -1);
+    activeFrame().IsEditing = false;
+    EXPECT_EQ(get(d.get(), "IsEditing").toInt32(), 0);
+}
+
+TEST_F(AutomationFixture, SaveAsTakesThePathOnlyWhenTheFileWasWritten)
+{
+    QTemporaryDir dir;
+    ComPtr<CKvDoc> d = objects.documentObject();
+    const QString before = doc->GetPathName();
+    int saves = 0;
+    auto sink = kv::com::make<DocSink>();
+    sink->onCall = [&](DISPID id, DISPPARAMS*) { saves += id == 3 ? 1 : 0; };
+    uint32_t cookie = 0;
+    ASSERT_EQ(d->events().Advise(sink->identity(), &cookie), S_OK);
+    installAutomation();
+    documentServices().fireEvent = [this](const char* e, IMap* m, IMapLayer* l) { objects.fire(e, m, l); };
+
+    EXCEPINFO info;
+    const QString missingFolder = dir.path() + QStringLiteral("/no/such/folder/a.kvd");
+    EXPECT_EQ(callMember(d.get(), "SaveAs", DISPATCH_METHOD, {Variant(missingFolder.toStdString())}, nullptr, &info),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(info.scode, E_INVALIDARG);
+    EXPECT_NE(info.bstrDescription.find("folder that does not exist"), std::string::npos);
+    EXPECT_EQ(callMember(d.get(), "SaveAs", DISPATCH_METHOD, {Variant("relative.kvd")}, nullptr, &info), DISP_E_EXCEPTION);
+    EXPECT_EQ(doc->GetPathName(), before);
+    EXPECT_EQ(saves, 0);
+
+    const QString target = dir.path() + QStringLiteral("/saved.kvd");
+    EXPECT_EQ(callMember(d.get(), "SaveAs", DISPATCH_METHOD, {Variant(target.toStdString())}), S_OK);
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_EQ(get(d.get(), "DocumentPathName").toString(), target.toStdString());
+    EXPECT_EQ(saves, 1);
+    d->events().Unadvise(cookie);
+    documentServices().fireEvent = nullptr;
+}
+
+TEST_F(AutomationFixture, FrameAccessorsKeepToTheirBounds)
+{
+    CMapFrameData& frame = activeFrame();
+    frame.FixedScales = {1000.0, 5000.0};
+    frame.MaskPoints = {{1, 2}, {3, 4}, {5, 6}};
+    frame.MaskPointCounts = {3};
+    ComPtr<IDispatch> f = frameObject(-99);
+    ASSERT_TRUE(f);
+    Variant r;
+    for (int index : {-1, 2}) {
+        EXPECT_EQ(callMember(f.get(), "getFixedScales", DISPATCH_METHOD, {Variant(index)}, &r), S_OK);
+        EXPECT_EQ(r.toDouble(), 0.0) << index;
+    }
+    EXPECT_EQ(callMember(f.get(), "getFixedScales", DISPATCH_METHOD, {Variant(1)}, &r), S_OK);
+    EXPECT_EQ(r.toDouble(), 5000.0);
+
+    // More scales announced than sent: refused, the list stays.
+    auto scales = [](std::vector<double> v) {
+        std::vector<Variant> out(v.begin(), v.end());
+        return Variant(kv::com::SafeArray::ofVariants(std::move(out)));
+    };
+    EXCEPINFO info;
+    EXPECT_EQ(callMember(f.get(), "setFixedScales", DISPATCH_METHOD, {Variant(3), scales({1, 2})}, nullptr, &info),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(info.scode, E_INVALIDARG);
+    EXPECT_EQ(frame.FixedScales, (std::vector<double>{1000.0, 5000.0}));
+    EXPECT_EQ(callMember(f.get(), "setFixedScales", DISPATCH_METHOD, {Variant(1), scales({7, 8})}), S_OK);
+    EXPECT_EQ(frame.FixedScales, (std::vector<double>{7.0}));
+    EXPECT_EQ(callMember(f.get(), "setFixedScales", DISPATCH_METHOD, {Variant(0), scales({})}), S_OK);
+    EXPECT_EQ(callMember(f.get(), "getFixedScalesCount", DISPATCH_METHOD, {}, &r), S_OK);
+    EXPECT_EQ(r.toInt32(), 0);
+
+    // A mask point outside the list leaves the outputs as they were.
+    for (const auto& [index, ex, ey] : {std::tuple{1, 3.0, 4.0}, std::tuple{3, -7.0, -8.0}, std::tuple{-1, -7.0, -8.0}}) {
+        double x = -7, y = -8;
+        EXPECT_EQ(callMember(f.get(), "MaskPoint", DISPATCH_PROPERTYGET, {Variant(index), Variant::byRef(&x), Variant::byRef(&y)}), S_OK);
+        EXPECT_EQ(x, ex) << index;
+        EXPECT_EQ(y, ey) << index;
+    }
+    EXPECT_EQ(get(f.get(), "MaskPointsCount", {Variant(0)}).toInt32(), 3);
+    for (int index : {-1, 1}) {
+        EXPECT_EQ(callMember(f.get(), "MaskPointsCount", DISPATCH_PROPERTYGET, {Variant(index)}, &r, &info), DISP_E_EXCEPTION);
+        EXPECT_EQ(info.scode, E_INVALIDARG) << index;
+    }
+    // A display unit of 0 is read as the map unit, and kept.
+    frame.DisplayUnit = 0;
+    const int mapUnit = get(f.get(), "MapUnit").toInt32();
+    EXPECT_EQ(get(f.get(), "DisplayUnit").toInt32(), mapUnit);
+    EXPECT_EQ(frame.DisplayUnit, mapUnit);
+}
+
+TEST_F(AutomationFixture, ObjectsWithoutTheirOwnerFailInsteadOfCrashing)
+{
+    // Made as a client's factory would make them: bound to nothing.
+    auto lonelyDoc = kv::com::make<CKvDoc>(nullptr, nullptr);
+    auto lonelyView = kv::com::make<CKvMap>(nullptr);
+    EXCEPINFO info;
+    Variant r;
+    EXPECT_EQ(callMember(lonelyDoc.get(), "Title", DISPATCH_PROPERTYGET, {}, &r, &info), DISP_E_EXCEPTION);
+    EXPECT_EQ(info.scode, E_UNEXPECTED);
+    EXPECT_EQ(callMember(lonelyDoc.get(), "SetModified", DISPATCH_METHOD, {Variant(1)}, &r, &info), DISP_E_EXCEPTION);
+    EXPECT_EQ(callMember(lonelyView.get(), "MapFrameCount", DISPATCH_PROPERTYGET, {}, &r, &info), DISP_E_EXCEPTION);
+
+    // A frame object outlives its frame: its members fail from then on.
+    ComPtr<IMap> second = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+    ASSERT_GE(view->AddMapFrame(second.get(), true), 0);
+    ComPtr<IDispatch> f = frameObject(view->FindMapFrameIndex(second.get()));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(callMember(f.get(), "FixedScale", DISPATCH_PROPERTYGET, {}, &r), S_OK);
+    ASSERT_GE(view->RemoveMapFrame(second.get()), 0);
+    EXPECT_EQ(callMember(f.get(), "FixedScale", DISPATCH_PROPERTYGET, {}, &r, &info), DISP_E_EXCEPTION);
+    EXPECT_EQ(info.scode, E_UNEXPECTED);
+    // Indexes outside the list give no object.
+    for (int index : {-1, view->frameCount(), 1000})
+        EXPECT_FALSE(frameObject(index)) << index;
+}
+
+TEST_F(AutomationFixture, EventsReachSinksInConnectionOrderPastOnesThatLeave)
+{
+    ComPtr<CKvDoc> d = objects.documentObject();
+    std::vector<int> order;
+    std::vector<ComPtr<DocSink>> sinks;
+    std::vector<uint32_t> cookies(3);
+    for (int i = 0; i < 3; ++i) {
+        sinks.push_back(kv::com::make<DocSink>());
+        ASSERT_EQ(d->events().Advise(sinks.back()->identity(), &cookies[i]), S_OK);
+    }
+    for (int i = 0; i < 3; ++i) {
+        sinks[i]->onCall = [&, i](DISPID id, DISPPARAMS*) {
+            if (id != 2) return;
+            order.push_back(i);
+            // The first sink leaves while the event is delivered.
+            if (i == 0) d->events().Unadvise(cookies[0]);
+        };
+    }
+    objects.fire("OpenDocument", nullptr, nullptr);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    order.clear();
+    objects.fire("OpenDocument", nullptr, nullptr);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    // A new sink takes the emptied first place, and with it the first turn.
+    auto late = kv::com::make<DocSink>();
+    late->onCall = [&](DISPID id, DISPPARAMS*) { if (id == 2) order.push_back(9); };
+    uint32_t lateCookie = 0;
+    ASSERT_EQ(d->events().Advise(late->identity(), &lateCookie), S_OK);
+    EXPECT_EQ(lateCookie, cookies[0]);
+    order.clear();
+    objects.fire("OpenDocument", nullptr, nullptr);
+    EXPECT_EQ(order, (std::vector<int>{9, 1, 2}));
+}
+
+TEST_F(AutomationFixture, BeforeExitCancelIsTheLastSinksWord)
+{
+    ComPtr<ApplicationObject> app = objects.application();
+    struct Case {
+        std::vector<int> writes;  // per sink: 1 sets Cancel, 0 clears it, -1 leaves it
+        bool cancelled;
+    };
+    const Case cases[] = {{{1, 0}, false}, {{0, 1}, true}, {{1, -1}, true}, {{}, false}};
+    for (const Case& c : cases) {
+        std::vector<ComPtr<AppSink>> sinks;
+        std::vector<uint32_t> cookies;
+        std::vector<int> seen;
+        for (int w : c.writes) {
+            auto s = kv::com::make<AppSink>();
+            s->onCall = [w, &seen](DISPID id, DISPPARAMS* p) {
+                ASSERT_EQ(id, 1);
+                ASSERT_EQ(p->cArgs, 1u);
+                ASSERT_EQ(p->rgvarg[0].vt(), VT_BYREF | VT_BOOL);
+                seen.push_back(p->rgvarg[0].dereferenced().toBool() ? 1 : 0);
+                if (w >= 0) p->rgvarg[0].setRefValue(Variant(w == 1));
+            };
+            uint32_t cookie = 0;
+            ASSERT_EQ(app->events().Advise(s->identity(), &cookie), S_OK);
+            sinks.push_back(s);
+            cookies.push_back(cookie);
+        }
+        EXPECT_EQ(app->fireBeforeExit(), c.cancelled);
+        // Each sink saw what the one before it left.
+        if (c.writes.size() == 2) EXPECT_EQ(seen, (std::vector<int>{0, c.writes[0] == 1 ? 1 : 0}));
+        for (uint32_t cookie : cookies) app->events().Unadvise(cookie);
+    }
+}
+
+TEST_F(AutomationFixture, LayersAddedToAnInactiveFrameTellOnlyTheAnyFrameEvents)
+{
+    installAutomation();
+    documentServices().fireEvent = [this](const char* e, IMap* m, IMapLayer* l) { objects.fire(e, m, l); };
+    std::vector<DISPID> got;
+    auto sink = kv::com::make<ViewSink>();
+    sink->onCall = [&](DISPID id, DISPPARAMS*) { got.push_back(id); };
+    uint32_t cookie = 0;
+    ASSERT_EQ(objects.mapViewObject()->events().Advise(sink->identity(), &cookie), S_OK);
+
+    ComPtr<IMap> inactive = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+    ASSERT_GE(view->AddMapFrame(inactive.get(), true), 0);
+    ASSERT_FALSE(view->IsActiveMap(inactive.get()));
+    got.clear();
+    inactive.query<ILayerGroup>()->add(kv::test::geojsonLayer("dots", QStringLiteral(
+        R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[1,2]}}]})")).query<IMapLayer>().get());
+    EXPECT_EQ(got, (std::vector<DISPID>{22, 24}));  // LayerAdd2, LayersChanged2
+
+    got.clear();
+    view->GetActiveMap().query<ILayerGroup>()->add(kv::test::geojsonLayer("more", QStringLiteral(
+        R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[3,4]}}]})")).query<IMapLayer>().get());
+    EXPECT_EQ(got, (std::vector<DISPID>{13, 15, 22, 24}));
+    objects.mapViewObject()->events().Unadvise(cookie);
+    documentServices().fireEvent = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AutomationFixture, TheViewsDirtyAreaReachesTheDocumentsSinks)
+{
+    // As the program wires it: the view's hook fires on the program's objects.
+    installAutomation();
+    AutomationObjects& program = AutomationObjects::program();
+    program.setDocumentSource([this] { return doc.get(); });
+    std::vector<std::array<double, 4>> areas;
+    auto sink = kv::com::make<DocSink>();
+    sink->onCall = [&](DISPID id, DISPPARAMS* p) {
+        ASSERT_EQ(id, 8);
+        ASSERT_EQ(p->cArgs, 1u);
+        auto area = p->rgvarg[0].unknownValue().query<IEnvelope>();
+        ASSERT_TRUE(area);
+        areas.push_back({area->xMin(), area->yMin(), area->xMax(), area->yMax()});
+    };
+    uint32_t cookie = 0;
+    ASSERT_EQ(program.documentObject()->events().Advise(sink->identity(), &cookie), S_OK);
+    view->FireDirtyArea(kv::engine::makeEnvelope(1, 2, 3, 4, nullptr).get());
+    program.documentObject()->events().Unadvise(cookie);
+    program.setDocumentSource(nullptr);
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0], (std::array<double, 4>{1, 2, 3, 4}));
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+#!/usr/bin/python3
+"""Drives Kestrava over a private session bus, as another program would:
+registration writes the activation file, a client's first call starts
+"Kestrava -Automation", the client opens the sample document, reads the map
+names and layer counts, saves to a new path and receives the document's
+events; the program ends when the client has left the bus.
+
+Usage: bus_client_test.py <Kestrava> <kvmakesample>  (exit 77: skipped)
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+
+def skip(why):
+    print("SKIPPED: " + why)
+    sys.exit(77)
+
+
+def main():
+    program, makesample = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    daemon_exe = shutil.which("dbus-daemon")
+    if not daemon_exe:
+        skip("dbus-daemon is not installed, so there is no bus to test on")
+    try:
+        import gi
+        gi.require_version("Gio", "2.0")
+        from gi.repository import GLib
+        from kestrava_client import Kestrava
+    except (ImportError, ValueError) as e:
+        skip("the Python GObject bindings are missing: %s" % e)
+    samples = os.path.join(os.environ.get("KESTRAVA_DATA", ""), "samples")
+    if not os.path.isdir(samples):
+        skip("no sample data in %s" % samples)
+
+    work = tempfile.mkdtemp(prefix="kv-automation-")
+    env = dict(os.environ)
+    env.update({
+        "XDG_DATA_HOME": os.path.join(work, "data"),
+        "KESTRAVA_HOME": os.path.join(work, "home"),
+        "QT_QPA_PLATFORM": "offscreen",
+        "KESTRAVA_NO_SPLASH": "1",
+        "KESTRAVA_AUTOMATION_IDLE_MS": "30000",
+    })
+    os.makedirs(env["KESTRAVA_HOME"])
+    daemon = None
+    try:
+        # The sample document, written beside the sample data.
+        sample = os.path.join(work, "sample.kvd")
+        subprocess.run([makesample, sample], check=True, env=env, stdout=subprocess.DEVNULL, timeout=120)
+
+        # Registration writes the activation file that the bus starts the program by.
+        subprocess.run([program, "-RegServer"], check=True, env=env, timeout=60)
+        service = os.path.join(env["XDG_DATA_HOME"], "dbus-1", "services", "org.kestrava.Kestrava3.service")
+        with open(service) as f:
+            text = f.read()
+        assert "Name=org.kestrava.Kestrava3\n" in text, text
+        assert '"%s" -Automation' % program in text, text
+
+        daemon = subprocess.Popen([daemon_exe, "--session", "--nofork", "--print-address=1"], env=env,
+                                  stdout=subprocess.PIPE, text=True)
+        address = daemon.stdout.readline().strip()
+        assert address, "the bus did not start"
+
+        client = Kestrava(address)
+        events = []
+        for member in ("OpenDocument", "SaveDocument", "NewDocument", "CloseDocument"):
+            client.on_signal("/Document", member, lambda m, a: events.append(m))
+
+        # The first call starts the program (activation by the bus).
+        client.app.OpenDocument(sample)
+        pid = client.unique_owner_pid()
+        view = client.map_view
+        count = view.MapFrameCount
+        assert count >= 2, count
+        names = []
+        layers = []
+        for i in range(count):
+            m = view.MapFrame(i)
+            names.append(m.Name)
+            layers.append(m.LayerCount)
+        print("maps:", names, "layers:", layers)
+        assert all(names), names
+        assert layers[0] >= 3, layers
+
+        frame = view.MapFrameData(-99)
+        assert frame is not None
+        assert frame.getFixedScales(-1) == 0.0
+        assert frame.getFixedScales(frame.getFixedScalesCount()) == 0.0
+        # A point past the mask leaves the values sent.
+        assert frame.MaskPoint(frame.MaskPointCount, 1.5, 2.5) == (1.5, 2.5)
+        assert view.MapFrameData(count) is None
+
+        # An interface the object does not have is refused as such.
+        try:
+            client.call("/Document", "org.kestrava.Kestrava3.NoSuchThing", "Title", None)
+            raise AssertionError("an unknown interface was answered")
+        except GLib.Error as e:
+            assert "UnknownInterface" in e.message, e.message
+
+        # A path the user cannot write to is refused with words, the document keeps its path.
+        doc = client.document
+        try:
+            doc.SaveAs("/proc/no-such-place/x.kvd")
+            raise AssertionError("a save into a missing folder was accepted")
+        except GLib.Error as e:
+            assert "does not exist" in e.message, e.message
+        assert doc.DocumentPathName == sample, doc.DocumentPathName
+
+        # Properties are written through the bus's property interface.
+        doc.ReferenceScale = 25000.0
+        assert doc.ReferenceScale == 25000.0, doc.ReferenceScale
+        assert frame.ReferenceScale == 25000.0, frame.ReferenceScale
+
+        saved = os.path.join(work, "saved copy.kvd")
+        doc.SaveAs(saved)
+        assert os.path.getsize(saved) > 0
+        assert doc.DocumentPathName == saved, doc.DocumentPathName
+        client.pump(1.0)
+        print("events:", events)
+        assert "OpenDocument" in events and "SaveDocument" in events, events
+        assert events.index("OpenDocument") < events.index("SaveDocument"), events
+
+        # The client leaves: the program started for it ends.
+        client.close()
+        deadline = time.time() + 30
+        while time.time() < deadline and os.path.exists("/proc/%d" % pid):
+            try:
+                with open("/proc/%d/stat" % pid) as f:
+                    if f.read().split()[2] == "Z":
+                        break
+            except OSError:
+                break
+            time.sleep(0.2)
+        gone = not os.path.exists("/proc/%d" % pid)
+        if not gone:
+            with open("/proc/%d/stat" % pid) as f:
+                gone = f.read().split()[2] == "Z"
+        assert gone, "the program started for the client still runs"
+
+        exit_cancel_round_trip(program, env, address)
+        idle_program_ends(program, env, address)
+
+        # Unregistration removes the activation file.
+        subprocess.run([program, "-UnregServer"], check=True, env=env, timeout=60)
+        assert not os.path.exists(service)
+        print("PASSED")
+    finally:
+        if daemon:
+            daemon.terminate()
+            daemon.wait(10)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def name_owned(client):
+    from gi.repository import Gio, GLib
+    reply = client.connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                        "NameHasOwner", GLib.Variant("(s)", ("org.kestrava.Kestrava3",)), None,
+                                        Gio.DBusCallFlags.NONE, 5000, None)
+    return reply.unpack()[0]
+
+
+def own_name_owned(client):
+    from gi.repository import Gio, GLib
+    reply = client.connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                        "NameHasOwner", GLib.Variant("(s)", (client.name,)), None,
+                                        Gio.DBusCallFlags.NONE, 5000, None)
+    return reply.unpack()[0]
+
+
+def wait_for(condition, seconds, client=None):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if condition():
+            return True
+        if client:
+            client.pump(0.2)
+        else:
+            time.sleep(0.2)
+    return condition()
+
+
+def exit_cancel_round_trip(program, env, address):
+    """A program started by the user asks the clients' BeforeExit callbacks in
+    the order they registered, each seeing what the one before left; the last
+    one's answer decides."""
+    from gi.repository import Gio, GLib
+    from kestrava_client import Kestrava
+    run_env = dict(env, DBUS_SESSION_BUS_ADDRESS=address)
+    proc = subprocess.Popen([program], env=run_env)
+    try:
+        client = Kestrava(address)
+        assert wait_for(lambda: name_owned(client), 60), "the program did not take its bus name"
+        assert client.unique_owner_pid() == proc.pid
+        # A second program answers only its own name; the first keeps the well-known one.
+        second = subprocess.Popen([program], env=run_env)
+        try:
+            own = Kestrava(address, name="org.kestrava.Kestrava3.instance%d" % second.pid)
+            assert wait_for(lambda: own_name_owned(own), 60), "the second program did not take its own name"
+            assert own.map_view.MapFrameCount >= 1
+            assert client.unique_owner_pid() == proc.pid
+            own.close()
+        finally:
+            second.kill()
+            second.wait()
+        calls = []
+        answers = {"/cb1": True, "/cb2": None}
+        node = Gio.DBusNodeInfo.new_for_xml(
+            '<node><interface name="org.kestrava.Kestrava3.ApplicationEvents"><method name="BeforeExit">'
+            '<arg name="cancel" type="b" direction="in"/><arg name="cancel" type="b" direction="out"/>'
+            '</method></interface></node>')
+
+        def on_call(connection, sender, path, interface, method, params, invocation):
+            given = params.unpack()[0]
+            calls.append((path, given))
+            answer = answers[path]
+            invocation.return_value(GLib.Variant("(b)", (given if answer is None else answer,)))
+
+        for path in ("/cb1", "/cb2"):
+            client.connection.register_object(path, node.interfaces[0], on_call, None, None)
+            client.app.AdviseBeforeExit(path)
+        # The first cancels, the second leaves it: the program stays.
+        client.app.Exit()
+        client.pump(3.0)
+        assert calls == [("/cb1", False), ("/cb2", True)], calls
+        assert proc.poll() is None, "the program closed although its client cancelled"
+        # The first cancels, the second clears it again: the program closes.
+        calls.clear()
+        answers["/cb2"] = False
+        client.app.Exit()
+        assert wait_for(lambda: proc.poll() is not None, 30, client), "the program did not close"
+        assert calls == [("/cb1", False), ("/cb2", True)], calls
+        client.close()
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
+def idle_program_ends(program, env, address):
+    """A program started for clients that none calls ends after the idle time."""
+    run_env = dict(env, DBUS_SESSION_BUS_ADDRESS=address, KESTRAVA_AUTOMATION_IDLE_MS="1500")
+    proc = subprocess.Popen([program, "-Automation"], env=run_env)
+    try:
+        proc.wait(30)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        raise AssertionError("a program started for clients ran on without any")
+
+
+if __name__ == "__main__":
+    main()
