@@ -3,6 +3,7 @@
 #include <ogrsf_frmts.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "filegdb/api/GdbTable.h"
 #include "filegdb/api/ShapeBuffer.h"
@@ -192,6 +193,19 @@ GdbResult GdbRow::getGeometry(std::vector<uint8_t>& shape) const
         shape.assign(4, 0);
         return kGdbOk;
     }
+    if (wkbFlatten(g->getGeometryType()) == wkbPoint) {
+        // Points, the commonest rows, go straight into their shape.
+        const auto* p = g->toPoint();
+        const bool z = table_->hasZ(), m = table_->hasM();
+        const int32_t type = z ? (m ? ShapePointZM : ShapePointZ) : (m ? ShapePointM : ShapePoint);
+        const double v[4] = {p->getX(), p->getY(), z ? p->getZ() : p->getM(), p->getM()};
+        shape.resize(4 + 16 + (z ? 8 : 0) + (m ? 8 : 0));
+        std::memcpy(shape.data(), &type, 4);
+        std::memcpy(shape.data() + 4, v, 16);
+        if (z) std::memcpy(shape.data() + 20, &v[2], 8);
+        if (m) std::memcpy(shape.data() + (z ? 28 : 20), &v[3], 8);
+        return kGdbOk;
+    }
     // Kept between calls: a cursor converts row after row.
     thread_local std::vector<uint8_t> wkb;
     wkb.resize(g->WkbSize());
@@ -209,12 +223,26 @@ GdbResult GdbRow::setGeometry(const uint8_t* shape, size_t length)
         feature_->SetGeometryDirectly(nullptr);
         return kGdbOk;
     }
+    const OGRGeomFieldDefn* gd = feature_->GetDefnRef()->GetGeomFieldDefn(0);
+    int32_t type = 0;
+    if (length >= 4) std::memcpy(&type, shape, 4);
+    if ((type == ShapePoint && length >= 20) || (type == ShapePointZ && length >= 28) ||
+        (type == ShapePointM && length >= 28) || (type == ShapePointZM && length >= 36)) {
+        double v[4] = {0, 0, 0, 0};
+        std::memcpy(v, shape + 4, length >= 36 ? 32 : length >= 28 ? 24 : 16);
+        auto* p = new OGRPoint(v[0], v[1]);
+        if (type == ShapePointZ || type == ShapePointZM) p->setZ(v[2]);
+        if (type == ShapePointM) p->setM(v[2]);
+        if (type == ShapePointZM) p->setM(v[3]);
+        if (gd) p->assignSpatialReference(gd->GetSpatialRef());
+        feature_->SetGeometryDirectly(p);
+        return kGdbOk;
+    }
     thread_local std::vector<uint8_t> wkb;
     if (!shapeBufferToWkb(shape, length, wkb)) return kGdbInvalidArg;
     OGRGeometry* g = nullptr;
     if (OGRGeometryFactory::createFromWkb(wkb.data(), nullptr, &g, wkb.size(), wkbVariantIso) != OGRERR_NONE)
         return kGdbInvalidArg;
-    const OGRGeomFieldDefn* gd = feature_->GetDefnRef()->GetGeomFieldDefn(0);
     // Lines and polygons are stored as their multi kinds, as the class declares them.
     const OGRwkbGeometryType want = gd ? gd->GetType() : wkbUnknown;
     if (OGR_GT_IsSubClassOf(wkbFlatten(want), wkbGeometryCollection) &&

@@ -201,7 +201,14 @@ GdbResult GdbTable::getRow(int64_t oid, GdbRow& row)
 
 GdbResult GdbTable::createRowObject(GdbRow& row) const
 {
-    row.feature_.reset(new OGRFeature(layer_->GetLayerDefn()));
+    if (row.feature_ && row.table_ == this && row.feature_->GetDefnRef() == layer_->GetLayerDefn()) {
+        // A row used before is emptied, not made anew, for inserts in a loop.
+        row.feature_->SetFID(OGRNullFID);
+        for (int i = 0; i < row.feature_->GetFieldCount(); ++i) row.feature_->UnsetField(i);
+        row.feature_->SetGeometryDirectly(nullptr);
+    } else {
+        row.feature_.reset(new OGRFeature(layer_->GetLayerDefn()));
+    }
     row.table_ = this;
     return kGdbOk;
 }

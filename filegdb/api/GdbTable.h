@@ -40,7 +40,7 @@ public:
     // subfields: "*" or a comma-separated list; where: an attribute clause or empty.
     GdbResult search(const std::string& subfields, const std::string& where, GdbEnumRows& rows);
     GdbResult getRow(int64_t oid, GdbRow& row);
-    GdbResult createRowObject(GdbRow& row) const;
+    GdbResult createRowObject(GdbRow& row) const;  // a row of this table used before is emptied
     GdbResult insert(GdbRow& row);  // the row gets its new object identifier
     GdbResult update(GdbRow& row);  // found by its object identifier
     GdbResult deleteRow(int64_t oid);

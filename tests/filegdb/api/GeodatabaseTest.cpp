@@ -314,3 +314,45 @@ TEST_F(GdbFixture, TwoCursorsOnOneTableDoNotMoveEachOtherAndRowsChangeByOid)
     GdbEnumRows bad;
     EXPECT_EQ(t->search("*", "NOPE ===", bad), kGdbInvalidSql);
 }
+
+TEST_F(GdbFixture, ShapesOfEveryKindRoundTripThroughRows)
+{
+    struct Case {
+        const char* name;
+        GdbGeometryType type;
+        bool z, m;
+        const char* wkt;
+    } cases[] = {
+        {"p", GdbGeometryType::Point, false, false, "POINT (1 2)"},
+        {"pz", GdbGeometryType::Point, true, false, "POINT Z (1 2 3)"},
+        {"pm", GdbGeometryType::Point, false, true, "POINT M (1 2 4)"},
+        {"pzm", GdbGeometryType::Point, true, true, "POINT ZM (1 2 3 4)"},
+        {"mp", GdbGeometryType::Multipoint, false, false, "MULTIPOINT ((1 2),(3 4))"},
+        {"l", GdbGeometryType::Polyline, false, false, "MULTILINESTRING ((0 0,1 1),(2 2,3 3))"},
+        {"a", GdbGeometryType::Polygon, true, false,
+         "POLYGON Z ((0 0 1,0 10 1,10 10 1,10 0 1,0 0 1),(2 2 1,4 2 1,4 4 1,2 4 1,2 2 1))"},
+    };
+    for (const auto& c : cases) {
+        std::vector<GdbFieldDef> defs = pointFields();
+        defs[1].geometry.type = c.type;
+        defs[1].geometry.hasZ = c.z;
+        defs[1].geometry.hasM = c.m;
+        std::unique_ptr<GdbTable> t;
+        ASSERT_EQ(gdb->createTable(c.name, defs, &t), kGdbOk) << c.name;
+        OGRGeometry* g = nullptr;
+        OGRGeometryFactory::createFromWkt(c.wkt, nullptr, &g);
+        std::vector<uint8_t> wkb(g->WkbSize()), shape;
+        g->exportToWkb(wkbNDR, wkb.data(), wkbVariantIso);
+        OGRGeometryFactory::destroyGeometry(g);
+        ASSERT_GT(wkbToShapeBuffer(wkb.data(), wkb.size(), shape, c.z, c.m), 0) << c.name;
+        GdbRow row;
+        t->createRowObject(row);
+        ASSERT_EQ(row.setGeometry(shape.data(), shape.size()), kGdbOk) << c.name;
+        ASSERT_EQ(t->insert(row), kGdbOk) << c.name;
+        GdbRow back;
+        ASSERT_EQ(t->getRow(1, back), kGdbOk) << c.name;
+        std::vector<uint8_t> again;
+        ASSERT_EQ(back.getGeometry(again), kGdbOk) << c.name;
+        EXPECT_EQ(again, shape) << c.name;
+    }
+}
