@@ -154,6 +154,7 @@ int64_t insertCount() { return std::max<int64_t>(1, rowCount() / 10); }
 
 void BM_InsertOgrTransaction(benchmark::State& state)
 {
+    GDALAllRegister();
     int round = 0;
     for (auto _ : state) {
         const std::string p = scratchFolder() + "/ogr" + std::to_string(round++) + ".gdb";
