@@ -37,6 +37,7 @@ inline constexpr GdbResult kGdbSpatialRefInvalid = code(0x80041204);
 inline constexpr GdbResult kGdbLockConflict = code(0x8004022D);
 inline constexpr GdbResult kGdbObjectNotLocked = code(0x80040218);
 inline constexpr GdbResult kGdbWorkspaceReadOnly = code(0x80040263);
-inline constexpr GdbResult kGdbNoRow = 1;  // an enumeration has no further row
+inline constexpr GdbResult kGdbNoRow = 1;      // an enumeration has no further row
+inline constexpr GdbResult kGdbNullValue = 2;  // a typed read of a null value
 
 }  // namespace kv::filegdb

@@ -57,7 +57,7 @@ GdbResult GdbRow::getShort(int field, int16_t& v) const
 {
     int i;
     if (const GdbResult r = slot(field, GdbFieldType::SmallInteger, GdbFieldType::SmallInteger, i); r) return r;
-    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbFail;
+    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
     v = static_cast<int16_t>(feature_->GetFieldAsInteger(i));
     return kGdbOk;
 }
@@ -74,7 +74,7 @@ GdbResult GdbRow::getInteger(int field, int32_t& v) const
 {
     int i;
     if (const GdbResult r = slot(field, GdbFieldType::Integer, GdbFieldType::Integer, i); r) return r;
-    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbFail;
+    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
     v = feature_->GetFieldAsInteger(i);
     return kGdbOk;
 }
@@ -91,7 +91,7 @@ GdbResult GdbRow::getFloat(int field, float& v) const
 {
     int i;
     if (const GdbResult r = slot(field, GdbFieldType::Single, GdbFieldType::Single, i); r) return r;
-    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbFail;
+    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
     v = static_cast<float>(feature_->GetFieldAsDouble(i));
     return kGdbOk;
 }
@@ -108,7 +108,7 @@ GdbResult GdbRow::getDouble(int field, double& v) const
 {
     int i;
     if (const GdbResult r = slot(field, GdbFieldType::Double, GdbFieldType::Double, i); r) return r;
-    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbFail;
+    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
     v = feature_->GetFieldAsDouble(i);
     return kGdbOk;
 }
@@ -125,7 +125,7 @@ GdbResult GdbRow::getDate(int field, GdbCalendarTime& v) const
 {
     int i;
     if (const GdbResult r = slot(field, GdbFieldType::Date, GdbFieldType::Date, i); r) return r;
-    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbFail;
+    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
     int y, mo, d, h, mi, tz;
     float s;
     if (!feature_->GetFieldAsDateTime(i, &y, &mo, &d, &h, &mi, &s, &tz)) return kGdbFail;
@@ -150,7 +150,7 @@ GdbResult GdbRow::getString(int field, std::string& v) const
     GdbResult r = slot(field, GdbFieldType::String, GdbFieldType::Guid, i);
     if (r == kGdbFieldInvalidType) r = slot(field, GdbFieldType::GlobalId, GdbFieldType::Xml, i);
     if (r) return r;
-    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbFail;
+    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
     v = feature_->GetFieldAsString(i);
     return kGdbOk;
 }
@@ -169,7 +169,7 @@ GdbResult GdbRow::getBinary(int field, std::vector<uint8_t>& v) const
 {
     int i;
     if (const GdbResult r = slot(field, GdbFieldType::Blob, GdbFieldType::Raster, i); r) return r;
-    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbFail;
+    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
     int n = 0;
     const GByte* p = feature_->GetFieldAsBinary(i, &n);
     v.assign(p, p + n);

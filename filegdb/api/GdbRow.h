@@ -2,7 +2,8 @@
 // One row of a geodatabase table: its object identifier and its values by
 // field index (the table's field list: the object identifier field, the
 // geometry field when there is one, then the attribute fields). Typed getters
-// refuse a field of another type with kGdbFieldInvalidType. Geometry travels
+// refuse a field of another type with kGdbFieldInvalidType and answer
+// kGdbNullValue for a null value. Geometry travels
 // as a shape buffer in the table's Z and M layout.
 #include <cstdint>
 #include <memory>

@@ -92,16 +92,17 @@ double variantToDouble(const Variant& v, double fallback)
 Variant readRowValue(const GdbTable& table, const GdbRow& row, int field)
 {
     if (field < 0 || field >= static_cast<int>(table.fields().size())) return {};
-    bool null = true;
-    if (row.isNull(field, null) != kGdbOk || null) return {};
+    // The typed reads say when a value is null (kGdbNullValue): it stays empty.
     switch (table.fields()[size_t(field)].type) {
     case GdbFieldType::SmallInteger: {
         int16_t v;
-        return row.getShort(field, v) == kGdbOk ? Variant(int(v)) : Variant(0);
+        const GdbResult r = row.getShort(field, v);
+        return r == kGdbOk ? Variant(int(v)) : r == kGdbNullValue ? Variant() : Variant(0);
     }
     case GdbFieldType::Integer: {
         int32_t v;
-        return row.getInteger(field, v) == kGdbOk ? Variant(int(v)) : Variant(0);
+        const GdbResult r = row.getInteger(field, v);
+        return r == kGdbOk ? Variant(int(v)) : r == kGdbNullValue ? Variant() : Variant(0);
     }
     case GdbFieldType::Single: {
         float v;
@@ -117,7 +118,7 @@ Variant readRowValue(const GdbTable& table, const GdbRow& row, int field)
     }
     case GdbFieldType::String: case GdbFieldType::Guid: case GdbFieldType::GlobalId: case GdbFieldType::Xml: {
         std::string s;
-        row.getString(field, s);
+        if (row.getString(field, s) == kGdbNullValue) return {};
         return Variant(std::move(s));
     }
     case GdbFieldType::Blob: case GdbFieldType::Raster: {
@@ -125,7 +126,11 @@ Variant readRowValue(const GdbTable& table, const GdbRow& row, int field)
         if (row.getBinary(field, bytes) != kGdbOk || bytes.empty()) return {};
         return Variant(kv::com::SafeArray::ofBytes(std::move(bytes)));
     }
-    default: return Variant(std::string());
+    case GdbFieldType::OID: case GdbFieldType::Geometry: return {};  // not ordinary values
+    default: {
+        bool null = true;
+        return row.isNull(field, null) == kGdbOk && !null ? Variant(std::string()) : Variant();
+    }
     }
 }
 
