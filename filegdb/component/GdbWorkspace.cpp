@@ -9,6 +9,7 @@
 #include "filegdb/api/GdbTable.h"
 #include "filegdb/api/Geodatabase.h"
 #include "filegdb/component/GeodatabaseCache.h"
+#include "filegdb/component/NameCollection.h"
 #include "filegdb/component/NameRules.h"
 #include "platform/com/AsciiChars.h"
 #include "platform/com/NumberChars.h"
@@ -73,9 +74,10 @@ std::vector<std::string> GdbWorkspace::rootListing()
     gdb_->getChildDatasets("\\", "Table", tables);
     gdb_->getChildDatasets("\\", "Feature Class", classes);
     gdb_->getChildDatasets("\\", "Feature Dataset", datasets);
-    if (!tables.empty() || !classes.empty()) out.push_back("\\");
-    for (const auto& d : datasets) out.push_back(withoutBackslash(d));
-    return out;
+    NameCollection names;
+    if (!tables.empty() || !classes.empty()) names.add("\\");
+    for (const auto& d : datasets) names.add(withoutBackslash(d));
+    return names.names();
 }
 
 std::vector<std::string> GdbWorkspace::listing(const std::string& path)
@@ -86,8 +88,9 @@ std::vector<std::string> GdbWorkspace::listing(const std::string& path)
     gdb_->getChildDatasets(p, "Table", out);
     gdb_->getChildDatasets(p, "Feature Class", more);
     out.insert(out.end(), more.begin(), more.end());
-    for (auto& n : out) n = withoutBackslash(n);
-    return out;
+    NameCollection names;
+    for (const auto& n : out) names.add(withoutBackslash(n));
+    return names.names();
 }
 
 int GdbWorkspace::geometryType(const std::string& table)
@@ -124,6 +127,15 @@ GdbResult GdbWorkspace::datasetSpatialReference(const std::string& name, GdbSpat
     }
     CPLDestroyXMLNode(root);
     return kGdbOk;
+}
+
+std::vector<std::string> GdbWorkspace::domainNames()
+{
+    std::vector<std::string> all;
+    if (!gdb_ || gdb_->getDomains(all) != kGdbOk) return {};
+    NameCollection names;
+    for (const auto& n : all) names.add(n);
+    return names.names();
 }
 
 GdbResult GdbWorkspace::createDataset(const std::string& name, const GdbSpatialReference& sr)

@@ -46,10 +46,13 @@ public:
     const std::string& path() const { return path_; }
     Geodatabase* geodatabase() const { return gdb_; }
 
+    // Listings leave out system and internal tables (see NameCollection).
     // Root listing: "\" when the root holds tables or feature classes, then
     // the feature datasets. A path's listing: its tables and feature classes.
     std::vector<std::string> rootListing();
     std::vector<std::string> listing(const std::string& path);
+    // Names of the attribute domains.
+    std::vector<std::string> domainNames();
     // Geometry code of a table: 1 point, 2 line, 3 polygon, +1000 Z, +2000 M; 0 none; -1 when it does not open.
     int geometryType(const std::string& table);
     GdbResult datasetSpatialReference(const std::string& name, GdbSpatialReference& sr);

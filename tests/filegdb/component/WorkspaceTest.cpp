@@ -203,3 +203,13 @@ TEST_F(WorkspaceFixture, RowValuesConvertWhatCallersGive)
     again.getGeometry(shape);
     EXPECT_EQ(shape, std::vector<uint8_t>(4, 0));
 }
+
+TEST_F(WorkspaceFixture, ListingsLeaveOutSystemAndInternalTables)
+{
+    for (const char* name : {"kvlayerinformation", "kvlayerinformation2", "BLOCK_12", "aux_ab", "block", "auxiliary"})
+        ASSERT_EQ(ws.createClass(name, "", 0, {{"a", 3}}, {}, nullptr), kGdbOk) << name;
+    auto names = ws.listing("\\");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"auxiliary", "block", "kvlayerinformation2"}));
+    EXPECT_EQ(ws.rootListing(), (std::vector<std::string>{"\\"}));
+}
