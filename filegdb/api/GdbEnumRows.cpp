@@ -1,0 +1,106 @@
+#include "filegdb/api/GdbEnumRows.h"
+
+#include <cpl_error.h>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include "filegdb/api/GdbRow.h"
+#include "filegdb/api/GdbTable.h"
+#include "filegdb/api/Geodatabase.h"
+#include "platform/com/AsciiChars.h"
+
+namespace kv::filegdb {
+
+namespace {
+void closeDataset(GDALDataset* ds)
+{
+    if (ds) GDALClose(ds);
+}
+}  // namespace
+
+GdbEnumRows::GdbEnumRows() : own_(nullptr, closeDataset) {}
+
+GdbEnumRows::~GdbEnumRows() { close(); }
+
+GdbResult GdbEnumRows::start(GdbTable& table, const std::string& subfields, const std::string& where)
+{
+    table_ = &table;
+    if (table.claimReader()) {
+        ownsReader_ = true;
+        layer_ = table.layer();
+    } else {
+        // Another cursor reads this table: this one reads through its own handle,
+        // after what was written so far reached the files.
+        table.layer()->SyncToDisk();
+        const char* drivers[] = {"OpenFileGDB", nullptr};
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        own_.reset(GDALDataset::Open(table.geodatabase().folder().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
+                                     drivers, nullptr, nullptr));
+        CPLPopErrorHandler();
+        if (!own_) return kGdbFail;
+        layer_ = own_->GetLayerByName(table.layer()->GetName());
+        if (!layer_) return kGdbTableNotFound;
+    }
+    // Fields not asked for are not read.
+    std::vector<std::string> wanted;
+    std::string cur;
+    for (char c : subfields + ",") {
+        if (c == ',') {
+            size_t a = cur.find_first_not_of(' '), b = cur.find_last_not_of(' ');
+            if (a != std::string::npos) wanted.push_back(cur.substr(a, b - a + 1));
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    const bool all = wanted.empty() || (wanted.size() == 1 && wanted[0] == "*");
+    CPLStringList ignored;
+    if (!all) {
+        OGRFeatureDefn* defn = layer_->GetLayerDefn();
+        for (int i = 0; i < defn->GetFieldCount(); ++i) {
+            bool keep = false;
+            for (const auto& w : wanted) keep = keep || kv::com::asciiEqualsNoCase(w, defn->GetFieldDefn(i)->GetNameRef());
+            if (!keep) ignored.AddString(defn->GetFieldDefn(i)->GetNameRef());
+        }
+        bool geometry = false;
+        const int g = table.geometryField();
+        for (const auto& w : wanted)
+            geometry = geometry || (g >= 0 && kv::com::asciiEqualsNoCase(w, table.fields()[size_t(g)].name));
+        if (!geometry) ignored.AddString("OGR_GEOMETRY");
+    }
+    layer_->SetIgnoredFields(all ? nullptr : const_cast<const char**>(ignored.List()));
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    const OGRErr e = layer_->SetAttributeFilter(where.empty() ? nullptr : where.c_str());
+    CPLPopErrorHandler();
+    if (e != OGRERR_NONE) {
+        close();
+        return kGdbInvalidSql;
+    }
+    layer_->ResetReading();
+    return kGdbOk;
+}
+
+GdbResult GdbEnumRows::next(GdbRow& row)
+{
+    if (!layer_) return kGdbNoRow;
+    OGRFeature* f = layer_->GetNextFeature();
+    if (!f) return kGdbNoRow;
+    row.feature_.reset(f);
+    row.table_ = table_;
+    return kGdbOk;
+}
+
+void GdbEnumRows::close()
+{
+    if (layer_ && ownsReader_) {
+        layer_->SetIgnoredFields(nullptr);
+        layer_->SetAttributeFilter(nullptr);
+        table_->releaseReader();
+    }
+    own_.reset();
+    layer_ = nullptr;
+    table_ = nullptr;
+    ownsReader_ = false;
+}
+
+}  // namespace kv::filegdb

@@ -1,0 +1,39 @@
+#pragma once
+// The rows of a search. The first cursor of a table reads its layer
+// directly; a cursor opened while another still reads the same table gets a
+// dataset handle of its own, so two cursors never move each other.
+#include <memory>
+#include <string>
+
+#include "filegdb/api/GdbResult.h"
+
+class GDALDataset;
+class OGRLayer;
+
+namespace kv::filegdb {
+
+class GdbTable;
+class GdbRow;
+
+class GdbEnumRows {
+public:
+    GdbEnumRows();
+    ~GdbEnumRows();
+    GdbEnumRows(const GdbEnumRows&) = delete;
+    GdbEnumRows& operator=(const GdbEnumRows&) = delete;
+
+    // kGdbOk with the next row in `row` (its old contents replaced), kGdbNoRow at the end.
+    GdbResult next(GdbRow& row);
+    void close();
+
+private:
+    friend class GdbTable;
+    GdbResult start(GdbTable& table, const std::string& subfields, const std::string& where);
+
+    GdbTable* table_ = nullptr;
+    OGRLayer* layer_ = nullptr;
+    bool ownsReader_ = false;
+    std::unique_ptr<GDALDataset, void (*)(GDALDataset*)> own_;
+};
+
+}  // namespace kv::filegdb

@@ -1,0 +1,256 @@
+#include "filegdb/api/GdbRow.h"
+
+#include <ogrsf_frmts.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "filegdb/api/GdbTable.h"
+#include "filegdb/api/ShapeBuffer.h"
+
+namespace kv::filegdb {
+
+GdbRow::GdbRow() = default;
+GdbRow::~GdbRow() = default;
+GdbRow::GdbRow(GdbRow&&) noexcept = default;
+GdbRow& GdbRow::operator=(GdbRow&&) noexcept = default;
+
+GdbResult GdbRow::slot(int field, GdbFieldType a, GdbFieldType b, int& ogrField) const
+{
+    if (!feature_ || !table_) return kGdbInvalidArg;
+    if (field < 0 || field >= static_cast<int>(table_->fields().size())) return kGdbFieldNotFound;
+    const GdbFieldType t = table_->fields()[size_t(field)].type;
+    if (t != a && t != b) return kGdbFieldInvalidType;
+    ogrField = table_->ogrField(field);
+    return ogrField >= 0 ? kGdbOk : kGdbFieldInvalidType;
+}
+
+GdbResult GdbRow::getOID(int64_t& oid) const
+{
+    if (!feature_) return kGdbInvalidArg;
+    oid = feature_->GetFID();
+    return kGdbOk;
+}
+
+GdbResult GdbRow::isNull(int field, bool& null) const
+{
+    if (!feature_ || !table_) return kGdbInvalidArg;
+    if (field < 0 || field >= static_cast<int>(table_->fields().size())) return kGdbFieldNotFound;
+    const int i = table_->ogrField(field);
+    null = i == -1 ? false : i == -2 ? feature_->GetGeometryRef() == nullptr : !feature_->IsFieldSetAndNotNull(i);
+    return kGdbOk;
+}
+
+GdbResult GdbRow::setNull(int field)
+{
+    if (!feature_ || !table_) return kGdbInvalidArg;
+    if (field < 0 || field >= static_cast<int>(table_->fields().size())) return kGdbFieldNotFound;
+    const GdbFieldDef& def = table_->fields()[size_t(field)];
+    if (!def.nullable) return code(0x80040659);  // not nullable
+    const int i = table_->ogrField(field);
+    if (i == -2) feature_->SetGeometryDirectly(nullptr);
+    else if (i >= 0) feature_->SetFieldNull(i);
+    return kGdbOk;
+}
+
+GdbResult GdbRow::getShort(int field, int16_t& v) const
+{
+    int i;
+    if (const GdbResult r = slot(field, GdbFieldType::SmallInteger, GdbFieldType::SmallInteger, i); r) return r;
+    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
+    v = static_cast<int16_t>(feature_->GetFieldAsInteger(i));
+    return kGdbOk;
+}
+
+GdbResult GdbRow::setShort(int field, int16_t v)
+{
+    int i;
+    if (const GdbResult r = slot(field, GdbFieldType::SmallInteger, GdbFieldType::SmallInteger, i); r) return r;
+    feature_->SetField(i, static_cast<int>(v));
+    return kGdbOk;
+}
+
+GdbResult GdbRow::getInteger(int field, int32_t& v) const
+{
+    int i;
+    if (const GdbResult r = slot(field, GdbFieldType::Integer, GdbFieldType::Integer, i); r) return r;
+    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
+    v = feature_->GetFieldAsInteger(i);
+    return kGdbOk;
+}
+
+GdbResult GdbRow::setInteger(int field, int32_t v)
+{
+    int i;
+    if (const GdbResult r = slot(field, GdbFieldType::Integer, GdbFieldType::Integer, i); r) return r;
+    feature_->SetField(i, v);
+    return kGdbOk;
+}
+
+GdbResult GdbRow::getFloat(int field, float& v) const
+{
+    int i;
+    if (const GdbResult r = slot(field, GdbFieldType::Single, GdbFieldType::Single, i); r) return r;
+    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
+    v = static_cast<float>(feature_->GetFieldAsDouble(i));
+    return kGdbOk;
+}
+
+GdbResult GdbRow::setFloat(int field, float v)
+{
+    int i;
+    if (const GdbResult r = slot(field, GdbFieldType::Single, GdbFieldType::Single, i); r) return r;
+    feature_->SetField(i, static_cast<double>(v));
+    return kGdbOk;
+}
+
+GdbResult GdbRow::getDouble(int field, double& v) const
+{
+    int i;
+    if (const GdbResult r = slot(field, GdbFieldType::Double, GdbFieldType::Double, i); r) return r;
+    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
+    v = feature_->GetFieldAsDouble(i);
+    return kGdbOk;
+}
+
+GdbResult GdbRow::setDouble(int field, double v)
+{
+    int i;
+    if (const GdbResult r = slot(field, GdbFieldType::Double, GdbFieldType::Double, i); r) return r;
+    feature_->SetField(i, v);
+    return kGdbOk;
+}
+
+GdbResult GdbRow::getDate(int field, GdbCalendarTime& v) const
+{
+    int i;
+    if (const GdbResult r = slot(field, GdbFieldType::Date, GdbFieldType::Date, i); r) return r;
+    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
+    int y, mo, d, h, mi, tz;
+    float s;
+    if (!feature_->GetFieldAsDateTime(i, &y, &mo, &d, &h, &mi, &s, &tz)) return kGdbFail;
+    v = {y, mo, d, h, mi, static_cast<double>(s)};
+    return kGdbOk;
+}
+
+GdbResult GdbRow::setDate(int field, const GdbCalendarTime& v)
+{
+    int i;
+    if (const GdbResult r = slot(field, GdbFieldType::Date, GdbFieldType::Date, i); r) return r;
+    if (v.month < 1 || v.month > 12 || v.day < 1 || v.day > 31 || v.hour < 0 || v.hour > 23 || v.minute < 0 ||
+        v.minute > 59 || !(v.second >= 0 && v.second < 61))
+        return kGdbInvalidArg;
+    feature_->SetField(i, v.year, v.month, v.day, v.hour, v.minute, static_cast<float>(v.second), 100);  // stored as given, no zone shift
+    return kGdbOk;
+}
+
+GdbResult GdbRow::getString(int field, std::string& v) const
+{
+    int i;
+    GdbResult r = slot(field, GdbFieldType::String, GdbFieldType::Guid, i);
+    if (r == kGdbFieldInvalidType) r = slot(field, GdbFieldType::GlobalId, GdbFieldType::Xml, i);
+    if (r) return r;
+    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
+    v = feature_->GetFieldAsString(i);
+    return kGdbOk;
+}
+
+GdbResult GdbRow::setString(int field, const std::string& v)
+{
+    int i;
+    GdbResult r = slot(field, GdbFieldType::String, GdbFieldType::Guid, i);
+    if (r == kGdbFieldInvalidType) r = slot(field, GdbFieldType::Xml, GdbFieldType::Xml, i);
+    if (r) return r;  // global identifiers are given by the driver
+    feature_->SetField(i, v.c_str());
+    return kGdbOk;
+}
+
+GdbResult GdbRow::getBinary(int field, std::vector<uint8_t>& v) const
+{
+    int i;
+    if (const GdbResult r = slot(field, GdbFieldType::Blob, GdbFieldType::Raster, i); r) return r;
+    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
+    int n = 0;
+    const GByte* p = feature_->GetFieldAsBinary(i, &n);
+    v.assign(p, p + n);
+    return kGdbOk;
+}
+
+GdbResult GdbRow::setBinary(int field, const std::vector<uint8_t>& v)
+{
+    int i;
+    if (const GdbResult r = slot(field, GdbFieldType::Blob, GdbFieldType::Blob, i); r) return r;
+    feature_->SetField(i, static_cast<int>(v.size()), v.data());
+    return kGdbOk;
+}
+
+GdbResult GdbRow::getGeometry(std::vector<uint8_t>& shape) const
+{
+    if (!feature_ || !table_) return kGdbInvalidArg;
+    if (table_->geometryField() < 0) return kGdbFieldNotFound;
+    const OGRGeometry* g = feature_->GetGeometryRef();
+    if (!g || g->IsEmpty()) {
+        shape.assign(4, 0);
+        return kGdbOk;
+    }
+    if (wkbFlatten(g->getGeometryType()) == wkbPoint) {
+        // Points, the commonest rows, go straight into their shape.
+        const auto* p = g->toPoint();
+        const bool z = table_->hasZ(), m = table_->hasM();
+        const int32_t type = z ? (m ? ShapePointZM : ShapePointZ) : (m ? ShapePointM : ShapePoint);
+        const double v[4] = {p->getX(), p->getY(), z ? p->getZ() : p->getM(), p->getM()};
+        shape.resize(4 + 16 + (z ? 8 : 0) + (m ? 8 : 0));
+        std::memcpy(shape.data(), &type, 4);
+        std::memcpy(shape.data() + 4, v, 16);
+        if (z) std::memcpy(shape.data() + 20, &v[2], 8);
+        if (m) std::memcpy(shape.data() + (z ? 28 : 20), &v[3], 8);
+        return kGdbOk;
+    }
+    // Kept between calls: a cursor converts row after row.
+    thread_local std::vector<uint8_t> wkb;
+    wkb.resize(g->WkbSize());
+    if (g->exportToWkb(wkbNDR, wkb.data(), wkbVariantIso) != OGRERR_NONE) return kGdbFail;
+    return wkbToShapeBuffer(wkb.data(), wkb.size(), shape, table_->hasZ(), table_->hasM()) < 0 ? kGdbFail : kGdbOk;
+}
+
+GdbResult GdbRow::setGeometry(const uint8_t* shape, size_t length)
+{
+    if (!feature_ || !table_) return kGdbInvalidArg;
+    if (table_->geometryField() < 0) return kGdbFieldNotFound;
+    if (table_->fields()[size_t(table_->geometryField())].geometry.type == GdbGeometryType::Multipatch)
+        return kGdbNotImplemented;  // the driver writes no multipatches
+    if (length >= 4 && shape[0] == 0 && shape[1] == 0 && shape[2] == 0 && shape[3] == 0) {
+        feature_->SetGeometryDirectly(nullptr);
+        return kGdbOk;
+    }
+    const OGRGeomFieldDefn* gd = feature_->GetDefnRef()->GetGeomFieldDefn(0);
+    int32_t type = 0;
+    if (length >= 4) std::memcpy(&type, shape, 4);
+    if ((type == ShapePoint && length >= 20) || (type == ShapePointZ && length >= 28) ||
+        (type == ShapePointM && length >= 28) || (type == ShapePointZM && length >= 36)) {
+        double v[4] = {0, 0, 0, 0};
+        std::memcpy(v, shape + 4, length >= 36 ? 32 : length >= 28 ? 24 : 16);
+        auto* p = new OGRPoint(v[0], v[1]);
+        if (type == ShapePointZ || type == ShapePointZM) p->setZ(v[2]);
+        if (type == ShapePointM) p->setM(v[2]);
+        if (type == ShapePointZM) p->setM(v[3]);
+        if (gd) p->assignSpatialReference(gd->GetSpatialRef());
+        feature_->SetGeometryDirectly(p);
+        return kGdbOk;
+    }
+    thread_local std::vector<uint8_t> wkb;
+    if (!shapeBufferToWkb(shape, length, wkb)) return kGdbInvalidArg;
+    OGRGeometry* g = nullptr;
+    if (OGRGeometryFactory::createFromWkb(wkb.data(), nullptr, &g, wkb.size(), wkbVariantIso) != OGRERR_NONE)
+        return kGdbInvalidArg;
+    // Lines and polygons are stored as their multi kinds, as the class declares them.
+    const OGRwkbGeometryType want = gd ? gd->GetType() : wkbUnknown;
+    if (OGR_GT_IsSubClassOf(wkbFlatten(want), wkbGeometryCollection) &&
+        !OGR_GT_IsSubClassOf(wkbFlatten(g->getGeometryType()), wkbGeometryCollection))
+        g = OGRGeometryFactory::forceTo(g, want);
+    if (gd) g->assignSpatialReference(gd->GetSpatialRef());
+    feature_->SetGeometryDirectly(g);
+    return kGdbOk;
+}
+
+}  // namespace kv::filegdb

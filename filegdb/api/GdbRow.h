@@ -1,0 +1,60 @@
+#pragma once
+// One row of a geodatabase table: its object identifier and its values by
+// field index (the table's field list: the object identifier field, the
+// geometry field when there is one, then the attribute fields). Typed getters
+// refuse a field of another type with kGdbFieldInvalidType and answer
+// kGdbNullValue for a null value. Geometry travels
+// as a shape buffer in the table's Z and M layout.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "filegdb/api/GdbDefinitions.h"
+#include "filegdb/api/GdbResult.h"
+
+class OGRFeature;
+
+namespace kv::filegdb {
+
+class GdbTable;
+
+class GdbRow {
+public:
+    GdbRow();
+    ~GdbRow();
+    GdbRow(GdbRow&&) noexcept;
+    GdbRow& operator=(GdbRow&&) noexcept;
+
+    bool valid() const { return feature_ != nullptr; }
+    GdbResult getOID(int64_t& oid) const;
+    GdbResult isNull(int field, bool& null) const;
+    GdbResult setNull(int field);
+    GdbResult getShort(int field, int16_t& v) const;
+    GdbResult setShort(int field, int16_t v);
+    GdbResult getInteger(int field, int32_t& v) const;
+    GdbResult setInteger(int field, int32_t v);
+    GdbResult getFloat(int field, float& v) const;
+    GdbResult setFloat(int field, float v);
+    GdbResult getDouble(int field, double& v) const;
+    GdbResult setDouble(int field, double v);
+    GdbResult getDate(int field, GdbCalendarTime& v) const;
+    GdbResult setDate(int field, const GdbCalendarTime& v);
+    // Strings, GUIDs ("{...}"), global identifiers and XML, as UTF-8.
+    GdbResult getString(int field, std::string& v) const;
+    GdbResult setString(int field, const std::string& v);
+    GdbResult getBinary(int field, std::vector<uint8_t>& v) const;
+    GdbResult setBinary(int field, const std::vector<uint8_t>& v);
+    GdbResult getGeometry(std::vector<uint8_t>& shape) const;
+    GdbResult setGeometry(const uint8_t* shape, size_t length);
+
+private:
+    friend class GdbTable;
+    friend class GdbEnumRows;
+    GdbResult slot(int field, GdbFieldType a, GdbFieldType b, int& ogrField) const;
+
+    std::unique_ptr<OGRFeature> feature_;
+    const GdbTable* table_ = nullptr;
+};
+
+}  // namespace kv::filegdb

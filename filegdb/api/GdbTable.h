@@ -1,0 +1,80 @@
+#pragma once
+// An open table or feature class of a geodatabase. It uses the dataset of
+// its geodatabase, which must stay open while the table lives. Writes take
+// the table's write lock for this handle when it is not held yet and keep it
+// until freeWriteLock or the table's end, so a second handle cannot edit the
+// same table meanwhile.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "filegdb/api/GdbDefinitions.h"
+#include "filegdb/api/GdbResult.h"
+#include "filegdb/api/GdbWriteLock.h"
+
+class OGRLayer;
+
+namespace kv::filegdb {
+
+class Geodatabase;
+class GdbRow;
+class GdbEnumRows;
+
+class GdbTable {
+public:
+    GdbTable(Geodatabase& gdb, OGRLayer* layer, std::string path);
+    ~GdbTable();
+    GdbTable(const GdbTable&) = delete;
+    GdbTable& operator=(const GdbTable&) = delete;
+
+    const std::string& path() const { return path_; }
+    const std::vector<GdbFieldDef>& fields() const { return fields_; }
+    int fieldIndex(const std::string& name) const;  // -1 when absent; names compare without case
+    int geometryField() const { return geometryField_; }
+    bool hasZ() const;
+    bool hasM() const;
+
+    GdbResult getExtent(GdbEnvelope& extent) const;
+    GdbResult getRowCount(int64_t& count) const;
+    // subfields: "*" or a comma-separated list; where: an attribute clause or empty.
+    GdbResult search(const std::string& subfields, const std::string& where, GdbEnumRows& rows);
+    GdbResult getRow(int64_t oid, GdbRow& row);
+    GdbResult createRowObject(GdbRow& row) const;  // a row of this table used before is emptied
+    GdbResult insert(GdbRow& row);  // the row gets its new object identifier
+    GdbResult update(GdbRow& row);  // found by its object identifier
+    GdbResult deleteRow(int64_t oid);
+    bool isEditable() const;
+    GdbResult setWriteLock();
+    GdbResult freeWriteLock();
+    GdbResult addField(const GdbFieldDef& field);
+    GdbResult deleteField(const std::string& name);
+    // Renames and widens a field; a change of type is refused with
+    // kGdbFieldInvalidType (the driver cannot convert stored values).
+    GdbResult alterField(const std::string& name, const GdbFieldDef& field);
+
+    // For rows and cursors: where field i lives in an OGR feature (-1 the
+    // object identifier, -2 the geometry).
+    int ogrField(int field) const { return ogrIndex_[static_cast<size_t>(field)]; }
+    OGRLayer* layer() const { return layer_; }
+    Geodatabase& geodatabase() const { return gdb_; }
+    bool claimReader();  // false when another cursor reads the layer now
+    void releaseReader();
+
+private:
+    void readSchema();
+    GdbResult prepareWrite();
+
+    Geodatabase& gdb_;
+    OGRLayer* layer_;
+    std::string path_;
+    std::vector<GdbFieldDef> fields_;
+    std::vector<int> ogrIndex_;
+    int geometryField_ = -1;
+    bool readerBusy_ = false;
+    // Types given to fields the driver keeps as strings (GUID, global identifier, XML).
+    std::vector<std::pair<std::string, GdbFieldType>> declared_;
+    GdbWriteLock lock_;
+};
+
+}  // namespace kv::filegdb

@@ -1,0 +1,30 @@
+#pragma once
+// The write lock of a table. GDAL writes no lock files and lets a second
+// handle open a geodatabase for update, so edits are guarded by an advisory
+// lock of our own: flock on a side file in the geodatabase folder, one per
+// table. Another handle (in this process or another) that asks for the same
+// lock is refused until it is freed.
+#include <string>
+
+#include "filegdb/api/GdbResult.h"
+
+namespace kv::filegdb {
+
+class GdbWriteLock {
+public:
+    GdbWriteLock() = default;
+    ~GdbWriteLock();
+    GdbWriteLock(const GdbWriteLock&) = delete;
+    GdbWriteLock& operator=(const GdbWriteLock&) = delete;
+
+    // kGdbOk, kGdbLockConflict when another handle holds it, kGdbWorkspaceReadOnly
+    // when the side file cannot be made.
+    GdbResult acquire(const std::string& gdbFolder, const std::string& tableName);
+    GdbResult release();
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace kv::filegdb

@@ -1,0 +1,403 @@
+#include "filegdb/api/Geodatabase.h"
+
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <sys/stat.h>
+
+#include "filegdb/api/GdbTable.h"
+#include "platform/com/AsciiChars.h"
+
+namespace kv::filegdb {
+
+using kv::com::asciiEqualsNoCase;
+
+namespace {
+
+// GDAL's messages of a failed call become our result texts, never stderr.
+struct QuietErrors {
+    QuietErrors()
+    {
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        CPLErrorReset();
+    }
+    ~QuietErrors() { CPLPopErrorHandler(); }
+};
+
+GDALDriver* fileGdbDriver()
+{
+    GDALAllRegister();
+    return GetGDALDriverManager()->GetDriverByName("OpenFileGDB");
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+OGRSpatialReference* makeSrs(const GdbSpatialReference& sr)
+{
+    if (sr.empty()) return nullptr;
+    auto* srs = new OGRSpatialReference;
+    srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    const bool ok = sr.id > 0 ? srs->importFromEPSG(sr.id) == OGRERR_NONE
+                              : srs->SetFromUserInput(sr.wkt.c_str()) == OGRERR_NONE;
+    if (!ok && sr.id > 0 && !sr.wkt.empty() && srs->SetFromUserInput(sr.wkt.c_str()) == OGRERR_NONE) return srs;
+    if (!ok) {
+        srs->Release();
+        return nullptr;
+    }
+    return srs;
+}
+
+// "\a\b" -> {"a", "b"}; the leading backslash is optional.
+std::vector<std::string> splitPath(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : path) {
+        if (c == '\\' || c == '/') {
+            if (!cur.empty()) parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    return parts;
+}
+
+// Item types of the catalogue table GDB_Items.
+constexpr const char* kFeatureDatasetItem = "{74737149-DCB5-4257-8904-B9724E32A530}";
+constexpr const char* kFeatureClassItem = "{70737809-852C-4A03-9E22-2CECEA5B9BFA}";
+constexpr const char* kTableItem = "{CD06BC3B-789D-4C51-AAFA-A467912B8965}";
+
+const char* columnType(GdbFieldType t)
+{
+    switch (t) {
+    case GdbFieldType::Guid: return "esriFieldTypeGUID";
+    case GdbFieldType::GlobalId: return "esriFieldTypeGlobalID";
+    case GdbFieldType::Xml: return "esriFieldTypeXML";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+Geodatabase::Geodatabase(GDALDataset* ds, std::string folder, bool writable)
+    : ds_(ds), folder_(std::move(folder)), writable_(writable)
+{
+}
+
+Geodatabase::~Geodatabase()
+{
+    if (ds_) GDALClose(ds_);
+}
+
+void Geodatabase::note() { message_ = CPLGetLastErrorMsg(); }
+
+std::string Geodatabase::layerName(const std::string& path)
+{
+    const auto parts = splitPath(path);
+    return parts.empty() ? std::string() : parts.back();
+}
+
+GdbResult Geodatabase::create(const std::string& folder, std::unique_ptr<Geodatabase>& out)
+{
+    out.reset();
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) return kGdbFileExists;
+    GDALDriver* driver = fileGdbDriver();
+    if (!driver) return kGdbNotImplemented;
+    QuietErrors quiet;
+    GDALDataset* ds = driver->Create(folder.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    if (!ds) return kGdbPathNotFound;
+    GDALClose(ds);
+    return open(folder, out);
+}
+
+GdbResult Geodatabase::open(const std::string& folder, std::unique_ptr<Geodatabase>& out)
+{
+    out.reset();
+    if (!isFolder(folder)) return kGdbFileNotFound;
+    fileGdbDriver();
+    const char* drivers[] = {"OpenFileGDB", nullptr};
+    QuietErrors quiet;
+    bool writable = true;
+    auto* ds = static_cast<GDALDataset*>(
+        GDALOpenEx(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr));
+    if (!ds) {
+        // A read-only folder still opens for reading.
+        writable = false;
+        ds = static_cast<GDALDataset*>(GDALOpenEx(folder.c_str(), GDAL_OF_VECTOR, drivers, nullptr, nullptr));
+    }
+    if (!ds) return kGdbFileNotFound;
+    out.reset(new Geodatabase(ds, folder, writable));
+    return kGdbOk;
+}
+
+GdbResult Geodatabase::getChildDatasets(const std::string& parent, const std::string& type,
+                                        std::vector<std::string>& paths)
+{
+    paths.clear();
+    const auto parts = splitPath(parent);
+    if (parts.size() > 1) return kGdbOk;  // feature datasets do not nest
+    const char* uuid = type == "Table"             ? kTableItem
+                       : type == "Feature Class"   ? kFeatureClassItem
+                       : type == "Feature Dataset" ? kFeatureDatasetItem
+                                                   : nullptr;
+    if (!uuid) return kGdbInvalidArg;
+    // The catalogue says which dataset holds what; the driver's groups are
+    // built once when the folder is opened and miss what was made since.
+    std::vector<std::pair<std::string, std::string>> items;
+    if (const GdbResult r = readCatalogue(items); r != kGdbOk) return r;
+    if (!parts.empty()) {
+        bool found = false;
+        for (const auto& [path, t] : items)
+            found = found || (asciiEqualsNoCase(t, kFeatureDatasetItem) && asciiEqualsNoCase(path, "\\" + parts[0]));
+        if (!found) return kGdbTableNotFound;
+    }
+    for (const auto& [path, t] : items) {
+        if (!asciiEqualsNoCase(t, uuid)) continue;
+        const auto p = splitPath(path);
+        if (p.size() != parts.size() + 1 || (!parts.empty() && !asciiEqualsNoCase(p[0], parts[0]))) continue;
+        // A class deleted from a feature dataset can leave its catalogue row behind.
+        if (uuid != kFeatureDatasetItem && !ds_->GetLayerByName(p.back().c_str())) continue;
+        paths.push_back(path);
+    }
+    return kGdbOk;
+}
+
+GdbResult Geodatabase::readCatalogue(std::vector<std::pair<std::string, std::string>>& items)
+{
+    items.clear();
+    ds_->FlushCache(false);  // what this handle changed reaches the catalogue
+    const char* drivers[] = {"OpenFileGDB", nullptr};
+    const char* options[] = {"LIST_ALL_TABLES=YES", nullptr};
+    QuietErrors quiet;
+    GDALDatasetUniquePtr ds(
+        GDALDataset::Open(folder_.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options, nullptr));
+    OGRLayer* table = ds ? ds->GetLayerByName("GDB_Items") : nullptr;
+    if (!table) return kGdbFail;
+    const int path = table->GetLayerDefn()->GetFieldIndex("Path");
+    const int type = table->GetLayerDefn()->GetFieldIndex("Type");
+    if (path < 0 || type < 0) return kGdbFail;
+    const char* ignored[] = {"Definition", "Documentation", "ItemInfo", "Shape", "OGR_GEOMETRY", nullptr};
+    table->SetIgnoredFields(ignored);
+    for (auto& f : *table)
+        if (f->IsFieldSetAndNotNull(path) && f->IsFieldSetAndNotNull(type))
+            items.emplace_back(f->GetFieldAsString(path), f->GetFieldAsString(type));
+    return kGdbOk;
+}
+
+// Reads the item whose `field` ("Path" or "Name") equals `value` without
+// regard to case from the catalogue table GDB_Items.
+GdbResult Geodatabase::readItems(const std::string& field, const std::string& value, std::string& definition)
+{
+    definition.clear();
+    ds_->FlushCache(false);
+    const char* drivers[] = {"OpenFileGDB", nullptr};
+    const char* options[] = {"LIST_ALL_TABLES=YES", nullptr};
+    QuietErrors quiet;
+    GDALDatasetUniquePtr ds(
+        GDALDataset::Open(folder_.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options, nullptr));
+    if (!ds) return kGdbFail;
+    OGRLayer* items = ds->GetLayerByName("GDB_Items");
+    if (!items) return kGdbFail;
+    const int key = items->GetLayerDefn()->GetFieldIndex(field.c_str());
+    const int def = items->GetLayerDefn()->GetFieldIndex("Definition");
+    if (key < 0 || def < 0) return kGdbFail;
+    items->ResetReading();
+    for (auto& f : *items) {
+        if (f->IsFieldSetAndNotNull(key) && asciiEqualsNoCase(f->GetFieldAsString(key), value)) {
+            if (f->IsFieldSetAndNotNull(def)) definition = f->GetFieldAsString(def);
+            return kGdbOk;
+        }
+    }
+    return kGdbTableNotFound;
+}
+
+GdbResult Geodatabase::getDatasetDefinition(const std::string& path, const std::string& type, std::string& xml)
+{
+    (void)type;  // paths are unique across types
+    const auto parts = splitPath(path);
+    if (parts.empty()) return kGdbTableNotFound;
+    std::string normal;
+    for (const auto& p : parts) normal += "\\" + p;
+    return readItems("Path", normal, xml);
+}
+
+GdbResult Geodatabase::createFeatureDataset(const std::string& name, const GdbSpatialReference& sr)
+{
+    const auto parts = splitPath(name);
+    if (parts.size() != 1) return kGdbDatasetInvalidName;
+    if (!writable_) return kGdbWorkspaceReadOnly;
+    std::vector<std::string> existing;
+    getChildDatasets("\\", "Feature Dataset", existing);
+    for (const auto& e : existing)
+        if (asciiEqualsNoCase(e.substr(1), parts[0])) return kGdbDatasetAlreadyExists;
+    // The driver makes a feature dataset only together with a class inside it:
+    // a class is made there and deleted again, which leaves the dataset empty.
+    QuietErrors quiet;
+    OGRSpatialReference* srs = makeSrs(sr);
+    if (!srs && !sr.empty()) return kGdbSpatialRefInvalid;
+    const std::string option = "FEATURE_DATASET=" + parts[0];
+    const char* options[] = {option.c_str(), nullptr};
+    const std::string temp = "kv_dataset_" + parts[0];
+    OGRLayer* layer = ds_->CreateLayer(temp.c_str(), srs, wkbPoint, const_cast<char**>(options));
+    if (srs) srs->Release();
+    if (!layer) {
+        note();
+        return kGdbDatasetInvalidName;
+    }
+    for (int i = 0; i < ds_->GetLayerCount(); ++i) {
+        if (ds_->GetLayer(i) == layer) {
+            if (ds_->DeleteLayer(i) != OGRERR_NONE) {
+                note();
+                return kGdbFail;
+            }
+            break;
+        }
+    }
+    return kGdbOk;
+}
+
+GdbResult Geodatabase::createTable(const std::string& path, const std::vector<GdbFieldDef>& fields,
+                                   std::unique_ptr<GdbTable>* table)
+{
+    if (table) table->reset();
+    const auto parts = splitPath(path);
+    if (parts.empty() || parts.size() > 2) return kGdbTableInvalidName;
+    if (!writable_) return kGdbWorkspaceReadOnly;
+    if (fields.empty()) return kGdbInvalidArg;
+    QuietErrors quiet;
+    if (ds_->GetLayerByName(parts.back().c_str())) return kGdbTableAlreadyExists;
+    const GdbFieldDef* oid = nullptr;
+    const GdbFieldDef* geometry = nullptr;
+    std::string columnTypes;
+    for (const auto& f : fields) {
+        if (f.type == GdbFieldType::OID) oid = &f;
+        if (f.type == GdbFieldType::Geometry) {
+            if (geometry) return code(0x80040706);  // two geometry fields
+            geometry = &f;
+        }
+        if (f.type == GdbFieldType::Raster) return kGdbFieldInvalidType;
+        if (const char* t = columnType(f.type)) {
+            if (!columnTypes.empty()) columnTypes += ",";
+            columnTypes += f.name + "=" + t;
+        }
+    }
+    OGRwkbGeometryType gtype = wkbNone;
+    OGRSpatialReference* srs = nullptr;
+    if (geometry) {
+        const auto& g = geometry->geometry;
+        switch (g.type) {
+        case GdbGeometryType::Point: gtype = wkbPoint; break;
+        case GdbGeometryType::Multipoint: gtype = wkbMultiPoint; break;
+        case GdbGeometryType::Polyline: gtype = wkbMultiLineString; break;
+        case GdbGeometryType::Polygon: gtype = wkbMultiPolygon; break;
+        default: return kGdbNotImplemented;  // the driver writes no multipatches
+        }
+        if (g.hasZ) gtype = OGR_GT_SetZ(gtype);
+        if (g.hasM) gtype = OGR_GT_SetM(gtype);
+        srs = makeSrs(g.spatialReference);
+        if (!srs && !g.spatialReference.empty()) return kGdbSpatialRefInvalid;
+    }
+    CPLStringList options;
+    if (parts.size() == 2) options.SetNameValue("FEATURE_DATASET", parts[0].c_str());
+    if (oid) options.SetNameValue("FID", oid->name.c_str());
+    if (geometry) options.SetNameValue("GEOMETRY_NAME", geometry->name.c_str());
+    if (geometry && !geometry->nullable) options.SetNameValue("GEOMETRY_NULLABLE", "NO");
+    if (!columnTypes.empty()) options.SetNameValue("COLUMN_TYPES", columnTypes.c_str());
+    if (gtype == wkbMultiLineString || gtype == wkbMultiPolygon || OGR_GT_Flatten(gtype) == wkbMultiLineString ||
+        OGR_GT_Flatten(gtype) == wkbMultiPolygon)
+        options.SetNameValue("CREATE_MULTIPATCH", "NO");
+    OGRLayer* layer = ds_->CreateLayer(parts.back().c_str(), srs, gtype, options.List());
+    if (srs) srs->Release();
+    if (!layer) {
+        note();
+        return kGdbTableInvalidName;
+    }
+    std::string full;
+    for (const auto& p : parts) full += "\\" + p;
+    auto made = std::make_unique<GdbTable>(*this, layer, full);
+    for (const auto& f : fields) {
+        if (f.type == GdbFieldType::OID || f.type == GdbFieldType::Geometry) continue;
+        const GdbResult r = made->addField(f);
+        if (r != kGdbOk) {
+            note();
+            return r;
+        }
+    }
+    made->freeWriteLock();
+    layer->SyncToDisk();
+    if (table) *table = std::move(made);
+    return kGdbOk;
+}
+
+GdbResult Geodatabase::deleteDataset(const std::string& path, const std::string& type)
+{
+    if (type == "Feature Dataset") {
+        message_ = "Deleting a feature dataset is not supported for file geodatabases.";
+        return kGdbNotImplemented;
+    }
+    if (!writable_) return kGdbWorkspaceReadOnly;
+    const std::string name = layerName(path);
+    QuietErrors quiet;
+    for (int i = 0; i < ds_->GetLayerCount(); ++i) {
+        if (asciiEqualsNoCase(ds_->GetLayer(i)->GetName(), name)) {
+            if (ds_->DeleteLayer(i) != OGRERR_NONE) {
+                note();
+                return kGdbFail;
+            }
+            return kGdbOk;
+        }
+    }
+    return kGdbTableNotFound;
+}
+
+GdbResult Geodatabase::getDomains(std::vector<std::string>& names)
+{
+    names = ds_->GetFieldDomainNames();
+    return kGdbOk;
+}
+
+GdbResult Geodatabase::getDomainDefinition(const std::string& name, std::string& xml)
+{
+    xml.clear();
+    bool known = false;
+    for (const auto& n : ds_->GetFieldDomainNames()) known = known || asciiEqualsNoCase(n, name);
+    if (!known) return kGdbTableNotFound;
+    // The definition as the catalogue keeps it (coded value or range domain).
+    return readItems("Name", name, xml);
+}
+
+GdbResult Geodatabase::openTable(const std::string& path, std::unique_ptr<GdbTable>& table)
+{
+    table.reset();
+    const auto parts = splitPath(path);
+    if (parts.empty() || parts.size() > 2) return kGdbTableNotFound;
+    OGRLayer* layer = nullptr;
+    for (int i = 0; i < ds_->GetLayerCount() && !layer; ++i)
+        if (asciiEqualsNoCase(ds_->GetLayer(i)->GetName(), parts.back())) layer = ds_->GetLayer(i);
+    if (!layer) return kGdbTableNotFound;
+    if (parts.size() == 2) {
+        // The class must lie in the named dataset.
+        std::vector<std::string> inside, more;
+        getChildDatasets("\\" + parts[0], "Feature Class", inside);
+        getChildDatasets("\\" + parts[0], "Table", more);
+        inside.insert(inside.end(), more.begin(), more.end());
+        bool found = false;
+        for (const auto& p : inside) found = found || asciiEqualsNoCase(layerName(p), parts.back());
+        if (!found) return kGdbTableNotFound;
+    }
+    std::string full;
+    for (const auto& p : parts) full += "\\" + p;
+    table.reset(new GdbTable(*this, layer, full));
+    return kGdbOk;
+}
+
+}  // namespace kv::filegdb

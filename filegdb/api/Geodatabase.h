@@ -1,0 +1,62 @@
+#pragma once
+// A file geodatabase (a folder ending in ".gdb") opened through GDAL's
+// OpenFileGDB driver. Dataset paths begin with a backslash ("\roads",
+// "\transport\roads"); dataset types are "Table", "Feature Class" and
+// "Feature Dataset". Every operation answers with a result code.
+// Not offered by the driver, and refused with kGdbNotImplemented: deleting a
+// feature dataset and writing multipatches.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "filegdb/api/GdbDefinitions.h"
+#include "filegdb/api/GdbResult.h"
+
+class GDALDataset;
+
+namespace kv::filegdb {
+
+class GdbTable;
+
+class Geodatabase {
+public:
+    ~Geodatabase();
+    Geodatabase(const Geodatabase&) = delete;
+    Geodatabase& operator=(const Geodatabase&) = delete;
+
+    static GdbResult create(const std::string& folder, std::unique_ptr<Geodatabase>& out);
+    static GdbResult open(const std::string& folder, std::unique_ptr<Geodatabase>& out);
+
+    const std::string& folder() const { return folder_; }
+    GDALDataset* dataset() const { return ds_; }
+    bool writable() const { return writable_; }
+
+    GdbResult getChildDatasets(const std::string& parent, const std::string& type, std::vector<std::string>& paths);
+    // The stored XML definition; kGdbTableNotFound when there is no such dataset.
+    GdbResult getDatasetDefinition(const std::string& path, const std::string& type, std::string& xml);
+    GdbResult createFeatureDataset(const std::string& name, const GdbSpatialReference& sr);
+    GdbResult createTable(const std::string& path, const std::vector<GdbFieldDef>& fields,
+                          std::unique_ptr<GdbTable>* table);
+    GdbResult deleteDataset(const std::string& path, const std::string& type);
+    GdbResult getDomains(std::vector<std::string>& names);
+    GdbResult getDomainDefinition(const std::string& name, std::string& xml);
+    GdbResult openTable(const std::string& path, std::unique_ptr<GdbTable>& table);
+
+    // Text of the last failure the driver reported, for messages.
+    const std::string& lastMessage() const { return message_; }
+
+private:
+    Geodatabase(GDALDataset* ds, std::string folder, bool writable);
+    GdbResult readItems(const std::string& field, const std::string& value, std::string& definition);
+    // (path, item type) of every item of the catalogue.
+    GdbResult readCatalogue(std::vector<std::pair<std::string, std::string>>& items);
+    static std::string layerName(const std::string& path);
+    void note();
+
+    GDALDataset* ds_;
+    std::string folder_;
+    bool writable_;
+    std::string message_;
+};
+
+}  // namespace kv::filegdb

@@ -1,0 +1,358 @@
+// The geodatabase access layer on geodatabases made here through GDAL.
+#include <gtest/gtest.h>
+#include <gdal_priv.h>
+#include <ogr_feature.h>
+
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "filegdb/api/GdbEnumRows.h"
+#include "filegdb/api/GdbRow.h"
+#include "filegdb/api/GdbTable.h"
+#include "filegdb/api/Geodatabase.h"
+#include "filegdb/api/ShapeBuffer.h"
+
+using namespace kv::filegdb;
+
+namespace {
+
+struct GdbFixture : ::testing::Test {
+    QTemporaryDir dir;
+    std::string folder;
+    std::unique_ptr<Geodatabase> gdb;
+    void SetUp() override
+    {
+        folder = dir.filePath("test.gdb").toStdString();
+        ASSERT_EQ(Geodatabase::create(folder, gdb), kGdbOk);
+    }
+    static GdbFieldDef field(const char* name, GdbFieldType type, int length = 0)
+    {
+        GdbFieldDef f;
+        f.name = name;
+        f.alias = name;
+        f.type = type;
+        f.length = length;
+        return f;
+    }
+    static std::vector<GdbFieldDef> pointFields(int epsg = 4326)
+    {
+        GdbFieldDef shape = field("SHAPE", GdbFieldType::Geometry);
+        shape.geometry.type = GdbGeometryType::Point;
+        shape.geometry.spatialReference.id = epsg;
+        return {field("OBJECTID", GdbFieldType::OID), shape, field("NAME", GdbFieldType::String, 40)};
+    }
+    static std::vector<uint8_t> pointShape(double x, double y)
+    {
+        std::vector<uint8_t> s(20);
+        const int32_t t = 1;
+        std::memcpy(s.data(), &t, 4);
+        std::memcpy(s.data() + 4, &x, 8);
+        std::memcpy(s.data() + 12, &y, 8);
+        return s;
+    }
+    static std::string run(const std::string& command)
+    {
+        std::string out;
+        if (FILE* p = popen(command.c_str(), "r")) {
+            char buf[4096];
+            size_t n;
+            while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+            pclose(p);
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(GdbFixture, EveryFieldTypeRoundTripsAndOgrinfoReadsIt)
+{
+    std::vector<GdbFieldDef> defs = pointFields();
+    for (auto [name, type] : std::initializer_list<std::pair<const char*, GdbFieldType>>{
+             {"S", GdbFieldType::SmallInteger}, {"I", GdbFieldType::Integer}, {"F", GdbFieldType::Single},
+             {"D", GdbFieldType::Double}, {"T", GdbFieldType::Date}, {"B", GdbFieldType::Blob},
+             {"G", GdbFieldType::Guid}, {"X", GdbFieldType::Xml}})
+        defs.push_back(field(name, type));
+    std::unique_ptr<GdbTable> table;
+    ASSERT_EQ(gdb->createTable("\\places", defs, &table), kGdbOk);
+    ASSERT_TRUE(table);
+    GdbRow row;
+    ASSERT_EQ(table->createRowObject(row), kGdbOk);
+    const auto shape = pointShape(12.5, -3.25);
+    auto at = [&](const char* n) { return table->fieldIndex(n); };
+    EXPECT_EQ(row.setGeometry(shape.data(), shape.size()), kGdbOk);
+    EXPECT_EQ(row.setString(at("NAME"), "Zürich ßtraße"), kGdbOk);
+    EXPECT_EQ(row.setShort(at("S"), -32768), kGdbOk);
+    EXPECT_EQ(row.setInteger(at("I"), 2147483647), kGdbOk);
+    EXPECT_EQ(row.setFloat(at("F"), 1.5f), kGdbOk);
+    EXPECT_EQ(row.setDouble(at("D"), 0.1), kGdbOk);
+    EXPECT_EQ(row.setDate(at("T"), GdbCalendarTime{2024, 2, 29, 23, 59, 30}), kGdbOk);
+    EXPECT_EQ(row.setBinary(at("B"), {0, 1, 255}), kGdbOk);
+    EXPECT_EQ(row.setString(at("G"), "{4F0B1A2C-1111-2222-3333-444455556666}"), kGdbOk);
+    EXPECT_EQ(row.setString(at("X"), "<a>b</a>"), kGdbOk);
+    EXPECT_EQ(row.setDouble(at("I"), 1.0), kGdbFieldInvalidType);
+    ASSERT_EQ(table->insert(row), kGdbOk);
+    int64_t oid = 0;
+    row.getOID(oid);
+    EXPECT_EQ(oid, 1);
+    GdbRow second;
+    table->createRowObject(second);
+    ASSERT_EQ(table->insert(second), kGdbOk);
+    second.getOID(oid);
+    EXPECT_EQ(oid, 2);
+    table.reset();
+    gdb.reset();
+
+    ASSERT_EQ(Geodatabase::open(folder, gdb), kGdbOk);
+    ASSERT_EQ(gdb->openTable("PLACES", table), kGdbOk);
+    const auto& f = table->fields();
+    ASSERT_EQ(f.size(), defs.size());
+    for (size_t i = 0; i < defs.size(); ++i) EXPECT_EQ(int(f[i].type), int(defs[i].type)) << defs[i].name;
+    EXPECT_EQ(f[size_t(table->fieldIndex("NAME"))].length, 40);
+    EXPECT_EQ(f[1].geometry.spatialReference.id, 4326);
+    GdbEnumRows rows;
+    ASSERT_EQ(table->search("*", "OBJECTID = 1", rows), kGdbOk);
+    GdbRow r;
+    ASSERT_EQ(rows.next(r), kGdbOk);
+    std::vector<uint8_t> back;
+    ASSERT_EQ(r.getGeometry(back), kGdbOk);
+    EXPECT_EQ(back, shape);
+    std::string s;
+    r.getString(at("NAME"), s);
+    EXPECT_EQ(s, "Zürich ßtraße");
+    int16_t sh = 0;
+    r.getShort(at("S"), sh);
+    EXPECT_EQ(sh, -32768);
+    int32_t in = 0;
+    r.getInteger(at("I"), in);
+    EXPECT_EQ(in, 2147483647);
+    float fl = 0;
+    r.getFloat(at("F"), fl);
+    EXPECT_EQ(fl, 1.5f);
+    double d = 0;
+    r.getDouble(at("D"), d);
+    EXPECT_EQ(d, 0.1);
+    GdbCalendarTime t;
+    ASSERT_EQ(r.getDate(at("T"), t), kGdbOk);
+    EXPECT_EQ(t.year * 10000 + t.month * 100 + t.day, 20240229);
+    EXPECT_EQ(t.hour * 10000 + t.minute * 100 + int(t.second), 235930);
+    std::vector<uint8_t> blob;
+    r.getBinary(at("B"), blob);
+    EXPECT_EQ(blob, (std::vector<uint8_t>{0, 1, 255}));
+    r.getString(at("G"), s);
+    EXPECT_EQ(s, "{4F0B1A2C-1111-2222-3333-444455556666}");
+    r.getString(at("X"), s);
+    EXPECT_EQ(s, "<a>b</a>");
+    EXPECT_EQ(rows.next(r), kGdbNoRow);
+    bool null = false;
+    ASSERT_EQ(table->getRow(2, r), kGdbOk);
+    r.isNull(at("NAME"), null);
+    EXPECT_TRUE(null);
+    rows.close();
+    table.reset();
+    gdb.reset();
+
+    const std::string info = run("ogrinfo -ro -al '" + folder + "' 2>&1");
+    EXPECT_NE(info.find("Feature Count: 2"), std::string::npos) << info;
+    EXPECT_NE(info.find("NAME (String) = Zürich ßtraße"), std::string::npos) << info;
+    EXPECT_NE(info.find("POINT (12.5 -3.25)"), std::string::npos) << info;
+}
+
+TEST_F(GdbFixture, ListingsDefinitionsAndDomains)
+{
+    GdbSpatialReference utm{32632, {}};
+    ASSERT_EQ(gdb->createFeatureDataset("transport", utm), kGdbOk);
+    ASSERT_EQ(gdb->createFeatureDataset("empty", GdbSpatialReference{4326, {}}), kGdbOk);
+    EXPECT_EQ(gdb->createFeatureDataset("EMPTY", GdbSpatialReference{4326, {}}), kGdbDatasetAlreadyExists);
+    std::vector<GdbFieldDef> fields = pointFields(32632);
+    ASSERT_EQ(gdb->createTable("\\transport\\stops", fields, nullptr), kGdbOk);
+    ASSERT_EQ(gdb->createTable("\\towns", pointFields(), nullptr), kGdbOk);
+    ASSERT_EQ(gdb->createTable("notes", {field("OBJECTID", GdbFieldType::OID), field("TEXT", GdbFieldType::String, 10)},
+                               nullptr),
+              kGdbOk);
+    EXPECT_EQ(gdb->createTable("\\towns", pointFields(), nullptr), kGdbTableAlreadyExists);
+    std::vector<std::string> got;
+    ASSERT_EQ(gdb->getChildDatasets("\\", "Feature Dataset", got), kGdbOk);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"\\empty", "\\transport"}));
+    gdb->getChildDatasets("\\", "Feature Class", got);
+    EXPECT_EQ(got, (std::vector<std::string>{"\\towns"}));
+    gdb->getChildDatasets("\\", "Table", got);
+    EXPECT_EQ(got, (std::vector<std::string>{"\\notes"}));
+    gdb->getChildDatasets("\\transport", "Feature Class", got);
+    EXPECT_EQ(got, (std::vector<std::string>{"\\transport\\stops"}));
+    EXPECT_EQ(gdb->getChildDatasets("\\empty", "Feature Class", got), kGdbOk);
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(gdb->getChildDatasets("\\missing", "Table", got), kGdbTableNotFound);
+
+    std::string xml;
+    ASSERT_EQ(gdb->getDatasetDefinition("\\transport", "Feature Dataset", xml), kGdbOk);
+    EXPECT_NE(xml.find("<WKID>32632</WKID>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<WKT>PROJCS["), std::string::npos) << xml;
+    EXPECT_EQ(gdb->getDatasetDefinition("\\nothere", "Feature Dataset", xml), kGdbTableNotFound);
+    std::unique_ptr<GdbTable> t;
+    EXPECT_EQ(gdb->openTable("\\transport\\stops", t), kGdbOk);
+    EXPECT_EQ(gdb->openTable("\\empty\\stops", t), kGdbTableNotFound);
+    t.reset();
+
+    // Domains as the driver writes them.
+    std::vector<OGRCodedValue> codes{{CPLStrdup("1"), CPLStrdup("Asphalt")}, {CPLStrdup("2"), CPLStrdup("Gravel")}};
+    std::string failure;
+    ASSERT_TRUE(gdb->dataset()->AddFieldDomain(
+        std::make_unique<OGRCodedFieldDomain>("Surface", "", OFTInteger, OFSTNone, std::move(codes)),
+        failure));
+    OGRField lo, hi;
+    lo.Real = 0;
+    hi.Real = 100;
+    ASSERT_TRUE(gdb->dataset()->AddFieldDomain(
+        std::make_unique<OGRRangeFieldDomain>("Percent", "", OFTReal, OFSTNone, lo, true, hi, true), failure));
+    std::vector<std::string> domains;
+    ASSERT_EQ(gdb->getDomains(domains), kGdbOk);
+    std::sort(domains.begin(), domains.end());
+    EXPECT_EQ(domains, (std::vector<std::string>{"Percent", "Surface"}));
+    ASSERT_EQ(gdb->getDomainDefinition("Surface", xml), kGdbOk);
+    EXPECT_NE(xml.find("CodedValueDomain"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("Gravel"), std::string::npos) << xml;
+    ASSERT_EQ(gdb->getDomainDefinition("percent", xml), kGdbOk);
+    EXPECT_NE(xml.find("RangeDomain"), std::string::npos) << xml;
+    EXPECT_EQ(gdb->getDomainDefinition("Nothing", xml), kGdbTableNotFound);
+
+    // Not offered by the driver: said so, nothing touched.
+    EXPECT_EQ(gdb->deleteDataset("\\transport", "Feature Dataset"), kGdbNotImplemented);
+    EXPECT_NE(gdb->lastMessage().find("feature dataset"), std::string::npos);
+    EXPECT_EQ(gdb->deleteDataset("\\notes", "Table"), kGdbOk);
+    gdb->getChildDatasets("\\", "Table", got);
+    EXPECT_TRUE(got.empty());
+}
+
+TEST_F(GdbFixture, WriteLockBlocksASecondHandleUntilFreed)
+{
+    std::unique_ptr<GdbTable> a;
+    ASSERT_EQ(gdb->createTable("\\towns", pointFields(), &a), kGdbOk);
+    std::unique_ptr<Geodatabase> other;
+    ASSERT_EQ(Geodatabase::open(folder, other), kGdbOk);
+    std::unique_ptr<GdbTable> b;
+    ASSERT_EQ(other->openTable("TOWNS", b), kGdbOk);
+    GdbRow row;
+    a->createRowObject(row);
+    ASSERT_EQ(a->insert(row), kGdbOk);  // takes the lock
+    GdbRow theirs;
+    b->createRowObject(theirs);
+    EXPECT_EQ(b->insert(theirs), kGdbLockConflict);
+    EXPECT_EQ(b->setWriteLock(), kGdbLockConflict);
+    EXPECT_EQ(b->deleteRow(1), kGdbLockConflict);
+    EXPECT_EQ(a->freeWriteLock(), kGdbOk);
+    EXPECT_EQ(b->setWriteLock(), kGdbOk);
+    EXPECT_EQ(a->setWriteLock(), kGdbLockConflict);
+    EXPECT_EQ(b->freeWriteLock(), kGdbOk);
+    EXPECT_EQ(b->freeWriteLock(), kGdbObjectNotLocked);
+}
+
+TEST_F(GdbFixture, AlterFieldRenamesAndWidensButRefusesATypeChange)
+{
+    std::unique_ptr<GdbTable> t;
+    ASSERT_EQ(gdb->createTable("\\towns", pointFields(), &t), kGdbOk);
+    GdbFieldDef wider = field("LABEL", GdbFieldType::String, 80);
+    ASSERT_EQ(t->alterField("name", wider), kGdbOk);
+    ASSERT_GE(t->fieldIndex("LABEL"), 0);
+    EXPECT_EQ(t->fieldIndex("NAME"), -1);
+    EXPECT_EQ(t->fields()[size_t(t->fieldIndex("LABEL"))].length, 80);
+    EXPECT_EQ(t->alterField("LABEL", field("LABEL", GdbFieldType::Integer)), kGdbFieldInvalidType);
+    EXPECT_EQ(t->alterField("nothing", wider), kGdbFieldNotFound);
+    EXPECT_EQ(t->alterField("OBJECTID", field("OID2", GdbFieldType::OID)), kGdbFieldNotEditable);
+    EXPECT_EQ(t->addField(field("label", GdbFieldType::String, 5)), kGdbFieldAlreadyExists);
+    EXPECT_EQ(t->addField(field("POP", GdbFieldType::Integer)), kGdbOk);
+    EXPECT_EQ(t->deleteField("pop"), kGdbOk);
+    EXPECT_EQ(t->deleteField("SHAPE"), code(0x8004065B));
+    t.reset();
+    gdb.reset();
+    ASSERT_EQ(Geodatabase::open(folder, gdb), kGdbOk);
+    ASSERT_EQ(gdb->openTable("towns", t), kGdbOk);
+    EXPECT_EQ(t->fields()[size_t(t->fieldIndex("LABEL"))].length, 80);
+}
+
+TEST_F(GdbFixture, TwoCursorsOnOneTableDoNotMoveEachOtherAndRowsChangeByOid)
+{
+    std::unique_ptr<GdbTable> t;
+    ASSERT_EQ(gdb->createTable("\\towns", pointFields(), &t), kGdbOk);
+    const int name = t->fieldIndex("NAME");
+    for (int i = 0; i < 5; ++i) {
+        GdbRow row;
+        t->createRowObject(row);
+        row.setString(name, "town " + std::to_string(i));
+        ASSERT_EQ(t->insert(row), kGdbOk);
+    }
+    GdbEnumRows first, second;
+    ASSERT_EQ(t->search("*", "", first), kGdbOk);
+    GdbRow a, b;
+    ASSERT_EQ(first.next(a), kGdbOk);
+    ASSERT_EQ(t->search("NAME", "", second), kGdbOk);
+    int inSecond = 0;
+    while (second.next(b) == kGdbOk) ++inSecond;
+    EXPECT_EQ(inSecond, 5);
+    int inFirst = 1;
+    while (first.next(a) == kGdbOk) ++inFirst;
+    EXPECT_EQ(inFirst, 5);
+    first.close();
+    second.close();
+    // Update and delete find their row by its identifier, wherever a reader stands.
+    ASSERT_EQ(t->getRow(3, a), kGdbOk);
+    a.setString(name, "changed");
+    ASSERT_EQ(t->update(a), kGdbOk);
+    EXPECT_EQ(t->deleteRow(4), kGdbOk);
+    EXPECT_EQ(t->deleteRow(4), kGdbTableNotFound);
+    int64_t count = 0;
+    t->getRowCount(count);
+    EXPECT_EQ(count, 4);
+    ASSERT_EQ(t->getRow(3, b), kGdbOk);
+    std::string s;
+    b.getString(name, s);
+    EXPECT_EQ(s, "changed");
+    GdbEnumRows bad;
+    EXPECT_EQ(t->search("*", "NOPE ===", bad), kGdbInvalidSql);
+}
+
+TEST_F(GdbFixture, ShapesOfEveryKindRoundTripThroughRows)
+{
+    struct Case {
+        const char* name;
+        GdbGeometryType type;
+        bool z, m;
+        const char* wkt;
+    } cases[] = {
+        {"p", GdbGeometryType::Point, false, false, "POINT (1 2)"},
+        {"pz", GdbGeometryType::Point, true, false, "POINT Z (1 2 3)"},
+        {"pm", GdbGeometryType::Point, false, true, "POINT M (1 2 4)"},
+        {"pzm", GdbGeometryType::Point, true, true, "POINT ZM (1 2 3 4)"},
+        {"mp", GdbGeometryType::Multipoint, false, false, "MULTIPOINT ((1 2),(3 4))"},
+        {"l", GdbGeometryType::Polyline, false, false, "MULTILINESTRING ((0 0,1 1),(2 2,3 3))"},
+        {"a", GdbGeometryType::Polygon, true, false,
+         "POLYGON Z ((0 0 1,0 10 1,10 10 1,10 0 1,0 0 1),(2 2 1,4 2 1,4 4 1,2 4 1,2 2 1))"},
+    };
+    for (const auto& c : cases) {
+        std::vector<GdbFieldDef> defs = pointFields();
+        defs[1].geometry.type = c.type;
+        defs[1].geometry.hasZ = c.z;
+        defs[1].geometry.hasM = c.m;
+        std::unique_ptr<GdbTable> t;
+        ASSERT_EQ(gdb->createTable(c.name, defs, &t), kGdbOk) << c.name;
+        OGRGeometry* g = nullptr;
+        OGRGeometryFactory::createFromWkt(c.wkt, nullptr, &g);
+        std::vector<uint8_t> wkb(g->WkbSize()), shape;
+        g->exportToWkb(wkbNDR, wkb.data(), wkbVariantIso);
+        OGRGeometryFactory::destroyGeometry(g);
+        ASSERT_GT(wkbToShapeBuffer(wkb.data(), wkb.size(), shape, c.z, c.m), 0) << c.name;
+        GdbRow row;
+        t->createRowObject(row);
+        ASSERT_EQ(row.setGeometry(shape.data(), shape.size()), kGdbOk) << c.name;
+        ASSERT_EQ(t->insert(row), kGdbOk) << c.name;
+        GdbRow back;
+        ASSERT_EQ(t->getRow(1, back), kGdbOk) << c.name;
+        std::vector<uint8_t> again;
+        ASSERT_EQ(back.getGeometry(again), kGdbOk) << c.name;
+        EXPECT_EQ(again, shape) << c.name;
+    }
+}

@@ -1,0 +1,215 @@
+// Workspaces, the shared geodatabase cache, new classes with their name
+// rules, and row values, on geodatabases made here.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+
+#include "filegdb/api/GdbEnumRows.h"
+#include "filegdb/api/GdbRow.h"
+#include "filegdb/api/GdbTable.h"
+#include "filegdb/api/Geodatabase.h"
+#include "filegdb/component/GdbWorkspace.h"
+#include "filegdb/component/GeodatabaseCache.h"
+#include "filegdb/component/NameRules.h"
+#include "filegdb/component/RowValues.h"
+#include "platform/com/SafeArray.h"
+#include "platform/com/Variant.h"
+
+using namespace kv::filegdb;
+using kv::com::Variant;
+
+namespace {
+
+struct WorkspaceFixture : ::testing::Test {
+    QTemporaryDir dir;
+    std::string folder;
+    GdbWorkspace ws;
+    void SetUp() override
+    {
+        folder = dir.filePath("data.gdb").toStdString();
+        ASSERT_TRUE(ws.create(folder));
+    }
+    void TearDown() override { ws.close(); }
+};
+
+std::vector<std::string> namesOf(const GdbTable& t)
+{
+    std::vector<std::string> out;
+    for (const auto& f : t.fields()) out.push_back(f.name);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(WorkspaceFixture, WorkspacesOfOneFolderInAnyCaseShareItsGeodatabase)
+{
+    EXPECT_EQ(GeodatabaseCache::holders(folder), 1);
+    const std::string upper = dir.filePath("DATA.GDB").toStdString();
+    // The folder in another case: the same files on a case-sensitive system
+    // only through a link, as a mounted share of another system would give.
+    ASSERT_TRUE(QFile::link(QString::fromStdString(folder), QString::fromStdString(upper)));
+    GdbWorkspace second;
+    ASSERT_TRUE(second.open(upper));
+    EXPECT_EQ(second.geodatabase(), ws.geodatabase());
+    EXPECT_EQ(GeodatabaseCache::holders(folder), 2);
+    ws.close();
+    EXPECT_EQ(GeodatabaseCache::holders(upper), 1);
+    second.close();
+    EXPECT_EQ(GeodatabaseCache::holders(folder), 0);
+
+    // Open refuses what is not a ".gdb" folder, and lets go of what it held.
+    ASSERT_TRUE(ws.open(folder));
+    QFile file(dir.filePath("file.gdb"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const std::string bad : {dir.filePath("file.gdb").toStdString(), dir.filePath("none.gdb").toStdString(),
+                                  std::string("gdb"), dir.path().toStdString()})
+        EXPECT_FALSE(ws.open(bad)) << bad;
+    EXPECT_FALSE(ws.isOpen());
+    EXPECT_EQ(GeodatabaseCache::holders(folder), 0);
+    EXPECT_FALSE(ws.create(folder));  // something is there
+    EXPECT_EQ(GdbWorkspace::errorMessage(kGdbAccessDenied), "Access Denied");
+    EXPECT_EQ(GdbWorkspace::errorMessage(7), "Error code=7");
+    EXPECT_EQ(GdbWorkspace::errorMessage(-1), "Error code=-1");
+}
+
+TEST_F(WorkspaceFixture, NewClassesGetValidUniqueNamesAndConvertedFields)
+{
+    const GdbSpatialReference wgs{4326, {}};
+    const std::vector<SourceField> source{
+        {"Name", 8, 30}, {"NAME", 8, 10}, {"name", 8, 5}, {"OBJECTID", 3}, {"select", 3},
+        {"Shape", 8209, 0},  // an array named like the geometry field: left out
+        {"price", 14, 10, 2}, {"ratio", 14, 10, 5}, {"count", 14, 10, 0}, {"small", 14, 5, 0},
+        {"when", 7}, {"flag", 11}};
+    std::unique_ptr<GdbTable> t;
+    ASSERT_EQ(ws.createClass("\\1roads", "", 3003, source, wgs, &t), kGdbOk);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->path(), "\\_1roads");
+    EXPECT_EQ(namesOf(*t), (std::vector<std::string>{"OBJECTID", "SHAPE", "Name", "NAME_1", "name_2", "OBJECTID_",
+                                                     "select_", "price", "ratio", "count", "small", "when", "flag"}));
+    auto type = [&](const char* n) { return t->fields()[size_t(t->fieldIndex(n))].type; };
+    EXPECT_EQ(type("price"), GdbFieldType::Single);
+    EXPECT_EQ(type("ratio"), GdbFieldType::Double);
+    EXPECT_EQ(type("count"), GdbFieldType::Integer);
+    EXPECT_EQ(type("small"), GdbFieldType::SmallInteger);
+    EXPECT_EQ(type("when"), GdbFieldType::Date);
+    EXPECT_EQ(type("flag"), GdbFieldType::SmallInteger);
+    const GdbGeometryDef& g = t->fields()[1].geometry;
+    EXPECT_EQ(g.type, GdbGeometryType::Polygon);
+    EXPECT_TRUE(g.hasZ);
+    EXPECT_TRUE(g.hasM);
+    t.reset();
+    EXPECT_EQ(ws.geometryType("_1roads"), 3003);
+
+    EXPECT_EQ(ws.createClass("1roads", "", 1, source, wgs, nullptr), kCreateNameTaken);
+    EXPECT_EQ(ws.createClass("", "", 1, source, wgs, nullptr), kCreateNoName);
+    EXPECT_EQ(ws.createClass("x", "", 1, {}, wgs, nullptr), kCreateNoFields);
+    ASSERT_EQ(ws.createClass("sde_points", "", 2001, {{"a", 3}}, wgs, nullptr), kGdbOk);
+    ASSERT_EQ(ws.createClass("SDE_lines", "", 2, {{"a", 3}}, wgs, nullptr), kGdbOk);
+    ASSERT_EQ(ws.createClass("notes", "", 0, {{"text", 8, 20}}, {}, nullptr), kGdbOk);
+    EXPECT_EQ(ws.geometryType("_sde_points"), 2001);
+    EXPECT_EQ(ws.geometryType("notes"), 0);
+    // dataset\class makes the dataset with the given reference; later classes take the dataset's.
+    ASSERT_EQ(ws.createClass("net\\stops", "", 1, {{"a", 3}}, GdbSpatialReference{32632, {}}, &t), kGdbOk);
+    EXPECT_EQ(t->fields()[1].geometry.spatialReference.id, 32632);
+    ASSERT_EQ(ws.createClass("net\\lines", "", 2, {{"a", 3}}, wgs, &t), kGdbOk);
+    EXPECT_EQ(t->fields()[1].geometry.spatialReference.id, 32632);
+    t.reset();
+    auto listing = ws.listing("\\");
+    std::sort(listing.begin(), listing.end());
+    EXPECT_EQ(listing, (std::vector<std::string>{"SDE_lines", "_1roads", "_sde_points", "notes"}));
+    EXPECT_EQ(ws.rootListing(), (std::vector<std::string>{"\\", "net"}));
+    listing = ws.listing("net");
+    std::sort(listing.begin(), listing.end());
+    EXPECT_EQ(listing, (std::vector<std::string>{"net\\lines", "net\\stops"}));
+    GdbSpatialReference sr;
+    ASSERT_EQ(ws.datasetSpatialReference("\\net", sr), kGdbOk);
+    EXPECT_EQ(sr.id, 32632);
+    EXPECT_NE(sr.wkt.find("UTM"), std::string::npos);
+    EXPECT_EQ(ws.datasetSpatialReference("nothing", sr), kGdbTableNotFound);
+}
+
+TEST(NameRules, Table)
+{
+    EXPECT_EQ(applyDigitRule("9lives"), "_9lives");
+    EXPECT_EQ(applyDigitRule("lives9"), "lives9");
+    struct Case {
+        const char* in;
+        bool prefix;
+        const char* out;
+    } cases[] = {{"select", true, "select_"}, {"Where", false, "Where_"}, {"sde_x", true, "_sde_x"},
+                 {"SDE_x", true, "SDE_x"},   {"gdb_x", false, "gdb_x"},  {"delta_x", true, "_delta_x"},
+                 {"roads", true, "roads"}};
+    for (const auto& c : cases) EXPECT_EQ(makeValidFieldName(c.in, c.prefix), c.out) << c.in;
+    EXPECT_EQ(makeUniqueName("a", {"A", "a_1", "b"}, 0), "a_2");
+    EXPECT_EQ(makeUniqueName("a", {"b"}, 0), "a");
+    EXPECT_EQ(makeUniqueName("a", {"b"}, 3), "a_3");
+}
+
+TEST_F(WorkspaceFixture, RowValuesConvertWhatCallersGive)
+{
+    std::unique_ptr<GdbTable> t;
+    ASSERT_EQ(ws.createClass("values", "", 1,
+                             {{"s", 2}, {"i", 3}, {"d", 5}, {"f", 4}, {"t", 8, 50}, {"when", 7}, {"b", 8209}},
+                             GdbSpatialReference{4326, {}}, &t),
+              kGdbOk);
+    auto at = [&](const char* n) { return t->fieldIndex(n); };
+    GdbRow row;
+    t->createRowObject(row);
+    const Variant date = Variant::fromDate(45351.5 + 30.0 / 86400);  // 2024-02-29 12:00:30
+    struct Write {
+        const char* field;
+        Variant in;
+        Variant back;
+    } writes[] = {
+        {"s", Variant(70000), Variant(32767)},
+        {"i", Variant("12.5x"), Variant(0)},
+        {"d", Variant("12.5"), Variant(12.5)},
+        {"f", Variant(2.25), Variant(2.25f)},
+        {"t", Variant("Grüße, 東京"), Variant("Grüße, 東京")},
+        {"when", date, date},
+    };
+    for (const auto& w : writes) EXPECT_EQ(writeRowValue(*t, row, at(w.field), w.in), 0) << w.field;
+    EXPECT_EQ(writeRowValue(*t, row, at("b"), Variant(kv::com::SafeArray::ofBytes(std::vector<uint8_t>{7, 8}))), 0);
+    EXPECT_EQ(writeRowValue(*t, row, t->geometryField(), Variant(5)), -1);
+    const std::vector<uint8_t> point{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x24, 0x40, 0, 0, 0, 0, 0, 0, 0x34, 0x40};  // POINT (10 20)
+    EXPECT_EQ(writeRowValue(*t, row, t->geometryField(), Variant(kv::com::SafeArray::ofBytes(point))), 0);
+    EXPECT_EQ(writeRowValue(*t, row, at("when"), Variant("not a date")), -1);
+    ASSERT_EQ(t->insert(row), kGdbOk);
+    int64_t oid = 0;
+    row.getOID(oid);
+    EXPECT_EQ(oid, 1);
+    GdbRow back;
+    ASSERT_EQ(t->getRow(1, back), kGdbOk);
+    std::vector<uint8_t> stored;
+    back.getGeometry(stored);
+    EXPECT_EQ(stored.size(), 20u);  // a point shape
+    for (const auto& w : writes) EXPECT_EQ(readRowValue(*t, back, at(w.field)), w.back) << w.field;
+    EXPECT_EQ(readRowValue(*t, back, at("b")).array().copyBytes(0, 2), (std::vector<uint8_t>{7, 8}));
+    // -70000 clamps the other way; null stores null and reads back empty.
+    EXPECT_EQ(writeRowValue(*t, back, at("s"), Variant(-70000)), 0);
+    EXPECT_EQ(writeRowValue(*t, back, at("t"), Variant::null()), 0);
+    EXPECT_EQ(writeRowValue(*t, back, t->geometryField(), Variant()), 0);
+    ASSERT_EQ(t->update(back), kGdbOk);
+    GdbRow again;
+    ASSERT_EQ(t->getRow(1, again), kGdbOk);
+    EXPECT_EQ(readRowValue(*t, again, at("s")), Variant(-32768));
+    EXPECT_TRUE(readRowValue(*t, again, at("t")).isEmpty());
+    std::vector<uint8_t> shape;
+    again.getGeometry(shape);
+    EXPECT_EQ(shape, std::vector<uint8_t>(4, 0));
+}
+
+TEST_F(WorkspaceFixture, ListingsLeaveOutSystemAndInternalTables)
+{
+    for (const char* name : {"kvlayerinformation", "kvlayerinformation2", "BLOCK_12", "aux_ab", "block", "auxiliary"})
+        ASSERT_EQ(ws.createClass(name, "", 0, {{"a", 3}}, {}, nullptr), kGdbOk) << name;
+    auto names = ws.listing("\\");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"auxiliary", "block", "kvlayerinformation2"}));
+    EXPECT_EQ(ws.rootListing(), (std::vector<std::string>{"\\"}));
+}

@@ -1,0 +1,223 @@
+// Reading and inserting rows of a file geodatabase through the component
+// layer (cursor rows to Variants and WKB; Variants and WKB to rows) against a
+// plain OGR loop over the same data. The fixture is made on the fly:
+// KV_GDB_BENCH_ROWS points with 10 fields (1,000,000 unless set).
+#include <benchmark/benchmark.h>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "filegdb/api/GdbEnumRows.h"
+#include "filegdb/api/GdbRow.h"
+#include "filegdb/api/GdbTable.h"
+#include "filegdb/api/Geodatabase.h"
+#include "filegdb/api/ShapeBuffer.h"
+#include "filegdb/component/GdbWorkspace.h"
+#include "filegdb/component/RowValues.h"
+#include "platform/com/SafeArray.h"
+
+using namespace kv::filegdb;
+using kv::com::Variant;
+
+namespace {
+
+int64_t rowCount()
+{
+    const char* env = std::getenv("KV_GDB_BENCH_ROWS");
+    return env ? std::atoll(env) : 1000000;
+}
+
+std::string scratchFolder()
+{
+    static const std::string dir = [] {
+        auto d = std::filesystem::temp_directory_path() / ("kv_gdb_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(
+                std::filesystem::temp_directory_path() / ("kv_gdb_bench_" + std::to_string(::getpid())), ec);
+        });
+        return d.string();
+    }();
+    return dir;
+}
+
+void fillFeature(OGRFeature& f, int64_t i)
+{
+    f.SetField(0, static_cast<int>(i % 30000));
+    f.SetField(1, static_cast<int>(i));
+    f.SetField(2, i * 0.5);
+    f.SetField(3, i * 0.25);
+    f.SetField(4, ("name " + std::to_string(i)).c_str());
+    f.SetField(5, "constant text");
+    f.SetField(6, 2020, 1 + int(i % 12), 1 + int(i % 28), 12, 0, 0, 100);
+    f.SetField(7, static_cast<int>(i % 7));
+    f.SetField(8, i * 1.5);
+    f.SetField(9, ("code" + std::to_string(i % 100)).c_str());
+    f.SetGeometryDirectly(new OGRPoint(double(i % 1000), double(i / 1000)));
+}
+
+OGRLayer* makeLayer(GDALDataset* ds, const char* name)
+{
+    OGRSpatialReference srs;
+    srs.importFromEPSG(4326);
+    OGRLayer* layer = ds->CreateLayer(name, &srs, wkbPoint, nullptr);
+    const std::pair<const char*, OGRFieldType> fields[] = {
+        {"SMALL", OFTInteger}, {"COUNT", OFTInteger}, {"VALUE", OFTReal}, {"RATIO", OFTReal}, {"NAME", OFTString},
+        {"NOTE", OFTString},  {"WHEN", OFTDateTime}, {"KIND", OFTInteger}, {"SCORE", OFTReal}, {"CODE", OFTString}};
+    for (auto [n, t] : fields) {
+        OGRFieldDefn d(n, t);
+        if (std::string(n) == "SMALL") d.SetSubType(OFSTInt16);
+        layer->CreateField(&d);
+    }
+    return layer;
+}
+
+// The read fixture, made once.
+const std::string& readFixture()
+{
+    static const std::string path = [] {
+        const std::string p = scratchFolder() + "/read.gdb";
+        GDALAllRegister();
+        GDALDataset* ds = GetGDALDriverManager()->GetDriverByName("OpenFileGDB")->Create(p.c_str(), 0, 0, 0,
+                                                                                         GDT_Unknown, nullptr);
+        OGRLayer* layer = makeLayer(ds, "points");
+        OGRFeature f(layer->GetLayerDefn());
+        for (int64_t i = 0; i < rowCount(); ++i) {
+            fillFeature(f, i);
+            f.SetFID(OGRNullFID);
+            layer->CreateFeature(&f);
+        }
+        GDALClose(ds);
+        return p;
+    }();
+    return path;
+}
+
+void BM_ReadOgrLoop(benchmark::State& state)
+{
+    const std::string& path = readFixture();
+    for (auto _ : state) {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
+        OGRLayer* layer = ds->GetLayer(0);
+        std::vector<uint8_t> wkb;
+        int64_t n = 0;
+        double sum = 0;
+        for (auto& f : *layer) {
+            for (int i = 0; i < 10; ++i) {
+                if (i == 4 || i == 5 || i == 9) benchmark::DoNotOptimize(f->GetFieldAsString(i));
+                else sum += f->GetFieldAsDouble(i);
+            }
+            const OGRGeometry* g = f->GetGeometryRef();
+            wkb.resize(g->WkbSize());
+            g->exportToWkb(wkbNDR, wkb.data(), wkbVariantIso);
+            ++n;
+        }
+        benchmark::DoNotOptimize(sum);
+        state.counters["rows"] = double(n);
+    }
+}
+
+void BM_ReadComponentCursor(benchmark::State& state)
+{
+    const std::string& path = readFixture();
+    for (auto _ : state) {
+        GdbWorkspace ws;
+        ws.open(path);
+        std::unique_ptr<GdbTable> table;
+        ws.openTable("points", table);
+        GdbEnumRows rows;
+        table->search("*", "", rows);
+        GdbRow row;
+        std::vector<uint8_t> shape, wkb;
+        int64_t n = 0;
+        const int fields = static_cast<int>(table->fields().size());
+        while (rows.next(row) == kGdbOk) {
+            for (int i = 0; i < fields; ++i) {
+                if (i == table->geometryField()) continue;
+                benchmark::DoNotOptimize(readRowValue(*table, row, i));
+            }
+            row.getGeometry(shape);
+            shapeBufferToWkb(shape.data(), shape.size(), wkb);
+            ++n;
+        }
+        state.counters["rows"] = double(n);
+    }
+}
+
+int64_t insertCount() { return std::max<int64_t>(1, rowCount() / 10); }
+
+void BM_InsertOgrTransaction(benchmark::State& state)
+{
+    GDALAllRegister();
+    int round = 0;
+    for (auto _ : state) {
+        const std::string p = scratchFolder() + "/ogr" + std::to_string(round++) + ".gdb";
+        GDALDataset* ds = GetGDALDriverManager()->GetDriverByName("OpenFileGDB")->Create(p.c_str(), 0, 0, 0,
+                                                                                         GDT_Unknown, nullptr);
+        OGRLayer* layer = makeLayer(ds, "points");
+        ds->StartTransaction(TRUE);
+        OGRFeature f(layer->GetLayerDefn());
+        for (int64_t i = 0; i < insertCount(); ++i) {
+            fillFeature(f, i);
+            f.SetFID(OGRNullFID);
+            layer->CreateFeature(&f);
+        }
+        ds->CommitTransaction();
+        GDALClose(ds);
+    }
+}
+
+void BM_InsertComponent(benchmark::State& state)
+{
+    int round = 0;
+    for (auto _ : state) {
+        const std::string p = scratchFolder() + "/kv" + std::to_string(round++) + ".gdb";
+        GdbWorkspace ws;
+        ws.create(p);
+        std::unique_ptr<GdbTable> table;
+        const std::vector<SourceField> source{{"SMALL", 2}, {"COUNT", 3}, {"VALUE", 5}, {"RATIO", 5},
+                                              {"NAME", 8, 40},  {"NOTE", 8, 40}, {"WHEN", 7},  {"KIND", 3},
+                                              {"SCORE", 5},     {"CODE", 8, 10}};
+        ws.createClass("points", "", 1, source, GdbSpatialReference{4326, {}}, &table);
+        table->setWriteLock();  // one edit
+        GdbRow row;
+        std::vector<uint8_t> wkb(21);
+        wkb[0] = 1;
+        wkb[1] = 1;
+        std::vector<int> at;
+        for (const auto& s : source) at.push_back(table->fieldIndex(s.name));
+        for (int64_t i = 0; i < insertCount(); ++i) {
+            table->createRowObject(row);
+            writeRowValue(*table, row, at[0], Variant(int(i % 30000)));
+            writeRowValue(*table, row, at[1], Variant(int(i)));
+            writeRowValue(*table, row, at[2], Variant(i * 0.5));
+            writeRowValue(*table, row, at[3], Variant(i * 0.25));
+            writeRowValue(*table, row, at[4], Variant("name " + std::to_string(i)));
+            writeRowValue(*table, row, at[5], Variant("constant text"));
+            writeRowValue(*table, row, at[6], Variant::fromDate(43831.5 + double(i % 300)));
+            writeRowValue(*table, row, at[7], Variant(int(i % 7)));
+            writeRowValue(*table, row, at[8], Variant(i * 1.5));
+            writeRowValue(*table, row, at[9], Variant("code" + std::to_string(i % 100)));
+            const double x = double(i % 1000), y = double(i / 1000);
+            std::memcpy(wkb.data() + 5, &x, 8);
+            std::memcpy(wkb.data() + 13, &y, 8);
+            writeRowValue(*table, row, table->geometryField(), Variant(kv::com::SafeArray::ofBytes(wkb)));
+            table->insert(row);
+        }
+        table->freeWriteLock();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadOgrLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadComponentCursor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertOgrTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertComponent)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_MAIN();
