@@ -4,7 +4,9 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "filegdb/api/GdbEnumRows.h"
 #include "filegdb/api/GdbRow.h"
@@ -43,13 +45,13 @@ void storedStringTypes(const std::string& xml, std::vector<std::pair<std::string
         stack.pop_back();
         for (; n; n = n->psNext) {
             if (n->eType != CXT_Element) continue;
-            if (EQUAL(n->pszValue, "GPFieldInfoEx") || EQUAL(n->pszValue, "Field")) {
+            if (kv::com::asciiEqualsNoCase(n->pszValue, "GPFieldInfoEx") || kv::com::asciiEqualsNoCase(n->pszValue, "Field")) {
                 const char* name = CPLGetXMLValue(n, "Name", nullptr);
                 const char* type = CPLGetXMLValue(n, "FieldType", CPLGetXMLValue(n, "Type", ""));
                 if (name && type) {
-                    if (EQUAL(type, "esriFieldTypeGUID")) out.emplace_back(name, GdbFieldType::Guid);
-                    else if (EQUAL(type, "esriFieldTypeGlobalID")) out.emplace_back(name, GdbFieldType::GlobalId);
-                    else if (EQUAL(type, "esriFieldTypeXML")) out.emplace_back(name, GdbFieldType::Xml);
+                    if (kv::com::asciiEqualsNoCase(type, "esriFieldTypeGUID")) out.emplace_back(name, GdbFieldType::Guid);
+                    else if (kv::com::asciiEqualsNoCase(type, "esriFieldTypeGlobalID")) out.emplace_back(name, GdbFieldType::GlobalId);
+                    else if (kv::com::asciiEqualsNoCase(type, "esriFieldTypeXML")) out.emplace_back(name, GdbFieldType::Xml);
                 }
             }
             if (n->psChild) stack.push_back(n->psChild);
@@ -98,7 +100,11 @@ void GdbTable::readSchema()
         if (const OGRSpatialReference* srs = g->GetSpatialRef()) {
             const char* auth = srs->GetAuthorityName(nullptr);
             const char* codeText = srs->GetAuthorityCode(nullptr);
-            if (auth && codeText && EQUAL(auth, "EPSG")) shape.geometry.spatialReference.id = std::atoi(codeText);
+            if (auth && codeText && kv::com::asciiEqualsNoCase(auth, "EPSG")) {
+                int code = 0;
+                const char* end = codeText + std::strlen(codeText);
+                if (std::from_chars(codeText, end, code).ptr == end) shape.geometry.spatialReference.id = code;
+            }
             char* wkt = nullptr;
             if (srs->exportToWkt(&wkt) == OGRERR_NONE && wkt) shape.geometry.spatialReference.wkt = wkt;
             CPLFree(wkt);
