@@ -117,6 +117,7 @@ BufferOutcome BufferFeatures(const BufferRequest& r, const std::function<void(in
                 return outcome;
             }
             ++handled;
+            if (r.tick) r.tick();
             double d = fixed;
             if (r.fieldIndex >= 0) {
                 d = BufferDistanceInMapUnits(DistanceOfValue(feature->value(r.fieldIndex)), r.unitCode, geographic);

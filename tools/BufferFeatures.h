@@ -24,6 +24,9 @@ struct BufferRequest {
     int fieldIndex = -1;
     int unitCode = 0;   // of the distance, map-unit numbering
     int quadrant = 5;   // segments per quarter circle
+    // Called after every feature (none: not called): lets a dialog on the
+    // same thread answer its Cancel button.
+    std::function<void()> tick;
 };
 
 struct BufferOutcome {
