@@ -48,7 +48,7 @@ ComPtr<IFeatureClass> makeInput(const std::string& path, OGRwkbGeometryType type
         f.SetGeometryDirectly(g);
         f.SetField("DIST", row.dist);
         f.SetField("NOTE", row.text);
-        layer->CreateFeature(&f);
+        EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
     }
     ds.reset();
     return kv::engine::openFeatureClass(path);
