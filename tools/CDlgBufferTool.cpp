@@ -134,6 +134,8 @@ CDlgBufferTool::CDlgBufferTool(IMap* map, int mapUnit, QWidget* parent)
 
     auto* lay = new QVBoxLayout(this);
     for (QWidget* w : std::initializer_list<QWidget*>{input, distance, type, output, progress_, box}) lay->addWidget(w);
+    // Wide enough to show an output path.
+    setMinimumWidth(440);
 }
 
 bool CDlgBufferTool::OnInitDialog()
