@@ -1,0 +1,47 @@
+#pragma once
+// The Buffer tool's run: a polygon around every feature of a class (or of a
+// filter's features) at a fixed or per-feature distance, written into a new
+// KVG file or shapefile. Runs on any one thread; a cancel is seen between
+// features and leaves no output behind.
+#include <QString>
+#include <atomic>
+#include <functional>
+
+#include "engine/data/IFeature.h"
+#include "engine/data/IFeatureFilter.h"
+
+namespace kv::tools {
+
+enum class BufferType { Normal = 0, Outer = 1, Inner = 2 };
+
+struct BufferRequest {
+    IFeatureClass* input = nullptr;
+    IFeatureFilter* filter = nullptr;  // none: every feature
+    QString outputPath;                // ".kvg" or ".shp"
+    BufferType type = BufferType::Normal;
+    // Fixed distance, or (fieldIndex >= 0) the value of that field of each feature.
+    double distance = 0;
+    int fieldIndex = -1;
+    int unitCode = 0;   // of the distance, map-unit numbering
+    int quadrant = 5;   // segments per quarter circle
+    // Called after every feature (none: not called): lets a dialog on the
+    // same thread answer its Cancel button.
+    std::function<void()> tick;
+};
+
+struct BufferOutcome {
+    enum Result { Written, Cancelled, Failed } result = Failed;
+    int featuresWritten = 0;
+    QString message;  // why it failed, in words naming the file
+};
+
+// progress receives 0..100, never moving back; cancel (may be null) is read
+// before every feature. A failed or cancelled run removes what it had made.
+BufferOutcome BufferFeatures(const BufferRequest& request, const std::function<void(int)>& progress,
+                             const std::atomic<bool>* cancel);
+
+// A field value as a distance: numbers by value, text only when it is a whole
+// decimal number, anything else 0.
+double DistanceOfValue(const kv::engine::FieldValue& value);
+
+}  // namespace kv::tools

@@ -1,0 +1,287 @@
+#include "tools/CDlgBufferTool.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "app/CNumEdit.h"
+#include "app/DialogIconSet.h"
+#include "common/controls/CLayerComboBox.h"
+#include "common/data/FeatureAccess.h"
+#include "common/files/OutputPaths.h"
+#include "common/layers/LayerFunctions.h"
+#include "common/strings/LocalizedStrings.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/IMap.h"
+#include "engine/data/FieldTypes.h"
+#include "platform/framework/ControlId.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+#include "tools/BufferDistance.h"
+#include "tools/BufferFeatures.h"
+
+using kv::com::ComPtr;
+using kv::framework::setControlId;
+using kv::framework::UiSeam;
+using namespace kv::ids;
+
+namespace {
+
+constexpr int kLayerCombo = 1239;
+constexpr int kSelectedCheck = 4402;
+constexpr int kValueRadio = 4404;
+constexpr int kFieldRadio = 4405;
+constexpr int kDistanceEdit = 1013;
+constexpr int kFieldCombo = 1138;
+constexpr int kUnitCombo = 1027;
+constexpr int kNormalRadio = 4407;
+constexpr int kOuterRadio = 4408;
+constexpr int kInnerRadio = 4409;
+constexpr int kBufferOutputEdit = 1017;
+constexpr int kBufferBrowse = 1240;
+constexpr int kOptionCombo = 1139;
+constexpr int kBufferProgress = 1241;
+constexpr int kDecimalDegrees = 11;
+
+// The unit texts in unit-code order.
+constexpr uint32_t kUnitStrings[] = {IDS_UNKNOWN_UNITS, IDS_MILLIMETERS, IDS_CENTIMETERS, IDS_DECIMETERS,
+                                     IDS_METERS,        IDS_KILOMETERS,  IDS_INCHES,      IDS_FEET,
+                                     IDS_YARDS,         IDS_MILES,       IDS_NAUTICAL_MILES, IDS_DECIMAL_DEGREES,
+                                     IDS_POINTS};
+
+ComPtr<IFeatureLayer> featureLayerOf(const CLayerComboBox* box)
+{
+    return kv::com::query<IFeatureLayer>(box->GetComboLayer());
+}
+
+}  // namespace
+
+CDlgBufferTool::CDlgBufferTool(IMap* map, int mapUnit, QWidget* parent)
+    : CKvDialog(IDD_BUFFER, parent), map_(map), mapUnit_(mapUnit), layer_(new CLayerComboBox(this)),
+      selectedOnly_(new QCheckBox(QStringLiteral("&Use selected features only"), this)),
+      byValue_(new QRadioButton(QStringLiteral("&Value:"), this)),
+      byField_(new QRadioButton(QStringLiteral("&Field:"), this)), distance_(new CNumEdit(this)),
+      field_(new QComboBox(this)), unit_(new QComboBox(this)),
+      normal_(new QRadioButton(QStringLiteral("&Normal"), this)),
+      outer_(new QRadioButton(QStringLiteral("&Outer"), this)),
+      inner_(new QRadioButton(QStringLiteral("&Inner"), this)), output_(new QLineEdit(this)),
+      browse_(new QPushButton(this)), option_(new QComboBox(this)), progress_(new QProgressBar(this))
+{
+    setWindowTitle(QStringLiteral("Buffer"));
+    distance_->allowSign = true;
+    const std::pair<QWidget*, int> ids[] = {
+        {layer_, kLayerCombo},     {selectedOnly_, kSelectedCheck}, {byValue_, kValueRadio},
+        {byField_, kFieldRadio},   {distance_, kDistanceEdit},      {field_, kFieldCombo},
+        {unit_, kUnitCombo},       {normal_, kNormalRadio},         {outer_, kOuterRadio},
+        {inner_, kInnerRadio},     {output_, kBufferOutputEdit},    {browse_, kBufferBrowse},
+        {option_, kOptionCombo},   {progress_, kBufferProgress}};
+    for (const auto& [w, id] : ids) setControlId(w, id);
+    browse_->setIcon(LoadIconFromIconSet(kBrowseIcon));
+    if (browse_->icon().isNull()) browse_->setText(QStringLiteral("..."));
+    browse_->setToolTip(QStringLiteral("Browse"));
+    auto* modes = new QButtonGroup(this);
+    modes->addButton(byValue_);
+    modes->addButton(byField_);
+    auto* types = new QButtonGroup(this);
+    for (QRadioButton* b : {normal_, outer_, inner_}) types->addButton(b);
+    byValue_->setChecked(true);
+    normal_->setChecked(true);
+
+    auto* input = new QGroupBox(QStringLiteral("Input Layer"), this);
+    auto* inputLay = new QVBoxLayout(input);
+    inputLay->addWidget(layer_);
+    inputLay->addWidget(selectedOnly_);
+    auto* distance = new QGroupBox(QStringLiteral("Distance"), this);
+    auto* distanceLay = new QGridLayout(distance);
+    distanceLay->addWidget(byValue_, 0, 0);
+    distanceLay->addWidget(distance_, 0, 1);
+    distanceLay->addWidget(byField_, 1, 0);
+    distanceLay->addWidget(field_, 1, 1);
+    distanceLay->addWidget(new QLabel(QStringLiteral("Unit:"), this), 2, 0);
+    distanceLay->addWidget(unit_, 2, 1);
+    auto* type = new QGroupBox(QStringLiteral("Type"), this);
+    auto* typeLay = new QHBoxLayout(type);
+    for (QRadioButton* b : {normal_, outer_, inner_}) typeLay->addWidget(b);
+    auto* output = new QGroupBox(QStringLiteral("Output"), this);
+    auto* outputLay = new QGridLayout(output);
+    outputLay->addWidget(output_, 0, 0);
+    outputLay->addWidget(browse_, 0, 1);
+    auto* optionLabel = new QLabel(QStringLiteral("O&ption:"), this);
+    optionLabel->setBuddy(option_);
+    outputLay->addWidget(optionLabel, 1, 0);
+    outputLay->addWidget(option_, 2, 0, 1, 2);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    setControlId(box->button(QDialogButtonBox::Ok), 1);
+    setControlId(box->button(QDialogButtonBox::Cancel), 2);
+    connect(box, &QDialogButtonBox::accepted, this, &CDlgBufferTool::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &CDlgBufferTool::reject);
+    connect(browse_, &QPushButton::clicked, this, [this] { OnBrowse(); });
+    connect(byValue_, &QRadioButton::toggled, this, [this] { OnDistanceMode(); });
+    connect(layer_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { OnLayerChanged(); });
+
+    auto* lay = new QVBoxLayout(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{input, distance, type, output, progress_, box}) lay->addWidget(w);
+    // Wide enough to show an output path.
+    setMinimumWidth(440);
+}
+
+bool CDlgBufferTool::OnInitDialog()
+{
+    CKvDialog::OnInitDialog();
+    for (const uint32_t id : kUnitStrings) unit_->addItem(LoadLocalizedString(id));
+    unit_->setCurrentIndex(mapUnit_ >= 0 && mapUnit_ < unit_->count() ? mapUnit_ : 0);
+    if (unit_->currentIndex() == kDecimalDegrees) unit_->setEnabled(false);
+    for (const uint32_t id : {IDS_QUALITY_BETTER, IDS_QUALITY_DEFAULT, IDS_QUALITY_PERFORMANCE})
+        option_->addItem(LoadLocalizedString(id));
+    option_->setCurrentIndex(1);
+    SetNumEditValue(distance_, 0);
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    {
+        const QSignalBlocker quiet(layer_);
+        layer_->filter = CLayerComboBox::kPoint | CLayerComboBox::kLine | CLayerComboBox::kPolygon;
+        layer_->SetMap(map_.get());
+        layer_->FillLayerCombo();
+        layer_->setCurrentIndex(0);
+    }
+    OnLayerChanged();
+    OnDistanceMode();
+    return true;
+}
+
+void CDlgBufferTool::OnLayerChanged()
+{
+    ComPtr<IFeatureLayer> layer = featureLayerOf(layer_);
+    if (!layer) return;
+    auto selection = kv::com::query<IFeatureSelection>(layer);
+    const bool selected = selection && selection->count() > 0;
+    selectedOnly_->setEnabled(selected);
+    selectedOnly_->setChecked(selected);
+    const bool polygon = layer->geometryKind() == kGeometryPolygon;
+    outer_->setEnabled(polygon);
+    inner_->setEnabled(polygon);
+    if (!polygon) normal_->setChecked(true);
+    output_->setText(MakeDefaultOutputPath(layer.get(), QStringLiteral(".kvg"), QStringLiteral("_Buffer")));
+    field_->clear();
+    if (ComPtr<IFeatureClass> fc = layer->featureClass())
+        if (ComPtr<IFields> fields = fc->fields())
+            for (int32_t i = 0; i < fields->count(); ++i)
+                if (ComPtr<IField> f = fields->field(i); f && kv::engine::isNumericFieldType(f->type()))
+                    field_->addItem(QString::fromStdString(f->name()), i);
+    if (field_->count() == 0) {
+        byValue_->setChecked(true);
+        byField_->setEnabled(false);
+    } else {
+        field_->setCurrentIndex(0);
+        byField_->setEnabled(true);
+    }
+    OnDistanceMode();
+}
+
+void CDlgBufferTool::OnDistanceMode()
+{
+    distance_->setEnabled(byValue_->isChecked());
+    field_->setEnabled(!byValue_->isChecked());
+}
+
+void CDlgBufferTool::OnBrowse()
+{
+    const QString chosen = AskOutputFeatureFileFor(output_->text());
+    if (!chosen.isEmpty()) output_->setText(chosen);
+}
+
+void CDlgBufferTool::setRunning(bool running)
+{
+    running_ = running;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w == this || w == progress_) continue;
+        if (auto* b = qobject_cast<QPushButton*>(w); b && kv::framework::controlId(b) == 2) continue;
+        if (qobject_cast<QGroupBox*>(w) || qobject_cast<QDialogButtonBox*>(w)) continue;
+        if (running) {
+            w->setProperty("kvEnabledBefore", w->isEnabled());
+            w->setEnabled(false);
+        } else {
+            w->setEnabled(w->property("kvEnabledBefore").toBool());
+        }
+    }
+}
+
+bool CDlgBufferTool::OnOK()
+{
+    const QString path = output_->text().trimmed();
+    const int used = FindLayerByDataSource(path.toStdString(), map_.get());
+    if (used == -1 || used == -2) {
+        UiSeam::messageBox(LoadLocalizedString(used == -1 ? IDS_FILE_ALREADY_EXISTS_IN_KESTRAVA
+                                                          : IDS_DBF_FILE_SHARING_VIOLATION_PLEASE),
+                           {}, kv::framework::MB_OK, this);
+        return false;
+    }
+    ComPtr<IFeatureLayer> layer = featureLayerOf(layer_);
+    if (!layer || !layer->featureClass()) {
+        UiSeam::messageBox(QStringLiteral("Choose the layer to buffer."), {}, kv::framework::MB_OK, this);
+        return false;
+    }
+    ComPtr<IFeatureClass> fc = layer->featureClass();
+    ComPtr<IFeatureFilter> filter;
+    if (selectedOnly_->isChecked())
+        if (auto selection = kv::com::query<IFeatureSelection>(layer)) filter = GetSelectionFilter(selection.get());
+
+    kv::tools::BufferRequest request;
+    request.input = fc.get();
+    request.filter = filter.get();
+    request.outputPath = path;
+    request.type = outer_->isChecked()   ? kv::tools::BufferType::Outer
+                   : inner_->isChecked() ? kv::tools::BufferType::Inner
+                                         : kv::tools::BufferType::Normal;
+    request.unitCode = unit_->currentIndex();
+    request.quadrant = kv::tools::BufferQualityOf(option_->currentIndex()).quadrant;
+    if (byValue_->isChecked()) request.distance = GetNumEditValue(distance_);
+    else
+        request.fieldIndex = field_->currentData().toInt();
+    // The dialog answers its Cancel button while the buffers are made.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    request.tick = [&sinceEvents] {
+        if (sinceEvents.elapsed() < 50) return;
+        QCoreApplication::processEvents();
+        sinceEvents.restart();
+    };
+    cancel_ = false;
+    setRunning(true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const kv::tools::BufferOutcome outcome = kv::tools::BufferFeatures(
+        request, [this](int p) { progress_->setValue(p); }, &cancel_);
+    QApplication::restoreOverrideCursor();
+    setRunning(false);
+    if (outcome.result == kv::tools::BufferOutcome::Written) {
+        written_ = path;
+        return true;
+    }
+    progress_->setValue(0);
+    if (outcome.result == kv::tools::BufferOutcome::Failed)
+        UiSeam::messageBox(outcome.message, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+    return false;
+}
+
+void CDlgBufferTool::OnCancel()
+{
+    // During a run Cancel stops it (the partial output goes); the dialog stays.
+    if (running_) {
+        cancel_ = true;
+        return;
+    }
+    CKvDialog::OnCancel();
+}

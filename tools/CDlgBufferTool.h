@@ -1,0 +1,62 @@
+#pragma once
+// The Buffer dialog: a polygon around every (or every selected) feature of a
+// point, line or polygon layer of the map, at a fixed distance or one read
+// from a numeric field, written to a new KVG file or shapefile. OK runs the
+// buffer with progress; Cancel stops it and removes the partial output.
+#include <QString>
+#include <atomic>
+
+#include "app/CKvDialog.h"
+#include "engine/carto/IMap.h"
+#include "platform/com/ComPtr.h"
+
+class CLayerComboBox;
+class CNumEdit;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+
+class CDlgBufferTool : public CKvDialog {
+    Q_OBJECT
+public:
+    // mapUnit: the active map's unit code, preselected in the unit list.
+    CDlgBufferTool(IMap* map, int mapUnit, QWidget* parent = nullptr);
+
+    // The file written, after OK.
+    QString outputPath() const { return written_; }
+
+protected:
+    bool OnInitDialog() override;
+    bool OnOK() override;
+    void OnCancel() override;
+
+private:
+    void OnLayerChanged();
+    void OnDistanceMode();
+    void OnBrowse();
+    void setRunning(bool running);
+
+    kv::com::ComPtr<IMap> map_;
+    int mapUnit_;
+    CLayerComboBox* layer_;
+    QCheckBox* selectedOnly_;
+    QRadioButton* byValue_;
+    QRadioButton* byField_;
+    CNumEdit* distance_;
+    QComboBox* field_;
+    QComboBox* unit_;
+    QRadioButton* normal_;
+    QRadioButton* outer_;
+    QRadioButton* inner_;
+    QLineEdit* output_;
+    QPushButton* browse_;
+    QComboBox* option_;
+    QProgressBar* progress_;
+    QString written_;
+    bool running_ = false;
+    std::atomic<bool> cancel_{false};
+};
