@@ -116,7 +116,6 @@ void CEditSession::OnStartEditing()
     callHook(hooks.EmptyFeatureCopyBuffer, *view_);
     // The frame's record is made once; later sessions reuse it.
     kv::editing::FrameRecord(*frame);
-    callHook(hooks.UpdateEditTargetCombo, *view_, 0);
 
     // The layers that can be edited take part; those whose data cannot be
     // written now are named and left out, so that no edit is made that
@@ -133,6 +132,8 @@ void CEditSession::OnStartEditing()
         else
             readOnly.push_back({layerName(layer.get()), {}, true});
     }
+    // The target is chosen among the layers that did start.
+    callHook(hooks.UpdateEditTargetCombo, *view_, 0);
     CWorkSpaceTableBar* tables = kv::panes::TableContentsPane();
     const bool editableTables = tables && tables->HasEditableTables();
     reportFailures(readOnly);

@@ -25,7 +25,10 @@ CLayToolbarComboBoxButton::CLayToolbarComboBoxButton(QWidget* parent) : CLayerCo
 
 bool CLayToolbarComboBoxButton::IsTargetCandidate(IMapLayer* layer)
 {
-    return kv::com::query<IFeatureLayer>(layer) && IsLayerEditable(layer, false) && IsLayerEditable(layer, true);
+    // A layer added after Start Editing is editable but outside the session:
+    // as the target every edit of it would be refused.
+    return kv::com::query<IFeatureLayer>(layer) && IsLayerEditable(layer, false) && IsLayerEditable(layer, true) &&
+           IsLayerBeingEdited(layer);
 }
 
 bool CLayToolbarComboBoxButton::RefreshLayerList(bool unbind, IUnknown* layer)

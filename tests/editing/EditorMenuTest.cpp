@@ -11,6 +11,7 @@
 #include "platform/framework/UiResources.h"
 #include "app/CKvDToolBar.h"
 #include "app/CMainFrame.h"
+#include "editing/CLayToolbarComboBoxButton.h"
 #include "editing/CEditSession.h"
 
 using kv::framework::CommandRouter;
@@ -86,6 +87,24 @@ TEST_F(EditorMenuTest, ReachesTheTargetTasksAndToolsWithTheEditorToolbarHidden)
     EXPECT_EQ(CEditSession::of(program.view)->currentEditTask(), ID_EDITOR_CREATE_NEW_FEATURE);
     shown.at(ID_EDITOR_SKETCH_TOOL)->trigger();
     EXPECT_EQ(mapViewSettings().currentToolId, ID_EDITOR_SKETCH_TOOL);
+}
+
+// A layer added while the session runs is outside it (its edits would go
+// straight to its file): neither the menu nor the box offers it as target.
+TEST_F(EditorMenuTest, ALayerAddedDuringTheSessionIsNoTarget)
+{
+    addCopy("nc.gpkg", "alpha");
+    QMenu* menu = editorMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    auto late = addCopy("nc.shp", "late");
+    ASSERT_TRUE(frame()->IsEditing);
+    std::map<int, QAction*> shown;
+    collect(menu, shown);
+    ASSERT_TRUE(shown.count(ID_EDITOR_TARGET_LAYER_FIRST));
+    EXPECT_TRUE(shown.at(ID_EDITOR_TARGET_LAYER_FIRST)->text().startsWith(QStringLiteral("alpha")));
+    EXPECT_EQ(shown.count(ID_EDITOR_TARGET_LAYER_FIRST + 1), 0u) << "the late layer is not listed";
+    EXPECT_FALSE(CLayToolbarComboBoxButton::IsTargetCandidate(late.get()));
 }
 
 // The sketch menus name the keys of the accelerator table, not the keys of

@@ -111,16 +111,21 @@ TEST_F(FeatureEditingTest, TheEditTargetBoxListsTheEditableLayersAndSetsTheTarge
     EXPECT_EQ(events, std::vector<std::string>{"CurrentEditLayer(map,layer)"});
 }
 
-TEST_F(FeatureEditingTest, TheBoxFollowsTheLayersOfTheMapDuringTheSession)
+TEST_F(FeatureEditingTest, TheBoxListsOnlyTheLayersOfTheSession)
 {
     auto a = addCopy("nc.gpkg", "alpha");
     run(ID_EDITOR_START_EDITING);
     ASSERT_EQ(box()->count(), 1);
-    // A layer added while editing is listed after the layers changed.
+    // A layer added while editing is outside the session (its edits would
+    // reach its file at once): after the layers changed the box still lists
+    // only the layers being edited.
     auto b = addNew("beta", wkbLineString, {"LINESTRING (0 0, 1 1)"});
     program.view->BroadcastToWindows(kv::framework::WM_KV_LAYERS_CHANGED);
-    EXPECT_EQ(box()->count(), 2);
+    EXPECT_EQ(box()->count(), 1);
     EXPECT_TRUE(kv::com::sameObject(frame()->EditTargetLayer.get(), a.get())) << "the target stays";
+    // Taking the box's choice again keeps a layer of the session as target.
+    run(ID_EDITOR_EDIT_TARGET);
+    EXPECT_TRUE(kv::com::sameObject(frame()->EditTargetLayer.get(), a.get()));
 }
 
 // Delete on a copy of each stored kind: the features go as one undo step,
