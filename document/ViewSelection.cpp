@@ -126,8 +126,12 @@ void CKestrava3View::SelectFeaturesByShape(IGeometry* shape, int method, bool cl
         if (!click) continue;
 
         const int32_t after = std::max<int32_t>(0, selection->count());
-        if (after == before) continue;
-        if (after < before) {
+        // A new selection starts from nothing: whatever the layer holds now
+        // the click found here, even when as many were selected before.
+        const bool fresh = method == kSelectReplace;
+        const int32_t base = fresh ? 0 : before;
+        if (after == base) continue;
+        if (after < base) {
             if (method == kSelectToggle) picked = false;
             continue;
         }
@@ -145,6 +149,8 @@ void CKestrava3View::SelectFeaturesByShape(IGeometry* shape, int method, bool cl
                 break;
             }
         }
+        // A new selection of features all selected before keeps the last.
+        if (newest < 0 && fresh) newest = selection->idAt(after - 1);
         auto ids = kv::com::make<kv::engine::SpatialFilter>();
         if (method == kSelectAdd || method == kSelectToggle)
             for (int32_t id : remembered) ids->addId(id);

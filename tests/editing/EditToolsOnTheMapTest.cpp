@@ -603,4 +603,34 @@ TEST_F(EditToolsOnTheMapTest, TheSelectBoxMeetsShapesNotTheirEnvelopes)
     EXPECT_EQ(selectedIds(triangles), std::set<int32_t>{oid});
 }
 
+// A click of Select Features (for Edit) picks one feature, on the first layer
+// that has one under the pointer, also when that layer held as many or more
+// selected features before: a line over a polygon never selects both.
+TEST_F(EditToolsOnTheMapTest, AClickSelectsOneFeatureOnOneLayerWhateverWasSelectedBefore)
+{
+    Layer lines = addNew("rivers", wkbLineString, {"LINESTRING (100 200,500 200)", "LINESTRING (100 300,500 300)"});
+    Layer areas = addNew("countries", wkbPolygon, {"POLYGON ((50 150,550 150,550 350,50 350,50 150))"});
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    showWorkArea();
+    ASSERT_EQ(currentTool(), ID_EDITOR_SELECT_FEATURES);
+    auto total = [&] { return selectedIds(lines).size() + selectedIds(areas).size(); };
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        QPoint at;
+    };
+    const Step steps[] = {
+        {"nothing selected", [&] { program.view->ClearSelection(); }, device(300, 200)},
+        {"another feature of the same layer selected", [] {}, device(300, 300)},
+        {"the same feature selected", [] {}, device(300, 300)},
+        {"two features selected", [&] { drag(device(60, 160), device(540, 340)); }, device(300, 200)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        click(step.at);
+        EXPECT_EQ(total(), 1u);
+    }
+}
+
 }  // namespace
