@@ -89,6 +89,10 @@ TEST(OpenedAhead, ACancelThatCameTooLateLeavesTheReadingToTake)
         auto opened = kv::engine::OpenedAhead::start({{path, "", false}});
         // Spread the cancels over the worker's reading.
         for (int spin = 0; spin < (i % 20) * 50; ++spin) std::this_thread::yield();
+        // Some cancels come after the end whatever the machine's speed (under
+        // the sanitizers on a busy machine every spread cancel may win).
+        if (i % 20 == 19)
+            while (!opened->finished()) std::this_thread::yield();
         if (opened->cancel()) continue;
         ++late;
         ASSERT_TRUE(opened->finished());
