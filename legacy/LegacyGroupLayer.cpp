@@ -1,0 +1,110 @@
+#include <exception>
+
+#include "legacy/LegacyLayers.h"
+#include "legacy/LegacyStream.h"
+#include "platform/com/ComError.h"
+
+namespace kv::legacy {
+
+namespace {
+
+QString kindWords(LegacyLayerKind kind)
+{
+    switch (kind) {
+    case LegacyLayerKind::Feature: return QStringLiteral("feature layer");
+    case LegacyLayerKind::Image: return QStringLiteral("image layer");
+    case LegacyLayerKind::UserFeature: return QStringLiteral("plug-in feature layer");
+    case LegacyLayerKind::UserRaster: return QStringLiteral("plug-in image layer");
+    default: return QStringLiteral("layer");
+    }
+}
+
+// Reads one child after its type code; false when the code has no record.
+bool readChild(LegacyStream& in, LegacyReadContext& context, int32_t code, LegacyLayerNode& child)
+{
+    child.code = code;
+    const LegacyLayerKind kind = legacyLayerKind(code);
+    switch (kind) {
+    case LegacyLayerKind::None:
+        return false;
+    case LegacyLayerKind::Group:
+        child = readLegacyGroupLayer(in, context);
+        child.code = code;
+        return true;
+    case LegacyLayerKind::Cad:
+        child.record = readLegacyLayerRecord(in, context);
+        readLegacyCadLayer(in, child);
+        return true;
+    default:
+        // What follows the common part of these kinds is not read by this
+        // version, and the records carry no length to skip them by.
+        child.record = readLegacyLayerRecord(in, context);
+        refuseRecord(QStringLiteral("The %1 \"%2\" (%3) cannot be read by this version")
+                         .arg(kindWords(kind), child.record.name, child.record.path)
+                         .toStdString());
+    }
+}
+
+}  // namespace
+
+LegacyLayerNode readLegacyGroupLayer(LegacyStream& in, LegacyReadContext& context)
+{
+    LegacyStream::Nested nested(in);
+    LegacyLayerNode group;
+    int32_t index = 0;
+    try {
+        group.record = readLegacyLayerRecord(in, context);
+        // Each child is at least its type code.
+        const int32_t count = in.count(4);
+        for (index = 0; index < count; ++index) {
+            const int32_t code = in.int32();
+            LegacyLayerNode child;
+            if (readChild(in, context, code, child))
+                group.children.push_back(std::move(child));
+            else
+                context.leftOut << QStringLiteral("A layer of type %1 in the group \"%2\": no layer of this type exists")
+                                       .arg(code)
+                                       .arg(group.record.name);
+        }
+        if (in.format() >= 3008) group.trailer = in.int32();
+    } catch (const std::exception& e) {
+        const QString where = group.record.name.isEmpty() && group.children.empty()
+                                  ? QStringLiteral("a group layer")
+                                  : QStringLiteral("the group layer \"%1\", at its layer %2")
+                                        .arg(group.record.name)
+                                        .arg(index + 1);
+        group.failure = QStringLiteral("%1: %2").arg(where, QString::fromUtf8(e.what()));
+    }
+    return group;
+}
+
+void readLegacyCadLayer(LegacyStream& in, LegacyLayerNode& node)
+{
+    // An entity is at least a length byte and three int32, a block one int32 and a length byte.
+    const int32_t entities = in.count(13);
+    for (int32_t i = 0; i < entities; ++i) {
+        LegacyCadEntity e;
+        e.name = in.text();
+        e.first = in.int32();
+        e.second = in.int32();
+        e.part = in.int32();
+        node.entities.push_back(std::move(e));
+    }
+    const int32_t blocks = in.count(5);
+    for (int32_t i = 0; i < blocks; ++i) {
+        LegacyCadBlock b;
+        b.value = in.int32();
+        b.name = in.text();
+        node.blocks.push_back(std::move(b));
+    }
+}
+
+QString firstLegacyFailure(const LegacyLayerNode& node)
+{
+    // Children come before their group's own end in the file.
+    for (const LegacyLayerNode& child : node.children)
+        if (QString f = firstLegacyFailure(child); !f.isEmpty()) return f;
+    return node.failure;
+}
+
+}  // namespace kv::legacy

@@ -1,0 +1,177 @@
+// Layer records and group layers: paths made absolute, the values the layers
+// take, type codes without a record, CAD records, and what survives a group
+// that ends early; damaged projects are refused without a crash.
+#include <gtest/gtest.h>
+
+#include "legacy/LegacyLayers.h"
+#include "legacy/LegacyProjectReader.h"
+#include "legacy/LegacyStream.h"
+#include "tests/legacy/LegacyProjectWriter.h"
+
+using kv::legacy::LegacyReadContext;
+using kv::legacy::LegacyStream;
+using kv::test::LegacyLayerSpec;
+using kv::test::LegacyProjectWriter;
+
+namespace {
+
+LegacyLayerSpec cad(int32_t code, const QByteArray& name, const QByteArray& path)
+{
+    LegacyLayerSpec l;
+    l.code = code;
+    l.name = name;
+    l.path = path;
+    l.entities = {{"Walls", 3}, {"Doors", 5}};
+    l.blocks = {{9, "Chair"}};
+    return l;
+}
+
+kv::legacy::LegacyLayerNode readGroup(const QByteArray& bytes, int32_t format, LegacyReadContext& context)
+{
+    LegacyStream in(bytes, 0, format, "CP1252");
+    return kv::legacy::readLegacyGroupLayer(in, context);
+}
+
+}  // namespace
+
+TEST(LegacyLayers, PathsAreMadeAbsoluteAgainstTheProjectFolder)
+{
+    const struct {
+        const char* folder;
+        const char* stored;
+        const char* resolved;
+    } cases[] = {
+        {"/d/proj/", ".\\roads.shp", "/d/proj/roads.shp"},
+        {"/d/x/proj/", "..\\..\\data\\a.shp", "/d/data/a.shp"},
+        {"/d/proj/", "..\\data\\sub\\a.shp", "/d/data/sub/a.shp"},
+        {"/d/", "..\\..\\..\\a.shp", "/a.shp"},
+        {"/d/proj/", ".hidden\\a.shp", "/d/proj/.hidden/a.shp"},
+        {"/d/proj/", "C:\\data\\a.shp", "C:\\data\\a.shp"},
+        {"/d/proj/", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kv::legacy::resolveLegacyPath(QString::fromLatin1(c.stored), QString::fromLatin1(c.folder)),
+                  QString::fromLatin1(c.resolved))
+            << c.stored;
+
+    const struct {
+        int16_t percent;
+        std::optional<uint8_t> byte;
+    } transparencies[] = {{100, 255}, {50, 127}, {10, 26}, {1, 3}, {0, std::nullopt}, {-5, std::nullopt}};
+    for (const auto& t : transparencies) EXPECT_EQ(kv::legacy::legacyTransparencyByte(t.percent), t.byte) << t.percent;
+}
+
+TEST(LegacyLayers, GroupsReadTheirChildrenByTypeCode)
+{
+    LegacyLayerSpec unknown5, unknown18, unknown25;
+    unknown5.code = 5;
+    unknown18.code = 18;
+    unknown25.code = 25;
+    LegacyLayerSpec inner = kv::test::legacyGroup("Inner", {cad(17, "Plan", ".\\plan.dwg")});
+    inner.visible = 0;
+    inner.transparency = 40;
+    inner.maxRatio = 0.0001;
+    LegacyLayerSpec root = kv::test::legacyGroup(
+        "Root", {cad(14, "Site", "..\\cad\\site.dwg"), unknown5, inner, unknown18, unknown25});
+    for (int32_t format : {3007, 3008}) {
+        LegacyProjectWriter w(format);
+        w.layer(root).i32(0x0BADF00D);
+        LegacyReadContext context;
+        context.projectFolder = QStringLiteral("/d/proj/");
+        const auto group = readGroup(w.bytes(), format, context);
+        EXPECT_TRUE(group.failure.isEmpty()) << group.failure.toStdString();
+        // Codes without a record take only their four bytes and are listed.
+        ASSERT_EQ(group.children.size(), 2u);
+        EXPECT_EQ(context.leftOut.size(), 3);
+        EXPECT_EQ(group.trailer.has_value(), format >= 3008);
+        const auto& site = group.children[0];
+        EXPECT_EQ(site.record.path, QStringLiteral("/d/cad/site.dwg"));
+        EXPECT_EQ(kv::legacy::legacyCadSubLayer(site.code), 1);
+        ASSERT_EQ(site.entities.size(), 2u);
+        EXPECT_EQ(site.entities[1].name, QStringLiteral("Doors"));
+        EXPECT_EQ(site.entities[1].part, 5);
+        ASSERT_EQ(site.blocks.size(), 1u);
+        EXPECT_EQ(site.blocks[0].value, 9);
+        EXPECT_EQ(site.blocks[0].name, QStringLiteral("Chair"));
+        const auto& innerGroup = group.children[1];
+        EXPECT_EQ(innerGroup.record.name, QStringLiteral("Inner"));
+        EXPECT_EQ(innerGroup.record.visible, 0);
+        EXPECT_EQ(innerGroup.record.transparency, 40);
+        EXPECT_EQ(innerGroup.record.maxRatio, 0.0001);
+        ASSERT_EQ(innerGroup.children.size(), 1u);
+        EXPECT_EQ(kv::legacy::legacyCadSubLayer(innerGroup.children[0].code), 0);
+        EXPECT_EQ(innerGroup.children[0].record.path, QStringLiteral("/d/proj/plan.dwg"));
+    }
+}
+
+TEST(LegacyLayers, AGroupThatEndsEarlyKeepsItsEarlierChildrenAndItsParentGoesOn)
+{
+    // The file ends in the middle of the third child.
+    LegacyLayerSpec root = kv::test::legacyGroup(
+        "Root", {cad(14, "A", "a.dwg"), cad(15, "B", "b.dwg"), cad(16, "C", "c.dwg")});
+    LegacyProjectWriter w;
+    w.layer(root);
+    const QByteArray whole = w.bytes();
+    LegacyReadContext context;
+    const auto cut = readGroup(whole.left(whole.indexOf("Walls", whole.indexOf("\x01"
+                                                                               "C")) +
+                                          2),
+                               3008, context);
+    ASSERT_EQ(cut.children.size(), 2u);
+    EXPECT_EQ(cut.children[1].record.name, QStringLiteral("B"));
+    EXPECT_FALSE(cut.failure.isEmpty());
+    EXPECT_FALSE(cut.trailer);
+
+    // A nested group that fails ends only itself: here its third child is of a
+    // kind this version cannot read, and its parent reads its next child from
+    // where the stream stopped.
+    LegacyLayerSpec feature;
+    feature.code = 3;
+    feature.name = "Roads";
+    feature.path = ".\\roads.shp";
+    LegacyLayerSpec nested = kv::test::legacyGroup("Outer", {kv::test::legacyGroup("Inner", {cad(14, "A", "a.dwg"), feature})});
+    LegacyProjectWriter n;
+    n.layer(nested);
+    LegacyReadContext nestedContext;
+    nestedContext.projectFolder = QStringLiteral("/p/");
+    const auto outer = readGroup(n.bytes(), 3008, nestedContext);
+    ASSERT_EQ(outer.children.size(), 1u);
+    EXPECT_EQ(outer.children[0].children.size(), 1u);
+    EXPECT_TRUE(outer.children[0].failure.contains(QStringLiteral("\"Roads\" (/p/roads.shp)")))
+        << outer.children[0].failure.toStdString();
+    EXPECT_EQ(kv::legacy::firstLegacyFailure(outer), outer.children[0].failure);
+}
+
+TEST(LegacyLayers, DamagedProjectsAreRefusedWithoutACrash)
+{
+    LegacyLayerSpec utm = cad(14, "A", "..\\a.dwg");
+    utm.coordSystem = kv::test::LegacyCoordSystemSpec{};
+    utm.coordSystem->geographicName = "GCS_WGS_1984";
+    const QByteArray whole = LegacyProjectWriter::project(
+        kv::test::legacyGroup("Root", {utm, kv::test::legacyGroup("G", {cad(15, "B", "b.dwg")})}));
+    ASSERT_TRUE(kv::legacy::readLegacyProject(whole, "/p/x.kvp").project);
+    // Every cut before the end of the root group is refused.
+    const qsizetype rootEnd = whole.size() - 32 - 24;
+    for (qsizetype n = 0; n < rootEnd; ++n) {
+        const auto read = kv::legacy::readLegacyProject(whole.left(n), "/p/x.kvp");
+        EXPECT_FALSE(read.project) << n;
+        EXPECT_FALSE(read.error.isEmpty()) << n;
+    }
+    // Every byte changed in turn: read or refused, never a crash or a hang.
+    for (qsizetype i = 0; i < whole.size(); ++i)
+        for (char value : {'\x00', '\x7F', '\xFF'}) {
+            QByteArray changed = whole;
+            changed[i] = value;
+            const auto read = kv::legacy::readLegacyProject(changed, "/p/x.kvp");
+            EXPECT_NE(read.project.has_value(), !read.error.isEmpty());
+        }
+    // Groups nested past the bound are refused, not followed.
+    LegacyProjectWriter deep;
+    for (int i = 0; i < 5000; ++i) {
+        LegacyLayerSpec g = kv::test::legacyGroup("g");
+        deep.layerCommon(g).i32(1).i32(21);
+    }
+    LegacyReadContext context;
+    const auto tooDeep = readGroup(deep.bytes(), 3008, context);
+    EXPECT_FALSE(kv::legacy::firstLegacyFailure(tooDeep).isEmpty());
+}

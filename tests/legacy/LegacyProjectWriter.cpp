@@ -1,0 +1,185 @@
+#include "tests/legacy/LegacyProjectWriter.h"
+
+#include <cstring>
+
+namespace kv::test {
+
+LegacyProjectWriter& LegacyProjectWriter::length(uint64_t n)
+{
+    if (n < 0xFF) return u8(static_cast<uint8_t>(n));
+    u8(0xFF);
+    if (n < 0xFFFE) return u16(static_cast<uint16_t>(n));
+    u16(0xFFFF);
+    return put(static_cast<uint32_t>(n));
+}
+
+LegacyProjectWriter& LegacyProjectWriter::ansi(const QByteArray& text)
+{
+    length(static_cast<uint64_t>(text.size()));
+    return raw(text);
+}
+
+LegacyProjectWriter& LegacyProjectWriter::unicode(const QString& text)
+{
+    u8(0xFF);
+    u16(0xFFFE);
+    length(static_cast<uint64_t>(text.size()));
+    bytes_.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return *this;
+}
+
+LegacyProjectWriter& LegacyProjectWriter::count(uint32_t n)
+{
+    if (n < 0xFFFF) return u16(static_cast<uint16_t>(n));
+    u16(0xFFFF);
+    return put(n);
+}
+
+LegacyProjectWriter& LegacyProjectWriter::object(const char* className, uint16_t schema)
+{
+    const auto it = classes_.find(className);
+    if (it != classes_.end()) {
+        u16(static_cast<uint16_t>(0x8000 | it->second));
+    } else {
+        u16(0xFFFF);
+        u16(schema);
+        u16(static_cast<uint16_t>(std::strlen(className)));
+        raw(QByteArray(className));
+        classes_[className] = mapCount_++;
+    }
+    ++mapCount_;  // the object itself
+    return *this;
+}
+
+LegacyProjectWriter& LegacyProjectWriter::version(int32_t format)
+{
+    ansi("1.0.1.4");
+    return i32(format);
+}
+
+LegacyProjectWriter& LegacyProjectWriter::mainFrame(const LegacyMainFrameSpec& spec)
+{
+    // Menu tree: "&File" with a submenu of one item, then the About item last.
+    i32(2);
+    i32(100).ansi("&File").i32(0).i32(1);
+    i32(1).i32(101).ansi("E&xit").i32(0).i32(0);
+    i32(102);
+    if (spec.big5)
+        ansi(QByteArray("\xC3\xF6\xA9\xF3\x20\x4B\x65\x73\x74\x72\x61\x76\x61"));
+    else
+        ansi("&About Kestrava...");
+    i32(0).i32(0);
+    return mainFrameTail(spec);
+}
+
+LegacyProjectWriter& LegacyProjectWriter::mainFrameTail(const LegacyMainFrameSpec& spec)
+{
+    i32(static_cast<int32_t>(spec.extensionCommands.size()));
+    for (const auto& c : spec.extensionCommands) raw(QByteArray(reinterpret_cast<const char*>(c.data()), 16));
+    count(static_cast<uint32_t>(spec.customButtons));
+    for (int i = 0; i < spec.customButtons; ++i) {
+        object("CCustButton", 2);
+        i32(1).i32(2).i32(3).ansi("Tip").ansi("Text");
+        i32(4).ansi("Control");
+        i32(5).ansi("Button");
+    }
+    count(static_cast<uint32_t>(spec.toolBars.size()));
+    for (const LegacyToolBarSpec& bar : spec.toolBars) {
+        object("CToolBarEx", 0);
+        ansi(bar.title);
+        for (int i = 0; i < 6; ++i) i32(i);
+        i32(9);
+        raw(QByteArray(16, '\x11'));
+        i32(static_cast<int32_t>(bar.buttons.size()));
+        for (const auto& [id, block] : bar.buttons) {
+            i32(id).u8(0);
+            if (block) i32(static_cast<int32_t>(block->size())).raw(*block);
+        }
+    }
+    return *this;
+}
+
+LegacyProjectWriter& LegacyProjectWriter::coordSystem(const LegacyCoordSystemSpec& cs)
+{
+    if (format_ < 3005) {
+        ansi(cs.projectedName.isEmpty() ? cs.geographicName : cs.projectedName);
+    } else {
+        ansi(cs.projectedName).ansi(cs.geographicName);
+        i32(cs.primeMeridian).i32(cs.angularUnit);
+    }
+    i32(cs.projection ? 1 : 0);
+    if (cs.projection) {
+        ansi(cs.projectionName).i32(0);
+        i32(static_cast<int32_t>(cs.parameterNames.size()));
+        for (const QByteArray& n : cs.parameterNames) ansi(n);
+        i32(static_cast<int32_t>(cs.parameterValues.size()));
+        for (double v : cs.parameterValues) f64(v);
+    }
+    ansi(cs.datumName).i32(0);
+    for (int i = 0; i < 7; ++i) f64(i * 1.5);
+    f64(cs.spheroidFirst).f64(cs.spheroidSecond).ansi(cs.spheroidName).i32(0);
+    return *this;
+}
+
+LegacyProjectWriter& LegacyProjectWriter::layerCommon(const LegacyLayerSpec& l)
+{
+    ansi(l.path).ansi(l.name);
+    i32(l.visible).i32(l.code).i32(0);
+    ansi(l.thirdText);
+    f64(l.maxRatio).f64(l.minRatio).f64(l.thirdRatio);
+    i16(l.transparency);
+    i32(0).i32(l.fieldDisplay).i32(0).i32(0);
+    i32(l.coordSystem ? 1 : 0);
+    if (l.coordSystem) coordSystem(*l.coordSystem);
+    return rectangle(l.extent[0], l.extent[1], l.extent[2], l.extent[3]);
+}
+
+LegacyProjectWriter& LegacyProjectWriter::layer(const LegacyLayerSpec& l)
+{
+    layerCommon(l);
+    if (l.code == 21) {
+        i32(static_cast<int32_t>(l.children.size()));
+        for (const LegacyLayerSpec& child : l.children) {
+            i32(child.code);
+            const bool hasRecord = (child.code >= 1 && child.code <= 4) || (child.code >= 6 && child.code <= 17) ||
+                                   (child.code >= 19 && child.code <= 21) || (child.code >= 31 && child.code <= 34);
+            if (hasRecord) layer(child);
+        }
+        if (format_ >= 3008) i32(l.trailer);
+    } else if (l.code >= 14 && l.code <= 17) {
+        i32(static_cast<int32_t>(l.entities.size()));
+        for (const LegacyCadEntitySpec& e : l.entities) ansi(e.name).i32(1).i32(2).i32(e.part);
+        i32(static_cast<int32_t>(l.blocks.size()));
+        for (const auto& [value, name] : l.blocks) i32(value).ansi(name);
+    }
+    return *this;
+}
+
+LegacyProjectWriter& LegacyProjectWriter::rectangle(double left, double top, double right, double bottom)
+{
+    return f64(left).f64(top).f64(right).f64(bottom);
+}
+
+QByteArray LegacyProjectWriter::project(const LegacyLayerSpec& root, int32_t format, const LegacyMainFrameSpec& frame)
+{
+    LegacyProjectWriter w(format);
+    w.raw(QByteArray("\xD0\xCF\x11\xE0 old head", 13));
+    w.version(format);
+    w.raw(QByteArray("skipped records", 15));
+    w.mainFrame(frame);
+    w.layer(root);
+    w.rectangle(-180, 90, 180, -90);
+    w.raw(QByteArray(24, '\0'));
+    return w.bytes_;
+}
+
+LegacyLayerSpec legacyGroup(const QByteArray& name, std::vector<LegacyLayerSpec> children)
+{
+    LegacyLayerSpec g;
+    g.code = 21;
+    g.name = name;
+    g.children = std::move(children);
+    return g;
+}
+
+}  // namespace kv::test
