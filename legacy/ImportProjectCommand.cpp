@@ -1,0 +1,82 @@
+// File > Import Kestrava Desktop 3.0 Project: the chosen old project is read
+// whole first; only then is a new document made and the project's layers put
+// into its map. A project that cannot be read is refused with one message
+// naming the file, and the open document stays as it was.
+#include <QFileInfo>
+
+#include "app/CKestrava3App.h"
+#include "app/CMainFrame.h"
+#include "app/FramePanes.h"
+#include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
+#include "legacy/LegacyProjectImport.h"
+#include "legacy/LegacyProjectReader.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+
+namespace {
+
+using kv::framework::UiSeam;
+
+void refuse(CMainFrame& frame, const QString& path, const QString& why)
+{
+    UiSeam::messageBox(QStringLiteral("The project \"%1\" cannot be imported. %2").arg(QFileInfo(path).fileName(), why),
+                       {}, kv::framework::MB_OK | kv::framework::MB_ICONERROR, &frame);
+}
+
+void importProject(CMainFrame& frame)
+{
+    kv::framework::FileDialogRequest request;
+    request.open = true;
+    request.filter = QStringLiteral("Kestrava Desktop Projects (*.kvp)|*.kvp||");
+    request.defaultExt = QStringLiteral("kvp");
+    const kv::framework::FileDialogResult chosen = UiSeam::fileDialog(request, &frame);
+    if (!chosen.accepted || chosen.files.isEmpty()) return;
+    const QString path = chosen.files.first();
+    if (!QFileInfo(path).isFile()) {
+        refuse(frame, path, QStringLiteral("The file does not exist."));
+        return;
+    }
+
+    const kv::legacy::LegacyReadResult read = kv::legacy::readLegacyProjectFile(path);
+    if (!read.project) {
+        refuse(frame, path, read.error);
+        return;
+    }
+    kv::legacy::LegacyConversion conversion;
+    try {
+        conversion = kv::legacy::convertLegacyProject(*read.project);
+    } catch (const std::exception& e) {
+        refuse(frame, path, QString::fromUtf8(e.what()));
+        return;
+    }
+
+    // The open document is asked to save its changes and replaced (the user may cancel).
+    CKestrava3App* app = CKestrava3App::theApp();
+    if (!app || !app->OnFileNew()) return;
+    auto* doc = qobject_cast<CKestrava3Doc*>(app->document());
+    CKestrava3View* view = doc ? doc->mapView() : nullptr;
+    auto map = view ? view->GetActiveMap() : kv::com::ComPtr<IMap>();
+    if (!map) return;
+    kv::legacy::addLegacyLayers(conversion, map.get());
+    view->FullExtent();
+    doc->SetModifiedFlag(true);
+    if (!conversion.leftOut.isEmpty())
+        UiSeam::messageBox(QStringLiteral("The project \"%1\" was imported without these parts:\n%2")
+                               .arg(QFileInfo(path).fileName(), conversion.leftOut.join(QLatin1Char('\n'))),
+                           {}, kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION, &frame);
+}
+
+void installImportProject(CMainFrame& frame)
+{
+    frame.onCommand(kv::ids::ID_FILE_IMPORT_PROJECT, [&frame] { importProject(frame); });
+    frame.onUpdate(kv::ids::ID_FILE_IMPORT_PROJECT, [](kv::framework::CmdUI& ui) { ui.Enable(true); });
+}
+
+const bool importProjectRegistered = [] {
+    framePanes().created.push_back(&installImportProject);
+    return true;
+}();
+
+}  // namespace
