@@ -91,6 +91,14 @@ public:
     // takes a percentage, which the page clamps.
     virtual double paperScale() const { return 0; }
     virtual void setPaperScale(int) {}
+    // Reads a layout template onto the page, or writes the page as one;
+    // false with the reason when nothing was read or written.
+    virtual bool loadTemplate(const QString&, QString* error)
+    {
+        if (error) *error = QStringLiteral("There is no page layout.");
+        return false;
+    }
+    virtual bool saveTemplate(const QString& path, QString* error) { return loadTemplate(path, error); }
 
 Q_SIGNALS:
     // The mouse moved over the page: the view point under it and the page

@@ -8,9 +8,12 @@
 #include "automation/AutomationPrinting.h"
 #include "automation/CKvDLabelPlacer.h"
 #include "automation/CKvSysCommand.h"
+#include "automation/ClientObjects.h"
 #include "automation/ClientPaths.h"
 #include "automation/RunningFrame.h"
 #include "common/strings/LocalizedStrings.h"
+#include "document/EditingServices.h"
+#include "engine/carto/IFeatureLayer.h"
 #include "platform/com/ComError.h"
 #include "resources/ids/Ids.h"
 
@@ -180,6 +183,17 @@ const kv::com::DispatchTable<ApplicationObject>& ApplicationObject::dispatchTabl
          [](Self& s, DispatchArgs&) { s.saveDocument(); return Variant(); }, VT_EMPTY},
         {"DefaultGraphicsStyle", 20, DISPATCH_PROPERTYGET, {},
          [](Self& s, DispatchArgs&) { return objectOf(s.objects().defaultGraphicsStyle()); }, VT_DISPATCH},
+        // The utility face: a feature layer becomes the edit target of the
+        // active frame; a layer that is none, or no layer, changes nothing.
+        {"SetEditTarget", 0x60020000, DISPATCH_METHOD, {VT_DISPATCH},
+         [](Self& s, DispatchArgs& a) {
+             s.objects();
+             ComPtr<IUnknown> layer = engineObjectOf(a[0]);
+             if (layer && layer.query<IFeatureLayer>())
+                 if (const auto& set = editingServices().SetEditTarget) set(layer.get());
+             return Variant();
+         },
+         VT_EMPTY},
         // The exporter: the current document's page or map, or those of a
         // document file that is not opened.
         {"ExportMap", exporter + 1, DISPATCH_METHOD, {VT_BSTR, VT_BSTR, VT_I4, VT_VARIANT, VT_VARIANT, VT_I4},

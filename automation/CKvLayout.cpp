@@ -6,6 +6,7 @@
 #include "app/CMainFrame.h"
 #include "app/PrinterDefaults.h"
 #include "automation/AutomationPrinting.h"
+#include "automation/ClientPaths.h"
 #include "automation/ObjectFaces.h"
 #include "automation/RunningFrame.h"
 #include "engine/carto/IMap.h"
@@ -111,6 +112,26 @@ const kv::com::DispatchTable<CKvLayout>& CKvLayout::dispatchTable()
          },
          VT_EMPTY},
         {"Reload", 12, DISPATCH_METHOD, {}, [](Self&, DispatchArgs&) { refreshPage(); return Variant(); }, VT_EMPTY},
+        {"LoadTemplate", 13, DISPATCH_METHOD, {VT_BSTR},
+         [](Self&, DispatchArgs& a) {
+             kv::app::LayoutViewPlaceholder* view = page();
+             if (!view) return Variant(false);
+             const QString path = checkedReadablePath(QString::fromStdString(a[0].stringValue()));
+             QString why;
+             if (!view->loadTemplate(path, &why)) throw ComError(E_FAIL, ILayout::iid, why.toStdString());
+             return Variant(true);
+         },
+         VT_BOOL},
+        {"SaveTemplate", 14, DISPATCH_METHOD, {VT_BSTR},
+         [](Self&, DispatchArgs& a) {
+             kv::app::LayoutViewPlaceholder* view = page();
+             if (!view) return Variant(false);
+             const QString path = checkedWritablePath(QString::fromStdString(a[0].stringValue()));
+             QString why;
+             if (!view->saveTemplate(path, &why)) throw ComError(E_FAIL, ILayout::iid, why.toStdString());
+             return Variant(true);
+         },
+         VT_BOOL},
         {"CopyToClipboard", 15, DISPATCH_METHOD, {},
          [](Self&, DispatchArgs&) {
              if (CMainFrame* frame = runningFrame(); frame && frame->layoutShown())

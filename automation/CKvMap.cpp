@@ -4,6 +4,7 @@
 
 #include "app/CMainFrame.h"
 #include "automation/AutomationPrinting.h"
+#include "automation/ClientObjects.h"
 #include "automation/ObjectFaces.h"
 #include "automation/RunningFrame.h"
 #include "document/CKestrava3View.h"
@@ -71,19 +72,6 @@ ComPtr<CKvMapFrameData> CKvMap::mapFrameData(int32_t index)
 
 namespace {
 constexpr uint32_t kIdentifyFeatureMessage = 33417;
-
-// The program's object behind what a client sent: a face's engine object,
-// or the object itself.
-ComPtr<IUnknown> engineObjectOf(const Variant& value)
-{
-    const Variant v = value.dereferenced();
-    if (v.vt() != VT_UNKNOWN && v.vt() != VT_DISPATCH) return {};
-    ComPtr<IUnknown> object = v.unknownValue();
-    if (!object) return {};
-    if (auto face = object.query<IBusExportable>())
-        if (IUnknown* identity = face->busIdentity()) return ComPtr<IUnknown>(identity);
-    return object;
-}
 
 ComPtr<IMap> mapOf(const Variant& value)
 {

@@ -391,6 +391,12 @@ def shown_program_round_trip(program, env, address, sample, work):
         assert client.layout.Active is True and view.Active is False
         command.ResourceID = 4242
         expect_error(command.Click, "no command of the program")
+        # Its image is the program's own, named by the command: nothing is
+        # made per call.
+        command.ResourceID = 32793  # Full Extent, on a toolbar
+        assert [command.Bitmap for _ in range(3)] == [32793] * 3
+        command.ResourceID = 34023
+        assert command.Bitmap == 0
 
         # The page printed into a PDF file and exported as a picture.
         pdf = os.path.join(work, "page.pdf")
@@ -401,6 +407,13 @@ def shown_program_round_trip(program, env, address, sample, work):
         client.layout.ExportMap(png, 72, GLib.Variant("b", False))
         with open(png, "rb") as f:
             assert f.read(8) == b"\x89PNG\r\n\x1a\n", "no PNG was exported"
+        # The page as a template, written and read again; a file that is no
+        # template is refused with words.
+        template = os.path.join(work, "page.kvt")
+        assert client.layout.SaveTemplate(template) is True
+        assert os.path.getsize(template) > 0
+        assert client.layout.LoadTemplate(template) is True
+        expect_error(client.layout.LoadTemplate, "layout template", pdf)
         view.Active = True
         assert client.layout.Active is False
         client.close()
