@@ -12,6 +12,7 @@
 #include "automation/AutomationObjects.h"
 #include "automation/CKvDLabelPlacer.h"
 #include "automation/CKvLegend.h"
+#include "automation/CKvSysCommand.h"
 #include "automation/InstallAutomation.h"
 #include "automation/ObjectFaces.h"
 #include "document/DocumentServices.h"
@@ -23,6 +24,7 @@
 #include "engine/geometry/Geometries.h"
 #include "platform/com/Activation.h"
 #include "platform/com/SafeArray.h"
+#include "resources/ids/Ids.h"
 #include "tests/document/DocumentFixtures.h"
 
 using kv::com::ComPtr;
@@ -535,4 +537,30 @@ TEST_F(AutomationFixture, LabelPlacerTakesDrawsAndMovesItsLabels)
     EXPECT_TRUE(placer->labels().empty());
     EXPECT_TRUE(placer->region().isEmpty());
     EXPECT_TRUE(placer->addable());
+}
+
+TEST_F(AutomationFixture, SystemCommandsRunOnlyForTheApplicationAndOnlyTheProgramsCommands)
+{
+    auto command = kv::com::make<CKvSysCommand>();
+    ComPtr<IDispatch> face = kv::com::query<IDispatch>(command->identity());
+    ASSERT_EQ(callMember(face.get(), "ResourceID", DISPATCH_PROPERTYPUT, {Variant(4242)}), S_OK);
+    EXPECT_EQ(get(face.get(), "ResourceID").toInt32(), 4242);
+    // Without a hook, or with one that is not the application object, a click does nothing.
+    EXPECT_EQ(callMember(face.get(), "Click", DISPATCH_METHOD, {}), S_OK);
+    command->attach(faceOf(view->GetActiveMap().get()).get());
+    EXPECT_EQ(callMember(face.get(), "Click", DISPATCH_METHOD, {}), S_OK);
+    // For the application, an id that the program's menus and toolbars do not offer is refused.
+    command->attach(objects.application()->identity());
+    EXCEPINFO info;
+    EXPECT_EQ(callMember(face.get(), "Click", DISPATCH_METHOD, {}, nullptr, &info), DISP_E_EXCEPTION);
+    EXPECT_EQ(info.scode, E_INVALIDARG);
+    command->detach();
+    EXPECT_EQ(callMember(face.get(), "Click", DISPATCH_METHOD, {}), S_OK);
+
+    using namespace kv::ids;
+    for (int id : {ID_LAYER_REMOVE, ID_MAPFRAME_PASTE_LAYER, ID_LAYER_CREATE_RELATE, ID_LAYER_EXPORT_LAYER_FILE,
+                   ID_LAYERS_TURN_ALL_OFF, ID_MAPFRAME_ADD_LAYER})
+        EXPECT_TRUE(CKvSysCommand::isContentsPaneCommand(id)) << id;
+    for (int id : {ID_FULL_EXTENT, ID_VIEW_LAYOUT, ID_LAYER_REMOVE - 1, ID_LAYERS_TURN_ALL_OFF + 1})
+        EXPECT_FALSE(CKvSysCommand::isContentsPaneCommand(id)) << id;
 }
