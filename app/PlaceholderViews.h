@@ -10,6 +10,7 @@
 struct IGraphicsLayer;
 struct IMapElement;
 struct ITool;
+class QPrinter;
 
 namespace kv::app {
 
@@ -83,6 +84,21 @@ public:
     virtual int changeSelectedGraphics(const std::function<bool(IMapElement*)>&) { return 0; }
     // The sheet's size against A4 (texts drawn on the page grow with it).
     virtual double pageScaleToA4() { return 1; }
+    // Prints the page on the printer without a dialog; false when nothing
+    // was printed (no page).
+    virtual bool printPageOn(QPrinter&) { return false; }
+    // The page zoom as a factor (1 is 100 %), 0 without a page; setting it
+    // takes a percentage, which the page clamps.
+    virtual double paperScale() const { return 0; }
+    virtual void setPaperScale(int) {}
+    // Reads a layout template onto the page, or writes the page as one;
+    // false with the reason when nothing was read or written.
+    virtual bool loadTemplate(const QString&, QString* error)
+    {
+        if (error) *error = QStringLiteral("There is no page layout.");
+        return false;
+    }
+    virtual bool saveTemplate(const QString& path, QString* error) { return loadTemplate(path, error); }
 
 Q_SIGNALS:
     // The mouse moved over the page: the view point under it and the page

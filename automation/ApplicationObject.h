@@ -1,8 +1,11 @@
 #pragma once
-// The application's automation face: the document and map view objects,
-// opening a document, whether the main window is visible, and the
-// BeforeExit event. Reaches the running application at each call; without
-// one (or without its window) its members answer empty or fail with an error.
+// The application's automation face: itself, its name and window caption,
+// the document and map view objects, the status bar, legend, layout and
+// default graphics style objects, new and opened documents, saving, exit
+// (with the BeforeExit event), exporting and printing, and the making of
+// label placers and system commands for clients. Reaches the running
+// application at each call; without one (or without its window) its members
+// answer empty or fail with an error.
 #include "automation/AutomationInterfaces.h"
 #include "automation/EventPoint.h"
 
@@ -30,6 +33,11 @@ public:
     // Fires BeforeExit to every sink in connection order with one Cancel
     // they all see; true when the last value is not zero.
     bool fireBeforeExit();
+
+    // Saves the current document when it is modified: to its path, or an
+    // error when it has none or the save failed (the document then stays
+    // modified, so that closing still asks). An unmodified document is left.
+    void saveDocument();
 
 private:
     AutomationObjects& objects() const;

@@ -10,7 +10,20 @@ namespace kv::automation {
 using kv::com::ComPtr;
 using kv::com::Variant;
 
-AutomationObjects::AutomationObjects() : application_(kv::com::make<ApplicationObject>(this)) {}
+AutomationObjects::AutomationObjects()
+    : application_(kv::com::make<ApplicationObject>(this)),
+      statusBar_(kv::com::make<CKvStatusBar>()),
+      legend_(kv::com::make<CKvLegend>()),
+      layout_(kv::com::make<CKvLayout>()),
+      defaultGraphicsStyle_(kv::com::make<CKvDefaultGraphicsStyle>())
+{
+}
+
+std::vector<ComPtr<IDispatch>> AutomationObjects::fixedObjects() const
+{
+    return {ComPtr<IDispatch>(statusBar_), ComPtr<IDispatch>(legend_), ComPtr<IDispatch>(layout_),
+            ComPtr<IDispatch>(defaultGraphicsStyle_)};
+}
 
 AutomationObjects::~AutomationObjects()
 {

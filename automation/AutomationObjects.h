@@ -11,7 +11,11 @@
 #include "automation/ApplicationObject.h"
 #include "automation/AutomationEvents.h"
 #include "automation/CKvDoc.h"
+#include "automation/CKvDefaultGraphicsStyle.h"
+#include "automation/CKvLayout.h"
+#include "automation/CKvLegend.h"
 #include "automation/CKvMap.h"
+#include "automation/CKvStatusBar.h"
 #include "engine/carto/IMap.h"
 
 #include "document/CKestrava3Doc.h"
@@ -30,6 +34,14 @@ public:
     static AutomationObjects& program();
 
     kv::com::ComPtr<ApplicationObject> application() const { return application_; }
+    // The objects of the main window's parts, made with the application
+    // object and kept while it lives.
+    kv::com::ComPtr<CKvStatusBar> statusBar() const { return statusBar_; }
+    kv::com::ComPtr<CKvLegend> legend() const { return legend_; }
+    kv::com::ComPtr<CKvLayout> layout() const { return layout_; }
+    kv::com::ComPtr<CKvDefaultGraphicsStyle> defaultGraphicsStyle() const { return defaultGraphicsStyle_; }
+    // Those four as the bus publishes them at fixed paths.
+    std::vector<kv::com::ComPtr<IDispatch>> fixedObjects() const;
     // The document the objects follow: by default the running application's.
     void setDocumentSource(std::function<CKestrava3Doc*()> source) { documentSource_ = std::move(source); }
     CKestrava3Doc* document() const;
@@ -46,6 +58,10 @@ public:
 
 private:
     kv::com::ComPtr<ApplicationObject> application_;
+    kv::com::ComPtr<CKvStatusBar> statusBar_;
+    kv::com::ComPtr<CKvLegend> legend_;
+    kv::com::ComPtr<CKvLayout> layout_;
+    kv::com::ComPtr<CKvDefaultGraphicsStyle> defaultGraphicsStyle_;
     std::function<CKestrava3Doc*()> documentSource_;
     QPointer<CKestrava3Doc> boundDoc_;
     kv::com::ComPtr<CKvDoc> docObject_;

@@ -116,6 +116,13 @@ bool BusServer::start(QString* error)
                  std::make_unique<DispatchBusObject>(
                      *this, [this] { return ComPtr<IDispatch>(objects_.mapViewObject()); }, CKvMap::dispatchTable(),
                      QString::fromLatin1(kBusInterfacePrefix) + QStringLiteral("MapView"), eventsOf(EventSource::MapView)));
+    // The main window's parts, each the one object of its kind.
+    for (const ComPtr<IDispatch>& fixed : objects_.fixedObjects()) {
+        ComPtr<IBusExportable> exportable = kv::com::query<IBusExportable>(fixed.get());
+        registerPath(exportable->busPath(), std::make_unique<DispatchBusObject>(
+                                                *this, [fixed] { return fixed; }, exportable->busTable(),
+                                                exportable->busInterface()));
+    }
     objects_.published = [this](const EventInfo& info, const std::vector<Variant>& args) { publish(info, args); };
 
     watcher_ = new QDBusServiceWatcher(this);

@@ -1,8 +1,21 @@
 #include "automation/CKvMap.h"
 
+#include <QApplication>
+
+#include "app/CMainFrame.h"
+#include "automation/AutomationPrinting.h"
+#include "automation/ClientObjects.h"
 #include "automation/ObjectFaces.h"
+#include "automation/RunningFrame.h"
 #include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
+#include "document/EditingServices.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/control/IMapCtrl.h"
+#include "engine/elements/IGraphicsLayer.h"
 #include "platform/com/ComError.h"
+#include "platform/com/SafeArray.h"
+#include "resources/ids/Ids.h"
 
 namespace kv::automation {
 
@@ -57,11 +70,192 @@ ComPtr<CKvMapFrameData> CKvMap::mapFrameData(int32_t index)
     return object;
 }
 
+namespace {
+constexpr uint32_t kIdentifyFeatureMessage = 33417;
+
+ComPtr<IMap> mapOf(const Variant& value)
+{
+    ComPtr<IUnknown> object = engineObjectOf(value);
+    return object ? object.query<IMap>() : ComPtr<IMap>();
+}
+
+bool layoutIsShown()
+{
+    CMainFrame* frame = runningFrame();
+    return frame && frame->layoutShown();
+}
+
+IMapCtrl* controlOf(CKestrava3View& view) { return view.mapControl().get(); }
+}  // namespace
+
+void CKvMap::setMapScale(double scale)
+{
+    CKestrava3View& view = bound();
+    ComPtr<IDisplay> display = view.GetDisplay();
+    auto transformation = display ? display->transformation() : ComPtr<IDisplayTransformation>();
+    if (!transformation) throw ComError(E_POINTER, IDualMapView::iid, "The map view has no display.");
+    if (scale > 0) {
+        transformation->setScaleRatio(scale);
+        return;
+    }
+    if (layoutIsShown())
+        if (const auto& update = documentServices().updateLayoutMapFrame) update(view.GetActiveMap().get());
+}
+
+void CKvMap::refresh(int32_t mode)
+{
+    CKestrava3View& view = bound();
+    if (mode & 0xF0) {
+        editingServices().callRefreshAttributeViews((mode >> 4) & 0xF);
+        return;
+    }
+    view.RefreshActiveView(0);
+}
+
+void CKvMap::sysMessage(uint32_t messageId, const Variant& objects, uint32_t count, const Variant& param)
+{
+    bound();
+    if (messageId != kIdentifyFeatureMessage) return;
+    const Variant list = objects.dereferenced();
+    std::vector<Variant> sent;
+    if (list.isArray()) {
+        if (list.array().elementType() != VT_VARIANT)
+            throw ComError(DISP_E_TYPEMISMATCH, IDualMapView::iid, "The objects must be sent as a list.");
+        const auto items = list.array().variants();
+        sent.assign(items.begin(), items.end());
+    } else if (!list.isEmpty() && !list.isNull()) {
+        sent.push_back(list);
+    }
+    // The count is the caller's word only as far as the list it sent goes.
+    if (count > sent.size())
+        throw ComError(E_INVALIDARG, IDualMapView::iid,
+                       std::to_string(count) + " objects were announced but " + std::to_string(sent.size()) + " were sent.");
+    ComPtr<IFeatureLayer> chosen;
+    for (uint32_t i = 0; i < count; ++i) {
+        ComPtr<IUnknown> object = engineObjectOf(sent[i]);
+        chosen = object ? object.query<IFeatureLayer>() : ComPtr<IFeatureLayer>();
+    }
+    if (!chosen) return;
+    const Variant feature = param.dereferenced();
+    if (const auto& identify = documentServices().identifyFeature)
+        identify(chosen.query<IMapLayer>().get(), feature.toInt32());
+}
+
 const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
 {
     using Self = CKvMap;
     constexpr DISPID base = 0x60020000;
+    constexpr DISPID control = 0x60020000;
     static const kv::com::DispatchTable<CKvMap> table{
+        {"Active", 1, DISPATCH_PROPERTYGET, {},
+         [](Self& s, DispatchArgs&) { s.bound(); return Variant(!layoutIsShown()); }, VT_BOOL},
+        {"Active", 1, DISPATCH_PROPERTYPUT, {VT_VARIANT},
+         [](Self& s, DispatchArgs& a) {
+             s.bound();
+             if (CMainFrame* frame = runningFrame()) {
+                 if (lowWordTrue(a[0]))
+                     frame->OnMapView();
+                 else
+                     frame->OnLayoutView();
+             }
+             return Variant();
+         },
+         VT_EMPTY},
+        {"Title", 2, DISPATCH_PROPERTYGET, {}, [](Self&, DispatchArgs&) { return Variant(); }, VT_BSTR},
+        {"Title", 2, DISPATCH_PROPERTYPUT, {VT_BSTR}, [](Self&, DispatchArgs&) { return Variant(); }, VT_EMPTY},
+        {"MapScale", 3, DISPATCH_PROPERTYGET, {},
+         [](Self& s, DispatchArgs&) {
+             ComPtr<IDisplay> display = s.bound().GetDisplay();
+             auto t = display ? display->transformation() : ComPtr<IDisplayTransformation>();
+             return Variant(t ? t->scaleRatio() : 0.0);
+         },
+         VT_R8},
+        {"MapScale", 3, DISPATCH_PROPERTYPUT, {VT_R8},
+         [](Self& s, DispatchArgs& a) { s.setMapScale(a[0].toDouble()); return Variant(); }, VT_EMPTY},
+        {"Elements", 4, DISPATCH_PROPERTYGET, {},
+         [](Self& s, DispatchArgs&) {
+             auto graphics = s.bound().ActiveGraphicsLayer();
+             auto layer = graphics ? graphics.query<IMapLayer>() : ComPtr<IMapLayer>();
+             return Variant(faceOf(layer.get()));
+         },
+         VT_DISPATCH},
+        {"Refresh", 10, DISPATCH_METHOD, {VT_I4},
+         [](Self& s, DispatchArgs& a) { s.refresh(a[0].toInt32()); return Variant(); }, VT_EMPTY},
+        {"FullExtent", 11, DISPATCH_METHOD, {},
+         [](Self& s, DispatchArgs&) {
+             s.bound();
+             if (CMainFrame* frame = runningFrame()) frame->OnZoomExtent(kv::ids::ID_FULL_EXTENT);
+             return Variant();
+         },
+         VT_EMPTY},
+        {"ClearSelection", 12, DISPATCH_METHOD, {},
+         [](Self& s, DispatchArgs&) { s.bound().ClearSelection(); return Variant(); }, VT_EMPTY},
+        {"CopyToClipboard", 13, DISPATCH_METHOD, {},
+         [](Self& s, DispatchArgs&) { s.bound().OnCopyToClipboard(); return Variant(); }, VT_EMPTY},
+        {"ExportMap", 14, DISPATCH_METHOD, {VT_BSTR, VT_I4, VT_VARIANT},
+         [](Self& s, DispatchArgs& a) {
+             s.bound();
+             exportCurrentView(false, QString::fromStdString(a[0].stringValue()), a[1].toInt32(), lowWordTrue(a[2]));
+             return Variant();
+         },
+         VT_EMPTY},
+        {"BackColor", control + 0x0F, DISPATCH_PROPERTYGET, {},
+         [](Self& s, DispatchArgs&) {
+             IMapCtrl* c = controlOf(s.bound());
+             return c ? Variant(static_cast<unsigned int>(c->backColor())) : Variant();
+         },
+         VT_UI4},
+        {"BackColor", control + 0x0F, DISPATCH_PROPERTYPUT, {VT_UI4},
+         [](Self& s, DispatchArgs& a) {
+             if (IMapCtrl* c = controlOf(s.bound())) c->setBackColor(a[0].toUInt32());
+             return Variant();
+         },
+         VT_EMPTY},
+        {"Caption", control + 0x11, DISPATCH_PROPERTYGET, {},
+         [](Self& s, DispatchArgs&) {
+             IMapCtrl* c = controlOf(s.bound());
+             return c ? Variant(c->caption()) : Variant();
+         },
+         VT_BSTR},
+        {"Caption", control + 0x11, DISPATCH_PROPERTYPUT, {VT_BSTR},
+         [](Self& s, DispatchArgs& a) {
+             if (IMapCtrl* c = controlOf(s.bound())) c->setCaption(a[0].stringValue());
+             return Variant();
+         },
+         VT_EMPTY},
+        {"Enabled", control + 0x13, DISPATCH_PROPERTYGET, {},
+         [](Self& s, DispatchArgs&) {
+             IMapCtrl* c = controlOf(s.bound());
+             return c ? Variant(c->enabled()) : Variant();
+         },
+         VT_BOOL},
+        {"Enabled", control + 0x13, DISPATCH_PROPERTYPUT, {VT_VARIANT},
+         [](Self& s, DispatchArgs& a) {
+             if (IMapCtrl* c = controlOf(s.bound())) c->setEnabled(lowWordTrue(a[0]));
+             return Variant();
+         },
+         VT_EMPTY},
+        {"Map", control + 0x17, DISPATCH_PROPERTYGET, {},
+         [](Self& s, DispatchArgs&) {
+             IMapCtrl* c = controlOf(s.bound());
+             return Variant(c ? faceOf(c->currentMap().get()) : ComPtr<IDispatch>());
+         },
+         VT_DISPATCH},
+        {"KvSysMessageProc", control + 0x1C, DISPATCH_METHOD, {VT_UI4, VT_VARIANT, VT_UI4, VT_VARIANT},
+         [](Self& s, DispatchArgs& a) {
+             s.sysMessage(a[0].toUInt32(), a[1], a[2].toUInt32(), a[3]);
+             return Variant();
+         },
+         VT_EMPTY},
+        // The page or the map on the application's printer, or into a PDF
+        // file when filePath ends ".pdf".
+        {"PrintPaper", control + 0x1D, DISPATCH_METHOD, {VT_BSTR, VT_VARIANT},
+         [](Self& s, DispatchArgs& a) {
+             s.bound();
+             printCurrentView(lowWordTrue(a[1]), QString::fromStdString(a[0].stringValue()));
+             return Variant();
+         },
+         VT_EMPTY},
         {"MapFrameCount", base + 0, DISPATCH_PROPERTYGET, {},
          [](Self& s, DispatchArgs&) { return Variant(int(s.mapFrameCount())); }, VT_I4},
         {"MapFrame", base + 1, DISPATCH_PROPERTYGET, {VT_I4},
@@ -77,6 +271,34 @@ const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
          VT_DISPATCH},
         {"ActiveMapFrameIndex", base + 3, DISPATCH_PROPERTYGET, {},
          [](Self& s, DispatchArgs&) { return Variant(int(s.bound().activeIndex())); }, VT_I4},
+        {"ActiveMapFrame", base + 4, DISPATCH_PROPERTYGET, {},
+         [](Self& s, DispatchArgs&) { return Variant(faceOf(s.bound().GetActiveMap().get())); }, VT_DISPATCH},
+        // Activating a frame tells the clients before and after.
+        {"ActiveMapFrame", base + 4, DISPATCH_PROPERTYPUT, {VT_DISPATCH},
+         [](Self& s, DispatchArgs& a) {
+             CKestrava3View& view = s.bound();
+             ComPtr<IMap> map = mapOf(a[0]);
+             if (!map || view.FindMapFrameIndex(map.get()) < 0)
+                 throw ComError(E_INVALIDARG, IMultiMapFrame::iid, "The map is the map of no frame of the view.");
+             view.ActivateMapFrame(map.get(), true);
+             return Variant();
+         },
+         VT_EMPTY},
+        {"AddMapFrame", base + 5, DISPATCH_METHOD, {VT_DISPATCH},
+         [](Self& s, DispatchArgs& a) {
+             CKestrava3View& view = s.bound();
+             ComPtr<IMap> map = mapOf(a[0]);
+             return Variant(map && view.AddMapFrame(map.get(), true) >= 0);
+         },
+         VT_BOOL},
+        // The view keeps its last frame, and refuses a map it has no frame of.
+        {"RemoveMapFrame", base + 6, DISPATCH_METHOD, {VT_DISPATCH},
+         [](Self& s, DispatchArgs& a) {
+             CKestrava3View& view = s.bound();
+             ComPtr<IMap> map = mapOf(a[0]);
+             return Variant(map && view.RemoveMapFrame(map.get()) >= 0);
+         },
+         VT_BOOL},
     };
     return table;
 }

@@ -1,7 +1,11 @@
 #pragma once
-// The automation face of the map view: its list of map frames (count, maps,
-// frame objects, the active index) and the map view's events. Bound to the
-// view while it lives; afterwards its members fail with an error.
+// The automation face of the map view: map view or page shown, the map
+// scale, refreshing, zooming to the full extent, the selection, copying,
+// exporting and printing, the hosted map control's own properties, the
+// identify message of plug-ins; its list of map frames (count, maps, frame
+// objects, the active frame, adding and removing frames) and the map view's
+// events. Bound to the view while it lives; afterwards its members fail with
+// an error.
 #include <map>
 
 #include <QPointer>
@@ -32,6 +36,17 @@ public:
     // The frame's object, made on first request and kept while the frame is
     // listed; -99 is the active frame; none outside the list.
     kv::com::ComPtr<CKvMapFrameData> mapFrameData(int32_t index);
+
+    // A positive scale is taken (nothing is redrawn); 0 or less leaves it
+    // and, while the page is shown, brings the page's map frame up to date.
+    void setMapScale(double scale);
+    // Bits 4 to 7 of mode refresh the attribute views and do not redraw the
+    // map; without them the map is redrawn.
+    void refresh(int32_t mode);
+    // The identify message of plug-ins shows a feature in the identify pane: the last of the
+    // count objects sent decides the layer (a null or non-feature layer
+    // clears it). A count beyond what was sent is refused.
+    void sysMessage(uint32_t messageId, const kv::com::Variant& objects, uint32_t count, const kv::com::Variant& param);
 
 protected:
     void* queryExtra(REFIID riid) override;

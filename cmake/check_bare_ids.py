@@ -39,6 +39,8 @@ ALLOWED = [
     (35000, ("tests/",), "a scale denominator"),
     (40000, ("tests/",), "a scale denominator"),
     (32000, ("app/CExpMapDialog.cpp",), "the highest export resolution in dots per inch"),
+    (33417, ("automation/CKvMap.cpp", "tests/automation/"),
+     "the message plug-ins send the map view object to show a feature in the identify pane (no command of the program)"),
 ]
 SUFFIXES = (".cpp", ".cc", ".c", ".h", ".hpp", ".inc")
 QUOTED = re.compile(r'"[^"\n]*"')

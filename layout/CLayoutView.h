@@ -123,6 +123,11 @@ public:
     void addDrawnElement(IMapElement* element, int tool) override;
     int changeSelectedGraphics(const std::function<bool(IMapElement*)>& change) override;
     double pageScaleToA4() override { return GetPageScaleToA4(); }
+    bool printPageOn(QPrinter& printer) override { return PrintToPrinter(printer); }
+    double paperScale() const override { return GetPaperScale(); }
+    void setPaperScale(int percent) override { SetPaperScale(percent); }
+    bool loadTemplate(const QString& path, QString* error) override { return LoadTemplate(path, error); }
+    bool saveTemplate(const QString& path, QString* error) override { return SaveTemplate(path, error); }
     // Select Graphics on the page: the view's own tool (no tool on the target).
     void OnSelectGraphicsTool();
     void OnMapTool(int id);

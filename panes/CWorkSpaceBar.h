@@ -102,7 +102,7 @@ public:
     bool CommandEnabled(int id);
     // Whether a command of the menus shows a check mark now.
     bool CommandChecked(int id);
-    void RunCommand(int id);
+    Q_INVOKABLE void RunCommand(int id);
     // The marked rows that are layers, in selection order; the number of marked rows.
     int CollectSelectedLayers(std::vector<kv::com::ComPtr<IMapLayer>>* layers);
     // Creates an empty data set with the New Feature Layer dialog and adds it

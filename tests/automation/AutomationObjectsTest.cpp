@@ -10,14 +10,21 @@
 #include <QTemporaryDir>
 
 #include "automation/AutomationObjects.h"
+#include "automation/CKvDLabelPlacer.h"
+#include "automation/CKvLegend.h"
+#include "automation/CKvSysCommand.h"
 #include "automation/InstallAutomation.h"
 #include "automation/ObjectFaces.h"
 #include "document/DocumentServices.h"
+#include "document/EditingServices.h"
+#include "engine/control/IMapCtrl.h"
+#include "platform/com/ComError.h"
 #include "document/EventSink.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/geometry/Geometries.h"
 #include "platform/com/Activation.h"
 #include "platform/com/SafeArray.h"
+#include "resources/ids/Ids.h"
 #include "tests/document/DocumentFixtures.h"
 
 using kv::com::ComPtr;
@@ -370,3 +377,190 @@ TEST_F(AutomationFixture, TheViewsDirtyAreaReachesTheDocumentsSinks)
 }
 
 }  // namespace
+
+TEST_F(AutomationFixture, MapScaleTakesOnlyPositiveValues)
+{
+    ComPtr<CKvMap> v = objects.mapViewObject();
+    const double before = get(v.get(), "MapScale").toDouble();
+    ASSERT_GT(before, 0);
+    for (double ignored : {0.0, -1.0, -before}) {
+        EXPECT_EQ(callMember(v.get(), "MapScale", DISPATCH_PROPERTYPUT, {Variant(ignored)}), S_OK) << ignored;
+        EXPECT_EQ(get(v.get(), "MapScale").toDouble(), before) << ignored;
+    }
+    EXPECT_EQ(callMember(v.get(), "MapScale", DISPATCH_PROPERTYPUT, {Variant(before / 3)}), S_OK);
+    EXPECT_DOUBLE_EQ(get(v.get(), "MapScale").toDouble(), before / 3);
+}
+
+TEST_F(AutomationFixture, RefreshWithAttributeBitsLeavesTheMapAlone)
+{
+    ComPtr<CKvMap> v = objects.mapViewObject();
+    auto screen = view->mapControl()->display();
+    ASSERT_TRUE(screen);
+    std::vector<int> refreshed;
+    auto& editing = editingServices();
+    const auto kept = editing.RefreshAttributeViews;
+    editing.RefreshAttributeViews = [&](int bits) { refreshed.push_back(bits); };
+    const struct {
+        int mode;
+        bool redraws;
+        std::vector<int> attributeBits;
+    } cases[] = {{0x10, false, {1}}, {0x61, false, {6}}, {0xF0, false, {15}}, {0, true, {}}, {0x0F, true, {}}};
+    for (const auto& c : cases) {
+        screen->redraw(nullptr);
+        ASSERT_FALSE(screen->needsRedraw());
+        refreshed.clear();
+        EXPECT_EQ(callMember(v.get(), "Refresh", DISPATCH_METHOD, {Variant(c.mode)}), S_OK) << c.mode;
+        EXPECT_EQ(screen->needsRedraw(), c.redraws) << c.mode;
+        EXPECT_EQ(refreshed, c.attributeBits) << c.mode;
+    }
+    editing.RefreshAttributeViews = kept;
+}
+
+TEST_F(AutomationFixture, TheFrameListKeepsItsLastFrameAndItsEnds)
+{
+    ComPtr<IMap> second = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
+    ASSERT_GE(view->AddMapFrame(second.get(), true), 0);
+    ComPtr<CKvMap> v = objects.mapViewObject();
+    ASSERT_EQ(view->frameCount(), 2);
+    EXPECT_EQ(frameObject(-99).get(), frameObject(view->activeIndex()).get());
+    EXPECT_FALSE(frameObject(2));
+    auto face = [&](int i) { return Variant(faceOf(view->GetMapFrameMap(i).get())); };
+    const Variant first = face(0), other = face(1);
+    Variant r;
+    EXPECT_EQ(callMember(v.get(), "RemoveMapFrame", DISPATCH_METHOD, {other}, &r), S_OK);
+    EXPECT_EQ(r.toInt32(), -1);
+    EXPECT_EQ(view->frameCount(), 1);
+    // The last frame stays, and so does a map of no frame.
+    for (const Variant& map : {first, other}) {
+        EXPECT_EQ(callMember(v.get(), "RemoveMapFrame", DISPATCH_METHOD, {map}, &r), S_OK);
+        EXPECT_EQ(r.toInt32(), 0);
+        EXPECT_EQ(view->frameCount(), 1);
+    }
+    EXPECT_EQ(callMember(v.get(), "AddMapFrame", DISPATCH_METHOD, {other}, &r), S_OK);
+    EXPECT_EQ(r.toInt32(), -1);
+    EXPECT_EQ(view->frameCount(), 2);
+    EXPECT_EQ(callMember(v.get(), "ActiveMapFrame", DISPATCH_PROPERTYPUT, {other}), S_OK);
+    EXPECT_EQ(view->activeIndex(), 1);
+}
+
+TEST_F(AutomationFixture, SysMessageCountsOnlyWhatWasSent)
+{
+    ComPtr<CKvMap> v = objects.mapViewObject();
+    auto list = [](std::vector<Variant> items) { return Variant(kv::com::SafeArray::ofVariants(std::move(items))); };
+    EXCEPINFO info;
+    const Variant one = list({Variant(ComPtr<IDispatch>())});
+    EXPECT_EQ(callMember(v.get(), "KvSysMessageProc", DISPATCH_METHOD,
+                         {Variant(33417u), one, Variant(3u), Variant(0)}, nullptr, &info),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(info.scode, E_INVALIDARG);
+    // Within what was sent, and other messages, nothing is refused.
+    EXPECT_EQ(callMember(v.get(), "KvSysMessageProc", DISPATCH_METHOD, {Variant(33417u), one, Variant(1u), Variant(0)}), S_OK);
+    EXPECT_EQ(callMember(v.get(), "KvSysMessageProc", DISPATCH_METHOD, {Variant(1u), one, Variant(9u), Variant(0)}), S_OK);
+}
+
+TEST_F(AutomationFixture, SaveDocumentClearsTheChangesOnlyOfAWrittenFile)
+{
+    QTemporaryDir dir;
+    ComPtr<ApplicationObject> app = objects.application();
+    EXCEPINFO info;
+    const struct {
+        const char* what;
+        QString path;
+        bool written;
+    } cases[] = {
+        {"no file yet", QString(), false},
+        {"folder gone", dir.path() + QStringLiteral("/gone/a.kvd"), false},
+        {"written", dir.path() + QStringLiteral("/a.kvd"), true},
+    };
+    for (const auto& c : cases) {
+        doc->SetPathName(c.path, false);
+        doc->SetModifiedFlag(true);
+        const HRESULT hr = callMember(app.get(), "SaveDocument", DISPATCH_METHOD, {}, nullptr, &info);
+        EXPECT_EQ(hr, c.written ? S_OK : DISP_E_EXCEPTION) << c.what;
+        EXPECT_EQ(doc->IsModified(), !c.written) << c.what;
+        EXPECT_EQ(!c.path.isEmpty() && QFile::exists(c.path), c.written) << c.what;
+    }
+    // Nothing changed, nothing written.
+    ASSERT_TRUE(QFile::remove(cases[2].path));
+    EXPECT_EQ(callMember(app.get(), "SaveDocument", DISPATCH_METHOD, {}), S_OK);
+    EXPECT_FALSE(QFile::exists(cases[2].path));
+}
+
+TEST(LegendPatchShapes, HandOutOnlyWhatTheClientMadeRoomFor)
+{
+    QString many;
+    for (int i = 0; i < 120; ++i) many += QStringLiteral("%1,%2 ").arg(i).arg(-i);
+    const struct {
+        QString shape;
+        int32_t room;
+        std::vector<int32_t> points;
+        int32_t count;
+    } cases[] = {
+        {QStringLiteral("0,9 20,9"), 0, {}, 2},
+        {QStringLiteral("0,9 20,9"), 1, {0, 9}, 1},
+        {QStringLiteral("0,9 20,9"), 50, {0, 9, 20, 9}, 2},
+        {QStringLiteral("7"), 5, {}, 0},
+        {many, 0, {}, 100},
+    };
+    for (const auto& c : cases) {
+        int32_t count = -1;
+        EXPECT_EQ(CKvLegend::patchPoints(c.shape, c.room, &count), c.points) << c.shape.toStdString() << " " << c.room;
+        EXPECT_EQ(count, c.count) << c.shape.toStdString() << " " << c.room;
+    }
+    int32_t count = 0;
+    EXPECT_EQ(CKvLegend::patchPoints(many, 1000, &count).size(), 200u);
+    EXPECT_THROW(CKvLegend::patchPoints(many, -1, &count), kv::com::ComError);
+}
+
+TEST_F(AutomationFixture, LabelPlacerTakesDrawsAndMovesItsLabels)
+{
+    auto placer = kv::com::make<CKvDLabelPlacer>();
+    placer->clearLabels();  // an empty placer clears without complaint
+    placer->initial2(view->GetDisplay().get());
+    EXPECT_TRUE(placer->addLabel({QRectF(10, 10, 40, 12), 0, "North"}));
+    EXPECT_TRUE(placer->addLabel({QRectF(70, 70, 0, 0), 0, "no outline"}));
+    EXPECT_EQ(placer->region().boundingRect(), QRect(10, 10, 40, 12));
+    EXPECT_TRUE(placer->addLabel({QRectF(60, 30, 40, 12), 0, "South"}));
+    // Held back while addable.
+    EXPECT_EQ(placer->drawLabels(), 0);
+    placer->setAddable(false);
+    EXPECT_FALSE(placer->addLabel({QRectF(0, 0, 5, 5), 0, "late"}));
+    EXPECT_EQ(placer->labels().size(), 3u);
+    EXPECT_EQ(placer->drawLabels(), 3);
+    placer->transferLabels(5, -3, 0);
+    EXPECT_EQ(placer->region().boundingRect(), QRect(15, 7, 90, 32));
+    EXPECT_EQ(placer->labels().front().outline, QRectF(15, 7, 40, 12));
+    // Binding as the labelling engine does keeps the labels; Initial2 does not.
+    placer->bind(view->GetDisplay().get());
+    EXPECT_EQ(placer->labels().size(), 3u);
+    placer->initial2(view->GetDisplay().get());
+    EXPECT_TRUE(placer->labels().empty());
+    EXPECT_TRUE(placer->region().isEmpty());
+    EXPECT_TRUE(placer->addable());
+}
+
+TEST_F(AutomationFixture, SystemCommandsRunOnlyForTheApplicationAndOnlyTheProgramsCommands)
+{
+    auto command = kv::com::make<CKvSysCommand>();
+    ComPtr<IDispatch> face = kv::com::query<IDispatch>(command->identity());
+    ASSERT_EQ(callMember(face.get(), "ResourceID", DISPATCH_PROPERTYPUT, {Variant(4242)}), S_OK);
+    EXPECT_EQ(get(face.get(), "ResourceID").toInt32(), 4242);
+    // Without a hook, or with one that is not the application object, a click does nothing.
+    EXPECT_EQ(callMember(face.get(), "Click", DISPATCH_METHOD, {}), S_OK);
+    command->attach(faceOf(view->GetActiveMap().get()).get());
+    EXPECT_EQ(callMember(face.get(), "Click", DISPATCH_METHOD, {}), S_OK);
+    // For the application, an id that the program's menus and toolbars do not offer is refused.
+    command->attach(objects.application()->identity());
+    EXCEPINFO info;
+    EXPECT_EQ(callMember(face.get(), "Click", DISPATCH_METHOD, {}, nullptr, &info), DISP_E_EXCEPTION);
+    EXPECT_EQ(info.scode, E_INVALIDARG);
+    command->detach();
+    EXPECT_EQ(callMember(face.get(), "Click", DISPATCH_METHOD, {}), S_OK);
+
+    using namespace kv::ids;
+    for (int id : {ID_LAYER_REMOVE, ID_MAPFRAME_PASTE_LAYER, ID_LAYER_CREATE_RELATE, ID_LAYER_EXPORT_LAYER_FILE,
+                   ID_LAYERS_TURN_ALL_OFF, ID_MAPFRAME_ADD_LAYER})
+        EXPECT_TRUE(CKvSysCommand::isContentsPaneCommand(id)) << id;
+    for (int id : {ID_FULL_EXTENT, ID_VIEW_LAYOUT, ID_LAYER_REMOVE - 1, ID_LAYERS_TURN_ALL_OFF + 1})
+        EXPECT_FALSE(CKvSysCommand::isContentsPaneCommand(id)) << id;
+}

@@ -145,6 +145,7 @@ def main():
         assert gone, "the program started for the client still runs"
 
         exit_cancel_round_trip(program, env, address)
+        shown_program_round_trip(program, env, address, sample, work)
         idle_program_ends(program, env, address)
 
         # Unregistration removes the activation file.
@@ -236,6 +237,185 @@ def exit_cancel_round_trip(program, env, address):
         client.app.Exit()
         assert wait_for(lambda: proc.poll() is not None, 30, client), "the program did not close"
         assert calls == [("/cb1", False), ("/cb2", True)], calls
+        client.close()
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
+def expect_error(call, words, *args):
+    from gi.repository import GLib
+    try:
+        call(*args)
+    except GLib.Error as e:
+        assert words in e.message, e.message
+        return
+    raise AssertionError("the call was accepted; expected an error saying: " + words)
+
+
+def shown_program_round_trip(program, env, address, sample, work):
+    """A program with its window drives the map view, the frame list, the
+    document's saving, the status bar, legend, layout, default styles, a label
+    placer and a system command for a client."""
+    from gi.repository import GLib
+    from kestrava_client import Kestrava
+    run_env = dict(env, DBUS_SESSION_BUS_ADDRESS=address)
+    folder = os.path.join(work, "shown")
+    os.makedirs(folder)
+    document = os.path.join(folder, "shown.kvd")
+    shutil.copyfile(sample, document)
+    proc = subprocess.Popen([program], env=run_env)
+    try:
+        client = Kestrava(address, name="org.kestrava.Kestrava3.instance%d" % proc.pid)
+        assert wait_for(lambda: own_name_owned(client), 60), "the program did not take its bus name"
+        client.app.OpenDocument(document)
+        app, view, doc = client.app, client.map_view, client.document
+        assert app.Name == "Kestrava10", app.Name
+        assert app.Application._path == "/Application" and app.Parent._path == "/Application"
+        assert app.StatusBar._path == "/StatusBar" and app.Legend._path == "/Legend"
+        assert app.Layout._path == "/Layout" and app.DefaultGraphicsStyle._path == "/DefaultGraphicsStyle"
+
+        # The scale: 0 and below are ignored, a positive one is taken.
+        scale = view.MapScale
+        assert scale > 0, scale
+        for ignored in (0.0, -2.5):
+            view.MapScale = ignored
+            assert view.MapScale == scale, (ignored, view.MapScale)
+        view.MapScale = scale / 4
+        assert abs(view.MapScale - scale / 4) <= 1e-9 * scale, view.MapScale
+
+        # Refresh with bits 4 to 7 refreshes the attribute views, not the map.
+        draws = []
+        client.on_signal("/MapView", "DrawFinished", lambda m, a: draws.append(m))
+        client.pump(3.0)
+        draws.clear()
+        view.Refresh(0x10)
+        client.pump(2.0)
+        assert draws == [], draws
+        view.Refresh(0)
+        assert wait_for(lambda: draws, 20, client), "Refresh(0) did not redraw the map"
+
+        # The frame list: -99 is the active frame, the count is past the end;
+        # the last frame is kept.
+        count = view.MapFrameCount
+        assert count >= 2, count
+        assert view.MapFrameData(-99)._path == view.MapFrameData(view.ActiveMapFrameIndex)._path
+        assert view.MapFrameData(count) is None
+        maps = [view.MapFrame(i) for i in range(count)]
+        assert view.ActiveMapFrame._path == maps[view.ActiveMapFrameIndex]._path
+        for m in maps[1:]:
+            assert view.RemoveMapFrame(m) is True
+        assert view.MapFrameCount == 1
+        assert view.RemoveMapFrame(maps[0]) is False
+        assert view.MapFrameCount == 1
+        assert view.AddMapFrame(maps[1]) is True
+        assert view.MapFrameCount == 2
+        view.ActiveMapFrame = maps[1]
+        assert view.ActiveMapFrameIndex == 1
+        # A count beyond the objects sent is refused.
+        expect_error(view.KvSysMessageProc, "were announced", 33417, GLib.Variant("as", ["no layer"]), 3,
+                     GLib.Variant("i", 0))
+
+        # SaveDocument saves a modified document to its path; a save that
+        # fails is an error and the document stays modified.
+        doc.SetModified(GLib.Variant("b", True))
+        moved = folder + "-moved"
+        os.rename(folder, moved)
+        expect_error(app.SaveDocument, "could not be saved")
+        os.rename(moved, folder)
+        stamp = os.stat(document).st_mtime_ns
+        time.sleep(0.05)
+        app.SaveDocument()
+        assert os.stat(document).st_mtime_ns != stamp, "the document kept after a failed save was not saved"
+        stamp = os.stat(document).st_mtime_ns
+        app.SaveDocument()
+        assert os.stat(document).st_mtime_ns == stamp, "an unmodified document was written again"
+
+        # The status bar's progress, driven by the client.
+        bar = client.status_bar
+        bar.EnablePaneProgressBar(0, 10, GLib.Variant("b", True), 0x0000FF, 0x00FF00, 0)
+        for step in (1, 4, 10):
+            bar.SetPaneProgress(0, step, GLib.Variant("b", False))
+            assert bar.GetPaneProgress(0) == step
+        assert bar.GetPaneProgress(1) == 0
+        expect_error(bar.SetPaneProgress, "no pane", 99, 1, GLib.Variant("b", True))
+        bar.Setmessage(1, "from a client")
+        assert bar.message(1) == "from a client"
+
+        # Legend patch shapes only as far as the client made room.
+        legend = client.legend
+        points, found = legend.GetFillLegendPath(0, 0)
+        assert (list(points), found) == ([], 5), (points, found)
+        points, copied = legend.GetLineLegendPath(1, 0)
+        assert (list(points), copied) == ([0, 9], 1), (points, copied)
+        expect_error(legend.GetFillLegendPath, "no room", -1, 0)
+        legend.Caption = "ignored"
+        assert legend.Caption == ""
+
+        # Default symbols are handed out as copies.
+        style = client.default_graphics_style
+        first = style.MarkerSymbol
+        colour = first.Color
+        first.Color = colour ^ 0xFFFFFF
+        assert first.Color == colour ^ 0xFFFFFF
+        second = style.MarkerSymbol
+        assert second._path != first._path
+        assert second.Color == colour, (second.Color, colour)
+        assert style.LineSymbol.Kind == "Line" and style.FillSymbol.Kind == "Fill"
+
+        # A label placer: labels added while addable, drawn after, moved.
+        placer = app.CreateObject("Kestrava3.KvDLabelPlacer")
+        placer.Initial2(GLib.Variant("i", 0))
+        assert placer.AddLabel(10.0, 10.0, 40.0, 12.0, "North") is True
+        assert placer.AddLabel(60.0, 30.0, 40.0, 12.0, "South") is True
+        assert placer.DrawLabels() == 0
+        placer.IsAddable = False
+        assert placer.AddLabel(0.0, 0.0, 5.0, 5.0, "late") is False
+        assert placer.DrawLabels() == 2
+        assert list(placer.RegionBounds) == [10, 10, 90, 32], placer.RegionBounds
+        placer.TransferLabels(5, -3, 0.0)
+        assert list(placer.RegionBounds) == [15, 7, 90, 32], placer.RegionBounds
+        placer.ClearLabels()
+        assert placer.LabelCount == 0
+
+        # A system command: its caption from the layer menus, run by id; an id
+        # the program does not offer is refused.
+        command = app.CreateObject("Kestrava3.KvSysCommand")
+        for rid, caption in ((34023, "Create..."), (34025, "Default string"), (34312, "Export Layer File...")):
+            command.ResourceID = rid
+            assert command.Caption == caption, (rid, command.Caption)
+        command.ResourceID = 32785  # Layout View
+        assert command.Caption == "Default string"
+        command.Click()
+        assert client.layout.Active is True and view.Active is False
+        command.ResourceID = 4242
+        expect_error(command.Click, "no command of the program")
+        # Its image is the program's own, named by the command: nothing is
+        # made per call.
+        command.ResourceID = 32793  # Full Extent, on a toolbar
+        assert [command.Bitmap for _ in range(3)] == [32793] * 3
+        command.ResourceID = 34023
+        assert command.Bitmap == 0
+
+        # The page printed into a PDF file and exported as a picture.
+        pdf = os.path.join(work, "page.pdf")
+        png = os.path.join(work, "page.png")
+        client.layout.PrintPaper(pdf)
+        with open(pdf, "rb") as f:
+            assert f.read(5) == b"%PDF-", "no PDF was printed"
+        client.layout.ExportMap(png, 72, GLib.Variant("b", False))
+        with open(png, "rb") as f:
+            assert f.read(8) == b"\x89PNG\r\n\x1a\n", "no PNG was exported"
+        # The page as a template, written and read again; a file that is no
+        # template is refused with words.
+        template = os.path.join(work, "page.kvt")
+        assert client.layout.SaveTemplate(template) is True
+        assert os.path.getsize(template) > 0
+        assert client.layout.LoadTemplate(template) is True
+        expect_error(client.layout.LoadTemplate, "layout template", pdf)
+        view.Active = True
+        assert client.layout.Active is False
         client.close()
     finally:
         if proc.poll() is None:

@@ -4,6 +4,9 @@
     k = Kestrava()                                   # the user's session bus
     k.app.OpenDocument("/home/me/maps/world.kvd")
     print(k.document.Title, k.map_view.MapFrameCount)
+
+Arguments the server takes as any value (VARIANT) are passed as GLib.Variant,
+for instance k.map_view.PrintPaper("/tmp/page.pdf", GLib.Variant("b", True)).
 """
 from gi.repository import Gio, GLib
 
@@ -50,6 +53,7 @@ class BusObject:
             raise AttributeError(name)
 
         def call(*args):
+            args = [a._path if isinstance(a, BusObject) else a for a in args]
             in_sig = "".join(a.signature for a in method.in_args)
             params = GLib.Variant("(" + in_sig + ")", tuple(args)) if in_sig else None
             out = self._client.call(self._path, self._interface, name, params)
@@ -62,6 +66,8 @@ class BusObject:
         prop = self._introspection().lookup_property(name)
         if prop is None:
             raise AttributeError(name)
+        if isinstance(value, BusObject):
+            value = value._path
         self._client.call(self._path, "org.freedesktop.DBus.Properties", "Set",
                           GLib.Variant("(ssv)", (self._interface, name, GLib.Variant(prop.signature, value))))
 
@@ -79,6 +85,10 @@ class Kestrava:
         self.app = BusObject(self, "/Application", PREFIX + "Application")
         self.document = BusObject(self, "/Document", PREFIX + "Document")
         self.map_view = BusObject(self, "/MapView", PREFIX + "MapView")
+        self.status_bar = BusObject(self, "/StatusBar", PREFIX + "StatusBar")
+        self.legend = BusObject(self, "/Legend", PREFIX + "Legend")
+        self.layout = BusObject(self, "/Layout", PREFIX + "Layout")
+        self.default_graphics_style = BusObject(self, "/DefaultGraphicsStyle", PREFIX + "DefaultGraphicsStyle")
 
     def call(self, path, interface, method, params):
         reply = self.connection.call_sync(self.name, path, interface, method, params, None,
@@ -86,7 +96,9 @@ class Kestrava:
         return reply.unpack() if reply is not None else ()
 
     def looks_like_object(self, path):
-        return path == "/" or path.split("/")[1] in ("Application", "Document", "MapView", "MapFrames", "Maps", "Layers")
+        return path == "/" or path.split("/")[1] in (
+            "Application", "Document", "MapView", "MapFrames", "Maps", "Layers", "StatusBar", "Legend", "Layout",
+            "DefaultGraphicsStyle", "Symbols", "LabelPlacers", "SysCommands")
 
     def object(self, path):
         return BusObject(self, path, "")
