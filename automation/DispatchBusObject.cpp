@@ -78,9 +78,11 @@ Variant fromBus(BusServer& server, const QVariant& v, VARTYPE vt)
     switch (vt & VT_TYPEMASK) {
     case VT_DISPATCH:
     case VT_UNKNOWN:
-        return Variant(server.objectAt(v.value<QDBusObjectPath>().path()));
+        if (v.userType() != qMetaTypeId<QDBusObjectPath>())
+            throw kv::com::ComError(DISP_E_TYPEMISMATCH, IDispatch::iid, "An object is named by its object path.");
+        return Variant(server.argumentObject(v.value<QDBusObjectPath>().path()));
     case VT_VARIANT:
-        if (v.userType() == qMetaTypeId<QDBusObjectPath>()) return Variant(server.objectAt(v.value<QDBusObjectPath>().path()));
+        if (v.userType() == qMetaTypeId<QDBusObjectPath>()) return Variant(server.argumentObject(v.value<QDBusObjectPath>().path()));
         return fromPlain(v);
     default:
         return fromPlain(v);
@@ -329,6 +331,8 @@ bool DispatchBusObject::handleMessage(const QDBusMessage& message, const QDBusCo
 {
     if (message.type() != QDBusMessage::MethodCallMessage) return false;
     server_.noteClient(message.service());
+    // Objects published while the call runs are the caller's.
+    const BusServer::CallerScope caller(server_, message.service());
     QDBusMessage reply;
     const QString iface = message.interface();
     if (iface == QLatin1String(kIntrospectableInterface)) {

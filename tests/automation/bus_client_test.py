@@ -97,6 +97,19 @@ def main():
         assert frame.MaskPoint(frame.MaskPointCount, 1.5, 2.5) == (1.5, 2.5)
         assert view.MapFrameData(count) is None
 
+        objects_handed_in(client, view, samples)
+
+        # The edit task control and the frame's display are objects too.
+        tasks = client.document.EditTaskControl
+        assert tasks is not None
+        assert tasks.StartTask() is False  # nothing is edited
+        display = frame.Display
+        assert display.ScaleRatio > 0, display.ScaleRatio
+        shown = display.VisibleExtent
+        assert shown.XMin < shown.XMax, (shown.XMin, shown.XMax)
+
+        objects_outlive_other_clients(client, view, address)
+
         # An interface the object does not have is refused as such.
         try:
             client.call("/Document", "org.kestrava.Kestrava3.NoSuchThing", "Title", None)
@@ -156,6 +169,85 @@ def main():
             daemon.terminate()
             daemon.wait(10)
         shutil.rmtree(work, ignore_errors=True)
+
+
+def objects_handed_in(client, view, samples):
+    """A client hands the program objects it had the program make: a layer
+    of a data file added to the active map (the view tells LayerAdd with the
+    same path), an envelope as the frame's fixed extent (kept as a copy).
+    Paths the program did not publish, or objects of the wrong kind, are
+    refused with words."""
+    from gi.repository import GLib
+    added = []
+    client.on_signal("/MapView", "LayerAdd", lambda m, a: added.append(a[0]))
+    active = view.MapFrame(view.ActiveMapFrameIndex)
+    before = active.LayerCount
+    layer = client.app.NewLayerFromFile(os.path.join(samples, "rivers.geojson"))
+    assert layer.Name == "rivers", layer.Name
+    client.document.AddLayer(layer, None)
+    assert active.LayerCount == before + 1, (before, active.LayerCount)
+    assert wait_for(lambda: layer.path in added, 5, client), (layer.path, added)
+
+    def refused(call, words):
+        try:
+            call()
+        except GLib.Error as e:
+            assert words in e.message, e.message
+            assert "InvalidArgs" in e.message, e.message
+            return
+        raise AssertionError("accepted: " + words)
+
+    refused(lambda: client.document.AddLayer("/Layers/999999", None), "names no object of this program")
+    refused(lambda: client.document.AddLayer("/Elsewhere/1", None), "names no object of this program")
+    refused(lambda: client.document.AddLayer(client.document, None), "no layer")
+    refused(lambda: client.app.NewLayerFromFile("relative/rivers.geojson"), "not an absolute path")
+    refused(lambda: client.app.NewEnvelope(3.0, 0.0, 1.0, 1.0), "minimum lies above")
+    assert active.LayerCount == before + 1
+
+    frame = view.MapFrameData(-99)
+    box = client.app.NewEnvelope(-10.0, -5.0, 20.0, 15.0)
+    frame.FixedEnvelope = box
+    kept = frame.FixedEnvelope
+    assert kept is not None and kept.path != box.path, (kept, box.path)
+    assert (kept.XMin, kept.YMin, kept.XMax, kept.YMax) == (-10.0, -5.0, 20.0, 15.0)
+    refused(lambda: setattr(frame, "FixedEnvelope", "/Envelopes/999999"), "names no object of this program")
+    frame.FixedEnvelope = None
+    assert frame.FixedEnvelope is None
+
+
+def objects_outlive_other_clients(client, view, address):
+    """Objects published for a client go when it leaves the bus; what another
+    client was handed (also the same map) still answers."""
+    from gi.repository import GLib
+    from kestrava_client import Kestrava
+    other = Kestrava(address)
+    # The other client is served by the program already running.
+    assert other.unique_owner_pid() == client.unique_owner_pid()
+    theirs = other.app.NewEnvelope(1.0, 2.0, 3.0, 4.0)
+    shared_theirs = other.map_view.MapFrame(0)
+    mine = client.app.NewEnvelope(5.0, 6.0, 7.0, 8.0)
+    shared_mine = client.map_view.MapFrame(0)
+    assert shared_mine.path == shared_theirs.path, (shared_mine.path, shared_theirs.path)
+    assert theirs.XMin == 1.0
+    # Handing in another client's object is refused.
+    try:
+        client.document.AddLayer(theirs.path, None)
+        raise AssertionError("another client's object was taken")
+    except GLib.Error as e:
+        assert "was not handed to this client" in e.message, e.message
+    other.close()
+
+    def theirs_gone():
+        try:
+            client.call(theirs.path, "org.freedesktop.DBus.Properties", "Get",
+                        GLib.Variant("(ss)", ("org.kestrava.Kestrava3.Envelope", "XMin")))
+            return False
+        except GLib.Error:
+            return True
+
+    assert wait_for(theirs_gone, 10, client), "the objects of a client that left are still published"
+    assert mine.XMin == 5.0
+    assert shared_mine.Name, "the map both clients held went with the one that left"
 
 
 def name_owned(client):
