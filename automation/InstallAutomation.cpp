@@ -76,6 +76,9 @@ void installAutomation()
         AutomationObjects::program().fireArgs(
             event, {kv::com::Variant(short(button)), kv::com::Variant(short(shift)), kv::com::Variant(x), kv::com::Variant(y)});
     };
+    services.fireValueEvent = [](const char* event, std::vector<int> values) {
+        AutomationObjects::program().fireValues(event, values);
+    };
     static bool framesHooked = false;
     if (!framesHooked) {
         framesHooked = true;

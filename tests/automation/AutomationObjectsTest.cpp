@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "automation/AutomationObjects.h"
 #include "automation/InstallAutomation.h"
@@ -496,3 +498,80 @@ TEST_F(AutomationFixture, AFramesDisplayAndSnappingAreObjectsClientsCanRead)
 
 }  // namespace
 
+namespace {
+
+TEST_F(AutomationFixture, TheViewTellsItsSizeScrollKeysAndDrawing)
+{
+    // As the program wires it, with the objects of this test.
+    installAutomation();
+    AutomationObjects& program = AutomationObjects::program();
+    program.setDocumentSource([this] { return doc.get(); });
+    struct Got {
+        DISPID id;
+        std::vector<Variant> args;
+    };
+    std::vector<Got> got;
+    auto sink = kv::com::make<ViewSink>();
+    sink->onCall = [&](DISPID id, DISPPARAMS* p) {
+        if (id == 2 || id == 3 || id == 9 || id == 17) return;  // mouse, drawing finished, painting
+        Got g{id, {}};
+        for (uint32_t i = p->cArgs; i-- > 0;) g.args.push_back(p->rgvarg[i]);
+        got.push_back(g);
+    };
+    uint32_t cookie = 0;
+    ASSERT_EQ(program.mapViewObject()->events().Advise(sink->identity(), &cookie), S_OK);
+    auto ids = [&] {
+        std::vector<DISPID> out;
+        for (const Got& g : got) out.push_back(g.id);
+        return out;
+    };
+
+    got.clear();
+    view->resize(view->width() + 17, view->height() + 9);
+    ASSERT_FALSE(got.empty());
+    const Got& sized = got.front();
+    EXPECT_EQ(sized.id, 10);
+    ASSERT_EQ(sized.args.size(), 2u);
+    EXPECT_EQ(sized.args[0].vt(), VT_I4);
+    EXPECT_EQ(sized.args[0].toInt32(), view->width());
+    EXPECT_EQ(sized.args[1].toInt32(), view->height());
+
+    QWidget* map = view->mapControl()->widget();
+    got.clear();
+    QTest::keyPress(map, Qt::Key_A);
+    QTest::keyRelease(map, Qt::Key_A);
+    ASSERT_EQ(ids(), (std::vector<DISPID>{5, 6}));
+    for (const Got& g : got) {
+        ASSERT_EQ(g.args.size(), 2u);
+        EXPECT_EQ(g.args[0].vt(), VT_I2);
+        EXPECT_EQ(g.args[0].toInt32(), 0x41);  // the key's code
+    }
+
+    got.clear();
+    QTest::mouseDClick(map, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    const std::vector<DISPID> clicked = ids();
+    EXPECT_NE(std::find(clicked.begin(), clicked.end(), 4), clicked.end());
+
+    got.clear();
+    view->mapControl()->refresh();
+    QTest::qWait(50);
+    const std::vector<DISPID> drawn = ids();
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), 7), drawn.end());
+
+    // Zoomed into the data, a scroll bar step pans and tells the new position.
+    view->GetActiveMap().query<ILayerGroup>()->add(kv::test::squaresLayer("field", {{0, 0, 100}}).query<IMapLayer>().get());
+    view->mapControlTransformation()->setVisibleBounds(WKSEnvelope{40, 40, 50, 50});
+    view->UpdateScrollBars();
+    for (bool vertical : {false, true}) {
+        QScrollBar* bar = vertical ? view->verticalBar() : view->horizontalBar();
+        ASSERT_TRUE(bar && bar->isEnabled()) << vertical;
+        got.clear();
+        view->OnScroll(vertical, 3);
+        ASSERT_EQ(ids(), (std::vector<DISPID>{vertical ? 12 : 11}));
+        EXPECT_EQ(got[0].args[0].vt(), VT_I4);
+    }
+    program.mapViewObject()->events().Unadvise(cookie);
+    program.setDocumentSource(nullptr);
+}
+
+}  // namespace
