@@ -421,7 +421,10 @@ void CMainFrame::HideToolWindows()
 bool CMainFrame::CloseUnlessCancelled()
 {
     CKestrava3App* app = CKestrava3App::theApp();
-    if (app && !app->startupFinished) return false;
+    if (app && !app->startupFinished) {
+        closeAfterStartup = true;
+        return false;
+    }
     if (beforeExit && beforeExit()) return false;
     // The frame's own close step: the document asks to save its changes and,
     // when it lets the frame close, has it store its state.

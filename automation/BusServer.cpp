@@ -1,6 +1,7 @@
 #include "automation/BusServer.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -13,6 +14,7 @@
 #include "document/EventSink.h"
 #include "engine/geometry/Geometries.h"
 #include "platform/com/ComError.h"
+#include "platform/framework/UiSeam.h"
 
 namespace kv::automation {
 
@@ -71,6 +73,10 @@ BusServer::BusServer(AutomationObjects& objects, QDBusConnection connection, QOb
 
 BusServer::~BusServer()
 {
+    if (answersPrompts_) {
+        kv::framework::UiSeam::setMessageResponder(nullptr);
+        kv::framework::UiSeam::setDialogResponder(nullptr);
+    }
     objects_.published = nullptr;
     for (const auto& [client, cookie] : exitSinks_) objects_.application()->events().Unadvise(cookie);
     for (const auto& entry : paths_) connection_.unregisterObject(entry.first);
@@ -139,6 +145,25 @@ void BusServer::endWhenUnused(int idleMs)
 {
     endWhenUnused_ = true;
     idle_.start(idleMs);
+}
+
+void BusServer::answerPromptsForClients()
+{
+    using namespace kv::framework;
+    answersPrompts_ = true;
+    UiSeam::setMessageResponder([this](const MessageRequest& request) {
+        prompts_.texts << (request.details.isEmpty() ? request.text : request.text + QLatin1Char('\n') + request.details);
+        const unsigned buttons = request.flags & 0xF;
+        prompts_.severe = prompts_.severe || buttons != MB_OK || (request.flags & 0xF0) == MB_ICONERROR;
+        // Never the answer that changes something: a question's Cancel (or No).
+        if (buttons == MB_OKCANCEL || buttons == MB_YESNOCANCEL) return int(IDCANCEL);
+        return int(buttons == MB_YESNO ? IDNO : IDOK);
+    });
+    UiSeam::setDialogResponder([this](QDialog& dialog) {
+        prompts_.texts << QStringLiteral("The window \"%1\" would have asked for an answer; it was cancelled.").arg(dialog.windowTitle());
+        prompts_.severe = true;
+        return int(IDCANCEL);
+    });
 }
 
 QString BusServer::exportObject(IDispatch* object)

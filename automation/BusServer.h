@@ -10,9 +10,11 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 #include "automation/AutomationObjects.h"
@@ -36,7 +38,17 @@ public:
     // Ends the program (lastClientGone) once clients came and all left, or
     // when none came within idleMs.
     void endWhenUnused(int idleMs);
-
+    // A run without a window has nobody to answer a message box or dialog:
+    // each is answered at once (Cancel where offered, else No or OK) and its
+    // text kept for the client whose call raised it.
+    void answerPromptsForClients();
+    // What the program would have asked or told during the call that runs
+    // (emptied by the taking); severe when it was an error or a question.
+    struct Prompts {
+        QStringList texts;
+        bool severe = false;
+    };
+    Prompts takePrompts() { return std::exchange(prompts_, Prompts{}); }
 
     // The path of an object for the client whose call runs ("/" for none or
     // an object that cannot be published), exported on first request and
@@ -96,6 +108,8 @@ private:
     std::map<IUnknown*, QString> exported_;
     std::map<QString, Held> held_;
     QString caller_;
+    bool answersPrompts_ = false;
+    Prompts prompts_;
     std::map<QString, int> nextNumber_;
     std::set<QString> clients_;
     bool hadClient_ = false;

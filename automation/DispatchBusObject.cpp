@@ -272,12 +272,18 @@ QDBusMessage DispatchBusObject::call(const QDBusMessage& message, const Member& 
     Variant result;
     EXCEPINFO info;
     uint32_t argErr = 0;
+    server_.takePrompts();
     const HRESULT hr = object->Invoke(member.id, IID_NULL, LOCALE_USER_DEFAULT, member.kind, &params, &result, &info, &argErr);
+    // What the program would have shown a user goes to the client instead.
+    const BusServer::Prompts prompts = server_.takePrompts();
+    const QString told = prompts.texts.join(QStringLiteral("\n\n"));
+    auto withTold = [&](const QString& text) { return told.isEmpty() ? text : text + QStringLiteral("\n\n") + told; };
     if (FAILED(hr)) {
         if (hr == DISP_E_EXCEPTION)
-            return failed(message, info.scode, QString::fromStdString(info.bstrDescription));
-        return failed(message, hr, QString::fromStdString(kv::com::describeResult(hr)));
+            return failed(message, info.scode, withTold(QString::fromStdString(info.bstrDescription)));
+        return failed(message, hr, withTold(QString::fromStdString(kv::com::describeResult(hr))));
     }
+    if (prompts.severe) return failed(message, E_FAIL, told);
     QVariantList out;
     try {
         if (!busSignatureOf(member.result).isEmpty()) out << toBus(server_, result, member.result);

@@ -47,6 +47,7 @@ bool startServer(bool serverOnly, QString* why)
         return false;
     }
     if (serverOnly) {
+        server->answerPromptsForClients();
         QObject::connect(server.get(), &BusServer::lastClientGone, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         server->endWhenUnused(idleMs());
     }

@@ -1,5 +1,10 @@
-// The running program's main frame and its automation clients: switching
-// between the map and the page tells the document's clients.
+// The running program's main frame and its automation clients: a close asked
+// for while the program still starts (a client's Exit, the window's close
+// button) is neither carried out under the start-up's feet nor forgotten, and
+// switching between the map and the page tells the document's clients.
+#include <QCoreApplication>
+#include <QPointer>
+
 #include <vector>
 
 #include "app/AutomationHooks.h"
@@ -15,6 +20,33 @@ struct NoBusServer {
     ~NoBusServer() { automationHooks() = saved; }
 };
 }  // namespace
+
+TEST_F(AppTest, ACloseAskedDuringStartupIsCarriedOutWhenStartupEnds)
+{
+    const NoBusServer noServer;
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    QPointer<CMainFrame> frame = app.mainFrame();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(frame->isVisible());
+
+    app.startupFinished = false;
+    int asked = 0;
+    frame->beforeExit = [&] {
+        ++asked;
+        return false;
+    };
+    EXPECT_FALSE(frame->close());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 0);
+    ASSERT_TRUE(frame && frame->isVisible());
+
+    app.FinishStartup();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(!frame || !frame->isVisible());
+    app.ExitInstance();
+}
 
 TEST_F(AppTest, SwitchingBetweenMapAndPageTellsTheDocumentsClients)
 {

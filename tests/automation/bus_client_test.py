@@ -140,6 +140,8 @@ def main():
         assert "OpenDocument" in events and "SaveDocument" in events, events
         assert events.index("OpenDocument") < events.index("SaveDocument"), events
 
+        windowless_prompts_go_to_the_client(client, work, saved)
+
         # The client leaves: the program started for it ends.
         client.close()
         deadline = time.time() + 30
@@ -248,6 +250,39 @@ def objects_outlive_other_clients(client, view, address):
     assert wait_for(theirs_gone, 10, client), "the objects of a client that left are still published"
     assert mine.XMin == 5.0
     assert shared_mine.Name, "the map both clients held went with the one that left"
+
+
+def windowless_prompts_go_to_the_client(client, work, current):
+    """A program started for clients shows no message box nobody could
+    answer: the call answers an error with the message's text, at once, and
+    the open document stays as it was."""
+    from gi.repository import GLib
+    doc = client.document
+    broken = os.path.join(work, "broken.kvd")
+    with open(broken, "wb") as f:
+        f.write(b"this is no document" * 100)
+
+    def error_of(call):
+        started = time.time()
+        try:
+            call()
+        except GLib.Error as e:
+            assert time.time() - started < 15, "the call waited for an answer"
+            return e.message
+        raise AssertionError("the call succeeded")
+
+    told = error_of(lambda: client.app.OpenDocument(broken))
+    assert "cannot be opened" in told and "broken.kvd" in told, told
+    assert doc.DocumentPathName == current, doc.DocumentPathName
+    # Closing a changed document would ask to save it: the question is
+    # answered Cancel, the client hears it, nothing is saved or lost.
+    doc.SetModified(GLib.Variant("b", True))
+    stamp = os.path.getmtime(current)
+    told = error_of(lambda: client.app.OpenDocument(current))
+    assert "Save changes to" in told, told
+    assert os.path.getmtime(current) == stamp
+    assert doc.DocumentPathName == current, doc.DocumentPathName
+    doc.SetModified(GLib.Variant("b", False))
 
 
 def name_owned(client):
