@@ -161,6 +161,7 @@ def main():
 
         exit_cancel_round_trip(program, env, address)
         idle_program_ends(program, env, address)
+        windowless_on_a_screen(program, env, address, work)
 
         # Unregistration removes the activation file.
         subprocess.run([program, "-UnregServer"], check=True, env=env, timeout=60)
@@ -368,6 +369,47 @@ def exit_cancel_round_trip(program, env, address):
         if proc.poll() is None:
             proc.kill()
             proc.wait()
+
+
+def windowless_on_a_screen(program, env, address, work):
+    """Started for clients on a real screen, where a message box would wait
+    for a click nobody makes, the program still answers at once."""
+    from gi.repository import GLib
+    from kestrava_client import Kestrava
+    xvfb = shutil.which("Xvfb")
+    if not xvfb:
+        print("no Xvfb: the windowless run on a screen is not tried")
+        return
+    read_fd, write_fd = os.pipe()
+    screen = subprocess.Popen([xvfb, "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                              pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    proc = None
+    try:
+        with os.fdopen(read_fd) as f:
+            display = f.readline().strip()
+        assert display, "Xvfb did not start"
+        run_env = dict(env, DBUS_SESSION_BUS_ADDRESS=address, QT_QPA_PLATFORM="xcb", DISPLAY=":" + display)
+        proc = subprocess.Popen([program, "-Automation"], env=run_env)
+        client = Kestrava(address, name="org.kestrava.Kestrava3.instance%d" % proc.pid, timeout_ms=20000)
+        assert wait_for(lambda: own_name_owned(client), 60), "the program did not take its bus name"
+        broken = os.path.join(work, "broken on screen.kvd")
+        with open(broken, "wb") as f:
+            f.write(b"no document here" * 50)
+        started = time.time()
+        try:
+            client.app.OpenDocument(broken)
+            raise AssertionError("a broken document was opened")
+        except GLib.Error as e:
+            assert "cannot be opened" in e.message, e.message
+        assert time.time() - started < 15, "the call waited for an answer"
+        client.close()
+    finally:
+        if proc and proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        screen.terminate()
+        screen.wait(10)
 
 
 def idle_program_ends(program, env, address):
