@@ -43,21 +43,17 @@ const kv::com::DispatchTable<LayerFace>& LayerFace::dispatchTable()
     return table;
 }
 
-QString EnvelopeFace::busInterface() { return QString::fromLatin1(kBusInterfacePrefix) + QStringLiteral("Envelope"); }
-
 const kv::com::DispatchTable<EnvelopeFace>& EnvelopeFace::dispatchTable()
 {
     static const kv::com::DispatchTable<EnvelopeFace> table{
-        {"XMin", 1, DISPATCH_PROPERTYGET, {}, [](EnvelopeFace& s, DispatchArgs&) { return Variant(s.envelope_->xMin()); }, VT_R8},
-        {"YMin", 2, DISPATCH_PROPERTYGET, {}, [](EnvelopeFace& s, DispatchArgs&) { return Variant(s.envelope_->yMin()); }, VT_R8},
-        {"XMax", 3, DISPATCH_PROPERTYGET, {}, [](EnvelopeFace& s, DispatchArgs&) { return Variant(s.envelope_->xMax()); }, VT_R8},
-        {"YMax", 4, DISPATCH_PROPERTYGET, {}, [](EnvelopeFace& s, DispatchArgs&) { return Variant(s.envelope_->yMax()); }, VT_R8},
-        {"IsEmpty", 5, DISPATCH_PROPERTYGET, {}, [](EnvelopeFace& s, DispatchArgs&) { return Variant(s.envelope_->isEmpty()); }, VT_BOOL},
+        {"XMin", 1, DISPATCH_PROPERTYGET, {}, [](EnvelopeFace& s, DispatchArgs&) { return Variant(s.object_->xMin()); }, VT_R8},
+        {"YMin", 2, DISPATCH_PROPERTYGET, {}, [](EnvelopeFace& s, DispatchArgs&) { return Variant(s.object_->yMin()); }, VT_R8},
+        {"XMax", 3, DISPATCH_PROPERTYGET, {}, [](EnvelopeFace& s, DispatchArgs&) { return Variant(s.object_->xMax()); }, VT_R8},
+        {"YMax", 4, DISPATCH_PROPERTYGET, {}, [](EnvelopeFace& s, DispatchArgs&) { return Variant(s.object_->yMax()); }, VT_R8},
+        {"IsEmpty", 5, DISPATCH_PROPERTYGET, {}, [](EnvelopeFace& s, DispatchArgs&) { return Variant(s.object_->isEmpty()); }, VT_BOOL},
     };
     return table;
 }
-
-QString DisplayFace::busInterface() { return QString::fromLatin1(kBusInterfacePrefix) + QStringLiteral("Display"); }
 
 const kv::com::DispatchTable<DisplayFace>& DisplayFace::dispatchTable()
 {
@@ -65,7 +61,7 @@ const kv::com::DispatchTable<DisplayFace>& DisplayFace::dispatchTable()
     static const kv::com::DispatchTable<DisplayFace> table{
         {"VisibleExtent", 1, DISPATCH_PROPERTYGET, {},
          [](DisplayFace& s, DispatchArgs&) {
-             auto t = s.display_->transformation();
+             auto t = s.object_->transformation();
              auto extent = t ? t->visibleExtent() : kv::com::ComPtr<IEnvelope>();
              auto copy = extent ? extent->clone().query<IEnvelope>() : kv::com::ComPtr<IEnvelope>();
              return Variant(faceOf(copy.get()));
@@ -73,33 +69,31 @@ const kv::com::DispatchTable<DisplayFace>& DisplayFace::dispatchTable()
          VT_DISPATCH},
         {"ScaleRatio", 2, DISPATCH_PROPERTYGET, {},
          [](DisplayFace& s, DispatchArgs&) {
-             auto t = s.display_->transformation();
+             auto t = s.object_->transformation();
              return Variant(t ? t->scaleRatio() : 0.0);
          },
          VT_R8},
         {"BackgroundColor", 3, DISPATCH_PROPERTYGET, {},
-         [](DisplayFace& s, DispatchArgs&) { return Variant(static_cast<unsigned int>(s.display_->backgroundColor())); },
+         [](DisplayFace& s, DispatchArgs&) { return Variant(static_cast<unsigned int>(s.object_->backgroundColor())); },
          VT_UI4},
     };
     return table;
 }
 
-QString LayerSnapFace::busInterface() { return QString::fromLatin1(kBusInterfacePrefix) + QStringLiteral("LayerSnap"); }
-
 kv::com::ComPtr<IFeatureLayer> LayerSnapFace::listed(int32_t index)
 {
-    if (index < 0 || index >= snap_->layerCount())
+    if (index < 0 || index >= object_->layerCount())
         throw kv::com::ComError(E_INVALIDARG, IDispatch::iid,
                                 "There is no snapping layer " + std::to_string(index) + "; " +
-                                    std::to_string(snap_->layerCount()) + " are listed.");
-    return snap_->layer(index);
+                                    std::to_string(object_->layerCount()) + " are listed.");
+    return object_->layer(index);
 }
 
 const kv::com::DispatchTable<LayerSnapFace>& LayerSnapFace::dispatchTable()
 {
     using Self = LayerSnapFace;
     static const kv::com::DispatchTable<LayerSnapFace> table{
-        {"LayerCount", 1, DISPATCH_PROPERTYGET, {}, [](Self& s, DispatchArgs&) { return Variant(int(s.snap_->layerCount())); }, VT_I4},
+        {"LayerCount", 1, DISPATCH_PROPERTYGET, {}, [](Self& s, DispatchArgs&) { return Variant(int(s.object_->layerCount())); }, VT_I4},
         {"Layer", 2, DISPATCH_PROPERTYGET, {VT_I4},
          [](Self& s, DispatchArgs& a) { return Variant(faceOf(s.listed(a[0].toInt32()).query<IMapLayer>().get())); },
          VT_DISPATCH},
@@ -107,7 +101,7 @@ const kv::com::DispatchTable<LayerSnapFace>& LayerSnapFace::dispatchTable()
          [](Self& s, DispatchArgs& a) {
              int32_t type = 0;
              double tolerance = 0;
-             s.snap_->layerSnap(s.listed(a[0].toInt32()).get(), type, tolerance);
+             s.object_->layerSnap(s.listed(a[0].toInt32()).get(), type, tolerance);
              return Variant(int(type));
          },
          VT_I4},
@@ -115,24 +109,22 @@ const kv::com::DispatchTable<LayerSnapFace>& LayerSnapFace::dispatchTable()
          [](Self& s, DispatchArgs& a) {
              int32_t type = 0;
              double tolerance = 0;
-             s.snap_->layerSnap(s.listed(a[0].toInt32()).get(), type, tolerance);
+             s.object_->layerSnap(s.listed(a[0].toInt32()).get(), type, tolerance);
              return Variant(tolerance);
          },
          VT_R8},
-        {"ToleranceUnit", 5, DISPATCH_PROPERTYGET, {}, [](Self& s, DispatchArgs&) { return Variant(int(s.snap_->toleranceUnit())); }, VT_I4},
+        {"ToleranceUnit", 5, DISPATCH_PROPERTYGET, {}, [](Self& s, DispatchArgs&) { return Variant(int(s.object_->toleranceUnit())); }, VT_I4},
     };
     return table;
 }
-
-QString EditTaskControlFace::busInterface() { return QString::fromLatin1(kBusInterfacePrefix) + QStringLiteral("EditTaskControl"); }
 
 const kv::com::DispatchTable<EditTaskControlFace>& EditTaskControlFace::dispatchTable()
 {
     static const kv::com::DispatchTable<EditTaskControlFace> table{
         {"StartTask", 1, DISPATCH_METHOD, {},
-         [](EditTaskControlFace& s, DispatchArgs&) { return Variant(s.control_->StartTask() == S_OK); }, VT_BOOL},
+         [](EditTaskControlFace& s, DispatchArgs&) { return Variant(s.object_->StartTask() == S_OK); }, VT_BOOL},
         {"EndTask", 2, DISPATCH_METHOD, {},
-         [](EditTaskControlFace& s, DispatchArgs&) { return Variant(s.control_->EndTask() == S_OK); }, VT_BOOL},
+         [](EditTaskControlFace& s, DispatchArgs&) { return Variant(s.object_->EndTask() == S_OK); }, VT_BOOL},
     };
     return table;
 }

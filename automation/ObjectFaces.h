@@ -42,69 +42,66 @@ private:
     kv::com::ComPtr<IUnknown> layer_;
 };
 
+// A read face over one engine object: Self gives the dispatch table, the
+// interface name (kInterface) and where its paths start (kPath); the engine
+// object is its identity on the bus.
+template <class Self, class Engine>
+class EngineFace : public kv::com::DispatchObject<Self, IDispatch, IBusExportable> {
+public:
+    explicit EngineFace(kv::com::ComPtr<Engine> object)
+        : object_(std::move(object)), identity_(object_.template query<IUnknown>())
+    {
+    }
+    const kv::com::DispatchTableBase& busTable() override { return Self::dispatchTable(); }
+    QString busInterface() override { return QString::fromLatin1(kBusInterfacePrefix) + QLatin1String(Self::kInterface); }
+    QString busPath() override { return QLatin1String(Self::kPath); }
+    IUnknown* busIdentity() override { return identity_.get(); }
+
+protected:
+    kv::com::ComPtr<Engine> object_;
+    kv::com::ComPtr<IUnknown> identity_;
+};
+
 // An envelope as clients see it: its four bounds (read only: a face of a
 // frame's stored envelope must not change it behind the frame's back).
-class EnvelopeFace : public kv::com::DispatchObject<EnvelopeFace, IDispatch, IBusExportable> {
+class EnvelopeFace : public EngineFace<EnvelopeFace, IEnvelope> {
 public:
-    explicit EnvelopeFace(kv::com::ComPtr<IEnvelope> envelope) : envelope_(std::move(envelope)) {}
+    using EngineFace::EngineFace;
+    static constexpr const char* kInterface = "Envelope";
+    static constexpr const char* kPath = "/Envelopes/";
     static const kv::com::DispatchTable<EnvelopeFace>& dispatchTable();
-
-    const kv::com::DispatchTableBase& busTable() override { return dispatchTable(); }
-    QString busInterface() override;
-    QString busPath() override { return QStringLiteral("/Envelopes/"); }
-    IUnknown* busIdentity() override { return envelope_.query<IUnknown>().get(); }
-
-private:
-    kv::com::ComPtr<IEnvelope> envelope_;
 };
 
 // A map frame's display: what it shows (visible extent, scale), read only.
-class DisplayFace : public kv::com::DispatchObject<DisplayFace, IDispatch, IBusExportable> {
+class DisplayFace : public EngineFace<DisplayFace, IDisplay> {
 public:
-    explicit DisplayFace(kv::com::ComPtr<IDisplay> display) : display_(std::move(display)) {}
+    using EngineFace::EngineFace;
+    static constexpr const char* kInterface = "Display";
+    static constexpr const char* kPath = "/Displays/";
     static const kv::com::DispatchTable<DisplayFace>& dispatchTable();
-
-    const kv::com::DispatchTableBase& busTable() override { return dispatchTable(); }
-    QString busInterface() override;
-    QString busPath() override { return QStringLiteral("/Displays/"); }
-    IUnknown* busIdentity() override { return display_.query<IUnknown>().get(); }
-
-private:
-    kv::com::ComPtr<IDisplay> display_;
 };
 
 // A map frame's snapping: the listed layers with their snap types and
 // tolerances, and the tolerance unit.
-class LayerSnapFace : public kv::com::DispatchObject<LayerSnapFace, IDispatch, IBusExportable> {
+class LayerSnapFace : public EngineFace<LayerSnapFace, ISnapEnvironment> {
 public:
-    explicit LayerSnapFace(kv::com::ComPtr<ISnapEnvironment> snap) : snap_(std::move(snap)) {}
+    using EngineFace::EngineFace;
+    static constexpr const char* kInterface = "LayerSnap";
+    static constexpr const char* kPath = "/LayerSnaps/";
     static const kv::com::DispatchTable<LayerSnapFace>& dispatchTable();
-
-    const kv::com::DispatchTableBase& busTable() override { return dispatchTable(); }
-    QString busInterface() override;
-    QString busPath() override { return QStringLiteral("/LayerSnaps/"); }
-    IUnknown* busIdentity() override { return snap_.query<IUnknown>().get(); }
 
 private:
     kv::com::ComPtr<IFeatureLayer> listed(int32_t index);
-
-    kv::com::ComPtr<ISnapEnvironment> snap_;
 };
 
 // The document's edit task control: StartTask and EndTask, each true when
 // the undo step was opened or closed.
-class EditTaskControlFace : public kv::com::DispatchObject<EditTaskControlFace, IDispatch, IBusExportable> {
+class EditTaskControlFace : public EngineFace<EditTaskControlFace, IEditTaskControl> {
 public:
-    explicit EditTaskControlFace(kv::com::ComPtr<IEditTaskControl> control) : control_(std::move(control)) {}
+    using EngineFace::EngineFace;
+    static constexpr const char* kInterface = "EditTaskControl";
+    static constexpr const char* kPath = "/EditTaskControls/";
     static const kv::com::DispatchTable<EditTaskControlFace>& dispatchTable();
-
-    const kv::com::DispatchTableBase& busTable() override { return dispatchTable(); }
-    QString busInterface() override;
-    QString busPath() override { return QStringLiteral("/EditTaskControls/"); }
-    IUnknown* busIdentity() override { return control_.query<IUnknown>().get(); }
-
-private:
-    kv::com::ComPtr<IEditTaskControl> control_;
 };
 
 // A face for an engine object (none for null).
