@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPageSetupDialog>
 #include <QPageSize>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -652,6 +653,8 @@ bool CKestrava3App::InitInstance()
             exitCode_ = 1;
             return false;
         }
+        // Serving clients is all a run without a window starts up to do.
+        startupFinished = true;
         return true;
     }
     if (cmdInfo_.shell == CommandLine::AppUnregister || cmdInfo_.shell == CommandLine::AppRegister) {
@@ -751,6 +754,8 @@ void CKestrava3App::FinishStartup()
     startupFinished = true;
     if (frame_)
         for (const auto& started : framePanes().started) started(*frame_);
+    if (frame_ && frame_->closeAfterStartup)
+        QMetaObject::invokeMethod(frame_.get(), [f = QPointer<CMainFrame>(frame_.get())] { if (f) f->close(); }, Qt::QueuedConnection);
 }
 
 void CKestrava3App::deleteWorkspaceKeysAtExit()

@@ -346,12 +346,14 @@ void CMainFrame::OnMapView()
     if (const int tool = mapViewSettings().currentToolId; drawingToolCommand(tool)) OnDrawingTool(tool);
     if (CKestrava3View* view = mapViewWnd()) view->RefreshActiveView(0);
     for (auto* list : {&viewerWindows, &overviewWindows, &magnifierWindows}) list->showAll();
+    if (documentServices().fireEvent) documentServices().fireEvent("ActiveViewChanged", nullptr, nullptr);
 }
 
 void CMainFrame::OnLayoutView()
 {
     if (layoutShown()) return;
     ActivateLayoutView();
+    if (documentServices().fireEvent) documentServices().fireEvent("ActiveViewChanged", nullptr, nullptr);
     if (CKestrava3App* app = CKestrava3App::theApp())
         if (auto* d = app->document()) d->SetModifiedFlag(true);
 }
@@ -419,7 +421,10 @@ void CMainFrame::HideToolWindows()
 bool CMainFrame::CloseUnlessCancelled()
 {
     CKestrava3App* app = CKestrava3App::theApp();
-    if (app && !app->startupFinished) return false;
+    if (app && !app->startupFinished) {
+        closeAfterStartup = true;
+        return false;
+    }
     if (beforeExit && beforeExit()) return false;
     // The frame's own close step: the document asks to save its changes and,
     // when it lets the frame close, has it store its state.

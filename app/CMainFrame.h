@@ -344,6 +344,8 @@ public:
 
     // Automation clients asked before the frame closes; true cancels.
     std::function<bool()> beforeExit;
+    // A close asked for before start-up finished: carried out once it has.
+    bool closeAfterStartup = false;
     // Run for a new document after the bars are reset and before the start-up
     // template: the application gives the bars the buttons kept from the last run.
     std::function<void()> beforeStartupTemplate;

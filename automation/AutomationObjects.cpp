@@ -95,6 +95,18 @@ void AutomationObjects::fire(const char* name, IMap* map, IMapLayer* layer)
     fireArgs(name, std::move(args));
 }
 
+void AutomationObjects::fireValues(const char* name, const std::vector<int>& values)
+{
+    const EventInfo* info = findEvent(name);
+    if (!info) return;
+    const std::string_view sig = info->signature;
+    if (sig.size() != values.size()) return;
+    std::vector<Variant> args;
+    for (size_t i = 0; i < values.size(); ++i)
+        args.push_back(sig[i] == 'n' ? Variant(short(values[i])) : Variant(int(values[i])));
+    fireArgs(name, std::move(args));
+}
+
 void AutomationObjects::fireArgs(const char* name, std::vector<Variant> args)
 {
     const EventInfo* info = findEvent(name);

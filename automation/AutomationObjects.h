@@ -53,6 +53,9 @@ public:
     // unknown names are ignored.
     void fire(const char* name, IMap* map, IMapLayer* layer);
     void fireArgs(const char* name, std::vector<kv::com::Variant> args);
+    // Fires an event whose arguments are numbers, each as the event types
+    // it (16 or 32 bits); a count that does not match is not fired.
+    void fireValues(const char* name, const std::vector<int>& values);
     // Every event fired, after its sinks had it (the bus sends signals).
     std::function<void(const EventInfo&, const std::vector<kv::com::Variant>&)> published;
 

@@ -1,13 +1,20 @@
 #include "automation/BusServer.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 
+#include <cmath>
+
+#include "automation/ClientPaths.h"
+#include "automation/ObjectFaces.h"
 #include "document/EventSink.h"
+#include "engine/geometry/Geometries.h"
 #include "platform/com/ComError.h"
+#include "platform/framework/UiSeam.h"
 
 namespace kv::automation {
 
@@ -66,6 +73,10 @@ BusServer::BusServer(AutomationObjects& objects, QDBusConnection connection, QOb
 
 BusServer::~BusServer()
 {
+    if (answersPrompts_) {
+        kv::framework::UiSeam::setMessageResponder(nullptr);
+        kv::framework::UiSeam::setDialogResponder(nullptr);
+    }
     objects_.published = nullptr;
     for (const auto& [client, cookie] : exitSinks_) objects_.application()->events().Unadvise(cookie);
     for (const auto& entry : paths_) connection_.unregisterObject(entry.first);
@@ -106,7 +117,12 @@ bool BusServer::start(QString* error)
     app->extraIntrospection = QStringLiteral(
         "    <method name=\"AdviseBeforeExit\"><arg name=\"callback\" type=\"o\" direction=\"in\"/>"
         "<arg name=\"cookie\" type=\"u\" direction=\"out\"/></method>\n"
-        "    <method name=\"UnadviseBeforeExit\"><arg name=\"cookie\" type=\"u\" direction=\"in\"/></method>\n");
+        "    <method name=\"UnadviseBeforeExit\"><arg name=\"cookie\" type=\"u\" direction=\"in\"/></method>\n"
+        "    <method name=\"NewLayerFromFile\"><arg name=\"path\" type=\"s\" direction=\"in\"/>"
+        "<arg name=\"layer\" type=\"o\" direction=\"out\"/></method>\n"
+        "    <method name=\"NewEnvelope\"><arg name=\"xmin\" type=\"d\" direction=\"in\"/><arg name=\"ymin\" type=\"d\" direction=\"in\"/>"
+        "<arg name=\"xmax\" type=\"d\" direction=\"in\"/><arg name=\"ymax\" type=\"d\" direction=\"in\"/>"
+        "<arg name=\"envelope\" type=\"o\" direction=\"out\"/></method>\n");
     registerPath(QStringLiteral("/Application"), std::move(app));
     registerPath(QStringLiteral("/Document"),
                  std::make_unique<DispatchBusObject>(
@@ -138,6 +154,25 @@ void BusServer::endWhenUnused(int idleMs)
     idle_.start(idleMs);
 }
 
+void BusServer::answerPromptsForClients()
+{
+    using namespace kv::framework;
+    answersPrompts_ = true;
+    UiSeam::setMessageResponder([this](const MessageRequest& request) {
+        prompts_.texts << (request.details.isEmpty() ? request.text : request.text + QLatin1Char('\n') + request.details);
+        const unsigned buttons = request.flags & 0xF;
+        prompts_.severe = prompts_.severe || buttons != MB_OK || (request.flags & 0xF0) == MB_ICONERROR;
+        // Never the answer that changes something: a question's Cancel (or No).
+        if (buttons == MB_OKCANCEL || buttons == MB_YESNOCANCEL) return int(IDCANCEL);
+        return int(buttons == MB_YESNO ? IDNO : IDOK);
+    });
+    UiSeam::setDialogResponder([this](QDialog& dialog) {
+        prompts_.texts << QStringLiteral("The window \"%1\" would have asked for an answer; it was cancelled.").arg(dialog.windowTitle());
+        prompts_.severe = true;
+        return int(IDCANCEL);
+    });
+}
+
 QString BusServer::exportObject(IDispatch* object)
 {
     if (!object) return QStringLiteral("/");
@@ -148,21 +183,45 @@ QString BusServer::exportObject(IDispatch* object)
     IUnknown* identity = exportable->busIdentity();
     ComPtr<IUnknown> self = kv::com::query<IUnknown>(object);
     if (!identity) identity = self.get();
-    if (auto it = exported_.find(identity); it != exported_.end()) return it->second;
+    auto own = [this](Held& held) {
+        // A signal goes to every client: each may name its objects.
+        if (caller_.isEmpty())
+            held.owners.insert(clients_.begin(), clients_.end());
+        else
+            held.owners.insert(caller_);
+    };
+    if (auto it = exported_.find(identity); it != exported_.end()) {
+        own(held_[it->second]);
+        return it->second;
+    }
     const QString path = base + QString::number(++nextNumber_[base]);
-    ComPtr<IDispatch> held(object);
-    held_[path] = held;
+    ComPtr<IDispatch> keep(object);
+    Held& held = held_[path];
+    held.object = keep;
+    held.identity = identity;
+    own(held);
     exported_[identity] = path;
     registerPath(path, std::make_unique<DispatchBusObject>(
-                           *this, [held] { return held; }, exportable->busTable(), exportable->busInterface()));
+                           *this, [keep] { return keep; }, exportable->busTable(), exportable->busInterface()));
     return path;
 }
 
-ComPtr<IDispatch> BusServer::objectAt(const QString& path) const
+ComPtr<IDispatch> BusServer::argumentObject(const QString& path) const
 {
-    if (auto it = held_.find(path); it != held_.end()) return it->second;
-    if (auto it = paths_.find(path); it != paths_.end()) return it->second->object();
-    return {};
+    if (path.isEmpty() || path == QLatin1String("/")) return {};
+    auto refuse = [&](const char* why) -> ComPtr<IDispatch> {
+        throw kv::com::ComError(E_INVALIDARG, IDispatch::iid, "The object path \"" + path.toStdString() + "\" " + why);
+    };
+    if (auto it = held_.find(path); it != held_.end()) {
+        // Objects handed to one client are not another's to use.
+        if (!caller_.isEmpty() && !it->second.owners.count(caller_)) return refuse("was not handed to this client.");
+        return it->second.object;
+    }
+    if (auto it = paths_.find(path); it != paths_.end()) {
+        if (ComPtr<IDispatch> object = it->second->object()) return object;
+        return refuse("names an object that is not there now.");
+    }
+    return refuse("names no object of this program.");
 }
 
 void BusServer::noteClient(const QString& uniqueName)
@@ -172,8 +231,10 @@ void BusServer::noteClient(const QString& uniqueName)
     hadClient_ = true;
     idle_.stop();
     watcher_->addWatchedService(uniqueName);
-    // A client that left before it was watched is gone already.
-    if (!connection_.interface()->isServiceRegistered(uniqueName).value()) clientLeft(uniqueName);
+    // A client that left before it was watched is gone already; its objects
+    // go after the call that named it (its path may be the one answering).
+    if (!connection_.interface()->isServiceRegistered(uniqueName).value())
+        QMetaObject::invokeMethod(this, [this, uniqueName] { clientLeft(uniqueName); }, Qt::QueuedConnection);
 }
 
 void BusServer::clientLeft(const QString& uniqueName)
@@ -183,20 +244,63 @@ void BusServer::clientLeft(const QString& uniqueName)
     auto [from, to] = exitSinks_.equal_range(uniqueName);
     for (auto it = from; it != to; ++it) objects_.application()->events().Unadvise(it->second);
     exitSinks_.erase(uniqueName);
-    if (!clients_.empty()) return;
-    // The objects published on demand are let go with the last client: a
-    // removed layer or map is not kept alive (with its files open) for a path.
-    for (const auto& entry : held_) {
-        connection_.unregisterObject(entry.first);
-        paths_.erase(entry.first);
+    // What was published for this client alone goes with it: a removed layer
+    // or map is not kept alive (with its files open) for a path nobody can
+    // use; what other clients were handed stays theirs.
+    for (auto it = held_.begin(); it != held_.end();) {
+        it->second.owners.erase(uniqueName);
+        if (!it->second.owners.empty()) {
+            ++it;
+            continue;
+        }
+        connection_.unregisterObject(it->first);
+        paths_.erase(it->first);
+        exported_.erase(it->second.identity);
+        it = held_.erase(it);
     }
-    held_.clear();
-    exported_.clear();
+    if (!clients_.empty()) return;
     if (endWhenUnused_ && hadClient_) Q_EMIT lastClientGone();
+}
+
+bool BusServer::factoryMethods(const QDBusMessage& message, const QDBusConnection& connection)
+{
+    const QVariantList in = message.arguments();
+    const QString member = message.member();
+    ComPtr<IDispatch> made;
+    try {
+        if (member == QLatin1String("NewLayerFromFile") && in.size() == 1) {
+            const QString path = checkedReadablePath(in[0].toString());
+            CKestrava3Doc* doc = objects_.document();
+            CKestrava3View* view = doc ? doc->mapView() : nullptr;
+            if (!view) throw kv::com::ComError(E_UNEXPECTED, IDispatch::iid, "There is no document to read data for: open one first.");
+            QString reason;
+            ComPtr<IMapLayer> layer = view->openDataSource(path, &reason);
+            if (!layer) throw kv::com::ComError(E_FAIL, IDispatch::iid, reason.toStdString());
+            made = faceOf(layer.get());
+        } else if (member == QLatin1String("NewEnvelope") && in.size() == 4) {
+            double v[4];
+            for (int i = 0; i < 4; ++i) {
+                if (in[i].typeId() != QMetaType::Double || !std::isfinite(in[i].toDouble()))
+                    throw kv::com::ComError(E_INVALIDARG, IDispatch::iid, "An envelope takes four finite numbers.");
+                v[i] = in[i].toDouble();
+            }
+            if (v[0] > v[2] || v[1] > v[3])
+                throw kv::com::ComError(E_INVALIDARG, IDispatch::iid, "An envelope's minimum lies above its maximum.");
+            made = faceOf(kv::engine::makeEnvelope(v[0], v[1], v[2], v[3]).get());
+        } else {
+            return false;
+        }
+    } catch (const kv::com::ComError& e) {
+        connection.send(message.createErrorReply(busErrorName(e.result()), QString::fromStdString(e.text())));
+        return true;
+    }
+    connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(exportObject(made.get())))));
+    return true;
 }
 
 bool BusServer::applicationExtras(const QDBusMessage& message, const QDBusConnection& connection)
 {
+    if (factoryMethods(message, connection)) return true;
     const QVariantList in = message.arguments();
     if (message.member() == QLatin1String("AdviseBeforeExit") && in.size() == 1) {
         const QString path = in[0].value<QDBusObjectPath>().path();
@@ -237,6 +341,8 @@ void BusServer::publish(const EventInfo& info, const std::vector<Variant>& args)
     // Without clients nothing is sent, so that no layer or map is kept for
     // a path nobody will ask about.
     if (clients_.empty()) return;
+    // What a signal carries is every listening client's, whoever's call fired it.
+    const CallerScope noCaller(*this, QString());
     const QString path = sourcePath(info.source);
     QDBusMessage signal = QDBusMessage::createSignal(path, paths_.count(path) ? paths_[path]->interfaceName() : QString(),
                                                      QString::fromLatin1(info.name));

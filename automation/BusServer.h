@@ -10,9 +10,11 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 #include "automation/AutomationObjects.h"
@@ -36,18 +38,49 @@ public:
     // Ends the program (lastClientGone) once clients came and all left, or
     // when none came within idleMs.
     void endWhenUnused(int idleMs);
+    // A run without a window has nobody to answer a message box or dialog:
+    // each is answered at once (Cancel where offered, else No or OK) and its
+    // text kept for the client whose call raised it.
+    void answerPromptsForClients();
+    // What the program would have asked or told during the call that runs
+    // (emptied by the taking); severe when it was an error or a question.
+    struct Prompts {
+        QStringList texts;
+        bool severe = false;
+    };
+    Prompts takePrompts() { return std::exchange(prompts_, Prompts{}); }
 
-    // The path of an object for a client ("/" for none or an object that
-    // cannot be published), exported on first request and kept while any
-    // client is connected.
+    // The path of an object for the client whose call runs ("/" for none or
+    // an object that cannot be published), exported on first request and
+    // kept for that client (for every client when a signal carries it).
     QString exportObject(IDispatch* object);
-    // The object at a path a client named, or none.
-    kv::com::ComPtr<IDispatch> objectAt(const QString& path) const;
+    // The object behind a path the calling client handed in: none for "/";
+    // a path this server did not publish for that client raises ComError
+    // (E_INVALIDARG) saying so.
+    kv::com::ComPtr<IDispatch> argumentObject(const QString& path) const;
     // A caller's unique name: watched until it leaves the bus.
     void noteClient(const QString& uniqueName);
+    // The client whose call is handled now (empty outside calls); returns
+    // the one before.
+    QString swapCaller(QString uniqueName) { std::swap(caller_, uniqueName); return uniqueName; }
+    // Whether an object path is published now (for any client).
+    bool isPublished(const QString& path) const { return held_.count(path) != 0; }
     size_t clientCount() const { return clients_.size(); }
     bool ownsWellKnownName() const { return wellKnown_; }
     QDBusConnection& connection() { return connection_; }
+
+    // Whose call runs (empty: none, as for signals) for the scope's life.
+    class CallerScope {
+    public:
+        CallerScope(BusServer& server, QString caller) : server_(server), before_(server.swapCaller(std::move(caller))) {}
+        ~CallerScope() { server_.swapCaller(before_); }
+        CallerScope(const CallerScope&) = delete;
+        CallerScope& operator=(const CallerScope&) = delete;
+
+    private:
+        BusServer& server_;
+        QString before_;
+    };
 
 Q_SIGNALS:
     void lastClientGone();
@@ -56,6 +89,8 @@ private:
     void publish(const EventInfo& info, const std::vector<kv::com::Variant>& args);
     void clientLeft(const QString& uniqueName);
     bool applicationExtras(const QDBusMessage& message, const QDBusConnection& connection);
+    // The objects clients make to hand back: a layer of a data file, an envelope.
+    bool factoryMethods(const QDBusMessage& message, const QDBusConnection& connection);
     void registerPath(const QString& path, std::unique_ptr<DispatchBusObject> object);
 
     AutomationObjects& objects_;
@@ -63,9 +98,18 @@ private:
     QString instanceName_;
     bool wellKnown_ = false;
     std::map<QString, std::unique_ptr<DispatchBusObject>> paths_;
+    // An object published on demand, and the clients it was handed to.
+    struct Held {
+        kv::com::ComPtr<IDispatch> object;
+        IUnknown* identity = nullptr;
+        std::set<QString> owners;
+    };
     // Exported objects by identity, and the objects behind their paths.
     std::map<IUnknown*, QString> exported_;
-    std::map<QString, kv::com::ComPtr<IDispatch>> held_;
+    std::map<QString, Held> held_;
+    QString caller_;
+    bool answersPrompts_ = false;
+    Prompts prompts_;
     std::map<QString, int> nextNumber_;
     std::set<QString> clients_;
     bool hadClient_ = false;

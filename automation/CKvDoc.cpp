@@ -4,6 +4,8 @@
 #include <QFileInfo>
 
 #include "automation/ClientPaths.h"
+#include "automation/ObjectFaces.h"
+#include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "platform/com/ComError.h"
@@ -11,8 +13,19 @@
 namespace kv::automation {
 
 using kv::com::ComError;
+using kv::com::ComPtr;
 using kv::com::DispatchArgs;
 using kv::com::Variant;
+
+namespace {
+// An object argument: none for an empty or null value.
+ComPtr<IUnknown> objectArgument(const Variant& value)
+{
+    const Variant v = value.dereferenced();
+    if (v.isEmpty() || v.isNull()) return {};
+    return v.unknownValue();
+}
+}  // namespace
 
 CKvDoc::CKvDoc(CKestrava3Doc* doc, IDispatch* parent)
     : doc_(doc), parent_(parent)
@@ -53,6 +66,32 @@ void CKvDoc::saveAs(const QString& path)
 }
 
 void CKvDoc::setModified(bool modified) { bound().SetModifiedFlag(modified); }
+
+void CKvDoc::addLayer(IUnknown* layerObject, IUnknown* groupObject)
+{
+    CKestrava3Doc& doc = bound();
+    if (!layerObject) return;
+    ComPtr<IMapLayer> layer = engineObjectOf(layerObject).query<IMapLayer>();
+    if (!layer) throw ComError(E_INVALIDARG, IDualDocument2::iid, "AddLayer was given an object that is no layer.");
+    CKestrava3View* view = doc.mapView();
+    ComPtr<IMap> map = view ? view->GetActiveMap() : ComPtr<IMap>();
+    if (!map) throw ComError(E_UNEXPECTED, IDualDocument2::iid, "The document has no active map to add the layer to.");
+    ComPtr<ILayerGroup> into;
+    if (groupObject) {
+        // Only a group layer of the active map takes it.
+        ComPtr<IUnknown> group = engineObjectOf(groupObject);
+        into = group.query<IMapLayer>() ? group.query<ILayerGroup>() : ComPtr<ILayerGroup>();
+        if (!into || !FindLayerParent(map.get(), group.query<IMapLayer>().get(), true))
+            throw ComError(E_INVALIDARG, IDualDocument2::iid, "AddLayer was given a group that is no group layer of the active map.");
+    } else {
+        into = map.query<ILayerGroup>();
+    }
+    // A layer shown twice would be drawn and edited twice.
+    for (int i = 0; i < view->frameCount(); ++i)
+        if (FindLayerParent(view->GetMapFrameMap(i).get(), layer.get(), true))
+            throw ComError(E_INVALIDARG, IDualDocument2::iid, "The layer \"" + layer->name() + "\" is in a map already.");
+    AddLayerToMap(layer.get(), into.get());
+}
 
 bool CKvDoc::isEditing()
 {
@@ -96,9 +135,15 @@ const kv::com::DispatchTable<CKvDoc>& CKvDoc::dispatchTable()
         {"IsEditing", 9, DISPATCH_PROPERTYGET, {},
          [](Self& s, DispatchArgs&) { return Variant(s.isEditing()); }, VT_BOOL},
         {"EditTaskControl", 10, DISPATCH_PROPERTYGET, {},
-         [](Self& s, DispatchArgs&) { return Variant(s.bound().GetEditTaskControl()); }, VT_DISPATCH},
+         [](Self& s, DispatchArgs&) { return Variant(faceOf(s.bound().GetEditTaskControl().get())); }, VT_DISPATCH},
         {"DocumentPathName", 11, DISPATCH_PROPERTYGET, {},
          [](Self& s, DispatchArgs&) { return Variant(s.bound().GetDocumentPathName().toStdString()); }, VT_BSTR},
+        {"AddLayer", 0x60030000, DISPATCH_METHOD, {VT_DISPATCH, VT_DISPATCH},
+         [](Self& s, DispatchArgs& a) {
+             s.addLayer(objectArgument(a[0]).get(), objectArgument(a[1]).get());
+             return Variant();
+         },
+         VT_EMPTY},
     };
     return table;
 }

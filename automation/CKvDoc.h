@@ -1,7 +1,7 @@
 #pragma once
 // The automation face of the program's document: its title, path and saving,
 // the units and reference scale of the active map frame, the editing state,
-// and the document's events. Made by the automation server for the open
+// adding layers, and the document's events. Made by the automation server for the open
 // document; an object that is not bound to a document fails every member
 // with an error rather than reach a document that is not there.
 #include <QPointer>
@@ -34,6 +34,9 @@ public:
     void saveAs(const QString& path);
     void setModified(bool modified);
     bool isEditing();
+    // Adds a layer to the active map (into the group layer when one is
+    // given), in drawing order; a layer already in a map is refused.
+    void addLayer(IUnknown* layer, IUnknown* group);
 
 private:
     CKestrava3Doc& bound() const;

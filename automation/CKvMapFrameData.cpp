@@ -76,11 +76,13 @@ int32_t CKvMapFrameData::displayUnit()
 }
 
 namespace {
-// The stored copy of a client's envelope: none for no object or an object
-// that is no envelope.
+// The stored copy of a client's envelope (a face the bus handed out stands
+// for its envelope): none for no object or an object that is no envelope.
 ComPtr<IEnvelope> copiedEnvelope(const Variant& value)
 {
-    ComPtr<IUnknown> object = value.dereferenced().unknownValue();
+    const Variant v = value.dereferenced();
+    if (v.isEmpty() || v.isNull()) return {};
+    ComPtr<IUnknown> object = engineObjectOf(v.unknownValue().get());
     if (!object) return {};
     return CloneObject(object.get()).query<IEnvelope>();
 }
@@ -116,9 +118,9 @@ const kv::com::DispatchTable<CKvMapFrameData>& CKvMapFrameData::dispatchTable()
         {"Display", base + 2, DISPATCH_PROPERTYGET, {},
          [](Self& s, DispatchArgs&) {
              CMapFrameData& f = s.bound();
-             return f.DisplayTransformation ? Variant(f.GetDisplay().query<IUnknown>()) : Variant(ComPtr<IUnknown>());
+             return Variant(f.DisplayTransformation ? faceOf(f.GetDisplay().get()) : ComPtr<IDispatch>());
          },
-         VT_UNKNOWN},
+         VT_DISPATCH},
         {"MapUnit", base + 3, DISPATCH_PROPERTYGET, {},
          [](Self& s, DispatchArgs&) {
              CMapFrameData& f = s.bound();
@@ -144,13 +146,13 @@ const kv::com::DispatchTable<CKvMapFrameData>& CKvMapFrameData::dispatchTable()
         {"FixedScale", base + 8, DISPATCH_PROPERTYPUT, {VT_R8},
          [](Self& s, DispatchArgs& a) { s.bound().FixedScale = a[0].toDouble(); return Variant(); }, VT_EMPTY},
         {"FixedEnvelope", base + 9, DISPATCH_PROPERTYGET, {},
-         [](Self& s, DispatchArgs&) { return Variant(s.bound().FixedEnvelope.query<IUnknown>()); }, VT_UNKNOWN},
+         [](Self& s, DispatchArgs&) { return Variant(faceOf(s.bound().FixedEnvelope.get())); }, VT_DISPATCH},
         {"FixedEnvelope", base + 9, DISPATCH_PROPERTYPUT, {VT_VARIANT},
          [](Self& s, DispatchArgs& a) { s.bound().FixedEnvelope = copiedEnvelope(a[0]); return Variant(); },
          VT_EMPTY},
         {"UserDefinedFullExtent", base + 10, DISPATCH_PROPERTYGET, {},
-         [](Self& s, DispatchArgs&) { return Variant(s.bound().UserDefinedFullExtent.query<IUnknown>()); },
-         VT_UNKNOWN},
+         [](Self& s, DispatchArgs&) { return Variant(faceOf(s.bound().UserDefinedFullExtent.get())); },
+         VT_DISPATCH},
         {"UserDefinedFullExtent", base + 10, DISPATCH_PROPERTYPUT, {VT_VARIANT},
          [](Self& s, DispatchArgs& a) { s.bound().UserDefinedFullExtent = copiedEnvelope(a[0]); return Variant(); },
          VT_EMPTY},
@@ -179,7 +181,7 @@ const kv::com::DispatchTable<CKvMapFrameData>& CKvMapFrameData::dispatchTable()
         {"getFixedScalesCount", base + 0x17, DISPATCH_METHOD, {},
          [](Self& s, DispatchArgs&) { return Variant(int(s.bound().FixedScales.size())); }, VT_I4},
         {"LayerSnap", base + 0x18, DISPATCH_PROPERTYGET, {},
-         [](Self& s, DispatchArgs&) { return Variant(s.bound().LayerSnap.query<IUnknown>()); }, VT_UNKNOWN},
+         [](Self& s, DispatchArgs&) { return Variant(faceOf(s.bound().LayerSnap.get())); }, VT_DISPATCH},
     };
     return table;
 }

@@ -78,9 +78,11 @@ Variant fromBus(BusServer& server, const QVariant& v, VARTYPE vt)
     switch (vt & VT_TYPEMASK) {
     case VT_DISPATCH:
     case VT_UNKNOWN:
-        return Variant(server.objectAt(v.value<QDBusObjectPath>().path()));
+        if (v.userType() != qMetaTypeId<QDBusObjectPath>())
+            throw kv::com::ComError(DISP_E_TYPEMISMATCH, IDispatch::iid, "An object is named by its object path.");
+        return Variant(server.argumentObject(v.value<QDBusObjectPath>().path()));
     case VT_VARIANT:
-        if (v.userType() == qMetaTypeId<QDBusObjectPath>()) return Variant(server.objectAt(v.value<QDBusObjectPath>().path()));
+        if (v.userType() == qMetaTypeId<QDBusObjectPath>()) return Variant(server.argumentObject(v.value<QDBusObjectPath>().path()));
         return fromPlain(v);
     default:
         return fromPlain(v);
@@ -270,12 +272,18 @@ QDBusMessage DispatchBusObject::call(const QDBusMessage& message, const Member& 
     Variant result;
     EXCEPINFO info;
     uint32_t argErr = 0;
+    server_.takePrompts();
     const HRESULT hr = object->Invoke(member.id, IID_NULL, LOCALE_USER_DEFAULT, member.kind, &params, &result, &info, &argErr);
+    // What the program would have shown a user goes to the client instead.
+    const BusServer::Prompts prompts = server_.takePrompts();
+    const QString told = prompts.texts.join(QStringLiteral("\n\n"));
+    auto withTold = [&](const QString& text) { return told.isEmpty() ? text : text + QStringLiteral("\n\n") + told; };
     if (FAILED(hr)) {
         if (hr == DISP_E_EXCEPTION)
-            return failed(message, info.scode, QString::fromStdString(info.bstrDescription));
-        return failed(message, hr, QString::fromStdString(kv::com::describeResult(hr)));
+            return failed(message, info.scode, withTold(QString::fromStdString(info.bstrDescription)));
+        return failed(message, hr, withTold(QString::fromStdString(kv::com::describeResult(hr))));
     }
+    if (prompts.severe) return failed(message, E_FAIL, told);
     QVariantList out;
     try {
         if (!busSignatureOf(member.result).isEmpty()) out << toBus(server_, result, member.result);
@@ -329,6 +337,8 @@ bool DispatchBusObject::handleMessage(const QDBusMessage& message, const QDBusCo
 {
     if (message.type() != QDBusMessage::MethodCallMessage) return false;
     server_.noteClient(message.service());
+    // Objects published while the call runs are the caller's.
+    const BusServer::CallerScope caller(server_, message.service());
     QDBusMessage reply;
     const QString iface = message.interface();
     if (iface == QLatin1String(kIntrospectableInterface)) {

@@ -47,6 +47,7 @@ bool startServer(bool serverOnly, QString* why)
         return false;
     }
     if (serverOnly) {
+        server->answerPromptsForClients();
         QObject::connect(server.get(), &BusServer::lastClientGone, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         server->endWhenUnused(idleMs());
     }
@@ -75,6 +76,9 @@ void installAutomation()
     services.fireMouseEvent = [](const char* event, int button, int shift, int x, int y) {
         AutomationObjects::program().fireArgs(
             event, {kv::com::Variant(short(button)), kv::com::Variant(short(shift)), kv::com::Variant(x), kv::com::Variant(y)});
+    };
+    services.fireValueEvent = [](const char* event, std::vector<int> values) {
+        AutomationObjects::program().fireValues(event, values);
     };
     static bool framesHooked = false;
     if (!framesHooked) {

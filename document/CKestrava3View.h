@@ -209,6 +209,9 @@ public:
     // Adding data.
     bool AddDataFileToMap(IUnknown* map, const QString& path, bool refresh, QString* reason = nullptr);
     bool AddLayersFromDialog(ILayerGroup* group);
+    // A layer of the first class of path; none with the reason, or with
+    // *cancelled set when the user stopped the reading.
+    kv::com::ComPtr<IMapLayer> openDataSource(const QString& path, QString* reason, bool* cancelled = nullptr);
     kv::com::ComPtr<IRasterRenderer> pendingRasterRenderer;
     // The folder Add Data opens in: where the last chosen data lay.
     const QString& lastAddDataFolder() const { return lastAddDataFolder_; }
@@ -447,9 +450,6 @@ private:
     void registerGraphicElementCommands();
     void registerGraphicsClipboardCommands();
     void layoutChildren();
-    // A layer of the first class of path; none with the reason, or with
-    // *cancelled set when the user stopped the reading.
-    kv::com::ComPtr<IMapLayer> openDataSource(const QString& path, QString* reason, bool* cancelled = nullptr);
     // What one file chosen in Add Data gives: layers for the map, and
     // stand-alone tables (ITableSource) for the table contents. A source of
     // several layers asks which of them to take; taking none is no failure.

@@ -141,6 +141,9 @@ struct DocumentServices {
     // "MouseUp", "MouseMove"): button mask (1 left, 2 right, 4 middle), shift
     // mask (1 Shift, 2 Ctrl) and the point in the control's pixels.
     std::function<void(const char* event, int button, int shift, int x, int y)> fireMouseEvent;
+    // The map view's events with number arguments: "KeyDown" and "KeyUp" (key
+    // code, shift mask), "size" (width, height), "HScroll" and "VScroll" (position).
+    std::function<void(const char* event, std::vector<int> values)> fireValueEvent;
     // The identify pane works on this map and display (a map viewer's while
     // it is in use, else the active frame's).
     std::function<void(IMap*, IDisplay*)> setIdentifyMapAndDisplay;

@@ -83,7 +83,9 @@ void MapViewEventSink::onMouseMove(int32_t button, int32_t shift, int32_t x, int
 
 void MapViewEventSink::onDoubleClick()
 {
-    if (view_) editingServices().callEditToolDoubleClick();
+    if (!view_) return;
+    editingServices().callEditToolDoubleClick();
+    if (documentServices().fireEvent) documentServices().fireEvent("DblClick", nullptr, nullptr);
 }
 
 void MapViewEventSink::onKeyDown(int32_t keyCode, int32_t shift)
@@ -92,16 +94,21 @@ void MapViewEventSink::onKeyDown(int32_t keyCode, int32_t shift)
     // The tools that take keys hear of them first; the view's keys follow.
     editingServices().callEditToolKeyDown(keyCode, shift);
     view_->OnMapKeyDown(keyCode, shift);
+    if (documentServices().fireValueEvent) documentServices().fireValueEvent("KeyDown", {keyCode, shift});
 }
 
 void MapViewEventSink::onKeyUp(int32_t keyCode, int32_t shift)
 {
-    if (view_) view_->OnMapKeyUp(keyCode, shift);
+    if (!view_) return;
+    view_->OnMapKeyUp(keyCode, shift);
+    if (documentServices().fireValueEvent) documentServices().fireValueEvent("KeyUp", {keyCode, shift});
 }
 
 void MapViewEventSink::onBeforeDraw()
 {
-    if (view_) view_->PrepareDraw();
+    if (!view_) return;
+    view_->PrepareDraw();
+    if (documentServices().fireEvent) documentServices().fireEvent("DrawStarting", view_->controlMap().get(), nullptr);
 }
 
 void MapViewEventSink::onDrawCancelled()

@@ -190,6 +190,7 @@ void CKestrava3View::resizeEvent(QResizeEvent* e)
 {
     View::resizeEvent(e);
     OnSize();
+    if (documentServices().fireValueEvent) documentServices().fireValueEvent("size", {width(), height()});
 }
 
 void CKestrava3View::OnSize()
@@ -368,6 +369,7 @@ void CKestrava3View::OnScroll(bool vertical, int code, int trackPos)
         centre.x = e.minx + pos * mupp + (c->width() / 2) * mupp;
     scrollPos_[slot] = pos;
     PanToPoint(centre.x, centre.y);
+    if (documentServices().fireValueEvent) documentServices().fireValueEvent(vertical ? "VScroll" : "HScroll", {pos});
 }
 
 void CKestrava3View::PrepareDraw()

@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "automation/AutomationObjects.h"
 #include "automation/CKvDLabelPlacer.h"
@@ -21,6 +23,7 @@
 #include "platform/com/ComError.h"
 #include "document/EventSink.h"
 #include "engine/carto/CartoClassIds.h"
+#include "engine/editing/SnapEnvironment.h"
 #include "engine/geometry/Geometries.h"
 #include "platform/com/Activation.h"
 #include "platform/com/SafeArray.h"
@@ -564,3 +567,206 @@ TEST_F(AutomationFixture, SystemCommandsRunOnlyForTheApplicationAndOnlyTheProgra
     for (int id : {ID_FULL_EXTENT, ID_VIEW_LAYOUT, ID_LAYER_REMOVE - 1, ID_LAYERS_TURN_ALL_OFF + 1})
         EXPECT_FALSE(CKvSysCommand::isContentsPaneCommand(id)) << id;
 }
+
+
+namespace {
+
+const char* const kOnePoint =
+    R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[5,6]}}]})";
+
+TEST_F(AutomationFixture, AddLayerPutsAClientsLayerIntoTheActiveMapAndTellsTheView)
+{
+    installAutomation();
+    documentServices().fireEvent = [this](const char* e, IMap* m, IMapLayer* l) { objects.fire(e, m, l); };
+    std::vector<DISPID> got;
+    std::string addedName;
+    auto sink = kv::com::make<ViewSink>();
+    sink->onCall = [&](DISPID id, DISPPARAMS* p) {
+        got.push_back(id);
+        if (id == 13) addedName = get(p->rgvarg[0].dispatchValue().get(), "Name").toString();
+    };
+    uint32_t cookie = 0;
+    ASSERT_EQ(objects.mapViewObject()->events().Advise(sink->identity(), &cookie), S_OK);
+    ComPtr<CKvDoc> d = objects.documentObject();
+    auto layers = view->GetActiveMap().query<ILayerGroup>();
+    const int before = layers->count();
+
+    // The layer comes as the face a client holds.
+    ComPtr<IMapLayer> layer = kv::test::geojsonLayer("handed", QString::fromLatin1(kOnePoint)).query<IMapLayer>();
+    ComPtr<IDispatch> face = faceOf(layer.get());
+    EXPECT_EQ(callMember(d.get(), "AddLayer", DISPATCH_METHOD, {Variant(face), Variant(ComPtr<IDispatch>())}), S_OK);
+    ASSERT_EQ(layers->count(), before + 1);
+    bool found = false;
+    for (int i = 0; i < layers->count(); ++i) found = found || kv::com::sameObject(layers->layer(i), layer);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(got, (std::vector<DISPID>{13, 15, 22, 24}));
+    EXPECT_EQ(addedName, "handed");
+
+    // Objects that are no layer, and a layer shown already, are refused; the map stays.
+    struct Refused {
+        const char* what;
+        Variant layer;
+        Variant group;
+    };
+    const Refused refused[] = {
+        {"the document object", Variant(ComPtr<IDispatch>(d)), Variant(ComPtr<IDispatch>())},
+        {"an envelope", Variant(faceOf(kv::engine::makeEnvelope(0, 0, 1, 1).get())), Variant(ComPtr<IDispatch>())},
+        {"the same layer again", Variant(face), Variant(ComPtr<IDispatch>())},
+        {"a group that is no group layer", Variant(faceOf(kv::test::geojsonLayer("other", QString::fromLatin1(kOnePoint)).query<IMapLayer>().get())),
+         Variant(faceOf(view->GetActiveMap().get()))},
+    };
+    for (const Refused& r : refused) {
+        EXCEPINFO info;
+        EXPECT_EQ(callMember(d.get(), "AddLayer", DISPATCH_METHOD, {r.layer, r.group}, nullptr, &info), DISP_E_EXCEPTION) << r.what;
+        EXPECT_EQ(info.scode, E_INVALIDARG) << r.what;
+        EXPECT_FALSE(info.bstrDescription.empty()) << r.what;
+    }
+    EXPECT_EQ(layers->count(), before + 1);
+    objects.mapViewObject()->events().Unadvise(cookie);
+    documentServices().fireEvent = nullptr;
+}
+
+TEST_F(AutomationFixture, FixedEnvelopeKeepsACopyOfTheClientsEnvelope)
+{
+    ComPtr<IDispatch> f = frameObject(-99);
+    ASSERT_TRUE(f);
+    ComPtr<IEnvelope> mine = kv::engine::makeEnvelope(10, 20, 30, 40);
+    auto put = [&](Variant value) {
+        return callMember(f.get(), "FixedEnvelope", DISPATCH_PROPERTYPUT, {std::move(value)});
+    };
+    EXPECT_EQ(put(Variant(faceOf(mine.get()))), S_OK);
+    ASSERT_TRUE(activeFrame().FixedEnvelope);
+    EXPECT_FALSE(kv::com::sameObject(activeFrame().FixedEnvelope, mine));
+    mine->putCoords(0, 0, 1, 1);
+    // Read back as a face with the bounds as they were set.
+    ComPtr<IDispatch> back = get(f.get(), "FixedEnvelope").dispatchValue();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(get(back.get(), "XMin").toDouble(), 10.0);
+    EXPECT_EQ(get(back.get(), "YMax").toDouble(), 40.0);
+    // A layer is no envelope and none empties it.
+    EXPECT_EQ(put(Variant(faceOf(kv::test::geojsonLayer("notbox", QString::fromLatin1(kOnePoint)).query<IMapLayer>().get()))), S_OK);
+    EXPECT_FALSE(activeFrame().FixedEnvelope);
+    EXPECT_EQ(put(Variant(faceOf(mine.get()))), S_OK);
+    EXPECT_EQ(put(Variant(ComPtr<IDispatch>())), S_OK);
+    EXPECT_FALSE(activeFrame().FixedEnvelope);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AutomationFixture, AFramesDisplayAndSnappingAreObjectsClientsCanRead)
+{
+    ComPtr<IDispatch> f = frameObject(-99);
+    ASSERT_TRUE(f);
+    CMapFrameData& frame = activeFrame();
+
+    // The display tells what the frame shows.
+    ASSERT_TRUE(frame.DisplayTransformation);
+    ComPtr<IDispatch> display = get(f.get(), "Display").dispatchValue();
+    ASSERT_TRUE(display);
+    EXPECT_EQ(get(display.get(), "ScaleRatio").toDouble(), frame.DisplayTransformation->scaleRatio());
+    ComPtr<IDispatch> extent = get(display.get(), "VisibleExtent").dispatchValue();
+    ASSERT_TRUE(extent);
+    EXPECT_EQ(get(extent.get(), "XMin").toDouble(), frame.DisplayTransformation->visibleBounds().minx);
+
+    // Snapping: the listed layers with their types and tolerances.
+    ComPtr<ISnapEnvironment> snap = kv::engine::makeSnapEnvironment();
+    ComPtr<IFeatureLayer> layer = kv::test::geojsonLayer("snapped", QString::fromLatin1(kOnePoint));
+    snap->setLayerSnap(layer.get(), kSnapVertex | kSnapEdge, 7.5);
+    frame.LayerSnap = snap;
+    ComPtr<IDispatch> faced = get(f.get(), "LayerSnap").dispatchValue();
+    ASSERT_TRUE(faced);
+    EXPECT_EQ(get(faced.get(), "LayerCount").toInt32(), 1);
+    EXPECT_EQ(get(faced.get(), "SnapType", {Variant(0)}).toInt32(), kSnapVertex | kSnapEdge);
+    EXPECT_EQ(get(faced.get(), "Tolerance", {Variant(0)}).toDouble(), 7.5);
+    EXPECT_EQ(get(get(faced.get(), "Layer", {Variant(0)}).dispatchValue().get(), "Name").toString(), "snapped");
+    Variant r;
+    EXCEPINFO info;
+    for (int index : {-1, 1}) {
+        EXPECT_EQ(callMember(faced.get(), "SnapType", DISPATCH_PROPERTYGET, {Variant(index)}, &r, &info), DISP_E_EXCEPTION);
+        EXPECT_EQ(info.scode, E_INVALIDARG) << index;
+    }
+    frame.LayerSnap = nullptr;
+    EXPECT_FALSE(get(f.get(), "LayerSnap").dispatchValue());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AutomationFixture, TheViewTellsItsSizeScrollKeysAndDrawing)
+{
+    // As the program wires it, with the objects of this test.
+    installAutomation();
+    AutomationObjects& program = AutomationObjects::program();
+    program.setDocumentSource([this] { return doc.get(); });
+    struct Got {
+        DISPID id;
+        std::vector<Variant> args;
+    };
+    std::vector<Got> got;
+    auto sink = kv::com::make<ViewSink>();
+    sink->onCall = [&](DISPID id, DISPPARAMS* p) {
+        if (id == 2 || id == 3 || id == 9 || id == 17) return;  // mouse, drawing finished, painting
+        Got g{id, {}};
+        for (uint32_t i = p->cArgs; i-- > 0;) g.args.push_back(p->rgvarg[i]);
+        got.push_back(g);
+    };
+    uint32_t cookie = 0;
+    ASSERT_EQ(program.mapViewObject()->events().Advise(sink->identity(), &cookie), S_OK);
+    auto ids = [&] {
+        std::vector<DISPID> out;
+        for (const Got& g : got) out.push_back(g.id);
+        return out;
+    };
+
+    got.clear();
+    view->resize(view->width() + 17, view->height() + 9);
+    ASSERT_FALSE(got.empty());
+    const Got& sized = got.front();
+    EXPECT_EQ(sized.id, 10);
+    ASSERT_EQ(sized.args.size(), 2u);
+    EXPECT_EQ(sized.args[0].vt(), VT_I4);
+    EXPECT_EQ(sized.args[0].toInt32(), view->width());
+    EXPECT_EQ(sized.args[1].toInt32(), view->height());
+
+    QWidget* map = view->mapControl()->widget();
+    got.clear();
+    QTest::keyPress(map, Qt::Key_A);
+    QTest::keyRelease(map, Qt::Key_A);
+    ASSERT_EQ(ids(), (std::vector<DISPID>{5, 6}));
+    for (const Got& g : got) {
+        ASSERT_EQ(g.args.size(), 2u);
+        EXPECT_EQ(g.args[0].vt(), VT_I2);
+        EXPECT_EQ(g.args[0].toInt32(), 0x41);  // the key's code
+    }
+
+    got.clear();
+    QTest::mouseDClick(map, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    const std::vector<DISPID> clicked = ids();
+    EXPECT_NE(std::find(clicked.begin(), clicked.end(), 4), clicked.end());
+
+    got.clear();
+    view->mapControl()->refresh();
+    QTest::qWait(50);
+    const std::vector<DISPID> drawn = ids();
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), 7), drawn.end());
+
+    // Zoomed into the data, a scroll bar step pans and tells the new position.
+    view->GetActiveMap().query<ILayerGroup>()->add(kv::test::squaresLayer("field", {{0, 0, 100}}).query<IMapLayer>().get());
+    view->mapControlTransformation()->setVisibleBounds(WKSEnvelope{40, 40, 50, 50});
+    view->UpdateScrollBars();
+    for (bool vertical : {false, true}) {
+        QScrollBar* bar = vertical ? view->verticalBar() : view->horizontalBar();
+        ASSERT_TRUE(bar && bar->isEnabled()) << vertical;
+        got.clear();
+        view->OnScroll(vertical, 3);
+        ASSERT_EQ(ids(), (std::vector<DISPID>{vertical ? 12 : 11}));
+        EXPECT_EQ(got[0].args[0].vt(), VT_I4);
+    }
+    program.mapViewObject()->events().Unadvise(cookie);
+    program.setDocumentSource(nullptr);
+}
+
+}  // namespace

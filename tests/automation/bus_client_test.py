@@ -97,6 +97,19 @@ def main():
         assert frame.MaskPoint(frame.MaskPointCount, 1.5, 2.5) == (1.5, 2.5)
         assert view.MapFrameData(count) is None
 
+        objects_handed_in(client, view, samples)
+
+        # The edit task control and the frame's display are objects too.
+        tasks = client.document.EditTaskControl
+        assert tasks is not None
+        assert tasks.StartTask() is False  # nothing is edited
+        display = frame.Display
+        assert display.ScaleRatio > 0, display.ScaleRatio
+        shown = display.VisibleExtent
+        assert shown.XMin < shown.XMax, (shown.XMin, shown.XMax)
+
+        objects_outlive_other_clients(client, view, address)
+
         # An interface the object does not have is refused as such.
         try:
             client.call("/Document", "org.kestrava.Kestrava3.NoSuchThing", "Title", None)
@@ -127,6 +140,8 @@ def main():
         assert "OpenDocument" in events and "SaveDocument" in events, events
         assert events.index("OpenDocument") < events.index("SaveDocument"), events
 
+        windowless_prompts_go_to_the_client(client, work, saved)
+
         # The client leaves: the program started for it ends.
         client.close()
         deadline = time.time() + 30
@@ -147,6 +162,7 @@ def main():
         exit_cancel_round_trip(program, env, address)
         shown_program_round_trip(program, env, address, sample, work)
         idle_program_ends(program, env, address)
+        windowless_on_a_screen(program, env, address, work)
 
         # Unregistration removes the activation file.
         subprocess.run([program, "-UnregServer"], check=True, env=env, timeout=60)
@@ -157,6 +173,118 @@ def main():
             daemon.terminate()
             daemon.wait(10)
         shutil.rmtree(work, ignore_errors=True)
+
+
+def objects_handed_in(client, view, samples):
+    """A client hands the program objects it had the program make: a layer
+    of a data file added to the active map (the view tells LayerAdd with the
+    same path), an envelope as the frame's fixed extent (kept as a copy).
+    Paths the program did not publish, or objects of the wrong kind, are
+    refused with words."""
+    from gi.repository import GLib
+    added = []
+    client.on_signal("/MapView", "LayerAdd", lambda m, a: added.append(a[0]))
+    active = view.MapFrame(view.ActiveMapFrameIndex)
+    before = active.LayerCount
+    layer = client.app.NewLayerFromFile(os.path.join(samples, "rivers.geojson"))
+    assert layer.Name == "rivers", layer.Name
+    client.document.AddLayer(layer, None)
+    assert active.LayerCount == before + 1, (before, active.LayerCount)
+    assert wait_for(lambda: layer.path in added, 5, client), (layer.path, added)
+
+    def refused(call, words):
+        try:
+            call()
+        except GLib.Error as e:
+            assert words in e.message, e.message
+            assert "InvalidArgs" in e.message, e.message
+            return
+        raise AssertionError("accepted: " + words)
+
+    refused(lambda: client.document.AddLayer("/Layers/999999", None), "names no object of this program")
+    refused(lambda: client.document.AddLayer("/Elsewhere/1", None), "names no object of this program")
+    refused(lambda: client.document.AddLayer(client.document, None), "no layer")
+    refused(lambda: client.app.NewLayerFromFile("relative/rivers.geojson"), "not an absolute path")
+    refused(lambda: client.app.NewEnvelope(3.0, 0.0, 1.0, 1.0), "minimum lies above")
+    assert active.LayerCount == before + 1
+
+    frame = view.MapFrameData(-99)
+    box = client.app.NewEnvelope(-10.0, -5.0, 20.0, 15.0)
+    frame.FixedEnvelope = box
+    kept = frame.FixedEnvelope
+    assert kept is not None and kept.path != box.path, (kept, box.path)
+    assert (kept.XMin, kept.YMin, kept.XMax, kept.YMax) == (-10.0, -5.0, 20.0, 15.0)
+    refused(lambda: setattr(frame, "FixedEnvelope", "/Envelopes/999999"), "names no object of this program")
+    frame.FixedEnvelope = None
+    assert frame.FixedEnvelope is None
+
+
+def objects_outlive_other_clients(client, view, address):
+    """Objects published for a client go when it leaves the bus; what another
+    client was handed (also the same map) still answers."""
+    from gi.repository import GLib
+    from kestrava_client import Kestrava
+    other = Kestrava(address)
+    # The other client is served by the program already running.
+    assert other.unique_owner_pid() == client.unique_owner_pid()
+    theirs = other.app.NewEnvelope(1.0, 2.0, 3.0, 4.0)
+    shared_theirs = other.map_view.MapFrame(0)
+    mine = client.app.NewEnvelope(5.0, 6.0, 7.0, 8.0)
+    shared_mine = client.map_view.MapFrame(0)
+    assert shared_mine.path == shared_theirs.path, (shared_mine.path, shared_theirs.path)
+    assert theirs.XMin == 1.0
+    # Handing in another client's object is refused.
+    try:
+        client.document.AddLayer(theirs.path, None)
+        raise AssertionError("another client's object was taken")
+    except GLib.Error as e:
+        assert "was not handed to this client" in e.message, e.message
+    other.close()
+
+    def theirs_gone():
+        try:
+            client.call(theirs.path, "org.freedesktop.DBus.Properties", "Get",
+                        GLib.Variant("(ss)", ("org.kestrava.Kestrava3.Envelope", "XMin")))
+            return False
+        except GLib.Error:
+            return True
+
+    assert wait_for(theirs_gone, 10, client), "the objects of a client that left are still published"
+    assert mine.XMin == 5.0
+    assert shared_mine.Name, "the map both clients held went with the one that left"
+
+
+def windowless_prompts_go_to_the_client(client, work, current):
+    """A program started for clients shows no message box nobody could
+    answer: the call answers an error with the message's text, at once, and
+    the open document stays as it was."""
+    from gi.repository import GLib
+    doc = client.document
+    broken = os.path.join(work, "broken.kvd")
+    with open(broken, "wb") as f:
+        f.write(b"this is no document" * 100)
+
+    def error_of(call):
+        started = time.time()
+        try:
+            call()
+        except GLib.Error as e:
+            assert time.time() - started < 15, "the call waited for an answer"
+            return e.message
+        raise AssertionError("the call succeeded")
+
+    told = error_of(lambda: client.app.OpenDocument(broken))
+    assert "cannot be opened" in told and "broken.kvd" in told, told
+    assert doc.DocumentPathName == current, doc.DocumentPathName
+    # Closing a changed document would ask to save it: the question is
+    # answered Cancel, the client hears it, nothing is saved or lost.
+    doc.SetModified(GLib.Variant("b", True))
+    stamp = os.path.getmtime(current)
+    told = error_of(lambda: client.app.OpenDocument(current))
+    assert "Save changes to" in told, told
+    assert os.path.getmtime(current) == stamp
+    assert doc.DocumentPathName == current, doc.DocumentPathName
+    doc.SetModified(GLib.Variant("b", False))
 
 
 def name_owned(client):
@@ -421,6 +549,47 @@ def shown_program_round_trip(program, env, address, sample, work):
         if proc.poll() is None:
             proc.kill()
             proc.wait()
+
+
+def windowless_on_a_screen(program, env, address, work):
+    """Started for clients on a real screen, where a message box would wait
+    for a click nobody makes, the program still answers at once."""
+    from gi.repository import GLib
+    from kestrava_client import Kestrava
+    xvfb = shutil.which("Xvfb")
+    if not xvfb:
+        print("no Xvfb: the windowless run on a screen is not tried")
+        return
+    read_fd, write_fd = os.pipe()
+    screen = subprocess.Popen([xvfb, "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                              pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    proc = None
+    try:
+        with os.fdopen(read_fd) as f:
+            display = f.readline().strip()
+        assert display, "Xvfb did not start"
+        run_env = dict(env, DBUS_SESSION_BUS_ADDRESS=address, QT_QPA_PLATFORM="xcb", DISPLAY=":" + display)
+        proc = subprocess.Popen([program, "-Automation"], env=run_env)
+        client = Kestrava(address, name="org.kestrava.Kestrava3.instance%d" % proc.pid, timeout_ms=20000)
+        assert wait_for(lambda: own_name_owned(client), 60), "the program did not take its bus name"
+        broken = os.path.join(work, "broken on screen.kvd")
+        with open(broken, "wb") as f:
+            f.write(b"no document here" * 50)
+        started = time.time()
+        try:
+            client.app.OpenDocument(broken)
+            raise AssertionError("a broken document was opened")
+        except GLib.Error as e:
+            assert "cannot be opened" in e.message, e.message
+        assert time.time() - started < 15, "the call waited for an answer"
+        client.close()
+    finally:
+        if proc and proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        screen.terminate()
+        screen.wait(10)
 
 
 def idle_program_ends(program, env, address):

@@ -53,9 +53,9 @@ class BusObject:
             raise AttributeError(name)
 
         def call(*args):
-            args = [a._path if isinstance(a, BusObject) else a for a in args]
             in_sig = "".join(a.signature for a in method.in_args)
-            params = GLib.Variant("(" + in_sig + ")", tuple(args)) if in_sig else None
+            args = tuple(_path_of(a) if a_info.signature == "o" else a for a, a_info in zip(args, method.in_args))
+            params = GLib.Variant("(" + in_sig + ")", args) if in_sig else None
             out = self._client.call(self._path, self._interface, name, params)
             out = [self._wrap(v) for v in out]
             return None if not out else out[0] if len(out) == 1 else tuple(out)
@@ -66,10 +66,24 @@ class BusObject:
         prop = self._introspection().lookup_property(name)
         if prop is None:
             raise AttributeError(name)
-        if isinstance(value, BusObject):
-            value = value._path
+        if prop.signature == "o":
+            value = _path_of(value)
         self._client.call(self._path, "org.freedesktop.DBus.Properties", "Set",
                           GLib.Variant("(ssv)", (self._interface, name, GLib.Variant(prop.signature, value))))
+
+    @property
+    def path(self):
+        return self._path
+
+
+def _path_of(value):
+    """An object argument: a BusObject by its path, None as "/" (no object),
+    a text as the path it is."""
+    if value is None:
+        return "/"
+    if isinstance(value, BusObject):
+        return value.path
+    return value
 
 
 class Kestrava:
@@ -98,7 +112,8 @@ class Kestrava:
     def looks_like_object(self, path):
         return path == "/" or path.split("/")[1] in (
             "Application", "Document", "MapView", "MapFrames", "Maps", "Layers", "StatusBar", "Legend", "Layout",
-            "DefaultGraphicsStyle", "Symbols", "LabelPlacers", "SysCommands")
+            "DefaultGraphicsStyle", "Symbols", "LabelPlacers", "SysCommands", "Envelopes", "Displays", "LayerSnaps",
+            "EditTaskControls")
 
     def object(self, path):
         return BusObject(self, path, "")
