@@ -1,9 +1,8 @@
 #include "tools/BufferFeatures.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QSet>
 #include <charconv>
+#include <memory>
 #include <vector>
 
 #include "common/data/OutputFeatureClass.h"
@@ -12,6 +11,9 @@
 #include "engine/geometry/ISpatialReference.h"
 #include "platform/com/ComError.h"
 #include "tools/BufferDistance.h"
+#include "tools/NewOutputFiles.h"
+#include "tools/OrderedPipeline.h"
+#include "tools/ShapeReader.h"
 
 using kv::com::ComPtr;
 using kv::engine::GeometryBuffer;
@@ -19,24 +21,6 @@ using kv::engine::GeometryBuffer;
 namespace kv::tools {
 
 namespace {
-
-// The files beside the output that share its base name (a shapefile is several).
-QSet<QString> outputFileSet(const QString& path)
-{
-    const QFileInfo info(path);
-    QSet<QString> names;
-    const QDir dir = info.absoluteDir();
-    for (const QString& n : dir.entryList({info.completeBaseName() + QStringLiteral(".*")}, QDir::Files))
-        names.insert(dir.filePath(n));
-    return names;
-}
-
-// Removes the files of the output's set that were not there before the run.
-void removeNewFiles(const QString& path, const QSet<QString>& before)
-{
-    for (const QString& f : outputFileSet(path))
-        if (!before.contains(f)) QFile::remove(f);
-}
 
 bool isGeographic(IFeatureClass* fc)
 {
@@ -72,9 +56,9 @@ BufferOutcome BufferFeatures(const BufferRequest& r, const std::function<void(in
         outcome.message = QStringLiteral("There is no layer to buffer into %1.").arg(name);
         return outcome;
     }
-    const QSet<QString> before = outputFileSet(r.outputPath);
+    const NewOutputFiles newFiles(r.outputPath);
     auto fail = [&](const QString& why) {
-        removeNewFiles(r.outputPath, before);
+        newFiles.removeNew();
         outcome.result = BufferOutcome::Failed;
         outcome.message = why;
         return outcome;
@@ -100,59 +84,91 @@ BufferOutcome BufferFeatures(const BufferRequest& r, const std::function<void(in
     const bool geographic = isGeographic(r.input);
     const double fixed = BufferDistanceInMapUnits(r.distance, r.unitCode, geographic);
     const int total = r.input->featureCount(r.filter);
-    int handled = 0;
     int shown = 0;
     if (progress) progress(0);
-    GeometryBuffer shape;
-    GeometryBuffer made;
-    GeometryBuffer cut;
+
+    // One feature on its way: read with its attributes, buffered on some
+    // thread, written in reading order.
+    enum class Made { Nothing, Shape, Buffer, Cut };
+    struct Item {
+        GeometryBuffer shape, made, cut;
+        std::vector<kv::engine::FieldValue> values;
+        double distance = 0;
+        bool skip = false;
+        Made result = Made::Nothing;
+    };
+    const BufferType type = r.type;
+    const int quadrant = r.quadrant;
+    auto work = [type, quadrant](Item& item, int) {
+        item.result = Made::Nothing;
+        if (item.skip) return;
+        const double d = item.distance;
+        if (d == 0) {
+            item.result = Made::Shape;
+        } else if (kv::engine::ops::buffer(item.shape, d, quadrant, item.made) && !item.made.isEmpty()) {
+            item.result = Made::Buffer;
+            if (type == BufferType::Outer &&
+                kv::engine::ops::overlay(item.made, item.shape, kv::engine::ops::Overlay::Difference, item.cut))
+                item.result = Made::Cut;
+            else if (type == BufferType::Inner &&
+                     kv::engine::ops::overlay(item.shape, item.made, kv::engine::ops::Overlay::Difference, item.cut))
+                item.result = Made::Cut;
+        } else if (type == BufferType::Inner) {
+            item.result = Made::Shape;
+        }
+    };
+
     try {
-        ComPtr<IFeatureCursor> cursor = r.input->search(r.filter);
-        while (ComPtr<IFeature> feature = cursor ? cursor->next() : ComPtr<IFeature>()) {
-            if (cancel && cancel->load(std::memory_order_relaxed)) {
-                out = nullptr;
-                edit = nullptr;
-                removeNewFiles(r.outputPath, before);
-                outcome.result = BufferOutcome::Cancelled;
-                return outcome;
-            }
-            ++handled;
-            if (r.tick) r.tick();
+        auto reader = std::make_unique<ShapeReader>(r.input, r.filter);
+        auto read = [&](Item& item) {
+            IFeature* feature = reader->next(item.shape);
+            if (!feature) return false;
             double d = fixed;
+            item.skip = false;
             if (r.fieldIndex >= 0) {
                 d = BufferDistanceInMapUnits(DistanceOfValue(feature->value(r.fieldIndex)), r.unitCode, geographic);
-                if (d < 0) continue;
+                if (d < 0) item.skip = true;
             }
-            if (d == 0 && kind != kGeometryPolygon) continue;
+            if (d == 0 && kind != kGeometryPolygon) item.skip = true;
             if (r.type == BufferType::Inner && d > 0) d = -d;
-            ComPtr<IGeometry> input = feature->geometry();
-            if (!input || !kv::engine::geometryToBuffer(input.get(), shape) || shape.isEmpty()) continue;
-            const GeometryBuffer* result = nullptr;
-            if (d == 0) {
-                result = &shape;
-            } else if (kv::engine::ops::buffer(shape, d, r.quadrant, made) && !made.isEmpty()) {
-                result = &made;
-                if (r.type == BufferType::Outer &&
-                    kv::engine::ops::overlay(made, shape, kv::engine::ops::Overlay::Difference, cut))
-                    result = &cut;
-                else if (r.type == BufferType::Inner &&
-                         kv::engine::ops::overlay(shape, made, kv::engine::ops::Overlay::Difference, cut))
-                    result = &cut;
-            } else if (r.type == BufferType::Inner) {
-                result = &shape;
-            }
+            item.distance = d;
+            if (item.shape.isEmpty()) item.skip = true;
+            item.values.resize(copied.size());
+            if (!item.skip)
+                for (size_t k = 0; k < copied.size(); ++k) item.values[k] = feature->value(copied[k].second);
+            return true;
+        };
+        int passed = 0;
+        auto write = [&](Item& item) {
+            ++passed;
+            const GeometryBuffer* result = item.result == Made::Shape    ? &item.shape
+                                           : item.result == Made::Buffer ? &item.made
+                                           : item.result == Made::Cut    ? &item.cut
+                                                                         : nullptr;
             if (result) {
                 ComPtr<IFeature> written = out->newFeature();
                 written->setGeometry(kv::engine::makeGeometry(*result, sr.get()).get());
-                for (const auto& [j, i] : copied) written->setValue(j, feature->value(i));
+                for (size_t k = 0; k < copied.size(); ++k) written->setValue(copied[k].first, item.values[k]);
                 written->store();
                 ++outcome.featuresWritten;
             }
-            const int now = total > 0 ? static_cast<int>(100LL * handled / total) : 0;
+            const int now = total > 0 ? static_cast<int>(100LL * passed / total) : 0;
             if (now > shown) {
                 shown = now;
                 if (progress) progress(now);
             }
+            if (r.tick) r.tick();
+        };
+        // Chunks large enough that the threads rarely wait for each other,
+        // small enough that the first progress shows at once.
+        OrderedPipeline<Item> pipeline(r.threads, 256, cancel);
+        if (!pipeline.run(read, work, write)) {
+            out = nullptr;
+            edit = nullptr;
+            reader.reset();
+            newFiles.removeNew();
+            outcome.result = BufferOutcome::Cancelled;
+            return outcome;
         }
         if (edit) edit->flush();
     } catch (const std::exception& e) {
