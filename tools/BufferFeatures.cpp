@@ -2,12 +2,16 @@
 
 #include <QFileInfo>
 #include <charconv>
+#include <chrono>
+#include <exception>
+#include <thread>
 #include <memory>
 #include <vector>
 
 #include "common/data/OutputFeatureClass.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/GeometryOps.h"
+#include "engine/geometry/GeosInterrupt.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "platform/com/ComError.h"
 #include "tools/BufferDistance.h"
@@ -21,6 +25,27 @@ using kv::engine::GeometryBuffer;
 namespace kv::tools {
 
 namespace {
+
+// Shapes of this many vertices and more are buffered on a thread of their own.
+constexpr size_t kLongShape = 20000;
+
+enum class BufferMade { Nothing, Shape, Buffer, Cut };
+
+// The buffer of one shape at a distance (0: the shape itself), as the type
+// wants it; which of shape, made and cut holds the result.
+BufferMade bufferOne(const GeometryBuffer& shape, double d, BufferType type, int quadrant, GeometryBuffer& made,
+                     GeometryBuffer& cut)
+{
+    if (d == 0) return BufferMade::Shape;
+    if (kv::engine::ops::buffer(shape, d, quadrant, made) && !made.isEmpty()) {
+        if (type == BufferType::Outer && kv::engine::ops::overlay(made, shape, kv::engine::ops::Overlay::Difference, cut))
+            return BufferMade::Cut;
+        if (type == BufferType::Inner && kv::engine::ops::overlay(shape, made, kv::engine::ops::Overlay::Difference, cut))
+            return BufferMade::Cut;
+        return BufferMade::Buffer;
+    }
+    return type == BufferType::Inner ? BufferMade::Shape : BufferMade::Nothing;
+}
 
 bool isGeographic(IFeatureClass* fc)
 {
@@ -69,8 +94,6 @@ BufferOutcome BufferFeatures(const BufferRequest& r, const std::function<void(in
         CreateOutputFeatureClass(false, r.input, r.outputPath, kGeometryPolygon, nullptr, nullptr, 0, 2, &reason);
     if (!out) return fail(QStringLiteral("%1 could not be created: %2").arg(name, reason));
     auto edit = kv::com::query<IFeatureClassEdit>(out);
-    ComPtr<ISpatialReference> sr;
-    if (auto ds = kv::com::query<IVovDataset>(out)) sr = ds->spatialReference();
 
     // The output's fields take the input's values by name: a format may leave out a field it cannot hold.
     ComPtr<IFields> inFields = r.input->fields();
@@ -89,33 +112,53 @@ BufferOutcome BufferFeatures(const BufferRequest& r, const std::function<void(in
 
     // One feature on its way: read with its attributes, buffered on some
     // thread, written in reading order.
-    enum class Made { Nothing, Shape, Buffer, Cut };
     struct Item {
         GeometryBuffer shape, made, cut;
         std::vector<kv::engine::FieldValue> values;
         double distance = 0;
         bool skip = false;
-        Made result = Made::Nothing;
+        BufferMade result = BufferMade::Nothing;
     };
     const BufferType type = r.type;
     const int quadrant = r.quadrant;
-    auto work = [type, quadrant](Item& item, int) {
-        item.result = Made::Nothing;
+    auto work = [type, quadrant, cancel](Item& item, int) {
+        item.result = BufferMade::Nothing;
         if (item.skip) return;
-        const double d = item.distance;
-        if (d == 0) {
-            item.result = Made::Shape;
-        } else if (kv::engine::ops::buffer(item.shape, d, quadrant, item.made) && !item.made.isEmpty()) {
-            item.result = Made::Buffer;
-            if (type == BufferType::Outer &&
-                kv::engine::ops::overlay(item.made, item.shape, kv::engine::ops::Overlay::Difference, item.cut))
-                item.result = Made::Cut;
-            else if (type == BufferType::Inner &&
-                     kv::engine::ops::overlay(item.shape, item.made, kv::engine::ops::Overlay::Difference, item.cut))
-                item.result = Made::Cut;
-        } else if (type == BufferType::Inner) {
-            item.result = Made::Shape;
+        if (!cancel || item.shape.vertexCount() < kLongShape) {
+            item.result = bufferOne(item.shape, item.distance, type, quadrant, item.made, item.cut);
+            return;
         }
+        // A long shape is buffered aside: GEOS looks at a cancel only now and
+        // then, and a cancelled run leaves the rest of the work to that thread.
+        struct Aside {
+            GeometryBuffer shape, made, cut;
+            BufferMade result = BufferMade::Nothing;
+            std::exception_ptr error;
+            std::atomic<bool> stop{false};
+            std::atomic<bool> done{false};
+        };
+        auto aside = std::make_shared<Aside>();
+        aside->shape = item.shape;
+        std::thread([aside, d = item.distance, type, quadrant] {
+            const kv::engine::geos::InterruptScope scope(&aside->stop);
+            try {
+                aside->result = bufferOne(aside->shape, d, type, quadrant, aside->made, aside->cut);
+            } catch (...) {
+                aside->error = std::current_exception();
+            }
+            aside->done.store(true, std::memory_order_release);
+        }).detach();
+        while (!aside->done.load(std::memory_order_acquire)) {
+            if (cancel->load(std::memory_order_relaxed)) {
+                aside->stop = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (aside->error) std::rethrow_exception(aside->error);
+        item.result = aside->result;
+        item.made = std::move(aside->made);
+        item.cut = std::move(aside->cut);
     };
 
     try {
@@ -141,13 +184,15 @@ BufferOutcome BufferFeatures(const BufferRequest& r, const std::function<void(in
         int passed = 0;
         auto write = [&](Item& item) {
             ++passed;
-            const GeometryBuffer* result = item.result == Made::Shape    ? &item.shape
-                                           : item.result == Made::Buffer ? &item.made
-                                           : item.result == Made::Cut    ? &item.cut
-                                                                         : nullptr;
+            const GeometryBuffer* result = item.result == BufferMade::Shape    ? &item.shape
+                                           : item.result == BufferMade::Buffer ? &item.made
+                                           : item.result == BufferMade::Cut    ? &item.cut
+                                                                               : nullptr;
             if (result) {
                 ComPtr<IFeature> written = out->newFeature();
-                written->setGeometry(kv::engine::makeGeometry(*result, sr.get()).get());
+                // The shape is in the output's system already: handed over without
+                // one, it is stored as it is (no comparison of systems per feature).
+                written->setGeometry(kv::engine::makeGeometry(*result).get());
                 for (size_t k = 0; k < copied.size(); ++k) written->setValue(copied[k].first, item.values[k]);
                 written->store();
                 ++outcome.featuresWritten;

@@ -72,7 +72,7 @@ ComPtr<IFeatureLayer> featureLayerOf(const CLayerComboBox* box)
 }  // namespace
 
 CDlgBufferTool::CDlgBufferTool(IMap* map, int mapUnit, QWidget* parent)
-    : CKvDialog(IDD_BUFFER, parent), map_(map), mapUnit_(mapUnit), layer_(new CLayerComboBox(this)),
+    : CToolRunDialog(IDD_BUFFER, parent), map_(map), mapUnit_(mapUnit), layer_(new CLayerComboBox(this)),
       selectedOnly_(new QCheckBox(QStringLiteral("&Use selected features only"), this)),
       byValue_(new QRadioButton(QStringLiteral("&Value:"), this)),
       byField_(new QRadioButton(QStringLiteral("&Field:"), this)), distance_(new CNumEdit(this)),
@@ -140,7 +140,7 @@ CDlgBufferTool::CDlgBufferTool(IMap* map, int mapUnit, QWidget* parent)
 
 bool CDlgBufferTool::OnInitDialog()
 {
-    CKvDialog::OnInitDialog();
+    CToolRunDialog::OnInitDialog();
     for (const uint32_t id : kUnitStrings) unit_->addItem(LoadLocalizedString(id));
     unit_->setCurrentIndex(mapUnit_ >= 0 && mapUnit_ < unit_->count() ? mapUnit_ : 0);
     if (unit_->currentIndex() == kDecimalDegrees) unit_->setEnabled(false);
@@ -286,14 +286,4 @@ bool CDlgBufferTool::OnOK()
     if (outcome.result == kv::tools::BufferOutcome::Failed)
         UiSeam::messageBox(outcome.message, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
     return false;
-}
-
-void CDlgBufferTool::OnCancel()
-{
-    // During a run Cancel stops it (the partial output goes); the dialog stays.
-    if (running_) {
-        cancel_ = true;
-        return;
-    }
-    CKvDialog::OnCancel();
 }

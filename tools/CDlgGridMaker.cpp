@@ -66,7 +66,7 @@ double gridNumberOf(const QString& text) { return QLocale::c().toDouble(text.tri
 }  // namespace
 
 CDlgGridMaker::CDlgGridMaker(IMap* map, IDisplayTransformation* transformation, QWidget* parent)
-    : CKvDialog(IDD_GRID_MAKER, parent), map_(map), transformation_(transformation), extent_(new QComboBox(this)),
+    : CToolRunDialog(IDD_GRID_MAKER, parent), map_(map), transformation_(transformation), extent_(new QComboBox(this)),
       leftEdit_(new QLineEdit(this)), topEdit_(new QLineEdit(this)), rightEdit_(new QLineEdit(this)),
       bottomEdit_(new QLineEdit(this)), byCount_(new QRadioButton(QStringLiteral("Count"), this)),
       bySize_(new QRadioButton(QStringLiteral("Size"), this)), columnsEdit_(new QLineEdit(this)),
@@ -137,7 +137,7 @@ CDlgGridMaker::CDlgGridMaker(IMap* map, IDisplayTransformation* transformation, 
 
 bool CDlgGridMaker::OnInitDialog()
 {
-    CKvDialog::OnInitDialog();
+    CToolRunDialog::OnInitDialog();
     progress_->setRange(0, 100);
     progress_->setValue(0);
     {
@@ -316,14 +316,4 @@ bool CDlgGridMaker::OnOK()
         UiSeam::messageBox(outcome.message, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
     }
     return true;
-}
-
-void CDlgGridMaker::OnCancel()
-{
-    // During a run Cancel stops it (the partial grid goes); the dialog stays.
-    if (running_) {
-        cancel_ = true;
-        return;
-    }
-    CKvDialog::OnCancel();
 }

@@ -5,9 +5,8 @@
 // the grid on a worker with progress; Cancel stops it and takes the partial
 // file away.
 #include <QString>
-#include <atomic>
 
-#include "app/CKvDialog.h"
+#include "tools/CToolRunDialog.h"
 #include "engine/carto/IMap.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "platform/com/ComPtr.h"
@@ -19,7 +18,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
-class CDlgGridMaker : public CKvDialog {
+class CDlgGridMaker : public CToolRunDialog {
     Q_OBJECT
 public:
     CDlgGridMaker(IMap* map, IDisplayTransformation* transformation, QWidget* parent = nullptr);
@@ -30,7 +29,6 @@ public:
 protected:
     bool OnInitDialog() override;
     bool OnOK() override;
-    void OnCancel() override;
 
 private:
     void OnExtentChanged();
@@ -65,6 +63,4 @@ private:
     QPushButton* ok_ = nullptr;
     QProgressBar* progress_;
     QString written_;
-    bool running_ = false;
-    std::atomic<bool> cancel_{false};
 };

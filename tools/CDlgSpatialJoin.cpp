@@ -66,7 +66,7 @@ ComPtr<IFeatureClass> readerOf(IFeatureClass* fc)
 }  // namespace
 
 CDlgSpatialJoin::CDlgSpatialJoin(IMap* map, QWidget* parent)
-    : CKvDialog(IDD_SPATIAL_JOIN, parent), map_(map), join_(new CLayerComboBox(this)),
+    : CToolRunDialog(IDD_SPATIAL_JOIN, parent), map_(map), join_(new CLayerComboBox(this)),
       source_(new CLayerComboBox(this)), output_(new QLineEdit(this)), browse_(new QPushButton(this)),
       pages_(new QStackedWidget(this)), progress_(new QProgressBar(this))
 {
@@ -111,7 +111,7 @@ CDlgSpatialJoin::CDlgSpatialJoin(IMap* map, QWidget* parent)
 
 bool CDlgSpatialJoin::OnInitDialog()
 {
-    CKvDialog::OnInitDialog();
+    CToolRunDialog::OnInitDialog();
     progress_->setRange(0, 100);
     progress_->setValue(0);
     for (CLayerComboBox* c : {join_, source_}) {
@@ -221,14 +221,4 @@ bool CDlgSpatialJoin::OnOK()
         return tell(outcome.message);
     default: progress_->setValue(0); return false;
     }
-}
-
-void CDlgSpatialJoin::OnCancel()
-{
-    // During a run Cancel stops it (the partial output goes); the dialog stays.
-    if (running_) {
-        cancel_ = true;
-        return;
-    }
-    CKvDialog::OnCancel();
 }

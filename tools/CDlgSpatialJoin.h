@@ -3,10 +3,9 @@
 // option page of their geometry kinds, and the output file. OK runs the join
 // on a worker with progress; Cancel stops it and takes the partial file away.
 #include <QString>
-#include <atomic>
 #include <vector>
 
-#include "app/CKvDialog.h"
+#include "tools/CToolRunDialog.h"
 #include "engine/carto/IMap.h"
 #include "platform/com/ComPtr.h"
 
@@ -17,7 +16,7 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 
-class CDlgSpatialJoin : public CKvDialog {
+class CDlgSpatialJoin : public CToolRunDialog {
     Q_OBJECT
 public:
     CDlgSpatialJoin(IMap* map, QWidget* parent = nullptr);
@@ -30,7 +29,6 @@ public:
 protected:
     bool OnInitDialog() override;
     bool OnOK() override;
-    void OnCancel() override;
 
 private:
     void OnSourceChanged();
@@ -48,6 +46,4 @@ private:
     QProgressBar* progress_;
     int page_ = -1;
     QString written_;
-    bool running_ = false;
-    std::atomic<bool> cancel_{false};
 };

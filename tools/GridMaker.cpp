@@ -82,8 +82,6 @@ GridOutcome BuildGridLayer(const GridPlan& plan, const QString& path, ISpatialRe
         return outcome;
     }
     auto edit = kv::com::query<IFeatureClassEdit>(out);
-    ComPtr<ISpatialReference> outSr;
-    if (auto ds = kv::com::query<IVovDataset>(out)) outSr = ds->spatialReference();
     const int32_t colField = out->fields()->find("Col_Name");
     const int32_t rowField = out->fields()->find("Row_Name");
 
@@ -117,7 +115,7 @@ GridOutcome BuildGridLayer(const GridPlan& plan, const QString& path, ISpatialRe
                 std::copy(std::begin(ring), std::end(ring), cell.xy.begin());
                 ComPtr<IFeature> f = out->newFeature();
                 if (f) {
-                    f->setGeometry(kv::engine::makeGeometry(cell, outSr.get()).get());
+                    f->setGeometry(kv::engine::makeGeometry(cell).get());  // in the output's system already
                     f->setValue(colField, GridColumnName(col).toStdString());
                     f->setValue(rowField, rowName);
                     f->store();

@@ -259,8 +259,6 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
         return outcome;
     }
     auto edit = kv::com::query<IFeatureClassEdit>(out);
-    ComPtr<ISpatialReference> outSr;
-    if (auto ds = kv::com::query<IVovDataset>(out)) outSr = ds->spatialReference();
     // Where each built field landed in the output (a format may rename or leave out a field).
     std::vector<int32_t> outAt(size_t(fields->count()), -1);
     {
@@ -519,7 +517,8 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
         int64_t written = 0;
         auto write = [&](Item& item) {
             ComPtr<IFeature> f = out->newFeature();
-            if (!item.shape.isEmpty()) f->setGeometry(kv::engine::makeGeometry(item.shape, outSr.get()).get());
+            // The source's shape is in the output's system: stored as it is.
+            if (!item.shape.isEmpty()) f->setGeometry(kv::engine::makeGeometry(item.shape).get());
             for (int32_t i = 0; i < sourceFieldCount; ++i)
                 if (outAt[size_t(i)] >= 0) f->setValue(outAt[size_t(i)], item.values[size_t(i)]);
             auto put = [&](int32_t field, const FieldValue& v) {

@@ -195,17 +195,13 @@ void BM_BufferDirectGeos(benchmark::State& state)
     state.counters["features"] = made;
 }
 
-void bufferArgs(benchmark::internal::Benchmark* b)
-{
-    for (int i = 0; i < 4; ++i) b->Args({i, 0});
-}
-void bufferOneThreadArgs(benchmark::internal::Benchmark* b)
-{
-    for (int i = 0; i < 4; ++i) b->Args({i, 1});
-}
-BENCHMARK(BM_BufferTool)->Apply(bufferArgs)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_BufferDirectGeos)->Apply(bufferArgs)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_BufferTool)->Apply(bufferOneThreadArgs)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// The countries (cases 0, 1) are small: timed over repeated runs; the generated
+// layer (cases 2, 3) once.
+BENCHMARK(BM_BufferTool)->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_BufferDirectGeos)->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_BufferTool)->Args({2, 0})->Args({3, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BufferDirectGeos)->Args({2, 0})->Args({3, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BufferTool)->Args({2, 1})->Args({3, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // How long a cancelled Buffer takes to stop: cancelled 200 ms into a run over
 // the generated layer (0), or into one feature of 400,000 vertices (1); the
