@@ -61,6 +61,14 @@ QString& lastGridFolder()
 }
 
 QString gridNumberText(double v) { return QLocale::c().toString(v, 'g', 15); }
+// A label whose "&" letter moves the focus to its edit.
+QLabel* buddyLabel(const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text, buddy->parentWidget());
+    label->setBuddy(buddy);
+    return label;
+}
+
 double gridNumberOf(const QString& text) { return QLocale::c().toDouble(text.trimmed()); }
 
 }  // namespace
@@ -101,14 +109,14 @@ CDlgGridMaker::CDlgGridMaker(IMap* map, IDisplayTransformation* transformation, 
     auto* grid = new QGroupBox(QStringLiteral("Grid"), this);
     auto* gridLay = new QGridLayout(grid);
     gridLay->addWidget(byCount_, 0, 0);
-    gridLay->addWidget(new QLabel(QStringLiteral("&Horizontal:"), this), 0, 1);
+    gridLay->addWidget(buddyLabel(QStringLiteral("&Horizontal:"), columnsEdit_), 0, 1);
     gridLay->addWidget(columnsEdit_, 0, 2);
-    gridLay->addWidget(new QLabel(QStringLiteral("&Vertical:"), this), 0, 3);
+    gridLay->addWidget(buddyLabel(QStringLiteral("&Vertical:"), rowsEdit_), 0, 3);
     gridLay->addWidget(rowsEdit_, 0, 4);
     gridLay->addWidget(bySize_, 1, 0);
-    gridLay->addWidget(new QLabel(QStringLiteral("&Width:"), this), 1, 1);
+    gridLay->addWidget(buddyLabel(QStringLiteral("&Width:"), widthEdit_), 1, 1);
     gridLay->addWidget(widthEdit_, 1, 2);
-    gridLay->addWidget(new QLabel(QStringLiteral("H&eight:"), this), 1, 3);
+    gridLay->addWidget(buddyLabel(QStringLiteral("H&eight:"), heightEdit_), 1, 3);
     gridLay->addWidget(heightEdit_, 1, 4);
     auto* output = new QGroupBox(QStringLiteral("Output"), this);
     auto* outputLay = new QHBoxLayout(output);

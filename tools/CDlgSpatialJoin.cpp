@@ -86,9 +86,13 @@ CDlgSpatialJoin::CDlgSpatialJoin(IMap* map, QWidget* parent)
 
     auto* layers = new QGroupBox(QStringLiteral("Layers"), this);
     auto* layersLay = new QGridLayout(layers);
-    layersLay->addWidget(new QLabel(QStringLiteral("&Target layer (gets the joined values):"), this), 0, 0);
+    auto* sourceLabel = new QLabel(QStringLiteral("&Target layer (gets the joined values):"), this);
+    sourceLabel->setBuddy(source_);
+    auto* joinLabel = new QLabel(QStringLiteral("&Join layer:"), this);
+    joinLabel->setBuddy(join_);
+    layersLay->addWidget(sourceLabel, 0, 0);
     layersLay->addWidget(source_, 1, 0);
-    layersLay->addWidget(new QLabel(QStringLiteral("&Join layer:"), this), 2, 0);
+    layersLay->addWidget(joinLabel, 2, 0);
     layersLay->addWidget(join_, 3, 0);
     auto* output = new QGroupBox(QStringLiteral("Output"), this);
     auto* outputLay = new QHBoxLayout(output);
