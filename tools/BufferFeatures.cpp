@@ -1,17 +1,23 @@
 #include "tools/BufferFeatures.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QSet>
 #include <charconv>
+#include <chrono>
+#include <exception>
+#include <thread>
+#include <memory>
 #include <vector>
 
 #include "common/data/OutputFeatureClass.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/GeometryOps.h"
+#include "engine/geometry/GeosInterrupt.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "platform/com/ComError.h"
 #include "tools/BufferDistance.h"
+#include "tools/NewOutputFiles.h"
+#include "tools/OrderedPipeline.h"
+#include "tools/ShapeReader.h"
 
 using kv::com::ComPtr;
 using kv::engine::GeometryBuffer;
@@ -20,22 +26,25 @@ namespace kv::tools {
 
 namespace {
 
-// The files beside the output that share its base name (a shapefile is several).
-QSet<QString> outputFileSet(const QString& path)
-{
-    const QFileInfo info(path);
-    QSet<QString> names;
-    const QDir dir = info.absoluteDir();
-    for (const QString& n : dir.entryList({info.completeBaseName() + QStringLiteral(".*")}, QDir::Files))
-        names.insert(dir.filePath(n));
-    return names;
-}
+// Shapes of this many vertices and more are buffered on a thread of their own.
+constexpr size_t kLongShape = 20000;
 
-// Removes the files of the output's set that were not there before the run.
-void removeNewFiles(const QString& path, const QSet<QString>& before)
+enum class BufferMade { Nothing, Shape, Buffer, Cut };
+
+// The buffer of one shape at a distance (0: the shape itself), as the type
+// wants it; which of shape, made and cut holds the result.
+BufferMade bufferOne(const GeometryBuffer& shape, double d, BufferType type, int quadrant, GeometryBuffer& made,
+                     GeometryBuffer& cut)
 {
-    for (const QString& f : outputFileSet(path))
-        if (!before.contains(f)) QFile::remove(f);
+    if (d == 0) return BufferMade::Shape;
+    if (kv::engine::ops::buffer(shape, d, quadrant, made) && !made.isEmpty()) {
+        if (type == BufferType::Outer && kv::engine::ops::overlay(made, shape, kv::engine::ops::Overlay::Difference, cut))
+            return BufferMade::Cut;
+        if (type == BufferType::Inner && kv::engine::ops::overlay(shape, made, kv::engine::ops::Overlay::Difference, cut))
+            return BufferMade::Cut;
+        return BufferMade::Buffer;
+    }
+    return type == BufferType::Inner ? BufferMade::Shape : BufferMade::Nothing;
 }
 
 bool isGeographic(IFeatureClass* fc)
@@ -72,9 +81,9 @@ BufferOutcome BufferFeatures(const BufferRequest& r, const std::function<void(in
         outcome.message = QStringLiteral("There is no layer to buffer into %1.").arg(name);
         return outcome;
     }
-    const QSet<QString> before = outputFileSet(r.outputPath);
+    const NewOutputFiles newFiles(r.outputPath);
     auto fail = [&](const QString& why) {
-        removeNewFiles(r.outputPath, before);
+        newFiles.removeNew();
         outcome.result = BufferOutcome::Failed;
         outcome.message = why;
         return outcome;
@@ -85,8 +94,6 @@ BufferOutcome BufferFeatures(const BufferRequest& r, const std::function<void(in
         CreateOutputFeatureClass(false, r.input, r.outputPath, kGeometryPolygon, nullptr, nullptr, 0, 2, &reason);
     if (!out) return fail(QStringLiteral("%1 could not be created: %2").arg(name, reason));
     auto edit = kv::com::query<IFeatureClassEdit>(out);
-    ComPtr<ISpatialReference> sr;
-    if (auto ds = kv::com::query<IVovDataset>(out)) sr = ds->spatialReference();
 
     // The output's fields take the input's values by name: a format may leave out a field it cannot hold.
     ComPtr<IFields> inFields = r.input->fields();
@@ -100,59 +107,113 @@ BufferOutcome BufferFeatures(const BufferRequest& r, const std::function<void(in
     const bool geographic = isGeographic(r.input);
     const double fixed = BufferDistanceInMapUnits(r.distance, r.unitCode, geographic);
     const int total = r.input->featureCount(r.filter);
-    int handled = 0;
     int shown = 0;
     if (progress) progress(0);
-    GeometryBuffer shape;
-    GeometryBuffer made;
-    GeometryBuffer cut;
-    try {
-        ComPtr<IFeatureCursor> cursor = r.input->search(r.filter);
-        while (ComPtr<IFeature> feature = cursor ? cursor->next() : ComPtr<IFeature>()) {
-            if (cancel && cancel->load(std::memory_order_relaxed)) {
-                out = nullptr;
-                edit = nullptr;
-                removeNewFiles(r.outputPath, before);
-                outcome.result = BufferOutcome::Cancelled;
-                return outcome;
+
+    // One feature on its way: read with its attributes, buffered on some
+    // thread, written in reading order.
+    struct Item {
+        GeometryBuffer shape, made, cut;
+        std::vector<kv::engine::FieldValue> values;
+        double distance = 0;
+        bool skip = false;
+        BufferMade result = BufferMade::Nothing;
+    };
+    const BufferType type = r.type;
+    const int quadrant = r.quadrant;
+    auto work = [type, quadrant, cancel](Item& item, int) {
+        item.result = BufferMade::Nothing;
+        if (item.skip) return;
+        if (!cancel || item.shape.vertexCount() < kLongShape) {
+            item.result = bufferOne(item.shape, item.distance, type, quadrant, item.made, item.cut);
+            return;
+        }
+        // A long shape is buffered aside: GEOS looks at a cancel only now and
+        // then, and a cancelled run leaves the rest of the work to that thread.
+        struct Aside {
+            GeometryBuffer shape, made, cut;
+            BufferMade result = BufferMade::Nothing;
+            std::exception_ptr error;
+            std::atomic<bool> stop{false};
+            std::atomic<bool> done{false};
+        };
+        auto aside = std::make_shared<Aside>();
+        aside->shape = item.shape;
+        std::thread([aside, d = item.distance, type, quadrant] {
+            const kv::engine::geos::InterruptScope scope(&aside->stop);
+            try {
+                aside->result = bufferOne(aside->shape, d, type, quadrant, aside->made, aside->cut);
+            } catch (...) {
+                aside->error = std::current_exception();
             }
-            ++handled;
-            if (r.tick) r.tick();
+            aside->done.store(true, std::memory_order_release);
+        }).detach();
+        while (!aside->done.load(std::memory_order_acquire)) {
+            if (cancel->load(std::memory_order_relaxed)) {
+                aside->stop = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (aside->error) std::rethrow_exception(aside->error);
+        item.result = aside->result;
+        item.made = std::move(aside->made);
+        item.cut = std::move(aside->cut);
+    };
+
+    try {
+        auto reader = std::make_unique<ShapeReader>(r.input, r.filter);
+        auto read = [&](Item& item) {
+            IFeature* feature = reader->next(item.shape);
+            if (!feature) return false;
             double d = fixed;
+            item.skip = false;
             if (r.fieldIndex >= 0) {
                 d = BufferDistanceInMapUnits(DistanceOfValue(feature->value(r.fieldIndex)), r.unitCode, geographic);
-                if (d < 0) continue;
+                if (d < 0) item.skip = true;
             }
-            if (d == 0 && kind != kGeometryPolygon) continue;
+            if (d == 0 && kind != kGeometryPolygon) item.skip = true;
             if (r.type == BufferType::Inner && d > 0) d = -d;
-            ComPtr<IGeometry> input = feature->geometry();
-            if (!input || !kv::engine::geometryToBuffer(input.get(), shape) || shape.isEmpty()) continue;
-            const GeometryBuffer* result = nullptr;
-            if (d == 0) {
-                result = &shape;
-            } else if (kv::engine::ops::buffer(shape, d, r.quadrant, made) && !made.isEmpty()) {
-                result = &made;
-                if (r.type == BufferType::Outer &&
-                    kv::engine::ops::overlay(made, shape, kv::engine::ops::Overlay::Difference, cut))
-                    result = &cut;
-                else if (r.type == BufferType::Inner &&
-                         kv::engine::ops::overlay(shape, made, kv::engine::ops::Overlay::Difference, cut))
-                    result = &cut;
-            } else if (r.type == BufferType::Inner) {
-                result = &shape;
-            }
+            item.distance = d;
+            if (item.shape.isEmpty()) item.skip = true;
+            item.values.resize(copied.size());
+            if (!item.skip)
+                for (size_t k = 0; k < copied.size(); ++k) item.values[k] = feature->value(copied[k].second);
+            return true;
+        };
+        int passed = 0;
+        auto write = [&](Item& item) {
+            ++passed;
+            const GeometryBuffer* result = item.result == BufferMade::Shape    ? &item.shape
+                                           : item.result == BufferMade::Buffer ? &item.made
+                                           : item.result == BufferMade::Cut    ? &item.cut
+                                                                               : nullptr;
             if (result) {
                 ComPtr<IFeature> written = out->newFeature();
-                written->setGeometry(kv::engine::makeGeometry(*result, sr.get()).get());
-                for (const auto& [j, i] : copied) written->setValue(j, feature->value(i));
+                // The shape is in the output's system already: handed over without
+                // one, it is stored as it is (no comparison of systems per feature).
+                written->setGeometry(kv::engine::makeGeometry(*result).get());
+                for (size_t k = 0; k < copied.size(); ++k) written->setValue(copied[k].first, item.values[k]);
                 written->store();
                 ++outcome.featuresWritten;
             }
-            const int now = total > 0 ? static_cast<int>(100LL * handled / total) : 0;
+            const int now = total > 0 ? static_cast<int>(100LL * passed / total) : 0;
             if (now > shown) {
                 shown = now;
                 if (progress) progress(now);
             }
+            if (r.tick) r.tick();
+        };
+        // Chunks large enough that the threads rarely wait for each other,
+        // small enough that the first progress shows at once.
+        OrderedPipeline<Item> pipeline(r.threads, 256, cancel);
+        if (!pipeline.run(read, work, write)) {
+            out = nullptr;
+            edit = nullptr;
+            reader.reset();
+            newFiles.removeNew();
+            outcome.result = BufferOutcome::Cancelled;
+            return outcome;
         }
         if (edit) edit->flush();
     } catch (const std::exception& e) {

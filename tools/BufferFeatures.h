@@ -1,8 +1,9 @@
 #pragma once
 // The Buffer tool's run: a polygon around every feature of a class (or of a
 // filter's features) at a fixed or per-feature distance, written into a new
-// KVG file or shapefile. Runs on any one thread; a cancel is seen between
-// features and leaves no output behind.
+// KVG file or shapefile. Runs on the calling thread, which reads and writes,
+// with the buffers made on several cores; a cancel stops it within a feature
+// (a long GEOS operation gives up) and leaves no output behind.
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -24,8 +25,10 @@ struct BufferRequest {
     int fieldIndex = -1;
     int unitCode = 0;   // of the distance, map-unit numbering
     int quadrant = 5;   // segments per quarter circle
-    // Called after every feature (none: not called): lets a dialog on the
-    // same thread answer its Cancel button.
+    // Threads that make buffers, the calling one included (< 1: every usable core).
+    int threads = 0;
+    // Called after every feature written (none: not called): lets a dialog on
+    // the same thread answer its Cancel button.
     std::function<void()> tick;
 };
 

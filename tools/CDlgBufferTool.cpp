@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include "app/CNumEdit.h"
-#include "app/DialogIconSet.h"
 #include "common/controls/CLayerComboBox.h"
 #include "common/data/FeatureAccess.h"
 #include "common/files/OutputPaths.h"
@@ -27,11 +26,14 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IMap.h"
 #include "engine/data/FieldTypes.h"
+#include "engine/data/IReadingCopy.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
+#include "tools/BrowseButton.h"
 #include "tools/BufferDistance.h"
 #include "tools/BufferFeatures.h"
+#include "tools/ToolWorker.h"
 
 using kv::com::ComPtr;
 using kv::framework::setControlId;
@@ -70,7 +72,7 @@ ComPtr<IFeatureLayer> featureLayerOf(const CLayerComboBox* box)
 }  // namespace
 
 CDlgBufferTool::CDlgBufferTool(IMap* map, int mapUnit, QWidget* parent)
-    : CKvDialog(IDD_BUFFER, parent), map_(map), mapUnit_(mapUnit), layer_(new CLayerComboBox(this)),
+    : CToolRunDialog(IDD_BUFFER, parent), map_(map), mapUnit_(mapUnit), layer_(new CLayerComboBox(this)),
       selectedOnly_(new QCheckBox(QStringLiteral("&Use selected features only"), this)),
       byValue_(new QRadioButton(QStringLiteral("&Value:"), this)),
       byField_(new QRadioButton(QStringLiteral("&Field:"), this)), distance_(new CNumEdit(this)),
@@ -89,9 +91,7 @@ CDlgBufferTool::CDlgBufferTool(IMap* map, int mapUnit, QWidget* parent)
         {inner_, kInnerRadio},     {output_, kBufferOutputEdit},    {browse_, kBufferBrowse},
         {option_, kOptionCombo},   {progress_, kBufferProgress}};
     for (const auto& [w, id] : ids) setControlId(w, id);
-    browse_->setIcon(LoadIconFromIconSet(kBrowseIcon));
-    if (browse_->icon().isNull()) browse_->setText(QStringLiteral("..."));
-    browse_->setToolTip(QStringLiteral("Browse"));
+    ShowAsBrowseButton(browse_);
     auto* modes = new QButtonGroup(this);
     modes->addButton(byValue_);
     modes->addButton(byField_);
@@ -140,7 +140,7 @@ CDlgBufferTool::CDlgBufferTool(IMap* map, int mapUnit, QWidget* parent)
 
 bool CDlgBufferTool::OnInitDialog()
 {
-    CKvDialog::OnInitDialog();
+    CToolRunDialog::OnInitDialog();
     for (const uint32_t id : kUnitStrings) unit_->addItem(LoadLocalizedString(id));
     unit_->setCurrentIndex(mapUnit_ >= 0 && mapUnit_ < unit_->count() ? mapUnit_ : 0);
     if (unit_->currentIndex() == kDecimalDegrees) unit_->setEnabled(false);
@@ -251,19 +251,31 @@ bool CDlgBufferTool::OnOK()
     if (byValue_->isChecked()) request.distance = GetNumEditValue(distance_);
     else
         request.fieldIndex = field_->currentData().toInt();
-    // The dialog answers its Cancel button while the buffers are made.
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
-    request.tick = [&sinceEvents] {
-        if (sinceEvents.elapsed() < 50) return;
-        QCoreApplication::processEvents();
-        sinceEvents.restart();
-    };
     cancel_ = false;
     setRunning(true);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const kv::tools::BufferOutcome outcome = kv::tools::BufferFeatures(
-        request, [this](int p) { progress_->setValue(p); }, &cancel_);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    kv::tools::BufferOutcome outcome;
+    // Data that can be read apart is buffered on a worker while the dialog
+    // answers; other data (an edit session's) is read here, the dialog
+    // served between features.
+    auto copyable = kv::com::query<IReadingCopy>(fc);
+    ComPtr<IFeatureClass> reader = copyable ? kv::com::query<IFeatureClass>(copyable->readingCopy().get()) : nullptr;
+    if (reader) {
+        request.input = reader.get();
+        kv::tools::RunToolOnWorker(progress_, [&](std::atomic<int>& shown) {
+            outcome = kv::tools::BufferFeatures(
+                request, [&shown](int p) { shown.store(p, std::memory_order_relaxed); }, &cancel_);
+        });
+    } else {
+        QElapsedTimer sinceEvents;
+        sinceEvents.start();
+        request.tick = [&sinceEvents] {
+            if (sinceEvents.elapsed() < 50) return;
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        };
+        outcome = kv::tools::BufferFeatures(request, [this](int p) { progress_->setValue(p); }, &cancel_);
+    }
     QApplication::restoreOverrideCursor();
     setRunning(false);
     if (outcome.result == kv::tools::BufferOutcome::Written) {
@@ -274,14 +286,4 @@ bool CDlgBufferTool::OnOK()
     if (outcome.result == kv::tools::BufferOutcome::Failed)
         UiSeam::messageBox(outcome.message, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
     return false;
-}
-
-void CDlgBufferTool::OnCancel()
-{
-    // During a run Cancel stops it (the partial output goes); the dialog stays.
-    if (running_) {
-        cancel_ = true;
-        return;
-    }
-    CKvDialog::OnCancel();
 }

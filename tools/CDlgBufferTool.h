@@ -4,9 +4,8 @@
 // from a numeric field, written to a new KVG file or shapefile. OK runs the
 // buffer with progress; Cancel stops it and removes the partial output.
 #include <QString>
-#include <atomic>
 
-#include "app/CKvDialog.h"
+#include "tools/CToolRunDialog.h"
 #include "engine/carto/IMap.h"
 #include "platform/com/ComPtr.h"
 
@@ -20,7 +19,7 @@ class QPushButton;
 class QRadioButton;
 
 
-class CDlgBufferTool : public CKvDialog {
+class CDlgBufferTool : public CToolRunDialog {
     Q_OBJECT
 public:
     // mapUnit: the active map's unit code, preselected in the unit list.
@@ -32,7 +31,6 @@ public:
 protected:
     bool OnInitDialog() override;
     bool OnOK() override;
-    void OnCancel() override;
 
 private:
     void OnLayerChanged();
@@ -57,6 +55,4 @@ private:
     QComboBox* option_;
     QProgressBar* progress_;
     QString written_;
-    bool running_ = false;
-    std::atomic<bool> cancel_{false};
 };

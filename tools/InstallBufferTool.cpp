@@ -2,12 +2,11 @@
 // command is offered while the active map holds a feature layer.
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
-#include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "platform/framework/CmdUI.h"
-#include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
+#include "tools/OfferOutputToMap.h"
 #include "tools/CDlgBufferTool.h"
 
 namespace {
@@ -20,13 +19,7 @@ void runBufferTool(CKestrava3View* view)
     const int unit = view->document() ? view->document()->GetActiveMapUnit() : 0;
     CDlgBufferTool dialog(map.get(), unit, view);
     if (dialog.DoModal() != kv::framework::IDOK) return;
-    using kv::framework::UiSeam;
-    if (UiSeam::messageBox(LoadLocalizedString(kv::ids::IDS_ASK_ADD_LAYER_TO_MAP), {},
-                           kv::framework::MB_YESNO | kv::framework::MB_ICONQUESTION, view) != kv::framework::IDYES)
-        return;
-    QString reason;
-    if (!view->AddDataFileToMap(map.get(), dialog.outputPath(), true, &reason) && !reason.isEmpty())
-        UiSeam::messageBox(reason, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, view);
+    OfferOutputToMap(view, map.get(), dialog.outputPath());
 }
 
 void installBufferTool(CMainFrame& frame)

@@ -1,0 +1,215 @@
+// The Buffer dialog's run on a generated layer as the program wires it: the
+// buffers are made off the interface thread on several cores, the dialog
+// answers while they are made, Cancel stops the run and takes the partial
+// output away, and the result is the one a one-thread run gives.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
+#include <gdal_priv.h>
+#include <geos_c.h>
+#include <ogrsf_frmts.h>
+#include <thread>
+
+#include "common/strings/LocalizedStrings.h"
+#include "document/CKestrava3View.h"
+#include "engine/carto/IMap.h"
+#include "engine/data/DataFormats.h"
+#include "engine/data/GdalSupport.h"
+#include "engine/geometry/GeometryOps.h"
+#include "engine/geometry/GeosInterrupt.h"
+#include "platform/com/ComError.h"
+#include "platform/framework/ControlId.h"
+#include "tests/app/AppTestSupport.h"
+#include "tools/BufferFeatures.h"
+
+using kv::com::ComPtr;
+using kv::framework::UiSeam;
+using namespace kv::ids;
+
+namespace {
+
+// Wavy rings of 48 vertices in a grid, each with its number in "N".
+void writeWavyPolygons(const std::string& path, int count)
+{
+    kv::engine::ensureGdal();
+    auto* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    std::unique_ptr<GDALDataset> ds(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    OGRSpatialReference sr;
+    sr.SetWellKnownGeogCS("WGS84");
+    sr.SetUTM(33, TRUE);
+    OGRLayer* layer = ds->CreateLayer("wavy", &sr, wkbPolygon, nullptr);
+    OGRFieldDefn n("N", OFTInteger);
+    layer->CreateField(&n);
+    const int side = static_cast<int>(std::ceil(std::sqrt(count)));
+    for (int i = 0; i < count; ++i) {
+        const double cx = (i % side) * 100.0, cy = (i / side) * 100.0;
+        OGRLinearRing ring;
+        for (int k = 0; k < 48; ++k) {
+            const double a = 6.283185307179586 * k / 48;
+            const double r = 30 + 8 * std::sin(5 * a + i);
+            ring.addPoint(cx + r * std::cos(a), cy + r * std::sin(a));
+        }
+        ring.closeRings();
+        OGRPolygon p;
+        p.addRing(&ring);
+        OGRFeature f(layer->GetLayerDefn());
+        f.SetGeometry(&p);
+        f.SetField("N", i);
+        layer->CreateFeature(&f);
+    }
+}
+
+void addLayerFile(CMainFrame* frame, const QString& path)
+{
+    using namespace kv::framework;
+    UiSeam::setFileResponder([path](const FileDialogRequest&) { return FileDialogResult{true, {path}, 1}; });
+    frame->router()->execute(ID_FILE_ADD_LAYER);
+    UiSeam::setFileResponder({});
+}
+
+// Every feature's shape (as WKB) and number, in file order.
+std::vector<std::pair<std::vector<uint8_t>, int64_t>> contents(const QString& path)
+{
+    std::vector<std::pair<std::vector<uint8_t>, int64_t>> rows;
+    auto fc = kv::engine::openFeatureClass(path.toStdString());
+    EXPECT_TRUE(fc) << path.toStdString();
+    if (!fc) return rows;
+    auto cursor = fc->search(nullptr);
+    while (auto f = cursor->next()) {
+        const auto n = f->valueByName("N");
+        rows.emplace_back(f->shapeWkb(), std::holds_alternative<int64_t>(n) ? std::get<int64_t>(n) : -1);
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(AppTest, BufferRunsOffTheInterfaceThreadAndCancelTakesThePartialOutputAway)
+{
+    // One folder for the whole test (each scratchDir() call makes a new one).
+    const QDir scratch(QString::fromStdString(kv::test::scratchDir()));
+    const QString input = scratch.filePath("wavy.shp");
+    writeWavyPolygons(input.toStdString(), 6000);
+
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    addLayerFile(frame, input);
+
+    struct Case {
+        const char* output;
+        bool cancel;
+    } cases[] = {{"wavy_kvg.kvg", false}, {"wavy_shp.shp", false}, {"wavy_cancelled.kvg", true}};
+    for (const Case& c : cases) {
+        const QString out = scratch.filePath(c.output);
+        int servedWhileRunning = 0;
+        int progressAtCancel = -1;
+        UiSeam::setDialogResponder([&](QDialog& d) {
+            auto* path = kv::framework::findControlAs<QLineEdit>(&d, 1017);
+            auto* distance = kv::framework::findControlAs<QLineEdit>(&d, 1013);
+            auto* option = kv::framework::findControlAs<QComboBox>(&d, 1139);
+            auto* bar = kv::framework::findControlAs<QProgressBar>(&d, 1241);
+            auto* cancel = kv::framework::findControlAs<QPushButton>(&d, 2);
+            if (!path || !distance || !option || !bar || !cancel) return kv::framework::IDCANCEL;
+            path->setText(out);
+            distance->setText("7.5");
+            option->setCurrentIndex(0);  // the finest circles: the slowest buffers
+            // A timer of the interface thread: it fires only while the thread serves events.
+            auto* watch = new QTimer(&d);
+            watch->setInterval(2);
+            QObject::connect(watch, &QTimer::timeout, &d, [&, bar, cancel] {
+                if (bar->value() > 0 && bar->value() < 100) ++servedWhileRunning;
+                if (c.cancel && progressAtCancel < 0 && bar->value() > 0) {
+                    progressAtCancel = bar->value();
+                    cancel->click();
+                }
+            });
+            watch->start();
+            return kv::framework::IDOK;
+        });
+        UiSeam::clearLog();
+        UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDNO; });
+        frame->router()->execute(ID_TOOLS_BUFFER);
+        UiSeam::setDialogResponder({});
+        UiSeam::setMessageResponder({});
+        EXPECT_GT(servedWhileRunning, 0) << c.output << ": the dialog answered while the buffers were made";
+        if (c.cancel) {
+            EXPECT_GT(progressAtCancel, 0);
+            EXPECT_LT(progressAtCancel, 100) << "cancelled under way";
+            EXPECT_TRUE(UiSeam::messages().empty()) << "a cancelled run offers nothing to add";
+            const QStringList left = scratch.entryList({"wavy_cancelled.*"});
+            EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+            continue;
+        }
+        ASSERT_FALSE(UiSeam::messages().empty()) << c.output;
+        EXPECT_EQ(UiSeam::messages().front().text, LoadLocalizedString(IDS_ASK_ADD_LAYER_TO_MAP));
+
+        // The same buffers made on one thread, feature by feature.
+        auto source = kv::engine::openFeatureClass(input.toStdString());
+        ASSERT_TRUE(source);
+        const QString alone = scratch.filePath(QStringLiteral("alone_") + c.output);
+        kv::tools::BufferRequest r;
+        r.input = source.get();
+        r.outputPath = alone;
+        r.distance = 7.5;
+        r.unitCode = 0;
+        r.quadrant = 30;
+        r.threads = 1;
+        ASSERT_EQ(kv::tools::BufferFeatures(r, {}, nullptr).result, kv::tools::BufferOutcome::Written);
+        const auto many = contents(out);
+        const auto one = contents(alone);
+        ASSERT_EQ(many.size(), 6000u) << c.output;
+        ASSERT_EQ(one.size(), many.size());
+        for (size_t i = 0; i < many.size(); ++i) {
+            ASSERT_EQ(many[i].second, static_cast<int64_t>(i)) << c.output << ": written in input order";
+            ASSERT_EQ(many[i].first, one[i].first) << c.output << ": feature " << i;
+        }
+    }
+    app.ExitInstance();
+}
+
+// A single long GEOS operation gives up once the flag of its thread's scope is
+// set, while the same operation without a scope (another thread) is not stopped.
+TEST(GeosInterrupt, AScopeStopsItsThreadsOperationOnly)
+{
+    kv::engine::GeometryBuffer line;
+    line.type = kv::engine::GeometryType::LineString;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        line.xy.push_back(i * 0.01);
+        line.xy.push_back(std::sin(i * 0.37) * 5);
+    }
+    line.pathStart = {0, static_cast<uint32_t>(n)};
+    line.partStart = {0, 1};
+    line.partType = {kv::engine::GeometryType::LineString};
+
+    std::atomic<bool> stop{true};
+    bool stopped = false;
+    std::thread watched([&] {
+        const kv::engine::geos::InterruptScope scope(&stop);
+        kv::engine::GeometryBuffer out;
+        try {
+            kv::engine::ops::buffer(line, 1.0, 8, out);
+        } catch (const kv::com::ComError&) {
+            stopped = true;
+        }
+    });
+    watched.join();
+    EXPECT_TRUE(stopped) << "the operation under a set flag gave up";
+
+    bool finished = false;
+    std::thread free([&] {
+        kv::engine::GeometryBuffer out;
+        finished = kv::engine::ops::buffer(line, 1.0, 8, out) && !out.isEmpty();
+    });
+    free.join();
+    EXPECT_TRUE(finished) << "no scope, no stop";
+}

@@ -1,0 +1,382 @@
+// The Spatial Join: the page and relation of two geometry kinds, the names of
+// the added fields, the box gap, counts and statistics, the first container,
+// the nearest feature and its distance, the closest points, a cross-check of
+// the counts against GEOS's own predicate over every pair, and the command's
+// dialog joining the sample cities to the sample countries.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <gdal_priv.h>
+#include <geos_c.h>
+#include <ogrsf_frmts.h>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <random>
+
+#include "document/CKestrava3View.h"
+#include "engine/carto/IMap.h"
+#include "engine/data/DataFormats.h"
+#include "engine/data/Fields.h"
+#include "engine/data/GdalSupport.h"
+#include "platform/framework/ControlId.h"
+#include "tests/app/AppTestSupport.h"
+#include "tools/SpatialJoin.h"
+
+using kv::com::ComPtr;
+using kv::framework::UiSeam;
+using namespace kv::tools;
+using namespace kv::ids;
+
+TEST(SpatialJoin, PagesAndRelationsOfTheGeometryKinds)
+{
+    // page, kinds, relation of modes 0, 1, 2 (0: no such mode)
+    struct Case {
+        int source, join, page;
+        int relations[3];
+    } cases[] = {
+        {1, 1, 0, {1, 2, 0}}, {1, 2, 1, {3, 2, 0}}, {1, 3, 2, {4, 2, 0}},
+        {2, 1, 3, {3, 2, 0}}, {2, 2, 4, {3, 5, 0}}, {2, 3, 5, {3, 4, 2}},
+        {3, 1, 6, {6, 2, 0}}, {3, 2, 7, {3, 2, 0}}, {3, 3, 8, {3, 4, 0}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(JoinPageIndex(c.source, c.join), c.page);
+        const int modes = c.relations[2] ? 3 : 2;
+        EXPECT_EQ(JoinPageModes(c.page), modes) << c.page;
+        for (int m = 0; m < modes; ++m)
+            EXPECT_EQ(static_cast<int>(JoinRelationOf(c.page, m)), c.relations[m]) << "page " << c.page << " mode " << m;
+    }
+    EXPECT_FALSE(JoinPageHasStatistics(2)) << "polygons to points has no counting relation";
+    EXPECT_EQ(JoinPageIndex(0, 1), -1);
+    EXPECT_EQ(JoinPageIndex(1, 4), -1);
+}
+
+TEST(SpatialJoin, AddedFieldNamesStayUnique)
+{
+    auto fields = kv::com::make<kv::engine::FieldsEdit>();
+    EXPECT_EQ(MakeUniqueJoinFieldName("FID", fields.get()), "FID") << "an empty collection keeps every name";
+    for (const char* n : {"NAME", "Count", "count_1", "FID_1"})
+        fields->add(kv::com::make<kv::engine::FieldDefinition>(n, kv::engine::kFieldTypeText, 10).query<IField>());
+    const std::pair<const char*, const char*> cases[] = {
+        {"Count", "Count_2"},    // Count and Count_1 (any case) are taken
+        {"FID", "FID_2"},        // FID itself is never kept once there is a field; FID_1 is taken
+        {"name", "name_1"},      // compared without regard to case
+        {"Distance", "Distance"},
+        {"Min_POP", "Min_POP"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(MakeUniqueJoinFieldName(in, fields.get()).toStdString(), out) << in;
+}
+
+TEST(SpatialJoin, BoxGapDistance)
+{
+    struct Case {
+        WKSEnvelope a, b;
+        double gap;
+    } cases[] = {
+        {{0, 0, 10, 10}, {5, 5, 20, 20}, 0},    // overlapping
+        {{0, 0, 10, 10}, {10, 0, 20, 10}, 0},   // touching
+        {{0, 0, 10, 10}, {13, 0, 20, 10}, 3},   // apart in x
+        {{0, 0, 10, 10}, {0, -6, 10, -2}, 2},   // apart in y
+        {{0, 0, 1, 1}, {4, 5, 6, 6}, 5},        // a 3-4-5 corner gap
+        {{2, 2, 2, 2}, {5, 6, 5, 6}, 5},        // two points
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(EnvelopeGapDistance(c.a, c.b), c.gap);
+        EXPECT_DOUBLE_EQ(EnvelopeGapDistance(c.b, c.a), c.gap);
+    }
+}
+
+namespace {
+
+struct JoinRow {
+    const char* wkt;
+    double v;
+    const char* name;
+};
+
+// A shapefile written by GDAL with a numeric "V" and a text "NAME".
+ComPtr<IFeatureClass> joinLayerOf(const std::string& path, OGRwkbGeometryType type, const std::vector<JoinRow>& rows)
+{
+    kv::engine::ensureGdal();
+    auto* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    std::unique_ptr<GDALDataset> ds(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    OGRLayer* layer = ds->CreateLayer("l", nullptr, type, nullptr);
+    OGRFieldDefn v("V", OFTReal);
+    layer->CreateField(&v);
+    OGRFieldDefn n("NAME", OFTString);
+    layer->CreateField(&n);
+    for (const JoinRow& row : rows) {
+        OGRFeature f(layer->GetLayerDefn());
+        OGRGeometry* g = nullptr;
+        OGRGeometryFactory::createFromWkt(row.wkt, nullptr, &g);
+        f.SetGeometryDirectly(g);
+        f.SetField("V", row.v);
+        f.SetField("NAME", row.name);
+        layer->CreateFeature(&f);
+    }
+    ds.reset();
+    return kv::engine::openFeatureClass(path);
+}
+
+using JoinValues = std::vector<std::map<std::string, kv::engine::FieldValue>>;
+JoinValues readJoined(const QString& path)
+{
+    JoinValues rows;
+    auto fc = kv::engine::openFeatureClass(path.toStdString());
+    EXPECT_TRUE(fc) << path.toStdString();
+    if (!fc) return rows;
+    ComPtr<IFields> fields = fc->fields();
+    auto cursor = fc->search(nullptr);
+    while (auto f = cursor->next()) {
+        std::map<std::string, kv::engine::FieldValue> row;
+        for (int32_t i = 0; i < fields->count(); ++i) row[fields->field(i)->name()] = f->value(i);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+double joinNum(const kv::engine::FieldValue& v)
+{
+    if (const auto* i = std::get_if<int64_t>(&v)) return double(*i);
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    return std::nan("");
+}
+std::string joinText(const kv::engine::FieldValue& v)
+{
+    // An empty text counts as none: a format may keep no nulls.
+    const auto* t = std::get_if<std::string>(&v);
+    return t && !t->empty() ? *t : std::string("<none>");
+}
+
+class JoinRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = QString::fromStdString(kv::test::scratchDir()) + "/join_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        QDir(dir_).removeRecursively();
+        QDir().mkpath(dir_);
+        squares_ = joinLayerOf(path("squares.shp"), wkbPolygon,
+                           {{"POLYGON ((0 0,10 0,10 10,0 10,0 0))", 1, "west"},
+                            {"POLYGON ((5 0,20 0,20 10,5 10,5 0))", 2, "east"},
+                            {"POLYGON ((100 100,110 100,110 110,100 110,100 100))", 3, "far"}});
+        points_ = joinLayerOf(path("points.shp"), wkbPoint,
+                          {{"POINT (2 2)", 4, "a"}, {"POINT (7 5)", 6, "b"}, {"POINT (15 5)", 11, "c"},
+                           {"POINT (50 5)", 100, "d"}});
+    }
+    std::string path(const char* name) const { return (dir_ + "/" + name).toStdString(); }
+    QString out(const char* name) const { return dir_ + "/" + name; }
+    SpatialJoinOutcome run(IFeatureClass* source, IFeatureClass* join, JoinRelation relation, const char* output,
+                           uint32_t statistics = 0, int threads = 0)
+    {
+        SpatialJoinRequest r;
+        r.source = source;
+        r.join = join;
+        r.outputPath = out(output);
+        r.relation = relation;
+        r.statistics = statistics;
+        r.threads = threads;
+        return RunSpatialJoin(r, {}, nullptr);
+    }
+    QString dir_;
+    ComPtr<IFeatureClass> squares_, points_;
+};
+
+}  // namespace
+
+TEST_F(JoinRun, CountsAndStatisticsOfThePointsInside)
+{
+    const uint32_t all = kJoinMinimum | kJoinMaximum | kJoinAverage | kJoinSum | kJoinStdDev | kJoinVariance;
+    ASSERT_EQ(run(squares_.get(), points_.get(), JoinRelation::Contains, "count.kvg", all).result,
+              SpatialJoinOutcome::Written);
+    const JoinValues rows = readJoined(out("count.kvg"));
+    ASSERT_EQ(rows.size(), 3u);
+    // west holds a (4) and b (6); east holds b (6) and c (11); far holds none.
+    struct Expect {
+        double count, min, max, ave, sum, var;
+    } expect[] = {{2, 4, 6, 5, 10, 1}, {2, 6, 11, 8.5, 17, 6.25}};
+    for (size_t i = 0; i < 2; ++i) {
+        const auto& row = rows[i];
+        EXPECT_EQ(joinNum(row.at("Count")), expect[i].count) << i;
+        EXPECT_DOUBLE_EQ(joinNum(row.at("Min_V")), expect[i].min) << i;
+        EXPECT_DOUBLE_EQ(joinNum(row.at("Max_V")), expect[i].max) << i;
+        EXPECT_DOUBLE_EQ(joinNum(row.at("Ave_V")), expect[i].ave) << i;
+        EXPECT_DOUBLE_EQ(joinNum(row.at("Sum_V")), expect[i].sum) << i;
+        EXPECT_DOUBLE_EQ(joinNum(row.at("Var_V")), expect[i].var) << i;
+        EXPECT_DOUBLE_EQ(joinNum(row.at("SD_V")), std::sqrt(expect[i].var)) << i;
+    }
+    EXPECT_EQ(joinText(rows[0].at("NAME")), "west") << "the source's own attributes stay";
+    EXPECT_EQ(joinNum(rows[2].at("Count")), 0);
+    EXPECT_TRUE(std::isnan(joinNum(rows[2].at("Min_V")))) << "no statistics without a match";
+}
+
+TEST_F(JoinRun, FirstContainerAndNearestWithTheirDistance)
+{
+    // The points get the first square (in layer order) that holds them; the "FID" names it.
+    ASSERT_EQ(run(points_.get(), squares_.get(), JoinRelation::Inside, "inside.kvg").result, SpatialJoinOutcome::Written);
+    JoinValues rows = readJoined(out("inside.kvg"));
+    ASSERT_EQ(rows.size(), 4u);
+    // Both layers have NAME and V: the join's get names of their own.
+    const char* expectInside[] = {"west", "west", "east", "<none>"};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(joinText(rows[i].at("NAME_1")), expectInside[i]) << i;
+    EXPECT_EQ(joinNum(rows[1].at("FID_1")), joinNum(rows[0].at("FID_1")));
+    EXPECT_NE(joinNum(rows[2].at("FID_1")), joinNum(rows[0].at("FID_1")));
+    EXPECT_EQ(joinText(rows[1].at("NAME")), "b");
+
+    ASSERT_EQ(run(points_.get(), squares_.get(), JoinRelation::Nearest, "nearest.shp").result, SpatialJoinOutcome::Written);
+    rows = readJoined(out("nearest.shp"));
+    ASSERT_EQ(rows.size(), 4u);
+    const std::pair<const char*, double> expectNearest[] = {{"west", 0}, {"west", 0}, {"east", 0}, {"east", 30}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(joinText(rows[i].at("NAME_1")), expectNearest[i].first) << i;
+        EXPECT_DOUBLE_EQ(joinNum(rows[i].at("Distance")), expectNearest[i].second) << i;
+    }
+}
+
+TEST_F(JoinRun, ClosestPointsAreCountedOnceEach)
+{
+    auto sites = joinLayerOf(path("sites.shp"), wkbPoint, {{"POINT (0 0)", 1, "s0"}, {"POINT (10 0)", 2, "s1"}});
+    auto visits = joinLayerOf(path("visits.shp"), wkbPoint,
+                          {{"POINT (1 0)", 3, "v"}, {"POINT (4 0)", 5, "v"}, {"POINT (9 1)", 7, "v"},
+                           {"POINT (5 0)", 9, "tie: the first site"}});
+    ASSERT_EQ(run(sites.get(), visits.get(), JoinRelation::Closest, "closest.kvg", kJoinSum).result,
+              SpatialJoinOutcome::Written);
+    const JoinValues rows = readJoined(out("closest.kvg"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(joinNum(rows[0].at("Count")), 3);
+    EXPECT_EQ(joinNum(rows[0].at("Sum_V")), 3 + 5 + 9);
+    EXPECT_EQ(joinNum(rows[1].at("Count")), 1);
+    EXPECT_EQ(joinNum(rows[1].at("Sum_V")), 7);
+}
+
+// Counts of many scattered points in overlapping blobs against GEOS's own
+// predicate over every pair, and the threads' result against one thread's.
+TEST_F(JoinRun, CountsAgreeWithGeosOverEveryPair)
+{
+    // Coordinates written the C way whatever the locale (std::to_string follows it).
+    auto n = [](double v) {
+        char buf[32];
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    };
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> at(0, 100);
+    std::vector<std::string> blobs, points;
+    std::vector<JoinRow> blobRows, pointRows;
+    for (int i = 0; i < 40; ++i) {
+        const double cx = at(rng), cy = at(rng), r = 3 + at(rng) / 10;
+        std::string wkt = "POLYGON ((";
+        for (int k = 0; k <= 24; ++k) {
+            const double a = 6.283185307179586 * (k % 24) / 24, d = r * (0.7 + 0.3 * std::sin(3 * a + i));
+            wkt += n(cx + d * std::cos(a)) + " " + n(cy + d * std::sin(a)) + (k < 24 ? "," : "))");
+        }
+        blobs.push_back(wkt);
+    }
+    for (int i = 0; i < 3000; ++i)
+        points.push_back("POINT (" + n(at(rng)) + " " + n(at(rng)) + ")");
+    for (const auto& w : blobs) blobRows.push_back({w.c_str(), 0, "blob"});
+    for (size_t i = 0; i < points.size(); ++i) pointRows.push_back({points[i].c_str(), double(i % 7), "p"});
+    auto blobLayer = joinLayerOf(path("blobs.shp"), wkbPolygon, blobRows);
+    auto pointLayer = joinLayerOf(path("many.shp"), wkbPoint, pointRows);
+
+    // GEOS over every pair, from the same coordinates as written.
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(h);
+    std::vector<GEOSGeometry*> pg;
+    for (const auto& w : points) pg.push_back(GEOSWKTReader_read_r(h, reader, w.c_str()));
+    std::vector<double> expected;
+    for (const auto& w : blobs) {
+        GEOSGeometry* b = GEOSWKTReader_read_r(h, reader, w.c_str());
+        int n = 0;
+        for (GEOSGeometry* p : pg) n += GEOSContains_r(h, b, p) == 1;
+        expected.push_back(n);
+        GEOSGeom_destroy_r(h, b);
+    }
+    for (GEOSGeometry* p : pg) GEOSGeom_destroy_r(h, p);
+    GEOSWKTReader_destroy_r(h, reader);
+    GEOS_finish_r(h);
+
+    ASSERT_EQ(run(blobLayer.get(), pointLayer.get(), JoinRelation::Contains, "counted_all.kvg", kJoinSum).result,
+              SpatialJoinOutcome::Written);
+    ASSERT_EQ(run(blobLayer.get(), pointLayer.get(), JoinRelation::Contains, "counted_one.kvg", kJoinSum, 1).result,
+              SpatialJoinOutcome::Written);
+    const JoinValues many = readJoined(out("counted_all.kvg")), one = readJoined(out("counted_one.kvg"));
+    ASSERT_EQ(many.size(), blobs.size());
+    ASSERT_EQ(one.size(), blobs.size());
+    for (size_t i = 0; i < blobs.size(); ++i) {
+        EXPECT_EQ(joinNum(many[i].at("Count")), expected[i]) << "blob " << i;
+        EXPECT_EQ(joinNum(one[i].at("Count")), expected[i]) << "blob " << i;
+        if (expected[i] > 0) EXPECT_EQ(joinNum(many[i].at("Sum_V")), joinNum(one[i].at("Sum_V"))) << "blob " << i;
+    }
+}
+
+TEST_F(AppTest, SpatialJoinCommandJoinsCitiesToCountriesAndAddsTheResult)
+{
+    const QString outPath = kv::test::scratchFile("world_cities_join.kvg");
+    QFile::remove(outPath);
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    kv::framework::CommandRouter* router = frame->router();
+    auto enabled = [router] {
+        QAction* a = router->action(ID_TOOLS_SPATIAL_JOIN);
+        router->updateAction(a);
+        return a->isEnabled();
+    };
+    addSampleLayer(frame, "world.shp");
+    EXPECT_FALSE(enabled()) << "one feature layer is not enough";
+    addSampleLayer(frame, "naturalearth_cities.shp");
+    ASSERT_TRUE(enabled());
+
+    bool countPage = false;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* source = kv::framework::findControlAs<QComboBox>(&d, 1013);
+        auto* path = kv::framework::findControlAs<QLineEdit>(&d, 1234);
+        if (!source || !path) return kv::framework::IDCANCEL;
+        source->setCurrentIndex(source->findText("world"));
+        auto* count = kv::framework::findControlAs<QRadioButton>(&d, 2333);
+        countPage = count && count->isVisibleTo(&d) && count->isChecked();
+        EXPECT_TRUE(path->text().endsWith("_Join.kvg")) << path->text().toStdString();
+        path->setText(outPath);
+        return kv::framework::IDOK;
+    });
+    UiSeam::clearLog();
+    const int before = kv::com::query<ILayerGroup>(frame->mapViewWnd()->GetActiveMap())->count();
+    router->execute(ID_TOOLS_SPATIAL_JOIN);
+    UiSeam::setDialogResponder({});
+    EXPECT_TRUE(countPage) << "points joined to polygons: the counting page";
+    EXPECT_TRUE(UiSeam::messages().empty()) << "the result is added without a question";
+    EXPECT_EQ(kv::com::query<ILayerGroup>(frame->mapViewWnd()->GetActiveMap())->count(), before + 1);
+
+    // Every country's count as GEOS counts the cities it contains.
+    const JoinValues rows = readJoined(outPath);
+    auto countries = kv::engine::openFeatureClass(kv::test::samplePath("world.shp"));
+    auto cities = kv::engine::openFeatureClass(kv::test::samplePath("naturalearth_cities.shp"));
+    ASSERT_TRUE(countries && cities);
+    ASSERT_EQ(rows.size(), size_t(countries->featureCount(nullptr)));
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSWKBReader* reader = GEOSWKBReader_create_r(h);
+    std::vector<GEOSGeometry*> points;
+    for (auto c = cities->search(nullptr); auto f = c->next();) {
+        const auto wkb = f->shapeWkb();
+        points.push_back(GEOSWKBReader_read_r(h, reader, wkb.data(), wkb.size()));
+    }
+    size_t i = 0, total = 0;
+    for (auto c = countries->search(nullptr); auto f = c->next(); ++i) {
+        const auto wkb = f->shapeWkb();
+        GEOSGeometry* g = GEOSWKBReader_read_r(h, reader, wkb.data(), wkb.size());
+        int n = 0;
+        for (GEOSGeometry* p : points) n += GEOSContains_r(h, g, p) == 1;
+        GEOSGeom_destroy_r(h, g);
+        EXPECT_EQ(joinNum(rows[i].at("Count")), n) << "country " << i;
+        total += size_t(n);
+    }
+    EXPECT_GT(total, 100u);
+    for (GEOSGeometry* p : points) GEOSGeom_destroy_r(h, p);
+    GEOSWKBReader_destroy_r(h, reader);
+    GEOS_finish_r(h);
+    app.ExitInstance();
+}

@@ -1,0 +1,335 @@
+// Buffer and Spatial Join as the tools run them (read, work on every usable
+// core, write the output file), beside the same GEOS calls made directly on
+// one thread over the same data read the same way (the engine's feature
+// stream), writing nothing:
+// - buffer of the sample countries by 1 km and by a field (lifeExp as km),
+//   and of a generated layer of wavy polygons (200,000 by default;
+//   KV_BENCH_POLYGONS sets another number) by a fixed distance and by a field;
+// - spatial join of generated points (1,000,000 by default; KV_BENCH_POINTS)
+//   to the sample countries: the count of points in each country, and the
+//   attributes of the country each point falls in, beside an STRtree and
+//   prepared-contains loop.
+// The tools' cases also run on one thread ("/threads:1") for comparison.
+#include <benchmark/benchmark.h>
+#include <gdal_priv.h>
+#include <geos_c.h>
+#include <ogrsf_frmts.h>
+
+#include <QDir>
+#include <QFile>
+#include <charconv>
+#include <chrono>
+#include <thread>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "engine/data/DataFormats.h"
+#include "engine/data/GdalSupport.h"
+#include "engine/data/IFeature.h"
+#include "engine/geometry/GeosBridge.h"
+#include "tests/support/TestSupport.h"
+#include "tools/BufferDistance.h"
+#include "tools/BufferFeatures.h"
+#include "tools/OrderedPipeline.h"
+#include "tools/SpatialJoin.h"
+
+using kv::com::ComPtr;
+
+namespace {
+
+int sizeFromEnvironment(const char* name, int fallback)
+{
+    const char* text = std::getenv(name);
+    int n = 0;
+    if (text && std::from_chars(text, text + std::strlen(text), n).ec == std::errc() && n > 0) return n;
+    return fallback;
+}
+
+QString benchFolder()
+{
+    const QString folder = QDir::temp().filePath(QStringLiteral("kv-bench-geoprocessing-1"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Wavy rings of 32 vertices on a grid in metres, with "DIST" from 5 to 50.
+const std::string& wavyPolygons()
+{
+    static const std::string path = [] {
+        const int count = sizeFromEnvironment("KV_BENCH_POLYGONS", 200000);
+        const std::string p = (benchFolder() + QStringLiteral("/wavy_%1.shp").arg(count)).toStdString();
+        if (QFile::exists(QString::fromStdString(p))) return p;
+        kv::engine::ensureGdal();
+        auto* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+        std::unique_ptr<GDALDataset> ds(driver->Create(p.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        OGRSpatialReference sr;
+        sr.SetWellKnownGeogCS("WGS84");
+        sr.SetUTM(33, TRUE);
+        OGRLayer* layer = ds->CreateLayer("wavy", &sr, wkbPolygon, nullptr);
+        OGRFieldDefn dist("DIST", OFTReal);
+        layer->CreateField(&dist);
+        const int side = static_cast<int>(std::ceil(std::sqrt(count)));
+        for (int i = 0; i < count; ++i) {
+            const double cx = 500000 + (i % side) * 200.0, cy = 5000000 + (i / side) * 200.0;
+            OGRLinearRing ring;
+            for (int k = 0; k < 32; ++k) {
+                const double a = 6.283185307179586 * (32 - k) / 32;
+                const double r = 70 + 15 * std::sin(4 * a + i);
+                ring.addPoint(cx + r * std::cos(a), cy + r * std::sin(a));
+            }
+            ring.closeRings();
+            OGRPolygon poly;
+            poly.addRing(&ring);
+            OGRFeature f(layer->GetLayerDefn());
+            f.SetGeometry(&poly);
+            f.SetField("DIST", 5.0 + (i % 10) * 5.0);
+            layer->CreateFeature(&f);
+        }
+        return p;
+    }();
+    return path;
+}
+
+// Points scattered over the land latitudes, with a number "V".
+const std::string& scatteredPoints()
+{
+    static const std::string path = [] {
+        const int count = sizeFromEnvironment("KV_BENCH_POINTS", 1000000);
+        const std::string p = (benchFolder() + QStringLiteral("/points_%1.shp").arg(count)).toStdString();
+        if (QFile::exists(QString::fromStdString(p))) return p;
+        kv::engine::ensureGdal();
+        auto* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+        std::unique_ptr<GDALDataset> ds(driver->Create(p.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        OGRSpatialReference sr;
+        sr.SetWellKnownGeogCS("WGS84");
+        OGRLayer* layer = ds->CreateLayer("points", &sr, wkbPoint, nullptr);
+        OGRFieldDefn v("V", OFTInteger);
+        layer->CreateField(&v);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> lon(-180, 180), lat(-56, 80);
+        for (int i = 0; i < count; ++i) {
+            OGRFeature f(layer->GetLayerDefn());
+            OGRPoint pt(lon(rng), lat(rng));
+            f.SetGeometry(&pt);
+            f.SetField("V", i % 100);
+            layer->CreateFeature(&f);
+        }
+        return p;
+    }();
+    return path;
+}
+
+std::string countries() { return kv::test::samplePath("world.shp"); }
+
+// Every feature's shape as GEOS reads it, through the engine's stream.
+template <class Each>
+void streamShapes(IFeatureClass* fc, Each&& each)
+{
+    ComPtr<IFeatureCursor> cursor = fc->search(nullptr);
+    auto stream = cursor.query<IFeatureStream>();
+    kv::engine::GeometryBuffer shape;
+    while (IFeature* f = stream->nextShape(shape)) each(f, shape);
+}
+
+struct BufferCase {
+    const char* name;
+    bool generated;
+    bool byField;
+};
+const BufferCase kBufferCases[] = {
+    {"countries by 1 km", false, false},
+    {"countries by lifeExp km", false, true},
+    {"wavy polygons by 20 m", true, false},
+    {"wavy polygons by DIST m", true, true},
+};
+
+void BM_BufferTool(benchmark::State& state)
+{
+    const BufferCase& c = kBufferCases[state.range(0)];
+    state.SetLabel(c.name);
+    auto input = kv::engine::openFeatureClass(c.generated ? wavyPolygons() : countries());
+    kv::tools::BufferRequest r;
+    r.input = input.get();
+    r.outputPath = benchFolder() + QStringLiteral("/buffered.kvg");
+    r.unitCode = c.generated ? 4 : 5;  // metres, kilometres
+    r.distance = c.generated ? 20 : 1;
+    r.fieldIndex = c.byField ? input->fields()->find(c.generated ? "DIST" : "lifeExp") : -1;
+    r.quadrant = 5;
+    r.threads = static_cast<int>(state.range(1));
+    int written = 0;
+    for (auto _ : state) {
+        QFile::remove(r.outputPath);
+        const auto outcome = kv::tools::BufferFeatures(r, {}, nullptr);
+        if (outcome.result != kv::tools::BufferOutcome::Written) state.SkipWithError(outcome.message.toUtf8().constData());
+        written = outcome.featuresWritten;
+    }
+    state.counters["features"] = written;
+    state.counters["threads"] = r.threads > 0 ? r.threads : kv::tools::UsableCores();
+}
+
+void BM_BufferDirectGeos(benchmark::State& state)
+{
+    const BufferCase& c = kBufferCases[state.range(0)];
+    state.SetLabel(c.name);
+    auto input = kv::engine::openFeatureClass(c.generated ? wavyPolygons() : countries());
+    const int field = c.byField ? input->fields()->find(c.generated ? "DIST" : "lifeExp") : -1;
+    const bool geographic = !c.generated;
+    const int unit = c.generated ? 4 : 5;
+    const double fixed = kv::tools::BufferDistanceInMapUnits(c.generated ? 20 : 1, unit, geographic);
+    int made = 0;
+    for (auto _ : state) {
+        made = 0;
+        GEOSContextHandle_t h = kv::engine::geos::context();
+        streamShapes(input.get(), [&](IFeature* f, const kv::engine::GeometryBuffer& shape) {
+            const double d = field >= 0 ? kv::tools::BufferDistanceInMapUnits(
+                                              kv::tools::DistanceOfValue(f->value(field)), unit, geographic)
+                                        : fixed;
+            auto g = kv::engine::geos::toGeos(shape);
+            GEOSGeometry* b = GEOSBuffer_r(h, g.get(), d, 5);
+            made += b != nullptr;
+            GEOSGeom_destroy_r(h, b);
+        });
+    }
+    state.counters["features"] = made;
+}
+
+// The countries (cases 0, 1) are small: timed over repeated runs; the generated
+// layer (cases 2, 3) once.
+BENCHMARK(BM_BufferTool)->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_BufferDirectGeos)->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_BufferTool)->Args({2, 0})->Args({3, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BufferDirectGeos)->Args({2, 0})->Args({3, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BufferTool)->Args({2, 1})->Args({3, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// How long a cancelled Buffer takes to stop: cancelled 200 ms into a run over
+// the generated layer (0), or into one feature of 400,000 vertices (1); the
+// time runs from the cancel until the run has returned and removed its output.
+void BM_BufferStop(benchmark::State& state)
+{
+    const bool huge = state.range(0) == 1;
+    state.SetLabel(huge ? "one huge feature" : "many features");
+    std::string input = wavyPolygons();
+    if (huge) {
+        input = (benchFolder() + QStringLiteral("/huge.shp")).toStdString();
+        if (!QFile::exists(QString::fromStdString(input))) {
+            kv::engine::ensureGdal();
+            auto* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+            std::unique_ptr<GDALDataset> ds(driver->Create(input.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+            OGRLayer* layer = ds->CreateLayer("huge", nullptr, wkbLineString, nullptr);
+            OGRLineString line;
+            for (int i = 0; i < 400000; ++i) line.addPoint(i * 0.01, std::sin(i * 0.37) * 5);
+            OGRFeature f(layer->GetLayerDefn());
+            f.SetGeometry(&line);
+            layer->CreateFeature(&f);
+        }
+    }
+    auto fc = kv::engine::openFeatureClass(input);
+    kv::tools::BufferRequest r;
+    r.input = fc.get();
+    r.outputPath = benchFolder() + QStringLiteral("/stopped.kvg");
+    r.distance = huge ? 1.0 : 20;
+    r.quadrant = 30;
+    double worst = 0;
+    for (auto _ : state) {
+        std::atomic<bool> cancel{false};
+        std::chrono::steady_clock::time_point cancelledAt;
+        std::thread run([&] { kv::tools::BufferFeatures(r, {}, &cancel); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancelledAt = std::chrono::steady_clock::now();
+        cancel = true;
+        run.join();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - cancelledAt).count();
+        state.SetIterationTime(ms / 1000);
+        worst = std::max(worst, ms);
+    }
+    state.counters["worst_stop_ms"] = worst;
+}
+BENCHMARK(BM_BufferStop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// 0: the count of points in each country; 1: the country each point falls in.
+void BM_SpatialJoinTool(benchmark::State& state)
+{
+    const bool counting = state.range(0) == 0;
+    state.SetLabel(counting ? "count of points in each country" : "country of each point");
+    auto points = kv::engine::openFeatureClass(scatteredPoints());
+    auto world = kv::engine::openFeatureClass(countries());
+    kv::tools::SpatialJoinRequest r;
+    r.source = counting ? world.get() : points.get();
+    r.join = counting ? points.get() : world.get();
+    r.relation = counting ? kv::tools::JoinRelation::Contains : kv::tools::JoinRelation::Inside;
+    r.statistics = counting ? kv::tools::kJoinSum : 0;
+    r.outputPath = benchFolder() + QStringLiteral("/joined.kvg");
+    r.threads = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        QFile::remove(r.outputPath);
+        const auto outcome = kv::tools::RunSpatialJoin(r, {}, nullptr);
+        if (outcome.result != kv::tools::SpatialJoinOutcome::Written)
+            state.SkipWithError(outcome.message.toUtf8().constData());
+    }
+    state.counters["threads"] = r.threads > 0 ? r.threads : kv::tools::UsableCores();
+}
+
+void BM_SpatialJoinDirectGeos(benchmark::State& state)
+{
+    const bool counting = state.range(0) == 0;
+    state.SetLabel(counting ? "count of points in each country" : "country of each point");
+    auto points = kv::engine::openFeatureClass(scatteredPoints());
+    auto world = kv::engine::openFeatureClass(countries());
+    int64_t matches = 0;
+    for (auto _ : state) {
+        GEOSContextHandle_t h = kv::engine::geos::context();
+        // The tree over the join side, the other side walked.
+        std::vector<GEOSGeometry*> tree_items;
+        GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
+        streamShapes(counting ? points.get() : world.get(), [&](IFeature*, const kv::engine::GeometryBuffer& shape) {
+            tree_items.push_back(kv::engine::geos::toGeos(shape).release());
+        });
+        // Items carry their position, so a country's prepared shape is found directly.
+        std::vector<size_t> positions(tree_items.size());
+        for (size_t i = 0; i < tree_items.size(); ++i) {
+            positions[i] = i;
+            if (tree_items[i]) GEOSSTRtree_insert_r(h, tree, tree_items[i], &positions[i]);
+        }
+        matches = 0;
+        std::vector<const GEOSPreparedGeometry*> preparedCountries;
+        if (!counting)
+            for (GEOSGeometry* g : tree_items) preparedCountries.push_back(g ? GEOSPrepare_r(h, g) : nullptr);
+        streamShapes(counting ? world.get() : points.get(), [&](IFeature*, const kv::engine::GeometryBuffer& shape) {
+            auto g = kv::engine::geos::toGeos(shape);
+            if (!g) return;
+            std::vector<void*> candidates;
+            GEOSSTRtree_query_r(
+                h, tree, g.get(), [](void* item, void* data) { static_cast<std::vector<void*>*>(data)->push_back(item); },
+                &candidates);
+            if (counting) {
+                const GEOSPreparedGeometry* p = GEOSPrepare_r(h, g.get());
+                for (void* c : candidates)
+                    matches += GEOSPreparedContains_r(h, p, tree_items[*static_cast<size_t*>(c)]) == 1;
+                GEOSPreparedGeom_destroy_r(h, p);
+            } else {
+                for (void* c : candidates) {
+                    const size_t k = *static_cast<size_t*>(c);
+                    if (GEOSPreparedContains_r(h, preparedCountries[k], g.get()) == 1) {
+                        ++matches;
+                        break;
+                    }
+                }
+            }
+        });
+        for (const GEOSPreparedGeometry* p : preparedCountries)
+            if (p) GEOSPreparedGeom_destroy_r(h, p);
+        GEOSSTRtree_destroy_r(h, tree);
+        for (GEOSGeometry* g : tree_items)
+            if (g) GEOSGeom_destroy_r(h, g);
+    }
+    state.counters["matches"] = static_cast<double>(matches);
+}
+
+BENCHMARK(BM_SpatialJoinTool)->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SpatialJoinDirectGeos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SpatialJoinTool)->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace

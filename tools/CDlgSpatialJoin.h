@@ -1,0 +1,49 @@
+#pragma once
+// The Spatial Join dialog: a source layer, a join layer, the relation on the
+// option page of their geometry kinds, and the output file. OK runs the join
+// on a worker with progress; Cancel stops it and takes the partial file away.
+#include <QString>
+#include <vector>
+
+#include "tools/CToolRunDialog.h"
+#include "engine/carto/IMap.h"
+#include "platform/com/ComPtr.h"
+
+class CDlgSpatialJoinOP;
+class CLayerComboBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+
+class CDlgSpatialJoin : public CToolRunDialog {
+    Q_OBJECT
+public:
+    CDlgSpatialJoin(IMap* map, QWidget* parent = nullptr);
+
+    // The file written, after OK.
+    QString outputPath() const { return written_; }
+    // The page shown (-1 none).
+    int pageIndex() const { return page_; }
+
+protected:
+    bool OnInitDialog() override;
+    bool OnOK() override;
+
+private:
+    void OnSourceChanged();
+    void OnJoinChanged();
+    void OnBrowse();
+
+    kv::com::ComPtr<IMap> map_;
+    CLayerComboBox* join_;
+    CLayerComboBox* source_;
+    QLineEdit* output_;
+    QPushButton* browse_;
+    QPushButton* ok_ = nullptr;
+    QStackedWidget* pages_;
+    std::vector<CDlgSpatialJoinOP*> pageList_;
+    QProgressBar* progress_;
+    int page_ = -1;
+    QString written_;
+};

@@ -1,0 +1,10 @@
+#include "tools/CToolRunDialog.h"
+
+void CToolRunDialog::OnCancel()
+{
+    if (running_) {
+        cancel_ = true;
+        return;
+    }
+    CKvDialog::OnCancel();
+}

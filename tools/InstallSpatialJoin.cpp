@@ -1,0 +1,40 @@
+// Gives the map view's Spatial Join command its dialog when the program
+// starts; the command is offered while the active map holds two feature
+// layers. The joined file is added to the map at once.
+#include "app/CMainFrame.h"
+#include "app/FramePanes.h"
+#include "document/CKestrava3View.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+#include "tools/CDlgSpatialJoin.h"
+
+namespace {
+
+void runSpatialJoin(CKestrava3View* view)
+{
+    if (!view) return;
+    kv::com::ComPtr<IMap> map = view->GetActiveMap();
+    if (!CKestrava3View::HasFeatureLayers(map.get(), 2)) return;
+    CDlgSpatialJoin dialog(map.get(), view);
+    if (dialog.DoModal() != kv::framework::IDOK || dialog.outputPath().isEmpty()) return;
+    QString reason;
+    if (!view->AddDataFileToMap(map.get(), dialog.outputPath(), true, &reason) && !reason.isEmpty())
+        kv::framework::UiSeam::messageBox(reason, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, view);
+}
+
+void installSpatialJoin(CMainFrame& frame)
+{
+    frame.onCommand(kv::ids::ID_TOOLS_SPATIAL_JOIN, [&frame] { runSpatialJoin(frame.mapViewWnd()); });
+    frame.onUpdate(kv::ids::ID_TOOLS_SPATIAL_JOIN, [&frame](kv::framework::CmdUI& ui) {
+        CKestrava3View* view = frame.mapViewWnd();
+        ui.Enable(view && CKestrava3View::HasFeatureLayers(view->GetActiveMap().get(), 2));
+    });
+}
+
+const bool spatialJoinRegistered = [] {
+    framePanes().created.push_back(&installSpatialJoin);
+    return true;
+}();
+
+}  // namespace

@@ -1,0 +1,567 @@
+#include "tools/SpatialJoin.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "common/data/OutputFeatureClass.h"
+#include "engine/data/FieldTypes.h"
+#include "engine/data/Fields.h"
+#include "engine/geometry/Geometries.h"
+#include "engine/geometry/GeometryOps.h"
+#include "engine/geometry/GeosBridge.h"
+#include "engine/geometry/ISpatialReference.h"
+#include "platform/com/AsciiChars.h"
+#include "platform/com/ComError.h"
+#include "tools/NewOutputFiles.h"
+#include "tools/OrderedPipeline.h"
+#include "tools/ShapeReader.h"
+
+using kv::com::ComPtr;
+using kv::engine::FieldValue;
+using kv::engine::GeometryBuffer;
+namespace geos = kv::engine::geos;
+
+namespace kv::tools {
+
+namespace {
+
+// Relations by page (rows) and mode (columns); 0: the page has no such mode.
+constexpr int kJoinRelations[9][3] = {
+    {1, 2, 0},  // points to points
+    {3, 2, 0},  // lines to points
+    {4, 2, 0},  // polygons to points
+    {3, 2, 0},  // points to lines
+    {3, 5, 0},  // lines to lines
+    {3, 4, 2},  // polygons to lines
+    {6, 2, 0},  // points to polygons
+    {3, 2, 0},  // lines to polygons
+    {3, 4, 0},  // polygons to polygons
+};
+
+bool sameName(const std::string& a, const std::string& b) { return kv::com::asciiEqualsNoCase(a, b); }
+
+// An entry of an envelope tree: a shape and its position in its class.
+struct TreeEntry {
+    const GEOSGeometry* shape;
+    size_t index;
+};
+
+void collectEntry(void* item, void* userdata)
+{
+    static_cast<std::vector<size_t>*>(userdata)->push_back(static_cast<const TreeEntry*>(item)->index);
+}
+
+int entryDistance(const void* item1, const void* item2, double* distance, void*)
+{
+    const auto* a = static_cast<const TreeEntry*>(item1);
+    const auto* b = static_cast<const TreeEntry*>(item2);
+    return GEOSDistance_r(geos::context(), a->shape, b->shape, distance);
+}
+
+// The join class, held for the whole run: shapes as GEOS geometries in an
+// envelope tree, and what the relation writes of each feature.
+struct JoinSide {
+    std::vector<GEOSGeometry*> shapes;  // null: no shape
+    std::vector<TreeEntry> entries;
+    std::vector<int32_t> ids;
+    std::vector<std::vector<FieldValue>> attributes;  // relations writing attributes
+    std::vector<double> numbers;                      // numeric fields, row by row (statistics)
+    size_t numericCount = 0;
+    GEOSSTRtree* tree = nullptr;
+    // Prepared shapes per thread slot, made when a thread first needs one.
+    std::vector<std::vector<const GEOSPreparedGeometry*>> prepared;
+
+    ~JoinSide()
+    {
+        GEOSContextHandle_t h = geos::context();
+        for (auto& slot : prepared)
+            for (const GEOSPreparedGeometry* p : slot)
+                if (p) GEOSPreparedGeom_destroy_r(h, p);
+        if (tree) GEOSSTRtree_destroy_r(h, tree);
+        for (GEOSGeometry* g : shapes)
+            if (g) GEOSGeom_destroy_r(h, g);
+    }
+    const GEOSPreparedGeometry* preparedOf(size_t i, int slot)
+    {
+        const GEOSPreparedGeometry*& p = prepared[slot][i];
+        if (!p) p = GEOSPrepare_r(geos::context(), shapes[i]);
+        return p;
+    }
+};
+
+struct Accumulator {
+    int64_t count = 0;
+    std::vector<double> min, max, sum, sumSquares;
+    void reset(size_t n)
+    {
+        count = 0;
+        min.assign(n, 0);
+        max.assign(n, 0);
+        sum.assign(n, 0);
+        sumSquares.assign(n, 0);
+    }
+    void add(const double* values, size_t n)
+    {
+        for (size_t k = 0; k < n; ++k) {
+            const double v = values[k];
+            if (count == 0) min[k] = max[k] = v;
+            else {
+                min[k] = std::min(min[k], v);
+                max[k] = std::max(max[k], v);
+            }
+            sum[k] += v;
+            sumSquares[k] += v * v;
+        }
+        ++count;
+    }
+};
+
+double joinNumberOf(const FieldValue& v)
+{
+    if (const auto* i = std::get_if<int64_t>(&v)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    return 0.0;
+}
+
+bool isContainment(JoinRelation r) { return r == JoinRelation::Inside || r == JoinRelation::PartOf; }
+bool writesAttributes(JoinRelation r) { return r == JoinRelation::Nearest || isContainment(r); }
+
+}  // namespace
+
+int JoinPageIndex(int sourceKind, int joinKind)
+{
+    if (sourceKind < 1 || sourceKind > 3 || joinKind < 1 || joinKind > 3) return -1;
+    return 3 * (sourceKind - 1) + (joinKind - 1);
+}
+
+JoinRelation JoinRelationOf(int pageIndex, int mode)
+{
+    if (pageIndex < 0 || pageIndex > 8 || mode < 0 || mode > 2 || kJoinRelations[pageIndex][mode] == 0)
+        return JoinRelation::Nearest;
+    return static_cast<JoinRelation>(kJoinRelations[pageIndex][mode]);
+}
+
+int JoinPageModes(int pageIndex) { return pageIndex == 5 ? 3 : 2; }
+bool JoinPageHasStatistics(int pageIndex) { return pageIndex != 2; }
+
+QString MakeUniqueJoinFieldName(const QString& name, IFields* fields)
+{
+    const std::string base = name.toStdString();
+    std::string current = base;
+    int counter = 1;
+    const int32_t n = fields ? fields->count() : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const std::string other = fields->field(i)->name();
+        if (sameName(current, other) || sameName(current, "FID")) {
+            current = base + "_" + std::to_string(counter++);
+            i = -1;  // from the first field again
+        }
+    }
+    return QString::fromStdString(current);
+}
+
+double EnvelopeGapDistance(const WKSEnvelope& a, const WKSEnvelope& b)
+{
+    const double cxa = (a.minx + a.maxx) / 2, cya = (a.miny + a.maxy) / 2;
+    const double cxb = (b.minx + b.maxx) / 2, cyb = (b.miny + b.maxy) / 2;
+    const double gx = std::max(0.0, std::fabs(cxb - cxa) - std::fabs(a.minx - cxa) - std::fabs(b.minx - cxb));
+    const double gy = std::max(0.0, std::fabs(cyb - cya) - std::fabs(a.miny - cya) - std::fabs(b.miny - cyb));
+    return std::sqrt(gx * gx + gy * gy);
+}
+
+SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::function<void(int)>& progress,
+                                  const std::atomic<bool>* cancel)
+{
+    SpatialJoinOutcome outcome;
+    const QString name = QFileInfo(r.outputPath).fileName();
+    if (!r.source || !r.join) {
+        outcome.message = QStringLiteral("There are no layers to join into %1.").arg(name);
+        return outcome;
+    }
+    auto stopped = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    const int64_t sourceCount = r.source->featureCount(nullptr);
+    const int64_t joinCount = r.join->featureCount(nullptr);
+    if (sourceCount <= 0 || joinCount <= 0) {
+        outcome.result = SpatialJoinOutcome::Empty;
+        return outcome;
+    }
+    const JoinRelation relation = r.relation;
+    const bool counting = !writesAttributes(relation);
+
+    // The output's fields: the source's, then what the relation adds.
+    auto fields = kv::com::make<kv::engine::FieldsEdit>();
+    auto addField = [&fields](const std::string& fieldName, int32_t type, int32_t length, int32_t decimals) {
+        fields->add(kv::com::make<kv::engine::FieldDefinition>(fieldName, type, length, decimals).query<IField>());
+        return fields->count() - 1;
+    };
+    auto copyField = [&addField](IField* f) {
+        auto precise = kv::com::query<IFieldPrecision>(f);
+        return addField(f->name(), f->type(), f->length(), precise ? precise->precision() : 0);
+    };
+    auto unique = [&fields](const char* base) { return MakeUniqueJoinFieldName(QString::fromLatin1(base), fields.get()).toStdString(); };
+    ComPtr<IFields> sourceFields = r.source->fields();
+    ComPtr<IFields> joinFields = r.join->fields();
+    const int32_t sourceFieldCount = sourceFields->count();
+    for (int32_t i = 0; i < sourceFieldCount; ++i) copyField(sourceFields->field(i).get());
+    std::vector<int32_t> numericJoin;  // join field positions with numbers
+    std::vector<int32_t> joinCopied;   // join fields written by attribute relations
+    struct StatField {
+        uint32_t flag;
+        size_t numeric;  // position in numericJoin
+        int32_t field;   // in the built fields
+    };
+    std::vector<StatField> statFields;
+    int32_t countField = -1, fidField = -1, distanceField = -1;
+    const int32_t joinFieldCount = joinFields->count();
+    if (counting) {
+        countField = addField(unique("Count"), kv::engine::kFieldTypeDecimal, 9, 0);
+        static constexpr std::pair<uint32_t, const char*> kStats[] = {
+            {kJoinMinimum, "Min_"}, {kJoinMaximum, "Max_"}, {kJoinAverage, "Ave_"},
+            {kJoinSum, "Sum_"},     {kJoinStdDev, "SD_"},   {kJoinVariance, "Var_"}};
+        for (int32_t i = 0; i < joinFieldCount; ++i) {
+            ComPtr<IField> f = joinFields->field(i);
+            if (!kv::engine::isNumericFieldType(f->type())) continue;
+            numericJoin.push_back(i);
+            for (const auto& [flag, prefix] : kStats)
+                if (r.statistics & flag)
+                    statFields.push_back({flag, numericJoin.size() - 1,
+                                          addField(unique((std::string(prefix) + f->name()).c_str()),
+                                                   kv::engine::kFieldTypeDouble, 19, 11)});
+        }
+    } else {
+        fidField = addField(unique("FID"), kv::engine::kFieldTypeDecimal, 9, 0);
+        for (int32_t i = 0; i < joinFieldCount; ++i) {
+            ComPtr<IField> f = joinFields->field(i);
+            // A join field named as a field already there gets a name of its own.
+            if (fields->find(f->name()) != -1) {
+                const int32_t at = addField(unique(f->name().c_str()), f->type(), f->length(), 0);
+                if (auto precise = kv::com::query<IFieldPrecision>(f))
+                    kv::com::query<IFieldPrecision>(fields->field(at))->setPrecision(precise->precision());
+            } else {
+                copyField(f.get());
+            }
+            joinCopied.push_back(i);
+        }
+        if (relation == JoinRelation::Nearest) distanceField = addField(unique("Distance"), kv::engine::kFieldTypeDouble, 19, 11);
+    }
+
+    const NewOutputFiles newFiles(r.outputPath);
+    QString reason;
+    ComPtr<IFeatureClass> out =
+        CreateOutputFeatureClass(false, r.source, r.outputPath, kGeometryNone, fields.get(), nullptr, 0, 0, &reason);
+    if (!out) {
+        newFiles.removeNew();
+        outcome.message = QStringLiteral("%1 could not be created: %2").arg(name, reason);
+        return outcome;
+    }
+    auto edit = kv::com::query<IFeatureClassEdit>(out);
+    // Where each built field landed in the output (a format may rename or leave out a field).
+    std::vector<int32_t> outAt(size_t(fields->count()), -1);
+    {
+        ComPtr<IFields> written = out->fields();
+        const bool same = written->count() == fields->count();
+        for (int32_t k = 0; k < fields->count(); ++k) {
+            const int32_t j = written->find(fields->field(k)->name());
+            outAt[k] = j >= 0 ? j : same ? k : -1;
+        }
+    }
+    auto fail = [&](const QString& why) {
+        out = nullptr;
+        edit = nullptr;
+        newFiles.removeNew();
+        outcome.result = SpatialJoinOutcome::Failed;
+        outcome.message = why;
+        return outcome;
+    };
+    auto cancelled = [&] {
+        out = nullptr;
+        edit = nullptr;
+        newFiles.removeNew();
+        outcome.result = SpatialJoinOutcome::Cancelled;
+        return outcome;
+    };
+
+    int shown = 0;
+    auto show = [&](int now) {
+        if (now > shown && progress) progress(shown = now);
+    };
+    if (progress) progress(0);
+    try {
+        GEOSContextHandle_t h = geos::context();
+        // The join features, in the source's coordinate system.
+        ComPtr<ISpatialReference> sourceSr, joinSr;
+        if (auto ds = kv::com::query<IVovDataset>(r.source)) sourceSr = ds->spatialReference();
+        if (auto ds = kv::com::query<IVovDataset>(r.join)) joinSr = ds->spatialReference();
+        const bool reproject = sourceSr && joinSr && !sourceSr->isSame(joinSr.get());
+        JoinSide join;
+        join.numericCount = numericJoin.size();
+        {
+            ShapeReader reader(r.join, nullptr);
+            GeometryBuffer shape, projected;
+            for (;;) {
+                if (stopped()) return cancelled();
+                IFeature* f = reader.next(shape);
+                if (!f) break;
+                const GeometryBuffer* use = &shape;
+                if (reproject && !shape.isEmpty())
+                    use = kv::engine::ops::project(shape, joinSr.get(), sourceSr.get(), projected) ? &projected : nullptr;
+                join.shapes.push_back(use && !use->isEmpty() ? geos::toGeos(*use).release() : nullptr);
+                join.ids.push_back(f->oid());
+                if (counting) {
+                    for (int32_t i : numericJoin) join.numbers.push_back(joinNumberOf(f->value(i)));
+                } else {
+                    std::vector<FieldValue> values;
+                    values.reserve(joinCopied.size());
+                    for (int32_t i : joinCopied) values.push_back(f->value(i));
+                    join.attributes.push_back(std::move(values));
+                }
+                show(static_cast<int>(5 * int64_t(join.shapes.size()) / joinCount));
+            }
+        }
+        const size_t joinN = join.shapes.size();
+        join.entries.resize(joinN);
+        join.tree = GEOSSTRtree_create_r(h, 10);
+        size_t inTree = 0;
+        for (size_t i = 0; i < joinN; ++i) {
+            join.entries[i] = {join.shapes[i], i};
+            if (!join.shapes[i]) continue;
+            GEOSSTRtree_insert_r(h, join.tree, join.shapes[i], &join.entries[i]);
+            ++inTree;
+        }
+        // The tree is built at its first query: here, before the threads share it.
+        std::vector<size_t> found;
+        for (GEOSGeometry* g : join.shapes)
+            if (g) {
+                GEOSSTRtree_query_r(h, join.tree, g, collectEntry, &found);
+                break;
+            }
+
+        // One source feature on its way.
+        struct Item {
+            GeometryBuffer shape;
+            geos::GeomPtr geometry;
+            std::vector<FieldValue> values;
+            size_t position = 0;
+            int64_t match = -1;
+            double distance = 0;
+            Accumulator totals;
+            std::vector<size_t> candidates;
+        };
+        OrderedPipeline<Item> pipeline(r.threads, 128, cancel);
+        join.prepared.assign(size_t(pipeline.threads()), std::vector<const GEOSPreparedGeometry*>(joinN, nullptr));
+
+        // Closest points: every join point counts for the source point nearest to it.
+        std::vector<Accumulator> closest;
+        if (relation == JoinRelation::Closest) {
+            std::vector<geos::GeomPtr> sources;
+            {
+                ShapeReader reader(r.source, nullptr);
+                GeometryBuffer shape;
+                for (;;) {
+                    if (stopped()) return cancelled();
+                    if (!reader.next(shape)) break;
+                    sources.push_back(shape.isEmpty() ? geos::GeomPtr() : geos::toGeos(shape));
+                }
+            }
+            std::vector<TreeEntry> entries(sources.size());
+            GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
+            struct TreeGone {
+                GEOSSTRtree* t;
+                ~TreeGone() { GEOSSTRtree_destroy_r(geos::context(), t); }
+            } treeGone{tree};
+            const GEOSGeometry* any = nullptr;
+            for (size_t i = 0; i < sources.size(); ++i) {
+                entries[i] = {sources[i].get(), i};
+                if (!sources[i]) continue;
+                GEOSSTRtree_insert_r(h, tree, sources[i].get(), &entries[i]);
+                any = sources[i].get();
+            }
+            closest.resize(sources.size());
+            for (Accumulator& a : closest) a.reset(numericJoin.size());
+            if (any) {
+                std::vector<size_t> first;
+                GEOSSTRtree_query_r(h, tree, any, collectEntry, &first);
+                struct Near {
+                    size_t join = 0;
+                    int64_t source = -1;
+                };
+                OrderedPipeline<Near> nearPass(r.threads, 512, cancel);
+                size_t next = 0;
+                size_t done = 0;
+                const bool finished = nearPass.run(
+                    [&](Near& n) {
+                        if (next >= joinN) return false;
+                        n.join = next++;
+                        return true;
+                    },
+                    [&](Near& n, int) {
+                        n.source = -1;
+                        const GEOSGeometry* g = join.shapes[n.join];
+                        if (!g) return;
+                        const TreeEntry query{g, SIZE_MAX};
+                        const auto* hit = static_cast<const TreeEntry*>(
+                            GEOSSTRtree_nearest_generic_r(geos::context(), tree, &query, g, entryDistance, nullptr));
+                        if (!hit) return;
+                        double best = 0;
+                        if (!GEOSDistance_r(geos::context(), g, hit->shape, &best)) return;
+                        // Of sources equally near, the first in the class's order.
+                        n.source = static_cast<int64_t>(hit->index);
+                        double x0, y0, x1, y1;
+                        if (GEOSGeom_getXMin_r(geos::context(), g, &x0) && GEOSGeom_getYMin_r(geos::context(), g, &y0) &&
+                            GEOSGeom_getXMax_r(geos::context(), g, &x1) && GEOSGeom_getYMax_r(geos::context(), g, &y1)) {
+                            geos::GeomPtr box(GEOSGeom_createRectangle_r(geos::context(), x0 - best, y0 - best, x1 + best, y1 + best));
+                            std::vector<size_t> near;
+                            GEOSSTRtree_query_r(geos::context(), tree, box.get(), collectEntry, &near);
+                            std::sort(near.begin(), near.end());
+                            for (size_t s : near) {
+                                if (s >= static_cast<size_t>(n.source)) break;
+                                double d = 0;
+                                if (GEOSDistance_r(geos::context(), g, sources[s].get(), &d) && d <= best) {
+                                    n.source = static_cast<int64_t>(s);
+                                    break;
+                                }
+                            }
+                        }
+                    },
+                    [&](Near& n) {
+                        if (n.source >= 0)
+                            closest[size_t(n.source)].add(join.numbers.data() + n.join * join.numericCount, join.numericCount);
+                        show(5 + static_cast<int>(45 * int64_t(++done) / int64_t(std::max<size_t>(joinN, 1))));
+                    });
+                if (!finished) return cancelled();
+            }
+        }
+
+        const int base = relation == JoinRelation::Closest ? 50 : 5;
+        ShapeReader sources(r.source, nullptr);
+        size_t position = 0;
+        auto read = [&](Item& item) {
+            IFeature* f = sources.next(item.shape);
+            if (!f) return false;
+            item.position = position++;
+            item.values.resize(size_t(sourceFieldCount));
+            for (int32_t i = 0; i < sourceFieldCount; ++i) item.values[size_t(i)] = f->value(i);
+            return true;
+        };
+        auto work = [&](Item& item, int slot) {
+            GEOSContextHandle_t c = geos::context();
+            item.match = -1;
+            item.distance = 0;
+            item.totals.reset(join.numericCount);
+            item.geometry.reset();
+            if (relation == JoinRelation::Closest) {
+                item.totals = closest[item.position];
+                return;
+            }
+            if (item.shape.isEmpty() || inTree == 0) return;
+            item.geometry = geos::toGeos(item.shape);
+            const GEOSGeometry* g = item.geometry.get();
+            if (!g) return;
+            if (relation == JoinRelation::Nearest) {
+                const TreeEntry query{g, SIZE_MAX};
+                const auto* hit = static_cast<const TreeEntry*>(
+                    GEOSSTRtree_nearest_generic_r(c, join.tree, &query, g, entryDistance, nullptr));
+                if (!hit) return;
+                double best = 0;
+                if (!GEOSDistance_r(c, g, hit->shape, &best)) return;
+                item.match = static_cast<int64_t>(hit->index);
+                item.distance = std::max(0.0, best);
+                // Of join features equally near, the first in the class's order.
+                double x0, y0, x1, y1;
+                if (GEOSGeom_getXMin_r(c, g, &x0) && GEOSGeom_getYMin_r(c, g, &y0) && GEOSGeom_getXMax_r(c, g, &x1) &&
+                    GEOSGeom_getYMax_r(c, g, &y1)) {
+                    geos::GeomPtr box(GEOSGeom_createRectangle_r(c, x0 - best, y0 - best, x1 + best, y1 + best));
+                    item.candidates.clear();
+                    GEOSSTRtree_query_r(c, join.tree, box.get(), collectEntry, &item.candidates);
+                    std::sort(item.candidates.begin(), item.candidates.end());
+                    for (size_t k : item.candidates) {
+                        if (k >= static_cast<size_t>(item.match)) break;
+                        double d = 0;
+                        if (GEOSDistance_r(c, g, join.shapes[k], &d) && d <= best) {
+                            item.match = static_cast<int64_t>(k);
+                            break;
+                        }
+                    }
+                }
+                return;
+            }
+            item.candidates.clear();
+            GEOSSTRtree_query_r(c, join.tree, g, collectEntry, &item.candidates);
+            if (item.candidates.empty()) return;
+            std::sort(item.candidates.begin(), item.candidates.end());
+            if (isContainment(relation)) {
+                // The first join feature in the class's order that holds the source.
+                for (size_t k : item.candidates)
+                    if (GEOSPreparedContains_r(c, join.preparedOf(k, slot), g) == 1) {
+                        item.match = static_cast<int64_t>(k);
+                        return;
+                    }
+                return;
+            }
+            // Intersect and contains: the source, prepared once, against its candidates.
+            const GEOSPreparedGeometry* prepared = GEOSPrepare_r(c, g);
+            struct PreparedGone {
+                const GEOSPreparedGeometry* p;
+                ~PreparedGone() { GEOSPreparedGeom_destroy_r(geos::context(), p); }
+            } gone{prepared};
+            for (size_t k : item.candidates) {
+                const char hit = relation == JoinRelation::Contains ? GEOSPreparedContains_r(c, prepared, join.shapes[k])
+                                                                    : GEOSPreparedIntersects_r(c, prepared, join.shapes[k]);
+                if (hit == 1) item.totals.add(join.numbers.data() + k * join.numericCount, join.numericCount);
+            }
+        };
+        int64_t written = 0;
+        auto write = [&](Item& item) {
+            ComPtr<IFeature> f = out->newFeature();
+            // The source's shape is in the output's system: stored as it is.
+            if (!item.shape.isEmpty()) f->setGeometry(kv::engine::makeGeometry(item.shape).get());
+            for (int32_t i = 0; i < sourceFieldCount; ++i)
+                if (outAt[size_t(i)] >= 0) f->setValue(outAt[size_t(i)], item.values[size_t(i)]);
+            auto put = [&](int32_t field, const FieldValue& v) {
+                if (field >= 0 && outAt[size_t(field)] >= 0) f->setValue(outAt[size_t(field)], v);
+            };
+            if (counting) {
+                const Accumulator& t = item.totals;
+                put(countField, FieldValue(int64_t(t.count)));
+                if (t.count > 0)
+                    for (const StatField& s : statFields) {
+                        const double n = static_cast<double>(t.count);
+                        const double mean = t.sum[s.numeric] / n;
+                        const double variance = t.sumSquares[s.numeric] / n - mean * mean;
+                        double v = 0;
+                        switch (s.flag) {
+                        case kJoinMinimum: v = t.min[s.numeric]; break;
+                        case kJoinMaximum: v = t.max[s.numeric]; break;
+                        case kJoinAverage: v = mean; break;
+                        case kJoinSum: v = t.sum[s.numeric]; break;
+                        case kJoinStdDev: v = variance > 0 ? std::sqrt(variance) : 0; break;
+                        case kJoinVariance: v = variance; break;
+                        }
+                        put(s.field, FieldValue(v));
+                    }
+            } else if (item.match >= 0) {
+                const size_t m = size_t(item.match);
+                put(fidField, FieldValue(int64_t(join.ids[m])));
+                for (size_t k = 0; k < joinCopied.size(); ++k)
+                    put(fidField + 1 + static_cast<int32_t>(k), join.attributes[m][k]);
+                put(distanceField, FieldValue(item.distance));
+            }
+            f->store();
+            ++outcome.featuresWritten;
+            show(base + static_cast<int>((99 - base) * ++written / sourceCount));
+        };
+        if (!pipeline.run(read, work, write)) return cancelled();
+        if (edit) edit->flush();
+    } catch (const std::exception& e) {
+        return fail(QStringLiteral("Writing %1 failed: %2").arg(name, QString::fromStdString(kv::com::errorText(e))));
+    }
+    if (progress) progress(100);
+    outcome.result = SpatialJoinOutcome::Written;
+    return outcome;
+}
+
+}  // namespace kv::tools
