@@ -1,7 +1,9 @@
 #include "tools/GeoprocessingRun.h"
 
+#include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -93,7 +95,8 @@ std::string UniqueFieldName(const std::string& wanted, std::vector<std::string>&
 
 unsigned GeoWorkerCount()
 {
-    const unsigned n = std::thread::hardware_concurrency();
+    // The cores this process may run on (its affinity), not all of the machine's.
+    const unsigned n = static_cast<unsigned>(std::max(1, QThread::idealThreadCount()));
     return std::clamp(n, 1u, 16u);
 }
 
@@ -164,6 +167,8 @@ bool RunGeoParallel(size_t count, const std::function<void(size_t, unsigned)>& b
     std::atomic<size_t> next{0};
     std::atomic<size_t> done{0};
     std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable finished;
     // The workers stop on the caller's cancel; stop also carries it to GEOS.
     auto work = [&](unsigned worker) {
         GeoCancelScope scope(&stop);
@@ -172,20 +177,29 @@ bool RunGeoParallel(size_t count, const std::function<void(size_t, unsigned)>& b
             const size_t i = next.fetch_add(1, std::memory_order_relaxed);
             if (i >= count) return;
             body(i, worker);
-            done.fetch_add(1, std::memory_order_relaxed);
+            if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                finished.notify_all();
+            }
         }
     };
     const unsigned workers = static_cast<unsigned>(std::min<size_t>(GeoWorkerCount(), std::max<size_t>(count, 1)));
     std::vector<std::thread> threads;
     threads.reserve(workers);
     for (unsigned t = 0; t < workers; ++t) threads.emplace_back(work, t);
-    while (done.load() < count) {
-        if (control.cancelled()) {
-            stop = true;
-            break;
+    // The caller wakes when the work is done, and every 10 ms to show progress and watch Cancel.
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (done.load() < count) {
+            if (control.cancelled()) {
+                stop = true;
+                break;
+            }
+            finished.wait_for(lock, std::chrono::milliseconds(10), [&] { return done.load() >= count; });
+            lock.unlock();
+            progress.step(from, to, static_cast<int64_t>(done.load()), static_cast<int64_t>(count));
+            lock.lock();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        progress.step(from, to, static_cast<int64_t>(done.load()), static_cast<int64_t>(count));
     }
     for (std::thread& t : threads) t.join();
     if (stop.load() || control.cancelled()) return false;
