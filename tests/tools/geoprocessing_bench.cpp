@@ -5,7 +5,8 @@
 // (through the format table into a new shapefile, which the engine makes
 // durable with fsync: on a busy disk that alone costs about 100 ms a file). Data: the sample countries ($KESTRAVA_DATA) and a
 // generated layer of KV_BENCH_POLYGONS (default 200000) twelve-sided polygons
-// on a grid, each overlapping its neighbours, in 100 groups.
+// on a grid, each overlapping its neighbours, in 100 groups. KV_BENCH_DIR
+// keeps the generated layers in that folder (tests/perf/peer_geoprocessing.py).
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -32,7 +33,8 @@ using namespace kv::tools;
 namespace {
 
 struct Data {
-    QTemporaryDir dir;
+    QTemporaryDir temporary;
+    QDir dir;  // KV_BENCH_DIR when set (kept, for comparing with other programs), else a temporary folder
     std::string countries;
     std::string generated;      // the polygons, field GROUP
     std::string generatedOver;  // a quarter as many, shifted: the intersect partner
@@ -84,7 +86,10 @@ Data& data()
         const char* count = std::getenv("KV_BENCH_POLYGONS");
         const int n = count ? std::atoi(count) : 200000;
         const int columns = 500;
-        const std::string dir = made.dir.path().toStdString();
+        const char* keep = std::getenv("KV_BENCH_DIR");
+        made.dir = QDir(keep ? QString::fromLocal8Bit(keep) : made.temporary.path());
+        made.dir.mkpath(QStringLiteral("."));
+        const std::string dir = made.dir.absolutePath().toStdString();
         std::vector<std::pair<std::string, int>> rows, over, clip, grid, boxes;
         for (int i = 0; i < n; ++i) {
             const int c = i % columns, r = i / columns;
@@ -240,7 +245,7 @@ void directIntersect(const std::string& a, const std::string& b, const QString& 
     results.write(output, kv::engine::openFeatureClass(a).get());
 }
 
-QString outputPath(const char* name) { return data().dir.filePath(QString::fromLatin1(name)); }
+QString outputPath(const char* name) { return data().dir.absoluteFilePath(QString::fromLatin1(name)); }
 
 void check(benchmark::State& state, const GeoOutcome& outcome)
 {
