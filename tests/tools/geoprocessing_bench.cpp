@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <gdal_priv.h>
@@ -318,6 +320,30 @@ void BM_IntersectGenerated_Geos(benchmark::State& state)
     for (auto _ : state) directIntersect(data().generated, data().generatedOver);
 }
 
+// Cancel: the time from pressing it (while the union of the generated layer's
+// groups runs) until the run has stopped and removed its output.
+void BM_DissolveGenerated_CancelLatency(benchmark::State& state)
+{
+    ComPtr<IFeatureClass> fc = kv::engine::openFeatureClass(data().generated);
+    for (auto _ : state) {
+        std::atomic<bool> cancel{false};
+        std::atomic<int64_t> pressed{0};
+        GeoControl control;
+        control.cancel = &cancel;
+        // Pressed once the unions have run a while (progress past 40 of 30..90).
+        control.progress = [&](int p) {
+            if (p >= 40 && !cancel) {
+                pressed = std::chrono::steady_clock::now().time_since_epoch().count();
+                cancel = true;
+            }
+        };
+        const GeoOutcome outcome = DissolveFeatures({{fc.get(), nullptr}, "GROUP", {}, outputPath("cancel.shp")}, control);
+        const auto stopped = std::chrono::steady_clock::now().time_since_epoch().count();
+        if (outcome.result != GeoOutcome::Cancelled) state.SkipWithError("the run was not cancelled");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::duration(stopped - pressed)).count());
+    }
+}
+
 // The baselines again, their results written as the tools write theirs.
 void BM_DissolveCountries_GeosWritten(benchmark::State& state)
 {
@@ -364,3 +390,4 @@ BENCHMARK(BM_ClipCountries_GeosWritten)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_ClipGenerated_GeosWritten)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_IntersectCountries_GeosWritten)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IntersectGenerated_GeosWritten)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DissolveGenerated_CancelLatency)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
