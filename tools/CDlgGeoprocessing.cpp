@@ -25,6 +25,7 @@
 #include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/data/IReadingCopy.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
@@ -91,6 +92,15 @@ int geoFilterOfKind(int32_t kind)
            : kind == kGeometryLine ? CLayerComboBox::kLine
            : kind == kGeometryPolygon ? CLayerComboBox::kPolygon
                                       : 0;
+}
+
+// A copy of a feature class for reading on another thread, or the class itself
+// when its data cannot be read apart.
+ComPtr<IFeatureClass> readerOf(IFeatureClass* fc)
+{
+    if (auto source = kv::com::query<IReadingCopy>(fc))
+        if (auto copy = kv::com::query<IFeatureClass>(source->readingCopy())) return copy;
+    return ComPtr<IFeatureClass>(fc);
 }
 
 }  // namespace
@@ -409,8 +419,10 @@ int CDlgGeoprocessing::runOperation(QString& message)
     using namespace kv::tools;
     ComPtr<IFeatureLayer> input = geoLayerOf(input_);
     ComPtr<IFeatureLayer> other = geoLayerOf(operationLayer_);
-    ComPtr<IFeatureClass> inputClass = input->featureClass();
-    ComPtr<IFeatureClass> otherClass = other ? other->featureClass() : nullptr;
+    // The worker reads through copies with handles of their own, as background
+    // drawing does, so that the map may still draw from the same data.
+    ComPtr<IFeatureClass> inputClass = readerOf(input->featureClass().get());
+    ComPtr<IFeatureClass> otherClass = other ? readerOf(other->featureClass().get()) : nullptr;
     ComPtr<IFeatureFilter> inputFilter, otherFilter;
     if (inputSelected_->isChecked())
         if (auto s = kv::com::query<IFeatureSelection>(input)) inputFilter = GetSelectionFilter(s.get());
