@@ -15,7 +15,9 @@
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
 #include "engine/carto/IMap.h"
+#include "common/layers/LayerFunctions.h"
 #include "engine/data/DataFormats.h"
+#include "engine/data/SpatialFilter.h"
 #include "platform/framework/ControlId.h"
 #include "tests/app/AppTestSupport.h"
 #include "tools/TopologyTolerance.h"
@@ -180,5 +182,31 @@ TEST_F(AppTest, GeoprocessingToolFollowsTheLayersRefusesAndAddsItsOutput)
     EXPECT_EQ(written->geometryKind(), kGeometryPolygon);
     EXPECT_TRUE(statisticsShown);
     EXPECT_GE(written->fields()->find("SUM_pop"), 0) << "the statistics chosen reach the output";
+
+    // With countries of Africa selected the dialog uses only them: one feature.
+    ComPtr<IFeatureSelection> selection;
+    LayerArray layers;
+    CollectLayers(kv::com::query<ILayerGroup>(frame->mapViewWnd()->GetActiveMap()).get(), layers, true, false, true);
+    for (const auto& layer : layers)
+        if (QString::fromStdString(layer->name()) == QLatin1String("world")) selection = kv::com::query<IFeatureSelection>(layer);
+    ASSERT_TRUE(selection);
+    auto africa = kv::com::make<kv::engine::SpatialFilter>();
+    africa->setWhereClause("continent = 'Africa'");
+    selection->select(static_cast<IFeatureFilter*>(africa.get()), kSelectReplace);
+    ASSERT_GT(selection->count(), 40);
+    const QString selectedOut = QString::fromStdString(kv::test::scratchDir()) + "/africa.shp";
+    bool selectedOnly = false;
+    run([&](QDialog& d) {
+        choose(findControlAs<QComboBox>(&d, 1138), "world");
+        selectedOnly = findControlAs<QCheckBox>(&d, 6709)->isChecked();
+        auto* field = findControlAs<QComboBox>(&d, 1231);
+        field->setCurrentIndex(field->findText("continent"));
+        findControlAs<QLineEdit>(&d, 1234)->setText(selectedOut);
+        return kv::framework::IDOK;
+    });
+    EXPECT_TRUE(selectedOnly) << "a layer with selected features offers them, checked";
+    auto africaOut = kv::engine::openFeatureClass(selectedOut.toStdString());
+    ASSERT_TRUE(africaOut);
+    EXPECT_EQ(africaOut->featureCount(nullptr), 1);
     app.ExitInstance();
 }
