@@ -131,69 +131,52 @@ GeoOutcome ClipFeatures(const ClipRequest& r, const GeoControl& control)
         outcome.result = GeoOutcome::Cancelled;
         return outcome;
     }
-    std::vector<GeometryBuffer> pieces(features.size());
-    std::vector<char> kept(features.size(), 0);
-    const unsigned workers = GeoWorkerCount();
-    bool ran = false;
-    if (kind == kGeometryLine) {
-        FShape p;
-        if (!clipToFShape(clipShape.get(), p)) {
-            outcome.message = QStringLiteral("The clip polygon could not be read.");
-            return outcome;
-        }
-        ran = RunGeoParallel(
-            features.size(),
-            [&](size_t i, unsigned) {
-                const GEOSGeometry* g = features.shapes[i].get();
-                if (!g || !clipMeets(clipEnvelopeOf(context(), g), clipEnvelope)) return;
-                thread_local FShape a, b;
-                kept[i] = clipOneLine(g, p, a, b, pieces[i]);
-            },
-            control, progress, 30, 90);
-    } else {
-        // Each worker prepares the clip polygon for itself: prepared geometries are not shared.
-        std::vector<GeoPreparedPtr> prepared(workers);
-        const int dimension = DimensionOfKind(kind);
-        ran = RunGeoParallel(
-            features.size(),
-            [&](size_t i, unsigned worker) {
-                GEOSContextHandle_t c = context();
-                const GEOSGeometry* g = features.shapes[i].get();
-                if (!g || !clipMeets(clipEnvelopeOf(c, g), clipEnvelope)) return;
-                if (!prepared[worker]) prepared[worker].reset(GEOSPrepare_r(c, clipShape.get()));
-                const GEOSPreparedGeometry* pg = prepared[worker].get();
-                if (GEOSPreparedContains_r(c, pg, g) == 1) {
-                    kept[i] = kv::engine::geos::fromGeos(g, pieces[i]);
-                } else if (GEOSPreparedIntersects_r(c, pg, g) == 1) {
-                    GeomPtr cut(GEOSIntersection_r(c, g, clipShape.get()));
-                    kept[i] = cut && KeepDimension(cut.get(), dimension, pieces[i]);
-                }
-            },
-            control, progress, 30, 90);
-        // The prepared geometries go before the clip polygon they point into.
-        prepared.clear();
-    }
-    if (!ran) {
-        outcome.result = GeoOutcome::Cancelled;
+    FShape p;
+    if (kind == kGeometryLine && !clipToFShape(clipShape.get(), p)) {
+        outcome.message = QStringLiteral("The clip polygon could not be read.");
         return outcome;
     }
-
     GeoFeatureWriter writer(r.outputPath);
     QString reason;
     if (!writer.open(input, kind, input->isMultiPoint(), input->fields().get(), sr.get(), &reason)) {
         outcome.message = reason;
         return outcome;
     }
-    return writer.writeAll(
+    std::vector<GeometryBuffer> pieces(features.size());
+    std::vector<char> kept(features.size(), 0);
+    // Each worker prepares the clip polygon for itself: prepared geometries are not shared.
+    std::vector<GeoPreparedPtr> prepared(GeoWorkerCount());
+    const int dimension = DimensionOfKind(kind);
+    auto clipOne = [&](size_t i, unsigned worker) {
+        GEOSContextHandle_t c = context();
+        const GEOSGeometry* g = features.shapes[i].get();
+        if (!g || !clipMeets(clipEnvelopeOf(c, g), clipEnvelope)) return;
+        if (kind == kGeometryLine) {
+            thread_local FShape a, b;
+            kept[i] = clipOneLine(g, p, a, b, pieces[i]);
+            return;
+        }
+        if (!prepared[worker]) prepared[worker].reset(GEOSPrepare_r(c, clipShape.get()));
+        const GEOSPreparedGeometry* pg = prepared[worker].get();
+        if (GEOSPreparedContains_r(c, pg, g) == 1) {
+            kept[i] = kv::engine::geos::fromGeos(g, pieces[i]);
+        } else if (GEOSPreparedIntersects_r(c, pg, g) == 1) {
+            GeomPtr cut(GEOSIntersection_r(c, g, clipShape.get()));
+            kept[i] = cut && KeepDimension(cut.get(), dimension, pieces[i]);
+        }
+    };
+    // Each piece is written, in the input's order, while the workers go on.
+    GeoOutcome result = writer.writeAll(
         [&] {
-            for (size_t i = 0; i < features.size(); ++i) {
-                if (control.cancelled()) return false;
+            return RunGeoParallel(features.size(), clipOne, control, progress, 30, 99, [&](size_t i) {
                 if (kept[i]) writer.write(pieces[i], features.values[i]);
-                if ((i & 255) == 0) progress.step(90, 99, static_cast<int64_t>(i), static_cast<int64_t>(features.size()));
-            }
-            return true;
+                GeometryBuffer().xy.swap(pieces[i].xy);
+            });
         },
         progress);
+    // The prepared geometries go before the clip polygon they point into.
+    prepared.clear();
+    return result;
 }
 
 }  // namespace kv::tools

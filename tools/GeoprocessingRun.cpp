@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -162,11 +163,12 @@ bool ReadGeoFeatures(const GeoSource& source, ISpatialReference* into, bool with
 }
 
 bool RunGeoParallel(size_t count, const std::function<void(size_t, unsigned)>& body, const GeoControl& control,
-                    GeoProgress& progress, int from, int to)
+                    GeoProgress& progress, int from, int to, const std::function<void(size_t)>& consume)
 {
     std::atomic<size_t> next{0};
     std::atomic<size_t> done{0};
     std::atomic<bool> stop{false};
+    std::vector<std::atomic<char>> ready(consume ? count : 0);
     std::mutex mutex;
     std::condition_variable finished;
     // The workers stop on the caller's cancel; stop also carries it to GEOS.
@@ -177,6 +179,7 @@ bool RunGeoParallel(size_t count, const std::function<void(size_t, unsigned)>& b
             const size_t i = next.fetch_add(1, std::memory_order_relaxed);
             if (i >= count) return;
             body(i, worker);
+            if (consume) ready[i].store(1, std::memory_order_release);
             if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
                 const std::lock_guard<std::mutex> lock(mutex);
                 finished.notify_all();
@@ -187,21 +190,36 @@ bool RunGeoParallel(size_t count, const std::function<void(size_t, unsigned)>& b
     std::vector<std::thread> threads;
     threads.reserve(workers);
     for (unsigned t = 0; t < workers; ++t) threads.emplace_back(work, t);
-    // The caller wakes when the work is done, and every 10 ms to show progress and watch Cancel.
+    // The caller hands finished items on in order while the workers go on, and
+    // wakes when the work is done or every few milliseconds to show progress
+    // and watch Cancel.
+    size_t handed = 0;
+    std::exception_ptr failure;
+    const auto wait = std::chrono::milliseconds(consume ? 1 : 10);
     {
         std::unique_lock<std::mutex> lock(mutex);
-        while (done.load() < count) {
+        for (;;) {
             if (control.cancelled()) {
                 stop = true;
                 break;
             }
-            finished.wait_for(lock, std::chrono::milliseconds(10), [&] { return done.load() >= count; });
             lock.unlock();
+            if (consume) {
+                try {
+                    while (handed < count && ready[handed].load(std::memory_order_acquire)) consume(handed++);
+                } catch (...) {
+                    failure = std::current_exception();
+                    stop = true;
+                }
+            }
             progress.step(from, to, static_cast<int64_t>(done.load()), static_cast<int64_t>(count));
             lock.lock();
+            if (failure || (done.load() >= count && (!consume || handed >= count))) break;
+            finished.wait_for(lock, wait, [&] { return done.load() >= count; });
         }
     }
     for (std::thread& t : threads) t.join();
+    if (failure) std::rethrow_exception(failure);
     if (stop.load() || control.cancelled()) return false;
     progress.step(from, to, 1, 1);
     return true;

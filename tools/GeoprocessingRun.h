@@ -89,8 +89,11 @@ private:
 // waiting and reporting progress (from..to) and watching the cancel flag; a
 // cancel stops the workers between items and interrupts their GEOS calls.
 // Each worker uses its own GEOS context. False when cancelled.
+// With consume, the calling thread also hands every item, in order, to
+// consume(i) as soon as it is done (writing while the workers compute); an
+// exception of consume stops the workers and goes on to the caller.
 bool RunGeoParallel(size_t count, const std::function<void(size_t, unsigned)>& body, const GeoControl& control,
-                    GeoProgress& progress, int from, int to);
+                    GeoProgress& progress, int from, int to, const std::function<void(size_t)>& consume = {});
 
 // The parts of g of one dimension (0 points, 1 lines, 2 polygons) as one
 // geometry in a buffer; false when g has none.

@@ -100,35 +100,6 @@ GeoOutcome OverlayFeatures(const OverlayRequest& r, const GeoControl& control)
         return outcome;
     }
 
-    GeoSpatialIndex rightIndex(right);
-    std::vector<std::vector<OverlayPiece>> leftPieces(left.size());
-    const int split = isUnion ? 65 : 90;
-    if (!RunGeoParallel(
-            left.size(),
-            [&](size_t i, unsigned) {
-                if (left.shapes[i])
-                    overlayOneFeature(left.shapes[i].get(), right, rightIndex, dimension, true, isUnion, leftPieces[i]);
-            },
-            control, progress, 30, split)) {
-        outcome.result = GeoOutcome::Cancelled;
-        return outcome;
-    }
-    std::vector<std::vector<OverlayPiece>> rightPieces;
-    if (isUnion) {
-        GeoSpatialIndex leftIndex(left);
-        rightPieces.resize(right.size());
-        if (!RunGeoParallel(
-                right.size(),
-                [&](size_t j, unsigned) {
-                    if (right.shapes[j])
-                        overlayOneFeature(right.shapes[j].get(), left, leftIndex, dimension, false, true, rightPieces[j]);
-                },
-                control, progress, split, 90)) {
-            outcome.result = GeoOutcome::Cancelled;
-            return outcome;
-        }
-    }
-
     GeoFeatureWriter writer(r.outputPath);
     QString reason;
     if (!writer.open(a, kind, false, outFields.get(), sr.get(), &reason)) {
@@ -143,20 +114,41 @@ GeoOutcome OverlayFeatures(const OverlayRequest& r, const GeoControl& control)
         for (size_t k = 0; k < bCount; ++k) row[aCount + k] = bv ? (*bv)[k] : FieldValue();
         writer.write(shape, row);
     };
+    // Each feature's pieces are written, in the input's order, while the
+    // workers go on with the features after it.
     return writer.writeAll(
         [&] {
-            const size_t total = left.size() + rightPieces.size();
-            for (size_t i = 0; i < left.size(); ++i) {
-                if (control.cancelled()) return false;
-                for (const OverlayPiece& p : leftPieces[i])
-                    put(&left.values[i], p.other >= 0 ? &right.values[static_cast<size_t>(p.other)] : nullptr, p.shape);
-                progress.step(90, 99, static_cast<int64_t>(i + 1), static_cast<int64_t>(total));
-            }
-            for (size_t j = 0; j < rightPieces.size(); ++j) {
-                if (control.cancelled()) return false;
-                for (const OverlayPiece& p : rightPieces[j]) put(nullptr, &right.values[j], p.shape);
-            }
-            return true;
+            GeoSpatialIndex rightIndex(right);
+            std::vector<std::vector<OverlayPiece>> leftPieces(left.size());
+            if (!RunGeoParallel(
+                    left.size(),
+                    [&](size_t i, unsigned) {
+                        if (left.shapes[i])
+                            overlayOneFeature(left.shapes[i].get(), right, rightIndex, dimension, true, isUnion,
+                                              leftPieces[i]);
+                    },
+                    control, progress, 30, isUnion ? 65 : 99,
+                    [&](size_t i) {
+                        for (const OverlayPiece& p : leftPieces[i])
+                            put(&left.values[i], p.other >= 0 ? &right.values[static_cast<size_t>(p.other)] : nullptr,
+                                p.shape);
+                        std::vector<OverlayPiece>().swap(leftPieces[i]);
+                    }))
+                return false;
+            if (!isUnion) return true;
+            GeoSpatialIndex leftIndex(left);
+            std::vector<std::vector<OverlayPiece>> rightPieces(right.size());
+            return RunGeoParallel(
+                right.size(),
+                [&](size_t j, unsigned) {
+                    if (right.shapes[j])
+                        overlayOneFeature(right.shapes[j].get(), left, leftIndex, dimension, false, true, rightPieces[j]);
+                },
+                control, progress, 65, 99,
+                [&](size_t j) {
+                    for (const OverlayPiece& p : rightPieces[j]) put(nullptr, &right.values[j], p.shape);
+                    std::vector<OverlayPiece>().swap(rightPieces[j]);
+                });
         },
         progress);
 }
