@@ -43,7 +43,6 @@ TEST_F(AppTest, BufferCommandFollowsTheFeatureLayersAndAddsItsOutput)
     addSampleLayer(frame, "world.shp");
     ASSERT_EQ(layerCount(frame), 1);
     EXPECT_TRUE(enabled(ID_TOOLS_BUFFER));
-    EXPECT_FALSE(enabled(ID_TOOLS_VOVPROCESSING_TOOL)) << "a command whose work is not built stays disabled";
 
     const QString out = QString::fromStdString(kv::test::scratchDir()) + "/world_buffer.shp";
     struct Case {

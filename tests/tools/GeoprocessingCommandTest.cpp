@@ -1,0 +1,212 @@
+// The map view's Geoprocessing Tool command as the user meets it: offered
+// once the map holds a feature layer, its operations enabled by the layers of
+// the map, its refusals told, and a dissolve of the countries written and
+// added to the map on Yes.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "common/strings/LocalizedStrings.h"
+#include "document/CKestrava3View.h"
+#include "engine/carto/IMap.h"
+#include "common/layers/LayerFunctions.h"
+#include "engine/data/DataFormats.h"
+#include "engine/data/SpatialFilter.h"
+#include "platform/framework/ControlId.h"
+#include "tests/app/AppTestSupport.h"
+#include "tools/TopologyTolerance.h"
+
+using kv::com::ComPtr;
+using namespace kv::ids;
+using kv::framework::findControlAs;
+using kv::framework::UiSeam;
+
+namespace geoprocessing_command_test {
+
+constexpr int kDissolveRadio = 6702;
+
+int mapLayerCount(CMainFrame* frame)
+{
+    return kv::com::query<ILayerGroup>(frame->mapViewWnd()->GetActiveMap())->count();
+}
+
+// Which of the five operations the dialog offers, as "DMCIU" with "-" for a disabled one.
+QString offered(QDialog& d)
+{
+    QString s;
+    const char letters[] = "DMCIU";
+    for (int i = 0; i < 5; ++i) {
+        auto* radio = findControlAs<QRadioButton>(&d, kDissolveRadio + i);
+        s += radio && radio->isEnabled() ? QChar(letters[i]) : QChar('-');
+    }
+    return s;
+}
+
+}  // namespace geoprocessing_command_test
+
+using namespace geoprocessing_command_test;
+
+TEST(TopologyTolerance, RoundTenthsOfACentimetre)
+{
+    const struct {
+        double metres;
+        const char* text;
+    } cases[] = {{1, "0.01"}, {0.3048, "0.05"}, {0.001, "10"}, {0, "0.01"}, {1000, "0.00001"}};
+    for (const auto& c : cases) EXPECT_EQ(TopologyToleranceText(c.metres), QString(c.text)) << c.metres;
+}
+
+TEST_F(AppTest, GeoprocessingToolFollowsTheLayersRefusesAndAddsItsOutput)
+{
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    kv::framework::CommandRouter* router = frame->router();
+    auto enabled = [router](int id) {
+        QAction* a = router->action(id);
+        router->updateAction(a);
+        return a->isEnabled();
+    };
+    EXPECT_FALSE(enabled(ID_TOOLS_VOVPROCESSING_TOOL)) << "no feature layer in the map";
+
+    // Runs the command; the responder sees the dialog after its initialisation.
+    auto run = [&](const std::function<int(QDialog&)>& respond) {
+        UiSeam::clearLog();
+        UiSeam::setDialogResponder(respond);
+        UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDYES; });
+        router->execute(ID_TOOLS_VOVPROCESSING_TOOL);
+        UiSeam::setDialogResponder({});
+        UiSeam::setMessageResponder({});
+    };
+
+    // The operations offered as layers arrive: one polygon layer, then a point
+    // layer, then a second polygon layer.
+    const struct {
+        const char* sample;
+        const char* offered;
+        int mergeInputs;  // layers the Merge input list shows
+    } steps[] = {{"world.shp", "D----", 0}, {"naturalearth_cities.shp", "D-CI-", 0}, {"nc.shp", "DMCIU", 2}};
+    for (const auto& step : steps) {
+        addSampleLayer(frame, step.sample);
+        EXPECT_TRUE(enabled(ID_TOOLS_VOVPROCESSING_TOOL));
+        QString seen;
+        int mergeInputs = -1;
+        run([&](QDialog& d) {
+            seen = offered(d);
+            if (auto* merge = findControlAs<QRadioButton>(&d, kDissolveRadio + 1); merge && merge->isEnabled()) {
+                merge->click();
+                mergeInputs = findControlAs<QComboBox>(&d, 1138)->count();
+            }
+            return kv::framework::IDCANCEL;
+        });
+        EXPECT_EQ(seen, QString(step.offered)) << step.sample;
+        if (step.mergeInputs) EXPECT_EQ(mergeInputs, step.mergeInputs) << step.sample;
+    }
+    ASSERT_EQ(mapLayerCount(frame), 3);
+
+    // Refusals, each told in its message before anything is written.
+    const QString world = QString::fromStdString(kv::test::samplePath("world.shp"));
+    const QString out = QString::fromStdString(kv::test::scratchDir()) + "/world_by_continent.shp";
+    struct Refusal {
+        int operation;          // radio offset
+        const char* input;      // layer name in the input list
+        const char* operand;    // layer name in the operation list (none: as offered)
+        QString path;
+        uint32_t message;
+    } refusals[] = {
+        {0, "world", nullptr, world, IDS_FILE_ALREADY_EXISTS_IN_KESTRAVA},
+        {0, "world", nullptr, world.chopped(4) + ".KVG", IDS_DBF_FILE_SHARING_VIOLATION_PLEASE},
+        {0, "naturalearth_cities", nullptr, QString::fromStdString(kv::test::scratchDir()) + "/cities.KVG",
+         IDS_KVG_FORMAT_DOESNT_SUPPORT_MULTI},
+        {3, "world", "world", out, IDS_CONFLICTS_OCCURRED_IN_THE_OPERATION},
+    };
+    auto choose = [](QComboBox* box, const char* name) {
+        const int i = box->findText(QString::fromLatin1(name));
+        box->setCurrentIndex(i);
+        Q_EMIT box->activated(i);
+        return i >= 0;
+    };
+    for (const Refusal& r : refusals) {
+        bool chosen = false;
+        run([&](QDialog& d) {
+            findControlAs<QRadioButton>(&d, kDissolveRadio + r.operation)->click();
+            chosen = choose(findControlAs<QComboBox>(&d, 1138), r.input);
+            if (r.operand) chosen = chosen && choose(findControlAs<QComboBox>(&d, 1139), r.operand);
+            findControlAs<QLineEdit>(&d, 1234)->setText(r.path);
+            return kv::framework::IDOK;
+        });
+        EXPECT_TRUE(chosen) << r.path.toStdString();
+        ASSERT_FALSE(UiSeam::messages().empty()) << r.path.toStdString();
+        EXPECT_EQ(UiSeam::messages().front().text, LoadLocalizedString(r.message)) << r.path.toStdString();
+        EXPECT_EQ(mapLayerCount(frame), 3);
+    }
+    EXPECT_FALSE(QFileInfo::exists(out));
+
+    // Dissolve of the countries by continent with the sum of their population
+    // chosen in the Field Statistics dialog, offered to the map and added on Yes.
+    bool proposed = false;
+    bool statisticsShown = false;
+    run([&](QDialog& d) {
+        if (d.windowTitle() == QLatin1String("Field Statistics")) {
+            auto* fields = findControlAs<QListWidget>(&d, 1011);
+            for (int i = 0; i < fields->count(); ++i)
+                if (fields->item(i)->text() == QLatin1String("pop")) {
+                    statisticsShown = true;
+                    fields->setCurrentRow(i);
+                    fields->item(i)->setCheckState(Qt::Checked);
+                    findControlAs<QCheckBox>(&d, 6805)->click();  // Sum
+                }
+            return kv::framework::IDOK;
+        }
+        choose(findControlAs<QComboBox>(&d, 1138), "world");
+        auto* path = findControlAs<QLineEdit>(&d, 1234);
+        proposed = path->text().endsWith("_Dissolve.kvg");
+        auto* field = findControlAs<QComboBox>(&d, 1231);
+        field->setCurrentIndex(field->findText("continent"));
+        findControlAs<QPushButton>(&d, 6710)->click();
+        path->setText(out);
+        return kv::framework::IDOK;
+    });
+    EXPECT_TRUE(proposed) << "the output is proposed beside the layer's data";
+    ASSERT_FALSE(UiSeam::messages().empty());
+    EXPECT_EQ(UiSeam::messages().front().text, LoadLocalizedString(IDS_ASK_ADD_LAYER_TO_MAP));
+    EXPECT_EQ(mapLayerCount(frame), 4) << "Yes adds the written file to the map";
+    auto written = kv::engine::openFeatureClass(out.toStdString());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->featureCount(nullptr), 8);
+    EXPECT_EQ(written->geometryKind(), kGeometryPolygon);
+    EXPECT_TRUE(statisticsShown);
+    EXPECT_GE(written->fields()->find("SUM_pop"), 0) << "the statistics chosen reach the output";
+
+    // With countries of Africa selected the dialog uses only them: one feature.
+    ComPtr<IFeatureSelection> selection;
+    LayerArray layers;
+    CollectLayers(kv::com::query<ILayerGroup>(frame->mapViewWnd()->GetActiveMap()).get(), layers, true, false, true);
+    for (const auto& layer : layers)
+        if (QString::fromStdString(layer->name()) == QLatin1String("world")) selection = kv::com::query<IFeatureSelection>(layer);
+    ASSERT_TRUE(selection);
+    auto africa = kv::com::make<kv::engine::SpatialFilter>();
+    africa->setWhereClause("continent = 'Africa'");
+    selection->select(static_cast<IFeatureFilter*>(africa.get()), kSelectReplace);
+    ASSERT_GT(selection->count(), 40);
+    const QString selectedOut = QString::fromStdString(kv::test::scratchDir()) + "/africa.shp";
+    bool selectedOnly = false;
+    run([&](QDialog& d) {
+        choose(findControlAs<QComboBox>(&d, 1138), "world");
+        selectedOnly = findControlAs<QCheckBox>(&d, 6709)->isChecked();
+        auto* field = findControlAs<QComboBox>(&d, 1231);
+        field->setCurrentIndex(field->findText("continent"));
+        findControlAs<QLineEdit>(&d, 1234)->setText(selectedOut);
+        return kv::framework::IDOK;
+    });
+    EXPECT_TRUE(selectedOnly) << "a layer with selected features offers them, checked";
+    auto africaOut = kv::engine::openFeatureClass(selectedOut.toStdString());
+    ASSERT_TRUE(africaOut);
+    EXPECT_EQ(africaOut->featureCount(nullptr), 1);
+    app.ExitInstance();
+}

@@ -1,0 +1,480 @@
+#include "tools/CDlgGeoprocessing.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <thread>
+
+#include "app/DialogIconSet.h"
+#include "common/controls/CLayerComboBox.h"
+#include "common/data/FeatureAccess.h"
+#include "common/data/FieldList.h"
+#include "common/files/OutputPaths.h"
+#include "common/layers/LayerFunctions.h"
+#include "common/strings/LocalizedStrings.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/data/IReadingCopy.h"
+#include "platform/com/ComError.h"
+#include "platform/framework/ControlId.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+#include "tools/CDlgFieldStatistic.h"
+#include "tools/ClipFeatures.h"
+#include "tools/DissolveFeatures.h"
+#include "tools/MergeFeatures.h"
+#include "tools/OverlayFeatures.h"
+#include "tools/ToolControlsWhileRunning.h"
+#include "tools/TopologyTolerance.h"
+
+using kv::com::ComPtr;
+using kv::framework::setControlId;
+using kv::framework::UiSeam;
+using namespace kv::ids;
+
+namespace {
+
+constexpr int kGeoFirstOperationRadio = 6702;
+constexpr int kGeoTipText = 1230;
+constexpr int kGeoInputCombo = 1138;
+constexpr int kGeoInputSelected = 6709;
+constexpr int kGeoFieldLabel = 6711;
+constexpr int kGeoFieldCombo = 1231;
+constexpr int kGeoStatisticsButton = 6710;
+constexpr int kGeoOperationCombo = 1139;
+constexpr int kGeoOperationSelected = 6713;
+constexpr int kGeoToleranceEdit = 1013;
+constexpr int kGeoOutputEdit = 1234;
+constexpr int kGeoBrowse = 1233;
+constexpr int kGeoProgress = 1237;
+constexpr int kGeoAllKinds = CLayerComboBox::kPoint | CLayerComboBox::kLine | CLayerComboBox::kPolygon;
+
+struct GeoOperationSetting {
+    const char* caption;
+    uint32_t tip;
+    const char* suffix;
+};
+
+const GeoOperationSetting kGeoOperations[] = {
+    {"&Dissolve", IDS_DISSOLVE_AGGREGATES_FEATURES_THAT_HAVE, "_Dissolve"},
+    {"&Merge", IDS_MERGE_APPENDS_THE_FEATURES_OF, "_Merge"},
+    {"&Clip", IDS_CLIP_USES_A_CLIP_LAYER, "_Clip"},
+    {"&Intersect", IDS_INTERSECT_CUTS_AN_INPUT_LAYER, "_Intersect"},
+    {"&Union", IDS_UNION_COMBINES_FEATURES_OF_AN, "_Union"},
+};
+
+ComPtr<IFeatureLayer> geoLayerOf(const CLayerComboBox* box)
+{
+    return kv::com::query<IFeatureLayer>(box->GetComboLayer());
+}
+
+int geoSelectedCount(IFeatureLayer* layer)
+{
+    auto selection = kv::com::query<IFeatureSelection>(layer);
+    return selection ? selection->count() : -1;
+}
+
+// The filter bit of a layer's geometry kind.
+int geoFilterOfKind(int32_t kind)
+{
+    return kind == kGeometryPoint ? CLayerComboBox::kPoint
+           : kind == kGeometryLine ? CLayerComboBox::kLine
+           : kind == kGeometryPolygon ? CLayerComboBox::kPolygon
+                                      : 0;
+}
+
+// A copy of a feature class for reading on another thread, or the class itself
+// when its data cannot be read apart.
+ComPtr<IFeatureClass> readerOf(IFeatureClass* fc)
+{
+    if (auto source = kv::com::query<IReadingCopy>(fc))
+        if (auto copy = kv::com::query<IFeatureClass>(source->readingCopy())) return copy;
+    return ComPtr<IFeatureClass>(fc);
+}
+
+}  // namespace
+
+CDlgGeoprocessing::CDlgGeoprocessing(IMap* map, double metresPerMapUnit, QWidget* parent)
+    : CKvDialog(IDD_GEOPROCESSING, parent), map_(map), metresPerMapUnit_(metresPerMapUnit), tip_(new QLabel(this)),
+      input_(new CLayerComboBox(this)),
+      inputSelected_(new QCheckBox(QStringLiteral("U&se selected features only"), this)),
+      fieldLabel_(new QLabel(QStringLiteral("&Field:"), this)), field_(new QComboBox(this)),
+      statisticsButton_(new QPushButton(QStringLiteral("Fie&ld Statistics..."), this)),
+      operationLayer_(new CLayerComboBox(this)),
+      operationSelected_(new QCheckBox(QStringLiteral("Us&e selected features only"), this)),
+      tolerance_(new QLineEdit(this)), output_(new QLineEdit(this)), browse_(new QPushButton(this)),
+      progress_(new QProgressBar(this))
+{
+    setWindowTitle(QStringLiteral("Geoprocessing Tool"));
+    auto* radios = new QButtonGroup(this);
+    auto* operation = new QGroupBox(QStringLiteral("Operation"), this);
+    auto* operationLay = new QHBoxLayout(operation);
+    for (int i = 0; i < 5; ++i) {
+        radios_[i] = new QRadioButton(QString::fromLatin1(kGeoOperations[i].caption), this);
+        setControlId(radios_[i], kGeoFirstOperationRadio + i);
+        radios->addButton(radios_[i], i);
+        operationLay->addWidget(radios_[i]);
+        connect(radios_[i], &QRadioButton::clicked, this, [this, i] { OnOperation(i); });
+    }
+    tip_->setWordWrap(true);
+    tip_->setMinimumHeight(48);
+    const std::pair<QWidget*, int> ids[] = {
+        {tip_, kGeoTipText},
+        {input_, kGeoInputCombo},
+        {inputSelected_, kGeoInputSelected},
+        {fieldLabel_, kGeoFieldLabel},
+        {field_, kGeoFieldCombo},
+        {statisticsButton_, kGeoStatisticsButton},
+        {operationLayer_, kGeoOperationCombo},
+        {operationSelected_, kGeoOperationSelected},
+        {tolerance_, kGeoToleranceEdit},
+        {output_, kGeoOutputEdit},
+        {browse_, kGeoBrowse},
+        {progress_, kGeoProgress}};
+    for (const auto& [w, id] : ids) setControlId(w, id);
+    fieldLabel_->setBuddy(field_);
+    // The tolerance is proposed, not edited: hidden as in the dialog's design.
+    tolerance_->setVisible(false);
+    tolerance_->setEnabled(false);
+    browse_->setIcon(LoadIconFromIconSet(kBrowseIcon));
+    if (browse_->icon().isNull()) browse_->setText(QStringLiteral("..."));
+    browse_->setToolTip(QStringLiteral("Browse"));
+
+    auto* tip = new QGroupBox(QStringLiteral("Tip"), this);
+    (new QVBoxLayout(tip))->addWidget(tip_);
+    auto* input = new QGroupBox(QStringLiteral("Input Layer"), this);
+    auto* inputLay = new QGridLayout(input);
+    inputLay->addWidget(input_, 0, 0, 1, 3);
+    inputLay->addWidget(inputSelected_, 1, 0, 1, 3);
+    inputLay->addWidget(fieldLabel_, 2, 0);
+    inputLay->addWidget(field_, 2, 1);
+    inputLay->addWidget(statisticsButton_, 2, 2);
+    auto* opLayer = new QGroupBox(QStringLiteral("Operation Layer"), this);
+    auto* opLay = new QVBoxLayout(opLayer);
+    opLay->addWidget(operationLayer_);
+    opLay->addWidget(operationSelected_);
+    auto* output = new QGroupBox(QStringLiteral("Output Layer"), this);
+    auto* outputLay = new QHBoxLayout(output);
+    outputLay->addWidget(output_);
+    outputLay->addWidget(browse_);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    setControlId(box->button(QDialogButtonBox::Ok), 1);
+    setControlId(box->button(QDialogButtonBox::Cancel), 2);
+    connect(box, &QDialogButtonBox::accepted, this, &CDlgGeoprocessing::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &CDlgGeoprocessing::reject);
+    connect(browse_, &QPushButton::clicked, this, [this] { OnBrowse(); });
+    connect(statisticsButton_, &QPushButton::clicked, this, [this] { OnFieldStatistics(); });
+    connect(input_, qOverload<int>(&QComboBox::activated), this, [this] { OnInputLayerChanged(); });
+    connect(operationLayer_, qOverload<int>(&QComboBox::activated), this, [this] { OnOperationLayerChanged(); });
+
+    auto* lay = new QVBoxLayout(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{operation, tip, input, opLayer, tolerance_, output, progress_, box})
+        lay->addWidget(w);
+    setMinimumWidth(480);
+}
+
+bool CDlgGeoprocessing::OnInitDialog()
+{
+    CKvDialog::OnInitDialog();
+    for (CLayerComboBox* box : {input_, operationLayer_}) {
+        box->SetMap(map_.get());
+        box->useName = 1;
+    }
+    radios_[Dissolve]->setChecked(true);
+    OnOperation(Dissolve);
+    UpdateOperationButtons();
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    tolerance_->setText(TopologyToleranceText(metresPerMapUnit_));
+    return true;
+}
+
+void CDlgGeoprocessing::UpdateOperationButtons()
+{
+    pointLayers_ = lineLayers_ = polygonLayers_ = 0;
+    LayerArray layers;
+    if (auto group = kv::com::query<ILayerGroup>(map_)) CollectLayers(group.get(), layers, true, false, true);
+    for (const auto& layer : layers) {
+        auto fl = kv::com::query<IFeatureLayer>(layer);
+        if (!fl) continue;
+        switch (fl->geometryKind()) {
+        case kGeometryPoint: ++pointLayers_; break;
+        case kGeometryLine: ++lineLayers_; break;
+        case kGeometryPolygon: ++polygonLayers_; break;
+        default: break;
+        }
+    }
+    const int features = pointLayers_ + lineLayers_ + polygonLayers_;
+    radios_[Dissolve]->setEnabled(features >= 1);
+    radios_[Merge]->setEnabled(pointLayers_ > 1 || lineLayers_ > 1 || polygonLayers_ > 1);
+    radios_[Clip]->setEnabled(features >= 2 && polygonLayers_ >= 1);
+    radios_[Intersect]->setEnabled(features >= 2);
+    radios_[Union]->setEnabled(polygonLayers_ >= 2);
+}
+
+void CDlgGeoprocessing::refillOperationCombo(int filter)
+{
+    const QSignalBlocker quiet(operationLayer_);
+    operationLayer_->filter = filter;
+    operationLayer_->FillLayerCombo();
+    operationLayer_->setCurrentIndex(operationLayer_->count() > 0 ? 0 : -1);
+}
+
+void CDlgGeoprocessing::OnOperation(int operation)
+{
+    operation_ = operation;
+    tip_->setText(LoadLocalizedString(kGeoOperations[operation].tip));
+    if (operation == Merge && pointLayers_ + lineLayers_ + polygonLayers_ == 0) UpdateOperationButtons();
+    int inputFilter = kGeoAllKinds;
+    if (operation == Merge)
+        inputFilter = (pointLayers_ > 1 ? CLayerComboBox::kPoint : 0) | (lineLayers_ > 1 ? CLayerComboBox::kLine : 0) |
+                      (polygonLayers_ > 1 ? CLayerComboBox::kPolygon : 0);
+    else if (operation == Union)
+        inputFilter = CLayerComboBox::kPolygon;
+    {
+        const QSignalBlocker quiet(input_);
+        input_->filter = inputFilter;
+        input_->FillLayerCombo();
+        input_->setCurrentIndex(input_->count() > 0 ? 0 : -1);
+    }
+    OnInputLayerChanged();
+    switch (operation) {
+    case Dissolve:
+        operationLayer_->setCurrentIndex(-1);
+        operationLayer_->setEnabled(false);
+        operationSelected_->setEnabled(false);
+        FillDissolveFields();
+        break;
+    case Merge:
+        // Its filter was set from the input layer's kind just now.
+        operationLayer_->setEnabled(true);
+        operationLayer_->setCurrentIndex(operationLayer_->count() > 0 ? 0 : -1);
+        OnOperationLayerChanged();
+        DisableDissolveFields();
+        break;
+    case Clip:
+    case Intersect:
+        operationLayer_->setEnabled(true);
+        refillOperationCombo(operation == Clip ? CLayerComboBox::kPolygon : kGeoAllKinds);
+        OnOperationLayerChanged();
+        DisableDissolveFields();
+        break;
+    case Union:
+        operationLayer_->setEnabled(true);
+        refillOperationCombo(CLayerComboBox::kPolygon);
+        operationSelected_->setEnabled(true);
+        DisableDissolveFields();
+        break;
+    default: break;
+    }
+    UpdateDefaultOutputPath();
+}
+
+void CDlgGeoprocessing::OnInputLayerChanged()
+{
+    ComPtr<IFeatureLayer> layer = geoLayerOf(input_);
+    if (!layer) return;
+    if (operation_ == Dissolve) {
+        FillDissolveFields();
+    } else if (operation_ == Merge) {
+        if (const int bit = geoFilterOfKind(layer->geometryKind())) refillOperationCombo(bit);
+        operationLayer_->setCurrentIndex(operationLayer_->count() > 0 ? 0 : -1);
+        OnOperationLayerChanged();
+    }
+    const int selected = geoSelectedCount(layer.get());
+    if (selected < 0) return;
+    inputSelected_->setEnabled(selected > 0);
+    inputSelected_->setChecked(selected > 0);
+    UpdateDefaultOutputPath();
+    // The next Field Statistics dialog starts from fresh records.
+    statistics_.clear();
+}
+
+void CDlgGeoprocessing::OnOperationLayerChanged()
+{
+    ComPtr<IFeatureLayer> layer = geoLayerOf(operationLayer_);
+    const int selected = layer ? geoSelectedCount(layer.get()) : -1;
+    if (selected < 0) return;
+    operationSelected_->setEnabled(selected > 0);
+    operationSelected_->setChecked(selected > 0);
+}
+
+void CDlgGeoprocessing::FillDissolveFields()
+{
+    ComPtr<IFields> fields = GetLayerFields(input_->GetComboLayer().get());
+    if (!fields) return;
+    field_->setEnabled(true);
+    statisticsButton_->setEnabled(true);
+    fieldLabel_->setEnabled(true);
+    field_->clear();
+    for (int32_t i = 0; i < fields->count(); ++i) field_->addItem(QString::fromStdString(fields->field(i)->name()));
+    field_->setCurrentIndex(field_->count() > 0 ? 0 : -1);
+}
+
+void CDlgGeoprocessing::DisableDissolveFields()
+{
+    field_->clear();
+    field_->setEnabled(false);
+    statisticsButton_->setEnabled(false);
+    fieldLabel_->setEnabled(false);
+}
+
+void CDlgGeoprocessing::UpdateDefaultOutputPath()
+{
+    ComPtr<IMapLayer> layer = input_->GetComboLayer();
+    output_->setText(
+        MakeDefaultOutputPath(layer.get(), QStringLiteral(".kvg"), QString::fromLatin1(kGeoOperations[operation_].suffix)));
+}
+
+void CDlgGeoprocessing::OnBrowse()
+{
+    const QString chosen = AskOutputFeatureFileFor(output_->text());
+    if (!chosen.isEmpty()) output_->setText(chosen);
+}
+
+void CDlgGeoprocessing::OnFieldStatistics()
+{
+    ComPtr<IMapLayer> layer = input_->GetComboLayer();
+    if (!layer) return;
+    ComPtr<IFields> fields = GetLayerFields(layer.get());
+    if (!fields) return;
+    if (statistics_.empty())
+        for (int32_t i = 0; i < fields->count(); ++i) {
+            kv::tools::FieldStatisticEntry e;
+            e.field = QString::fromStdString(fields->field(i)->name());
+            statistics_.push_back(e);
+        }
+    CDlgFieldStatistic dialog(this);
+    dialog.SetSourceTable(fields.get());
+    dialog.SetStatisticList(&statistics_);
+    dialog.DoModal();
+}
+
+void CDlgGeoprocessing::setRunning(bool running)
+{
+    running_ = running;
+    SetToolControlsRunning(this, progress_, running);
+}
+
+bool CDlgGeoprocessing::OnOK()
+{
+    auto tell = [this](const QString& text) {
+        UiSeam::messageBox(text, {}, kv::framework::MB_OK, this);
+        return false;
+    };
+    ComPtr<IFeatureLayer> input = geoLayerOf(input_);
+    if (!input || !input->featureClass() || !input->featureClass()->fields())
+        return tell(QStringLiteral("Choose an input layer whose data can be read."));
+    ComPtr<IFeatureLayer> other = geoLayerOf(operationLayer_);
+    if (operation_ != Dissolve && (!other || !other->featureClass() || !other->featureClass()->fields()))
+        return tell(QStringLiteral("Choose an operation layer whose data can be read."));
+    const QString path = output_->text().trimmed();
+    if (path.isEmpty()) return tell(QStringLiteral("Enter the path of the output file."));
+    const int used = FindLayerByDataSource(path.toStdString(), map_.get());
+    if (used == -1) return tell(LoadLocalizedString(IDS_FILE_ALREADY_EXISTS_IN_KESTRAVA));
+    if (used == -2) return tell(LoadLocalizedString(IDS_DBF_FILE_SHARING_VIOLATION_PLEASE));
+    if (used < 0) return tell(QStringLiteral("%1 cannot be used as the output file.").arg(path));
+    if (operation_ == Dissolve) {
+        if (path.endsWith(QLatin1String(".kvg"), Qt::CaseInsensitive) && input->geometryKind() == kGeometryPoint)
+            return tell(LoadLocalizedString(IDS_KVG_FORMAT_DOESNT_SUPPORT_MULTI));
+    } else if (kv::com::query<IUnknown>(input).get() == kv::com::query<IUnknown>(other).get()) {
+        return tell(LoadLocalizedString(IDS_CONFLICTS_OCCURRED_IN_THE_OPERATION));
+    }
+
+    QString message;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    progress_->setValue(0);
+    setRunning(true);
+    const int result = runOperation(message);
+    setRunning(false);
+    QApplication::restoreOverrideCursor();
+    if (result > 0) {
+        written_ = path;
+        progress_->setValue(progress_->maximum());
+        return true;
+    }
+    if (result == 0) {
+        // Stopped by Cancel: nothing of the output is left; the dialog ends.
+        CKvDialog::OnCancel();
+        return false;
+    }
+    progress_->setValue(0);
+    tell(message.isEmpty() ? LoadLocalizedString(IDS_DBF_FILE_SHARING_VIOLATION_PLEASE) : message);
+    return false;
+}
+
+int CDlgGeoprocessing::runOperation(QString& message)
+{
+    using namespace kv::tools;
+    ComPtr<IFeatureLayer> input = geoLayerOf(input_);
+    ComPtr<IFeatureLayer> other = geoLayerOf(operationLayer_);
+    // The worker reads through copies with handles of their own, as background
+    // drawing does, so that the map may still draw from the same data.
+    ComPtr<IFeatureClass> inputClass = readerOf(input->featureClass().get());
+    ComPtr<IFeatureClass> otherClass = other ? readerOf(other->featureClass().get()) : nullptr;
+    ComPtr<IFeatureFilter> inputFilter, otherFilter;
+    if (inputSelected_->isChecked())
+        if (auto s = kv::com::query<IFeatureSelection>(input)) inputFilter = GetSelectionFilter(s.get());
+    if (other && operationSelected_->isChecked())
+        if (auto s = kv::com::query<IFeatureSelection>(other)) otherFilter = GetSelectionFilter(s.get());
+    const GeoSource a{inputClass.get(), inputFilter.get()};
+    const GeoSource b{otherClass.get(), otherFilter.get()};
+    const QString path = output_->text().trimmed();
+    const int operation = operation_;
+    const QString field = field_->currentText();
+    const std::vector<StatisticColumn> statistics = PlanDissolveStatistics(statistics_);
+
+    cancel_ = false;
+    GeoControl control;
+    control.cancel = &cancel_;
+    QProgressBar* bar = progress_;
+    control.progress = [bar](int p) {
+        QMetaObject::invokeMethod(bar, [bar, p] { bar->setValue(p); }, Qt::QueuedConnection);
+    };
+    GeoOutcome outcome;
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            switch (operation) {
+            case Dissolve: outcome = DissolveFeatures({a, field, statistics, path}, control); break;
+            case Merge: outcome = MergeFeatures({a, b, path}, control); break;
+            case Clip: outcome = ClipFeatures({a, b, path}, control); break;
+            case Intersect: outcome = OverlayFeatures({OverlayKind::Intersect, a, b, path}, control); break;
+            case Union: outcome = OverlayFeatures({OverlayKind::Union, a, b, path}, control); break;
+            default: break;
+            }
+        } catch (const std::exception& e) {
+            outcome.result = GeoOutcome::Failed;
+            outcome.message = QString::fromStdString(kv::com::errorText(e));
+        }
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    // The dialog answers Cancel and shows the progress while the worker runs.
+    loop.exec();
+    worker.join();
+    if (outcome.result == GeoOutcome::Written) return 1;
+    if (outcome.result == GeoOutcome::Cancelled || cancel_) return 0;
+    message = outcome.message;
+    return -1;
+}
+
+void CDlgGeoprocessing::OnCancel()
+{
+    // During a run Cancel stops it; the dialog ends once the run has cleaned up.
+    if (running_) {
+        cancel_ = true;
+        return;
+    }
+    CKvDialog::OnCancel();
+}

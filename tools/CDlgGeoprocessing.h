@@ -1,0 +1,76 @@
+#pragma once
+// The Geoprocessing Tool: dissolve, merge, clip, intersect or union of layers
+// of the active map into a new KVG file or shapefile. The operation runs on a
+// worker thread while the dialog shows its progress; Cancel stops it within a
+// moment and removes what it had written.
+#include <QString>
+#include <atomic>
+#include <vector>
+
+#include "app/CKvDialog.h"
+#include "engine/carto/IMap.h"
+#include "platform/com/ComPtr.h"
+#include "tools/FieldStatisticEntry.h"
+
+class CLayerComboBox;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+class CDlgGeoprocessing : public CKvDialog {
+    Q_OBJECT
+public:
+    enum Operation { Dissolve = 0, Merge = 1, Clip = 2, Intersect = 3, Union = 4 };
+
+    // metresPerMapUnit: of the active map, for the proposed topology tolerance.
+    CDlgGeoprocessing(IMap* map, double metresPerMapUnit, QWidget* parent = nullptr);
+
+    // The file written, after OK.
+    QString outputPath() const { return written_; }
+
+protected:
+    bool OnInitDialog() override;
+    bool OnOK() override;
+    void OnCancel() override;
+
+private:
+    void OnOperation(int operation);
+    void OnInputLayerChanged();
+    void OnOperationLayerChanged();
+    void OnBrowse();
+    void OnFieldStatistics();
+    void UpdateOperationButtons();
+    void FillDissolveFields();
+    void DisableDissolveFields();
+    void UpdateDefaultOutputPath();
+    void refillOperationCombo(int filter);
+    void setRunning(bool running);
+    // Answers whether the run wrote its output; the reason in words when it failed.
+    int runOperation(QString& message);
+
+    kv::com::ComPtr<IMap> map_;
+    double metresPerMapUnit_;
+    int operation_ = Dissolve;
+    int pointLayers_ = 0, lineLayers_ = 0, polygonLayers_ = 0;
+    std::vector<kv::tools::FieldStatisticEntry> statistics_;
+    QRadioButton* radios_[5];
+    QLabel* tip_;
+    CLayerComboBox* input_;
+    QCheckBox* inputSelected_;
+    QLabel* fieldLabel_;
+    QComboBox* field_;
+    QPushButton* statisticsButton_;
+    CLayerComboBox* operationLayer_;
+    QCheckBox* operationSelected_;
+    QLineEdit* tolerance_;
+    QLineEdit* output_;
+    QPushButton* browse_;
+    QProgressBar* progress_;
+    QString written_;
+    bool running_ = false;
+    std::atomic<bool> cancel_{false};
+};
