@@ -26,13 +26,13 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IMap.h"
 #include "engine/data/FieldTypes.h"
-#include "engine/data/IReadingCopy.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tools/BrowseButton.h"
 #include "tools/BufferDistance.h"
 #include "tools/BufferFeatures.h"
+#include "tools/ReadingCopy.h"
 #include "tools/ToolWorker.h"
 
 using kv::com::ComPtr;
@@ -258,8 +258,7 @@ bool CDlgBufferTool::OnOK()
     // Data that can be read apart is buffered on a worker while the dialog
     // answers; other data (an edit session's) is read here, the dialog
     // served between features.
-    auto copyable = kv::com::query<IReadingCopy>(fc);
-    ComPtr<IFeatureClass> reader = copyable ? kv::com::query<IFeatureClass>(copyable->readingCopy().get()) : nullptr;
+    ComPtr<IFeatureClass> reader = kv::tools::ReadingCopyOf(fc.get());
     if (reader) {
         request.input = reader.get();
         kv::tools::RunToolOnWorker(progress_, [&](std::atomic<int>& shown) {

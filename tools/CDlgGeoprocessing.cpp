@@ -25,13 +25,13 @@
 #include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
 #include "engine/carto/IFeatureLayer.h"
-#include "engine/data/IReadingCopy.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tools/CDlgFieldStatistic.h"
 #include "tools/ClipFeatures.h"
+#include "tools/ReadingCopy.h"
 #include "tools/DissolveFeatures.h"
 #include "tools/MergeFeatures.h"
 #include "tools/OverlayFeatures.h"
@@ -96,10 +96,9 @@ int geoFilterOfKind(int32_t kind)
 
 // A copy of a feature class for reading on another thread, or the class itself
 // when its data cannot be read apart.
-ComPtr<IFeatureClass> readerOf(IFeatureClass* fc)
+ComPtr<IFeatureClass> geoReaderOf(IFeatureClass* fc)
 {
-    if (auto source = kv::com::query<IReadingCopy>(fc))
-        if (auto copy = kv::com::query<IFeatureClass>(source->readingCopy())) return copy;
+    if (auto copy = kv::tools::ReadingCopyOf(fc)) return copy;
     return ComPtr<IFeatureClass>(fc);
 }
 
@@ -421,8 +420,8 @@ int CDlgGeoprocessing::runOperation(QString& message)
     ComPtr<IFeatureLayer> other = geoLayerOf(operationLayer_);
     // The worker reads through copies with handles of their own, as background
     // drawing does, so that the map may still draw from the same data.
-    ComPtr<IFeatureClass> inputClass = readerOf(input->featureClass().get());
-    ComPtr<IFeatureClass> otherClass = other ? readerOf(other->featureClass().get()) : nullptr;
+    ComPtr<IFeatureClass> inputClass = geoReaderOf(input->featureClass().get());
+    ComPtr<IFeatureClass> otherClass = other ? geoReaderOf(other->featureClass().get()) : nullptr;
     ComPtr<IFeatureFilter> inputFilter, otherFilter;
     if (inputSelected_->isChecked())
         if (auto s = kv::com::query<IFeatureSelection>(input)) inputFilter = GetSelectionFilter(s.get());

@@ -18,13 +18,13 @@
 #include "common/strings/LocalizedStrings.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IMapLayer.h"
-#include "engine/data/IReadingCopy.h"
 #include "platform/com/AsciiChars.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tools/BrowseButton.h"
 #include "tools/CDlgSpatialJoinOP.h"
+#include "tools/ReadingCopy.h"
 #include "tools/SpatialJoin.h"
 #include "tools/ToolWorker.h"
 
@@ -53,14 +53,6 @@ std::string dataNameOf(IFeatureLayer* layer)
         if (std::string p = source->path(); !p.empty()) return p;
     auto named = kv::com::query<IMapLayer>(layer);
     return named ? named->name() : std::string();
-}
-
-// A copy of the class that a worker may read while the map reads the class
-// itself; none when the data has no such copy.
-ComPtr<IFeatureClass> readerOf(IFeatureClass* fc)
-{
-    auto copyable = kv::com::query<IReadingCopy>(fc);
-    return copyable ? kv::com::query<IFeatureClass>(copyable->readingCopy().get()) : nullptr;
 }
 
 }  // namespace
@@ -188,8 +180,8 @@ bool CDlgSpatialJoin::OnOK()
         return tell(LoadLocalizedString(IDS_OUTPUT_LAYER_FORMAT_DOES_NOT));
 
     const CDlgSpatialJoinOP* page = pageList_[size_t(page_)];
-    ComPtr<IFeatureClass> sourceReader = readerOf(source->featureClass().get());
-    ComPtr<IFeatureClass> joinReader = readerOf(join->featureClass().get());
+    ComPtr<IFeatureClass> sourceReader = kv::tools::ReadingCopyOf(source->featureClass().get());
+    ComPtr<IFeatureClass> joinReader = kv::tools::ReadingCopyOf(join->featureClass().get());
     // Data without reading copies (an edit session's) is joined here, the dialog waiting.
     const bool onWorker = sourceReader && joinReader;
     kv::tools::SpatialJoinRequest request;

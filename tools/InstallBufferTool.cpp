@@ -5,6 +5,7 @@
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "platform/framework/CmdUI.h"
+#include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tools/OfferOutputToMap.h"
 #include "tools/CDlgBufferTool.h"

@@ -2,6 +2,7 @@
 // program starts.
 #include <QApplication>
 
+#include "platform/framework/UiSeam.h"
 #include "tables/TableToolServices.h"
 #include "tools/CDlgExportTable.h"
 

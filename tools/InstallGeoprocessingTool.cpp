@@ -8,7 +8,7 @@
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tools/CDlgGeoprocessing.h"
-#include "tools/ToolOutputOffer.h"
+#include "tools/OfferOutputToMap.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ void runGeoprocessingTool(CKestrava3View* view)
     if (!CKestrava3View::HasFeatureLayers(map.get(), 1)) return;
     const double metres = view->document() ? view->document()->GetMetersPerMapUnit() : 1.0;
     CDlgGeoprocessing dialog(map.get(), metres, view);
-    if (dialog.DoModal() == kv::framework::IDOK) OfferToolOutputToMap(view, map.get(), dialog.outputPath());
+    if (dialog.DoModal() == kv::framework::IDOK) OfferOutputToMap(view, map.get(), dialog.outputPath());
 }
 
 void installGeoprocessingTool(CMainFrame& frame)

@@ -4,6 +4,7 @@
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
 #include "platform/framework/CmdUI.h"
+#include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tools/OfferOutputToMap.h"
 #include "tools/CDlgGridMaker.h"
