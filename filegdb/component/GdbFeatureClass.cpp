@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "engine/data/FieldTypes.h"
+#include "engine/data/IGdbWorkspace.h"
 #include "engine/data/IFeatureFilter.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
@@ -17,6 +18,7 @@
 #include "filegdb/api/ShapeBuffer.h"
 #include "filegdb/component/GdbCursor.h"
 #include "filegdb/component/GdbFeature.h"
+#include "filegdb/component/GdbWorkspaceObject.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ErrorInfo.h"
 
@@ -80,7 +82,7 @@ bool isReal(GdbFieldType t) { return t == GdbFieldType::Single || t == GdbFieldT
 
 }  // namespace
 
-GdbFeatureClass::GdbFeatureClass() = default;
+GdbFeatureClass::GdbFeatureClass() : persistence_(kGdbFormatVersion, kv::engine::CLSID_GDBFeatureClass) {}
 
 GdbFeatureClass::~GdbFeatureClass()
 {
@@ -652,6 +654,53 @@ void GdbFeatureClass::notify(bool renumbered, const std::map<int64_t, int64_t>& 
         o->featuresChanged(all);
         o->featuresEdited(removed);
         if (renumbered) o->featuresRenumbered(newIds, false);
+    }
+}
+
+HRESULT GdbFeatureClass::GetClassID(CLSID* clsid)
+{
+    if (!clsid) return E_POINTER;
+    *clsid = persistence_.classId();
+    return S_OK;
+}
+
+void GdbFeatureClass::Save(pugi::xml_node element)
+{
+    persistence_.save(element, [this](uint32_t v, pugi::xml_node e, bool l) { exchange(v, e, l); });
+}
+
+void GdbFeatureClass::Load(pugi::xml_node element)
+{
+    persistence_.load(element, [this](uint32_t v, pugi::xml_node e, bool l) { exchange(v, e, l); });
+}
+
+void GdbFeatureClass::exchange(uint32_t, pugi::xml_node element, bool loading)
+{
+    if (!loading) {
+        if (!folder_.empty()) GdbWorkspaceObject::writeConnection(element.append_child("Workspace"), folder_);
+        element.append_child("TableName").text().set(name_.c_str());
+        const auto& defs = table_ ? table_->fields() : std::vector<GdbFieldDef>();
+        element.append_child("GeometryField")
+            .text()
+            .set(geometryIndex_ >= 0 ? defs[size_t(geometryIndex_)].name.c_str() : "");
+        element.append_child("GeometryType").text().set(std::to_string(kind_).c_str());
+        if (alternateSet_)
+            element.append_child("AlternateSpatialReference").text().set(alternate_ ? alternate_->wkt().c_str() : "");
+        return;
+    }
+    const std::string folder = GdbWorkspaceObject::readConnection(element.child("Workspace"));
+    const std::string table = element.child("TableName").text().as_string();
+    // A document whose geodatabase is missing says so, naming the folder.
+    open(folder, table);
+    if (pugi::xml_node alt = element.child("AlternateSpatialReference")) {
+        OGRSpatialReference srs;
+        const std::string wkt = alt.text().as_string();
+        ComPtr<ISpatialReference> sr;
+        if (!wkt.empty() && srs.importFromWkt(wkt.c_str()) == OGRERR_NONE) {
+            srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+            sr = kv::engine::makeSpatialReference(srs);
+        }
+        setAlternateSpatialReference(sr.get());
     }
 }
 

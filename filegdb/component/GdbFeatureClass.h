@@ -17,9 +17,13 @@
 #include "engine/data/IEditOperation.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/ITableSource.h"
+#include "engine/persist/ObjectIdentifier.h"
+#include "engine/persist/PersistXML.h"
 #include "filegdb/api/GdbRow.h"
 #include "filegdb/api/GdbTable.h"
 #include "filegdb/component/GdbWorkspace.h"
+#include "filegdb/component/XmlPersistence.h"
+#include "platform/com/Persist.h"
 #include "platform/com/ComObject.h"
 
 namespace kv::filegdb {
@@ -37,7 +41,8 @@ struct SessionRow {
 
 class GdbFeatureClass
     : public kv::com::ComObject<IFeatureClass, ITable, IVovDataset2, ILayerDataSource, IStandaloneTable,
-                                IEditOperation, ILayerEditSupport, IEditSession, IFeatureFactory, IFeatureEditEvents> {
+                                IEditOperation, ILayerEditSupport, IEditSession, IFeatureFactory, IFeatureEditEvents,
+                                IPersistXML, IObjectIdentifier, IPersist> {
 public:
     GdbFeatureClass();
     ~GdbFeatureClass() override;
@@ -106,6 +111,15 @@ public:
     void addEditObserver(IFeatureEditObserver* observer) override;
     void removeEditObserver(IFeatureEditObserver* observer) override;
 
+    // IPersistXML: the workspace's connection, the table's name, geometry
+    // field and kind, and the alternate spatial reference when one was set.
+    HRESULT IsDirty() override { return S_FALSE; }
+    void Load(pugi::xml_node element) override;
+    void Save(pugi::xml_node element) override;
+    // IObjectIdentifier, IPersist
+    GUID GetIdentifier() override { return persistence_.identifier(); }
+    HRESULT GetClassID(CLSID* clsid) override;
+
     // For the library's features and cursors.
     GdbTable& gdbTable() const { return *table_; }
     int32_t fieldCount() const { return static_cast<int32_t>(tableIndex_.size()); }
@@ -152,7 +166,10 @@ private:
     };
     using Operation = std::vector<Change>;
 
+    void exchange(uint32_t version, pugi::xml_node element, bool loading);
+
     GdbWorkspace workspace_;
+    XmlPersistence persistence_;
     std::unique_ptr<GdbTable> table_;
     std::string folder_, name_;
     kv::com::ComPtr<kv::engine::FieldsEdit> fields_;

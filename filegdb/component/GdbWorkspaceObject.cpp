@@ -13,6 +13,39 @@ namespace kv::filegdb {
 using kv::com::ComError;
 using kv::com::ComPtr;
 
+GdbWorkspaceObject::GdbWorkspaceObject() : persistence_(kGdbFormatVersion, kv::engine::CLSID_GDBWorkspace) {}
+
+HRESULT GdbWorkspaceObject::GetClassID(CLSID* clsid)
+{
+    if (!clsid) return E_POINTER;
+    *clsid = persistence_.classId();
+    return S_OK;
+}
+
+void GdbWorkspaceObject::writeConnection(pugi::xml_node element, const std::string& folder)
+{
+    element.append_child("Connection").text().set(folder.c_str());
+    element.append_child("GDB").text().set("FileGDB");
+}
+
+std::string GdbWorkspaceObject::readConnection(pugi::xml_node element)
+{
+    return element.child("Connection").text().as_string();
+}
+
+void GdbWorkspaceObject::Save(pugi::xml_node element)
+{
+    persistence_.save(element, [this](uint32_t, pugi::xml_node e, bool) { writeConnection(e, workspace_.path()); });
+}
+
+void GdbWorkspaceObject::Load(pugi::xml_node element)
+{
+    persistence_.load(element, [this](uint32_t, pugi::xml_node e, bool) {
+        const std::string folder = readConnection(e);
+        if (!open(folder)) throw ComError(E_FAIL, IPersistXML::iid, error_);
+    });
+}
+
 bool GdbWorkspaceObject::open(const std::string& folder)
 {
     error_.clear();

@@ -9,13 +9,20 @@
 
 #include "engine/data/IGdbWorkspace.h"
 #include "engine/data/IWorkspace.h"
+#include "engine/persist/ObjectIdentifier.h"
+#include "engine/persist/PersistXML.h"
 #include "filegdb/component/GdbWorkspace.h"
+#include "filegdb/component/XmlPersistence.h"
+#include "platform/com/Persist.h"
 #include "platform/com/ComObject.h"
 
 namespace kv::filegdb {
 
-class GdbWorkspaceObject : public kv::com::ComObject<IGDBWorkspace, IDBWorkspace4> {
+class GdbWorkspaceObject
+    : public kv::com::ComObject<IGDBWorkspace, IDBWorkspace4, IPersistXML, IObjectIdentifier, IPersist> {
 public:
+    GdbWorkspaceObject();
+
     // IGDBWorkspace
     bool open(const std::string& folder) override;
     bool create(const std::string& folder) override;
@@ -36,8 +43,22 @@ public:
     kv::com::ComPtr<IUnknown> createClassWithReference(const std::string& name, const std::string& geometryField,
                                                        int32_t kind, IFields* fields, ISpatialReference* sr) override;
 
+    // IPersistXML: "Connection" (the folder) and "GDB"; loading opens the folder.
+    HRESULT IsDirty() override { return S_FALSE; }
+    void Load(pugi::xml_node element) override;
+    void Save(pugi::xml_node element) override;
+    // IObjectIdentifier, IPersist
+    GUID GetIdentifier() override { return persistence_.identifier(); }
+    HRESULT GetClassID(CLSID* clsid) override;
+
+    // The workspace's content of an element, shared with the feature class.
+    static void writeConnection(pugi::xml_node element, const std::string& folder);
+    static std::string readConnection(pugi::xml_node element);
+
 private:
     void requireOpen() const;
+
+    XmlPersistence persistence_;
 
     GdbWorkspace workspace_;
     std::string error_;
