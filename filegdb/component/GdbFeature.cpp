@@ -10,7 +10,15 @@ using kv::com::ComError;
 using kv::com::ComPtr;
 using kv::engine::FieldValue;
 
-GdbFeature::GdbFeature(GdbFeatureClass* owner) : owner_(owner) {}
+GdbFeature::GdbFeature(GdbFeatureClass* owner) : owner_(owner) { owner_->attach(this); }
+
+GdbFeature::~GdbFeature() { owner_->detach(this); }
+
+void GdbFeature::releaseRow()
+{
+    own();
+    row_ = GdbRow();
+}
 
 void GdbFeature::makeNew()
 {

@@ -16,6 +16,9 @@ namespace kv::filegdb {
 class GdbFeature : public kv::com::ComObject<IFeature, ITableRow, IFeatureShapeAccess, IFeatureEdit> {
 public:
     explicit GdbFeature(GdbFeatureClass* owner);
+    ~GdbFeature() override;
+    // Takes its values over from the row it holds and lets the row go.
+    void releaseRow();
 
     // A new, unstored feature with empty values.
     void makeNew();

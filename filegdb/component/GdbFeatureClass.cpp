@@ -1,5 +1,6 @@
 #include "filegdb/component/GdbFeatureClass.h"
 
+#include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "filegdb/component/GdbCursor.h"
 #include "filegdb/component/GdbFeature.h"
 #include "filegdb/component/GdbWorkspaceObject.h"
+#include "filegdb/component/NameRules.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ErrorInfo.h"
 
@@ -470,6 +472,14 @@ HRESULT GdbFeatureClass::saveEdits()
     if (!editing_) return S_OK;
     if (pending_.empty()) return S_OK;
     std::map<int64_t, int64_t> newIds;
+    // All or nothing: the folder is copied aside first (the driver's emulated
+    // transaction) and put back when any write fails.
+    GDALDataset* ds = table_->geodatabase().dataset();
+    if (ds->StartTransaction(TRUE) != OGRERR_NONE) {
+        kv::com::setErrorInfo(ComError(STG_E_WRITEFAULT, IEditOperation::iid,
+                                       folder_ + ": the changes to " + name_ + " could not be started"));
+        return S_FALSE;
+    }
     try {
         // Updates and deletes first, then the inserts in the order they were made.
         for (const auto& [oid, kept] : pending_) {
@@ -489,15 +499,19 @@ HRESULT GdbFeatureClass::saveEdits()
         for (int64_t id : sessionInserts()) {
             table_->createRowObject(row);
             writeValues(row, pending_.at(id));
-            if (const GdbResult r = table_->insert(row); r != kGdbOk) fail(r, "a new row cannot be written");
+            if (const GdbResult r = table_->insert(row); r != kGdbOk)
+                fail(r, "a new row cannot be written (" + GdbWorkspace::errorMessage(r) + ")");
             int64_t stored = -1;
             row.getOID(stored);
             newIds[id] = stored;
         }
+        if (ds->CommitTransaction() != OGRERR_NONE) fail(STG_E_WRITEFAULT, "the changes could not be written");
         // Written through to the files; the session goes on under its lock.
         table_->freeWriteLock();
         table_->setWriteLock();
     } catch (const ComError& e) {
+        ds->RollbackTransaction();
+        fileIndexed_ = positioned_ = false;
         kv::com::setErrorInfo(e);
         return S_FALSE;
     }
@@ -522,7 +536,7 @@ void GdbFeatureClass::stopOperation()
     history_.push_back(std::move(open_));
     open_.clear();
     ++applied_;
-    notify(false, {});
+    announce(history_.back(), true, true);
 }
 
 void GdbFeatureClass::keep(int64_t oid, std::optional<SessionRow> after)
@@ -549,32 +563,27 @@ void GdbFeatureClass::closeOperationIfOutside()
 
 void GdbFeatureClass::undo(int32_t count)
 {
-    bool any = false;
     while (count-- > 0 && applied_ > 0) {
         const Operation& op = history_[size_t(--applied_)];
         for (auto it = op.rbegin(); it != op.rend(); ++it) {
             if (it->before) pending_[it->oid] = *it->before;
             else pending_.erase(it->oid);
         }
-        any = true;
+        positioned_ = false;
+        announce(op, false, false);
     }
-    positioned_ = false;
-    if (any) notify(false, {});
 }
 
 void GdbFeatureClass::redo(int32_t count)
 {
-    bool any = false;
     while (count-- > 0 && size_t(applied_) < history_.size()) {
         for (const Change& c : history_[size_t(applied_)]) {
             if (c.after) pending_[c.oid] = *c.after;
             else pending_.erase(c.oid);
         }
-        ++applied_;
-        any = true;
+        positioned_ = false;
+        announce(history_[size_t(applied_++)], true, false);
     }
-    positioned_ = false;
-    if (any) notify(false, {});
 }
 
 int64_t GdbFeatureClass::storeRow(int64_t oid, bool isNew, const std::vector<FieldValue>& values,
@@ -587,13 +596,16 @@ int64_t GdbFeatureClass::storeRow(int64_t oid, bool isNew, const std::vector<Fie
         if (isNew) {
             if (nextSessionId_ == 0) {
                 positions();
-                nextSessionId_ = fileMaxOid_ + 1;
+                nextSessionId_ = firstSessionId_ = fileMaxOid_ + 1;
             }
             oid = nextSessionId_++;
             kept.inserted = true;
         } else if (const SessionRow* was = sessionRow(oid)) {
             if (was->deleted) throw ComError(E_FAIL, IFeature::iid, "The feature was deleted in this edit session");
             kept.inserted = was->inserted;
+        } else if (!present(std::nullopt, oid)) {
+            // Its insert was taken back: it cannot come back unseen.
+            throw ComError(E_FAIL, IFeature::iid, "The feature's insert was taken back in this edit session");
         }
         keep(oid, std::move(kept));
         return oid;
@@ -618,9 +630,12 @@ int64_t GdbFeatureClass::storeRow(int64_t oid, bool isNew, const std::vector<Fie
 void GdbFeatureClass::deleteRow(int64_t oid)
 {
     if (editing_) {
+        const SessionRow* was = sessionRow(oid);
+        // A feature the session took away already (deleted, or its insert undone).
+        if ((was && was->deleted) || (!was && !present(std::nullopt, oid))) return;
         SessionRow gone;
         gone.deleted = true;
-        if (const SessionRow* was = sessionRow(oid)) gone.inserted = was->inserted;
+        if (was) gone.inserted = was->inserted;
         keep(oid, std::move(gone));
         return;
     }
@@ -702,6 +717,118 @@ void GdbFeatureClass::exchange(uint32_t, pugi::xml_node element, bool loading)
         }
         setAlternateSpatialReference(sr.get());
     }
+}
+
+bool GdbFeatureClass::present(const std::optional<SessionRow>& kept, int64_t oid) const
+{
+    if (kept) return !kept->deleted;
+    // Rows the session made are there only while it keeps them.
+    return !(firstSessionId_ > 0 && oid >= firstSessionId_);
+}
+
+void GdbFeatureClass::announce(const std::vector<Change>& op, bool forward, bool made)
+{
+    // Each feature once: there before the first change, there after the last.
+    std::map<int64_t, std::pair<bool, bool>> touched;
+    for (const Change& c : op) {
+        auto [it, fresh] = touched.try_emplace(c.oid, false, false);
+        if (fresh) it->second.first = present(c.before, c.oid);
+        it->second.second = present(c.after, c.oid);
+    }
+    FeatureChanges changes;
+    for (const auto& [oid, there] : touched) {
+        const bool was = forward ? there.first : there.second, is = forward ? there.second : there.first;
+        const int32_t id = static_cast<int32_t>(oid);
+        if (!was && is) changes.appeared.push_back(id);
+        else if (was && !is) changes.removed.push_back(id);
+        else if (was && is) changes.changed.push_back(id);
+    }
+    const auto listeners = observers_;
+    for (IFeatureEditObserver* o : listeners) {
+        o->featuresChanged(changes);
+        o->featuresEdited(changes.removed);
+        if (made) o->editOperationMade();
+    }
+}
+
+void* GdbFeatureClass::queryExtra(REFIID riid)
+{
+    if (!supportsEditing()) return nullptr;
+    if (riid == IEditableDataset::iid) return static_cast<IEditableDataset*>(this);
+    if (riid == IFieldsAlter::iid) return static_cast<IFieldsAlter*>(this);
+    return nullptr;
+}
+
+ComPtr<ITableRow> GdbFeatureClass::createTableRow() { return newFeature().query<ITableRow>(); }
+
+void GdbFeatureClass::insert(IFeature* feature)
+{
+    if (!feature) return;
+    auto made = kv::com::make<GdbFeature>(this);
+    made->makeNew();
+    auto from = feature->fields();
+    for (int32_t i = 0; from && i < from->count(); ++i) {
+        auto f = from->field(i);
+        const int32_t at = f ? fields_->find(f->name()) : -1;
+        if (at >= 0) made->setValue(at, feature->value(i));
+    }
+    if (auto g = feature->geometry()) made->setGeometry(g.get());
+    made->store();
+}
+
+HRESULT GdbFeatureClass::refuse(HRESULT hr, const std::string& why)
+{
+    kv::com::setErrorInfo(ComError(hr, IFieldsAlter::iid, folder_ + "\\" + name_ + ": " + why));
+    return hr;
+}
+
+void GdbFeatureClass::detach(GdbFeature* feature)
+{
+    live_.erase(std::remove(live_.begin(), live_.end(), feature), live_.end());
+}
+
+HRESULT GdbFeatureClass::addField(IField* field)
+{
+    if (!field) return E_POINTER;
+    if (!pending_.empty()) return refuse(E_FAIL, "fields cannot be added while edits wait to be saved");
+    GdbFieldDef def;
+    int32_t decimals = 0;
+    if (auto p = kv::com::query<IFieldPrecision>(field)) decimals = p->precision();
+    def.type = storedFieldType(kv::engine::baseFieldType(field->type()), decimals, field->length());
+    def.length = storedFieldLength(def.type, field->length());
+    std::vector<std::string> taken;
+    for (const auto& d : table_->fields()) taken.push_back(d.name);
+    def.name = def.alias = makeUniqueName(makeValidFieldName(field->name(), false), taken, 0);
+    // Rows read with the old fields go before the fields change.
+    for (GdbFeature* f : live_) f->releaseRow();
+    const GdbResult r = table_->addField(def);
+    if (r != kGdbOk) return refuse(r, "field " + def.name + " cannot be added (" + GdbWorkspace::errorMessage(r) + ")");
+    if (!editing_) table_->freeWriteLock();
+    readSchema();
+    history_.clear();
+    applied_ = 0;
+    return S_OK;
+}
+
+HRESULT GdbFeatureClass::deleteField(const FieldValue& which)
+{
+    if (!pending_.empty()) return refuse(E_FAIL, "fields cannot be deleted while edits wait to be saved");
+    int32_t at = -1;
+    if (const auto* n = std::get_if<int64_t>(&which)) at = static_cast<int32_t>(*n);
+    else if (const auto* t = std::get_if<std::string>(&which)) at = fields_->find(*t);
+    const int f = tableField(at);
+    if (f < 0) return refuse(E_INVALIDARG, "there is no such field");
+    const std::string name = table_->fields()[size_t(f)].name;
+    // Rows read with the old fields go before the fields change.
+    for (GdbFeature* f : live_) f->releaseRow();
+    const GdbResult r = table_->deleteField(name);
+    if (r != kGdbOk) return refuse(r, "field " + name + " cannot be deleted (" + GdbWorkspace::errorMessage(r) + ")");
+    if (!editing_) table_->freeWriteLock();
+    readSchema();
+    // Operations taken back hold rows of the old fields: they cannot come back.
+    history_.clear();
+    applied_ = 0;
+    return S_OK;
 }
 
 }  // namespace kv::filegdb

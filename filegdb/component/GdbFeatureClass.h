@@ -16,6 +16,8 @@
 #include "engine/data/Fields.h"
 #include "engine/data/IEditOperation.h"
 #include "engine/data/IFeature.h"
+#include "engine/data/IFieldsAlter.h"
+#include "engine/data/IWorkspaceEdit.h"
 #include "engine/data/ITableSource.h"
 #include "engine/persist/ObjectIdentifier.h"
 #include "engine/persist/PersistXML.h"
@@ -42,7 +44,9 @@ struct SessionRow {
 class GdbFeatureClass
     : public kv::com::ComObject<IFeatureClass, ITable, IVovDataset2, ILayerDataSource, IStandaloneTable,
                                 IEditOperation, ILayerEditSupport, IEditSession, IFeatureFactory, IFeatureEditEvents,
-                                IPersistXML, IObjectIdentifier, IPersist> {
+                                IPersistXML, IObjectIdentifier, IPersist, IFeatureClassEdit>,
+      public IEditableDataset,
+      public IFieldsAlter {
 public:
     GdbFeatureClass();
     ~GdbFeatureClass() override;
@@ -111,6 +115,18 @@ public:
     void addEditObserver(IFeatureEditObserver* observer) override;
     void removeEditObserver(IFeatureEditObserver* observer) override;
 
+    // IFeatureClassEdit: features of any class are inserted by their values
+    // and shape (fields matched by name); an update cursor is a search.
+    kv::com::ComPtr<IFeatureCursor> update(IFeatureFilter* filter) override { return search(filter); }
+    void insert(IFeature* feature) override;
+    void flush() override {}
+    bool isWritable() override { return supportsEditing(); }
+    // IEditableDataset and IFieldsAlter: only while the table can be written.
+    kv::com::ComPtr<ITableRow> createTableRow() override;
+    // Made in the table at once; refused while the session holds edits.
+    HRESULT addField(IField* field) override;
+    HRESULT deleteField(const kv::engine::FieldValue& field) override;
+
     // IPersistXML: the workspace's connection, the table's name, geometry
     // field and kind, and the alternate spatial reference when one was set.
     HRESULT IsDirty() override { return S_FALSE; }
@@ -146,8 +162,15 @@ public:
     int64_t storeRow(int64_t oid, bool isNew, const std::vector<kv::engine::FieldValue>& values,
                      const std::vector<uint8_t>& wkb);
     void deleteRow(int64_t oid);
+    // Features that may hold a row read from the file: they let it go before
+    // the table's fields change under it.
+    void attach(GdbFeature* feature) { live_.push_back(feature); }
+    void detach(GdbFeature* feature);
     // The row of `oid` from the file into `row`; false when there is none.
     bool fetchRow(int64_t oid, GdbRow& row);
+
+protected:
+    void* queryExtra(REFIID riid) override;
 
 private:
     void readSchema();
@@ -157,6 +180,12 @@ private:
     void keep(int64_t oid, std::optional<SessionRow> after);
     void closeOperationIfOutside();
     void notify(bool renumbered, const std::map<int64_t, int64_t>& newIds);
+    // Tells the observers what an operation done (or undone) did to each feature.
+    struct Change;
+    void announce(const std::vector<Change>& op, bool forward, bool made);
+    // Whether a feature exists in the form `kept` (none: as the file has it).
+    bool present(const std::optional<SessionRow>& kept, int64_t oid) const;
+    HRESULT refuse(HRESULT hr, const std::string& why);
     [[noreturn]] void fail(HRESULT hr, const std::string& what) const;
     void writeValues(GdbRow& row, const SessionRow& values);
 
@@ -194,7 +223,9 @@ private:
     int32_t depth_ = 0;
     Operation open_;
     int64_t nextSessionId_ = 0;
+    int64_t firstSessionId_ = 0;
     std::vector<IFeatureEditObserver*> observers_;
+    std::vector<GdbFeature*> live_;
 };
 
 }  // namespace kv::filegdb

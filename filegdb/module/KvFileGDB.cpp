@@ -11,6 +11,7 @@
 #include "filegdb/component/GeodatabaseCache.h"
 #include "platform/com/AsciiChars.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/HostErrorInfo.h"
 #include "platform/com/ServerExports.h"
 #include "platform/registry/RegistryKey.h"
 
@@ -68,6 +69,9 @@ void removeProgIds(const ClassEntry& c)
 }
 
 }  // namespace
+
+// The reasons this library keeps for a failed call reach the program's caller.
+KV_COM_EXPORT void KvUseHostErrorInfo(const kv::com::ErrorInfoCalls* host) { kv::com::useHostErrorInfo(host); }
 
 KV_COM_EXPORT HRESULT DllCanUnloadNow() { return kv::com::server::canUnloadNow(); }
 
