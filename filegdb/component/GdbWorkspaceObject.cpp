@@ -1,5 +1,9 @@
 #include "filegdb/component/GdbWorkspaceObject.h"
 
+#include <cpl_error.h>
+
+#include <filesystem>
+
 #include "engine/data/FieldTypes.h"
 #include "filegdb/api/GdbTable.h"
 #include "filegdb/api/Geodatabase.h"
@@ -49,8 +53,16 @@ void GdbWorkspaceObject::Load(pugi::xml_node element)
 bool GdbWorkspaceObject::open(const std::string& folder)
 {
     error_.clear();
+    CPLErrorReset();
     if (workspace_.open(folder)) return true;
-    error_ = folder + ": not a file geodatabase that can be read";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec) || !kv::com::asciiEndsWithNoCase(folder, ".gdb")) {
+        error_ = folder + ": not a file geodatabase folder";
+    } else {
+        // The folder looks like one but cannot be read: the driver says why.
+        const std::string why = CPLGetLastErrorMsg();
+        error_ = "Cannot open " + folder + (why.empty() ? std::string() : ": " + why);
+    }
     return false;
 }
 
