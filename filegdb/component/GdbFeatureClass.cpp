@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/data/FieldTypes.h"
 #include "engine/data/IGdbWorkspace.h"
@@ -215,6 +216,14 @@ void GdbFeatureClass::readShape(const GdbRow& row, std::vector<uint8_t>& wkb) co
 {
     wkb.clear();
     if (geometryIndex_ < 0) return;
+    // Straight from the row, without a shape buffer between, for the simple
+    // kinds; multipatches (and any curve the driver hands out) go through the
+    // shape buffer, which turns them into polygons.
+    if (!multipatch_ && row.getWkb(wkb) == kGdbOk) {
+        uint32_t type = 0;
+        if (wkb.size() >= 5) std::memcpy(&type, wkb.data() + 1, 4);
+        if (wkb.empty() || (type % 1000 >= 1 && type % 1000 <= 7)) return;
+    }
     thread_local std::vector<uint8_t> shape;
     if (row.getGeometry(shape) != kGdbOk || !shapeBufferToWkb(shape.data(), shape.size(), wkb)) wkb.clear();
 }

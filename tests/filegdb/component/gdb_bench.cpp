@@ -135,7 +135,7 @@ void BM_ReadComponentCursor(benchmark::State& state)
         GdbEnumRows rows;
         table->search("*", "", rows);
         GdbRow row;
-        std::vector<uint8_t> shape, wkb;
+        std::vector<uint8_t> wkb;
         int64_t n = 0;
         const int fields = static_cast<int>(table->fields().size());
         while (rows.next(row) == kGdbOk) {
@@ -143,8 +143,7 @@ void BM_ReadComponentCursor(benchmark::State& state)
                 if (i == table->geometryField()) continue;
                 benchmark::DoNotOptimize(readRowValue(*table, row, i));
             }
-            row.getGeometry(shape);
-            shapeBufferToWkb(shape.data(), shape.size(), wkb);
+            row.getWkb(wkb);
             ++n;
         }
         state.counters["rows"] = double(n);
