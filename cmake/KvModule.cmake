@@ -125,8 +125,15 @@ function(kv_test target)
   string(REPLACE "/" ";" labels "${folder}")
   list(GET labels 0 subsystem)
   set(env "QT_QPA_PLATFORM=offscreen;KESTRAVA_SOURCE=${PROJECT_SOURCE_DIR};KESTRAVA_MODULES=${PROJECT_BINARY_DIR}/bin")
-  # File geodatabases are read through the module the program loads beside it.
-  if(TARGET KvFileGDB)
+  # File geodatabases are read through the module the program loads beside
+  # it: a test above the platform layer may reach them, so the module is built first.
+  set(above_platform FALSE)
+  foreach(dep ${KV_DEPS})
+    if(dep MATCHES "^kv_" AND NOT dep MATCHES "^kv_(platform|resources)_")
+      set(above_platform TRUE)
+    endif()
+  endforeach()
+  if(above_platform AND TARGET KvFileGDB)
     add_dependencies(${target} KvFileGDB)
   endif()
   set(filter)
