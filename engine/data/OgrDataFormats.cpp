@@ -1,6 +1,6 @@
 // The vector formats read and written through OGR: shapefiles, dBase tables,
-// CSV and delimited text, GeoPackage, GeoJSON, SpatiaLite, file geodatabases,
-// spreadsheets, and whatever else GDAL reads as vector data.
+// CSV and delimited text, GeoPackage, GeoJSON, SpatiaLite, spreadsheets,
+// and whatever else GDAL reads as vector data.
 #include <filesystem>
 #include <ogrsf_frmts.h>
 
@@ -266,26 +266,6 @@ public:
     bool listedInFolder(const std::string& path) const override { return identify(path); }
 };
 
-class FileGeodatabaseFormat : public OgrDataFormat {
-public:
-    FileGeodatabaseFormat()
-        : OgrDataFormat({.id = "filegdb",
-                         .name = "File geodatabase",
-                         .driver = "OpenFileGDB",
-                         .endings = {".gdb"},
-                         .patterns = {"gdb", "*.gdbtable"},
-                         .manyClasses = true})
-    {
-    }
-
-    // A file geodatabase is a folder.
-    bool identify(const std::string& path) const override
-    {
-        std::error_code ec;
-        return hasEnding(path) && fs::is_directory(path, ec);
-    }
-};
-
 }  // namespace
 
 bool driverReadsWholeFile(const std::string& driver)
@@ -332,8 +312,6 @@ std::unique_ptr<DataFormat> makeSpatiaLiteFormat()
                                                          .manyClasses = true,
                                                          .fileOptions = {"SPATIALITE=YES"}});
 }
-
-std::unique_ptr<DataFormat> makeFileGeodatabaseFormat() { return std::make_unique<FileGeodatabaseFormat>(); }
 
 std::unique_ptr<DataFormat> makeSpreadsheetFormat()
 {

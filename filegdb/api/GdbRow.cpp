@@ -25,6 +25,13 @@ GdbResult GdbRow::slot(int field, GdbFieldType a, GdbFieldType b, int& ogrField)
     return ogrField >= 0 ? kGdbOk : kGdbFieldInvalidType;
 }
 
+const OGRField* GdbRow::rawValue(int ogrField) const
+{
+    // The value as the driver keeps it, read without a lookup of its definition.
+    const OGRField* raw = feature_->GetRawFieldRef(ogrField);
+    return OGR_RawField_IsNull(raw) || OGR_RawField_IsUnset(raw) ? nullptr : raw;
+}
+
 GdbResult GdbRow::getOID(int64_t& oid) const
 {
     if (!feature_) return kGdbInvalidArg;
@@ -57,8 +64,9 @@ GdbResult GdbRow::getShort(int field, int16_t& v) const
 {
     int i;
     if (const GdbResult r = slot(field, GdbFieldType::SmallInteger, GdbFieldType::SmallInteger, i); r) return r;
-    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
-    v = static_cast<int16_t>(feature_->GetFieldAsInteger(i));
+    const OGRField* raw = rawValue(i);
+    if (!raw) return kGdbNullValue;
+    v = static_cast<int16_t>(raw->Integer);
     return kGdbOk;
 }
 
@@ -74,8 +82,9 @@ GdbResult GdbRow::getInteger(int field, int32_t& v) const
 {
     int i;
     if (const GdbResult r = slot(field, GdbFieldType::Integer, GdbFieldType::Integer, i); r) return r;
-    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
-    v = feature_->GetFieldAsInteger(i);
+    const OGRField* raw = rawValue(i);
+    if (!raw) return kGdbNullValue;
+    v = table_->wideInteger(field) ? static_cast<int32_t>(raw->Integer64) : raw->Integer;
     return kGdbOk;
 }
 
@@ -91,8 +100,9 @@ GdbResult GdbRow::getFloat(int field, float& v) const
 {
     int i;
     if (const GdbResult r = slot(field, GdbFieldType::Single, GdbFieldType::Single, i); r) return r;
-    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
-    v = static_cast<float>(feature_->GetFieldAsDouble(i));
+    const OGRField* raw = rawValue(i);
+    if (!raw) return kGdbNullValue;
+    v = static_cast<float>(raw->Real);
     return kGdbOk;
 }
 
@@ -108,8 +118,9 @@ GdbResult GdbRow::getDouble(int field, double& v) const
 {
     int i;
     if (const GdbResult r = slot(field, GdbFieldType::Double, GdbFieldType::Double, i); r) return r;
-    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
-    v = feature_->GetFieldAsDouble(i);
+    const OGRField* raw = rawValue(i);
+    if (!raw) return kGdbNullValue;
+    v = raw->Real;
     return kGdbOk;
 }
 
@@ -125,11 +136,10 @@ GdbResult GdbRow::getDate(int field, GdbCalendarTime& v) const
 {
     int i;
     if (const GdbResult r = slot(field, GdbFieldType::Date, GdbFieldType::Date, i); r) return r;
-    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
-    int y, mo, d, h, mi, tz;
-    float s;
-    if (!feature_->GetFieldAsDateTime(i, &y, &mo, &d, &h, &mi, &s, &tz)) return kGdbFail;
-    v = {y, mo, d, h, mi, static_cast<double>(s)};
+    const OGRField* raw = rawValue(i);
+    if (!raw) return kGdbNullValue;
+    v = {raw->Date.Year, raw->Date.Month, raw->Date.Day, raw->Date.Hour, raw->Date.Minute,
+         static_cast<double>(raw->Date.Second)};
     return kGdbOk;
 }
 
@@ -150,8 +160,10 @@ GdbResult GdbRow::getString(int field, std::string& v) const
     GdbResult r = slot(field, GdbFieldType::String, GdbFieldType::Guid, i);
     if (r == kGdbFieldInvalidType) r = slot(field, GdbFieldType::GlobalId, GdbFieldType::Xml, i);
     if (r) return r;
-    if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
-    v = feature_->GetFieldAsString(i);
+    const OGRField* raw = rawValue(i);
+    if (!raw) return kGdbNullValue;
+    // Every kind read here is kept as text by the driver.
+    v = raw->String ? raw->String : "";
     return kGdbOk;
 }
 
@@ -211,6 +223,21 @@ GdbResult GdbRow::getGeometry(std::vector<uint8_t>& shape) const
     wkb.resize(g->WkbSize());
     if (g->exportToWkb(wkbNDR, wkb.data(), wkbVariantIso) != OGRERR_NONE) return kGdbFail;
     return wkbToShapeBuffer(wkb.data(), wkb.size(), shape, table_->hasZ(), table_->hasM()) < 0 ? kGdbFail : kGdbOk;
+}
+
+GdbResult GdbRow::getWkb(std::vector<uint8_t>& wkb) const
+{
+    wkb.clear();
+    if (!feature_ || !table_) return kGdbInvalidArg;
+    if (table_->geometryField() < 0) return kGdbFieldNotFound;
+    const OGRGeometry* g = feature_->GetGeometryRef();
+    if (!g || g->IsEmpty()) return kGdbOk;
+    wkb.resize(g->WkbSize());
+    if (g->exportToWkb(wkbNDR, wkb.data(), wkbVariantIso) != OGRERR_NONE) {
+        wkb.clear();
+        return kGdbFail;
+    }
+    return kGdbOk;
 }
 
 GdbResult GdbRow::setGeometry(const uint8_t* shape, size_t length)

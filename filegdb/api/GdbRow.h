@@ -5,6 +5,8 @@
 // refuse a field of another type with kGdbFieldInvalidType and answer
 // kGdbNullValue for a null value. Geometry travels
 // as a shape buffer in the table's Z and M layout.
+#include <ogr_core.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,12 +48,17 @@ public:
     GdbResult getBinary(int field, std::vector<uint8_t>& v) const;
     GdbResult setBinary(int field, const std::vector<uint8_t>& v);
     GdbResult getGeometry(std::vector<uint8_t>& shape) const;
+    // The shape straight as ISO WKB (little-endian), without a shape buffer
+    // between; `wkb` is left empty when the row has no shape.
+    GdbResult getWkb(std::vector<uint8_t>& wkb) const;
     GdbResult setGeometry(const uint8_t* shape, size_t length);
 
 private:
     friend class GdbTable;
     friend class GdbEnumRows;
     GdbResult slot(int field, GdbFieldType a, GdbFieldType b, int& ogrField) const;
+    // Null for a null or unset value.
+    const OGRField* rawValue(int ogrField) const;
 
     std::unique_ptr<OGRFeature> feature_;
     const GdbTable* table_ = nullptr;

@@ -77,6 +77,7 @@ void GdbTable::readSchema()
 {
     fields_.clear();
     ogrIndex_.clear();
+    wide_.clear();
     geometryField_ = -1;
     GdbFieldDef oid;
     oid.name = layer_->GetFIDColumn() && *layer_->GetFIDColumn() ? layer_->GetFIDColumn() : "OBJECTID";
@@ -86,6 +87,7 @@ void GdbTable::readSchema()
     oid.nullable = false;
     fields_.push_back(oid);
     ogrIndex_.push_back(-1);
+    wide_.push_back(0);
     OGRFeatureDefn* defn = layer_->GetLayerDefn();
     if (layer_->GetGeomType() != wkbNone && defn->GetGeomFieldCount() > 0) {
         const OGRGeomFieldDefn* g = defn->GetGeomFieldDefn(0);
@@ -112,6 +114,7 @@ void GdbTable::readSchema()
         geometryField_ = static_cast<int>(fields_.size());
         fields_.push_back(shape);
         ogrIndex_.push_back(-2);
+        wide_.push_back(0);
     }
     bool anyString = false;
     for (int i = 0; i < defn->GetFieldCount(); ++i) {
@@ -140,6 +143,7 @@ void GdbTable::readSchema()
         }
         fields_.push_back(d);
         ogrIndex_.push_back(i);
+        wide_.push_back(f->GetType() == OFTInteger64 ? 1 : 0);
     }
     if (anyString) {
         std::string xml;

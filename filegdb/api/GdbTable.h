@@ -56,6 +56,8 @@ public:
     // For rows and cursors: where field i lives in an OGR feature (-1 the
     // object identifier, -2 the geometry).
     int ogrField(int field) const { return ogrIndex_[static_cast<size_t>(field)]; }
+    // Whether field i is kept as a 64-bit integer by the driver.
+    bool wideInteger(int field) const { return wide_[static_cast<size_t>(field)] != 0; }
     OGRLayer* layer() const { return layer_; }
     Geodatabase& geodatabase() const { return gdb_; }
     bool claimReader();  // false when another cursor reads the layer now
@@ -70,6 +72,7 @@ private:
     std::string path_;
     std::vector<GdbFieldDef> fields_;
     std::vector<int> ogrIndex_;
+    std::vector<uint8_t> wide_;
     int geometryField_ = -1;
     bool readerBusy_ = false;
     // Types given to fields the driver keeps as strings (GUID, global identifier, XML).

@@ -1,4 +1,5 @@
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/HostErrorInfo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +18,13 @@ struct KeptError {
     char text[2048];
 };
 thread_local KeptError kept;
+// The host's calls when this copy lives in a server library the host loaded.
+const ErrorInfoCalls* host = nullptr;
+
+void setOwn(const ComError& error) noexcept;
+void clearOwn() noexcept;
+std::optional<ComError> takeOwn() noexcept;
+const ErrorInfoCalls own{&setOwn, &clearOwn, &takeOwn};
 
 // Copies at most the buffer's size, cut before a partial UTF-8 character.
 void copyText(std::string_view from, char (&to)[sizeof KeptError::text])
@@ -29,7 +37,27 @@ void copyText(std::string_view from, char (&to)[sizeof KeptError::text])
 }
 }  // namespace
 
+const ErrorInfoCalls* ownErrorInfoCalls() noexcept { return &own; }
+
+void useHostErrorInfo(const ErrorInfoCalls* calls) noexcept { host = calls != &own ? calls : nullptr; }
+
 void setErrorInfo(const ComError& error) noexcept
+{
+    if (host) return host->set(error);
+    setOwn(error);
+}
+
+void clearErrorInfo() noexcept
+{
+    if (host) return host->clear();
+    clearOwn();
+}
+
+std::optional<ComError> takeErrorInfo() noexcept { return host ? host->take() : takeOwn(); }
+
+namespace {
+
+void setOwn(const ComError& error) noexcept
 {
     kept.set = true;
     kept.hr = error.result();
@@ -37,9 +65,9 @@ void setErrorInfo(const ComError& error) noexcept
     copyText(error.text(), kept.text);
 }
 
-void clearErrorInfo() noexcept { kept.set = false; }
+void clearOwn() noexcept { kept.set = false; }
 
-std::optional<ComError> takeErrorInfo() noexcept
+std::optional<ComError> takeOwn() noexcept
 {
     if (!kept.set) return std::nullopt;
     kept.set = false;
@@ -49,6 +77,8 @@ std::optional<ComError> takeErrorInfo() noexcept
         return std::nullopt;
     }
 }
+
+}  // namespace
 
 HRESULT resultOfCaughtError() noexcept
 {

@@ -1,4 +1,5 @@
 #include "platform/com/InprocServer.h"
+#include "platform/com/HostErrorInfo.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -93,6 +94,9 @@ std::shared_ptr<InprocServer> InprocServer::load(const std::string& path)
         throw ComError(CO_E_ERRORINDLL, IClassFactory::iid,
                        "\"" + canonical + "\" is not a server library (DllGetClassObject or DllCanUnloadNow missing)");
     }
+    // Errors the library keeps reach this binary's callers.
+    if (auto share = reinterpret_cast<PFN_KvUseHostErrorInfo>(resolve("KvUseHostErrorInfo")))
+        share(ownErrorInfoCalls());
     t.servers.emplace(canonical, server);
     return server;
 }

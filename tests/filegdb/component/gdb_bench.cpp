@@ -17,6 +17,7 @@
 #include "filegdb/api/GdbTable.h"
 #include "filegdb/api/Geodatabase.h"
 #include "filegdb/api/ShapeBuffer.h"
+#include "filegdb/component/GdbFeatureClass.h"
 #include "filegdb/component/GdbWorkspace.h"
 #include "filegdb/component/RowValues.h"
 #include "platform/com/SafeArray.h"
@@ -134,7 +135,7 @@ void BM_ReadComponentCursor(benchmark::State& state)
         GdbEnumRows rows;
         table->search("*", "", rows);
         GdbRow row;
-        std::vector<uint8_t> shape, wkb;
+        std::vector<uint8_t> wkb;
         int64_t n = 0;
         const int fields = static_cast<int>(table->fields().size());
         while (rows.next(row) == kGdbOk) {
@@ -142,8 +143,28 @@ void BM_ReadComponentCursor(benchmark::State& state)
                 if (i == table->geometryField()) continue;
                 benchmark::DoNotOptimize(readRowValue(*table, row, i));
             }
-            row.getGeometry(shape);
-            shapeBufferToWkb(shape.data(), shape.size(), wkb);
+            row.getWkb(wkb);
+            ++n;
+        }
+        state.counters["rows"] = double(n);
+    }
+}
+
+// The same rows through the data model's objects, as the table window and
+// the map read them: a cursor's features, their values and their shapes.
+void BM_ReadFeatureCursor(benchmark::State& state)
+{
+    const std::string& path = readFixture();
+    for (auto _ : state) {
+        auto fc = kv::com::make<GdbFeatureClass>();
+        fc->open(path, "points");
+        auto cursor = fc->search(nullptr);
+        auto stream = cursor.query<IFeatureStream>();
+        kv::engine::GeometryBuffer shape;
+        const int32_t fields = fc->fieldCount();
+        int64_t n = 0;
+        while (IFeature* f = stream->nextShape(shape)) {
+            for (int32_t i = 0; i < fields; ++i) benchmark::DoNotOptimize(f->value(i));
             ++n;
         }
         state.counters["rows"] = double(n);
@@ -218,6 +239,7 @@ void BM_InsertComponent(benchmark::State& state)
 
 BENCHMARK(BM_ReadOgrLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadComponentCursor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadFeatureCursor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertOgrTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertComponent)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -1,0 +1,843 @@
+#include "filegdb/component/GdbFeatureClass.h"
+
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/data/FieldTypes.h"
+#include "engine/data/IGdbWorkspace.h"
+#include "engine/data/IFeatureFilter.h"
+#include "engine/geometry/Geometries.h"
+#include "engine/geometry/SpatialReferences.h"
+#include "engine/geometry/WkbCodec.h"
+#include "filegdb/api/GdbEnumRows.h"
+#include "filegdb/api/Geodatabase.h"
+#include "filegdb/api/ShapeBuffer.h"
+#include "filegdb/component/GdbCursor.h"
+#include "filegdb/component/GdbFeature.h"
+#include "filegdb/component/GdbWorkspaceObject.h"
+#include "filegdb/component/NameRules.h"
+#include "platform/com/ComError.h"
+#include "platform/com/ErrorInfo.h"
+
+namespace kv::filegdb {
+
+using kv::com::ComError;
+using kv::com::ComPtr;
+using kv::engine::FieldValue;
+
+namespace {
+
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" (a "T" between them too).
+bool parseDateText(const std::string& s, GdbCalendarTime& t)
+{
+    auto number = [&](size_t at, size_t len, int& out) {
+        if (at + len > s.size()) return false;
+        const char* b = s.data() + at;
+        return std::from_chars(b, b + len, out).ptr == b + len;
+    };
+    if (s.size() != 10 && s.size() != 19) return false;
+    if (!number(0, 4, t.year) || s[4] != '-' || !number(5, 2, t.month) || s[7] != '-' || !number(8, 2, t.day))
+        return false;
+    t.hour = t.minute = 0;
+    t.second = 0;
+    if (s.size() == 19) {
+        int sec = 0;
+        if ((s[10] != ' ' && s[10] != 'T') || !number(11, 2, t.hour) || s[13] != ':' || !number(14, 2, t.minute) ||
+            s[16] != ':' || !number(17, 2, sec))
+            return false;
+        t.second = sec;
+    }
+    return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour < 24 && t.minute < 60 && t.second < 61;
+}
+
+std::string dateText(const GdbCalendarTime& t)
+{
+    char buf[40];
+    const int sec = static_cast<int>(t.second);
+    if (t.hour == 0 && t.minute == 0 && sec == 0)
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.year, t.month, t.day);
+    else
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, sec);
+    return buf;
+}
+
+int32_t engineFieldType(GdbFieldType t)
+{
+    switch (t) {
+    case GdbFieldType::SmallInteger: return kv::engine::kFieldTypeInt16;
+    case GdbFieldType::Integer: return kv::engine::kFieldTypeInt32;
+    case GdbFieldType::Single: return kv::engine::kFieldTypeSingle;
+    case GdbFieldType::Double: return kv::engine::kFieldTypeDouble;
+    case GdbFieldType::Date: return kv::engine::kFieldTypeDate;
+    case GdbFieldType::Blob: case GdbFieldType::Raster: return kv::engine::kFieldTypeBinary;
+    default: return kv::engine::kFieldTypeText;
+    }
+}
+
+bool isInteger(GdbFieldType t) { return t == GdbFieldType::SmallInteger || t == GdbFieldType::Integer; }
+bool isReal(GdbFieldType t) { return t == GdbFieldType::Single || t == GdbFieldType::Double; }
+
+}  // namespace
+
+GdbFeatureClass::GdbFeatureClass() : persistence_(kGdbFormatVersion, kv::engine::CLSID_GDBFeatureClass) {}
+
+GdbFeatureClass::~GdbFeatureClass()
+{
+    // Unsaved edits go with the class; the lock is let go with the table.
+    table_.reset();
+}
+
+void GdbFeatureClass::fail(HRESULT hr, const std::string& what) const
+{
+    throw ComError(hr, IFeatureClass::iid, folder_ + (name_.empty() ? "" : "\\" + name_) + ": " + what);
+}
+
+void GdbFeatureClass::open(const std::string& folder, const std::string& name)
+{
+    folder_ = folder;
+    name_ = !name.empty() && name[0] == '\\' ? name.substr(1) : name;
+    if (!workspace_.open(folder)) fail(E_FAIL, "not a file geodatabase that can be read");
+    std::string wanted = name_;
+    if (wanted.empty()) {
+        const auto names = workspace_.listing("\\");
+        if (names.empty()) fail(E_FAIL, "the geodatabase holds no table at its root");
+        wanted = name_ = names.front();
+    }
+    const GdbResult r = workspace_.openTable(wanted, table_);
+    if (r != kGdbOk || !table_)
+        fail(r == kGdbOk ? E_FAIL : r, "cannot be opened (" + GdbWorkspace::errorMessage(r) + ")");
+    // A class inside a feature dataset is named by its own name.
+    if (const size_t cut = name_.rfind('\\'); cut != std::string::npos) name_ = name_.substr(cut + 1);
+    readSchema();
+}
+
+void GdbFeatureClass::readSchema()
+{
+    fields_ = kv::com::make<kv::engine::FieldsEdit>();
+    tableIndex_.clear();
+    geometryIndex_ = table_->geometryField();
+    const auto& defs = table_->fields();
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const GdbFieldDef& d = defs[i];
+        if (d.type == GdbFieldType::Geometry) continue;
+        if (d.type == GdbFieldType::OID) {
+            fields_->setKeyField(kv::com::make<kv::engine::FieldDefinition>(d.name, kv::engine::kObjectIdFieldType, 10));
+            continue;
+        }
+        int32_t length = d.length, decimals = 0;
+        switch (d.type) {
+        case GdbFieldType::SmallInteger: length = 5; break;
+        case GdbFieldType::Integer: length = 9; break;
+        case GdbFieldType::Single: length = 15; decimals = 6; break;
+        case GdbFieldType::Double: length = 19; decimals = 10; break;
+        case GdbFieldType::Date: length = 20; break;
+        case GdbFieldType::Guid: case GdbFieldType::GlobalId: length = length >= 1 ? length : 36; break;
+        case GdbFieldType::Blob: case GdbFieldType::Raster: break;
+        default: length = length >= 1 ? length : 50; break;
+        }
+        auto f = kv::com::make<kv::engine::FieldDefinition>(d.name, engineFieldType(d.type), length, decimals);
+        if (!d.alias.empty() && d.alias != d.name) f->setAlias(d.alias);
+        fields_->add(f);
+        tableIndex_.push_back(static_cast<int>(i));
+    }
+    kind_ = kGeometryNone;
+    hasZ_ = hasM_ = multipoint_ = multipatch_ = false;
+    sr_ = nullptr;
+    if (geometryIndex_ >= 0) {
+        const GdbGeometryDef& g = defs[size_t(geometryIndex_)].geometry;
+        switch (g.type) {
+        case GdbGeometryType::Point: kind_ = kGeometryPoint; break;
+        case GdbGeometryType::Multipoint: kind_ = kGeometryPoint; multipoint_ = true; break;
+        case GdbGeometryType::Polyline: kind_ = kGeometryLine; break;
+        case GdbGeometryType::Polygon: kind_ = kGeometryPolygon; break;
+        case GdbGeometryType::Multipatch: kind_ = kGeometryPolygon; multipatch_ = true; break;
+        default: break;
+        }
+        hasZ_ = g.hasZ;
+        hasM_ = g.hasM;
+        OGRSpatialReference srs;
+        const bool read = !g.spatialReference.wkt.empty()
+                              ? srs.importFromWkt(g.spatialReference.wkt.c_str()) == OGRERR_NONE
+                              : g.spatialReference.id > 0 && srs.importFromEPSG(g.spatialReference.id) == OGRERR_NONE;
+        if (read) {
+            srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+            sr_ = kv::engine::makeSpatialReference(srs);
+        }
+    }
+}
+
+int GdbFeatureClass::tableField(int32_t position) const
+{
+    return position >= 0 && position < fieldCount() ? tableIndex_[size_t(position)] : -1;
+}
+
+ComPtr<IFields> GdbFeatureClass::fields() { return fields_ ? fields_.query<IFields>() : ComPtr<IFields>(); }
+
+FieldValue GdbFeatureClass::readValue(const GdbRow& row, int32_t position) const
+{
+    const int f = tableField(position);
+    if (f < 0) return {};
+    switch (table_->fields()[size_t(f)].type) {
+    case GdbFieldType::SmallInteger: {
+        int16_t v;
+        return row.getShort(f, v) == kGdbOk ? FieldValue(int64_t(v)) : FieldValue();
+    }
+    case GdbFieldType::Integer: {
+        int32_t v;
+        return row.getInteger(f, v) == kGdbOk ? FieldValue(int64_t(v)) : FieldValue();
+    }
+    case GdbFieldType::Single: {
+        float v;
+        return row.getFloat(f, v) == kGdbOk ? FieldValue(double(v)) : FieldValue();
+    }
+    case GdbFieldType::Double: {
+        double v;
+        return row.getDouble(f, v) == kGdbOk ? FieldValue(v) : FieldValue();
+    }
+    case GdbFieldType::Date: {
+        GdbCalendarTime t;
+        return row.getDate(f, t) == kGdbOk ? FieldValue(dateText(t)) : FieldValue();
+    }
+    case GdbFieldType::String: case GdbFieldType::Guid: case GdbFieldType::GlobalId: case GdbFieldType::Xml: {
+        std::string s;
+        return row.getString(f, s) == kGdbOk ? FieldValue(std::move(s)) : FieldValue();
+    }
+    default: return {};  // blobs have no value of the data model
+    }
+}
+
+void GdbFeatureClass::readShape(const GdbRow& row, std::vector<uint8_t>& wkb) const
+{
+    wkb.clear();
+    if (geometryIndex_ < 0) return;
+    // Straight from the row, without a shape buffer between, for the simple
+    // kinds; multipatches (and any curve the driver hands out) go through the
+    // shape buffer, which turns them into polygons.
+    if (!multipatch_ && row.getWkb(wkb) == kGdbOk) {
+        uint32_t type = 0;
+        if (wkb.size() >= 5) std::memcpy(&type, wkb.data() + 1, 4);
+        if (wkb.empty() || (type % 1000 >= 1 && type % 1000 <= 7)) return;
+    }
+    thread_local std::vector<uint8_t> shape;
+    if (row.getGeometry(shape) != kGdbOk || !shapeBufferToWkb(shape.data(), shape.size(), wkb)) wkb.clear();
+}
+
+FieldValue GdbFeatureClass::storedValue(int32_t position, const FieldValue& value) const
+{
+    const int f = tableField(position);
+    if (f < 0)
+        throw ComError(E_INVALIDARG, IFeature::iid, "Field index " + std::to_string(position) + " cannot be set");
+    const GdbFieldDef& def = table_->fields()[size_t(f)];
+    if (kv::engine::isNull(value)) {
+        if (!def.nullable) throw ComError(E_INVALIDARG, IFeature::iid, "Field " + def.name + " must have a value");
+        return {};
+    }
+    if (isInteger(def.type) || isReal(def.type)) {
+        const auto n = kv::engine::toNumber(value);
+        if (!n || !std::isfinite(*n))
+            throw ComError(E_INVALIDARG, IFeature::iid, "\"" + kv::engine::toText(value) + "\" is not a number");
+        if (isReal(def.type)) return *n;
+        const double lo = def.type == GdbFieldType::SmallInteger ? -32768.0 : -2147483648.0;
+        const double hi = def.type == GdbFieldType::SmallInteger ? 32767.0 : 2147483647.0;
+        if (*n != std::floor(*n) || *n < lo || *n > hi)
+            throw ComError(E_INVALIDARG, IFeature::iid,
+                           "\"" + kv::engine::toText(value) + "\" does not fit field " + def.name);
+        return static_cast<int64_t>(*n);
+    }
+    if (def.type == GdbFieldType::Date) {
+        GdbCalendarTime t;
+        if (!parseDateText(kv::engine::toText(value), t))
+            throw ComError(E_INVALIDARG, IFeature::iid, "\"" + kv::engine::toText(value) + "\" is not a date");
+        return dateText(t);
+    }
+    if (def.type == GdbFieldType::Blob || def.type == GdbFieldType::Raster || def.type == GdbFieldType::GlobalId)
+        throw ComError(E_INVALIDARG, IFeature::iid, "Field " + def.name + " cannot be set");
+    std::string text = kv::engine::toText(value);
+    if (def.type == GdbFieldType::String && def.length > 0 && text.size() > size_t(def.length))
+        throw ComError(E_INVALIDARG, IFeature::iid,
+                       "The text is longer than field " + def.name + " takes (" + std::to_string(def.length) + ")");
+    return text;
+}
+
+void GdbFeatureClass::storedShape(IGeometry* shape, std::vector<uint8_t>& wkb) const
+{
+    wkb.clear();
+    if (!shape) return;
+    if (geometryIndex_ < 0) throw ComError(E_INVALIDARG, IFeature::iid, name_ + " is a table without shapes");
+    if (multipatch_)
+        throw ComError(E_NOTIMPL, IFeature::iid,
+                       folder_ + "\\" + name_ + ": multipatch shapes cannot be written to file geodatabases here");
+    ComPtr<IGeometry> g(shape);
+    auto own = shape->spatialReference();
+    if (sr_ && own && !own->isSame(sr_.get())) g = shape->project(sr_.get());
+    kv::engine::GeometryBuffer buffer;
+    if (!kv::engine::geometryToBuffer(g.get(), buffer))
+        throw ComError(E_INVALIDARG, IFeature::iid, "The shape cannot be stored in " + name_);
+    kv::engine::appendWkb(buffer, wkb);
+    std::vector<uint8_t> check;
+    if (wkbToShapeBuffer(wkb.data(), wkb.size(), check, hasZ_, hasM_) < 0)
+        throw ComError(E_INVALIDARG, IFeature::iid, "The shape does not fit the shapes of " + name_);
+}
+
+const SessionRow* GdbFeatureClass::sessionRow(int64_t oid) const
+{
+    auto it = pending_.find(oid);
+    return it == pending_.end() ? nullptr : &it->second;
+}
+
+std::vector<int64_t> GdbFeatureClass::sessionInserts() const
+{
+    std::vector<int64_t> out;
+    for (int64_t id : insertOrder_) {
+        const SessionRow* r = sessionRow(id);
+        if (r && r->inserted && !r->deleted) out.push_back(id);
+    }
+    return out;
+}
+
+bool GdbFeatureClass::fetchRow(int64_t oid, GdbRow& row) { return table_->getRow(oid, row) == kGdbOk; }
+
+const std::vector<int64_t>& GdbFeatureClass::positions()
+{
+    if (!fileIndexed_) {
+        // One pass over the identifiers alone; kept until the file changes.
+        fileOids_.clear();
+        fileMaxOid_ = 0;
+        GdbEnumRows rows;
+        if (table_->search(table_->fields()[0].name, "", rows) != kGdbOk) fail(E_FAIL, "the rows cannot be read");
+        GdbRow r;
+        int64_t oid;
+        while (rows.next(r) == kGdbOk)
+            if (r.getOID(oid) == kGdbOk) {
+                fileOids_.push_back(oid);
+                fileMaxOid_ = std::max(fileMaxOid_, oid);
+            }
+        fileIndexed_ = true;
+        positioned_ = false;
+    }
+    if (!positioned_) {
+        positions_.clear();
+        positions_.reserve(fileOids_.size());
+        for (int64_t id : fileOids_) {
+            const SessionRow* s = sessionRow(id);
+            if (!s || !s->deleted) positions_.push_back(id);
+        }
+        for (int64_t id : sessionInserts()) positions_.push_back(id);
+        positioned_ = true;
+    }
+    return positions_;
+}
+
+ComPtr<IFeatureCursor> GdbFeatureClass::search(IFeatureFilter* filter)
+{
+    return kv::com::make<GdbCursor>(this, filter).query<IFeatureCursor>();
+}
+
+ComPtr<ITableCursor> GdbFeatureClass::rows(IFeatureFilter* filter)
+{
+    return kv::com::make<GdbCursor>(this, filter).query<ITableCursor>();
+}
+
+int32_t GdbFeatureClass::featureCount(IFeatureFilter* filter)
+{
+    if (!filter) {
+        if (pending_.empty()) {
+            int64_t n = 0;
+            if (table_->getRowCount(n) != kGdbOk) fail(E_FAIL, "the rows cannot be counted");
+            return static_cast<int32_t>(n);
+        }
+        return static_cast<int32_t>(positions().size());
+    }
+    auto cursor = kv::com::make<GdbCursor>(this, filter);
+    int32_t n = 0;
+    kv::engine::GeometryBuffer ignored;
+    while (cursor->nextShape(ignored)) ++n;
+    return n;
+}
+
+ComPtr<ITableRow> GdbFeatureClass::row(int32_t position)
+{
+    const auto& ids = positions();
+    if (position < 0 || size_t(position) >= ids.size()) return {};
+    auto f = kv::com::make<GdbFeature>(this);
+    if (!f->loadOid(ids[size_t(position)])) return {};
+    return f.query<ITableRow>();
+}
+
+ComPtr<IFeature> GdbFeatureClass::newFeature()
+{
+    auto f = kv::com::make<GdbFeature>(this);
+    f->makeNew();
+    return f.query<IFeature>();
+}
+
+ComPtr<IEnvelope> GdbFeatureClass::extent(ISpatialReference* target)
+{
+    if (geometryIndex_ < 0) return {};
+    GdbEnvelope e;
+    if (table_->getExtent(e) != kGdbOk || e.empty) return {};
+    auto sr = workingSpatialReference();
+    auto env = kv::engine::makeEnvelope(e.xmin, e.ymin, e.xmax, e.ymax, sr.get());
+    if (target && sr && !target->isSame(sr.get())) {
+        auto projected = env->project(target);
+        return kv::com::query<IEnvelope>(projected.get());
+    }
+    return env;
+}
+
+ComPtr<ISpatialReference> GdbFeatureClass::workingSpatialReference() { return alternateSet_ ? alternate_ : sr_; }
+
+std::string GdbFeatureClass::typeText()
+{
+    if (geometryIndex_ < 0) return "FileGDB Table";
+    std::string dims = std::string(hasZ_ ? "Z" : "") + (hasM_ ? "M" : "");
+    switch (kind_) {
+    case kGeometryPoint: return "FileGDB Feature Class (Point" + dims + ")";
+    case kGeometryLine: return "FileGDB Feature Class (Line" + dims + ")";
+    case kGeometryPolygon: return "FileGDB Feature Class (Polygon" + dims + ")";
+    default: return "FileGDB Feature Class (Unknown)";
+    }
+}
+
+bool GdbFeatureClass::supportsEditing() { return table_ && table_->isEditable() && !multipatch_; }
+
+HRESULT GdbFeatureClass::startEditing(bool& started)
+{
+    started = false;
+    if (editing_) {
+        started = true;
+        return S_OK;
+    }
+    if (!supportsEditing()) return S_OK;
+    // The lock keeps other handles (this program's or another's) from
+    // writing the table while the session lasts.
+    if (table_->setWriteLock() != kGdbOk) return S_OK;
+    editing_ = true;
+    started = true;
+    return S_OK;
+}
+
+HRESULT GdbFeatureClass::stopEditing()
+{
+    if (!editing_) return S_OK;
+    const bool had = !pending_.empty();
+    pending_.clear();
+    insertOrder_.clear();
+    history_.clear();
+    open_.clear();
+    applied_ = depth_ = 0;
+    editing_ = false;
+    positioned_ = false;
+    table_->freeWriteLock();
+    if (had) notify(false, {});
+    return S_OK;
+}
+
+void GdbFeatureClass::writeValues(GdbRow& row, const SessionRow& kept)
+{
+    for (int32_t i = 0; i < fieldCount() && size_t(i) < kept.values.size(); ++i) {
+        const int f = tableIndex_[size_t(i)];
+        const FieldValue& v = kept.values[size_t(i)];
+        const GdbFieldType t = table_->fields()[size_t(f)].type;
+        GdbResult r = kGdbOk;
+        if (kv::engine::isNull(v)) {
+            if (t != GdbFieldType::GlobalId) r = row.setNull(f);
+        } else if (t == GdbFieldType::SmallInteger) {
+            r = row.setShort(f, static_cast<int16_t>(std::get<int64_t>(v)));
+        } else if (t == GdbFieldType::Integer) {
+            r = row.setInteger(f, static_cast<int32_t>(std::get<int64_t>(v)));
+        } else if (t == GdbFieldType::Single) {
+            r = row.setFloat(f, static_cast<float>(*kv::engine::toNumber(v)));
+        } else if (t == GdbFieldType::Double) {
+            r = row.setDouble(f, *kv::engine::toNumber(v));
+        } else if (t == GdbFieldType::Date) {
+            GdbCalendarTime c;
+            r = parseDateText(std::get<std::string>(v), c) ? row.setDate(f, c) : kGdbInvalidArg;
+        } else if (t == GdbFieldType::String || t == GdbFieldType::Guid || t == GdbFieldType::Xml) {
+            r = row.setString(f, std::get<std::string>(v));
+        }
+        if (r != kGdbOk) fail(r, "field " + table_->fields()[size_t(f)].name + " cannot take its value");
+    }
+    if (geometryIndex_ >= 0) {
+        if (kept.wkb.empty()) {
+            if (row.setNull(geometryIndex_) != kGdbOk) fail(E_FAIL, "a feature without a shape cannot be stored");
+        } else {
+            std::vector<uint8_t> shape;
+            const int used = wkbToShapeBuffer(kept.wkb.data(), kept.wkb.size(), shape, hasZ_, hasM_);
+            if (used < 0 || row.setGeometry(shape.data(), size_t(used)) != kGdbOk)
+                fail(E_FAIL, "a shape cannot be stored");
+        }
+    }
+}
+
+HRESULT GdbFeatureClass::saveEdits()
+{
+    if (!editing_) return S_OK;
+    if (pending_.empty()) return S_OK;
+    std::map<int64_t, int64_t> newIds;
+    // All or nothing: the folder is copied aside first (the driver's emulated
+    // transaction) and put back when any write fails.
+    GDALDataset* ds = table_->geodatabase().dataset();
+    if (ds->StartTransaction(TRUE) != OGRERR_NONE) {
+        kv::com::setErrorInfo(ComError(STG_E_WRITEFAULT, IEditOperation::iid,
+                                       folder_ + ": the changes to " + name_ + " could not be started"));
+        return S_FALSE;
+    }
+    try {
+        // Updates and deletes first, then the inserts in the order they were made.
+        for (const auto& [oid, kept] : pending_) {
+            if (kept.inserted) continue;
+            if (kept.deleted) {
+                const GdbResult r = table_->deleteRow(oid);
+                if (r != kGdbOk && r != kGdbTableNotFound) fail(r, "row " + std::to_string(oid) + " cannot be deleted");
+                continue;
+            }
+            GdbRow row;
+            if (!fetchRow(oid, row)) fail(kGdbTableNotFound, "row " + std::to_string(oid) + " is gone");
+            writeValues(row, kept);
+            if (const GdbResult r = table_->update(row); r != kGdbOk)
+                fail(r, "row " + std::to_string(oid) + " cannot be written");
+        }
+        GdbRow row;
+        for (int64_t id : sessionInserts()) {
+            table_->createRowObject(row);
+            writeValues(row, pending_.at(id));
+            if (const GdbResult r = table_->insert(row); r != kGdbOk)
+                fail(r, "a new row cannot be written (" + GdbWorkspace::errorMessage(r) + ")");
+            int64_t stored = -1;
+            row.getOID(stored);
+            newIds[id] = stored;
+        }
+        if (ds->CommitTransaction() != OGRERR_NONE) fail(STG_E_WRITEFAULT, "the changes could not be written");
+        // Written through to the files; the session goes on under its lock.
+        table_->freeWriteLock();
+        table_->setWriteLock();
+    } catch (const ComError& e) {
+        ds->RollbackTransaction();
+        fileIndexed_ = positioned_ = false;
+        kv::com::setErrorInfo(e);
+        return S_FALSE;
+    }
+    pending_.clear();
+    insertOrder_.clear();
+    history_.clear();
+    open_.clear();
+    applied_ = depth_ = 0;
+    fileIndexed_ = positioned_ = false;
+    notify(!newIds.empty(), newIds);
+    return S_OK;
+}
+
+void GdbFeatureClass::startOperation() { ++depth_; }
+
+void GdbFeatureClass::stopOperation()
+{
+    if (depth_ == 0) return;
+    if (--depth_ > 0) return;
+    if (open_.empty()) return;
+    history_.resize(size_t(applied_));
+    history_.push_back(std::move(open_));
+    open_.clear();
+    ++applied_;
+    announce(history_.back(), true, true);
+}
+
+void GdbFeatureClass::keep(int64_t oid, std::optional<SessionRow> after)
+{
+    Change c{oid, {}, std::move(after)};
+    if (const SessionRow* now = sessionRow(oid)) c.before = *now;
+    if (c.after) {
+        if (c.after->inserted && !c.before) insertOrder_.push_back(oid);
+        pending_[oid] = *c.after;
+    } else {
+        pending_.erase(oid);
+    }
+    positioned_ = false;
+    open_.push_back(std::move(c));
+    closeOperationIfOutside();
+}
+
+void GdbFeatureClass::closeOperationIfOutside()
+{
+    if (depth_ > 0) return;
+    ++depth_;
+    stopOperation();
+}
+
+void GdbFeatureClass::undo(int32_t count)
+{
+    while (count-- > 0 && applied_ > 0) {
+        const Operation& op = history_[size_t(--applied_)];
+        for (auto it = op.rbegin(); it != op.rend(); ++it) {
+            if (it->before) pending_[it->oid] = *it->before;
+            else pending_.erase(it->oid);
+        }
+        positioned_ = false;
+        announce(op, false, false);
+    }
+}
+
+void GdbFeatureClass::redo(int32_t count)
+{
+    while (count-- > 0 && size_t(applied_) < history_.size()) {
+        for (const Change& c : history_[size_t(applied_)]) {
+            if (c.after) pending_[c.oid] = *c.after;
+            else pending_.erase(c.oid);
+        }
+        positioned_ = false;
+        announce(history_[size_t(applied_++)], true, false);
+    }
+}
+
+int64_t GdbFeatureClass::storeRow(int64_t oid, bool isNew, const std::vector<FieldValue>& values,
+                                  const std::vector<uint8_t>& wkb)
+{
+    SessionRow kept;
+    kept.values = values;
+    kept.wkb = wkb;
+    if (editing_) {
+        if (isNew) {
+            if (nextSessionId_ == 0) {
+                positions();
+                nextSessionId_ = firstSessionId_ = fileMaxOid_ + 1;
+            }
+            oid = nextSessionId_++;
+            kept.inserted = true;
+        } else if (const SessionRow* was = sessionRow(oid)) {
+            if (was->deleted) throw ComError(E_FAIL, IFeature::iid, "The feature was deleted in this edit session");
+            kept.inserted = was->inserted;
+        } else if (!present(std::nullopt, oid)) {
+            // Its insert was taken back: it cannot come back unseen.
+            throw ComError(E_FAIL, IFeature::iid, "The feature's insert was taken back in this edit session");
+        }
+        keep(oid, std::move(kept));
+        return oid;
+    }
+    // Outside a session the row is written at once.
+    if (!supportsEditing()) fail(kGdbWorkspaceReadOnly, "the table cannot be written");
+    GdbRow row;
+    if (isNew) {
+        table_->createRowObject(row);
+    } else if (!fetchRow(oid, row)) {
+        fail(kGdbTableNotFound, "row " + std::to_string(oid) + " is gone");
+    }
+    writeValues(row, kept);
+    const GdbResult r = isNew ? table_->insert(row) : table_->update(row);
+    if (r != kGdbOk) fail(r, "the row cannot be written (" + GdbWorkspace::errorMessage(r) + ")");
+    if (isNew) row.getOID(oid);
+    table_->freeWriteLock();
+    fileIndexed_ = positioned_ = false;
+    return oid;
+}
+
+void GdbFeatureClass::deleteRow(int64_t oid)
+{
+    if (editing_) {
+        const SessionRow* was = sessionRow(oid);
+        // A feature the session took away already (deleted, or its insert undone).
+        if ((was && was->deleted) || (!was && !present(std::nullopt, oid))) return;
+        SessionRow gone;
+        gone.deleted = true;
+        if (was) gone.inserted = was->inserted;
+        keep(oid, std::move(gone));
+        return;
+    }
+    if (!supportsEditing()) fail(kGdbWorkspaceReadOnly, "the table cannot be written");
+    const GdbResult r = table_->deleteRow(oid);
+    table_->freeWriteLock();
+    if (r != kGdbOk) fail(r, "row " + std::to_string(oid) + " cannot be deleted");
+    fileIndexed_ = positioned_ = false;
+}
+
+void GdbFeatureClass::addEditObserver(IFeatureEditObserver* observer)
+{
+    if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void GdbFeatureClass::removeEditObserver(IFeatureEditObserver* observer)
+{
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+void GdbFeatureClass::notify(bool renumbered, const std::map<int64_t, int64_t>& newIds)
+{
+    std::vector<int32_t> removed;
+    for (const auto& [oid, kept] : pending_)
+        if (kept.deleted) removed.push_back(static_cast<int32_t>(oid));
+    FeatureChanges all;
+    all.all = true;
+    const auto listeners = observers_;
+    for (IFeatureEditObserver* o : listeners) {
+        o->featuresChanged(all);
+        o->featuresEdited(removed);
+        if (renumbered) o->featuresRenumbered(newIds, false);
+    }
+}
+
+HRESULT GdbFeatureClass::GetClassID(CLSID* clsid)
+{
+    if (!clsid) return E_POINTER;
+    *clsid = persistence_.classId();
+    return S_OK;
+}
+
+void GdbFeatureClass::Save(pugi::xml_node element)
+{
+    persistence_.save(element, [this](uint32_t v, pugi::xml_node e, bool l) { exchange(v, e, l); });
+}
+
+void GdbFeatureClass::Load(pugi::xml_node element)
+{
+    persistence_.load(element, [this](uint32_t v, pugi::xml_node e, bool l) { exchange(v, e, l); });
+}
+
+void GdbFeatureClass::exchange(uint32_t, pugi::xml_node element, bool loading)
+{
+    if (!loading) {
+        if (!folder_.empty()) GdbWorkspaceObject::writeConnection(element.append_child("Workspace"), folder_);
+        element.append_child("TableName").text().set(name_.c_str());
+        const auto& defs = table_ ? table_->fields() : std::vector<GdbFieldDef>();
+        element.append_child("GeometryField")
+            .text()
+            .set(geometryIndex_ >= 0 ? defs[size_t(geometryIndex_)].name.c_str() : "");
+        element.append_child("GeometryType").text().set(std::to_string(kind_).c_str());
+        if (alternateSet_)
+            element.append_child("AlternateSpatialReference").text().set(alternate_ ? alternate_->wkt().c_str() : "");
+        return;
+    }
+    const std::string folder = GdbWorkspaceObject::readConnection(element.child("Workspace"));
+    const std::string table = element.child("TableName").text().as_string();
+    // A document whose geodatabase is missing says so, naming the folder.
+    open(folder, table);
+    if (pugi::xml_node alt = element.child("AlternateSpatialReference")) {
+        OGRSpatialReference srs;
+        const std::string wkt = alt.text().as_string();
+        ComPtr<ISpatialReference> sr;
+        if (!wkt.empty() && srs.importFromWkt(wkt.c_str()) == OGRERR_NONE) {
+            srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+            sr = kv::engine::makeSpatialReference(srs);
+        }
+        setAlternateSpatialReference(sr.get());
+    }
+}
+
+bool GdbFeatureClass::present(const std::optional<SessionRow>& kept, int64_t oid) const
+{
+    if (kept) return !kept->deleted;
+    // Rows the session made are there only while it keeps them.
+    return !(firstSessionId_ > 0 && oid >= firstSessionId_);
+}
+
+void GdbFeatureClass::announce(const std::vector<Change>& op, bool forward, bool made)
+{
+    // Each feature once: there before the first change, there after the last.
+    std::map<int64_t, std::pair<bool, bool>> touched;
+    for (const Change& c : op) {
+        auto [it, fresh] = touched.try_emplace(c.oid, false, false);
+        if (fresh) it->second.first = present(c.before, c.oid);
+        it->second.second = present(c.after, c.oid);
+    }
+    FeatureChanges changes;
+    for (const auto& [oid, there] : touched) {
+        const bool was = forward ? there.first : there.second, is = forward ? there.second : there.first;
+        const int32_t id = static_cast<int32_t>(oid);
+        if (!was && is) changes.appeared.push_back(id);
+        else if (was && !is) changes.removed.push_back(id);
+        else if (was && is) changes.changed.push_back(id);
+    }
+    const auto listeners = observers_;
+    for (IFeatureEditObserver* o : listeners) {
+        o->featuresChanged(changes);
+        o->featuresEdited(changes.removed);
+        if (made) o->editOperationMade();
+    }
+}
+
+void* GdbFeatureClass::queryExtra(REFIID riid)
+{
+    if (!supportsEditing()) return nullptr;
+    if (riid == IEditableDataset::iid) return static_cast<IEditableDataset*>(this);
+    if (riid == IFieldsAlter::iid) return static_cast<IFieldsAlter*>(this);
+    return nullptr;
+}
+
+ComPtr<ITableRow> GdbFeatureClass::createTableRow() { return newFeature().query<ITableRow>(); }
+
+void GdbFeatureClass::insert(IFeature* feature)
+{
+    if (!feature) return;
+    auto made = kv::com::make<GdbFeature>(this);
+    made->makeNew();
+    auto from = feature->fields();
+    for (int32_t i = 0; from && i < from->count(); ++i) {
+        auto f = from->field(i);
+        const int32_t at = f ? fields_->find(f->name()) : -1;
+        if (at >= 0) made->setValue(at, feature->value(i));
+    }
+    if (auto g = feature->geometry()) made->setGeometry(g.get());
+    made->store();
+}
+
+HRESULT GdbFeatureClass::refuse(HRESULT hr, const std::string& why)
+{
+    kv::com::setErrorInfo(ComError(hr, IFieldsAlter::iid, folder_ + "\\" + name_ + ": " + why));
+    return hr;
+}
+
+void GdbFeatureClass::detach(GdbFeature* feature)
+{
+    live_.erase(std::remove(live_.begin(), live_.end(), feature), live_.end());
+}
+
+HRESULT GdbFeatureClass::addField(IField* field)
+{
+    if (!field) return E_POINTER;
+    if (!pending_.empty()) return refuse(E_FAIL, "fields cannot be added while edits wait to be saved");
+    GdbFieldDef def;
+    int32_t decimals = 0;
+    if (auto p = kv::com::query<IFieldPrecision>(field)) decimals = p->precision();
+    def.type = storedFieldType(kv::engine::baseFieldType(field->type()), decimals, field->length());
+    def.length = storedFieldLength(def.type, field->length());
+    std::vector<std::string> taken;
+    for (const auto& d : table_->fields()) taken.push_back(d.name);
+    def.name = def.alias = makeUniqueName(makeValidFieldName(field->name(), false), taken, 0);
+    // Rows read with the old fields go before the fields change.
+    for (GdbFeature* f : live_) f->releaseRow();
+    const GdbResult r = table_->addField(def);
+    if (r != kGdbOk) return refuse(r, "field " + def.name + " cannot be added (" + GdbWorkspace::errorMessage(r) + ")");
+    if (!editing_) table_->freeWriteLock();
+    readSchema();
+    history_.clear();
+    applied_ = 0;
+    return S_OK;
+}
+
+HRESULT GdbFeatureClass::deleteField(const FieldValue& which)
+{
+    if (!pending_.empty()) return refuse(E_FAIL, "fields cannot be deleted while edits wait to be saved");
+    int32_t at = -1;
+    if (const auto* n = std::get_if<int64_t>(&which)) at = static_cast<int32_t>(*n);
+    else if (const auto* t = std::get_if<std::string>(&which)) at = fields_->find(*t);
+    const int f = tableField(at);
+    if (f < 0) return refuse(E_INVALIDARG, "there is no such field");
+    const std::string name = table_->fields()[size_t(f)].name;
+    // Rows read with the old fields go before the fields change.
+    for (GdbFeature* f : live_) f->releaseRow();
+    const GdbResult r = table_->deleteField(name);
+    if (r != kGdbOk) return refuse(r, "field " + name + " cannot be deleted (" + GdbWorkspace::errorMessage(r) + ")");
+    if (!editing_) table_->freeWriteLock();
+    readSchema();
+    // Operations taken back hold rows of the old fields: they cannot come back.
+    history_.clear();
+    applied_ = 0;
+    return S_OK;
+}
+
+}  // namespace kv::filegdb

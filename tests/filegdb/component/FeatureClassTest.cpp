@@ -1,0 +1,285 @@
+// Feature classes, features and cursors of the component library on
+// geodatabases written here with the OGR API (as another program would make
+// them), read back with OGR to see what reached the files.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/data/FieldTypes.h"
+#include "engine/data/Fields.h"
+#include "engine/data/IFeature.h"
+#include "engine/data/SpatialFilter.h"
+#include "engine/geometry/Geometries.h"
+#include "filegdb/component/GdbFeatureClass.h"
+#include "filegdb/component/GdbWorkspaceObject.h"
+#include "platform/com/ComError.h"
+
+using namespace kv::filegdb;
+using kv::com::ComPtr;
+using kv::engine::FieldValue;
+
+namespace {
+
+// A geodatabase with the point class "towns" (NAME text, POP integer, AREA
+// double, three rows) and the table "notes" (TEXT), made through OGR.
+struct ClassFixture : ::testing::Test {
+    QTemporaryDir dir;
+    std::string folder;
+
+    void SetUp() override
+    {
+        folder = dir.filePath("towns.gdb").toStdString();
+        GDALAllRegister();
+        GDALDataset* ds = GetGDALDriverManager()->GetDriverByName("OpenFileGDB")->Create(folder.c_str(), 0, 0, 0,
+                                                                                         GDT_Unknown, nullptr);
+        ASSERT_TRUE(ds);
+        OGRSpatialReference srs;
+        srs.importFromEPSG(4326);
+        OGRLayer* towns = ds->CreateLayer("towns", &srs, wkbPoint, nullptr);
+        OGRFieldDefn name("NAME", OFTString), pop("POP", OFTInteger), area("AREA", OFTReal);
+        name.SetWidth(20);
+        towns->CreateField(&name);
+        towns->CreateField(&pop);
+        towns->CreateField(&area);
+        const char* names[] = {"Alpha", "Beta", "Gamma"};
+        for (int i = 0; i < 3; ++i) {
+            OGRFeature f(towns->GetLayerDefn());
+            f.SetField("NAME", names[i]);
+            f.SetField("POP", 100 * (i + 1));
+            f.SetField("AREA", 1.5 * (i + 1));
+            f.SetGeometryDirectly(new OGRPoint(10.0 + i, 50.0 + i));
+            ASSERT_EQ(towns->CreateFeature(&f), OGRERR_NONE);
+        }
+        OGRLayer* notes = ds->CreateLayer("notes", nullptr, wkbNone, nullptr);
+        OGRFieldDefn text("TEXT", OFTString);
+        notes->CreateField(&text);
+        OGRFeature n(notes->GetLayerDefn());
+        n.SetField("TEXT", "first");
+        ASSERT_EQ(notes->CreateFeature(&n), OGRERR_NONE);
+        GDALClose(ds);
+    }
+
+    ComPtr<GdbFeatureClass> openClass(const std::string& name)
+    {
+        auto fc = kv::com::make<GdbFeatureClass>();
+        fc->open(folder, name);
+        return fc;
+    }
+
+    // What OGR reads from the files: field `field` of every row by identifier.
+    std::map<int64_t, std::string> stored(const char* layer, const char* field)
+    {
+        std::map<int64_t, std::string> out;
+        GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+        for (auto& f : *ds->GetLayerByName(layer)) out[f->GetFID()] = f->GetFieldAsString(field);
+        return out;
+    }
+};
+
+int32_t field(IFeatureClass* fc, const char* name) { return fc->fields()->find(name); }
+
+}  // namespace
+
+TEST_F(ClassFixture, ClassOpensWithItsFieldsKindExtentAndRowsInTableOrder)
+{
+    auto fc = openClass("towns");
+    EXPECT_EQ(fc->geometryKind(), kGeometryPoint);
+    EXPECT_EQ(fc->typeText(), "FileGDB Feature Class (Point)");
+    auto fields = fc->fields();
+    ASSERT_EQ(fields->count(), 3);
+    EXPECT_EQ(fields->field(0)->name(), "NAME");
+    EXPECT_EQ(fields->find("pop"), 1);
+    EXPECT_EQ(fields->field(-2)->type(), kv::engine::kObjectIdFieldType);
+    auto env = fc->extent(nullptr);
+    ASSERT_TRUE(env);
+    EXPECT_DOUBLE_EQ(env->xMin(), 10.0);
+    EXPECT_DOUBLE_EQ(env->yMax(), 52.0);
+    ASSERT_TRUE(fc->spatialReference());
+    EXPECT_EQ(fc->spatialReference()->code(), 4326);
+
+    auto cursor = fc->search(nullptr);
+    std::vector<std::string> names;
+    std::vector<int32_t> ids;
+    while (auto f = cursor->next()) {
+        names.push_back(std::get<std::string>(f->value(0)));
+        ids.push_back(f->oid());
+        auto g = f->geometry();
+        ASSERT_TRUE(g);
+        EXPECT_DOUBLE_EQ(g->envelope()->xMin(), 9.0 + double(ids.size()));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(fc->featureCount(nullptr), 3);
+    // Rows by position, out of order, do not disturb each other.
+    EXPECT_EQ(std::get<int64_t>(fc->row(2)->value(1)), 300);
+    EXPECT_EQ(std::get<int64_t>(fc->row(0)->value(1)), 100);
+    EXPECT_FALSE(fc->row(3));
+    EXPECT_FALSE(fc->row(-1));
+
+    auto table = openClass("notes");
+    EXPECT_EQ(table->geometryKind(), kGeometryNone);
+    EXPECT_EQ(table->typeText(), "FileGDB Table");
+    EXPECT_EQ(table->rowCount(), 1);
+    EXPECT_FALSE(table->row(0).query<IFeature>()->geometry());
+}
+
+TEST_F(ClassFixture, CursorReusesTheFeatureOnlyWhenTheCallerLetItGo)
+{
+    auto fc = openClass("towns");
+    auto cursor = fc->search(nullptr);
+    IFeature* first = cursor->next().get();  // released at once
+    auto second = cursor->next();
+    EXPECT_EQ(second.get(), first);
+    auto third = cursor->next();  // the second is still held
+    EXPECT_NE(third.get(), second.get());
+    EXPECT_EQ(std::get<std::string>(second->value(0)), "Beta");
+    EXPECT_EQ(std::get<std::string>(third->value(0)), "Gamma");
+    EXPECT_FALSE(cursor->next());
+}
+
+TEST_F(ClassFixture, TwoCursorsOnOneClassReadIndependently)
+{
+    auto fc = openClass("towns");
+    auto a = fc->search(nullptr), b = fc->search(nullptr);
+    EXPECT_EQ(a->next()->oid(), 1);
+    EXPECT_EQ(b->next()->oid(), 1);
+    EXPECT_EQ(a->next()->oid(), 2);
+    EXPECT_EQ(b->next()->oid(), 2);
+    EXPECT_EQ(fc->row(0)->id(), 1);  // a random read between them
+    EXPECT_EQ(a->next()->oid(), 3);
+    EXPECT_EQ(b->next()->oid(), 3);
+}
+
+TEST_F(ClassFixture, FilterOfIdentifiersAndFilterOfAClauseSelectRows)
+{
+    auto fc = openClass("towns");
+    auto byIds = kv::com::make<kv::engine::SpatialFilter>();
+    byIds->addId(3);
+    byIds->addId(1);
+    auto cursor = fc->search(byIds.get());
+    EXPECT_EQ(cursor->next()->oid(), 1);
+    EXPECT_EQ(cursor->next()->oid(), 3);
+    EXPECT_FALSE(cursor->next());
+    auto byClause = kv::com::make<kv::engine::SpatialFilter>();
+    byClause->setWhereClause("POP > 150");
+    EXPECT_EQ(fc->featureCount(byClause.get()), 2);
+}
+
+TEST_F(ClassFixture, EditSessionKeepsChangesUntilSavedAndSaveWritesThemToTheFiles)
+{
+    auto fc = openClass("towns");
+    bool started = false;
+    ASSERT_EQ(fc->startEditing(started), S_OK);
+    ASSERT_TRUE(started);
+    const int32_t name = field(fc.get(), "NAME");
+    {
+        auto f = fc->row(1).query<IFeature>();
+        f->setValue(name, std::string("Beta changed"));
+        fc->startOperation();
+        f->store();
+        fc->stopOperation();
+    }
+    // The session shows the change, the files do not have it yet.
+    EXPECT_EQ(std::get<std::string>(fc->row(1)->value(name)), "Beta changed");
+    EXPECT_EQ(stored("towns", "NAME")[2], "Beta");
+    // A new feature, stored twice, is one row; a deleted one goes.
+    auto added = fc->newFeature();
+    added->setValue(name, std::string("Delta"));
+    added->setGeometry(kv::engine::makePoint(20, 60).get());
+    added->store();
+    added->setValue(field(fc.get(), "POP"), int64_t(7));
+    added->store();
+    fc->row(0).query<IFeature>()->deleteFeature();
+    EXPECT_EQ(fc->featureCount(nullptr), 3);
+    EXPECT_EQ(fc->pendingEdits(), 4);
+
+    ASSERT_EQ(fc->saveEdits(), S_OK);
+    const auto names = stored("towns", "NAME");
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(names.count(1), 0u);
+    EXPECT_EQ(names.at(2), "Beta changed");
+    EXPECT_EQ(names.at(3), "Gamma");
+    ASSERT_EQ(names.count(4), 1u);
+    EXPECT_EQ(names.at(4), "Delta");
+    EXPECT_EQ(stored("towns", "POP").at(4), "7");
+    EXPECT_EQ(fc->stopEditing(), S_OK);
+}
+
+TEST_F(ClassFixture, UndoRedoAndStoppingWithoutSavingLeaveTheFilesAlone)
+{
+    auto fc = openClass("towns");
+    bool started = false;
+    fc->startEditing(started);
+    ASSERT_TRUE(started);
+    const int32_t pop = field(fc.get(), "POP");
+    auto f = fc->row(2).query<IFeature>();
+    f->setValue(pop, int64_t(999));
+    f->store();
+    EXPECT_EQ(std::get<int64_t>(fc->row(2)->value(pop)), 999);
+    fc->undo(1);
+    EXPECT_EQ(std::get<int64_t>(fc->row(2)->value(pop)), 300);
+    fc->redo(1);
+    EXPECT_EQ(std::get<int64_t>(fc->row(2)->value(pop)), 999);
+    EXPECT_EQ(fc->stopEditing(), S_OK);
+    EXPECT_EQ(std::get<int64_t>(fc->row(2)->value(pop)), 300);
+    EXPECT_EQ(stored("towns", "POP").at(3), "300");
+}
+
+TEST_F(ClassFixture, ValuesAFieldCannotTakeAreRefusedWithoutChangingTheFeature)
+{
+    auto fc = openClass("towns");
+    auto f = fc->row(0).query<IFeature>();
+    struct Case {
+        const char* field;
+        FieldValue value;
+    } const cases[] = {
+        {"POP", std::string("many")},             // not a number
+        {"POP", 1.5},                             // not whole
+        {"POP", int64_t(5000000000)},             // beyond the integer
+        {"NAME", std::string(21, 'x')},           // longer than the field
+    };
+    for (const auto& c : cases) {
+        EXPECT_THROW(f->setValue(field(fc.get(), c.field), c.value), kv::com::ComError) << c.field;
+    }
+    EXPECT_EQ(std::get<int64_t>(f->value(field(fc.get(), "POP"))), 100);
+    EXPECT_EQ(std::get<std::string>(f->value(field(fc.get(), "NAME"))), "Alpha");
+}
+
+TEST_F(ClassFixture, WorkspaceListsOpensAndRefusesToDeleteAFeatureDataset)
+{
+    auto ws = kv::com::make<GdbWorkspaceObject>();
+    EXPECT_FALSE(ws->open(dir.filePath("missing.gdb").toStdString()));
+    EXPECT_NE(ws->lastError().find("missing.gdb"), std::string::npos);
+    ASSERT_TRUE(ws->open(folder));
+    auto names = ws->names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"notes", "towns"}));
+    EXPECT_EQ(ws->kindOf("towns"), kGeometryPoint);
+    EXPECT_FALSE(ws->openClass("nothing"));
+    auto fc = kv::com::query<IFeatureClass>(ws->openClass("towns").get());
+    ASSERT_TRUE(fc);
+    EXPECT_EQ(fc->featureCount(nullptr), 3);
+
+    // A feature dataset, made through the library, cannot be deleted.
+    auto fields = kv::com::make<kv::engine::FieldsEdit>();
+    fields->add(kv::com::make<kv::engine::FieldDefinition>("LABEL", kv::engine::kFieldTypeText, 10));
+    auto made = ws->createClass("transport\\1roads", "", kGeometryLine, fields.get());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(kv::com::query<IStandaloneTable>(made.get())->name(), "_1roads");
+    try {
+        ws->deleteTable("transport");
+        ADD_FAILURE() << "a feature dataset was deleted";
+    } catch (const kv::com::ComError& e) {
+        EXPECT_NE(std::string(e.what()).find("feature dataset"), std::string::npos);
+    }
+    ws->deleteTable("notes");
+    names = ws->names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "notes"), 0);
+}

@@ -1,0 +1,114 @@
+// A geodatabase another program made is added to the map through Add Data,
+// its table opened from the map contents, a value edited in an edit session
+// and saved; ogrinfo then reads the change from the files. The library is
+// registered and loaded as an installed one is.
+#include "tests/editing/TableInSessionFixture.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include "engine/data/IGdbWorkspace.h"
+#include "platform/com/Activation.h"
+#include "platform/com/InprocServer.h"
+#include "platform/registry/Registry.h"
+#include "tables/CDlgTable.h"
+
+using namespace kv::ids;
+
+namespace {
+
+class GeodatabaseRoadTest : public TableInSessionTest {
+protected:
+    void SetUp() override
+    {
+        TableInSessionTest::SetUp();
+        // Registered for the user, as its installer does.
+        auto server = kv::com::InprocServer::load(KV_FILEGDB_MODULE_PATH);
+        ASSERT_EQ(server->registerServer(), S_OK);
+        // The library wrote the registration with its own registry layer; the
+        // program reads the hive anew, as it does when it starts after an install.
+        kv::registry::reloadAll();
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.filePath("survey.gdb").toStdString();
+        GDALAllRegister();
+        GDALDataset* ds = GetGDALDriverManager()->GetDriverByName("OpenFileGDB")->Create(folder.c_str(), 0, 0, 0,
+                                                                                         GDT_Unknown, nullptr);
+        ASSERT_TRUE(ds);
+        OGRSpatialReference srs;
+        srs.importFromEPSG(4326);
+        OGRLayer* wells = ds->CreateLayer("wells", &srs, wkbPoint, nullptr);
+        OGRFieldDefn name("NAME", OFTString), depth("DEPTH", OFTReal);
+        ASSERT_EQ(wells->CreateField(&name), OGRERR_NONE);
+        ASSERT_EQ(wells->CreateField(&depth), OGRERR_NONE);
+        for (int i = 0; i < 3; ++i) {
+            OGRFeature f(wells->GetLayerDefn());
+            f.SetField("NAME", ("well " + std::to_string(i + 1)).c_str());
+            f.SetField("DEPTH", 10.0 * (i + 1));
+            f.SetGeometryDirectly(new OGRPoint(7.0 + i, 46.0 + i));
+            ASSERT_EQ(wells->CreateFeature(&f), OGRERR_NONE);
+        }
+        GDALClose(ds);
+    }
+
+    // The layer of class `name` in the map, searched through its groups.
+    kv::com::ComPtr<IMapLayer> layerNamed(ILayerGroup* group, const std::string& name)
+    {
+        for (int i = 0; i < group->count(); ++i) {
+            auto l = group->layer(i);
+            if (l->name() == name && !l.query<ILayerGroup>()) return l;
+            if (auto inner = l.query<ILayerGroup>())
+                if (auto found = layerNamed(inner.get(), name)) return found;
+        }
+        return {};
+    }
+
+    QTemporaryDir dir;
+    std::string folder;
+};
+
+}  // namespace
+
+TEST_F(GeodatabaseRoadTest, AddedTableEditedInASessionAndSavedReachesTheFiles)
+{
+    QString reason;
+    ASSERT_TRUE(program.view->AddDataFileToMap(map.get(), QString::fromStdString(folder), false, &reason))
+        << reason.toStdString();
+    auto wells = layerNamed(map.query<ILayerGroup>().get(), "wells");
+    ASSERT_TRUE(wells);
+    added.push_back(wells);
+    // The layer's data is the library's class, not a reader of its own.
+    auto fc = wells.query<IFeatureLayer>()->featureClass();
+    ASSERT_TRUE(fc);
+    EXPECT_EQ(fc.query<ILayerDataSource>()->typeText(), "FileGDB Feature Class (Point)");
+    EXPECT_EQ(fc->featureCount(nullptr), 3);
+
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    CDlgTable* window = openTable(wells.get());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->IsEditable());
+    CKvgrid* grid = window->grid();
+    int nameColumn = -1;
+    for (int c = 1; c < grid->GetColumnCount(); ++c)
+        if (grid->GetCellText(0, c) == QStringLiteral("NAME")) nameColumn = c;
+    ASSERT_GT(nameColumn, 0);
+    const int32_t key = grid->GetRowData(2);
+    grid->SetCellText(2, nameColumn, QStringLiteral("deep well"));
+    EXPECT_TRUE(messages.empty());
+    ASSERT_TRUE(run(ID_EDITOR_SAVE_EDITS));
+    ASSERT_TRUE(run(ID_EDITOR_STOP_EDITING));
+
+    QProcess ogrinfo;
+    ogrinfo.start(QStringLiteral("ogrinfo"), {QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-q"),
+                                              QStringLiteral("-fid"), QString::number(key),
+                                              QString::fromStdString(folder)});
+    ASSERT_TRUE(ogrinfo.waitForFinished(60000));
+    const QString out = QString::fromUtf8(ogrinfo.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("NAME (String) = deep well"))) << out.toStdString();
+    // The other rows kept their values.
+    GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    int renamed = 0;
+    for (auto& f : *ds->GetLayerByName("wells")) renamed += std::string(f->GetFieldAsString("NAME")) == "deep well";
+    EXPECT_EQ(renamed, 1);
+}
