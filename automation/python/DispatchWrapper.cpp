@@ -38,6 +38,14 @@ struct PyRefSlot {
     }
 };
 
+// What makes two objects one (two faces of one map are the same map).
+IUnknown* identityOf(const DispatchHandle& handle)
+{
+    if (auto exportable = kv::com::query<IBusExportable>(handle.object().get()))
+        if (IUnknown* identity = exportable->busIdentity()) return identity;
+    return kv::com::query<IUnknown>(handle.object().get()).get();
+}
+
 }  // namespace
 
 DispatchHandle::DispatchHandle(ComPtr<IDispatch> object) : object_(std::move(object))
@@ -227,14 +235,9 @@ void defineDispatchType(py::module_& m)
         .def("__dir__", &DispatchHandle::memberNames)
         .def("__repr__", [](const DispatchHandle& self) { return "<kvpy " + self.describe() + ">"; })
         .def("__eq__", [](const DispatchHandle& a, const py::object& b) {
-            if (!py::isinstance<DispatchHandle>(b)) return false;
-            ComPtr<IUnknown> x = kv::com::query<IUnknown>(a.object().get());
-            ComPtr<IUnknown> y = kv::com::query<IUnknown>(b.cast<const DispatchHandle&>().object().get());
-            return x.get() == y.get();
+            return py::isinstance<DispatchHandle>(b) && identityOf(a) == identityOf(b.cast<const DispatchHandle&>());
         })
-        .def("__hash__", [](const DispatchHandle& self) {
-            return py::int_(reinterpret_cast<uintptr_t>(kv::com::query<IUnknown>(self.object().get()).get()));
-        });
+        .def("__hash__", [](const DispatchHandle& self) { return py::int_(reinterpret_cast<uintptr_t>(identityOf(self))); });
 }
 
 }  // namespace kv::automation::python

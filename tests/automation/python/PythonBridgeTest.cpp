@@ -39,6 +39,9 @@ TEST_F(PythonBridgeTest, AutomationObjectsAnswerThroughTheirDispatchTables)
     EXPECT_EQ(output("print(type(kvpy.app.Document).__name__, 'Title' in dir(kvpy.app.Document))"),
               QStringLiteral("Object True\n"));
     EXPECT_EQ(output("print(kvpy.app.MapView.MapFrame(99))"), QStringLiteral("None\n"));
+    // Two answers for one map are one object.
+    EXPECT_EQ(output("print(kvpy.app.MapView.MapFrame(0) == kvpy.app.MapView.MapFrameData(0).Map)"),
+              QStringLiteral("True\n"));
 }
 
 TEST_F(PythonBridgeTest, FailuresBecomePythonExceptionsWithTheMessage)
