@@ -63,7 +63,7 @@ py::object DispatchHandle::invoke(DISPID id, uint16_t kind, const std::vector<VA
     for (VARTYPE vt : params)
         if (vt & VT_BYREF) ++byRef;
     const size_t given = args.size();
-    const bool refsOmitted = !params.empty() && given + byRef == params.size();
+    const bool refsOmitted = byRef > 0 && given + byRef == params.size();
     if (!params.empty() && given != params.size() && !refsOmitted)
         throw py::type_error("expected " + std::to_string(params.size() - byRef) + " arguments, got " + std::to_string(given));
     std::vector<PyRefSlot> slots(params.size());

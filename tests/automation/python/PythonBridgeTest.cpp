@@ -74,7 +74,8 @@ TEST_F(PythonBridgeTest, ZoomingFromPythonChangesTheMapExtent)
     add("world.shp");
     program.view->mapControl()->setExtent({0, 0, 100, 50});
     QCoreApplication::processEvents();
-    output("import kvpy\nkvpy.view.Zoom(2)");
+    // A method that answers nothing gives None.
+    EXPECT_EQ(output("import kvpy\nprint(kvpy.view.Zoom(2))"), QStringLiteral("None\n"));
     const WKSEnvelope e = program.view->mapControl()->extent();
     EXPECT_NEAR(e.maxx - e.minx, 50, 1e-6);
     EXPECT_NEAR((e.minx + e.maxx) / 2, 50, 1e-6);
