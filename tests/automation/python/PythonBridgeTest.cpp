@@ -1,0 +1,122 @@
+// The embedded interpreter with the running program: kvpy reaches the
+// program's own automation objects through their dispatch tables.
+#include <gtest/gtest.h>
+
+#include "automation/python/PythonBridge.h"
+#include "engine/control/IMapCtrl.h"
+#include "tests/panes/MapContentsFixture.h"
+
+using kv::automation::python::PythonBridge;
+
+namespace {
+
+class PythonBridgeTest : public MapContentsTest {
+protected:
+    void SetUp() override
+    {
+        MapContentsTest::SetUp();
+        QString reason;
+        ASSERT_TRUE(bridge().start(program.app->pythonHome, &reason)) << reason.toStdString();
+        bridge().handOverApplication();
+    }
+    static PythonBridge& bridge() { return PythonBridge::instance(); }
+    // The output of a run that must not fail.
+    QString output(const QString& code)
+    {
+        const auto r = bridge().run(code);
+        EXPECT_TRUE(r.errors.isEmpty()) << code.toStdString() << "\n" << r.errors.toStdString();
+        return r.output;
+    }
+};
+
+TEST_F(PythonBridgeTest, AutomationObjectsAnswerThroughTheirDispatchTables)
+{
+    add("world.shp");
+    // Names compare without regard to case; object results arrive wrapped.
+    EXPECT_EQ(output("import kvpy\nprint(kvpy.app.MapView.MapFrameCount)"), QStringLiteral("1\n"));
+    EXPECT_EQ(output("print(kvpy.app.mapview.MapFrame(0).LayerCount)"), QStringLiteral("1\n"));
+    EXPECT_EQ(output("print([l.Name for l in kvpy.view.Layers])"), QStringLiteral("['world']\n"));
+    EXPECT_EQ(output("print(type(kvpy.app.Document).__name__, 'Title' in dir(kvpy.app.Document))"),
+              QStringLiteral("Object True\n"));
+    EXPECT_EQ(output("print(kvpy.app.MapView.MapFrame(99))"), QStringLiteral("None\n"));
+    // Two answers for one map are one object.
+    EXPECT_EQ(output("print(kvpy.app.MapView.MapFrame(0) == kvpy.app.MapView.MapFrameData(0).Map)"),
+              QStringLiteral("True\n"));
+}
+
+TEST_F(PythonBridgeTest, FailuresBecomePythonExceptionsWithTheMessage)
+{
+    const struct {
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"kvpy.app.OpenDocument('/no/such/folder/x.kvd')", "AutomationError"},
+        {"kvpy.app.NoSuchMember", "AttributeError"},
+        {"kvpy.app.OpenDocument(1, 2)", "TypeError"},
+        {"kvpy.view.Zoom(0)", "The zoom factor must be above 0."},
+        {"kvpy.view.Extent = [5, 5, 1, 1]", "An extent needs xmax above xmin"},
+        {"kvpy.app.OpenDocument(object())", "cannot be passed to the program"},
+    };
+    bridge().run("import kvpy");
+    for (const auto& c : cases) {
+        const auto r = bridge().run(QString::fromLatin1(c.code));
+        EXPECT_TRUE(r.errors.contains(QLatin1String(c.expected))) << c.code << "\n" << r.errors.toStdString();
+        EXPECT_TRUE(r.output.isEmpty());
+    }
+    // The automation error is a class of its own that scripts can catch.
+    EXPECT_EQ(output("try:\n    kvpy.app.OpenDocument('/no/such/x.kvd')\nexcept kvpy.AutomationError as e:\n"
+                     "    print('caught', 'could not' in str(e) or 'not' in str(e))"),
+              QStringLiteral("caught True\n"));
+}
+
+TEST_F(PythonBridgeTest, ZoomingFromPythonChangesTheMapExtent)
+{
+    add("world.shp");
+    program.view->mapControl()->setExtent({0, 0, 100, 50});
+    QCoreApplication::processEvents();
+    // A method that answers nothing gives None.
+    EXPECT_EQ(output("import kvpy\nprint(kvpy.view.Zoom(2))"), QStringLiteral("None\n"));
+    const WKSEnvelope e = program.view->mapControl()->extent();
+    EXPECT_NEAR(e.maxx - e.minx, 50, 1e-6);
+    EXPECT_NEAR((e.minx + e.maxx) / 2, 50, 1e-6);
+    EXPECT_EQ(output("print([round(v) for v in kvpy.view.Extent])"),
+              QStringLiteral("[%1, %2, %3, %4]\n").arg(qRound(e.minx)).arg(qRound(e.miny)).arg(qRound(e.maxx)).arg(qRound(e.maxy)));
+}
+
+TEST_F(PythonBridgeTest, QuietRunsReportOutputErrorsOrUnknownError)
+{
+    bool failed = false;
+    EXPECT_EQ(bridge().runCaptured("x = 1", &failed), QStringLiteral("Unknown error."));
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(bridge().runCaptured("print(x + 1)", &failed), QStringLiteral("2\n"));
+    EXPECT_FALSE(failed);
+    // The output of one run is never part of the next.
+    EXPECT_EQ(bridge().runCaptured("print('again')", &failed), QStringLiteral("again\n"));
+    const QString error = bridge().runCaptured("print('partial')\nraise ValueError('bad value')", &failed);
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(error.contains(QLatin1String("ValueError: bad value"))) << error.toStdString();
+    // Leaving the interpreter is not leaving the program.
+    EXPECT_TRUE(bridge().runCaptured("import sys\nsys.exit(3)", &failed).contains(QLatin1String("SystemExit")));
+    EXPECT_TRUE(failed);
+}
+
+TEST_F(PythonBridgeTest, ProgramTextsReachPythonAsValues)
+{
+    const QString tricky = QStringLiteral("C:\\data\\it's \"here\"\\n'); import os; ('.shp");
+    const auto r = bridge().run("print(given == given.strip(), len(given))\nprint(given)", {{"given", tricky}});
+    EXPECT_TRUE(r.errors.isEmpty()) << r.errors.toStdString();
+    EXPECT_EQ(r.output, QStringLiteral("True %1\n%2\n").arg(tricky.size()).arg(tricky));
+    // The value is bound for that run only.
+    EXPECT_TRUE(bridge().run("given").errors.contains(QLatin1String("NameError")));
+}
+
+TEST_F(PythonBridgeTest, CtrlCInterruptsALongRun)
+{
+    // The interrupt comes from the program's events while the run goes on.
+    QTimer::singleShot(100, [] { PythonBridge::instance().requestInterrupt(); });
+    const auto r = bridge().run("while True:\n    pass");
+    EXPECT_TRUE(r.errors.contains(QLatin1String("KeyboardInterrupt"))) << r.errors.toStdString();
+    EXPECT_FALSE(bridge().running());
+}
+
+}  // namespace
