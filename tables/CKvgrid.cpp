@@ -659,6 +659,19 @@ void CKvgrid::Redraw()
     if (frozenView_->isVisible()) frozenView_->viewport()->update();
 }
 
+void CKvgrid::RedrawRow(int row)
+{
+    if (row < 1 || row > int(keys_.size())) return;
+    for (QTableView* v : {static_cast<QTableView*>(view_), static_cast<QTableView*>(frozenView_)}) {
+        if (!v->isVisible()) continue;
+        QWidget* port = v->viewport();
+        const int y = v->rowViewportPosition(row - 1);
+        const int h = v->rowHeight(row - 1);
+        if (y + h <= 0 || y >= port->height()) continue;
+        port->update(0, y, port->width(), h);
+    }
+}
+
 void CKvgrid::ClearRows()
 {
     keys_.clear();
