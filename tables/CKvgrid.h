@@ -206,6 +206,8 @@ protected:
 
 private:
     void syncFrozen();
+    // Gives the frozen view the model (and the main view's selection) or takes them.
+    void attachFrozen(bool attach);
     void placeFrozen();
     void resetModel();
     int logicalOf(int column) const;
