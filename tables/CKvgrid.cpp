@@ -105,6 +105,21 @@ class GridView : public QTableView {
 public:
     explicit GridView(CKvgrid* grid, QWidget* parent) : QTableView(parent), grid_(grid) {}
     bool editing() const { return state() == EditingState; }
+    // Lays out rows added after the first `before`: the scroll bar and the
+    // headers follow at once, and the cells in view are painted again only
+    // when some of the new rows show (rows added below the view change
+    // nothing in it, and a repaint per batch of rows read in is costly).
+    void layOutAddedRows(int before)
+    {
+        const bool newRowsShow =
+            before == 0 || rowViewportPosition(before - 1) + rowHeight(before - 1) < viewport()->height();
+        QWidget* port = viewport();
+        const bool quiet = !newRowsShow && port->updatesEnabled();
+        // The attribute, not setUpdatesEnabled: turning that back on repaints.
+        if (quiet) port->setAttribute(Qt::WA_UpdatesDisabled, true);
+        doItemsLayout();
+        if (quiet) port->setAttribute(Qt::WA_UpdatesDisabled, false);
+    }
 
 protected:
     void paintEvent(QPaintEvent* e) override
@@ -286,8 +301,8 @@ void CKvgrid::AppendRowKeys(const std::vector<int32_t>& keys)
     // follow before the event loop runs again. The frozen view too, shown or
     // not: the two views' scroll bars follow each other, and a stale range
     // there would pull the table back to the rows known before.
-    view_->doItemsLayout();
-    frozenView_->doItemsLayout();
+    view_->layOutAddedRows(old);
+    frozenView_->layOutAddedRows(old);
 }
 
 QString CKvgrid::GetCellText(int row, int column) const

@@ -185,6 +185,28 @@ TEST(GridControl, DrawingAnnouncesTheRowsInView)
     EXPECT_EQ(g.drawnFirst.back(), first);
 }
 
+// Rows read in later are painted when they show (a grid not yet full) and
+// cost no repaint of the cells when they land below the view.
+TEST(GridControl, RowsAddedRepaintTheCellsOnlyWhenTheyShow)
+{
+    Grid g;
+    CKvgrid& grid = g.grid;
+    grid.show();
+    QApplication::processEvents();
+    const std::pair<const char*, bool> steps[] = {{"the grid fills", true}, {"rows below the view", false}};
+    for (const auto& [name, shows] : steps) {
+        SCOPED_TRACE(name);
+        g.drawnFirst.clear();
+        grid.AppendRowKeys(std::vector<int32_t>(500, 9));
+        QApplication::processEvents();
+        EXPECT_EQ(!g.drawnFirst.empty(), shows);
+    }
+    int first = 0, last = 0;
+    grid.VisibleRows(first, last);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(grid.view()->verticalScrollBar()->maximum() + (last - first + 1), grid.GetRowCount() - 1);
+}
+
 TEST(GridControl, AHeadingClickSelectsItsColumnShiftARangeAndCtrlIsLeftToTheWindow)
 {
     Grid g;
