@@ -545,43 +545,52 @@ void CDlgTable::RefreshEditedRows()
     // The key lookup (kept while the rows stay) finds which edited features have rows.
     const std::vector<int32_t>& keys = grid_->rowKeys();
     std::vector<int32_t> gone, back;
+    // The rows of features still there whose values may differ now.
+    std::vector<int> changed;
     for (const auto& [id, there] : editedRows_) {
-        const bool hasRow = rowOfKnownKey(id) != 0;
-        if (hasRow && !there) gone.push_back(id);
-        else if (!hasRow && there)
+        const int row = rowOfKnownKey(id);
+        if (row && !there) gone.push_back(id);
+        else if (!row && there)
             back.push_back(id);
+        else if (row)
+            changed.push_back(row);
     }
     editedRows_.clear();
-    if (!gone.empty() || !back.empty()) {
-        // Rows read in key order take the features back where a reading
-        // would put them; rows sorted otherwise get them at the end.
-        const bool ascending = std::is_sorted(keys.begin(), keys.end());
-        std::vector<int32_t> rows;
-        rows.reserve(keys.size() - gone.size() + back.size());
-        auto isGone = [&gone](int32_t k) { return std::binary_search(gone.begin(), gone.end(), k); };
-        if (ascending) {
-            auto b = back.begin();
-            for (int32_t k : keys) {
-                for (; b != back.end() && *b < k; ++b) rows.push_back(*b);
-                if (!isGone(k)) rows.push_back(k);
-            }
-            rows.insert(rows.end(), b, back.end());
-        } else {
-            for (int32_t k : keys)
-                if (!isGone(k)) rows.push_back(k);
-            rows.insert(rows.end(), back.begin(), back.end());
-        }
-        // The rows in view stay in view.
-        QScrollBar* bar = grid_->view()->verticalScrollBar();
-        const int at = bar ? bar->value() : 0;
-        grid_->SetRowKeys(std::move(rows));
-        if (bar) bar->setValue(at);
-        recordsShown_ = int(grid_->rowKeys().size());
-        recordsTotal_ = showMode_ == 1 ? std::max(0, CountFeatures(layer_.get(), features.get(), nullptr)) : recordsShown_;
-        markRows();
-        if (showMode_ == 1) recordsSelected_ = recordsShown_;
+    if (gone.empty() && back.empty()) {
+        // Only values changed: the rows of the page that show them are read
+        // again and repainted, nothing else (an edit out of view costs no
+        // reading and no painting).
+        RefreshRowsInPage(changed);
+        return;
     }
-    // The page in view is read again: its records may hold other values.
+    // Rows read in key order take the features back where a reading
+    // would put them; rows sorted otherwise get them at the end.
+    const bool ascending = std::is_sorted(keys.begin(), keys.end());
+    std::vector<int32_t> rows;
+    rows.reserve(keys.size() - gone.size() + back.size());
+    auto isGone = [&gone](int32_t k) { return std::binary_search(gone.begin(), gone.end(), k); };
+    if (ascending) {
+        auto b = back.begin();
+        for (int32_t k : keys) {
+            for (; b != back.end() && *b < k; ++b) rows.push_back(*b);
+            if (!isGone(k)) rows.push_back(k);
+        }
+        rows.insert(rows.end(), b, back.end());
+    } else {
+        for (int32_t k : keys)
+            if (!isGone(k)) rows.push_back(k);
+        rows.insert(rows.end(), back.begin(), back.end());
+    }
+    // The rows in view stay in view.
+    QScrollBar* bar = grid_->view()->verticalScrollBar();
+    const int at = bar ? bar->value() : 0;
+    grid_->SetRowKeys(std::move(rows));
+    if (bar) bar->setValue(at);
+    recordsShown_ = int(grid_->rowKeys().size());
+    recordsTotal_ = showMode_ == 1 ? std::max(0, CountFeatures(layer_.get(), features.get(), nullptr)) : recordsShown_;
+    markRows();
+    if (showMode_ == 1) recordsSelected_ = recordsShown_;
+    // The page in view is read again: its rows moved.
     InvalidatePageCache();
     UpdateStatusText();
 }

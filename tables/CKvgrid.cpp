@@ -4,6 +4,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
@@ -104,6 +105,21 @@ class GridView : public QTableView {
 public:
     explicit GridView(CKvgrid* grid, QWidget* parent) : QTableView(parent), grid_(grid) {}
     bool editing() const { return state() == EditingState; }
+    // Lays out rows added after the first `before`: the scroll bar and the
+    // headers follow at once, and the cells in view are painted again only
+    // when some of the new rows show (rows added below the view change
+    // nothing in it, and a repaint per batch of rows read in is costly).
+    void layOutAddedRows(int before)
+    {
+        const bool newRowsShow =
+            before == 0 || rowViewportPosition(before - 1) + rowHeight(before - 1) < viewport()->height();
+        QWidget* port = viewport();
+        const bool quiet = !newRowsShow && port->updatesEnabled();
+        // The attribute, not setUpdatesEnabled: turning that back on repaints.
+        if (quiet) port->setAttribute(Qt::WA_UpdatesDisabled, true);
+        doItemsLayout();
+        if (quiet) port->setAttribute(Qt::WA_UpdatesDisabled, false);
+    }
 
 protected:
     void paintEvent(QPaintEvent* e) override
@@ -182,8 +198,9 @@ CKvgrid::CKvgrid(QWidget* parent) : QWidget(parent)
     view_->verticalHeader()->setFixedWidth(selectorWidth_);
 
     frozenView_ = new GridView(this, view_);
-    setUpView(frozenView_, model_);
-    frozenView_->setSelectionModel(view_->selectionModel());
+    // It takes the model while columns are frozen only: each view's header
+    // keeps an entry per row, which a million rows read in make costly.
+    setUpView(frozenView_, nullptr);
     frozenView_->verticalHeader()->hide();
     frozenView_->horizontalHeader()->setSectionsMovable(false);
     frozenView_->setFocusPolicy(Qt::NoFocus);
@@ -191,8 +208,11 @@ CKvgrid::CKvgrid(QWidget* parent) : QWidget(parent)
     frozenView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frozenView_->setFrameShape(QFrame::NoFrame);
     frozenView_->hide();
-    connect(frozenView_->verticalScrollBar(), &QAbstractSlider::valueChanged, view_->verticalScrollBar(),
-            &QAbstractSlider::setValue);
+    // Without the model (no frozen columns) its scroll bar has no rows and
+    // must not pull the table to the top.
+    connect(frozenView_->verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int value) {
+        if (frozenView_->model() == model_) view_->verticalScrollBar()->setValue(value);
+    });
     connect(view_->verticalScrollBar(), &QAbstractSlider::valueChanged, frozenView_->verticalScrollBar(),
             &QAbstractSlider::setValue);
     connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { syncFrozen(); });
@@ -281,8 +301,8 @@ void CKvgrid::AppendRowKeys(const std::vector<int32_t>& keys)
     // follow before the event loop runs again. The frozen view too, shown or
     // not: the two views' scroll bars follow each other, and a stale range
     // there would pull the table back to the rows known before.
-    view_->doItemsLayout();
-    frozenView_->doItemsLayout();
+    view_->layOutAddedRows(old);
+    frozenView_->layOutAddedRows(old);
 }
 
 QString CKvgrid::GetCellText(int row, int column) const
@@ -554,9 +574,11 @@ void CKvgrid::syncFrozen()
     QHeaderView* fh = frozenView_->horizontalHeader();
     if (frozen_ <= 0 || columns_ <= 1) {
         frozenView_->hide();
+        attachFrozen(false);
         syncing_ = false;
         return;
     }
+    attachFrozen(true);
     // The overlay shows the first frozen display positions in the main order.
     for (int p = 0; p < columns_ - 1; ++p) {
         const int logical = main->logicalIndex(p);
@@ -570,6 +592,29 @@ void CKvgrid::syncFrozen()
     frozenView_->show();
     placeFrozen();
     syncing_ = false;
+}
+
+void CKvgrid::attachFrozen(bool attach)
+{
+    if (attach == (frozenView_->model() == model_)) return;
+    // Each model set gives the view a selection model of its own: the
+    // frozen view shares the main view's instead, and its own ones go.
+    QItemSelectionModel* shared = view_->selectionModel();
+    QItemSelectionModel* before = frozenView_->selectionModel();
+    {
+        // Its scroll bar's range changes on the way, before the view knows
+        // its new model: that must not move the table.
+        const QSignalBlocker quiet(frozenView_->verticalScrollBar());
+        frozenView_->setModel(attach ? model_ : nullptr);
+    }
+    if (attach) {
+        QItemSelectionModel* own = frozenView_->selectionModel();
+        frozenView_->setSelectionModel(shared);
+        if (own && own != shared) own->deleteLater();
+        // Its rows laid out now, so that it can scroll to where the table is.
+        frozenView_->doItemsLayout();
+    }
+    if (before && before != shared) before->deleteLater();
 }
 
 void CKvgrid::placeFrozen()
@@ -657,6 +702,19 @@ void CKvgrid::Redraw()
     view_->verticalHeader()->viewport()->update();
     view_->horizontalHeader()->viewport()->update();
     if (frozenView_->isVisible()) frozenView_->viewport()->update();
+}
+
+void CKvgrid::RedrawRow(int row)
+{
+    if (row < 1 || row > int(keys_.size())) return;
+    for (QTableView* v : {static_cast<QTableView*>(view_), static_cast<QTableView*>(frozenView_)}) {
+        if (!v->isVisible()) continue;
+        QWidget* port = v->viewport();
+        const int y = v->rowViewportPosition(row - 1);
+        const int h = v->rowHeight(row - 1);
+        if (y + h <= 0 || y >= port->height()) continue;
+        port->update(0, y, port->width(), h);
+    }
 }
 
 void CKvgrid::ClearRows()

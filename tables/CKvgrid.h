@@ -161,6 +161,8 @@ public:
     bool ReorderRowsByKeys(const std::vector<int32_t>& sortedKeys);
 
     void Redraw();
+    // Repaints one data row where the views show it (nothing when out of view).
+    void RedrawRow(int row);
     // Drop rows (keep columns and layout), or rows and columns.
     void ClearRows();
     void ClearAll();
@@ -204,6 +206,8 @@ protected:
 
 private:
     void syncFrozen();
+    // Gives the frozen view the model (and the main view's selection) or takes them.
+    void attachFrozen(bool attach);
     void placeFrozen();
     void resetModel();
     int logicalOf(int column) const;

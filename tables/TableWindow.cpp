@@ -194,6 +194,24 @@ void TableWindow::InvalidatePageCache()
     grid_->Redraw();
 }
 
+void TableWindow::RefreshRowsInPage(const std::vector<int>& rows)
+{
+    // Beyond a few rows one reading of the page costs less than a cursor per row.
+    constexpr size_t kRowsReadOneByOne = 4;
+    forgetMovedRows();
+    std::vector<int> held;
+    for (int row : rows)
+        if (cache_.holdsRow(row)) held.push_back(row);
+    if (held.size() > kRowsReadOneByOne) {
+        InvalidatePageCache();
+        return;
+    }
+    for (int row : held) {
+        FillPage({grid_->GetRowData(row)}, row);
+        grid_->RedrawRow(row);
+    }
+}
+
 // Columns.
 
 void TableWindow::BuildColumns(IFields* fields, IFieldInfos* infos, const std::vector<int>& hidden)

@@ -100,6 +100,9 @@ public:
     // Drops the cached page so that the rows are read again when drawn
     // (after a write or a sort).
     void InvalidatePageCache();
+    // Reads again those rows of the cached page (the rest stays) and repaints
+    // them; rows out of the page are read when they come into view.
+    void RefreshRowsInPage(const std::vector<int>& rows);
     // The rows were put in another order (a sort): lookups by key start anew.
     virtual void RowsReordered() {}
     // Rows still being read (a window opening on a large source shows its

@@ -18,23 +18,35 @@ using kv::engine::FieldValue;
 
 namespace {
 
-class TableCellEditTest : public TableInSessionTest {};
+class TableCellEditTest : public TableInSessionTest {
+protected:
+    // A copy of the sample countries edited in a session, their table open,
+    // and the column of their "pop" field.
+    void openCountries()
+    {
+        countries = addCopy("world.gpkg", "countries");
+        ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+        window = openTable(countries.get());
+        ASSERT_TRUE(window);
+        grid = window->grid();
+        for (int c = 1; c < grid->GetColumnCount(); ++c)
+            if (grid->GetCellText(0, c) == QStringLiteral("pop")) pop = c;
+        ASSERT_GT(pop, 0);
+    }
+
+    Layer countries;
+    CDlgTable* window = nullptr;
+    CKvgrid* grid = nullptr;
+    int pop = -1;
+};
 
 }  // namespace
 
 TEST_F(TableCellEditTest, ACellEditIsOneUndoStepAndShowsTheStoredValue)
 {
-    auto countries = addCopy("world.gpkg", "countries");
-    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
-    CDlgTable* window = openTable(countries.get());
-    ASSERT_TRUE(window);
+    ASSERT_NO_FATAL_FAILURE(openCountries());
     ASSERT_TRUE(window->IsEditable());
-    CKvgrid* grid = window->grid();
     ASSERT_TRUE(grid->IsEditable());
-    int pop = -1;
-    for (int c = 1; c < grid->GetColumnCount(); ++c)
-        if (grid->GetCellText(0, c) == QStringLiteral("pop")) pop = c;
-    ASSERT_GT(pop, 0);
     const int32_t key = grid->GetRowData(2);
     const FieldValue before = valueOf(countries, key, "pop");
     CEditUndoRedo* record = frame()->UndoRedo.get();
@@ -75,15 +87,7 @@ TEST_F(TableCellEditTest, ACellEditIsOneUndoStepAndShowsTheStoredValue)
 
 TEST_F(TableCellEditTest, TheInPlaceEditorStartsWithTheRealAsTheCellShowsIt)
 {
-    auto countries = addCopy("world.gpkg", "countries");
-    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
-    CDlgTable* window = openTable(countries.get());
-    ASSERT_TRUE(window);
-    CKvgrid* grid = window->grid();
-    int pop = -1;
-    for (int c = 1; c < grid->GetColumnCount(); ++c)
-        if (grid->GetCellText(0, c) == QStringLiteral("pop")) pop = c;
-    ASSERT_GT(pop, 0);
+    ASSERT_NO_FATAL_FAILURE(openCountries());
     grid->SetCellText(2, pop, QStringLiteral("3.1"));
     ASSERT_EQ(valueOf(countries, grid->GetRowData(2), "pop"), FieldValue(3.1));
 
@@ -106,6 +110,53 @@ TEST_F(TableCellEditTest, TheInPlaceEditorStartsWithTheRealAsTheCellShowsIt)
     EXPECT_EQ(valueOf(countries, grid->GetRowData(2), "pop"), FieldValue(3.1));
     QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget*, editor),
                               Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+
+    answers["countries"] = kv::framework::IDNO;
+    ASSERT_TRUE(run(ID_EDITOR_STOP_EDITING));
+}
+
+// Edit > Undo with the table open: each step brings the rows it touched up
+// to date. A step whose row is out of view reads nothing and leaves the page
+// in view as read; after every step the cells in view show the data, and
+// after the last one the edited features hold their first values again.
+TEST_F(TableCellEditTest, UndoStepsFollowOnlyTheRowsTheyTouch)
+{
+    ASSERT_NO_FATAL_FAILURE(openCountries());
+    const int popData = grid->GetDataColumn(pop);
+    int firstShown = 0, lastShown = 0;
+    grid->VisibleRows(firstShown, lastShown);
+    const int last = grid->GetRowCount() - 1;
+    ASSERT_GT(last, lastShown + 10);
+    ASSERT_FALSE(window->pageCache().holdsRow(last));
+
+    // Steps in view and out of it, in turn; the first value of each feature kept.
+    const std::vector<int> rows = {2, last, 3, last - 1, 2};
+    std::map<int32_t, FieldValue> first;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int32_t key = grid->GetRowData(rows[i]);
+        first.emplace(key, valueOf(countries, key, "pop"));
+        grid->SetCellText(rows[i], pop, QString::number(1000 + int(i)));
+        ASSERT_EQ(valueOf(countries, key, "pop"), FieldValue(1000.0 + double(i)));
+    }
+    window->grab();
+    ASSERT_EQ(frame()->UndoRedo->stepCount(), int(rows.size()));
+
+    for (size_t i = rows.size(); i-- > 0;) {
+        SCOPED_TRACE(rows[i]);
+        ASSERT_TRUE(window->pageCache().holdsRow(firstShown));
+        ASSERT_TRUE(run(ID_EDIT_UNDO));
+        if (rows[i] > lastShown)
+            EXPECT_TRUE(window->pageCache().holdsRow(firstShown)) << "a step out of view read the page again";
+        QApplication::processEvents();
+        window->grab();
+        for (int r = firstShown; r <= lastShown; ++r)
+            EXPECT_EQ(grid->GetCellText(r, pop), window->FormatCell(popData, valueOf(countries, grid->GetRowData(r), "pop"))) << r;
+    }
+    for (const auto& [key, value] : first) EXPECT_EQ(valueOf(countries, key, "pop"), value) << key;
+    // The rows out of view show theirs once scrolled to.
+    grid->ScrollToCell(last, pop);
+    window->grab();
+    EXPECT_EQ(grid->GetCellText(last, pop), window->FormatCell(popData, first[grid->GetRowData(last)]));
 
     answers["countries"] = kv::framework::IDNO;
     ASSERT_TRUE(run(ID_EDITOR_STOP_EDITING));

@@ -28,7 +28,10 @@ The cases, the same work on the same data on both sides:
   window open and following (bench_tables_undo). QGIS: its layer's edit
   buffer (one edit command per cell) undone through its undo stack, its
   attribute table model and a table view over it open and repainted after
-  each step. Baseline: the engine's undo alone.
+  each step; and the same with one turn of the event loop after each step in
+  place of the painting of the whole table (each program then paints what
+  the step changed in view, as after an undo by the user). Baseline: the
+  engine's undo alone.
 - statistics: the six figures of a numeric field over 111,112 selected rows
   (every ninth) of that table (bench_tables_selection_statistics). QGIS:
   QgsVectorLayerUtils.getDoubleValues over the selection and
@@ -74,6 +77,9 @@ TOOLS = ("tests/perf/kvdrawtime", "tests/perf/kvmakefixtures", "tests/perf/kvmak
          "tests/document/bench_document_large_source", "tests/tables/bench_tables_window",
          "tests/tables/bench_tables_undo", "tests/tables/bench_tables_selection_statistics",
          "tests/layout/bench_layout_poster")
+# The tools each case runs.
+TOOLS_OF = {"geojson": TOOLS[:1] + TOOLS[2:3], "answer": TOOLS[2:4], "first page": TOOLS[4:5], "undo": TOOLS[5:6],
+            "statistics": TOOLS[6:7], "export": TOOLS[7:8], "cancel": TOOLS[:2]}
 TABLE_ROWS = 1000000
 UNDO_STEPS = 100
 EVERY = 9  # the selection: every ninth row
@@ -134,9 +140,11 @@ def kv_first_page(build):
 
 
 def kv_undo(build):
-    r = bench(build, "tests/tables/bench_tables_undo", f"BM_EngineUndo|BM_TableWindowUndo/",
+    r = bench(build, "tests/tables/bench_tables_undo",
+              f"BM_EngineUndo/{UNDO_STEPS}|BM_TableWindowUndo/{UNDO_STEPS}|BM_TableWindowUndoEventLoop/{UNDO_STEPS}",
               {"QT_QPA_PLATFORM": "offscreen"})
     return {"window_ms": r[f"BM_TableWindowUndo/{UNDO_STEPS}/real_time"]["ms"],
+            "loop_ms": r[f"BM_TableWindowUndoEventLoop/{UNDO_STEPS}/real_time"]["ms"],
             "engine_ms": r[f"BM_EngineUndo/{UNDO_STEPS}/real_time"]["ms"]}
 
 
@@ -298,7 +306,10 @@ def q_undo(spec):
         start = time.perf_counter()
         for _ in range(UNDO_STEPS):
             stack.undo()
-            if follow:
+            # "loop": one turn of the event loop, which paints what the step changed.
+            if follow == "loop":
+                app.processEvents()
+            elif follow:
                 view.grab()
         times.append((time.perf_counter() - start) * 1000)
         if layer.editBuffer().isModified():
@@ -473,12 +484,12 @@ def main():
         os._exit(0)
     python, env = peer_draw.announced_qgis()
     build = os.path.abspath(args.build)
-    if peer_draw.missing_tools(build, TOOLS):
+    wanted = lambda name: not args.only or args.only in name
+    if peer_draw.missing_tools(build, [t for case, tools in TOOLS_OF.items() if wanted(case) for t in tools]):
         return 2
     samples = peer_draw.sample_folder()
     work = os.path.abspath(args.work or tempfile.mkdtemp(prefix="kv-peer-big-"))
     os.makedirs(work, exist_ok=True)
-    wanted = lambda name: not args.only or args.only in name
     # The same large table the benchmarks build (kept in the temporary folder).
     table = os.path.join(tempfile.gettempdir(), "kestrava-bench", f"countries-{TABLE_ROWS}.gpkg")
     # QGIS opens a table it edits for update: its undo case works on a copy.
@@ -517,6 +528,7 @@ def main():
         if wanted("undo"):
             both("undo", lambda: kv_undo(build),
                  lambda: {"follow": ms_of(qgis_run(python, env, "undo", {"table": edit_table, "follow": True, "repeat": 3})),
+                          "loop": ms_of(qgis_run(python, env, "undo", {"table": edit_table, "follow": "loop", "repeat": 3})),
                           "engine": ms_of(qgis_run(python, env, "undo", {"table": edit_table, "follow": False, "repeat": 3}))}, r)
         if wanted("statistics"):
             both("statistics", lambda: kv_statistics(build),
@@ -571,8 +583,10 @@ def main():
               f"QGIS plain read of {PAGE_ROWS} rows {qm('first page', 'plain_ms') or 0:.1f} ms")
         t.add("1,000,000 rows: answer while keys load", km("first page", "gap_ms"), None, "-")
     if "undo" in k:
-        t.add(f"1,000,000 rows: {UNDO_STEPS} undos, table open", km("undo", "window_ms"), qm("undo", "follow"),
-              f"engine undo {km('undo', 'engine_ms'):.1f} ms")
+        t.add(f"1,000,000 rows: {UNDO_STEPS} undos, table open, painted whole after each", km("undo", "window_ms"),
+              qm("undo", "follow"), f"engine undo {km('undo', 'engine_ms'):.1f} ms")
+        t.add(f"1,000,000 rows: {UNDO_STEPS} undos, table open, event loop served after each", km("undo", "loop_ms"),
+              qm("undo", "loop"), f"engine undo {km('undo', 'engine_ms'):.1f} ms")
         t.add(f"1,000,000 rows: {UNDO_STEPS} undos, engine alone", km("undo", "engine_ms"), qm("undo", "engine"), "-")
     if "statistics" in k:
         t.add("statistics of 111,112 selected rows", km("statistics", "dialog_ms"), qm("statistics", "ms"),

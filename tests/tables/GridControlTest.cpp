@@ -3,6 +3,7 @@
 // and the text requests that name display positions.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -87,6 +88,58 @@ TEST(GridControl, FrozenColumnsStayInTheOverlaidView)
     EXPECT_FALSE(frozen->isVisible());
 }
 
+// Rows handed over in batches while the table is scrolled: the rows in
+// view stay, the frozen columns show the same rows from the moment they
+// are frozen (rows added since included), and unfreezing leaves the table
+// where it is.
+TEST(GridControl, RowsAddedLaterKeepTheViewWithAndWithoutFrozenColumns)
+{
+    Grid g;
+    CKvgrid& grid = g.grid;
+    grid.show();
+    auto append = [&](int count) {
+        std::vector<int32_t> keys(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) keys[size_t(i)] = 100 + grid.GetRowCount() + i;
+        grid.AppendRowKeys(keys);
+    };
+    for (int i = 0; i < 5; ++i) append(1000);
+    QScrollBar* bar = grid.view()->verticalScrollBar();
+    QTableView* frozen = grid.frozenView();
+    auto shows = [&](int row) {
+        int first = 0, last = 0;
+        grid.VisibleRows(first, last);
+        return first <= row && row <= last;
+    };
+    grid.ScrollToCell(3000, 2);
+    ASSERT_TRUE(shows(3000));
+    const int at = bar->value();
+    append(1000);
+    EXPECT_EQ(bar->value(), at);
+    EXPECT_TRUE(shows(3000));
+
+    ASSERT_TRUE(grid.FreezeColumns(1, true));
+    ASSERT_TRUE(frozen->isVisible());
+    EXPECT_EQ(frozen->verticalScrollBar()->value(), at);
+    append(1000);
+    EXPECT_EQ(frozen->model()->rowCount(), grid.GetRowCount() - 1);
+    grid.ScrollToCell(grid.GetRowCount() - 1, 3);
+    EXPECT_TRUE(shows(grid.GetRowCount() - 1));
+    EXPECT_EQ(frozen->verticalScrollBar()->value(), bar->value());
+
+    const int end = bar->value();
+    ASSERT_TRUE(grid.FreezeColumns(0, false));
+    EXPECT_FALSE(frozen->isVisible());
+    append(1000);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), end);
+    EXPECT_TRUE(shows(6999));
+    // Frozen again further down: the frozen view starts where the table is.
+    ASSERT_TRUE(grid.FreezeColumns(1, true));
+    QApplication::processEvents();
+    EXPECT_EQ(frozen->verticalScrollBar()->value(), end);
+    EXPECT_EQ(bar->value(), end);
+}
+
 TEST(GridControl, MarksFollowTheirKeysWhenRowsAreReordered)
 {
     Grid g;
@@ -130,6 +183,28 @@ TEST(GridControl, DrawingAnnouncesTheRowsInView)
     EXPECT_LE(first, 900);
     EXPECT_GE(last, 900);
     EXPECT_EQ(g.drawnFirst.back(), first);
+}
+
+// Rows read in later are painted when they show (a grid not yet full) and
+// cost no repaint of the cells when they land below the view.
+TEST(GridControl, RowsAddedRepaintTheCellsOnlyWhenTheyShow)
+{
+    Grid g;
+    CKvgrid& grid = g.grid;
+    grid.show();
+    QApplication::processEvents();
+    const std::pair<const char*, bool> steps[] = {{"the grid fills", true}, {"rows below the view", false}};
+    for (const auto& [name, shows] : steps) {
+        SCOPED_TRACE(name);
+        g.drawnFirst.clear();
+        grid.AppendRowKeys(std::vector<int32_t>(500, 9));
+        QApplication::processEvents();
+        EXPECT_EQ(!g.drawnFirst.empty(), shows);
+    }
+    int first = 0, last = 0;
+    grid.VisibleRows(first, last);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(grid.view()->verticalScrollBar()->maximum() + (last - first + 1), grid.GetRowCount() - 1);
 }
 
 TEST(GridControl, AHeadingClickSelectsItsColumnShiftARangeAndCtrlIsLeftToTheWindow)

@@ -46,7 +46,10 @@ void makeEdits(IFeatureLayer* layer, int steps)
 }
 
 // How the window follows each undo step: 0 not at all (the engine alone),
-// 1 the rows the step touched, 2 every row read again.
+// 1 the rows the step touched, then the whole window painted; 2 every row
+// read again, then painted; 3 the rows the step touched, then one turn of
+// the event loop, which paints what the step changed in view (as after an
+// Edit > Undo in the program).
 void undoSteps(benchmark::State& state, int follow)
 {
     const int steps = int(state.range(0));
@@ -71,12 +74,14 @@ void undoSteps(benchmark::State& state, int follow)
         state.ResumeTiming();
         for (int i = 0; i < steps; ++i) {
             op->undo(1);
-            if (follow == 1) window.RefreshEditedRows();
+            if (follow == 1 || follow == 3) window.RefreshEditedRows();
             else if (follow == 2) {
                 window.ReloadTableGrid(false);
                 window.EnsureAllRows();
             }
-            if (follow) window.grab();
+            if (follow == 3) QCoreApplication::processEvents();
+            else if (follow)
+                window.grab();
         }
         shown = shown && window.recordsShown() == kRows;
     }
@@ -87,6 +92,7 @@ void undoSteps(benchmark::State& state, int follow)
 void BM_EngineUndo(benchmark::State& state) { undoSteps(state, 0); }
 void BM_TableWindowUndo(benchmark::State& state) { undoSteps(state, 1); }
 void BM_TableWindowReloadPerUndo(benchmark::State& state) { undoSteps(state, 2); }
+void BM_TableWindowUndoEventLoop(benchmark::State& state) { undoSteps(state, 3); }
 
 // One undo step (a cell edit taken back), and a hundred. Each round reads
 // the million rows again first: the single step runs a fixed few rounds.
@@ -94,6 +100,7 @@ BENCHMARK(BM_EngineUndo)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_TableWindowUndo)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EngineUndo)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TableWindowUndo)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TableWindowUndoEventLoop)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TableWindowReloadPerUndo)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

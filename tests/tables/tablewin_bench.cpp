@@ -6,7 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <ogrsf_frmts.h>
+
+#include <numeric>
 
 #include "engine/carto/FeatureLayer.h"
 #include "engine/data/GdalSupport.h"
@@ -48,6 +51,17 @@ void showOn(CDlgTable& window, IFeatureLayer* layer)
     window.show();
     window.grab();
 }
+
+// A shown window of the benchmark's size with every key in.
+struct ReadTable {
+    ComPtr<IFeatureLayer> layer = openLayer();
+    CDlgTable window;
+    ReadTable()
+    {
+        showOn(window, layer.get());
+        window.EnsureAllRows();
+    }
+};
 
 // Serves the window's events until every key is in; the longest the event
 // loop went unserved meanwhile (the longest a click or a repaint waited).
@@ -155,10 +169,8 @@ BENCHMARK(BM_OpenTableWindowEveryKey)->Unit(benchmark::kMillisecond)->UseRealTim
 // beside the same reload until every key is in; longest_gap_ms as above.
 void reloadTableWindow(benchmark::State& state, bool everyKey)
 {
-    ComPtr<IFeatureLayer> layer = openLayer();
-    CDlgTable window;
-    showOn(window, layer.get());
-    window.EnsureAllRows();
+    ReadTable table;
+    CDlgTable& window = table.window;
     int rows = 0;
     bool drawn = true;
     double longestGap = 0;
@@ -221,10 +233,8 @@ BENCHMARK(BM_SortTableWindowAllRead)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_ScrollTableWindow(benchmark::State& state)
 {
-    ComPtr<IFeatureLayer> layer = openLayer();
-    CDlgTable window;
-    showOn(window, layer.get());
-    window.EnsureAllRows();
+    ReadTable table;
+    CDlgTable& window = table.window;
     // Rows far apart, so that every step leaves the cached page.
     uint32_t seed = 12345;
     bool drawn = true;
@@ -238,5 +248,67 @@ void BM_ScrollTableWindow(benchmark::State& state)
     if (!drawn) state.SkipWithError("a row scrolled to was not drawn");
 }
 BENCHMARK(BM_ScrollTableWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The grid of a shown window taking 1,000,000 keys in the batches a
+// reading hands over, with the event loop served after each as while a
+// window reads its keys: longest_append_ms is the longest a batch held the
+// interface thread (its rows laid out in both views), longest_gap_ms the
+// longest the event loop went unserved (the repaints included).
+void BM_GridTakesAMillionKeys(benchmark::State& state)
+{
+    constexpr int32_t kBatch = 65536;
+    double longestAppend = 0, longestGap = 0;
+    bool whole = true;
+    for (auto _ : state) {
+        CKvgrid grid;
+        grid.SetColumnCount(8);
+        grid.resize(800, 700);
+        grid.show();
+        grid.grab();
+        kv::test::EventLoopGap gap;
+        for (int32_t first = 1; first <= kRows; first += kBatch) {
+            std::vector<int32_t> keys(size_t(std::min(kBatch, kRows - first + 1)));
+            std::iota(keys.begin(), keys.end(), first);
+            QElapsedTimer clock;
+            clock.start();
+            grid.AppendRowKeys(keys);
+            longestAppend = std::max(longestAppend, double(clock.nsecsElapsed()) / 1e6);
+            QCoreApplication::processEvents();
+        }
+        longestGap = std::max(longestGap, gap.longestMs());
+        grid.ScrollToCell(kRows, 1);
+        grid.grab();
+        int firstShown = 0, lastShown = 0;
+        grid.VisibleRows(firstShown, lastShown);
+        whole = whole && grid.GetRowCount() == kRows + 1 && lastShown == kRows;
+    }
+    if (!whole) state.SkipWithError("the grid did not show its last row");
+    state.counters["longest_append_ms"] = longestAppend;
+    state.counters["longest_gap_ms"] = longestGap;
+}
+BENCHMARK(BM_GridTakesAMillionKeys)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The idle floor of the gap measure: a shown window whose keys are all in,
+// its event loop served for as long as a reading of the keys takes; what
+// the machine's load alone costs the interface thread.
+void BM_TableWindowIdle(benchmark::State& state)
+{
+    ReadTable table;
+    CDlgTable& window = table.window;
+    double longestGap = 0;
+    for (auto _ : state) {
+        kv::test::EventLoopGap gap;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 700) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        longestGap = std::max(longestGap, gap.longestMs());
+    }
+    state.counters["longest_gap_ms"] = longestGap;
+}
+BENCHMARK(BM_TableWindowIdle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
