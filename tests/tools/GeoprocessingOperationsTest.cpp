@@ -204,7 +204,7 @@ TEST(GeoprocessingOperations, DissolveMatchesGeosUnionAndComputesStatistics)
         // A group without any number has no sum (NULL), not 0.
         const double sum = out.fields[i].count("SUM_pop") ? parse(out.fields[i]["SUM_pop"]) : 0;
         EXPECT_NEAR(sum, expectedPop[key], 1e-6 * expectedPop[key] + 1) << key;
-        EXPECT_EQ(std::stoi(out.fields[i]["COUNT_name"]), expectedCount[key]) << key;
+        EXPECT_EQ(int(parse(out.fields[i]["COUNT_name"])), expectedCount[key]) << key;
     }
 }
 
