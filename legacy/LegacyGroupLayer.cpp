@@ -35,6 +35,16 @@ bool readChild(LegacyStream& in, LegacyReadContext& context, int32_t code, Legac
         child.record = readLegacyLayerRecord(in, context);
         readLegacyCadLayer(in, child);
         return true;
+    case LegacyLayerKind::Feature:
+        child.record = readLegacyLayerRecord(in, context);
+        child.feature = readLegacyFeatureLayer(in, code);
+        child.record.path = matchLegacyPathCase(child.record.path);
+        // Joined tables are found the way the layer's own data is.
+        for (LegacyJoin& j : child.feature->joins)
+            j.tablePath = matchLegacyPathCase(resolveLegacyPath(j.tablePath, context.projectFolder));
+        for (LegacyRelate& r : child.feature->relates)
+            r.tablePath = matchLegacyPathCase(resolveLegacyPath(r.tablePath, context.projectFolder));
+        return true;
     default:
         // What follows the common part of these kinds is not read by this
         // version, and the records carry no length to skip them by.

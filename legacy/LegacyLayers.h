@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "legacy/LegacyFeatureLayer.h"
 #include "legacy/LegacyGeometry.h"
 
 namespace kv::legacy {
@@ -64,6 +65,8 @@ struct LegacyLayerNode {
     // CAD layers.
     std::vector<LegacyCadEntity> entities;
     std::vector<LegacyCadBlock> blocks;
+    // Feature layers.
+    std::optional<LegacyFeatureLayer> feature;
 };
 
 struct LegacyReadContext {
@@ -78,6 +81,10 @@ struct LegacyReadContext {
 // and each leading "..\" (one folder up) as the old program resolved them,
 // backslashes of the rest becoming "/". Paths not beginning with "." stay.
 QString resolveLegacyPath(const QString& stored, const QString& projectFolder);
+// An absolute path whose names are missing as spelled, matched against the
+// disk ignoring ASCII case as the old program's file system did ("Towns.DBF"
+// finds "towns.dbf"); the path as it is when nothing or more than one matches.
+QString matchLegacyPathCase(const QString& path);
 // The display-filter byte of a stored transparency percent (100 gives 255,
 // 1 gives 3); none for 0 or less.
 std::optional<uint8_t> legacyTransparencyByte(int16_t percent);

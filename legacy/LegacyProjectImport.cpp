@@ -8,6 +8,7 @@
 #include "engine/carto/RasterDisplayFilter.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "engine/geometry/SpatialReferences.h"
+#include "legacy/LegacyFeatureLayerConversion.h"
 #include "platform/com/Activation.h"
 
 namespace kv::legacy {
@@ -45,6 +46,11 @@ ComPtr<IMapLayer> convertNode(const LegacyLayerNode& node, QStringList& leftOut)
         for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
             if (auto child = convertNode(*it, leftOut)) children->add(child.get());
         return group;
+    }
+    case LegacyLayerKind::Feature: {
+        auto layer = makeLegacyFeatureLayer(node, leftOut);
+        applyCommon(node.record, layer.get());
+        return layer;
     }
     case LegacyLayerKind::Cad:
         leftOut << QStringLiteral("The CAD drawing layer \"%1\" (%2): CAD drawings cannot be shown")

@@ -126,9 +126,9 @@ TEST(LegacyLayers, AGroupThatEndsEarlyKeepsItsEarlierChildrenAndItsParentGoesOn)
     // kind this version cannot read, and its parent reads its next child from
     // where the stream stopped.
     LegacyLayerSpec feature;
-    feature.code = 3;
+    feature.code = 6;
     feature.name = "Roads";
-    feature.path = ".\\roads.shp";
+    feature.path = ".\\roads.tif";
     LegacyLayerSpec nested = kv::test::legacyGroup("Outer", {kv::test::legacyGroup("Inner", {cad(14, "A", "a.dwg"), feature})});
     LegacyProjectWriter n;
     n.layer(nested);
@@ -137,7 +137,7 @@ TEST(LegacyLayers, AGroupThatEndsEarlyKeepsItsEarlierChildrenAndItsParentGoesOn)
     const auto outer = readGroup(n.bytes(), 3008, nestedContext);
     ASSERT_EQ(outer.children.size(), 1u);
     EXPECT_EQ(outer.children[0].children.size(), 1u);
-    EXPECT_TRUE(outer.children[0].failure.contains(QStringLiteral("\"Roads\" (/p/roads.shp)")))
+    EXPECT_TRUE(outer.children[0].failure.contains(QStringLiteral("\"Roads\" (/p/roads.tif)")))
         << outer.children[0].failure.toStdString();
     EXPECT_EQ(kv::legacy::firstLegacyFailure(outer), outer.children[0].failure);
 }
