@@ -32,6 +32,12 @@ LegacyFeatureLayer readLegacyFeatureLayer(LegacyStream& in, int32_t typeCode)
     f.secondDisplayText = in.text();
     f.displayFlag = in.int32();
     for (int32_t& v : f.values) v = in.int32();
+    readLegacyFeatureLists(in, f);
+    return f;
+}
+
+void readLegacyFeatureLists(LegacyStream& in, LegacyFeatureLayer& f)
+{
     // A hyperlink is at least its id and its count; a join four texts, a relate five.
     const int32_t links = in.count(8);
     for (int32_t i = 0; i < links; ++i) f.hyperlinks.push_back(readLegacyHyperlink(in));
@@ -42,7 +48,6 @@ LegacyFeatureLayer readLegacyFeatureLayer(LegacyStream& in, int32_t typeCode)
     for (int32_t i = 0; i < joins; ++i) f.joins.push_back(readLegacyJoin(in));
     const int32_t relates = in.count(5);
     for (int32_t i = 0; i < relates; ++i) f.relates.push_back(readLegacyRelate(in));
-    return f;
 }
 
 }  // namespace kv::legacy

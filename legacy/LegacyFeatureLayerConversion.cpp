@@ -5,6 +5,7 @@
 #include "engine/data/DataFormats.h"
 #include "engine/data/Join.h"
 #include "engine/data/SpatialFilter.h"
+#include "legacy/LegacyLabelConversion.h"
 #include "legacy/LegacyRendererConversion.h"
 #include "legacy/LegacySymbolConversion.h"
 #include "platform/com/Activation.h"
@@ -84,6 +85,8 @@ ComPtr<IMapLayer> makeLegacyFeatureLayer(const LegacyLayerNode& node, QStringLis
                        .arg(f.rendererCode);
     }
     if (auto symbol = makeLegacySymbol(f.selectionSymbol)) layer->setSelectionSymbol(symbol.get());
+    if (f.placer)
+        if (auto labels = makeLegacyLabels(*f.placer)) layer->setLabels(labels.get());
 
     ILayerHyperlinks* links = layer.get();
     for (const LegacyHyperlink& h : f.hyperlinks)

@@ -36,8 +36,9 @@ bool readChild(LegacyStream& in, LegacyReadContext& context, int32_t code, Legac
         readLegacyCadLayer(in, child);
         return true;
     case LegacyLayerKind::Feature:
+    case LegacyLayerKind::UserFeature:
         child.record = readLegacyLayerRecord(in, context);
-        child.feature = readLegacyFeatureLayer(in, code);
+        child.feature = kind == LegacyLayerKind::Feature ? readLegacyFeatureLayer(in, code) : readLegacyUserFeatureLayer(in);
         child.record.path = matchLegacyPathCase(child.record.path);
         // Joined tables are found the way the layer's own data is.
         for (LegacyJoin& j : child.feature->joins)

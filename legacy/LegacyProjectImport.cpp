@@ -52,6 +52,10 @@ ComPtr<IMapLayer> convertNode(const LegacyLayerNode& node, QStringList& leftOut)
         applyCommon(node.record, layer.get());
         return layer;
     }
+    case LegacyLayerKind::UserFeature:
+        leftOut << QStringLiteral("The plug-in feature layer \"%1\" (%2): its plug-in %3 does not exist in this program")
+                       .arg(node.record.name, node.record.path, node.feature ? node.feature->pluginId : QString());
+        return {};
     case LegacyLayerKind::Cad:
         leftOut << QStringLiteral("The CAD drawing layer \"%1\" (%2): CAD drawings cannot be shown")
                        .arg(node.record.name, node.record.path);

@@ -17,6 +17,7 @@
 #include "engine/data/IJoins.h"
 #include "engine/display/ScreenDisplay.h"
 #include "legacy/LegacyFeatureLayer.h"
+#include "legacy/LegacyLabelConversion.h"
 #include "legacy/LegacyProjectImport.h"
 #include "legacy/LegacyProjectReader.h"
 #include "legacy/LegacyRenderers.h"
@@ -205,6 +206,9 @@ QByteArray countiesProject()
     names.name = "County names";
     names.path = "..\\data\\nc.shp";
     names.feature.renderer = countyNames();
+    names.feature.placer.labelsOn = 1;
+    names.feature.placer.field = "NAME";
+    names.feature.placer.secondScale = 0.0000001;  // up to 1:10000000
     LegacyLayerSpec births;
     births.code = 4;
     births.name = "Births";
@@ -302,6 +306,10 @@ TEST(LegacyImport, GroupedFeatureLayersImportOnTheirDataWithRenderersSelectionAn
     ASSERT_EQ(values->valueCount(), 2);
     EXPECT_EQ(values->value(1), "Wake");
     EXPECT_TRUE(values->useDefaultSymbol());
+    const auto labels = namesLayer->labels();
+    ASSERT_TRUE(labels);
+    EXPECT_EQ(labels->properties()->fieldName(), "NAME");
+    EXPECT_DOUBLE_EQ(labels->properties()->maximumScale(), 10000000);
 
     const auto birthsLayer = births.query<IFeatureLayer>();
     const auto classes = birthsLayer->renderer().query<IClassBreaksRenderer>();
@@ -365,6 +373,21 @@ TEST(LegacyImport, AnImportedLayerDrawsAsTheSameLayerSymbolisedByHand)
     values->setDefaultSymbol(fill(0xC0C0C0, 0, 1).get());
     values->setUseDefaultSymbol(true);
     byHand->setRenderer(values.query<IFeatureRenderer>().get());
+    // The names in black 9-point Arial up to 1:10000000.
+    auto text = kv::com::createInstance<ITextSymbol>(kv::engine::CLSID_TextSymbol);
+    TextFont font;
+    font.name = "Arial";
+    font.size = 9;
+    text->setFont(font);
+    text->setColor(0);
+    auto labels = kv::com::createInstance<ILayerLabels>(kv::engine::CLSID_LayerLabels);
+    auto props = labels->properties();
+    props->setEnabled(true);
+    props->setFieldName("NAME");
+    props->setTextSymbol(text.get());
+    props->setUsesLayerScaleRange(false);
+    props->setMaximumScale(10000000);
+    byHand->setLabels(labels.get());
 
     const QImage mine = drawLayer(imported.get());
     const QImage theirs = drawLayer(byHand.query<IMapLayer>().get());
@@ -396,4 +419,106 @@ TEST(LegacyImport, DamagedSymbolSizesDrawWithDefaultsInsteadOfRefusingTheProject
     ASSERT_TRUE(marker);
     EXPECT_EQ(marker->size(), 8);
     EXPECT_EQ(layer.query<IFeatureSelection>()->selectionSymbol().query<ILineSymbol>()->width(), 1);
+}
+
+TEST(LegacyLabels, PlacersReadInBothLayoutsAndTurnIntoLabels)
+{
+    kv::test::LegacyPlacerSpec spec;
+    spec.labelsOn = 1;
+    spec.field = "NAME";
+    spec.firstScale = 4.0;
+    spec.height = -12;
+    spec.face = "Verdana";
+    spec.flagA = 1;
+    spec.flagB = 1;
+    spec.values = {1.5, 2.5, 3.5};
+    spec.mode = 2;
+    spec.pointMode = 5;
+    spec.positions = {9, 9, 9, 9, 9, 9, 9, 9};
+    spec.firstLineCode = 2;
+    for (int32_t format : {3002, 3008})
+        for (auto [geometry, kind] : {std::pair{1, kv::legacy::LegacyShapeKind::Point}, std::pair{2, kv::legacy::LegacyShapeKind::Line},
+                                      std::pair{3, kv::legacy::LegacyShapeKind::Polygon}}) {
+            LegacyProjectWriter w(format);
+            w.placer(spec, geometry).i32(kEnd);
+            LegacyStream in(w.bytes(), 0, format, "CP1252");
+            const auto p = kv::legacy::readLegacyLabelPlacer(in, kind);
+            EXPECT_EQ(in.int32(), kEnd) << format << " " << geometry;
+            EXPECT_EQ(p.field, QStringLiteral("NAME"));
+            if (format < 3003) {
+                // Old records: the mode from the flags (A wins), and the defaults.
+                EXPECT_EQ(p.placementMode, 0);
+                EXPECT_EQ(p.negated, 1);
+                EXPECT_EQ(p.pointMode, 0);
+                EXPECT_EQ(p.positions, (std::array<uint8_t, 8>{1, 2, 2, 3, 3, 3, 2, 2}));
+                EXPECT_TRUE(p.values.empty());
+                EXPECT_EQ(p.pointOption, 1);
+                EXPECT_EQ(p.firstLineCode, 0);
+            } else {
+                EXPECT_EQ(p.placementMode, 2);
+                if (geometry == 1) EXPECT_EQ(p.values, (std::vector<double>{1.5, 2.5, 3.5}));
+                if (geometry == 2) EXPECT_EQ(p.firstLineCode, 2);
+            }
+            // The labels: the field in a 9-point Verdana, from 1:0.25 on.
+            const auto labels = kv::legacy::makeLegacyLabels(p);
+            ASSERT_TRUE(labels);
+            const auto props = labels->properties();
+            EXPECT_TRUE(props->enabled());
+            EXPECT_EQ(props->fieldName(), "NAME");
+            EXPECT_EQ(props->textSymbol()->font().name, "Verdana");
+            EXPECT_EQ(props->textSymbol()->font().size, 9);
+            EXPECT_FALSE(props->usesLayerScaleRange());
+            EXPECT_EQ(props->minimumScale(), 0.25);
+            EXPECT_EQ(props->maximumScale(), 0);
+        }
+    // Labels off: the record is read whole and makes no labels; no stored
+    // scale keeps the layer's range.
+    kv::test::LegacyPlacerSpec off;
+    LegacyProjectWriter w;
+    w.placer(off, 1).i32(kEnd);
+    LegacyStream in(w.bytes(), 0, 3008, "CP1252");
+    auto p = kv::legacy::readLegacyLabelPlacer(in, kv::legacy::LegacyShapeKind::Point);
+    EXPECT_EQ(in.int32(), kEnd);
+    EXPECT_FALSE(kv::legacy::makeLegacyLabels(p));
+    p.labelsOn = 1;
+    EXPECT_TRUE(kv::legacy::makeLegacyLabels(p)->properties()->usesLayerScaleRange());
+}
+
+TEST(LegacyImport, PlugInFeatureLayersAreReadToTheirEndAndNamedAsLeftOut)
+{
+    // Kind -1: the first value follows the kind. Kind 4 with a pie chart: no
+    // renderer record, the line symbol and placer follow the code.
+    LegacyLayerSpec none;
+    none.code = 19;
+    none.name = "Served";
+    none.path = "served.dat";
+    none.feature.userKind = -1;
+    LegacyLayerSpec lines = none;
+    lines.name = "Served lines";
+    lines.feature.userKind = 4;
+    lines.feature.renderer.code = 4;
+    lines.feature.placer.labelsOn = 1;
+    lines.feature.joins = {{"t.dbf", "", "A", "B"}};
+    LegacyLayerSpec after;
+    after.code = 3;
+    after.name = "After";
+    for (int32_t format : {3002, 3008}) {
+        const auto read = kv::legacy::readLegacyProject(
+            LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {none, lines, after}), format),
+            QStringLiteral("/nowhere/p.kvp"));
+        ASSERT_TRUE(read.project) << read.error.toStdString();
+        const auto& children = read.project->root.children;
+        ASSERT_EQ(children.size(), 3u);
+        EXPECT_FALSE(children[0].feature->renderer);
+        EXPECT_FALSE(children[1].feature->renderer);
+        EXPECT_TRUE(children[1].feature->placer);
+        EXPECT_EQ(children[1].feature->joins.size(), 1u);
+        EXPECT_EQ(children[1].feature->pluginId, QStringLiteral("FFF9BC8B-3E8F-4142-8642-A7F2BB87B5DA"));
+        const auto conversion = kv::legacy::convertLegacyProject(*read.project);
+        ASSERT_EQ(conversion.layers.size(), 1u);
+        EXPECT_EQ(conversion.layers[0]->name(), "After");
+        EXPECT_TRUE(conversion.leftOut.join(QLatin1Char('\n')).contains(
+            QStringLiteral("\"Served lines\" (served.dat): its plug-in FFF9BC8B-3E8F-4142-8642-A7F2BB87B5DA")))
+            << conversion.leftOut.join(QLatin1Char('\n')).toStdString();
+    }
 }

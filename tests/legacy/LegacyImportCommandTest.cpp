@@ -77,7 +77,11 @@ QByteArray featuresProject(int32_t format)
     parcels.feature.renderer.code = 1;
     parcels.feature.renderer.entries = {{{}, "low", 0, 10, {}}};
     parcels.feature.relates = {{"r", "..\\t.xls", "Sheet1", "x", "y"}};
-    return LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {towns, roads, parcels}), format);
+    LegacyLayerSpec served;
+    served.code = 19;
+    served.name = "Served";
+    served.feature.renderer.code = 2;
+    return LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {towns, roads, parcels, served}), format);
 }
 
 QString writeFile(const QString& path, const QByteArray& bytes)

@@ -148,6 +148,8 @@ LegacyProjectWriter& LegacyProjectWriter::layer(const LegacyLayerSpec& l)
         if (format_ >= 3008) i32(l.trailer);
     } else if ((l.code >= 1 && l.code <= 4) || (l.code >= 31 && l.code <= 33)) {
         featureLayer(l.feature, l.code);
+    } else if (l.code == 19) {
+        userFeatureLayer(l.feature);
     } else if (l.code >= 14 && l.code <= 17) {
         i32(static_cast<int32_t>(l.entities.size()));
         for (const LegacyCadEntitySpec& e : l.entities) ansi(e.name).i32(1).i32(2).i32(e.part);
@@ -287,6 +289,30 @@ LegacyProjectWriter& LegacyProjectWriter::featureLayer(const LegacyFeatureSpec& 
     placer(f.placer, geometry);
     i32(0).ansi("display one").ansi("display two").i32(0);
     i32(1).i32(2).i32(3).i32(4);
+    return featureLists(f);
+}
+
+LegacyProjectWriter& LegacyProjectWriter::userFeatureLayer(const LegacyFeatureSpec& f)
+{
+    i32(f.userKind);
+    if (f.userKind != -1) {
+        // The chart codes carry no record here.
+        if (f.renderer.code == 4 || f.renderer.code == 5)
+            i32(f.renderer.code);
+        else
+            renderer(f.renderer);
+        if (f.userKind == 4) lineSymbol(f.selection.line).placer(f.placer, 2);
+    }
+    i32(0).ansi("display one").ansi("display two").i32(0);
+    featureLists(f);
+    i32(int32_t(f.pluginData1)).u16(0x3E8F).u16(0x4142);
+    raw(QByteArray("\x86\x42\xA7\xF2\xBB\x87\xB5\xDA", 8));
+    i32(static_cast<int32_t>(f.pluginData.size()));
+    return raw(f.pluginData);
+}
+
+LegacyProjectWriter& LegacyProjectWriter::featureLists(const LegacyFeatureSpec& f)
+{
     i32(static_cast<int32_t>(f.hyperlinks.size()));
     for (const auto& [id, links] : f.hyperlinks) {
         i32(id).i32(static_cast<int32_t>(links.size()));

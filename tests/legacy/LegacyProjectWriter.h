@@ -117,6 +117,11 @@ struct LegacyFeatureSpec {
     // Table path, sheet, layer key field, table key field.
     std::vector<std::array<QByteArray, 4>> joins;
     std::vector<std::array<QByteArray, 5>> relates;
+    // Plug-in feature layers (code 19): the kind (-1 none, 4 lines), the
+    // plug-in's class identifier and its data (written after its length).
+    int32_t userKind = 4;
+    uint32_t pluginData1 = 0xFFF9BC8B;
+    QByteArray pluginData = "plug-in bytes";
 };
 
 struct LegacyLayerSpec {
@@ -202,6 +207,7 @@ public:
     LegacyProjectWriter& placer(const LegacyPlacerSpec& p, int geometry);
     // The record after the common part of a feature layer of that type code.
     LegacyProjectWriter& featureLayer(const LegacyFeatureSpec& f, int32_t code);
+    LegacyProjectWriter& userFeatureLayer(const LegacyFeatureSpec& f);
 
     // A whole project: a few bytes of the old file's head, the version record,
     // more bytes, the main frame, the root group, the rectangle and some bytes
@@ -216,6 +222,7 @@ private:
         return *this;
     }
     LegacyProjectWriter& length(uint64_t n);
+    LegacyProjectWriter& featureLists(const LegacyFeatureSpec& f);
 
     int32_t format_;
     QByteArray bytes_;
