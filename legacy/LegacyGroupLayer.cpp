@@ -8,17 +8,6 @@ namespace kv::legacy {
 
 namespace {
 
-QString kindWords(LegacyLayerKind kind)
-{
-    switch (kind) {
-    case LegacyLayerKind::Feature: return QStringLiteral("feature layer");
-    case LegacyLayerKind::Image: return QStringLiteral("image layer");
-    case LegacyLayerKind::UserFeature: return QStringLiteral("plug-in feature layer");
-    case LegacyLayerKind::UserRaster: return QStringLiteral("plug-in image layer");
-    default: return QStringLiteral("layer");
-    }
-}
-
 // Reads one child after its type code; false when the code has no record.
 bool readChild(LegacyStream& in, LegacyReadContext& context, int32_t code, LegacyLayerNode& child)
 {
@@ -46,14 +35,17 @@ bool readChild(LegacyStream& in, LegacyReadContext& context, int32_t code, Legac
         for (LegacyRelate& r : child.feature->relates)
             r.tablePath = matchLegacyPathCase(resolveLegacyPath(r.tablePath, context.projectFolder));
         return true;
-    default:
-        // What follows the common part of these kinds is not read by this
-        // version, and the records carry no length to skip them by.
+    case LegacyLayerKind::Image:
         child.record = readLegacyLayerRecord(in, context);
-        refuseRecord(QStringLiteral("The %1 \"%2\" (%3) cannot be read by this version")
-                         .arg(kindWords(kind), child.record.name, child.record.path)
-                         .toStdString());
+        child.record.path = matchLegacyPathCase(child.record.path);
+        child.image = readLegacyImageLayer(in);
+        return true;
+    case LegacyLayerKind::UserRaster:
+        child.record = readLegacyLayerRecord(in, context);
+        child.image = readLegacyUserImageLayer(in);
+        return true;
     }
+    return false;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "legacy/LegacyFeatureLayer.h"
 #include "legacy/LegacyGeometry.h"
+#include "legacy/LegacyImageLayer.h"
 
 namespace kv::legacy {
 
@@ -67,6 +68,8 @@ struct LegacyLayerNode {
     std::vector<LegacyCadBlock> blocks;
     // Feature layers.
     std::optional<LegacyFeatureLayer> feature;
+    // Image layers.
+    std::optional<LegacyImageLayer> image;
 };
 
 struct LegacyReadContext {

@@ -9,6 +9,7 @@
 #include "engine/geometry/ISpatialReference.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "legacy/LegacyFeatureLayerConversion.h"
+#include "legacy/LegacyImageConversion.h"
 #include "platform/com/Activation.h"
 
 namespace kv::legacy {
@@ -52,6 +53,15 @@ ComPtr<IMapLayer> convertNode(const LegacyLayerNode& node, QStringList& leftOut)
         applyCommon(node.record, layer.get());
         return layer;
     }
+    case LegacyLayerKind::Image: {
+        auto layer = makeLegacyImageLayer(node, leftOut);
+        applyCommon(node.record, layer.get());
+        return layer;
+    }
+    case LegacyLayerKind::UserRaster:
+        leftOut << QStringLiteral("The plug-in image layer \"%1\" (%2): its plug-in %3 does not exist in this program")
+                       .arg(node.record.name, node.record.path, node.image ? node.image->pluginId : QString());
+        return {};
     case LegacyLayerKind::UserFeature:
         leftOut << QStringLiteral("The plug-in feature layer \"%1\" (%2): its plug-in %3 does not exist in this program")
                        .arg(node.record.name, node.record.path, node.feature ? node.feature->pluginId : QString());

@@ -1,7 +1,5 @@
-#include <QUuid>
-#include <cstring>
-
 #include "legacy/LegacyFeatureLayer.h"
+#include "legacy/LegacyImageLayer.h"
 #include "legacy/LegacyStream.h"
 
 namespace kv::legacy {
@@ -27,21 +25,7 @@ LegacyFeatureLayer readLegacyUserFeatureLayer(LegacyStream& in)
     f.secondDisplayText = in.text();
     f.displayFlag = in.int32();
     readLegacyFeatureLists(in, f);
-    const QByteArray id = in.block(16);
-    {
-        // A GUID in its usual byte order: three little-endian fields, then 8 bytes.
-        uint32_t d1;
-        uint16_t d2, d3;
-        std::memcpy(&d1, id.constData(), 4);
-        std::memcpy(&d2, id.constData() + 4, 2);
-        std::memcpy(&d3, id.constData() + 6, 2);
-        f.pluginId = QUuid(d1, d2, d3, uchar(id[8]), uchar(id[9]), uchar(id[10]), uchar(id[11]), uchar(id[12]),
-                           uchar(id[13]), uchar(id[14]), uchar(id[15]))
-                         .toString(QUuid::WithoutBraces)
-                         .toUpper();
-    }
-    const int32_t length = in.count(1);
-    in.block(length);
+    f.pluginId = readLegacyPluginId(in);
     return f;
 }
 

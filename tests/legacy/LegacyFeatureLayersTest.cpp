@@ -27,6 +27,7 @@
 #include "platform/storage/ArchiveError.h"
 #include "resources/ids/Ids.h"
 #include "tests/app/ShownProgram.h"
+#include "tests/legacy/LegacyDrawing.h"
 #include "tests/legacy/LegacyProjectWriter.h"
 #include "tests/support/TestSupport.h"
 #include "document/CKestrava3Doc.h"
@@ -234,21 +235,12 @@ ComPtr<ILayerGroup> importedLayers(kv::test::ShownProgram& program)
 // The layer drawn alone into a picture of the counties' extent.
 QImage drawLayer(IMapLayer* layer)
 {
-    auto map = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
-    map.query<ILayerGroup>()->add(layer);
-    auto display = kv::com::make<kv::engine::ScreenDisplay>();
-    auto t = display->transformation();
-    t->setDeviceFrame(QRect(0, 0, 400, 160));
     WKSEnvelope extent;
     extent.minx = -84.4;
     extent.miny = 33.8;
     extent.maxx = -75.4;
     extent.maxy = 36.7;
-    t->setVisibleBounds(extent);
-    auto draw = map.query<IMapDraw>();
-    display->setDrawHandler([&](IDisplay* d, ICancelTracker* tr) { draw->drawLayers(d, tr); });
-    display->redraw(nullptr);
-    return display->picture().convertToFormat(QImage::Format_RGB32);
+    return kv::test::drawLegacyLayer(layer, extent, QSize(400, 160));
 }
 
 int pixelsOf(const QImage& image, QRgb colour)

@@ -50,7 +50,7 @@ QByteArray sampleProject(int32_t format = 3008)
 }
 
 // Feature layers of each geometry, with chart, value and class renderers,
-// labels, links, selected ids, a join and a relate.
+// labels, links, selected ids, a join and a relate; image layers; plug-in layers.
 QByteArray featuresProject(int32_t format)
 {
     LegacyLayerSpec towns;
@@ -81,7 +81,20 @@ QByteArray featuresProject(int32_t format)
     served.code = 19;
     served.name = "Served";
     served.feature.renderer.code = 2;
-    return LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {towns, roads, parcels, served}), format);
+    LegacyLayerSpec photo;
+    photo.code = 10;
+    photo.name = "Photo";
+    photo.image.code = 1;
+    photo.image.colours = {0, 0xFF, 0xFFFF};
+    photo.image.points = {{1, 2}};
+    LegacyLayerSpec classes;
+    classes.code = 34;
+    classes.image.code = 2;
+    classes.image.classes = {{0xFF, "low", 0, 10}};
+    LegacyLayerSpec servedImage;
+    servedImage.code = 20;
+    return LegacyProjectWriter::project(
+        kv::test::legacyGroup("Layers", {towns, roads, parcels, served, photo, classes, servedImage}), format);
 }
 
 QString writeFile(const QString& path, const QByteArray& bytes)
@@ -171,9 +184,10 @@ TEST(LegacyImport, AProjectThatCannotBeReadIsRefusedAndTheOpenDocumentStays)
     const QByteArray whole = sampleProject();
     QByteArray feature = LegacyProjectWriter::project([] {
         LegacyLayerSpec roads;
-        roads.code = 6;
+        roads.code = 3;
         roads.name = "Roads";
-        roads.path = ".\\roads.tif";
+        roads.path = ".\\roads.shp";
+        roads.feature.selectedCount = 0x7FFFFFFF;
         return kv::test::legacyGroup("Layers", {kv::test::legacyGroup("Basemap"), roads});
     }());
     kv::test::ShownProgram program;
@@ -189,7 +203,7 @@ TEST(LegacyImport, AProjectThatCannotBeReadIsRefusedAndTheOpenDocumentStays)
     } cases[] = {
         {"cut.kvp", whole.left(whole.indexOf("Hidden") + 3), "cannot be read"},
         {"new.kvp", LegacyProjectWriter::project(kv::test::legacyGroup("Layers"), 3009), "3009"},
-        {"roads.kvp", feature, "Roads"},
+        {"roads.kvp", feature, "at its layer 2"},
         {"empty.kvp", QByteArray(), "no version"},
     };
     for (const auto& c : cases) {

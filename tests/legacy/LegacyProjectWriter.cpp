@@ -148,6 +148,16 @@ LegacyProjectWriter& LegacyProjectWriter::layer(const LegacyLayerSpec& l)
         if (format_ >= 3008) i32(l.trailer);
     } else if ((l.code >= 1 && l.code <= 4) || (l.code >= 31 && l.code <= 33)) {
         featureLayer(l.feature, l.code);
+    } else if ((l.code >= 6 && l.code <= 13) || l.code == 34) {
+        imageRenderer(l.image).i16(1).i16(2).i16(3);
+    } else if (l.code == 20) {
+        if (l.image.code == 0)
+            imageRenderer(l.image);
+        else
+            i32(l.image.code);
+        i32(0x06985892).u16(0x77A7).u16(0x40FE);
+        raw(QByteArray("\x8E\x9E\x92\x83\x8E\xC9\x58\xBA", 8));
+        i32(3).raw("abc");
     } else if (l.code == 19) {
         userFeatureLayer(l.feature);
     } else if (l.code >= 14 && l.code <= 17) {
@@ -311,6 +321,48 @@ LegacyProjectWriter& LegacyProjectWriter::userFeatureLayer(const LegacyFeatureSp
     return raw(f.pluginData);
 }
 
+LegacyProjectWriter& LegacyProjectWriter::imageRenderer(const LegacyImageRendererSpec& r)
+{
+    i32(r.code);
+    if (r.code < 0 || r.code > 4) return *this;
+    i32(0).ansi("common").i32(0);
+    fillSymbol({});
+    i32(0).i32(0).i32(0);
+    if (format_ >= 3002) i32(0x00FFFFFF);
+    const auto points = [this, &r] {
+        for (int list = 0; list < 7; ++list) {
+            i32(static_cast<int32_t>(r.points.size()));
+            for (const auto& [x, y] : r.points) f64(x).f64(y).f64(0);
+        }
+    };
+    switch (r.code) {
+    case 0:
+        i32(1).i32(1).i32(1);
+        for (int32_t b : r.bands) i32(b);
+        i32(1).ansi("Red").ansi("Green").ansi("Blue").i32(0).i32(r.stretchKind).f64(r.stretchFactor);
+        points();
+        break;
+    case 1:
+        i32(1).ansi("one").ansi("two").ansi("three").i32(0).i32(r.stretchKind).f64(r.stretchFactor).f64(0);
+        i32(r.band).f64(r.minimum).f64(r.maximum);
+        i32(static_cast<int32_t>(r.colours.size())).i32(r.rampKind);
+        for (uint32_t c : r.colours) i32(int32_t(c));
+        points();
+        break;
+    default:
+        i32(static_cast<int32_t>(r.classes.size()));
+        for (const auto& [colour, label, a, b] : r.classes) {
+            i32(int32_t(colour)).ansi(label);
+            if (r.code == 2) f64(a).f64(b);
+            if (r.code == 3) f64(a);
+        }
+        if (r.code == 2) i32(0).i32(0).ansi("spare");
+        if (r.code == 3) ansi("spare");
+        break;
+    }
+    return *this;
+}
+
 LegacyProjectWriter& LegacyProjectWriter::featureLists(const LegacyFeatureSpec& f)
 {
     i32(static_cast<int32_t>(f.hyperlinks.size()));
@@ -318,7 +370,7 @@ LegacyProjectWriter& LegacyProjectWriter::featureLists(const LegacyFeatureSpec& 
         i32(id).i32(static_cast<int32_t>(links.size()));
         for (const QByteArray& link : links) ansi(link);
     }
-    i32(static_cast<int32_t>(f.selected.size()));
+    i32(f.selectedCount.value_or(static_cast<int32_t>(f.selected.size())));
     for (int32_t id : f.selected) i32(id);
     i32(static_cast<int32_t>(f.joins.size()));
     for (const auto& j : f.joins)

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kv::test {
@@ -114,6 +115,8 @@ struct LegacyFeatureSpec {
     LegacyPlacerSpec placer;
     std::vector<std::pair<int32_t, std::vector<QByteArray>>> hyperlinks;
     std::vector<int32_t> selected;
+    // Written in place of the number of selected ids (a damaged record).
+    std::optional<int32_t> selectedCount;
     // Table path, sheet, layer key field, table key field.
     std::vector<std::array<QByteArray, 4>> joins;
     std::vector<std::array<QByteArray, 5>> relates;
@@ -122,6 +125,24 @@ struct LegacyFeatureSpec {
     int32_t userKind = 4;
     uint32_t pluginData1 = 0xFFF9BC8B;
     QByteArray pluginData = "plug-in bytes";
+};
+
+// Image renderer records (code 0 RGB, 1 stretched, 2 classified, 3 unique
+// values, 4 colour table; others carry no record).
+struct LegacyImageRendererSpec {
+    int32_t code = 0;
+    int32_t bands[3] = {0, 1, 2};
+    int32_t stretchKind = 1;
+    double stretchFactor = 2;
+    int32_t band = 0;
+    double minimum = 0, maximum = 255;
+    int32_t rampKind = 1;
+    std::vector<uint32_t> colours;
+    // Classes (colour, label, lower, upper), values (colour, label, value) or
+    // table entries (colour, label).
+    std::vector<std::tuple<uint32_t, QByteArray, double, double>> classes;
+    // Point lists: each list a few (x, y) pairs.
+    std::vector<std::pair<double, double>> points;
 };
 
 struct LegacyLayerSpec {
@@ -143,6 +164,8 @@ struct LegacyLayerSpec {
     std::vector<std::pair<int32_t, QByteArray>> blocks;
     // Feature layers (codes 1 to 4, 31 to 33).
     LegacyFeatureSpec feature;
+    // Image layers (codes 6 to 13, 34; 20 plug-in image layers).
+    LegacyImageRendererSpec image;
 };
 
 struct LegacyToolBarSpec {
@@ -208,6 +231,8 @@ public:
     // The record after the common part of a feature layer of that type code.
     LegacyProjectWriter& featureLayer(const LegacyFeatureSpec& f, int32_t code);
     LegacyProjectWriter& userFeatureLayer(const LegacyFeatureSpec& f);
+    // The renderer code, then its record.
+    LegacyProjectWriter& imageRenderer(const LegacyImageRendererSpec& r);
 
     // A whole project: a few bytes of the old file's head, the version record,
     // more bytes, the main frame, the root group, the rectangle and some bytes
