@@ -41,7 +41,8 @@ void addJoins(const LegacyFeatureLayer& f, kv::engine::FeatureLayer& layer, cons
         if (auto table = openJoinTable(j.tablePath, j.sheetName))
             join->setTable(table.get());
         else
-            leftOut << QStringLiteral("The join of the layer \"%1\" to \"%2\": the table cannot be opened")
+            leftOut << QStringLiteral("The join of the layer \"%1\" to \"%2\": the table cannot be opened "
+                                      "(only dBase tables and workbook sheets are joined)")
                            .arg(layerName, j.tablePath);
         layer.addJoin(join.query<IJoin>().get());
     }
