@@ -8,17 +8,6 @@ namespace kv::legacy {
 
 namespace {
 
-QString kindWords(LegacyLayerKind kind)
-{
-    switch (kind) {
-    case LegacyLayerKind::Feature: return QStringLiteral("feature layer");
-    case LegacyLayerKind::Image: return QStringLiteral("image layer");
-    case LegacyLayerKind::UserFeature: return QStringLiteral("plug-in feature layer");
-    case LegacyLayerKind::UserRaster: return QStringLiteral("plug-in image layer");
-    default: return QStringLiteral("layer");
-    }
-}
-
 // Reads one child after its type code; false when the code has no record.
 bool readChild(LegacyStream& in, LegacyReadContext& context, int32_t code, LegacyLayerNode& child)
 {
@@ -35,14 +24,28 @@ bool readChild(LegacyStream& in, LegacyReadContext& context, int32_t code, Legac
         child.record = readLegacyLayerRecord(in, context);
         readLegacyCadLayer(in, child);
         return true;
-    default:
-        // What follows the common part of these kinds is not read by this
-        // version, and the records carry no length to skip them by.
+    case LegacyLayerKind::Feature:
+    case LegacyLayerKind::UserFeature:
         child.record = readLegacyLayerRecord(in, context);
-        refuseRecord(QStringLiteral("The %1 \"%2\" (%3) cannot be read by this version")
-                         .arg(kindWords(kind), child.record.name, child.record.path)
-                         .toStdString());
+        child.feature = kind == LegacyLayerKind::Feature ? readLegacyFeatureLayer(in, code) : readLegacyUserFeatureLayer(in);
+        child.record.path = matchLegacyPathCase(child.record.path);
+        // Joined tables are found the way the layer's own data is.
+        for (LegacyJoin& j : child.feature->joins)
+            j.tablePath = matchLegacyPathCase(resolveLegacyPath(j.tablePath, context.projectFolder));
+        for (LegacyRelate& r : child.feature->relates)
+            r.tablePath = matchLegacyPathCase(resolveLegacyPath(r.tablePath, context.projectFolder));
+        return true;
+    case LegacyLayerKind::Image:
+        child.record = readLegacyLayerRecord(in, context);
+        child.record.path = matchLegacyPathCase(child.record.path);
+        child.image = readLegacyImageLayer(in);
+        return true;
+    case LegacyLayerKind::UserRaster:
+        child.record = readLegacyLayerRecord(in, context);
+        child.image = readLegacyUserImageLayer(in);
+        return true;
     }
+    return false;
 }
 
 }  // namespace

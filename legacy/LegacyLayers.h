@@ -10,7 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "legacy/LegacyFeatureLayer.h"
 #include "legacy/LegacyGeometry.h"
+#include "legacy/LegacyImageLayer.h"
 
 namespace kv::legacy {
 
@@ -64,6 +66,10 @@ struct LegacyLayerNode {
     // CAD layers.
     std::vector<LegacyCadEntity> entities;
     std::vector<LegacyCadBlock> blocks;
+    // Feature layers.
+    std::optional<LegacyFeatureLayer> feature;
+    // Image layers.
+    std::optional<LegacyImageLayer> image;
 };
 
 struct LegacyReadContext {
@@ -78,6 +84,10 @@ struct LegacyReadContext {
 // and each leading "..\" (one folder up) as the old program resolved them,
 // backslashes of the rest becoming "/". Paths not beginning with "." stay.
 QString resolveLegacyPath(const QString& stored, const QString& projectFolder);
+// An absolute path whose names are missing as spelled, matched against the
+// disk ignoring ASCII case as the old program's file system did ("Towns.DBF"
+// finds "towns.dbf"); the path as it is when nothing or more than one matches.
+QString matchLegacyPathCase(const QString& path);
 // The display-filter byte of a stored transparency percent (100 gives 255,
 // 1 gives 3); none for 0 or less.
 std::optional<uint8_t> legacyTransparencyByte(int16_t percent);

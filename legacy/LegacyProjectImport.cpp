@@ -8,6 +8,8 @@
 #include "engine/carto/RasterDisplayFilter.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "engine/geometry/SpatialReferences.h"
+#include "legacy/LegacyFeatureLayerConversion.h"
+#include "legacy/LegacyImageConversion.h"
 #include "platform/com/Activation.h"
 
 namespace kv::legacy {
@@ -46,6 +48,24 @@ ComPtr<IMapLayer> convertNode(const LegacyLayerNode& node, QStringList& leftOut)
             if (auto child = convertNode(*it, leftOut)) children->add(child.get());
         return group;
     }
+    case LegacyLayerKind::Feature: {
+        auto layer = makeLegacyFeatureLayer(node, leftOut);
+        applyCommon(node.record, layer.get());
+        return layer;
+    }
+    case LegacyLayerKind::Image: {
+        auto layer = makeLegacyImageLayer(node, leftOut);
+        applyCommon(node.record, layer.get());
+        return layer;
+    }
+    case LegacyLayerKind::UserRaster:
+        leftOut << QStringLiteral("The plug-in image layer \"%1\" (%2): its plug-in %3 does not exist in this program")
+                       .arg(node.record.name, node.record.path, node.image ? node.image->pluginId : QString());
+        return {};
+    case LegacyLayerKind::UserFeature:
+        leftOut << QStringLiteral("The plug-in feature layer \"%1\" (%2): its plug-in %3 does not exist in this program")
+                       .arg(node.record.name, node.record.path, node.feature ? node.feature->pluginId : QString());
+        return {};
     case LegacyLayerKind::Cad:
         leftOut << QStringLiteral("The CAD drawing layer \"%1\" (%2): CAD drawings cannot be shown")
                        .arg(node.record.name, node.record.path);

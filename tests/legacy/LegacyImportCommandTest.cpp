@@ -49,6 +49,54 @@ QByteArray sampleProject(int32_t format = 3008)
     return LegacyProjectWriter::project(root, format);
 }
 
+// Feature layers of each geometry, with chart, value and class renderers,
+// labels, links, selected ids, a join and a relate; image layers; plug-in layers.
+QByteArray featuresProject(int32_t format)
+{
+    LegacyLayerSpec towns;
+    towns.code = 1;
+    towns.name = "Towns";
+    towns.path = ".\\towns.shp";
+    towns.feature.renderer.code = 4;
+    towns.feature.renderer.kind = 4;
+    towns.feature.renderer.entries = {{{}, {}, 0, 0, "POP_M"}, {{}, {}, 0, 0, "POP_F"}};
+    towns.feature.placer.labelsOn = 1;
+    towns.feature.placer.values = {1.5, 2.5};
+    towns.feature.hyperlinks = {{1, {"a.html"}}};
+    towns.feature.selected = {3, 7, 9};
+    LegacyLayerSpec roads;
+    roads.code = 32;
+    roads.name = "Roads";
+    roads.path = "roads.kvg";
+    roads.feature.renderer.code = 7;
+    roads.feature.renderer.entries = {{{}, "a", 0, 0, "A, B"}};
+    roads.feature.joins = {{"D:\\Data\\Towns.DBF", "", "CODE", "ID"}};
+    LegacyLayerSpec parcels;
+    parcels.code = 4;
+    parcels.name = "Parcels";
+    parcels.feature.renderer.code = 1;
+    parcels.feature.renderer.entries = {{{}, "low", 0, 10, {}}};
+    parcels.feature.relates = {{"r", "..\\t.xls", "Sheet1", "x", "y"}};
+    LegacyLayerSpec served;
+    served.code = 19;
+    served.name = "Served";
+    served.feature.renderer.code = 2;
+    LegacyLayerSpec photo;
+    photo.code = 10;
+    photo.name = "Photo";
+    photo.image.code = 1;
+    photo.image.colours = {0, 0xFF, 0xFFFF};
+    photo.image.points = {{1, 2}};
+    LegacyLayerSpec classes;
+    classes.code = 34;
+    classes.image.code = 2;
+    classes.image.classes = {{0xFF, "low", 0, 10}};
+    LegacyLayerSpec servedImage;
+    servedImage.code = 20;
+    return LegacyProjectWriter::project(
+        kv::test::legacyGroup("Layers", {towns, roads, parcels, served, photo, classes, servedImage}), format);
+}
+
 QString writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -139,6 +187,7 @@ TEST(LegacyImport, AProjectThatCannotBeReadIsRefusedAndTheOpenDocumentStays)
         roads.code = 3;
         roads.name = "Roads";
         roads.path = ".\\roads.shp";
+        roads.feature.selectedCount = 0x7FFFFFFF;
         return kv::test::legacyGroup("Layers", {kv::test::legacyGroup("Basemap"), roads});
     }());
     kv::test::ShownProgram program;
@@ -154,7 +203,7 @@ TEST(LegacyImport, AProjectThatCannotBeReadIsRefusedAndTheOpenDocumentStays)
     } cases[] = {
         {"cut.kvp", whole.left(whole.indexOf("Hidden") + 3), "cannot be read"},
         {"new.kvp", LegacyProjectWriter::project(kv::test::legacyGroup("Layers"), 3009), "3009"},
-        {"roads.kvp", feature, "Roads"},
+        {"roads.kvp", feature, "at its layer 2"},
         {"empty.kvp", QByteArray(), "no version"},
     };
     for (const auto& c : cases) {
@@ -192,6 +241,8 @@ TEST(LegacyImport, GoldenFixturesAreTheWritersBytesAndReadAsWritten)
              return LegacyProjectWriter::project(kv::test::legacyGroup("\xB9\xCF\xBC\x68"), 3005, frame);
          }()},
         {"unknown-code-3000.kvp", LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {unknown}), 3000)},
+        {"features-3002.kvp", featuresProject(3002)},
+        {"features-3008.kvp", featuresProject(3008)},
     };
     // KV_WRITE_LEGACY_FIXTURES=1 writes them afresh (and the fuzzer's seeds).
     const bool write = qEnvironmentVariableIsSet("KV_WRITE_LEGACY_FIXTURES");

@@ -122,13 +122,14 @@ TEST(LegacyLayers, AGroupThatEndsEarlyKeepsItsEarlierChildrenAndItsParentGoesOn)
     EXPECT_FALSE(cut.failure.isEmpty());
     EXPECT_FALSE(cut.trailer);
 
-    // A nested group that fails ends only itself: here its third child is of a
-    // kind this version cannot read, and its parent reads its next child from
+    // A nested group that fails ends only itself: here its second child is a
+    // damaged feature layer, and its parent reads its next child from
     // where the stream stopped.
     LegacyLayerSpec feature;
     feature.code = 3;
     feature.name = "Roads";
     feature.path = ".\\roads.shp";
+    feature.feature.selectedCount = 0x7FFFFFFF;
     LegacyLayerSpec nested = kv::test::legacyGroup("Outer", {kv::test::legacyGroup("Inner", {cad(14, "A", "a.dwg"), feature})});
     LegacyProjectWriter n;
     n.layer(nested);
@@ -137,7 +138,7 @@ TEST(LegacyLayers, AGroupThatEndsEarlyKeepsItsEarlierChildrenAndItsParentGoesOn)
     const auto outer = readGroup(n.bytes(), 3008, nestedContext);
     ASSERT_EQ(outer.children.size(), 1u);
     EXPECT_EQ(outer.children[0].children.size(), 1u);
-    EXPECT_TRUE(outer.children[0].failure.contains(QStringLiteral("\"Roads\" (/p/roads.shp)")))
+    EXPECT_TRUE(outer.children[0].failure.contains(QStringLiteral("\"Inner\", at its layer 2")))
         << outer.children[0].failure.toStdString();
     EXPECT_EQ(kv::legacy::firstLegacyFailure(outer), outer.children[0].failure);
 }

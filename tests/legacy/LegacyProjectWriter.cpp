@@ -146,6 +146,20 @@ LegacyProjectWriter& LegacyProjectWriter::layer(const LegacyLayerSpec& l)
             if (hasRecord) layer(child);
         }
         if (format_ >= 3008) i32(l.trailer);
+    } else if ((l.code >= 1 && l.code <= 4) || (l.code >= 31 && l.code <= 33)) {
+        featureLayer(l.feature, l.code);
+    } else if ((l.code >= 6 && l.code <= 13) || l.code == 34) {
+        imageRenderer(l.image).i16(1).i16(2).i16(3);
+    } else if (l.code == 20) {
+        if (l.image.code == 0)
+            imageRenderer(l.image);
+        else
+            i32(l.image.code);
+        i32(0x06985892).u16(0x77A7).u16(0x40FE);
+        raw(QByteArray("\x8E\x9E\x92\x83\x8E\xC9\x58\xBA", 8));
+        i32(3).raw("abc");
+    } else if (l.code == 19) {
+        userFeatureLayer(l.feature);
     } else if (l.code >= 14 && l.code <= 17) {
         i32(static_cast<int32_t>(l.entities.size()));
         for (const LegacyCadEntitySpec& e : l.entities) ansi(e.name).i32(1).i32(2).i32(e.part);
@@ -158,6 +172,213 @@ LegacyProjectWriter& LegacyProjectWriter::layer(const LegacyLayerSpec& l)
 LegacyProjectWriter& LegacyProjectWriter::rectangle(double left, double top, double right, double bottom)
 {
     return f64(left).f64(top).f64(right).f64(bottom);
+}
+
+LegacyProjectWriter& LegacyProjectWriter::lineSymbol(const LegacyLineSpec& s)
+{
+    i32(1).i32(s.style).f64(s.width).i32(int32_t(s.colour)).i32(0).i32(0).i32(0).u8(0);
+    return ansi("line");
+}
+
+LegacyProjectWriter& LegacyProjectWriter::fillSymbol(const LegacyFillSpec& s)
+{
+    i32(2).i32(s.style).i32(int32_t(s.colour)).i32(0).u8(0).u8(0).ansi("fill");
+    return lineSymbol(s.outline);
+}
+
+LegacyProjectWriter& LegacyProjectWriter::pointSymbol(const LegacyPointSpec& s)
+{
+    i32(0).i32(s.style).f64(s.size).f64(s.angle).f64(0).f64(0).ansi("marker").ansi(s.font);
+    i32(s.character).i32(int32_t(s.colour));
+    return fillSymbol(s.fill);
+}
+
+LegacyProjectWriter& LegacyProjectWriter::textSymbol(int32_t height, const QByteArray& face, uint32_t colour)
+{
+    i32(3).i32(height).i32(0).i32(0).i32(0).i32(400);
+    u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);
+    raw(face.leftJustified(32, '\0', true));
+    return i32(int32_t(colour)).i32(0).i32(0).i32(0).f64(0).i32(0).i32(0).i32(0);
+}
+
+LegacyProjectWriter& LegacyProjectWriter::anySymbol(const LegacySymbolSpec& s)
+{
+    i32(s.kind);
+    switch (s.kind) {
+    case 0: return pointSymbol(s.point);
+    case 1: return lineSymbol(s.line);
+    case 2: return fillSymbol(s.fill);
+    default: return *this;
+    }
+}
+
+LegacyProjectWriter& LegacyProjectWriter::renderer(const LegacyRendererSpec& r)
+{
+    i32(r.code);
+    if (r.code < 0 || r.code > 7) return *this;
+    const bool current = format_ >= 3003;
+    i32(r.kind).i32(0);
+    anySymbol(r.defaultSymbol).ansi(r.defaultLabel);
+    if (current) i32(r.defaultFlag);
+    const auto count = static_cast<int32_t>(r.entries.size());
+    switch (r.code) {
+    case 1:
+    case 6:
+        i32(count);
+        for (const auto& e : r.entries) anySymbol(e.symbol).ansi(e.label).f64(e.lower).f64(e.upper);
+        if (!current) i32(r.defaultFlag);
+        ansi("first").ansi(r.field).ansi(r.normalisationField).i32(r.option).i32(0);
+        if (current) f64(r.optionValue);
+        break;
+    case 2:
+    case 7:
+        i32(count);
+        for (const auto& e : r.entries) anySymbol(e.symbol).ansi(e.label).ansi(e.value);
+        if (!current) i32(r.defaultFlag);
+        ansi("first").ansi(r.field);
+        if (r.code == 7) ansi(r.secondField).ansi(r.thirdField);
+        break;
+    case 3:
+    case 4:
+    case 5:
+        i32(count);
+        for (const auto& e : r.entries) {
+            if (r.kind == 3)
+                pointSymbol(e.symbol.point);
+            else
+                fillSymbol(e.symbol.fill);
+            ansi(e.value);
+        }
+        if (current) {
+            i32(r.chartFlag).i32(r.outlineFlag);
+            lineSymbol({});
+        }
+        if (r.code == 3) f64(r.dotValue);
+        if (r.code == 5) {
+            i32(r.baseSize).i32(r.barFlag).i32(r.barWidth).i32(r.barGap).i32(r.barOutlineFlag).i32(r.variantOption);
+            ansi(r.normalisationField);
+            lineSymbol({});
+        }
+        if (r.code == 4) {
+            i32(r.pieSize).i32(r.pieValue).i32(r.pieOption).i32(r.orientation);
+            if (current) i32(r.sizeMode).ansi(r.sizeField).ansi(r.normalisationField);
+        }
+        break;
+    default: break;
+    }
+    return *this;
+}
+
+LegacyProjectWriter& LegacyProjectWriter::placer(const LegacyPlacerSpec& p, int geometry)
+{
+    const bool current = format_ >= 3003;
+    i32(0).f64(p.firstScale).f64(p.secondScale).i32(p.labelsOn).ansi(p.field).ansi("second");
+    if (!current) i32(p.flagA).i32(p.flagB);
+    textSymbol(p.height, p.face, p.colour);
+    if (current) f64(p.placementNumber).i32(p.negated).i32(p.mode).i32(p.shortFlag).i32(p.option);
+    if (geometry == 3) return *this;
+    if (!current) return i32(0).i32(0).i32(0);
+    if (geometry == 2) return i32(p.firstLineCode).i32(p.secondLineCode).i32(p.lineValue);
+    i32(p.pointMode);
+    for (uint8_t v : p.positions) u8(v);
+    count(static_cast<uint32_t>(p.values.size()));
+    for (double v : p.values) f64(v);
+    return ansi(p.pointText).i32(p.pointOption);
+}
+
+LegacyProjectWriter& LegacyProjectWriter::featureLayer(const LegacyFeatureSpec& f, int32_t code)
+{
+    const int geometry = (code == 3 || code == 32) ? 2 : (code == 4 || code == 33) ? 3 : 1;
+    renderer(f.renderer);
+    if (geometry == 1)
+        pointSymbol(f.selection.point);
+    else if (geometry == 2)
+        lineSymbol(f.selection.line);
+    else
+        fillSymbol(f.selection.fill);
+    placer(f.placer, geometry);
+    i32(0).ansi("display one").ansi("display two").i32(0);
+    i32(1).i32(2).i32(3).i32(4);
+    return featureLists(f);
+}
+
+LegacyProjectWriter& LegacyProjectWriter::userFeatureLayer(const LegacyFeatureSpec& f)
+{
+    i32(f.userKind);
+    if (f.userKind != -1) {
+        // The chart codes carry no record here.
+        if (f.renderer.code == 4 || f.renderer.code == 5)
+            i32(f.renderer.code);
+        else
+            renderer(f.renderer);
+        if (f.userKind == 4) lineSymbol(f.selection.line).placer(f.placer, 2);
+    }
+    i32(0).ansi("display one").ansi("display two").i32(0);
+    featureLists(f);
+    i32(int32_t(f.pluginData1)).u16(0x3E8F).u16(0x4142);
+    raw(QByteArray("\x86\x42\xA7\xF2\xBB\x87\xB5\xDA", 8));
+    i32(static_cast<int32_t>(f.pluginData.size()));
+    return raw(f.pluginData);
+}
+
+LegacyProjectWriter& LegacyProjectWriter::imageRenderer(const LegacyImageRendererSpec& r)
+{
+    i32(r.code);
+    if (r.code < 0 || r.code > 4) return *this;
+    i32(0).ansi("common").i32(0);
+    fillSymbol({});
+    i32(0).i32(0).i32(0);
+    if (format_ >= 3002) i32(0x00FFFFFF);
+    const auto points = [this, &r] {
+        for (int list = 0; list < 7; ++list) {
+            i32(static_cast<int32_t>(r.points.size()));
+            for (const auto& [x, y] : r.points) f64(x).f64(y).f64(0);
+        }
+    };
+    switch (r.code) {
+    case 0:
+        i32(1).i32(1).i32(1);
+        for (int32_t b : r.bands) i32(b);
+        i32(1).ansi("Red").ansi("Green").ansi("Blue").i32(0).i32(r.stretchKind).f64(r.stretchFactor);
+        points();
+        break;
+    case 1:
+        i32(1).ansi("one").ansi("two").ansi("three").i32(0).i32(r.stretchKind).f64(r.stretchFactor).f64(0);
+        i32(r.band).f64(r.minimum).f64(r.maximum);
+        i32(static_cast<int32_t>(r.colours.size())).i32(r.rampKind);
+        for (uint32_t c : r.colours) i32(int32_t(c));
+        points();
+        break;
+    default:
+        i32(static_cast<int32_t>(r.classes.size()));
+        for (const auto& [colour, label, a, b] : r.classes) {
+            i32(int32_t(colour)).ansi(label);
+            if (r.code == 2) f64(a).f64(b);
+            if (r.code == 3) f64(a);
+        }
+        if (r.code == 2) i32(0).i32(0).ansi("spare");
+        if (r.code == 3) ansi("spare");
+        break;
+    }
+    return *this;
+}
+
+LegacyProjectWriter& LegacyProjectWriter::featureLists(const LegacyFeatureSpec& f)
+{
+    i32(static_cast<int32_t>(f.hyperlinks.size()));
+    for (const auto& [id, links] : f.hyperlinks) {
+        i32(id).i32(static_cast<int32_t>(links.size()));
+        for (const QByteArray& link : links) ansi(link);
+    }
+    i32(f.selectedCount.value_or(static_cast<int32_t>(f.selected.size())));
+    for (int32_t id : f.selected) i32(id);
+    i32(static_cast<int32_t>(f.joins.size()));
+    for (const auto& j : f.joins)
+        for (const QByteArray& t : j) ansi(t);
+    i32(static_cast<int32_t>(f.relates.size()));
+    for (const auto& r : f.relates)
+        for (const QByteArray& t : r) ansi(t);
+    return *this;
 }
 
 QByteArray LegacyProjectWriter::project(const LegacyLayerSpec& root, int32_t format, const LegacyMainFrameSpec& frame)

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kv::test {
@@ -34,6 +35,116 @@ struct LegacyCadEntitySpec {
     int32_t part = 0;
 };
 
+// Symbol records: line pen style in A, colour in B; fill style in A, colour in
+// B; a simple marker's colour is its fill's, a character marker its own.
+struct LegacyLineSpec {
+    int32_t style = 0;
+    double width = 1;
+    uint32_t colour = 0;
+};
+struct LegacyFillSpec {
+    int32_t style = 0;
+    uint32_t colour = 0xC0C0C0;
+    LegacyLineSpec outline;
+};
+struct LegacyPointSpec {
+    int32_t style = 0;  // 255: a character marker
+    double size = 6;
+    double angle = 0;
+    QByteArray font = "Arial";
+    int32_t character = 65;
+    uint32_t colour = 0;
+    LegacyFillSpec fill;
+};
+// A symbol with its kind (0 point, 1 line, 2 fill; others carry nothing).
+struct LegacySymbolSpec {
+    int32_t kind = 2;
+    LegacyPointSpec point;
+    LegacyLineSpec line;
+    LegacyFillSpec fill;
+};
+inline LegacySymbolSpec legacyFill(uint32_t colour)
+{
+    LegacySymbolSpec s;
+    s.fill.colour = colour;
+    return s;
+}
+
+struct LegacyRendererEntrySpec {
+    LegacySymbolSpec symbol;
+    QByteArray label;
+    double lower = 0, upper = 0;
+    QByteArray value;  // values: the value; charts: the field
+};
+struct LegacyRendererSpec {
+    int32_t code = 0;
+    int32_t kind = 0;  // charts: 3 dot density, 4 pie, 5 bar
+    LegacySymbolSpec defaultSymbol;
+    QByteArray defaultLabel = "All";
+    int32_t defaultFlag = 0;
+    std::vector<LegacyRendererEntrySpec> entries;
+    QByteArray field, normalisationField, secondField = "<None>", thirdField = "<None>";
+    int32_t option = 0;
+    double optionValue = 0;
+    int32_t chartFlag = 0, outlineFlag = 0;
+    double dotValue = 10;
+    int32_t baseSize = 4, barFlag = 0, barWidth = 6, barGap = 1, barOutlineFlag = 0, variantOption = 0;
+    int32_t pieSize = 40, pieValue = 0, pieOption = 0, orientation = 0, sizeMode = 0;
+    QByteArray sizeField;
+};
+struct LegacyPlacerSpec {
+    int32_t labelsOn = 0;
+    double firstScale = 0, secondScale = 0;
+    QByteArray field;
+    int32_t flagA = 0, flagB = 0;  // before 3003
+    int32_t height = -13;
+    QByteArray face = "Arial";
+    uint32_t colour = 0;
+    double placementNumber = 0;
+    int32_t negated = 0, mode = 1, shortFlag = 0, option = 0;
+    int32_t firstLineCode = 0, secondLineCode = 0, lineValue = 0;
+    int32_t pointMode = 0;
+    std::array<uint8_t, 8> positions{1, 2, 2, 3, 3, 3, 2, 2};
+    std::vector<double> values;
+    QByteArray pointText;
+    int32_t pointOption = 1;
+};
+struct LegacyFeatureSpec {
+    LegacyRendererSpec renderer;
+    LegacySymbolSpec selection;  // written by the layer's geometry, no kind
+    LegacyPlacerSpec placer;
+    std::vector<std::pair<int32_t, std::vector<QByteArray>>> hyperlinks;
+    std::vector<int32_t> selected;
+    // Written in place of the number of selected ids (a damaged record).
+    std::optional<int32_t> selectedCount;
+    // Table path, sheet, layer key field, table key field.
+    std::vector<std::array<QByteArray, 4>> joins;
+    std::vector<std::array<QByteArray, 5>> relates;
+    // Plug-in feature layers (code 19): the kind (-1 none, 4 lines), the
+    // plug-in's class identifier and its data (written after its length).
+    int32_t userKind = 4;
+    uint32_t pluginData1 = 0xFFF9BC8B;
+    QByteArray pluginData = "plug-in bytes";
+};
+
+// Image renderer records (code 0 RGB, 1 stretched, 2 classified, 3 unique
+// values, 4 colour table; others carry no record).
+struct LegacyImageRendererSpec {
+    int32_t code = 0;
+    int32_t bands[3] = {0, 1, 2};
+    int32_t stretchKind = 1;
+    double stretchFactor = 2;
+    int32_t band = 0;
+    double minimum = 0, maximum = 255;
+    int32_t rampKind = 1;
+    std::vector<uint32_t> colours;
+    // Classes (colour, label, lower, upper), values (colour, label, value) or
+    // table entries (colour, label).
+    std::vector<std::tuple<uint32_t, QByteArray, double, double>> classes;
+    // Point lists: each list a few (x, y) pairs.
+    std::vector<std::pair<double, double>> points;
+};
+
 struct LegacyLayerSpec {
     int32_t code = 21;  // the type code before the record (21: group)
     QByteArray path;
@@ -51,6 +162,10 @@ struct LegacyLayerSpec {
     // CAD layers (codes 14 to 17).
     std::vector<LegacyCadEntitySpec> entities;
     std::vector<std::pair<int32_t, QByteArray>> blocks;
+    // Feature layers (codes 1 to 4, 31 to 33).
+    LegacyFeatureSpec feature;
+    // Image layers (codes 6 to 13, 34; 20 plug-in image layers).
+    LegacyImageRendererSpec image;
 };
 
 struct LegacyToolBarSpec {
@@ -104,6 +219,20 @@ public:
     // A layer record by its code (group, CAD, or the common part alone).
     LegacyProjectWriter& layer(const LegacyLayerSpec& layer);
     LegacyProjectWriter& rectangle(double left, double top, double right, double bottom);
+    LegacyProjectWriter& lineSymbol(const LegacyLineSpec& s);
+    LegacyProjectWriter& fillSymbol(const LegacyFillSpec& s);
+    LegacyProjectWriter& pointSymbol(const LegacyPointSpec& s);
+    LegacyProjectWriter& textSymbol(int32_t height, const QByteArray& face, uint32_t colour);
+    LegacyProjectWriter& anySymbol(const LegacySymbolSpec& s);
+    // The renderer code, then its record (codes outside 0 to 7: the code alone).
+    LegacyProjectWriter& renderer(const LegacyRendererSpec& r);
+    // geometry: 1 point, 2 line, 3 polygon.
+    LegacyProjectWriter& placer(const LegacyPlacerSpec& p, int geometry);
+    // The record after the common part of a feature layer of that type code.
+    LegacyProjectWriter& featureLayer(const LegacyFeatureSpec& f, int32_t code);
+    LegacyProjectWriter& userFeatureLayer(const LegacyFeatureSpec& f);
+    // The renderer code, then its record.
+    LegacyProjectWriter& imageRenderer(const LegacyImageRendererSpec& r);
 
     // A whole project: a few bytes of the old file's head, the version record,
     // more bytes, the main frame, the root group, the rectangle and some bytes
@@ -118,6 +247,7 @@ private:
         return *this;
     }
     LegacyProjectWriter& length(uint64_t n);
+    LegacyProjectWriter& featureLists(const LegacyFeatureSpec& f);
 
     int32_t format_;
     QByteArray bytes_;

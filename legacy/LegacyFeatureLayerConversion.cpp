@@ -1,0 +1,102 @@
+#include "legacy/LegacyFeatureLayerConversion.h"
+
+#include "engine/carto/FeatureLayer.h"
+#include "engine/carto/ILayerExtras.h"
+#include "engine/data/DataFormats.h"
+#include "engine/data/Join.h"
+#include "engine/data/SpatialFilter.h"
+#include "legacy/LegacyLabelConversion.h"
+#include "legacy/LegacyRendererConversion.h"
+#include "legacy/LegacySymbolConversion.h"
+#include "platform/com/Activation.h"
+#include "platform/com/AsciiChars.h"
+#include "platform/com/ComError.h"
+
+namespace kv::legacy {
+
+namespace {
+
+using kv::com::ComPtr;
+
+// The joined table: a dBase file, or the named sheet of a workbook; tables
+// of other kinds, and tables that no longer open, give none.
+ComPtr<IUnknown> openJoinTable(const QString& path, const QString& sheet)
+{
+    const std::string extension = kv::com::asciiLowered(legacyTableName(path).extension.toStdString());
+    try {
+        if (extension == "dbf") return kv::engine::openFeatureClass(path.toStdString()).query<IUnknown>();
+        if (extension == "xls")
+            return kv::engine::openFeatureClass(path.toStdString(), sheet.toStdString()).query<IUnknown>();
+    } catch (const kv::com::ComError&) {
+    }
+    return {};
+}
+
+void addJoins(const LegacyFeatureLayer& f, kv::engine::FeatureLayer& layer, const QString& layerName, QStringList& leftOut)
+{
+    for (const LegacyJoin& j : f.joins) {
+        auto join = kv::com::make<kv::engine::Join>();
+        join->setSourceField(j.layerKeyField.toStdString());
+        join->setTableField(j.tableKeyField.toStdString());
+        if (auto table = openJoinTable(j.tablePath, j.sheetName))
+            join->setTable(table.get());
+        else
+            leftOut << QStringLiteral("The join of the layer \"%1\" to \"%2\": the table cannot be opened "
+                                      "(only dBase tables and workbook sheets are joined)")
+                           .arg(layerName, j.tablePath);
+        layer.addJoin(join.query<IJoin>().get());
+    }
+}
+
+void selectIds(const LegacyFeatureLayer& f, kv::engine::FeatureLayer& layer)
+{
+    if (f.selectedIds.empty() || !layer.featureClass()) return;
+    auto filter = kv::com::make<kv::engine::SpatialFilter>();
+    for (int32_t id : f.selectedIds) filter->addId(id);
+    layer.select(filter.query<IFeatureFilter>().get(), kSelectAdd);
+}
+
+}  // namespace
+
+ComPtr<IMapLayer> makeLegacyFeatureLayer(const LegacyLayerNode& node, QStringList& leftOut)
+{
+    const LegacyFeatureLayer& f = *node.feature;
+    const QString& name = node.record.name;
+    auto layer = kv::com::make<kv::engine::FeatureLayer>();
+    layer->setName(name.toStdString());
+    try {
+        layer->openData(node.record.path.toStdString());
+    } catch (const kv::com::ComError&) {
+        leftOut << QStringLiteral("The data of the layer \"%1\" (%2) cannot be opened").arg(name, node.record.path);
+    }
+
+    if (f.renderer) {
+        QStringList notes;
+        auto renderer = makeLegacyRenderer(*f.renderer, notes);
+        try {
+            layer->setRenderer(renderer.get());
+        } catch (const kv::com::ComError& e) {
+            // A field the data does not have: the layer keeps its own symbol.
+            notes << QString::fromStdString(e.what());
+        }
+        for (const QString& note : notes) leftOut << QStringLiteral("The layer \"%1\": %2").arg(name, note);
+    } else {
+        leftOut << QStringLiteral("The layer \"%1\": its renderer of kind %2 (drawn with a single symbol)")
+                       .arg(name)
+                       .arg(f.rendererCode);
+    }
+    if (auto symbol = makeLegacySymbol(f.selectionSymbol)) layer->setSelectionSymbol(symbol.get());
+    if (f.placer)
+        if (auto labels = makeLegacyLabels(*f.placer)) layer->setLabels(labels.get());
+
+    ILayerHyperlinks* links = layer.get();
+    for (const LegacyHyperlink& h : f.hyperlinks)
+        for (const QString& link : h.links) links->add(h.featureId, link.toStdString());
+    selectIds(f, *layer);
+    addJoins(f, *layer, name, leftOut);
+    if (!f.relates.empty())
+        leftOut << QStringLiteral("The layer \"%1\": its %2 relates").arg(name).arg(f.relates.size());
+    return layer.query<IMapLayer>();
+}
+
+}  // namespace kv::legacy

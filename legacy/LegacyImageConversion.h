@@ -1,0 +1,20 @@
+#pragma once
+// An old image layer made into today's raster layer with the renderer of the
+// same look.
+#include <QStringList>
+
+#include "engine/carto/IMapLayer.h"
+#include "engine/carto/IRasterLayer.h"
+#include "legacy/LegacyImageLayer.h"
+#include "legacy/LegacyLayers.h"
+#include "platform/com/ComPtr.h"
+
+namespace kv::legacy {
+
+// The renderer a record stands for; what it cannot show as stored goes into
+// `notes` (without the layer's name). None for a record that sets nothing.
+kv::com::ComPtr<IRasterRenderer> makeLegacyImageRenderer(const LegacyImageRenderer& r, QStringList& notes);
+// Data that cannot be opened leaves the layer with its path, saying so.
+kv::com::ComPtr<IMapLayer> makeLegacyImageLayer(const LegacyLayerNode& node, QStringList& leftOut);
+
+}  // namespace kv::legacy

@@ -1,0 +1,179 @@
+// Image layers of old projects: their renderer records read in both layouts
+// and made into today's raster renderers, and an imported image layer drawn
+// as the same layer made by hand.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/IMap.h"
+#include "engine/carto/IRasterLayer.h"
+#include "engine/display/ScreenDisplay.h"
+#include "legacy/LegacyImageConversion.h"
+#include "legacy/LegacyImageLayer.h"
+#include "legacy/LegacyProjectImport.h"
+#include "legacy/LegacyProjectReader.h"
+#include "legacy/LegacyStream.h"
+#include "platform/com/Activation.h"
+#include "tests/legacy/LegacyDrawing.h"
+#include "tests/legacy/LegacyProjectWriter.h"
+#include "tests/support/TestSupport.h"
+
+using kv::com::ComPtr;
+using kv::legacy::LegacyStream;
+using kv::test::LegacyImageRendererSpec;
+using kv::test::LegacyLayerSpec;
+using kv::test::LegacyProjectWriter;
+
+namespace {
+
+constexpr int32_t kImageEnd = 0x3C3C3C3C;
+
+kv::legacy::LegacyImageLayer readImageBack(const LegacyImageRendererSpec& spec, int32_t format)
+{
+    LegacyProjectWriter w(format);
+    w.imageRenderer(spec).i16(1).i16(2).i16(3).i32(kImageEnd);
+    LegacyStream in(w.bytes(), 0, format, "CP1252");
+    auto layer = kv::legacy::readLegacyImageLayer(in);
+    EXPECT_EQ(layer.values[2], 3) << "code " << spec.code << " format " << format;
+    EXPECT_EQ(in.int32(), kImageEnd);
+    return layer;
+}
+
+QImage drawRaster(IMapLayer* layer)
+{
+    WKSEnvelope extent;
+    extent.minx = -1.5;
+    extent.miny = -1.5;
+    extent.maxx = 1.5;
+    extent.maxy = 1.5;
+    return kv::test::drawLegacyLayer(layer, extent, QSize(120, 120));
+}
+
+}  // namespace
+
+TEST(LegacyImageRenderers, RecordsReadInBothLayoutsAndBecomeRenderers)
+{
+    for (int32_t format : {3001, 3008}) {
+        // RGB, stretch kinds 0 to 4: the histogram and break-point stretches
+        // are named as drawn from minimum to maximum.
+        for (int32_t kind : {0, 1, 2, 3, 4}) {
+            LegacyImageRendererSpec spec;
+            spec.stretchKind = kind;
+            spec.stretchFactor = 2.5;
+            spec.points = {{10.9, 20.9}, {200, 250}};
+            const auto layer = readImageBack(spec, format);
+            ASSERT_TRUE(layer.renderer);
+            const auto& r = *layer.renderer;
+            EXPECT_EQ(r.colourValue, format >= 3002 ? 0x00FFFFFFu : 0xFF000000u);
+            EXPECT_EQ(r.bands[2], 2);
+            EXPECT_EQ(r.pointLists[6].size(), 2u);
+            QStringList notes;
+            const auto renderer = kv::legacy::makeLegacyImageRenderer(r, notes);
+            ASSERT_TRUE(renderer.query<IRasterRGBRenderer>());
+            EXPECT_EQ(renderer->band(1), 2);  // counted from 1 here
+            EXPECT_EQ(renderer.query<IRasterRGBRenderer>()->standardDeviations(), kind == 3 ? 2.5 : 0) << kind;
+            EXPECT_EQ(notes.size(), kind == 2 || kind == 4 ? 1 : 0) << kind;
+        }
+        // Stretched: a gradient of K colours.
+        const struct {
+            std::vector<uint32_t> colours;
+            uint32_t from, to;
+            size_t ramp;
+        } ramps[] = {{{}, 0, 0xFFFFFF, 0}, {{0x0000FF}, 0x0000FF, 0xFFFFFF, 0}, {{0x0000FF, 0xFF0000}, 0x0000FF, 0xFF0000, 0},
+                     {{0x0000FF, 0x00FF00, 0xFF0000}, 0x0000FF, 0xFF0000, 3}};
+        for (const auto& ramp : ramps) {
+            LegacyImageRendererSpec spec;
+            spec.code = 1;
+            spec.band = 0;
+            spec.stretchKind = 3;
+            spec.colours = ramp.colours;
+            const auto layer = readImageBack(spec, format);
+            QStringList notes;
+            const auto renderer = kv::legacy::makeLegacyImageRenderer(*layer.renderer, notes);
+            const auto stretch = renderer.query<IRasterStretchRenderer>();
+            ASSERT_TRUE(stretch);
+            EXPECT_EQ(stretch->fromColor(), ramp.from) << ramp.colours.size();
+            EXPECT_EQ(stretch->toColor(), ramp.to) << ramp.colours.size();
+            EXPECT_EQ(stretch->rampColors().size(), ramp.ramp);
+            EXPECT_EQ(stretch->standardDeviations(), 2);
+        }
+        // Classes, values and a colour table.
+        LegacyImageRendererSpec classes;
+        classes.code = 2;
+        classes.classes = {{0x0000FF, "low", 0, 10}, {0x00FF00, "high", 10, 20}};
+        QStringList notes;
+        auto classified = kv::legacy::makeLegacyImageRenderer(*readImageBack(classes, format).renderer, notes)
+                              .query<IRasterClassifyRenderer>();
+        ASSERT_TRUE(classified);
+        EXPECT_EQ(classified->classCount(), 2);
+        EXPECT_EQ(classified->classBreak(1), 20);
+        LegacyImageRendererSpec values = classes;
+        values.code = 3;
+        auto unique = kv::legacy::makeLegacyImageRenderer(*readImageBack(values, format).renderer, notes)
+                          .query<IRasterValueRenderer>();
+        ASSERT_TRUE(unique);
+        EXPECT_EQ(unique->value(1), 10);
+        LegacyImageRendererSpec table = classes;
+        table.code = 4;
+        auto colours = kv::legacy::makeLegacyImageRenderer(*readImageBack(table, format).renderer, notes)
+                           .query<IRasterValueRenderer>();
+        ASSERT_TRUE(colours);
+        EXPECT_EQ(colours->value(1), 1);
+        EXPECT_EQ(colours->valueColor(1), 0x00FF00u);
+        // Code 7 carries no record: the three values follow the code.
+        LegacyImageRendererSpec none;
+        none.code = 7;
+        EXPECT_FALSE(readImageBack(none, format).renderer);
+    }
+}
+
+TEST(LegacyImport, AnImportedImageLayerDrawsAsTheSameLayerMadeByHand)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("proj"))));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(kv::test::samplePath("elev.tif")), dir.filePath(QStringLiteral("proj/Elev.tif"))));
+    // A standard-deviation window far wider than the data is clamped to the
+    // band's minimum and maximum: it draws as a minimum-maximum stretch.
+    LegacyLayerSpec elevation;
+    elevation.code = 6;
+    elevation.name = "Elevation";
+    elevation.path = ".\\ELEV.TIF";
+    elevation.image.code = 1;
+    elevation.image.stretchKind = 3;
+    elevation.image.stretchFactor = 100;
+    elevation.image.colours = {0x000000, 0x0000FF};
+    LegacyLayerSpec served;
+    served.code = 20;
+    served.name = "Served image";
+    QFile f(dir.filePath(QStringLiteral("proj/old.kvp")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {elevation, served})));
+    f.close();
+
+    const auto read = kv::legacy::readLegacyProjectFile(f.fileName());
+    ASSERT_TRUE(read.project) << read.error.toStdString();
+    const auto conversion = kv::legacy::convertLegacyProject(*read.project);
+    ASSERT_EQ(conversion.layers.size(), 1u);
+    const auto imported = conversion.layers[0];
+    EXPECT_EQ(imported->name(), "Elevation");
+    EXPECT_TRUE(conversion.leftOut.join(QLatin1Char('\n')).contains(
+        QStringLiteral("\"Served image\" (): its plug-in 06985892-77A7-40FE-8E9E-92838EC958BA")))
+        << conversion.leftOut.join(QLatin1Char('\n')).toStdString();
+
+    auto byHand = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
+    byHand->open(dir.filePath(QStringLiteral("proj/Elev.tif")).toStdString());
+    auto renderer = kv::com::createInstance<IRasterStretchRenderer>(kv::engine::CLSID_RasterStretchRenderer);
+    renderer->setFromColor(0x000000);
+    renderer->setToColor(0x0000FF);
+    byHand->setRenderer(renderer.query<IRasterRenderer>().get());
+
+    const QImage mine = drawRaster(imported.get());
+    const QImage theirs = drawRaster(byHand.query<IMapLayer>().get());
+    // Red shades from black up: the darkest and the brightest cell both show.
+    EXPECT_TRUE(mine.pixelColor(1, 1) != mine.pixelColor(118, 118) || mine.pixelColor(1, 118) != mine.pixelColor(118, 1));
+    EXPECT_TRUE(mine == theirs);
+}
