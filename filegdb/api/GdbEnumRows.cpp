@@ -54,21 +54,27 @@ GdbResult GdbEnumRows::start(GdbTable& table, const std::string& subfields, cons
         }
     }
     const bool all = wanted.empty() || (wanted.size() == 1 && wanted[0] == "*");
-    CPLStringList ignored;
+    std::vector<std::string> ignored;
     if (!all) {
         OGRFeatureDefn* defn = layer_->GetLayerDefn();
         for (int i = 0; i < defn->GetFieldCount(); ++i) {
             bool keep = false;
             for (const auto& w : wanted) keep = keep || kv::com::asciiEqualsNoCase(w, defn->GetFieldDefn(i)->GetNameRef());
-            if (!keep) ignored.AddString(defn->GetFieldDefn(i)->GetNameRef());
+            if (!keep) ignored.emplace_back(defn->GetFieldDefn(i)->GetNameRef());
         }
         bool geometry = false;
         const int g = table.geometryField();
         for (const auto& w : wanted)
             geometry = geometry || (g >= 0 && kv::com::asciiEqualsNoCase(w, table.fields()[size_t(g)].name));
-        if (!geometry) ignored.AddString("OGR_GEOMETRY");
+        if (!geometry) ignored.emplace_back("OGR_GEOMETRY");
     }
-    layer_->SetIgnoredFields(all ? nullptr : const_cast<const char**>(ignored.List()));
+    if (ownsReader_) {
+        table.ignoreFields(std::move(ignored));
+    } else {
+        CPLStringList list;
+        for (const auto& n : ignored) list.AddString(n.c_str());
+        layer_->SetIgnoredFields(ignored.empty() ? nullptr : const_cast<const char**>(list.List()));
+    }
     CPLPushErrorHandler(CPLQuietErrorHandler);
     const OGRErr e = layer_->SetAttributeFilter(where.empty() ? nullptr : where.c_str());
     CPLPopErrorHandler();
@@ -93,7 +99,7 @@ GdbResult GdbEnumRows::next(GdbRow& row)
 void GdbEnumRows::close()
 {
     if (layer_ && ownsReader_) {
-        layer_->SetIgnoredFields(nullptr);
+        table_->ignoreFields({});
         layer_->SetAttributeFilter(nullptr);
         table_->releaseReader();
     }

@@ -194,6 +194,14 @@ bool GdbTable::claimReader()
 
 void GdbTable::releaseReader() { readerBusy_ = false; }
 
+void GdbTable::ignoreFields(std::vector<std::string> names)
+{
+    ignored_ = std::move(names);
+    CPLStringList list;
+    for (const auto& n : ignored_) list.AddString(n.c_str());
+    layer_->SetIgnoredFields(ignored_.empty() ? nullptr : const_cast<const char**>(list.List()));
+}
+
 GdbResult GdbTable::search(const std::string& subfields, const std::string& where, GdbEnumRows& rows)
 {
     rows.close();
@@ -202,7 +210,10 @@ GdbResult GdbTable::search(const std::string& subfields, const std::string& wher
 
 GdbResult GdbTable::getRow(int64_t oid, GdbRow& row)
 {
+    // A cursor reading some fields only must not thin out this row.
+    if (!ignored_.empty()) layer_->SetIgnoredFields(nullptr);
     std::unique_ptr<OGRFeature> f(layer_->GetFeature(oid));
+    if (!ignored_.empty()) ignoreFields(ignored_);
     if (!f) return kGdbTableNotFound;
     row.feature_ = std::move(f);
     row.table_ = this;

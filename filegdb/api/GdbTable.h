@@ -62,6 +62,9 @@ public:
     Geodatabase& geodatabase() const { return gdb_; }
     bool claimReader();  // false when another cursor reads the layer now
     void releaseReader();
+    // Fields the cursor that holds the layer does not read (empty: all are
+    // read). Rows fetched by identifier meanwhile still come whole.
+    void ignoreFields(std::vector<std::string> names);
 
 private:
     void readSchema();
@@ -75,6 +78,7 @@ private:
     std::vector<uint8_t> wide_;
     int geometryField_ = -1;
     bool readerBusy_ = false;
+    std::vector<std::string> ignored_;
     // Types given to fields the driver keeps as strings (GUID, global identifier, XML).
     std::vector<std::pair<std::string, GdbFieldType>> declared_;
     GdbWriteLock lock_;

@@ -329,6 +329,15 @@ GdbResult Geodatabase::createTable(const std::string& path, const std::vector<Gd
         const GdbResult r = made->addField(f);
         if (r != kGdbOk) {
             note();
+            // A table without the fields asked for is not left behind.
+            const std::string why = message_;
+            made.reset();
+            for (int i = 0; i < ds_->GetLayerCount(); ++i)
+                if (ds_->GetLayer(i) == layer) {
+                    ds_->DeleteLayer(i);
+                    break;
+                }
+            message_ = why;
             return r;
         }
     }

@@ -31,6 +31,7 @@ GdbCursor::GdbCursor(GdbFeatureClass* owner, IFeatureFilter* filter) : owner_(ow
                     subfields += "," + owner_->gdbTable().fields()[size_t(owner_->gdbTable().geometryField())].name;
             }
         }
+        partial_ = subfields != "*";
         const GdbResult r = owner_->gdbTable().search(subfields, "", rows_);
         if (r != kGdbOk)
             throw ComError(r, IFeatureCursor::iid,
@@ -70,7 +71,7 @@ bool GdbCursor::advance()
             if (kept && kept->deleted) continue;
             f = &reusable();
             if (kept) f->loadSession(oid, *kept);
-            else f->loadRow(read_);
+            else f->loadRow(read_, partial_);
         } else {
             if (nextInsert_ >= inserts_.size()) return false;
             const int64_t oid = inserts_[nextInsert_++];

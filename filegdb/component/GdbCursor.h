@@ -40,6 +40,7 @@ private:
     bool fileDone_ = false;
     // With a filter of identifiers: those, fetched one by one.
     bool byIds_ = false;
+    bool partial_ = false;  // rows read with some fields only
     std::vector<int64_t> ids_;
     size_t nextId_ = 0;
     std::vector<int64_t> inserts_;

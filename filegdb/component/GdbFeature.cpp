@@ -23,6 +23,7 @@ void GdbFeature::releaseRow()
 void GdbFeature::makeNew()
 {
     owned_ = true;
+    partial_ = false;
     values_.assign(size_t(owner_->fieldCount()), FieldValue());
     wkb_.clear();
     wkbRead_ = true;
@@ -31,10 +32,11 @@ void GdbFeature::makeNew()
     deleted_ = false;
 }
 
-void GdbFeature::loadRow(GdbRow& row)
+void GdbFeature::loadRow(GdbRow& row, bool partial)
 {
     std::swap(row_, row);
     owned_ = false;
+    partial_ = partial;
     wkbRead_ = false;
     isNew_ = false;
     deleted_ = false;
@@ -44,6 +46,7 @@ void GdbFeature::loadRow(GdbRow& row)
 void GdbFeature::loadSession(int64_t oid, const SessionRow& kept)
 {
     owned_ = true;
+    partial_ = false;
     values_ = kept.values;
     values_.resize(size_t(owner_->fieldCount()));
     wkb_ = kept.wkb;
@@ -69,6 +72,16 @@ bool GdbFeature::loadOid(int64_t oid)
 void GdbFeature::own()
 {
     if (owned_) return;
+    if (partial_) {
+        // Fields the cursor left unread would otherwise be taken as empty and
+        // stored so.
+        GdbRow whole;
+        if (!owner_->fetchRow(oid_, whole))
+            throw ComError(E_FAIL, IFeature::iid, "Row " + std::to_string(oid_) + " cannot be read whole");
+        std::swap(row_, whole);
+        partial_ = false;
+        wkbRead_ = false;
+    }
     const int32_t n = owner_->fieldCount();
     values_.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i) values_[size_t(i)] = owner_->readValue(row_, i);

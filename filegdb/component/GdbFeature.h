@@ -23,7 +23,9 @@ public:
     // A new, unstored feature with empty values.
     void makeNew();
     // Takes the row over (swapped with `row`, which gets the old one back).
-    void loadRow(GdbRow& row);
+    // `partial`: the row was read with some fields only; the whole row is
+    // fetched before the feature takes its values over for a change.
+    void loadRow(GdbRow& row, bool partial = false);
     // The session's form of the row `oid`.
     void loadSession(int64_t oid, const SessionRow& kept);
     // False when the row is neither in the session nor in the file.
@@ -59,6 +61,7 @@ private:
     std::vector<kv::engine::FieldValue> values_;
     std::vector<uint8_t> wkb_;
     bool wkbRead_ = false;
+    bool partial_ = false;
     int64_t oid_ = -1;
     bool isNew_ = true;
     bool deleted_ = false;

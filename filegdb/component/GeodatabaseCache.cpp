@@ -1,9 +1,10 @@
 #include "filegdb/component/GeodatabaseCache.h"
 
+#include <sys/stat.h>
+
 #include <vector>
 
 #include "filegdb/api/Geodatabase.h"
-#include "platform/com/AsciiChars.h"
 
 namespace kv::filegdb::GeodatabaseCache {
 
@@ -13,7 +14,21 @@ struct Entry {
     int holders = 0;
     std::unique_ptr<Geodatabase> gdb;
     std::string folder;
+    dev_t device = 0;
+    ino_t inode = 0;
 };
+
+// A folder is known by its file identity, not its spelling: two names that
+// differ only in case are two geodatabases on a case-sensitive file system,
+// while a link, a relative path or a share that folds case reach the same one.
+bool identify(const std::string& folder, dev_t& device, ino_t& inode)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
 
 std::vector<Entry>& entries()
 {
@@ -21,22 +36,32 @@ std::vector<Entry>& entries()
     return all;
 }
 
+Entry* cachedEntry(const std::string& folder)
+{
+    dev_t device;
+    ino_t inode;
+    if (!identify(folder, device, inode)) return nullptr;
+    for (auto& e : entries())
+        if (e.device == device && e.inode == inode) return &e;
+    return nullptr;
+}
+
 }  // namespace
 
 Geodatabase* acquire(const std::string& folder, GdbResult* result)
 {
-    for (auto& e : entries()) {
-        if (kv::com::asciiEqualsNoCase(e.folder, folder)) {
-            ++e.holders;
-            if (result) *result = kGdbOk;
-            return e.gdb.get();
-        }
+    if (Entry* e = cachedEntry(folder)) {
+        ++e->holders;
+        if (result) *result = kGdbOk;
+        return e->gdb.get();
     }
     std::unique_ptr<Geodatabase> gdb;
     const GdbResult r = Geodatabase::open(folder, gdb);
     if (result) *result = r;
     if (r != kGdbOk) return nullptr;
-    entries().push_back({1, std::move(gdb), folder});
+    Entry made{1, std::move(gdb), folder};
+    identify(folder, made.device, made.inode);
+    entries().push_back(std::move(made));
     return entries().back().gdb.get();
 }
 
@@ -54,9 +79,8 @@ int release(Geodatabase* gdb)
 
 int holders(const std::string& folder)
 {
-    for (const auto& e : entries())
-        if (kv::com::asciiEqualsNoCase(e.folder, folder)) return e.holders;
-    return 0;
+    const Entry* e = cachedEntry(folder);
+    return e ? e->holders : 0;
 }
 
 void closeAll() { entries().clear(); }

@@ -1,6 +1,6 @@
 #pragma once
 // The geodatabases open in this process, shared by every workspace that
-// stands for the same folder (paths compare without regard to case). A
+// stands for the same folder (the same folder on disk, however spelt). A
 // geodatabase opens with its first holder and closes with its last release.
 // Used on the caller's thread only; the library's workspaces are not shared
 // between threads.

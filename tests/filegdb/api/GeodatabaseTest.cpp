@@ -251,6 +251,22 @@ TEST_F(GdbFixture, WriteLockBlocksASecondHandleUntilFreed)
     EXPECT_EQ(b->freeWriteLock(), kGdbObjectNotLocked);
 }
 
+TEST_F(GdbFixture, ATableWhoseFieldsCannotAllBeMadeIsNotLeftBehind)
+{
+    // Names differing only in case are one field to the format: the second is refused.
+    auto fields = pointFields();
+    fields.push_back(field("Name", GdbFieldType::Integer));
+    std::unique_ptr<GdbTable> t;
+    EXPECT_EQ(gdb->createTable("\\towns", fields, &t), kGdbFieldAlreadyExists);
+    EXPECT_FALSE(t);
+    EXPECT_EQ(gdb->openTable("\\towns", t), kGdbTableNotFound);
+    std::vector<std::string> listed;
+    ASSERT_EQ(gdb->getChildDatasets("\\", "Feature Class", listed), kGdbOk);
+    EXPECT_TRUE(listed.empty());
+    // The name is free for a table made right.
+    EXPECT_EQ(gdb->createTable("\\towns", pointFields(), &t), kGdbOk);
+}
+
 TEST_F(GdbFixture, AlterFieldRenamesAndWidensButRefusesATypeChange)
 {
     std::unique_ptr<GdbTable> t;

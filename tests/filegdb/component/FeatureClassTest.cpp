@@ -172,6 +172,24 @@ TEST_F(ClassFixture, FilterOfIdentifiersAndFilterOfAClauseSelectRows)
     EXPECT_EQ(fc->featureCount(byClause.get()), 2);
 }
 
+TEST_F(ClassFixture, AFeatureReadWithSomeFieldsKeepsTheOthersWhenStored)
+{
+    auto fc = openClass("towns");
+    auto some = kv::com::make<kv::engine::SpatialFilter>();
+    some->setSubFields("NAME");
+    auto cursor = fc->search(some.get());
+    auto first = cursor->next();
+    ASSERT_TRUE(first);
+    const int32_t name = field(fc.get(), "NAME"), pop = field(fc.get(), "POP");
+    // While that cursor is open, rows fetched by identifier come whole.
+    EXPECT_EQ(std::get<int64_t>(fc->row(1)->value(pop)), 200);
+    first->setValue(name, std::string("Alpha changed"));
+    first->store();
+    EXPECT_EQ(stored("towns", "NAME").at(1), "Alpha changed");
+    EXPECT_EQ(stored("towns", "POP").at(1), "100");
+    EXPECT_EQ(stored("towns", "AREA").at(1), "1.5");
+}
+
 TEST_F(ClassFixture, EditSessionKeepsChangesUntilSavedAndSaveWritesThemToTheFiles)
 {
     auto fc = openClass("towns");

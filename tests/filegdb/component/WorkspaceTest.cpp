@@ -77,6 +77,23 @@ TEST_F(WorkspaceFixture, WorkspacesOfOneFolderInAnyCaseShareItsGeodatabase)
     EXPECT_EQ(GdbWorkspace::errorMessage(-1), "Error code=-1");
 }
 
+TEST_F(WorkspaceFixture, FoldersWhoseNamesDifferOnlyInCaseAreTwoGeodatabases)
+{
+    // Two folders on a case-sensitive system: each workspace sees its own tables.
+    const std::string other = dir.filePath("DATA.gdb").toStdString();
+    GdbWorkspace second;
+    ASSERT_TRUE(second.create(other));
+    EXPECT_NE(second.geodatabase(), ws.geodatabase());
+    EXPECT_EQ(GeodatabaseCache::holders(folder), 1);
+    EXPECT_EQ(GeodatabaseCache::holders(other), 1);
+    const std::vector<SourceField> source{{"label", 8, 20}};
+    ASSERT_EQ(second.createClass("onlyhere", "", 0, source, {}, nullptr), kGdbOk);
+    EXPECT_EQ(second.listing("\\"), std::vector<std::string>{"onlyhere"});
+    EXPECT_TRUE(ws.listing("\\").empty());
+    second.close();
+    EXPECT_EQ(GeodatabaseCache::holders(folder), 1);
+}
+
 TEST_F(WorkspaceFixture, NewClassesGetValidUniqueNamesAndConvertedFields)
 {
     const GdbSpatialReference wgs{4326, {}};
