@@ -58,11 +58,10 @@ void CKvDoc::saveAs(const QString& path)
 {
     CKestrava3Doc& doc = bound();
     const QString target = checkedWritablePath(path);
-    if (!doc.OnSaveDocument(target))
-        throw ComError(E_FAIL, IDualDocument::iid, "The document could not be saved to \"" + target.toStdString() + "\".");
     // Only a written file becomes the document's; scripted saves stay out of
     // the recent-file list.
-    doc.SetPathName(target, false);
+    if (!doc.SaveDocumentTo(target, false))
+        throw ComError(E_FAIL, IDualDocument::iid, "The document could not be saved to \"" + target.toStdString() + "\".");
 }
 
 void CKvDoc::setModified(bool modified) { bound().SetModifiedFlag(modified); }

@@ -25,6 +25,8 @@ constexpr CreatableClass kClasses[] = {
     {"KvApplication", "{EE1B24C2-C1AE-4921-B006-098F426F0F5C}"},
     {"KvDocument", "{C4686A15-901B-4E1A-BBBF-DEC2C615AE77}"},
     {"KvMapView", "{9717FF99-2F5F-4D48-9D0E-79815FFAB783}"},
+    {"KvSysCommand", "{2FFB9232-95D5-423A-A6C9-174A69CBEBCC}"},
+    {"KvDLabelPlacer", "{8BCAEBB7-4A93-42E9-AA2C-9BF387AC3C03}"},
 };
 
 std::string userClasses(const std::string& sub) { return "Software\\Classes\\" + sub; }

@@ -326,7 +326,9 @@ bool CKestrava3Doc::writeStorage(QTemporaryFile& file, QString* error)
     return WriteDocumentStorage(file.fileName(), *this, error);
 }
 
-bool CKestrava3Doc::OnSaveDocument(const QString& path)
+bool CKestrava3Doc::OnSaveDocument(const QString& path) { return SaveDocumentTo(path, true); }
+
+bool CKestrava3Doc::SaveDocumentTo(const QString& path, bool addToRecent)
 {
     // A save writes a whole file or none, says why when it writes none, and
     // never lets a failure end the program.
@@ -369,7 +371,7 @@ bool CKestrava3Doc::OnSaveDocument(const QString& path)
     } catch (const std::exception& e) {
         return refuse(QString::fromStdString(kv::com::errorText(e)));
     }
-    SetPathName(path);
+    SetPathName(path, addToRecent);
     SetTitle(QFileInfo(path).fileName());
     SetModifiedFlag(false);
     return true;

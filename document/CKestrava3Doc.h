@@ -40,6 +40,9 @@ public:
     bool OnNewDocument() override;
     bool OnOpenDocument(const QString& path) override;
     bool OnSaveDocument(const QString& path) override;
+    // The save itself; a save the user did not ask for (a script's) leaves
+    // the recent-file list as it is.
+    bool SaveDocumentTo(const QString& path, bool addToRecent);
     void OnCloseDocument();
     // Pending edits and stand-alone table edits are asked about first, then
     // the framework's save prompt decides.

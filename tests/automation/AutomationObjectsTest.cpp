@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QDir>
@@ -27,6 +28,7 @@
 #include "engine/geometry/Geometries.h"
 #include "platform/com/Activation.h"
 #include "platform/com/SafeArray.h"
+#include "platform/framework/Application.h"
 #include "resources/ids/Ids.h"
 #include "tests/document/DocumentFixtures.h"
 
@@ -172,11 +174,15 @@ TEST_F(AutomationFixture, SaveAsTakesThePathOnlyWhenTheFileWasWritten)
     EXPECT_EQ(doc->GetPathName(), before);
     EXPECT_EQ(saves, 0);
 
+    // A script's save is no document the user opened: the recent files stay as they were.
+    kv::framework::Application app;
+    app.setRecentFileList(std::make_unique<kv::framework::RecentFileList>(4));
     const QString target = dir.path() + QStringLiteral("/saved.kvd");
     EXPECT_EQ(callMember(d.get(), "SaveAs", DISPATCH_METHOD, {Variant(target.toStdString())}), S_OK);
     EXPECT_TRUE(QFile::exists(target));
     EXPECT_EQ(get(d.get(), "DocumentPathName").toString(), target.toStdString());
     EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(app.recentFileList()->files().isEmpty()) << app.recentFileList()->files().join(u' ').toStdString();
     d->events().Unadvise(cookie);
     documentServices().fireEvent = nullptr;
 }

@@ -40,6 +40,9 @@ TEST(ServerRegistration, RegisterWritesAndUnregisterRemovesEverything)
 
     const std::string classes = "Software\\Classes\\";
     const std::string app = classes + "CLSID\\{EE1B24C2-C1AE-4921-B006-098F426F0F5C}";
+    // The classes a client makes through the application are registered too.
+    const std::string command = classes + "CLSID\\{2FFB9232-95D5-423A-A6C9-174A69CBEBCC}";
+    const std::string placer = classes + "CLSID\\{8BCAEBB7-4A93-42E9-AA2C-9BF387AC3C03}";
     const struct {
         std::string key;
         const char* name;
@@ -57,6 +60,15 @@ TEST(ServerRegistration, RegisterWritesAndUnregisterRemovesEverything)
         {app + "\\VersionIndependentProgID", "", "Kestrava3.KvApplication"},
         {app + "\\LocalServer32", "", program.toStdString()},
         {app + "\\TypeLib", "", "{5232AD4A-1282-4203-94A9-398855C57A6D}"},
+        {classes + "Kestrava3.KvSysCommand.1\\CLSID", "", "{2FFB9232-95D5-423A-A6C9-174A69CBEBCC}"},
+        {classes + "Kestrava3.KvSysCommand\\CurVer", "", "Kestrava3.KvSysCommand.1"},
+        {command, "", "KvSysCommand Class"},
+        {command + "\\LocalServer32", "", program.toStdString()},
+        {command + "\\TypeLib", "", "{5232AD4A-1282-4203-94A9-398855C57A6D}"},
+        {classes + "Kestrava3.KvDLabelPlacer.1\\CLSID", "", "{8BCAEBB7-4A93-42E9-AA2C-9BF387AC3C03}"},
+        {classes + "Kestrava3.KvDLabelPlacer\\CLSID", "", "{8BCAEBB7-4A93-42E9-AA2C-9BF387AC3C03}"},
+        {placer + "\\ProgID", "", "Kestrava3.KvDLabelPlacer.1"},
+        {placer, "AppID", "{D880E066-9EDD-452b-9BEC-7EC9EC28A86B}"},
     };
     for (const auto& w : written) EXPECT_EQ(readString(w.key, w.name), w.value) << w.key << " " << w.name;
     EXPECT_TRUE(Key::open(HKEY_CURRENT_USER, app + "\\Programmable"));
