@@ -575,7 +575,8 @@ bool CKestrava3App::PrintDocumentFilePage(const QString& path, const QString& pr
     return false;
 }
 
-bool CKestrava3App::ExportDocumentFile(const QString& path, bool layout, const QString& outputPath, int dpi)
+bool CKestrava3App::ExportDocumentFile(const QString& path, bool layout, const QString& outputPath, int dpi,
+                                      bool grayscale, int mapId)
 {
     const auto& exporter = DocumentFileExporter();
     if (!exporter) {
@@ -586,6 +587,8 @@ bool CKestrava3App::ExportDocumentFile(const QString& path, bool layout, const Q
     what.outputPath = outputPath;
     what.layout = layout;
     what.dpi = dpi;
+    what.grayscale = grayscale;
+    what.mapId = mapId;
     // No window was shown: the map comes out at the size of the map window
     // the document was saved from.
     what.storedWindowSize = !mainWindowShown;

@@ -99,9 +99,11 @@ public:
     // named printer (a name ending ".pdf" writes that PDF file) or the
     // application's printer; a failure is told in a message naming the file.
     bool PrintDocumentFilePage(const QString& path, const QString& printerName);
-    // Exports the page layout or the main map of a document file without
-    // opening it; a failure is told in a message naming the file.
-    bool ExportDocumentFile(const QString& path, bool layout, const QString& outputPath, int dpi);
+    // Exports the page layout, or the map of the frame stored under mapId (the
+    // main map when no frame has it), of a document file without opening it,
+    // in grey when asked; a failure is told in a message naming the file.
+    bool ExportDocumentFile(const QString& path, bool layout, const QString& outputPath, int dpi,
+                            bool grayscale = false, int mapId = 0);
     // The Windows paper code and orientation (1 portrait, 2 landscape) of the
     // page size; 0 as paper when no standard paper has that size.
     short DefaultPaperCode() const;

@@ -204,7 +204,8 @@ const kv::com::DispatchTable<ApplicationObject>& ApplicationObject::dispatchTabl
              const bool layout = lowWordTrue(a[4]);
              if (source.isEmpty()) {
                  exportCurrentView(layout, target, a[2].toInt32(), lowWordTrue(a[3]));
-             } else if (!runningApp().ExportDocumentFile(checkedReadablePath(source), layout, target, a[2].toInt32())) {
+             } else if (!runningApp().ExportDocumentFile(checkedReadablePath(source), layout, target, a[2].toInt32(),
+                                                               lowWordTrue(a[3]), a[5].toInt32())) {
                  throw ComError(E_FAIL, IDualApplicationDispatch::iid,
                                 "Nothing was exported from \"" + source.toStdString() + "\" to \"" + target.toStdString() + "\".");
              }

@@ -179,6 +179,13 @@ const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
              return Variant(faceOf(layer.get()));
          },
          VT_DISPATCH},
+        // The control's display: what the view shows, its scale and extent.
+        {"Display", 6, DISPATCH_PROPERTYGET, {},
+         [](Self& s, DispatchArgs&) {
+             IMapCtrl* c = controlOf(s.bound());
+             return Variant(c ? faceOf(c->display().get()) : ComPtr<IDispatch>());
+         },
+         VT_DISPATCH},
         {"Refresh", 10, DISPATCH_METHOD, {VT_I4},
          [](Self& s, DispatchArgs& a) { s.refresh(a[0].toInt32()); return Variant(); }, VT_EMPTY},
         {"FullExtent", 11, DISPATCH_METHOD, {},

@@ -400,6 +400,21 @@ TEST_F(AutomationFixture, MapScaleTakesOnlyPositiveValues)
     EXPECT_DOUBLE_EQ(get(v.get(), "MapScale").toDouble(), before / 3);
 }
 
+TEST_F(AutomationFixture, TheMapViewsDisplayIsAnObjectThatFollowsTheScale)
+{
+    ComPtr<CKvMap> v = objects.mapViewObject();
+    ComPtr<IDispatch> display = get(v.get(), "Display").dispatchValue();
+    ASSERT_TRUE(display);
+    auto shown = view->mapControl()->display()->transformation();
+    EXPECT_EQ(get(display.get(), "ScaleRatio").toDouble(), shown->scaleRatio());
+    const double wanted = get(v.get(), "MapScale").toDouble() / 2;
+    ASSERT_EQ(callMember(v.get(), "MapScale", DISPATCH_PROPERTYPUT, {Variant(wanted)}), S_OK);
+    EXPECT_DOUBLE_EQ(get(display.get(), "ScaleRatio").toDouble(), wanted);
+    ComPtr<IDispatch> extent = get(display.get(), "VisibleExtent").dispatchValue();
+    ASSERT_TRUE(extent);
+    EXPECT_DOUBLE_EQ(get(extent.get(), "XMin").toDouble(), shown->visibleBounds().minx);
+}
+
 TEST_F(AutomationFixture, RefreshWithAttributeBitsLeavesTheMapAlone)
 {
     ComPtr<CKvMap> v = objects.mapViewObject();

@@ -33,8 +33,9 @@ def main():
         gi.require_version("Gio", "2.0")
         from gi.repository import GLib
         from kestrava_client import Kestrava
+        import PIL.Image  # noqa: F401 (exported pictures are read back)
     except (ImportError, ValueError) as e:
-        skip("the Python GObject bindings are missing: %s" % e)
+        skip("the Python GObject bindings or the imaging library are missing: %s" % e)
     samples = os.path.join(os.environ.get("KESTRAVA_DATA", ""), "samples")
     if not os.path.isdir(samples):
         skip("no sample data in %s" % samples)
@@ -459,6 +460,27 @@ def shown_program_round_trip(program, env, address, sample, work):
         stamp = os.stat(document).st_mtime_ns
         app.SaveDocument()
         assert os.stat(document).st_mtime_ns == stamp, "an unmodified document was written again"
+
+        # A document file exported without being opened: in grey when asked,
+        # and the map of the frame that the client names by its map id.
+        from PIL import Image
+
+        def in_grey(path):
+            with Image.open(path) as picture:
+                pixels = picture.convert("RGB").getdata()
+                return all(r == g == b for r, g, b in pixels)
+        frame_maps = []
+        for i in range(2):
+            out = os.path.join(work, "file-map-%d.png" % i)
+            app.ExportMap(document, out, 48, GLib.Variant("b", False), GLib.Variant("b", False),
+                          view.MapFrameData(i).MapID)
+            with open(out, "rb") as f:
+                frame_maps.append(f.read())
+        assert not in_grey(os.path.join(work, "file-map-0.png")), "the first frame's map came out without colour"
+        grey = os.path.join(work, "file-map-grey.png")
+        app.ExportMap(document, grey, 48, GLib.Variant("b", True), GLib.Variant("b", False), view.MapFrameData(0).MapID)
+        assert in_grey(grey), "a grey export came out in colour"
+        assert frame_maps[0] != frame_maps[1], "both map ids exported the same map"
 
         # The status bar's progress, driven by the client.
         bar = client.status_bar
