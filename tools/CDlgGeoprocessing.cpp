@@ -96,11 +96,6 @@ int geoFilterOfKind(int32_t kind)
 
 // A copy of a feature class for reading on another thread, or the class itself
 // when its data cannot be read apart.
-ComPtr<IFeatureClass> geoReaderOf(IFeatureClass* fc)
-{
-    if (auto copy = kv::tools::ReadingCopyOf(fc)) return copy;
-    return ComPtr<IFeatureClass>(fc);
-}
 
 }  // namespace
 
@@ -419,9 +414,16 @@ int CDlgGeoprocessing::runOperation(QString& message)
     ComPtr<IFeatureLayer> input = geoLayerOf(input_);
     ComPtr<IFeatureLayer> other = geoLayerOf(operationLayer_);
     // The worker reads through copies with handles of their own, as background
-    // drawing does, so that the map may still draw from the same data.
-    ComPtr<IFeatureClass> inputClass = geoReaderOf(input->featureClass().get());
-    ComPtr<IFeatureClass> otherClass = other ? geoReaderOf(other->featureClass().get()) : nullptr;
+    // drawing does, so that the map may still draw from the same data. Data
+    // without such a copy (an edit session's) serves one thread only: the run
+    // then reads it here, the dialog served between steps.
+    ComPtr<IFeatureClass> inputClass = ReadingCopyOf(input->featureClass().get());
+    ComPtr<IFeatureClass> otherClass = other ? ReadingCopyOf(other->featureClass().get()) : nullptr;
+    const bool apart = inputClass && (!other || otherClass);
+    if (!apart) {
+        inputClass = input->featureClass();
+        otherClass = other ? other->featureClass() : nullptr;
+    }
     ComPtr<IFeatureFilter> inputFilter, otherFilter;
     if (inputSelected_->isChecked())
         if (auto s = kv::com::query<IFeatureSelection>(input)) inputFilter = GetSelectionFilter(s.get());
@@ -438,12 +440,18 @@ int CDlgGeoprocessing::runOperation(QString& message)
     GeoControl control;
     control.cancel = &cancel_;
     QProgressBar* bar = progress_;
-    control.progress = [bar](int p) {
-        QMetaObject::invokeMethod(bar, [bar, p] { bar->setValue(p); }, Qt::QueuedConnection);
-    };
+    if (apart) {
+        control.progress = [bar](int p) {
+            QMetaObject::invokeMethod(bar, [bar, p] { bar->setValue(p); }, Qt::QueuedConnection);
+        };
+    } else {
+        control.progress = [bar](int p) {
+            bar->setValue(p);
+            QCoreApplication::processEvents();
+        };
+    }
     GeoOutcome outcome;
-    QEventLoop loop;
-    std::thread worker([&] {
+    auto run = [&] {
         try {
             switch (operation) {
             case Dissolve: outcome = DissolveFeatures({a, field, statistics, path}, control); break;
@@ -457,11 +465,19 @@ int CDlgGeoprocessing::runOperation(QString& message)
             outcome.result = GeoOutcome::Failed;
             outcome.message = QString::fromStdString(kv::com::errorText(e));
         }
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-    });
-    // The dialog answers Cancel and shows the progress while the worker runs.
-    loop.exec();
-    worker.join();
+    };
+    if (apart) {
+        QEventLoop loop;
+        std::thread worker([&] {
+            run();
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        });
+        // The dialog answers Cancel and shows the progress while the worker runs.
+        loop.exec();
+        worker.join();
+    } else {
+        run();
+    }
     if (outcome.result == GeoOutcome::Written) return 1;
     if (outcome.result == GeoOutcome::Cancelled || cancel_) return 0;
     message = outcome.message;

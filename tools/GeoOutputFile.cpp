@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/data/KvgFeatureClass.h"
+
 namespace kv::tools {
 
 namespace {
@@ -32,6 +34,18 @@ GeoOutputFile::~GeoOutputFile() = default;
 
 bool GeoOutputFile::ready(QString* reason) const
 {
+    // A KVG keeps its attributes in the dBase file of its name, which may be another data set's.
+    if (endsWithNoCase(path_, ".kvg")) {
+        const std::string taken =
+            kv::engine::KvgFeatureClass::foreignAttributeFile(QFile::encodeName(path_).toStdString());
+        if (!taken.empty()) {
+            if (reason)
+                *reason = QStringLiteral("%1 would overwrite %2, which belongs to other data of that name; choose "
+                                         "another name.")
+                              .arg(QFileInfo(path_).fileName(), QFileInfo(QFile::decodeName(taken.c_str())).fileName());
+            return false;
+        }
+    }
     if (dir_ && dir_->isValid()) return true;
     if (reason)
         *reason = QStringLiteral("%1 cannot be written: %2")

@@ -150,6 +150,24 @@ bool KvgFeatureClass::create(const std::string& path, IFields* fields, int32_t c
     });
 }
 
+std::string KvgFeatureClass::foreignAttributeFile(const std::string& path)
+{
+    // The writer names its attribute file exactly so (replaceExt below).
+    const std::string dbf = replaceExt(path, ".dbf");
+    std::error_code ec;
+    if (!fs::exists(dbf, ec)) return {};
+    // Beside an older KVG of that name the file is its own, unless a shapefile
+    // of the same name shares it too.
+    const bool ownKvg = fs::exists(path, ec);
+    std::string shapefile;
+    try {
+        shapefile = siblingFile(path, ".shp");
+    } catch (const ComError&) {
+        shapefile = replaceExt(path, ".shp");  // something unreadable of that name: keep away from it
+    }
+    return ownKvg && shapefile.empty() ? std::string() : dbf;
+}
+
 void KvgFeatureClass::createFile(const std::string& path, IFields* fields, int32_t codePage, int32_t shapeCode,
                                  ISpatialReference* sr)
 {
@@ -157,6 +175,10 @@ void KvgFeatureClass::createFile(const std::string& path, IFields* fields, int32
     if (!shapecode::isKvg(shapeCode))
         throw ComError(E_INVALIDARG, IKvgFeatureClass::iid, "KVG files have no geometry code " + std::to_string(shapeCode));
     if (!dataFormats().is(path, "kvg")) throw ComError(E_INVALIDARG, IKvgFeatureClass::iid, path + " is not a KVG file name");
+    if (const std::string taken = foreignAttributeFile(path); !taken.empty())
+        throw ComError(STG_E_ACCESSDENIED, IKvgFeatureClass::iid,
+                       fs::path(path).filename().string() + " would overwrite " + fs::path(taken).filename().string() +
+                           ", which belongs to other data of that name; choose another name");
     // The new file and its companions are made beside an old set of that
     // name, which they replace whole when the file is complete (flush).
     settleInterruptedSave(path);

@@ -11,6 +11,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
@@ -47,6 +50,43 @@ QString offered(QDialog& d)
     }
     return s;
 }
+
+// Data that can be read on one thread only (it offers no reading copy, as an
+// edit session's data): the real class read through, noting the threads that read it.
+class OneThreadClass : public kv::com::ComObject<IFeatureClass> {
+public:
+    explicit OneThreadClass(IFeatureClass* real) : real_(real) {}
+    ComPtr<IFeatureCursor> search(IFeatureFilter* filter) override
+    {
+        note();
+        return real_->search(filter);
+    }
+    int32_t featureCount(IFeatureFilter* filter) override
+    {
+        note();
+        return real_->featureCount(filter);
+    }
+    int32_t geometryKind() override { return real_->geometryKind(); }
+    ComPtr<IFields> fields() override { return real_->fields(); }
+    ComPtr<IFeature> newFeature() override { return real_->newFeature(); }
+    bool isMultiPoint() override { return real_->isMultiPoint(); }
+    bool hasZ() override { return real_->hasZ(); }
+    std::set<std::thread::id> readers()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return readers_;
+    }
+
+private:
+    void note()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        readers_.insert(std::this_thread::get_id());
+    }
+    ComPtr<IFeatureClass> real_;
+    std::mutex mutex_;
+    std::set<std::thread::id> readers_;
+};
 
 }  // namespace geoprocessing_command_test
 
@@ -208,5 +248,42 @@ TEST_F(AppTest, GeoprocessingToolFollowsTheLayersRefusesAndAddsItsOutput)
     auto africaOut = kv::engine::openFeatureClass(selectedOut.toStdString());
     ASSERT_TRUE(africaOut);
     EXPECT_EQ(africaOut->featureCount(nullptr), 1);
+    app.ExitInstance();
+}
+
+// A layer whose data offers no reading copy is read on the interface thread
+// only (the map may draw it meanwhile), and the run still writes its output.
+TEST_F(AppTest, GeoprocessingToolReadsOneThreadDataOnTheInterfaceThread)
+{
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    addSampleLayer(frame, "world.shp");
+    LayerArray layers;
+    CollectLayers(kv::com::query<ILayerGroup>(frame->mapViewWnd()->GetActiveMap()).get(), layers, true, false, true);
+    ASSERT_EQ(layers.size(), 1u);
+    auto layer = kv::com::query<IFeatureLayer>(layers.front());
+    ASSERT_TRUE(layer);
+    ComPtr<IFeatureClass> real = layer->featureClass();
+    auto oneThread = kv::com::make<OneThreadClass>(real.get());
+    layer->setFeatureClass(oneThread.get());
+
+    const QString out = QString::fromStdString(kv::test::scratchDir()) + "/one_thread_by_continent.shp";
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* field = findControlAs<QComboBox>(&d, 1231);
+        field->setCurrentIndex(field->findText("continent"));
+        findControlAs<QLineEdit>(&d, 1234)->setText(out);
+        return kv::framework::IDOK;
+    });
+    UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDNO; });
+    frame->router()->execute(ID_TOOLS_VOVPROCESSING_TOOL);
+    UiSeam::setDialogResponder({});
+    UiSeam::setMessageResponder({});
+
+    EXPECT_EQ(oneThread->readers(), std::set<std::thread::id>{std::this_thread::get_id()});
+    auto written = kv::engine::openFeatureClass(out.toStdString());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->featureCount(nullptr), 8);
+    layer->setFeatureClass(real.get());
     app.ExitInstance();
 }

@@ -16,6 +16,7 @@
 #include "engine/data/GdalSupport.h"
 #include "resources/ids/Ids.h"
 #include "tests/support/TestSupport.h"
+#include "tools/BufferFeatures.h"
 #include "tools/ClipFeatures.h"
 #include "tools/DissolveFeatures.h"
 #include "tools/MergeFeatures.h"
@@ -449,6 +450,66 @@ TEST(GeoprocessingOperations, CancelAndRefusalLeaveNothingBehind)
     }
     EXPECT_EQ(DissolveFeatures({all(points.get()), "NAME", {}, old}, {}).message,
               LoadLocalizedString(kv::ids::IDS_KVG_FORMAT_DOESNT_SUPPORT_MULTI));
+}
+
+// A KVG keeps its attributes in the dBase file of its own name: one written
+// beside a shapefile or a dBase table of that name is refused (both the tools'
+// staged output and the engine's writer) and the other data's .dbf stays byte
+// for byte. Replacing an older KVG of that name stays allowed.
+TEST(GeoprocessingOperations, KvgOutputLeavesAnotherDataSetsDbfAlone)
+{
+    const std::string dir = kv::test::scratchDir() + "/twins";
+    QDir().mkpath(QString::fromStdString(dir));
+    ComPtr<IFeatureClass> input = makeLayer(dir + "/roads.shp", wkbPolygon, {{square(0, 0, 1), "a", 1}});
+    ASSERT_TRUE(input);
+    input = nullptr;  // the shapefile's files are closed; the runs read a copy
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(dir + "/roads.shp"), QString::fromStdString(dir + "/src.shp")));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(dir + "/roads.shx"), QString::fromStdString(dir + "/src.shx")));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(dir + "/roads.dbf"), QString::fromStdString(dir + "/src.dbf")));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(dir + "/roads.dbf"), QString::fromStdString(dir + "/table.dbf")));
+    ComPtr<IFeatureClass> source = kv::engine::openFeatureClass(dir + "/src.shp");
+    ASSERT_TRUE(source);
+    auto bytes = [&](const std::string& name) {
+        QFile f(QString::fromStdString(dir + "/" + name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray roadsDbf = bytes("roads.dbf");
+    const QByteArray tableDbf = bytes("table.dbf");
+    ASSERT_FALSE(roadsDbf.isEmpty());
+    auto dissolve = [&](const std::string& out) {
+        const GeoOutcome o = DissolveFeatures({all(source.get()), "NAME", {}, QString::fromStdString(dir + out)}, {});
+        return std::make_pair(o.result == GeoOutcome::Written, o.message);
+    };
+    auto buffer = [&](const std::string& out) {
+        BufferRequest r;
+        r.input = source.get();
+        r.distance = 0.5;
+        r.outputPath = QString::fromStdString(dir + out);
+        const BufferOutcome o = BufferFeatures(r, {}, nullptr);
+        return std::make_pair(o.result == BufferOutcome::Written, o.message);
+    };
+    struct Case {
+        const char* what;
+        std::function<std::pair<bool, QString>()> run;
+        const char* taken;  // the .dbf named in the refusal; none: written
+    } cases[] = {
+        {"dissolve beside a shapefile", [&] { return dissolve("/roads.kvg"); }, "roads.dbf"},
+        {"buffer beside a shapefile", [&] { return buffer("/roads.kvg"); }, "roads.dbf"},
+        {"dissolve beside a dBase table", [&] { return dissolve("/table.kvg"); }, "table.dbf"},
+        {"buffer beside a dBase table", [&] { return buffer("/table.kvg"); }, "table.dbf"},
+        {"a new KVG", [&] { return dissolve("/fresh.kvg"); }, nullptr},
+        {"replacing that KVG", [&] { return buffer("/fresh.kvg"); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto [written, message] = c.run();
+        EXPECT_EQ(written, c.taken == nullptr) << c.what << ": " << message.toStdString();
+        if (c.taken) EXPECT_TRUE(message.contains(QLatin1String(c.taken))) << c.what << ": " << message.toStdString();
+        EXPECT_EQ(bytes("roads.dbf"), roadsDbf) << c.what;
+        EXPECT_EQ(bytes("table.dbf"), tableDbf) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir + "/roads.kvg"))) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir + "/table.kvg"))) << c.what;
+    }
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dir + "/fresh.dbf")));
 }
 
 // Clip of lines (the program's own clipping), polygons and points (GEOS) by
