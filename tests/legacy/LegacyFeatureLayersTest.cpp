@@ -14,7 +14,9 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/ILayerExtras.h"
 #include "engine/carto/IMap.h"
+#include "engine/data/IFeature.h"
 #include "engine/data/IJoins.h"
+#include "engine/geometry/ISpatialReference.h"
 #include "engine/display/ScreenDisplay.h"
 #include "legacy/LegacyFeatureLayer.h"
 #include "legacy/LegacyLabelConversion.h"
@@ -226,6 +228,26 @@ QByteArray countiesProject()
     return LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {group}));
 }
 
+// Runs File > Import Kestrava Desktop 3.0 Project on `path`; the texts of the
+// messages shown are collected.
+std::vector<QString> importThroughCommand(kv::test::ShownProgram& program, const QString& path)
+{
+    std::vector<QString> messages;
+    kv::framework::ScopedResponders responders;
+    UiSeam::setFileResponder([path](const kv::framework::FileDialogRequest&) {
+        kv::framework::FileDialogResult result;
+        result.accepted = true;
+        result.files << path;
+        return result;
+    });
+    UiSeam::setMessageResponder([&messages](const kv::framework::MessageRequest& m) {
+        messages.push_back(m.text);
+        return int(kv::framework::IDOK);
+    });
+    program.frame->router()->action(kv::ids::ID_FILE_IMPORT_PROJECT)->trigger();
+    return messages;
+}
+
 ComPtr<ILayerGroup> importedLayers(kv::test::ShownProgram& program)
 {
     auto* doc = qobject_cast<CKestrava3Doc*>(program.app->document());
@@ -332,6 +354,49 @@ TEST(LegacyImport, GroupedFeatureLayersImportOnTheirDataWithRenderersSelectionAn
 
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("notes.txt"))) << messages[0].text.toStdString();
+}
+
+TEST(LegacyImport, AFeatureLayersStoredCoordinateSystemIsTheOneItsDataIsReadIn)
+{
+    // The counties' own files say geographic; the project stored them in UTM.
+    QTemporaryDir dir;
+    ASSERT_TRUE(layOutData(dir));
+    LegacyLayerSpec utm;
+    utm.code = 4;
+    utm.name = "Counties in UTM";
+    utm.path = "..\\data\\nc.shp";
+    utm.coordSystem = kv::test::LegacyCoordSystemSpec{};
+    utm.coordSystem->projectedName = "NAD_1983_UTM_Zone_17N";
+    utm.coordSystem->geographicName = "GCS_North_American_1983";
+    utm.coordSystem->projection = true;
+    utm.coordSystem->projectionName = "Transverse_Mercator";
+    utm.coordSystem->parameterNames = {"False_Easting", "False_Northing", "Central_Meridian", "Scale_Factor",
+                                       "Latitude_Of_Origin"};
+    utm.coordSystem->parameterValues = {500000, 0, -81, 0.9996, 0};
+    utm.coordSystem->datumName = "D_North_American_1983";
+    utm.coordSystem->spheroidName = "GRS_1980";
+    utm.coordSystem->spheroidSecond = 298.257222101;
+    LegacyLayerSpec plain = utm;
+    plain.name = "Counties as stored";
+    plain.coordSystem.reset();
+    const QString path = writeProject(dir.filePath(QStringLiteral("proj/utm.kvp")),
+                                      LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {utm, plain})));
+    ASSERT_FALSE(path.isEmpty());
+    kv::test::ShownProgram program;
+    ASSERT_TRUE(program.start());
+    const std::vector<QString> messages = importThroughCommand(program, path);
+
+    const auto layers = importedLayers(program);
+    ASSERT_TRUE(layers);
+    ASSERT_EQ(layers->count(), 2) << (messages.empty() ? std::string() : messages[0].toStdString());
+    const auto stored = layers->layer(0).query<IVovDataset>()->spatialReference();
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(QString::fromStdString(stored->name()).contains(QStringLiteral("UTM zone 17N"))) << stored->name();
+    // A layer stored without one keeps what its data says.
+    const auto own = layers->layer(1).query<IVovDataset>()->spatialReference();
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(own->isSame(stored.get()));
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
 
 TEST(LegacyImport, AnImportedLayerDrawsAsTheSameLayerSymbolisedByHand)
@@ -514,3 +579,4 @@ TEST(LegacyImport, PlugInFeatureLayersAreReadToTheirEndAndNamedAsLeftOut)
             << conversion.leftOut.join(QLatin1Char('\n')).toStdString();
     }
 }
+
