@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <algorithm>
 #include <cmath>
 #include <QFile>
 #include <QImage>
@@ -17,7 +18,9 @@
 #include "engine/data/IFeature.h"
 #include "engine/data/IJoins.h"
 #include "engine/geometry/ISpatialReference.h"
+#include "engine/display/IDisplayTransformation.h"
 #include "engine/display/ScreenDisplay.h"
+#include "engine/geometry/WksTypes.h"
 #include "legacy/LegacyFeatureLayer.h"
 #include "legacy/LegacyLabelConversion.h"
 #include "legacy/LegacyProjectImport.h"
@@ -202,7 +205,7 @@ LegacyRendererSpec countyNames()
 
 // Two county layers grouped: unique values by name, and graduated classes of
 // births with a join, selected counties, hyperlinks and a join to a text table.
-QByteArray countiesProject()
+QByteArray countiesProject(const std::optional<kv::test::LegacyMapViewSpec>& view = std::nullopt, int32_t format = 3008)
 {
     LegacyLayerSpec names;
     names.code = 4;
@@ -225,7 +228,7 @@ QByteArray countiesProject()
     births.feature.hyperlinks = {{3, {"http://example.org/a", "http://example.org/b"}}};
     births.feature.joins = {{"..\\data\\counties.DBF", "", "FIPSNO", "FIPSNO"}, {".\\notes.txt", "", "FIPSNO", "ID"}};
     LegacyLayerSpec group = kv::test::legacyGroup("North Carolina", {names, births});
-    return LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {group}));
+    return LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {group}), format, {}, view);
 }
 
 // Runs File > Import Kestrava Desktop 3.0 Project on `path`; the texts of the
@@ -397,6 +400,55 @@ TEST(LegacyImport, AFeatureLayersStoredCoordinateSystemIsTheOneItsDataIsReadIn)
     ASSERT_TRUE(own);
     EXPECT_FALSE(own->isSame(stored.get()));
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
+TEST(LegacyImport, TheMapShowsTheExtentTheOldMapViewShowed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(layOutData(dir));
+    // A corner of the counties, well away from the middle of all of them.
+    const kv::test::LegacyMapViewSpec corner{-79, 36.5, -78, 35.5};
+    kv::test::LegacyMapViewSpec drawn = corner;
+    drawn.drawings = 2;
+    const struct {
+        const char* file;
+        std::optional<kv::test::LegacyMapViewSpec> view;
+        int32_t format;
+        bool stored;  // the corner is shown, else all the counties
+    } cases[] = {
+        {"corner-3008.kvp", corner, 3008, true},
+        {"corner-3002.kvp", corner, 3002, true},
+        {"no-view.kvp", std::nullopt, 3008, false},
+        {"drawn.kvp", drawn, 3008, false},
+    };
+    for (const auto& c : cases) {
+        const QString path = writeProject(dir.filePath(QStringLiteral("proj/") + QLatin1String(c.file)),
+                                          countiesProject(c.view, c.format));
+        ASSERT_FALSE(path.isEmpty());
+        kv::test::ShownProgram program;
+        ASSERT_TRUE(program.start());
+        const std::vector<QString> messages = importThroughCommand(program, path);
+        auto* doc = qobject_cast<CKestrava3Doc*>(program.app->document());
+        ASSERT_TRUE(doc && doc->mapView()) << c.file;
+        ASSERT_EQ(importedLayers(program)->count(), 1) << c.file;
+        const WKSEnvelope shown = doc->mapView()->mapControlTransformation()->visibleBounds();
+        const double x = (shown.minx + shown.maxx) / 2, y = (shown.miny + shown.maxy) / 2;
+        if (c.stored) {
+            EXPECT_NEAR(x, -78.5, 0.01) << c.file;
+            EXPECT_NEAR(y, 36, 0.01) << c.file;
+            EXPECT_LE(shown.minx, -79 + 1e-6) << c.file;
+            EXPECT_GE(shown.maxy, 36.5 - 1e-6) << c.file;
+            EXPECT_LT(shown.maxx - shown.minx, 4) << c.file;
+        } else {
+            // All the counties (-84.3 to -75.5 across).
+            EXPECT_LE(shown.minx, -84.3) << c.file;
+            EXPECT_GE(shown.maxx, -75.5) << c.file;
+        }
+        // The graphics on the map are named as left out.
+        const bool told = std::any_of(messages.begin(), messages.end(),
+                                      [](const QString& m) { return m.contains(QStringLiteral("2 graphics drawn on the map")); });
+        EXPECT_EQ(told, c.view && c.view->drawings > 0) << c.file << ": " << (messages.empty() ? "" : messages[0].toStdString());
+    }
 }
 
 TEST(LegacyImport, AnImportedLayerDrawsAsTheSameLayerSymbolisedByHand)
