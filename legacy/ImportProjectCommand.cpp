@@ -9,6 +9,7 @@
 #include "app/FramePanes.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "legacy/LegacyMapView.h"
 #include "legacy/LegacyProjectImport.h"
 #include "legacy/LegacyProjectReader.h"
 #include "platform/framework/CmdUI.h"
@@ -60,7 +61,17 @@ void importProject(CMainFrame& frame)
     auto map = view ? view->GetActiveMap() : kv::com::ComPtr<IMap>();
     if (!map) return;
     kv::legacy::addLegacyLayers(conversion, map.get());
-    view->FullExtent();
+    // The map as the old view showed it, else all of it.
+    if (const auto& stored = read.project->mapExtent; stored && kv::legacy::legacyExtentUsable(*stored)) {
+        WKSEnvelope extent;
+        extent.minx = stored->left;
+        extent.maxx = stored->right;
+        extent.miny = stored->bottom;
+        extent.maxy = stored->top;
+        view->ZoomToExtent(extent, false);
+    } else {
+        view->FullExtent();
+    }
     doc->SetModifiedFlag(true);
     if (!conversion.leftOut.isEmpty())
         UiSeam::messageBox(QStringLiteral("The project \"%1\" was imported without these parts:\n%2")

@@ -5,6 +5,8 @@
 #include "engine/data/DataFormats.h"
 #include "engine/data/Join.h"
 #include "engine/data/SpatialFilter.h"
+#include "engine/geometry/ISpatialReference.h"
+#include "engine/geometry/SpatialReferences.h"
 #include "legacy/LegacyLabelConversion.h"
 #include "legacy/LegacyRendererConversion.h"
 #include "legacy/LegacySymbolConversion.h"
@@ -48,6 +50,22 @@ void addJoins(const LegacyFeatureLayer& f, kv::engine::FeatureLayer& layer, cons
     }
 }
 
+// The layer's stored coordinate system belongs to its data: the data is read
+// in it whatever its own files say, as the old program read it.
+void applyCoordSystem(const LegacyLayerNode& node, kv::engine::FeatureLayer& layer, QStringList& leftOut)
+{
+    if (node.record.wkt.isEmpty() || !layer.featureClass()) return;
+    auto dataset = layer.featureClass().query<IVovDataset>();
+    if (!dataset) return;
+    try {
+        auto sr = kv::engine::makeSpatialReferenceFactory()->createFromWKT(node.record.wkt.toStdString());
+        dataset->setSpatialReference(sr.get());
+    } catch (const kv::com::ComError& e) {
+        leftOut << QStringLiteral("The coordinate system of the layer \"%1\" (%2)")
+                       .arg(node.record.name, QString::fromUtf8(e.what()));
+    }
+}
+
 void selectIds(const LegacyFeatureLayer& f, kv::engine::FeatureLayer& layer)
 {
     if (f.selectedIds.empty() || !layer.featureClass()) return;
@@ -69,6 +87,7 @@ ComPtr<IMapLayer> makeLegacyFeatureLayer(const LegacyLayerNode& node, QStringLis
     } catch (const kv::com::ComError&) {
         leftOut << QStringLiteral("The data of the layer \"%1\" (%2) cannot be opened").arg(name, node.record.path);
     }
+    applyCoordSystem(node, *layer, leftOut);
 
     if (f.renderer) {
         QStringList notes;

@@ -6,6 +6,7 @@
 
 #include "legacy/LegacyAnchors.h"
 #include "legacy/LegacyMainFrame.h"
+#include "legacy/LegacyMapView.h"
 #include "legacy/LegacyStream.h"
 
 namespace kv::legacy {
@@ -56,6 +57,14 @@ LegacyReadResult readLegacyProject(const QByteArray& bytes, const QString& path)
         in.int32();
         readLegacyMainFrameTail(in);
         project.root = readLegacyGroupLayer(in, context);
+        // After the layers, one rectangle (not used) and the map view. A view
+        // record cut short or damaged costs only its extent.
+        try {
+            readLegacyRectangle(in);
+            project.mapExtent = readLegacyMapView(in, context.leftOut);
+        } catch (const std::exception&) {
+            project.mapExtent.reset();
+        }
     } catch (const std::exception& e) {
         return refused(QStringLiteral("It cannot be read: %1.").arg(QString::fromUtf8(e.what())));
     }

@@ -25,6 +25,9 @@ struct LegacyProject {
     int32_t format = 0;
     std::string codePage;  // of the 8-bit text (iconv name)
     LegacyLayerNode root;
+    // The extent the old map view showed; none when its record could not be
+    // read (the map then shows all of its layers).
+    std::optional<LegacyRectangle> mapExtent;
     // Records read but left out of the conversion, one line each.
     QStringList leftOut;
 };

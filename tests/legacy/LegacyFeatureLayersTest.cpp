@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <algorithm>
 #include <cmath>
 #include <QFile>
 #include <QImage>
@@ -14,8 +15,12 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/ILayerExtras.h"
 #include "engine/carto/IMap.h"
+#include "engine/data/IFeature.h"
 #include "engine/data/IJoins.h"
+#include "engine/geometry/ISpatialReference.h"
+#include "engine/display/IDisplayTransformation.h"
 #include "engine/display/ScreenDisplay.h"
+#include "engine/geometry/WksTypes.h"
 #include "legacy/LegacyFeatureLayer.h"
 #include "legacy/LegacyLabelConversion.h"
 #include "legacy/LegacyProjectImport.h"
@@ -200,7 +205,7 @@ LegacyRendererSpec countyNames()
 
 // Two county layers grouped: unique values by name, and graduated classes of
 // births with a join, selected counties, hyperlinks and a join to a text table.
-QByteArray countiesProject()
+QByteArray countiesProject(const std::optional<kv::test::LegacyMapViewSpec>& view = std::nullopt, int32_t format = 3008)
 {
     LegacyLayerSpec names;
     names.code = 4;
@@ -223,7 +228,27 @@ QByteArray countiesProject()
     births.feature.hyperlinks = {{3, {"http://example.org/a", "http://example.org/b"}}};
     births.feature.joins = {{"..\\data\\counties.DBF", "", "FIPSNO", "FIPSNO"}, {".\\notes.txt", "", "FIPSNO", "ID"}};
     LegacyLayerSpec group = kv::test::legacyGroup("North Carolina", {names, births});
-    return LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {group}));
+    return LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {group}), format, {}, view);
+}
+
+// Runs File > Import Kestrava Desktop 3.0 Project on `path`; the texts of the
+// messages shown are collected.
+std::vector<QString> importThroughCommand(kv::test::ShownProgram& program, const QString& path)
+{
+    std::vector<QString> messages;
+    kv::framework::ScopedResponders responders;
+    UiSeam::setFileResponder([path](const kv::framework::FileDialogRequest&) {
+        kv::framework::FileDialogResult result;
+        result.accepted = true;
+        result.files << path;
+        return result;
+    });
+    UiSeam::setMessageResponder([&messages](const kv::framework::MessageRequest& m) {
+        messages.push_back(m.text);
+        return int(kv::framework::IDOK);
+    });
+    program.frame->router()->action(kv::ids::ID_FILE_IMPORT_PROJECT)->trigger();
+    return messages;
 }
 
 ComPtr<ILayerGroup> importedLayers(kv::test::ShownProgram& program)
@@ -332,6 +357,98 @@ TEST(LegacyImport, GroupedFeatureLayersImportOnTheirDataWithRenderersSelectionAn
 
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("notes.txt"))) << messages[0].text.toStdString();
+}
+
+TEST(LegacyImport, AFeatureLayersStoredCoordinateSystemIsTheOneItsDataIsReadIn)
+{
+    // The counties' own files say geographic; the project stored them in UTM.
+    QTemporaryDir dir;
+    ASSERT_TRUE(layOutData(dir));
+    LegacyLayerSpec utm;
+    utm.code = 4;
+    utm.name = "Counties in UTM";
+    utm.path = "..\\data\\nc.shp";
+    utm.coordSystem = kv::test::LegacyCoordSystemSpec{};
+    utm.coordSystem->projectedName = "NAD_1983_UTM_Zone_17N";
+    utm.coordSystem->geographicName = "GCS_North_American_1983";
+    utm.coordSystem->projection = true;
+    utm.coordSystem->projectionName = "Transverse_Mercator";
+    utm.coordSystem->parameterNames = {"False_Easting", "False_Northing", "Central_Meridian", "Scale_Factor",
+                                       "Latitude_Of_Origin"};
+    utm.coordSystem->parameterValues = {500000, 0, -81, 0.9996, 0};
+    utm.coordSystem->datumName = "D_North_American_1983";
+    utm.coordSystem->spheroidName = "GRS_1980";
+    utm.coordSystem->spheroidSecond = 298.257222101;
+    LegacyLayerSpec plain = utm;
+    plain.name = "Counties as stored";
+    plain.coordSystem.reset();
+    const QString path = writeProject(dir.filePath(QStringLiteral("proj/utm.kvp")),
+                                      LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {utm, plain})));
+    ASSERT_FALSE(path.isEmpty());
+    kv::test::ShownProgram program;
+    ASSERT_TRUE(program.start());
+    const std::vector<QString> messages = importThroughCommand(program, path);
+
+    const auto layers = importedLayers(program);
+    ASSERT_TRUE(layers);
+    ASSERT_EQ(layers->count(), 2) << (messages.empty() ? std::string() : messages[0].toStdString());
+    const auto stored = layers->layer(0).query<IVovDataset>()->spatialReference();
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(QString::fromStdString(stored->name()).contains(QStringLiteral("UTM zone 17N"))) << stored->name();
+    // A layer stored without one keeps what its data says.
+    const auto own = layers->layer(1).query<IVovDataset>()->spatialReference();
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(own->isSame(stored.get()));
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
+TEST(LegacyImport, TheMapShowsTheExtentTheOldMapViewShowed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(layOutData(dir));
+    // A corner of the counties, well away from the middle of all of them.
+    const kv::test::LegacyMapViewSpec corner{-79, 36.5, -78, 35.5};
+    kv::test::LegacyMapViewSpec drawn = corner;
+    drawn.drawings = 2;
+    const struct {
+        const char* file;
+        std::optional<kv::test::LegacyMapViewSpec> view;
+        int32_t format;
+        bool stored;  // the corner is shown, else all the counties
+    } cases[] = {
+        {"corner-3008.kvp", corner, 3008, true},
+        {"corner-3002.kvp", corner, 3002, true},
+        {"no-view.kvp", std::nullopt, 3008, false},
+        {"drawn.kvp", drawn, 3008, false},
+    };
+    for (const auto& c : cases) {
+        const QString path = writeProject(dir.filePath(QStringLiteral("proj/") + QLatin1String(c.file)),
+                                          countiesProject(c.view, c.format));
+        ASSERT_FALSE(path.isEmpty());
+        kv::test::ShownProgram program;
+        ASSERT_TRUE(program.start());
+        const std::vector<QString> messages = importThroughCommand(program, path);
+        auto* doc = qobject_cast<CKestrava3Doc*>(program.app->document());
+        ASSERT_TRUE(doc && doc->mapView()) << c.file;
+        ASSERT_EQ(importedLayers(program)->count(), 1) << c.file;
+        const WKSEnvelope shown = doc->mapView()->mapControlTransformation()->visibleBounds();
+        const double x = (shown.minx + shown.maxx) / 2, y = (shown.miny + shown.maxy) / 2;
+        if (c.stored) {
+            EXPECT_NEAR(x, -78.5, 0.01) << c.file;
+            EXPECT_NEAR(y, 36, 0.01) << c.file;
+            EXPECT_LE(shown.minx, -79 + 1e-6) << c.file;
+            EXPECT_GE(shown.maxy, 36.5 - 1e-6) << c.file;
+            EXPECT_LT(shown.maxx - shown.minx, 4) << c.file;
+        } else {
+            // All the counties (-84.3 to -75.5 across).
+            EXPECT_LE(shown.minx, -84.3) << c.file;
+            EXPECT_GE(shown.maxx, -75.5) << c.file;
+        }
+        // The graphics on the map are named as left out.
+        const bool told = std::any_of(messages.begin(), messages.end(),
+                                      [](const QString& m) { return m.contains(QStringLiteral("2 graphics drawn on the map")); });
+        EXPECT_EQ(told, c.view && c.view->drawings > 0) << c.file << ": " << (messages.empty() ? "" : messages[0].toStdString());
+    }
 }
 
 TEST(LegacyImport, AnImportedLayerDrawsAsTheSameLayerSymbolisedByHand)
@@ -514,3 +631,4 @@ TEST(LegacyImport, PlugInFeatureLayersAreReadToTheirEndAndNamedAsLeftOut)
             << conversion.leftOut.join(QLatin1Char('\n')).toStdString();
     }
 }
+

@@ -381,7 +381,24 @@ LegacyProjectWriter& LegacyProjectWriter::featureLists(const LegacyFeatureSpec& 
     return *this;
 }
 
-QByteArray LegacyProjectWriter::project(const LegacyLayerSpec& root, int32_t format, const LegacyMainFrameSpec& frame)
+LegacyProjectWriter& LegacyProjectWriter::mapView(const LegacyMapViewSpec& v)
+{
+    count(v.drawings);
+    if (v.drawings > 0) return object("CDrawRect", 0);
+    f64(1.0);
+    if (format_ >= 3003) f64(2.0);
+    rectangle(v.left, v.top, v.right, v.bottom);
+    i32(1).i32(2).i32(3).f64(4.0).i32(5).i32(6);
+    if (format_ >= 3003) {
+        i32(7).raw(QByteArray(16, '\x22')).i32(8).i32(9);
+        fillSymbol({});
+        i32(10).raw(QByteArray(16, '\x33')).i32(11).i32(12).i32(13);
+    }
+    return fillSymbol({});
+}
+
+QByteArray LegacyProjectWriter::project(const LegacyLayerSpec& root, int32_t format, const LegacyMainFrameSpec& frame,
+                                       const std::optional<LegacyMapViewSpec>& view)
 {
     LegacyProjectWriter w(format);
     w.raw(QByteArray("\xD0\xCF\x11\xE0 old head", 13));
@@ -390,6 +407,7 @@ QByteArray LegacyProjectWriter::project(const LegacyLayerSpec& root, int32_t for
     w.mainFrame(frame);
     w.layer(root);
     w.rectangle(-180, 90, 180, -90);
+    if (view) w.mapView(*view);
     w.raw(QByteArray(24, '\0'));
     return w.bytes_;
 }

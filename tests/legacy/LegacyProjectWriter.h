@@ -30,6 +30,13 @@ struct LegacyCoordSystemSpec {
     double spheroidFirst = 6378137.0, spheroidSecond = 298.257223563;
 };
 
+// The old map view: the extent it showed, and how many graphics were drawn
+// on the map (written as their count and a first class tag only).
+struct LegacyMapViewSpec {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    uint32_t drawings = 0;
+};
+
 struct LegacyCadEntitySpec {
     QByteArray name;
     int32_t part = 0;
@@ -233,11 +240,13 @@ public:
     LegacyProjectWriter& userFeatureLayer(const LegacyFeatureSpec& f);
     // The renderer code, then its record.
     LegacyProjectWriter& imageRenderer(const LegacyImageRendererSpec& r);
+    LegacyProjectWriter& mapView(const LegacyMapViewSpec& v);
 
     // A whole project: a few bytes of the old file's head, the version record,
-    // more bytes, the main frame, the root group, the rectangle and some bytes
-    // standing for the view records.
-    static QByteArray project(const LegacyLayerSpec& root, int32_t format = 3008, const LegacyMainFrameSpec& frame = {});
+    // more bytes, the main frame, the root group, the rectangle, the map view
+    // when one is given, and some bytes standing for the other view records.
+    static QByteArray project(const LegacyLayerSpec& root, int32_t format = 3008, const LegacyMainFrameSpec& frame = {},
+                              const std::optional<LegacyMapViewSpec>& view = std::nullopt);
 
 private:
     template <class T>

@@ -1,0 +1,46 @@
+#include "legacy/LegacyMapView.h"
+
+#include <cmath>
+
+#include "legacy/LegacyStream.h"
+#include "legacy/LegacySymbols.h"
+
+namespace kv::legacy {
+
+std::optional<LegacyRectangle> readLegacyMapView(LegacyStream& in, QStringList& leftOut)
+{
+    // The drawing objects come first; their classes are not known here.
+    const uint64_t drawings = in.archive().readCount();
+    if (drawings > 0) {
+        leftOut << QStringLiteral("The %1 graphics drawn on the map, and the map's stored extent").arg(drawings);
+        return std::nullopt;
+    }
+    in.float64();
+    if (in.format() >= 3003) in.float64();
+    const LegacyRectangle extent = readLegacyRectangle(in);
+    // The rest of the old view's settings: read to the record's end, dropped.
+    for (int i = 0; i < 3; ++i) in.int32();
+    in.float64();
+    in.int32();
+    in.int32();
+    if (in.format() >= 3003) {
+        in.int32();
+        in.block(16);
+        in.int32();
+        in.int32();
+        readLegacyFillSymbol(in);
+        in.int32();
+        in.block(16);
+        for (int i = 0; i < 3; ++i) in.int32();
+    }
+    readLegacyFillSymbol(in);
+    return extent;
+}
+
+bool legacyExtentUsable(const LegacyRectangle& r)
+{
+    return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom) &&
+           r.right > r.left && r.top > r.bottom;
+}
+
+}  // namespace kv::legacy
