@@ -87,7 +87,16 @@ struct AutomationFixture : kv::test::ShownViewFixture {
     {
         ShownViewFixture::SetUp();
         objects.setDocumentSource([this] { return doc.get(); });
+        keptFireEvent = documentServices().fireEvent;
     }
+    void TearDown() override
+    {
+        // Tests point the document's events at this fixture's objects; the
+        // next test must not reach them once they are gone.
+        documentServices().fireEvent = keptFireEvent;
+        ShownViewFixture::TearDown();
+    }
+    std::function<void(const char*, IMap*, IMapLayer*)> keptFireEvent;
     CMapFrameData& activeFrame() { return *view->GetMapFrame(view->activeIndex()); }
     ComPtr<IDispatch> frameObject(int index) { return get(objects.mapViewObject().get(), "MapFrameData", {Variant(index)}).dispatchValue(); }
 };
