@@ -8,6 +8,7 @@
 #include <QDBusVariant>
 
 #include "automation/BusServer.h"
+#include "automation/ByRefSlot.h"
 #include "platform/com/ComError.h"
 #include "platform/com/SafeArray.h"
 
@@ -143,25 +144,6 @@ QVariant toBus(BusServer& server, const Variant& value, VARTYPE vt)
     }
 }
 
-// Storage for one by-reference argument while the call runs.
-struct RefSlot {
-    double d = 0;
-    int32_t i = 0;
-    VARIANT_BOOL b = 0;
-    std::string s;
-    Variant v;
-    Variant reference(VARTYPE vt, const Variant& initial)
-    {
-        switch (vt & VT_TYPEMASK) {
-        case VT_R8: d = initial.isEmpty() ? 0.0 : initial.toDouble(); return Variant::byRef(&d);
-        case VT_I4: i = initial.isEmpty() ? 0 : initial.toInt32(); return Variant::byRef(&i);
-        case VT_BOOL: b = !initial.isEmpty() && initial.toBool() ? VARIANT_TRUE : VARIANT_FALSE; return Variant::byRef(&b);
-        case VT_BSTR: s = initial.isEmpty() ? std::string() : initial.toString(); return Variant::byRef(&s);
-        default: v = initial; return Variant::byRef(&v);
-        }
-    }
-};
-
 QString argXml(const QString& name, const QString& type, const char* direction)
 {
     return QStringLiteral("      <arg name=\"%1\" type=\"%2\" direction=\"%3\"/>\n").arg(name, type, QLatin1String(direction));
@@ -255,7 +237,7 @@ QDBusMessage DispatchBusObject::call(const QDBusMessage& message, const Member& 
     if (size_t(in.size()) != member.params.size())
         return failed(message, DISP_E_BADPARAMCOUNT,
                       QStringLiteral("%1 takes %2 arguments.").arg(QString::fromStdString(member.name)).arg(member.params.size()));
-    std::vector<RefSlot> slots(member.params.size());
+    std::vector<kv::automation::ByRefSlot> slots(member.params.size());
     std::vector<Variant> natural;
     try {
         for (size_t i = 0; i < member.params.size(); ++i) {

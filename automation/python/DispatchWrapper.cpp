@@ -3,6 +3,7 @@
 #include <pybind11/stl.h>
 
 #include "automation/AutomationInterfaces.h"
+#include "automation/ByRefSlot.h"
 #include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
 #include "platform/com/SafeArray.h"
@@ -18,25 +19,6 @@ using Member = kv::com::DispatchTableBase::RawMember;
 namespace {
 
 bool sameMemberName(const std::string& a, const std::string& b) { return kv::com::asciiEqualsNoCase(a, b); }
-
-// Storage for the by-reference arguments of one call.
-struct PyRefSlot {
-    double d = 0;
-    int32_t i = 0;
-    VARIANT_BOOL b = 0;
-    std::string s;
-    Variant v;
-    Variant reference(VARTYPE vt)
-    {
-        switch (vt & VT_TYPEMASK) {
-        case VT_R8: return Variant::byRef(&d);
-        case VT_I4: return Variant::byRef(&i);
-        case VT_BOOL: return Variant::byRef(&b);
-        case VT_BSTR: return Variant::byRef(&s);
-        default: return Variant::byRef(&v);
-        }
-    }
-};
 
 // What makes two objects one (two faces of one map are the same map).
 IUnknown* identityOf(const DispatchHandle& handle)
@@ -66,7 +48,7 @@ py::object DispatchHandle::invoke(DISPID id, uint16_t kind, const std::vector<VA
     const bool refsOmitted = byRef > 0 && given + byRef == params.size();
     if (!params.empty() && given != params.size() && !refsOmitted)
         throw py::type_error("expected " + std::to_string(params.size() - byRef) + " arguments, got " + std::to_string(given));
-    std::vector<PyRefSlot> slots(params.size());
+    std::vector<kv::automation::ByRefSlot> slots(params.size());
     std::vector<Variant> natural;
     size_t next = 0;
     for (size_t i = 0; i < std::max(params.size(), given); ++i) {
