@@ -487,6 +487,10 @@ bool CKestrava3View::AddLayersFromDialog(ILayerGroup* group)
     request.title = QStringLiteral("Add Data");
     request.directory = lastAddDataFolder_;
     request.filter = QString::fromStdString(kv::engine::dataFormats().openFilter());
+    request.choosesFolder = [](const QString& folder) {
+        QString gdb, inner;
+        return FindFileGeodatabaseFolder(folder, gdb, inner) && inner.isEmpty();
+    };
     const FileDialogResult chosen = UiSeam::fileDialog(request, this);
     if (!chosen.accepted) return false;
     // The next Add Data opens where this one was left.

@@ -126,11 +126,16 @@ void CEditSession::OnStartEditing()
         if (!IsLayerEditable(layer.get(), false)) continue;
         auto operation = layer.query<IEditOperation>();
         bool on = false;
+        kv::com::clearErrorInfo();
         if (operation && IsLayerEditable(layer.get(), true)) on = SUCCEEDED(operation->startEditing(on)) && on;
-        if (on)
+        if (on) {
             ++started;
-        else
-            readOnly.push_back({layerName(layer.get()), {}, true});
+            continue;
+        }
+        // The data's own words for why it cannot be edited, when it gave any
+        // (another program holding its lock, a folder that cannot be written).
+        const auto why = kv::com::takeErrorInfo();
+        readOnly.push_back({layerName(layer.get()), why ? QString::fromStdString(why->text()) : QString(), true});
     }
     // The target is chosen among the layers that did start.
     callHook(hooks.UpdateEditTargetCombo, *view_, 0);

@@ -3,7 +3,8 @@
 // handle open a geodatabase for update, so edits are guarded by an advisory
 // lock of our own: flock on a side file in the geodatabase folder, one per
 // table. Another handle (in this process or another) that asks for the same
-// lock is refused until it is freed.
+// lock is refused until it is freed. The side file goes when the lock is
+// freed.
 #include <string>
 
 #include "filegdb/api/GdbResult.h"
@@ -25,6 +26,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::string path_;
 };
 
 }  // namespace kv::filegdb

@@ -417,7 +417,14 @@ HRESULT GdbFeatureClass::startEditing(bool& started)
     if (!supportsEditing()) return S_OK;
     // The lock keeps other handles (this program's or another's) from
     // writing the table while the session lasts.
-    if (table_->setWriteLock() != kGdbOk) return S_OK;
+    if (const GdbResult locked = table_->setWriteLock(); locked != kGdbOk) {
+        // Not started; the reason goes to whoever asked, who names the layer.
+        kv::com::setErrorInfo(ComError(E_ACCESSDENIED, IEditOperation::iid,
+                                       locked == kGdbLockConflict
+                                           ? folder_ + "\\" + name_ + " is being edited in another window or program"
+                                           : folder_ + ": the geodatabase folder cannot be written"));
+        return S_OK;
+    }
     editing_ = true;
     started = true;
     return S_OK;

@@ -135,9 +135,16 @@ FileDialogResult UiSeam::runFileDialog(const FileDialogRequest& req, QWidget* pa
     dlg.setNameFilters(filters);
     if (!req.defaultExt.isEmpty()) dlg.setDefaultSuffix(req.defaultExt);
     if (!req.fileName.isEmpty()) dlg.selectFile(req.fileName);
+    QString chosenFolder;
+    if (req.choosesFolder && req.open)
+        QObject::connect(&dlg, &QFileDialog::directoryEntered, &dlg, [&](const QString& folder) {
+            if (!req.choosesFolder(folder)) return;
+            chosenFolder = folder;
+            static_cast<QDialog&>(dlg).done(QDialog::Accepted);
+        });
     if (dlg.exec() != QDialog::Accepted) return res;
     res.accepted = true;
-    res.files = dlg.selectedFiles();
+    res.files = chosenFolder.isEmpty() ? dlg.selectedFiles() : QStringList{chosenFolder};
     res.filterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
     return res;
 }

@@ -53,6 +53,9 @@ struct FileDialogRequest {
     QString directory;
     bool multiple = false;
     int dialogId = 0;  // template id, for help and translation
+    // A folder this answers yes for is one data set (a geodatabase): entering
+    // it, by typing its path or opening it in the list, chooses it.
+    std::function<bool(const QString&)> choosesFolder;
 };
 
 struct FileDialogResult {

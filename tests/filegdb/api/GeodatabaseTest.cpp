@@ -1,5 +1,7 @@
 // The geodatabase access layer on geodatabases made here through GDAL.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <gdal_priv.h>
 #include <ogr_feature.h>
 
@@ -249,6 +251,12 @@ TEST_F(GdbFixture, WriteLockBlocksASecondHandleUntilFreed)
     EXPECT_EQ(a->setWriteLock(), kGdbLockConflict);
     EXPECT_EQ(b->freeWriteLock(), kGdbOk);
     EXPECT_EQ(b->freeWriteLock(), kGdbObjectNotLocked);
+    // Nothing of the lock stays in the user's geodatabase.
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_NE(entry.path().extension(), ".kvwritelock") << entry.path();
+    // Taken again after that, it still keeps the other handle out.
+    EXPECT_EQ(a->setWriteLock(), kGdbOk);
+    EXPECT_EQ(b->setWriteLock(), kGdbLockConflict);
 }
 
 TEST_F(GdbFixture, ATableWhoseFieldsCannotAllBeMadeIsNotLeftBehind)

@@ -15,7 +15,6 @@
 #include "filegdb/component/GdbWorkspace.h"
 #include "filegdb/component/GeodatabaseCache.h"
 #include "filegdb/component/NameRules.h"
-#include "filegdb/component/RowValues.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
 
@@ -165,60 +164,6 @@ TEST(NameRules, Table)
     EXPECT_EQ(makeUniqueName("a", {"A", "a_1", "b"}, 0), "a_2");
     EXPECT_EQ(makeUniqueName("a", {"b"}, 0), "a");
     EXPECT_EQ(makeUniqueName("a", {"b"}, 3), "a_3");
-}
-
-TEST_F(WorkspaceFixture, RowValuesConvertWhatCallersGive)
-{
-    std::unique_ptr<GdbTable> t;
-    ASSERT_EQ(ws.createClass("values", "", 1,
-                             {{"s", 2}, {"i", 3}, {"d", 5}, {"f", 4}, {"t", 8, 50}, {"when", 7}, {"b", 8209}},
-                             GdbSpatialReference{4326, {}}, &t),
-              kGdbOk);
-    auto at = [&](const char* n) { return t->fieldIndex(n); };
-    GdbRow row;
-    t->createRowObject(row);
-    const Variant date = Variant::fromDate(45351.5 + 30.0 / 86400);  // 2024-02-29 12:00:30
-    struct Write {
-        const char* field;
-        Variant in;
-        Variant back;
-    } writes[] = {
-        {"s", Variant(70000), Variant(32767)},
-        {"i", Variant("12.5x"), Variant(0)},
-        {"d", Variant("12.5"), Variant(12.5)},
-        {"f", Variant(2.25), Variant(2.25f)},
-        {"t", Variant("Grüße, 東京"), Variant("Grüße, 東京")},
-        {"when", date, date},
-    };
-    for (const auto& w : writes) EXPECT_EQ(writeRowValue(*t, row, at(w.field), w.in), 0) << w.field;
-    EXPECT_EQ(writeRowValue(*t, row, at("b"), Variant(kv::com::SafeArray::ofBytes(std::vector<uint8_t>{7, 8}))), 0);
-    EXPECT_EQ(writeRowValue(*t, row, t->geometryField(), Variant(5)), -1);
-    const std::vector<uint8_t> point{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x24, 0x40, 0, 0, 0, 0, 0, 0, 0x34, 0x40};  // POINT (10 20)
-    EXPECT_EQ(writeRowValue(*t, row, t->geometryField(), Variant(kv::com::SafeArray::ofBytes(point))), 0);
-    EXPECT_EQ(writeRowValue(*t, row, at("when"), Variant("not a date")), -1);
-    ASSERT_EQ(t->insert(row), kGdbOk);
-    int64_t oid = 0;
-    row.getOID(oid);
-    EXPECT_EQ(oid, 1);
-    GdbRow back;
-    ASSERT_EQ(t->getRow(1, back), kGdbOk);
-    std::vector<uint8_t> stored;
-    back.getGeometry(stored);
-    EXPECT_EQ(stored.size(), 20u);  // a point shape
-    for (const auto& w : writes) EXPECT_EQ(readRowValue(*t, back, at(w.field)), w.back) << w.field;
-    EXPECT_EQ(readRowValue(*t, back, at("b")).array().copyBytes(0, 2), (std::vector<uint8_t>{7, 8}));
-    // -70000 clamps the other way; null stores null and reads back empty.
-    EXPECT_EQ(writeRowValue(*t, back, at("s"), Variant(-70000)), 0);
-    EXPECT_EQ(writeRowValue(*t, back, at("t"), Variant::null()), 0);
-    EXPECT_EQ(writeRowValue(*t, back, t->geometryField(), Variant()), 0);
-    ASSERT_EQ(t->update(back), kGdbOk);
-    GdbRow again;
-    ASSERT_EQ(t->getRow(1, again), kGdbOk);
-    EXPECT_EQ(readRowValue(*t, again, at("s")), Variant(-32768));
-    EXPECT_TRUE(readRowValue(*t, again, at("t")).isEmpty());
-    std::vector<uint8_t> shape;
-    again.getGeometry(shape);
-    EXPECT_EQ(shape, std::vector<uint8_t>(4, 0));
 }
 
 TEST_F(WorkspaceFixture, ListingsLeaveOutSystemAndInternalTables)

@@ -1,6 +1,6 @@
-// Reading and inserting rows of a file geodatabase through the component
-// layer (cursor rows to Variants and WKB; Variants and WKB to rows) against a
-// plain OGR loop over the same data. The fixture is made on the fly:
+// Reading and inserting rows of a file geodatabase through the component's
+// feature class (features, their values and shapes, as the program reads and
+// edits them) against a plain OGR loop over the same data. The fixture is made on the fly:
 // KV_GDB_BENCH_ROWS points with 10 fields (1,000,000 unless set).
 #include <benchmark/benchmark.h>
 #include <gdal_priv.h>
@@ -12,18 +12,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "filegdb/api/GdbEnumRows.h"
-#include "filegdb/api/GdbRow.h"
 #include "filegdb/api/GdbTable.h"
 #include "filegdb/api/Geodatabase.h"
-#include "filegdb/api/ShapeBuffer.h"
 #include "filegdb/component/GdbFeatureClass.h"
 #include "filegdb/component/GdbWorkspace.h"
-#include "filegdb/component/RowValues.h"
-#include "platform/com/SafeArray.h"
+#include "engine/geometry/Geometries.h"
 
 using namespace kv::filegdb;
-using kv::com::Variant;
 
 namespace {
 
@@ -124,32 +119,6 @@ void BM_ReadOgrLoop(benchmark::State& state)
     }
 }
 
-void BM_ReadComponentCursor(benchmark::State& state)
-{
-    const std::string& path = readFixture();
-    for (auto _ : state) {
-        GdbWorkspace ws;
-        ws.open(path);
-        std::unique_ptr<GdbTable> table;
-        ws.openTable("points", table);
-        GdbEnumRows rows;
-        table->search("*", "", rows);
-        GdbRow row;
-        std::vector<uint8_t> wkb;
-        int64_t n = 0;
-        const int fields = static_cast<int>(table->fields().size());
-        while (rows.next(row) == kGdbOk) {
-            for (int i = 0; i < fields; ++i) {
-                if (i == table->geometryField()) continue;
-                benchmark::DoNotOptimize(readRowValue(*table, row, i));
-            }
-            row.getWkb(wkb);
-            ++n;
-        }
-        state.counters["rows"] = double(n);
-    }
-}
-
 // The same rows through the data model's objects, as the table window and
 // the map read them: a cursor's features, their values and their shapes.
 void BM_ReadFeatureCursor(benchmark::State& state)
@@ -194,51 +163,51 @@ void BM_InsertOgrTransaction(benchmark::State& state)
     }
 }
 
+// Inserting through the feature class, as an edit session of the program
+// does: new features given their values and shapes, then saved.
 void BM_InsertComponent(benchmark::State& state)
 {
     int round = 0;
     for (auto _ : state) {
         const std::string p = scratchFolder() + "/kv" + std::to_string(round++) + ".gdb";
-        GdbWorkspace ws;
-        ws.create(p);
-        std::unique_ptr<GdbTable> table;
-        const std::vector<SourceField> source{{"SMALL", 2}, {"COUNT", 3}, {"VALUE", 5}, {"RATIO", 5},
-                                              {"NAME", 8, 40},  {"NOTE", 8, 40}, {"WHEN", 7},  {"KIND", 3},
-                                              {"SCORE", 5},     {"CODE", 8, 10}};
-        ws.createClass("points", "", 1, source, GdbSpatialReference{4326, {}}, &table);
-        table->setWriteLock();  // one edit
-        GdbRow row;
-        std::vector<uint8_t> wkb(21);
-        wkb[0] = 1;
-        wkb[1] = 1;
-        std::vector<int> at;
-        for (const auto& s : source) at.push_back(table->fieldIndex(s.name));
-        for (int64_t i = 0; i < insertCount(); ++i) {
-            table->createRowObject(row);
-            writeRowValue(*table, row, at[0], Variant(int(i % 30000)));
-            writeRowValue(*table, row, at[1], Variant(int(i)));
-            writeRowValue(*table, row, at[2], Variant(i * 0.5));
-            writeRowValue(*table, row, at[3], Variant(i * 0.25));
-            writeRowValue(*table, row, at[4], Variant("name " + std::to_string(i)));
-            writeRowValue(*table, row, at[5], Variant("constant text"));
-            writeRowValue(*table, row, at[6], Variant::fromDate(43831.5 + double(i % 300)));
-            writeRowValue(*table, row, at[7], Variant(int(i % 7)));
-            writeRowValue(*table, row, at[8], Variant(i * 1.5));
-            writeRowValue(*table, row, at[9], Variant("code" + std::to_string(i % 100)));
-            const double x = double(i % 1000), y = double(i / 1000);
-            std::memcpy(wkb.data() + 5, &x, 8);
-            std::memcpy(wkb.data() + 13, &y, 8);
-            writeRowValue(*table, row, table->geometryField(), Variant(kv::com::SafeArray::ofBytes(wkb)));
-            table->insert(row);
+        {
+            GdbWorkspace ws;
+            ws.create(p);
+            const std::vector<SourceField> source{{"SMALL", 2}, {"COUNT", 3}, {"VALUE", 5}, {"RATIO", 5},
+                                                  {"NAME", 8, 40},  {"NOTE", 8, 40}, {"WHEN", 7},  {"KIND", 3},
+                                                  {"SCORE", 5},     {"CODE", 8, 10}};
+            ws.createClass("points", "", 1, source, GdbSpatialReference{4326, {}}, nullptr);
         }
-        table->freeWriteLock();
+        auto fc = kv::com::make<GdbFeatureClass>();
+        fc->open(p, "points");
+        bool started = false;
+        fc->startEditing(started);
+        std::vector<int32_t> at;
+        for (const char* n : {"SMALL", "COUNT", "VALUE", "RATIO", "NAME", "NOTE", "WHEN", "KIND", "SCORE", "CODE"})
+            at.push_back(fc->fields()->find(n));
+        for (int64_t i = 0; i < insertCount(); ++i) {
+            auto f = fc->newFeature();
+            f->setValue(at[0], int64_t(i % 30000));
+            f->setValue(at[1], int64_t(i));
+            f->setValue(at[2], i * 0.5);
+            f->setValue(at[3], i * 0.25);
+            f->setValue(at[4], "name " + std::to_string(i));
+            f->setValue(at[5], std::string("constant text"));
+            f->setValue(at[6], std::string("2020-01-") + (i % 28 < 9 ? "0" : "") + std::to_string(1 + i % 28));
+            f->setValue(at[7], int64_t(i % 7));
+            f->setValue(at[8], i * 1.5);
+            f->setValue(at[9], "code" + std::to_string(i % 100));
+            f->setGeometry(kv::engine::makePoint(double(i % 1000), double(i / 1000)).get());
+            f->store();
+        }
+        fc->saveEdits();
+        fc->stopEditing();
     }
 }
 
 }  // namespace
 
 BENCHMARK(BM_ReadOgrLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadComponentCursor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadFeatureCursor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertOgrTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertComponent)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -5,6 +5,9 @@
 #include "tests/editing/TableInSessionFixture.h"
 
 #include <QProcess>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -64,6 +67,17 @@ protected:
         return {};
     }
 
+    // Adds the geodatabase to the map and finds its class's layer.
+    void addWells(kv::com::ComPtr<IMapLayer>& wells)
+    {
+        QString reason;
+        ASSERT_TRUE(program.view->AddDataFileToMap(map.get(), QString::fromStdString(folder), false, &reason))
+            << reason.toStdString();
+        wells = layerNamed(map.query<ILayerGroup>().get(), "wells");
+        ASSERT_TRUE(wells);
+        added.push_back(wells);
+    }
+
     QTemporaryDir dir;
     std::string folder;
 };
@@ -72,12 +86,8 @@ protected:
 
 TEST_F(GeodatabaseRoadTest, AddedTableEditedInASessionAndSavedReachesTheFiles)
 {
-    QString reason;
-    ASSERT_TRUE(program.view->AddDataFileToMap(map.get(), QString::fromStdString(folder), false, &reason))
-        << reason.toStdString();
-    auto wells = layerNamed(map.query<ILayerGroup>().get(), "wells");
-    ASSERT_TRUE(wells);
-    added.push_back(wells);
+    kv::com::ComPtr<IMapLayer> wells;
+    ASSERT_NO_FATAL_FAILURE(addWells(wells));
     // The layer's data is the library's class, not a reader of its own.
     auto fc = wells.query<IFeatureLayer>()->featureClass();
     ASSERT_TRUE(fc);
@@ -111,4 +121,42 @@ TEST_F(GeodatabaseRoadTest, AddedTableEditedInASessionAndSavedReachesTheFiles)
     int renamed = 0;
     for (auto& f : *ds->GetLayerByName("wells")) renamed += std::string(f->GetFieldAsString("NAME")) == "deep well";
     EXPECT_EQ(renamed, 1);
+}
+
+TEST_F(GeodatabaseRoadTest, StartEditingATableAnotherProgramHoldsSaysWhy)
+{
+    kv::com::ComPtr<IMapLayer> wells;
+    ASSERT_NO_FATAL_FAILURE(addWells(wells));
+    // Another program editing the table holds its write lock.
+    const std::string lockPath = folder + "/_wells.kvwritelock";
+    const int held = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    run(ID_EDITOR_START_EDITING);
+    ASSERT_FALSE(messages.empty());
+    std::string told;
+    for (const auto& m : messages) told += m + "\n";
+    EXPECT_NE(told.find("wells"), std::string::npos) << told;
+    EXPECT_NE(told.find("being edited in another window or program"), std::string::npos) << told;
+    ::close(held);
+}
+
+TEST_F(GeodatabaseRoadTest, AddDataTakesAGeodatabaseFolderAsOneDataSet)
+{
+    // The file dialog is told which folders are data sets: entering the
+    // geodatabase (typing its path) chooses it; its parent stays a folder.
+    kv::framework::FileDialogRequest asked;
+    kv::framework::UiSeam::setFileResponder([&](const kv::framework::FileDialogRequest& r) {
+        asked = r;
+        return kv::framework::FileDialogResult{true, {QString::fromStdString(folder)}, 1};
+    });
+    ASSERT_TRUE(run(ID_FILE_ADD_LAYER));
+    kv::framework::UiSeam::setFileResponder(nullptr);
+    ASSERT_TRUE(asked.choosesFolder);
+    EXPECT_TRUE(asked.choosesFolder(QString::fromStdString(folder)));
+    EXPECT_FALSE(asked.choosesFolder(dir.path()));
+    auto wells = layerNamed(map.query<ILayerGroup>().get(), "wells");
+    ASSERT_TRUE(wells);
+    added.push_back(wells);
 }
