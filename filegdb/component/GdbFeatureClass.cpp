@@ -288,7 +288,7 @@ void GdbFeatureClass::storedShape(IGeometry* shape, std::vector<uint8_t>& wkb) c
 const SessionRow* GdbFeatureClass::sessionRow(int64_t oid) const
 {
     auto it = pending_.find(oid);
-    return it == pending_.end() ? nullptr : &it->second;
+    return it == pending_.end() ? nullptr : it->second.get();
 }
 
 std::vector<int64_t> GdbFeatureClass::sessionInserts() const
@@ -499,22 +499,22 @@ HRESULT GdbFeatureClass::saveEdits()
     try {
         // Updates and deletes first, then the inserts in the order they were made.
         for (const auto& [oid, kept] : pending_) {
-            if (kept.inserted) continue;
-            if (kept.deleted) {
+            if (kept->inserted) continue;
+            if (kept->deleted) {
                 const GdbResult r = table_->deleteRow(oid);
                 if (r != kGdbOk && r != kGdbTableNotFound) fail(r, "row " + std::to_string(oid) + " cannot be deleted");
                 continue;
             }
             GdbRow row;
             if (!fetchRow(oid, row)) fail(kGdbTableNotFound, "row " + std::to_string(oid) + " is gone");
-            writeValues(row, kept);
+            writeValues(row, *kept);
             if (const GdbResult r = table_->update(row); r != kGdbOk)
                 fail(r, "row " + std::to_string(oid) + " cannot be written");
         }
         GdbRow row;
         for (int64_t id : sessionInserts()) {
             table_->createRowObject(row);
-            writeValues(row, pending_.at(id));
+            writeValues(row, *pending_.at(id));
             if (const GdbResult r = table_->insert(row); r != kGdbOk)
                 fail(r, "a new row cannot be written (" + GdbWorkspace::errorMessage(r) + ")");
             int64_t stored = -1;
@@ -557,11 +557,11 @@ void GdbFeatureClass::stopOperation()
 
 void GdbFeatureClass::keep(int64_t oid, std::optional<SessionRow> after)
 {
-    Change c{oid, {}, std::move(after)};
-    if (const SessionRow* now = sessionRow(oid)) c.before = *now;
+    Change c{oid, {}, after ? std::make_shared<const SessionRow>(std::move(*after)) : nullptr};
+    if (auto now = pending_.find(oid); now != pending_.end()) c.before = now->second;
     if (c.after) {
         if (c.after->inserted && !c.before) insertOrder_.push_back(oid);
-        pending_[oid] = *c.after;
+        pending_[oid] = c.after;
     } else {
         pending_.erase(oid);
     }
@@ -582,7 +582,7 @@ void GdbFeatureClass::undo(int32_t count)
     while (count-- > 0 && applied_ > 0) {
         const Operation& op = history_[size_t(--applied_)];
         for (auto it = op.rbegin(); it != op.rend(); ++it) {
-            if (it->before) pending_[it->oid] = *it->before;
+            if (it->before) pending_[it->oid] = it->before;
             else pending_.erase(it->oid);
         }
         positioned_ = false;
@@ -594,7 +594,7 @@ void GdbFeatureClass::redo(int32_t count)
 {
     while (count-- > 0 && size_t(applied_) < history_.size()) {
         for (const Change& c : history_[size_t(applied_)]) {
-            if (c.after) pending_[c.oid] = *c.after;
+            if (c.after) pending_[c.oid] = c.after;
             else pending_.erase(c.oid);
         }
         positioned_ = false;
@@ -619,7 +619,7 @@ int64_t GdbFeatureClass::storeRow(int64_t oid, bool isNew, const std::vector<Fie
         } else if (const SessionRow* was = sessionRow(oid)) {
             if (was->deleted) throw ComError(E_FAIL, IFeature::iid, "The feature was deleted in this edit session");
             kept.inserted = was->inserted;
-        } else if (!present(std::nullopt, oid)) {
+        } else if (!present(nullptr, oid)) {
             // Its insert was taken back: it cannot come back unseen.
             throw ComError(E_FAIL, IFeature::iid, "The feature's insert was taken back in this edit session");
         }
@@ -648,7 +648,7 @@ void GdbFeatureClass::deleteRow(int64_t oid)
     if (editing_) {
         const SessionRow* was = sessionRow(oid);
         // A feature the session took away already (deleted, or its insert undone).
-        if ((was && was->deleted) || (!was && !present(std::nullopt, oid))) return;
+        if ((was && was->deleted) || (!was && !present(nullptr, oid))) return;
         SessionRow gone;
         gone.deleted = true;
         if (was) gone.inserted = was->inserted;
@@ -677,7 +677,7 @@ void GdbFeatureClass::notify(bool renumbered, const std::map<int64_t, int64_t>& 
 {
     std::vector<int32_t> removed;
     for (const auto& [oid, kept] : pending_)
-        if (kept.deleted) removed.push_back(static_cast<int32_t>(oid));
+        if (kept->deleted) removed.push_back(static_cast<int32_t>(oid));
     FeatureChanges all;
     all.all = true;
     const auto listeners = observers_;
@@ -735,7 +735,7 @@ void GdbFeatureClass::exchange(uint32_t, pugi::xml_node element, bool loading)
     }
 }
 
-bool GdbFeatureClass::present(const std::optional<SessionRow>& kept, int64_t oid) const
+bool GdbFeatureClass::present(const SessionRow* kept, int64_t oid) const
 {
     if (kept) return !kept->deleted;
     // Rows the session made are there only while it keeps them.
@@ -748,8 +748,8 @@ void GdbFeatureClass::announce(const std::vector<Change>& op, bool forward, bool
     std::map<int64_t, std::pair<bool, bool>> touched;
     for (const Change& c : op) {
         auto [it, fresh] = touched.try_emplace(c.oid, false, false);
-        if (fresh) it->second.first = present(c.before, c.oid);
-        it->second.second = present(c.after, c.oid);
+        if (fresh) it->second.first = present(c.before.get(), c.oid);
+        it->second.second = present(c.after.get(), c.oid);
     }
     FeatureChanges changes;
     for (const auto& [oid, there] : touched) {

@@ -40,6 +40,9 @@ struct SessionRow {
     std::vector<kv::engine::FieldValue> values;
     std::vector<uint8_t> wkb;
 };
+// A kept row is shared, not copied, between the session's current rows and
+// the undo history: storing a feature costs one row, not three.
+using SessionRowPtr = std::shared_ptr<const SessionRow>;
 
 class GdbFeatureClass
     : public kv::com::ComObject<IFeatureClass, ITable, IVovDataset2, ILayerDataSource, IStandaloneTable,
@@ -184,14 +187,14 @@ private:
     struct Change;
     void announce(const std::vector<Change>& op, bool forward, bool made);
     // Whether a feature exists in the form `kept` (none: as the file has it).
-    bool present(const std::optional<SessionRow>& kept, int64_t oid) const;
+    bool present(const SessionRow* kept, int64_t oid) const;
     HRESULT refuse(HRESULT hr, const std::string& why);
     [[noreturn]] void fail(HRESULT hr, const std::string& what) const;
     void writeValues(GdbRow& row, const SessionRow& values);
 
     struct Change {
         int64_t oid;
-        std::optional<SessionRow> before, after;
+        SessionRowPtr before, after;
     };
     using Operation = std::vector<Change>;
 
@@ -216,7 +219,7 @@ private:
     int64_t fileMaxOid_ = 0;
 
     bool editing_ = false;
-    std::map<int64_t, SessionRow> pending_;
+    std::map<int64_t, SessionRowPtr> pending_;
     std::vector<int64_t> insertOrder_;
     std::vector<Operation> history_;
     int32_t applied_ = 0;
