@@ -193,7 +193,7 @@ void CDlgTransformations::OnDelete()
 }
 
 CDlgNewTrans::CDlgNewTrans(IGeographicTransform* t, int listed, QWidget* parent)
-    : kv::framework::Dialog(4100, parent), transformation(t), listed_(listed)
+    : kv::framework::Dialog(kv::ids::IDD_NEW_TRANSFORMATION, parent), transformation(t), listed_(listed)
 {
     setObjectName(QStringLiteral("newTransformationDialog"));
     setWindowTitle(QStringLiteral("New Geographic Transformation"));
