@@ -441,6 +441,7 @@ bool CWorkSpaceBar::CommandEnabled(int id)
         bool known = false;
         bool enabled = layerCommandEnabled(id, known);
         if (!known) enabled = rasterCommandEnabled(id, known);
+        if (!known) enabled = conversionCommandEnabled(id, known);
         if (!known) enabled = hyperlinkCommandEnabled(id, known);
         if (!known) enabled = mapFrameCommandEnabled(id, known);
         if (!known) enabled = addCommandEnabled(id, known);
@@ -500,6 +501,7 @@ void CWorkSpaceBar::RunCommand(int id)
     default:
         runLayerCommand(id);
         runRasterCommand(id);
+        runConversionCommand(id);
         runHyperlinkCommand(id);
         runMapFrameCommand(id);
         runAddCommand(id);

@@ -63,6 +63,18 @@ LayerTableWindowServices& layerTableWindowServices();
 // tools' module's: it fills this in. Until then Export > Raster is disabled.
 std::function<void(IUnknown* rasterLayer, const QString& presetPath)>& exportRasterLayerService();
 
+// The conversions of a marked layer are the tools' module's: it fills these
+// in. Until then Convert To Graphics, Convert to Mapnote and Export Mapnote
+// are disabled. view: the map view (or none); map: the map that holds the layer.
+struct LayerConversionServices {
+    std::function<void(CKestrava3View* view, IUnknown* map, IUnknown* featureLayer)> toGraphics;
+    std::function<void(CKestrava3View* view, IUnknown* map, IUnknown* featureLayer)> toMapnote;
+    // Whether a layer shows a mapnote, and the export of one.
+    std::function<bool(IUnknown* layer)> isMapnote;
+    std::function<void(CKestrava3View* view, IUnknown* map, IUnknown* mapnoteLayer)> exportMapnote;
+};
+LayerConversionServices& layerConversionServices();
+
 class CWorkSpaceBar : public QWidget {
     Q_OBJECT
 public:
@@ -203,6 +215,9 @@ private:
     // Commands of raster layer rows (zoom to raster resolution).
     bool rasterCommandEnabled(int id, bool& known);
     void runRasterCommand(int id);
+    // Conversions of the marked layer to graphics or mapnotes, and mapnote export.
+    bool conversionCommandEnabled(int id, bool& known);
+    void runConversionCommand(int id);
     // Commands of the hyperlinks of the marked layer's features.
     bool hyperlinkCommandEnabled(int id, bool& known);
     void runHyperlinkCommand(int id);

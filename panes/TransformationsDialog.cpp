@@ -12,13 +12,18 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cmath>
 #include <set>
+#include <string_view>
 
+#include "common/files/UserFolders.h"
 #include "common/strings/LocalizedStrings.h"
 #include "engine/control/CoordinateSystemPicker.h"
 #include "engine/geometry/DatumOperations.h"
 #include "engine/geometry/SpatialReferences.h"
+#include "engine/geometry/TransformationCatalogFile.h"
 #include "platform/com/NumberChars.h"
+#include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 
@@ -37,15 +42,46 @@ ComPtr<IGeographicCoordinateSystem> geographicOf(ISpatialReference* sr)
     return nullptr;
 }
 
-void addButtons(kv::framework::Dialog* d, QVBoxLayout* layout)
+QPushButton* addButtons(kv::framework::Dialog* d, QVBoxLayout* layout)
 {
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
     layout->addWidget(box);
+    kv::framework::setControlId(box->button(QDialogButtonBox::Ok), 1);
+    kv::framework::setControlId(box->button(QDialogButtonBox::Cancel), 2);
     QObject::connect(box, &QDialogButtonBox::accepted, d, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
+    return box->button(QDialogButtonBox::Ok);
+}
+
+// The operations list's row data of the last choice, the seven parameters.
+constexpr int kCustomOperationRow = -2;
+constexpr int kParameterList = 1004;
+
+// The seven parameters of a PROJ text that is one coordinate-frame or
+// position-vector shift ("+proj=helmert"), in the dialog's units; false for
+// any other operation.
+bool helmertParameters(const std::string& projText, std::array<double, 7>& out)
+{
+    const size_t at = projText.find("+proj=helmert");
+    if (at == std::string::npos || projText.find("+proj=helmert", at + 1) != std::string::npos) return false;
+    const size_t end = projText.find("+step", at);
+    const std::string_view step = std::string_view(projText).substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const auto value = [&](std::string_view key) {
+        const std::string k = " +" + std::string(key) + "=";
+        const size_t p = step.find(k);
+        return p == std::string::npos ? 0.0 : kv::com::leadingDoubleFromChars(step.substr(p + k.size()));
+    };
+    constexpr double kRadPerArcSec = M_PI / (180.0 * 3600.0);
+    // Position-vector rotations turn the other way.
+    const double sign = step.find("position_vector") != std::string::npos ? -1.0 : 1.0;
+    out = {value("x"), value("y"), value("z"), sign * value("rx") * kRadPerArcSec, sign * value("ry") * kRadPerArcSec,
+           sign * value("rz") * kRadPerArcSec, value("s")};
+    return true;
 }
 
 }  // namespace
+
+QString TransformationCatalogPath() { return UserDataFolder() + QStringLiteral("/KvSFCOMs.xml"); }
 
 CDlgTransformations::CDlgTransformations(QWidget* parent) : kv::framework::Dialog(4000, parent)
 {
@@ -157,7 +193,7 @@ void CDlgTransformations::OnDelete()
 }
 
 CDlgNewTrans::CDlgNewTrans(IGeographicTransform* t, int listed, QWidget* parent)
-    : kv::framework::Dialog(4100, parent), transformation(t), listed_(listed)
+    : kv::framework::Dialog(kv::ids::IDD_NEW_TRANSFORMATION, parent), transformation(t), listed_(listed)
 {
     setObjectName(QStringLiteral("newTransformationDialog"));
     setWindowTitle(QStringLiteral("New Geographic Transformation"));
@@ -198,12 +234,33 @@ CDlgNewTrans::CDlgNewTrans(IGeographicTransform* t, int listed, QWidget* parent)
         {QStringLiteral("Operation"), QStringLiteral("Code"), QStringLiteral("Accuracy (m)"), QStringLiteral("Area of use")});
     operations_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     layout->addWidget(operations_, 1);
-    addButtons(this, layout);
-    resize(720, 420);
+    auto* parametersBox = new QGroupBox(QStringLiteral("Coordinate Frame Parameters"), this);
+    auto* parametersLayout = new QVBoxLayout(parametersBox);
+    parameters_ = new QTreeWidget(parametersBox);
+    parameters_->setObjectName(QStringLiteral("parameters"));
+    kv::framework::setControlId(parameters_, kParameterList);
+    parameters_->setRootIsDecorated(false);
+    parameters_->setHeaderLabels({LoadLocalizedStringWithDefault(kv::ids::IDS_NAME, QStringLiteral("Name")),
+                                  LoadLocalizedStringWithDefault(kv::ids::IDS_VALUE, QStringLiteral("Value"))});
+    parameters_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    const int names[7] = {kv::ids::IDS_X_AXIS_TRANSLATION_M, kv::ids::IDS_Y_AXIS_TRANSLATION_M,
+                          kv::ids::IDS_Z_AXIS_TRANSLATION_M, kv::ids::IDS_X_AXIS_ROTATION_RAD,
+                          kv::ids::IDS_Y_AXIS_ROTATION_RAD,  kv::ids::IDS_Z_AXIS_ROTATION_RAD,
+                          kv::ids::IDS_SCALE_DIFFERENCE};
+    for (int id : names) new QTreeWidgetItem(parameters_, {LoadLocalizedString(id), QStringLiteral("0")});
+    parameters_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    parametersLayout->addWidget(parameters_);
+    layout->addWidget(parametersBox);
+    ok_ = addButtons(this, layout);
+    resize(720, 560);
+    connect(parameters_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (column == 1) onParameterEdited(parameters_->indexOfTopLevelItem(item));
+    });
     // A name the user has not typed follows the chosen operation.
     connect(operations_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         const int i = item ? item->data(0, Qt::UserRole).toInt() : -1;
         if (i >= 0 && size_t(i) < candidates_.size() && !name_->isModified()) name_->setText(transformationText(candidates_[size_t(i)].name));
+        onOperationChosen();
     });
 }
 
@@ -231,6 +288,47 @@ bool CDlgNewTrans::OnInitDialog()
     if (transformation && !transformation->authority().empty())
         chooseOperation(transformationText(transformation->authority() + ":" + std::to_string(transformation->code())));
     return true;
+}
+
+void CDlgNewTrans::chooseCustom()
+{
+    for (int i = 0; i < operations_->topLevelItemCount(); ++i)
+        if (operations_->topLevelItem(i)->data(0, Qt::UserRole).toInt() == kCustomOperationRow)
+            operations_->setCurrentItem(operations_->topLevelItem(i));
+}
+
+bool CDlgNewTrans::customChosen() const
+{
+    QTreeWidgetItem* item = operations_->currentItem();
+    return item && item->data(0, Qt::UserRole).toInt() == kCustomOperationRow;
+}
+
+void CDlgNewTrans::showParameters()
+{
+    const QSignalBlocker quiet(parameters_);
+    const bool editable = customChosen();
+    for (int i = 0; i < 7 && i < parameters_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = parameters_->topLevelItem(i);
+        item->setText(1, QString::asprintf("%.10f", values_[size_t(i)]));
+        item->setFlags(editable ? item->flags() | Qt::ItemIsEditable : item->flags() & ~Qt::ItemIsEditable);
+    }
+}
+
+void CDlgNewTrans::onParameterEdited(int row)
+{
+    if (row < 0 || row >= 7) return;
+    // Text that is no number counts as 0.
+    values_[size_t(row)] = kv::com::doubleFromChars(parameters_->topLevelItem(row)->text(1).trimmed().toStdString()).value_or(0.0);
+    showParameters();
+}
+
+void CDlgNewTrans::onOperationChosen()
+{
+    QTreeWidgetItem* item = operations_->currentItem();
+    const int i = item ? item->data(0, Qt::UserRole).toInt() : -1;
+    // A listed shift shows its parameters; other operations leave them.
+    if (i >= 0 && size_t(i) < candidates_.size()) helmertParameters(candidates_[size_t(i)].pipeline, values_);
+    showParameters();
 }
 
 void CDlgNewTrans::setSystem(QComboBox* box, ISpatialReference* sr)
@@ -261,8 +359,16 @@ void CDlgNewTrans::listOperations()
 {
     operations_->clear();
     candidates_.clear();
+    catalogueUsed_ = false;
+    values_ = {};
     auto from = systemOf(source_), to = systemOf(target_);
-    if (!from || !to || from->isSame(to.get())) return;
+    // Two systems, and two different ones, or nothing to make.
+    const bool usable = from && to && !from->isSame(to.get()) && from->name() != to->name();
+    if (ok_) ok_->setEnabled(usable);
+    if (!usable) {
+        showParameters();
+        return;
+    }
     candidates_ = kv::engine::listDatumOperations(from.get(), to.get());
     for (size_t i = 0; i < candidates_.size(); ++i) {
         const auto& op = candidates_[i];
@@ -276,14 +382,36 @@ void CDlgNewTrans::listOperations()
             item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
         }
     }
-    // A new transformation starts from PROJ's best usable operation; one being
-    // changed keeps its own (or its seven parameters) until the user picks.
-    if (transformation) return;
-    for (int i = 0; i < operations_->topLevelItemCount(); ++i)
-        if (operations_->topLevelItem(i)->flags() & Qt::ItemIsEnabled) {
-            operations_->setCurrentItem(operations_->topLevelItem(i));
-            break;
+    auto* custom = new QTreeWidgetItem(operations_, {LoadLocalizedStringWithDefault(kv::ids::IDS_CUSTOM, QStringLiteral("<Custom>"))});
+    custom->setData(0, Qt::UserRole, kCustomOperationRow);
+    // A transformation of seven parameters being changed shows its own.
+    if (transformation && transformation->operation().empty()) {
+        auto list = transformation->parameterInfo();
+        for (int i = 0; i < 7 && list && i < list->numParameters(); ++i) values_[size_t(i)] = list->parameter(i)->value();
+        chooseCustom();
+        showParameters();
+        return;
+    }
+    // A new one starts from the user's catalogue when it lists the pair,
+    // else from PROJ's best usable operation; one being changed keeps its
+    // own until the user picks.
+    if (!transformation) {
+        const auto listed = kv::engine::LookupCatalogTransformationFile(TransformationCatalogPath().toStdString(),
+                                                                        from->name(), to->name());
+        if (listed.found) {
+            values_ = listed.values;
+            catalogueUsed_ = true;
+            chooseCustom();
+            showParameters();
+            return;
         }
+        for (int i = 0; i < operations_->topLevelItemCount(); ++i)
+            if (operations_->topLevelItem(i)->flags() & Qt::ItemIsEnabled) {
+                operations_->setCurrentItem(operations_->topLevelItem(i));
+                break;
+            }
+    }
+    showParameters();
 }
 
 bool CDlgNewTrans::chooseOperation(const QString& authorityCode)
@@ -306,6 +434,7 @@ bool CDlgNewTrans::OnOK()
     QTreeWidgetItem* item = operations_->currentItem();
     const int index = item ? item->data(0, Qt::UserRole).toInt() : -1;
     const bool chosen = index >= 0 && size_t(index) < candidates_.size() && candidates_[size_t(index)].usable;
+    const bool custom = index == kCustomOperationRow;
     QString problem;
     if (name_->text().trimmed().isEmpty()) problem = QStringLiteral("The transformation needs a name.");
     else if (!from || !to)
@@ -313,7 +442,7 @@ bool CDlgNewTrans::OnOK()
     else if (from->isSame(to.get()))
         problem = QStringLiteral("The two geographic coordinate systems are the same.");
     // A transformation of seven parameters may keep them when no operation is chosen.
-    else if (!chosen && (!transformation || !transformation->operation().empty()))
+    else if (!chosen && !custom && (!transformation || !transformation->operation().empty()))
         problem = QStringLiteral("Choose one of the operations.");
     if (!problem.isEmpty()) {
         kv::framework::UiSeam::messageBox(problem, windowTitle(), kv::framework::MB_ICONWARNING, this);
@@ -329,6 +458,13 @@ bool CDlgNewTrans::OnOK()
         transformation->setAuthority(op.authority);
         transformation->setCode(op.code.empty() ? 0 : kv::com::leadingIntFromChars(op.code));
         transformation->setRemarks(op.area);
+    } else if (custom) {
+        // The seven parameters of a coordinate-frame shift, run as a PROJ pipeline.
+        transformation->setOperation({});
+        transformation->setAuthority({});
+        transformation->setCode(0);
+        auto list = transformation->parameterInfo();
+        for (int i = 0; i < 7 && list && i < list->numParameters(); ++i) list->parameter(i)->setValue(values_[size_t(i)]);
     }
     return true;
 }

@@ -2,8 +2,11 @@
 // The list of the document's custom datum transformations (each between a
 // source and a target geographic system), and the dialog that makes or
 // changes one by choosing among the operations PROJ offers between the two
-// systems, with their accuracy and area of use.
+// systems, with their accuracy and area of use, or by giving the seven
+// parameters of a coordinate-frame shift ("<Custom>", the last choice), whose
+// defaults come from the user's transformation catalogue.
 #include <QString>
+#include <array>
 #include <vector>
 
 #include "engine/geometry/ISpatialReference.h"
@@ -45,6 +48,10 @@ private:
     QPushButton* delete_;
 };
 
+// The user's transformation catalogue, read for the defaults of new
+// transformations: the user data folder's "KvSFCOMs.xml".
+QString TransformationCatalogPath();
+
 class CDlgNewTrans : public kv::framework::Dialog {
 public:
     // transformation none: a new one is made (in `transformation` after OK);
@@ -60,6 +67,13 @@ public:
     // Selects the listed operation of that authority code ("EPSG:1173"); false when not listed.
     bool chooseOperation(const QString& authorityCode);
     int operationCount() const;
+    // The last choice: the seven parameters shown, editable in their list.
+    void chooseCustom();
+    bool customChosen() const;
+    // Translations (m), rotations (radians), scale difference (ppm), as shown.
+    const std::array<double, 7>& parameterValues() const { return values_; }
+    // True when the catalogue gave the values shown for the two systems.
+    bool catalogueUsed() const { return catalogueUsed_; }
 
 protected:
     bool OnInitDialog() override;
@@ -69,8 +83,15 @@ private:
     void setSystem(QComboBox* box, ISpatialReference* sr);
     kv::com::ComPtr<IGeographicCoordinateSystem> systemOf(QComboBox* box) const;
     void listOperations();
+    void showParameters();
+    void onParameterEdited(int row);
+    void onOperationChosen();
 
     int listed_;
+    std::array<double, 7> values_{};
+    bool catalogueUsed_ = false;
+    QTreeWidget* parameters_;
+    QPushButton* ok_ = nullptr;
     QLineEdit* name_;
     QComboBox* source_;
     QComboBox* target_;

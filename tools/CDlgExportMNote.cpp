@@ -1,0 +1,80 @@
+#include "tools/CDlgExportMNote.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "engine/carto/IMapLayer.h"
+#include "engine/data/IFeature.h"
+#include "platform/framework/ControlId.h"
+#include "resources/ids/Ids.h"
+#include "tools/BrowseButton.h"
+#include "tools/MapnoteCommands.h"
+#include "tools/MapnoteStore.h"
+
+using kv::com::ComPtr;
+using kv::framework::setControlId;
+using namespace kv::ids;
+
+namespace {
+constexpr int kExportMapnotePath = 1015;
+constexpr int kExportMapnoteBrowse = 1074;
+constexpr int kExportMapnoteName = 1013;
+}  // namespace
+
+CDlgExportMNote::CDlgExportMNote(IUnknown* mapnoteLayer, QWidget* parent)
+    : CKvDialog(IDD_EXPORT_MAPNOTE, parent), layer_(mapnoteLayer), path_(new QLineEdit(this)),
+      browse_(new QPushButton(this)), nameEdit_(new QLineEdit(this))
+{
+    setWindowTitle(QStringLiteral("Export Mapnote"));
+    setControlId(path_, kExportMapnotePath);
+    setControlId(browse_, kExportMapnoteBrowse);
+    setControlId(nameEdit_, kExportMapnoteName);
+    ShowAsBrowseButton(browse_);
+    connect(browse_, &QPushButton::clicked, this, [this] {
+        const QString chosen = ChooseMapnoteDatabase(path_->text(), this);
+        if (!chosen.isEmpty()) path_->setText(chosen);
+    });
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    setControlId(box->button(QDialogButtonBox::Ok), 1);
+    setControlId(box->button(QDialogButtonBox::Cancel), 2);
+    connect(box, &QDialogButtonBox::accepted, this, &CDlgExportMNote::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &CDlgExportMNote::reject);
+    auto* lay = new QGridLayout(this);
+    lay->addWidget(new QLabel(QStringLiteral("Out&put geodatabase:"), this), 0, 0);
+    lay->addWidget(path_, 0, 1);
+    lay->addWidget(browse_, 0, 2);
+    lay->addWidget(new QLabel(QStringLiteral("Out&put Name:"), this), 1, 0);
+    lay->addWidget(nameEdit_, 1, 1, 1, 2);
+    lay->addWidget(box, 2, 0, 1, 3);
+}
+
+bool CDlgExportMNote::OnInitDialog()
+{
+    CKvDialog::OnInitDialog();
+    auto m = layer_.query<IMapLayer>();
+    nameEdit_->setText(m ? QString::fromStdString(m->name()) : QStringLiteral("Export"));
+    return true;
+}
+
+bool CDlgExportMNote::OnOK()
+{
+    auto layer = layer_.query<IFeatureLayer>();
+    if (!layer) return false;
+    const QString database = path_->text().trimmed();
+    std::string name = nameEdit_->text().toStdString();
+    const bool written = WriteMapnoteForDialog(*this, database, [&](QString* reason) {
+        auto source = layer->featureClass();
+        double referenceScale = 0;
+        const auto labels = kv::tools::ReadMapnote(source.get(), &referenceScale);
+        auto dataset = kv::com::query<IVovDataset>(source.get());
+        return kv::tools::WriteMapnote(database, name, labels, dataset ? dataset->spatialReference().get() : nullptr,
+                                       referenceScale > 0 ? 1.0 / referenceScale : 0, reason);
+    });
+    if (!written) return false;
+    database_ = database;
+    name_ = name;
+    return true;
+}

@@ -1,0 +1,119 @@
+#include "tools/CDlgToGraphics.h"
+
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "common/controls/CLayerComboBox.h"
+#include "common/graphics/GraphicElements.h"
+#include "document/CKestrava3View.h"
+#include "engine/carto/IMapElements.h"
+#include "engine/elements/ElementClassIds.h"
+#include "platform/com/Activation.h"
+#include "platform/framework/ControlId.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+#include "tools/FeaturesToGraphics.h"
+
+using kv::com::ComPtr;
+using kv::framework::setControlId;
+using namespace kv::ids;
+
+namespace {
+constexpr int kToGraphicsLayerLabel = 9601;
+constexpr int kToGraphicsLayerCombo = 1093;
+constexpr int kToGraphicsTargetLabel = 9602;
+constexpr int kToGraphicsAll = 9603;
+constexpr int kToGraphicsSelected = 9604;
+}  // namespace
+
+CDlgToGraphics::CDlgToGraphics(IMap* map, IUnknown* layer, QWidget* parent)
+    : CKvDialog(IDD_CONVERT_TO_GRAPHICS, parent), map_(map), layer_(layer), layers_(new CLayerComboBox(this)),
+      all_(new QRadioButton(QStringLiteral("All Features"), this)),
+      selected_(new QRadioButton(QStringLiteral("Selected Features"), this))
+{
+    setWindowTitle(QStringLiteral("Convert To Graphics"));
+    auto* layerLabel = new QLabel(QStringLiteral("Layer:"), this);
+    auto* targetLabel = new QLabel(QStringLiteral("Target:"), this);
+    const std::pair<QWidget*, int> ids[] = {{layerLabel, kToGraphicsLayerLabel},
+                                            {layers_, kToGraphicsLayerCombo},
+                                            {targetLabel, kToGraphicsTargetLabel},
+                                            {all_, kToGraphicsAll},
+                                            {selected_, kToGraphicsSelected}};
+    for (const auto& [w, id] : ids) setControlId(w, id);
+    auto* targets = new QButtonGroup(this);
+    targets->addButton(all_, 0);
+    targets->addButton(selected_, 1);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    setControlId(box->button(QDialogButtonBox::Ok), 1);
+    setControlId(box->button(QDialogButtonBox::Cancel), 2);
+    connect(box, &QDialogButtonBox::accepted, this, &CDlgToGraphics::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &CDlgToGraphics::reject);
+    connect(layers_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { OnLayerChanged(); });
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(layerLabel, 0, 0);
+    grid->addWidget(layers_, 0, 1, 1, 2);
+    grid->addWidget(targetLabel, 1, 0);
+    grid->addWidget(all_, 1, 1);
+    grid->addWidget(selected_, 1, 2);
+    grid->addWidget(box, 2, 0, 1, 3);
+}
+
+bool CDlgToGraphics::OnInitDialog()
+{
+    CKvDialog::OnInitDialog();
+    layers_->filter = CLayerComboBox::kPoint | CLayerComboBox::kLine | CLayerComboBox::kPolygon;
+    layers_->useName = 0;
+    layers_->SetMap(map_.get());
+    {
+        const QSignalBlocker quiet(layers_);
+        layers_->FillLayerCombo();
+        if (auto layer = layer_.query<IMapLayer>()) layers_->SelectLayer(layer.get());
+    }
+    OnLayerChanged();
+    return true;
+}
+
+void CDlgToGraphics::OnLayerChanged()
+{
+    auto selection = layers_->GetComboLayer().query<IFeatureSelection>();
+    selected_->setEnabled(selection && selection->count() > 0);
+    target_ = 0;
+    all_->setChecked(true);
+}
+
+bool CDlgToGraphics::OnOK()
+{
+    target_ = selected_->isChecked() && selected_->isEnabled() ? 1 : 0;
+    return true;
+}
+
+ComPtr<IFeatureLayer> CDlgToGraphics::chosenLayer() const { return layers_->GetComboLayer().query<IFeatureLayer>(); }
+
+int RunConvertToGraphics(CKestrava3View* view, IUnknown* map, IUnknown* layer)
+{
+    auto holder = kv::com::query<IMap>(map);
+    if (!view || !holder) return 0;
+    CDlgToGraphics dialog(holder.get(), layer, view);
+    if (dialog.DoModal() != kv::framework::IDOK) return 0;
+    // With no layer in the list (none of points, lines or polygons) nothing
+    // is converted.
+    auto chosen = dialog.chosenLayer();
+    auto active = view->GetActiveMap();
+    if (!chosen || !active) return 0;
+    if (!MapGraphicsLayer(active.get()))
+        if (auto elements = active.query<IMapElements>())
+            elements->addLayer(kv::com::createInstance<IMapElementLayer>(kv::engine::CLSID_GraphicsLayer).get());
+    kv::tools::GraphicsConversion done;
+    const bool changed = view->ChangeGraphicsWithUndo([&](IGraphicsLayer* graphics) {
+        done = kv::tools::ConvertFeaturesToGraphics(chosen.get(), dialog.selectedOnly(), graphics,
+                                                    active->spatialReference().get());
+        return done.elements > 0;
+    });
+    if (!changed) view->RefreshActiveView(0);
+    return done.elements;
+}

@@ -1,0 +1,143 @@
+#include "tools/MapnoteCommands.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include "common/strings/LocalizedStrings.h"
+#include "document/CKestrava3View.h"
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/IMapLayer.h"
+#include "engine/carto/LabelPlacements.h"
+#include "engine/carto/Labels.h"
+#include "engine/data/DataFormats.h"
+#include "platform/com/Activation.h"
+#include "platform/com/ComError.h"
+#include "platform/framework/Dialog.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+#include "tools/CDlgConvertMapnote.h"
+#include "tools/CDlgExportMNote.h"
+#include "tools/MapnoteStore.h"
+
+using kv::com::ComPtr;
+using kv::framework::UiSeam;
+
+namespace {
+
+// The map of the view's active frame (the one new mapnotes are offered to).
+ComPtr<IMap> mapnoteTargetMap(CKestrava3View* view) { return view ? view->GetActiveMap() : ComPtr<IMap>(); }
+
+void offerMapnote(CKestrava3View* view, const QString& database, const QString& name)
+{
+    if (UiSeam::messageBox(LoadLocalizedString(kv::ids::IDS_ASK_ADD_EXPORTED_FEATURES), {},
+                           kv::framework::MB_YESNO | kv::framework::MB_ICONQUESTION, view) != kv::framework::IDYES)
+        return;
+    QString reason;
+    if (!AddMapnoteToMap(view, mapnoteTargetMap(view).get(), database, name, &reason) && !reason.isEmpty())
+        UiSeam::messageBox(reason, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, view);
+}
+
+}  // namespace
+
+QString ChooseMapnoteDatabase(const QString& current, QWidget* parent)
+{
+    kv::framework::FileDialogRequest request;
+    request.open = false;
+    request.title = QStringLiteral("Output geodatabase");
+    request.filter = QStringLiteral("GeoPackage|*.gpkg||");
+    request.defaultExt = QStringLiteral("gpkg");
+    request.fileName = current;
+    const kv::framework::FileDialogResult chosen = UiSeam::fileDialog(request, parent);
+    if (!chosen.accepted || chosen.files.isEmpty()) return {};
+    QString path = chosen.files.front();
+    if (!kv::tools::IsMapnoteDatabasePath(path)) path += QStringLiteral(".gpkg");
+    return path;
+}
+
+bool WriteMapnoteForDialog(kv::framework::Dialog& dialog, const QString& database,
+                           const std::function<bool(QString* reason)>& write)
+{
+    if (!kv::tools::IsMapnoteDatabasePath(database)) {
+        UiSeam::messageBox(LoadLocalizedString(kv::ids::IDS_MAPNOTE_FILES_CAN_ONLY_BE), {}, kv::framework::MB_OK, &dialog);
+        return false;
+    }
+    QString reason;
+    bool written = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        written = write(&reason);
+    } catch (const std::exception& e) {
+        reason = QString::fromStdString(kv::com::errorText(e));
+    }
+    QApplication::restoreOverrideCursor();
+    if (written) return true;
+    UiSeam::messageBox(reason.isEmpty() ? QStringLiteral("Convert Failed") : QStringLiteral("Convert Failed\n%1").arg(reason),
+                       {}, kv::framework::MB_OK, &dialog);
+    dialog.reject();
+    return false;
+}
+
+bool IsMapnoteLayer(IUnknown* layer)
+{
+    auto feature = kv::com::query<IFeatureLayer>(layer);
+    auto featureClass = feature ? feature->featureClass() : ComPtr<IFeatureClass>();
+    return featureClass && kv::tools::IsMapnoteClass(featureClass.get());
+}
+
+bool AddMapnoteToMap(CKestrava3View* view, IMap* map, const QString& database, const QString& name, QString* reason)
+{
+    auto group = kv::com::query<ILayerGroup>(map);
+    const kv::engine::DataFormat* format = kv::engine::dataFormats().byId("gpkg");
+    if (!view || !group || !format) return false;
+    try {
+        auto featureClass = kv::com::query<IFeatureClass>(format->open(database.toStdString(), name.toStdString()).get());
+        if (!featureClass) throw kv::com::ComError(E_FAIL, IFeatureClass::iid, "the mapnote cannot be read");
+        auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
+        layer->setFeatureClass(featureClass.get());
+        // The texts show as the labels of their points, in their font.
+        auto props = kv::com::make<kv::engine::LabelProperties>();
+        props->setEnabled(true);
+        props->setFieldName(kv::tools::kMapnoteText);
+        if (ComPtr<IUnknown> placement = kv::engine::makeLabelPlacement(kGeometryPoint)) props->setPlacement(placement.get());
+        const auto labels = kv::tools::ReadMapnote(featureClass.get());
+        if (auto symbol = props->textSymbol(); symbol && !labels.empty()) {
+            TextFont font = symbol->font();
+            if (!labels.front().font.empty()) font.name = labels.front().font;
+            if (labels.front().size > 0) font.size = labels.front().size;
+            symbol->setFont(font);
+            symbol->setColor(labels.front().color);
+        }
+        auto layerLabels = kv::com::make<kv::engine::LayerLabels>();
+        layerLabels->setProperties(static_cast<ILabelProperties*>(props.get()));
+        layer->setLabels(static_cast<ILayerLabels*>(layerLabels.get()));
+        auto mapLayer = layer.query<IMapLayer>();
+        mapLayer->setName(name.toStdString());
+        mapLayer->setTitle(name.toStdString());
+        group->add(mapLayer.get());
+    } catch (const std::exception& e) {
+        if (reason)
+            *reason = QStringLiteral("%1 of %2: %3")
+                          .arg(name, QFileInfo(database).fileName(), QString::fromStdString(kv::com::errorText(e)));
+        return false;
+    }
+    view->SetDocumentModified();
+    view->RefreshActiveView(0);
+    return true;
+}
+
+void RunConvertToMapnote(CKestrava3View* view, IUnknown* layer)
+{
+    auto featureLayer = kv::com::query<IFeatureLayer>(layer);
+    if (!view || !featureLayer) return;
+    CDlgConvertMapnote dialog(view->displayTransformation().get(), featureLayer.get(), view);
+    if (dialog.DoModal() != kv::framework::IDOK) return;
+    offerMapnote(view, dialog.database(), dialog.name());
+}
+
+void RunExportMapnote(CKestrava3View* view, IUnknown* layer)
+{
+    if (!view || !IsMapnoteLayer(layer)) return;
+    CDlgExportMNote dialog(layer, view);
+    if (dialog.DoModal() != kv::framework::IDOK) return;
+    offerMapnote(view, dialog.database(), dialog.name());
+}

@@ -1,0 +1,272 @@
+#include "tools/MapnoteStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "common/data/FeatureAccess.h"
+#include "engine/carto/ILabels.h"
+#include "engine/carto/ISymbol.h"
+#include "engine/data/DataFormats.h"
+#include "engine/data/FieldTypes.h"
+#include "engine/data/FieldValue.h"
+#include "engine/data/Fields.h"
+#include "engine/data/IFeature.h"
+#include "engine/data/ITableSource.h"
+#include "engine/geometry/Geometries.h"
+#include "platform/com/AsciiChars.h"
+#include "platform/com/ComError.h"
+
+using kv::com::ComPtr;
+
+namespace kv::tools {
+
+namespace {
+
+constexpr size_t kMapnoteNameLength = 60;
+
+const kv::engine::DataFormat* mapnoteFormat() { return kv::engine::dataFormats().byId("gpkg"); }
+
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool startsWithNoCase(const std::string& text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && kv::com::asciiEqualsNoCase(std::string_view(text).substr(0, prefix.size()), prefix);
+}
+
+// The spot of a label on a shape: a point's own, the middle vertex of a
+// line (its first part's), a spot inside an area. False for an empty shape.
+bool labelSpot(IGeometry* shape, double& x, double& y)
+{
+    if (!shape || shape->isEmpty()) return false;
+    ComPtr<IGeometry> g(shape);
+    if (auto parts = g.query<IGeometryCollection>()) {
+        if (auto areas = g.query<IMultiPolygon>()) {
+            if (auto c = areas->centroid()) {
+                x = c->x();
+                y = c->y();
+                return true;
+            }
+        }
+        if (parts->numGeometries() == 0) return false;
+        g = parts->geometry(0);
+    }
+    if (auto p = g.query<IPoint>()) {
+        x = p->x();
+        y = p->y();
+        return true;
+    }
+    if (auto line = g.query<ILineString>()) {
+        if (line->numPoints() == 0) return false;
+        const WKSPoint p = line->pointAt(line->numPoints() / 2);
+        x = p.x;
+        y = p.y;
+        return true;
+    }
+    if (auto area = g.query<ISurface>()) {
+        if (auto p = area->pointOnSurface()) {
+            x = p->x();
+            y = p->y();
+            return true;
+        }
+    }
+    const WKSEnvelope box = g->extent2D();
+    x = (box.minx + box.maxx) / 2;
+    y = (box.miny + box.maxy) / 2;
+    return true;
+}
+
+ComPtr<IFields> mapnoteFields()
+{
+    using kv::engine::FieldDefinition;
+    auto fields = kv::com::make<kv::engine::FieldsEdit>();
+    const std::pair<const char*, int32_t> columns[] = {
+        {kMapnoteText, kv::engine::kFieldTypeText},    {kMapnoteAngle, kv::engine::kFieldTypeDouble},
+        {kMapnoteFont, kv::engine::kFieldTypeText},    {kMapnoteSize, kv::engine::kFieldTypeDouble},
+        {kMapnoteColor, kv::engine::kFieldTypeInt32},  {kMapnoteScale, kv::engine::kFieldTypeDouble},
+        {kMapnotePlaced, kv::engine::kFieldTypeInt16}, {kMapnoteFeature, kv::engine::kFieldTypeInt32},
+    };
+    for (const auto& [column, type] : columns)
+        fields->add(kv::com::make<FieldDefinition>(column, type, type == kv::engine::kFieldTypeText ? 254 : 0).query<IField>());
+    return fields.query<IFields>();
+}
+
+std::string textOf(const kv::engine::FieldValue& v) { return kv::engine::isNull(v) ? std::string() : kv::engine::toText(v); }
+double numberOf(const kv::engine::FieldValue& v, double otherwise)
+{
+    const auto n = kv::engine::toNumber(v);
+    return n ? *n : otherwise;
+}
+
+}  // namespace
+
+std::string MapnoteTableName(const std::string& wanted)
+{
+    std::string name;
+    for (char c : wanted) {
+        if (name.size() >= kMapnoteNameLength) break;
+        name += isAsciiLetter(c) || isAsciiDigit(c) || c == '_' ? c : '_';
+    }
+    if (name.empty()) return "Mapnote";
+    if (!isAsciiLetter(name.front())) name = ("M" + name).substr(0, kMapnoteNameLength);
+    for (std::string_view reserved : {"gpkg_", "rtree_", "sqlite_"})
+        if (startsWithNoCase(name, reserved)) name = ("M" + name).substr(0, kMapnoteNameLength);
+    return name;
+}
+
+bool IsMapnoteDatabasePath(const QString& path) { return kv::engine::dataFormats().is(path.toStdString(), "gpkg"); }
+
+bool IsMapnoteClass(IFeatureClass* featureClass)
+{
+    auto source = kv::com::query<ILayerDataSource>(featureClass);
+    if (!source || !IsMapnoteDatabasePath(QString::fromStdString(source->path()))) return false;
+    auto fields = featureClass->fields();
+    if (!fields) return false;
+    for (const char* column : {kMapnoteText, kMapnoteAngle, kMapnoteFont, kMapnoteSize, kMapnoteScale})
+        if (fields->find(column) < 0) return false;
+    return true;
+}
+
+std::vector<MapnoteLabel> CollectLayerLabels(IFeatureLayer* layer, IEnvelope* extent, ISpatialReference* mapSystem,
+                                             bool unplaced)
+{
+    std::vector<MapnoteLabel> out;
+    auto featureClass = layer ? layer->featureClass() : ComPtr<IFeatureClass>();
+    if (!featureClass) return out;
+    auto labels = layer->labels();
+    auto props = labels ? labels->properties() : ComPtr<ILabelProperties>();
+    const std::string field = props ? props->fieldName() : std::string();
+    if (field.empty()) return out;
+    MapnoteLabel style;
+    if (auto symbol = props->textSymbol()) {
+        const TextFont font = symbol->font();
+        style.font = font.name;
+        style.size = font.size;
+        style.color = symbol->color();
+        style.angle = symbol->angle();
+    }
+    auto cursor = OpenFeatureCursor(featureClass.get(), nullptr, layer);
+    if (!cursor) return out;
+    const WKSEnvelope box = extent ? extent->extent2D() : WKSEnvelope{};
+    while (auto feature = cursor->next()) {
+        MapnoteLabel label = style;
+        label.text = textOf(feature->valueByName(field));
+        if (label.text.empty()) continue;
+        label.featureId = feature->oid();
+        ComPtr<IGeometry> shape = feature->geometry();
+        if (shape && mapSystem && shape->spatialReference()) shape = shape->project(mapSystem);
+        label.placed = labelSpot(shape.get(), label.x, label.y);
+        if (!label.placed && !unplaced) continue;
+        if (extent && (!label.placed || label.x < box.minx || label.x > box.maxx || label.y < box.miny || label.y > box.maxy))
+            continue;
+        out.push_back(std::move(label));
+    }
+    return out;
+}
+
+bool WriteMapnote(const QString& database, std::string& name, const std::vector<MapnoteLabel>& labels,
+                  ISpatialReference* sr, double referenceScale, QString* reason)
+{
+    const QString file = QFileInfo(database).fileName();
+    const kv::engine::DataFormat* format = mapnoteFormat();
+    if (!format || !IsMapnoteDatabasePath(database)) {
+        if (reason) *reason = QStringLiteral("%1 is not a GeoPackage.").arg(file);
+        return false;
+    }
+    const std::string path = database.toStdString();
+    const bool existed = QFileInfo::exists(database);
+    // A free name: the one wanted, else numbered.
+    std::string chosen = MapnoteTableName(name);
+    try {
+        if (existed) {
+            const std::vector<std::string> held = format->classNames(path);
+            auto taken = [&](const std::string& n) {
+                return std::any_of(held.begin(), held.end(), [&](const std::string& h) { return kv::com::asciiEqualsNoCase(h, n); });
+            };
+            const std::string base = chosen;
+            for (int i = 1; taken(chosen); ++i) chosen = base.substr(0, kMapnoteNameLength - 8) + "_" + std::to_string(i);
+        }
+    } catch (const std::exception& e) {
+        if (reason) *reason = QStringLiteral("%1 cannot be read: %2").arg(file, QString::fromStdString(kv::com::errorText(e)));
+        return false;
+    }
+    const double denominator = referenceScale > 0 ? 1.0 / referenceScale : 0.0;
+    try {
+        auto fields = mapnoteFields();
+        kv::engine::NewClass spec;
+        spec.path = path;
+        spec.name = chosen;
+        spec.geometryField = "SHAPE";
+        spec.kind = kGeometryPoint;
+        spec.fields = fields.get();
+        spec.sr = sr;
+        ComPtr<IFeatureClass> out = format->create(spec);
+        if (!out) throw kv::com::ComError(E_FAIL, IFeatureClass::iid, "the table could not be made");
+        auto outFields = out->fields();
+        const int32_t columns[] = {outFields->find(kMapnoteText),  outFields->find(kMapnoteAngle),
+                                   outFields->find(kMapnoteFont),  outFields->find(kMapnoteSize),
+                                   outFields->find(kMapnoteColor), outFields->find(kMapnoteScale),
+                                   outFields->find(kMapnotePlaced), outFields->find(kMapnoteFeature)};
+        if (std::any_of(std::begin(columns), std::end(columns), [](int32_t c) { return c < 0; }))
+            throw kv::com::ComError(E_FAIL, IFeatureClass::iid, "the table lacks a mapnote column");
+        ComPtr<ISpatialReference> outSr = sr;
+        if (auto ds = kv::com::query<IVovDataset>(out)) outSr = ds->spatialReference();
+        for (const MapnoteLabel& label : labels) {
+            ComPtr<IFeature> f = out->newFeature();
+            if (label.placed) f->setGeometry(kv::engine::makePoint(label.x, label.y, outSr.get()).get());
+            f->setValue(columns[0], label.text);
+            f->setValue(columns[1], label.angle);
+            f->setValue(columns[2], label.font);
+            f->setValue(columns[3], label.size);
+            f->setValue(columns[4], int64_t(label.color));
+            f->setValue(columns[5], denominator);
+            f->setValue(columns[6], int64_t(label.placed ? 1 : 0));
+            f->setValue(columns[7], int64_t(label.featureId));
+            f->store();
+        }
+        if (auto edit = kv::com::query<IFeatureClassEdit>(out)) edit->flush();
+    } catch (const std::exception& e) {
+        // Nothing half written stays behind.
+        try {
+            if (existed) format->remove(path, chosen);
+            else QFile::remove(database);
+        } catch (const std::exception&) {
+        }
+        if (reason)
+            *reason = QStringLiteral("Writing the mapnote %1 into %2 failed: %3")
+                          .arg(QString::fromStdString(chosen), file, QString::fromStdString(kv::com::errorText(e)));
+        return false;
+    }
+    name = chosen;
+    return true;
+}
+
+std::vector<MapnoteLabel> ReadMapnote(IFeatureClass* mapnote, double* referenceScale)
+{
+    std::vector<MapnoteLabel> out;
+    if (!mapnote) return out;
+    auto cursor = mapnote->search(nullptr);
+    bool first = true;
+    while (auto f = cursor ? cursor->next() : ComPtr<IFeature>()) {
+        MapnoteLabel label;
+        label.text = textOf(f->valueByName(kMapnoteText));
+        label.angle = numberOf(f->valueByName(kMapnoteAngle), 0);
+        label.font = textOf(f->valueByName(kMapnoteFont));
+        label.size = numberOf(f->valueByName(kMapnoteSize), 0);
+        label.color = uint32_t(numberOf(f->valueByName(kMapnoteColor), 0));
+        label.placed = numberOf(f->valueByName(kMapnotePlaced), 1) != 0;
+        label.featureId = int32_t(numberOf(f->valueByName(kMapnoteFeature), -1));
+        if (first && referenceScale) *referenceScale = numberOf(f->valueByName(kMapnoteScale), 0);
+        first = false;
+        auto shape = f->geometry();
+        if (auto p = shape.query<IPoint>(); p && !p->isEmpty()) {
+            label.x = p->x();
+            label.y = p->y();
+        }
+        out.push_back(std::move(label));
+    }
+    return out;
+}
+
+}  // namespace kv::tools

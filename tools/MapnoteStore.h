@@ -1,0 +1,71 @@
+#pragma once
+// Mapnotes: the labels of a feature layer kept as a table of a GeoPackage
+// (one SQLite database file), one point row per label with its text, angle,
+// font, size, colour and the reference scale the label was made for. The
+// table goes through the engine's GeoPackage format, which binds every value
+// as a parameter; a table name reaches it only after MapnoteTableName made
+// it a plain identifier.
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/data/IFeature.h"
+#include "engine/geometry/IGeometry.h"
+
+namespace kv::tools {
+
+struct MapnoteLabel {
+    std::string text;
+    double x = 0, y = 0;
+    bool placed = true;  // false: the label has no spot (its feature has no shape)
+    double angle = 0;    // degrees counter-clockwise
+    std::string font = "Tahoma";
+    double size = 8.25;  // points at the reference scale
+    uint32_t color = 0;  // 0x00BBGGRR
+    int32_t featureId = -1;
+};
+
+// The mapnote columns, in their order.
+inline constexpr const char* kMapnoteText = "TextString";
+inline constexpr const char* kMapnoteAngle = "Angle";
+inline constexpr const char* kMapnoteFont = "FontName";
+inline constexpr const char* kMapnoteSize = "FontSize";
+inline constexpr const char* kMapnoteColor = "Color";
+inline constexpr const char* kMapnoteScale = "RefScale";
+inline constexpr const char* kMapnotePlaced = "Placed";
+inline constexpr const char* kMapnoteFeature = "FeatureID";
+
+// A table name the database takes as it is: ASCII letters, digits and
+// underscores, starting with a letter, at most 60 characters, never one of
+// the database's own prefixes ("gpkg_", "rtree_", "sqlite_"). Other
+// characters become underscores; an empty result is "Mapnote".
+std::string MapnoteTableName(const std::string& wanted);
+// Whether the path is one the mapnotes are kept in (a GeoPackage by its ending).
+bool IsMapnoteDatabasePath(const QString& path);
+// Whether a feature class (or a layer's) holds a mapnote: a GeoPackage
+// table with the mapnote columns.
+bool IsMapnoteClass(IFeatureClass* featureClass);
+
+// The labels of the layer's features as its labelling shows them: the label
+// field's text at the feature's point (a point's own, a line's middle, a
+// spot inside an area) in the map's system, with the label symbol's font,
+// size, colour and angle. extent (in the map's system) none: all features;
+// else those whose label spot falls inside. Features without text are left
+// out; those without a shape only when unplaced is false.
+std::vector<MapnoteLabel> CollectLayerLabels(IFeatureLayer* layer, IEnvelope* extent, ISpatialReference* mapSystem,
+                                             bool unplaced);
+
+// Writes the labels as a new table of the database (made when absent). name:
+// in, the name wanted; out, the name used (made a plain identifier, and
+// numbered when the database already holds one of that name). Nothing is
+// left of a table whose writing failed (nor of a database made for it);
+// false then, with the reason naming the file.
+bool WriteMapnote(const QString& database, std::string& name, const std::vector<MapnoteLabel>& labels,
+                  ISpatialReference* sr, double referenceScale, QString* reason);
+// The labels of a mapnote table, in their order; the reference scale of the
+// first row goes to referenceScale when given.
+std::vector<MapnoteLabel> ReadMapnote(IFeatureClass* mapnote, double* referenceScale = nullptr);
+
+}  // namespace kv::tools
