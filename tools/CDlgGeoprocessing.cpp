@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +25,7 @@
 #include "common/files/OutputPaths.h"
 #include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
+#include "common/values/ValueStore.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/ControlId.h"
@@ -390,7 +392,15 @@ bool CDlgGeoprocessing::OnOK()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     progress_->setValue(0);
     setRunning(true);
-    const int result = runOperation(message);
+    int result = -1;
+    {
+        // The operations snap to the tolerance of this run; the setting before
+        // it comes back however the run ends.
+        bool number = false;
+        const double tolerance = QLocale::c().toDouble(tolerance_->text(), &number);
+        const kv::values::ScopedStoredValue topology(kv::values::kTopologyFuzzyTolerance, number ? tolerance : 0.0);
+        result = runOperation(message);
+    }
     setRunning(false);
     QApplication::restoreOverrideCursor();
     if (result > 0) {
