@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QImage>
 #include <QListWidget>
+#include <QPainter>
 #include <QProgressBar>
 #include <QDir>
 #include <QPushButton>
@@ -31,6 +33,7 @@
 #include "engine/data/SpatialFilter.h"
 #include "platform/framework/ControlId.h"
 #include "tests/app/AppTestSupport.h"
+#include "tools/GeoprocessingTipPicture.h"
 #include "tools/TopologyTolerance.h"
 
 using kv::com::ComPtr;
@@ -418,3 +421,61 @@ TEST_F(AppTest, GeoprocessingToleranceSnapsTheRunAndIsRestored)
     app.ExitInstance();
 }
 
+// The tip shows a picture of the chosen operation, drawn by the program: five
+// different pictures, each with something in both of its halves (what goes in
+// and what comes out), and the dialog's picture control follows the radios.
+TEST_F(AppTest, GeoprocessingTipPictureShowsTheChosenOperation)
+{
+    auto picture = [](int operation, QSize size) {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        PaintGeoprocessingTip(painter, QRectF(QPointF(0, 0), QSizeF(size)), operation);
+        painter.end();
+        return image;
+    };
+    auto drawnIn = [](const QImage& image, int from, int to) {
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = from; x < to; ++x) drawn += image.pixel(x, y) != qRgb(255, 255, 255);
+        return drawn;
+    };
+    std::vector<QImage> pictures;
+    for (int op = 0; op < 5; ++op) {
+        const QImage image = picture(op, QSize(240, 84));
+        EXPECT_GT(drawnIn(image, 0, 100), 400) << "inputs of operation " << op;
+        EXPECT_GT(drawnIn(image, 140, 240), 400) << "result of operation " << op;
+        for (const QImage& other : pictures) EXPECT_NE(image, other) << "operation " << op;
+        pictures.push_back(image);
+    }
+    EXPECT_EQ(drawnIn(picture(5, QSize(240, 84)), 0, 240), 0) << "no picture for an unknown operation";
+
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    addSampleLayer(frame, "world.shp");
+    addSampleLayer(frame, "nc.shp");
+    std::vector<int> shown;
+    bool sameAsDrawn = true;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* control = findControlAs<CGeoprocessingTipPicture>(&d, 1011);
+        if (!control) return kv::framework::IDCANCEL;
+        for (int op : {2, 4, 0, 1, 3}) {
+            findControlAs<QRadioButton>(&d, kDissolveRadio + op)->click();
+            shown.push_back(control->operation());
+            // The first drawing settles the dialog's layout (a hidden dialog lays out late).
+            control->grab();
+            const QSize size = control->size();
+            QImage seen(size, QImage::Format_ARGB32);
+            seen.fill(Qt::white);
+            control->render(&seen, QPoint(), QRegion(), QWidget::DrawChildren);
+            sameAsDrawn = sameAsDrawn && !size.isEmpty() && seen == picture(op, size);
+        }
+        return kv::framework::IDCANCEL;
+    });
+    frame->router()->execute(ID_TOOLS_VOVPROCESSING_TOOL);
+    UiSeam::setDialogResponder({});
+    EXPECT_EQ(shown, (std::vector<int>{2, 4, 0, 1, 3}));
+    EXPECT_TRUE(sameAsDrawn) << "the control shows the picture of the chosen operation";
+    app.ExitInstance();
+}
