@@ -1,6 +1,7 @@
 #include "tools/BufferFeatures.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <exception>
@@ -9,12 +10,16 @@
 #include <vector>
 
 #include "common/data/OutputFeatureClass.h"
+#include "common/files/TempFiles.h"
+#include "common/values/ValueStore.h"
+#include "engine/data/DataFormats.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/GeometryOps.h"
 #include "engine/geometry/GeosInterrupt.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "platform/com/ComError.h"
 #include "tools/BufferDistance.h"
+#include "tools/DissolveFeatures.h"
 #include "tools/NewOutputFiles.h"
 #include "tools/OrderedPipeline.h"
 #include "tools/ShapeReader.h"
@@ -72,8 +77,19 @@ double DistanceOfValue(const kv::engine::FieldValue& value)
     return 0;
 }
 
-BufferOutcome BufferFeatures(const BufferRequest& r, const std::function<void(int)>& progress,
-                             const std::atomic<bool>* cancel)
+namespace {
+
+// Chunks of features read, worked and written together: large enough that the
+// threads rarely wait for each other, small enough that a layer of few, large
+// shapes still shows its progress early.
+size_t bufferChunkOf(int total, int threads)
+{
+    const int workers = threads < 1 ? UsableCores() : threads;
+    return static_cast<size_t>(std::clamp(total / 64, std::clamp(workers, 1, 256), 256));
+}
+
+BufferOutcome bufferInto(const BufferRequest& r, const std::function<void(int)>& progress,
+                         const std::atomic<bool>* cancel)
 {
     BufferOutcome outcome;
     const QString name = QFileInfo(r.outputPath).fileName();
@@ -120,7 +136,10 @@ BufferOutcome BufferFeatures(const BufferRequest& r, const std::function<void(in
         BufferMade result = BufferMade::Nothing;
     };
     const BufferType type = r.type;
-    const int quadrant = r.quadrant;
+    const int quadrant = r.quadrant > 0 ? r.quadrant
+                                        : static_cast<int>(std::clamp<int64_t>(
+                                              kv::values::ValueStore::instance().integer(kv::values::kBufferQuadrant, 5),
+                                              1, 1000));
     auto work = [type, quadrant, cancel](Item& item, int) {
         item.result = BufferMade::Nothing;
         if (item.skip) return;
@@ -204,9 +223,7 @@ BufferOutcome BufferFeatures(const BufferRequest& r, const std::function<void(in
             }
             if (r.tick) r.tick();
         };
-        // Chunks large enough that the threads rarely wait for each other,
-        // small enough that the first progress shows at once.
-        OrderedPipeline<Item> pipeline(r.threads, 256, cancel);
+        OrderedPipeline<Item> pipeline(r.threads, bufferChunkOf(total, r.threads), cancel);
         if (!pipeline.run(read, work, write)) {
             out = nullptr;
             edit = nullptr;
@@ -224,6 +241,67 @@ BufferOutcome BufferFeatures(const BufferRequest& r, const std::function<void(in
     if (progress) progress(100);
     outcome.result = BufferOutcome::Written;
     return outcome;
+}
+
+// The buffers made into a temporary file, then dissolved into the output.
+BufferOutcome bufferAndDissolve(const BufferRequest& r, const std::function<void(int)>& progress,
+                                const std::atomic<bool>* cancel)
+{
+    BufferOutcome outcome;
+    const QString name = QFileInfo(r.outputPath).fileName();
+    const QString temporary = MakeTempFilePath(QStringLiteral("kvg"), QString());
+    const NewOutputFiles temporaryFiles(temporary);
+    // Progress: the buffers up to 60, the dissolve from there.
+    int shown = -1;
+    auto show = [&](int p) {
+        if (p <= shown) return;
+        shown = p;
+        if (progress) progress(p);
+    };
+    BufferRequest first = r;
+    first.outputPath = temporary;
+    first.dissolve = false;
+    outcome = bufferInto(first, [&](int p) { show(p * 60 / 100); }, cancel);
+    if (outcome.result != BufferOutcome::Written) {
+        temporaryFiles.removeNew();
+        if (outcome.result == BufferOutcome::Failed)
+            outcome.message = QStringLiteral("The buffers for %1 could not be made: %2").arg(name, outcome.message);
+        return outcome;
+    }
+    GeoOutcome dissolved;
+    try {
+        ComPtr<IFeatureClass> buffers = kv::engine::openFeatureClass(temporary.toStdString());
+        if (!buffers) {
+            dissolved.message = QStringLiteral("The buffers for %1 could not be read back.").arg(name);
+        } else {
+            GeoControl control;
+            control.cancel = cancel;
+            control.progress = [&](int p) {
+                show(60 + p * 40 / 100);
+                if (r.tick) r.tick();
+            };
+            dissolved = DissolveFeatures({GeoSource{buffers.get(), nullptr}, QString(), {}, r.outputPath}, control);
+        }
+    } catch (const std::exception& e) {
+        dissolved.result = GeoOutcome::Failed;
+        dissolved.message = QStringLiteral("Writing %1 failed: %2").arg(name, QString::fromStdString(kv::com::errorText(e)));
+    }
+    temporaryFiles.removeNew();
+    outcome.message = dissolved.message;
+    outcome.featuresWritten = dissolved.featuresWritten;
+    outcome.result = dissolved.result == GeoOutcome::Written     ? BufferOutcome::Written
+                     : dissolved.result == GeoOutcome::Cancelled ? BufferOutcome::Cancelled
+                                                                 : BufferOutcome::Failed;
+    if (outcome.result == BufferOutcome::Written) show(100);
+    return outcome;
+}
+
+}  // namespace
+
+BufferOutcome BufferFeatures(const BufferRequest& r, const std::function<void(int)>& progress,
+                             const std::atomic<bool>* cancel)
+{
+    return r.dissolve ? bufferAndDissolve(r, progress, cancel) : bufferInto(r, progress, cancel);
 }
 
 }  // namespace kv::tools

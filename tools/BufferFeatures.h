@@ -24,7 +24,11 @@ struct BufferRequest {
     double distance = 0;
     int fieldIndex = -1;
     int unitCode = 0;   // of the distance, map-unit numbering
-    int quadrant = 5;   // segments per quarter circle
+    // Segments per quarter circle; 0: the process's Quadrant setting (5 when unset).
+    int quadrant = 0;
+    // All buffers dissolved into one feature: they are made into a temporary
+    // file first, which is removed afterwards.
+    bool dissolve = false;
     // Threads that make buffers, the calling one included (< 1: every usable core).
     int threads = 0;
     // Called after every feature written (none: not called): lets a dialog on
@@ -39,7 +43,8 @@ struct BufferOutcome {
 };
 
 // progress receives 0..100, never moving back; cancel (may be null) is read
-// before every feature. A failed or cancelled run removes what it had made.
+// before every feature (and, when dissolving, between the steps of the
+// dissolve). A failed or cancelled run removes what it had made.
 BufferOutcome BufferFeatures(const BufferRequest& request, const std::function<void(int)>& progress,
                              const std::atomic<bool>* cancel);
 

@@ -23,6 +23,7 @@
 #include "common/files/OutputPaths.h"
 #include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
+#include "common/values/ValueStore.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IMap.h"
 #include "engine/data/FieldTypes.h"
@@ -54,6 +55,7 @@ constexpr int kOuterRadio = 4408;
 constexpr int kInnerRadio = 4409;
 constexpr int kBufferOutputEdit = 1017;
 constexpr int kBufferBrowse = 1240;
+constexpr int kDissolveCheck = 4411;
 constexpr int kOptionCombo = 1139;
 constexpr int kBufferProgress = 1241;
 constexpr int kDecimalDegrees = 11;
@@ -80,7 +82,8 @@ CDlgBufferTool::CDlgBufferTool(IMap* map, int mapUnit, QWidget* parent)
       normal_(new QRadioButton(QStringLiteral("&Normal"), this)),
       outer_(new QRadioButton(QStringLiteral("&Outer"), this)),
       inner_(new QRadioButton(QStringLiteral("&Inner"), this)), output_(new QLineEdit(this)),
-      browse_(new QPushButton(this)), option_(new QComboBox(this)), progress_(new QProgressBar(this))
+      browse_(new QPushButton(this)), dissolve_(new QCheckBox(QStringLiteral("&Dissolve output"), this)),
+      option_(new QComboBox(this)), progress_(new QProgressBar(this))
 {
     setWindowTitle(QStringLiteral("Buffer"));
     distance_->allowSign = true;
@@ -89,7 +92,7 @@ CDlgBufferTool::CDlgBufferTool(IMap* map, int mapUnit, QWidget* parent)
         {byField_, kFieldRadio},   {distance_, kDistanceEdit},      {field_, kFieldCombo},
         {unit_, kUnitCombo},       {normal_, kNormalRadio},         {outer_, kOuterRadio},
         {inner_, kInnerRadio},     {output_, kBufferOutputEdit},    {browse_, kBufferBrowse},
-        {option_, kOptionCombo},   {progress_, kBufferProgress}};
+        {dissolve_, kDissolveCheck}, {option_, kOptionCombo},     {progress_, kBufferProgress}};
     for (const auto& [w, id] : ids) setControlId(w, id);
     ShowAsBrowseButton(browse_);
     auto* modes = new QButtonGroup(this);
@@ -119,10 +122,11 @@ CDlgBufferTool::CDlgBufferTool(IMap* map, int mapUnit, QWidget* parent)
     auto* outputLay = new QGridLayout(output);
     outputLay->addWidget(output_, 0, 0);
     outputLay->addWidget(browse_, 0, 1);
+    outputLay->addWidget(dissolve_, 1, 0, 1, 2);
     auto* optionLabel = new QLabel(QStringLiteral("O&ption:"), this);
     optionLabel->setBuddy(option_);
-    outputLay->addWidget(optionLabel, 1, 0);
-    outputLay->addWidget(option_, 2, 0, 1, 2);
+    outputLay->addWidget(optionLabel, 2, 0);
+    outputLay->addWidget(option_, 3, 0, 1, 2);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     setControlId(box->button(QDialogButtonBox::Ok), 1);
     setControlId(box->button(QDialogButtonBox::Cancel), 2);
@@ -221,6 +225,13 @@ void CDlgBufferTool::setRunning(bool running)
 
 bool CDlgBufferTool::OnOK()
 {
+    // The quality option's settings, for the buffer operations of the process.
+    const kv::tools::BufferQuality quality = kv::tools::BufferQualityOf(option_->currentIndex());
+    auto& store = kv::values::ValueStore::instance();
+    store.write(kv::values::kBufferAngularTolerance, quality.angularTolerance);
+    store.write(kv::values::kBufferDistanceTolerance, quality.distanceTolerance);
+    store.write(kv::values::kBufferQuadrant, static_cast<int64_t>(quality.quadrant));
+
     const QString path = output_->text().trimmed();
     const int used = FindLayerByDataSource(path.toStdString(), map_.get());
     if (used == -1 || used == -2) {
@@ -247,7 +258,7 @@ bool CDlgBufferTool::OnOK()
                    : inner_->isChecked() ? kv::tools::BufferType::Inner
                                          : kv::tools::BufferType::Normal;
     request.unitCode = unit_->currentIndex();
-    request.quadrant = kv::tools::BufferQualityOf(option_->currentIndex()).quadrant;
+    request.dissolve = dissolve_->isChecked();
     if (byValue_->isChecked()) request.distance = GetNumEditValue(distance_);
     else
         request.fieldIndex = field_->currentData().toInt();
@@ -282,7 +293,11 @@ bool CDlgBufferTool::OnOK()
         return true;
     }
     progress_->setValue(0);
-    if (outcome.result == kv::tools::BufferOutcome::Failed)
-        UiSeam::messageBox(outcome.message, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+    if (outcome.result == kv::tools::BufferOutcome::Cancelled) {
+        // Stopped by Cancel: nothing of the output is left, and the dialog ends.
+        CToolRunDialog::OnCancel();
+        return false;
+    }
+    UiSeam::messageBox(outcome.message, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
     return false;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The Buffer dialog: a polygon around every (or every selected) feature of a
 // point, line or polygon layer of the map, at a fixed distance or one read
-// from a numeric field, written to a new KVG file or shapefile. OK runs the
-// buffer with progress; Cancel stops it and removes the partial output.
+// from a numeric field, written to a new KVG file or shapefile, optionally
+// dissolved into one. OK runs the buffer with progress; Cancel stops it,
+// removes the partial output and ends the dialog.
 #include <QString>
 
 #include "tools/CToolRunDialog.h"
@@ -52,6 +53,7 @@ private:
     QRadioButton* inner_;
     QLineEdit* output_;
     QPushButton* browse_;
+    QCheckBox* dissolve_;
     QComboBox* option_;
     QProgressBar* progress_;
     QString written_;

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +25,7 @@
 #include "common/files/OutputPaths.h"
 #include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
+#include "common/values/ValueStore.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/ControlId.h"
@@ -33,6 +35,7 @@
 #include "tools/ClipFeatures.h"
 #include "tools/ReadingCopy.h"
 #include "tools/DissolveFeatures.h"
+#include "tools/GeoprocessingTipPicture.h"
 #include "tools/MergeFeatures.h"
 #include "tools/OverlayFeatures.h"
 #include "tools/ToolControlsWhileRunning.h"
@@ -46,6 +49,7 @@ using namespace kv::ids;
 namespace {
 
 constexpr int kGeoFirstOperationRadio = 6702;
+constexpr int kGeoTipPicture = 1011;
 constexpr int kGeoTipText = 1230;
 constexpr int kGeoInputCombo = 1138;
 constexpr int kGeoInputSelected = 6709;
@@ -100,7 +104,8 @@ int geoFilterOfKind(int32_t kind)
 }  // namespace
 
 CDlgGeoprocessing::CDlgGeoprocessing(IMap* map, double metresPerMapUnit, QWidget* parent)
-    : CKvDialog(IDD_GEOPROCESSING, parent), map_(map), metresPerMapUnit_(metresPerMapUnit), tip_(new QLabel(this)),
+    : CKvDialog(IDD_GEOPROCESSING, parent), map_(map), metresPerMapUnit_(metresPerMapUnit),
+      picture_(new CGeoprocessingTipPicture(this)), tip_(new QLabel(this)),
       input_(new CLayerComboBox(this)),
       inputSelected_(new QCheckBox(QStringLiteral("U&se selected features only"), this)),
       fieldLabel_(new QLabel(QStringLiteral("&Field:"), this)), field_(new QComboBox(this)),
@@ -124,6 +129,7 @@ CDlgGeoprocessing::CDlgGeoprocessing(IMap* map, double metresPerMapUnit, QWidget
     tip_->setWordWrap(true);
     tip_->setMinimumHeight(48);
     const std::pair<QWidget*, int> ids[] = {
+        {picture_, kGeoTipPicture},
         {tip_, kGeoTipText},
         {input_, kGeoInputCombo},
         {inputSelected_, kGeoInputSelected},
@@ -146,7 +152,9 @@ CDlgGeoprocessing::CDlgGeoprocessing(IMap* map, double metresPerMapUnit, QWidget
     browse_->setToolTip(QStringLiteral("Browse"));
 
     auto* tip = new QGroupBox(QStringLiteral("Tip"), this);
-    (new QVBoxLayout(tip))->addWidget(tip_);
+    auto* tipLay = new QHBoxLayout(tip);
+    tipLay->addWidget(picture_);
+    tipLay->addWidget(tip_, 1);
     auto* input = new QGroupBox(QStringLiteral("Input Layer"), this);
     auto* inputLay = new QGridLayout(input);
     inputLay->addWidget(input_, 0, 0, 1, 3);
@@ -228,6 +236,7 @@ void CDlgGeoprocessing::refillOperationCombo(int filter)
 void CDlgGeoprocessing::OnOperation(int operation)
 {
     operation_ = operation;
+    picture_->setOperation(operation);
     tip_->setText(LoadLocalizedString(kGeoOperations[operation].tip));
     if (operation == Merge && pointLayers_ + lineLayers_ + polygonLayers_ == 0) UpdateOperationButtons();
     int inputFilter = kGeoAllKinds;
@@ -390,7 +399,15 @@ bool CDlgGeoprocessing::OnOK()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     progress_->setValue(0);
     setRunning(true);
-    const int result = runOperation(message);
+    int result = -1;
+    {
+        // The operations snap to the tolerance of this run; the setting before
+        // it comes back however the run ends.
+        bool number = false;
+        const double tolerance = QLocale::c().toDouble(tolerance_->text(), &number);
+        const kv::values::ScopedStoredValue topology(kv::values::kTopologyFuzzyTolerance, number ? tolerance : 0.0);
+        result = runOperation(message);
+    }
     setRunning(false);
     QApplication::restoreOverrideCursor();
     if (result > 0) {

@@ -12,6 +12,7 @@
 #include "platform/com/ComPtr.h"
 #include "tools/FieldStatisticEntry.h"
 
+class CGeoprocessingTipPicture;
 class CLayerComboBox;
 class QCheckBox;
 class QComboBox;
@@ -58,6 +59,7 @@ private:
     int pointLayers_ = 0, lineLayers_ = 0, polygonLayers_ = 0;
     std::vector<kv::tools::FieldStatisticEntry> statistics_;
     QRadioButton* radios_[5];
+    CGeoprocessingTipPicture* picture_;
     QLabel* tip_;
     CLayerComboBox* input_;
     QCheckBox* inputSelected_;

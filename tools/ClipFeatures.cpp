@@ -92,8 +92,9 @@ GeoOutcome ClipFeatures(const ClipRequest& r, const GeoControl& control)
     progress.at(0);
 
     // The clip polygon: the clip features united.
+    const double grid = GeoTopologyTolerance();
     GeoFeatures clipFeatures;
-    if (!ReadGeoFeatures(r.clip, sr.get(), false, clipFeatures, control, 0, 5)) {
+    if (!ReadGeoFeatures(r.clip, sr.get(), grid, false, clipFeatures, control, 0, 5)) {
         outcome.result = GeoOutcome::Cancelled;
         return outcome;
     }
@@ -112,7 +113,7 @@ GeoOutcome ClipFeatures(const ClipRequest& r, const GeoControl& control)
     } else {
         GeomPtr collection(GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, members.data(),
                                                        static_cast<unsigned>(members.size())));
-        clipShape.reset(collection ? GEOSUnaryUnion_r(h, collection.get()) : nullptr);
+        clipShape.reset(collection ? GeoUnaryUnion(h, collection.get(), grid) : nullptr);
     }
     if (control.cancelled()) {
         outcome.result = GeoOutcome::Cancelled;
@@ -127,7 +128,7 @@ GeoOutcome ClipFeatures(const ClipRequest& r, const GeoControl& control)
     progress.at(10);
 
     GeoFeatures features;
-    if (!ReadGeoFeatures(r.input, nullptr, true, features, control, 10, 30)) {
+    if (!ReadGeoFeatures(r.input, nullptr, grid, true, features, control, 10, 30)) {
         outcome.result = GeoOutcome::Cancelled;
         return outcome;
     }
@@ -161,7 +162,7 @@ GeoOutcome ClipFeatures(const ClipRequest& r, const GeoControl& control)
         if (GEOSPreparedContains_r(c, pg, g) == 1) {
             kept[i] = kv::engine::geos::fromGeos(g, pieces[i]);
         } else if (GEOSPreparedIntersects_r(c, pg, g) == 1) {
-            GeomPtr cut(GEOSIntersection_r(c, g, clipShape.get()));
+            GeomPtr cut(GeoIntersection(c, g, clipShape.get(), grid));
             kept[i] = cut && KeepDimension(cut.get(), dimension, pieces[i]);
         }
     };

@@ -196,8 +196,9 @@ GeoOutcome DissolveFeatures(const DissolveRequest& r, const GeoControl& control)
 
     GeoProgress progress(control);
     progress.at(0);
+    const double grid = GeoTopologyTolerance();
     GeoFeatures features;
-    if (!ReadGeoFeatures(r.input, nullptr, true, features, control, 0, 30)) {
+    if (!ReadGeoFeatures(r.input, nullptr, grid, true, features, control, 0, 30)) {
         outcome.result = GeoOutcome::Cancelled;
         return outcome;
     }
@@ -237,7 +238,7 @@ GeoOutcome DissolveFeatures(const DissolveRequest& r, const GeoControl& control)
             if (members.empty()) return;
             GeomPtr all(GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, members.data(),
                                                     static_cast<unsigned>(members.size())));
-            GeomPtr united(all ? GEOSUnaryUnion_r(h, all.get()) : nullptr);
+            GeomPtr united(all ? GeoUnaryUnion(h, all.get(), grid) : nullptr);
             g.hasShape = united && KeepDimension(united.get(), dimension, g.shape);
         },
         control, progress, 30, 90);

@@ -6,8 +6,10 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <cmath>
 #include <thread>
 
+#include "common/values/ValueStore.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/GeometryOps.h"
 #include "engine/geometry/ISpatialReference.h"
@@ -118,8 +120,29 @@ void GeoProgress::at(int percent)
     if (control_.progress) control_.progress(percent);
 }
 
-bool ReadGeoFeatures(const GeoSource& source, ISpatialReference* into, bool withValues, GeoFeatures& out,
-                     const GeoControl& control, int progressFrom, int progressTo)
+double GeoTopologyTolerance()
+{
+    const double t = kv::values::ValueStore::instance().real(kv::values::kTopologyFuzzyTolerance, 0.0);
+    return std::isfinite(t) && t > 0 ? t : 0.0;
+}
+
+GEOSGeometry* GeoUnaryUnion(GEOSContextHandle_t h, const GEOSGeometry* g, double grid)
+{
+    return grid > 0 ? GEOSUnaryUnionPrec_r(h, g, grid) : GEOSUnaryUnion_r(h, g);
+}
+
+GEOSGeometry* GeoIntersection(GEOSContextHandle_t h, const GEOSGeometry* a, const GEOSGeometry* b, double grid)
+{
+    return grid > 0 ? GEOSIntersectionPrec_r(h, a, b, grid) : GEOSIntersection_r(h, a, b);
+}
+
+GEOSGeometry* GeoDifference(GEOSContextHandle_t h, const GEOSGeometry* a, const GEOSGeometry* b, double grid)
+{
+    return grid > 0 ? GEOSDifferencePrec_r(h, a, b, grid) : GEOSDifference_r(h, a, b);
+}
+
+bool ReadGeoFeatures(const GeoSource& source, ISpatialReference* into, double grid, bool withValues,
+                     GeoFeatures& out, const GeoControl& control, int progressFrom, int progressTo)
 {
     out.shapes.clear();
     out.values.clear();
@@ -149,6 +172,9 @@ bool ReadGeoFeatures(const GeoSource& source, ISpatialReference* into, bool with
             const std::vector<uint8_t> wkb = feature->shapeWkb();
             if (!wkb.empty()) g.reset(GEOSWKBReader_read_r(h, reader.r, wkb.data(), wkb.size()));
         }
+        // On the grid, vertices closer than the tolerance fall together; a shape
+        // smaller than the grid vanishes.
+        if (g && grid > 0) g.reset(GEOSGeom_setPrecision_r(h, g.get(), grid, 0));
         if (g && GEOSisEmpty_r(h, g.get()) != 0) g.reset();
         out.shapes.push_back(std::move(g));
         if (withValues) {
@@ -156,7 +182,9 @@ bool ReadGeoFeatures(const GeoSource& source, ISpatialReference* into, bool with
             for (int32_t i = 0; i < fieldCount; ++i) row[static_cast<size_t>(i)] = feature->value(i);
             out.values.push_back(std::move(row));
         }
-        if ((++done & 255) == 0) progress.step(progressFrom, progressTo, done, total);
+        // Every feature: a layer of few, large shapes shows its progress early
+        // (the bar is told only when its percentage grows).
+        progress.step(progressFrom, progressTo, ++done, total);
     }
     progress.step(progressFrom, progressTo, done, std::max<int64_t>(done, 1));
     return true;

@@ -55,10 +55,23 @@ struct GeoPreparedDeleter {
 // A prepared geometry; not to be shared between threads (it builds its index lazily).
 using GeoPreparedPtr = std::unique_ptr<const GEOSPreparedGeometry, GeoPreparedDeleter>;
 
+// The topology tolerance the operations work to, in map units: the process's
+// TopologyFuzzyTolerance setting, which the Geoprocessing Tool sets for its run.
+// Shapes are snapped to a grid of that size as they are read, so that vertices
+// closer than it fall together, and the overlays compute on the same grid.
+// 0 (also when unset, negative or not a number): full precision.
+double GeoTopologyTolerance();
+
+// GEOS overlays on a grid of the given size (0: full precision); null on failure.
+GEOSGeometry* GeoUnaryUnion(GEOSContextHandle_t h, const GEOSGeometry* g, double grid);
+GEOSGeometry* GeoIntersection(GEOSContextHandle_t h, const GEOSGeometry* a, const GEOSGeometry* b, double grid);
+GEOSGeometry* GeoDifference(GEOSContextHandle_t h, const GEOSGeometry* a, const GEOSGeometry* b, double grid);
+
 // Reads the features of a source (in the source's order) into GEOS geometries,
-// in the coordinate system `into` (none: as stored). False when cancelled.
-bool ReadGeoFeatures(const GeoSource& source, ISpatialReference* into, bool withValues, GeoFeatures& out,
-                     const GeoControl& control, int progressFrom, int progressTo);
+// in the coordinate system `into` (none: as stored), snapped to a grid of size
+// `grid` (0: as stored). False when cancelled.
+bool ReadGeoFeatures(const GeoSource& source, ISpatialReference* into, double grid, bool withValues,
+                     GeoFeatures& out, const GeoControl& control, int progressFrom, int progressTo);
 
 // While it lives, a set cancel flag interrupts the GEOS calls of this thread.
 class GeoCancelScope {

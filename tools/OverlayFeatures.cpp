@@ -28,7 +28,7 @@ struct OverlayPiece {
 // offers: the intersections (in the given dimension) and, when `rest` is asked,
 // what of a no other feature covers.
 void overlayOneFeature(const GEOSGeometry* a, const GeoFeatures& others, const GeoSpatialIndex& index, int dimension,
-                bool withIntersections, bool rest, std::vector<OverlayPiece>& out)
+                       double grid, bool withIntersections, bool rest, std::vector<OverlayPiece>& out)
 {
     GEOSContextHandle_t h = context();
     std::vector<size_t> candidates;
@@ -39,13 +39,13 @@ void overlayOneFeature(const GEOSGeometry* a, const GeoFeatures& others, const G
         const GEOSGeometry* b = others.shapes[j].get();
         if (GEOSPreparedIntersects_r(h, prepared.get(), b) != 1) continue;
         if (withIntersections) {
-            GeomPtr cut(GEOSIntersection_r(h, a, b));
+            GeomPtr cut(GeoIntersection(h, a, b, grid));
             OverlayPiece piece;
             piece.other = static_cast<int64_t>(j);
             if (cut && KeepDimension(cut.get(), dimension, piece.shape)) out.push_back(std::move(piece));
         }
         if (rest) {
-            GeomPtr left(GEOSDifference_r(h, remainder ? remainder.get() : a, b));
+            GeomPtr left(GeoDifference(h, remainder ? remainder.get() : a, b, grid));
             if (left) remainder = std::move(left);
         }
     }
@@ -92,10 +92,11 @@ GeoOutcome OverlayFeatures(const OverlayRequest& r, const GeoControl& control)
     if (auto ds = kv::com::query<IVovDataset>(a)) sr = ds->spatialReference();
     GeoProgress progress(control);
     progress.at(0);
+    const double grid = GeoTopologyTolerance();
     GeoFeatures left;
     GeoFeatures right;
-    if (!ReadGeoFeatures(r.input, nullptr, true, left, control, 0, 15) ||
-        !ReadGeoFeatures(r.overlay, sr.get(), true, right, control, 15, 30)) {
+    if (!ReadGeoFeatures(r.input, nullptr, grid, true, left, control, 0, 15) ||
+        !ReadGeoFeatures(r.overlay, sr.get(), grid, true, right, control, 15, 30)) {
         outcome.result = GeoOutcome::Cancelled;
         return outcome;
     }
@@ -124,7 +125,7 @@ GeoOutcome OverlayFeatures(const OverlayRequest& r, const GeoControl& control)
                     left.size(),
                     [&](size_t i, unsigned) {
                         if (left.shapes[i])
-                            overlayOneFeature(left.shapes[i].get(), right, rightIndex, dimension, true, isUnion,
+                            overlayOneFeature(left.shapes[i].get(), right, rightIndex, dimension, grid, true, isUnion,
                                               leftPieces[i]);
                     },
                     control, progress, 30, isUnion ? 65 : 99,
@@ -142,7 +143,8 @@ GeoOutcome OverlayFeatures(const OverlayRequest& r, const GeoControl& control)
                 right.size(),
                 [&](size_t j, unsigned) {
                     if (right.shapes[j])
-                        overlayOneFeature(right.shapes[j].get(), left, leftIndex, dimension, false, true, rightPieces[j]);
+                        overlayOneFeature(right.shapes[j].get(), left, leftIndex, dimension, grid, false, true,
+                                          rightPieces[j]);
                 },
                 control, progress, 65, 99,
                 [&](size_t j) {

@@ -4,7 +4,9 @@
 // output away, and the result is the one a one-thread run gives.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <ogrsf_frmts.h>
 #include <thread>
 
+#include "common/files/UserFolders.h"
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
 #include "engine/carto/IMap.h"
@@ -90,6 +93,20 @@ std::vector<std::pair<std::vector<uint8_t>, int64_t>> contents(const QString& pa
     return rows;
 }
 
+// The area of a shape given as well-known binary.
+double wkbArea(const std::vector<uint8_t>& wkb)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSWKBReader* reader = GEOSWKBReader_create_r(h);
+    GEOSGeometry* g = GEOSWKBReader_read_r(h, reader, wkb.data(), wkb.size());
+    double area = 0;
+    if (g) GEOSArea_r(h, g, &area);
+    GEOSGeom_destroy_r(h, g);
+    GEOSWKBReader_destroy_r(h, reader);
+    GEOS_finish_r(h);
+    return area;
+}
+
 }  // namespace
 
 TEST_F(AppTest, BufferRunsOffTheInterfaceThreadAndCancelTakesThePartialOutputAway)
@@ -104,14 +121,24 @@ TEST_F(AppTest, BufferRunsOffTheInterfaceThreadAndCancelTakesThePartialOutputAwa
     CMainFrame* frame = app.mainFrame();
     addLayerFile(frame, input);
 
+    // With "Dissolve output" the buffers go through a temporary file, which no
+    // run leaves behind (nor a cancelled one, in either of its two steps).
+    const QDir temporary(UserTempFolder());
+    const QStringList temporaryBefore = temporary.entryList(QDir::Files);
     struct Case {
         const char* output;
-        bool cancel;
-    } cases[] = {{"wavy_kvg.kvg", false}, {"wavy_shp.shp", false}, {"wavy_cancelled.kvg", true}};
+        int cancelAbove;  // Cancel once the bar shows more than this (-1: never)
+        bool dissolve;
+    } cases[] = {{"wavy_kvg.kvg", -1, false},         {"wavy_shp.shp", -1, false},
+                 {"wavy_cancelled.kvg", 0, false},    {"wavy_dissolved.shp", -1, true},
+                 {"wavy_cancelled_early.kvg", 0, true}, {"wavy_cancelled_late.kvg", 60, true}};
+    double bufferedArea = 0;
     for (const Case& c : cases) {
         const QString out = scratch.filePath(c.output);
+        const bool cancelling = c.cancelAbove >= 0;
         int servedWhileRunning = 0;
         int progressAtCancel = -1;
+        bool ended = false;
         UiSeam::setDialogResponder([&](QDialog& d) {
             auto* path = kv::framework::findControlAs<QLineEdit>(&d, 1017);
             auto* distance = kv::framework::findControlAs<QLineEdit>(&d, 1013);
@@ -119,6 +146,10 @@ TEST_F(AppTest, BufferRunsOffTheInterfaceThreadAndCancelTakesThePartialOutputAwa
             auto* bar = kv::framework::findControlAs<QProgressBar>(&d, 1241);
             auto* cancel = kv::framework::findControlAs<QPushButton>(&d, 2);
             if (!path || !distance || !option || !bar || !cancel) return kv::framework::IDCANCEL;
+            auto* dissolve = kv::framework::findControlAs<QCheckBox>(&d, 4411);
+            if (!dissolve) return kv::framework::IDCANCEL;
+            dissolve->setChecked(c.dissolve);
+            QObject::connect(&d, &QDialog::rejected, &d, [&] { ended = true; });
             path->setText(out);
             distance->setText("7.5");
             option->setCurrentIndex(0);  // the finest circles: the slowest buffers
@@ -127,7 +158,7 @@ TEST_F(AppTest, BufferRunsOffTheInterfaceThreadAndCancelTakesThePartialOutputAwa
             watch->setInterval(2);
             QObject::connect(watch, &QTimer::timeout, &d, [&, bar, cancel] {
                 if (bar->value() > 0 && bar->value() < 100) ++servedWhileRunning;
-                if (c.cancel && progressAtCancel < 0 && bar->value() > 0) {
+                if (cancelling && progressAtCancel < 0 && bar->value() > c.cancelAbove) {
                     progressAtCancel = bar->value();
                     cancel->click();
                 }
@@ -141,16 +172,28 @@ TEST_F(AppTest, BufferRunsOffTheInterfaceThreadAndCancelTakesThePartialOutputAwa
         UiSeam::setDialogResponder({});
         UiSeam::setMessageResponder({});
         EXPECT_GT(servedWhileRunning, 0) << c.output << ": the dialog answered while the buffers were made";
-        if (c.cancel) {
-            EXPECT_GT(progressAtCancel, 0);
-            EXPECT_LT(progressAtCancel, 100) << "cancelled under way";
-            EXPECT_TRUE(UiSeam::messages().empty()) << "a cancelled run offers nothing to add";
-            const QStringList left = scratch.entryList({"wavy_cancelled.*"});
+        EXPECT_EQ(temporary.entryList(QDir::Files), temporaryBefore) << c.output << ": no temporary file left";
+        if (cancelling) {
+            EXPECT_GT(progressAtCancel, c.cancelAbove) << c.output;
+            EXPECT_LT(progressAtCancel, 100) << c.output << ": cancelled under way";
+            EXPECT_TRUE(ended) << c.output << ": Cancel during the run ends the dialog";
+            EXPECT_TRUE(UiSeam::messages().empty()) << c.output << ": a cancelled run offers nothing to add";
+            const QStringList left = scratch.entryList({QFileInfo(out).completeBaseName() + ".*"});
             EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
             continue;
         }
+        EXPECT_FALSE(ended) << c.output;
         ASSERT_FALSE(UiSeam::messages().empty()) << c.output;
         EXPECT_EQ(UiSeam::messages().front().text, LoadLocalizedString(IDS_ASK_ADD_LAYER_TO_MAP));
+        if (c.dissolve) {
+            // The buffers stand apart: one feature of them all, of the same area.
+            auto dissolved = kv::engine::openFeatureClass(out.toStdString());
+            ASSERT_TRUE(dissolved);
+            ASSERT_EQ(dissolved->featureCount(nullptr), 1);
+            ASSERT_GT(bufferedArea, 0);
+            EXPECT_NEAR(wkbArea(dissolved->search(nullptr)->next()->shapeWkb()), bufferedArea, bufferedArea * 1e-9);
+            continue;
+        }
 
         // The same buffers made on one thread, feature by feature.
         auto source = kv::engine::openFeatureClass(input.toStdString());
@@ -172,6 +215,8 @@ TEST_F(AppTest, BufferRunsOffTheInterfaceThreadAndCancelTakesThePartialOutputAwa
             ASSERT_EQ(many[i].second, static_cast<int64_t>(i)) << c.output << ": written in input order";
             ASSERT_EQ(many[i].first, one[i].first) << c.output << ": feature " << i;
         }
+        bufferedArea = 0;
+        for (const auto& row : many) bufferedArea += wkbArea(row.first);
     }
     app.ExitInstance();
 }

@@ -8,10 +8,18 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QImage>
 #include <QListWidget>
+#include <QPainter>
+#include <QProgressBar>
+#include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
+#include <gdal_priv.h>
+#include <geos_c.h>
 #include <mutex>
+#include <optional>
+#include <ogrsf_frmts.h>
 #include <set>
 #include <thread>
 
@@ -19,10 +27,13 @@
 #include "document/CKestrava3View.h"
 #include "engine/carto/IMap.h"
 #include "common/layers/LayerFunctions.h"
+#include "common/values/ValueStore.h"
 #include "engine/data/DataFormats.h"
+#include "engine/data/GdalSupport.h"
 #include "engine/data/SpatialFilter.h"
 #include "platform/framework/ControlId.h"
 #include "tests/app/AppTestSupport.h"
+#include "tools/GeoprocessingTipPicture.h"
 #include "tools/TopologyTolerance.h"
 
 using kv::com::ComPtr;
@@ -87,6 +98,54 @@ private:
     std::mutex mutex_;
     std::set<std::thread::id> readers_;
 };
+
+// A projected shapefile (metres) of polygons given as text, each with "NAME".
+void writeNamedPolygons(const QString& path, const std::vector<std::pair<const char*, const char*>>& rows)
+{
+    kv::engine::ensureGdal();
+    auto* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    std::unique_ptr<GDALDataset> ds(driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr));
+    ASSERT_TRUE(ds);
+    OGRSpatialReference sr;
+    sr.SetWellKnownGeogCS("WGS84");
+    sr.SetUTM(33, TRUE);
+    OGRLayer* layer = ds->CreateLayer("named", &sr, wkbPolygon, nullptr);
+    OGRFieldDefn name("NAME", OFTString);
+    layer->CreateField(&name);
+    for (const auto& [wkt, value] : rows) {
+        OGRFeature f(layer->GetLayerDefn());
+        OGRGeometry* g = nullptr;
+        OGRGeometryFactory::createFromWkt(wkt, nullptr, &g);
+        f.SetGeometryDirectly(g);
+        f.SetField("NAME", value);
+        ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+    }
+}
+
+// The shapes of a written layer (read as the program reads it): their number
+// of parts and their area.
+std::vector<std::pair<int, double>> partsAndAreas(const QString& path)
+{
+    std::vector<std::pair<int, double>> out;
+    auto fc = kv::engine::openFeatureClass(path.toStdString());
+    EXPECT_TRUE(fc) << path.toStdString();
+    if (!fc) return out;
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSWKBReader* reader = GEOSWKBReader_create_r(h);
+    auto cursor = fc->search(nullptr);
+    while (auto f = cursor->next()) {
+        const std::vector<uint8_t> wkb = f->shapeWkb();
+        GEOSGeometry* g = GEOSWKBReader_read_r(h, reader, wkb.data(), wkb.size());
+        if (!g) continue;
+        double area = 0;
+        GEOSArea_r(h, g, &area);
+        out.emplace_back(GEOSGetNumGeometries_r(h, g), area);
+        GEOSGeom_destroy_r(h, g);
+    }
+    GEOSWKBReader_destroy_r(h, reader);
+    GEOS_finish_r(h);
+    return out;
+}
 
 }  // namespace geoprocessing_command_test
 
@@ -285,5 +344,138 @@ TEST_F(AppTest, GeoprocessingToolReadsOneThreadDataOnTheInterfaceThread)
     ASSERT_TRUE(written);
     EXPECT_EQ(written->featureCount(nullptr), 8);
     layer->setFeatureClass(real.get());
+    app.ExitInstance();
+}
+
+// The tolerance the tool proposes (a centimetre of a map in metres) is the
+// process's topology tolerance while the dissolve runs: two squares 4 mm apart
+// fall together into one. The setting before the run comes back after it, also
+// after a failed run, and a setting that was not there is taken out again.
+TEST_F(AppTest, GeoprocessingToleranceSnapsTheRunAndIsRestored)
+{
+    const QDir scratch(QString::fromStdString(kv::test::scratchDir()));
+    const QString input = scratch.filePath("near.shp");
+    writeNamedPolygons(input, {{"POLYGON((0 0,10 0,10 10,0 10,0 0))", "a"},
+                               {"POLYGON((10.004 0,20.004 0,20.004 10,10.004 10,10.004 0))", "a"}});
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    UiSeam::setFileResponder([input](const kv::framework::FileDialogRequest&) {
+        return kv::framework::FileDialogResult{true, {input}, 1};
+    });
+    frame->router()->execute(ID_FILE_ADD_LAYER);
+    UiSeam::setFileResponder({});
+    ASSERT_EQ(mapLayerCount(frame), 1);
+
+    auto& store = kv::values::ValueStore::instance();
+    const std::string name = kv::values::kTopologyFuzzyTolerance;
+    struct Case {
+        const char* output;
+        std::optional<double> before;  // the setting before the run (none: not set)
+        bool written;
+    } cases[] = {
+        {"near_dissolved.shp", std::nullopt, true},
+        {"near_again.kvg", 0.25, true},
+        {"no such folder/near.shp", 0.25, false},
+    };
+    for (const Case& c : cases) {
+        if (c.before) store.write(name, *c.before);
+        else
+            store.erase(name);
+        const QString out = scratch.filePath(c.output);
+        QString proposed;
+        std::optional<double> during;
+        UiSeam::clearLog();
+        UiSeam::setDialogResponder([&](QDialog& d) {
+            proposed = findControlAs<QLineEdit>(&d, 1013)->text();
+            auto* field = findControlAs<QComboBox>(&d, 1231);
+            field->setCurrentIndex(field->findText("NAME"));
+            findControlAs<QLineEdit>(&d, 1234)->setText(out);
+            // Seen from the interface thread while the operation runs.
+            QObject::connect(findControlAs<QProgressBar>(&d, 1237), &QProgressBar::valueChanged, &d, [&](int v) {
+                if (v > 0 && !during) during = store.real(name, -1);
+            });
+            return kv::framework::IDOK;
+        });
+        UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDNO; });
+        frame->router()->execute(ID_TOOLS_VOVPROCESSING_TOOL);
+        UiSeam::setDialogResponder({});
+        UiSeam::setMessageResponder({});
+        EXPECT_EQ(proposed, QStringLiteral("0.01")) << "a centimetre of a map in metres";
+        ASSERT_TRUE(during.has_value()) << c.output;
+        EXPECT_DOUBLE_EQ(*during, 0.01) << c.output;
+        EXPECT_EQ(store.read(name).has_value(), c.before.has_value()) << c.output;
+        if (c.before) EXPECT_DOUBLE_EQ(store.real(name, -1), *c.before) << c.output;
+        ASSERT_FALSE(UiSeam::messages().empty());
+        if (!c.written) {
+            EXPECT_NE(UiSeam::messages().front().text, LoadLocalizedString(IDS_ASK_ADD_LAYER_TO_MAP));
+            continue;
+        }
+        EXPECT_EQ(UiSeam::messages().front().text, LoadLocalizedString(IDS_ASK_ADD_LAYER_TO_MAP));
+        const auto shapes = partsAndAreas(out);
+        ASSERT_EQ(shapes.size(), 1u) << c.output;
+        EXPECT_EQ(shapes[0].first, 1) << c.output << ": the gap below the tolerance is closed";
+        EXPECT_NEAR(shapes[0].second, 200.0, 1e-6) << c.output << ": the vertices snapped to the centimetre";
+    }
+    store.erase(name);
+    app.ExitInstance();
+}
+
+// The tip shows a picture of the chosen operation, drawn by the program: five
+// different pictures, each with something in both of its halves (what goes in
+// and what comes out), and the dialog's picture control follows the radios.
+TEST_F(AppTest, GeoprocessingTipPictureShowsTheChosenOperation)
+{
+    auto picture = [](int operation, QSize size) {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        PaintGeoprocessingTip(painter, QRectF(QPointF(0, 0), QSizeF(size)), operation);
+        painter.end();
+        return image;
+    };
+    auto drawnIn = [](const QImage& image, int from, int to) {
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = from; x < to; ++x) drawn += image.pixel(x, y) != qRgb(255, 255, 255);
+        return drawn;
+    };
+    std::vector<QImage> pictures;
+    for (int op = 0; op < 5; ++op) {
+        const QImage image = picture(op, QSize(240, 84));
+        EXPECT_GT(drawnIn(image, 0, 100), 400) << "inputs of operation " << op;
+        EXPECT_GT(drawnIn(image, 140, 240), 400) << "result of operation " << op;
+        for (const QImage& other : pictures) EXPECT_NE(image, other) << "operation " << op;
+        pictures.push_back(image);
+    }
+    EXPECT_EQ(drawnIn(picture(5, QSize(240, 84)), 0, 240), 0) << "no picture for an unknown operation";
+
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    addSampleLayer(frame, "world.shp");
+    addSampleLayer(frame, "nc.shp");
+    std::vector<int> shown;
+    bool sameAsDrawn = true;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* control = findControlAs<CGeoprocessingTipPicture>(&d, 1011);
+        if (!control) return kv::framework::IDCANCEL;
+        for (int op : {2, 4, 0, 1, 3}) {
+            findControlAs<QRadioButton>(&d, kDissolveRadio + op)->click();
+            shown.push_back(control->operation());
+            // The first drawing settles the dialog's layout (a hidden dialog lays out late).
+            control->grab();
+            const QSize size = control->size();
+            QImage seen(size, QImage::Format_ARGB32);
+            seen.fill(Qt::white);
+            control->render(&seen, QPoint(), QRegion(), QWidget::DrawChildren);
+            sameAsDrawn = sameAsDrawn && !size.isEmpty() && seen == picture(op, size);
+        }
+        return kv::framework::IDCANCEL;
+    });
+    frame->router()->execute(ID_TOOLS_VOVPROCESSING_TOOL);
+    UiSeam::setDialogResponder({});
+    EXPECT_EQ(shown, (std::vector<int>{2, 4, 0, 1, 3}));
+    EXPECT_TRUE(sameAsDrawn) << "the control shows the picture of the chosen operation";
     app.ExitInstance();
 }
