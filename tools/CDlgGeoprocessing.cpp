@@ -405,7 +405,11 @@ bool CDlgGeoprocessing::OnOK()
         // it comes back however the run ends.
         bool number = false;
         const double tolerance = QLocale::c().toDouble(tolerance_->text(), &number);
-        const kv::values::ScopedStoredValue topology(kv::values::kTopologyFuzzyTolerance, number ? tolerance : 0.0);
+        ComPtr<ISpatialReference> dataSr;
+        if (auto ds = kv::com::query<IVovDataset>(input->featureClass())) dataSr = ds->spatialReference();
+        const kv::values::ScopedStoredValue topology(
+            kv::values::kTopologyFuzzyTolerance,
+            number ? ToleranceInDataUnits(tolerance, metresPerMapUnit_, dataSr.get()) : 0.0);
         result = runOperation(message);
     }
     setRunning(false);

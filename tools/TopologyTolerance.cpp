@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/values/NumberText.h"
+#include "engine/elements/FrameScale.h"
 
 QString TopologyToleranceText(double metresPerMapUnit)
 {
@@ -15,4 +16,12 @@ QString TopologyToleranceText(double metresPerMapUnit)
     QString text = QString::number(tolerance, 'f', 16);
     TrimTrailingZeros(text);
     return text;
+}
+
+double ToleranceInDataUnits(double tolerance, double metresPerMapUnit, ISpatialReference* data)
+{
+    if (!data || !(metresPerMapUnit > 0) || !std::isfinite(metresPerMapUnit)) return tolerance;
+    const double metresPerDataUnit = kv::engine::GroundMetresPerMapUnit(data, 0.0);
+    return metresPerDataUnit > 0 && std::isfinite(metresPerDataUnit) ? tolerance * metresPerMapUnit / metresPerDataUnit
+                                                                      : tolerance;
 }

@@ -53,7 +53,7 @@ private:
 };
 
 // The names the tools and the geometry operations share.
-inline constexpr const char* kTopologyFuzzyTolerance = "TopologyFuzzyTolerance";  // real, map units
+inline constexpr const char* kTopologyFuzzyTolerance = "TopologyFuzzyTolerance";  // real, units of the data worked on
 inline constexpr const char* kBufferAngularTolerance = "BufferAngularTolerance";  // real, radians
 inline constexpr const char* kBufferDistanceTolerance = "BufferDistanceTolerance";  // real
 inline constexpr const char* kBufferQuadrant = "Quadrant";  // whole number: segments per quarter circle

@@ -35,6 +35,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tools/GeoprocessingTipPicture.h"
 #include "tools/TopologyTolerance.h"
+#include "engine/geometry/SpatialReferences.h"
 
 using kv::com::ComPtr;
 using namespace kv::ids;
@@ -158,6 +159,23 @@ TEST(TopologyTolerance, RoundTenthsOfACentimetre)
         const char* text;
     } cases[] = {{1, "0.01"}, {0.3048, "0.05"}, {0.001, "10"}, {0, "0.01"}, {1000, "0.00001"}};
     for (const auto& c : cases) EXPECT_EQ(TopologyToleranceText(c.metres), QString(c.text)) << c.metres;
+}
+
+TEST(TopologyTolerance, GoesIntoTheUnitsOfTheDataWorkedOn)
+{
+    auto degrees = kv::engine::spatialReferenceFromCode(4326);
+    auto metres = kv::engine::spatialReferenceFromCode(3857);
+    auto feet = kv::engine::spatialReferenceFromCode(2227);  // US survey feet
+    ASSERT_TRUE(degrees && metres && feet);
+    // A centimetre of a map in metres over data in degrees: about 9e-8 degrees,
+    // not a grid of hundredths of a degree (a kilometre).
+    EXPECT_NEAR(ToleranceInDataUnits(0.01, 1.0, degrees.get()), 0.01 / 111319.49, 1e-10);
+    EXPECT_DOUBLE_EQ(ToleranceInDataUnits(0.01, 1.0, metres.get()), 0.01);
+    EXPECT_NEAR(ToleranceInDataUnits(0.01, 1.0, feet.get()), 0.01 / 0.3048006096, 1e-9);
+    // A map in degrees over data in metres.
+    EXPECT_NEAR(ToleranceInDataUnits(1e-7, 111319.49, metres.get()), 0.0111319, 1e-6);
+    // Data of no known system: as given.
+    EXPECT_DOUBLE_EQ(ToleranceInDataUnits(0.05, 0.3048, nullptr), 0.05);
 }
 
 TEST_F(AppTest, GeoprocessingToolFollowsTheLayersRefusesAndAddsItsOutput)
