@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QWidget>
 
+#include "app/CKestrava3App.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ComObject.h"
@@ -14,8 +15,12 @@ public:
     {
         if (host && (status & kPageStatusDirty)) host->OnStatusChange(kPageStatusDirty);
     }
-    // The language the program runs in (US English unless a package says otherwise).
-    uint32_t localeId() override { return 1033; }
+    // The language the program runs in (its language package's).
+    uint32_t localeId() override
+    {
+        const CKestrava3App* app = CKestrava3App::theApp();
+        return app ? app->language : 1033;
+    }
 };
 
 OutsidePropertyPage::OutsidePropertyPage(const CLSID& clsid) : clsid_(clsid), site_(kv::com::make<Site>()) {}
