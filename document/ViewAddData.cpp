@@ -21,6 +21,7 @@
 #include "engine/carto/LayerFile.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/IFeature.h"
+#include "engine/data/IGdbWorkspace.h"
 #include "engine/data/ITableSource.h"
 #include "engine/data/IWorkspace.h"
 #include "engine/data/NotesForUser.h"
@@ -176,15 +177,20 @@ bool featureSource(IMapLayer* layer, QString& path, QString& className)
     return true;
 }
 
-// Whether a group layer holds data of the geodatabase folder.
-bool holdsGeodatabase(ILayerGroup* group, const QString& folder)
+// The group of a feature dataset inside a geodatabase's group, made when missing.
+ComPtr<ILayerGroup> datasetGroup(ILayerGroup* gdbGroup, const QString& dataset)
 {
-    LayerArray members;
-    CollectLayers(group, members, true, false, true);
-    QString path, className;
-    for (const auto& m : members)
-        if (featureSource(m.get(), path, className) && path == folder) return true;
-    return false;
+    for (int i = 0; i < gdbGroup->count(); ++i) {
+        auto child = gdbGroup->layer(i);
+        if (child && child.query<IGroupLayer>() &&
+            QString::fromStdString(child->name()).compare(dataset, Qt::CaseInsensitive) == 0)
+            return child.query<ILayerGroup>();
+    }
+    auto group = kv::com::createInstance<IMapLayer>(kv::engine::CLSID_GroupLayer);
+    group->setName(dataset.toStdString());
+    group->setTitle(dataset.toStdString());
+    AddLayerToMap(group.get(), gdbGroup);
+    return group.query<ILayerGroup>();
 }
 
 }  // namespace
@@ -206,9 +212,9 @@ CKestrava3View::AddResult CKestrava3View::addGeodatabasePath(ILayerGroup* target
         auto group = l.query<ILayerGroup>();
         QString path, className;
         if (group && l.query<IGroupLayer>()) {
-            // The group this code makes: the folder's name, with its data.
-            if (!gdbGroup && QString::fromStdString(l->name()).compare(folderName, Qt::CaseInsensitive) == 0 &&
-                holdsGeodatabase(group.get(), gdb)) {
+            // The geodatabase's own group layer, bound to its folder.
+            auto gdbLayer = l.query<IGDBGroupLayer>();
+            if (!gdbGroup && gdbLayer && canonicalPath(QString::fromStdString(gdbLayer->filePath())) == gdb) {
                 gdbGroup = group;
                 if (inner.isEmpty()) break;
             }
@@ -248,8 +254,17 @@ CKestrava3View::AddResult CKestrava3View::addGeodatabasePath(ILayerGroup* target
         return m;
     };
     if (!gdbGroup) {
-        auto group = kv::com::createInstance<IMapLayer>(kv::engine::CLSID_GroupLayer);
-        group->setName(folderName.toStdString());
+        ComPtr<IMapLayer> group;
+        try {
+            group = kv::com::query<IMapLayer>(kv::engine::newFileGeodatabaseGroupLayer(folder.toStdString()).get());
+        } catch (const std::exception& e) {
+            if (reason) *reason = QStringLiteral("%1: %2").arg(folderName, reasonText(e));
+            return AddResult::Failed;
+        }
+        if (!group) {
+            if (reason) *reason = QStringLiteral("%1: the geodatabase's layer cannot be made.").arg(folderName);
+            return AddResult::Failed;
+        }
         group->setVisible(mapViewSettings().newlyvisible != 0);
         gdbGroup = group.query<ILayerGroup>();
         if (inner.isEmpty()) {
@@ -260,11 +275,20 @@ CKestrava3View::AddResult CKestrava3View::addGeodatabasePath(ILayerGroup* target
                 if (reason) *reason = QStringLiteral("%1: %2").arg(folderName, reasonText(e));
                 return AddResult::Failed;
             }
-            for (const std::string& name : names) {
+            // Adding puts a layer at the top: the last first keeps the listing's order.
+            for (auto it = names.rbegin(); it != names.rend(); ++it) {
+                const std::string& name = *it;
                 try {
                     if (auto m = newLayer(name)) {
                         m->setName(name);
-                        gdbGroup->add(m.get());
+                        // A class of a feature dataset goes into the dataset's group.
+                        const size_t cut = name.find('\\');
+                        if (cut == std::string::npos) {
+                            gdbGroup->add(m.get());
+                            continue;
+                        }
+                        m->setTitle(name.substr(cut + 1));
+                        datasetGroup(gdbGroup.get(), QString::fromStdString(name.substr(0, cut)))->add(m.get());
                     }
                 } catch (const std::exception& e) {
                     // A class that cannot be read is left out of the group.
@@ -293,21 +317,7 @@ CKestrava3View::AddResult CKestrava3View::addGeodatabasePath(ILayerGroup* target
     layer->setTitle(parts.back().toStdString());
     ComPtr<ILayerGroup> into = gdbGroup;
     if (parts.size() > 1) {
-        ComPtr<ILayerGroup> dataset;
-        for (int i = 0; i < gdbGroup->count(); ++i) {
-            auto child = gdbGroup->layer(i);
-            if (child && child.query<IGroupLayer>() &&
-                QString::fromStdString(child->name()).compare(parts.front(), Qt::CaseInsensitive) == 0)
-                dataset = child.query<ILayerGroup>();
-        }
-        if (!dataset) {
-            auto group = kv::com::createInstance<IMapLayer>(kv::engine::CLSID_GroupLayer);
-            group->setName(parts.front().toStdString());
-            group->setTitle(parts.front().toStdString());
-            AddLayerToMap(group.get(), gdbGroup.get());
-            dataset = group.query<ILayerGroup>();
-        }
-        into = dataset;
+        into = datasetGroup(gdbGroup.get(), parts.front());
     }
     AddLayerToMap(layer.get(), into.get());
     return AddResult::Added;

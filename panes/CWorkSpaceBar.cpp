@@ -22,6 +22,8 @@
 #include "panes/CKvMapContent.h"
 #include "common/controls/CKvPropertySheet.h"
 #include "panes/GroupLayerPage.h"
+#include "panes/OutsidePropertyPage.h"
+#include "engine/data/IGdbWorkspace.h"
 #include "panes/LayerDefinitionQueryPage.h"
 #include "panes/LayerDisplayPage.h"
 #include "panes/LayerGeneralPage.h"
@@ -561,7 +563,6 @@ ObjectPropertiesSite CWorkSpaceBar::PropertiesSite(IUnknown* object)
 
 std::vector<std::string> CWorkSpaceBar::LayerPropertyPages(IMapLayer* layer)
 {
-    (void)layer;
     // The layer pages are made by class id, as the pages of other objects.
     static const bool registered = [] {
         RegisterPropertyPage(kLayerGeneralPageId, [] { return std::make_unique<LayerGeneralPage>(); });
@@ -572,10 +573,16 @@ std::vector<std::string> CWorkSpaceBar::LayerPropertyPages(IMapLayer* layer)
         RegisterPropertyPage(kGroupLayerPageId, [] { return std::make_unique<GroupLayerPage>(); });
         RegisterPropertyPage(kLayerDefinitionQueryPageId, [] { return std::make_unique<LayerDefinitionQueryPage>(); });
         RegisterPropertyPage(kLayerLabelsPageId, [] { return std::make_unique<LayerLabelsPage>(); });
+        RegisterPropertyPage(kv::engine::kGdbLayerPropPageId,
+                             [] { return std::make_unique<OutsidePropertyPage>(kv::engine::CLSID_GDBLayerProp); });
         return true;
     }();
     (void)registered;
     // Each page leaves itself out where it does not fit the layer.
-    return {kLayerGeneralPageId, kLayerSourcePageId, kLayerSymbologyPageId, kRasterSymbologyPageId,
-            kLayerLabelsPageId, kLayerDisplayPageId, kLayerDefinitionQueryPageId, kGroupLayerPageId};
+    std::vector<std::string> pages{kLayerGeneralPageId, kLayerSourcePageId, kLayerSymbologyPageId,
+                                   kRasterSymbologyPageId, kLayerLabelsPageId, kLayerDisplayPageId,
+                                   kLayerDefinitionQueryPageId, kGroupLayerPageId};
+    // A geodatabase's layer shows the geodatabase's domains too.
+    if (kv::com::query<IGDBGroupLayer>(layer)) pages.push_back(kv::engine::kGdbLayerPropPageId);
+    return pages;
 }

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/control/IPropertyPage.h"
 #include "platform/com/ComPtr.h"
 #include "platform/framework/PropertySheet.h"
 
-inline constexpr int kPageStatusDirty = 1;
+// kPageStatusDirty: the status bit of the page protocol, shared with outside pages.
 
 struct IKvPropertyPageSite {
     virtual ~IKvPropertyPageSite() = default;

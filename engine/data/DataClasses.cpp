@@ -2,6 +2,7 @@
 
 #include "engine/data/DbfTableCreator.h"
 #include "engine/data/ExpressionEvaluator.h"
+#include "engine/data/IGdbWorkspace.h"
 #include "engine/data/Join.h"
 #include "engine/data/NumberFormat.h"
 #include "engine/data/Relate.h"
@@ -23,6 +24,8 @@ void registerDataClasses()
     r.registerClass<Join>(CLSID_Join, "", kv::com::ClassPersistable);
     r.registerClass<Relate>(CLSID_Relate, "", kv::com::ClassPersistable);
     r.registerClass<RowSet>(CLSID_RowSet, "");
+    // Documents hold the group layers of file geodatabases.
+    registerFileGeodatabaseClasses();
 }
 
 }  // namespace kv::engine

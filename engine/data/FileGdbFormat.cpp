@@ -12,7 +12,9 @@
 #include "engine/data/DataFormat.h"
 #include "engine/data/IGdbWorkspace.h"
 #include "engine/data/IWorkspace.h"
+#include "engine/persist/ClassText.h"
 #include "platform/com/Activation.h"
+#include "platform/com/ClassRegistry.h"
 #include "platform/com/ComError.h"
 #include "platform/com/InprocServer.h"
 
@@ -23,37 +25,75 @@ using kv::com::ComPtr;
 
 namespace {
 
-// A new workspace object of the library. Throws ComError with the reason
-// when the library cannot be found or loaded.
-ComPtr<IGDBWorkspace> newGdbWorkspace(const std::string& folder)
+// The library as loaded: where registration says, else beside the program or
+// in the folder KESTRAVA_MODULES names (the build's, for its tests). Throws
+// ComError with the reason when it cannot be found or loaded.
+std::shared_ptr<kv::com::InprocServer> fileGdbServer(const std::string& folder)
 {
-    void* pv = nullptr;
-    HRESULT hr = kv::com::createInstance(CLSID_GDBWorkspace, IGDBWorkspace::iid, &pv);
-    if (hr == REGDB_E_CLASSNOTREG) {
-        // Not registered: the module beside the program, or in the folder
-        // KESTRAVA_MODULES names (the build's, for its tests).
-        QStringList folders;
-        if (QCoreApplication::instance()) folders << QCoreApplication::applicationDirPath();
-        if (qEnvironmentVariableIsSet("KESTRAVA_MODULES")) folders << qEnvironmentVariable("KESTRAVA_MODULES");
-        for (const QString& f : folders) {
-            const QString beside = f + QLatin1Char('/') + QLatin1String(kFileGdbModuleName);
-            if (!QFileInfo::exists(beside)) continue;
-            try {
-                hr = kv::com::InprocServer::load(QFileInfo(beside).absoluteFilePath().toStdString())
-                         ->createInstance(CLSID_GDBWorkspace, IGDBWorkspace::iid, &pv);
-            } catch (const ComError& e) {
-                throw ComError(e.result(), IDBWorkspace::iid,
-                               folder + ": the file geodatabase library cannot be loaded: " + e.text());
-            }
-            break;
+    QStringList candidates;
+    const auto lookup = kv::com::ClassRegistry::instance().externalLookup();
+    if (lookup.inprocServerPath)
+        if (auto registered = lookup.inprocServerPath(CLSID_GDBWorkspace)) candidates << QString::fromStdString(*registered);
+    QStringList folders;
+    if (QCoreApplication::instance()) folders << QCoreApplication::applicationDirPath();
+    if (qEnvironmentVariableIsSet("KESTRAVA_MODULES")) folders << qEnvironmentVariable("KESTRAVA_MODULES");
+    for (const QString& f : folders) candidates << f + QLatin1Char('/') + QLatin1String(kFileGdbModuleName);
+    for (const QString& path : candidates) {
+        if (!QFileInfo::exists(path)) continue;
+        try {
+            return kv::com::InprocServer::load(QFileInfo(path).absoluteFilePath().toStdString());
+        } catch (const ComError& e) {
+            throw ComError(e.result(), IDBWorkspace::iid,
+                           folder + ": the file geodatabase library cannot be loaded: " + e.text());
         }
     }
-    if (FAILED(hr))
-        kv::com::raiseCreationFailure(hr, IDBWorkspace::iid,
-                                      folder + ": file geodatabases cannot be read (the library " +
-                                          std::string(kFileGdbModuleName) + " is not installed)");
-    return ComPtr<IGDBWorkspace>::attach(static_cast<IGDBWorkspace*>(pv));
+    throw ComError(REGDB_E_CLASSNOTREG, IDBWorkspace::iid,
+                   folder + ": file geodatabases cannot be read (the library " + std::string(kFileGdbModuleName) +
+                       " is not installed)");
 }
+
+template <class I>
+ComPtr<I> newFromGdbServer(const CLSID& clsid, const std::string& folder)
+{
+    void* pv = nullptr;
+    const HRESULT hr = fileGdbServer(folder)->createInstance(clsid, I::iid, &pv);
+    if (FAILED(hr))
+        kv::com::raiseCreationFailure(hr, I::iid, folder + ": the file geodatabase library cannot make its object");
+    return ComPtr<I>::attach(static_cast<I*>(pv));
+}
+
+// A new workspace object of the library, which creates the layers that
+// documents store in its group layers through the program's classes.
+ComPtr<IGDBWorkspace> newGdbWorkspace(const std::string& folder)
+{
+    auto ws = newFromGdbServer<IGDBWorkspace>(CLSID_GDBWorkspace, folder);
+    ws->useStoredObjectCreator(&kv::persist::createStoredObject);
+    return ws;
+}
+
+}  // namespace
+
+void registerFileGeodatabaseClasses()
+{
+    auto& registry = kv::com::ClassRegistry::instance();
+    kv::com::ClassInfo layer;
+    layer.clsid = CLSID_GDBGroupLayer;
+    layer.progId = "KvFileGDB.GDBLayer.1";
+    layer.versionIndependentProgId = "KvFileGDB.GDBLayer";
+    layer.flags = kv::com::ClassPersistable;
+    layer.factory = kv::com::classFactory([] {
+        newGdbWorkspace("GDBLayer");
+        return newFromGdbServer<IUnknown>(CLSID_GDBGroupLayer, "GDBLayer");
+    });
+    registry.registerClass(std::move(layer));
+    kv::com::ClassInfo page;
+    page.clsid = CLSID_GDBLayerProp;
+    page.progId = "KvFileGDB.GDBLayerProp.1";
+    page.factory = kv::com::classFactory([] { return newFromGdbServer<IUnknown>(CLSID_GDBLayerProp, "GDBLayerProp"); });
+    registry.registerClass(std::move(page));
+}
+
+namespace {
 
 // The library's workspace open on folder; throws ComError with the reason.
 ComPtr<IDBWorkspace4> dbWorkspace(const std::string& folder)
@@ -120,6 +160,18 @@ public:
 
 }  // namespace
 
-std::unique_ptr<DataFormat> makeFileGeodatabaseFormat() { return std::make_unique<FileGeodatabaseFormat>(); }
+std::unique_ptr<DataFormat> makeFileGeodatabaseFormat()
+{
+    static const bool registered = (registerFileGeodatabaseClasses(), true);
+    (void)registered;
+    return std::make_unique<FileGeodatabaseFormat>();
+}
+
+kv::com::ComPtr<IUnknown> newFileGeodatabaseGroupLayer(const std::string& folder)
+{
+    auto ws = newGdbWorkspace(folder);
+    if (!ws->open(folder)) throw ComError(E_FAIL, IDBWorkspace::iid, ws->lastError());
+    return ws->createGroupLayer();
+}
 
 }  // namespace kv::engine

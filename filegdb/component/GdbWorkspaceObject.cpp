@@ -1,5 +1,8 @@
 #include "filegdb/component/GdbWorkspaceObject.h"
 
+#include "filegdb/component/GdbStoredObjects.h"
+#include "platform/com/Activation.h"
+
 #include <cpl_error.h>
 
 #include <filesystem>
@@ -94,6 +97,26 @@ std::vector<std::string> GdbWorkspaceObject::names()
         }
     }
     return out;
+}
+
+std::string GdbWorkspaceObject::domainDefinition(const std::string& name)
+{
+    std::string xml;
+    if (!workspace_.isOpen() || workspace_.geodatabase()->getDomainDefinition(name, xml) != kGdbOk) return {};
+    return xml;
+}
+
+ComPtr<IUnknown> GdbWorkspaceObject::createGroupLayer()
+{
+    requireOpen();
+    auto layer = kv::com::createInstance<IGDBGroupLayer>(kv::engine::CLSID_GDBGroupLayer);
+    layer->setPath(workspace_.path());
+    return layer.query<IUnknown>();
+}
+
+void GdbWorkspaceObject::useStoredObjectCreator(kv::engine::GdbStoredObjectCreator create)
+{
+    kv::filegdb::useStoredObjectCreator(create);
 }
 
 ComPtr<IUnknown> GdbWorkspaceObject::openClass(const std::string& name)

@@ -28,6 +28,12 @@ public:
     bool create(const std::string& folder) override;
     std::string lastError() override { return error_; }
     std::string errorCodeMessage(int32_t code) override { return GdbWorkspace::errorMessage(code); }
+    std::vector<std::string> domainNames() override { return workspace_.domainNames(); }
+    std::string domainDefinition(const std::string& name) override;
+    // Made through the library's class registry (the group layer lives
+    // above this folder) and bound to this workspace's folder.
+    kv::com::ComPtr<IUnknown> createGroupLayer() override;
+    void useStoredObjectCreator(kv::engine::GdbStoredObjectCreator create) override;
 
     // IDBWorkspace: failures raise ComError with a reason naming the folder.
     std::string path() override { return workspace_.path(); }

@@ -9,6 +9,8 @@
 #include "filegdb/component/GdbFeatureClass.h"
 #include "filegdb/component/GdbWorkspaceObject.h"
 #include "filegdb/component/GeodatabaseCache.h"
+#include "filegdb/layer/GdbDomainsPage.h"
+#include "filegdb/layer/GdbGroupLayer.h"
 #include "platform/com/AsciiChars.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/HostErrorInfo.h"
@@ -30,10 +32,14 @@ struct ClassEntry {
 const ClassEntry kClasses[] = {
     {kv::engine::CLSID_GDBFeatureClass, "KvFileGDB.GDBFeatureClass", "GDBFeatureClass Class"},
     {kv::engine::CLSID_GDBWorkspace, "KvFileGDB.GDBWorksapce", "GDBWorkspace Class"},
+    {kv::engine::CLSID_GDBGroupLayer, "KvFileGDB.GDBLayer", "GDBLayer Class"},
+    {kv::engine::CLSID_GDBLayerProp, "KvFileGDB.GDBLayerProp", "GDBLayerProp Class"},
 };
 
 KV_REGISTER_CLASS(kv::filegdb::GdbFeatureClass, kv::engine::CLSID_GDBFeatureClass, "KvFileGDB.GDBFeatureClass.1");
 KV_REGISTER_CLASS(kv::filegdb::GdbWorkspaceObject, kv::engine::CLSID_GDBWorkspace, "KvFileGDB.GDBWorksapce.1");
+KV_REGISTER_CLASS(kv::filegdb::GdbGroupLayer, kv::engine::CLSID_GDBGroupLayer, "KvFileGDB.GDBLayer.1");
+KV_REGISTER_CLASS(kv::filegdb::GdbDomainsPage, kv::engine::CLSID_GDBLayerProp, "KvFileGDB.GDBLayerProp.1");
 
 // Every geodatabase still open is closed when the module goes.
 struct CloseAtUnload {

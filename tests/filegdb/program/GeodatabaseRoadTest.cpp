@@ -17,6 +17,7 @@
 #include "platform/com/InprocServer.h"
 #include "platform/registry/Registry.h"
 #include "tables/CDlgTable.h"
+#include "tests/filegdb/layer/GdbFixture.h"
 
 using namespace kv::ids;
 
@@ -76,6 +77,15 @@ protected:
         wells = layerNamed(map.query<ILayerGroup>().get(), "wells");
         ASSERT_TRUE(wells);
         added.push_back(wells);
+    }
+
+    // The geodatabase's own group layer among the map's layers.
+    kv::com::ComPtr<IMapLayer> geodatabaseLayer(const std::string& gdb)
+    {
+        auto group = map.query<ILayerGroup>();
+        for (int i = 0; i < group->count(); ++i)
+            if (auto g = group->layer(i).query<IGDBGroupLayer>(); g && g->filePath() == gdb) return group->layer(i);
+        return {};
     }
 
     QTemporaryDir dir;
@@ -159,4 +169,45 @@ TEST_F(GeodatabaseRoadTest, AddDataTakesAGeodatabaseFolderAsOneDataSet)
     auto wells = layerNamed(map.query<ILayerGroup>().get(), "wells");
     ASSERT_TRUE(wells);
     added.push_back(wells);
+}
+
+TEST_F(GeodatabaseRoadTest, AGeodatabaseShowsAsItsGroupLayerWithItsDatasetsAndComesBackWithTheDocument)
+{
+    QTemporaryDir here;
+    const std::string gdb = kv::test::makeSurveyGeodatabase(here, true);
+    ASSERT_FALSE(gdb.empty());
+    QString reason;
+    ASSERT_TRUE(program.view->AddDataFileToMap(map.get(), QString::fromStdString(gdb), false, &reason))
+        << reason.toStdString();
+    auto group = geodatabaseLayer(gdb);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->title(), "survey.gdb");
+    auto list = group.query<ILayerGroup>();
+    // The class at the root, and one group per feature dataset holding its class.
+    std::vector<std::string> titles;
+    for (int i = 0; i < list->count(); ++i) titles.push_back(list->layer(i)->title());
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"hydro", "transport", "wells"}));
+    auto rivers = layerNamed(list.get(), "hydro\\rivers");
+    ASSERT_TRUE(rivers);
+    EXPECT_EQ(rivers->title(), "rivers");
+    // Adding it again shows nothing new.
+    ASSERT_TRUE(program.view->AddDataFileToMap(map.get(), QString::fromStdString(gdb), false, &reason));
+    int shown = 0;
+    for (int i = 0; i < map.query<ILayerGroup>()->count(); ++i)
+        shown += map.query<ILayerGroup>()->layer(i).query<IGDBGroupLayer>() != nullptr;
+    EXPECT_EQ(shown, 1);
+    rivers->setVisible(false);
+
+    const QString saved = here.filePath(QStringLiteral("survey.kvd"));
+    ASSERT_TRUE(program.doc->OnSaveDocument(saved));
+    ASSERT_TRUE(program.doc->OnOpenDocument(saved));
+    map = program.view->GetActiveMap();
+    group = geodatabaseLayer(gdb);
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(group.query<IGDBGroupLayer>()->workspace());
+    EXPECT_EQ(group.query<ILayerGroup>()->count(), 3);
+    rivers = layerNamed(group.query<ILayerGroup>().get(), "hydro\\rivers");
+    ASSERT_TRUE(rivers);
+    EXPECT_FALSE(rivers->visible());
 }
