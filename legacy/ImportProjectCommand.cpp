@@ -8,7 +8,11 @@
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3Doc.h"
+#include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
+#include "document/CMapFrameData.h"
+#include "layout/CLayoutView.h"
+#include "legacy/LegacyLayoutConversion.h"
 #include "legacy/LegacyMapView.h"
 #include "legacy/LegacyProjectImport.h"
 #include "legacy/LegacyProjectReader.h"
@@ -62,6 +66,7 @@ void importProject(CMainFrame& frame)
     if (!map) return;
     kv::legacy::addLegacyLayers(conversion, map.get());
     // The map as the old view showed it, else all of it.
+    kv::legacy::LegacyPageContext page;
     if (const auto& stored = read.project->mapExtent; stored && kv::legacy::legacyExtentUsable(*stored)) {
         WKSEnvelope extent;
         extent.minx = stored->left;
@@ -69,8 +74,21 @@ void importProject(CMainFrame& frame)
         extent.miny = stored->bottom;
         extent.maxy = stored->top;
         view->ZoomToExtent(extent, false);
+        page.mapExtent = extent;
     } else {
         view->FullExtent();
+    }
+    // The old page, when its record was read (else the page is laid out as
+    // for any new document).
+    const kv::legacy::LegacyLayoutView& layout = read.project->layout;
+    auto* pageView = qobject_cast<CLayoutView*>(frame.layoutView());
+    if (pageView && (layout.page || !layout.drawings.empty())) {
+        page.map = map;
+        if (CMapFrameData* active = view->GetMapFrame(-99)) page.mapId = active->MapID;
+        LayerArray layers;
+        CollectLayers(map.query<ILayerGroup>().get(), layers, true, false, true);
+        page.layers.assign(layers.begin(), layers.end());
+        kv::legacy::applyLegacyLayout(layout, pageView, page, conversion.leftOut);
     }
     doc->SetModifiedFlag(true);
     if (!conversion.leftOut.isEmpty())

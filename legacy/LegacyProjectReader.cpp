@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <exception>
+#include <stdexcept>
 
 #include "legacy/LegacyAnchors.h"
+#include "legacy/LegacyLayoutView.h"
 #include "legacy/LegacyMainFrame.h"
 #include "legacy/LegacyMapView.h"
 #include "legacy/LegacyStream.h"
@@ -57,14 +59,33 @@ LegacyReadResult readLegacyProject(const QByteArray& bytes, const QString& path)
         in.int32();
         readLegacyMainFrameTail(in);
         project.root = readLegacyGroupLayer(in, context);
-        // After the layers, one rectangle (not used) and the map view. A view
-        // record cut short or damaged costs only its extent.
-        try {
+        // After the layers: one rectangle (not used), the map view, the page
+        // layout and the legend view, each read by itself: a record cut short
+        // or damaged costs what it holds, and reading goes on with the next
+        // from wherever it stopped.
+        const auto guarded = [&](const QString& what, const auto& read) {
+            try {
+                read();
+            } catch (const std::exception& e) {
+                context.leftOut << QStringLiteral("%1: its record cannot be read (%2)").arg(what, QString::fromUtf8(e.what()));
+            }
+        };
+        bool rectangleRead = false;
+        guarded(QStringLiteral("The rectangle before the map view"), [&] {
             readLegacyRectangle(in);
+            rectangleRead = true;
+        });
+        try {
+            if (!rectangleRead) throw std::runtime_error("the record before it broke off");
             project.mapExtent = readLegacyMapView(in, context.leftOut);
         } catch (const std::exception&) {
+            // The map then shows all of its layers.
             project.mapExtent.reset();
         }
+        guarded(QStringLiteral("The page layout"), [&] { readLegacyLayoutView(in, project.layout); });
+        guarded(QStringLiteral("The legend view"), [&] { readLegacyLegendView(in); });
+        for (LegacyDrawObject& d : project.layout.drawings)
+            if (d.kind == LegacyDrawKind::Table) d.tablePath = resolveLegacyPath(d.tablePath, context.projectFolder);
     } catch (const std::exception& e) {
         return refused(QStringLiteral("It cannot be read: %1.").arg(QString::fromUtf8(e.what())));
     }

@@ -205,7 +205,7 @@ LegacyRendererSpec countyNames()
 
 // Two county layers grouped: unique values by name, and graduated classes of
 // births with a join, selected counties, hyperlinks and a join to a text table.
-QByteArray countiesProject(const std::optional<kv::test::LegacyMapViewSpec>& view = std::nullopt, int32_t format = 3008)
+QByteArray countiesProject(const std::optional<kv::test::LegacyMapViewSpec>& view = kv::test::LegacyMapViewSpec{}, int32_t format = 3008)
 {
     LegacyLayerSpec names;
     names.code = 4;
