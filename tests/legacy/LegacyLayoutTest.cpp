@@ -547,3 +547,26 @@ TEST(LegacyImport, TheImportedPageDrawsAsThePageBuiltByHand)
     ASSERT_EQ(byHand.size(), imported.size());
     EXPECT_TRUE(byHand == imported);
 }
+
+TEST(LegacyLayout, DamagedPagesAreReadOrRefusedWithoutACrash)
+{
+    LegacyLayoutSpec layout;
+    layout.drawings = everyLayoutDrawing();
+    const QByteArray whole =
+        LegacyProjectWriter::project(kv::test::legacyGroup("Layers"), 3008, {}, kv::test::LegacyMapViewSpec{}, layout);
+    // Every byte changed in turn, and every cut: the layers are kept, and the
+    // page keeps no more drawings than it holds.
+    for (qsizetype i = 0; i < whole.size(); ++i)
+        for (char value : {'\x00', '\x7F', '\xFF'}) {
+            QByteArray changed = whole;
+            changed[i] = value;
+            const auto read = kv::legacy::readLegacyProject(changed, "/p/x.kvp");
+            EXPECT_NE(read.project.has_value(), !read.error.isEmpty());
+            if (read.project) EXPECT_LE(read.project->layout.drawings.size(), 12u) << i;
+        }
+    for (qsizetype n = whole.size() - 1; n > whole.size() - 4000; --n) {
+        const auto read = kv::legacy::readLegacyProject(whole.left(n), "/p/x.kvp");
+        ASSERT_TRUE(read.project) << n;
+        EXPECT_FALSE(read.project->leftOut.isEmpty()) << n;
+    }
+}
