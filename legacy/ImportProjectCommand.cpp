@@ -8,6 +8,7 @@
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3Doc.h"
+#include "common/graphics/GraphicElements.h"
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
@@ -77,6 +78,22 @@ void importProject(CMainFrame& frame)
         page.mapExtent = extent;
     } else {
         view->FullExtent();
+    }
+    // The graphics drawn on the map; map surrounds belong on the page only.
+    if (auto graphics = MapGraphicsLayer(map.get())) {
+        kv::legacy::LegacyPageContext onMap;
+        for (const kv::legacy::LegacyDrawObject& d : read.project->mapDrawings) {
+            if (!kv::legacy::legacyDrawIsGraphic(d.kind)) {
+                conversion.leftOut << QStringLiteral("A %1 drawn on the map: only graphics are shown on a map")
+                                          .arg(QString::fromLatin1(kv::legacy::legacyDrawClassName(d.kind)));
+                continue;
+            }
+            try {
+                if (auto element = kv::legacy::makeLegacyElement(d, onMap, conversion.leftOut)) graphics->add(element.get());
+            } catch (const std::exception& e) {
+                conversion.leftOut << QStringLiteral("A graphic drawn on the map: %1").arg(QString::fromUtf8(e.what()));
+            }
+        }
     }
     // The old page, when its record was read (else the page is laid out as
     // for any new document).

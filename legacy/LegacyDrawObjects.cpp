@@ -232,6 +232,18 @@ void addDrawClasses(Archive& ar)
 
 }  // namespace
 
+bool legacyDrawIsGraphic(LegacyDrawKind kind)
+{
+    switch (kind) {
+    case LegacyDrawKind::North:
+    case LegacyDrawKind::Scale:
+    case LegacyDrawKind::Legend:
+    case LegacyDrawKind::View:
+    case LegacyDrawKind::Table: return false;
+    default: return true;
+    }
+}
+
 const char* legacyDrawClassName(LegacyDrawKind kind)
 {
     switch (kind) {

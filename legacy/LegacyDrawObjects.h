@@ -94,6 +94,9 @@ struct LegacyDrawObject {
     QString tablePath;
 };
 
+// Graphics (rectangles, polygons and lines, markers, texts, groups, embedded
+// objects), as opposed to the map surrounds and tables of a page.
+bool legacyDrawIsGraphic(LegacyDrawKind kind);
 // The class names the old archive tags the objects with.
 const char* legacyDrawClassName(LegacyDrawKind kind);
 

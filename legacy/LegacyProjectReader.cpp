@@ -77,7 +77,7 @@ LegacyReadResult readLegacyProject(const QByteArray& bytes, const QString& path)
         });
         try {
             if (!rectangleRead) throw std::runtime_error("the record before it broke off");
-            project.mapExtent = readLegacyMapView(in, context.leftOut);
+            project.mapExtent = readLegacyMapView(in, project.mapDrawings);
         } catch (const std::exception&) {
             // The map then shows all of its layers.
             project.mapExtent.reset();

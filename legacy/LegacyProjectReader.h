@@ -29,6 +29,8 @@ struct LegacyProject {
     // The extent the old map view showed; none when its record could not be
     // read (the map then shows all of its layers).
     std::optional<LegacyRectangle> mapExtent;
+    // The graphics drawn on the map (in map units).
+    std::vector<LegacyDrawObject> mapDrawings;
     // The old page layout: its drawings (those read before a break, when its
     // record broke off) and, when it was read whole, its sheet.
     LegacyLayoutView layout;

@@ -35,6 +35,7 @@
 #include "tests/legacy/LegacyDrawing.h"
 #include "tests/legacy/LegacyProjectWriter.h"
 #include "tests/support/TestSupport.h"
+#include "common/graphics/GraphicElements.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 
@@ -419,7 +420,7 @@ TEST(LegacyImport, TheMapShowsTheExtentTheOldMapViewShowed)
         {"corner-3008.kvp", corner, 3008, true},
         {"corner-3002.kvp", corner, 3002, true},
         {"no-view.kvp", std::nullopt, 3008, false},
-        {"drawn.kvp", drawn, 3008, false},
+        {"drawn.kvp", drawn, 3008, true},
     };
     for (const auto& c : cases) {
         const QString path = writeProject(dir.filePath(QStringLiteral("proj/") + QLatin1String(c.file)),
@@ -444,10 +445,19 @@ TEST(LegacyImport, TheMapShowsTheExtentTheOldMapViewShowed)
             EXPECT_LE(shown.minx, -84.3) << c.file;
             EXPECT_GE(shown.maxx, -75.5) << c.file;
         }
-        // The graphics on the map are named as left out.
-        const bool told = std::any_of(messages.begin(), messages.end(),
-                                      [](const QString& m) { return m.contains(QStringLiteral("2 graphics drawn on the map")); });
-        EXPECT_EQ(told, c.view && c.view->drawings > 0) << c.file << ": " << (messages.empty() ? "" : messages[0].toStdString());
+        // The graphics drawn on the map are on the map again, where they were.
+        const auto graphics = MapGraphicsLayer(doc->mapView()->GetActiveMap().get());
+        ASSERT_TRUE(graphics) << c.file;
+        const int32_t drawn = c.view ? int32_t(c.view->drawings) : 0;
+        ASSERT_EQ(graphics->count(), drawn) << c.file;
+        for (int32_t i = 0; i < drawn; ++i) {
+            auto box = graphics->element(i);
+            EXPECT_TRUE(box.query<IRectangleElement>()) << c.file;
+            EXPECT_EQ(box->symbol()->color(), 0x0000FFu) << c.file;
+            EXPECT_NEAR(box->bounds().minx, -79 + 0.125 * (i + 1), 1e-9) << c.file;
+        }
+        // Nothing of them is named as left out.
+        for (const QString& m : messages) EXPECT_FALSE(m.contains(QStringLiteral("on the map"))) << c.file << ": " << m.toStdString();
     }
 }
 

@@ -383,8 +383,15 @@ LegacyProjectWriter& LegacyProjectWriter::featureLists(const LegacyFeatureSpec& 
 
 LegacyProjectWriter& LegacyProjectWriter::mapView(const LegacyMapViewSpec& v)
 {
+    // The graphics: rectangles inside the extent, each a little smaller.
     count(v.drawings);
-    if (v.drawings > 0) return object("CDrawRect", 0);
+    for (uint32_t i = 0; i < v.drawings; ++i) {
+        LegacyDrawSpec d;
+        const double w = (v.right - v.left) / 8 * (i + 1), h = (v.top - v.bottom) / 8 * (i + 1);
+        d.rect = {v.left + w, v.top - h, v.right - w, v.bottom + h};
+        d.fill.colour = 0x0000FF;
+        drawObject(d);
+    }
     f64(1.0);
     if (format_ >= 3003) f64(2.0);
     rectangle(v.left, v.top, v.right, v.bottom);

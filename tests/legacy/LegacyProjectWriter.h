@@ -31,7 +31,7 @@ struct LegacyCoordSystemSpec {
 };
 
 // The old map view: the extent it showed, and how many graphics were drawn
-// on the map (written as their count and a first class tag only).
+// on the map (red rectangles inside the extent, one inside the other).
 struct LegacyMapViewSpec {
     double left = 0, top = 0, right = 0, bottom = 0;
     uint32_t drawings = 0;
