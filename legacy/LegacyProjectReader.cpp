@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <exception>
-#include <stdexcept>
 
 #include "legacy/LegacyAnchors.h"
 #include "legacy/LegacyLayoutView.h"
@@ -70,18 +69,10 @@ LegacyReadResult readLegacyProject(const QByteArray& bytes, const QString& path)
                 context.leftOut << QStringLiteral("%1: its record cannot be read (%2)").arg(what, QString::fromUtf8(e.what()));
             }
         };
-        bool rectangleRead = false;
-        guarded(QStringLiteral("The rectangle before the map view"), [&] {
-            readLegacyRectangle(in);
-            rectangleRead = true;
-        });
-        try {
-            if (!rectangleRead) throw std::runtime_error("the record before it broke off");
-            project.mapExtent = readLegacyMapView(in, project.mapDrawings);
-        } catch (const std::exception&) {
-            // The map then shows all of its layers.
-            project.mapExtent.reset();
-        }
+        guarded(QStringLiteral("The rectangle before the map view"), [&] { readLegacyRectangle(in); });
+        // Without the map view's extent the map shows all of its layers.
+        guarded(QStringLiteral("The map view (the map shows all of its layers)"),
+                [&] { project.mapExtent = readLegacyMapView(in, project.mapDrawings); });
         guarded(QStringLiteral("The page layout"), [&] { readLegacyLayoutView(in, project.layout); });
         guarded(QStringLiteral("The legend view"), [&] { readLegacyLegendView(in); });
         for (LegacyDrawObject& d : project.layout.drawings)

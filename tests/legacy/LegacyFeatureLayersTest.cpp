@@ -456,7 +456,11 @@ TEST(LegacyImport, TheMapShowsTheExtentTheOldMapViewShowed)
             EXPECT_EQ(box->symbol()->color(), 0x0000FFu) << c.file;
             EXPECT_NEAR(box->bounds().minx, -79 + 0.125 * (i + 1), 1e-9) << c.file;
         }
-        // Nothing of them is named as left out.
+        // A map view that cannot be read is named to the user.
+        const bool viewTold = std::any_of(messages.begin(), messages.end(),
+                                          [](const QString& m) { return m.contains(QStringLiteral("The map view")); });
+        EXPECT_EQ(viewTold, !c.view) << c.file;
+        // Nothing of the graphics is named as left out.
         for (const QString& m : messages) EXPECT_FALSE(m.contains(QStringLiteral("on the map"))) << c.file << ": " << m.toStdString();
     }
 }
