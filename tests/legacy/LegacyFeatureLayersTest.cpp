@@ -33,6 +33,7 @@
 #include "resources/ids/Ids.h"
 #include "tests/app/ShownProgram.h"
 #include "tests/legacy/LegacyDrawing.h"
+#include "tests/legacy/LegacyImportRun.h"
 #include "tests/legacy/LegacyProjectWriter.h"
 #include "tests/support/TestSupport.h"
 #include "common/graphics/GraphicElements.h"
@@ -232,26 +233,6 @@ QByteArray countiesProject(const std::optional<kv::test::LegacyMapViewSpec>& vie
     return LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {group}), format, {}, view);
 }
 
-// Runs File > Import Kestrava Desktop 3.0 Project on `path`; the texts of the
-// messages shown are collected.
-std::vector<QString> importThroughCommand(kv::test::ShownProgram& program, const QString& path)
-{
-    std::vector<QString> messages;
-    kv::framework::ScopedResponders responders;
-    UiSeam::setFileResponder([path](const kv::framework::FileDialogRequest&) {
-        kv::framework::FileDialogResult result;
-        result.accepted = true;
-        result.files << path;
-        return result;
-    });
-    UiSeam::setMessageResponder([&messages](const kv::framework::MessageRequest& m) {
-        messages.push_back(m.text);
-        return int(kv::framework::IDOK);
-    });
-    program.frame->router()->action(kv::ids::ID_FILE_IMPORT_PROJECT)->trigger();
-    return messages;
-}
-
 ComPtr<ILayerGroup> importedLayers(kv::test::ShownProgram& program)
 {
     auto* doc = qobject_cast<CKestrava3Doc*>(program.app->document());
@@ -287,23 +268,11 @@ TEST(LegacyImport, GroupedFeatureLayersImportOnTheirDataWithRenderersSelectionAn
     ASSERT_FALSE(path.isEmpty());
     kv::test::ShownProgram program;
     ASSERT_TRUE(program.start());
-    std::vector<kv::framework::MessageRequest> messages;
-    kv::framework::ScopedResponders responders;
-    UiSeam::setFileResponder([path](const kv::framework::FileDialogRequest&) {
-        kv::framework::FileDialogResult result;
-        result.accepted = true;
-        result.files << path;
-        return result;
-    });
-    UiSeam::setMessageResponder([&messages](const kv::framework::MessageRequest& m) {
-        messages.push_back(m);
-        return int(kv::framework::IDOK);
-    });
-    program.frame->router()->action(kv::ids::ID_FILE_IMPORT_PROJECT)->trigger();
+    const std::vector<QString> messages = kv::test::importLegacyThroughCommand(program, path);
 
     const auto layers = importedLayers(program);
     ASSERT_TRUE(layers);
-    ASSERT_EQ(layers->count(), 1) << (messages.empty() ? std::string() : messages[0].text.toStdString());
+    ASSERT_EQ(layers->count(), 1) << (messages.empty() ? std::string() : messages[0].toStdString());
     const auto group = layers->layer(0).query<ILayerGroup>();
     ASSERT_TRUE(group);
     ASSERT_EQ(group->count(), 2);
@@ -357,7 +326,7 @@ TEST(LegacyImport, GroupedFeatureLayersImportOnTheirDataWithRenderersSelectionAn
     EXPECT_NE(joined->fields()->find("counties_FIPSNO"), -1);
 
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("notes.txt"))) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("notes.txt"))) << messages[0].toStdString();
 }
 
 TEST(LegacyImport, AFeatureLayersStoredCoordinateSystemIsTheOneItsDataIsReadIn)
@@ -388,7 +357,7 @@ TEST(LegacyImport, AFeatureLayersStoredCoordinateSystemIsTheOneItsDataIsReadIn)
     ASSERT_FALSE(path.isEmpty());
     kv::test::ShownProgram program;
     ASSERT_TRUE(program.start());
-    const std::vector<QString> messages = importThroughCommand(program, path);
+    const std::vector<QString> messages = kv::test::importLegacyThroughCommand(program, path);
 
     const auto layers = importedLayers(program);
     ASSERT_TRUE(layers);
@@ -428,7 +397,7 @@ TEST(LegacyImport, TheMapShowsTheExtentTheOldMapViewShowed)
         ASSERT_FALSE(path.isEmpty());
         kv::test::ShownProgram program;
         ASSERT_TRUE(program.start());
-        const std::vector<QString> messages = importThroughCommand(program, path);
+        const std::vector<QString> messages = kv::test::importLegacyThroughCommand(program, path);
         auto* doc = qobject_cast<CKestrava3Doc*>(program.app->document());
         ASSERT_TRUE(doc && doc->mapView()) << c.file;
         ASSERT_EQ(importedLayers(program)->count(), 1) << c.file;

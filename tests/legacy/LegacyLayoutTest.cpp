@@ -30,6 +30,7 @@
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tests/app/ShownProgram.h"
+#include "tests/legacy/LegacyImportRun.h"
 #include "tests/legacy/LegacyProjectWriter.h"
 #include "tests/support/TestSupport.h"
 
@@ -361,18 +362,7 @@ struct LegacyPageImport {
             if (!copyLayoutSample(ext, dir.filePath(QStringLiteral("data/") + QLatin1String(ext)))) return false;
         const QString path = writeLayoutFile(dir.filePath(QStringLiteral("proj/page.kvp")), project);
         if (path.isEmpty() || !program.start()) return false;
-        kv::framework::ScopedResponders responders;
-        UiSeam::setFileResponder([path](const kv::framework::FileDialogRequest&) {
-            kv::framework::FileDialogResult result;
-            result.accepted = true;
-            result.files << path;
-            return result;
-        });
-        UiSeam::setMessageResponder([this](const kv::framework::MessageRequest& m) {
-            messages.push_back(m.text);
-            return int(kv::framework::IDOK);
-        });
-        program.frame->router()->action(kv::ids::ID_FILE_IMPORT_PROJECT)->trigger();
+        messages = kv::test::importLegacyThroughCommand(program, path);
         program.frame->OnLayoutView();
         page = qobject_cast<CLayoutView*>(program.frame->layoutView());
         if (!page) return false;
