@@ -8,7 +8,12 @@
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3Doc.h"
+#include "common/graphics/GraphicElements.h"
+#include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
+#include "document/CMapFrameData.h"
+#include "layout/CLayoutView.h"
+#include "legacy/LegacyLayoutConversion.h"
 #include "legacy/LegacyMapView.h"
 #include "legacy/LegacyProjectImport.h"
 #include "legacy/LegacyProjectReader.h"
@@ -62,6 +67,7 @@ void importProject(CMainFrame& frame)
     if (!map) return;
     kv::legacy::addLegacyLayers(conversion, map.get());
     // The map as the old view showed it, else all of it.
+    kv::legacy::LegacyPageContext page;
     if (const auto& stored = read.project->mapExtent; stored && kv::legacy::legacyExtentUsable(*stored)) {
         WKSEnvelope extent;
         extent.minx = stored->left;
@@ -69,8 +75,37 @@ void importProject(CMainFrame& frame)
         extent.miny = stored->bottom;
         extent.maxy = stored->top;
         view->ZoomToExtent(extent, false);
+        page.mapExtent = extent;
     } else {
         view->FullExtent();
+    }
+    // The graphics drawn on the map; map surrounds belong on the page only.
+    if (auto graphics = MapGraphicsLayer(map.get())) {
+        kv::legacy::LegacyPageContext onMap;
+        for (const kv::legacy::LegacyDrawObject& d : read.project->mapDrawings) {
+            if (!kv::legacy::legacyDrawIsGraphic(d.kind)) {
+                conversion.leftOut << QStringLiteral("A %1 drawn on the map: only graphics are shown on a map")
+                                          .arg(QString::fromLatin1(kv::legacy::legacyDrawClassName(d.kind)));
+                continue;
+            }
+            try {
+                if (auto element = kv::legacy::makeLegacyElement(d, onMap, conversion.leftOut)) graphics->add(element.get());
+            } catch (const std::exception& e) {
+                conversion.leftOut << QStringLiteral("A graphic drawn on the map: %1").arg(QString::fromUtf8(e.what()));
+            }
+        }
+    }
+    // The old page, when its record was read (else the page is laid out as
+    // for any new document).
+    const kv::legacy::LegacyLayoutView& layout = read.project->layout;
+    auto* pageView = qobject_cast<CLayoutView*>(frame.layoutView());
+    if (pageView && (layout.page || !layout.drawings.empty())) {
+        page.map = map;
+        if (CMapFrameData* active = view->GetMapFrame(-99)) page.mapId = active->MapID;
+        LayerArray layers;
+        CollectLayers(map.query<ILayerGroup>().get(), layers, true, false, true);
+        page.layers.assign(layers.begin(), layers.end());
+        kv::legacy::applyLegacyLayout(layout, pageView, page, conversion.leftOut);
     }
     doc->SetModifiedFlag(true);
     if (!conversion.leftOut.isEmpty())

@@ -7,14 +7,9 @@
 
 namespace kv::legacy {
 
-std::optional<LegacyRectangle> readLegacyMapView(LegacyStream& in, QStringList& leftOut)
+LegacyRectangle readLegacyMapView(LegacyStream& in, std::vector<LegacyDrawObject>& drawings)
 {
-    // The drawing objects come first; their classes are not known here.
-    const uint64_t drawings = in.archive().readCount();
-    if (drawings > 0) {
-        leftOut << QStringLiteral("The %1 graphics drawn on the map, and the map's stored extent").arg(drawings);
-        return std::nullopt;
-    }
+    readLegacyDrawObjects(in, drawings);
     in.float64();
     if (in.format() >= 3003) in.float64();
     const LegacyRectangle extent = readLegacyRectangle(in);

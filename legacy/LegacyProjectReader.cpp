@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "legacy/LegacyAnchors.h"
+#include "legacy/LegacyLayoutView.h"
 #include "legacy/LegacyMainFrame.h"
 #include "legacy/LegacyMapView.h"
 #include "legacy/LegacyStream.h"
@@ -57,14 +58,25 @@ LegacyReadResult readLegacyProject(const QByteArray& bytes, const QString& path)
         in.int32();
         readLegacyMainFrameTail(in);
         project.root = readLegacyGroupLayer(in, context);
-        // After the layers, one rectangle (not used) and the map view. A view
-        // record cut short or damaged costs only its extent.
-        try {
-            readLegacyRectangle(in);
-            project.mapExtent = readLegacyMapView(in, context.leftOut);
-        } catch (const std::exception&) {
-            project.mapExtent.reset();
-        }
+        // After the layers: one rectangle (not used), the map view, the page
+        // layout and the legend view, each read by itself: a record cut short
+        // or damaged costs what it holds, and reading goes on with the next
+        // from wherever it stopped.
+        const auto guarded = [&](const QString& what, const auto& read) {
+            try {
+                read();
+            } catch (const std::exception& e) {
+                context.leftOut << QStringLiteral("%1: its record cannot be read (%2)").arg(what, QString::fromUtf8(e.what()));
+            }
+        };
+        guarded(QStringLiteral("The rectangle before the map view"), [&] { readLegacyRectangle(in); });
+        // Without the map view's extent the map shows all of its layers.
+        guarded(QStringLiteral("The map view (the map shows all of its layers)"),
+                [&] { project.mapExtent = readLegacyMapView(in, project.mapDrawings); });
+        guarded(QStringLiteral("The page layout"), [&] { readLegacyLayoutView(in, project.layout); });
+        guarded(QStringLiteral("The legend view"), [&] { readLegacyLegendView(in); });
+        for (LegacyDrawObject& d : project.layout.drawings)
+            if (d.kind == LegacyDrawKind::Table) d.tablePath = resolveLegacyPath(d.tablePath, context.projectFolder);
     } catch (const std::exception& e) {
         return refused(QStringLiteral("It cannot be read: %1.").arg(QString::fromUtf8(e.what())));
     }

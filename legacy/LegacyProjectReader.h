@@ -12,6 +12,7 @@
 #include <string>
 
 #include "legacy/LegacyLayers.h"
+#include "legacy/LegacyLayoutView.h"
 
 namespace kv::legacy {
 
@@ -28,6 +29,11 @@ struct LegacyProject {
     // The extent the old map view showed; none when its record could not be
     // read (the map then shows all of its layers).
     std::optional<LegacyRectangle> mapExtent;
+    // The graphics drawn on the map (in map units).
+    std::vector<LegacyDrawObject> mapDrawings;
+    // The old page layout: its drawings (those read before a break, when its
+    // record broke off) and, when it was read whole, its sheet.
+    LegacyLayoutView layout;
     // Records read but left out of the conversion, one line each.
     QStringList leftOut;
 };

@@ -66,10 +66,8 @@ LegacyPointSymbol readLegacyPointSymbol(LegacyStream& in)
     return s;
 }
 
-LegacyTextSymbol readLegacyTextSymbol(LegacyStream& in)
+void readLegacyFont(LegacyStream& in, LegacyTextSymbol& s)
 {
-    LegacyTextSymbol s;
-    s.kind = in.int32();
     const QByteArray font = in.block(28);
     s.height = fromBytes(font, 0);
     s.width = fromBytes(font, 4);
@@ -85,6 +83,13 @@ LegacyTextSymbol readLegacyTextSymbol(LegacyStream& in)
     const qsizetype end = face.indexOf('\0');
     if (end >= 0) face.truncate(end);
     s.faceName = in.decode(face);
+}
+
+LegacyTextSymbol readLegacyTextSymbol(LegacyStream& in)
+{
+    LegacyTextSymbol s;
+    s.kind = in.int32();
+    readLegacyFont(in, s);
     s.colour = in.int32();
     s.t = in.int32();
     s.switchValue = in.int32();

@@ -62,6 +62,9 @@ LegacyFillSymbol readLegacyFillSymbol(LegacyStream& in);
 LegacyPointSymbol readLegacyPointSymbol(LegacyStream& in);
 // 100 bytes; the face name is 32 bytes of 8-bit text in the file's code page.
 LegacyTextSymbol readLegacyTextSymbol(LegacyStream& in);
+// The old font alone: the 28 numeric bytes of the font record, then the face
+// name (32 bytes), into the font fields of s.
+void readLegacyFont(LegacyStream& in, LegacyTextSymbol& s);
 
 // The font size in points from the stored height: |3 * height / 4|, the
 // division truncating (-16 gives 12 points, 15 gives 11).

@@ -33,8 +33,10 @@
 #include "resources/ids/Ids.h"
 #include "tests/app/ShownProgram.h"
 #include "tests/legacy/LegacyDrawing.h"
+#include "tests/legacy/LegacyImportRun.h"
 #include "tests/legacy/LegacyProjectWriter.h"
 #include "tests/support/TestSupport.h"
+#include "common/graphics/GraphicElements.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 
@@ -205,7 +207,7 @@ LegacyRendererSpec countyNames()
 
 // Two county layers grouped: unique values by name, and graduated classes of
 // births with a join, selected counties, hyperlinks and a join to a text table.
-QByteArray countiesProject(const std::optional<kv::test::LegacyMapViewSpec>& view = std::nullopt, int32_t format = 3008)
+QByteArray countiesProject(const std::optional<kv::test::LegacyMapViewSpec>& view = kv::test::LegacyMapViewSpec{}, int32_t format = 3008)
 {
     LegacyLayerSpec names;
     names.code = 4;
@@ -229,26 +231,6 @@ QByteArray countiesProject(const std::optional<kv::test::LegacyMapViewSpec>& vie
     births.feature.joins = {{"..\\data\\counties.DBF", "", "FIPSNO", "FIPSNO"}, {".\\notes.txt", "", "FIPSNO", "ID"}};
     LegacyLayerSpec group = kv::test::legacyGroup("North Carolina", {names, births});
     return LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {group}), format, {}, view);
-}
-
-// Runs File > Import Kestrava Desktop 3.0 Project on `path`; the texts of the
-// messages shown are collected.
-std::vector<QString> importThroughCommand(kv::test::ShownProgram& program, const QString& path)
-{
-    std::vector<QString> messages;
-    kv::framework::ScopedResponders responders;
-    UiSeam::setFileResponder([path](const kv::framework::FileDialogRequest&) {
-        kv::framework::FileDialogResult result;
-        result.accepted = true;
-        result.files << path;
-        return result;
-    });
-    UiSeam::setMessageResponder([&messages](const kv::framework::MessageRequest& m) {
-        messages.push_back(m.text);
-        return int(kv::framework::IDOK);
-    });
-    program.frame->router()->action(kv::ids::ID_FILE_IMPORT_PROJECT)->trigger();
-    return messages;
 }
 
 ComPtr<ILayerGroup> importedLayers(kv::test::ShownProgram& program)
@@ -286,23 +268,11 @@ TEST(LegacyImport, GroupedFeatureLayersImportOnTheirDataWithRenderersSelectionAn
     ASSERT_FALSE(path.isEmpty());
     kv::test::ShownProgram program;
     ASSERT_TRUE(program.start());
-    std::vector<kv::framework::MessageRequest> messages;
-    kv::framework::ScopedResponders responders;
-    UiSeam::setFileResponder([path](const kv::framework::FileDialogRequest&) {
-        kv::framework::FileDialogResult result;
-        result.accepted = true;
-        result.files << path;
-        return result;
-    });
-    UiSeam::setMessageResponder([&messages](const kv::framework::MessageRequest& m) {
-        messages.push_back(m);
-        return int(kv::framework::IDOK);
-    });
-    program.frame->router()->action(kv::ids::ID_FILE_IMPORT_PROJECT)->trigger();
+    const std::vector<QString> messages = kv::test::importLegacyThroughCommand(program, path);
 
     const auto layers = importedLayers(program);
     ASSERT_TRUE(layers);
-    ASSERT_EQ(layers->count(), 1) << (messages.empty() ? std::string() : messages[0].text.toStdString());
+    ASSERT_EQ(layers->count(), 1) << (messages.empty() ? std::string() : messages[0].toStdString());
     const auto group = layers->layer(0).query<ILayerGroup>();
     ASSERT_TRUE(group);
     ASSERT_EQ(group->count(), 2);
@@ -356,7 +326,7 @@ TEST(LegacyImport, GroupedFeatureLayersImportOnTheirDataWithRenderersSelectionAn
     EXPECT_NE(joined->fields()->find("counties_FIPSNO"), -1);
 
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("notes.txt"))) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("notes.txt"))) << messages[0].toStdString();
 }
 
 TEST(LegacyImport, AFeatureLayersStoredCoordinateSystemIsTheOneItsDataIsReadIn)
@@ -387,7 +357,7 @@ TEST(LegacyImport, AFeatureLayersStoredCoordinateSystemIsTheOneItsDataIsReadIn)
     ASSERT_FALSE(path.isEmpty());
     kv::test::ShownProgram program;
     ASSERT_TRUE(program.start());
-    const std::vector<QString> messages = importThroughCommand(program, path);
+    const std::vector<QString> messages = kv::test::importLegacyThroughCommand(program, path);
 
     const auto layers = importedLayers(program);
     ASSERT_TRUE(layers);
@@ -419,7 +389,7 @@ TEST(LegacyImport, TheMapShowsTheExtentTheOldMapViewShowed)
         {"corner-3008.kvp", corner, 3008, true},
         {"corner-3002.kvp", corner, 3002, true},
         {"no-view.kvp", std::nullopt, 3008, false},
-        {"drawn.kvp", drawn, 3008, false},
+        {"drawn.kvp", drawn, 3008, true},
     };
     for (const auto& c : cases) {
         const QString path = writeProject(dir.filePath(QStringLiteral("proj/") + QLatin1String(c.file)),
@@ -427,7 +397,7 @@ TEST(LegacyImport, TheMapShowsTheExtentTheOldMapViewShowed)
         ASSERT_FALSE(path.isEmpty());
         kv::test::ShownProgram program;
         ASSERT_TRUE(program.start());
-        const std::vector<QString> messages = importThroughCommand(program, path);
+        const std::vector<QString> messages = kv::test::importLegacyThroughCommand(program, path);
         auto* doc = qobject_cast<CKestrava3Doc*>(program.app->document());
         ASSERT_TRUE(doc && doc->mapView()) << c.file;
         ASSERT_EQ(importedLayers(program)->count(), 1) << c.file;
@@ -444,10 +414,23 @@ TEST(LegacyImport, TheMapShowsTheExtentTheOldMapViewShowed)
             EXPECT_LE(shown.minx, -84.3) << c.file;
             EXPECT_GE(shown.maxx, -75.5) << c.file;
         }
-        // The graphics on the map are named as left out.
-        const bool told = std::any_of(messages.begin(), messages.end(),
-                                      [](const QString& m) { return m.contains(QStringLiteral("2 graphics drawn on the map")); });
-        EXPECT_EQ(told, c.view && c.view->drawings > 0) << c.file << ": " << (messages.empty() ? "" : messages[0].toStdString());
+        // The graphics drawn on the map are on the map again, where they were.
+        const auto graphics = MapGraphicsLayer(doc->mapView()->GetActiveMap().get());
+        ASSERT_TRUE(graphics) << c.file;
+        const int32_t drawn = c.view ? int32_t(c.view->drawings) : 0;
+        ASSERT_EQ(graphics->count(), drawn) << c.file;
+        for (int32_t i = 0; i < drawn; ++i) {
+            auto box = graphics->element(i);
+            EXPECT_TRUE(box.query<IRectangleElement>()) << c.file;
+            EXPECT_EQ(box->symbol()->color(), 0x0000FFu) << c.file;
+            EXPECT_NEAR(box->bounds().minx, -79 + 0.125 * (i + 1), 1e-9) << c.file;
+        }
+        // A map view that cannot be read is named to the user.
+        const bool viewTold = std::any_of(messages.begin(), messages.end(),
+                                          [](const QString& m) { return m.contains(QStringLiteral("The map view")); });
+        EXPECT_EQ(viewTold, !c.view) << c.file;
+        // Nothing of the graphics is named as left out.
+        for (const QString& m : messages) EXPECT_FALSE(m.contains(QStringLiteral("on the map"))) << c.file << ": " << m.toStdString();
     }
 }
 

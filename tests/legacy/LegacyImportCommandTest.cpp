@@ -97,6 +97,24 @@ QByteArray featuresProject(int32_t format)
         kv::test::legacyGroup("Layers", {towns, roads, parcels, served, photo, classes, servedImage}), format);
 }
 
+// A page holding a drawing of every class the old page layout stores.
+QByteArray everyDrawingProject(int32_t format)
+{
+    kv::test::LegacyLayoutSpec layout;
+    for (const char* cls : {"CDrawGroup", "CDrawRect", "CDrawPoly", "CDrawText", "CDrawRectText", "CDrawMark",
+                            "CDrawOleObj", "CDrawNorth", "CDrawScale", "CDrawLegend", "CDrawView", "CDrawTable"}) {
+        kv::test::LegacyDrawSpec d;
+        d.cls = cls;
+        d.name = cls;
+        d.points = {{0, 0}, {10, 0}, {10, 10}};
+        d.textKind = 1;
+        d.tablePath = ".\\towns.dbf";
+        layout.drawings.push_back(d);
+    }
+    return LegacyProjectWriter::project(kv::test::legacyGroup("Layers"), format, {}, kv::test::LegacyMapViewSpec{},
+                                        layout);
+}
+
 QString writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -243,6 +261,8 @@ TEST(LegacyImport, GoldenFixturesAreTheWritersBytesAndReadAsWritten)
         {"unknown-code-3000.kvp", LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {unknown}), 3000)},
         {"features-3002.kvp", featuresProject(3002)},
         {"features-3008.kvp", featuresProject(3008)},
+        {"page-3002.kvp", everyDrawingProject(3002)},
+        {"page-3008.kvp", everyDrawingProject(3008)},
     };
     // KV_WRITE_LEGACY_FIXTURES=1 writes them afresh (and the fuzzer's seeds).
     const bool write = qEnvironmentVariableIsSet("KV_WRITE_LEGACY_FIXTURES");

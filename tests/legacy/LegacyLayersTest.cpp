@@ -148,8 +148,9 @@ TEST(LegacyLayers, DamagedProjectsAreRefusedWithoutACrash)
     LegacyLayerSpec utm = cad(14, "A", "..\\a.dwg");
     utm.coordSystem = kv::test::LegacyCoordSystemSpec{};
     utm.coordSystem->geographicName = "GCS_WGS_1984";
+    // Without its views: the root group is followed by the rectangle and 24 bytes.
     const QByteArray whole = LegacyProjectWriter::project(
-        kv::test::legacyGroup("Root", {utm, kv::test::legacyGroup("G", {cad(15, "B", "b.dwg")})}));
+        kv::test::legacyGroup("Root", {utm, kv::test::legacyGroup("G", {cad(15, "B", "b.dwg")})}), 3008, {}, std::nullopt);
     ASSERT_TRUE(kv::legacy::readLegacyProject(whole, "/p/x.kvp").project);
     // Every cut before the end of the root group is refused.
     const qsizetype rootEnd = whole.size() - 32 - 24;

@@ -383,8 +383,15 @@ LegacyProjectWriter& LegacyProjectWriter::featureLists(const LegacyFeatureSpec& 
 
 LegacyProjectWriter& LegacyProjectWriter::mapView(const LegacyMapViewSpec& v)
 {
+    // The graphics: rectangles inside the extent, each a little smaller.
     count(v.drawings);
-    if (v.drawings > 0) return object("CDrawRect", 0);
+    for (uint32_t i = 0; i < v.drawings; ++i) {
+        LegacyDrawSpec d;
+        const double w = (v.right - v.left) / 8 * (i + 1), h = (v.top - v.bottom) / 8 * (i + 1);
+        d.rect = {v.left + w, v.top - h, v.right - w, v.bottom + h};
+        d.fill.colour = 0x0000FF;
+        drawObject(d);
+    }
     f64(1.0);
     if (format_ >= 3003) f64(2.0);
     rectangle(v.left, v.top, v.right, v.bottom);
@@ -397,8 +404,122 @@ LegacyProjectWriter& LegacyProjectWriter::mapView(const LegacyMapViewSpec& v)
     return fillSymbol({});
 }
 
+LegacyProjectWriter& LegacyProjectWriter::classTag(const char* className, uint16_t schema)
+{
+    const auto it = classes_.find(className);
+    if (it != classes_.end()) return u16(static_cast<uint16_t>(0x8000 | it->second));
+    u16(0xFFFF).u16(schema).u16(static_cast<uint16_t>(std::strlen(className))).raw(QByteArray(className));
+    classes_[className] = mapCount_++;
+    return *this;
+}
+
+LegacyProjectWriter& LegacyProjectWriter::drawObject(const LegacyDrawSpec& d)
+{
+    const std::string& c = d.cls;
+    object(c.c_str(), 0);
+    // The common record.
+    f64(1.5).i32(d.flags).f64(2.5).i32(3);
+    if (format_ >= 3003) ansi(d.name);
+    rectangle(d.rect[0], d.rect[1], d.rect[2], d.rect[3]);
+    lineSymbol(d.line);
+    fillSymbol(d.fill);
+    const auto rect = [&] {
+        // Older formats store a block whose last value is the flag that counts.
+        i16(format_ < 3003 ? int16_t(7) : d.shape);
+        if (format_ < 3003) i32(0).i32(0).i16(0).i16(d.shape);
+    };
+    const auto font = [&] {
+        ansi(d.text);
+        i32(d.height).i32(0).i32(0).i32(0).i32(d.weight);
+        u8(d.italic).u8(d.underline).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);
+        raw(d.face.leftJustified(32, '\0', true));
+        i32(int32_t(d.colour)).i32(d.alignment);
+    };
+    if (c == "CDrawGroup") {
+        i32(0).i32(3).i32(1).i32(2).i32(3);
+    } else if (c == "CDrawRect") {
+        rect();
+    } else if (c == "CDrawPoly") {
+        i16(0);
+        if (format_ < 3003) i32(0).i32(0).i16(0).i16(0);
+        i32(d.closed).i32(d.noParts ? 0 : 1);
+        if (!d.noParts) {
+            i32(static_cast<int32_t>(d.points.size()));
+            for (const auto& [x, y] : d.points) f64(x).f64(y).f64(0);
+        }
+    } else if (c == "CDrawText") {
+        rect();
+        i32(d.textKind);
+        font();
+        for (double v : d.anchor) f64(v);
+        for (double v : d.margins) f64(v);
+    } else if (c == "CDrawRectText") {
+        rect();
+        font();
+        f64(0);
+    } else if (c == "CDrawMark") {
+        pointSymbol(d.marker);
+    } else if (c == "CDrawOleObj") {
+        raw(QByteArray(8, '\x11'));
+        classTag("CPelrixCntrItem", 0);
+        i32(1).i32(2).i32(3).i16(4).i32(5);
+    } else if (c == "CDrawNorth") {
+        if (format_ < 3003) i32(0);
+        f64(d.angle);
+        if (format_ >= 3003)
+            ansi(d.face).i32(d.character).i32(int32_t(d.colour));
+        else
+            textSymbol(d.height, d.face, d.colour);
+    } else if (c == "CDrawScale") {
+        i32(d.style).i32(d.divisions).i32(1).i32(1).i32(d.units).i32(0).i32(0).i32(1).i32(int32_t(d.colour));
+        i32(2).i32(3).ansi(d.frameName);
+    } else if (c == "CDrawLegend") {
+        i32(1).ansi(d.title).i32(2).i32(3).i32(4).i32(5);
+        if (format_ >= 3004)
+            for (int i = 6; i <= 11; ++i) i32(i);
+        textSymbol(-16, d.face, 0).textSymbol(-13, d.face, 0);
+        i32(2).i32(1).i32(1).i16(1).i32(2).i32(2).i16(2);
+    } else if (c == "CDrawView") {
+        for (int i = 0; i < 8; ++i) i32(i);
+        i32(1).f64(2);
+        if (format_ >= 3007) f64(3).i32(4).i32(5).i32(6).f64(7).i32(8).i32(9).f64(10);
+        i32(11).i32(12).i32(13).i32(14);
+        textSymbol(-13, d.face, 0);
+        for (int i = 0; i < 6; ++i) i32(i);
+        ansi(d.frameName);
+        i32(1).i32(7).i32(8).i32(0);
+        rectangle(0, 1, 1, 0);
+    } else if (c == "CDrawTable") {
+        rect();
+        ansi(d.tablePath);
+        raw(QByteArray(512, '\0'));
+        for (int i = 0; i < 6; ++i) i32(i);
+        textSymbol(-13, d.face, 0).textSymbol(-13, d.face, 0);
+    }
+    return *this;
+}
+
+LegacyProjectWriter& LegacyProjectWriter::layoutView(const LegacyLayoutSpec& l)
+{
+    count(static_cast<uint32_t>(l.drawings.size()));
+    for (const LegacyDrawSpec& d : l.drawings) drawObject(d);
+    f64(1.0);
+    if (format_ >= 3003) f64(2.0);
+    rectangle(-10, 307, 220, -10);
+    i32(l.landscape).i32(0);
+    if (format_ >= 3004) {
+        i32(0).i32(l.paperSize).f64(l.page[2] - l.page[0]).f64(l.page[1] - l.page[3]);
+        i32(l.unit).i32(l.landscape).i32(l.printerMargin).u16(0);
+    }
+    rectangle(l.page[0], l.page[1], l.page[2], l.page[3]);
+    // Four number lists, the second holding two values.
+    return i32(0).i32(2).f64(0.5).f64(1.5).i32(0).i32(0);
+}
+
+LegacyProjectWriter& LegacyProjectWriter::legendView() { return ansi("Legend").ansi("Layers").i32(3).raw("abc"); }
+
 QByteArray LegacyProjectWriter::project(const LegacyLayerSpec& root, int32_t format, const LegacyMainFrameSpec& frame,
-                                       const std::optional<LegacyMapViewSpec>& view)
+                                       const std::optional<LegacyMapViewSpec>& view, const LegacyLayoutSpec& layout)
 {
     LegacyProjectWriter w(format);
     w.raw(QByteArray("\xD0\xCF\x11\xE0 old head", 13));
@@ -407,8 +528,13 @@ QByteArray LegacyProjectWriter::project(const LegacyLayerSpec& root, int32_t for
     w.mainFrame(frame);
     w.layer(root);
     w.rectangle(-180, 90, 180, -90);
-    if (view) w.mapView(*view);
-    w.raw(QByteArray(24, '\0'));
+    if (view) {
+        w.mapView(*view);
+        w.layoutView(layout);
+        w.legendView();
+    } else {
+        w.raw(QByteArray(24, '\0'));
+    }
     return w.bytes_;
 }
 

@@ -31,7 +31,7 @@ struct LegacyCoordSystemSpec {
 };
 
 // The old map view: the extent it showed, and how many graphics were drawn
-// on the map (written as their count and a first class tag only).
+// on the map (red rectangles inside the extent, one inside the other).
 struct LegacyMapViewSpec {
     double left = 0, top = 0, right = 0, bottom = 0;
     uint32_t drawings = 0;
@@ -76,6 +76,53 @@ inline LegacySymbolSpec legacyFill(uint32_t colour)
     s.fill.colour = colour;
     return s;
 }
+
+// A drawing object of a view, by its class name; the fields a class does not
+// store are not written.
+struct LegacyDrawSpec {
+    std::string cls = "CDrawRect";
+    int32_t flags = 0;
+    QByteArray name;  // from format 3003
+    std::array<double, 4> rect{0, 10, 10, 0};  // left, top, right, bottom
+    LegacyLineSpec line;
+    LegacyFillSpec fill;
+    int16_t shape = 0;
+    // Polygons and lines: the closed flag and the points of the one part
+    // (no part at all when noParts).
+    int32_t closed = 1;
+    std::vector<std::pair<double, double>> points;
+    bool noParts = false;
+    LegacyPointSpec marker;
+    // Texts.
+    int32_t textKind = 0;
+    QByteArray text = "Text";
+    int32_t height = -16, weight = 400;
+    uint8_t italic = 0, underline = 0;
+    QByteArray face = "Arial";
+    uint32_t colour = 0;
+    int32_t alignment = 0;
+    std::array<double, 3> anchor{};
+    std::array<double, 4> margins{};
+    // North arrows.
+    double angle = 0;
+    int32_t character = 65;
+    // Scale bars.
+    int32_t style = 0, units = 0, divisions = 4;
+    QByteArray frameName = "Map";  // also the map frame's name
+    // Legends.
+    QByteArray title = "Legend";
+    // Tables.
+    QByteArray tablePath;
+};
+
+// The old page layout's record: its drawings, the page settings (from 3004)
+// and the sheet.
+struct LegacyLayoutSpec {
+    std::vector<LegacyDrawSpec> drawings;
+    int32_t landscape = 0;
+    int32_t paperSize = 4, unit = 2, printerMargin = 0;
+    std::array<double, 4> page{0, 297, 210, 0};
+};
 
 struct LegacyRendererEntrySpec {
     LegacySymbolSpec symbol;
@@ -241,12 +288,19 @@ public:
     // The renderer code, then its record.
     LegacyProjectWriter& imageRenderer(const LegacyImageRendererSpec& r);
     LegacyProjectWriter& mapView(const LegacyMapViewSpec& v);
+    // A class record alone (the embedded objects' item class).
+    LegacyProjectWriter& classTag(const char* className, uint16_t schema);
+    LegacyProjectWriter& drawObject(const LegacyDrawSpec& d);
+    LegacyProjectWriter& layoutView(const LegacyLayoutSpec& l);
+    LegacyProjectWriter& legendView();
 
     // A whole project: a few bytes of the old file's head, the version record,
-    // more bytes, the main frame, the root group, the rectangle, the map view
-    // when one is given, and some bytes standing for the other view records.
+    // more bytes, the main frame, the root group, the rectangle, then the map
+    // view, the page layout and the legend view. Without a map view, some
+    // bytes stand for the three view records (none of them can be read).
     static QByteArray project(const LegacyLayerSpec& root, int32_t format = 3008, const LegacyMainFrameSpec& frame = {},
-                              const std::optional<LegacyMapViewSpec>& view = std::nullopt);
+                              const std::optional<LegacyMapViewSpec>& view = LegacyMapViewSpec{},
+                              const LegacyLayoutSpec& layout = {});
 
 private:
     template <class T>

@@ -1,0 +1,382 @@
+#include "legacy/LegacyLayoutConversion.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+#include "engine/carto/ISymbol.h"
+#include "engine/elements/AreaElements.h"
+#include "engine/elements/LegendElement.h"
+#include "engine/elements/MapFrameElement.h"
+#include "engine/elements/NorthArrowElement.h"
+#include "engine/elements/PointElements.h"
+#include "engine/elements/ScaleBarElement.h"
+#include "engine/geometry/Geometries.h"
+#include "engine/geometry/IGeometryOperator.h"
+#include "layout/CLayoutView.h"
+#include "layout/LayoutPageSetup.h"
+#include "legacy/LegacySymbolConversion.h"
+#include "platform/com/AsciiChars.h"
+
+namespace kv::legacy {
+
+namespace {
+
+using kv::com::ComPtr;
+
+template <class T>
+ComPtr<IMapElement> asElement(const ComPtr<T>& element)
+{
+    return ComPtr<IMapElement>(static_cast<IMapElement*>(element.get()));
+}
+
+// What every element takes from the common record.
+void setUpPageElement(IMapElement* element, const LegacyDrawObject& d)
+{
+    element->setFlags(static_cast<uint32_t>(d.flags) & 0xFFFF);
+    element->setName(d.name.toStdString());
+}
+
+ComPtr<IEnvelope> boxOf(const LegacyRectangle& r)
+{
+    return kv::engine::makeEnvelope(std::min(r.left, r.right), std::min(r.bottom, r.top), std::max(r.left, r.right),
+                                    std::max(r.bottom, r.top));
+}
+
+double centreX(const LegacyRectangle& r) { return (r.left + r.right) * 0.5; }
+double centreY(const LegacyRectangle& r) { return (r.bottom + r.top) * 0.5; }
+
+void putUint32(std::vector<uint8_t>& out, uint32_t v)
+{
+    uint8_t b[4];
+    std::memcpy(b, &v, 4);
+    out.insert(out.end(), b, b + 4);
+}
+
+void putDouble(std::vector<uint8_t>& out, double v)
+{
+    uint8_t b[8];
+    std::memcpy(b, &v, 8);
+    out.insert(out.end(), b, b + 8);
+}
+
+// The text's width on paper in millimetres, at its font and size.
+double paperTextWidth(const std::string& text, const TextFont& font)
+{
+    QFont f(QString::fromStdString(font.name));
+    f.setPixelSize(100);
+    f.setWeight(QFont::Weight(std::clamp(font.weight / 10 * 10, 100, 900)));
+    f.setItalic(font.italic);
+    double widest = 0;
+    for (const QString& line : QString::fromStdString(text).split(QLatin1Char('\n')))
+        widest = std::max(widest, QFontMetricsF(f).horizontalAdvance(line));
+    return widest / 100.0 * font.size * 25.4 / 72.0;
+}
+
+ComPtr<IMapElement> makeText(const LegacyDrawObject& d)
+{
+    auto element = kv::com::make<kv::engine::TextElement>();
+    setUpPageElement(static_cast<IMapElement*>(element.get()), d);
+    const std::string text = d.text.text.toStdString();
+    element->setText(text);
+    auto symbol = makeLegacyTextSymbol(d.text.font);
+    element->setSymbol(symbol.get());
+    // A text stands on its centre: an aligned one is moved to its box's edge.
+    const double width = paperTextWidth(text, symbol->font());
+    const LegacyRectangle& r = d.rect;
+    double x = centreX(r);
+    switch (legacyTextAlignment(d.text.alignment)) {
+    case LegacyTextAlign::Left: x = std::min(r.left, r.right) + width / 2; break;
+    case LegacyTextAlign::Right: x = std::max(r.left, r.right) - width / 2; break;
+    case LegacyTextAlign::Centre: break;
+    }
+    element->setAnchor(x, centreY(r));
+    if (d.kind == LegacyDrawKind::Text && d.text.textKind == 1) {
+        // A callout: its box around the text, its leader to the anchor point.
+        element->setBackgroundSymbol(makeLegacyFillSymbol(d.fill).get());
+        element->setBackgroundKind(kTextCallout);
+        element->setLeaderPoint(d.text.anchor.x, d.text.anchor.y);
+        const std::array<int32_t, 4> box = legacyCalloutBox(d.text.margins);
+        const auto margin = [](int32_t v) { return std::min(99.0, std::abs(double(v))); };
+        element->setMargins({margin(box[0]), margin(box[1]), margin(box[2]), margin(box[3])});
+    }
+    return asElement(element);
+}
+
+ComPtr<IMapElement> makeScaleBar(const LegacyDrawObject& d, const LegacyPageContext& context, QStringList& leftOut)
+{
+    const std::optional<LegacyScaleBarStyle> style = legacyScaleBarStyle(d.scale.style);
+    if (!style) return {};
+    auto bar = kv::com::make<kv::engine::ScaleBarElement>();
+    setUpPageElement(static_cast<IMapElement*>(bar.get()), d);
+    bar->setGeometry(boxOf(d.rect).get());
+    bar->setSizeFactor(context.sizeFactor);
+    // Both kinds of the old bars: alternating divisions (A), a single bar or,
+    // in its first variant, a line with ticks (B).
+    bar->setStyle(style->kindA ? kScaleBarAlternating : style->variant == 0 ? kScaleBarLine : kScaleBarSingle);
+    switch (d.scale.units) {
+    case 0: bar->setUnits(kScaleBarUnitsMetres); break;
+    case 1: bar->setUnits(kScaleBarUnitsKilometres); break;
+    case 2: bar->setUnits(kScaleBarUnitsFeet); break;
+    case 3: bar->setUnits(kScaleBarUnitsMiles); break;
+    default:
+        bar->setUnits(kScaleBarUnitsAutomatic);
+        leftOut << QStringLiteral("The units of the scale bar \"%1\" (%2): it shows metres or kilometres")
+                       .arg(d.name, legacyScaleBarUnitLabel(d.scale.units).isEmpty()
+                                        ? QStringLiteral("code %1").arg(legacyScaleBarUnitCode(d.scale.units), 0, 'f', 0)
+                                        : legacyScaleBarUnitLabel(d.scale.units));
+        break;
+    }
+    return asElement(bar);
+}
+
+}  // namespace
+
+std::vector<uint8_t> legacyPolygonWkb(const LegacyPolyPolygon& polygon)
+{
+    std::vector<uint8_t> wkb;
+    if (polygon.parts.empty()) return wkb;
+    const std::vector<LegacyPoint>& points = polygon.parts.front();
+    const bool closed = polygon.value != 0;
+    wkb.reserve(13 + 16 * points.size());
+    wkb.push_back(1);  // little-endian
+    putUint32(wkb, closed ? 3 : 2);
+    if (closed) putUint32(wkb, 1);
+    putUint32(wkb, static_cast<uint32_t>(points.size()));
+    for (const LegacyPoint& p : points) {
+        putDouble(wkb, p.x);
+        putDouble(wkb, p.y);
+    }
+    return wkb;
+}
+
+LegacyTextAlign legacyTextAlignment(int32_t stored)
+{
+    if (stored == 1) return LegacyTextAlign::Left;
+    if (stored == 2) return LegacyTextAlign::Right;
+    return LegacyTextAlign::Centre;
+}
+
+std::array<int32_t, 4> legacyCalloutBox(const std::array<double, 4>& values)
+{
+    std::array<int32_t, 4> box{};
+    for (size_t i = 0; i < 4; ++i) {
+        const double v = std::trunc(values[i]);
+        box[i] = std::isfinite(v) ? static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)) : 0;
+    }
+    return box;
+}
+
+std::optional<LegacyScaleBarStyle> legacyScaleBarStyle(int32_t style)
+{
+    switch (style) {
+    case 0: return LegacyScaleBarStyle{true, 0};
+    case 1: return LegacyScaleBarStyle{false, 1};
+    case 2: return LegacyScaleBarStyle{false, 0};
+    case 3: return LegacyScaleBarStyle{false, 99};
+    case 4: return LegacyScaleBarStyle{true, 2};
+    case 5: return LegacyScaleBarStyle{true, 1};
+    case 6: return LegacyScaleBarStyle{false, 2};
+    case 7: return LegacyScaleBarStyle{true, 99};
+    default: return std::nullopt;
+    }
+}
+
+QString legacyScaleBarUnitLabel(int32_t units)
+{
+    switch (units) {
+    case 0: return QStringLiteral("Meters");
+    case 1: return QStringLiteral("Kilometers");
+    case 2: return QStringLiteral("Feet");
+    case 3: return QStringLiteral("Miles");
+    case 4: return QStringLiteral("Nautical Miles");
+    default: return {};
+    }
+}
+
+double legacyScaleBarUnitCode(int32_t units) { return static_cast<double>(static_cast<uint32_t>(units)); }
+
+ComPtr<IMapElement> makeLegacyElement(const LegacyDrawObject& d, const LegacyPageContext& context, QStringList& leftOut)
+{
+    switch (d.kind) {
+    case LegacyDrawKind::Group:
+        // Its members are drawings of the same list, made by themselves.
+        return {};
+    case LegacyDrawKind::Ole:
+        leftOut << QStringLiteral("An embedded object of the page%1: embedded objects of the old program cannot be shown")
+                       .arg(d.name.isEmpty() ? QString() : QStringLiteral(" (\"%1\")").arg(d.name));
+        return {};
+    case LegacyDrawKind::Table:
+        // Made by the page from its layer (applyLegacyLayout).
+        return {};
+    case LegacyDrawKind::Rect: {
+        auto element = kv::com::make<kv::engine::RectangleElement>();
+        setUpPageElement(static_cast<IMapElement*>(element.get()), d);
+        element->setGeometry(boxOf(d.rect).get());
+        element->setShape(d.shape != 0 ? kShapeEllipse : kShapeRectangle);
+        element->setSymbol(makeLegacyFillSymbol(d.fill).get());
+        return asElement(element);
+    }
+    case LegacyDrawKind::Poly: {
+        const std::vector<uint8_t> wkb = legacyPolygonWkb(d.polygon);
+        if (wkb.empty()) {
+            leftOut << QStringLiteral("A line or polygon of the page without points");
+            return {};
+        }
+        auto element = kv::com::make<kv::engine::GeometryElement>();
+        setUpPageElement(static_cast<IMapElement*>(element.get()), d);
+        element->setShape(kv::engine::makeGeometryFactory()->createFromWkb(wkb.data(), wkb.size(), nullptr).get());
+        // A closed shape is filled, an open one drawn with the line symbol.
+        if (d.polygon.value != 0)
+            element->setSymbol(makeLegacyFillSymbol(d.fill).get());
+        else
+            element->setSymbol(makeLegacyLineSymbol(d.line).get());
+        return asElement(element);
+    }
+    case LegacyDrawKind::Mark: {
+        auto element = kv::com::make<kv::engine::MarkerElement>();
+        setUpPageElement(static_cast<IMapElement*>(element.get()), d);
+        element->setSymbol(makeLegacyPointSymbol(d.marker).get());
+        element->setPosition(centreX(d.rect), centreY(d.rect));
+        return asElement(element);
+    }
+    case LegacyDrawKind::Text:
+    case LegacyDrawKind::RectText:
+        return makeText(d);
+    case LegacyDrawKind::North: {
+        auto arrow = kv::com::make<kv::engine::NorthArrowElement>();
+        setUpPageElement(static_cast<IMapElement*>(arrow.get()), d);
+        arrow->setGeometry(boxOf(d.rect).get());
+        // As tall as the old box was wide (points from millimetres).
+        const double width = std::abs(d.rect.right - d.rect.left);
+        if (width > 0) arrow->setSize(width * 72.0 / 25.4);
+        return asElement(arrow);
+    }
+    case LegacyDrawKind::Scale:
+        return makeScaleBar(d, context, leftOut);
+    case LegacyDrawKind::Legend: {
+        auto legend = kv::com::make<kv::engine::LegendElement>();
+        setUpPageElement(static_cast<IMapElement*>(legend.get()), d);
+        legend->setGeometry(boxOf(d.rect).get());
+        legend->setTitle(d.legend.title.toStdString());
+        legend->setSizeFactor(context.sizeFactor);
+        return asElement(legend);
+    }
+    case LegacyDrawKind::View: {
+        auto frame = kv::com::make<kv::engine::MapFrameElement>();
+        setUpPageElement(static_cast<IMapElement*>(frame.get()), d);
+        frame->setGeometry(boxOf(d.rect).get());
+        frame->setSymbol(makeLegacyLineSymbol(d.line).get());
+        // Every old frame shows the one map of the import.
+        frame->setMap(context.map.get());
+        frame->setMapId(context.mapId);
+        if (context.mapExtent) frame->setMapExtent(*context.mapExtent);
+        return asElement(frame);
+    }
+    }
+    return {};
+}
+
+namespace {
+
+// The imported layer whose table is the old table's file, compared ignoring
+// case as the old program's file system did: a layer's own data, or the
+// table beside it of the same name (a shape file's attributes).
+ComPtr<IMapLayer> tableLayerFor(const QString& tablePath, const std::vector<ComPtr<IMapLayer>>& layers)
+{
+    const std::string wanted = tablePath.toStdString();
+    for (const ComPtr<IMapLayer>& layer : layers) {
+        auto status = layer.query<ILayerStatus>();
+        if (!status || status->dataSource().empty()) continue;
+        const QString source = QString::fromStdString(status->dataSource());
+        const QFileInfo info(source);
+        const QString table = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".dbf");
+        if (kv::com::asciiEqualsNoCase(source.toStdString(), wanted) || kv::com::asciiEqualsNoCase(table.toStdString(), wanted))
+            return layer;
+    }
+    return {};
+}
+
+}  // namespace
+
+void applyLegacyLayout(const LegacyLayoutView& layout, CLayoutView* view, const LegacyPageContext& context,
+                       QStringList& leftOut)
+{
+    if (!view) return;
+    if (layout.settings) {
+        kv::layout::LayoutPageSetup& setup = kv::layout::layoutPageSetup();
+        setup.UseCustomPage = layout.settings->customPage != 0;
+        setup.Size = std::clamp(layout.settings->paperSize, 0, 9);
+        setup.customWidth = layout.settings->customWidth;
+        setup.customHeight = layout.settings->customHeight;
+        setup.Unit = std::clamp(layout.settings->unit, 0, 2);
+        setup.customOrientation = layout.settings->landscape != 0 ? 1 : 0;
+        setup.ShowPrinterMargin = layout.settings->printerMargin != 0;
+    }
+    if (layout.page) {
+        const double width = layout.page->right - layout.page->left;
+        const double height = layout.page->top - layout.page->bottom;
+        if (width > 0 && height > 0) view->setPageSize(width, height);
+        else leftOut << QStringLiteral("The size of the old page (%1 by %2): the page keeps its size").arg(width).arg(height);
+    }
+    view->setLandscape(layout.landscape != 0);
+    view->FitPageToPaper();
+    if (!view->graphicsLayer()) view->OnInitialUpdate();
+    IGraphicsLayer* page = view->graphicsLayer().get();
+
+    LegacyPageContext here = context;
+    here.sizeFactor = view->GetPageScaleToA4();
+    std::vector<std::pair<const LegacyDrawObject*, ComPtr<IMapElement>>> made;
+    for (const LegacyDrawObject& d : layout.drawings) {
+        try {
+            if (d.kind == LegacyDrawKind::Table) {
+                auto layer = tableLayerFor(d.tablePath, context.layers);
+                const int32_t before = page->count();
+                if (!layer || !view->AddTableToLayout(layer.get(), nullptr, 1 << 20, {}) || page->count() != before + 1) {
+                    leftOut << QStringLiteral("The table \"%1\" of the page: no imported layer reads it").arg(d.tablePath);
+                    continue;
+                }
+                auto table = page->element(page->count() - 1);
+                table->setGeometry(boxOf(d.rect).get());
+                made.emplace_back(&d, table);
+                continue;
+            }
+            if (auto element = makeLegacyElement(d, here, leftOut)) {
+                page->add(element.get());
+                made.emplace_back(&d, element);
+            }
+        } catch (const std::exception& e) {
+            leftOut << QStringLiteral("A drawing of the page (%1): %2")
+                           .arg(QString::fromLatin1(legacyDrawClassName(d.kind)), QString::fromUtf8(e.what()));
+        }
+    }
+
+    // Legends and north arrows follow the first map frame, a scale bar the
+    // frame of its old frame's name.
+    ComPtr<IMapElement> firstFrame;
+    for (const auto& [d, e] : made)
+        if (d->kind == LegacyDrawKind::View) {
+            firstFrame = e;
+            break;
+        }
+    for (const auto& [d, e] : made) {
+        auto surround = e.query<IMapSurround>();
+        if (!surround) continue;
+        // A scale bar whose frame's name matches no frame stays unbound.
+        ComPtr<IMapElement> frame = d->kind == LegacyDrawKind::Scale ? ComPtr<IMapElement>() : firstFrame;
+        if (d->kind == LegacyDrawKind::Scale)
+            for (const auto& [v, f] : made)
+                if (v->kind == LegacyDrawKind::View && v->view.frameName == d->scale.frameName) {
+                    frame = f;
+                    break;
+                }
+        if (frame) surround->setMapFrame(frame.get());
+    }
+    view->BindLayoutAfterLoad();
+}
+
+}  // namespace kv::legacy
