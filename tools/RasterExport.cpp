@@ -99,8 +99,30 @@ private:
 struct GridSource {
     GdalDatasetPtr owned;
     GDALDataset* dataset = nullptr;
+    // Where the output's first cell lies in dataset (the raster itself, when
+    // the output is a window of its own cells).
+    int x = 0, y = 0;
     std::string error;
 };
+
+// A window of the raster's own cells: read from the raster itself, at its
+// offset, with nothing resampled.
+bool ownCellsWindow(GDALDataset* ds, const RasterExportRequest& q, GridSource& out)
+{
+    double gt[6];
+    if (ds->GetGeoTransform(gt) != CE_None || gt[2] != 0 || gt[4] != 0 || !(gt[1] > 0) || !(gt[5] < 0)) return false;
+    const auto same = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)); };
+    if (!same(q.cellWidth, gt[1]) || !same(q.cellHeight, -gt[5])) return false;
+    const double x = (q.left - gt[0]) / gt[1], y = (gt[3] - q.top) / -gt[5];
+    const double rx = std::round(x), ry = std::round(y);
+    if (std::fabs(x - rx) > 1e-6 || std::fabs(y - ry) > 1e-6 || rx < 0 || ry < 0 ||
+        rx + q.columns > ds->GetRasterXSize() || ry + q.rows > ds->GetRasterYSize())
+        return false;
+    out.dataset = ds;
+    out.x = int(rx);
+    out.y = int(ry);
+    return true;
+}
 
 GridSource sourceOnGrid(GDALDataset* ds, const RasterExportRequest& q, GDALDataType type)
 {
@@ -112,6 +134,7 @@ GridSource sourceOnGrid(GDALDataset* ds, const RasterExportRequest& q, GDALDataT
             reproject = map.importFromWkt(q.mapWkt.c_str()) == OGRERR_NONE && !own->IsSame(&map);
         }
     const double right = q.left + q.columns * q.cellWidth, bottom = q.top - q.rows * q.cellHeight;
+    if (!reproject && ownCellsWindow(ds, q, out)) return out;
     if (reproject) {
         kv::raster::detail::Grid grid;
         grid.width = q.columns;
@@ -210,7 +233,8 @@ private:
     const RasterExportRequest& q_;
     const RasterExportProgress& progress_;
     RasterExportResult result_;
-    GDALDataset* source_ = nullptr;  // on the output grid
+    GDALDataset* source_ = nullptr;  // on the output grid, from (sourceX_, sourceY_)
+    int sourceX_ = 0, sourceY_ = 0;
     GDALDataset* out_ = nullptr;
     GDALDataType type_ = GDT_Byte;
     int bands_ = 0;
@@ -235,7 +259,7 @@ bool Exporter::copyValues()
                 if (!keepGoing((double(b - 1) * total + first) / (double(bands_) * total))) return stopped();
                 const int rows = std::min(plan_.rowsPerStrip, total - first);
                 GdalErrorTrap trap;
-                if (source_->GetRasterBand(b)->RasterIO(GF_Read, 0, first, q_.columns, rows, strip.data(), q_.columns,
+                if (source_->GetRasterBand(b)->RasterIO(GF_Read, sourceX_, sourceY_ + first, q_.columns, rows, strip.data(), q_.columns,
                                                         rows, type_, 0, 0, nullptr) != CE_None)
                     return readError(trap);
                 if (out_->GetRasterBand(b)->RasterIO(GF_Write, 0, first, q_.columns, rows, strip.data(), q_.columns,
@@ -251,7 +275,7 @@ bool Exporter::copyValues()
         if (!keepGoing(double(first) / total)) return stopped();
         const int rows = std::min(plan_.rowsPerStrip, total - first);
         GdalErrorTrap trap;
-        if (source_->RasterIO(GF_Read, 0, first, q_.columns, rows, strip.data(), q_.columns, rows, type_, bands_,
+        if (source_->RasterIO(GF_Read, sourceX_, sourceY_ + first, q_.columns, rows, strip.data(), q_.columns, rows, type_, bands_,
                               nullptr, pixel, line, n, nullptr) != CE_None)
             return readError(trap);
         if (out_->RasterIO(GF_Write, 0, first, q_.columns, rows, strip.data(), q_.columns, rows, type_, bands_, nullptr,
@@ -268,9 +292,9 @@ bool Exporter::colourStrip(int first, int count)
     GdalErrorTrap trap;
     for (size_t c = 0; c < channelBands_.size(); ++c) {
         GDALRasterBand* band = source_->GetRasterBand(channelBands_[c]);
-        if (band->RasterIO(GF_Read, 0, first, q_.columns, count, values_[c].data(), q_.columns, count, GDT_Float64, 0,
+        if (band->RasterIO(GF_Read, sourceX_, sourceY_ + first, q_.columns, count, values_[c].data(), q_.columns, count, GDT_Float64, 0,
                            0, nullptr) != CE_None ||
-            band->GetMaskBand()->RasterIO(GF_Read, 0, first, q_.columns, count, channelMask_.data(), q_.columns, count,
+            band->GetMaskBand()->RasterIO(GF_Read, sourceX_, sourceY_ + first, q_.columns, count, channelMask_.data(), q_.columns, count,
                                           GDT_Byte, 0, 0, nullptr) != CE_None)
             return readError(trap);
         // A channel without data at a cell gives no value there; a cell keeps
@@ -410,6 +434,7 @@ RasterExportResult Exporter::run()
     GridSource grid = sourceOnGrid(in.dataset.get(), q_, sourceType);
     if (!grid.dataset) return exportFailure(grid.error);
     source_ = grid.dataset;
+    sourceX_ = grid.x, sourceY_ = grid.y;
     if (q_.displayed && q_.renderer) q_.renderer->prepare(bandInfos(in.dataset.get()));
 
     // The writer's file is made beside the output and takes its name at the end.
