@@ -32,10 +32,14 @@
 #include "engine/data/DataFormats.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IRaster.h"
-#include "engine/raster/RasterOperations.h"
+#include "engine/carto/IRasterAdjustments.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
+#include "common/layers/LayerFunctions.h"
+#include "tools/RasterExport.h"
+#include "tools/RasterExportPlan.h"
+#include "tools/ToolWorker.h"
 
 using kv::com::ComPtr;
 using kv::framework::setControlId;
@@ -61,18 +65,6 @@ QString numberText(double v)
     return text;
 }
 
-// Bits of a cell of the pixel type (GDAL's order); unknown types count as bytes.
-int bitsOfPixelType(int type)
-{
-    switch (type) {
-    case 2: case 3: return 16;
-    case 4: case 5: case 6: case 8: return 32;
-    case 7: case 9: case 10: case 12: case 13: return 64;
-    case 11: return 128;
-    default: return 8;
-    }
-}
-
 CKestrava3View* mapView()
 {
     CKestrava3App* app = CKestrava3App::theApp();
@@ -90,16 +82,22 @@ QLineEdit* numberEdit(QWidget* parent, int id)
 }  // namespace
 
 CDlgExpRaster::CDlgExpRaster(IRasterLayer* layer, QWidget* parent)
-    : CKvDialog(kExportRasterTemplate, parent), layer_(layer), sourceList_(new QTreeWidget(this)),
+    : CToolRunDialog(kExportRasterTemplate, parent), layer_(layer), sourceList_(new QTreeWidget(this)),
       leftEdit_(numberEdit(this, 1018)), bottomEdit_(numberEdit(this, 1022)), rightEdit_(numberEdit(this, 1019)),
       topEdit_(numberEdit(this, 1020)), columnsEdit_(numberEdit(this, 1015)), rowsEdit_(numberEdit(this, 1016)),
       cellWidthEdit_(numberEdit(this, 1287)), cellHeightEdit_(numberEdit(this, 1014)),
-      square_(new QCheckBox(QStringLiteral("S&quare Cell"), this)), output_(numberEdit(this, 1288)),
+      square_(new QCheckBox(QStringLiteral("S&quare Cell"), this)),
+      forceRgb_(new QCheckBox(QStringLiteral("&Force RGB"), this)),
+      useDisplay_(new QCheckBox(QStringLiteral("Use &Display Setting"), this)), output_(numberEdit(this, 1288)),
       browse_(new QPushButton(this)), progress_(new QProgressBar(this))
 {
     setWindowTitle(QStringLiteral("Export Raster"));
     setControlId(sourceList_, 1011);
     setControlId(square_, 6112);
+    setControlId(forceRgb_, 6108);
+    setControlId(useDisplay_, 6107);
+    // Three colour bands are a choice only for the colours as drawn.
+    connect(useDisplay_, &QCheckBox::clicked, this, [this] { forceRgb_->setEnabled(useDisplay_->isChecked()); });
     setControlId(browse_, 1074);
     browse_->setIcon(LoadIconFromIconSet(kBrowseIcon));
     if (browse_->icon().isNull()) browse_->setText(QStringLiteral("..."));
@@ -145,6 +143,10 @@ CDlgExpRaster::CDlgExpRaster(IRasterLayer* layer, QWidget* parent)
     extentGrid->addWidget(leftEdit_, 2, 0);
     extentGrid->addWidget(rightEdit_, 2, 2);
     extentGrid->addWidget(bottomEdit_, 3, 1);
+    auto* colour = new QGroupBox(QStringLiteral("Color"), this);
+    auto* colourRow = new QHBoxLayout(colour);
+    colourRow->addWidget(useDisplay_);
+    colourRow->addWidget(forceRgb_);
     auto* size = new QGroupBox(QStringLiteral("Size"), this);
     auto* sizeGrid = new QGridLayout(size);
     sizeGrid->addWidget(sizeButtons_[0], 0, 0);
@@ -164,7 +166,7 @@ CDlgExpRaster::CDlgExpRaster(IRasterLayer* layer, QWidget* parent)
     connect(box, &QDialogButtonBox::accepted, this, &CDlgExpRaster::accept);
     connect(box, &QDialogButtonBox::rejected, this, &CDlgExpRaster::reject);
     auto* lay = new QVBoxLayout(this);
-    for (QWidget* w : std::initializer_list<QWidget*>{source, extent, size, out, progress_, box}) lay->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{source, extent, colour, size, out, progress_, box}) lay->addWidget(w);
     resize(460, 560);
 }
 
@@ -189,10 +191,14 @@ bool CDlgExpRaster::OnInitDialog()
     cellHeight_ = sourceRows_ > 0 ? (maxY_ - minY_) / sourceRows_ : 0;
     const QString sourcePath = QString::fromStdString(layer_->path());
     fillSourceList(layer_->bandCount(), dataset ? dataset->pixelType() : 0);
+    forceRgb_->setChecked(layer_->bandCount() == 3);
+    forceRgb_->setEnabled(useDisplay_->isChecked());
 
-    // Beside the source, in the program's raster format unless the source is in it already.
+    // Beside the source, in the program's raster format unless the source is
+    // in it or in ERDAS LAN already.
     QString proposal = sourcePath;
-    if (!proposal.endsWith(QLatin1String("kvr"), Qt::CaseInsensitive)) {
+    if (!proposal.endsWith(QLatin1String("kvr"), Qt::CaseInsensitive) &&
+        !proposal.endsWith(QLatin1String("lan"), Qt::CaseInsensitive)) {
         const int dot = int(proposal.lastIndexOf(QLatin1Char('.')));
         const int slash = int(proposal.lastIndexOf(QLatin1Char('/')));
         proposal = (dot > slash ? proposal.left(dot) : proposal) + QStringLiteral(".kvr");
@@ -210,13 +216,17 @@ void CDlgExpRaster::fillSourceList(int bands, int pixelType)
         QStringLiteral(", "));
     const std::pair<int, QString> rows[] = {
         {kv::ids::IDS_BAND_COUNT, QString::number(bands > 0 ? bands : 3)},
-        {kv::ids::IDS_PIXEL_DEPTH, QStringLiteral("%1 bit").arg(bitsOfPixelType(pixelType))},
+        {kv::ids::IDS_PIXEL_DEPTH, QStringLiteral("%1 bit").arg(kv::tools::PixelTypeBits(GDALDataType(pixelType)))},
         {kv::ids::IDS_FILE_SIZE, QStringLiteral("%1 KB").arg(std::max<qint64>(1, (std::max<qint64>(0, bytes) + 512) / 1024))},
         {kv::ids::IDS_IMAGE_SIZE_COL_X_ROW, QStringLiteral("%1 x %2").arg(sourceColumns_).arg(sourceRows_)},
         {kv::ids::IDS_EXTENT_LEFT_TOP_RIGHT_BOTTOM, extent}};
     for (const auto& [label, value] : rows)
         sourceList_->addTopLevelItem(new QTreeWidgetItem({LoadLocalizedString(label), value}));
-    sourceList_->header()->resizeSections(QHeaderView::ResizeToContents);
+    // Each column as wide as its header text and a margin, and at least its minimum.
+    const int minimum[2] = {133, 210};
+    const QFontMetrics metrics = sourceList_->header()->fontMetrics();
+    for (int c = 0; c < 2; ++c)
+        sourceList_->setColumnWidth(c, std::max(minimum[c], metrics.horizontalAdvance(sourceList_->headerItem()->text(c)) + 12));
 }
 
 void CDlgExpRaster::SetExtentChoice(Extent choice)
@@ -353,17 +363,22 @@ void CDlgExpRaster::OnBrowse()
     const kv::engine::DataFormat* rasters = kv::engine::dataFormats().byId("raster");
     kv::framework::FileDialogRequest request;
     request.open = false;
-    request.filter = QStringLiteral("Kestrava Raster (*.kvr)|*.kvr|TIFF Files (*.tif)|*.tif||");
+    request.filter = QStringLiteral(
+        "Kestrava Raster (*.kvr)|*.kvr|JPEG Files (*.jpg;*.jpeg)|*.jpg;*.jpeg|TIFF Files (*.tif)|*.tif|ERDAS LAN (*.lan)|*.lan||");
     request.defaultExt = QStringLiteral("kvr");
     request.fileName = output_->text();
     request.dialogId = kExportRasterTemplate;
     const kv::framework::FileDialogResult chosen = UiSeam::fileDialog(request, this);
     if (!chosen.accepted || chosen.files.isEmpty()) return;
     QString path = chosen.files.front();
+    // A name without a raster ending takes the chosen filter's.
+    static const char* const endings[] = {".kvr", ".jpg", ".tif", ".lan"};
     if (rasters && !rasters->hasEnding(path.toStdString()))
-        path += chosen.filterIndex == 2 ? QStringLiteral(".tif") : QStringLiteral(".kvr");
+        path += QLatin1String(endings[chosen.filterIndex >= 1 && chosen.filterIndex <= 4 ? chosen.filterIndex - 1 : 0]);
     output_->setText(path);
 }
+
+bool CDlgExpRaster::displayedColours() const { return useDisplay_->isChecked(); }
 
 bool CDlgExpRaster::OnOK()
 {
@@ -373,31 +388,50 @@ bool CDlgExpRaster::OnOK()
         return false;
     };
     if (path.isEmpty()) return warn(QStringLiteral("Give the file to write."));
-    // The engine writes GeoTIFF cells; the program's raster ending and TIFF's name it.
-    const kv::engine::DataFormat* format = kv::engine::dataFormats().forEnding(path.toStdString());
-    const std::string ending = format ? format->endingOf(path.toStdString()) : std::string();
-    if (!format || !format->isRaster() || (ending != ".kvr" && ending != ".tif" && ending != ".tiff"))
-        return warn(QStringLiteral("\"%1\" is no raster file the program writes: give it the ending .kvr or .tif.").arg(path));
     if (!readControls()) return warn(QStringLiteral("The extent and the size must be numbers."));
-    if (!(right_ > left_) || !(top_ > bottom_) || columns_ < 1 || rows_ < 1)
+    if (!(right_ > left_) || !(top_ > bottom_) || columns_ < 1 || rows_ < 1 || !(cellWidth_ > 0) || !(cellHeight_ > 0))
         return warn(QStringLiteral("The extent must have a width and a height, and the output at least one column and one row."));
+    // A file a layer of the map draws is not overwritten.
+    switch (FindLayerByDataSource(path.toStdString())) {
+    case -1: return warn(LoadLocalizedString(IDS_FILE_ALREADY_EXISTS_IN_KESTRAVA));
+    case -2: return warn(LoadLocalizedString(IDS_DBF_FILE_SHARING_VIOLATION_PLEASE));
+    default: break;
+    }
 
-    kv::raster::ExportGrid grid;
-    grid.left = left_, grid.bottom = bottom_, grid.right = right_, grid.top = top_;
-    grid.columns = columns_, grid.rows = rows_;
-    if (mapSr_) grid.projection = mapSr_->wkt();
-    stop_ = false;
+    kv::tools::RasterExportRequest request;
+    request.source = layer_->path();
+    request.output = path.toStdString();
+    request.left = left_, request.top = top_;
+    request.cellWidth = cellWidth_, request.cellHeight = cellHeight_;
+    request.columns = columns_, request.rows = rows_;
+    if (mapSr_) request.mapWkt = mapSr_->wkt();
+    request.displayed = useDisplay_->isChecked();
+    request.forceRgb = forceRgb_->isChecked();
+    if (request.displayed) {
+        // A renderer of the export's own: the worker colours with it while the map may draw.
+        request.renderer = kv::com::query<IRasterRenderer>(CloneObject(layer_->renderer()).get());
+        if (!request.renderer) request.renderer = layer_->renderer();
+        if (auto adjustment = layer_.query<IRasterAdjustment>()) {
+            request.brightness = adjustment->brightness();
+            request.contrast = adjustment->contrast();
+        }
+    }
+    if (const std::string refusal = kv::tools::RasterExportRefusal(request); !refusal.empty())
+        return warn(QString::fromStdString(refusal));
+
+    cancel_ = false;
     running_ = true;
     auto* ok = findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
     ok->setEnabled(false);
+    progress_->setValue(0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // The dialog stays responsive for Cancel while the cells are written.
-    const kv::raster::OperationResult result =
-        kv::raster::ExportRasterOnGrid(layer_->path(), grid, path.toStdString(), [this](double done) {
-            progress_->setValue(int(done * 100));
-            QCoreApplication::processEvents();
-            return !stop_;
+    kv::tools::RasterExportResult result;
+    kv::tools::RunToolOnWorker(progress_, [&](std::atomic<int>& percent) {
+        result = kv::tools::RunRasterExport(request, [&](double done) {
+            percent = int(done * 100);
+            return !cancel_.load();
         });
+    });
     QApplication::restoreOverrideCursor();
     ok->setEnabled(true);
     running_ = false;
@@ -407,18 +441,9 @@ bool CDlgExpRaster::OnOK()
         return true;
     }
     progress_->setValue(0);
-    if (!result.cancelled) warn(QString::fromStdString(result.error));
+    if (!result.cancelled)
+        warn(LoadLocalizedString(IDS_EXPORT_FAILURE) + QStringLiteral("\n\n") + QString::fromStdString(result.error));
     return false;
-}
-
-void CDlgExpRaster::OnCancel()
-{
-    // During the export Cancel stops it; the dialog stays for another try.
-    if (running_) {
-        stop_ = true;
-        return;
-    }
-    CKvDialog::OnCancel();
 }
 
 void ExportRasterLayer(const QString& presetPath, IRasterLayer* layer)
@@ -433,8 +458,9 @@ void ExportRasterLayer(const QString& presetPath, IRasterLayer* layer)
         return;
     CKestrava3View* view = mapView();
     if (!view) return;
-    // The new layer is drawn as the exported one.
-    view->pendingRasterRenderer = kv::com::query<IRasterRenderer>(CloneObject(layer->renderer()).get());
+    // Values are drawn as the exported layer draws them; written colours are drawn as they are.
+    view->pendingRasterRenderer =
+        dialog.displayedColours() ? nullptr : kv::com::query<IRasterRenderer>(CloneObject(layer->renderer()).get());
     view->AddDataFileToMap(nullptr, dialog.outputPath(), true);
     view->pendingRasterRenderer = nullptr;
 }

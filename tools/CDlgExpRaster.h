@@ -2,14 +2,15 @@
 // The Export Raster dialog: writes the cells of a raster layer inside an
 // extent (the layer's, the map's view snapped to the layer's cells, or typed)
 // at a chosen cell size or number of columns and rows, in the map's
-// coordinate system, to a new raster file. OK writes the file with progress
-// in the dialog; a failure is told and the dialog stays open.
+// coordinate system, to a new raster file: the cells' values, or the colours
+// the layer is drawn in. OK writes the file on a worker with progress in the
+// dialog and Cancel; a failure is told and the dialog stays open.
 #include <QString>
 
-#include "app/CKvDialog.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "platform/com/ComPtr.h"
+#include "tools/CToolRunDialog.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -18,7 +19,7 @@ class QPushButton;
 class QRadioButton;
 class QTreeWidget;
 
-class CDlgExpRaster : public CKvDialog {
+class CDlgExpRaster : public CToolRunDialog {
     Q_OBJECT
 public:
     CDlgExpRaster(IRasterLayer* layer, QWidget* parent = nullptr);
@@ -27,6 +28,9 @@ public:
     void setPresetPath(const QString& path) { preset_ = path; }
     // The file written, after OK.
     QString outputPath() const { return written_; }
+    // Whether the colours as drawn were written (the new layer then keeps
+    // its own drawing).
+    bool displayedColours() const;
 
     // The extent choices and size modes, as the radio buttons number them.
     enum Extent { kView = 0, kLayer = 1, kCustom = 2 };
@@ -37,7 +41,6 @@ public:
 protected:
     bool OnInitDialog() override;
     bool OnOK() override;
-    void OnCancel() override;
 
 private:
     // The fields from the edits (false when one is not a number) and back.
@@ -79,11 +82,11 @@ private:
     QLineEdit* cellWidthEdit_;
     QLineEdit* cellHeightEdit_;
     QCheckBox* square_;
+    QCheckBox* forceRgb_;
+    QCheckBox* useDisplay_;
     QLineEdit* output_;
     QPushButton* browse_;
     QProgressBar* progress_;
-    bool running_ = false;
-    bool stop_ = false;
 };
 
 // Export Raster of a raster layer: the dialog (with the preset path when one

@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "common/files/UniqueNames.h"
 #include "common/files/UserFolders.h"
 #include "common/layers/RasterLayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
@@ -23,6 +24,8 @@
 #include "engine/raster/RasterOperations.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
+#include "panes/CKvMapContent.h"
+#include "panes/CWorkSpaceBar.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "windows/RasterClipShape.h"
@@ -224,39 +227,17 @@ int RunImageOperation(CKestrava3View* view, ImageOperation op, const std::vector
             return raster::ColormapToRgb(path, out, p);
         });
         break;
-    case ImageOperation::Export: {
-        // The reserved name is proposed; the user may write anywhere else.
-        ready = addJob(prefixOf(op), inputs.front(), [path = inputs.front().path](const std::string& out,
-                                                                                 const raster::Progress& p) {
-            return raster::ExportRaster(path, out, p);
-        });
-        if (!ready) break;
-        kv::framework::FileDialogRequest request;
-        request.open = false;
-        request.title = QApplication::translate("ImageAnalysis", "Export Raster");
-        request.filter = QStringLiteral("GeoTIFF|*%1||").arg(QLatin1String(raster::kAnalysisOutputExtension));
-        request.defaultExt = QString::fromLatin1(raster::kAnalysisOutputExtension + 1);
-        request.fileName = QString::fromStdString(jobs.front().output);
-        const kv::framework::FileDialogResult chosen = UiSeam::fileDialog(request, parent);
-        QString path = chosen.accepted && !chosen.files.isEmpty() ? chosen.files.front() : QString();
-        if (path.isEmpty()) {
-            QFile::remove(QString::fromStdString(jobs.front().output));
-            return 0;
+    case ImageOperation::Export:
+        // The tools' Export Raster dialog, proposing a name in the results folder;
+        // it writes the file and offers it to the map itself.
+        if (auto& exportRaster = exportRasterLayerService()) {
+            const QString proposal = MakeUniqueFileName(
+                QDir(QString::fromStdString(folder))
+                    .filePath(QStringLiteral("Export_%1.kvr").arg(QString::fromStdString(inputs.front().name))),
+                QString(), 0);
+            exportRaster(layers.front().get(), proposal);
         }
-        const QString suffix = QFileInfo(path).suffix();
-        if (suffix.compare(QLatin1String("tif"), Qt::CaseInsensitive) != 0 &&
-            suffix.compare(QLatin1String("tiff"), Qt::CaseInsensitive) != 0)
-            path += QLatin1String(raster::kAnalysisOutputExtension);
-        if (QFileInfo(path).absoluteFilePath() != QFileInfo(QString::fromStdString(jobs.front().output)).absoluteFilePath()) {
-            QFile::remove(QString::fromStdString(jobs.front().output));
-            jobs.front().output = path.toStdString();
-            jobs.front().reserved = false;
-            jobs.front().run = [in = inputs.front().path, out = jobs.front().output](const raster::Progress& p) {
-                return raster::ExportRaster(in, out, p);
-            };
-        }
-        break;
-    }
+        return 0;
     case ImageOperation::Difference:
         if (inputs.size() < 2) return 0;
         ready = addJob(prefixOf(op), inputs.front(), [a = inputs[0].path, b = inputs[1].path](
@@ -292,20 +273,13 @@ int RunImageOperation(CKestrava3View* view, ImageOperation op, const std::vector
     const bool cancelled = runJobs(jobs, QApplication::translate("ImageAnalysis", "Processing rasters..."), parent);
 
     ComPtr<ILayerGroup> target = kv::com::query<ILayerGroup>(view->GetActiveMap());
-    int added = 0, kept = 0;
+    int added = 0;
     std::string errors;
     for (const Job& job : jobs) {
         if (!job.result.ok) {
             release(job);
             if (!job.result.cancelled && !job.result.error.empty()) errors += (errors.empty() ? "" : "\n") + job.result.error;
             continue;
-        }
-        // An exported file is the user's: it joins the map only when asked to.
-        if (op == ImageOperation::Export) {
-            ++kept;
-            if (UiSeam::messageBox(LoadLocalizedString(kv::ids::IDS_ASK_ADD_LAYER_TO_MAP), {},
-                                   kv::framework::MB_YESNO | kv::framework::MB_ICONQUESTION, parent) != kv::framework::IDYES)
-                continue;
         }
         try {
             auto layer = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
@@ -316,7 +290,7 @@ int RunImageOperation(CKestrava3View* view, ImageOperation op, const std::vector
         }
     }
     if (added > 0) view->RefreshActiveView(0);
-    if (added == 0 && kept == 0 && !cancelled)
+    if (added == 0 && !cancelled)
         warn(errors.empty() ? std::string("No output result!") : "No output result!\n\n" + errors);
     else if (!errors.empty())
         warn(errors);

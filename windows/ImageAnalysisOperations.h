@@ -16,9 +16,9 @@ class QWidget;
 
 namespace kv::windows {
 
-// Export writes the first layer's raster unchanged to a GeoTIFF the user
-// names (the proposed name in the results folder) and adds it to the map when
-// the user says so.
+// Export opens the Export Raster dialog for the first layer, proposing a
+// ".kvr" name in the results folder; the dialog writes the file and offers
+// it to the map.
 enum class ImageOperation { Filter, Clip, Mask, StackBands, Ndvi, ColormapToRgb, Difference, PanSharpen, Export };
 
 // The options the settings sheet keeps, and the Filter list's choice.

@@ -21,7 +21,7 @@ public:
     {
         if (generic_) return {};
         // A GeoPackage may hold raster tiles instead of classes.
-        return {".tif", ".tiff", ".img", ".jpg", ".jpeg", ".png", ".bmp", ".gif", ".asc", ".vrt", ".kvr", ".jp2",
+        return {".tif", ".tiff", ".img", ".jpg", ".jpeg", ".png", ".bmp", ".gif", ".asc", ".vrt", ".kvr", ".lan", ".jp2",
                 ".ecw", ".sid", ".dem", ".hdr", ".bil", ".nc", ".grd", ".gpkg"};
     }
     bool isRaster() const override { return true; }

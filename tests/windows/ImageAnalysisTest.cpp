@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -20,12 +21,14 @@
 
 #include "engine/carto/IRasterAdjustments.h"
 #include "platform/framework/CommandRouter.h"
+#include "platform/framework/ControlId.h"
 #include "engine/carto/RasterDisplayFilter.h"
 #include "engine/control/IMapCtrl.h"
 #include "engine/data/GdalSupport.h"
 #include "platform/registry/RegistryKey.h"
 #include "tests/panes/MapContentsFixture.h"
 #include "windows/ImageAnalysisLayerList.h"
+#include "windows/ImageAnalysisOperations.h"
 #include "windows/ImageAnalysisOptions.h"
 #include "windows/ImageAnalysisPane.h"
 #include "windows/ImageAnalysisSettingsSheet.h"
@@ -572,9 +575,11 @@ TEST_F(ImageAnalysisTest, TheListFollowsLayersRenamedOrSwitchedInTheMapContents)
     EXPECT_FALSE(pane->slider(1492)->isEnabled()) << "the controls follow";
 }
 
-// Export Raster as the program has it: the proposed name is an "Export" one,
-// the file the user names gets the raster's bands, cells, size, georeference
-// and colours, and joins the map when the user says so.
+// Export Raster as the program has it: the pane's button opens the tools'
+// Export Raster dialog for the selected layer with a ".kvr" name of the
+// results folder proposed; the file the user names gets the raster's bands,
+// cells, size, georeference and colours, and joins the map when the user
+// says so.
 TEST_F(ImageAnalysisTest, ExportRasterWritesTheLayersRasterToTheNamedFile)
 {
     addRaster("three", 3);
@@ -582,24 +587,29 @@ TEST_F(ImageAnalysisTest, ExportRasterWritesTheLayersRasterToTheNamedFile)
     showPane();
     const std::string folder = kv::test::scratchDir() + "/exported";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
-    QString proposed;
     int asked = 0;
     UiSeam::setMessageResponder([&](const MessageRequest&) { return ++asked == 1 ? int(IDYES) : int(IDNO); });
 
     for (const char* name : {"three", "palette"}) {
-        // No ending typed: the GeoTIFF one is added.
-        UiSeam::setFileResponder([&, name](const FileDialogRequest& r) {
-            proposed = r.fileName;
-            return FileDialogResult{true, {QString::fromStdString(folder + "/" + name)}, 1};
+        const std::string path = folder + "/" + name + ".tif";
+        QFile::remove(QString::fromStdString(path));
+        QString proposed;
+        int shown = 0;
+        UiSeam::setDialogResponder([&](QDialog& d) {
+            ++shown;
+            auto* output = findControlAs<QLineEdit>(&d, 1288);
+            proposed = output ? output->text() : QString();
+            if (output) output->setText(QString::fromStdString(path));
+            return int(IDOK);
         });
         select({name});
         ASSERT_TRUE(pane->button(IDC_EXPORT_RASTER)->isEnabled()) << name;
         const int before = layers->count();
         pane->button(IDC_EXPORT_RASTER)->click();
-        EXPECT_TRUE(QFileInfo(proposed).fileName().startsWith(QStringLiteral("Export_"))) << proposed.toStdString();
-        EXPECT_FALSE(QFile::exists(proposed)) << "the proposed name is given back when another is chosen";
+        ASSERT_EQ(shown, 1) << "the Export Raster dialog, once";
+        EXPECT_EQ(QFileInfo(proposed).fileName(), QStringLiteral("Export_%1.kvr").arg(QLatin1String(name)));
+        EXPECT_EQ(QFileInfo(proposed).absolutePath(), QFileInfo(kv::windows::ImageAnalysisResultFolder()).absoluteFilePath());
 
-        const std::string path = folder + "/" + name + ".tif";
         kv::engine::GdalDatasetPtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER));
         ASSERT_TRUE(ds) << path;
         const int bands = std::string(name) == "three" ? 3 : 1;

@@ -1,0 +1,105 @@
+#include "tools/RasterExportPlan.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "engine/data/DataFormats.h"
+#include "engine/mapexport/WorldFile.h"
+#include "platform/com/AsciiChars.h"
+
+namespace kv::tools {
+
+RasterWriterChoice ChooseRasterWriter(const std::string& path, GDALDataType type)
+{
+    RasterWriterChoice choice;
+    // The format table says whether the path names a raster file at all.
+    const kv::engine::DataFormat* format = kv::engine::dataFormats().forEnding(path);
+    const std::string ending = format && format->isRaster() ? kv::com::asciiLowered(format->endingOf(path)) : std::string();
+    if (ending == ".kvr") {
+        choice.driver = "GTiff";
+        choice.bandSequential = true;
+    } else if (ending == ".tif" || ending == ".tiff") {
+        choice.driver = "GTiff";
+    } else if (ending == ".jpg" || ending == ".jpeg") {
+        if (type != GDT_Byte) {
+            choice.refusal = "Jpeg file only output 8bit data type, Please output KVR.";
+            return choice;
+        }
+        choice.driver = "JPEG";
+        choice.copiedFromTiff = true;
+    } else if (ending == ".lan") {
+        // The LAN file holds bytes or signed 16-bit cells only.
+        if (type != GDT_Byte && type != GDT_Int16) {
+            choice.refusal = "ERDAS lan file only output 16bit data type, Please output KVR.";
+            return choice;
+        }
+        choice.driver = "LAN";
+        choice.bandSequential = true;
+    } else {
+        choice.refusal = "\"" + path + "\" is no raster file the program writes: give it the ending .kvr, .tif, .jpg or .lan.";
+    }
+    return choice;
+}
+
+int PixelTypeBits(GDALDataType type)
+{
+    const int bits = GDALGetDataTypeSizeBits(type);
+    return bits > 0 ? bits : 8;
+}
+
+RasterStripPlan PlanRasterStrips(int columns, int rows, int bytesPerSample)
+{
+    // In double precision; a sample of no whole byte (an infinite quotient)
+    // counts as the smallest strip.
+    const double quotient = 268435456.0 / (double(std::max(columns, 1)) * 2.0 * bytesPerSample);
+    int perStrip = std::isfinite(quotient) && quotient < double(INT_MAX) ? int(quotient) : (bytesPerSample == 0 ? INT_MIN : INT_MAX);
+    perStrip = std::max(std::min(perStrip, 300), 16);
+    int strips = std::max(rows / perStrip, 10);
+    perStrip = std::max(int((std::max(rows, 0) + (long long)strips - 1) / strips), 2);
+    RasterStripPlan plan;
+    plan.rowsPerStrip = perStrip;
+    plan.strips = int((std::max(rows, 0) + (long long)perStrip - 1) / perStrip);
+    return plan;
+}
+
+void AdjustBrightnessContrast(uint32_t& colorref, int brightness, int contrast)
+{
+    if (brightness == 0 && contrast == 0) return;
+    const float factor = float((contrast + 100) / 100.0);
+    const float offset = float(128 - std::trunc(brightness * -255 / 100.0));
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int v = int(colorref >> shift & 0xFF);
+        const int adjusted = std::clamp(int(std::trunc((v - 128) * factor + offset)), 0, 255);
+        out |= uint32_t(adjusted) << shift;
+    }
+    colorref = out;
+}
+
+std::string ProjectionFilePath(const std::string& output)
+{
+    const size_t slash = output.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = output.find_last_of('.');
+    // A name without an ending, or only a leading dot (a hidden file), keeps it whole.
+    if (dot == std::string::npos || dot <= nameStart) return output + ".prj";
+    return output.substr(0, dot + 1) + "prj";
+}
+
+bool WriteProjectionFile(const std::string& output, const std::string& wkt)
+{
+    if (wkt.empty()) return false;
+    return kv::engine::WriteTextFile(ProjectionFilePath(output), wkt);
+}
+
+std::string RasterWorldFilePath(const std::string& output)
+{
+    const size_t slash = output.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = output.find_last_of('.');
+    if (dot == std::string::npos || dot <= nameStart || output.size() - dot < 3) return output + ".wld";
+    return output.substr(0, dot + 2) + output.back() + "w";
+}
+
+}  // namespace kv::tools
