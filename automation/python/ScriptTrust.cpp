@@ -57,6 +57,7 @@ bool TrustDocumentScript(const QString& documentPath, const QString& what, const
     auto* shown = new QPlainTextEdit(code, &dialog);
     shown->setObjectName(QStringLiteral("ScriptTrustCode"));
     shown->setReadOnly(true);
+    shown->setLineWrapMode(QPlainTextEdit::NoWrap);
     shown->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     shown->setMinimumSize(520, 260);
     layout->addWidget(shown);

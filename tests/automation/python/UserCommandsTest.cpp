@@ -111,6 +111,8 @@ TEST_F(UserCommandsTest, ScriptFilesArePrivateAndTheEditedSourceTravelsWithTheDo
     const QString edited = QStringLiteral("class Button(object):\n    def onClick(self):\n        print('edited é')\n");
     ASSERT_TRUE(writeAll(button->m_scriptPath, edited));
     const QString oldScript = button->m_scriptPath;
+    // A script file that went away meanwhile keeps the source held: nothing is lost.
+    ASSERT_TRUE(QFile::remove(combo->m_scriptPath));
     UserCommandList() = {button, combo};
     button.reset();
     combo.reset();
@@ -182,7 +184,12 @@ TEST_F(UserCommandsTest, DocumentPythonRunsOnlyOnceTrustedAndAChangedScriptAsksA
 
 TEST_F(UserCommandsTest, TypedComboTextReachesPythonAsAValueAndRunsNothing)
 {
-    QDir::setCurrent(QString::fromStdString(kv::test::scratchDir()));
+    // Commands that ran would leave files in the working folder.
+    const QString folder = scratch(QStringLiteral("attack"));
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(folder);
     auto made = std::make_shared<CKvCustCombo>(10101);
     made->m_source = QStringLiteral(
         "class ComboBox(object):\n"
@@ -199,16 +206,18 @@ TEST_F(UserCommandsTest, TypedComboTextReachesPythonAsAValueAndRunsNothing)
     bar()->addAction(action);
     auto* combo = qobject_cast<QComboBox*>(bar()->widgetForAction(action));
     ASSERT_TRUE(combo && combo->lineEdit());
-    const QString attacks[] = {QStringLiteral("'); import os; os.system('touch pwned') #"),
-                               QStringLiteral("\"); import os; os.system(\"touch pwned\") #"),
-                               QStringLiteral("\\\"); __import__('os').system('touch pwned') #")};
+    // Each would run a command at every keystroke if the text were put into
+    // the code between quotes (and "touch pwned" once the text is whole).
+    const QString attacks[] = {QStringLiteral("'); import os; os.system('touch pwned'); ('"),
+                               QStringLiteral("\"); import os; os.system(\"touch pwned\"); (\""),
+                               QStringLiteral("\\\"); __import__('os').system('touch pwned'); (\"")};
     for (const QString& attack : attacks) {
         combo->lineEdit()->clear();
         QTest::keyClicks(combo->lineEdit(), attack);
-        EXPECT_FALSE(QFile::exists(scratch(QStringLiteral("pwned"))));
+        EXPECT_TRUE(QDir(folder).isEmpty()) << QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(' ').toStdString();
         EXPECT_EQ(python(QStringLiteral("last_text")), attack);
         // The items the class left are the combo box's items.
-        ASSERT_EQ(combo->count(), 2);
+        EXPECT_EQ(combo->count(), 2);
         EXPECT_EQ(combo->itemText(1), attack);
     }
     // A read-only box runs nothing when typed in.
@@ -216,6 +225,7 @@ TEST_F(UserCommandsTest, TypedComboTextReachesPythonAsAValueAndRunsNothing)
     combo->lineEdit()->setReadOnly(true);
     QTest::keyClicks(combo->lineEdit(), QStringLiteral("x"));
     EXPECT_EQ(python(QStringLiteral("last_text")), QStringLiteral("unchanged"));
+    QDir::setCurrent(before);
 }
 
 TEST_F(UserCommandsTest, UserToolHearsTheMapViewsMouseAndKeysWithMapCoordinates)
