@@ -1,8 +1,10 @@
 #pragma once
 // The toolbar controls of user commands: a user button or map-tool button (the
 // command's action with the picture of its template command), an edit box
-// (80 pixels wide) or a drop-down combo box (120 pixels wide). Their commands
-// stay disabled until their Python behaviour exists.
+// (80 pixels wide) or a drop-down combo box (120 pixels wide). A combo box
+// runs the Python events of its command (UserCommands.h): onSelChange,
+// onEditChange with the typed text and onEnter, and takes the items,
+// editability and enabled state the class leaves.
 #include <QString>
 #include <QWidgetAction>
 
@@ -12,6 +14,16 @@ class CommandRouter;
 }
 
 enum class UserControlKind { Button = 0, Tool = 1, Edit = 2, Combo = 3 };
+
+// The property of a user edit or combo box widget that holds its command id.
+inline constexpr const char* kUserControlIdProperty = "kvUserCommandId";
+
+class QComboBox;
+// The combo box's events, as the widget's signals call them: they run the
+// command's Python with the combo's state and apply the state it returns.
+void UserComboSelChange(QComboBox* combo, int id);
+void UserComboEditChange(QComboBox* combo, int id, const QString& text);
+void UserComboEnter(QComboBox* combo, int id);
 
 // The command that stands for a kind in the Customize dialog ("Add a new
 // button. (Normal Button)" ...), and the kind of such a command (-1 for others).

@@ -141,6 +141,12 @@ struct DocumentServices {
     // "MouseUp", "MouseMove"): button mask (1 left, 2 right, 4 middle), shift
     // mask (1 Shift, 2 Ctrl) and the point in the control's pixels.
     std::function<void(const char* event, int button, int shift, int x, int y)> fireMouseEvent;
+    // The current user tool written in Python hears the map's mouse and key
+    // events while the current tool id is its own: "MouseDown", "MouseUp",
+    // "MouseMove" (button 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl;
+    // pixel x and y; map x and y), "DblClick", "KeyDown" and "KeyUp" (key
+    // code in x). False when no user tool is current.
+    std::function<bool(const char* event, int button, int shift, int x, int y, double mapX, double mapY)> userToolEvent;
     // The map view's events with number arguments: "KeyDown" and "KeyUp" (key
     // code, shift mask), "size" (width, height), "HScroll" and "VScroll" (position).
     std::function<void(const char* event, std::vector<int> values)> fireValueEvent;

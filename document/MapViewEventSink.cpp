@@ -17,13 +17,22 @@ void fireMouse(const char* event, int32_t button, int32_t shift, int32_t x, int3
     if (documentServices().fireMouseEvent) documentServices().fireMouseEvent(event, button, shift, x, y);
 }
 
+// The user tool written in Python that is the current tool hears the event.
+void toUserTool(const char* event, int32_t button, int32_t shift, int32_t x, int32_t y, double mapX = 0, double mapY = 0)
+{
+    const int id = mapViewSettings().currentToolId;
+    if (id < kv::ids::ID_USER_COMMAND_FIRST || id >= kv::ids::ID_USER_COMMAND_LAST) return;
+    if (const auto& hook = documentServices().userToolEvent) hook(event, button, shift, x, y, mapX, mapY);
+}
+
 }  // namespace
 
-void MapViewEventSink::onMouseDown(int32_t button, int32_t shift, int32_t x, int32_t y, double, double)
+void MapViewEventSink::onMouseDown(int32_t button, int32_t shift, int32_t x, int32_t y, double mapX, double mapY)
 {
     if (!view_) return;
     view_->m_lastMousePoint = QPoint(x, y);
     fireMouse("MouseDown", button, shift, x, y);
+    toUserTool("MouseDown", button, shift, x, y, mapX, mapY);
     if (button & kButtonMiddle) {
         view_->OnMiddleButtonDown(QPoint(x, y));
         return;
@@ -37,7 +46,7 @@ void MapViewEventSink::onMouseDown(int32_t button, int32_t shift, int32_t x, int
         view_->BeginSnapToleranceCircle(x, y);
 }
 
-void MapViewEventSink::onMouseUp(int32_t button, int32_t shift, int32_t x, int32_t y, double, double)
+void MapViewEventSink::onMouseUp(int32_t button, int32_t shift, int32_t x, int32_t y, double mapX, double mapY)
 {
     if (!view_) return;
     // A middle-button release ends a pan; clients hear only of its press.
@@ -56,6 +65,7 @@ void MapViewEventSink::onMouseUp(int32_t button, int32_t shift, int32_t x, int32
     editingServices().callEditToolMouse(EditingServices::ToolEvent::MouseUp, button, shift, x, y);
     if (mapViewSettings().currentToolId == kv::ids::ID_SNAP_TOLERANCE) view_->FinishSnapToleranceCircle(button, x, y);
     fireMouse("MouseUp", button, shift, x, y);
+    toUserTool("MouseUp", button, shift, x, y, mapX, mapY);
 }
 
 void MapViewEventSink::onMouseMove(int32_t button, int32_t shift, int32_t x, int32_t y, double mapX, double mapY)
@@ -79,6 +89,7 @@ void MapViewEventSink::onMouseMove(int32_t button, int32_t shift, int32_t x, int
     if ((button & kButtonLeft) && mapViewSettings().currentToolId == kv::ids::ID_SNAP_TOLERANCE)
         view_->TrackSnapToleranceCircle(x, y);
     fireMouse("MouseMove", button, shift, x, y);
+    toUserTool("MouseMove", button, shift, x, y, mapX, mapY);
 }
 
 void MapViewEventSink::onDoubleClick()
@@ -86,6 +97,7 @@ void MapViewEventSink::onDoubleClick()
     if (!view_) return;
     editingServices().callEditToolDoubleClick();
     if (documentServices().fireEvent) documentServices().fireEvent("DblClick", nullptr, nullptr);
+    toUserTool("DblClick", 0, 0, 0, 0);
 }
 
 void MapViewEventSink::onKeyDown(int32_t keyCode, int32_t shift)
@@ -95,6 +107,7 @@ void MapViewEventSink::onKeyDown(int32_t keyCode, int32_t shift)
     editingServices().callEditToolKeyDown(keyCode, shift);
     view_->OnMapKeyDown(keyCode, shift);
     if (documentServices().fireValueEvent) documentServices().fireValueEvent("KeyDown", {keyCode, shift});
+    toUserTool("KeyDown", 0, shift, keyCode, 0);
 }
 
 void MapViewEventSink::onKeyUp(int32_t keyCode, int32_t shift)
@@ -102,6 +115,7 @@ void MapViewEventSink::onKeyUp(int32_t keyCode, int32_t shift)
     if (!view_) return;
     view_->OnMapKeyUp(keyCode, shift);
     if (documentServices().fireValueEvent) documentServices().fireValueEvent("KeyUp", {keyCode, shift});
+    toUserTool("KeyUp", 0, shift, keyCode, 0);
 }
 
 void MapViewEventSink::onBeforeDraw()

@@ -8,6 +8,7 @@
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "document/MapViewEventSink.h"
+#include "engine/display/IDisplayTransformation.h"
 #include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
@@ -96,6 +97,13 @@ bool CKestrava3View::OnRightButtonRelease(QPoint devicePoint, qint64 nowMs)
     setRightPressPoint(devicePoint);
     ShowContextMenu(devicePoint);
     if (const auto& fire = documentServices().fireMouseEvent) fire("MouseUp", kButtonRight, 0, devicePoint.x(), devicePoint.y());
+    // A user tool written in Python hears of the release too.
+    const int tool = mapViewSettings().currentToolId;
+    if (tool >= kv::ids::ID_USER_COMMAND_FIRST && tool < kv::ids::ID_USER_COMMAND_LAST && documentServices().userToolEvent) {
+        auto t = displayTransformation();
+        const WKSPoint p = t ? t->deviceToMap(devicePoint.x(), devicePoint.y()) : WKSPoint{0, 0};
+        documentServices().userToolEvent("MouseUp", kButtonRight, 0, devicePoint.x(), devicePoint.y(), p.x, p.y);
+    }
     return true;
 }
 

@@ -108,14 +108,15 @@ QString CPythonWindow::RunPythonCaptured(const QString& code, bool* failed)
     return PythonBridge::instance().runCaptured(code, failed);
 }
 
-QString CPythonWindow::RunPythonCode(const QString& code, bool echo, bool* failed)
+QString CPythonWindow::RunPythonCode(const QString& code, bool echo, bool* failed,
+                                     const std::map<std::string, QString>& values)
 {
     PythonBridge& bridge = PythonBridge::instance();
     *failed = false;
     const kv::com::Variant flag = bridge.sharedValue(console::kBusyFlagName);
     if (!flag.isEmpty() && !flag.isNull() && flag.toInt32() == 0) return {};
     bridge.setSharedValue(console::kBusyFlagName, kv::com::Variant(short(0)));
-    const console::CapturedRun run = bridge.run(code);
+    const console::CapturedRun run = bridge.run(code, values);
     bridge.setSharedValue(console::kBusyFlagName, kv::com::Variant(short(-1)));
     const QString output = run.output.trimmed();
     const QString& errors = run.errors;

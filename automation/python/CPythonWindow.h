@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <map>
+#include <string>
 
 #include "automation/python/CHintDialog.h"
 
@@ -33,7 +35,10 @@ public:
     // The run of the script runners: nothing while the busy flag is 0; the
     // result and errors echoed into the console when asked; printed paths of
     // a script with a call added to the map when kvpy.env.addOutputsToMap.
-    QString RunPythonCode(const QString& code, bool echo, bool* failed);
+    // `values` are bound in Python under their names for the run (program
+    // texts reach the code as values, never as source).
+    QString RunPythonCode(const QString& code, bool echo, bool* failed,
+                          const std::map<std::string, QString>& values = {});
     void AppendConsoleText(const QString& text, unsigned colour);
     void ClearConsole();
 

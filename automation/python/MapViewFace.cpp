@@ -5,7 +5,9 @@
 #include "automation/ObjectFaces.h"
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
+#include "engine/carto/IFeatureLayer.h"
 #include "engine/control/IMapCtrl.h"
+#include "engine/data/SpatialFilter.h"
 #include "platform/com/ComError.h"
 #include "platform/com/SafeArray.h"
 
@@ -106,6 +108,27 @@ const kv::com::DispatchTable<MapViewFace>& MapViewFace::dispatchTable()
              return Variant();
          },
          VT_EMPTY},
+        {"Select", 6, DISPATCH_METHOD, {VT_BSTR, VT_BSTR},
+         [](Self&, DispatchArgs& a) {
+             // The features of the named layer of the active map that meet
+             // the where clause become its selection; their count comes back.
+             const std::string name = a[0].stringValue();
+             CKestrava3View& view = shownView();
+             ComPtr<IMap> map = view.GetActiveMap();
+             LayerArray layers;
+             if (auto group = map.query<ILayerGroup>()) CollectLayers(group.get(), layers, true, false, true);
+             ComPtr<IFeatureSelection> selection;
+             for (const auto& layer : layers)
+                 if (layer->name() == name && (selection = kv::com::query<IFeatureSelection>(layer.get()))) break;
+             if (!selection)
+                 throw ComError(E_INVALIDARG, IDispatch::iid, "The map has no feature layer named \"" + name + "\".");
+             auto query = kv::com::make<kv::engine::AttributeQuery>();
+             query->setWhereClause(a[1].stringValue());
+             selection->select(query.query<IFeatureFilter>().get(), 0);
+             view.RefreshActiveView(0);
+             return Variant(int32_t(selection->count()));
+         },
+         VT_I4},
     };
     return table;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The running program's map view for Python (kvpy.view): the active map's
-// layers, its extent, zooming and adding data, as a late-bound object like
+// layers, its extent, zooming, adding data and selecting features of a layer
+// by a where clause, as a late-bound object like
 // the other automation objects. Reaches the main frame's view at each call;
 // without one its members fail with a message.
 #include "automation/AutomationInterfaces.h"

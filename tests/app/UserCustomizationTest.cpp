@@ -106,7 +106,7 @@ TEST_F(UserCustomization, StreamHoldsTheCommandArrayThenTheLock)
     }
 
     auto combo = command<CKvCustCombo>(10101, "y");
-    combo->m_items = QStringLiteral("a");
+    combo->m_className = QStringLiteral("a");
     UserCommandList() = {command<CKvCustButton>(10100, "x"), combo, command<CKvCustButton>(10102, "")};
     app.customizationLock = EncodeStoredPassword(QStringLiteral("Secret1"));
     Archive ar;
@@ -132,7 +132,7 @@ TEST_F(UserCustomization, StreamHoldsTheCommandArrayThenTheLock)
     auto* readCombo = dynamic_cast<CKvCustCombo*>(UserCommandList()[1].get());
     ASSERT_TRUE(readCombo);
     EXPECT_EQ(readCombo->m_id, 10101);
-    EXPECT_EQ(readCombo->m_items, QStringLiteral("a"));
+    EXPECT_EQ(readCombo->m_className, QStringLiteral("a"));
     EXPECT_EQ(UserCommandList()[2]->m_id, 10102);
     EXPECT_TRUE(CheckStoredPassword(QStringLiteral("Secret1"), app.customizationLock));
     EXPECT_EQ(LastUserCommandId, kFirstUserCommandId) << "the commands read do not move the highest id";

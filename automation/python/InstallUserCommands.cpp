@@ -1,0 +1,173 @@
+// The main frame's side of the user commands written in Python: their
+// commands (10100 to 10999) and update handlers, "Edit Source..." on a user
+// control's context menu, the user tool as the current map tool hearing the
+// map's mouse and key events, and the runner of their events.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QToolBar>
+#include <QToolButton>
+#include <string_view>
+
+#include "app/AppStrings.h"
+#include "app/CKestrava3App.h"
+#include "app/CMainFrame.h"
+#include "app/FramePanes.h"
+#include "app/UserCommands.h"
+#include "app/UserControls.h"
+#include "automation/python/ScriptEditor.h"
+#include "automation/python/UserScriptRun.h"
+#include "document/CKestrava3View.h"
+#include "document/DocumentServices.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/CommandRouter.h"
+#include "platform/framework/UiSeam.h"
+#include "resources/ids/Ids.h"
+
+using kv::framework::CommandRouter;
+
+namespace {
+
+// The user command whose control the last toolbar context menu was opened on.
+int& lastMenuUserCommand()
+{
+    static int id = 0;
+    return id;
+}
+
+bool inUserRange(int id) { return id >= kFirstUserCommandId && id <= kLastUserCommandId; }
+
+// The user command a toolbar widget shows (a tool button, an edit box or a combo box), or 0.
+int userCommandOfWidget(QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (qobject_cast<QToolBar*>(w)) return 0;
+        const QVariant held = w->property(kUserControlIdProperty);
+        if (held.isValid()) return held.toInt();
+        if (auto* b = qobject_cast<QToolButton*>(w); b && b->defaultAction()) {
+            const int id = CommandRouter::commandId(b->defaultAction());
+            return inUserRange(id) ? id : 0;
+        }
+    }
+    return 0;
+}
+
+void selectUserTool(CMainFrame& frame, CKvCustTool& tool, int id)
+{
+    // The map control's own tool lets go: the user tool hears the map's events.
+    if (CKestrava3View* view = frame.mapViewWnd()) view->SetCurrentMapTool(nullptr);
+    if (mapViewSettings().currentToolId == id) return;
+    mapViewSettings().currentToolId = id;
+    CurrentUserTool() = &tool;
+}
+
+void onUserCommand(CMainFrame& frame, int id)
+{
+    CKvCustBase* command = FindUserCommand(id);
+    if (!command) return;
+    if (auto* tool = dynamic_cast<CKvCustTool*>(command)) {
+        selectUserTool(frame, *tool, id);
+    } else if (dynamic_cast<CKvCustButton*>(command)) {
+        UserScriptEvent click;
+        click.call = QStringLiteral("onClick()");
+        RunUserScriptEvent(*command, click);
+    }
+    // Combo boxes run onEnter from their own edit field (UserControls);
+    // edit boxes carry no Python.
+}
+
+void onUpdateUserCommand(kv::framework::CmdUI& ui)
+{
+    const CKvCustBase* command = FindUserCommand(ui.id());
+    if (!command) return;
+    ui.Enable(command->m_enabled);
+    ui.SetCheck(command->isTool() ? mapViewSettings().currentToolId == ui.id() : command->m_checked);
+}
+
+void onEditButtonSource(CMainFrame& frame)
+{
+    const int id = lastMenuUserCommand();
+    if (id < kFirstUserCommandId || id >= kLastUserCommandId) return;
+    CKestrava3App* app = CKestrava3App::theApp();
+    if (app && !app->CheckCustomizationPassword()) return;
+    CKvCustBase* command = FindUserCommand(id);
+    if (command && command->hasPython()) OpenScriptInEditor(*command, &frame);
+}
+
+// The context menu over a user control of the frame's bars gets "Edit
+// Source..." first. It watches the program's context-menu events, as a
+// control may sit in a bar's overflow or a floating bar.
+class UserControlMenuFilter : public QObject {
+public:
+    explicit UserControlMenuFilter(CMainFrame& frame) : QObject(&frame), frame_(frame) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ContextMenu || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() != &frame_ && !qobject_cast<QToolBar*>(widget->window())) return false;
+        const int id = userCommandOfWidget(widget);
+        if (!id) return false;
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        lastMenuUserCommand() = id;
+        QMenu* menu = frame_.createPopupMenu();
+        QAction* edit = new QAction(kv::app::LoadAppString(kv::ids::IDS_EDIT_SOURCE), menu);
+        edit->setStatusTip(kv::app::LoadAppString(kv::ids::ID_EDIT_BUTTON_SOURCE));
+        const CKvCustBase* command = FindUserCommand(id);
+        edit->setEnabled(command && command->hasPython() && id < kLastUserCommandId);
+        CMainFrame* frame = &frame_;
+        QObject::connect(edit, &QAction::triggered, frame, [frame] {
+            if (QAction* a = frame->router()->action(kv::ids::ID_EDIT_BUTTON_SOURCE)) a->trigger();
+        });
+        menu->insertAction(menu->actions().value(0), edit);
+        menu->insertSeparator(menu->actions().value(1));
+        kv::framework::UiSeam::popupMenu(*menu, menuEvent->globalPos());
+        delete menu;
+        return true;
+    }
+
+private:
+    CMainFrame& frame_;
+};
+
+void installUserCommands(CMainFrame& frame)
+{
+    CMainFrame* f = &frame;
+    UserScriptRunner() = [f](CKvCustBase& command, const UserScriptEvent& event) {
+        return RunUserCommandScript(*f, command, event);
+    };
+    frame.onCommandRange(kFirstUserCommandId, kLastUserCommandId, [f](int id) { onUserCommand(*f, id); });
+    frame.onUpdateRange(kFirstUserCommandId, kLastUserCommandId, &onUpdateUserCommand);
+    frame.onCommand(kv::ids::ID_EDIT_BUTTON_SOURCE, [f] { onEditButtonSource(*f); });
+    qApp->installEventFilter(new UserControlMenuFilter(frame));
+    documentServices().userToolEvent = [](const char* event, int button, int shift, int x, int y, double mapX,
+                                          double mapY) {
+        auto* tool = dynamic_cast<CKvCustTool*>(FindUserCommand(mapViewSettings().currentToolId));
+        if (!tool) return false;
+        CurrentUserTool() = tool;
+        // A press may ask about a refused document script again; the moves
+        // and keys that follow stay refused.
+        for (const QString& call : UserToolCalls(event, button, shift, x, y, mapX, mapY)) {
+            UserScriptEvent e;
+            e.call = call;
+            e.userAsked = std::string_view(event) == "MouseDown";
+            if (!RunUserScriptEvent(*tool, e).ran) break;
+        }
+        return true;
+    };
+}
+
+const bool userCommandsRegistered = [] {
+    framePanes().created.push_back(&installUserCommands);
+    framePanes().destroyed.push_back([](CMainFrame&) {
+        CurrentUserTool() = nullptr;
+        UserScriptRunner() = nullptr;
+        documentServices().userToolEvent = nullptr;
+    });
+    return true;
+}();
+
+}  // namespace

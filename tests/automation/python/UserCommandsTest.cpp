@@ -1,0 +1,361 @@
+// User commands written in Python, in the running program: their script
+// files, their trip through a saved document, the trust a document's Python
+// needs before it runs, a combo box's text reaching Python as a value, a
+// user tool hearing the map view's mouse and keys, and Edit Source starting
+// the user's editor.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolBar>
+
+#include "app/AppStrings.h"
+#include "app/CKvDToolBar.h"
+#include "app/UserCommands.h"
+#include "app/UserControls.h"
+#include "automation/python/CPythonWindow.h"
+#include "automation/python/PythonBridge.h"
+#include "automation/python/PythonConsolePane.h"
+#include "automation/python/ScriptEditor.h"
+#include "automation/python/ScriptTrust.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/control/IMapCtrl.h"
+#include "engine/display/IDisplayTransformation.h"
+#include "platform/registry/Profile.h"
+#include "tests/panes/MapContentsFixture.h"
+
+using kv::automation::python::PythonBridge;
+using kv::framework::ScopedResponders;
+using kv::framework::UiSeam;
+
+namespace {
+
+QString scratch(const QString& name) { return QDir(QString::fromStdString(kv::test::scratchDir())).filePath(name); }
+
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+bool writeAll(const QString& path, const QString& text)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text.toUtf8()) >= 0;
+}
+
+class UserCommandsTest : public MapContentsTest {
+protected:
+    void SetUp() override
+    {
+        MapContentsTest::SetUp();
+        ASSERT_TRUE(PythonConsolePane());
+        ASSERT_TRUE(PythonBridge::instance().started());
+        PythonBridge::instance().setSharedValue(kv::automation::python::kBusyFlagName, kv::com::Variant(short(-1)));
+        kv::registry::WriteProfileString(QString::fromLatin1(kScriptTrustSection), QString(), QString());
+        RemoveUserCommands();
+        mapViewSettings().currentToolId = 0;
+    }
+    void TearDown() override
+    {
+        RemoveUserCommands();
+        mapViewSettings().currentToolId = 0;
+        MapContentsTest::TearDown();
+    }
+    void trigger(int id) { program.frame->router()->action(id)->trigger(); }
+    // What Python prints for an expression of the main module.
+    QString python(const QString& expression)
+    {
+        return PythonBridge::instance().run(QStringLiteral("print(%1)").arg(expression)).output.trimmed();
+    }
+    // Saves the document and opens it again: its commands come from the file.
+    void saveAndReopen(const QString& path)
+    {
+        ASSERT_TRUE(program.doc->OnSaveDocument(path));
+        ASSERT_TRUE(program.app->OnFileNew());
+        ASSERT_TRUE(UserCommandList().empty());
+        ASSERT_TRUE(program.app->OpenDocumentFile(path));
+    }
+    QToolBar* bar() const { return program.frame->builtInToolBars().front(); }
+};
+
+TEST_F(UserCommandsTest, ScriptFilesArePrivateAndTheEditedSourceTravelsWithTheDocument)
+{
+    auto button = std::make_shared<CKvCustButton>(10100);
+    EXPECT_EQ(button->m_source, UserCommandTemplate(QStringLiteral("Button"), kUserButtonTemplate).trimmed());
+    EXPECT_EQ(button->m_className, QStringLiteral("Button"));
+    auto combo = std::make_shared<CKvCustCombo>(10101);
+    combo->m_className = QStringLiteral("Picker");
+    ASSERT_TRUE(button->WriteScriptFile());
+    ASSERT_TRUE(combo->WriteScriptFile());
+    // In a folder of this user alone, under names nobody can foresee.
+    const QFileInfo folder(UserScriptFolder());
+    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+    for (const auto& [path, stem] : {std::pair{button->m_scriptPath, "Button"}, std::pair{combo->m_scriptPath, "Picker"}}) {
+        EXPECT_EQ(QFileInfo(path).absolutePath(), folder.absoluteFilePath());
+        EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QLatin1String(stem))) << path.toStdString();
+        EXPECT_TRUE(path.endsWith(QLatin1String(".py")));
+    }
+    EXPECT_EQ(readAll(button->m_scriptPath), button->m_source);
+    // The user's editor changes the script; saving keeps the change.
+    const QString edited = QStringLiteral("class Button(object):\n    def onClick(self):\n        print('edited é')\n");
+    ASSERT_TRUE(writeAll(button->m_scriptPath, edited));
+    const QString oldScript = button->m_scriptPath;
+    // A script file that went away meanwhile keeps the source held: nothing is lost.
+    ASSERT_TRUE(QFile::remove(combo->m_scriptPath));
+    UserCommandList() = {button, combo};
+    button.reset();
+    combo.reset();
+    saveAndReopen(scratch(QStringLiteral("usercommands.kvd")));
+    EXPECT_FALSE(QFile::exists(oldScript));
+    ASSERT_EQ(UserCommandList().size(), 2u);
+    auto* read = dynamic_cast<CKvCustButton*>(UserCommandList()[0].get());
+    auto* readCombo = dynamic_cast<CKvCustCombo*>(UserCommandList()[1].get());
+    ASSERT_TRUE(read && readCombo);
+    EXPECT_EQ(read->m_source, edited);
+    EXPECT_EQ(readCombo->m_className, QStringLiteral("Picker"));
+    EXPECT_EQ(readCombo->m_source, UserCommandTemplate(QStringLiteral("ComboBox"), kUserComboTemplate));
+    EXPECT_TRUE(read->m_fromDocument);
+}
+
+TEST_F(UserCommandsTest, DocumentPythonRunsOnlyOnceTrustedAndAChangedScriptAsksAgain)
+{
+    const QString marker = scratch(QStringLiteral("clicked.txt"));
+    QFile::remove(marker);
+    auto button = std::make_shared<CKvCustButton>(10100);
+    button->m_source = QStringLiteral("class Button(object):\n    def onClick(self):\n        open(%1, 'a').write('x')\n")
+                           .arg(QStringLiteral("'%1'").arg(marker));
+    UserCommandList() = {button};
+    button.reset();
+    // Made here, the user's own button runs without a question.
+    ScopedResponders scope;
+    int asked = 0;
+    int answer = kv::framework::IDCANCEL;
+    QString shownCode;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        if (d.objectName() != QLatin1String("ScriptTrustDialog")) return int(kv::framework::IDCANCEL);
+        ++asked;
+        if (auto* code = d.findChild<QPlainTextEdit*>()) shownCode = code->toPlainText();
+        return answer;
+    });
+    trigger(10100);
+    EXPECT_EQ(readAll(marker), QStringLiteral("x"));
+    EXPECT_EQ(asked, 0);
+
+    const QString path = scratch(QStringLiteral("trust.kvd"));
+    saveAndReopen(path);
+    QFile::remove(marker);
+    // Refused: nothing runs, and a later click asks again.
+    trigger(10100);
+    trigger(10100);
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_TRUE(shownCode.contains(QLatin1String("def onClick"))) << shownCode.toStdString();
+    // Trusted: it runs, and goes on running without a question, also after
+    // the document was opened again.
+    answer = kv::framework::IDOK;
+    trigger(10100);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(readAll(marker), QStringLiteral("x"));
+    trigger(10100);
+    ASSERT_TRUE(program.app->OpenDocumentFile(path));
+    trigger(10100);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(readAll(marker), QStringLiteral("xxx"));
+    // The script changed (in the editor): it asks again before it runs.
+    CKvCustBase* command = FindUserCommand(10100);
+    ASSERT_TRUE(command && command->WriteScriptFile());
+    ASSERT_TRUE(writeAll(command->m_scriptPath, command->scriptText() + QStringLiteral("# changed\n")));
+    answer = kv::framework::IDCANCEL;
+    trigger(10100);
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(readAll(marker), QStringLiteral("xxx"));
+}
+
+TEST_F(UserCommandsTest, TypedComboTextReachesPythonAsAValueAndRunsNothing)
+{
+    // Commands that ran would leave files in the working folder.
+    const QString folder = scratch(QStringLiteral("attack"));
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(folder);
+    auto made = std::make_shared<CKvCustCombo>(10101);
+    made->m_source = QStringLiteral(
+        "class ComboBox(object):\n"
+        "    def __init__(self):\n"
+        "        self.items = []\n"
+        "        self.editable = True\n"
+        "        self.enabled = True\n"
+        "    def onEditChange(self, text):\n"
+        "        global last_text\n"
+        "        last_text = text\n"
+        "        self.items = ['first', text]\n");
+    UserCommandList() = {made};
+    QAction* action = MakeUserControl(UserControlKind::Combo, 10101, QStringLiteral("combo"), *program.frame->router());
+    bar()->addAction(action);
+    auto* combo = qobject_cast<QComboBox*>(bar()->widgetForAction(action));
+    ASSERT_TRUE(combo && combo->lineEdit());
+    // Each would run a command at every keystroke if the text were put into
+    // the code between quotes (and "touch pwned" once the text is whole).
+    const QString attacks[] = {QStringLiteral("'); import os; os.system('touch pwned'); ('"),
+                               QStringLiteral("\"); import os; os.system(\"touch pwned\"); (\""),
+                               QStringLiteral("\\\"); __import__('os').system('touch pwned'); (\"")};
+    for (const QString& attack : attacks) {
+        combo->lineEdit()->clear();
+        QTest::keyClicks(combo->lineEdit(), attack);
+        EXPECT_TRUE(QDir(folder).isEmpty()) << QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(' ').toStdString();
+        EXPECT_EQ(python(QStringLiteral("last_text")), attack);
+        // The items the class left are the combo box's items.
+        EXPECT_EQ(combo->count(), 2);
+        EXPECT_EQ(combo->itemText(1), attack);
+    }
+    // A read-only box runs nothing when typed in.
+    PythonBridge::instance().run(QStringLiteral("last_text = 'unchanged'"));
+    combo->lineEdit()->setReadOnly(true);
+    QTest::keyClicks(combo->lineEdit(), QStringLiteral("x"));
+    EXPECT_EQ(python(QStringLiteral("last_text")), QStringLiteral("unchanged"));
+    QDir::setCurrent(before);
+}
+
+TEST_F(UserCommandsTest, UserToolHearsTheMapViewsMouseAndKeysWithMapCoordinates)
+{
+    add("world.shp");
+    program.view->mapControl()->setExtent({-40, -20, 40, 20});
+    QCoreApplication::processEvents();
+    QString source = UserCommandTemplate(QStringLiteral("Tool"), kUserToolTemplate);
+    source += QStringLiteral(
+        "calls = globals().setdefault('tool_calls', [])\n"
+        "def _record(name):\n"
+        "    def method(self, *args):\n"
+        "        calls.append(name + ' ' + ' '.join('%g' % a if isinstance(a, float) else str(a) for a in args))\n"
+        "    return method\n"
+        "for _n in ['onMouseDown', 'onMouseDownMap', 'onMouseUp', 'onMouseUpMap', 'onMouseMove', 'onDblClick', "
+        "'onKeyDown', 'onKeyUp']:\n"
+        "    setattr(Tool, _n, _record(_n))\n");
+    UserCommandList() = {std::make_shared<CKvCustTool>(10102)};
+    UserCommandList().front()->m_source = source;
+    trigger(10102);
+    EXPECT_EQ(mapViewSettings().currentToolId, 10102);
+    EXPECT_TRUE(program.checked(10102));
+
+    ScopedResponders scope;
+    UiSeam::setMenuResponder([](QMenu&) -> QAction* { return nullptr; });
+    QWidget* control = program.view->mapControl()->widget();
+    const QPoint at(120, 80);
+    const WKSPoint mapAt = program.view->displayTransformation()->deviceToMap(at.x(), at.y());
+    QTest::mousePress(control, Qt::LeftButton, Qt::ShiftModifier, at);
+    QTest::mouseRelease(control, Qt::LeftButton, Qt::ShiftModifier, at);
+    QTest::mouseClick(control, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseDClick(control, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::keyClick(control, Qt::Key_A);
+    const QString calls = python(QStringLiteral("'\\n'.join(tool_calls)"));
+    const auto has = [&](const QString& line) {
+        EXPECT_TRUE(calls.split(QLatin1Char('\n')).contains(line)) << line.toStdString() << "\n in \n" << calls.toStdString();
+    };
+    has(QStringLiteral("onMouseDown 120 80 1 1"));
+    has(QStringLiteral("onMouseDownMap %1 %2 1 1").arg(QString::asprintf("%g", mapAt.x), QString::asprintf("%g", mapAt.y)));
+    has(QStringLiteral("onMouseUp 120 80 1 1"));
+    // The right-button release reaches the tool after the view's context menu.
+    has(QStringLiteral("onMouseUp 120 80 2 0"));
+    has(QStringLiteral("onMouseUpMap %1 %2 2 0").arg(QString::asprintf("%g", mapAt.x), QString::asprintf("%g", mapAt.y)));
+    has(QStringLiteral("onDblClick "));
+    EXPECT_TRUE(calls.contains(QLatin1String("onKeyDown "))) << calls.toStdString();
+    EXPECT_TRUE(calls.contains(QLatin1String("onKeyUp "))) << calls.toStdString();
+    // Another tool takes over: the user tool hears nothing more.
+    PythonBridge::instance().run(QStringLiteral("tool_calls.clear()"));
+    mapViewSettings().currentToolId = 0;
+    QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(python(QStringLiteral("len(tool_calls)")), QStringLiteral("0"));
+}
+
+TEST_F(UserCommandsTest, AButtonSelectsTheLargestCountryThroughTheMapView)
+{
+    auto world = add("world.shp");
+    auto button = std::make_shared<CKvCustButton>(10100);
+    button->m_source = QStringLiteral(
+        "import kvpy\n"
+        "class Button(object):\n"
+        "    def onClick(self):\n"
+        "        lo, hi = 0.0, 1e9\n"
+        "        while hi - lo > 1:\n"
+        "            mid = (lo + hi) / 2\n"
+        "            if kvpy.view.Select('world', 'area_km2 > %f' % mid) > 0:\n"
+        "                lo = mid\n"
+        "            else:\n"
+        "                hi = mid\n"
+        "        print(kvpy.view.Select('world', 'area_km2 > %f' % lo))\n");
+    UserCommandList() = {button};
+    trigger(10100);
+    auto selection = world.query<IFeatureSelection>();
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->count(), 1);
+    // Above the largest area nothing is left.
+    EXPECT_EQ(python(QStringLiteral("kvpy.view.Select('world', 'area_km2 > 17000000')")), QStringLiteral("1"));
+    EXPECT_EQ(python(QStringLiteral("kvpy.view.Select('world', 'area_km2 > 18000000')")), QStringLiteral("0"));
+    // A layer the map does not have is an error in Python, not a crash.
+    EXPECT_FALSE(PythonBridge::instance().run(QStringLiteral("kvpy.view.Select('nowhere', '1 = 1')")).errors.isEmpty());
+}
+
+TEST_F(UserCommandsTest, EditSourceStartsTheNamedEditorWithTheScriptAsOneArgument)
+{
+    UserCommandList() = {std::make_shared<CKvCustButton>(10100), std::make_shared<CKvCustTool>(10101)};
+    QToolBar* mine = program.frame->CreateUserToolBar(QStringLiteral("Mine"));
+    ASSERT_TRUE(mine);
+    for (const auto& [kind, id] : {std::pair{UserControlKind::Button, 10100}, std::pair{UserControlKind::Tool, 10101}})
+        mine->addAction(MakeUserControl(kind, id, QStringLiteral("mine"), *program.frame->router()));
+    const QString folder = scratch(QStringLiteral("my editor"));
+    QDir().mkpath(folder);
+    const QString args = QDir(folder).filePath(QStringLiteral("args.txt"));
+    QFile::remove(args);
+    const QString editor = QDir(folder).filePath(QStringLiteral("ed it's.sh"));
+    ASSERT_TRUE(writeAll(editor, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$(dirname \"$0\")/args.tmp\"\n"
+                                                "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args.txt\"\n")));
+    QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    kv::registry::WriteProfileString(QString::fromLatin1(kPythonEditorSection), QString::fromLatin1(kPythonEditorEntry), editor);
+
+    ScopedResponders scope;
+    QStringList offered;
+    UiSeam::setMenuResponder([&](QMenu& menu) -> QAction* {
+        for (QAction* a : menu.actions()) offered << a->text();
+        for (QAction* a : menu.actions())
+            if (a->text() == kv::app::LoadAppString(kv::ids::IDS_EDIT_SOURCE)) return a;
+        return nullptr;
+    });
+    const auto openMenu = [&](int id) {
+        QWidget* button = mine->widgetForAction(program.frame->router()->action(id));
+        ASSERT_TRUE(button);
+        const QPoint inside = button->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, inside, button->mapToGlobal(inside));
+        QCoreApplication::sendEvent(button, &event);
+    };
+    openMenu(10100);
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_EQ(offered.front(), kv::app::LoadAppString(kv::ids::IDS_EDIT_SOURCE));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(args), 5000);
+    const QString scriptPath = FindUserCommand(10100)->m_scriptPath;
+    EXPECT_EQ(readAll(args), QStringLiteral("1\n%1\n").arg(scriptPath));
+
+    // An editor that is not there is named in a message (for the tool, whose
+    // editor has not been started).
+    UiSeam::clearLog();
+    kv::registry::WriteProfileString(QString::fromLatin1(kPythonEditorSection), QString::fromLatin1(kPythonEditorEntry),
+                                     QStringLiteral("kv-no-such-editor"));
+    UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return int(kv::framework::IDOK); });
+    openMenu(10101);
+    ASSERT_FALSE(UiSeam::messages().empty());
+    EXPECT_TRUE(UiSeam::messages().back().text.contains(QLatin1String("\"kv-no-such-editor\"")));
+    kv::registry::WriteProfileString(QString::fromLatin1(kPythonEditorSection), QString::fromLatin1(kPythonEditorEntry), QString());
+}
+
+}  // namespace
