@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QPrinter>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <iostream>
 #include <QCheckBox>
 #include <QDialog>
@@ -15,26 +14,12 @@
 #include "platform/framework/UiSeam.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/automation/DispatchCalls.h"
+#include "tests/support/PdfPicture.h"
 
 using kv::com::Variant;
 using kv::framework::UiSeam;
 
 namespace {
-
-// The sheets of a PDF file as (width, height) in points, in page order.
-std::vector<QSizeF> sheetsOf(const QString& path)
-{
-    QFile f(path);
-    std::vector<QSizeF> sheets;
-    if (!f.open(QIODevice::ReadOnly)) return sheets;
-    const QString text = QString::fromLatin1(f.readAll());
-    static const QRegularExpression box(QStringLiteral("/MediaBox \\[\\s*0 0 ([0-9.]+) ([0-9.]+)"));
-    for (auto it = box.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        sheets.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
-    }
-    return sheets;
-}
 
 // Whether the PDF file carries the document name as its title (written as
 // UTF-16, high byte first).
@@ -96,7 +81,7 @@ TEST_F(PrintingProgram, TheMapViewPrintsUnderTheJobNameTheClientGives)
     ASSERT_TRUE(mapView());
     const QString before = printer->docName();
     ASSERT_EQ(invoke("PrintPaper", {Variant("Harbour survey"), Variant(false)}), S_OK);
-    EXPECT_EQ(sheetsOf(printer->outputFileName()).size(), 1u);
+    EXPECT_EQ(kv::test::PdfSheetSizes(printer->outputFileName()).size(), 1u);
     EXPECT_TRUE(titledAs(printer->outputFileName(), QStringLiteral("Harbour survey")));
     // The name was the job's only: the printer's own is as it was.
     EXPECT_EQ(printer->docName(), before);
@@ -117,7 +102,7 @@ TEST_F(PrintingProgram, APrintJobPrintsASheetForEveryPageOfTheMapOrThePage)
     ASSERT_EQ(invoke("PrintPage", {}), S_OK);
     ASSERT_EQ(invoke("PrintPage", {}), S_OK);
     ASSERT_EQ(invoke("EndPrint", {}), S_OK);
-    EXPECT_EQ(sheetsOf(mapJob).size(), 2u);
+    EXPECT_EQ(kv::test::PdfSheetSizes(mapJob).size(), 2u);
     EXPECT_TRUE(titledAs(mapJob, QStringLiteral("Two sheets of the map")));
 
     // The page's job, into a file the client names; the map's job is over.
@@ -127,10 +112,10 @@ TEST_F(PrintingProgram, APrintJobPrintsASheetForEveryPageOfTheMapOrThePage)
     ASSERT_EQ(invoke("StartPrint", {Variant(pageJob.toStdString()), Variant(true)}), S_OK);
     ASSERT_EQ(invoke("PrintPage", {}), S_OK);
     ASSERT_EQ(invoke("EndPrint", {}), S_OK);
-    EXPECT_EQ(sheetsOf(pageJob).size(), 1u);
-    EXPECT_EQ(sheetsOf(mapJob).size(), 2u);
+    EXPECT_EQ(kv::test::PdfSheetSizes(pageJob).size(), 1u);
+    EXPECT_EQ(kv::test::PdfSheetSizes(mapJob).size(), 2u);
     ASSERT_EQ(invoke("PrintPage", {}), S_OK);
-    EXPECT_EQ(sheetsOf(pageJob).size(), 1u) << "the ended job printed again";
+    EXPECT_EQ(kv::test::PdfSheetSizes(pageJob).size(), 1u) << "the ended job printed again";
 
     // A job that cannot start is refused, not left for pages that go nowhere.
     EXPECT_NE(invoke("StartPrint", {Variant("/proc/no-such-place/job.pdf"), Variant(false)}), S_OK);
@@ -162,7 +147,7 @@ TEST_F(PrintingProgram, TheNextJobFollowsAConfirmedPrintSetup)
     ASSERT_EQ(invoke("StartPrint", {Variant(job.toStdString()), Variant(false)}), S_OK);
     ASSERT_EQ(invoke("PrintPage", {}), S_OK);
     ASSERT_EQ(invoke("EndPrint", {}), S_OK);
-    const auto sheets = sheetsOf(job);
+    const auto sheets = kv::test::PdfSheetSizes(job);
     ASSERT_EQ(sheets.size(), 1u);
     EXPECT_GT(sheets[0].width(), sheets[0].height()) << "the sheet was not turned";
 }
