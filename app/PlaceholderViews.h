@@ -4,7 +4,10 @@
 // the routing chain until the real views are registered.
 #include <functional>
 
+#include <QString>
+
 #include "engine/mapexport/MapExport.h"
+#include "platform/com/ComPtr.h"
 #include "platform/framework/View.h"
 
 struct IGraphicsLayer;
@@ -87,6 +90,32 @@ public:
     // Prints the page on the printer without a dialog; false when nothing
     // was printed (no page).
     virtual bool printPageOn(QPrinter&) { return false; }
+    // The print job of automation clients: started on a printer set up as
+    // settings under documentName, ending one still open (false when the
+    // printer cannot start or there is no page); a sheet of the page for each
+    // printJobPage (false without a job); ended by endPrintJob, the next start
+    // or the view's end.
+    virtual bool startPrintJob(const QPrinter&, const QString&) { return false; }
+    virtual bool printJobPage() { return false; }
+    virtual void endPrintJob() {}
+    // Prints the map of the frame stored under mapId (else the first) in a
+    // document file that is not opened, on a page of its own; false with the
+    // reason naming the file in *error when nothing was printed.
+    virtual bool printDocumentFileMap(const QString& path, int, QPrinter&, QString* error)
+    {
+        if (error) *error = QStringLiteral("\"%1\" was not printed: there is no page layout to print it through.").arg(path);
+        return false;
+    }
+    // The page's tracking layer: graphics of the moment drawn above the page,
+    // in page millimetres (none without a page).
+    virtual IGraphicsLayer* trackingGraphics() const { return nullptr; }
+    // The page's track target (answers ITrackTarget; none without a page).
+    virtual kv::com::ComPtr<IUnknown> trackTarget() const { return {}; }
+    // The page's display (answers IDisplay; none without a page).
+    virtual kv::com::ComPtr<IUnknown> pageDisplay() const { return {}; }
+    // The page's print setup (modal): the printer, paper and orientation the
+    // next print takes; true when confirmed.
+    virtual bool printSetup() { return false; }
     // The page zoom as a factor (1 is 100 %), 0 without a page; setting it
     // takes a percentage, which the page clamps.
     virtual double paperScale() const { return 0; }

@@ -221,9 +221,11 @@ const kv::com::DispatchTable<ApplicationObject>& ApplicationObject::dispatchTabl
              if (source.isEmpty()) {
                  printCurrentView(layout, target);
              } else {
-                 if (!layout)
-                     throw ComError(E_NOTIMPL, IDualApplicationDispatch::iid,
-                                    "Only the page of a document file can be printed without opening it.");
+                 if (!layout) {
+                     // The stored map, through a page of its own.
+                     printDocumentFileMap(checkedReadablePath(source), target, a[3].toInt32());
+                     return Variant();
+                 }
                  const QString printer = target.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
                                              ? checkedWritablePath(target) : QString();
                  if (!runningApp().PrintDocumentFilePage(checkedReadablePath(source), printer))

@@ -67,17 +67,21 @@ int CKvDLabelPlacer::drawLabels()
         return drawn;
     };
     if (QPainter* painter = display_->painter()) return drawAll(*painter);
-    // Outside a drawing of the display the labels are drawn in a drawing of
-    // their own over the display's frame.
-    auto transformation = display_->transformation();
-    const QRect frame = transformation ? transformation->deviceFrame() : QRect();
-    if (frame.isEmpty()) return 0;
-    QImage picture(frame.size(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    display_->startDrawing(&painter, frame);
-    const int drawn = drawAll(painter);
-    display_->finishDrawing();
+    // Outside a drawing the labels go onto the picture the display shows, so
+    // that they are seen until its next drawing; a display without one
+    // cannot take them.
+    auto screen = display_.query<IScreenDisplay>();
+    int drawn = 0;
+    bool onPicture = false;
+    if (screen)
+        screen->editPicture([&](QImage& picture) {
+            onPicture = true;
+            QPainter painter(&picture);
+            drawn = drawAll(painter);
+        });
+    if (!onPicture)
+        throw ComError(E_FAIL, IKvDLabelPlacer::iid,
+                       "The labels were not drawn: the display is not being drawn and shows no picture to draw them on.");
     return drawn;
 }
 

@@ -38,7 +38,9 @@ public:
     // Takes the label while addable; true when taken.
     bool addLabel(const Label& label);
     // Draws the labels with text on the display, in adding order, once the
-    // placer is no longer addable; the number drawn.
+    // placer is no longer addable; the number drawn. Outside a drawing of
+    // the display they go onto the picture it shows; a display that shows
+    // none refuses them with an error.
     int drawLabels();
     const std::vector<Label>& labels() const { return labels_; }
     const QRegion& region() const { return region_; }

@@ -9,6 +9,7 @@
 #include "automation/ClientPaths.h"
 #include "automation/ObjectFaces.h"
 #include "automation/RunningFrame.h"
+#include "automation/ViewFaces.h"
 #include "engine/carto/IMap.h"
 #include "engine/elements/IGraphicsLayer.h"
 #include "platform/com/ComError.h"
@@ -101,6 +102,27 @@ const kv::com::DispatchTable<CKvLayout>& CKvLayout::dispatchTable()
              IGraphicsLayer* graphics = view ? view->drawingGraphics() : nullptr;
              auto layer = graphics ? kv::com::query<IMapLayer>(graphics) : ComPtr<IMapLayer>();
              return Variant(faceOf(layer.get()));
+         },
+         VT_DISPATCH},
+        // The page's graphics of the moment, drawn above it.
+        {"TrackingLayer", 5, DISPATCH_PROPERTYGET, {},
+         [](Self&, DispatchArgs&) {
+             kv::app::LayoutViewPlaceholder* shown = page();
+             return Variant(faceOf(shown ? shown->trackingGraphics() : nullptr));
+         },
+         VT_DISPATCH},
+        {"Display", 6, DISPATCH_PROPERTYGET, {},
+         [](Self&, DispatchArgs&) {
+             kv::app::LayoutViewPlaceholder* shown = page();
+             auto display = shown ? shown->pageDisplay() : ComPtr<IUnknown>();
+             return Variant(faceOf(display ? display.query<IDisplay>().get() : nullptr));
+         },
+         VT_DISPATCH},
+        {"TrackTarget", 7, DISPATCH_PROPERTYGET, {},
+         [](Self&, DispatchArgs&) {
+             kv::app::LayoutViewPlaceholder* shown = page();
+             auto target = shown ? shown->trackTarget() : ComPtr<IUnknown>();
+             return Variant(faceOf(target ? target.query<ITrackTarget>().get() : nullptr));
          },
          VT_DISPATCH},
         {"Refresh", 10, DISPATCH_METHOD, {}, [](Self&, DispatchArgs&) { refreshPage(); return Variant(); }, VT_EMPTY},

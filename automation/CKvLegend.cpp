@@ -7,6 +7,7 @@
 #include "app/AppStrings.h"
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
+#include "automation/PaneFaces.h"
 #include "automation/RunningFrame.h"
 #include "common/values/LegendPathText.h"
 #include "document/CKestrava3View.h"
@@ -18,6 +19,7 @@
 namespace kv::automation {
 
 using kv::com::ComError;
+using kv::com::ComPtr;
 using kv::com::DispatchArgs;
 using kv::com::Variant;
 
@@ -106,6 +108,22 @@ const kv::com::DispatchTable<CKvLegend>& CKvLegend::dispatchTable()
          VT_EMPTY},
         {"Caption", 3, DISPATCH_PROPERTYGET, {}, [](Self&, DispatchArgs&) { return Variant(std::string()); }, VT_BSTR},
         {"Caption", 3, DISPATCH_PROPERTYPUT, {VT_BSTR}, [](Self&, DispatchArgs&) { return Variant(); }, VT_EMPTY},
+        // The contents pane's control, and the table contents' control of
+        // stand-alone tables; none without the panes.
+        {"Control", 4, DISPATCH_PROPERTYGET, {},
+         [](Self&, DispatchArgs&) {
+             const auto& control = documentServices().contentsControl;
+             ComPtr<IUnknown> object = control ? control() : ComPtr<IUnknown>();
+             return Variant(faceOf(object ? object.query<IMapContentCtrl>().get() : nullptr));
+         },
+         VT_DISPATCH},
+        {"TableSourceControl", 8, DISPATCH_PROPERTYGET, {},
+         [](Self&, DispatchArgs&) {
+             const auto& control = documentServices().tableSourceControl;
+             ComPtr<IUnknown> object = control ? control() : ComPtr<IUnknown>();
+             return Variant(faceOf(object ? object.query<ITableSourceControl>().get() : nullptr));
+         },
+         VT_DISPATCH},
         {"Refresh", 5, DISPATCH_METHOD, {},
          [](Self&, DispatchArgs&) {
              // The contents rebuild their tree for the active map.

@@ -7,6 +7,8 @@
 #include "automation/ClientObjects.h"
 #include "automation/ObjectFaces.h"
 #include "automation/RunningFrame.h"
+#include "automation/ViewFaces.h"
+#include "common/graphics/GraphicElements.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "document/EditingServices.h"
@@ -179,6 +181,21 @@ const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
              return Variant(faceOf(layer.get()));
          },
          VT_DISPATCH},
+        // The active map's tracking layer: graphics a client adds are drawn
+        // above the map at the view's next drawing.
+        {"TrackingLayer", 5, DISPATCH_PROPERTYGET, {},
+         [](Self& s, DispatchArgs&) {
+             auto map = s.bound().GetActiveMap();
+             auto tracking = map ? FindTrackingLayer(map.query<IMapElements>().get()) : ComPtr<ITrackingLayer>();
+             return Variant(faceOf(tracking ? tracking.query<IGraphicsLayer>().get() : nullptr));
+         },
+         VT_DISPATCH},
+        {"TrackTarget", 7, DISPATCH_PROPERTYGET, {},
+         [](Self& s, DispatchArgs&) {
+             IMapCtrl* c = controlOf(s.bound());
+             return Variant(faceOf(c ? kv::com::query<ITrackTarget>(c).get() : nullptr));
+         },
+         VT_DISPATCH},
         // The control's display: what the view shows, its scale and extent.
         {"Display", 6, DISPATCH_PROPERTYGET, {},
          [](Self& s, DispatchArgs&) {
@@ -248,6 +265,49 @@ const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
              return Variant(c ? faceOf(c->currentMap().get()) : ComPtr<IDispatch>());
          },
          VT_DISPATCH},
+        // The cursor over the map, as a cursor shape number.
+        {"MouseIcon", control + 0x15, DISPATCH_PROPERTYGET, {},
+         [](Self& s, DispatchArgs&) {
+             IMapCtrl* c = controlOf(s.bound());
+             return c ? Variant(int(c->mouseIcon().shape())) : Variant();
+         },
+         VT_I4},
+        {"MouseIcon", control + 0x15, DISPATCH_PROPERTYPUT, {VT_I4},
+         [](Self& s, DispatchArgs& a) {
+             const int shape = a[0].toInt32();
+             if (shape < 0 || shape > int(Qt::LastCursor) || shape == int(Qt::BitmapCursor))
+                 throw ComError(E_INVALIDARG, IDualMapView::iid, "There is no cursor shape " + std::to_string(shape) + ".");
+             if (IMapCtrl* c = controlOf(s.bound())) c->setMouseIcon(QCursor(Qt::CursorShape(shape)));
+             return Variant();
+         },
+         VT_EMPTY},
+        {"DrawCancelTracker", control + 0x18, DISPATCH_PROPERTYGET, {},
+         [](Self& s, DispatchArgs&) {
+             IMapCtrl* c = controlOf(s.bound());
+             return Variant(faceOf(c ? c->drawCancelTracker().get() : nullptr));
+         },
+         VT_DISPATCH},
+        {"CurrentTool", control + 0x1A, DISPATCH_PROPERTYGET, {},
+         [](Self& s, DispatchArgs&) {
+             IMapCtrl* c = controlOf(s.bound());
+             return Variant(faceOf(c ? c->currentTool().get() : nullptr));
+         },
+         VT_DISPATCH},
+        // A tool a client hands in becomes the control's current tool; the
+        // program's current-tool identifier is then none of its own.
+        {"CurrentTool", control + 0x1A, DISPATCH_PROPERTYPUT, {VT_DISPATCH},
+         [](Self& s, DispatchArgs& a) {
+             IMapCtrl* c = controlOf(s.bound());
+             if (!c) return Variant();
+             ComPtr<IUnknown> object = engineObjectOf(a[0]);
+             ComPtr<ITool> tool = object ? object.query<ITool>() : ComPtr<ITool>();
+             if (object && !tool) throw ComError(E_INVALIDARG, IDualMapView::iid, "The object is no tool.");
+             mapViewSettings().currentToolId = 0;
+             if (!c->setCurrentTool(tool.get()))
+                 throw ComError(E_FAIL, IDualMapView::iid, "The current tool would not let go.");
+             return Variant();
+         },
+         VT_EMPTY},
         {"KvSysMessageProc", control + 0x1C, DISPATCH_METHOD, {VT_UI4, VT_VARIANT, VT_UI4, VT_VARIANT},
          [](Self& s, DispatchArgs& a) {
              s.sysMessage(a[0].toUInt32(), a[1], a[2].toUInt32(), a[3]);
@@ -263,6 +323,22 @@ const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
              return Variant();
          },
          VT_EMPTY},
+        // A print job held open by the client: the page's or the map view's,
+        // a sheet for each PrintPage, sent to the printer by EndPrint.
+        {"StartPrint", control + 0x1E, DISPATCH_METHOD, {VT_BSTR, VT_VARIANT},
+         [](Self& s, DispatchArgs& a) {
+             s.bound();
+             s.printLayout_ = lowWordTrue(a[1]);
+             startPrintJob(s.printLayout_, QString::fromStdString(a[0].stringValue()));
+             return Variant();
+         },
+         VT_EMPTY},
+        {"PrintPage", control + 0x1F, DISPATCH_METHOD, {},
+         [](Self& s, DispatchArgs&) { s.bound(); printJobPage(s.printLayout_); return Variant(); }, VT_EMPTY},
+        {"EndPrint", control + 0x20, DISPATCH_METHOD, {},
+         [](Self& s, DispatchArgs&) { s.bound(); endPrintJob(s.printLayout_); return Variant(); }, VT_EMPTY},
+        {"PrintSetup", control + 0x21, DISPATCH_METHOD, {},
+         [](Self& s, DispatchArgs&) { s.bound(); return Variant(runPrintSetup()); }, VT_BOOL},
         {"MapFrameCount", base + 0, DISPATCH_PROPERTYGET, {},
          [](Self& s, DispatchArgs&) { return Variant(int(s.mapFrameCount())); }, VT_I4},
         {"MapFrame", base + 1, DISPATCH_PROPERTYGET, {VT_I4},

@@ -55,6 +55,9 @@ private:
     CKestrava3View& bound() const;
 
     QPointer<CKestrava3View> view_;
+    // The kind of the client's print job: the page (true) or the map view,
+    // as the last StartPrint asked.
+    bool printLayout_ = false;
     std::map<CMapFrameData*, kv::com::ComPtr<CKvMapFrameData>> frames_;
     EventPoint<_IDualMapViewEvents> events_;
 };

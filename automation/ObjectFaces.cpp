@@ -141,16 +141,6 @@ kv::com::ComPtr<IDispatch> faceOf(IMapLayer* layer)
     return kv::com::make<LayerFace>(kv::com::query<IUnknown>(layer));
 }
 
-namespace {
-// A face of the engine object (none for none).
-template <class Face, class Interface>
-kv::com::ComPtr<IDispatch> faceOver(Interface* object)
-{
-    if (!object) return {};
-    return kv::com::make<Face>(kv::com::ComPtr<Interface>(object));
-}
-}  // namespace
-
 kv::com::ComPtr<IDispatch> faceOf(IEnvelope* envelope) { return faceOver<EnvelopeFace>(envelope); }
 kv::com::ComPtr<IDispatch> faceOf(IDisplay* display) { return faceOver<DisplayFace>(display); }
 kv::com::ComPtr<IDispatch> faceOf(ISnapEnvironment* snap) { return faceOver<LayerSnapFace>(snap); }

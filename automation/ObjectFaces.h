@@ -104,6 +104,14 @@ public:
     static const kv::com::DispatchTable<EditTaskControlFace>& dispatchTable();
 };
 
+// A face of the engine object (none for none).
+template <class Face, class Interface>
+kv::com::ComPtr<IDispatch> faceOver(Interface* object)
+{
+    if (!object) return {};
+    return kv::com::make<Face>(kv::com::ComPtr<Interface>(object));
+}
+
 // A face for an engine object (none for null).
 kv::com::ComPtr<IDispatch> faceOf(IMap* map);
 kv::com::ComPtr<IDispatch> faceOf(IMapLayer* layer);

@@ -15,6 +15,7 @@
 #include "document/CKestrava3Doc.h"
 #include "document/DocumentServices.h"
 #include "document/EditingServices.h"
+#include "document/MapPrintJob.h"
 #include "document/MapViewEventSink.h"
 #include "document/SampleDocument.h"
 #include "engine/control/MapCtrl.h"

@@ -30,6 +30,7 @@
 
 class CKestrava3Doc;
 class CToolTipEx;
+class MapPrintJob;
 struct IGraphicsLayer;
 struct IMapElement;
 class QPainter;
@@ -142,6 +143,15 @@ public:
     bool PrintToPrinter(QPrinter& printer);
     // Band height in rows for a page of that width (at least 2).
     static int PrintBandHeight(int pageWidth, int pageHeight, int* bandCount);
+    // The print job of automation clients: BeginPrintJob ends a job still
+    // open and starts one named documentName on a printer set up as settings
+    // (false when it cannot start); PrintJobPage prints what the view shows as
+    // the job's next sheet (false without a job); EndPrintJob ends it. A job
+    // still open ends with the view.
+    bool BeginPrintJob(const QPrinter& settings, const QString& documentName);
+    bool PrintJobPage();
+    void EndPrintJob();
+    bool printJobOpen() const { return printJob_ != nullptr; }
 
     // Navigation helpers.
     void PanToPoint(double x, double y);
@@ -478,6 +488,7 @@ private:
     CMapFrameData* activeFrame_ = nullptr;
     kv::com::ComPtr<IMap> controlMap_;
     kv::com::ComPtr<IDisplay> controlDisplay_;
+    std::unique_ptr<MapPrintJob> printJob_;
     kv::com::ComPtr<IMapCtrl> mapCtrl_;
     kv::com::ComPtr<ICommandTarget> cmdTarget_;
     kv::com::ComPtr<MapViewEventSink> sink_;

@@ -36,6 +36,11 @@ struct DocumentServices {
     std::function<void()> resetTableContents;
     // Table contents pane: its stand-alone tables (table sources), in tree order.
     std::function<std::vector<kv::com::ComPtr<IUnknown>>()> listedTableSources;
+    // The map contents pane's contents control and the table contents'
+    // table-source control, as automation clients reach them (none without
+    // the panes).
+    std::function<kv::com::ComPtr<IUnknown>()> contentsControl;
+    std::function<kv::com::ComPtr<IUnknown>()> tableSourceControl;
     std::function<void(IMap*)> insertMapFrameNode;
     std::function<void(IMap*)> deleteMapFrameNode;
     std::function<void()> resetContents;

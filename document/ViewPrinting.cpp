@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "document/CKestrava3View.h"
+#include "document/MapPrintJob.h"
 #include "engine/display/DisplayClassIds.h"
 #include "engine/elements/OutputDrawing.h"
 #include "platform/com/Activation.h"
@@ -90,3 +91,14 @@ bool CKestrava3View::PrintToPrinter(QPrinter& printer)
     painter.end();
     return true;
 }
+
+bool CKestrava3View::BeginPrintJob(const QPrinter& settings, const QString& documentName)
+{
+    EndPrintJob();
+    printJob_ = MapPrintJob::Start(settings, documentName);
+    return printJob_ != nullptr;
+}
+
+bool CKestrava3View::PrintJobPage() { return printJob_ && printJob_->PrintPage(*this); }
+
+void CKestrava3View::EndPrintJob() { printJob_.reset(); }

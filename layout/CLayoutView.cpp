@@ -42,6 +42,8 @@ CLayoutView::CLayoutView(QWidget* parent) : LayoutViewPlaceholder(parent)
     transformation_->setResolution(logicalDpiX() > 0 ? logicalDpiX() : 96);
     // Texts and markers zoom with the page: at 100 % a point is a point.
     kv::layout::UsePageReferenceScale(transformation_.get());
+    auto tracking = kv::com::make<kv::engine::GraphicsLayer>(true);
+    trackingLayer_ = ComPtr<IGraphicsLayer>(static_cast<IGraphicsLayer*>(tracking.get()));
     target_ = kv::com::make<CLayoutTarget>();
     target_->setWindow(this);
     target_->setDisplay(display_.get());
@@ -115,6 +117,8 @@ void CLayoutView::ResetLayout()
     if (selectionSink_) selectionSink_->unadvise();
     if (graphicsLayer_) graphicsLayer_->removeAll();
     graphicsLayer_ = nullptr;
+    // The graphics of the moment belonged to the page that goes.
+    if (trackingLayer_) trackingLayer_->removeAll();
     // A new or opened document starts without the guides of the last one.
     guides_ = {};
     // The rulers follow the next page drawn.
@@ -350,9 +354,16 @@ void CLayoutView::DrawPage(QPainter& painter)
     display_->startDrawing(&painter, QRect());
     try {
         layer->draw(display_.get(), nullptr);
+        if (auto tracking = trackingLayer_.query<IMapElementLayer>(); tracking && trackingLayer_->count() > 0)
+            tracking->draw(display_.get(), nullptr);
     } catch (const std::exception& e) {
         qWarning("The page could not be drawn whole: %s", e.what());
     }
     display_->finishDrawing();
     painter.restore();
+}
+
+ComPtr<IUnknown> CLayoutView::trackTarget() const
+{
+    return target_ ? ComPtr<IUnknown>(static_cast<ITrackTarget*>(target_.get())) : ComPtr<IUnknown>();
 }

@@ -124,6 +124,17 @@ public:
     int changeSelectedGraphics(const std::function<bool(IMapElement*)>& change) override;
     double pageScaleToA4() override { return GetPageScaleToA4(); }
     bool printPageOn(QPrinter& printer) override { return PrintToPrinter(printer); }
+    bool startPrintJob(const QPrinter& settings, const QString& documentName) override
+    {
+        return StartPrint(settings, documentName);
+    }
+    bool printJobPage() override { return PrintPage(); }
+    void endPrintJob() override { EndPrint(); }
+    bool printSetup() override { return DoPrintSetup() != 0; }
+    IGraphicsLayer* trackingGraphics() const override { return trackingLayer_.get(); }
+    kv::com::ComPtr<IUnknown> trackTarget() const override;
+    kv::com::ComPtr<IUnknown> pageDisplay() const override { return display_.query<IUnknown>(); }
+    bool printDocumentFileMap(const QString& path, int mapId, QPrinter& printer, QString* error) override;
     double paperScale() const override { return GetPaperScale(); }
     void setPaperScale(int percent) override { SetPaperScale(percent); }
     bool loadTemplate(const QString& path, QString* error) override { return LoadTemplate(path, error); }
@@ -196,6 +207,8 @@ public:
     // without a job), EndPrint ends it. The view ends a job still open when
     // it goes.
     bool StartPrint(const QString& documentName);
+    // The same on a printer set up as settings (a file to print into, say).
+    bool StartPrint(const QPrinter& settings, const QString& documentName);
     bool PrintPage();
     void EndPrint();
     bool printJobOpen() const { return printJob_ != nullptr; }
@@ -342,6 +355,8 @@ private:
     kv::com::ComPtr<IDisplay> display_;
     kv::com::ComPtr<IDisplayTransformation> transformation_;
     kv::com::ComPtr<IGraphicsLayer> graphicsLayer_;
+    // Graphics of the moment, drawn above the page and never stored.
+    kv::com::ComPtr<IGraphicsLayer> trackingLayer_;
     std::unique_ptr<kv::layout::LayoutPrintJob> printJob_;
     kv::com::ComPtr<IMap> activeMap_;
     bool draftMode_ = false;

@@ -1,5 +1,6 @@
 #include "layout/LayoutPrintJob.h"
 
+#include "document/MapPrintJob.h"
 #include "layout/PrintLayoutPage.h"
 
 namespace kv::layout {
@@ -10,12 +11,7 @@ std::unique_ptr<LayoutPrintJob> LayoutPrintJob::Start(const QPrinter& settings, 
     if (!(width > 0) || !(height > 0)) return nullptr;
     std::unique_ptr<LayoutPrintJob> job(new LayoutPrintJob);
     QPrinter& p = job->printer_;
-    // The printer's name first: naming a printer makes it a printer of the system.
-    if (settings.outputFormat() == QPrinter::NativeFormat) p.setPrinterName(settings.printerName());
-    p.setOutputFormat(settings.outputFormat());
-    p.setOutputFileName(settings.outputFileName());
-    p.setResolution(settings.resolution());
-    p.setPageLayout(settings.pageLayout());
+    SetUpPrinterAs(p, settings);
     p.setDocName(documentName);
     FitPrinterToSheet(p, width, height);
     if (!job->painter_.begin(&p)) return nullptr;

@@ -9,6 +9,7 @@
 #include "layout/CLayoutView.h"
 #include "layout/LayoutPageSetup.h"
 #include "layout/LayoutPrintJob.h"
+#include "layout/OffscreenDocument.h"
 #include "layout/PrintLayoutPage.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -148,12 +149,21 @@ void CLayoutView::OnFilePrintPreview()
 
 bool CLayoutView::StartPrint(const QString& documentName)
 {
-    EndPrint();
     QPrinter* printer = appPrinter();
-    if (!printer || !graphicsLayer_) return false;
+    if (!printer) {
+        EndPrint();
+        return false;
+    }
+    return StartPrint(*printer, documentName);
+}
+
+bool CLayoutView::StartPrint(const QPrinter& settings, const QString& documentName)
+{
+    EndPrint();
+    if (!graphicsLayer_) return false;
     double width = 0, height = 0;
     GetPaperSize(width, height);
-    printJob_ = kv::layout::LayoutPrintJob::Start(*printer, documentName, width, height);
+    printJob_ = kv::layout::LayoutPrintJob::Start(settings, documentName, width, height);
     return printJob_ != nullptr;
 }
 
@@ -173,3 +183,14 @@ bool CLayoutView::PrintPage()
 }
 
 void CLayoutView::EndPrint() { printJob_.reset(); }
+
+bool CLayoutView::printDocumentFileMap(const QString& path, int mapId, QPrinter& printer, QString* error)
+{
+    // The file is read off-screen, lent the open document's map window.
+    CKestrava3View* view = mapView();
+    if (!view) {
+        if (error) *error = QStringLiteral("\"%1\": there is no map window to print it with.").arg(path);
+        return false;
+    }
+    return kv::layout::PrintDocumentFileMap(*view, path, mapId, printer, error);
+}

@@ -1,6 +1,7 @@
 #include "layout/OffscreenDocument.h"
 
 #include <QFileInfo>
+#include <QPrinter>
 
 #include "common/persist/ObjectXml.h"
 #include "common/xml/XmlConvert.h"
@@ -9,7 +10,10 @@
 #include "document/DocumentContent.h"
 #include "document/DocumentNetworkAccess.h"
 #include "engine/display/Display.h"
+#include "engine/elements/ElementClassIds.h"
 #include "engine/elements/GraphicsLayer.h"
+#include "engine/geometry/Geometries.h"
+#include "platform/com/Activation.h"
 #include "engine/mapexport/PictureSources.h"
 #include "engine/persist/StoredPaths.h"
 #include "layout/DefaultPage.h"
@@ -219,6 +223,46 @@ bool PrintDocumentFile(CKestrava3View& view, const QString& path, QPrinter& prin
     }
     if (!printed && error) *error = named(path, QStringLiteral("the printer could not be started; nothing was printed."));
     doc.graphicsLayer->removeAll();
+    return printed;
+}
+
+bool PrintDocumentFileMap(CKestrava3View& view, const QString& path, int32_t mapId, QPrinter& printer, QString* error)
+{
+    OffscreenDocument doc;
+    if (!LoadDocumentOffscreen(view, path, doc, error)) return false;
+    CMapFrameData* frame = FindMapFrameById(doc.frames, mapId);
+    if (!frame || !frame->Map) {
+        if (error) *error = named(path, QStringLiteral("the document holds no map; nothing was printed."));
+        return false;
+    }
+    // The map alone on the printer's paper, a centimetre in from its edges.
+    const QSizeF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+    constexpr double kMarginMm = 10;
+    if (!(paper.width() > 2 * kMarginMm) || !(paper.height() > 2 * kMarginMm)) {
+        if (error) *error = named(path, QStringLiteral("the printer's paper is too small for a map; nothing was printed."));
+        return false;
+    }
+    auto page = kv::com::make<kv::engine::GraphicsLayer>();
+    auto element = kv::com::createInstance<IMapElement>(kv::engine::CLSID_MapFrameElement);
+    element->setGeometry(kv::engine::makeEnvelope(kMarginMm, kMarginMm, paper.width() - kMarginMm,
+                                                  paper.height() - kMarginMm)
+                             .query<IGeometry>()
+                             .get());
+    auto mapFrame = element.query<IMapFrameElement>();
+    mapFrame->setMap(frame->Map.get());
+    mapFrame->setDraftMode(false);
+    if (frame->DisplayTransformation) mapFrame->setMapExtent(frame->DisplayTransformation->visibleBounds());
+    page->add(element.get());
+    bool printed = false;
+    try {
+        printed = PrintSheet(printer, page.get(), paper.width(), paper.height());
+    } catch (const std::exception& e) {
+        if (error) *error = named(path, QString::fromStdString(kv::com::errorText(e)));
+        page->removeAll();
+        return false;
+    }
+    page->removeAll();
+    if (!printed && error) *error = named(path, QStringLiteral("the printer could not be started; nothing was printed."));
     return printed;
 }
 

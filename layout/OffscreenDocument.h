@@ -57,6 +57,12 @@ CMapFrameData* FindMapFrameById(const std::vector<std::unique_ptr<CMapFrameData>
 // printed.
 bool PrintDocumentFile(CKestrava3View& view, const QString& path, QPrinter& printer, QString* error);
 
+// Prints the map of the frame of mapId (else the first) of a document file
+// that is not open, alone on a page of the printer's paper, showing what the
+// frame showed. False, with the reason naming the file in *error, when the
+// document could not be read, holds no map or could not be printed.
+bool PrintDocumentFileMap(CKestrava3View& view, const QString& path, int32_t mapId, QPrinter& printer, QString* error);
+
 // Exports the page (layout) or a map (the frame of mapId, else the first)
 // of a document file that is not open to outputPath at dpi, 24 bits, no
 // world file. False, with the reason naming the file in *error, when the

@@ -70,6 +70,9 @@ void installMapContentsPane(CMainFrame& frame)
     s.setContentsMap = [](IUnknown* target) {
         if (mapContentsPane()) mapContentsPane()->SetContentsMap(target);
     };
+    s.contentsControl = [] {
+        return mapContentsPane() ? mapContentsPane()->GetContentsControl().query<IUnknown>() : kv::com::ComPtr<IUnknown>();
+    };
     s.contentsFollowLayers = [](bool on) {
         if (CKvMapContent* t = mapContentsTree()) t->SetFollowLayerChanges(on);
     };
@@ -107,6 +110,7 @@ void removeMapContentsPane(CMainFrame&)
     s.serializeCollapseState = nullptr;
     s.restoreContentsCollapseState = nullptr;
     s.setContentsMap = nullptr;
+    s.contentsControl = nullptr;
     s.resetContents = nullptr;
     s.contentsFollowLayers = nullptr;
     s.contentsDragInProgress = nullptr;

@@ -70,6 +70,9 @@ void installTableContentsPane(CMainFrame& frame)
     s.insertTableSource = [](IUnknown* source) {
         return tableContentsPane() && tableContentsPane()->tree()->InsertTableSource(source, true) != nullptr;
     };
+    s.tableSourceControl = [] {
+        return tableContentsPane() ? tableContentsPane()->tree()->GetTableSourceControl() : kv::com::ComPtr<IUnknown>();
+    };
     s.listedTableSources = [] {
         std::vector<kv::com::ComPtr<IUnknown>> out;
         for (const auto& table : listedTables()) out.push_back(table.query<IUnknown>());
@@ -97,6 +100,7 @@ void removeTableContentsPane(CMainFrame&)
     s.resetTableContents = nullptr;
     s.insertTableSource = nullptr;
     s.listedTableSources = nullptr;
+    s.tableSourceControl = nullptr;
     s.editTables = nullptr;
     kv::engine::joinBuilderUi() = nullptr;
     kv::engine::relateBuilderUi() = nullptr;

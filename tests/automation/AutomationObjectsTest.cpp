@@ -24,12 +24,14 @@
 #include "platform/com/ComError.h"
 #include "document/EventSink.h"
 #include "engine/carto/CartoClassIds.h"
+#include "engine/display/DisplayClassIds.h"
 #include "engine/editing/SnapEnvironment.h"
 #include "engine/geometry/Geometries.h"
 #include "platform/com/Activation.h"
 #include "platform/com/SafeArray.h"
 #include "platform/framework/Application.h"
 #include "resources/ids/Ids.h"
+#include "tests/automation/DispatchCalls.h"
 #include "tests/document/DocumentFixtures.h"
 
 using kv::com::ComPtr;
@@ -38,37 +40,8 @@ using namespace kv::automation;
 
 namespace {
 
-// Calls a member by name; the result code as Invoke gave it.
-HRESULT callMember(IDispatch* object, const char* name, uint16_t kind, std::vector<Variant> args, Variant* result = nullptr,
-                   EXCEPINFO* info = nullptr)
-{
-    DISPID id = DISPID_UNKNOWN;
-    const std::string n = name;
-    const HRESULT found = object->GetIDsOfNames(IID_NULL, &n, 1, 0, &id);
-    if (FAILED(found)) return found;
-    std::vector<Variant> reversed(args.rbegin(), args.rend());
-    DISPPARAMS params;
-    params.rgvarg = reversed.empty() ? nullptr : reversed.data();
-    params.cArgs = uint32_t(reversed.size());
-    DISPID named = DISPID_PROPERTYPUT;
-    if (kind == DISPATCH_PROPERTYPUT) {
-        params.rgdispidNamedArgs = &named;
-        params.cNamedArgs = 1;
-    }
-    Variant ignored;
-    EXCEPINFO ignoredInfo;
-    uint32_t argErr = 0;
-    return object->Invoke(id, IID_NULL, 0, kind, &params, result ? result : &ignored, info ? info : &ignoredInfo, &argErr);
-}
-
-Variant get(IDispatch* object, const char* name, std::vector<Variant> args = {})
-{
-    Variant r;
-    EXCEPINFO info;
-    const HRESULT hr = callMember(object, name, DISPATCH_PROPERTYGET, std::move(args), &r, &info);
-    EXPECT_EQ(hr, S_OK) << name << ": " << info.bstrDescription;
-    return r;
-}
+using kv::test::callMember;
+using kv::test::get;
 
 // An event sink of any of the three event interfaces that runs a step for each call.
 template <class Events>
@@ -559,7 +532,16 @@ TEST_F(AutomationFixture, LabelPlacerTakesDrawsAndMovesItsLabels)
     placer->setAddable(false);
     EXPECT_FALSE(placer->addLabel({QRectF(0, 0, 5, 5), 0, "late"}));
     EXPECT_EQ(placer->labels().size(), 3u);
+    // Outside a drawing the labels land on the picture the view shows.
+    auto screen = view->GetDisplay().query<IScreenDisplay>();
+    ASSERT_TRUE(screen);
+    screen->invalidate();
+    screen->redraw(nullptr);
+    const QImage before = screen->picture().copy();
+    ASSERT_FALSE(before.isNull());
     EXPECT_EQ(placer->drawLabels(), 3);
+    EXPECT_NE(screen->picture().copy(QRect(10, 10, 40, 12)), before.copy(QRect(10, 10, 40, 12)));
+    EXPECT_NE(screen->picture().copy(QRect(60, 30, 40, 12)), before.copy(QRect(60, 30, 40, 12)));
     placer->transferLabels(5, -3, 0);
     EXPECT_EQ(placer->region().boundingRect(), QRect(15, 7, 90, 32));
     EXPECT_EQ(placer->labels().front().outline, QRectF(15, 7, 40, 12));
@@ -570,6 +552,15 @@ TEST_F(AutomationFixture, LabelPlacerTakesDrawsAndMovesItsLabels)
     EXPECT_TRUE(placer->labels().empty());
     EXPECT_TRUE(placer->region().isEmpty());
     EXPECT_TRUE(placer->addable());
+
+    // A display that is neither being drawn nor shows a picture refuses
+    // them: nothing is answered as drawn that nobody can see.
+    auto offscreen = kv::com::createInstance<IDisplay>(kv::engine::CLSID_Display);
+    offscreen->setTransformation(view->GetDisplay()->transformation().get());
+    placer->initial2(offscreen.get());
+    EXPECT_TRUE(placer->addLabel({QRectF(10, 10, 40, 12), 0, "North"}));
+    placer->setAddable(false);
+    EXPECT_THROW(placer->drawLabels(), kv::com::ComError);
 }
 
 TEST_F(AutomationFixture, SystemCommandsRunOnlyForTheApplicationAndOnlyTheProgramsCommands)
@@ -800,3 +791,79 @@ TEST_F(AutomationFixture, TheViewTellsItsSizeScrollKeysAndDrawing)
 }
 
 }  // namespace
+
+TEST_F(AutomationFixture, AClientsTrackingGraphicsAreDrawnAboveTheMap)
+{
+    ComPtr<IDispatch> tracking = get(objects.mapViewObject().get(), "TrackingLayer").dispatchValue();
+    ASSERT_TRUE(tracking);
+    EXPECT_EQ(get(tracking.get(), "ElementCount").toInt32(), 0);
+    auto screen = view->GetDisplay().query<IScreenDisplay>();
+    ASSERT_TRUE(screen);
+    const WKSEnvelope shown = screen->transformation()->visibleBounds();
+    const double w = shown.maxx - shown.minx, h = shown.maxy - shown.miny;
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    auto centrePixel = [&] {
+        view->mapControl()->refresh();
+        view->mapControl()->drawNow();
+        const QImage picture = view->mapControl()->picture();
+        return QColor(picture.pixel(picture.width() / 2, picture.height() / 2));
+    };
+    // A red rectangle over the middle of what the view shows (COLORREF: red is the low byte).
+    ASSERT_EQ(callMember(tracking.get(), "AddRectangle", DISPATCH_METHOD,
+                         {Variant(shown.minx + w / 4), Variant(shown.miny + h / 4), Variant(shown.maxx - w / 4),
+                          Variant(shown.maxy - h / 4), Variant(0x0000FFu)}),
+              S_OK);
+    EXPECT_EQ(get(tracking.get(), "ElementCount").toInt32(), 1);
+    EXPECT_EQ(centrePixel(), QColor(Qt::red));
+    // The same layer whoever asks.
+    ComPtr<IDispatch> again = get(objects.mapViewObject().get(), "TrackingLayer").dispatchValue();
+    EXPECT_EQ(get(again.get(), "ElementCount").toInt32(), 1);
+    ASSERT_EQ(callMember(tracking.get(), "DeleteAllElements", DISPATCH_METHOD, {}), S_OK);
+    EXPECT_EQ(get(tracking.get(), "ElementCount").toInt32(), 0);
+    EXPECT_NE(centrePixel(), QColor(Qt::red));
+    // A rectangle turned inside out is refused.
+    EXPECT_NE(callMember(tracking.get(), "AddRectangle", DISPATCH_METHOD,
+                         {Variant(1.0), Variant(1.0), Variant(0.0), Variant(2.0), Variant(0u)}),
+              S_OK);
+    EXPECT_EQ(get(tracking.get(), "ElementCount").toInt32(), 0);
+}
+
+TEST_F(AutomationFixture, ClientsSetTheMapsCursorToolAndStopItsDrawing)
+{
+    IDispatch* mapView = objects.mapViewObject().get();
+    auto control = view->mapControl();
+    // The cursor over the map, by shape.
+    ASSERT_EQ(callMember(mapView, "MouseIcon", DISPATCH_PROPERTYPUT, {Variant(int(Qt::CrossCursor))}), S_OK);
+    EXPECT_EQ(control->mouseIcon().shape(), Qt::CrossCursor);
+    EXPECT_EQ(get(mapView, "MouseIcon").toInt32(), int(Qt::CrossCursor));
+    EXPECT_NE(callMember(mapView, "MouseIcon", DISPATCH_PROPERTYPUT, {Variant(999)}), S_OK);
+    EXPECT_EQ(control->mouseIcon().shape(), Qt::CrossCursor);
+
+    // The current tool as an object; handed back it is current again, and
+    // the program's tool identifier is none of its own.
+    view->SelectBuiltInTool(kv::ids::ID_PAN);
+    ComPtr<IDispatch> pan = get(mapView, "CurrentTool").dispatchValue();
+    ASSERT_TRUE(pan);
+    view->SelectBuiltInTool(kv::ids::ID_ZOOM_IN);
+    ASSERT_EQ(mapViewSettings().currentToolId, kv::ids::ID_ZOOM_IN);
+    ASSERT_EQ(callMember(mapView, "CurrentTool", DISPATCH_PROPERTYPUT, {Variant(pan)}), S_OK);
+    EXPECT_TRUE(kv::com::sameObject(control->currentTool(), view->builtInTool(kv::ids::ID_PAN)));
+    EXPECT_EQ(mapViewSettings().currentToolId, 0);
+    // An object that is no tool is refused and changes nothing.
+    EXPECT_NE(callMember(mapView, "CurrentTool", DISPATCH_PROPERTYPUT, {Variant(objects.mapViewObject())}), S_OK);
+    EXPECT_TRUE(kv::com::sameObject(control->currentTool(), view->builtInTool(kv::ids::ID_PAN)));
+
+    // The drawing's cancel tracker stops the drawing; the track target's
+    // tracker is an object too.
+    ComPtr<IDispatch> drawing = get(mapView, "DrawCancelTracker").dispatchValue();
+    ASSERT_TRUE(drawing);
+    ASSERT_EQ(callMember(drawing.get(), "Cancel", DISPATCH_METHOD, {}), S_OK);
+    EXPECT_TRUE(control->drawCancelTracker()->cancelled());
+    EXPECT_TRUE(get(drawing.get(), "Cancelled").toBool());
+    ASSERT_EQ(callMember(drawing.get(), "Reset", DISPATCH_METHOD, {}), S_OK);
+    EXPECT_FALSE(control->drawCancelTracker()->cancelled());
+    ComPtr<IDispatch> target = get(mapView, "TrackTarget").dispatchValue();
+    ASSERT_TRUE(target);
+    get(target.get(), "CancelTracker");
+}

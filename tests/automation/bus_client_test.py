@@ -8,6 +8,7 @@ events; the program ends when the client has left the bus.
 Usage: bus_client_test.py <Kestrava> <kvmakesample>  (exit 77: skipped)
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -482,6 +483,19 @@ def shown_program_round_trip(program, env, address, sample, work):
         assert in_grey(grey), "a grey export came out in colour"
         assert frame_maps[0] != frame_maps[1], "both map ids exported the same map"
 
+        # A stored map printed from the document file through a page of its own.
+        map_pdf = os.path.join(work, "file-map.pdf")
+        app.PrintPaper(document, map_pdf, GLib.Variant("b", False), view.MapFrameData(1).MapID)
+        with open(map_pdf, "rb") as f:
+            printed = f.read()
+        assert printed.startswith(b"%PDF-") and len(re.findall(rb"/MediaBox", printed)) == 1, "no sheet of the map"
+        if shutil.which("pdftoppm"):
+            subprocess.run(["pdftoppm", "-r", "20", "-png", "-singlefile", map_pdf, map_pdf[:-4]], check=True)
+            with Image.open(map_pdf[:-4] + ".png") as sheet:
+                assert sheet.convert("L").getextrema()[0] < 200, "the sheet came out blank"
+        expect_error(app.PrintPaper, "does not exist", os.path.join(work, "no such.kvd"), map_pdf,
+                     GLib.Variant("b", False), 0)
+
         # The status bar's progress, driven by the client.
         bar = client.status_bar
         bar.EnablePaneProgressBar(0, 10, GLib.Variant("b", True), 0x0000FF, 0x00FF00, 0)
@@ -502,6 +516,14 @@ def shown_program_round_trip(program, env, address, sample, work):
         expect_error(legend.GetFillLegendPath, "no room", -1, 0)
         legend.Caption = "ignored"
         assert legend.Caption == ""
+        # The contents pane's control lists the active map; the table
+        # contents' control walks the stand-alone tables (none listed here).
+        assert legend.Control.Map.Name == view.ActiveMapFrame.Name
+        legend.Control.Refresh()
+        tables = legend.TableSourceControl
+        assert tables is not None
+        assert tables.NextTableSourceItem(None) is None
+        expect_error(tables.AddTableSource, "no stand-alone table", view.ActiveMapFrame)
 
         # Default symbols are handed out as copies.
         style = client.default_graphics_style
@@ -557,6 +579,27 @@ def shown_program_round_trip(program, env, address, sample, work):
         client.layout.ExportMap(png, 72, GLib.Variant("b", False))
         with open(png, "rb") as f:
             assert f.read(8) == b"\x89PNG\r\n\x1a\n", "no PNG was exported"
+        # A print job held open by the client: a sheet for every page asked,
+        # on the map view and on the page.
+        for layout, sheets in ((False, 2), (True, 1)):
+            job = os.path.join(work, "job-%d.pdf" % layout)
+            view.StartPrint(job, GLib.Variant("b", layout))
+            for _ in range(sheets):
+                view.PrintPage()
+            view.EndPrint()
+            with open(job, "rb") as f:
+                found = len(re.findall(rb"/MediaBox", f.read()))
+            assert found == sheets, (layout, found)
+        expect_error(view.StartPrint, "does not exist", "/proc/no-such-place/job.pdf", GLib.Variant("b", False))
+        # Graphics of the client on the map's tracking layer.
+        tracking = view.TrackingLayer
+        assert tracking.ElementCount == 0
+        tracking.AddRectangle(0.0, 0.0, 1.0, 1.0, 0xFF)
+        assert view.TrackingLayer.ElementCount == 1
+        tracking.DeleteAllElements()
+        assert tracking.ElementCount == 0
+        view.MouseIcon = 2
+        assert view.MouseIcon == 2
         # The page as a template, written and read again; a file that is no
         # template is refused with words.
         template = os.path.join(work, "page.kvt")

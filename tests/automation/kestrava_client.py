@@ -113,7 +113,8 @@ class Kestrava:
         return path == "/" or path.split("/")[1] in (
             "Application", "Document", "MapView", "MapFrames", "Maps", "Layers", "StatusBar", "Legend", "Layout",
             "DefaultGraphicsStyle", "Symbols", "LabelPlacers", "SysCommands", "Envelopes", "Displays", "LayerSnaps",
-            "EditTaskControls")
+            "EditTaskControls", "TrackingLayers", "CancelTrackers", "TrackTargets", "Tools",
+            "ContentsControls", "TableSourceControls", "TableSources")
 
     def object(self, path):
         return BusObject(self, path, "")

@@ -24,6 +24,7 @@
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tests/layout/LayoutTestSupport.h"
+#include "tests/support/PdfPicture.h"
 
 using kv::framework::UiSeam;
 using kv::test::LayoutProgram;
@@ -37,26 +38,11 @@ QString printScratchPath(const char* name)
     return dir + QLatin1Char('/') + name;
 }
 
-// The page boxes of a PDF file, in points (width, height), in page order.
-std::vector<QSizeF> pdfPages(const QString& path)
-{
-    QFile f(path);
-    std::vector<QSizeF> pages;
-    if (!f.open(QIODevice::ReadOnly)) return pages;
-    const QString text = QString::fromLatin1(f.readAll());
-    static const QRegularExpression box(QStringLiteral("/MediaBox \\[\\s*0 0 ([0-9.]+) ([0-9.]+)"));
-    for (auto it = box.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        pages.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
-    }
-    return pages;
-}
-
 constexpr double kPointsPerMm = 72 / 25.4;
 
 void expectPdfSheet(const QString& path, double widthMm, double heightMm)
 {
-    const auto pages = pdfPages(path);
+    const auto pages = kv::test::PdfSheetSizes(path);
     ASSERT_EQ(pages.size(), 1u) << path.toStdString();
     EXPECT_NEAR(pages[0].width(), widthMm * kPointsPerMm, 1.0);
     EXPECT_NEAR(pages[0].height(), heightMm * kPointsPerMm, 1.0);
@@ -96,7 +82,7 @@ TEST_F(LayoutProgram, APrintJobPrintsASheetForEveryPageAskedUntilItEnds)
     // A new job ends the one still open: its two sheets are on paper.
     usePrinterFile(second);
     ASSERT_TRUE(layout->StartPrint(QStringLiteral("Second job")));
-    const auto pages = pdfPages(first);
+    const auto pages = kv::test::PdfSheetSizes(first);
     ASSERT_EQ(pages.size(), 2u);
     for (const QSizeF& page : pages) {
         EXPECT_NEAR(page.width(), 297 * kPointsPerMm, 1.0);
@@ -107,7 +93,7 @@ TEST_F(LayoutProgram, APrintJobPrintsASheetForEveryPageAskedUntilItEnds)
     EXPECT_TRUE(layout->printJobOpen());
     layout->EndPrint();
     EXPECT_FALSE(layout->printJobOpen());
-    EXPECT_EQ(pdfPages(second).size(), 1u);
+    EXPECT_EQ(kv::test::PdfSheetSizes(second).size(), 1u);
     EXPECT_FALSE(layout->PrintPage()) << "the job has ended";
 
     // A printer that cannot start gives no job.
