@@ -70,15 +70,15 @@ std::vector<XYPoint> pointsOf(const QString& path, int32_t* code)
 
 // Runs the process under a decimal-comma locale while it lives.
 struct DecimalCommaLocale {
-    DecimalCommaLocale() : before(QLocale()), c(std::setlocale(LC_ALL, nullptr))
+    DecimalCommaLocale() : before(QLocale()), c(std::setlocale(LC_NUMERIC, nullptr))
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        std::setlocale(LC_ALL, "de_DE.UTF-8");
+        std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     }
     ~DecimalCommaLocale()
     {
         QLocale::setDefault(before);
-        std::setlocale(LC_ALL, c.c_str());
+        std::setlocale(LC_NUMERIC, c.c_str());
     }
     QLocale before;
     std::string c;
@@ -166,7 +166,8 @@ TEST_F(AppTest, AddXYDataWritesOnePointPerRowAndOffersTheLayer)
         EXPECT_EQ(xItems, QStringList({"name", "x", "y", "z", "note"})) << "delimited text keeps no types";
         EXPECT_TRUE(shownSystem.contains("LAEA")) << shownSystem.toStdString();
         ASSERT_FALSE(UiSeam::messages().empty()) << c.output;
-        EXPECT_EQ(UiSeam::messages().front().text, LoadLocalizedString(IDS_ASK_ADD_LAYER_TO_MAP));
+        EXPECT_EQ(UiSeam::messages().front().text, LoadLocalizedString(IDS_ASK_ADD_LAYER_TO_MAP))
+            << UiSeam::messages().front().text.toStdString();
         EXPECT_EQ(group->count(), before + 1) << "Yes adds the points to the map";
 
         int32_t code = 0;

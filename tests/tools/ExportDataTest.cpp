@@ -82,9 +82,9 @@ TEST(ExportData, TextFromTheTableWindowReadsAsTheTableHoldsIt)
 
     // Under a decimal-comma locale, the numbers still have a point.
     const QLocale before;
-    const std::string cBefore = std::setlocale(LC_ALL, nullptr);
+    const std::string cBefore = std::setlocale(LC_NUMERIC, nullptr);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     const QString out = dir.filePath("towns.csv");
     UiSeam::setDialogResponder([&](QDialog& d) {
         auto* edit = findControlAs<QLineEdit>(&d, 1015);
@@ -100,7 +100,7 @@ TEST(ExportData, TextFromTheTableWindowReadsAsTheTableHoldsIt)
     ASSERT_TRUE(entry && entry->isEnabled()) << "Export Data of the table window";
     entry->trigger();
     QLocale::setDefault(before);
-    std::setlocale(LC_ALL, cBefore.c_str());
+    std::setlocale(LC_NUMERIC, cBefore.c_str());
 
     QFile file(out);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "nothing written";

@@ -106,10 +106,10 @@ struct Written {
     ComPtr<ISpatialReference> sr;
 };
 
-Written readBack(const QString& path)
+Written readBack(const QString& path, const std::string& className)
 {
     Written w;
-    ComPtr<IFeatureClass> fc = kv::engine::openFeatureClass(path.toStdString());
+    ComPtr<IFeatureClass> fc = kv::engine::openFeatureClass(path.toStdString(), className);
     EXPECT_TRUE(fc) << path.toStdString();
     if (!fc) return w;
     if (auto shp = fc.query<IShapefileFeatureClass>()) w.code = shp->shapeCode();
@@ -155,6 +155,9 @@ TEST_F(AppTest, ExportFeaturesWritesTheLayersFeaturesAndOffersThem)
         int32_t code;
         size_t features;
         std::vector<std::string> names;
+        bool viewExtent = false;  // the view shows the first feature only; its choice is taken
+        const char* className = nullptr;  // of a database output
+        bool offered = true;              // the question whether to add the output
     } cases[] = {
         {"points with Z to a shapefile: the note cut to 254 bytes", Source::PointsZ, "notes_out.shp", false, false, 11, 2, {"note"}},
         {"the selected point only, to KVG", Source::PointsZ, "notes_sel.kvg", true, false, 11, 1, {"note"}},
@@ -162,6 +165,11 @@ TEST_F(AppTest, ExportFeaturesWritesTheLayersFeaturesAndOffersThem)
         {"multipoints in KVG: one point per member", Source::Multi, "clusters_out.kvg", false, false, 1, 5, {"name"}},
         {"multipoints stay multipoints in a shapefile", Source::Multi, "clusters_multi.shp", false, false, 8, 2, {"name"}},
         {"into the map's system", Source::PointsZ, "notes_3857.kvg", false, true, 11, 2, {"note"}},
+        {"the features in the view extent", Source::PointsZ, "notes_view.kvg", false, false, 11, 1, {"note"}, true},
+        {"a new GeoPackage: its class named after the layer", Source::PointsZ, "db.gpkg", false, false, 0, 2, {"note"},
+         false, "notes"},
+        {"that database again: a second name, not offered to the map", Source::PointsZ, "db.gpkg", false, false, 0, 2,
+         {"note"}, false, "notes_1", false},
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -195,6 +203,7 @@ TEST_F(AppTest, ExportFeaturesWritesTheLayersFeaturesAndOffersThem)
             EXPECT_TRUE(edit->text().endsWith("_Export.kvg")) << edit->text().toStdString();
             edit->setText(out);
             if (c.mapSystem) mapRadio->click();
+            if (c.viewExtent) choice->setCurrentIndex(1);
             return kv::framework::IDOK;
         });
         std::vector<QString> asked;
@@ -203,6 +212,7 @@ TEST_F(AppTest, ExportFeaturesWritesTheLayersFeaturesAndOffersThem)
             return int(kv::framework::IDYES);
         });
         const int before = group->count();
+        if (c.viewExtent) view->displayTransformation()->setVisibleBounds(WKSEnvelope{9.5, 19.5, 10.5, 20.5});
         kv::panes::ClearMarks(pane->tree());
         kv::panes::MarkItem(kv::panes::FindItemNode(pane->tree(), layer.get(), nullptr, true));
         ASSERT_TRUE(pane->CommandEnabled(ID_LAYER_EXPORT_FEATURES));
@@ -212,11 +222,11 @@ TEST_F(AppTest, ExportFeaturesWritesTheLayersFeaturesAndOffersThem)
 
         EXPECT_EQ(items.size(), c.select ? 3 : 2);
         EXPECT_EQ(offered, c.select ? 1 : 0) << "a selection is offered first";
-        ASSERT_EQ(asked.size(), 1u);
-        EXPECT_EQ(asked[0], LoadLocalizedString(IDS_ASK_ADD_EXPORTED_FEATURES));
-        EXPECT_EQ(group->count(), before + 1) << "Yes adds the new data to the map";
+        ASSERT_EQ(asked.size(), c.offered ? 1u : 0u);
+        if (c.offered) EXPECT_EQ(asked[0], LoadLocalizedString(IDS_ASK_ADD_EXPORTED_FEATURES));
+        EXPECT_EQ(group->count(), before + (c.offered ? 1 : 0)) << "Yes adds the new data to the map";
 
-        const Written w = readBack(out);
+        const Written w = readBack(out, c.className ? c.className : "");
         EXPECT_EQ(w.code, c.code);
         EXPECT_EQ(w.names, c.names);
         ASSERT_EQ(w.first.size(), c.features);
