@@ -94,9 +94,10 @@ TEST_F(AppTest, AddXYDataWritesOnePointPerRowAndOffersTheLayer)
     addSampleLayer(frame, "world.shp");
     const QDir scratch(QString::fromStdString(kv::test::scratchDir()));
 
-    // 300 bytes of two-byte characters: cut at a character boundary within 254 bytes.
+    // 301 bytes, mostly two-byte characters: cut at a character boundary within 254 bytes.
     const std::string longNote(300, 'x'), wide = [] {
-        std::string s;
+        // One byte ahead of two-byte characters: byte 254 would split one.
+        std::string s = "a";
         for (int i = 0; i < 150; ++i) s += "\xC3\xA9";
         return s;
     }();
@@ -189,7 +190,7 @@ TEST_F(AppTest, AddXYDataWritesOnePointPerRowAndOffersTheLayer)
         }
         EXPECT_EQ(points[0].note, "plain");
         EXPECT_EQ(points[1].note, std::string(254, 'x')) << "cut to the text width, not dropped";
-        EXPECT_EQ(points[2].note, wide.substr(0, 254)) << "127 whole characters";
+        EXPECT_EQ(points[2].note, wide.substr(0, 253)) << "126 whole two-byte characters after the first";
         EXPECT_EQ(points[3].note, exact) << "254 bytes fit";
         ComPtr<IFeatureClass> fc = kv::engine::openFeatureClass(out.toStdString());
         ComPtr<ISpatialReference> sr = fc ? fc.query<IVovDataset>()->spatialReference() : nullptr;
