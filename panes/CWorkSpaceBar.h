@@ -62,6 +62,9 @@ LayerTableWindowServices& layerTableWindowServices();
 // Export Raster of a raster layer (with a preset output path, or none) is the
 // tools' module's: it fills this in. Until then Export > Raster is disabled.
 std::function<void(IUnknown* rasterLayer, const QString& presetPath)>& exportRasterLayerService();
+// Export > Features of a feature layer (with the map view it is shown in) is
+// the tools' module's: it fills this in. Until then the entry is disabled.
+std::function<void(IUnknown* featureLayer, CKestrava3View* view)>& exportFeatureLayerService();
 
 // The conversions of a marked layer are the tools' module's: it fills these
 // in. Until then Convert To Graphics, Convert to Mapnote and Export Mapnote

@@ -1,4 +1,5 @@
 #include "panes/CWorkSpaceTableBar.h"
+#include "panes/TableSourcePage.h"
 
 #include <QDockWidget>
 #include <QMenu>
@@ -88,6 +89,8 @@ bool CWorkSpaceTableBar::CommandEnabled(int id)
     case ID_TABLES_EXPORT_TABLE:
         // Export Data comes with the table windows' module.
         return tree_->CountSelected(2) < 2 && bool(tableWindowServices().exportTable);
+    case ID_TABLES_TABLE_PROPERTIES:
+        return tree_->CountSelected(2) < 2 && tree_->GetFirstSelectedSource();
     case ID_TABLES_START_EDITING:
         return !editing_ && HasEditableTables();
     case ID_TABLES_STOP_EDITING:
@@ -131,6 +134,9 @@ void CWorkSpaceTableBar::RunCommand(int id)
         break;
     case ID_TABLES_EXPORT_TABLE:
         OnExportTable();
+        break;
+    case ID_TABLES_TABLE_PROPERTIES:
+        ShowTableSourceProperties(tree_->GetFirstSelectedSource().query<ITableSource>().get(), this);
         break;
     case ID_TABLES_START_EDITING:
         OnStartEditing();

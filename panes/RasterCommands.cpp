@@ -1,7 +1,9 @@
 // The raster layer commands of the map pane's context menus: zoom so that
-// one cell of the marked raster covers one screen pixel, and export it.
+// one cell of the marked raster covers one screen pixel, and export it; and
+// the export of a feature layer's features.
 #include "document/CKestrava3View.h"
 #include "document/RasterResolution.h"
+#include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
 #include "panes/CKvMapContent.h"
 #include "panes/CWorkSpaceBar.h"
@@ -16,7 +18,21 @@ std::function<void(IUnknown* rasterLayer, const QString& presetPath)>& exportRas
     return service;
 }
 
+std::function<void(IUnknown* featureLayer, CKestrava3View* view)>& exportFeatureLayerService()
+{
+    static std::function<void(IUnknown*, CKestrava3View*)> service;
+    return service;
+}
+
 namespace {
+// The one marked layer when it is a feature layer.
+ComPtr<IFeatureLayer> onlyMarkedFeatureLayer(CWorkSpaceBar& pane)
+{
+    std::vector<ComPtr<IMapLayer>> layers;
+    if (pane.CollectSelectedLayers(&layers) != 1 || layers.size() != 1) return {};
+    return layers.front().query<IFeatureLayer>();
+}
+
 // The one marked layer when it is a raster layer.
 ComPtr<IRasterLayer> onlyMarkedRaster(CWorkSpaceBar& pane)
 {
@@ -34,6 +50,8 @@ bool CWorkSpaceBar::rasterCommandEnabled(int id, bool& known)
         return CanZoomToRasterResolution(GetSelectedLayer().query<IRasterLayer>().get(), view());
     case ID_LAYER_EXPORT_RASTER:
         return exportRasterLayerService() && onlyMarkedRaster(*this);
+    case ID_LAYER_EXPORT_FEATURES:
+        return exportFeatureLayerService() && onlyMarkedFeatureLayer(*this);
     default:
         known = false;
         return false;
@@ -48,6 +66,9 @@ void CWorkSpaceBar::runRasterCommand(int id)
         break;
     case ID_LAYER_EXPORT_RASTER:
         if (auto layer = onlyMarkedRaster(*this)) exportRasterLayerService()(layer.get(), {});
+        break;
+    case ID_LAYER_EXPORT_FEATURES:
+        if (auto layer = onlyMarkedFeatureLayer(*this)) exportFeatureLayerService()(layer.get(), view());
         break;
     default:
         break;

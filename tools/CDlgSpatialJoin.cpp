@@ -1,6 +1,7 @@
 #include "tools/CDlgSpatialJoin.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,8 +17,11 @@
 #include "common/files/OutputPaths.h"
 #include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
+#include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IMapLayer.h"
+#include "engine/data/DataFormats.h"
+#include "platform/com/Activation.h"
 #include "platform/com/AsciiChars.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
@@ -40,6 +44,7 @@ constexpr int kSourceCombo = 1013;
 constexpr int kJoinOutput = 1234;
 constexpr int kJoinBrowse = 1074;
 constexpr int kJoinProgress = 1278;
+constexpr int kJoinLoad = 1075;
 
 ComPtr<IFeatureLayer> featureLayerIn(const CLayerComboBox* box)
 {
@@ -60,7 +65,7 @@ std::string dataNameOf(IFeatureLayer* layer)
 CDlgSpatialJoin::CDlgSpatialJoin(IMap* map, QWidget* parent)
     : CToolRunDialog(IDD_SPATIAL_JOIN, parent), map_(map), join_(new CLayerComboBox(this)),
       source_(new CLayerComboBox(this)), output_(new QLineEdit(this)), browse_(new QPushButton(this)),
-      pages_(new QStackedWidget(this)), progress_(new QProgressBar(this))
+      load_(new QPushButton(this)), pages_(new QStackedWidget(this)), progress_(new QProgressBar(this))
 {
     setWindowTitle(QStringLiteral("Spatial Join"));
     setControlId(join_, kJoinCombo);
@@ -68,7 +73,10 @@ CDlgSpatialJoin::CDlgSpatialJoin(IMap* map, QWidget* parent)
     setControlId(output_, kJoinOutput);
     setControlId(browse_, kJoinBrowse);
     setControlId(progress_, kJoinProgress);
+    setControlId(load_, kJoinLoad);
     ShowAsBrowseButton(browse_);
+    ShowAsBrowseButton(load_);
+    load_->setToolTip(QStringLiteral("Load a join layer from files"));
     for (int i = 0; i < 9; ++i) {
         auto* page = new CDlgSpatialJoinOP(i, pages_);
         pageList_.push_back(page);
@@ -86,6 +94,7 @@ CDlgSpatialJoin::CDlgSpatialJoin(IMap* map, QWidget* parent)
     layersLay->addWidget(source_, 1, 0);
     layersLay->addWidget(joinLabel, 2, 0);
     layersLay->addWidget(join_, 3, 0);
+    layersLay->addWidget(load_, 3, 1);
     auto* output = new QGroupBox(QStringLiteral("Output"), this);
     auto* outputLay = new QHBoxLayout(output);
     outputLay->addWidget(output_);
@@ -97,6 +106,7 @@ CDlgSpatialJoin::CDlgSpatialJoin(IMap* map, QWidget* parent)
     connect(box, &QDialogButtonBox::accepted, this, &CDlgSpatialJoin::accept);
     connect(box, &QDialogButtonBox::rejected, this, &CDlgSpatialJoin::reject);
     connect(browse_, &QPushButton::clicked, this, [this] { OnBrowse(); });
+    connect(load_, &QPushButton::clicked, this, [this] { OnLoad(); });
     connect(source_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { OnSourceChanged(); });
     connect(join_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { OnJoinChanged(); });
 
@@ -155,6 +165,47 @@ void CDlgSpatialJoin::OnBrowse()
 {
     const QString chosen = AskOutputFeatureFileFor(output_->text());
     if (!chosen.isEmpty()) output_->setText(chosen);
+}
+
+void CDlgSpatialJoin::OnLoad()
+{
+    kv::framework::FileDialogRequest request;
+    request.open = true;
+    request.multiple = true;
+    request.filter = QString::fromStdString(kv::engine::dataFormats().openFilter());
+    request.dialogId = IDD_SPATIAL_JOIN;
+    const kv::framework::FileDialogResult chosen = UiSeam::fileDialog(request, this);
+    if (!chosen.accepted) return;
+    // Each point, line or polygon data set becomes a layer of the join list
+    // only (the map is not changed); anything else is named in the message.
+    QStringList skipped;
+    {
+        const QSignalBlocker quiet(join_);
+        for (const QString& path : chosen.files) {
+            ComPtr<IFeatureClass> fc;
+            try {
+                fc = kv::engine::openFeatureClass(path.toStdString());
+            } catch (const std::exception&) {
+                fc = nullptr;
+            }
+            const int32_t kind = fc ? fc->geometryKind() : kGeometryNone;
+            if (kind != kGeometryPoint && kind != kGeometryLine && kind != kGeometryPolygon) {
+                skipped << path;
+                continue;
+            }
+            auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
+            layer->setFeatureClass(fc.get());
+            auto named = layer.query<IMapLayer>();
+            named->setName(QFileInfo(path).completeBaseName().toStdString());
+            named->setTitle(named->name());
+            join_->AddLayer(named.get());
+            join_->SelectLayer(named.get());
+        }
+    }
+    if (!skipped.isEmpty())
+        UiSeam::messageBox(QStringLiteral("These files hold no point, line or polygon features:\n%1").arg(skipped.join('\n')),
+                           {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+    OnJoinChanged();
 }
 
 bool CDlgSpatialJoin::OnOK()

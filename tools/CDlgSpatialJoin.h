@@ -1,6 +1,7 @@
 #pragma once
-// The Spatial Join dialog: a source layer, a join layer, the relation on the
-// option page of their geometry kinds, and the output file. OK runs the join
+// The Spatial Join dialog: a source layer, a join layer (of the map, or read
+// from files with Load), the relation on the option page of their geometry
+// kinds, and the output file. OK runs the join
 // on a worker with progress; Cancel stops it and takes the partial file away.
 #include <QString>
 #include <vector>
@@ -34,12 +35,14 @@ private:
     void OnSourceChanged();
     void OnJoinChanged();
     void OnBrowse();
+    void OnLoad();
 
     kv::com::ComPtr<IMap> map_;
     CLayerComboBox* join_;
     CLayerComboBox* source_;
     QLineEdit* output_;
     QPushButton* browse_;
+    QPushButton* load_;
     QPushButton* ok_ = nullptr;
     QStackedWidget* pages_;
     std::vector<CDlgSpatialJoinOP*> pageList_;

@@ -435,8 +435,21 @@ TEST_F(TableContentsTest, MenusFollowTheNodeAndCommandsWithoutTheirFeatureStayDi
         EXPECT_EQ(menu->objectName().toStdString(), c.menu);
         EXPECT_EQ(menu->actions().size(), c.actions) << c.menu;
     }
-    for (int id : {ID_TABLES_OPEN_TABLE, ID_TABLES_EXPORT_TABLE, ID_TABLES_TABLE_PROPERTIES})
+    for (int id : {ID_TABLES_OPEN_TABLE, ID_TABLES_EXPORT_TABLE})
         EXPECT_FALSE(pane->CommandEnabled(id)) << id;
+    // Properties is the pane's own: the marked table's sheet, titled with its name.
+    kv::panes::ClearMarks(tree);
+    kv::panes::MarkItem(table);
+    ASSERT_TRUE(pane->CommandEnabled(ID_TABLES_TABLE_PROPERTIES));
+    QString title;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        title = d.windowTitle();
+        return int(IDCANCEL);
+    });
+    pane->RunCommand(ID_TABLES_TABLE_PROPERTIES);
+    UiSeam::setDialogResponder({});
+    // The word's text brings its own leading blank, as on layers' sheets.
+    EXPECT_EQ(title, QStringLiteral("n  Properties"));
     // Joins are the pane's own: a marked table can always get one.
     EXPECT_TRUE(pane->CommandEnabled(ID_LAYER_CREATE_JOIN));
 

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <gdal_priv.h>
 #include <geos_c.h>
@@ -378,5 +379,53 @@ TEST_F(AppTest, SpatialJoinCommandJoinsCitiesToCountriesAndAddsTheResult)
     for (GEOSGeometry* p : points) GEOSGeom_destroy_r(h, p);
     GEOSWKBReader_destroy_r(h, reader);
     GEOS_finish_r(h);
+    app.ExitInstance();
+}
+
+// Load reads join data from files into the join list only: the map keeps
+// its layers, and the join runs with the loaded data.
+TEST_F(AppTest, SpatialJoinLoadsJoinDataFromFiles)
+{
+    const QString outPath = kv::test::scratchFile("world_loaded_join.kvg");
+    QFile::remove(outPath);
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    addSampleLayer(frame, "world.shp");
+    addSampleLayer(frame, "nc.shp");
+    auto group = kv::com::query<ILayerGroup>(frame->mapViewWnd()->GetActiveMap());
+    const int before = group->count();
+
+    QString chosenJoin;
+    bool countPage = false;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* source = kv::framework::findControlAs<QComboBox>(&d, 1013);
+        auto* join = kv::framework::findControlAs<QComboBox>(&d, 1012);
+        auto* load = kv::framework::findControlAs<QPushButton>(&d, 1075);
+        auto* path = kv::framework::findControlAs<QLineEdit>(&d, 1234);
+        if (!source || !join || !load || !path) return kv::framework::IDCANCEL;
+        source->setCurrentIndex(source->findText("world"));
+        UiSeam::setFileResponder([](const kv::framework::FileDialogRequest&) {
+            return kv::framework::FileDialogResult{
+                true, {QString::fromStdString(kv::test::samplePath("naturalearth_cities.shp"))}, 1};
+        });
+        load->click();
+        UiSeam::setFileResponder({});
+        chosenJoin = join->currentText();
+        auto* count = kv::framework::findControlAs<QRadioButton>(&d, 2333);
+        countPage = count && count->isVisibleTo(&d) && count->isChecked();
+        path->setText(outPath);
+        return kv::framework::IDOK;
+    });
+    frame->router()->execute(ID_TOOLS_SPATIAL_JOIN);
+    UiSeam::setDialogResponder({});
+    EXPECT_EQ(chosenJoin, QStringLiteral("naturalearth_cities")) << "the loaded data is chosen";
+    EXPECT_TRUE(countPage) << "points joined to polygons: the counting page";
+    EXPECT_EQ(group->count(), before + 1) << "only the result joins the map";
+    const JoinValues rows = readJoined(outPath);
+    ASSERT_FALSE(rows.empty());
+    int64_t total = 0;
+    for (const auto& row : rows) total += int64_t(joinNum(row.at("Count")));
+    EXPECT_GT(total, 100) << "the cities were counted";
     app.ExitInstance();
 }
