@@ -113,8 +113,7 @@ QString CPythonWindow::RunPythonCode(const QString& code, bool echo, bool* faile
 {
     PythonBridge& bridge = PythonBridge::instance();
     *failed = false;
-    const kv::com::Variant flag = bridge.sharedValue(console::kBusyFlagName);
-    if (!flag.isEmpty() && !flag.isNull() && flag.toInt32() == 0) return {};
+    if (IsBusy()) return {};
     bridge.setSharedValue(console::kBusyFlagName, kv::com::Variant(short(0)));
     const console::CapturedRun run = bridge.run(code, values);
     bridge.setSharedValue(console::kBusyFlagName, kv::com::Variant(short(-1)));
@@ -143,6 +142,12 @@ QString CPythonWindow::RunPythonCode(const QString& code, bool echo, bool* faile
         console_->moveCursor(QTextCursor::End);
     }
     return output;
+}
+
+bool CPythonWindow::IsBusy() const
+{
+    const kv::com::Variant flag = PythonBridge::instance().sharedValue(console::kBusyFlagName);
+    return !flag.isEmpty() && !flag.isNull() && flag.toInt32() == 0;
 }
 
 void CPythonWindow::AddOutputsToMap(const QStringList& paths)

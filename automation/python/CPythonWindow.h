@@ -39,6 +39,9 @@ public:
     // texts reach the code as values, never as source).
     QString RunPythonCode(const QString& code, bool echo, bool* failed,
                           const std::map<std::string, QString>& values = {});
+    // Whether the shared busy flag says 0: a run goes on, or another holder
+    // of the flag asked that nothing runs.
+    bool IsBusy() const;
     void AppendConsoleText(const QString& text, unsigned colour);
     void ClearConsole();
 
