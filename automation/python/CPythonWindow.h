@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
+#include <QTextCursor>
 #include <QWidget>
 #include <map>
 #include <string>
@@ -69,6 +70,7 @@ private:
     void ShowCompletionPopup();
     void ColourWordAtCaret();
     bool InsertChosenEntry();
+    bool StepOverAutoParen();
     void DestroyPopup();
     void RecallHistory(int step);
     void BuildKeywordList();
@@ -83,5 +85,7 @@ private:
     QMap<QString, QString> layerRefs_;
     QStringList history_;
     int historyAt_ = 0;
+    // The ")" put in after a "(" that followed a completion, while it is there.
+    QTextCursor autoParen_;
     bool created_ = false;
 };
