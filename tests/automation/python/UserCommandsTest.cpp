@@ -274,6 +274,26 @@ TEST_F(UserCommandsTest, WhileTheBusyFlagHoldsAnEventRunsNothingAndReadsBackNoSt
     EXPECT_EQ(python(QStringLiteral("busy_seen")), QStringLiteral("clicked"));
 }
 
+TEST_F(UserCommandsTest, TheCommandOfAComboBoxIsEnterInItsBox)
+{
+    auto made = std::make_shared<CKvCustCombo>(10101);
+    made->m_source = kComboClassHead + QStringLiteral(
+        "        pass\n"
+        "    def onEnter(self):\n"
+        "        global entered\n"
+        "        entered = entered + 1\n");
+    UserCommandList() = {made};
+    QComboBox* combo = addCombo(10101);
+    ASSERT_TRUE(combo && combo->lineEdit());
+    PythonBridge::instance().run(QStringLiteral("entered = 0"));
+    trigger(10101);
+    EXPECT_EQ(python(QStringLiteral("entered")), QStringLiteral("1"));
+    // A read-only box takes no Enter, from its command either.
+    combo->lineEdit()->setReadOnly(true);
+    trigger(10101);
+    EXPECT_EQ(python(QStringLiteral("entered")), QStringLiteral("1"));
+}
+
 TEST_F(UserCommandsTest, UserToolHearsTheMapViewsMouseAndKeysWithMapCoordinates)
 {
     add("world.shp");
