@@ -113,8 +113,7 @@ QString CPythonWindow::RunPythonCode(const QString& code, bool echo, bool* faile
 {
     PythonBridge& bridge = PythonBridge::instance();
     *failed = false;
-    const kv::com::Variant flag = bridge.sharedValue(console::kBusyFlagName);
-    if (!flag.isEmpty() && !flag.isNull() && flag.toInt32() == 0) return {};
+    if (IsBusy()) return {};
     bridge.setSharedValue(console::kBusyFlagName, kv::com::Variant(short(0)));
     const console::CapturedRun run = bridge.run(code, values);
     bridge.setSharedValue(console::kBusyFlagName, kv::com::Variant(short(-1)));
@@ -143,6 +142,12 @@ QString CPythonWindow::RunPythonCode(const QString& code, bool echo, bool* faile
         console_->moveCursor(QTextCursor::End);
     }
     return output;
+}
+
+bool CPythonWindow::IsBusy() const
+{
+    const kv::com::Variant flag = PythonBridge::instance().sharedValue(console::kBusyFlagName);
+    return !flag.isEmpty() && !flag.isNull() && flag.toInt32() == 0;
 }
 
 void CPythonWindow::AddOutputsToMap(const QStringList& paths)
@@ -276,6 +281,7 @@ bool CPythonWindow::PreTranslateKey(QKeyEvent* key, bool press)
     if (press && !isArrow(k) && k != Qt::Key_Shift && k != Qt::Key_Control && k != Qt::Key_Alt &&
         !IsEditAllowed(k == Qt::Key_Backspace))
         return true;
+    if (press && key->text() == QLatin1String(")") && StepOverAutoParen()) return true;
     if (press && isNavigation(k)) {
         if (InsertChosenEntry()) return true;
         if ((k == Qt::Key_Up || k == Qt::Key_Down) && !popup_) {
@@ -322,9 +328,25 @@ bool CPythonWindow::PreTranslateKey(QKeyEvent* key, bool press)
             c.insertText(QStringLiteral(")"));
             c.setPosition(caret);
             console_->setTextCursor(c);
+            autoParen_ = QTextCursor(console_->document());
+            autoParen_.setPosition(caret);
+            autoParen_.setPosition(caret + 1, QTextCursor::KeepAnchor);
         }
     }
     return false;
+}
+
+// A ")" typed right before the one put in for the user steps over it, so
+// the call is not closed twice.
+bool CPythonWindow::StepOverAutoParen()
+{
+    if (autoParen_.isNull() || autoParen_.selectedText() != QLatin1String(")")) return false;
+    QTextCursor c = console_->textCursor();
+    if (c.hasSelection() || c.position() != autoParen_.selectionStart()) return false;
+    c.setPosition(autoParen_.selectionEnd());
+    console_->setTextCursor(c);
+    autoParen_ = QTextCursor();
+    return true;
 }
 
 void CPythonWindow::RecallHistory(int step)

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
+#include <QTextCursor>
 #include <QWidget>
 #include <map>
 #include <string>
@@ -39,6 +40,9 @@ public:
     // texts reach the code as values, never as source).
     QString RunPythonCode(const QString& code, bool echo, bool* failed,
                           const std::map<std::string, QString>& values = {});
+    // Whether the shared busy flag says 0: a run goes on, or another holder
+    // of the flag asked that nothing runs.
+    bool IsBusy() const;
     void AppendConsoleText(const QString& text, unsigned colour);
     void ClearConsole();
 
@@ -66,6 +70,7 @@ private:
     void ShowCompletionPopup();
     void ColourWordAtCaret();
     bool InsertChosenEntry();
+    bool StepOverAutoParen();
     void DestroyPopup();
     void RecallHistory(int step);
     void BuildKeywordList();
@@ -80,5 +85,7 @@ private:
     QMap<QString, QString> layerRefs_;
     QStringList history_;
     int historyAt_ = 0;
+    // The ")" put in after a "(" that followed a completion, while it is there.
+    QTextCursor autoParen_;
     bool created_ = false;
 };

@@ -4,11 +4,13 @@
 // map's mouse and key events, and the runner of their events.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 #include <string_view>
 
 #include "app/AppStrings.h"
@@ -54,6 +56,16 @@ int userCommandOfWidget(QWidget* w)
     return 0;
 }
 
+// The first combo box on the frame's bars that shows the command, or null.
+QComboBox* firstComboOf(CMainFrame& frame, int id)
+{
+    for (QToolBar* bar : frame.allToolBars())
+        for (QAction* action : bar->actions())
+            if (auto* control = qobject_cast<QWidgetAction*>(action); control && CommandRouter::commandId(action) == id)
+                if (auto* combo = qobject_cast<QComboBox*>(bar->widgetForAction(control))) return combo;
+    return nullptr;
+}
+
 void selectUserTool(CMainFrame& frame, CKvCustTool& tool, int id)
 {
     // The map control's own tool lets go: the user tool hears the map's events.
@@ -73,9 +85,12 @@ void onUserCommand(CMainFrame& frame, int id)
         UserScriptEvent click;
         click.call = QStringLiteral("onClick()");
         RunUserScriptEvent(*command, click);
+    } else if (dynamic_cast<CKvCustCombo*>(command)) {
+        // The command (a menu item or shortcut bound to it) is Enter in the
+        // first combo box that shows it.
+        if (QComboBox* combo = firstComboOf(frame, id)) UserComboEnter(combo, id);
     }
-    // Combo boxes run onEnter from their own edit field (UserControls);
-    // edit boxes carry no Python.
+    // Edit boxes carry no Python.
 }
 
 void onUpdateUserCommand(kv::framework::CmdUI& ui)

@@ -96,6 +96,9 @@ UserScriptOutcome RunUserCommandScript(CMainFrame& frame, CKvCustBase& command, 
                          event.editable ? QLatin1String("True") : QLatin1String("False"));
     }
     code += QStringLiteral("btn.") + event.call + QLatin1Char('\n');
+    // While the busy flag holds, the event runs nothing at all: neither the
+    // call nor the reading back of a combo box's state.
+    if (pane->IsBusy()) return outcome;
     bool failed = false;
     pane->RunPythonCode(code, true, &failed, values);
     outcome.ran = true;

@@ -192,6 +192,19 @@ TEST_F(PythonConsoleTest, CompletionListsNamesSizedToThemAndFollowsThePrefix)
     EXPECT_TRUE(text().endsWith(QLatin1String(">>> kvpy.view"))) << text().toStdString();
 }
 
+TEST_F(PythonConsoleTest, AClosingParenthesisTypedOverTheAutomaticOneClosesTheCallOnce)
+{
+    pane->ClearConsole();
+    // After a completion "(" brings its ")"; the ")" the user types anyway
+    // steps over it, also after arguments were typed in between.
+    const QString shown = enter(QStringLiteral("kvpy.Result('a', 'b')"));
+    EXPECT_TRUE(shown.startsWith(QLatin1String(">>> kvpy.Result('a', 'b')\n<Result 'a', 'b'>\n>>> "))) << shown.toStdString();
+    // A ")" typed elsewhere is an ordinary character.
+    pane->ClearConsole();
+    const QString nested = enter(QStringLiteral("kvpy.Result(len((1, 2)))"));
+    EXPECT_TRUE(nested.startsWith(QLatin1String(">>> kvpy.Result(len((1, 2)))\n<Result '2'>\n>>> "))) << nested.toStdString();
+}
+
 TEST_F(PythonConsoleTest, ALongListIsTenAndAHalfHighAndPagesByTen)
 {
     PythonBridge::instance().run("class Many: pass\nmany = Many()\nfor i in range(12): setattr(many, 'a%02d' % i, i)");

@@ -85,7 +85,24 @@ protected:
         ASSERT_TRUE(program.app->OpenDocumentFile(path));
     }
     QToolBar* bar() const { return program.frame->builtInToolBars().front(); }
+    // A user combo box of the command on the first toolbar.
+    QComboBox* addCombo(int id)
+    {
+        QAction* action = MakeUserControl(UserControlKind::Combo, id, QStringLiteral("combo"), *program.frame->router());
+        bar()->addAction(action);
+        return qobject_cast<QComboBox*>(bar()->widgetForAction(action));
+    }
 };
+
+// The start of a combo box class that takes the box's state as it is, up to
+// the body of its onEditChange.
+const QString kComboClassHead = QStringLiteral(
+    "class ComboBox(object):\n"
+    "    def __init__(self):\n"
+    "        self.items = []\n"
+    "        self.editable = True\n"
+    "        self.enabled = True\n"
+    "    def onEditChange(self, text):\n");
 
 TEST_F(UserCommandsTest, ScriptFilesArePrivateAndTheEditedSourceTravelsWithTheDocument)
 {
@@ -191,20 +208,12 @@ TEST_F(UserCommandsTest, TypedComboTextReachesPythonAsAValueAndRunsNothing)
     const QString before = QDir::currentPath();
     QDir::setCurrent(folder);
     auto made = std::make_shared<CKvCustCombo>(10101);
-    made->m_source = QStringLiteral(
-        "class ComboBox(object):\n"
-        "    def __init__(self):\n"
-        "        self.items = []\n"
-        "        self.editable = True\n"
-        "        self.enabled = True\n"
-        "    def onEditChange(self, text):\n"
+    made->m_source = kComboClassHead + QStringLiteral(
         "        global last_text\n"
         "        last_text = text\n"
         "        self.items = ['first', text]\n");
     UserCommandList() = {made};
-    QAction* action = MakeUserControl(UserControlKind::Combo, 10101, QStringLiteral("combo"), *program.frame->router());
-    bar()->addAction(action);
-    auto* combo = qobject_cast<QComboBox*>(bar()->widgetForAction(action));
+    QComboBox* combo = addCombo(10101);
     ASSERT_TRUE(combo && combo->lineEdit());
     // Each would run a command at every keystroke if the text were put into
     // the code between quotes (and "touch pwned" once the text is whole).
@@ -226,6 +235,63 @@ TEST_F(UserCommandsTest, TypedComboTextReachesPythonAsAValueAndRunsNothing)
     QTest::keyClicks(combo->lineEdit(), QStringLiteral("x"));
     EXPECT_EQ(python(QStringLiteral("last_text")), QStringLiteral("unchanged"));
     QDir::setCurrent(before);
+}
+
+TEST_F(UserCommandsTest, WhileTheBusyFlagHoldsAnEventRunsNothingAndReadsBackNoState)
+{
+    auto made = std::make_shared<CKvCustCombo>(10101);
+    made->m_source = kComboClassHead + QStringLiteral(
+        "        global busy_seen\n"
+        "        busy_seen = text\n"
+        "        self.items = ['changed']\n");
+    auto button = std::make_shared<CKvCustButton>(10102);
+    button->m_source = QStringLiteral("class Button(object):\n    def onClick(self):\n        global busy_seen\n"
+                                      "        busy_seen = 'clicked'\n");
+    UserCommandList() = {made, button};
+    QComboBox* combo = addCombo(10101);
+    ASSERT_TRUE(combo && combo->lineEdit());
+    PythonBridge::instance().run(QStringLiteral("busy_seen = 'nothing'"));
+    CPythonWindow* pane = PythonConsolePane();
+    pane->ClearConsole();
+    // Another holder of the shared flag says busy: nothing of an event runs,
+    // and the console stays as it was.
+    PythonBridge::instance().run(QStringLiteral("import kvpyd\nkvpyd.setSharedValue('wxpython safe state', 0)"));
+    QTest::keyClicks(combo->lineEdit(), QStringLiteral("a"));
+    trigger(10102);
+    EXPECT_EQ(python(QStringLiteral("busy_seen")), QStringLiteral("nothing"));
+    EXPECT_EQ(pane->console()->toPlainText(), QStringLiteral(">>> "));
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("item1"));
+    UserScriptEvent click;
+    click.call = QStringLiteral("onClick()");
+    EXPECT_FALSE(RunUserScriptEvent(*button, click).ran);
+    // Free again: the next keystroke runs and its state is applied.
+    PythonBridge::instance().setSharedValue(kv::automation::python::kBusyFlagName, kv::com::Variant(short(-1)));
+    QTest::keyClicks(combo->lineEdit(), QStringLiteral("b"));
+    EXPECT_EQ(python(QStringLiteral("busy_seen")), QStringLiteral("ab"));
+    EXPECT_EQ(combo->count(), 1);
+    EXPECT_TRUE(RunUserScriptEvent(*button, click).ran);
+    EXPECT_EQ(python(QStringLiteral("busy_seen")), QStringLiteral("clicked"));
+}
+
+TEST_F(UserCommandsTest, TheCommandOfAComboBoxIsEnterInItsBox)
+{
+    auto made = std::make_shared<CKvCustCombo>(10101);
+    made->m_source = kComboClassHead + QStringLiteral(
+        "        pass\n"
+        "    def onEnter(self):\n"
+        "        global entered\n"
+        "        entered = entered + 1\n");
+    UserCommandList() = {made};
+    QComboBox* combo = addCombo(10101);
+    ASSERT_TRUE(combo && combo->lineEdit());
+    PythonBridge::instance().run(QStringLiteral("entered = 0"));
+    trigger(10101);
+    EXPECT_EQ(python(QStringLiteral("entered")), QStringLiteral("1"));
+    // A read-only box takes no Enter, from its command either.
+    combo->lineEdit()->setReadOnly(true);
+    trigger(10101);
+    EXPECT_EQ(python(QStringLiteral("entered")), QStringLiteral("1"));
 }
 
 TEST_F(UserCommandsTest, UserToolHearsTheMapViewsMouseAndKeysWithMapCoordinates)
