@@ -377,6 +377,16 @@ void applyLegacyLayout(const LegacyLayoutView& layout, CLayoutView* view, const 
         if (frame) surround->setMapFrame(frame.get());
     }
     view->BindLayoutAfterLoad();
+    // The page keeps one frame per map, its largest; every old frame showed
+    // the import's one map, so the others went and the user hears of them.
+    for (const auto& [d, e] : made) {
+        if (d->kind != LegacyDrawKind::View) continue;
+        bool kept = false;
+        for (int32_t i = 0; !kept && i < page->count(); ++i) kept = page->element(i).get() == e.get();
+        if (!kept)
+            leftOut << QStringLiteral("The map frame \"%1\" of the page: the map is shown in one frame, the largest of the old page")
+                           .arg(d->view.frameName.isEmpty() ? d->name : d->view.frameName);
+    }
 }
 
 }  // namespace kv::legacy

@@ -444,6 +444,29 @@ TEST(LegacyImport, TheOldPageIsLaidOutWithItsMapFrameAndSurrounds)
     EXPECT_TRUE(import.told().contains(QStringLiteral("embedded object"))) << import.told().toStdString();
 }
 
+TEST(LegacyImport, AnOldMapFrameThePageCannotKeepIsNamedAndItsScaleBarFollowsTheKeptFrame)
+{
+    // Both old frames show the one imported map; the page keeps one frame
+    // per map, the larger, and the user is told which old frame went.
+    const auto ofFrame = [](const char* cls, std::array<double, 4> rect, const char* frameName) {
+        LegacyDrawSpec d = layoutDrawing(cls, rect);
+        d.frameName = frameName;
+        return d;
+    };
+    LegacyLayoutSpec layout;
+    layout.drawings = {ofFrame("CDrawView", {15, 280, 195, 100}, "Main"), ofFrame("CDrawView", {140, 95, 195, 50}, "Inset"),
+                       ofFrame("CDrawScale", {20, 40, 120, 25}, "Inset")};
+    LegacyPageImport import;
+    ASSERT_TRUE(import.run(countiesPageProject(layout)));
+    const auto elements = import.elements();
+    ASSERT_EQ(elements.size(), 2u) << import.told().toStdString();
+    ASSERT_TRUE(elements[0].query<IMapFrameElement>());
+    EXPECT_DOUBLE_EQ(elements[0]->bounds().minx, 15);
+    EXPECT_EQ(elements[1].query<IMapSurround>()->mapFrame().get(), elements[0].get());
+    EXPECT_TRUE(import.told().contains(QStringLiteral("\"Inset\""))) << import.told().toStdString();
+    EXPECT_FALSE(import.told().contains(QStringLiteral("\"Main\""))) << import.told().toStdString();
+}
+
 TEST(LegacyImport, APageRecordThatBreaksOffKeepsWhatWasReadAndTheImportGoesOn)
 {
     LegacyLayoutSpec layout;
