@@ -512,11 +512,17 @@ TEST(LegacyImport, TheImportedPageDrawsAsThePageBuiltByHand)
     ASSERT_TRUE(beside.query<IMapFrameElement>());
     const QImage imported = import.page->RenderPageImage(50);
     ASSERT_FALSE(imported.isNull());
+    // And as File > Export Map writes the page to a PNG file.
+    const QString importedPng = import.dir.filePath(QStringLiteral("imported.png"));
+    ASSERT_TRUE(import.program.frame->ExportMap(true, importedPng, 50, false, 24, -1, 90, false));
     // The page shows the rectangle's blue (stored as 0x00BBGGRR).
-    int blue = 0;
-    for (int y = 0; y < imported.height(); ++y)
-        for (int x = 0; x < imported.width(); ++x) blue += (imported.pixel(x, y) & 0xFFFFFF) == 0xCC6633;
-    EXPECT_GT(blue, 1000);
+    const auto blueOf = [](const QImage& image) {
+        int blue = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) blue += (image.pixel(x, y) & 0xFFFFFF) == 0xCC6633;
+        return blue;
+    };
+    EXPECT_GT(blueOf(imported), 1000);
 
     // The same page by hand.
     auto layer = import.page->graphicsLayer();
@@ -559,6 +565,13 @@ TEST(LegacyImport, TheImportedPageDrawsAsThePageBuiltByHand)
     const QImage byHand = import.page->RenderPageImage(50);
     ASSERT_EQ(byHand.size(), imported.size());
     EXPECT_TRUE(byHand == imported);
+    const QString byHandPng = import.dir.filePath(QStringLiteral("by-hand.png"));
+    ASSERT_TRUE(import.program.frame->ExportMap(true, byHandPng, 50, false, 24, -1, 90, false));
+    const QImage importedFile(importedPng), byHandFile(byHandPng);
+    ASSERT_FALSE(importedFile.isNull());
+    EXPECT_GT(blueOf(importedFile), 1000);
+    ASSERT_EQ(importedFile.size(), byHandFile.size());
+    EXPECT_TRUE(importedFile == byHandFile);
 }
 
 TEST(LegacyLayout, DamagedPagesAreReadOrRefusedWithoutACrash)
