@@ -374,7 +374,13 @@ void applyLegacyLayout(const LegacyLayoutView& layout, CLayoutView* view, const 
                     frame = f;
                     break;
                 }
-        if (frame) surround->setMapFrame(frame.get());
+        if (frame) {
+            surround->setMapFrame(frame.get());
+        } else if (d->kind != LegacyDrawKind::Scale) {
+            // Legends and north arrows showed the map itself: without an old
+            // frame they follow the frame the page makes for the map.
+            if (auto binding = e.query<IMapFrameBinding>()) binding->setMapId(context.mapId);
+        }
     }
     view->BindLayoutAfterLoad();
     // The page keeps one frame per map, its largest; every old frame showed

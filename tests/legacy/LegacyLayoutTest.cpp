@@ -467,6 +467,23 @@ TEST(LegacyImport, AnOldMapFrameThePageCannotKeepIsNamedAndItsScaleBarFollowsThe
     EXPECT_FALSE(import.told().contains(QStringLiteral("\"Main\""))) << import.told().toStdString();
 }
 
+TEST(LegacyImport, ALegendOnAPageWithoutAnOldMapFrameShowsTheImportedMap)
+{
+    // The old legend showed the active map whatever frames the page had.
+    LegacyLayoutSpec layout;
+    LegacyDrawSpec legend = layoutDrawing("CDrawLegend", {15, 95, 80, 20});
+    legend.title = "Counties";
+    layout.drawings = {legend, layoutDrawing("CDrawNorth", {160, 95, 190, 60})};
+    LegacyPageImport import;
+    ASSERT_TRUE(import.run(countiesPageProject(layout)));
+    const auto elements = import.elements();
+    ASSERT_EQ(elements.size(), 3u) << import.told().toStdString();
+    ASSERT_TRUE(elements[2].query<IMapFrameElement>());  // made beside the sheet for the map
+    auto* doc = qobject_cast<CKestrava3Doc*>(import.program.app->document());
+    EXPECT_EQ(elements[2].query<IMapFrameElement>()->map().query<IMap>().get(), doc->mapView()->GetActiveMap().get());
+    for (int i : {0, 1}) EXPECT_EQ(elements[i].query<IMapSurround>()->mapFrame().get(), elements[2].get()) << i;
+}
+
 TEST(LegacyImport, APageRecordThatBreaksOffKeepsWhatWasReadAndTheImportGoesOn)
 {
     LegacyLayoutSpec layout;
