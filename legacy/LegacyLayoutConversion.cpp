@@ -374,9 +374,25 @@ void applyLegacyLayout(const LegacyLayoutView& layout, CLayoutView* view, const 
                     frame = f;
                     break;
                 }
-        if (frame) surround->setMapFrame(frame.get());
+        if (frame) {
+            surround->setMapFrame(frame.get());
+        } else if (d->kind != LegacyDrawKind::Scale) {
+            // Legends and north arrows showed the map itself: without an old
+            // frame they follow the frame the page makes for the map.
+            if (auto binding = e.query<IMapFrameBinding>()) binding->setMapId(context.mapId);
+        }
     }
     view->BindLayoutAfterLoad();
+    // The page keeps one frame per map, its largest; every old frame showed
+    // the import's one map, so the others went and the user hears of them.
+    for (const auto& [d, e] : made) {
+        if (d->kind != LegacyDrawKind::View) continue;
+        bool kept = false;
+        for (int32_t i = 0; !kept && i < page->count(); ++i) kept = page->element(i).get() == e.get();
+        if (!kept)
+            leftOut << QStringLiteral("The map frame \"%1\" of the page: the map is shown in one frame, the largest of the old page")
+                           .arg(d->view.frameName.isEmpty() ? d->name : d->view.frameName);
+    }
 }
 
 }  // namespace kv::legacy

@@ -444,6 +444,46 @@ TEST(LegacyImport, TheOldPageIsLaidOutWithItsMapFrameAndSurrounds)
     EXPECT_TRUE(import.told().contains(QStringLiteral("embedded object"))) << import.told().toStdString();
 }
 
+TEST(LegacyImport, AnOldMapFrameThePageCannotKeepIsNamedAndItsScaleBarFollowsTheKeptFrame)
+{
+    // Both old frames show the one imported map; the page keeps one frame
+    // per map, the larger, and the user is told which old frame went.
+    const auto ofFrame = [](const char* cls, std::array<double, 4> rect, const char* frameName) {
+        LegacyDrawSpec d = layoutDrawing(cls, rect);
+        d.frameName = frameName;
+        return d;
+    };
+    LegacyLayoutSpec layout;
+    layout.drawings = {ofFrame("CDrawView", {15, 280, 195, 100}, "Main"), ofFrame("CDrawView", {140, 95, 195, 50}, "Inset"),
+                       ofFrame("CDrawScale", {20, 40, 120, 25}, "Inset")};
+    LegacyPageImport import;
+    ASSERT_TRUE(import.run(countiesPageProject(layout)));
+    const auto elements = import.elements();
+    ASSERT_EQ(elements.size(), 2u) << import.told().toStdString();
+    ASSERT_TRUE(elements[0].query<IMapFrameElement>());
+    EXPECT_DOUBLE_EQ(elements[0]->bounds().minx, 15);
+    EXPECT_EQ(elements[1].query<IMapSurround>()->mapFrame().get(), elements[0].get());
+    EXPECT_TRUE(import.told().contains(QStringLiteral("\"Inset\""))) << import.told().toStdString();
+    EXPECT_FALSE(import.told().contains(QStringLiteral("\"Main\""))) << import.told().toStdString();
+}
+
+TEST(LegacyImport, ALegendOnAPageWithoutAnOldMapFrameShowsTheImportedMap)
+{
+    // The old legend showed the active map whatever frames the page had.
+    LegacyLayoutSpec layout;
+    LegacyDrawSpec legend = layoutDrawing("CDrawLegend", {15, 95, 80, 20});
+    legend.title = "Counties";
+    layout.drawings = {legend, layoutDrawing("CDrawNorth", {160, 95, 190, 60})};
+    LegacyPageImport import;
+    ASSERT_TRUE(import.run(countiesPageProject(layout)));
+    const auto elements = import.elements();
+    ASSERT_EQ(elements.size(), 3u) << import.told().toStdString();
+    ASSERT_TRUE(elements[2].query<IMapFrameElement>());  // made beside the sheet for the map
+    auto* doc = qobject_cast<CKestrava3Doc*>(import.program.app->document());
+    EXPECT_EQ(elements[2].query<IMapFrameElement>()->map().query<IMap>().get(), doc->mapView()->GetActiveMap().get());
+    for (int i : {0, 1}) EXPECT_EQ(elements[i].query<IMapSurround>()->mapFrame().get(), elements[2].get()) << i;
+}
+
 TEST(LegacyImport, APageRecordThatBreaksOffKeepsWhatWasReadAndTheImportGoesOn)
 {
     LegacyLayoutSpec layout;
@@ -489,11 +529,17 @@ TEST(LegacyImport, TheImportedPageDrawsAsThePageBuiltByHand)
     ASSERT_TRUE(beside.query<IMapFrameElement>());
     const QImage imported = import.page->RenderPageImage(50);
     ASSERT_FALSE(imported.isNull());
+    // And as File > Export Map writes the page to a PNG file.
+    const QString importedPng = import.dir.filePath(QStringLiteral("imported.png"));
+    ASSERT_TRUE(import.program.frame->ExportMap(true, importedPng, 50, false, 24, -1, 90, false));
     // The page shows the rectangle's blue (stored as 0x00BBGGRR).
-    int blue = 0;
-    for (int y = 0; y < imported.height(); ++y)
-        for (int x = 0; x < imported.width(); ++x) blue += (imported.pixel(x, y) & 0xFFFFFF) == 0xCC6633;
-    EXPECT_GT(blue, 1000);
+    const auto blueOf = [](const QImage& image) {
+        int blue = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) blue += (image.pixel(x, y) & 0xFFFFFF) == 0xCC6633;
+        return blue;
+    };
+    EXPECT_GT(blueOf(imported), 1000);
 
     // The same page by hand.
     auto layer = import.page->graphicsLayer();
@@ -536,6 +582,13 @@ TEST(LegacyImport, TheImportedPageDrawsAsThePageBuiltByHand)
     const QImage byHand = import.page->RenderPageImage(50);
     ASSERT_EQ(byHand.size(), imported.size());
     EXPECT_TRUE(byHand == imported);
+    const QString byHandPng = import.dir.filePath(QStringLiteral("by-hand.png"));
+    ASSERT_TRUE(import.program.frame->ExportMap(true, byHandPng, 50, false, 24, -1, 90, false));
+    const QImage importedFile(importedPng), byHandFile(byHandPng);
+    ASSERT_FALSE(importedFile.isNull());
+    EXPECT_GT(blueOf(importedFile), 1000);
+    ASSERT_EQ(importedFile.size(), byHandFile.size());
+    EXPECT_TRUE(importedFile == byHandFile);
 }
 
 TEST(LegacyLayout, DamagedPagesAreReadOrRefusedWithoutACrash)
