@@ -65,6 +65,13 @@ QString numberText(double v)
     return text;
 }
 
+// The edits are read back on OK: they show every digit the value needs, so a
+// fine cell size or edge reaches the export as it is.
+QString editNumberText(double v)
+{
+    return QLocale::c().toString(v, 'f', QLocale::FloatingPointShortest);
+}
+
 CKestrava3View* mapView()
 {
     CKestrava3App* app = CKestrava3App::theApp();
@@ -310,9 +317,9 @@ bool CDlgExpRaster::readControls()
 void CDlgExpRaster::writeControls()
 {
     const std::pair<QLineEdit*, QString> texts[] = {
-        {leftEdit_, numberText(left_)},         {bottomEdit_, numberText(bottom_)},
-        {rightEdit_, numberText(right_)},       {topEdit_, numberText(top_)},
-        {cellWidthEdit_, numberText(cellWidth_)}, {cellHeightEdit_, numberText(cellHeight_)},
+        {leftEdit_, editNumberText(left_)},           {bottomEdit_, editNumberText(bottom_)},
+        {rightEdit_, editNumberText(right_)},         {topEdit_, editNumberText(top_)},
+        {cellWidthEdit_, editNumberText(cellWidth_)}, {cellHeightEdit_, editNumberText(cellHeight_)},
         {columnsEdit_, QString::number(columns_)}, {rowsEdit_, QString::number(rows_)}};
     // The edit being typed in keeps its text as typed.
     for (const auto& [edit, text] : texts)

@@ -75,8 +75,12 @@ public:
             error = "Cannot write the raster \"" + target + "\": " + std::strerror(errno) + ".";
             return false;
         }
+        // GDAL's side files take their file's name: those of an older file of
+        // the target's name would be read as the new file's own.
         const std::string aux = path_ + ".aux.xml";
-        if (::access(aux.c_str(), F_OK) == 0) std::rename(aux.c_str(), (target + ".aux.xml").c_str());
+        if (::access(aux.c_str(), F_OK) != 0 || std::rename(aux.c_str(), (target + ".aux.xml").c_str()) != 0)
+            ::unlink((target + ".aux.xml").c_str());
+        ::unlink((target + ".msk").c_str());
         path_.clear();
         return true;
     }

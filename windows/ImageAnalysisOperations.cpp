@@ -233,7 +233,7 @@ int RunImageOperation(CKestrava3View* view, ImageOperation op, const std::vector
         if (auto& exportRaster = exportRasterLayerService()) {
             const QString proposal = MakeUniqueFileName(
                 QDir(QString::fromStdString(folder))
-                    .filePath(QStringLiteral("Export_%1.kvr").arg(QString::fromStdString(inputs.front().name))),
+                    .filePath(QStringLiteral("Export_%1.kvr").arg(QString::fromStdString(raster::AnalysisFileNamePart(inputs.front().name)))),
                 QString(), 0);
             exportRaster(layers.front().get(), proposal);
         }

@@ -22,20 +22,19 @@ bool namesLayer(const std::string& candidate, const std::vector<std::string>& la
 // folder that refuses every name.
 constexpr int kMaxCandidates = 100000;
 
-// A layer name as part of a file name: no folder separators.
-std::string fileNamePart(std::string name)
+}  // namespace
+
+std::string AnalysisFileNamePart(std::string name)
 {
     for (char& c : name)
         if (c == '/' || c == '\0') c = '_';
     return name;
 }
 
-}  // namespace
-
 ReservedOutput ReserveAnalysisOutput(const std::string& folder, const std::string& prefix,
                                      const std::string& layerName, const std::vector<std::string>& layerNames)
 {
-    const std::string stem = fileNamePart(layerName);
+    const std::string stem = AnalysisFileNamePart(layerName);
     const std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     for (int i = 0; i <= kMaxCandidates; ++i) {
         const std::string candidate =

@@ -16,6 +16,9 @@ struct ReservedOutput {
     std::string error;  // in words, when path is empty
 };
 
+// A layer name as part of a file name: no folder separators.
+std::string AnalysisFileNamePart(std::string name);
+
 // folder: an existing folder of the user's; layerNames: the names of the
 // layers in the pane's list (compared ignoring case).
 ReservedOutput ReserveAnalysisOutput(const std::string& folder, const std::string& prefix,

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <cmath>
+#include <gdal_priv.h>
 
 #include "document/CKestrava3View.h"
 #include "engine/carto/IMap.h"
@@ -206,4 +207,42 @@ TEST_F(ExportRasterDialogTest, OkWritesTheFileAndOffersItToTheMap)
     EXPECT_EQ(told[1], QStringLiteral("Do you want to add this layer to the map?"));
     EXPECT_TRUE(QFile::exists(output));
     EXPECT_EQ(layers->count(), before + 1);
+}
+
+// Cells finer than a millionth of a map unit, or with more digits than six
+// decimals hold, reach the written file as the layer has them: OK reads the
+// edits back, so they must show the values whole.
+TEST_F(ExportRasterDialogTest, OkKeepsFineCellSizesAndEdgesWhole)
+{
+    kv::test::TestRaster r;
+    r.name = "fine-cells.tif";
+    r.columns = r.rows = 12;
+    r.left = 12.3456789012, r.top = 45.6789012345;
+    r.cellWidth = r.cellHeight = 0.000833333333333;
+    r.value = [](int, int column, int row) { return double(column + 12 * row); };
+    ComPtr<IRasterLayer> layer = addRaster(r);
+    ASSERT_TRUE(layer);
+    const QString output = QString::fromStdString(kv::test::scratchDir()) + "/fine-cells-written.tif";
+    QFile::remove(output);
+    UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return int(kv::framework::IDNO); });
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        type(d, 1288, output);
+        return int(kv::framework::IDOK);
+    });
+    ExportRasterLayer({}, layer.get());
+    GDALDatasetUniquePtr written(GDALDataset::Open(output.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->GetRasterXSize(), 12);
+    ASSERT_EQ(written->GetRasterYSize(), 12);
+    double gt[6] = {};
+    ASSERT_EQ(written->GetGeoTransform(gt), CE_None);
+    EXPECT_NEAR(gt[0], r.left, 1e-9);
+    EXPECT_NEAR(gt[3], r.top, 1e-9);
+    EXPECT_NEAR(gt[1], r.cellWidth, 1e-12);
+    EXPECT_NEAR(-gt[5], r.cellHeight, 1e-12);
+    // Every cell where it was, none dropped or doubled.
+    std::vector<double> cells(144);
+    ASSERT_EQ(written->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, 12, 12, cells.data(), 12, 12, GDT_Float64, 0, 0, nullptr),
+              CE_None);
+    for (int i = 0; i < 144; ++i) EXPECT_EQ(cells[size_t(i)], double(i)) << i;
 }

@@ -412,3 +412,47 @@ TEST(RasterExportTest, EveryWriterWritesItsFormat)
     }
     EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"grey.jgw", "grey.jpg", "words.lan", "words.lnw"}));
 }
+
+// GDAL's side files of an older file of the output's name (its statistics and
+// no-data value, its external mask) would be read as the new file's own: a
+// new export takes their place.
+TEST(RasterExportTest, SideFilesOfAnOlderOutputDoNotOutliveIt)
+{
+    const std::string folder = freshFolder("rasterexport-stale");
+    kv::test::TestRaster r;
+    r.name = "rasterexport-stale.tif";
+    r.columns = 6, r.rows = 4;
+    r.value = [](int, int column, int row) { return double(10 + column + 6 * row); };
+    const std::string source = kv::test::writeTestRaster(r);
+    for (const char* name : {"again.kvr", "again.tif"}) {
+        const std::string output = folder + "/" + name;
+        ASSERT_TRUE(RunRasterExport(wholeRaster(r, source, output)).ok) << name;
+        {
+            // The older file's own mask (all cells hidden) beside it.
+            CPLSetThreadLocalConfigOption("GDAL_TIFF_INTERNAL_MASK", "NO");
+            GDALDatasetUniquePtr old(GDALDataset::Open(output.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE));
+            ASSERT_TRUE(old) << name;
+            ASSERT_EQ(old->CreateMaskBand(GMF_PER_DATASET), CE_None) << name;
+            std::vector<uint8_t> hidden(size_t(r.columns) * r.rows, 0);
+            ASSERT_EQ(old->GetRasterBand(1)->GetMaskBand()->RasterIO(GF_Write, 0, 0, r.columns, r.rows, hidden.data(),
+                                                                      r.columns, r.rows, GDT_Byte, 0, 0, nullptr),
+                      CE_None);
+            CPLSetThreadLocalConfigOption("GDAL_TIFF_INTERNAL_MASK", nullptr);
+        }
+        ASSERT_TRUE(std::filesystem::exists(output + ".msk")) << name;
+        {
+            std::ofstream aux(output + ".aux.xml");
+            aux << "<PAMDataset><PAMRasterBand band=\"1\"><NoDataValue>12</NoDataValue><Metadata>"
+                   "<MDI key=\"STATISTICS_MAXIMUM\">9999</MDI></Metadata></PAMRasterBand></PAMDataset>\n";
+        }
+        ASSERT_TRUE(RunRasterExport(wholeRaster(r, source, output)).ok) << name;
+        GDALDatasetUniquePtr fresh(GDALDataset::Open(output.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+        ASSERT_TRUE(fresh) << name;
+        GDALRasterBand* band = fresh->GetRasterBand(1);
+        int hasNoData = 0;
+        band->GetNoDataValue(&hasNoData);
+        EXPECT_FALSE(hasNoData) << name;
+        EXPECT_EQ(band->GetMetadataItem("STATISTICS_MAXIMUM"), nullptr) << name;
+        EXPECT_EQ(band->GetMaskFlags(), GMF_ALL_VALID) << name;
+    }
+}

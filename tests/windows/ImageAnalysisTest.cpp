@@ -634,3 +634,25 @@ TEST_F(ImageAnalysisTest, ExportRasterWritesTheLayersRasterToTheNamedFile)
     }
     EXPECT_EQ(asked, 2);
 }
+
+// A layer's name is the user's to choose; the file the pane's Export Raster
+// proposes for it still lies in the results folder.
+TEST_F(ImageAnalysisTest, ExportRasterProposesAFileInTheResultsFolderWhateverTheLayersName)
+{
+    ComPtr<IMapLayer> layer = addRaster("plain", 1);
+    ASSERT_TRUE(layer);
+    layer->setName("../../up/away");
+    showPane();
+    QString proposed;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* output = findControlAs<QLineEdit>(&d, 1288);
+        proposed = output ? output->text() : QString();
+        return int(IDCANCEL);
+    });
+    select({"../../up/away"});
+    pane->button(IDC_EXPORT_RASTER)->click();
+    ASSERT_FALSE(proposed.isEmpty());
+    EXPECT_EQ(QFileInfo(proposed).absolutePath(), QFileInfo(kv::windows::ImageAnalysisResultFolder()).absoluteFilePath())
+        << proposed.toStdString();
+    EXPECT_TRUE(QFileInfo(proposed).fileName().startsWith(QLatin1String("Export_"))) << proposed.toStdString();
+}
