@@ -83,6 +83,10 @@ protected:
             auto* path = kv::framework::findControlAs<QLineEdit>(&d, 1015);
             auto* nameEdit = kv::framework::findControlAs<QLineEdit>(&d, nameId);
             if (!path || !nameEdit) return kv::framework::IDCANCEL;
+            // A caption with an underlined key leads to its edit; else the "&" shows as it is.
+            for (QLabel* caption : d.findChildren<QLabel*>())
+                if (caption->text().contains(QLatin1Char('&')))
+                    EXPECT_TRUE(caption->buddy()) << caption->text().toStdString();
             if (command == ID_LAYER_EXPORT_MAPNOTE) shown = nameEdit->text();
             path->setText(database);
             nameEdit->setText(name);
