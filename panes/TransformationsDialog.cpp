@@ -141,8 +141,8 @@ void CDlgTransformations::UpdateButtons()
 void CDlgTransformations::OnNew()
 {
     CDlgNewTrans dialog(nullptr, int(transformations.size()), this);
-    if (mapSystem) dialog.offeredSystems.push_back(mapSystem);
-    dialog.offeredSystems.insert(dialog.offeredSystems.end(), layerSystems.begin(), layerSystems.end());
+    dialog.mapSystem = mapSystem;
+    dialog.offeredSystems = layerSystems;
     if (dialog.DoModal() != kv::framework::IDOK || !dialog.transformation) return;
     auto made = dialog.transformation;
     const std::string source = nameOf(made->sourceGCS().get()), target = nameOf(made->targetGCS().get());
@@ -172,8 +172,8 @@ void CDlgTransformations::modifyRow(int row)
 {
     if (row < 0 || size_t(row) >= transformations.size()) return;
     CDlgNewTrans dialog(transformations[size_t(row)].get(), list_->count(), this);
-    if (mapSystem) dialog.offeredSystems.push_back(mapSystem);
-    dialog.offeredSystems.insert(dialog.offeredSystems.end(), layerSystems.begin(), layerSystems.end());
+    dialog.mapSystem = mapSystem;
+    dialog.offeredSystems = layerSystems;
     if (dialog.DoModal() != kv::framework::IDOK) return;
     FillList(false);
     list_->setCurrentRow(row);
@@ -271,17 +271,27 @@ bool CDlgNewTrans::OnInitDialog()
     name_->setText(transformation ? transformationText(transformation->name()) : fallback);
     {
         const QSignalBlocker a(source_), b(target_);
+        auto wgs84 = kv::engine::spatialReferenceFromCode(4326);
+        for (ISpatialReference* sr : {mapSystem.get(), wgs84.get()}) {
+            setSystem(source_, sr);
+            setSystem(target_, sr);
+        }
         for (const auto& sr : offeredSystems) {
             setSystem(source_, sr.get());
             setSystem(target_, sr.get());
         }
-        auto wgs84 = kv::engine::spatialReferenceFromCode(4326);
-        setSystem(target_, wgs84.get());
         if (transformation) {
             setSystem(source_, transformation->sourceGCS().get());
             setSystem(target_, transformation->targetGCS().get());
-        } else if (source_->count() > 1 && systemOf(source_)->isSame(systemOf(target_).get())) {
-            source_->setCurrentIndex(0);
+        } else {
+            // Data in one system shown on a map in another: the data's is the
+            // source, the map's (of its projection, when projected) the target.
+            setSystem(target_, geographicOf(mapSystem.get()) ? mapSystem.get() : wgs84.get());
+            for (const auto& sr : offeredSystems)
+                if (geographicOf(sr.get())) {
+                    setSystem(source_, sr.get());
+                    break;
+                }
         }
     }
     listOperations();

@@ -59,7 +59,10 @@ public:
     CDlgNewTrans(IGeographicTransform* transformation, int listed, QWidget* parent = nullptr);
 
     kv::com::ComPtr<IGeographicTransform> transformation;
-    std::vector<kv::com::ComPtr<ISpatialReference>> offeredSystems;
+    // Systems offered on both sides. A new transformation goes from the
+    // first layer's geographic system to the map's (WGS 84 without one).
+    kv::com::ComPtr<ISpatialReference> mapSystem;
+    std::vector<kv::com::ComPtr<ISpatialReference>> offeredSystems;  // the layers', in map order
 
     // What the controls do.
     void setSource(ISpatialReference* gcs);

@@ -99,6 +99,12 @@ bool CDlgConvertMapnote::OnOK()
     const QString database = path_->text().trimmed();
     std::string name = nameEdit_->text().toStdString();
     const bool written = WriteMapnoteForDialog(*this, database, [&](QString* reason) {
+        // An unlabelled layer has nothing to convert: say so rather than
+        // hand back an empty mapnote as done.
+        if (kv::tools::MapnoteLabelField(layer_.get()).empty()) {
+            *reason = QStringLiteral("The layer %1 has no labels to convert.").arg(QString::fromStdString(name_));
+            return false;
+        }
         ComPtr<ISpatialReference> sr;
         ComPtr<IEnvelope> extent;
         if (transformation_) {

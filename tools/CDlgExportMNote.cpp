@@ -43,10 +43,15 @@ CDlgExportMNote::CDlgExportMNote(IUnknown* mapnoteLayer, QWidget* parent)
     connect(box, &QDialogButtonBox::accepted, this, &CDlgExportMNote::accept);
     connect(box, &QDialogButtonBox::rejected, this, &CDlgExportMNote::reject);
     auto* lay = new QGridLayout(this);
-    lay->addWidget(new QLabel(QStringLiteral("Out&put geodatabase:"), this), 0, 0);
+    // Each caption's underlined key leads to its edit (without one the "&" shows).
+    auto* pathLabel = new QLabel(QStringLiteral("Out&put geodatabase:"), this);
+    pathLabel->setBuddy(path_);
+    auto* nameLabel = new QLabel(QStringLiteral("Out&put Name:"), this);
+    nameLabel->setBuddy(nameEdit_);
+    lay->addWidget(pathLabel, 0, 0);
     lay->addWidget(path_, 0, 1);
     lay->addWidget(browse_, 0, 2);
-    lay->addWidget(new QLabel(QStringLiteral("Out&put Name:"), this), 1, 0);
+    lay->addWidget(nameLabel, 1, 0);
     lay->addWidget(nameEdit_, 1, 1, 1, 2);
     lay->addWidget(box, 2, 0, 1, 3);
 }

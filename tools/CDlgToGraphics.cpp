@@ -11,6 +11,7 @@
 #include "common/graphics/GraphicElements.h"
 #include "document/CKestrava3View.h"
 #include "engine/carto/IMapElements.h"
+#include "engine/carto/IMapLayer.h"
 #include "engine/elements/ElementClassIds.h"
 #include "platform/com/Activation.h"
 #include "platform/framework/ControlId.h"
@@ -20,6 +21,7 @@
 
 using kv::com::ComPtr;
 using kv::framework::setControlId;
+using kv::framework::UiSeam;
 using namespace kv::ids;
 
 namespace {
@@ -115,5 +117,13 @@ int RunConvertToGraphics(CKestrava3View* view, IUnknown* map, IUnknown* layer)
         return done.elements > 0;
     });
     if (!changed) view->RefreshActiveView(0);
+    if (done.unplaced > 0) {
+        auto named = chosen.query<IMapLayer>();
+        UiSeam::messageBox(QStringLiteral("%1 feature(s) of %2 could not be placed in the map's coordinate system and "
+                                          "were left out.")
+                               .arg(done.unplaced)
+                               .arg(named ? QString::fromStdString(named->name()) : QString()),
+                           {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, view);
+    }
     return done.elements;
 }

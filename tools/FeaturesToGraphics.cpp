@@ -7,6 +7,7 @@
 #include "engine/elements/IElements.h"
 #include "engine/geometry/IGeometry.h"
 #include "platform/com/Activation.h"
+#include "platform/com/ComError.h"
 
 using kv::com::ComPtr;
 
@@ -50,7 +51,16 @@ GraphicsConversion ConvertFeaturesToGraphics(IFeatureLayer* layer, bool selected
         ISymbol* symbol = renderer->symbolFor(feature.get());
         ComPtr<IGeometry> shape = feature->geometry();
         if (!symbol || !shape || shape->isEmpty()) continue;
-        if (mapSystem && shape->spatialReference()) shape = shape->project(mapSystem);
+        if (mapSystem && shape->spatialReference()) {
+            // A shape outside what the map's system can show (a latitude
+            // beyond the pole, say) is left out; the others still come.
+            try {
+                shape = shape->project(mapSystem);
+            } catch (const kv::com::ComError&) {
+                ++done.unplaced;
+                continue;
+            }
+        }
         ComPtr<IMapElement> last;
         if (auto parts = shape.query<IGeometryCollection>()) {
             // The first part decides the kind for all of them.

@@ -14,11 +14,13 @@ namespace kv::tools {
 struct GraphicsConversion {
     int features = 0;  // features read
     int elements = 0;  // elements added
+    int unplaced = 0;  // features left out: their shapes do not reach the map's system
 };
 
 // selectedOnly: the layer's selected features, else all that its definition
 // query lets through. mapSystem none: the shapes keep their coordinates.
-// Features the renderer draws with no symbol are left out. A feature class
+// Features the renderer draws with no symbol are left out, and so are those
+// whose shapes cannot be projected into mapSystem (counted). A feature class
 // that cannot be read raises its error; elements added until then stay.
 GraphicsConversion ConvertFeaturesToGraphics(IFeatureLayer* layer, bool selectedOnly, IGraphicsLayer* graphics,
                                              ISpatialReference* mapSystem);

@@ -128,16 +128,25 @@ bool IsMapnoteClass(IFeatureClass* featureClass)
     return true;
 }
 
+std::string MapnoteLabelField(IFeatureLayer* layer)
+{
+    auto featureClass = layer ? layer->featureClass() : ComPtr<IFeatureClass>();
+    auto labels = layer ? layer->labels() : ComPtr<ILayerLabels>();
+    auto props = labels ? labels->properties() : ComPtr<ILabelProperties>();
+    auto fields = featureClass ? featureClass->fields() : ComPtr<IFields>();
+    const std::string field = props ? props->fieldName() : std::string();
+    // A field the data no longer has labels nothing either.
+    return fields && !field.empty() && fields->find(field) >= 0 ? field : std::string();
+}
+
 std::vector<MapnoteLabel> CollectLayerLabels(IFeatureLayer* layer, IEnvelope* extent, ISpatialReference* mapSystem,
                                              bool unplaced)
 {
     std::vector<MapnoteLabel> out;
-    auto featureClass = layer ? layer->featureClass() : ComPtr<IFeatureClass>();
-    if (!featureClass) return out;
-    auto labels = layer->labels();
-    auto props = labels ? labels->properties() : ComPtr<ILabelProperties>();
-    const std::string field = props ? props->fieldName() : std::string();
+    const std::string field = MapnoteLabelField(layer);
     if (field.empty()) return out;
+    auto featureClass = layer->featureClass();
+    auto props = layer->labels()->properties();
     MapnoteLabel style;
     if (auto symbol = props->textSymbol()) {
         const TextFont font = symbol->font();

@@ -48,6 +48,10 @@ bool IsMapnoteDatabasePath(const QString& path);
 // table with the mapnote columns.
 bool IsMapnoteClass(IFeatureClass* featureClass);
 
+// The field the layer's labels show, when the layer is labelled by one of
+// its fields; empty otherwise (no labels to convert).
+std::string MapnoteLabelField(IFeatureLayer* layer);
+
 // The labels of the layer's features as its labelling shows them: the label
 // field's text at the feature's point (a point's own, a line's middle, a
 // spot inside an area) in the map's system, with the label symbol's font,

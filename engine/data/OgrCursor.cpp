@@ -233,6 +233,9 @@ OGRFeature* OgrCursor::nextOgrFeature()
     if (inTail_) return nextTailFeature();
     activate();
     for (;;) {
+        // Only this read's own error counts: the caller may have met (and
+        // dealt with) one of GDAL or PROJ since the last feature.
+        CPLErrorReset();
         OGRFeature* f = layer->GetNextFeature();
         if (!f) {
             if (edits_ && CPLGetLastErrorType() < CE_Failure) {

@@ -39,7 +39,10 @@ CatalogTransformation LookupCatalogTransformation(std::string_view xml, std::str
     pugi::xml_document doc;
     if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_auto)) return out;
     const pugi::xml_node root = doc.document_element();
-    if (std::string_view(root.name()) != "KvSFCOMs") return out;
+    // The root is known by its base name, whatever namespace prefix it carries.
+    std::string_view rootName = root.name();
+    if (const size_t colon = rootName.rfind(':'); colon != std::string_view::npos) rootName.remove_prefix(colon + 1);
+    if (rootName != "KvSFCOMs") return out;
     const pugi::xml_node systems = root.child("SRGCSInfos");
     if (!systems) return out;
     for (pugi::xml_node s = systems.child("SRGCS"); s; s = s.next_sibling("SRGCS")) {

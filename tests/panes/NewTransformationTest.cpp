@@ -2,6 +2,7 @@
 // different systems, the defaults from the user's catalogue on "<Custom>",
 // values edited only there, and the transformation then used by every
 // projection of the program.
+#include <QComboBox>
 #include <QFile>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -136,4 +137,39 @@ TEST_F(NewTransformationTest, ACustomTransformationMadeOnTheMapsPageIsUsedWhenPr
     ASSERT_TRUE(made->transformPoints(true, 1, expected));
     EXPECT_NEAR(byCustom.first, expected[0], 1e-9);
     EXPECT_NEAR(byCustom.second, expected[1], 1e-9);
+}
+
+TEST_F(NewTransformationTest, ANewTransformationGoesFromTheFirstLayersSystemToTheMaps)
+{
+    struct Case {
+        int map;                  // EPSG code of the map's system, 0: none
+        std::vector<int> layers;  // of the layers' systems, in map order
+        const char* source;
+        const char* target;
+    };
+    const Case cases[] = {
+        {26714, {4258, 4326}, "ETRS89", "NAD27"},  // a projected map: the geographic system of its datum
+        {4267, {3857}, "WGS 84", "NAD27"},        // a projected layer: its geographic system
+        {0, {4267}, "NAD27", "WGS 84"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map);
+        CDlgTransformations list(program.frame);
+        if (c.map) list.mapSystem = kv::engine::spatialReferenceFromCode(c.map);
+        for (int code : c.layers) list.layerSystems.push_back(kv::engine::spatialReferenceFromCode(code));
+        QString source, target;
+        kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+            if (d.objectName() == QStringLiteral("transformationsDialog")) {
+                static_cast<CDlgTransformations&>(d).OnNew();
+                return IDCANCEL;
+            }
+            source = d.findChild<QComboBox*>(QStringLiteral("sourceSystem"))->currentText();
+            target = d.findChild<QComboBox*>(QStringLiteral("targetSystem"))->currentText();
+            return IDCANCEL;
+        });
+        list.DoModal();
+        kv::framework::UiSeam::setDialogResponder({});
+        EXPECT_EQ(source.toStdString(), c.source);
+        EXPECT_EQ(target.toStdString(), c.target);
+    }
 }

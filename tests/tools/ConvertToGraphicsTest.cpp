@@ -13,6 +13,7 @@
 #include "engine/data/SpatialFilter.h"
 #include "engine/elements/IElements.h"
 #include "engine/geometry/IGeometry.h"
+#include "engine/geometry/SpatialReferences.h"
 #include "platform/framework/ControlId.h"
 #include "resources/ids/Ids.h"
 #include "tests/panes/MapContentsFixture.h"
@@ -163,4 +164,31 @@ TEST_F(ConvertToGraphicsTest, ChangingTheLayerOffersSelectedFeaturesAgainAndRese
     pane->RunCommand(ID_CONVERT_TO_GRAPHICS);
     UiSeam::setDialogResponder({});
     EXPECT_EQ(graphics() ? graphics()->count() : 0, had) << "Cancel converts nothing";
+}
+
+TEST_F(ConvertToGraphicsTest, AShapeTheMapsSystemCannotShowIsLeftOutAndNamedAndTheRestIsOneUndoStep)
+{
+    auto points = addFeatures(kPoints, {{"a", R"({"type":"Point","coordinates":[1,1]})"},
+                                        {"b", R"({"type":"Point","coordinates":[179,0]})"},
+                                        {"c", R"({"type":"Point","coordinates":[2,2]})"}});
+    // The globe seen from above (0, 0): its far side is beyond the map's system.
+    program.view->GetActiveMap()->setSpatialReference(
+        kv::engine::spatialReferenceFromText("+proj=ortho +lat_0=0 +lon_0=0 +datum=WGS84 +units=m +no_defs").get());
+    mark(points.get());
+    const int32_t had = graphics() ? graphics()->count() : 0;
+    UiSeam::setDialogResponder([](QDialog&) { return kv::framework::IDOK; });
+    UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDOK; });
+    UiSeam::clearLog();
+    pane->RunCommand(ID_CONVERT_TO_GRAPHICS);
+    UiSeam::setDialogResponder({});
+    UiSeam::setMessageResponder({});
+    auto g = graphics();
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->count(), had + 2) << "the two points the map can show";
+    ASSERT_EQ(UiSeam::messages().size(), 1u);
+    EXPECT_TRUE(UiSeam::messages().front().text.startsWith(QStringLiteral("1 feature(s) of ")))
+        << UiSeam::messages().front().text.toStdString();
+    EXPECT_TRUE(UiSeam::messages().front().text.contains(QString::fromStdString(points->name())));
+    program.frame->router()->execute(ID_EDIT_UNDO);
+    EXPECT_EQ(g->count(), had) << "one Undo takes both back";
 }

@@ -44,7 +44,7 @@ const char* kHostileName = "notes'); DROP TABLE gpkg_contents;--";
 
 class MapnoteTest : public MapContentsTest {
 protected:
-    ComPtr<IMapLayer> addLabelledPoints()
+    ComPtr<IMapLayer> addLabelledPoints(bool labelled = true)
     {
         const QString path = QString::fromStdString(kv::test::scratchDir() + "/towns.geojson");
         QFile f(path);
@@ -59,6 +59,7 @@ protected:
         QString reason;
         EXPECT_TRUE(program.view->AddDataFileToMap(map.get(), path, false, &reason)) << reason.toStdString();
         auto layer = layers->layer(0);
+        if (!labelled) return layer;
         auto props = kv::com::make<kv::engine::LabelProperties>();
         props->setEnabled(true);
         props->setFieldName("name");
@@ -82,6 +83,10 @@ protected:
             auto* path = kv::framework::findControlAs<QLineEdit>(&d, 1015);
             auto* nameEdit = kv::framework::findControlAs<QLineEdit>(&d, nameId);
             if (!path || !nameEdit) return kv::framework::IDCANCEL;
+            // A caption with an underlined key leads to its edit; else the "&" shows as it is.
+            for (QLabel* caption : d.findChildren<QLabel*>())
+                if (caption->text().contains(QLatin1Char('&')))
+                    EXPECT_TRUE(caption->buddy()) << caption->text().toStdString();
             if (command == ID_LAYER_EXPORT_MAPNOTE) shown = nameEdit->text();
             path->setText(database);
             nameEdit->setText(name);
@@ -159,4 +164,19 @@ TEST_F(MapnoteTest, LabelsBecomeAMapnoteAtTheMapsScaleAndComeBackAsTheyWere)
         EXPECT_EQ(copied[i].font, labels[i].font);
     }
     EXPECT_NEAR(copiedScale, 25000, 1e-6);
+}
+
+TEST_F(MapnoteTest, ALayerWithoutLabelsGivesNoMapnoteAndSaysWhy)
+{
+    auto towns = addLabelledPoints(false);
+    mark(towns.get());
+    const QString database = QString::fromStdString(kv::test::scratchDir() + "/unlabelled.gpkg");
+    const int before = layers->count();
+    run(ID_LAYER_CONVERT_TO_MAPNOTE, database, QStringLiteral("n"), 1519);
+    ASSERT_EQ(UiSeam::messages().size(), 1u) << "no offer to add anything";
+    const QString said = UiSeam::messages().front().text;
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Convert Failed"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::fromStdString(towns->name()))) << said.toStdString();
+    EXPECT_FALSE(QFile::exists(database)) << "no empty mapnote is made";
+    EXPECT_EQ(layers->count(), before);
 }

@@ -13,6 +13,7 @@
 #include "engine/data/SpatialFilter.h"
 #include "engine/data/DataFormats.h"
 #include "engine/geometry/Geometries.h"
+#include "engine/geometry/SpatialReferences.h"
 #include "engine/geometry/OgrGeometry.h"
 #include "platform/com/ComError.h"
 #include "tests/engine/data/FormatFixtures.h"
@@ -103,6 +104,32 @@ TEST(FeatureClass, GeoJsonFeatureOverGdalsDefaultSizeLimitOpens)
     ComPtr<IFeatureClass> fc;
     ASSERT_NO_THROW(fc = openFeatureClass(path));
     EXPECT_EQ(fc->featureCount(nullptr), 1);
+}
+
+TEST(FeatureClass, AnErrorMetBetweenReadsIsNotTakenForTheReadsOwn)
+{
+    const std::string path = kv::test::scratchDir() + "/three-points.geojson";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs(R"({"type":"FeatureCollection","features":[)"
+                   R"({"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[1,1]}},)"
+                   R"({"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[2,2]}},)"
+                   R"({"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[3,3]}}]})",
+                   f);
+        std::fclose(f);
+    }
+    auto fc = openFeatureClass(path);
+    auto cursor = fc->search(nullptr);
+    ASSERT_TRUE(cursor->next());
+    // A shape the caller cannot project (the far side of the globe seen from
+    // above 0, 0) while it reads: the failure is the caller's.
+    auto farSide = kv::engine::makePoint(179, 0, kv::engine::spatialReferenceFromCode(4326).get());
+    auto globe = kv::engine::spatialReferenceFromText("+proj=ortho +lat_0=0 +lon_0=0 +datum=WGS84 +units=m +no_defs");
+    EXPECT_THROW(farSide->project(globe.get()), kv::com::ComError);
+    int rest = 0;
+    EXPECT_NO_THROW(while (cursor->next()) ++rest);
+    EXPECT_EQ(rest, 2);
 }
 
 TEST(FeatureClass, StandaloneDbfIsATable)

@@ -59,7 +59,7 @@ TEST(TransformationCatalogFile, GivesTheFirstForwardEntryOfThePairInTheDialogsUn
         EXPECT_EQ(r.targetCode, c.targetCode) << c.what;
         for (size_t i = 0; i < 7 && c.found; ++i) EXPECT_DOUBLE_EQ(r.values[i], c.values[i]) << c.what << " " << i;
     }
-    // 1.5 seconds shows as the Part's seven-place value.
+    // 1.5 seconds shows in the parameter list as 0.0000072722.
     const auto r = LookupCatalogTransformation(kCatalogue, "GCS_Beijing_1954", "GCS_WGS_1984");
     EXPECT_EQ(QString::asprintf("%.10f", r.values[3]).toStdString(), "0.0000072722");
 }
@@ -84,4 +84,25 @@ TEST(TransformationCatalogFile, TextThatIsNoCatalogueGivesNothing)
     f.write(kCatalogue);
     f.close();
     EXPECT_TRUE(kv::engine::LookupCatalogTransformationFile(path.toStdString(), "GCS_Beijing_1954", "GCS_WGS_1984").found);
+}
+
+TEST(TransformationCatalogFile, TheRootIsKnownByItsBaseName)
+{
+    const std::string body = R"(<SRGCSInfos><SRGCS Name="A" Code="1"/><SRGCS Name="B" Code="2"/></SRGCSInfos>)"
+                             R"(<SRGTInfos><SRGT SRGCSS="1" SRGCSD="2" DX="3"/></SRGTInfos>)";
+    struct Case {
+        const char* open;
+        const char* close;
+        bool used;
+    } cases[] = {
+        {"<KvSFCOMs>", "</KvSFCOMs>", true},
+        {R"(<cat:KvSFCOMs xmlns:cat="urn:c">)", "</cat:KvSFCOMs>", true},
+        {"<KvSFCOMsX>", "</KvSFCOMsX>", false},
+        {R"(<KvSFCOMs:x xmlns:KvSFCOMs="urn:c">)", "</KvSFCOMs:x>", false},
+    };
+    for (const Case& c : cases) {
+        const auto r = LookupCatalogTransformation(c.open + body + c.close, "A", "B");
+        EXPECT_EQ(r.found, c.used) << c.open;
+        if (c.used) EXPECT_EQ(r.values[0], 3.0) << c.open;
+    }
 }
