@@ -1,6 +1,7 @@
 #include "filegdb/layer/GdbGroupLayer.h"
 
 #include "engine/carto/GroupLayer.h"
+#include "engine/carto/TranslucentDrawing.h"
 #include "filegdb/component/GdbWorkspaceObject.h"
 #include "filegdb/component/XmlPersistence.h"
 #include "filegdb/component/GdbStoredObjects.h"
@@ -95,6 +96,32 @@ void GdbGroupLayer::setWorkspace(const std::string& path, IGDBWorkspace* workspa
 void GdbGroupLayer::draw(int32_t phase, IDisplay* display, ICancelTracker* tracker)
 {
     if (!drawsOn(display)) return;
+    if (transparency_ == 0 || !(phase & kDrawPhaseGeography)) {
+        drawChildren(phase, display, tracker);
+        return;
+    }
+    // The children's selections and labels stay opaque.
+    kv::engine::drawTranslucent(display, transparency_, [&](IDisplay* d) {
+        drawChildren(kDrawPhaseGeography, d, tracker);
+    });
+    if (phase & ~kDrawPhaseGeography) drawChildren(phase & ~kDrawPhaseGeography, display, tracker);
+}
+
+kv::com::ComPtr<IUnknown> GdbGroupLayer::drawCopy(IDisplayTransformation* view)
+{
+    auto copy = kv::com::make<GdbGroupLayer>();
+    copy->takeCommon(*this);
+    for (int32_t i = 0; i < layers_.count(); ++i) {
+        auto b = layers_.at(i, ILayerGroup::iid).query<IBackgroundDraw>();
+        auto drawn = b ? b->drawCopy(view).query<IMapLayer>() : nullptr;
+        if (!drawn) return {};
+        copy->layers_.insertAt(i, drawn.get());
+    }
+    return kv::com::ComPtr<IUnknown>(static_cast<IMapLayer*>(copy.get()));
+}
+
+void GdbGroupLayer::drawChildren(int32_t phase, IDisplay* display, ICancelTracker* tracker)
+{
     // A copy: a sink may change the list while a child draws.
     const auto children = layers_.layers();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -217,6 +244,7 @@ void GdbGroupLayer::Save(pugi::xml_node e)
     e.append_child("MaximumScale").text() = kv::com::doubleToChars(maxScale_).c_str();
     e.append_child("MinimumScale").text() = kv::com::doubleToChars(minScale_).c_str();
     e.append_child("FilePath").text() = filePath_.c_str();
+    if (transparency_ != 0) e.append_child("Transparency").text() = transparency_;
     pugi::xml_node filter = e.append_child("DisplayFilter");
     if (filter_) saveStoredObject(filter, "Filter", filter_.get());
     // The children in contents order, the top one first.
@@ -240,6 +268,8 @@ void GdbGroupLayer::Load(pugi::xml_node e)
     const double mx = groupChildDouble(e, "MaximumScale"), mn = groupChildDouble(e, "MinimumScale");
     maxScale_ = mx >= 0 ? mx : 0;
     minScale_ = mn >= 0 ? mn : 0;
+    if (pugi::xml_node t = e.child("Transparency"))
+        transparency_ = checkedTransparency(kv::com::leadingIntFromChars(t.text().as_string()));
     filter_ = nullptr;
     if (pugi::xml_node f = e.child("DisplayFilter").first_child()) filter_ = loadStoredObject(f, IUnknown::iid);
     // Adding puts each at the top: the last first keeps the document's order.

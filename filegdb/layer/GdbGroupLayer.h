@@ -12,6 +12,7 @@
 #include "engine/control/IExtension.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IGdbWorkspace.h"
+#include "engine/display/IBackgroundDraw.h"
 #include "engine/persist/ObjectIdentifier.h"
 #include "filegdb/layer/GdbExtensionList.h"
 
@@ -19,7 +20,8 @@ namespace kv::filegdb {
 
 class GdbGroupLayer
     : public kv::engine::LayerBase<kv::engine::CLSID_GDBGroupLayer, ILayerGroup, ILegendGroup, IGroupLayer, IVovDataset,
-                                   IGDBGroupLayer, IExtensionContainer, IObjectIdentifier, IConnectionPointContainer> {
+                                   IGDBGroupLayer, IExtensionContainer, IObjectIdentifier, IConnectionPointContainer,
+                                   IBackgroundDraw> {
 public:
     GdbGroupLayer();
     ~GdbGroupLayer() override;
@@ -33,8 +35,12 @@ public:
 
     // IMapLayer: the children from the last to the first, each when visible,
     // while the display's scale lies within the limits (both inclusive);
-    // a tracker that says stop ends the drawing after the child drawn.
+    // a tracker that says stop ends the drawing after the child drawn. A
+    // transparent group's geography is seen through as one picture.
     void draw(int32_t phase, IDisplay* display, ICancelTracker* tracker) override;
+    // IBackgroundDraw: a group of the children's draw copies, so the map draws
+    // the geodatabase off the interface thread; none when a child has none.
+    kv::com::ComPtr<IUnknown> drawCopy(IDisplayTransformation* view) override;
     bool changed() override;
     void setChanged(bool changed) override;
 
@@ -89,6 +95,7 @@ public:
 
 private:
     void takePath(const std::string& path);
+    void drawChildren(int32_t phase, IDisplay* display, ICancelTracker* tracker);
 
     kv::engine::LayerList layers_;
     kv::com::ComPtr<kv::com::ConnectionPoint<_IGroupLayerEvents>> events_;

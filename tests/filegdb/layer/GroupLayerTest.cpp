@@ -7,8 +7,12 @@
 #include <QPainter>
 #include <pugixml.hpp>
 
+#include "engine/carto/ILayerExtras.h"
 #include "engine/carto/IMapLayer.h"
 #include "engine/carto/LayerBase.h"
+#include "engine/carto/Map.h"
+#include "engine/carto/MapDrawTasks.h"
+#include "engine/display/IBackgroundDraw.h"
 #include "engine/control/IExtension.h"
 #include "engine/data/IGdbWorkspace.h"
 #include "engine/display/ScreenDisplay.h"
@@ -37,6 +41,30 @@ public:
     void draw(int32_t, IDisplay*, ICancelTracker*) override
     {
         if (drawn) drawn->push_back(name_);
+    }
+    void Save(pugi::xml_node e) override { saveCommon(e); }
+    void Load(pugi::xml_node e) override { loadCommon(e); }
+};
+
+constexpr CLSID kPaintingLayer = kv::com::guid("{5A0C2E61-7D39-4B8E-9F10-2C6B3A7D4E04}");
+
+// A layer of the program that paints its frame red and hands out draw
+// copies (as feature layers do), which note their drawing in the same list.
+class PaintingLayer : public kv::engine::LayerBase<kPaintingLayer, IBackgroundDraw> {
+public:
+    std::vector<std::string>* drawn = nullptr;
+    void draw(int32_t phase, IDisplay* display, ICancelTracker*) override
+    {
+        if (drawn) drawn->push_back(name_);
+        if ((phase & kDrawPhaseGeography) && display && display->painter())
+            display->painter()->fillRect(display->transformation()->deviceFrame(), Qt::red);
+    }
+    kv::com::ComPtr<IUnknown> drawCopy(IDisplayTransformation*) override
+    {
+        auto copy = kv::com::make<PaintingLayer>();
+        copy->takeCommon(*this);
+        copy->drawn = drawn;
+        return kv::com::ComPtr<IUnknown>(static_cast<IMapLayer*>(copy.get()));
     }
     void Save(pugi::xml_node e) override { saveCommon(e); }
     void Load(pugi::xml_node e) override { loadCommon(e); }
@@ -101,6 +129,7 @@ protected:
         static const bool registered = [] {
             auto& r = kv::com::ClassRegistry::instance();
             r.registerClass<RecordingLayer>(kRecordingLayer, "", kv::com::ClassPersistable);
+            r.registerClass<PaintingLayer>(kPaintingLayer, "", kv::com::ClassPersistable);
             r.registerClass<TestExtension>(kTestExtension, "", kv::com::ClassPersistable);
             return true;
         }();
@@ -246,6 +275,53 @@ TEST_F(GdbGroupLayerTest, DrawsBottomToTopWithinInclusiveScaleLimitsAndStopsWhen
     drawn.clear();
     drawAt(group.get(), 5000, kv::com::make<kv::test::CountingTracker>(0).get());
     EXPECT_EQ(drawn, (std::vector<std::string>{"0"}));
+}
+
+TEST_F(GdbGroupLayerTest, DrawsOffTheInterfaceThreadAndSeenThroughWhenTransparent)
+{
+    auto group = newGroup();
+    auto list = group.query<ILayerGroup>();
+    for (const char* name : {"0", "1"}) {
+        auto l = kv::com::make<PaintingLayer>();
+        l->setName(name);
+        l->drawn = &drawn;
+        list->add(static_cast<IMapLayer*>(l.get()));
+    }
+    // The map hands the geodatabase's drawing to a worker through a copy.
+    auto map = kv::com::make<kv::engine::Map>();
+    map->add(group.get());
+    auto display = kv::com::make<kv::engine::ScreenDisplay>();
+    display->transformation()->setDeviceFrame(QRect(0, 0, 8, 8));
+    display->transformation()->setVisibleBounds({0, 0, 1, 1});
+    const auto tasks = kv::engine::mapDrawTasks(static_cast<IMap*>(map.get()), display->transformation().get());
+    ASSERT_FALSE(tasks.empty());
+    for (const auto& t : tasks) EXPECT_TRUE(t.onWorker) << "slot " << t.steps.front().slot;
+
+    // Transparency: the children's geography is laid down as one picture at
+    // 60 % opacity, and the setting comes back with the document.
+    auto transparency = group.query<ILayerTransparency>();
+    ASSERT_TRUE(transparency);
+    transparency->setTransparency(40);
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        display->transformation()->setScaleRatio(1.0 / 5000);
+        display->startDrawing(&painter, QRect(0, 0, 8, 8));
+        group->draw(kDrawPhaseGeography, display.get(), nullptr);
+        display->finishDrawing();
+    }
+    const QColor c = image.pixelColor(4, 4);
+    EXPECT_EQ(c.red(), 255);
+    EXPECT_GT(c.green(), 80) << "seen through, not opaque red";
+    EXPECT_LT(c.green(), 140);
+
+    pugi::xml_document doc;
+    auto xml = group.query<IPersistXML>();
+    xml->Save(doc.append_child("Layer"));
+    auto loaded = bareGroup();
+    loaded.query<IPersistXML>()->Load(doc.child("Layer"));
+    EXPECT_EQ(loaded.query<ILayerTransparency>()->transparency(), 40);
 }
 
 TEST_F(GdbGroupLayerTest, SavedAndLoadedKeepsItsChildrenInOrderAndFiresAnEventPerChild)
