@@ -1,6 +1,7 @@
 #include "filegdb/layer/GdbGroupLayer.h"
 
 #include "engine/carto/GroupLayer.h"
+#include "engine/carto/IRasterAdjustments.h"
 #include "engine/carto/TranslucentDrawing.h"
 #include "filegdb/component/GdbWorkspaceObject.h"
 #include "filegdb/component/XmlPersistence.h"
@@ -271,7 +272,9 @@ void GdbGroupLayer::Load(pugi::xml_node e)
     if (pugi::xml_node t = e.child("Transparency"))
         transparency_ = checkedTransparency(kv::com::leadingIntFromChars(t.text().as_string()));
     filter_ = nullptr;
-    if (pugi::xml_node f = e.child("DisplayFilter").first_child()) filter_ = loadStoredObject(f, IUnknown::iid);
+    // Only a display filter is kept as one; another object stored there is let go.
+    if (pugi::xml_node f = e.child("DisplayFilter").first_child())
+        if (auto object = loadStoredObject(f, IUnknown::iid); object.query<IDisplayFilter>()) filter_ = object;
     // Adding puts each at the top: the last first keeps the document's order.
     std::vector<pugi::xml_node> stored;
     for (pugi::xml_node n : e.children("Layer")) stored.push_back(n);

@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include "engine/carto/ILayerExtras.h"
+#include "engine/carto/IRasterAdjustments.h"
 #include "engine/carto/IMapLayer.h"
 #include "engine/carto/LayerBase.h"
 #include "engine/carto/Map.h"
@@ -70,6 +71,22 @@ public:
     void Load(pugi::xml_node e) override { loadCommon(e); }
 };
 
+constexpr CLSID kTestFilter = kv::com::guid("{5A0C2E61-7D39-4B8E-9F10-2C6B3A7D4E05}");
+
+// A display filter that draws the picture as it is.
+class TestFilter : public kv::com::ComObject<IDisplayFilter, IPersist, IPersistXML> {
+public:
+    void apply(QPainter* target, const QImage& picture, QPoint origin) override { target->drawImage(origin, picture); }
+    HRESULT GetClassID(CLSID* c) override
+    {
+        *c = kTestFilter;
+        return S_OK;
+    }
+    HRESULT IsDirty() override { return S_FALSE; }
+    void Load(pugi::xml_node) override {}
+    void Save(pugi::xml_node) override {}
+};
+
 // Something only an extension answers.
 struct ITestMarker : IUnknown {
     static constexpr IID iid = kv::com::guid("{5A0C2E61-7D39-4B8E-9F10-2C6B3A7D4E03}");
@@ -130,6 +147,7 @@ protected:
             auto& r = kv::com::ClassRegistry::instance();
             r.registerClass<RecordingLayer>(kRecordingLayer, "", kv::com::ClassPersistable);
             r.registerClass<PaintingLayer>(kPaintingLayer, "", kv::com::ClassPersistable);
+            r.registerClass<TestFilter>(kTestFilter, "", kv::com::ClassPersistable);
             r.registerClass<TestExtension>(kTestExtension, "", kv::com::ClassPersistable);
             return true;
         }();
@@ -359,6 +377,21 @@ TEST_F(GdbGroupLayerTest, SavedAndLoadedKeepsItsChildrenInOrderAndFiresAnEventPe
     auto again = bareGroup();
     again.query<IPersistXML>()->Load(stored);
     EXPECT_TRUE(again->visible());
+
+    // A display filter comes back; another object stored in its place does not.
+    group->setDisplayFilter(static_cast<IDisplayFilter*>(kv::com::make<TestFilter>().get()));
+    pugi::xml_document filtered;
+    group.query<IPersistXML>()->Save(filtered.append_child("Layer"));
+    auto withFilter = bareGroup();
+    withFilter.query<IPersistXML>()->Load(filtered.child("Layer"));
+    EXPECT_TRUE(kv::com::query<IDisplayFilter>(withFilter->displayFilter().get()));
+    group->setDisplayFilter(recording("not a filter").get());
+    pugi::xml_document wrong;
+    group.query<IPersistXML>()->Save(wrong.append_child("Layer"));
+    ASSERT_TRUE(wrong.child("Layer").child("DisplayFilter").first_child());
+    auto withoutFilter = bareGroup();
+    withoutFilter.query<IPersistXML>()->Load(wrong.child("Layer"));
+    EXPECT_FALSE(withoutFilter->displayFilter());
 }
 
 TEST_F(GdbGroupLayerTest, ExtensionsThatDeclineAreNotListedAndOthersAnswerForTheLayer)
