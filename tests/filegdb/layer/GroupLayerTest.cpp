@@ -106,7 +106,16 @@ public:
         calls.push_back(c ? "start" : "start without container");
         return accepts;
     }
-    void shutdown(IExtensionContainer*) override { calls.push_back("stop"); }
+    // Some extensions take another one off the layer when they stop.
+    bool removesFirstWhenStopped = false;
+    void shutdown(IExtensionContainer* c) override
+    {
+        calls.push_back("stop");
+        if (removesFirstWhenStopped && c) {
+            removesFirstWhenStopped = false;
+            c->removeExtension(0);
+        }
+    }
     bool enable() override
     {
         calls.push_back("enable");
@@ -437,4 +446,28 @@ TEST_F(GdbGroupLayerTest, ExtensionsThatDeclineAreNotListedAndOthersAnswerForThe
         if (kv::com::query<ITestMarker>(container->extension(i).get())) container->removeExtension(i);
     EXPECT_FALSE(group.query<ITestMarker>());
     EXPECT_EQ(container->extensionCount(), 1);
+}
+
+TEST_F(GdbGroupLayerTest, AnExtensionThatChangesTheListWhileItStopsIsStillReplacedOrRemoved)
+{
+    auto group = newGroup();
+    auto container = group.query<IExtensionContainer>();
+    auto first = kv::com::make<TestExtension>(), second = kv::com::make<TestExtension>(),
+         next = kv::com::make<TestExtension>();
+    container->addExtension(static_cast<IExtension*>(first.get()));
+    container->addExtension(static_cast<IExtension*>(second.get()));
+    // Stopping the second takes the first away: the second is now at 0 and
+    // its place goes to the new one.
+    second->removesFirstWhenStopped = true;
+    container->replaceExtension(1, static_cast<IExtension*>(next.get()));
+    ASSERT_EQ(container->extensionCount(), 1);
+    EXPECT_TRUE(kv::com::sameObject(container->extension(0).get(), static_cast<IExtension*>(next.get())));
+    EXPECT_EQ(first->calls.back(), "stop");
+
+    // The same when it is removed.
+    auto last = kv::com::make<TestExtension>();
+    container->addExtension(static_cast<IExtension*>(last.get()));
+    last->removesFirstWhenStopped = true;
+    container->removeExtension(1);
+    EXPECT_EQ(container->extensionCount(), 0);
 }
