@@ -87,7 +87,7 @@ bool GdbGroupLayer::setPath(const std::string& path)
     return true;
 }
 
-void GdbGroupLayer::setWorkspace(const std::string& path, IGDBWorkspace* workspace)
+void GdbGroupLayer::bindWorkspace(const std::string& path, IGDBWorkspace* workspace)
 {
     if (kv::com::asciiEqualsNoCase(path, filePath_)) return;
     workspace_ = workspace;

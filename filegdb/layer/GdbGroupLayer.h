@@ -29,9 +29,6 @@ public:
     // Interfaces of the layer's extensions answer for it.
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
 
-    // Binds the layer to an open workspace (used by the workspace that makes
-    // it); the same folder in other letter case changes nothing.
-    void setWorkspace(const std::string& path, IGDBWorkspace* workspace);
 
     // IMapLayer: the children from the last to the first, each when visible,
     // while the display's scale lies within the limits (both inclusive);
@@ -71,6 +68,7 @@ public:
     kv::com::ComPtr<IGDBWorkspace> workspace() override { return workspace_; }
     std::string filePath() override { return filePath_; }
     bool setPath(const std::string& path) override;
+    void bindWorkspace(const std::string& path, IGDBWorkspace* workspace) override;
 
     // IExtensionContainer
     kv::com::ComPtr<IUnknown> extension(int32_t index) override { return extensions_.at(index); }

@@ -232,6 +232,17 @@ TEST_F(GdbGroupLayerTest, IsNamedAfterItsFolderAndHoldsItsWorkspace)
     EXPECT_TRUE(gdb->setPath(upper));
     EXPECT_EQ(gdb->workspace().get(), before.get());
     EXPECT_EQ(gdb->filePath(), folder);
+
+    // The workspace that makes a layer is the one the layer holds.
+    void* pv = nullptr;
+    ASSERT_EQ(server->createInstance(kv::engine::CLSID_GDBWorkspace, IGDBWorkspace::iid, &pv), S_OK);
+    auto maker = ComPtr<IGDBWorkspace>::attach(static_cast<IGDBWorkspace*>(pv));
+    ASSERT_TRUE(maker->open(folder));
+    auto made = kv::com::query<IGDBGroupLayer>(maker->createGroupLayer().get());
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(kv::com::sameObject(made->workspace().get(), maker.get()));
+    EXPECT_EQ(made->filePath(), folder);
+    EXPECT_EQ(kv::com::query<IMapLayer>(made.get())->title(), "survey.gdb");
 }
 
 TEST_F(GdbGroupLayerTest, AddingPutsOnTopAndInsertingGoesOnePastTheLayerGiven)
