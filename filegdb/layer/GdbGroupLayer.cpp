@@ -1,5 +1,6 @@
 #include "filegdb/layer/GdbGroupLayer.h"
 
+#include "engine/carto/CartoXml.h"
 #include "engine/carto/GroupLayer.h"
 #include "engine/carto/IRasterAdjustments.h"
 #include "engine/carto/TranslucentDrawing.h"
@@ -97,14 +98,15 @@ void GdbGroupLayer::bindWorkspace(const std::string& path, IGDBWorkspace* worksp
 void GdbGroupLayer::draw(int32_t phase, IDisplay* display, ICancelTracker* tracker)
 {
     if (!drawsOn(display)) return;
-    if (transparency_ == 0 || !(phase & kDrawPhaseGeography)) {
+    auto filter = filter_.query<IDisplayFilter>();
+    if ((transparency_ == 0 && !filter) || !(phase & kDrawPhaseGeography)) {
         drawChildren(phase, display, tracker);
         return;
     }
-    // The children's selections and labels stay opaque.
-    kv::engine::drawTranslucent(display, transparency_, [&](IDisplay* d) {
-        drawChildren(kDrawPhaseGeography, d, tracker);
-    });
+    // The children's geography as one picture, laid down through the display
+    // filter when there is one; their selections and labels stay as they are.
+    kv::engine::drawTranslucent(
+        display, transparency_, [&](IDisplay* d) { drawChildren(kDrawPhaseGeography, d, tracker); }, filter.get());
     if (phase & ~kDrawPhaseGeography) drawChildren(phase & ~kDrawPhaseGeography, display, tracker);
 }
 
@@ -112,6 +114,11 @@ kv::com::ComPtr<IUnknown> GdbGroupLayer::drawCopy(IDisplayTransformation* view)
 {
     auto copy = kv::com::make<GdbGroupLayer>();
     copy->takeCommon(*this);
+    if (filter_) {
+        // The copy draws with a filter of its own; one that cannot be copied keeps the drawing here.
+        copy->filter_ = kv::engine::cartoxml::copyAs<IUnknown>(filter_.get());
+        if (!copy->filter_) return {};
+    }
     for (int32_t i = 0; i < layers_.count(); ++i) {
         auto b = layers_.at(i, ILayerGroup::iid).query<IBackgroundDraw>();
         auto drawn = b ? b->drawCopy(view).query<IMapLayer>() : nullptr;

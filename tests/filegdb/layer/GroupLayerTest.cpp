@@ -76,7 +76,12 @@ constexpr CLSID kTestFilter = kv::com::guid("{5A0C2E61-7D39-4B8E-9F10-2C6B3A7D4E
 // A display filter that draws the picture as it is.
 class TestFilter : public kv::com::ComObject<IDisplayFilter, IPersist, IPersistXML> {
 public:
-    void apply(QPainter* target, const QImage& picture, QPoint origin) override { target->drawImage(origin, picture); }
+    int applied = 0;
+    void apply(QPainter* target, const QImage& picture, QPoint origin) override
+    {
+        ++applied;
+        target->drawImage(origin, picture);
+    }
     HRESULT GetClassID(CLSID* c) override
     {
         *c = kTestFilter;
@@ -360,6 +365,20 @@ TEST_F(GdbGroupLayerTest, DrawsOffTheInterfaceThreadAndSeenThroughWhenTransparen
     auto loaded = bareGroup();
     loaded.query<IPersistXML>()->Load(doc.child("Layer"));
     EXPECT_EQ(loaded.query<ILayerTransparency>()->transparency(), 40);
+
+    // A display filter lays the children's picture down, opaque when the group is.
+    transparency->setTransparency(0);
+    auto filter = kv::com::make<TestFilter>();
+    group->setDisplayFilter(static_cast<IDisplayFilter*>(filter.get()));
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        display->startDrawing(&painter, QRect(0, 0, 8, 8));
+        group->draw(kDrawPhaseGeography, display.get(), nullptr);
+        display->finishDrawing();
+    }
+    EXPECT_EQ(filter->applied, 1);
+    EXPECT_EQ(image.pixelColor(4, 4), QColor(Qt::red));
 }
 
 TEST_F(GdbGroupLayerTest, SavedAndLoadedKeepsItsChildrenInOrderAndFiresAnEventPerChild)
