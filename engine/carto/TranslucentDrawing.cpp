@@ -1,4 +1,7 @@
 #include "engine/carto/TranslucentDrawing.h"
+#include "engine/carto/IRasterAdjustments.h"
+
+#include <algorithm>
 
 #include "engine/display/Display.h"
 
@@ -13,10 +16,11 @@ public:
 };
 }  // namespace
 
-void drawTranslucent(IDisplay* display, int32_t transparency, const std::function<void(IDisplay*)>& draw)
+void drawTranslucent(IDisplay* display, int32_t transparency, const std::function<void(IDisplay*)>& draw,
+                     IDisplayFilter* filter)
 {
     QPainter* target = display ? display->painter() : nullptr;
-    if (!target || transparency <= 0) {
+    if (!target || (transparency <= 0 && !filter)) {
         draw(display);
         return;
     }
@@ -43,8 +47,11 @@ void drawTranslucent(IDisplay* display, int32_t transparency, const std::functio
         draw(offscreen.get());
     }
     target->save();
-    target->setOpacity(target->opacity() * (100 - transparency) / 100.0);
-    target->drawImage(frame.topLeft(), image);
+    target->setOpacity(target->opacity() * (100 - std::max(transparency, 0)) / 100.0);
+    if (filter)
+        filter->apply(target, image, frame.topLeft());
+    else
+        target->drawImage(frame.topLeft(), image);
     target->restore();
 }
 

@@ -8,10 +8,14 @@
 
 #include "engine/display/IDisplay.h"
 
+struct IDisplayFilter;
+
 namespace kv::engine {
 
-// Runs draw on display itself when transparency (percent) is 0, draws nothing
-// at 100 or more, and otherwise through the offscreen image.
-void drawTranslucent(IDisplay* display, int32_t transparency, const std::function<void(IDisplay*)>& draw);
+// Runs draw on display itself when transparency (percent) is 0 and there is
+// no filter, draws nothing at 100 or more, and otherwise through the
+// offscreen image, which the filter (when given) lays onto the display.
+void drawTranslucent(IDisplay* display, int32_t transparency, const std::function<void(IDisplay*)>& draw,
+                     IDisplayFilter* filter = nullptr);
 
 }  // namespace kv::engine

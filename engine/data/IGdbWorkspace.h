@@ -68,4 +68,8 @@ struct IGDBGroupLayer : IUnknown {
     // Binds the layer to the geodatabase folder; the same folder in other
     // letter case keeps the workspace. True when a workspace is held after.
     virtual bool setPath(const std::string& path) = 0;
+    // Binds the layer to a workspace already open on path (the workspace that
+    // makes the layer hands itself over); the same folder in other letter
+    // case changes nothing.
+    virtual void bindWorkspace(const std::string& path, IGDBWorkspace* workspace) = 0;
 };

@@ -110,7 +110,8 @@ ComPtr<IUnknown> GdbWorkspaceObject::createGroupLayer()
 {
     requireOpen();
     auto layer = kv::com::createInstance<IGDBGroupLayer>(kv::engine::CLSID_GDBGroupLayer);
-    layer->setPath(workspace_.path());
+    // The layer shares this workspace rather than opening the folder again.
+    layer->bindWorkspace(workspace_.path(), static_cast<IGDBWorkspace*>(this));
     return layer.query<IUnknown>();
 }
 

@@ -1,5 +1,7 @@
 #include "filegdb/layer/GdbExtensionList.h"
 
+#include <algorithm>
+
 #include "filegdb/component/GdbStoredObjects.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ComObject.h"
@@ -95,13 +97,19 @@ void GdbExtensionList::replace(int32_t index, IUnknown* extension)
     at(index);
     auto next = kv::com::query<IExtension>(extension);
     if (!next) throw kv::com::ComError(E_INVALIDARG, IExtensionContainer::iid, "The object is no extension.");
-    // Held while it stops: stopping may call back into the list.
+    // Held while it stops: stopping may call back into the list, so its
+    // place is looked up again afterwards.
     kv::com::ComPtr<IExtension> old = extensions_[size_t(index)];
     stop(old.get());
     const bool accepted = start(next.get());
-    auto it = extensions_.begin() + index;
-    if (accepted) *it = next;
-    else extensions_.erase(it);
+    const auto it = std::find(extensions_.begin(), extensions_.end(), old);
+    if (it == extensions_.end()) {
+        if (accepted) extensions_.push_back(next);
+    } else if (accepted) {
+        *it = next;
+    } else {
+        extensions_.erase(it);
+    }
 }
 
 void GdbExtensionList::add(IUnknown* extension)
@@ -116,7 +124,8 @@ void GdbExtensionList::remove(int32_t index)
     at(index);
     kv::com::ComPtr<IExtension> old = extensions_[size_t(index)];
     stop(old.get());
-    extensions_.erase(extensions_.begin() + index);
+    if (const auto it = std::find(extensions_.begin(), extensions_.end(), old); it != extensions_.end())
+        extensions_.erase(it);
 }
 
 HRESULT GdbExtensionList::query(REFIID iid, void** ppv) const

@@ -1,6 +1,9 @@
 #include "filegdb/layer/GdbGroupLayer.h"
 
+#include "engine/carto/CartoXml.h"
 #include "engine/carto/GroupLayer.h"
+#include "engine/carto/IRasterAdjustments.h"
+#include "engine/carto/TranslucentDrawing.h"
 #include "filegdb/component/GdbWorkspaceObject.h"
 #include "filegdb/component/XmlPersistence.h"
 #include "filegdb/component/GdbStoredObjects.h"
@@ -85,7 +88,7 @@ bool GdbGroupLayer::setPath(const std::string& path)
     return true;
 }
 
-void GdbGroupLayer::setWorkspace(const std::string& path, IGDBWorkspace* workspace)
+void GdbGroupLayer::bindWorkspace(const std::string& path, IGDBWorkspace* workspace)
 {
     if (kv::com::asciiEqualsNoCase(path, filePath_)) return;
     workspace_ = workspace;
@@ -95,6 +98,38 @@ void GdbGroupLayer::setWorkspace(const std::string& path, IGDBWorkspace* workspa
 void GdbGroupLayer::draw(int32_t phase, IDisplay* display, ICancelTracker* tracker)
 {
     if (!drawsOn(display)) return;
+    auto filter = filter_.query<IDisplayFilter>();
+    if ((transparency_ == 0 && !filter) || !(phase & kDrawPhaseGeography)) {
+        drawChildren(phase, display, tracker);
+        return;
+    }
+    // The children's geography as one picture, laid down through the display
+    // filter when there is one; their selections and labels stay as they are.
+    kv::engine::drawTranslucent(
+        display, transparency_, [&](IDisplay* d) { drawChildren(kDrawPhaseGeography, d, tracker); }, filter.get());
+    if (phase & ~kDrawPhaseGeography) drawChildren(phase & ~kDrawPhaseGeography, display, tracker);
+}
+
+kv::com::ComPtr<IUnknown> GdbGroupLayer::drawCopy(IDisplayTransformation* view)
+{
+    auto copy = kv::com::make<GdbGroupLayer>();
+    copy->takeCommon(*this);
+    if (filter_) {
+        // The copy draws with a filter of its own; one that cannot be copied keeps the drawing here.
+        copy->filter_ = kv::engine::cartoxml::copyAs<IUnknown>(filter_.get());
+        if (!copy->filter_) return {};
+    }
+    for (int32_t i = 0; i < layers_.count(); ++i) {
+        auto b = layers_.at(i, ILayerGroup::iid).query<IBackgroundDraw>();
+        auto drawn = b ? b->drawCopy(view).query<IMapLayer>() : nullptr;
+        if (!drawn) return {};
+        copy->layers_.insertAt(i, drawn.get());
+    }
+    return kv::com::ComPtr<IUnknown>(static_cast<IMapLayer*>(copy.get()));
+}
+
+void GdbGroupLayer::drawChildren(int32_t phase, IDisplay* display, ICancelTracker* tracker)
+{
     // A copy: a sink may change the list while a child draws.
     const auto children = layers_.layers();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -217,6 +252,7 @@ void GdbGroupLayer::Save(pugi::xml_node e)
     e.append_child("MaximumScale").text() = kv::com::doubleToChars(maxScale_).c_str();
     e.append_child("MinimumScale").text() = kv::com::doubleToChars(minScale_).c_str();
     e.append_child("FilePath").text() = filePath_.c_str();
+    if (transparency_ != 0) e.append_child("Transparency").text() = transparency_;
     pugi::xml_node filter = e.append_child("DisplayFilter");
     if (filter_) saveStoredObject(filter, "Filter", filter_.get());
     // The children in contents order, the top one first.
@@ -240,8 +276,12 @@ void GdbGroupLayer::Load(pugi::xml_node e)
     const double mx = groupChildDouble(e, "MaximumScale"), mn = groupChildDouble(e, "MinimumScale");
     maxScale_ = mx >= 0 ? mx : 0;
     minScale_ = mn >= 0 ? mn : 0;
+    if (pugi::xml_node t = e.child("Transparency"))
+        transparency_ = checkedTransparency(kv::com::leadingIntFromChars(t.text().as_string()));
     filter_ = nullptr;
-    if (pugi::xml_node f = e.child("DisplayFilter").first_child()) filter_ = loadStoredObject(f, IUnknown::iid);
+    // Only a display filter is kept as one; another object stored there is let go.
+    if (pugi::xml_node f = e.child("DisplayFilter").first_child())
+        if (auto object = loadStoredObject(f, IUnknown::iid); object.query<IDisplayFilter>()) filter_ = object;
     // Adding puts each at the top: the last first keeps the document's order.
     std::vector<pugi::xml_node> stored;
     for (pugi::xml_node n : e.children("Layer")) stored.push_back(n);

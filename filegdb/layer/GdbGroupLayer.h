@@ -12,6 +12,7 @@
 #include "engine/control/IExtension.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IGdbWorkspace.h"
+#include "engine/display/IBackgroundDraw.h"
 #include "engine/persist/ObjectIdentifier.h"
 #include "filegdb/layer/GdbExtensionList.h"
 
@@ -19,7 +20,8 @@ namespace kv::filegdb {
 
 class GdbGroupLayer
     : public kv::engine::LayerBase<kv::engine::CLSID_GDBGroupLayer, ILayerGroup, ILegendGroup, IGroupLayer, IVovDataset,
-                                   IGDBGroupLayer, IExtensionContainer, IObjectIdentifier, IConnectionPointContainer> {
+                                   IGDBGroupLayer, IExtensionContainer, IObjectIdentifier, IConnectionPointContainer,
+                                   IBackgroundDraw> {
 public:
     GdbGroupLayer();
     ~GdbGroupLayer() override;
@@ -27,14 +29,15 @@ public:
     // Interfaces of the layer's extensions answer for it.
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
 
-    // Binds the layer to an open workspace (used by the workspace that makes
-    // it); the same folder in other letter case changes nothing.
-    void setWorkspace(const std::string& path, IGDBWorkspace* workspace);
 
     // IMapLayer: the children from the last to the first, each when visible,
     // while the display's scale lies within the limits (both inclusive);
-    // a tracker that says stop ends the drawing after the child drawn.
+    // a tracker that says stop ends the drawing after the child drawn. A
+    // transparent group's geography is seen through as one picture.
     void draw(int32_t phase, IDisplay* display, ICancelTracker* tracker) override;
+    // IBackgroundDraw: a group of the children's draw copies, so the map draws
+    // the geodatabase off the interface thread; none when a child has none.
+    kv::com::ComPtr<IUnknown> drawCopy(IDisplayTransformation* view) override;
     bool changed() override;
     void setChanged(bool changed) override;
 
@@ -65,6 +68,7 @@ public:
     kv::com::ComPtr<IGDBWorkspace> workspace() override { return workspace_; }
     std::string filePath() override { return filePath_; }
     bool setPath(const std::string& path) override;
+    void bindWorkspace(const std::string& path, IGDBWorkspace* workspace) override;
 
     // IExtensionContainer
     kv::com::ComPtr<IUnknown> extension(int32_t index) override { return extensions_.at(index); }
@@ -89,6 +93,7 @@ public:
 
 private:
     void takePath(const std::string& path);
+    void drawChildren(int32_t phase, IDisplay* display, ICancelTracker* tracker);
 
     kv::engine::LayerList layers_;
     kv::com::ComPtr<kv::com::ConnectionPoint<_IGroupLayerEvents>> events_;

@@ -7,8 +7,13 @@
 #include <QPainter>
 #include <pugixml.hpp>
 
+#include "engine/carto/ILayerExtras.h"
+#include "engine/carto/IRasterAdjustments.h"
 #include "engine/carto/IMapLayer.h"
 #include "engine/carto/LayerBase.h"
+#include "engine/carto/Map.h"
+#include "engine/carto/MapDrawTasks.h"
+#include "engine/display/IBackgroundDraw.h"
 #include "engine/control/IExtension.h"
 #include "engine/data/IGdbWorkspace.h"
 #include "engine/display/ScreenDisplay.h"
@@ -42,6 +47,51 @@ public:
     void Load(pugi::xml_node e) override { loadCommon(e); }
 };
 
+constexpr CLSID kPaintingLayer = kv::com::guid("{5A0C2E61-7D39-4B8E-9F10-2C6B3A7D4E04}");
+
+// A layer of the program that paints its frame red and hands out draw
+// copies (as feature layers do), which note their drawing in the same list.
+class PaintingLayer : public kv::engine::LayerBase<kPaintingLayer, IBackgroundDraw> {
+public:
+    std::vector<std::string>* drawn = nullptr;
+    void draw(int32_t phase, IDisplay* display, ICancelTracker*) override
+    {
+        if (drawn) drawn->push_back(name_);
+        if ((phase & kDrawPhaseGeography) && display && display->painter())
+            display->painter()->fillRect(display->transformation()->deviceFrame(), Qt::red);
+    }
+    kv::com::ComPtr<IUnknown> drawCopy(IDisplayTransformation*) override
+    {
+        auto copy = kv::com::make<PaintingLayer>();
+        copy->takeCommon(*this);
+        copy->drawn = drawn;
+        return kv::com::ComPtr<IUnknown>(static_cast<IMapLayer*>(copy.get()));
+    }
+    void Save(pugi::xml_node e) override { saveCommon(e); }
+    void Load(pugi::xml_node e) override { loadCommon(e); }
+};
+
+constexpr CLSID kTestFilter = kv::com::guid("{5A0C2E61-7D39-4B8E-9F10-2C6B3A7D4E05}");
+
+// A display filter that draws the picture as it is.
+class TestFilter : public kv::com::ComObject<IDisplayFilter, IPersist, IPersistXML> {
+public:
+    int applied = 0;
+    void apply(QPainter* target, const QImage& picture, QPoint origin) override
+    {
+        ++applied;
+        target->drawImage(origin, picture);
+    }
+    HRESULT GetClassID(CLSID* c) override
+    {
+        *c = kTestFilter;
+        return S_OK;
+    }
+    HRESULT IsDirty() override { return S_FALSE; }
+    void Load(pugi::xml_node) override {}
+    void Save(pugi::xml_node) override {}
+};
+
 // Something only an extension answers.
 struct ITestMarker : IUnknown {
     static constexpr IID iid = kv::com::guid("{5A0C2E61-7D39-4B8E-9F10-2C6B3A7D4E03}");
@@ -61,7 +111,16 @@ public:
         calls.push_back(c ? "start" : "start without container");
         return accepts;
     }
-    void shutdown(IExtensionContainer*) override { calls.push_back("stop"); }
+    // Some extensions take another one off the layer when they stop.
+    bool removesFirstWhenStopped = false;
+    void shutdown(IExtensionContainer* c) override
+    {
+        calls.push_back("stop");
+        if (removesFirstWhenStopped && c) {
+            removesFirstWhenStopped = false;
+            c->removeExtension(0);
+        }
+    }
     bool enable() override
     {
         calls.push_back("enable");
@@ -101,6 +160,8 @@ protected:
         static const bool registered = [] {
             auto& r = kv::com::ClassRegistry::instance();
             r.registerClass<RecordingLayer>(kRecordingLayer, "", kv::com::ClassPersistable);
+            r.registerClass<PaintingLayer>(kPaintingLayer, "", kv::com::ClassPersistable);
+            r.registerClass<TestFilter>(kTestFilter, "", kv::com::ClassPersistable);
             r.registerClass<TestExtension>(kTestExtension, "", kv::com::ClassPersistable);
             return true;
         }();
@@ -176,6 +237,17 @@ TEST_F(GdbGroupLayerTest, IsNamedAfterItsFolderAndHoldsItsWorkspace)
     EXPECT_TRUE(gdb->setPath(upper));
     EXPECT_EQ(gdb->workspace().get(), before.get());
     EXPECT_EQ(gdb->filePath(), folder);
+
+    // The workspace that makes a layer is the one the layer holds.
+    void* pv = nullptr;
+    ASSERT_EQ(server->createInstance(kv::engine::CLSID_GDBWorkspace, IGDBWorkspace::iid, &pv), S_OK);
+    auto maker = ComPtr<IGDBWorkspace>::attach(static_cast<IGDBWorkspace*>(pv));
+    ASSERT_TRUE(maker->open(folder));
+    auto made = kv::com::query<IGDBGroupLayer>(maker->createGroupLayer().get());
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(kv::com::sameObject(made->workspace().get(), maker.get()));
+    EXPECT_EQ(made->filePath(), folder);
+    EXPECT_EQ(kv::com::query<IMapLayer>(made.get())->title(), "survey.gdb");
 }
 
 TEST_F(GdbGroupLayerTest, AddingPutsOnTopAndInsertingGoesOnePastTheLayerGiven)
@@ -248,6 +320,67 @@ TEST_F(GdbGroupLayerTest, DrawsBottomToTopWithinInclusiveScaleLimitsAndStopsWhen
     EXPECT_EQ(drawn, (std::vector<std::string>{"0"}));
 }
 
+TEST_F(GdbGroupLayerTest, DrawsOffTheInterfaceThreadAndSeenThroughWhenTransparent)
+{
+    auto group = newGroup();
+    auto list = group.query<ILayerGroup>();
+    for (const char* name : {"0", "1"}) {
+        auto l = kv::com::make<PaintingLayer>();
+        l->setName(name);
+        l->drawn = &drawn;
+        list->add(static_cast<IMapLayer*>(l.get()));
+    }
+    // The map hands the geodatabase's drawing to a worker through a copy.
+    auto map = kv::com::make<kv::engine::Map>();
+    map->add(group.get());
+    auto display = kv::com::make<kv::engine::ScreenDisplay>();
+    display->transformation()->setDeviceFrame(QRect(0, 0, 8, 8));
+    display->transformation()->setVisibleBounds({0, 0, 1, 1});
+    const auto tasks = kv::engine::mapDrawTasks(static_cast<IMap*>(map.get()), display->transformation().get());
+    ASSERT_FALSE(tasks.empty());
+    for (const auto& t : tasks) EXPECT_TRUE(t.onWorker) << "slot " << t.steps.front().slot;
+
+    // Transparency: the children's geography is laid down as one picture at
+    // 60 % opacity, and the setting comes back with the document.
+    auto transparency = group.query<ILayerTransparency>();
+    ASSERT_TRUE(transparency);
+    transparency->setTransparency(40);
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        display->transformation()->setScaleRatio(1.0 / 5000);
+        display->startDrawing(&painter, QRect(0, 0, 8, 8));
+        group->draw(kDrawPhaseGeography, display.get(), nullptr);
+        display->finishDrawing();
+    }
+    const QColor c = image.pixelColor(4, 4);
+    EXPECT_EQ(c.red(), 255);
+    EXPECT_GT(c.green(), 80) << "seen through, not opaque red";
+    EXPECT_LT(c.green(), 140);
+
+    pugi::xml_document doc;
+    auto xml = group.query<IPersistXML>();
+    xml->Save(doc.append_child("Layer"));
+    auto loaded = bareGroup();
+    loaded.query<IPersistXML>()->Load(doc.child("Layer"));
+    EXPECT_EQ(loaded.query<ILayerTransparency>()->transparency(), 40);
+
+    // A display filter lays the children's picture down, opaque when the group is.
+    transparency->setTransparency(0);
+    auto filter = kv::com::make<TestFilter>();
+    group->setDisplayFilter(static_cast<IDisplayFilter*>(filter.get()));
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        display->startDrawing(&painter, QRect(0, 0, 8, 8));
+        group->draw(kDrawPhaseGeography, display.get(), nullptr);
+        display->finishDrawing();
+    }
+    EXPECT_EQ(filter->applied, 1);
+    EXPECT_EQ(image.pixelColor(4, 4), QColor(Qt::red));
+}
+
 TEST_F(GdbGroupLayerTest, SavedAndLoadedKeepsItsChildrenInOrderAndFiresAnEventPerChild)
 {
     auto group = newGroup();
@@ -283,6 +416,21 @@ TEST_F(GdbGroupLayerTest, SavedAndLoadedKeepsItsChildrenInOrderAndFiresAnEventPe
     auto again = bareGroup();
     again.query<IPersistXML>()->Load(stored);
     EXPECT_TRUE(again->visible());
+
+    // A display filter comes back; another object stored in its place does not.
+    group->setDisplayFilter(static_cast<IDisplayFilter*>(kv::com::make<TestFilter>().get()));
+    pugi::xml_document filtered;
+    group.query<IPersistXML>()->Save(filtered.append_child("Layer"));
+    auto withFilter = bareGroup();
+    withFilter.query<IPersistXML>()->Load(filtered.child("Layer"));
+    EXPECT_TRUE(kv::com::query<IDisplayFilter>(withFilter->displayFilter().get()));
+    group->setDisplayFilter(recording("not a filter").get());
+    pugi::xml_document wrong;
+    group.query<IPersistXML>()->Save(wrong.append_child("Layer"));
+    ASSERT_TRUE(wrong.child("Layer").child("DisplayFilter").first_child());
+    auto withoutFilter = bareGroup();
+    withoutFilter.query<IPersistXML>()->Load(wrong.child("Layer"));
+    EXPECT_FALSE(withoutFilter->displayFilter());
 }
 
 TEST_F(GdbGroupLayerTest, ExtensionsThatDeclineAreNotListedAndOthersAnswerForTheLayer)
@@ -328,4 +476,28 @@ TEST_F(GdbGroupLayerTest, ExtensionsThatDeclineAreNotListedAndOthersAnswerForThe
         if (kv::com::query<ITestMarker>(container->extension(i).get())) container->removeExtension(i);
     EXPECT_FALSE(group.query<ITestMarker>());
     EXPECT_EQ(container->extensionCount(), 1);
+}
+
+TEST_F(GdbGroupLayerTest, AnExtensionThatChangesTheListWhileItStopsIsStillReplacedOrRemoved)
+{
+    auto group = newGroup();
+    auto container = group.query<IExtensionContainer>();
+    auto first = kv::com::make<TestExtension>(), second = kv::com::make<TestExtension>(),
+         next = kv::com::make<TestExtension>();
+    container->addExtension(static_cast<IExtension*>(first.get()));
+    container->addExtension(static_cast<IExtension*>(second.get()));
+    // Stopping the second takes the first away: the second is now at 0 and
+    // its place goes to the new one.
+    second->removesFirstWhenStopped = true;
+    container->replaceExtension(1, static_cast<IExtension*>(next.get()));
+    ASSERT_EQ(container->extensionCount(), 1);
+    EXPECT_TRUE(kv::com::sameObject(container->extension(0).get(), static_cast<IExtension*>(next.get())));
+    EXPECT_EQ(first->calls.back(), "stop");
+
+    // The same when it is removed.
+    auto last = kv::com::make<TestExtension>();
+    container->addExtension(static_cast<IExtension*>(last.get()));
+    last->removesFirstWhenStopped = true;
+    container->removeExtension(1);
+    EXPECT_EQ(container->extensionCount(), 0);
 }
