@@ -15,9 +15,17 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/HostErrorInfo.h"
 #include "platform/com/ServerExports.h"
+#include "platform/registry/Registry.h"
 #include "platform/registry/RegistryKey.h"
 
 namespace {
+
+// The module's own registry layer (hives read for its registration and its
+// language settings) goes with the module; defined before anything else that
+// is torn down at unload, so it is freed last.
+struct ReleaseRegistryAtUnload {
+    ~ReleaseRegistryAtUnload() { kv::registry::releaseAtUnload(); }
+} releaseRegistryAtUnload;
 
 using kv::registry::HKEY_CURRENT_USER;
 using kv::registry::Key;

@@ -1,5 +1,8 @@
 #include "platform/registry/Registry.h"
 
+#include <atomic>
+#include <mutex>
+
 #include <QByteArray>
 #include <QDir>
 #include <QString>
@@ -76,10 +79,18 @@ public:
     }
 };
 
+std::atomic<State*> loadedState{nullptr};
+std::mutex stateMaking;
+
 State& state()
 {
-    static State* s = new State;  // never destroyed: the exit hook may still use it
-    return *s;
+    // Never destroyed in the program: the exit hook may still use it. A
+    // library with its own copy of this layer frees it as it goes
+    // (releaseAtUnload); a late call after that makes a fresh one.
+    if (State* s = loadedState.load(std::memory_order_acquire)) return *s;
+    std::lock_guard lock(stateMaking);
+    if (!loadedState.load(std::memory_order_relaxed)) loadedState.store(new State, std::memory_order_release);
+    return *loadedState.load(std::memory_order_relaxed);
 }
 
 // What a handle resolves to.
@@ -250,6 +261,13 @@ bool flushAll(std::string* error)
             ok = false;
         }
     return ok;
+}
+
+void releaseAtUnload()
+{
+    if (!loadedState.load(std::memory_order_acquire)) return;
+    flushAll();
+    delete loadedState.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 void reloadAll()

@@ -169,5 +169,9 @@ bool flushAll(std::string* error = nullptr);
 // (from the folder the environment names then). Handles opened before become
 // stale and give ERROR_KEY_DELETED.
 void reloadAll();
+// For a library that carries its own copy of this layer, called as the library
+// is unloaded: writes what is unsaved and frees every hive, so that nothing the
+// library read outlives its code. Nothing may use the registry after it.
+void releaseAtUnload();
 
 }  // namespace kv::registry
