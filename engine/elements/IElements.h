@@ -248,6 +248,33 @@ struct ILegendElement : IUnknown {
     virtual void setExcludedLayers(const std::vector<std::string>& names) = 0;
 };
 
+// How a legend sets out its rows. Sizes in points.
+struct LegendFormat {
+    bool titleShown = true;
+    int32_t titleAlign = 0;  // 0 left, 1 centred, 2 right
+    bool layerNamesShown = true;
+    double patchWidth = 20;   // a class's swatch
+    double patchHeight = 8.8;
+    double rowGap = 0;        // added under every row
+    bool operator==(const LegendFormat&) const = default;
+};
+// The ranges a legend format takes: swatches of 1 to 200 points, gaps of
+// up to 100 points.
+inline constexpr double kLegendMaxPatch = 200;
+inline constexpr double kLegendMaxGap = 100;
+// A legend's format, and the text symbols of its title and of its rows
+// (none: the legend's own type).
+struct ILegendFormat : IUnknown {
+    static constexpr IID iid = kv::com::guid("{8C98648C-8721-419B-804D-A404331264DB}");
+    using Base = IUnknown;
+    virtual LegendFormat format() = 0;
+    // A value out of range raises E_INVALIDARG and changes nothing.
+    virtual void setFormat(const LegendFormat& format) = 0;
+    virtual kv::com::ComPtr<ITextSymbol> titleSymbol() = 0;
+    virtual void setTitleSymbol(ITextSymbol* symbol) = 0;
+    virtual kv::com::ComPtr<ITextSymbol> itemSymbol() = 0;
+    virtual void setItemSymbol(ITextSymbol* symbol) = 0;
+};
 // The column counts a legend takes.
 inline constexpr int32_t kLegendMinColumns = 1;
 inline constexpr int32_t kLegendMaxColumns = 10;
@@ -257,6 +284,9 @@ enum ScaleBarStyle : int32_t {
     kScaleBarAlternating = 0,  // divisions filled black and white in turn
     kScaleBarSingle = 1,       // one filled bar with division ticks
     kScaleBarLine = 2,         // a line with division ticks
+    kScaleBarDoubleAlternating = 3,  // two rows of divisions, black and white in turn, offset
+    kScaleBarHollow = 4,       // divisions outlined, none filled
+    kScaleBarCrossedLine = 5,  // a line with division ticks across it
 };
 
 // Scale-bar units; automatic shows kilometres from one kilometre up, else metres.
@@ -266,6 +296,12 @@ enum ScaleBarUnits : int32_t {
     kScaleBarUnitsKilometres = 2,
     kScaleBarUnitsFeet = 3,
     kScaleBarUnitsMiles = 4,
+    kScaleBarUnitsNauticalMiles = 5,
+};
+// Where a scale bar writes its unit's name.
+enum ScaleBarUnitPlace : int32_t {
+    kScaleBarUnitAfterBar = 0,  // after the last distance
+    kScaleBarUnitBelowBar = 2,  // centred under the bar
 };
 
 // A scale bar: divisions of a round ground distance at the frame's scale
@@ -286,6 +322,21 @@ struct IScaleBarElement : IUnknown {
     virtual double barDistance() = 0;
     virtual int32_t shownUnits() = 0;
     virtual double barLength() = 0;
+    // The first division split again into this many parts (0 or 1: not
+    // split; at most 20).
+    virtual int32_t subdivisions() = 0;
+    virtual void setSubdivisions(int32_t count) = 0;
+    // Every how many divisions a distance is written (1..20); 0 writes as
+    // many as stand clear of each other, evenly spaced. The ends are always
+    // written.
+    virtual int32_t labelEvery() = 0;
+    virtual void setLabelEvery(int32_t every) = 0;
+    // kScaleBarUnitAfterBar or kScaleBarUnitBelowBar.
+    virtual int32_t unitPlace() = 0;
+    virtual void setUnitPlace(int32_t place) = 0;
+    // The colour (COLORREF) of the bar's lines, dark fills and writing.
+    virtual uint32_t color() = 0;
+    virtual void setColor(uint32_t colorref) = 0;
 };
 
 // The frame's scale as text, "1:25,000".
@@ -301,6 +352,11 @@ struct IScaleTextElement : IUnknown {
 struct INorthArrowElement : IUnknown {
     static constexpr IID iid = kv::com::guid("{6E1D3A92-5B8C-4F07-9E24-B3A1C5D7F806}");
     using Base = IUnknown;
+    // A marker drawn in place of the arrow, on the box's centre at its own
+    // size, colour and angle (a font's arrow character, say); none draws the
+    // arrow. The element's size (IMarkerSize) is then the marker's.
+    virtual kv::com::ComPtr<IMarkerSymbol> marker() = 0;
+    virtual void setMarker(IMarkerSymbol* marker) = 0;
 };
 
 // The size of an element's marker, in points.

@@ -7,6 +7,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "engine/display/Display.h"
+
 namespace kv::engine {
 
 namespace {
@@ -17,7 +19,6 @@ constexpr double kTitleType = 120;
 constexpr double kLayerType = 90;
 constexpr double kClassType = 80;
 constexpr double kIndent = 60;
-constexpr double kSwatchWidth = 200;
 constexpr double kGap = 40;
 constexpr double kColumnGap = 120;
 // Tenths of a point in one pixel of 1/96 inch, the unit symbols draw in.
@@ -33,6 +34,32 @@ QFont legendFont(double size, bool bold)
     f.setPixelSize(int(size));
     f.setBold(bold);
     return f;
+}
+
+// A text symbol's type in the layout's tenths of a point.
+QFont symbolFont(ITextSymbol* symbol)
+{
+    const TextFont t = symbol->font();
+    QFont f(QString::fromStdString(t.name));
+    f.setPixelSize(std::max(1, int(std::lround(std::clamp(t.size, 0.1, 1000.0) * 10))));
+    f.setWeight(QFont::Weight(std::clamp(t.weight / 100 * 100, 100, 900)));
+    f.setItalic(t.italic);
+    f.setUnderline(t.underline);
+    f.setStrikeOut(t.strikethrough);
+    return f;
+}
+
+QColor symbolColor(ITextSymbol* symbol)
+{
+    const QColor c = colorFromRef(symbol->color());
+    return c.isValid() ? c : QColor(Qt::black);
+}
+
+bool validFormat(const LegendFormat& f)
+{
+    const auto patch = [](double v) { return v >= 1 && v <= kLegendMaxPatch; };
+    return f.titleAlign >= 0 && f.titleAlign <= 2 && patch(f.patchWidth) && patch(f.patchHeight) && f.rowGap >= 0 &&
+           f.rowGap <= kLegendMaxGap;
 }
 
 }  // namespace
@@ -57,6 +84,25 @@ void LegendElement::setExcludedLayers(const std::vector<std::string>& names)
     dirty_ = true;
 }
 
+void LegendElement::setFormat(const LegendFormat& format)
+{
+    if (!validFormat(format)) throw kv::com::ComError(E_INVALIDARG, ILegendFormat::iid, "A legend's format is out of range.");
+    format_ = format;
+    dirty_ = true;
+}
+
+void LegendElement::setTitleSymbol(ITextSymbol* symbol)
+{
+    titleSymbol_ = symbol;
+    dirty_ = true;
+}
+
+void LegendElement::setItemSymbol(ITextSymbol* symbol)
+{
+    itemSymbol_ = symbol;
+    dirty_ = true;
+}
+
 void LegendElement::collectRows()
 {
     rows_.clear();
@@ -67,13 +113,14 @@ void LegendElement::collectRows()
     struct Walker {
         std::vector<Row>& rows;
         const std::vector<std::string>& excluded;
+        bool names;
         void walk(ILayerGroup* group, int depth)
         {
             for (int32_t i = 0; i < group->count(); ++i) {
                 auto layer = group->layer(i);
                 if (!layer || !layer->visible()) continue;
                 if (std::find(excluded.begin(), excluded.end(), layer->title()) != excluded.end()) continue;
-                rows.push_back({std::min(depth, kMaxDepth), layer->title(), nullptr});
+                if (names) rows.push_back({std::min(depth, kMaxDepth), layer->title(), nullptr});
                 if (auto members = layer.query<ILayerGroup>(); members && layer.query<IGroupLayer>()) {
                     walk(members.get(), depth + 1);
                     continue;
@@ -85,7 +132,7 @@ void LegendElement::collectRows()
             }
         }
     };
-    Walker{rows_, excluded_}.walk(top.get(), 0);
+    Walker{rows_, excluded_, format_.layerNamesShown}.walk(top.get(), 0);
 }
 
 std::vector<size_t> LegendElement::columnBreaks(const std::vector<double>& heights) const
@@ -126,17 +173,33 @@ int32_t LegendElement::rowCount()
 LegendElement::Layout LegendElement::layOut() const
 {
     // In tenths of a point at size factor 1.
-    Layout l{legendFont(kTitleType, true), legendFont(kLayerType, false), legendFont(kClassType, false)};
+    Layout l;
+    l.titleFont = legendFont(kTitleType, true);
+    l.layerFont = legendFont(kLayerType, false);
+    l.classFont = legendFont(kClassType, false);
+    l.titleColor = l.rowColor = Qt::black;
+    if (titleSymbol_) {
+        l.titleFont = symbolFont(titleSymbol_.get());
+        l.titleColor = symbolColor(titleSymbol_.get());
+    }
+    if (itemSymbol_) {
+        l.layerFont = l.classFont = symbolFont(itemSymbol_.get());
+        l.rowColor = symbolColor(itemSymbol_.get());
+    }
     const QFontMetricsF titleFm(l.titleFont), layerFm(l.layerFont), classFm(l.classFont);
-    l.titleHeight = title_.empty() ? 0 : titleFm.height() * 1.3;
-    l.layerRow = layerFm.height() * 1.4;
-    l.classRow = std::max(classFm.height(), kClassType * 1.2) * 1.3;
+    const bool titled = format_.titleShown && !title_.empty();
+    const double gap = format_.rowGap * 10;
+    l.titleHeight = titled ? titleFm.height() * 1.3 : 0;
+    l.layerRow = layerFm.height() * 1.4 + gap;
+    // A row stands a little taller than its swatch.
+    l.classRow = std::max(classFm.height(), format_.patchHeight * 10 * 96.0 / 88.0) * 1.3 + gap;
+    const double swatchWidth = format_.patchWidth * 10;
     l.heights.reserve(rows_.size());
     for (const Row& r : rows_) {
         const double indent = r.depth * kIndent;
         if (r.item) {
             l.heights.push_back(l.classRow);
-            l.columnWidth = std::max(l.columnWidth, indent + kIndent + kSwatchWidth + kGap +
+            l.columnWidth = std::max(l.columnWidth, indent + kIndent + swatchWidth + kGap +
                                                         classFm.horizontalAdvance(QString::fromStdString(r.item->label())));
         } else {
             l.heights.push_back(l.layerRow);
@@ -157,7 +220,7 @@ LegendElement::Layout LegendElement::layOut() const
     }
     l.height = 2 * kMargin + l.titleHeight + tallest;
     const double rowsWidth = double(usedColumns) * l.columnWidth + double(usedColumns - 1) * kColumnGap;
-    l.width = std::max(titleFm.horizontalAdvance(QString::fromStdString(title_)), rowsWidth) + 2 * kMargin;
+    l.width = std::max(titled ? titleFm.horizontalAdvance(QString::fromStdString(title_)) : 0.0, rowsWidth) + 2 * kMargin;
     return l;
 }
 
@@ -214,15 +277,21 @@ void LegendElement::draw(IDisplay* display, ICancelTracker*)
     painter->setClipRect(device, Qt::IntersectClip);
     painter->translate(device.topLeft());
     painter->scale(scale, scale);
-    painter->setPen(Qt::black);
     double y = kMargin;
-    if (!title_.empty()) {
+    if (l.titleHeight > 0) {
+        painter->setPen(l.titleColor);
         painter->setFont(l.titleFont);
-        painter->drawText(QRectF(kMargin, y, l.width, l.titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        const Qt::Alignment across = format_.titleAlign == 1   ? Qt::AlignHCenter
+                                     : format_.titleAlign == 2 ? Qt::AlignRight
+                                                               : Qt::AlignLeft;
+        painter->drawText(QRectF(kMargin, y, l.width - 2 * kMargin, l.titleHeight), across | Qt::AlignVCenter,
                           QString::fromStdString(title_));
         y += l.titleHeight;
     }
-    const double swatchHeight = kClassType * 1.1;
+    painter->setPen(l.rowColor);
+    const double swatchHeight = format_.patchHeight * 10;
+    const double swatchWidth = format_.patchWidth * 10;
+    const double gap = format_.rowGap * 10;
     const double top = y;
     double left = kMargin;
     for (size_t i = 0, b = 0; i < rows_.size(); ++i) {
@@ -235,11 +304,12 @@ void LegendElement::draw(IDisplay* display, ICancelTracker*)
         const double x = left + r.depth * kIndent;
         if (!r.item) {
             painter->setFont(l.layerFont);
-            painter->drawText(QRectF(x, y, l.columnWidth, l.layerRow), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(r.text));
+            painter->drawText(QRectF(x, y, l.columnWidth, l.layerRow - gap), Qt::AlignLeft | Qt::AlignVCenter,
+                              QString::fromStdString(r.text));
             y += l.layerRow;
             continue;
         }
-        const QRect swatch(int(x + kIndent), int(y + (l.classRow - swatchHeight) / 2), int(kSwatchWidth), int(swatchHeight));
+        const QRect swatch(int(x + kIndent), int(y + (l.classRow - gap - swatchHeight) / 2), int(swatchWidth), int(swatchHeight));
         // Symbols draw their points as screen pixels of 1/96 inch: in this
         // layout's tenths of a point a marker or a line would come out 7.5
         // times too small.
@@ -250,11 +320,11 @@ void LegendElement::draw(IDisplay* display, ICancelTracker*)
             painter, QRect(0, 0, int(std::lround(swatch.width() / kUnitsPerSymbolPixel)),
                            int(std::lround(swatch.height() / kUnitsPerSymbolPixel))));
         painter->restore();
-        painter->setPen(Qt::black);
+        painter->setPen(l.rowColor);
         painter->setFont(l.classFont);
         // A heading row (no swatch) starts where the swatches start.
         const double textLeft = drawn ? swatch.right() + kGap : x + kIndent;
-        painter->drawText(QRectF(textLeft, y, l.columnWidth, l.classRow), Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(QRectF(textLeft, y, l.columnWidth, l.classRow - gap), Qt::AlignLeft | Qt::AlignVCenter,
                           QString::fromStdString(r.item->label()));
         y += l.classRow;
     }
@@ -266,6 +336,14 @@ void LegendElement::saveSurround(pugi::xml_node e)
     e.append_attribute("columns") = columns_;
     e.append_child("Title").text().set(title_.c_str());
     for (const std::string& name : excluded_) e.append_child("Excluded").append_attribute("layer") = name.c_str();
+    e.append_attribute("titleShown") = format_.titleShown;
+    e.append_attribute("titleAlign") = format_.titleAlign;
+    e.append_attribute("layerNamesShown") = format_.layerNamesShown;
+    cartoxml::writeDouble(e, "patchWidth", format_.patchWidth);
+    cartoxml::writeDouble(e, "patchHeight", format_.patchHeight);
+    cartoxml::writeDouble(e, "rowGap", format_.rowGap);
+    if (titleSymbol_) cartoxml::saveChild(e, "TitleSymbol", titleSymbol_.get());
+    if (itemSymbol_) cartoxml::saveChild(e, "ItemSymbol", itemSymbol_.get());
 }
 
 void LegendElement::loadSurround(pugi::xml_node e)
@@ -276,7 +354,21 @@ void LegendElement::loadSurround(pugi::xml_node e)
         cartoxml::fail("A legend's number of columns is outside 1 to 10.");
     std::vector<std::string> excluded;
     for (pugi::xml_node x : e.children("Excluded")) excluded.emplace_back(x.attribute("layer").as_string());
+    // A page stored before legend formats reads with the format it was drawn in.
+    LegendFormat format;
+    format.titleShown = cartoxml::readBool(e, "titleShown", true);
+    format.titleAlign = cartoxml::readInt(e, "titleAlign", 0);
+    format.layerNamesShown = cartoxml::readBool(e, "layerNamesShown", true);
+    format.patchWidth = cartoxml::readDouble(e, "patchWidth", format.patchWidth);
+    format.patchHeight = cartoxml::readDouble(e, "patchHeight", format.patchHeight);
+    format.rowGap = cartoxml::readDouble(e, "rowGap", 0);
+    if (!validFormat(format)) cartoxml::fail("A legend's format is out of range.");
+    kv::com::ComPtr<ITextSymbol> titleSymbol = cartoxml::loadChildAs<ITextSymbol>(e, "TitleSymbol");
+    kv::com::ComPtr<ITextSymbol> itemSymbol = cartoxml::loadChildAs<ITextSymbol>(e, "ItemSymbol");
     title_ = e.child("Title") ? e.child("Title").text().get() : "Legend";
+    format_ = format;
+    titleSymbol_ = titleSymbol;
+    itemSymbol_ = itemSymbol;
     columns_ = columns;
     excluded_ = std::move(excluded);
 }

@@ -5,10 +5,12 @@
 // each drawing; a legend whose rows do not fit its box is drawn smaller
 // (its natural size is the box for its type sizes).
 // The rows may flow into several columns, and layers may be left out by
-// their title.
+// their title. Its format sets the title's place, the swatches' size and
+// the rows' spacing; text symbols give the title and the rows their type.
 #include <string>
 #include <vector>
 
+#include <QColor>
 #include <QFont>
 #include <QSizeF>
 
@@ -17,7 +19,7 @@
 
 namespace kv::engine {
 
-class LegendElement : public SurroundElement<CLSID_LegendElement, ILegendElement> {
+class LegendElement : public SurroundElement<CLSID_LegendElement, ILegendElement, ILegendFormat> {
 public:
     void draw(IDisplay* display, ICancelTracker* tracker) override;
     // The size (page millimetres) of the legend at its type sizes and size
@@ -37,6 +39,13 @@ public:
     std::vector<std::string> excludedLayers() override { return excluded_; }
     void setExcludedLayers(const std::vector<std::string>& names) override;
 
+    LegendFormat format() override { return format_; }
+    void setFormat(const LegendFormat& format) override;
+    kv::com::ComPtr<ITextSymbol> titleSymbol() override { return titleSymbol_; }
+    void setTitleSymbol(ITextSymbol* symbol) override;
+    kv::com::ComPtr<ITextSymbol> itemSymbol() override { return itemSymbol_; }
+    void setItemSymbol(ITextSymbol* symbol) override;
+
 protected:
     void saveSurround(pugi::xml_node e) override;
     void loadSurround(pugi::xml_node e) override;
@@ -50,6 +59,7 @@ private:
     // Where the rows go, in tenths of a point at size factor 1.
     struct Layout {
         QFont titleFont, layerFont, classFont;
+        QColor titleColor, rowColor;
         double titleHeight = 0, layerRow = 0, classRow = 0, columnWidth = 0, width = 0, height = 0;
         std::vector<double> heights;
         std::vector<size_t> breaks;
@@ -62,6 +72,8 @@ private:
     std::string title_ = "Legend";
     int32_t columns_ = 1;
     std::vector<std::string> excluded_;
+    LegendFormat format_;
+    kv::com::ComPtr<ITextSymbol> titleSymbol_, itemSymbol_;
     std::vector<Row> rows_;  // kept between drawings so rows reuse their room
 };
 

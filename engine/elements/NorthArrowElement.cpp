@@ -23,6 +23,13 @@ void NorthArrowElement::setSize(double points)
         throw kv::com::ComError(E_INVALIDARG, IMarkerSize::iid, "The size must be a positive number.");
     // An arrow made for the largest pages keeps the largest stored size.
     size_ = std::min(points, kMaxNorthArrowPoints);
+    if (marker_) marker_->setSize(size_);
+    dirty_ = true;
+}
+
+void NorthArrowElement::setMarker(IMarkerSymbol* marker)
+{
+    marker_ = marker;
     dirty_ = true;
 }
 
@@ -33,6 +40,14 @@ void NorthArrowElement::draw(IDisplay* display, ICancelTracker*)
     drawBackground(display);
     const QRectF device = elements::deviceBox(display, box_);
     if (device.width() < 2 || device.height() < 2) return;
+    if (marker_) {
+        const QPointF centre = device.center();
+        const int32_t one = 1;
+        marker_->setupDraw(display);
+        marker_->draw(&centre, &one, 1);
+        marker_->resetDraw();
+        return;
+    }
     const double pixelsPerUnit = device.height() / (box_.maxy - box_.miny);
     // The arrow's height in pixels: its size, no more than the box allows.
     const double h = std::min(size_ * 25.4 / 72.0 * pixelsPerUnit, std::min(device.height(), device.width() * 2));
@@ -68,13 +83,19 @@ void NorthArrowElement::draw(IDisplay* display, ICancelTracker*)
     painter->restore();
 }
 
-void NorthArrowElement::saveSurround(pugi::xml_node e) { cartoxml::writeDouble(e, "size", size_); }
+void NorthArrowElement::saveSurround(pugi::xml_node e)
+{
+    cartoxml::writeDouble(e, "size", size_);
+    if (marker_) cartoxml::saveChild(e, "Marker", marker_.get());
+}
 
 void NorthArrowElement::loadSurround(pugi::xml_node e)
 {
     const double size = cartoxml::readDouble(e, "size", 72);
     if (!(size > 0) || !std::isfinite(size) || size > kMaxNorthArrowPoints) cartoxml::fail("A north arrow's size is out of range.");
+    kv::com::ComPtr<IMarkerSymbol> marker = cartoxml::loadChildAs<IMarkerSymbol>(e, "Marker");
     size_ = size;
+    marker_ = marker;
 }
 
 }  // namespace kv::engine

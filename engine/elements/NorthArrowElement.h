@@ -1,7 +1,8 @@
 #pragma once
 // A north arrow: an arrow pointing up the page with an "N" above it, centred
 // in its box; its size (IMarkerSize, points) is the height of arrow and
-// letter, shrunk to the box when the box is smaller.
+// letter, shrunk to the box when the box is smaller. A marker given to it
+// (INorthArrowElement) is drawn instead, at the marker's own size and angle.
 #include "engine/elements/SurroundElement.h"
 
 namespace kv::engine {
@@ -10,8 +11,11 @@ class NorthArrowElement : public SurroundElement<CLSID_NorthArrowElement, INorth
 public:
     void draw(IDisplay* display, ICancelTracker* tracker) override;
 
-    double size() override { return size_; }
+    double size() override { return marker_ ? marker_->size() : size_; }
     void setSize(double points) override;
+
+    kv::com::ComPtr<IMarkerSymbol> marker() override { return marker_; }
+    void setMarker(IMarkerSymbol* marker) override;
 
 protected:
     void saveSurround(pugi::xml_node e) override;
@@ -19,6 +23,7 @@ protected:
 
 private:
     double size_ = 72;
+    kv::com::ComPtr<IMarkerSymbol> marker_;
 };
 
 }  // namespace kv::engine

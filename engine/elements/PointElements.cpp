@@ -5,9 +5,11 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPainter>
 
 #include "engine/carto/MarkerSymbols.h"
 #include "engine/carto/TextSymbol.h"
+#include "engine/elements/BoxElement.h"
 #include "engine/elements/CalloutOutline.h"
 #include "engine/geometry/Geometries.h"
 
@@ -23,6 +25,43 @@ WKSPoint pointOf(IGeometry* g, const IID& iid)
 }
 
 bool validMargin(double points) { return points >= 0 && points <= 99; }
+bool validTextMode(int32_t m) { return m == kTextAtPoint || m == kTextInBox; }
+bool validAlignment(int32_t a) { return a >= kTextAlignLeft && a <= kTextAlignRight; }
+bool validTextBox(const WKSEnvelope& b)
+{
+    return std::isfinite(b.minx) && std::isfinite(b.miny) && std::isfinite(b.maxx) && std::isfinite(b.maxy) && b.maxx > b.minx &&
+           b.maxy > b.miny;
+}
+
+// The text's lines, each paragraph broken between words so that no line is
+// wider than width (a word wider than that keeps a line of its own).
+std::vector<std::string> wrapLines(ITextSymbol* symbol, const std::string& text, double width)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line;
+        size_t at = start;
+        while (at < end) {
+            size_t space = text.find(' ', at);
+            if (space == std::string::npos || space > end) space = end;
+            const std::string word = text.substr(at, space - at);
+            const std::string longer = line.empty() ? word : line + ' ' + word;
+            if (!line.empty() && symbol->measureText(longer).width() > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = longer;
+            }
+            at = space + 1;
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
 
 void checkFinite(double x, double y, const IID& iid)
 {
@@ -45,6 +84,16 @@ void TextElement::setGeometry(IGeometry* g)
 
 WKSEnvelope TextElement::bounds()
 {
+    if (mode_ == kTextInBox) {
+        WKSEnvelope b = textBox_;
+        if (background_ == kTextCallout) {
+            b.minx = std::min(b.minx, leader_.x);
+            b.miny = std::min(b.miny, leader_.y);
+            b.maxx = std::max(b.maxx, leader_.x);
+            b.maxy = std::max(b.maxy, leader_.y);
+        }
+        return b;
+    }
     double w = widthPx_, h = heightPx_;
     if (w < 0) {
         // Not drawn at this size yet: the font's own measure at the display's resolution.
@@ -56,6 +105,7 @@ WKSEnvelope TextElement::bounds()
     // The box in device pixels around the anchor (y down), then in map units
     // (y up), turned with the text.
     QRectF box = background_ == kTextPlain ? QRectF(-w / 2, -h / 2, w, h) : backgroundBox(w, h);
+    box.translate(alignShift(w), 0);
     if (background_ == kTextEllipse) {
         const QPointF c = box.center();
         const double rx = box.width() / 2 * M_SQRT2, ry = box.height() / 2 * M_SQRT2;
@@ -84,6 +134,15 @@ QRectF TextElement::backgroundBox(double width, double height) const
     return QRectF(QPointF(l, t), QPointF(r, b));
 }
 
+double TextElement::alignShift(double width) const
+{
+    switch (alignment_) {
+    case kTextAlignLeft: return width / 2;
+    case kTextAlignRight: return -width / 2;
+    default: return 0;
+    }
+}
+
 void TextElement::draw(IDisplay* display, ICancelTracker*)
 {
     auto ts = symbol_.query<ITextSymbol>();
@@ -91,11 +150,18 @@ void TextElement::draw(IDisplay* display, ICancelTracker*)
     auto t = display->transformation();
     mapPerPixel_ = t->mapUnitsPerPixel();
     pointsToPixels_ = display->pointsToPixels();
-    const QPointF centre = t->mapToDevice(anchor_.x, anchor_.y);
+    if (mode_ == kTextInBox) {
+        drawInBox(display, ts.get());
+        return;
+    }
     ts->setupDraw(display);
     const QSizeF size = ts->measureText(text_);
     widthPx_ = size.width();
     heightPx_ = size.height();
+    // The line's centre, shifted along the turned text from the anchor.
+    QTransform turn;
+    turn.rotate(-ts->angle());
+    const QPointF centre = t->mapToDevice(anchor_.x, anchor_.y) + turn.map(QPointF(alignShift(widthPx_), 0));
     if (background_ != kTextPlain && backgroundSymbol_) {
         ts->resetDraw();
         drawBackground(display, centre, widthPx_, heightPx_, ts->angle());
@@ -103,6 +169,35 @@ void TextElement::draw(IDisplay* display, ICancelTracker*)
     }
     ts->drawText(centre, text_);
     ts->resetDraw();
+}
+
+void TextElement::drawInBox(IDisplay* display, ITextSymbol* ts)
+{
+    const QRectF device = elements::deviceBox(display, textBox_);
+    if (device.width() < 1 || device.height() < 1) return;
+    widthPx_ = device.width();
+    heightPx_ = device.height();
+    if (background_ != kTextPlain && backgroundSymbol_) {
+        // The background's margins stand around the box.
+        drawBackground(display, device.center(), device.width(), device.height(), 0);
+    }
+    QPainter* painter = display->painter();
+    painter->save();
+    painter->setClipRect(device, Qt::IntersectClip);
+    ts->setupDraw(display);
+    const double lineHeight = ts->measureText("Xg").height();
+    double y = device.top() + lineHeight / 2;
+    for (const std::string& line : wrapLines(ts, text_, device.width())) {
+        if (y - lineHeight / 2 > device.bottom()) break;
+        const double w = ts->measureText(line).width();
+        const double x = alignment_ == kTextAlignLeft    ? device.left() + w / 2
+                         : alignment_ == kTextAlignRight ? device.right() - w / 2
+                                                         : device.center().x();
+        ts->drawText(QPointF(x, y), line);
+        y += lineHeight;
+    }
+    ts->resetDraw();
+    painter->restore();
 }
 
 void TextElement::backgroundRing(const QPointF& c, double width, double height, double angle, std::vector<QPointF>& ring) const
@@ -190,6 +285,12 @@ void TextElement::applyTransform(const QTransform& t)
 {
     const QPointF p = t.map(QPointF(anchor_.x, anchor_.y));
     anchor_ = {p.x(), p.y()};
+    if (mode_ == kTextInBox) {
+        // The box stays upright around its turned corners.
+        const QRectF b = t.mapRect(QRectF(QPointF(textBox_.minx, textBox_.miny), QPointF(textBox_.maxx, textBox_.maxy)).normalized());
+        textBox_ = {b.left(), b.top(), b.right(), b.bottom()};
+        anchor_ = {b.center().x(), b.center().y()};
+    }
     const QPointF l = t.map(QPointF(leader_.x, leader_.y));
     leader_ = {l.x(), l.y()};
     const double rot = elements::rotationOf(t);
@@ -211,7 +312,38 @@ void TextElement::setText(const std::string& text)
 void TextElement::setAnchor(double x, double y)
 {
     checkFinite(x, y, ITextElement::iid);
+    // A text in a box moves with its box.
+    const double dx = x - anchor_.x, dy = y - anchor_.y;
+    textBox_ = {textBox_.minx + dx, textBox_.miny + dy, textBox_.maxx + dx, textBox_.maxy + dy};
     anchor_ = {x, y};
+    dirty_ = true;
+}
+
+void TextElement::setTextMode(int32_t mode)
+{
+    if (!validTextMode(mode)) throw kv::com::ComError(E_INVALIDARG, ITextLayout::iid, "Unknown text mode.");
+    if (mode == kTextInBox && !validTextBox(textBox_)) {
+        // A text put into a box without one gets the box it takes now.
+        const WKSEnvelope b = bounds();
+        textBox_ = validTextBox(b) ? b : WKSEnvelope{anchor_.x - 1, anchor_.y - 1, anchor_.x + 1, anchor_.y + 1};
+        anchor_ = {(textBox_.minx + textBox_.maxx) / 2, (textBox_.miny + textBox_.maxy) / 2};
+    }
+    mode_ = mode;
+    dirty_ = true;
+}
+
+void TextElement::setAlignment(int32_t alignment)
+{
+    if (!validAlignment(alignment)) throw kv::com::ComError(E_INVALIDARG, ITextLayout::iid, "Unknown text alignment.");
+    alignment_ = alignment;
+    dirty_ = true;
+}
+
+void TextElement::setTextBox(const WKSEnvelope& box)
+{
+    if (!validTextBox(box)) throw kv::com::ComError(E_INVALIDARG, ITextLayout::iid, "A text's box must be finite and not empty.");
+    textBox_ = box;
+    anchor_ = {(box.minx + box.maxx) / 2, (box.miny + box.maxy) / 2};
     dirty_ = true;
 }
 
@@ -289,6 +421,14 @@ void TextElement::saveProps(pugi::xml_node e)
     cartoxml::writeDouble(e, "x", anchor_.x);
     cartoxml::writeDouble(e, "y", anchor_.y);
     e.append_child("Text").text().set(text_.c_str());
+    if (alignment_ != kTextAlignCentre) e.append_attribute("align") = alignment_;
+    if (mode_ == kTextInBox) {
+        e.append_attribute("mode") = mode_;
+        cartoxml::writeDouble(e, "boxMinX", textBox_.minx);
+        cartoxml::writeDouble(e, "boxMinY", textBox_.miny);
+        cartoxml::writeDouble(e, "boxMaxX", textBox_.maxx);
+        cartoxml::writeDouble(e, "boxMaxY", textBox_.maxy);
+    }
     if (background_ == kTextPlain) return;
     e.append_attribute("background") = background_;
     if (background_ == kTextCallout && calloutType_ != kCalloutRectangle) e.append_attribute("calloutType") = calloutType_;
@@ -321,6 +461,19 @@ void TextElement::loadProps(pugi::xml_node e)
     const double lx = cartoxml::readDouble(e, "leaderX", x), ly = cartoxml::readDouble(e, "leaderY", y);
     if (!std::isfinite(lx) || !std::isfinite(ly)) cartoxml::fail("A callout's leader point must be finite.");
     auto backgroundSymbol = cartoxml::loadChildAs<IFillSymbol>(e, "Background");
+    // Texts stored before modes and alignment stand centred on their point.
+    const int32_t mode = cartoxml::readInt(e, "mode", kTextAtPoint);
+    const int32_t alignment = cartoxml::readInt(e, "align", kTextAlignCentre);
+    if (!validTextMode(mode) || !validAlignment(alignment)) cartoxml::fail("A text element's mode or alignment is of no known kind.");
+    WKSEnvelope box{0, 0, 0, 0};
+    if (mode == kTextInBox) {
+        box = {cartoxml::readDouble(e, "boxMinX", 0), cartoxml::readDouble(e, "boxMinY", 0), cartoxml::readDouble(e, "boxMaxX", 0),
+               cartoxml::readDouble(e, "boxMaxY", 0)};
+        if (!validTextBox(box)) cartoxml::fail("A text element's box must be finite and not empty.");
+    }
+    mode_ = mode;
+    alignment_ = alignment;
+    textBox_ = box;
     anchor_ = {x, y};
     text_ = e.child("Text").text().get();
     background_ = background;

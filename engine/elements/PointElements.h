@@ -8,11 +8,13 @@
 
 #include "engine/elements/ElementBase.h"
 #include "engine/elements/ITextBackground.h"
+#include "engine/elements/ITextLayout.h"
 #include "engine/elements/ElementClassIds.h"
 
 namespace kv::engine {
 
-class TextElement : public ElementBase<CLSID_TextElement, ITextElement, IElementFont, IElementDisplayScale, ITextBackground> {
+class TextElement
+    : public ElementBase<CLSID_TextElement, ITextElement, IElementFont, IElementDisplayScale, ITextBackground, ITextLayout> {
 public:
     TextElement();
 
@@ -43,6 +45,13 @@ public:
     void setMargins(const TextMargins& margins) override;
     void setMargin(double points) override;
 
+    int32_t textMode() override { return mode_; }
+    void setTextMode(int32_t mode) override;
+    int32_t alignment() override { return alignment_; }
+    void setAlignment(int32_t alignment) override;
+    WKSEnvelope textBox() override { return textBox_; }
+    void setTextBox(const WKSEnvelope& box) override;
+
 protected:
     bool acceptsSymbol(ISymbol* symbol) override;
     bool hitShape(double x, double y, double tolerance) override;
@@ -58,6 +67,11 @@ private:
     void drawBackground(IDisplay* display, const QPointF& centre, double width, double height, double angle);
     // A callout of the leader type: only its line with an arrowhead.
     void drawLeaderLine(IDisplay* display, const QPointF& centre, const QPointF& tip, double width, double height, double angle);
+    // A text in a box: its lines wrapped to the box and aligned in it.
+    void drawInBox(IDisplay* display, ITextSymbol* symbol);
+    // How far a line's centre stands from the anchor along the text, in
+    // device pixels, for a line width pixels wide.
+    double alignShift(double width) const;
 
     std::string text_ = "Text";
     WKSPoint anchor_{0, 0};
@@ -70,6 +84,9 @@ private:
     int32_t calloutType_ = kCalloutRectangle;
     TextMargins margins_;
     std::vector<QPointF> ring_;  // reused between drawings
+    int32_t mode_ = kTextAtPoint;
+    int32_t alignment_ = kTextAlignCentre;
+    WKSEnvelope textBox_{0, 0, 0, 0};
 };
 
 class MarkerElement : public ElementBase<CLSID_MarkerElement, IMarkerElement, IElementDisplayScale> {

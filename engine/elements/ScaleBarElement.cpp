@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QPainter>
 
+#include "engine/display/Display.h"
+
 namespace kv::engine {
 
 namespace {
@@ -21,6 +23,7 @@ double metresOf(int32_t units)
     case kScaleBarUnitsKilometres: return 1000.0;
     case kScaleBarUnitsFeet: return 0.3048;
     case kScaleBarUnitsMiles: return 1609.344;
+    case kScaleBarUnitsNauticalMiles: return 1852.0;
     default: return 1.0;
     }
 }
@@ -31,6 +34,7 @@ QString unitName(int32_t units)
     case kScaleBarUnitsKilometres: return QStringLiteral("Kilometers");
     case kScaleBarUnitsFeet: return QStringLiteral("Feet");
     case kScaleBarUnitsMiles: return QStringLiteral("Miles");
+    case kScaleBarUnitsNauticalMiles: return QStringLiteral("Nautical Miles");
     default: return QStringLiteral("Meters");
     }
 }
@@ -38,9 +42,12 @@ QString unitName(int32_t units)
 // A distance as the labels show it, in the user's locale.
 QString distanceLabel(double distance) { return QLocale().toString(distance, 'g', 12); }
 
-bool validStyle(int32_t s) { return s >= kScaleBarAlternating && s <= kScaleBarLine; }
-bool validUnits(int32_t u) { return u >= kScaleBarUnitsAutomatic && u <= kScaleBarUnitsMiles; }
+bool validStyle(int32_t s) { return s >= kScaleBarAlternating && s <= kScaleBarCrossedLine; }
+bool validUnits(int32_t u) { return u >= kScaleBarUnitsAutomatic && u <= kScaleBarUnitsNauticalMiles; }
 bool validDivisions(int32_t d) { return d >= 1 && d <= 20; }
+bool validSubdivisions(int32_t d) { return d >= 0 && d <= 20; }
+bool validLabelEvery(int32_t n) { return n >= 0 && n <= 20; }
+bool validUnitPlace(int32_t p) { return p == kScaleBarUnitAfterBar || p == kScaleBarUnitBelowBar; }
 
 }  // namespace
 
@@ -63,6 +70,35 @@ void ScaleBarElement::setDivisions(int32_t count)
     if (!validDivisions(count))
         throw kv::com::ComError(E_INVALIDARG, IScaleBarElement::iid, "A scale bar has 1 to 20 divisions.");
     divisions_ = count;
+    dirty_ = true;
+}
+
+void ScaleBarElement::setSubdivisions(int32_t count)
+{
+    if (!validSubdivisions(count))
+        throw kv::com::ComError(E_INVALIDARG, IScaleBarElement::iid, "A division is split into at most 20 parts.");
+    subdivisions_ = count;
+    dirty_ = true;
+}
+
+void ScaleBarElement::setLabelEvery(int32_t every)
+{
+    if (!validLabelEvery(every))
+        throw kv::com::ComError(E_INVALIDARG, IScaleBarElement::iid, "Distances are written every 1 to 20 divisions, or 0.");
+    labelEvery_ = every;
+    dirty_ = true;
+}
+
+void ScaleBarElement::setUnitPlace(int32_t place)
+{
+    if (!validUnitPlace(place)) throw kv::com::ComError(E_INVALIDARG, IScaleBarElement::iid, "No such place for the unit's name.");
+    unitPlace_ = place;
+    dirty_ = true;
+}
+
+void ScaleBarElement::setColor(uint32_t colorref)
+{
+    color_ = colorref & 0xFFFFFF;
     dirty_ = true;
 }
 
@@ -99,7 +135,9 @@ double ScaleBarElement::labelledWidth(const Measure& m) const
     const double step = m.distance / divisions_;
     const double first = fm.horizontalAdvance(distanceLabel(0)) * toPage;
     const double last = fm.horizontalAdvance(distanceLabel(step * divisions_)) * toPage;
-    return first / 2 + m.length + last / 2 + typeSize() / 2 + fm.horizontalAdvance(unitName(m.units)) * toPage;
+    const double ends = first / 2 + m.length + last / 2;
+    if (unitPlace_ == kScaleBarUnitBelowBar) return std::max(ends, fm.horizontalAdvance(unitName(m.units)) * toPage);
+    return ends + typeSize() / 2 + fm.horizontalAdvance(unitName(m.units)) * toPage;
 }
 
 ScaleBarElement::Measure ScaleBarElement::measure()
@@ -135,7 +173,9 @@ bool ScaleBarElement::layOut(IDisplay* display, Layout& out)
     const double x0 = device.left() + fm.horizontalAdvance(label(0)) / 2;
     const double length = out.m.length * pixelsPerUnit;
     const double labelBottom = device.top() + fm.height();
-    const double barHeight = std::max(2.0, std::min(device.bottom() - labelBottom - 2, out.fontPx * 0.8));
+    // The unit's name under the bar takes a line of its own.
+    const double below = unitPlace_ == kScaleBarUnitBelowBar ? fm.height() : 0;
+    const double barHeight = std::max(2.0, std::min(device.bottom() - labelBottom - 2 - below, out.fontPx * 0.8));
     out.bar = QRectF(x0, labelBottom + 2, length, barHeight);
     out.part = length / divisions_;
 
@@ -151,7 +191,10 @@ bool ScaleBarElement::layOut(IDisplay* display, Layout& out)
     const QString endText = label(divisions_);
     const QRectF endRect = rectOf(divisions_, endText);
     out.labels.clear();
-    for (int every = divisions_ <= 5 ? 1 : divisions_; every <= divisions_; ++every) {
+    // A step the user chose is kept, clear or not.
+    const int firstEvery = labelEvery_ > 0 ? labelEvery_ : divisions_ <= 5 ? 1 : divisions_;
+    const int lastEvery = labelEvery_ > 0 ? labelEvery_ : divisions_;
+    for (int every = firstEvery; every <= lastEvery; ++every) {
         out.labels.clear();
         bool clear = true;
         for (int i = every; i < divisions_ && clear; i += every) {
@@ -198,31 +241,66 @@ void ScaleBarElement::draw(IDisplay* display, ICancelTracker*)
     painter->setFont(layout.font);
     const QFontMetricsF fm(layout.font);
     const double pen = std::max(1.0, pointsToPage(0.5) * pixelsPerUnit);
-    painter->setPen(QPen(Qt::black, pen));
+    const QColor ink = colorFromRef(color_);
+    painter->setPen(QPen(ink, pen));
+    // The parts of the bar: the first division split into its subdivisions.
+    std::vector<QRectF> parts;
+    const int32_t firstParts = subdivisions_ > 1 ? subdivisions_ : 1;
+    for (int i = 0; i < firstParts; ++i)
+        parts.emplace_back(bar.left() + i * part / firstParts, bar.top(), part / firstParts, bar.height());
+    for (int i = 1; i < divisions_; ++i) parts.emplace_back(bar.left() + i * part, bar.top(), part, bar.height());
+    const auto tick = [&](double x, double top, double bottom) { painter->drawLine(QPointF(x, top), QPointF(x, bottom)); };
     switch (style_) {
     case kScaleBarAlternating:
-        for (int i = 0; i < divisions_; ++i) {
-            painter->setBrush(i % 2 == 0 ? Qt::black : Qt::white);
-            painter->drawRect(QRectF(bar.left() + i * part, bar.top(), part, bar.height()));
+    case kScaleBarHollow:
+        for (size_t i = 0; i < parts.size(); ++i) {
+            painter->setBrush(style_ == kScaleBarAlternating && i % 2 == 0 ? QBrush(ink) : QBrush(Qt::white));
+            painter->drawRect(parts[i]);
+        }
+        break;
+    case kScaleBarDoubleAlternating:
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const QRectF& r = parts[i];
+            const double half = r.height() / 2;
+            painter->setBrush(i % 2 == 0 ? QBrush(ink) : QBrush(Qt::white));
+            painter->drawRect(QRectF(r.left(), r.top(), r.width(), half));
+            painter->setBrush(i % 2 == 0 ? QBrush(Qt::white) : QBrush(ink));
+            painter->drawRect(QRectF(r.left(), r.top() + half, r.width(), half));
         }
         break;
     case kScaleBarSingle:
-        painter->setBrush(Qt::black);
+        painter->setBrush(ink);
         painter->drawRect(QRectF(bar.left(), bar.top() + bar.height() / 4, bar.width(), bar.height() / 2));
-        for (int i = 0; i <= divisions_; ++i)
-            painter->drawLine(QPointF(bar.left() + i * part, bar.top()), QPointF(bar.left() + i * part, bar.bottom()));
+        for (const QRectF& r : parts) tick(r.left(), r.top(), r.bottom());
+        tick(bar.right(), bar.top(), bar.bottom());
         break;
+    case kScaleBarCrossedLine: {
+        const double middle = bar.center().y();
+        painter->drawLine(QPointF(bar.left(), middle), QPointF(bar.right(), middle));
+        for (const QRectF& r : parts) tick(r.left(), r.top(), r.bottom());
+        tick(bar.right(), bar.top(), bar.bottom());
+        break;
+    }
     default:
         painter->drawLine(QPointF(bar.left(), bar.bottom()), QPointF(bar.right(), bar.bottom()));
-        for (int i = 0; i <= divisions_; ++i)
-            painter->drawLine(QPointF(bar.left() + i * part, bar.top()), QPointF(bar.left() + i * part, bar.bottom()));
+        // Subdivision ticks are half as tall as the divisions'.
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const bool division = i == 0 || i >= size_t(firstParts);
+            tick(parts[i].left(), division ? bar.top() : bar.center().y(), bar.bottom());
+        }
+        tick(bar.right(), bar.top(), bar.bottom());
         break;
     }
     for (const DistanceLabel& l : layout.labels) painter->drawText(l.rect, Qt::AlignCenter, l.text);
-    const double unitLeft = bar.right() + layout.labels.back().rect.width() / 2 + layout.fontPx / 2;
-    if (unitLeft < device.right())
-        painter->drawText(QRectF(unitLeft, bar.top() - fm.height() / 2, device.right() - unitLeft, fm.height() * 2),
-                          Qt::AlignLeft | Qt::AlignVCenter, unitName(layout.m.units));
+    if (unitPlace_ == kScaleBarUnitBelowBar) {
+        painter->drawText(QRectF(device.left(), bar.bottom() + 1, device.width(), fm.height()), Qt::AlignHCenter | Qt::AlignTop,
+                          unitName(layout.m.units));
+    } else {
+        const double unitLeft = bar.right() + layout.labels.back().rect.width() / 2 + layout.fontPx / 2;
+        if (unitLeft < device.right())
+            painter->drawText(QRectF(unitLeft, bar.top() - fm.height() / 2, device.right() - unitLeft, fm.height() * 2),
+                              Qt::AlignLeft | Qt::AlignVCenter, unitName(layout.m.units));
+    }
     painter->restore();
 }
 
@@ -231,6 +309,10 @@ void ScaleBarElement::saveSurround(pugi::xml_node e)
     e.append_attribute("style") = style_;
     e.append_attribute("units") = units_;
     e.append_attribute("divisions") = divisions_;
+    e.append_attribute("subdivisions") = subdivisions_;
+    e.append_attribute("labelEvery") = labelEvery_;
+    e.append_attribute("unitPlace") = unitPlace_;
+    cartoxml::writeColor(e, "color", color_);
 }
 
 void ScaleBarElement::loadSurround(pugi::xml_node e)
@@ -240,6 +322,16 @@ void ScaleBarElement::loadSurround(pugi::xml_node e)
     const int32_t divisions = cartoxml::readInt(e, "divisions", 4);
     if (!validStyle(style) || !validUnits(units) || !validDivisions(divisions))
         cartoxml::fail("A scale bar's style, units or divisions are out of range.");
+    // Pages saved before these settings existed read as they were drawn then.
+    const int32_t subdivisions = cartoxml::readInt(e, "subdivisions", 0);
+    const int32_t labelEvery = cartoxml::readInt(e, "labelEvery", 0);
+    const int32_t unitPlace = cartoxml::readInt(e, "unitPlace", kScaleBarUnitAfterBar);
+    if (!validSubdivisions(subdivisions) || !validLabelEvery(labelEvery) || !validUnitPlace(unitPlace))
+        cartoxml::fail("A scale bar's subdivisions, label step or unit place are out of range.");
+    subdivisions_ = subdivisions;
+    labelEvery_ = labelEvery;
+    unitPlace_ = unitPlace;
+    color_ = cartoxml::readColor(e, "color", 0) & 0xFFFFFF;
     style_ = style;
     units_ = units;
     divisions_ = divisions;

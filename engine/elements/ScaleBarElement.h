@@ -1,7 +1,7 @@
 #pragma once
 // A scale bar: a round ground distance split into divisions, drawn at the
 // scale of its map frame, with the distances above the bar and the unit's
-// name after it, all inside its box.
+// name after or under it, all inside its box, in one colour.
 #include <vector>
 
 #include <QFont>
@@ -25,6 +25,14 @@ public:
     double barDistance() override { return measure().distance; }
     int32_t shownUnits() override { return measure().units; }
     double barLength() override { return measure().length; }
+    int32_t subdivisions() override { return subdivisions_; }
+    void setSubdivisions(int32_t count) override;
+    int32_t labelEvery() override { return labelEvery_; }
+    void setLabelEvery(int32_t every) override;
+    int32_t unitPlace() override { return unitPlace_; }
+    void setUnitPlace(int32_t place) override;
+    uint32_t color() override { return color_; }
+    void setColor(uint32_t colorref) override;
 
     // A distance written above the bar and the device rectangle it takes.
     struct DistanceLabel {
@@ -69,6 +77,10 @@ private:
     int32_t style_ = kScaleBarAlternating;
     int32_t units_ = kScaleBarUnitsAutomatic;
     int32_t divisions_ = 4;
+    int32_t subdivisions_ = 0;
+    int32_t labelEvery_ = 0;
+    int32_t unitPlace_ = kScaleBarUnitAfterBar;
+    uint32_t color_ = 0;
 };
 
 }  // namespace kv::engine

@@ -13,6 +13,8 @@
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/FillSymbols.h"
+#include "engine/carto/MarkerSymbols.h"
+#include "engine/carto/TextSymbol.h"
 #include "engine/carto/Map.h"
 #include "engine/display/Display.h"
 #include "engine/elements/AreaElements.h"
@@ -226,6 +228,41 @@ TEST(SurroundElements, EveryElementKindComesBackFromXml)
     line->setShape(makePath({{0, 0}, {5, 5}, {9, 1}}, false).get());
     auto text = kv::com::make<TextElement>();
     text->setText("Title");
+    // A text wrapped in its box, kept to the box's right edge.
+    auto boxed = kv::com::make<TextElement>();
+    boxed->setText("Two words");
+    boxed->setTextBox({5, 6, 45, 16});
+    boxed->setTextMode(kTextInBox);
+    boxed->setAlignment(kTextAlignRight);
+    // A north arrow of a font's character, and a scale bar and a legend in
+    // settings of their own.
+    auto arrowMarker = kv::com::make<CharacterMarkerSymbol>();
+    arrowMarker->setFontName("DejaVu Sans");
+    arrowMarker->setCharacterIndex(0x2191);
+    arrowMarker->setColor(0x0000FF);
+    arrowMarker->setAngle(15);
+    auto fontArrow = kv::com::make<NorthArrowElement>();
+    fontArrow->setMarker(static_cast<ICharacterMarkerSymbol*>(arrowMarker.get()));
+    fontArrow->setSize(40);
+    auto styledBar = kv::com::make<ScaleBarElement>();
+    styledBar->setStyle(kScaleBarDoubleAlternating);
+    styledBar->setUnits(kScaleBarUnitsNauticalMiles);
+    styledBar->setSubdivisions(4);
+    styledBar->setLabelEvery(2);
+    styledBar->setUnitPlace(kScaleBarUnitBelowBar);
+    styledBar->setColor(0x336699);
+    auto styledLegend = kv::com::make<LegendElement>();
+    const LegendFormat format{false, 2, false, 30, 12, 3};
+    styledLegend->setFormat(format);
+    auto titleSymbol = kv::com::make<TextSymbol>();
+    titleSymbol->setColor(0x0000AA);
+    TextFont titleFont;
+    titleFont.name = "DejaVu Serif";
+    titleFont.size = 14;
+    titleFont.weight = 700;
+    titleSymbol->setFont(titleFont);
+    styledLegend->setTitleSymbol(static_cast<ITextSymbol*>(titleSymbol.get()));
+    styledLegend->setItemSymbol(static_cast<ITextSymbol*>(kv::com::make<TextSymbol>().get()));
     auto marker = kv::com::make<MarkerElement>();
     marker->setPosition(4, 5);
     auto group = kv::com::make<GroupElement>();
@@ -240,7 +277,9 @@ TEST(SurroundElements, EveryElementKindComesBackFromXml)
                                             static_cast<IMapElement*>(svg.get()), static_cast<IMapElement*>(rectangle.get()),
                                             static_cast<IMapElement*>(line.get()), static_cast<IMapElement*>(text.get()),
                                             static_cast<IMapElement*>(marker.get()), static_cast<IMapElement*>(group.get()),
-                                            static_cast<IMapElement*>(table.get())};
+                                            static_cast<IMapElement*>(table.get()), static_cast<IMapElement*>(boxed.get()),
+                                            static_cast<IMapElement*>(fontArrow.get()), static_cast<IMapElement*>(styledBar.get()),
+                                            static_cast<IMapElement*>(styledLegend.get())};
     int n = 0;
     for (const auto& e : all) {
         if (auto s = e.query<IMapSurround>()) {
@@ -276,6 +315,37 @@ TEST(SurroundElements, EveryElementKindComesBackFromXml)
     EXPECT_DOUBLE_EQ(tableCopy->columnWidth(0), 120);
     EXPECT_EQ(cartoxml::copyThroughXml(static_cast<IMapElement*>(picture.get())).query<IPictureElement>()->naturalSize(),
               QSizeF(4, 2));
+
+    auto boxedCopy = cartoxml::copyThroughXml(static_cast<IMapElement*>(boxed.get())).query<ITextLayout>();
+    ASSERT_TRUE(boxedCopy);
+    EXPECT_EQ(boxedCopy->textMode(), kTextInBox);
+    EXPECT_EQ(boxedCopy->alignment(), kTextAlignRight);
+    EXPECT_DOUBLE_EQ(boxedCopy->textBox().minx, 5);
+    EXPECT_DOUBLE_EQ(boxedCopy->textBox().maxy, 16);
+    EXPECT_EQ(cartoxml::copyThroughXml(static_cast<IMapElement*>(text.get())).query<ITextLayout>()->textMode(), kTextAtPoint);
+    auto arrowCopy = cartoxml::copyThroughXml(static_cast<IMapElement*>(fontArrow.get())).query<INorthArrowElement>();
+    ASSERT_TRUE(arrowCopy && arrowCopy->marker());
+    auto characterCopy = arrowCopy->marker().query<ICharacterMarkerSymbol>();
+    ASSERT_TRUE(characterCopy);
+    EXPECT_EQ(characterCopy->fontName(), "DejaVu Sans");
+    EXPECT_EQ(characterCopy->characterIndex(), 0x2191);
+    EXPECT_EQ(characterCopy->color(), 0x0000FFu);
+    EXPECT_DOUBLE_EQ(characterCopy->angle(), 15);
+    EXPECT_DOUBLE_EQ(characterCopy->size(), 40);
+    auto barCopy = cartoxml::copyThroughXml(static_cast<IMapElement*>(styledBar.get())).query<IScaleBarElement>();
+    EXPECT_EQ(barCopy->style(), kScaleBarDoubleAlternating);
+    EXPECT_EQ(barCopy->units(), kScaleBarUnitsNauticalMiles);
+    EXPECT_EQ(barCopy->subdivisions(), 4);
+    EXPECT_EQ(barCopy->labelEvery(), 2);
+    EXPECT_EQ(barCopy->unitPlace(), kScaleBarUnitBelowBar);
+    EXPECT_EQ(barCopy->color(), 0x336699u);
+    auto legendCopy = cartoxml::copyThroughXml(static_cast<IMapElement*>(styledLegend.get())).query<ILegendFormat>();
+    ASSERT_TRUE(legendCopy);
+    EXPECT_EQ(legendCopy->format(), format);
+    ASSERT_TRUE(legendCopy->titleSymbol() && legendCopy->itemSymbol());
+    EXPECT_EQ(legendCopy->titleSymbol()->font().name, "DejaVu Serif");
+    EXPECT_EQ(legendCopy->titleSymbol()->font().weight, 700);
+    EXPECT_EQ(legendCopy->titleSymbol()->color(), 0x0000AAu);
 }
 
 TEST(SurroundElements, BadStoredSettingsAndPicturesAreRefused)
@@ -286,6 +356,14 @@ TEST(SurroundElements, BadStoredSettingsAndPicturesAreRefused)
         R"(<L><Elements><Element clsid="KvMapElements.ScaleBarElement" divisions="0"><Box>0 0 10 10</Box></Element></Elements></L>)",
         R"(<L><Elements><Element clsid="KvMapElements.LegendElement" sizeFactor="-1"><Box>0 0 10 10</Box></Element></Elements></L>)",
         R"(<L><Elements><Element clsid="KvMapElements.NorthArrowElement"><Box>0 0 0 10</Box></Element></Elements></L>)",
+        R"(<L><Elements><Element clsid="KvMapElements.ScaleBarElement" subdivisions="21"><Box>0 0 10 10</Box></Element></Elements></L>)",
+        R"(<L><Elements><Element clsid="KvMapElements.ScaleBarElement" labelEvery="-1"><Box>0 0 10 10</Box></Element></Elements></L>)",
+        R"(<L><Elements><Element clsid="KvMapElements.ScaleBarElement" unitPlace="1"><Box>0 0 10 10</Box></Element></Elements></L>)",
+        R"(<L><Elements><Element clsid="KvMapElements.LegendElement" patchWidth="0"><Box>0 0 10 10</Box></Element></Elements></L>)",
+        R"(<L><Elements><Element clsid="KvMapElements.LegendElement" titleAlign="3"><Box>0 0 10 10</Box></Element></Elements></L>)",
+        R"(<L><Elements><Element clsid="KvMapElements.TextElement" mode="7"><Text>A</Text></Element></Elements></L>)",
+        R"(<L><Elements><Element clsid="KvMapElements.TextElement" mode="9" boxMinX="5" boxMaxX="5" boxMaxY="3"><Text>A</Text></Element></Elements></L>)",
+        R"(<L><Elements><Element clsid="KvMapElements.TextElement" align="4"><Text>A</Text></Element></Elements></L>)",
         R"(<L><Elements><Element clsid="KvMapElements.PictureElement"><Box>0 0 10 10</Box><Picture>!!notbase64</Picture></Element></Elements></L>)",
         R"(<L><Elements><Element clsid="KvMapElements.PictureElement"><Box>0 0 10 10</Box><Picture>aGVsbG8=</Picture></Element></Elements></L>)",
         R"(<L><Elements><Element clsid="KvMapElements.TableElement"><Box>0 0 10 10</Box><Columns><Column width="0">A</Column></Columns></Element></Elements></L>)",
@@ -410,4 +488,99 @@ TEST(PictureElement, RotateAndFlipTurnAndMirrorThePictureAndItIsStored)
         auto picture = kv::com::make<PictureElement>();
         EXPECT_THROW(picture->Load(e), kv::com::ComError) << turn;
     }
+}
+
+namespace {
+
+// The ink of an image: its bounding rectangle and how much of it is of a colour.
+struct Ink {
+    QRect bounds;
+    int red = 0, black = 0;
+};
+
+Ink inkOf(const QImage& image)
+{
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 240 && c.green() > 240 && c.blue() > 240) continue;
+            ink.bounds |= QRect(x, y, 1, 1);
+            ink.red += c.red() > 150 && c.green() < 100 && c.blue() < 100;
+            ink.black += c.red() < 90 && c.green() < 90 && c.blue() < 90;
+        }
+    return ink;
+}
+
+// The ink of one element drawn on a page of 4 pixels per millimetre.
+Ink drawnInk(IMapElement* element)
+{
+    PageDrawing page(400);
+    element->draw(page.display.get(), nullptr);
+    page.finish();
+    return inkOf(page.image);
+}
+
+}  // namespace
+
+TEST(SurroundElements, OldPageSettingsChangeHowTheyDraw)
+{
+    registerElementTestClasses();
+    // A scale bar drawn in its colour, its unit's name after or under it.
+    auto frame = frameOf(32633, {500000, 6000000, 510000, 6010000});
+    auto bar = barOn(frame.get(), 80);
+    bar->setGeometry(makeEnvelope(0, 0, 80, 20).get());
+    bar->setColor(0x0000FF);
+    const Ink after = drawnInk(static_cast<IMapElement*>(bar.get()));
+    EXPECT_GT(after.red, 100);
+    EXPECT_EQ(after.black, 0) << "nothing of the bar in black";
+    bar->setUnitPlace(kScaleBarUnitBelowBar);
+    const Ink below = drawnInk(static_cast<IMapElement*>(bar.get()));
+    EXPECT_GT(below.bounds.bottom(), after.bounds.bottom() + 4) << "the unit's name under the bar";
+
+    // A north arrow of a font's character, in the character's colour.
+    auto arrow = kv::com::make<NorthArrowElement>();
+    arrow->setGeometry(makeEnvelope(30, 30, 70, 70).get());
+    EXPECT_GT(drawnInk(static_cast<IMapElement*>(arrow.get())).black, 100) << "the program's arrow";
+    auto character = kv::com::make<CharacterMarkerSymbol>();
+    character->setFontName("DejaVu Sans");
+    character->setCharacterIndex('N');
+    character->setColor(0x0000FF);
+    arrow->setMarker(static_cast<ICharacterMarkerSymbol*>(character.get()));
+    arrow->setSize(60);
+    const Ink letter = drawnInk(static_cast<IMapElement*>(arrow.get()));
+    EXPECT_GT(letter.red, 100);
+    EXPECT_EQ(letter.black, 0);
+    EXPECT_TRUE(QRect(120, 120, 160, 160).contains(letter.bounds.center())) << "on the box's centre";
+
+    // A text in a box is wrapped to the box's width and kept to its edge.
+    auto text = kv::com::make<TextElement>();
+    TextFont font;
+    font.name = "DejaVu Sans";
+    font.size = 12;
+    text->setFont(font);
+    text->setTextBox({10, 40, 60, 90});
+    text->setTextMode(kTextInBox);
+    text->setText("Kestrava");
+    const int oneLine = drawnInk(static_cast<IMapElement*>(text.get())).bounds.height();
+    text->setText("North Kestrava and the south of the county, with its rivers");
+    const QRect box(40, 40, 200, 200);  // device pixels of the box
+    for (int32_t align : {kTextAlignLeft, kTextAlignRight}) {
+        text->setAlignment(align);
+        const Ink ink = drawnInk(static_cast<IMapElement*>(text.get()));
+        EXPECT_TRUE(box.contains(ink.bounds)) << align;
+        EXPECT_GT(ink.bounds.height(), 2 * oneLine) << "three lines or more: " << align;
+        EXPECT_LT(ink.bounds.top(), box.top() + 10) << "from the box's top: " << align;
+        if (align == kTextAlignLeft) EXPECT_LT(ink.bounds.left(), box.left() + 6);
+        else EXPECT_GT(ink.bounds.right(), box.right() - 6);
+    }
+    // A text at a point stands on it by its alignment.
+    auto atPoint = kv::com::make<TextElement>();
+    atPoint->setFont(font);
+    atPoint->setText("Kestrava");
+    atPoint->setAnchor(50, 50);
+    atPoint->setAlignment(kTextAlignLeft);
+    EXPECT_NEAR(drawnInk(static_cast<IMapElement*>(atPoint.get())).bounds.left(), 200, 4);
+    atPoint->setAlignment(kTextAlignRight);
+    EXPECT_NEAR(drawnInk(static_cast<IMapElement*>(atPoint.get())).bounds.right(), 200, 4);
 }
