@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "common/controls/CSymbolButton.h"
+#include "common/controls/ColorButtons.h"
 #include "common/persist/ObjectXml.h"
 #include "common/strings/LocalizedStrings.h"
 #include "engine/carto/CartoClassIds.h"
@@ -22,6 +23,7 @@
 #include "engine/geometry/Geometries.h"
 #include "layout/PageLimits.h"
 #include "platform/com/Activation.h"
+#include "platform/framework/ColorButton.h"
 #include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
@@ -41,6 +43,18 @@ QDoubleSpinBox* mmBox(QWidget* parent, const char* name, double value, double mi
     box->setDecimals(2);
     box->setSuffix(QStringLiteral(" mm"));
     box->setToolTip(QStringLiteral("From %1 to %2 mm").arg(QLocale().toString(min, 'g', 6), QLocale().toString(max, 'g', 6)));
+    box->setValue(value);
+    return box;
+}
+
+// A box of points from min to max.
+QDoubleSpinBox* pointsBox(QWidget* parent, const char* name, double value, double min, double max)
+{
+    auto* box = new QDoubleSpinBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setRange(min, max);
+    box->setDecimals(1);
+    box->setSuffix(QStringLiteral(" pt"));
     box->setValue(value);
     return box;
 }
@@ -111,6 +125,24 @@ CDlgPageElementProperties::CDlgPageElementProperties(IMapElement* element, QWidg
                 layers = kv::com::query<ILayerGroup>(frame->map().get());
         listLayers(layers.get(), 0, items_, legend->excludedLayers());
         form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_ITEMS), items_);
+        if (auto format = element_.query<ILegendFormat>()) {
+            const LegendFormat f = format->format();
+            QWidget* w = form->parentWidget();
+            titleShown_ = new QCheckBox(LoadLocalizedString(IDS_PAGE_PROPS_SHOW_TITLE), w);
+            titleShown_->setObjectName(QStringLiteral("titleShown"));
+            titleShown_->setChecked(f.titleShown);
+            layerNames_ = new QCheckBox(LoadLocalizedString(IDS_PAGE_PROPS_SHOW_LAYER_NAMES), w);
+            layerNames_->setObjectName(QStringLiteral("layerNamesShown"));
+            layerNames_->setChecked(f.layerNamesShown);
+            patchWidth_ = pointsBox(w, "patchWidth", f.patchWidth, 1, kLegendMaxPatch);
+            patchHeight_ = pointsBox(w, "patchHeight", f.patchHeight, 1, kLegendMaxPatch);
+            rowGap_ = pointsBox(w, "rowGap", f.rowGap, 0, kLegendMaxGap);
+            form->addRow(titleShown_);
+            form->addRow(layerNames_);
+            form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_PATCH_WIDTH), patchWidth_);
+            form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_PATCH_HEIGHT), patchHeight_);
+            form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_ROW_GAP), rowGap_);
+        }
     } else if (auto arrow = element_.query<IMarkerSize>(); arrow && element_.query<INorthArrowElement>()) {
         page(tabs, IDS_PAGE_PROPS_NORTH_ARROW, form);
         arrowSize_ = new QDoubleSpinBox(form->parentWidget());
@@ -124,22 +156,48 @@ CDlgPageElementProperties::CDlgPageElementProperties(IMapElement* element, QWidg
         style_ = choiceBox(w, "style",
                            {{IDS_PAGE_PROPS_STYLE_ALTERNATING, kScaleBarAlternating},
                             {IDS_PAGE_PROPS_STYLE_SINGLE, kScaleBarSingle},
-                            {IDS_PAGE_PROPS_STYLE_LINE, kScaleBarLine}},
+                            {IDS_PAGE_PROPS_STYLE_LINE, kScaleBarLine},
+                            {IDS_PAGE_PROPS_STYLE_DOUBLE, kScaleBarDoubleAlternating},
+                            {IDS_PAGE_PROPS_STYLE_HOLLOW, kScaleBarHollow},
+                            {IDS_PAGE_PROPS_STYLE_CROSSED, kScaleBarCrossedLine}},
                            bar->style());
         units_ = choiceBox(w, "units",
                            {{IDS_PAGE_PROPS_UNITS_AUTOMATIC, kScaleBarUnitsAutomatic},
                             {IDS_METERS, kScaleBarUnitsMetres},
                             {IDS_KILOMETERS, kScaleBarUnitsKilometres},
                             {IDS_FEET, kScaleBarUnitsFeet},
-                            {IDS_MILES, kScaleBarUnitsMiles}},
+                            {IDS_MILES, kScaleBarUnitsMiles},
+                            {IDS_NAUTICAL_MILES, kScaleBarUnitsNauticalMiles}},
                            bar->units());
         divisions_ = new QSpinBox(w);
         divisions_->setObjectName(QStringLiteral("divisions"));
         divisions_->setRange(1, 20);
         divisions_->setValue(bar->divisions());
+        subdivisions_ = new QSpinBox(w);
+        subdivisions_->setObjectName(QStringLiteral("subdivisions"));
+        subdivisions_->setRange(0, 20);
+        subdivisions_->setValue(bar->subdivisions());
+        labelEvery_ = new QSpinBox(w);
+        labelEvery_->setObjectName(QStringLiteral("labelEvery"));
+        labelEvery_->setRange(0, 20);
+        // 0: as many as stand clear of each other.
+        labelEvery_->setSpecialValueText(LoadLocalizedString(IDS_PAGE_PROPS_UNITS_AUTOMATIC));
+        labelEvery_->setValue(bar->labelEvery());
+        unitPlace_ = choiceBox(w, "unitPlace",
+                               {{IDS_PAGE_PROPS_UNIT_AFTER, kScaleBarUnitAfterBar},
+                                {IDS_PAGE_PROPS_UNIT_BELOW, kScaleBarUnitBelowBar}},
+                               bar->unitPlace());
+        barColor_ = new kv::framework::ColorButton(w);
+        barColor_->setObjectName(QStringLiteral("barColor"));
+        SetupColorButton(bar->color(), barColor_);
+        barColor_->setColor(ColorFromColorref(bar->color()));
         form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_STYLE), style_);
         form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_UNITS), units_);
         form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_DIVISIONS), divisions_);
+        form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_SUBDIVISIONS), subdivisions_);
+        form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_LABEL_EVERY), labelEvery_);
+        form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_UNIT_PLACE), unitPlace_);
+        form->addRow(LoadLocalizedString(IDS_PAGE_PROPS_COLOR), barColor_);
     } else if (auto lock = element_.query<IMapFrameLock>()) {
         page(tabs, IDS_PAGE_PROPS_MAP_FRAME, form);
         locked_ = new QCheckBox(LoadLocalizedString(IDS_PAGE_PROPS_LOCKED), form->parentWidget());
@@ -226,6 +284,22 @@ bool CDlgPageElementProperties::Apply()
             legend->setExcludedLayers(excluded);
             changed = true;
         }
+        if (auto format = element_.query<ILegendFormat>(); format && titleShown_) {
+            // The boxes show one decimal: a size the user left keeps its exact value.
+            LegendFormat f = format->format();
+            const auto taken = [](QDoubleSpinBox* box, double stored) {
+                return std::abs(box->value() - stored) < 0.05 ? stored : box->value();
+            };
+            f.titleShown = titleShown_->isChecked();
+            f.layerNamesShown = layerNames_->isChecked();
+            f.patchWidth = taken(patchWidth_, f.patchWidth);
+            f.patchHeight = taken(patchHeight_, f.patchHeight);
+            f.rowGap = taken(rowGap_, f.rowGap);
+            if (!(f == format->format())) {
+                format->setFormat(f);
+                changed = true;
+            }
+        }
     }
     if (auto arrow = element_.query<IMarkerSize>(); arrow && arrowSize_ && arrow->size() != arrowSize_->value()) {
         arrow->setSize(arrowSize_->value());
@@ -233,10 +307,20 @@ bool CDlgPageElementProperties::Apply()
     }
     if (auto bar = element_.query<IScaleBarElement>(); bar && style_) {
         const int32_t style = style_->currentData().toInt(), units = units_->currentData().toInt();
-        if (bar->style() != style || bar->units() != units || bar->divisions() != divisions_->value()) {
+        const int32_t place = unitPlace_->currentData().toInt();
+        // A colour the user did not change keeps the stored value.
+        const QColor chosen = barColor_->color();
+        const uint32_t color = chosen.isValid() && chosen != ColorFromColorref(bar->color()) ? ColorrefFromColor(chosen) : bar->color();
+        if (bar->style() != style || bar->units() != units || bar->divisions() != divisions_->value() ||
+            bar->subdivisions() != subdivisions_->value() || bar->labelEvery() != labelEvery_->value() ||
+            bar->unitPlace() != place || bar->color() != color) {
             bar->setStyle(style);
             bar->setUnits(units);
             bar->setDivisions(divisions_->value());
+            bar->setSubdivisions(subdivisions_->value());
+            bar->setLabelEvery(labelEvery_->value());
+            bar->setUnitPlace(place);
+            bar->setColor(color);
             changed = true;
         }
     }

@@ -8,6 +8,9 @@
 #include "engine/elements/IElements.h"
 
 class CSymbolButton;
+namespace kv::framework {
+class ColorButton;
+}
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -30,10 +33,19 @@ private:
     QSpinBox* columns_ = nullptr;
     // The frame's map's layers by title; a checked one is in the legend.
     QListWidget* items_ = nullptr;
+    QCheckBox* titleShown_ = nullptr;
+    QCheckBox* layerNames_ = nullptr;
+    QDoubleSpinBox* patchWidth_ = nullptr;
+    QDoubleSpinBox* patchHeight_ = nullptr;
+    QDoubleSpinBox* rowGap_ = nullptr;
     QDoubleSpinBox* arrowSize_ = nullptr;
     QComboBox* style_ = nullptr;
     QComboBox* units_ = nullptr;
     QSpinBox* divisions_ = nullptr;
+    QSpinBox* subdivisions_ = nullptr;
+    QSpinBox* labelEvery_ = nullptr;
+    QComboBox* unitPlace_ = nullptr;
+    kv::framework::ColorButton* barColor_ = nullptr;
     QCheckBox* locked_ = nullptr;
     QDoubleSpinBox* x_ = nullptr;
     QDoubleSpinBox* y_ = nullptr;
