@@ -1,15 +1,15 @@
 #include "legacy/LegacyLayoutConversion.h"
 
 #include <QFileInfo>
-#include <QFont>
-#include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
 
 #include "engine/carto/ISymbol.h"
+#include "engine/carto/CartoClassIds.h"
 #include "engine/elements/AreaElements.h"
+#include "engine/elements/ITextLayout.h"
 #include "engine/elements/LegendElement.h"
 #include "engine/elements/MapFrameElement.h"
 #include "engine/elements/NorthArrowElement.h"
@@ -20,6 +20,7 @@
 #include "layout/CLayoutView.h"
 #include "layout/LayoutPageSetup.h"
 #include "legacy/LegacySymbolConversion.h"
+#include "platform/com/Activation.h"
 #include "platform/com/AsciiChars.h"
 
 namespace kv::legacy {
@@ -64,37 +65,31 @@ void putDouble(std::vector<uint8_t>& out, double v)
     out.insert(out.end(), b, b + 8);
 }
 
-// The text's width on paper in millimetres, at its font and size.
-double paperTextWidth(const std::string& text, const TextFont& font)
-{
-    QFont f(QString::fromStdString(font.name));
-    f.setPixelSize(100);
-    f.setWeight(QFont::Weight(std::clamp(font.weight / 10 * 10, 100, 900)));
-    f.setItalic(font.italic);
-    double widest = 0;
-    for (const QString& line : QString::fromStdString(text).split(QLatin1Char('\n')))
-        widest = std::max(widest, QFontMetricsF(f).horizontalAdvance(line));
-    return widest / 100.0 * font.size * 25.4 / 72.0;
-}
-
 ComPtr<IMapElement> makeText(const LegacyDrawObject& d)
 {
     auto element = kv::com::make<kv::engine::TextElement>();
     setUpPageElement(static_cast<IMapElement*>(element.get()), d);
     const std::string text = d.text.text.toStdString();
     element->setText(text);
-    auto symbol = makeLegacyTextSymbol(d.text.font);
-    element->setSymbol(symbol.get());
-    // A text stands on its centre: an aligned one is moved to its box's edge.
-    const double width = paperTextWidth(text, symbol->font());
+    element->setSymbol(makeLegacyTextSymbol(d.text.font).get());
     const LegacyRectangle& r = d.rect;
-    double x = centreX(r);
-    switch (legacyTextAlignment(d.text.alignment)) {
-    case LegacyTextAlign::Left: x = std::min(r.left, r.right) + width / 2; break;
-    case LegacyTextAlign::Right: x = std::max(r.left, r.right) - width / 2; break;
-    case LegacyTextAlign::Centre: break;
+    const LegacyTextAlign align = legacyTextAlignment(d.text.alignment);
+    element->setAlignment(align == LegacyTextAlign::Left    ? kTextAlignLeft
+                          : align == LegacyTextAlign::Right ? kTextAlignRight
+                                                            : kTextAlignCentre);
+    const bool boxed = d.kind == LegacyDrawKind::RectText;
+    if (boxed && std::abs(r.right - r.left) > 0 && std::abs(r.top - r.bottom) > 0) {
+        // A text of a rectangle is wrapped in it.
+        element->setTextBox({std::min(r.left, r.right), std::min(r.bottom, r.top), std::max(r.left, r.right), std::max(r.bottom, r.top)});
+        element->setTextMode(kTextInBox);
+    } else {
+        // A free text stands on its box's edge or middle, as it is aligned.
+        const double x = align == LegacyTextAlign::Left    ? std::min(r.left, r.right)
+                         : align == LegacyTextAlign::Right ? std::max(r.left, r.right)
+                                                           : centreX(r);
+        element->setAnchor(x, centreY(r));
+        element->setTextMode(kTextAtPoint);
     }
-    element->setAnchor(x, centreY(r));
     if (d.kind == LegacyDrawKind::Text && d.text.textKind == 1) {
         // A callout: its box around the text, its leader to the anchor point.
         element->setBackgroundSymbol(makeLegacyFillSymbol(d.fill).get());
@@ -115,14 +110,23 @@ ComPtr<IMapElement> makeScaleBar(const LegacyDrawObject& d, const LegacyPageCont
     setUpPageElement(static_cast<IMapElement*>(bar.get()), d);
     bar->setGeometry(boxOf(d.rect).get());
     bar->setSizeFactor(context.sizeFactor);
-    // Both kinds of the old bars: alternating divisions (A), a single bar or,
-    // in its first variant, a line with ticks (B).
-    bar->setStyle(style->kindA ? kScaleBarAlternating : style->variant == 0 ? kScaleBarLine : kScaleBarSingle);
+    bar->setStyle(legacyScaleBarLook(*style));
+    // S1 divisions, S2 parts of the first one, S3 the step of the written
+    // distances; a value the bar cannot draw leaves the bar's own choice.
+    const LegacyDrawScale& s = d.scale;
+    if (s.s1 >= 1 && s.s1 <= 20) bar->setDivisions(s.s1);
+    else if (s.s1 != 0)
+        leftOut << QStringLiteral("The %1 divisions of the scale bar \"%2\": it shows %3").arg(s.s1).arg(d.name).arg(bar->divisions());
+    if (s.s2 >= 0 && s.s2 <= 20) bar->setSubdivisions(s.s2);
+    if (s.s3 >= 0 && s.s3 <= 20) bar->setLabelEvery(s.s3);
+    bar->setUnitPlace(s.flag != 0 ? kScaleBarUnitBelowBar : kScaleBarUnitAfterBar);
+    bar->setColor(uint32_t(s.colour));
     switch (d.scale.units) {
     case 0: bar->setUnits(kScaleBarUnitsMetres); break;
     case 1: bar->setUnits(kScaleBarUnitsKilometres); break;
     case 2: bar->setUnits(kScaleBarUnitsFeet); break;
     case 3: bar->setUnits(kScaleBarUnitsMiles); break;
+    case 4: bar->setUnits(kScaleBarUnitsNauticalMiles); break;
     default:
         bar->setUnits(kScaleBarUnitsAutomatic);
         leftOut << QStringLiteral("The units of the scale bar \"%1\" (%2): it shows metres or kilometres")
@@ -200,6 +204,38 @@ QString legacyScaleBarUnitLabel(int32_t units)
 
 double legacyScaleBarUnitCode(int32_t units) { return static_cast<double>(static_cast<uint32_t>(units)); }
 
+int32_t legacyScaleBarLook(const LegacyScaleBarStyle& style)
+{
+    if (style.kindA) {
+        switch (style.variant) {
+        case 1: return kScaleBarDoubleAlternating;
+        case 2: return kScaleBarHollow;
+        default: return kScaleBarAlternating;
+        }
+    }
+    switch (style.variant) {
+    case 0: return kScaleBarLine;
+    case 2: return kScaleBarCrossedLine;
+    default: return kScaleBarSingle;
+    }
+}
+
+LegendFormat legacyLegendFormat(const LegacyDrawLegend& legend)
+{
+    const std::array<int32_t, 11>& v = legend.values;
+    LegendFormat f;
+    // L1 and L10 are flags kept in 16 bits.
+    f.titleShown = (v[0] & 0xFFFF) != 0;
+    f.titleAlign = v[1] >= 0 && v[1] <= 2 ? v[1] : 0;
+    // Swatch sizes and the gap in points; one the legend cannot draw keeps its default.
+    if (v[2] >= 1 && v[2] <= kLegendMaxPatch) f.patchWidth = v[2];
+    if (v[3] >= 1 && v[3] <= kLegendMaxPatch) f.patchHeight = v[3];
+    if (v[4] >= 0 && v[4] <= kLegendMaxGap) f.rowGap = v[4];
+    // Before L10 was stored the old legend named its layers.
+    if (legend.full) f.layerNamesShown = (v[9] & 0xFFFF) != 0;
+    return f;
+}
+
 ComPtr<IMapElement> makeLegacyElement(const LegacyDrawObject& d, const LegacyPageContext& context, QStringList& leftOut)
 {
     switch (d.kind) {
@@ -251,6 +287,16 @@ ComPtr<IMapElement> makeLegacyElement(const LegacyDrawObject& d, const LegacyPag
         auto arrow = kv::com::make<kv::engine::NorthArrowElement>();
         setUpPageElement(static_cast<IMapElement*>(arrow.get()), d);
         arrow->setGeometry(boxOf(d.rect).get());
+        // The old arrow was a character of a font, turned by its angle; a
+        // project older than fonts for arrows shows the program's arrow.
+        if (!d.north.fontName.isEmpty()) {
+            auto marker = kv::com::createInstance<ICharacterMarkerSymbol>(kv::engine::CLSID_CharacterMarkerSymbol);
+            marker->setFontName(d.north.fontName.toStdString());
+            marker->setCharacterIndex(d.north.character & 0xFFFF);
+            marker->setColor(uint32_t(d.north.colour));
+            marker->setAngle(std::isfinite(d.north.angle) ? d.north.angle : 0);
+            arrow->setMarker(marker.query<IMarkerSymbol>().get());
+        }
         // As tall as the old box was wide (points from millimetres).
         const double width = std::abs(d.rect.right - d.rect.left);
         if (width > 0) arrow->setSize(width * 72.0 / 25.4);
@@ -264,6 +310,9 @@ ComPtr<IMapElement> makeLegacyElement(const LegacyDrawObject& d, const LegacyPag
         legend->setGeometry(boxOf(d.rect).get());
         legend->setTitle(d.legend.title.toStdString());
         legend->setSizeFactor(context.sizeFactor);
+        legend->setFormat(legacyLegendFormat(d.legend));
+        legend->setTitleSymbol(makeLegacyTextSymbol(d.legend.titleSymbol).get());
+        legend->setItemSymbol(makeLegacyTextSymbol(d.legend.itemSymbol).get());
         return asElement(legend);
     }
     case LegacyDrawKind::View: {

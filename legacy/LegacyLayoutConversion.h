@@ -44,6 +44,17 @@ std::optional<LegacyScaleBarStyle> legacyScaleBarStyle(int32_t style);
 // value read as unsigned.
 QString legacyScaleBarUnitLabel(int32_t units);
 double legacyScaleBarUnitCode(int32_t units);
+// The scale-bar style (ScaleBarStyle) that draws an old kind and variant:
+// A 0 alternating, 1 two rows, 2 hollow; B 0 a line with ticks, 1 a single
+// bar, 2 a line with ticks across it. The variant 99 of either kind has no
+// look of its own and draws as the kind's first (A alternating, B single).
+int32_t legacyScaleBarLook(const LegacyScaleBarStyle& style);
+
+// The legend's format of its old values: L1 whether the title shows, L2
+// where it stands (0 left, 1 centred, 2 right), L3 and L4 the swatch's
+// width and height and L5 the gap under every row (points), L10 whether the
+// layers are named.
+LegendFormat legacyLegendFormat(const LegacyDrawLegend& legend);
 
 // What the conversion binds elements to.
 struct LegacyPageContext {

@@ -18,9 +18,14 @@
 #include "engine/carto/FillSymbols.h"
 #include "engine/carto/ISymbol.h"
 #include "engine/carto/LineSymbols.h"
+#include "engine/carto/MarkerSymbols.h"
+#include "engine/carto/TextSymbol.h"
 #include "engine/elements/AreaElements.h"
 #include "engine/elements/IGraphicsLayer.h"
+#include "engine/elements/LegendElement.h"
+#include "engine/elements/NorthArrowElement.h"
 #include "engine/elements/PointElements.h"
+#include "engine/elements/ScaleBarElement.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/IGeometryOperator.h"
 #include "layout/CLayoutView.h"
@@ -238,22 +243,24 @@ TEST(LegacyLayout, TextsTakeTheirAlignmentFontColourAndCallout)
             EXPECT_EQ(symbol->font().weight, 700);
             EXPECT_TRUE(symbol->font().italic);
             EXPECT_EQ(symbol->font().name, "Arial");
-            // Left and right texts reach their box's edges; the others stand in its middle.
-            const double x = text->anchor().x;
+            // Free texts (mode 8) stand on their box's edge or middle as
+            // aligned; texts of a rectangle (mode 9) are wrapped in it.
+            auto layout = element.query<ITextLayout>();
+            ASSERT_TRUE(layout);
+            const int32_t aligned = a.align == kv::legacy::LegacyTextAlign::Left    ? kTextAlignLeft
+                                    : a.align == kv::legacy::LegacyTextAlign::Right ? kTextAlignRight
+                                                                                    : kTextAlignCentre;
+            EXPECT_EQ(layout->alignment(), aligned) << cls << a.stored;
             EXPECT_DOUBLE_EQ(text->anchor().y, 50);
-            if (a.align == kv::legacy::LegacyTextAlign::Centre) EXPECT_DOUBLE_EQ(x, 100) << a.stored;
-            if (a.align == kv::legacy::LegacyTextAlign::Left) EXPECT_TRUE(x > 20 && x < 100) << x;
-            if (a.align == kv::legacy::LegacyTextAlign::Right) EXPECT_TRUE(x > 100 && x < 180) << x;
-            if (a.align != kv::legacy::LegacyTextAlign::Centre) {
-                auto left = kv::legacy::makeLegacyElement(readOneDrawing([&] {
-                                                              auto s = spec;
-                                                              s.alignment = 1;
-                                                              return s;
-                                                          }()),
-                                                          {}, leftOut);
-                // Left and right stand as far in from their edges.
-                const double in = left.query<ITextElement>()->anchor().x - 20;
-                EXPECT_NEAR(a.align == kv::legacy::LegacyTextAlign::Left ? x - 20 : 180 - x, in, 1e-9);
+            if (std::string(cls) == "CDrawRectText") {
+                EXPECT_EQ(layout->textMode(), kTextInBox);
+                const WKSEnvelope box = layout->textBox();
+                EXPECT_EQ((std::array<double, 4>{box.minx, box.miny, box.maxx, box.maxy}), (std::array<double, 4>{20, 40, 180, 60}));
+                EXPECT_DOUBLE_EQ(text->anchor().x, 100);
+            } else {
+                EXPECT_EQ(layout->textMode(), kTextAtPoint);
+                EXPECT_DOUBLE_EQ(text->anchor().x, aligned == kTextAlignLeft ? 20 : aligned == kTextAlignRight ? 180 : 100)
+                    << a.stored;
             }
         }
     }
@@ -304,7 +311,7 @@ TEST(LegacyLayout, ScaleBarStylesAndUnits)
         int32_t shown;  // what the bar shows
     } units[] = {{0, "Meters", 0, kScaleBarUnitsMetres},        {1, "Kilometers", 1, kScaleBarUnitsKilometres},
                  {2, "Feet", 2, kScaleBarUnitsFeet},            {3, "Miles", 3, kScaleBarUnitsMiles},
-                 {4, "Nautical Miles", 4, kScaleBarUnitsAutomatic}, {7, "", 7, kScaleBarUnitsAutomatic},
+                 {4, "Nautical Miles", 4, kScaleBarUnitsNauticalMiles}, {7, "", 7, kScaleBarUnitsAutomatic},
                  {-1, "", 4294967295.0, kScaleBarUnitsAutomatic}};
     for (const auto& u : units) {
         EXPECT_EQ(kv::legacy::legacyScaleBarUnitLabel(u.units), QLatin1String(u.label)) << u.units;
@@ -320,6 +327,114 @@ TEST(LegacyLayout, ScaleBarStylesAndUnits)
         EXPECT_EQ(bar->style(), kScaleBarLine);
         // Units the bar cannot show are named to the user.
         EXPECT_EQ(leftOut.size(), u.shown == kScaleBarUnitsAutomatic ? 1 : 0) << u.units;
+    }
+
+    // Each old style draws in a look of its own kind and variant.
+    const int32_t looks[] = {kScaleBarAlternating, kScaleBarSingle, kScaleBarLine,   kScaleBarSingle,
+                             kScaleBarHollow,      kScaleBarDoubleAlternating, kScaleBarCrossedLine, kScaleBarAlternating};
+    for (int32_t style = 0; style < 8; ++style) {
+        LegacyDrawSpec spec = layoutDrawing("CDrawScale");
+        spec.style = style;
+        QStringList leftOut;
+        auto bar = kv::legacy::makeLegacyElement(readOneDrawing(spec), {}, leftOut).query<IScaleBarElement>();
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->style(), looks[style]) << style;
+    }
+
+    // S1 divisions, S2 parts of the first, S3 the step of the distances, the
+    // flag the unit's name under the bar, and the bar's colour; values the
+    // bar cannot draw leave its own choice, and odd divisions are named.
+    const struct {
+        int32_t s1, s2, s3, flag;
+        uint32_t colour;
+        int32_t divisions, subdivisions, every, place;
+        bool told;
+    } values[] = {{5, 2, 1, 1, 0x0000FF, 5, 2, 1, kScaleBarUnitBelowBar, false},
+                  {3, 0, 0, 0, 0x00AA00, 3, 0, 0, kScaleBarUnitAfterBar, false},
+                  {0, 21, 21, 7, 0, 4, 0, 0, kScaleBarUnitBelowBar, false},
+                  {40, -1, -1, 0, 0, 4, 0, 0, kScaleBarUnitAfterBar, true}};
+    for (const auto& v : values) {
+        LegacyDrawSpec spec = layoutDrawing("CDrawScale");
+        spec.divisions = v.s1;
+        spec.subdivisions = v.s2;
+        spec.labelStep = v.s3;
+        spec.scaleFlag = v.flag;
+        spec.colour = v.colour;
+        QStringList leftOut;
+        auto bar = kv::legacy::makeLegacyElement(readOneDrawing(spec), {}, leftOut).query<IScaleBarElement>();
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->divisions(), v.divisions) << v.s1;
+        EXPECT_EQ(bar->subdivisions(), v.subdivisions) << v.s2;
+        EXPECT_EQ(bar->labelEvery(), v.every) << v.s3;
+        EXPECT_EQ(bar->unitPlace(), v.place) << v.flag;
+        EXPECT_EQ(bar->color(), v.colour);
+        EXPECT_EQ(leftOut.size(), v.told ? 1 : 0) << leftOut.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST(LegacyLayout, NorthArrowsTakeTheirCharacterAndLegendsTheirFormat)
+{
+    // From format 3003 the arrow is a font's character in a colour, turned
+    // by its angle, as tall as the box is wide; before that the program's own.
+    for (int32_t format : {3002, 3003}) {
+        LegacyDrawSpec spec = layoutDrawing("CDrawNorth", {20, 60, 60, 20});
+        spec.face = "DejaVu Sans";
+        spec.character = 0x10041;  // only the low 16 bits are a character
+        spec.colour = 0x0000C0;
+        spec.angle = 12.5;
+        QStringList leftOut;
+        auto element = kv::legacy::makeLegacyElement(readOneDrawing(spec, format), {}, leftOut);
+        auto arrow = element.query<INorthArrowElement>();
+        ASSERT_TRUE(arrow) << format;
+        EXPECT_NEAR(element.query<IMarkerSize>()->size(), 40 * 72 / 25.4, 1e-9) << format;
+        if (format < 3003) {
+            EXPECT_FALSE(arrow->marker());
+            continue;
+        }
+        auto character = arrow->marker().query<ICharacterMarkerSymbol>();
+        ASSERT_TRUE(character);
+        EXPECT_EQ(character->fontName(), "DejaVu Sans");
+        EXPECT_EQ(character->characterIndex(), 0x41);
+        EXPECT_EQ(character->color(), 0x0000C0u);
+        EXPECT_DOUBLE_EQ(character->angle(), 12.5);
+        EXPECT_NEAR(character->size(), 40 * 72 / 25.4, 1e-9);
+    }
+
+    // L1 the title shown, L2 its place, L3 and L4 the swatch, L5 the gap, L10
+    // the layers named (stored from 3004; before, they are named); the title
+    // and row symbols with their type and colour.
+    const struct {
+        int32_t format;
+        std::array<int32_t, 11> stored;
+        LegendFormat expected;
+    } legends[] = {
+        {3008, {1, 1, 24, 10, 2, 0, 0, 0, 0, 1, 0}, {true, 1, true, 24, 10, 2}},
+        {3008, {0x10000, 2, 0, 500, -3, 0, 0, 0, 0, 0x10000, 0}, {false, 2, false, 20, 8.8, 0}},
+        {3008, {1, 9, 12, 6, 0, 0, 0, 0, 0, 0, 0}, {true, 0, false, 12, 6, 0}},
+        {3003, {1, 0, 12, 6, 1, 0, 0, 0, 0, 0, 0}, {true, 0, true, 12, 6, 1}},
+    };
+    for (const auto& l : legends) {
+        LegacyDrawSpec spec = layoutDrawing("CDrawLegend");
+        spec.legendValues = l.stored;
+        spec.colour = 0x00AA00;
+        spec.face = "DejaVu Serif";
+        QStringList leftOut;
+        auto element = kv::legacy::makeLegacyElement(readOneDrawing(spec, l.format), {}, leftOut);
+        auto format = element.query<ILegendFormat>();
+        ASSERT_TRUE(format);
+        const LegendFormat f = format->format();
+        EXPECT_EQ(f.titleShown, l.expected.titleShown) << l.stored[0];
+        EXPECT_EQ(f.titleAlign, l.expected.titleAlign) << l.stored[1];
+        EXPECT_EQ(f.layerNamesShown, l.expected.layerNamesShown) << l.format;
+        EXPECT_DOUBLE_EQ(f.patchWidth, l.expected.patchWidth) << l.stored[2];
+        EXPECT_DOUBLE_EQ(f.patchHeight, l.expected.patchHeight) << l.stored[3];
+        EXPECT_DOUBLE_EQ(f.rowGap, l.expected.rowGap) << l.stored[4];
+        ASSERT_TRUE(format->titleSymbol() && format->itemSymbol());
+        EXPECT_EQ(format->titleSymbol()->color(), 0x00AA00u);
+        EXPECT_EQ(format->titleSymbol()->font().name, "DejaVu Serif");
+        EXPECT_DOUBLE_EQ(format->titleSymbol()->font().size, 12);  // |3 * -16 / 4|
+        EXPECT_DOUBLE_EQ(format->itemSymbol()->font().size, 9);
+        EXPECT_EQ(format->itemSymbol()->color(), 0u);
     }
 }
 
@@ -517,16 +632,38 @@ TEST(LegacyImport, TheImportedPageDrawsAsThePageBuiltByHand)
     path.line.colour = 0x0000FF;
     path.line.width = 3;
     LegacyDrawSpec words = layoutDrawing("CDrawRectText", {20, 120, 190, 100});
-    words.text = "Kestrava";
+    words.text = "Kestrava County, wrapped in the box of its rectangle";
     words.colour = 0xAA0000;
-    layout.drawings = {box, ring, path, words};
+    words.alignment = 1;
+    // The map surrounds with their old settings, following the old frame.
+    LegacyDrawSpec view = layoutDrawing("CDrawView", {20, 95, 120, 45});
+    view.frameName = "Main";
+    LegacyDrawSpec legend = layoutDrawing("CDrawLegend", {125, 95, 190, 45});
+    legend.title = "Counties";
+    legend.face = "DejaVu Serif";
+    legend.colour = 0x0000C0;
+    legend.legendValues = {1, 1, 24, 12, 2, 0, 0, 0, 0, 1, 0};
+    LegacyDrawSpec bar = layoutDrawing("CDrawScale", {20, 40, 120, 20});
+    bar.frameName = "Main";
+    bar.style = 5;
+    bar.units = 1;
+    bar.divisions = 4;
+    bar.subdivisions = 2;
+    bar.labelStep = 2;
+    bar.scaleFlag = 1;
+    bar.colour = 0x880000;
+    LegacyDrawSpec arrow = layoutDrawing("CDrawNorth", {150, 40, 170, 20});
+    arrow.face = "DejaVu Sans";
+    arrow.character = 'N';
+    arrow.colour = 0x008800;
+    arrow.angle = 10;
+    layout.drawings = {box, ring, path, words, view, legend, bar, arrow};
     LegacyPageImport import;
     ASSERT_TRUE(import.run(countiesPageProject(layout)));
-    // The map, shown in no frame of the old page, gets one beside the sheet.
     const auto elements = import.elements();
-    ASSERT_EQ(elements.size(), 5u);
-    const ComPtr<IMapElement> beside = elements[4];
-    ASSERT_TRUE(beside.query<IMapFrameElement>());
+    ASSERT_EQ(elements.size(), 8u) << import.told().toStdString();
+    const ComPtr<IMapElement> frame = elements[4];
+    ASSERT_TRUE(frame.query<IMapFrameElement>());
     const QImage imported = import.page->RenderPageImage(50);
     ASSERT_FALSE(imported.isNull());
     // And as File > Export Map writes the page to a PNG file.
@@ -570,15 +707,59 @@ TEST(LegacyImport, TheImportedPageDrawsAsThePageBuiltByHand)
     line->setSymbol(static_cast<ISimpleLineSymbol*>(pen.get()));
     layer->add(line.get());
     auto text = kv::com::make<kv::engine::TextElement>();
-    text->setText("Kestrava");
-    text->setAnchor(105, 110);
+    text->setText("Kestrava County, wrapped in the box of its rectangle");
     TextFont font;
     font.name = "Arial";
     font.size = 12;
     text->setFont(font);
     text->symbol()->setColor(0xAA0000);
+    text->setTextBox({20, 100, 190, 120});
+    text->setTextMode(kTextInBox);
+    text->setAlignment(kTextAlignLeft);
     layer->add(text.get());
-    layer->add(beside.get());
+    layer->add(frame.get());
+    const double sizeFactor = import.page->GetPageScaleToA4();
+    const auto typeOf = [](const char* name, double size, uint32_t colour) {
+        auto symbol = kv::com::make<kv::engine::TextSymbol>();
+        TextFont f;
+        f.name = name;
+        f.size = size;
+        symbol->setFont(f);
+        symbol->setColor(colour);
+        return symbol;
+    };
+    auto key = kv::com::make<kv::engine::LegendElement>();
+    key->setGeometry(kv::engine::makeEnvelope(125, 45, 190, 95).get());
+    key->setTitle("Counties");
+    key->setSizeFactor(sizeFactor);
+    key->setFormat({true, 1, true, 24, 12, 2});
+    key->setTitleSymbol(static_cast<ITextSymbol*>(typeOf("DejaVu Serif", 12, 0x0000C0).get()));
+    key->setItemSymbol(static_cast<ITextSymbol*>(typeOf("DejaVu Serif", 9, 0).get()));
+    key->setMapFrame(frame.get());
+    layer->add(key.get());
+    auto scale = kv::com::make<kv::engine::ScaleBarElement>();
+    scale->setGeometry(kv::engine::makeEnvelope(20, 20, 120, 40).get());
+    scale->setSizeFactor(sizeFactor);
+    scale->setStyle(kScaleBarDoubleAlternating);
+    scale->setUnits(kScaleBarUnitsKilometres);
+    scale->setDivisions(4);
+    scale->setSubdivisions(2);
+    scale->setLabelEvery(2);
+    scale->setUnitPlace(kScaleBarUnitBelowBar);
+    scale->setColor(0x880000);
+    scale->setMapFrame(frame.get());
+    layer->add(scale.get());
+    auto north = kv::com::make<kv::engine::NorthArrowElement>();
+    north->setGeometry(kv::engine::makeEnvelope(150, 20, 170, 40).get());
+    auto letter = kv::com::make<kv::engine::CharacterMarkerSymbol>();
+    letter->setFontName("DejaVu Sans");
+    letter->setCharacterIndex('N');
+    letter->setColor(0x008800);
+    letter->setAngle(10);
+    north->setMarker(static_cast<ICharacterMarkerSymbol*>(letter.get()));
+    north->setSize(20 * 72 / 25.4);
+    north->setMapFrame(frame.get());
+    layer->add(north.get());
     const QImage byHand = import.page->RenderPageImage(50);
     ASSERT_EQ(byHand.size(), imported.size());
     EXPECT_TRUE(byHand == imported);

@@ -471,13 +471,16 @@ LegacyProjectWriter& LegacyProjectWriter::drawObject(const LegacyDrawSpec& d)
         else
             textSymbol(d.height, d.face, d.colour);
     } else if (c == "CDrawScale") {
-        i32(d.style).i32(d.divisions).i32(1).i32(1).i32(d.units).i32(0).i32(0).i32(1).i32(int32_t(d.colour));
+        i32(d.style).i32(d.divisions).i32(d.subdivisions).i32(d.labelStep).i32(d.units).i32(0).i32(d.scaleFlag).i32(1);
+        i32(int32_t(d.colour));
         i32(2).i32(3).ansi(d.frameName);
     } else if (c == "CDrawLegend") {
-        i32(1).ansi(d.title).i32(2).i32(3).i32(4).i32(5);
+        const auto& v = d.legendValues;
+        i32(v[0]).ansi(d.title).i32(v[1]).i32(v[2]).i32(v[3]).i32(v[4]);
         if (format_ >= 3004)
-            for (int i = 6; i <= 11; ++i) i32(i);
-        textSymbol(-16, d.face, 0).textSymbol(-13, d.face, 0);
+            for (int i = 5; i < 11; ++i) i32(v[size_t(i)]);
+        // The title in the drawing's colour, the rows in black.
+        textSymbol(-16, d.face, d.colour).textSymbol(-13, d.face, 0);
         i32(2).i32(1).i32(1).i16(1).i32(2).i32(2).i16(2);
     } else if (c == "CDrawView") {
         for (int i = 0; i < 8; ++i) i32(i);

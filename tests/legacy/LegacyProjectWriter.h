@@ -108,9 +108,11 @@ struct LegacyDrawSpec {
     int32_t character = 65;
     // Scale bars.
     int32_t style = 0, units = 0, divisions = 4;
+    int32_t subdivisions = 1, labelStep = 1, scaleFlag = 0;
     QByteArray frameName = "Map";  // also the map frame's name
     // Legends.
     QByteArray title = "Legend";
+    std::array<int32_t, 11> legendValues{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};  // L1 to L11
     // Tables.
     QByteArray tablePath;
 };
