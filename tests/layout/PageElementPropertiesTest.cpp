@@ -14,6 +14,7 @@
 #include "common/controls/CSymbolButton.h"
 #include "engine/carto/CartoClassIds.h"
 #include "platform/com/Activation.h"
+#include "platform/framework/ColorButton.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "layout/PageLimits.h"
@@ -63,23 +64,48 @@ TEST_F(LayoutProgram, EachPageElementKindEditsItsOwnSettingsAsOneUndoStep)
     };
     const Case cases[] = {
         {"legend", ILegendElement::iid,
-         [](QDialog& d) { field<QLineEdit>(d, "title")->setText(QStringLiteral("Rivers")); },
-         [](IMapElement* e) { EXPECT_EQ(kv::com::query<ILegendElement>(e)->title(), "Rivers"); }},
+         [](QDialog& d) {
+             field<QLineEdit>(d, "title")->setText(QStringLiteral("Rivers"));
+             field<QCheckBox>(d, "titleShown")->setChecked(false);
+             field<QCheckBox>(d, "layerNamesShown")->setChecked(false);
+             field<QDoubleSpinBox>(d, "patchWidth")->setValue(30);
+             field<QDoubleSpinBox>(d, "patchHeight")->setValue(12.5);
+             field<QDoubleSpinBox>(d, "rowGap")->setValue(4);
+         },
+         [](IMapElement* e) {
+             EXPECT_EQ(kv::com::query<ILegendElement>(e)->title(), "Rivers");
+             const LegendFormat f = kv::com::query<ILegendFormat>(e)->format();
+             EXPECT_FALSE(f.titleShown);
+             EXPECT_FALSE(f.layerNamesShown);
+             EXPECT_DOUBLE_EQ(f.patchWidth, 30);
+             EXPECT_DOUBLE_EQ(f.patchHeight, 12.5);
+             EXPECT_DOUBLE_EQ(f.rowGap, 4);
+             EXPECT_EQ(f.titleAlign, 0) << "what the dialog does not show stays";
+         }},
         {"north arrow", INorthArrowElement::iid, [](QDialog& d) { field<QDoubleSpinBox>(d, "arrowSize")->setValue(40); },
          [](IMapElement* e) { EXPECT_EQ(kv::com::query<IMarkerSize>(e)->size(), 40); }},
         {"scale bar", IScaleBarElement::iid,
          [](QDialog& d) {
              auto* style = field<QComboBox>(d, "style");
-             style->setCurrentIndex(style->findData(kScaleBarLine));
+             style->setCurrentIndex(style->findData(kScaleBarCrossedLine));
              auto* units = field<QComboBox>(d, "units");
-             units->setCurrentIndex(units->findData(kScaleBarUnitsMiles));
+             units->setCurrentIndex(units->findData(kScaleBarUnitsNauticalMiles));
              field<QSpinBox>(d, "divisions")->setValue(3);
+             field<QSpinBox>(d, "subdivisions")->setValue(5);
+             field<QSpinBox>(d, "labelEvery")->setValue(2);
+             auto* place = field<QComboBox>(d, "unitPlace");
+             place->setCurrentIndex(place->findData(kScaleBarUnitBelowBar));
+             field<kv::framework::ColorButton>(d, "barColor")->setColor(QColor(0x33, 0x66, 0x99));
          },
          [](IMapElement* e) {
              auto bar = kv::com::query<IScaleBarElement>(e);
-             EXPECT_EQ(bar->style(), kScaleBarLine);
-             EXPECT_EQ(bar->units(), kScaleBarUnitsMiles);
+             EXPECT_EQ(bar->style(), kScaleBarCrossedLine);
+             EXPECT_EQ(bar->units(), kScaleBarUnitsNauticalMiles);
              EXPECT_EQ(bar->divisions(), 3);
+             EXPECT_EQ(bar->subdivisions(), 5);
+             EXPECT_EQ(bar->labelEvery(), 2);
+             EXPECT_EQ(bar->unitPlace(), kScaleBarUnitBelowBar);
+             EXPECT_EQ(bar->color(), 0x996633u);
          }},
         {"map frame", IMapFrameElement::iid,
          [](QDialog& d) {
