@@ -293,8 +293,9 @@ void ScaleBarElement::draw(IDisplay* display, ICancelTracker*)
     }
     for (const DistanceLabel& l : layout.labels) painter->drawText(l.rect, Qt::AlignCenter, l.text);
     if (unitPlace_ == kScaleBarUnitBelowBar) {
-        painter->drawText(QRectF(device.left(), bar.bottom() + 1, device.width(), fm.height()), Qt::AlignHCenter | Qt::AlignTop,
-                          unitName(layout.m.units));
+        // Centred under the bar, as wide as it needs.
+        painter->drawText(QRectF(bar.center().x() - device.width(), bar.bottom() + 1, 2 * device.width(), fm.height()),
+                          Qt::AlignHCenter | Qt::AlignTop, unitName(layout.m.units));
     } else {
         const double unitLeft = bar.right() + layout.labels.back().rect.width() / 2 + layout.fontPx / 2;
         if (unitLeft < device.right())
