@@ -298,10 +298,10 @@ void GdbFeatureClass::storedShape(IGeometry* shape, std::vector<uint8_t>& wkb) c
     ComPtr<IGeometry> g(shape);
     auto own = shape->spatialReference();
     if (sr_ && own && !own->isSame(sr_.get())) g = shape->project(sr_.get());
-    kv::engine::GeometryBuffer buffer;
-    if (!kv::engine::geometryToBuffer(g.get(), buffer))
-        throw ComError(E_INVALIDARG, IFeature::iid, "The shape cannot be stored in " + name_);
-    kv::engine::appendWkb(buffer, wkb);
+    // The shape's own buffer straight to WKB, without a copy between.
+    auto access = g.query<IGeometryBuffer>();
+    if (!access) throw ComError(E_INVALIDARG, IFeature::iid, "The shape cannot be stored in " + name_);
+    kv::engine::appendWkb(access->buffer(), wkb);
     // A point fits a point class as it is; other shapes are tried in the class's form.
     uint32_t type = 0;
     if (wkb.size() >= 5) std::memcpy(&type, wkb.data() + 1, 4);
