@@ -15,13 +15,14 @@
 #include "engine/display/IBackgroundDraw.h"
 #include "engine/persist/ObjectIdentifier.h"
 #include "filegdb/layer/GdbExtensionList.h"
+#include "platform/com/SpecifyPropertyPages.h"
 
 namespace kv::filegdb {
 
 class GdbGroupLayer
     : public kv::engine::LayerBase<kv::engine::CLSID_GDBGroupLayer, ILayerGroup, ILegendGroup, IGroupLayer, IVovDataset,
                                    IGDBGroupLayer, IExtensionContainer, IObjectIdentifier, IConnectionPointContainer,
-                                   IBackgroundDraw> {
+                                   IBackgroundDraw, ISpecifyPropertyPages> {
 public:
     GdbGroupLayer();
     ~GdbGroupLayer() override;
@@ -88,8 +89,9 @@ public:
     void Save(pugi::xml_node e) override;
     void Load(pugi::xml_node e) override;
 
-    // The property pages it lists, by class id.
-    static std::vector<std::string> pageIds();
+    // ISpecifyPropertyPages: the program's General, Display and Group pages,
+    // then the geodatabase's Domains page.
+    std::vector<std::string> pageIds() override;
 
 private:
     void takePath(const std::string& path);
