@@ -5,6 +5,7 @@
 // range, tells connected sinks when a child comes or goes, carries extension
 // objects that may answer interfaces for it, lists its Domains page and
 // writes itself into the program's documents.
+#include <functional>
 #include <string>
 
 #include "engine/carto/LayerBase.h"
@@ -95,7 +96,9 @@ public:
 
 private:
     void takePath(const std::string& path);
-    void drawChildren(int32_t phase, IDisplay* display, ICancelTracker* tracker);
+    // show: lays what is drawn so far, after each child.
+    void drawChildren(int32_t phase, IDisplay* display, ICancelTracker* tracker,
+                      const std::function<void()>* show = nullptr);
 
     kv::engine::LayerList layers_;
     kv::com::ComPtr<kv::com::ConnectionPoint<_IGroupLayerEvents>> events_;

@@ -563,3 +563,42 @@ TEST_F(GdbGroupLayerTest, NamesTheProgramsLayerPagesAndItsDomainsPage)
               (std::vector<std::string>{"{F91D03D1-9115-4BDE-BA0D-CDE9CAEA154E}", "{F79F5363-3C1D-4D70-BF1F-B96AA26E2799}",
                                         "{F37D4DE8-D22B-49E3-B318-C409AD261520}", kv::engine::kGdbLayerPropPageId}));
 }
+
+TEST_F(GdbGroupLayerTest, WithADisplayFilterAndATrackerTheDrawingIsLaidAfterEachChildWithoutLayingItTwice)
+{
+    auto group = newGroup();
+    auto list = group.query<ILayerGroup>();
+    for (const char* name : {"0", "1", "2"}) {
+        auto l = kv::com::make<PaintingLayer>();
+        l->setName(name);
+        l->drawn = &drawn;
+        list->add(static_cast<IMapLayer*>(l.get()));
+    }
+    group.query<ILayerTransparency>()->setTransparency(40);
+    auto filter = kv::com::make<TestFilter>();
+    group->setDisplayFilter(static_cast<IDisplayFilter*>(filter.get()));
+    auto display = kv::com::make<kv::engine::ScreenDisplay>();
+    display->transformation()->setDeviceFrame(QRect(0, 0, 8, 8));
+    display->transformation()->setVisibleBounds({0, 0, 1, 1});
+    display->transformation()->setScaleRatio(1.0 / 5000);
+    const auto drawWith = [&](ICancelTracker* tracker) {
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        display->startDrawing(&painter, QRect(0, 0, 8, 8));
+        group->draw(kDrawPhaseGeography, display.get(), tracker);
+        display->finishDrawing();
+        painter.end();
+        return image.pixelColor(4, 4);
+    };
+    // Without a tracker the picture is laid once, at the end.
+    const QColor once = drawWith(nullptr);
+    EXPECT_EQ(filter->applied, 1);
+    // With one, after each of the three children and at the end, each time
+    // over what lay there before: the result is the same see-through red.
+    filter->applied = 0;
+    const QColor shown = drawWith(kv::com::make<kv::test::CountingTracker>(10).get());
+    EXPECT_EQ(filter->applied, 4);
+    EXPECT_EQ(shown, once);
+    EXPECT_GT(shown.green(), 80) << "laid once, not over itself";
+}
