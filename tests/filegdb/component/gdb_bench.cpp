@@ -145,7 +145,7 @@ int64_t insertCount() { return std::max<int64_t>(1, rowCount() / 10); }
 void BM_InsertOgrTransaction(benchmark::State& state)
 {
     GDALAllRegister();
-    int round = 0;
+    static int round = 0;  // a new folder for every run, repetitions too
     for (auto _ : state) {
         const std::string p = scratchFolder() + "/ogr" + std::to_string(round++) + ".gdb";
         GDALDataset* ds = GetGDALDriverManager()->GetDriverByName("OpenFileGDB")->Create(p.c_str(), 0, 0, 0,
@@ -203,7 +203,7 @@ void fillComponentFeature(IFeature* f, const std::vector<int32_t>& at, int64_t i
 // session of the program stores a feature it made: each its own operation.
 void BM_InsertComponent(benchmark::State& state)
 {
-    int round = 0;
+    static int round = 0;  // a new folder for every run, repetitions too
     std::vector<int32_t> at;
     for (auto _ : state) {
         auto fc = newEditedClass(scratchFolder() + "/kv" + std::to_string(round++) + ".gdb", at);
@@ -222,7 +222,7 @@ void BM_InsertComponent(benchmark::State& state)
 // through the class's insert and flush, then saved.
 void BM_InsertComponentBulk(benchmark::State& state)
 {
-    int round = 0;
+    static int round = 0;  // a new folder for every run, repetitions too
     std::vector<int32_t> at;
     for (auto _ : state) {
         auto fc = newEditedClass(scratchFolder() + "/bulk" + std::to_string(round++) + ".gdb", at);
