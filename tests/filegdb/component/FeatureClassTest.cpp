@@ -315,7 +315,7 @@ struct NotedEdits : IFeatureEditObserver {
 };
 }  // namespace
 
-TEST_F(ClassFixture, ManyInsertsOfOneFilledFeatureAreOneOperationUndoneAtOnceAndSavedAllOrNothing)
+TEST_F(ClassFixture, ManyInsertsOfOneFilledFeatureAreOneOperationUndoneAtOnceAndSavedWithTheirNewIds)
 {
     auto fc = openClass("towns");
     NotedEdits noted;
@@ -372,6 +372,13 @@ TEST_F(ClassFixture, ManyInsertsOfOneFilledFeatureAreOneOperationUndoneAtOnceAnd
     // The session's identifiers and the stored ones, told after the save.
     EXPECT_EQ(noted.renumbered.size(), 52u);
     EXPECT_EQ(noted.renumbered.at(4), 4);
+    // A row saved in this session can be edited again in it.
+    auto saved = fc->row(54).query<IFeature>();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->oid(), 55);
+    saved->setValue(pop, int64_t(555));
+    EXPECT_NO_THROW(saved->store());
+    EXPECT_EQ(std::get<int64_t>(fc->row(54)->value(pop)), 555);
     fc->stopEditing();
     fc->removeEditObserver(&noted);
 }
