@@ -14,6 +14,8 @@
 #include "document/DocumentNetworkAccess.h"
 #include "engine/data/NetworkAccess.h"
 #include "document/CKestrava3View.h"
+#include "document/GeodatabaseGroups.h"
+#include "document/CMapFrameData.h"
 #include "document/DocumentContent.h"
 #include "document/DocumentServices.h"
 #include "document/EditingServices.h"
@@ -264,6 +266,10 @@ bool CKestrava3Doc::OnOpenDocument(const QString& path)
     } catch (const std::exception& e) {
         noteLoadProblem(loadProblemText(e));
     }
+    // Geodatabases that older documents kept as plain groups become their own group layers.
+    for (int i = 0; i < view_->frameCount(); ++i)
+        if (const CMapFrameData* frame = view_->GetMapFrame(i))
+            RecogniseGeodatabaseGroups(kv::com::query<ILayerGroup>(frame->Map.get()).get());
     if (services.contentsFollowLayers) services.contentsFollowLayers(true);
     firstDrawAfterLoad = true;
     if (pendingScale_ != 0 && pendingExtent_)

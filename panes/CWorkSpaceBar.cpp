@@ -24,6 +24,7 @@
 #include "panes/GroupLayerPage.h"
 #include "panes/OutsidePropertyPage.h"
 #include "engine/data/IGdbWorkspace.h"
+#include "platform/com/SpecifyPropertyPages.h"
 #include "panes/LayerDefinitionQueryPage.h"
 #include "panes/LayerDisplayPage.h"
 #include "panes/LayerGeneralPage.h"
@@ -578,11 +579,9 @@ std::vector<std::string> CWorkSpaceBar::LayerPropertyPages(IMapLayer* layer)
         return true;
     }();
     (void)registered;
+    // A layer that names its pages (a geodatabase's, with its Domains page) has those.
+    if (auto specified = kv::com::query<ISpecifyPropertyPages>(layer)) return specified->pageIds();
     // Each page leaves itself out where it does not fit the layer.
-    std::vector<std::string> pages{kLayerGeneralPageId, kLayerSourcePageId, kLayerSymbologyPageId,
-                                   kRasterSymbologyPageId, kLayerLabelsPageId, kLayerDisplayPageId,
-                                   kLayerDefinitionQueryPageId, kGroupLayerPageId};
-    // A geodatabase's layer shows the geodatabase's domains too.
-    if (kv::com::query<IGDBGroupLayer>(layer)) pages.push_back(kv::engine::kGdbLayerPropPageId);
-    return pages;
+    return {kLayerGeneralPageId,     kLayerSourcePageId, kLayerSymbologyPageId,       kRasterSymbologyPageId,
+            kLayerLabelsPageId,      kLayerDisplayPageId, kLayerDefinitionQueryPageId, kGroupLayerPageId};
 }

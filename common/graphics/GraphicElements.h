@@ -9,13 +9,9 @@
 #include <QString>
 
 #include "engine/elements/IGraphicsLayer.h"
+#include "platform/com/SpecifyPropertyPages.h"
 #include "platform/framework/CmdUI.h"
 
-// Objects with property pages (recognition only here).
-struct ISpecifyPropertyPages : IUnknown {
-    static constexpr IID iid = kv::com::guid("{B196B28B-BAB4-101A-B69C-00AA00341D07}");
-    using Base = IUnknown;
-};
 
 // The clipboard format of drawing objects: its name and the MIME type that
 // carries it.

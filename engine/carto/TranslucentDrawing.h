@@ -18,4 +18,13 @@ namespace kv::engine {
 void drawTranslucent(IDisplay* display, int32_t transparency, const std::function<void(IDisplay*)>& draw,
                      IDisplayFilter* filter = nullptr);
 
+// As drawTranslucent, and draw is handed `show`, which lays what has been
+// drawn so far onto the display, over what the display held before the
+// drawing began, so that a long drawing is seen while it grows; the picture
+// is laid once more when the drawing ends. Showing needs a display painting
+// into an image without a transformation; elsewhere show does nothing.
+void drawTranslucentShown(IDisplay* display, int32_t transparency,
+                          const std::function<void(IDisplay*, const std::function<void()>& show)>& draw,
+                          IDisplayFilter* filter = nullptr);
+
 }  // namespace kv::engine

@@ -234,6 +234,16 @@ GdbResult GdbTable::createRowObject(GdbRow& row) const
     return kGdbOk;
 }
 
+GdbResult GdbTable::refillRowObject(GdbRow& row) const
+{
+    if (!row.feature_ || row.table_ != this || row.feature_->GetDefnRef() != layer_->GetLayerDefn())
+        return createRowObject(row);
+    row.feature_->SetFID(OGRNullFID);
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].type == GdbFieldType::GlobalId && ogrIndex_[i] >= 0) row.feature_->UnsetField(ogrIndex_[i]);
+    return kGdbOk;
+}
+
 GdbResult GdbTable::prepareWrite()
 {
     if (!gdb_.writable()) return kGdbWorkspaceReadOnly;

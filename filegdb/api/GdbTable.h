@@ -41,6 +41,11 @@ public:
     GdbResult search(const std::string& subfields, const std::string& where, GdbEnumRows& rows);
     GdbResult getRow(int64_t oid, GdbRow& row);
     GdbResult createRowObject(GdbRow& row) const;  // a row of this table used before is emptied
+    // A row for the next insert when the caller sets every attribute and the
+    // shape again: a row used before keeps its values except the identifier
+    // and the global identifiers (which the driver fills), so no value is
+    // emptied only to be set.
+    GdbResult refillRowObject(GdbRow& row) const;
     GdbResult insert(GdbRow& row);  // the row gets its new object identifier
     GdbResult update(GdbRow& row);  // found by its object identifier
     GdbResult deleteRow(int64_t oid);

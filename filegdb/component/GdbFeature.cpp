@@ -129,10 +129,19 @@ ComPtr<IGeometry> GdbFeature::geometry()
 
 void GdbFeature::setGeometry(IGeometry* shape)
 {
-    std::vector<uint8_t> stored;
+    // Converted aside, so a refused shape changes nothing; the feature's own
+    // buffer is refilled, not made anew, when it is filled again and again.
+    thread_local std::vector<uint8_t> stored;
     owner_->storedShape(shape, stored);
     own();
-    wkb_ = std::move(stored);
+    wkb_.assign(stored.begin(), stored.end());
+}
+
+void GdbFeature::keptForm(std::vector<FieldValue>& values, std::vector<uint8_t>& wkb)
+{
+    own();
+    values = values_;
+    wkb = wkb_;
 }
 
 ComPtr<IEnvelope> GdbFeature::extent()

@@ -30,6 +30,10 @@ public:
     void loadSession(int64_t oid, const SessionRow& kept);
     // False when the row is neither in the session nor in the file.
     bool loadOid(int64_t oid);
+    GdbFeatureClass* owner() const { return owner_.get(); }
+    // Its values and shape as the class keeps them (copied: the feature may
+    // be filled again for the next insert).
+    void keptForm(std::vector<kv::engine::FieldValue>& values, std::vector<uint8_t>& wkb);
 
     // IFeature / ITableRow
     kv::engine::FieldValue value(int32_t index) override;

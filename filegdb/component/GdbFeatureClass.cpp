@@ -58,13 +58,35 @@ bool parseDateText(const std::string& s, GdbCalendarTime& t)
 
 std::string dateText(const GdbCalendarTime& t)
 {
-    char buf[40];
+    // Written digit by digit: a formatted print per value costs more than the row's write.
+    char buf[24];
+    const auto put = [&buf](size_t at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10) buf[at + size_t(i)] = char('0' + value % 10);
+    };
     const int sec = static_cast<int>(t.second);
-    if (t.hour == 0 && t.minute == 0 && sec == 0)
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.year, t.month, t.day);
-    else
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, sec);
-    return buf;
+    if (t.year < 0 || t.year > 9999 || t.month < 0 || t.day < 0 || t.hour < 0 || t.minute < 0 || sec < 0 ||
+        t.month > 99 || t.day > 99 || t.hour > 99 || t.minute > 99 || sec > 99) {
+        char wide[80];
+        if (t.hour == 0 && t.minute == 0 && sec == 0)
+            std::snprintf(wide, sizeof wide, "%04d-%02d-%02d", t.year, t.month, t.day);
+        else
+            std::snprintf(wide, sizeof wide, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                          sec);
+        return wide;
+    }
+    put(0, t.year, 4);
+    buf[4] = '-';
+    put(5, t.month, 2);
+    buf[7] = '-';
+    put(8, t.day, 2);
+    if (t.hour == 0 && t.minute == 0 && sec == 0) return std::string(buf, 10);
+    buf[10] = ' ';
+    put(11, t.hour, 2);
+    buf[13] = ':';
+    put(14, t.minute, 2);
+    buf[16] = ':';
+    put(17, sec, 2);
+    return std::string(buf, 19);
 }
 
 int32_t engineFieldType(GdbFieldType t)
@@ -276,29 +298,69 @@ void GdbFeatureClass::storedShape(IGeometry* shape, std::vector<uint8_t>& wkb) c
     ComPtr<IGeometry> g(shape);
     auto own = shape->spatialReference();
     if (sr_ && own && !own->isSame(sr_.get())) g = shape->project(sr_.get());
-    kv::engine::GeometryBuffer buffer;
-    if (!kv::engine::geometryToBuffer(g.get(), buffer))
-        throw ComError(E_INVALIDARG, IFeature::iid, "The shape cannot be stored in " + name_);
-    kv::engine::appendWkb(buffer, wkb);
-    std::vector<uint8_t> check;
+    // The shape's own buffer straight to WKB, without a copy between.
+    auto access = g.query<IGeometryBuffer>();
+    if (!access) throw ComError(E_INVALIDARG, IFeature::iid, "The shape cannot be stored in " + name_);
+    kv::engine::appendWkb(access->buffer(), wkb);
+    // A point fits a point class as it is; other shapes are tried in the class's form.
+    uint32_t type = 0;
+    if (wkb.size() >= 5) std::memcpy(&type, wkb.data() + 1, 4);
+    if (wkb[0] == 1 && type % 1000 == 1 && kind_ == kGeometryPoint && !multipoint_) return;
+    thread_local std::vector<uint8_t> check;
     if (wkbToShapeBuffer(wkb.data(), wkb.size(), check, hasZ_, hasM_) < 0)
         throw ComError(E_INVALIDARG, IFeature::iid, "The shape does not fit the shapes of " + name_);
 }
 
-const SessionRow* GdbFeatureClass::sessionRow(int64_t oid) const
+const SessionRow* GdbFeatureClass::sessionRow(int64_t oid) const { return keptRow(oid).get(); }
+
+SessionRowPtr GdbFeatureClass::keptRow(int64_t oid) const
 {
+    if (isSessionId(oid)) {
+        const size_t at = size_t(oid - firstSessionId_);
+        return at < inserted_.size() ? inserted_[at] : nullptr;
+    }
     auto it = pending_.find(oid);
-    return it == pending_.end() ? nullptr : it->second.get();
+    return it == pending_.end() ? nullptr : it->second;
 }
 
 std::vector<int64_t> GdbFeatureClass::sessionInserts() const
 {
     std::vector<int64_t> out;
-    for (int64_t id : insertOrder_) {
-        const SessionRow* r = sessionRow(id);
-        if (r && r->inserted && !r->deleted) out.push_back(id);
-    }
+    for (size_t i = 0; i < inserted_.size(); ++i)
+        if (inserted_[i] && !inserted_[i]->deleted) out.push_back(firstSessionId_ + int64_t(i));
     return out;
+}
+
+bool GdbFeatureClass::isSessionId(int64_t oid) const { return firstSessionId_ > 0 && oid >= firstSessionId_; }
+
+bool GdbFeatureClass::hasEdits() const { return !pending_.empty() || keptInserts_ > 0; }
+
+void GdbFeatureClass::setKept(int64_t oid, const SessionRowPtr& kept)
+{
+    if (isSessionId(oid)) {
+        // The session's rows by their identifier: they are handed out in order.
+        const size_t at = size_t(oid - firstSessionId_);
+        if (at >= inserted_.size()) inserted_.resize(at + 1);
+        keptInserts_ += (kept ? 1 : 0) - (inserted_[at] ? 1 : 0);
+        inserted_[at] = kept;
+    } else if (kept) {
+        pending_[oid] = kept;
+    } else {
+        pending_.erase(oid);
+    }
+}
+
+void GdbFeatureClass::dropEdits()
+{
+    pending_.clear();
+    inserted_.clear();
+    keptInserts_ = 0;
+    // The next session numbers its new rows after the file's rows as they are then.
+    nextSessionId_ = firstSessionId_ = 0;
+    history_.clear();
+    open_.clear();
+    applied_ = depth_ = 0;
+    insertsOpen_ = false;
 }
 
 bool GdbFeatureClass::fetchRow(int64_t oid, GdbRow& row) { return table_->getRow(oid, row) == kGdbOk; }
@@ -347,7 +409,7 @@ ComPtr<ITableCursor> GdbFeatureClass::rows(IFeatureFilter* filter)
 int32_t GdbFeatureClass::featureCount(IFeatureFilter* filter)
 {
     if (!filter) {
-        if (pending_.empty()) {
+        if (!hasEdits()) {
             int64_t n = 0;
             if (table_->getRowCount(n) != kGdbOk) fail(E_FAIL, "the rows cannot be counted");
             return static_cast<int32_t>(n);
@@ -433,12 +495,8 @@ HRESULT GdbFeatureClass::startEditing(bool& started)
 HRESULT GdbFeatureClass::stopEditing()
 {
     if (!editing_) return S_OK;
-    const bool had = !pending_.empty();
-    pending_.clear();
-    insertOrder_.clear();
-    history_.clear();
-    open_.clear();
-    applied_ = depth_ = 0;
+    const bool had = hasEdits();
+    dropEdits();
     editing_ = false;
     positioned_ = false;
     table_->freeWriteLock();
@@ -448,9 +506,12 @@ HRESULT GdbFeatureClass::stopEditing()
 
 void GdbFeatureClass::writeValues(GdbRow& row, const SessionRow& kept)
 {
-    for (int32_t i = 0; i < fieldCount() && size_t(i) < kept.values.size(); ++i) {
+    static const FieldValue none;
+    // Every field is written, those the row has no value for as null: a row
+    // object may be refilled from the row before.
+    for (int32_t i = 0; i < fieldCount(); ++i) {
         const int f = tableIndex_[size_t(i)];
-        const FieldValue& v = kept.values[size_t(i)];
+        const FieldValue& v = size_t(i) < kept.values.size() ? kept.values[size_t(i)] : none;
         const GdbFieldType t = table_->fields()[size_t(f)].type;
         GdbResult r = kGdbOk;
         if (kv::engine::isNull(v)) {
@@ -475,7 +536,7 @@ void GdbFeatureClass::writeValues(GdbRow& row, const SessionRow& kept)
         if (kept.wkb.empty()) {
             if (row.setNull(geometryIndex_) != kGdbOk) fail(E_FAIL, "a feature without a shape cannot be stored");
         } else {
-            std::vector<uint8_t> shape;
+            thread_local std::vector<uint8_t> shape;
             const int used = wkbToShapeBuffer(kept.wkb.data(), kept.wkb.size(), shape, hasZ_, hasM_);
             if (used < 0 || row.setGeometry(shape.data(), size_t(used)) != kGdbOk)
                 fail(E_FAIL, "a shape cannot be stored");
@@ -486,7 +547,8 @@ void GdbFeatureClass::writeValues(GdbRow& row, const SessionRow& kept)
 HRESULT GdbFeatureClass::saveEdits()
 {
     if (!editing_) return S_OK;
-    if (pending_.empty()) return S_OK;
+    closeInserts();
+    if (!hasEdits()) return S_OK;
     std::map<int64_t, int64_t> newIds;
     // All or nothing: the folder is copied aside first (the driver's emulated
     // transaction) and put back when any write fails.
@@ -499,7 +561,6 @@ HRESULT GdbFeatureClass::saveEdits()
     try {
         // Updates and deletes first, then the inserts in the order they were made.
         for (const auto& [oid, kept] : pending_) {
-            if (kept->inserted) continue;
             if (kept->deleted) {
                 const GdbResult r = table_->deleteRow(oid);
                 if (r != kGdbOk && r != kGdbTableNotFound) fail(r, "row " + std::to_string(oid) + " cannot be deleted");
@@ -512,14 +573,18 @@ HRESULT GdbFeatureClass::saveEdits()
                 fail(r, "row " + std::to_string(oid) + " cannot be written");
         }
         GdbRow row;
-        for (int64_t id : sessionInserts()) {
-            table_->createRowObject(row);
-            writeValues(row, *pending_.at(id));
+        for (size_t i = 0; i < inserted_.size(); ++i) {
+            const SessionRow* kept = inserted_[i].get();
+            if (!kept || kept->deleted) continue;
+            const int64_t id = firstSessionId_ + int64_t(i);
+            // Every attribute and the shape are written again for each row.
+            table_->refillRowObject(row);
+            writeValues(row, *kept);
             if (const GdbResult r = table_->insert(row); r != kGdbOk)
                 fail(r, "a new row cannot be written (" + GdbWorkspace::errorMessage(r) + ")");
             int64_t stored = -1;
             row.getOID(stored);
-            newIds[id] = stored;
+            newIds.emplace_hint(newIds.end(), id, stored);  // in rising order
         }
         if (ds->CommitTransaction() != OGRERR_NONE) fail(STG_E_WRITEFAULT, "the changes could not be written");
         // Written through to the files; the session goes on under its lock.
@@ -531,11 +596,7 @@ HRESULT GdbFeatureClass::saveEdits()
         kv::com::setErrorInfo(e);
         return S_FALSE;
     }
-    pending_.clear();
-    insertOrder_.clear();
-    history_.clear();
-    open_.clear();
-    applied_ = depth_ = 0;
+    dropEdits();
     fileIndexed_ = positioned_ = false;
     notify(!newIds.empty(), newIds);
     return S_OK;
@@ -558,16 +619,27 @@ void GdbFeatureClass::stopOperation()
 void GdbFeatureClass::keep(int64_t oid, std::optional<SessionRow> after)
 {
     Change c{oid, {}, after ? std::make_shared<const SessionRow>(std::move(*after)) : nullptr};
-    if (auto now = pending_.find(oid); now != pending_.end()) c.before = now->second;
-    if (c.after) {
-        if (c.after->inserted && !c.before) insertOrder_.push_back(oid);
-        pending_[oid] = c.after;
-    } else {
-        pending_.erase(oid);
-    }
+    c.before = keptRow(oid);
+    setKept(oid, c.after);
     positioned_ = false;
     open_.push_back(std::move(c));
     closeOperationIfOutside();
+}
+
+void GdbFeatureClass::closeInserts()
+{
+    if (!insertsOpen_) return;
+    insertsOpen_ = false;
+    stopOperation();
+}
+
+int64_t GdbFeatureClass::newSessionId()
+{
+    if (nextSessionId_ == 0) {
+        positions();
+        nextSessionId_ = firstSessionId_ = fileMaxOid_ + 1;
+    }
+    return nextSessionId_++;
 }
 
 void GdbFeatureClass::closeOperationIfOutside()
@@ -579,11 +651,11 @@ void GdbFeatureClass::closeOperationIfOutside()
 
 void GdbFeatureClass::undo(int32_t count)
 {
+    closeInserts();
     while (count-- > 0 && applied_ > 0) {
         const Operation& op = history_[size_t(--applied_)];
         for (auto it = op.rbegin(); it != op.rend(); ++it) {
-            if (it->before) pending_[it->oid] = it->before;
-            else pending_.erase(it->oid);
+            setKept(it->oid, it->before);
         }
         positioned_ = false;
         announce(op, false, false);
@@ -592,10 +664,10 @@ void GdbFeatureClass::undo(int32_t count)
 
 void GdbFeatureClass::redo(int32_t count)
 {
+    closeInserts();
     while (count-- > 0 && size_t(applied_) < history_.size()) {
         for (const Change& c : history_[size_t(applied_)]) {
-            if (c.after) pending_[c.oid] = c.after;
-            else pending_.erase(c.oid);
+            setKept(c.oid, c.after);
         }
         positioned_ = false;
         announce(history_[size_t(applied_++)], true, false);
@@ -609,12 +681,10 @@ int64_t GdbFeatureClass::storeRow(int64_t oid, bool isNew, const std::vector<Fie
     kept.values = values;
     kept.wkb = wkb;
     if (editing_) {
+        // A change of its own ends a run of inserts: it is an operation apart.
+        closeInserts();
         if (isNew) {
-            if (nextSessionId_ == 0) {
-                positions();
-                nextSessionId_ = firstSessionId_ = fileMaxOid_ + 1;
-            }
-            oid = nextSessionId_++;
+            oid = newSessionId();
             kept.inserted = true;
         } else if (const SessionRow* was = sessionRow(oid)) {
             if (was->deleted) throw ComError(E_FAIL, IFeature::iid, "The feature was deleted in this edit session");
@@ -646,6 +716,7 @@ int64_t GdbFeatureClass::storeRow(int64_t oid, bool isNew, const std::vector<Fie
 void GdbFeatureClass::deleteRow(int64_t oid)
 {
     if (editing_) {
+        closeInserts();
         const SessionRow* was = sessionRow(oid);
         // A feature the session took away already (deleted, or its insert undone).
         if ((was && was->deleted) || (!was && !present(nullptr, oid))) return;
@@ -739,25 +810,32 @@ bool GdbFeatureClass::present(const SessionRow* kept, int64_t oid) const
 {
     if (kept) return !kept->deleted;
     // Rows the session made are there only while it keeps them.
-    return !(firstSessionId_ > 0 && oid >= firstSessionId_);
+    return !isSessionId(oid);
 }
 
 void GdbFeatureClass::announce(const std::vector<Change>& op, bool forward, bool made)
 {
     // Each feature once: there before the first change, there after the last.
-    std::map<int64_t, std::pair<bool, bool>> touched;
-    for (const Change& c : op) {
-        auto [it, fresh] = touched.try_emplace(c.oid, false, false);
-        if (fresh) it->second.first = present(c.before.get(), c.oid);
-        it->second.second = present(c.after.get(), c.oid);
-    }
+    // Sorted, not mapped: a run of inserts is one operation of many rows.
+    struct Touch {
+        int64_t oid;
+        bool was, is;
+    };
+    std::vector<Touch> touched;
+    touched.reserve(op.size());
+    for (const Change& c : op) touched.push_back({c.oid, present(c.before.get(), c.oid), present(c.after.get(), c.oid)});
+    std::stable_sort(touched.begin(), touched.end(), [](const Touch& a, const Touch& b) { return a.oid < b.oid; });
     FeatureChanges changes;
-    for (const auto& [oid, there] : touched) {
-        const bool was = forward ? there.first : there.second, is = forward ? there.second : there.first;
-        const int32_t id = static_cast<int32_t>(oid);
+    for (size_t i = 0; i < touched.size();) {
+        size_t last = i;
+        while (last + 1 < touched.size() && touched[last + 1].oid == touched[i].oid) ++last;
+        const bool before = touched[i].was, after = touched[last].is;
+        const bool was = forward ? before : after, is = forward ? after : before;
+        const int32_t id = static_cast<int32_t>(touched[i].oid);
         if (!was && is) changes.appeared.push_back(id);
         else if (was && !is) changes.removed.push_back(id);
         else if (was && is) changes.changed.push_back(id);
+        i = last + 1;
     }
     const auto listeners = observers_;
     for (IFeatureEditObserver* o : listeners) {
@@ -780,16 +858,37 @@ ComPtr<ITableRow> GdbFeatureClass::createTableRow() { return newFeature().query<
 void GdbFeatureClass::insert(IFeature* feature)
 {
     if (!feature) return;
-    auto made = kv::com::make<GdbFeature>(this);
-    made->makeNew();
-    auto from = feature->fields();
-    for (int32_t i = 0; from && i < from->count(); ++i) {
-        auto f = from->field(i);
-        const int32_t at = f ? fields_->find(f->name()) : -1;
-        if (at >= 0) made->setValue(at, feature->value(i));
+    SessionRow kept;
+    kept.inserted = true;
+    auto* own = dynamic_cast<GdbFeature*>(feature);
+    if (own && own->owner() == this) {
+        // A feature of this class holds its values as the class keeps them.
+        own->keptForm(kept.values, kept.wkb);
+    } else {
+        auto from = feature->fields();
+        if (from.get() != insertSource_.get()) {
+            // The fields are matched by name once per field list, not per feature.
+            insertSource_ = from;
+            insertMap_.assign(size_t(from ? from->count() : 0), -1);
+            for (size_t i = 0; i < insertMap_.size(); ++i)
+                if (auto f = from->field(int32_t(i))) insertMap_[i] = fields_->find(f->name());
+        }
+        kept.values.assign(size_t(fieldCount()), FieldValue());
+        for (size_t i = 0; i < insertMap_.size(); ++i)
+            if (insertMap_[i] >= 0)
+                kept.values[size_t(insertMap_[i])] = storedValue(insertMap_[i], feature->value(int32_t(i)));
+        if (auto g = feature->geometry()) storedShape(g.get(), kept.wkb);
     }
-    if (auto g = feature->geometry()) made->setGeometry(g.get());
-    made->store();
+    if (!editing_) {
+        storeRow(-1, true, kept.values, kept.wkb);
+        return;
+    }
+    // The inserts up to flush are one operation: one step to undo, one announcement.
+    if (!insertsOpen_) {
+        ++depth_;
+        insertsOpen_ = true;
+    }
+    keep(newSessionId(), std::move(kept));
 }
 
 HRESULT GdbFeatureClass::refuse(HRESULT hr, const std::string& why)
@@ -806,7 +905,7 @@ void GdbFeatureClass::detach(GdbFeature* feature)
 HRESULT GdbFeatureClass::addField(IField* field)
 {
     if (!field) return E_POINTER;
-    if (!pending_.empty()) return refuse(E_FAIL, "fields cannot be added while edits wait to be saved");
+    if (hasEdits()) return refuse(E_FAIL, "fields cannot be added while edits wait to be saved");
     GdbFieldDef def;
     int32_t decimals = 0;
     if (auto p = kv::com::query<IFieldPrecision>(field)) decimals = p->precision();
@@ -828,7 +927,7 @@ HRESULT GdbFeatureClass::addField(IField* field)
 
 HRESULT GdbFeatureClass::deleteField(const FieldValue& which)
 {
-    if (!pending_.empty()) return refuse(E_FAIL, "fields cannot be deleted while edits wait to be saved");
+    if (hasEdits()) return refuse(E_FAIL, "fields cannot be deleted while edits wait to be saved");
     int32_t at = -1;
     if (const auto* n = std::get_if<int64_t>(&which)) at = static_cast<int32_t>(*n);
     else if (const auto* t = std::get_if<std::string>(&which)) at = fields_->find(*t);

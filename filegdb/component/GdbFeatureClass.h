@@ -120,9 +120,11 @@ public:
 
     // IFeatureClassEdit: features of any class are inserted by their values
     // and shape (fields matched by name); an update cursor is a search.
+    // In an edit session the inserts up to flush (or to the next other
+    // change) are one operation: undone at once, announced once.
     kv::com::ComPtr<IFeatureCursor> update(IFeatureFilter* filter) override { return search(filter); }
     void insert(IFeature* feature) override;
-    void flush() override {}
+    void flush() override { closeInserts(); }
     bool isWritable() override { return supportsEditing(); }
     // IEditableDataset and IFieldsAlter: only while the table can be written.
     kv::com::ComPtr<ITableRow> createTableRow() override;
@@ -182,6 +184,17 @@ private:
     const std::vector<int64_t>& positions();
     void keep(int64_t oid, std::optional<SessionRow> after);
     void closeOperationIfOutside();
+    bool isSessionId(int64_t oid) const;
+    SessionRowPtr keptRow(int64_t oid) const;
+    bool hasEdits() const;
+    // The session's row of oid becomes `kept` (none: as the file has it).
+    void setKept(int64_t oid, const SessionRowPtr& kept);
+    // Forgets the session's rows and history.
+    void dropEdits();
+    // Ends the operation that a run of inserts keeps open.
+    void closeInserts();
+    // The next identifier of a row the session makes.
+    int64_t newSessionId();
     void notify(bool renumbered, const std::map<int64_t, int64_t>& newIds);
     // Tells the observers what an operation done (or undone) did to each feature.
     struct Change;
@@ -219,12 +232,20 @@ private:
     int64_t fileMaxOid_ = 0;
 
     bool editing_ = false;
+    // Rows of the file the session changed or deleted.
     std::map<int64_t, SessionRowPtr> pending_;
-    std::vector<int64_t> insertOrder_;
+    // Rows the session made, by identifier from firstSessionId_ on (none
+    // where an insert was taken back).
+    std::vector<SessionRowPtr> inserted_;
+    size_t keptInserts_ = 0;
     std::vector<Operation> history_;
     int32_t applied_ = 0;
     int32_t depth_ = 0;
     Operation open_;
+    bool insertsOpen_ = false;
+    // Inserted features of another class: their fields by name, per field list.
+    kv::com::ComPtr<IFields> insertSource_;
+    std::vector<int32_t> insertMap_;
     int64_t nextSessionId_ = 0;
     int64_t firstSessionId_ = 0;
     std::vector<IFeatureEditObserver*> observers_;

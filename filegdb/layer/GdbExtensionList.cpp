@@ -1,6 +1,7 @@
 #include "filegdb/layer/GdbExtensionList.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "filegdb/component/GdbStoredObjects.h"
 #include "platform/com/ComError.h"
@@ -50,11 +51,13 @@ private:
 };
 
 namespace {
-bool sameExtensionClass(IUnknown* a, IUnknown* b)
+// The class an object says it is, through IPersist; none when it cannot say.
+std::optional<CLSID> extensionClass(IUnknown* object)
 {
-    auto pa = kv::com::query<IPersist>(a), pb = kv::com::query<IPersist>(b);
-    CLSID ca{}, cb{};
-    return pa && pb && SUCCEEDED(pa->GetClassID(&ca)) && SUCCEEDED(pb->GetClassID(&cb)) && ca == cb;
+    auto persist = kv::com::query<IPersist>(object);
+    CLSID id{};
+    if (!persist || FAILED(persist->GetClassID(&id))) return std::nullopt;
+    return id;
 }
 }  // namespace
 
@@ -165,10 +168,14 @@ void GdbExtensionList::load(pugi::xml_node element)
 {
     for (pugi::xml_node n : element.child("Extensions").children("Extension")) {
         auto loaded = kv::com::query<IExtension>(loadStoredObject(n, IExtension::iid).get());
-        if (!loaded || !loaded.query<IPersist>()) continue;
+        if (!loaded) continue;
+        // Without a class it can name, a loaded extension could neither
+        // replace the one of its class nor be told apart later: it is skipped.
+        const std::optional<CLSID> kind = extensionClass(loaded.get());
+        if (!kind) continue;
         int32_t same = -1;
         for (int32_t i = 0; i < count() && same < 0; ++i)
-            if (sameExtensionClass(extensions_[size_t(i)].get(), loaded.get())) same = i;
+            if (extensionClass(extensions_[size_t(i)].get()) == kind) same = i;
         if (same >= 0) replace(same, loaded.get());
         else add(loaded.get());
     }

@@ -105,8 +105,14 @@ void GdbGroupLayer::draw(int32_t phase, IDisplay* display, ICancelTracker* track
     }
     // The children's geography as one picture, laid down through the display
     // filter when there is one; their selections and labels stay as they are.
-    kv::engine::drawTranslucent(
-        display, transparency_, [&](IDisplay* d) { drawChildren(kDrawPhaseGeography, d, tracker); }, filter.get());
+    // With a cancel tracker the picture is laid after each child too, so a
+    // long drawing shows as it grows; without one it is laid once, at the end.
+    kv::engine::drawTranslucentShown(
+        display, transparency_,
+        [&](IDisplay* d, const std::function<void()>& show) {
+            drawChildren(kDrawPhaseGeography, d, tracker, tracker ? &show : nullptr);
+        },
+        filter.get());
     if (phase & ~kDrawPhaseGeography) drawChildren(phase & ~kDrawPhaseGeography, display, tracker);
 }
 
@@ -128,12 +134,14 @@ kv::com::ComPtr<IUnknown> GdbGroupLayer::drawCopy(IDisplayTransformation* view)
     return kv::com::ComPtr<IUnknown>(static_cast<IMapLayer*>(copy.get()));
 }
 
-void GdbGroupLayer::drawChildren(int32_t phase, IDisplay* display, ICancelTracker* tracker)
+void GdbGroupLayer::drawChildren(int32_t phase, IDisplay* display, ICancelTracker* tracker,
+                                 const std::function<void()>* show)
 {
     // A copy: a sink may change the list while a child draws.
     const auto children = layers_.layers();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         if ((*it)->visible()) (*it)->draw(phase, display, tracker);
+        if (show) (*show)();
         if (tracker && !tracker->continueDrawing()) return;
     }
 }

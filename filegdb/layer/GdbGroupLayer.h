@@ -5,6 +5,7 @@
 // range, tells connected sinks when a child comes or goes, carries extension
 // objects that may answer interfaces for it, lists its Domains page and
 // writes itself into the program's documents.
+#include <functional>
 #include <string>
 
 #include "engine/carto/LayerBase.h"
@@ -15,13 +16,14 @@
 #include "engine/display/IBackgroundDraw.h"
 #include "engine/persist/ObjectIdentifier.h"
 #include "filegdb/layer/GdbExtensionList.h"
+#include "platform/com/SpecifyPropertyPages.h"
 
 namespace kv::filegdb {
 
 class GdbGroupLayer
     : public kv::engine::LayerBase<kv::engine::CLSID_GDBGroupLayer, ILayerGroup, ILegendGroup, IGroupLayer, IVovDataset,
                                    IGDBGroupLayer, IExtensionContainer, IObjectIdentifier, IConnectionPointContainer,
-                                   IBackgroundDraw> {
+                                   IBackgroundDraw, ISpecifyPropertyPages> {
 public:
     GdbGroupLayer();
     ~GdbGroupLayer() override;
@@ -88,12 +90,15 @@ public:
     void Save(pugi::xml_node e) override;
     void Load(pugi::xml_node e) override;
 
-    // The property pages it lists, by class id.
-    static std::vector<std::string> pageIds();
+    // ISpecifyPropertyPages: the program's General, Display and Group pages,
+    // then the geodatabase's Domains page.
+    std::vector<std::string> pageIds() override;
 
 private:
     void takePath(const std::string& path);
-    void drawChildren(int32_t phase, IDisplay* display, ICancelTracker* tracker);
+    // show: lays what is drawn so far, after each child.
+    void drawChildren(int32_t phase, IDisplay* display, ICancelTracker* tracker,
+                      const std::function<void()>* show = nullptr);
 
     kv::engine::LayerList layers_;
     kv::com::ComPtr<kv::com::ConnectionPoint<_IGroupLayerEvents>> events_;

@@ -301,3 +301,105 @@ TEST_F(ClassFixture, WorkspaceListsOpensAndRefusesToDeleteAFeatureDataset)
     names = ws->names();
     EXPECT_EQ(std::count(names.begin(), names.end(), "notes"), 0);
 }
+
+namespace {
+// Notes what the class tells its observers.
+struct NotedEdits : IFeatureEditObserver {
+    std::vector<FeatureChanges> changes;
+    std::map<int64_t, int64_t> renumbered;
+    int operations = 0;
+    void featuresEdited(const std::vector<int32_t>&) override {}
+    void featuresChanged(const FeatureChanges& c) override { changes.push_back(c); }
+    void featuresRenumbered(const std::map<int64_t, int64_t>& ids, bool) override { renumbered = ids; }
+    void editOperationMade() override { ++operations; }
+};
+}  // namespace
+
+TEST_F(ClassFixture, ManyInsertsOfOneFilledFeatureAreOneOperationUndoneAtOnceAndSavedWithTheirNewIds)
+{
+    auto fc = openClass("towns");
+    NotedEdits noted;
+    fc->addEditObserver(&noted);
+    bool started = false;
+    fc->startEditing(started);
+    ASSERT_TRUE(started);
+    const int32_t name = field(fc.get(), "NAME"), pop = field(fc.get(), "POP");
+    auto edit = fc.query<IFeatureClassEdit>();
+    ASSERT_TRUE(edit);
+    // One feature filled again for every row, as a load or paste does.
+    auto buffer = fc->newFeature();
+    const auto insertRun = [&](int first, int n) {
+        for (int i = first; i < first + n; ++i) {
+            buffer->setValue(name, "Town " + std::to_string(i));
+            buffer->setValue(pop, int64_t(i));
+            buffer->setGeometry(kv::engine::makePoint(i, -i).get());
+            edit->insert(buffer.get());
+        }
+        edit->flush();
+    };
+    insertRun(0, 50);
+    // One operation, announced once, with every new feature in it.
+    EXPECT_EQ(fc->pendingEdits(), 1);
+    EXPECT_EQ(noted.operations, 1);
+    ASSERT_EQ(noted.changes.size(), 1u);
+    ASSERT_EQ(noted.changes[0].appeared.size(), 50u);
+    EXPECT_EQ(noted.changes[0].appeared.front(), 4);  // after the file's rows 1..3
+    EXPECT_EQ(noted.changes[0].appeared.back(), 53);
+    EXPECT_EQ(fc->featureCount(nullptr), 53);
+    // Each row kept its own values, not the buffer's last ones.
+    EXPECT_EQ(std::get<std::string>(fc->row(3)->value(name)), "Town 0");
+    EXPECT_EQ(std::get<int64_t>(fc->row(52)->value(pop)), 49);
+    // Undone at once.
+    fc->undo(1);
+    EXPECT_EQ(fc->featureCount(nullptr), 3);
+    ASSERT_EQ(noted.changes.size(), 2u);
+    EXPECT_EQ(noted.changes[1].removed.size(), 50u);
+    fc->redo(1);
+    EXPECT_EQ(fc->featureCount(nullptr), 53);
+
+    // A change of its own after a run of inserts is a step apart.
+    insertRun(50, 2);
+    auto alone = fc->row(0).query<IFeature>();
+    alone->setValue(pop, int64_t(1));
+    alone->store();
+    EXPECT_EQ(fc->pendingEdits(), 3);
+
+    ASSERT_EQ(fc->saveEdits(), S_OK);
+    const auto names = stored("towns", "NAME");
+    EXPECT_EQ(names.size(), 55u);
+    EXPECT_EQ(names.at(4), "Town 0");
+    EXPECT_EQ(names.at(55), "Town 51");
+    // The session's identifiers and the stored ones, told after the save.
+    EXPECT_EQ(noted.renumbered.size(), 52u);
+    EXPECT_EQ(noted.renumbered.at(4), 4);
+    // A row saved in this session can be edited again in it.
+    auto saved = fc->row(54).query<IFeature>();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->oid(), 55);
+    saved->setValue(pop, int64_t(555));
+    EXPECT_NO_THROW(saved->store());
+    EXPECT_EQ(std::get<int64_t>(fc->row(54)->value(pop)), 555);
+    fc->stopEditing();
+    fc->removeEditObserver(&noted);
+}
+
+TEST_F(ClassFixture, FeaturesOfAnotherClassAreInsertedByFieldNameOutsideASessionAtOnce)
+{
+    auto towns = openClass("towns");
+    // A feature of another class object (its own field list), matched by name.
+    auto other = openClass("towns");
+    auto from = other->newFeature();
+    from->setValue(field(other.get(), "NAME"), std::string("Copied"));
+    from->setValue(field(other.get(), "POP"), int64_t(12));
+    from->setGeometry(kv::engine::makePoint(1, 2).get());
+    auto edit = towns.query<IFeatureClassEdit>();
+    edit->insert(from.get());
+    from->setValue(field(other.get(), "POP"), int64_t(13));
+    edit->insert(from.get());
+    // Without a session each is written at once.
+    const auto names = stored("towns", "NAME");
+    EXPECT_EQ(names.size(), 5u);
+    EXPECT_EQ(names.at(5), "Copied");
+    EXPECT_EQ(stored("towns", "POP").at(4), "12");
+    EXPECT_EQ(stored("towns", "POP").at(5), "13");
+}

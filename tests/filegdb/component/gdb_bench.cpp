@@ -145,7 +145,7 @@ int64_t insertCount() { return std::max<int64_t>(1, rowCount() / 10); }
 void BM_InsertOgrTransaction(benchmark::State& state)
 {
     GDALAllRegister();
-    int round = 0;
+    static int round = 0;  // a new folder for every run, repetitions too
     for (auto _ : state) {
         const std::string p = scratchFolder() + "/ogr" + std::to_string(round++) + ".gdb";
         GDALDataset* ds = GetGDALDriverManager()->GetDriverByName("OpenFileGDB")->Create(p.c_str(), 0, 0, 0,
@@ -163,43 +163,76 @@ void BM_InsertOgrTransaction(benchmark::State& state)
     }
 }
 
-// Inserting through the feature class, as an edit session of the program
-// does: new features given their values and shapes, then saved.
+// A new geodatabase with the benchmark's class, opened for an edit session.
+kv::com::ComPtr<GdbFeatureClass> newEditedClass(const std::string& p, std::vector<int32_t>& at)
+{
+    {
+        GdbWorkspace ws;
+        ws.create(p);
+        const std::vector<SourceField> source{{"SMALL", 2}, {"COUNT", 3}, {"VALUE", 5}, {"RATIO", 5},
+                                              {"NAME", 8, 40},  {"NOTE", 8, 40}, {"WHEN", 7},  {"KIND", 3},
+                                              {"SCORE", 5},     {"CODE", 8, 10}};
+        ws.createClass("points", "", 1, source, GdbSpatialReference{4326, {}}, nullptr);
+    }
+    auto fc = kv::com::make<GdbFeatureClass>();
+    fc->open(p, "points");
+    bool started = false;
+    fc->startEditing(started);
+    at.clear();
+    for (const char* n : {"SMALL", "COUNT", "VALUE", "RATIO", "NAME", "NOTE", "WHEN", "KIND", "SCORE", "CODE"})
+        at.push_back(fc->fields()->find(n));
+    return fc;
+}
+
+void fillComponentFeature(IFeature* f, const std::vector<int32_t>& at, int64_t i)
+{
+    f->setValue(at[0], int64_t(i % 30000));
+    f->setValue(at[1], int64_t(i));
+    f->setValue(at[2], i * 0.5);
+    f->setValue(at[3], i * 0.25);
+    f->setValue(at[4], "name " + std::to_string(i));
+    f->setValue(at[5], std::string("constant text"));
+    f->setValue(at[6], std::string("2020-01-") + (i % 28 < 9 ? "0" : "") + std::to_string(1 + i % 28));
+    f->setValue(at[7], int64_t(i % 7));
+    f->setValue(at[8], i * 1.5);
+    f->setValue(at[9], "code" + std::to_string(i % 100));
+    f->setGeometry(kv::engine::makePoint(double(i % 1000), double(i / 1000)).get());
+}
+
+// Inserting through the feature class one feature at a time, as an edit
+// session of the program stores a feature it made: each its own operation.
 void BM_InsertComponent(benchmark::State& state)
 {
-    int round = 0;
+    static int round = 0;  // a new folder for every run, repetitions too
+    std::vector<int32_t> at;
     for (auto _ : state) {
-        const std::string p = scratchFolder() + "/kv" + std::to_string(round++) + ".gdb";
-        {
-            GdbWorkspace ws;
-            ws.create(p);
-            const std::vector<SourceField> source{{"SMALL", 2}, {"COUNT", 3}, {"VALUE", 5}, {"RATIO", 5},
-                                                  {"NAME", 8, 40},  {"NOTE", 8, 40}, {"WHEN", 7},  {"KIND", 3},
-                                                  {"SCORE", 5},     {"CODE", 8, 10}};
-            ws.createClass("points", "", 1, source, GdbSpatialReference{4326, {}}, nullptr);
-        }
-        auto fc = kv::com::make<GdbFeatureClass>();
-        fc->open(p, "points");
-        bool started = false;
-        fc->startEditing(started);
-        std::vector<int32_t> at;
-        for (const char* n : {"SMALL", "COUNT", "VALUE", "RATIO", "NAME", "NOTE", "WHEN", "KIND", "SCORE", "CODE"})
-            at.push_back(fc->fields()->find(n));
+        auto fc = newEditedClass(scratchFolder() + "/kv" + std::to_string(round++) + ".gdb", at);
         for (int64_t i = 0; i < insertCount(); ++i) {
             auto f = fc->newFeature();
-            f->setValue(at[0], int64_t(i % 30000));
-            f->setValue(at[1], int64_t(i));
-            f->setValue(at[2], i * 0.5);
-            f->setValue(at[3], i * 0.25);
-            f->setValue(at[4], "name " + std::to_string(i));
-            f->setValue(at[5], std::string("constant text"));
-            f->setValue(at[6], std::string("2020-01-") + (i % 28 < 9 ? "0" : "") + std::to_string(1 + i % 28));
-            f->setValue(at[7], int64_t(i % 7));
-            f->setValue(at[8], i * 1.5);
-            f->setValue(at[9], "code" + std::to_string(i % 100));
-            f->setGeometry(kv::engine::makePoint(double(i % 1000), double(i / 1000)).get());
+            fillComponentFeature(f.get(), at, i);
             f->store();
         }
+        fc->saveEdits();
+        fc->stopEditing();
+    }
+}
+
+// The same rows as one insert of the edit session, as the program loads or
+// pastes many features: one feature filled again for each row, inserted
+// through the class's insert and flush, then saved.
+void BM_InsertComponentBulk(benchmark::State& state)
+{
+    static int round = 0;  // a new folder for every run, repetitions too
+    std::vector<int32_t> at;
+    for (auto _ : state) {
+        auto fc = newEditedClass(scratchFolder() + "/bulk" + std::to_string(round++) + ".gdb", at);
+        auto edit = fc.query<IFeatureClassEdit>();
+        auto buffer = fc->newFeature();
+        for (int64_t i = 0; i < insertCount(); ++i) {
+            fillComponentFeature(buffer.get(), at, i);
+            edit->insert(buffer.get());
+        }
+        edit->flush();
         fc->saveEdits();
         fc->stopEditing();
     }
@@ -211,4 +244,5 @@ BENCHMARK(BM_ReadOgrLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadFeatureCursor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertOgrTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertComponent)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertComponentBulk)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

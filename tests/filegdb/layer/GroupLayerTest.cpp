@@ -25,6 +25,7 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/InprocServer.h"
+#include "platform/com/SpecifyPropertyPages.h"
 #include "tests/engine/carto/CartoTestSupport.h"
 #include "tests/filegdb/layer/GdbFixture.h"
 
@@ -143,6 +144,27 @@ public:
     void Save(pugi::xml_node e) override { e.append_attribute("value") = value; }
 };
 
+// An extension that can be stored and loaded but cannot name its class.
+constexpr CLSID kNamelessExtension = kv::com::guid("{5A0C2E61-7D39-4B8E-9F10-2C6B3A7D4E06}");
+class NamelessExtension : public kv::com::ComObject<IExtension, IPersist, IPersistXML> {
+public:
+    static inline int started = 0;
+    std::string name() override { return "nameless"; }
+    bool startup(IExtensionContainer*) override
+    {
+        ++started;
+        return true;
+    }
+    void shutdown(IExtensionContainer*) override {}
+    bool enable() override { return true; }
+    bool disable() override { return true; }
+    int32_t state() override { return kExtensionEnabled; }
+    HRESULT GetClassID(CLSID*) override { return E_FAIL; }
+    HRESULT IsDirty() override { return S_FALSE; }
+    void Load(pugi::xml_node) override {}
+    void Save(pugi::xml_node) override {}
+};
+
 class ExtensionWithoutStore : public kv::com::ComObject<IExtension> {
 public:
     std::string name() override { return "plain"; }
@@ -163,6 +185,7 @@ protected:
             r.registerClass<PaintingLayer>(kPaintingLayer, "", kv::com::ClassPersistable);
             r.registerClass<TestFilter>(kTestFilter, "", kv::com::ClassPersistable);
             r.registerClass<TestExtension>(kTestExtension, "", kv::com::ClassPersistable);
+            r.registerClass<NamelessExtension>(kNamelessExtension, "", kv::com::ClassPersistable);
             return true;
         }();
         (void)registered;
@@ -500,4 +523,82 @@ TEST_F(GdbGroupLayerTest, AnExtensionThatChangesTheListWhileItStopsIsStillReplac
     last->removesFirstWhenStopped = true;
     container->removeExtension(1);
     EXPECT_EQ(container->extensionCount(), 0);
+}
+
+TEST_F(GdbGroupLayerTest, LoadedExtensionsWithoutAClassAreSkippedAndOnesOfAListedClassReplaceIt)
+{
+    auto group = newGroup();
+    auto container = group.query<IExtensionContainer>();
+    auto listed = kv::com::make<TestExtension>();
+    container->addExtension(static_cast<IExtension*>(listed.get()));
+    ASSERT_EQ(container->extensionCount(), 1);
+
+    // Two that cannot name their class are skipped, not added.
+    pugi::xml_document doc;
+    pugi::xml_node list = doc.append_child("Layer").append_child("Extensions");
+    const std::string nameless = kv::com::toString(kNamelessExtension);
+    list.append_child("Extension").append_attribute("clsid") = nameless.c_str();
+    list.append_child("Extension").append_attribute("clsid") = nameless.c_str();
+    NamelessExtension::started = 0;
+    group.query<IPersistXML>()->Load(doc.child("Layer"));
+    EXPECT_EQ(NamelessExtension::started, 0);
+    ASSERT_EQ(container->extensionCount(), 1);
+    EXPECT_TRUE(kv::com::sameObject(container->extension(0).get(), static_cast<IExtension*>(listed.get())));
+
+    // One of the listed class replaces it: the listed one is stopped first.
+    pugi::xml_node again = list.append_child("Extension");
+    again.append_attribute("clsid") = kv::com::toString(kTestExtension).c_str();
+    again.append_attribute("value") = 3;
+    group.query<IPersistXML>()->Load(doc.child("Layer"));
+    EXPECT_EQ(container->extensionCount(), 1);
+    EXPECT_EQ(listed->calls, (std::vector<std::string>{"start", "enable", "disable", "stop"}));
+    EXPECT_EQ(kv::com::query<ITestMarker>(container->extension(0).get())->mark(), 3);
+}
+
+TEST_F(GdbGroupLayerTest, NamesTheProgramsLayerPagesAndItsDomainsPage)
+{
+    auto pages = newGroup().query<ISpecifyPropertyPages>();
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->pageIds(),
+              (std::vector<std::string>{"{F91D03D1-9115-4BDE-BA0D-CDE9CAEA154E}", "{F79F5363-3C1D-4D70-BF1F-B96AA26E2799}",
+                                        "{F37D4DE8-D22B-49E3-B318-C409AD261520}", kv::engine::kGdbLayerPropPageId}));
+}
+
+TEST_F(GdbGroupLayerTest, WithADisplayFilterAndATrackerTheDrawingIsLaidAfterEachChildWithoutLayingItTwice)
+{
+    auto group = newGroup();
+    auto list = group.query<ILayerGroup>();
+    for (const char* name : {"0", "1", "2"}) {
+        auto l = kv::com::make<PaintingLayer>();
+        l->setName(name);
+        l->drawn = &drawn;
+        list->add(static_cast<IMapLayer*>(l.get()));
+    }
+    group.query<ILayerTransparency>()->setTransparency(40);
+    auto filter = kv::com::make<TestFilter>();
+    group->setDisplayFilter(static_cast<IDisplayFilter*>(filter.get()));
+    auto display = kv::com::make<kv::engine::ScreenDisplay>();
+    display->transformation()->setDeviceFrame(QRect(0, 0, 8, 8));
+    display->transformation()->setVisibleBounds({0, 0, 1, 1});
+    display->transformation()->setScaleRatio(1.0 / 5000);
+    const auto drawWith = [&](ICancelTracker* tracker) {
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        display->startDrawing(&painter, QRect(0, 0, 8, 8));
+        group->draw(kDrawPhaseGeography, display.get(), tracker);
+        display->finishDrawing();
+        painter.end();
+        return image.pixelColor(4, 4);
+    };
+    // Without a tracker the picture is laid once, at the end.
+    const QColor once = drawWith(nullptr);
+    EXPECT_EQ(filter->applied, 1);
+    // With one, after each of the three children and at the end, each time
+    // over what lay there before: the result is the same see-through red.
+    filter->applied = 0;
+    const QColor shown = drawWith(kv::com::make<kv::test::CountingTracker>(10).get());
+    EXPECT_EQ(filter->applied, 4);
+    EXPECT_EQ(shown, once);
+    EXPECT_GT(shown.green(), 80) << "laid once, not over itself";
 }

@@ -8,10 +8,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include "engine/carto/CartoClassIds.h"
 #include "engine/data/IGdbWorkspace.h"
 #include "platform/com/Activation.h"
 #include "platform/com/InprocServer.h"
@@ -210,4 +212,46 @@ TEST_F(GeodatabaseRoadTest, AGeodatabaseShowsAsItsGroupLayerWithItsDatasetsAndCo
     rivers = layerNamed(group.query<ILayerGroup>().get(), "hydro\\rivers");
     ASSERT_TRUE(rivers);
     EXPECT_FALSE(rivers->visible());
+}
+
+TEST_F(GeodatabaseRoadTest, AGeodatabaseAnOlderDocumentKeptAsAPlainGroupComesBackAsItsGroupLayer)
+{
+    kv::com::ComPtr<IMapLayer> wells;
+    ASSERT_NO_FATAL_FAILURE(addWells(wells));
+    const std::string gdb = QFileInfo(QString::fromStdString(folder)).canonicalFilePath().toStdString();
+    auto root = map.query<ILayerGroup>();
+    // As older documents kept it: a plain group named after the folder.
+    auto plain = kv::com::createInstance<IMapLayer>(kv::engine::CLSID_GroupLayer);
+    plain->setName("survey.gdb");
+    plain->setTitle("Survey data");
+    plain->setMaximumScale(250000);
+    for (int i = root->count() - 1; i >= 0; --i)
+        if (root->layer(i).query<IGDBGroupLayer>()) root->remove(root->layer(i).get());
+    plain.query<ILayerGroup>()->add(wells.get());
+    root->add(plain.get());
+    ASSERT_FALSE(geodatabaseLayer(gdb));
+
+    QTemporaryDir here;
+    const QString saved = here.filePath(QStringLiteral("older.kvd"));
+    ASSERT_TRUE(program.doc->OnSaveDocument(saved));
+    ASSERT_TRUE(program.doc->OnOpenDocument(saved));
+    map = program.view->GetActiveMap();
+    root = map.query<ILayerGroup>();
+    auto group = geodatabaseLayer(gdb);
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(group.query<IGDBGroupLayer>()->workspace());
+    // Its title, limits and children are the plain group's.
+    EXPECT_EQ(group->title(), "Survey data");
+    EXPECT_EQ(group->maximumScale(), 250000);
+    ASSERT_EQ(group.query<ILayerGroup>()->count(), 1);
+    EXPECT_EQ(group.query<ILayerGroup>()->layer(0)->name(), "wells");
+    for (int i = 0; i < root->count(); ++i)
+        EXPECT_FALSE(root->layer(i)->name() == "survey.gdb" && !root->layer(i).query<IGDBGroupLayer>());
+    added.push_back(group.query<ILayerGroup>()->layer(0));
+    // Adding the geodatabase again finds it.
+    const int shown = root->count();
+    QString reason;
+    ASSERT_TRUE(program.view->AddDataFileToMap(map.get(), QString::fromStdString(folder), false, &reason));
+    EXPECT_EQ(root->count(), shown);
+    EXPECT_EQ(group.query<ILayerGroup>()->count(), 1);
 }
