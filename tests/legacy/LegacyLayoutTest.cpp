@@ -265,6 +265,21 @@ TEST(LegacyLayout, TextsTakeTheirAlignmentFontColourAndCallout)
         }
     }
 
+    // A weight past the heaviest (in its low 16 bits, as stored) keeps the
+    // text, and the legend, in the heaviest type instead of losing them.
+    for (const char* cls : {"CDrawText", "CDrawRectText", "CDrawLegend"})
+        for (const auto& [stored, weight] : {std::pair{-1, 1000}, std::pair{0x10000 + 1200, 1000}, std::pair{0, 400}}) {
+            LegacyDrawSpec spec = layoutDrawing(cls);
+            spec.weight = stored;
+            QStringList leftOut;
+            auto element = kv::legacy::makeLegacyElement(readOneDrawing(spec), {}, leftOut);
+            ASSERT_TRUE(element) << cls << stored;
+            auto symbol = std::string(cls) == "CDrawLegend" ? element.query<ILegendFormat>()->titleSymbol()
+                                                            : element->symbol().query<ITextSymbol>();
+            ASSERT_TRUE(symbol) << cls;
+            EXPECT_EQ(symbol->font().weight, weight) << cls << stored;
+        }
+
     // Callouts: the four values truncated toward zero; kind 2 is plain text.
     EXPECT_EQ(kv::legacy::legacyCalloutBox({5.9, 5.1, -5.9, 0}), (std::array<int32_t, 4>{5, 5, -5, 0}));
     EXPECT_EQ(kv::legacy::legacyCalloutBox({-0.5, 1e300, NAN, 99.99}), (std::array<int32_t, 4>{0, 2147483647, 0, 99}));
