@@ -308,6 +308,8 @@ ComPtr<IMapElement> makeLegacyElement(const LegacyDrawObject& d, const LegacyPag
         auto legend = kv::com::make<kv::engine::LegendElement>();
         setUpPageElement(static_cast<IMapElement*>(legend.get()), d);
         legend->setGeometry(boxOf(d.rect).get());
+        // The old legend stood on its fill symbol.
+        legend->setSymbol(makeLegacyFillSymbol(d.fill).get());
         legend->setTitle(d.legend.title.toStdString());
         legend->setSizeFactor(context.sizeFactor);
         legend->setFormat(legacyLegendFormat(d.legend));

@@ -432,6 +432,7 @@ TEST(LegacyLayout, NorthArrowsTakeTheirCharacterAndLegendsTheirFormat)
         LegacyDrawSpec spec = layoutDrawing("CDrawLegend");
         spec.legendValues = l.stored;
         spec.colour = 0x00AA00;
+        spec.fill.colour = 0xFFEEDD;
         spec.face = "DejaVu Serif";
         QStringList leftOut;
         auto element = kv::legacy::makeLegacyElement(readOneDrawing(spec, l.format), {}, leftOut);
@@ -450,6 +451,9 @@ TEST(LegacyLayout, NorthArrowsTakeTheirCharacterAndLegendsTheirFormat)
         EXPECT_DOUBLE_EQ(format->titleSymbol()->font().size, 12);  // |3 * -16 / 4|
         EXPECT_DOUBLE_EQ(format->itemSymbol()->font().size, 9);
         EXPECT_EQ(format->itemSymbol()->color(), 0u);
+        // The legend stands on its old fill.
+        ASSERT_TRUE(element->symbol().query<IFillSymbol>());
+        EXPECT_EQ(element->symbol()->color(), 0xFFEEDDu);
     }
 }
 
@@ -658,6 +662,7 @@ TEST(LegacyImport, TheImportedPageDrawsAsThePageBuiltByHand)
     legend.face = "DejaVu Serif";
     legend.colour = 0x0000C0;
     legend.legendValues = {1, 1, 24, 12, 2, 0, 0, 0, 0, 1, 0};
+    legend.fill.colour = 0xFFEEDD;
     LegacyDrawSpec bar = layoutDrawing("CDrawScale", {20, 40, 120, 20});
     bar.frameName = "Main";
     bar.style = 5;
@@ -745,6 +750,7 @@ TEST(LegacyImport, TheImportedPageDrawsAsThePageBuiltByHand)
     };
     auto key = kv::com::make<kv::engine::LegendElement>();
     key->setGeometry(kv::engine::makeEnvelope(125, 45, 190, 95).get());
+    key->setSymbol(static_cast<ISimpleFillSymbol*>(outlined(0xFFEEDD, 1, true).get()));
     key->setTitle("Counties");
     key->setSizeFactor(sizeFactor);
     key->setFormat({true, 1, true, 24, 12, 2});
