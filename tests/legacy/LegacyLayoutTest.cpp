@@ -636,6 +636,33 @@ TEST(LegacyImport, APageRecordThatBreaksOffKeepsWhatWasReadAndTheImportGoesOn)
     EXPECT_TRUE(import.told().contains(QStringLiteral("style 9"))) << import.told().toStdString();
 }
 
+TEST(LegacyImport, AnOldPagesPaperAndUnitTheProgramDoesNotKnowAreNamedAndTheSetUpKeepsItsOwn)
+{
+    const struct {
+        int32_t paper, unit;
+        int size, shownUnit;
+        bool paperTold, unitTold;
+    } cases[] = {{42, 7, 3, 1, true, true}, {-1, 0, 3, 0, true, false}, {5, -2, 5, 1, false, true}};
+    for (const auto& c : cases) {
+        kv::layout::layoutPageSetup() = {};
+        kv::layout::layoutPageSetup().Size = 3;
+        kv::layout::layoutPageSetup().Unit = 1;
+        LegacyLayoutSpec layout;
+        layout.paperSize = c.paper;
+        layout.unit = c.unit;
+        layout.drawings = {layoutDrawing("CDrawRect")};
+        LegacyPageImport import;
+        ASSERT_TRUE(import.run(countiesPageProject(layout)));
+        EXPECT_EQ(kv::layout::layoutPageSetup().Size, c.size) << c.paper;
+        EXPECT_EQ(kv::layout::layoutPageSetup().Unit, c.shownUnit) << c.unit;
+        EXPECT_EQ(import.told().contains(QStringLiteral("paper size %1").arg(c.paper)), c.paperTold) << import.told().toStdString();
+        EXPECT_EQ(import.told().contains(QStringLiteral("page unit %1").arg(c.unit)), c.unitTold) << import.told().toStdString();
+        // The page itself is laid out as stored.
+        EXPECT_EQ(import.elements().size(), 2u);
+    }
+    kv::layout::layoutPageSetup() = {};
+}
+
 TEST(LegacyImport, TheImportedPageDrawsAsThePageBuiltByHand)
 {
     LegacyLayoutSpec layout;
