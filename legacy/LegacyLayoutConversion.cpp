@@ -19,6 +19,7 @@
 #include "engine/geometry/IGeometryOperator.h"
 #include "layout/CLayoutView.h"
 #include "layout/LayoutPageSetup.h"
+#include "layout/PaperSizes.h"
 #include "legacy/LegacySymbolConversion.h"
 #include "platform/com/Activation.h"
 #include "platform/com/AsciiChars.h"
@@ -308,6 +309,8 @@ ComPtr<IMapElement> makeLegacyElement(const LegacyDrawObject& d, const LegacyPag
         auto legend = kv::com::make<kv::engine::LegendElement>();
         setUpPageElement(static_cast<IMapElement*>(legend.get()), d);
         legend->setGeometry(boxOf(d.rect).get());
+        // The old legend stood on its fill symbol.
+        legend->setSymbol(makeLegacyFillSymbol(d.fill).get());
         legend->setTitle(d.legend.title.toStdString());
         legend->setSizeFactor(context.sizeFactor);
         legend->setFormat(legacyLegendFormat(d.legend));
@@ -359,10 +362,16 @@ void applyLegacyLayout(const LegacyLayoutView& layout, CLayoutView* view, const 
     if (layout.settings) {
         kv::layout::LayoutPageSetup& setup = kv::layout::layoutPageSetup();
         setup.UseCustomPage = layout.settings->customPage != 0;
-        setup.Size = std::clamp(layout.settings->paperSize, 0, 9);
+        // A paper or unit the program does not know keeps the set-up's own,
+        // and the user hears of it.
+        const int32_t paper = layout.settings->paperSize, unit = layout.settings->unit;
+        if (paper >= 0 && paper < kv::layout::kStandardPaperCount) setup.Size = paper;
+        else leftOut << QStringLiteral("The paper size %1 of the old page: the page set-up keeps %2")
+                            .arg(paper).arg(kv::layout::StandardPaperName(setup.Size));
         setup.customWidth = layout.settings->customWidth;
         setup.customHeight = layout.settings->customHeight;
-        setup.Unit = std::clamp(layout.settings->unit, 0, 2);
+        if (unit >= 0 && unit <= 2) setup.Unit = unit;
+        else leftOut << QStringLiteral("The page unit %1 of the old page: the page set-up keeps its unit").arg(unit);
         setup.customOrientation = layout.settings->landscape != 0 ? 1 : 0;
         setup.ShowPrinterMargin = layout.settings->printerMargin != 0;
     }

@@ -7,12 +7,13 @@
 
 namespace kv::legacy {
 
-LegacyRectangle readLegacyMapView(LegacyStream& in, std::vector<LegacyDrawObject>& drawings)
+void readLegacyMapView(LegacyStream& in, std::vector<LegacyDrawObject>& drawings,
+                       std::optional<LegacyRectangle>& extent)
 {
     readLegacyDrawObjects(in, drawings);
     in.float64();
     if (in.format() >= 3003) in.float64();
-    const LegacyRectangle extent = readLegacyRectangle(in);
+    extent = readLegacyRectangle(in);
     // The rest of the old view's settings: read to the record's end, dropped.
     for (int i = 0; i < 3; ++i) in.int32();
     in.float64();
@@ -29,7 +30,6 @@ LegacyRectangle readLegacyMapView(LegacyStream& in, std::vector<LegacyDrawObject
         for (int i = 0; i < 3; ++i) in.int32();
     }
     readLegacyFillSymbol(in);
-    return extent;
 }
 
 bool legacyExtentUsable(const LegacyRectangle& r)

@@ -12,10 +12,13 @@ namespace kv::legacy {
 
 class LegacyStream;
 
-// The extent (left, top, right, bottom) the old map view showed; the
-// graphics drawn on the map go to drawings as they are read (a record that
-// breaks off keeps those before the break, and the archive error leaves).
-LegacyRectangle readLegacyMapView(LegacyStream& in, std::vector<LegacyDrawObject>& drawings);
+// The graphics drawn on the map go to drawings as they are read, and the
+// extent (left, top, right, bottom) the old map view showed to extent as soon
+// as it is read: a record that breaks off keeps what was read before the
+// break (the extent too when only the view's dropped settings after it are
+// damaged), and the archive error leaves.
+void readLegacyMapView(LegacyStream& in, std::vector<LegacyDrawObject>& drawings,
+                       std::optional<LegacyRectangle>& extent);
 
 // Whether an extent can be zoomed to: finite, with width and height.
 bool legacyExtentUsable(const LegacyRectangle& r);

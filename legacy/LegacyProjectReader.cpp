@@ -65,14 +65,18 @@ LegacyReadResult readLegacyProject(const QByteArray& bytes, const QString& path)
         const auto guarded = [&](const QString& what, const auto& read) {
             try {
                 read();
+                return true;
             } catch (const std::exception& e) {
                 context.leftOut << QStringLiteral("%1: its record cannot be read (%2)").arg(what, QString::fromUtf8(e.what()));
+                return false;
             }
         };
         guarded(QStringLiteral("The rectangle before the map view"), [&] { readLegacyRectangle(in); });
-        // Without the map view's extent the map shows all of its layers.
-        guarded(QStringLiteral("The map view (the map shows all of its layers)"),
-                [&] { project.mapExtent = readLegacyMapView(in, project.mapDrawings); });
+        // A map view that breaks off after its extent is still shown there;
+        // without the extent the map shows all of its layers.
+        if (!guarded(QStringLiteral("The map view"), [&] { readLegacyMapView(in, project.mapDrawings, project.mapExtent); }) &&
+            !project.mapExtent)
+            context.leftOut << QStringLiteral("The map view's extent: the map shows all of its layers");
         guarded(QStringLiteral("The page layout"), [&] { readLegacyLayoutView(in, project.layout); });
         guarded(QStringLiteral("The legend view"), [&] { readLegacyLegendView(in); });
         for (LegacyDrawObject& d : project.layout.drawings)

@@ -1,5 +1,6 @@
 #include "legacy/LegacySymbolConversion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/carto/CartoClassIds.h"
@@ -74,7 +75,10 @@ ComPtr<ITextSymbol> makeLegacyTextSymbol(const LegacyTextSymbol& s)
     const int32_t points = legacyFontPoints(s.height);
     if (points > 0) font.size = points;
     font.weight = s.weight & 0xFFFF;
+    // 0 asks for the normal weight; a weight past the heaviest (a damaged
+    // record) takes the heaviest rather than losing the text.
     if (font.weight <= 0) font.weight = 400;
+    font.weight = std::min(font.weight, 1000);
     font.italic = s.italic != 0;
     font.underline = s.underline != 0;
     font.strikethrough = s.strikeOut != 0;

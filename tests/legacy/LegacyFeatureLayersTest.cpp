@@ -385,15 +385,27 @@ TEST(LegacyImport, TheMapShowsTheExtentTheOldMapViewShowed)
         std::optional<kv::test::LegacyMapViewSpec> view;
         int32_t format;
         bool stored;  // the corner is shown, else all the counties
+        bool cut;     // the record breaks off in the view's settings after its extent
     } cases[] = {
-        {"corner-3008.kvp", corner, 3008, true},
-        {"corner-3002.kvp", corner, 3002, true},
-        {"no-view.kvp", std::nullopt, 3008, false},
-        {"drawn.kvp", drawn, 3008, true},
+        {"corner-3008.kvp", corner, 3008, true, false},
+        {"corner-3002.kvp", corner, 3002, true, false},
+        {"no-view.kvp", std::nullopt, 3008, false, false},
+        {"drawn.kvp", drawn, 3008, true, false},
+        {"cut.kvp", drawn, 3008, true, true},
     };
     for (const auto& c : cases) {
-        const QString path = writeProject(dir.filePath(QStringLiteral("proj/") + QLatin1String(c.file)),
-                                          countiesProject(c.view, c.format));
+        QByteArray bytes = countiesProject(c.view, c.format);
+        if (c.cut) {
+            // Cut 12 bytes after the stored extent's four numbers: the
+            // graphics and the extent were read, the view's settings were not.
+            QByteArray extent;
+            for (double v : {corner.left, corner.top, corner.right, corner.bottom})
+                extent.append(reinterpret_cast<const char*>(&v), sizeof v);
+            const qsizetype at = bytes.indexOf(extent);
+            ASSERT_GT(at, 0);
+            bytes.truncate(at + extent.size() + 12);
+        }
+        const QString path = writeProject(dir.filePath(QStringLiteral("proj/") + QLatin1String(c.file)), bytes);
         ASSERT_FALSE(path.isEmpty());
         kv::test::ShownProgram program;
         ASSERT_TRUE(program.start());
@@ -425,10 +437,13 @@ TEST(LegacyImport, TheMapShowsTheExtentTheOldMapViewShowed)
             EXPECT_EQ(box->symbol()->color(), 0x0000FFu) << c.file;
             EXPECT_NEAR(box->bounds().minx, -79 + 0.125 * (i + 1), 1e-9) << c.file;
         }
-        // A map view that cannot be read is named to the user.
-        const bool viewTold = std::any_of(messages.begin(), messages.end(),
-                                          [](const QString& m) { return m.contains(QStringLiteral("The map view")); });
-        EXPECT_EQ(viewTold, !c.view) << c.file;
+        // A map view that cannot be read whole is named to the user, and
+        // whether the map shows all its layers for want of the extent.
+        const auto told = [&](const char* what) {
+            return std::any_of(messages.begin(), messages.end(), [&](const QString& m) { return m.contains(QLatin1String(what)); });
+        };
+        EXPECT_EQ(told("The map view"), !c.view || c.cut) << c.file;
+        EXPECT_EQ(told("all of its layers"), !c.stored) << c.file;
         // Nothing of the graphics is named as left out.
         for (const QString& m : messages) EXPECT_FALSE(m.contains(QStringLiteral("on the map"))) << c.file << ": " << m.toStdString();
     }

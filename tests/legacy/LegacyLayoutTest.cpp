@@ -265,6 +265,21 @@ TEST(LegacyLayout, TextsTakeTheirAlignmentFontColourAndCallout)
         }
     }
 
+    // A weight past the heaviest (in its low 16 bits, as stored) keeps the
+    // text, and the legend, in the heaviest type instead of losing them.
+    for (const char* cls : {"CDrawText", "CDrawRectText", "CDrawLegend"})
+        for (const auto& [stored, weight] : {std::pair{-1, 1000}, std::pair{0x10000 + 1200, 1000}, std::pair{0, 400}}) {
+            LegacyDrawSpec spec = layoutDrawing(cls);
+            spec.weight = stored;
+            QStringList leftOut;
+            auto element = kv::legacy::makeLegacyElement(readOneDrawing(spec), {}, leftOut);
+            ASSERT_TRUE(element) << cls << stored;
+            auto symbol = std::string(cls) == "CDrawLegend" ? element.query<ILegendFormat>()->titleSymbol()
+                                                            : element->symbol().query<ITextSymbol>();
+            ASSERT_TRUE(symbol) << cls;
+            EXPECT_EQ(symbol->font().weight, weight) << cls << stored;
+        }
+
     // Callouts: the four values truncated toward zero; kind 2 is plain text.
     EXPECT_EQ(kv::legacy::legacyCalloutBox({5.9, 5.1, -5.9, 0}), (std::array<int32_t, 4>{5, 5, -5, 0}));
     EXPECT_EQ(kv::legacy::legacyCalloutBox({-0.5, 1e300, NAN, 99.99}), (std::array<int32_t, 4>{0, 2147483647, 0, 99}));
@@ -417,6 +432,7 @@ TEST(LegacyLayout, NorthArrowsTakeTheirCharacterAndLegendsTheirFormat)
         LegacyDrawSpec spec = layoutDrawing("CDrawLegend");
         spec.legendValues = l.stored;
         spec.colour = 0x00AA00;
+        spec.fill.colour = 0xFFEEDD;
         spec.face = "DejaVu Serif";
         QStringList leftOut;
         auto element = kv::legacy::makeLegacyElement(readOneDrawing(spec, l.format), {}, leftOut);
@@ -435,6 +451,9 @@ TEST(LegacyLayout, NorthArrowsTakeTheirCharacterAndLegendsTheirFormat)
         EXPECT_DOUBLE_EQ(format->titleSymbol()->font().size, 12);  // |3 * -16 / 4|
         EXPECT_DOUBLE_EQ(format->itemSymbol()->font().size, 9);
         EXPECT_EQ(format->itemSymbol()->color(), 0u);
+        // The legend stands on its old fill.
+        ASSERT_TRUE(element->symbol().query<IFillSymbol>());
+        EXPECT_EQ(element->symbol()->color(), 0xFFEEDDu);
     }
 }
 
@@ -617,6 +636,33 @@ TEST(LegacyImport, APageRecordThatBreaksOffKeepsWhatWasReadAndTheImportGoesOn)
     EXPECT_TRUE(import.told().contains(QStringLiteral("style 9"))) << import.told().toStdString();
 }
 
+TEST(LegacyImport, AnOldPagesPaperAndUnitTheProgramDoesNotKnowAreNamedAndTheSetUpKeepsItsOwn)
+{
+    const struct {
+        int32_t paper, unit;
+        int size, shownUnit;
+        bool paperTold, unitTold;
+    } cases[] = {{42, 7, 3, 1, true, true}, {-1, 0, 3, 0, true, false}, {5, -2, 5, 1, false, true}};
+    for (const auto& c : cases) {
+        kv::layout::layoutPageSetup() = {};
+        kv::layout::layoutPageSetup().Size = 3;
+        kv::layout::layoutPageSetup().Unit = 1;
+        LegacyLayoutSpec layout;
+        layout.paperSize = c.paper;
+        layout.unit = c.unit;
+        layout.drawings = {layoutDrawing("CDrawRect")};
+        LegacyPageImport import;
+        ASSERT_TRUE(import.run(countiesPageProject(layout)));
+        EXPECT_EQ(kv::layout::layoutPageSetup().Size, c.size) << c.paper;
+        EXPECT_EQ(kv::layout::layoutPageSetup().Unit, c.shownUnit) << c.unit;
+        EXPECT_EQ(import.told().contains(QStringLiteral("paper size %1").arg(c.paper)), c.paperTold) << import.told().toStdString();
+        EXPECT_EQ(import.told().contains(QStringLiteral("page unit %1").arg(c.unit)), c.unitTold) << import.told().toStdString();
+        // The page itself is laid out as stored.
+        EXPECT_EQ(import.elements().size(), 2u);
+    }
+    kv::layout::layoutPageSetup() = {};
+}
+
 TEST(LegacyImport, TheImportedPageDrawsAsThePageBuiltByHand)
 {
     LegacyLayoutSpec layout;
@@ -643,6 +689,7 @@ TEST(LegacyImport, TheImportedPageDrawsAsThePageBuiltByHand)
     legend.face = "DejaVu Serif";
     legend.colour = 0x0000C0;
     legend.legendValues = {1, 1, 24, 12, 2, 0, 0, 0, 0, 1, 0};
+    legend.fill.colour = 0xFFEEDD;
     LegacyDrawSpec bar = layoutDrawing("CDrawScale", {20, 40, 120, 20});
     bar.frameName = "Main";
     bar.style = 5;
@@ -730,6 +777,7 @@ TEST(LegacyImport, TheImportedPageDrawsAsThePageBuiltByHand)
     };
     auto key = kv::com::make<kv::engine::LegendElement>();
     key->setGeometry(kv::engine::makeEnvelope(125, 45, 190, 95).get());
+    key->setSymbol(static_cast<ISimpleFillSymbol*>(outlined(0xFFEEDD, 1, true).get()));
     key->setTitle("Counties");
     key->setSizeFactor(sizeFactor);
     key->setFormat({true, 1, true, 24, 12, 2});

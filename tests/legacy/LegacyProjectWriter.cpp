@@ -193,9 +193,9 @@ LegacyProjectWriter& LegacyProjectWriter::pointSymbol(const LegacyPointSpec& s)
     return fillSymbol(s.fill);
 }
 
-LegacyProjectWriter& LegacyProjectWriter::textSymbol(int32_t height, const QByteArray& face, uint32_t colour)
+LegacyProjectWriter& LegacyProjectWriter::textSymbol(int32_t height, const QByteArray& face, uint32_t colour, int32_t weight)
 {
-    i32(3).i32(height).i32(0).i32(0).i32(0).i32(400);
+    i32(3).i32(height).i32(0).i32(0).i32(0).i32(weight);
     u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);
     raw(face.leftJustified(32, '\0', true));
     return i32(int32_t(colour)).i32(0).i32(0).i32(0).f64(0).i32(0).i32(0).i32(0);
@@ -480,7 +480,7 @@ LegacyProjectWriter& LegacyProjectWriter::drawObject(const LegacyDrawSpec& d)
         if (format_ >= 3004)
             for (int i = 5; i < 11; ++i) i32(v[size_t(i)]);
         // The title in the drawing's colour, the rows in black.
-        textSymbol(-16, d.face, d.colour).textSymbol(-13, d.face, 0);
+        textSymbol(-16, d.face, d.colour, d.weight).textSymbol(-13, d.face, 0);
         i32(2).i32(1).i32(1).i16(1).i32(2).i32(2).i16(2);
     } else if (c == "CDrawView") {
         for (int i = 0; i < 8; ++i) i32(i);

@@ -96,7 +96,7 @@ struct LegacyDrawSpec {
     // Texts.
     int32_t textKind = 0;
     QByteArray text = "Text";
-    int32_t height = -16, weight = 400;
+    int32_t height = -16, weight = 400;  // the weight also of a legend's title
     uint8_t italic = 0, underline = 0;
     QByteArray face = "Arial";
     uint32_t colour = 0;
@@ -278,7 +278,7 @@ public:
     LegacyProjectWriter& lineSymbol(const LegacyLineSpec& s);
     LegacyProjectWriter& fillSymbol(const LegacyFillSpec& s);
     LegacyProjectWriter& pointSymbol(const LegacyPointSpec& s);
-    LegacyProjectWriter& textSymbol(int32_t height, const QByteArray& face, uint32_t colour);
+    LegacyProjectWriter& textSymbol(int32_t height, const QByteArray& face, uint32_t colour, int32_t weight = 400);
     LegacyProjectWriter& anySymbol(const LegacySymbolSpec& s);
     // The renderer code, then its record (codes outside 0 to 7: the code alone).
     LegacyProjectWriter& renderer(const LegacyRendererSpec& r);
