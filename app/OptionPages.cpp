@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "app/ProxySettings.h"
+#include "app/PythonEditorSetting.h"
 #include "platform/framework/ColorButton.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
@@ -146,7 +147,7 @@ COptionGeneral::COptionGeneral(CustomSettings& settings, QWidget* parent)
       newlyVisible_(checkBox(this, 2704, "Set visible for newly added layers")),
       loadTemplate_(checkBox(this, 2714, "Load template in Kestrava Desktop documents")),
       zoomIn_(radio(this, 2707, "Zoom In")), zoomOut_(radio(this, 2708, "Zoom Out")), centreMap_(radio(this, 2710, "Map")),
-      centreCursor_(radio(this, 2711, "Cursor"))
+      centreCursor_(radio(this, 2711, "Cursor")), pythonEditor_(control(this, 2716, new QLineEdit))
 {
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(splash_);
@@ -156,8 +157,16 @@ COptionGeneral::COptionGeneral(CustomSettings& settings, QWidget* parent)
     wheel->addWidget(radioGroup(this, "Roll Forward / Drag Up:", {zoomIn_, zoomOut_}));
     wheel->addWidget(radioGroup(this, "Wheel zoom centers on:", {centreMap_, centreCursor_}));
     lay->addLayout(wheel);
+    auto* editor = new QFormLayout;
+    pythonEditor_->setPlaceholderText(QStringLiteral("idle3"));
+    pythonEditor_->setToolTip(
+        QStringLiteral("The program that opens the Python source of user commands (Edit Source...): a program name "
+                       "or its full path. Empty: IDLE (idle3)."));
+    editor->addRow(QStringLiteral("&Python editor:"), pythonEditor_);
+    lay->addLayout(editor);
     lay->addStretch();
-    MarkModifiedOnChange(this, {splash_, newlyVisible_, loadTemplate_, zoomIn_, zoomOut_, centreMap_, centreCursor_});
+    MarkModifiedOnChange(this,
+                         {splash_, newlyVisible_, loadTemplate_, zoomIn_, zoomOut_, centreMap_, centreCursor_, pythonEditor_});
 }
 
 bool COptionGeneral::OnInitDialog()
@@ -168,6 +177,7 @@ bool COptionGeneral::OnInitDialog()
     loadTemplate_->setChecked(s_.loadtemplate != 0);
     (s_.upzoomout != 0 ? zoomOut_ : zoomIn_)->setChecked(true);
     (s_.zoommapcenter != 0 ? centreMap_ : centreCursor_)->setChecked(true);
+    pythonEditor_->setText(NamedPythonEditor());
     return true;
 }
 
@@ -178,6 +188,7 @@ bool COptionGeneral::OnApply()
     s_.loadtemplate = loadTemplate_->isChecked() ? 1 : 0;
     s_.upzoomout = zoomIn_->isChecked() ? 0 : 1;
     s_.zoommapcenter = centreMap_->isChecked() ? 1 : 0;
+    SetNamedPythonEditor(pythonEditor_->text());
     return CPropertyPageR::OnApply();
 }
 

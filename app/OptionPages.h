@@ -66,6 +66,8 @@ private:
     CustomSettings& s_;
     QCheckBox *splash_, *newlyVisible_, *loadTemplate_;
     QRadioButton *zoomIn_, *zoomOut_, *centreMap_, *centreCursor_;
+    // The program that opens the scripts of user commands (empty: IDLE).
+    QLineEdit* pythonEditor_;
 };
 
 class COptionMapView : public CPropertyPageR {

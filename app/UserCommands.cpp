@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 #include <algorithm>
 
+#include "platform/com/AsciiChars.h"
 #include "platform/storage/Archive.h"
 
 using kv::storage::ArchiveClass;
@@ -28,6 +29,8 @@ const char* const kUserToolTemplate =
     "import kvpy\n\nclass %1(object):\n\t\"\"\"Implementation for Tool\"\"\"\n\tdef __init__(self):\n"
     "\t\tself.enabled = True\n\t\tself.shape = \"NONE\" # Can set to \"Line\", \"Circle\" or \"Rectangle\" for "
     "interactive shape drawing and to activate the onLine/Polygon/Circle event sinks.\n"
+    "\t\tself.cursor = \"Arrow\" # Can set to \"Cross\", \"Hand\", \"PointingHand\", \"IBeam\", \"SizeAll\", "
+    "\"Wait\" or \"Forbidden\": the cursor over the map while the tool is current.\n"
     "\tdef onMouseDown(self, x, y, button, shift):\n\t\tpass\n\tdef onMouseDownMap(self, x, y, button, shift):\n"
     "\t\tpass\n\tdef onMouseUp(self, x, y, button, shift):\n\t\tpass\n\tdef onMouseUpMap(self, x, y, button, shift):\n"
     "\t\tpass\n\tdef onMouseMove(self, x, y, button, shift):\n\t\tpass\n"
@@ -35,6 +38,24 @@ const char* const kUserToolTemplate =
     "\tdef onKeyDown(self, keycode, shift):\n\t\tpass\n\tdef onKeyUp(self, keycode, shift):\n\t\tpass\n"
     "\tdef deactivate(self):\n\t\tpass\n\tdef onCircle(self, circle_geometry):\n\t\tpass\n"
     "\tdef onLine(self, line_geometry):\n\t\tpass\n\tdef onRectangle(self, rectangle_geometry):\n\t\tpass\n";
+
+const char* const kUserEditTemplate =
+    "import kvpy\n\nclass %1(object):\n\t\"\"\"Implementation for EditBox\"\"\"\n\tdef __init__(self):\n"
+    "\t\tpass\n\tdef onEditChange(self, text):\n\t\tpass\n\tdef onEnter(self, text):\n\t\tpass\n"
+    "\tdef onFocus(self, focused):\n\t\tpass\n";
+
+int UserToolCursorShape(const QString& name)
+{
+    static const std::pair<const char*, Qt::CursorShape> shapes[] = {
+        {"arrow", Qt::ArrowCursor},         {"cross", Qt::CrossCursor},       {"hand", Qt::OpenHandCursor},
+        {"closedhand", Qt::ClosedHandCursor}, {"pointinghand", Qt::PointingHandCursor}, {"ibeam", Qt::IBeamCursor},
+        {"sizeall", Qt::SizeAllCursor},     {"wait", Qt::WaitCursor},         {"forbidden", Qt::ForbiddenCursor},
+        {"whatsthis", Qt::WhatsThisCursor}, {"uparrow", Qt::UpArrowCursor}};
+    const QByteArray wanted = name.trimmed().toLatin1();
+    for (const auto& [text, shape] : shapes)
+        if (kv::com::asciiEqualsNoCase(std::string_view(wanted.constData(), size_t(wanted.size())), text)) return int(shape);
+    return -1;
+}
 
 int LastUserCommandId = kFirstUserCommandId;
 
@@ -67,7 +88,7 @@ CKvCustBase::~CKvCustBase()
 
 CKvCustButton::CKvCustButton() : CKvCustBase("Button", kUserButtonTemplate, true) {}
 CKvCustTool::CKvCustTool() : CKvCustBase("Tool", kUserToolTemplate) {}
-CKvCustEdit::CKvCustEdit() : CKvCustBase("", nullptr) {}
+CKvCustEdit::CKvCustEdit() : CKvCustBase("EditBox", kUserEditTemplate) {}
 CKvCustCombo::CKvCustCombo() : CKvCustBase("ComboBox", kUserComboTemplate) {}
 
 bool CKvCustBase::WriteScriptFile()
@@ -121,6 +142,16 @@ void CKvCustBase::Serialize(kv::storage::Archive& ar)
     } else {
         ar >> m_id >> m_source;
         m_fromDocument = true;
+    }
+}
+
+void CKvCustEdit::Serialize(kv::storage::Archive& ar)
+{
+    CKvCustBase::Serialize(ar);
+    // No Python came with the box: it gets the template, which is ours, not the document's.
+    if (!ar.IsStoring() && m_source.trimmed().isEmpty()) {
+        m_source = UserCommandTemplate(m_className, kUserEditTemplate);
+        m_fromDocument = false;
     }
 }
 
@@ -181,6 +212,6 @@ std::function<UserScriptOutcome(CKvCustBase&, const UserScriptEvent&)>& UserScri
 
 UserScriptOutcome RunUserScriptEvent(CKvCustBase& command, const UserScriptEvent& event)
 {
-    if (!command.hasPython() || !UserScriptRunner() || !command.WriteScriptFile()) return {};
+    if (!UserScriptRunner() || !command.WriteScriptFile()) return {};
     return UserScriptRunner()(command, event);
 }

@@ -36,8 +36,6 @@ public:
     bool m_fromDocument = false;
 
     virtual bool isTool() const { return false; }
-    // Whether the kind carries Python of its own (edit boxes do not).
-    virtual bool hasPython() const { return true; }
     // Stores or loads the identifier and the Python source. Storing takes the
     // source back from the script file first, so the editor's changes are kept.
     void Serialize(kv::storage::Archive& ar) override;
@@ -70,15 +68,21 @@ public:
     static const kv::storage::ArchiveClass cls;
     const kv::storage::ArchiveClass& archiveClass() const override { return cls; }
     bool isTool() const override { return true; }
+    // The cursor the class asked for (its attribute "cursor"), shown over the
+    // map or the page while the tool is current; -1: the view's own.
+    int m_cursor = -1;
 };
 
+// An edit box runs the events of its class: onEditChange(text) as the user
+// types, onEnter(text) on Enter or its command, onFocus(True/False).
 class CKvCustEdit : public CKvCustBase {
 public:
     CKvCustEdit();
     explicit CKvCustEdit(int id) : CKvCustEdit() { m_id = id; }
     static const kv::storage::ArchiveClass cls;
     const kv::storage::ArchiveClass& archiveClass() const override { return cls; }
-    bool hasPython() const override { return false; }
+    // An edit box stored without Python (by older versions) gets the template.
+    void Serialize(kv::storage::Archive& ar) override;
 };
 
 class CKvCustCombo : public CKvCustBase {
@@ -96,6 +100,12 @@ QString UserCommandTemplate(const QString& className, const char* pythonTemplate
 extern const char* const kUserButtonTemplate;
 extern const char* const kUserComboTemplate;
 extern const char* const kUserToolTemplate;
+extern const char* const kUserEditTemplate;
+
+// The cursor shape (a Qt::CursorShape) a user tool names by its attribute
+// "cursor" ("Arrow", "Cross", "Hand", ...; letter case does not matter); -1
+// for an empty or unknown name.
+int UserToolCursorShape(const QString& name);
 
 // The private folder (only the user may enter it) that holds the script files
 // of this run; empty when it cannot be made.
@@ -123,6 +133,9 @@ CKvCustTool*& CurrentUserTool();
 struct UserScriptEvent {
     QString call;
     std::map<std::string, QString> values;
+    // A Python expression on the instance ("btn") whose text comes back in
+    // the outcome's answer after the call (empty: none).
+    QString query;
     // A combo box's state handed to the instance before the call and read back after it.
     bool comboState = false;
     // Asked for by the user (a click, Enter): a document script refused
@@ -136,6 +149,7 @@ struct UserScriptOutcome {
     bool ran = false;  // refused (not trusted, no Python, busy) when false
     bool failed = false;
     bool hasState = false;
+    QString answer;
     QStringList items;
     bool editable = true;
     bool enabled = true;

@@ -1,9 +1,12 @@
 #include "app/UserControls.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <functional>
 
 #include "app/UserCommands.h"
 
@@ -15,11 +18,70 @@ using namespace kv::ids;
 
 namespace {
 const char* const kKindProperty = "kvUserControlKind";
-// The text the combo box's last edit-change event saw.
+// The text the box's last edit-change event saw.
 const char* const kLastTextProperty = "kvUserComboLastText";
+// Whether the box's last focus event was onFocus(True).
+const char* const kFocusedProperty = "kvUserControlFocused";
+
+// Hears a user box and its edit field gain and lose the keyboard focus.
+// Focus that moves between the box and its own edit field, or to the box's
+// drop-down list, is no change.
+class UserFocusWatch : public QObject {
+public:
+    UserFocusWatch(QWidget* box, std::function<void(bool)> changed) : QObject(box), box_(box), changed_(std::move(changed))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            changed_(true);
+        } else if (event->type() == QEvent::FocusOut) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            QWidget* now = QApplication::focusWidget();
+            if (reason != Qt::PopupFocusReason && !(now && (now == box_ || box_->isAncestorOf(now)))) changed_(false);
+        }
+        return false;
+    }
+
+private:
+    QWidget* box_;
+    std::function<void(bool)> changed_;
+};
+
+void watchFocus(QWidget* box, QWidget* field, std::function<void(bool)> changed)
+{
+    auto* watch = new UserFocusWatch(box, std::move(changed));
+    box->installEventFilter(watch);
+    if (field && field != box) field->installEventFilter(watch);
+}
+
+// Whether a focus change is news for the box (and notes it).
+bool focusChanged(QWidget* box, bool focused)
+{
+    if (box->property(kFocusedProperty).toBool() == focused) return false;
+    box->setProperty(kFocusedProperty, focused);
+    return true;
+}
+
+const QString kFocusCall[2] = {QStringLiteral("onFocus(False)"), QStringLiteral("onFocus(True)")};
+
+// Runs an event of an edit box's class.
+void runEditEvent(int id, const QString& call, bool userAsked, std::map<std::string, QString> values = {})
+{
+    auto* command = dynamic_cast<CKvCustEdit*>(FindUserCommand(id));
+    if (!command) return;
+    UserScriptEvent event;
+    event.call = call;
+    event.values = std::move(values);
+    event.userAsked = userAsked;
+    RunUserScriptEvent(*command, event);
+}
 
 // Runs a combo box event with its current state and takes back what the class left.
-void runComboEvent(QComboBox* combo, int id, const QString& call, std::map<std::string, QString> values = {})
+void runComboEvent(QComboBox* combo, int id, const QString& call, std::map<std::string, QString> values = {},
+                   bool userAsked = true)
 {
     auto* command = dynamic_cast<CKvCustCombo*>(FindUserCommand(id));
     if (!command || !combo) return;
@@ -27,6 +89,7 @@ void runComboEvent(QComboBox* combo, int id, const QString& call, std::map<std::
     event.call = call;
     event.values = std::move(values);
     event.comboState = true;
+    event.userAsked = userAsked;
     for (int i = 0; i < combo->count(); ++i) event.items << combo->itemText(i);
     event.enabled = combo->isEnabled();
     event.editable = combo->lineEdit() && !combo->lineEdit()->isReadOnly();
@@ -68,6 +131,29 @@ void UserComboEnter(QComboBox* combo, int id)
 {
     if (!combo->lineEdit() || combo->lineEdit()->isReadOnly()) return;
     runComboEvent(combo, id, QStringLiteral("onEnter()"));
+}
+
+void UserComboFocus(QComboBox* combo, int id, bool focused)
+{
+    // The focus moving by itself asks no question about a refused document script.
+    if (focusChanged(combo, focused)) runComboEvent(combo, id, kFocusCall[focused], {}, false);
+}
+
+void UserEditChange(QLineEdit* edit, int id, const QString& text)
+{
+    if (edit->isReadOnly() || edit->property(kLastTextProperty).toString() == text) return;
+    edit->setProperty(kLastTextProperty, text);
+    runEditEvent(id, QStringLiteral("onEditChange(_kv_text)"), false, {{"_kv_text", text}});
+}
+
+void UserEditEnter(QLineEdit* edit, int id)
+{
+    runEditEvent(id, QStringLiteral("onEnter(_kv_text)"), true, {{"_kv_text", edit->text()}});
+}
+
+void UserEditFocus(QLineEdit* edit, int id, bool focused)
+{
+    if (focusChanged(edit, focused)) runEditEvent(id, kFocusCall[focused], false);
 }
 
 int UserControlTemplateCommand(UserControlKind kind)
@@ -120,15 +206,19 @@ UserControlAction::UserControlAction(UserControlKind kind, int id, QObject* pare
 QWidget* UserControlAction::createWidget(QWidget* parent)
 {
     QWidget* w = nullptr;
+    const int id = kv::framework::CommandRouter::commandId(this);
     if (kind_ == UserControlKind::Edit) {
-        w = new QLineEdit(parent);
-        w->setFixedWidth(80);
+        auto* edit = new QLineEdit(parent);
+        edit->setFixedWidth(80);
+        connect(edit, &QLineEdit::textEdited, edit, [edit, id](const QString& text) { UserEditChange(edit, id, text); });
+        connect(edit, &QLineEdit::returnPressed, edit, [edit, id] { UserEditEnter(edit, id); });
+        watchFocus(edit, nullptr, [edit, id](bool focused) { UserEditFocus(edit, id, focused); });
+        w = edit;
     } else {
         auto* combo = new QComboBox(parent);
         combo->setEditable(true);
         combo->setFixedWidth(120);
         combo->setInsertPolicy(QComboBox::NoInsert);
-        const int id = kv::framework::CommandRouter::commandId(this);
         // A new command shows the items of its class template.
         const CKvCustBase* command = FindUserCommand(id);
         if (!command || command->m_scriptPath.isEmpty()) combo->addItems({QStringLiteral("item1"), QStringLiteral("item2")});
@@ -137,9 +227,10 @@ QWidget* UserControlAction::createWidget(QWidget* parent)
         connect(combo->lineEdit(), &QLineEdit::textEdited, combo,
                 [combo, id](const QString& text) { UserComboEditChange(combo, id, text); });
         connect(combo->lineEdit(), &QLineEdit::returnPressed, combo, [combo, id] { UserComboEnter(combo, id); });
+        watchFocus(combo, combo->lineEdit(), [combo, id](bool focused) { UserComboFocus(combo, id, focused); });
         w = combo;
     }
-    w->setProperty(kUserControlIdProperty, kv::framework::CommandRouter::commandId(this));
+    w->setProperty(kUserControlIdProperty, id);
     w->setEnabled(isEnabled());
     w->setToolTip(toolTip());
     connect(this, &QAction::enabledChanged, w, &QWidget::setEnabled);

@@ -3,8 +3,9 @@
 // command's action with the picture of its template command), an edit box
 // (80 pixels wide) or a drop-down combo box (120 pixels wide). A combo box
 // runs the Python events of its command (UserCommands.h): onSelChange,
-// onEditChange with the typed text and onEnter, and takes the items,
-// editability and enabled state the class leaves.
+// onEditChange with the typed text, onEnter and onFocus, and takes the items,
+// editability and enabled state the class leaves. An edit box runs
+// onEditChange, onEnter (with its text) and onFocus.
 #include <QString>
 #include <QWidgetAction>
 
@@ -24,6 +25,15 @@ class QComboBox;
 void UserComboSelChange(QComboBox* combo, int id);
 void UserComboEditChange(QComboBox* combo, int id, const QString& text);
 void UserComboEnter(QComboBox* combo, int id);
+// Focus gained (true) or lost: onFocus(True/False), once per change.
+void UserComboFocus(QComboBox* combo, int id, bool focused);
+
+class QLineEdit;
+// The edit box's events: onEditChange and onEnter with the box's text,
+// handed to Python as a value; onFocus(True/False).
+void UserEditChange(QLineEdit* edit, int id, const QString& text);
+void UserEditEnter(QLineEdit* edit, int id);
+void UserEditFocus(QLineEdit* edit, int id, bool focused);
 
 // The command that stands for a kind in the Customize dialog ("Add a new
 // button. (Normal Button)" ...), and the kind of such a command (-1 for others).

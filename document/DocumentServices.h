@@ -87,6 +87,9 @@ struct DocumentServices {
     std::function<void(int x, int y, double mapX, double mapY)> showCursorCoordinates;
     // After each finished drawing (scale box, contents).
     std::function<void()> mapDrawn;
+    // After each finished drawing while a user tool written in Python is the
+    // current tool: its after-draw event.
+    std::function<void()> userToolAfterDraw;
     std::function<void(XmlNode, bool loading)> serializeWorkspaceState;
     // A new document: the frame takes the start-up template's look.
     std::function<void()> applyStartupTemplate;
@@ -150,7 +153,8 @@ struct DocumentServices {
     // events while the current tool id is its own: "MouseDown", "MouseUp",
     // "MouseMove" (button 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl;
     // pixel x and y; map x and y), "DblClick", "KeyDown" and "KeyUp" (key
-    // code in x). False when no user tool is current.
+    // code in x). False when no user tool is current. The page layout hands
+    // the same events with page coordinates in its page unit.
     std::function<bool(const char* event, int button, int shift, int x, int y, double mapX, double mapY)> userToolEvent;
     // The map view's events with number arguments: "KeyDown" and "KeyUp" (key
     // code, shift mask), "size" (width, height), "HScroll" and "VScroll" (position).

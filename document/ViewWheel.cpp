@@ -487,6 +487,9 @@ void CKestrava3View::AfterDraw()
             });
     UpdateScrollBars();
     if (documentServices().mapDrawn) documentServices().mapDrawn();
+    if (const int tool = mapViewSettings().currentToolId;
+        tool >= kv::ids::ID_USER_COMMAND_FIRST && tool < kv::ids::ID_USER_COMMAND_LAST && documentServices().userToolAfterDraw)
+        documentServices().userToolAfterDraw();
     if (documentServices().contentsMapScale) documentServices().contentsMapScale();
     // The first drawing after a document was opened or made is part of the
     // opening: clients hear of the drawings after it.

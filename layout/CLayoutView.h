@@ -323,6 +323,11 @@ private:
     void OnLayoutScale();
     QComboBox* layoutScaleBox() const;
     void registerMapToolCommands();
+    // A user tool written in Python that is the current tool hears the
+    // page's mouse and keys, with the page position in the page unit; false
+    // when no user tool is current.
+    bool toUserTool(const char* event, const QMouseEvent* e);
+    bool toUserToolKey(const char* event, const QKeyEvent* e);
     // The map tools on the current map's frame; false when none is current.
     bool mapToolPress(QMouseEvent* e);
     bool mapToolMove(QMouseEvent* e);

@@ -283,6 +283,7 @@ void CLayoutView::mousePressEvent(QMouseEvent* e)
     if (target_) target_->OnMouseDown(buttonsOf(e->buttons() | e->button()), shiftOf(e->modifiers()), at.x(), at.y());
     // A press during a tracking belongs to the tracker.
     if (!pageSetUp() || trackerBusy_) return;
+    const bool userTool = toUserTool("MouseDown", e);
     if (e->button() == Qt::MiddleButton) {
         // The middle button pans the page whatever the tool.
         const QCursor kept = cursor();
@@ -291,7 +292,7 @@ void CLayoutView::mousePressEvent(QMouseEvent* e)
         setCursor(kept);
         return;
     }
-    if (selectToolPress(e) || mapToolPress(e)) return;
+    if (userTool || selectToolPress(e) || mapToolPress(e)) return;
     const int tool = mapViewSettings().currentToolId;
     if (e->button() != Qt::LeftButton || (tool != ID_LAYOUT_ZOOM_IN && tool != ID_LAYOUT_ZOOM_OUT && tool != ID_LAYOUT_PAN))
         return;
@@ -308,6 +309,7 @@ void CLayoutView::mouseMoveEvent(QMouseEvent* e)
         update();
         return;
     }
+    if (toUserTool("MouseMove", e)) return;
     if (!mapToolMove(e)) selectToolMove(e);
 }
 
@@ -319,6 +321,8 @@ void CLayoutView::mouseReleaseEvent(QMouseEvent* e)
         target_->OnMouseUp(at.x(), at.y());
         if (tracking) return;
     }
+    // A middle-button release ends a pan; the user tool hears only of its press.
+    if (e->button() != Qt::MiddleButton && toUserTool("MouseUp", e)) return;
     if (e->button() == Qt::LeftButton && !mapToolRelease(e)) selectToolRelease(e);
 }
 
@@ -330,6 +334,7 @@ void CLayoutView::mouseDoubleClickEvent(QMouseEvent* e)
         // A drawing tool's double click ends its shape; it is no second press.
         if (tool) return;
     }
+    if (toUserTool("DblClick", e)) return;
     // With Select Graphics a double click opens the properties of the element under it.
     if (e->button() == Qt::LeftButton && mapViewSettings().currentToolId == ID_DRAW_SELECT_GRAPHICS && !trackerBusy_ &&
         pageSetUp()) {

@@ -452,6 +452,7 @@ bool CLayoutView::mapToolShortcut(QKeyEvent* e, bool down)
 
 void CLayoutView::keyReleaseEvent(QKeyEvent* e)
 {
+    toUserToolKey("KeyUp", e);
     if (mapToolShortcut(e, false)) return;
     LayoutViewPlaceholder::keyReleaseEvent(e);
 }

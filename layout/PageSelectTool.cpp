@@ -222,6 +222,7 @@ void CLayoutView::keyPressEvent(QKeyEvent* e)
 {
     // The current tool hears every key first (Escape drops a shape being drawn).
     if (target_) target_->OnKeyDown(kv::engine::virtualKeyOf(e), keyShift(e->modifiers()));
+    toUserToolKey("KeyDown", e);
     auto s = selection();
     const bool selected = s && s->selectedCount() > 0;
     const double step = DeviceToPageDistance(1);

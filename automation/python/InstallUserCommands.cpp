@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QToolBar>
@@ -21,7 +24,9 @@
 #include "app/UserControls.h"
 #include "automation/python/ScriptEditor.h"
 #include "automation/python/UserScriptRun.h"
+#include "app/PlaceholderViews.h"
 #include "document/CKestrava3View.h"
+#include "engine/control/IMapCtrl.h"
 #include "document/DocumentServices.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/CommandRouter.h"
@@ -56,23 +61,84 @@ int userCommandOfWidget(QWidget* w)
     return 0;
 }
 
-// The first combo box on the frame's bars that shows the command, or null.
-QComboBox* firstComboOf(CMainFrame& frame, int id)
+// The first box of the kind (a combo or edit box) on the frame's bars that shows the command, or null.
+template <class Box>
+Box* firstBoxOf(CMainFrame& frame, int id)
 {
     for (QToolBar* bar : frame.allToolBars())
         for (QAction* action : bar->actions())
             if (auto* control = qobject_cast<QWidgetAction*>(action); control && CommandRouter::commandId(action) == id)
-                if (auto* combo = qobject_cast<QComboBox*>(bar->widgetForAction(control))) return combo;
+                if (auto* box = qobject_cast<Box*>(bar->widgetForAction(control))) return box;
     return nullptr;
+}
+
+// The cursor the tool's class names (its attribute "cursor"): reading it
+// runs the class, so it happens when the user picks the tool, after the
+// trust a document's Python needs.
+int askToolCursor(CKvCustTool& tool)
+{
+    UserScriptEvent ask;
+    ask.query = QStringLiteral("getattr(btn, 'cursor', '')");
+    const UserScriptOutcome outcome = RunUserScriptEvent(tool, ask);
+    return outcome.ran && !outcome.failed ? UserToolCursorShape(outcome.answer) : -1;
 }
 
 void selectUserTool(CMainFrame& frame, CKvCustTool& tool, int id)
 {
-    // The map control's own tool lets go: the user tool hears the map's events.
-    if (CKestrava3View* view = frame.mapViewWnd()) view->SetCurrentMapTool(nullptr);
+    // Chosen again, it stays as it is, cursor and all.
     if (mapViewSettings().currentToolId == id) return;
+    // The page's or the map control's own tool lets go: the user tool hears
+    // the events of the view that is shown, which shows its cursor.
+    QWidget* cursorWindow = nullptr;
+    QCursor viewCursor;
+    if (frame.layoutShown()) {
+        kv::app::LayoutViewPlaceholder* layout = frame.layoutView();
+        if (layout) layout->setDrawingTool(nullptr);
+        cursorWindow = layout;
+    } else if (CKestrava3View* view = frame.mapViewWnd()) {
+        view->SetCurrentMapTool(nullptr);
+        if (auto control = view->mapControl()) {
+            cursorWindow = control->widget();
+            viewCursor = control->mouseIcon();
+        }
+    }
     mapViewSettings().currentToolId = id;
     CurrentUserTool() = &tool;
+    tool.m_cursor = askToolCursor(tool);
+    if (!cursorWindow) return;
+    if (tool.m_cursor >= 0) cursorWindow->setCursor(QCursor(Qt::CursorShape(tool.m_cursor)));
+    else if (cursorWindow == frame.layoutView()) cursorWindow->unsetCursor();
+    else cursorWindow->setCursor(viewCursor);
+}
+
+// Whether the class of the tool has an after-draw event.
+bool hasAfterDraw(const CKvCustBase& tool)
+{
+    static const QRegularExpression method(QStringLiteral("^[ \\t]+def[ \\t]+onAfterDraw[ \\t]*\\("),
+                                           QRegularExpression::MultilineOption);
+    return method.match(tool.scriptText()).hasMatch();
+}
+
+// The current user tool's after-draw event: run once the drawing is over
+// (its Python may itself ask for a drawing, or ask the user about trust),
+// once for drawings that follow each other before it ran.
+void afterDraw(CMainFrame& frame)
+{
+    static bool pending = false;
+    auto* tool = dynamic_cast<CKvCustTool*>(FindUserCommand(mapViewSettings().currentToolId));
+    if (pending || !tool || !hasAfterDraw(*tool)) return;
+    pending = true;
+    const int id = tool->m_id;
+    QTimer::singleShot(0, &frame, [id] {
+        pending = false;
+        if (mapViewSettings().currentToolId != id) return;
+        auto* current = dynamic_cast<CKvCustTool*>(FindUserCommand(id));
+        if (!current) return;
+        UserScriptEvent drawn;
+        drawn.call = QStringLiteral("onAfterDraw()");
+        drawn.userAsked = false;
+        RunUserScriptEvent(*current, drawn);
+    });
 }
 
 void onUserCommand(CMainFrame& frame, int id)
@@ -88,9 +154,11 @@ void onUserCommand(CMainFrame& frame, int id)
     } else if (dynamic_cast<CKvCustCombo*>(command)) {
         // The command (a menu item or shortcut bound to it) is Enter in the
         // first combo box that shows it.
-        if (QComboBox* combo = firstComboOf(frame, id)) UserComboEnter(combo, id);
+        if (QComboBox* combo = firstBoxOf<QComboBox>(frame, id)) UserComboEnter(combo, id);
+    } else if (dynamic_cast<CKvCustEdit*>(command)) {
+        // Likewise Enter in the first edit box that shows it.
+        if (QLineEdit* edit = firstBoxOf<QLineEdit>(frame, id)) UserEditEnter(edit, id);
     }
-    // Edit boxes carry no Python.
 }
 
 void onUpdateUserCommand(kv::framework::CmdUI& ui)
@@ -108,7 +176,7 @@ void onEditButtonSource(CMainFrame& frame)
     CKestrava3App* app = CKestrava3App::theApp();
     if (app && !app->CheckCustomizationPassword()) return;
     CKvCustBase* command = FindUserCommand(id);
-    if (command && command->hasPython()) OpenScriptInEditor(*command, &frame);
+    if (command) OpenScriptInEditor(*command, &frame);
 }
 
 // The context menu over a user control of the frame's bars gets "Edit
@@ -132,7 +200,7 @@ protected:
         QAction* edit = new QAction(kv::app::LoadAppString(kv::ids::IDS_EDIT_SOURCE), menu);
         edit->setStatusTip(kv::app::LoadAppString(kv::ids::ID_EDIT_BUTTON_SOURCE));
         const CKvCustBase* command = FindUserCommand(id);
-        edit->setEnabled(command && command->hasPython() && id < kLastUserCommandId);
+        edit->setEnabled(command && id < kLastUserCommandId);
         CMainFrame* frame = &frame_;
         QObject::connect(edit, &QAction::triggered, frame, [frame] {
             if (QAction* a = frame->router()->action(kv::ids::ID_EDIT_BUTTON_SOURCE)) a->trigger();
@@ -173,6 +241,7 @@ void installUserCommands(CMainFrame& frame)
         }
         return true;
     };
+    documentServices().userToolAfterDraw = [f] { afterDraw(*f); };
 }
 
 const bool userCommandsRegistered = [] {
@@ -181,6 +250,7 @@ const bool userCommandsRegistered = [] {
         CurrentUserTool() = nullptr;
         UserScriptRunner() = nullptr;
         documentServices().userToolEvent = nullptr;
+        documentServices().userToolAfterDraw = nullptr;
     });
     return true;
 }();

@@ -8,7 +8,6 @@
 
 #include "app/UserCommands.h"
 #include "platform/framework/UiSeam.h"
-#include "platform/registry/Profile.h"
 
 namespace {
 
@@ -25,14 +24,6 @@ void tell(const QString& text) { kv::framework::UiSeam::messageBox(text, {}, kv:
 
 }  // namespace
 
-QString PythonEditorProgram()
-{
-    const QString named = kv::registry::GetProfileString(QString::fromLatin1(kPythonEditorSection),
-                                                          QString::fromLatin1(kPythonEditorEntry))
-                              .trimmed();
-    return named.isEmpty() ? QStringLiteral("idle3") : named;
-}
-
 bool OpenScriptInEditor(CKvCustBase& command, QWidget*)
 {
     if (!command.WriteScriptFile()) {
@@ -47,8 +38,8 @@ bool OpenScriptInEditor(CKvCustBase& command, QWidget*)
                                                            : QStandardPaths::findExecutable(editor);
     if (program.isEmpty()) {
         tell(QStringLiteral("The Python editor \"%1\" is not installed or cannot be run. Install it (IDLE comes in the "
-                            "package idle3), or name another editor in the profile setting %2/%3.")
-                 .arg(editor, QString::fromLatin1(kPythonEditorSection), QString::fromLatin1(kPythonEditorEntry)));
+                            "package idle3), or name another editor under Tools > Options..., General, \"Python editor\".")
+                 .arg(editor));
         return false;
     }
     qint64 pid = 0;

@@ -1,18 +1,15 @@
 #pragma once
 // The user's Python editor on a user command's script file: the program named
-// by the profile entry "Python"/"Editor" (IDLE, "idle3", by default), started
+// by the profile entry "Python"/"Editor" (app/PythonEditorSetting.h), started
 // with the script as its one argument (no shell). One editor per command
 // while it runs; a missing editor is named in a message.
 #include <QString>
 
+#include "app/PythonEditorSetting.h"
+
 class CKvCustBase;
 class QWidget;
 
-inline constexpr const char* kPythonEditorSection = "Python";
-inline constexpr const char* kPythonEditorEntry = "Editor";
-
-// The editor program the profile names, or "idle3".
-QString PythonEditorProgram();
 // False when the script could not be written or the editor not started (the
 // user was told why).
 bool OpenScriptInEditor(CKvCustBase& command, QWidget* parent);

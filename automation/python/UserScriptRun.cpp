@@ -95,7 +95,7 @@ UserScriptOutcome RunUserCommandScript(CMainFrame& frame, CKvCustBase& command, 
                     .arg(event.enabled ? QLatin1String("True") : QLatin1String("False"),
                          event.editable ? QLatin1String("True") : QLatin1String("False"));
     }
-    code += QStringLiteral("btn.") + event.call + QLatin1Char('\n');
+    if (!event.call.isEmpty()) code += QStringLiteral("btn.") + event.call + QLatin1Char('\n');
     // While the busy flag holds, the event runs nothing at all: neither the
     // call nor the reading back of a combo box's state.
     if (pane->IsBusy()) return outcome;
@@ -117,6 +117,16 @@ UserScriptOutcome RunUserCommandScript(CMainFrame& frame, CKvCustBase& command, 
             outcome.enabled = read[2].toBool();
         } else if (!state.errors.isEmpty()) {
             pane->AppendConsoleText(state.errors, CPythonWindow::kErrorColour);
+            outcome.failed = true;
+        }
+    }
+    if (!event.query.isEmpty() && !failed) {
+        const kv::automation::python::CapturedRun answer =
+            bridge.run(QStringLiteral("print(str(%1))\n").arg(event.query));
+        if (answer.errors.isEmpty()) {
+            outcome.answer = answer.output.trimmed();
+        } else {
+            pane->AppendConsoleText(answer.errors, CPythonWindow::kErrorColour);
             outcome.failed = true;
         }
     }

@@ -105,17 +105,12 @@ QString FormatMapCursorText(int screenX, int screenY, int displayUnit, double x,
            FormatCoordinatePair(displayUnit, x, y, decimals);
 }
 
+double MillimetresPerPageUnit(int pageUnit) { return pageUnit == 0 ? 25.4 : pageUnit == 1 ? 10.0 : 1.0; }
+
 QString FormatPaperCursorText(int screenX, int screenY, double xMm, double yMm, int pageUnit)
 {
-    double divisor = 1.0;
-    int unit = kUnitMillimeters;
-    if (pageUnit == 0) {
-        divisor = 25.4;
-        unit = kUnitInches;
-    } else if (pageUnit == 1) {
-        divisor = 10.0;
-        unit = kUnitCentimeters;
-    }
+    const double divisor = MillimetresPerPageUnit(pageUnit);
+    const int unit = pageUnit == 0 ? kUnitInches : pageUnit == 1 ? kUnitCentimeters : kUnitMillimeters;
     const QString name = GetUnitName(unit);
     auto number = [](double v) { return std::isfinite(v) ? QString::number(v, 'f', 2) : QString(); };
     return screenPart(kv::ids::IDS_SCREEN_PAPER_COORDINATES, screenX, screenY,

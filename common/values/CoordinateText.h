@@ -22,3 +22,5 @@ QString FormatMapCursorText(int screenX, int screenY, int displayUnit, double x,
 // "Screen: 5, 6  Paper: 1.00 Inches, 2.00 Inches" for a page position given in
 // millimetres.
 QString FormatPaperCursorText(int screenX, int screenY, double xMm, double yMm, int pageUnit);
+// Millimetres in one page unit (0 inches, 1 centimetres, 2 millimetres).
+double MillimetresPerPageUnit(int pageUnit);

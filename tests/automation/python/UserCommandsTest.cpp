@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,12 @@
 
 #include "app/AppStrings.h"
 #include "app/CKvDToolBar.h"
+#include "app/COptionSheet.h"
+#include "app/OptionPages.h"
+#include "app/PlaceholderViews.h"
+#include <QPrinter>
+
+#include "app/PrinterDefaults.h"
 #include "app/UserCommands.h"
 #include "app/UserControls.h"
 #include "automation/python/CPythonWindow.h"
@@ -29,6 +36,7 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/control/IMapCtrl.h"
 #include "engine/display/IDisplayTransformation.h"
+#include "platform/framework/ControlId.h"
 #include "platform/registry/Profile.h"
 #include "tests/panes/MapContentsFixture.h"
 
@@ -52,6 +60,34 @@ bool writeAll(const QString& path, const QString& text)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text.toUtf8()) >= 0;
 }
 
+// The start of a combo box class that takes the box's state as it is, up to
+// the body of its onEditChange.
+const QString kComboClassHead = QStringLiteral(
+    "class ComboBox(object):\n"
+    "    def __init__(self):\n"
+    "        self.items = []\n"
+    "        self.editable = True\n"
+    "        self.enabled = True\n"
+    "    def onEditChange(self, text):\n");
+
+// An editor program (a shell script named name beside args) that writes the
+// count of its arguments and its first one into args, which is removed until
+// it runs; empty when it could not be made.
+QString recordingEditor(const QString& args, const QString& name)
+{
+    const QString folder = QFileInfo(args).path();
+    QDir().mkpath(folder);
+    QFile::remove(args);
+    const QString editor = QDir(folder).filePath(name);
+    const QString tmp = QFileInfo(args).fileName() + QStringLiteral(".tmp");
+    if (!writeAll(editor, QStringLiteral("#!/bin/sh\ncd \"$(dirname \"$0\")\"\nprintf '%s\\n' \"$#\" \"$1\" > '%1'\n"
+                                         "mv '%1' '%2'\n")
+                              .arg(tmp, QFileInfo(args).fileName())))
+        return {};
+    QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return editor;
+}
+
 class UserCommandsTest : public MapContentsTest {
 protected:
     void SetUp() override
@@ -70,7 +106,12 @@ protected:
         mapViewSettings().currentToolId = 0;
         MapContentsTest::TearDown();
     }
-    void trigger(int id) { program.frame->router()->action(id)->trigger(); }
+    void trigger(int id)
+    {
+        QAction* action = program.frame->router()->action(id);
+        program.frame->router()->updateAction(action);
+        action->trigger();
+    }
     // What Python prints for an expression of the main module.
     QString python(const QString& expression)
     {
@@ -85,24 +126,42 @@ protected:
         ASSERT_TRUE(program.app->OpenDocumentFile(path));
     }
     QToolBar* bar() const { return program.frame->builtInToolBars().front(); }
-    // A user combo box of the command on the first toolbar.
-    QComboBox* addCombo(int id)
+    // A user combo or edit box of the command on the first toolbar.
+    template <class Box = QComboBox>
+    Box* addBox(int id)
     {
-        QAction* action = MakeUserControl(UserControlKind::Combo, id, QStringLiteral("combo"), *program.frame->router());
+        const UserControlKind kind = std::is_same_v<Box, QComboBox> ? UserControlKind::Combo : UserControlKind::Edit;
+        QAction* action = MakeUserControl(kind, id, QStringLiteral("box"), *program.frame->router());
         bar()->addAction(action);
-        return qobject_cast<QComboBox*>(bar()->widgetForAction(action));
+        return qobject_cast<Box*>(bar()->widgetForAction(action));
+    }
+    QComboBox* addCombo(int id) { return addBox<QComboBox>(id); }
+    // Makes the folder anew, empty, and the working folder; the one before comes back.
+    static QString enterEmptyFolder(const QString& folder)
+    {
+        QDir(folder).removeRecursively();
+        EXPECT_TRUE(QDir().mkpath(folder));
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(folder);
+        return before;
+    }
+    // The user combo box 10101 on the first toolbar, its class kComboClassHead
+    // followed by body; null when it could not be made.
+    QComboBox* comboOf(const QString& body)
+    {
+        auto made = std::make_shared<CKvCustCombo>(10101);
+        made->m_source = kComboClassHead + body;
+        UserCommandList() = {made};
+        QComboBox* combo = addCombo(10101);
+        return combo && combo->lineEdit() ? combo : nullptr;
+    }
+    // The focus reaching or leaving a widget, as the window system tells it.
+    static void focus(QWidget* w, bool in, Qt::FocusReason reason = Qt::TabFocusReason)
+    {
+        QFocusEvent event(in ? QEvent::FocusIn : QEvent::FocusOut, reason);
+        QCoreApplication::sendEvent(w, &event);
     }
 };
-
-// The start of a combo box class that takes the box's state as it is, up to
-// the body of its onEditChange.
-const QString kComboClassHead = QStringLiteral(
-    "class ComboBox(object):\n"
-    "    def __init__(self):\n"
-    "        self.items = []\n"
-    "        self.editable = True\n"
-    "        self.enabled = True\n"
-    "    def onEditChange(self, text):\n");
 
 TEST_F(UserCommandsTest, ScriptFilesArePrivateAndTheEditedSourceTravelsWithTheDocument)
 {
@@ -203,10 +262,7 @@ TEST_F(UserCommandsTest, TypedComboTextReachesPythonAsAValueAndRunsNothing)
 {
     // Commands that ran would leave files in the working folder.
     const QString folder = scratch(QStringLiteral("attack"));
-    QDir(folder).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString before = QDir::currentPath();
-    QDir::setCurrent(folder);
+    const QString before = enterEmptyFolder(folder);
     auto made = std::make_shared<CKvCustCombo>(10101);
     made->m_source = kComboClassHead + QStringLiteral(
         "        global last_text\n"
@@ -276,15 +332,12 @@ TEST_F(UserCommandsTest, WhileTheBusyFlagHoldsAnEventRunsNothingAndReadsBackNoSt
 
 TEST_F(UserCommandsTest, TheCommandOfAComboBoxIsEnterInItsBox)
 {
-    auto made = std::make_shared<CKvCustCombo>(10101);
-    made->m_source = kComboClassHead + QStringLiteral(
+    QComboBox* combo = comboOf(QStringLiteral(
         "        pass\n"
         "    def onEnter(self):\n"
         "        global entered\n"
-        "        entered = entered + 1\n");
-    UserCommandList() = {made};
-    QComboBox* combo = addCombo(10101);
-    ASSERT_TRUE(combo && combo->lineEdit());
+        "        entered = entered + 1\n"));
+    ASSERT_TRUE(combo);
     PythonBridge::instance().run(QStringLiteral("entered = 0"));
     trigger(10101);
     EXPECT_EQ(python(QStringLiteral("entered")), QStringLiteral("1"));
@@ -380,14 +433,9 @@ TEST_F(UserCommandsTest, EditSourceStartsTheNamedEditorWithTheScriptAsOneArgumen
     ASSERT_TRUE(mine);
     for (const auto& [kind, id] : {std::pair{UserControlKind::Button, 10100}, std::pair{UserControlKind::Tool, 10101}})
         mine->addAction(MakeUserControl(kind, id, QStringLiteral("mine"), *program.frame->router()));
-    const QString folder = scratch(QStringLiteral("my editor"));
-    QDir().mkpath(folder);
-    const QString args = QDir(folder).filePath(QStringLiteral("args.txt"));
-    QFile::remove(args);
-    const QString editor = QDir(folder).filePath(QStringLiteral("ed it's.sh"));
-    ASSERT_TRUE(writeAll(editor, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$(dirname \"$0\")/args.tmp\"\n"
-                                                "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args.txt\"\n")));
-    QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString args = QDir(scratch(QStringLiteral("my editor"))).filePath(QStringLiteral("args.txt"));
+    const QString editor = recordingEditor(args, QStringLiteral("ed it's.sh"));
+    ASSERT_FALSE(editor.isEmpty());
     kv::registry::WriteProfileString(QString::fromLatin1(kPythonEditorSection), QString::fromLatin1(kPythonEditorEntry), editor);
 
     ScopedResponders scope;
@@ -421,6 +469,220 @@ TEST_F(UserCommandsTest, EditSourceStartsTheNamedEditorWithTheScriptAsOneArgumen
     openMenu(10101);
     ASSERT_FALSE(UiSeam::messages().empty());
     EXPECT_TRUE(UiSeam::messages().back().text.contains(QLatin1String("\"kv-no-such-editor\"")));
+    kv::registry::WriteProfileString(QString::fromLatin1(kPythonEditorSection), QString::fromLatin1(kPythonEditorEntry), QString());
+}
+
+// A class whose every event method appends its name and arguments to the
+// module-level list "calls".
+QString recordingClass(const QString& name, const QStringList& methods)
+{
+    QString source = QStringLiteral("calls = globals().setdefault('calls', [])\nclass %1(object):\n    pass\n").arg(name);
+    source += QStringLiteral(
+        "def _record(name):\n"
+        "    def method(self, *args):\n"
+        "        calls.append(name + ' ' + ' '.join('%g' % a if isinstance(a, float) else str(a) for a in args))\n"
+        "    return method\n");
+    for (const QString& m : methods) source += QStringLiteral("setattr(%1, '%2', _record('%2'))\n").arg(name, m);
+    return source;
+}
+
+TEST_F(UserCommandsTest, EditBoxRunsItsEventsWithTheTextAsAValueAndItsPythonTravelsWithTheDocument)
+{
+    const QString folder = scratch(QStringLiteral("edit attack"));
+    const QString before = enterEmptyFolder(folder);
+    // A new edit box starts from its class template.
+    auto made = std::make_shared<CKvCustEdit>(10103);
+    EXPECT_EQ(made->m_className, QStringLiteral("EditBox"));
+    EXPECT_EQ(made->m_source, UserCommandTemplate(QStringLiteral("EditBox"), kUserEditTemplate));
+    made->m_source = recordingClass(QStringLiteral("EditBox"), {"onEditChange", "onEnter", "onFocus"});
+    UserCommandList() = {made};
+    QLineEdit* edit = addBox<QLineEdit>(10103);
+    ASSERT_TRUE(edit);
+    PythonBridge::instance().run(QStringLiteral("calls.clear()"));
+    const auto calls = [&] { return python(QStringLiteral("'|'.join(calls)")); };
+
+    const QString attack = QStringLiteral("'); import os; os.system('touch pwned'); ('");
+    focus(edit, true);
+    focus(edit, true);
+    QTest::keyClicks(edit, attack.left(3));
+    QTest::keyClick(edit, Qt::Key_Return);
+    focus(edit, false);
+    EXPECT_EQ(calls(), QStringLiteral("onFocus True|onEditChange '|onEditChange ')|onEditChange ');|onEnter ');|onFocus False"));
+    // The whole attack typed and entered runs nothing of it.
+    edit->clear();
+    QTest::keyClicks(edit, attack);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(QDir(folder).isEmpty());
+    EXPECT_EQ(python(QStringLiteral("calls[-1]")), QStringLiteral("onEnter ") + attack);
+    // The edit box's command is Enter in it.
+    PythonBridge::instance().run(QStringLiteral("calls.clear()"));
+    trigger(10103);
+    EXPECT_EQ(calls(), QStringLiteral("onEnter ") + attack);
+    QDir::setCurrent(before);
+
+    // Saved and opened again: the box keeps its Python, which runs only once trusted.
+    saveAndReopen(scratch(QStringLiteral("editbox.kvd")));
+    auto* read = dynamic_cast<CKvCustEdit*>(FindUserCommand(10103));
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(addBox<QLineEdit>(10103));
+    EXPECT_TRUE(read->m_fromDocument);
+    EXPECT_TRUE(read->m_source.contains(QLatin1String("onEnter")));
+    ScopedResponders scope;
+    int asked = 0;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        asked += d.objectName() == QLatin1String("ScriptTrustDialog");
+        return int(kv::framework::IDCANCEL);
+    });
+    PythonBridge::instance().run(QStringLiteral("calls.clear()"));
+    trigger(10103);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(calls(), QString());
+}
+
+TEST_F(UserCommandsTest, ComboBoxHearsItsFocusComeAndGoOnce)
+{
+    QComboBox* combo = comboOf(QStringLiteral(
+        "        pass\n"
+        "    def onFocus(self, focused):\n"
+        "        global focus_seen\n"
+        "        focus_seen.append(focused)\n"));
+    ASSERT_TRUE(combo);
+    PythonBridge::instance().run(QStringLiteral("focus_seen = []"));
+    // The box and its edit field are one: focus between them is no change,
+    // nor is the drop-down list opening.
+    focus(combo, true);
+    focus(combo->lineEdit(), true);
+    focus(combo, false, Qt::PopupFocusReason);
+    EXPECT_EQ(python(QStringLiteral("focus_seen")), QStringLiteral("[True]"));
+    focus(combo->lineEdit(), false);
+    focus(combo, false);
+    focus(combo, true);
+    EXPECT_EQ(python(QStringLiteral("focus_seen")), QStringLiteral("[True, False, True]"));
+}
+
+TEST_F(UserCommandsTest, UserToolShowsItsCursorAndHearsTheDrawingsAndThePageLayout)
+{
+    add("world.shp");
+    QString source = recordingClass(QStringLiteral("Tool"), {"onMouseDown", "onMouseDownMap", "onMouseUp", "onMouseUpMap",
+                                                             "onMouseMove", "onMouseMoveMap", "onKeyDown"});
+    source += QStringLiteral("class Tool(Tool):\n"
+                             "    cursor = 'pointingHand'\n"
+                             "    def onAfterDraw(self):\n"
+                             "        calls.append('onAfterDraw')\n");
+    auto tool = std::make_shared<CKvCustTool>(10102);
+    tool->m_source = source;
+    // A second tool without a cursor of its own, nor an after-draw event.
+    auto plain = std::make_shared<CKvCustTool>(10104);
+    plain->m_source = QStringLiteral("class Tool(object):\n    cursor = 'no such cursor'\n");
+    UserCommandList() = {tool, plain};
+    QWidget* control = program.view->mapControl()->widget();
+    const Qt::CursorShape viewCursor = program.view->mapControl()->mouseIcon().shape();
+    ASSERT_NE(viewCursor, Qt::PointingHandCursor);
+    trigger(10102);
+    EXPECT_EQ(control->cursor().shape(), Qt::PointingHandCursor);
+    trigger(10102);
+    EXPECT_EQ(control->cursor().shape(), Qt::PointingHandCursor);
+    trigger(10104);
+    EXPECT_EQ(control->cursor().shape(), viewCursor);
+    trigger(10102);
+    EXPECT_EQ(control->cursor().shape(), Qt::PointingHandCursor);
+    // A built-in tool takes the map back with its own cursor.
+    trigger(kv::ids::ID_PAN);
+    EXPECT_EQ(control->cursor().shape(), Qt::OpenHandCursor);
+
+    // After each drawing of the map, while the tool is current.
+    trigger(10102);
+    QCoreApplication::processEvents();
+    PythonBridge::instance().run(QStringLiteral("calls.clear()"));
+    program.view->mapControl()->drawNow();
+    program.view->mapControl()->drawNow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(python(QStringLiteral("calls.count('onAfterDraw')")), QStringLiteral("1"));
+    program.view->mapControl()->drawNow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(python(QStringLiteral("calls.count('onAfterDraw')")), QStringLiteral("2"));
+    trigger(10104);
+    program.view->mapControl()->drawNow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(python(QStringLiteral("calls.count('onAfterDraw')")), QStringLiteral("2"));
+
+    // On the page layout the tool shows its cursor there and hears the page
+    // with positions in the page unit.
+    SetAppPrinterDefaults(nullptr);
+    program.frame->OnLayoutView();
+    ASSERT_TRUE(program.frame->layoutShown());
+    kv::app::LayoutViewPlaceholder* page = program.frame->layoutView();
+    ASSERT_TRUE(page);
+    // Shown, the page is set up.
+    program.frame->show();
+    page->resize(800, 600);
+    QCoreApplication::processEvents();
+    trigger(10102);
+    EXPECT_EQ(page->cursor().shape(), Qt::PointingHandCursor);
+    PythonBridge::instance().run(QStringLiteral("calls.clear()"));
+    const QPoint at(page->width() / 2, page->height() / 2);
+    double mmX = 0, mmY = 0;
+    ASSERT_TRUE(page->pagePointAt(at, mmX, mmY));
+    const double perUnit = page->pageUnit() == 0 ? 25.4 : page->pageUnit() == 1 ? 10.0 : 1.0;
+    QTest::mousePress(page, Qt::LeftButton, Qt::ControlModifier, at);
+    QTest::mouseRelease(page, Qt::LeftButton, Qt::ControlModifier, at);
+    QTest::keyClick(page, Qt::Key_A);
+    const QString pageCalls = python(QStringLiteral("'|'.join(calls)"));
+    const QString xy = QString::asprintf("%g %g", mmX / perUnit, mmY / perUnit);
+    for (const QString& line : {QStringLiteral("onMouseDown %1 %2 1 2").arg(at.x()).arg(at.y()),
+                                QStringLiteral("onMouseDownMap %1 1 2").arg(xy),
+                                QStringLiteral("onMouseUp %1 %2 1 2").arg(at.x()).arg(at.y()),
+                                QStringLiteral("onMouseUpMap %1 1 2").arg(xy), QStringLiteral("onKeyDown 65 0")})
+        EXPECT_TRUE(pageCalls.split(QLatin1Char('|')).contains(line)) << line.toStdString() << " in " << pageCalls.toStdString();
+    program.frame->OnMapView();
+}
+
+TEST_F(UserCommandsTest, ThePythonEditorNamedInTheOptionsOpensTheSource)
+{
+    UserCommandList() = {std::make_shared<CKvCustButton>(10100)};
+    const QString args = QDir(scratch(QStringLiteral("options editor"))).filePath(QStringLiteral("args.txt"));
+    const QString editor = recordingEditor(args, QStringLiteral("editor.sh"));
+    ASSERT_FALSE(editor.isEmpty());
+    kv::registry::WriteProfileString(QString::fromLatin1(kPythonEditorSection), QString::fromLatin1(kPythonEditorEntry), QString());
+
+    // Tools > Options..., General: the editor's path typed in, then OK.
+    ScopedResponders scope;
+    QString shown = QStringLiteral("(not shown)");
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* sheet = dynamic_cast<COptionSheet*>(&d);
+        if (!sheet) return int(kv::framework::IDCANCEL);
+        auto* field = kv::framework::findControlAs<QLineEdit>(sheet->generalPage(), 2716);
+        if (!field) return int(kv::framework::IDCANCEL);
+        shown = field->text();
+        field->setText(editor);
+        return int(kv::framework::IDOK);
+    });
+    trigger(kv::ids::ID_TOOLS_OPTIONS);
+    EXPECT_EQ(shown, QString());
+    EXPECT_EQ(PythonEditorProgram(), editor);
+    // Edit Source on the button starts it with the script.
+    UiSeam::setMenuResponder([](QMenu& menu) -> QAction* {
+        for (QAction* a : menu.actions())
+            if (a->text() == kv::app::LoadAppString(kv::ids::IDS_EDIT_SOURCE)) return a;
+        return nullptr;
+    });
+    QToolBar* mine = program.frame->CreateUserToolBar(QStringLiteral("Mine"));
+    ASSERT_TRUE(mine);
+    mine->addAction(MakeUserControl(UserControlKind::Button, 10100, QStringLiteral("mine"), *program.frame->router()));
+    QWidget* button = mine->widgetForAction(program.frame->router()->action(10100));
+    ASSERT_TRUE(button);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, button->rect().center(), button->mapToGlobal(button->rect().center()));
+    QCoreApplication::sendEvent(button, &event);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(args), 5000);
+    EXPECT_EQ(readAll(args), QStringLiteral("1\n%1\n").arg(FindUserCommand(10100)->m_scriptPath));
+    // The sheet shows the editor named when it opens again.
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        if (auto* sheet = dynamic_cast<COptionSheet*>(&d))
+            if (auto* field = kv::framework::findControlAs<QLineEdit>(sheet->generalPage(), 2716)) shown = field->text();
+        return int(kv::framework::IDCANCEL);
+    });
+    trigger(kv::ids::ID_TOOLS_OPTIONS);
+    EXPECT_EQ(shown, editor);
     kv::registry::WriteProfileString(QString::fromLatin1(kPythonEditorSection), QString::fromLatin1(kPythonEditorEntry), QString());
 }
 
