@@ -91,7 +91,7 @@ ComPtr<IMapLayer> makeLegacyFeatureLayer(const LegacyLayerNode& node, QStringLis
 
     if (f.renderer) {
         QStringList notes;
-        auto renderer = makeLegacyRenderer(*f.renderer, notes);
+        auto renderer = makeLegacyRenderer(*f.renderer, layer->featureClass().get(), notes);
         try {
             layer->setRenderer(renderer.get());
         } catch (const kv::com::ComError& e) {

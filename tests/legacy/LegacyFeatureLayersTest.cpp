@@ -13,6 +13,7 @@
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/ILabels.h"
 #include "engine/carto/ILayerExtras.h"
 #include "engine/carto/IMap.h"
 #include "engine/data/IFeature.h"
@@ -574,6 +575,22 @@ TEST(LegacyLabels, PlacersReadInBothLayoutsAndTurnIntoLabels)
     EXPECT_FALSE(kv::legacy::makeLegacyLabels(p));
     p.labelsOn = 1;
     EXPECT_TRUE(kv::legacy::makeLegacyLabels(p)->properties()->usesLayerScaleRange());
+
+    // Line labels: the second line code places them above, on or below the
+    // line (records before 3003 mean above); other codes keep the default.
+    const struct {
+        int32_t code;
+        int32_t position;  // -1: no placement of the record's own
+    } lineCodes[] = {{0, kLineLabelAbove}, {1, kLineLabelOn}, {2, kLineLabelBelow}, {3, -1}, {-1, -1}};
+    for (const auto& c : lineCodes) {
+        kv::legacy::LegacyLabelPlacer line;
+        line.geometry = kv::legacy::LegacyShapeKind::Line;
+        line.labelsOn = 1;
+        line.secondLineCode = c.code;
+        const auto placement = kv::com::query<ILineLabelPlacement>(
+            kv::legacy::makeLegacyLabels(line)->properties()->placement().get());
+        EXPECT_EQ(placement ? placement->position() : -1, c.position) << c.code;
+    }
 }
 
 TEST(LegacyImport, PlugInFeatureLayersAreReadToTheirEndAndNamedAsLeftOut)
