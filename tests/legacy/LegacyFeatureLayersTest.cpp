@@ -18,6 +18,7 @@
 #include "engine/carto/IMap.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IJoins.h"
+#include "engine/data/IRelates.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/display/ScreenDisplay.h"
@@ -230,6 +231,7 @@ QByteArray countiesProject(const std::optional<kv::test::LegacyMapViewSpec>& vie
     births.feature.selected = {3, 7, 9};
     births.feature.hyperlinks = {{3, {"http://example.org/a", "http://example.org/b"}}};
     births.feature.joins = {{"..\\data\\counties.DBF", "", "FIPSNO", "FIPSNO"}, {".\\notes.txt", "", "FIPSNO", "ID"}};
+    births.feature.relates = {{"Counties by FIPS", "..\\data\\counties.dbf", "", "FIPSNO", "FIPSNO"}};
     LegacyLayerSpec group = kv::test::legacyGroup("North Carolina", {names, births});
     return LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {group}), format, {}, view);
 }
@@ -325,6 +327,18 @@ TEST(LegacyImport, GroupedFeatureLayersImportOnTheirDataWithRenderersSelectionAn
     const auto joined = kv::com::query<IFeatureClass>(joins->joinedResult().get());
     ASSERT_TRUE(joined);
     EXPECT_NE(joined->fields()->find("counties_FIPSNO"), -1);
+
+    // The relate: its name, the layer's and the table's key, and the table;
+    // each county finds its own row.
+    const auto relates = births.query<ILayerRelates>();
+    ASSERT_EQ(relates->relateCount(), 1);
+    const auto relate = relates->relateAt(0).query<IRelateDefinition>();
+    EXPECT_EQ(relate->name(), "Counties by FIPS");
+    EXPECT_EQ(relate->sourceField(), "FIPSNO");
+    EXPECT_EQ(relate->tableField(), "FIPSNO");
+    ASSERT_TRUE(relate->table());
+    const auto county = birthsLayer->featureClass()->search(nullptr)->next();
+    EXPECT_EQ(relate->relatedRows(county.get()).size(), 1u);
 
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("notes.txt"))) << messages[0].toStdString();
