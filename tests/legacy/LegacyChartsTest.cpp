@@ -32,7 +32,7 @@ namespace {
 
 // Squares with numbers A, B, N and names K1, K2: (A, B, N) = (10, 30, 2) and
 // (100, 0, 0); none at all when `empty`.
-QString writeSquares(const QTemporaryDir& dir, bool empty = false)
+QString writeLegacySquares(const QTemporaryDir& dir, bool empty = false)
 {
     const QString path = dir.filePath(empty ? QStringLiteral("none.geojson") : QStringLiteral("squares.geojson"));
     QFile f(path);
@@ -48,7 +48,7 @@ QString writeSquares(const QTemporaryDir& dir, bool empty = false)
 
 // The record written in one format, read back and made into a renderer over
 // the data.
-ComPtr<IFeatureRenderer> convert(const LegacyRendererSpec& spec, IFeatureClass* data, int32_t format = 3008,
+ComPtr<IFeatureRenderer> convertChartRecord(const LegacyRendererSpec& spec, IFeatureClass* data, int32_t format = 3008,
                                  QStringList* notesOut = nullptr)
 {
     LegacyProjectWriter w(format);
@@ -64,7 +64,7 @@ ComPtr<IFeatureRenderer> convert(const LegacyRendererSpec& spec, IFeatureClass* 
     return renderer;
 }
 
-LegacyRendererSpec chartSpec(int32_t code)
+LegacyRendererSpec legacyChartSpec(int32_t code)
 {
     LegacyRendererSpec s;
     s.code = code;
@@ -81,16 +81,16 @@ LegacyRendererSpec chartSpec(int32_t code)
 TEST(LegacyCharts, PiesAndBarsTakeTheirSizesAndMaximumsFromTheData)
 {
     QTemporaryDir dir;
-    auto data = kv::engine::openFeatureClass(writeSquares(dir).toStdString());
-    auto none = kv::engine::openFeatureClass(writeSquares(dir, true).toStdString());
+    auto data = kv::engine::openFeatureClass(writeLegacySquares(dir).toStdString());
+    auto none = kv::engine::openFeatureClass(writeLegacySquares(dir, true).toStdString());
     ASSERT_TRUE(data);
 
     // A pie sized by its sum: size 40 stands for the largest sum, 100 (the
     // old size text 40/100.000000*([A]+[B])).
-    LegacyRendererSpec pie = chartSpec(4);
+    LegacyRendererSpec pie = legacyChartSpec(4);
     pie.sizeMode = 1;
     pie.pieSize = 40;
-    auto chart = kv::com::query<IChartRenderer>(convert(pie, data.get()).get());
+    auto chart = kv::com::query<IChartRenderer>(convertChartRecord(pie, data.get()).get());
     ASSERT_TRUE(chart);
     EXPECT_EQ(chart->chartKind(), kChartPie);
     ASSERT_EQ(chart->fieldCount(), 2);
@@ -101,47 +101,47 @@ TEST(LegacyCharts, PiesAndBarsTakeTheirSizesAndMaximumsFromTheData)
     EXPECT_EQ(chart->maximumValue(), 100);
     EXPECT_EQ(chart->startAngle(), 90);
     // Without features the maximum stays -1.
-    EXPECT_EQ(kv::com::query<IChartRenderer>(convert(pie, none.get()).get())->maximumValue(), -1);
+    EXPECT_EQ(kv::com::query<IChartRenderer>(convertChartRecord(pie, none.get()).get())->maximumValue(), -1);
     // Turned: the first slice starts at east.
     pie.orientation = 1;
-    EXPECT_EQ(kv::com::query<IChartRenderer>(convert(pie, data.get()).get())->startAngle(), 0);
+    EXPECT_EQ(kv::com::query<IChartRenderer>(convertChartRecord(pie, data.get()).get())->startAngle(), 0);
     // Sized by a field over another.
     pie.sizeMode = 2;
     pie.sizeField = "A";
     pie.normalisationField = "N";
-    chart = kv::com::query<IChartRenderer>(convert(pie, data.get()).get());
+    chart = kv::com::query<IChartRenderer>(convertChartRecord(pie, data.get()).get());
     EXPECT_EQ(chart->sizeMode(), kChartSizeByField);
     EXPECT_EQ(chart->sizeField(), "A");
     EXPECT_EQ(chart->normalizationField(), "N");
     // Before 3003 there is no size mode and no outline.
     pie.sizeMode = 1;
     pie.outlineFlag = 1;
-    chart = kv::com::query<IChartRenderer>(convert(pie, data.get(), 3002).get());
+    chart = kv::com::query<IChartRenderer>(convertChartRecord(pie, data.get(), 3002).get());
     EXPECT_EQ(chart->sizeMode(), kChartSizeFixed);
     EXPECT_FALSE(chart->chartOutline());
-    EXPECT_TRUE(kv::com::query<IChartRenderer>(convert(pie, data.get()).get())->chartOutline());
+    EXPECT_TRUE(kv::com::query<IChartRenderer>(convertChartRecord(pie, data.get()).get())->chartOutline());
 
     // Bars over N: 10/2, 30/2, and 0 for the divisor 0; the largest is 15.
-    LegacyRendererSpec bar = chartSpec(5);
+    LegacyRendererSpec bar = legacyChartSpec(5);
     bar.normalisationField = "N";
     bar.baseSize = 24;
     bar.barWidth = 6;
     bar.barGap = 1;
-    chart = kv::com::query<IChartRenderer>(convert(bar, data.get()).get());
+    chart = kv::com::query<IChartRenderer>(convertChartRecord(bar, data.get()).get());
     ASSERT_TRUE(chart);
     EXPECT_EQ(chart->chartKind(), kChartBar);
     EXPECT_EQ(chart->maximumValue(), 15);
     EXPECT_EQ(chart->chartSize(), 24);
     EXPECT_EQ(chart->barWidth(), 6);
     EXPECT_EQ(chart->barGap(), 1);
-    EXPECT_EQ(kv::com::query<IChartRenderer>(convert(bar, none.get()).get())->maximumValue(), -1);
+    EXPECT_EQ(kv::com::query<IChartRenderer>(convertChartRecord(bar, none.get()).get())->maximumValue(), -1);
     bar.normalisationField.clear();
-    EXPECT_EQ(kv::com::query<IChartRenderer>(convert(bar, data.get()).get())->maximumValue(), 100);
+    EXPECT_EQ(kv::com::query<IChartRenderer>(convertChartRecord(bar, data.get()).get())->maximumValue(), 100);
 
     // Dots: one per dot value of each field, over the default fill.
-    LegacyRendererSpec dots = chartSpec(3);
+    LegacyRendererSpec dots = legacyChartSpec(3);
     dots.dotValue = 5;
-    auto density = kv::com::query<IDotDensityRenderer>(convert(dots, data.get()).get());
+    auto density = kv::com::query<IDotDensityRenderer>(convertChartRecord(dots, data.get()).get());
     ASSERT_TRUE(density);
     EXPECT_EQ(density->dotValue(), 5);
     ASSERT_EQ(density->fieldCount(), 2);
@@ -150,22 +150,22 @@ TEST(LegacyCharts, PiesAndBarsTakeTheirSizesAndMaximumsFromTheData)
     EXPECT_TRUE(density->backgroundSymbol());
 
     // A chart record whose kind names no chart keeps its single symbol.
-    LegacyRendererSpec other = chartSpec(4);
+    LegacyRendererSpec other = legacyChartSpec(4);
     other.kind = 0;
-    EXPECT_TRUE(kv::com::query<ISimpleRenderer>(convert(other, data.get()).get()));
+    EXPECT_TRUE(kv::com::query<ISimpleRenderer>(convertChartRecord(other, data.get()).get()));
 }
 
 TEST(LegacyCharts, ValuesOverSeveralFieldsAndNormalisedClassesDrawByTheirFields)
 {
     QTemporaryDir dir;
-    auto data = kv::engine::openFeatureClass(writeSquares(dir).toStdString());
+    auto data = kv::engine::openFeatureClass(writeLegacySquares(dir).toStdString());
     ASSERT_TRUE(data);
     LegacyRendererSpec multi;
     multi.code = 7;
     multi.field = "K1";
     multi.secondField = "K2";
     multi.entries = {{kv::test::legacyFill(0x0000FF), "north main", 0, 0, "North,Main"}};
-    auto values = kv::com::query<IUniqueValueRenderer>(convert(multi, data.get()).get());
+    auto values = kv::com::query<IUniqueValueRenderer>(convertChartRecord(multi, data.get()).get());
     ASSERT_TRUE(values);
     EXPECT_EQ(values->field(), "K1,K2");
     ASSERT_EQ(values->valueCount(), 1);
@@ -178,7 +178,7 @@ TEST(LegacyCharts, ValuesOverSeveralFieldsAndNormalisedClassesDrawByTheirFields)
     EXPECT_NE(drawn->symbolFor(south.get()), values->valueSymbol(0).get());
     // "<None>" twice: one field, the values as they are.
     multi.secondField = "<None>";
-    values = kv::com::query<IUniqueValueRenderer>(convert(multi, data.get()).get());
+    values = kv::com::query<IUniqueValueRenderer>(convertChartRecord(multi, data.get()).get());
     EXPECT_EQ(values->field(), "K1");
     EXPECT_EQ(values->value(0), "North,Main");
 
@@ -187,7 +187,7 @@ TEST(LegacyCharts, ValuesOverSeveralFieldsAndNormalisedClassesDrawByTheirFields)
     classes.field = "A";
     classes.normalisationField = "N";
     classes.entries = {{kv::test::legacyFill(0x0000FF), "low", 0, 6, {}}};
-    auto breaks = kv::com::query<IClassBreaksRenderer>(convert(classes, data.get()).get());
+    auto breaks = kv::com::query<IClassBreaksRenderer>(convertChartRecord(classes, data.get()).get());
     ASSERT_TRUE(breaks);
     EXPECT_EQ(breaks->normalizationField(), "N");
     breaks.query<IFeatureRenderer>()->prepare(data.get());
@@ -199,12 +199,12 @@ TEST(LegacyCharts, ValuesOverSeveralFieldsAndNormalisedClassesDrawByTheirFields)
 TEST(LegacyImport, AnImportedPieChartLayerDrawsAsTheSameChartMadeByHand)
 {
     QTemporaryDir dir;
-    const QString data = writeSquares(dir);
+    const QString data = writeLegacySquares(dir);
     LegacyLayerSpec layer;
     layer.code = 4;
     layer.name = "Shares";
     layer.path = ".\\squares.geojson";
-    layer.feature.renderer = chartSpec(4);
+    layer.feature.renderer = legacyChartSpec(4);
     layer.feature.renderer.pieSize = 30;
     layer.feature.renderer.defaultSymbol = kv::test::legacyFill(0x00FF00);
     const QString path = dir.filePath(QStringLiteral("shares.kvp"));

@@ -21,7 +21,7 @@ namespace {
 
 // Two squares ten degrees wide, at 0..10 and 20..30, with numbers A, B, N and
 // names K1, K2.
-QString writeSquares(const QTemporaryDir& dir)
+QString writeChartSquares(const QTemporaryDir& dir)
 {
     const QString path = dir.filePath(QStringLiteral("squares.geojson"));
     QFile f(path);
@@ -43,22 +43,23 @@ QString writeSquares(const QTemporaryDir& dir)
     return path;
 }
 
-constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000;
-const WKSEnvelope kSquares{-5, -5, 35, 15};
+constexpr uint32_t kChartRed = 0x0000FF, kChartBlue = 0xFF0000;
+const WKSEnvelope kChartSquares{-5, -5, 35, 15};
 
-ComPtr<IFillSymbol> fill(uint32_t colour) { return kv::test::fillSymbol(colour).query<IFillSymbol>(); }
+ComPtr<IFillSymbol> chartFill(uint32_t colour) { return kv::test::fillSymbol(colour).query<IFillSymbol>(); }
 
-QImage drawWith(const QString& path, IFeatureRenderer* renderer)
+QImage drawChartLayer(const QString& path, IFeatureRenderer* renderer)
 {
-    auto layer = kv::test::featureLayer(path.toStdString());
+    auto layer = kv::com::make<FeatureLayer>();
+    layer->setFeatureClass(openFeatureClass(path.toStdString()).get());
     layer->setRenderer(renderer);
     auto map = kv::com::make<Map>();
     map->add(static_cast<IMapLayer*>(layer.get()));
-    return kv::test::drawMap(map.get(), 400, 200, kSquares);
+    return kv::test::drawMap(map.get(), 400, 200, kChartSquares);
 }
 
 // Pixels of a colour in the left half (first square) and the right half.
-std::pair<int, int> pixelsBySquare(const QImage& image, QRgb colour)
+std::pair<int, int> chartPixelsBySquare(const QImage& image, QRgb colour)
 {
     std::pair<int, int> n{0, 0};
     for (int y = 0; y < image.height(); ++y)
@@ -67,12 +68,12 @@ std::pair<int, int> pixelsBySquare(const QImage& image, QRgb colour)
     return n;
 }
 
-ComPtr<IChartRenderer> chartOfAB(int32_t kind)
+ComPtr<IChartRenderer> chartOfFieldsAB(int32_t kind)
 {
     auto chart = kv::com::make<ChartRenderer>();
     chart->setChartKind(kind);
-    chart->addField("A", fill(kRed).get());
-    chart->addField("B", fill(kBlue).get());
+    chart->addField("A", chartFill(kChartRed).get());
+    chart->addField("B", chartFill(kChartBlue).get());
     chart->setChartSize(60);
     return ComPtr<IChartRenderer>(static_cast<IChartRenderer*>(chart.get()));
 }
@@ -83,42 +84,42 @@ TEST(ChartRenderers, PiesShareTheirAreaByTheFieldsAndBarsRiseToTheMaximum)
 {
     kv::test::registerClassesOnce();
     QTemporaryDir dir;
-    const QString path = writeSquares(dir);
+    const QString path = writeChartSquares(dir);
     ASSERT_FALSE(path.isEmpty());
 
     // Pies: the first square's A:B is 10:30, the second's 100:0.
-    auto pie = chartOfAB(kChartPie);
-    QImage image = drawWith(path, pie.query<IFeatureRenderer>().get());
-    auto red = pixelsBySquare(image, qRgb(255, 0, 0));
-    auto blue = pixelsBySquare(image, qRgb(0, 0, 255));
+    auto pie = chartOfFieldsAB(kChartPie);
+    QImage image = drawChartLayer(path, pie.query<IFeatureRenderer>().get());
+    auto red = chartPixelsBySquare(image, qRgb(255, 0, 0));
+    auto blue = chartPixelsBySquare(image, qRgb(0, 0, 255));
     ASSERT_GT(red.first, 100);
     EXPECT_NEAR(double(blue.first) / red.first, 3.0, 0.3);
     EXPECT_EQ(blue.second, 0);
     // The whole second pie is red: as large as the first pie's two colours.
     EXPECT_NEAR(double(red.second) / (red.first + blue.first), 1.0, 0.05);
     // The areas are left undrawn without a background; with one they are filled.
-    EXPECT_EQ(pixelsBySquare(image, qRgb(0, 255, 0)).first, 0);
-    pie->setBackgroundSymbol(fill(0x00FF00).get());
-    image = drawWith(path, pie.query<IFeatureRenderer>().get());
-    EXPECT_GT(pixelsBySquare(image, qRgb(0, 255, 0)).first, 1000);
+    EXPECT_EQ(chartPixelsBySquare(image, qRgb(0, 255, 0)).first, 0);
+    pie->setBackgroundSymbol(chartFill(0x00FF00).get());
+    image = drawChartLayer(path, pie.query<IFeatureRenderer>().get());
+    EXPECT_GT(chartPixelsBySquare(image, qRgb(0, 255, 0)).first, 1000);
 
     // Pies sized by their sums: the largest sum (100) gets the chart size, the
     // first square's (40) a pie of 0.4 times the diameter, 0.16 times the area.
     pie->setBackgroundSymbol(nullptr);
     pie->setSizeMode(kChartSizeBySum);
     pie->setMaximumValue(100);
-    image = drawWith(path, pie.query<IFeatureRenderer>().get());
-    red = pixelsBySquare(image, qRgb(255, 0, 0));
-    blue = pixelsBySquare(image, qRgb(0, 0, 255));
+    image = drawChartLayer(path, pie.query<IFeatureRenderer>().get());
+    red = chartPixelsBySquare(image, qRgb(255, 0, 0));
+    blue = chartPixelsBySquare(image, qRgb(0, 0, 255));
     EXPECT_NEAR(double(red.first + blue.first) / red.second, 0.16, 0.04);
 
     // Bars against a maximum of 100: the second square's A bar is ten times
     // as tall as the first's; its B of 0 draws nothing.
-    auto bars = chartOfAB(kChartBar);
+    auto bars = chartOfFieldsAB(kChartBar);
     bars->setMaximumValue(100);
-    image = drawWith(path, bars.query<IFeatureRenderer>().get());
-    red = pixelsBySquare(image, qRgb(255, 0, 0));
-    blue = pixelsBySquare(image, qRgb(0, 0, 255));
+    image = drawChartLayer(path, bars.query<IFeatureRenderer>().get());
+    red = chartPixelsBySquare(image, qRgb(255, 0, 0));
+    blue = chartPixelsBySquare(image, qRgb(0, 0, 255));
     ASSERT_GT(red.first, 10);
     EXPECT_NEAR(double(red.second) / red.first, 10.0, 1.5);
     EXPECT_NEAR(double(blue.first) / red.first, 3.0, 0.5);
@@ -127,16 +128,16 @@ TEST(ChartRenderers, PiesShareTheirAreaByTheFieldsAndBarsRiseToTheMaximum)
     // Divided by N: the first square's values halve, the second's divisor 0
     // draws nothing.
     bars->setNormalizationField("N");
-    const auto halved = pixelsBySquare(drawWith(path, bars.query<IFeatureRenderer>().get()), qRgb(255, 0, 0));
+    const auto halved = chartPixelsBySquare(drawChartLayer(path, bars.query<IFeatureRenderer>().get()), qRgb(255, 0, 0));
     EXPECT_NEAR(double(halved.first) / red.first, 0.5, 0.15);
     EXPECT_EQ(halved.second, 0);
 
     // A stacked bar: one column, B on top of A.
-    auto stacked = chartOfAB(kChartStacked);
+    auto stacked = chartOfFieldsAB(kChartStacked);
     stacked->setMaximumValue(100);
-    image = drawWith(path, stacked.query<IFeatureRenderer>().get());
-    red = pixelsBySquare(image, qRgb(255, 0, 0));
-    blue = pixelsBySquare(image, qRgb(0, 0, 255));
+    image = drawChartLayer(path, stacked.query<IFeatureRenderer>().get());
+    red = chartPixelsBySquare(image, qRgb(255, 0, 0));
+    blue = chartPixelsBySquare(image, qRgb(0, 0, 255));
     EXPECT_NEAR(double(blue.first) / red.first, 3.0, 0.5);
 }
 
@@ -144,26 +145,26 @@ TEST(ChartRenderers, DotsStandForTheirValueAndFallTheSameWayEveryTime)
 {
     kv::test::registerClassesOnce();
     QTemporaryDir dir;
-    const QString path = writeSquares(dir);
+    const QString path = writeChartSquares(dir);
     auto dots = kv::com::make<DotDensityRenderer>();
-    dots->addField("A", kv::test::squareMarker(kRed, 0.75).query<IMarkerSymbol>().get());
+    dots->addField("A", kv::test::squareMarker(kChartRed, 0.75).query<IMarkerSymbol>().get());
     dots->setDotValue(2);
     auto renderer = ComPtr<IFeatureRenderer>(static_cast<IFeatureRenderer*>(dots.get()));
-    const QImage first = drawWith(path, renderer.get());
-    const auto red = pixelsBySquare(first, qRgb(255, 0, 0));
+    const QImage first = drawChartLayer(path, renderer.get());
+    const auto red = chartPixelsBySquare(first, qRgb(255, 0, 0));
     // 10 / 2 and 100 / 2 dots, each inside its square; a dot or two may fall
     // on another.
     EXPECT_GE(red.first, 4);
     EXPECT_LE(red.first, 5 * 4);
     EXPECT_GT(red.second, 6 * red.first / 2);
-    EXPECT_TRUE(first == drawWith(path, renderer.get()));
+    EXPECT_TRUE(first == drawChartLayer(path, renderer.get()));
     EXPECT_THROW(dots->setDotValue(0), kv::com::ComError);
 }
 
 TEST(ChartRenderers, LegendRowsAndXmlKeepEveryField)
 {
     kv::test::registerClassesOnce();
-    auto pie = chartOfAB(kChartPie);
+    auto pie = chartOfFieldsAB(kChartPie);
     pie->setSizeMode(kChartSizeByField);
     pie->setSizeField("A");
     pie->setNormalizationField("N");
@@ -176,14 +177,14 @@ TEST(ChartRenderers, LegendRowsAndXmlKeepEveryField)
     ASSERT_TRUE(copy);
     ASSERT_EQ(copy->fieldCount(), 2);
     EXPECT_EQ(copy->fieldName(1), "B");
-    EXPECT_EQ(copy->fieldSymbol(1)->color(), kBlue);
+    EXPECT_EQ(copy->fieldSymbol(1)->color(), kChartBlue);
     EXPECT_EQ(copy->sizeMode(), kChartSizeByField);
     EXPECT_EQ(copy->sizeField(), "A");
     EXPECT_EQ(copy->normalizationField(), "N");
     EXPECT_EQ(copy->startAngle(), 0);
 
     auto dots = kv::com::make<DotDensityRenderer>();
-    dots->addField("A", kv::test::squareMarker(kRed, 2).query<IMarkerSymbol>().get());
+    dots->addField("A", kv::test::squareMarker(kChartRed, 2).query<IMarkerSymbol>().get());
     dots->setDotValue(250);
     auto dotCopy = cartoxml::copyAs<IDotDensityRenderer>(static_cast<IDotDensityRenderer*>(dots.get()));
     ASSERT_TRUE(dotCopy);
@@ -202,12 +203,12 @@ TEST(FeatureRenderers, ValuesOfSeveralFieldsAndNormalisedClasses)
 {
     kv::test::registerClassesOnce();
     QTemporaryDir dir;
-    const QString path = writeSquares(dir);
+    const QString path = writeChartSquares(dir);
     auto values = kv::com::make<UniqueValueRenderer>();
     values->setField("K1,K2");
-    values->addValue(std::string("North") + kValueFieldSeparator + "Main", "", kv::test::fillSymbol(kRed).get());
+    values->addValue(std::string("North") + kValueFieldSeparator + "Main", "", kv::test::fillSymbol(kChartRed).get());
     values->setUseDefaultSymbol(false);
-    auto red = pixelsBySquare(drawWith(path, static_cast<IFeatureRenderer*>(values.get())), qRgb(255, 0, 0));
+    auto red = chartPixelsBySquare(drawChartLayer(path, static_cast<IFeatureRenderer*>(values.get())), qRgb(255, 0, 0));
     EXPECT_GT(red.first, 1000);
     EXPECT_EQ(red.second, 0);
 
@@ -217,8 +218,8 @@ TEST(FeatureRenderers, ValuesOfSeveralFieldsAndNormalisedClasses)
     classes->setNormalizationField("N");
     classes->setBreakCount(1);
     classes->setBreakValue(0, 6);
-    classes->setBreakSymbol(0, kv::test::fillSymbol(kRed).get());
-    red = pixelsBySquare(drawWith(path, static_cast<IFeatureRenderer*>(classes.get())), qRgb(255, 0, 0));
+    classes->setBreakSymbol(0, kv::test::fillSymbol(kChartRed).get());
+    red = chartPixelsBySquare(drawChartLayer(path, static_cast<IFeatureRenderer*>(classes.get())), qRgb(255, 0, 0));
     EXPECT_GT(red.first, 1000);
     EXPECT_EQ(red.second, 0);
     auto copy = cartoxml::copyAs<IClassBreaksRenderer>(static_cast<IClassBreaksRenderer*>(classes.get()));
