@@ -4,6 +4,7 @@
 #include "engine/carto/ILayerExtras.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/Join.h"
+#include "engine/data/Relate.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "engine/geometry/SpatialReferences.h"
@@ -50,6 +51,26 @@ void addJoins(const LegacyFeatureLayer& f, kv::engine::FeatureLayer& layer, cons
     }
 }
 
+// A relate record lists its name, the table (as a join does), then the
+// layer's key field and the table's key field.
+void addRelates(const LegacyFeatureLayer& f, kv::engine::FeatureLayer& layer, const QString& layerName,
+                QStringList& leftOut)
+{
+    for (const LegacyRelate& r : f.relates) {
+        auto relate = kv::com::make<kv::engine::Relate>();
+        relate->setName(r.first.toStdString());
+        relate->setSourceField(r.fourth.toStdString());
+        relate->setTableField(r.fifth.toStdString());
+        if (auto table = openJoinTable(r.tablePath, r.sheetName))
+            relate->setTable(table.get());
+        else
+            leftOut << QStringLiteral("The relate \"%1\" of the layer \"%2\" to \"%3\": the table cannot be opened "
+                                      "(only dBase tables and workbook sheets are related)")
+                           .arg(r.first, layerName, r.tablePath);
+        layer.addRelate(relate.query<IRelate>().get());
+    }
+}
+
 // The layer's stored coordinate system belongs to its data: the data is read
 // in it whatever its own files say, as the old program read it.
 void applyCoordSystem(const LegacyLayerNode& node, kv::engine::FeatureLayer& layer, QStringList& leftOut)
@@ -91,7 +112,7 @@ ComPtr<IMapLayer> makeLegacyFeatureLayer(const LegacyLayerNode& node, QStringLis
 
     if (f.renderer) {
         QStringList notes;
-        auto renderer = makeLegacyRenderer(*f.renderer, notes);
+        auto renderer = makeLegacyRenderer(*f.renderer, layer->featureClass().get(), notes);
         try {
             layer->setRenderer(renderer.get());
         } catch (const kv::com::ComError& e) {
@@ -113,8 +134,7 @@ ComPtr<IMapLayer> makeLegacyFeatureLayer(const LegacyLayerNode& node, QStringLis
         for (const QString& link : h.links) links->add(h.featureId, link.toStdString());
     selectIds(f, *layer);
     addJoins(f, *layer, name, leftOut);
-    if (!f.relates.empty())
-        leftOut << QStringLiteral("The layer \"%1\": its %2 relates").arg(name).arg(f.relates.size());
+    addRelates(f, *layer, name, leftOut);
     return layer.query<IMapLayer>();
 }
 

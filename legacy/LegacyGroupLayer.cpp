@@ -110,4 +110,12 @@ QString firstLegacyFailure(const LegacyLayerNode& node)
     return node.failure;
 }
 
+QStringList legacyFailures(const LegacyLayerNode& node)
+{
+    QStringList all;
+    for (const LegacyLayerNode& child : node.children) all << legacyFailures(child);
+    if (!node.failure.isEmpty()) all << node.failure;
+    return all;
+}
+
 }  // namespace kv::legacy

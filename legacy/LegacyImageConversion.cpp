@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/carto/CartoClassIds.h"
+#include "engine/carto/RasterHistogram.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
 
@@ -12,9 +13,48 @@ namespace {
 
 using kv::com::ComPtr;
 
-QString stretchWords(int32_t kind)
+double truncated(double v)
 {
-    return kind == kLegacyHistogramStretch ? QStringLiteral("histogram") : QStringLiteral("break-point");
+    if (!(v > -2147483648.0 && v < 2147483648.0)) return v > 0 ? 2147483647.0 : -2147483648.0;  // also NaN
+    return std::trunc(v);
+}
+
+// The histogram stretch of one channel: the band's cells spread evenly over
+// the colours. A band that cannot be read keeps the range stretch.
+void histogramStretch(IRasterStretchCurve* curves, int32_t channel, const QString& path, int32_t band,
+                      QStringList& notes)
+{
+    if (path.isEmpty()) {
+        notes << QStringLiteral("its histogram stretch (no raster to read it from; stretched from minimum to maximum)");
+        return;
+    }
+    try {
+        double minimum = 0, maximum = 0;
+        const auto bins = kv::engine::rasterBandHistogram(path.toStdString(), band, &minimum, &maximum);
+        const auto curve = kv::engine::equalisingCurve(bins, minimum);
+        if (curve.empty())
+            notes << QStringLiteral("the histogram stretch of band %1 (its range %2 to %3 gives no histogram; stretched from minimum to maximum)")
+                         .arg(band)
+                         .arg(minimum)
+                         .arg(maximum);
+        else
+            curves->setCurve(channel, curve);
+    } catch (const kv::com::ComError& e) {
+        notes << QStringLiteral("the histogram stretch of band %1 (%2)").arg(band).arg(QString::fromStdString(e.text()));
+    }
+}
+
+// The break points of point list `list`; a list number outside the seven
+// lists gives no break points (said in notes).
+void breakPointStretch(IRasterStretchCurve* curves, int32_t channel, const LegacyImageRenderer& r, int32_t list,
+                       QStringList& notes)
+{
+    if (list < 0 || list > 6) {
+        notes << QStringLiteral("its break-point stretch of list %1, which is none of the seven lists").arg(list);
+        return;
+    }
+    const auto points = legacyBreakPoints(r.pointLists[list]);
+    if (!points.empty()) curves->setCurve(channel, points);
 }
 
 // The old records count bands from 0, this program from 1; a damaged index
@@ -32,7 +72,7 @@ void setOldBand(IRasterRenderer* renderer, int32_t channel, int32_t index, QStri
 // so, around the middle of the clamped window).
 double deviations(double factor) { return std::isfinite(factor) && factor > 0 ? factor : 2.0; }
 
-ComPtr<IRasterRenderer> rgb(const LegacyImageRenderer& r, QStringList& notes)
+ComPtr<IRasterRenderer> rgb(const LegacyImageRenderer& r, QStringList& notes, const QString& path)
 {
     auto renderer = kv::com::createInstance<IRasterRenderer>(kv::engine::CLSID_RasterRGBRenderer);
     for (int32_t c = 0; c < 3; ++c) setOldBand(renderer.get(), c, r.bands[c], notes);
@@ -44,15 +84,23 @@ ComPtr<IRasterRenderer> rgb(const LegacyImageRenderer& r, QStringList& notes)
         break;
     case kLegacyStdDevStretch: rgb->setStandardDeviations(deviations(r.stretchFactor)); break;
     case kLegacyHistogramStretch:
+        if (path.isEmpty()) {
+            histogramStretch(nullptr, 0, path, 0, notes);
+            break;
+        }
+        for (int32_t c = 0; c < 3; ++c)
+            histogramStretch(renderer.query<IRasterStretchCurve>().get(), c, path, renderer->band(c), notes);
+        break;
     case kLegacyBreakPointStretch:
-        notes << QStringLiteral("its %1 stretch (stretched from each band's minimum to maximum)").arg(stretchWords(r.stretchKind));
+        // Channel c takes point list c.
+        for (int32_t c = 0; c < 3; ++c) breakPointStretch(renderer.query<IRasterStretchCurve>().get(), c, r, c, notes);
         break;
     default: break;  // minimum to maximum, this renderer's own
     }
     return renderer;
 }
 
-ComPtr<IRasterRenderer> stretched(const LegacyImageRenderer& r, QStringList& notes)
+ComPtr<IRasterRenderer> stretched(const LegacyImageRenderer& r, QStringList& notes, const QString& path)
 {
     auto renderer = kv::com::createInstance<IRasterRenderer>(kv::engine::CLSID_RasterStretchRenderer);
     setOldBand(renderer.get(), 0, r.band, notes);
@@ -72,13 +120,20 @@ ComPtr<IRasterRenderer> stretched(const LegacyImageRenderer& r, QStringList& not
     switch (r.stretchKind) {
     case kLegacyStdDevStretch: stretch->setStandardDeviations(deviations(r.stretchFactor)); break;
     case kLegacyMinMaxStretch:
-        notes << QStringLiteral("its stretch from %1 to %2 (stretched from the band's minimum to maximum)")
-                     .arg(r.minimum)
-                     .arg(r.maximum);
+        // The record's own minimum and maximum, not the band's.
+        if (std::isfinite(r.minimum) && std::isfinite(r.maximum) && r.maximum > r.minimum)
+            renderer.query<IRasterStretchCurve>()->setCurve(0, {{r.minimum, 0}, {r.maximum, 255}});
+        else
+            notes << QStringLiteral("its stretch from %1 to %2 (stretched from the band's minimum to maximum)")
+                         .arg(r.minimum)
+                         .arg(r.maximum);
         break;
     case kLegacyHistogramStretch:
+        histogramStretch(renderer.query<IRasterStretchCurve>().get(), 0, path, renderer->band(0), notes);
+        break;
     case kLegacyBreakPointStretch:
-        notes << QStringLiteral("its %1 stretch (stretched from the band's minimum to maximum)").arg(stretchWords(r.stretchKind));
+        // The list numbered by the band index.
+        breakPointStretch(renderer.query<IRasterStretchCurve>().get(), 0, r, r.band, notes);
         break;
     default: break;
     }
@@ -87,11 +142,18 @@ ComPtr<IRasterRenderer> stretched(const LegacyImageRenderer& r, QStringList& not
 
 }  // namespace
 
-ComPtr<IRasterRenderer> makeLegacyImageRenderer(const LegacyImageRenderer& r, QStringList& notes)
+std::vector<RasterCurvePoint> legacyBreakPoints(const std::vector<LegacyPoint>& points)
+{
+    std::vector<RasterCurvePoint> curve;
+    for (const LegacyPoint& p : points) curve.push_back({truncated(p.x), truncated(p.y)});
+    return curve;
+}
+
+ComPtr<IRasterRenderer> makeLegacyImageRenderer(const LegacyImageRenderer& r, QStringList& notes, const QString& rasterPath)
 {
     switch (r.code) {
-    case kLegacyImageRGB: return rgb(r, notes);
-    case kLegacyImageStretched: return stretched(r, notes);
+    case kLegacyImageRGB: return rgb(r, notes, rasterPath);
+    case kLegacyImageStretched: return stretched(r, notes, rasterPath);
     case kLegacyImageClassified: {
         auto renderer = kv::com::createInstance<IRasterClassifyRenderer>(kv::engine::CLSID_RasterClassifyRenderer);
         for (const LegacyImageClass& c : r.classes)
@@ -122,7 +184,8 @@ ComPtr<IMapLayer> makeLegacyImageLayer(const LegacyLayerNode& node, QStringList&
     }
     if (node.image->renderer) {
         QStringList notes;
-        if (auto renderer = makeLegacyImageRenderer(*node.image->renderer, notes)) try {
+        const QString opened = layer->bandCount() > 0 ? QString::fromStdString(layer->path()) : QString();
+        if (auto renderer = makeLegacyImageRenderer(*node.image->renderer, notes, opened)) try {
                 layer->setRenderer(renderer.get());
             } catch (const kv::com::ComError& e) {
                 notes << QString::fromUtf8(e.what());

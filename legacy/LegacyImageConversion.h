@@ -13,7 +13,14 @@ namespace kv::legacy {
 
 // The renderer a record stands for; what it cannot show as stored goes into
 // `notes` (without the layer's name). None for a record that sets nothing.
-kv::com::ComPtr<IRasterRenderer> makeLegacyImageRenderer(const LegacyImageRenderer& r, QStringList& notes);
+// Histogram stretches read the bands of the raster at `rasterPath` (none:
+// the stretch runs from each band's minimum to maximum, said in `notes`).
+kv::com::ComPtr<IRasterRenderer> makeLegacyImageRenderer(const LegacyImageRenderer& r, QStringList& notes,
+                                                         const QString& rasterPath = {});
+
+// The break points of an old piecewise stretch: inputs and outputs truncated
+// toward zero to whole numbers.
+std::vector<RasterCurvePoint> legacyBreakPoints(const std::vector<LegacyPoint>& points);
 // Data that cannot be opened leaves the layer with its path, saying so.
 kv::com::ComPtr<IMapLayer> makeLegacyImageLayer(const LegacyLayerNode& node, QStringList& leftOut);
 

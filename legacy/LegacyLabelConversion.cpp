@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/carto/CartoClassIds.h"
 #include "engine/carto/Labels.h"
+#include "platform/com/Activation.h"
 #include "legacy/LegacySymbolConversion.h"
 
 namespace kv::legacy {
@@ -26,6 +28,16 @@ kv::com::ComPtr<ILayerLabels> makeLegacyLabels(const LegacyLabelPlacer& p)
         } else {
             props->setMinimumScale(first);
             props->setMaximumScale(second);
+        }
+    }
+    if (p.geometry == LegacyShapeKind::Line) {
+        // The old line position codes 0 above, 1 on, 2 below the line; a code
+        // outside them keeps this program's default.
+        constexpr int32_t positions[] = {kLineLabelAbove, kLineLabelOn, kLineLabelBelow};
+        if (p.secondLineCode >= 0 && p.secondLineCode <= 2) {
+            auto placement = kv::com::createInstance<ILineLabelPlacement>(kv::engine::CLSID_LineLabelPlacement);
+            placement->setPosition(positions[p.secondLineCode]);
+            props->setPlacement(placement.get());
         }
     }
     return labels.query<ILayerLabels>();

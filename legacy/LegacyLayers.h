@@ -104,5 +104,7 @@ LegacyLayerNode readLegacyGroupLayer(LegacyStream& in, LegacyReadContext& contex
 void readLegacyCadLayer(LegacyStream& in, LegacyLayerNode& node);
 // The first failure of the tree, in file order ("" when none).
 QString firstLegacyFailure(const LegacyLayerNode& node);
+// Every failure of the tree, in file order.
+QStringList legacyFailures(const LegacyLayerNode& node);
 
 }  // namespace kv::legacy

@@ -84,9 +84,14 @@ LegacyReadResult readLegacyProject(const QByteArray& bytes, const QString& path)
     } catch (const std::exception& e) {
         return refused(QStringLiteral("It cannot be read: %1.").arg(QString::fromUtf8(e.what())));
     }
-    if (const QString failure = firstLegacyFailure(project.root); !failure.isEmpty())
-        return refused(QStringLiteral("It cannot be read whole: %1.").arg(failure));
-    project.leftOut = context.leftOut;
+    // A damaged group ends only itself: the layers read before the damage are
+    // imported, and the message says where each group stopped.
+    QStringList stopped;
+    for (QString failure : legacyFailures(project.root)) {
+        if (!failure.isEmpty()) failure[0] = failure[0].toUpper();
+        stopped << QStringLiteral("%1 (the rest of that group is not read)").arg(failure);
+    }
+    project.leftOut = stopped + context.leftOut;
     return LegacyReadResult{std::move(project), {}};
 }
 

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "engine/carto/CartoClassIds.h"
+#include "engine/carto/IChartRenderers.h"
+#include "engine/data/FieldValue.h"
 #include "legacy/LegacySymbolConversion.h"
 #include "platform/com/Activation.h"
 
@@ -29,6 +31,8 @@ ComPtr<IFeatureRenderer> classBreaks(const LegacyRenderer& r, QStringList& notes
 {
     auto breaks = kv::com::createInstance<IClassBreaksRenderer>(kv::engine::CLSID_ClassBreaksRenderer);
     breaks->setField(r.field.toStdString());
+    // The old renderer classified the field divided by this one.
+    breaks->setNormalizationField(r.normalisationField.toStdString());
     // The old renderer gave every value up to the first upper bound the first
     // class; its stored lower bounds took no part in drawing.
     breaks->setMinimumBreak(std::numeric_limits<double>::lowest());
@@ -46,19 +50,21 @@ ComPtr<IFeatureRenderer> classBreaks(const LegacyRenderer& r, QStringList& notes
         if (auto symbol = makeLegacySymbol(e.symbol)) breaks->setBreakSymbol(index, symbol.get());
         ++index;
     }
-    if (!r.normalisationField.isEmpty())
-        notes << QStringLiteral("the normalisation of \"%1\" by \"%2\" (classes are drawn by \"%1\" alone)")
-                     .arg(r.field, r.normalisationField);
     return breaks.query<IFeatureRenderer>();
 }
 
-ComPtr<IFeatureRenderer> uniqueValues(const LegacyRenderer& r)
+// Values over one field, or over the fields listed (a value text then holds
+// the fields' texts separated by commas).
+ComPtr<IFeatureRenderer> uniqueValues(const LegacyRenderer& r, const QStringList& fields)
 {
     auto values = kv::com::createInstance<IUniqueValueRenderer>(kv::engine::CLSID_UniqueValueRenderer);
-    values->setField(r.field.toStdString());
+    values->setField(fields.join(QLatin1Char(',')).toStdString());
     for (const LegacyRendererEntry& e : r.entries) {
         auto symbol = makeLegacySymbol(e.symbol);
-        values->addValue(e.value.toStdString(), e.label.toStdString(), symbol.get());
+        const QString value = fields.size() == 1
+                                  ? e.value
+                                  : legacyValueParts(e.value, int(fields.size())).join(QLatin1String(kValueFieldSeparator));
+        values->addValue(value.toStdString(), e.label.toStdString(), symbol.get());
     }
     if (auto symbol = makeLegacySymbol(r.defaultSymbol)) values->setDefaultSymbol(symbol.get());
     values->setDefaultLabel(r.defaultLabel.toStdString());
@@ -66,9 +72,116 @@ ComPtr<IFeatureRenderer> uniqueValues(const LegacyRenderer& r)
     return values.query<IFeatureRenderer>();
 }
 
+QStringList chartFields(const LegacyRenderer& r)
+{
+    QStringList names;
+    for (const LegacyRendererEntry& e : r.entries) names << e.value;
+    return names;
+}
+
+ComPtr<IFeatureRenderer> dotDensity(const LegacyRenderer& r, QStringList& notes)
+{
+    auto dots = kv::com::createInstance<IDotDensityRenderer>(kv::engine::CLSID_DotDensityRenderer);
+    for (const LegacyRendererEntry& e : r.entries) {
+        ComPtr<IMarkerSymbol> marker;
+        if (auto* point = std::get_if<LegacyPointSymbol>(&e.symbol)) marker = makeLegacyPointSymbol(*point);
+        dots->addField(e.value.toStdString(), marker.get());
+    }
+    if (std::isfinite(r.dotValue) && r.dotValue > 0)
+        dots->setDotValue(r.dotValue);
+    else
+        notes << QStringLiteral("the dot value %1 of the dot density renderer (one dot per unit is drawn)")
+                     .arg(r.dotValue);
+    if (auto* fill = std::get_if<LegacyFillSymbol>(&r.defaultSymbol))
+        dots->setBackgroundSymbol(makeLegacyFillSymbol(*fill).get());
+    return dots.query<IFeatureRenderer>();
+}
+
+ComPtr<IFeatureRenderer> chart(const LegacyRenderer& r, IFeatureClass* data)
+{
+    auto charts = kv::com::createInstance<IChartRenderer>(kv::engine::CLSID_ChartRenderer);
+    for (const LegacyRendererEntry& e : r.entries) {
+        ComPtr<IFillSymbol> fill;
+        if (auto* f = std::get_if<LegacyFillSymbol>(&e.symbol)) fill = makeLegacyFillSymbol(*f);
+        charts->addField(e.value.toStdString(), fill.get());
+    }
+    if (auto* fill = std::get_if<LegacyFillSymbol>(&r.defaultSymbol))
+        charts->setBackgroundSymbol(makeLegacyFillSymbol(*fill).get());
+    // Records before 3003 have no outline.
+    if (r.outlineFlag != 0) charts->setChartOutline(makeLegacyLineSymbol(r.outline).get());
+    const QStringList fields = chartFields(r);
+    if (r.code == kLegacyBarChart) {
+        charts->setChartKind(kChartBar);
+        charts->setChartSize(std::max(r.baseSize, 0));
+        charts->setBarWidth(std::max(r.barWidth, 0));
+        charts->setBarGap(std::max(r.barGap, 0));
+        charts->setNormalizationField(r.normalisationField.toStdString());
+        charts->setMaximumValue(legacyChartMaximum(data, fields, r.normalisationField, false));
+        // The bars' own outline is drawn around each bar.
+        if (r.barOutlineFlag != 0) charts->setChartOutline(makeLegacyLineSymbol(r.barOutline).get());
+        return charts.query<IFeatureRenderer>();
+    }
+    charts->setChartKind(kChartPie);
+    // The old pies began at north, or at east when the orientation flag was set.
+    charts->setStartAngle(r.orientation != 0 ? 0.0 : 90.0);
+    charts->setChartSize(std::max(r.pieSize, 0));
+    switch (r.sizeMode) {
+    case 1:
+        // The size stood for the largest sum: size / maximum * (field + ...).
+        charts->setSizeMode(kChartSizeBySum);
+        charts->setMaximumValue(legacyChartMaximum(data, fields, QString(), true));
+        break;
+    case 2:
+        charts->setSizeMode(kChartSizeByField);
+        charts->setSizeField(r.sizeField.toStdString());
+        charts->setNormalizationField(r.normalisationField.toStdString());
+        break;
+    default: break;
+    }
+    return charts.query<IFeatureRenderer>();
+}
+
 }  // namespace
 
-ComPtr<IFeatureRenderer> makeLegacyRenderer(const LegacyRenderer& r, QStringList& notes)
+double legacyChartMaximum(IFeatureClass* data, const QStringList& fields, const QString& normalisation, bool sums)
+{
+    double maximum = -1;
+    if (!data) return maximum;
+    auto layout = data->fields();
+    if (!layout) return maximum;
+    std::vector<int32_t> indexes;
+    for (const QString& name : fields) indexes.push_back(layout->find(name.toStdString()));
+    const int32_t divisor = normalisation.isEmpty() ? -1 : layout->find(normalisation.toStdString());
+    auto number = [](IFeature* f, int32_t index) {
+        if (index < 0) return 0.0;
+        const std::optional<double> v = kv::engine::toNumber(f->value(index));
+        return v && std::isfinite(*v) ? *v : 0.0;
+    };
+    auto take = [&maximum](double v) {
+        if (maximum == -1 || v > maximum) maximum = v;
+    };
+    auto cursor = data->search(nullptr);
+    while (cursor) {
+        auto f = cursor->next();
+        if (!f) break;
+        double sum = 0;
+        for (int32_t index : indexes) {
+            double v = number(f.get(), index);
+            if (divisor >= 0) {
+                const double d = number(f.get(), divisor);
+                v = d == 0 ? 0 : v / d;
+            }
+            if (sums)
+                sum += v;
+            else
+                take(v);
+        }
+        if (sums) take(sum);
+    }
+    return maximum;
+}
+
+ComPtr<IFeatureRenderer> makeLegacyRenderer(const LegacyRenderer& r, IFeatureClass* data, QStringList& notes)
 {
     switch (r.code) {
     case kLegacySingleSymbol: return singleSymbol(r);
@@ -76,19 +189,25 @@ ComPtr<IFeatureRenderer> makeLegacyRenderer(const LegacyRenderer& r, QStringList
     // the symbol it was stored with, so the same classes give the same look.
     case kLegacyClassBreaks:
     case kLegacyGraduatedSymbols: return classBreaks(r, notes);
-    case kLegacyUniqueValues: return uniqueValues(r);
+    case kLegacyUniqueValues: return uniqueValues(r, {r.field});
     case kLegacyMultiFieldValues: {
-        int fields = 1;
-        if (!r.secondField.isEmpty() && !legacyNoField(r.secondField)) ++fields;
-        if (!r.thirdField.isEmpty() && !legacyNoField(r.thirdField)) ++fields;
-        if (fields == 1) return uniqueValues(r);
-        notes << QStringLiteral("unique values over the fields \"%1\", \"%2\" and \"%3\" (drawn with the default symbol)")
-                     .arg(r.field, r.secondField, r.thirdField);
-        return singleSymbol(r);
+        QStringList fields{r.field};
+        if (!r.secondField.isEmpty() && !legacyNoField(r.secondField)) fields << r.secondField;
+        if (!r.thirdField.isEmpty() && !legacyNoField(r.thirdField)) fields << r.thirdField;
+        return uniqueValues(r, fields);
     }
-    case kLegacyDotDensity: notes << QStringLiteral("the dot density renderer (drawn with its default symbol)"); break;
-    case kLegacyPieChart: notes << QStringLiteral("the pie chart renderer (drawn with its default symbol)"); break;
-    case kLegacyBarChart: notes << QStringLiteral("the bar chart renderer (drawn with its default symbol)"); break;
+    // The kind of the common part chose the chart; another kind kept the
+    // single symbol.
+    case kLegacyDotDensity:
+    case kLegacyPieChart:
+    case kLegacyBarChart:
+        if (r.kind == kLegacyDotDensity) return dotDensity(r, notes);
+        if (r.kind == kLegacyPieChart || r.kind == kLegacyBarChart) {
+            LegacyRenderer byKind = r;
+            byKind.code = r.kind;
+            return chart(byKind, data);
+        }
+        break;
     default: break;
     }
     return singleSymbol(r);

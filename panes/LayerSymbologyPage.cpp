@@ -355,7 +355,11 @@ void LayerSymbologyPage::loadRenderer()
     ComPtr<IFeatureRenderer> renderer = layer_->renderer();
     kind_ = kSingleSymbol;
     ComPtr<ISymbol> first;
-    if (renderer)
+    // Charts and dots hand out drawing marks of their own, no symbol this page
+    // can edit: their layers start from the kind's plain symbol.
+    const bool editable = renderer && (renderer.query<ISimpleRenderer>() || renderer.query<IUniqueValueRenderer>() ||
+                                       renderer.query<IClassBreaksRenderer>());
+    if (editable)
         for (auto& s : renderer->symbols())
             if (s) {
                 first = s;

@@ -1,5 +1,6 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/FeatureLayer.h"
+#include "engine/carto/ChartRenderers.h"
 #include "engine/carto/FeatureRenderers.h"
 #include "engine/carto/FillSymbols.h"
 #include "engine/carto/GroupLayer.h"
@@ -36,6 +37,8 @@ void registerCartoClasses()
     r.registerClass<SimpleRenderer>(CLSID_SimpleRenderer, "", P);
     r.registerClass<UniqueValueRenderer>(CLSID_UniqueValueRenderer, "", P);
     r.registerClass<ClassBreaksRenderer>(CLSID_ClassBreaksRenderer, "", P);
+    r.registerClass<ChartRenderer>(CLSID_ChartRenderer, "", P);
+    r.registerClass<DotDensityRenderer>(CLSID_DotDensityRenderer, "", P);
     r.registerClass<LabelProperties>(CLSID_LabelProperties, "", P);
     r.registerClass<LayerLabels>(CLSID_LayerLabels, "", P);
     r.registerClass<PointLabelPlacement>(CLSID_PointLabelPlacement, "", P);

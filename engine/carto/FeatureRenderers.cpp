@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/carto/CartoXml.h"
+#include "engine/carto/IChartRenderers.h"
 #include "engine/data/FieldValue.h"
 #include "platform/com/ComError.h"
 
@@ -30,6 +31,8 @@ int32_t RendererBase<C, I...>::resolveField(IFeatureClass* fc, const std::string
 template class RendererBase<CLSID_SimpleRenderer, ISimpleRenderer>;
 template class RendererBase<CLSID_UniqueValueRenderer, IUniqueValueRenderer>;
 template class RendererBase<CLSID_ClassBreaksRenderer, IClassBreaksRenderer>;
+template class RendererBase<CLSID_ChartRenderer, IChartRenderer>;
+template class RendererBase<CLSID_DotDensityRenderer, IDotDensityRenderer>;
 
 // Simple.
 
@@ -84,13 +87,30 @@ void UniqueValueRenderer::removeAllValues()
     dirty_ = true;
 }
 
-void UniqueValueRenderer::prepare(IFeatureClass* fc) { fieldIndex_ = resolveField(fc, field_); }
+void UniqueValueRenderer::prepare(IFeatureClass* fc)
+{
+    fieldIndexes_.clear();
+    size_t from = 0;
+    for (;;) {
+        const size_t comma = field_.find(',', from);
+        fieldIndexes_.push_back(resolveField(fc, field_.substr(from, comma - from)));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    if (fieldIndexes_.size() > 3)
+        throw kv::com::ComError(E_INVALIDARG, IUniqueValueRenderer::iid,
+                                "Unique values are drawn by at most three fields, not \"" + field_ + "\".");
+}
 
 ISymbol* UniqueValueRenderer::symbolFor(IFeature* f)
 {
-    if (f && fieldIndex_ >= 0) {
-        const std::string key = toText(f->value(fieldIndex_));
-        if (auto it = lookup_.find(key); it != lookup_.end()) return classes_[it->second].symbol.get();
+    if (f && !fieldIndexes_.empty()) {
+        key_.clear();
+        for (size_t i = 0; i < fieldIndexes_.size(); ++i) {
+            if (i > 0) key_ += kValueFieldSeparator;
+            key_ += toText(f->value(fieldIndexes_[i]));
+        }
+        if (auto it = lookup_.find(key_); it != lookup_.end()) return classes_[it->second].symbol.get();
     }
     return useDefault_ ? default_.get() : nullptr;
 }
@@ -166,12 +186,20 @@ void ClassBreaksRenderer::setBreakValue(int32_t index, double value)
     dirty_ = true;
 }
 
-void ClassBreaksRenderer::prepare(IFeatureClass* fc) { fieldIndex_ = resolveField(fc, field_); }
+void ClassBreaksRenderer::prepare(IFeatureClass* fc)
+{
+    fieldIndex_ = resolveField(fc, field_);
+    normalizationIndex_ = normalization_.empty() ? -1 : resolveField(fc, normalization_);
+}
 
 ISymbol* ClassBreaksRenderer::symbolFor(IFeature* f)
 {
     if (!f || fieldIndex_ < 0) return nullptr;
-    const std::optional<double> v = toNumber(f->value(fieldIndex_));
+    std::optional<double> v = toNumber(f->value(fieldIndex_));
+    if (v && normalizationIndex_ >= 0) {
+        const std::optional<double> d = toNumber(f->value(normalizationIndex_));
+        v = d && *d != 0 ? std::optional<double>(*v / *d) : std::nullopt;
+    }
     if (!v || *v < minimum_) return nullptr;
     for (auto& b : breaks_)
         if (*v <= b.value) return b.symbol.get();
@@ -190,6 +218,7 @@ void ClassBreaksRenderer::Save(pugi::xml_node e)
 {
     e.append_attribute("version") = "1.0.0.0";
     e.append_attribute("field") = field_.c_str();
+    if (!normalization_.empty()) e.append_attribute("normalization") = normalization_.c_str();
     cartoxml::writeDouble(e, "minimum", minimum_);
     pugi::xml_node list = e.append_child("Breaks");
     for (auto& b : breaks_) {
@@ -211,6 +240,7 @@ void ClassBreaksRenderer::Load(pugi::xml_node e)
     }
     const double minimum = cartoxml::readDouble(e, "minimum", 0);
     field_ = cartoxml::readText(e, "field");
+    normalization_ = cartoxml::readText(e, "normalization");
     minimum_ = minimum;
     breaks_ = std::move(breaks);
     dirty_ = false;

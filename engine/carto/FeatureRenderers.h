@@ -115,7 +115,8 @@ private:
     kv::com::ComPtr<ISymbol> default_;
     bool useDefault_ = true;
     std::string defaultLabel_ = "<all other values>";
-    int32_t fieldIndex_ = -1;
+    std::vector<int32_t> fieldIndexes_;
+    std::string key_;  // reused for the joined texts of several fields
 };
 
 class ClassBreaksRenderer : public RendererBase<CLSID_ClassBreaksRenderer, IClassBreaksRenderer> {
@@ -123,7 +124,7 @@ public:
     void prepare(IFeatureClass* featureClass) override;
     ISymbol* symbolFor(IFeature* feature) override;
     std::vector<kv::com::ComPtr<ISymbol>> symbols() override;
-    std::string requiredFields() override { return field_; }
+    std::string requiredFields() override { return normalization_.empty() ? field_ : field_ + "," + normalization_; }
 
     std::string field() override { return field_; }
     void setField(const std::string& name) override
@@ -153,6 +154,12 @@ public:
         at(index).label = l;
         dirty_ = true;
     }
+    std::string normalizationField() override { return normalization_; }
+    void setNormalizationField(const std::string& name) override
+    {
+        normalization_ = name;
+        dirty_ = true;
+    }
 
     void Load(pugi::xml_node e) override;
     void Save(pugi::xml_node e) override;
@@ -165,10 +172,10 @@ private:
     };
     Break& at(int32_t index);
 
-    std::string field_;
+    std::string field_, normalization_;
     std::vector<Break> breaks_;
     double minimum_ = 0;
-    int32_t fieldIndex_ = -1;
+    int32_t fieldIndex_ = -1, normalizationIndex_ = -1;
 };
 
 }  // namespace kv::engine

@@ -37,6 +37,8 @@ struct IUniqueValueRenderer : IUnknown {
     static constexpr IID iid = kv::com::guid("{FA4D0D26-51D9-404A-B391-5BCD9F858C04}");
     using Base = IUnknown;
 
+    // One field, or up to three separated by commas: a feature's value is
+    // then the texts of its fields joined by kValueFieldSeparator.
     virtual std::string field() = 0;
     virtual void setField(const std::string& name) = 0;
     // Values compare as text (numbers in their shortest form).
@@ -54,6 +56,8 @@ struct IUniqueValueRenderer : IUnknown {
     virtual std::string defaultLabel() = 0;
     virtual void setDefaultLabel(const std::string& label) = 0;
 };
+
+inline constexpr const char* kValueFieldSeparator = ", ";
 
 // The unique-value renderer of earlier versions, which renderers made by
 // other programs may still offer. Adding a layer replaces it by the current
@@ -81,4 +85,8 @@ struct IClassBreaksRenderer : IUnknown {
     virtual void setBreakSymbol(int32_t index, ISymbol* symbol) = 0;
     virtual std::string breakLabel(int32_t index) = 0;
     virtual void setBreakLabel(int32_t index, const std::string& label) = 0;
+    // Classifies the field's value divided by this field's ("" = the value
+    // itself); a feature whose divisor is 0 or no number is in no class.
+    virtual std::string normalizationField() = 0;
+    virtual void setNormalizationField(const std::string& name) = 0;
 };

@@ -64,6 +64,7 @@ struct ILegendGroup : IUnknown {
 //                  ("<all other values>"), then a heading (the field name),
 //                  then one row per value; without, the heading, then values
 //   class breaks:  a heading (the field name), then one row per class
+//   charts, dots:  one row per field (label: the field's name, fixed)
 // Rows of the raster renderers (each a colour, IColorLegendItem):
 //   RGB:           "Red: Band_n", "Green: Band_n", "Blue: Band_n"
 //   stretched:     a heading ("Value"), then "High : max" and "Low : min"

@@ -140,6 +140,24 @@ struct IRasterClassifyRenderer : IUnknown {
     virtual uint32_t classColor(int32_t index) = 0;
 };
 
+// A stretch given as a curve: a channel's cell values are mapped through its
+// points (inputs ascending) onto 0..255, straight between the points; values
+// before the first or after the last point take that point's output. A
+// channel without points keeps the renderer's range stretch.
+struct RasterCurvePoint {
+    double in = 0, out = 0;
+};
+
+struct IRasterStretchCurve : IUnknown {
+    static constexpr IID iid = kv::com::guid("{5B8E3A41-0F27-4C6D-9A13-E2D74B6C8F05}");
+    using Base = IUnknown;
+
+    virtual std::vector<RasterCurvePoint> curve(int32_t channel) = 0;
+    // Points with a value that is no finite number: E_INVALIDARG. They are
+    // kept in the order of their inputs.
+    virtual void setCurve(int32_t channel, const std::vector<RasterCurvePoint>& points) = 0;
+};
+
 struct IRasterLayer : IUnknown {
     static constexpr IID iid = kv::com::guid("{219E240A-520B-42E2-91A7-175EFD57730F}");
     using Base = IUnknown;

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "engine/carto/FillSymbols.h"
+#include "engine/carto/IChartRenderers.h"
 #include "engine/carto/LineSymbols.h"
 #include "engine/carto/PreviewDisplay.h"
 #include "engine/persist/ObjectCopy.h"
@@ -68,7 +69,9 @@ public:
     enum class Slot { Simple,
                       UniqueDefault,
                       UniqueValue,
-                      Break };
+                      Break,
+                      ChartField,
+                      DotField };
     SymbolRow(IUnknown* renderer, Slot slot, int32_t index) : renderer_(renderer), slot_(slot), index_(index) {}
 
     std::string label() override
@@ -94,6 +97,13 @@ public:
                 return number(low) + " - " + number(r->breakValue(index_));
             }
             break;
+        case Slot::ChartField:
+            if (auto r = renderer_.query<IChartRenderer>(); r && index_ < r->fieldCount()) return r->fieldName(index_);
+            break;
+        case Slot::DotField:
+            if (auto r = renderer_.query<IDotDensityRenderer>(); r && index_ < r->fieldCount())
+                return r->fieldName(index_);
+            break;
         }
         return {};
     }
@@ -114,6 +124,9 @@ public:
             if (auto r = renderer_.query<IClassBreaksRenderer>(); r && index_ < r->breakCount())
                 return r->setBreakLabel(index_, label);
             break;
+        case Slot::ChartField:
+        case Slot::DotField:
+            throw kv::com::ComError(E_INVALIDARG, ILegendLabel::iid, "A chart's legend row shows its field's name.");
         }
         throw kv::com::ComError(E_INVALIDARG, ILegendLabel::iid, "The legend row's class is gone.");
     }
@@ -133,6 +146,13 @@ public:
         case Slot::Break:
             if (auto r = renderer_.query<IClassBreaksRenderer>(); r && index_ < r->breakCount())
                 return r->breakSymbol(index_);
+            break;
+        case Slot::ChartField:
+            if (auto r = renderer_.query<IChartRenderer>(); r && index_ < r->fieldCount()) return r->fieldSymbol(index_);
+            break;
+        case Slot::DotField:
+            if (auto r = renderer_.query<IDotDensityRenderer>(); r && index_ < r->fieldCount())
+                return r->dotSymbol(index_);
             break;
         }
         return {};
@@ -154,6 +174,21 @@ public:
         case Slot::Break:
             if (auto r = renderer_.query<IClassBreaksRenderer>(); r && index_ < r->breakCount())
                 return r->setBreakSymbol(index_, symbol);
+            break;
+        case Slot::ChartField:
+            if (auto r = renderer_.query<IChartRenderer>(); r && index_ < r->fieldCount()) {
+                auto fill = kv::com::query<IFillSymbol>(symbol);
+                if (!fill) throw kv::com::ComError(E_INVALIDARG, ILegendSymbol::iid, "A chart field takes a fill symbol.");
+                return r->setFieldSymbol(index_, fill.get());
+            }
+            break;
+        case Slot::DotField:
+            if (auto r = renderer_.query<IDotDensityRenderer>(); r && index_ < r->fieldCount()) {
+                auto marker = kv::com::query<IMarkerSymbol>(symbol);
+                if (!marker)
+                    throw kv::com::ComError(E_INVALIDARG, ILegendSymbol::iid, "A dot field takes a marker symbol.");
+                return r->setDotSymbol(index_, marker.get());
+            }
             break;
         }
         throw kv::com::ComError(E_INVALIDARG, ILegendSymbol::iid, "The legend row's class is gone.");
@@ -232,6 +267,10 @@ LegendRows featureLegendRows(IUnknown* renderer)
     } else if (auto b = kv::com::query<IClassBreaksRenderer>(renderer)) {
         add<HeadingRow>(rows, b->field());
         for (int32_t i = 0; i < b->breakCount(); ++i) add<SymbolRow>(rows, renderer, Slot::Break, i);
+    } else if (auto c = kv::com::query<IChartRenderer>(renderer)) {
+        for (int32_t i = 0; i < c->fieldCount(); ++i) add<SymbolRow>(rows, renderer, Slot::ChartField, i);
+    } else if (auto d = kv::com::query<IDotDensityRenderer>(renderer)) {
+        for (int32_t i = 0; i < d->fieldCount(); ++i) add<SymbolRow>(rows, renderer, Slot::DotField, i);
     }
     return rows;
 }

@@ -25,6 +25,56 @@ void checkStandardDeviations(double n, const IID& iid)
 }
 }  // namespace
 
+void StretchCurve::set(const std::vector<RasterCurvePoint>& points)
+{
+    for (const RasterCurvePoint& p : points)
+        if (!std::isfinite(p.in) || !std::isfinite(p.out))
+            throw kv::com::ComError(E_INVALIDARG, IRasterStretchCurve::iid, "A stretch curve's points must be finite numbers.");
+    std::vector<RasterCurvePoint> sorted = points;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.in < b.in; });
+    points_ = std::move(sorted);
+}
+
+uint32_t StretchCurve::apply(double v) const
+{
+    auto clamp = [](double out) { return out >= 255.0 ? 255u : out > 0.0 ? static_cast<uint32_t>(out) : 0u; };
+    if (!(v > points_.front().in)) return clamp(points_.front().out);
+    if (!(v < points_.back().in)) return clamp(points_.back().out);
+    const auto next = std::upper_bound(points_.begin(), points_.end(), v,
+                                       [](double x, const RasterCurvePoint& p) { return x < p.in; });
+    const RasterCurvePoint& a = *(next - 1);
+    const RasterCurvePoint& b = *next;
+    const double t = b.in > a.in ? (v - a.in) / (b.in - a.in) : 0;
+    return clamp(a.out + (b.out - a.out) * t);
+}
+
+void StretchCurve::save(pugi::xml_node e, int32_t channel) const
+{
+    if (points_.empty()) return;
+    pugi::xml_node curve = e.append_child("Curve");
+    curve.append_attribute("channel") = channel;
+    for (const RasterCurvePoint& p : points_) {
+        pugi::xml_node n = curve.append_child("Point");
+        cartoxml::writeDouble(n, "in", p.in);
+        cartoxml::writeDouble(n, "out", p.out);
+    }
+}
+
+void StretchCurve::load(pugi::xml_node e, int32_t channel)
+{
+    std::vector<RasterCurvePoint> points;
+    for (pugi::xml_node curve : e.children("Curve")) {
+        if (cartoxml::readInt(curve, "channel", -1) != channel) continue;
+        for (pugi::xml_node n : curve.children("Point"))
+            points.push_back({cartoxml::readDouble(n, "in", 0), cartoxml::readDouble(n, "out", 0)});
+    }
+    try {
+        set(points);
+    } catch (const kv::com::ComError& error) {
+        cartoxml::fail("<Curve>: " + error.text());
+    }
+}
+
 void bandStretchRange(const RasterBandInfo& b, double n, double* low, double* high)
 {
     double lo = b.minimum, hi = b.maximum;
@@ -145,7 +195,7 @@ void RasterRGBRenderer::colorize(const double* const* ch, const uint8_t* valid, 
         }
         uint32_t rgb[3];
         for (int c = 0; c < 3; ++c)
-            rgb[c] = stretched(ch[c][i], low_[c], scale_[c]);
+            rgb[c] = curves_[c].empty() ? stretched(ch[c][i], low_[c], scale_[c]) : curves_[c].apply(ch[c][i]);
         out[i] = 0xFF000000u | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
     }
 }
@@ -170,6 +220,7 @@ void RasterRGBRenderer::Save(pugi::xml_node e)
         cartoxml::writeDouble(s, "low", fixedLow_[c]);
         cartoxml::writeDouble(s, "high", fixedHigh_[c]);
     }
+    for (int c = 0; c < 3; ++c) curves_[c].save(e, c);
 }
 
 void RasterRGBRenderer::Load(pugi::xml_node e)
@@ -184,6 +235,7 @@ void RasterRGBRenderer::Load(pugi::xml_node e)
         if (c < 0 || c > 2) cartoxml::fail("<Stretch> channel must be 0..2.");
         setStretchRange(c, cartoxml::readDouble(s, "low", 0), cartoxml::readDouble(s, "high", 255));
     }
+    for (int c = 0; c < 3; ++c) curves_[c].load(e, c);
 }
 
 // Stretch.
@@ -249,7 +301,7 @@ void RasterStretchRenderer::colorize(const double* const* ch, const uint8_t* val
             out[i] = backgroundColor_ == kNoColor ? 0 : argbOf(backgroundColor_);
             continue;
         }
-        out[i] = ramp_[stretched(ch[0][i], low_, scale_)];
+        out[i] = ramp_[curve_[0].empty() ? stretched(ch[0][i], low_, scale_) : curve_[0].apply(ch[0][i])];
     }
 }
 
@@ -279,6 +331,7 @@ void RasterStretchRenderer::Save(pugi::xml_node e)
     if (backgroundOn_) e.append_attribute("backgroundOn") = true;
     if (backgroundValue_ != 0) cartoxml::writeDouble(e, "backgroundValue", backgroundValue_);
     if (backgroundColor_ != kNoColor) cartoxml::writeColor(e, "backgroundColor", backgroundColor_);
+    curve_[0].save(e, 0);
 }
 
 void RasterStretchRenderer::Load(pugi::xml_node e)
@@ -297,6 +350,7 @@ void RasterStretchRenderer::Load(pugi::xml_node e)
     if (ramp.size() == 1) cartoxml::fail("A stretch ramp needs two colours or more.");
     rampColors_.clear();
     if (!ramp.empty()) setRampColors(ramp);
+    curve_[0].load(e, 0);
 }
 
 // Unique values.

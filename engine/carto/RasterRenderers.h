@@ -13,6 +13,23 @@
 
 namespace kv::engine {
 
+// The curve of one channel (IRasterStretchCurve).
+class StretchCurve {
+public:
+    bool empty() const { return points_.empty(); }
+    const std::vector<RasterCurvePoint>& points() const { return points_; }
+    // Sorted by input; a point that is no finite number: E_INVALIDARG.
+    void set(const std::vector<RasterCurvePoint>& points);
+    // 0..255.
+    uint32_t apply(double v) const;
+    void save(pugi::xml_node e, int32_t channel) const;
+    // The "Curve" children of e for this channel.
+    void load(pugi::xml_node e, int32_t channel);
+
+private:
+    std::vector<RasterCurvePoint> points_;
+};
+
 template <const CLSID& Clsid, int Channels, class... Ifaces>
 class RasterRendererBase
     : public kv::com::ComObject<IRasterRenderer, Ifaces..., IRasterValueInterpreter, IPersist, IPersistXML> {
@@ -42,8 +59,13 @@ protected:
     int32_t bands_[Channels];
 };
 
-class RasterRGBRenderer : public RasterRendererBase<CLSID_RasterRGBRenderer, 3, IRasterRGBRenderer> {
+class RasterRGBRenderer : public RasterRendererBase<CLSID_RasterRGBRenderer, 3, IRasterRGBRenderer, IRasterStretchCurve> {
 public:
+    std::vector<RasterCurvePoint> curve(int32_t channel) override { return curves_[checkChannel(channel)].points(); }
+    void setCurve(int32_t channel, const std::vector<RasterCurvePoint>& points) override
+    {
+        curves_[checkChannel(channel)].set(points);
+    }
     void prepare(const std::vector<RasterBandInfo>& bands) override;
     void colorize(const double* const* channels, const uint8_t* valid, int32_t count, uint32_t* out) override;
     std::vector<RasterLabelledValue> interpret(const double* values, int32_t count) override;
@@ -67,10 +89,17 @@ private:
     uint32_t backgroundValue_ = 0;
     uint32_t backgroundColor_ = kNoColor;
     double stdDevs_ = 0;
+    StretchCurve curves_[3];
 };
 
-class RasterStretchRenderer : public RasterRendererBase<CLSID_RasterStretchRenderer, 1, IRasterStretchRenderer> {
+class RasterStretchRenderer
+    : public RasterRendererBase<CLSID_RasterStretchRenderer, 1, IRasterStretchRenderer, IRasterStretchCurve> {
 public:
+    std::vector<RasterCurvePoint> curve(int32_t channel) override { return curve_[checkChannel(channel)].points(); }
+    void setCurve(int32_t channel, const std::vector<RasterCurvePoint>& points) override
+    {
+        curve_[checkChannel(channel)].set(points);
+    }
     void prepare(const std::vector<RasterBandInfo>& bands) override;
     void colorize(const double* const* channels, const uint8_t* valid, int32_t count, uint32_t* out) override;
     std::vector<RasterLabelledValue> interpret(const double* values, int32_t count) override;
@@ -109,6 +138,7 @@ private:
     double stdDevs_ = 0;
     double low_ = 0, scale_ = 1;
     uint32_t ramp_[256] = {};
+    StretchCurve curve_[1];
 };
 
 class RasterValueRenderer : public RasterRendererBase<CLSID_RasterValueRenderer, 1, IRasterValueRenderer> {

@@ -2,8 +2,9 @@
 // them: the anchors found by search, the old main frame's tail, the layer tree
 // with its coordinate systems and CAD records. The input is read as it comes
 // and once more behind the English About caption, so that the records after
-// the anchors are reached from any bytes. A project is read whole or refused
-// with a reason; nothing else may come out of it.
+// the anchors are reached from any bytes. A project is read (a damaged group
+// ending only itself, said in its messages) or refused with a reason; nothing
+// else may come out of it.
 #include <QByteArray>
 #include <cstdint>
 #include <cstdlib>

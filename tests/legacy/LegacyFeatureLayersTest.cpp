@@ -13,10 +13,12 @@
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/ILabels.h"
 #include "engine/carto/ILayerExtras.h"
 #include "engine/carto/IMap.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IJoins.h"
+#include "engine/data/IRelates.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/display/ScreenDisplay.h"
@@ -229,6 +231,7 @@ QByteArray countiesProject(const std::optional<kv::test::LegacyMapViewSpec>& vie
     births.feature.selected = {3, 7, 9};
     births.feature.hyperlinks = {{3, {"http://example.org/a", "http://example.org/b"}}};
     births.feature.joins = {{"..\\data\\counties.DBF", "", "FIPSNO", "FIPSNO"}, {".\\notes.txt", "", "FIPSNO", "ID"}};
+    births.feature.relates = {{"Counties by FIPS", "..\\data\\counties.dbf", "", "FIPSNO", "FIPSNO"}};
     LegacyLayerSpec group = kv::test::legacyGroup("North Carolina", {names, births});
     return LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {group}), format, {}, view);
 }
@@ -324,6 +327,18 @@ TEST(LegacyImport, GroupedFeatureLayersImportOnTheirDataWithRenderersSelectionAn
     const auto joined = kv::com::query<IFeatureClass>(joins->joinedResult().get());
     ASSERT_TRUE(joined);
     EXPECT_NE(joined->fields()->find("counties_FIPSNO"), -1);
+
+    // The relate: its name, the layer's and the table's key, and the table;
+    // each county finds its own row.
+    const auto relates = births.query<ILayerRelates>();
+    ASSERT_EQ(relates->relateCount(), 1);
+    const auto relate = relates->relateAt(0).query<IRelateDefinition>();
+    EXPECT_EQ(relate->name(), "Counties by FIPS");
+    EXPECT_EQ(relate->sourceField(), "FIPSNO");
+    EXPECT_EQ(relate->tableField(), "FIPSNO");
+    ASSERT_TRUE(relate->table());
+    const auto county = birthsLayer->featureClass()->search(nullptr)->next();
+    EXPECT_EQ(relate->relatedRows(county.get()).size(), 1u);
 
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("notes.txt"))) << messages[0].toStdString();
@@ -589,6 +604,22 @@ TEST(LegacyLabels, PlacersReadInBothLayoutsAndTurnIntoLabels)
     EXPECT_FALSE(kv::legacy::makeLegacyLabels(p));
     p.labelsOn = 1;
     EXPECT_TRUE(kv::legacy::makeLegacyLabels(p)->properties()->usesLayerScaleRange());
+
+    // Line labels: the second line code places them above, on or below the
+    // line (records before 3003 mean above); other codes keep the default.
+    const struct {
+        int32_t code;
+        int32_t position;  // -1: no placement of the record's own
+    } lineCodes[] = {{0, kLineLabelAbove}, {1, kLineLabelOn}, {2, kLineLabelBelow}, {3, -1}, {-1, -1}};
+    for (const auto& c : lineCodes) {
+        kv::legacy::LegacyLabelPlacer line;
+        line.geometry = kv::legacy::LegacyShapeKind::Line;
+        line.labelsOn = 1;
+        line.secondLineCode = c.code;
+        const auto placement = kv::com::query<ILineLabelPlacement>(
+            kv::legacy::makeLegacyLabels(line)->properties()->placement().get());
+        EXPECT_EQ(placement ? placement->position() : -1, c.position) << c.code;
+    }
 }
 
 TEST(LegacyImport, PlugInFeatureLayersAreReadToTheirEndAndNamedAsLeftOut)

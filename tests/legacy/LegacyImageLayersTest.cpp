@@ -11,6 +11,7 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IMap.h"
 #include "engine/carto/IRasterLayer.h"
+#include "engine/carto/RasterHistogram.h"
 #include "engine/display/ScreenDisplay.h"
 #include "legacy/LegacyImageConversion.h"
 #include "legacy/LegacyImageLayer.h"
@@ -58,8 +59,9 @@ QImage drawRaster(IMapLayer* layer)
 TEST(LegacyImageRenderers, RecordsReadInBothLayoutsAndBecomeRenderers)
 {
     for (int32_t format : {3001, 3008}) {
-        // RGB, stretch kinds 0 to 4: the histogram and break-point stretches
-        // are named as drawn from minimum to maximum.
+        // RGB, stretch kinds 0 to 4: break points are cut to whole numbers;
+        // a histogram without a raster to read is named as drawn from
+        // minimum to maximum.
         for (int32_t kind : {0, 1, 2, 3, 4}) {
             LegacyImageRendererSpec spec;
             spec.stretchKind = kind;
@@ -76,7 +78,14 @@ TEST(LegacyImageRenderers, RecordsReadInBothLayoutsAndBecomeRenderers)
             ASSERT_TRUE(renderer.query<IRasterRGBRenderer>());
             EXPECT_EQ(renderer->band(1), 2);  // counted from 1 here
             EXPECT_EQ(renderer.query<IRasterRGBRenderer>()->standardDeviations(), kind == 3 ? 2.5 : 0) << kind;
-            EXPECT_EQ(notes.size(), kind == 2 || kind == 4 ? 1 : 0) << kind;
+            EXPECT_EQ(notes.size(), kind == 2 ? 1 : 0) << kind;
+            const auto curve = renderer.query<IRasterStretchCurve>()->curve(2);
+            ASSERT_EQ(curve.size(), kind == 4 ? 2u : 0u) << kind;
+            if (kind == 4) {
+                EXPECT_EQ(curve[0].in, 10);
+                EXPECT_EQ(curve[0].out, 20);
+                EXPECT_EQ(curve[1].out, 250);
+            }
         }
         // Stretched: a gradient of K colours.
         const struct {
@@ -176,4 +185,113 @@ TEST(LegacyImport, AnImportedImageLayerDrawsAsTheSameLayerMadeByHand)
     // Red shades from black up: the darkest and the brightest cell both show.
     EXPECT_TRUE(mine.pixelColor(1, 1) != mine.pixelColor(118, 118) || mine.pixelColor(1, 118) != mine.pixelColor(118, 1));
     EXPECT_TRUE(mine == theirs);
+}
+
+TEST(LegacyImageRenderers, StretchesOfTheRecordsBecomeCurvesOfTheirBands)
+{
+    // Break points are cut toward zero.
+    const auto points = kv::legacy::legacyBreakPoints({{2.9, -2.9, 0}, {300.5, 255.9, 0}});
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].in, 2);
+    EXPECT_EQ(points[0].out, -2);
+    EXPECT_EQ(points[1].in, 300);
+    EXPECT_EQ(points[1].out, 255);
+
+    // Histogram bins from the truncated minimum; cells whose bin lies outside
+    // are left out: 0.5..2.4 gives 2 bins and the cell 2.4 names bin 2.
+    const struct {
+        double minimum, maximum;
+        std::vector<double> cells;
+        std::vector<uint32_t> bins;
+    } cases[] = {
+        {0, 3, {0, 1, 1, 3, 3.7, -1, 4, std::nan("")}, {1, 2, 0, 2}},
+        {0.5, 2.4, {0.5, 1.2, 2.4}, {1, 1}},
+        {5, 4, {5}, {}},
+        {-2, -1, {-2, -1.5, -1}, {1, 2}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kv::engine::histogramBins(c.cells.data(), c.cells.size(), c.minimum, c.maximum), c.bins)
+            << c.minimum << ".." << c.maximum;
+    // Equalised: each value goes to the share of the cells up to it.
+    const auto curve = kv::engine::equalisingCurve({1, 1, 0, 2}, 10.7);
+    ASSERT_EQ(curve.size(), 4u);
+    EXPECT_EQ(curve[0].in, 10);
+    EXPECT_DOUBLE_EQ(curve[1].out, 127.5);
+    EXPECT_DOUBLE_EQ(curve[2].out, 127.5);
+    EXPECT_DOUBLE_EQ(curve[3].out, 255);
+    EXPECT_TRUE(kv::engine::equalisingCurve({0, 0}, 0).empty());
+
+    // The stretched renderer's minimum and maximum are the record's own.
+    LegacyImageRendererSpec spec;
+    spec.code = 1;
+    spec.stretchKind = 1;
+    spec.minimum = 100;
+    spec.maximum = 400;
+    QStringList notes;
+    auto renderer = kv::legacy::makeLegacyImageRenderer(*readImageBack(spec, 3008).renderer, notes);
+    auto range = renderer.query<IRasterStretchCurve>()->curve(0);
+    ASSERT_EQ(range.size(), 2u);
+    EXPECT_EQ(range[0].in, 100);
+    EXPECT_EQ(range[1].in, 400);
+    EXPECT_EQ(range[1].out, 255);
+    // Break points of the stretched renderer come from the list of its band
+    // index; an index past the seven lists has none, and says so.
+    spec.stretchKind = 4;
+    spec.points = {{1, 2}, {3, 4}};
+    spec.band = 9;
+    notes.clear();
+    renderer = kv::legacy::makeLegacyImageRenderer(*readImageBack(spec, 3008).renderer, notes);
+    EXPECT_TRUE(renderer.query<IRasterStretchCurve>()->curve(0).empty());
+    EXPECT_EQ(notes.size(), 1);
+}
+
+TEST(LegacyImport, AHistogramStretchedImageSpreadsItsCellsOverTheRamp)
+{
+    QTemporaryDir dir;
+    const QString tif = dir.filePath(QStringLiteral("Elev.tif"));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(kv::test::samplePath("elev.tif")), tif));
+    LegacyLayerSpec elevation;
+    elevation.code = 6;
+    elevation.name = "Elevation";
+    elevation.path = ".\\Elev.tif";
+    elevation.image.code = 1;
+    elevation.image.stretchKind = 2;
+    elevation.image.colours = {0x000000, 0x0000FF};
+    QFile f(dir.filePath(QStringLiteral("old.kvp")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {elevation})));
+    f.close();
+    const auto read = kv::legacy::readLegacyProjectFile(f.fileName());
+    ASSERT_TRUE(read.project) << read.error.toStdString();
+    const auto conversion = kv::legacy::convertLegacyProject(*read.project);
+    ASSERT_EQ(conversion.layers.size(), 1u);
+    EXPECT_TRUE(conversion.leftOut.isEmpty()) << conversion.leftOut.join(QLatin1Char('\n')).toStdString();
+    const auto layer = conversion.layers[0].query<IRasterLayer>();
+    const auto curve = layer->renderer().query<IRasterStretchCurve>()->curve(0);
+    ASSERT_GT(curve.size(), 1u);
+    EXPECT_DOUBLE_EQ(curve.back().out, 255);
+
+    // Drawn as the same ramp with the same curve set by hand.
+    auto byHand = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
+    byHand->open(tif.toStdString());
+    auto renderer = kv::com::createInstance<IRasterStretchRenderer>(kv::engine::CLSID_RasterStretchRenderer);
+    renderer->setFromColor(0x000000);
+    renderer->setToColor(0x0000FF);
+    double minimum = 0, maximum = 0;
+    const auto bins = kv::engine::rasterBandHistogram(tif.toStdString(), 1, &minimum, &maximum);
+    renderer.query<IRasterStretchCurve>()->setCurve(0, kv::engine::equalisingCurve(bins, minimum));
+    byHand->setRenderer(renderer.query<IRasterRenderer>().get());
+    const QImage mine = drawRaster(conversion.layers[0].get());
+    EXPECT_TRUE(mine == drawRaster(byHand.query<IMapLayer>().get()));
+    // Equalised, about as many cells are darker than the middle red as are
+    // brighter.
+    int dark = 0, bright = 0;
+    for (int y = 0; y < mine.height(); ++y)
+        for (int x = 0; x < mine.width(); ++x) {
+            const QColor c = mine.pixelColor(x, y);
+            if (c.green() != 0 || c.blue() != 0 || c == Qt::white) continue;
+            (c.red() < 128 ? dark : bright) += 1;
+        }
+    ASSERT_GT(dark + bright, 100);
+    EXPECT_NEAR(double(dark) / (dark + bright), 0.5, 0.2);
 }

@@ -196,7 +196,7 @@ TEST(LegacyImport, TheCommandImportsTheMapsLayersAsStoredIntoANewDocument)
         << text.toStdString();
 }
 
-TEST(LegacyImport, AProjectThatCannotBeReadIsRefusedAndTheOpenDocumentStays)
+TEST(LegacyImport, AnUnreadableProjectIsRefusedAndADamagedGroupEndsOnlyItself)
 {
     QTemporaryDir dir;
     const QByteArray whole = sampleProject();
@@ -214,17 +214,16 @@ TEST(LegacyImport, AProjectThatCannotBeReadIsRefusedAndTheOpenDocumentStays)
     mine->setName("Mine");
     activeLayers(program)->add(mine.get());
 
+    // Refused whole: the open document stays as it was.
     const struct {
         const char* file;
         QByteArray bytes;
         const char* why;
-    } cases[] = {
-        {"cut.kvp", whole.left(whole.indexOf("Hidden") + 3), "cannot be read"},
+    } refused[] = {
         {"new.kvp", LegacyProjectWriter::project(kv::test::legacyGroup("Layers"), 3009), "3009"},
-        {"roads.kvp", feature, "at its layer 2"},
         {"empty.kvp", QByteArray(), "no version"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : refused) {
         const QString path = writeFile(dir.filePath(QString::fromLatin1(c.file)), c.bytes);
         Import import(path);
         program.frame->router()->action(kv::ids::ID_FILE_IMPORT_PROJECT)->trigger();
@@ -241,6 +240,36 @@ TEST(LegacyImport, AProjectThatCannotBeReadIsRefusedAndTheOpenDocumentStays)
     program.frame->router()->action(kv::ids::ID_FILE_IMPORT_PROJECT)->trigger();
     EXPECT_TRUE(cancelled.messages.empty());
     EXPECT_EQ(activeLayers(program)->count(), 1);
+
+    // Damaged inside its layers: a group ends where it is damaged, the layers
+    // read before are imported and the message says where it stopped.
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        const char* where;
+    } stopped[] = {
+        {"cut.kvp", whole.left(whole.indexOf("Hidden") + 3), "The group layer"},
+        {"roads.kvp", feature, "\"Layers\", at its layer 2"},
+    };
+    for (const auto& c : stopped) {
+        const QString path = writeFile(dir.filePath(QString::fromLatin1(c.file)), c.bytes);
+        Import import(path);
+        // The document replaced asks first whether to save it: not.
+        UiSeam::setMessageResponder([&import](const kv::framework::MessageRequest& m) {
+            import.messages.push_back(m);
+            return int(m.text.startsWith(QStringLiteral("Save changes")) ? kv::framework::IDNO : kv::framework::IDOK);
+        });
+        program.frame->router()->action(kv::ids::ID_FILE_IMPORT_PROJECT)->trigger();
+        ASSERT_FALSE(import.messages.empty()) << c.file;
+        const QString& text = import.messages.back().text;
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.file))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.where))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("the rest of that group is not read"))) << text.toStdString();
+    }
+    // The roads project's basemap, read before the damaged layer, is there.
+    const auto layers = activeLayers(program);
+    ASSERT_EQ(layers->count(), 1);
+    EXPECT_EQ(layers->layer(0)->name(), "Basemap");
 }
 
 TEST(LegacyImport, GoldenFixturesAreTheWritersBytesAndReadAsWritten)

@@ -152,13 +152,29 @@ TEST(LegacyLayers, DamagedProjectsAreRefusedWithoutACrash)
     const QByteArray whole = LegacyProjectWriter::project(
         kv::test::legacyGroup("Root", {utm, kv::test::legacyGroup("G", {cad(15, "B", "b.dwg")})}), 3008, {}, std::nullopt);
     ASSERT_TRUE(kv::legacy::readLegacyProject(whole, "/p/x.kvp").project);
-    // Every cut before the end of the root group is refused.
+    // Every cut before the end of the root group is refused when it falls
+    // before the layers, and otherwise keeps the layers read before it and
+    // says where the group stopped.
     const qsizetype rootEnd = whole.size() - 32 - 24;
+    int kept = 0;
     for (qsizetype n = 0; n < rootEnd; ++n) {
         const auto read = kv::legacy::readLegacyProject(whole.left(n), "/p/x.kvp");
-        EXPECT_FALSE(read.project) << n;
-        EXPECT_FALSE(read.error.isEmpty()) << n;
+        if (!read.project) {
+            EXPECT_FALSE(read.error.isEmpty()) << n;
+            EXPECT_EQ(kept, 0) << n;  // refused only before the layers
+            continue;
+        }
+        ++kept;
+        EXPECT_TRUE(read.project->leftOut.join(QLatin1Char('\n')).contains(QStringLiteral("the rest of that group is not read")))
+            << n;
     }
+    EXPECT_GT(kept, 0);
+    // Cut in the root group's trailer: both children were read.
+    const auto lastCut = kv::legacy::readLegacyProject(whole.left(rootEnd - 1), "/p/x.kvp");
+    ASSERT_TRUE(lastCut.project);
+    EXPECT_EQ(lastCut.project->root.children.size(), 2u);
+    EXPECT_TRUE(lastCut.project->leftOut.first().startsWith(QStringLiteral("The group layer \"Root\"")))
+        << lastCut.project->leftOut.first().toStdString();
     // Every byte changed in turn: read or refused, never a crash or a hang.
     for (qsizetype i = 0; i < whole.size(); ++i)
         for (char value : {'\x00', '\x7F', '\xFF'}) {

@@ -13,6 +13,7 @@
 #include "common/controls/ColorRampCombo.h"
 #include "document/CKestrava3Doc.h"
 #include "engine/carto/CartoXml.h"
+#include "engine/carto/IChartRenderers.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/data/FieldValueScan.h"
 #include "tests/panes/PropertySheetFixture.h"
@@ -283,6 +284,24 @@ TEST_F(LayerSymbologyPageTest, CancelKeepsTheLayersRenderer)
     EXPECT_EQ(simple->symbol()->color(), 0x00FF00u);
     EXPECT_EQ(simple->label(), "All countries");
     EXPECT_EQ(symbol->color(), colour);
+}
+
+TEST_F(LayerSymbologyPageTest, AChartLayerOpensOnThePlainSymbolAndKeepsItsChartsUntilChanged)
+{
+    auto chart = kv::com::createInstance<IChartRenderer>(kv::engine::CLSID_ChartRenderer);
+    chart->addField("pop", kv::com::createInstance<IFillSymbol>(kv::engine::CLSID_SimpleFillSymbol).get());
+    layer->setRenderer(chart.query<IFeatureRenderer>().get());
+    bool shown = false;
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        showTab(d, "Symbology");
+        shown = true;
+        EXPECT_EQ(field<QListWidget>(d, "rendererKind")->currentRow(), 0);
+        EXPECT_FALSE(applyButton(d)->isEnabled());
+        return IDOK;
+    });
+    doubleClickRow(world.get());
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(kv::com::sameObject(layer->renderer(), chart));
 }
 
 TEST_F(LayerSymbologyPageTest, TheRendererComesBackWithTheDocument)
