@@ -49,11 +49,23 @@ int sizeFromEnvironment(const char* name, int fallback)
     return fallback;
 }
 
+// KV_BENCH_DIR when set (runs that must not share their files), else a fixed
+// folder under the temporary one, so that the generated layers are made once.
 QString benchFolder()
 {
-    const QString folder = QDir::temp().filePath(QStringLiteral("kv-bench-geoprocessing-1"));
+    const char* chosen = std::getenv("KV_BENCH_DIR");
+    const QString folder = chosen && *chosen ? QString::fromLocal8Bit(chosen)
+                                             : QDir::temp().filePath(QStringLiteral("kv-bench-geoprocessing-1"));
     QDir().mkpath(folder);
     return folder;
+}
+
+// Takes a KVG output and its side files away before the next run: its dBase
+// file left alone would look like another data set's.
+void removeKvgSet(const QString& kvg)
+{
+    const QString base = kvg.left(kvg.size() - 4);
+    for (const char* ending : {".kvg", ".dbf", ".prj", ".cpg"}) QFile::remove(base + QLatin1String(ending));
 }
 
 // Wavy rings of 32 vertices on a grid in metres, with "DIST" from 5 to 50.
@@ -162,7 +174,7 @@ void BM_BufferTool(benchmark::State& state)
     r.threads = static_cast<int>(state.range(1));
     int written = 0;
     for (auto _ : state) {
-        QFile::remove(r.outputPath);
+        removeKvgSet(r.outputPath);
         const auto outcome = kv::tools::BufferFeatures(r, {}, nullptr);
         if (outcome.result != kv::tools::BufferOutcome::Written) state.SkipWithError(outcome.message.toUtf8().constData());
         written = outcome.featuresWritten;
@@ -229,7 +241,7 @@ void BM_BufferDirectGeosWritten(benchmark::State& state)
     int made = 0;
     for (auto _ : state) {
         made = 0;
-        QFile::remove(path);
+        removeKvgSet(path);
         kv::tools::GeoFeatureWriter writer(path);
         QString reason;
         if (!writer.open(input, kGeometryPolygon, false, input->fields().get(), sr.get(), &reason))
@@ -238,13 +250,16 @@ void BM_BufferDirectGeosWritten(benchmark::State& state)
         kv::engine::GeometryBuffer out;
         GEOSContextHandle_t h = kv::engine::geos::context();
         streamShapes(input, [&](IFeature* f, const kv::engine::GeometryBuffer& shape) {
+            // As the tool: a negative distance skips the polygon, 0 copies it.
             const double d = direct.distance(f);
-            if (d <= 0) return;
-            auto g = kv::engine::geos::toGeos(shape);
-            kv::engine::geos::GeomPtr b(GEOSBuffer_r(h, g.get(), d, 5));
-            if (!b || !kv::engine::geos::fromGeos(b.get(), out) || out.isEmpty()) return;
+            if (d < 0) return;
+            if (d > 0) {
+                auto g = kv::engine::geos::toGeos(shape);
+                kv::engine::geos::GeomPtr b(GEOSBuffer_r(h, g.get(), d, 5));
+                if (!b || !kv::engine::geos::fromGeos(b.get(), out) || out.isEmpty()) return;
+            }
             for (int32_t i = 0; i < fields; ++i) row[static_cast<size_t>(i)] = f->value(i);
-            writer.write(out, row);
+            writer.write(d > 0 ? out : shape, row);
             ++made;
         });
         if (!writer.finish(&reason)) state.SkipWithError(reason.toUtf8().constData());
@@ -323,7 +338,7 @@ void BM_SpatialJoinTool(benchmark::State& state)
     r.outputPath = benchFolder() + QStringLiteral("/joined.kvg");
     r.threads = static_cast<int>(state.range(1));
     for (auto _ : state) {
-        QFile::remove(r.outputPath);
+        removeKvgSet(r.outputPath);
         const auto outcome = kv::tools::RunSpatialJoin(r, {}, nullptr);
         if (outcome.result != kv::tools::SpatialJoinOutcome::Written)
             state.SkipWithError(outcome.message.toUtf8().constData());
