@@ -13,6 +13,7 @@
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/GeometryOps.h"
 #include "engine/geometry/ISpatialReference.h"
+#include "tools/ShapeReader.h"
 
 using kv::com::ComPtr;
 using kv::engine::GeometryBuffer;
@@ -39,11 +40,6 @@ void installGeoInterrupt()
     static std::once_flag once;
     std::call_once(once, [] { g_previousGeoInterrupt = GEOS_interruptRegisterCallback(&geoInterruptWhenCancelled); });
 }
-
-struct GeoWkbReader {
-    GEOSWKBReader* r = GEOSWKBReader_create_r(context());
-    ~GeoWkbReader() { GEOSWKBReader_destroy_r(context(), r); }
-};
 
 void collectGeoDimension(GEOSContextHandle_t h, const GEOSGeometry* g, int dimension, std::vector<const GEOSGeometry*>& out)
 {
@@ -154,23 +150,20 @@ bool ReadGeoFeatures(const GeoSource& source, ISpatialReference* into, double gr
     if (auto ds = kv::com::query<IVovDataset>(fc)) own = ds->spatialReference();
     const bool project = into && own && !own->isSame(into);
     const int32_t fieldCount = withValues ? fc->fields()->count() : 0;
-    GeoWkbReader reader;
     GEOSContextHandle_t h = context();
+    // The shapes come streamed into one reused buffer and go to GEOS directly:
+    // no feature object, no well-known binary per feature.
     GeometryBuffer shape;
     GeometryBuffer moved;
-    ComPtr<IFeatureCursor> cursor = fc->search(source.filter);
+    ShapeReader reader(fc, source.filter);
     int64_t done = 0;
-    while (ComPtr<IFeature> feature = cursor ? cursor->next() : ComPtr<IFeature>()) {
+    while (IFeature* feature = reader.next(shape)) {
         if (control.cancelled()) return false;
         GeomPtr g;
-        if (project) {
-            ComPtr<IGeometry> geometry = feature->geometry();
-            if (geometry && kv::engine::geometryToBuffer(geometry.get(), shape) && !shape.isEmpty() &&
-                kv::engine::ops::project(shape, own.get(), into, moved))
+        if (!shape.isEmpty()) {
+            if (!project) g = kv::engine::geos::toGeos(shape);
+            else if (kv::engine::ops::project(shape, own.get(), into, moved))
                 g = kv::engine::geos::toGeos(moved);
-        } else {
-            const std::vector<uint8_t> wkb = feature->shapeWkb();
-            if (!wkb.empty()) g.reset(GEOSWKBReader_read_r(h, reader.r, wkb.data(), wkb.size()));
         }
         // On the grid, vertices closer than the tolerance fall together; a shape
         // smaller than the grid vanishes.

@@ -5,6 +5,7 @@
 #include "engine/data/FieldTypes.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/GeometryOps.h"
+#include "engine/geometry/GeosBridge.h"
 #include "platform/com/ComError.h"
 #include "tools/GeoFeatureWriter.h"
 
@@ -71,8 +72,14 @@ GeoOutcome MergeFeatures(const MergeRequest& r, const GeoControl& control)
     progress.at(0);
     const int64_t total = int64_t(first->featureCount(r.input.filter)) + second->featureCount(r.other.filter);
     int64_t done = 0;
+    // On the topology tolerance's grid, as the other operations: vertices of the
+    // two layers closer than it fall together; a shape smaller than it vanishes.
+    const double grid = GeoTopologyTolerance();
+    const int dimension = DimensionOfKind(kind);
+    GEOSContextHandle_t h = kv::engine::geos::context();
     GeometryBuffer shape;
     GeometryBuffer moved;
+    GeometryBuffer snapped;
     std::vector<FieldValue> row(static_cast<size_t>(outFields->count()));
     return writer.writeAll(
         [&] {
@@ -86,8 +93,15 @@ GeoOutcome MergeFeatures(const MergeRequest& r, const GeoControl& control)
                     ComPtr<IGeometry> g = feature->geometry();
                     if (!g || !kv::engine::geometryToBuffer(g.get(), shape) || shape.isEmpty()) continue;
                     if (moving && !kv::engine::ops::project(shape, otherSr.get(), sr.get(), moved)) continue;
+                    const GeometryBuffer* out = moving ? &moved : &shape;
+                    if (grid > 0) {
+                        kv::engine::geos::GeomPtr g = kv::engine::geos::toGeos(*out);
+                        if (g) g.reset(GEOSGeom_setPrecision_r(h, g.get(), grid, 0));
+                        if (!g || !KeepDimension(g.get(), dimension, snapped)) continue;
+                        out = &snapped;
+                    }
                     for (size_t j = 0; j < row.size(); ++j) row[j] = from[j] >= 0 ? feature->value(from[j]) : FieldValue();
-                    writer.write(moving ? moved : shape, row);
+                    writer.write(*out, row);
                     if ((done & 255) == 0) progress.step(0, 99, done, total);
                 }
             }

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 
 #include "common/strings/LocalizedStrings.h"
+#include "common/values/ValueStore.h"
 #include "document/CKestrava3View.h"
 #include "engine/carto/IMap.h"
 #include "engine/data/DataFormats.h"
@@ -83,6 +84,45 @@ TEST_F(AppTest, BufferCommandFollowsTheFeatureLayersAndAddsItsOutput)
         ASSERT_TRUE(written);
         EXPECT_EQ(written->featureCount(nullptr), 177);
         EXPECT_EQ(written->geometryKind(), kGeometryPolygon);
+    }
+    app.ExitInstance();
+}
+
+// The quality option chosen in the dialog becomes the process's buffer settings
+// as OK is pressed, before the output path is checked (a refused path still
+// leaves them set for the buffers that follow).
+TEST_F(AppTest, BufferQualityOptionSetsTheProcessBufferSettings)
+{
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    addSampleLayer(frame, "world.shp");
+    auto& store = kv::values::ValueStore::instance();
+    struct Case {
+        int option;
+        double angular;
+        int64_t quadrant;
+    } cases[] = {{0, 0.01745328, 30}, {2, 0.436332, 2}, {1, 0.0872664, 5}};
+    for (const Case& c : cases) {
+        UiSeam::setDialogResponder([&](QDialog& d) {
+            auto* option = kv::framework::findControlAs<QComboBox>(&d, 1139);
+            auto* path = kv::framework::findControlAs<QLineEdit>(&d, 1017);
+            if (!option || !path) return kv::framework::IDCANCEL;
+            EXPECT_EQ(option->currentIndex(), 1) << "Default is proposed";
+            option->setCurrentIndex(c.option);
+            path->setText(QString::fromStdString(kv::test::samplePath("world.shp")));
+            return kv::framework::IDOK;
+        });
+        UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDOK; });
+        UiSeam::clearLog();
+        frame->router()->execute(ID_TOOLS_BUFFER);
+        UiSeam::setDialogResponder({});
+        UiSeam::setMessageResponder({});
+        ASSERT_FALSE(UiSeam::messages().empty());
+        EXPECT_EQ(UiSeam::messages().front().text, LoadLocalizedString(IDS_FILE_ALREADY_EXISTS_IN_KESTRAVA));
+        EXPECT_DOUBLE_EQ(store.real(kv::values::kBufferAngularTolerance, -1), c.angular) << c.option;
+        EXPECT_DOUBLE_EQ(store.real(kv::values::kBufferDistanceTolerance, -1), 0.0) << c.option;
+        EXPECT_EQ(store.integer(kv::values::kBufferQuadrant, -1), c.quadrant) << c.option;
     }
     app.ExitInstance();
 }

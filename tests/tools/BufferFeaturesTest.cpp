@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QDir>
 #include <QFileInfo>
 #include <gdal_priv.h>
 #include <geos_c.h>
 #include <ogrsf_frmts.h>
 
+#include "common/values/ValueStore.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/GdalSupport.h"
 #include "tests/support/TestSupport.h"
@@ -221,6 +224,37 @@ TEST_F(BufferTool, BuffersMatchGeosAndCarryTheAttributes)
         EXPECT_EQ(rows[1].note, "second");
         EXPECT_LT(difference(rows[0].wkt, geosBuffer("LINESTRING (0 0,10 0)", 2, 30)), 1e-6) << out;
         EXPECT_LT(difference(rows[1].wkt, geosBuffer("LINESTRING (0 5,0 15,7 15)", 2, 30)), 1e-6) << out;
+    }
+}
+
+// A request without its own segment count follows the process's Quadrant
+// setting (the buffer tool's quality option); 5 when none is set.
+TEST_F(BufferTool, TheQuadrantSettingShapesTheCurves)
+{
+    auto input = makeInput(path("pt.shp"), wkbPoint, {{"POINT (3 4)", 0, "p"}});
+    ASSERT_TRUE(input);
+    struct Case {
+        std::optional<int64_t> setting;
+        int segments;
+    } cases[] = {{2, 2}, {30, 30}, {std::nullopt, 5}};
+    for (const Case& c : cases) {
+        std::optional<kv::values::ScopedStoredValue> quadrant;
+        auto& store = kv::values::ValueStore::instance();
+        const auto before = store.read(kv::values::kBufferQuadrant);
+        if (c.setting) quadrant.emplace(kv::values::kBufferQuadrant, *c.setting);
+        else
+            store.erase(kv::values::kBufferQuadrant);
+        BufferRequest r;
+        r.input = input.get();
+        r.distance = 10;
+        r.outputPath = qpath("pt_q" + std::to_string(c.segments) + ".kvg");
+        ASSERT_EQ(BufferFeatures(r, {}, nullptr).result, BufferOutcome::Written);
+        if (!c.setting && before) store.write(kv::values::kBufferQuadrant, *before);
+        const auto rows = readBack(path("pt_q" + std::to_string(c.segments) + ".kvg"));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_LT(difference(rows[0].wkt, geosBuffer("POINT (3 4)", 10, c.segments)), 1e-9) << c.segments;
+        EXPECT_GT(difference(rows[0].wkt, geosBuffer("POINT (3 4)", 10, c.segments == 5 ? 30 : 5)), 1e-3)
+            << "another segment count draws another circle";
     }
 }
 

@@ -12,6 +12,7 @@
 #include <ogrsf_frmts.h>
 
 #include "common/strings/LocalizedStrings.h"
+#include "common/values/ValueStore.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/GdalSupport.h"
 #include "resources/ids/Ids.h"
@@ -389,6 +390,41 @@ TEST(GeoprocessingOperations, MergeAppendsBothLayers)
     EXPECT_EQ(refused.result, GeoOutcome::Failed);
     EXPECT_FALSE(refused.message.isEmpty());
     EXPECT_EQ(folderEntries(dir), before);
+}
+
+// Merge works to the topology tolerance like the other operations: a vertex of
+// the second layer 4 mm off the first layer's falls onto it, and a sliver
+// thinner than the tolerance is not written. Without a tolerance both stay.
+TEST(GeoprocessingOperations, MergeSnapsToTheTopologyTolerance)
+{
+    const std::string dir = kv::test::scratchDir();
+    ComPtr<IFeatureClass> a = makeLayer(dir + "/mt_a.shp", wkbPolygon, {{square(0, 0, 10), "a", 1}});
+    ComPtr<IFeatureClass> b = makeLayer(dir + "/mt_b.shp", wkbPolygon,
+                                        {{square(10.004, 0, 10), "b", 2},
+                                         {"POLYGON((30 0,30.002 0,30.002 10,30 10,30 0))", "sliver", 3}});
+    ASSERT_TRUE(a && b);
+    struct Case {
+        double tolerance;
+        size_t features;
+        double secondMinX;
+    } cases[] = {{0.0, 2 + 1, 10.004}, {0.01, 2, 10.0}};
+    for (const Case& c : cases) {
+        kv::values::ScopedStoredValue tolerance(kv::values::kTopologyFuzzyTolerance, c.tolerance);
+        const std::string path = dir + "/merged_tol" + std::to_string(c.features) + ".shp";
+        const GeoOutcome outcome = MergeFeatures({all(a.get()), all(b.get()), QString::fromStdString(path)}, {});
+        ASSERT_EQ(outcome.result, GeoOutcome::Written) << outcome.message.toStdString();
+        GeoRead out;
+        readLayer(path, out);
+        ASSERT_EQ(out.shapes.size(), c.features) << c.tolerance;
+        EXPECT_EQ(out.fields[1]["NAME"], "b");
+        double minX = 0;
+        GEOSGeom_getXMin_r(out.h, out.shapes[1], &minX);
+        EXPECT_DOUBLE_EQ(minX, c.secondMinX) << c.tolerance;
+        // The snapped neighbours share their edge: no gap between them.
+        GEOSGeometry* both = GEOSUnion_r(out.h, out.shapes[0], out.shapes[1]);
+        EXPECT_EQ(GEOSGetNumGeometries_r(out.h, both), c.tolerance > 0 ? 1 : 2) << c.tolerance;
+        GEOSGeom_destroy_r(out.h, both);
+    }
 }
 
 // A cancelled or refused run leaves no output and no temporary files, and an

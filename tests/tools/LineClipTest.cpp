@@ -70,6 +70,8 @@ TEST(LineClip, PiecesInsideMatchGeos)
         {"outside, envelope meeting", kClipSquare, "LINESTRING (-1 5,-1 11,5 11)", 0},
         {"outside", kClipSquare, "LINESTRING (20 20,30 30)", 0},
         {"enters and leaves", kClipSquare, "LINESTRING (-5 5,15 5)", 1},
+        // Full precision: nothing is rounded on the way (the Hausdorff bound below).
+        {"enters and leaves, fine coordinates", kClipSquare, "LINESTRING (-5 5.123456789,15 5.987654321)", 1},
         {"starts inside, leaves", kClipSquare, "LINESTRING (5 5,15 5)", 1},
         {"enters and leaves twice", kNotched, "LINESTRING (-1 5,11 5)", 2},
         {"bends in and out", kClipSquare, "LINESTRING (-5 2,5 2,5 20)", 1},

@@ -1,7 +1,8 @@
 // Buffer and Spatial Join as the tools run them (read, work on every usable
 // core, write the output file), beside the same GEOS calls made directly on
 // one thread over the same data read the same way (the engine's feature
-// stream), writing nothing:
+// stream), writing nothing ("DirectGeos") or writing the buffers with their
+// attributes into a new file of the same format ("DirectGeosWritten"):
 // - buffer of the sample countries by 1 km and by a field (lifeExp as km),
 //   and of a generated layer of wavy polygons (200,000 by default;
 //   KV_BENCH_POLYGONS sets another number) by a fixed distance and by a field;
@@ -32,6 +33,7 @@
 #include "tests/support/TestSupport.h"
 #include "tools/BufferDistance.h"
 #include "tools/BufferFeatures.h"
+#include "tools/GeoFeatureWriter.h"
 #include "tools/OrderedPipeline.h"
 #include "tools/SpatialJoin.h"
 
@@ -47,11 +49,23 @@ int sizeFromEnvironment(const char* name, int fallback)
     return fallback;
 }
 
+// KV_BENCH_DIR when set (runs that must not share their files), else a fixed
+// folder under the temporary one, so that the generated layers are made once.
 QString benchFolder()
 {
-    const QString folder = QDir::temp().filePath(QStringLiteral("kv-bench-geoprocessing-1"));
+    const char* chosen = std::getenv("KV_BENCH_DIR");
+    const QString folder = chosen && *chosen ? QString::fromLocal8Bit(chosen)
+                                             : QDir::temp().filePath(QStringLiteral("kv-bench-geoprocessing-1"));
     QDir().mkpath(folder);
     return folder;
+}
+
+// Takes a KVG output and its side files away before the next run: its dBase
+// file left alone would look like another data set's.
+void removeKvgSet(const QString& kvg)
+{
+    const QString base = kvg.left(kvg.size() - 4);
+    for (const char* ending : {".kvg", ".dbf", ".prj", ".cpg"}) QFile::remove(base + QLatin1String(ending));
 }
 
 // Wavy rings of 32 vertices on a grid in metres, with "DIST" from 5 to 50.
@@ -160,7 +174,7 @@ void BM_BufferTool(benchmark::State& state)
     r.threads = static_cast<int>(state.range(1));
     int written = 0;
     for (auto _ : state) {
-        QFile::remove(r.outputPath);
+        removeKvgSet(r.outputPath);
         const auto outcome = kv::tools::BufferFeatures(r, {}, nullptr);
         if (outcome.result != kv::tools::BufferOutcome::Written) state.SkipWithError(outcome.message.toUtf8().constData());
         written = outcome.featuresWritten;
@@ -169,28 +183,86 @@ void BM_BufferTool(benchmark::State& state)
     state.counters["threads"] = r.threads > 0 ? r.threads : kv::tools::UsableCores();
 }
 
+// A buffer case's input and each feature's distance in map units, as the tool takes them.
+struct DirectBuffer {
+    ComPtr<IFeatureClass> input;
+    int field;
+    bool geographic;
+    int unit;
+    double fixed;
+    explicit DirectBuffer(const BufferCase& c)
+        : input(kv::engine::openFeatureClass(c.generated ? wavyPolygons() : countries())),
+          field(c.byField ? input->fields()->find(c.generated ? "DIST" : "lifeExp") : -1),
+          geographic(!c.generated),
+          unit(c.generated ? 4 : 5),
+          fixed(kv::tools::BufferDistanceInMapUnits(c.generated ? 20 : 1, unit, geographic))
+    {
+    }
+    double distance(IFeature* f) const
+    {
+        return field >= 0
+                   ? kv::tools::BufferDistanceInMapUnits(kv::tools::DistanceOfValue(f->value(field)), unit, geographic)
+                   : fixed;
+    }
+};
+
 void BM_BufferDirectGeos(benchmark::State& state)
 {
     const BufferCase& c = kBufferCases[state.range(0)];
     state.SetLabel(c.name);
-    auto input = kv::engine::openFeatureClass(c.generated ? wavyPolygons() : countries());
-    const int field = c.byField ? input->fields()->find(c.generated ? "DIST" : "lifeExp") : -1;
-    const bool geographic = !c.generated;
-    const int unit = c.generated ? 4 : 5;
-    const double fixed = kv::tools::BufferDistanceInMapUnits(c.generated ? 20 : 1, unit, geographic);
+    const DirectBuffer direct(c);
     int made = 0;
     for (auto _ : state) {
         made = 0;
         GEOSContextHandle_t h = kv::engine::geos::context();
-        streamShapes(input.get(), [&](IFeature* f, const kv::engine::GeometryBuffer& shape) {
-            const double d = field >= 0 ? kv::tools::BufferDistanceInMapUnits(
-                                              kv::tools::DistanceOfValue(f->value(field)), unit, geographic)
-                                        : fixed;
+        streamShapes(direct.input.get(), [&](IFeature* f, const kv::engine::GeometryBuffer& shape) {
+            const double d = direct.distance(f);
             auto g = kv::engine::geos::toGeos(shape);
             GEOSGeometry* b = GEOSBuffer_r(h, g.get(), d, 5);
             made += b != nullptr;
             GEOSGeom_destroy_r(h, b);
         });
+    }
+    state.counters["features"] = made;
+}
+
+// The same GEOS calls, their results written as the tool writes its own: every
+// attribute of the feature beside its buffer, into a new .kvg file.
+void BM_BufferDirectGeosWritten(benchmark::State& state)
+{
+    const BufferCase& c = kBufferCases[state.range(0)];
+    state.SetLabel(c.name);
+    const DirectBuffer direct(c);
+    IFeatureClass* input = direct.input.get();
+    const QString path = benchFolder() + QStringLiteral("/buffered_direct.kvg");
+    ComPtr<ISpatialReference> sr;
+    if (auto ds = kv::com::query<IVovDataset>(input)) sr = ds->spatialReference();
+    const int32_t fields = input->fields()->count();
+    int made = 0;
+    for (auto _ : state) {
+        made = 0;
+        removeKvgSet(path);
+        kv::tools::GeoFeatureWriter writer(path);
+        QString reason;
+        if (!writer.open(input, kGeometryPolygon, false, input->fields().get(), sr.get(), &reason))
+            state.SkipWithError(reason.toUtf8().constData());
+        std::vector<kv::engine::FieldValue> row(static_cast<size_t>(fields));
+        kv::engine::GeometryBuffer out;
+        GEOSContextHandle_t h = kv::engine::geos::context();
+        streamShapes(input, [&](IFeature* f, const kv::engine::GeometryBuffer& shape) {
+            // As the tool: a negative distance skips the polygon, 0 copies it.
+            const double d = direct.distance(f);
+            if (d < 0) return;
+            if (d > 0) {
+                auto g = kv::engine::geos::toGeos(shape);
+                kv::engine::geos::GeomPtr b(GEOSBuffer_r(h, g.get(), d, 5));
+                if (!b || !kv::engine::geos::fromGeos(b.get(), out) || out.isEmpty()) return;
+            }
+            for (int32_t i = 0; i < fields; ++i) row[static_cast<size_t>(i)] = f->value(i);
+            writer.write(d > 0 ? out : shape, row);
+            ++made;
+        });
+        if (!writer.finish(&reason)) state.SkipWithError(reason.toUtf8().constData());
     }
     state.counters["features"] = made;
 }
@@ -201,6 +273,8 @@ BENCHMARK(BM_BufferTool)->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMilliseco
 BENCHMARK(BM_BufferDirectGeos)->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_BufferTool)->Args({2, 0})->Args({3, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BufferDirectGeos)->Args({2, 0})->Args({3, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BufferDirectGeosWritten)->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_BufferDirectGeosWritten)->Args({2, 0})->Args({3, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BufferTool)->Args({2, 1})->Args({3, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // How long a cancelled Buffer takes to stop: cancelled 200 ms into a run over
@@ -264,7 +338,7 @@ void BM_SpatialJoinTool(benchmark::State& state)
     r.outputPath = benchFolder() + QStringLiteral("/joined.kvg");
     r.threads = static_cast<int>(state.range(1));
     for (auto _ : state) {
-        QFile::remove(r.outputPath);
+        removeKvgSet(r.outputPath);
         const auto outcome = kv::tools::RunSpatialJoin(r, {}, nullptr);
         if (outcome.result != kv::tools::SpatialJoinOutcome::Written)
             state.SkipWithError(outcome.message.toUtf8().constData());

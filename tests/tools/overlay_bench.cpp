@@ -1,9 +1,10 @@
 // Dissolve, clip and intersect against the same GEOS calls made directly on
 // the same data read the same way (the engine's cursor and its well-known
 // binary). The baselines run on one thread; the plain ones write nothing,
-// the "Written" ones write their results the way the tools write theirs
-// (through the format table into a new shapefile, which the engine makes
-// durable with fsync: on a busy disk that alone costs about 100 ms a file). Data: the sample countries ($KESTRAVA_DATA) and a
+// the "Written" ones write their results the way the tools write theirs:
+// the same attributes (the dissolve field; the input's fields; both layers'
+// fields) through the format table into a new shapefile, which the engine
+// makes durable with fsync (on a busy disk that alone costs about 100 ms a file). Data: the sample countries ($KESTRAVA_DATA) and a
 // generated layer of KV_BENCH_POLYGONS (default 200000) twelve-sided polygons
 // on a grid, each overlapping its neighbours, in 100 groups. KV_BENCH_DIR
 // keeps the generated layers in that folder (tests/perf/peer_overlay.py).
@@ -131,20 +132,20 @@ Data& data()
 struct Read {
     GEOSContextHandle_t h = GEOS_init_r();
     std::vector<GEOSGeometry*> shapes;
-    std::vector<kv::engine::FieldValue> keys;
-    explicit Read(const std::string& path, int keyField = -1)
+    std::vector<std::vector<kv::engine::FieldValue>> rows;  // every feature's values
+    ComPtr<IFields> fields;
+    explicit Read(const std::string& path)
     {
         ComPtr<IFeatureClass> fc = kv::engine::openFeatureClass(path);
+        fields = fc->fields();
         GEOSWKBReader* reader = GEOSWKBReader_create_r(h);
         auto cursor = fc->search(nullptr);
-        const int32_t fields = fc->fields()->count();
+        const int32_t fields = this->fields->count();
         while (auto f = cursor->next()) {
             const std::vector<uint8_t> wkb = f->shapeWkb();
             shapes.push_back(GEOSWKBReader_read_r(h, reader, wkb.data(), wkb.size()));
-            for (int32_t i = 0; i < fields; ++i) {
-                auto v = f->value(i);
-                if (i == keyField) keys.push_back(v);
-            }
+            std::vector<kv::engine::FieldValue>& row = rows.emplace_back(static_cast<size_t>(fields));
+            for (int32_t i = 0; i < fields; ++i) row[static_cast<size_t>(i)] = f->value(i);
         }
         GEOSWKBReader_destroy_r(h, reader);
     }
@@ -160,47 +161,60 @@ struct Read {
 struct Results {
     GEOSContextHandle_t h;
     std::vector<GEOSGeometry*> shapes;
+    std::vector<std::vector<kv::engine::FieldValue>> rows;
     explicit Results(GEOSContextHandle_t context) : h(context) {}
-    void add(GEOSGeometry* g)
+    void add(GEOSGeometry* g, std::vector<kv::engine::FieldValue> row)
     {
-        if (g) shapes.push_back(g);
+        if (!g) return;
+        shapes.push_back(g);
+        rows.push_back(std::move(row));
     }
-    void write(const QString& path, IFeatureClass* like)
+    // The output's fields are those of the given collections in turn (only
+    // `only` of the first when it is 0 or more), as the tools make theirs.
+    void write(const QString& path, IFeatureClass* like, std::initializer_list<IFields*> from, int32_t only = -1)
     {
         if (!path.isEmpty()) {
             GeoFeatureWriter writer(path);
             auto fields = kv::com::make<kv::engine::FieldsEdit>();
-            fields->add(kv::com::make<kv::engine::FieldDefinition>("Id", kv::engine::kFieldTypeInt32, 10));
+            std::vector<std::string> taken;
+            for (IFields* source : from)
+                for (int32_t i = 0; i < source->count(); ++i) {
+                    if (only >= 0 && source == *from.begin() && i != only) continue;
+                    ComPtr<IField> f = source->field(i);
+                    int32_t precision = 0;
+                    if (auto p = kv::com::query<IFieldPrecision>(f)) precision = p->precision();
+                    fields->add(kv::com::make<kv::engine::FieldDefinition>(UniqueFieldName(f->name(), taken), f->type(),
+                                                                           f->length(), precision));
+                }
             QString reason;
             writer.open(like, kGeometryPolygon, false, fields.get(), nullptr, &reason);
-            std::vector<kv::engine::FieldValue> row(1);
             kv::engine::GeometryBuffer buffer;
-            for (size_t i = 0; i < shapes.size(); ++i) {
-                if (!KeepDimension(shapes[i], 2, buffer)) continue;
-                row[0] = int64_t(i);
-                writer.write(buffer, row);
-            }
+            for (size_t i = 0; i < shapes.size(); ++i)
+                if (KeepDimension(shapes[i], 2, buffer)) writer.write(buffer, rows[i]);
             writer.finish(&reason);
         }
         for (GEOSGeometry* g : shapes) GEOSGeom_destroy_r(h, g);
         shapes.clear();
+        rows.clear();
     }
 };
 
 void directDissolve(const std::string& path, const char* field, const QString& output = {})
 {
     ComPtr<IFeatureClass> fc = kv::engine::openFeatureClass(path);
-    Read in(path, fc->fields()->find(field));
+    const int32_t keyField = fc->fields()->find(field);
+    Read in(path);
     std::map<kv::engine::FieldValue, std::vector<GEOSGeometry*>> groups;
-    for (size_t i = 0; i < in.shapes.size(); ++i) groups[in.keys[i]].push_back(in.shapes[i]);
+    for (size_t i = 0; i < in.shapes.size(); ++i)
+        groups[in.rows[i][static_cast<size_t>(keyField)]].push_back(in.shapes[i]);
     in.shapes.clear();
     Results results(in.h);
     for (auto& [key, members] : groups) {
         GEOSGeometry* c = GEOSGeom_createCollection_r(in.h, GEOS_GEOMETRYCOLLECTION, members.data(), members.size());
-        results.add(GEOSUnaryUnion_r(in.h, c));
+        results.add(GEOSUnaryUnion_r(in.h, c), {key});
         GEOSGeom_destroy_r(in.h, c);
     }
-    results.write(output, fc.get());
+    results.write(output, fc.get(), {in.fields.get()}, keyField);
 }
 
 void directClip(const std::string& path, const std::string& clipPath, const QString& output = {})
@@ -212,17 +226,18 @@ void directClip(const std::string& path, const std::string& clipPath, const QStr
     clip.shapes.clear();
     GEOSGeometry* u = GEOSUnaryUnion_r(in.h, c);
     const GEOSPreparedGeometry* p = GEOSPrepare_r(in.h, u);
-    for (GEOSGeometry* g : in.shapes) {
-        if (GEOSPreparedContains_r(in.h, p, g) == 1) results.add(GEOSGeom_clone_r(in.h, g));
-        else if (GEOSPreparedIntersects_r(in.h, p, g) == 1) results.add(GEOSIntersection_r(in.h, g, u));
+    for (size_t i = 0; i < in.shapes.size(); ++i) {
+        GEOSGeometry* g = in.shapes[i];
+        if (GEOSPreparedContains_r(in.h, p, g) == 1) results.add(GEOSGeom_clone_r(in.h, g), in.rows[i]);
+        else if (GEOSPreparedIntersects_r(in.h, p, g) == 1) results.add(GEOSIntersection_r(in.h, g, u), in.rows[i]);
     }
-    results.write(output, kv::engine::openFeatureClass(path).get());
+    results.write(output, kv::engine::openFeatureClass(path).get(), {in.fields.get()});
     GEOSPreparedGeom_destroy_r(in.h, p);
     GEOSGeom_destroy_r(in.h, u);
     GEOSGeom_destroy_r(in.h, c);
 }
 
-void collect(void* item, void* data) { static_cast<std::vector<GEOSGeometry*>*>(data)->push_back(static_cast<GEOSGeometry*>(item)); }
+void collect(void* item, void* data) { static_cast<std::vector<void*>*>(data)->push_back(item); }
 
 void directIntersect(const std::string& a, const std::string& b, const QString& output = {})
 {
@@ -230,21 +245,26 @@ void directIntersect(const std::string& a, const std::string& b, const QString& 
     Read right(b);
     Results results(left.h);
     GEOSSTRtree* tree = GEOSSTRtree_create_r(left.h, 10);
-    for (GEOSGeometry* g : right.shapes) GEOSSTRtree_insert_r(left.h, tree, g, g);
-    std::vector<GEOSGeometry*> found;
-    for (GEOSGeometry* g : left.shapes) {
+    // The tree's items: each right shape's position.
+    for (size_t j = 0; j < right.shapes.size(); ++j) GEOSSTRtree_insert_r(left.h, tree, right.shapes[j], reinterpret_cast<void*>(j));
+    std::vector<void*> found;
+    for (size_t i = 0; i < left.shapes.size(); ++i) {
+        GEOSGeometry* g = left.shapes[i];
         found.clear();
         GEOSSTRtree_query_r(left.h, tree, g, &collect, &found);
         if (found.empty()) continue;
         const GEOSPreparedGeometry* p = GEOSPrepare_r(left.h, g);
-        for (GEOSGeometry* o : found) {
-            if (GEOSPreparedIntersects_r(left.h, p, o) != 1) continue;
-            results.add(GEOSIntersection_r(left.h, g, o));
+        for (void* item : found) {
+            const size_t j = reinterpret_cast<size_t>(item);
+            if (GEOSPreparedIntersects_r(left.h, p, right.shapes[j]) != 1) continue;
+            std::vector<kv::engine::FieldValue> row = left.rows[i];
+            row.insert(row.end(), right.rows[j].begin(), right.rows[j].end());
+            results.add(GEOSIntersection_r(left.h, g, right.shapes[j]), std::move(row));
         }
         GEOSPreparedGeom_destroy_r(left.h, p);
     }
     GEOSSTRtree_destroy_r(left.h, tree);
-    results.write(output, kv::engine::openFeatureClass(a).get());
+    results.write(output, kv::engine::openFeatureClass(a).get(), {left.fields.get(), right.fields.get()});
 }
 
 QString outputPath(const char* name) { return data().dir.absoluteFilePath(QString::fromLatin1(name)); }
