@@ -264,7 +264,9 @@ void BM_SpatialJoinTool(benchmark::State& state)
     r.outputPath = benchFolder() + QStringLiteral("/joined.kvg");
     r.threads = static_cast<int>(state.range(1));
     for (auto _ : state) {
-        QFile::remove(r.outputPath);
+        // The whole set of the last run goes: an attribute file left alone belongs to no KVG file.
+        for (const char* ending : {".kvg", ".dbf", ".prj", ".cpg"})
+            QFile::remove(benchFolder() + QStringLiteral("/joined") + QLatin1String(ending));
         const auto outcome = kv::tools::RunSpatialJoin(r, {}, nullptr);
         if (outcome.result != kv::tools::SpatialJoinOutcome::Written)
             state.SkipWithError(outcome.message.toUtf8().constData());
