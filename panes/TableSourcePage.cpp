@@ -87,7 +87,9 @@ void ShowTableSourceProperties(ITableSource* source, QWidget* parent)
     if (!source) return;
     ComPtr<IUnknown> hold(source);
     // The word's text brings its own leading blank.
-    CKvPropertySheet sheet(QString::fromStdString(source->name()) + LoadLocalizedString(kv::ids::IDS_PROPERTIES), parent);
+    CKvPropertySheet sheet(QString::fromStdString(source->name()) + QLatin1Char(' ') +
+                               LoadLocalizedString(kv::ids::IDS_PROPERTIES),
+                           parent);
     sheet.objects = {hold};
     sheet.AddPropertyPages({kTableSourcePageId});
     if (sheet.GetPageCount() == 0) return;

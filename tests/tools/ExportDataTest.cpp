@@ -137,7 +137,7 @@ TEST(ExportData, TextFromTheTableWindowReadsAsTheTableHoldsIt)
     EXPECT_EQ(kv::engine::toText(copied->row(1)->value(copied->tableFields()->find("NAME"))), "say \"hi\", then");
     EXPECT_EQ(kv::engine::toText(copied->row(1)->value(copied->tableFields()->find("SHARE"))), "-0.25");
 
-    // Its Properties: the sheet titled with the table's name, listing its three fields.
+    // Its Properties: the sheet titled with the table's name as layers' sheets are, listing its three fields.
     QStringList shown;
     UiSeam::setDialogResponder([&](QDialog& d) {
         shown << d.windowTitle();
@@ -148,6 +148,6 @@ TEST(ExportData, TextFromTheTableWindowReadsAsTheTableHoldsIt)
     ASSERT_TRUE(pane->CommandEnabled(ID_TABLES_TABLE_PROPERTIES));
     pane->RunCommand(ID_TABLES_TABLE_PROPERTIES);
     UiSeam::setDialogResponder({});
-    EXPECT_EQ(shown, QStringList({QStringLiteral("towns Properties"), QStringLiteral("3")}));
+    EXPECT_EQ(shown, QStringList({QStringLiteral("towns  Properties"), QStringLiteral("3")}));
     CKestrava3App::SetProgramFolder({});
 }
