@@ -86,9 +86,12 @@ bool CWorkSpaceTableBar::CommandEnabled(int id)
     case ID_TABLES_OPEN_TABLE:
         // Table windows come with the attribute-table module.
         return bool(tableWindowServices().open);
-    case ID_TABLES_EXPORT_TABLE:
-        // Export Data comes with the table windows' module.
-        return tree_->CountSelected(2) < 2 && bool(tableWindowServices().exportTable);
+    case ID_TABLES_EXPORT_TABLE: {
+        // Export Data comes with the table windows' module, for one table whose rows can be read.
+        if (tree_->CountSelected(2) >= 2 || !tableWindowServices().exportTable) return false;
+        auto ts = tree_->GetFirstSelectedSource().query<ITableSource>();
+        return ts && kv::com::query<ITable>(ts->dataset().get());
+    }
     case ID_TABLES_TABLE_PROPERTIES:
         return tree_->CountSelected(2) < 2 && tree_->GetFirstSelectedSource();
     case ID_TABLES_START_EDITING:

@@ -23,6 +23,7 @@
 #include "engine/data/ISelectionSet.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/Geometries.h"
+#include "platform/com/AsciiChars.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -119,7 +120,7 @@ bool CDlgExportFeature::OnInitDialog()
 
 void CDlgExportFeature::OnBrowse()
 {
-    const QString chosen = AskOutputFeatureFileFor(output_->text());
+    const QString chosen = AskOutputFeatureFileOrDatabase(output_->text());
     if (!chosen.isEmpty()) output_->setText(chosen);
 }
 
@@ -132,7 +133,13 @@ void CDlgExportFeature::setRunning(bool running)
 
 bool CDlgExportFeature::OnOK()
 {
-    const QString path = output_->text().trimmed();
+    QString path = output_->text().trimmed();
+    // A personal database has no writer here: its feature class goes into a
+    // GeoPackage of that name instead, and the box says so.
+    if (kv::com::asciiEndsWithNoCase(path.toStdString(), ".mdb")) {
+        path = path.left(path.size() - 4) + QString::fromStdString(kv::engine::dataFormats().byId("gpkg")->endings().front());
+        output_->setText(path);
+    }
     const int used = FindLayerByDataSource(path.toStdString(), map_.get());
     if (used == -1 || used == -2) {
         UiSeam::messageBox(LoadLocalizedString(used == -1 ? IDS_FILE_ALREADY_EXISTS_IN_KESTRAVA
@@ -189,8 +196,7 @@ bool CDlgExportFeature::OnOK()
     setRunning(false);
     if (outcome.result == kv::tools::FeatureExportOutcome::Written) {
         written_ = path;
-        addable_ = outcome.className.isEmpty() ||
-                   kv::engine::dataFormats().byId("gpkg")->classNames(path.toStdString()).size() == 1;
+        writtenClass_ = outcome.className;
         return true;
     }
     progress_->setValue(0);

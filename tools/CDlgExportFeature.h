@@ -26,9 +26,8 @@ public:
 
     // The file written, after OK.
     QString outputPath() const { return written_; }
-    // Whether adding the output path to a map shows the new data: not for a
-    // new class in a database that holds others (the map shows a database's first class).
-    bool outputAddable() const { return addable_; }
+    // The new feature class in a database output (empty for a file of its own).
+    QString outputClassName() const { return writtenClass_; }
 
 protected:
     bool OnInitDialog() override;
@@ -50,5 +49,5 @@ private:
     QProgressBar* progress_;
     QPushButton* ok_ = nullptr;
     QString written_;
-    bool addable_ = true;
+    QString writtenClass_;
 };

@@ -54,8 +54,8 @@ ComPtr<IFeatureLayer> featureLayerIn(const CLayerComboBox* box)
 // What names a layer's data: its data source, else its name.
 std::string dataNameOf(IFeatureLayer* layer)
 {
-    if (auto source = kv::com::query<ILayerDataSource>(layer))
-        if (std::string p = source->path(); !p.empty()) return p;
+    // The layer's data source is that of its class (or its raster).
+    if (std::string p; GetLayerDataSource(layer, p) >= 0 && !p.empty()) return p;
     auto named = kv::com::query<IMapLayer>(layer);
     return named ? named->name() : std::string();
 }
@@ -262,7 +262,10 @@ bool CDlgSpatialJoin::OnOK()
         w->setEnabled(true);
     running_ = false;
     switch (outcome.result) {
-    case kv::tools::SpatialJoinOutcome::Written: written_ = path; return true;
+    case kv::tools::SpatialJoinOutcome::Written:
+        written_ = path;
+        displayNames_ = outcome.displayNames;
+        return true;
     case kv::tools::SpatialJoinOutcome::Failed:
         progress_->setValue(0);
         return tell(outcome.message);

@@ -4,6 +4,8 @@
 // kinds, and the output file. OK runs the join
 // on a worker with progress; Cancel stops it and takes the partial file away.
 #include <QString>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/CToolRunDialog.h"
@@ -26,6 +28,8 @@ public:
     QString outputPath() const { return written_; }
     // The page shown (-1 none).
     int pageIndex() const { return page_; }
+    // After OK: the statistics fields of the file written, each with the name to show for it.
+    const std::vector<std::pair<std::string, std::string>>& displayNames() const { return displayNames_; }
 
 protected:
     bool OnInitDialog() override;
@@ -49,4 +53,5 @@ private:
     QProgressBar* progress_;
     int page_ = -1;
     QString written_;
+    std::vector<std::pair<std::string, std::string>> displayNames_;
 };

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/data/GdalErrorTrap.h"
+#include "engine/data/GdalSupport.h"
 #include "engine/mapexport/WorldFile.h"
 #include "engine/raster/RasterBlocks.h"
 #include "platform/com/NumberChars.h"
@@ -447,7 +448,7 @@ RasterExportResult Exporter::run()
     if (!written.make(q_.output, error)) return exportFailure(error);
     {
         GdalErrorTrap trap;
-        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(writer.copiedFromTiff ? "GTiff" : writer.driver);
+        GDALDriver* driver = kv::engine::gdalDriverNamed(writer.copiedFromTiff ? "GTiff" : writer.driver);
         std::vector<const char*> options;
         if (writer.copiedFromTiff || std::strcmp(writer.driver, "GTiff") == 0)
             options = {"BIGTIFF=IF_SAFER", result_.bandSequential ? "INTERLEAVE=BAND" : "INTERLEAVE=PIXEL"};
@@ -495,7 +496,7 @@ RasterExportResult Exporter::run()
         if (!copied.make(q_.output, error)) return exportFailure(error);
         GdalErrorTrap trap;
         GdalDatasetPtr tiff(GDALDataset::Open(written.path().c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
-        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(writer.driver);
+        GDALDriver* driver = kv::engine::gdalDriverNamed(writer.driver);
         const char* options[] = {"QUALITY=90", nullptr};
         GdalDatasetPtr copy(tiff && driver ? driver->CreateCopy(copied.path().c_str(), tiff.get(), FALSE,
                                                                 const_cast<char**>(options), nullptr, nullptr)

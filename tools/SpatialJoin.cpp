@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -213,24 +214,32 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
         uint32_t flag;
         size_t numeric;  // position in numericJoin
         int32_t field;   // in the built fields
+        std::string shown;  // the name to show for it
     };
     std::vector<StatField> statFields;
     int32_t countField = -1, fidField = -1, distanceField = -1;
     const int32_t joinFieldCount = joinFields->count();
     if (counting) {
         countField = addField(unique("Count"), kv::engine::kFieldTypeDecimal, 9, 0);
-        static constexpr std::pair<uint32_t, const char*> kStats[] = {
-            {kJoinMinimum, "Min_"}, {kJoinMaximum, "Max_"}, {kJoinAverage, "Ave_"},
-            {kJoinSum, "Sum_"},     {kJoinStdDev, "SD_"},   {kJoinVariance, "Var_"}};
+        struct Statistic {
+            uint32_t flag;
+            const char* prefix;
+            const char* shownPrefix;
+        };
+        static constexpr Statistic kStats[] = {
+            {kJoinMinimum, "Min_", "Minimum_"}, {kJoinMaximum, "Max_", "Maximum_"}, {kJoinAverage, "Ave_", "Average_"},
+            {kJoinSum, "Sum_", "Sum_"},         {kJoinStdDev, "SD_", "StdDev_"},     {kJoinVariance, "Var_", "Variance_"}};
         for (int32_t i = 0; i < joinFieldCount; ++i) {
             ComPtr<IField> f = joinFields->field(i);
             if (!kv::engine::isNumericFieldType(f->type())) continue;
             numericJoin.push_back(i);
-            for (const auto& [flag, prefix] : kStats)
-                if (r.statistics & flag)
-                    statFields.push_back({flag, numericJoin.size() - 1,
-                                          addField(unique((std::string(prefix) + f->name()).c_str()),
-                                                   kv::engine::kFieldTypeDouble, 19, 11)});
+            for (const Statistic& st : kStats)
+                if (r.statistics & st.flag) {
+                    const std::string fieldName = unique((std::string(st.prefix) + f->name()).c_str());
+                    statFields.push_back({st.flag, numericJoin.size() - 1,
+                                          addField(fieldName, kv::engine::kFieldTypeDouble, 19, 11),
+                                          st.shownPrefix + fieldName.substr(std::strlen(st.prefix))});
+                }
         }
     } else {
         fidField = addField(unique("FID"), kv::engine::kFieldTypeDecimal, 9, 0);
@@ -268,6 +277,10 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
             const int32_t j = written->find(fields->field(k)->name());
             outAt[k] = j >= 0 ? j : same ? k : -1;
         }
+        // A format with short names (dBase) may have cut the statistics names: the output's names count.
+        for (const StatField& s : statFields)
+            if (outAt[size_t(s.field)] >= 0)
+                outcome.displayNames.emplace_back(written->field(outAt[size_t(s.field)])->name(), s.shown);
     }
     auto fail = [&](const QString& why) {
         out = nullptr;

@@ -10,6 +10,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/data/IFeature.h"
 #include "engine/data/IFields.h"
@@ -66,6 +69,11 @@ struct SpatialJoinOutcome {
     enum Result { Written, Cancelled, Failed, Empty } result = Failed;
     int64_t featuresWritten = 0;
     QString message;  // why it failed, in words naming the file
+    // The statistics fields as the output names them, each with the name to
+    // show for it: "Minimum_", "Maximum_", "Average_", "StdDev_" and
+    // "Variance_" in place of "Min_", "Max_", "Ave_", "SD_" and "Var_"
+    // ("Sum_" stays).
+    std::vector<std::pair<std::string, std::string>> displayNames;
 };
 
 // progress receives 0..100, never moving back; cancel (may be null) is read

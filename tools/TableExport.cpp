@@ -1,5 +1,7 @@
 #include "tools/TableExport.h"
 
+#include <charconv>
+
 #include "common/data/FeatureAccess.h"
 #include "common/data/FieldList.h"
 #include "common/values/FieldTypes.h"
@@ -98,13 +100,33 @@ private:
 // Text values between double quotes, inner quotes doubled so that a reader
 // finds the value's end; other values as the engine writes them (a point as
 // decimal sign, whatever the locale); nulls as nothing.
-QByteArray textCell(const FieldValue& value, bool text)
+void appendTextCell(QByteArray& line, const FieldValue& value, bool text)
 {
-    if (kv::engine::isNull(value)) return {};
-    QByteArray cell = QByteArray::fromStdString(kv::engine::toText(value));
-    if (!text) return cell;
-    cell.replace('"', "\"\"");
-    return '"' + cell + '"';
+    if (kv::engine::isNull(value)) return;
+    // Numbers straight into the line, as the engine writes them.
+    char number[32];
+    std::to_chars_result made{number, std::errc::invalid_argument};
+    if (const auto* i = std::get_if<int64_t>(&value)) made = std::to_chars(number, number + sizeof number, *i);
+    else if (const auto* d = std::get_if<double>(&value))
+        made = std::to_chars(number, number + sizeof number, *d);
+    if (made.ec == std::errc() && !text) {
+        line.append(number, qsizetype(made.ptr - number));
+        return;
+    }
+    const std::string* own = std::get_if<std::string>(&value);
+    std::string converted;
+    if (!own) converted = kv::engine::toText(value);
+    const std::string& cell = own ? *own : converted;
+    if (!text) {
+        line.append(cell.data(), qsizetype(cell.size()));
+        return;
+    }
+    line += '"';
+    for (char c : cell) {
+        if (c == '"') line += '"';
+        line += c;
+    }
+    line += '"';
 }
 
 bool keepGoing(const TableExportRequest& r, int64_t done, int64_t total) { return !r.progress || r.progress(done, total); }
@@ -126,20 +148,25 @@ TableExportOutcome writeText(const TableExportRequest& request, RecordReader& re
         if (reason) *reason = QStringLiteral("%1 could not be written: %2").arg(request.path, file.errorString());
         return TableExportOutcome::Failed;
     };
-    if (!file.open() || !file.write(line + "\r\n")) return failed();
+    if (!file.open()) return failed();
+    // Lines gather in a buffer written a megabyte at a time, not a call per line.
+    constexpr qsizetype kWriteAt = 1 << 20;
+    line += "\r\n";
     std::vector<FieldValue> values;
     int64_t done = 0;
     while (reader.next(values)) {
-        line.clear();
         for (int32_t i = 0; i < n; ++i) {
             if (i) line += ',';
-            line += textCell(values[size_t(i)], quoted[size_t(i)]);
+            appendTextCell(line, values[size_t(i)], quoted[size_t(i)]);
         }
         line += "\r\n";
-        if (!file.write(line)) return failed();
+        if (line.size() >= kWriteAt) {
+            if (!file.write(line)) return failed();
+            line.clear();
+        }
         if (!keepGoing(request, ++done, reader.total())) return TableExportOutcome::Cancelled;
     }
-    if (!file.commit()) return failed();
+    if (!file.write(line) || !file.commit()) return failed();
     return TableExportOutcome::Written;
 }
 

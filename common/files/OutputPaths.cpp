@@ -39,18 +39,26 @@ QString defaultOutputPath(bool hasLayer, const QString& dataSourcePath, const QS
     return MakeUniqueFileName(path, suffix, 1);
 }
 
-QString askOutputFeatureFile(const QString& proposedPath)
+QString askOutputFeatureFile(const QString& proposedPath, bool withDatabase)
 {
     using namespace kv::framework;
     const auto& formats = kv::engine::dataFormats();
-    const std::vector<const kv::engine::DataFormat*> outputs = formats.toolOutputs();
+    std::vector<const kv::engine::DataFormat*> outputs = formats.toolOutputs();
+    if (const kv::engine::DataFormat* database = withDatabase ? formats.byId("gpkg") : nullptr)
+        outputs.push_back(database);
     // The proposed path's format is preselected; the first one otherwise.
     const kv::engine::DataFormat* proposedFormat = formats.forEnding(proposedPath.toStdString());
     if (std::find(outputs.begin(), outputs.end(), proposedFormat) == outputs.end()) proposedFormat = outputs.front();
     const QFileInfo proposed(proposedPath);
     FileDialogRequest request;
     request.open = false;
-    request.filter = QString::fromStdString(formats.outputFilter());
+    QString filter;
+    for (const kv::engine::DataFormat* f : outputs) {
+        QStringList patterns;
+        for (const std::string& p : f->dialogPatterns()) patterns << QString::fromStdString(p);
+        filter += QString::fromStdString(f->displayName()) + u'|' + patterns.join(u';') + u'|';
+    }
+    request.filter = filter + u'|';
     request.defaultExt = QString::fromStdString(proposedFormat->endings().front().substr(1));
     request.fileName = proposedPath;
     request.directory = proposed.absolutePath();
@@ -84,3 +92,8 @@ QString MakeDefaultOutputPath(IUnknown* layer, const QString& extension, const Q
 QString AskOutputFeatureFile(const QString& proposedPath) { return kv::files::askOutputFeatureFile(proposedPath); }
 
 QString AskOutputFeatureFileFor(QString proposedPath) { return kv::files::askOutputFeatureFile(proposedPath); }
+
+QString AskOutputFeatureFileOrDatabase(const QString& proposedPath)
+{
+    return kv::files::askOutputFeatureFile(proposedPath, true);
+}

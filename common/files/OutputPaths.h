@@ -16,8 +16,9 @@ QString defaultOutputPath(bool hasLayer, const QString& dataSourcePath, const QS
                           const QString& extension, const QString& suffix);
 
 // The path chosen in the output-feature-file dialog, its extension following the
-// chosen filter; empty when the user cancelled.
-QString askOutputFeatureFile(const QString& proposedPath);
+// chosen filter; empty when the user cancelled. withDatabase: the database
+// format that holds feature classes (GeoPackage) is offered as well.
+QString askOutputFeatureFile(const QString& proposedPath, bool withDatabase = false);
 
 }  // namespace kv::files
 
@@ -31,3 +32,6 @@ QString MakeDefaultOutputPath(IUnknown* layer, const QString& extension, const Q
 QString AskOutputFeatureFile(const QString& proposedPath);
 // The same, working on its own copy of the path.
 QString AskOutputFeatureFileFor(QString proposedPath);
+// The same with a feature class in a GeoPackage database offered as well
+// (Export Features: in place of a personal database, which has no writer).
+QString AskOutputFeatureFileOrDatabase(const QString& proposedPath);

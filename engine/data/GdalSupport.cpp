@@ -110,11 +110,21 @@ GdalDatasetPtr openGdalDataset(const std::string& path, unsigned int flags, cons
     return GdalDatasetPtr(GDALDataset::FromHandle(GDALOpenEx(path.c_str(), flags, nullptr, options.List(), nullptr)));
 }
 
+GDALDriver* gdalDriverNamed(const char* name)
+{
+    ensureGdal();
+    if (!name) return nullptr;
+    GDALDriverManager* drivers = GetGDALDriverManager();
+    for (int i = 0, n = drivers->GetDriverCount(); i < n; ++i)
+        if (GDALDriver* d = drivers->GetDriver(i); d && kv::com::asciiEqualsNoCase(d->GetDescription(), name)) return d;
+    return nullptr;
+}
+
 GdalDatasetPtr createVectorDataset(const char* driverName, const std::string& path, const char* const* options)
 {
     ensureGdal();
     CPLErrorReset();
-    GDALDriver* drv = GetGDALDriverManager()->GetDriverByName(driverName);
+    GDALDriver* drv = gdalDriverNamed(driverName);
     if (!drv) return {};
     // New data under the name of data whose save was cut short: that save's
     // record must not be applied over it by a later open.

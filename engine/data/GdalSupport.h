@@ -20,6 +20,13 @@ std::string fileExtension(const std::string& path);
 
 // Whether ds was opened by the GDAL driver of that name (any case).
 bool isDriver(GDALDataset* ds, const char* name);
+// The registered GDAL driver of that name (any case), null when there is
+// none. GDAL's own look-up keys its drivers by their names upper-cased in the
+// C library's locale of the moment they were registered: after the process
+// switches its character locale to or from Turkish (whose 'i' has no plain
+// capital), a name holding an 'i' ("ESRI Shapefile", "GTiff") is no longer
+// found there. The names are compared here in plain ASCII.
+GDALDriver* gdalDriverNamed(const char* name);
 // The index of the field of that name (any case, the exact spelling first), -1
 // when there is none. GDAL's own lookup folds case in the process locale.
 int ogrFieldIndex(const OGRFeatureDefn& defn, const std::string& name);

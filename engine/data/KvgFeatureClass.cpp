@@ -287,15 +287,26 @@ void KvgFeatureClass::appendShape(const GeometryBuffer& shape, OGRFeature* attrs
 {
     if (!writer_) throw ComError(E_ACCESSDENIED, IFeatureClassEdit::iid, "This KVG file is not open for writing");
     OGRLayer* layer = attributes_->source()->layer;
-    OGRFeature row(layer->GetLayerDefn());
-    if (attrs) row.SetFrom(attrs, TRUE);
-    row.SetFID(OGRNullFID);
     try {
         writer_->append(shape);
     } catch (const KvgError& e) {
         throw e.forInterface(IFeatureClassEdit::iid);
     }
-    if (layer->CreateFeature(&row) != OGRERR_NONE)
+    OGRErr stored = OGRERR_NONE;
+    if (attrs && attrs->GetDefnRef() == layer->GetLayerDefn()) {
+        // A feature of this class: its values go as they are, without
+        // matching fields by name for every record; its own id stays.
+        const GIntBig id = attrs->GetFID();
+        attrs->SetFID(OGRNullFID);
+        stored = layer->CreateFeature(attrs);
+        attrs->SetFID(id);
+    } else {
+        OGRFeature row(layer->GetLayerDefn());
+        if (attrs) row.SetFrom(attrs, TRUE);
+        row.SetFID(OGRNullFID);
+        stored = layer->CreateFeature(&row);
+    }
+    if (stored != OGRERR_NONE)
         throw ComError(STG_E_WRITEFAULT, IFeatureClassEdit::iid, lastGdalError("Writing the attributes failed"));
 }
 

@@ -172,7 +172,7 @@ public:
                 }
             return;
         }
-        GDALDriver* drv = info_.driver ? GetGDALDriverManager()->GetDriverByName(info_.driver)
+        GDALDriver* drv = info_.driver ? kv::engine::gdalDriverNamed(info_.driver)
                                        : GDALDriver::FromHandle(GDALIdentifyDriver(path.c_str(), nullptr));
         refuseWhileSaved(path);
         CPLErrorReset();

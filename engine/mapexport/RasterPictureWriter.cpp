@@ -143,7 +143,7 @@ bool RasterPictureWriter::open()
     GdalErrorTrap trap;
     const std::string& path = request_.path;
     const int w = source_.pixels.width(), h = source_.pixels.height();
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(format_.pictureDriver());
+    GDALDriver* driver = kv::engine::gdalDriverNamed(format_.pictureDriver());
     if (!driver) return fail(path + " cannot be written: this system has no " + format_.displayName() + " writer");
     inPlace_ = sameName(format_.pictureDriver(), "GTiff") || sameName(format_.pictureDriver(), "BMP");
     if (sameName(format_.pictureDriver(), "BMP")) {
@@ -191,10 +191,10 @@ bool RasterPictureWriter::open()
         // waits in memory, a larger one in an uncompressed TIFF.
         createOptions = CPLStringList();
         if (int64_t(w) * h * pixels_.bands() <= request_.stripBytes) {
-            target = GetGDALDriverManager()->GetDriverByName("MEM");
+            target = kv::engine::gdalDriverNamed("MEM");
             at.clear();
         } else {
-            target = GetGDALDriverManager()->GetDriverByName("GTiff");
+            target = kv::engine::gdalDriverNamed("GTiff");
             // Beside the picture, on its disk: a temporary folder may be memory.
             staging_ = tempPath(path, ".tif");
             if (staging_.empty()) return fail(path + " cannot be written: no room for its temporary file");
@@ -285,7 +285,7 @@ bool RasterPictureWriter::commit(ICancelTracker* cancel)
     GdalErrorTrap trap;
     const std::string& path = request_.path;
     if (!inPlace_) {
-        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(format_.pictureDriver());
+        GDALDriver* driver = kv::engine::gdalDriverNamed(format_.pictureDriver());
         CPLStringList options = createOptions_;
         if (sameName(format_.pictureDriver(), "JPEG"))
             options.SetNameValue("QUALITY", std::to_string(request_.quality).c_str());

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/data/GdalErrorTrap.h"
+#include "engine/data/GdalSupport.h"
 #include "platform/com/NumberChars.h"
 
 using kv::engine::GdalDatasetPtr;
@@ -116,7 +117,7 @@ bool GeoTiffOutput::create(const std::string& output, const Grid& grid, int band
     }
     ::close(fd);
     temporary_ = pattern;
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+    GDALDriver* driver = kv::engine::gdalDriverNamed("GTiff");
     const char* options[] = {"BIGTIFF=IF_SAFER", "INTERLEAVE=BAND", nullptr};
     GdalErrorTrap trap;
     if (driver)

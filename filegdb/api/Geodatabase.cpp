@@ -29,7 +29,14 @@ struct QuietErrors {
 GDALDriver* fileGdbDriver()
 {
     GDALAllRegister();
-    return GetGDALDriverManager()->GetDriverByName("OpenFileGDB");
+    // GDAL's look-up by name folds case in the character locale in which the
+    // drivers were registered, and misses an 'i' after a switch to or from
+    // Turkish: the names are compared in plain ASCII.
+    GDALDriverManager* drivers = GetGDALDriverManager();
+    for (int i = 0, n = drivers->GetDriverCount(); i < n; ++i)
+        if (GDALDriver* d = drivers->GetDriver(i); d && kv::com::asciiEqualsNoCase(d->GetDescription(), "OpenFileGDB"))
+            return d;
+    return nullptr;
 }
 
 bool isFolder(const std::string& path)

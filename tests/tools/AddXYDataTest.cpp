@@ -13,7 +13,6 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
-#include <clocale>
 #include <cmath>
 #include <optional>
 
@@ -24,6 +23,7 @@
 #include "engine/data/IOutputClasses.h"
 #include "platform/framework/ControlId.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/TestLocales.h"
 #include "tools/AddXYData.h"
 #include "tools/CDlgAddXY.h"
 
@@ -68,22 +68,6 @@ std::vector<XYPoint> pointsOf(const QString& path, int32_t* code)
     return out;
 }
 
-// Runs the process under a decimal-comma locale while it lives.
-struct DecimalCommaLocale {
-    DecimalCommaLocale() : before(QLocale()), c(std::setlocale(LC_NUMERIC, nullptr))
-    {
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    }
-    ~DecimalCommaLocale()
-    {
-        QLocale::setDefault(before);
-        std::setlocale(LC_NUMERIC, c.c_str());
-    }
-    QLocale before;
-    std::string c;
-};
-
 }  // namespace
 
 TEST_F(AppTest, AddXYDataWritesOnePointPerRowAndOffersTheLayer)
@@ -124,7 +108,8 @@ TEST_F(AppTest, AddXYDataWritesOnePointPerRowAndOffersTheLayer)
         {"xyz_comma.kvg", true, true, 11},
     };
     for (const Case& c : cases) {
-        std::optional<DecimalCommaLocale> comma;
+        // The whole locale switched while the program runs: a decimal comma and a dotless i.
+        std::optional<kv::test::TurkishLocale> comma;
         if (c.decimalComma) comma.emplace();
         const QString out = scratch.filePath(c.output);
         QString shownSystem;

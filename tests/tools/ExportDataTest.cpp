@@ -11,11 +11,15 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QTreeWidget>
 #include <clocale>
 
 #include "app/CKestrava3App.h"
+#include "common/data/FeatureAccess.h"
 #include "engine/data/DbfTableFill.h"
 #include "engine/data/Fields.h"
+#include "engine/data/IFeature.h"
+#include "engine/data/ITableSource.h"
 #include "panes/CKvTableContent.h"
 #include "panes/CWorkSpaceTableBar.h"
 #include "panes/InstallPanes.h"
@@ -108,5 +112,42 @@ TEST(ExportData, TextFromTheTableWindowReadsAsTheTableHoldsIt)
                                          "\"Avon\",12.5,7\r\n"
                                          "\"say \"\"hi\"\", then\",-0.25,-3\r\n"
                                          ",,\r\n"));
+
+    // The table contents' Export of the same table to dBase: every record, none marked in its window.
+    const QString copy = dir.filePath("towns_copy.dbf");
+    int choices = -1;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* edit = findControlAs<QLineEdit>(&d, 1015);
+        auto* choice = findControlAs<QComboBox>(&d, 1130);
+        if (!edit || !choice) return int(kv::framework::IDCANCEL);
+        choices = choice->count();
+        edit->setText(copy);
+        return int(kv::framework::IDOK);
+    });
+    kv::panes::ClearMarks(pane->tree());
+    EXPECT_FALSE(pane->CommandEnabled(ID_TABLES_EXPORT_TABLE)) << "no table chosen";
+    kv::panes::MarkItem(pane->tree()->root()->child(0)->child(0));
+    ASSERT_TRUE(pane->CommandEnabled(ID_TABLES_EXPORT_TABLE));
+    pane->RunCommand(ID_TABLES_EXPORT_TABLE);
+    EXPECT_EQ(choices, 1) << "all records only";
+    kv::com::ComPtr<ITableSource> written = OpenTableFile(copy);
+    auto copied = written ? kv::com::query<ITable>(written->dataset().get()) : kv::com::ComPtr<ITable>();
+    ASSERT_TRUE(copied) << "no dBase table written";
+    ASSERT_EQ(copied->rowCount(), 3);
+    EXPECT_EQ(kv::engine::toText(copied->row(1)->value(copied->tableFields()->find("NAME"))), "say \"hi\", then");
+    EXPECT_EQ(kv::engine::toText(copied->row(1)->value(copied->tableFields()->find("SHARE"))), "-0.25");
+
+    // Its Properties: the sheet titled with the table's name as layers' sheets are, listing its three fields.
+    QStringList shown;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        shown << d.windowTitle();
+        if (auto* fields = d.findChild<QTreeWidget*>(QStringLiteral("fields")))
+            shown << QString::number(fields->topLevelItemCount());
+        return int(kv::framework::IDCANCEL);
+    });
+    ASSERT_TRUE(pane->CommandEnabled(ID_TABLES_TABLE_PROPERTIES));
+    pane->RunCommand(ID_TABLES_TABLE_PROPERTIES);
+    UiSeam::setDialogResponder({});
+    EXPECT_EQ(shown, QStringList({QStringLiteral("towns  Properties"), QStringLiteral("3")}));
     CKestrava3App::SetProgramFolder({});
 }

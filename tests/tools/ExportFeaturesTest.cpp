@@ -157,7 +157,6 @@ TEST_F(AppTest, ExportFeaturesWritesTheLayersFeaturesAndOffersThem)
         std::vector<std::string> names;
         bool viewExtent = false;  // the view shows the first feature only; its choice is taken
         const char* className = nullptr;  // of a database output
-        bool offered = true;              // the question whether to add the output
     } cases[] = {
         {"points with Z to a shapefile: the note cut to 254 bytes", Source::PointsZ, "notes_out.shp", false, false, 11, 2, {"note"}},
         {"the selected point only, to KVG", Source::PointsZ, "notes_sel.kvg", true, false, 11, 1, {"note"}},
@@ -168,8 +167,10 @@ TEST_F(AppTest, ExportFeaturesWritesTheLayersFeaturesAndOffersThem)
         {"the features in the view extent", Source::PointsZ, "notes_view.kvg", false, false, 11, 1, {"note"}, true},
         {"a new GeoPackage: its class named after the layer", Source::PointsZ, "db.gpkg", false, false, 0, 2, {"note"},
          false, "notes"},
-        {"that database again: a second name, not offered to the map", Source::PointsZ, "db.gpkg", false, false, 0, 2,
-         {"note"}, false, "notes_1", false},
+        {"that database again: a second name, and that class joins the map", Source::PointsZ, "db.gpkg", false, false, 0,
+         2, {"note"}, false, "notes_1"},
+        {"a personal database's name: the class goes into the GeoPackage of that name", Source::PointsZ, "db.mdb", false,
+         false, 0, 2, {"note"}, false, "notes_2"},
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -222,11 +223,17 @@ TEST_F(AppTest, ExportFeaturesWritesTheLayersFeaturesAndOffersThem)
 
         EXPECT_EQ(items.size(), c.select ? 3 : 2);
         EXPECT_EQ(offered, c.select ? 1 : 0) << "a selection is offered first";
-        ASSERT_EQ(asked.size(), c.offered ? 1u : 0u);
-        if (c.offered) EXPECT_EQ(asked[0], LoadLocalizedString(IDS_ASK_ADD_EXPORTED_FEATURES));
-        EXPECT_EQ(group->count(), before + (c.offered ? 1 : 0)) << "Yes adds the new data to the map";
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], LoadLocalizedString(IDS_ASK_ADD_EXPORTED_FEATURES));
+        EXPECT_EQ(group->count(), before + 1) << "Yes adds the new data to the map";
+        if (c.className) {
+            bool shown = false;
+            for (int32_t i = 0; i < group->count(); ++i) shown = shown || group->layer(i)->name() == c.className;
+            EXPECT_TRUE(shown) << "the new class is the layer added";
+        }
 
-        const Written w = readBack(out, c.className ? c.className : "");
+        const QString written = out.endsWith(".mdb") ? out.left(out.size() - 4) + ".gpkg" : out;
+        const Written w = readBack(written, c.className ? c.className : "");
         EXPECT_EQ(w.code, c.code);
         EXPECT_EQ(w.names, c.names);
         ASSERT_EQ(w.first.size(), c.features);

@@ -5,6 +5,7 @@
 // dialog joining the sample cities to the sample countries.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include "engine/data/DataFormats.h"
 #include "engine/data/Fields.h"
 #include "engine/data/GdalSupport.h"
+#include "engine/data/ITableSource.h"
 #include "platform/framework/ControlId.h"
 #include "tests/app/AppTestSupport.h"
 #include "tools/SpatialJoin.h"
@@ -379,6 +381,50 @@ TEST_F(AppTest, SpatialJoinCommandJoinsCitiesToCountriesAndAddsTheResult)
     for (GEOSGeometry* p : points) GEOSGeom_destroy_r(h, p);
     GEOSWKBReader_destroy_r(h, reader);
     GEOS_finish_r(h);
+    app.ExitInstance();
+}
+
+// The statistics fields of the added layer show their names in full
+// ("Min_" as "Minimum_"), "Sum_" staying as it is. The two layers share
+// their name but not their data: no conflict.
+TEST_F(AppTest, SpatialJoinNamesItsStatisticsInFullOnTheAddedLayer)
+{
+    const QString outPath = kv::test::scratchFile("world_world_join.kvg");
+    QFile::remove(outPath);
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    // Two sources of the countries: polygons joined to polygons.
+    addSampleLayer(frame, "world.shp");
+    addSampleLayer(frame, "world.gpkg");
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* path = kv::framework::findControlAs<QLineEdit>(&d, 1234);
+        if (!path) return kv::framework::IDCANCEL;
+        for (int box : {2309, 2313}) {
+            auto* check = kv::framework::findControlAs<QCheckBox>(kv::framework::findControl(&d, 2358), box);
+            EXPECT_TRUE(check && check->isEnabled()) << box;
+            if (check) check->setChecked(true);
+        }
+        path->setText(outPath);
+        return kv::framework::IDOK;
+    });
+    UiSeam::clearLog();
+    frame->router()->execute(ID_TOOLS_SPATIAL_JOIN);
+    UiSeam::setDialogResponder({});
+    ComPtr<ILayerGroup> group = kv::com::query<ILayerGroup>(frame->mapViewWnd()->GetActiveMap());
+    ComPtr<IFieldInfos> infos;
+    for (int32_t i = 0; i < group->count(); ++i)
+        if (group->layer(i)->name() == "world_world_join") infos = group->layer(i).query<IFieldInfos>();
+    EXPECT_TRUE(UiSeam::messages().empty()) << "two layers of one name over different data are no conflict";
+    ASSERT_TRUE(infos) << "the joined file is added";
+    ComPtr<IFieldInfo> minimum = infos->entryByName("Min_pop"), sum = infos->entryByName("Sum_pop");
+    ASSERT_TRUE(minimum && sum);
+    EXPECT_EQ(minimum->alias(), "Minimum_pop");
+    EXPECT_EQ(sum->alias(), "Sum_pop");
+    // The attribute file cuts names to 10 characters; the full name is shown.
+    ComPtr<IFieldInfo> cut = infos->entryByName("Min_lifeEx");
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->alias(), "Minimum_lifeExp") << "every numeric field's statistics";
     app.ExitInstance();
 }
 

@@ -193,6 +193,43 @@ TEST(Write, FeaturesFillTheFieldsOfTheirNamesInAnyCaseInEveryLocale)
     EXPECT_EQ(written, expected);
 }
 
+// GDAL registered its drivers in the suite's locale; the process then
+// switches its whole locale (a decimal comma; a dotless i). KVG files and
+// their attribute files are still made, and read back with their numbers.
+TEST(Write, KvgIsWrittenAfterTheProcessSwitchesItsLocale)
+{
+    ensureGdal();  // in the suite's locale
+    struct Case {
+        const char* what;
+        bool turkish;
+    } cases[] = {{"decimal comma", false}, {"dotless i", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<kv::test::ScopedLocale> locale;
+        if (c.turkish) locale = std::make_unique<kv::test::TurkishLocale>();
+        else
+            locale = std::make_unique<kv::test::DecimalCommaLocale>();
+        if (!locale->active()) GTEST_SKIP() << "the locale is not installed (scripts/setup.sh makes it)";
+        const std::string path = kv::test::scratchDir() + "/switched_" + (c.turkish ? "tr" : "de") + ".kvg";
+        auto out = kv::com::make<KvgFeatureClass>();
+        ASSERT_NO_THROW(out->create(path, sampleFields().get(), 65001, 1, spatialReferenceFromCode(4326).get()));
+        auto f = out->newFeature();
+        f->setGeometry(makePoint(12.5, -3.25).get());
+        f->setValue(0, std::string("Ivrindi"));
+        f->setValue(1, int64_t(41));
+        f->setValue(2, 1234.125);
+        f->store();
+        out->flush();
+        out = nullptr;
+        auto back = openFeatureClass(path);
+        ASSERT_EQ(back->featureCount(nullptr), 1);
+        auto read = back->search(nullptr)->next();
+        EXPECT_EQ(std::get<std::string>(read->value(0)), "Ivrindi");
+        EXPECT_DOUBLE_EQ(*toNumber(read->value(2)), 1234.125);
+        EXPECT_DOUBLE_EQ(read->geometry()->extent2D().minx, 12.5);
+    }
+}
+
 TEST(Write, KvgRejectsShapesOfTheWrongKind)
 {
     auto out = kv::com::make<KvgFeatureClass>();
