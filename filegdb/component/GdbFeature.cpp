@@ -47,9 +47,11 @@ void GdbFeature::loadSession(int64_t oid, const SessionRow& kept)
 {
     owned_ = true;
     partial_ = false;
-    values_ = kept.values;
+    const auto values = kept.valueSpan();
+    const auto wkb = kept.wkbSpan();
+    values_.assign(values.begin(), values.end());
     values_.resize(size_t(owner_->fieldCount()));
-    wkb_ = kept.wkb;
+    wkb_.assign(wkb.begin(), wkb.end());
     wkbRead_ = true;
     oid_ = oid;
     isNew_ = false;
@@ -137,11 +139,10 @@ void GdbFeature::setGeometry(IGeometry* shape)
     wkb_.assign(stored.begin(), stored.end());
 }
 
-void GdbFeature::keptForm(std::vector<FieldValue>& values, std::vector<uint8_t>& wkb)
+std::pair<std::span<const FieldValue>, std::span<const uint8_t>> GdbFeature::keptView()
 {
     own();
-    values = values_;
-    wkb = wkb_;
+    return {values_, wkb_};
 }
 
 ComPtr<IEnvelope> GdbFeature::extent()

@@ -4,6 +4,8 @@
 // takes all values over, so the session keeps the whole row. A cursor hands
 // the same object out again once the caller has let go of it.
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/data/IFeature.h"
@@ -33,7 +35,8 @@ public:
     GdbFeatureClass* owner() const { return owner_.get(); }
     // Its values and shape as the class keeps them (copied: the feature may
     // be filled again for the next insert).
-    void keptForm(std::vector<kv::engine::FieldValue>& values, std::vector<uint8_t>& wkb);
+    // Its values and shape as the class keeps them, valid until it changes.
+    std::pair<std::span<const kv::engine::FieldValue>, std::span<const uint8_t>> keptView();
 
     // IFeature / ITableRow
     kv::engine::FieldValue value(int32_t index) override;

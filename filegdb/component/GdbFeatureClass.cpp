@@ -361,6 +361,7 @@ void GdbFeatureClass::dropEdits()
     open_.clear();
     applied_ = depth_ = 0;
     insertsOpen_ = false;
+    run_.reset();
 }
 
 bool GdbFeatureClass::fetchRow(int64_t oid, GdbRow& row) { return table_->getRow(oid, row) == kGdbOk; }
@@ -507,11 +508,13 @@ HRESULT GdbFeatureClass::stopEditing()
 void GdbFeatureClass::writeValues(GdbRow& row, const SessionRow& kept)
 {
     static const FieldValue none;
+    const std::span<const FieldValue> values = kept.valueSpan();
+    const std::span<const uint8_t> wkb = kept.wkbSpan();
     // Every field is written, those the row has no value for as null: a row
     // object may be refilled from the row before.
     for (int32_t i = 0; i < fieldCount(); ++i) {
         const int f = tableIndex_[size_t(i)];
-        const FieldValue& v = size_t(i) < kept.values.size() ? kept.values[size_t(i)] : none;
+        const FieldValue& v = size_t(i) < values.size() ? values[size_t(i)] : none;
         const GdbFieldType t = table_->fields()[size_t(f)].type;
         GdbResult r = kGdbOk;
         if (kv::engine::isNull(v)) {
@@ -533,11 +536,11 @@ void GdbFeatureClass::writeValues(GdbRow& row, const SessionRow& kept)
         if (r != kGdbOk) fail(r, "field " + table_->fields()[size_t(f)].name + " cannot take its value");
     }
     if (geometryIndex_ >= 0) {
-        if (kept.wkb.empty()) {
+        if (wkb.empty()) {
             if (row.setNull(geometryIndex_) != kGdbOk) fail(E_FAIL, "a feature without a shape cannot be stored");
         } else {
             thread_local std::vector<uint8_t> shape;
-            const int used = wkbToShapeBuffer(kept.wkb.data(), kept.wkb.size(), shape, hasZ_, hasM_);
+            const int used = wkbToShapeBuffer(wkb.data(), wkb.size(), shape, hasZ_, hasM_);
             if (used < 0 || row.setGeometry(shape.data(), size_t(used)) != kGdbOk)
                 fail(E_FAIL, "a shape cannot be stored");
         }
@@ -618,8 +621,12 @@ void GdbFeatureClass::stopOperation()
 
 void GdbFeatureClass::keep(int64_t oid, std::optional<SessionRow> after)
 {
-    Change c{oid, {}, after ? std::make_shared<const SessionRow>(std::move(*after)) : nullptr};
-    c.before = keptRow(oid);
+    keepRow(oid, after ? std::make_shared<const SessionRow>(std::move(*after)) : nullptr);
+}
+
+void GdbFeatureClass::keepRow(int64_t oid, SessionRowPtr after)
+{
+    Change c{oid, keptRow(oid), std::move(after)};
     setKept(oid, c.after);
     positioned_ = false;
     open_.push_back(std::move(c));
@@ -630,6 +637,7 @@ void GdbFeatureClass::closeInserts()
 {
     if (!insertsOpen_) return;
     insertsOpen_ = false;
+    run_.reset();
     stopOperation();
 }
 
@@ -858,12 +866,12 @@ ComPtr<ITableRow> GdbFeatureClass::createTableRow() { return newFeature().query<
 void GdbFeatureClass::insert(IFeature* feature)
 {
     if (!feature) return;
-    SessionRow kept;
-    kept.inserted = true;
     auto* own = dynamic_cast<GdbFeature*>(feature);
+    std::span<const FieldValue> values;
+    std::span<const uint8_t> wkb;
     if (own && own->owner() == this) {
         // A feature of this class holds its values as the class keeps them.
-        own->keptForm(kept.values, kept.wkb);
+        std::tie(values, wkb) = own->keptView();
     } else {
         auto from = feature->fields();
         if (from.get() != insertSource_.get()) {
@@ -873,22 +881,30 @@ void GdbFeatureClass::insert(IFeature* feature)
             for (size_t i = 0; i < insertMap_.size(); ++i)
                 if (auto f = from->field(int32_t(i))) insertMap_[i] = fields_->find(f->name());
         }
-        kept.values.assign(size_t(fieldCount()), FieldValue());
+        // Converted into one row kept for the purpose, refilled each time.
+        insertScratch_.values.assign(size_t(fieldCount()), FieldValue());
         for (size_t i = 0; i < insertMap_.size(); ++i)
             if (insertMap_[i] >= 0)
-                kept.values[size_t(insertMap_[i])] = storedValue(insertMap_[i], feature->value(int32_t(i)));
-        if (auto g = feature->geometry()) storedShape(g.get(), kept.wkb);
+                insertScratch_.values[size_t(insertMap_[i])] = storedValue(insertMap_[i], feature->value(int32_t(i)));
+        insertScratch_.wkb.clear();
+        if (auto g = feature->geometry()) storedShape(g.get(), insertScratch_.wkb);
+        values = insertScratch_.values;
+        wkb = insertScratch_.wkb;
     }
     if (!editing_) {
-        storeRow(-1, true, kept.values, kept.wkb);
+        storeRow(-1, true, std::vector<FieldValue>(values.begin(), values.end()),
+                 std::vector<uint8_t>(wkb.begin(), wkb.end()));
         return;
     }
-    // The inserts up to flush are one operation: one step to undo, one announcement.
+    // The inserts up to flush are one operation: one step to undo, one
+    // announcement; their rows go into the run's blocks.
+    if (!run_) run_ = std::make_shared<GdbInsertRun>(size_t(fieldCount()));
+    const SessionRow& kept = run_->add(values, wkb);
     if (!insertsOpen_) {
         ++depth_;
         insertsOpen_ = true;
     }
-    keep(newSessionId(), std::move(kept));
+    keepRow(newSessionId(), SessionRowPtr(run_, &kept));
 }
 
 HRESULT GdbFeatureClass::refuse(HRESULT hr, const std::string& why)

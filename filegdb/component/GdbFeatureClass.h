@@ -23,7 +23,9 @@
 #include "engine/persist/PersistXML.h"
 #include "filegdb/api/GdbRow.h"
 #include "filegdb/api/GdbTable.h"
+#include "filegdb/component/GdbInsertRun.h"
 #include "filegdb/component/GdbWorkspace.h"
+#include "filegdb/component/SessionRow.h"
 #include "filegdb/component/XmlPersistence.h"
 #include "platform/com/Persist.h"
 #include "platform/com/ComObject.h"
@@ -32,17 +34,6 @@ namespace kv::filegdb {
 
 class GdbFeature;
 
-// A row as an edit session keeps it: its values by field-list position and
-// its shape as WKB; or its deletion.
-struct SessionRow {
-    bool deleted = false;
-    bool inserted = false;
-    std::vector<kv::engine::FieldValue> values;
-    std::vector<uint8_t> wkb;
-};
-// A kept row is shared, not copied, between the session's current rows and
-// the undo history: storing a feature costs one row, not three.
-using SessionRowPtr = std::shared_ptr<const SessionRow>;
 
 class GdbFeatureClass
     : public kv::com::ComObject<IFeatureClass, ITable, IVovDataset2, ILayerDataSource, IStandaloneTable,
@@ -183,6 +174,7 @@ private:
     // its inserts); built on first use, dropped by every change.
     const std::vector<int64_t>& positions();
     void keep(int64_t oid, std::optional<SessionRow> after);
+    void keepRow(int64_t oid, SessionRowPtr after);
     void closeOperationIfOutside();
     bool isSessionId(int64_t oid) const;
     SessionRowPtr keptRow(int64_t oid) const;
@@ -243,9 +235,13 @@ private:
     int32_t depth_ = 0;
     Operation open_;
     bool insertsOpen_ = false;
+    // The rows of the open run of inserts: each row's pointer shares the
+    // run's count, so a row costs no allocation of its own.
+    std::shared_ptr<GdbInsertRun> run_;
     // Inserted features of another class: their fields by name, per field list.
     kv::com::ComPtr<IFields> insertSource_;
     std::vector<int32_t> insertMap_;
+    SessionRow insertScratch_;
     int64_t nextSessionId_ = 0;
     int64_t firstSessionId_ = 0;
     std::vector<IFeatureEditObserver*> observers_;

@@ -167,7 +167,9 @@ void GdbExtensionList::save(pugi::xml_node element)
 void GdbExtensionList::load(pugi::xml_node element)
 {
     for (pugi::xml_node n : element.child("Extensions").children("Extension")) {
-        auto loaded = kv::com::query<IExtension>(loadStoredObject(n, IExtension::iid).get());
+        // An object of another kind stored here is passed over: it cannot
+        // attach itself to the layer, and the rest of the document still loads.
+        auto loaded = kv::com::query<IExtension>(loadStoredObject(n, IUnknown::iid).get());
         if (!loaded) continue;
         // Without a class it can name, a loaded extension could neither
         // replace the one of its class nor be told apart later: it is skipped.

@@ -20,6 +20,7 @@
 #include "filegdb/component/GdbFeatureClass.h"
 #include "filegdb/component/GdbWorkspaceObject.h"
 #include "platform/com/ComError.h"
+#include "platform/com/ErrorInfo.h"
 
 using namespace kv::filegdb;
 using kv::com::ComPtr;
@@ -314,6 +315,51 @@ struct NotedEdits : IFeatureEditObserver {
     void editOperationMade() override { ++operations; }
 };
 }  // namespace
+
+TEST_F(ClassFixture, ALongRunOfInsertsKeepsEveryRowsValuesAndShapeThroughUndoRedoAndSave)
+{
+    // Long enough that the run's rows fill several blocks of values and of shapes.
+    constexpr int kRows = 13000;
+    auto fc = openClass("towns");
+    bool started = false;
+    fc->startEditing(started);
+    ASSERT_TRUE(started);
+    const int32_t name = field(fc.get(), "NAME"), pop = field(fc.get(), "POP");
+    auto edit = fc.query<IFeatureClassEdit>();
+    auto buffer = fc->newFeature();
+    for (int i = 0; i < kRows; ++i) {
+        buffer->setValue(name, "Town " + std::to_string(i));
+        // Every third row leaves POP null: nothing of the row before shows through.
+        buffer->setValue(pop, i % 3 == 0 ? kv::engine::FieldValue() : kv::engine::FieldValue(int64_t(i)));
+        buffer->setGeometry(kv::engine::makePoint(i % 170, -(i / 170)).get());
+        edit->insert(buffer.get());
+    }
+    edit->flush();
+    fc->undo(1);
+    fc->redo(1);
+    // Row i of the run by its position, after the file's three rows.
+    const auto check = [&](int i) {
+        auto f = fc->row(3 + i).query<IFeature>();
+        ASSERT_TRUE(f) << i;
+        EXPECT_EQ(std::get<std::string>(f->value(name)), "Town " + std::to_string(i));
+        if (i % 3 == 0) EXPECT_TRUE(kv::engine::isNull(f->value(pop))) << i;
+        else EXPECT_EQ(std::get<int64_t>(f->value(pop)), i);
+        auto p = f->geometry().query<IPoint>();
+        ASSERT_TRUE(p) << i;
+        EXPECT_EQ(p->x(), i % 170);
+        EXPECT_EQ(p->y(), -(i / 170));
+    };
+    for (int i : {0, 1, 4095, 4096, 4097, 8192, 12482, 12483, 12484, kRows - 1}) check(i);
+    EXPECT_EQ(fc->featureCount(nullptr), 3 + kRows);
+    const HRESULT saved = fc->saveEdits();
+    const auto why = kv::com::takeErrorInfo();
+    ASSERT_EQ(saved, S_OK) << (why ? why->text() : std::string());
+    const auto names = stored("towns", "NAME");
+    ASSERT_EQ(names.size(), size_t(3 + kRows));
+    EXPECT_EQ(names.at(4 + 4096), "Town 4096");
+    EXPECT_EQ(names.at(3 + kRows), "Town " + std::to_string(kRows - 1));
+    for (int i : {4096, 12483, kRows - 1}) check(i);
+}
 
 TEST_F(ClassFixture, ManyInsertsOfOneFilledFeatureAreOneOperationUndoneAtOnceAndSavedWithTheirNewIds)
 {

@@ -533,11 +533,15 @@ TEST_F(GdbGroupLayerTest, LoadedExtensionsWithoutAClassAreSkippedAndOnesOfAListe
     container->addExtension(static_cast<IExtension*>(listed.get()));
     ASSERT_EQ(container->extensionCount(), 1);
 
-    // Two that cannot name their class are skipped, not added.
+    // Two that cannot name their class are skipped, not added; so is an
+    // object that is no extension at all, and the layer still loads.
     pugi::xml_document doc;
     pugi::xml_node list = doc.append_child("Layer").append_child("Extensions");
     const std::string nameless = kv::com::toString(kNamelessExtension);
     list.append_child("Extension").append_attribute("clsid") = nameless.c_str();
+    pugi::xml_node foreign = list.append_child("Extension");
+    foreign.append_attribute("clsid") = kv::com::toString(kRecordingLayer).c_str();
+    foreign.append_attribute("name") = "not an extension";
     list.append_child("Extension").append_attribute("clsid") = nameless.c_str();
     NamelessExtension::started = 0;
     group.query<IPersistXML>()->Load(doc.child("Layer"));
