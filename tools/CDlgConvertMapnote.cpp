@@ -34,7 +34,7 @@ constexpr int kConvertMapnoteUnplaced = 1524;
 }  // namespace
 
 CDlgConvertMapnote::CDlgConvertMapnote(IDisplayTransformation* transformation, IFeatureLayer* layer, QWidget* parent)
-    : CKvDialog(IDD_CONVERT_MAPNOTE, parent), transformation_(transformation), layer_(layer),
+    : CMapnoteRunDialog(IDD_CONVERT_MAPNOTE, parent), transformation_(transformation), layer_(layer),
       scale_(new QLabel(this)), all_(new QRadioButton(QStringLiteral("All features"), this)),
       inExtent_(new QRadioButton(QStringLiteral("Features in current extent"), this)), path_(new QLineEdit(this)),
       browse_(new QPushButton(this)), nameEdit_(new QLineEdit(this)),
@@ -71,6 +71,7 @@ CDlgConvertMapnote::CDlgConvertMapnote(IDisplayTransformation* transformation, I
     lay->addWidget(forBox);
     lay->addLayout(output);
     lay->addWidget(unplaced_);
+    lay->addWidget(progress_);
     lay->addWidget(box);
 }
 
@@ -98,21 +99,29 @@ bool CDlgConvertMapnote::OnOK()
 {
     const QString database = path_->text().trimmed();
     std::string name = nameEdit_->text().toStdString();
-    const bool written = WriteMapnoteForDialog(*this, database, [&](QString* reason) {
+    // What the labels are made of, taken here; the features are read on the worker.
+    const kv::tools::LabelSource source = kv::tools::LayerLabelSource(layer_.get());
+    ComPtr<ISpatialReference> sr;
+    ComPtr<IEnvelope> extent;
+    if (transformation_) {
+        sr = transformation_->spatialReference();
+        if (inExtent_->isChecked()) extent = transformation_->visibleExtent();
+    }
+    const bool unplaced = unplaced_->isChecked();
+    auto data = layer_ ? layer_->featureClass() : ComPtr<IFeatureClass>();
+    const bool written = RunMapnoteJob(database, data.get(), [&](IFeatureClass* reader, const kv::tools::MapnoteRun& run,
+                                                                  QString* reason) {
         // An unlabelled layer has nothing to convert: say so rather than
         // hand back an empty mapnote as done.
-        if (kv::tools::MapnoteLabelField(layer_.get()).empty()) {
+        if (source.field.empty()) {
             *reason = QStringLiteral("The layer %1 has no labels to convert.").arg(QString::fromStdString(name_));
             return false;
         }
-        ComPtr<ISpatialReference> sr;
-        ComPtr<IEnvelope> extent;
-        if (transformation_) {
-            sr = transformation_->spatialReference();
-            if (inExtent_->isChecked()) extent = transformation_->visibleExtent();
-        }
-        const auto labels = kv::tools::CollectLayerLabels(layer_.get(), extent.get(), sr.get(), unplaced_->isChecked());
-        return kv::tools::WriteMapnote(database, name, labels, sr.get(), referenceScale_, reason);
+        kv::tools::MapnoteRun reading = run, writing = run;
+        reading.to = writing.from = 50;
+        const auto labels = kv::tools::CollectLabels(source, reader, extent.get(), sr.get(), unplaced, reading);
+        if (run.cancelled()) return false;
+        return kv::tools::WriteMapnote(database, name, labels, sr.get(), referenceScale_, reason, writing);
     });
     if (!written) return false;
     name_ = name;

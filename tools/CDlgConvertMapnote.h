@@ -1,13 +1,14 @@
 #pragma once
 // Convert labels to Mapnote: the labels of a feature layer (all of them, or
 // those in the map's present extent) become a mapnote table of a GeoPackage,
-// with the map's present scale as their reference scale.
+// with the map's present scale as their reference scale. The labels are
+// read and written off the interface thread, with progress and Cancel.
 #include <QString>
 #include <string>
 
-#include "app/CKvDialog.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/display/IDisplayTransformation.h"
+#include "tools/CMapnoteRunDialog.h"
 
 class QCheckBox;
 class QLabel;
@@ -15,7 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-class CDlgConvertMapnote : public CKvDialog {
+class CDlgConvertMapnote : public CMapnoteRunDialog {
 public:
     // transformation: the main map's (scale, visible extent and system).
     CDlgConvertMapnote(IDisplayTransformation* transformation, IFeatureLayer* layer, QWidget* parent = nullptr);

@@ -418,6 +418,8 @@ bool CDlgExpRaster::OnOK()
         // A renderer of the export's own: the worker colours with it while the map may draw.
         request.renderer = kv::com::query<IRasterRenderer>(CloneObject(layer_->renderer()).get());
         if (!request.renderer) request.renderer = layer_->renderer();
+        // The layer's statistics: no second pass over the cells to learn them again.
+        request.bands = layer_->bandInfos();
         if (auto adjustment = layer_.query<IRasterAdjustment>()) {
             request.brightness = adjustment->brightness();
             request.contrast = adjustment->contrast();

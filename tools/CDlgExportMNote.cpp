@@ -25,7 +25,7 @@ constexpr int kExportMapnoteName = 1013;
 }  // namespace
 
 CDlgExportMNote::CDlgExportMNote(IUnknown* mapnoteLayer, QWidget* parent)
-    : CKvDialog(IDD_EXPORT_MAPNOTE, parent), layer_(mapnoteLayer), path_(new QLineEdit(this)),
+    : CMapnoteRunDialog(IDD_EXPORT_MAPNOTE, parent), layer_(mapnoteLayer), path_(new QLineEdit(this)),
       browse_(new QPushButton(this)), nameEdit_(new QLineEdit(this))
 {
     setWindowTitle(QStringLiteral("Export Mapnote"));
@@ -53,7 +53,8 @@ CDlgExportMNote::CDlgExportMNote(IUnknown* mapnoteLayer, QWidget* parent)
     lay->addWidget(browse_, 0, 2);
     lay->addWidget(nameLabel, 1, 0);
     lay->addWidget(nameEdit_, 1, 1, 1, 2);
-    lay->addWidget(box, 2, 0, 1, 3);
+    lay->addWidget(progress_, 2, 0, 1, 3);
+    lay->addWidget(box, 3, 0, 1, 3);
 }
 
 bool CDlgExportMNote::OnInitDialog()
@@ -70,13 +71,18 @@ bool CDlgExportMNote::OnOK()
     if (!layer) return false;
     const QString database = path_->text().trimmed();
     std::string name = nameEdit_->text().toStdString();
-    const bool written = WriteMapnoteForDialog(*this, database, [&](QString* reason) {
-        auto source = layer->featureClass();
+    auto source = layer->featureClass();
+    auto dataset = kv::com::query<IVovDataset>(source.get());
+    ComPtr<ISpatialReference> sr = dataset ? dataset->spatialReference() : ComPtr<ISpatialReference>();
+    const bool written = RunMapnoteJob(database, source.get(), [&](IFeatureClass* reader, const kv::tools::MapnoteRun& run,
+                                                                    QString* reason) {
+        kv::tools::MapnoteRun reading = run, writing = run;
+        reading.to = writing.from = 50;
         double referenceScale = 0;
-        const auto labels = kv::tools::ReadMapnote(source.get(), &referenceScale);
-        auto dataset = kv::com::query<IVovDataset>(source.get());
-        return kv::tools::WriteMapnote(database, name, labels, dataset ? dataset->spatialReference().get() : nullptr,
-                                       referenceScale > 0 ? 1.0 / referenceScale : 0, reason);
+        const auto labels = kv::tools::ReadMapnote(reader, &referenceScale, reading);
+        if (run.cancelled()) return false;
+        return kv::tools::WriteMapnote(database, name, labels, sr.get(),
+                                       referenceScale > 0 ? 1.0 / referenceScale : 0, reason, writing);
     });
     if (!written) return false;
     database_ = database;

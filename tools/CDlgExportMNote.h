@@ -1,16 +1,17 @@
 #pragma once
 // Export Mapnote: the mapnote a layer shows is copied as a new mapnote table
-// into another (or the same) GeoPackage.
+// into another (or the same) GeoPackage, read and written off the interface
+// thread with progress and Cancel.
 #include <QString>
 #include <string>
 
-#include "app/CKvDialog.h"
 #include "engine/carto/IFeatureLayer.h"
+#include "tools/CMapnoteRunDialog.h"
 
 class QLineEdit;
 class QPushButton;
 
-class CDlgExportMNote : public CKvDialog {
+class CDlgExportMNote : public CMapnoteRunDialog {
 public:
     CDlgExportMNote(IUnknown* mapnoteLayer, QWidget* parent = nullptr);
 

@@ -1,23 +1,30 @@
 #include "tools/CDlgToGraphics.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "common/controls/CLayerComboBox.h"
+#include "common/data/FeatureAccess.h"
+#include "common/persist/ObjectXml.h"
 #include "common/graphics/GraphicElements.h"
 #include "document/CKestrava3View.h"
 #include "engine/carto/IMapElements.h"
 #include "engine/carto/IMapLayer.h"
 #include "engine/elements/ElementClassIds.h"
 #include "platform/com/Activation.h"
+#include "platform/com/ComError.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tools/FeaturesToGraphics.h"
+#include "tools/ToolControlsWhileRunning.h"
+#include "tools/ToolReadingRun.h"
 
 using kv::com::ComPtr;
 using kv::framework::setControlId;
@@ -30,12 +37,13 @@ constexpr int kToGraphicsLayerCombo = 1093;
 constexpr int kToGraphicsTargetLabel = 9602;
 constexpr int kToGraphicsAll = 9603;
 constexpr int kToGraphicsSelected = 9604;
+constexpr int kToGraphicsProgress = 9605;
 }  // namespace
 
-CDlgToGraphics::CDlgToGraphics(IMap* map, IUnknown* layer, QWidget* parent)
-    : CKvDialog(IDD_CONVERT_TO_GRAPHICS, parent), map_(map), layer_(layer), layers_(new CLayerComboBox(this)),
-      all_(new QRadioButton(QStringLiteral("All Features"), this)),
-      selected_(new QRadioButton(QStringLiteral("Selected Features"), this))
+CDlgToGraphics::CDlgToGraphics(IMap* map, IUnknown* layer, ISpatialReference* mapSystem, QWidget* parent)
+    : CToolRunDialog(IDD_CONVERT_TO_GRAPHICS, parent), map_(map), layer_(layer), mapSystem_(mapSystem),
+      layers_(new CLayerComboBox(this)), all_(new QRadioButton(QStringLiteral("All Features"), this)),
+      selected_(new QRadioButton(QStringLiteral("Selected Features"), this)), progress_(new QProgressBar(this))
 {
     setWindowTitle(QStringLiteral("Convert To Graphics"));
     auto* layerLabel = new QLabel(QStringLiteral("Layer:"), this);
@@ -44,7 +52,8 @@ CDlgToGraphics::CDlgToGraphics(IMap* map, IUnknown* layer, QWidget* parent)
                                             {layers_, kToGraphicsLayerCombo},
                                             {targetLabel, kToGraphicsTargetLabel},
                                             {all_, kToGraphicsAll},
-                                            {selected_, kToGraphicsSelected}};
+                                            {selected_, kToGraphicsSelected},
+                                            {progress_, kToGraphicsProgress}};
     for (const auto& [w, id] : ids) setControlId(w, id);
     auto* targets = new QButtonGroup(this);
     targets->addButton(all_, 0);
@@ -62,7 +71,10 @@ CDlgToGraphics::CDlgToGraphics(IMap* map, IUnknown* layer, QWidget* parent)
     grid->addWidget(targetLabel, 1, 0);
     grid->addWidget(all_, 1, 1);
     grid->addWidget(selected_, 1, 2);
-    grid->addWidget(box, 2, 0, 1, 3);
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    grid->addWidget(progress_, 2, 0, 1, 3);
+    grid->addWidget(box, 3, 0, 1, 3);
 }
 
 bool CDlgToGraphics::OnInitDialog()
@@ -91,6 +103,52 @@ void CDlgToGraphics::OnLayerChanged()
 bool CDlgToGraphics::OnOK()
 {
     target_ = selected_->isChecked() && selected_->isEnabled() ? 1 : 0;
+    made_ = {};
+    // With no layer in the list (none of points, lines or polygons) nothing
+    // is converted.
+    auto layer = chosenLayer();
+    auto renderer = layer ? layer->renderer() : ComPtr<IFeatureRenderer>();
+    auto featureClass = layer ? layer->featureClass() : ComPtr<IFeatureClass>();
+    if (!renderer || !featureClass) return true;
+    ComPtr<IFeatureFilter> filter;
+    if (target_ == 1) filter = GetSelectionFilter(layer.query<IFeatureSelection>().get());
+    // A renderer of the run's own: the map may draw with the layer's meanwhile.
+    auto own = kv::com::query<IFeatureRenderer>(CloneObject(renderer.get()).get());
+    cancel_ = false;
+    running_ = true;
+    SetToolControlsRunning(this, progress_, true);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    QString failure;
+    try {
+        kv::tools::RunToolReading(featureClass.get(), progress_,
+                                  [&](IFeatureClass* reader, const std::function<void(int)>& progress,
+                                      const std::function<void()>& tick) {
+                                      made_ = kv::tools::MakeGraphicsOfFeatures(
+                                          {reader, layer.get(), own ? own.get() : renderer.get(), filter.get()},
+                                          mapSystem_.get(), progress, tick, &cancel_);
+                                  });
+    } catch (const std::exception& e) {
+        made_ = {};
+        auto named = layer.query<IMapLayer>();
+        failure = QStringLiteral("The features of %1 could not be converted: %2")
+                      .arg(named ? QString::fromStdString(named->name()) : QString(),
+                           QString::fromStdString(kv::com::errorText(e)));
+    }
+    QApplication::restoreOverrideCursor();
+    SetToolControlsRunning(this, progress_, false);
+    running_ = false;
+    if (!failure.isEmpty()) {
+        progress_->setValue(0);
+        UiSeam::messageBox(failure, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+        return false;
+    }
+    if (made_.cancelled) {
+        // Stopped by Cancel: nothing was added, and the dialog ends.
+        made_ = {};
+        progress_->setValue(0);
+        CToolRunDialog::OnCancel();
+        return false;
+    }
     return true;
 }
 
@@ -99,21 +157,19 @@ ComPtr<IFeatureLayer> CDlgToGraphics::chosenLayer() const { return layers_->GetC
 int RunConvertToGraphics(CKestrava3View* view, IUnknown* map, IUnknown* layer)
 {
     auto holder = kv::com::query<IMap>(map);
-    if (!view || !holder) return 0;
-    CDlgToGraphics dialog(holder.get(), layer, view);
+    auto active = view ? view->GetActiveMap() : ComPtr<IMap>();
+    if (!view || !holder || !active) return 0;
+    CDlgToGraphics dialog(holder.get(), layer, active->spatialReference().get(), view);
     if (dialog.DoModal() != kv::framework::IDOK) return 0;
-    // With no layer in the list (none of points, lines or polygons) nothing
-    // is converted.
     auto chosen = dialog.chosenLayer();
-    auto active = view->GetActiveMap();
-    if (!chosen || !active) return 0;
+    if (!chosen) return 0;
+    const kv::tools::GraphicsConversion& done = dialog.made();
     if (!MapGraphicsLayer(active.get()))
         if (auto elements = active.query<IMapElements>())
             elements->addLayer(kv::com::createInstance<IMapElementLayer>(kv::engine::CLSID_GraphicsLayer).get());
-    kv::tools::GraphicsConversion done;
+    // All the elements made go in as one undo step.
     const bool changed = view->ChangeGraphicsWithUndo([&](IGraphicsLayer* graphics) {
-        done = kv::tools::ConvertFeaturesToGraphics(chosen.get(), dialog.selectedOnly(), graphics,
-                                                    active->spatialReference().get());
+        kv::tools::AddGraphics(done, graphics);
         return done.elements > 0;
     });
     if (!changed) view->RefreshActiveView(0);

@@ -1,6 +1,5 @@
 #include "tools/MapnoteCommands.h"
 
-#include <QApplication>
 #include <QFileInfo>
 
 #include "common/strings/LocalizedStrings.h"
@@ -12,7 +11,6 @@
 #include "engine/data/DataFormats.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
-#include "platform/framework/Dialog.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tools/CDlgConvertMapnote.h"
@@ -54,29 +52,6 @@ QString ChooseMapnoteDatabase(const QString& current, QWidget* parent)
     return path;
 }
 
-bool WriteMapnoteForDialog(kv::framework::Dialog& dialog, const QString& database,
-                           const std::function<bool(QString* reason)>& write)
-{
-    if (!kv::tools::IsMapnoteDatabasePath(database)) {
-        UiSeam::messageBox(LoadLocalizedString(kv::ids::IDS_MAPNOTE_FILES_CAN_ONLY_BE), {}, kv::framework::MB_OK, &dialog);
-        return false;
-    }
-    QString reason;
-    bool written = false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        written = write(&reason);
-    } catch (const std::exception& e) {
-        reason = QString::fromStdString(kv::com::errorText(e));
-    }
-    QApplication::restoreOverrideCursor();
-    if (written) return true;
-    UiSeam::messageBox(reason.isEmpty() ? QStringLiteral("Convert Failed") : QStringLiteral("Convert Failed\n%1").arg(reason),
-                       {}, kv::framework::MB_OK, &dialog);
-    dialog.reject();
-    return false;
-}
-
 bool IsMapnoteLayer(IUnknown* layer)
 {
     auto feature = kv::com::query<IFeatureLayer>(layer);
@@ -94,19 +69,14 @@ bool AddMapnoteToMap(CKestrava3View* view, IMap* map, const QString& database, c
         if (!featureClass) throw kv::com::ComError(E_FAIL, IFeatureClass::iid, "the mapnote cannot be read");
         auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
         layer->setFeatureClass(featureClass.get());
-        // The texts show as the labels of their points, in their font.
+        // The texts show as the labels of their points, each in its own
+        // font, size, colour and angle as stored.
         auto props = kv::com::make<kv::engine::LabelProperties>();
         props->setEnabled(true);
         props->setFieldName(kv::tools::kMapnoteText);
         if (ComPtr<IUnknown> placement = kv::engine::makeLabelPlacement(kGeometryPoint)) props->setPlacement(placement.get());
-        const auto labels = kv::tools::ReadMapnote(featureClass.get());
-        if (auto symbol = props->textSymbol(); symbol && !labels.empty()) {
-            TextFont font = symbol->font();
-            if (!labels.front().font.empty()) font.name = labels.front().font;
-            if (labels.front().size > 0) font.size = labels.front().size;
-            symbol->setFont(font);
-            symbol->setColor(labels.front().color);
-        }
+        props->setStyleFields({kv::tools::kMapnoteAngle, kv::tools::kMapnoteFont, kv::tools::kMapnoteSize,
+                               kv::tools::kMapnoteColor});
         auto layerLabels = kv::com::make<kv::engine::LayerLabels>();
         layerLabels->setProperties(static_cast<ILabelProperties*>(props.get()));
         layer->setLabels(static_cast<ILayerLabels*>(layerLabels.get()));

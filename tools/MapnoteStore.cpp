@@ -25,6 +25,11 @@ namespace {
 
 constexpr size_t kMapnoteNameLength = 60;
 
+// Ends a write that was cancelled; what was written goes again.
+struct MapnoteCancelled : std::exception {
+    const char* what() const noexcept override { return "cancelled"; }
+};
+
 const kv::engine::DataFormat* mapnoteFormat() { return kv::engine::dataFormats().byId("gpkg"); }
 
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -139,28 +144,44 @@ std::string MapnoteLabelField(IFeatureLayer* layer)
     return fields && !field.empty() && fields->find(field) >= 0 ? field : std::string();
 }
 
-std::vector<MapnoteLabel> CollectLayerLabels(IFeatureLayer* layer, IEnvelope* extent, ISpatialReference* mapSystem,
-                                             bool unplaced)
+bool MapnoteRun::next(int64_t done, int64_t total) const
+{
+    if (cancelled()) return false;
+    if (tick) tick();
+    if (progress && total > 0) progress(from + int((to - from) * std::min(done, total) / total));
+    return true;
+}
+
+LabelSource LayerLabelSource(IFeatureLayer* layer)
+{
+    LabelSource source;
+    source.layer = layer;
+    source.field = MapnoteLabelField(layer);
+    if (source.field.empty()) return source;
+    if (auto symbol = layer->labels()->properties()->textSymbol()) {
+        const TextFont font = symbol->font();
+        source.style.font = font.name;
+        source.style.size = font.size;
+        source.style.color = symbol->color();
+        source.style.angle = symbol->angle();
+    }
+    return source;
+}
+
+std::vector<MapnoteLabel> CollectLabels(const LabelSource& source, IFeatureClass* reader, IEnvelope* extent,
+                                        ISpatialReference* mapSystem, bool unplaced, const MapnoteRun& run)
 {
     std::vector<MapnoteLabel> out;
-    const std::string field = MapnoteLabelField(layer);
-    if (field.empty()) return out;
-    auto featureClass = layer->featureClass();
-    auto props = layer->labels()->properties();
-    MapnoteLabel style;
-    if (auto symbol = props->textSymbol()) {
-        const TextFont font = symbol->font();
-        style.font = font.name;
-        style.size = font.size;
-        style.color = symbol->color();
-        style.angle = symbol->angle();
-    }
-    auto cursor = OpenFeatureCursor(featureClass.get(), nullptr, layer);
+    if (source.field.empty() || !reader) return out;
+    const int64_t total = run.progress ? CountFeatures(source.layer, reader, nullptr) : 0;
+    auto cursor = OpenFeatureCursor(reader, nullptr, source.layer);
     if (!cursor) return out;
     const WKSEnvelope box = extent ? extent->extent2D() : WKSEnvelope{};
+    int64_t seen = 0;
     while (auto feature = cursor->next()) {
-        MapnoteLabel label = style;
-        label.text = textOf(feature->valueByName(field));
+        if (!run.next(seen++, total)) return {};
+        MapnoteLabel label = source.style;
+        label.text = textOf(feature->valueByName(source.field));
         if (label.text.empty()) continue;
         label.featureId = feature->oid();
         ComPtr<IGeometry> shape = feature->geometry();
@@ -174,8 +195,16 @@ std::vector<MapnoteLabel> CollectLayerLabels(IFeatureLayer* layer, IEnvelope* ex
     return out;
 }
 
+std::vector<MapnoteLabel> CollectLayerLabels(IFeatureLayer* layer, IEnvelope* extent, ISpatialReference* mapSystem,
+                                             bool unplaced)
+{
+    const LabelSource source = LayerLabelSource(layer);
+    if (source.field.empty()) return {};
+    return CollectLabels(source, layer->featureClass().get(), extent, mapSystem, unplaced);
+}
+
 bool WriteMapnote(const QString& database, std::string& name, const std::vector<MapnoteLabel>& labels,
-                  ISpatialReference* sr, double referenceScale, QString* reason)
+                  ISpatialReference* sr, double referenceScale, QString* reason, const MapnoteRun& run)
 {
     const QString file = QFileInfo(database).fileName();
     const kv::engine::DataFormat* format = mapnoteFormat();
@@ -221,7 +250,9 @@ bool WriteMapnote(const QString& database, std::string& name, const std::vector<
             throw kv::com::ComError(E_FAIL, IFeatureClass::iid, "the table lacks a mapnote column");
         ComPtr<ISpatialReference> outSr = sr;
         if (auto ds = kv::com::query<IVovDataset>(out)) outSr = ds->spatialReference();
-        for (const MapnoteLabel& label : labels) {
+        for (size_t i = 0; i < labels.size(); ++i) {
+            if (!run.next(int64_t(i), int64_t(labels.size()))) throw MapnoteCancelled();
+            const MapnoteLabel& label = labels[i];
             ComPtr<IFeature> f = out->newFeature();
             if (label.placed) f->setGeometry(kv::engine::makePoint(label.x, label.y, outSr.get()).get());
             f->setValue(columns[0], label.text);
@@ -242,6 +273,10 @@ bool WriteMapnote(const QString& database, std::string& name, const std::vector<
             else QFile::remove(database);
         } catch (const std::exception&) {
         }
+        if (dynamic_cast<const MapnoteCancelled*>(&e)) {
+            if (reason) reason->clear();
+            return false;
+        }
         if (reason)
             *reason = QStringLiteral("Writing the mapnote %1 into %2 failed: %3")
                           .arg(QString::fromStdString(chosen), file, QString::fromStdString(kv::com::errorText(e)));
@@ -251,13 +286,15 @@ bool WriteMapnote(const QString& database, std::string& name, const std::vector<
     return true;
 }
 
-std::vector<MapnoteLabel> ReadMapnote(IFeatureClass* mapnote, double* referenceScale)
+std::vector<MapnoteLabel> ReadMapnote(IFeatureClass* mapnote, double* referenceScale, const MapnoteRun& run)
 {
     std::vector<MapnoteLabel> out;
     if (!mapnote) return out;
+    const int64_t total = run.progress ? mapnote->featureCount(nullptr) : 0;
     auto cursor = mapnote->search(nullptr);
     bool first = true;
     while (auto f = cursor ? cursor->next() : ComPtr<IFeature>()) {
+        if (!run.next(int64_t(out.size()), total)) return {};
         MapnoteLabel label;
         label.text = textOf(f->valueByName(kMapnoteText));
         label.angle = numberOf(f->valueByName(kMapnoteAngle), 0);

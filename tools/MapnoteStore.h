@@ -6,7 +6,9 @@
 // as a parameter; a table name reaches it only after MapnoteTableName made
 // it a plain identifier.
 #include <QString>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,24 +54,53 @@ bool IsMapnoteClass(IFeatureClass* featureClass);
 // its fields; empty otherwise (no labels to convert).
 std::string MapnoteLabelField(IFeatureLayer* layer);
 
-// The labels of the layer's features as its labelling shows them: the label
-// field's text at the feature's point (a point's own, a line's middle, a
-// spot inside an area) in the map's system, with the label symbol's font,
-// size, colour and angle. extent (in the map's system) none: all features;
-// else those whose label spot falls inside. Features without text are left
-// out; those without a shape only when unplaced is false.
+// How a long mapnote step reports and stops: progress gets from..to as the
+// rows go, tick (when given) is called between rows, and a set cancel stops
+// the step between rows.
+struct MapnoteRun {
+    std::function<void(int)> progress;
+    std::function<void()> tick;
+    const std::atomic<bool>* cancel = nullptr;
+    int from = 0, to = 100;
+    bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
+    // Between rows: reports done of total and answers whether to go on.
+    bool next(int64_t done, int64_t total) const;
+};
+
+// What a layer's labels are made of, taken on the interface thread: the
+// label field, the label symbol's font, size, colour and angle, and the
+// layer (its definition query). field empty: the layer shows no labels.
+struct LabelSource {
+    IUnknown* layer = nullptr;
+    std::string field;
+    MapnoteLabel style;
+};
+LabelSource LayerLabelSource(IFeatureLayer* layer);
+
+// The labels of the features of reader (the layer's data or a reading copy
+// of it) as the layer's labelling shows them: the label field's text at the
+// feature's point (a point's own, a line's middle, a spot inside an area) in
+// the map's system, in the label style. extent (in the map's system) none:
+// all features; else those whose label spot falls inside. Features without
+// text are left out; those without a shape only when unplaced is false.
+// Nothing when cancelled.
+std::vector<MapnoteLabel> CollectLabels(const LabelSource& source, IFeatureClass* reader, IEnvelope* extent,
+                                        ISpatialReference* mapSystem, bool unplaced, const MapnoteRun& run = {});
+// Both at once, on the calling thread.
 std::vector<MapnoteLabel> CollectLayerLabels(IFeatureLayer* layer, IEnvelope* extent, ISpatialReference* mapSystem,
                                              bool unplaced);
 
 // Writes the labels as a new table of the database (made when absent). name:
 // in, the name wanted; out, the name used (made a plain identifier, and
 // numbered when the database already holds one of that name). Nothing is
-// left of a table whose writing failed (nor of a database made for it);
-// false then, with the reason naming the file.
+// left of a table whose writing failed or was cancelled (nor of a database
+// made for it); false then, with the reason naming the file (none when
+// cancelled).
 bool WriteMapnote(const QString& database, std::string& name, const std::vector<MapnoteLabel>& labels,
-                  ISpatialReference* sr, double referenceScale, QString* reason);
+                  ISpatialReference* sr, double referenceScale, QString* reason, const MapnoteRun& run = {});
 // The labels of a mapnote table, in their order; the reference scale of the
-// first row goes to referenceScale when given.
-std::vector<MapnoteLabel> ReadMapnote(IFeatureClass* mapnote, double* referenceScale = nullptr);
+// first row goes to referenceScale when given. Nothing when cancelled.
+std::vector<MapnoteLabel> ReadMapnote(IFeatureClass* mapnote, double* referenceScale = nullptr,
+                                      const MapnoteRun& run = {});
 
 }  // namespace kv::tools

@@ -47,7 +47,11 @@ std::string withReason(std::string text, const std::string& why)
     return text + (why.empty() ? "." : ": " + why + ".");
 }
 
-// A file made beside the output that goes again unless kept.
+// A file made beside the output that goes again unless kept. It is made in
+// a folder of its own beside the output, so that the writer creates it anew:
+// a file opened for writing with truncation is written out to the disk when
+// closed (the file system's guard for files replaced in place), which would
+// make the export wait for the disk.
 class SideTemporary {
 public:
     SideTemporary() = default;
@@ -57,21 +61,22 @@ public:
 
     bool make(const std::string& beside, std::string& error)
     {
-        std::string pattern = beside + ".XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) {
+        const size_t slash = beside.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? std::string() : beside.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? beside : beside.substr(slash + 1);
+        std::string pattern = folder + "." + name + ".XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
             error = "Cannot write the raster \"" + beside + "\": " + std::strerror(errno) + ".";
             return false;
         }
-        ::close(fd);
-        path_ = pattern;
+        folder_ = pattern;
+        path_ = folder_ + "/" + name;
         return true;
     }
     const std::string& path() const { return path_; }
     // Moves the file (and GDAL's side file of it, when one was written) onto target.
     bool moveTo(const std::string& target, std::string& error)
     {
-        ::chmod(path_.c_str(), 0644);
         if (std::rename(path_.c_str(), target.c_str()) != 0) {
             error = "Cannot write the raster \"" + target + "\": " + std::strerror(errno) + ".";
             return false;
@@ -79,22 +84,26 @@ public:
         // GDAL's side files take their file's name: those of an older file of
         // the target's name would be read as the new file's own.
         const std::string aux = path_ + ".aux.xml";
-        if (::access(aux.c_str(), F_OK) != 0 || std::rename(aux.c_str(), (target + ".aux.xml").c_str()) != 0)
-            ::unlink((target + ".aux.xml").c_str());
+        if (std::rename(aux.c_str(), (target + ".aux.xml").c_str()) != 0) ::unlink((target + ".aux.xml").c_str());
         ::unlink((target + ".msk").c_str());
         path_.clear();
+        drop();
         return true;
     }
     void drop()
     {
-        if (path_.empty()) return;
-        ::unlink(path_.c_str());
-        ::unlink((path_ + ".aux.xml").c_str());
-        ::unlink((path_ + ".msk").c_str());
-        path_.clear();
+        if (!path_.empty()) {
+            ::unlink(path_.c_str());
+            ::unlink((path_ + ".aux.xml").c_str());
+            ::unlink((path_ + ".msk").c_str());
+            path_.clear();
+        }
+        if (!folder_.empty()) ::rmdir(folder_.c_str());
+        folder_.clear();
     }
 
 private:
+    std::string folder_;
     std::string path_;
 };
 
@@ -229,6 +238,10 @@ private:
         result_.cancelled = true;
         return false;
     }
+    // After a strip: its rows go to the file and leave GDAL's block cache, and
+    // so do the raster's blocks read for it, so that the memory an export
+    // holds stays near one strip whatever the raster's size.
+    bool stripWritten();
     bool copyValues();
     bool copyColours();
     // Colours of rows [first, first + count) of the output into rgb (three
@@ -238,6 +251,7 @@ private:
     const RasterExportRequest& q_;
     const RasterExportProgress& progress_;
     RasterExportResult result_;
+    GDALDataset* raster_ = nullptr;  // the raster file itself
     GDALDataset* source_ = nullptr;  // on the output grid, from (sourceX_, sourceY_)
     int sourceX_ = 0, sourceY_ = 0;
     GDALDataset* out_ = nullptr;
@@ -251,6 +265,16 @@ private:
     std::vector<uint8_t> channelMask_, valid_, rgb_;
     std::vector<uint32_t> colours_;
 };
+
+bool Exporter::stripWritten()
+{
+    GdalErrorTrap trap;
+    out_->FlushCache(false);
+    if (!trap.text().empty()) return writeError(trap);
+    if (source_ != raster_) source_->FlushCache(false);
+    raster_->FlushCache(false);
+    return true;
+}
 
 bool Exporter::copyValues()
 {
@@ -270,6 +294,7 @@ bool Exporter::copyValues()
                 if (out_->GetRasterBand(b)->RasterIO(GF_Write, 0, first, q_.columns, rows, strip.data(), q_.columns,
                                                      rows, type_, 0, 0, nullptr) != CE_None)
                     return writeError(trap);
+                if (!stripWritten()) return false;
             }
         return true;
     }
@@ -286,6 +311,7 @@ bool Exporter::copyValues()
         if (out_->RasterIO(GF_Write, 0, first, q_.columns, rows, strip.data(), q_.columns, rows, type_, bands_, nullptr,
                            pixel, line, n, nullptr) != CE_None)
             return writeError(trap);
+        if (!stripWritten()) return false;
     }
     return true;
 }
@@ -377,6 +403,7 @@ bool Exporter::copyColours()
                     result_.error = "The colours of \"" + q_.output + "\" could not be kept in a temporary file.";
                     return false;
                 }
+            if (!stripWritten()) return false;
             continue;
         }
         CPLErr written;
@@ -390,6 +417,7 @@ bool Exporter::copyColours()
                                      nullptr, 3, GSpacing(3) * q_.columns, 1, nullptr);
         }
         if (written != CE_None) return writeError(trap);
+        if (!stripWritten()) return false;
     }
     if (!twoPasses) return true;
     // The second pass, band after band, from the kept rows.
@@ -410,6 +438,7 @@ bool Exporter::copyColours()
             if (out_->GetRasterBand(b + 1)->RasterIO(GF_Write, 0, first, q_.columns, rows, bandStrip.data(), q_.columns,
                                                      rows, GDT_Byte, 0, 0, nullptr) != CE_None)
                 return writeError(trap);
+            if (!stripWritten()) return false;
         }
     return true;
 }
@@ -438,9 +467,10 @@ RasterExportResult Exporter::run()
 
     GridSource grid = sourceOnGrid(in.dataset.get(), q_, sourceType);
     if (!grid.dataset) return exportFailure(grid.error);
+    raster_ = in.dataset.get();
     source_ = grid.dataset;
     sourceX_ = grid.x, sourceY_ = grid.y;
-    if (q_.displayed && q_.renderer) q_.renderer->prepare(bandInfos(in.dataset.get()));
+    if (q_.displayed && q_.renderer) q_.renderer->prepare(q_.bands.empty() ? bandInfos(in.dataset.get()) : q_.bands);
 
     // The writer's file is made beside the output and takes its name at the end.
     SideTemporary written, copied;
@@ -513,7 +543,7 @@ RasterExportResult Exporter::run()
     }
     // The side files: where the cells lie, and in which system.
     const std::array<double, 6> transform = {q_.left, q_.cellWidth, 0, q_.top, 0, -q_.cellHeight};
-    kv::engine::WriteTextFile(RasterWorldFilePath(q_.output), kv::engine::WorldFileText(transform));
+    WriteRasterSideFile(RasterWorldFilePath(q_.output), kv::engine::WorldFileText(transform));
     WriteProjectionFile(q_.output, q_.mapWkt);
     result_.ok = true;
     return result_;

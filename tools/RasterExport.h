@@ -7,6 +7,7 @@
 // (and an older file of that name as it was). Runs on any thread.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/carto/IRasterLayer.h"
 #include "platform/com/ComPtr.h"
@@ -32,6 +33,10 @@ struct RasterExportRequest {
     // brightness and contrast.
     kv::com::ComPtr<IRasterRenderer> renderer;
     int brightness = 0, contrast = 0;
+    // What the layer already knows of the raster's bands (statistics and the
+    // like), for the renderer; empty: learnt from the raster (computing
+    // statistics it lacks, a pass over every cell).
+    std::vector<RasterBandInfo> bands;
 };
 
 struct RasterExportResult {

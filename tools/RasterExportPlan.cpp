@@ -1,11 +1,16 @@
 #include "tools/RasterExportPlan.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/data/DataFormats.h"
-#include "engine/mapexport/WorldFile.h"
 #include "platform/com/AsciiChars.h"
 
 namespace kv::tools {
@@ -90,7 +95,25 @@ std::string ProjectionFilePath(const std::string& output)
 bool WriteProjectionFile(const std::string& output, const std::string& wkt)
 {
     if (wkt.empty()) return false;
-    return kv::engine::WriteTextFile(ProjectionFilePath(output), wkt);
+    return WriteRasterSideFile(ProjectionFilePath(output), wkt);
+}
+
+bool WriteRasterSideFile(const std::string& path, const std::string& text)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0644) == 0;
+    for (size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += size_t(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
 }
 
 std::string RasterWorldFilePath(const std::string& output)

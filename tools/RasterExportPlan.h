@@ -56,4 +56,10 @@ bool WriteProjectionFile(const std::string& output, const std::string& wkt);
 // and a "w" (".tif" -> ".tfw", ".kvr" -> ".krw", ".jpeg" -> ".jgw").
 std::string RasterWorldFilePath(const std::string& output);
 
+// Writes a side file of an exported raster whole (through a temporary file
+// beside it, renamed over it), so that a reader finds the old file or the new
+// one complete. Like the raster it goes with, it is left to the system to put
+// on the disk: waiting for the disk costs more than the export of a small raster.
+bool WriteRasterSideFile(const std::string& path, const std::string& text);
+
 }  // namespace kv::tools

@@ -9,6 +9,7 @@
 #include "engine/carto/LabelLayout.h"
 #include "engine/carto/IPlacedLabels.h"
 #include "engine/carto/LabelPlacer.h"
+#include "engine/carto/LabelStyleReader.h"
 #include "engine/carto/Labels.h"
 #include "engine/carto/LayerList.h"
 #include "engine/carto/LayerSource.h"
@@ -229,7 +230,6 @@ void FeatureLayer::drawLabels(IDisplay* display, ICancelTracker* tracker)
         placer->bind(display);
     }
     const ViewBinding binding = binding_ ? *binding_ : bindView(class_.get(), display->transformation().get());
-    auto filter = viewFilter(binding, where_, nullptr, "[" + props->fieldName() + "]," + kShapeField);
     ICoordinateTransformer* transformer = binding.transformer.get();
     const QTransform t = display->transformation()->mapToDeviceTransform();
     symbol->setupDraw(display);
@@ -244,10 +244,15 @@ void FeatureLayer::drawLabels(IDisplay* display, ICancelTracker* tracker)
             s->resetDraw();
         }
     } reset{symbol.get(), baseAngle};
+    // Labels with a style of their own (notes) take it from their fields; the
+    // symbol gets its own font and colour back before its angle.
+    LabelStyleReader style(props->styleFields(), class_->fields().get(), symbol.get());
+    auto filter = viewFilter(binding, where_, nullptr, "[" + props->fieldName() + "]," + style.subFields() + kShapeField);
     // A picture drawn in parts: the labels were placed once for the whole.
     auto placed = placer.query<IPlacedLabels>();
     if (placed && !placed->placing()) {
-        placed->replay(this, [&](const QPointF& centre, double angle, const std::string& text) {
+        placed->replay(this, [&](const QPointF& centre, double angle, const std::string& text, const KeptLabelStyle& kept) {
+            style.apply(kept);
             symbol->setAngle(baseAngle + angle);
             symbol->drawText(centre, text);
         });
@@ -274,11 +279,12 @@ void FeatureLayer::drawLabels(IDisplay* display, ICancelTracker* tracker)
         const std::string text = toText(f->value(field));
         if (text.empty()) continue;
         if (transformer && transformer->transform(static_cast<int32_t>(g.vertexCount()), g.xy.data()) != 0) continue;
+        const double turn = style.apply(f);
         const QSizeF size = symbol->measureText(text);
         LabelSpot spot;
-        if (!layout.place(g, t, size, placer.get(), spot)) continue;
+        if (!layout.place(g, t, size, placer.get(), spot, turn)) continue;
         if (placed) {
-            placed->keep(this, spot.centre, spot.angle, text);
+            placed->keep(this, spot.centre, spot.angle, text, style.kept());
             continue;
         }
         symbol->setAngle(baseAngle + spot.angle);

@@ -4,6 +4,18 @@
 
 #include "engine/carto/ISymbol.h"
 
+// Fields of a layer's data that give each label its own style (names; ""
+// leaves that part to the label symbol): the angle in degrees counter-
+// clockwise (added to the symbol's), the font name, the size in points and
+// the colour (COLORREF). A feature whose field is empty keeps the symbol's.
+struct LabelStyleFields {
+    std::string angle;
+    std::string font;
+    std::string size;
+    std::string color;
+    bool any() const { return !angle.empty() || !font.empty() || !size.empty() || !color.empty(); }
+};
+
 struct ILabelProperties : IUnknown {
     static constexpr IID iid = kv::com::guid("{C43E8053-12EE-487D-937A-F3DA0555E086}");
     using Base = IUnknown;
@@ -27,6 +39,9 @@ struct ILabelProperties : IUnknown {
     virtual void setMinimumScale(double denominator) = 0;
     virtual double maximumScale() = 0;
     virtual void setMaximumScale(double denominator) = 0;
+    // Each label's own style from fields (none by default).
+    virtual LabelStyleFields styleFields() = 0;
+    virtual void setStyleFields(const LabelStyleFields& fields) = 0;
 };
 
 // Where a point feature's label goes: one of nine positions around the point

@@ -167,6 +167,9 @@ struct IRasterLayer : IUnknown {
     virtual void open(const std::string& path) = 0;
     virtual std::string path() = 0;
     virtual int32_t bandCount() = 0;
+    // What the layer learnt of the raster's bands when it opened it
+    // (statistics, no-data value, colour table); [i] describes band i + 1.
+    virtual std::vector<RasterBandInfo> bandInfos() = 0;
     virtual kv::com::ComPtr<IRasterRenderer> renderer() = 0;
     // An RGB renderer needs three bands (E_INVALIDARG otherwise).
     virtual void setRenderer(IRasterRenderer* renderer) = 0;

@@ -56,9 +56,10 @@ QRectF LabelLayout::coveredRect(const LabelSpot& spot, const QSizeF& size)
     return t.mapRect(local);
 }
 
-bool LabelLayout::tryAt(const LabelSpot& candidate, const QSizeF& size, ILabelPlacer* placer, LabelSpot& spot)
+bool LabelLayout::tryAt(const LabelSpot& at, const QSizeF& size, ILabelPlacer* placer, LabelSpot& spot)
 {
-    if (!std::isfinite(candidate.centre.x()) || !std::isfinite(candidate.centre.y())) return false;
+    if (!std::isfinite(at.centre.x()) || !std::isfinite(at.centre.y())) return false;
+    const LabelSpot candidate{at.centre, at.angle + turn_};
     // A little room around each label keeps neighbouring texts from running together.
     const double gap = std::max(1.0, size.height() * 0.15);
     if (!placer->tryPlace(coveredRect(candidate, size).adjusted(-gap, -gap, gap, gap))) return false;
@@ -67,9 +68,10 @@ bool LabelLayout::tryAt(const LabelSpot& candidate, const QSizeF& size, ILabelPl
 }
 
 bool LabelLayout::place(const GeometryBuffer& g, const QTransform& toDevice, const QSizeF& size, ILabelPlacer* placer,
-                        LabelSpot& spot)
+                        LabelSpot& spot, double turn)
 {
     if (g.isEmpty() || !placer) return false;
+    turn_ = std::isfinite(turn) ? turn : 0;
     const size_t n = g.vertexCount();
     pts_.resize(n);
     for (size_t i = 0; i < n; ++i) pts_[i] = toDevice.map(QPointF(g.xy[2 * i], g.xy[2 * i + 1]));

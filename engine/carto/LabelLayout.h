@@ -29,10 +29,11 @@ public:
     // is centred on the point, horizontally on the line or inside the area).
     LabelLayout(IUnknown* placement, double pointsToPixels);
 
-    // g in map units, toDevice to the display; size = the text's device size.
-    // True with the spot filled when a spot was free (and is now taken).
+    // g in map units, toDevice to the display; size = the text's device size;
+    // turn = the label's own angle (degrees, counter-clockwise), added to the
+    // spot's. True with the spot filled when a spot was free (and is now taken).
     bool place(const GeometryBuffer& g, const QTransform& toDevice, const QSizeF& size, ILabelPlacer* placer,
-               LabelSpot& spot);
+               LabelSpot& spot, double turn = 0);
 
     // The device rectangle a label of that size covers at the spot.
     static QRectF coveredRect(const LabelSpot& spot, const QSizeF& size);
@@ -52,6 +53,7 @@ private:
     kv::com::ComPtr<ILineLabelPlacement> line_;
     kv::com::ComPtr<IPolygonLabelPlacement> area_;
     double ptpx_;
+    double turn_ = 0;  // of the label being placed
     std::vector<QPointF> pts_;       // the geometry on the device, reused
     std::vector<double> crossings_;  // reused by stretchMiddle
 };

@@ -49,6 +49,13 @@ void LabelProperties::Save(pugi::xml_node e)
     cartoxml::writeDouble(e, "maxScale", maxScale_);
     cartoxml::saveChild(e, "TextSymbol", symbol_.get());
     cartoxml::saveChild(e, "Placement", placement_.get());
+    if (style_.any()) {
+        pugi::xml_node s = e.append_child("StyleFields");
+        s.append_attribute("angle") = style_.angle.c_str();
+        s.append_attribute("font") = style_.font.c_str();
+        s.append_attribute("size") = style_.size.c_str();
+        s.append_attribute("color") = style_.color.c_str();
+    }
 }
 
 void LabelProperties::Load(pugi::xml_node e)
@@ -67,6 +74,13 @@ void LabelProperties::Load(pugi::xml_node e)
     maxScale_ = mx;
     if (symbol) symbol_ = symbol;
     placement_ = placement;
+    style_ = {};
+    if (pugi::xml_node s = e.child("StyleFields")) {
+        style_.angle = cartoxml::readText(s, "angle");
+        style_.font = cartoxml::readText(s, "font");
+        style_.size = cartoxml::readText(s, "size");
+        style_.color = cartoxml::readText(s, "color");
+    }
 }
 
 LayerLabels::LayerLabels()

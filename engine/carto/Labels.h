@@ -26,6 +26,8 @@ public:
     void setMinimumScale(double denominator) override;
     double maximumScale() override { return maxScale_; }
     void setMaximumScale(double denominator) override;
+    LabelStyleFields styleFields() override { return style_; }
+    void setStyleFields(const LabelStyleFields& fields) override { style_ = fields; }
 
     HRESULT GetClassID(CLSID* out) override;
     HRESULT IsDirty() override { return S_OK; }
@@ -40,6 +42,7 @@ private:
     bool layerScales_ = true;
     double minScale_ = 0;
     double maxScale_ = 0;
+    LabelStyleFields style_;
 };
 
 class LayerLabels : public kv::com::ComObject<ILayerLabels, IPersist, IPersistXML> {

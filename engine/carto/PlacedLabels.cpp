@@ -35,18 +35,19 @@ void PlacedLabels::occupy(const QRectF& rect)
     if (placing_) occupancy_->occupy(rect);
 }
 
-void PlacedLabels::keep(const void* layer, const QPointF& centre, double angle, const std::string& text)
+void PlacedLabels::keep(const void* layer, const QPointF& centre, double angle, const std::string& text,
+                        const KeptLabelStyle& style)
 {
-    if (placing_) labels_[layer].push_back({centre, angle, text});
+    if (placing_) labels_[layer].push_back({centre, angle, text, style});
 }
 
-void PlacedLabels::replay(const void* layer,
-                          const std::function<void(const QPointF& centre, double angle, const std::string& text)>& draw)
+void PlacedLabels::replay(const void* layer, const std::function<void(const QPointF& centre, double angle,
+                                                                      const std::string& text, const KeptLabelStyle& style)>& draw)
 {
     if (placing_) return;
     const auto it = labels_.find(layer);
     if (it == labels_.end()) return;
-    for (const Label& l : it->second) draw(l.centre + offset_, l.angle, l.text);
+    for (const Label& l : it->second) draw(l.centre + offset_, l.angle, l.text, l.style);
 }
 
 bool PlaceMapLabels(PlacedLabels& labels, IMap* map, IDisplayTransformation* whole, const QRect& frame,

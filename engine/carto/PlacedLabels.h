@@ -26,15 +26,17 @@ public:
     void occupy(const QRectF& rect) override;
 
     bool placing() override { return placing_; }
-    void keep(const void* layer, const QPointF& centre, double angle, const std::string& text) override;
-    void replay(const void* layer,
-                const std::function<void(const QPointF& centre, double angle, const std::string& text)>& draw) override;
+    void keep(const void* layer, const QPointF& centre, double angle, const std::string& text,
+              const KeptLabelStyle& style) override;
+    void replay(const void* layer, const std::function<void(const QPointF& centre, double angle, const std::string& text,
+                                                            const KeptLabelStyle& style)>& draw) override;
 
 private:
     struct Label {
         QPointF centre;
         double angle;
         std::string text;
+        KeptLabelStyle style;
     };
     kv::com::ComPtr<OccupancyLabelPlacer> occupancy_;
     bool placing_ = true;

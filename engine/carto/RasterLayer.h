@@ -41,6 +41,7 @@ public:
     std::string path() override { return path_; }
     std::string dataSource() override { return path_; }
     int32_t bandCount() override;
+    std::vector<RasterBandInfo> bandInfos() override { return bands_; }
     // Prepared for the raster's bands, so that it reads pixels as it draws them.
     kv::com::ComPtr<IRasterRenderer> renderer() override;
     void setRenderer(IRasterRenderer* renderer) override;

@@ -25,6 +25,8 @@ void TextSymbol::setFont(const TextFont& f)
     font_ = f;
     if (font_.name.empty()) font_.name = "Tahoma";
     dirty_ = true;
+    // A font changed while drawing (labels of their own style) measures and draws at once.
+    if (painter_) prepare();
 }
 
 void TextSymbol::prepare()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QString>
 #include <algorithm>
 #include <vector>
@@ -51,6 +52,27 @@ protected:
             if (std::none_of(before.begin(), before.end(), [&](const auto& b) { return b.get() == l.get(); })) return l;
         }
         return {};
+    }
+    // A layer of count points named "p0", "p1", ... in a grid 200 wide, made
+    // on the fly (for runs long enough to watch and cancel); it comes back.
+    kv::com::ComPtr<IMapLayer> addManyPoints(int count)
+    {
+        QString json = QStringLiteral(R"({"type":"FeatureCollection","features":[)");
+        for (int i = 0; i < count; ++i)
+            json += QStringLiteral(R"(%1{"type":"Feature","properties":{"name":"p%2"},"geometry":{"type":"Point","coordinates":[%3,%4]}})")
+                        .arg(i ? QStringLiteral(",") : QString())
+                        .arg(i)
+                        .arg(i % 200)
+                        .arg(i / 200);
+        json += QStringLiteral("]}");
+        const QString path = QString::fromStdString(kv::test::scratchDir() + "/many.geojson");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json.toUtf8());
+        f.close();
+        QString reason;
+        EXPECT_TRUE(program.view->AddDataFileToMap(map.get(), path, false, &reason)) << reason.toStdString();
+        return layers->layer(0);
     }
     kv::com::ComPtr<IMapLayer> addGroup(const char* title, ILayerGroup* into = nullptr)
     {

@@ -1,10 +1,14 @@
 // Convert To Graphics from a layer row of the map contents: one element per
 // part with the layer's symbol, the last part of each feature selected, the
-// selected features only when asked, and one undo step for the whole run.
+// selected features only when asked, one undo step for the whole run, and
+// the elements made off the interface thread with Cancel adding nothing.
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <algorithm>
 
 #include "common/graphics/GraphicElements.h"
@@ -191,4 +195,54 @@ TEST_F(ConvertToGraphicsTest, AShapeTheMapsSystemCannotShowIsLeftOutAndNamedAndT
     EXPECT_TRUE(UiSeam::messages().front().text.contains(QString::fromStdString(points->name())));
     program.frame->router()->execute(ID_EDIT_UNDO);
     EXPECT_EQ(g->count(), had) << "one Undo takes both back";
+}
+
+TEST_F(ConvertToGraphicsTest, TheElementsAreMadeWhileTheDialogAnswersAndCancelAddsNothing)
+{
+    // Enough points for the run to take a while.
+    const int count = 4000;
+    auto many = addManyPoints(count);
+    ASSERT_TRUE(many);
+    auto before = graphics();
+    const int32_t had = before ? before->count() : 0;
+
+    for (const bool cancelling : {true, false}) {
+        SCOPED_TRACE(cancelling ? "cancelled" : "whole");
+        mark(many.get());
+        int servedWhileRunning = 0, atCancel = -1;
+        bool ended = false;
+        UiSeam::setDialogResponder([&](QDialog& d) {
+            auto* bar = kv::framework::findControlAs<QProgressBar>(&d, 9605);
+            auto* cancel = kv::framework::findControlAs<QPushButton>(&d, 2);
+            if (!bar || !cancel) return kv::framework::IDCANCEL;
+            QObject::connect(&d, &QDialog::rejected, &d, [&] { ended = true; });
+            // A timer of the interface thread: it fires only while the thread serves events.
+            auto* watch = new QTimer(&d);
+            watch->setInterval(2);
+            QObject::connect(watch, &QTimer::timeout, &d, [&, bar, cancel] {
+                if (bar->value() > 0 && bar->value() < 100) ++servedWhileRunning;
+                if (cancelling && atCancel < 0 && bar->value() > 0) {
+                    atCancel = bar->value();
+                    cancel->click();
+                }
+            });
+            watch->start();
+            return kv::framework::IDOK;
+        });
+        pane->RunCommand(ID_CONVERT_TO_GRAPHICS);
+        UiSeam::setDialogResponder({});
+        EXPECT_GT(servedWhileRunning, 0) << "the dialog answered while the elements were made";
+        auto g = graphics();
+        if (cancelling) {
+            EXPECT_GT(atCancel, 0);
+            EXPECT_LT(atCancel, 100) << "cancelled under way";
+            EXPECT_TRUE(ended) << "Cancel during the run ends the dialog";
+            EXPECT_EQ(g ? g->count() : 0, had) << "nothing half made is added";
+            continue;
+        }
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->count(), had + count);
+        program.frame->router()->execute(ID_EDIT_UNDO);
+        EXPECT_EQ(g->count(), had) << "one Undo takes the whole run back";
+    }
 }

@@ -1,20 +1,29 @@
 // Mapnotes: the labels of a layer kept as a table of a GeoPackage with the
 // map's scale as their reference, names made plain identifiers, values kept
-// as they are (quotes and SQL words included), and a mapnote layer exported
-// to another GeoPackage.
+// as they are (quotes and SQL words included), a mapnote layer exported to
+// another GeoPackage, each note drawn in its own style, and the notes written
+// while the dialog answers, Cancel leaving nothing behind.
 #include <QDialog>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
 #include "engine/carto/Labels.h"
 #include "engine/data/DataFormats.h"
+#include "engine/carto/IFeatureRenderer.h"
+#include "engine/carto/IMap.h"
 #include "engine/display/IDisplayTransformation.h"
+#include "engine/display/ScreenDisplay.h"
 #include "platform/framework/ControlId.h"
 #include "resources/ids/Ids.h"
 #include "tests/panes/MapContentsFixture.h"
+#include "tools/MapnoteCommands.h"
 #include "tools/MapnoteStore.h"
 
 using kv::com::ComPtr;
@@ -179,4 +188,132 @@ TEST_F(MapnoteTest, ALayerWithoutLabelsGivesNoMapnoteAndSaysWhy)
     EXPECT_TRUE(said.contains(QString::fromStdString(towns->name()))) << said.toStdString();
     EXPECT_FALSE(QFile::exists(database)) << "no empty mapnote is made";
     EXPECT_EQ(layers->count(), before);
+}
+
+TEST_F(MapnoteTest, EachNoteDrawsInItsOwnFontSizeColourAndAngle)
+{
+    // Three notes apart from each other: a large red one, a large blue one
+    // turned a quarter round, and a small green one.
+    struct Note {
+        double x;
+        uint32_t colorref;
+        double size, angle;
+        bool (*ink)(QRgb);
+    };
+    const Note notes[] = {
+        {10, 0x0000FF, 24, 0, [](QRgb p) { return qRed(p) > 160 && qGreen(p) < 90 && qBlue(p) < 90; }},
+        {60, 0xFF0000, 24, 90, [](QRgb p) { return qBlue(p) > 160 && qRed(p) < 90 && qGreen(p) < 90; }},
+        {110, 0x00FF00, 10, 0, [](QRgb p) { return qGreen(p) > 160 && qRed(p) < 90 && qBlue(p) < 90; }},
+    };
+    std::vector<kv::tools::MapnoteLabel> labels;
+    for (const Note& n : notes) {
+        kv::tools::MapnoteLabel l;
+        l.text = "WWWWW";
+        l.x = n.x;
+        l.y = 10;
+        l.font = "DejaVu Sans";
+        l.size = n.size;
+        l.color = n.colorref;
+        l.angle = n.angle;
+        labels.push_back(l);
+    }
+    const QString database = QString::fromStdString(kv::test::scratchDir() + "/styled.gpkg");
+    std::string name = "styled";
+    QString reason;
+    ASSERT_TRUE(kv::tools::WriteMapnote(database, name, labels, nullptr, 0, &reason)) << reason.toStdString();
+    ASSERT_TRUE(AddMapnoteToMap(program.view, map.get(), database, QString::fromStdString(name), &reason))
+        << reason.toStdString();
+    // The points themselves in the paper's white: only the texts show.
+    auto noteLayer = layers->layer(0).query<IFeatureLayer>();
+    ASSERT_TRUE(noteLayer);
+    auto simple = noteLayer->renderer().query<ISimpleRenderer>();
+    ASSERT_TRUE(simple);
+    simple->symbol()->setColor(0xFFFFFF);
+
+    // The map drawn at 5 pixels a unit, the notes on a line across it.
+    auto display = kv::com::make<kv::engine::ScreenDisplay>();
+    auto t = display->transformation();
+    t->setDeviceFrame(QRect(0, 0, 700, 500));
+    t->setVisibleBounds(WKSEnvelope{0, -40, 140, 60});
+    auto draw = map.query<IMapDraw>();
+    display->setDrawHandler([&](IDisplay* d, ICancelTracker* tr) { draw->drawLayers(d, tr); });
+    display->redraw(nullptr);
+    const QImage image = display->picture().convertToFormat(QImage::Format_RGB32);
+
+    // The box of each note's ink near its point.
+    std::vector<QRect> boxes;
+    for (const Note& n : notes) {
+        const int cx = int((n.x - 0) * 5);
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = std::max(0, cx - 200); x < std::min(image.width(), cx + 200); ++x)
+                if (n.ink(image.pixel(x, y))) box |= QRect(x, y, 1, 1);
+        boxes.push_back(box);
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) ASSERT_FALSE(boxes[i].isEmpty()) << "note " << i << " in its own colour";
+    EXPECT_GT(boxes[0].width(), 2 * boxes[0].height()) << "the red note lies along the line";
+    EXPECT_GT(boxes[1].height(), 2 * boxes[1].width()) << "the blue note is turned upright";
+    EXPECT_GT(boxes[0].width(), boxes[2].width() * 3 / 2) << "the green note is the smaller";
+    EXPECT_NEAR(boxes[0].width(), boxes[1].height(), boxes[0].width() / 5.0) << "the same font and size, turned";
+}
+
+TEST_F(MapnoteTest, LabelsAreWrittenWhileTheDialogAnswersAndCancelLeavesNothing)
+{
+    const int count = 20000;
+    auto many = addManyPoints(count);
+    ASSERT_TRUE(many);
+    auto props = kv::com::make<kv::engine::LabelProperties>();
+    props->setEnabled(true);
+    props->setFieldName("name");
+    auto labels = kv::com::make<kv::engine::LayerLabels>();
+    labels->setProperties(static_cast<ILabelProperties*>(props.get()));
+    many.query<IFeatureLayer>()->setLabels(static_cast<ILayerLabels*>(labels.get()));
+
+    const QString database = QString::fromStdString(kv::test::scratchDir() + "/many.gpkg");
+    for (const bool cancelling : {true, false}) {
+        SCOPED_TRACE(cancelling ? "cancelled" : "whole");
+        mark(many.get());
+        const int before = layers->count();
+        int servedWhileRunning = 0, atCancel = -1;
+        bool ended = false;
+        UiSeam::setDialogResponder([&](QDialog& d) {
+            auto* bar = kv::framework::findControlAs<QProgressBar>(&d, 1526);
+            auto* cancel = kv::framework::findControlAs<QPushButton>(&d, 2);
+            auto* pathEdit = kv::framework::findControlAs<QLineEdit>(&d, 1015);
+            if (!bar || !cancel || !pathEdit) return kv::framework::IDCANCEL;
+            pathEdit->setText(database);
+            QObject::connect(&d, &QDialog::rejected, &d, [&] { ended = true; });
+            auto* watch = new QTimer(&d);
+            watch->setInterval(2);
+            QObject::connect(watch, &QTimer::timeout, &d, [&, bar, cancel] {
+                if (bar->value() > 0 && bar->value() < 100) ++servedWhileRunning;
+                // Cancel while the notes are written (past the reading half).
+                if (cancelling && atCancel < 0 && bar->value() > 55) {
+                    atCancel = bar->value();
+                    cancel->click();
+                }
+            });
+            watch->start();
+            return kv::framework::IDOK;
+        });
+        UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDYES; });
+        UiSeam::clearLog();
+        pane->RunCommand(ID_LAYER_CONVERT_TO_MAPNOTE);
+        UiSeam::setDialogResponder({});
+        UiSeam::setMessageResponder({});
+        EXPECT_GT(servedWhileRunning, 0) << "the dialog answered while the notes were made";
+        if (cancelling) {
+            EXPECT_GT(atCancel, 55);
+            EXPECT_LT(atCancel, 100) << "cancelled under way";
+            EXPECT_TRUE(ended);
+            EXPECT_TRUE(UiSeam::messages().empty()) << "nothing to offer, nothing failed";
+            EXPECT_FALSE(QFile::exists(database)) << "the database made for the notes goes again";
+            EXPECT_EQ(layers->count(), before);
+            continue;
+        }
+        ASSERT_EQ(layers->count(), before + 1);
+        auto written = openMapnote(database, layers->layer(0)->name());
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->featureCount(nullptr), count);
+    }
 }

@@ -1,11 +1,15 @@
 // The raster export against GDAL's own translation doing the same work: the
 // same window, the same cell size, nearest cells, an interleaved GeoTIFF of
-// the same options. Data: the sample elevation raster ($KESTRAVA_DATA, 6 x 6
+// the same options; and, as "TranslateKept", the same translation doing what
+// the export does besides (a world file, and the older output replaced only
+// by a complete new one). Data: the sample elevation raster ($KESTRAVA_DATA, 6 x 6
 // cells) and a generated raster of KV_BENCH_RASTER_SIZE (default 20000)
 // cells square, one byte a cell, made once per run in a temporary folder.
 // Each export runs whole and is timed from the first read to the closed file;
 // before each run of the large ones the system writes out what earlier runs
 // left in its cache (untimed), so that no run pays for another's writes.
+// "peak_MB" is the most memory the process held during the runs above what
+// it held before them (the kernel's high-water mark, reset before each run).
 #include <benchmark/benchmark.h>
 
 #include <gdal_priv.h>
@@ -13,7 +17,10 @@
 
 #include <QTemporaryDir>
 #include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -92,6 +99,35 @@ kv::tools::RasterExportRequest request(const Source& s, double left, double top,
     return q;
 }
 
+// The resident memory now and at its highest since the last reset, in MB.
+double statusMegabytes(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::strlen(key)) / 1024.0;
+    return 0;
+}
+
+// Measures the memory a run adds at its peak.
+class PeakMemory {
+public:
+    void start()
+    {
+        // Writing 5 there starts the high-water mark again from the present size.
+        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
+        base_ = statusMegabytes("VmRSS:");
+    }
+    void stop() { most_ = std::max(most_, statusMegabytes("VmHWM:") - base_); }
+    double most() const { return most_; }
+
+private:
+    double base_ = 0, most_ = 0;
+};
+
 // Untimed: the dirty pages of earlier writes go to the disk now.
 void settleDisk(benchmark::State& state, bool large)
 {
@@ -109,16 +145,23 @@ void exportWithProgram(benchmark::State& state, const Source& s, double left, do
         return;
     }
     const std::string output = inFolder("program.tif");
+    PeakMemory peak;
     for (auto _ : state) {
         settleDisk(state, s.size > 1000);
+        peak.start();
         const kv::tools::RasterExportResult r = kv::tools::RunRasterExport(request(s, left, top, cell, columns, rows, output));
+        peak.stop();
         if (!r.ok) state.SkipWithError(r.error.c_str());
     }
     state.counters["cells"] = double(columns) * rows;
+    state.counters["peak_MB"] = peak.most();
 }
 
+// GDAL's translation; kept: as the export does, written under another name
+// (in a folder of its own) with its world file and moved over the older
+// output only when complete, so that a failure leaves the older file whole.
 void exportWithTranslate(benchmark::State& state, const Source& s, double left, double top, double cell, int columns,
-                         int rows)
+                         int rows, bool kept = false)
 {
     if (s.size == 0) {
         state.SkipWithError("no sample raster");
@@ -129,20 +172,37 @@ void exportWithTranslate(benchmark::State& state, const Source& s, double left, 
     std::vector<std::string> args = {"-of", "GTiff", "-r", "nearest", "-projwin", number(left), number(top),
                                      number(left + columns * cell), number(top - rows * cell), "-tr", number(cell),
                                      number(cell), "-co", "BIGTIFF=IF_SAFER", "-co", "INTERLEAVE=PIXEL"};
+    if (kept) {
+        args.push_back("-co");
+        args.push_back("TFW=YES");
+    }
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    PeakMemory peak;
     for (auto _ : state) {
         settleDisk(state, s.size > 1000);
+        peak.start();
+        std::string aside = inFolder("translate.XXXXXX");
+        if (kept && !::mkdtemp(aside.data())) state.SkipWithError("no folder for the translation");
+        const std::string written = kept ? aside + "/translate.tif" : output;
         GDALDatasetUniquePtr in(GDALDataset::Open(s.path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
         GDALTranslateOptions* options = GDALTranslateOptionsNew(argv.data(), nullptr);
-        GDALDatasetH out = GDALTranslate(output.c_str(), GDALDataset::ToHandle(in.get()), options, nullptr);
+        GDALDatasetH out = GDALTranslate(written.c_str(), GDALDataset::ToHandle(in.get()), options, nullptr);
         GDALTranslateOptionsFree(options);
         if (!out) state.SkipWithError("translation failed");
         else
             GDALClose(out);
+        in.reset();
+        if (kept) {
+            std::rename(written.c_str(), output.c_str());
+            std::rename((aside + "/translate.tfw").c_str(), inFolder("translate.tfw").c_str());
+            ::rmdir(aside.c_str());
+        }
+        peak.stop();
     }
     state.counters["cells"] = double(columns) * rows;
+    state.counters["peak_MB"] = peak.most();
 }
 
 // The whole sample at its own cells.
@@ -156,6 +216,11 @@ void BM_Translate_Elevation(benchmark::State& state)
     const Source s = elevation();
     exportWithTranslate(state, s, s.left, s.top, s.cell, s.size, s.size);
 }
+void BM_TranslateKept_Elevation(benchmark::State& state)
+{
+    const Source s = elevation();
+    exportWithTranslate(state, s, s.left, s.top, s.cell, s.size, s.size, true);
+}
 // The whole generated raster at its own cells, and its middle half at cells
 // of one and a half.
 void BM_ExportRaster_Generated(benchmark::State& state)
@@ -167,6 +232,11 @@ void BM_Translate_Generated(benchmark::State& state)
 {
     const Source& s = generated();
     exportWithTranslate(state, s, s.left, s.top, s.cell, s.size, s.size);
+}
+void BM_TranslateKept_Generated(benchmark::State& state)
+{
+    const Source& s = generated();
+    exportWithTranslate(state, s, s.left, s.top, s.cell, s.size, s.size, true);
 }
 void BM_ExportRaster_GeneratedWindow(benchmark::State& state)
 {
@@ -185,7 +255,9 @@ void BM_Translate_GeneratedWindow(benchmark::State& state)
 
 BENCHMARK(BM_ExportRaster_Elevation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Translate_Elevation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TranslateKept_Elevation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExportRaster_Generated)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Translate_Generated)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TranslateKept_Generated)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportRaster_GeneratedWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Translate_GeneratedWindow)->Unit(benchmark::kMillisecond)->Iterations(3);

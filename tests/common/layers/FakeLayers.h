@@ -59,6 +59,7 @@ public:
     void open(const std::string& p) override { file = p; }
     std::string path() override { return file; }
     int32_t bandCount() override { return 1; }
+    std::vector<RasterBandInfo> bandInfos() override { return {RasterBandInfo()}; }
     kv::com::ComPtr<IRasterRenderer> renderer() override { return {}; }
     void setRenderer(IRasterRenderer*) override {}
     kv::com::ComPtr<IUnknown> raster() override { return {}; }

@@ -187,8 +187,14 @@ TEST(LabelLayout, PlacementAndScaleRangeSurviveTheStoredForm)
     props->setUsesLayerScaleRange(false);
     props->setMinimumScale(5000);
     props->setMaximumScale(2e6);
+    props->setStyleFields({"Angle", "", "FontSize", "Color"});
     auto copy = cartoxml::copyAs<ILabelProperties>(static_cast<ILabelProperties*>(props.get()));
     ASSERT_TRUE(copy);
+    const LabelStyleFields style = copy->styleFields();
+    EXPECT_EQ(style.angle, "Angle");
+    EXPECT_EQ(style.font, "");
+    EXPECT_EQ(style.size, "FontSize");
+    EXPECT_EQ(style.color, "Color");
     EXPECT_FALSE(copy->usesLayerScaleRange());
     EXPECT_EQ(copy->minimumScale(), 5000);
     EXPECT_EQ(copy->maximumScale(), 2e6);
