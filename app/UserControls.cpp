@@ -124,7 +124,9 @@ void UserComboEditChange(QComboBox* combo, int id, const QString& text)
     if (!combo->lineEdit() || combo->lineEdit()->isReadOnly()) return;
     if (combo->property(kLastTextProperty).toString() == text) return;
     combo->setProperty(kLastTextProperty, text);
-    runComboEvent(combo, id, QStringLiteral("onEditChange(_kv_text)"), {{"_kv_text", text}});
+    // Typing does not ask again about a document script the user refused:
+    // the question would come back at every key.
+    runComboEvent(combo, id, QStringLiteral("onEditChange(_kv_text)"), {{"_kv_text", text}}, false);
 }
 
 void UserComboEnter(QComboBox* combo, int id)

@@ -52,6 +52,9 @@ bool TrustDocumentScript(const QString& documentPath, const QString& what, const
                        "do: run it only when you trust where the document came from.")
             .arg(documentPath.isEmpty() ? QStringLiteral("(untitled)") : documentPath, what),
         &dialog);
+    // The path comes with the document: shown as it is, never as markup.
+    text->setTextFormat(Qt::PlainText);
+    text->setObjectName(QStringLiteral("ScriptTrustText"));
     text->setWordWrap(true);
     layout->addWidget(text);
     auto* shown = new QPlainTextEdit(code, &dialog);

@@ -80,6 +80,10 @@ UserScriptOutcome RunUserCommandScript(CMainFrame& frame, CKvCustBase& command, 
         showConsole(frame);
         return outcome;
     }
+    // While the busy flag holds, the event runs nothing at all: no trust
+    // question (its answer could run nothing), no call, no reading back of a
+    // combo box's state.
+    if (pane->IsBusy()) return outcome;
     const QString script = command.scriptText();
     if (command.m_fromDocument &&
         !TrustDocumentScript(documentPathOf(frame), QStringLiteral("the toolbar command \"%1\" (%2)").arg(command.m_className).arg(command.m_id),
@@ -96,9 +100,6 @@ UserScriptOutcome RunUserCommandScript(CMainFrame& frame, CKvCustBase& command, 
                          event.editable ? QLatin1String("True") : QLatin1String("False"));
     }
     if (!event.call.isEmpty()) code += QStringLiteral("btn.") + event.call + QLatin1Char('\n');
-    // While the busy flag holds, the event runs nothing at all: neither the
-    // call nor the reading back of a combo box's state.
-    if (pane->IsBusy()) return outcome;
     bool failed = false;
     pane->RunPythonCode(code, true, &failed, values);
     outcome.ran = true;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -258,6 +259,40 @@ TEST_F(UserCommandsTest, DocumentPythonRunsOnlyOnceTrustedAndAChangedScriptAsksA
     EXPECT_EQ(readAll(marker), QStringLiteral("xxx"));
 }
 
+TEST_F(UserCommandsTest, RefusedComboTypingAsksOnceAndTheQuestionShowsTheDocumentsNameAsItIs)
+{
+    ASSERT_TRUE(comboOf(QStringLiteral("        global typed_seen\n        typed_seen = text\n")));
+    // A document named with markup, as a received file may be.
+    const QString path = scratch(QStringLiteral("<b>bold<img src=x>.kvd"));
+    saveAndReopen(path);
+    QComboBox* combo = addCombo(10101);
+    ASSERT_TRUE(combo && combo->lineEdit());
+    ScopedResponders scope;
+    int asked = 0;
+    QString shownText;
+    Qt::TextFormat shownFormat = Qt::AutoText;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        if (d.objectName() != QLatin1String("ScriptTrustDialog")) return int(kv::framework::IDCANCEL);
+        ++asked;
+        if (auto* text = d.findChild<QLabel*>(QStringLiteral("ScriptTrustText"))) {
+            shownText = text->text();
+            shownFormat = text->textFormat();
+        }
+        return int(kv::framework::IDCANCEL);
+    });
+    PythonBridge::instance().run(QStringLiteral("typed_seen = 'nothing'"));
+    // Refused at the first key: the keys that follow run nothing and ask nothing.
+    QTest::keyClicks(combo->lineEdit(), QStringLiteral("abc"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(python(QStringLiteral("typed_seen")), QStringLiteral("nothing"));
+    // Enter is the user asking: the question comes again.
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(python(QStringLiteral("typed_seen")), QStringLiteral("nothing"));
+    EXPECT_EQ(shownFormat, Qt::PlainText);
+    EXPECT_TRUE(shownText.contains(path)) << shownText.toStdString();
+}
+
 TEST_F(UserCommandsTest, TypedComboTextReachesPythonAsAValueAndRunsNothing)
 {
     // Commands that ran would leave files in the working folder.
@@ -275,7 +310,8 @@ TEST_F(UserCommandsTest, TypedComboTextReachesPythonAsAValueAndRunsNothing)
     // the code between quotes (and "touch pwned" once the text is whole).
     const QString attacks[] = {QStringLiteral("'); import os; os.system('touch pwned'); ('"),
                                QStringLiteral("\"); import os; os.system(\"touch pwned\"); (\""),
-                               QStringLiteral("\\\"); __import__('os').system('touch pwned'); (\"")};
+                               QStringLiteral("\\\"); __import__('os').system('touch pwned'); (\""),
+                               QStringLiteral("'); import os; os.system('touch pwned') #")};
     for (const QString& attack : attacks) {
         combo->lineEdit()->clear();
         QTest::keyClicks(combo->lineEdit(), attack);
@@ -321,6 +357,19 @@ TEST_F(UserCommandsTest, WhileTheBusyFlagHoldsAnEventRunsNothingAndReadsBackNoSt
     UserScriptEvent click;
     click.call = QStringLiteral("onClick()");
     EXPECT_FALSE(RunUserScriptEvent(*button, click).ran);
+    // A document's command asks no trust question while busy: its answer
+    // could run nothing.
+    ScopedResponders scope;
+    int asked = 0;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        if (d.objectName() == QLatin1String("ScriptTrustDialog")) ++asked;
+        return int(kv::framework::IDCANCEL);
+    });
+    button->m_fromDocument = true;
+    trigger(10102);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(python(QStringLiteral("busy_seen")), QStringLiteral("nothing"));
+    button->m_fromDocument = false;
     // Free again: the next keystroke runs and its state is applied.
     PythonBridge::instance().setSharedValue(kv::automation::python::kBusyFlagName, kv::com::Variant(short(-1)));
     QTest::keyClicks(combo->lineEdit(), QStringLiteral("b"));
@@ -341,10 +390,13 @@ TEST_F(UserCommandsTest, TheCommandOfAComboBoxIsEnterInItsBox)
     PythonBridge::instance().run(QStringLiteral("entered = 0"));
     trigger(10101);
     EXPECT_EQ(python(QStringLiteral("entered")), QStringLiteral("1"));
+    // Enter typed in the box (the box has the focus, its edit field is its proxy) is one Enter.
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_EQ(python(QStringLiteral("entered")), QStringLiteral("2"));
     // A read-only box takes no Enter, from its command either.
     combo->lineEdit()->setReadOnly(true);
     trigger(10101);
-    EXPECT_EQ(python(QStringLiteral("entered")), QStringLiteral("1"));
+    EXPECT_EQ(python(QStringLiteral("entered")), QStringLiteral("2"));
 }
 
 TEST_F(UserCommandsTest, UserToolHearsTheMapViewsMouseAndKeysWithMapCoordinates)
