@@ -24,7 +24,11 @@ void LogProcessMemory(const QString& step)
     if (!status.open(QIODevice::ReadOnly)) return;
     QStringList held;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:") || line.startsWith("VmHWM:")) held << QString::fromLatin1(line.simplified());
+        // Resident memory split into the process's own (anonymous) and the
+        // files mapped in (library code paged in by first use, shared and
+        // given back by the system when it needs the room).
+        if (line.startsWith("VmRSS:") || line.startsWith("VmHWM:") || line.startsWith("RssAnon:") || line.startsWith("RssFile:"))
+            held << QString::fromLatin1(line.simplified());
     qInfo().noquote() << "Memory after" << step + QLatin1Char(':') << held.join(QStringLiteral(", "));
 }
 

@@ -50,5 +50,6 @@ ClassesOpenedOnWorker OpenClassesOnWorker(const QString& path, QWidget* parent);
 std::shared_ptr<kv::engine::OpenedAhead> ReadSourceAheadOnWorker(const QString& path, const QString& title, QWidget* parent);
 
 // With KESTRAVA_LOG_MEMORY set, the program's log tells its memory (resident
-// and peak, from /proc/self/status) after each step named so.
+// and peak, the resident part split into the process's own and the files
+// mapped in, from /proc/self/status) after each step named so.
 void LogProcessMemory(const QString& step);

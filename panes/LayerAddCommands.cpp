@@ -10,6 +10,7 @@
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
+#include "document/SourceOpenedOnWorker.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/ILegend.h"
 #include "engine/carto/IMap.h"
@@ -203,6 +204,7 @@ void CWorkSpaceBar::OnRemoveLayers()
     // One refresh for all maps, as F5 does it (the full extent is measured again).
     if (!frame_ || !frame_->router()->execute(ID_VIEW_REFRESH))
         if (v) v->OnRefresh();
+    LogProcessMemory(QStringLiteral("removing %1 layer(s)").arg(removed));
 }
 
 bool CWorkSpaceBar::OnUpdateLayerProperties()

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "tables/GridCellDelegate.h"
+
 namespace kv::tables {
 
 // The rows and columns of the grid as Qt sees them: row r is grid row r + 1,
@@ -195,12 +197,14 @@ CKvgrid::CKvgrid(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     setUpView(view_, model_);
+    view_->setItemDelegate(new kv::tables::GridCellDelegate(this, view_));
     view_->verticalHeader()->setFixedWidth(selectorWidth_);
 
     frozenView_ = new GridView(this, view_);
     // It takes the model while columns are frozen only: each view's header
     // keeps an entry per row, which a million rows read in make costly.
     setUpView(frozenView_, nullptr);
+    frozenView_->setItemDelegate(new kv::tables::GridCellDelegate(this, frozenView_));
     frozenView_->verticalHeader()->hide();
     frozenView_->horizontalHeader()->setSectionsMovable(false);
     frozenView_->setFocusPolicy(Qt::NoFocus);

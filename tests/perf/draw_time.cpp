@@ -43,6 +43,7 @@
 #include "engine/display/BackgroundDrawing.h"
 #include "engine/display/Display.h"
 #include "engine/display/DisplayTransformation.h"
+#include "engine/data/GdalSupport.h"
 #include "engine/elements/ElementClassIds.h"
 #include "platform/com/NumberChars.h"
 #include "tests/support/ProcessStatus.h"
@@ -174,6 +175,9 @@ int main(int argc, char** argv)
     registerCartoClasses();
     registerElementClasses();
     auto map = kv::com::make<Map>();
+    // The start figure is taken with GDAL's drivers registered, as a peer
+    // program's is once it has started: the memory over it is the layer's.
+    kv::engine::ensureGdal();
     const long startKb = statusKb("VmRSS:");
     QElapsedTimer openClock;
     openClock.start();
