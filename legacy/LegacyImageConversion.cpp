@@ -118,6 +118,10 @@ ComPtr<IRasterRenderer> stretched(const LegacyImageRenderer& r, QStringList& not
         stretch->setRampColors(k);
     }
     switch (r.stretchKind) {
+    case kLegacyNoStretch:
+        // The cells' own values, unstretched, as for the RGB renderer.
+        renderer.query<IRasterStretchCurve>()->setCurve(0, {{0, 0}, {255, 255}});
+        break;
     case kLegacyStdDevStretch: stretch->setStandardDeviations(deviations(r.stretchFactor)); break;
     case kLegacyMinMaxStretch:
         // The record's own minimum and maximum, not the band's.
@@ -156,6 +160,10 @@ ComPtr<IRasterRenderer> makeLegacyImageRenderer(const LegacyImageRenderer& r, QS
     case kLegacyImageStretched: return stretched(r, notes, rasterPath);
     case kLegacyImageClassified: {
         auto renderer = kv::com::createInstance<IRasterClassifyRenderer>(kv::engine::CLSID_RasterClassifyRenderer);
+        // The first class's lower bound is where the classes begin: cells
+        // below it were in no class and not drawn.
+        if (!r.classes.empty() && std::isfinite(r.classes.front().lower))
+            renderer->setLowestBreak(r.classes.front().lower);
         for (const LegacyImageClass& c : r.classes)
             if (std::isfinite(c.upper)) renderer->addClass(c.upper, c.colour);
         return renderer.query<IRasterRenderer>();

@@ -313,7 +313,9 @@ void RasterSymbologyPage::showCurrent()
         selectData(classBand_, r->band(0));
         for (int32_t i = 0; i < c->classCount(); ++i) classes_.emplace_back(c->classBreak(i), c->classColor(i));
         classCount_->setValue(std::max(1, c->classCount()));
-        classMinimum_ = std::numeric_limits<double>::quiet_NaN();
+        classLowest_ = c->lowestBreak();
+        classMinimum_ = classLowest_ != std::numeric_limits<double>::lowest() ? classLowest_
+                                                                              : std::numeric_limits<double>::quiet_NaN();
         listClasses();
     }
     selectData(kind_, kind);
@@ -392,6 +394,7 @@ bool RasterSymbologyPage::classify()
         return false;
     }
     classMinimum_ = c.minimum;
+    classLowest_ = std::numeric_limits<double>::lowest();
     classes_.clear();
     for (double b : c.breaks) classes_.emplace_back(b, 0);
     recolorClasses();
@@ -464,6 +467,7 @@ ComPtr<IRasterRenderer> RasterSymbologyPage::makeRenderer()
         r->setBand(0, classBand_->currentData().toInt());
         auto c = r.query<IRasterClassifyRenderer>();
         for (const auto& [upper, colour] : classes_) c->addClass(upper, colour);
+        c->setLowestBreak(classLowest_);
         return r;
     }
     }

@@ -3,6 +3,7 @@
 // colours. Three bands as red, green and blue; one band stretched through a
 // colour ramp; a colour per distinct value; or a colour per class of values.
 // Apply gives the layer a new renderer; opening shows the current one.
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,9 @@ private:
     ColorRampCombo* classRamp_ = nullptr;
     QTreeWidget* classList_ = nullptr;
     double classMinimum_ = 0;
+    // The lowest break of the classes the layer came with; new breaks start
+    // open below.
+    double classLowest_ = std::numeric_limits<double>::lowest();
     ValueColors classes_;
     bool filling_ = false;
     bool changed_ = false;

@@ -138,6 +138,11 @@ struct IRasterClassifyRenderer : IUnknown {
     virtual int32_t classCount() = 0;
     virtual double classBreak(int32_t index) = 0;
     virtual uint32_t classColor(int32_t index) = 0;
+    // Cells below the lowest break belong to no class and stay transparent;
+    // the lowest float (the start) leaves the first class open below.
+    virtual double lowestBreak() = 0;
+    // A value that is NaN: E_INVALIDARG.
+    virtual void setLowestBreak(double value) = 0;
 };
 
 // A stretch given as a curve: a channel's cell values are mapped through its

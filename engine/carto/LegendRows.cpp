@@ -1,5 +1,7 @@
 #include "engine/carto/LegendRows.h"
 
+#include <limits>
+
 #include <QPainter>
 
 #include "engine/carto/FillSymbols.h"
@@ -301,6 +303,9 @@ LegendRows rasterLegendRows(IUnknown* renderer, const std::vector<RasterBandInfo
             const double high = c->classBreak(i);
             std::string label;
             if (i > 0) label = number(c->classBreak(i - 1)) + " - " + number(high);
+            // Cells below a lowest break are in no class: the first row starts there.
+            else if (c->lowestBreak() != std::numeric_limits<double>::lowest())
+                label = number(c->lowestBreak()) + " - " + number(high);
             else if (known)
                 label = number(std::min(bands[band - 1].minimum, high)) + " - " + number(high);
             else

@@ -451,13 +451,26 @@ uint32_t RasterClassifyRenderer::classColor(int32_t i)
     return classes_[i].second;
 }
 
+void RasterClassifyRenderer::setLowestBreak(double value)
+{
+    if (std::isnan(value))
+        throw kv::com::ComError(E_INVALIDARG, IRasterClassifyRenderer::iid, "The lowest break must be a number.");
+    lowest_ = value;
+}
+
+std::vector<std::pair<double, uint32_t>>::const_iterator RasterClassifyRenderer::classOf(double value) const
+{
+    if (value < lowest_) return classes_.end();
+    return std::lower_bound(classes_.begin(), classes_.end(), value,
+                            [](const auto& c, double v) { return c.first < v; });
+}
+
 void RasterClassifyRenderer::colorize(const double* const* ch, const uint8_t* valid, int32_t n, uint32_t* out)
 {
     for (int32_t i = 0; i < n; ++i) {
         out[i] = 0;
         if (valid && !valid[i]) continue;
-        auto it = std::lower_bound(classes_.begin(), classes_.end(), ch[0][i],
-                                   [](const auto& c, double v) { return c.first < v; });
+        auto it = classOf(ch[0][i]);
         if (it != classes_.end() && it->second != kNoColor) out[i] = argbOf(it->second);
     }
 }
@@ -466,8 +479,7 @@ std::vector<RasterLabelledValue> RasterClassifyRenderer::interpret(const double*
 {
     checkInterpretCount(count, 1);
     std::vector<RasterLabelledValue> out{{kRasterValuePixel, values[0]}};
-    auto it = std::lower_bound(classes_.begin(), classes_.end(), values[0],
-                               [](const auto& c, double v) { return c.first < v; });
+    auto it = classOf(values[0]);
     if (it != classes_.end()) out.push_back({kRasterValueClass, static_cast<double>(it - classes_.begin() + 1)});
     out.push_back({kRasterValueColor, static_cast<double>(pixelColor(values))});
     return out;
@@ -476,6 +488,7 @@ std::vector<RasterLabelledValue> RasterClassifyRenderer::interpret(const double*
 void RasterClassifyRenderer::Save(pugi::xml_node e)
 {
     saveBands(e);
+    if (lowest_ != std::numeric_limits<double>::lowest()) cartoxml::writeDouble(e, "lowest", lowest_);
     for (auto& [b, c] : classes_) {
         pugi::xml_node n = e.append_child("Class");
         cartoxml::writeDouble(n, "break", b);
@@ -491,6 +504,8 @@ void RasterClassifyRenderer::Load(pugi::xml_node e)
         list.emplace_back(cartoxml::readDouble(n, "break", 0), cartoxml::readColor(n, "color", 0));
     classes_.clear();
     for (auto& [b, c] : list) addClass(b, c);
+    const double lowest = cartoxml::readDouble(e, "lowest", std::numeric_limits<double>::lowest());
+    lowest_ = std::isnan(lowest) ? std::numeric_limits<double>::lowest() : lowest;
 }
 
 template class RasterRendererBase<CLSID_RasterRGBRenderer, 3, IRasterRGBRenderer>;

@@ -1,6 +1,7 @@
 #pragma once
 // Raster renderers: three bands as red, green and blue; one band stretched
 // through a colour ramp; one colour per value; one colour per class.
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -170,11 +171,17 @@ public:
     int32_t classCount() override { return static_cast<int32_t>(classes_.size()); }
     double classBreak(int32_t index) override;
     uint32_t classColor(int32_t index) override;
+    double lowestBreak() override { return lowest_; }
+    void setLowestBreak(double value) override;
     void Load(pugi::xml_node e) override;
     void Save(pugi::xml_node e) override;
 
 private:
+    // The class of a value, or classes_.end() when it is in none.
+    std::vector<std::pair<double, uint32_t>>::const_iterator classOf(double value) const;
+
     std::vector<std::pair<double, uint32_t>> classes_;  // kept sorted by break
+    double lowest_ = std::numeric_limits<double>::lowest();
 };
 
 // The low and high end of a band's stretch: its minimum-maximum, narrowed to

@@ -13,6 +13,7 @@
 #include "engine/carto/IRasterLayer.h"
 #include "engine/carto/RasterHistogram.h"
 #include "engine/display/ScreenDisplay.h"
+#include "engine/persist/PersistXML.h"
 #include "legacy/LegacyImageConversion.h"
 #include "legacy/LegacyImageLayer.h"
 #include "legacy/LegacyProjectImport.h"
@@ -52,6 +53,25 @@ QImage drawRaster(IMapLayer* layer)
     extent.maxx = 1.5;
     extent.maxy = 1.5;
     return kv::test::drawLegacyLayer(layer, extent, QSize(120, 120));
+}
+
+// An old project holding one image layer "Elevation" of the sample elevation
+// grid (copied to Elev.tif in `dir`) drawn by `image`, read and converted.
+kv::legacy::LegacyConversion importElevation(const QTemporaryDir& dir, const LegacyImageRendererSpec& image)
+{
+    EXPECT_TRUE(QFile::copy(QString::fromStdString(kv::test::samplePath("elev.tif")), dir.filePath(QStringLiteral("Elev.tif"))));
+    LegacyLayerSpec elevation;
+    elevation.code = 6;
+    elevation.name = "Elevation";
+    elevation.path = ".\\Elev.tif";
+    elevation.image = image;
+    QFile f(dir.filePath(QStringLiteral("old.kvp")));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {elevation})));
+    f.close();
+    const auto read = kv::legacy::readLegacyProjectFile(f.fileName());
+    EXPECT_TRUE(read.project) << read.error.toStdString();
+    return read.project ? kv::legacy::convertLegacyProject(*read.project) : kv::legacy::LegacyConversion{};
 }
 
 }  // namespace
@@ -120,6 +140,7 @@ TEST(LegacyImageRenderers, RecordsReadInBothLayoutsAndBecomeRenderers)
         ASSERT_TRUE(classified);
         EXPECT_EQ(classified->classCount(), 2);
         EXPECT_EQ(classified->classBreak(1), 20);
+        EXPECT_EQ(classified->lowestBreak(), 0);  // the first class's lower bound
         LegacyImageRendererSpec values = classes;
         values.code = 3;
         auto unique = kv::legacy::makeLegacyImageRenderer(*readImageBack(values, format).renderer, notes)
@@ -133,6 +154,21 @@ TEST(LegacyImageRenderers, RecordsReadInBothLayoutsAndBecomeRenderers)
         ASSERT_TRUE(colours);
         EXPECT_EQ(colours->value(1), 1);
         EXPECT_EQ(colours->valueColor(1), 0x00FF00u);
+        // Stretch kind 0 of the stretched renderer: the cells' own values,
+        // as the RGB renderer takes them.
+        LegacyImageRendererSpec plain;
+        plain.code = 1;
+        plain.band = 0;
+        plain.stretchKind = 0;
+        const auto unstretched =
+            kv::legacy::makeLegacyImageRenderer(*readImageBack(plain, format).renderer, notes).query<IRasterStretchCurve>();
+        ASSERT_TRUE(unstretched);
+        const auto identity = unstretched->curve(0);
+        ASSERT_EQ(identity.size(), 2u);
+        EXPECT_EQ(identity[0].in, 0);
+        EXPECT_EQ(identity[0].out, 0);
+        EXPECT_EQ(identity[1].in, 255);
+        EXPECT_EQ(identity[1].out, 255);
         // Code 7 carries no record: the three values follow the code.
         LegacyImageRendererSpec none;
         none.code = 7;
@@ -249,21 +285,11 @@ TEST(LegacyImport, AHistogramStretchedImageSpreadsItsCellsOverTheRamp)
 {
     QTemporaryDir dir;
     const QString tif = dir.filePath(QStringLiteral("Elev.tif"));
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(kv::test::samplePath("elev.tif")), tif));
-    LegacyLayerSpec elevation;
-    elevation.code = 6;
-    elevation.name = "Elevation";
-    elevation.path = ".\\Elev.tif";
-    elevation.image.code = 1;
-    elevation.image.stretchKind = 2;
-    elevation.image.colours = {0x000000, 0x0000FF};
-    QFile f(dir.filePath(QStringLiteral("old.kvp")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {elevation})));
-    f.close();
-    const auto read = kv::legacy::readLegacyProjectFile(f.fileName());
-    ASSERT_TRUE(read.project) << read.error.toStdString();
-    const auto conversion = kv::legacy::convertLegacyProject(*read.project);
+    LegacyImageRendererSpec image;
+    image.code = 1;
+    image.stretchKind = 2;
+    image.colours = {0x000000, 0x0000FF};
+    const auto conversion = importElevation(dir, image);
     ASSERT_EQ(conversion.layers.size(), 1u);
     EXPECT_TRUE(conversion.leftOut.isEmpty()) << conversion.leftOut.join(QLatin1Char('\n')).toStdString();
     const auto layer = conversion.layers[0].query<IRasterLayer>();
@@ -294,4 +320,47 @@ TEST(LegacyImport, AHistogramStretchedImageSpreadsItsCellsOverTheRamp)
         }
     ASSERT_GT(dark + bright, 100);
     EXPECT_NEAR(double(dark) / (dark + bright), 0.5, 0.2);
+}
+
+TEST(LegacyImport, AClassifiedImageLeavesTheCellsBelowItsFirstClassUndrawn)
+{
+    // The sample's cells run 1 to 36; the classes begin at 10, so the cells
+    // 1 to 9 are in none: 11 cells are red (10..20), 16 blue (21..36).
+    QTemporaryDir dir;
+    const QString tif = dir.filePath(QStringLiteral("Elev.tif"));
+    LegacyImageRendererSpec image;
+    image.code = 2;
+    image.classes = {{0x0000FF, "middle", 10, 20}, {0xFF0000, "high", 20, 36}};
+    const auto conversion = importElevation(dir, image);
+    ASSERT_EQ(conversion.layers.size(), 1u);
+
+    auto byHand = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
+    byHand->open(tif.toStdString());
+    auto classes = kv::com::createInstance<IRasterClassifyRenderer>(kv::engine::CLSID_RasterClassifyRenderer);
+    classes->setLowestBreak(10);
+    classes->addClass(20, 0x0000FF);
+    classes->addClass(36, 0xFF0000);
+    byHand->setRenderer(classes.query<IRasterRenderer>().get());
+
+    const QImage mine = drawRaster(conversion.layers[0].get());
+    EXPECT_TRUE(mine == drawRaster(byHand.query<IMapLayer>().get()));
+    int red = 0, blue = 0;
+    for (int y = 0; y < mine.height(); ++y)
+        for (int x = 0; x < mine.width(); ++x) {
+            const QColor c = mine.pixelColor(x, y);
+            if (c == QColor(Qt::red)) ++red;
+            if (c == QColor(Qt::blue)) ++blue;
+        }
+    ASSERT_GT(red + blue, 100);
+    // 11 of 27 drawn cells; with the first class open below it would be 20 of 36.
+    EXPECT_NEAR(double(red) / (red + blue), 11.0 / 27, 0.04);
+
+    // The lowest break is kept with the layer's renderer.
+    auto copy = kv::com::createInstance<IRasterClassifyRenderer>(kv::engine::CLSID_RasterClassifyRenderer);
+    pugi::xml_document doc;
+    auto node = doc.append_child("Renderer");
+    classes.query<IPersistXML>()->Save(node);
+    copy.query<IPersistXML>()->Load(node);
+    EXPECT_EQ(copy->lowestBreak(), 10);
+    EXPECT_EQ(copy->classCount(), 2);
 }

@@ -2,6 +2,8 @@
 // Map pane opens on a real raster layer: the chosen view becomes a new
 // renderer on OK, Cancel keeps the old one, the page opens on the current
 // renderer, and the renderer comes back with the document.
+#include <limits>
+
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QSpinBox>
@@ -14,6 +16,7 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IRasterLayer.h"
 #include "panes/RasterSymbologyPage.h"
+#include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
 #include "tests/panes/PropertySheetFixture.h"
 #include "tests/panes/TestRasters.h"
@@ -336,4 +339,33 @@ TEST_F(RasterSymbologyPageTest, TheRendererComesBackWithTheDocument)
         EXPECT_EQ(classes->classBreak(i), saved->classBreak(i));
         EXPECT_EQ(classes->classColor(i), saved->classColor(i));
     }
+}
+
+TEST_F(RasterSymbologyPageTest, ClassesThatBeginAtALowestBreakKeepItWhenRecolouredAndLoseItWhenReclassified)
+{
+    auto layer = addRaster(hundred());
+    ASSERT_TRUE(layer);
+    auto classes = kv::com::createInstance<IRasterClassifyRenderer>(kv::engine::CLSID_RasterClassifyRenderer);
+    classes->setLowestBreak(10);
+    classes->addClass(50, 0x0000FF);
+    classes->addClass(99, 0xFF0000);
+    layer->setRenderer(classes.query<IRasterRenderer>().get());
+    onPage(layer.get(), [&](QDialog& d) {
+        EXPECT_EQ(field<QTreeWidget>(d, "classBreaks")->topLevelItem(0)->text(1), QStringLiteral("10 - 50"));
+        field<QComboBox>(d, "classRamp")->setCurrentText("White to Blue");
+        return IDOK;
+    });
+    auto recoloured = layer->renderer().query<IRasterClassifyRenderer>();
+    ASSERT_TRUE(recoloured);
+    EXPECT_FALSE(kv::com::sameObject(recoloured, classes));
+    EXPECT_EQ(recoloured->lowestBreak(), 10);
+    EXPECT_EQ(recoloured->classCount(), 2);
+    onPage(layer.get(), [&](QDialog& d) {
+        field<QSpinBox>(d, "classCount")->setValue(4);
+        return IDOK;
+    });
+    auto reclassified = layer->renderer().query<IRasterClassifyRenderer>();
+    ASSERT_TRUE(reclassified);
+    EXPECT_EQ(reclassified->classCount(), 4);
+    EXPECT_EQ(reclassified->lowestBreak(), std::numeric_limits<double>::lowest());
 }

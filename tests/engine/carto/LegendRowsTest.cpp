@@ -262,6 +262,9 @@ TEST(LegendRows, RasterRenderersRowsAndSwatches)
     EXPECT_EQ(rows[1]->label(), "100 - 200");
     EXPECT_EQ(swatchColour(rows[1].get()), QColor(0, 0, 255));
     EXPECT_EQ(rasterLegendRows(static_cast<IRasterRenderer*>(classes.get()), {})[0]->label(), "up to 100");
+    // Classes that begin at a lowest break say so, whatever the band's minimum.
+    classes->setLowestBreak(50);
+    EXPECT_EQ(rasterLegendRows(static_cast<IRasterRenderer*>(classes.get()), bands)[0]->label(), "50 - 100");
 }
 
 TEST(LegendRows, RasterLayerLegendFollowsItsRenderer)
