@@ -7,17 +7,22 @@
 //   and of a generated layer of wavy polygons (200,000 by default;
 //   KV_BENCH_POLYGONS sets another number) by a fixed distance and by a field;
 // - spatial join of generated points (1,000,000 by default; KV_BENCH_POINTS)
-//   to the sample countries: the count of points in each country, and the
-//   attributes of the country each point falls in, beside an STRtree and
-//   prepared-contains loop.
+//   to the sample countries: the count of points in each country, beside an
+//   STRtree and prepared-contains loop; and the attributes of the country each
+//   point falls in, beside the same loop writing what the tool writes (every
+//   point with its own field, the country's identifier and its attributes)
+//   to a shapefile through OGR's C API, a plain CreateFeature loop.
 // The tools' cases also run on one thread ("/threads:1") for comparison.
 #include <benchmark/benchmark.h>
 #include <gdal_priv.h>
 #include <geos_c.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
 #include <ogrsf_frmts.h>
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <thread>
@@ -25,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <variant>
 
 #include "engine/data/DataFormats.h"
 #include "engine/data/GdalSupport.h"
@@ -346,14 +352,101 @@ void BM_SpatialJoinTool(benchmark::State& state)
     state.counters["threads"] = r.threads > 0 ? r.threads : kv::tools::UsableCores();
 }
 
+// The output of the first-container page as OGR writes it: the point, its "V",
+// "FID_1" and the country's fields as world.shp holds them, in the code page
+// the tool's attribute file uses. Countries are read once per run, as the tool
+// reads its join side.
+class JoinedShapefile {
+public:
+    JoinedShapefile(const std::string& path, const std::string& countriesPath, OGRSpatialReferenceH sr)
+    {
+        for (const char* ending : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+            std::string old = path.substr(0, path.size() - 4) + ending;
+            VSIUnlink(old.c_str());
+        }
+        countries_ = GDALOpenEx(countriesPath.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+        OGRLayerH from = GDALDatasetGetLayer(countries_, 0);
+        OGRFeatureDefnH fromDefn = OGR_L_GetLayerDefn(from);
+        out_ = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        char** options = CSLSetNameValue(nullptr, "ENCODING", "ISO-8859-1");
+        layer_ = GDALDatasetCreateLayer(out_, "joined_geos", sr, wkbPoint, options);
+        CSLDestroy(options);
+        OGRFieldDefnH v = OGR_Fld_Create("V", OFTInteger);
+        OGR_Fld_SetWidth(v, 9);
+        OGR_L_CreateField(layer_, v, TRUE);
+        OGR_Fld_Destroy(v);
+        OGRFieldDefnH fid = OGR_Fld_Create("FID_1", OFTInteger);
+        OGR_Fld_SetWidth(fid, 9);
+        OGR_L_CreateField(layer_, fid, TRUE);
+        OGR_Fld_Destroy(fid);
+        for (int i = 0; i < OGR_FD_GetFieldCount(fromDefn); ++i) {
+            OGRFieldDefnH d = OGR_FD_GetFieldDefn(fromDefn, i);
+            types_.push_back(OGR_Fld_GetType(d));
+            OGR_L_CreateField(layer_, d, TRUE);
+        }
+        OGR_L_ResetReading(from);
+        while (OGRFeatureH f = OGR_L_GetNextFeature(from)) rows_.push_back(f);
+        defn_ = OGR_L_GetLayerDefn(layer_);
+    }
+    ~JoinedShapefile()
+    {
+        for (OGRFeatureH f : rows_) OGR_F_Destroy(f);
+        GDALClose(out_);
+        GDALClose(countries_);
+    }
+    // country < 0: the point lies in none.
+    void write(double x, double y, int v, int64_t country)
+    {
+        OGRFeatureH f = OGR_F_Create(defn_);
+        OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
+        OGR_G_SetPoint_2D(point, 0, x, y);
+        OGR_F_SetGeometryDirectly(f, point);
+        OGR_F_SetFieldInteger(f, 0, v);
+        if (country >= 0) {
+            OGRFeatureH row = rows_[size_t(country)];
+            OGR_F_SetFieldInteger64(f, 1, OGR_F_GetFID(row));
+            for (size_t i = 0; i < types_.size(); ++i) {
+                const int from = static_cast<int>(i), to = from + 2;
+                if (!OGR_F_IsFieldSetAndNotNull(row, from)) continue;
+                if (types_[i] == OFTReal) OGR_F_SetFieldDouble(f, to, OGR_F_GetFieldAsDouble(row, from));
+                else if (types_[i] == OFTInteger || types_[i] == OFTInteger64)
+                    OGR_F_SetFieldInteger64(f, to, OGR_F_GetFieldAsInteger64(row, from));
+                else
+                    OGR_F_SetFieldString(f, to, OGR_F_GetFieldAsString(row, from));
+            }
+        }
+        if (OGR_L_CreateFeature(layer_, f) != OGRERR_NONE) failed_ = true;
+        OGR_F_Destroy(f);
+    }
+    bool failed() const { return failed_; }
+
+private:
+    GDALDatasetH countries_ = nullptr;
+    GDALDatasetH out_ = nullptr;
+    OGRLayerH layer_ = nullptr;
+    OGRFeatureDefnH defn_ = nullptr;
+    std::vector<OGRFieldType> types_;
+    std::vector<OGRFeatureH> rows_;
+    bool failed_ = false;
+};
+
 void BM_SpatialJoinDirectGeos(benchmark::State& state)
 {
     const bool counting = state.range(0) == 0;
     state.SetLabel(counting ? "count of points in each country" : "country of each point");
     auto points = kv::engine::openFeatureClass(scatteredPoints());
     auto world = kv::engine::openFeatureClass(countries());
+    const int pointValue = points->fields()->find("V");
+    OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
+    OSRSetWellKnownGeogCS(wgs84, "WGS84");
     int64_t matches = 0;
+    int64_t written = 0;
     for (auto _ : state) {
+        std::unique_ptr<JoinedShapefile> output;
+        if (!counting)
+            output = std::make_unique<JoinedShapefile>(
+                (benchFolder() + QStringLiteral("/joined_geos.shp")).toStdString(), countries(), wgs84);
+        written = 0;
         GEOSContextHandle_t h = kv::engine::geos::context();
         // The tree over the join side, the other side walked.
         std::vector<GEOSGeometry*> tree_items;
@@ -371,9 +464,10 @@ void BM_SpatialJoinDirectGeos(benchmark::State& state)
         std::vector<const GEOSPreparedGeometry*> preparedCountries;
         if (!counting)
             for (GEOSGeometry* g : tree_items) preparedCountries.push_back(g ? GEOSPrepare_r(h, g) : nullptr);
-        streamShapes(counting ? world.get() : points.get(), [&](IFeature*, const kv::engine::GeometryBuffer& shape) {
+        streamShapes(counting ? world.get() : points.get(), [&](IFeature* f, const kv::engine::GeometryBuffer& shape) {
             auto g = kv::engine::geos::toGeos(shape);
             if (!g) return;
+            int64_t country = -1;
             std::vector<void*> candidates;
             GEOSSTRtree_query_r(
                 h, tree, g.get(), [](void* item, void* data) { static_cast<std::vector<void*>*>(data)->push_back(item); },
@@ -384,22 +478,38 @@ void BM_SpatialJoinDirectGeos(benchmark::State& state)
                     matches += GEOSPreparedContains_r(h, p, tree_items[*static_cast<size_t*>(c)]) == 1;
                 GEOSPreparedGeom_destroy_r(h, p);
             } else {
+                // The first container in the class's order, as the tool picks it.
+                std::sort(candidates.begin(), candidates.end(), [](void* a, void* b) {
+                    return *static_cast<size_t*>(a) < *static_cast<size_t*>(b);
+                });
                 for (void* c : candidates) {
                     const size_t k = *static_cast<size_t*>(c);
                     if (GEOSPreparedContains_r(h, preparedCountries[k], g.get()) == 1) {
                         ++matches;
+                        country = static_cast<int64_t>(k);
                         break;
                     }
                 }
+                double x = 0, y = 0;
+                GEOSGeomGetX_r(h, g.get(), &x);
+                GEOSGeomGetY_r(h, g.get(), &y);
+                const kv::engine::FieldValue value = pointValue >= 0 ? f->value(pointValue) : kv::engine::FieldValue();
+                const auto* v = std::get_if<int64_t>(&value);
+                output->write(x, y, v ? static_cast<int>(*v) : 0, country);
+                ++written;
             }
         });
+        if (output && output->failed()) state.SkipWithError("The baseline's shapefile could not be written");
+        output.reset();  // closes the files: their last blocks are part of the work
         for (const GEOSPreparedGeometry* p : preparedCountries)
             if (p) GEOSPreparedGeom_destroy_r(h, p);
         GEOSSTRtree_destroy_r(h, tree);
         for (GEOSGeometry* g : tree_items)
             if (g) GEOSGeom_destroy_r(h, g);
     }
+    OSRDestroySpatialReference(wgs84);
     state.counters["matches"] = static_cast<double>(matches);
+    if (!counting) state.counters["written"] = static_cast<double>(written);
 }
 
 BENCHMARK(BM_SpatialJoinTool)->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
