@@ -2,6 +2,7 @@
 
 #include "common/data/FeatureAccess.h"
 #include "common/persist/ObjectXml.h"
+#include "engine/elements/ElementBatch.h"
 #include "engine/elements/ElementClassIds.h"
 #include "engine/geometry/IGeometry.h"
 #include "platform/com/Activation.h"
@@ -88,6 +89,8 @@ void AddGraphics(const GraphicsConversion& made, IGraphicsLayer* graphics)
 {
     if (!graphics) return;
     auto selection = kv::com::query<IElementSelection>(graphics);
+    // The sinks hear of the elements and the selection once.
+    const kv::engine::ElementBatch batch(graphics);
     for (size_t i = 0; i < made.made.size(); ++i) {
         graphics->add(made.made[i].get());
         if (made.lastOfFeature[i] && selection) selection->select(made.made[i].get());

@@ -2,7 +2,9 @@
 
 #include <pugixml.hpp>
 #include <sstream>
+#include <unordered_set>
 
+#include "engine/elements/ElementBatch.h"
 #include "engine/persist/PersistXML.h"
 
 using kv::com::ComPtr;
@@ -14,15 +16,16 @@ bool sameElement(IMapElement* a, IMapElement* b) { return a == b || kv::com::sam
 // The elements whose settings stand for the element: itself, or a group's
 // members at every depth (a group's own settings hold nothing else, and
 // reading a group back would make new members).
-void addInvolved(std::vector<ComPtr<IMapElement>>& out, IMapElement* e)
+// known holds the identities of out, so that thousands selected are
+// taken in one pass.
+void addInvolved(std::vector<ComPtr<IMapElement>>& out, std::unordered_set<IUnknown*>& known, IMapElement* e)
 {
     if (!e) return;
     if (auto group = kv::com::query<IMapGroupElement>(e)) {
-        for (int32_t i = 0; i < group->memberCount(); ++i) addInvolved(out, group->member(i).get());
+        for (int32_t i = 0; i < group->memberCount(); ++i) addInvolved(out, known, group->member(i).get());
         return;
     }
-    for (auto& known : out)
-        if (sameElement(known.get(), e)) return;
+    if (!known.insert(kv::com::query<IUnknown>(e).get()).second) return;
     out.emplace_back(e);
 }
 
@@ -48,7 +51,7 @@ struct ElementChangeOperation::State {
 ElementChangeOperation::ElementChangeOperation(IGraphicsLayer* layer) : layer_(layer), before_(std::make_unique<State>())
 {
     if (!layer_) return;
-    for (auto& e : selectionOf(layer_.get())) addInvolved(involved_, e.get());
+    for (auto& e : selectionOf(layer_.get())) addInvolved(involved_, involvedIds_, e.get());
     knownCount_ = involved_.size();
     capture(*before_, involved_);
 }
@@ -77,7 +80,7 @@ void ElementChangeOperation::capture(State& state, const std::vector<ComPtr<IMap
 bool ElementChangeOperation::finish()
 {
     if (!layer_) return false;
-    for (auto& e : selectionOf(layer_.get())) addInvolved(involved_, e.get());
+    for (auto& e : selectionOf(layer_.get())) addInvolved(involved_, involvedIds_, e.get());
     after_ = std::make_unique<State>();
     capture(*after_, involved_);
     auto sameList = [](const std::vector<ComPtr<IMapElement>>& a, const std::vector<ComPtr<IMapElement>>& b) {
@@ -102,6 +105,7 @@ void ElementChangeOperation::apply(const State& state)
         if (auto xml = involved_[i].query<IPersistXML>()) xml->Load(child);
         child = child.next_sibling("Element");
     }
+    const kv::engine::ElementBatch batch(layer_.get());
     layer_->removeAll();
     for (auto& e : state.order) layer_->add(e.get());
     if (auto selection = layer_.query<IElementSelection>())

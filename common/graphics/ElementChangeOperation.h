@@ -6,6 +6,7 @@
 // second. The elements stay the same objects, so that the record's earlier
 // and later entries still find them.
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "common/graphics/ElementOperationBase.h"
@@ -37,5 +38,6 @@ private:
     std::unique_ptr<State> before_, after_;
     // The elements whose settings are kept (groups by their members).
     std::vector<kv::com::ComPtr<IMapElement>> involved_;
-    size_t knownCount_ = 0;  // of them, those selected before the change
+    std::unordered_set<IUnknown*> involvedIds_;  // their identities
+    size_t knownCount_ = 0;                      // of them, those selected before the change
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 #include "engine/carto/CartoXml.h"
 #include "engine/display/Display.h"
@@ -36,11 +37,33 @@ void* GraphicsLayer::queryExtra(REFIID riid)
     return nullptr;
 }
 
+IUnknown* GraphicsLayer::identityOf(IMapElement* e)
+{
+    // The caller holds the element, so its identity outlives the reference taken here.
+    return e ? kv::com::query<IUnknown>(e).get() : nullptr;
+}
+
+void GraphicsLayer::reindex()
+{
+    held_.clear();
+    held_.reserve(elements_.size());
+    for (auto& e : elements_) held_.emplace(identityOf(e.get()), e.get());
+}
+
+void GraphicsLayer::reindexSelection()
+{
+    chosen_.clear();
+    chosen_.reserve(selection_.size());
+    for (auto& e : selection_) chosen_.insert(identityOf(e.get()));
+}
+
 size_t GraphicsLayer::find(IMapElement* e) const
 {
     if (!e) return npos;
+    const auto it = held_.find(identityOf(e));
+    if (it == held_.end()) return npos;
     for (size_t i = 0; i < elements_.size(); ++i)
-        if (elements_[i].get() == e || kv::com::sameObject(elements_[i], kv::com::ComPtr<IMapElement>(e))) return i;
+        if (elements_[i].get() == it->second) return i;
     return npos;
 }
 
@@ -57,7 +80,7 @@ void GraphicsLayer::insert(int32_t index, IMapElement* e)
 {
     if (!e) throw kv::com::ComError(E_POINTER, IGraphicsLayer::iid, "No element to add.");
     if (index < 0 || index > count()) throw kv::com::ComError(E_INVALIDARG, IGraphicsLayer::iid, "Index out of range.");
-    if (find(e) != npos) return;
+    if (!held_.emplace(identityOf(e), e).second) return;
     elements_.insert(elements_.begin() + index, kv::com::ComPtr<IMapElement>(e));
     if (mapUnitsPerPixel_ > 0)
         if (auto scaled = kv::com::query<IElementDisplayScale>(e)) scaled->setDisplayScale(mapUnitsPerPixel_, pointsToPixels_);
@@ -71,6 +94,7 @@ bool GraphicsLayer::remove(IMapElement* e)
     kv::com::ComPtr<IMapElement> keep = elements_[i];
     elements_.erase(elements_.begin() + i);
     if (isSelected(keep.get())) unselect(keep.get());
+    held_.erase(identityOf(keep.get()));
     dirty_ = true;
     return true;
 }
@@ -80,6 +104,8 @@ void GraphicsLayer::removeAll()
     const bool hadSelection = !selection_.empty();
     elements_.clear();
     selection_.clear();
+    held_.clear();
+    chosen_.clear();
     dirty_ = true;
     if (hadSelection) selectionChanged();
 }
@@ -142,6 +168,8 @@ kv::com::ComPtr<IUnknown> GraphicsLayer::drawCopy(IDisplayTransformation* view)
         copy->elements_.push_back(c);
         if (isSelected(e.get())) copy->selection_.push_back(c);
     }
+    copy->reindex();
+    copy->reindexSelection();
     return kv::com::ComPtr<IUnknown>(static_cast<IMapElementLayer*>(copy.get()));
 }
 
@@ -154,59 +182,56 @@ kv::com::ComPtr<IMapElement> GraphicsLayer::selected(int32_t index)
 
 bool GraphicsLayer::isSelected(IMapElement* e)
 {
-    if (!e) return false;
-    kv::com::ComPtr<IMapElement> p(e);
-    return std::any_of(selection_.begin(), selection_.end(),
-                       [&](const auto& s) { return s.get() == e || kv::com::sameObject(s, p); });
+    return e && chosen_.count(identityOf(e)) > 0;
 }
 
 void GraphicsLayer::clearSelection()
 {
     if (selection_.empty()) return;
     selection_.clear();
+    chosen_.clear();
     selectionChanged();
 }
 
 void GraphicsLayer::select(IMapElement* e)
 {
-    const size_t i = find(e);
-    if (i == npos) throw kv::com::ComError(E_INVALIDARG, IElementSelection::iid, "The element is not in this layer.");
-    if (isSelected(e)) return;
-    selection_.push_back(elements_[i]);
+    IUnknown* id = identityOf(e);
+    const auto held = held_.find(id);
+    if (held == held_.end())
+        throw kv::com::ComError(E_INVALIDARG, IElementSelection::iid, "The element is not in this layer.");
+    if (!chosen_.insert(id).second) return;
+    selection_.emplace_back(held->second);
     selectionChanged();
 }
 
 void GraphicsLayer::unselect(IMapElement* e)
 {
-    kv::com::ComPtr<IMapElement> p(e);
-    const auto before = selection_.size();
-    std::erase_if(selection_, [&](const auto& s) { return s.get() == e || kv::com::sameObject(s, p); });
-    if (selection_.size() != before) selectionChanged();
+    IUnknown* id = identityOf(e);
+    if (!id || chosen_.erase(id) == 0) return;
+    std::erase_if(selection_, [&](const auto& s) { return s.get() == e || identityOf(s.get()) == id; });
+    selectionChanged();
 }
 
 void GraphicsLayer::selectAll()
 {
     selection_ = elements_;
+    reindexSelection();
     selectionChanged();
 }
 
 int32_t GraphicsLayer::deleteSelected()
 {
-    const auto doomed = std::move(selection_);
+    if (selection_.empty()) return 0;
+    // One pass over the elements, whatever the number deleted.
+    const auto doomed = std::move(chosen_);
     selection_.clear();
-    int32_t n = 0;
-    for (auto& e : doomed) {
-        const size_t i = find(e.get());
-        if (i != npos) {
-            elements_.erase(elements_.begin() + i);
-            ++n;
-        }
-    }
-    if (!doomed.empty()) {
-        selectionChanged();
-        edited();
-    }
-    return n;
+    chosen_.clear();
+    const size_t before = elements_.size();
+    std::erase_if(elements_, [&](const auto& e) { return doomed.count(identityOf(e.get())) > 0; });
+    reindex();
+    selectionChanged();
+    edited();
+    return static_cast<int32_t>(before - elements_.size());
 }
 
 WKSEnvelope GraphicsLayer::selectionBounds() const
@@ -356,6 +381,8 @@ bool GraphicsLayer::group()
     rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(top - removedBelow), kv::com::ComPtr<IMapElement>(g));
     elements_ = std::move(rest);
     selection_ = {kv::com::ComPtr<IMapElement>(g)};
+    reindex();
+    reindexSelection();
     selectionChanged();
     edited();
     return true;
@@ -381,6 +408,8 @@ bool GraphicsLayer::ungroup()
     }
     if (!any) return false;
     selection_ = std::move(newSelection);
+    reindex();
+    reindexSelection();
     selectionChanged();
     edited();
     return true;
@@ -401,8 +430,21 @@ HRESULT GraphicsLayer::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP)
     return S_OK;
 }
 
+void GraphicsLayer::endBatch()
+{
+    if (batchDepth_ == 0 || --batchDepth_ > 0) return;
+    const bool edit = std::exchange(pendingEdit_, false);
+    const bool selection = std::exchange(pendingSelection_, false);
+    if (edit) fireElementEdited();
+    if (selection) selectionChanged();
+}
+
 void GraphicsLayer::selectionChanged()
 {
+    if (batchDepth_ > 0) {
+        pendingSelection_ = true;
+        return;
+    }
     kv::com::ComPtr<IUnknown> self(static_cast<IUnknown*>(identity()));
     events_->fire([&](_IGraphicsLayerEditTaskEvents* sink) {
         try {
@@ -422,6 +464,10 @@ void GraphicsLayer::edited()
 
 void GraphicsLayer::fireElementEdited()
 {
+    if (batchDepth_ > 0) {
+        pendingEdit_ = true;
+        return;
+    }
     kv::com::ComPtr<IUnknown> self(static_cast<IUnknown*>(identity()));
     events_->fire([&](_IGraphicsLayerEditTaskEvents* sink) {
         try {
@@ -455,8 +501,10 @@ void GraphicsLayer::Load(pugi::xml_node e)
     for (auto child : e.child("Elements").children("Element")) loaded.push_back(elements::loadElementNode(child));
     name_ = cartoxml::readText(e, "name");
     elements_ = std::move(loaded);
+    reindex();
     const bool hadSelection = !selection_.empty();
     selection_.clear();
+    chosen_.clear();
     dirty_ = false;
     if (hadSelection) selectionChanged();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A layer of graphic elements with its selection and the arrange operations.
 // The same class serves as a map's tracking layer when made with tracking set.
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/elements/ElementClassIds.h"
@@ -15,7 +17,7 @@ namespace kv::engine {
 
 class GraphicsLayer : public kv::com::ComObject<IGraphicsLayer, IMapElementLayer, IElementSelection,
                                                 IConnectionPointContainer, IPersist, IPersistXML, IBackgroundDraw,
-                                                IElementDisplayScale, IReferenceScale> {
+                                                IElementDisplayScale, IReferenceScale, IElementBatch> {
 public:
     explicit GraphicsLayer(bool tracking = false);
     ~GraphicsLayer() override;
@@ -75,6 +77,10 @@ public:
     double referenceScale() override { return referenceScale_; }
     void setReferenceScale(double ratio) override;
 
+    // IElementBatch
+    void beginBatch() override { ++batchDepth_; }
+    void endBatch() override;
+
     // Tells sinks that an element was made or changed (dispid 1).
     void fireElementEdited();
 
@@ -83,6 +89,11 @@ protected:
 
 private:
     size_t find(IMapElement* e) const;  // npos when absent
+    // The element's own identity, the key of held_ and chosen_.
+    static IUnknown* identityOf(IMapElement* e);
+    // After the element or selection lists were replaced wholesale.
+    void reindex();
+    void reindexSelection();
     WKSEnvelope selectionBounds() const;
     void selectionChanged();
     void edited();
@@ -100,6 +111,15 @@ private:
     double referenceScale_ = 0;
     std::vector<kv::com::ComPtr<IMapElement>> elements_;
     std::vector<kv::com::ComPtr<IMapElement>> selection_;
+    // Identity -> the pointer held in elements_, and the identities selected:
+    // whether an element is held or selected is asked once per element added,
+    // so it must not walk the lists.
+    std::unordered_map<IUnknown*, IMapElement*> held_;
+    std::unordered_set<IUnknown*> chosen_;
+    // Events held back by a batch, sent when the outermost one ends.
+    int batchDepth_ = 0;
+    bool pendingEdit_ = false;
+    bool pendingSelection_ = false;
     kv::com::ComPtr<kv::com::ConnectionPoint<_IGraphicsLayerEditTaskEvents>> events_;
     bool dirty_ = false;
 };

@@ -26,6 +26,17 @@ struct IGraphicsLayer : IUnknown {
     virtual int32_t indexOf(IMapElement* element) = 0;
 };
 
+// Many changes told as one: between begin and end the layer keeps its edit
+// and selection events and sends each at most once at the end. Nested
+// batches end with the outermost.
+struct IElementBatch : IUnknown {
+    static constexpr IID iid = kv::com::guid("{6B0E2F7A-4C1D-4E8B-9A35-7D2C61F0B4E9}");
+    using Base = IUnknown;
+
+    virtual void beginBatch() = 0;
+    virtual void endBatch() = 0;
+};
+
 enum AlignMode : int32_t {
     kAlignLeft = 0,
     kAlignCenter = 1,

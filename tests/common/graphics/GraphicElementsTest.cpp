@@ -3,10 +3,13 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <vector>
 
+#include "common/graphics/ElementChangeOperation.h"
 #include "common/graphics/GraphicElements.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/elements/AreaElements.h"
+#include "engine/elements/ElementBatch.h"
 #include "engine/elements/EmbeddedObjectElement.h"
 #include "engine/elements/LegendElement.h"
 #include "engine/elements/MapFrameElement.h"
@@ -231,4 +234,46 @@ TEST_F(GraphicElementsTest, TextFontIsSetAsAWhole)
     EXPECT_EQ(f.size, 14) << "size 0 keeps the size";
     EXPECT_TRUE(f.italic);
     EXPECT_EQ(f.weight, 400);
+}
+
+TEST(ElementChangeStep, ThousandsAddedAndSelectedAreOneStepThatUndoesAndRedoesExactly)
+{
+    auto layer = kv::com::make<GraphicsLayer>();
+    IGraphicsLayer* graphics = layer.get();
+    auto first = box(0, 0, 1, 1, "first");
+    layer->add(first.get());
+    layer->select(first.get());
+
+    auto step = kv::com::make<ElementChangeOperation>(graphics);
+    constexpr int n = 20000;
+    std::vector<ComPtr<IMapElement>> made;
+    {
+        const ElementBatch batch(graphics);
+        layer->clearSelection();
+        for (int i = 0; i < n; ++i) {
+            made.push_back(box(i, 1, i + 1, 2, ""));
+            layer->add(made.back().get());
+            if (i % 3 == 0) layer->select(made.back().get());
+        }
+    }
+    ASSERT_TRUE(step->finish());
+    auto sameAsAfter = [&] {
+        ASSERT_EQ(layer->count(), n + 1);
+        ASSERT_EQ(layer->element(0).get(), first.get());
+        for (int i = 0; i < n; ++i) ASSERT_EQ(layer->element(i + 1).get(), made[i].get()) << i;
+        ASSERT_EQ(layer->selectedCount(), (n + 2) / 3);
+        for (int i = 0; i < layer->selectedCount(); ++i) ASSERT_EQ(layer->selected(i).get(), made[3 * i].get()) << i;
+        EXPECT_FALSE(layer->isSelected(first.get()));
+    };
+    sameAsAfter();
+
+    step->undo(1);
+    ASSERT_EQ(layer->count(), 1);
+    EXPECT_EQ(layer->element(0).get(), first.get());
+    ASSERT_EQ(layer->selectedCount(), 1);
+    EXPECT_EQ(layer->selected(0).get(), first.get());
+    EXPECT_EQ(layer->indexOf(made[0].get()), -1);
+
+    step->redo(1);
+    sameAsAfter();
 }

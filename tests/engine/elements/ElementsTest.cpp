@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/FillSymbols.h"
 #include "engine/display/Display.h"
 #include "engine/elements/AreaElements.h"
+#include "engine/elements/ElementBatch.h"
 #include "engine/elements/GraphicsLayer.h"
 #include "engine/elements/GroupElement.h"
 #include "engine/elements/MapFrameElement.h"
 #include "engine/elements/PointElements.h"
 #include "engine/geometry/Geometries.h"
+#include "tests/engine/carto/CartoTestSupport.h"
 #include "tests/engine/elements/RegisteredClasses.h"
 
 using kv::com::ComPtr;
@@ -54,6 +58,57 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(ElementsTest, ManyElementsAddedInABatchAreToldOnceAndKeepOrderAndSelection)
+{
+    layer->removeAll();  // without the fixture's three
+    ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(layer->FindConnectionPoint(_IGraphicsLayerEditTaskEvents::iid, point.put()), S_OK);
+    auto sink = kv::com::make<kv::test::EventLog<_IGraphicsLayerEditTaskEvents>>();
+    auto told = [&](DISPID id) { return std::count_if(sink->calls.begin(), sink->calls.end(), [&](const auto& c) { return c.first == id; }); };
+    uint32_t cookie = 0;
+    ASSERT_EQ(point->Advise(static_cast<_IGraphicsLayerEditTaskEvents*>(sink.get()), &cookie), S_OK);
+
+    constexpr int n = 20000;
+    std::vector<ComPtr<IMapElement>> made;
+    for (int i = 0; i < n; ++i) {
+        auto marker = kv::com::make<MarkerElement>();
+        marker->setPosition(i, -i);
+        made.emplace_back(static_cast<IMapElement*>(marker.get()));
+    }
+    {
+        const ElementBatch outer(static_cast<IGraphicsLayer*>(layer.get()));
+        for (int i = 0; i < n; ++i) {
+            const ElementBatch inner(static_cast<IGraphicsLayer*>(layer.get()));
+            layer->add(made[i].get());
+            layer->add(made[i].get());  // held already: not twice
+            if (i % 2 == 1) layer->select(made[i].get());
+        }
+        EXPECT_TRUE(sink->calls.empty()) << "nothing told before the outermost batch ends";
+    }
+    EXPECT_EQ(told(kDispIdElementEdited), 1);
+    EXPECT_EQ(told(kDispIdElementSelectionChanged), 1);
+    ASSERT_EQ(layer->count(), n);
+    ASSERT_EQ(layer->selectedCount(), n / 2);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(layer->element(i).get(), made[i].get()) << i;
+        ASSERT_EQ(layer->isSelected(made[i].get()), i % 2 == 1) << i;
+    }
+    EXPECT_EQ(layer->selected(0).get(), made[1].get()) << "the selection keeps the order it was made in";
+    EXPECT_EQ(layer->indexOf(made[n - 1].get()), n - 1);
+
+    // Deleting the selected half leaves the others in order, and forgets the deleted.
+    EXPECT_EQ(layer->deleteSelected(), n / 2);
+    ASSERT_EQ(layer->count(), n / 2);
+    for (int i = 0; i < n / 2; ++i) ASSERT_EQ(layer->element(i).get(), made[2 * i].get()) << i;
+    EXPECT_EQ(layer->indexOf(made[1].get()), -1);
+    EXPECT_THROW(layer->select(made[1].get()), kv::com::ComError);
+    layer->add(made[1].get());
+    EXPECT_EQ(layer->indexOf(made[1].get()), n / 2) << "a deleted element can come back";
+    EXPECT_TRUE(layer->remove(made[0].get()));
+    EXPECT_FALSE(layer->remove(made[0].get()));
+    point->Unadvise(cookie);
+}
 
 TEST_F(ElementsTest, HitTestsBodyHandlesAndMisses)
 {
