@@ -17,6 +17,7 @@
 
 #include <QTemporaryDir>
 #include <unistd.h>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -105,7 +106,13 @@ double statusMegabytes(const char* key)
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::strlen(key)) / 1024.0;
+        if (line.rfind(key, 0) == 0) {
+            const char* first = line.c_str() + std::strlen(key);
+            while (*first == ' ' || *first == '\t') ++first;
+            long long kb = 0;
+            std::from_chars(first, line.c_str() + line.size(), kb);
+            return static_cast<double>(kb) / 1024.0;
+        }
     return 0;
 }
 
