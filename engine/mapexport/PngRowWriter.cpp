@@ -92,6 +92,10 @@ bool PngRowWriter::open(const std::string& path, int width, int height, int band
     }
     const auto perMetre = png_uint_32(std::lround(dpi / 0.0254));
     png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
+    // Rows of drawn maps are mostly runs of flat colour: trying the average
+    // and Paeth filters on every row as well costs about a fifth of the
+    // encoding time and, on a printed page, shrinks nothing.
+    if (!indexed) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_UP);
     png_write_info(png, info);
     if (bands == 3 && rgb32) {
         // 32-bit pixels lie as blue, green, red, unused in memory.
