@@ -13,6 +13,7 @@
 #include "engine/data/GdalSupport.h"
 #include "engine/mapexport/PackedBitmapFile.h"
 #include "engine/mapexport/PngResolution.h"
+#include "engine/mapexport/PngRowWriter.h"
 #include "engine/mapexport/StripPlan.h"
 #include "engine/mapexport/WorldFile.h"
 #include "platform/com/AsciiChars.h"
@@ -63,6 +64,7 @@ RasterPictureWriter::~RasterPictureWriter()
     if (dataset_) GDALClose(dataset_);
     dataset_ = nullptr;
     if (packed_) packed_->close();
+    png_.reset();
     removeTemporaries();
     CPLSetThreadLocalConfigOption("GDAL_PAM_ENABLED", nullptr);
 }
@@ -174,6 +176,17 @@ bool RasterPictureWriter::open()
         return true;
     }
 
+    if (sameName(format_.pictureDriver(), "PNG") &&
+        PngRowWriter::takes(pixels_.bands(), pixels_.bits(), !pixels_.palette().empty())) {
+        // Rows are deflated as they come: no staging picture to write and read back.
+        png_ = std::make_unique<PngRowWriter>();
+        if (!png_->open(output_, w, h, pixels_.bands(), pixels_.bits(), pixels_.palette(), request_.dpi,
+                        pixels_.direct() && Q_BYTE_ORDER == Q_LITTLE_ENDIAN))
+            return fail(path + " cannot be written: " + png_->error());
+        row_.reset(new uint8_t[size_t(w) * size_t(pixels_.bands())]);
+        return true;
+    }
+
     CPLStringList options;
     if (sameName(format_.pictureDriver(), "GTiff")) {
         options.SetNameValue("COMPRESS", tiffCompression(request_.compression));
@@ -249,6 +262,18 @@ bool RasterPictureWriter::writeRows(int top, const QImage& strip, int rows)
         }
         return true;
     }
+    if (png_) {
+        const bool direct = pixels_.direct() && Q_BYTE_ORDER == Q_LITTLE_ENDIAN && strip.format() == QImage::Format_RGB32;
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* line = strip.constScanLine(r);
+            if (!direct) {
+                pixels_.convert(reinterpret_cast<const QRgb*>(line), w, row_.get());
+                line = row_.get();
+            }
+            if (!png_->writeRow(line)) return fail(request_.path + " cannot be written: " + png_->error());
+        }
+        return true;
+    }
     // The rows go in in pieces of about kWriteBytes, each leaving GDAL's
     // block cache as soon as it is in: the cache holds a piece, not the strip.
     int blockW = 0, blockH = 1;
@@ -284,7 +309,9 @@ bool RasterPictureWriter::commit(ICancelTracker* cancel)
 {
     GdalErrorTrap trap;
     const std::string& path = request_.path;
-    if (!inPlace_) {
+    if (png_) {
+        if (!png_->close()) return fail(path + " cannot be written: " + png_->error());
+    } else if (!inPlace_) {
         GDALDriver* driver = kv::engine::gdalDriverNamed(format_.pictureDriver());
         CPLStringList options = createOptions_;
         if (sameName(format_.pictureDriver(), "JPEG"))
@@ -305,7 +332,7 @@ bool RasterPictureWriter::commit(ICancelTracker* cancel)
     }
     if (packed_) {
         if (!packed_->close()) return fail(path + " cannot be written: " + packed_->error());
-    } else {
+    } else if (dataset_) {
         CPLErrorReset();
         GDALClose(dataset_);
         dataset_ = nullptr;

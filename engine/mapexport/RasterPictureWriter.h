@@ -1,8 +1,8 @@
 #pragma once
 // Writes a raster picture strip by strip through GDAL (bitmaps of 4 and 1
-// bits by hand). Drivers that write
-// rows in place (TIFF, BMP) get the rows straight away; the others (PNG,
-// JPEG, GIF) encode a temporary uncompressed TIFF beside the picture once
+// bits and PNG by hand). Drivers that write rows in place (TIFF, BMP) get
+// the rows straight away, and PNG deflates them as they come; the others
+// (JPEG, GIF) encode a temporary uncompressed TIFF beside the picture once
 // every row is in.
 // Everything goes to temporary files that replace the output only when the
 // whole picture (and its world file) is written; an unfinished writer
@@ -23,6 +23,7 @@ namespace kv::engine {
 
 class DataFormat;
 class PackedBitmapFile;
+class PngRowWriter;
 
 class RasterPictureWriter {
 public:
@@ -67,6 +68,7 @@ private:
     ICancelTracker* encodingCancel_ = nullptr;
     // Bitmaps of 4 and 1 bits, written without GDAL.
     std::unique_ptr<PackedBitmapFile> packed_;
+    std::unique_ptr<PngRowWriter> png_;
     std::unique_ptr<uint8_t[]> row_;
     // The writer's options (compression, bits), kept for the encoding.
     CPLStringList createOptions_;

@@ -3,12 +3,14 @@
 // at 1200 dpi, as File > Export or /xp writes it, beside the plain way of
 // making the same file: the whole page drawn into one QImage and saved by Qt.
 // peak_MB is the process's peak memory over each (from /proc/self/status):
-// the export's should follow its strips, not the picture's 557 MB.
+// the export's should follow its strips, not the picture's 557 MB. file_MB
+// is the size of the PNG each writes.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -67,6 +69,7 @@ void BM_SamplePagePng1200(benchmark::State& state)
             return state.SkipWithError(error.toStdString().c_str());
     }
     state.counters["peak_MB"] = kv::test::peakMegabytes();
+    state.counters["file_MB"] = double(QFileInfo(out).size()) / (1 << 20);
     QFile::remove(out);
 }
 BENCHMARK(BM_SamplePagePng1200)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -97,6 +100,7 @@ void BM_SamplePageQImagePng1200(benchmark::State& state)
         benchmark::DoNotOptimize(image.save(out));
     }
     state.counters["peak_MB"] = kv::test::peakMegabytes();
+    state.counters["file_MB"] = double(QFileInfo(out).size()) / (1 << 20);
     doc.graphicsLayer->removeAll();
     QFile::remove(out);
 }

@@ -400,25 +400,40 @@ TEST(MapExport, BitmapsOfFourAndOneBitsArePackedStripByStrip)
 
 TEST(MapExport, EncodedPicturesWaitBesideTheFile)
 {
-    // A PNG larger than a strip is gathered in a temporary file before it is
+    // A JPEG larger than a strip is gathered in a temporary file before it is
     // encoded: beside the picture, never in the temporary folder (which may
-    // be memory).
-    const std::string folder = kv::test::scratchDir() + "/staged";
-    std::filesystem::create_directories(folder);
-    const QStringList before = QDir::temp().entryList(QDir::Files | QDir::Hidden);
-    PictureRequest r{folder + "/large.png"};
-    r.stripBytes = 4 * 300 * (40 + 2 * StripOverlap(96));
-    QStringList seen, seenInTemp;
-    const PictureResult result = ExportPicture(r, testSource({300, 200}), [&](int, int) {
-        seen = leftBeside(folder, QStringLiteral("large.png"));
-        for (const QString& f : QDir::temp().entryList(QDir::Files | QDir::Hidden))
-            if (!before.contains(f)) seenInTemp << f;
-    });
-    ASSERT_TRUE(result.written) << result.message;
-    EXPECT_TRUE(seenInTemp.isEmpty()) << seenInTemp.join(' ').toStdString();
-    EXPECT_TRUE(seen.filter(QRegularExpression(QStringLiteral("\\.tif$"))).size() == 1) << seen.join(' ').toStdString();
-    EXPECT_EQ(leftBeside(folder, QStringLiteral("")), QStringList{QStringLiteral("large.png")});
-    EXPECT_EQ(QImage(QString::fromStdString(r.path)).size(), QSize(300, 200));
+    // be memory). A PNG is deflated as its strips come: only the unfinished
+    // picture itself lies beside, never a staging copy of its pixels.
+    struct Case {
+        const char* name;
+        bool staged;
+    } cases[] = {{"large.jpg", true}, {"large.png", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = kv::test::scratchDir() + "/staged";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const QString name = QString::fromLatin1(c.name);
+        const QStringList before = QDir::temp().entryList(QDir::Files | QDir::Hidden);
+        PictureRequest r{folder + "/" + c.name};
+        r.stripBytes = 4 * 300 * (40 + 2 * StripOverlap(96));
+        QStringList seen, seenInTemp;
+        int steps = 0;
+        const PictureResult result = ExportPicture(r, testSource({300, 200}), [&](int, int) {
+            ++steps;
+            seen << leftBeside(folder, name);
+            for (const QString& f : QDir::temp().entryList(QDir::Files | QDir::Hidden))
+                if (!before.contains(f)) seenInTemp << f;
+        });
+        ASSERT_TRUE(result.written) << result.message;
+        EXPECT_EQ(steps, 5);
+        EXPECT_TRUE(seenInTemp.isEmpty()) << seenInTemp.join(' ').toStdString();
+        EXPECT_EQ(seen.filter(QRegularExpression(QStringLiteral("\\.tif$"))).size(), c.staged ? steps : 0)
+            << seen.join(' ').toStdString();
+        EXPECT_EQ(seen.filter(QRegularExpression(QStringLiteral("\\.part$"))).size(), steps) << seen.join(' ').toStdString();
+        EXPECT_EQ(leftBeside(folder, QStringLiteral("")), QStringList{name});
+        EXPECT_EQ(QImage(QString::fromStdString(r.path)).size(), QSize(300, 200));
+    }
 }
 
 TEST(MapExport, GdalsBlockCacheHoldsAPieceOfAStripNotTheStrip)
@@ -429,7 +444,7 @@ TEST(MapExport, GdalsBlockCacheHoldsAPieceOfAStripNotTheStrip)
     // staging file for the encoder.
     const QSize pixels(3000, 4000);
     const int64_t stripRowBytes = int64_t(pixels.width()) * 3 * 1000;
-    for (const char* ending : {"tif", "png"}) {
+    for (const char* ending : {"tif", "jpg"}) {
         SCOPED_TRACE(ending);
         PictureRequest r{scratch(std::string("cached.") + ending)};
         r.stripBytes = int64_t(pixels.width()) * 4 * (1000 + 2 * StripOverlap(96));
