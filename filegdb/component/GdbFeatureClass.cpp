@@ -591,9 +591,12 @@ HRESULT GdbFeatureClass::saveEdits()
             writeValues(row, *kept);
             if (const GdbResult r = table_->insert(row); r != kGdbOk)
                 fail(r, "a new row cannot be written (" + GdbWorkspace::errorMessage(r) + ")");
-            int64_t stored = -1;
-            row.getOID(stored);
-            newIds.emplace_hint(newIds.end(), id, stored);  // in rising order
+            // The renumbering is told to observers; with none, no map is built.
+            if (!observers_.empty()) {
+                int64_t stored = -1;
+                row.getOID(stored);
+                newIds.emplace_hint(newIds.end(), id, stored);  // in rising order
+            }
         }
         if (ds->CommitTransaction() != OGRERR_NONE) fail(STG_E_WRITEFAULT, "the changes could not be written");
         // Written through to the files; the session goes on under its lock.
