@@ -274,8 +274,14 @@ FieldValue GdbFeatureClass::storedValue(int32_t position, const FieldValue& valu
     }
     if (def.type == GdbFieldType::Date) {
         GdbCalendarTime t;
-        if (!parseDateText(kv::engine::toText(value), t))
-            throw ComError(E_INVALIDARG, IFeature::iid, "\"" + kv::engine::toText(value) + "\" is not a date");
+        const std::string* text = std::get_if<std::string>(&value);
+        std::string converted;
+        if (!text) text = &(converted = kv::engine::toText(value));
+        if (!parseDateText(*text, t))
+            throw ComError(E_INVALIDARG, IFeature::iid, "\"" + *text + "\" is not a date");
+        // A text already in the kept form is kept as given, not formatted anew.
+        const bool midnight = t.hour == 0 && t.minute == 0 && t.second == 0;
+        if (t.year >= 0 && (midnight ? text->size() == 10 : text->size() == 19 && (*text)[10] == ' ')) return *text;
         return dateText(t);
     }
     if (def.type == GdbFieldType::Blob || def.type == GdbFieldType::Raster || def.type == GdbFieldType::GlobalId)
@@ -585,9 +591,12 @@ HRESULT GdbFeatureClass::saveEdits()
             writeValues(row, *kept);
             if (const GdbResult r = table_->insert(row); r != kGdbOk)
                 fail(r, "a new row cannot be written (" + GdbWorkspace::errorMessage(r) + ")");
-            int64_t stored = -1;
-            row.getOID(stored);
-            newIds.emplace_hint(newIds.end(), id, stored);  // in rising order
+            // The renumbering is told to observers; with none, no map is built.
+            if (!observers_.empty()) {
+                int64_t stored = -1;
+                row.getOID(stored);
+                newIds.emplace_hint(newIds.end(), id, stored);  // in rising order
+            }
         }
         if (ds->CommitTransaction() != OGRERR_NONE) fail(STG_E_WRITEFAULT, "the changes could not be written");
         // Written through to the files; the session goes on under its lock.

@@ -15,6 +15,7 @@ namespace kv::filegdb {
 class GdbInsertRun {
 public:
     explicit GdbInsertRun(size_t fieldCount) : fields_(fieldCount) {}
+    ~GdbInsertRun();
     GdbInsertRun(const GdbInsertRun&) = delete;
     GdbInsertRun& operator=(const GdbInsertRun&) = delete;
 
@@ -29,7 +30,9 @@ private:
 
     size_t fields_;
     std::deque<SessionRow> rows_;
-    std::vector<std::unique_ptr<kv::engine::FieldValue[]>> valueBlocks_;
+    // Raw storage: a row's slots are constructed as copies when it is added
+    // (not made empty first and assigned), and only those are destroyed.
+    std::vector<kv::engine::FieldValue*> valueBlocks_;
     size_t valuesLeft_ = 0;
     std::vector<std::unique_ptr<uint8_t[]>> byteBlocks_;
     size_t bytesUsed_ = 0;

@@ -449,3 +449,61 @@ TEST_F(ClassFixture, FeaturesOfAnotherClassAreInsertedByFieldNameOutsideASession
     EXPECT_EQ(stored("towns", "POP").at(4), "12");
     EXPECT_EQ(stored("towns", "POP").at(5), "13");
 }
+
+TEST_F(ClassFixture, DatesAreKeptInOneFormAndSavedAsGivenThroughARunOfInserts)
+{
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        OGRLayer* events = ds->CreateLayer("events", nullptr, wkbNone, nullptr);
+        OGRFieldDefn when("WHEN", OFTDateTime);
+        ASSERT_EQ(events->CreateField(&when), OGRERR_NONE);
+    }
+    auto fc = openClass("events");
+    const int32_t when = field(fc.get(), "WHEN");
+    struct Case {
+        const char* given;
+        const char* kept;  // nullptr: refused
+        int y, mo, d, h, mi, s;
+    } const cases[] = {
+        {"2020-01-05", "2020-01-05", 2020, 1, 5, 0, 0, 0},
+        {"2020-01-05 00:00:00", "2020-01-05", 2020, 1, 5, 0, 0, 0},
+        {"2020-01-05T10:20:30", "2020-01-05 10:20:30", 2020, 1, 5, 10, 20, 30},
+        {"1999-12-31 23:59:59", "1999-12-31 23:59:59", 1999, 12, 31, 23, 59, 59},
+        {"2020-13-01", nullptr, 0, 0, 0, 0, 0, 0},
+        {"2020-01-05 24:00:00", nullptr, 0, 0, 0, 0, 0, 0},
+        {"yesterday", nullptr, 0, 0, 0, 0, 0, 0},
+    };
+    bool started = false;
+    fc->startEditing(started);
+    auto edit = fc.query<IFeatureClassEdit>();
+    auto buffer = fc->newFeature();
+    std::vector<const Case*> inserted;
+    for (const auto& c : cases) {
+        buffer->setValue(when, std::string("2001-02-03"));
+        if (!c.kept) {
+            EXPECT_THROW(buffer->setValue(when, std::string(c.given)), kv::com::ComError) << c.given;
+            EXPECT_EQ(std::get<std::string>(buffer->value(when)), "2001-02-03") << c.given;
+            continue;
+        }
+        buffer->setValue(when, std::string(c.given));
+        EXPECT_EQ(std::get<std::string>(buffer->value(when)), c.kept) << c.given;
+        edit->insert(buffer.get());
+        inserted.push_back(&c);
+    }
+    edit->flush();
+    ASSERT_EQ(fc->saveEdits(), S_OK);
+    fc->stopEditing();
+
+    GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    size_t i = 0;
+    for (auto& f : *ds->GetLayerByName("events")) {
+        ASSERT_LT(i, inserted.size());
+        const Case& c = *inserted[i++];
+        int y, mo, d, h, mi, tz;
+        float s;
+        ASSERT_TRUE(f->GetFieldAsDateTime(0, &y, &mo, &d, &h, &mi, &s, &tz)) << c.given;
+        EXPECT_EQ(std::vector<int>({y, mo, d, h, mi, int(s)}), std::vector<int>({c.y, c.mo, c.d, c.h, c.mi, c.s}))
+            << c.given;
+    }
+    EXPECT_EQ(i, inserted.size());
+}
