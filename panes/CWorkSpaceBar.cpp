@@ -24,7 +24,7 @@
 #include "panes/GroupLayerPage.h"
 #include "panes/OutsidePropertyPage.h"
 #include "engine/data/IGdbWorkspace.h"
-#include "platform/com/SpecifyPropertyPages.h"
+#include "platform/com/PropertyPageIds.h"
 #include "panes/LayerDefinitionQueryPage.h"
 #include "panes/LayerDisplayPage.h"
 #include "panes/LayerGeneralPage.h"

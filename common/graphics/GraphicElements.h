@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "engine/elements/IGraphicsLayer.h"
-#include "platform/com/SpecifyPropertyPages.h"
+#include "platform/com/PropertyPageIds.h"
 #include "platform/framework/CmdUI.h"
 
 

@@ -16,7 +16,7 @@
 #include "engine/display/IBackgroundDraw.h"
 #include "engine/persist/ObjectIdentifier.h"
 #include "filegdb/layer/GdbExtensionList.h"
-#include "platform/com/SpecifyPropertyPages.h"
+#include "platform/com/PropertyPageIds.h"
 
 namespace kv::filegdb {
 

@@ -25,7 +25,7 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/InprocServer.h"
-#include "platform/com/SpecifyPropertyPages.h"
+#include "platform/com/PropertyPageIds.h"
 #include "tests/engine/carto/CartoTestSupport.h"
 #include "tests/filegdb/layer/GdbFixture.h"
 
