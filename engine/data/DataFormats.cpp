@@ -161,13 +161,6 @@ std::string DataFormats::openFilter() const
     return "All supported data|" + join(all, ";") + "|" + each + "All files (*.*)|*||";
 }
 
-std::string DataFormats::outputFilter() const
-{
-    std::string out;
-    for (const DataFormat* f : toolOutputs()) out += f->displayName() + "|" + join(f->dialogPatterns(), ";") + "|";
-    return out + "|";
-}
-
 namespace {
 
 // Opens path with the formats of one kind (rasters or not) that recognise it,

@@ -47,10 +47,9 @@ public:
     // file beside a shapefile of the same name), existing or not.
     std::vector<std::string> attributeSharers(const std::string& path) const;
 
-    // File dialog filters ("Name|patterns|...||"): every readable format
-    // after "All supported data", and the output formats of the tools.
+    // The open dialog's filter ("Name|patterns|...||"): every readable format
+    // after "All supported data".
     std::string openFilter() const;
-    std::string outputFilter() const;
 
 private:
     std::vector<std::unique_ptr<DataFormat>> formats_;
