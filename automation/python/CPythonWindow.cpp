@@ -84,6 +84,10 @@ int CPythonWindow::OnCreate()
     BuildKeywordList();
     BuildBuiltinList();
     PythonBridge::instance().handOverApplication();
+    // The console starts with the program's module imported, so that
+    // kvpy.app is at hand from the first prompt.
+    const console::CapturedRun imported = PythonBridge::instance().run(QStringLiteral("import kvpy"));
+    if (!imported.errors.isEmpty()) AppendConsoleText(imported.errors, kErrorColour);
     return 0;
 }
 

@@ -284,6 +284,17 @@ TEST_F(PythonConsoleTest, TheConsoleListsTheLayersAndZoomsTheMap)
     EXPECT_NEAR(e.maxy - e.miny, (before.maxy - before.miny) / 4, 1e-6);
 }
 
+TEST_F(PythonConsoleTest, AConsoleStartsWithTheProgramsModuleImported)
+{
+    PythonBridge::instance().deleteName(QStringLiteral("kvpy"));
+    ASSERT_TRUE(PythonBridge::instance().run("kvpy").errors.contains(QLatin1String("NameError")));
+    CPythonWindow fresh(program.frame);
+    ASSERT_EQ(fresh.OnCreate(), 0);
+    const auto run = PythonBridge::instance().run("print(kvpy.app is not None)");
+    EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
+    EXPECT_EQ(run.output.trimmed(), QStringLiteral("True"));
+}
+
 TEST_F(PythonConsoleTest, CtrlCInterruptsTheRunningLine)
 {
     pane->ClearConsole();
