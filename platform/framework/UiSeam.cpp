@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "platform/framework/DataSetFileDialog.h"
 #include "platform/framework/FileFilter.h"
 
 namespace kv::framework {
@@ -126,7 +127,7 @@ FileDialogResult UiSeam::runFileDialog(const FileDialogRequest& req, QWidget* pa
     FileDialogResult res;
     if (headless()) return res;
     const auto entries = parseFileFilter(req.filter);
-    QFileDialog dlg(parent, req.title, req.directory);
+    DataSetFileDialog dlg(parent, req.title, req.directory, req.open ? req.choosesFolder : nullptr);
     dlg.setAcceptMode(req.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dlg.setFileMode(req.open ? (req.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile)
                              : QFileDialog::AnyFile);
@@ -135,16 +136,9 @@ FileDialogResult UiSeam::runFileDialog(const FileDialogRequest& req, QWidget* pa
     dlg.setNameFilters(filters);
     if (!req.defaultExt.isEmpty()) dlg.setDefaultSuffix(req.defaultExt);
     if (!req.fileName.isEmpty()) dlg.selectFile(req.fileName);
-    QString chosenFolder;
-    if (req.choosesFolder && req.open)
-        QObject::connect(&dlg, &QFileDialog::directoryEntered, &dlg, [&](const QString& folder) {
-            if (!req.choosesFolder(folder)) return;
-            chosenFolder = folder;
-            static_cast<QDialog&>(dlg).done(QDialog::Accepted);
-        });
     if (dlg.exec() != QDialog::Accepted) return res;
     res.accepted = true;
-    res.files = chosenFolder.isEmpty() ? dlg.selectedFiles() : QStringList{chosenFolder};
+    res.files = dlg.chosenFolder().isEmpty() ? dlg.selectedFiles() : QStringList{dlg.chosenFolder()};
     res.filterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
     return res;
 }
