@@ -518,6 +518,25 @@ TEST_F(LayerSymbologyPageTest, DotsOfAFieldAreMadeOnThePageAndDrawnInTheChosenCo
     EXPECT_TRUE(kv::com::sameObject(layer->renderer(), dots));
 }
 
+TEST_F(LayerSymbologyPageTest, PointsTakeChartsWithoutAreasAndNoDots)
+{
+    auto cities = add("naturalearth_cities.shp");
+    settle();
+    bool shown = false;
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        showTab(d, "Symbology");
+        auto* kinds = field<QListWidget>(d, "rendererKind");
+        shown = true;
+        EXPECT_TRUE(kinds->item(3)->flags() & Qt::ItemIsEnabled) << "charts stand at points too";
+        EXPECT_FALSE(kinds->item(4)->flags() & Qt::ItemIsEnabled) << "dots are scattered over areas";
+        kinds->setCurrentRow(3);
+        EXPECT_FALSE(field<QCheckBox>(d, "chartBackgroundOn")->isEnabled());
+        return IDCANCEL;
+    });
+    doubleClickRow(cities.get());
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(LayerSymbologyPageTest, NormalisedClassesKeepTheirNormalisationAndClassifyTheNormalisedNumbers)
 {
     std::vector<double> density;
