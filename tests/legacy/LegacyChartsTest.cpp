@@ -1,24 +1,34 @@
 // Chart, dot-density, multi-field and normalised renderer records of old
 // feature layers made into this program's renderers, sized from the layer's
-// data, and an imported chart layer drawn as the same layer made by hand.
+// data, and an imported chart layer drawn as the same layer made by hand and
+// kept as it is when its properties are shown and closed with OK.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IChartRenderers.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/ILayerExtras.h"
+#include "engine/carto/IMap.h"
 #include "engine/data/DataFormats.h"
 #include "legacy/LegacyProjectImport.h"
 #include "legacy/LegacyProjectReader.h"
 #include "legacy/LegacyRendererConversion.h"
 #include "legacy/LegacyStream.h"
 #include "platform/com/Activation.h"
+#include "panes/CKvMapContent.h"
+#include "panes/CWorkSpaceBar.h"
+#include "panes/InstallPanes.h"
+#include "platform/framework/UiSeam.h"
 #include "tests/legacy/LegacyDrawing.h"
+#include "tests/legacy/LegacyImportRun.h"
 #include "tests/legacy/LegacyProjectWriter.h"
 #include "tests/support/TestSupport.h"
 
@@ -255,4 +265,66 @@ TEST(LegacyImport, AnImportedPieChartLayerDrawsAsTheSameChartMadeByHand)
     EXPECT_GT(blue, 100);
     EXPECT_GT(green, 1000);
     EXPECT_TRUE(mine == theirs);
+}
+
+TEST(LegacyImport, ImportedChartAndDotLayersKeepTheirRenderersThroughTheirProperties)
+{
+    QTemporaryDir dir;
+    writeLegacySquares(dir);
+    std::vector<LegacyLayerSpec> specs;
+    for (int32_t code : {4, 3}) {
+        LegacyLayerSpec layer;
+        layer.code = 4;
+        layer.name = code == 4 ? "Pies" : "Dots";
+        layer.path = ".\\squares.geojson";
+        layer.feature.renderer = legacyChartSpec(code);
+        layer.feature.renderer.defaultSymbol = kv::test::legacyFill(0x00FF00);
+        specs.push_back(layer);
+    }
+    const QString path = dir.filePath(QStringLiteral("charts.kvp"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(LegacyProjectWriter::project(kv::test::legacyGroup("Layers", specs)));
+    }
+    kv::test::ShownProgram program;
+    ASSERT_TRUE(program.start());
+    const auto messages = kv::test::importLegacyThroughCommand(program, path);
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0].toStdString());
+    auto* doc = qobject_cast<CKestrava3Doc*>(program.app->document());
+    ASSERT_TRUE(doc && doc->mapView());
+    auto layers = doc->mapView()->GetActiveMap().query<ILayerGroup>();
+    ASSERT_TRUE(layers);
+    std::vector<ComPtr<IFeatureLayer>> imported;
+    auto collect = [&](auto&& self, ILayerGroup* group) -> void {
+        for (int32_t i = 0; i < group->count(); ++i) {
+            auto layer = group->layer(i);
+            if (auto inner = layer.query<ILayerGroup>()) self(self, inner.get());
+            if (auto feature = layer.query<IFeatureLayer>()) imported.push_back(feature);
+        }
+    };
+    collect(collect, layers.get());
+    ASSERT_EQ(imported.size(), 2u);
+    CWorkSpaceBar* pane = kv::panes::MapContentsPane();
+    ASSERT_TRUE(pane);
+    for (const auto& layer : imported) {
+        const ComPtr<IFeatureRenderer> before = layer->renderer();
+        ASSERT_TRUE(before.query<IChartRenderer>() || before.query<IDotDensityRenderer>());
+        const int row = before.query<IChartRenderer>() ? 3 : 4;
+        bool shown = false;
+        kv::framework::ScopedResponders responders;
+        kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+            auto* tabs = d.findChild<QTabWidget*>();
+            for (int i = 0; tabs && i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QLatin1String("Symbology")) tabs->setCurrentIndex(i);
+            auto* kinds = d.findChild<QListWidget*>(QStringLiteral("rendererKind"));
+            EXPECT_TRUE(kinds);
+            shown = kinds != nullptr;
+            if (kinds) EXPECT_EQ(kinds->currentRow(), row);
+            return int(kv::framework::IDOK);
+        });
+        pane->ShowLayerProperties(layer.query<IMapLayer>().get());
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(kv::com::sameObject(layer->renderer(), before)) << layer.query<IMapLayer>()->name();
+    }
 }

@@ -1,21 +1,29 @@
 // The Symbology page of a feature layer's properties, through the sheet the
-// Map pane opens: graduated colours and unique values become the layer's new
-// renderer on OK, Cancel keeps the old one, and the renderer comes back with
-// the document.
+// Map pane opens: graduated colours (normalised or not), unique values of one
+// to three fields, charts and dots become the layer's new renderer on OK,
+// Cancel keeps the old one, a page shown without a change keeps the very
+// renderer, and the renderer comes back with the document.
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <pugixml.hpp>
 #include <set>
+#include <sstream>
 
 #include "common/controls/ColorRampCombo.h"
 #include "document/CKestrava3Doc.h"
 #include "engine/carto/CartoXml.h"
 #include "engine/carto/IChartRenderers.h"
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/IMap.h"
 #include "engine/data/FieldValueScan.h"
+#include "engine/display/DisplayTransformation.h"
+#include "engine/display/ScreenDisplay.h"
 #include "tests/panes/PropertySheetFixture.h"
 
 using kv::com::ComPtr;
@@ -42,6 +50,47 @@ Drawn drawnSymbols(IFeatureLayer* layer)
         s ? void(out.symbols.insert(s)) : void(++out.none);
     }
     return out;
+}
+
+// The map drawn as the view draws it, the whole world on 720 x 360 pixels.
+QImage drawnMap(IMap* map)
+{
+    auto display = kv::com::make<kv::engine::ScreenDisplay>();
+    auto t = display->transformation();
+    t->setDeviceFrame(QRect(0, 0, 720, 360));
+    if (auto sr = map->spatialReference()) t->setSpatialReference(sr.get());
+    t->setVisibleBounds(WKSEnvelope{-180, -90, 180, 90});
+    auto draw = kv::com::query<IMapDraw>(map);
+    display->setDrawHandler([&](IDisplay* d, ICancelTracker* tracker) { draw->drawLayers(d, tracker); });
+    display->redraw(nullptr);
+    return display->picture().convertToFormat(QImage::Format_RGB32);
+}
+
+// How many pixels have the colour (COLORREF 0x00BBGGRR).
+int pixelsOf(const QImage& image, uint32_t colorref)
+{
+    const QRgb wanted = qRgb(int(colorref & 0xFF), int((colorref >> 8) & 0xFF), int((colorref >> 16) & 0xFF));
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == wanted;
+    return n;
+}
+
+// A renderer as its document stores it.
+std::string xmlOf(IUnknown* object)
+{
+    pugi::xml_document doc;
+    kv::engine::cartoxml::saveChild(doc, "Renderer", object);
+    std::ostringstream out;
+    doc.save(out);
+    return out.str();
+}
+
+ComPtr<IFillSymbol> plainFill(uint32_t colour)
+{
+    auto fill = kv::com::createInstance<IFillSymbol>(kv::engine::CLSID_SimpleFillSymbol);
+    fill->setColor(colour);
+    return fill;
 }
 
 // Graduated colours on the Symbology page: the field, method and class count chosen.
@@ -286,22 +335,303 @@ TEST_F(LayerSymbologyPageTest, CancelKeepsTheLayersRenderer)
     EXPECT_EQ(symbol->color(), colour);
 }
 
-TEST_F(LayerSymbologyPageTest, AChartLayerOpensOnThePlainSymbolAndKeepsItsChartsUntilChanged)
+TEST_F(LayerSymbologyPageTest, ChartAndDotLayersKeepTheirRendererWhenShownAndWhenTheKindIsChosenAgain)
 {
-    auto chart = kv::com::createInstance<IChartRenderer>(kv::engine::CLSID_ChartRenderer);
-    chart->addField("pop", kv::com::createInstance<IFillSymbol>(kv::engine::CLSID_SimpleFillSymbol).get());
-    layer->setRenderer(chart.query<IFeatureRenderer>().get());
-    bool shown = false;
+    auto line = kv::com::createInstance<ILineSymbol>(kv::engine::CLSID_SimpleLineSymbol);
+    auto pie = kv::com::createInstance<IChartRenderer>(kv::engine::CLSID_ChartRenderer);
+    pie->addField("pop", plainFill(0x0000FF).get());
+    pie->addField("gdpPercap", plainFill(0xFF0000).get());
+    pie->setSizeMode(kChartSizeBySum);
+    pie->setChartSize(40);
+    pie->setMaximumValue(-1);  // as an old project without features brings it
+    pie->setNormalizationField("area_km2");
+    pie->setStartAngle(45);
+    pie->setChartOutline(line.get());
+    pie->setBackgroundSymbol(plainFill(0x00FF00).get());
+    auto dots = kv::com::createInstance<IDotDensityRenderer>(kv::engine::CLSID_DotDensityRenderer);
+    auto dot = kv::com::createInstance<IMarkerSymbol>(kv::engine::CLSID_SimpleMarkerSymbol);
+    dot->setSize(2);
+    dots->addField("pop", dot.get());
+    dots->setDotValue(1e6);
+
+    struct Case {
+        ComPtr<IFeatureRenderer> renderer;
+        int row;
+    };
+    for (const Case& c : {Case{pie.query<IFeatureRenderer>(), 3}, Case{dots.query<IFeatureRenderer>(), 4}}) {
+        SCOPED_TRACE(c.row);
+        layer->setRenderer(c.renderer.get());
+        const std::string before = xmlOf(c.renderer.get());
+        // Shown, then OK: the very renderer stays.
+        bool shown = false;
+        kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+            showTab(d, "Symbology");
+            shown = true;
+            EXPECT_EQ(field<QListWidget>(d, "rendererKind")->currentRow(), c.row);
+            EXPECT_FALSE(applyButton(d)->isEnabled());
+            if (c.row == 3) {
+                EXPECT_EQ(field<QTreeWidget>(d, "chartFields")->topLevelItemCount(), 2);
+                EXPECT_EQ(field<QComboBox>(d, "chartNormalization")->currentText(), QStringLiteral("area_km2"));
+                EXPECT_EQ(field<QComboBox>(d, "chartSizeMode")->currentIndex(), int(kChartSizeBySum));
+                EXPECT_TRUE(field<QCheckBox>(d, "chartOutlineOn")->isChecked());
+                EXPECT_FALSE(field<QDoubleSpinBox>(d, "barWidth")->isEnabled()) << "pies have no bars";
+            } else {
+                EXPECT_EQ(field<QDoubleSpinBox>(d, "dotValue")->value(), 1e6);
+                EXPECT_EQ(field<QDoubleSpinBox>(d, "dotSize")->value(), 2);
+            }
+            return IDOK;
+        });
+        doubleClickRow(world.get());
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(kv::com::sameObject(layer->renderer(), c.renderer));
+        EXPECT_EQ(xmlOf(c.renderer.get()), before) << "the page edits a copy";
+
+        // Another kind looked at, the kind chosen again, Apply and OK: the same renderer anew.
+        kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+            showTab(d, "Symbology");
+            field<QListWidget>(d, "rendererKind")->setCurrentRow(0);
+            field<QListWidget>(d, "rendererKind")->setCurrentRow(c.row);
+            EXPECT_TRUE(applyButton(d)->isEnabled());
+            applyButton(d)->click();
+            return IDOK;
+        });
+        doubleClickRow(world.get());
+        EXPECT_FALSE(kv::com::sameObject(layer->renderer(), c.renderer));
+        EXPECT_EQ(xmlOf(layer->renderer().get()), before);
+    }
+}
+
+TEST_F(LayerSymbologyPageTest, APieChartOfTwoFieldsIsMadeOnThePageAndDrawnThenTurnedIntoBars)
+{
+    double largestSum = 0;
+    ASSERT_TRUE(kv::engine::ReadFieldsMaximum(layer->featureClass().get(), {"lifeExp", "gdpPercap"}, "", true, "",
+                                              largestSum));
     kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
         showTab(d, "Symbology");
-        shown = true;
-        EXPECT_EQ(field<QListWidget>(d, "rendererKind")->currentRow(), 0);
-        EXPECT_FALSE(applyButton(d)->isEnabled());
+        field<QListWidget>(d, "rendererKind")->setCurrentRow(3);
+        field<QComboBox>(d, "chartKind")->setCurrentText(QStringLiteral("Pie"));
+        for (const char* name : {"lifeExp", "gdpPercap", "lifeExp"}) {
+            field<QComboBox>(d, "chartFieldsChoice")->setCurrentText(QString::fromLatin1(name));
+            field<QPushButton>(d, "chartFieldsAdd")->click();
+        }
+        EXPECT_EQ(field<QTreeWidget>(d, "chartFields")->topLevelItemCount(), 2) << "a field is listed once";
+        field<QDoubleSpinBox>(d, "chartSize")->setValue(30);
+        field<QComboBox>(d, "chartSizeMode")->setCurrentIndex(kChartSizeBySum);
+        EXPECT_TRUE(field<QDoubleSpinBox>(d, "chartMaximum")->isEnabled());
+        EXPECT_FALSE(field<QComboBox>(d, "chartSizeField")->isEnabled());
+        field<QPushButton>(d, "chartMaximumFromData")->click();
+        // Every pie as large: the small life expectancy shows beside a small income.
+        field<QComboBox>(d, "chartSizeMode")->setCurrentIndex(kChartSizeFixed);
+        EXPECT_FALSE(field<QDoubleSpinBox>(d, "chartMaximum")->isEnabled());
+        field<QCheckBox>(d, "chartBackgroundOn")->setChecked(false);
         return IDOK;
     });
     doubleClickRow(world.get());
+    auto chart = layer->renderer().query<IChartRenderer>();
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->chartKind(), kChartPie);
+    ASSERT_EQ(chart->fieldCount(), 2);
+    EXPECT_EQ(chart->fieldName(0), "lifeExp");
+    EXPECT_EQ(chart->fieldName(1), "gdpPercap");
+    EXPECT_EQ(chart->chartSize(), 30);
+    EXPECT_EQ(chart->sizeMode(), kChartSizeFixed);
+    EXPECT_NEAR(chart->maximumValue(), largestSum, largestSum * 1e-4) << "the largest sum, read while sized by sums";
+    EXPECT_FALSE(chart->backgroundSymbol());
+    const uint32_t first = chart->fieldSymbol(0)->color(), second = chart->fieldSymbol(1)->color();
+    EXPECT_NE(first, second);
+    // Drawn: slices of both colours, no area filled.
+    const QImage pies = drawnMap(map.get());
+    EXPECT_GT(pixelsOf(pies, first), 20);
+    EXPECT_GT(pixelsOf(pies, second), 20);
+
+    // Bars of the same fields, each 8 points wide, reach the chart size at the maximum.
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        showTab(d, "Symbology");
+        EXPECT_EQ(field<QTreeWidget>(d, "chartFields")->topLevelItemCount(), 2);
+        field<QComboBox>(d, "chartKind")->setCurrentText(QStringLiteral("Bar"));
+        EXPECT_TRUE(field<QDoubleSpinBox>(d, "barWidth")->isEnabled());
+        EXPECT_FALSE(field<QDoubleSpinBox>(d, "startAngle")->isEnabled());
+        field<QDoubleSpinBox>(d, "barWidth")->setValue(8);
+        field<QPushButton>(d, "chartMaximumFromData")->click();
+        return IDOK;
+    });
+    doubleClickRow(world.get());
+    auto bars = layer->renderer().query<IChartRenderer>();
+    ASSERT_TRUE(bars);
+    EXPECT_EQ(bars->chartKind(), kChartBar);
+    EXPECT_EQ(bars->barWidth(), 8);
+    double largest = 0;
+    ASSERT_TRUE(kv::engine::ReadFieldsMaximum(layer->featureClass().get(), {"lifeExp", "gdpPercap"}, "", false, "", largest));
+    EXPECT_NEAR(bars->maximumValue(), largest, largest * 1e-4) << "bars: the largest single value";
+    EXPECT_GT(pixelsOf(drawnMap(map.get()), second), 20);
+}
+
+TEST_F(LayerSymbologyPageTest, DotsOfAFieldAreMadeOnThePageAndDrawnInTheChosenColour)
+{
+    pane->selectSymbol = [&](QWidget*, const std::string& kind, ISymbol* current) {
+        EXPECT_EQ(kind, "MarkSymbol");
+        auto chosen = kv::engine::cartoxml::copyAs<ISymbol>(current);
+        chosen->setColor(0x0000FF);
+        return chosen;
+    };
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        showTab(d, "Symbology");
+        EXPECT_TRUE(field<QListWidget>(d, "rendererKind")->item(4)->flags() & Qt::ItemIsEnabled) << "areas take dots";
+        field<QListWidget>(d, "rendererKind")->setCurrentRow(4);
+        field<QComboBox>(d, "dotFieldsChoice")->setCurrentText(QStringLiteral("pop"));
+        field<QPushButton>(d, "dotFieldsAdd")->click();
+        auto* list = field<QTreeWidget>(d, "dotFields");
+        Q_EMIT list->itemDoubleClicked(list->topLevelItem(0), 0);
+        field<QDoubleSpinBox>(d, "dotValue")->setValue(5e6);
+        field<QDoubleSpinBox>(d, "dotSize")->setValue(4);
+        field<QCheckBox>(d, "dotBackgroundOn")->setChecked(true);
+        return IDOK;
+    });
+    doubleClickRow(world.get());
+    auto dots = layer->renderer().query<IDotDensityRenderer>();
+    ASSERT_TRUE(dots);
+    ASSERT_EQ(dots->fieldCount(), 1);
+    EXPECT_EQ(dots->fieldName(0), "pop");
+    EXPECT_EQ(dots->dotValue(), 5e6);
+    EXPECT_EQ(dots->dotSymbol(0)->color(), 0x0000FFu);
+    EXPECT_EQ(dots->dotSymbol(0)->size(), 4);
+    ASSERT_TRUE(dots->backgroundSymbol());
+    const QImage picture = drawnMap(map.get());
+    EXPECT_GT(pixelsOf(picture, 0x0000FF), 100) << "red dots";
+    EXPECT_GT(pixelsOf(picture, dots->backgroundSymbol()->color()), 1000) << "the areas under them";
+
+    // No field: refused with words, the layer keeps its dots.
+    std::vector<std::string> messages;
+    kv::framework::UiSeam::setMessageResponder([&](const kv::framework::MessageRequest& m) {
+        messages.push_back(m.text.toStdString());
+        return IDOK;
+    });
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        showTab(d, "Symbology");
+        field<QTreeWidget>(d, "dotFields")->topLevelItem(0)->setSelected(true);
+        field<QPushButton>(d, "dotFieldsRemove")->click();
+        applyButton(d)->click();
+        return IDCANCEL;
+    });
+    doubleClickRow(world.get());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(kv::com::sameObject(layer->renderer(), dots));
+}
+
+TEST_F(LayerSymbologyPageTest, PointsTakeChartsWithoutAreasAndNoDots)
+{
+    auto cities = add("naturalearth_cities.shp");
+    settle();
+    bool shown = false;
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        showTab(d, "Symbology");
+        auto* kinds = field<QListWidget>(d, "rendererKind");
+        shown = true;
+        EXPECT_TRUE(kinds->item(3)->flags() & Qt::ItemIsEnabled) << "charts stand at points too";
+        EXPECT_FALSE(kinds->item(4)->flags() & Qt::ItemIsEnabled) << "dots are scattered over areas";
+        kinds->setCurrentRow(3);
+        EXPECT_FALSE(field<QCheckBox>(d, "chartBackgroundOn")->isEnabled());
+        return IDCANCEL;
+    });
+    doubleClickRow(cities.get());
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(kv::com::sameObject(layer->renderer(), chart));
+}
+
+TEST_F(LayerSymbologyPageTest, NormalisedClassesKeepTheirNormalisationAndClassifyTheNormalisedNumbers)
+{
+    std::vector<double> density;
+    ASSERT_TRUE(kv::engine::ReadNormalisedNumbers(layer->featureClass().get(), "pop", "area_km2", "", density));
+    ASSERT_FALSE(density.empty());
+    const double lo = *std::min_element(density.begin(), density.end());
+    const double hi = *std::max_element(density.begin(), density.end());
+    // Classes of people per square kilometre, as an old project brings them.
+    auto imported = kv::com::createInstance<IClassBreaksRenderer>(kv::engine::CLSID_ClassBreaksRenderer);
+    imported->setField("pop");
+    imported->setNormalizationField("area_km2");
+    imported->setMinimumBreak(0);
+    imported->setBreakCount(2);
+    imported->setBreakValue(0, 100);
+    imported->setBreakValue(1, 1e5);
+    imported->setBreakSymbol(0, plainFill(0xEEEEEE).get());
+    imported->setBreakSymbol(1, plainFill(0x333333).get());
+    layer->setRenderer(imported.query<IFeatureRenderer>().get());
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        showTab(d, "Symbology");
+        EXPECT_EQ(field<QComboBox>(d, "classNormalization")->currentText(), QStringLiteral("area_km2"));
+        field<QSpinBox>(d, "classCount")->setValue(4);
+        return IDOK;
+    });
+    doubleClickRow(world.get());
+    auto classes = layer->renderer().query<IClassBreaksRenderer>();
+    ASSERT_TRUE(classes);
+    EXPECT_EQ(classes->normalizationField(), "area_km2");
+    ASSERT_EQ(classes->breakCount(), 4);
+    EXPECT_EQ(classes->minimumBreak(), lo);
+    EXPECT_EQ(classes->breakValue(3), hi);
+    const Drawn drawn = drawnSymbols(layer.get());
+    EXPECT_EQ(drawn.none, layer->featureClass()->featureCount(nullptr) - int(density.size()))
+        << "every country with a density is in a class";
+    EXPECT_EQ(drawn.symbols.size(), 4u);
+
+    // The normalisation taken away: classes of the plain numbers.
+    std::vector<double> pop;
+    ASSERT_TRUE(kv::engine::ReadFieldNumbers(layer->featureClass().get(), "pop", "", pop));
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        showTab(d, "Symbology");
+        field<QComboBox>(d, "classNormalization")->setCurrentText(QStringLiteral("<None>"));
+        return IDOK;
+    });
+    doubleClickRow(world.get());
+    classes = layer->renderer().query<IClassBreaksRenderer>();
+    ASSERT_TRUE(classes);
+    EXPECT_EQ(classes->normalizationField(), "");
+    EXPECT_EQ(classes->breakValue(classes->breakCount() - 1), *std::max_element(pop.begin(), pop.end()));
+}
+
+TEST_F(LayerSymbologyPageTest, UniqueValuesOfTwoFieldsKeepBothFieldsWhenEdited)
+{
+    std::vector<std::string> keys;
+    ASSERT_TRUE(kv::engine::ReadDistinctKeys(layer->featureClass().get(), {"continent", "type"}, kValueFieldSeparator,
+                                             "", keys));
+    ASSERT_GT(keys.size(), 3u);
+    auto imported = kv::com::createInstance<IUniqueValueRenderer>(kv::engine::CLSID_UniqueValueRenderer);
+    imported->setField("continent,type");
+    imported->addValue(keys[0], "First", plainFill(0x0000FF).query<ISymbol>().get());
+    imported->setUseDefaultSymbol(false);
+    layer->setRenderer(imported.query<IFeatureRenderer>().get());
+    // A label changed: both fields stay.
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        showTab(d, "Symbology");
+        EXPECT_EQ(field<QComboBox>(d, "uniqueField")->currentText(), QStringLiteral("continent"));
+        EXPECT_EQ(field<QComboBox>(d, "uniqueField2")->currentText(), QStringLiteral("type"));
+        EXPECT_EQ(field<QComboBox>(d, "uniqueField3")->currentText(), QStringLiteral("<None>"));
+        field<QTreeWidget>(d, "valueList")->topLevelItem(1)->setText(2, QStringLiteral("Renamed"));
+        return IDOK;
+    });
+    doubleClickRow(world.get());
+    auto unique = layer->renderer().query<IUniqueValueRenderer>();
+    ASSERT_TRUE(unique);
+    EXPECT_FALSE(kv::com::sameObject(unique, imported));
+    EXPECT_EQ(unique->field(), "continent,type");
+    ASSERT_EQ(unique->valueCount(), 1);
+    EXPECT_EQ(unique->valueLabel(0), "Renamed");
+    EXPECT_EQ(drawnSymbols(layer.get()).symbols.size(), 1u) << "the value still finds its countries";
+
+    // Add All Values: every pair of the two fields, each drawn.
+    kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
+        showTab(d, "Symbology");
+        field<QPushButton>(d, "addAllValues")->click();
+        EXPECT_EQ(field<QTreeWidget>(d, "valueList")->topLevelItemCount(), 1 + int(keys.size()));
+        return IDOK;
+    });
+    doubleClickRow(world.get());
+    unique = layer->renderer().query<IUniqueValueRenderer>();
+    ASSERT_TRUE(unique);
+    EXPECT_EQ(unique->field(), "continent,type");
+    EXPECT_EQ(unique->valueCount(), int(keys.size()));
+    const Drawn drawn = drawnSymbols(layer.get());
+    EXPECT_EQ(drawn.none, 0);
+    EXPECT_EQ(drawn.symbols.size(), keys.size());
 }
 
 TEST_F(LayerSymbologyPageTest, TheRendererComesBackWithTheDocument)

@@ -60,6 +60,49 @@ TEST(FieldValueScan, NumbersAndDistinctValuesOfAField)
     EXPECT_THROW(ReadDistinctValues(fc.get(), "name", "name = ", text), kv::com::ComError);
 }
 
+// Numbers over a divisor, keys of several fields, and the largest value or sum
+// of several fields: what classes, unique values and charts are made from.
+TEST(FieldValueScan, SeveralFieldsReadTogether)
+{
+    auto fc = openFeatureClass(writePoints("several.geojson", {
+                                                                  R"({"v":10,"n":2,"name":"b"})",
+                                                                  R"({"v":9,"n":0,"name":"a"})",
+                                                                  R"({"v":6,"n":null,"name":"a"})",
+                                                                  R"({"v":-3,"n":-4,"name":null})",
+                                                                  R"({"v":1,"n":2,"name":"b"})",
+                                                              }));
+    ASSERT_TRUE(fc);
+    std::vector<double> numbers;
+    ASSERT_TRUE(ReadNormalisedNumbers(fc.get(), "v", "n", "", numbers));
+    EXPECT_EQ(numbers, (std::vector<double>{5, 0.75, 0.5})) << "divisor 0 and NULL leave the feature out";
+    ASSERT_TRUE(ReadNormalisedNumbers(fc.get(), "v", "", "name = 'a'", numbers));
+    EXPECT_EQ(numbers, (std::vector<double>{9, 6})) << "no divisor: the plain numbers";
+
+    std::vector<std::string> keys;
+    ASSERT_TRUE(ReadDistinctKeys(fc.get(), {"name", "n"}, ", ", "", keys));
+    EXPECT_EQ(keys, (std::vector<std::string>{", -4", "a, ", "a, 0", "b, 2"})) << "NULL reads as empty text";
+
+    struct Case {
+        std::vector<std::string> fields;
+        std::string divisor;
+        bool sums;
+        double maximum;
+    };
+    for (const Case& c : std::vector<Case>{{{"v"}, "", false, 10},
+                                           {{"v", "n"}, "", true, 12},
+                                           {{"v", "n"}, "", false, 10},
+                                           {{"v"}, "n", false, 5},
+                                           {{"v", "n"}, "n", true, 6}}) {
+        double maximum = 0;
+        ASSERT_TRUE(ReadFieldsMaximum(fc.get(), c.fields, c.divisor, c.sums, "", maximum));
+        EXPECT_EQ(maximum, c.maximum) << c.fields.size() << " fields over \"" << c.divisor << "\" sums " << c.sums;
+    }
+    double none = 0;
+    ASSERT_TRUE(ReadFieldsMaximum(fc.get(), {"v"}, "", false, "name = 'zz'", none));
+    EXPECT_EQ(none, -1) << "no features";
+    EXPECT_THROW(ReadDistinctKeys(fc.get(), {"name", "nothere"}, ", ", "", keys), kv::com::ComError);
+}
+
 TEST(FieldValueScan, ALongReadTellsItsProgressAndStopsWhenAsked)
 {
     std::vector<std::string> rows;
