@@ -459,7 +459,6 @@ TEST_F(MapPropertiesTest, SelectShapeOutlinesPointFeaturesByTheirHull)
     ids->addId(0);
     ids->addId(1);
     cities.query<IFeatureSelection>()->select(ids.get(), 0);
-    WKSEnvelope extent{};
     UiSeam::setDialogResponder([&](QDialog& d) -> int {
         if (qobject_cast<CDlgSelectExtent*>(&d)) {
             field<QRadioButton>(d, "featureOutline")->setChecked(true);

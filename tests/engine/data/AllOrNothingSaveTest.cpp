@@ -453,7 +453,7 @@ TEST(AllOrNothingSave, AStagingFolderThatMayHoldTheOnlyCopyOfAFileIsKept)
 {
     // Another data set's save half way: its old attribute table aside, the
     // new one waiting, and its journal unreadable or naming another folder.
-    for (const std::string journal : {std::string("garbage\n"), std::string("kestrava save 1\nstaging .kvsave-zzzzzz\nput roads.dbf\nend\n")}) {
+    for (const std::string& journal : {std::string("garbage\n"), std::string("kestrava save 1\nstaging .kvsave-zzzzzz\nput roads.dbf\nend\n")}) {
         SCOPED_TRACE(journal);
         const Counties c = writeCounties(kv::test::scratchDir());
         const std::string staging = c.folder + "/.kvsave-roads1";
