@@ -6,8 +6,6 @@
 #include "document/CKestrava3View.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IMapLayer.h"
-#include "engine/carto/LabelPlacements.h"
-#include "engine/carto/Labels.h"
 #include "engine/data/DataFormats.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
@@ -56,7 +54,7 @@ bool IsMapnoteLayer(IUnknown* layer)
 {
     auto feature = kv::com::query<IFeatureLayer>(layer);
     auto featureClass = feature ? feature->featureClass() : ComPtr<IFeatureClass>();
-    return featureClass && kv::tools::IsMapnoteClass(featureClass.get());
+    return featureClass && kv::engine::isMapnoteTable(featureClass.get());
 }
 
 bool AddMapnoteToMap(CKestrava3View* view, IMap* map, const QString& database, const QString& name, QString* reason)
@@ -67,19 +65,9 @@ bool AddMapnoteToMap(CKestrava3View* view, IMap* map, const QString& database, c
     try {
         auto featureClass = kv::com::query<IFeatureClass>(format->open(database.toStdString(), name.toStdString()).get());
         if (!featureClass) throw kv::com::ComError(E_FAIL, IFeatureClass::iid, "the mapnote cannot be read");
+        // The layer shows the notes as stored once it has their table.
         auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
         layer->setFeatureClass(featureClass.get());
-        // The texts show as the labels of their points, each in its own
-        // font, size, colour and angle as stored.
-        auto props = kv::com::make<kv::engine::LabelProperties>();
-        props->setEnabled(true);
-        props->setFieldName(kv::tools::kMapnoteText);
-        if (ComPtr<IUnknown> placement = kv::engine::makeLabelPlacement(kGeometryPoint)) props->setPlacement(placement.get());
-        props->setStyleFields({kv::tools::kMapnoteAngle, kv::tools::kMapnoteFont, kv::tools::kMapnoteSize,
-                               kv::tools::kMapnoteColor});
-        auto layerLabels = kv::com::make<kv::engine::LayerLabels>();
-        layerLabels->setProperties(static_cast<ILabelProperties*>(props.get()));
-        layer->setLabels(static_cast<ILayerLabels*>(layerLabels.get()));
         auto mapLayer = layer.query<IMapLayer>();
         mapLayer->setName(name.toStdString());
         mapLayer->setTitle(name.toStdString());

@@ -122,17 +122,6 @@ std::string MapnoteTableName(const std::string& wanted)
 
 bool IsMapnoteDatabasePath(const QString& path) { return kv::engine::dataFormats().is(path.toStdString(), "gpkg"); }
 
-bool IsMapnoteClass(IFeatureClass* featureClass)
-{
-    auto source = kv::com::query<ILayerDataSource>(featureClass);
-    if (!source || !IsMapnoteDatabasePath(QString::fromStdString(source->path()))) return false;
-    auto fields = featureClass->fields();
-    if (!fields) return false;
-    for (const char* column : {kMapnoteText, kMapnoteAngle, kMapnoteFont, kMapnoteSize, kMapnoteScale})
-        if (fields->find(column) < 0) return false;
-    return true;
-}
-
 std::string MapnoteLabelField(IFeatureLayer* layer)
 {
     auto featureClass = layer ? layer->featureClass() : ComPtr<IFeatureClass>();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/MapnoteLayers.h"
 #include "engine/data/IFeature.h"
 #include "engine/geometry/IGeometry.h"
 
@@ -29,15 +30,15 @@ struct MapnoteLabel {
     int32_t featureId = -1;
 };
 
-// The mapnote columns, in their order.
-inline constexpr const char* kMapnoteText = "TextString";
-inline constexpr const char* kMapnoteAngle = "Angle";
-inline constexpr const char* kMapnoteFont = "FontName";
-inline constexpr const char* kMapnoteSize = "FontSize";
-inline constexpr const char* kMapnoteColor = "Color";
-inline constexpr const char* kMapnoteScale = "RefScale";
-inline constexpr const char* kMapnotePlaced = "Placed";
-inline constexpr const char* kMapnoteFeature = "FeatureID";
+// The mapnote columns, as the map shows them.
+using kv::engine::kMapnoteAngle;
+using kv::engine::kMapnoteColor;
+using kv::engine::kMapnoteFeature;
+using kv::engine::kMapnoteFont;
+using kv::engine::kMapnotePlaced;
+using kv::engine::kMapnoteScale;
+using kv::engine::kMapnoteSize;
+using kv::engine::kMapnoteText;
 
 // A table name the database takes as it is: ASCII letters, digits and
 // underscores, starting with a letter, at most 60 characters, never one of
@@ -46,9 +47,6 @@ inline constexpr const char* kMapnoteFeature = "FeatureID";
 std::string MapnoteTableName(const std::string& wanted);
 // Whether the path is one the mapnotes are kept in (a GeoPackage by its ending).
 bool IsMapnoteDatabasePath(const QString& path);
-// Whether a feature class (or a layer's) holds a mapnote: a GeoPackage
-// table with the mapnote columns.
-bool IsMapnoteClass(IFeatureClass* featureClass);
 
 // The field the layer's labels show, when the layer is labelled by one of
 // its fields; empty otherwise (no labels to convert).

@@ -18,6 +18,7 @@ inline constexpr CLSID CLSID_SimpleRenderer = kv::com::guid("{FE5B0761-95D9-420E
 inline constexpr CLSID CLSID_UniqueValueRenderer = kv::com::guid("{6C3C2BB4-765E-43DC-9D51-1A872B0DF3C6}");
 inline constexpr CLSID CLSID_ClassBreaksRenderer = kv::com::guid("{D8352816-FC3E-40C6-8758-3312A1DD7743}");
 inline constexpr CLSID CLSID_ChartRenderer = kv::com::guid("{08E8AA49-572B-4A72-BD9C-59B96DF424B7}");
+inline constexpr CLSID CLSID_NoteRenderer = kv::com::guid("{91E9F06F-A0AF-40AB-AC27-88DDD32C491E}");
 inline constexpr CLSID CLSID_DotDensityRenderer = kv::com::guid("{4E384959-B99D-4F90-A6A8-88C50B900214}");
 inline constexpr CLSID CLSID_LabelProperties = kv::com::guid("{CA12A27B-2C0E-4F26-8113-41731E4F9DEB}");
 inline constexpr CLSID CLSID_LayerLabels = kv::com::guid("{4A2A359A-41C4-4FD3-A9C6-15B739CDE0D6}");

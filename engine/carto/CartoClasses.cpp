@@ -35,6 +35,7 @@ void registerCartoClasses()
     r.registerClass<LineFillSymbol>(CLSID_LineFillSymbol, "", P);
     r.registerClass<TextSymbol>(CLSID_TextSymbol, "", P);
     r.registerClass<SimpleRenderer>(CLSID_SimpleRenderer, "", P);
+    r.registerClass<NoteRenderer>(CLSID_NoteRenderer, "", P);
     r.registerClass<UniqueValueRenderer>(CLSID_UniqueValueRenderer, "", P);
     r.registerClass<ClassBreaksRenderer>(CLSID_ClassBreaksRenderer, "", P);
     r.registerClass<ChartRenderer>(CLSID_ChartRenderer, "", P);

@@ -14,6 +14,7 @@
 #include "engine/carto/LayerList.h"
 #include "engine/carto/LayerSource.h"
 #include "engine/carto/LineSymbols.h"
+#include "engine/carto/MapnoteLayers.h"
 #include "engine/carto/MarkerSymbols.h"
 #include "engine/carto/TranslucentDrawing.h"
 #include "engine/data/FieldTypes.h"
@@ -118,6 +119,11 @@ void FeatureLayer::setFeatureClass(IFeatureClass* fc)
     }
     if (!selectionSymbol_) selectionSymbol_ = defaultSymbolFor(fc->geometryKind(), true);
     selection_->clear();
+    // Mapnotes show as stored however the layer came to them (a new layer, a
+    // document from before notes were placed so, a repaired source). A layer
+    // already showing them so keeps what its user has changed since.
+    auto props = labels_ ? labels_->properties() : nullptr;
+    if (!(props && props->placeAsStored()) && isMapnoteTable(fc)) showAsMapnote(this);
 }
 
 void FeatureLayer::setRenderer(IFeatureRenderer* r)
@@ -188,7 +194,8 @@ void FeatureLayer::draw(int32_t phase, IDisplay* display, ICancelTracker* tracke
         req.display = display;
         req.tracker = tracker;
         req.binding = binding_ ? &*binding_ : nullptr;
-        if (phase & kDrawPhaseGeography) {
+        // A mapnote layer's points draw nothing: it is not read for them.
+        if ((phase & kDrawPhaseGeography) && !renderer_.query<INoteRenderer>()) {
             req.renderer = renderer_.get();
             drawTranslucent(display, transparency_, [&](IDisplay* d) {
                 req.display = d;
@@ -258,7 +265,7 @@ void FeatureLayer::drawLabels(IDisplay* display, ICancelTracker* tracker)
         });
         return;
     }
-    LabelLayout layout(props->placement().get(), display->pointsToPixels());
+    LabelLayout layout(props->placement().get(), display->pointsToPixels(), props->placeAsStored());
     GeometryBuffer g;
     auto cursor = class_->search(filter.get());
     auto stream = cursor.query<IFeatureStream>();
@@ -592,6 +599,11 @@ bool SelectionQuery::test(IFeature* f)
 bool FeatureLayer::paintSwatch(QPainter& painter, const QRectF& rect)
 {
     kv::com::ComPtr<ISymbol> symbol;
+    // A mapnote layer shows text, not the marker its points would have.
+    if (renderer_.query<INoteRenderer>()) {
+        auto props = labels_ ? labels_->properties() : nullptr;
+        return props && drawSymbolSwatch(props->textSymbol().get(), &painter, rect);
+    }
     if (renderer_) {
         auto all = renderer_->symbols();
         if (!all.empty()) symbol = all.front();

@@ -29,6 +29,7 @@ int32_t RendererBase<C, I...>::resolveField(IFeatureClass* fc, const std::string
 }
 
 template class RendererBase<CLSID_SimpleRenderer, ISimpleRenderer>;
+template class RendererBase<CLSID_NoteRenderer, INoteRenderer>;
 template class RendererBase<CLSID_UniqueValueRenderer, IUniqueValueRenderer>;
 template class RendererBase<CLSID_ClassBreaksRenderer, IClassBreaksRenderer>;
 template class RendererBase<CLSID_ChartRenderer, IChartRenderer>;
@@ -49,6 +50,8 @@ void SimpleRenderer::Save(pugi::xml_node e)
     cartoxml::saveChild(e, "Symbol", symbol_.get());
     dirty_ = false;
 }
+
+void NoteRenderer::Save(pugi::xml_node e) { e.append_attribute("version") = "1.0.0.0"; }
 
 void SimpleRenderer::Load(pugi::xml_node e)
 {

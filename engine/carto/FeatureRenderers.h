@@ -59,6 +59,18 @@ private:
     std::string label_;
 };
 
+// Draws nothing: a mapnote layer's notes are its labels.
+class NoteRenderer : public RendererBase<CLSID_NoteRenderer, INoteRenderer> {
+public:
+    void prepare(IFeatureClass*) override {}
+    ISymbol* symbolFor(IFeature*) override { return nullptr; }
+    std::vector<kv::com::ComPtr<ISymbol>> symbols() override { return {}; }
+    std::string requiredFields() override { return {}; }
+
+    void Load(pugi::xml_node) override {}
+    void Save(pugi::xml_node e) override;
+};
+
 class UniqueValueRenderer : public RendererBase<CLSID_UniqueValueRenderer, IUniqueValueRenderer> {
 public:
     void prepare(IFeatureClass* featureClass) override;

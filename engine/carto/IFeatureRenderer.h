@@ -33,6 +33,14 @@ struct ISimpleRenderer : IUnknown {
     virtual void setLabel(const std::string& label) = 0;
 };
 
+// The renderer of a layer whose features are notes (a mapnote layer): each
+// note shows as the layer's label, drawn as stored, so the note's point
+// draws no symbol and the layer has no legend rows of its own.
+struct INoteRenderer : IUnknown {
+    static constexpr IID iid = kv::com::guid("{2448750A-7F22-4CC1-B748-1DFFBB931FA6}");
+    using Base = IUnknown;
+};
+
 struct IUniqueValueRenderer : IUnknown {
     static constexpr IID iid = kv::com::guid("{FA4D0D26-51D9-404A-B391-5BCD9F858C04}");
     using Base = IUnknown;

@@ -42,6 +42,12 @@ struct ILabelProperties : IUnknown {
     // Each label's own style from fields (none by default).
     virtual LabelStyleFields styleFields() = 0;
     virtual void setStyleFields(const LabelStyleFields& fields) = 0;
+    // Labels placed as stored (notes): each draws at the first spot its
+    // placement gives, whatever it overlaps, and takes that space from the
+    // labels placed after it. Off by default: a label that finds no free
+    // spot is left out.
+    virtual bool placeAsStored() = 0;
+    virtual void setPlaceAsStored(bool on) = 0;
 };
 
 // Where a point feature's label goes: one of nine positions around the point

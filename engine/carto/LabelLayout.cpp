@@ -38,11 +38,12 @@ void largestPart(const GeometryBuffer& g, const std::vector<QPointF>& pts, size_
 }
 }  // namespace
 
-LabelLayout::LabelLayout(IUnknown* placement, double pointsToPixels)
+LabelLayout::LabelLayout(IUnknown* placement, double pointsToPixels, bool asStored)
     : point_(kv::com::query<IPointLabelPlacement>(placement)),
       line_(kv::com::query<ILineLabelPlacement>(placement)),
       area_(kv::com::query<IPolygonLabelPlacement>(placement)),
-      ptpx_(pointsToPixels > 0 ? pointsToPixels : 1)
+      ptpx_(pointsToPixels > 0 ? pointsToPixels : 1),
+      asStored_(asStored)
 {
 }
 
@@ -62,7 +63,11 @@ bool LabelLayout::tryAt(const LabelSpot& at, const QSizeF& size, ILabelPlacer* p
     const LabelSpot candidate{at.centre, at.angle + turn_};
     // A little room around each label keeps neighbouring texts from running together.
     const double gap = std::max(1.0, size.height() * 0.15);
-    if (!placer->tryPlace(coveredRect(candidate, size).adjusted(-gap, -gap, gap, gap))) return false;
+    const QRectF covered = coveredRect(candidate, size).adjusted(-gap, -gap, gap, gap);
+    if (asStored_)
+        placer->occupy(covered);
+    else if (!placer->tryPlace(covered))
+        return false;
     spot = candidate;
     return true;
 }

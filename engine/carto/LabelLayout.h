@@ -1,7 +1,8 @@
 #pragma once
 // Where a feature's label goes on the device: tries the spots its placement
 // object allows (around a point, along or beside a line, inside an area) and
-// takes the first one the label placer finds free.
+// takes the first one the label placer finds free; labels placed as stored
+// take their first spot whatever it overlaps.
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -27,7 +28,9 @@ class LabelLayout {
 public:
     // placement: a point, line or polygon placement object, or none (the label
     // is centred on the point, horizontally on the line or inside the area).
-    LabelLayout(IUnknown* placement, double pointsToPixels);
+    // asStored: every label is placed at its first spot and takes that space
+    // from the labels placed after it, never refused for overlap.
+    LabelLayout(IUnknown* placement, double pointsToPixels, bool asStored = false);
 
     // g in map units, toDevice to the display; size = the text's device size;
     // turn = the label's own angle (degrees, counter-clockwise), added to the
@@ -53,6 +56,7 @@ private:
     kv::com::ComPtr<ILineLabelPlacement> line_;
     kv::com::ComPtr<IPolygonLabelPlacement> area_;
     double ptpx_;
+    bool asStored_;
     double turn_ = 0;  // of the label being placed
     std::vector<QPointF> pts_;       // the geometry on the device, reused
     std::vector<double> crossings_;  // reused by stretchMiddle

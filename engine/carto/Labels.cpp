@@ -49,6 +49,7 @@ void LabelProperties::Save(pugi::xml_node e)
     cartoxml::writeDouble(e, "maxScale", maxScale_);
     cartoxml::saveChild(e, "TextSymbol", symbol_.get());
     cartoxml::saveChild(e, "Placement", placement_.get());
+    if (asStored_) e.append_attribute("asStored") = true;
     if (style_.any()) {
         pugi::xml_node s = e.append_child("StyleFields");
         s.append_attribute("angle") = style_.angle.c_str();
@@ -62,6 +63,7 @@ void LabelProperties::Load(pugi::xml_node e)
 {
     const bool enabled = cartoxml::readBool(e, "enabled", false);
     const bool layerScales = cartoxml::readBool(e, "layerScales", true);
+    const bool asStored = cartoxml::readBool(e, "asStored", false);
     const double mn = cartoxml::readDouble(e, "minScale", 0), mx = cartoxml::readDouble(e, "maxScale", 0);
     if (!(mn >= 0) || !(mx >= 0) || !std::isfinite(mn) || !std::isfinite(mx))
         cartoxml::fail("<" + std::string(e.name()) + ">: label scale limits must not be negative.");
@@ -70,6 +72,7 @@ void LabelProperties::Load(pugi::xml_node e)
     enabled_ = enabled;
     field_ = cartoxml::readText(e, "field");
     layerScales_ = layerScales;
+    asStored_ = asStored;
     minScale_ = mn;
     maxScale_ = mx;
     if (symbol) symbol_ = symbol;

@@ -28,6 +28,8 @@ public:
     void setMaximumScale(double denominator) override;
     LabelStyleFields styleFields() override { return style_; }
     void setStyleFields(const LabelStyleFields& fields) override { style_ = fields; }
+    bool placeAsStored() override { return asStored_; }
+    void setPlaceAsStored(bool on) override { asStored_ = on; }
 
     HRESULT GetClassID(CLSID* out) override;
     HRESULT IsDirty() override { return S_OK; }
@@ -43,6 +45,7 @@ private:
     double minScale_ = 0;
     double maxScale_ = 0;
     LabelStyleFields style_;
+    bool asStored_ = false;
 };
 
 class LayerLabels : public kv::com::ComObject<ILayerLabels, IPersist, IPersistXML> {

@@ -1,6 +1,8 @@
 #include "engine/carto/Map.h"
 
 #include "engine/carto/GroupLayer.h"
+#include "engine/carto/LabelPlacer.h"
+#include "engine/carto/MapnoteLayers.h"
 #include "engine/data/IFeature.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/Activation.h"
@@ -209,9 +211,31 @@ void Map::drawLayers(IDisplay* display, ICancelTracker* tracker)
         background_->draw(ring, &five, 1);
         background_->resetDraw();
     }
-    for (int32_t phase : {kDrawPhaseGeography, kDrawPhaseSelection, kDrawPhaseAnnotation}) {
+    for (int32_t phase : {kDrawPhaseGeography, kDrawPhaseSelection}) {
         if (tracker && !tracker->continueDrawing()) return;
         layers_.draw(phase, display, tracker);
+    }
+    // Labels bottom to top, the notes placed as stored before all others,
+    // and every layer's labels keeping clear of the others' (one placer for
+    // all, unless the display brings its own).
+    kv::com::ComPtr<ILabelPlacer> own;
+    if (!display->labelPlacer()) {
+        own = kv::com::ComPtr<ILabelPlacer>(static_cast<ILabelPlacer*>(kv::com::make<OccupancyLabelPlacer>().get()));
+        own->bind(display);
+        display->setLabelPlacer(own.get());
+    }
+    struct Lend {
+        IDisplay* display;
+        bool own;
+        ~Lend()
+        {
+            if (own) display->setLabelPlacer(nullptr);
+        }
+    } lend{display, own != nullptr};
+    const auto& topFirst = layers_.layers();
+    for (auto& layer : notesFirst({topFirst.rbegin(), topFirst.rend()})) {
+        if (tracker && !tracker->continueDrawing()) return;
+        layer->draw(kDrawPhaseAnnotation, display, tracker);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "engine/carto/ILabels.h"
 #include "engine/carto/IMapElements.h"
 #include "engine/carto/LabelPlacer.h"
+#include "engine/carto/MapnoteLayers.h"
 #include "engine/display/IBackgroundDraw.h"
 
 namespace kv::engine {
@@ -109,6 +110,7 @@ std::vector<Task> mapDrawTasks(IMap* map, IDisplayTransformation* view)
     bool labelsOwn = true;
     for (auto& layer : layers)
         if (layer->visible() && anyLabels(layer.get())) labelled.push_back(drawnThing(layer.get(), view, labelsOwn));
+    labelled = notesFirst(std::move(labelled));
     if (!labelled.empty()) {
         tasks.push_back({{{labelSlot,
                            [labelled](IDisplay* d, ICancelTracker* t) {

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "engine/carto/MapnoteLayers.h"
 #include "engine/display/Display.h"
 
 namespace kv::engine {
@@ -64,9 +65,12 @@ bool PlaceMapLabels(PlacedLabels& labels, IMap* map, IDisplayTransformation* who
     display->setLabelPlacer(static_cast<ILabelPlacer*>(&labels));
     display->startDrawing(&painter, frame);
     try {
-        for (int32_t i = group->count() - 1; i >= 0; --i) {
+        std::vector<kv::com::ComPtr<IMapLayer>> bottomUp;
+        for (int32_t i = group->count() - 1; i >= 0; --i)
+            if (auto layer = group->layer(i)) bottomUp.push_back(layer);
+        for (auto& layer : notesFirst(std::move(bottomUp))) {
             if (tracker && !tracker->continueDrawing()) break;
-            if (auto layer = group->layer(i)) layer->draw(kDrawPhaseAnnotation, display.get(), tracker);
+            layer->draw(kDrawPhaseAnnotation, display.get(), tracker);
         }
     } catch (...) {
         display->finishDrawing();

@@ -16,7 +16,6 @@
 #include "document/CKestrava3View.h"
 #include "engine/carto/Labels.h"
 #include "engine/data/DataFormats.h"
-#include "engine/carto/IFeatureRenderer.h"
 #include "engine/carto/IMap.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/display/ScreenDisplay.h"
@@ -201,7 +200,7 @@ TEST_F(MapnoteTest, EachNoteDrawsInItsOwnFontSizeColourAndAngle)
         bool (*ink)(QRgb);
     };
     const Note notes[] = {
-        {10, 0x0000FF, 24, 0, [](QRgb p) { return qRed(p) > 160 && qGreen(p) < 90 && qBlue(p) < 90; }},
+        {20, 0x0000FF, 24, 0, [](QRgb p) { return qRed(p) > 160 && qGreen(p) < 90 && qBlue(p) < 90; }},
         {60, 0xFF0000, 24, 90, [](QRgb p) { return qBlue(p) > 160 && qRed(p) < 90 && qGreen(p) < 90; }},
         {110, 0x00FF00, 10, 0, [](QRgb p) { return qGreen(p) > 160 && qRed(p) < 90 && qBlue(p) < 90; }},
     };
@@ -223,12 +222,6 @@ TEST_F(MapnoteTest, EachNoteDrawsInItsOwnFontSizeColourAndAngle)
     ASSERT_TRUE(kv::tools::WriteMapnote(database, name, labels, nullptr, 0, &reason)) << reason.toStdString();
     ASSERT_TRUE(AddMapnoteToMap(program.view, map.get(), database, QString::fromStdString(name), &reason))
         << reason.toStdString();
-    // The points themselves in the paper's white: only the texts show.
-    auto noteLayer = layers->layer(0).query<IFeatureLayer>();
-    ASSERT_TRUE(noteLayer);
-    auto simple = noteLayer->renderer().query<ISimpleRenderer>();
-    ASSERT_TRUE(simple);
-    simple->symbol()->setColor(0xFFFFFF);
 
     // The map drawn at 5 pixels a unit, the notes on a line across it.
     auto display = kv::com::make<kv::engine::ScreenDisplay>();

@@ -1,6 +1,6 @@
-// Where labels go: around points, along and beside lines, inside areas, and
-// only within the labels' own scale range; the settings survive a copy
-// through the stored form.
+// Where labels go: around points, along and beside lines, inside areas, notes
+// where they are kept, and only within the labels' own scale range; the
+// settings survive a copy through the stored form.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,9 +38,9 @@ struct Placing {
         placer->bind(display.get());
     }
     // Places a 40 x 10 label on g (device units) with the placement.
-    bool place(IUnknown* placement, const GeometryBuffer& g, LabelSpot& spot)
+    bool place(IUnknown* placement, const GeometryBuffer& g, LabelSpot& spot, bool asStored = false)
     {
-        LabelLayout layout(placement, 1.0);
+        LabelLayout layout(placement, 1.0, asStored);
         return layout.place(g, QTransform(), QSizeF(40, 10), placer.get(), spot);
     }
 };
@@ -73,6 +73,25 @@ TEST(LabelLayout, PointLabelsSitAtTheChosenPositionAroundThePoint)
     auto bad = kv::com::make<PointLabelPlacement>();
     EXPECT_THROW(bad->setPosition(9), kv::com::ComError);
     EXPECT_THROW(bad->setOffset(-1), kv::com::ComError);
+}
+
+TEST(LabelLayout, LabelsPlacedAsStoredOverlapEachOtherAndOthersKeepClearOfThem)
+{
+    Placing p;
+    auto centred = kv::com::make<PointLabelPlacement>();
+    centred->setPosition(kPointLabelCentre);
+    centred->setOffset(0);
+    IUnknown* placement = static_cast<IPointLabelPlacement*>(centred.get());
+    // Notes 10 units apart, each over the last, and one reaching out of the frame.
+    for (const QPointF& at : {QPointF(100, 100), QPointF(110, 102), QPointF(120, 104), QPointF(395, 100)}) {
+        LabelSpot spot;
+        ASSERT_TRUE(p.place(placement, shape(GeometryType::Point, {at}), spot, true)) << at.x();
+        EXPECT_EQ(spot.centre, at) << "where it is kept";
+    }
+    // An ordinary label on the notes' space finds it taken; beside it, it fits.
+    LabelSpot spot;
+    EXPECT_FALSE(p.place(placement, shape(GeometryType::Point, {{130, 100}}), spot));
+    EXPECT_TRUE(p.place(placement, shape(GeometryType::Point, {{200, 200}}), spot));
 }
 
 TEST(LabelLayout, LineLabelsFollowTheLineOnAboveOrBelowIt)
@@ -198,6 +217,9 @@ TEST(LabelLayout, PlacementAndScaleRangeSurviveTheStoredForm)
     EXPECT_FALSE(copy->usesLayerScaleRange());
     EXPECT_EQ(copy->minimumScale(), 5000);
     EXPECT_EQ(copy->maximumScale(), 2e6);
+    EXPECT_FALSE(copy->placeAsStored()) << "labels are placed where they fit unless told";
+    props->setPlaceAsStored(true);
+    EXPECT_TRUE(cartoxml::copyAs<ILabelProperties>(static_cast<ILabelProperties*>(props.get()))->placeAsStored());
     auto placed = copy->placement().query<ILineLabelPlacement>();
     ASSERT_TRUE(placed);
     EXPECT_FALSE(placed->alongLine());
