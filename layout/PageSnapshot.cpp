@@ -8,6 +8,7 @@
 
 #include "engine/elements/IElements.h"
 #include "engine/persist/PersistXML.h"
+#include "engine/persist/SettingsText.h"
 
 namespace kv::layout {
 
@@ -17,13 +18,9 @@ using Shared = std::unordered_map<const IMapElement*, std::shared_ptr<const std:
 
 std::string settingsOf(IMapElement* element)
 {
-    auto persist = kv::com::query<IPersistXML>(element);
-    if (!persist) return {};
-    pugi::xml_document doc;
-    persist->Save(doc.append_child("Element"));
-    std::ostringstream out;
-    doc.save(out, "", pugi::format_raw);
-    return out.str();
+    // One document for the whole page: a snapshot takes every element's.
+    thread_local kv::persist::SettingsText text;
+    return text.of(element);
 }
 
 void collectShared(const std::vector<ElementState>& states, Shared& out)
@@ -135,7 +132,7 @@ void restore(const ElementState& s, const LiveFrame& live)
     if (s.element.query<IMapFrameElement>()) {
         keepFrameView(doc.first_child(), persist.get());
         std::ostringstream out;
-        doc.save(out, "", pugi::format_raw);
+        doc.save(out, "", pugi::format_raw | pugi::format_no_declaration);
         if (out.str() == now) return;
     }
     persist->Load(doc.first_child());
