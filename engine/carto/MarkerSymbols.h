@@ -49,6 +49,10 @@ public:
     void draw(const QPointF* points, const int32_t* counts, int32_t parts) override;
     void drawPreview(QPainter* painter, const QRectF& rect) override;
 
+    // Field by field, not through XML: every marker element drawn in the
+    // background has its own copy.
+    kv::com::ComPtr<IUnknown> Copy() override;
+
 protected:
     void prepare() override;
     void saveProps(pugi::xml_node e) override;

@@ -104,6 +104,9 @@ public:
 
     void setDisplayScale(double mapUnitsPerPixel, double pointsToPixels) override;
 
+    // Field by field, not through XML: a layer's drawing copies thousands.
+    kv::com::ComPtr<IUnknown> Copy() override;
+
 protected:
     bool acceptsSymbol(ISymbol* symbol) override;
     bool hitShape(double x, double y, double tolerance) override;
