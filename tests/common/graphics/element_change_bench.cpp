@@ -1,10 +1,12 @@
 // Moving 20,000 selected markers one step with the step recorded for undo
-// (as an arrange command or a nudge does), beside the same move applied to
-// the markers directly with nothing recorded; and the undo and redo of it.
+// (as an arrange command does, or with an entry for each element as a rotate
+// does), beside the same move applied to the markers directly with nothing
+// recorded; and the undo and redo of it.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "common/graphics/ChangedElementOperation.h"
 #include "common/graphics/ElementChangeOperation.h"
 #include "engine/elements/ElementBatch.h"
 #include "engine/elements/GraphicsLayer.h"
@@ -68,8 +70,25 @@ void BM_UndoRedoMoveOfSelectedMarkers(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A change that each selected element records for itself (rotate, style),
+// one entry each, kept as the undo record keeps them.
+void BM_MoveSelectedMarkersWithAnEntryEach(benchmark::State& state)
+{
+    auto layer = selectedMarkers(state.range(0));
+    std::vector<ComPtr<ChangedElementOperation>> entries;
+    for (auto _ : state) {
+        entries.clear();
+        for (int32_t i = 0; i < layer->selectedCount(); ++i)
+            entries.push_back(kv::com::make<ChangedElementOperation>(layer->selected(i).get()));
+        moveSelection(layer.get());
+        for (auto& entry : entries) benchmark::DoNotOptimize(entry->Record());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 }  // namespace
 
 BENCHMARK(BM_MoveSelectedMarkers)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveSelectedMarkersWithUndo)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoRedoMoveOfSelectedMarkers)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveSelectedMarkersWithAnEntryEach)->Arg(20000)->Unit(benchmark::kMillisecond);
