@@ -6,6 +6,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "engine/elements/ElementBatch.h"
 #include "engine/elements/IElements.h"
 #include "engine/persist/PersistXML.h"
 #include "engine/persist/SettingsText.h"
@@ -166,6 +167,8 @@ PageSnapshot CapturePage(IGraphicsLayer* layer, const PageSnapshot* previous)
 void RestorePage(IGraphicsLayer* layer, const PageSnapshot& snapshot, const LiveFrame& live)
 {
     if (!layer) return;
+    // The sinks hear once that the page changed, not once per element put back.
+    const kv::engine::ElementBatch batch(layer);
     // The frames on the page now that the snapshot knows nothing of: their
     // maps got their frames after it was taken.
     std::set<const IMapElement*> snapshotFrames;
