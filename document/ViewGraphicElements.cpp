@@ -22,6 +22,7 @@
 #include "engine/data/ITableSource.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/display/IDisplayTransformation.h"
+#include "engine/elements/ElementBatch.h"
 #include "engine/elements/ElementClassIds.h"
 #include "engine/elements/ElementDisplayScale.h"
 #include "engine/geometry/Geometries.h"
@@ -85,7 +86,13 @@ bool CKestrava3View::ChangeGraphicsWithUndo(const std::function<bool(IGraphicsLa
     const auto& editing = editingServices();
     if (CMapFrameData* frame = GetMapFrame(-99); frame && editing.EnsureUndoRecord) editing.EnsureUndoRecord(*frame);
     auto operation = kv::com::make<ElementChangeOperation>(graphics.get());
-    const bool changed = change(graphics.get());
+    bool changed = false;
+    {
+        // The sinks hear of the change once, however many elements it adds
+        // or selects one by one.
+        const kv::engine::ElementBatch batch(graphics.get());
+        changed = change(graphics.get());
+    }
     if (operation->finish()) {
         EditUndoGroup step;
         editing.callAddOperation(static_cast<IEditOperation*>(operation.get()));

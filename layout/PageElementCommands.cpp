@@ -14,6 +14,7 @@
 #include "layout/CDlgPageElementProperties.h"
 #include "layout/CLayoutView.h"
 #include "engine/display/IDisplayTransformation.h"
+#include "engine/elements/ElementBatch.h"
 #include "engine/elements/ElementShapes.h"
 #include "layout/PageElements.h"
 #include "platform/framework/CmdUI.h"
@@ -235,26 +236,30 @@ void CLayoutView::OnEditPaste()
     std::vector<ComPtr<IMapElement>> pasted;
     if (!PasteElementsFromClipboard(RegisterDrawingObjectsFormat(), pasted, copyList_, graphicsLayer_.get())) return;
     BeginPageEdit();
-    s->clearSelection();
-    const double o = DeviceToPageDistance(kPasteOffsetPixels);
-    CKestrava3View* view = mapView();
-    auto mapTransformation = view ? view->displayTransformation() : ComPtr<IDisplayTransformation>();
-    for (auto& e : pasted) {
-        if (e->flags() & kElementInPageUnits) {
-            e->applyTransform(QTransform::fromTranslate(o, o));
-        } else if (mapTransformation) {
-            // Copied on the map: it covers the same screen pixels on the page.
-            const WKSEnvelope b = e->bounds();
-            const QPointF a = mapTransformation->mapToDevice(b.minx, b.miny), c = mapTransformation->mapToDevice(b.maxx, b.maxy);
-            const QPointF pa = DeviceToPagePoint(a), pc = DeviceToPagePoint(c);
-            e->applyTransform(kv::engine::elements::boxToBox(
-                b, {std::min(pa.x(), pc.x()), std::min(pa.y(), pc.y()), std::max(pa.x(), pc.x()), std::max(pa.y(), pc.y())}));
-            e->setFlags(e->flags() | kElementInPageUnits);
+    {
+        // The sinks hear of the new elements and selection once.
+        const kv::engine::ElementBatch batch(graphicsLayer_.get());
+        s->clearSelection();
+        const double o = DeviceToPageDistance(kPasteOffsetPixels);
+        CKestrava3View* view = mapView();
+        auto mapTransformation = view ? view->displayTransformation() : ComPtr<IDisplayTransformation>();
+        for (auto& e : pasted) {
+            if (e->flags() & kElementInPageUnits) {
+                e->applyTransform(QTransform::fromTranslate(o, o));
+            } else if (mapTransformation) {
+                // Copied on the map: it covers the same screen pixels on the page.
+                const WKSEnvelope b = e->bounds();
+                const QPointF a = mapTransformation->mapToDevice(b.minx, b.miny), c = mapTransformation->mapToDevice(b.maxx, b.maxy);
+                const QPointF pa = DeviceToPagePoint(a), pc = DeviceToPagePoint(c);
+                e->applyTransform(kv::engine::elements::boxToBox(
+                    b, {std::min(pa.x(), pc.x()), std::min(pa.y(), pc.y()), std::max(pa.x(), pc.x()), std::max(pa.y(), pc.y())}));
+                e->setFlags(e->flags() | kElementInPageUnits);
+            }
+            graphicsLayer_->add(e.get());
+            s->select(e.get());
         }
-        graphicsLayer_->add(e.get());
-        s->select(e.get());
+        bindPastedSurrounds(pasted);
     }
-    bindPastedSurrounds(pasted);
     EndPageEdit();
 }
 

@@ -16,6 +16,7 @@
 #include "document/DocumentServices.h"
 #include "engine/control/ICommands.h"
 #include "engine/control/VirtualKeys.h"
+#include "engine/elements/ElementBatch.h"
 #include "engine/elements/ElementShapes.h"
 #include "layout/CLayoutView.h"
 #include "resources/ids/Ids.h"
@@ -101,6 +102,8 @@ void CLayoutView::SelectElementsIn(const QRect& deviceBox, bool shift)
     const QRect r = deviceBox.normalized();
     const QPointF a = DeviceToPagePoint(QPointF(r.topLeft())), b = DeviceToPagePoint(QPointF(r.bottomRight()));
     const WKSEnvelope box{std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()), std::max(a.y(), b.y())};
+    // The sinks hear of the new selection once, however many the box holds.
+    const kv::engine::ElementBatch batch(graphicsLayer_.get());
     if (!shift) s->clearSelection();
     for (int32_t i = 0; i < graphicsLayer_->count(); ++i) {
         auto e = graphicsLayer_->element(i);

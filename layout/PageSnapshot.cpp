@@ -6,8 +6,10 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "engine/elements/ElementBatch.h"
 #include "engine/elements/IElements.h"
 #include "engine/persist/PersistXML.h"
+#include "engine/persist/SettingsText.h"
 
 namespace kv::layout {
 
@@ -17,13 +19,9 @@ using Shared = std::unordered_map<const IMapElement*, std::shared_ptr<const std:
 
 std::string settingsOf(IMapElement* element)
 {
-    auto persist = kv::com::query<IPersistXML>(element);
-    if (!persist) return {};
-    pugi::xml_document doc;
-    persist->Save(doc.append_child("Element"));
-    std::ostringstream out;
-    doc.save(out, "", pugi::format_raw);
-    return out.str();
+    // One document for the whole page: a snapshot takes every element's.
+    thread_local kv::persist::SettingsText text;
+    return text.of(element);
 }
 
 void collectShared(const std::vector<ElementState>& states, Shared& out)
@@ -135,7 +133,7 @@ void restore(const ElementState& s, const LiveFrame& live)
     if (s.element.query<IMapFrameElement>()) {
         keepFrameView(doc.first_child(), persist.get());
         std::ostringstream out;
-        doc.save(out, "", pugi::format_raw);
+        doc.save(out, "", pugi::format_raw | pugi::format_no_declaration);
         if (out.str() == now) return;
     }
     persist->Load(doc.first_child());
@@ -169,6 +167,8 @@ PageSnapshot CapturePage(IGraphicsLayer* layer, const PageSnapshot* previous)
 void RestorePage(IGraphicsLayer* layer, const PageSnapshot& snapshot, const LiveFrame& live)
 {
     if (!layer) return;
+    // The sinks hear once that the page changed, not once per element put back.
+    const kv::engine::ElementBatch batch(layer);
     // The frames on the page now that the snapshot knows nothing of: their
     // maps got their frames after it was taken.
     std::set<const IMapElement*> snapshotFrames;

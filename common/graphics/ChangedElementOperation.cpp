@@ -1,50 +1,37 @@
 #include "common/graphics/ChangedElementOperation.h"
 
-#include <sstream>
-
-#include "engine/persist/PersistXML.h"
+#include "engine/persist/SettingsText.h"
 
 namespace {
 
-bool save(IMapElement* element, pugi::xml_document& into)
+// One document for all entries: a change of the selection makes one entry
+// for each element selected.
+kv::persist::SettingsText& settingsText()
 {
-    auto persist = kv::com::query<IPersistXML>(element);
-    if (!persist) return false;
-    into.reset();
-    persist->Save(into.append_child("Element"));
-    return true;
-}
-
-std::string text(const pugi::xml_document& doc)
-{
-    std::ostringstream out;
-    doc.save(out, "", pugi::format_raw);
-    return out.str();
-}
-
-void load(IMapElement* element, const pugi::xml_document& from)
-{
-    if (auto persist = kv::com::query<IPersistXML>(element)) persist->Load(from.child("Element"));
+    thread_local kv::persist::SettingsText text;
+    return text;
 }
 
 }  // namespace
 
 ChangedElementOperation::ChangedElementOperation(IMapElement* element) : element_(element)
 {
-    save(element_.get(), before_);
+    before_ = settingsText().of(element_.get());
 }
 
 bool ChangedElementOperation::Record()
 {
-    return save(element_.get(), after_) && before_.child("Element") && text(before_) != text(after_);
+    if (before_.empty()) return false;
+    after_ = settingsText().of(element_.get());
+    return after_ != before_;
 }
 
 void ChangedElementOperation::undo(int32_t)
 {
-    if (element_) load(element_.get(), before_);
+    if (element_) settingsText().load(element_.get(), before_);
 }
 
 void ChangedElementOperation::redo(int32_t)
 {
-    if (element_) load(element_.get(), after_);
+    if (element_) settingsText().load(element_.get(), after_);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // An element changed in place (its symbols, font or colours), as an entry of
 // a map frame's undo record: undo gives the element back the settings it had
-// before, redo the ones it had after. Both are kept as the element's own XML,
-// so the entry holds whatever the change touched.
-#include <pugixml.hpp>
+// before, redo the ones it had after. Both are kept as the text of the
+// element's own XML, so the entry holds whatever the change touched, in a few
+// hundred bytes for a marker (a change of thousands selected makes thousands).
+#include <string>
 
 #include "common/graphics/ElementOperationBase.h"
 #include "engine/elements/IElements.h"
@@ -21,5 +22,5 @@ public:
 
 private:
     kv::com::ComPtr<IMapElement> element_;
-    pugi::xml_document before_, after_;
+    std::string before_, after_;
 };

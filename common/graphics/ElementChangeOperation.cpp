@@ -1,11 +1,9 @@
 #include "common/graphics/ElementChangeOperation.h"
 
-#include <pugixml.hpp>
-#include <sstream>
 #include <unordered_set>
 
 #include "engine/elements/ElementBatch.h"
-#include "engine/persist/PersistXML.h"
+#include "engine/persist/SettingsText.h"
 
 using kv::com::ComPtr;
 
@@ -33,8 +31,17 @@ std::vector<ComPtr<IMapElement>> selectionOf(IGraphicsLayer* layer)
 {
     std::vector<ComPtr<IMapElement>> out;
     auto selection = kv::com::query<IElementSelection>(layer);
+    if (selection) out.reserve(static_cast<size_t>(selection->selectedCount()));
     for (int32_t i = 0; selection && i < selection->selectedCount(); ++i) out.push_back(selection->selected(i));
     return out;
+}
+
+bool sameList(const std::vector<ComPtr<IMapElement>>& a, const std::vector<ComPtr<IMapElement>>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!sameElement(a[i].get(), b[i].get())) return false;
+    return true;
 }
 
 }  // namespace
@@ -42,69 +49,56 @@ std::vector<ComPtr<IMapElement>> selectionOf(IGraphicsLayer* layer)
 struct ElementChangeOperation::State {
     std::vector<ComPtr<IMapElement>> order;
     std::vector<ComPtr<IMapElement>> selection;
-    // One child per element of involved_ (in that order) that could be written.
-    pugi::xml_document settings;
-    std::vector<size_t> written;
-    std::string text;  // the settings as text, to compare two states
 };
 
 ElementChangeOperation::ElementChangeOperation(IGraphicsLayer* layer) : layer_(layer), before_(std::make_unique<State>())
 {
     if (!layer_) return;
-    for (auto& e : selectionOf(layer_.get())) addInvolved(involved_, involvedIds_, e.get());
-    knownCount_ = involved_.size();
-    capture(*before_, involved_);
+    capture(*before_);
+    std::unordered_set<IUnknown*> ids;
+    for (auto& e : before_->selection) addInvolved(involved_, ids, e.get());
+    // Only the elements selected now can change in the step; the others keep
+    // their settings, and undo has nothing of theirs to put back.
+    kv::persist::SettingsText text;
+    settingsBefore_.reserve(involved_.size());
+    for (auto& e : involved_) settingsBefore_.push_back(text.of(e.get()));
 }
 
 ElementChangeOperation::~ElementChangeOperation() = default;
 
-void ElementChangeOperation::capture(State& state, const std::vector<ComPtr<IMapElement>>& involved)
+void ElementChangeOperation::capture(State& state)
 {
     state.order.clear();
+    state.order.reserve(static_cast<size_t>(layer_->count()));
     for (int32_t i = 0; i < layer_->count(); ++i) state.order.push_back(layer_->element(i));
     state.selection = selectionOf(layer_.get());
-    state.settings.reset();
-    state.written.clear();
-    pugi::xml_node root = state.settings.append_child("Elements");
-    for (size_t i = 0; i < involved.size(); ++i) {
-        auto xml = involved[i].query<IPersistXML>();
-        if (!xml) continue;
-        xml->Save(root.append_child("Element"));
-        state.written.push_back(i);
-    }
-    std::ostringstream text;
-    state.settings.save(text, "", pugi::format_raw);
-    state.text = text.str();
 }
 
 bool ElementChangeOperation::finish()
 {
     if (!layer_) return false;
-    for (auto& e : selectionOf(layer_.get())) addInvolved(involved_, involvedIds_, e.get());
     after_ = std::make_unique<State>();
-    capture(*after_, involved_);
-    auto sameList = [](const std::vector<ComPtr<IMapElement>>& a, const std::vector<ComPtr<IMapElement>>& b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (!sameElement(a[i].get(), b[i].get())) return false;
-        return true;
-    };
-    // The settings compare over the elements known before.
-    State known;
-    capture(known, std::vector<ComPtr<IMapElement>>(involved_.begin(), involved_.begin() + static_cast<std::ptrdiff_t>(knownCount_)));
-    return !sameList(before_->order, after_->order) || !sameList(before_->selection, after_->selection) ||
-           known.text != before_->text;
+    capture(*after_);
+    // The settings of each element once more; only those that differ are kept.
+    // Elements selected only after the change (pasted, made) were not touched
+    // by undo, so redo has nothing of theirs to put back but the order.
+    kv::persist::SettingsText text;
+    changed_.clear();
+    for (size_t i = 0; i < involved_.size(); ++i) {
+        std::string now = text.of(involved_[i].get());
+        if (now != settingsBefore_[i]) changed_.push_back({involved_[i], std::move(settingsBefore_[i]), std::move(now)});
+    }
+    involved_ = {};
+    settingsBefore_ = {};
+    return !changed_.empty() || !sameList(before_->order, after_->order) ||
+           !sameList(before_->selection, after_->selection);
 }
 
-void ElementChangeOperation::apply(const State& state)
+void ElementChangeOperation::apply(const State& state, bool undo)
 {
     // The elements first: a group's members are settled before the order is.
-    pugi::xml_node child = state.settings.child("Elements").child("Element");
-    for (size_t i : state.written) {
-        if (!child) break;
-        if (auto xml = involved_[i].query<IPersistXML>()) xml->Load(child);
-        child = child.next_sibling("Element");
-    }
+    kv::persist::SettingsText text;
+    for (const Changed& c : changed_) text.load(c.element.get(), undo ? c.before : c.after);
     const kv::engine::ElementBatch batch(layer_.get());
     layer_->removeAll();
     for (auto& e : state.order) layer_->add(e.get());
@@ -114,10 +108,10 @@ void ElementChangeOperation::apply(const State& state)
 
 void ElementChangeOperation::undo(int32_t)
 {
-    if (layer_ && before_) apply(*before_);
+    if (layer_ && before_) apply(*before_, true);
 }
 
 void ElementChangeOperation::redo(int32_t)
 {
-    if (layer_ && after_) apply(*after_);
+    if (layer_ && after_) apply(*after_, false);
 }

@@ -1,20 +1,17 @@
 #pragma once
 // A change of a graphics layer's elements (arranging, grouping, properties,
 // deleting, pasting) as one entry of a map frame's undo record. It keeps the
-// layer's drawing order, its selection and the settings of the elements
-// involved before and after the change; undo puts back the first, redo the
-// second. The elements stay the same objects, so that the record's earlier
-// and later entries still find them.
+// layer's drawing order and its selection before and after the change, and
+// the settings before and after of those selected elements the change
+// altered; undo puts back the first, redo the second. The elements stay the
+// same objects, so that the record's earlier and later entries still find
+// them.
 #include <memory>
-#include <unordered_set>
+#include <string>
 #include <vector>
 
 #include "common/graphics/ElementOperationBase.h"
 #include "engine/elements/IGraphicsLayer.h"
-
-namespace pugi {
-class xml_document;
-}
 
 class ElementChangeOperation : public ElementOperationBase {
 public:
@@ -22,8 +19,8 @@ public:
     // settings of the selected elements (a group's through its members).
     explicit ElementChangeOperation(IGraphicsLayer* layer);
     ~ElementChangeOperation() override;
-    // Takes the state after the change; also the settings of the elements
-    // selected now. False when the change left the layer as it was.
+    // Takes the state after the change, and the settings of those elements
+    // that changed. False when the change left the layer as it was.
     bool finish();
 
     void undo(int32_t count) override;
@@ -31,13 +28,19 @@ public:
 
 private:
     struct State;
-    void capture(State& state, const std::vector<kv::com::ComPtr<IMapElement>>& involved);
-    void apply(const State& state);
+    // An element whose settings the change altered.
+    struct Changed {
+        kv::com::ComPtr<IMapElement> element;
+        std::string before, after;
+    };
+    void capture(State& state);
+    void apply(const State& state, bool undo);
 
     kv::com::ComPtr<IGraphicsLayer> layer_;
     std::unique_ptr<State> before_, after_;
-    // The elements whose settings are kept (groups by their members).
+    // Until finish: the elements selected before the change (groups by their
+    // members) and their settings then, in the same order.
     std::vector<kv::com::ComPtr<IMapElement>> involved_;
-    std::unordered_set<IUnknown*> involvedIds_;  // their identities
-    size_t knownCount_ = 0;                      // of them, those selected before the change
+    std::vector<std::string> settingsBefore_;
+    std::vector<Changed> changed_;
 };

@@ -165,6 +165,19 @@ void SimpleMarkerSymbol::drawPreview(QPainter* p, const QRectF& rect)
     });
 }
 
+kv::com::ComPtr<IUnknown> SimpleMarkerSymbol::Copy()
+{
+    // The settings only; the copy builds its own drawing state.
+    auto c = kv::com::make<SimpleMarkerSymbol>();
+    c->color_ = color_;
+    c->size_ = size_;
+    c->angle_ = angle_;
+    c->style_ = style_;
+    c->outlineColor_ = outlineColor_;
+    c->outlineWidth_ = outlineWidth_;
+    return kv::com::ComPtr<IUnknown>(c->identity());
+}
+
 void SimpleMarkerSymbol::saveProps(pugi::xml_node e)
 {
     cartoxml::writeDouble(e, "size", size_);

@@ -23,7 +23,7 @@ struct SpriteKey {
     bool operator==(const SpriteKey&) const = default;
 };
 
-class SimpleMarkerSymbol : public SymbolBase<CLSID_SimpleMarkerSymbol, ISimpleMarkerSymbol> {
+class SimpleMarkerSymbol final : public SymbolBase<CLSID_SimpleMarkerSymbol, ISimpleMarkerSymbol> {
 public:
     SimpleMarkerSymbol() { color_ = 0x000000; }
 
@@ -48,6 +48,11 @@ public:
 
     void draw(const QPointF* points, const int32_t* counts, int32_t parts) override;
     void drawPreview(QPainter* painter, const QRectF& rect) override;
+
+    // Field by field, not through XML: every marker element drawn in the
+    // background has its own copy. The class is final: a class derived from
+    // it would get copies of this one, not of its own.
+    kv::com::ComPtr<IUnknown> Copy() override;
 
 protected:
     void prepare() override;

@@ -78,6 +78,20 @@ public:
     kv::com::ComPtr<IUnknown> Copy() override { return cartoxml::copyThroughXml(this->identity()); }
 
 protected:
+    // Gives a new element of the class the settings every element has, the
+    // symbol as a copy of its own (the two never share one). False when the
+    // symbol cannot be copied.
+    bool copyCommonTo(ElementBase& to)
+    {
+        to.name_ = name_;
+        to.flags_ = flags_;
+        to.symbol_ = nullptr;
+        if (!symbol_) return true;
+        auto own = symbol_.template query<IObjectCopy>();
+        to.symbol_ = own ? own->Copy().template query<ISymbol>() : cartoxml::copyAs<ISymbol>(symbol_.get());
+        return static_cast<bool>(to.symbol_);
+    }
+
     virtual bool acceptsSymbol(ISymbol* symbol) = 0;
     virtual bool hitShape(double x, double y, double tolerance) = 0;
     virtual void saveProps(pugi::xml_node e) = 0;

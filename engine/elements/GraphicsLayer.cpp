@@ -17,6 +17,21 @@ namespace kv::engine {
 namespace {
 constexpr size_t npos = static_cast<size_t>(-1);
 
+// A new element with the element's settings, which nothing but the drawing
+// that takes it holds.
+kv::com::ComPtr<IMapElement> copyForDrawing(IMapElement* e)
+{
+    if (auto own = kv::com::query<IObjectCopy>(e)) {
+        try {
+            return own->Copy().query<IMapElement>();
+        } catch (const kv::com::ComError& error) {
+            cartoxml::warnNotCopied(error);
+            return {};
+        }
+    }
+    return cartoxml::copyAs<IMapElement>(e);
+}
+
 QTransform aboutPoint(double cx, double cy, const QTransform& op)
 {
     return QTransform::fromTranslate(-cx, -cy) * op * QTransform::fromTranslate(cx, cy);
@@ -162,8 +177,10 @@ kv::com::ComPtr<IUnknown> GraphicsLayer::drawCopy(IDisplayTransformation* view)
     auto copy = kv::com::make<GraphicsLayer>(tracking_);
     copy->name_ = name_;
     copy->referenceScale_ = referenceScale_;
+    copy->elements_.reserve(elements_.size());
     for (auto& e : elements_) {
-        auto c = cartoxml::copyAs<IMapElement>(e.get());
+        // An element's own copy where it makes one without XML (markers).
+        auto c = copyForDrawing(e.get());
         if (!c) return {};
         copy->elements_.push_back(c);
         if (isSelected(e.get())) copy->selection_.push_back(c);

@@ -541,6 +541,16 @@ void MarkerElement::setDisplayScale(double mapUnitsPerPixel, double pointsToPixe
     pointsToPixels_ = pointsToPixels;
 }
 
+kv::com::ComPtr<IUnknown> MarkerElement::Copy()
+{
+    auto c = kv::com::make<MarkerElement>();
+    if (!copyCommonTo(*c)) return {};
+    c->position_ = position_;
+    c->mapPerPixel_ = mapPerPixel_;
+    c->pointsToPixels_ = pointsToPixels_;
+    return kv::com::ComPtr<IUnknown>(c->identity());
+}
+
 bool MarkerElement::acceptsSymbol(ISymbol* s) { return elements::symbolIs(s, IMarkerSymbol::iid); }
 
 bool MarkerElement::hitShape(double x, double y, double tol) { return elements::contains(bounds(), x, y, tol); }

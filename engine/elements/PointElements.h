@@ -89,7 +89,7 @@ private:
     WKSEnvelope textBox_{0, 0, 0, 0};
 };
 
-class MarkerElement : public ElementBase<CLSID_MarkerElement, IMarkerElement, IElementDisplayScale> {
+class MarkerElement final : public ElementBase<CLSID_MarkerElement, IMarkerElement, IElementDisplayScale> {
 public:
     MarkerElement();
 
@@ -103,6 +103,11 @@ public:
     void setPosition(double x, double y) override;
 
     void setDisplayScale(double mapUnitsPerPixel, double pointsToPixels) override;
+
+    // Field by field, not through XML: a layer's drawing copies thousands.
+    // The class is final: a class derived from it would get copies of this
+    // one, not of its own.
+    kv::com::ComPtr<IUnknown> Copy() override;
 
 protected:
     bool acceptsSymbol(ISymbol* symbol) override;

@@ -1,17 +1,40 @@
 #include "platform/com/Guid.h"
 
-#include <cstdio>
 #include <random>
 
 namespace kv::com {
 
+namespace {
+
+// Writes value as digits upper-case hex digits at out; returns the end.
+char* putHex(char* out, uint32_t value, int digits)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (int i = digits - 1; i >= 0; --i) *out++ = kHex[(value >> (i * 4)) & 0xF];
+    return out;
+}
+
+}  // namespace
+
 std::string toString(const GUID& g)
 {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2,
-                  g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
-                  g.Data4[7]);
-    return buf;
+    // By hand rather than through printf: every stored object writes its
+    // class id, thousands of times when a layer of elements is saved.
+    std::string text(38, '\0');
+    char* p = text.data();
+    *p++ = '{';
+    p = putHex(p, g.Data1, 8);
+    *p++ = '-';
+    p = putHex(p, g.Data2, 4);
+    *p++ = '-';
+    p = putHex(p, g.Data3, 4);
+    *p++ = '-';
+    p = putHex(p, g.Data4[0], 2);
+    p = putHex(p, g.Data4[1], 2);
+    *p++ = '-';
+    for (int i = 2; i < 8; ++i) p = putHex(p, g.Data4[i], 2);
+    *p = '}';
+    return text;
 }
 
 GUID newGuid()

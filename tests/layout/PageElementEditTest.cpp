@@ -16,7 +16,9 @@
 #include "app/CMainFrame.h"
 #include "common/graphics/GraphicElements.h"
 #include "document/CKestrava3View.h"
+#include "document/EventSink.h"
 #include "engine/display/IDisplayTransformation.h"
+#include "engine/elements/ElementClassIds.h"
 #include "engine/elements/IGraphicsLayer.h"
 #include "engine/display/Display.h"
 #include "layout/LayoutPageSetup.h"
@@ -315,6 +317,43 @@ TEST_F(PageEdit, PastedElementsLieFifteenPixelsOffAndArePastedInOneStep)
     }
     ASSERT_TRUE(run(ID_EDIT_UNDO));
     EXPECT_EQ(layout->graphicsLayer()->count(), count + 1);
+}
+
+TEST_F(PageEdit, APasteOfManyAndItsUndoAndRedoTellTheLayersSinksOnceEach)
+{
+    // The sinks (style controls, the map-frame follower) read the whole
+    // selection on each event: one event per element made a paste of
+    // thousands take minutes.
+    constexpr int n = 400;
+    selection()->clearSelection();
+    for (int i = 0; i < n; ++i) {
+        auto marker = kv::com::createInstance<IMarkerElement>(kv::engine::CLSID_MarkerElement);
+        marker->setPosition(1 + 0.01 * i, 2);
+        auto e = marker.query<IMapElement>();
+        e->setFlags(kElementInPageUnits);
+        layout->graphicsLayer()->add(e.get());
+        selection()->select(e.get());
+    }
+    ASSERT_TRUE(run(ID_EDIT_COPY));
+    const int32_t count = layout->graphicsLayer()->count();
+    int selectionEvents = 0, editEvents = 0;
+    auto sink = kv::com::make<EventSink<_IGraphicsLayerEditTaskEvents>>([&](DISPID id, DISPPARAMS*) {
+        ++(id == kDispIdElementSelectionChanged ? selectionEvents : editEvents);
+    });
+    ASSERT_TRUE(sink->advise(layout->graphicsLayer().get()));
+    struct Step {
+        int command;
+        int32_t count;
+    };
+    for (const Step& step : {Step{ID_EDIT_PASTE, count + n}, Step{ID_EDIT_UNDO, count}, Step{ID_EDIT_REDO, count + n}}) {
+        selectionEvents = editEvents = 0;
+        ASSERT_TRUE(run(step.command)) << step.command;
+        EXPECT_EQ(layout->graphicsLayer()->count(), step.count) << step.command;
+        EXPECT_EQ(selection()->selectedCount(), n) << step.command;
+        EXPECT_EQ(selectionEvents, 1) << step.command;
+        EXPECT_LE(editEvents, 1) << step.command;
+    }
+    sink->unadvise();
 }
 
 TEST_F(PageEdit, AnElementCopiedOnThePageCoversTheSamePixelsOnTheMap)

@@ -20,6 +20,7 @@
 #include "engine/elements/GraphicsLayer.h"
 #include "engine/elements/PointElements.h"
 #include "engine/persist/PersistXML.h"
+#include "engine/persist/SettingsText.h"
 #include "platform/com/ClassRegistry.h"
 #include "resources/ids/Ids.h"
 
@@ -276,4 +277,69 @@ TEST(ElementChangeStep, ThousandsAddedAndSelectedAreOneStepThatUndoesAndRedoesEx
 
     step->redo(1);
     sameAsAfter();
+}
+
+TEST(ElementChangeStep, AMoveOfThousandsSelectedUndoesAndRedoesEachExactlyAndLeavesTheOthers)
+{
+    registerCartoClasses();
+    registerElementClasses();
+    auto layer = kv::com::make<GraphicsLayer>();
+    IGraphicsLayer* graphics = layer.get();
+    // Positions that a move there and back would not give back exactly.
+    constexpr int n = 5000;
+    std::vector<ComPtr<IMapElement>> markers;
+    {
+        const ElementBatch batch(graphics);
+        for (int i = 0; i < n; ++i) {
+            auto m = kv::com::make<MarkerElement>();
+            m->setPosition(0.1 * i + 1e-9, -0.7 * i / 3.0);
+            m->setName("m" + std::to_string(i));
+            markers.emplace_back(static_cast<IMapElement*>(m.get()));
+            layer->add(markers.back().get());
+            if (i % 5 != 0) layer->select(markers.back().get());
+        }
+    }
+    auto stay = box(0, 0, 1, 1, "not selected");
+    layer->add(stay.get());
+
+    kv::persist::SettingsText text;
+    auto settings = [&] {
+        std::vector<std::string> all;
+        for (int32_t i = 0; i < layer->count(); ++i) all.push_back(text.of(layer->element(i).get()));
+        return all;
+    };
+    const auto before = settings();
+
+    auto step = kv::com::make<ElementChangeOperation>(graphics);
+    const QTransform nudge = QTransform::fromTranslate(0.3, -1.0 / 7.0);
+    // Of the selected, those at a multiple of 3 stay where they are.
+    auto moved = [](int i) { return i % 5 != 0 && i % 3 != 0; };
+    for (int i = 0; i < n; ++i)
+        if (moved(i)) markers[static_cast<size_t>(i)]->applyTransform(nudge);
+    ASSERT_TRUE(step->finish());
+    const auto after = settings();
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(after[static_cast<size_t>(i)] != before[static_cast<size_t>(i)], moved(i)) << "marker " << i;
+
+    // Something outside the step changes a selected element the step did not
+    // touch: undo and redo take back the step only.
+    markers[3]->setName("renamed since");
+    step->undo(1);
+    auto now = settings();
+    for (int i = 0; i < n; ++i)
+        if (i != 3) ASSERT_EQ(now[static_cast<size_t>(i)], before[static_cast<size_t>(i)]) << "undo, marker " << i;
+    EXPECT_EQ(markers[3]->name(), "renamed since");
+    EXPECT_EQ(now.back(), before.back());
+    EXPECT_EQ(layer->selectedCount(), n - n / 5);
+
+    step->redo(1);
+    now = settings();
+    for (int i = 0; i < n; ++i)
+        if (i != 3) ASSERT_EQ(now[static_cast<size_t>(i)], after[static_cast<size_t>(i)]) << "redo, marker " << i;
+    EXPECT_EQ(markers[3]->name(), "renamed since");
+    EXPECT_EQ(layer->selectedCount(), n - n / 5);
+
+    // A step that changes nothing is none.
+    auto idle = kv::com::make<ElementChangeOperation>(graphics);
+    EXPECT_FALSE(idle->finish());
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/FillSymbols.h"
+#include "engine/carto/MarkerSymbols.h"
 #include "engine/display/Display.h"
 #include "engine/elements/AreaElements.h"
 #include "engine/elements/ElementBatch.h"
@@ -15,6 +17,7 @@
 #include "engine/elements/MapFrameElement.h"
 #include "engine/elements/PointElements.h"
 #include "engine/geometry/Geometries.h"
+#include "engine/persist/SettingsText.h"
 #include "tests/engine/carto/CartoTestSupport.h"
 #include "tests/engine/elements/RegisteredClasses.h"
 
@@ -408,4 +411,79 @@ TEST_F(ElementsTest, TextsAndMarkersKnowTheirMapSizeBeforeTheyAreDrawnOnADisplay
     // The marker's size in points at 192 dpi, 0.01 map units a pixel.
     const WKSEnvelope m = marker->bounds();
     EXPECT_NEAR(m.maxx - m.minx, marker->symbol().query<IMarkerSymbol>()->size() * 192.0 / 72.0 * 0.01, 1e-9);
+}
+
+TEST_F(ElementsTest, ADrawCopyHoldsTheElementsAsTheyWereWhileTheyChangeAfter)
+{
+    // Markers of every kind of symbol setting, one with a symbol that copies
+    // through XML, beside the rectangles of the fixture.
+    struct Case {
+        int32_t style;
+        uint32_t color, outline;
+        double size, angle, outlineWidth;
+    };
+    const Case cases[] = {{kMarkerCircle, 0x0000FF, kNoColor, 6, 0, 0.4},
+                          {kMarkerSquare, 0x123456, 0xABCDEF, 12.5, 33.3, 2},
+                          {kMarkerDiamond, kNoColor, 0x00FF00, 0.1, -90, 0}};
+    std::vector<ComPtr<IMapElement>> markers;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        auto symbol = kv::com::make<SimpleMarkerSymbol>();
+        symbol->setStyle(c.style);
+        symbol->setColor(c.color);
+        symbol->setOutlineColor(c.outline);
+        symbol->setSize(c.size);
+        symbol->setAngle(c.angle);
+        symbol->setOutlineWidth(c.outlineWidth);
+        auto marker = kv::com::make<MarkerElement>();
+        marker->setSymbol(symbol.get());
+        marker->setPosition(0.1 * static_cast<double>(i) + 1e-7, -3.3);
+        marker->setName("marker " + std::to_string(i));
+        marker->setFlags(static_cast<uint32_t>(i));
+        markers.emplace_back(static_cast<IMapElement*>(marker.get()));
+    }
+    auto character = kv::com::make<MarkerElement>();
+    auto glyph = kv::com::make<CharacterMarkerSymbol>();
+    glyph->setCharacterIndex(0x41);
+    character->setSymbol(glyph.get());
+    markers.emplace_back(static_cast<IMapElement*>(character.get()));
+    for (auto& m : markers) layer->add(m.get());
+    layer->select(b.get());
+    layer->select(markers[1].get());
+
+    kv::persist::SettingsText text;
+    std::vector<std::string> taken;
+    for (int32_t i = 0; i < layer->count(); ++i) taken.push_back(text.of(layer->element(i).get()));
+
+    auto copy = kv::com::query<IGraphicsLayer>(layer->drawCopy(nullptr));
+    auto copySelection = copy.query<IElementSelection>();
+    ASSERT_TRUE(copy && copySelection);
+    ASSERT_EQ(copy->count(), layer->count());
+    auto sameAsTaken = [&](const char* when) {
+        for (int32_t i = 0; i < copy->count(); ++i) {
+            EXPECT_EQ(text.of(copy->element(i).get()), taken[static_cast<size_t>(i)]) << when << ", element " << i;
+        }
+    };
+    sameAsTaken("copied");
+    for (int32_t i = 0; i < copy->count(); ++i) {
+        EXPECT_FALSE(kv::com::sameObject(copy->element(i).get(), layer->element(i).get())) << i;
+        EXPECT_NE(copy->element(i)->symbol().get(), layer->element(i)->symbol().get()) << "a symbol shared, element " << i;
+    }
+    ASSERT_EQ(copySelection->selectedCount(), 2);
+    EXPECT_EQ(copySelection->selected(0).get(), copy->element(1).get());
+    EXPECT_EQ(copySelection->selected(1).get(), copy->element(4).get());
+
+    // The elements change in every way an edit changes them; the copy does not.
+    for (int32_t i = 0; i < layer->count(); ++i) {
+        auto e = layer->element(i);
+        e->applyTransform(QTransform::fromTranslate(5, 5));
+        e->setName("moved");
+        if (auto ms = e->symbol().query<IMarkerSymbol>()) {
+            ms->setSize(40);
+            ms->setColor(0x010203);
+        }
+    }
+    layer->clearSelection();
+    sameAsTaken("after the edit");
+    EXPECT_EQ(copySelection->selectedCount(), 2);
 }

@@ -8,6 +8,7 @@
 #include "engine/elements/ElementBatch.h"
 #include "engine/elements/GraphicsLayer.h"
 #include "engine/elements/PointElements.h"
+#include "tests/engine/elements/RegisteredClasses.h"
 
 using kv::com::ComPtr;
 using namespace kv::engine;
@@ -36,18 +37,22 @@ void BM_MakeMarkers(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The elements added to a new layer, each selected as it comes, in one batch.
+ComPtr<GraphicsLayer> layerOfSelected(const std::vector<ComPtr<IMapElement>>& made)
+{
+    auto layer = kv::com::make<GraphicsLayer>();
+    const ElementBatch batch(static_cast<IGraphicsLayer*>(layer.get()));
+    for (auto& e : made) {
+        layer->add(e.get());
+        layer->select(e.get());
+    }
+    return layer;
+}
+
 void BM_MakeAndAddToLayer(benchmark::State& state)
 {
     for (auto _ : state) {
-        auto made = makeMarkers(state.range(0));
-        auto layer = kv::com::make<GraphicsLayer>();
-        {
-            const ElementBatch batch(static_cast<IGraphicsLayer*>(layer.get()));
-            for (auto& e : made) {
-                layer->add(e.get());
-                layer->select(e.get());
-            }
-        }
+        auto layer = layerOfSelected(makeMarkers(state.range(0)));
         benchmark::DoNotOptimize(layer->count());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -67,8 +72,22 @@ void BM_PutBackOrderAndSelection(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The copy a background drawing takes of the layer: beside making as many
+// markers (BM_MakeMarkers), the least any copy of new objects costs.
+void BM_DrawCopyOfLayer(benchmark::State& state)
+{
+    registerElementTestClasses();
+    auto layer = layerOfSelected(makeMarkers(state.range(0)));
+    for (auto _ : state) {
+        auto copy = layer->drawCopy(nullptr);
+        benchmark::DoNotOptimize(copy.get());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 }  // namespace
 
 BENCHMARK(BM_MakeMarkers)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MakeAndAddToLayer)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PutBackOrderAndSelection)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawCopyOfLayer)->Arg(20000)->Unit(benchmark::kMillisecond);
