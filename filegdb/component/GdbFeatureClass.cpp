@@ -511,45 +511,83 @@ HRESULT GdbFeatureClass::stopEditing()
     return S_OK;
 }
 
-void GdbFeatureClass::writeValues(GdbRow& row, const SessionRow& kept)
+std::vector<GdbRow::Slot> GdbFeatureClass::savePlan() const
 {
-    static const FieldValue none;
+    std::vector<GdbRow::Slot> plan(tableIndex_.size());
+    for (size_t i = 0; i < plan.size(); ++i) {
+        GdbRow::prepare(*table_, tableIndex_[i], plan[i]);
+        // Global identifiers are given by the driver; blobs have no value in
+        // the data model, so a row keeps the one the file has.
+        const GdbFieldType t = plan[i].type;
+        if (t == GdbFieldType::GlobalId || t == GdbFieldType::Blob || t == GdbFieldType::Raster) plan[i].ogrField = -1;
+    }
+    return plan;
+}
+
+void GdbFeatureClass::writeValues(GdbRow& row, const SessionRow& kept, const std::vector<GdbRow::Slot>& plan)
+{
     const std::span<const FieldValue> values = kept.valueSpan();
     const std::span<const uint8_t> wkb = kept.wkbSpan();
     // Every field is written, those the row has no value for as null: a row
-    // object may be refilled from the row before.
-    for (int32_t i = 0; i < fieldCount(); ++i) {
-        const int f = tableIndex_[size_t(i)];
-        const FieldValue& v = size_t(i) < values.size() ? values[size_t(i)] : none;
-        const GdbFieldType t = table_->fields()[size_t(f)].type;
-        GdbResult r = kGdbOk;
-        if (kv::engine::isNull(v)) {
-            if (t != GdbFieldType::GlobalId) r = row.setNull(f);
-        } else if (t == GdbFieldType::SmallInteger) {
-            r = row.setShort(f, static_cast<int16_t>(std::get<int64_t>(v)));
-        } else if (t == GdbFieldType::Integer) {
-            r = row.setInteger(f, static_cast<int32_t>(std::get<int64_t>(v)));
-        } else if (t == GdbFieldType::Single) {
-            r = row.setFloat(f, static_cast<float>(*kv::engine::toNumber(v)));
-        } else if (t == GdbFieldType::Double) {
-            r = row.setDouble(f, *kv::engine::toNumber(v));
-        } else if (t == GdbFieldType::Date) {
-            GdbCalendarTime c;
-            r = parseDateText(std::get<std::string>(v), c) ? row.setDate(f, c) : kGdbInvalidArg;
-        } else if (t == GdbFieldType::String || t == GdbFieldType::Guid || t == GdbFieldType::Xml) {
-            r = row.setString(f, std::get<std::string>(v));
+    // object may be refilled from the row before. The kept form of each
+    // field's values is known, so each is put straight as the field takes it.
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const GdbRow::Slot& slot = plan[i];
+        if (slot.ogrField < 0) continue;
+        const FieldValue* v = i < values.size() ? &values[i] : nullptr;
+        bool put = true;
+        if (!v || std::holds_alternative<std::monostate>(*v)) {
+            if (slot.nullable) {
+                row.putNull(slot);
+            } else if (const GdbResult r = row.setNull(tableIndex_[i]); r != kGdbOk) {
+                fail(r, "field " + table_->fields()[size_t(tableIndex_[i])].name + " cannot take its value");
+            }
+        } else {
+            switch (slot.type) {
+            case GdbFieldType::SmallInteger:
+            case GdbFieldType::Integer:
+                if (const auto* n = std::get_if<int64_t>(v)) row.putInteger(slot, static_cast<int32_t>(*n));
+                else put = false;
+                break;
+            case GdbFieldType::Single:
+            case GdbFieldType::Double: {
+                const auto* d = std::get_if<double>(v);
+                const std::optional<double> n = d ? std::optional<double>(*d) : kv::engine::toNumber(*v);
+                if (n) row.putReal(slot, slot.type == GdbFieldType::Single ? double(float(*n)) : *n);
+                else put = false;
+                break;
+            }
+            case GdbFieldType::Date: {
+                GdbCalendarTime c;
+                const auto* text = std::get_if<std::string>(v);
+                put = text && parseDateText(*text, c) && row.putDate(slot, c) == kGdbOk;
+                break;
+            }
+            default:
+                if (const auto* text = std::get_if<std::string>(v)) row.putText(slot, text->c_str());
+                else put = false;
+                break;
+            }
         }
-        if (r != kGdbOk) fail(r, "field " + table_->fields()[size_t(f)].name + " cannot take its value");
+        if (!put) fail(E_INVALIDARG, "field " + table_->fields()[size_t(tableIndex_[i])].name + " cannot take its value");
     }
     if (geometryIndex_ >= 0) {
         if (wkb.empty()) {
             if (row.setNull(geometryIndex_) != kGdbOk) fail(E_FAIL, "a feature without a shape cannot be stored");
-        } else {
-            thread_local std::vector<uint8_t> shape;
-            const int used = wkbToShapeBuffer(wkb.data(), wkb.size(), shape, hasZ_, hasM_);
-            if (used < 0 || row.setGeometry(shape.data(), size_t(used)) != kGdbOk)
-                fail(E_FAIL, "a shape cannot be stored");
+            return;
         }
+        // A two-dimensional point goes in as its coordinates.
+        uint32_t type = 0;
+        if (wkb.size() == 21 && wkb[0] == 1) std::memcpy(&type, wkb.data() + 1, 4);
+        if (type == 1 && kind_ == kGeometryPoint && !multipoint_ && !hasZ_ && !hasM_) {
+            double xy[2];
+            std::memcpy(xy, wkb.data() + 5, sizeof xy);
+            if (row.setPoint(xy[0], xy[1]) != kGdbOk) fail(E_FAIL, "a shape cannot be stored");
+            return;
+        }
+        thread_local std::vector<uint8_t> shape;
+        const int used = wkbToShapeBuffer(wkb.data(), wkb.size(), shape, hasZ_, hasM_);
+        if (used < 0 || row.setGeometry(shape.data(), size_t(used)) != kGdbOk) fail(E_FAIL, "a shape cannot be stored");
     }
 }
 
@@ -568,6 +606,7 @@ HRESULT GdbFeatureClass::saveEdits()
         return S_FALSE;
     }
     try {
+        const std::vector<GdbRow::Slot> plan = savePlan();
         // Updates and deletes first, then the inserts in the order they were made.
         for (const auto& [oid, kept] : pending_) {
             if (kept->deleted) {
@@ -577,7 +616,7 @@ HRESULT GdbFeatureClass::saveEdits()
             }
             GdbRow row;
             if (!fetchRow(oid, row)) fail(kGdbTableNotFound, "row " + std::to_string(oid) + " is gone");
-            writeValues(row, *kept);
+            writeValues(row, *kept, plan);
             if (const GdbResult r = table_->update(row); r != kGdbOk)
                 fail(r, "row " + std::to_string(oid) + " cannot be written");
         }
@@ -588,7 +627,7 @@ HRESULT GdbFeatureClass::saveEdits()
             const int64_t id = firstSessionId_ + int64_t(i);
             // Every attribute and the shape are written again for each row.
             table_->refillRowObject(row);
-            writeValues(row, *kept);
+            writeValues(row, *kept, plan);
             if (const GdbResult r = table_->insert(row); r != kGdbOk)
                 fail(r, "a new row cannot be written (" + GdbWorkspace::errorMessage(r) + ")");
             // The renumbering is told to observers; with none, no map is built.
@@ -721,7 +760,7 @@ int64_t GdbFeatureClass::storeRow(int64_t oid, bool isNew, const std::vector<Fie
     } else if (!fetchRow(oid, row)) {
         fail(kGdbTableNotFound, "row " + std::to_string(oid) + " is gone");
     }
-    writeValues(row, kept);
+    writeValues(row, kept, savePlan());
     const GdbResult r = isNew ? table_->insert(row) : table_->update(row);
     if (r != kGdbOk) fail(r, "the row cannot be written (" + GdbWorkspace::errorMessage(r) + ")");
     if (isNew) row.getOID(oid);

@@ -195,7 +195,9 @@ private:
     bool present(const SessionRow* kept, int64_t oid) const;
     HRESULT refuse(HRESULT hr, const std::string& why);
     [[noreturn]] void fail(HRESULT hr, const std::string& what) const;
-    void writeValues(GdbRow& row, const SessionRow& values);
+    // How each field's kept values are written: worked out once per save.
+    std::vector<GdbRow::Slot> savePlan() const;
+    void writeValues(GdbRow& row, const SessionRow& values, const std::vector<GdbRow::Slot>& plan);
 
     struct Change {
         int64_t oid;

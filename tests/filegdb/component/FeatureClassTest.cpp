@@ -507,3 +507,44 @@ TEST_F(ClassFixture, DatesAreKeptInOneFormAndSavedAsGivenThroughARunOfInserts)
     }
     EXPECT_EQ(i, inserted.size());
 }
+
+TEST_F(ClassFixture, ARowWithABlobKeepsItWhenItsOtherFieldsAreEditedAndSaved)
+{
+    // Blobs have no value in the data model: storing the row's other values
+    // must leave the blob as the file has it, in a session and outside one.
+    const std::vector<GByte> blob{0, 1, 2, 250, 251, 252};
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        OGRLayer* docs = ds->CreateLayer("docs", nullptr, wkbNone, nullptr);
+        OGRFieldDefn title("TITLE", OFTString), data("DATA", OFTBinary);
+        data.SetNullable(FALSE);
+        ASSERT_EQ(docs->CreateField(&title), OGRERR_NONE);
+        ASSERT_EQ(docs->CreateField(&data), OGRERR_NONE);
+        for (const char* t : {"first", "second"}) {
+            OGRFeature f(docs->GetLayerDefn());
+            f.SetField("TITLE", t);
+            f.SetField(f.GetFieldIndex("DATA"), int(blob.size()), blob.data());
+            ASSERT_EQ(docs->CreateFeature(&f), OGRERR_NONE);
+        }
+    }
+    auto fc = openClass("docs");
+    const int32_t title = field(fc.get(), "TITLE");
+    auto outside = fc->row(1).query<IFeature>();
+    outside->setValue(title, std::string("second changed"));
+    ASSERT_NO_THROW(outside->store());
+    bool started = false;
+    fc->startEditing(started);
+    auto inside = fc->row(0).query<IFeature>();
+    inside->setValue(title, std::string("first changed"));
+    inside->store();
+    ASSERT_EQ(fc->saveEdits(), S_OK);
+    fc->stopEditing();
+
+    EXPECT_EQ(stored("docs", "TITLE"), (std::map<int64_t, std::string>{{1, "first changed"}, {2, "second changed"}}));
+    GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    for (auto& f : *ds->GetLayerByName("docs")) {
+        int size = 0;
+        const GByte* bytes = f->GetFieldAsBinary(f->GetFieldIndex("DATA"), &size);
+        EXPECT_EQ(std::vector<GByte>(bytes, bytes + size), blob) << f->GetFID();
+    }
+}
