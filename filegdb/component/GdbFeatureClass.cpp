@@ -596,7 +596,7 @@ HRESULT GdbFeatureClass::saveEdits()
     if (!editing_) return S_OK;
     closeInserts();
     if (!hasEdits()) return S_OK;
-    std::map<int64_t, int64_t> newIds;
+    kv::engine::RenumberedIds newIds;
     // All or nothing: the folder is copied aside first (the driver's emulated
     // transaction) and put back when any write fails.
     GDALDataset* ds = table_->geodatabase().dataset();
@@ -630,12 +630,10 @@ HRESULT GdbFeatureClass::saveEdits()
             writeValues(row, *kept, plan);
             if (const GdbResult r = table_->insert(row); r != kGdbOk)
                 fail(r, "a new row cannot be written (" + GdbWorkspace::errorMessage(r) + ")");
-            // The renumbering is told to observers; with none, no map is built.
-            if (!observers_.empty()) {
-                int64_t stored = -1;
-                row.getOID(stored);
-                newIds.emplace_hint(newIds.end(), id, stored);  // in rising order
-            }
+            // Told to observers after the save: a run of inserts is one entry.
+            int64_t stored = -1;
+            row.getOID(stored);
+            newIds.add(id, stored);
         }
         if (ds->CommitTransaction() != OGRERR_NONE) fail(STG_E_WRITEFAULT, "the changes could not be written");
         // Written through to the files; the session goes on under its lock.
@@ -800,7 +798,7 @@ void GdbFeatureClass::removeEditObserver(IFeatureEditObserver* observer)
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
-void GdbFeatureClass::notify(bool renumbered, const std::map<int64_t, int64_t>& newIds)
+void GdbFeatureClass::notify(bool renumbered, const kv::engine::RenumberedIds& newIds)
 {
     std::vector<int32_t> removed;
     for (const auto& [oid, kept] : pending_)

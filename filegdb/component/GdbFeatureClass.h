@@ -187,7 +187,7 @@ private:
     void closeInserts();
     // The next identifier of a row the session makes.
     int64_t newSessionId();
-    void notify(bool renumbered, const std::map<int64_t, int64_t>& newIds);
+    void notify(bool renumbered, const kv::engine::RenumberedIds& newIds);
     // Tells the observers what an operation done (or undone) did to each feature.
     struct Change;
     void announce(const std::vector<Change>& op, bool forward, bool made);

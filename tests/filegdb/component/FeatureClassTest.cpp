@@ -307,11 +307,11 @@ namespace {
 // Notes what the class tells its observers.
 struct NotedEdits : IFeatureEditObserver {
     std::vector<FeatureChanges> changes;
-    std::map<int64_t, int64_t> renumbered;
+    kv::engine::RenumberedIds renumbered;
     int operations = 0;
     void featuresEdited(const std::vector<int32_t>&) override {}
     void featuresChanged(const FeatureChanges& c) override { changes.push_back(c); }
-    void featuresRenumbered(const std::map<int64_t, int64_t>& ids, bool) override { renumbered = ids; }
+    void featuresRenumbered(const kv::engine::RenumberedIds& ids, bool) override { renumbered = ids; }
     void editOperationMade() override { ++operations; }
 };
 }  // namespace
@@ -416,8 +416,10 @@ TEST_F(ClassFixture, ManyInsertsOfOneFilledFeatureAreOneOperationUndoneAtOnceAnd
     EXPECT_EQ(names.at(4), "Town 0");
     EXPECT_EQ(names.at(55), "Town 51");
     // The session's identifiers and the stored ones, told after the save.
-    EXPECT_EQ(noted.renumbered.size(), 52u);
-    EXPECT_EQ(noted.renumbered.at(4), 4);
+    EXPECT_EQ(noted.renumbered.size(), 52);
+    EXPECT_EQ(noted.renumbered.find(4), 4);
+    EXPECT_EQ(noted.renumbered.find(55), 55);
+    EXPECT_EQ(noted.renumbered.find(56), std::nullopt);
     // A row saved in this session can be edited again in it.
     auto saved = fc->row(54).query<IFeature>();
     ASSERT_TRUE(saved);
@@ -547,4 +549,41 @@ TEST_F(ClassFixture, ARowWithABlobKeepsItWhenItsOtherFieldsAreEditedAndSaved)
         const GByte* bytes = f->GetFieldAsBinary(f->GetFieldIndex("DATA"), &size);
         EXPECT_EQ(std::vector<GByte>(bytes, bytes + size), blob) << f->GetFID();
     }
+}
+
+TEST_F(ClassFixture, NewRowsTheFileNumbersPastADeletedLastRowAreToldTheirStoredIdentifiers)
+{
+    // The file's last row was deleted before: the session numbers its new
+    // rows after the rows there are, the file after every row it ever held.
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        ASSERT_EQ(ds->GetLayerByName("towns")->DeleteFeature(3), OGRERR_NONE);
+    }
+    auto fc = openClass("towns");
+    NotedEdits noted;
+    fc->addEditObserver(&noted);
+    bool started = false;
+    fc->startEditing(started);
+    const int32_t name = field(fc.get(), "NAME");
+    auto edit = fc.query<IFeatureClassEdit>();
+    auto buffer = fc->newFeature();
+    for (const char* n : {"Delta", "Epsilon"}) {
+        buffer->setValue(name, std::string(n));
+        edit->insert(buffer.get());
+    }
+    edit->flush();
+    auto alone = fc->newFeature();
+    alone->setValue(name, std::string("Zeta"));
+    alone->store();
+    EXPECT_EQ(fc->sessionInserts(), (std::vector<int64_t>{3, 4, 5}));
+    ASSERT_EQ(fc->saveEdits(), S_OK);
+    fc->removeEditObserver(&noted);
+    fc->stopEditing();
+
+    const auto names = stored("towns", "NAME");
+    ASSERT_EQ(names, (std::map<int64_t, std::string>{{1, "Alpha"}, {2, "Beta"}, {4, "Delta"}, {5, "Epsilon"}, {6, "Zeta"}}));
+    // Every new row moved alike: one run, each found at its stored number.
+    EXPECT_EQ(noted.renumbered.size(), 3);
+    EXPECT_EQ(noted.renumbered.runs().size(), 1u);
+    for (int64_t id : {3, 4, 5}) EXPECT_EQ(noted.renumbered.find(id), id + 1) << id;
 }
