@@ -672,7 +672,7 @@ void GdbFeatureClass::keep(int64_t oid, std::optional<SessionRow> after)
 
 void GdbFeatureClass::keepRow(int64_t oid, SessionRowPtr after)
 {
-    Change c{oid, keptRow(oid), std::move(after)};
+    Change c{oid, keptRow(oid), std::move(after), nullptr};
     setKept(oid, c.after);
     positioned_ = false;
     open_.push_back(std::move(c));
@@ -703,14 +703,22 @@ void GdbFeatureClass::closeOperationIfOutside()
     stopOperation();
 }
 
+void GdbFeatureClass::apply(const Change& c, bool forward)
+{
+    if (!c.run) {
+        setKept(c.oid, forward ? c.after : c.before);
+        return;
+    }
+    for (size_t k = 0; k < c.run->size(); ++k)
+        setKept(c.oid + int64_t(k), forward ? SessionRowPtr(c.run, &c.run->row(k)) : nullptr);
+}
+
 void GdbFeatureClass::undo(int32_t count)
 {
     closeInserts();
     while (count-- > 0 && applied_ > 0) {
         const Operation& op = history_[size_t(--applied_)];
-        for (auto it = op.rbegin(); it != op.rend(); ++it) {
-            setKept(it->oid, it->before);
-        }
+        for (auto it = op.rbegin(); it != op.rend(); ++it) apply(*it, false);
         positioned_ = false;
         announce(op, false, false);
     }
@@ -720,9 +728,7 @@ void GdbFeatureClass::redo(int32_t count)
 {
     closeInserts();
     while (count-- > 0 && size_t(applied_) < history_.size()) {
-        for (const Change& c : history_[size_t(applied_)]) {
-            setKept(c.oid, c.after);
-        }
+        for (const Change& c : history_[size_t(applied_)]) apply(c, true);
         positioned_ = false;
         announce(history_[size_t(applied_++)], true, false);
     }
@@ -876,9 +882,19 @@ void GdbFeatureClass::announce(const std::vector<Change>& op, bool forward, bool
         bool was, is;
     };
     std::vector<Touch> touched;
-    touched.reserve(op.size());
-    for (const Change& c : op) touched.push_back({c.oid, present(c.before.get(), c.oid), present(c.after.get(), c.oid)});
-    std::stable_sort(touched.begin(), touched.end(), [](const Touch& a, const Touch& b) { return a.oid < b.oid; });
+    size_t rows = 0;
+    for (const Change& c : op) rows += c.run ? c.run->size() : 1;
+    touched.reserve(rows);
+    for (const Change& c : op) {
+        if (c.run) {
+            // The rows of a run of inserts were not there before it.
+            for (size_t k = 0; k < c.run->size(); ++k) touched.push_back({c.oid + int64_t(k), false, true});
+            continue;
+        }
+        touched.push_back({c.oid, present(c.before.get(), c.oid), present(c.after.get(), c.oid)});
+    }
+    const auto byId = [](const Touch& a, const Touch& b) { return a.oid < b.oid; };
+    if (!std::is_sorted(touched.begin(), touched.end(), byId)) std::stable_sort(touched.begin(), touched.end(), byId);
     FeatureChanges changes;
     for (size_t i = 0; i < touched.size();) {
         size_t last = i;
@@ -943,14 +959,18 @@ void GdbFeatureClass::insert(IFeature* feature)
         return;
     }
     // The inserts up to flush are one operation: one step to undo, one
-    // announcement; their rows go into the run's blocks.
+    // announcement; their rows go into the run's blocks, and the history
+    // holds the run as one change.
     if (!run_) run_ = std::make_shared<GdbInsertRun>(size_t(fieldCount()));
     const SessionRow& kept = run_->add(values, wkb);
     if (!insertsOpen_) {
         ++depth_;
         insertsOpen_ = true;
     }
-    keepRow(newSessionId(), SessionRowPtr(run_, &kept));
+    const int64_t oid = newSessionId();
+    if (run_->size() == 1) open_.push_back(Change{oid, nullptr, nullptr, run_});
+    setKept(oid, SessionRowPtr(run_, &kept));
+    positioned_ = false;
 }
 
 HRESULT GdbFeatureClass::refuse(HRESULT hr, const std::string& why)

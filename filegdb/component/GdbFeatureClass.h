@@ -202,7 +202,12 @@ private:
     struct Change {
         int64_t oid;
         SessionRowPtr before, after;
+        // A run of inserts is one change however many rows it has: its rows
+        // are oid, oid + 1, ... in the run's order, with none before them.
+        std::shared_ptr<GdbInsertRun> run;
     };
+    // The session's rows as a change made them (forward) or found them.
+    void apply(const Change& change, bool forward);
     using Operation = std::vector<Change>;
 
     void exchange(uint32_t version, pugi::xml_node element, bool loading);

@@ -587,3 +587,49 @@ TEST_F(ClassFixture, NewRowsTheFileNumbersPastADeletedLastRowAreToldTheirStoredI
     EXPECT_EQ(noted.renumbered.runs().size(), 1u);
     for (int64_t id : {3, 4, 5}) EXPECT_EQ(noted.renumbered.find(id), id + 1) << id;
 }
+
+TEST_F(ClassFixture, ARunOfInsertsAndAChangeToOneOfItsRowsInOneOperationGoAndComeBackTogether)
+{
+    auto fc = openClass("towns");
+    NotedEdits noted;
+    fc->addEditObserver(&noted);
+    bool started = false;
+    fc->startEditing(started);
+    const int32_t name = field(fc.get(), "NAME");
+    auto edit = fc.query<IFeatureClassEdit>();
+    auto buffer = fc->newFeature();
+    fc->startOperation();
+    for (const char* n : {"Delta", "Epsilon", "Zeta"}) {
+        buffer->setValue(name, std::string(n));
+        edit->insert(buffer.get());
+    }
+    // A change of its own ends the run; the operation goes on.
+    auto second = fc->row(4).query<IFeature>();
+    second->setValue(name, std::string("Epsilon changed"));
+    second->store();
+    fc->stopOperation();
+    EXPECT_EQ(fc->pendingEdits(), 1);
+    ASSERT_EQ(noted.changes.size(), 1u);
+    EXPECT_EQ(noted.changes[0].appeared, (std::vector<int32_t>{4, 5, 6}));
+    EXPECT_TRUE(noted.changes[0].changed.empty());
+
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < fc->rowCount(); ++i) out.push_back(std::get<std::string>(fc->row(i)->value(name)));
+        return out;
+    };
+    const std::vector<std::string> after{"Alpha", "Beta", "Gamma", "Delta", "Epsilon changed", "Zeta"};
+    EXPECT_EQ(names(), after);
+    fc->undo(1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(noted.changes.back().removed, (std::vector<int32_t>{4, 5, 6}));
+    fc->redo(1);
+    EXPECT_EQ(names(), after);
+    EXPECT_EQ(noted.changes.back().appeared, (std::vector<int32_t>{4, 5, 6}));
+    ASSERT_EQ(fc->saveEdits(), S_OK);
+    fc->removeEditObserver(&noted);
+    fc->stopEditing();
+    EXPECT_EQ(stored("towns", "NAME"),
+              (std::map<int64_t, std::string>{
+                  {1, "Alpha"}, {2, "Beta"}, {3, "Gamma"}, {4, "Delta"}, {5, "Epsilon changed"}, {6, "Zeta"}}));
+}
