@@ -314,6 +314,25 @@ struct NotedEdits : IFeatureEditObserver {
     void featuresRenumbered(const kv::engine::RenumberedIds& ids, bool) override { renumbered = ids; }
     void editOperationMade() override { ++operations; }
 };
+
+// An edit session of `fc` that `noted` follows.
+void startFollowed(GdbFeatureClass* fc, NotedEdits& noted)
+{
+    fc->addEditObserver(&noted);
+    bool started = false;
+    fc->startEditing(started);
+}
+
+// Features named `names` inserted through one feature filled again for each.
+void insertNamed(GdbFeatureClass* fc, std::initializer_list<const char*> names)
+{
+    auto edit = kv::com::query<IFeatureClassEdit>(static_cast<IFeatureClass*>(fc));
+    auto buffer = fc->newFeature();
+    for (const char* n : names) {
+        buffer->setValue(field(fc, "NAME"), std::string(n));
+        edit->insert(buffer.get());
+    }
+}
 }  // namespace
 
 TEST_F(ClassFixture, ALongRunOfInsertsKeepsEveryRowsValuesAndShapeThroughUndoRedoAndSave)
@@ -561,17 +580,10 @@ TEST_F(ClassFixture, NewRowsTheFileNumbersPastADeletedLastRowAreToldTheirStoredI
     }
     auto fc = openClass("towns");
     NotedEdits noted;
-    fc->addEditObserver(&noted);
-    bool started = false;
-    fc->startEditing(started);
+    startFollowed(fc.get(), noted);
     const int32_t name = field(fc.get(), "NAME");
-    auto edit = fc.query<IFeatureClassEdit>();
-    auto buffer = fc->newFeature();
-    for (const char* n : {"Delta", "Epsilon"}) {
-        buffer->setValue(name, std::string(n));
-        edit->insert(buffer.get());
-    }
-    edit->flush();
+    insertNamed(fc.get(), {"Delta", "Epsilon"});
+    fc->flush();
     auto alone = fc->newFeature();
     alone->setValue(name, std::string("Zeta"));
     alone->store();
@@ -592,17 +604,10 @@ TEST_F(ClassFixture, ARunOfInsertsAndAChangeToOneOfItsRowsInOneOperationGoAndCom
 {
     auto fc = openClass("towns");
     NotedEdits noted;
-    fc->addEditObserver(&noted);
-    bool started = false;
-    fc->startEditing(started);
+    startFollowed(fc.get(), noted);
     const int32_t name = field(fc.get(), "NAME");
-    auto edit = fc.query<IFeatureClassEdit>();
-    auto buffer = fc->newFeature();
     fc->startOperation();
-    for (const char* n : {"Delta", "Epsilon", "Zeta"}) {
-        buffer->setValue(name, std::string(n));
-        edit->insert(buffer.get());
-    }
+    insertNamed(fc.get(), {"Delta", "Epsilon", "Zeta"});
     // A change of its own ends the run; the operation goes on.
     auto second = fc->row(4).query<IFeature>();
     second->setValue(name, std::string("Epsilon changed"));
