@@ -261,6 +261,14 @@ FieldValue GdbFeatureClass::storedValue(int32_t position, const FieldValue& valu
         return {};
     }
     if (isInteger(def.type) || isReal(def.type)) {
+        // A value already of the field's kind is taken as it is.
+        if (const auto* whole = std::get_if<int64_t>(&value); whole && isInteger(def.type)) {
+            const int64_t lo = def.type == GdbFieldType::SmallInteger ? -32768 : -2147483648LL;
+            const int64_t hi = def.type == GdbFieldType::SmallInteger ? 32767 : 2147483647LL;
+            if (*whole >= lo && *whole <= hi) return value;
+        } else if (const auto* real = std::get_if<double>(&value); real && isReal(def.type) && std::isfinite(*real)) {
+            return value;
+        }
         const auto n = kv::engine::toNumber(value);
         if (!n || !std::isfinite(*n))
             throw ComError(E_INVALIDARG, IFeature::iid, "\"" + kv::engine::toText(value) + "\" is not a number");
@@ -286,11 +294,13 @@ FieldValue GdbFeatureClass::storedValue(int32_t position, const FieldValue& valu
     }
     if (def.type == GdbFieldType::Blob || def.type == GdbFieldType::Raster || def.type == GdbFieldType::GlobalId)
         throw ComError(E_INVALIDARG, IFeature::iid, "Field " + def.name + " cannot be set");
-    std::string text = kv::engine::toText(value);
-    if (def.type == GdbFieldType::String && def.length > 0 && text.size() > size_t(def.length))
+    const std::string* given = std::get_if<std::string>(&value);
+    std::string converted;
+    if (!given) given = &(converted = kv::engine::toText(value));
+    if (def.type == GdbFieldType::String && def.length > 0 && given->size() > size_t(def.length))
         throw ComError(E_INVALIDARG, IFeature::iid,
                        "The text is longer than field " + def.name + " takes (" + std::to_string(def.length) + ")");
-    return text;
+    return given == &converted ? FieldValue(std::move(converted)) : value;
 }
 
 void GdbFeatureClass::storedShape(IGeometry* shape, std::vector<uint8_t>& wkb) const
