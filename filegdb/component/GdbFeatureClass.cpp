@@ -194,11 +194,6 @@ void GdbFeatureClass::readSchema()
     }
 }
 
-int GdbFeatureClass::tableField(int32_t position) const
-{
-    return position >= 0 && position < fieldCount() ? tableIndex_[size_t(position)] : -1;
-}
-
 ComPtr<IFields> GdbFeatureClass::fields() { return fields_ ? fields_.query<IFields>() : ComPtr<IFields>(); }
 
 FieldValue GdbFeatureClass::readValue(const GdbRow& row, int32_t position) const

@@ -138,7 +138,10 @@ public:
     bool hasGeometry() const { return geometryIndex_ >= 0; }
     bool inEditSession() const { return editing_; }
     // Field-list position -> the table's field; -1 outside the list.
-    int tableField(int32_t position) const;
+    int tableField(int32_t position) const
+    {
+        return position >= 0 && position < fieldCount() ? tableIndex_[size_t(position)] : -1;
+    }
     // The value at a field-list position of a row read from the file.
     kv::engine::FieldValue readValue(const GdbRow& row, int32_t position) const;
     // The shape of a row read from the file as WKB (empty without one).
