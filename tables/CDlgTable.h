@@ -121,7 +121,7 @@ private:
     void stopWatchingEdits();
     void featuresEdited(const std::vector<int32_t>&) override {}
     void featuresChanged(const FeatureChanges& changes) override;
-    void featuresRenumbered(const std::map<int64_t, int64_t>&, bool) override { editsUnknown_ = true; }
+    void featuresRenumbered(const kv::engine::RenumberedIds&, bool) override { editsUnknown_ = true; }
 
     kv::com::ComPtr<IFeatureLayer> layer_;
     kv::com::ComPtr<IUnknown> app_;

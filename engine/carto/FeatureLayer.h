@@ -144,7 +144,7 @@ private:
     void watchEdits();
     void fieldsChanged();
     void featuresEdited(const std::vector<int32_t>& removedIds) override;
-    void featuresRenumbered(const std::map<int64_t, int64_t>& newIds, bool all) override;
+    void featuresRenumbered(const RenumberedIds& newIds, bool all) override;
     // Tells the layer's followers of each operation (the edited-layer event).
     void editOperationMade() override;
     void drawLabels(IDisplay* display, ICancelTracker* tracker);

@@ -150,7 +150,7 @@ void FeatureLayer::editOperationMade()
     fireDispatch(*editEvents_, kDispIdLayerEdited, static_cast<IFeatureLayer*>(this));
 }
 
-void FeatureLayer::featuresRenumbered(const std::map<int64_t, int64_t>& newIds, bool all)
+void FeatureLayer::featuresRenumbered(const RenumberedIds& newIds, bool all)
 {
     if (all) {
         // Identifiers moved: what was selected cannot be found again.
@@ -160,11 +160,15 @@ void FeatureLayer::featuresRenumbered(const std::map<int64_t, int64_t>& newIds, 
         }
     } else {
         std::vector<int32_t> moved, to;
-        for (const auto& [from, stored] : newIds)
-            if (from != stored && selection_->contains(static_cast<int32_t>(from))) {
-                moved.push_back(static_cast<int32_t>(from));
-                to.push_back(static_cast<int32_t>(stored));
-            }
+        // A run of features that kept their identifiers moves nothing.
+        for (const RenumberedIds::Run& run : newIds.runs()) {
+            if (run.from == run.to) continue;
+            for (int64_t k = 0; k < run.count; ++k)
+                if (selection_->contains(static_cast<int32_t>(run.from + k))) {
+                    moved.push_back(static_cast<int32_t>(run.from + k));
+                    to.push_back(static_cast<int32_t>(run.to + k));
+                }
+        }
         if (!moved.empty()) {
             selection_->combine(std::move(moved), SelectionCombine::Subtract);
             selection_->combine(std::move(to), SelectionCombine::Add);

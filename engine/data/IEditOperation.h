@@ -5,9 +5,9 @@
 // again as a whole. Nothing reaches the data until saveEdits succeeds;
 // stopEditing drops what was not saved.
 #include <cstdint>
-#include <map>
 #include <vector>
 
+#include "engine/data/RenumberedIds.h"
 #include "platform/com/ComPtr.h"
 
 struct IEditOperation : IUnknown {
@@ -69,9 +69,9 @@ struct IFeatureEditObserver {
     // a follower can bring up to date what it shows of them alone.
     virtual void featuresChanged(const FeatureChanges&) {}
     // After a save: features inserted in the session got the identifiers
-    // newIds gives (session id -> stored id); with all set, every identifier
-    // may have moved (a format that packs its records).
-    virtual void featuresRenumbered(const std::map<int64_t, int64_t>& newIds, bool all) = 0;
+    // newIds gives (session id -> stored id, in runs); with all set, every
+    // identifier may have moved (a format that packs its records).
+    virtual void featuresRenumbered(const kv::engine::RenumberedIds& newIds, bool all) = 0;
     // Once for every operation the session recorded (a change made outside
     // an operation is one of its own); not for undo, redo, save or stop.
     virtual void editOperationMade() {}

@@ -248,7 +248,7 @@ OGRFeature* OgrFeatureClass::currentFeature(int64_t id)
     return source_->layer->GetFeature(id);
 }
 
-bool OgrFeatureClass::writeEdits(OGRLayer* layer, const FeatureEditState& state, std::map<int64_t, int64_t>& newIds)
+bool OgrFeatureClass::writeEdits(OGRLayer* layer, const FeatureEditState& state, RenumberedIds& newIds)
 {
     OGRFeatureDefn* defn = layer->GetLayerDefn();
     // Where the format keeps an identifier column, new features keep the
@@ -271,7 +271,7 @@ bool OgrFeatureClass::writeEdits(OGRLayer* layer, const FeatureEditState& state,
         } else {
             f.SetFID(keepsIds ? id : OGRNullFID);
             if (layer->CreateFeature(&f) != OGRERR_NONE) writeFailed(path_ + ": a new feature could not be written");
-            newIds[id] = f.GetFID();
+            newIds.add(id, f.GetFID());
         }
     }
     return true;
@@ -284,7 +284,7 @@ bool OgrFeatureClass::saveInTransaction(bool emulated)
     source_->stopStream();
     resetLayerState();
     if (ds->StartTransaction(emulated) != OGRERR_NONE) writeFailed(path_ + ": the changes could not be started");
-    std::map<int64_t, int64_t> ids;
+    RenumberedIds ids;
     try {
         writeEdits(source_->layer, *edits_->state(), ids);
     } catch (...) {
@@ -302,7 +302,7 @@ bool OgrFeatureClass::saveInTransaction(bool emulated)
 
 bool OgrFeatureClass::saveThroughCopy()
 {
-    std::map<int64_t, int64_t> ids;
+    RenumberedIds ids;
     const auto keepFields = fields_;
     changeThroughCopy([&](OGRLayer& layer) { writeEdits(&layer, *edits_->state(), ids); });
     fields_ = keepFields;
@@ -362,7 +362,7 @@ bool OgrFeatureClass::saveInPlace()
     ensureWritable();
     source_->stopStream();
     resetLayerState();
-    std::map<int64_t, int64_t> ids;
+    RenumberedIds ids;
     writeEdits(source_->layer, *edits_->state(), ids);
     if (source_->layer->SyncToDisk() != OGRERR_NONE) writeFailed(path_ + " could not be written");
     savedIds_ = std::move(ids);

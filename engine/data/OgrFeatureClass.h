@@ -186,7 +186,7 @@ public:
     OGRFeature* currentFeature(int64_t id);
     // Features the session inserted get other identifiers when written: the
     // last save's new identifiers by session identifier.
-    const std::map<int64_t, int64_t>& savedIds() const { return savedIds_; }
+    const RenumberedIds& savedIds() const { return savedIds_; }
 
     // For the module's cursors and features.
     OgrSource* source() const { return source_.get(); }
@@ -214,7 +214,7 @@ private:
     void operationMade();
     int64_t fileMaxId();
     // Writes the session's edits into layer; false (error info set) on failure.
-    bool writeEdits(OGRLayer* layer, const FeatureEditState& state, std::map<int64_t, int64_t>& newIds);
+    bool writeEdits(OGRLayer* layer, const FeatureEditState& state, RenumberedIds& newIds);
     bool saveInTransaction(bool emulated);
     bool saveThroughCopy();
     // Whether changes to the data are made in copies of its files that then
@@ -256,7 +256,7 @@ private:
     std::unique_ptr<FeatureEditStore> edits_;
     FeatureEditSnapshot copiedEdits_;
     std::vector<IFeatureEditObserver*> observers_;
-    std::map<int64_t, int64_t> savedIds_;
+    RenumberedIds savedIds_;
     int64_t fileMaxId_ = -1;
     int8_t editable_ = -1;  // supportsEditing, found once
 };

@@ -214,6 +214,15 @@ public:
         b_.type = GeometryType::Point;
         b_.finish();
     }
+    // Made with its vertex at once: one allocation per array, none grown.
+    PointObject(double x, double y)
+    {
+        b_.type = GeometryType::Point;
+        b_.pathStart = {0, 1};
+        b_.partStart = {0, 1};
+        b_.partType = {GeometryType::Point};
+        b_.xy = {x, y};
+    }
     WKSPoint coords() override { return {x(), y()}; }
     void setCoords(double x, double y) override
     {
@@ -664,8 +673,7 @@ public:
 
 ComPtr<IPoint> makePoint(double x, double y, ISpatialReference* sr)
 {
-    auto p = kv::com::make<PointObject>();
-    p->setCoords(x, y);
+    auto p = kv::com::make<PointObject>(x, y);
     p->setSpatialReference(sr);
     return ComPtr<IPoint>(static_cast<IPointZ*>(p.get()));
 }

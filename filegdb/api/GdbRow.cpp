@@ -25,6 +25,21 @@ GdbResult GdbRow::slot(int field, GdbFieldType a, GdbFieldType b, int& ogrField)
     return ogrField >= 0 ? kGdbOk : kGdbFieldInvalidType;
 }
 
+GdbResult GdbRow::prepare(const GdbTable& table, int field, Slot& s)
+{
+    if (field < 0 || field >= static_cast<int>(table.fields().size())) return kGdbFieldNotFound;
+    const GdbFieldDef& def = table.fields()[size_t(field)];
+    s.ogrField = table.ogrField(field);
+    s.type = def.type;
+    s.nullable = def.nullable;
+    return s.ogrField >= 0 ? kGdbOk : kGdbFieldInvalidType;
+}
+
+void GdbRow::putNull(const Slot& s) { feature_->SetFieldNull(s.ogrField); }
+void GdbRow::putInteger(const Slot& s, int32_t v) { feature_->SetField(s.ogrField, v); }
+void GdbRow::putReal(const Slot& s, double v) { feature_->SetField(s.ogrField, v); }
+void GdbRow::putText(const Slot& s, const char* v) { feature_->SetField(s.ogrField, v); }
+
 const OGRField* GdbRow::rawValue(int ogrField) const
 {
     // The value as the driver keeps it, read without a lookup of its definition.
@@ -145,12 +160,18 @@ GdbResult GdbRow::getDate(int field, GdbCalendarTime& v) const
 
 GdbResult GdbRow::setDate(int field, const GdbCalendarTime& v)
 {
-    int i;
-    if (const GdbResult r = slot(field, GdbFieldType::Date, GdbFieldType::Date, i); r) return r;
+    Slot s;
+    if (const GdbResult r = slot(field, GdbFieldType::Date, GdbFieldType::Date, s.ogrField); r) return r;
+    return putDate(s, v);
+}
+
+GdbResult GdbRow::putDate(const Slot& s, const GdbCalendarTime& v)
+{
     if (v.month < 1 || v.month > 12 || v.day < 1 || v.day > 31 || v.hour < 0 || v.hour > 23 || v.minute < 0 ||
         v.minute > 59 || !(v.second >= 0 && v.second < 61))
         return kGdbInvalidArg;
-    feature_->SetField(i, v.year, v.month, v.day, v.hour, v.minute, static_cast<float>(v.second), 100);  // stored as given, no zone shift
+    // Stored as given, no zone shift.
+    feature_->SetField(s.ogrField, v.year, v.month, v.day, v.hour, v.minute, static_cast<float>(v.second), 100);
     return kGdbOk;
 }
 
@@ -277,6 +298,27 @@ GdbResult GdbRow::setGeometry(const uint8_t* shape, size_t length)
         g = OGRGeometryFactory::forceTo(g, want);
     if (gd) g->assignSpatialReference(gd->GetSpatialRef());
     feature_->SetGeometryDirectly(g);
+    return kGdbOk;
+}
+
+GdbResult GdbRow::setPoint(double x, double y)
+{
+    if (!feature_ || !table_) return kGdbInvalidArg;
+    const int g = table_->geometryField();
+    if (g < 0) return kGdbFieldNotFound;
+    const GdbGeometryDef& def = table_->fields()[size_t(g)].geometry;
+    if (def.type != GdbGeometryType::Point || def.hasZ || def.hasM) return kGdbInvalidArg;
+    if (OGRGeometry* had = feature_->GetGeometryRef();
+        had && had->getGeometryType() == wkbPoint && !had->Is3D() && !had->IsMeasured()) {
+        OGRPoint* p = had->toPoint();
+        p->setX(x);
+        p->setY(y);
+        return kGdbOk;
+    }
+    auto* p = new OGRPoint(x, y);
+    if (const OGRGeomFieldDefn* gd = feature_->GetDefnRef()->GetGeomFieldDefn(0))
+        p->assignSpatialReference(gd->GetSpatialRef());
+    feature_->SetGeometryDirectly(p);
     return kGdbOk;
 }
 

@@ -53,6 +53,26 @@ public:
     GdbResult getWkb(std::vector<uint8_t>& wkb) const;
     GdbResult setGeometry(const uint8_t* shape, size_t length);
 
+    // Writing many rows of one table: a field's checks (its kind, its place
+    // in the driver's record) are made once into a slot, and values are put
+    // through the slot without them.
+    struct Slot {
+        int ogrField = -1;
+        GdbFieldType type = GdbFieldType::String;
+        bool nullable = true;
+    };
+    // kGdbFieldNotFound for a field the table lacks, kGdbFieldInvalidType for
+    // one no value is put into (the geometry, the object identifier).
+    static GdbResult prepare(const GdbTable& table, int field, Slot& slot);
+    void putNull(const Slot& slot);
+    void putInteger(const Slot& slot, int32_t v);
+    void putReal(const Slot& slot, double v);
+    void putText(const Slot& slot, const char* v);
+    GdbResult putDate(const Slot& slot, const GdbCalendarTime& v);
+    // A two-dimensional point for a table of such points; the row's point is
+    // moved, not made anew, when it has one.
+    GdbResult setPoint(double x, double y);
+
 private:
     friend class GdbTable;
     friend class GdbEnumRows;

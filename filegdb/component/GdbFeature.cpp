@@ -71,9 +71,8 @@ bool GdbFeature::loadOid(int64_t oid)
     return true;
 }
 
-void GdbFeature::own()
+void GdbFeature::takeOver()
 {
-    if (owned_) return;
     if (partial_) {
         // Fields the cursor left unread would otherwise be taken as empty and
         // stored so.

@@ -59,7 +59,11 @@ public:
 
 private:
     // Takes every value and the shape over from the row read.
-    void own();
+    void own()
+    {
+        if (!owned_) takeOver();
+    }
+    void takeOver();
     const std::vector<uint8_t>& wkb();
 
     kv::com::ComPtr<GdbFeatureClass> owner_;

@@ -194,11 +194,6 @@ void GdbFeatureClass::readSchema()
     }
 }
 
-int GdbFeatureClass::tableField(int32_t position) const
-{
-    return position >= 0 && position < fieldCount() ? tableIndex_[size_t(position)] : -1;
-}
-
 ComPtr<IFields> GdbFeatureClass::fields() { return fields_ ? fields_.query<IFields>() : ComPtr<IFields>(); }
 
 FieldValue GdbFeatureClass::readValue(const GdbRow& row, int32_t position) const
@@ -261,6 +256,14 @@ FieldValue GdbFeatureClass::storedValue(int32_t position, const FieldValue& valu
         return {};
     }
     if (isInteger(def.type) || isReal(def.type)) {
+        // A value already of the field's kind is taken as it is.
+        if (const auto* whole = std::get_if<int64_t>(&value); whole && isInteger(def.type)) {
+            const int64_t lo = def.type == GdbFieldType::SmallInteger ? -32768 : -2147483648LL;
+            const int64_t hi = def.type == GdbFieldType::SmallInteger ? 32767 : 2147483647LL;
+            if (*whole >= lo && *whole <= hi) return value;
+        } else if (const auto* real = std::get_if<double>(&value); real && isReal(def.type) && std::isfinite(*real)) {
+            return value;
+        }
         const auto n = kv::engine::toNumber(value);
         if (!n || !std::isfinite(*n))
             throw ComError(E_INVALIDARG, IFeature::iid, "\"" + kv::engine::toText(value) + "\" is not a number");
@@ -286,11 +289,13 @@ FieldValue GdbFeatureClass::storedValue(int32_t position, const FieldValue& valu
     }
     if (def.type == GdbFieldType::Blob || def.type == GdbFieldType::Raster || def.type == GdbFieldType::GlobalId)
         throw ComError(E_INVALIDARG, IFeature::iid, "Field " + def.name + " cannot be set");
-    std::string text = kv::engine::toText(value);
-    if (def.type == GdbFieldType::String && def.length > 0 && text.size() > size_t(def.length))
+    const std::string* given = std::get_if<std::string>(&value);
+    std::string converted;
+    if (!given) given = &(converted = kv::engine::toText(value));
+    if (def.type == GdbFieldType::String && def.length > 0 && given->size() > size_t(def.length))
         throw ComError(E_INVALIDARG, IFeature::iid,
                        "The text is longer than field " + def.name + " takes (" + std::to_string(def.length) + ")");
-    return text;
+    return given == &converted ? FieldValue(std::move(converted)) : value;
 }
 
 void GdbFeatureClass::storedShape(IGeometry* shape, std::vector<uint8_t>& wkb) const
@@ -511,45 +516,83 @@ HRESULT GdbFeatureClass::stopEditing()
     return S_OK;
 }
 
-void GdbFeatureClass::writeValues(GdbRow& row, const SessionRow& kept)
+std::vector<GdbRow::Slot> GdbFeatureClass::savePlan() const
 {
-    static const FieldValue none;
+    std::vector<GdbRow::Slot> plan(tableIndex_.size());
+    for (size_t i = 0; i < plan.size(); ++i) {
+        GdbRow::prepare(*table_, tableIndex_[i], plan[i]);
+        // Global identifiers are given by the driver; blobs have no value in
+        // the data model, so a row keeps the one the file has.
+        const GdbFieldType t = plan[i].type;
+        if (t == GdbFieldType::GlobalId || t == GdbFieldType::Blob || t == GdbFieldType::Raster) plan[i].ogrField = -1;
+    }
+    return plan;
+}
+
+void GdbFeatureClass::writeValues(GdbRow& row, const SessionRow& kept, const std::vector<GdbRow::Slot>& plan)
+{
     const std::span<const FieldValue> values = kept.valueSpan();
     const std::span<const uint8_t> wkb = kept.wkbSpan();
     // Every field is written, those the row has no value for as null: a row
-    // object may be refilled from the row before.
-    for (int32_t i = 0; i < fieldCount(); ++i) {
-        const int f = tableIndex_[size_t(i)];
-        const FieldValue& v = size_t(i) < values.size() ? values[size_t(i)] : none;
-        const GdbFieldType t = table_->fields()[size_t(f)].type;
-        GdbResult r = kGdbOk;
-        if (kv::engine::isNull(v)) {
-            if (t != GdbFieldType::GlobalId) r = row.setNull(f);
-        } else if (t == GdbFieldType::SmallInteger) {
-            r = row.setShort(f, static_cast<int16_t>(std::get<int64_t>(v)));
-        } else if (t == GdbFieldType::Integer) {
-            r = row.setInteger(f, static_cast<int32_t>(std::get<int64_t>(v)));
-        } else if (t == GdbFieldType::Single) {
-            r = row.setFloat(f, static_cast<float>(*kv::engine::toNumber(v)));
-        } else if (t == GdbFieldType::Double) {
-            r = row.setDouble(f, *kv::engine::toNumber(v));
-        } else if (t == GdbFieldType::Date) {
-            GdbCalendarTime c;
-            r = parseDateText(std::get<std::string>(v), c) ? row.setDate(f, c) : kGdbInvalidArg;
-        } else if (t == GdbFieldType::String || t == GdbFieldType::Guid || t == GdbFieldType::Xml) {
-            r = row.setString(f, std::get<std::string>(v));
+    // object may be refilled from the row before. The kept form of each
+    // field's values is known, so each is put straight as the field takes it.
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const GdbRow::Slot& slot = plan[i];
+        if (slot.ogrField < 0) continue;
+        const FieldValue* v = i < values.size() ? &values[i] : nullptr;
+        bool put = true;
+        if (!v || std::holds_alternative<std::monostate>(*v)) {
+            if (slot.nullable) {
+                row.putNull(slot);
+            } else if (const GdbResult r = row.setNull(tableIndex_[i]); r != kGdbOk) {
+                fail(r, "field " + table_->fields()[size_t(tableIndex_[i])].name + " cannot take its value");
+            }
+        } else {
+            switch (slot.type) {
+            case GdbFieldType::SmallInteger:
+            case GdbFieldType::Integer:
+                if (const auto* n = std::get_if<int64_t>(v)) row.putInteger(slot, static_cast<int32_t>(*n));
+                else put = false;
+                break;
+            case GdbFieldType::Single:
+            case GdbFieldType::Double: {
+                const auto* d = std::get_if<double>(v);
+                const std::optional<double> n = d ? std::optional<double>(*d) : kv::engine::toNumber(*v);
+                if (n) row.putReal(slot, slot.type == GdbFieldType::Single ? double(float(*n)) : *n);
+                else put = false;
+                break;
+            }
+            case GdbFieldType::Date: {
+                GdbCalendarTime c;
+                const auto* text = std::get_if<std::string>(v);
+                put = text && parseDateText(*text, c) && row.putDate(slot, c) == kGdbOk;
+                break;
+            }
+            default:
+                if (const auto* text = std::get_if<std::string>(v)) row.putText(slot, text->c_str());
+                else put = false;
+                break;
+            }
         }
-        if (r != kGdbOk) fail(r, "field " + table_->fields()[size_t(f)].name + " cannot take its value");
+        if (!put) fail(E_INVALIDARG, "field " + table_->fields()[size_t(tableIndex_[i])].name + " cannot take its value");
     }
     if (geometryIndex_ >= 0) {
         if (wkb.empty()) {
             if (row.setNull(geometryIndex_) != kGdbOk) fail(E_FAIL, "a feature without a shape cannot be stored");
-        } else {
-            thread_local std::vector<uint8_t> shape;
-            const int used = wkbToShapeBuffer(wkb.data(), wkb.size(), shape, hasZ_, hasM_);
-            if (used < 0 || row.setGeometry(shape.data(), size_t(used)) != kGdbOk)
-                fail(E_FAIL, "a shape cannot be stored");
+            return;
         }
+        // A two-dimensional point goes in as its coordinates.
+        uint32_t type = 0;
+        if (wkb.size() == 21 && wkb[0] == 1) std::memcpy(&type, wkb.data() + 1, 4);
+        if (type == 1 && kind_ == kGeometryPoint && !multipoint_ && !hasZ_ && !hasM_) {
+            double xy[2];
+            std::memcpy(xy, wkb.data() + 5, sizeof xy);
+            if (row.setPoint(xy[0], xy[1]) != kGdbOk) fail(E_FAIL, "a shape cannot be stored");
+            return;
+        }
+        thread_local std::vector<uint8_t> shape;
+        const int used = wkbToShapeBuffer(wkb.data(), wkb.size(), shape, hasZ_, hasM_);
+        if (used < 0 || row.setGeometry(shape.data(), size_t(used)) != kGdbOk) fail(E_FAIL, "a shape cannot be stored");
     }
 }
 
@@ -558,7 +601,7 @@ HRESULT GdbFeatureClass::saveEdits()
     if (!editing_) return S_OK;
     closeInserts();
     if (!hasEdits()) return S_OK;
-    std::map<int64_t, int64_t> newIds;
+    kv::engine::RenumberedIds newIds;
     // All or nothing: the folder is copied aside first (the driver's emulated
     // transaction) and put back when any write fails.
     GDALDataset* ds = table_->geodatabase().dataset();
@@ -568,6 +611,7 @@ HRESULT GdbFeatureClass::saveEdits()
         return S_FALSE;
     }
     try {
+        const std::vector<GdbRow::Slot> plan = savePlan();
         // Updates and deletes first, then the inserts in the order they were made.
         for (const auto& [oid, kept] : pending_) {
             if (kept->deleted) {
@@ -577,7 +621,7 @@ HRESULT GdbFeatureClass::saveEdits()
             }
             GdbRow row;
             if (!fetchRow(oid, row)) fail(kGdbTableNotFound, "row " + std::to_string(oid) + " is gone");
-            writeValues(row, *kept);
+            writeValues(row, *kept, plan);
             if (const GdbResult r = table_->update(row); r != kGdbOk)
                 fail(r, "row " + std::to_string(oid) + " cannot be written");
         }
@@ -588,15 +632,13 @@ HRESULT GdbFeatureClass::saveEdits()
             const int64_t id = firstSessionId_ + int64_t(i);
             // Every attribute and the shape are written again for each row.
             table_->refillRowObject(row);
-            writeValues(row, *kept);
+            writeValues(row, *kept, plan);
             if (const GdbResult r = table_->insert(row); r != kGdbOk)
                 fail(r, "a new row cannot be written (" + GdbWorkspace::errorMessage(r) + ")");
-            // The renumbering is told to observers; with none, no map is built.
-            if (!observers_.empty()) {
-                int64_t stored = -1;
-                row.getOID(stored);
-                newIds.emplace_hint(newIds.end(), id, stored);  // in rising order
-            }
+            // Told to observers after the save: a run of inserts is one entry.
+            int64_t stored = -1;
+            row.getOID(stored);
+            newIds.add(id, stored);
         }
         if (ds->CommitTransaction() != OGRERR_NONE) fail(STG_E_WRITEFAULT, "the changes could not be written");
         // Written through to the files; the session goes on under its lock.
@@ -635,7 +677,7 @@ void GdbFeatureClass::keep(int64_t oid, std::optional<SessionRow> after)
 
 void GdbFeatureClass::keepRow(int64_t oid, SessionRowPtr after)
 {
-    Change c{oid, keptRow(oid), std::move(after)};
+    Change c{oid, keptRow(oid), std::move(after), nullptr};
     setKept(oid, c.after);
     positioned_ = false;
     open_.push_back(std::move(c));
@@ -666,14 +708,22 @@ void GdbFeatureClass::closeOperationIfOutside()
     stopOperation();
 }
 
+void GdbFeatureClass::apply(const Change& c, bool forward)
+{
+    if (!c.run) {
+        setKept(c.oid, forward ? c.after : c.before);
+        return;
+    }
+    for (size_t k = 0; k < c.run->size(); ++k)
+        setKept(c.oid + int64_t(k), forward ? SessionRowPtr(c.run, &c.run->row(k)) : nullptr);
+}
+
 void GdbFeatureClass::undo(int32_t count)
 {
     closeInserts();
     while (count-- > 0 && applied_ > 0) {
         const Operation& op = history_[size_t(--applied_)];
-        for (auto it = op.rbegin(); it != op.rend(); ++it) {
-            setKept(it->oid, it->before);
-        }
+        for (auto it = op.rbegin(); it != op.rend(); ++it) apply(*it, false);
         positioned_ = false;
         announce(op, false, false);
     }
@@ -683,9 +733,7 @@ void GdbFeatureClass::redo(int32_t count)
 {
     closeInserts();
     while (count-- > 0 && size_t(applied_) < history_.size()) {
-        for (const Change& c : history_[size_t(applied_)]) {
-            setKept(c.oid, c.after);
-        }
+        for (const Change& c : history_[size_t(applied_)]) apply(c, true);
         positioned_ = false;
         announce(history_[size_t(applied_++)], true, false);
     }
@@ -721,7 +769,7 @@ int64_t GdbFeatureClass::storeRow(int64_t oid, bool isNew, const std::vector<Fie
     } else if (!fetchRow(oid, row)) {
         fail(kGdbTableNotFound, "row " + std::to_string(oid) + " is gone");
     }
-    writeValues(row, kept);
+    writeValues(row, kept, savePlan());
     const GdbResult r = isNew ? table_->insert(row) : table_->update(row);
     if (r != kGdbOk) fail(r, "the row cannot be written (" + GdbWorkspace::errorMessage(r) + ")");
     if (isNew) row.getOID(oid);
@@ -761,7 +809,7 @@ void GdbFeatureClass::removeEditObserver(IFeatureEditObserver* observer)
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
-void GdbFeatureClass::notify(bool renumbered, const std::map<int64_t, int64_t>& newIds)
+void GdbFeatureClass::notify(bool renumbered, const kv::engine::RenumberedIds& newIds)
 {
     std::vector<int32_t> removed;
     for (const auto& [oid, kept] : pending_)
@@ -839,9 +887,19 @@ void GdbFeatureClass::announce(const std::vector<Change>& op, bool forward, bool
         bool was, is;
     };
     std::vector<Touch> touched;
-    touched.reserve(op.size());
-    for (const Change& c : op) touched.push_back({c.oid, present(c.before.get(), c.oid), present(c.after.get(), c.oid)});
-    std::stable_sort(touched.begin(), touched.end(), [](const Touch& a, const Touch& b) { return a.oid < b.oid; });
+    size_t rows = 0;
+    for (const Change& c : op) rows += c.run ? c.run->size() : 1;
+    touched.reserve(rows);
+    for (const Change& c : op) {
+        if (c.run) {
+            // The rows of a run of inserts were not there before it.
+            for (size_t k = 0; k < c.run->size(); ++k) touched.push_back({c.oid + int64_t(k), false, true});
+            continue;
+        }
+        touched.push_back({c.oid, present(c.before.get(), c.oid), present(c.after.get(), c.oid)});
+    }
+    const auto byId = [](const Touch& a, const Touch& b) { return a.oid < b.oid; };
+    if (!std::is_sorted(touched.begin(), touched.end(), byId)) std::stable_sort(touched.begin(), touched.end(), byId);
     FeatureChanges changes;
     for (size_t i = 0; i < touched.size();) {
         size_t last = i;
@@ -906,14 +964,18 @@ void GdbFeatureClass::insert(IFeature* feature)
         return;
     }
     // The inserts up to flush are one operation: one step to undo, one
-    // announcement; their rows go into the run's blocks.
+    // announcement; their rows go into the run's blocks, and the history
+    // holds the run as one change.
     if (!run_) run_ = std::make_shared<GdbInsertRun>(size_t(fieldCount()));
     const SessionRow& kept = run_->add(values, wkb);
     if (!insertsOpen_) {
         ++depth_;
         insertsOpen_ = true;
     }
-    keepRow(newSessionId(), SessionRowPtr(run_, &kept));
+    const int64_t oid = newSessionId();
+    if (run_->size() == 1) open_.push_back(Change{oid, nullptr, nullptr, run_});
+    setKept(oid, SessionRowPtr(run_, &kept));
+    positioned_ = false;
 }
 
 HRESULT GdbFeatureClass::refuse(HRESULT hr, const std::string& why)

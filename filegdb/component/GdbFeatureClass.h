@@ -138,7 +138,10 @@ public:
     bool hasGeometry() const { return geometryIndex_ >= 0; }
     bool inEditSession() const { return editing_; }
     // Field-list position -> the table's field; -1 outside the list.
-    int tableField(int32_t position) const;
+    int tableField(int32_t position) const
+    {
+        return position >= 0 && position < fieldCount() ? tableIndex_[size_t(position)] : -1;
+    }
     // The value at a field-list position of a row read from the file.
     kv::engine::FieldValue readValue(const GdbRow& row, int32_t position) const;
     // The shape of a row read from the file as WKB (empty without one).
@@ -187,7 +190,7 @@ private:
     void closeInserts();
     // The next identifier of a row the session makes.
     int64_t newSessionId();
-    void notify(bool renumbered, const std::map<int64_t, int64_t>& newIds);
+    void notify(bool renumbered, const kv::engine::RenumberedIds& newIds);
     // Tells the observers what an operation done (or undone) did to each feature.
     struct Change;
     void announce(const std::vector<Change>& op, bool forward, bool made);
@@ -195,12 +198,19 @@ private:
     bool present(const SessionRow* kept, int64_t oid) const;
     HRESULT refuse(HRESULT hr, const std::string& why);
     [[noreturn]] void fail(HRESULT hr, const std::string& what) const;
-    void writeValues(GdbRow& row, const SessionRow& values);
+    // How each field's kept values are written: worked out once per save.
+    std::vector<GdbRow::Slot> savePlan() const;
+    void writeValues(GdbRow& row, const SessionRow& values, const std::vector<GdbRow::Slot>& plan);
 
     struct Change {
         int64_t oid;
         SessionRowPtr before, after;
+        // A run of inserts is one change however many rows it has: its rows
+        // are oid, oid + 1, ... in the run's order, with none before them.
+        std::shared_ptr<GdbInsertRun> run;
     };
+    // The session's rows as a change made them (forward) or found them.
+    void apply(const Change& change, bool forward);
     using Operation = std::vector<Change>;
 
     void exchange(uint32_t version, pugi::xml_node element, bool loading);

@@ -23,6 +23,7 @@ public:
     // missing ones are null) and wkb. Its address stays while the run lives.
     const SessionRow& add(std::span<const kv::engine::FieldValue> values, std::span<const uint8_t> wkb);
     size_t size() const { return rows_.size(); }
+    const SessionRow& row(size_t i) const { return rows_[i]; }
 
 private:
     kv::engine::FieldValue* takeValues();

@@ -456,7 +456,7 @@ struct ChangesHeard : IFeatureEditObserver {
     std::vector<FeatureChanges> heard;
     void featuresEdited(const std::vector<int32_t>&) override {}
     void featuresChanged(const FeatureChanges& c) override { heard.push_back(c); }
-    void featuresRenumbered(const std::map<int64_t, int64_t>&, bool) override {}
+    void featuresRenumbered(const kv::engine::RenumberedIds&, bool) override {}
 };
 
 }  // namespace

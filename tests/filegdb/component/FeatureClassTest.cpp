@@ -307,13 +307,32 @@ namespace {
 // Notes what the class tells its observers.
 struct NotedEdits : IFeatureEditObserver {
     std::vector<FeatureChanges> changes;
-    std::map<int64_t, int64_t> renumbered;
+    kv::engine::RenumberedIds renumbered;
     int operations = 0;
     void featuresEdited(const std::vector<int32_t>&) override {}
     void featuresChanged(const FeatureChanges& c) override { changes.push_back(c); }
-    void featuresRenumbered(const std::map<int64_t, int64_t>& ids, bool) override { renumbered = ids; }
+    void featuresRenumbered(const kv::engine::RenumberedIds& ids, bool) override { renumbered = ids; }
     void editOperationMade() override { ++operations; }
 };
+
+// An edit session of `fc` that `noted` follows.
+void startFollowed(GdbFeatureClass* fc, NotedEdits& noted)
+{
+    fc->addEditObserver(&noted);
+    bool started = false;
+    fc->startEditing(started);
+}
+
+// Features named `names` inserted through one feature filled again for each.
+void insertNamed(GdbFeatureClass* fc, std::initializer_list<const char*> names)
+{
+    auto edit = kv::com::query<IFeatureClassEdit>(static_cast<IFeatureClass*>(fc));
+    auto buffer = fc->newFeature();
+    for (const char* n : names) {
+        buffer->setValue(field(fc, "NAME"), std::string(n));
+        edit->insert(buffer.get());
+    }
+}
 }  // namespace
 
 TEST_F(ClassFixture, ALongRunOfInsertsKeepsEveryRowsValuesAndShapeThroughUndoRedoAndSave)
@@ -416,8 +435,10 @@ TEST_F(ClassFixture, ManyInsertsOfOneFilledFeatureAreOneOperationUndoneAtOnceAnd
     EXPECT_EQ(names.at(4), "Town 0");
     EXPECT_EQ(names.at(55), "Town 51");
     // The session's identifiers and the stored ones, told after the save.
-    EXPECT_EQ(noted.renumbered.size(), 52u);
-    EXPECT_EQ(noted.renumbered.at(4), 4);
+    EXPECT_EQ(noted.renumbered.size(), 52);
+    EXPECT_EQ(noted.renumbered.find(4), 4);
+    EXPECT_EQ(noted.renumbered.find(55), 55);
+    EXPECT_EQ(noted.renumbered.find(56), std::nullopt);
     // A row saved in this session can be edited again in it.
     auto saved = fc->row(54).query<IFeature>();
     ASSERT_TRUE(saved);
@@ -506,4 +527,114 @@ TEST_F(ClassFixture, DatesAreKeptInOneFormAndSavedAsGivenThroughARunOfInserts)
             << c.given;
     }
     EXPECT_EQ(i, inserted.size());
+}
+
+TEST_F(ClassFixture, ARowWithABlobKeepsItWhenItsOtherFieldsAreEditedAndSaved)
+{
+    // Blobs have no value in the data model: storing the row's other values
+    // must leave the blob as the file has it, in a session and outside one.
+    const std::vector<GByte> blob{0, 1, 2, 250, 251, 252};
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        OGRLayer* docs = ds->CreateLayer("docs", nullptr, wkbNone, nullptr);
+        OGRFieldDefn title("TITLE", OFTString), data("DATA", OFTBinary);
+        data.SetNullable(FALSE);
+        ASSERT_EQ(docs->CreateField(&title), OGRERR_NONE);
+        ASSERT_EQ(docs->CreateField(&data), OGRERR_NONE);
+        for (const char* t : {"first", "second"}) {
+            OGRFeature f(docs->GetLayerDefn());
+            f.SetField("TITLE", t);
+            f.SetField(f.GetFieldIndex("DATA"), int(blob.size()), blob.data());
+            ASSERT_EQ(docs->CreateFeature(&f), OGRERR_NONE);
+        }
+    }
+    auto fc = openClass("docs");
+    const int32_t title = field(fc.get(), "TITLE");
+    auto outside = fc->row(1).query<IFeature>();
+    outside->setValue(title, std::string("second changed"));
+    ASSERT_NO_THROW(outside->store());
+    bool started = false;
+    fc->startEditing(started);
+    auto inside = fc->row(0).query<IFeature>();
+    inside->setValue(title, std::string("first changed"));
+    inside->store();
+    ASSERT_EQ(fc->saveEdits(), S_OK);
+    fc->stopEditing();
+
+    EXPECT_EQ(stored("docs", "TITLE"), (std::map<int64_t, std::string>{{1, "first changed"}, {2, "second changed"}}));
+    GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    for (auto& f : *ds->GetLayerByName("docs")) {
+        int size = 0;
+        const GByte* bytes = f->GetFieldAsBinary(f->GetFieldIndex("DATA"), &size);
+        EXPECT_EQ(std::vector<GByte>(bytes, bytes + size), blob) << f->GetFID();
+    }
+}
+
+TEST_F(ClassFixture, NewRowsTheFileNumbersPastADeletedLastRowAreToldTheirStoredIdentifiers)
+{
+    // The file's last row was deleted before: the session numbers its new
+    // rows after the rows there are, the file after every row it ever held.
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        ASSERT_EQ(ds->GetLayerByName("towns")->DeleteFeature(3), OGRERR_NONE);
+    }
+    auto fc = openClass("towns");
+    NotedEdits noted;
+    startFollowed(fc.get(), noted);
+    const int32_t name = field(fc.get(), "NAME");
+    insertNamed(fc.get(), {"Delta", "Epsilon"});
+    fc->flush();
+    auto alone = fc->newFeature();
+    alone->setValue(name, std::string("Zeta"));
+    alone->store();
+    EXPECT_EQ(fc->sessionInserts(), (std::vector<int64_t>{3, 4, 5}));
+    ASSERT_EQ(fc->saveEdits(), S_OK);
+    fc->removeEditObserver(&noted);
+    fc->stopEditing();
+
+    const auto names = stored("towns", "NAME");
+    ASSERT_EQ(names, (std::map<int64_t, std::string>{{1, "Alpha"}, {2, "Beta"}, {4, "Delta"}, {5, "Epsilon"}, {6, "Zeta"}}));
+    // Every new row moved alike: one run, each found at its stored number.
+    EXPECT_EQ(noted.renumbered.size(), 3);
+    EXPECT_EQ(noted.renumbered.runs().size(), 1u);
+    for (int64_t id : {3, 4, 5}) EXPECT_EQ(noted.renumbered.find(id), id + 1) << id;
+}
+
+TEST_F(ClassFixture, ARunOfInsertsAndAChangeToOneOfItsRowsInOneOperationGoAndComeBackTogether)
+{
+    auto fc = openClass("towns");
+    NotedEdits noted;
+    startFollowed(fc.get(), noted);
+    const int32_t name = field(fc.get(), "NAME");
+    fc->startOperation();
+    insertNamed(fc.get(), {"Delta", "Epsilon", "Zeta"});
+    // A change of its own ends the run; the operation goes on.
+    auto second = fc->row(4).query<IFeature>();
+    second->setValue(name, std::string("Epsilon changed"));
+    second->store();
+    fc->stopOperation();
+    EXPECT_EQ(fc->pendingEdits(), 1);
+    ASSERT_EQ(noted.changes.size(), 1u);
+    EXPECT_EQ(noted.changes[0].appeared, (std::vector<int32_t>{4, 5, 6}));
+    EXPECT_TRUE(noted.changes[0].changed.empty());
+
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < fc->rowCount(); ++i) out.push_back(std::get<std::string>(fc->row(i)->value(name)));
+        return out;
+    };
+    const std::vector<std::string> after{"Alpha", "Beta", "Gamma", "Delta", "Epsilon changed", "Zeta"};
+    EXPECT_EQ(names(), after);
+    fc->undo(1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(noted.changes.back().removed, (std::vector<int32_t>{4, 5, 6}));
+    fc->redo(1);
+    EXPECT_EQ(names(), after);
+    EXPECT_EQ(noted.changes.back().appeared, (std::vector<int32_t>{4, 5, 6}));
+    ASSERT_EQ(fc->saveEdits(), S_OK);
+    fc->removeEditObserver(&noted);
+    fc->stopEditing();
+    EXPECT_EQ(stored("towns", "NAME"),
+              (std::map<int64_t, std::string>{
+                  {1, "Alpha"}, {2, "Beta"}, {3, "Gamma"}, {4, "Delta"}, {5, "Epsilon changed"}, {6, "Zeta"}}));
 }
