@@ -46,6 +46,7 @@
 #include "engine/data/GdalSupport.h"
 #include "engine/elements/ElementClassIds.h"
 #include "platform/com/NumberChars.h"
+#include "platform/framework/HeapReturn.h"
 #include "tests/support/ProcessStatus.h"
 
 using kv::com::ComPtr;
@@ -169,6 +170,8 @@ using kv::test::statusKb;
 
 int main(int argc, char** argv)
 {
+    // The heap behaves as in the program.
+    kv::framework::ReturnFreedHeapPromptly();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const Options o = parse(argc, argv);
