@@ -5,14 +5,13 @@
 namespace kv::framework {
 
 // By default the heap raises its thresholds as the program frees large
-// blocks: after a map picture of some megabytes is freed, blocks of that size
-// come from the heap instead of their own mapping, and each drawing thread's
-// heap then keeps up to twice that much free memory for good (the system can
-// no longer take it back; trimming does not reach it). Called once at
-// start-up, before threads are made, this fixes both thresholds at a few
-// megabytes: a map picture still gets a mapping of its own that goes back
-// whole when it is freed, and no thread's heap keeps more than that free at
-// its end. True when the C library took the setting.
+// blocks: after a map picture of some megabytes is freed, each thread's heap
+// keeps up to twice that much free memory at its end for good (trimming does
+// not reach the heaps of other threads than the first). Called once at
+// start-up, this fixes the thresholds: blocks up to the library's own
+// ceiling still come from the heap, as they do once it has moved there, and
+// no heap keeps more than a few megabytes free at its end. True when the C
+// library took the setting.
 bool ReturnFreedHeapPromptly();
 
 }  // namespace kv::framework
