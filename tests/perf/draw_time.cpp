@@ -10,7 +10,12 @@
 // drawing of the extent, N drawings each at 0.7 of the last one's width
 // about the extent's centre, all in the background as the map view draws,
 // and the layers removed from the map and let go; it prints the times and
-// the memory (VmRSS) after each stage.
+// the memory after each stage: resident in all (VmRSS), the process's own
+// (RssAnon) and pages of mapped files, mostly library code (RssFile). The
+// memory after removal is read once the events are served and 3 s have
+// passed, as what the removal lets go is partly given back on other threads.
+// KV_BENCH_LIBRARY_HEAP=1 leaves the C library's heap as it is by default
+// instead of setting it as the program does.
 //
 //   kvdrawtime --size 1920x1080 --extent MINX,MINY,MAXX,MAXY --aa 1 --repeat 5 LAYER...
 //   kvdrawtime --size 1920x1080 --extent MINX,MINY,MAXX,MAXY --zooms 10 LAYER...
@@ -19,6 +24,7 @@
 // tan (210,180,140) with a black hairline outline, lines are blue hairlines,
 // points red squares of 4 pixels without outline; the background is white.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -46,6 +52,7 @@
 #include "engine/data/GdalSupport.h"
 #include "engine/elements/ElementClassIds.h"
 #include "platform/com/NumberChars.h"
+#include "platform/framework/HeapReturn.h"
 #include "tests/support/ProcessStatus.h"
 
 using kv::com::ComPtr;
@@ -169,6 +176,9 @@ using kv::test::statusKb;
 
 int main(int argc, char** argv)
 {
+    // The heap behaves as in the program; KV_BENCH_LIBRARY_HEAP=1 leaves the
+    // C library's own behaviour, as a baseline.
+    if (qgetenv("KV_BENCH_LIBRARY_HEAP") != "1") kv::framework::ReturnFreedHeapPromptly();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const Options o = parse(argc, argv);
@@ -178,7 +188,16 @@ int main(int argc, char** argv)
     // The start figure is taken with GDAL's drivers registered, as a peer
     // program's is once it has started: the memory over it is the layer's.
     kv::engine::ensureGdal();
-    const long startKb = statusKb("VmRSS:");
+    using kv::com::doubleToChars;
+    auto fixed1 = [](double v) { return doubleToChars(v, std::chars_format::fixed, 1); };
+    // The JSON of the memory at one stage: "<stage>_mb", "<stage>_anon_mb", "<stage>_file_mb".
+    auto memoryAt = [&](const char* stage) {
+        const std::string s = stage;
+        return ", \"" + s + "_mb\": " + fixed1(statusKb("VmRSS:") / 1024.0) + ", \"" + s +
+               "_anon_mb\": " + fixed1(statusKb("RssAnon:") / 1024.0) + ", \"" + s +
+               "_file_mb\": " + fixed1(statusKb("RssFile:") / 1024.0);
+    };
+    const std::string startMemory = memoryAt("start");
     QElapsedTimer openClock;
     openClock.start();
     try {
@@ -231,10 +250,8 @@ int main(int argc, char** argv)
         display->finishDrawing();
         return clock.nsecsElapsed() / 1e6;
     };
-    using kv::com::doubleToChars;
-    auto fixed1 = [](double v) { return doubleToChars(v, std::chars_format::fixed, 1); };
     if (o.zooms >= 0) {
-        const long openedKb = statusKb("VmRSS:");
+        const std::string openedMemory = memoryAt("opened");
         const double fullMs = draw();
         std::vector<double> zoomMs;
         const double cx = (o.extent.minx + o.extent.maxx) / 2, cy = (o.extent.miny + o.extent.maxy) / 2;
@@ -245,17 +262,22 @@ int main(int argc, char** argv)
             t->setVisibleBounds({cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2});
             zoomMs.push_back(draw());
         }
-        const long zoomedKb = statusKb("VmRSS:");
+        // The picture is this tool's, not the map's: let go of as a peer's
+        // drawing job lets go of its picture.
+        picture = QImage();
+        const std::string zoomedMemory = memoryAt("zoomed");
         map->removeAll();
-        const long removedKb = statusKb("VmRSS:");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QThread::msleep(3000);
+        QCoreApplication::processEvents();
+        const std::string removedMemory = memoryAt("removed");
         std::sort(zoomMs.begin(), zoomMs.end());
         const double zoomMedian = zoomMs.empty() ? 0 : zoomMs[zoomMs.size() / 2];
         const double zoomMax = zoomMs.empty() ? 0 : zoomMs.back();
         const std::string json = "{\"open_ms\": " + fixed1(openMs) + ", \"full_ms\": " + fixed1(fullMs) +
                                  ", \"zoom_median_ms\": " + fixed1(zoomMedian) + ", \"zoom_max_ms\": " + fixed1(zoomMax) +
-                                 ", \"start_mb\": " + fixed1(startKb / 1024.0) + ", \"opened_mb\": " + fixed1(openedKb / 1024.0) +
-                                 ", \"zoomed_mb\": " + fixed1(zoomedKb / 1024.0) + ", \"removed_mb\": " + fixed1(removedKb / 1024.0) +
-                                 ", \"peak_mb\": " + fixed1(statusKb("VmHWM:") / 1024.0) + "}\n";
+                                 startMemory + openedMemory + zoomedMemory + removedMemory + ", \"peak_mb\": " + fixed1(statusKb("VmHWM:") / 1024.0) + "}\n";
         std::fputs(json.c_str(), stdout);
         return 0;
     }

@@ -9,7 +9,10 @@ The cases, the same work on the same data on both sides:
 - geojson: a generated GeoJSON of polygons (kvmakelandgeojson, --geojson-mb,
   168 by default) opened (time; memory held then), drawn at its full extent,
   zoomed ten times (each at 0.7 of the last width about the centre; the
-  median drawing), the memory after the zooms and after the layer is removed.
+  median drawing), the memory after the zooms and after the layer is removed
+  (read on both sides once the events are served and 3 s have passed), each
+  as resident memory in all (VmRSS), the process's own (RssAnon) and pages of
+  mapped files, mostly library code (RssFile).
   Kestrava: kvdrawtime --zooms 10, drawing on its workers as the map view does,
   opening with an empty cache folder (KESTRAVA_HOME) as a first Add Data
   does. QGIS: QgsVectorLayer and QgsMapRendererParallelJob (its map canvas's
@@ -94,6 +97,11 @@ NORTH_ARROW = "/usr/share/qgis/svg/arrows/NorthArrow_02.svg"
 def rss_mb(key="VmRSS:"):
     with open("/proc/self/status") as f:
         return next(int(l.split()[1]) for l in f if l.startswith(key)) / 1024
+
+
+def memory_at(stage):
+    """The memory now, as kvdrawtime gives it: {stage_mb, stage_anon_mb, stage_file_mb}."""
+    return {f"{stage}_mb": rss_mb(), f"{stage}_anon_mb": rss_mb("RssAnon:"), f"{stage}_file_mb": rss_mb("RssFile:")}
 
 
 # ---------------------------------------------------------------- Kestrava side
@@ -183,15 +191,16 @@ def q_geojson(spec):
     from qgis.core import QgsMapRendererParallelJob, QgsMapSettings, QgsRectangle, QgsVectorLayer
     from qgis.PyQt.QtCore import QSize
     from qgis.PyQt.QtGui import QColor
+    from qgis.PyQt.QtCore import QCoreApplication, QEvent
     app = qgis_start()
-    start_mb = rss_mb()
+    memory = memory_at("start")
     t = time.perf_counter()
     layer = QgsVectorLayer(spec["path"], "land", "ogr")
     if not layer.isValid():
         raise SystemExit(f"QGIS cannot open {spec['path']}")
     layer.extent()
     open_ms = (time.perf_counter() - t) * 1000
-    opened_mb = rss_mb()
+    memory.update(memory_at("opened"))
     fill_renderer(layer)
     settings = QgsMapSettings()
     settings.setLayers([layer])
@@ -216,16 +225,19 @@ def q_geojson(spec):
     for _ in range(10):
         w, h = w * 0.7, h * 0.7
         zooms.append(draw((cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2)))
-    zoomed_mb = rss_mb()
+    memory.update(memory_at("zoomed"))
     settings.setLayers([])
     del layer
     gc.collect()
+    # The same settle as kvdrawtime's before its figure after removal.
+    QCoreApplication.sendPostedEvents(None, QEvent.DeferredDelete)
     app.processEvents()
-    removed_mb = rss_mb()
+    time.sleep(3)
+    app.processEvents()
+    memory.update(memory_at("removed"))
     zooms.sort()
-    return {"open_ms": open_ms, "full_ms": full_ms, "zoom_median_ms": zooms[len(zooms) // 2],
-            "zoom_max_ms": zooms[-1], "start_mb": start_mb, "opened_mb": opened_mb, "zoomed_mb": zoomed_mb,
-            "removed_mb": removed_mb, "peak_mb": rss_mb("VmHWM:")}
+    return dict(memory, open_ms=open_ms, full_ms=full_ms, zoom_median_ms=zooms[len(zooms) // 2],
+                zoom_max_ms=zooms[-1], peak_mb=rss_mb("VmHWM:"))
 
 
 def q_gdal_read(spec):
@@ -567,10 +579,16 @@ def main():
               qm("geojson", "zoom_median_ms"), "-")
         t.add(f"{mb} MB GeoJSON: zoom drawing (slowest of 10)", km("geojson", "zoom_max_ms"),
               qm("geojson", "zoom_max_ms"), "-")
-        held = lambda d, key: median([x[key] - x["start_mb"] for x in d.get("geojson", []) if x and key in x]) if d else None
-        for key, what in (("opened_mb", "memory after loading"), ("zoomed_mb", "memory after ten zooms"),
-                          ("removed_mb", "memory after removal")):
-            t.add(f"{mb} MB GeoJSON: {what} (over start)", held(k, key), held(q, key), "-", "MB")
+        held = lambda d, stage, part: median([x[f"{stage}{part}_mb"] - x[f"start{part}_mb"] for x in d.get("geojson", [])
+                                              if x and f"{stage}{part}_mb" in x]) if d else None
+        for stage, what in (("opened", "memory after loading"), ("zoomed", "memory after ten zooms"),
+                            ("removed", "memory after removal")):
+            t.add(f"{mb} MB GeoJSON: {what} (over start)", held(k, stage, ""), held(q, stage, ""), "-", "MB")
+            t.add("  of it own (RssAnon)", held(k, stage, "_anon"), held(q, stage, "_anon"), "-", "MB")
+            t.add("  of it mapped files (RssFile)", held(k, stage, "_file"), held(q, stage, "_file"), "-", "MB")
+        for part, what in (("", "VmRSS"), ("_anon", "RssAnon"), ("_file", "RssFile")):
+            t.add(f"{mb} MB GeoJSON: memory at start ({what})", km("geojson", f"start{part}_mb"),
+                  qm("geojson", f"start{part}_mb"), "-", "MB")
         t.add(f"{mb} MB GeoJSON: peak memory", km("geojson", "peak_mb"), qm("geojson", "peak_mb"), "-", "MB")
     if "answer" in k:
         t.add(f"answer time while loading {args.geojson_mb} MB (target < 100)", km("answer", "gap_ms"),
