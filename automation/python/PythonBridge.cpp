@@ -393,6 +393,18 @@ QStringList PythonBridge::resultOutputs(const QString& name)
     }
 }
 
+bool PythonBridge::compiles(const QString& code)
+{
+    if (!started_) return false;
+    try {
+        py::module_::import("builtins").attr("compile")(py::str(code.toStdString()), "<string>", "exec");
+        return true;
+    } catch (const std::exception&) {
+        PyErr_Clear();
+        return false;
+    }
+}
+
 void PythonBridge::deleteName(const QString& name)
 {
     if (!started_) return;
