@@ -384,7 +384,11 @@ void CPythonWindow::RunBlock()
     historyAt_ = int(history_.size());
     std::map<std::string, QString> values;
     const QString resolved = console::ResolveLayerReferences(block, layerRefs_, values);
-    const console::BlockRun wrapped = console::WrapBlock(resolved);
+    console::BlockRun wrapped = console::WrapBlock(resolved);
+    // Only an expression can take the result name: a statement with a call
+    // (raise, assert, del, if ...) would become a syntax error, so it runs as typed.
+    if (wrapped.temporary && !bridge.compiles(wrapped.code))
+        wrapped = console::BlockRun{resolved, QString(), false, wrapped.hasCall};
     const console::CapturedRun run = bridge.run(wrapped.code, values);
     const QString output = run.output.trimmed();
     AppendConsoleText(QStringLiteral("\n"), 0);

@@ -25,6 +25,15 @@ using kv::automation::python::PythonBridge;
 
 namespace {
 
+// Runs the text as the user wrote it. pybind11's exec puts a coding line before
+// the text, which moved every line a traceback or a syntax error names down by one.
+void execAsWritten(const std::string& code, const py::object& globals)
+{
+    const py::module_ builtins = py::module_::import("builtins");
+    const py::object compiled = builtins.attr("compile")(py::str(code), "<string>", "exec");
+    builtins.attr("exec")(compiled, globals);
+}
+
 // The application object kvpyd was handed (kvpy.app answers it).
 ComPtr<IDispatch>& handedApplication()
 {
@@ -251,7 +260,7 @@ CapturedRun PythonBridge::run(const QString& code, const std::map<std::string, Q
     for (const auto& [name, value] : values) globals[py::str(name)] = py::str(value.toStdString());
     std::optional<RunTicker> ticker(std::in_place);
     try {
-        py::exec(code.toStdString(), globals);
+        execAsWritten(code.toStdString(), globals);
     } catch (py::error_already_set& e) {
         if (e.matches(PyExc_SystemExit)) {
             // The interpreter would end the program from here.
@@ -381,6 +390,18 @@ QStringList PythonBridge::resultOutputs(const QString& name)
     } catch (const std::exception&) {
         PyErr_Clear();
         return {};
+    }
+}
+
+bool PythonBridge::compiles(const QString& code)
+{
+    if (!started_) return false;
+    try {
+        py::module_::import("builtins").attr("compile")(py::str(code.toStdString()), "<string>", "exec");
+        return true;
+    } catch (const std::exception&) {
+        PyErr_Clear();
+        return false;
     }
 }
 

@@ -74,6 +74,8 @@ public:
     bool addOutputsToMap();
     QStringList resultOutputs(const QString& name);
     void deleteName(const QString& name);
+    // Whether the text is Python the interpreter can compile (it is not run).
+    bool compiles(const QString& code);
 
 private:
     PythonBridge() = default;

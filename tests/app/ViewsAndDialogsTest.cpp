@@ -152,7 +152,7 @@ TEST(CNumEdit, TypingKeepsDigitsAndOnePoint)
     struct Case {
         const char* keys;
         const char* text;
-    } cases[] = {{"1.2.3", "1.23"}, {"-5", "5"}, {"a1b", "1"}, {"..", "."}};
+    } cases[] = {{"1.2.3", "1.23"}, {"-5", "5"}, {"a1b", "1"}, {"..", "."}, {"0,2", "0.2"}, {"1,2,3", "1.23"}, {"1.2,3", "1.23"}};
     for (const auto& c : cases) {
         CNumEdit edit;
         QTest::keyClicks(&edit, QString::fromUtf8(c.keys));

@@ -100,6 +100,22 @@ TEST_F(PythonBridgeTest, QuietRunsReportOutputErrorsOrUnknownError)
     EXPECT_TRUE(failed);
 }
 
+TEST_F(PythonBridgeTest, ErrorsNameTheLineTheUserWrote)
+{
+    const struct {
+        const char* code;
+        const char* line;
+    } cases[] = {
+        {"raise ValueError('first')", "line 1,"},
+        {"x = 1\nraise ValueError('second')", "line 2,"},
+        {"x = 1\ny = 2\nz = (", "line 3"},
+    };
+    for (const auto& c : cases) {
+        const QString errors = bridge().run(QString::fromLatin1(c.code)).errors;
+        EXPECT_TRUE(errors.contains(QLatin1String(c.line))) << c.code << "\n" << errors.toStdString();
+    }
+}
+
 TEST_F(PythonBridgeTest, ProgramTextsReachPythonAsValues)
 {
     const QString tricky = QStringLiteral("C:\\data\\it's \"here\"\\n'); import os; ('.shp");

@@ -79,6 +79,27 @@ TEST_F(PythonConsoleTest, EnterRunsTheLineAndShowsItsResult)
     EXPECT_TRUE(failed.endsWith(QLatin1String("\n>>> ")));
 }
 
+TEST_F(PythonConsoleTest, AStatementWithACallRunsAsTyped)
+{
+    const struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"raise ValueError('as typed')", "ValueError: as typed"},
+        {"assert len([]), 'an empty list'", "AssertionError: an empty list"},
+    };
+    for (const auto& c : cases) {
+        pane->ClearConsole();
+        const QString shown = enter(QString::fromLatin1(c.line));
+        EXPECT_TRUE(shown.contains(QLatin1String(c.error))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QLatin1String("SyntaxError"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QLatin1String("\n>>> ")));
+    }
+    // An expression still shows its value.
+    pane->ClearConsole();
+    EXPECT_TRUE(enter(QStringLiteral("max(3, 4)")).endsWith(QStringLiteral("\n4\n>>> ")));
+}
+
 TEST_F(PythonConsoleTest, ShiftEnterContinuesTheBlockAndBackspaceJoinsLines)
 {
     pane->ClearConsole();
