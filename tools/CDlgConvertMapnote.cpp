@@ -100,7 +100,8 @@ bool CDlgConvertMapnote::OnOK()
     const QString database = path_->text().trimmed();
     std::string name = nameEdit_->text().toStdString();
     // What the labels are made of, taken here; the features are read on the worker.
-    const kv::tools::LabelSource source = kv::tools::LayerLabelSource(layer_.get());
+    // The view is at the reference scale: labels of points are put where they stood on it.
+    const kv::tools::LabelSource source = kv::tools::LayerLabelSource(layer_.get(), transformation_.get());
     ComPtr<ISpatialReference> sr;
     ComPtr<IEnvelope> extent;
     if (transformation_) {

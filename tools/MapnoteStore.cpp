@@ -2,11 +2,18 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
+#include <optional>
 
 #include "common/data/FeatureAccess.h"
+#include "engine/carto/CartoXml.h"
 #include "engine/carto/ILabels.h"
 #include "engine/carto/ISymbol.h"
+#include "engine/carto/LabelLayout.h"
+#include "engine/carto/LabelPlacer.h"
+#include "engine/display/Display.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/FieldValue.h"
@@ -41,9 +48,11 @@ bool startsWithNoCase(const std::string& text, std::string_view prefix)
 }
 
 // The spot of a label on a shape: a point's own, the middle vertex of a
-// line (its first part's), a spot inside an area. False for an empty shape.
-bool labelSpot(IGeometry* shape, double& x, double& y)
+// line (its first part's), a spot inside an area. False for an empty shape;
+// isPoint tells a point's own spot (a multipoint's first).
+bool labelSpot(IGeometry* shape, double& x, double& y, bool& isPoint)
 {
+    isPoint = false;
     if (!shape || shape->isEmpty()) return false;
     ComPtr<IGeometry> g(shape);
     if (auto parts = g.query<IGeometryCollection>()) {
@@ -60,6 +69,7 @@ bool labelSpot(IGeometry* shape, double& x, double& y)
     if (auto p = g.query<IPoint>()) {
         x = p->x();
         y = p->y();
+        isPoint = true;
         return true;
     }
     if (auto line = g.query<ILineString>()) {
@@ -81,6 +91,56 @@ bool labelSpot(IGeometry* shape, double& x, double& y)
     y = (box.miny + box.maxy) / 2;
     return true;
 }
+
+// Where the labels of points stood on the source's view: each label laid
+// out by the engine's label layout at the first spot its placement gives
+// (as a drawing of the layer would try first), its centre taken back to map
+// units. Works on its own copies, so it may run on a worker.
+class PointLabelCentres {
+public:
+    explicit PointLabelCentres(const LabelSource& source)
+        : view_(source.view), symbol_(source.symbol), picture_(1, 1, QImage::Format_RGB32), painter_(&picture_),
+          display_(kv::com::make<kv::engine::Display>()), placer_(kv::com::make<kv::engine::OccupancyLabelPlacer>())
+    {
+        display_->setTransformation(view_.get());
+        display_->startDrawing(&painter_, QRect());
+        placer_->bind(display_.get());
+        symbol_->setupDraw(display_.get());
+        toDevice_ = view_->mapToDeviceTransform();
+        layout_.emplace(source.placement.get(), display_->pointsToPixels(), true);
+        point_.type = kv::engine::GeometryType::Point;
+    }
+    ~PointLabelCentres()
+    {
+        symbol_->resetDraw();
+        display_->finishDrawing();
+    }
+    PointLabelCentres(const PointLabelCentres&) = delete;
+    PointLabelCentres& operator=(const PointLabelCentres&) = delete;
+
+    // Moves (x, y) from the point to the centre of its label of that text.
+    void move(const std::string& text, double& x, double& y)
+    {
+        point_.xy = {x, y};
+        kv::engine::LabelSpot spot;
+        if (!layout_->place(point_, toDevice_, symbol_->measureText(text), placer_.get(), spot)) return;
+        const WKSPoint centre = view_->deviceToMap(spot.centre.x(), spot.centre.y());
+        if (!std::isfinite(centre.x) || !std::isfinite(centre.y)) return;
+        x = centre.x;
+        y = centre.y;
+    }
+
+private:
+    ComPtr<IDisplayTransformation> view_;
+    ComPtr<ITextSymbol> symbol_;
+    QImage picture_;  // a pixel stands in for the painting
+    QPainter painter_;
+    ComPtr<kv::engine::Display> display_;
+    ComPtr<kv::engine::OccupancyLabelPlacer> placer_;
+    QTransform toDevice_;
+    std::optional<kv::engine::LabelLayout> layout_;
+    kv::engine::GeometryBuffer point_;
+};
 
 ComPtr<IFields> mapnoteFields()
 {
@@ -141,18 +201,24 @@ bool MapnoteRun::next(int64_t done, int64_t total) const
     return true;
 }
 
-LabelSource LayerLabelSource(IFeatureLayer* layer)
+LabelSource LayerLabelSource(IFeatureLayer* layer, IDisplayTransformation* view)
 {
     LabelSource source;
     source.layer = layer;
     source.field = MapnoteLabelField(layer);
     if (source.field.empty()) return source;
-    if (auto symbol = layer->labels()->properties()->textSymbol()) {
+    auto props = layer->labels()->properties();
+    if (auto symbol = props->textSymbol()) {
         const TextFont font = symbol->font();
         source.style.font = font.name;
         source.style.size = font.size;
         source.style.color = symbol->color();
         source.style.angle = symbol->angle();
+        if (view) {
+            source.view = kv::engine::cartoxml::copyAs<IDisplayTransformation>(view);
+            source.symbol = kv::engine::cartoxml::copyAs<ITextSymbol>(symbol.get());
+            if (auto placement = props->placement()) source.placement = kv::engine::cartoxml::copyAs<IUnknown>(placement.get());
+        }
     }
     return source;
 }
@@ -166,6 +232,8 @@ std::vector<MapnoteLabel> CollectLabels(const LabelSource& source, IFeatureClass
     auto cursor = OpenFeatureCursor(reader, nullptr, source.layer);
     if (!cursor) return out;
     const WKSEnvelope box = extent ? extent->extent2D() : WKSEnvelope{};
+    std::optional<PointLabelCentres> beside;
+    if (source.view && source.symbol) beside.emplace(source);
     int64_t seen = 0;
     while (auto feature = cursor->next()) {
         if (!run.next(seen++, total)) return {};
@@ -175,19 +243,22 @@ std::vector<MapnoteLabel> CollectLabels(const LabelSource& source, IFeatureClass
         label.featureId = feature->oid();
         ComPtr<IGeometry> shape = feature->geometry();
         if (shape && mapSystem && shape->spatialReference()) shape = shape->project(mapSystem);
-        label.placed = labelSpot(shape.get(), label.x, label.y);
+        bool isPoint = false;
+        label.placed = labelSpot(shape.get(), label.x, label.y, isPoint);
         if (!label.placed && !unplaced) continue;
         if (extent && (!label.placed || label.x < box.minx || label.x > box.maxx || label.y < box.miny || label.y > box.maxy))
             continue;
+        // A point's label stood beside it; the note goes where the label was.
+        if (isPoint && beside) beside->move(label.text, label.x, label.y);
         out.push_back(std::move(label));
     }
     return out;
 }
 
 std::vector<MapnoteLabel> CollectLayerLabels(IFeatureLayer* layer, IEnvelope* extent, ISpatialReference* mapSystem,
-                                             bool unplaced)
+                                             bool unplaced, IDisplayTransformation* view)
 {
-    const LabelSource source = LayerLabelSource(layer);
+    const LabelSource source = LayerLabelSource(layer, view);
     if (source.field.empty()) return {};
     return CollectLabels(source, layer->featureClass().get(), extent, mapSystem, unplaced);
 }

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/ILabels.h"
 #include "engine/carto/MapnoteLayers.h"
 #include "engine/data/IFeature.h"
+#include "engine/display/IDisplayTransformation.h"
 #include "engine/geometry/IGeometry.h"
 
 namespace kv::tools {
@@ -68,25 +70,34 @@ struct MapnoteRun {
 // What a layer's labels are made of, taken on the interface thread: the
 // label field, the label symbol's font, size, colour and angle, and the
 // layer (its definition query). field empty: the layer shows no labels.
+// With a view (the map at the reference scale), copies of it, of the label
+// symbol and of the placement, so that a point's label can be put where it
+// stood beside the point; without one it stands on the point.
 struct LabelSource {
     IUnknown* layer = nullptr;
     std::string field;
     MapnoteLabel style;
+    kv::com::ComPtr<IDisplayTransformation> view;
+    kv::com::ComPtr<ITextSymbol> symbol;
+    kv::com::ComPtr<IUnknown> placement;
 };
-LabelSource LayerLabelSource(IFeatureLayer* layer);
+LabelSource LayerLabelSource(IFeatureLayer* layer, IDisplayTransformation* view = nullptr);
 
 // The labels of the features of reader (the layer's data or a reading copy
 // of it) as the layer's labelling shows them: the label field's text at the
-// feature's point (a point's own, a line's middle, a spot inside an area) in
-// the map's system, in the label style. extent (in the map's system) none:
-// all features; else those whose label spot falls inside. Features without
-// text are left out; those without a shape only when unplaced is false.
+// feature's point (a line's middle, a spot inside an area; for a point, the
+// centre of its label at the first spot its placement gives on the source's
+// view, else the point itself) in the map's system, in the label style.
+// extent (in the map's system) none: all features; else those whose point
+// (a point's own, a line's middle, a spot inside an area) falls inside.
+// Features without text are left out; those without a shape only when
+// unplaced is false.
 // Nothing when cancelled.
 std::vector<MapnoteLabel> CollectLabels(const LabelSource& source, IFeatureClass* reader, IEnvelope* extent,
                                         ISpatialReference* mapSystem, bool unplaced, const MapnoteRun& run = {});
 // Both at once, on the calling thread.
 std::vector<MapnoteLabel> CollectLayerLabels(IFeatureLayer* layer, IEnvelope* extent, ISpatialReference* mapSystem,
-                                             bool unplaced);
+                                             bool unplaced, IDisplayTransformation* view = nullptr);
 
 // Writes the labels as a new table of the database (made when absent). name:
 // in, the name wanted; out, the name used (made a plain identifier, and

@@ -14,6 +14,9 @@
 
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
+#include "engine/carto/CartoXml.h"
+#include "engine/carto/IFeatureRenderer.h"
+#include "engine/carto/LabelPlacements.h"
 #include "engine/carto/Labels.h"
 #include "engine/data/DataFormats.h"
 #include "engine/carto/IMap.h"
@@ -52,16 +55,19 @@ const char* kHostileName = "notes'); DROP TABLE gpkg_contents;--";
 
 class MapnoteTest : public MapContentsTest {
 protected:
-    ComPtr<IMapLayer> addLabelledPoints(bool labelled = true)
+    // The towns, or the features given, as a point layer labelled by "name".
+    ComPtr<IMapLayer> addLabelledPoints(bool labelled = true, const QString& features = {})
     {
         const QString path = QString::fromStdString(kv::test::scratchDir() + "/towns.geojson");
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral(R"({"type":"FeatureCollection","features":[)"
-                               R"({"type":"Feature","properties":{"name":"Alpha"},"geometry":{"type":"Point","coordinates":[1,2]}},)"
-                               R"({"type":"Feature","properties":{"name":%1},"geometry":{"type":"Point","coordinates":[3,4]}},)"
-                               R"({"type":"Feature","properties":{"name":""},"geometry":{"type":"Point","coordinates":[5,6]}}]})")
-                    .arg(QStringLiteral(R"("O'Brien\"; DROP TABLE gpkg_contents;--")"))
+        const QString towns =
+            QStringLiteral(R"({"type":"Feature","properties":{"name":"Alpha"},"geometry":{"type":"Point","coordinates":[1,2]}},)"
+                           R"({"type":"Feature","properties":{"name":%1},"geometry":{"type":"Point","coordinates":[3,4]}},)"
+                           R"({"type":"Feature","properties":{"name":""},"geometry":{"type":"Point","coordinates":[5,6]}})")
+                .arg(QStringLiteral(R"("O'Brien\"; DROP TABLE gpkg_contents;--")"));
+        f.write(QStringLiteral(R"({"type":"FeatureCollection","features":[%1]})")
+                    .arg(features.isEmpty() ? towns : features)
                     .toUtf8());
         f.close();
         QString reason;
@@ -308,5 +314,103 @@ TEST_F(MapnoteTest, LabelsAreWrittenWhileTheDialogAnswersAndCancelLeavesNothing)
         auto written = openMapnote(database, layers->layer(0)->name());
         ASSERT_TRUE(written);
         EXPECT_EQ(written->featureCount(nullptr), count);
+    }
+}
+
+TEST_F(MapnoteTest, NotesOfPointLabelsStandWhereTheLabelsStoodBesideThePoints)
+{
+    // Blue labels beside two green points far apart, placed three ways.
+    const std::pair<double, double> spots[] = {{0, 0}, {6, 5}};
+    auto towns = addLabelledPoints(
+        true, QStringLiteral(R"({"type":"Feature","properties":{"name":"Alpha"},"geometry":{"type":"Point","coordinates":[0,0]}},)"
+                             R"({"type":"Feature","properties":{"name":"Bravo"},"geometry":{"type":"Point","coordinates":[6,5]}})"));
+    auto source = towns.query<IFeatureLayer>();
+    auto props = source->labels()->properties();
+    auto symbol = props->textSymbol();
+    ASSERT_TRUE(symbol);
+    TextFont font = symbol->font();
+    font.name = "DejaVu Sans";
+    font.size = 16;
+    symbol->setFont(font);
+    symbol->setColor(0xFF0000);
+    auto simple = source->renderer().query<ISimpleRenderer>();
+    ASSERT_TRUE(simple);
+    simple->symbol()->setColor(0x00FF00);
+    auto view = program.view->displayTransformation();
+    view->setVisibleBounds(WKSEnvelope{-4, -2, 8, 8});
+    const QString database = QString::fromStdString(kv::test::scratchDir() + "/beside.gpkg");
+    auto blue = [](QRgb p) { return qBlue(p) > 160 && qRed(p) < 110 && qGreen(p) < 110; };
+
+    // The map drawn as the view shows it (at the reference scale) with only one layer on.
+    auto inkBoxes = [&](IMapLayer* only) {
+        auto copy = kv::engine::cartoxml::copyAs<IDisplayTransformation>(view.get());
+        auto display = kv::com::make<kv::engine::ScreenDisplay>();
+        display->setTransformation(copy.get());
+        std::vector<bool> shown;
+        for (int32_t i = 0; i < layers->count(); ++i) {
+            shown.push_back(layers->layer(i)->visible());
+            layers->layer(i)->setVisible(layers->layer(i).get() == only);
+        }
+        auto draw = map.query<IMapDraw>();
+        display->setDrawHandler([&](IDisplay* d, ICancelTracker* tr) { draw->drawLayers(d, tr); });
+        display->redraw(nullptr);
+        for (int32_t i = 0; i < layers->count(); ++i) layers->layer(i)->setVisible(shown[size_t(i)]);
+        const QImage image = display->picture().convertToFormat(QImage::Format_RGB32);
+        // The blue ink nearest each town: its label or its note.
+        std::vector<QRect> boxes;
+        for (const auto& [x, y] : spots) {
+            const QPointF at = copy->mapToDevice(x, y);
+            QRect box;
+            for (int py = std::max(0, int(at.y()) - 60); py < std::min(image.height(), int(at.y()) + 60); ++py)
+                for (int px = std::max(0, int(at.x()) - 120); px < std::min(image.width(), int(at.x()) + 120); ++px)
+                    if (blue(image.pixel(px, py))) box |= QRect(px, py, 1, 1);
+            boxes.push_back(box);
+        }
+        return boxes;
+    };
+
+    struct Case {
+        int32_t position;
+        double offset;
+        int dx, dy;  // where the label lies from its point on the screen
+    };
+    const Case cases[] = {
+        {kPointLabelTopRight, 2, 1, -1},
+        {kPointLabelLeft, 8, -1, 0},
+        {kPointLabelBottom, 4, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        auto placement = kv::engine::makeLabelPlacement(1);
+        auto point = kv::com::query<IPointLabelPlacement>(placement);
+        point->setPosition(c.position);
+        point->setOffset(c.offset);
+        props->setPlacement(placement.get());
+        mark(towns.get());
+        const int before = layers->count();
+        run(ID_LAYER_CONVERT_TO_MAPNOTE, database, QStringLiteral("beside"), 1519);
+        ASSERT_EQ(layers->count(), before + 1);
+        auto notes = layers->layer(0);
+
+        const auto labelBoxes = inkBoxes(towns.get());
+        const auto noteBoxes = inkBoxes(notes.get());
+        for (size_t i = 0; i < labelBoxes.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QRect label = labelBoxes[i], note = noteBoxes[i];
+            ASSERT_FALSE(label.isEmpty());
+            ASSERT_FALSE(note.isEmpty());
+            EXPECT_NEAR(note.left(), label.left(), 2);
+            EXPECT_NEAR(note.right(), label.right(), 2);
+            EXPECT_NEAR(note.top(), label.top(), 2);
+            EXPECT_NEAR(note.bottom(), label.bottom(), 2);
+            // Beside its point, on the placement's side, never over it.
+            const QPointF p = view->mapToDevice(spots[i].first, spots[i].second);
+            EXPECT_FALSE(QRectF(note).adjusted(-1, -1, 1, 1).contains(p));
+            if (c.dx > 0) EXPECT_GT(note.left(), p.x());
+            if (c.dx < 0) EXPECT_LT(note.right(), p.x());
+            if (c.dy > 0) EXPECT_GT(note.top(), p.y());
+            if (c.dy < 0) EXPECT_LT(note.bottom(), p.y());
+        }
+        layers->remove(notes.get());
     }
 }
