@@ -47,7 +47,12 @@ std::shared_ptr<kv::engine::OpenedAhead> readAheadOnWorker(const std::string& fi
     QElapsedTimer clock;
     clock.start();
     auto ahead = kv::engine::OpenedAhead::start({{file, {}, false, everyClass}});
-    QProgressDialog progress(QStringLiteral("Reading %1...").arg(name), QStringLiteral("Cancel"), 0, 0, parent);
+    const QString indexing = QStringLiteral("Indexing %1 for drawing...").arg(name);
+    QProgressDialog progress(indexing, QStringLiteral("Cancel"), 0, 0, parent);
+    // As wide as its longer text from the start: the window would widen when
+    // the reading turns to indexing and move Cancel from under the pointer.
+    progress.setMinimumWidth(progress.sizeHint().width());
+    progress.setLabelText(QStringLiteral("Reading %1...").arg(name));
     progress.setWindowTitle(title);
     progress.setWindowModality(Qt::WindowModal);
     progress.setAutoClose(false);
@@ -64,7 +69,7 @@ std::shared_ptr<kv::engine::OpenedAhead> readAheadOnWorker(const std::string& fi
         const int percent = ahead->percent();
         if (percent >= 0 && progress.maximum() == 0) progress.setMaximum(100);
         if (percent >= kv::engine::WholeFileCopy::kParsedPercent && progress.value() < kv::engine::WholeFileCopy::kParsedPercent)
-            progress.setLabelText(QStringLiteral("Indexing %1 for drawing...").arg(name));
+            progress.setLabelText(indexing);
         if (percent >= 0) progress.setValue(std::min(percent, 99));
     });
     poll.start();

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QImage>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QResizeEvent>
 #include <QThread>
 #include <QTreeWidget>
 #include <map>
@@ -37,6 +39,23 @@ struct LargeSource : AppTest {
     kv::test::LandGeoJson made;
     // What the progress windows were answered; how many were seen.
     int progressWindows = 0;
+    // The reading's window and its Cancel button while reading and, once it
+    // turned to indexing, then (seen by a cancel that waits for the copy).
+    struct Seen {
+        QString text;
+        int width = 0;
+        QRect cancel;
+    };
+    std::vector<Seen> seen;
+    static Seen look(QProgressDialog& progress)
+    {
+        auto* button = progress.findChild<QPushButton*>();
+        // Laid out as it would show, without waiting for the window manager.
+        progress.resize(progress.size().expandedTo(progress.minimumSize()));
+        QResizeEvent laidOut(progress.size(), progress.size());
+        QCoreApplication::sendEvent(&progress, &laidOut);
+        return {progress.labelText(), progress.width(), button ? button->geometry() : QRect()};
+    }
 
     void SetUp() override
     {
@@ -63,10 +82,15 @@ struct LargeSource : AppTest {
             EXPECT_NE(progress, nullptr) << "only the progress of the reading shows";
             if (!progress) return int(IDCANCEL);
             ++progressWindows;
+            seen.push_back(look(*progress));
             QElapsedTimer waited;
             waited.start();
             while (answer == IDCANCEL && !cancelAtOnce && progress->maximum() == 0 && d.result() == 0 && waited.elapsed() < 20000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            while (answer == IDCANCEL && !cancelAtOnce && progress->value() < kv::engine::WholeFileCopy::kParsedPercent &&
+                   d.result() == 0 && waited.elapsed() < 20000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (answer == IDCANCEL && !cancelAtOnce) seen.push_back(look(*progress));
             return answer;
         });
         p.frame->router()->execute(kv::ids::ID_FILE_ADD_LAYER);
@@ -122,6 +146,12 @@ TEST_F(LargeSource, CancelLeavesNothingAndAnAddedLayerDrawsFromItsCopyUntilRemov
     UiSeam::clearLog();
     addData(source, IDCANCEL);
     EXPECT_EQ(progressWindows, 1) << "the reading shows its progress";
+    // Cancel stays where the user aims at it when the reading turns to indexing.
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].text.startsWith(QStringLiteral("Reading"))) << seen[0].text.toStdString();
+    EXPECT_TRUE(seen[1].text.startsWith(QStringLiteral("Indexing"))) << seen[1].text.toStdString();
+    EXPECT_EQ(seen[1].width, seen[0].width) << "the window keeps its width";
+    EXPECT_EQ(seen[1].cancel, seen[0].cancel) << "Cancel keeps its place";
     EXPECT_TRUE(layers().empty()) << "a cancelled reading adds no layer";
     // The cancel is not waited for: the worker removes its copy at its next step.
     waitForWorkers();
