@@ -65,7 +65,7 @@ public:
     bool wideInteger(int field) const { return wide_[static_cast<size_t>(field)] != 0; }
     OGRLayer* layer() const { return layer_; }
     Geodatabase& geodatabase() const { return gdb_; }
-    bool claimReader();  // false when another cursor reads the layer now
+    bool claimReader();  // false when another cursor (of any handle) reads the layer now
     void releaseReader();
     // Fields the cursor that holds the layer does not read (empty: all are
     // read). Rows fetched by identifier meanwhile still come whole.
@@ -74,6 +74,7 @@ public:
 private:
     void readSchema();
     GdbResult prepareWrite();
+    GdbResult prepareSchemaChange();
 
     Geodatabase& gdb_;
     OGRLayer* layer_;
@@ -82,8 +83,6 @@ private:
     std::vector<int> ogrIndex_;
     std::vector<uint8_t> wide_;
     int geometryField_ = -1;
-    bool readerBusy_ = false;
-    std::vector<std::string> ignored_;
     // Types given to fields the driver keeps as strings (GUID, global identifier, XML).
     std::vector<std::pair<std::string, GdbFieldType>> declared_;
     GdbWriteLock lock_;

@@ -1004,6 +1004,7 @@ HRESULT GdbFeatureClass::addField(IField* field)
     // Rows read with the old fields go before the fields change.
     for (GdbFeature* f : live_) f->releaseRow();
     const GdbResult r = table_->addField(def);
+    if (r == kGdbSchemaLockConflict) return refuse(r, "fields cannot be added while the table is open elsewhere");
     if (r != kGdbOk) return refuse(r, "field " + def.name + " cannot be added (" + GdbWorkspace::errorMessage(r) + ")");
     if (!editing_) table_->freeWriteLock();
     readSchema();
@@ -1024,6 +1025,7 @@ HRESULT GdbFeatureClass::deleteField(const FieldValue& which)
     // Rows read with the old fields go before the fields change.
     for (GdbFeature* f : live_) f->releaseRow();
     const GdbResult r = table_->deleteField(name);
+    if (r == kGdbSchemaLockConflict) return refuse(r, "fields cannot be deleted while the table is open elsewhere");
     if (r != kGdbOk) return refuse(r, "field " + name + " cannot be deleted (" + GdbWorkspace::errorMessage(r) + ")");
     if (!editing_) table_->freeWriteLock();
     readSchema();

@@ -195,6 +195,11 @@ void GdbWorkspaceObject::deleteTable(const std::string& name)
                            workspace_.path() + ": " + bare +
                                " is a feature dataset; deleting feature datasets is not supported here");
     const GdbResult r = workspace_.deleteTable(bare);
+    if (r == kGdbSchemaLockConflict || r == kGdbLockConflict)
+        throw ComError(r, IDBWorkspace::iid,
+                       workspace_.path() + ": " + bare +
+                           (r == kGdbLockConflict ? " is being edited; it cannot be deleted now"
+                                                  : " is open in a layer or table; remove it first to delete it"));
     if (r != kGdbOk && r != kGdbTableNotFound && r != code(0x80040952))
         throw ComError(r, IDBWorkspace::iid,
                        workspace_.path() + ": " + bare + " cannot be deleted (" + GdbWorkspace::errorMessage(r) + ")");

@@ -191,6 +191,30 @@ TEST_F(ClassFixture, AFeatureReadWithSomeFieldsKeepsTheOthersWhenStored)
     EXPECT_EQ(stored("towns", "AREA").at(1), "1.5");
 }
 
+TEST_F(ClassFixture, TwoClassesOfOneTableNeitherMoveNorThinEachOthersRows)
+{
+    // Two layers of one class, as a document may hold them.
+    auto a = openClass("towns"), b = openClass("towns");
+    const int32_t name = field(a.get(), "NAME"), pop = field(a.get(), "POP");
+    auto some = kv::com::make<kv::engine::SpatialFilter>();
+    some->setSubFields("NAME");
+    auto first = a->search(some.get());
+    EXPECT_EQ(first->next()->oid(), 1);
+    EXPECT_EQ(b->featureCount(nullptr), 3);
+    auto second = b->search(nullptr);
+    EXPECT_EQ(second->next()->oid(), 1);
+    EXPECT_EQ(first->next()->oid(), 2);
+    EXPECT_EQ(second->next()->oid(), 2);
+    EXPECT_EQ(std::get<int64_t>(b->row(2)->value(pop)), 300);
+    // A row the second class changes keeps the fields the first one's cursor leaves unread.
+    auto f = b->row(0).query<IFeature>();
+    f->setValue(name, std::string("Alpha changed"));
+    f->store();
+    EXPECT_EQ(first->next()->oid(), 3);
+    EXPECT_EQ(stored("towns", "POP").at(1), "100");
+    EXPECT_EQ(stored("towns", "NAME").at(1), "Alpha changed");
+}
+
 TEST_F(ClassFixture, EditSessionKeepsChangesUntilSavedAndSaveWritesThemToTheFiles)
 {
     auto fc = openClass("towns");
