@@ -313,6 +313,8 @@ GdbResult GdbTable::setWriteLock()
     return lock_.acquire(gdb_.folder(), std::string("\\") + layer_->GetName());
 }
 
+void GdbTable::flush() { layer_->SyncToDisk(); }
+
 GdbResult GdbTable::freeWriteLock()
 {
     if (lock_.held()) layer_->SyncToDisk();

@@ -52,6 +52,8 @@ public:
     bool isEditable() const;
     GdbResult setWriteLock();
     GdbResult freeWriteLock();
+    // What was written reaches the files; the write lock stays held.
+    void flush();
     GdbResult addField(const GdbFieldDef& field);
     GdbResult deleteField(const std::string& name);
     // Renames and widens a field; a change of type is refused with

@@ -641,9 +641,9 @@ HRESULT GdbFeatureClass::saveEdits()
             newIds.add(id, stored);
         }
         if (ds->CommitTransaction() != OGRERR_NONE) fail(STG_E_WRITEFAULT, "the changes could not be written");
-        // Written through to the files; the session goes on under its lock.
-        table_->freeWriteLock();
-        table_->setWriteLock();
+        // Written through to the files; the session goes on under its lock,
+        // which is kept throughout so that no other editor slips in.
+        table_->flush();
     } catch (const ComError& e) {
         ds->RollbackTransaction();
         fileIndexed_ = positioned_ = false;

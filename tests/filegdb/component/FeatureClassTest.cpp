@@ -17,6 +17,8 @@
 #include "engine/data/IFeature.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/Geometries.h"
+#include "filegdb/api/GdbTable.h"
+#include "filegdb/api/Geodatabase.h"
 #include "filegdb/component/GdbFeatureClass.h"
 #include "filegdb/component/GdbWorkspaceObject.h"
 #include "platform/com/ComError.h"
@@ -252,7 +254,49 @@ TEST_F(ClassFixture, EditSessionKeepsChangesUntilSavedAndSaveWritesThemToTheFile
     ASSERT_EQ(names.count(4), 1u);
     EXPECT_EQ(names.at(4), "Delta");
     EXPECT_EQ(stored("towns", "POP").at(4), "7");
+    // The session goes on under its lock: another program cannot start editing.
+    {
+        std::unique_ptr<Geodatabase> other;
+        std::unique_ptr<GdbTable> theirs;
+        ASSERT_EQ(Geodatabase::open(folder, other), kGdbOk);
+        ASSERT_EQ(other->openTable("\\towns", theirs), kGdbOk);
+        EXPECT_EQ(theirs->setWriteLock(), kGdbLockConflict);
+    }
     EXPECT_EQ(fc->stopEditing(), S_OK);
+}
+
+TEST_F(ClassFixture, ASaveThatFailsPartWayLeavesTheFilesAndTheClassAsTheyWere)
+{
+    auto fc = openClass("towns");
+    bool started = false;
+    ASSERT_EQ(fc->startEditing(started), S_OK);
+    ASSERT_TRUE(started);
+    const int32_t name = field(fc.get(), "NAME");
+    for (int32_t position : {0, 1}) {
+        auto f = fc->row(position).query<IFeature>();
+        f->setValue(name, std::string("changed"));
+        f->store();
+    }
+    {
+        // Another program takes away the second row meanwhile.
+        GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        ASSERT_EQ(ds->GetLayerByName("towns")->DeleteFeature(2), OGRERR_NONE);
+    }
+    kv::com::clearErrorInfo();
+    EXPECT_EQ(fc->saveEdits(), S_FALSE);
+    const auto why = kv::com::takeErrorInfo();
+    ASSERT_TRUE(why);
+    EXPECT_NE(std::string(why->what()).find("row 2"), std::string::npos) << why->what();
+    // Nothing of the save reached the files; the class still reads them.
+    const auto names = stored("towns", "NAME");
+    EXPECT_EQ(names.at(1), "Alpha");
+    EXPECT_EQ(names.count(2), 0u);
+    auto cursor = fc->search(nullptr);
+    int rows = 0;
+    while (auto f = cursor->next()) ++rows;
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(fc->stopEditing(), S_OK);
+    EXPECT_EQ(std::get<std::string>(fc->row(0)->value(name)), "Alpha");
 }
 
 TEST_F(ClassFixture, UndoRedoAndStoppingWithoutSavingLeaveTheFilesAlone)
