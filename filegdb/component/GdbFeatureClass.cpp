@@ -1,5 +1,6 @@
 #include "filegdb/component/GdbFeatureClass.h"
 
+#include <cpl_string.h>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
@@ -292,7 +293,9 @@ FieldValue GdbFeatureClass::storedValue(int32_t position, const FieldValue& valu
     const std::string* given = std::get_if<std::string>(&value);
     std::string converted;
     if (!given) given = &(converted = kv::engine::toText(value));
-    if (def.type == GdbFieldType::String && def.length > 0 && given->size() > size_t(def.length))
+    // A width counts characters, as the driver measures them, not UTF-8 bytes.
+    if (def.type == GdbFieldType::String && def.length > 0 && given->size() > size_t(def.length) &&
+        CPLStrlenUTF8(given->c_str()) > def.length)
         throw ComError(E_INVALIDARG, IFeature::iid,
                        "The text is longer than field " + def.name + " takes (" + std::to_string(def.length) + ")");
     return given == &converted ? FieldValue(std::move(converted)) : value;

@@ -339,6 +339,20 @@ TEST_F(ClassFixture, ValuesAFieldCannotTakeAreRefusedWithoutChangingTheFeature)
     EXPECT_EQ(std::get<std::string>(f->value(field(fc.get(), "NAME"))), "Alpha");
 }
 
+TEST_F(ClassFixture, TextFitsAFieldByItsCharactersNotItsBytes)
+{
+    auto fc = openClass("towns");
+    const int32_t name = field(fc.get(), "NAME");  // 20 characters wide
+    std::string twenty;
+    for (int i = 0; i < 20; ++i) twenty += "\u011f";  // two bytes each in UTF-8
+    auto f = fc->row(0).query<IFeature>();
+    ASSERT_NO_THROW(f->setValue(name, twenty));
+    f->store();
+    EXPECT_EQ(stored("towns", "NAME").at(1), twenty);
+    EXPECT_THROW(f->setValue(name, twenty + "x"), kv::com::ComError);
+    EXPECT_EQ(std::get<std::string>(f->value(name)), twenty);
+}
+
 TEST_F(ClassFixture, WorkspaceListsOpensAndRefusesToDeleteAFeatureDataset)
 {
     auto ws = kv::com::make<GdbWorkspaceObject>();
