@@ -411,13 +411,37 @@ const std::vector<int64_t>& GdbFeatureClass::positions()
     return positions_;
 }
 
+void GdbFeatureClass::wroteOutside()
+{
+    ++outsideWrites_;
+    if ((outsideWrites_ & (outsideWrites_ - 1)) != 0) return;
+    heldOutside_ = false;
+    table_->freeWriteLock();
+}
+
+void GdbFeatureClass::releaseOutside()
+{
+    outsideWrites_ = 0;
+    if (!heldOutside_) return;
+    heldOutside_ = false;
+    if (!editing_) table_->freeWriteLock();
+}
+
+void GdbFeatureClass::flush()
+{
+    closeInserts();
+    releaseOutside();
+}
+
 ComPtr<IFeatureCursor> GdbFeatureClass::search(IFeatureFilter* filter)
 {
+    releaseOutside();
     return kv::com::make<GdbCursor>(this, filter).query<IFeatureCursor>();
 }
 
 ComPtr<ITableCursor> GdbFeatureClass::rows(IFeatureFilter* filter)
 {
+    releaseOutside();
     return kv::com::make<GdbCursor>(this, filter).query<ITableCursor>();
 }
 
@@ -503,6 +527,8 @@ HRESULT GdbFeatureClass::startEditing(bool& started)
         return S_OK;
     }
     editing_ = true;
+    heldOutside_ = false;  // the session holds it now
+    outsideWrites_ = 0;
     started = true;
     return S_OK;
 }
@@ -766,6 +792,7 @@ int64_t GdbFeatureClass::storeRow(int64_t oid, bool isNew, const std::vector<Fie
     }
     // Outside a session the row is written at once.
     if (!supportsEditing()) fail(kGdbWorkspaceReadOnly, "the table cannot be written");
+    heldOutside_ = true;  // whatever the write takes, flush lets go
     GdbRow row;
     if (isNew) {
         table_->createRowObject(row);
@@ -776,8 +803,8 @@ int64_t GdbFeatureClass::storeRow(int64_t oid, bool isNew, const std::vector<Fie
     const GdbResult r = isNew ? table_->insert(row) : table_->update(row);
     if (r != kGdbOk) fail(r, "the row cannot be written (" + GdbWorkspace::errorMessage(r) + ")");
     if (isNew) row.getOID(oid);
-    table_->freeWriteLock();
     fileIndexed_ = positioned_ = false;
+    wroteOutside();
     return oid;
 }
 
@@ -795,10 +822,11 @@ void GdbFeatureClass::deleteRow(int64_t oid)
         return;
     }
     if (!supportsEditing()) fail(kGdbWorkspaceReadOnly, "the table cannot be written");
+    heldOutside_ = true;
     const GdbResult r = table_->deleteRow(oid);
-    table_->freeWriteLock();
     if (r != kGdbOk) fail(r, "row " + std::to_string(oid) + " cannot be deleted");
     fileIndexed_ = positioned_ = false;
+    wroteOutside();
 }
 
 void GdbFeatureClass::addEditObserver(IFeatureEditObserver* observer)
@@ -1010,6 +1038,7 @@ HRESULT GdbFeatureClass::addField(IField* field)
     if (r == kGdbSchemaLockConflict) return refuse(r, "fields cannot be added while the table is open elsewhere");
     if (r != kGdbOk) return refuse(r, "field " + def.name + " cannot be added (" + GdbWorkspace::errorMessage(r) + ")");
     if (!editing_) table_->freeWriteLock();
+    heldOutside_ = false;
     readSchema();
     history_.clear();
     applied_ = 0;
@@ -1031,6 +1060,7 @@ HRESULT GdbFeatureClass::deleteField(const FieldValue& which)
     if (r == kGdbSchemaLockConflict) return refuse(r, "fields cannot be deleted while the table is open elsewhere");
     if (r != kGdbOk) return refuse(r, "field " + name + " cannot be deleted (" + GdbWorkspace::errorMessage(r) + ")");
     if (!editing_) table_->freeWriteLock();
+    heldOutside_ = false;
     readSchema();
     // Operations taken back hold rows of the old fields: they cannot come back.
     history_.clear();

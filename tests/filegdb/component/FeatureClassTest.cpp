@@ -217,6 +217,51 @@ TEST_F(ClassFixture, TwoClassesOfOneTableNeitherMoveNorThinEachOthersRows)
     EXPECT_EQ(stored("towns", "NAME").at(1), "Alpha changed");
 }
 
+TEST_F(ClassFixture, ALongRunOfWritesOutsideASessionReachesTheFilesByFlushOrTheNextSearch)
+{
+    auto fc = openClass("towns");
+    const int32_t name = field(fc.get(), "NAME");
+    std::unique_ptr<Geodatabase> other;
+    std::unique_ptr<GdbTable> theirs;
+    ASSERT_EQ(Geodatabase::open(folder, other), kGdbOk);
+    ASSERT_EQ(other->openTable("\\towns", theirs), kGdbOk);
+    const auto add = [&](const char* n) {
+        auto f = fc->newFeature();
+        f->setValue(name, std::string(n));
+        f->setGeometry(kv::engine::makePoint(20, 60).get());
+        f->store();
+    };
+    // A single store is in the files at once, and the table free for others.
+    add("Delta");
+    EXPECT_EQ(stored("towns", "NAME").at(4), "Delta");
+    EXPECT_EQ(theirs->setWriteLock(), kGdbOk);
+    theirs->freeWriteLock();
+    // Further in a run the table is held between syncs; flush ends the run.
+    add("Epsilon");
+    auto changed = fc->row(0).query<IFeature>();
+    changed->setValue(name, std::string("Alpha changed"));
+    changed->store();
+    EXPECT_EQ(theirs->setWriteLock(), kGdbLockConflict);
+    fc->flush();
+    EXPECT_EQ(theirs->setWriteLock(), kGdbOk);
+    theirs->freeWriteLock();
+    auto names = stored("towns", "NAME");
+    EXPECT_EQ(names.size(), 5u);
+    EXPECT_EQ(names.at(1), "Alpha changed");
+    EXPECT_EQ(names.at(5), "Epsilon");
+    // A caller that never flushes lets go when it reads again.
+    fc->flush();
+    add("Zeta");
+    add("Eta");
+    fc->row(1).query<IFeature>()->deleteFeature();
+    EXPECT_EQ(theirs->setWriteLock(), kGdbLockConflict);
+    auto cursor = fc->search(nullptr);
+    EXPECT_EQ(theirs->setWriteLock(), kGdbOk);
+    names = stored("towns", "NAME");
+    EXPECT_EQ(names.count(2), 0u);
+    EXPECT_EQ(names.size(), 6u);
+}
+
 TEST_F(ClassFixture, EditSessionKeepsChangesUntilSavedAndSaveWritesThemToTheFiles)
 {
     auto fc = openClass("towns");
