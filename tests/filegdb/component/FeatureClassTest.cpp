@@ -430,6 +430,25 @@ TEST_F(ClassFixture, WorkspaceListsOpensAndRefusesToDeleteAFeatureDataset)
     EXPECT_EQ(std::count(names.begin(), names.end(), "notes"), 0);
 }
 
+TEST_F(ClassFixture, ATableInUseIsNotDeletedAndTheUserIsToldWhy)
+{
+    auto ws = kv::com::make<GdbWorkspaceObject>();
+    ASSERT_TRUE(ws->open(folder));
+    auto notes = ws->openClass("notes");
+    ASSERT_TRUE(notes);
+    try {
+        ws->deleteTable("notes");
+        ADD_FAILURE() << "a table in use was deleted";
+    } catch (const kv::com::ComError& e) {
+        EXPECT_NE(std::string(e.what()).find("notes is open"), std::string::npos) << e.what();
+    }
+    // Still readable after the refusal.
+    EXPECT_EQ(kv::com::query<ITable>(notes.get())->rowCount(), 1);
+    notes = nullptr;
+    ws->deleteTable("notes");
+    EXPECT_FALSE(ws->openClass("notes"));
+}
+
 namespace {
 // Notes what the class tells its observers.
 struct NotedEdits : IFeatureEditObserver {
