@@ -200,6 +200,8 @@ GdbResult GdbTable::getRowCount(int64_t& count) const
     return count < 0 ? kGdbFail : kGdbOk;
 }
 
+uint64_t GdbTable::generation() const { return gdb_.layerUse(layer_).generation; }
+
 bool GdbTable::claimReader()
 {
     Geodatabase::LayerUse& use = gdb_.layerUse(layer_);
@@ -285,6 +287,7 @@ GdbResult GdbTable::insert(GdbRow& row)
     if (!row.feature_ || row.table_ != this) return kGdbInvalidArg;
     if (const GdbResult r = prepareWrite(); r != kGdbOk) return r;
     row.feature_->SetFID(OGRNullFID);
+    ++gdb_.layerUse(layer_).generation;
     return layer_->CreateFeature(row.feature_.get()) == OGRERR_NONE ? kGdbOk : kGdbFail;
 }
 
@@ -292,6 +295,7 @@ GdbResult GdbTable::update(GdbRow& row)
 {
     if (!row.feature_ || row.table_ != this || row.feature_->GetFID() == OGRNullFID) return kGdbInvalidArg;
     if (const GdbResult r = prepareWrite(); r != kGdbOk) return r;
+    ++gdb_.layerUse(layer_).generation;
     const OGRErr e = layer_->SetFeature(row.feature_.get());
     return e == OGRERR_NONE ? kGdbOk : e == OGRERR_NON_EXISTING_FEATURE ? kGdbTableNotFound : kGdbFail;
 }
@@ -299,6 +303,7 @@ GdbResult GdbTable::update(GdbRow& row)
 GdbResult GdbTable::deleteRow(int64_t oid)
 {
     if (const GdbResult r = prepareWrite(); r != kGdbOk) return r;
+    ++gdb_.layerUse(layer_).generation;
     const OGRErr e = layer_->DeleteFeature(oid);
     return e == OGRERR_NONE ? kGdbOk : e == OGRERR_NON_EXISTING_FEATURE ? kGdbTableNotFound : kGdbFail;
 }

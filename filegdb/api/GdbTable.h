@@ -67,6 +67,8 @@ public:
     bool wideInteger(int field) const { return wide_[static_cast<size_t>(field)] != 0; }
     OGRLayer* layer() const { return layer_; }
     Geodatabase& geodatabase() const { return gdb_; }
+    // Changes whenever a row is written through any handle of the table.
+    uint64_t generation() const;
     bool claimReader();  // false when another cursor (of any handle) reads the layer now
     void releaseReader();
     // Fields the cursor that holds the layer does not read (empty: all are

@@ -5,6 +5,7 @@
 // "Feature Dataset". Every operation answers with a result code.
 // Not offered by the driver, and refused with kGdbNotImplemented: deleting a
 // feature dataset and writing multipatches.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,6 +56,7 @@ public:
         bool reading = false;   // a cursor walks the layer itself
         bool filtered = false;  // with an attribute clause
         std::vector<std::string> ignored;
+        uint64_t generation = 0;  // raised by every write through any handle
     };
     LayerUse& layerUse(OGRLayer* layer) { return uses_[layer]; }
     void dropHandle(OGRLayer* layer);

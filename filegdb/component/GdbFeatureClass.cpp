@@ -382,8 +382,9 @@ bool GdbFeatureClass::fetchRow(int64_t oid, GdbRow& row) { return table_->getRow
 
 const std::vector<int64_t>& GdbFeatureClass::positions()
 {
-    if (!fileIndexed_) {
+    if (!fileIndexed_ || indexedGeneration_ != table_->generation()) {
         // One pass over the identifiers alone; kept until the file changes.
+        indexedGeneration_ = table_->generation();
         fileOids_.clear();
         fileMaxOid_ = 0;
         GdbEnumRows rows;

@@ -230,6 +230,9 @@ private:
 
     std::vector<int64_t> fileOids_;
     bool fileIndexed_ = false;
+    // The table's generation when it was indexed: another handle's writes
+    // (a second layer of the same table) make the index stale.
+    uint64_t indexedGeneration_ = 0;
     std::vector<int64_t> positions_;
     bool positioned_ = false;
     int64_t fileMaxOid_ = 0;

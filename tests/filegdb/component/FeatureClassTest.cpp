@@ -262,6 +262,25 @@ TEST_F(ClassFixture, ALongRunOfWritesOutsideASessionReachesTheFilesByFlushOrTheN
     EXPECT_EQ(names.size(), 6u);
 }
 
+TEST_F(ClassFixture, RowsByPositionFollowWritesMadeThroughAnotherClassOfTheTable)
+{
+    auto shown = openClass("towns"), written = openClass("towns");
+    const int32_t name = field(shown.get(), "NAME");
+    EXPECT_EQ(shown->row(2)->id(), 3);  // its positions are known now
+    auto f = written->newFeature();
+    f->setValue(name, std::string("Delta"));
+    f->setGeometry(kv::engine::makePoint(20, 60).get());
+    f->store();
+    written->row(0).query<IFeature>()->deleteFeature();
+    written->flush();
+    EXPECT_EQ(shown->featureCount(nullptr), 3);
+    ASSERT_TRUE(shown->row(0));
+    EXPECT_EQ(shown->row(0)->id(), 2);
+    ASSERT_TRUE(shown->row(2));
+    EXPECT_EQ(std::get<std::string>(shown->row(2)->value(name)), "Delta");
+    EXPECT_FALSE(shown->row(3));
+}
+
 TEST_F(ClassFixture, EditSessionKeepsChangesUntilSavedAndSaveWritesThemToTheFiles)
 {
     auto fc = openClass("towns");
