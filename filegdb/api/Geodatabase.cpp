@@ -335,8 +335,11 @@ GdbResult Geodatabase::createTable(const std::string& path, const std::vector<Gd
         note();
         return kGdbTableInvalidName;
     }
+    // Named as the driver made it, which may differ from the name asked for.
+    auto named = parts;
+    named.back() = layer->GetName();
     std::string full;
-    for (const auto& p : parts) full += "\\" + p;
+    for (const auto& p : named) full += "\\" + p;
     auto made = std::make_unique<GdbTable>(*this, layer, full);
     for (const auto& f : fields) {
         if (f.type == GdbFieldType::OID || f.type == GdbFieldType::Geometry) continue;

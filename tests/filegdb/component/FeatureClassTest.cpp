@@ -468,6 +468,19 @@ TEST_F(ClassFixture, ATableInUseIsNotDeletedAndTheUserIsToldWhy)
     EXPECT_FALSE(ws->openClass("notes"));
 }
 
+TEST_F(ClassFixture, AClassNamedWithSpacesIsMadeAndHandedBack)
+{
+    auto ws = kv::com::make<GdbWorkspaceObject>();
+    ASSERT_TRUE(ws->open(folder));
+    auto fields = kv::com::make<kv::engine::FieldsEdit>();
+    fields->add(kv::com::make<kv::engine::FieldDefinition>("road name", kv::engine::kFieldTypeText, 10));
+    auto made = ws->createClass("main roads", "", kGeometryLine, fields.get());
+    ASSERT_TRUE(made);
+    auto table = kv::com::query<IStandaloneTable>(made.get());
+    const auto names = ws->names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), table->name()), 1) << table->name();
+}
+
 namespace {
 // Notes what the class tells its observers.
 struct NotedEdits : IFeatureEditObserver {
