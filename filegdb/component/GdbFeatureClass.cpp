@@ -978,7 +978,11 @@ void GdbFeatureClass::insert(IFeature* feature)
             insertSource_ = from;
             insertMap_.assign(size_t(from ? from->count() : 0), -1);
             for (size_t i = 0; i < insertMap_.size(); ++i)
-                if (auto f = from->field(int32_t(i))) insertMap_[i] = fields_->find(f->name());
+                if (auto f = from->field(int32_t(i))) {
+                    // A class made from these fields may hold them renamed.
+                    insertMap_[i] = fields_->find(f->name());
+                    if (insertMap_[i] < 0) insertMap_[i] = fields_->find(storedFieldName(f->name()));
+                }
         }
         // Converted into one row kept for the purpose, refilled each time.
         insertScratch_.values.assign(size_t(fieldCount()), FieldValue());

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/data/DataFormats.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/Fields.h"
 #include "engine/data/IFeature.h"
@@ -647,6 +648,45 @@ TEST_F(ClassFixture, FeaturesOfAnotherClassAreInsertedByFieldNameOutsideASession
     EXPECT_EQ(names.at(5), "Copied");
     EXPECT_EQ(stored("towns", "POP").at(4), "12");
     EXPECT_EQ(stored("towns", "POP").at(5), "13");
+}
+
+TEST_F(ClassFixture, FeaturesInsertedIntoAClassMadeFromTheirFieldsKeepValuesOfRenamedFields)
+{
+    // A source of another format whose field names the geodatabase changes.
+    auto fields = kv::com::make<kv::engine::FieldsEdit>();
+    for (const char* n : {"DATE", "road name", "COUNT"})
+        fields->add(kv::com::make<kv::engine::FieldDefinition>(n, kv::engine::kFieldTypeText, 10));
+    kv::engine::NewClass spec;
+    spec.path = dir.filePath("visits.kvg").toStdString();
+    spec.kind = kGeometryPoint;
+    spec.fields = fields.get();
+    auto source = kv::engine::dataFormats().byId("kvg")->create(spec);
+    ASSERT_TRUE(source);
+    {
+        auto f = source->newFeature();
+        f->setValue(field(source.get(), "DATE"), std::string("spring"));
+        f->setValue(field(source.get(), "road name"), std::string("Main"));
+        f->setValue(field(source.get(), "COUNT"), std::string("4"));
+        f->setGeometry(kv::engine::makePoint(1, 2).get());
+        f->store();
+        kv::com::query<IFeatureClassEdit>(source.get())->flush();
+    }
+    auto ws = kv::com::make<GdbWorkspaceObject>();
+    ASSERT_TRUE(ws->open(folder));
+    auto made = kv::com::query<IFeatureClass>(ws->createClass("copies", "", kGeometryPoint, fields.get()).get());
+    ASSERT_TRUE(made);
+    auto cursor = source->search(nullptr);
+    auto edit = kv::com::query<IFeatureClassEdit>(made.get());
+    int copied = 0;
+    while (auto f = cursor->next()) {
+        edit->insert(f.get());
+        ++copied;
+    }
+    edit->flush();
+    ASSERT_EQ(copied, 1);
+    EXPECT_EQ(stored("copies", "DATE_").at(1), "spring");
+    EXPECT_EQ(stored("copies", "road_name").at(1), "Main");
+    EXPECT_EQ(stored("copies", "COUNT").at(1), "4");
 }
 
 TEST_F(ClassFixture, DatesAreKeptInOneFormAndSavedAsGivenThroughARunOfInserts)
