@@ -123,6 +123,16 @@ void GdbFeatureClass::fail(HRESULT hr, const std::string& what) const
 
 void GdbFeatureClass::open(const std::string& folder, const std::string& name)
 {
+    if (table_) {
+        // Opened again (a document loaded into it): the old table goes before
+        // its geodatabase may close, and with it what its session kept.
+        for (GdbFeature* f : live_) f->releaseRow();
+        dropEdits();
+        editing_ = heldOutside_ = false;
+        outsideWrites_ = 0;
+        table_.reset();
+        fileIndexed_ = positioned_ = false;
+    }
     folder_ = folder;
     name_ = !name.empty() && name[0] == '\\' ? name.substr(1) : name;
     if (!workspace_.open(folder)) fail(E_FAIL, "not a file geodatabase that can be read");

@@ -21,6 +21,7 @@
 #include "filegdb/api/GdbTable.h"
 #include "filegdb/api/Geodatabase.h"
 #include "filegdb/component/GdbFeatureClass.h"
+#include "filegdb/component/GdbWorkspace.h"
 #include "filegdb/component/GdbWorkspaceObject.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ErrorInfo.h"
@@ -280,6 +281,22 @@ TEST_F(ClassFixture, RowsByPositionFollowWritesMadeThroughAnotherClassOfTheTable
     ASSERT_TRUE(shown->row(2));
     EXPECT_EQ(std::get<std::string>(shown->row(2)->value(name)), "Delta");
     EXPECT_FALSE(shown->row(3));
+}
+
+TEST_F(ClassFixture, AClassOpenedAgainOnAnotherGeodatabaseReadsThatOne)
+{
+    const std::string second = dir.filePath("second.gdb").toStdString();
+    {
+        GdbWorkspace ws;
+        ASSERT_TRUE(ws.create(second));
+        ASSERT_EQ(ws.createClass("memos", "", 0, {{"TEXT", 8, 20}}, {}, nullptr), kGdbOk);
+    }
+    auto fc = openClass("towns");
+    EXPECT_EQ(fc->row(0)->id(), 1);
+    fc->open(second, "memos");
+    EXPECT_EQ(fc->geometryKind(), kGeometryNone);
+    EXPECT_EQ(fc->rowCount(), 0);
+    EXPECT_EQ(fc->path(), second);
 }
 
 TEST_F(ClassFixture, EditSessionKeepsChangesUntilSavedAndSaveWritesThemToTheFiles)
