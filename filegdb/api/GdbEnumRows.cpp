@@ -82,6 +82,7 @@ GdbResult GdbEnumRows::start(GdbTable& table, const std::string& subfields, cons
         close();
         return kGdbInvalidSql;
     }
+    if (ownsReader_) table.geodatabase().layerUse(layer_).filtered = !where.empty();
     layer_->ResetReading();
     return kGdbOk;
 }

@@ -35,6 +35,7 @@ inline constexpr GdbResult kGdbFieldNotEditable = code(0x80040658);
 inline constexpr GdbResult kGdbInvalidSql = code(0x80040207);
 inline constexpr GdbResult kGdbSpatialRefInvalid = code(0x80041204);
 inline constexpr GdbResult kGdbLockConflict = code(0x8004022D);
+inline constexpr GdbResult kGdbSchemaLockConflict = code(0x80040216);  // another handle has the table open
 inline constexpr GdbResult kGdbObjectNotLocked = code(0x80040218);
 inline constexpr GdbResult kGdbWorkspaceReadOnly = code(0x80040263);
 inline constexpr GdbResult kGdbNoRow = 1;      // an enumeration has no further row

@@ -65,12 +65,14 @@ void storedStringTypes(const std::string& xml, std::vector<std::pair<std::string
 GdbTable::GdbTable(Geodatabase& gdb, OGRLayer* layer, std::string path)
     : gdb_(gdb), layer_(layer), path_(std::move(path))
 {
+    ++gdb_.layerUse(layer_).handles;
     readSchema();
 }
 
 GdbTable::~GdbTable()
 {
     if (lock_.held()) layer_->SyncToDisk();
+    gdb_.dropHandle(layer_);
 }
 
 void GdbTable::readSchema()
@@ -180,26 +182,47 @@ GdbResult GdbTable::getExtent(GdbEnvelope& extent) const
 
 GdbResult GdbTable::getRowCount(int64_t& count) const
 {
-    layer_->SetAttributeFilter(nullptr);
+    const Geodatabase::LayerUse& use = gdb_.layerUse(layer_);
+    if (use.reading && use.filtered) {
+        // Setting the clause aside would send the cursor back to its first
+        // row: the rows are counted through a handle of their own.
+        GdbEnumRows rows;
+        count = 0;
+        if (const GdbResult r = rows.start(const_cast<GdbTable&>(*this), fields_[0].name, ""); r != kGdbOk) return r;
+        GdbRow row;
+        while (rows.next(row) == kGdbOk) ++count;
+        return kGdbOk;
+    }
+    // Without a clause the driver counts from the table's header and leaves
+    // a cursor where it stands; clearing one resets the reading.
+    if (!use.reading) layer_->SetAttributeFilter(nullptr);
     count = layer_->GetFeatureCount(TRUE);
     return count < 0 ? kGdbFail : kGdbOk;
 }
 
+uint64_t GdbTable::generation() const { return gdb_.layerUse(layer_).generation; }
+
 bool GdbTable::claimReader()
 {
-    if (readerBusy_) return false;
-    readerBusy_ = true;
+    Geodatabase::LayerUse& use = gdb_.layerUse(layer_);
+    if (use.reading) return false;
+    use.reading = true;
     return true;
 }
 
-void GdbTable::releaseReader() { readerBusy_ = false; }
+void GdbTable::releaseReader()
+{
+    Geodatabase::LayerUse& use = gdb_.layerUse(layer_);
+    use.reading = use.filtered = false;
+}
 
 void GdbTable::ignoreFields(std::vector<std::string> names)
 {
-    ignored_ = std::move(names);
+    std::vector<std::string>& ignored = gdb_.layerUse(layer_).ignored;
+    ignored = std::move(names);
     CPLStringList list;
-    for (const auto& n : ignored_) list.AddString(n.c_str());
-    layer_->SetIgnoredFields(ignored_.empty() ? nullptr : const_cast<const char**>(list.List()));
+    for (const auto& n : ignored) list.AddString(n.c_str());
+    layer_->SetIgnoredFields(ignored.empty() ? nullptr : const_cast<const char**>(list.List()));
 }
 
 GdbResult GdbTable::search(const std::string& subfields, const std::string& where, GdbEnumRows& rows)
@@ -210,10 +233,12 @@ GdbResult GdbTable::search(const std::string& subfields, const std::string& wher
 
 GdbResult GdbTable::getRow(int64_t oid, GdbRow& row)
 {
-    // A cursor reading some fields only must not thin out this row.
-    if (!ignored_.empty()) layer_->SetIgnoredFields(nullptr);
+    // A cursor reading some fields only (through any handle of the table)
+    // must not thin out this row.
+    const std::vector<std::string> ignored = gdb_.layerUse(layer_).ignored;
+    if (!ignored.empty()) layer_->SetIgnoredFields(nullptr);
     std::unique_ptr<OGRFeature> f(layer_->GetFeature(oid));
-    if (!ignored_.empty()) ignoreFields(ignored_);
+    if (!ignored.empty()) ignoreFields(ignored);
     if (!f) return kGdbTableNotFound;
     row.feature_ = std::move(f);
     row.table_ = this;
@@ -247,7 +272,14 @@ GdbResult GdbTable::refillRowObject(GdbRow& row) const
 GdbResult GdbTable::prepareWrite()
 {
     if (!gdb_.writable()) return kGdbWorkspaceReadOnly;
-    return lock_.held() ? kGdbOk : lock_.acquire(gdb_.folder(), path_);
+    return lock_.held() ? kGdbOk : lock_.acquire(gdb_.folder(), std::string("\\") + layer_->GetName());
+}
+
+GdbResult GdbTable::prepareSchemaChange()
+{
+    // Other handles of the table keep its fields as they read them.
+    if (gdb_.layerUse(layer_).handles > 1) return kGdbSchemaLockConflict;
+    return prepareWrite();
 }
 
 GdbResult GdbTable::insert(GdbRow& row)
@@ -255,6 +287,7 @@ GdbResult GdbTable::insert(GdbRow& row)
     if (!row.feature_ || row.table_ != this) return kGdbInvalidArg;
     if (const GdbResult r = prepareWrite(); r != kGdbOk) return r;
     row.feature_->SetFID(OGRNullFID);
+    ++gdb_.layerUse(layer_).generation;
     return layer_->CreateFeature(row.feature_.get()) == OGRERR_NONE ? kGdbOk : kGdbFail;
 }
 
@@ -262,6 +295,7 @@ GdbResult GdbTable::update(GdbRow& row)
 {
     if (!row.feature_ || row.table_ != this || row.feature_->GetFID() == OGRNullFID) return kGdbInvalidArg;
     if (const GdbResult r = prepareWrite(); r != kGdbOk) return r;
+    ++gdb_.layerUse(layer_).generation;
     const OGRErr e = layer_->SetFeature(row.feature_.get());
     return e == OGRERR_NONE ? kGdbOk : e == OGRERR_NON_EXISTING_FEATURE ? kGdbTableNotFound : kGdbFail;
 }
@@ -269,6 +303,7 @@ GdbResult GdbTable::update(GdbRow& row)
 GdbResult GdbTable::deleteRow(int64_t oid)
 {
     if (const GdbResult r = prepareWrite(); r != kGdbOk) return r;
+    ++gdb_.layerUse(layer_).generation;
     const OGRErr e = layer_->DeleteFeature(oid);
     return e == OGRERR_NONE ? kGdbOk : e == OGRERR_NON_EXISTING_FEATURE ? kGdbTableNotFound : kGdbFail;
 }
@@ -278,8 +313,12 @@ bool GdbTable::isEditable() const { return gdb_.writable() && layer_->TestCapabi
 GdbResult GdbTable::setWriteLock()
 {
     if (!gdb_.writable()) return kGdbWorkspaceReadOnly;
-    return lock_.acquire(gdb_.folder(), path_);
+    // Named by the table alone: a class is one table whether it is reached
+    // through its feature dataset or not.
+    return lock_.acquire(gdb_.folder(), std::string("\\") + layer_->GetName());
 }
+
+void GdbTable::flush() { layer_->SyncToDisk(); }
 
 GdbResult GdbTable::freeWriteLock()
 {
@@ -305,7 +344,7 @@ GdbResult GdbTable::addField(const GdbFieldDef& field)
     }
     if (!field.alias.empty() && field.alias != field.name) d.SetAlternativeName(field.alias.c_str());
     d.SetNullable(field.nullable);
-    if (const GdbResult r = prepareWrite(); r != kGdbOk) return r;
+    if (const GdbResult r = prepareSchemaChange(); r != kGdbOk) return r;
     if (layer_->CreateField(&d) != OGRERR_NONE) return kGdbFieldInvalidName;
     // The driver keeps these as strings; the definition we were given says what they are.
     if (field.type == GdbFieldType::Guid || field.type == GdbFieldType::GlobalId || field.type == GdbFieldType::Xml)
@@ -320,7 +359,7 @@ GdbResult GdbTable::deleteField(const std::string& name)
     const int i = fieldIndex(name);
     if (i < 0) return kGdbFieldNotFound;
     if (ogrIndex_[size_t(i)] < 0) return code(0x8004065B);  // a required field
-    if (const GdbResult r = prepareWrite(); r != kGdbOk) return r;
+    if (const GdbResult r = prepareSchemaChange(); r != kGdbOk) return r;
     if (layer_->DeleteField(ogrIndex_[size_t(i)]) != OGRERR_NONE) return kGdbFail;
     readSchema();
     return kGdbOk;
@@ -333,7 +372,7 @@ GdbResult GdbTable::alterField(const std::string& name, const GdbFieldDef& field
     if (ogrIndex_[size_t(i)] < 0) return kGdbFieldNotEditable;
     const GdbFieldDef& old = fields_[size_t(i)];
     if (field.type != old.type) return kGdbFieldInvalidType;
-    if (const GdbResult r = prepareWrite(); r != kGdbOk) return r;
+    if (const GdbResult r = prepareSchemaChange(); r != kGdbOk) return r;
     OGRFieldDefn d(layer_->GetLayerDefn()->GetFieldDefn(ogrIndex_[size_t(i)]));
     int flags = 0;
     if (!field.name.empty() && field.name != old.name) {

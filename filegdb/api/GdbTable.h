@@ -52,6 +52,8 @@ public:
     bool isEditable() const;
     GdbResult setWriteLock();
     GdbResult freeWriteLock();
+    // What was written reaches the files; the write lock stays held.
+    void flush();
     GdbResult addField(const GdbFieldDef& field);
     GdbResult deleteField(const std::string& name);
     // Renames and widens a field; a change of type is refused with
@@ -65,7 +67,9 @@ public:
     bool wideInteger(int field) const { return wide_[static_cast<size_t>(field)] != 0; }
     OGRLayer* layer() const { return layer_; }
     Geodatabase& geodatabase() const { return gdb_; }
-    bool claimReader();  // false when another cursor reads the layer now
+    // Changes whenever a row is written through any handle of the table.
+    uint64_t generation() const;
+    bool claimReader();  // false when another cursor (of any handle) reads the layer now
     void releaseReader();
     // Fields the cursor that holds the layer does not read (empty: all are
     // read). Rows fetched by identifier meanwhile still come whole.
@@ -74,6 +78,7 @@ public:
 private:
     void readSchema();
     GdbResult prepareWrite();
+    GdbResult prepareSchemaChange();
 
     Geodatabase& gdb_;
     OGRLayer* layer_;
@@ -82,8 +87,6 @@ private:
     std::vector<int> ogrIndex_;
     std::vector<uint8_t> wide_;
     int geometryField_ = -1;
-    bool readerBusy_ = false;
-    std::vector<std::string> ignored_;
     // Types given to fields the driver keeps as strings (GUID, global identifier, XML).
     std::vector<std::pair<std::string, GdbFieldType>> declared_;
     GdbWriteLock lock_;

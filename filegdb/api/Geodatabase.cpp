@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "filegdb/api/GdbTable.h"
+#include "filegdb/api/GdbWriteLock.h"
 #include "platform/com/AsciiChars.h"
 
 namespace kv::filegdb {
@@ -105,6 +106,12 @@ Geodatabase::~Geodatabase()
 }
 
 void Geodatabase::note() { message_ = CPLGetLastErrorMsg(); }
+
+void Geodatabase::dropHandle(OGRLayer* layer)
+{
+    auto it = uses_.find(layer);
+    if (it != uses_.end() && --it->second.handles <= 0) uses_.erase(it);
+}
 
 std::string Geodatabase::layerName(const std::string& path)
 {
@@ -328,8 +335,11 @@ GdbResult Geodatabase::createTable(const std::string& path, const std::vector<Gd
         note();
         return kGdbTableInvalidName;
     }
+    // Named as the driver made it, which may differ from the name asked for.
+    auto named = parts;
+    named.back() = layer->GetName();
     std::string full;
-    for (const auto& p : parts) full += "\\" + p;
+    for (const auto& p : named) full += "\\" + p;
     auto made = std::make_unique<GdbTable>(*this, layer, full);
     for (const auto& f : fields) {
         if (f.type == GdbFieldType::OID || f.type == GdbFieldType::Geometry) continue;
@@ -364,7 +374,19 @@ GdbResult Geodatabase::deleteDataset(const std::string& path, const std::string&
     const std::string name = layerName(path);
     QuietErrors quiet;
     for (int i = 0; i < ds_->GetLayerCount(); ++i) {
-        if (asciiEqualsNoCase(ds_->GetLayer(i)->GetName(), name)) {
+        OGRLayer* layer = ds_->GetLayer(i);
+        if (asciiEqualsNoCase(layer->GetName(), name)) {
+            // A table still open here would be left with a destroyed layer;
+            // one another handle edits would lose that handle's changes.
+            if (auto it = uses_.find(layer); it != uses_.end() && it->second.handles > 0) {
+                message_ = name + " is open; close its layers and tables first.";
+                return kGdbSchemaLockConflict;
+            }
+            GdbWriteLock lock;
+            if (const GdbResult r = lock.acquire(folder_, std::string("\\") + layer->GetName()); r != kGdbOk) {
+                message_ = name + " is being edited.";
+                return r;
+            }
             if (ds_->DeleteLayer(i) != OGRERR_NONE) {
                 note();
                 return kGdbFail;

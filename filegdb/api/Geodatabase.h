@@ -5,6 +5,8 @@
 // "Feature Dataset". Every operation answers with a result code.
 // Not offered by the driver, and refused with kGdbNotImplemented: deleting a
 // feature dataset and writing multipatches.
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "filegdb/api/GdbResult.h"
 
 class GDALDataset;
+class OGRLayer;
 
 namespace kv::filegdb {
 
@@ -45,6 +48,19 @@ public:
     // Text of the last failure the driver reported, for messages.
     const std::string& lastMessage() const { return message_; }
 
+    // The driver gives one layer per table, which every handle (GdbTable) of
+    // the table uses: its reading position and the fields its reader leaves
+    // out belong to the layer, not to a handle.
+    struct LayerUse {
+        int handles = 0;
+        bool reading = false;   // a cursor walks the layer itself
+        bool filtered = false;  // with an attribute clause
+        std::vector<std::string> ignored;
+        uint64_t generation = 0;  // raised by every write through any handle
+    };
+    LayerUse& layerUse(OGRLayer* layer) { return uses_[layer]; }
+    void dropHandle(OGRLayer* layer);
+
 private:
     Geodatabase(GDALDataset* ds, std::string folder, bool writable);
     GdbResult readItems(const std::string& field, const std::string& value, std::string& definition);
@@ -57,6 +73,7 @@ private:
     std::string folder_;
     bool writable_;
     std::string message_;
+    std::map<OGRLayer*, LayerUse> uses_;
 };
 
 }  // namespace kv::filegdb

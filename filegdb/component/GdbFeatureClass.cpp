@@ -1,5 +1,6 @@
 #include "filegdb/component/GdbFeatureClass.h"
 
+#include <cpl_string.h>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
@@ -122,6 +123,16 @@ void GdbFeatureClass::fail(HRESULT hr, const std::string& what) const
 
 void GdbFeatureClass::open(const std::string& folder, const std::string& name)
 {
+    if (table_) {
+        // Opened again (a document loaded into it): the old table goes before
+        // its geodatabase may close, and with it what its session kept.
+        for (GdbFeature* f : live_) f->releaseRow();
+        dropEdits();
+        editing_ = heldOutside_ = false;
+        outsideWrites_ = 0;
+        table_.reset();
+        fileIndexed_ = positioned_ = false;
+    }
     folder_ = folder;
     name_ = !name.empty() && name[0] == '\\' ? name.substr(1) : name;
     if (!workspace_.open(folder)) fail(E_FAIL, "not a file geodatabase that can be read");
@@ -292,7 +303,9 @@ FieldValue GdbFeatureClass::storedValue(int32_t position, const FieldValue& valu
     const std::string* given = std::get_if<std::string>(&value);
     std::string converted;
     if (!given) given = &(converted = kv::engine::toText(value));
-    if (def.type == GdbFieldType::String && def.length > 0 && given->size() > size_t(def.length))
+    // A width counts characters, as the driver measures them, not UTF-8 bytes.
+    if (def.type == GdbFieldType::String && def.length > 0 && given->size() > size_t(def.length) &&
+        CPLStrlenUTF8(given->c_str()) > def.length)
         throw ComError(E_INVALIDARG, IFeature::iid,
                        "The text is longer than field " + def.name + " takes (" + std::to_string(def.length) + ")");
     return given == &converted ? FieldValue(std::move(converted)) : value;
@@ -379,8 +392,9 @@ bool GdbFeatureClass::fetchRow(int64_t oid, GdbRow& row) { return table_->getRow
 
 const std::vector<int64_t>& GdbFeatureClass::positions()
 {
-    if (!fileIndexed_) {
+    if (!fileIndexed_ || indexedGeneration_ != table_->generation()) {
         // One pass over the identifiers alone; kept until the file changes.
+        indexedGeneration_ = table_->generation();
         fileOids_.clear();
         fileMaxOid_ = 0;
         GdbEnumRows rows;
@@ -408,13 +422,37 @@ const std::vector<int64_t>& GdbFeatureClass::positions()
     return positions_;
 }
 
+void GdbFeatureClass::wroteOutside()
+{
+    ++outsideWrites_;
+    if ((outsideWrites_ & (outsideWrites_ - 1)) != 0) return;
+    heldOutside_ = false;
+    table_->freeWriteLock();
+}
+
+void GdbFeatureClass::releaseOutside()
+{
+    outsideWrites_ = 0;
+    if (!heldOutside_) return;
+    heldOutside_ = false;
+    if (!editing_) table_->freeWriteLock();
+}
+
+void GdbFeatureClass::flush()
+{
+    closeInserts();
+    releaseOutside();
+}
+
 ComPtr<IFeatureCursor> GdbFeatureClass::search(IFeatureFilter* filter)
 {
+    releaseOutside();
     return kv::com::make<GdbCursor>(this, filter).query<IFeatureCursor>();
 }
 
 ComPtr<ITableCursor> GdbFeatureClass::rows(IFeatureFilter* filter)
 {
+    releaseOutside();
     return kv::com::make<GdbCursor>(this, filter).query<ITableCursor>();
 }
 
@@ -500,6 +538,8 @@ HRESULT GdbFeatureClass::startEditing(bool& started)
         return S_OK;
     }
     editing_ = true;
+    heldOutside_ = false;  // the session holds it now
+    outsideWrites_ = 0;
     started = true;
     return S_OK;
 }
@@ -641,9 +681,9 @@ HRESULT GdbFeatureClass::saveEdits()
             newIds.add(id, stored);
         }
         if (ds->CommitTransaction() != OGRERR_NONE) fail(STG_E_WRITEFAULT, "the changes could not be written");
-        // Written through to the files; the session goes on under its lock.
-        table_->freeWriteLock();
-        table_->setWriteLock();
+        // Written through to the files; the session goes on under its lock,
+        // which is kept throughout so that no other editor slips in.
+        table_->flush();
     } catch (const ComError& e) {
         ds->RollbackTransaction();
         fileIndexed_ = positioned_ = false;
@@ -763,6 +803,7 @@ int64_t GdbFeatureClass::storeRow(int64_t oid, bool isNew, const std::vector<Fie
     }
     // Outside a session the row is written at once.
     if (!supportsEditing()) fail(kGdbWorkspaceReadOnly, "the table cannot be written");
+    heldOutside_ = true;  // whatever the write takes, flush lets go
     GdbRow row;
     if (isNew) {
         table_->createRowObject(row);
@@ -773,8 +814,8 @@ int64_t GdbFeatureClass::storeRow(int64_t oid, bool isNew, const std::vector<Fie
     const GdbResult r = isNew ? table_->insert(row) : table_->update(row);
     if (r != kGdbOk) fail(r, "the row cannot be written (" + GdbWorkspace::errorMessage(r) + ")");
     if (isNew) row.getOID(oid);
-    table_->freeWriteLock();
     fileIndexed_ = positioned_ = false;
+    wroteOutside();
     return oid;
 }
 
@@ -792,10 +833,11 @@ void GdbFeatureClass::deleteRow(int64_t oid)
         return;
     }
     if (!supportsEditing()) fail(kGdbWorkspaceReadOnly, "the table cannot be written");
+    heldOutside_ = true;
     const GdbResult r = table_->deleteRow(oid);
-    table_->freeWriteLock();
     if (r != kGdbOk) fail(r, "row " + std::to_string(oid) + " cannot be deleted");
     fileIndexed_ = positioned_ = false;
+    wroteOutside();
 }
 
 void GdbFeatureClass::addEditObserver(IFeatureEditObserver* observer)
@@ -946,7 +988,11 @@ void GdbFeatureClass::insert(IFeature* feature)
             insertSource_ = from;
             insertMap_.assign(size_t(from ? from->count() : 0), -1);
             for (size_t i = 0; i < insertMap_.size(); ++i)
-                if (auto f = from->field(int32_t(i))) insertMap_[i] = fields_->find(f->name());
+                if (auto f = from->field(int32_t(i))) {
+                    // A class made from these fields may hold them renamed.
+                    insertMap_[i] = fields_->find(f->name());
+                    if (insertMap_[i] < 0) insertMap_[i] = fields_->find(storedFieldName(f->name()));
+                }
         }
         // Converted into one row kept for the purpose, refilled each time.
         insertScratch_.values.assign(size_t(fieldCount()), FieldValue());
@@ -1004,8 +1050,10 @@ HRESULT GdbFeatureClass::addField(IField* field)
     // Rows read with the old fields go before the fields change.
     for (GdbFeature* f : live_) f->releaseRow();
     const GdbResult r = table_->addField(def);
+    if (r == kGdbSchemaLockConflict) return refuse(r, "fields cannot be added while the table is open elsewhere");
     if (r != kGdbOk) return refuse(r, "field " + def.name + " cannot be added (" + GdbWorkspace::errorMessage(r) + ")");
     if (!editing_) table_->freeWriteLock();
+    heldOutside_ = false;
     readSchema();
     history_.clear();
     applied_ = 0;
@@ -1024,8 +1072,10 @@ HRESULT GdbFeatureClass::deleteField(const FieldValue& which)
     // Rows read with the old fields go before the fields change.
     for (GdbFeature* f : live_) f->releaseRow();
     const GdbResult r = table_->deleteField(name);
+    if (r == kGdbSchemaLockConflict) return refuse(r, "fields cannot be deleted while the table is open elsewhere");
     if (r != kGdbOk) return refuse(r, "field " + name + " cannot be deleted (" + GdbWorkspace::errorMessage(r) + ")");
     if (!editing_) table_->freeWriteLock();
+    heldOutside_ = false;
     readSchema();
     // Operations taken back hold rows of the old fields: they cannot come back.
     history_.clear();

@@ -115,7 +115,8 @@ public:
     // change) are one operation: undone at once, announced once.
     kv::com::ComPtr<IFeatureCursor> update(IFeatureFilter* filter) override { return search(filter); }
     void insert(IFeature* feature) override;
-    void flush() override { closeInserts(); }
+    // Outside a session it also hands the table back to other writers.
+    void flush() override;
     bool isWritable() override { return supportsEditing(); }
     // IEditableDataset and IFieldsAlter: only while the table can be written.
     kv::com::ComPtr<ITableRow> createTableRow() override;
@@ -229,11 +230,22 @@ private:
 
     std::vector<int64_t> fileOids_;
     bool fileIndexed_ = false;
+    // The table's generation when it was indexed: another handle's writes
+    // (a second layer of the same table) make the index stale.
+    uint64_t indexedGeneration_ = 0;
     std::vector<int64_t> positions_;
     bool positioned_ = false;
     int64_t fileMaxOid_ = 0;
 
     bool editing_ = false;
+    // Writes outside a session reach the files (and let the write lock go)
+    // at once for the first rows of a run, then at doubling intervals: each
+    // sync costs a pass over the table, so a long run stays linear. The rest
+    // goes at flush, at the next search, or with the class.
+    bool heldOutside_ = false;
+    int64_t outsideWrites_ = 0;
+    void wroteOutside();
+    void releaseOutside();
     // Rows of the file the session changed or deleted.
     std::map<int64_t, SessionRowPtr> pending_;
     // Rows the session made, by identifier from firstSessionId_ on (none

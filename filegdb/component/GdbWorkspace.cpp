@@ -251,7 +251,7 @@ std::string GdbWorkspace::errorMessage(GdbResult c)
         {kGdbFieldNotFound, "FIELD_NOT_FOUND"}, {kGdbFieldInvalidName, "FIELD_INVALID_NAME"},
         {kGdbFieldAlreadyExists, "FIELD_ALREADY_EXISTS"}, {kGdbFieldInvalidType, "FIELD_INVALID_TYPE"},
         {kGdbFieldNotEditable, "FIELD_NOT_EDITABLE"}, {kGdbInvalidSql, "INVALID_SQL"},
-        {kGdbSpatialRefInvalid, "SPATIALREF_INVALID"}, {kGdbLockConflict, "LOCK_CONFLICT"},
+        {kGdbSpatialRefInvalid, "SPATIALREF_INVALID"}, {kGdbLockConflict, "LOCK_CONFLICT"}, {kGdbSchemaLockConflict, "SCHEMA_LOCK_CONFLICT"},
         {kGdbObjectNotLocked, "OBJECT_NOT_LOCKED"}, {kGdbWorkspaceReadOnly, "WORKSPACE_READONLY"},
     };
     for (const auto& t : texts)

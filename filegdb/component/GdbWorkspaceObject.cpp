@@ -172,16 +172,15 @@ ComPtr<IUnknown> GdbWorkspaceObject::createClassWithReference(const std::string&
         given.wkt = sr->wkt();
         if (kv::com::asciiEqualsNoCase(sr->authority(), "EPSG") && sr->code() > 0) given.id = sr->code();
     }
-    const GdbResult r = workspace_.createClass(name, geometryField, kind, source, given, nullptr);
-    if (r != kGdbOk)
-        throw ComError(r == S_FALSE ? E_FAIL : r, IDBWorkspace::iid,
+    std::unique_ptr<GdbTable> table;
+    const GdbResult r = workspace_.createClass(name, geometryField, kind, source, given, &table);
+    if (r != kGdbOk || !table)
+        throw ComError(r == S_FALSE || r == kGdbOk ? E_FAIL : r, IDBWorkspace::iid,
                        workspace_.path() + ": " + name + " cannot be made (" + GdbWorkspace::errorMessage(r) + ")");
-    // The class as made: the name rules may have changed its name.
-    std::string made = !name.empty() && name[0] == '\\' ? name.substr(1) : name;
-    const size_t cut = made.find('\\');
-    std::string wanted = makeValidFieldName(applyDigitRule(cut == std::string::npos ? made : made.substr(cut + 1)), true);
-    if (cut != std::string::npos && cut > 0)
-        wanted = makeValidFieldName(applyDigitRule(made.substr(0, cut)), true) + "\\" + wanted;
+    // The class as made: the name rules and the driver may have changed its
+    // name (spaces become underscores).
+    const std::string wanted = table->path().substr(1);
+    table.reset();
     return openClass(wanted);
 }
 
@@ -195,6 +194,11 @@ void GdbWorkspaceObject::deleteTable(const std::string& name)
                            workspace_.path() + ": " + bare +
                                " is a feature dataset; deleting feature datasets is not supported here");
     const GdbResult r = workspace_.deleteTable(bare);
+    if (r == kGdbSchemaLockConflict || r == kGdbLockConflict)
+        throw ComError(r, IDBWorkspace::iid,
+                       workspace_.path() + ": " + bare +
+                           (r == kGdbLockConflict ? " is being edited; it cannot be deleted now"
+                                                  : " is open in a layer or table; remove it first to delete it"));
     if (r != kGdbOk && r != kGdbTableNotFound && r != code(0x80040952))
         throw ComError(r, IDBWorkspace::iid,
                        workspace_.path() + ": " + bare + " cannot be deleted (" + GdbWorkspace::errorMessage(r) + ")");

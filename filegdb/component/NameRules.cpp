@@ -34,6 +34,14 @@ std::string makeValidFieldName(const std::string& name, bool prefixRule)
     return name;
 }
 
+std::string storedFieldName(const std::string& name)
+{
+    std::string out = makeValidFieldName(name, false);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x80 && !kv::com::asciiIsAlnum(c) && c != '_') c = '_';
+    return applyDigitRule(out);
+}
+
 std::string makeUniqueName(const std::string& name, const std::vector<std::string>& taken, int start)
 {
     int n = start;

@@ -17,6 +17,11 @@ std::string applyDigitRule(const std::string& name);
 // gets "_" in front.
 std::string makeValidFieldName(const std::string& name, bool prefixRule);
 
+// The name a source field gets in a new class: the reserved words renamed,
+// and what the driver changes besides (a leading digit gets "_" in front,
+// characters other than ASCII letters, digits and "_" become "_").
+std::string storedFieldName(const std::string& name);
+
 // The name, or (from `start` on, when start > 0) "name_N" with N rising until
 // no listed name equals it without regard to case.
 std::string makeUniqueName(const std::string& name, const std::vector<std::string>& taken, int start);

@@ -259,6 +259,24 @@ TEST_F(GdbFixture, WriteLockBlocksASecondHandleUntilFreed)
     EXPECT_EQ(b->setWriteLock(), kGdbLockConflict);
 }
 
+TEST_F(GdbFixture, WriteLockOfAClassInADatasetHoldsHoweverItsPathIsSpelt)
+{
+    ASSERT_EQ(gdb->createFeatureDataset("transport", {}), kGdbOk);
+    ASSERT_EQ(gdb->createTable("\\transport\\stops", pointFields(), nullptr), kGdbOk);
+    std::unique_ptr<Geodatabase> other;
+    ASSERT_EQ(Geodatabase::open(folder, other), kGdbOk);
+    std::unique_ptr<GdbTable> byDataset, byName;
+    ASSERT_EQ(gdb->openTable("\\transport\\stops", byDataset), kGdbOk);
+    ASSERT_EQ(other->openTable("\\Stops", byName), kGdbOk);
+    ASSERT_EQ(byDataset->setWriteLock(), kGdbOk);
+    EXPECT_EQ(byName->setWriteLock(), kGdbLockConflict);
+    // Nor is it deleted while another handle edits it.
+    byName.reset();
+    EXPECT_EQ(other->deleteDataset("\\stops", "Table"), kGdbLockConflict);
+    byDataset->freeWriteLock();
+    EXPECT_EQ(other->deleteDataset("\\stops", "Table"), kGdbOk);
+}
+
 TEST_F(GdbFixture, ATableWhoseFieldsCannotAllBeMadeIsNotLeftBehind)
 {
     // Names differing only in case are one field to the format: the second is refused.
@@ -337,6 +355,69 @@ TEST_F(GdbFixture, TwoCursorsOnOneTableDoNotMoveEachOtherAndRowsChangeByOid)
     EXPECT_EQ(s, "changed");
     GdbEnumRows bad;
     EXPECT_EQ(t->search("*", "NOPE ===", bad), kGdbInvalidSql);
+}
+
+TEST_F(GdbFixture, HandlesOfOneTableShareItsReaderAndCountingDoesNotRestartACursor)
+{
+    std::unique_ptr<GdbTable> t, other;
+    ASSERT_EQ(gdb->createTable("\\towns", pointFields(), &t), kGdbOk);
+    const int name = t->fieldIndex("NAME");
+    for (int i = 0; i < 4; ++i) {
+        GdbRow row;
+        t->createRowObject(row);
+        row.setString(name, "town " + std::to_string(i));
+        ASSERT_EQ(t->insert(row), kGdbOk);
+    }
+    ASSERT_EQ(gdb->openTable("\\TOWNS", other), kGdbOk);
+    GdbEnumRows first, second;
+    GdbRow a, b;
+    int64_t oid = 0, count = 0;
+    // The first cursor reads the identifiers only; counting rows meanwhile
+    // must not send it back to the start.
+    ASSERT_EQ(t->search("OBJECTID", "", first), kGdbOk);
+    ASSERT_EQ(first.next(a), kGdbOk);
+    ASSERT_EQ(other->getRowCount(count), kGdbOk);
+    EXPECT_EQ(count, 4);
+    ASSERT_EQ(first.next(a), kGdbOk);
+    a.getOID(oid);
+    EXPECT_EQ(oid, 2);
+    // A cursor of the second handle does not take over the first one's reader.
+    ASSERT_EQ(other->search("*", "", second), kGdbOk);
+    ASSERT_EQ(second.next(b), kGdbOk);
+    b.getOID(oid);
+    EXPECT_EQ(oid, 1);
+    ASSERT_EQ(first.next(a), kGdbOk);
+    a.getOID(oid);
+    EXPECT_EQ(oid, 3);
+    // A row fetched through the second handle comes whole although the
+    // first cursor leaves the names unread.
+    second.close();
+    ASSERT_EQ(other->getRow(2, b), kGdbOk);
+    std::string s;
+    ASSERT_EQ(b.getString(other->fieldIndex("NAME"), s), kGdbOk);
+    EXPECT_EQ(s, "town 1");
+}
+
+TEST_F(GdbFixture, ATableOpenElsewhereIsNotDeletedOrChangedUnderIt)
+{
+    std::unique_ptr<GdbTable> t, other;
+    ASSERT_EQ(gdb->createTable("\\towns", pointFields(), &t), kGdbOk);
+    ASSERT_EQ(gdb->openTable("\\towns", other), kGdbOk);
+    // Another handle reads the table: its fields and its layer must stay.
+    EXPECT_EQ(t->addField(field("POP", GdbFieldType::Integer)), kGdbSchemaLockConflict);
+    EXPECT_EQ(t->deleteField("NAME"), kGdbSchemaLockConflict);
+    EXPECT_EQ(t->alterField("NAME", field("LABEL", GdbFieldType::String, 40)), kGdbSchemaLockConflict);
+    other.reset();
+    EXPECT_EQ(gdb->deleteDataset("\\towns", "Table"), kGdbSchemaLockConflict);
+    EXPECT_EQ(t->fields().size(), 3u);
+    GdbRow row;
+    ASSERT_EQ(t->createRowObject(row), kGdbOk);
+    EXPECT_EQ(t->insert(row), kGdbOk);
+    // Alone, the handle changes its fields; closed, the table can go.
+    EXPECT_EQ(t->addField(field("POP", GdbFieldType::Integer)), kGdbOk);
+    t.reset();
+    EXPECT_EQ(gdb->deleteDataset("\\towns", "Table"), kGdbOk);
+    EXPECT_EQ(gdb->openTable("\\towns", t), kGdbTableNotFound);
 }
 
 TEST_F(GdbFixture, ShapesOfEveryKindRoundTripThroughRows)

@@ -12,12 +12,16 @@
 #include <memory>
 #include <string>
 
+#include "engine/data/DataFormats.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/Fields.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/Geometries.h"
+#include "filegdb/api/GdbTable.h"
+#include "filegdb/api/Geodatabase.h"
 #include "filegdb/component/GdbFeatureClass.h"
+#include "filegdb/component/GdbWorkspace.h"
 #include "filegdb/component/GdbWorkspaceObject.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ErrorInfo.h"
@@ -191,6 +195,110 @@ TEST_F(ClassFixture, AFeatureReadWithSomeFieldsKeepsTheOthersWhenStored)
     EXPECT_EQ(stored("towns", "AREA").at(1), "1.5");
 }
 
+TEST_F(ClassFixture, TwoClassesOfOneTableNeitherMoveNorThinEachOthersRows)
+{
+    // Two layers of one class, as a document may hold them.
+    auto a = openClass("towns"), b = openClass("towns");
+    const int32_t name = field(a.get(), "NAME"), pop = field(a.get(), "POP");
+    auto some = kv::com::make<kv::engine::SpatialFilter>();
+    some->setSubFields("NAME");
+    auto first = a->search(some.get());
+    EXPECT_EQ(first->next()->oid(), 1);
+    EXPECT_EQ(b->featureCount(nullptr), 3);
+    auto second = b->search(nullptr);
+    EXPECT_EQ(second->next()->oid(), 1);
+    EXPECT_EQ(first->next()->oid(), 2);
+    EXPECT_EQ(second->next()->oid(), 2);
+    EXPECT_EQ(std::get<int64_t>(b->row(2)->value(pop)), 300);
+    // A row the second class changes keeps the fields the first one's cursor leaves unread.
+    auto f = b->row(0).query<IFeature>();
+    f->setValue(name, std::string("Alpha changed"));
+    f->store();
+    EXPECT_EQ(first->next()->oid(), 3);
+    EXPECT_EQ(stored("towns", "POP").at(1), "100");
+    EXPECT_EQ(stored("towns", "NAME").at(1), "Alpha changed");
+}
+
+TEST_F(ClassFixture, ALongRunOfWritesOutsideASessionReachesTheFilesByFlushOrTheNextSearch)
+{
+    auto fc = openClass("towns");
+    const int32_t name = field(fc.get(), "NAME");
+    std::unique_ptr<Geodatabase> other;
+    std::unique_ptr<GdbTable> theirs;
+    ASSERT_EQ(Geodatabase::open(folder, other), kGdbOk);
+    ASSERT_EQ(other->openTable("\\towns", theirs), kGdbOk);
+    const auto add = [&](const char* n) {
+        auto f = fc->newFeature();
+        f->setValue(name, std::string(n));
+        f->setGeometry(kv::engine::makePoint(20, 60).get());
+        f->store();
+    };
+    // A single store is in the files at once, and the table free for others.
+    add("Delta");
+    EXPECT_EQ(stored("towns", "NAME").at(4), "Delta");
+    EXPECT_EQ(theirs->setWriteLock(), kGdbOk);
+    theirs->freeWriteLock();
+    // Further in a run the table is held between syncs; flush ends the run.
+    add("Epsilon");
+    auto changed = fc->row(0).query<IFeature>();
+    changed->setValue(name, std::string("Alpha changed"));
+    changed->store();
+    EXPECT_EQ(theirs->setWriteLock(), kGdbLockConflict);
+    fc->flush();
+    EXPECT_EQ(theirs->setWriteLock(), kGdbOk);
+    theirs->freeWriteLock();
+    auto names = stored("towns", "NAME");
+    EXPECT_EQ(names.size(), 5u);
+    EXPECT_EQ(names.at(1), "Alpha changed");
+    EXPECT_EQ(names.at(5), "Epsilon");
+    // A caller that never flushes lets go when it reads again.
+    fc->flush();
+    add("Zeta");
+    add("Eta");
+    fc->row(1).query<IFeature>()->deleteFeature();
+    EXPECT_EQ(theirs->setWriteLock(), kGdbLockConflict);
+    auto cursor = fc->search(nullptr);
+    EXPECT_EQ(theirs->setWriteLock(), kGdbOk);
+    names = stored("towns", "NAME");
+    EXPECT_EQ(names.count(2), 0u);
+    EXPECT_EQ(names.size(), 6u);
+}
+
+TEST_F(ClassFixture, RowsByPositionFollowWritesMadeThroughAnotherClassOfTheTable)
+{
+    auto shown = openClass("towns"), written = openClass("towns");
+    const int32_t name = field(shown.get(), "NAME");
+    EXPECT_EQ(shown->row(2)->id(), 3);  // its positions are known now
+    auto f = written->newFeature();
+    f->setValue(name, std::string("Delta"));
+    f->setGeometry(kv::engine::makePoint(20, 60).get());
+    f->store();
+    written->row(0).query<IFeature>()->deleteFeature();
+    written->flush();
+    EXPECT_EQ(shown->featureCount(nullptr), 3);
+    ASSERT_TRUE(shown->row(0));
+    EXPECT_EQ(shown->row(0)->id(), 2);
+    ASSERT_TRUE(shown->row(2));
+    EXPECT_EQ(std::get<std::string>(shown->row(2)->value(name)), "Delta");
+    EXPECT_FALSE(shown->row(3));
+}
+
+TEST_F(ClassFixture, AClassOpenedAgainOnAnotherGeodatabaseReadsThatOne)
+{
+    const std::string second = dir.filePath("second.gdb").toStdString();
+    {
+        GdbWorkspace ws;
+        ASSERT_TRUE(ws.create(second));
+        ASSERT_EQ(ws.createClass("memos", "", 0, {{"TEXT", 8, 20}}, {}, nullptr), kGdbOk);
+    }
+    auto fc = openClass("towns");
+    EXPECT_EQ(fc->row(0)->id(), 1);
+    fc->open(second, "memos");
+    EXPECT_EQ(fc->geometryKind(), kGeometryNone);
+    EXPECT_EQ(fc->rowCount(), 0);
+    EXPECT_EQ(fc->path(), second);
+}
+
 TEST_F(ClassFixture, EditSessionKeepsChangesUntilSavedAndSaveWritesThemToTheFiles)
 {
     auto fc = openClass("towns");
@@ -228,7 +336,49 @@ TEST_F(ClassFixture, EditSessionKeepsChangesUntilSavedAndSaveWritesThemToTheFile
     ASSERT_EQ(names.count(4), 1u);
     EXPECT_EQ(names.at(4), "Delta");
     EXPECT_EQ(stored("towns", "POP").at(4), "7");
+    // The session goes on under its lock: another program cannot start editing.
+    {
+        std::unique_ptr<Geodatabase> other;
+        std::unique_ptr<GdbTable> theirs;
+        ASSERT_EQ(Geodatabase::open(folder, other), kGdbOk);
+        ASSERT_EQ(other->openTable("\\towns", theirs), kGdbOk);
+        EXPECT_EQ(theirs->setWriteLock(), kGdbLockConflict);
+    }
     EXPECT_EQ(fc->stopEditing(), S_OK);
+}
+
+TEST_F(ClassFixture, ASaveThatFailsPartWayLeavesTheFilesAndTheClassAsTheyWere)
+{
+    auto fc = openClass("towns");
+    bool started = false;
+    ASSERT_EQ(fc->startEditing(started), S_OK);
+    ASSERT_TRUE(started);
+    const int32_t name = field(fc.get(), "NAME");
+    for (int32_t position : {0, 1}) {
+        auto f = fc->row(position).query<IFeature>();
+        f->setValue(name, std::string("changed"));
+        f->store();
+    }
+    {
+        // Another program takes away the second row meanwhile.
+        GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        ASSERT_EQ(ds->GetLayerByName("towns")->DeleteFeature(2), OGRERR_NONE);
+    }
+    kv::com::clearErrorInfo();
+    EXPECT_EQ(fc->saveEdits(), S_FALSE);
+    const auto why = kv::com::takeErrorInfo();
+    ASSERT_TRUE(why);
+    EXPECT_NE(std::string(why->what()).find("row 2"), std::string::npos) << why->what();
+    // Nothing of the save reached the files; the class still reads them.
+    const auto names = stored("towns", "NAME");
+    EXPECT_EQ(names.at(1), "Alpha");
+    EXPECT_EQ(names.count(2), 0u);
+    auto cursor = fc->search(nullptr);
+    int rows = 0;
+    while (auto f = cursor->next()) ++rows;
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(fc->stopEditing(), S_OK);
+    EXPECT_EQ(std::get<std::string>(fc->row(0)->value(name)), "Alpha");
 }
 
 TEST_F(ClassFixture, UndoRedoAndStoppingWithoutSavingLeaveTheFilesAlone)
@@ -271,6 +421,20 @@ TEST_F(ClassFixture, ValuesAFieldCannotTakeAreRefusedWithoutChangingTheFeature)
     EXPECT_EQ(std::get<std::string>(f->value(field(fc.get(), "NAME"))), "Alpha");
 }
 
+TEST_F(ClassFixture, TextFitsAFieldByItsCharactersNotItsBytes)
+{
+    auto fc = openClass("towns");
+    const int32_t name = field(fc.get(), "NAME");  // 20 characters wide
+    std::string twenty;
+    for (int i = 0; i < 20; ++i) twenty += "\u011f";  // two bytes each in UTF-8
+    auto f = fc->row(0).query<IFeature>();
+    ASSERT_NO_THROW(f->setValue(name, twenty));
+    f->store();
+    EXPECT_EQ(stored("towns", "NAME").at(1), twenty);
+    EXPECT_THROW(f->setValue(name, twenty + "x"), kv::com::ComError);
+    EXPECT_EQ(std::get<std::string>(f->value(name)), twenty);
+}
+
 TEST_F(ClassFixture, WorkspaceListsOpensAndRefusesToDeleteAFeatureDataset)
 {
     auto ws = kv::com::make<GdbWorkspaceObject>();
@@ -301,6 +465,38 @@ TEST_F(ClassFixture, WorkspaceListsOpensAndRefusesToDeleteAFeatureDataset)
     ws->deleteTable("notes");
     names = ws->names();
     EXPECT_EQ(std::count(names.begin(), names.end(), "notes"), 0);
+}
+
+TEST_F(ClassFixture, ATableInUseIsNotDeletedAndTheUserIsToldWhy)
+{
+    auto ws = kv::com::make<GdbWorkspaceObject>();
+    ASSERT_TRUE(ws->open(folder));
+    auto notes = ws->openClass("notes");
+    ASSERT_TRUE(notes);
+    try {
+        ws->deleteTable("notes");
+        ADD_FAILURE() << "a table in use was deleted";
+    } catch (const kv::com::ComError& e) {
+        EXPECT_NE(std::string(e.what()).find("notes is open"), std::string::npos) << e.what();
+    }
+    // Still readable after the refusal.
+    EXPECT_EQ(kv::com::query<ITable>(notes.get())->rowCount(), 1);
+    notes = nullptr;
+    ws->deleteTable("notes");
+    EXPECT_FALSE(ws->openClass("notes"));
+}
+
+TEST_F(ClassFixture, AClassNamedWithSpacesIsMadeAndHandedBack)
+{
+    auto ws = kv::com::make<GdbWorkspaceObject>();
+    ASSERT_TRUE(ws->open(folder));
+    auto fields = kv::com::make<kv::engine::FieldsEdit>();
+    fields->add(kv::com::make<kv::engine::FieldDefinition>("road name", kv::engine::kFieldTypeText, 10));
+    auto made = ws->createClass("main roads", "", kGeometryLine, fields.get());
+    ASSERT_TRUE(made);
+    auto table = kv::com::query<IStandaloneTable>(made.get());
+    const auto names = ws->names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), table->name()), 1) << table->name();
 }
 
 namespace {
@@ -469,6 +665,45 @@ TEST_F(ClassFixture, FeaturesOfAnotherClassAreInsertedByFieldNameOutsideASession
     EXPECT_EQ(names.at(5), "Copied");
     EXPECT_EQ(stored("towns", "POP").at(4), "12");
     EXPECT_EQ(stored("towns", "POP").at(5), "13");
+}
+
+TEST_F(ClassFixture, FeaturesInsertedIntoAClassMadeFromTheirFieldsKeepValuesOfRenamedFields)
+{
+    // A source of another format whose field names the geodatabase changes.
+    auto fields = kv::com::make<kv::engine::FieldsEdit>();
+    for (const char* n : {"DATE", "road name", "COUNT"})
+        fields->add(kv::com::make<kv::engine::FieldDefinition>(n, kv::engine::kFieldTypeText, 10));
+    kv::engine::NewClass spec;
+    spec.path = dir.filePath("visits.kvg").toStdString();
+    spec.kind = kGeometryPoint;
+    spec.fields = fields.get();
+    auto source = kv::engine::dataFormats().byId("kvg")->create(spec);
+    ASSERT_TRUE(source);
+    {
+        auto f = source->newFeature();
+        f->setValue(field(source.get(), "DATE"), std::string("spring"));
+        f->setValue(field(source.get(), "road name"), std::string("Main"));
+        f->setValue(field(source.get(), "COUNT"), std::string("4"));
+        f->setGeometry(kv::engine::makePoint(1, 2).get());
+        f->store();
+        kv::com::query<IFeatureClassEdit>(source.get())->flush();
+    }
+    auto ws = kv::com::make<GdbWorkspaceObject>();
+    ASSERT_TRUE(ws->open(folder));
+    auto made = kv::com::query<IFeatureClass>(ws->createClass("copies", "", kGeometryPoint, fields.get()).get());
+    ASSERT_TRUE(made);
+    auto cursor = source->search(nullptr);
+    auto edit = kv::com::query<IFeatureClassEdit>(made.get());
+    int copied = 0;
+    while (auto f = cursor->next()) {
+        edit->insert(f.get());
+        ++copied;
+    }
+    edit->flush();
+    ASSERT_EQ(copied, 1);
+    EXPECT_EQ(stored("copies", "DATE_").at(1), "spring");
+    EXPECT_EQ(stored("copies", "road_name").at(1), "Main");
+    EXPECT_EQ(stored("copies", "COUNT").at(1), "4");
 }
 
 TEST_F(ClassFixture, DatesAreKeptInOneFormAndSavedAsGivenThroughARunOfInserts)

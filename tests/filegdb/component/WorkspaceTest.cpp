@@ -161,6 +161,9 @@ TEST(NameRules, Table)
                  {"SDE_x", true, "SDE_x"},   {"gdb_x", false, "gdb_x"},  {"delta_x", true, "_delta_x"},
                  {"roads", true, "roads"}};
     for (const auto& c : cases) EXPECT_EQ(makeValidFieldName(c.in, c.prefix), c.out) << c.in;
+    const std::pair<const char*, const char*> stored[] = {
+        {"road name", "road_name"}, {"DATE", "DATE_"}, {"1st", "_1st"}, {"a-b.c", "a_b_c"}, {"k\u00f6y", "k\u00f6y"}};
+    for (const auto& [in, out] : stored) EXPECT_EQ(storedFieldName(in), out) << in;
     EXPECT_EQ(makeUniqueName("a", {"A", "a_1", "b"}, 0), "a_2");
     EXPECT_EQ(makeUniqueName("a", {"b"}, 0), "a");
     EXPECT_EQ(makeUniqueName("a", {"b"}, 3), "a_3");

@@ -238,6 +238,44 @@ void BM_InsertComponentBulk(benchmark::State& state)
     }
 }
 
+// Storing features one by one without an edit session, as a tool writes
+// its output into a geodatabase; its baseline is OGR's CreateFeature loop
+// without a transaction.
+void BM_StoreOutsideSession(benchmark::State& state)
+{
+    static int round = 0;
+    std::vector<int32_t> at;
+    for (auto _ : state) {
+        auto fc = newEditedClass(scratchFolder() + "/out" + std::to_string(round++) + ".gdb", at);
+        fc->stopEditing();
+        for (int64_t i = 0; i < insertCount(); ++i) {
+            auto f = fc->newFeature();
+            fillComponentFeature(f.get(), at, i);
+            f->store();
+        }
+        fc->flush();
+    }
+}
+
+void BM_InsertOgrLoop(benchmark::State& state)
+{
+    GDALAllRegister();
+    static int round = 0;
+    for (auto _ : state) {
+        const std::string p = scratchFolder() + "/ogrloop" + std::to_string(round++) + ".gdb";
+        GDALDataset* ds = GetGDALDriverManager()->GetDriverByName("OpenFileGDB")->Create(p.c_str(), 0, 0, 0,
+                                                                                         GDT_Unknown, nullptr);
+        OGRLayer* layer = makeLayer(ds, "points");
+        OGRFeature f(layer->GetLayerDefn());
+        for (int64_t i = 0; i < insertCount(); ++i) {
+            fillFeature(f, i);
+            f.SetFID(OGRNullFID);
+            layer->CreateFeature(&f);
+        }
+        GDALClose(ds);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadOgrLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -245,4 +283,6 @@ BENCHMARK(BM_ReadFeatureCursor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertOgrTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertComponent)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertComponentBulk)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertOgrLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StoreOutsideSession)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -14,6 +14,9 @@
 #include <ogrsf_frmts.h>
 
 #include "engine/carto/CartoClassIds.h"
+#include "engine/data/Fields.h"
+#include "engine/data/FieldTypes.h"
+#include "engine/data/IFieldsAlter.h"
 #include "engine/data/IGdbWorkspace.h"
 #include "platform/com/Activation.h"
 #include "platform/com/InprocServer.h"
@@ -254,4 +257,21 @@ TEST_F(GeodatabaseRoadTest, AGeodatabaseAnOlderDocumentKeptAsAPlainGroupComesBac
     ASSERT_TRUE(program.view->AddDataFileToMap(map.get(), QString::fromStdString(folder), false, &reason));
     EXPECT_EQ(root->count(), shown);
     EXPECT_EQ(group.query<ILayerGroup>()->count(), 1);
+}
+
+TEST_F(GeodatabaseRoadTest, AFieldAddedToAnAddedClassWithItsTableOpenReachesTheFiles)
+{
+    kv::com::ComPtr<IMapLayer> wells;
+    ASSERT_NO_FATAL_FAILURE(addWells(wells));
+    CDlgTable* window = openTable(wells.get());
+    ASSERT_TRUE(window);
+    // The map, its layer and the table window read one handle of the table,
+    // so its fields may change.
+    auto alter = wells.query<IFieldsAlter>();
+    ASSERT_TRUE(alter);
+    auto field = kv::com::make<kv::engine::FieldDefinition>("YIELD", kv::engine::kFieldTypeInt32, 9);
+    ASSERT_EQ(alter->addField(field.get()), S_OK);
+    GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    EXPECT_GE(ds->GetLayerByName("wells")->GetLayerDefn()->GetFieldIndex("YIELD"), 0);
+    EXPECT_EQ(wells.query<IFeatureLayer>()->featureClass()->featureCount(nullptr), 3);
 }
