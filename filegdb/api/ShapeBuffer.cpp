@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace kv::filegdb {
 
@@ -556,6 +557,32 @@ bool gather(const uint8_t* wkb, size_t length, Gathered& g)
     return g.kind != Kind::None;
 }
 
+// The format tells outer rings from holes by their turn: outer rings run
+// clockwise, holes counter-clockwise. Rings that run the other way (as OGC
+// geometry usually does) are reversed, or a shape of several polygons would
+// read back with its holes taken for outer rings.
+void orientRings(Gathered& g)
+{
+    const int32_t n = g.vertices();
+    const size_t parts = g.starts.size();
+    size_t nextPolygon = 0;
+    for (size_t i = 0; i < parts; ++i) {
+        const bool outer = nextPolygon < g.polygonFirstPart.size() && g.polygonFirstPart[nextPolygon] == int32_t(i);
+        if (outer) ++nextPolygon;
+        const int32_t from = g.starts[i], to = i + 1 < parts ? g.starts[i + 1] : n;
+        if (to - from < 3) continue;
+        double* v = g.xyzm.data();
+        double sum = 0;
+        for (int32_t a = from; a < to; ++a) {
+            const int32_t b = a + 1 < to ? a + 1 : from;
+            sum += v[4 * a] * v[4 * b + 1] - v[4 * b] * v[4 * a + 1];
+        }
+        if (sum == 0 || (sum < 0) == outer) continue;
+        for (int32_t a = from, b = to - 1; a < b; ++a, --b)
+            for (int c = 0; c < 4; ++c) std::swap(v[4 * a + c], v[4 * b + c]);
+    }
+}
+
 Gathered& scratch()
 {
     // Kept between calls so that a cursor converting row after row does not allocate.
@@ -578,6 +605,7 @@ int wkbToShapeBuffer(const uint8_t* wkb, size_t length, std::vector<uint8_t>& sh
     int32_t type = 0;
     uint64_t size = 0, at = 0;
     const bool multi = g.kind == Kind::Polyline || g.kind == Kind::Polygon;
+    if (g.kind == Kind::Polygon) orientRings(g);
     if (multi) {
         // Empty line strings and rings leave no part: part starts must rise.
         size_t kept = 0;

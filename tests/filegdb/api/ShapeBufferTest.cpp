@@ -299,3 +299,30 @@ TEST(ShapeBuffer, TrianglesGatherIntoFansStripsAndLists)
     std::vector<uint8_t> shape;
     EXPECT_EQ(wkbPolygonToShapeBuffer(line.data(), line.size(), shape), -1);
 }
+
+TEST(ShapeBuffer, RingsAreWrittenInTheFormatsOrientation)
+{
+    // Outer rings go in clockwise and holes counter-clockwise, whatever way
+    // the caller's rings run: reading tells outer rings from holes by that.
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"MULTIPOLYGON (((0 0,10 0,10 10,0 10,0 0),(2 2,2 4,4 4,4 2,2 2)),((20 0,30 0,30 10,20 10,20 0),"
+         "(22 2,22 4,24 4,24 2,22 2)))",
+         "MULTIPOLYGON (((0 0,0 10,10 10,10 0,0 0),(2 2,4 2,4 4,2 4,2 2)),((20 0,20 10,30 10,30 0,20 0),"
+         "(22 2,24 2,24 4,22 4,22 2)))"},
+        {"MULTIPOLYGON (((0 0,10 0,10 10,0 10,0 0)),((20 0,30 0,30 10,20 10,20 0)))",
+         "MULTIPOLYGON (((0 0,0 10,10 10,10 0,0 0)),((20 0,20 10,30 10,30 0,20 0)))"},
+        {"POLYGON ((0 0,10 0,10 10,0 10,0 0),(2 2,2 4,4 4,4 2,2 2))",
+         "POLYGON ((0 0,0 10,10 10,10 0,0 0),(2 2,4 2,4 4,2 4,2 2))"},
+        {"POLYGON Z ((0 0 1,10 0 2,10 10 3,0 10 4,0 0 1))", "POLYGON Z ((0 0 1,0 10 4,10 10 3,10 0 2,0 0 1))"},
+    };
+    for (const auto& c : cases) {
+        const auto wkb = fromWkt(c.in);
+        std::vector<uint8_t> shape;
+        const bool z = std::string(c.in).find(" Z ") != std::string::npos;
+        ASSERT_GT(wkbToShapeBuffer(wkb.data(), wkb.size(), shape, z, false), 0) << c.in;
+        EXPECT_EQ(toWkt(shape), c.out) << c.in;
+    }
+}
