@@ -1,5 +1,6 @@
 #include "filegdb/api/GdbTable.h"
 
+#include <cpl_error.h>
 #include <cpl_minixml.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -180,8 +181,24 @@ GdbResult GdbTable::getExtent(GdbEnvelope& extent) const
 
 GdbResult GdbTable::getRowCount(int64_t& count) const
 {
-    layer_->SetAttributeFilter(nullptr);
-    count = layer_->GetFeatureCount(TRUE);
+    count = 0;
+    if (!readerBusy_) {
+        count = layer_->GetFeatureCount(TRUE);
+        return count < 0 ? kGdbFail : kGdbOk;
+    }
+    // A cursor reads the layer with its own filter: dropping the filter to
+    // count would start that cursor again from the first row. The rows are
+    // counted through a handle of their own, after what was written so far
+    // reached the files.
+    layer_->SyncToDisk();
+    const char* drivers[] = {"OpenFileGDB", nullptr};
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    GDALDatasetUniquePtr ds(GDALDataset::Open(gdb_.folder().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers,
+                                              nullptr, nullptr));
+    CPLPopErrorHandler();
+    OGRLayer* layer = ds ? ds->GetLayerByName(layer_->GetName()) : nullptr;
+    if (!layer) return kGdbFail;
+    count = layer->GetFeatureCount(TRUE);
     return count < 0 ? kGdbFail : kGdbOk;
 }
 

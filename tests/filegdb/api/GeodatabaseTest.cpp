@@ -380,3 +380,31 @@ TEST_F(GdbFixture, ShapesOfEveryKindRoundTripThroughRows)
         EXPECT_EQ(again, shape) << c.name;
     }
 }
+
+TEST_F(GdbFixture, CountingRowsLeavesAReadingCursorWhereItStands)
+{
+    std::unique_ptr<GdbTable> t;
+    ASSERT_EQ(gdb->createTable("\\towns", pointFields(), &t), kGdbOk);
+    const int name = t->fieldIndex("NAME");
+    for (int i = 0; i < 5; ++i) {
+        GdbRow row;
+        t->createRowObject(row);
+        row.setString(name, i % 2 ? "odd" : "even");
+        ASSERT_EQ(t->insert(row), kGdbOk);
+    }
+    for (const char* where : {"", "NAME = 'even'"}) {
+        GdbEnumRows rows;
+        ASSERT_EQ(t->search("*", where, rows), kGdbOk);
+        GdbRow r;
+        std::vector<int64_t> seen;
+        while (rows.next(r) == kGdbOk) {
+            int64_t oid = 0, count = 0;
+            r.getOID(oid);
+            seen.push_back(oid);
+            ASSERT_EQ(t->getRowCount(count), kGdbOk);
+            EXPECT_EQ(count, 5);
+            ASSERT_LT(seen.size(), 10u) << "the cursor started again";
+        }
+        EXPECT_EQ(seen, (*where ? std::vector<int64_t>{1, 3, 5} : std::vector<int64_t>{1, 2, 3, 4, 5})) << where;
+    }
+}
