@@ -55,6 +55,20 @@ struct GdbFixture : ::testing::Test {
         std::memcpy(s.data() + 12, &y, 8);
         return s;
     }
+    // A point table "towns" with one row per name given.
+    std::unique_ptr<GdbTable> towns(const std::vector<std::string>& names)
+    {
+        std::unique_ptr<GdbTable> t;
+        EXPECT_EQ(gdb->createTable("\\towns", pointFields(), &t), kGdbOk);
+        const int name = t->fieldIndex("NAME");
+        for (const auto& n : names) {
+            GdbRow row;
+            t->createRowObject(row);
+            row.setString(name, n);
+            EXPECT_EQ(t->insert(row), kGdbOk);
+        }
+        return t;
+    }
     static std::string run(const std::string& command)
     {
         std::string out;
@@ -300,15 +314,8 @@ TEST_F(GdbFixture, AlterFieldRenamesAndWidensButRefusesATypeChange)
 
 TEST_F(GdbFixture, TwoCursorsOnOneTableDoNotMoveEachOtherAndRowsChangeByOid)
 {
-    std::unique_ptr<GdbTable> t;
-    ASSERT_EQ(gdb->createTable("\\towns", pointFields(), &t), kGdbOk);
+    auto t = towns({"town 0", "town 1", "town 2", "town 3", "town 4"});
     const int name = t->fieldIndex("NAME");
-    for (int i = 0; i < 5; ++i) {
-        GdbRow row;
-        t->createRowObject(row);
-        row.setString(name, "town " + std::to_string(i));
-        ASSERT_EQ(t->insert(row), kGdbOk);
-    }
     GdbEnumRows first, second;
     ASSERT_EQ(t->search("*", "", first), kGdbOk);
     GdbRow a, b;
@@ -383,15 +390,7 @@ TEST_F(GdbFixture, ShapesOfEveryKindRoundTripThroughRows)
 
 TEST_F(GdbFixture, CountingRowsLeavesAReadingCursorWhereItStands)
 {
-    std::unique_ptr<GdbTable> t;
-    ASSERT_EQ(gdb->createTable("\\towns", pointFields(), &t), kGdbOk);
-    const int name = t->fieldIndex("NAME");
-    for (int i = 0; i < 5; ++i) {
-        GdbRow row;
-        t->createRowObject(row);
-        row.setString(name, i % 2 ? "odd" : "even");
-        ASSERT_EQ(t->insert(row), kGdbOk);
-    }
+    auto t = towns({"even", "odd", "even", "odd", "even"});
     for (const char* where : {"", "NAME = 'even'"}) {
         GdbEnumRows rows;
         ASSERT_EQ(t->search("*", where, rows), kGdbOk);
