@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "filegdb/api/GdbTable.h"
+#include "filegdb/api/GdbWriteLock.h"
 #include "platform/com/AsciiChars.h"
 
 namespace kv::filegdb {
@@ -365,6 +366,12 @@ GdbResult Geodatabase::deleteDataset(const std::string& path, const std::string&
     QuietErrors quiet;
     for (int i = 0; i < ds_->GetLayerCount(); ++i) {
         if (asciiEqualsNoCase(ds_->GetLayer(i)->GetName(), name)) {
+            // A table that a handle edits is not deleted under it.
+            GdbWriteLock lock;
+            if (const GdbResult r = lock.acquire(folder_, name); r != kGdbOk) {
+                message_ = name + " is being edited and cannot be deleted now.";
+                return r;
+            }
             if (ds_->DeleteLayer(i) != OGRERR_NONE) {
                 note();
                 return kGdbFail;

@@ -407,3 +407,32 @@ TEST_F(GdbFixture, CountingRowsLeavesAReadingCursorWhereItStands)
         EXPECT_EQ(seen, (*where ? std::vector<int64_t>{1, 3, 5} : std::vector<int64_t>{1, 2, 3, 4, 5})) << where;
     }
 }
+
+TEST_F(GdbFixture, TheWriteLockKeepsOutEveryWayToTheSameTable)
+{
+    GdbSpatialReference wgs84;
+    wgs84.id = 4326;
+    ASSERT_EQ(gdb->createFeatureDataset("transport", wgs84), kGdbOk);
+    std::unique_ptr<GdbTable> a;
+    ASSERT_EQ(gdb->createTable("\\transport\\roads", pointFields(), &a), kGdbOk);
+    ASSERT_EQ(a->setWriteLock(), kGdbOk);
+    std::unique_ptr<Geodatabase> other;
+    ASSERT_EQ(Geodatabase::open(folder, other), kGdbOk);
+    // Table names are unique in a geodatabase: the class is the same one
+    // however its path is written.
+    for (const char* path : {"\\transport\\roads", "\\roads", "Transport/ROADS"}) {
+        std::unique_ptr<GdbTable> b;
+        ASSERT_EQ(other->openTable(path, b), kGdbOk) << path;
+        EXPECT_EQ(b->setWriteLock(), kGdbLockConflict) << path;
+    }
+    // A table being edited through another handle is not deleted under it.
+    EXPECT_EQ(other->deleteDataset("\\transport\\roads", "Feature Class"), kGdbLockConflict);
+    std::vector<std::string> left;
+    other->getChildDatasets("\\transport", "Feature Class", left);
+    EXPECT_EQ(left, std::vector<std::string>{"\\transport\\roads"});
+    EXPECT_EQ(a->freeWriteLock(), kGdbOk);
+    a.reset();
+    EXPECT_EQ(other->deleteDataset("\\transport\\roads", "Feature Class"), kGdbOk);
+    other->getChildDatasets("\\transport", "Feature Class", left);
+    EXPECT_TRUE(left.empty());
+}
