@@ -82,6 +82,8 @@ std::vector<std::string> splitPath(const std::string& path)
 constexpr const char* kFeatureDatasetItem = "{74737149-DCB5-4257-8904-B9724E32A530}";
 constexpr const char* kFeatureClassItem = "{70737809-852C-4A03-9E22-2CECEA5B9BFA}";
 constexpr const char* kTableItem = "{CD06BC3B-789D-4C51-AAFA-A467912B8965}";
+constexpr const char* kCodedValueDomainItem = "{8C368B12-A12E-4C7E-9638-C9C64E69E98F}";
+constexpr const char* kRangeDomainItem = "{C29DA988-8C3E-45F7-8B5C-18E51EE7BEB4}";
 
 const char* columnType(GdbFieldType t)
 {
@@ -202,8 +204,10 @@ GdbResult Geodatabase::readCatalogue(std::vector<std::pair<std::string, std::str
 }
 
 // Reads the item whose `field` ("Path" or "Name") equals `value` without
-// regard to case from the catalogue table GDB_Items.
-GdbResult Geodatabase::readItems(const std::string& field, const std::string& value, std::string& definition)
+// regard to case from the catalogue table GDB_Items; with `types`, only an
+// item of one of those types.
+GdbResult Geodatabase::readItems(const std::string& field, const std::string& value, std::string& definition,
+                                 std::initializer_list<const char*> types)
 {
     definition.clear();
     ds_->FlushCache(false);
@@ -217,10 +221,17 @@ GdbResult Geodatabase::readItems(const std::string& field, const std::string& va
     if (!items) return kGdbFail;
     const int key = items->GetLayerDefn()->GetFieldIndex(field.c_str());
     const int def = items->GetLayerDefn()->GetFieldIndex("Definition");
-    if (key < 0 || def < 0) return kGdbFail;
+    const int type = items->GetLayerDefn()->GetFieldIndex("Type");
+    if (key < 0 || def < 0 || (types.size() && type < 0)) return kGdbFail;
+    auto typeFits = [&](const OGRFeature& f) {
+        if (types.size() == 0) return true;
+        for (const char* t : types)
+            if (asciiEqualsNoCase(f.GetFieldAsString(type), t)) return true;
+        return false;
+    };
     items->ResetReading();
     for (auto& f : *items) {
-        if (f->IsFieldSetAndNotNull(key) && asciiEqualsNoCase(f->GetFieldAsString(key), value)) {
+        if (f->IsFieldSetAndNotNull(key) && asciiEqualsNoCase(f->GetFieldAsString(key), value) && typeFits(*f)) {
             if (f->IsFieldSetAndNotNull(def)) definition = f->GetFieldAsString(def);
             return kGdbOk;
         }
@@ -394,8 +405,9 @@ GdbResult Geodatabase::getDomainDefinition(const std::string& name, std::string&
     bool known = false;
     for (const auto& n : ds_->GetFieldDomainNames()) known = known || asciiEqualsNoCase(n, name);
     if (!known) return kGdbTableNotFound;
-    // The definition as the catalogue keeps it (coded value or range domain).
-    return readItems("Name", name, xml);
+    // The definition as the catalogue keeps it (coded value or range domain);
+    // a table may bear the same name.
+    return readItems("Name", name, xml, {kCodedValueDomainItem, kRangeDomainItem});
 }
 
 GdbResult Geodatabase::openTable(const std::string& path, std::unique_ptr<GdbTable>& table)

@@ -5,6 +5,7 @@
 // "Feature Dataset". Every operation answers with a result code.
 // Not offered by the driver, and refused with kGdbNotImplemented: deleting a
 // feature dataset and writing multipatches.
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,7 +48,8 @@ public:
 
 private:
     Geodatabase(GDALDataset* ds, std::string folder, bool writable);
-    GdbResult readItems(const std::string& field, const std::string& value, std::string& definition);
+    GdbResult readItems(const std::string& field, const std::string& value, std::string& definition,
+                        std::initializer_list<const char*> types = {});
     // (path, item type) of every item of the catalogue.
     GdbResult readCatalogue(std::vector<std::pair<std::string, std::string>>& items);
     static std::string layerName(const std::string& path);

@@ -235,6 +235,13 @@ TEST_F(GdbFixture, ListingsDefinitionsAndDomains)
     ASSERT_EQ(gdb->getDomainDefinition("percent", xml), kGdbOk);
     EXPECT_NE(xml.find("RangeDomain"), std::string::npos) << xml;
     EXPECT_EQ(gdb->getDomainDefinition("Nothing", xml), kGdbTableNotFound);
+    // A domain named as a table gives its own definition, not the table's.
+    std::vector<OGRCodedValue> kinds{{CPLStrdup("T"), CPLStrdup("Town")}};
+    ASSERT_TRUE(gdb->dataset()->AddFieldDomain(
+        std::make_unique<OGRCodedFieldDomain>("towns", "", OFTString, OFSTNone, std::move(kinds)), failure));
+    ASSERT_EQ(gdb->getDomainDefinition("towns", xml), kGdbOk);
+    EXPECT_NE(xml.find("CodedValueDomain"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("Town"), std::string::npos) << xml;
 
     // Not offered by the driver: said so, nothing touched.
     EXPECT_EQ(gdb->deleteDataset("\\transport", "Feature Dataset"), kGdbNotImplemented);
