@@ -66,12 +66,14 @@ void storedStringTypes(const std::string& xml, std::vector<std::pair<std::string
 GdbTable::GdbTable(Geodatabase& gdb, OGRLayer* layer, std::string path)
     : gdb_(gdb), layer_(layer), path_(std::move(path))
 {
+    gdb_.tableOpened(this);
     readSchema();
 }
 
 GdbTable::~GdbTable()
 {
     if (lock_.held()) layer_->SyncToDisk();
+    gdb_.tableClosed(this);
 }
 
 void GdbTable::readSchema()

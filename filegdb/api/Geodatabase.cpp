@@ -109,6 +109,15 @@ Geodatabase::~Geodatabase()
 
 void Geodatabase::note() { message_ = CPLGetLastErrorMsg(); }
 
+void Geodatabase::tableClosed(const GdbTable* table)
+{
+    for (auto it = open_.begin(); it != open_.end(); ++it)
+        if (*it == table) {
+            open_.erase(it);
+            return;
+        }
+}
+
 std::string Geodatabase::layerName(const std::string& path)
 {
     const auto parts = splitPath(path);
@@ -377,6 +386,13 @@ GdbResult Geodatabase::deleteDataset(const std::string& path, const std::string&
     QuietErrors quiet;
     for (int i = 0; i < ds_->GetLayerCount(); ++i) {
         if (asciiEqualsNoCase(ds_->GetLayer(i)->GetName(), name)) {
+            // The driver frees the layer of a deleted table: a table still
+            // open here would go on reading freed memory.
+            for (const GdbTable* t : open_)
+                if (t->layer() == ds_->GetLayer(i)) {
+                    message_ = name + " is open and cannot be deleted now.";
+                    return kGdbLockConflict;
+                }
             // A table that a handle edits is not deleted under it.
             GdbWriteLock lock;
             if (const GdbResult r = lock.acquire(folder_, name); r != kGdbOk) {

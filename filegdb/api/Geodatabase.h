@@ -46,6 +46,11 @@ public:
     // Text of the last failure the driver reported, for messages.
     const std::string& lastMessage() const { return message_; }
 
+    // Tables open on this geodatabase, which deleting their dataset would
+    // pull out from under them (kept by GdbTable itself).
+    void tableOpened(const GdbTable* table) { open_.push_back(table); }
+    void tableClosed(const GdbTable* table);
+
 private:
     Geodatabase(GDALDataset* ds, std::string folder, bool writable);
     GdbResult readItems(const std::string& field, const std::string& value, std::string& definition,
@@ -59,6 +64,7 @@ private:
     std::string folder_;
     bool writable_;
     std::string message_;
+    std::vector<const GdbTable*> open_;
 };
 
 }  // namespace kv::filegdb

@@ -443,3 +443,25 @@ TEST_F(GdbFixture, TheWriteLockKeepsOutEveryWayToTheSameTable)
     other->getChildDatasets("\\transport", "Feature Class", left);
     EXPECT_TRUE(left.empty());
 }
+
+TEST_F(GdbFixture, AnOpenTableIsNotDeletedUnderIt)
+{
+    auto t = towns({"Ayvalık", "İzmir"});
+    t->freeWriteLock();
+    EXPECT_EQ(gdb->deleteDataset("\\towns", "Feature Class"), kGdbLockConflict);
+    EXPECT_NE(gdb->lastMessage().find("towns"), std::string::npos) << gdb->lastMessage();
+    // Still whole and readable.
+    int64_t count = 0;
+    ASSERT_EQ(t->getRowCount(count), kGdbOk);
+    EXPECT_EQ(count, 2);
+    GdbRow row;
+    ASSERT_EQ(t->getRow(2, row), kGdbOk);
+    std::string name;
+    row.getString(t->fieldIndex("NAME"), name);
+    EXPECT_EQ(name, "İzmir");
+    t.reset();
+    EXPECT_EQ(gdb->deleteDataset("\\towns", "Feature Class"), kGdbOk);
+    std::vector<std::string> left;
+    gdb->getChildDatasets("\\", "Feature Class", left);
+    EXPECT_TRUE(left.empty());
+}
