@@ -12,6 +12,10 @@ namespace {
 // Collections nest inside collections; a reader follows no deeper than this.
 constexpr int kMaxWkbDepth = 16;
 
+// Surfaces of triangles, as GDAL hands out the triangle strips, fans and
+// lists of multipatches: read as polygons and lists of polygons.
+constexpr uint32_t kWkbPolyhedralSurface = 15, kWkbTin = 16, kWkbTriangle = 17;
+
 int32_t getI32(const uint8_t* p)
 {
     int32_t v;
@@ -440,7 +444,7 @@ bool readHeader(WkbReader& r, uint32_t& base, bool& z, bool& m)
     z = z || dims == 1 || dims == 3;
     m = m || dims >= 2;
     base = t % 1000;
-    return base >= 1 && base <= 7;
+    return (base >= 1 && base <= 7) || (base >= kWkbPolyhedralSurface && base <= kWkbTriangle);
 }
 
 bool readPoints(WkbReader& r, uint32_t n, bool z, bool m, Gathered& g)
@@ -477,7 +481,7 @@ Kind kindOf(uint32_t base)
     case 1: return Kind::Point;
     case 4: return Kind::Multipoint;
     case 2: case 5: return Kind::Polyline;
-    case 3: case 6: return Kind::Polygon;
+    case 3: case 6: case kWkbPolyhedralSurface: case kWkbTin: case kWkbTriangle: return Kind::Polygon;
     default: return Kind::None;
     }
 }
@@ -496,7 +500,7 @@ bool readGeometry(WkbReader& r, Gathered& g, int depth)
         // Members must fit the kind chosen.
         const bool fits = (g.kind == Kind::Multipoint && (base == 1 || base == 4)) ||
                           (g.kind == Kind::Polyline && (base == 2 || base == 5)) ||
-                          (g.kind == Kind::Polygon && (base == 3 || base == 6));
+                          (g.kind == Kind::Polygon && kindOf(base) == Kind::Polygon);
         if (!fits) return false;
     }
     uint32_t n;
@@ -507,6 +511,7 @@ bool readGeometry(WkbReader& r, Gathered& g, int depth)
         g.starts.push_back(g.vertices());
         return readPoints(r, n, z, m, g);
     case 3:
+    case kWkbTriangle:
         if (!readCount(r, n, 4)) return false;
         g.polygonFirstPart.push_back(static_cast<int32_t>(g.starts.size()));
         for (uint32_t i = 0; i < n; ++i) {
@@ -534,13 +539,16 @@ bool readGeometry(WkbReader& r, Gathered& g, int depth)
         for (uint32_t i = 0; i < n; ++i)
             if (!readGeometry(r, g, depth + 1)) return false;
         return true;
-    default:  // 4, 5, 6
+    default:  // 4, 5, 6 and the surfaces of polygons or triangles
         if (!readCount(r, n, 5)) return false;
         for (uint32_t i = 0; i < n; ++i) {
             uint32_t before = 0;
             bool mz, mm;
             const size_t save = r.pos;
-            if (!readHeader(r, before, mz, mm) || before != base - 3) return false;
+            if (!readHeader(r, before, mz, mm)) return false;
+            const bool member = base <= 6 ? before == base - 3
+                                          : before == (base == kWkbTin ? kWkbTriangle : 3u);
+            if (!member) return false;
             r.pos = save;
             if (!readGeometry(r, g, depth + 1)) return false;
         }
@@ -788,6 +796,7 @@ size_t skipWkbGeometry(const uint8_t* wkb, size_t length, size_t pos)
                 r.pos += n * size;
                 return true;
             case 3:
+            case kWkbTriangle:
                 if (!readCount(r, n, 4)) return false;
                 for (uint32_t i = 0; i < n; ++i) {
                     uint32_t c;

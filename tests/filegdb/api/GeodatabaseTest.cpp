@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <gdal_priv.h>
 #include <ogr_feature.h>
+#include <ogrsf_frmts.h>
 
 #include <QTemporaryDir>
 
@@ -464,4 +465,47 @@ TEST_F(GdbFixture, AnOpenTableIsNotDeletedUnderIt)
     std::vector<std::string> left;
     gdb->getChildDatasets("\\", "Feature Class", left);
     EXPECT_TRUE(left.empty());
+}
+
+TEST_F(GdbFixture, MultipatchRowsOfTrianglesReadAsTheirPolygons)
+{
+    // The driver hands out a multipatch's strips, fans and triangle lists as
+    // triangle surfaces; their rows must still have shapes.
+    char** options = CSLSetNameValue(nullptr, "CREATE_MULTIPATCH", "YES");
+    OGRLayer* layer = gdb->dataset()->CreateLayer("buildings", nullptr, wkbGeometryCollection25D, options);
+    CSLDestroy(options);
+    ASSERT_TRUE(layer);
+    struct Case {
+        const char* stored;
+        const char* read;
+    } cases[] = {
+        {"TIN Z (((0 0 0,1 0 0,0 1 0,0 0 0)),((1 0 0,0 1 0,1 1 0,1 0 0)))",
+         "MULTIPOLYGON Z (((0 0 0,0 1 0,1 0 0,0 0 0)),((1 0 0,0 1 0,1 1 0,1 0 0)))"},
+        {"GEOMETRYCOLLECTION Z (TIN Z (((0 0 0,1 0 0,0 1 0,0 0 0))),MULTIPOLYGON Z (((5 5 1,5 6 1,6 6 1,6 5 1,5 5 1))))",
+         "MULTIPOLYGON Z (((0 0 0,0 1 0,1 0 0,0 0 0)),((5 5 1,5 6 1,6 6 1,6 5 1,5 5 1)))"},
+    };
+    for (const auto& c : cases) {
+        OGRGeometry* g = nullptr;
+        OGRGeometryFactory::createFromWkt(c.stored, nullptr, &g);
+        OGRFeature f(layer->GetLayerDefn());
+        f.SetGeometryDirectly(g);
+        ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE) << c.stored;
+    }
+    layer->SyncToDisk();
+    std::unique_ptr<GdbTable> t;
+    ASSERT_EQ(gdb->openTable("buildings", t), kGdbOk);
+    for (int64_t oid = 1; oid <= 2; ++oid) {
+        GdbRow row;
+        ASSERT_EQ(t->getRow(oid, row), kGdbOk);
+        std::vector<uint8_t> shape, wkb;
+        ASSERT_EQ(row.getGeometry(shape), kGdbOk) << cases[oid - 1].stored;
+        ASSERT_TRUE(shapeBufferToWkb(shape.data(), shape.size(), wkb)) << cases[oid - 1].stored;
+        OGRGeometry* read = nullptr;
+        ASSERT_EQ(OGRGeometryFactory::createFromWkb(wkb.data(), nullptr, &read, wkb.size()), OGRERR_NONE);
+        char* text = nullptr;
+        read->exportToWkt(&text, wkbVariantIso);
+        EXPECT_STREQ(text, cases[oid - 1].read);
+        CPLFree(text);
+        OGRGeometryFactory::destroyGeometry(read);
+    }
 }
