@@ -255,7 +255,12 @@ GdbResult Geodatabase::getDatasetDefinition(const std::string& path, const std::
     if (parts.empty()) return kGdbTableNotFound;
     std::string normal;
     for (const auto& p : parts) normal += "\\" + p;
-    return readItems("Path", normal, xml);
+    const GdbResult r = readItems("Path", normal, xml);
+    // A class inside a feature dataset may be named without its dataset
+    // (names are unique in a geodatabase): found by its name then.
+    if (r == kGdbTableNotFound && parts.size() == 1)
+        return readItems("Name", parts[0], xml, {kFeatureClassItem, kTableItem});
+    return r;
 }
 
 GdbResult Geodatabase::createFeatureDataset(const std::string& name, const GdbSpatialReference& sr)

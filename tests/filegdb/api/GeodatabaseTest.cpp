@@ -509,3 +509,21 @@ TEST_F(GdbFixture, MultipatchRowsOfTrianglesReadAsTheirPolygons)
         OGRGeometryFactory::destroyGeometry(read);
     }
 }
+
+TEST_F(GdbFixture, AClassInADatasetNamedWithoutItKeepsItsFieldTypes)
+{
+    ASSERT_EQ(gdb->createFeatureDataset("transport", GdbSpatialReference{4326, {}}), kGdbOk);
+    auto fields = pointFields();
+    fields.push_back(field("KEY", GdbFieldType::Guid));
+    ASSERT_EQ(gdb->createTable("\\transport\\stops", fields, nullptr), kGdbOk);
+    for (const char* path : {"\\transport\\stops", "\\stops", "STOPS"}) {
+        std::unique_ptr<GdbTable> t;
+        ASSERT_EQ(gdb->openTable(path, t), kGdbOk) << path;
+        const int key = t->fieldIndex("KEY");
+        ASSERT_GE(key, 0) << path;
+        EXPECT_EQ(t->fields()[size_t(key)].type, GdbFieldType::Guid) << path;
+        std::string xml;
+        EXPECT_EQ(gdb->getDatasetDefinition(path, "Feature Class", xml), kGdbOk) << path;
+        EXPECT_NE(xml.find("stops"), std::string::npos) << path;
+    }
+}
