@@ -638,3 +638,29 @@ TEST_F(ClassFixture, ARunOfInsertsAndAChangeToOneOfItsRowsInOneOperationGoAndCom
               (std::map<int64_t, std::string>{
                   {1, "Alpha"}, {2, "Beta"}, {3, "Gamma"}, {4, "Delta"}, {5, "Epsilon changed"}, {6, "Zeta"}}));
 }
+
+TEST_F(ClassFixture, AMultipatchClassOfTrianglesGivesEachFeatureItsShape)
+{
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        char** options = CSLSetNameValue(nullptr, "CREATE_MULTIPATCH", "YES");
+        OGRLayer* roofs = ds->CreateLayer("roofs", nullptr, wkbGeometryCollection25D, options);
+        CSLDestroy(options);
+        ASSERT_TRUE(roofs);
+        OGRGeometry* g = nullptr;
+        OGRGeometryFactory::createFromWkt("TIN Z (((0 0 5,4 0 5,0 2 9,0 0 5)),((4 0 5,4 2 9,0 2 9,4 0 5)))", nullptr, &g);
+        OGRFeature f(roofs->GetLayerDefn());
+        f.SetGeometryDirectly(g);
+        ASSERT_EQ(roofs->CreateFeature(&f), OGRERR_NONE);
+    }
+    auto fc = openClass("roofs");
+    auto cursor = fc->search(nullptr);
+    auto f = cursor->next();
+    ASSERT_TRUE(f);
+    auto shape = f->geometry();
+    ASSERT_TRUE(shape);
+    auto box = shape->envelope();
+    EXPECT_DOUBLE_EQ(box->xMin(), 0.0);
+    EXPECT_DOUBLE_EQ(box->xMax(), 4.0);
+    EXPECT_DOUBLE_EQ(box->yMax(), 2.0);
+}
