@@ -109,6 +109,24 @@ Geodatabase::~Geodatabase()
 
 void Geodatabase::note() { message_ = CPLGetLastErrorMsg(); }
 
+OGRLayer* Geodatabase::layerNamed(const std::string& name) const
+{
+    // Compared in plain ASCII: the driver's look-up folds case in the
+    // character locale, where 'I' and 'i' differ in Turkish.
+    for (int i = 0; i < ds_->GetLayerCount(); ++i)
+        if (OGRLayer* l = ds_->GetLayer(i); asciiEqualsNoCase(l->GetName(), name)) return l;
+    return nullptr;
+}
+
+bool Geodatabase::datasetNamed(const std::string& name)
+{
+    std::vector<std::string> existing;
+    getChildDatasets("\\", "Feature Dataset", existing);
+    for (const auto& e : existing)
+        if (asciiEqualsNoCase(e.substr(1), name)) return true;
+    return false;
+}
+
 void Geodatabase::tableClosed(const GdbTable* table)
 {
     for (auto it = open_.begin(); it != open_.end(); ++it)
@@ -268,10 +286,8 @@ GdbResult Geodatabase::createFeatureDataset(const std::string& name, const GdbSp
     const auto parts = splitPath(name);
     if (parts.size() != 1) return kGdbDatasetInvalidName;
     if (!writable_) return kGdbWorkspaceReadOnly;
-    std::vector<std::string> existing;
-    getChildDatasets("\\", "Feature Dataset", existing);
-    for (const auto& e : existing)
-        if (asciiEqualsNoCase(e.substr(1), parts[0])) return kGdbDatasetAlreadyExists;
+    // Tables, classes and feature datasets share one name space.
+    if (datasetNamed(parts[0]) || layerNamed(parts[0])) return kGdbDatasetAlreadyExists;
     // The driver makes a feature dataset only together with a class inside it:
     // a class is made there and deleted again, which leaves the dataset empty.
     QuietErrors quiet;
@@ -307,7 +323,7 @@ GdbResult Geodatabase::createTable(const std::string& path, const std::vector<Gd
     if (!writable_) return kGdbWorkspaceReadOnly;
     if (fields.empty()) return kGdbInvalidArg;
     QuietErrors quiet;
-    if (ds_->GetLayerByName(parts.back().c_str())) return kGdbTableAlreadyExists;
+    if (layerNamed(parts.back()) || datasetNamed(parts.back())) return kGdbTableAlreadyExists;
     const GdbFieldDef* oid = nullptr;
     const GdbFieldDef* geometry = nullptr;
     std::string columnTypes;
@@ -436,9 +452,7 @@ GdbResult Geodatabase::openTable(const std::string& path, std::unique_ptr<GdbTab
     table.reset();
     const auto parts = splitPath(path);
     if (parts.empty() || parts.size() > 2) return kGdbTableNotFound;
-    OGRLayer* layer = nullptr;
-    for (int i = 0; i < ds_->GetLayerCount() && !layer; ++i)
-        if (asciiEqualsNoCase(ds_->GetLayer(i)->GetName(), parts.back())) layer = ds_->GetLayer(i);
+    OGRLayer* layer = layerNamed(parts.back());
     if (!layer) return kGdbTableNotFound;
     if (parts.size() == 2) {
         // The class must lie in the named dataset.

@@ -14,6 +14,7 @@
 #include "filegdb/api/GdbResult.h"
 
 class GDALDataset;
+class OGRLayer;
 
 namespace kv::filegdb {
 
@@ -58,6 +59,8 @@ private:
     // (path, item type) of every item of the catalogue.
     GdbResult readCatalogue(std::vector<std::pair<std::string, std::string>>& items);
     static std::string layerName(const std::string& path);
+    OGRLayer* layerNamed(const std::string& name) const;  // without regard to case
+    bool datasetNamed(const std::string& name);
     void note();
 
     GDALDataset* ds_;

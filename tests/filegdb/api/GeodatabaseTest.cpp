@@ -527,3 +527,27 @@ TEST_F(GdbFixture, AClassInADatasetNamedWithoutItKeepsItsFieldTypes)
         EXPECT_NE(xml.find("stops"), std::string::npos) << path;
     }
 }
+
+TEST_F(GdbFixture, ADatasetAndATableDoNotShareAName)
+{
+    // One name space for tables, classes and feature datasets: a second
+    // holder of a name would hide the first from every listing and delete.
+    auto t = towns({"a"});
+    t.reset();
+    EXPECT_EQ(gdb->createFeatureDataset("TOWNS", GdbSpatialReference{4326, {}}), kGdbDatasetAlreadyExists);
+    ASSERT_EQ(gdb->createFeatureDataset("transport", GdbSpatialReference{4326, {}}), kGdbOk);
+    EXPECT_EQ(gdb->createTable("\\Transport", pointFields(), nullptr), kGdbTableAlreadyExists);
+    EXPECT_EQ(gdb->createTable("\\transport\\transport", pointFields(), nullptr), kGdbTableAlreadyExists);
+    // Names with an 'I' too, whatever the character locale.
+    ASSERT_EQ(gdb->createTable("\\cities", pointFields(), nullptr), kGdbOk);
+    EXPECT_EQ(gdb->createTable("\\CITIES", pointFields(), nullptr), kGdbTableAlreadyExists);
+    EXPECT_EQ(gdb->createFeatureDataset("CITIES", GdbSpatialReference{4326, {}}), kGdbDatasetAlreadyExists);
+    EXPECT_EQ(gdb->deleteDataset("\\cities", "Feature Class"), kGdbOk);
+    std::vector<std::string> got;
+    gdb->getChildDatasets("\\", "Feature Dataset", got);
+    EXPECT_EQ(got, std::vector<std::string>{"\\transport"});
+    gdb->getChildDatasets("\\", "Feature Class", got);
+    EXPECT_EQ(got, std::vector<std::string>{"\\towns"});
+    gdb->getChildDatasets("\\transport", "Feature Class", got);
+    EXPECT_TRUE(got.empty());
+}
