@@ -239,6 +239,14 @@ GdbResult GdbRow::getGeometry(std::vector<uint8_t>& shape) const
         if (m) std::memcpy(shape.data() + (z ? 28 : 20), &v[3], 8);
         return kGdbOk;
     }
+    // True curves (arcs of lines and rings, as other programs store them)
+    // have no place in a shape of points: they come as lines of many points.
+    std::unique_ptr<OGRGeometry> linear;
+    if (OGR_GT_IsNonLinear(g->getGeometryType())) {
+        linear.reset(g->getLinearGeometry());
+        if (!linear) return kGdbFail;
+        g = linear.get();
+    }
     // Kept between calls: a cursor converts row after row.
     thread_local std::vector<uint8_t> wkb;
     wkb.resize(g->WkbSize());

@@ -551,3 +551,48 @@ TEST_F(GdbFixture, ADatasetAndATableDoNotShareAName)
     gdb->getChildDatasets("\\transport", "Feature Class", got);
     EXPECT_TRUE(got.empty());
 }
+
+TEST_F(GdbFixture, ShapesWithTrueCurvesReadAsLinesOfPoints)
+{
+    // Arcs as other programs store them: the driver hands them out as curves.
+    OGRLayer* parcels = gdb->dataset()->CreateLayer("parcels", nullptr, wkbMultiPolygon, nullptr);
+    OGRLayer* roads = gdb->dataset()->CreateLayer("roads", nullptr, wkbMultiLineString, nullptr);
+    struct Case {
+        OGRLayer* layer;
+        const char* stored;
+        const char* kind;
+    } cases[] = {
+        {parcels, "CURVEPOLYGON (CIRCULARSTRING (0 0,1 1,2 0,1 -1,0 0))", "POLYGON"},
+        {parcels, "MULTISURFACE (CURVEPOLYGON (COMPOUNDCURVE (CIRCULARSTRING (0 0,1 1,2 0),(2 0,0 0))))", "POLYGON"},
+        {roads, "COMPOUNDCURVE (CIRCULARSTRING (0 0,1 1,2 0),(2 0,3 0))", "LINESTRING"},
+    };
+    for (const auto& c : cases) {
+        OGRGeometry* g = nullptr;
+        OGRGeometryFactory::createFromWkt(c.stored, nullptr, &g);
+        OGRFeature f(c.layer->GetLayerDefn());
+        f.SetGeometryDirectly(g);
+        ASSERT_EQ(c.layer->CreateFeature(&f), OGRERR_NONE) << c.stored;
+    }
+    parcels->SyncToDisk();
+    roads->SyncToDisk();
+    std::unique_ptr<GdbTable> p, r;
+    ASSERT_EQ(gdb->openTable("parcels", p), kGdbOk);
+    ASSERT_EQ(gdb->openTable("roads", r), kGdbOk);
+    GdbTable* tables[] = {p.get(), p.get(), r.get()};
+    const int64_t oids[] = {1, 2, 1};
+    for (int i = 0; i < 3; ++i) {
+        GdbRow row;
+        ASSERT_EQ(tables[i]->getRow(oids[i], row), kGdbOk);
+        std::vector<uint8_t> shape, wkb;
+        ASSERT_EQ(row.getGeometry(shape), kGdbOk) << cases[i].stored;
+        ASSERT_TRUE(shapeBufferToWkb(shape.data(), shape.size(), wkb)) << cases[i].stored;
+        OGRGeometry* read = nullptr;
+        ASSERT_EQ(OGRGeometryFactory::createFromWkb(wkb.data(), nullptr, &read, wkb.size()), OGRERR_NONE);
+        EXPECT_STREQ(read->getGeometryName(), cases[i].kind) << cases[i].stored;
+        OGREnvelope box;
+        read->getEnvelope(&box);
+        EXPECT_NEAR(box.MaxY, 1.0, 1e-3) << cases[i].stored;  // near the arc's top, not just its ends
+        if (i == 0) EXPECT_NEAR(read->toPolygon()->get_Area(), M_PI, 0.01);
+        OGRGeometryFactory::destroyGeometry(read);
+    }
+}

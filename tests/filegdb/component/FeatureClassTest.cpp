@@ -664,3 +664,45 @@ TEST_F(ClassFixture, AMultipatchClassOfTrianglesGivesEachFeatureItsShape)
     EXPECT_DOUBLE_EQ(box->xMax(), 4.0);
     EXPECT_DOUBLE_EQ(box->yMax(), 2.0);
 }
+
+TEST_F(ClassFixture, AParcelWithArcsIsShownAndKeepsItsShapeWhenItsValuesAreEdited)
+{
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        OGRLayer* parcels = ds->CreateLayer("parcels", nullptr, wkbMultiPolygon, nullptr);
+        OGRFieldDefn owner("OWNER", OFTString);
+        parcels->CreateField(&owner);
+        OGRGeometry* g = nullptr;
+        OGRGeometryFactory::createFromWkt("CURVEPOLYGON (CIRCULARSTRING (0 0,1 1,2 0,1 -1,0 0))", nullptr, &g);
+        OGRFeature f(parcels->GetLayerDefn());
+        f.SetField("OWNER", "Ayşe");
+        f.SetGeometryDirectly(g);
+        ASSERT_EQ(parcels->CreateFeature(&f), OGRERR_NONE);
+    }
+    auto fc = openClass("parcels");
+    auto f = fc->search(nullptr)->next();
+    ASSERT_TRUE(f);
+    auto shape = f->geometry();
+    ASSERT_TRUE(shape);
+    EXPECT_NEAR(shape->envelope()->yMax(), 1.0, 1e-3);
+    // Another owner: the parcel keeps a shape in the files.
+    bool started = false;
+    ASSERT_EQ(fc->startEditing(started), S_OK);
+    auto row = fc->row(0).query<IFeature>();
+    row->setValue(field(fc.get(), "OWNER"), std::string("Zeynep"));
+    fc->startOperation();
+    row->store();
+    fc->stopOperation();
+    ASSERT_EQ(fc->saveEdits(), S_OK);
+    EXPECT_EQ(fc->stopEditing(), S_OK);
+    GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    for (auto& stored : *ds->GetLayerByName("parcels")) {
+        EXPECT_STREQ(stored->GetFieldAsString("OWNER"), "Zeynep");
+        const OGRGeometry* kept = stored->GetGeometryRef();
+        ASSERT_TRUE(kept);
+        OGREnvelope box;
+        kept->getEnvelope(&box);
+        EXPECT_NEAR(box.MaxY, 1.0, 1e-3);
+        EXPECT_NEAR(box.MinY, -1.0, 1e-3);
+    }
+}
