@@ -72,8 +72,17 @@ GdbTable::GdbTable(Geodatabase& gdb, OGRLayer* layer, std::string path)
 
 GdbTable::~GdbTable()
 {
+    if (orphaned_) return;
     if (lock_.held()) layer_->SyncToDisk();
     gdb_.tableClosed(this);
+}
+
+void GdbTable::geodatabaseClosed()
+{
+    // The layer goes with the dataset; what was written reaches the files as
+    // the dataset closes.
+    if (lock_.held()) layer_->SyncToDisk();
+    orphaned_ = true;
 }
 
 void GdbTable::readSchema()

@@ -104,6 +104,9 @@ Geodatabase::Geodatabase(GDALDataset* ds, std::string folder, bool writable)
 
 Geodatabase::~Geodatabase()
 {
+    // Tables still open lose their layers with the dataset: they are told,
+    // so that their own end touches neither.
+    for (GdbTable* t : open_) t->geodatabaseClosed();
     if (ds_) GDALClose(ds_);
 }
 

@@ -49,7 +49,7 @@ public:
 
     // Tables open on this geodatabase, which deleting their dataset would
     // pull out from under them (kept by GdbTable itself).
-    void tableOpened(const GdbTable* table) { open_.push_back(table); }
+    void tableOpened(GdbTable* table) { open_.push_back(table); }
     void tableClosed(const GdbTable* table);
 
 private:
@@ -67,7 +67,7 @@ private:
     std::string folder_;
     bool writable_;
     std::string message_;
-    std::vector<const GdbTable*> open_;
+    std::vector<GdbTable*> open_;
 };
 
 }  // namespace kv::filegdb

@@ -596,3 +596,20 @@ TEST_F(GdbFixture, ShapesWithTrueCurvesReadAsLinesOfPoints)
         OGRGeometryFactory::destroyGeometry(read);
     }
 }
+
+TEST_F(GdbFixture, ATableThatOutlivesItsGeodatabaseEndsQuietly)
+{
+    // The module closes every geodatabase when it unloads, tables or not.
+    auto t = towns({"a"});
+    ASSERT_EQ(t->setWriteLock(), kGdbOk);
+    gdb.reset();
+    t.reset();  // touches neither the closed dataset nor the freed geodatabase
+    std::unique_ptr<Geodatabase> again;
+    ASSERT_EQ(Geodatabase::open(folder, again), kGdbOk);
+    std::unique_ptr<GdbTable> u;
+    ASSERT_EQ(again->openTable("towns", u), kGdbOk);
+    int64_t count = 0;
+    ASSERT_EQ(u->getRowCount(count), kGdbOk);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(u->setWriteLock(), kGdbOk);  // the lock went with the table
+}
