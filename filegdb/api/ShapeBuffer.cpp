@@ -575,8 +575,10 @@ void orientRings(Gathered& g)
     const size_t parts = g.starts.size();
     size_t nextPolygon = 0;
     for (size_t i = 0; i < parts; ++i) {
-        const bool outer = nextPolygon < g.polygonFirstPart.size() && g.polygonFirstPart[nextPolygon] == int32_t(i);
-        if (outer) ++nextPolygon;
+        // An empty polygon has no ring: its entry is passed over with the next one's.
+        bool outer = false;
+        for (; nextPolygon < g.polygonFirstPart.size() && g.polygonFirstPart[nextPolygon] <= int32_t(i); ++nextPolygon)
+            outer = outer || g.polygonFirstPart[nextPolygon] == int32_t(i);
         const int32_t from = g.starts[i], to = i + 1 < parts ? g.starts[i + 1] : n;
         if (to - from < 3) continue;
         double* v = g.xyzm.data();

@@ -323,6 +323,8 @@ TEST(ShapeBuffer, RingsAreWrittenInTheFormatsOrientation)
         {"POLYGON ((0 0,10 0,10 10,0 10,0 0),(2 2,2 4,4 4,4 2,2 2))",
          "POLYGON ((0 0,0 10,10 10,10 0,0 0),(2 2,4 2,4 4,2 4,2 2))"},
         {"POLYGON Z ((0 0 1,10 0 2,10 10 3,0 10 4,0 0 1))", "POLYGON Z ((0 0 1,0 10 4,10 10 3,10 0 2,0 0 1))"},
+        {"MULTIPOLYGON (EMPTY,((0 0,10 0,10 10,0 10,0 0)),((20 0,30 0,30 10,20 10,20 0)))",
+         "MULTIPOLYGON (((0 0,0 10,10 10,10 0,0 0)),((20 0,20 10,30 10,30 0,20 0)))"},
     };
     for (const auto& c : cases) {
         const auto wkb = fromWkt(c.in);
