@@ -290,8 +290,12 @@ GdbResult GdbRow::setGeometry(const uint8_t* shape, size_t length)
         if (type == ShapePointZ || type == ShapePointZM) p->setZ(v[2]);
         if (type == ShapePointM) p->setM(v[2]);
         if (type == ShapePointZM) p->setM(v[3]);
-        if (gd) p->assignSpatialReference(gd->GetSpatialRef());
-        feature_->SetGeometryDirectly(p);
+        // A single point for a class of multipoints goes in as one of one:
+        // the driver refuses a lone point there.
+        OGRGeometry* g = p;
+        if (gd && wkbFlatten(gd->GetType()) == wkbMultiPoint) g = OGRGeometryFactory::forceTo(g, gd->GetType());
+        if (gd) g->assignSpatialReference(gd->GetSpatialRef());
+        feature_->SetGeometryDirectly(g);
         return kGdbOk;
     }
     thread_local std::vector<uint8_t> wkb;

@@ -613,3 +613,38 @@ TEST_F(GdbFixture, ATableThatOutlivesItsGeodatabaseEndsQuietly)
     EXPECT_EQ(count, 1);
     EXPECT_EQ(u->setWriteLock(), kGdbOk);  // the lock went with the table
 }
+
+TEST_F(GdbFixture, ASinglePointGoesIntoAClassOfMultipoints)
+{
+    for (bool z : {false, true}) {
+        auto defs = pointFields();
+        defs[1].geometry.type = GdbGeometryType::Multipoint;
+        defs[1].geometry.hasZ = z;
+        std::unique_ptr<GdbTable> t;
+        ASSERT_EQ(gdb->createTable(z ? "wells_z" : "wells", defs, &t), kGdbOk);
+        const auto wkb = [&] {
+            OGRPoint p(3, 4);
+            if (z) p.setZ(5);
+            std::vector<uint8_t> out(p.WkbSize());
+            p.exportToWkb(wkbNDR, out.data(), wkbVariantIso);
+            return out;
+        }();
+        std::vector<uint8_t> shape;
+        ASSERT_GT(wkbToShapeBuffer(wkb.data(), wkb.size(), shape, z, false), 0);
+        GdbRow row;
+        t->createRowObject(row);
+        ASSERT_EQ(row.setGeometry(shape.data(), shape.size()), kGdbOk);
+        ASSERT_EQ(t->insert(row), kGdbOk) << z;
+        GdbRow back;
+        ASSERT_EQ(t->getRow(1, back), kGdbOk);
+        std::vector<uint8_t> stored;
+        ASSERT_EQ(back.getWkb(stored), kGdbOk);
+        OGRGeometry* read = nullptr;
+        ASSERT_EQ(OGRGeometryFactory::createFromWkb(stored.data(), nullptr, &read, stored.size()), OGRERR_NONE);
+        char* text = nullptr;
+        read->exportToWkt(&text, wkbVariantIso);
+        EXPECT_STREQ(text, z ? "MULTIPOINT Z ((3 4 5))" : "MULTIPOINT ((3 4))");
+        CPLFree(text);
+        OGRGeometryFactory::destroyGeometry(read);
+    }
+}

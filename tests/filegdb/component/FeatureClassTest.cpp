@@ -706,3 +706,31 @@ TEST_F(ClassFixture, AParcelWithArcsIsShownAndKeepsItsShapeWhenItsValuesAreEdite
         EXPECT_NEAR(box.MinY, -1.0, 1e-3);
     }
 }
+
+TEST_F(ClassFixture, APointDrawnIntoAClassOfMultipointsIsSaved)
+{
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        ASSERT_TRUE(ds->CreateLayer("samples", nullptr, wkbMultiPoint, nullptr));
+    }
+    auto fc = openClass("samples");
+    bool started = false;
+    ASSERT_EQ(fc->startEditing(started), S_OK);
+    auto added = fc->newFeature();
+    added->setGeometry(kv::engine::makePoint(20, 60).get());
+    fc->startOperation();
+    added->store();
+    fc->stopOperation();
+    ASSERT_EQ(fc->saveEdits(), S_OK);
+    EXPECT_EQ(fc->stopEditing(), S_OK);
+    GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    int rows = 0;
+    for (auto& stored : *ds->GetLayerByName("samples")) {
+        ++rows;
+        const OGRGeometry* g = stored->GetGeometryRef();
+        ASSERT_TRUE(g);
+        EXPECT_EQ(wkbFlatten(g->getGeometryType()), wkbMultiPoint);
+        EXPECT_DOUBLE_EQ(g->toMultiPoint()->getGeometryRef(0)->getX(), 20.0);
+    }
+    EXPECT_EQ(rows, 1);
+}
