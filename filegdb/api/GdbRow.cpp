@@ -308,6 +308,14 @@ GdbResult GdbRow::setGeometry(const uint8_t* shape, size_t length)
     if (OGR_GT_IsSubClassOf(wkbFlatten(want), wkbGeometryCollection) &&
         !OGR_GT_IsSubClassOf(wkbFlatten(g->getGeometryType()), wkbGeometryCollection))
         g = OGRGeometryFactory::forceTo(g, want);
+    // A multipoint of one point fits a class of points; of more it does not.
+    if (wkbFlatten(want) == wkbPoint && wkbFlatten(g->getGeometryType()) == wkbMultiPoint) {
+        if (g->toMultiPoint()->getNumGeometries() != 1) {
+            delete g;
+            return kGdbInvalidArg;
+        }
+        g = OGRGeometryFactory::forceTo(g, want);
+    }
     if (gd) g->assignSpatialReference(gd->GetSpatialRef());
     feature_->SetGeometryDirectly(g);
     return kGdbOk;

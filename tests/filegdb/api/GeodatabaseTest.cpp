@@ -648,3 +648,30 @@ TEST_F(GdbFixture, ASinglePointGoesIntoAClassOfMultipoints)
         OGRGeometryFactory::destroyGeometry(read);
     }
 }
+
+TEST_F(GdbFixture, AMultipointOfOnePointGoesIntoAClassOfPoints)
+{
+    std::unique_ptr<GdbTable> t;
+    ASSERT_EQ(gdb->createTable("wells", pointFields(), &t), kGdbOk);
+    auto shapeOf = [](const char* text) {
+        OGRGeometry* g = nullptr;
+        OGRGeometryFactory::createFromWkt(text, nullptr, &g);
+        std::vector<uint8_t> wkb(g->WkbSize()), shape;
+        g->exportToWkb(wkbNDR, wkb.data(), wkbVariantIso);
+        OGRGeometryFactory::destroyGeometry(g);
+        wkbToShapeBuffer(wkb.data(), wkb.size(), shape, false, false);
+        return shape;
+    };
+    GdbRow row;
+    t->createRowObject(row);
+    const auto two = shapeOf("MULTIPOINT ((1 2),(3 4))");
+    EXPECT_EQ(row.setGeometry(two.data(), two.size()), kGdbInvalidArg);
+    const auto one = shapeOf("MULTIPOINT ((3 4))");
+    ASSERT_EQ(row.setGeometry(one.data(), one.size()), kGdbOk);
+    ASSERT_EQ(t->insert(row), kGdbOk);
+    GdbRow back;
+    ASSERT_EQ(t->getRow(1, back), kGdbOk);
+    std::vector<uint8_t> shape;
+    ASSERT_EQ(back.getGeometry(shape), kGdbOk);
+    EXPECT_EQ(shape, pointShape(3, 4));
+}
