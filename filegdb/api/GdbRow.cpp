@@ -239,6 +239,14 @@ GdbResult GdbRow::getGeometry(std::vector<uint8_t>& shape) const
         if (m) std::memcpy(shape.data() + (z ? 28 : 20), &v[3], 8);
         return kGdbOk;
     }
+    // True curves (arcs of lines and rings, as other programs store them)
+    // have no place in a shape of points: they come as lines of many points.
+    std::unique_ptr<OGRGeometry> linear;
+    if (OGR_GT_IsNonLinear(g->getGeometryType())) {
+        linear.reset(g->getLinearGeometry());
+        if (!linear) return kGdbFail;
+        g = linear.get();
+    }
     // Kept between calls: a cursor converts row after row.
     thread_local std::vector<uint8_t> wkb;
     wkb.resize(g->WkbSize());
@@ -282,8 +290,12 @@ GdbResult GdbRow::setGeometry(const uint8_t* shape, size_t length)
         if (type == ShapePointZ || type == ShapePointZM) p->setZ(v[2]);
         if (type == ShapePointM) p->setM(v[2]);
         if (type == ShapePointZM) p->setM(v[3]);
-        if (gd) p->assignSpatialReference(gd->GetSpatialRef());
-        feature_->SetGeometryDirectly(p);
+        // A single point for a class of multipoints goes in as one of one:
+        // the driver refuses a lone point there.
+        OGRGeometry* g = p;
+        if (gd && wkbFlatten(gd->GetType()) == wkbMultiPoint) g = OGRGeometryFactory::forceTo(g, gd->GetType());
+        if (gd) g->assignSpatialReference(gd->GetSpatialRef());
+        feature_->SetGeometryDirectly(g);
         return kGdbOk;
     }
     thread_local std::vector<uint8_t> wkb;
@@ -296,6 +308,14 @@ GdbResult GdbRow::setGeometry(const uint8_t* shape, size_t length)
     if (OGR_GT_IsSubClassOf(wkbFlatten(want), wkbGeometryCollection) &&
         !OGR_GT_IsSubClassOf(wkbFlatten(g->getGeometryType()), wkbGeometryCollection))
         g = OGRGeometryFactory::forceTo(g, want);
+    // A multipoint of one point fits a class of points; of more it does not.
+    if (wkbFlatten(want) == wkbPoint && wkbFlatten(g->getGeometryType()) == wkbMultiPoint) {
+        if (g->toMultiPoint()->getNumGeometries() != 1) {
+            delete g;
+            return kGdbInvalidArg;
+        }
+        g = OGRGeometryFactory::forceTo(g, want);
+    }
     if (gd) g->assignSpatialReference(gd->GetSpatialRef());
     feature_->SetGeometryDirectly(g);
     return kGdbOk;

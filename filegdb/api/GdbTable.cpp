@@ -1,5 +1,6 @@
 #include "filegdb/api/GdbTable.h"
 
+#include <cpl_error.h>
 #include <cpl_minixml.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -66,13 +67,24 @@ GdbTable::GdbTable(Geodatabase& gdb, OGRLayer* layer, std::string path)
     : gdb_(gdb), layer_(layer), path_(std::move(path))
 {
     ++gdb_.layerUse(layer_).handles;
+    gdb_.tableOpened(this);
     readSchema();
 }
 
 GdbTable::~GdbTable()
 {
+    if (orphaned_) return;
     if (lock_.held()) layer_->SyncToDisk();
     gdb_.dropHandle(layer_);
+    gdb_.tableClosed(this);
+}
+
+void GdbTable::geodatabaseClosed()
+{
+    // The layer goes with the dataset; what was written reaches the files as
+    // the dataset closes.
+    if (lock_.held()) layer_->SyncToDisk();
+    orphaned_ = true;
 }
 
 void GdbTable::readSchema()

@@ -74,6 +74,8 @@ public:
     // Fields the cursor that holds the layer does not read (empty: all are
     // read). Rows fetched by identifier meanwhile still come whole.
     void ignoreFields(std::vector<std::string> names);
+    // Called by the geodatabase as it closes before this table ends.
+    void geodatabaseClosed();
 
 private:
     void readSchema();
@@ -90,6 +92,7 @@ private:
     // Types given to fields the driver keeps as strings (GUID, global identifier, XML).
     std::vector<std::pair<std::string, GdbFieldType>> declared_;
     GdbWriteLock lock_;
+    bool orphaned_ = false;
 };
 
 }  // namespace kv::filegdb

@@ -11,13 +11,21 @@ namespace kv::filegdb {
 
 GdbWriteLock::~GdbWriteLock() { release(); }
 
-GdbResult GdbWriteLock::acquire(const std::string& gdbFolder, const std::string& tableName)
+GdbResult GdbWriteLock::acquire(const std::string& gdbFolder, const std::string& tablePath)
 {
     if (fd_ >= 0) return kGdbOk;
-    // Names differing in case are one table to the format.
+    // A table's name is unique in its geodatabase, whichever feature dataset
+    // holds it, and names differing in case are one table to the format: the
+    // lock goes by the bare name in lower case, so every path to the table
+    // meets the same lock. The file is named as for a table at the root
+    // ("_roads"), which other copies of the program running now look for.
     std::string name;
-    for (char c : tableName) name += (c == '\\' || c == '/') ? '_' : kv::com::asciiLower(c);
-    const std::string path = gdbFolder + "/" + name + ".kvwritelock";
+    for (char c : tablePath) {
+        if (c == '\\' || c == '/') name.clear();
+        else name += kv::com::asciiLower(c);
+    }
+    if (name.empty()) return kGdbInvalidArg;
+    const std::string path = gdbFolder + "/_" + name + ".kvwritelock";
     // The holder removes the file when it lets go, so that nothing of ours
     // stays in the user's geodatabase. Another opener may have opened the
     // file just before it was removed: its lock on the removed file guards

@@ -18,9 +18,10 @@ public:
     GdbWriteLock(const GdbWriteLock&) = delete;
     GdbWriteLock& operator=(const GdbWriteLock&) = delete;
 
-    // kGdbOk, kGdbLockConflict when another handle holds it, kGdbWorkspaceReadOnly
-    // when the side file cannot be made.
-    GdbResult acquire(const std::string& gdbFolder, const std::string& tableName);
+    // The lock of the table named last in `tablePath` ("\\dataset\\roads" and
+    // "\\roads" are one table). kGdbOk, kGdbLockConflict when another handle
+    // holds it, kGdbWorkspaceReadOnly when the side file cannot be made.
+    GdbResult acquire(const std::string& gdbFolder, const std::string& tablePath);
     GdbResult release();
     bool held() const { return fd_ >= 0; }
 

@@ -82,6 +82,8 @@ std::vector<std::string> splitPath(const std::string& path)
 constexpr const char* kFeatureDatasetItem = "{74737149-DCB5-4257-8904-B9724E32A530}";
 constexpr const char* kFeatureClassItem = "{70737809-852C-4A03-9E22-2CECEA5B9BFA}";
 constexpr const char* kTableItem = "{CD06BC3B-789D-4C51-AAFA-A467912B8965}";
+constexpr const char* kCodedValueDomainItem = "{8C368B12-A12E-4C7E-9638-C9C64E69E98F}";
+constexpr const char* kRangeDomainItem = "{C29DA988-8C3E-45F7-8B5C-18E51EE7BEB4}";
 
 const char* columnType(GdbFieldType t)
 {
@@ -102,6 +104,9 @@ Geodatabase::Geodatabase(GDALDataset* ds, std::string folder, bool writable)
 
 Geodatabase::~Geodatabase()
 {
+    // Tables still open lose their layers with the dataset: they are told,
+    // so that their own end touches neither.
+    for (GdbTable* t : open_) t->geodatabaseClosed();
     if (ds_) GDALClose(ds_);
 }
 
@@ -111,6 +116,33 @@ void Geodatabase::dropHandle(OGRLayer* layer)
 {
     auto it = uses_.find(layer);
     if (it != uses_.end() && --it->second.handles <= 0) uses_.erase(it);
+}
+
+OGRLayer* Geodatabase::layerNamed(const std::string& name) const
+{
+    // Compared in plain ASCII: the driver's look-up folds case in the
+    // character locale, where 'I' and 'i' differ in Turkish.
+    for (int i = 0; i < ds_->GetLayerCount(); ++i)
+        if (OGRLayer* l = ds_->GetLayer(i); asciiEqualsNoCase(l->GetName(), name)) return l;
+    return nullptr;
+}
+
+bool Geodatabase::datasetNamed(const std::string& name)
+{
+    std::vector<std::string> existing;
+    getChildDatasets("\\", "Feature Dataset", existing);
+    for (const auto& e : existing)
+        if (asciiEqualsNoCase(e.substr(1), name)) return true;
+    return false;
+}
+
+void Geodatabase::tableClosed(const GdbTable* table)
+{
+    for (auto it = open_.begin(); it != open_.end(); ++it)
+        if (*it == table) {
+            open_.erase(it);
+            return;
+        }
 }
 
 std::string Geodatabase::layerName(const std::string& path)
@@ -208,8 +240,10 @@ GdbResult Geodatabase::readCatalogue(std::vector<std::pair<std::string, std::str
 }
 
 // Reads the item whose `field` ("Path" or "Name") equals `value` without
-// regard to case from the catalogue table GDB_Items.
-GdbResult Geodatabase::readItems(const std::string& field, const std::string& value, std::string& definition)
+// regard to case from the catalogue table GDB_Items; with `types`, only an
+// item of one of those types.
+GdbResult Geodatabase::readItems(const std::string& field, const std::string& value, std::string& definition,
+                                 std::initializer_list<const char*> types)
 {
     definition.clear();
     ds_->FlushCache(false);
@@ -223,10 +257,17 @@ GdbResult Geodatabase::readItems(const std::string& field, const std::string& va
     if (!items) return kGdbFail;
     const int key = items->GetLayerDefn()->GetFieldIndex(field.c_str());
     const int def = items->GetLayerDefn()->GetFieldIndex("Definition");
-    if (key < 0 || def < 0) return kGdbFail;
+    const int type = items->GetLayerDefn()->GetFieldIndex("Type");
+    if (key < 0 || def < 0 || (types.size() && type < 0)) return kGdbFail;
+    auto typeFits = [&](const OGRFeature& f) {
+        if (types.size() == 0) return true;
+        for (const char* t : types)
+            if (asciiEqualsNoCase(f.GetFieldAsString(type), t)) return true;
+        return false;
+    };
     items->ResetReading();
     for (auto& f : *items) {
-        if (f->IsFieldSetAndNotNull(key) && asciiEqualsNoCase(f->GetFieldAsString(key), value)) {
+        if (f->IsFieldSetAndNotNull(key) && asciiEqualsNoCase(f->GetFieldAsString(key), value) && typeFits(*f)) {
             if (f->IsFieldSetAndNotNull(def)) definition = f->GetFieldAsString(def);
             return kGdbOk;
         }
@@ -241,7 +282,12 @@ GdbResult Geodatabase::getDatasetDefinition(const std::string& path, const std::
     if (parts.empty()) return kGdbTableNotFound;
     std::string normal;
     for (const auto& p : parts) normal += "\\" + p;
-    return readItems("Path", normal, xml);
+    const GdbResult r = readItems("Path", normal, xml);
+    // A class inside a feature dataset may be named without its dataset
+    // (names are unique in a geodatabase): found by its name then.
+    if (r == kGdbTableNotFound && parts.size() == 1)
+        return readItems("Name", parts[0], xml, {kFeatureClassItem, kTableItem});
+    return r;
 }
 
 GdbResult Geodatabase::createFeatureDataset(const std::string& name, const GdbSpatialReference& sr)
@@ -249,10 +295,8 @@ GdbResult Geodatabase::createFeatureDataset(const std::string& name, const GdbSp
     const auto parts = splitPath(name);
     if (parts.size() != 1) return kGdbDatasetInvalidName;
     if (!writable_) return kGdbWorkspaceReadOnly;
-    std::vector<std::string> existing;
-    getChildDatasets("\\", "Feature Dataset", existing);
-    for (const auto& e : existing)
-        if (asciiEqualsNoCase(e.substr(1), parts[0])) return kGdbDatasetAlreadyExists;
+    // Tables, classes and feature datasets share one name space.
+    if (datasetNamed(parts[0]) || layerNamed(parts[0])) return kGdbDatasetAlreadyExists;
     // The driver makes a feature dataset only together with a class inside it:
     // a class is made there and deleted again, which leaves the dataset empty.
     QuietErrors quiet;
@@ -288,7 +332,7 @@ GdbResult Geodatabase::createTable(const std::string& path, const std::vector<Gd
     if (!writable_) return kGdbWorkspaceReadOnly;
     if (fields.empty()) return kGdbInvalidArg;
     QuietErrors quiet;
-    if (ds_->GetLayerByName(parts.back().c_str())) return kGdbTableAlreadyExists;
+    if (layerNamed(parts.back()) || datasetNamed(parts.back())) return kGdbTableAlreadyExists;
     const GdbFieldDef* oid = nullptr;
     const GdbFieldDef* geometry = nullptr;
     std::string columnTypes;
@@ -409,8 +453,9 @@ GdbResult Geodatabase::getDomainDefinition(const std::string& name, std::string&
     bool known = false;
     for (const auto& n : ds_->GetFieldDomainNames()) known = known || asciiEqualsNoCase(n, name);
     if (!known) return kGdbTableNotFound;
-    // The definition as the catalogue keeps it (coded value or range domain).
-    return readItems("Name", name, xml);
+    // The definition as the catalogue keeps it (coded value or range domain);
+    // a table may bear the same name.
+    return readItems("Name", name, xml, {kCodedValueDomainItem, kRangeDomainItem});
 }
 
 GdbResult Geodatabase::openTable(const std::string& path, std::unique_ptr<GdbTable>& table)
@@ -418,9 +463,7 @@ GdbResult Geodatabase::openTable(const std::string& path, std::unique_ptr<GdbTab
     table.reset();
     const auto parts = splitPath(path);
     if (parts.empty() || parts.size() > 2) return kGdbTableNotFound;
-    OGRLayer* layer = nullptr;
-    for (int i = 0; i < ds_->GetLayerCount() && !layer; ++i)
-        if (asciiEqualsNoCase(ds_->GetLayer(i)->GetName(), parts.back())) layer = ds_->GetLayer(i);
+    OGRLayer* layer = layerNamed(parts.back());
     if (!layer) return kGdbTableNotFound;
     if (parts.size() == 2) {
         // The class must lie in the named dataset.

@@ -7,6 +7,7 @@
 // feature dataset and writing multipatches.
 #include <cstdint>
 #include <map>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,13 +61,20 @@ public:
     };
     LayerUse& layerUse(OGRLayer* layer) { return uses_[layer]; }
     void dropHandle(OGRLayer* layer);
+    // Tables open on this geodatabase, which deleting their dataset would
+    // pull out from under them (kept by GdbTable itself).
+    void tableOpened(GdbTable* table) { open_.push_back(table); }
+    void tableClosed(const GdbTable* table);
 
 private:
     Geodatabase(GDALDataset* ds, std::string folder, bool writable);
-    GdbResult readItems(const std::string& field, const std::string& value, std::string& definition);
+    GdbResult readItems(const std::string& field, const std::string& value, std::string& definition,
+                        std::initializer_list<const char*> types = {});
     // (path, item type) of every item of the catalogue.
     GdbResult readCatalogue(std::vector<std::pair<std::string, std::string>>& items);
     static std::string layerName(const std::string& path);
+    OGRLayer* layerNamed(const std::string& name) const;  // without regard to case
+    bool datasetNamed(const std::string& name);
     void note();
 
     GDALDataset* ds_;
@@ -74,6 +82,7 @@ private:
     bool writable_;
     std::string message_;
     std::map<OGRLayer*, LayerUse> uses_;
+    std::vector<GdbTable*> open_;
 };
 
 }  // namespace kv::filegdb

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace kv::filegdb {
 
@@ -10,6 +11,10 @@ namespace {
 
 // Collections nest inside collections; a reader follows no deeper than this.
 constexpr int kMaxWkbDepth = 16;
+
+// Surfaces of triangles, as GDAL hands out the triangle strips, fans and
+// lists of multipatches: read as polygons and lists of polygons.
+constexpr uint32_t kWkbPolyhedralSurface = 15, kWkbTin = 16, kWkbTriangle = 17;
 
 int32_t getI32(const uint8_t* p)
 {
@@ -439,7 +444,7 @@ bool readHeader(WkbReader& r, uint32_t& base, bool& z, bool& m)
     z = z || dims == 1 || dims == 3;
     m = m || dims >= 2;
     base = t % 1000;
-    return base >= 1 && base <= 7;
+    return (base >= 1 && base <= 7) || (base >= kWkbPolyhedralSurface && base <= kWkbTriangle);
 }
 
 bool readPoints(WkbReader& r, uint32_t n, bool z, bool m, Gathered& g)
@@ -476,7 +481,7 @@ Kind kindOf(uint32_t base)
     case 1: return Kind::Point;
     case 4: return Kind::Multipoint;
     case 2: case 5: return Kind::Polyline;
-    case 3: case 6: return Kind::Polygon;
+    case 3: case 6: case kWkbPolyhedralSurface: case kWkbTin: case kWkbTriangle: return Kind::Polygon;
     default: return Kind::None;
     }
 }
@@ -495,7 +500,7 @@ bool readGeometry(WkbReader& r, Gathered& g, int depth)
         // Members must fit the kind chosen.
         const bool fits = (g.kind == Kind::Multipoint && (base == 1 || base == 4)) ||
                           (g.kind == Kind::Polyline && (base == 2 || base == 5)) ||
-                          (g.kind == Kind::Polygon && (base == 3 || base == 6));
+                          (g.kind == Kind::Polygon && kindOf(base) == Kind::Polygon);
         if (!fits) return false;
     }
     uint32_t n;
@@ -506,6 +511,7 @@ bool readGeometry(WkbReader& r, Gathered& g, int depth)
         g.starts.push_back(g.vertices());
         return readPoints(r, n, z, m, g);
     case 3:
+    case kWkbTriangle:
         if (!readCount(r, n, 4)) return false;
         g.polygonFirstPart.push_back(static_cast<int32_t>(g.starts.size()));
         for (uint32_t i = 0; i < n; ++i) {
@@ -533,13 +539,16 @@ bool readGeometry(WkbReader& r, Gathered& g, int depth)
         for (uint32_t i = 0; i < n; ++i)
             if (!readGeometry(r, g, depth + 1)) return false;
         return true;
-    default:  // 4, 5, 6
+    default:  // 4, 5, 6 and the surfaces of polygons or triangles
         if (!readCount(r, n, 5)) return false;
         for (uint32_t i = 0; i < n; ++i) {
             uint32_t before = 0;
             bool mz, mm;
             const size_t save = r.pos;
-            if (!readHeader(r, before, mz, mm) || before != base - 3) return false;
+            if (!readHeader(r, before, mz, mm)) return false;
+            const bool member = base <= 6 ? before == base - 3
+                                          : before == (base == kWkbTin ? kWkbTriangle : 3u);
+            if (!member) return false;
             r.pos = save;
             if (!readGeometry(r, g, depth + 1)) return false;
         }
@@ -554,6 +563,34 @@ bool gather(const uint8_t* wkb, size_t length, Gathered& g)
     if (!readGeometry(r, g, 0)) return false;
     if (g.kind == Kind::Point && g.vertices() != 1) return false;
     return g.kind != Kind::None;
+}
+
+// The format tells outer rings from holes by their turn: outer rings run
+// clockwise, holes counter-clockwise. Rings that run the other way (as OGC
+// geometry usually does) are reversed, or a shape of several polygons would
+// read back with its holes taken for outer rings.
+void orientRings(Gathered& g)
+{
+    const int32_t n = g.vertices();
+    const size_t parts = g.starts.size();
+    size_t nextPolygon = 0;
+    for (size_t i = 0; i < parts; ++i) {
+        // An empty polygon has no ring: its entry is passed over with the next one's.
+        bool outer = false;
+        for (; nextPolygon < g.polygonFirstPart.size() && g.polygonFirstPart[nextPolygon] <= int32_t(i); ++nextPolygon)
+            outer = outer || g.polygonFirstPart[nextPolygon] == int32_t(i);
+        const int32_t from = g.starts[i], to = i + 1 < parts ? g.starts[i + 1] : n;
+        if (to - from < 3) continue;
+        double* v = g.xyzm.data();
+        double sum = 0;
+        for (int32_t a = from; a < to; ++a) {
+            const int32_t b = a + 1 < to ? a + 1 : from;
+            sum += v[4 * a] * v[4 * b + 1] - v[4 * b] * v[4 * a + 1];
+        }
+        if (sum == 0 || (sum < 0) == outer) continue;
+        for (int32_t a = from, b = to - 1; a < b; ++a, --b)
+            for (int c = 0; c < 4; ++c) std::swap(v[4 * a + c], v[4 * b + c]);
+    }
 }
 
 Gathered& scratch()
@@ -578,6 +615,7 @@ int wkbToShapeBuffer(const uint8_t* wkb, size_t length, std::vector<uint8_t>& sh
     int32_t type = 0;
     uint64_t size = 0, at = 0;
     const bool multi = g.kind == Kind::Polyline || g.kind == Kind::Polygon;
+    if (g.kind == Kind::Polygon) orientRings(g);
     if (multi) {
         // Empty line strings and rings leave no part: part starts must rise.
         size_t kept = 0;
@@ -760,6 +798,7 @@ size_t skipWkbGeometry(const uint8_t* wkb, size_t length, size_t pos)
                 r.pos += n * size;
                 return true;
             case 3:
+            case kWkbTriangle:
                 if (!readCount(r, n, 4)) return false;
                 for (uint32_t i = 0; i < n; ++i) {
                     uint32_t c;

@@ -44,10 +44,13 @@ bool shapeBufferExtent(const uint8_t* shape, size_t length, ShapeExtent& extent)
 
 // WKB -> shape buffer laid out for a table with or without Z and M: z and m of
 // the WKB are taken when the table has them and dropped otherwise; missing
-// ones are 0. No WKB (4 bytes or fewer) gives the null shape. Returns the
+// ones are 0. Polygon rings are turned to the format's orientation (outer
+// rings clockwise, holes counter-clockwise), by which reading tells them
+// apart. No WKB (4 bytes or fewer) gives the null shape. Returns the
 // used length, or -1 for a malformed or truncated WKB or a kind a shape
 // cannot hold (a geometry collection is taken as the multi kind of its first
-// member; members of another kind refuse it).
+// member; members of another kind refuse it). Surfaces of polygons and of
+// triangles (as multipatches are read) are taken as multipolygons.
 int wkbToShapeBuffer(const uint8_t* wkb, size_t length, std::vector<uint8_t>& shape, bool hasZ, bool hasM);
 
 // WKB polygons and multipolygons -> multipatch (type 32): rings become outer

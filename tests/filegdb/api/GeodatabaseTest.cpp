@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <gdal_priv.h>
 #include <ogr_feature.h>
+#include <ogrsf_frmts.h>
 
 #include <QTemporaryDir>
 
@@ -54,6 +55,20 @@ struct GdbFixture : ::testing::Test {
         std::memcpy(s.data() + 4, &x, 8);
         std::memcpy(s.data() + 12, &y, 8);
         return s;
+    }
+    // A point table "towns" with one row per name given.
+    std::unique_ptr<GdbTable> towns(const std::vector<std::string>& names)
+    {
+        std::unique_ptr<GdbTable> t;
+        EXPECT_EQ(gdb->createTable("\\towns", pointFields(), &t), kGdbOk);
+        const int name = t->fieldIndex("NAME");
+        for (const auto& n : names) {
+            GdbRow row;
+            t->createRowObject(row);
+            row.setString(name, n);
+            EXPECT_EQ(t->insert(row), kGdbOk);
+        }
+        return t;
     }
     static std::string run(const std::string& command)
     {
@@ -221,6 +236,13 @@ TEST_F(GdbFixture, ListingsDefinitionsAndDomains)
     ASSERT_EQ(gdb->getDomainDefinition("percent", xml), kGdbOk);
     EXPECT_NE(xml.find("RangeDomain"), std::string::npos) << xml;
     EXPECT_EQ(gdb->getDomainDefinition("Nothing", xml), kGdbTableNotFound);
+    // A domain named as a table gives its own definition, not the table's.
+    std::vector<OGRCodedValue> kinds{{CPLStrdup("T"), CPLStrdup("Town")}};
+    ASSERT_TRUE(gdb->dataset()->AddFieldDomain(
+        std::make_unique<OGRCodedFieldDomain>("towns", "", OFTString, OFSTNone, std::move(kinds)), failure));
+    ASSERT_EQ(gdb->getDomainDefinition("towns", xml), kGdbOk);
+    EXPECT_NE(xml.find("CodedValueDomain"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("Town"), std::string::npos) << xml;
 
     // Not offered by the driver: said so, nothing touched.
     EXPECT_EQ(gdb->deleteDataset("\\transport", "Feature Dataset"), kGdbNotImplemented);
@@ -318,15 +340,8 @@ TEST_F(GdbFixture, AlterFieldRenamesAndWidensButRefusesATypeChange)
 
 TEST_F(GdbFixture, TwoCursorsOnOneTableDoNotMoveEachOtherAndRowsChangeByOid)
 {
-    std::unique_ptr<GdbTable> t;
-    ASSERT_EQ(gdb->createTable("\\towns", pointFields(), &t), kGdbOk);
+    auto t = towns({"town 0", "town 1", "town 2", "town 3", "town 4"});
     const int name = t->fieldIndex("NAME");
-    for (int i = 0; i < 5; ++i) {
-        GdbRow row;
-        t->createRowObject(row);
-        row.setString(name, "town " + std::to_string(i));
-        ASSERT_EQ(t->insert(row), kGdbOk);
-    }
     GdbEnumRows first, second;
     ASSERT_EQ(t->search("*", "", first), kGdbOk);
     GdbRow a, b;
@@ -460,4 +475,284 @@ TEST_F(GdbFixture, ShapesOfEveryKindRoundTripThroughRows)
         ASSERT_EQ(back.getGeometry(again), kGdbOk) << c.name;
         EXPECT_EQ(again, shape) << c.name;
     }
+}
+
+TEST_F(GdbFixture, CountingRowsLeavesAReadingCursorWhereItStands)
+{
+    auto t = towns({"even", "odd", "even", "odd", "even"});
+    for (const char* where : {"", "NAME = 'even'"}) {
+        GdbEnumRows rows;
+        ASSERT_EQ(t->search("*", where, rows), kGdbOk);
+        GdbRow r;
+        std::vector<int64_t> seen;
+        while (rows.next(r) == kGdbOk) {
+            int64_t oid = 0, count = 0;
+            r.getOID(oid);
+            seen.push_back(oid);
+            ASSERT_EQ(t->getRowCount(count), kGdbOk);
+            EXPECT_EQ(count, 5);
+            ASSERT_LT(seen.size(), 10u) << "the cursor started again";
+        }
+        EXPECT_EQ(seen, (*where ? std::vector<int64_t>{1, 3, 5} : std::vector<int64_t>{1, 2, 3, 4, 5})) << where;
+    }
+}
+
+TEST_F(GdbFixture, TheWriteLockKeepsOutEveryWayToTheSameTable)
+{
+    GdbSpatialReference wgs84;
+    wgs84.id = 4326;
+    ASSERT_EQ(gdb->createFeatureDataset("transport", wgs84), kGdbOk);
+    std::unique_ptr<GdbTable> a;
+    ASSERT_EQ(gdb->createTable("\\transport\\roads", pointFields(), &a), kGdbOk);
+    ASSERT_EQ(a->setWriteLock(), kGdbOk);
+    std::unique_ptr<Geodatabase> other;
+    ASSERT_EQ(Geodatabase::open(folder, other), kGdbOk);
+    // Table names are unique in a geodatabase: the class is the same one
+    // however its path is written.
+    for (const char* path : {"\\transport\\roads", "\\roads", "Transport/ROADS"}) {
+        std::unique_ptr<GdbTable> b;
+        ASSERT_EQ(other->openTable(path, b), kGdbOk) << path;
+        EXPECT_EQ(b->setWriteLock(), kGdbLockConflict) << path;
+    }
+    // A table being edited through another handle is not deleted under it.
+    EXPECT_EQ(other->deleteDataset("\\transport\\roads", "Feature Class"), kGdbLockConflict);
+    std::vector<std::string> left;
+    other->getChildDatasets("\\transport", "Feature Class", left);
+    EXPECT_EQ(left, std::vector<std::string>{"\\transport\\roads"});
+    EXPECT_EQ(a->freeWriteLock(), kGdbOk);
+    a.reset();
+    EXPECT_EQ(other->deleteDataset("\\transport\\roads", "Feature Class"), kGdbOk);
+    other->getChildDatasets("\\transport", "Feature Class", left);
+    EXPECT_TRUE(left.empty());
+}
+
+TEST_F(GdbFixture, AnOpenTableIsNotDeletedUnderIt)
+{
+    auto t = towns({"Ayvalık", "İzmir"});
+    t->freeWriteLock();
+    EXPECT_EQ(gdb->deleteDataset("\\towns", "Feature Class"), kGdbSchemaLockConflict) << "the table is open here";
+    EXPECT_NE(gdb->lastMessage().find("towns"), std::string::npos) << gdb->lastMessage();
+    // Still whole and readable.
+    int64_t count = 0;
+    ASSERT_EQ(t->getRowCount(count), kGdbOk);
+    EXPECT_EQ(count, 2);
+    GdbRow row;
+    ASSERT_EQ(t->getRow(2, row), kGdbOk);
+    std::string name;
+    row.getString(t->fieldIndex("NAME"), name);
+    EXPECT_EQ(name, "İzmir");
+    t.reset();
+    EXPECT_EQ(gdb->deleteDataset("\\towns", "Feature Class"), kGdbOk);
+    std::vector<std::string> left;
+    gdb->getChildDatasets("\\", "Feature Class", left);
+    EXPECT_TRUE(left.empty());
+}
+
+TEST_F(GdbFixture, MultipatchRowsOfTrianglesReadAsTheirPolygons)
+{
+    // The driver hands out a multipatch's strips, fans and triangle lists as
+    // triangle surfaces; their rows must still have shapes.
+    char** options = CSLSetNameValue(nullptr, "CREATE_MULTIPATCH", "YES");
+    OGRLayer* layer = gdb->dataset()->CreateLayer("buildings", nullptr, wkbGeometryCollection25D, options);
+    CSLDestroy(options);
+    ASSERT_TRUE(layer);
+    struct Case {
+        const char* stored;
+        const char* read;
+    } cases[] = {
+        {"TIN Z (((0 0 0,1 0 0,0 1 0,0 0 0)),((1 0 0,0 1 0,1 1 0,1 0 0)))",
+         "MULTIPOLYGON Z (((0 0 0,0 1 0,1 0 0,0 0 0)),((1 0 0,0 1 0,1 1 0,1 0 0)))"},
+        {"GEOMETRYCOLLECTION Z (TIN Z (((0 0 0,1 0 0,0 1 0,0 0 0))),MULTIPOLYGON Z (((5 5 1,5 6 1,6 6 1,6 5 1,5 5 1))))",
+         "MULTIPOLYGON Z (((0 0 0,0 1 0,1 0 0,0 0 0)),((5 5 1,5 6 1,6 6 1,6 5 1,5 5 1)))"},
+    };
+    for (const auto& c : cases) {
+        OGRGeometry* g = nullptr;
+        OGRGeometryFactory::createFromWkt(c.stored, nullptr, &g);
+        OGRFeature f(layer->GetLayerDefn());
+        f.SetGeometryDirectly(g);
+        ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE) << c.stored;
+    }
+    layer->SyncToDisk();
+    std::unique_ptr<GdbTable> t;
+    ASSERT_EQ(gdb->openTable("buildings", t), kGdbOk);
+    for (int64_t oid = 1; oid <= 2; ++oid) {
+        GdbRow row;
+        ASSERT_EQ(t->getRow(oid, row), kGdbOk);
+        std::vector<uint8_t> shape, wkb;
+        ASSERT_EQ(row.getGeometry(shape), kGdbOk) << cases[oid - 1].stored;
+        ASSERT_TRUE(shapeBufferToWkb(shape.data(), shape.size(), wkb)) << cases[oid - 1].stored;
+        OGRGeometry* read = nullptr;
+        ASSERT_EQ(OGRGeometryFactory::createFromWkb(wkb.data(), nullptr, &read, wkb.size()), OGRERR_NONE);
+        char* text = nullptr;
+        read->exportToWkt(&text, wkbVariantIso);
+        EXPECT_STREQ(text, cases[oid - 1].read);
+        CPLFree(text);
+        OGRGeometryFactory::destroyGeometry(read);
+    }
+}
+
+TEST_F(GdbFixture, AClassInADatasetNamedWithoutItKeepsItsFieldTypes)
+{
+    ASSERT_EQ(gdb->createFeatureDataset("transport", GdbSpatialReference{4326, {}}), kGdbOk);
+    auto fields = pointFields();
+    fields.push_back(field("KEY", GdbFieldType::Guid));
+    ASSERT_EQ(gdb->createTable("\\transport\\stops", fields, nullptr), kGdbOk);
+    for (const char* path : {"\\transport\\stops", "\\stops", "STOPS"}) {
+        std::unique_ptr<GdbTable> t;
+        ASSERT_EQ(gdb->openTable(path, t), kGdbOk) << path;
+        const int key = t->fieldIndex("KEY");
+        ASSERT_GE(key, 0) << path;
+        EXPECT_EQ(t->fields()[size_t(key)].type, GdbFieldType::Guid) << path;
+        std::string xml;
+        EXPECT_EQ(gdb->getDatasetDefinition(path, "Feature Class", xml), kGdbOk) << path;
+        EXPECT_NE(xml.find("stops"), std::string::npos) << path;
+    }
+}
+
+TEST_F(GdbFixture, ADatasetAndATableDoNotShareAName)
+{
+    // One name space for tables, classes and feature datasets: a second
+    // holder of a name would hide the first from every listing and delete.
+    auto t = towns({"a"});
+    t.reset();
+    EXPECT_EQ(gdb->createFeatureDataset("TOWNS", GdbSpatialReference{4326, {}}), kGdbDatasetAlreadyExists);
+    ASSERT_EQ(gdb->createFeatureDataset("transport", GdbSpatialReference{4326, {}}), kGdbOk);
+    EXPECT_EQ(gdb->createTable("\\Transport", pointFields(), nullptr), kGdbTableAlreadyExists);
+    EXPECT_EQ(gdb->createTable("\\transport\\transport", pointFields(), nullptr), kGdbTableAlreadyExists);
+    // Names with an 'I' too, whatever the character locale.
+    ASSERT_EQ(gdb->createTable("\\cities", pointFields(), nullptr), kGdbOk);
+    EXPECT_EQ(gdb->createTable("\\CITIES", pointFields(), nullptr), kGdbTableAlreadyExists);
+    EXPECT_EQ(gdb->createFeatureDataset("CITIES", GdbSpatialReference{4326, {}}), kGdbDatasetAlreadyExists);
+    EXPECT_EQ(gdb->deleteDataset("\\cities", "Feature Class"), kGdbOk);
+    std::vector<std::string> got;
+    gdb->getChildDatasets("\\", "Feature Dataset", got);
+    EXPECT_EQ(got, std::vector<std::string>{"\\transport"});
+    gdb->getChildDatasets("\\", "Feature Class", got);
+    EXPECT_EQ(got, std::vector<std::string>{"\\towns"});
+    gdb->getChildDatasets("\\transport", "Feature Class", got);
+    EXPECT_TRUE(got.empty());
+}
+
+TEST_F(GdbFixture, ShapesWithTrueCurvesReadAsLinesOfPoints)
+{
+    // Arcs as other programs store them: the driver hands them out as curves.
+    OGRLayer* parcels = gdb->dataset()->CreateLayer("parcels", nullptr, wkbMultiPolygon, nullptr);
+    OGRLayer* roads = gdb->dataset()->CreateLayer("roads", nullptr, wkbMultiLineString, nullptr);
+    struct Case {
+        OGRLayer* layer;
+        const char* stored;
+        const char* kind;
+    } cases[] = {
+        {parcels, "CURVEPOLYGON (CIRCULARSTRING (0 0,1 1,2 0,1 -1,0 0))", "POLYGON"},
+        {parcels, "MULTISURFACE (CURVEPOLYGON (COMPOUNDCURVE (CIRCULARSTRING (0 0,1 1,2 0),(2 0,0 0))))", "POLYGON"},
+        {roads, "COMPOUNDCURVE (CIRCULARSTRING (0 0,1 1,2 0),(2 0,3 0))", "LINESTRING"},
+    };
+    for (const auto& c : cases) {
+        OGRGeometry* g = nullptr;
+        OGRGeometryFactory::createFromWkt(c.stored, nullptr, &g);
+        OGRFeature f(c.layer->GetLayerDefn());
+        f.SetGeometryDirectly(g);
+        ASSERT_EQ(c.layer->CreateFeature(&f), OGRERR_NONE) << c.stored;
+    }
+    parcels->SyncToDisk();
+    roads->SyncToDisk();
+    std::unique_ptr<GdbTable> p, r;
+    ASSERT_EQ(gdb->openTable("parcels", p), kGdbOk);
+    ASSERT_EQ(gdb->openTable("roads", r), kGdbOk);
+    GdbTable* tables[] = {p.get(), p.get(), r.get()};
+    const int64_t oids[] = {1, 2, 1};
+    for (int i = 0; i < 3; ++i) {
+        GdbRow row;
+        ASSERT_EQ(tables[i]->getRow(oids[i], row), kGdbOk);
+        std::vector<uint8_t> shape, wkb;
+        ASSERT_EQ(row.getGeometry(shape), kGdbOk) << cases[i].stored;
+        ASSERT_TRUE(shapeBufferToWkb(shape.data(), shape.size(), wkb)) << cases[i].stored;
+        OGRGeometry* read = nullptr;
+        ASSERT_EQ(OGRGeometryFactory::createFromWkb(wkb.data(), nullptr, &read, wkb.size()), OGRERR_NONE);
+        EXPECT_STREQ(read->getGeometryName(), cases[i].kind) << cases[i].stored;
+        OGREnvelope box;
+        read->getEnvelope(&box);
+        EXPECT_NEAR(box.MaxY, 1.0, 1e-3) << cases[i].stored;  // near the arc's top, not just its ends
+        if (i == 0) EXPECT_NEAR(read->toPolygon()->get_Area(), M_PI, 0.01);
+        OGRGeometryFactory::destroyGeometry(read);
+    }
+}
+
+TEST_F(GdbFixture, ATableThatOutlivesItsGeodatabaseEndsQuietly)
+{
+    // The module closes every geodatabase when it unloads, tables or not.
+    auto t = towns({"a"});
+    ASSERT_EQ(t->setWriteLock(), kGdbOk);
+    gdb.reset();
+    t.reset();  // touches neither the closed dataset nor the freed geodatabase
+    std::unique_ptr<Geodatabase> again;
+    ASSERT_EQ(Geodatabase::open(folder, again), kGdbOk);
+    std::unique_ptr<GdbTable> u;
+    ASSERT_EQ(again->openTable("towns", u), kGdbOk);
+    int64_t count = 0;
+    ASSERT_EQ(u->getRowCount(count), kGdbOk);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(u->setWriteLock(), kGdbOk);  // the lock went with the table
+}
+
+TEST_F(GdbFixture, ASinglePointGoesIntoAClassOfMultipoints)
+{
+    for (bool z : {false, true}) {
+        auto defs = pointFields();
+        defs[1].geometry.type = GdbGeometryType::Multipoint;
+        defs[1].geometry.hasZ = z;
+        std::unique_ptr<GdbTable> t;
+        ASSERT_EQ(gdb->createTable(z ? "wells_z" : "wells", defs, &t), kGdbOk);
+        const auto wkb = [&] {
+            OGRPoint p(3, 4);
+            if (z) p.setZ(5);
+            std::vector<uint8_t> out(p.WkbSize());
+            p.exportToWkb(wkbNDR, out.data(), wkbVariantIso);
+            return out;
+        }();
+        std::vector<uint8_t> shape;
+        ASSERT_GT(wkbToShapeBuffer(wkb.data(), wkb.size(), shape, z, false), 0);
+        GdbRow row;
+        t->createRowObject(row);
+        ASSERT_EQ(row.setGeometry(shape.data(), shape.size()), kGdbOk);
+        ASSERT_EQ(t->insert(row), kGdbOk) << z;
+        GdbRow back;
+        ASSERT_EQ(t->getRow(1, back), kGdbOk);
+        std::vector<uint8_t> stored;
+        ASSERT_EQ(back.getWkb(stored), kGdbOk);
+        OGRGeometry* read = nullptr;
+        ASSERT_EQ(OGRGeometryFactory::createFromWkb(stored.data(), nullptr, &read, stored.size()), OGRERR_NONE);
+        char* text = nullptr;
+        read->exportToWkt(&text, wkbVariantIso);
+        EXPECT_STREQ(text, z ? "MULTIPOINT Z ((3 4 5))" : "MULTIPOINT ((3 4))");
+        CPLFree(text);
+        OGRGeometryFactory::destroyGeometry(read);
+    }
+}
+
+TEST_F(GdbFixture, AMultipointOfOnePointGoesIntoAClassOfPoints)
+{
+    std::unique_ptr<GdbTable> t;
+    ASSERT_EQ(gdb->createTable("wells", pointFields(), &t), kGdbOk);
+    auto shapeOf = [](const char* text) {
+        OGRGeometry* g = nullptr;
+        OGRGeometryFactory::createFromWkt(text, nullptr, &g);
+        std::vector<uint8_t> wkb(g->WkbSize()), shape;
+        g->exportToWkb(wkbNDR, wkb.data(), wkbVariantIso);
+        OGRGeometryFactory::destroyGeometry(g);
+        wkbToShapeBuffer(wkb.data(), wkb.size(), shape, false, false);
+        return shape;
+    };
+    GdbRow row;
+    t->createRowObject(row);
+    const auto two = shapeOf("MULTIPOINT ((1 2),(3 4))");
+    EXPECT_EQ(row.setGeometry(two.data(), two.size()), kGdbInvalidArg);
+    const auto one = shapeOf("MULTIPOINT ((3 4))");
+    ASSERT_EQ(row.setGeometry(one.data(), one.size()), kGdbOk);
+    ASSERT_EQ(t->insert(row), kGdbOk);
+    GdbRow back;
+    ASSERT_EQ(t->getRow(1, back), kGdbOk);
+    std::vector<uint8_t> shape;
+    ASSERT_EQ(back.getGeometry(shape), kGdbOk);
+    EXPECT_EQ(shape, pointShape(3, 4));
 }

@@ -203,6 +203,9 @@ TEST(ShapeBuffer, WkbRoundTripsThroughShapesOfTheTablesKind)
         {"GEOMETRYCOLLECTION (POINT (1 2),POINT (3 4))", false, false, "MULTIPOINT ((1 2),(3 4))"},
         {"GEOMETRYCOLLECTION (LINESTRING (0 0,1 1),MULTILINESTRING ((2 2,3 3)))", false, false,
          "MULTILINESTRING ((0 0,1 1),(2 2,3 3))"},
+        {"TIN Z (((0 0 1,0 1 1,1 0 1,0 0 1)),((5 5 2,5 6 2,6 5 2,5 5 2)))", true, false,
+         "MULTIPOLYGON Z (((0 0 1,0 1 1,1 0 1,0 0 1)),((5 5 2,5 6 2,6 5 2,5 5 2)))"},
+        {"POLYHEDRALSURFACE Z (((0 0 1,0 1 1,1 0 1,0 0 1)))", true, false, "POLYGON Z ((0 0 1,0 1 1,1 0 1,0 0 1))"},
     };
     for (const auto& c : cases) {
         const auto wkb = fromWkt(c.in);
@@ -245,9 +248,11 @@ TEST(ShapeBuffer, MalformedWkbIsRefused)
         {"count past the end", count(3)},
         {"huge count", count(0xffffffffu)},
         {"big-endian", bigEndian},
-        {"unknown type", Bytes{}.u8(1).i32(17).i32(0).b},
+        {"unknown type", Bytes{}.u8(1).i32(99).i32(0).b},
+        {"circular string", Bytes{}.u8(1).i32(8).i32(0).b},
         {"mixed collection", fromWkt("GEOMETRYCOLLECTION (POINT (1 2),LINESTRING (0 0,1 1))")},
         {"multipoint of lines", Bytes{}.u8(1).i32(4).i32(1).u8(1).i32(2).i32(0).b},
+        {"triangle surface of lines", Bytes{}.u8(1).i32(16).i32(1).u8(1).i32(2).i32(0).b},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> shape;
@@ -276,6 +281,7 @@ TEST(ShapeBuffer, TrianglesGatherIntoFansStripsAndLists)
         {"MULTIPOLYGON Z (((0 0 0,1 0 0,0 1 0,0 0 0)),((1 0 0,0 1 0,1 1 0,1 0 0)))", {PatchTriangleStrip}, 4},
         {"MULTIPOLYGON Z (((0 0 0,1 0 0,0 1 0,0 0 0)),((5 5 0,6 5 0,5 6 0,5 5 0)))", {PatchTriangles}, 6},
         {"POLYGON ((0 0,0 10,10 10,10 0,0 0),(2 2,4 2,4 4,2 4,2 2))", {PatchOuterRing, PatchInnerRing}, 10},
+        {"TIN Z (((0 0 0,1 0 0,1 1 0,0 0 0)),((0 0 0,1 1 0,0 1 0,0 0 0)))", {PatchTriangleFan}, 4},
     };
     for (const auto& c : cases) {
         const auto wkb = fromWkt(c.in);
@@ -298,4 +304,33 @@ TEST(ShapeBuffer, TrianglesGatherIntoFansStripsAndLists)
     const auto line = fromWkt("LINESTRING (0 0,1 1)");
     std::vector<uint8_t> shape;
     EXPECT_EQ(wkbPolygonToShapeBuffer(line.data(), line.size(), shape), -1);
+}
+
+TEST(ShapeBuffer, RingsAreWrittenInTheFormatsOrientation)
+{
+    // Outer rings go in clockwise and holes counter-clockwise, whatever way
+    // the caller's rings run: reading tells outer rings from holes by that.
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"MULTIPOLYGON (((0 0,10 0,10 10,0 10,0 0),(2 2,2 4,4 4,4 2,2 2)),((20 0,30 0,30 10,20 10,20 0),"
+         "(22 2,22 4,24 4,24 2,22 2)))",
+         "MULTIPOLYGON (((0 0,0 10,10 10,10 0,0 0),(2 2,4 2,4 4,2 4,2 2)),((20 0,20 10,30 10,30 0,20 0),"
+         "(22 2,24 2,24 4,22 4,22 2)))"},
+        {"MULTIPOLYGON (((0 0,10 0,10 10,0 10,0 0)),((20 0,30 0,30 10,20 10,20 0)))",
+         "MULTIPOLYGON (((0 0,0 10,10 10,10 0,0 0)),((20 0,20 10,30 10,30 0,20 0)))"},
+        {"POLYGON ((0 0,10 0,10 10,0 10,0 0),(2 2,2 4,4 4,4 2,2 2))",
+         "POLYGON ((0 0,0 10,10 10,10 0,0 0),(2 2,4 2,4 4,2 4,2 2))"},
+        {"POLYGON Z ((0 0 1,10 0 2,10 10 3,0 10 4,0 0 1))", "POLYGON Z ((0 0 1,0 10 4,10 10 3,10 0 2,0 0 1))"},
+        {"MULTIPOLYGON (EMPTY,((0 0,10 0,10 10,0 10,0 0)),((20 0,30 0,30 10,20 10,20 0)))",
+         "MULTIPOLYGON (((0 0,0 10,10 10,10 0,0 0)),((20 0,20 10,30 10,30 0,20 0)))"},
+    };
+    for (const auto& c : cases) {
+        const auto wkb = fromWkt(c.in);
+        std::vector<uint8_t> shape;
+        const bool z = std::string(c.in).find(" Z ") != std::string::npos;
+        ASSERT_GT(wkbToShapeBuffer(wkb.data(), wkb.size(), shape, z, false), 0) << c.in;
+        EXPECT_EQ(toWkt(shape), c.out) << c.in;
+    }
 }

@@ -873,3 +873,99 @@ TEST_F(ClassFixture, ARunOfInsertsAndAChangeToOneOfItsRowsInOneOperationGoAndCom
               (std::map<int64_t, std::string>{
                   {1, "Alpha"}, {2, "Beta"}, {3, "Gamma"}, {4, "Delta"}, {5, "Epsilon changed"}, {6, "Zeta"}}));
 }
+
+TEST_F(ClassFixture, AMultipatchClassOfTrianglesGivesEachFeatureItsShape)
+{
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        char** options = CSLSetNameValue(nullptr, "CREATE_MULTIPATCH", "YES");
+        OGRLayer* roofs = ds->CreateLayer("roofs", nullptr, wkbGeometryCollection25D, options);
+        CSLDestroy(options);
+        ASSERT_TRUE(roofs);
+        OGRGeometry* g = nullptr;
+        OGRGeometryFactory::createFromWkt("TIN Z (((0 0 5,4 0 5,0 2 9,0 0 5)),((4 0 5,4 2 9,0 2 9,4 0 5)))", nullptr, &g);
+        OGRFeature f(roofs->GetLayerDefn());
+        f.SetGeometryDirectly(g);
+        ASSERT_EQ(roofs->CreateFeature(&f), OGRERR_NONE);
+    }
+    auto fc = openClass("roofs");
+    auto cursor = fc->search(nullptr);
+    auto f = cursor->next();
+    ASSERT_TRUE(f);
+    auto shape = f->geometry();
+    ASSERT_TRUE(shape);
+    auto box = shape->envelope();
+    EXPECT_DOUBLE_EQ(box->xMin(), 0.0);
+    EXPECT_DOUBLE_EQ(box->xMax(), 4.0);
+    EXPECT_DOUBLE_EQ(box->yMax(), 2.0);
+}
+
+TEST_F(ClassFixture, AParcelWithArcsIsShownAndKeepsItsShapeWhenItsValuesAreEdited)
+{
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        OGRLayer* parcels = ds->CreateLayer("parcels", nullptr, wkbMultiPolygon, nullptr);
+        OGRFieldDefn owner("OWNER", OFTString);
+        parcels->CreateField(&owner);
+        OGRGeometry* g = nullptr;
+        OGRGeometryFactory::createFromWkt("CURVEPOLYGON (CIRCULARSTRING (0 0,1 1,2 0,1 -1,0 0))", nullptr, &g);
+        OGRFeature f(parcels->GetLayerDefn());
+        f.SetField("OWNER", "Ayşe");
+        f.SetGeometryDirectly(g);
+        ASSERT_EQ(parcels->CreateFeature(&f), OGRERR_NONE);
+    }
+    auto fc = openClass("parcels");
+    auto f = fc->search(nullptr)->next();
+    ASSERT_TRUE(f);
+    auto shape = f->geometry();
+    ASSERT_TRUE(shape);
+    EXPECT_NEAR(shape->envelope()->yMax(), 1.0, 1e-3);
+    // Another owner: the parcel keeps a shape in the files.
+    bool started = false;
+    ASSERT_EQ(fc->startEditing(started), S_OK);
+    auto row = fc->row(0).query<IFeature>();
+    row->setValue(field(fc.get(), "OWNER"), std::string("Zeynep"));
+    fc->startOperation();
+    row->store();
+    fc->stopOperation();
+    ASSERT_EQ(fc->saveEdits(), S_OK);
+    EXPECT_EQ(fc->stopEditing(), S_OK);
+    GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    for (auto& stored : *ds->GetLayerByName("parcels")) {
+        EXPECT_STREQ(stored->GetFieldAsString("OWNER"), "Zeynep");
+        const OGRGeometry* kept = stored->GetGeometryRef();
+        ASSERT_TRUE(kept);
+        OGREnvelope box;
+        kept->getEnvelope(&box);
+        EXPECT_NEAR(box.MaxY, 1.0, 1e-3);
+        EXPECT_NEAR(box.MinY, -1.0, 1e-3);
+    }
+}
+
+TEST_F(ClassFixture, APointDrawnIntoAClassOfMultipointsIsSaved)
+{
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        ASSERT_TRUE(ds->CreateLayer("samples", nullptr, wkbMultiPoint, nullptr));
+    }
+    auto fc = openClass("samples");
+    bool started = false;
+    ASSERT_EQ(fc->startEditing(started), S_OK);
+    auto added = fc->newFeature();
+    added->setGeometry(kv::engine::makePoint(20, 60).get());
+    fc->startOperation();
+    added->store();
+    fc->stopOperation();
+    ASSERT_EQ(fc->saveEdits(), S_OK);
+    EXPECT_EQ(fc->stopEditing(), S_OK);
+    GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    int rows = 0;
+    for (auto& stored : *ds->GetLayerByName("samples")) {
+        ++rows;
+        const OGRGeometry* g = stored->GetGeometryRef();
+        ASSERT_TRUE(g);
+        EXPECT_EQ(wkbFlatten(g->getGeometryType()), wkbMultiPoint);
+        EXPECT_DOUBLE_EQ(g->toMultiPoint()->getGeometryRef(0)->getX(), 20.0);
+    }
+    EXPECT_EQ(rows, 1);
+}
