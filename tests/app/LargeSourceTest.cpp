@@ -21,6 +21,8 @@
 #include "engine/data/IFeature.h"
 #include "engine/data/OpenedAhead.h"
 #include "engine/data/WholeFileCopy.h"
+#include "engine/display/IDisplayTransformation.h"
+#include "engine/geometry/Geometries.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
@@ -175,6 +177,28 @@ TEST_F(LargeSource, CancelLeavesNothingAndAnAddedLayerDrawsFromItsCopyUntilRemov
 
     removeLayers();
     EXPECT_TRUE(copies().isEmpty()) << "the copy goes with its layer: " << copies().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(LargeSource, SelectionReadsTheCopyNotTheSource)
+{
+    addData(source, IDOK);
+    ASSERT_EQ(layers().size(), 1u);
+    auto layer = kv::com::query<IFeatureLayer>(layers().front().get());
+    EXPECT_GT(drawnPixels(), 1000);
+    // With the source gone, whatever still finds features reads the copy.
+    const QString away = source + QStringLiteral(".away");
+    ASSERT_TRUE(QFile::rename(source, away));
+
+    // Select Features with a box over the whole view takes every feature.
+    const WKSEnvelope shown = p.view->displayTransformation()->visibleBounds();
+    auto box = kv::engine::makeEnvelope(shown.minx, shown.miny, shown.maxx, shown.maxy);
+    p.view->SelectFeaturesByShape(box.query<IGeometry>().get(), kSelectReplace, false);
+    EXPECT_EQ(layer.query<IFeatureSelection>()->count(), made.features);
+
+    layer = nullptr;
+    removeLayers();
+    EXPECT_TRUE(copies().isEmpty()) << copies().join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(QFile::rename(away, source));
 }
 
 TEST_F(LargeSource, ChangedSourceIsCopiedAgainAndStaleCopiesAreRemovedAtStart)

@@ -16,6 +16,10 @@
 #include <QTreeWidget>
 
 #include "document/DocumentServices.h"
+#include "engine/carto/CartoClassIds.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/data/DataFormats.h"
+#include "engine/data/WholeFileCopy.h"
 #include "engine/data/ITableSource.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/WindowMessages.h"
@@ -52,6 +56,54 @@ TEST_F(IdentifyTest, AClickSearchesNineByNinePixelsAndABoxItsRectangleWidenedByF
     program.view->IdentifyWithTool(0, QRect(p, p + QPoint(2, 0)));
     EXPECT_EQ(tree(), (Tree{{"near", {"inside", "outside", "farther"}}}));
     EXPECT_EQ(identify->countLine()->text(), "Identify count: 3");
+}
+
+TEST_F(IdentifyTest, ALargeSourceReadWholeIsIdentifiedFromItsIndexedCopy)
+{
+    // Squares of 8 units, 10 apart, padded past the size from which a source
+    // GDAL reads whole is copied once into an indexed file.
+    const QString padding(22000, QLatin1Char('x'));
+    QString json = QStringLiteral(R"({"type":"FeatureCollection","features":[)");
+    for (int i = 0; i < 100; ++i) {
+        const int x = (i % 10) * 10, y = (i / 10) * 10;
+        if (i > 0) json += QLatin1Char(',');
+        json += QStringLiteral(R"({"type":"Feature","properties":{"ID":%1,"NAME":"S%1","PAD":"%2"},"geometry":{"type":"Polygon","coordinates":[[[%3,%4],[%5,%4],[%5,%6],[%3,%6],[%3,%4]]]}})")
+                    .arg(i)
+                    .arg(padding)
+                    .arg(x)
+                    .arg(y)
+                    .arg(x + 8)
+                    .arg(y + 8);
+    }
+    json += QStringLiteral("]}");
+    const QString path = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/identify-large.geojson");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(json.toUtf8());
+    }
+    ASSERT_TRUE(kv::engine::WholeFileCopy::wanted(path.toStdString()));
+    auto layer = kv::com::createInstance<IFeatureLayer>(kv::engine::CLSID_FeatureLayer);
+    layer->setFeatureClass(kv::engine::openFeatureClass(path.toStdString()).get());
+    layer.query<IFieldInfos>()->setDisplayField("NAME");
+    layer.query<IMapLayer>()->setTitle("grid");
+    layers->add(layer.query<IMapLayer>().get());
+    identify->RefreshLayerList(nullptr);
+    QCoreApplication::processEvents();
+    program.view->mapControl()->setExtent({0, 0, 100, 100});
+    QCoreApplication::processEvents();
+
+    // The source gone, only the copy can answer.
+    const QString away = path + QStringLiteral(".away");
+    QFile::remove(away);
+    ASSERT_TRUE(QFile::rename(path, away));
+    // Square 34: column 4, row 3.
+    clickAt(44, 34);
+    EXPECT_EQ(tree(), (Tree{{"grid", {"S34"}}}));
+    // Its values are the feature's, read from the copy.
+    const std::vector<QString> values = rows();
+    EXPECT_NE(std::find(values.begin(), values.end(), QStringLiteral("NAME=S34")), values.end());
+    QFile::remove(away);
 }
 
 TEST_F(IdentifyTest, ShiftAppendsTheNewResultsUnderTheSameLayerNode)
