@@ -3,11 +3,9 @@
 #include "app/CKestrava3App.h"
 #include "platform/framework/CharacterLocale.h"
 #include "platform/framework/EventApplication.h"
-#include "platform/framework/HeapReturn.h"
 
 int main(int argc, char** argv)
 {
-    kv::framework::ReturnFreedHeapPromptly();
     kv::framework::EventApplication qapp(argc, argv);
     // After Qt has set the C library's locale from the environment.
     kv::framework::KeepPlainAsciiCaseMapping();

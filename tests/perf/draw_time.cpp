@@ -14,8 +14,6 @@
 // (RssAnon) and pages of mapped files, mostly library code (RssFile). The
 // memory after removal is read once the events are served and 3 s have
 // passed, as what the removal lets go is partly given back on other threads.
-// KV_BENCH_LIBRARY_HEAP=1 leaves the C library's heap as it is by default
-// instead of setting it as the program does.
 //
 //   kvdrawtime --size 1920x1080 --extent MINX,MINY,MAXX,MAXY --aa 1 --repeat 5 LAYER...
 //   kvdrawtime --size 1920x1080 --extent MINX,MINY,MAXX,MAXY --zooms 10 LAYER...
@@ -52,7 +50,6 @@
 #include "engine/data/GdalSupport.h"
 #include "engine/elements/ElementClassIds.h"
 #include "platform/com/NumberChars.h"
-#include "platform/framework/HeapReturn.h"
 #include "tests/support/ProcessStatus.h"
 
 using kv::com::ComPtr;
@@ -176,9 +173,6 @@ using kv::test::statusKb;
 
 int main(int argc, char** argv)
 {
-    // The heap behaves as in the program; KV_BENCH_LIBRARY_HEAP=1 leaves the
-    // C library's own behaviour, as a baseline.
-    if (qgetenv("KV_BENCH_LIBRARY_HEAP") != "1") kv::framework::ReturnFreedHeapPromptly();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const Options o = parse(argc, argv);

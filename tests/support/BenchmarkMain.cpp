@@ -4,13 +4,8 @@
 
 #include <QApplication>
 
-#include "platform/framework/HeapReturn.h"
-
 int main(int argc, char** argv)
 {
-    // The heap behaves as in the program; KV_BENCH_LIBRARY_HEAP=1 leaves the
-    // C library's own behaviour, as a baseline.
-    if (qgetenv("KV_BENCH_LIBRARY_HEAP") != "1") kv::framework::ReturnFreedHeapPromptly();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
