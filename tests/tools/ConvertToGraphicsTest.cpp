@@ -200,7 +200,7 @@ TEST_F(ConvertToGraphicsTest, AShapeTheMapsSystemCannotShowIsLeftOutAndNamedAndT
 TEST_F(ConvertToGraphicsTest, TheElementsAreMadeWhileTheDialogAnswersAndCancelAddsNothing)
 {
     // Enough points for the run to take a while.
-    const int count = 4000;
+    const int count = 12000;
     auto many = addManyPoints(count);
     ASSERT_TRUE(many);
     auto before = graphics();
