@@ -206,6 +206,13 @@ bool GeometryElement::acceptsSymbol(ISymbol* s)
     return elements::symbolIs(s, isArea() ? IFillSymbol::iid : ILineSymbol::iid);
 }
 
+bool GeometryElement::acceptsStoredSymbol(ISymbol* s, pugi::xml_node e)
+{
+    const auto type = static_cast<GeometryType>(cartoxml::readInt(e, "type", 0));
+    const bool area = type == GeometryType::Polygon || type == GeometryType::MultiPolygon;
+    return elements::symbolIs(s, area ? IFillSymbol::iid : ILineSymbol::iid);
+}
+
 bool GeometryElement::hitShape(double x, double y, double tol)
 {
     if (!elements::contains(bounds(), x, y, tol)) return false;

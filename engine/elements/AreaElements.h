@@ -57,6 +57,7 @@ public:
 
 protected:
     bool acceptsSymbol(ISymbol* symbol) override;
+    bool acceptsStoredSymbol(ISymbol* symbol, pugi::xml_node e) override;
     bool hitShape(double x, double y, double tolerance) override;
     void saveProps(pugi::xml_node e) override;
     void loadProps(pugi::xml_node e) override;

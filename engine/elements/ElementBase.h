@@ -67,7 +67,7 @@ public:
         const std::string name = cartoxml::readText(e, "name");
         const int32_t flags = cartoxml::readInt(e, "flags", 0);
         kv::com::ComPtr<ISymbol> symbol = cartoxml::loadChildAs<ISymbol>(e, "Symbol");
-        if (symbol && !acceptsSymbol(symbol.get())) cartoxml::fail("The element's symbol is of the wrong kind.");
+        if (symbol && !acceptsStoredSymbol(symbol.get(), e)) cartoxml::fail("The element's symbol is of the wrong kind.");
         loadProps(e);  // validates before the common settings change
         name_ = name;
         flags_ = static_cast<uint32_t>(flags) & 0xFFFF;
@@ -93,6 +93,10 @@ protected:
     }
 
     virtual bool acceptsSymbol(ISymbol* symbol) = 0;
+    // Whether a stored symbol suits the element as stored in e: checked before
+    // anything is loaded, so an element whose kind follows its stored shape
+    // judges by the stored one, not by the shape it has now.
+    virtual bool acceptsStoredSymbol(ISymbol* symbol, pugi::xml_node) { return acceptsSymbol(symbol); }
     virtual bool hitShape(double x, double y, double tolerance) = 0;
     virtual void saveProps(pugi::xml_node e) = 0;
     virtual void loadProps(pugi::xml_node e) = 0;

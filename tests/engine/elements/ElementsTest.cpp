@@ -8,6 +8,7 @@
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/FillSymbols.h"
+#include "engine/carto/LineSymbols.h"
 #include "engine/carto/MarkerSymbols.h"
 #include "engine/display/Display.h"
 #include "engine/elements/AreaElements.h"
@@ -307,6 +308,56 @@ TEST_F(ElementsTest, AnElementStoredWithoutASymbolLoadsWithoutOne)
             ASSERT_TRUE(copy) << c.what;
             EXPECT_EQ(static_cast<bool>(copy->symbol()), withSymbol) << c.what << " copied";
         }
+    }
+}
+
+TEST_F(ElementsTest, ALineOrPolygonElementKeepsItsSymbolWhenStoredCopiedAndDrawn)
+{
+    // A new element is a line until its shape is read: the stored shape's kind
+    // decides which symbols suit it.
+    struct Case {
+        GeometryType type;
+        ComPtr<ISymbol> symbol;
+    };
+    auto fill = kv::com::make<SimpleFillSymbol>();
+    fill->setColor(0x336699);
+    auto line = kv::com::make<SimpleLineSymbol>();
+    line->setColor(0x993366);
+    const Case cases[] = {{GeometryType::Polygon, ComPtr<ISymbol>(static_cast<ISymbol*>(fill.get()))},
+                          {GeometryType::LineString, ComPtr<ISymbol>(static_cast<ISymbol*>(line.get()))}};
+    for (const Case& c : cases) {
+        const bool area = c.type == GeometryType::Polygon;
+        SCOPED_TRACE(area ? "polygon" : "line");
+        GeometryBuffer buf;
+        buf.type = c.type;
+        buf.startPart(c.type);
+        for (const auto& [x, y] : {std::pair{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {0.0, 0.0}}) buf.addVertex(x, y);
+        buf.endPath();
+        buf.finish();
+        auto element = kv::com::make<GeometryElement>();
+        element->setBuffer(buf);
+        element->setSymbol(c.symbol.get());
+
+        pugi::xml_document doc;
+        element->Save(doc.append_child("Element"));
+        auto loaded = kv::com::make<GeometryElement>();
+        ASSERT_NO_THROW(loaded->Load(doc.first_child()));
+        EXPECT_EQ(loaded->isArea(), area);
+        ASSERT_TRUE(loaded->symbol());
+        EXPECT_EQ(loaded->symbol()->color(), c.symbol->color());
+
+        auto copy = element->Copy().query<IMapElement>();
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->symbol()->color(), c.symbol->color());
+
+        // The drawing takes a copy of every element: none is left out.
+        auto graphics = kv::com::make<GraphicsLayer>();
+        graphics->add(static_cast<IMapElement*>(element.get()));
+        auto drawn = kv::com::query<IGraphicsLayer>(graphics->drawCopy(nullptr));
+        ASSERT_TRUE(drawn);
+        ASSERT_EQ(drawn->count(), 1);
+        ASSERT_TRUE(drawn->element(0));
+        EXPECT_EQ(drawn->element(0)->symbol()->color(), c.symbol->color());
     }
 }
 
