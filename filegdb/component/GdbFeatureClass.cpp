@@ -517,7 +517,8 @@ std::string GdbFeatureClass::typeText()
     }
 }
 
-bool GdbFeatureClass::supportsEditing() { return table_ && table_->isEditable() && !multipatch_; }
+// Multipatch classes too: their values can be edited, their shapes not.
+bool GdbFeatureClass::supportsEditing() { return table_ && table_->isEditable(); }
 
 HRESULT GdbFeatureClass::startEditing(bool& started)
 {
@@ -569,7 +570,8 @@ std::vector<GdbRow::Slot> GdbFeatureClass::savePlan() const
     return plan;
 }
 
-void GdbFeatureClass::writeValues(GdbRow& row, const SessionRow& kept, const std::vector<GdbRow::Slot>& plan)
+void GdbFeatureClass::writeValues(GdbRow& row, const SessionRow& kept, const std::vector<GdbRow::Slot>& plan,
+                                  bool withShape)
 {
     const std::span<const FieldValue> values = kept.valueSpan();
     const std::span<const uint8_t> wkb = kept.wkbSpan();
@@ -616,7 +618,7 @@ void GdbFeatureClass::writeValues(GdbRow& row, const SessionRow& kept, const std
         }
         if (!put) fail(E_INVALIDARG, "field " + table_->fields()[size_t(tableIndex_[i])].name + " cannot take its value");
     }
-    if (geometryIndex_ >= 0) {
+    if (geometryIndex_ >= 0 && withShape) {
         if (wkb.empty()) {
             if (row.setNull(geometryIndex_) != kGdbOk) fail(E_FAIL, "a feature without a shape cannot be stored");
             return;
@@ -661,7 +663,8 @@ HRESULT GdbFeatureClass::saveEdits()
             }
             GdbRow row;
             if (!fetchRow(oid, row)) fail(kGdbTableNotFound, "row " + std::to_string(oid) + " is gone");
-            writeValues(row, *kept, plan);
+            // A shape not set in the session stays as the file has it.
+            writeValues(row, *kept, plan, kept->shapeChanged);
             if (const GdbResult r = table_->update(row); r != kGdbOk)
                 fail(r, "row " + std::to_string(oid) + " cannot be written");
         }
@@ -672,7 +675,7 @@ HRESULT GdbFeatureClass::saveEdits()
             const int64_t id = firstSessionId_ + int64_t(i);
             // Every attribute and the shape are written again for each row.
             table_->refillRowObject(row);
-            writeValues(row, *kept, plan);
+            writeValues(row, *kept, plan, true);
             if (const GdbResult r = table_->insert(row); r != kGdbOk)
                 fail(r, "a new row cannot be written (" + GdbWorkspace::errorMessage(r) + ")");
             // Told to observers after the save: a run of inserts is one entry.
@@ -780,11 +783,12 @@ void GdbFeatureClass::redo(int32_t count)
 }
 
 int64_t GdbFeatureClass::storeRow(int64_t oid, bool isNew, const std::vector<FieldValue>& values,
-                                  const std::vector<uint8_t>& wkb)
+                                  const std::vector<uint8_t>& wkb, bool shapeChanged)
 {
     SessionRow kept;
     kept.values = values;
     kept.wkb = wkb;
+    kept.shapeChanged = isNew || shapeChanged;
     if (editing_) {
         // A change of its own ends a run of inserts: it is an operation apart.
         closeInserts();
@@ -810,7 +814,7 @@ int64_t GdbFeatureClass::storeRow(int64_t oid, bool isNew, const std::vector<Fie
     } else if (!fetchRow(oid, row)) {
         fail(kGdbTableNotFound, "row " + std::to_string(oid) + " is gone");
     }
-    writeValues(row, kept, savePlan());
+    writeValues(row, kept, savePlan(), kept.shapeChanged);
     const GdbResult r = isNew ? table_->insert(row) : table_->update(row);
     if (r != kGdbOk) fail(r, "the row cannot be written (" + GdbWorkspace::errorMessage(r) + ")");
     if (isNew) row.getOID(oid);
@@ -1006,7 +1010,7 @@ void GdbFeatureClass::insert(IFeature* feature)
     }
     if (!editing_) {
         storeRow(-1, true, std::vector<FieldValue>(values.begin(), values.end()),
-                 std::vector<uint8_t>(wkb.begin(), wkb.end()));
+                 std::vector<uint8_t>(wkb.begin(), wkb.end()), true);
         return;
     }
     // The inserts up to flush are one operation: one step to undo, one
