@@ -103,6 +103,19 @@ int32_t engineFieldType(GdbFieldType t)
     }
 }
 
+// The kind of a shape as a message names it.
+std::string kindName(kv::engine::GeometryType t)
+{
+    switch (t) {
+    case kv::engine::GeometryType::Point: return "a point";
+    case kv::engine::GeometryType::MultiPoint: return "a multipoint";
+    case kv::engine::GeometryType::LineString: case kv::engine::GeometryType::MultiLineString: return "a line";
+    case kv::engine::GeometryType::Polygon: case kv::engine::GeometryType::MultiPolygon: return "a polygon";
+    case kv::engine::GeometryType::GeometryCollection: return "a collection of shapes";
+    default: return "a shape of unknown kind";
+    }
+}
+
 bool isInteger(GdbFieldType t) { return t == GdbFieldType::SmallInteger || t == GdbFieldType::Integer; }
 bool isReal(GdbFieldType t) { return t == GdbFieldType::Single || t == GdbFieldType::Double; }
 
@@ -311,6 +324,24 @@ FieldValue GdbFeatureClass::storedValue(int32_t position, const FieldValue& valu
     return given == &converted ? FieldValue(std::move(converted)) : value;
 }
 
+bool GdbFeatureClass::fitsKind(const kv::engine::GeometryBuffer& shape) const
+{
+    using kv::engine::GeometryType;
+    if (kind_ == kGeometryNone) return true;  // a class of any shapes
+    const GeometryType one = kind_ == kGeometryPoint  ? GeometryType::Point
+                             : kind_ == kGeometryLine ? GeometryType::LineString
+                                                      : GeometryType::Polygon;
+    const GeometryType many = kind_ == kGeometryPoint  ? GeometryType::MultiPoint
+                              : kind_ == kGeometryLine ? GeometryType::MultiLineString
+                                                       : GeometryType::MultiPolygon;
+    if (shape.type == one) return true;
+    if (shape.type != many && shape.type != GeometryType::GeometryCollection) return false;
+    if (!std::all_of(shape.partType.begin(), shape.partType.end(), [one](GeometryType t) { return t == one; }))
+        return false;
+    // A class of single points takes a multipoint of one point as that point.
+    return kind_ != kGeometryPoint || multipoint_ || shape.partCount() == 1;
+}
+
 void GdbFeatureClass::storedShape(IGeometry* shape, std::vector<uint8_t>& wkb) const
 {
     wkb.clear();
@@ -325,6 +356,14 @@ void GdbFeatureClass::storedShape(IGeometry* shape, std::vector<uint8_t>& wkb) c
     // The shape's own buffer straight to WKB, without a copy between.
     auto access = g.query<IGeometryBuffer>();
     if (!access) throw ComError(E_INVALIDARG, IFeature::iid, "The shape cannot be stored in " + name_);
+    // A shape of another kind is refused here, not at save, where it would
+    // take the session's other edits down with it.
+    if (!fitsKind(access->buffer()))
+        throw ComError(E_INVALIDARG, IFeature::iid,
+                       folder_ + "\\" + name_ + ": " + kindName(access->buffer().type) +
+                           " cannot be stored in a class of " + (kind_ == kGeometryPoint ? "points"
+                                                                 : kind_ == kGeometryLine ? "lines"
+                                                                                          : "polygons"));
     kv::engine::appendWkb(access->buffer(), wkb);
     // A point fits a point class as it is; other shapes are tried in the class's form.
     uint32_t type = 0;

@@ -1115,3 +1115,74 @@ TEST_F(ClassFixture, TheValuesOfAMultipatchFeatureAreSavedAndItsShapeStaysAsStor
     EXPECT_EQ(stored("roofs", "OWNER"), (std::map<int64_t, std::string>{{1, "Zeynep"}}));
     EXPECT_EQ(storedShapeText(folder, "roofs", 1), before);
 }
+
+TEST_F(ClassFixture, AShapeOfAnotherKindIsRefusedWhenSetAndTheSessionsOtherEditsAreSaved)
+{
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        ASSERT_TRUE(ds->CreateLayer("samples", nullptr, wkbMultiPoint, nullptr));
+        ASSERT_TRUE(ds->CreateLayer("roads", nullptr, wkbMultiLineString, nullptr));
+        ASSERT_TRUE(ds->CreateLayer("lakes", nullptr, wkbMultiPolygon, nullptr));
+    }
+    const struct {
+        const char* name;
+        const char* wkt;
+        bool taken;
+    } cases[] = {
+        {"towns", "POINT (1 2)", true},
+        {"towns", "MULTIPOINT ((1 2))", true},
+        {"towns", "MULTIPOINT ((1 2),(3 4))", false},
+        {"towns", "LINESTRING (0 0,1 1)", false},
+        {"towns", "POLYGON ((0 0,0 1,1 1,0 0))", false},
+        {"samples", "POINT (1 2)", true},
+        {"samples", "MULTIPOINT ((1 2),(3 4))", true},
+        {"samples", "LINESTRING (0 0,1 1)", false},
+        {"roads", "LINESTRING (0 0,1 1)", true},
+        {"roads", "MULTILINESTRING ((0 0,1 1),(2 2,3 3))", true},
+        {"roads", "POINT (1 2)", false},
+        {"roads", "POLYGON ((0 0,0 1,1 1,0 0))", false},
+        {"lakes", "POLYGON ((0 0,0 1,1 1,0 0))", true},
+        {"lakes", "MULTIPOLYGON (((0 0,0 1,1 1,0 0)),((5 5,5 6,6 6,5 5)))", true},
+        {"lakes", "LINESTRING (0 0,1 1)", false},
+        {"lakes", "MULTIPOINT ((1 2))", false},
+    };
+    for (const auto& c : cases) {
+        auto fc = openClass(c.name);
+        auto f = fc->newFeature();
+        if (c.taken) {
+            EXPECT_NO_THROW(f->setGeometry(shapeOf(c.wkt).get())) << c.name << " " << c.wkt;
+            continue;
+        }
+        try {
+            f->setGeometry(shapeOf(c.wkt).get());
+            ADD_FAILURE() << c.name << " took " << c.wkt;
+        } catch (const kv::com::ComError& e) {
+            EXPECT_EQ(e.result(), E_INVALIDARG) << c.wkt;
+            EXPECT_NE(e.text().find(c.name), std::string::npos) << e.text();
+        }
+        EXPECT_TRUE(f->shapeWkb().empty()) << c.name << " " << c.wkt;
+    }
+    // In a session: the refused shape leaves the feature as it was, and the
+    // session's other edits reach the files at save.
+    auto fc = openClass("towns");
+    bool started = false;
+    ASSERT_EQ(fc->startEditing(started), S_OK);
+    auto alpha = fc->row(0).query<IFeature>();
+    alpha->setValue(field(fc.get(), "NAME"), std::string("Alpha renamed"));
+    storeAsOperation(fc.get(), alpha.get());
+    auto beta = fc->row(1).query<IFeature>();
+    EXPECT_THROW(beta->setGeometry(shapeOf("LINESTRING (0 0,1 1)").get()), kv::com::ComError);
+    beta->setValue(field(fc.get(), "POP"), int64_t(250));
+    storeAsOperation(fc.get(), beta.get());
+    auto added = fc->newFeature();
+    added->setGeometry(shapeOf("MULTIPOINT ((30 40))").get());
+    added->setValue(field(fc.get(), "NAME"), std::string("Delta"));
+    storeAsOperation(fc.get(), added.get());
+    ASSERT_EQ(fc->saveEdits(), S_OK);
+    EXPECT_EQ(fc->stopEditing(), S_OK);
+    EXPECT_EQ(stored("towns", "NAME"),
+              (std::map<int64_t, std::string>{{1, "Alpha renamed"}, {2, "Beta"}, {3, "Gamma"}, {4, "Delta"}}));
+    EXPECT_EQ(stored("towns", "POP").at(2), "250");
+    EXPECT_EQ(storedShapeText(folder, "towns", 2), "POINT (11 51)");
+    EXPECT_EQ(storedShapeText(folder, "towns", 4), "POINT (30 40)");
+}
