@@ -153,9 +153,6 @@ public:
     // A shape as this class keeps it (projected into its system); throws
     // ComError for a shape it cannot store.
     void storedShape(IGeometry* shape, std::vector<uint8_t>& wkb) const;
-    // Whether a shape is of the class's kind (a point class also takes a
-    // multipoint of one point, a multipoint class a single point).
-    bool fitsKind(const kv::engine::GeometryBuffer& shape) const;
     // The session's row of `oid`, null when the session has none.
     const SessionRow* sessionRow(int64_t oid) const;
     // The session's inserted rows in the order they were made.
@@ -178,6 +175,9 @@ protected:
 
 private:
     void readSchema();
+    // Whether a shape is of the class's kind (a point class also takes a
+    // multipoint of one point, a multipoint class a single point).
+    bool fitsKind(const kv::engine::GeometryBuffer& shape) const;
     // The identifiers in position order (file rows the session kept, then
     // its inserts); built on first use, dropped by every change.
     const std::vector<int64_t>& positions();
