@@ -34,6 +34,20 @@ GdbGeometryType geometryTypeOf(OGRwkbGeometryType t)
     }
 }
 
+// Whether a class's definition declares multipatch shapes: the driver tells
+// such a class only as one of shapes of any kind.
+bool definesMultipatch(const std::string& xml)
+{
+    CPLXMLNode* root = CPLParseXMLString(xml.c_str());
+    if (!root) return false;
+    bool found = false;
+    for (const CPLXMLNode* n = root; n && !found; n = n->psNext)
+        if (n->eType == CXT_Element)
+            found = asciiEqualsNoCase(CPLGetXMLValue(n, "ShapeType", ""), "esriGeometryMultiPatch");
+    CPLDestroyXMLNode(root);
+    return found;
+}
+
 // Field types the driver reads back as strings, as the table's definition keeps them.
 void storedStringTypes(const std::string& xml, std::vector<std::pair<std::string, GdbFieldType>>& out)
 {
@@ -111,6 +125,10 @@ void GdbTable::readSchema()
         shape.type = GdbFieldType::Geometry;
         shape.nullable = g->IsNullable() != 0;
         shape.geometry.type = geometryTypeOf(g->GetType());
+        std::string xml;
+        if (shape.geometry.type == GdbGeometryType::None && gdb_.getDatasetDefinition(path_, "", xml) == kGdbOk &&
+            definesMultipatch(xml))
+            shape.geometry.type = GdbGeometryType::Multipatch;
         shape.geometry.hasZ = OGR_GT_HasZ(g->GetType()) != 0;
         shape.geometry.hasM = OGR_GT_HasM(g->GetType()) != 0;
         if (const OGRSpatialReference* srs = g->GetSpatialRef()) {

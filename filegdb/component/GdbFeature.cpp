@@ -27,6 +27,7 @@ void GdbFeature::makeNew()
     values_.assign(size_t(owner_->fieldCount()), FieldValue());
     wkb_.clear();
     wkbRead_ = true;
+    shapeSet_ = false;
     oid_ = -1;
     isNew_ = true;
     deleted_ = false;
@@ -38,6 +39,7 @@ void GdbFeature::loadRow(GdbRow& row, bool partial)
     owned_ = false;
     partial_ = partial;
     wkbRead_ = false;
+    shapeSet_ = false;
     isNew_ = false;
     deleted_ = false;
     if (row_.getOID(oid_) != kGdbOk) oid_ = -1;
@@ -53,6 +55,7 @@ void GdbFeature::loadSession(int64_t oid, const SessionRow& kept)
     values_.resize(size_t(owner_->fieldCount()));
     wkb_.assign(wkb.begin(), wkb.end());
     wkbRead_ = true;
+    shapeSet_ = kept.shapeChanged;
     oid_ = oid;
     isNew_ = false;
     deleted_ = kept.deleted;
@@ -136,6 +139,7 @@ void GdbFeature::setGeometry(IGeometry* shape)
     owner_->storedShape(shape, stored);
     own();
     wkb_.assign(stored.begin(), stored.end());
+    shapeSet_ = true;
 }
 
 std::pair<std::span<const FieldValue>, std::span<const uint8_t>> GdbFeature::keptView()
@@ -178,7 +182,7 @@ void GdbFeature::store()
 {
     if (deleted_) throw ComError(E_FAIL, IFeature::iid, "The feature was deleted");
     own();
-    oid_ = owner_->storeRow(oid_, isNew_, values_, wkb_);
+    oid_ = owner_->storeRow(oid_, isNew_, values_, wkb_, shapeSet_);
     // Stored once, the feature stands for its row: storing it again updates it.
     isNew_ = false;
 }

@@ -73,6 +73,8 @@ private:
     std::vector<uint8_t> wkb_;
     bool wkbRead_ = false;
     bool partial_ = false;
+    // The shape was set since the feature was loaded: only then is it stored.
+    bool shapeSet_ = false;
     int64_t oid_ = -1;
     bool isNew_ = true;
     bool deleted_ = false;

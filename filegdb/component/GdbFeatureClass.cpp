@@ -103,6 +103,19 @@ int32_t engineFieldType(GdbFieldType t)
     }
 }
 
+// The kind of a shape as a message names it.
+std::string kindName(kv::engine::GeometryType t)
+{
+    switch (t) {
+    case kv::engine::GeometryType::Point: return "a point";
+    case kv::engine::GeometryType::MultiPoint: return "a multipoint";
+    case kv::engine::GeometryType::LineString: case kv::engine::GeometryType::MultiLineString: return "a line";
+    case kv::engine::GeometryType::Polygon: case kv::engine::GeometryType::MultiPolygon: return "a polygon";
+    case kv::engine::GeometryType::GeometryCollection: return "a collection of shapes";
+    default: return "a shape of unknown kind";
+    }
+}
+
 bool isInteger(GdbFieldType t) { return t == GdbFieldType::SmallInteger || t == GdbFieldType::Integer; }
 bool isReal(GdbFieldType t) { return t == GdbFieldType::Single || t == GdbFieldType::Double; }
 
@@ -311,6 +324,24 @@ FieldValue GdbFeatureClass::storedValue(int32_t position, const FieldValue& valu
     return given == &converted ? FieldValue(std::move(converted)) : value;
 }
 
+bool GdbFeatureClass::fitsKind(const kv::engine::GeometryBuffer& shape) const
+{
+    using kv::engine::GeometryType;
+    if (kind_ == kGeometryNone) return true;  // a class of any shapes
+    const GeometryType one = kind_ == kGeometryPoint  ? GeometryType::Point
+                             : kind_ == kGeometryLine ? GeometryType::LineString
+                                                      : GeometryType::Polygon;
+    const GeometryType many = kind_ == kGeometryPoint  ? GeometryType::MultiPoint
+                              : kind_ == kGeometryLine ? GeometryType::MultiLineString
+                                                       : GeometryType::MultiPolygon;
+    if (shape.type == one) return true;
+    if (shape.type != many && shape.type != GeometryType::GeometryCollection) return false;
+    if (!std::all_of(shape.partType.begin(), shape.partType.end(), [one](GeometryType t) { return t == one; }))
+        return false;
+    // A class of single points takes a multipoint of one point as that point.
+    return kind_ != kGeometryPoint || multipoint_ || shape.partCount() == 1;
+}
+
 void GdbFeatureClass::storedShape(IGeometry* shape, std::vector<uint8_t>& wkb) const
 {
     wkb.clear();
@@ -325,6 +356,14 @@ void GdbFeatureClass::storedShape(IGeometry* shape, std::vector<uint8_t>& wkb) c
     // The shape's own buffer straight to WKB, without a copy between.
     auto access = g.query<IGeometryBuffer>();
     if (!access) throw ComError(E_INVALIDARG, IFeature::iid, "The shape cannot be stored in " + name_);
+    // A shape of another kind is refused here, not at save, where it would
+    // take the session's other edits down with it.
+    if (!fitsKind(access->buffer()))
+        throw ComError(E_INVALIDARG, IFeature::iid,
+                       folder_ + "\\" + name_ + ": " + kindName(access->buffer().type) +
+                           " cannot be stored in a class of " + (kind_ == kGeometryPoint ? "points"
+                                                                 : kind_ == kGeometryLine ? "lines"
+                                                                                          : "polygons"));
     kv::engine::appendWkb(access->buffer(), wkb);
     // A point fits a point class as it is; other shapes are tried in the class's form.
     uint32_t type = 0;
@@ -517,7 +556,8 @@ std::string GdbFeatureClass::typeText()
     }
 }
 
-bool GdbFeatureClass::supportsEditing() { return table_ && table_->isEditable() && !multipatch_; }
+// Multipatch classes too: their values can be edited, their shapes not.
+bool GdbFeatureClass::supportsEditing() { return table_ && table_->isEditable(); }
 
 HRESULT GdbFeatureClass::startEditing(bool& started)
 {
@@ -569,7 +609,8 @@ std::vector<GdbRow::Slot> GdbFeatureClass::savePlan() const
     return plan;
 }
 
-void GdbFeatureClass::writeValues(GdbRow& row, const SessionRow& kept, const std::vector<GdbRow::Slot>& plan)
+void GdbFeatureClass::writeValues(GdbRow& row, const SessionRow& kept, const std::vector<GdbRow::Slot>& plan,
+                                  bool withShape)
 {
     const std::span<const FieldValue> values = kept.valueSpan();
     const std::span<const uint8_t> wkb = kept.wkbSpan();
@@ -616,7 +657,7 @@ void GdbFeatureClass::writeValues(GdbRow& row, const SessionRow& kept, const std
         }
         if (!put) fail(E_INVALIDARG, "field " + table_->fields()[size_t(tableIndex_[i])].name + " cannot take its value");
     }
-    if (geometryIndex_ >= 0) {
+    if (geometryIndex_ >= 0 && withShape) {
         if (wkb.empty()) {
             if (row.setNull(geometryIndex_) != kGdbOk) fail(E_FAIL, "a feature without a shape cannot be stored");
             return;
@@ -661,7 +702,8 @@ HRESULT GdbFeatureClass::saveEdits()
             }
             GdbRow row;
             if (!fetchRow(oid, row)) fail(kGdbTableNotFound, "row " + std::to_string(oid) + " is gone");
-            writeValues(row, *kept, plan);
+            // A shape not set in the session stays as the file has it.
+            writeValues(row, *kept, plan, kept->shapeChanged);
             if (const GdbResult r = table_->update(row); r != kGdbOk)
                 fail(r, "row " + std::to_string(oid) + " cannot be written");
         }
@@ -672,7 +714,7 @@ HRESULT GdbFeatureClass::saveEdits()
             const int64_t id = firstSessionId_ + int64_t(i);
             // Every attribute and the shape are written again for each row.
             table_->refillRowObject(row);
-            writeValues(row, *kept, plan);
+            writeValues(row, *kept, plan, true);
             if (const GdbResult r = table_->insert(row); r != kGdbOk)
                 fail(r, "a new row cannot be written (" + GdbWorkspace::errorMessage(r) + ")");
             // Told to observers after the save: a run of inserts is one entry.
@@ -780,11 +822,12 @@ void GdbFeatureClass::redo(int32_t count)
 }
 
 int64_t GdbFeatureClass::storeRow(int64_t oid, bool isNew, const std::vector<FieldValue>& values,
-                                  const std::vector<uint8_t>& wkb)
+                                  const std::vector<uint8_t>& wkb, bool shapeChanged)
 {
     SessionRow kept;
     kept.values = values;
     kept.wkb = wkb;
+    kept.shapeChanged = isNew || shapeChanged;
     if (editing_) {
         // A change of its own ends a run of inserts: it is an operation apart.
         closeInserts();
@@ -810,7 +853,7 @@ int64_t GdbFeatureClass::storeRow(int64_t oid, bool isNew, const std::vector<Fie
     } else if (!fetchRow(oid, row)) {
         fail(kGdbTableNotFound, "row " + std::to_string(oid) + " is gone");
     }
-    writeValues(row, kept, savePlan());
+    writeValues(row, kept, savePlan(), kept.shapeChanged);
     const GdbResult r = isNew ? table_->insert(row) : table_->update(row);
     if (r != kGdbOk) fail(r, "the row cannot be written (" + GdbWorkspace::errorMessage(r) + ")");
     if (isNew) row.getOID(oid);
@@ -1006,7 +1049,7 @@ void GdbFeatureClass::insert(IFeature* feature)
     }
     if (!editing_) {
         storeRow(-1, true, std::vector<FieldValue>(values.begin(), values.end()),
-                 std::vector<uint8_t>(wkb.begin(), wkb.end()));
+                 std::vector<uint8_t>(wkb.begin(), wkb.end()), true);
         return;
     }
     // The inserts up to flush are one operation: one step to undo, one

@@ -158,9 +158,10 @@ public:
     // The session's inserted rows in the order they were made.
     std::vector<int64_t> sessionInserts() const;
     // Stores a feature: into the session while one is open, else into the
-    // table at once. Returns its identifier (new rows get one).
+    // table at once. Returns its identifier (new rows get one). The shape of
+    // a row of the file is written only when `shapeChanged`.
     int64_t storeRow(int64_t oid, bool isNew, const std::vector<kv::engine::FieldValue>& values,
-                     const std::vector<uint8_t>& wkb);
+                     const std::vector<uint8_t>& wkb, bool shapeChanged);
     void deleteRow(int64_t oid);
     // Features that may hold a row read from the file: they let it go before
     // the table's fields change under it.
@@ -174,6 +175,9 @@ protected:
 
 private:
     void readSchema();
+    // Whether a shape is of the class's kind (a point class also takes a
+    // multipoint of one point, a multipoint class a single point).
+    bool fitsKind(const kv::engine::GeometryBuffer& shape) const;
     // The identifiers in position order (file rows the session kept, then
     // its inserts); built on first use, dropped by every change.
     const std::vector<int64_t>& positions();
@@ -201,7 +205,8 @@ private:
     [[noreturn]] void fail(HRESULT hr, const std::string& what) const;
     // How each field's kept values are written: worked out once per save.
     std::vector<GdbRow::Slot> savePlan() const;
-    void writeValues(GdbRow& row, const SessionRow& values, const std::vector<GdbRow::Slot>& plan);
+    // `withShape`: the row's shape too; else the row keeps the one it holds.
+    void writeValues(GdbRow& row, const SessionRow& values, const std::vector<GdbRow::Slot>& plan, bool withShape);
 
     struct Change {
         int64_t oid;

@@ -13,6 +13,9 @@ namespace kv::filegdb {
 struct SessionRow {
     bool deleted = false;
     bool inserted = false;
+    // Only a shape set in the session is written over the file's: the file
+    // keeps what the program shows differently (arcs, multipatches).
+    bool shapeChanged = false;
     // A row kept alone holds its values and shape itself ...
     std::vector<kv::engine::FieldValue> values;
     std::vector<uint8_t> wkb;

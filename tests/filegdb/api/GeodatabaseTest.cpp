@@ -589,6 +589,15 @@ TEST_F(GdbFixture, MultipatchRowsOfTrianglesReadAsTheirPolygons)
         CPLFree(text);
         OGRGeometryFactory::destroyGeometry(read);
     }
+    // Opened again, the driver tells the class only as one of any shapes;
+    // it is still a class of multipatches.
+    t.reset();
+    gdb.reset();
+    ASSERT_EQ(Geodatabase::open(folder, gdb), kGdbOk);
+    ASSERT_EQ(gdb->openTable("buildings", t), kGdbOk);
+    ASSERT_GE(t->geometryField(), 0);
+    EXPECT_EQ(t->fields()[size_t(t->geometryField())].geometry.type, GdbGeometryType::Multipatch);
+    EXPECT_TRUE(t->hasZ());
 }
 
 TEST_F(GdbFixture, AClassInADatasetNamedWithoutItKeepsItsFieldTypes)

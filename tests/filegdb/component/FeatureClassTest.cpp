@@ -18,6 +18,7 @@
 #include "engine/data/IFeature.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/Geometries.h"
+#include "engine/geometry/WkbCodec.h"
 #include "filegdb/api/GdbTable.h"
 #include "filegdb/api/Geodatabase.h"
 #include "filegdb/component/GdbFeatureClass.h"
@@ -968,4 +969,220 @@ TEST_F(ClassFixture, APointDrawnIntoAClassOfMultipointsIsSaved)
         EXPECT_DOUBLE_EQ(g->toMultiPoint()->getGeometryRef(0)->getX(), 20.0);
     }
     EXPECT_EQ(rows, 1);
+}
+
+namespace {
+
+// The shape of row `oid` of `layer` as OGR reads it from the files, as ISO WKT.
+std::string storedShapeText(const std::string& folder, const char* layer, int64_t oid)
+{
+    GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    std::unique_ptr<OGRFeature> f(ds->GetLayerByName(layer)->GetFeature(oid));
+    if (!f || !f->GetGeometryRef()) return {};
+    char* text = nullptr;
+    f->GetGeometryRef()->exportToWkt(&text, wkbVariantIso);
+    std::string out = text ? text : "";
+    CPLFree(text);
+    return out;
+}
+
+// A class `name` of kind `type` with the text field OWNER and one row of `wkt`.
+void addClassWithRow(const std::string& folder, const char* name, OGRwkbGeometryType type, const char* wkt,
+                     char** options = nullptr)
+{
+    GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+    OGRLayer* layer = ds->CreateLayer(name, nullptr, type, options);
+    ASSERT_TRUE(layer) << name;
+    OGRFieldDefn owner("OWNER", OFTString);
+    layer->CreateField(&owner);
+    OGRGeometry* g = nullptr;
+    ASSERT_EQ(OGRGeometryFactory::createFromWkt(wkt, nullptr, &g), OGRERR_NONE) << wkt;
+    OGRFeature f(layer->GetLayerDefn());
+    f.SetField("OWNER", "Ayşe");
+    f.SetGeometryDirectly(g);
+    ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE) << wkt;
+}
+
+ComPtr<IGeometry> shapeOf(const char* wkt)
+{
+    kv::engine::GeometryBuffer buffer;
+    EXPECT_TRUE(kv::engine::readWkt(wkt, buffer)) << wkt;
+    return kv::engine::makeGeometry(std::move(buffer));
+}
+
+// Stores `f` as one edit operation of `fc`.
+void storeAsOperation(GdbFeatureClass* fc, IFeature* f)
+{
+    fc->startOperation();
+    f->store();
+    fc->stopOperation();
+}
+
+}  // namespace
+
+TEST_F(ClassFixture, ShapesWithArcsKeepTheirArcsWhenOnlyTheirValuesAreEdited)
+{
+    // Arcs as other programs store them; a value edit must not turn them
+    // into the lines of points they are shown as.
+    const struct {
+        const char* name;
+        OGRwkbGeometryType type;
+        const char* wkt;
+        bool inSession;
+    } cases[] = {
+        {"parcels", wkbMultiPolygon, "CURVEPOLYGON (CIRCULARSTRING (0 0,1 1,2 0,1 -1,0 0))", true},
+        {"roads", wkbMultiLineString, "COMPOUNDCURVE (CIRCULARSTRING (0 0,1 1,2 0),(2 0,3 0))", true},
+        {"fields", wkbMultiPolygon, "CURVEPOLYGON (COMPOUNDCURVE (CIRCULARSTRING (0 0,1 1,2 0),(2 0,0 0)))", false},
+        {"paths", wkbMultiLineString, "CIRCULARSTRING (0 0,1 1,2 0)", false},
+    };
+    for (const auto& c : cases) {
+        addClassWithRow(folder, c.name, c.type, c.wkt);
+        const std::string before = storedShapeText(folder, c.name, 1);
+        ASSERT_NE(before.find("CIRCULARSTRING"), std::string::npos) << c.name;
+        auto fc = openClass(c.name);
+        bool started = false;
+        if (c.inSession) ASSERT_EQ(fc->startEditing(started), S_OK);
+        auto row = fc->row(0).query<IFeature>();
+        ASSERT_TRUE(row) << c.name;
+        row->setValue(field(fc.get(), "OWNER"), std::string("Zeynep"));
+        storeAsOperation(fc.get(), row.get());
+        if (c.inSession) {
+            ASSERT_EQ(fc->saveEdits(), S_OK) << c.name;
+            EXPECT_EQ(fc->stopEditing(), S_OK);
+        } else {
+            fc->flush();
+        }
+        EXPECT_EQ(stored(c.name, "OWNER"), (std::map<int64_t, std::string>{{1, "Zeynep"}})) << c.name;
+        EXPECT_EQ(storedShapeText(folder, c.name, 1), before) << c.name;
+    }
+}
+
+TEST_F(ClassFixture, AShapeRedrawnOverArcsIsSavedAsDrawnThroughLaterValueEdits)
+{
+    // Redrawn, then another value in a later operation: the new shape is
+    // saved; redrawn and taken back, the arcs stay.
+    const struct {
+        const char* name;
+        bool undone;
+    } cases[] = {{"parcels", false}, {"lots", true}};
+    for (const auto& c : cases) {
+        addClassWithRow(folder, c.name, wkbMultiPolygon, "CURVEPOLYGON (CIRCULARSTRING (0 0,1 1,2 0,1 -1,0 0))");
+        const std::string before = storedShapeText(folder, c.name, 1);
+        auto fc = openClass(c.name);
+        bool started = false;
+        ASSERT_EQ(fc->startEditing(started), S_OK);
+        auto row = fc->row(0).query<IFeature>();
+        row->setGeometry(shapeOf("POLYGON ((5 5,5 6,6 6,6 5,5 5))").get());
+        storeAsOperation(fc.get(), row.get());
+        if (c.undone) fc->undo(1);
+        auto again = fc->row(0).query<IFeature>();
+        again->setValue(field(fc.get(), "OWNER"), std::string("Zeynep"));
+        storeAsOperation(fc.get(), again.get());
+        ASSERT_EQ(fc->saveEdits(), S_OK) << c.name;
+        EXPECT_EQ(fc->stopEditing(), S_OK);
+        EXPECT_EQ(storedShapeText(folder, c.name, 1), c.undone ? before : "MULTIPOLYGON (((5 5,5 6,6 6,6 5,5 5)))")
+            << c.name;
+        EXPECT_EQ(stored(c.name, "OWNER"), (std::map<int64_t, std::string>{{1, "Zeynep"}})) << c.name;
+    }
+}
+
+TEST_F(ClassFixture, TheValuesOfAMultipatchFeatureAreSavedAndItsShapeStaysAsStored)
+{
+    char** options = CSLSetNameValue(nullptr, "CREATE_MULTIPATCH", "YES");
+    addClassWithRow(folder, "roofs", wkbGeometryCollection25D,
+                    "TIN Z (((0 0 5,4 0 5,0 2 9,0 0 5)),((4 0 5,4 2 9,0 2 9,4 0 5)))", options);
+    CSLDestroy(options);
+    const std::string before = storedShapeText(folder, "roofs", 1);
+    auto fc = openClass("roofs");
+    EXPECT_EQ(fc->geometryKind(), kGeometryPolygon);
+    EXPECT_EQ(fc->typeText(), "FileGDB Feature Class (PolygonZ)");
+    bool started = false;
+    ASSERT_EQ(fc->startEditing(started), S_OK);
+    ASSERT_TRUE(started);
+    auto row = fc->row(0).query<IFeature>();
+    ASSERT_TRUE(row);
+    // Its shape cannot be written; the refusal says so and changes nothing.
+    try {
+        row->setGeometry(shapeOf("POLYGON Z ((0 0 1,0 1 1,1 1 1,0 0 1))").get());
+        ADD_FAILURE() << "a multipatch shape was taken";
+    } catch (const kv::com::ComError& e) {
+        EXPECT_NE(e.text().find("multipatch"), std::string::npos) << e.text();
+    }
+    row->setValue(field(fc.get(), "OWNER"), std::string("Zeynep"));
+    storeAsOperation(fc.get(), row.get());
+    ASSERT_EQ(fc->saveEdits(), S_OK);
+    EXPECT_EQ(fc->stopEditing(), S_OK);
+    EXPECT_EQ(stored("roofs", "OWNER"), (std::map<int64_t, std::string>{{1, "Zeynep"}}));
+    EXPECT_EQ(storedShapeText(folder, "roofs", 1), before);
+}
+
+TEST_F(ClassFixture, AShapeOfAnotherKindIsRefusedWhenSetAndTheSessionsOtherEditsAreSaved)
+{
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        ASSERT_TRUE(ds->CreateLayer("samples", nullptr, wkbMultiPoint, nullptr));
+        ASSERT_TRUE(ds->CreateLayer("roads", nullptr, wkbMultiLineString, nullptr));
+        ASSERT_TRUE(ds->CreateLayer("lakes", nullptr, wkbMultiPolygon, nullptr));
+    }
+    const struct {
+        const char* name;
+        const char* wkt;
+        bool taken;
+    } cases[] = {
+        {"towns", "POINT (1 2)", true},
+        {"towns", "MULTIPOINT ((1 2))", true},
+        {"towns", "MULTIPOINT ((1 2),(3 4))", false},
+        {"towns", "LINESTRING (0 0,1 1)", false},
+        {"towns", "POLYGON ((0 0,0 1,1 1,0 0))", false},
+        {"samples", "POINT (1 2)", true},
+        {"samples", "MULTIPOINT ((1 2),(3 4))", true},
+        {"samples", "LINESTRING (0 0,1 1)", false},
+        {"roads", "LINESTRING (0 0,1 1)", true},
+        {"roads", "MULTILINESTRING ((0 0,1 1),(2 2,3 3))", true},
+        {"roads", "POINT (1 2)", false},
+        {"roads", "POLYGON ((0 0,0 1,1 1,0 0))", false},
+        {"lakes", "POLYGON ((0 0,0 1,1 1,0 0))", true},
+        {"lakes", "MULTIPOLYGON (((0 0,0 1,1 1,0 0)),((5 5,5 6,6 6,5 5)))", true},
+        {"lakes", "LINESTRING (0 0,1 1)", false},
+        {"lakes", "MULTIPOINT ((1 2))", false},
+    };
+    for (const auto& c : cases) {
+        auto fc = openClass(c.name);
+        auto f = fc->newFeature();
+        if (c.taken) {
+            EXPECT_NO_THROW(f->setGeometry(shapeOf(c.wkt).get())) << c.name << " " << c.wkt;
+            continue;
+        }
+        try {
+            f->setGeometry(shapeOf(c.wkt).get());
+            ADD_FAILURE() << c.name << " took " << c.wkt;
+        } catch (const kv::com::ComError& e) {
+            EXPECT_EQ(e.result(), E_INVALIDARG) << c.wkt;
+            EXPECT_NE(e.text().find(c.name), std::string::npos) << e.text();
+        }
+        EXPECT_TRUE(f->shapeWkb().empty()) << c.name << " " << c.wkt;
+    }
+    // In a session: the refused shape leaves the feature as it was, and the
+    // session's other edits reach the files at save.
+    auto fc = openClass("towns");
+    bool started = false;
+    ASSERT_EQ(fc->startEditing(started), S_OK);
+    auto alpha = fc->row(0).query<IFeature>();
+    alpha->setValue(field(fc.get(), "NAME"), std::string("Alpha renamed"));
+    storeAsOperation(fc.get(), alpha.get());
+    auto beta = fc->row(1).query<IFeature>();
+    EXPECT_THROW(beta->setGeometry(shapeOf("LINESTRING (0 0,1 1)").get()), kv::com::ComError);
+    beta->setValue(field(fc.get(), "POP"), int64_t(250));
+    storeAsOperation(fc.get(), beta.get());
+    auto added = fc->newFeature();
+    added->setGeometry(shapeOf("MULTIPOINT ((30 40))").get());
+    added->setValue(field(fc.get(), "NAME"), std::string("Delta"));
+    storeAsOperation(fc.get(), added.get());
+    ASSERT_EQ(fc->saveEdits(), S_OK);
+    EXPECT_EQ(fc->stopEditing(), S_OK);
+    EXPECT_EQ(stored("towns", "NAME"),
+              (std::map<int64_t, std::string>{{1, "Alpha renamed"}, {2, "Beta"}, {3, "Gamma"}, {4, "Delta"}}));
+    EXPECT_EQ(stored("towns", "POP").at(2), "250");
+    EXPECT_EQ(storedShapeText(folder, "towns", 2), "POINT (11 51)");
+    EXPECT_EQ(storedShapeText(folder, "towns", 4), "POINT (30 40)");
 }

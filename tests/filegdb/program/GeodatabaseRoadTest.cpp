@@ -5,6 +5,9 @@
 #include "tests/editing/TableInSessionFixture.h"
 
 #include <QProcess>
+#include <map>
+#include <memory>
+#include <string>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -274,4 +277,78 @@ TEST_F(GeodatabaseRoadTest, AFieldAddedToAnAddedClassWithItsTableOpenReachesTheF
     GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
     EXPECT_GE(ds->GetLayerByName("wells")->GetLayerDefn()->GetFieldIndex("YIELD"), 0);
     EXPECT_EQ(wells.query<IFeatureLayer>()->featureClass()->featureCount(nullptr), 3);
+}
+
+TEST_F(GeodatabaseRoadTest, AValueEditedInTheTableWindowLeavesArcsAndMultipatchesAsStored)
+{
+    const struct {
+        const char* name;
+        OGRwkbGeometryType type;
+        const char* wkt;
+        const char* options;
+    } cases[] = {
+        {"parcels", wkbMultiPolygon, "CURVEPOLYGON (CIRCULARSTRING (0 0,1 1,2 0,1 -1,0 0))", nullptr},
+        {"roofs", wkbGeometryCollection25D, "TIN Z (((0 0 5,4 0 5,0 2 9,0 0 5)),((4 0 5,4 2 9,0 2 9,4 0 5)))",
+         "CREATE_MULTIPATCH=YES"},
+    };
+    std::map<std::string, std::string> before;
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        for (const auto& c : cases) {
+            CPLStringList options;
+            if (c.options) options.AddString(c.options);
+            OGRLayer* layer = ds->CreateLayer(c.name, nullptr, c.type, options.List());
+            ASSERT_TRUE(layer) << c.name;
+            OGRFieldDefn owner("OWNER", OFTString);
+            ASSERT_EQ(layer->CreateField(&owner), OGRERR_NONE);
+            OGRGeometry* g = nullptr;
+            ASSERT_EQ(OGRGeometryFactory::createFromWkt(c.wkt, nullptr, &g), OGRERR_NONE);
+            OGRFeature f(layer->GetLayerDefn());
+            f.SetField("OWNER", "Ayşe");
+            f.SetGeometryDirectly(g);
+            ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+        }
+    }
+    const auto shapeText = [this](const char* name) {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+        std::unique_ptr<OGRFeature> f(ds->GetLayerByName(name)->GetFeature(1));
+        char* text = nullptr;
+        if (f && f->GetGeometryRef()) f->GetGeometryRef()->exportToWkt(&text, wkbVariantIso);
+        const std::string out = text ? text : "";
+        CPLFree(text);
+        return out;
+    };
+    for (const auto& c : cases) before[c.name] = shapeText(c.name);
+    kv::com::ComPtr<IMapLayer> wells;
+    ASSERT_NO_FATAL_FAILURE(addWells(wells));
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    for (const auto& c : cases) {
+        auto layer = layerNamed(map.query<ILayerGroup>().get(), c.name);
+        ASSERT_TRUE(layer) << c.name;
+        added.push_back(layer);
+        CDlgTable* window = openTable(layer.get());
+        ASSERT_TRUE(window) << c.name;
+        ASSERT_TRUE(window->IsEditable()) << c.name;
+        CKvgrid* grid = window->grid();
+        int ownerColumn = -1;
+        for (int col = 1; col < grid->GetColumnCount(); ++col)
+            if (grid->GetCellText(0, col) == QStringLiteral("OWNER")) ownerColumn = col;
+        ASSERT_GT(ownerColumn, 0) << c.name;
+        grid->SetCellText(1, ownerColumn, QStringLiteral("Zeynep"));
+    }
+    EXPECT_TRUE(messages.empty());
+    ASSERT_TRUE(run(ID_EDITOR_SAVE_EDITS));
+    EXPECT_TRUE(messages.empty());
+    ASSERT_TRUE(run(ID_EDITOR_STOP_EDITING));
+    for (const auto& c : cases) {
+        QProcess ogrinfo;
+        ogrinfo.start(QStringLiteral("ogrinfo"), {QStringLiteral("-ro"), QStringLiteral("-q"), QString::fromStdString(folder),
+                                                  QString::fromLatin1(c.name)});
+        ASSERT_TRUE(ogrinfo.waitForFinished(60000));
+        const std::string out = QString::fromUtf8(ogrinfo.readAllStandardOutput()).toStdString();
+        EXPECT_NE(out.find("OWNER (String) = Zeynep"), std::string::npos) << out;
+        EXPECT_EQ(shapeText(c.name), before[c.name]) << c.name;
+    }
+    EXPECT_NE(before["parcels"].find("CIRCULARSTRING"), std::string::npos);
+    EXPECT_EQ(before["roofs"].rfind("TIN Z", 0), 0u) << before["roofs"];
 }
