@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <gdal_priv.h>
+#include <iterator>
 #include <ogrsf_frmts.h>
 #include <set>
 #include <tuple>
@@ -380,8 +382,9 @@ TEST_P(Formats, FieldsChangedUnderAnUndoneEditLeaveNoStaleFeatureToRedo)
 TEST(EditSession, AFolderOfDataRefusingAWriteKeepsEveryFileAsItWas)
 {
     // A file geodatabase is a folder without transactions: a write refused
-    // part way (a point into a polygon class) must leave the folder whole,
-    // and the session able to save once the refused edit is taken back.
+    // part way (a row another program took away meanwhile) must leave the
+    // folder whole, and the session able to save once the refused edit is
+    // taken back.
     const auto fixture = kv::test::writeFormatFixture("filegdb", kv::test::scratchDir());
     auto fc = openFeatureClass(fixture.path, fixture.name);
     auto op = fc.query<IEditOperation>();
@@ -389,26 +392,36 @@ TEST(EditSession, AFolderOfDataRefusingAWriteKeepsEveryFileAsItWas)
     ASSERT_EQ(op->startEditing(started), S_OK);
     ASSERT_TRUE(started);
     const int32_t n = fc->featureCount(nullptr);
-    const int32_t first = *idsOf(fc.get()).begin();
+    const auto ids = idsOf(fc.get());
+    ASSERT_GE(ids.size(), 2u);
+    const int32_t first = *ids.begin(), second = *std::next(ids.begin());
     const std::string oldName = nameOf(fc.get(), first);
     featureOf(fc.get(), first)->deleteFeature();
+    // A shape of another kind is refused as it is set, before anything is kept.
     auto created = fc.query<IFeatureFactory>()->createFeature();
-    created->setGeometry(makePoint(-80, 35).get());
-    created->store();
+    EXPECT_THROW(created->setGeometry(makePoint(-80, 35).get()), kv::com::ComError);
+    auto changed = featureOf(fc.get(), second);
+    changed->setValue(changed->fields()->find("NAME"), std::string("Changed"));
+    changed->store();
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(fixture.path.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        ASSERT_TRUE(ds);
+        ASSERT_EQ(ds->GetLayerByName(fixture.name.c_str())->DeleteFeature(second), OGRERR_NONE);
+    }
     EXPECT_EQ(op->saveEdits(), S_FALSE);
     auto why = kv::com::takeErrorInfo();
     ASSERT_TRUE(why);
     EXPECT_NE(why->text().find(fixture.path), std::string::npos) << why->text();
     {
         auto reread = openFeatureClass(fixture.path, fixture.name);
-        EXPECT_EQ(reread->featureCount(nullptr), n);
+        EXPECT_EQ(reread->featureCount(nullptr), n - 1) << "only the other program's deletion";
         EXPECT_EQ(nameOf(reread.get(), first), oldName);
     }
     EXPECT_EQ(op->pendingEdits(), 2);
     op->undo(1);
     EXPECT_EQ(op->saveEdits(), S_OK) << (kv::com::takeErrorInfo() ? "failed" : "");
     auto reread = openFeatureClass(fixture.path, fixture.name);
-    EXPECT_EQ(reread->featureCount(nullptr), n - 1);
+    EXPECT_EQ(reread->featureCount(nullptr), n - 2);
     EXPECT_EQ(nameOf(reread.get(), first), "<none>");
     // No staging folder stays beside the data.
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(fixture.path).parent_path()))
