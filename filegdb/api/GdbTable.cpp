@@ -80,7 +80,6 @@ void storedStringTypes(const std::string& xml, std::vector<std::pair<std::string
 GdbTable::GdbTable(Geodatabase& gdb, OGRLayer* layer, std::string path)
     : gdb_(gdb), layer_(layer), path_(std::move(path))
 {
-    ++gdb_.layerUse(layer_).handles;
     gdb_.tableOpened(this);
     readSchema();
 }
@@ -89,7 +88,6 @@ GdbTable::~GdbTable()
 {
     if (orphaned_) return;
     if (lock_.held()) layer_->SyncToDisk();
-    gdb_.dropHandle(layer_);
     gdb_.tableClosed(this);
 }
 
@@ -308,7 +306,7 @@ GdbResult GdbTable::prepareWrite()
 GdbResult GdbTable::prepareSchemaChange()
 {
     // Other handles of the table keep its fields as they read them.
-    if (gdb_.layerUse(layer_).handles > 1) return kGdbSchemaLockConflict;
+    if (gdb_.handlesOf(layer_) > 1) return kGdbSchemaLockConflict;
     return prepareWrite();
 }
 

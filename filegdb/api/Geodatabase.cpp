@@ -112,12 +112,6 @@ Geodatabase::~Geodatabase()
 
 void Geodatabase::note() { message_ = CPLGetLastErrorMsg(); }
 
-void Geodatabase::dropHandle(OGRLayer* layer)
-{
-    auto it = uses_.find(layer);
-    if (it != uses_.end() && --it->second.handles <= 0) uses_.erase(it);
-}
-
 OGRLayer* Geodatabase::layerNamed(const std::string& name) const
 {
     // Compared in plain ASCII: the driver's look-up folds case in the
@@ -141,8 +135,16 @@ void Geodatabase::tableClosed(const GdbTable* table)
     for (auto it = open_.begin(); it != open_.end(); ++it)
         if (*it == table) {
             open_.erase(it);
-            return;
+            break;
         }
+    if (handlesOf(table->layer()) == 0) uses_.erase(table->layer());
+}
+
+int Geodatabase::handlesOf(const OGRLayer* layer) const
+{
+    int n = 0;
+    for (const GdbTable* t : open_) n += t->layer() == layer ? 1 : 0;
+    return n;
 }
 
 std::string Geodatabase::layerName(const std::string& path)
@@ -422,7 +424,7 @@ GdbResult Geodatabase::deleteDataset(const std::string& path, const std::string&
         if (asciiEqualsNoCase(layer->GetName(), name)) {
             // A table still open here would be left with a destroyed layer;
             // one another handle edits would lose that handle's changes.
-            if (auto it = uses_.find(layer); it != uses_.end() && it->second.handles > 0) {
+            if (handlesOf(layer) > 0) {
                 message_ = name + " is open; close its layers and tables first.";
                 return kGdbSchemaLockConflict;
             }

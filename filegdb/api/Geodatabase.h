@@ -53,18 +53,19 @@ public:
     // the table uses: its reading position and the fields its reader leaves
     // out belong to the layer, not to a handle.
     struct LayerUse {
-        int handles = 0;
         bool reading = false;   // a cursor walks the layer itself
         bool filtered = false;  // with an attribute clause
         std::vector<std::string> ignored;
         uint64_t generation = 0;  // raised by every write through any handle
     };
     LayerUse& layerUse(OGRLayer* layer) { return uses_[layer]; }
-    void dropHandle(OGRLayer* layer);
     // Tables open on this geodatabase, which deleting their dataset would
-    // pull out from under them (kept by GdbTable itself).
+    // pull out from under them (kept by GdbTable itself); a layer's use goes
+    // with the last of its tables.
     void tableOpened(GdbTable* table) { open_.push_back(table); }
     void tableClosed(const GdbTable* table);
+    // How many open tables read and write through layer.
+    int handlesOf(const OGRLayer* layer) const;
 
 private:
     Geodatabase(GDALDataset* ds, std::string folder, bool writable);
