@@ -709,7 +709,9 @@ int wkbPolygonToShapeBuffer(const uint8_t* wkb, size_t length, std::vector<uint8
                 tri[c][0] = p[0], tri[c][1] = p[1], tri[c][2] = g.z ? p[2] : 0.0;
             }
             const size_t have = pts.size() / 3;
-            if (!types.empty()) {
+            // A patch before this one that got no vertices (an empty ring)
+            // has no last point to join on.
+            if (!types.empty() && have > size_t(starts.back())) {
                 const int32_t prevType = types.back();
                 const size_t prevCount = have - size_t(starts.back());
                 const bool single = prevType == PatchTriangles && prevCount == 3;
