@@ -90,8 +90,32 @@ constexpr std::array kMemberEndings = {
     "xsd",  "json", "geojson", "csv", "csvt", "kml", "gpx", "dxf", "gdb",    "ods",  "xlsx", "geojsonl",
     "kvg"};
 
+// A file geodatabase's table "a0000000c": its files, and those of the
+// catalogue tables a save of it may change, are "a<8 hex digits>." with one
+// of these endings, or "<index name>.atx".
+bool isGeodatabaseTableName(std::string_view name)
+{
+    return name.size() == 9 && (name[0] == 'a' || name[0] == 'A') &&
+           std::all_of(name.begin() + 1, name.end(), [](char c) { return kv::com::asciiIsDigit(c) || (kv::com::asciiLower(c) >= 'a' && kv::com::asciiLower(c) <= 'f'); });
+}
+
+bool isGeodatabaseMember(const std::string& stem, const std::string& name)
+{
+    if (!isGeodatabaseTableName(stem) || name.size() < 11 || name[9] != '.' ||
+        !isGeodatabaseTableName(std::string_view(name).substr(0, 9)))
+        return false;
+    const std::string_view ending = std::string_view(name).substr(10);
+    for (const char* e : {"gdbtable", "gdbtablx", "gdbindexes", "spx", "freelist", "horizon"})
+        if (kv::com::asciiEqualsNoCase(ending, e)) return true;
+    constexpr std::string_view atx = ".atx";
+    if (ending.size() <= atx.size() || !kv::com::asciiEndsWithNoCase(ending, atx)) return false;
+    const std::string_view index = ending.substr(0, ending.size() - atx.size());
+    return std::all_of(index.begin(), index.end(), [](char c) { return kv::com::asciiIsAlnum(c) || c == '_'; });
+}
+
 bool isMember(const std::string& stem, const std::string& name)
 {
+    if (isGeodatabaseMember(stem, name)) return true;
     if (name.size() <= stem.size() + 1 || name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '.')
         return false;
     const std::string_view ending = std::string_view(name).substr(stem.size() + 1);

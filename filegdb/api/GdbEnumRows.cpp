@@ -25,6 +25,7 @@ GdbEnumRows::~GdbEnumRows() { close(); }
 GdbResult GdbEnumRows::start(GdbTable& table, const std::string& subfields, const std::string& where)
 {
     table_ = &table;
+    epoch_ = table.geodatabase().epoch();
     if (table.claimReader()) {
         ownsReader_ = true;
         layer_ = table.layer();
@@ -89,7 +90,7 @@ GdbResult GdbEnumRows::start(GdbTable& table, const std::string& subfields, cons
 
 GdbResult GdbEnumRows::next(GdbRow& row)
 {
-    if (!layer_) return kGdbNoRow;
+    if (!layer_ || (ownsReader_ && table_->geodatabase().epoch() != epoch_)) return kGdbNoRow;
     OGRFeature* f = layer_->GetNextFeature();
     if (!f) return kGdbNoRow;
     row.feature_.reset(f);
@@ -100,9 +101,13 @@ GdbResult GdbEnumRows::next(GdbRow& row)
 void GdbEnumRows::close()
 {
     if (layer_ && ownsReader_) {
-        table_->ignoreFields({});
-        layer_->SetAttributeFilter(nullptr);
-        table_->releaseReader();
+        // The layer read may be gone with a dataset opened again; the
+        // table's own is as a new one then.
+        if (table_->geodatabase().epoch() == epoch_) {
+            table_->ignoreFields({});
+            layer_->SetAttributeFilter(nullptr);
+            table_->releaseReader();
+        }
     }
     own_.reset();
     layer_ = nullptr;

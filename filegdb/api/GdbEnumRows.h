@@ -2,6 +2,7 @@
 // The rows of a search. The first cursor of a table reads its layer
 // directly; a cursor opened while another still reads the same table gets a
 // dataset handle of its own, so two cursors never move each other.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,9 @@ private:
     GdbTable* table_ = nullptr;
     OGRLayer* layer_ = nullptr;
     bool ownsReader_ = false;
+    // The geodatabase's epoch at the start: a cursor of a dataset opened
+    // again has no layer left to read.
+    uint64_t epoch_ = 0;
     std::unique_ptr<GDALDataset, void (*)(GDALDataset*)> own_;
 };
 

@@ -1,9 +1,12 @@
 #include "filegdb/api/GdbRow.h"
 
+#include <cpl_error.h>
 #include <ogrsf_frmts.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "filegdb/api/GdbTable.h"
 #include "filegdb/api/ShapeBuffer.h"
@@ -33,6 +36,88 @@ GdbResult GdbRow::prepare(const GdbTable& table, int field, Slot& s)
     s.type = def.type;
     s.nullable = def.nullable;
     return s.ogrField >= 0 ? kGdbOk : kGdbFieldInvalidType;
+}
+
+namespace {
+
+// A value as the message shows it: quoted text, or null.
+std::string shown(const OGRFeature& f, int i)
+{
+    if (!f.IsFieldSetAndNotNull(i)) return "null";
+    const OGRFieldType t = f.GetFieldDefnRef(i)->GetType();
+    const std::string text = f.GetFieldAsString(i);
+    return t == OFTString ? "\"" + text + "\"" : text;
+}
+
+bool sameValue(const OGRFeature& a, const OGRFeature& b, int i)
+{
+    const bool hasA = a.IsFieldSetAndNotNull(i), hasB = b.IsFieldSetAndNotNull(i);
+    if (!hasA || !hasB) return hasA == hasB;
+    const OGRFieldDefn* d = a.GetFieldDefnRef(i);
+    switch (d->GetType()) {
+    case OFTInteger:
+    case OFTInteger64: return a.GetFieldAsInteger64(i) == b.GetFieldAsInteger64(i);
+    case OFTReal: {
+        const double x = a.GetFieldAsDouble(i), y = b.GetFieldAsDouble(i);
+        if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
+        return d->GetSubType() == OFSTFloat32 ? float(x) == float(y) : x == y;
+    }
+    case OFTDate:
+    case OFTDateTime:
+    case OFTTime: {
+        // Kept as a day count in a double: equal to the millisecond.
+        int y[2], mo[2], dd[2], h[2], mi[2], tz[2];
+        float sec[2];
+        a.GetFieldAsDateTime(i, &y[0], &mo[0], &dd[0], &h[0], &mi[0], &sec[0], &tz[0]);
+        b.GetFieldAsDateTime(i, &y[1], &mo[1], &dd[1], &h[1], &mi[1], &sec[1], &tz[1]);
+        return y[0] == y[1] && mo[0] == mo[1] && dd[0] == dd[1] && h[0] == h[1] && mi[0] == mi[1] &&
+               std::fabs(sec[0] - sec[1]) < 0.002f;
+    }
+    case OFTBinary: {
+        int n = 0, m = 0;
+        const GByte* p = const_cast<OGRFeature&>(a).GetFieldAsBinary(i, &n);
+        const GByte* q = const_cast<OGRFeature&>(b).GetFieldAsBinary(i, &m);
+        return n == m && (n == 0 || std::memcmp(p, q, size_t(n)) == 0);
+    }
+    default: return std::strcmp(a.GetFieldAsString(i), b.GetFieldAsString(i)) == 0;
+    }
+}
+
+bool sameShape(const OGRGeometry* a, const OGRGeometry* b)
+{
+    if (!a || !b || a->IsEmpty() || b->IsEmpty()) return (!a || a->IsEmpty()) == (!b || b->IsEmpty());
+    if (a->WkbSize() == b->WkbSize()) {
+        std::vector<unsigned char> x(a->WkbSize()), y(b->WkbSize());
+        a->exportToWkb(wkbNDR, x.data(), wkbVariantIso);
+        b->exportToWkb(wkbNDR, y.data(), wkbVariantIso);
+        if (x == y) return true;
+    }
+    // The driver may read a shape back as another kind of the same figure
+    // (a polygon as a multipolygon): the same vertices in the same places.
+    OGREnvelope3D e, f;
+    a->getEnvelope(&e);
+    b->getEnvelope(&f);
+    if (e.MinX != f.MinX || e.MaxX != f.MaxX || e.MinY != f.MinY || e.MaxY != f.MaxY) return false;
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    const bool equal = a->Equals(b);
+    CPLPopErrorHandler();
+    return equal;
+}
+
+}  // namespace
+
+std::string GdbRow::firstDifference(const GdbRow& read, const std::vector<int>& ogrFields, bool shape) const
+{
+    if (!feature_ || !read.feature_) return "the row cannot be read back";
+    for (const int i : ogrFields) {
+        if (i < 0 || i >= feature_->GetFieldCount() || i >= read.feature_->GetFieldCount()) continue;
+        if (sameValue(*feature_, *read.feature_, i)) continue;
+        return std::string("field ") + feature_->GetFieldDefnRef(i)->GetNameRef() + ": " + shown(*feature_, i) +
+               " was written, " + shown(*read.feature_, i) + " was read back";
+    }
+    if (shape && !sameShape(feature_->GetGeometryRef(), read.feature_->GetGeometryRef()))
+        return "the shape read back is not the one written";
+    return {};
 }
 
 void GdbRow::putNull(const Slot& s) { feature_->SetFieldNull(s.ogrField); }

@@ -73,6 +73,12 @@ public:
     // moved, not made anew, when it has one.
     GdbResult setPoint(double x, double y);
 
+    // Checking what was written: the first of the fields (driver field
+    // numbers) in which the row read back differs from this one, meant to
+    // be written, and the shape when asked, in words that name the field and
+    // both values; empty when all agree.
+    std::string firstDifference(const GdbRow& read, const std::vector<int>& ogrFields, bool shape) const;
+
 private:
     friend class GdbTable;
     friend class GdbEnumRows;

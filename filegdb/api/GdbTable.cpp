@@ -299,7 +299,7 @@ GdbResult GdbTable::refillRowObject(GdbRow& row) const
 
 GdbResult GdbTable::prepareWrite()
 {
-    if (!gdb_.writable()) return kGdbWorkspaceReadOnly;
+    if (!gdb_.writable() || !damaged_.empty()) return kGdbWorkspaceReadOnly;
     return lock_.held() ? kGdbOk : lock_.acquire(gdb_.folder(), std::string("\\") + layer_->GetName());
 }
 
@@ -336,11 +336,14 @@ GdbResult GdbTable::deleteRow(int64_t oid)
     return e == OGRERR_NONE ? kGdbOk : e == OGRERR_NON_EXISTING_FEATURE ? kGdbTableNotFound : kGdbFail;
 }
 
-bool GdbTable::isEditable() const { return gdb_.writable() && layer_->TestCapability(OLCRandomWrite); }
+bool GdbTable::isEditable() const
+{
+    return gdb_.writable() && damaged_.empty() && layer_->TestCapability(OLCRandomWrite);
+}
 
 GdbResult GdbTable::setWriteLock()
 {
-    if (!gdb_.writable()) return kGdbWorkspaceReadOnly;
+    if (!gdb_.writable() || !damaged_.empty()) return kGdbWorkspaceReadOnly;
     // Named by the table alone: a class is one table whether it is reached
     // through its feature dataset or not.
     return lock_.acquire(gdb_.folder(), std::string("\\") + layer_->GetName());

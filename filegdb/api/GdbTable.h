@@ -50,6 +50,11 @@ public:
     GdbResult update(GdbRow& row);  // found by its object identifier
     GdbResult deleteRow(int64_t oid);
     bool isEditable() const;
+    // A table whose files do not agree with each other is read as far as it
+    // can be and never written: the reason says which table and how many
+    // rows can be read.
+    void setDamaged(std::string reason) { damaged_ = std::move(reason); }
+    const std::string& damaged() const { return damaged_; }
     GdbResult setWriteLock();
     GdbResult freeWriteLock();
     // What was written reaches the files; the write lock stays held.
@@ -76,6 +81,9 @@ public:
     void ignoreFields(std::vector<std::string> names);
     // Called by the geodatabase as it closes before this table ends.
     void geodatabaseClosed();
+    // Called by the geodatabase as it opens its folder again (the table's
+    // files were replaced): the table reads and writes through this layer.
+    void rebind(OGRLayer* layer) { layer_ = layer; }
 
 private:
     void readSchema();
@@ -93,6 +101,7 @@ private:
     std::vector<std::pair<std::string, GdbFieldType>> declared_;
     GdbWriteLock lock_;
     bool orphaned_ = false;
+    std::string damaged_;
 };
 
 }  // namespace kv::filegdb

@@ -7,7 +7,10 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "filegdb/api/GdbTable.h"
+#include "filegdb/api/GdbTableFiles.h"
 #include "filegdb/api/GdbWriteLock.h"
 #include "platform/com/AsciiChars.h"
 
@@ -95,6 +98,17 @@ const char* columnType(GdbFieldType t)
     }
 }
 
+// A read-only handle of the folder that lists the system tables too (the
+// catalogue, the items), after what `own` changed reached them.
+GDALDatasetUniquePtr openSystemTables(GDALDataset* own, const std::string& folder)
+{
+    own->FlushCache(false);
+    const char* drivers[] = {"OpenFileGDB", nullptr};
+    const char* options[] = {"LIST_ALL_TABLES=YES", nullptr};
+    return GDALDatasetUniquePtr(
+        GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options, nullptr));
+}
+
 }  // namespace
 
 Geodatabase::Geodatabase(GDALDataset* ds, std::string folder, bool writable)
@@ -151,6 +165,67 @@ std::string Geodatabase::layerName(const std::string& path)
 {
     const auto parts = splitPath(path);
     return parts.empty() ? std::string() : parts.back();
+}
+
+std::string Geodatabase::tableFileStem(const std::string& path)
+{
+    const std::string name = layerName(path);
+    if (name.empty()) return {};
+    QuietErrors quiet;
+    GDALDatasetUniquePtr ds = openSystemTables(ds_, folder_);
+    OGRLayer* catalog = ds ? ds->GetLayerByName("GDB_SystemCatalog") : nullptr;
+    if (!catalog) return {};
+    const int field = catalog->GetLayerDefn()->GetFieldIndex("Name");
+    if (field < 0) return {};
+    // A table's files are numbered by its row in the catalogue.
+    for (auto& f : *catalog)
+        if (f->IsFieldSetAndNotNull(field) && asciiEqualsNoCase(f->GetFieldAsString(field), name) && f->GetFID() > 0) {
+            char stem[16];
+            std::snprintf(stem, sizeof stem, "a%08x", unsigned(f->GetFID()));
+            return stem;
+        }
+    return {};
+}
+
+GdbResult Geodatabase::reopen()
+{
+    fileGdbDriver();
+    const char* drivers[] = {"OpenFileGDB", nullptr};
+    QuietErrors quiet;
+    // What this handle still holds unwritten reaches the files first.
+    ds_->FlushCache(false);
+    auto* ds = static_cast<GDALDataset*>(GDALOpenEx(folder_.c_str(), GDAL_OF_VECTOR | (writable_ ? GDAL_OF_UPDATE : 0),
+                                                    drivers, nullptr, nullptr));
+    if (!ds) {
+        note();
+        return kGdbFail;
+    }
+    std::map<OGRLayer*, LayerUse> uses;
+    for (GdbTable* t : open_) {
+        OGRLayer* layer = nullptr;
+        for (int i = 0; i < ds->GetLayerCount() && !layer; ++i)
+            if (OGRLayer* l = ds->GetLayer(i); asciiEqualsNoCase(l->GetName(), t->layer()->GetName())) layer = l;
+        if (!layer) {
+            GDALClose(ds);
+            return kGdbFail;
+        }
+        LayerUse use = uses_[t->layer()];
+        use.reading = use.filtered = false;
+        use.ignored.clear();
+        ++use.generation;
+        uses[layer] = use;
+    }
+    for (GdbTable* t : open_)
+        for (int i = 0; i < ds->GetLayerCount(); ++i)
+            if (OGRLayer* l = ds->GetLayer(i); asciiEqualsNoCase(l->GetName(), t->layer()->GetName())) {
+                t->rebind(l);
+                break;
+            }
+    uses_ = std::move(uses);
+    GDALClose(ds_);
+    ds_ = ds;
+    ++epoch_;
+    return kGdbOk;
 }
 
 GdbResult Geodatabase::create(const std::string& folder, std::unique_ptr<Geodatabase>& out)
@@ -222,12 +297,8 @@ GdbResult Geodatabase::getChildDatasets(const std::string& parent, const std::st
 GdbResult Geodatabase::readCatalogue(std::vector<std::pair<std::string, std::string>>& items)
 {
     items.clear();
-    ds_->FlushCache(false);  // what this handle changed reaches the catalogue
-    const char* drivers[] = {"OpenFileGDB", nullptr};
-    const char* options[] = {"LIST_ALL_TABLES=YES", nullptr};
     QuietErrors quiet;
-    GDALDatasetUniquePtr ds(
-        GDALDataset::Open(folder_.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options, nullptr));
+    GDALDatasetUniquePtr ds = openSystemTables(ds_, folder_);
     OGRLayer* table = ds ? ds->GetLayerByName("GDB_Items") : nullptr;
     if (!table) return kGdbFail;
     const int path = table->GetLayerDefn()->GetFieldIndex("Path");
@@ -248,12 +319,8 @@ GdbResult Geodatabase::readItems(const std::string& field, const std::string& va
                                  std::initializer_list<const char*> types)
 {
     definition.clear();
-    ds_->FlushCache(false);
-    const char* drivers[] = {"OpenFileGDB", nullptr};
-    const char* options[] = {"LIST_ALL_TABLES=YES", nullptr};
     QuietErrors quiet;
-    GDALDatasetUniquePtr ds(
-        GDALDataset::Open(folder_.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options, nullptr));
+    GDALDatasetUniquePtr ds = openSystemTables(ds_, folder_);
     if (!ds) return kGdbFail;
     OGRLayer* items = ds->GetLayerByName("GDB_Items");
     if (!items) return kGdbFail;
@@ -480,7 +547,32 @@ GdbResult Geodatabase::openTable(const std::string& path, std::unique_ptr<GdbTab
     std::string full;
     for (const auto& p : parts) full += "\\" + p;
     table.reset(new GdbTable(*this, layer, full));
+    table->setDamaged(damageOf(full));
     return kGdbOk;
+}
+
+std::string Geodatabase::damageOf(const std::string& path)
+{
+    const std::string stem = tableFileStem(path);
+    if (stem.empty()) return {};
+    // Checked again only when the files changed since.
+    struct stat a {}, b {};
+    if (::stat((folder_ + "/" + stem + ".gdbtable").c_str(), &a) != 0 ||
+        ::stat((folder_ + "/" + stem + ".gdbtablx").c_str(), &b) != 0)
+        return {};
+    const std::string stamp = std::to_string(a.st_ino) + " " + std::to_string(a.st_size) + " " +
+                              std::to_string(a.st_mtim.tv_sec) + "." + std::to_string(a.st_mtim.tv_nsec) + " " +
+                              std::to_string(b.st_ino) + " " + std::to_string(b.st_size) + " " +
+                              std::to_string(b.st_mtim.tv_sec) + "." + std::to_string(b.st_mtim.tv_nsec);
+    if (const auto known = checked_.find(stem); known != checked_.end() && known->second.first == stamp)
+        return known->second.second;
+    const GdbTableFilesCheck check = checkTableFiles(folder_, stem);
+    std::string damage;
+    if (!check.sound)
+        damage = folder_ + path + " is damaged: " + check.problem + ". " + std::to_string(check.readableRows) + " of " +
+                 std::to_string(check.headerRows) + " rows can be read; the table is opened read-only.";
+    checked_[stem] = {stamp, damage};
+    return damage;
 }
 
 }  // namespace kv::filegdb

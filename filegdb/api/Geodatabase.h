@@ -46,6 +46,17 @@ public:
     GdbResult getDomainDefinition(const std::string& name, std::string& xml);
     GdbResult openTable(const std::string& path, std::unique_ptr<GdbTable>& table);
 
+    // The stem of the files of the table or class named last in path
+    // ("a0000000c"), from the system catalogue; empty when there is none.
+    std::string tableFileStem(const std::string& path);
+    // Opens the folder again, after files of a table were replaced: the
+    // driver keeps the files it read open and what it read of them, so
+    // every open table is moved to the new dataset. Cursors begun before
+    // end (they answer no further rows). kGdbFail leaves the old dataset.
+    GdbResult reopen();
+    // Raised by each reopen.
+    uint64_t epoch() const { return epoch_; }
+
     // Text of the last failure the driver reported, for messages.
     const std::string& lastMessage() const { return message_; }
 
@@ -84,6 +95,11 @@ private:
     std::string message_;
     std::map<OGRLayer*, LayerUse> uses_;
     std::vector<GdbTable*> open_;
+    uint64_t epoch_ = 0;
+    // Why the files of the table at path disagree (empty: they agree), by
+    // the files' stem with the identity, size and time of both files.
+    std::string damageOf(const std::string& path);
+    std::map<std::string, std::pair<std::string, std::string>> checked_;
 };
 
 }  // namespace kv::filegdb

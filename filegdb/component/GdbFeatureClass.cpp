@@ -9,10 +9,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/statvfs.h>
 
 #include "engine/data/FieldTypes.h"
 #include "engine/data/IGdbWorkspace.h"
 #include "engine/data/IFeatureFilter.h"
+#include "engine/data/NotesForUser.h"
+#include "engine/data/SaveJournal.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "engine/geometry/WkbCodec.h"
@@ -20,6 +23,8 @@
 #include "filegdb/api/Geodatabase.h"
 #include "filegdb/api/ShapeBuffer.h"
 #include "filegdb/component/GdbCursor.h"
+#include "filegdb/component/GdbSaveSteps.h"
+#include "filegdb/component/GdbStagedSave.h"
 #include "filegdb/component/GdbFeature.h"
 #include "filegdb/component/GdbWorkspaceObject.h"
 #include "filegdb/component/NameRules.h"
@@ -161,6 +166,8 @@ void GdbFeatureClass::open(const std::string& folder, const std::string& name)
     // A class inside a feature dataset is named by its own name.
     if (const size_t cut = name_.rfind('\\'); cut != std::string::npos) name_ = name_.substr(cut + 1);
     readSchema();
+    // Files that disagree are read as far as they go and never written; the user hears which.
+    if (!table_->damaged().empty()) kv::engine::noteForUser(table_->damaged());
 }
 
 void GdbFeatureClass::readSchema()
@@ -566,6 +573,10 @@ HRESULT GdbFeatureClass::startEditing(bool& started)
         started = true;
         return S_OK;
     }
+    if (table_ && !table_->damaged().empty()) {
+        kv::com::setErrorInfo(ComError(E_ACCESSDENIED, IEditOperation::iid, table_->damaged()));
+        return S_OK;
+    }
     if (!supportsEditing()) return S_OK;
     // The lock keeps other handles (this program's or another's) from
     // writing the table while the session lasts.
@@ -677,35 +688,78 @@ void GdbFeatureClass::writeValues(GdbRow& row, const SessionRow& kept, const std
     }
 }
 
+namespace {
+
+// How much a save may add to the table: each written row anew at its end.
+uint64_t bytesOfRow(const SessionRow& row)
+{
+    uint64_t n = 64 + row.wkbSpan().size();
+    for (const auto& v : row.valueSpan())
+        n += std::holds_alternative<std::string>(v) ? std::get<std::string>(v).size() + 8 : 16;
+    return n;
+}
+
+// Why a write to the staged copy failed: a full disk by its name; else the driver's words.
+std::string writeFailure(const std::string& folder, const std::string& driverText)
+{
+    struct statvfs fsInfo {};
+    if (::statvfs(folder.c_str(), &fsInfo) == 0 && uint64_t(fsInfo.f_bavail) * fsInfo.f_frsize < (1u << 20))
+        return kv::engine::savejournal::errorWords(ENOSPC);
+    return driverText.empty() ? std::string("the driver gave no reason") : driverText;
+}
+
+}  // namespace
+
 HRESULT GdbFeatureClass::saveEdits()
 {
     if (!editing_) return S_OK;
     closeInserts();
     if (!hasEdits()) return S_OK;
     kv::engine::RenumberedIds newIds;
-    // All or nothing: the folder is copied aside first (the driver's emulated
-    // transaction) and put back when any write fails.
-    GDALDataset* ds = table_->geodatabase().dataset();
-    if (ds->StartTransaction(TRUE) != OGRERR_NONE) {
-        kv::com::setErrorInfo(ComError(STG_E_WRITEFAULT, IEditOperation::iid,
-                                       folder_ + ": the changes to " + name_ + " could not be started"));
-        return S_FALSE;
-    }
+    // All or nothing: the edits are written into a copy of the table's
+    // files, read back from it and compared, and only then does the copy
+    // take the table's place through the save journal. The write lock is
+    // held throughout.
+    Geodatabase& gdb = table_->geodatabase();
     try {
+        uint64_t growth = 0;
+        for (const auto& [oid, kept] : pending_) growth += kept->deleted ? 0 : bytesOfRow(*kept);
+        for (const auto& kept : inserted_) growth += kept && !kept->deleted ? bytesOfRow(*kept) : 0;
+        GdbStagedSave staged(gdb, table_->path(), growth);
+        GdbTable& copy = staged.table();
         const std::vector<GdbRow::Slot> plan = savePlan();
+        auto cannotWrite = [&](GdbResult r, const std::string& what) {
+            const std::string driver = copy.geodatabase().lastMessage();
+            fail(r, what + " (" + writeFailure(folder_, driver.empty() ? GdbWorkspace::errorMessage(r) : driver) + ")");
+        };
+        struct Written {
+            int64_t oid;
+            const SessionRow* kept;
+            bool shape;
+        };
+        std::vector<Written> written;
+        std::vector<int64_t> deleted;
+        int rows = 0;
+        auto counted = [&] {
+            if (++rows % gdbsavesteps::kRowsPerStep == 0) gdbsavesteps::reach(gdbsavesteps::Step::Rows, rows);
+        };
         // Updates and deletes first, then the inserts in the order they were made.
         for (const auto& [oid, kept] : pending_) {
             if (kept->deleted) {
-                const GdbResult r = table_->deleteRow(oid);
-                if (r != kGdbOk && r != kGdbTableNotFound) fail(r, "row " + std::to_string(oid) + " cannot be deleted");
+                const GdbResult r = copy.deleteRow(oid);
+                if (r != kGdbOk && r != kGdbTableNotFound) cannotWrite(r, "row " + std::to_string(oid) + " cannot be deleted");
+                deleted.push_back(oid);
+                counted();
                 continue;
             }
             GdbRow row;
-            if (!fetchRow(oid, row)) fail(kGdbTableNotFound, "row " + std::to_string(oid) + " is gone");
+            if (copy.getRow(oid, row) != kGdbOk) fail(kGdbTableNotFound, "row " + std::to_string(oid) + " is gone");
             // A shape not set in the session stays as the file has it.
             writeValues(row, *kept, plan, kept->shapeChanged);
-            if (const GdbResult r = table_->update(row); r != kGdbOk)
-                fail(r, "row " + std::to_string(oid) + " cannot be written");
+            if (const GdbResult r = copy.update(row); r != kGdbOk)
+                cannotWrite(r, "row " + std::to_string(oid) + " cannot be written");
+            written.push_back({oid, kept.get(), kept->shapeChanged});
+            counted();
         }
         GdbRow row;
         for (size_t i = 0; i < inserted_.size(); ++i) {
@@ -713,23 +767,54 @@ HRESULT GdbFeatureClass::saveEdits()
             if (!kept || kept->deleted) continue;
             const int64_t id = firstSessionId_ + int64_t(i);
             // Every attribute and the shape are written again for each row.
-            table_->refillRowObject(row);
+            copy.refillRowObject(row);
             writeValues(row, *kept, plan, true);
-            if (const GdbResult r = table_->insert(row); r != kGdbOk)
-                fail(r, "a new row cannot be written (" + GdbWorkspace::errorMessage(r) + ")");
+            if (const GdbResult r = copy.insert(row); r != kGdbOk) cannotWrite(r, "a new row cannot be written");
             // Told to observers after the save: a run of inserts is one entry.
             int64_t stored = -1;
             row.getOID(stored);
             newIds.add(id, stored);
+            written.push_back({stored, kept, true});
+            counted();
         }
-        if (ds->CommitTransaction() != OGRERR_NONE) fail(STG_E_WRITEFAULT, "the changes could not be written");
-        // Written through to the files; the session goes on under its lock,
-        // which is kept throughout so that no other editor slips in.
-        table_->flush();
+
+        // Every row as the files now hold it, against what was meant.
+        GdbTable& back = staged.reread();
+        std::vector<int> fields;
+        for (const GdbRow::Slot& slot : plan)
+            if (slot.ogrField >= 0) fields.push_back(slot.ogrField);
+        GdbRow meant, read;
+        for (const Written& w : written) {
+            if (back.getRow(w.oid, read) != kGdbOk) fail(STG_E_WRITEFAULT, "row " + std::to_string(w.oid) + " was written but cannot be read back; the table was left as it was");
+            back.createRowObject(meant);
+            writeValues(meant, *w.kept, plan, w.shape);
+            if (const std::string differs = meant.firstDifference(read, fields, w.shape); !differs.empty())
+                fail(STG_E_WRITEFAULT, "row " + std::to_string(w.oid) + " was not stored as it was written (" + differs +
+                                           "); the table was left as it was");
+        }
+        for (const int64_t oid : deleted)
+            if (back.getRow(oid, read) == kGdbOk)
+                fail(STG_E_WRITEFAULT, "row " + std::to_string(oid) + " was deleted but is still there; the table was left as it was");
+        gdbsavesteps::reach(gdbsavesteps::Step::Checked, 0);
+        staged.replace();
     } catch (const ComError& e) {
-        ds->RollbackTransaction();
         fileIndexed_ = positioned_ = false;
-        kv::com::setErrorInfo(e);
+        // Every failure but a swap that could go neither on nor back (which
+        // says so) leaves the table's files untouched.
+        const std::string left = "the table was left as it was";
+        const bool said = e.text().find(left) != std::string::npos || e.text().find("the next time it is opened") != std::string::npos;
+        kv::com::setErrorInfo(said ? e : ComError(e.result(), IEditOperation::iid, e.text() + "; " + left));
+        return S_FALSE;
+    }
+    // The driver still holds the old files: the geodatabase is opened
+    // again, and every table of it reads the new ones.
+    if (gdb.reopen() != kGdbOk) {
+        dropEdits();
+        fileIndexed_ = positioned_ = false;
+        notify(!newIds.empty(), newIds);
+        kv::com::setErrorInfo(ComError(STG_E_READFAULT, IEditOperation::iid,
+                                       folder_ + "\\" + name_ + ": the changes were saved, but the geodatabase cannot be "
+                                                                "read again (" + gdb.lastMessage() + "); open it again"));
         return S_FALSE;
     }
     dropEdits();

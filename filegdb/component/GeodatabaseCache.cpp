@@ -2,9 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <vector>
 
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include "engine/data/NotesForUser.h"
+#include "engine/data/SaveRecovery.h"
 #include "filegdb/api/Geodatabase.h"
+#include "platform/com/ComError.h"
 
 namespace kv::filegdb::GeodatabaseCache {
 
@@ -46,6 +53,51 @@ Entry* cachedEntry(const std::string& folder)
     return nullptr;
 }
 
+// Before the driver reads the folder: a save of one of its tables that was
+// cut short is finished or rolled back, and what it left is removed, each
+// told to the user by the table's name. False when the folder is half way
+// through a save that cannot be settled now.
+bool settleSaves(const std::string& folder)
+{
+    std::vector<std::string> notes;
+    try {
+        // Any table's record settles every staging folder in the folder.
+        notes = kv::engine::recoverInterruptedSaves(folder + "/a00000001.gdbtable");
+    } catch (const kv::com::ComError& e) {
+        kv::engine::noteForUser(e.text());
+        return false;
+    }
+    // The copy GDAL's own emulated transaction makes (older versions of this
+    // program saved through it): a save that was cut short left it, and the
+    // driver refuses to write the geodatabase while it is there.
+    const std::filesystem::path backup = std::filesystem::path(folder) / ".ogrtransaction_backup";
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(backup, ec))) {
+        std::filesystem::remove_all(backup, ec);
+        notes.push_back(folder + ": " + backup.string() +
+                        (ec ? " was left by a save that was cut short and could not be removed (" + ec.message() + ")"
+                            : ", left by a save that was cut short, was removed") +
+                        "; the tables that save changed are checked as they open.");
+    }
+    if (notes.empty()) return true;
+    // The notes name the table by its files' stem: the catalogue gives its name.
+    std::unique_ptr<Geodatabase> gdb;
+    std::vector<std::pair<std::string, std::string>> names;
+    if (Geodatabase::open(folder, gdb) == kGdbOk)
+        for (int i = 0; i < gdb->dataset()->GetLayerCount(); ++i) {
+            const std::string name = gdb->dataset()->GetLayer(i)->GetName();
+            if (const std::string stem = gdb->tableFileStem(name); !stem.empty())
+                names.emplace_back(folder + "/" + stem + ".gdbtable", folder + "\\" + name);
+        }
+    for (std::string& note : notes) {
+        for (const auto& [file, table] : names)
+            for (size_t at = note.find(file); at != std::string::npos; at = note.find(file, at + table.size()))
+                note.replace(at, file.size(), table);
+        kv::engine::noteForUser(std::move(note));
+    }
+    return true;
+}
+
 }  // namespace
 
 Geodatabase* acquire(const std::string& folder, GdbResult* result)
@@ -54,6 +106,10 @@ Geodatabase* acquire(const std::string& folder, GdbResult* result)
         ++e->holders;
         if (result) *result = kGdbOk;
         return e->gdb.get();
+    }
+    if (!settleSaves(folder)) {
+        if (result) *result = kGdbWorkspaceReadOnly;
+        return nullptr;
     }
     std::unique_ptr<Geodatabase> gdb;
     const GdbResult r = Geodatabase::open(folder, gdb);

@@ -794,7 +794,7 @@ TEST_F(ClassFixture, ARowWithABlobKeepsItWhenItsOtherFieldsAreEditedAndSaved)
     auto inside = fc->row(0).query<IFeature>();
     inside->setValue(title, std::string("first changed"));
     inside->store();
-    ASSERT_EQ(fc->saveEdits(), S_OK);
+    ASSERT_EQ(fc->saveEdits(), S_OK) << kv::com::takeErrorInfo()->text();
     fc->stopEditing();
 
     EXPECT_EQ(stored("docs", "TITLE"), (std::map<int64_t, std::string>{{1, "first changed"}, {2, "second changed"}}));

@@ -1,0 +1,457 @@
+// Saving a geodatabase class's edits is all or nothing: the edits go into a
+// copy of the table's files, are read back from it, and only then replace
+// the table through the save journal. A save killed at any moment leaves the
+// old table or the new one, and the next open finishes or rolls it back and
+// says which; a full disk refuses the save with its reason and leaves every
+// byte; text is stored as written; a damaged table is reported as it opens
+// and is not edited.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/data/FileSetSwap.h"
+#include "engine/data/IFeature.h"
+#include "engine/data/NotesForUser.h"
+#include "engine/geometry/Geometries.h"
+#include "filegdb/component/GdbFeatureClass.h"
+#include "filegdb/component/GdbSaveSteps.h"
+#include "platform/com/ComError.h"
+#include "platform/com/ErrorInfo.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/SmallDisk.h"
+
+using namespace kv::filegdb;
+using kv::com::ComPtr;
+using kv::engine::ScopedSwapHook;
+using kv::engine::SwapStep;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A geodatabase at folder with the point class "parcels" (NAME text, POP
+// integer) of `rows` rows named "n<oid>", and the table "other" beside it.
+void makeParcels(const std::string& folder, int rows)
+{
+    GDALAllRegister();
+    GDALDatasetUniquePtr ds(GetGDALDriverManager()->GetDriverByName("OpenFileGDB")->Create(folder.c_str(), 0, 0, 0,
+                                                                                           GDT_Unknown, nullptr));
+    ASSERT_TRUE(ds);
+    OGRSpatialReference srs;
+    srs.importFromEPSG(4326);
+    OGRLayer* parcels = ds->CreateLayer("parcels", &srs, wkbPoint, nullptr);
+    OGRFieldDefn name("NAME", OFTString), pop("POP", OFTInteger);
+    name.SetWidth(40);
+    parcels->CreateField(&name);
+    parcels->CreateField(&pop);
+    ASSERT_EQ(parcels->StartTransaction(), OGRERR_NONE);
+    for (int i = 1; i <= rows; ++i) {
+        OGRFeature f(parcels->GetLayerDefn());
+        f.SetField("NAME", ("n" + std::to_string(i)).c_str());
+        f.SetField("POP", i);
+        f.SetGeometryDirectly(new OGRPoint(i % 100, i / 100));
+        ASSERT_EQ(parcels->CreateFeature(&f), OGRERR_NONE);
+    }
+    ASSERT_EQ(parcels->CommitTransaction(), OGRERR_NONE);
+    OGRLayer* other = ds->CreateLayer("other", nullptr, wkbNone, nullptr);
+    OGRFieldDefn text("TEXT", OFTString);
+    other->CreateField(&text);
+    OGRFeature n(other->GetLayerDefn());
+    n.SetField("TEXT", "kept");
+    ASSERT_EQ(other->CreateFeature(&n), OGRERR_NONE);
+}
+
+// What GDAL reads from the files: NAME by identifier; none when the class
+// cannot be read or a spatial query on it fails.
+std::optional<std::map<int64_t, std::string>> namesIn(const std::string& folder)
+{
+    const char* drivers[] = {"OpenFileGDB", nullptr};
+    GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
+    OGRLayer* layer = ds ? ds->GetLayerByName("parcels") : nullptr;
+    if (!layer) return std::nullopt;
+    std::map<int64_t, std::string> names;
+    for (auto& f : *layer) names[f->GetFID()] = f->GetFieldAsString("NAME");
+    // The header's count and a query through the spatial index agree with the rows.
+    if (layer->GetFeatureCount(TRUE) != int64_t(names.size())) return std::nullopt;
+    layer->SetSpatialFilterRect(-1, -1, 200, 200);
+    if (layer->GetFeatureCount(TRUE) != int64_t(names.size())) return std::nullopt;
+    return names;
+}
+
+// Every file of the geodatabase with its bytes (our write lock aside).
+std::map<std::string, QByteArray> filesOf(const std::string& folder)
+{
+    std::map<std::string, QByteArray> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file() && e.path().extension() != ".kvwritelock")
+            files[e.path().filename().string()] = kv::test::readAll(e.path().string());
+    return files;
+}
+
+// What a save leaves beside the table: a journal or a staging folder.
+std::vector<std::string> leftovers(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.find(".kvsave") != std::string::npos || name == ".ogrtransaction_backup") found.push_back(name);
+    }
+    return found;
+}
+
+ComPtr<GdbFeatureClass> openParcels(const std::string& folder)
+{
+    auto fc = kv::com::make<GdbFeatureClass>();
+    fc->open(folder, "parcels");
+    return fc;
+}
+
+int32_t fieldOf(IFeatureClass* fc, const char* name) { return fc->fields()->find(name); }
+
+// The edits every save here makes: NAME of the first `changed` rows to
+// "É<oid>" (grown in place), every tenth of those deleted, and `added` new rows.
+struct Edits {
+    int changed = 40;
+    int added = 10;
+};
+
+void edit(GdbFeatureClass* fc, const Edits& e)
+{
+    bool started = false;
+    ASSERT_EQ(fc->startEditing(started), S_OK);
+    ASSERT_TRUE(started);
+    const int32_t name = fieldOf(fc, "NAME");
+    // From the last: a deletion moves the positions after it.
+    for (int i = e.changed - 1; i >= 0; --i) {
+        auto f = fc->row(i).query<IFeature>();
+        ASSERT_TRUE(f);
+        if (i % 10 == 9) {
+            f->deleteFeature();
+            continue;
+        }
+        f->setValue(name, "É" + std::to_string(f->oid()));
+        f->store();
+    }
+    for (int i = 0; i < e.added; ++i) {
+        auto f = fc->newFeature();
+        f->setValue(name, "new " + std::to_string(i));
+        f->setGeometry(kv::engine::makePoint(150 + i, 150).get());
+        f->store();
+    }
+}
+
+// The names after those edits, over the names before.
+std::map<int64_t, std::string> edited(std::map<int64_t, std::string> names, const Edits& e)
+{
+    const int64_t last = names.rbegin()->first;
+    for (int64_t oid = 1; oid <= e.changed; ++oid) {
+        if (oid % 10 == 0) names.erase(oid);
+        else names[oid] = "É" + std::to_string(oid);
+    }
+    for (int i = 0; i < e.added; ++i) names[last + 1 + i] = "new " + std::to_string(i);
+    return names;
+}
+
+struct SafeSaveTest : ::testing::Test {
+    QTemporaryDir dir;
+    int made = 0;
+
+    std::string freshParcels(int rows)
+    {
+        const std::string folder = dir.filePath(QString("p%1.gdb").arg(++made)).toStdString();
+        makeParcels(folder, rows);
+        return folder;
+    }
+    void SetUp() override { kv::engine::takeNotesForUser(); }
+};
+
+}  // namespace
+
+TEST_F(SafeSaveTest, ASaveWritesTheEditsAndLeavesNothingBeside)
+{
+    const std::string folder = freshParcels(200);
+    const auto before = namesIn(folder);
+    ASSERT_TRUE(before);
+    const bool hadSpatialIndex = fs::exists(folder + "/a00000009.spx");
+    {
+        auto fc = openParcels(folder);
+        edit(fc.get(), {});
+        ASSERT_EQ(fc->saveEdits(), S_OK) << kv::com::takeErrorInfo()->text();
+        // The class reads the saved table, and goes on saving.
+        EXPECT_EQ(fc->featureCount(nullptr), 206);
+        auto f = fc->row(0).query<IFeature>();
+        EXPECT_EQ(std::get<std::string>(f->value(fieldOf(fc.get(), "NAME"))), "É1");
+        f->setValue(fieldOf(fc.get(), "POP"), int64_t(-5));
+        f->store();
+        ASSERT_EQ(fc->saveEdits(), S_OK);
+        EXPECT_EQ(fc->stopEditing(), S_OK);
+    }
+    EXPECT_EQ(namesIn(folder), edited(*before, {}));
+    EXPECT_EQ(fs::exists(folder + "/a00000009.spx"), hadSpatialIndex);
+    EXPECT_TRUE(leftovers(folder).empty());
+    EXPECT_TRUE(kv::engine::takeNotesForUser().empty());
+}
+
+TEST_F(SafeSaveTest, NonAsciiTextGrownInPlaceIsStoredAsWritten)
+{
+    const std::string folder = freshParcels(1000);
+    {
+        auto fc = openParcels(folder);
+        bool started = false;
+        ASSERT_EQ(fc->startEditing(started), S_OK);
+        const int32_t name = fieldOf(fc.get(), "NAME");
+        for (int i = 0; i < 1000; ++i) {
+            auto f = fc->row(i).query<IFeature>();
+            f->setValue(name, "É" + std::to_string(f->oid()));
+            f->store();
+        }
+        const HRESULT saved = fc->saveEdits();
+        ASSERT_EQ(saved, S_OK) << kv::com::takeErrorInfo()->text();
+    }
+    const auto names = namesIn(folder);
+    ASSERT_TRUE(names);
+    ASSERT_EQ(names->size(), 1000u);
+    int wrong = 0;
+    for (const auto& [oid, text] : *names) wrong += text != "É" + std::to_string(oid) ? 1 : 0;
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(SafeSaveTest, ARowThatReadsBackOtherThanWrittenFailsTheSaveNamingFieldAndValue)
+{
+    const std::string folder = freshParcels(50);
+    const auto before = filesOf(folder);
+    auto fc = openParcels(folder);
+    edit(fc.get(), {3, 0});
+    // The staged copy is spoilt once written: "É2" stored as "É#".
+    kv::filegdb::gdbsavesteps::ScopedHook spoil([&](gdbsavesteps::Step step, int) {
+        if (step != gdbsavesteps::Step::Written) return;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (e.path().filename() == "a00000009.gdbtable" && e.path().parent_path().filename() == "work.gdb") {
+                QByteArray bytes = kv::test::readAll(e.path().string());
+                const qsizetype at = bytes.lastIndexOf("\xc3\x89" "2");
+                ASSERT_GE(at, 0);
+                bytes[at + 2] = '#';
+                kv::test::writeAll(QString::fromStdString(e.path().string()), bytes);
+            }
+    });
+    kv::com::clearErrorInfo();
+    EXPECT_EQ(fc->saveEdits(), S_FALSE);
+    const auto why = kv::com::takeErrorInfo();
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->text().find("field NAME: \"É2\" was written, \"É#\" was read back"), std::string::npos) << why->text();
+    EXPECT_NE(why->text().find("the table was left as it was"), std::string::npos) << why->text();
+    EXPECT_EQ(filesOf(folder), before);
+    EXPECT_TRUE(leftovers(folder).empty());
+    EXPECT_EQ(fc->stopEditing(), S_OK);
+}
+
+namespace {
+
+// One moment of a save: a step of our own or of the swap, and whether the
+// save was decided (the journal written) by then.
+struct Moment {
+    std::string name;
+    bool decided = false;
+};
+
+// Calls `at` with each moment of a save as it is reached.
+struct MomentHooks {
+    gdbsavesteps::ScopedHook own;
+    ScopedSwapHook swap;
+    explicit MomentHooks(const std::function<void(const Moment&)>& at)
+        : own([at](gdbsavesteps::Step s, int i) {
+              const char* names[] = {"copied", "rows", "written", "checked"};
+              at({std::string(names[int(s)]) + " " + std::to_string(i), false});
+          }),
+          swap([at](SwapStep s, int i) {
+              const char* names[] = {"staged", "prepared", "committed", "moved", "finished"};
+              at({std::string(names[int(s)]) + " " + std::to_string(i), s >= SwapStep::Committed});
+              return 0;
+          })
+    {
+    }
+};
+
+}  // namespace
+
+TEST_F(SafeSaveTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewTableAndTheNextOpenSaysWhich)
+{
+    const Edits edits{200, 10};
+    // Every moment of one whole save.
+    std::vector<Moment> moments;
+    {
+        const std::string folder = freshParcels(400);
+        auto fc = openParcels(folder);
+        edit(fc.get(), edits);
+        MomentHooks hooks([&](const Moment& m) { moments.push_back(m); });
+        ASSERT_EQ(fc->saveEdits(), S_OK);
+    }
+    ASSERT_GE(moments.size(), 20u);
+    for (int k = 0; k < 20; ++k) {
+        const Moment& when = moments[size_t(k) * (moments.size() - 1) / 19];
+        SCOPED_TRACE(when.name);
+        const std::string folder = freshParcels(400);
+        const auto before = namesIn(folder);
+        ASSERT_TRUE(before);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The program that saves, killed by the system at that moment.
+            auto fc = openParcels(folder);
+            edit(fc.get(), edits);
+            MomentHooks hooks([&](const Moment& m) {
+                if (m.name == when.name) ::kill(::getpid(), SIGKILL);
+            });
+            fc->saveEdits();
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        kv::engine::takeNotesForUser();
+        // The next open settles it, says which, and reads the one table or the other.
+        auto fc = openParcels(folder);
+        const auto notes = kv::engine::takeNotesForUser();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes.front().find(folder + "\\parcels"), std::string::npos) << notes.front();
+        EXPECT_NE(notes.front().find(when.decided ? "has been finished" : "has been rolled back"), std::string::npos)
+            << notes.front();
+        const auto expected = when.decided ? edited(*before, edits) : *before;
+        EXPECT_EQ(fc->featureCount(nullptr), int64_t(expected.size()));
+        EXPECT_EQ(namesIn(folder), expected);
+        EXPECT_TRUE(leftovers(folder).empty());
+        bool started = false;
+        EXPECT_EQ(fc->startEditing(started), S_OK);
+        EXPECT_TRUE(started);
+        EXPECT_EQ(fc->stopEditing(), S_OK);
+    }
+}
+
+TEST_F(SafeSaveTest, AFullDiskRefusesTheSaveWithItsReasonAndLeavesEveryByte)
+{
+    kv::test::SmallDisk disk(4096);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
+    // The disk full before the save, after the first file is copied, as the
+    // rows are written, and as the journal is to be written.
+    struct Case {
+        const char* name;
+        std::function<bool(const Moment&)> fillAt;
+    } cases[] = {
+        {"before", nullptr},
+        {"after the first copy", [](const Moment& m) { return m.name == "copied 1"; }},
+        {"while the rows are written", [](const Moment& m) { return m.name == "rows 64"; }},
+        {"before the journal", [](const Moment& m) { return m.name == "prepared 0"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = disk.path() + "/" + std::to_string(++made) + ".gdb";
+        makeParcels(folder, 2000);
+        const auto before = filesOf(folder);
+        auto fc = openParcels(folder);
+        edit(fc.get(), {100, 300});
+        const std::string filler = disk.path() + "/filler";
+        if (!c.fillAt) ASSERT_TRUE(disk.fill());
+        std::optional<MomentHooks> hooks;
+        if (c.fillAt)
+            hooks.emplace([&](const Moment& m) {
+                if (c.fillAt(m)) ASSERT_TRUE(disk.fill());
+            });
+        kv::com::clearErrorInfo();
+        EXPECT_EQ(fc->saveEdits(), S_FALSE);
+        hooks.reset();
+        const auto why = kv::com::takeErrorInfo();
+        ASSERT_TRUE(why);
+        EXPECT_NE(why->text().find(folder), std::string::npos) << why->text();
+        EXPECT_NE(why->text().find(qt_error_string(ENOSPC).toStdString()), std::string::npos) << why->text();
+        EXPECT_NE(why->text().find("the table was left as it was"), std::string::npos) << why->text();
+        fs::remove(filler);
+        EXPECT_EQ(filesOf(folder), before);
+        EXPECT_TRUE(leftovers(folder).empty());
+        // With room again, the same edits are saved.
+        EXPECT_EQ(fc->saveEdits(), S_OK);
+        EXPECT_EQ(fc->stopEditing(), S_OK);
+        fc.reset();
+        fs::remove_all(folder);
+    }
+}
+
+TEST_F(SafeSaveTest, ADamagedTableIsReportedAsItOpensAndIsNotEdited)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> damage;
+        const char* says;
+    } cases[] = {
+        {"rows file cut in half",
+         [](const std::string& folder) {
+             const std::string table = folder + "/a00000009.gdbtable";
+             fs::resize_file(table, fs::file_size(table) / 2);
+         },
+         "a00000009.gdbtable holds"},
+        {"flipped bytes in the row index",
+         [](const std::string& folder) {
+             const std::string index = folder + "/a00000009.gdbtablx";
+             QByteArray bytes = kv::test::readAll(index);
+             std::mt19937 random(7);
+             // Offsets of 5 bytes after a header of 16: the low bytes of 50 rows' offsets.
+             for (int i = 0; i < 50; ++i) bytes[16 + 5 * qsizetype(random() % 300)] ^= char(0x5a);
+             kv::test::writeAll(QString::fromStdString(index), bytes);
+         },
+         "a00000009.gdbtablx places"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = freshParcels(300);
+        c.damage(folder);
+        const auto damaged = filesOf(folder);
+        auto fc = openParcels(folder);
+        const auto notes = kv::engine::takeNotesForUser();
+        ASSERT_EQ(notes.size(), 1u);
+        const std::string& note = notes.front();
+        EXPECT_NE(note.find(folder + "\\parcels is damaged"), std::string::npos) << note;
+        EXPECT_NE(note.find(c.says), std::string::npos) << note;
+        EXPECT_NE(note.find(" of 300 rows can be read; the table is opened read-only"), std::string::npos) << note;
+        EXPECT_EQ(note.find(" 300 of 300 rows"), std::string::npos) << note;
+        // Not editable: Start Editing says why and nothing is written.
+        kv::com::clearErrorInfo();
+        bool started = true;
+        EXPECT_EQ(fc->startEditing(started), S_OK);
+        EXPECT_FALSE(started);
+        const auto why = kv::com::takeErrorInfo();
+        ASSERT_TRUE(why);
+        EXPECT_NE(why->text().find("is damaged"), std::string::npos) << why->text();
+        EXPECT_FALSE(fc->supportsEditing());
+        fc.reset();
+        EXPECT_EQ(filesOf(folder), damaged);
+    }
+}
+
+TEST_F(SafeSaveTest, WhatAnEarlierSaveLeftIsRemovedAtTheNextOpenAndTheUserTold)
+{
+    const std::string folder = freshParcels(20);
+    const auto before = namesIn(folder);
+    // The backup of the driver's own emulated transaction, as a killed save left it.
+    fs::create_directory(folder + "/.ogrtransaction_backup");
+    fs::copy_file(folder + "/a00000009.gdbtable", folder + "/.ogrtransaction_backup/a00000009.gdbtable");
+    auto fc = openParcels(folder);
+    const auto notes = kv::engine::takeNotesForUser();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes.front().find(".ogrtransaction_backup, left by a save that was cut short, was removed"),
+              std::string::npos)
+        << notes.front();
+    EXPECT_TRUE(leftovers(folder).empty());
+    EXPECT_EQ(namesIn(folder), before);
+    edit(fc.get(), {5, 1});
+    EXPECT_EQ(fc->saveEdits(), S_OK);
+    EXPECT_EQ(namesIn(folder), edited(*before, {5, 1}));
+}
