@@ -100,23 +100,32 @@ GdbTableFilesCheck checkTableFiles(const std::string& gdbFolder, const std::stri
         }
     }
 
-    // Every row the index places: its length word, and where it lies.
-    std::vector<std::pair<uint64_t, uint64_t>> spans;
-    int64_t placed = 0;
+    // Every row the index places, then its length word read in file order
+    // through a window, so the rows file is read once from start to end.
+    std::vector<uint64_t> starts;
     for (size_t k = 0; k < blockOf.size(); ++k)
         for (size_t j = 0; j < 1024; ++j) {
             if (int64_t(blockOf[k] * 1024 + j) >= slots) break;
             const uint64_t at = little(offsets.data() + (k * 1024 + j) * size_t(offsetSize), offsetSize);
-            if (at == 0) continue;  // a deleted row
-            ++placed;
-            uint8_t word[4];
-            if (at < 40 || at + 4 > fileSize || !readAt(table.fd, word, 4, off_t(at))) continue;
-            const uint64_t size = little(word, 4);
-            if (size > largest || at + 4 + size > fileSize) continue;
-            spans.emplace_back(at, at + 4 + size);
+            if (at != 0) starts.push_back(at);  // zero: a deleted row
         }
+    const int64_t placed = int64_t(starts.size());
+    std::sort(starts.begin(), starts.end());
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    std::vector<uint8_t> window(1 << 20);
+    uint64_t windowAt = 0, windowSize = 0;
+    for (const uint64_t at : starts) {
+        if (at < 40 || at + 4 > fileSize) continue;
+        if (at < windowAt || at + 4 > windowAt + windowSize) {
+            windowAt = at;
+            windowSize = std::min<uint64_t>(window.size(), fileSize - at);
+            if (!readAt(table.fd, window.data(), size_t(windowSize), off_t(at))) return unsound(tableName + " cannot be read", rows);
+        }
+        const uint64_t size = little(window.data() + (at - windowAt), 4);
+        if (size > largest || at + 4 + size > fileSize) continue;
+        spans.emplace_back(at, at + 4 + size);
+    }
     // Two rows never share bytes: an offset that points into another row is damaged.
-    std::sort(spans.begin(), spans.end());
     int64_t readable = 0;
     uint64_t end = 0;
     for (size_t i = 0; i < spans.size(); ++i) {

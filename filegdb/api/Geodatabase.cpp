@@ -547,7 +547,7 @@ GdbResult Geodatabase::openTable(const std::string& path, std::unique_ptr<GdbTab
     std::string full;
     for (const auto& p : parts) full += "\\" + p;
     table.reset(new GdbTable(*this, layer, full));
-    table->setDamaged(damageOf(full));
+    if (!trusted_) table->setDamaged(damageOf(full));
     return kGdbOk;
 }
 

@@ -56,6 +56,9 @@ public:
     GdbResult reopen();
     // Raised by each reopen.
     uint64_t epoch() const { return epoch_; }
+    // Tables opened from now on are not checked for damage: a save's own
+    // copy of a table that was checked as it opened.
+    void trustTables() { trusted_ = true; }
 
     // Text of the last failure the driver reported, for messages.
     const std::string& lastMessage() const { return message_; }
@@ -96,6 +99,7 @@ private:
     std::map<OGRLayer*, LayerUse> uses_;
     std::vector<GdbTable*> open_;
     uint64_t epoch_ = 0;
+    bool trusted_ = false;
     // Why the files of the table at path disagree (empty: they agree), by
     // the files' stem with the identity, size and time of both files.
     std::string damageOf(const std::string& path);

@@ -143,9 +143,9 @@ void GdbStagedSave::failed(int error, const std::string& what) const
 
 void GdbStagedSave::openCopy(bool forWriting)
 {
-    if (Geodatabase::open(work_, copy_) != kGdbOk || copy_->openTable(tablePath_, table_) != kGdbOk || !table_)
+    if (Geodatabase::open(work_, copy_) == kGdbOk) copy_->trustTables();
+    if (!copy_ || copy_->openTable(tablePath_, table_) != kGdbOk || !table_)
         failed(EIO, "the staged copy of the table cannot be opened");
-    if (forWriting && !table_->damaged().empty()) failed(EIO, table_->damaged());
     if (forWriting && !copy_->writable())
         failed(EIO, std::string("the staged copy of the table cannot be opened for writing: ") + CPLGetLastErrorMsg());
 }

@@ -187,8 +187,12 @@ TEST_F(SafeSaveTest, ASaveWritesTheEditsAndLeavesNothingBeside)
         auto fc = openParcels(folder);
         edit(fc.get(), {});
         ASSERT_EQ(fc->saveEdits(), S_OK) << kv::com::takeErrorInfo()->text();
-        // The class reads the saved table, and goes on saving.
+        // The class reads the saved table, its extent grown to the new rows, and goes on saving.
         EXPECT_EQ(fc->featureCount(nullptr), 206);
+        const auto extent = fc->extent(nullptr);
+        ASSERT_TRUE(extent);
+        EXPECT_DOUBLE_EQ(extent->xMax(), 159.0);
+        EXPECT_DOUBLE_EQ(extent->yMax(), 150.0);
         auto f = fc->row(0).query<IFeature>();
         EXPECT_EQ(std::get<std::string>(f->value(fieldOf(fc.get(), "NAME"))), "É1");
         f->setValue(fieldOf(fc.get(), "POP"), int64_t(-5));

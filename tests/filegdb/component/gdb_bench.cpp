@@ -1,7 +1,8 @@
 // Reading and inserting rows of a file geodatabase through the component's
 // feature class (features, their values and shapes, as the program reads and
 // edits them) against a plain OGR loop over the same data. The fixture is made on the fly:
-// KV_GDB_BENCH_ROWS points with 10 fields (1,000,000 unless set).
+// KV_GDB_BENCH_ROWS points with 10 fields (1,000,000 unless set); the save
+// benchmarks use 200,000 rows of their own.
 #include <benchmark/benchmark.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -276,6 +277,89 @@ void BM_InsertOgrLoop(benchmark::State& state)
     }
 }
 
+// Saving 1,000 edited names of a class of 200,000 rows: the program's save
+// (the table's files copied into staging, the rows written there, read back,
+// the copy swapped in through the save journal) against GDAL's own loop of
+// updates in its emulated transaction (which copies the table as its backup).
+// Each run starts from a fresh copy of the fixture, made outside the timing.
+constexpr int64_t kSaveRows = 200000;
+constexpr int64_t kSaveEdits = 1000;
+
+const std::string& saveFixture()
+{
+    static const std::string path = [] {
+        const std::string p = scratchFolder() + "/save.gdb";
+        GDALAllRegister();
+        GDALDatasetUniquePtr ds(GetGDALDriverManager()->GetDriverByName("OpenFileGDB")->Create(p.c_str(), 0, 0, 0,
+                                                                                               GDT_Unknown, nullptr));
+        OGRLayer* layer = makeLayer(ds.get(), "points");
+        OGRFeature f(layer->GetLayerDefn());
+        for (int64_t i = 0; i < kSaveRows; ++i) {
+            fillFeature(f, i);
+            f.SetFID(OGRNullFID);
+            if (layer->CreateFeature(&f) != OGRERR_NONE) std::abort();
+        }
+        return p;
+    }();
+    return path;
+}
+
+std::string freshSaveCopy(const char* kind)
+{
+    static int round = 0;
+    const std::string p = scratchFolder() + "/" + kind + std::to_string(round++) + ".gdb";
+    std::filesystem::copy(saveFixture(), p);
+    return p;
+}
+
+void BM_Save1000EditsProgram(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string p = freshSaveCopy("saveprogram");
+        auto fc = kv::com::make<GdbFeatureClass>();
+        fc->open(p, "points");
+        bool started = false;
+        fc->startEditing(started);
+        const int32_t name = fc->fields()->find("NAME");
+        for (int64_t i = 0; i < kSaveEdits; ++i) {
+            auto f = fc->row(int32_t(i * (kSaveRows / kSaveEdits))).query<IFeature>();
+            f->setValue(name, "edited " + std::to_string(i));
+            f->store();
+        }
+        state.ResumeTiming();
+        if (fc->saveEdits() != S_OK) state.SkipWithError("the save failed");
+        state.PauseTiming();
+        fc->stopEditing();
+        fc.reset();
+        std::filesystem::remove_all(p);
+        state.ResumeTiming();
+    }
+}
+
+void BM_Save1000EditsOgrTransaction(benchmark::State& state)
+{
+    GDALAllRegister();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string p = freshSaveCopy("saveogr");
+        GDALDatasetUniquePtr ds(GDALDataset::Open(p.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        OGRLayer* layer = ds->GetLayer(0);
+        state.ResumeTiming();
+        if (ds->StartTransaction(TRUE) != OGRERR_NONE) state.SkipWithError("no transaction");
+        for (int64_t i = 0; i < kSaveEdits; ++i) {
+            OGRFeatureUniquePtr f(layer->GetFeature(1 + i * (kSaveRows / kSaveEdits)));
+            f->SetField("NAME", ("edited " + std::to_string(i)).c_str());
+            if (layer->SetFeature(f.get()) != OGRERR_NONE) state.SkipWithError("an update failed");
+        }
+        if (ds->CommitTransaction() != OGRERR_NONE) state.SkipWithError("the commit failed");
+        ds.reset();
+        state.PauseTiming();
+        std::filesystem::remove_all(p);
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadOgrLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -285,4 +369,6 @@ BENCHMARK(BM_InsertComponent)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertComponentBulk)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertOgrLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StoreOutsideSession)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Save1000EditsProgram)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Save1000EditsOgrTransaction)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_MAIN();
