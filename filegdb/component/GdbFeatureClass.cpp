@@ -798,6 +798,9 @@ HRESULT GdbFeatureClass::saveEdits()
         gdbsavesteps::reach(gdbsavesteps::Step::Checked, 0);
         staged.replace();
     } catch (const ComError& e) {
+        // The table is read as its files are now (another program may have
+        // written it meanwhile, which is what failed the save).
+        gdb.reopen();
         fileIndexed_ = positioned_ = false;
         // Every failure but a swap that could go neither on nor back (which
         // says so) leaves the table's files untouched.
