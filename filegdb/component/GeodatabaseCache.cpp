@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include <gdal_priv.h>
@@ -59,10 +60,22 @@ Entry* cachedEntry(const std::string& folder)
 // through a save that cannot be settled now.
 bool settleSaves(const std::string& folder)
 {
+    // Each table's own record first (one left half way refuses the
+    // geodatabase rather than show a table of old and new files); then any
+    // staging folder a save left without a record.
+    std::vector<std::string> targets;
+    std::error_code listed;
+    for (std::filesystem::directory_iterator it(folder, listed), end; !listed && it != end; it.increment(listed)) {
+        const std::string name = it->path().filename().string();
+        constexpr std::string_view tail = ".kvsave";
+        if (name.size() == 1 + 9 + tail.size() && name[0] == '.' && name[1] == 'a' && name.ends_with(tail))
+            targets.push_back(folder + "/" + name.substr(1, 9) + ".gdbtable");
+    }
+    targets.push_back(folder + "/a00000001.gdbtable");
     std::vector<std::string> notes;
     try {
-        // Any table's record settles every staging folder in the folder.
-        notes = kv::engine::recoverInterruptedSaves(folder + "/a00000001.gdbtable");
+        for (const std::string& target : targets)
+            for (std::string& note : kv::engine::recoverInterruptedSaves(target)) notes.push_back(std::move(note));
     } catch (const kv::com::ComError& e) {
         kv::engine::noteForUser(e.text());
         return false;
