@@ -184,9 +184,22 @@ TEST_F(SafeSaveTest, ASaveWritesTheEditsAndLeavesNothingBeside)
     ASSERT_TRUE(before);
     const bool hadSpatialIndex = fs::exists(folder + "/a00000009.spx");
     {
+        // Another table of the geodatabase, open with a cursor part way
+        // through its rows: the save opens the geodatabase again under it.
+        auto other = kv::com::make<GdbFeatureClass>();
+        other->open(folder, "other");
+        auto reading = other->search(nullptr);
+        ASSERT_TRUE(reading->next());
         auto fc = openParcels(folder);
         edit(fc.get(), {});
         ASSERT_EQ(fc->saveEdits(), S_OK) << kv::com::takeErrorInfo()->text();
+        EXPECT_FALSE(reading->next());
+        reading.reset();
+        auto again = other->search(nullptr);
+        auto row = again->next();
+        ASSERT_TRUE(row);
+        EXPECT_EQ(std::get<std::string>(row->value(fieldOf(other.get(), "TEXT"))), "kept");
+        EXPECT_FALSE(again->next());
         // The class reads the saved table, its extent grown to the new rows, and goes on saving.
         EXPECT_EQ(fc->featureCount(nullptr), 206);
         const auto extent = fc->extent(nullptr);
