@@ -12,6 +12,7 @@
 #include "app/CMainFrame.h"
 #include "app/DocumentFileJobs.h"
 #include "app/PrinterDefaults.h"
+#include "engine/elements/IGraphicsLayer.h"
 #include "layout/CLayoutView.h"
 #include "layout/LayoutPageSetup.h"
 #include "layout/OffscreenDocument.h"
@@ -70,6 +71,11 @@ void InstallLayoutServices(CLayoutView* view)
         }
         try {
             v->SerializeLayoutXml(element, true);
+            // Elements that could not be read were left out alone; the user hears which.
+            auto* doc = qobject_cast<CKestrava3Doc*>(v->GetDocument());
+            if (auto report = kv::com::query<IElementLoadReport>(v->graphicsLayer().get()); report && doc)
+                for (const std::string& problem : report->takeLoadProblems())
+                    doc->noteLoadProblem(QStringLiteral("The page layout: %1").arg(QString::fromStdString(problem)));
         } catch (const std::exception& e) {
             // The rest of the document still opens; the page starts afresh.
             v->ResetLayout();

@@ -3,6 +3,7 @@
 // The same class serves as a map's tracking layer when made with tracking set.
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/elements/ElementClassIds.h"
@@ -17,7 +18,8 @@ namespace kv::engine {
 
 class GraphicsLayer : public kv::com::ComObject<IGraphicsLayer, IMapElementLayer, IElementSelection,
                                                 IConnectionPointContainer, IPersist, IPersistXML, IBackgroundDraw,
-                                                IElementDisplayScale, IReferenceScale, IElementBatch> {
+                                                IElementDisplayScale, IReferenceScale, IElementBatch,
+                                                IElementLoadReport> {
 public:
     explicit GraphicsLayer(bool tracking = false);
     ~GraphicsLayer() override;
@@ -81,6 +83,9 @@ public:
     void beginBatch() override { ++batchDepth_; }
     void endBatch() override;
 
+    // IElementLoadReport
+    std::vector<std::string> takeLoadProblems() override { return std::exchange(loadProblems_, {}); }
+
     // Tells sinks that an element was made or changed (dispid 1).
     void fireElementEdited();
 
@@ -122,6 +127,7 @@ private:
     bool pendingSelection_ = false;
     kv::com::ComPtr<kv::com::ConnectionPoint<_IGraphicsLayerEditTaskEvents>> events_;
     bool dirty_ = false;
+    std::vector<std::string> loadProblems_;
 };
 
 // The element layers of one map or page, drawn in order.
