@@ -32,6 +32,8 @@ kv::com::ComPtr<IMapElement> copyForDrawing(IMapElement* e)
     return cartoxml::copyAs<IMapElement>(e);
 }
 
+thread_local int keepReadableDepth = 0;
+
 QTransform aboutPoint(double cx, double cy, const QTransform& op)
 {
     return QTransform::fromTranslate(-cx, -cy) * op * QTransform::fromTranslate(cx, cy);
@@ -533,10 +535,12 @@ void GraphicsLayer::Load(pugi::xml_node e)
     size_t position = 0;
     for (auto child : e.child("Elements").children("Element")) {
         ++position;
-        // An element that cannot be read costs only itself, and is named.
+        // Within a document an element that cannot be read costs only
+        // itself, and is named.
         try {
             loaded.push_back(elements::loadElementNode(child));
         } catch (const kv::com::ComError& error) {
+            if (!KeepReadableElements::active()) throw;
             problems.push_back(elements::describeStoredElement(child, position) + " was left out: " + error.text());
         }
     }
@@ -550,6 +554,10 @@ void GraphicsLayer::Load(pugi::xml_node e)
     dirty_ = false;
     if (hadSelection) selectionChanged();
 }
+
+KeepReadableElements::KeepReadableElements() { ++keepReadableDepth; }
+KeepReadableElements::~KeepReadableElements() { --keepReadableDepth; }
+bool KeepReadableElements::active() { return keepReadableDepth > 0; }
 
 // ---- MapElementCollection ----
 

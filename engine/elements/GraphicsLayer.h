@@ -130,6 +130,19 @@ private:
     std::vector<std::string> loadProblems_;
 };
 
+// While one lives on a thread, layers of graphics loaded there leave out an
+// element that cannot be read, alone, and name it (IElementLoadReport);
+// elsewhere such an element fails the layer's load as a whole. Readers of
+// a whole document hold one, so one damaged graphic costs only itself.
+class KeepReadableElements {
+public:
+    KeepReadableElements();
+    ~KeepReadableElements();
+    KeepReadableElements(const KeepReadableElements&) = delete;
+    KeepReadableElements& operator=(const KeepReadableElements&) = delete;
+    static bool active();
+};
+
 // The element layers of one map or page, drawn in order.
 class MapElementCollection : public kv::com::ComObject<IMapElements> {
 public:
