@@ -21,6 +21,7 @@
 #include "document/EditingServices.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/data/NotesForUser.h"
+#include "engine/elements/IGraphicsLayer.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
@@ -266,6 +267,16 @@ bool CKestrava3Doc::OnOpenDocument(const QString& path)
     } catch (const std::exception& e) {
         noteLoadProblem(loadProblemText(e));
     }
+    // Graphics of the maps that could not be read were left out one by one.
+    for (int i = 0; i < view_->frameCount(); ++i)
+        if (const CMapFrameData* frame = view_->GetMapFrame(i))
+            if (auto elements = kv::com::query<IMapElements>(frame->Map.get()))
+                for (int32_t l = 0; l < elements->layerCount(); ++l)
+                    if (auto report = elements->layerAt(l).query<IElementLoadReport>())
+                        for (const std::string& problem : report->takeLoadProblems())
+                            noteLoadProblem(QStringLiteral("The graphics of the map %1: %2")
+                                                .arg(i + 1)
+                                                .arg(QString::fromStdString(problem)));
     // Geodatabases that older documents kept as plain groups become their own group layers.
     for (int i = 0; i < view_->frameCount(); ++i)
         if (const CMapFrameData* frame = view_->GetMapFrame(i))

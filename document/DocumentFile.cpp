@@ -21,6 +21,7 @@
 #include "document/FrameSnapTypes.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/Map.h"
+#include "engine/elements/GraphicsLayer.h"
 #include "engine/geometry/DatumOperations.h"
 #include "engine/geometry/GeometryClassIds.h"
 #include "engine/geometry/SpatialReferences.h"
@@ -383,6 +384,8 @@ DocumentContent ReadDocumentContent(const QString& path, CKestrava3View& view, D
     // Layers resolve relative data paths against the document's folder.
     const kv::persist::StoredPathScope paths(GetXmlAttributeText(root, "CurrentPath"),
                                              GetXmlAttributeText(root, "DocumentPath"));
+    // A damaged graphic of a map costs only itself (named when the document is taken).
+    const kv::engine::KeepReadableElements keep;
     asReadError([&] {
         if (XmlNode g = d.child("General")) {
             c.hasGeneral = true;

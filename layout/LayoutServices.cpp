@@ -12,6 +12,8 @@
 #include "app/CMainFrame.h"
 #include "app/DocumentFileJobs.h"
 #include "app/PrinterDefaults.h"
+#include "engine/elements/GraphicsLayer.h"
+#include "engine/elements/IGraphicsLayer.h"
 #include "layout/CLayoutView.h"
 #include "layout/LayoutPageSetup.h"
 #include "layout/OffscreenDocument.h"
@@ -68,15 +70,21 @@ void InstallLayoutServices(CLayoutView* view)
             v->SerializeLayoutXml(element, false);
             return;
         }
+        // The file is named by the path the reader put on the root.
+        const QString file =
+            QFileInfo(QString::fromStdString(GetXmlAttributeText(element.parent().parent(), "CurrentPath"))).fileName();
         try {
+            const kv::engine::KeepReadableElements keep;
             v->SerializeLayoutXml(element, true);
+            // Elements that could not be read were left out alone; the user hears which.
+            auto* doc = qobject_cast<CKestrava3Doc*>(v->GetDocument());
+            if (auto report = kv::com::query<IElementLoadReport>(v->graphicsLayer().get()); report && doc)
+                for (const std::string& problem : report->takeLoadProblems())
+                    doc->noteLoadProblem(QStringLiteral("The page layout of \"%1\": %2")
+                                             .arg(file, QString::fromStdString(problem)));
         } catch (const std::exception& e) {
             // The rest of the document still opens; the page starts afresh.
             v->ResetLayout();
-            // The file is named by the path the reader put on the root.
-            const QString file = QFileInfo(QString::fromStdString(
-                                               GetXmlAttributeText(element.parent().parent(), "CurrentPath")))
-                                     .fileName();
             if (auto* doc = qobject_cast<CKestrava3Doc*>(v->GetDocument()))
                 doc->noteLoadProblem(QStringLiteral("The page layout of \"%1\" cannot be read and starts afresh: %2")
                                          .arg(file, QString::fromStdString(kv::com::errorText(e))));

@@ -4,6 +4,7 @@
 // naming the file, and the open document stays as it was.
 #include <QFileInfo>
 
+#include "platform/com/ComError.h"
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
@@ -54,7 +55,7 @@ void importProject(CMainFrame& frame)
     try {
         conversion = kv::legacy::convertLegacyProject(*read.project);
     } catch (const std::exception& e) {
-        refuse(frame, path, QString::fromUtf8(e.what()));
+        refuse(frame, path, QString::fromStdString(kv::com::errorText(e)));
         return;
     }
 
@@ -91,7 +92,7 @@ void importProject(CMainFrame& frame)
             try {
                 if (auto element = kv::legacy::makeLegacyElement(d, onMap, conversion.leftOut)) graphics->add(element.get());
             } catch (const std::exception& e) {
-                conversion.leftOut << QStringLiteral("A graphic drawn on the map: %1").arg(QString::fromUtf8(e.what()));
+                conversion.leftOut << QStringLiteral("A graphic drawn on the map: %1").arg(QString::fromStdString(kv::com::errorText(e)));
             }
         }
     }

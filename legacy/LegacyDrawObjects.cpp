@@ -160,20 +160,29 @@ void readDrawBody(LegacyStream& in, LegacyDrawObject& o)
     }
     case LegacyDrawKind::View: {
         readDrawCommon(in, o);
-        for (int i = 0; i < 8; ++i) in.int32();  // V1 to V6, two values
-        in.int32();                               // P1
-        in.float64();                             // P2
-        if (in.format() >= 3007) {
-            in.float64();
-            for (int i = 0; i < 3; ++i) in.int32();
-            in.float64();
-            for (int i = 0; i < 2; ++i) in.int32();
-            in.float64();
+        LegacyDrawView& v = o.view;
+        for (int32_t& option : v.options) option = in.int32();  // V1 to V5
+        for (int i = 0; i < 3; ++i) in.int32();                  // V6, two values
+        std::array<double, 16>& p = v.properties;
+        p[0] = in.int32();
+        p[1] = in.float64();
+        v.full = in.format() >= 3007;
+        if (v.full) {
+            p[2] = in.float64();
+            for (int i = 3; i < 6; ++i) p[i] = in.int32();
+            p[6] = in.float64();
+            for (int i = 7; i < 9; ++i) p[i] = in.int32();
+            p[9] = in.float64();
         }
-        for (int i = 0; i < 4; ++i) in.int32();  // P11 to P14
-        o.view.frameSymbol = readLegacyTextSymbol(in);
-        for (int i = 0; i < 6; ++i) in.int32();  // two values, P15, P16, two values
-        o.view.frameName = in.text();
+        for (int i = 10; i < 14; ++i) p[i] = in.int32();  // P11 to P14
+        v.frameSymbol = readLegacyTextSymbol(in);
+        in.int32();
+        in.int32();
+        p[14] = in.int32();
+        p[15] = in.int32();
+        in.int32();
+        in.int32();
+        v.frameName = in.text();
         const int32_t entries = in.count(8);
         for (int32_t i = 0; i < entries; ++i) {
             in.int32();

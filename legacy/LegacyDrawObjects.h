@@ -62,6 +62,11 @@ struct LegacyDrawLegend {
 };
 
 struct LegacyDrawView {
+    // V1 to V5, the frame's options, and P1 to P16, its properties in file
+    // order (P3 to P10 are stored only from format 3007 on: `full`).
+    std::array<int32_t, 5> options{};
+    std::array<double, 16> properties{};
+    bool full = false;
     QString frameName;
     LegacyTextSymbol frameSymbol;
 };

@@ -83,8 +83,37 @@ void applyCoordSystem(const LegacyLayerNode& node, kv::engine::FeatureLayer& lay
         dataset->setSpatialReference(sr.get());
     } catch (const kv::com::ComError& e) {
         leftOut << QStringLiteral("The coordinate system of the layer \"%1\" (%2)")
-                       .arg(node.record.name, QString::fromUtf8(e.what()));
+                       .arg(node.record.name, QString::fromStdString(kv::com::errorText(e)));
     }
+}
+
+// The field-display settings: the first text names the layer's display
+// field, a flag of 0 turned its map tips on. The second text and the
+// common record's field-display value have no counterpart in the field
+// settings here; they are named when they hold anything.
+void applyFieldDisplay(const LegacyLayerNode& node, kv::engine::FeatureLayer& layer, QStringList& leftOut)
+{
+    const LegacyFeatureLayer& f = *node.feature;
+    const QString& name = node.record.name;
+    IFieldInfos* infos = &layer;
+    if (!f.firstDisplayText.isEmpty()) {
+        auto fields = layer.featureClass() ? layer.featureClass()->fields() : nullptr;
+        if (!fields || fields->find(f.firstDisplayText.toStdString()) >= 0)
+            infos->setDisplayField(f.firstDisplayText.toStdString());
+        else
+            leftOut << QStringLiteral("The layer \"%1\": its display field \"%2\" is not a field of its data")
+                           .arg(name, f.firstDisplayText);
+    }
+    infos->setMapTips(f.displayFlag == 0);
+    if (!f.secondDisplayText.isEmpty())
+        leftOut << QStringLiteral("The layer \"%1\": its second field-display text \"%2\" has no counterpart in the "
+                                  "field settings of this program")
+                       .arg(name, f.secondDisplayText);
+    if ((node.record.fieldDisplay & 0xFFFF) != 0)
+        leftOut << QStringLiteral("The layer \"%1\": its field-display value %2 has no counterpart in the field settings "
+                                  "of this program")
+                       .arg(name)
+                       .arg(node.record.fieldDisplay & 0xFFFF);
 }
 
 void selectIds(const LegacyFeatureLayer& f, kv::engine::FeatureLayer& layer)
@@ -117,7 +146,7 @@ ComPtr<IMapLayer> makeLegacyFeatureLayer(const LegacyLayerNode& node, QStringLis
             layer->setRenderer(renderer.get());
         } catch (const kv::com::ComError& e) {
             // A field the data does not have: the layer keeps its own symbol.
-            notes << QString::fromStdString(e.what());
+            notes << QString::fromStdString(kv::com::errorText(e));
         }
         for (const QString& note : notes) leftOut << QStringLiteral("The layer \"%1\": %2").arg(name, note);
     } else {
@@ -126,8 +155,13 @@ ComPtr<IMapLayer> makeLegacyFeatureLayer(const LegacyLayerNode& node, QStringLis
                        .arg(f.rendererCode);
     }
     if (auto symbol = makeLegacySymbol(f.selectionSymbol)) layer->setSelectionSymbol(symbol.get());
-    if (f.placer)
-        if (auto labels = makeLegacyLabels(*f.placer)) layer->setLabels(labels.get());
+    if (f.placer) {
+        QStringList notes;
+        if (auto labels = makeLegacyLabels(*f.placer, &notes)) layer->setLabels(labels.get());
+        for (const QString& note : notes) leftOut << QStringLiteral("The layer \"%1\": %2").arg(name, note);
+    }
+
+    applyFieldDisplay(node, *layer, leftOut);
 
     ILayerHyperlinks* links = layer.get();
     for (const LegacyHyperlink& h : f.hyperlinks)

@@ -9,7 +9,7 @@ namespace kv::legacy {
 namespace {
 
 // Reads one child after its type code; false when the code has no record.
-bool readChild(LegacyStream& in, LegacyReadContext& context, int32_t code, LegacyLayerNode& child)
+bool readChild(LegacyStream& in, LegacyReadContext& context, int32_t code, int32_t position, LegacyLayerNode& child)
 {
     child.code = code;
     const LegacyLayerKind kind = legacyLayerKind(code);
@@ -17,7 +17,7 @@ bool readChild(LegacyStream& in, LegacyReadContext& context, int32_t code, Legac
     case LegacyLayerKind::None:
         return false;
     case LegacyLayerKind::Group:
-        child = readLegacyGroupLayer(in, context);
+        child = readLegacyGroupLayer(in, context, position);
         child.code = code;
         return true;
     case LegacyLayerKind::Cad:
@@ -50,7 +50,7 @@ bool readChild(LegacyStream& in, LegacyReadContext& context, int32_t code, Legac
 
 }  // namespace
 
-LegacyLayerNode readLegacyGroupLayer(LegacyStream& in, LegacyReadContext& context)
+LegacyLayerNode readLegacyGroupLayer(LegacyStream& in, LegacyReadContext& context, int32_t position)
 {
     LegacyStream::Nested nested(in);
     LegacyLayerNode group;
@@ -62,7 +62,7 @@ LegacyLayerNode readLegacyGroupLayer(LegacyStream& in, LegacyReadContext& contex
         for (index = 0; index < count; ++index) {
             const int32_t code = in.int32();
             LegacyLayerNode child;
-            if (readChild(in, context, code, child))
+            if (readChild(in, context, code, index + 1, child))
                 group.children.push_back(std::move(child));
             else
                 context.leftOut << QStringLiteral("A layer of type %1 in the group \"%2\": no layer of this type exists")
@@ -71,12 +71,18 @@ LegacyLayerNode readLegacyGroupLayer(LegacyStream& in, LegacyReadContext& contex
         }
         if (in.format() >= 3008) group.trailer = in.int32();
     } catch (const std::exception& e) {
-        const QString where = group.record.name.isEmpty() && group.children.empty()
+        // A group cut off before its name is named after its place in its
+        // parent, so the user can tell it from the others.
+        const bool cutBeforeName = group.record.name.isEmpty() && group.children.empty();
+        if (cutBeforeName && position > 0) group.record.name = QStringLiteral("Group %1 (incomplete)").arg(position);
+        const QString where = cutBeforeName && position == 0
                                   ? QStringLiteral("a group layer")
-                                  : QStringLiteral("the group layer \"%1\", at its layer %2")
-                                        .arg(group.record.name)
-                                        .arg(index + 1);
-        group.failure = QStringLiteral("%1: %2").arg(where, QString::fromUtf8(e.what()));
+                              : cutBeforeName ? QStringLiteral("the group layer \"%1\", cut off before its name")
+                                                    .arg(group.record.name)
+                                              : QStringLiteral("the group layer \"%1\", at its layer %2")
+                                                    .arg(group.record.name)
+                                                    .arg(index + 1);
+        group.failure = QStringLiteral("%1: %2").arg(where, QString::fromStdString(kv::com::errorText(e)));
     }
     return group;
 }

@@ -164,8 +164,16 @@ ComPtr<IRasterRenderer> makeLegacyImageRenderer(const LegacyImageRenderer& r, QS
         // below it were in no class and not drawn.
         if (!r.classes.empty() && std::isfinite(r.classes.front().lower))
             renderer->setLowestBreak(r.classes.front().lower);
-        for (const LegacyImageClass& c : r.classes)
-            if (std::isfinite(c.upper)) renderer->addClass(c.upper, c.colour);
+        for (const LegacyImageClass& c : r.classes) {
+            if (!std::isfinite(c.upper)) {
+                notes << QStringLiteral("its class \"%1\" (its upper bound is no number)").arg(c.label);
+                continue;
+            }
+            renderer->addClass(c.upper, c.colour);
+            // The classes are kept in the order of their bounds.
+            for (int32_t i = 0; i < renderer->classCount(); ++i)
+                if (renderer->classBreak(i) == c.upper) renderer->setClassLabel(i, c.label.toStdString());
+        }
         return renderer.query<IRasterRenderer>();
     }
     default: {
@@ -173,7 +181,22 @@ ComPtr<IRasterRenderer> makeLegacyImageRenderer(const LegacyImageRenderer& r, QS
         auto renderer = kv::com::createInstance<IRasterValueRenderer>(kv::engine::CLSID_RasterValueRenderer);
         for (size_t i = 0; i < r.classes.size(); ++i) {
             const double value = r.code == kLegacyImageColorTable ? double(i) : r.classes[i].value;
-            if (std::isfinite(value)) renderer->addValue(value, r.classes[i].colour);
+            if (!std::isfinite(value)) {
+                notes << QStringLiteral("its value \"%1\" (no number)").arg(r.classes[i].label);
+                continue;
+            }
+            renderer->addValue(value, r.classes[i].colour);
+            for (int32_t v = renderer->valueCount() - 1; v >= 0; --v)
+                if (renderer->value(v) == value) {
+                    renderer->setValueLabel(v, r.classes[i].label.toStdString());
+                    break;
+                }
+        }
+        if (r.code == kLegacyImageValues) {
+            // The values without a class: drawn in the fill's colour when the
+            // common flag is set, and named by the common text.
+            if ((r.commonInteger & 0xFFFF) != 0) renderer->setDefaultColor(uint32_t(r.fill.b));
+            renderer->setDefaultLabel(r.commonText.toStdString());
         }
         return renderer.query<IRasterRenderer>();
     }
@@ -196,7 +219,7 @@ ComPtr<IMapLayer> makeLegacyImageLayer(const LegacyLayerNode& node, QStringList&
         if (auto renderer = makeLegacyImageRenderer(*node.image->renderer, notes, opened)) try {
                 layer->setRenderer(renderer.get());
             } catch (const kv::com::ComError& e) {
-                notes << QString::fromUtf8(e.what());
+                notes << QString::fromStdString(kv::com::errorText(e));
             }
         for (const QString& note : notes) leftOut << QStringLiteral("The layer \"%1\": %2").arg(name, note);
     }

@@ -99,7 +99,9 @@ LegacyLayerRecord readLegacyLayerRecord(LegacyStream& in, const LegacyReadContex
 // A group record (common part, children, trailer). An error inside the group
 // ends that group only: it is kept in `failure`, the children read before it
 // stay, and the caller goes on from wherever the stream stopped.
-LegacyLayerNode readLegacyGroupLayer(LegacyStream& in, LegacyReadContext& context);
+// A group cut off before its name is named "Group <position> (incomplete)"
+// after its place among its parent's children (position 0: the root).
+LegacyLayerNode readLegacyGroupLayer(LegacyStream& in, LegacyReadContext& context, int32_t position = 0);
 // A CAD layer record after its common part: entities, then blocks.
 void readLegacyCadLayer(LegacyStream& in, LegacyLayerNode& node);
 // The first failure of the tree, in file order ("" when none).

@@ -21,6 +21,7 @@
 #include "layout/LayoutPageSetup.h"
 #include "layout/PaperSizes.h"
 #include "legacy/LegacySymbolConversion.h"
+#include "platform/com/ComError.h"
 #include "platform/com/Activation.h"
 #include "platform/com/AsciiChars.h"
 
@@ -51,6 +52,15 @@ ComPtr<IEnvelope> boxOf(const LegacyRectangle& r)
 
 double centreX(const LegacyRectangle& r) { return (r.left + r.right) * 0.5; }
 double centreY(const LegacyRectangle& r) { return (r.bottom + r.top) * 0.5; }
+
+// "L6 106, L9 109" of the values that are not 0, with their names.
+QString namedValues(const std::vector<std::pair<QString, int32_t>>& values)
+{
+    QStringList named;
+    for (const auto& [name, value] : values)
+        if (value != 0) named << QStringLiteral("%1 %2").arg(name).arg(value);
+    return named.join(QStringLiteral(", "));
+}
 
 void putUint32(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -122,6 +132,13 @@ ComPtr<IMapElement> makeScaleBar(const LegacyDrawObject& d, const LegacyPageCont
     if (s.s3 >= 0 && s.s3 <= 20) bar->setLabelEvery(s.s3);
     bar->setUnitPlace(s.flag != 0 ? kScaleBarUnitBelowBar : kScaleBarUnitAfterBar);
     bar->setColor(uint32_t(s.colour));
+    if (const QString values =
+            namedValues({{QStringLiteral("U"), s.unitValue},
+                         {style->kindA ? QStringLiteral("A") : QStringLiteral("B"), style->kindA ? s.valueA : s.valueB}});
+        !values.isEmpty())
+        leftOut << QStringLiteral("The scale bar \"%1\" of the page: its values %2 have no counterpart in a scale bar of "
+                                  "this program")
+                       .arg(d.name, values);
     switch (d.scale.units) {
     case 0: bar->setUnits(kScaleBarUnitsMetres); break;
     case 1: bar->setUnits(kScaleBarUnitsKilometres); break;
@@ -145,8 +162,12 @@ std::vector<uint8_t> legacyPolygonWkb(const LegacyPolyPolygon& polygon)
 {
     std::vector<uint8_t> wkb;
     if (polygon.parts.empty()) return wkb;
-    const std::vector<LegacyPoint>& points = polygon.parts.front();
+    std::vector<LegacyPoint> points = polygon.parts.front();
     const bool closed = polygon.value != 0;
+    if (points.size() < (closed ? 3u : 2u)) return wkb;
+    if (closed && (points.front().x != points.back().x || points.front().y != points.back().y))
+        points.push_back(points.front());
+    if (closed && points.size() < 4) return wkb;
     wkb.reserve(13 + 16 * points.size());
     wkb.push_back(1);  // little-endian
     putUint32(wkb, closed ? 3 : 2);
@@ -157,6 +178,28 @@ std::vector<uint8_t> legacyPolygonWkb(const LegacyPolyPolygon& polygon)
         putDouble(wkb, p.y);
     }
     return wkb;
+}
+
+QString legacyMapFrameLeftOut(const LegacyDrawObject& d)
+{
+    const LegacyDrawView& v = d.view;
+    QStringList parts, options, properties;
+    for (size_t i = 0; i < v.options.size(); ++i)
+        if (v.options[i] != 0) options << QStringLiteral("V%1 %2").arg(i + 1).arg(v.options[i]);
+    for (size_t i = 0; i < v.properties.size(); ++i)
+        if (v.properties[i] != 0)
+            properties << QStringLiteral("P%1 %2").arg(i + 1).arg(QString::number(v.properties[i], 'g', 15));
+    if (!options.isEmpty()) parts << QStringLiteral("its options (%1)").arg(options.join(QStringLiteral(", ")));
+    if (!properties.isEmpty()) parts << QStringLiteral("its properties (%1)").arg(properties.join(QStringLiteral(", ")));
+    const LegacyTextSymbol& t = v.frameSymbol;
+    if (!t.faceName.isEmpty())
+        parts << QStringLiteral("its frame text (%1, height %2, colour %3)").arg(t.faceName).arg(t.height).arg(t.colour);
+    if (parts.isEmpty()) return {};
+    const QString last = parts.takeLast();
+    const QString name = v.frameName.isEmpty() ? d.name : v.frameName;
+    return QStringLiteral("The map frame \"%1\" of the page: %2 %3 no counterpart in a map frame of this program")
+        .arg(name, parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last,
+             parts.isEmpty() ? QStringLiteral("has") : QStringLiteral("have"));
 }
 
 LegacyTextAlign legacyTextAlignment(int32_t stored)
@@ -261,7 +304,14 @@ ComPtr<IMapElement> makeLegacyElement(const LegacyDrawObject& d, const LegacyPag
     case LegacyDrawKind::Poly: {
         const std::vector<uint8_t> wkb = legacyPolygonWkb(d.polygon);
         if (wkb.empty()) {
-            leftOut << QStringLiteral("A line or polygon of the page without points");
+            const size_t points = d.polygon.parts.empty() ? 0 : d.polygon.parts.front().size();
+            const QString named = d.name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(d.name);
+            if (points == 0)
+                leftOut << QStringLiteral("A line or polygon%1 of the page without points").arg(named);
+            else
+                leftOut << QStringLiteral("The %1%2 of the page: %3 points are too few to draw it")
+                               .arg(d.polygon.value != 0 ? QStringLiteral("polygon") : QStringLiteral("line"), named)
+                               .arg(points);
             return {};
         }
         auto element = kv::com::make<kv::engine::GeometryElement>();
@@ -316,6 +366,15 @@ ComPtr<IMapElement> makeLegacyElement(const LegacyDrawObject& d, const LegacyPag
         legend->setFormat(legacyLegendFormat(d.legend));
         legend->setTitleSymbol(makeLegacyTextSymbol(d.legend.titleSymbol).get());
         legend->setItemSymbol(makeLegacyTextSymbol(d.legend.itemSymbol).get());
+        // L6 to L9 and L11: settings of the old legend whose meaning is not known.
+        const std::array<int32_t, 11>& v = d.legend.values;
+        if (const QString values = namedValues({{QStringLiteral("L6"), v[5]}, {QStringLiteral("L7"), v[6]},
+                                                {QStringLiteral("L8"), v[7]}, {QStringLiteral("L9"), v[8]},
+                                                {QStringLiteral("L11"), v[10]}});
+            d.legend.full && !values.isEmpty())
+            leftOut << QStringLiteral("The legend \"%1\" of the page: its values %2 have no counterpart in a legend of this "
+                                      "program")
+                           .arg(d.name, values);
         return asElement(legend);
     }
     case LegacyDrawKind::View: {
@@ -327,6 +386,9 @@ ComPtr<IMapElement> makeLegacyElement(const LegacyDrawObject& d, const LegacyPag
         frame->setMap(context.map.get());
         frame->setMapId(context.mapId);
         if (context.mapExtent) frame->setMapExtent(*context.mapExtent);
+        // A frame here is its box, border and map: the old frame's own
+        // settings have nowhere to go, and the user hears each of them.
+        if (const QString told = legacyMapFrameLeftOut(d); !told.isEmpty()) leftOut << told;
         return asElement(frame);
     }
     }
@@ -409,7 +471,7 @@ void applyLegacyLayout(const LegacyLayoutView& layout, CLayoutView* view, const 
             }
         } catch (const std::exception& e) {
             leftOut << QStringLiteral("A drawing of the page (%1): %2")
-                           .arg(QString::fromLatin1(legacyDrawClassName(d.kind)), QString::fromUtf8(e.what()));
+                           .arg(QString::fromLatin1(legacyDrawClassName(d.kind)), QString::fromStdString(kv::com::errorText(e)));
         }
     }
 

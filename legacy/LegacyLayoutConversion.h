@@ -21,9 +21,16 @@ class CLayoutView;
 namespace kv::legacy {
 
 // Well-known binary (little-endian) of the first part of an old polygon or
-// line: a polygon of one ring when closed (13 + 16n bytes), else a line
-// string (9 + 16n bytes); the points as stored. Empty without a part.
+// line: a polygon of one ring when closed (13 + 16n bytes; a ring stored
+// open, as the old program kept them, ends on its first point again), else a
+// line string (9 + 16n bytes). Empty without a part and for a shape that
+// cannot be drawn and read back: a ring of fewer than three points, a line
+// of fewer than two.
 std::vector<uint8_t> legacyPolygonWkb(const LegacyPolyPolygon& polygon);
+// The line of the import message naming the old map frame's values that a
+// map frame of this program cannot hold: options V1 to V5, properties P1 to
+// P16 (P3 to P10 only when stored) and the frame text.
+QString legacyMapFrameLeftOut(const LegacyDrawObject& d);
 
 // Where a text stands in its old box: the stored alignment 1 is left, 2
 // right, any other centred.

@@ -34,6 +34,10 @@ void applyCommon(const LegacyLayerRecord& r, IMapLayer* layer)
     // A ratio is a scale's reciprocal: the largest ratio is the smallest denominator.
     if (r.maxRatio > 0) layer->setMinimumScale(1.0 / r.maxRatio);
     if (r.minRatio > 0) layer->setMaximumScale(1.0 / r.minRatio);
+    // The layer's further text is what its readers are told about it.
+    if (!r.thirdText.isEmpty())
+        if (auto described = ComPtr<IMapLayer>(layer).query<ILayerDescription>())
+            described->setDescription(r.thirdText.toStdString());
 }
 
 ComPtr<IMapLayer> convertNode(const LegacyLayerNode& node, QStringList& leftOut)

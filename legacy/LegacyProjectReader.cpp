@@ -9,6 +9,7 @@
 #include "legacy/LegacyMainFrame.h"
 #include "legacy/LegacyMapView.h"
 #include "legacy/LegacyStream.h"
+#include "platform/com/ComError.h"
 
 namespace kv::legacy {
 
@@ -31,7 +32,7 @@ LegacyReadResult readLegacyProject(const QByteArray& bytes, const QString& path)
         head.text();
         project.format = head.int32();
     } catch (const std::exception& e) {
-        return refused(QStringLiteral("Its version record is cut short (%1).").arg(QString::fromUtf8(e.what())));
+        return refused(QStringLiteral("Its version record is cut short (%1).").arg(QString::fromStdString(kv::com::errorText(e))));
     }
     if (project.format < kLegacyFirstFormat || project.format > kLegacyLastFormat)
         return refused(QStringLiteral("It was written in format %1; only formats %2 to %3 of Kestrava Desktop 3.0 "
@@ -67,7 +68,7 @@ LegacyReadResult readLegacyProject(const QByteArray& bytes, const QString& path)
                 read();
                 return true;
             } catch (const std::exception& e) {
-                context.leftOut << QStringLiteral("%1: its record cannot be read (%2)").arg(what, QString::fromUtf8(e.what()));
+                context.leftOut << QStringLiteral("%1: its record cannot be read (%2)").arg(what, QString::fromStdString(kv::com::errorText(e)));
                 return false;
             }
         };
@@ -82,7 +83,7 @@ LegacyReadResult readLegacyProject(const QByteArray& bytes, const QString& path)
         for (LegacyDrawObject& d : project.layout.drawings)
             if (d.kind == LegacyDrawKind::Table) d.tablePath = resolveLegacyPath(d.tablePath, context.projectFolder);
     } catch (const std::exception& e) {
-        return refused(QStringLiteral("It cannot be read: %1.").arg(QString::fromUtf8(e.what())));
+        return refused(QStringLiteral("It cannot be read: %1.").arg(QString::fromStdString(kv::com::errorText(e))));
     }
     // A damaged group ends only itself: the layers read before the damage are
     // imported, and the message says where each group stopped.

@@ -181,8 +181,46 @@ double legacyChartMaximum(IFeatureClass* data, const QStringList& fields, const 
     return maximum;
 }
 
+namespace {
+
+// The old settings of a renderer that the renderers here have no place for,
+// each with its stored value; 0, what a record older than the setting
+// means, is not named.
+void nameSettingsLeftOut(const LegacyRenderer& r, QStringList& notes)
+{
+    QStringList rest;
+    const auto named = [&rest](const char* what, int32_t value) {
+        if (value != 0) rest << QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(value);
+    };
+    if (r.code == kLegacyClassBreaks || r.code == kLegacyGraduatedSymbols) {
+        named("classification option", r.option);
+        if (r.optionValue != 0) rest << QStringLiteral("option value %1").arg(QString::number(r.optionValue, 'g', 15));
+    }
+    if (r.code == kLegacyGraduatedSymbols)
+        if (const auto* fill = std::get_if<LegacyFillSymbol>(&r.defaultSymbol))
+            rest << QStringLiteral("background fill (style %1, colour %2)").arg(fill->a).arg(fill->b);
+    const bool charts = (r.code == kLegacyPieChart || r.code == kLegacyBarChart) &&
+                        (r.kind == kLegacyPieChart || r.kind == kLegacyBarChart);
+    if (charts) {
+        named("chart flag", r.chartFlag);
+        if (r.kind == kLegacyBarChart) {
+            named("bar flag", r.barFlag);
+            named("variant option", r.variantOption);
+        } else {
+            named("pie value", r.pieValue);
+            named("pie option", r.pieOption);
+        }
+    }
+    if (!rest.isEmpty())
+        notes << QStringLiteral("its renderer's %1 have no counterpart in the renderers of this program")
+                     .arg(rest.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
 ComPtr<IFeatureRenderer> makeLegacyRenderer(const LegacyRenderer& r, IFeatureClass* data, QStringList& notes)
 {
+    nameSettingsLeftOut(r, notes);
     switch (r.code) {
     case kLegacySingleSymbol: return singleSymbol(r);
     // Graduated symbols are class breaks whose symbols grow; each class keeps

@@ -127,6 +127,12 @@ struct IRasterValueRenderer : IUnknown {
     // kNoColor = values without a class stay transparent.
     virtual uint32_t defaultColor() = 0;
     virtual void setDefaultColor(uint32_t colorref) = 0;
+    // What the legend writes for a value ("" = the value itself) and for
+    // the values without a class ("" = "<all other values>").
+    virtual std::string valueLabel(int32_t index) = 0;
+    virtual void setValueLabel(int32_t index, const std::string& label) = 0;
+    virtual std::string defaultLabel() = 0;
+    virtual void setDefaultLabel(const std::string& label) = 0;
 };
 
 // Classes by upper break (v <= break[i], first match).
@@ -143,6 +149,9 @@ struct IRasterClassifyRenderer : IUnknown {
     virtual double lowestBreak() = 0;
     // A value that is NaN: E_INVALIDARG.
     virtual void setLowestBreak(double value) = 0;
+    // What the legend writes for a class ("" = its range of values).
+    virtual std::string classLabel(int32_t index) = 0;
+    virtual void setClassLabel(int32_t index, const std::string& label) = 0;
 };
 
 // A stretch given as a curve: a channel's cell values are mapped through its

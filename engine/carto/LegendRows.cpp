@@ -293,9 +293,13 @@ LegendRows rasterLegendRows(IUnknown* renderer, const std::vector<RasterBandInfo
         add<ColorRow>(rows, "High : " + number(high), s->toColor());
         add<ColorRow>(rows, "Low : " + number(low), s->fromColor());
     } else if (auto v = kv::com::query<IRasterValueRenderer>(renderer)) {
-        for (int32_t i = 0; i < v->valueCount(); ++i)
-            add<ColorRow>(rows, kv::com::doubleToChars(v->value(i)), v->valueColor(i));
-        if (v->defaultColor() != kNoColor) add<ColorRow>(rows, "<all other values>", v->defaultColor());
+        for (int32_t i = 0; i < v->valueCount(); ++i) {
+            const std::string label = v->valueLabel(i);
+            add<ColorRow>(rows, label.empty() ? kv::com::doubleToChars(v->value(i)) : label, v->valueColor(i));
+        }
+        if (v->defaultColor() != kNoColor)
+            add<ColorRow>(rows, v->defaultLabel().empty() ? std::string("<all other values>") : v->defaultLabel(),
+                          v->defaultColor());
     } else if (auto c = kv::com::query<IRasterClassifyRenderer>(renderer)) {
         const int32_t band = raster->band(0);
         const bool known = band >= 1 && static_cast<size_t>(band) <= bands.size();
@@ -310,6 +314,7 @@ LegendRows rasterLegendRows(IUnknown* renderer, const std::vector<RasterBandInfo
                 label = number(std::min(bands[band - 1].minimum, high)) + " - " + number(high);
             else
                 label = "up to " + number(high);
+            if (std::string own = c->classLabel(i); !own.empty()) label = std::move(own);
             add<ColorRow>(rows, label, c->classColor(i));
         }
     }

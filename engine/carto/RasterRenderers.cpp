@@ -379,6 +379,20 @@ uint32_t RasterValueRenderer::valueColor(int32_t i)
     return values_[i].second;
 }
 
+std::string RasterValueRenderer::valueLabel(int32_t i)
+{
+    const auto it = labels_.find(value(i));
+    return it != labels_.end() ? it->second : std::string();
+}
+
+void RasterValueRenderer::setValueLabel(int32_t i, const std::string& label)
+{
+    if (label.empty())
+        labels_.erase(value(i));
+    else
+        labels_[value(i)] = label;
+}
+
 void RasterValueRenderer::colorize(const double* const* ch, const uint8_t* valid, int32_t n, uint32_t* out)
 {
     for (int32_t i = 0; i < n; ++i) {
@@ -410,10 +424,12 @@ void RasterValueRenderer::Save(pugi::xml_node e)
 {
     saveBands(e);
     cartoxml::writeColor(e, "defaultColor", default_);
+    if (!defaultLabel_.empty()) e.append_attribute("defaultLabel") = defaultLabel_.c_str();
     for (auto& [v, c] : values_) {
         pugi::xml_node n = e.append_child("Value");
         cartoxml::writeDouble(n, "value", v);
         cartoxml::writeColor(n, "color", c);
+        if (auto it = labels_.find(v); it != labels_.end()) n.append_attribute("label") = it->second.c_str();
     }
 }
 
@@ -421,10 +437,15 @@ void RasterValueRenderer::Load(pugi::xml_node e)
 {
     loadBands(e);
     default_ = cartoxml::readColor(e, "defaultColor", kNoColor);
+    defaultLabel_ = cartoxml::readText(e, "defaultLabel");
     values_.clear();
     lookup_.clear();
-    for (pugi::xml_node n : e.children("Value"))
-        addValue(cartoxml::readDouble(n, "value", 0), cartoxml::readColor(n, "color", 0));
+    labels_.clear();
+    for (pugi::xml_node n : e.children("Value")) {
+        const double v = cartoxml::readDouble(n, "value", 0);
+        addValue(v, cartoxml::readColor(n, "color", 0));
+        if (std::string label = cartoxml::readText(n, "label"); !label.empty()) labels_[v] = std::move(label);
+    }
 }
 
 // Classes.
@@ -456,6 +477,20 @@ void RasterClassifyRenderer::setLowestBreak(double value)
     if (std::isnan(value))
         throw kv::com::ComError(E_INVALIDARG, IRasterClassifyRenderer::iid, "The lowest break must be a number.");
     lowest_ = value;
+}
+
+std::string RasterClassifyRenderer::classLabel(int32_t i)
+{
+    const auto it = labels_.find(classBreak(i));
+    return it != labels_.end() ? it->second : std::string();
+}
+
+void RasterClassifyRenderer::setClassLabel(int32_t i, const std::string& label)
+{
+    if (label.empty())
+        labels_.erase(classBreak(i));
+    else
+        labels_[classBreak(i)] = label;
 }
 
 std::vector<std::pair<double, uint32_t>>::const_iterator RasterClassifyRenderer::classOf(double value) const
@@ -493,6 +528,7 @@ void RasterClassifyRenderer::Save(pugi::xml_node e)
         pugi::xml_node n = e.append_child("Class");
         cartoxml::writeDouble(n, "break", b);
         cartoxml::writeColor(n, "color", c);
+        if (auto it = labels_.find(b); it != labels_.end()) n.append_attribute("label") = it->second.c_str();
     }
 }
 
@@ -500,10 +536,14 @@ void RasterClassifyRenderer::Load(pugi::xml_node e)
 {
     loadBands(e);
     std::vector<std::pair<double, uint32_t>> list;
-    for (pugi::xml_node n : e.children("Class"))
+    std::map<double, std::string> labels;
+    for (pugi::xml_node n : e.children("Class")) {
         list.emplace_back(cartoxml::readDouble(n, "break", 0), cartoxml::readColor(n, "color", 0));
+        if (std::string label = cartoxml::readText(n, "label"); !label.empty()) labels[list.back().first] = std::move(label);
+    }
     classes_.clear();
     for (auto& [b, c] : list) addClass(b, c);
+    labels_ = std::move(labels);
     const double lowest = cartoxml::readDouble(e, "lowest", std::numeric_limits<double>::lowest());
     lowest_ = std::isnan(lowest) ? std::numeric_limits<double>::lowest() : lowest;
 }

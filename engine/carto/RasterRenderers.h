@@ -153,13 +153,20 @@ public:
     uint32_t valueColor(int32_t index) override;
     uint32_t defaultColor() override { return default_; }
     void setDefaultColor(uint32_t c) override { default_ = c; }
+    std::string valueLabel(int32_t index) override;
+    void setValueLabel(int32_t index, const std::string& label) override;
+    std::string defaultLabel() override { return defaultLabel_; }
+    void setDefaultLabel(const std::string& label) override { defaultLabel_ = label; }
     void Load(pugi::xml_node e) override;
     void Save(pugi::xml_node e) override;
 
 private:
     std::vector<std::pair<double, uint32_t>> values_;
     std::map<double, uint32_t> lookup_;
+    // Labels by value: they stay with their value whatever the order.
+    std::map<double, std::string> labels_;
     uint32_t default_ = 0xFFFFFFFFu;
+    std::string defaultLabel_;
 };
 
 class RasterClassifyRenderer : public RasterRendererBase<CLSID_RasterClassifyRenderer, 1, IRasterClassifyRenderer> {
@@ -173,6 +180,8 @@ public:
     uint32_t classColor(int32_t index) override;
     double lowestBreak() override { return lowest_; }
     void setLowestBreak(double value) override;
+    std::string classLabel(int32_t index) override;
+    void setClassLabel(int32_t index, const std::string& label) override;
     void Load(pugi::xml_node e) override;
     void Save(pugi::xml_node e) override;
 
@@ -181,6 +190,7 @@ private:
     std::vector<std::pair<double, uint32_t>>::const_iterator classOf(double value) const;
 
     std::vector<std::pair<double, uint32_t>> classes_;  // kept sorted by break
+    std::map<double, std::string> labels_;              // by break, as the classes are sorted
     double lowest_ = std::numeric_limits<double>::lowest();
 };
 

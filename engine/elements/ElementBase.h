@@ -114,6 +114,9 @@ std::vector<double> pointsFromText(const char* text);
 // The element stored in an object node; a node of an unknown class or of a
 // class that is no element raises ComError(E_INVALIDARG, IPersistXML).
 kv::com::ComPtr<IMapElement> loadElementNode(pugi::xml_node node);
+// A stored element in words for a message: "Element 3 (a GeometryElement
+// named "Area")", position counted from 1.
+std::string describeStoredElement(pugi::xml_node node, size_t position);
 // Whether the symbol implements iid: what acceptsSymbol asks of a symbol.
 inline bool symbolIs(ISymbol* s, const IID& iid)
 {

@@ -32,6 +32,8 @@ kv::com::ComPtr<IMapElement> copyForDrawing(IMapElement* e)
     return cartoxml::copyAs<IMapElement>(e);
 }
 
+thread_local int keepReadableDepth = 0;
+
 QTransform aboutPoint(double cx, double cy, const QTransform& op)
 {
     return QTransform::fromTranslate(-cx, -cy) * op * QTransform::fromTranslate(cx, cy);
@@ -508,14 +510,41 @@ void GraphicsLayer::Save(pugi::xml_node e)
     e.append_attribute("version") = "1.0.0.0";
     if (!name_.empty()) e.append_attribute("name") = name_.c_str();
     auto list = e.append_child("Elements");
-    for (auto& el : elements_) cartoxml::saveChild(list, "Element", el.get());
+    size_t position = 0;
+    for (auto& el : elements_) {
+        ++position;
+        cartoxml::saveChild(list, "Element", el.get());
+        // What is written must read back: an element its own reader would
+        // refuse fails the save here, named, before any file is replaced.
+        const pugi::xml_node written = list.last_child();
+        try {
+            elements::loadElementNode(written);
+        } catch (const kv::com::ComError& error) {
+            cartoxml::fail(elements::describeStoredElement(written, position) + " of " +
+                           (name_.empty() ? std::string("the graphics") : "\"" + name_ + "\"") +
+                           " would not read back: " + error.text());
+        }
+    }
     dirty_ = false;
 }
 
 void GraphicsLayer::Load(pugi::xml_node e)
 {
     std::vector<kv::com::ComPtr<IMapElement>> loaded;
-    for (auto child : e.child("Elements").children("Element")) loaded.push_back(elements::loadElementNode(child));
+    std::vector<std::string> problems;
+    size_t position = 0;
+    for (auto child : e.child("Elements").children("Element")) {
+        ++position;
+        // Within a document an element that cannot be read costs only
+        // itself, and is named.
+        try {
+            loaded.push_back(elements::loadElementNode(child));
+        } catch (const kv::com::ComError& error) {
+            if (!KeepReadableElements::active()) throw;
+            problems.push_back(elements::describeStoredElement(child, position) + " was left out: " + error.text());
+        }
+    }
+    loadProblems_ = std::move(problems);
     name_ = cartoxml::readText(e, "name");
     elements_ = std::move(loaded);
     reindex();
@@ -525,6 +554,10 @@ void GraphicsLayer::Load(pugi::xml_node e)
     dirty_ = false;
     if (hadSelection) selectionChanged();
 }
+
+KeepReadableElements::KeepReadableElements() { ++keepReadableDepth; }
+KeepReadableElements::~KeepReadableElements() { --keepReadableDepth; }
+bool KeepReadableElements::active() { return keepReadableDepth > 0; }
 
 // ---- MapElementCollection ----
 

@@ -3,6 +3,7 @@
 // The same class serves as a map's tracking layer when made with tracking set.
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/elements/ElementClassIds.h"
@@ -17,7 +18,8 @@ namespace kv::engine {
 
 class GraphicsLayer : public kv::com::ComObject<IGraphicsLayer, IMapElementLayer, IElementSelection,
                                                 IConnectionPointContainer, IPersist, IPersistXML, IBackgroundDraw,
-                                                IElementDisplayScale, IReferenceScale, IElementBatch> {
+                                                IElementDisplayScale, IReferenceScale, IElementBatch,
+                                                IElementLoadReport> {
 public:
     explicit GraphicsLayer(bool tracking = false);
     ~GraphicsLayer() override;
@@ -81,6 +83,9 @@ public:
     void beginBatch() override { ++batchDepth_; }
     void endBatch() override;
 
+    // IElementLoadReport
+    std::vector<std::string> takeLoadProblems() override { return std::exchange(loadProblems_, {}); }
+
     // Tells sinks that an element was made or changed (dispid 1).
     void fireElementEdited();
 
@@ -122,6 +127,20 @@ private:
     bool pendingSelection_ = false;
     kv::com::ComPtr<kv::com::ConnectionPoint<_IGraphicsLayerEditTaskEvents>> events_;
     bool dirty_ = false;
+    std::vector<std::string> loadProblems_;
+};
+
+// While one lives on a thread, layers of graphics loaded there leave out an
+// element that cannot be read, alone, and name it (IElementLoadReport);
+// elsewhere such an element fails the layer's load as a whole. Readers of
+// a whole document hold one, so one damaged graphic costs only itself.
+class KeepReadableElements {
+public:
+    KeepReadableElements();
+    ~KeepReadableElements();
+    KeepReadableElements(const KeepReadableElements&) = delete;
+    KeepReadableElements& operator=(const KeepReadableElements&) = delete;
+    static bool active();
 };
 
 // The element layers of one map or page, drawn in order.

@@ -2,6 +2,7 @@
 // Layers of graphic elements, their selection and arrange operations.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/carto/IMapElements.h"
 #include "engine/elements/IElements.h"
@@ -35,6 +36,17 @@ struct IElementBatch : IUnknown {
 
     virtual void beginBatch() = 0;
     virtual void endBatch() = 0;
+};
+
+// What the last load of a layer left out: each element that could not be
+// read is dropped alone (the rest of the layer stays) and named here, in
+// words for the user ("Element 3 (a GeometryElement named "Area"): ...").
+struct IElementLoadReport : IUnknown {
+    static constexpr IID iid = kv::com::guid("{9D41C7E2-3B58-4F0A-8E6D-52A7B1C09F34}");
+    using Base = IUnknown;
+
+    // The notes of the last load, oldest first; they are then gone.
+    virtual std::vector<std::string> takeLoadProblems() = 0;
 };
 
 enum AlignMode : int32_t {

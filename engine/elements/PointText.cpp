@@ -51,4 +51,15 @@ kv::com::ComPtr<IMapElement> loadElementNode(pugi::xml_node node)
     return element;
 }
 
+std::string describeStoredElement(pugi::xml_node node, size_t position)
+{
+    // The class text is a ProgID ("Kestrava.GeometryElement") or a class id.
+    std::string kind = node.attribute("clsid").value();
+    if (const size_t dot = kind.rfind('.'); dot != std::string::npos && kind.front() != '{') kind.erase(0, dot + 1);
+    std::string text = "Element " + std::to_string(position) + " (";
+    text += kind.empty() ? std::string("of no class") : "a " + kind;
+    if (const char* name = node.attribute("name").value(); *name) text += std::string(" named \"") + name + "\"";
+    return text + ")";
+}
+
 }  // namespace kv::engine::elements

@@ -52,7 +52,7 @@ TEST_F(LayoutProgram, ThePageReopensAsItWasLeft)
     EXPECT_TRUE(layer->element(2).query<ITextElement>());
 }
 
-TEST_F(LayoutProgram, APageThatCannotBeReadStartsAfreshAndIsSaid)
+TEST_F(LayoutProgram, APageWithAnElementThatCannotBeReadKeepsTheRestAndSaysWhich)
 {
     paintPage();
     const QString path = savedPath("broken-page.kvd");
@@ -68,17 +68,21 @@ TEST_F(LayoutProgram, APageThatCannotBeReadStartsAfreshAndIsSaid)
     f.write(xml);
     f.close();
 
+    const int32_t before = layout->graphicsLayer()->count();
+
     kv::framework::UiSeam::clearLog();
     ASSERT_TRUE(program.doc->OnOpenDocument(path)) << "the document still opens";
     EXPECT_EQ(program.view->GetActiveMap().query<ILayerGroup>()->count(), 1) << "its map is there";
-    bool said = false;
-    for (const auto& m : kv::framework::UiSeam::messages())
-        if (m.text.contains(QStringLiteral("page layout")) && m.text.contains(QStringLiteral("broken-page.kvd")))
-            said = true;
-    EXPECT_TRUE(said);
-    EXPECT_FALSE(layout->pageSetUp());
+    // Only the damaged element is left out, named; the page keeps the rest
+    // (a map without a frame gets a new one).
+    QString told;
+    for (const auto& m : kv::framework::UiSeam::messages()) told += m.text;
+    EXPECT_TRUE(told.contains(QStringLiteral("The page layout of \"broken-page.kvd\": Element ")) &&
+                told.contains(QStringLiteral("was left out")))
+        << told.toStdString();
+    EXPECT_TRUE(layout->pageSetUp());
     paintPage();
-    EXPECT_EQ(layout->graphicsLayer()->count(), 6) << "the default page";
+    EXPECT_EQ(layout->graphicsLayer()->count(), before) << told.toStdString();
 }
 
 TEST_F(LayoutProgram, APageLargerThanAPageMayBeIsRefusedWhenReadAndSaid)

@@ -214,6 +214,8 @@ TEST(LegacyImport, AnImportedPieChartLayerDrawsAsTheSameChartMadeByHand)
     layer.code = 4;
     layer.name = "Shares";
     layer.path = ".\\squares.geojson";
+    // No field-display settings: nothing is left out.
+    layer.feature.firstDisplay = layer.feature.secondDisplay = {};
     layer.feature.renderer = legacyChartSpec(4);
     layer.feature.renderer.pieSize = 30;
     layer.feature.renderer.defaultSymbol = kv::test::legacyFill(0x00FF00);
@@ -279,6 +281,7 @@ TEST(LegacyImport, ImportedChartAndDotLayersKeepTheirRenderersThroughTheirProper
         layer.path = ".\\squares.geojson";
         layer.feature.renderer = legacyChartSpec(code);
         layer.feature.renderer.defaultSymbol = kv::test::legacyFill(0x00FF00);
+        layer.feature.firstDisplay = layer.feature.secondDisplay = {};
         specs.push_back(layer);
     }
     const QString path = dir.filePath(QStringLiteral("charts.kvp"));

@@ -17,6 +17,7 @@
 #include "engine/carto/ILayerExtras.h"
 #include "engine/carto/IMap.h"
 #include "engine/data/IFeature.h"
+#include "engine/data/ITableSource.h"
 #include "engine/data/IJoins.h"
 #include "engine/data/IRelates.h"
 #include "engine/geometry/ISpatialReference.h"
@@ -353,6 +354,9 @@ TEST(LegacyImport, AFeatureLayersStoredCoordinateSystemIsTheOneItsDataIsReadIn)
     utm.code = 4;
     utm.name = "Counties in UTM";
     utm.path = "..\\data\\nc.shp";
+    // The counties' own name field shows, and no other display text is stored.
+    utm.feature.firstDisplay = "NAME";
+    utm.feature.secondDisplay = {};
     utm.coordSystem = kv::test::LegacyCoordSystemSpec{};
     utm.coordSystem->projectedName = "NAD_1983_UTM_Zone_17N";
     utm.coordSystem->geographicName = "GCS_North_American_1983";
@@ -385,6 +389,8 @@ TEST(LegacyImport, AFeatureLayersStoredCoordinateSystemIsTheOneItsDataIsReadIn)
     ASSERT_TRUE(own);
     EXPECT_FALSE(own->isSame(stored.get()));
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+    // The stored display field is the layer's.
+    EXPECT_EQ(layers->layer(0).query<IFieldInfos>()->displayField(), "NAME");
 }
 
 TEST(LegacyImport, TheMapShowsTheExtentTheOldMapViewShowed)
@@ -606,19 +612,29 @@ TEST(LegacyLabels, PlacersReadInBothLayoutsAndTurnIntoLabels)
     EXPECT_TRUE(kv::legacy::makeLegacyLabels(p)->properties()->usesLayerScaleRange());
 
     // Line labels: the second line code places them above, on or below the
-    // line (records before 3003 mean above); other codes keep the default.
+    // line (records before 3003 mean above); other codes keep the default
+    // position. The first line code 0 keeps them level, 1 and 2 run them
+    // along the line; with both codes unknown there is no placement of the
+    // record's own. Unknown codes are named.
     const struct {
-        int32_t code;
+        int32_t first, second;
         int32_t position;  // -1: no placement of the record's own
-    } lineCodes[] = {{0, kLineLabelAbove}, {1, kLineLabelOn}, {2, kLineLabelBelow}, {3, -1}, {-1, -1}};
+        bool along;
+        int named;
+    } lineCodes[] = {{0, 0, kLineLabelAbove, false, 0}, {0, 1, kLineLabelOn, false, 0}, {1, 2, kLineLabelBelow, true, 0},
+                     {2, 3, kLineLabelAbove, true, 1},  {0, -1, kLineLabelAbove, false, 1}, {7, 9, -1, false, 1}};
     for (const auto& c : lineCodes) {
         kv::legacy::LegacyLabelPlacer line;
         line.geometry = kv::legacy::LegacyShapeKind::Line;
         line.labelsOn = 1;
-        line.secondLineCode = c.code;
+        line.firstLineCode = c.first;
+        line.secondLineCode = c.second;
+        QStringList notes;
         const auto placement = kv::com::query<ILineLabelPlacement>(
-            kv::legacy::makeLegacyLabels(line)->properties()->placement().get());
-        EXPECT_EQ(placement ? placement->position() : -1, c.position) << c.code;
+            kv::legacy::makeLegacyLabels(line, &notes)->properties()->placement().get());
+        EXPECT_EQ(placement ? placement->position() : -1, c.position) << c.second;
+        if (placement) EXPECT_EQ(placement->alongLine(), c.along) << c.first;
+        EXPECT_EQ(notes.size(), c.named) << notes.join(QLatin1Char('|')).toStdString();
     }
 }
 

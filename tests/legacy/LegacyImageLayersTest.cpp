@@ -11,6 +11,7 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IMap.h"
 #include "engine/carto/IRasterLayer.h"
+#include "engine/carto/LegendRows.h"
 #include "engine/carto/RasterHistogram.h"
 #include "engine/display/ScreenDisplay.h"
 #include "engine/persist/PersistXML.h"
@@ -363,4 +364,58 @@ TEST(LegacyImport, AClassifiedImageLeavesTheCellsBelowItsFirstClassUndrawn)
     copy.query<IPersistXML>()->Load(node);
     EXPECT_EQ(copy->lowestBreak(), 10);
     EXPECT_EQ(copy->classCount(), 2);
+}
+
+// The labels of classified, unique-value and colour-table images are what
+// their legend rows say, kept with the layer; the values without a class of
+// a unique-value image take the common colour (the fill's value B) when the
+// common flag is set, under the common text.
+TEST(LegacyImageRenderers, LabelsAndTheOtherValuesReachTheLegendAndAreKept)
+{
+    const auto rowLabels = [](IUnknown* renderer) {
+        std::vector<std::string> labels;
+        for (const auto& row : kv::engine::rasterLegendRows(renderer, {})) labels.push_back(row->label());
+        return labels;
+    };
+    const auto keptCopy = [](IUnknown* renderer, const CLSID& clsid) {
+        auto copy = kv::com::createInstance<IUnknown>(clsid);
+        pugi::xml_document doc;
+        auto node = doc.append_child("Renderer");
+        kv::com::query<IPersistXML>(renderer)->Save(node);
+        copy.query<IPersistXML>()->Load(node);
+        return copy;
+    };
+    kv::legacy::LegacyImageRenderer classes;
+    classes.code = kv::legacy::kLegacyImageClassified;
+    // Stored out of order: each label stays with its class.
+    classes.classes = {{0x00FF00, QStringLiteral("High ground"), 10, 20, 0}, {0x0000FF, QStringLiteral("Low ground"), 0, 10, 0}};
+    QStringList notes;
+    auto classified = kv::legacy::makeLegacyImageRenderer(classes, notes);
+    const std::vector<std::string> classRows{"Low ground", "High ground"};
+    EXPECT_EQ(rowLabels(classified.get()), classRows);
+    EXPECT_EQ(rowLabels(keptCopy(classified.get(), kv::engine::CLSID_RasterClassifyRenderer).get()), classRows);
+
+    for (const bool common : {true, false}) {
+        kv::legacy::LegacyImageRenderer values;
+        values.code = kv::legacy::kLegacyImageValues;
+        values.classes = {{0xFF0000, QStringLiteral("Water"), 0, 0, 1}, {0x00FF00, QStringLiteral("Forest"), 0, 0, 2}};
+        values.commonInteger = common ? 1 : 0;
+        values.commonText = QStringLiteral("Other land");
+        values.fill.b = 0x808080;
+        auto unique = kv::legacy::makeLegacyImageRenderer(values, notes);
+        auto asValues = unique.query<IRasterValueRenderer>();
+        ASSERT_TRUE(asValues);
+        EXPECT_EQ(asValues->defaultColor(), common ? 0x808080u : kNoColor);
+        const std::vector<std::string> rows = common ? std::vector<std::string>{"Water", "Forest", "Other land"}
+                                                     : std::vector<std::string>{"Water", "Forest"};
+        EXPECT_EQ(rowLabels(unique.get()), rows) << common;
+        EXPECT_EQ(rowLabels(keptCopy(unique.get(), kv::engine::CLSID_RasterValueRenderer).get()), rows) << common;
+    }
+
+    kv::legacy::LegacyImageRenderer table;
+    table.code = kv::legacy::kLegacyImageColorTable;
+    table.classes = {{0x000000, QStringLiteral("Nothing"), 0, 0, 0}, {0xFFFFFF, QStringLiteral("Snow"), 0, 0, 0}};
+    auto colours = kv::legacy::makeLegacyImageRenderer(table, notes);
+    EXPECT_EQ(rowLabels(colours.get()), (std::vector<std::string>{"Nothing", "Snow"}));
+    EXPECT_TRUE(notes.isEmpty()) << notes.join(QLatin1Char('\n')).toStdString();
 }

@@ -3,6 +3,11 @@
 // that ends early; damaged projects are refused without a crash.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include "legacy/LegacyLayers.h"
 #include "legacy/LegacyProjectReader.h"
 #include "legacy/LegacyStream.h"
@@ -59,6 +64,44 @@ TEST(LegacyLayers, PathsAreMadeAbsoluteAgainstTheProjectFolder)
         std::optional<uint8_t> byte;
     } transparencies[] = {{100, 255}, {50, 127}, {10, 26}, {1, 3}, {0, std::nullopt}, {-5, std::nullopt}};
     for (const auto& t : transparencies) EXPECT_EQ(kv::legacy::legacyTransparencyByte(t.percent), t.byte) << t.percent;
+}
+
+// The old program's file system ignored letter case: a name missing as
+// spelled takes the one entry that differs only in case; the exact spelling
+// comes first, and two spellings that both match choose neither.
+TEST(LegacyLayers, PathsFindTheirFilesIgnoringCaseOnlyWhenOneMatches)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    for (const char* file : {"one/Roads.shp", "two/roads.shp", "two/ROADS.shp", "Data/a.shp", "DATA/b.shp",
+                             "data/c.shp", "Mixed/Sub/x.dbf"}) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(file);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << file;
+    }
+    const struct {
+        const char* stored;
+        const char* found;  // relative to the folder; nullptr: the stored path as it is
+    } cases[] = {
+        {"one/roads.shp", "one/Roads.shp"},        // one entry in another case
+        {"one/Roads.shp", "one/Roads.shp"},        // as spelled
+        {"two/roads.shp", "two/roads.shp"},        // the exact spelling first
+        {"two/ROADS.shp", "two/ROADS.shp"},
+        {"two/Roads.shp", nullptr},                // two spellings: neither
+        {"two/roads.SHP", nullptr},
+        {"data/c.shp", "data/c.shp"},              // the exact folder first
+        {"DaTa/c.shp", nullptr},                   // three folders match: neither
+        {"mixed/sub/X.DBF", "Mixed/Sub/x.dbf"},    // every name of the path
+        {"one/none.shp", nullptr},                 // nothing matches
+    };
+    for (const auto& c : cases) {
+        const QString stored = root + QLatin1Char('/') + QLatin1String(c.stored);
+        const QString expected = c.found ? root + QLatin1Char('/') + QLatin1String(c.found) : stored;
+        EXPECT_EQ(kv::legacy::matchLegacyPathCase(stored), expected) << c.stored;
+    }
+    // A path that is not absolute (a drive letter the disk does not have) stays.
+    EXPECT_EQ(kv::legacy::matchLegacyPathCase(QStringLiteral("C:\\data\\a.shp")), QStringLiteral("C:\\data\\a.shp"));
 }
 
 TEST(LegacyLayers, GroupsReadTheirChildrenByTypeCode)
@@ -141,6 +184,22 @@ TEST(LegacyLayers, AGroupThatEndsEarlyKeepsItsEarlierChildrenAndItsParentGoesOn)
     EXPECT_TRUE(outer.children[0].failure.contains(QStringLiteral("\"Inner\", at its layer 2")))
         << outer.children[0].failure.toStdString();
     EXPECT_EQ(kv::legacy::firstLegacyFailure(outer), outer.children[0].failure);
+
+    // A group cut off before its name is named after its place, and the
+    // message says so in words, without result codes.
+    LegacyLayerSpec third = kv::test::legacyGroup("Third");
+    third.path = "..\\somewhere";
+    LegacyProjectWriter t;
+    t.layer(kv::test::legacyGroup("Root", {cad(14, "A", "a.dwg"), cad(15, "B", "b.dwg"), third}));
+    const QByteArray all = t.bytes();
+    LegacyReadContext thirdContext;
+    const auto unnamed = readGroup(all.left(all.indexOf("somewhere") + 4), 3008, thirdContext);
+    ASSERT_EQ(unnamed.children.size(), 3u);
+    EXPECT_EQ(unnamed.children[2].record.name, QStringLiteral("Group 3 (incomplete)"));
+    const QString failure = kv::legacy::firstLegacyFailure(unnamed);
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("the group layer \"Group 3 (incomplete)\", cut off before its name: ")))
+        << failure.toStdString();
+    EXPECT_FALSE(failure.contains(QStringLiteral("0x"))) << failure.toStdString();
 }
 
 TEST(LegacyLayers, DamagedProjectsAreRefusedWithoutACrash)
@@ -165,8 +224,10 @@ TEST(LegacyLayers, DamagedProjectsAreRefusedWithoutACrash)
             continue;
         }
         ++kept;
-        EXPECT_TRUE(read.project->leftOut.join(QLatin1Char('\n')).contains(QStringLiteral("the rest of that group is not read")))
-            << n;
+        const QString told = read.project->leftOut.join(QLatin1Char('\n'));
+        EXPECT_TRUE(told.contains(QStringLiteral("the rest of that group is not read"))) << n;
+        // Said in words: no result codes or interface identifiers.
+        EXPECT_FALSE(told.contains(QStringLiteral("0x")) || told.contains(QLatin1Char('{'))) << told.toStdString();
     }
     EXPECT_GT(kept, 0);
     // Cut in the root group's trailer: both children were read.

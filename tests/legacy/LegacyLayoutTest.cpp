@@ -19,6 +19,7 @@
 #include "engine/carto/ISymbol.h"
 #include "engine/carto/LineSymbols.h"
 #include "engine/carto/MarkerSymbols.h"
+#include "engine/carto/CartoXml.h"
 #include "engine/carto/TextSymbol.h"
 #include "engine/elements/AreaElements.h"
 #include "engine/elements/IGraphicsLayer.h"
@@ -152,7 +153,7 @@ TEST(LegacyLayout, PolygonsAndLinesAreMadeFromTheirFirstPart)
         size_t bytes;
         uint32_t type;
         bool filled;
-    } cases[] = {{1, 77, 3, true}, {0, 73, 2, false}, {-1, 77, 3, true}};
+    } cases[] = {{1, 93, 3, true}, {0, 73, 2, false}, {-1, 93, 3, true}};
     for (const auto& c : cases) {
         spec.closed = c.closed;
         const auto d = readOneDrawing(spec);
@@ -178,6 +179,48 @@ TEST(LegacyLayout, PolygonsAndLinesAreMadeFromTheirFirstPart)
     QStringList leftOut;
     EXPECT_FALSE(kv::legacy::makeLegacyElement(readOneDrawing(spec), {}, leftOut));
     EXPECT_EQ(leftOut.size(), 1);
+}
+
+// Every element made from an old drawing reads back as the program stores
+// it: an open ring is closed on its first point, a shape too small to draw
+// is left out and named.
+TEST(LegacyLayout, PolygonsAndLinesReadBackOrAreNamed)
+{
+    const struct {
+        int32_t closed;
+        std::vector<std::pair<double, double>> points;
+        size_t vertices;  // 0: refused
+    } cases[] = {
+        {1, {{0, 0}, {10, 0}, {10, 10}}, 4},           // the old program's open ring
+        {1, {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 4},   // already closed
+        {1, {{0, 0}, {10, 0}}, 0},                     // two points fill nothing
+        {1, {{0, 0}, {10, 0}, {0, 0}}, 0},             // closed on two points
+        {0, {{0, 0}, {10, 0}}, 2},
+        {0, {{5, 5}}, 0},
+    };
+    for (const auto& c : cases) {
+        LegacyDrawSpec spec = layoutDrawing("CDrawPoly");
+        spec.name = "Outline";
+        spec.closed = c.closed;
+        spec.points = c.points;
+        QStringList leftOut;
+        auto element = kv::legacy::makeLegacyElement(readOneDrawing(spec), {}, leftOut);
+        if (c.vertices == 0) {
+            EXPECT_FALSE(element) << c.points.size();
+            ASSERT_EQ(leftOut.size(), 1);
+            EXPECT_TRUE(leftOut[0].contains(QStringLiteral("\"Outline\""))) << leftOut[0].toStdString();
+            EXPECT_TRUE(leftOut[0].contains(QStringLiteral("%1 points are too few").arg(c.points.size())))
+                << leftOut[0].toStdString();
+            continue;
+        }
+        ASSERT_TRUE(element) << c.points.size();
+        EXPECT_TRUE(leftOut.isEmpty());
+        EXPECT_EQ(element.query<IGeometryElement>()->shape().query<IGeometryBuffer>()->buffer().vertexCount(), c.vertices);
+        // Stored and read back as a page stores it.
+        auto copy = kv::engine::cartoxml::copyThroughXml(element.get()).query<IMapElement>();
+        ASSERT_TRUE(copy);
+        EXPECT_DOUBLE_EQ(copy->bounds().maxx, 10);
+    }
 }
 
 TEST(LegacyLayout, RectanglesMarkersAndEmbeddedObjects)
@@ -340,8 +383,11 @@ TEST(LegacyLayout, ScaleBarStylesAndUnits)
         auto bar = element.query<IScaleBarElement>();
         EXPECT_EQ(bar->units(), u.shown) << u.units;
         EXPECT_EQ(bar->style(), kScaleBarLine);
-        // Units the bar cannot show are named to the user.
-        EXPECT_EQ(leftOut.size(), u.shown == kScaleBarUnitsAutomatic ? 1 : 0) << u.units;
+        // Units the bar cannot show are named to the user (beside the
+        // values without a counterpart, named always).
+        EXPECT_EQ(leftOut.filter(QStringLiteral("The units of the scale bar")).size(),
+                  u.shown == kScaleBarUnitsAutomatic ? 1 : 0)
+            << u.units;
     }
 
     // Each old style draws in a look of its own kind and variant.
@@ -383,7 +429,8 @@ TEST(LegacyLayout, ScaleBarStylesAndUnits)
         EXPECT_EQ(bar->labelEvery(), v.every) << v.s3;
         EXPECT_EQ(bar->unitPlace(), v.place) << v.flag;
         EXPECT_EQ(bar->color(), v.colour);
-        EXPECT_EQ(leftOut.size(), v.told ? 1 : 0) << leftOut.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(leftOut.filter(QStringLiteral("divisions of the scale bar")).size(), v.told ? 1 : 0)
+            << leftOut.join(QLatin1Char('|')).toStdString();
     }
 }
 
@@ -480,6 +527,8 @@ QByteArray countiesPageProject(const LegacyLayoutSpec& layout, int32_t format = 
     counties.code = 4;
     counties.name = "Counties";
     counties.path = "..\\data\\nc.shp";
+    counties.feature.firstDisplay = "NAME";
+    counties.feature.secondDisplay = {};
     return LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {counties}), format, {},
                                         kv::test::LegacyMapViewSpec{-84, 37, -75, 33}, layout);
 }
@@ -597,8 +646,10 @@ TEST(LegacyImport, AnOldMapFrameThePageCannotKeepIsNamedAndItsScaleBarFollowsThe
     ASSERT_TRUE(elements[0].query<IMapFrameElement>());
     EXPECT_DOUBLE_EQ(elements[0]->bounds().minx, 15);
     EXPECT_EQ(elements[1].query<IMapSurround>()->mapFrame().get(), elements[0].get());
-    EXPECT_TRUE(import.told().contains(QStringLiteral("\"Inset\""))) << import.told().toStdString();
-    EXPECT_FALSE(import.told().contains(QStringLiteral("\"Main\""))) << import.told().toStdString();
+    EXPECT_TRUE(import.told().contains(QStringLiteral("\"Inset\" of the page: the map is shown in one frame")))
+        << import.told().toStdString();
+    EXPECT_FALSE(import.told().contains(QStringLiteral("\"Main\" of the page: the map is shown in one frame")))
+        << import.told().toStdString();
 }
 
 TEST(LegacyImport, ALegendOnAPageWithoutAnOldMapFrameShowsTheImportedMap)

@@ -297,7 +297,7 @@ LegacyProjectWriter& LegacyProjectWriter::featureLayer(const LegacyFeatureSpec& 
     else
         fillSymbol(f.selection.fill);
     placer(f.placer, geometry);
-    i32(0).ansi("display one").ansi("display two").i32(0);
+    i32(0).ansi(f.firstDisplay).ansi(f.secondDisplay).i32(0);
     i32(1).i32(2).i32(3).i32(4);
     return featureLists(f);
 }
@@ -313,7 +313,7 @@ LegacyProjectWriter& LegacyProjectWriter::userFeatureLayer(const LegacyFeatureSp
             renderer(f.renderer);
         if (f.userKind == 4) lineSymbol(f.selection.line).placer(f.placer, 2);
     }
-    i32(0).ansi("display one").ansi("display two").i32(0);
+    i32(0).ansi(f.firstDisplay).ansi(f.secondDisplay).i32(0);
     featureLists(f);
     i32(int32_t(f.pluginData1)).u16(0x3E8F).u16(0x4142);
     raw(QByteArray("\x86\x42\xA7\xF2\xBB\x87\xB5\xDA", 8));

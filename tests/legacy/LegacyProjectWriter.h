@@ -176,6 +176,9 @@ struct LegacyFeatureSpec {
     // Table path, sheet, layer key field, table key field.
     std::vector<std::array<QByteArray, 4>> joins;
     std::vector<std::array<QByteArray, 5>> relates;
+    // The two field-display texts (the display field, then a text without a
+    // counterpart here).
+    QByteArray firstDisplay = "display one", secondDisplay = "display two";
     // Plug-in feature layers (code 19): the kind (-1 none, 4 lines), the
     // plug-in's class identifier and its data (written after its length).
     int32_t userKind = 4;
