@@ -69,7 +69,7 @@ void unionInto(WKSEnvelope& all, bool& any, const WKSEnvelope& e)
 
 }  // namespace
 
-void CKestrava3View::SelectFeaturesByShape(IGeometry* shape, int method, bool click)
+void CKestrava3View::SelectFeaturesByShape(IGeometry* shape, int method, bool click, bool editedLayersOnly)
 {
     auto map = GetActiveMap();
     if (!shape || !map) return;
@@ -97,6 +97,12 @@ void CKestrava3View::SelectFeaturesByShape(IGeometry* shape, int method, bool cl
         const int32_t before = std::max<int32_t>(0, selection->count());
         if (!selection->selectable()) {
             selection->clear();
+            continue;
+        }
+        // Selecting for editing leaves the layers outside the edit session
+        // out; a new selection takes theirs away.
+        if (editedLayersOnly && !IsLayerBeingEdited(layer.get())) {
+            if (method == kSelectReplace) selection->clear();
             continue;
         }
         if (picked) {
@@ -160,7 +166,7 @@ void CKestrava3View::SelectFeaturesByShape(IGeometry* shape, int method, bool cl
     }
 }
 
-void CKestrava3View::SelectFeaturesByClickOrBox(const QRect& pixels, bool shift)
+void CKestrava3View::SelectFeaturesByClickOrBox(const QRect& pixels, bool shift, bool editedLayersOnly)
 {
     auto t = displayTransformation();
     if (!t) return;
@@ -176,7 +182,7 @@ void CKestrava3View::SelectFeaturesByClickOrBox(const QRect& pixels, bool shift)
     const WKSPoint b = t->deviceToMap(area.right(), area.bottom());
     auto envelope = kv::engine::makeEnvelope(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
                                              std::max(a.y, b.y), t->spatialReference().get());
-    SelectFeaturesByShape(envelope.get(), shift ? kSelectToggle : -1, click);
+    SelectFeaturesByShape(envelope.get(), shift ? kSelectToggle : -1, click, editedLayersOnly);
     selectedCount = -1;
     RefreshActiveView(0);
 }

@@ -408,7 +408,9 @@ bool CViewEditTools::SelectFeaturesByClickOrBox(const QRect& pixels, int shift)
         if (target) target->refresh();
         return false;
     }
-    view_->SelectFeaturesByClickOrBox(pixels, (shift & 1) != 0);
+    // While the frame is editing, the tool selects what can be edited: the
+    // features of the layers in the session.
+    view_->SelectFeaturesByClickOrBox(pixels, (shift & 1) != 0, editing());
     if (CEditSession* edits = session()) edits->OnEditSelectionChanged(true);
     return true;
 }
@@ -481,7 +483,8 @@ void CViewEditTools::FreeMapBackBuffer()
 {
     captured_ = false;
     marker_ = QPoint(-1, -1);
-    boxing_ = false;
+    boxing_ = vertexHeld_ = false;
+    featureDrag_.drop();
     repaint();
 }
 
@@ -591,6 +594,7 @@ void CViewEditTools::PaintOverlay(QPainter& painter)
         painter.drawEllipse(QRect(marker_.x() - 5, marker_.y() - 5, 11, 11));
         painter.restore();
     }
+    featureDrag_.paint(painter);
     if (boxing_ && boxStart_ != boxEnd_) {
         painter.save();
         painter.setPen(QPen(colorOf(0x800000), 1, Qt::DashLine));
@@ -619,20 +623,7 @@ bool CViewEditTools::toolMouse(EditingServices::ToolEvent event, int32_t button,
     if (!view_) return false;
     const int id = mapViewSettings().currentToolId;
     if (id == ID_EDITOR_SELECT_FEATURES) {
-        // The box is dragged with the left button and selects at its release.
-        if (event == Event::MouseDown && (button & kButtonLeft)) {
-            boxing_ = true;
-            boxStart_ = boxEnd_ = QPoint(x, y);
-            boxShift_ = shift;
-        } else if (event == Event::MouseMove && boxing_ && (button & kButtonLeft)) {
-            boxEnd_ = QPoint(x, y);
-            repaint();
-        } else if (event == Event::MouseUp && boxing_ && (button & kButtonLeft)) {
-            boxing_ = false;
-            boxEnd_ = QPoint(x, y);
-            SelectFeaturesByClickOrBox(QRect(boxStart_, boxEnd_).normalized(), boxShift_);
-            repaint();
-        }
+        selectToolMouse(event, button, shift, x, y);
         return true;
     }
     if (!isEditTool(id)) return false;
@@ -686,6 +677,77 @@ bool CViewEditTools::toolMouse(EditingServices::ToolEvent event, int32_t button,
         break;
     }
     return true;
+}
+
+void CViewEditTools::selectToolMouse(EditingServices::ToolEvent event, int32_t button, int32_t shift, int32_t x,
+                                     int32_t y)
+{
+    using Event = EditingServices::ToolEvent;
+    if (!(button & kButtonLeft)) return;
+    const QPoint at(x, y);
+    auto tool = view_->m_pCurrentEditTool;
+    auto vertexDrag = tool.query<ISketchVertexDrag>();
+    switch (event) {
+    case Event::MouseDown:
+        boxing_ = vertexHeld_ = false;
+        featureDrag_.drop();
+        boxStart_ = boxEnd_ = at;
+        boxShift_ = shift;
+        // A vertex of the sketch being modified first, then a selected
+        // feature (Shift keeps the press for the selection), else a box.
+        if (tool) tool->mouseDown(button, shift, x, y);
+        if (vertexDrag && vertexDrag->holdsSketchVertex()) vertexHeld_ = true;
+        else
+            boxing_ = (shift & 1) || !editing() || !featureDrag_.press(*view_, at);
+        break;
+    case Event::MouseMove:
+        if (vertexHeld_) {
+            if (tool) tool->mouseMove(button, shift, x, y);
+        } else if (featureDrag_.holding()) {
+            featureDrag_.moveTo(at);
+            repaint();
+        } else if (boxing_) {
+            boxEnd_ = at;
+            repaint();
+        }
+        break;
+    case Event::MouseUp:
+        if (vertexHeld_) {
+            vertexHeld_ = false;
+            const bool dragged = vertexDrag && vertexDrag->sketchVertexDragged();
+            if (tool) tool->mouseUp(button, shift, x, y);
+            if (dragged) writeDraggedVertex();
+            else
+                SelectFeaturesByClickOrBox(QRect(boxStart_, QSize(1, 1)), boxShift_);
+        } else if (featureDrag_.holding()) {
+            if (!featureDrag_.release(*view_, at)) SelectFeaturesByClickOrBox(QRect(boxStart_, QSize(1, 1)), boxShift_);
+        } else if (boxing_) {
+            boxing_ = false;
+            boxEnd_ = at;
+            SelectFeaturesByClickOrBox(QRect(boxStart_, boxEnd_).normalized(), boxShift_);
+        }
+        repaint();
+        break;
+    }
+}
+
+void CViewEditTools::writeDraggedVertex()
+{
+    CEditSession* edits = session();
+    if (!view_->m_pEditEnvironment || !edits) return;
+    bool changed = false;
+    {
+        EditUndoGroup step;
+        changed = view_->m_pEditEnvironment->finishSketch();
+    }
+    // The sketch goes on showing the feature, as stored now (or as it was
+    // when the new shape was refused), so the next vertex can be dragged.
+    SetSketchGeometry(ModifiedFeatureShape().get());
+    if (const auto& refill = editSessionHooks().RefreshVertexWindow) refill(*view_);
+    if (changed) {
+        edits->RefreshAttributeViews(1 | 4);
+        if (auto target = view_->GetCommandTarget()) target->refresh();
+    }
 }
 
 bool CViewEditTools::OnToolDoubleClick()

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "document/EditingServices.h"
+#include "editing/SelectToolDrag.h"
 #include "engine/editing/IEditTools.h"
 #include "platform/com/ComPtr.h"
 
@@ -147,6 +148,12 @@ private:
     // The mouse events and double click, errors left to their callers above.
     bool toolMouse(EditingServices::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y);
     bool toolDoubleClick();
+    // Select Features (for Edit): a drag moves the selected features or a
+    // vertex of the sketch being modified; elsewhere it draws the box.
+    void selectToolMouse(EditingServices::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y);
+    // The dragged vertex written into the modified feature as one undo
+    // step; the sketch then shows the feature as stored.
+    void writeDraggedVertex();
 
     QPointer<CKestrava3View> view_;
     bool made_ = false;
@@ -159,8 +166,11 @@ private:
     QPoint marker_{-1, -1};
     QString feedback_;
     // Select Features (for Edit): where the left button went down, and the
-    // box dragged from there.
+    // box dragged from there; or the selection held for a move; or a vertex
+    // of the sketch being modified held by the tool for a drag.
     bool boxing_ = false;
+    SelectToolDrag featureDrag_;
+    bool vertexHeld_ = false;
     QPoint boxStart_, boxEnd_;
     int boxShift_ = 0;
     // The undo record's position when the Split tool was pressed: a split

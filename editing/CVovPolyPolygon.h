@@ -1,7 +1,8 @@
 #pragma once
-// The program's own form of an edit sketch: parts (points, lines, polygon
-// rings without their closing vertex), each vertex with an optional value,
-// and circular arcs between vertices; converted to and from well-known binary.
+// The program's own form of a geometry's parts as the editing commands
+// change them: parts (points, lines, polygon rings without their closing
+// vertex), each vertex with an optional value; converted to and from
+// well-known binary.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,16 +15,6 @@ class CVovPolyline {
 public:
     virtual ~CVovPolyline() = default;
 
-    struct ArcRecord {
-        int VertexIndex = 0;  // the arc runs from this vertex to the next
-        int Direction = 0;    // 0 decreasing angles, else increasing (counter-clockwise from east)
-    };
-    struct ArcCircle {
-        double CenterX = 0;
-        double CenterY = 0;
-        double Radius = 0;
-    };
-
     int Type = 1;  // 1 point(s), 2 line, 3 polygon ring
     // One value per vertex: Z, or M when Measured is set alone.
     bool HasValues = false;
@@ -33,8 +24,6 @@ public:
     std::vector<WKSPoint> Vertices;
     std::vector<double> Values;
     std::vector<double> Fourth;
-    std::vector<ArcRecord> Arcs;
-    std::vector<ArcCircle> ArcCircles;  // parallel to Arcs
 
     // Appends a vertex with its value and fourth ordinate where the part keeps them.
     void AddVertex(const WKSPoint& p, double value = 0.0, double fourth = 0.0);

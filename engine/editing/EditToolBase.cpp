@@ -16,6 +16,8 @@ namespace {
 constexpr int32_t kKeyEscape = 0x1B;
 // The sketch's own snapping reach when the frame's snapping names none.
 constexpr double kDefaultTolerancePixels = 10.0;
+// Pixels the mouse may move while pressed on a vertex before it counts as a drag.
+constexpr int kVertexDragStart = 3;
 const QColor kSketchLine(0, 128, 0);
 const QColor kVertexColor(0, 128, 0);
 const QColor kLastVertexColor(220, 0, 0);
@@ -189,6 +191,69 @@ SnappedPoint EditToolBase::snapPoint(int32_t x, int32_t y)
     return out;
 }
 
+bool EditToolBase::pressVertex(int32_t x, int32_t y)
+{
+    dropVertexHold();
+    auto t = transformation();
+    if (!editor_ || !t || editor_->partCount() == 0) return false;
+    const WKSPoint p = t->deviceToMap(x, y);
+    editor_->hitTestVertex(p.x, p.y, tolerancePixels() * t->mapUnitsPerPixel(), heldPart_, heldVertex_);
+    if (heldPart_ < 0) {
+        dropVertexHold();
+        return false;
+    }
+    heldAt_ = QPoint(x, y);
+    return true;
+}
+
+void EditToolBase::moveHeldVertex(int32_t x, int32_t y)
+{
+    // The held vertex itself is no place to snap to.
+    const int32_t mask = editor_->sketchSnapMask();
+    editor_->setSketchSnapMask(mask & ~kSnapVertex);
+    SketchVertex v = editor_->vertex(heldPart_, heldVertex_);
+    SnappedPoint at;
+    try {
+        at = snapPoint(x, y);
+    } catch (...) {
+        editor_->setSketchSnapMask(mask);
+        throw;
+    }
+    editor_->setSketchSnapMask(mask);
+    v.x = at.point.x;
+    v.y = at.point.y;
+    editor_->moveVertex(heldPart_, heldVertex_, v);
+    cursorPoint_ = at;
+    cursorValid_ = true;
+    repaint();
+}
+
+bool EditToolBase::dragVertex(int32_t button, int32_t x, int32_t y)
+{
+    if (heldPart_ < 0 || !(button & kButtonLeft) || !editor_) return false;
+    mouseX_ = x;
+    mouseY_ = y;
+    if (!heldMoved_ && (std::abs(x - heldAt_.x()) > kVertexDragStart || std::abs(y - heldAt_.y()) > kVertexDragStart))
+        heldMoved_ = true;
+    if (heldMoved_) moveHeldVertex(x, y);
+    return true;
+}
+
+bool EditToolBase::releaseVertex(int32_t x, int32_t y)
+{
+    const bool moved = vertexDragged() && editor_;
+    // The release point is where the vertex stays, whatever moves were seen.
+    if (moved) moveHeldVertex(x, y);
+    dropVertexHold();
+    return moved;
+}
+
+void EditToolBase::dropVertexHold()
+{
+    heldPart_ = heldVertex_ = -1;
+    heldMoved_ = false;
+}
+
 void EditToolBase::addVertex(const WKSPoint& p)
 {
     if (!editor_) return;
@@ -317,6 +382,7 @@ void EditToolBase::drawSketch(QPainter& painter, IDisplayTransformation* transfo
     if (!transformation) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    drawUnderSketch(painter, transformation);
     drawParts(painter, transformation, -1);
     drawFeedback(painter, transformation);
     if (cursorValid_ && cursorPoint_.hit.type != 0 && editor_ && editor_->snapTips()) {

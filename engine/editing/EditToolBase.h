@@ -81,6 +81,8 @@ protected:
     virtual void resetConstruction() {}
     // Construction lines and markers of the tool (device pixels of transformation).
     virtual void drawFeedback(QPainter&, IDisplayTransformation*) {}
+    // Lines of the tool drawn before the sketch, so that its vertices stay on top.
+    virtual void drawUnderSketch(QPainter&, IDisplayTransformation*) {}
 
     kv::com::ComPtr<IDisplayTransformation> transformation();
     kv::com::ComPtr<IMap> map();
@@ -103,6 +105,20 @@ protected:
     // Marker of a construction point (device position).
     static void drawMarker(QPainter& painter, const QPointF& at, const QColor& color);
 
+    // Dragging a vertex of the sketch: a press on one (within the sketch's
+    // snapping reach) holds it; once the mouse has moved a few pixels away
+    // the vertex follows it, snapped (never to itself), and the release
+    // leaves it at the snapped place under the pointer. A press without a
+    // drag changes nothing.
+    bool pressVertex(int32_t x, int32_t y);
+    // A move while a vertex is held: true when the move was the hold's.
+    bool dragVertex(int32_t button, int32_t x, int32_t y);
+    // Ends the hold at (x, y); true when the vertex was dragged.
+    bool releaseVertex(int32_t x, int32_t y);
+    void dropVertexHold();
+    bool holdsVertex() const { return heldPart_ >= 0; }
+    bool vertexDragged() const { return heldPart_ >= 0 && heldMoved_; }
+
     kv::com::ComPtr<IGeometryEditTool> editor_;
     kv::com::ComPtr<IEditEnvironment> environment_;
     kv::com::ComPtr<ISnapEnvironment> snapping_;
@@ -118,6 +134,12 @@ protected:
 
 private:
     void drawParts(QPainter& painter, IDisplayTransformation* t, int32_t only);
+    void moveHeldVertex(int32_t x, int32_t y);
+
+    int32_t heldPart_ = -1;
+    int32_t heldVertex_ = -1;
+    bool heldMoved_ = false;
+    QPoint heldAt_;
 
     std::string caption_;
     std::string message_;

@@ -84,6 +84,18 @@ struct IMapPointClick : IUnknown {
     virtual void clickAtMapPoint(double x, double y) = 0;
 };
 
+// Answered by a tool that drags vertices of the sketch being modified (the
+// Select Features tool): after a press, whether it holds a vertex (then the
+// moves and the release are the drag's, not a selection box's), and whether
+// the held vertex has been dragged.
+struct ISketchVertexDrag : IUnknown {
+    static constexpr IID iid = kv::com::guid("{1D6F3A85-92C4-4B7E-A0D3-58E2C71F9B46}");
+    using Base = IUnknown;
+
+    virtual bool holdsSketchVertex() = 0;
+    virtual bool sketchVertexDragged() = 0;
+};
+
 // An edit task: what a finished sketch means (a new feature of the target
 // layer, a new shape of the modified feature, a cut of the selected
 // features, ...). A task writes each layer's changes inside that layer's

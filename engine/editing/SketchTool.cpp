@@ -11,8 +11,6 @@ namespace kv::engine {
 namespace {
 
 constexpr double kSketchDegree = std::numbers::pi / 180.0;
-// Pixels the mouse may move while pressed on a vertex before it counts as a drag.
-constexpr int kVertexDragStart = 3;
 
 double sketchDegreesOf(double radians)
 {
@@ -54,8 +52,7 @@ void SketchTool::resetConstruction()
     length_.reset();
     direction_.reset();
     streaming_ = false;
-    dragPart_ = dragVertex_ = -1;
-    dragging_ = false;
+    dropVertexHold();
 }
 
 void SketchTool::setStreamMode(bool on)
@@ -104,16 +101,8 @@ void SketchTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
     if (button != kButtonLeft || !editor_ || !t) return;
     mouseX_ = x;
     mouseY_ = y;
-    if (!drawingOwnSketch()) {
-        // A sketch being modified: a press on one of its vertices may start a drag.
-        const WKSPoint p = t->deviceToMap(x, y);
-        editor_->hitTestVertex(p.x, p.y, tolerancePixels() * t->mapUnitsPerPixel(), dragPart_, dragVertex_);
-        if (dragPart_ >= 0) {
-            dragging_ = false;
-            pressedAt_ = QPoint(x, y);
-            return;
-        }
-    }
+    // A sketch being modified: a press on one of its vertices may start a drag.
+    if (!drawingOwnSketch() && pressVertex(x, y)) return;
     const SnappedPoint at = snapPoint(x, y);
     if (streaming_) {
         // The click that stops the stream adds its vertex unless the stream just put one there.
@@ -131,27 +120,7 @@ void SketchTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
 
 void SketchTool::mouseMove(int32_t button, int32_t shift, int32_t x, int32_t y)
 {
-    if (dragPart_ >= 0 && (button & kButtonLeft)) {
-        mouseX_ = x;
-        mouseY_ = y;
-        if (!dragging_ && (std::abs(x - pressedAt_.x()) > kVertexDragStart || std::abs(y - pressedAt_.y()) > kVertexDragStart))
-            dragging_ = true;
-        if (dragging_) {
-            // The dragged vertex itself is no place to snap to.
-            const int32_t mask = editor_->sketchSnapMask();
-            editor_->setSketchSnapMask(mask & ~kSnapVertex);
-            SketchVertex v = editor_->vertex(dragPart_, dragVertex_);
-            const SnappedPoint at = snapPoint(x, y);
-            editor_->setSketchSnapMask(mask);
-            v.x = at.point.x;
-            v.y = at.point.y;
-            editor_->moveVertex(dragPart_, dragVertex_, v);
-            cursorPoint_ = at;
-            cursorValid_ = true;
-            repaint();
-        }
-        return;
-    }
+    if (dragVertex(button, x, y)) return;
     EditToolBase::mouseMove(button, shift, x, y);
     if (!streaming_ || !cursorValid_) return;
     auto t = transformation();
@@ -161,11 +130,10 @@ void SketchTool::mouseMove(int32_t button, int32_t shift, int32_t x, int32_t y)
     lastStreamed_ = now;
 }
 
-void SketchTool::mouseUp(int32_t button, int32_t, int32_t, int32_t)
+void SketchTool::mouseUp(int32_t button, int32_t, int32_t x, int32_t y)
 {
-    if (button != kButtonLeft || dragPart_ < 0) return;
-    dragPart_ = dragVertex_ = -1;
-    dragging_ = false;
+    if (button != kButtonLeft || !holdsVertex()) return;
+    releaseVertex(x, y);
     repaint();
 }
 
@@ -239,16 +207,37 @@ void SketchTool::constrain(int32_t code)
     repaint();
 }
 
+void SketchTool::drawUnderSketch(QPainter& painter, IDisplayTransformation* t)
+{
+    WKSPoint last;
+    if (!cursorValid_ || holdsVertex() || !editor_ || !lastVertex(last)) return;
+    const int kind = editor_->geometryKind() & 0xFF;
+    // Points have no segment to show, and a sketch being modified is
+    // reshaped by dragging, not drawn on.
+    if (kind == 1 || !drawingOwnSketch()) return;
+    // Where a click would put the next vertex: the rubber band from the last
+    // vertex and, for a polygon, the line that will close it to the first
+    // vertex of the part.
+    const WKSPoint next = constrained(cursorPoint_.point);
+    const QPointF to = t->mapToDevice(next.x, next.y);
+    painter.save();
+    painter.setPen(QPen(length_ || direction_ ? QColor(0, 0, 200) : QColor(0, 128, 0), 1, Qt::DashLine));
+    painter.drawLine(t->mapToDevice(last.x, last.y), to);
+    const int32_t part = editor_->partCount() - 1;
+    if (kind == 3 && part >= 0 && editor_->vertexCount(part) >= 2) {
+        const SketchVertex first = editor_->vertex(part, 0);
+        painter.drawLine(to, t->mapToDevice(first.x, first.y));
+    }
+    painter.restore();
+}
+
 void SketchTool::drawFeedback(QPainter& painter, IDisplayTransformation* t)
 {
     WKSPoint last;
     if ((!length_ && !direction_) || !cursorValid_ || !lastVertex(last)) return;
     // Where a click would put the constrained vertex.
     const WKSPoint next = constrained(cursorPoint_.point);
-    const QPointF from = t->mapToDevice(last.x, last.y), to = t->mapToDevice(next.x, next.y);
-    painter.setPen(QPen(QColor(0, 0, 200), 1, Qt::DashLine));
-    painter.drawLine(from, to);
-    drawMarker(painter, to, QColor(0, 0, 200));
+    drawMarker(painter, t->mapToDevice(next.x, next.y), QColor(0, 0, 200));
 }
 
 }  // namespace kv::engine

@@ -2,7 +2,9 @@
 // The Sketch tool: each click adds a vertex at the end of the geometry
 // editor's current part, at the snapped place under the cursor (the frame's
 // snapping and the sketch's own snap mask). A double click is left to the
-// view, which finishes the sketch.
+// view, which finishes the sketch. While it draws, a line follows the
+// pointer from the last vertex to where the next click would put one and,
+// for a polygon, on to the part's first vertex, where the ring will close.
 //
 // Constraints on the next vertex (ISketchConstraint), angles in degrees
 // counter-clockwise from east:
@@ -65,6 +67,7 @@ protected:
     }
     void resetConstruction() override;
     void drawFeedback(QPainter& painter, IDisplayTransformation* t) override;
+    void drawUnderSketch(QPainter& painter, IDisplayTransformation* t) override;
 
 private:
     // Where a click at p puts the next vertex under the held constraints.
@@ -93,11 +96,6 @@ private:
     double streamTolerancePixels_ = 8;
     QPointF lastStreamed_;
     Signature own_;
-    // A vertex pressed on for a drag.
-    int32_t dragPart_ = -1;
-    int32_t dragVertex_ = -1;
-    bool dragging_ = false;
-    QPoint pressedAt_;
 };
 
 }  // namespace kv::engine

@@ -1095,6 +1095,7 @@ void GdbFeatureClass::announce(const std::vector<Change>& op, bool forward, bool
 
 void* GdbFeatureClass::queryExtra(REFIID riid)
 {
+    if (riid == IEditOperationAbort::iid) return static_cast<IEditOperationAbort*>(this);
     if (!supportsEditing()) return nullptr;
     if (riid == IEditableDataset::iid) return static_cast<IEditableDataset*>(this);
     if (riid == IFieldsAlter::iid) return static_cast<IFieldsAlter*>(this);

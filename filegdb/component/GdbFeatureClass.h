@@ -15,6 +15,7 @@
 #include "engine/data/FieldValue.h"
 #include "engine/data/Fields.h"
 #include "engine/data/IEditOperation.h"
+#include "engine/data/IEditOperationAbort.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IFieldsAlter.h"
 #include "engine/data/IWorkspaceEdit.h"
@@ -40,7 +41,8 @@ class GdbFeatureClass
                                 IEditOperation, ILayerEditSupport, IEditSession, IFeatureFactory, IFeatureEditEvents,
                                 IPersistXML, IObjectIdentifier, IPersist, IFeatureClassEdit>,
       public IEditableDataset,
-      public IFieldsAlter {
+      public IFieldsAlter,
+      public IEditOperationAbort {
 public:
     GdbFeatureClass();
     ~GdbFeatureClass() override;
@@ -92,6 +94,10 @@ public:
     void undo(int32_t count) override;
     void redo(int32_t count) override;
     int32_t pendingEdits() override { return applied_; }
+    // IEditOperationAbort: the open operation's changes taken back unseen
+    // (no history entry, no announcement), so a task or command that fails
+    // half-way leaves the session as it found it.
+    void abortOperation() override;
     // ILayerEditSupport
     bool supportsEditing() override;
     // IEditSession
