@@ -2,12 +2,25 @@
 // graphic elements of its map, its labels to a mapnote, and a mapnote layer
 // to another geodatabase. The dialogs are the tools' module's.
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/ILabels.h"
 #include "panes/CKvMapContent.h"
 #include "panes/CWorkSpaceBar.h"
 #include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
 using namespace kv::ids;
+
+namespace {
+
+// Whether the layer draws labels now: only those can become a mapnote.
+bool labelsShown(IFeatureLayer* layer)
+{
+    ComPtr<ILayerLabels> labels = layer ? layer->labels() : ComPtr<ILayerLabels>();
+    ComPtr<ILabelProperties> props = labels ? labels->properties() : ComPtr<ILabelProperties>();
+    return props && props->enabled();
+}
+
+}  // namespace
 
 LayerConversionServices& layerConversionServices()
 {
@@ -24,7 +37,8 @@ bool CWorkSpaceBar::conversionCommandEnabled(int id, bool& known)
     case ID_CONVERT_TO_GRAPHICS:
         return services.toGraphics && layer.query<IFeatureLayer>() && tree_->GetMapOfItem(layer.get());
     case ID_LAYER_CONVERT_TO_MAPNOTE:
-        return services.toMapnote && layer.query<IFeatureLayer>() && !(services.isMapnote && services.isMapnote(layer.get()));
+        return services.toMapnote && labelsShown(layer.query<IFeatureLayer>().get()) &&
+               !(services.isMapnote && services.isMapnote(layer.get()));
     case ID_LAYER_EXPORT_MAPNOTE:
         return services.exportMapnote && services.isMapnote && services.isMapnote(layer.get());
     default:

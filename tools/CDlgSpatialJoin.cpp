@@ -263,6 +263,13 @@ bool CDlgSpatialJoin::OnOK()
     running_ = false;
     switch (outcome.result) {
     case kv::tools::SpatialJoinOutcome::Written:
+        if (outcome.repaired > 0)
+            UiSeam::messageBox(QStringLiteral("%1 invalid shape(s) (rings crossing or touching themselves) were repaired "
+                                              "as GEOS MakeValid repairs them before they were compared. %2 keeps the "
+                                              "target layer's shapes as they were.")
+                                   .arg(outcome.repaired)
+                                   .arg(QFileInfo(path).fileName()),
+                               {}, kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION, this);
         written_ = path;
         displayNames_ = outcome.displayNames;
         return true;

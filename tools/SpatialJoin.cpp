@@ -1,10 +1,12 @@
 #include "tools/SpatialJoin.h"
 
 #include <QFileInfo>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/GeometryOps.h"
 #include "engine/geometry/GeosBridge.h"
+#include "engine/geometry/GeosRepair.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
@@ -127,6 +130,58 @@ double joinNumberOf(const FieldValue& v)
     if (const auto* d = std::get_if<double>(&v)) return *d;
     return 0.0;
 }
+
+// A shape for the relation tests: a GEOS geometry, repaired when invalid
+// (counted in repaired), none without a shape or when GEOS refuses it.
+geos::GeomPtr testedShape(const GeometryBuffer& shape, std::atomic<int64_t>& repaired)
+{
+    if (shape.isEmpty()) return nullptr;
+    geos::GeomPtr g = geos::toGeos(shape);
+    // Only areas can be invalid in ways that change a relation's answer.
+    using kv::engine::GeometryType;
+    const bool area = shape.type == GeometryType::Polygon || shape.type == GeometryType::MultiPolygon ||
+                      shape.type == GeometryType::GeometryCollection;
+    if (g && area && geos::RepairInvalid(g))
+        repaired.fetch_add(1, std::memory_order_relaxed);
+    return g;
+}
+
+// The source shapes held for the counting relations while the larger join
+// class streams past them: an envelope tree over them, and each shape
+// prepared once per thread that tests it.
+struct HeldSources {
+    std::vector<geos::GeomPtr> shapes;
+    std::vector<TreeEntry> entries;
+    GEOSSTRtree* tree = nullptr;
+    std::vector<std::vector<const GEOSPreparedGeometry*>> prepared;
+    size_t inTree = 0;
+
+    ~HeldSources()
+    {
+        GEOSContextHandle_t h = geos::context();
+        for (auto& slot : prepared)
+            for (const GEOSPreparedGeometry* p : slot)
+                if (p) GEOSPreparedGeom_destroy_r(h, p);
+        if (tree) GEOSSTRtree_destroy_r(h, tree);
+    }
+    const GEOSPreparedGeometry* preparedOf(size_t i, int slot)
+    {
+        const GEOSPreparedGeometry*& p = prepared[size_t(slot)][i];
+        if (!p) p = GEOSPrepare_r(geos::context(), shapes[i].get());
+        return p;
+    }
+};
+
+// A run of join features on its way: shapes and numbers in, the sources
+// each one matched out (pairs of the feature's place in the run and the
+// source's position). Buffers are kept from one run to the next.
+struct JoinBatch {
+    std::vector<GeometryBuffer> shapes;
+    std::vector<double> numbers;
+    size_t size = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> matches;
+    std::vector<size_t> candidates;
+};
 
 bool isContainment(JoinRelation r) { return r == JoinRelation::Inside || r == JoinRelation::PartOf; }
 bool writesAttributes(JoinRelation r) { return r == JoinRelation::Nearest || isContainment(r); }
@@ -258,6 +313,31 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
         if (relation == JoinRelation::Nearest) distanceField = addField(unique("Distance"), kv::engine::kFieldTypeDouble, 19, 11);
     }
 
+    // Statistics asked of a join layer without a numeric field would give
+    // nothing at all: refused, naming the statistics and the fields.
+    if (counting && (r.statistics & (kJoinMinimum | kJoinMaximum | kJoinAverage | kJoinSum | kJoinStdDev | kJoinVariance)) &&
+        numericJoin.empty()) {
+        QStringList asked, texts;
+        const std::pair<uint32_t, const char*> names[] = {{kJoinMinimum, "Minimum"}, {kJoinMaximum, "Maximum"},
+                                                          {kJoinAverage, "Average"}, {kJoinSum, "Sum"},
+                                                          {kJoinStdDev, "Standard Dev."}, {kJoinVariance, "Variance"}};
+        for (const auto& [flag, shown] : names)
+            if (r.statistics & flag) asked << QString::fromLatin1(shown);
+        for (int32_t i = 0; i < joinFieldCount; ++i) {
+            ComPtr<IField> f = joinFields->field(i);
+            if (f->type() == kv::engine::kFieldTypeText) texts << QStringLiteral("\"%1\"").arg(QString::fromStdString(f->name()));
+        }
+        outcome.message =
+            texts.isEmpty()
+                ? QStringLiteral("%1 cannot be taken: the join layer has no numeric field. Untick it, or join a layer "
+                                 "whose values are stored as numbers.")
+                      .arg(asked.join(QStringLiteral(", ")))
+                : QStringLiteral("%1 cannot be taken of text: the join layer's fields %2 hold text, none holds numbers. "
+                                 "Untick it, or join a layer whose values are stored as numbers.")
+                      .arg(asked.join(QStringLiteral(", ")), texts.join(QStringLiteral(", ")));
+        return outcome;
+    }
+
     const NewOutputFiles newFiles(r.outputPath);
     QString reason;
     ComPtr<IFeatureClass> out =
@@ -298,6 +378,7 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
         return outcome;
     };
 
+    std::atomic<int64_t> repaired{0};
     int shown = 0;
     auto show = [&](int now) {
         if (now > shown && progress) progress(shown = now);
@@ -312,6 +393,149 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
         const bool reproject = sourceSr && joinSr && !sourceSr->isSame(joinSr.get());
         JoinSide join;
         join.numericCount = numericJoin.size();
+        // One output feature: the source's shape (in the output's system:
+        // stored as it is) and attributes, then what the relation gives it.
+        int64_t written = 0;
+        auto store = [&](const GeometryBuffer& shape, const std::vector<FieldValue>& values, const Accumulator& t,
+                         int64_t match, double distance) {
+            ComPtr<IFeature> f = out->newFeature();
+            if (!shape.isEmpty()) f->setGeometry(kv::engine::makeGeometry(shape).get());
+            for (int32_t i = 0; i < sourceFieldCount; ++i)
+                if (outAt[size_t(i)] >= 0) f->setValue(outAt[size_t(i)], values[size_t(i)]);
+            auto put = [&](int32_t field, const FieldValue& v) {
+                if (field >= 0 && outAt[size_t(field)] >= 0) f->setValue(outAt[size_t(field)], v);
+            };
+            if (counting) {
+                put(countField, FieldValue(int64_t(t.count)));
+                if (t.count > 0)
+                    for (const StatField& s : statFields) {
+                        const double n = static_cast<double>(t.count);
+                        const double mean = t.sum[s.numeric] / n;
+                        const double variance = t.sumSquares[s.numeric] / n - mean * mean;
+                        double v = 0;
+                        switch (s.flag) {
+                        case kJoinMinimum: v = t.min[s.numeric]; break;
+                        case kJoinMaximum: v = t.max[s.numeric]; break;
+                        case kJoinAverage: v = mean; break;
+                        case kJoinSum: v = t.sum[s.numeric]; break;
+                        case kJoinStdDev: v = variance > 0 ? std::sqrt(variance) : 0; break;
+                        case kJoinVariance: v = variance; break;
+                        }
+                        put(s.field, FieldValue(v));
+                    }
+            } else if (match >= 0) {
+                const size_t m = size_t(match);
+                put(fidField, FieldValue(int64_t(join.ids[m])));
+                for (size_t k = 0; k < joinCopied.size(); ++k)
+                    put(fidField + 1 + static_cast<int32_t>(k), join.attributes[m][k]);
+                put(distanceField, FieldValue(distance));
+            }
+            f->store();
+            ++outcome.featuresWritten;
+            ++written;
+        };
+
+        // Counting over a join class larger than the source: the source's
+        // shapes are held (prepared once per thread that tests them), the
+        // join features stream past them in runs, each run tested on any
+        // core and its matches added in reading order, so that every
+        // source's totals come out as a one-thread run gives them.
+        if ((relation == JoinRelation::Intersect || relation == JoinRelation::Contains) && joinCount > sourceCount) {
+            HeldSources held;
+            {
+                ShapeReader reader(r.source, nullptr);
+                GeometryBuffer shape;
+                while (reader.next(shape)) {
+                    if (stopped()) return cancelled();
+                    held.shapes.push_back(testedShape(shape, repaired));
+                }
+            }
+            const size_t sourceN = held.shapes.size();
+            held.entries.resize(sourceN);
+            held.tree = GEOSSTRtree_create_r(h, 10);
+            for (size_t i = 0; i < sourceN; ++i) {
+                held.entries[i] = {held.shapes[i].get(), i};
+                if (!held.shapes[i]) continue;
+                GEOSSTRtree_insert_r(h, held.tree, held.shapes[i].get(), &held.entries[i]);
+                ++held.inTree;
+            }
+            // The tree is built at its first query: here, before the threads share it.
+            if (held.inTree > 0) {
+                std::vector<size_t> first;
+                for (const geos::GeomPtr& g : held.shapes)
+                    if (g) {
+                        GEOSSTRtree_query_r(h, held.tree, g.get(), collectEntry, &first);
+                        break;
+                    }
+            }
+            std::vector<Accumulator> totals(sourceN);
+            for (Accumulator& a : totals) a.reset(numericJoin.size());
+            constexpr size_t kRun = 1024;
+            OrderedPipeline<JoinBatch> pipeline(r.threads, 8, cancel);
+            held.prepared.assign(size_t(pipeline.threads()), std::vector<const GEOSPreparedGeometry*>(sourceN, nullptr));
+            const size_t numericN = numericJoin.size();
+            ShapeReader joins(r.join, nullptr);
+            GeometryBuffer projected;
+            int64_t readCount = 0;
+            const bool finished = pipeline.run(
+                [&](JoinBatch& b) {
+                    b.size = 0;
+                    b.numbers.clear();
+                    while (b.size < kRun) {
+                        if (b.shapes.size() <= b.size) b.shapes.emplace_back();
+                        GeometryBuffer& shape = b.shapes[b.size];
+                        IFeature* f = joins.next(shape);
+                        if (!f) break;
+                        if (reproject && !shape.isEmpty()) {
+                            if (kv::engine::ops::project(shape, joinSr.get(), sourceSr.get(), projected)) std::swap(shape, projected);
+                            else shape.clear();
+                        }
+                        for (int32_t i : numericJoin) b.numbers.push_back(joinNumberOf(f->value(i)));
+                        ++b.size;
+                    }
+                    return b.size > 0;
+                },
+                [&](JoinBatch& b, int slot) {
+                    GEOSContextHandle_t c = geos::context();
+                    b.matches.clear();
+                    if (held.inTree == 0) return;
+                    for (uint32_t j = 0; j < b.size; ++j) {
+                        const geos::GeomPtr g = testedShape(b.shapes[j], repaired);
+                        if (!g) continue;
+                        b.candidates.clear();
+                        GEOSSTRtree_query_r(c, held.tree, g.get(), collectEntry, &b.candidates);
+                        for (size_t k : b.candidates) {
+                            const GEOSPreparedGeometry* p = held.preparedOf(k, slot);
+                            const char hit = relation == JoinRelation::Contains ? GEOSPreparedContains_r(c, p, g.get())
+                                                                                : GEOSPreparedIntersects_r(c, p, g.get());
+                            if (hit == 1) b.matches.emplace_back(j, uint32_t(k));
+                        }
+                    }
+                },
+                [&](JoinBatch& b) {
+                    for (const auto& [j, k] : b.matches) totals[k].add(b.numbers.data() + size_t(j) * numericN, numericN);
+                    readCount += int64_t(b.size);
+                    show(5 + static_cast<int>(85 * std::min(readCount, joinCount) / joinCount));
+                });
+            if (!finished) return cancelled();
+            ShapeReader sources(r.source, nullptr);
+            GeometryBuffer shape;
+            std::vector<FieldValue> values(static_cast<size_t>(sourceFieldCount));
+            const Accumulator none;  // a source added since the shapes were read counts nothing
+            size_t position = 0;
+            while (IFeature* f = sources.next(shape)) {
+                if (stopped()) return cancelled();
+                for (int32_t i = 0; i < sourceFieldCount; ++i) values[size_t(i)] = f->value(i);
+                store(shape, values, position < sourceN ? totals[position] : none, -1, 0);
+                ++position;
+                show(90 + static_cast<int>(9 * written / sourceCount));
+            }
+            if (edit) edit->flush();
+            if (progress) progress(100);
+            outcome.repaired = repaired.load();
+            outcome.result = SpatialJoinOutcome::Written;
+            return outcome;
+        }
         {
             ShapeReader reader(r.join, nullptr);
             GeometryBuffer shape, projected;
@@ -322,7 +546,7 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
                 const GeometryBuffer* use = &shape;
                 if (reproject && !shape.isEmpty())
                     use = kv::engine::ops::project(shape, joinSr.get(), sourceSr.get(), projected) ? &projected : nullptr;
-                join.shapes.push_back(use && !use->isEmpty() ? geos::toGeos(*use).release() : nullptr);
+                join.shapes.push_back(use ? testedShape(*use, repaired).release() : nullptr);
                 join.ids.push_back(f->oid());
                 if (counting) {
                     for (int32_t i : numericJoin) join.numbers.push_back(joinNumberOf(f->value(i)));
@@ -471,7 +695,7 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
                 return;
             }
             if (item.shape.isEmpty() || inTree == 0) return;
-            item.geometry = geos::toGeos(item.shape);
+            item.geometry = testedShape(item.shape, repaired);
             const GEOSGeometry* g = item.geometry.get();
             if (!g) return;
             if (relation == JoinRelation::Nearest) {
@@ -527,45 +751,9 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
                 if (hit == 1) item.totals.add(join.numbers.data() + k * join.numericCount, join.numericCount);
             }
         };
-        int64_t written = 0;
         auto write = [&](Item& item) {
-            ComPtr<IFeature> f = out->newFeature();
-            // The source's shape is in the output's system: stored as it is.
-            if (!item.shape.isEmpty()) f->setGeometry(kv::engine::makeGeometry(item.shape).get());
-            for (int32_t i = 0; i < sourceFieldCount; ++i)
-                if (outAt[size_t(i)] >= 0) f->setValue(outAt[size_t(i)], item.values[size_t(i)]);
-            auto put = [&](int32_t field, const FieldValue& v) {
-                if (field >= 0 && outAt[size_t(field)] >= 0) f->setValue(outAt[size_t(field)], v);
-            };
-            if (counting) {
-                const Accumulator& t = item.totals;
-                put(countField, FieldValue(int64_t(t.count)));
-                if (t.count > 0)
-                    for (const StatField& s : statFields) {
-                        const double n = static_cast<double>(t.count);
-                        const double mean = t.sum[s.numeric] / n;
-                        const double variance = t.sumSquares[s.numeric] / n - mean * mean;
-                        double v = 0;
-                        switch (s.flag) {
-                        case kJoinMinimum: v = t.min[s.numeric]; break;
-                        case kJoinMaximum: v = t.max[s.numeric]; break;
-                        case kJoinAverage: v = mean; break;
-                        case kJoinSum: v = t.sum[s.numeric]; break;
-                        case kJoinStdDev: v = variance > 0 ? std::sqrt(variance) : 0; break;
-                        case kJoinVariance: v = variance; break;
-                        }
-                        put(s.field, FieldValue(v));
-                    }
-            } else if (item.match >= 0) {
-                const size_t m = size_t(item.match);
-                put(fidField, FieldValue(int64_t(join.ids[m])));
-                for (size_t k = 0; k < joinCopied.size(); ++k)
-                    put(fidField + 1 + static_cast<int32_t>(k), join.attributes[m][k]);
-                put(distanceField, FieldValue(item.distance));
-            }
-            f->store();
-            ++outcome.featuresWritten;
-            show(base + static_cast<int>((99 - base) * ++written / sourceCount));
+            store(item.shape, item.values, item.totals, item.match, item.distance);
+            show(base + static_cast<int>((99 - base) * written / sourceCount));
         };
         if (!pipeline.run(read, work, write)) return cancelled();
         if (edit) edit->flush();
@@ -573,6 +761,7 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
         return fail(QStringLiteral("Writing %1 failed: %2").arg(name, QString::fromStdString(kv::com::errorText(e))));
     }
     if (progress) progress(100);
+    outcome.repaired = repaired.load();
     outcome.result = SpatialJoinOutcome::Written;
     return outcome;
 }

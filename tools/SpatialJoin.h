@@ -69,6 +69,10 @@ struct SpatialJoinOutcome {
     enum Result { Written, Cancelled, Failed, Empty } result = Failed;
     int64_t featuresWritten = 0;
     QString message;  // why it failed, in words naming the file
+    // Shapes of either class that GEOS found invalid (a ring crossing or
+    // touching itself) and that were compared as GEOS's MakeValid repairs
+    // them; the output keeps the source's shapes as they were.
+    int64_t repaired = 0;
     // The statistics fields as the output names them, each with the name to
     // show for it: "Minimum_", "Maximum_", "Average_", "StdDev_" and
     // "Variance_" in place of "Min_", "Max_", "Ave_", "SD_" and "Var_"

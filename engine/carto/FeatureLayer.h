@@ -9,7 +9,7 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/FeatureDrawer.h"
 #include "engine/carto/FeatureHyperlinks.h"
-#include "engine/carto/FieldInfos.h"
+#include "engine/data/FieldInfos.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/LayerBase.h"
 #include "engine/carto/LegendRows.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/carto/CartoClassIds.h"
-#include "engine/carto/FieldInfos.h"
+#include "engine/data/FieldInfos.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterAdjustments.h"
 #include "engine/carto/IRasterLayer.h"

@@ -1,5 +1,6 @@
 #include "engine/data/TableSource.h"
 
+#include "engine/data/IFeature.h"
 #include "engine/data/Join.h"
 #include "engine/data/JoinedFeatureClass.h"
 #include "engine/persist/ClassText.h"
@@ -22,6 +23,7 @@ void TableSource::Save(pugi::xml_node element)
     element.append_attribute("name") = name_.c_str();
     data_.save(element, dataset_ != nullptr);
     relates_.save(element);
+    fieldInfos_.save(element);
     if (joins_.empty()) return;
     pugi::xml_node list = element.append_child("Joins");
     for (const auto& j : joins_) {
@@ -40,6 +42,9 @@ void TableSource::Load(pugi::xml_node element)
     // A table whose data is missing stays listed by its stored text; the caller tells the user.
     dataset_ = data_.load(element, &openError_);
     relates_ = RelateList::load(element);
+    FieldInfoTable fieldInfos;
+    fieldInfos.load(element);
+    fieldInfos_ = std::move(fieldInfos);
     // Only joins are read here, whatever class an element names.
     joins_.clear();
     joinSource_ = nullptr;
@@ -88,6 +93,19 @@ ComPtr<IUnknown> TableSource::joinedResult()
     if (!rows)
         throw kv::com::ComError(E_NOINTERFACE, ILayerJoins::iid, "The rows of " + name_ + " cannot take joined fields");
     return JoinedFeatureClass::make(rows.get(), joins_).query<IUnknown>();
+}
+
+ComPtr<IFields> TableSource::dataFields() const
+{
+    auto rows = kv::com::query<ITable>(dataset_.get());
+    return rows ? rows->tableFields() : ComPtr<IFields>();
+}
+
+ComPtr<IFieldInfo> TableSource::entry(int32_t index) { return fieldInfos_.entry(dataFields().get(), index); }
+
+ComPtr<IFieldInfo> TableSource::entryByName(const std::string& name)
+{
+    return fieldInfos_.entryByName(dataFields().get(), name);
 }
 
 std::string TableSource::workspaceText()

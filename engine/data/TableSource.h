@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/FieldInfos.h"
 #include "engine/data/IJoins.h"
 #include "engine/data/ITableSource.h"
 #include "engine/data/IWorkspaceEdit.h"
@@ -20,7 +21,7 @@ namespace kv::engine {
 
 inline constexpr CLSID CLSID_TableSource = kv::com::guid("{1A29EFE2-D60B-4537-88B3-17228D9E6198}");
 
-class TableSource : public kv::com::ComObject<ITableSource, ILayerRelates, ILayerJoins, IPersist, IPersistXML>,
+class TableSource : public kv::com::ComObject<ITableSource, ILayerRelates, ILayerJoins, IFieldInfos, IPersist, IPersistXML>,
                     public IWorkspaceText {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override { return ComObject::QueryInterface(riid, ppv); }
@@ -47,6 +48,15 @@ public:
     // The source's rows with every join's fields appended; raises when the
     // source cannot take joined fields or a joined table cannot be read.
     kv::com::ComPtr<IUnknown> joinedResult() override;
+    // IFieldInfos: alias, hidden flag, column layout and value format of
+    // each field of the table's data, kept with the table and stored with it.
+    std::string displayField() override { return fieldInfos_.displayField; }
+    void setDisplayField(const std::string& name) override { fieldInfos_.displayField = name; }
+    bool mapTips() override { return fieldInfos_.mapTips; }
+    void setMapTips(bool on) override { fieldInfos_.mapTips = on; }
+    kv::com::ComPtr<IUnknown> fieldCollection() override { return kv::com::ComPtr<IUnknown>(dataFields()); }
+    kv::com::ComPtr<IFieldInfo> entry(int32_t index) override;
+    kv::com::ComPtr<IFieldInfo> entryByName(const std::string& name) override;
     HRESULT GetClassID(CLSID* out) override
     {
         if (!out) return E_POINTER;
@@ -71,6 +81,9 @@ protected:
     void* queryExtra(REFIID riid) override;
 
 private:
+    // The fields of the data the table shows (its joined fields too), none without data.
+    kv::com::ComPtr<IFields> dataFields() const;
+
     std::string name_;
     kv::com::ComPtr<IUnknown> dataset_;
     StoredDataSource data_;
@@ -78,6 +91,7 @@ private:
     RelateList relates_;
     kv::com::ComPtr<IUnknown> joinSource_;
     std::vector<kv::com::ComPtr<IJoin>> joins_;
+    FieldInfoTable fieldInfos_;
 };
 
 }  // namespace kv::engine

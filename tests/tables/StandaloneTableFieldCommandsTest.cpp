@@ -1,6 +1,8 @@
 // The field and tool entries of a stand-alone table's window, in the shown
 // program on a copy of a dBase table: Add Field shows the new column; the
 // statistics tool gets the positions of the rows marked in the grid.
+#include "engine/data/IFeature.h"
+#include "engine/data/ITableSource.h"
 #include "tables/TableToolServices.h"
 #include "tests/tables/AddFieldAnswer.h"
 #include "tests/tables/StandaloneTableFixture.h"
@@ -57,6 +59,21 @@ TEST_F(StandaloneTableFieldCommandsTest, StatisticsGetTheMarkedRows)
     EXPECT_EQ(rows, (std::vector<int32_t>{window->grid()->GetRowData(3), window->grid()->GetRowData(5)}));
 }
 
+namespace {
+
+// The fields the table keeps turned off (with its other field display settings).
+std::vector<int> turnedOff(CDlgDBTable* window)
+{
+    std::vector<int> off;
+    auto infos = kv::com::query<IFieldInfos>(window->GetTableSource().get());
+    kv::com::ComPtr<IFields> fields = window->table() ? window->table()->tableFields() : kv::com::ComPtr<IFields>();
+    for (int i = 0; infos && fields && i < fields->count(); ++i)
+        if (kv::com::ComPtr<IFieldInfo> e = infos->entry(i); e && e->hidden()) off.push_back(i);
+    return off;
+}
+
+}  // namespace
+
 TEST_F(StandaloneTableFieldCommandsTest, TurnFieldOffLeavesTheFieldOutOfTheColumns)
 {
     CKvgrid& grid = *window->grid();
@@ -68,8 +85,8 @@ TEST_F(StandaloneTableFieldCommandsTest, TurnFieldOffLeavesTheFieldOutOfTheColum
     ASSERT_TRUE(choose(141, ID_TABLE_TURN_FIELD_OFF));
     EXPECT_EQ(grid.GetColumnCount(), columns - 1);
     EXPECT_EQ(grid.GetCellText(0, 1), second);
-    ASSERT_EQ(window->hiddenFieldInfos().size(), 1u);
-    EXPECT_EQ(window->hiddenFieldInfos()[0].index, field);
+    ASSERT_EQ(turnedOff(window).size(), 1u);
+    EXPECT_EQ(turnedOff(window)[0], field);
 
     // Selected headings all go, whichever heading was clicked.
     grid.SetColumnSelected(1, true);
@@ -77,7 +94,7 @@ TEST_F(StandaloneTableFieldCommandsTest, TurnFieldOffLeavesTheFieldOutOfTheColum
     window->OnGridClick(2, 0, 2);
     ASSERT_TRUE(choose(141, ID_TABLE_TURN_FIELD_OFF));
     EXPECT_EQ(grid.GetColumnCount(), columns - 3);
-    EXPECT_EQ(window->hiddenFieldInfos().size(), 3u);
+    EXPECT_EQ(turnedOff(window).size(), 3u);
     EXPECT_EQ(grid.GetSelectedColumnCount(), 0);
 
     // A frozen field is unfrozen as it goes.

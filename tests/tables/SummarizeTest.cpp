@@ -18,6 +18,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/GdalSupport.h"
+#include "engine/data/TableSource.h"
 #include "panes/CKvTableContent.h"
 #include "panes/CWorkSpaceTableBar.h"
 #include "platform/com/NumberChars.h"
@@ -441,6 +442,66 @@ TEST_F(SummarizeTableTest, AStandAloneTableSummarizesToCsv)
         EXPECT_EQ(row.at("Cnt_CP"), std::to_string(e.second));
         EXPECT_NEAR(number(row.at("Ave_HOVAL")), e.first / e.second, 1e-6);
     }
+}
+
+// The new table of a stand-alone table's summary shows its fields by their
+// long names (the dBase file holds ten characters), in its window too, and
+// keeps them when the table is stored and read back.
+TEST_F(SummarizeTableTest, TheNewTableKeepsTheLongNamesOfItsFields)
+{
+    const QString dir = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/summarize-aliases");
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString out = dir + QStringLiteral("/by_cp.dbf");
+    UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return int(kv::framework::IDYES); });
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* dlg = qobject_cast<CDlgSummarizeEn*>(&d);
+        if (!dlg) return int(kv::framework::IDCANCEL);
+        auto* combo = findControlAs<QComboBox>(dlg, 1138);
+        combo->setCurrentIndex(combo->findText(QStringLiteral("CP")));
+        check(findControlAs<QTreeWidget>(dlg, 1083), QStringLiteral("HOVAL"), 2);  // Average
+        findControlAs<QLineEdit>(dlg, 1013)->setText(out);
+        return int(kv::framework::IDOK);
+    });
+    int cp = -1;
+    for (int c = 1; c < window->grid()->GetColumnCount(); ++c)
+        if (window->grid()->GetCellText(0, c) == QStringLiteral("CP")) cp = c;
+    ASSERT_GT(cp, 0);
+    window->OnGridClick(2, 0, cp);
+    ASSERT_TRUE(choose(141, ID_TABLE_SUMMARIZE));
+
+    ComPtr<ITableSource> listed;
+    for (const auto& source : pane->tree()->ListedTableSources())
+        if (source->name() == "by_cp") listed = source;
+    ASSERT_TRUE(listed);
+    auto infos = listed.query<IFieldInfos>();
+    ASSERT_TRUE(infos);
+    auto alias = [](IFieldInfos* in, int i) {
+        ComPtr<IFieldInfo> e = in->entry(i);
+        return e ? e->alias() : std::string("<none>");
+    };
+    EXPECT_EQ(alias(infos.get(), 1), "Count_CP");
+    EXPECT_EQ(alias(infos.get(), 2), "Average_HOVAL");
+
+    // Its window shows them as the column headings.
+    kv::panes::ClearMarks(pane->tree());
+    kv::panes::MarkItem(CKvTableContent::FindTableSourceNode(pane->tree(), listed.get(), nullptr));
+    pane->RunCommand(kv::ids::ID_TABLES_OPEN_TABLE);
+    CDlgDBTable* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<CDlgDBTable*>(w); t && t->isVisible() && t != window) shown = t;
+    ASSERT_TRUE(shown);
+    QStringList headings;
+    for (int c = 1; c < shown->grid()->GetColumnCount(); ++c) headings << shown->grid()->GetCellText(0, c);
+    EXPECT_TRUE(headings.contains(QStringLiteral("Average_HOVAL"))) << headings.join(',').toStdString();
+
+    // Stored with the table and read back.
+    pugi::xml_document doc;
+    pugi::xml_node element = doc.append_child("Table");
+    listed.query<IPersistXML>()->Save(element);
+    auto again = kv::com::make<kv::engine::TableSource>();
+    again->Load(element);
+    EXPECT_EQ(alias(again.query<IFieldInfos>().get(), 2), "Average_HOVAL");
 }
 
 TEST_F(SummarizeTest, LargeSumsKeepEveryDigitInTheDbaseTable)

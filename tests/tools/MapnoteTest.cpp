@@ -180,19 +180,51 @@ TEST_F(MapnoteTest, LabelsBecomeAMapnoteAtTheMapsScaleAndComeBackAsTheyWere)
     EXPECT_NEAR(copiedScale, 25000, 1e-6);
 }
 
-TEST_F(MapnoteTest, ALayerWithoutLabelsGivesNoMapnoteAndSaysWhy)
+// Convert to Mapnote is greyed while the layer shows no labels (none yet, or
+// switched off) and does nothing then; switched on again it converts. Labels
+// on a field the data no longer has give no mapnote and say why.
+TEST_F(MapnoteTest, OnlyShownLabelsConvertAndALayerWithoutThemSaysWhy)
 {
     auto towns = addLabelledPoints(false);
     mark(towns.get());
     const QString database = QString::fromStdString(kv::test::scratchDir() + "/unlabelled.gpkg");
     const int before = layers->count();
+    EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_CONVERT_TO_MAPNOTE)) << "a layer without labels";
+    bool asked = false;
+    UiSeam::setDialogResponder([&](QDialog&) {
+        asked = true;
+        return kv::framework::IDCANCEL;
+    });
+    pane->RunCommand(ID_LAYER_LABEL_FEATURES);  // labels by "name", shown
+    ASSERT_TRUE(pane->CommandChecked(ID_LAYER_LABEL_FEATURES));
+    EXPECT_TRUE(pane->CommandEnabled(ID_LAYER_CONVERT_TO_MAPNOTE));
+    pane->RunCommand(ID_LAYER_LABEL_FEATURES);  // switched off, still on the layer
+    ASSERT_FALSE(pane->CommandChecked(ID_LAYER_LABEL_FEATURES));
+    ASSERT_TRUE(towns.query<IFeatureLayer>()->labels());
+    EXPECT_FALSE(pane->CommandEnabled(ID_LAYER_CONVERT_TO_MAPNOTE)) << "labels switched off";
+    pane->RunCommand(ID_LAYER_CONVERT_TO_MAPNOTE);
+    EXPECT_FALSE(asked) << "no dialog for labels that are off";
+    UiSeam::setDialogResponder({});
+    EXPECT_FALSE(QFile::exists(database));
+
+    pane->RunCommand(ID_LAYER_LABEL_FEATURES);  // on again: converts
+    ASSERT_TRUE(pane->CommandEnabled(ID_LAYER_CONVERT_TO_MAPNOTE));
     run(ID_LAYER_CONVERT_TO_MAPNOTE, database, QStringLiteral("n"), 1519);
+    double scale = 0;
+    EXPECT_EQ(kv::tools::ReadMapnote(openMapnote(database, "n").get(), &scale).size(), 2u);
+    EXPECT_EQ(layers->count(), before + 1);
+
+    // Labels on a field the data no longer has: refused in words, nothing made.
+    mark(towns.get());
+    towns.query<IFeatureLayer>()->labels()->properties()->setFieldName("gone");
+    const QString none = QString::fromStdString(kv::test::scratchDir() + "/gone.gpkg");
+    run(ID_LAYER_CONVERT_TO_MAPNOTE, none, QStringLiteral("n"), 1519);
     ASSERT_EQ(UiSeam::messages().size(), 1u) << "no offer to add anything";
     const QString said = UiSeam::messages().front().text;
     EXPECT_TRUE(said.startsWith(QStringLiteral("Convert Failed"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QString::fromStdString(towns->name()))) << said.toStdString();
-    EXPECT_FALSE(QFile::exists(database)) << "no empty mapnote is made";
-    EXPECT_EQ(layers->count(), before);
+    EXPECT_FALSE(QFile::exists(none)) << "no empty mapnote is made";
+    EXPECT_EQ(layers->count(), before + 1);
 }
 
 TEST_F(MapnoteTest, EachNoteDrawsInItsOwnFontSizeColourAndAngle)

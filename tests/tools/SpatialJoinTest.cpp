@@ -316,6 +316,99 @@ TEST_F(JoinRun, CountsAgreeWithGeosOverEveryPair)
     }
 }
 
+// A bow tie and a ring touching itself are compared as GEOS's MakeValid
+// repairs them, whichever side holds them, and the repairs are counted; the
+// counts and containers equal GEOS's own over every pair of repaired shapes.
+TEST_F(JoinRun, InvalidShapesAreRepairedAndCounted)
+{
+    const char* areas[] = {"POLYGON ((0 0,10 10,10 0,0 10,0 0))",                  // bow tie
+                           "POLYGON ((20 0,30 0,25 5,30 10,20 10,25 5,20 0))",     // touches itself at 25 5
+                           "POLYGON ((40 0,50 0,50 10,40 10,40 0))"};              // valid
+    const char* spots[] = {"POINT (2 5)",  "POINT (8 5)",  "POINT (5 2)", "POINT (25 2)",
+                           "POINT (25 8)", "POINT (22 5)", "POINT (45 5)"};
+    std::vector<JoinRow> areaRows, spotRows;
+    for (const char* a : areas) areaRows.push_back({a, 1, "area"});
+    for (size_t i = 0; i < std::size(spots); ++i) spotRows.push_back({spots[i], double(i + 1), "spot"});
+    auto areaLayer = joinLayerOf(path("invalid.shp"), wkbPolygon, areaRows);
+    auto spotLayer = joinLayerOf(path("spots.shp"), wkbPoint, spotRows);
+
+    // GEOS's answer: each area made valid, each spot tested.
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(h);
+    std::vector<double> counts;
+    std::vector<int> container(std::size(spots), -1);
+    int invalid = 0;
+    for (size_t a = 0; a < std::size(areas); ++a) {
+        GEOSGeometry* g = GEOSWKTReader_read_r(h, reader, areas[a]);
+        invalid += GEOSisValid_r(h, g) == 0;
+        GEOSGeometry* valid = GEOSMakeValid_r(h, g);
+        int n = 0;
+        for (size_t p = 0; p < std::size(spots); ++p) {
+            GEOSGeometry* pt = GEOSWKTReader_read_r(h, reader, spots[p]);
+            if (GEOSContains_r(h, valid, pt) == 1) {
+                ++n;
+                if (container[p] < 0) container[p] = int(a);
+            }
+            GEOSGeom_destroy_r(h, pt);
+        }
+        counts.push_back(n);
+        GEOSGeom_destroy_r(h, valid);
+        GEOSGeom_destroy_r(h, g);
+    }
+    GEOSWKTReader_destroy_r(h, reader);
+    GEOS_finish_r(h);
+    ASSERT_EQ(invalid, 2);
+    ASSERT_EQ(counts, (std::vector<double>{2, 2, 1}));
+
+    // The areas held, the spots streaming past them.
+    SpatialJoinOutcome outcome = run(areaLayer.get(), spotLayer.get(), JoinRelation::Contains, "counted.kvg", kJoinSum);
+    ASSERT_EQ(outcome.result, SpatialJoinOutcome::Written) << outcome.message.toStdString();
+    EXPECT_EQ(outcome.repaired, 2);
+    JoinValues rows = readJoined(out("counted.kvg"));
+    ASSERT_EQ(rows.size(), 3u) << "no area is lost";
+    for (size_t a = 0; a < 3; ++a) EXPECT_EQ(joinNum(rows[a].at("Count")), counts[a]) << a;
+    EXPECT_EQ(joinNum(rows[0].at("Sum_V")), 1 + 2);
+
+    // The areas as the join side, held: each spot's first container.
+    outcome = run(spotLayer.get(), areaLayer.get(), JoinRelation::Inside, "inside.kvg");
+    ASSERT_EQ(outcome.result, SpatialJoinOutcome::Written) << outcome.message.toStdString();
+    EXPECT_EQ(outcome.repaired, 2);
+    rows = readJoined(out("inside.kvg"));
+    ASSERT_EQ(rows.size(), std::size(spots));
+    for (size_t p = 0; p < rows.size(); ++p)
+        EXPECT_EQ(joinText(rows[p].at("NAME_1")), container[p] >= 0 ? "area" : "<none>") << spots[p];
+}
+
+// Statistics ticked on a join layer whose fields all hold text give no run
+// and a message naming the statistic and the fields; without statistics the
+// count goes ahead.
+TEST_F(JoinRun, StatisticsOfTextFieldsAreRefusedNamingThem)
+{
+    kv::engine::ensureGdal();
+    const std::string csvLike = path("texts.shp");
+    {
+        auto* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+        std::unique_ptr<GDALDataset> ds(driver->Create(csvLike.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        OGRLayer* layer = ds->CreateLayer("t", nullptr, wkbPoint, nullptr);
+        OGRFieldDefn pop("POP", OFTString);
+        layer->CreateField(&pop);
+        OGRFeature f(layer->GetLayerDefn());
+        OGRPoint pt(2, 2);
+        f.SetGeometry(&pt);
+        f.SetField("POP", "1200");
+        layer->CreateFeature(&f);
+    }
+    auto texts = kv::engine::openFeatureClass(csvLike);
+    const SpatialJoinOutcome refused = run(squares_.get(), texts.get(), JoinRelation::Contains, "refused.kvg", kJoinSum);
+    EXPECT_EQ(refused.result, SpatialJoinOutcome::Failed);
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("Sum"))) << refused.message.toStdString();
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("\"POP\""))) << refused.message.toStdString();
+    EXPECT_FALSE(QFile::exists(out("refused.kvg"))) << "nothing written";
+    const SpatialJoinOutcome counted = run(squares_.get(), texts.get(), JoinRelation::Contains, "counted.kvg");
+    ASSERT_EQ(counted.result, SpatialJoinOutcome::Written) << counted.message.toStdString();
+    EXPECT_EQ(joinNum(readJoined(out("counted.kvg"))[0].at("Count")), 1);
+}
+
 TEST_F(AppTest, SpatialJoinCommandJoinsCitiesToCountriesAndAddsTheResult)
 {
     const QString outPath = kv::test::scratchFile("world_cities_join.kvg");

@@ -7,12 +7,15 @@
 //   and of a generated layer of wavy polygons (200,000 by default;
 //   KV_BENCH_POLYGONS sets another number) by a fixed distance and by a field;
 // - spatial join of generated points (1,000,000 by default; KV_BENCH_POINTS)
-//   to the sample countries: the count of points in each country, beside an
-//   STRtree and prepared-contains loop; and the attributes of the country each
+//   to the sample countries: the count of points in each country, beside two
+//   one-thread loops (the countries prepared in a tree with the points
+//   streamed past them, "CountDirectGeos"; and the points in a tree with each
+//   country prepared and queried, "DirectGeos/0"); and the attributes of the country each
 //   point falls in, beside the same loop writing what the tool writes (every
 //   point with its own field, the country's identifier and its attributes)
 //   to a shapefile through OGR's C API, a plain CreateFeature loop.
-// The tools' cases also run on one thread ("/threads:1") for comparison.
+// The tools' cases also run on 4 threads and on one thread (second argument)
+// for comparison. KV_BENCH_OUTPUT=shp makes the tools write shapefiles.
 #include <benchmark/benchmark.h>
 #include <gdal_priv.h>
 #include <geos_c.h>
@@ -66,12 +69,21 @@ QString benchFolder()
     return folder;
 }
 
-// Takes a KVG output and its side files away before the next run: its dBase
-// file left alone would look like another data set's.
-void removeKvgSet(const QString& kvg)
+// Where a tool's case writes: a KVG file, or a shapefile when KV_BENCH_OUTPUT
+// is "shp" (the format a peer writes too).
+QString outputFile(const char* base)
 {
-    const QString base = kvg.left(kvg.size() - 4);
-    for (const char* ending : {".kvg", ".dbf", ".prj", ".cpg"}) QFile::remove(base + QLatin1String(ending));
+    const char* kind = std::getenv("KV_BENCH_OUTPUT");
+    const bool shp = kind && std::strcmp(kind, "shp") == 0;
+    return benchFolder() + QLatin1Char('/') + QLatin1String(base) + (shp ? QStringLiteral(".shp") : QStringLiteral(".kvg"));
+}
+
+// Takes an output and its side files away before the next run: a dBase file
+// left alone would look like another data set's.
+void removeOutputSet(const QString& path)
+{
+    const QString base = path.left(path.size() - 4);
+    for (const char* ending : {".kvg", ".shp", ".shx", ".dbf", ".prj", ".cpg"}) QFile::remove(base + QLatin1String(ending));
 }
 
 // Wavy rings of 32 vertices on a grid in metres, with "DIST" from 5 to 50.
@@ -172,7 +184,7 @@ void BM_BufferTool(benchmark::State& state)
     auto input = kv::engine::openFeatureClass(c.generated ? wavyPolygons() : countries());
     kv::tools::BufferRequest r;
     r.input = input.get();
-    r.outputPath = benchFolder() + QStringLiteral("/buffered.kvg");
+    r.outputPath = outputFile("buffered");
     r.unitCode = c.generated ? 4 : 5;  // metres, kilometres
     r.distance = c.generated ? 20 : 1;
     r.fieldIndex = c.byField ? input->fields()->find(c.generated ? "DIST" : "lifeExp") : -1;
@@ -180,7 +192,7 @@ void BM_BufferTool(benchmark::State& state)
     r.threads = static_cast<int>(state.range(1));
     int written = 0;
     for (auto _ : state) {
-        removeKvgSet(r.outputPath);
+        removeOutputSet(r.outputPath);
         const auto outcome = kv::tools::BufferFeatures(r, {}, nullptr);
         if (outcome.result != kv::tools::BufferOutcome::Written) state.SkipWithError(outcome.message.toUtf8().constData());
         written = outcome.featuresWritten;
@@ -247,7 +259,7 @@ void BM_BufferDirectGeosWritten(benchmark::State& state)
     int made = 0;
     for (auto _ : state) {
         made = 0;
-        removeKvgSet(path);
+        removeOutputSet(path);
         kv::tools::GeoFeatureWriter writer(path);
         QString reason;
         if (!writer.open(input, kGeometryPolygon, false, input->fields().get(), sr.get(), &reason))
@@ -341,10 +353,10 @@ void BM_SpatialJoinTool(benchmark::State& state)
     r.join = counting ? points.get() : world.get();
     r.relation = counting ? kv::tools::JoinRelation::Contains : kv::tools::JoinRelation::Inside;
     r.statistics = counting ? kv::tools::kJoinSum : 0;
-    r.outputPath = benchFolder() + QStringLiteral("/joined.kvg");
+    r.outputPath = outputFile("joined");
     r.threads = static_cast<int>(state.range(1));
     for (auto _ : state) {
-        removeKvgSet(r.outputPath);
+        removeOutputSet(r.outputPath);
         const auto outcome = kv::tools::RunSpatialJoin(r, {}, nullptr);
         if (outcome.result != kv::tools::SpatialJoinOutcome::Written)
             state.SkipWithError(outcome.message.toUtf8().constData());
@@ -512,7 +524,68 @@ void BM_SpatialJoinDirectGeos(benchmark::State& state)
     if (!counting) state.counters["written"] = static_cast<double>(written);
 }
 
+// The count of points in each country with the sum of their "V", as the tool
+// makes it, on one thread the plain way: the countries prepared once in an
+// envelope tree, the points read through the engine's stream and each tested
+// against the countries whose boxes hold it. Nothing is written (the tool
+// writes one row per country besides).
+void BM_SpatialJoinCountDirectGeos(benchmark::State& state)
+{
+    state.SetLabel("count of points in each country, countries prepared, points streamed");
+    auto points = kv::engine::openFeatureClass(scatteredPoints());
+    auto world = kv::engine::openFeatureClass(countries());
+    const int pointValue = points->fields()->find("V");
+    int64_t matches = 0;
+    for (auto _ : state) {
+        GEOSContextHandle_t h = kv::engine::geos::context();
+        std::vector<kv::engine::geos::GeomPtr> shapes;
+        streamShapes(world.get(), [&](IFeature*, const kv::engine::GeometryBuffer& shape) {
+            shapes.push_back(kv::engine::geos::toGeos(shape));
+        });
+        std::vector<const GEOSPreparedGeometry*> prepared(shapes.size(), nullptr);
+        std::vector<size_t> positions(shapes.size());
+        GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            positions[i] = i;
+            if (!shapes[i]) continue;
+            prepared[i] = GEOSPrepare_r(h, shapes[i].get());
+            GEOSSTRtree_insert_r(h, tree, shapes[i].get(), &positions[i]);
+        }
+        std::vector<int64_t> counts(shapes.size(), 0);
+        std::vector<double> sums(shapes.size(), 0);
+        std::vector<void*> candidates;
+        streamShapes(points.get(), [&](IFeature* f, const kv::engine::GeometryBuffer& shape) {
+            auto g = kv::engine::geos::toGeos(shape);
+            if (!g) return;
+            candidates.clear();
+            GEOSSTRtree_query_r(
+                h, tree, g.get(), [](void* item, void* data) { static_cast<std::vector<void*>*>(data)->push_back(item); },
+                &candidates);
+            if (candidates.empty()) return;
+            const kv::engine::FieldValue value = pointValue >= 0 ? f->value(pointValue) : kv::engine::FieldValue();
+            const auto* v = std::get_if<int64_t>(&value);
+            for (void* c : candidates) {
+                const size_t k = *static_cast<size_t*>(c);
+                if (GEOSPreparedContains_r(h, prepared[k], g.get()) == 1) {
+                    ++counts[k];
+                    sums[k] += v ? double(*v) : 0.0;
+                }
+            }
+        });
+        matches = 0;
+        for (int64_t c : counts) matches += c;
+        benchmark::DoNotOptimize(sums.data());
+        GEOSSTRtree_destroy_r(h, tree);
+        for (const GEOSPreparedGeometry* p : prepared)
+            if (p) GEOSPreparedGeom_destroy_r(h, p);
+    }
+    state.counters["matches"] = static_cast<double>(matches);
+}
+
+// Arguments of the tool's cases: the case, then the threads (0: every usable core).
 BENCHMARK(BM_SpatialJoinTool)->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SpatialJoinTool)->Args({0, 4})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SpatialJoinCountDirectGeos)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SpatialJoinDirectGeos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SpatialJoinTool)->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -1,9 +1,9 @@
 #pragma once
-// The display settings of a layer's fields: an alias, a hidden flag and the
+// The display settings of the fields of a layer or a stand-alone table: an alias, a hidden flag and the
 // column's place, width and frozen flag in table windows for each field, and
 // the display field, and the number format of its values. They are kept by field name, so they
 // follow their field when the data is opened again, and are written with the
-// layer (only what differs from the field itself).
+// layer or table (only what differs from the field itself).
 #include <algorithm>
 #include <map>
 #include <string>
