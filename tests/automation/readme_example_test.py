@@ -86,8 +86,6 @@ def run_example(script, env, address, home, colour, label):
     assert done.returncode == 0, "%s: the example script failed:\n%s%s" % (label, done.stdout, done.stderr)
     png = os.path.join(home, "page.png")
     share = share_of_colour(png, colour)
-    if os.environ.get("KV_KEEP_PAGES"):
-        shutil.copyfile(png, os.path.join(os.environ["KV_KEEP_PAGES"], label.replace(" ", "-") + ".png"))
     assert share > 0.01, "%s: the exported page shows %.3f of the countries' colour %s" % (label, share, colour)
     pdf = os.path.join(home, "page.pdf")
     with open(pdf, "rb") as f:
