@@ -673,17 +673,18 @@ bool CKestrava3App::InitInstance()
         return false;
     }
     RegisterServer(true);
-    // Other programs may drive this one too; without a session bus it runs alone.
-    if (automationHooks().start) {
+    const bool batch = cmdInfo_.shell == CommandLine::FilePrint || cmdInfo_.shell == CommandLine::FilePrintTo ||
+                       cmdInfo_.shell == CommandLine::FilePrintPage || cmdInfo_.shell == CommandLine::FileExportPage ||
+                       cmdInfo_.shell == CommandLine::FileExportMap;
+    // Other programs may drive this one too; without a session bus it runs
+    // alone. A print or export job ends by itself and serves no clients.
+    if (automationHooks().start && !batch) {
         QString why;
         if (!automationHooks().start(false, &why)) note(QStringLiteral("Automation clients cannot reach this program: %1").arg(why));
     }
     // Printing and exporting from the command line have nobody to ask: data
     // on the network stays offline unless the document was allowed before.
-    if (cmdInfo_.shell == CommandLine::FilePrint || cmdInfo_.shell == CommandLine::FilePrintTo ||
-        cmdInfo_.shell == CommandLine::FilePrintPage || cmdInfo_.shell == CommandLine::FileExportPage ||
-        cmdInfo_.shell == CommandLine::FileExportMap)
-        SetNetworkQuestionsUnattended(true);
+    if (batch) SetNetworkQuestionsUnattended(true);
     if (!cmdInfo_.fileName.isEmpty()) {
         openingCommandLineDocument = true;
         const bool made = OnFileNew();

@@ -58,6 +58,8 @@ public:
     void fireValues(const char* name, const std::vector<int>& values);
     // Every event fired, after its sinks had it (the bus sends signals).
     std::function<void(const EventInfo&, const std::vector<kv::com::Variant>&)> published;
+    // The open document is reset or closed (the bus lets go of its objects).
+    std::function<void()> documentClosing;
 
 private:
     kv::com::ComPtr<ApplicationObject> application_;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QProgressDialog>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -76,8 +77,10 @@ BusServer::~BusServer()
     if (answersPrompts_) {
         kv::framework::UiSeam::setMessageResponder(nullptr);
         kv::framework::UiSeam::setDialogResponder(nullptr);
+        kv::framework::UiSeam::setFileResponder(nullptr);
     }
     objects_.published = nullptr;
+    objects_.documentClosing = nullptr;
     for (const auto& [client, cookie] : exitSinks_) objects_.application()->events().Unadvise(cookie);
     for (const auto& entry : paths_) connection_.unregisterObject(entry.first);
     if (connection_.isConnected() && connection_.interface()) {
@@ -140,6 +143,7 @@ bool BusServer::start(QString* error)
                                                 exportable->busInterface()));
     }
     objects_.published = [this](const EventInfo& info, const std::vector<Variant>& args) { publish(info, args); };
+    objects_.documentClosing = [this] { documentClosed(); };
 
     watcher_ = new QDBusServiceWatcher(this);
     watcher_->setConnection(connection_);
@@ -156,8 +160,27 @@ void BusServer::endWhenUnused(int idleMs)
 
 void BusServer::answerPromptsForClients()
 {
-    using namespace kv::framework;
     answersPrompts_ = true;
+    installPromptAnswers();
+}
+
+BusServer::PromptScope::PromptScope(BusServer& server)
+    : message_(kv::framework::UiSeam::messageResponder()), dialog_(kv::framework::UiSeam::dialogResponder()),
+      file_(kv::framework::UiSeam::fileResponder())
+{
+    server.installPromptAnswers();
+}
+
+BusServer::PromptScope::~PromptScope()
+{
+    kv::framework::UiSeam::setMessageResponder(std::move(message_));
+    kv::framework::UiSeam::setDialogResponder(std::move(dialog_));
+    kv::framework::UiSeam::setFileResponder(std::move(file_));
+}
+
+void BusServer::installPromptAnswers()
+{
+    using namespace kv::framework;
     UiSeam::setMessageResponder([this](const MessageRequest& request) {
         prompts_.texts << (request.details.isEmpty() ? request.text : request.text + QLatin1Char('\n') + request.details);
         const unsigned buttons = request.flags & 0xF;
@@ -167,9 +190,16 @@ void BusServer::answerPromptsForClients()
         return int(buttons == MB_YESNO ? IDNO : IDOK);
     });
     UiSeam::setDialogResponder([this](QDialog& dialog) {
+        // A progress window asks nothing: the work it shows goes on to its end.
+        if (qobject_cast<QProgressDialog*>(&dialog)) return int(IDOK);
         prompts_.texts << QStringLiteral("The window \"%1\" would have asked for an answer; it was cancelled.").arg(dialog.windowTitle());
         prompts_.severe = true;
         return int(IDCANCEL);
+    });
+    UiSeam::setFileResponder([this](const FileDialogRequest& request) {
+        prompts_.texts << QStringLiteral("The window \"%1\" would have asked for a file; it was cancelled.").arg(request.title);
+        prompts_.severe = true;
+        return FileDialogResult{};
     });
 }
 
@@ -195,15 +225,60 @@ QString BusServer::exportObject(IDispatch* object)
         return it->second;
     }
     const QString path = base + QString::number(++nextNumber_[base]);
-    ComPtr<IDispatch> keep(object);
     Held& held = held_[path];
-    held.object = keep;
+    held.object = ComPtr<IDispatch>(object);
     held.identity = identity;
     own(held);
     exported_[identity] = path;
-    registerPath(path, std::make_unique<DispatchBusObject>(
-                           *this, [keep] { return keep; }, exportable->busTable(), exportable->busInterface()));
+    auto published = std::make_unique<DispatchBusObject>(
+        *this,
+        [this, path] {
+            const auto it = held_.find(path);
+            return it != held_.end() ? it->second.object : ComPtr<IDispatch>();
+        },
+        exportable->busTable(), exportable->busInterface());
+    published->refusal = [this, path](const QDBusMessage& message) { return refusal(path, message); };
+    registerPath(path, std::move(published));
     return path;
+}
+
+namespace {
+// Objects that belong to the open document: its maps, their layers and
+// frames and what hangs on them. Objects a client made (envelopes, symbols,
+// label placers, commands) and the program's own parts outlive it.
+bool belongsToDocument(const QString& path)
+{
+    static const char* const kinds[] = {"/Maps/", "/Layers/", "/MapFrames/", "/LayerSnaps/",
+                                        "/EditTaskControls/", "/TrackingLayers/", "/TableSources/"};
+    for (const char* kind : kinds)
+        if (path.startsWith(QLatin1String(kind))) return true;
+    return false;
+}
+}  // namespace
+
+void BusServer::documentClosed()
+{
+    for (auto& [path, held] : held_) {
+        if (held.gone || !belongsToDocument(path)) continue;
+        held.gone = true;
+        held.object = nullptr;
+        // The same map or layer shown again in the next document is another
+        // object there: it gets a path of its own.
+        if (auto it = exported_.find(held.identity); it != exported_.end() && it->second == path) exported_.erase(it);
+    }
+}
+
+QDBusMessage BusServer::refusal(const QString& path, const QDBusMessage& message) const
+{
+    const auto it = held_.find(path);
+    if (it == held_.end()) return {};
+    if (!caller_.isEmpty() && !it->second.owners.count(caller_))
+        return message.createErrorReply(busErrorName(E_ACCESSDENIED),
+                                        QStringLiteral("The object \"%1\" was not handed to this client.").arg(path));
+    if (it->second.gone)
+        return message.createErrorReply(QString::fromLatin1(kObjectGoneError),
+                                        QStringLiteral("The object \"%1\" is gone: the document it belonged to was closed.").arg(path));
+    return {};
 }
 
 ComPtr<IDispatch> BusServer::argumentObject(const QString& path) const
@@ -215,6 +290,7 @@ ComPtr<IDispatch> BusServer::argumentObject(const QString& path) const
     if (auto it = held_.find(path); it != held_.end()) {
         // Objects handed to one client are not another's to use.
         if (!caller_.isEmpty() && !it->second.owners.count(caller_)) return refuse("was not handed to this client.");
+        if (it->second.gone) return refuse("is gone: the document it belonged to was closed.");
         return it->second.object;
     }
     if (auto it = paths_.find(path); it != paths_.end()) {
@@ -255,7 +331,7 @@ void BusServer::clientLeft(const QString& uniqueName)
         }
         connection_.unregisterObject(it->first);
         paths_.erase(it->first);
-        exported_.erase(it->second.identity);
+        if (auto ex = exported_.find(it->second.identity); ex != exported_.end() && ex->second == it->first) exported_.erase(ex);
         it = held_.erase(it);
     }
     if (!clients_.empty()) return;
@@ -269,7 +345,7 @@ bool BusServer::factoryMethods(const QDBusMessage& message, const QDBusConnectio
     ComPtr<IDispatch> made;
     try {
         if (member == QLatin1String("NewLayerFromFile") && in.size() == 1) {
-            const QString path = checkedReadablePath(in[0].toString());
+            const QString path = checkedDataSetPath(in[0].toString());
             CKestrava3Doc* doc = objects_.document();
             CKestrava3View* view = doc ? doc->mapView() : nullptr;
             if (!view) throw kv::com::ComError(E_UNEXPECTED, IDispatch::iid, "There is no document to read data for: open one first.");

@@ -19,12 +19,15 @@
 
 #include "automation/AutomationObjects.h"
 #include "automation/DispatchBusObject.h"
+#include "platform/framework/UiSeam.h"
 
 class QDBusServiceWatcher;
 
 namespace kv::automation {
 
 inline constexpr const char* kWellKnownBusName = "org.kestrava.Kestrava3";
+// The error of a call on an object whose document was closed.
+inline constexpr const char* kObjectGoneError = "org.kestrava.Kestrava3.Error.ObjectGone";
 
 class BusServer : public QObject {
     Q_OBJECT
@@ -42,6 +45,21 @@ public:
     // each is answered at once (Cancel where offered, else No or OK) and its
     // text kept for the client whose call raised it.
     void answerPromptsForClients();
+    // The same while a client's call runs in a program with its window: a
+    // call never waits for a person. The answers given before come back at
+    // the scope's end.
+    class PromptScope {
+    public:
+        explicit PromptScope(BusServer& server);
+        ~PromptScope();
+        PromptScope(const PromptScope&) = delete;
+        PromptScope& operator=(const PromptScope&) = delete;
+
+    private:
+        kv::framework::UiSeam::MessageResponder message_;
+        kv::framework::UiSeam::DialogResponder dialog_;
+        kv::framework::UiSeam::FileResponder file_;
+    };
     // What the program would have asked or told during the call that runs
     // (emptied by the taking); severe when it was an error or a question.
     struct Prompts {
@@ -87,6 +105,13 @@ Q_SIGNALS:
 
 private:
     void publish(const EventInfo& info, const std::vector<kv::com::Variant>& args);
+    void installPromptAnswers();
+    // The objects of the document that closes answer that they are gone
+    // from now on; another document's objects get new paths.
+    void documentClosed();
+    // Who may call an object published on demand: the clients it was
+    // handed to, while it is not gone.
+    QDBusMessage refusal(const QString& path, const QDBusMessage& message) const;
     void clientLeft(const QString& uniqueName);
     bool applicationExtras(const QDBusMessage& message, const QDBusConnection& connection);
     // The objects clients make to hand back: a layer of a data file, an envelope.
@@ -103,6 +128,8 @@ private:
         kv::com::ComPtr<IDispatch> object;
         IUnknown* identity = nullptr;
         std::set<QString> owners;
+        // Let go with its document; the path answers that it is gone.
+        bool gone = false;
     };
     // Exported objects by identity, and the objects behind their paths.
     std::map<IUnknown*, QString> exported_;

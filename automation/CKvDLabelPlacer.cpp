@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "automation/ClientObjects.h"
 #include "automation/RunningFrame.h"
 #include "document/CKestrava3View.h"
 #include "platform/com/ComError.h"
@@ -86,12 +87,13 @@ int CKvDLabelPlacer::drawLabels()
 }
 
 namespace {
-// The display a client names, or the map view's when it names none.
+// The display a client names (a bus client's by the display's face), or
+// the map view's when it names none; another kind of object is refused.
 ComPtr<IDisplay> displayOf(const Variant& value)
 {
-    const Variant v = value.dereferenced();
-    if (v.vt() == VT_UNKNOWN || v.vt() == VT_DISPATCH) {
-        if (ComPtr<IUnknown> object = v.unknownValue()) return object.query<IDisplay>();
+    if (ComPtr<IUnknown> object = engineObjectOf(value)) {
+        if (ComPtr<IDisplay> display = object.query<IDisplay>()) return display;
+        throw ComError(E_INVALIDARG, IKvDLabelPlacer::iid, "The object given to Initial2 is no display.");
     }
     CKestrava3View* view = runningMapView();
     return view ? view->GetDisplay() : ComPtr<IDisplay>();

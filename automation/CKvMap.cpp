@@ -138,9 +138,13 @@ void CKvMap::sysMessage(uint32_t messageId, const Variant& objects, uint32_t cou
         chosen = object ? object.query<IFeatureLayer>() : ComPtr<IFeatureLayer>();
     }
     if (!chosen) return;
-    const Variant feature = param.dereferenced();
-    if (const auto& identify = documentServices().identifyFeature)
-        identify(chosen.query<IMapLayer>().get(), feature.toInt32());
+    const int32_t id = param.dereferenced().toInt32();
+    const auto& identify = documentServices().identifyFeature;
+    if (!identify) throw ComError(E_UNEXPECTED, IDualMapView::iid, "The program has no identify pane to show the feature in.");
+    ComPtr<IMapLayer> layer = chosen.query<IMapLayer>();
+    if (!identify(layer.get(), id))
+        throw ComError(E_INVALIDARG, IDualMapView::iid,
+                       "The layer \"" + layer->name() + "\" has no feature " + std::to_string(id) + " to show.");
 }
 
 const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()

@@ -144,7 +144,16 @@ const kv::com::DispatchTable<CKvMapFrameData>& CKvMapFrameData::dispatchTable()
         {"FixedScale", base + 8, DISPATCH_PROPERTYGET, {},
          [](Self& s, DispatchArgs&) { return Variant(s.bound().FixedScale); }, VT_R8},
         {"FixedScale", base + 8, DISPATCH_PROPERTYPUT, {VT_R8},
-         [](Self& s, DispatchArgs& a) { s.bound().FixedScale = a[0].toDouble(); return Variant(); }, VT_EMPTY},
+         [](Self& s, DispatchArgs& a) {
+             const double scale = a[0].toDouble();
+             if (!CMapFrameData::IsFixedScaleValue(scale))
+                 throw ComError(E_INVALIDARG, IMapFrameData::iid,
+                                "A fixed scale is 0 (none), -1 (the fixed extent) or a number above 0; " +
+                                    QString::number(scale).toStdString() + " is none of these.");
+             s.bound().FixedScale = scale;
+             return Variant();
+         },
+         VT_EMPTY},
         {"FixedEnvelope", base + 9, DISPATCH_PROPERTYGET, {},
          [](Self& s, DispatchArgs&) { return Variant(faceOf(s.bound().FixedEnvelope.get())); }, VT_DISPATCH},
         {"FixedEnvelope", base + 9, DISPATCH_PROPERTYPUT, {VT_VARIANT},

@@ -164,7 +164,35 @@ void CKvSysCommand::run()
             throw ComError(E_FAIL, IKvSysCommand::iid, "The map contents pane is not there to run the command.");
         return;
     }
+    // A click on a grey item does nothing; the client is told so.
+    if (!enabledOn(*frame, id))
+        throw ComError(E_FAIL, IKvSysCommand::iid,
+                       "\"" + withoutMarks(commandText(*frame, id)) + "\" is not available now (its item is grey): nothing was done.");
     frame->router()->execute(id);
+}
+
+bool CKvSysCommand::enabledOn(CMainFrame& frame, int32_t id)
+{
+    // The contents pane decides on its own commands as they run.
+    if (isContentsPaneCommand(id)) return true;
+    QAction* action = frame.router()->action(id);
+    frame.router()->updateAction(action);
+    return action->isEnabled();
+}
+
+QString CKvSysCommand::commandText(CMainFrame& frame, int32_t id)
+{
+    QAction* action = frame.router()->findAction(id);
+    if (action && !action->text().isEmpty()) return action->text();
+    const std::string caption = captionOf(id);
+    return caption != "Default string" ? QString::fromStdString(caption) : QStringLiteral("Command %1").arg(id);
+}
+
+bool CKvSysCommand::enabled()
+{
+    const int32_t id = resourceId();
+    CMainFrame* frame = runningFrame();
+    return frame && isProgramCommand(id) && enabledOn(*frame, id);
 }
 
 const kv::com::DispatchTable<CKvSysCommand>& CKvSysCommand::dispatchTable()
@@ -178,7 +206,7 @@ const kv::com::DispatchTable<CKvSysCommand>& CKvSysCommand::dispatchTable()
         {"Caption", 2, DISPATCH_PROPERTYGET, {}, [](Self& s, DispatchArgs&) { return Variant(s.caption()); }, VT_BSTR},
         {"Tooltip", 3, DISPATCH_PROPERTYGET, {}, [](Self& s, DispatchArgs&) { return Variant(s.tooltip()); }, VT_BSTR},
         {"Message", 4, DISPATCH_PROPERTYGET, {}, [](Self& s, DispatchArgs&) { return Variant(s.message()); }, VT_BSTR},
-        {"Enabled", 5, DISPATCH_PROPERTYGET, {}, [](Self&, DispatchArgs&) { return Variant(true); }, VT_BOOL},
+        {"Enabled", 5, DISPATCH_PROPERTYGET, {}, [](Self& s, DispatchArgs&) { return Variant(s.enabled()); }, VT_BOOL},
         {"Checked", 6, DISPATCH_PROPERTYGET, {}, [](Self&, DispatchArgs&) { return Variant(false); }, VT_BOOL},
         {"Bitmap", 7, DISPATCH_PROPERTYGET, {}, [](Self& s, DispatchArgs&) { return Variant(int(s.bitmap())); }, VT_I4},
         {"Click", 8, DISPATCH_METHOD, {}, [](Self& s, DispatchArgs&) { s.run(); return Variant(); }, VT_EMPTY},

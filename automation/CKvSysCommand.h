@@ -1,7 +1,8 @@
 #pragma once
 // One built-in command of the program as a command object: its caption from
 // the layer menus, and running it. It runs only for a command that the
-// program's menus or toolbars offer, while no modal dialog is open, and only
+// program's menus or toolbars offer, when its item is enabled, while no modal
+// dialog is open, and only
 // through the application object it was attached to; the commands of the map
 // contents pane go to that pane, all others through the main window.
 #include <mutex>
@@ -10,6 +11,8 @@
 #include "automation/AutomationInterfaces.h"
 #include "automation/UiObjectInterfaces.h"
 #include "engine/control/ICommands.h"
+
+class CMainFrame;
 
 namespace kv::automation {
 
@@ -36,7 +39,8 @@ public:
     std::string caption() override;
     std::string tooltip() override { return caption(); }
     std::string message() override { return caption(); }
-    bool enabled() override { return true; }
+    // Whether the command's item is enabled now (its update handlers ask).
+    bool enabled() override;
     bool checked() override { return false; }
     int32_t bitmap() override;
     std::string name() override { return {}; }
@@ -51,6 +55,8 @@ public:
 private:
     // Runs the command (see the class comment); errors say why it did not.
     void run();
+    static bool enabledOn(CMainFrame& frame, int32_t id);
+    static QString commandText(CMainFrame& frame, int32_t id);
 
     mutable std::mutex lock_;
     int32_t id_ = 0;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "document/CKestrava3View.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Dispatch.h"
 
@@ -29,6 +30,19 @@ QString checkedReadablePath(const QString& path)
     if (!info.exists()) refusePath(E_INVALIDARG, clean, "does not exist.");
     if (!info.isFile()) refusePath(E_INVALIDARG, clean, "is not a file.");
     if (!info.isReadable()) refusePath(E_ACCESSDENIED, clean, "cannot be read by this user.");
+    return clean;
+}
+
+QString checkedDataSetPath(const QString& path)
+{
+    const QString clean = absoluteClean(path);
+    const QFileInfo info(clean);
+    if (!info.isDir()) return checkedReadablePath(clean);
+    // A folder is taken only when it is one data set (a file geodatabase).
+    QString folder, inner;
+    if (!FindFileGeodatabaseFolder(clean, folder, inner) || !inner.isEmpty())
+        refusePath(E_INVALIDARG, clean, "is a folder, not a data set.");
+    if (!info.isReadable() || !info.isExecutable()) refusePath(E_ACCESSDENIED, clean, "cannot be read by this user.");
     return clean;
 }
 

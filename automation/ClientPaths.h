@@ -7,6 +7,8 @@
 namespace kv::automation {
 
 QString checkedReadablePath(const QString& path);
+// A data file, or a folder that is one data set (a file geodatabase).
+QString checkedDataSetPath(const QString& path);
 QString checkedWritablePath(const QString& path);
 
 }  // namespace kv::automation

@@ -1,11 +1,13 @@
 #include "automation/DispatchBusObject.h"
 
+#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QWidget>
 
 #include "automation/BusServer.h"
 #include "automation/ByRefSlot.h"
@@ -29,21 +31,45 @@ QDBusMessage failed(const QDBusMessage& message, HRESULT hr, const QString& text
     return message.createErrorReply(busErrorName(hr), QStringLiteral("%1 (0x%2)").arg(text, hex8(hr)));
 }
 
-// A value a client sent in a variant, as the program takes it.
-Variant fromPlain(const QVariant& v)
+Variant fromPlain(BusServer& server, const QVariant& v);
+
+// A value the bus library left marshalled (lists of any kind, lists of
+// variants or object paths), element by element.
+Variant fromArgument(BusServer& server, const QDBusArgument& arg)
+{
+    switch (arg.currentType()) {
+    case QDBusArgument::ArrayType: {
+        std::vector<Variant> out;
+        arg.beginArray();
+        while (!arg.atEnd()) out.push_back(fromArgument(server, arg));
+        arg.endArray();
+        return Variant(kv::com::SafeArray::ofVariants(std::move(out)));
+    }
+    case QDBusArgument::VariantType: {
+        QDBusVariant inner;
+        arg >> inner;
+        return fromPlain(server, inner.variant());
+    }
+    case QDBusArgument::BasicType: {
+        QVariant basic = arg.asVariant();
+        return fromPlain(server, basic);
+    }
+    default: break;
+    }
+    throw kv::com::ComError(DISP_E_TYPEMISMATCH, IDispatch::iid,
+                            "A value of type " + arg.currentSignature().toStdString() + " cannot be taken here.");
+}
+
+// A value a client sent in a variant, as the program takes it: objects in
+// it by their paths, as when they are sent as arguments of their own.
+Variant fromPlain(BusServer& server, const QVariant& v)
 {
     if (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>())
-        return fromPlain(v.value<QDBusVariant>().variant());
-    if (v.userType() == qMetaTypeId<QDBusArgument>()) {
-        const QDBusArgument arg = v.value<QDBusArgument>();
-        if (arg.currentSignature() == QLatin1String("ad")) {
-            const QList<double> values = qdbus_cast<QList<double>>(arg);
-            std::vector<Variant> out;
-            for (double d : values) out.emplace_back(d);
-            return Variant(kv::com::SafeArray::ofVariants(std::move(out)));
-        }
-        throw kv::com::ComError(DISP_E_TYPEMISMATCH, IDispatch::iid,
-                                "A value of type " + arg.currentSignature().toStdString() + " cannot be taken here.");
+        return fromPlain(server, v.value<QDBusVariant>().variant());
+    if (v.userType() == qMetaTypeId<QDBusArgument>()) return fromArgument(server, v.value<QDBusArgument>());
+    if (v.userType() == qMetaTypeId<QDBusObjectPath>()) {
+        ComPtr<IDispatch> object = server.argumentObject(v.value<QDBusObjectPath>().path());
+        return object ? Variant(object) : Variant();  // "/" names no object
     }
     switch (v.typeId()) {
     case QMetaType::Bool: return Variant(v.toBool());
@@ -63,12 +89,11 @@ Variant fromPlain(const QVariant& v)
     }
     case QMetaType::QVariantList: {
         std::vector<Variant> out;
-        for (const QVariant& e : v.toList()) out.push_back(fromPlain(e));
+        for (const QVariant& e : v.toList()) out.push_back(fromPlain(server, e));
         return Variant(kv::com::SafeArray::ofVariants(std::move(out)));
     }
     default: break;
     }
-    if (v.userType() == qMetaTypeId<QDBusObjectPath>()) return Variant();
     throw kv::com::ComError(DISP_E_TYPEMISMATCH, IDispatch::iid,
                             std::string("A value of type ") + v.typeName() + " cannot be taken here.");
 }
@@ -82,11 +107,8 @@ Variant fromBus(BusServer& server, const QVariant& v, VARTYPE vt)
         if (v.userType() != qMetaTypeId<QDBusObjectPath>())
             throw kv::com::ComError(DISP_E_TYPEMISMATCH, IDispatch::iid, "An object is named by its object path.");
         return Variant(server.argumentObject(v.value<QDBusObjectPath>().path()));
-    case VT_VARIANT:
-        if (v.userType() == qMetaTypeId<QDBusObjectPath>()) return Variant(server.argumentObject(v.value<QDBusObjectPath>().path()));
-        return fromPlain(v);
     default:
-        return fromPlain(v);
+        return fromPlain(server, v);
     }
 }
 
@@ -315,12 +337,40 @@ QDBusMessage DispatchBusObject::properties(const QDBusMessage& message)
     return failed(message, DISP_E_MEMBERNOTFOUND, QStringLiteral("Unknown call %1.").arg(member));
 }
 
+bool DispatchBusObject::onlyReads(const QDBusMessage& message) const
+{
+    const QString iface = message.interface();
+    if (iface == QLatin1String(kIntrospectableInterface)) return true;
+    if (iface == QLatin1String(kPropertiesInterface)) return message.member() != QLatin1String("Set");
+    for (const Member& m : table_.members())
+        if (!isProperty(m) && m.kind == DISPATCH_PROPERTYGET && QString::fromStdString(m.name) == message.member()) return true;
+    return false;
+}
+
 bool DispatchBusObject::handleMessage(const QDBusMessage& message, const QDBusConnection& connection)
 {
     if (message.type() != QDBusMessage::MethodCallMessage) return false;
     server_.noteClient(message.service());
     // Objects published while the call runs are the caller's.
     const BusServer::CallerScope caller(server_, message.service());
+    if (refusal) {
+        const QDBusMessage refused = refusal(message);
+        if (refused.type() == QDBusMessage::ErrorMessage) {
+            connection.send(refused);
+            return true;
+        }
+    }
+    // A window the user is answering holds the document as it is: what
+    // would change it waits until the window is closed.
+    if (QWidget* waiting = QApplication::activeModalWidget(); waiting && !onlyReads(message)) {
+        connection.send(failed(message, E_ACCESSDENIED,
+                               QStringLiteral("The window \"%1\" of the program waits for the user's answer; calls that "
+                                              "change something are refused until it is closed.")
+                                   .arg(waiting->windowTitle())));
+        return true;
+    }
+    // Whatever the call would ask or tell is answered at once and goes to the caller.
+    const BusServer::PromptScope prompts(server_);
     QDBusMessage reply;
     const QString iface = message.interface();
     if (iface == QLatin1String(kIntrospectableInterface)) {

@@ -31,12 +31,19 @@ public:
     // when the handler answered.
     std::function<bool(const QDBusMessage&, const QDBusConnection&)> extraMethods;
     QString extraIntrospection;
+    // Whether the caller may reach this object at all (its own objects, not
+    // gone with their document): an error reply when not, else an invalid
+    // message.
+    std::function<QDBusMessage(const QDBusMessage&)> refusal;
 
 private:
     QDBusMessage call(const QDBusMessage& message, const kv::com::DispatchTableBase::RawMember& member,
                       const QVariantList& in);
     QDBusMessage properties(const QDBusMessage& message);
     bool isProperty(const kv::com::DispatchTableBase::RawMember& m) const;
+    // Whether the call only reads (introspection, property reads, members
+    // that get): those are served while a window waits for the user.
+    bool onlyReads(const QDBusMessage& message) const;
 
     BusServer& server_;
     std::function<kv::com::ComPtr<IDispatch>()> resolve_;

@@ -70,6 +70,9 @@ void installAutomation()
     };
     // The changed area goes to sinks in the program; clients on the bus get no
     // envelope object (none is published) but learn that an area changed.
+    services.documentClosing = [] {
+        if (const auto& closing = AutomationObjects::program().documentClosing) closing();
+    };
     services.fireDirtyArea = [](IEnvelope* area) {
         AutomationObjects::program().fireArgs("DirtyArea", {kv::com::Variant(kv::com::query<IUnknown>(area))});
     };

@@ -98,6 +98,7 @@ void CKestrava3Doc::ResetDocument()
 {
     storageVersion = 100;
     auto& s = documentServices();
+    if (s.documentClosing) s.documentClosing();
     // The contents rebuild once afterwards rather than follow every removal.
     if (s.contentsFollowLayers) s.contentsFollowLayers(false);
     if (view_) {
@@ -419,6 +420,7 @@ bool CKestrava3Doc::CanCloseFrame(kv::framework::FrameWnd* frame)
 void CKestrava3Doc::OnCloseDocument()
 {
     if (documentServices().fireEvent) documentServices().fireEvent("CloseDocument", nullptr, nullptr);
+    if (documentServices().documentClosing) documentServices().documentClosing();
     DeleteContents();
 }
 

@@ -219,7 +219,8 @@ public:
     // Adding data.
     bool AddDataFileToMap(IUnknown* map, const QString& path, bool refresh, QString* reason = nullptr);
     bool AddLayersFromDialog(ILayerGroup* group);
-    // A layer of the first class of path; none with the reason, or with
+    // A layer of the first class of path (of a file geodatabase's folder:
+    // its group layer with all its classes); none with the reason, or with
     // *cancelled set when the user stopped the reading.
     kv::com::ComPtr<IMapLayer> openDataSource(const QString& path, QString* reason, bool* cancelled = nullptr);
     kv::com::ComPtr<IRasterRenderer> pendingRasterRenderer;

@@ -2,6 +2,7 @@
 // One map (data frame) of the document with everything kept beside it:
 // display settings, units, bookmarks, mask, extent history, snap types and
 // the sinks through which it follows its map and layers.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -46,7 +47,10 @@ public:
     // elements share it); given anew by every save.
     int32_t MapID = 0;
     CKestrava3View* OwnerView = nullptr;
+    // 0: the map zooms freely; -1: it keeps the extent FixedEnvelope holds;
+    // a finite number above 0: it keeps that scale. Nothing else is taken.
     double FixedScale = 0.0;
+    static bool IsFixedScaleValue(double value) { return value == 0 || value == -1 || (value > 0 && std::isfinite(value)); }
     kv::com::ComPtr<IEnvelope> FixedEnvelope;
     std::vector<double> FixedScales;
     std::vector<MaskPoint> MaskPoints;

@@ -117,8 +117,9 @@ struct DocumentServices {
     // when it has one pixel). fromTool: a hidden pane keeps the request and
     // runs it once it is shown; otherwise the pane is shown first.
     std::function<void(CKestrava3View* view, int flags, const QRect& pixels, bool fromTool)> identifyInRect;
-    // Shows the identify pane with one feature of a layer as its only result.
-    std::function<void(IMapLayer* layer, int32_t id)> identifyFeature;
+    // Shows the identify pane with one feature of a layer as its only result;
+    // false when the layer has no such feature (or there is no pane).
+    std::function<bool(IMapLayer* layer, int32_t id)> identifyFeature;
     // The Document Properties dialog over the four texts; false when cancelled.
     std::function<bool(QString& title, QString& author, QString& category, QString& comment)> editDocumentProperties;
     // One-line text input with a prompt; false when cancelled.
@@ -143,6 +144,8 @@ struct DocumentServices {
     // Automation events of the document and the map view ("OpenDocument",
     // "LayerAdd2", ...); the arguments ride along as map and layer.
     std::function<void(const char* event, IMap*, IMapLayer*)> fireEvent;
+    // The open document is reset or closed: what automation handed out of it goes.
+    std::function<void()> documentClosing;
     // The document's DirtyArea event with the changed area.
     std::function<void(IEnvelope*)> fireDirtyArea;
     // The map view's mouse events for automation clients ("MouseDown",

@@ -113,6 +113,12 @@ void ReadMaskXml(XmlNode prop, CMapFrameData& f)
     }
     f.FixedScale = prop ? TextToDouble(GetXmlNodeTextString(prop.child("FixedScale")), 0.0) : 0.0;
     CKestrava3Doc* doc = f.OwnerView ? f.OwnerView->document() : nullptr;
+    if (!CMapFrameData::IsFixedScaleValue(f.FixedScale)) {
+        if (doc)
+            doc->noteLoadProblem(QStringLiteral("A map frame kept the fixed scale %1, which is no scale; the map zooms freely.")
+                                     .arg(QString::fromStdString(DoubleToText(f.FixedScale))));
+        f.FixedScale = 0;
+    }
     f.FixedEnvelope = prop ? LoadEnvelopeElement(prop.child("FixedEnvelope"), doc,
                                                  QStringLiteral("The fixed extent of a map frame"))
                            : nullptr;

@@ -105,6 +105,17 @@ ComPtr<IMapLayer> CKestrava3View::openDataSource(const QString& path, QString* r
         if (reason) *reason = QStringLiteral("%1: the file does not exist.").arg(path);
         return {};
     }
+    // A file geodatabase is one data set: its group layer with its classes,
+    // as Add Data makes it, in no map yet.
+    if (QString folder, inner; info.isDir() && FindFileGeodatabaseFolder(path, folder, inner) && inner.isEmpty()) {
+        ComPtr<ILayerGroup> scratch = kv::com::createInstance<IMapLayer>(kv::engine::CLSID_GroupLayer).query<ILayerGroup>();
+        if (!scratch || addGeodatabasePath(scratch.get(), folder, QString(), reason) != AddResult::Added ||
+            scratch->count() != 1)
+            return {};
+        ComPtr<IMapLayer> group = scratch->layer(0);
+        scratch->removeAll();
+        return group;
+    }
     if (OpensOnWorker(path)) {
         const SourceOpenedOnWorker opened = OpenSourceOnWorker(path, this);
         if (opened.featureClass) return featureLayerOf(opened.featureClass.get(), info.completeBaseName());

@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
@@ -530,4 +531,11 @@ void CKestrava3View::OnInitialUpdate()
     if (s.setContentsMap) s.setContentsMap(cmdTarget_.get());
     if (s.restoreContentsCollapseState) s.restoreContentsCollapseState();
     initialUpdateDone_ = true;
+    // The first call of the run sets the view up; every later one follows a
+    // new or opened document, whose active map and layers its listeners learn.
+    static bool firstInRun = true;
+    if (std::exchange(firstInRun, false) || !s.fireEvent) return;
+    ComPtr<IMap> active = GetActiveMap();
+    s.fireEvent("MapFrameActiveChanged", active.get(), nullptr);
+    s.fireEvent("LayersChanged", active.get(), nullptr);
 }

@@ -184,6 +184,18 @@ int CLayoutView::GetPaperSize(double& width, double& height)
     return s.code;
 }
 
+bool CLayoutView::EnsurePage()
+{
+    if (pageSetUp()) return true;
+    if (!FitPageToPaper()) return false;
+    BuildDefaultPage();
+    // The program laid the page out, the user changed nothing: an export or
+    // print leaves the document unmodified.
+    update();
+    history_.record(visible_);
+    return true;
+}
+
 bool CLayoutView::FitPageToPaper()
 {
     double w = 0, h = 0;
@@ -308,15 +320,11 @@ void CLayoutView::paintEvent(QPaintEvent*)
 void CLayoutView::DrawPage(QPainter& painter)
 {
     painter.fillRect(rect(), kDeskColour);
-    if (!pageSetUp()) {
-        if (!FitPageToPaper()) {
-            painter.setPen(Qt::black);
-            painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine,
-                             LoadLocalizedString(kv::ids::IDS_PAGE_SIZE_ERROR_POSSIBLE_CAUSE));
-            return;
-        }
-        BuildDefaultPage();
-        RefreshPage(true);
+    if (!EnsurePage()) {
+        painter.setPen(Qt::black);
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine,
+                         LoadLocalizedString(kv::ids::IDS_PAGE_SIZE_ERROR_POSSIBLE_CAUSE));
+        return;
     }
     mmPerPixelAtPaint_ = mmPerPixel_;
     const QRect sheet = GetPageDeviceRect().normalized();

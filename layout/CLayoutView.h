@@ -57,6 +57,11 @@ public:
     // without a printer) and the sheet in millimetres.
     int GetPaperSize(double& width, double& height);
     bool FitPageToPaper();
+    // The page as the view first shows it: the sheet fitted to the paper and,
+    // for a document that brought no page, the default page of its maps.
+    // Printing, exporting and clients build it when the view was never
+    // drawn; false when the paper has no size.
+    bool EnsurePage();
     double GetPageScaleToA4();
     void ApplyVisibleArea(bool keepDisplay);
     void SetVisibleArea(bool record, bool widen, const CKvVovRect& area);

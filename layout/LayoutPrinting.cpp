@@ -99,7 +99,7 @@ int CLayoutView::DoPrintSetup()
 
 bool CLayoutView::PrintToPrinter(QPrinter& printer)
 {
-    if (!graphicsLayer_) return false;
+    if (!EnsurePage() || !graphicsLayer_) return false;
     double width = 0, height = 0;
     GetPaperSize(width, height);
     if (!(width > 0) || !(height > 0)) return false;
@@ -169,7 +169,7 @@ bool CLayoutView::StartPrint(const QPrinter& settings, const QString& documentNa
 
 bool CLayoutView::PrintPage()
 {
-    if (!printJob_ || !graphicsLayer_) return false;
+    if (!printJob_ || !EnsurePage() || !graphicsLayer_) return false;
     // As in PrintToPrinter: the map frames draw at the printer's resolution.
     drawFramesDirectly();
     bool printed = false;

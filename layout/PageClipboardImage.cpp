@@ -52,7 +52,7 @@ QImage CLayoutView::RenderPageImage(double dpi)
 
 void CLayoutView::OnCopyToClipboard()
 {
-    if (!pageSetUp()) return;
+    if (!EnsurePage()) return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const QImage image = RenderPageImage(transformation_->resolution());
     QGuiApplication::restoreOverrideCursor();

@@ -7,7 +7,7 @@ using kv::com::ComPtr;
 
 bool CLayoutView::exportPaperSize(double& width, double& height)
 {
-    if (!pageSetUp() && !FitPageToPaper()) return false;
+    if (!EnsurePage()) return false;
     GetPaperSize(width, height);
     return width > 0 && height > 0;
 }
@@ -15,7 +15,7 @@ bool CLayoutView::exportPaperSize(double& width, double& height)
 kv::engine::PictureSource CLayoutView::pageExportSource(int dpi)
 {
     double w = 0, h = 0;
-    if (!graphicsLayer_ || !exportPaperSize(w, h)) return {};
+    if (!exportPaperSize(w, h) || !graphicsLayer_) return {};
     // Map frames draw their maps at the export's resolution, not the
     // screen's pictures; the view waits until endPageExport.
     setUpdatesEnabled(false);

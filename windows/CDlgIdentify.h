@@ -52,8 +52,9 @@ public:
     bool requestPending() const { return pending_.has_value(); }
     void RunPendingRequest();
 
-    // One feature of a feature layer as the only result (a negative id: nothing).
-    void ShowFeature(IMapLayer* layer, int32_t id);
+    // One feature of a feature layer as the only result (a negative id: nothing);
+    // false when the layer holds no feature of that id.
+    bool ShowFeature(IMapLayer* layer, int32_t id);
     void ClearResults();
     void RefreshLayerList(IMap* map);
     void RemoveLayer(IMapLayer* layer);

@@ -11,11 +11,11 @@
 
 using kv::com::ComPtr;
 
-void CDlgIdentify::ShowFeature(IMapLayer* layer, int32_t id)
+bool CDlgIdentify::ShowFeature(IMapLayer* layer, int32_t id)
 {
     auto featureLayer = kv::com::query<IFeatureLayer>(layer);
     ComPtr<IFeatureClass> featureClass = featureLayer ? featureLayer->featureClass() : ComPtr<IFeatureClass>();
-    if (!featureClass || id < 0) return;
+    if (!featureClass || id < 0) return false;
     tree_->clear();
     list_->setRowCount(0);
     nodeIdentities_.clear();
@@ -26,7 +26,7 @@ void CDlgIdentify::ShowFeature(IMapLayer* layer, int32_t id)
     ComPtr<IFeature> feature = cursor ? cursor->next() : ComPtr<IFeature>();
     if (!feature) {
         updateResultCount();
-        return;
+        return false;
     }
     QString text;
     if (auto infos = kv::com::query<IFieldInfos>(layer))
@@ -52,4 +52,5 @@ void CDlgIdentify::ShowFeature(IMapLayer* layer, int32_t id)
     tree_->setCurrentItem(node);
     updateResultCount();
     writeXY(centre);
+    return true;
 }

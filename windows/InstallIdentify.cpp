@@ -78,10 +78,10 @@ void installIdentifyPane(CMainFrame& frame)
     documentServices().identifyFeature = [&frame](IMapLayer* layer, int32_t id) {
         CDlgIdentify* shown = identifyPane();
         QDockWidget* identifyDock = frame.dockPane(kv::ids::ID_PANE_IDENTIFY);
-        if (!shown || !identifyDock) return;
+        if (!shown || !identifyDock) return false;
         identifyDock->show();
         identifyDock->raise();
-        shown->ShowFeature(layer, id);
+        return shown->ShowFeature(layer, id);
     };
     documentServices().setIdentifyMapAndDisplay = [](IMap* map, IDisplay* display) {
         if (CDlgIdentify* shown = identifyPane()) shown->SetMapAndDisplay(map, display);

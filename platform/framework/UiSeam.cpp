@@ -147,6 +147,9 @@ void UiSeam::setMessageResponder(MessageResponder r) { state().message = std::mo
 void UiSeam::setDialogResponder(DialogResponder r) { state().dialog = std::move(r); }
 void UiSeam::setFileResponder(FileResponder r) { state().file = std::move(r); }
 void UiSeam::setMenuResponder(MenuResponder r) { state().menu = std::move(r); }
+UiSeam::MessageResponder UiSeam::messageResponder() { return state().message; }
+UiSeam::DialogResponder UiSeam::dialogResponder() { return state().dialog; }
+UiSeam::FileResponder UiSeam::fileResponder() { return state().file; }
 
 QAction* UiSeam::popupMenu(QMenu& menu, const QPoint& globalPos)
 {

@@ -94,6 +94,11 @@ public:
     static void setDialogResponder(DialogResponder r);
     static void setFileResponder(FileResponder r);
     static void setMenuResponder(MenuResponder r);
+    // The responders set now (empty: none), to put back after a scope that
+    // answers for someone else.
+    static MessageResponder messageResponder();
+    static DialogResponder dialogResponder();
+    static FileResponder fileResponder();
     // Every message asked since the last clear, answered or not.
     static const std::vector<MessageRequest>& messages();
     static void clearLog();

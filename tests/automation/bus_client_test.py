@@ -10,6 +10,7 @@ Usage: bus_client_test.py <Kestrava> <kvmakesample>  (exit 77: skipped)
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -24,33 +25,90 @@ def skip(why):
     sys.exit(77)
 
 
-def main():
-    program, makesample = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    daemon_exe = shutil.which("dbus-daemon")
-    if not daemon_exe:
+def tools_or_skip():
+    """dbus-daemon, the GObject bindings and the imaging library, which the
+    bus tests need (exit 77 without them)."""
+    if not shutil.which("dbus-daemon"):
         skip("dbus-daemon is not installed, so there is no bus to test on")
     try:
         import gi
         gi.require_version("Gio", "2.0")
-        from gi.repository import GLib
-        from kestrava_client import Kestrava
+        from gi.repository import GLib  # noqa: F401
         import PIL.Image  # noqa: F401 (exported pictures are read back)
     except (ImportError, ValueError) as e:
         skip("the Python GObject bindings or the imaging library are missing: %s" % e)
-    samples = os.path.join(os.environ.get("KESTRAVA_DATA", ""), "samples")
-    if not os.path.isdir(samples):
-        skip("no sample data in %s" % samples)
 
-    work = tempfile.mkdtemp(prefix="kv-automation-")
+
+def sample_data():
+    """The sample data folder, found as scripts/env.sh finds it; a test that
+    needs it fails without it rather than passing unseen."""
+    data = os.environ.get("KESTRAVA_DATA") or os.path.join(
+        os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "kestrava", "sample-data")
+    samples = os.path.join(data, "samples")
+    if not os.path.isdir(samples):
+        print("FAILED: no sample data in %s (scripts/setup.sh fetches it; KESTRAVA_DATA names another place)" % samples)
+        sys.exit(1)
+    return data, samples
+
+
+def test_environment(work, data):
+    """The environment of every program a test starts: settings in the work
+    folder (which also marks the programs as this test's), no screen."""
     env = dict(os.environ)
     env.update({
+        "KESTRAVA_DATA": data,
         "XDG_DATA_HOME": os.path.join(work, "data"),
         "KESTRAVA_HOME": os.path.join(work, "home"),
         "QT_QPA_PLATFORM": "offscreen",
         "KESTRAVA_NO_SPLASH": "1",
         "KESTRAVA_AUTOMATION_IDLE_MS": "30000",
     })
-    os.makedirs(env["KESTRAVA_HOME"])
+    os.makedirs(env["KESTRAVA_HOME"], exist_ok=True)
+    return env
+
+
+def start_bus(env):
+    """A private session bus: the daemon and its address."""
+    daemon = subprocess.Popen([shutil.which("dbus-daemon"), "--session", "--nofork", "--print-address=1"], env=env,
+                              stdout=subprocess.PIPE, text=True, start_new_session=True)
+    address = daemon.stdout.readline().strip()
+    assert address, "the bus did not start"
+    return daemon, address
+
+
+def end_started(daemon, env):
+    """Ends the bus and every program the test started, also those the bus
+    started for a client (they carry the test's KESTRAVA_HOME): a failed
+    test leaves nothing running that would hold ctest's output open."""
+    if daemon and daemon.poll() is None:
+        daemon.terminate()
+        try:
+            daemon.wait(10)
+        except subprocess.TimeoutExpired:
+            daemon.kill()
+            daemon.wait()
+    mark = ("KESTRAVA_HOME=" + env["KESTRAVA_HOME"]).encode() + b"\0"
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if mark not in f.read() + b"\0":
+                    continue
+            os.kill(int(entry), signal.SIGKILL)
+        except (OSError, ProcessLookupError):
+            continue
+
+
+def main():
+    program, makesample = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    tools_or_skip()
+    from gi.repository import GLib
+    from kestrava_client import Kestrava
+    data, samples = sample_data()
+
+    work = tempfile.mkdtemp(prefix="kv-automation-")
+    env = test_environment(work, data)
     daemon = None
     try:
         # The sample document, written beside the sample data.
@@ -65,10 +123,7 @@ def main():
         assert "Name=org.kestrava.Kestrava3\n" in text, text
         assert '"%s" -Automation' % program in text, text
 
-        daemon = subprocess.Popen([daemon_exe, "--session", "--nofork", "--print-address=1"], env=env,
-                                  stdout=subprocess.PIPE, text=True)
-        address = daemon.stdout.readline().strip()
-        assert address, "the bus did not start"
+        daemon, address = start_bus(env)
 
         client = Kestrava(address)
         events = []
@@ -111,6 +166,8 @@ def main():
         assert shown.XMin < shown.XMax, (shown.XMin, shown.XMax)
 
         objects_outlive_other_clients(client, view, address)
+        objects_belong_to_their_client(client, address)
+        fixed_scale_is_a_scale(view)
 
         # An interface the object does not have is refused as such.
         try:
@@ -143,6 +200,8 @@ def main():
         assert events.index("OpenDocument") < events.index("SaveDocument"), events
 
         windowless_prompts_go_to_the_client(client, work, saved)
+        documents_take_their_objects(client, saved)
+        opening_tells_of_what_was_repaired(client, work, saved)
 
         # The client leaves: the program started for it ends.
         client.close()
@@ -164,16 +223,14 @@ def main():
         exit_cancel_round_trip(program, env, address)
         shown_program_round_trip(program, env, address, sample, work)
         idle_program_ends(program, env, address)
-        windowless_on_a_screen(program, env, address, work)
+        windowless_on_a_screen(program, env, address, work, sample, samples)
 
         # Unregistration removes the activation file.
         subprocess.run([program, "-UnregServer"], check=True, env=env, timeout=60)
         assert not os.path.exists(service)
         print("PASSED")
     finally:
-        if daemon:
-            daemon.terminate()
-            daemon.wait(10)
+        end_started(daemon, env)
         shutil.rmtree(work, ignore_errors=True)
 
 
@@ -208,7 +265,22 @@ def objects_handed_in(client, view, samples):
     refused(lambda: client.document.AddLayer(client.document, None), "no layer")
     refused(lambda: client.app.NewLayerFromFile("relative/rivers.geojson"), "not an absolute path")
     refused(lambda: client.app.NewEnvelope(3.0, 0.0, 1.0, 1.0), "minimum lies above")
+    refused(lambda: client.app.NewLayerFromFile(samples), "is a folder, not a data set")
     assert active.LayerCount == before + 1
+
+    # A file geodatabase is one data set: its folder is added by its path.
+    gdb = os.path.join(tempfile.mkdtemp(prefix="kv-gdb-"), "holdout.gdb")
+    subprocess.run(["ogr2ogr", "-f", "OpenFileGDB", gdb, os.path.join(samples, "rivers.geojson"), "-nln", "gdb_rivers", "-nlt", "MULTILINESTRING"],
+                   check=True, timeout=60)
+    try:
+        gdb_layer = client.app.NewLayerFromFile(gdb)
+        assert gdb_layer.Name, "the geodatabase's layer has no name"
+        client.document.AddLayer(gdb_layer, None)
+        assert active.LayerCount == before + 2, (before, active.LayerCount)
+        assert wait_for(lambda: gdb_layer.path in added, 5, client), (gdb_layer.path, added)
+    finally:
+        shutil.rmtree(os.path.dirname(gdb), ignore_errors=True)
+    variant_objects_arrive(client, view, layer)
 
     frame = view.MapFrameData(-99)
     box = client.app.NewEnvelope(-10.0, -5.0, 20.0, 15.0)
@@ -219,6 +291,76 @@ def objects_handed_in(client, view, samples):
     refused(lambda: setattr(frame, "FixedEnvelope", "/Envelopes/999999"), "names no object of this program")
     frame.FixedEnvelope = None
     assert frame.FixedEnvelope is None
+
+
+def variant_objects_arrive(client, view, layer):
+    """Objects sent inside a variant argument are the objects named, alone
+    or in a list: the identify pane shows a feature of the layer sent, a
+    label placer draws on the display sent."""
+    from gi.repository import GLib
+    identify = 33417
+    view.KvSysMessageProc(identify, GLib.Variant("o", layer.path), 1, GLib.Variant("i", 1))
+    view.KvSysMessageProc(identify, GLib.Variant("av", [GLib.Variant("o", layer.path)]), 1, GLib.Variant("i", 2))
+    expect_error(view.KvSysMessageProc, "has no feature 99999999", identify, GLib.Variant("o", layer.path), 1,
+                 GLib.Variant("i", 99999999))
+    placer = client.app.CreateObject("Kestrava3.KvDLabelPlacer")
+    expect_error(placer.Initial2, "is no display", GLib.Variant("o", client.app.NewEnvelope(0.0, 0.0, 1.0, 1.0).path))
+    # The other frame's display shows no picture (it is not drawn): the
+    # placer drawing on it says so, where the map view's display would take
+    # the labels.
+    placer.Initial2(GLib.Variant("o", view.MapFrameData(1 - view.ActiveMapFrameIndex).Display.path))
+    assert placer.AddLabel(10.0, 10.0, 40.0, 12.0, "North") is True
+    placer.IsAddable = False
+    expect_error(placer.DrawLabels, "shows no picture")
+
+
+def objects_belong_to_their_client(client, address):
+    """An object a client made is its own: another client can neither look
+    into it, read it nor write it."""
+    from gi.repository import GLib
+    from kestrava_client import Kestrava
+    placer = client.app.CreateObject("Kestrava3.KvDLabelPlacer")
+    placer.IsAddable = True
+    other = Kestrava(address)
+    try:
+        for call in (lambda: other.call(placer.path, "org.freedesktop.DBus.Introspectable", "Introspect", None),
+                     lambda: other.call(placer.path, "org.freedesktop.DBus.Properties", "Get",
+                                        GLib.Variant("(ss)", ("org.kestrava.Kestrava3.LabelPlacer", "LabelCount"))),
+                     lambda: other.call(placer.path, "org.freedesktop.DBus.Properties", "Set",
+                                        GLib.Variant("(ssv)", ("org.kestrava.Kestrava3.LabelPlacer", "IsAddable",
+                                                               GLib.Variant("b", False)))),
+                     lambda: other.call(placer.path, "org.kestrava.Kestrava3.LabelPlacer", "ClearLabels", None)):
+            expect_error(call, "was not handed to this client")
+        assert placer.IsAddable is True
+    finally:
+        other.close()
+
+
+def documents_take_their_objects(client, sample):
+    """Opening or making a document tells clients the active map and its
+    layers are new; objects of the document before answer that they are
+    gone, not for the next document."""
+    from gi.repository import GLib
+    view = client.map_view
+    events = []
+    for member in ("MapFrameActiveChanged", "LayersChanged"):
+        client.on_signal("/MapView", member, lambda m, a: events.append(m))
+    first = view.MapFrame(0)
+    frame = view.MapFrameData(0)
+    name = first.Name
+    client.app.OpenDocument(sample)
+    assert wait_for(lambda: "MapFrameActiveChanged" in events and "LayersChanged" in events, 5, client), events
+    for gone in (lambda: first.Name, lambda: frame.ReferenceScale):
+        expect_error(gone, "ObjectGone")
+    again = view.MapFrame(0)
+    assert again.path != first.path and again.Name == name, (again.path, first.path)
+    expect_error(client.document.AddLayer, "is gone", first.path, None)
+    events.clear()
+    client.app.NewDocument()
+    assert wait_for(lambda: "MapFrameActiveChanged" in events and "LayersChanged" in events, 5, client), events
+    expect_error(lambda: again.LayerCount, "ObjectGone")
+    assert view.MapFrame(0).LayerCount == 0
+    client.app.OpenDocument(sample)
 
 
 def objects_outlive_other_clients(client, view, address):
@@ -254,6 +396,36 @@ def objects_outlive_other_clients(client, view, address):
     assert wait_for(theirs_gone, 10, client), "the objects of a client that left are still published"
     assert mine.XMin == 5.0
     assert shared_mine.Name, "the map both clients held went with the one that left"
+
+
+def fixed_scale_is_a_scale(view):
+    """A frame's fixed scale is none (0), the fixed extent (-1) or a scale
+    above 0; anything else is refused and the frame keeps its value."""
+    frame = view.MapFrameData(-99)
+    for taken in (25000.0, -1.0, 0.0):
+        frame.FixedScale = taken
+        assert frame.FixedScale == taken, (taken, frame.FixedScale)
+    for refused in (float("nan"), -5.0, float("inf")):
+        expect_error(lambda: setattr(frame, "FixedScale", refused), "is none of these")
+        assert frame.FixedScale == 0.0, frame.FixedScale
+
+
+def opening_tells_of_what_was_repaired(client, work, current):
+    """A document opens although part of it had to be repaired, and the
+    error box that tells the user so reaches the client as an error: the
+    call did not go as asked. A stored fixed scale of -5 is such a part:
+    the map zooms freely instead."""
+    view = client.map_view
+    with open(current, encoding="utf-8") as f:
+        text = f.read()
+    assert "<FixedScale>0</FixedScale>" in text
+    repaired = os.path.join(work, "odd scale.kvd")
+    with open(repaired, "w", encoding="utf-8") as f:
+        f.write(text.replace("<FixedScale>0</FixedScale>", "<FixedScale>-5</FixedScale>"))
+    expect_error(client.app.OpenDocument, "fixed scale -5, which is no scale", repaired)
+    assert client.document.DocumentPathName == repaired, client.document.DocumentPathName
+    assert all(view.MapFrameData(i).FixedScale == 0.0 for i in range(view.MapFrameCount))
+    client.app.OpenDocument(current)
 
 
 def windowless_prompts_go_to_the_client(client, work, current):
@@ -402,6 +574,19 @@ def shown_program_round_trip(program, env, address, sample, work):
         client.app.OpenDocument(document)
         app, view, doc = client.app, client.map_view, client.document
         assert app.Name == "Kestrava10", app.Name
+
+        # A changed document: the question whether to save it comes back to
+        # the client at once as the call's error, and nothing changes.
+        doc.SetModified(GLib.Variant("b", True))
+        layers = view.MapFrame(0).LayerCount
+        stamp = os.stat(document).st_mtime_ns
+        for call in (lambda: app.OpenDocument(sample), app.NewDocument):
+            started = time.time()
+            expect_error(call, "Save changes to")
+            assert time.time() - started < 2, "the call waited for the question's answer"
+        assert doc.DocumentPathName == document and view.MapFrame(0).LayerCount == layers
+        assert os.stat(document).st_mtime_ns == stamp, "the document was saved without being asked"
+        doc.SetModified(GLib.Variant("b", False))
         assert app.Application._path == "/Application" and app.Parent._path == "/Application"
         assert app.StatusBar._path == "/StatusBar" and app.Legend._path == "/Legend"
         assert app.Layout._path == "/Layout" and app.DefaultGraphicsStyle._path == "/DefaultGraphicsStyle"
@@ -569,6 +754,14 @@ def shown_program_round_trip(program, env, address, sample, work):
         assert [command.Bitmap for _ in range(3)] == [32793] * 3
         command.ResourceID = 34023
         assert command.Bitmap == 0
+        # A grey command does what a click on its grey item does: nothing,
+        # and the client hears so. Edit Vertices is grey while no graphic
+        # of the page is selected.
+        command.ResourceID = 33647
+        assert command.Enabled is False
+        tool = view.CurrentTool
+        expect_error(command.Click, "is not available now")
+        assert (view.CurrentTool and view.CurrentTool.path) == (tool and tool.path), "the grey command became the tool"
 
         # The page printed into a PDF file and exported as a picture.
         pdf = os.path.join(work, "page.pdf")
@@ -616,9 +809,11 @@ def shown_program_round_trip(program, env, address, sample, work):
             proc.wait()
 
 
-def windowless_on_a_screen(program, env, address, work):
+def windowless_on_a_screen(program, env, address, work, sample, samples):
     """Started for clients on a real screen, where a message box would wait
-    for a click nobody makes, the program still answers at once."""
+    for a click nobody makes, the program still answers at once; so does
+    the program with its window there, and while the user answers its
+    question, calls that would change the document are refused."""
     from gi.repository import GLib
     from kestrava_client import Kestrava
     xvfb = shutil.which("Xvfb")
@@ -648,6 +843,40 @@ def windowless_on_a_screen(program, env, address, work):
         except GLib.Error as e:
             assert "cannot be opened" in e.message, e.message
         assert time.time() - started < 15, "the call waited for an answer"
+        client.close()
+        proc.kill()
+        proc.wait()
+
+        proc = subprocess.Popen([program], env=run_env)
+        client = Kestrava(address, name="org.kestrava.Kestrava3.instance%d" % proc.pid, timeout_ms=20000)
+        assert wait_for(lambda: own_name_owned(client), 60), "the program did not take its bus name"
+        client.app.OpenDocument(sample)
+        doc, view = client.document, client.map_view
+        doc.SetModified(GLib.Variant("b", True))
+        for call in (lambda: client.app.OpenDocument(sample), client.app.NewDocument):
+            started = time.time()
+            expect_error(call, "Save changes to")
+            assert time.time() - started < 2, "the call waited for the question's answer"
+        assert doc.DocumentPathName == sample, doc.DocumentPathName
+        # The user closes the program and is asked whether to save: while the
+        # box is up another client's layer is not added.
+        other = Kestrava(address, name=client.name, timeout_ms=20000)
+        layer = other.app.NewLayerFromFile(os.path.join(samples, "rivers.geojson"))
+        active = other.map_view.MapFrame(other.map_view.ActiveMapFrameIndex)
+        before = active.LayerCount
+        client.app.Exit()
+
+        def question_up():
+            try:
+                view.Refresh(0)
+                return False
+            except GLib.Error as e:
+                return "waits for the user's answer" in e.message
+
+        assert wait_for(question_up, 20, client), "no question came up on closing a changed document"
+        expect_error(lambda: other.document.AddLayer(layer, None), "waits for the user's answer")
+        assert active.LayerCount == before, (before, active.LayerCount)
+        other.close()
         client.close()
     finally:
         if proc and proc.poll() is None:

@@ -161,6 +161,25 @@ TEST_F(LayoutProgram, TheCommandLineExportsTheMapAtTheSizeOfTheWindowItWasSavedF
     EXPECT_EQ(QImage(page).size(), QSize(qRound(w * 50 / 25.4), qRound(h * 50 / 25.4)));
 }
 
+TEST_F(LayoutProgram, ACommandLineJobWithoutASessionBusSaysNothingOfClients)
+{
+    paintPage();
+    const QString doc = savedPath("command-line-no-bus.kvd");
+    ASSERT_TRUE(program.doc->OnSaveDocument(doc));
+    const QByteArray before = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kestrava-no-bus");
+    const QString png = savedPath("command-line-no-bus.png");
+    const ProgramRun run = runProgram({QStringLiteral("/xm"), doc, png, QStringLiteral("30")});
+    if (before.isNull())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", before);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    EXPECT_FALSE(QImage(png).isNull());
+    // A print or export job serves no clients: the missing bus is no news.
+    EXPECT_FALSE(run.standardError.contains(QLatin1String("Automation"))) << run.standardError.toStdString();
+}
+
 TEST_F(LayoutProgram, TheCommandLineSaysWhyNothingWasExportedAndEndsWithAnError)
 {
     paintPage();

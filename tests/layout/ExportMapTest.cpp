@@ -56,6 +56,17 @@ struct ExportMapTest : kv::test::LayoutProgram {
     QString at(const char* name) const { return QString::fromStdString(folder) + "/" + name; }
 };
 
+// Whether some pixels are neither white nor grey (the map frame's squares are drawn).
+bool coloured(const QImage& page)
+{
+    for (int y = 0; y < page.height(); y += 3)
+        for (int x = 0; x < page.width(); x += 3) {
+            const QRgb c = page.pixel(x, y);
+            if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c)) return true;
+        }
+    return false;
+}
+
 TEST_F(ExportMapTest, ThePageExportsAtTheChosenResolution)
 {
     paintPage();
@@ -71,14 +82,7 @@ TEST_F(ExportMapTest, ThePageExportsAtTheChosenResolution)
     const QImage page(at("page.png"));
     ASSERT_FALSE(page.isNull()) << "typing page with the PNG filter writes page.png";
     EXPECT_EQ(page.size(), kv::engine::PagePixelSize(w, h, 150));
-    // The squares of the map frame are drawn: some pixels are neither white nor grey.
-    bool coloured = false;
-    for (int y = 0; y < page.height() && !coloured; y += 3)
-        for (int x = 0; x < page.width() && !coloured; x += 3) {
-            const QRgb c = page.pixel(x, y);
-            coloured = qRed(c) != qGreen(c) || qGreen(c) != qBlue(c);
-        }
-    EXPECT_TRUE(coloured);
+    EXPECT_TRUE(coloured(page));
     EXPECT_FALSE(QFile::exists(at("page.pgw")));
     // The page goes on drawing its screen pictures afterwards.
     EXPECT_TRUE(layout->updatesEnabled());
@@ -431,6 +435,25 @@ TEST_F(ExportMapTest, MarkersAreVectorShapesOfTheirSizeInSvgAndPdf)
     const QImage printed = kv::test::PdfPagePicture(at("map.pdf"), dpi, at("mappdf"));
     ASSERT_FALSE(printed.isNull());
     EXPECT_NEAR(redWidth(printed), across, 1.5);
+}
+
+TEST_F(ExportMapTest, APageNeverDrawnExportsAndPrintsWhole)
+{
+    // A new document's page is laid out for whoever needs it first: a
+    // client's export or print, not only the view's painting.
+    layout->ResetLayout();
+    ASSERT_LT(layout->pageMmPerPixel(), 0) << "the page is set up again only when needed";
+    program.doc->SetModifiedFlag(false);
+    QString message;
+    ASSERT_TRUE(program.frame->AutomationExportMap(true, at("unseen.png"), 48, false, message)) << message.toStdString();
+    EXPECT_TRUE(coloured(QImage(at("unseen.png")))) << "the page came out without its map";
+    EXPECT_FALSE(program.doc->IsModified()) << "an export changes nothing in the document";
+    layout->ResetLayout();
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(at("unseen.pdf"));
+    ASSERT_TRUE(layout->printPageOn(printer));
+    EXPECT_TRUE(coloured(kv::test::PdfPagePicture(at("unseen.pdf"), 30))) << "the sheet came out without its map";
 }
 
 TEST_F(ExportMapTest, AutomationExportsReportTheirFailures)

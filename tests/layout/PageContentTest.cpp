@@ -5,6 +5,7 @@
 #include <QTest>
 #include <functional>
 
+#include "app/CKvApp.h"
 #include "common/strings/LocalizedStrings.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/display/Display.h"
@@ -247,6 +248,13 @@ TEST_F(LayoutProgram, RefreshAndClearSelectionDrawThePageMapsAfresh)
     ASSERT_TRUE(run(kv::ids::ID_VIEW_REFRESH));
     paintPage();
     EXPECT_TRUE(picture->drawingPicture()) << "Refresh draws the map on the page again";
+    picture->waitForPicture();
+    paintPage();
+    // So does the Refresh of the application object that extensions are given.
+    ASSERT_FALSE(picture->drawingPicture());
+    program.app->automationObject()->refresh();
+    paintPage();
+    EXPECT_TRUE(picture->drawingPicture()) << "the application object's Refresh draws the page's map again";
     picture->waitForPicture();
     paintPage();
 
