@@ -91,15 +91,26 @@ struct CopySpan {
     double share = 100 - kParsePercent;
 };
 
+// A copy under way: its span, and whether the progress asked it to stop.
+struct CopyRun {
+    CopySpan span;
+    bool stopped = false;
+};
+
 int CPL_STDCALL copyProgress(double complete, const char*, void* data)
 {
-    const auto* span = static_cast<const CopySpan*>(data);
-    return WholeFileCopyProgress::tell(int(span->first + complete * span->share)) ? TRUE : FALSE;
+    auto* run = static_cast<CopyRun*>(data);
+    if (!WholeFileCopyProgress::tell(int(run->span.first + complete * run->span.share))) run->stopped = true;
+    return run->stopped ? FALSE : TRUE;
 }
 
+enum class CopyWritten { Whole, Failed, Stopped };
+
 // Writes class layerName of the open source into a new GeoPackage at target.
-// False (the file removed) when GDAL fails or the progress stops it.
-bool writeWholeCopy(GDALDataset& source, OGRLayer& layer, const std::string& target, CopySpan span)
+// Unless whole, the file is removed: GDAL's translation that the progress
+// stops ends early and may still hand back the file it made, holding only
+// the rows written until then, which must never pass for the copy.
+CopyWritten writeWholeCopy(GDALDataset& source, OGRLayer& layer, const std::string& target, CopySpan span)
 {
     CPLStringList args;
     for (const char* a : {"-f", "GPKG", "-preserve_fid", "-gt", "65536", "-lco", "SPATIAL_INDEX=YES", "-nln"})
@@ -107,8 +118,9 @@ bool writeWholeCopy(GDALDataset& source, OGRLayer& layer, const std::string& tar
     args.AddString(layer.GetName());
     args.AddString(layer.GetName());
     GDALVectorTranslateOptions* options = GDALVectorTranslateOptionsNew(args.List(), nullptr);
-    if (!options) return false;
-    GDALVectorTranslateOptionsSetProgress(options, copyProgress, &span);
+    if (!options) return CopyWritten::Failed;
+    CopyRun run{span};
+    GDALVectorTranslateOptionsSetProgress(options, copyProgress, &run);
     GDALDatasetH sources[] = {GDALDataset::ToHandle(&source)};
     int failed = FALSE;
     GDALDatasetH out = GDALVectorTranslate(target.c_str(), nullptr, 1, sources, options, &failed);
@@ -120,11 +132,14 @@ bool writeWholeCopy(GDALDataset& source, OGRLayer& layer, const std::string& tar
         GDALClose(out);
         closed = CPLGetLastErrorType() != CE_Failure && CPLGetLastErrorType() != CE_Fatal;
     }
-    if (!out || failed || !closed) {
+    // The copy is complete: a cancel that came meanwhile still stops it.
+    if (!run.stopped && out && !failed && closed && !WholeFileCopyProgress::tell(int(span.first + span.share)))
+        run.stopped = true;
+    if (run.stopped || !out || failed || !closed) {
         removeCopyFiles(target);
-        return false;
+        return run.stopped ? CopyWritten::Stopped : CopyWritten::Failed;
     }
-    return true;
+    return CopyWritten::Whole;
 }
 
 // The process that wrote a copy, from its name ("<key>-<pid>.gpkg"); 0 when
@@ -251,7 +266,9 @@ std::shared_ptr<WholeFileCopy> writeLiveCopy(GDALDataset& source, OGRLayer& laye
     const std::string part = stem + ".part.gpkg";
     const std::string done = stem + ".gpkg";
     removeCopyFiles(part);
-    if (!writeWholeCopy(source, layer, part, span)) {
+    const CopyWritten outcome = writeWholeCopy(source, layer, part, span);
+    if (outcome == CopyWritten::Stopped) throw copyStopped(path);
+    if (outcome == CopyWritten::Failed) {
         if (!WholeFileCopyProgress::tell(int(span.first + span.share))) throw copyStopped(path);
         // No room or no rights for the copy: the source is read as it always was.
         return nullptr;

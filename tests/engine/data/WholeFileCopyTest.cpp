@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <ogrsf_frmts.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/data/GdalSupport.h"
 #include "engine/data/OpenedAhead.h"
 #include "engine/data/WholeFileCopy.h"
 #include "platform/com/ComError.h"
@@ -229,5 +231,71 @@ TEST_F(WholeFileCopyTest, WhatAnEndedProgramLeftGoesAtTheNextStartWithItsSideFil
     for (const Case& c : cases) {
         EXPECT_EQ(fs::exists(folder + "/" + c.name), c.stays) << c.name;
         fs::remove(folder + "/" + c.name);
+    }
+}
+
+namespace {
+
+int64_t featuresIn(const std::string& path)
+{
+    kv::engine::GdalDatasetPtr ds = kv::engine::openGdalDataset(path, GDAL_OF_VECTOR | GDAL_OF_READONLY);
+    OGRLayer* layer = ds ? ds->GetLayer(0) : nullptr;
+    return layer ? layer->GetFeatureCount(TRUE) : -1;
+}
+
+}  // namespace
+
+TEST_F(WholeFileCopyTest, ACancelAtAnyStepOfTheCopyKeepsNoShortCopyAndTheNextReadingWritesItWhole)
+{
+    // What a whole reading tells, report by report, and what its copy holds.
+    std::vector<int> told;
+    int64_t whole = 0;
+    {
+        const WholeFileCopyProgress progress([&](int percent) {
+            told.push_back(percent);
+            return true;
+        });
+        const auto copy = WholeFileCopy::of(source, {});
+        ASSERT_TRUE(copy);
+        whole = featuresIn(copy->path());
+    }
+    ASSERT_GT(whole, 0);
+    EXPECT_TRUE(copies().empty()) << "the copy outlived its last holder";
+    // The reports of the copy's steps, after the parse: its start, the rows
+    // written, its end.
+    std::vector<size_t> steps;
+    for (size_t i = 0; i < told.size(); ++i)
+        if (told[i] >= WholeFileCopy::kParsedPercent) steps.push_back(i);
+    ASSERT_GE(steps.size(), 2u);
+    // At most a dozen of them, spread evenly, the first and the last among them.
+    if (steps.size() > 12) {
+        std::vector<size_t> spread;
+        for (size_t k = 0; k < 12; ++k) spread.push_back(steps[k * (steps.size() - 1) / 11]);
+        steps = spread;
+    }
+    for (const size_t stopAt : steps) {
+        SCOPED_TRACE("cancelled at report " + std::to_string(stopAt) + " (" + std::to_string(told[stopAt]) + "%)");
+        size_t reports = 0;
+        {
+            const WholeFileCopyProgress progress([&](int) { return reports++ < stopAt; });
+            try {
+                const auto copy = WholeFileCopy::of(source, {});
+                ADD_FAILURE() << "the copy was not stopped; it holds " << (copy ? featuresIn(copy->path()) : -1) << " of "
+                              << whole << " features";
+            } catch (const kv::com::ComError& e) {
+                EXPECT_EQ(e.result(), E_ABORT) << kv::com::errorText(e);
+            }
+        }
+        EXPECT_TRUE(copies().empty()) << "a cancelled copy was kept";
+        // Nothing was kept as the data: the next reading parses the source again and writes it whole.
+        bool parsed = false;
+        const WholeFileCopyProgress progress([&](int percent) {
+            parsed = parsed || (percent > 0 && percent < WholeFileCopy::kParsedPercent);
+            return true;
+        });
+        const auto copy = WholeFileCopy::of(source, {});
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(parsed) << "a copy cached by the cancelled reading was taken";
+        EXPECT_EQ(featuresIn(copy->path()), whole);
     }
 }
