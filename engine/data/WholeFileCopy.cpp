@@ -34,6 +34,15 @@ namespace fs = std::filesystem;
 namespace {
 
 thread_local WholeFileCopyProgress* currentCopyProgress = nullptr;
+std::atomic<const std::function<bool(WholeCopyStep)>*> g_copyStepHook{nullptr};
+
+// The step and then the progress: false when either asks to stop.
+bool stepGoesOn(WholeCopyStep step, int percent)
+{
+    const auto* hook = g_copyStepHook.load();
+    if (hook && !(*hook)(step)) return false;
+    return WholeFileCopyProgress::tell(percent);
+}
 
 // The copies alive in this program, by source key.
 struct LiveWholeCopies {
@@ -100,7 +109,7 @@ struct CopyRun {
 int CPL_STDCALL copyProgress(double complete, const char*, void* data)
 {
     auto* run = static_cast<CopyRun*>(data);
-    if (!WholeFileCopyProgress::tell(int(run->span.first + complete * run->span.share))) run->stopped = true;
+    if (!stepGoesOn(WholeCopyStep::Rows, int(run->span.first + complete * run->span.share))) run->stopped = true;
     return run->stopped ? FALSE : TRUE;
 }
 
@@ -133,7 +142,7 @@ CopyWritten writeWholeCopy(GDALDataset& source, OGRLayer& layer, const std::stri
         closed = CPLGetLastErrorType() != CE_Failure && CPLGetLastErrorType() != CE_Fatal;
     }
     // The copy is complete: a cancel that came meanwhile still stops it.
-    if (!run.stopped && out && !failed && closed && !WholeFileCopyProgress::tell(int(span.first + span.share)))
+    if (!run.stopped && out && !failed && closed && !stepGoesOn(WholeCopyStep::Closed, int(span.first + span.share)))
         run.stopped = true;
     if (run.stopped || !out || failed || !closed) {
         removeCopyFiles(target);
@@ -258,7 +267,7 @@ std::shared_ptr<WholeFileCopy> liveCopy(const std::string& key)
 std::shared_ptr<WholeFileCopy> writeLiveCopy(GDALDataset& source, OGRLayer& layer, const std::string& path,
                                              const std::string& key, CopySpan span)
 {
-    if (!WholeFileCopyProgress::tell(int(span.first))) throw copyStopped(path);
+    if (!stepGoesOn(WholeCopyStep::Begun, int(span.first))) throw copyStopped(path);
     // Two writes of one source at once each have a file of their own.
     static std::atomic<int> written{0};
     const std::string name = key + "-" + std::to_string(++written) + "-" + std::to_string(::getpid());
@@ -464,6 +473,7 @@ std::shared_ptr<WholeFileCopy> WholeFileCopy::of(const std::string& path, const 
         auto turn = std::make_shared<ReadingTurn>(path, wholeCopyKey(path, {}));
         if (auto alive = liveCopy(key)) return alive;
         const WholeSource source = openWholeSource(path, turn);
+        if (!stepGoesOn(WholeCopyStep::Parsed, kParsePercent)) throw copyStopped(path);
         OGRLayer* layer = layerName.empty() ? source.dataset->GetLayer(0)
                                             : source.dataset->GetLayerByName(layerName.c_str());
         // A table (CSV without geometry) draws nothing: it is read as it is.
@@ -486,6 +496,7 @@ std::vector<WholeFileCopy::OfClass> WholeFileCopy::ofEach(const std::string& pat
     {
         auto turn = std::make_shared<ReadingTurn>(path, wholeCopyKey(path, {}));
         const WholeSource source = openWholeSource(path, turn);
+        if (!stepGoesOn(WholeCopyStep::Parsed, kParsePercent)) throw copyStopped(path);
         const int count = source.dataset->GetLayerCount();
         for (int i = 0; i < count; ++i) {
             OGRLayer* layer = source.dataset->GetLayer(i);
@@ -512,6 +523,13 @@ WholeFileCopyProgress::WholeFileCopyProgress(std::function<bool(int)> report)
 }
 
 WholeFileCopyProgress::~WholeFileCopyProgress() { currentCopyProgress = previous_; }
+
+ScopedWholeCopyStepHook::ScopedWholeCopyStepHook(std::function<bool(WholeCopyStep)> hook)
+{
+    delete g_copyStepHook.exchange(new std::function<bool(WholeCopyStep)>(std::move(hook)));
+}
+
+ScopedWholeCopyStepHook::~ScopedWholeCopyStepHook() { delete g_copyStepHook.exchange(nullptr); }
 
 bool WholeFileCopyProgress::tell(int percent)
 {

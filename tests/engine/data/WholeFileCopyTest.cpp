@@ -247,12 +247,13 @@ int64_t featuresIn(const std::string& path)
 
 TEST_F(WholeFileCopyTest, ACancelAtAnyStepOfTheCopyKeepsNoShortCopyAndTheNextReadingWritesItWhole)
 {
-    // What a whole reading tells, report by report, and what its copy holds.
-    std::vector<int> told;
+    // The steps of a whole reading (the source read, the copy begun, each
+    // report of its rows, the copy closed), and what the copy holds.
+    std::vector<kv::engine::WholeCopyStep> steps;
     int64_t whole = 0;
     {
-        const WholeFileCopyProgress progress([&](int percent) {
-            told.push_back(percent);
+        const kv::engine::ScopedWholeCopyStepHook hook([&](kv::engine::WholeCopyStep step) {
+            steps.push_back(step);
             return true;
         });
         const auto copy = WholeFileCopy::of(source, {});
@@ -260,24 +261,15 @@ TEST_F(WholeFileCopyTest, ACancelAtAnyStepOfTheCopyKeepsNoShortCopyAndTheNextRea
         whole = featuresIn(copy->path());
     }
     ASSERT_GT(whole, 0);
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ(steps.front(), kv::engine::WholeCopyStep::Parsed);
+    EXPECT_EQ(steps.back(), kv::engine::WholeCopyStep::Closed);
     EXPECT_TRUE(copies().empty()) << "the copy outlived its last holder";
-    // The reports of the copy's steps, after the parse: its start, the rows
-    // written, its end.
-    std::vector<size_t> steps;
-    for (size_t i = 0; i < told.size(); ++i)
-        if (told[i] >= WholeFileCopy::kParsedPercent) steps.push_back(i);
-    ASSERT_GE(steps.size(), 2u);
-    // At most a dozen of them, spread evenly, the first and the last among them.
-    if (steps.size() > 12) {
-        std::vector<size_t> spread;
-        for (size_t k = 0; k < 12; ++k) spread.push_back(steps[k * (steps.size() - 1) / 11]);
-        steps = spread;
-    }
-    for (const size_t stopAt : steps) {
-        SCOPED_TRACE("cancelled at report " + std::to_string(stopAt) + " (" + std::to_string(told[stopAt]) + "%)");
-        size_t reports = 0;
+    for (size_t stopAt = 0; stopAt < steps.size(); ++stopAt) {
+        SCOPED_TRACE("cancelled at step " + std::to_string(stopAt) + " (" + std::to_string(int(steps[stopAt])) + ")");
+        size_t seen = 0;
         {
-            const WholeFileCopyProgress progress([&](int) { return reports++ < stopAt; });
+            const kv::engine::ScopedWholeCopyStepHook hook([&](kv::engine::WholeCopyStep) { return seen++ < stopAt; });
             try {
                 const auto copy = WholeFileCopy::of(source, {});
                 ADD_FAILURE() << "the copy was not stopped; it holds " << (copy ? featuresIn(copy->path()) : -1) << " of "
