@@ -260,6 +260,8 @@ public:
     // whether it proved unusable.
     QByteArray pendingDockLayout;
     bool dockLayoutUnusable = false;
+    // The last workspace state read held a docking layout that was refused as damaged.
+    bool dockLayoutDamaged = false;
     // A command that accelerators and saved layouts may name.
     bool IsCommandPermitted(int id) const;
     // Every toolbar of the frame (the menu bar is none), in creation order.

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include "app/DockLayoutCheck.h"
 #include "app/AcceleratorRecords.h"
 #include "app/AppStrings.h"
 #include "app/BarRegistryKeys.h"
@@ -283,8 +284,12 @@ void CMainFrame::LoadWorkspaceState(XmlNode w, bool redraw)
     }
 
     ReadDockManagerState(*this, w.child("DockManager"));
-    if (anyRestored && !pendingDockLayout.isEmpty() && !dockLayoutUnusable)
-        if (!restoreState(pendingDockLayout, kDockLayoutVersion)) dockLayoutUnusable = true;
+    dockLayoutDamaged = false;
+    if (anyRestored && !pendingDockLayout.isEmpty() && !dockLayoutUnusable) {
+        // A damaged layout never reaches Qt, which loops over its counts however large.
+        dockLayoutDamaged = !kv::app::DockLayoutIsWhole(pendingDockLayout, kDockLayoutVersion);
+        if (dockLayoutDamaged || !restoreState(pendingDockLayout, kDockLayoutVersion)) dockLayoutUnusable = true;
+    }
     pendingDockLayout.clear();
 
     if (XmlNode keys = w.child("KM_Accelarator")) {
@@ -373,6 +378,8 @@ int CMainFrame::LoadTemplateWorkspace(const QString& path, QString* error)
         return 0;
     }
     LoadWorkspaceState(root, true);
+    if (dockLayoutDamaged && error)
+        *error = path + QStringLiteral(": the docking layout stored in it is damaged; the panes and bars keep their standard places");
     return 1;
 }
 
@@ -409,6 +416,11 @@ void CMainFrame::installWorkspaceState()
         QString error;
         if (!path.isEmpty() && LoadTemplateWorkspace(path, &error)) {
             ResetFrameForNewDocument(true);
+            if (!error.isEmpty())
+                kv::framework::UiSeam::messageBoxWithDetails(
+                    QStringLiteral("The template \"%1\" was applied without its docking layout, which is damaged.")
+                        .arg(QFileInfo(path).fileName()),
+                    error, QString(), kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
         } else if (!error.isEmpty()) {
             // The new document goes on with the frame as reset.
             kv::framework::UiSeam::messageBoxWithDetails(

@@ -133,6 +133,13 @@ void CAttWnd::showCount()
 void CAttWnd::RefreshAttributeWindow(CKestrava3View& view)
 {
     view_ = &view;
+    // A refresh comes also later than the change it follows (once for a
+    // burst of selection changes): the feature the user chose stays chosen
+    // while it is listed, rather than the first of the last layer.
+    QTreeWidgetItem* current = tree_->currentItem();
+    const ComPtr<IFeatureLayer> chosenLayer = layerOf(current);
+    const bool chosenFeature = current && current->parent();
+    const int chosenId = current ? current->data(0, kDataRole).toInt() : -1;
     ClearContents();
     listed_ = 0;
     std::vector<ComPtr<IFeatureLayer>> layers;
@@ -144,6 +151,17 @@ void CAttWnd::RefreshAttributeWindow(CKestrava3View& view)
         listed_ += selected;
         listLayer(it->get());
     }
+    if (chosenLayer && chosenFeature)
+        for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* root = tree_->topLevelItem(i);
+            if (layerOf(root) != chosenLayer) continue;
+            for (int c = 0; c < root->childCount(); ++c)
+                if (root->child(c)->data(0, kDataRole).toInt() == chosenId && root->child(c) != tree_->currentItem()) {
+                    const QSignalBlocker quiet(tree_);
+                    tree_->setCurrentItem(root->child(c));
+                    FillFieldList(false);
+                }
+        }
     showCount();
 }
 

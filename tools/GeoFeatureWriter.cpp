@@ -45,8 +45,9 @@ GeoOutcome GeoFeatureWriter::writeAll(const std::function<bool()>& body, GeoProg
             return outcome;
         }
     } catch (const std::exception& e) {
-        outcome.message = QStringLiteral("Writing %1 failed: %2")
-                              .arg(QFileInfo(path_).fileName(), QString::fromStdString(kv::com::errorText(e)));
+        outcome.message = QStringLiteral("Writing %1 failed: %2%3")
+                              .arg(QFileInfo(path_).fileName(), QString::fromStdString(kv::com::errorText(e)),
+                                   output_.keptWords());
         return outcome;
     }
     if (!finish(&outcome.message)) return outcome;
@@ -62,15 +63,18 @@ bool GeoFeatureWriter::finish(QString* reason)
         if (edit_) edit_->flush();
     } catch (const std::exception& e) {
         if (reason)
-            *reason = QStringLiteral("Writing %1 failed: %2")
-                          .arg(QFileInfo(path_).fileName(), QString::fromStdString(kv::com::errorText(e)));
+            *reason = QStringLiteral("Writing %1 failed: %2%3")
+                          .arg(QFileInfo(path_).fileName(), QString::fromStdString(kv::com::errorText(e)),
+                               output_.keptWords());
         return false;
     }
     // The class closes its files when released; only then can they move.
     edit_ = nullptr;
     fields_ = nullptr;
     out_ = nullptr;
-    return output_.commit(reason);
+    if (output_.commit(reason)) return true;
+    if (reason && !reason->contains(QLatin1String("as it was"))) *reason += output_.keptWords();
+    return false;
 }
 
 }  // namespace kv::tools

@@ -6,28 +6,47 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/data/DataFormats.h"
+#include "engine/data/FileSetSwap.h"
 #include "engine/data/KvgFeatureClass.h"
+#include "engine/data/NotesForUser.h"
+#include "engine/data/SaveRecovery.h"
+#include "engine/data/StagedFileSet.h"
+#include "platform/com/ErrorInfo.h"
 
 namespace kv::tools {
 
 namespace {
 
-// The files that make one shapefile data set besides the ".shp" itself.
-constexpr const char* kShapefileSet[] = {".shp", ".shx", ".dbf", ".prj", ".cpg", ".qix", ".sbn", ".sbx"};
+std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-bool endsWithNoCase(const QString& text, const char* ending)
+// Files the run wrote into the staging folder (dot names are the folder's own).
+bool anythingWritten(const std::string& staging)
 {
-    return text.endsWith(QLatin1String(ending), Qt::CaseInsensitive);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (!name.empty() && name.front() != '.' && it->is_regular_file(typeError)) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 GeoOutputFile::GeoOutputFile(const QString& path) : path_(QFileInfo(path).absoluteFilePath())
 {
-    const QFileInfo info(path_);
-    dir_ = std::make_unique<QTemporaryDir>(info.absolutePath() + QStringLiteral("/.") + info.completeBaseName() +
-                                           QStringLiteral("-XXXXXX"));
-    if (dir_->isValid()) staging_ = dir_->filePath(info.fileName());
+    const std::string target = localPath(path_);
+    try {
+        // A save of the older data that was cut short is settled first.
+        if (QFileInfo(path_).absoluteDir().exists())
+            for (std::string& note : kv::engine::recoverInterruptedSaves(target)) kv::engine::noteForUser(std::move(note));
+        existed_ = QFileInfo::exists(path_);
+        swap_ = std::make_unique<kv::engine::FileSetSwap>(target);
+        staging_ = QFile::decodeName(swap_->staged(std::filesystem::path(target).filename().string()).c_str());
+    } catch (const std::exception& e) {
+        error_ = QString::fromStdString(kv::com::errorText(e));
+    }
 }
 
 GeoOutputFile::~GeoOutputFile() = default;
@@ -35,9 +54,8 @@ GeoOutputFile::~GeoOutputFile() = default;
 bool GeoOutputFile::ready(QString* reason) const
 {
     // A KVG keeps its attributes in the dBase file of its name, which may be another data set's.
-    if (endsWithNoCase(path_, ".kvg")) {
-        const std::string taken =
-            kv::engine::KvgFeatureClass::foreignAttributeFile(QFile::encodeName(path_).toStdString());
+    if (kv::engine::dataFormats().is(localPath(path_), "kvg")) {
+        const std::string taken = kv::engine::KvgFeatureClass::foreignAttributeFile(localPath(path_));
         if (!taken.empty()) {
             if (reason)
                 *reason = QStringLiteral("%1 would overwrite %2, which belongs to other data of that name; choose "
@@ -46,46 +64,38 @@ bool GeoOutputFile::ready(QString* reason) const
             return false;
         }
     }
-    if (dir_ && dir_->isValid()) return true;
-    if (reason)
-        *reason = QStringLiteral("%1 cannot be written: %2")
-                      .arg(QDir::toNativeSeparators(path_), dir_ ? dir_->errorString() : QString());
+    if (swap_) return true;
+    if (reason) *reason = QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path_), error_);
     return false;
 }
 
 bool GeoOutputFile::commit(QString* reason)
 {
     if (!ready(reason)) return false;
-    const QFileInfo target(path_);
-    const QDir folder = target.absoluteDir();
-    const QStringList written = QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden);
-    if (written.isEmpty()) {
-        if (reason) *reason = QStringLiteral("Nothing was written for %1.").arg(target.fileName());
+    const std::string target = localPath(path_);
+    const std::unique_ptr<kv::engine::FileSetSwap> swap = std::move(swap_);
+    error_ = QStringLiteral("the output was written already");
+    if (!anythingWritten(std::filesystem::path(swap->staged("-")).parent_path().string())) {
+        if (reason) *reason = QStringLiteral("Nothing was written for %1.").arg(QFileInfo(path_).fileName());
         return false;
     }
-    // An older shapefile of the same name loses the files the new set does not replace.
-    if (endsWithNoCase(path_, ".shp")) {
-        for (const char* ending : kShapefileSet) {
-            for (const QString& suffix : {QString::fromLatin1(ending), QString::fromLatin1(ending).toUpper()}) {
-                const QString old = folder.filePath(target.completeBaseName() + suffix);
-                bool replaced = false;
-                for (const QString& w : written) replaced = replaced || folder.filePath(w) == old;
-                if (!replaced && QFileInfo::exists(old)) QFile::remove(old);
-            }
-        }
-    }
-    for (const QString& name : written) {
-        std::error_code ec;
-        std::filesystem::rename(QFile::encodeName(dir_->filePath(name)).toStdString(),
-                                QFile::encodeName(folder.filePath(name)).toStdString(), ec);
-        if (ec) {
-            if (reason)
-                *reason = QStringLiteral("%1 could not be moved into place: %2")
-                              .arg(QDir::toNativeSeparators(folder.filePath(name)), QString::fromStdString(ec.message()));
-            return false;
-        }
+    // The files of the set by the format table: an older set's files the new one has not go too.
+    const kv::engine::DataFormat* format = kv::engine::dataFormats().forEnding(target);
+    try {
+        kv::engine::takeStagedSet(*swap, target, format ? format->setEndings(target) : std::vector<std::string>{});
+        swap->replace();
+    } catch (const std::exception& e) {
+        if (reason)
+            *reason = QStringLiteral("%1 could not be put in place: %2")
+                          .arg(QDir::toNativeSeparators(path_), QString::fromStdString(kv::com::errorText(e)));
+        return false;
     }
     return true;
+}
+
+QString GeoOutputFile::keptWords() const
+{
+    return existed_ ? QStringLiteral("; the old %1 was left as it was").arg(QFileInfo(path_).fileName()) : QString();
 }
 
 }  // namespace kv::tools

@@ -13,14 +13,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <vector>
 
+#include "engine/data/DataFormats.h"
+#include "engine/data/FileSetSwap.h"
 #include "engine/data/GdalErrorTrap.h"
+#include "engine/data/NotesForUser.h"
+#include "engine/data/SaveRecovery.h"
+#include "engine/data/StagedFileSet.h"
 #include "engine/data/GdalSupport.h"
 #include "engine/mapexport/WorldFile.h"
 #include "engine/raster/RasterBlocks.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/NumberChars.h"
 #include "tools/RasterExportPlan.h"
 #include "tools/RgbRowBuffer.h"
@@ -47,64 +54,69 @@ std::string withReason(std::string text, const std::string& why)
     return text + (why.empty() ? "." : ": " + why + ".");
 }
 
-// A file made beside the output that goes again unless kept. It is made in
-// a folder of its own beside the output, so that the writer creates it anew:
-// a file opened for writing with truncation is written out to the disk when
-// closed (the file system's guard for files replaced in place), which would
-// make the export wait for the disk.
-class SideTemporary {
+// The output and its side files (GDAL's .aux.xml, the world file, the
+// coordinate system), made in the staging folder of a journaled swap beside
+// the output (a folder of its own, so that the writer creates each file anew
+// instead of truncating an old one) and put in place of an older raster of
+// that name all at once: a program killed at any moment leaves the old
+// raster with its own side files or the new one with its own.
+class StagedRaster {
 public:
-    SideTemporary() = default;
-    ~SideTemporary() { drop(); }
-    SideTemporary(const SideTemporary&) = delete;
-    SideTemporary& operator=(const SideTemporary&) = delete;
-
-    bool make(const std::string& beside, std::string& error)
+    bool make(const std::string& output, std::string& error)
     {
-        const size_t slash = beside.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? std::string() : beside.substr(0, slash + 1);
-        const std::string name = slash == std::string::npos ? beside : beside.substr(slash + 1);
-        std::string pattern = folder + "." + name + ".XXXXXX";
-        if (!::mkdtemp(pattern.data())) {
-            error = "Cannot write the raster \"" + beside + "\": " + std::strerror(errno) + ".";
+        output_ = output;
+        try {
+            for (std::string& note : kv::engine::recoverInterruptedSaves(output)) kv::engine::noteForUser(std::move(note));
+            existed_ = ::access(output.c_str(), F_OK) == 0;
+            swap_ = std::make_unique<kv::engine::FileSetSwap>(output);
+        } catch (const std::exception& e) {
+            error = "Cannot write the raster \"" + output + "\": " + kv::com::errorText(e) + ".";
             return false;
         }
-        folder_ = pattern;
-        path_ = folder_ + "/" + name;
         return true;
     }
-    const std::string& path() const { return path_; }
-    // Moves the file (and GDAL's side file of it, when one was written) onto target.
-    bool moveTo(const std::string& target, std::string& error)
+    // Where the writer makes the raster.
+    std::string path() const { return besideOf(output_); }
+    // Where a file that lies beside the output is made.
+    std::string besideOf(const std::string& file) const
     {
-        if (std::rename(path_.c_str(), target.c_str()) != 0) {
-            error = "Cannot write the raster \"" + target + "\": " + std::strerror(errno) + ".";
+        return swap_->staged(std::filesystem::path(file).filename().string());
+    }
+    // The GeoTIFF a writer that only copies a finished raster starts from:
+    // a dot name, which is no part of the set.
+    std::string draft() const { return swap_->staged("." + std::filesystem::path(output_).filename().string() + ".tif"); }
+    void dropDraft()
+    {
+        for (const char* side : {"", ".aux.xml", ".msk"}) ::unlink((draft() + side).c_str());
+    }
+    // The words to add to a failure: the older raster is still there as it was.
+    std::string kept() const { return existed_ ? " The old file was left as it was." : ""; }
+    // Checks that the new raster reads, then puts the set in place.
+    bool putInPlace(std::string& error)
+    {
+        {
+            GdalErrorTrap trap;
+            GdalDatasetPtr back(GDALDataset::Open(path().c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+            if (!back) {
+                error = withReason("The raster \"" + output_ + "\" written cannot be read back", trap.text()) + kept();
+                return false;
+            }
+        }
+        const kv::engine::DataFormat* format = kv::engine::dataFormats().forEnding(output_);
+        try {
+            kv::engine::takeStagedSet(*swap_, output_, format ? format->setEndings(output_) : std::vector<std::string>{});
+            swap_->replace();
+        } catch (const std::exception& e) {
+            error = "Cannot write the raster \"" + output_ + "\": " + kv::com::errorText(e) + ".";
             return false;
         }
-        // GDAL's side files take their file's name: those of an older file of
-        // the target's name would be read as the new file's own.
-        const std::string aux = path_ + ".aux.xml";
-        if (std::rename(aux.c_str(), (target + ".aux.xml").c_str()) != 0) ::unlink((target + ".aux.xml").c_str());
-        ::unlink((target + ".msk").c_str());
-        path_.clear();
-        drop();
         return true;
-    }
-    void drop()
-    {
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
-            ::unlink((path_ + ".aux.xml").c_str());
-            ::unlink((path_ + ".msk").c_str());
-            path_.clear();
-        }
-        if (!folder_.empty()) ::rmdir(folder_.c_str());
-        folder_.clear();
     }
 
 private:
-    std::string folder_;
-    std::string path_;
+    std::string output_;
+    bool existed_ = false;
+    std::unique_ptr<kv::engine::FileSetSwap> swap_;
 };
 
 // The raster seen on the output grid, read strip by strip as asked: cut and
@@ -472,10 +484,11 @@ RasterExportResult Exporter::run()
     sourceX_ = grid.x, sourceY_ = grid.y;
     if (q_.displayed && q_.renderer) q_.renderer->prepare(q_.bands.empty() ? bandInfos(in.dataset.get()) : q_.bands);
 
-    // The writer's file is made beside the output and takes its name at the end.
-    SideTemporary written, copied;
+    // The writer's files are made beside the output and take their names at the end.
+    StagedRaster staged;
     std::string error;
-    if (!written.make(q_.output, error)) return exportFailure(error);
+    if (!staged.make(q_.output, error)) return exportFailure(error);
+    const std::string writtenPath = writer.copiedFromTiff ? staged.draft() : staged.path();
     {
         GdalErrorTrap trap;
         GDALDriver* driver = kv::engine::gdalDriverNamed(writer.copiedFromTiff ? "GTiff" : writer.driver);
@@ -483,10 +496,10 @@ RasterExportResult Exporter::run()
         if (writer.copiedFromTiff || std::strcmp(writer.driver, "GTiff") == 0)
             options = {"BIGTIFF=IF_SAFER", result_.bandSequential ? "INTERLEAVE=BAND" : "INTERLEAVE=PIXEL"};
         options.push_back(nullptr);
-        GdalDatasetPtr out(driver ? driver->Create(written.path().c_str(), q_.columns, q_.rows, bands_, type_,
+        GdalDatasetPtr out(driver ? driver->Create(writtenPath.c_str(), q_.columns, q_.rows, bands_, type_,
                                                    const_cast<char**>(options.data()))
                                   : nullptr);
-        if (!out) return exportFailure(withReason("Cannot write the raster \"" + q_.output + "\"", trap.text()));
+        if (!out) return exportFailure(withReason("Cannot write the raster \"" + q_.output + "\"", trap.text()) + staged.kept());
         out_ = out.get();
         double transform[6] = {q_.left, q_.cellWidth, 0, q_.top, 0, -q_.cellHeight};
         out->SetGeoTransform(transform);
@@ -503,7 +516,7 @@ RasterExportResult Exporter::run()
             CPLSetThreadLocalConfigOption("GDAL_TIFF_INTERNAL_MASK", "YES");
             const bool masked = !tiff || out->CreateMaskBand(GMF_PER_DATASET) == CE_None;
             CPLSetThreadLocalConfigOption("GDAL_TIFF_INTERNAL_MASK", before.empty() ? nullptr : before.c_str());
-            if (!masked) return exportFailure(withReason("Cannot write the raster \"" + q_.output + "\"", trap.text()));
+            if (!masked) return exportFailure(withReason("Cannot write the raster \"" + q_.output + "\"", trap.text()) + staged.kept());
         } else {
             for (int b = 1; b <= bands_; ++b) {
                 int has = 0;
@@ -519,32 +532,30 @@ RasterExportResult Exporter::run()
         out_ = nullptr;
         out.reset();
         const std::string why = trap.text();
-        if (!why.empty()) return exportFailure("Cannot write the raster \"" + q_.output + "\": " + why + ".");
+        if (!why.empty()) return exportFailure("Cannot write the raster \"" + q_.output + "\": " + why + "." + staged.kept());
     }
     if (writer.copiedFromTiff) {
         // Drivers that only copy a finished raster take it from the GeoTIFF.
-        if (!copied.make(q_.output, error)) return exportFailure(error);
         GdalErrorTrap trap;
-        GdalDatasetPtr tiff(GDALDataset::Open(written.path().c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+        GdalDatasetPtr tiff(GDALDataset::Open(writtenPath.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
         GDALDriver* driver = kv::engine::gdalDriverNamed(writer.driver);
         const char* options[] = {"QUALITY=90", nullptr};
-        GdalDatasetPtr copy(tiff && driver ? driver->CreateCopy(copied.path().c_str(), tiff.get(), FALSE,
+        GdalDatasetPtr copy(tiff && driver ? driver->CreateCopy(staged.path().c_str(), tiff.get(), FALSE,
                                                                 const_cast<char**>(options), nullptr, nullptr)
                                            : nullptr);
-        if (!copy) return exportFailure(withReason("Cannot write the raster \"" + q_.output + "\"", trap.text()));
+        if (!copy) return exportFailure(withReason("Cannot write the raster \"" + q_.output + "\"", trap.text()) + staged.kept());
         copy.reset();
         tiff.reset();
-        written.drop();
-        if (!keepGoing(1.0)) return stopped(), result_;
-        if (!copied.moveTo(q_.output, error)) return exportFailure(error);
-    } else {
-        if (!keepGoing(1.0)) return stopped(), result_;
-        if (!written.moveTo(q_.output, error)) return exportFailure(error);
+        staged.dropDraft();
     }
     // The side files: where the cells lie, and in which system.
     const std::array<double, 6> transform = {q_.left, q_.cellWidth, 0, q_.top, 0, -q_.cellHeight};
-    WriteRasterSideFile(RasterWorldFilePath(q_.output), kv::engine::WorldFileText(transform));
-    WriteProjectionFile(q_.output, q_.mapWkt);
+    if (!WriteRasterSideFile(staged.besideOf(RasterWorldFilePath(q_.output)), kv::engine::WorldFileText(transform)))
+        return exportFailure("Cannot write the world file of the raster \"" + q_.output + "\": " + std::strerror(errno) + "." + staged.kept());
+    if (!q_.mapWkt.empty() && !WriteProjectionFile(staged.path(), q_.mapWkt))
+        return exportFailure("Cannot write the coordinate system of the raster \"" + q_.output + "\": " + std::strerror(errno) + "." + staged.kept());
+    if (!keepGoing(1.0)) return stopped(), result_;
+    if (!staged.putInPlace(error)) return exportFailure(error);
     result_.ok = true;
     return result_;
 }

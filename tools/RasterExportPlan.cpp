@@ -9,41 +9,34 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/data/DataFormats.h"
-#include "platform/com/AsciiChars.h"
 
 namespace kv::tools {
 
 RasterWriterChoice ChooseRasterWriter(const std::string& path, GDALDataType type)
 {
     RasterWriterChoice choice;
-    // The format table says whether the path names a raster file at all.
+    // The format table says whether, and how, the program writes a raster of that name.
     const kv::engine::DataFormat* format = kv::engine::dataFormats().forEnding(path);
-    const std::string ending = format && format->isRaster() ? kv::com::asciiLowered(format->endingOf(path)) : std::string();
-    if (ending == ".kvr") {
-        choice.driver = "GTiff";
-        choice.bandSequential = true;
-    } else if (ending == ".tif" || ending == ".tiff") {
-        choice.driver = "GTiff";
-    } else if (ending == ".jpg" || ending == ".jpeg") {
-        if (type != GDT_Byte) {
-            choice.refusal = "Jpeg file only output 8bit data type, Please output KVR.";
-            return choice;
-        }
-        choice.driver = "JPEG";
-        choice.copiedFromTiff = true;
-    } else if (ending == ".lan") {
-        // The LAN file holds bytes or signed 16-bit cells only.
-        if (type != GDT_Byte && type != GDT_Int16) {
-            choice.refusal = "ERDAS lan file only output 16bit data type, Please output KVR.";
-            return choice;
-        }
-        choice.driver = "LAN";
-        choice.bandSequential = true;
-    } else {
+    const kv::engine::RasterWriting writing = format ? format->rasterWriting(path) : kv::engine::RasterWriting{};
+    if (!writing.driver) {
         choice.refusal = "\"" + path + "\" is no raster file the program writes: give it the ending .kvr, .tif, .jpg or .lan.";
+        return choice;
     }
+    // What each writer's cells may be.
+    if (std::strcmp(writing.driver, "JPEG") == 0 && type != GDT_Byte) {
+        choice.refusal = "Jpeg file only output 8bit data type, Please output KVR.";
+        return choice;
+    }
+    if (std::strcmp(writing.driver, "LAN") == 0 && type != GDT_Byte && type != GDT_Int16) {
+        choice.refusal = "ERDAS lan file only output 16bit data type, Please output KVR.";
+        return choice;
+    }
+    choice.driver = writing.driver;
+    choice.bandSequential = writing.bandSequential;
+    choice.copiedFromTiff = writing.copiedFromTiff;
     return choice;
 }
 

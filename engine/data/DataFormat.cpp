@@ -35,6 +35,16 @@ std::string DataFormat::worldFilePath(const std::string& path) const
     return base + ending.substr(0, 2) + ending.back() + "w";
 }
 
+std::vector<std::string> DataFormat::setEndings(const std::string& path) const
+{
+    // The file itself and the side file in which GDAL keeps what the format cannot hold.
+    std::string own = endingOf(path);
+    if (own.empty()) own = fileExtension(path);
+    if (!own.empty() && own.front() == '.') own.erase(0, 1);
+    if (own.empty()) return {};
+    return {own, own + ".aux.xml"};
+}
+
 bool DataFormat::hasEnding(const std::string& path) const { return !endingOf(path).empty(); }
 
 std::vector<std::string> DataFormat::classNames(const std::string& path) const

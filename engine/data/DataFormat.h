@@ -35,6 +35,16 @@ struct NewClass {
     ISpatialReference* sr = nullptr;
 };
 
+// How a raster file the program writes is written: GDAL's driver (none when
+// the program writes no raster of that ending), every band's rows in a pass
+// of their own or each row with the bands side by side, and whether the
+// driver only copies a finished raster (from an interleaved GeoTIFF).
+struct RasterWriting {
+    const char* driver = nullptr;
+    bool bandSequential = false;
+    bool copiedFromTiff = false;
+};
+
 // How a picture of the map or the page is written in a picture format.
 enum class PictureKind { None, Raster, Svg, Pdf, Metafile };
 
@@ -75,6 +85,14 @@ public:
     virtual const char* pictureDriver() const { return nullptr; }
     // The world file beside a raster picture at path ("map.png" -> "map.pgw").
     virtual std::string worldFilePath(const std::string& path) const;
+    // How the program writes a raster at path (the Export Raster tool).
+    virtual RasterWriting rasterWriting(const std::string&) const { return {}; }
+    // The endings after the base name (without the dot, compared without
+    // regard to ASCII case) of every file that makes one data set with the
+    // file at path, its own first: "shp", "shx", "dbf" ... for a shapefile,
+    // "tif", "tif.aux.xml", "tfw" ... for a raster. A new set replaces them
+    // all at once, and those of an old set the new one has not go with it.
+    virtual std::vector<std::string> setEndings(const std::string& path) const;
     // Whether a file of this format at path is a class of its own in a
     // folder listing (a dBase file beside a shapefile is not).
     virtual bool listedInFolder(const std::string& path) const;

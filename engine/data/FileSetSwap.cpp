@@ -25,6 +25,31 @@ namespace sj = savejournal;
 namespace {
 
 std::atomic<const std::function<int(SwapStep, int)>*> g_swapHook{nullptr};
+std::atomic<const std::function<int(const fs::path&)>*> g_syncHook{nullptr};
+
+// What the sync seam answers for path: 0 to sync it.
+int syncSeam(const fs::path& path)
+{
+    const auto* hook = g_syncHook.load();
+    return hook ? (*hook)(path) : 0;
+}
+
+// A folder's entries on disk, through the seam.
+int syncFolderEntries(const fs::path& folder)
+{
+    if (const int error = syncSeam(folder)) return error;
+    return sj::syncFolder(folder);
+}
+
+// A file's contents on disk, through the seam.
+int syncFile(const fs::path& path)
+{
+    if (const int error = syncSeam(path)) return error;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int error = fd < 0 ? errno : (::fsync(fd) == 0 ? 0 : errno);
+    if (fd >= 0) ::close(fd);
+    return error;
+}
 
 HRESULT resultOfErrno(int error)
 {
@@ -117,14 +142,11 @@ int syncTree(const fs::path& dir, fs::path& failed)
         if (S_ISDIR(st.st_mode)) {
             if (const int error = syncTree(p, failed)) return error;
         } else if (S_ISREG(st.st_mode)) {
-            const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-            int error = fd < 0 ? errno : (::fsync(fd) == 0 ? 0 : errno);
-            if (fd >= 0) ::close(fd);
-            if (error) return failed = p, error;
+            if (const int error = syncFile(p)) return failed = p, error;
         }
     }
     if (ec) return failed = dir, ec.value();
-    const int error = sj::syncFolder(dir);
+    const int error = syncFolderEntries(dir);
     if (error) failed = dir;
     return error;
 }
@@ -240,7 +262,7 @@ void FileSetSwap::replace()
                            target_.string() + " cannot be saved: it is being saved by another program (" + journal_.string() + ")");
         throwErrno(journal.error(), journal_.string() + " could not be written to save " + target_.string());
     }
-    if (const int error = sj::syncFolder(folder_)) {
+    if (const int error = syncFolderEntries(folder_)) {
         ::unlink(journal_.c_str());
         throwErrno(error, folder_.string() + " could not be written to save " + target_.string());
     }
@@ -257,7 +279,7 @@ void FileSetSwap::replace()
         if (const int error = sj::putInPlace(folder_, staging_, name)) takeBackAndThrow(error, (folder_ / name).string());
         step(SwapStep::Moved, ++index);
     }
-    if (const int error = sj::syncFolder(folder_)) takeBackAndThrow(error, folder_.string());
+    if (const int error = syncFolderEntries(folder_)) takeBackAndThrow(error, folder_.string());
     // Done: the journal goes, then the old files with the staging folder. A
     // journal that cannot be removed only makes the next open tidy up.
     ::unlink(journal_.c_str());
@@ -307,5 +329,12 @@ ScopedSwapHook::ScopedSwapHook(std::function<int(SwapStep, int)> hook)
 }
 
 ScopedSwapHook::~ScopedSwapHook() { delete g_swapHook.exchange(nullptr); }
+
+ScopedSyncHook::ScopedSyncHook(std::function<int(const fs::path&)> hook)
+{
+    delete g_syncHook.exchange(new std::function<int(const fs::path&)>(std::move(hook)));
+}
+
+ScopedSyncHook::~ScopedSyncHook() { delete g_syncHook.exchange(nullptr); }
 
 }  // namespace kv::engine

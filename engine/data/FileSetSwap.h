@@ -90,4 +90,17 @@ public:
     ScopedSwapHook& operator=(const ScopedSwapHook&) = delete;
 };
 
+// Test seam: while one lives, every file and folder a replacement puts on
+// disk (each staged file and folder before the journal, the data's folder
+// after the journal and after the moves) is handed to it first. It answers 0
+// to sync it as always, or an error number to fail that sync as the system
+// would; a test counts what was synced, or fails one sync.
+class ScopedSyncHook {
+public:
+    explicit ScopedSyncHook(std::function<int(const std::filesystem::path&)> hook);
+    ~ScopedSyncHook();
+    ScopedSyncHook(const ScopedSyncHook&) = delete;
+    ScopedSyncHook& operator=(const ScopedSyncHook&) = delete;
+};
+
 }  // namespace kv::engine

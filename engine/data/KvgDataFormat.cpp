@@ -18,6 +18,7 @@ public:
     std::vector<std::string> endings() const override { return {".kvg"}; }
     bool sharesAttributeFile() const override { return true; }
     bool isToolOutput() const override { return true; }
+    std::vector<std::string> setEndings(const std::string&) const override { return {"kvg", "dbf", "prj", "cpg"}; }
 
     kv::com::ComPtr<IUnknown> open(const std::string& path, const std::string&) const override
     {
@@ -40,9 +41,9 @@ public:
     void remove(const std::string& path, const std::string&) const override
     {
         std::error_code ec;
-        for (const char* part : {".kvg", ".dbf", ".prj", ".cpg"}) {
+        for (const std::string& part : setEndings(path)) {
             std::filesystem::path p(path);
-            std::filesystem::remove(p.replace_extension(part), ec);
+            std::filesystem::remove(p.replace_extension("." + part), ec);
             if (ec)
                 throw kv::com::ComError(STG_E_ACCESSDENIED, IKvgFeatureClass::iid,
                                         p.string() + " cannot be deleted: " + ec.message());

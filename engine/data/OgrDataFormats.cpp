@@ -210,6 +210,10 @@ public:
     }
     bool sharesAttributeFile() const override { return true; }
     bool isToolOutput() const override { return true; }
+    std::vector<std::string> setEndings(const std::string&) const override
+    {
+        return {"shp", "shx", "dbf", "prj", "cpg", "qix", "sbn", "sbx", "qpj", "shp.xml"};
+    }
 
     ComPtr<IFeatureClass> create(const NewClass& spec) const override
     {

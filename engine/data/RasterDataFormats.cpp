@@ -5,6 +5,7 @@
 #include "engine/data/BuiltInFormats.h"
 #include "engine/data/GdalSupport.h"
 #include "engine/data/RasterDataset.h"
+#include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {
@@ -26,6 +27,31 @@ public:
     }
     bool isRaster() const override { return true; }
     bool isGeneric() const override { return generic_; }
+    RasterWriting rasterWriting(const std::string& path) const override
+    {
+        // The program's raster format is a band-sequential GeoTIFF; JPEG
+        // files are copied from a finished GeoTIFF.
+        const std::string ending = endingOf(path);
+        const auto is = [&](const char* e) { return kv::com::asciiEqualsNoCase(ending, e); };
+        if (generic_ || ending.empty()) return {};
+        if (is(".kvr")) return {"GTiff", true, false};
+        if (is(".tif") || is(".tiff")) return {"GTiff", false, false};
+        if (is(".jpg") || is(".jpeg")) return {"JPEG", false, true};
+        if (is(".lan")) return {"LAN", true, false};
+        return {};
+    }
+    std::vector<std::string> setEndings(const std::string& path) const override
+    {
+        std::vector<std::string> out = DataFormat::setEndings(path);
+        if (out.empty()) return out;
+        const std::string own = out.front();
+        // GDAL's mask and overviews beside the file, the world file (".tif" ->
+        // ".tfw", or ".wld"), and the coordinate system the program writes beside it.
+        for (const char* side : {".msk", ".ovr"}) out.push_back(own + side);
+        if (own.size() >= 3) out.push_back(own.substr(0, 1) + own.back() + "w");
+        for (const char* side : {"wld", "prj"}) out.emplace_back(side);
+        return out;
+    }
 
     bool identify(const std::string& path) const override
     {

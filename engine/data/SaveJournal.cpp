@@ -88,7 +88,11 @@ constexpr std::array kMemberEndings = {
     "shp",  "shx",  "dbf",     "prj", "cpg", "qix", "sbn", "sbx", "shp.xml", "qpj",  "atx", "fbn", "fbx",
     "ain",  "aih",  "ixs",     "mxs", "tab", "dat", "map", "id",  "ind",     "mif",  "mid", "gml", "gfs",
     "xsd",  "json", "geojson", "csv", "csvt", "kml", "gpx", "dxf", "gdb",    "ods",  "xlsx", "geojsonl",
-    "kvg"};
+    "kvg",
+    // The rasters Export Raster writes, with GDAL's side files and the world file of each.
+    "kvr", "tif", "tiff", "jpg", "jpeg", "lan", "kvr.aux.xml", "tif.aux.xml", "tiff.aux.xml", "jpg.aux.xml",
+    "jpeg.aux.xml", "lan.aux.xml", "kvr.msk", "tif.msk", "tiff.msk", "kvr.ovr", "tif.ovr", "tiff.ovr", "krw", "tfw",
+    "jgw", "lnw", "wld"};
 
 // A file geodatabase's table "a0000000c": its files, and those of the
 // catalogue tables a save of it may change, are "a<8 hex digits>." with one

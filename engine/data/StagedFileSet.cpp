@@ -15,6 +15,11 @@ namespace fs = std::filesystem;
 
 void takeStagedSet(FileSetSwap& swap, const std::string& target, std::initializer_list<const char*> endings)
 {
+    takeStagedSet(swap, target, std::vector<std::string>(endings.begin(), endings.end()));
+}
+
+void takeStagedSet(FileSetSwap& swap, const std::string& target, const std::vector<std::string>& endings)
+{
     const fs::path staging = fs::path(swap.staged("-")).parent_path();
     std::set<std::string> made;
     std::error_code ec;
@@ -38,7 +43,7 @@ void takeStagedSet(FileSetSwap& swap, const std::string& target, std::initialize
             name[stem.size()] != '.')
             continue;
         const std::string ending = name.substr(stem.size() + 1);
-        for (const char* wanted : endings)
+        for (const std::string& wanted : endings)
             if (kv::com::asciiEqualsNoCase(ending, wanted)) swap.drop(name);
     }
     if (ec)

@@ -5,6 +5,7 @@
 // not go with the old set, so the folder never holds parts of both.
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "engine/data/FileSetSwap.h"
 
@@ -15,5 +16,7 @@ namespace kv::engine {
 // compared without regard to ASCII case) that the new set has not. The
 // caller then calls swap.replace().
 void takeStagedSet(FileSetSwap& swap, const std::string& target, std::initializer_list<const char*> endings);
+// The same with the endings of the format table (DataFormat::setEndings).
+void takeStagedSet(FileSetSwap& swap, const std::string& target, const std::vector<std::string>& endings);
 
 }  // namespace kv::engine

@@ -34,6 +34,15 @@ namespace fs = std::filesystem;
 namespace {
 
 thread_local WholeFileCopyProgress* currentCopyProgress = nullptr;
+std::atomic<const std::function<bool(WholeCopyStep)>*> g_copyStepHook{nullptr};
+
+// The step and then the progress: false when either asks to stop.
+bool stepGoesOn(WholeCopyStep step, int percent)
+{
+    const auto* hook = g_copyStepHook.load();
+    if (hook && !(*hook)(step)) return false;
+    return WholeFileCopyProgress::tell(percent);
+}
 
 // The copies alive in this program, by source key.
 struct LiveWholeCopies {
@@ -91,15 +100,26 @@ struct CopySpan {
     double share = 100 - kParsePercent;
 };
 
+// A copy under way: its span, and whether the progress asked it to stop.
+struct CopyRun {
+    CopySpan span;
+    bool stopped = false;
+};
+
 int CPL_STDCALL copyProgress(double complete, const char*, void* data)
 {
-    const auto* span = static_cast<const CopySpan*>(data);
-    return WholeFileCopyProgress::tell(int(span->first + complete * span->share)) ? TRUE : FALSE;
+    auto* run = static_cast<CopyRun*>(data);
+    if (!stepGoesOn(WholeCopyStep::Rows, int(run->span.first + complete * run->span.share))) run->stopped = true;
+    return run->stopped ? FALSE : TRUE;
 }
 
+enum class CopyWritten { Whole, Failed, Stopped };
+
 // Writes class layerName of the open source into a new GeoPackage at target.
-// False (the file removed) when GDAL fails or the progress stops it.
-bool writeWholeCopy(GDALDataset& source, OGRLayer& layer, const std::string& target, CopySpan span)
+// Unless whole, the file is removed: GDAL's translation that the progress
+// stops ends early and may still hand back the file it made, holding only
+// the rows written until then, which must never pass for the copy.
+CopyWritten writeWholeCopy(GDALDataset& source, OGRLayer& layer, const std::string& target, CopySpan span)
 {
     CPLStringList args;
     for (const char* a : {"-f", "GPKG", "-preserve_fid", "-gt", "65536", "-lco", "SPATIAL_INDEX=YES", "-nln"})
@@ -107,8 +127,9 @@ bool writeWholeCopy(GDALDataset& source, OGRLayer& layer, const std::string& tar
     args.AddString(layer.GetName());
     args.AddString(layer.GetName());
     GDALVectorTranslateOptions* options = GDALVectorTranslateOptionsNew(args.List(), nullptr);
-    if (!options) return false;
-    GDALVectorTranslateOptionsSetProgress(options, copyProgress, &span);
+    if (!options) return CopyWritten::Failed;
+    CopyRun run{span};
+    GDALVectorTranslateOptionsSetProgress(options, copyProgress, &run);
     GDALDatasetH sources[] = {GDALDataset::ToHandle(&source)};
     int failed = FALSE;
     GDALDatasetH out = GDALVectorTranslate(target.c_str(), nullptr, 1, sources, options, &failed);
@@ -120,11 +141,14 @@ bool writeWholeCopy(GDALDataset& source, OGRLayer& layer, const std::string& tar
         GDALClose(out);
         closed = CPLGetLastErrorType() != CE_Failure && CPLGetLastErrorType() != CE_Fatal;
     }
-    if (!out || failed || !closed) {
+    // The copy is complete: a cancel that came meanwhile still stops it.
+    if (!run.stopped && out && !failed && closed && !stepGoesOn(WholeCopyStep::Closed, int(span.first + span.share)))
+        run.stopped = true;
+    if (run.stopped || !out || failed || !closed) {
         removeCopyFiles(target);
-        return false;
+        return run.stopped ? CopyWritten::Stopped : CopyWritten::Failed;
     }
-    return true;
+    return CopyWritten::Whole;
 }
 
 // The process that wrote a copy, from its name ("<key>-<pid>.gpkg"); 0 when
@@ -243,7 +267,7 @@ std::shared_ptr<WholeFileCopy> liveCopy(const std::string& key)
 std::shared_ptr<WholeFileCopy> writeLiveCopy(GDALDataset& source, OGRLayer& layer, const std::string& path,
                                              const std::string& key, CopySpan span)
 {
-    if (!WholeFileCopyProgress::tell(int(span.first))) throw copyStopped(path);
+    if (!stepGoesOn(WholeCopyStep::Begun, int(span.first))) throw copyStopped(path);
     // Two writes of one source at once each have a file of their own.
     static std::atomic<int> written{0};
     const std::string name = key + "-" + std::to_string(++written) + "-" + std::to_string(::getpid());
@@ -251,7 +275,9 @@ std::shared_ptr<WholeFileCopy> writeLiveCopy(GDALDataset& source, OGRLayer& laye
     const std::string part = stem + ".part.gpkg";
     const std::string done = stem + ".gpkg";
     removeCopyFiles(part);
-    if (!writeWholeCopy(source, layer, part, span)) {
+    const CopyWritten outcome = writeWholeCopy(source, layer, part, span);
+    if (outcome == CopyWritten::Stopped) throw copyStopped(path);
+    if (outcome == CopyWritten::Failed) {
         if (!WholeFileCopyProgress::tell(int(span.first + span.share))) throw copyStopped(path);
         // No room or no rights for the copy: the source is read as it always was.
         return nullptr;
@@ -447,6 +473,7 @@ std::shared_ptr<WholeFileCopy> WholeFileCopy::of(const std::string& path, const 
         auto turn = std::make_shared<ReadingTurn>(path, wholeCopyKey(path, {}));
         if (auto alive = liveCopy(key)) return alive;
         const WholeSource source = openWholeSource(path, turn);
+        if (!stepGoesOn(WholeCopyStep::Parsed, kParsePercent)) throw copyStopped(path);
         OGRLayer* layer = layerName.empty() ? source.dataset->GetLayer(0)
                                             : source.dataset->GetLayerByName(layerName.c_str());
         // A table (CSV without geometry) draws nothing: it is read as it is.
@@ -469,6 +496,7 @@ std::vector<WholeFileCopy::OfClass> WholeFileCopy::ofEach(const std::string& pat
     {
         auto turn = std::make_shared<ReadingTurn>(path, wholeCopyKey(path, {}));
         const WholeSource source = openWholeSource(path, turn);
+        if (!stepGoesOn(WholeCopyStep::Parsed, kParsePercent)) throw copyStopped(path);
         const int count = source.dataset->GetLayerCount();
         for (int i = 0; i < count; ++i) {
             OGRLayer* layer = source.dataset->GetLayer(i);
@@ -495,6 +523,13 @@ WholeFileCopyProgress::WholeFileCopyProgress(std::function<bool(int)> report)
 }
 
 WholeFileCopyProgress::~WholeFileCopyProgress() { currentCopyProgress = previous_; }
+
+ScopedWholeCopyStepHook::ScopedWholeCopyStepHook(std::function<bool(WholeCopyStep)> hook)
+{
+    delete g_copyStepHook.exchange(new std::function<bool(WholeCopyStep)>(std::move(hook)));
+}
+
+ScopedWholeCopyStepHook::~ScopedWholeCopyStepHook() { delete g_copyStepHook.exchange(nullptr); }
 
 bool WholeFileCopyProgress::tell(int percent)
 {

@@ -82,4 +82,17 @@ private:
     WholeFileCopyProgress* previous_;
 };
 
+// Test seam: the steps of writing a copy, in order: the source read whole,
+// the copy begun, each report of the rows written, the copy closed. While one
+// lives, each step is told to it first; it answers false to cancel there as
+// the user's Cancel would.
+enum class WholeCopyStep { Parsed, Begun, Rows, Closed };
+class ScopedWholeCopyStepHook {
+public:
+    explicit ScopedWholeCopyStepHook(std::function<bool(WholeCopyStep)> hook);
+    ~ScopedWholeCopyStepHook();
+    ScopedWholeCopyStepHook(const ScopedWholeCopyStepHook&) = delete;
+    ScopedWholeCopyStepHook& operator=(const ScopedWholeCopyStepHook&) = delete;
+};
+
 }  // namespace kv::engine

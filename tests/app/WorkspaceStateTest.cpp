@@ -1,6 +1,9 @@
 // The look of the frame saved into documents and templates and applied again:
 // bars and their buttons, docking, accelerators, the rectangle text, broken
 // stored buttons, and template files that are no templates.
+#include <QDataStream>
+#include <ctime>
+#include <functional>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -16,6 +19,7 @@
 #include "app/AcceleratorRecords.h"
 #include "app/BarButtons.h"
 #include "app/BarRegistryKeys.h"
+#include "app/DockLayoutCheck.h"
 #include "app/ExtToolbarButtons.h"
 #include "app/TemplateFiles.h"
 #include "app/UserCommands.h"
@@ -357,6 +361,74 @@ TEST_F(WorkspaceState, BrokenStoredButtonsKeepTheToolbarAndTheRestStillApplies)
     EXPECT_EQ(frame->LoadTemplateWorkspace(path), 1);
     EXPECT_EQ(commandIds(frame->toolBar(IDR_MAINFRAME)), standard);
     EXPECT_TRUE(frame->toolBar(IDR_EDITOR_TOOLBAR)->isHidden());
+}
+
+// A stored docking layout is read by Qt count by count, looping over each
+// count even past the end of the bytes: a damaged one (a template found so
+// kept the program busy for 19 s at start) is refused in words before Qt
+// sees it, and the frame's own layout still passes and comes back.
+TEST_F(WorkspaceState, ADamagedDockingLayoutIsRefusedAtOnceAndTheFramesOwnStillApplies)
+{
+    customise();
+    const QByteArray own = frame->saveState(0);
+    EXPECT_TRUE(kv::app::DockLayoutIsWhole(own, 0));
+    EXPECT_FALSE(kv::app::DockLayoutIsWhole(own, 1)) << "another version";
+    // Layouts written as Qt writes them, each with one fault.
+    const auto layout = [](const std::function<void(QDataStream&)>& body) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << qint32(0xff) << qint32(0);
+        body(out);
+        return bytes;
+    };
+    const std::pair<const char*, QByteArray> damaged[] = {
+        {"toolbar lines in the billions", layout([](QDataStream& o) { o << quint8(0xfc) << qint32(0x7fffffff); })},
+        {"toolbars in the billions",
+         layout([](QDataStream& o) { o << quint8(0xfc) << qint32(1) << qint32(0) << qint32(0x7fffffff); })},
+        {"a toolbar line on a fifth side", layout([](QDataStream& o) { o << quint8(0xfc) << qint32(1) << qint32(9) << qint32(0); })},
+        {"a name longer than the bytes",
+         layout([](QDataStream& o) { o << quint8(0xfc) << qint32(1) << qint32(0) << qint32(1) << qint32(4000); })},
+        {"a pane side out of range",
+         layout([](QDataStream& o) { o << quint8(0xfd) << qint32(1) << qint32(12) << qint32(10) << qint32(10); })},
+        {"panes in the billions",
+         layout([](QDataStream& o) {
+             o << quint8(0xfd) << qint32(1) << qint32(1) << qint32(10) << qint32(10) << quint8(0xfc) << quint8(1)
+               << qint32(0x7fffffff);
+         })},
+        {"an unknown section", layout([](QDataStream& o) { o << quint8(0x17); })},
+        {"cut short", own.left(own.size() - 3)},
+    };
+    for (const auto& [what, bytes] : damaged) EXPECT_FALSE(kv::app::DockLayoutIsWhole(bytes, 0)) << what;
+
+    // As a start-up template: applied at once without its docking layout, and said so.
+    const QString path = scratchFile(QStringLiteral("damaged-docking.ddt"));
+    const std::string encoded = kv::xml::base64Encode(damaged[0].second.constData(), size_t(damaged[0].second.size()));
+    writeFile(path, QByteArray("<Template Name=\"Damaged\"><Toolbars><Toolbar ID=\"141\" Visible=\"False\"/></Toolbars>"
+                               "<DockManager><DockingCBAndSliders>") +
+                        encoded.c_str() + "</DockingCBAndSliders></DockManager></Template>");
+    const std::clock_t began = std::clock();
+    QString error;
+    EXPECT_EQ(frame->LoadTemplateWorkspace(path, &error), 1);
+    // Qt's loop over the count took some 20 s of the processor.
+    EXPECT_LT(double(std::clock() - began) / CLOCKS_PER_SEC, 2.0);
+    EXPECT_TRUE(frame->dockLayoutDamaged);
+    EXPECT_TRUE(error.contains(QStringLiteral("docking layout"))) << error.toStdString();
+    EXPECT_TRUE(frame->toolBar(IDR_EDITOR_TOOLBAR)->isHidden()) << "the rest of the template was not applied";
+
+    // The frame's own layout, stored and read again, comes back whole.
+    customise();
+    XmlDocumentPtr xml = CreateXmlDocumentWithRoot("Template");
+    frame->SaveWorkspaceState(GetDocumentElement(xml), false, true);
+    const QString own_path = scratchFile(QStringLiteral("own-docking.ddt"));
+    std::string why;
+    ASSERT_TRUE(SUCCEEDED(SaveXmlDocument(xml, own_path.toStdString(), true, &why))) << why;
+    scramble();
+    error.clear();
+    EXPECT_EQ(frame->LoadTemplateWorkspace(own_path, &error), 1);
+    EXPECT_FALSE(frame->dockLayoutDamaged);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->dockWidgetArea(frame->dockPane(ID_PANE_MAP_CONTENTS)), Qt::LeftDockWidgetArea);
 }
 
 TEST_F(WorkspaceState, WritingNamesEveryBarInOrder)

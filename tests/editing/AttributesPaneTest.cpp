@@ -15,6 +15,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "editing/CAttWnd.h"
 #include "editing/CEditList.h"
+#include "document/EditingServices.h"
 #include "editing/EditPanes.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/data/ITableSource.h"
@@ -378,6 +379,35 @@ TEST_F(AttributesPaneTest, ALayerOutsideTheSessionIsNotWritten)
     answers["late"] = kv::framework::IDNO;
     ASSERT_TRUE(run(ID_EDITOR_STOP_EDITING));
     EXPECT_EQ(valueOf(late, oid, "name_long"), before) << "nothing of it reached the file";
+}
+
+// The pane is listed anew once for a burst of selection changes, a moment
+// after them (the view's selection timer): a feature chosen meanwhile stays
+// chosen, with its values shown, instead of the first of the last layer.
+TEST_F(AttributesPaneTest, AListingAMomentAfterTheSelectionKeepsTheChosenFeature)
+{
+    auto countries = addCopy("world.gpkg", "countries");
+    auto counties = addCopy("nc.gpkg", "counties");
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    for (const Layer* l : {&countries, &counties}) {
+        select(*l, oids(*l, 3));
+        const int32_t chosen = oids(*l, 3)[1];
+        CAttWnd* p = pane(chosen);
+        ASSERT_TRUE(p);
+        ASSERT_EQ(p->tree()->currentItem()->data(0, Qt::UserRole).toInt(), chosen);
+        // What the selection's timer does when it fires.
+        editingServices().callRefreshAttributeViews(1);
+        QTreeWidgetItem* current = p->tree()->currentItem();
+        ASSERT_TRUE(current && current->parent());
+        EXPECT_EQ(current->data(0, Qt::UserRole).toInt(), chosen);
+        EXPECT_EQ(current->parent()->text(0), QString::fromStdString((*l)->name()));
+        EXPECT_EQ(p->fieldList()->CellText(0, 1), QString::number(chosen));
+        rightClick(p);
+        EXPECT_TRUE(p->IsCommandEnabled(CAttWnd::kDelete));
+    }
+    answers["countries"] = kv::framework::IDNO;
+    answers["counties"] = kv::framework::IDNO;
+    ASSERT_TRUE(run(ID_EDITOR_STOP_EDITING));
 }
 
 // A click on a feature in the tree flashes it on the map; moving there with

@@ -582,6 +582,8 @@ TEST(AllOrNothingSave, DataBeingSavedByAnotherProgramIsNotReadMidway)
     saving.end();
     takeNotesForUser();
     EXPECT_EQ(pairsOf(c.path), c.after);
+    // The open after the other program's save may say what it settled: that note is this test's.
+    takeNotesForUser();
 }
 
 TEST(AllOrNothingSave, DataWrittenAnewOrRemovedTakesWhatACutShortSaveOfTheOldDataLeftWithIt)

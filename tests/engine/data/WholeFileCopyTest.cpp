@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <ogrsf_frmts.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/data/GdalSupport.h"
 #include "engine/data/OpenedAhead.h"
 #include "engine/data/WholeFileCopy.h"
 #include "platform/com/ComError.h"
@@ -229,5 +231,63 @@ TEST_F(WholeFileCopyTest, WhatAnEndedProgramLeftGoesAtTheNextStartWithItsSideFil
     for (const Case& c : cases) {
         EXPECT_EQ(fs::exists(folder + "/" + c.name), c.stays) << c.name;
         fs::remove(folder + "/" + c.name);
+    }
+}
+
+namespace {
+
+int64_t featuresIn(const std::string& path)
+{
+    kv::engine::GdalDatasetPtr ds = kv::engine::openGdalDataset(path, GDAL_OF_VECTOR | GDAL_OF_READONLY);
+    OGRLayer* layer = ds ? ds->GetLayer(0) : nullptr;
+    return layer ? layer->GetFeatureCount(TRUE) : -1;
+}
+
+}  // namespace
+
+TEST_F(WholeFileCopyTest, ACancelAtAnyStepOfTheCopyKeepsNoShortCopyAndTheNextReadingWritesItWhole)
+{
+    // The steps of a whole reading (the source read, the copy begun, each
+    // report of its rows, the copy closed), and what the copy holds.
+    std::vector<kv::engine::WholeCopyStep> steps;
+    int64_t whole = 0;
+    {
+        const kv::engine::ScopedWholeCopyStepHook hook([&](kv::engine::WholeCopyStep step) {
+            steps.push_back(step);
+            return true;
+        });
+        const auto copy = WholeFileCopy::of(source, {});
+        ASSERT_TRUE(copy);
+        whole = featuresIn(copy->path());
+    }
+    ASSERT_GT(whole, 0);
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ(steps.front(), kv::engine::WholeCopyStep::Parsed);
+    EXPECT_EQ(steps.back(), kv::engine::WholeCopyStep::Closed);
+    EXPECT_TRUE(copies().empty()) << "the copy outlived its last holder";
+    for (size_t stopAt = 0; stopAt < steps.size(); ++stopAt) {
+        SCOPED_TRACE("cancelled at step " + std::to_string(stopAt) + " (" + std::to_string(int(steps[stopAt])) + ")");
+        size_t seen = 0;
+        {
+            const kv::engine::ScopedWholeCopyStepHook hook([&](kv::engine::WholeCopyStep) { return seen++ < stopAt; });
+            try {
+                const auto copy = WholeFileCopy::of(source, {});
+                ADD_FAILURE() << "the copy was not stopped; it holds " << (copy ? featuresIn(copy->path()) : -1) << " of "
+                              << whole << " features";
+            } catch (const kv::com::ComError& e) {
+                EXPECT_EQ(e.result(), E_ABORT) << kv::com::errorText(e);
+            }
+        }
+        EXPECT_TRUE(copies().empty()) << "a cancelled copy was kept";
+        // Nothing was kept as the data: the next reading parses the source again and writes it whole.
+        bool parsed = false;
+        const WholeFileCopyProgress progress([&](int percent) {
+            parsed = parsed || (percent > 0 && percent < WholeFileCopy::kParsedPercent);
+            return true;
+        });
+        const auto copy = WholeFileCopy::of(source, {});
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(parsed) << "a copy cached by the cancelled reading was taken";
+        EXPECT_EQ(featuresIn(copy->path()), whole);
     }
 }

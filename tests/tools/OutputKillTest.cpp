@@ -1,0 +1,365 @@
+// A tool's output written over an existing data set replaces it whole: the
+// program killed at any moment of a Clip over a shapefile, or of an Export
+// Raster over a GeoTIFF, leaves the old set or the new one once the data is
+// next opened, never the new attribute table beside the old shapes, nor a new
+// raster beside the old raster's statistics.
+#include <gtest/gtest.h>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <QDir>
+#include <QString>
+
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/data/DataFormats.h"
+#include "engine/data/FileSetSwap.h"
+#include "engine/data/GdalSupport.h"
+#include "engine/data/NotesForUser.h"
+#include "engine/data/SaveRecovery.h"
+#include "tests/panes/TestRasters.h"
+#include "tests/support/TestSupport.h"
+#include "tools/ClipFeatures.h"
+#include "tools/RasterExport.h"
+
+using kv::com::ComPtr;
+using namespace kv::tools;
+namespace fs = std::filesystem;
+
+namespace output_kill {
+
+// The files of a folder by name with their bytes; the files a save leaves
+// (a staging folder, a journal) are listed too, with no bytes.
+using Files = std::map<std::string, std::string>;
+
+Files filesOf(const std::string& folder)
+{
+    Files files;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        std::string bytes;
+        if (e.is_regular_file()) {
+            std::ifstream in(e.path(), std::ios::binary);
+            std::stringstream all;
+            all << in.rdbuf();
+            bytes = all.str();
+        }
+        files[e.path().filename().string()] = bytes;
+    }
+    return files;
+}
+
+std::string names(const Files& files)
+{
+    std::string out;
+    for (const auto& [name, bytes] : files) out += name + " ";
+    return out;
+}
+
+// Runs work in a child process that is killed (SIGKILL, as by the system)
+// at its moment number `at` (1-based: each step of a replacement, each
+// progress report of the tool). at 0 kills nothing; the child then says how
+// many moments there were. The parent never runs the tool itself.
+int runKilledAt(int at, const std::function<void(const std::function<void()>& moment)>& work)
+{
+    const std::string counted = kv::test::scratchDir() + "/moments";
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        int moments = 0;
+        const auto moment = [&] {
+            if (++moments == at) ::kill(::getpid(), SIGKILL);
+        };
+        const kv::engine::ScopedSwapHook steps([&](kv::engine::SwapStep, int) {
+            moment();
+            return 0;
+        });
+        work(moment);
+        std::ofstream(counted) << moments;
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return -1;
+    if (at > 0) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "moment " << at << ": " << status;
+        return 0;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    int moments = 0;
+    std::ifstream(counted) >> moments;
+    return moments;
+}
+
+// A shapefile written by GDAL itself: points on a grid, each with its number.
+void writePoints(const std::string& path, int side, double step)
+{
+    kv::engine::ensureGdal();
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    GDALDatasetUniquePtr ds(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    ASSERT_TRUE(ds);
+    OGRSpatialReference sr;
+    sr.importFromEPSG(32633);
+    OGRLayer* layer = ds->CreateLayer(fs::path(path).stem().c_str(), &sr, wkbPoint, nullptr);
+    OGRFieldDefn number("N", OFTInteger);
+    layer->CreateField(&number);
+    OGRFieldDefn label("LABEL", OFTString);
+    label.SetWidth(20);
+    layer->CreateField(&label);
+    for (int i = 0; i < side * side; ++i) {
+        OGRFeature f(layer->GetLayerDefn());
+        f.SetGeometryDirectly(new OGRPoint((i % side) * step, (i / side) * step));
+        f.SetField("N", i);
+        f.SetField("LABEL", ("point " + std::to_string(i)).c_str());
+        ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+    }
+}
+
+void writeSquare(const std::string& path, double from, double to)
+{
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    GDALDatasetUniquePtr ds(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    ASSERT_TRUE(ds);
+    OGRSpatialReference sr;
+    sr.importFromEPSG(32633);
+    OGRLayer* layer = ds->CreateLayer("clip", &sr, wkbPolygon, nullptr);
+    OGRFeature f(layer->GetLayerDefn());
+    OGRLinearRing ring;
+    for (const auto& [x, y] : {std::pair{from, from}, {from, to}, {to, to}, {to, from}, {from, from}}) ring.addPoint(x, y);
+    OGRPolygon square;
+    square.addRing(&ring);
+    f.SetGeometry(&square);
+    ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+}
+
+// The records of a shapefile as GDAL reads it, and what each of its files
+// says of their number: the shapes' index and the attribute table agree.
+struct ShapefileCount {
+    int64_t features = -1, shapes = -1, records = -1;
+};
+
+ShapefileCount countOf(const std::string& shp)
+{
+    ShapefileCount c;
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(shp.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+        if (ds && ds->GetLayer(0)) c.features = ds->GetLayer(0)->GetFeatureCount(TRUE);
+    }
+    const std::string stem = shp.substr(0, shp.size() - 4);
+    std::error_code ec;
+    const auto shx = fs::file_size(stem + ".shx", ec);
+    if (!ec) c.shapes = int64_t(shx - 100) / 8;
+    std::ifstream dbf(stem + ".dbf", std::ios::binary);
+    unsigned char header[8] = {};
+    if (dbf.read(reinterpret_cast<char*>(header), 8))
+        c.records = int64_t(header[4]) | int64_t(header[5]) << 8 | int64_t(header[6]) << 16 | int64_t(header[7]) << 24;
+    return c;
+}
+
+// Whether the folder holds exactly one of the sets, by their bytes.
+bool holdsOneOf(const Files& now, const Files& old, const Files& made, bool& isOld)
+{
+    isOld = now == old;
+    return isOld || now == made;
+}
+
+}  // namespace output_kill
+
+using namespace output_kill;
+
+TEST(OutputKill, AClipOverAShapefileKilledAtAnyMomentLeavesTheOldOrTheNewSet)
+{
+    const std::string folder = kv::test::scratchDir() + "/clip-kill";
+    fs::remove_all(folder);
+    fs::create_directories(folder + "/in");
+    fs::create_directories(folder + "/out");
+    const std::string in = folder + "/in/points.shp";
+    const std::string clip = folder + "/in/clip.shp";
+    const std::string out = folder + "/out/result.shp";
+    writePoints(in, 20, 10.0);
+    writeSquare(clip, -1, 95);
+    // The old set: more points, other fields, and an index file of its own
+    // that the new set has not.
+    const auto writeOld = [&] {
+        fs::remove_all(folder + "/out");
+        fs::create_directories(folder + "/out");
+        writePoints(out, 25, 3.0);
+        std::ofstream(folder + "/out/result.sbn", std::ios::binary) << "the old set's spatial index";
+    };
+    const auto clipOver = [&](const std::function<void()>& moment) {
+        auto input = kv::engine::openFeatureClass(in);
+        auto clipper = kv::engine::openFeatureClass(clip);
+        GeoControl control;
+        control.progress = [&](int) { moment(); };
+        const GeoOutcome outcome =
+            ClipFeatures({{input.get(), nullptr}, {clipper.get(), nullptr}, QString::fromStdString(out)}, control);
+        if (outcome.result != GeoOutcome::Written) ::_exit(2);
+    };
+    writeOld();
+    const Files old = filesOf(folder + "/out");
+    const ShapefileCount oldCount = countOf(out);
+    ASSERT_EQ(oldCount.features, 625);
+    // A whole run: the new set, and how many moments it has.
+    const int moments = runKilledAt(0, clipOver);
+    const Files made = filesOf(folder + "/out");
+    const ShapefileCount madeCount = countOf(out);
+    ASSERT_EQ(madeCount.features, 100);
+    EXPECT_EQ(madeCount.shapes, 100);
+    EXPECT_EQ(madeCount.records, 100);
+    EXPECT_FALSE(made.count("result.sbn")) << "the old set's index stayed beside the new set";
+    ASSERT_GE(moments, 10);
+
+    int olds = 0, news = 0;
+    for (int at = 1; at <= moments; ++at) {
+        SCOPED_TRACE("killed at moment " + std::to_string(at) + " of " + std::to_string(moments));
+        writeOld();
+        runKilledAt(at, clipOver);
+        // The next open settles what the killed run left.
+        kv::engine::recoverInterruptedSaves(out);
+        kv::engine::takeNotesForUser();
+        const Files now = filesOf(folder + "/out");
+        bool isOld = false;
+        EXPECT_TRUE(holdsOneOf(now, old, made, isOld)) << names(now);
+        (isOld ? olds : news)++;
+        const ShapefileCount c = countOf(out);
+        EXPECT_EQ(c.features, isOld ? oldCount.features : madeCount.features);
+        EXPECT_EQ(c.shapes, c.features);
+        EXPECT_EQ(c.records, c.features);
+        EXPECT_TRUE(kv::engine::openFeatureClass(out));
+    }
+    // Killed before the replacement was decided, and after.
+    EXPECT_GT(olds, 0);
+    EXPECT_GT(news, 0);
+}
+
+namespace output_kill {
+
+// The statistics GDAL keeps for band 1 beside the raster (in its .aux.xml),
+// and those of its cells: the same for a raster with its own side file.
+struct RasterStatistics {
+    std::string kept;     // "min max mean", empty without any
+    std::string counted;  // from the cells
+};
+
+RasterStatistics statisticsOf(const std::string& path)
+{
+    RasterStatistics s;
+    GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+    if (!ds) return s;
+    GDALRasterBand* band = ds->GetRasterBand(1);
+    const auto item = [&](const char* name) {
+        const char* v = band->GetMetadataItem(name);
+        return v ? std::string(v) : std::string();
+    };
+    if (!item("STATISTICS_MINIMUM").empty())
+        s.kept = item("STATISTICS_MINIMUM") + " " + item("STATISTICS_MAXIMUM") + " " + item("STATISTICS_MEAN");
+    std::vector<double> cells(size_t(ds->GetRasterXSize()) * ds->GetRasterYSize());
+    if (band->RasterIO(GF_Read, 0, 0, ds->GetRasterXSize(), ds->GetRasterYSize(), cells.data(), ds->GetRasterXSize(),
+                       ds->GetRasterYSize(), GDT_Float64, 0, 0, nullptr) != CE_None)
+        return s;
+    double lo = cells.front(), hi = cells.front(), sum = 0;
+    for (double v : cells) lo = std::min(lo, v), hi = std::max(hi, v), sum += v;
+    // As GDAL writes them (%.14g, in any locale).
+    const auto text = [](double v) {
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 14).ptr;
+        return std::string(buffer, end);
+    };
+    s.counted = text(lo) + " " + text(hi) + " " + text(sum / double(cells.size()));
+    return s;
+}
+
+void computeStatistics(const std::string& path)
+{
+    GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+    ASSERT_TRUE(ds);
+    double lo, hi, mean, deviation;
+    ASSERT_EQ(ds->GetRasterBand(1)->ComputeStatistics(FALSE, &lo, &hi, &mean, &deviation, nullptr, nullptr), CE_None);
+}
+
+}  // namespace output_kill
+
+TEST(OutputKill, AnExportRasterOverAGeoTiffKilledAtAnyMomentLeavesTheOldOrTheNewRasterWithItsOwnSideFiles)
+{
+    const std::string folder = kv::test::scratchDir() + "/raster-kill";
+    fs::remove_all(folder);
+    fs::create_directories(folder + "/out");
+    kv::test::TestRaster r;
+    r.name = "raster-kill-source.tif";
+    r.columns = 60, r.rows = 40;
+    r.value = [](int, int column, int row) { return double((column * 3 + row) % 200); };
+    const std::string source = kv::test::writeTestRaster(r);
+    const std::string out = folder + "/out/exported.tif";
+    // The old raster: other cells, with its statistics beside it.
+    const auto writeOld = [&] {
+        fs::remove_all(folder + "/out");
+        fs::create_directories(folder + "/out");
+        kv::test::TestRaster o = r;
+        o.name = "raster-kill-old.tif";
+        o.columns = 30, o.rows = 20;
+        o.value = [](int, int column, int) { return double(250 - column); };
+        const std::string written = kv::test::writeTestRaster(o);
+        fs::copy_file(written, out);
+        computeStatistics(out);
+    };
+    const auto exportOver = [&](const std::function<void()>& moment) {
+        RasterExportRequest q;
+        q.source = source;
+        q.output = out;
+        q.left = r.left, q.top = r.top, q.cellWidth = r.cellWidth, q.cellHeight = r.cellHeight;
+        q.columns = r.columns, q.rows = r.rows;
+        const RasterExportResult result = RunRasterExport(q, [&](double) {
+            moment();
+            return true;
+        });
+        if (!result.ok) ::_exit(2);
+        // The new raster's statistics go beside it, as a drawing of it keeps them.
+        computeStatistics(out);
+    };
+    writeOld();
+    const Files old = filesOf(folder + "/out");
+    ASSERT_TRUE(old.count("exported.tif.aux.xml"));
+    const RasterStatistics oldStatistics = statisticsOf(out);
+    ASSERT_EQ(oldStatistics.kept, oldStatistics.counted);
+    const int moments = runKilledAt(0, exportOver);
+    const Files made = filesOf(folder + "/out");
+    const RasterStatistics madeStatistics = statisticsOf(out);
+    ASSERT_EQ(madeStatistics.kept, madeStatistics.counted);
+    ASSERT_NE(madeStatistics.counted, oldStatistics.counted);
+    ASSERT_GE(moments, 5);
+
+    int olds = 0, news = 0;
+    for (int at = 1; at <= moments; ++at) {
+        SCOPED_TRACE("killed at moment " + std::to_string(at) + " of " + std::to_string(moments));
+        writeOld();
+        runKilledAt(at, exportOver);
+        kv::engine::recoverInterruptedSaves(out);
+        kv::engine::takeNotesForUser();
+        // The export's own files: the statistics a whole run adds after it are left out.
+        Files now = filesOf(folder + "/out");
+        const RasterStatistics s = statisticsOf(out);
+        EXPECT_TRUE(s.kept.empty() || s.kept == s.counted) << "statistics of another raster: " << s.kept << " for " << s.counted;
+        const bool isOld = s.counted == oldStatistics.counted;
+        EXPECT_TRUE(isOld || s.counted == madeStatistics.counted) << s.counted;
+        (isOld ? olds : news)++;
+        if (isOld) {
+            EXPECT_EQ(now, old) << names(now);
+        } else {
+            now.erase("exported.tif.aux.xml");
+            Files expected = made;
+            expected.erase("exported.tif.aux.xml");
+            EXPECT_EQ(now, expected) << names(now);
+        }
+    }
+    EXPECT_GT(olds, 0);
+    EXPECT_GT(news, 0);
+}
