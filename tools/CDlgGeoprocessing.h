@@ -33,6 +33,18 @@ public:
     // The file written, after OK.
     QString outputPath() const { return written_; }
 
+    // What the user chose for the last run, offered again by the next dialog
+    // of the session: the layers by identity (not by their place in the
+    // lists, which move as outputs are added to the map).
+    struct Choices {
+        int operation = -1;
+        kv::com::ComPtr<IMapLayer> input, other;
+        QString field;
+        std::vector<kv::tools::FieldStatisticEntry> statistics;
+    };
+    // Before DoModal: where the choices are kept (none: nothing is remembered).
+    void setChoices(Choices* remembered) { remembered_ = remembered; }
+
 protected:
     bool OnInitDialog() override;
     bool OnOK() override;
@@ -73,6 +85,7 @@ private:
     QPushButton* browse_;
     QProgressBar* progress_;
     QString written_;
+    Choices* remembered_ = nullptr;
     bool running_ = false;
     std::atomic<bool> cancel_{false};
 };
