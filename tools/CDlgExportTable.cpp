@@ -123,8 +123,13 @@ void CDlgExportTable::OnBrowse()
     request.dialogId = IDD_EXPORT_TABLE;
     const kv::framework::FileDialogResult chosen = UiSeam::fileDialog(request, this);
     if (!chosen.accepted || chosen.files.isEmpty()) return;
+    // A name typed with either ending keeps it; any other gets the chosen type's.
     const QFileInfo file(chosen.files.front());
-    output_->setText(QDir(file.absolutePath()).filePath(file.completeBaseName() + (chosen.filterIndex == 1 ? dbase : text)));
+    const QString typed = QLatin1Char('.') + file.suffix();
+    if (typed.compare(dbase, Qt::CaseInsensitive) == 0 || typed.compare(text, Qt::CaseInsensitive) == 0)
+        output_->setText(file.absoluteFilePath());
+    else
+        output_->setText(QDir(file.absolutePath()).filePath(file.completeBaseName() + (chosen.filterIndex == 1 ? dbase : text)));
 }
 
 bool CDlgExportTable::OnOK()
