@@ -31,7 +31,7 @@ public:
                 if (!typed.isNull()) {
                     if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(typed);
                 }
-                dialog->accept();
+                static_cast<QDialog*>(dialog)->accept();  // its own Save or Open handling
                 return;
             }
         });

@@ -13,6 +13,7 @@
 #include <ogrsf_frmts.h>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/ValueStore.h"
@@ -145,7 +146,7 @@ TEST_F(AppTest, BufferDistanceInDegreesOfAMapIsShownAndTakenInTheLayersMetres)
     CMainFrame* frame = app.mainFrame();
     addSampleLayer(frame, "world.shp");
     // Points in ETRS89 / LAEA Europe (metres), written by GDAL.
-    const QString points = scratchFile("lux_3035.shp");
+    const QString points = kv::test::scratchFile("lux_3035.shp");
     {
         kv::engine::ensureGdal();
         auto* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
@@ -176,7 +177,7 @@ TEST_F(AppTest, BufferDistanceInDegreesOfAMapIsShownAndTakenInTheLayersMetres)
         bool written;
     } cases[] = {{"0.449157", "lux_50km.shp", true}, {"50000", "lux_huge.shp", false}};
     for (const Case& c : cases) {
-        const QString out = scratchFile(c.output);
+        const QString out = kv::test::scratchFile(c.output);
         QString shown;
         bool unitFixed = false;
         UiSeam::setDialogResponder([&](QDialog& d) {
@@ -184,8 +185,10 @@ TEST_F(AppTest, BufferDistanceInDegreesOfAMapIsShownAndTakenInTheLayersMetres)
             auto* unit = kv::framework::findControlAs<QComboBox>(&d, 1027);
             layer->setCurrentIndex(layer->findText("lux_3035"));
             unitFixed = !unit->isEnabled() && unit->currentIndex() == 11;
-            kv::framework::findControlAs<QLineEdit>(&d, 1013)->setText(QString::fromLatin1(c.distance).replace(
-                '.', QLocale().decimalPoint()));
+            // Typed as the user's locale writes it: the comma stands for the point.
+            auto* distance = kv::framework::findControlAs<QLineEdit>(&d, 1013);
+            distance->clear();
+            QTest::keyClicks(distance, QString::fromLatin1(c.distance).replace('.', QLocale().decimalPoint()));
             kv::framework::findControlAs<QLineEdit>(&d, 1017)->setText(out);
             shown = kv::framework::findControlAs<QLabel>(&d, 4412)->text();
             return kv::framework::IDOK;
