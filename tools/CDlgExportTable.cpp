@@ -123,13 +123,9 @@ void CDlgExportTable::OnBrowse()
     request.dialogId = IDD_EXPORT_TABLE;
     const kv::framework::FileDialogResult chosen = UiSeam::fileDialog(request, this);
     if (!chosen.accepted || chosen.files.isEmpty()) return;
-    // A name typed with either ending keeps it; any other gets the chosen type's.
+    // The chosen type decides the ending; the dialog opens showing the type of the path proposed.
     const QFileInfo file(chosen.files.front());
-    const QString typed = QLatin1Char('.') + file.suffix();
-    if (typed.compare(dbase, Qt::CaseInsensitive) == 0 || typed.compare(text, Qt::CaseInsensitive) == 0)
-        output_->setText(file.absoluteFilePath());
-    else
-        output_->setText(QDir(file.absolutePath()).filePath(file.completeBaseName() + (chosen.filterIndex == 1 ? dbase : text)));
+    output_->setText(QDir(file.absolutePath()).filePath(file.completeBaseName() + (chosen.filterIndex == 1 ? dbase : text)));
 }
 
 bool CDlgExportTable::OnOK()

@@ -66,11 +66,10 @@ QString askOutputFeatureFile(const QString& proposedPath, bool withDatabase)
     request.directory = proposed.absolutePath();
     const FileDialogResult result = UiSeam::fileDialog(request);
     if (!result.accepted || result.files.isEmpty()) return {};
-    // A name typed with the ending of one of the formats offered keeps it;
-    // any other name gets the ending of the type chosen.
+    // The extension follows the chosen type, whatever the user typed; the
+    // dialog opens showing the proposed path's type, so Save as proposed
+    // keeps its format.
     const QFileInfo chosen(result.files.first());
-    for (const kv::engine::DataFormat* f : outputs)
-        if (formats.forEnding(chosen.fileName().toStdString()) == f) return chosen.absoluteFilePath();
     const size_t index = result.filterIndex >= 1 && size_t(result.filterIndex) <= outputs.size()
                              ? size_t(result.filterIndex) - 1
                              : outputs.size() - 1;

@@ -16,8 +16,8 @@ QString defaultOutputPath(bool hasLayer, const QString& dataSourcePath, const QS
                           const QString& extension, const QString& suffix);
 
 // The path chosen in the output-feature-file dialog, which opens showing the
-// proposed path's type: a name typed with the ending of a format offered keeps
-// it, any other gets the chosen type's ending; empty when the user cancelled.
+// proposed path's type; its ending follows the chosen type; empty when the
+// user cancelled.
 // withDatabase: the database format that holds feature classes (GeoPackage)
 // and comma-separated files are offered as well (Export Features).
 QString askOutputFeatureFile(const QString& proposedPath, bool withDatabase = false);

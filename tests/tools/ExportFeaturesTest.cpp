@@ -312,8 +312,7 @@ TEST_F(AppTest, ExportFeaturesWritesTheLayersFeaturesAndOffersThem)
 
 // Every ending Export Features offers writes a file of its format, whether the
 // name is typed into the dialog or chosen through Browse in the real file
-// dialog (Save as proposed keeps the proposed type; a name typed there with
-// another offered ending keeps that ending). Checked with GDAL's ogrinfo; KVG
+// dialog (it opens showing the proposed name's type, so Save as proposed keeps it). Checked with GDAL's ogrinfo; KVG
 // files, which GDAL does not read, through the format table.
 TEST_F(AppTest, ExportFeaturesWritesEachEndingsFormatTypedOrBrowsed)
 {

@@ -1,5 +1,6 @@
 // The type a save dialog shows first is the type of the name it opens with:
-// Browse then Save, as proposed, keeps the proposed file's format. Driven
+// Browse then Save, as proposed, keeps the proposed file's format (the type
+// chosen decides the output's ending). Driven
 // through the real file dialog, as a user answers it.
 #include <gtest/gtest.h>
 
@@ -38,7 +39,8 @@ TEST(OutputTypeDialog, SaveKeepsTheTypeOfTheNameProposedOrTyped)
         {"out.kvg", nullptr, false, "out.kvg", "kvg"},
         {"out.gpkg", nullptr, true, "out.gpkg", "gpkg"},
         {"out.csv", nullptr, true, "out.csv", "csv"},
-        {"out.shp", "renamed.kvg", false, "renamed.kvg", "shapefile"},
+        // The type shown decides the ending, whatever is typed.
+        {"out.shp", "renamed.kvg", false, "renamed.shp", "shapefile"},
         {"out.shp", "plain", false, "plain.shp", "shapefile"},
     };
     for (const auto& c : cases) {
