@@ -267,11 +267,16 @@ XYOutcome WriteXYPoints(const XYRequest& request, const std::function<void(int)>
         QStringList rows;
         for (const int64_t r : outcome.leftOutRows) rows << QString::number(r);
         if (outcome.leftOut > static_cast<int64_t>(outcome.leftOutRows.size())) rows << QStringLiteral("...");
-        outcome.message = QStringLiteral("%1 of %2 rows were left out of %3: their %4 is no number (rows %5).")
-                              .arg(outcome.leftOut)
-                              .arg(seen)
-                              .arg(name, withZ ? QStringLiteral("X, Y or Z") : QStringLiteral("X or Y"),
-                                   rows.join(QStringLiteral(", ")));
+        const QString what = withZ ? QStringLiteral("X, Y or Z") : QStringLiteral("X or Y");
+        outcome.message =
+            outcome.leftOut == 1
+                ? QStringLiteral("1 of %1 rows was left out of %2: its %3 is no number (row %4).")
+                      .arg(seen)
+                      .arg(name, what, rows.join(QStringLiteral(", ")))
+                : QStringLiteral("%1 of %2 rows were left out of %3: their %4 is no number (rows %5).")
+                      .arg(outcome.leftOut)
+                      .arg(seen)
+                      .arg(name, what, rows.join(QStringLiteral(", ")));
     }
     return outcome;
 }

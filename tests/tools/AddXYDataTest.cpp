@@ -279,7 +279,7 @@ TEST_F(AppTest, AddXYDataReadsDecimalCommasOfASemicolonTableInTheUsersLocale)
         EXPECT_EQ(proposedFolder, folder.absolutePath()) << "the save dialog opens beside the table";
         ASSERT_FALSE(UiSeam::messages().empty());
         EXPECT_EQ(UiSeam::messages().front().text,
-                  QStringLiteral("1 of 4 rows were left out of %1: their X or Y is no number (rows 3).")
+                  QStringLiteral("1 of 4 rows was left out of %1: its X or Y is no number (row 3).")
                       .arg(QFileInfo(out).fileName()));
 
         // Read back by GDAL: the points where they belong, pop a real number.
