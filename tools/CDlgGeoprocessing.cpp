@@ -98,8 +98,22 @@ int geoFilterOfKind(int32_t kind)
                                       : 0;
 }
 
-// A copy of a feature class for reading on another thread, or the class itself
-// when its data cannot be read apart.
+CDlgGeoprocessing::LayerIdentity geoIdentityOf(IMapLayer* layer)
+{
+    if (!layer) return {};
+    return {kv::com::query<IUnknown>(layer).get(), layer->name()};
+}
+
+// The entry of the list that is the remembered layer; -1 when the map no longer has it.
+int geoFindRemembered(const CLayerComboBox* box, const CDlgGeoprocessing::LayerIdentity& remembered)
+{
+    if (!remembered.address) return -1;
+    for (int i = 0; i < box->count(); ++i) {
+        const CDlgGeoprocessing::LayerIdentity here = geoIdentityOf(box->GetLayerAt(i).get());
+        if (here.address == remembered.address && here.name == remembered.name) return i;
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -203,15 +217,16 @@ bool CDlgGeoprocessing::OnInitDialog()
     OnOperation(operation);
     // The last run's layers where the map still has them, wherever they now stand in the lists.
     if (last && last->operation == operation) {
-        if (last->input && input_->FindLayer(last->input.get()) >= 0) {
-            input_->SelectLayer(last->input.get());
+        if (const int i = geoFindRemembered(input_, last->input); i >= 0) {
+            input_->setCurrentIndex(i);
             OnInputLayerChanged();
         }
         if (operation == Dissolve) {
             if (field_->findText(last->field) >= 0) field_->setCurrentText(last->field);
-            if (input_->GetComboLayer().get() == last->input.get()) statistics_ = last->statistics;
-        } else if (last->other && operationLayer_->FindLayer(last->other.get()) >= 0) {
-            operationLayer_->SelectLayer(last->other.get());
+            if (geoIdentityOf(input_->GetComboLayer().get()).address == last->input.address)
+                statistics_ = last->statistics;
+        } else if (const int j = geoFindRemembered(operationLayer_, last->other); j >= 0) {
+            operationLayer_->setCurrentIndex(j);
             OnOperationLayerChanged();
         }
     }
@@ -440,8 +455,8 @@ bool CDlgGeoprocessing::OnOK()
         written_ = path;
         if (remembered_) {
             remembered_->operation = operation_;
-            remembered_->input = input_->GetComboLayer();
-            remembered_->other = operation_ == Dissolve ? nullptr : operationLayer_->GetComboLayer();
+            remembered_->input = geoIdentityOf(input_->GetComboLayer().get());
+            remembered_->other = operation_ == Dissolve ? LayerIdentity{} : geoIdentityOf(operationLayer_->GetComboLayer().get());
             remembered_->field = field_->currentText();
             remembered_->statistics = statistics_;
         }

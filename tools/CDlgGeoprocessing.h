@@ -5,6 +5,7 @@
 // moment and removes what it had written.
 #include <QString>
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "app/CKvDialog.h"
@@ -35,10 +36,16 @@ public:
 
     // What the user chose for the last run, offered again by the next dialog
     // of the session: the layers by identity (not by their place in the
-    // lists, which move as outputs are added to the map).
+    // lists, which move as outputs are added to the map). A layer is only
+    // compared with the map's layers, never held (nor kept alive) here: its
+    // address and name must both match.
+    struct LayerIdentity {
+        const void* address = nullptr;
+        std::string name;
+    };
     struct Choices {
         int operation = -1;
-        kv::com::ComPtr<IMapLayer> input, other;
+        LayerIdentity input, other;
         QString field;
         std::vector<kv::tools::FieldStatisticEntry> statistics;
     };
