@@ -155,6 +155,8 @@ BufferOutcome bufferInto(const BufferRequest& r, const std::function<void(int)>&
         std::vector<kv::engine::FieldValue> values;
         double distance = 0;
         bool skip = false;
+        int32_t oid = 0;
+        ShapeRepair repair = ShapeRepair::Valid;
         BufferMade result = BufferMade::Nothing;
     };
     const BufferType type = r.type;
@@ -162,9 +164,15 @@ BufferOutcome bufferInto(const BufferRequest& r, const std::function<void(int)>&
                                         : static_cast<int>(std::clamp<int64_t>(
                                               kv::values::ValueStore::instance().integer(kv::values::kBufferQuadrant, 5),
                                               1, 1000));
-    auto work = [type, quadrant, cancel](Item& item, int) {
+    const int dimension = DimensionOfKind(kind);
+    // An invalid shape is repaired where it is buffered (on a worker, as the
+    // buffers are), counted as it is written.
+    auto work = [type, quadrant, cancel, dimension](Item& item, int) {
         item.result = BufferMade::Nothing;
+        item.repair = ShapeRepair::Valid;
         if (item.skip) return;
+        item.repair = RepairShape(item.shape, dimension);
+        if (item.repair == ShapeRepair::Impossible) return;
         if (!cancel || item.shape.vertexCount() < kLongShape) {
             item.result = bufferOne(item.shape, item.distance, type, quadrant, item.made, item.cut);
             return;
@@ -202,7 +210,6 @@ BufferOutcome bufferInto(const BufferRequest& r, const std::function<void(int)>&
         item.cut = std::move(aside->cut);
     };
 
-    const int dimension = DimensionOfKind(kind);
     std::vector<int32_t> unrepairable;
     std::vector<int32_t> tooLong;
     QString tooLongText;
@@ -226,14 +233,7 @@ BufferOutcome bufferInto(const BufferRequest& r, const std::function<void(int)>&
             if (r.type == BufferType::Inner && d > 0) d = -d;
             item.distance = d;
             if (item.shape.isEmpty()) item.skip = true;
-            if (!item.skip) switch (RepairShape(item.shape, dimension)) {
-                case ShapeRepair::Valid: break;
-                case ShapeRepair::Repaired: ++outcome.repaired; break;
-                case ShapeRepair::Impossible:
-                    unrepairable.push_back(feature->oid());
-                    item.skip = true;
-                    break;
-                }
+            item.oid = feature->oid();
             item.values.resize(copied.size());
             if (!item.skip)
                 for (size_t k = 0; k < copied.size(); ++k) item.values[k] = feature->value(copied[k].second);
@@ -242,6 +242,8 @@ BufferOutcome bufferInto(const BufferRequest& r, const std::function<void(int)>&
         int passed = 0;
         auto write = [&](Item& item) {
             ++passed;
+            if (item.repair == ShapeRepair::Repaired) ++outcome.repaired;
+            if (item.repair == ShapeRepair::Impossible) unrepairable.push_back(item.oid);
             const GeometryBuffer* result = item.result == BufferMade::Shape    ? &item.shape
                                            : item.result == BufferMade::Buffer ? &item.made
                                            : item.result == BufferMade::Cut    ? &item.cut
