@@ -1,5 +1,7 @@
 #include "tools/BufferDistance.h"
 
+#include <cmath>
+
 namespace kv::tools {
 
 double ConvertBufferDistance(double value, double metresPerMapUnit, int unitCode)
@@ -15,6 +17,17 @@ double BufferDistanceInMapUnits(double value, int unitCode, bool geographicLayer
         return ConvertBufferDistance(value, kMetresPerDegree, unitCode);
     }
     return ConvertBufferDistance(value, 1.0, unitCode);
+}
+
+double BufferMapUnitsInMetres(double mapUnits, bool geographicLayer)
+{
+    return geographicLayer ? mapUnits * kMetresPerDegree : mapUnits;
+}
+
+bool IsBufferDistanceTooLong(double mapUnits, bool geographicLayer)
+{
+    const double metres = BufferMapUnitsInMetres(mapUnits, geographicLayer);
+    return !(std::fabs(metres) <= kLongestBufferMetres);
 }
 
 BufferQuality BufferQualityOf(int optionIndex)

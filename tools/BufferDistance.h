@@ -24,6 +24,18 @@ double ConvertBufferDistance(double value, double metresPerMapUnit, int unitCode
 // taken as metres, on any other layer as map units.
 double BufferDistanceInMapUnits(double value, int unitCode, bool geographicLayer);
 
+// Half the earth's circumference at the equator of the WGS 84 ellipsoid: no
+// shape on earth can take a buffer distance longer than that.
+inline constexpr double kLongestBufferMetres = 20037508.342789244;
+
+// The metres a distance in a layer's map units stands for (a geographic
+// layer's in degrees at the equator, any other's taken as metres, as
+// BufferDistanceInMapUnits takes them).
+double BufferMapUnitsInMetres(double mapUnits, bool geographicLayer);
+
+// Whether no shape on earth can take the distance (in the layer's map units).
+bool IsBufferDistanceTooLong(double mapUnits, bool geographicLayer);
+
 // The three buffer settings of a quality option (0 better quality, 1 default,
 // 2 better performance, anything else: no choice).
 struct BufferQuality {

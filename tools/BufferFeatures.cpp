@@ -1,6 +1,8 @@
 #include "tools/BufferFeatures.h"
 
 #include <QFileInfo>
+#include <QLocale>
+#include <QStringList>
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -22,7 +24,9 @@
 #include "tools/DissolveFeatures.h"
 #include "tools/NewOutputFiles.h"
 #include "tools/OrderedPipeline.h"
+#include "tools/GeoprocessingRun.h"
 #include "tools/ShapeReader.h"
+#include "tools/ShapeRepair.h"
 
 using kv::com::ComPtr;
 using kv::engine::GeometryBuffer;
@@ -52,13 +56,26 @@ BufferMade bufferOne(const GeometryBuffer& shape, double d, BufferType type, int
     return type == BufferType::Inner ? BufferMade::Shape : BufferMade::Nothing;
 }
 
-bool isGeographic(IFeatureClass* fc)
+}  // namespace
+
+bool IsGeographicClass(IFeatureClass* fc)
 {
     auto ds = kv::com::query<IVovDataset>(fc);
     return ds && kv::com::query<IGeographicCoordinateSystem>(ds->spatialReference());
 }
 
-}  // namespace
+QString BufferDistanceTooLongText(double mapUnits, bool geographicLayer)
+{
+    const QLocale shown;
+    const double metres = BufferMapUnitsInMetres(mapUnits, geographicLayer);
+    const QString converted =
+        geographicLayer ? QStringLiteral("%1 decimal degrees (%2 m)")
+                              .arg(shown.toString(mapUnits, 'g', 9), shown.toString(metres, 'f', 0))
+                        : QStringLiteral("%1 m").arg(shown.toString(metres, 'f', 0));
+    return QStringLiteral("The buffer distance is %1 in the layer's coordinate system: longer than half the earth's "
+                          "circumference (%2 m), which no shape on earth can take. Check the distance and its unit.")
+        .arg(converted, shown.toString(kLongestBufferMetres, 'f', 0));
+}
 
 double DistanceOfValue(const kv::engine::FieldValue& value)
 {
@@ -120,8 +137,13 @@ BufferOutcome bufferInto(const BufferRequest& r, const std::function<void(int)>&
         if (i >= 0) copied.emplace_back(j, i);
     }
 
-    const bool geographic = isGeographic(r.input);
+    const bool geographic = IsGeographicClass(r.input);
     const double fixed = BufferDistanceInMapUnits(r.distance, r.unitCode, geographic);
+    if (r.fieldIndex < 0 && IsBufferDistanceTooLong(fixed, geographic)) {
+        out = nullptr;
+        edit = nullptr;
+        return fail(BufferDistanceTooLongText(fixed, geographic));
+    }
     const int total = r.input->featureCount(r.filter);
     int shown = 0;
     if (progress) progress(0);
@@ -133,6 +155,8 @@ BufferOutcome bufferInto(const BufferRequest& r, const std::function<void(int)>&
         std::vector<kv::engine::FieldValue> values;
         double distance = 0;
         bool skip = false;
+        int32_t oid = 0;
+        ShapeRepair repair = ShapeRepair::Valid;
         BufferMade result = BufferMade::Nothing;
     };
     const BufferType type = r.type;
@@ -140,9 +164,15 @@ BufferOutcome bufferInto(const BufferRequest& r, const std::function<void(int)>&
                                         : static_cast<int>(std::clamp<int64_t>(
                                               kv::values::ValueStore::instance().integer(kv::values::kBufferQuadrant, 5),
                                               1, 1000));
-    auto work = [type, quadrant, cancel](Item& item, int) {
+    const int dimension = DimensionOfKind(kind);
+    // An invalid shape is repaired where it is buffered (on a worker, as the
+    // buffers are), counted as it is written.
+    auto work = [type, quadrant, cancel, dimension](Item& item, int) {
         item.result = BufferMade::Nothing;
+        item.repair = ShapeRepair::Valid;
         if (item.skip) return;
+        item.repair = RepairShape(item.shape, dimension);
+        if (item.repair == ShapeRepair::Impossible) return;
         if (!cancel || item.shape.vertexCount() < kLongShape) {
             item.result = bufferOne(item.shape, item.distance, type, quadrant, item.made, item.cut);
             return;
@@ -180,6 +210,9 @@ BufferOutcome bufferInto(const BufferRequest& r, const std::function<void(int)>&
         item.cut = std::move(aside->cut);
     };
 
+    std::vector<int32_t> unrepairable;
+    std::vector<int32_t> tooLong;
+    QString tooLongText;
     try {
         auto reader = std::make_unique<ShapeReader>(r.input, r.filter);
         auto read = [&](Item& item) {
@@ -190,11 +223,17 @@ BufferOutcome bufferInto(const BufferRequest& r, const std::function<void(int)>&
             if (r.fieldIndex >= 0) {
                 d = BufferDistanceInMapUnits(DistanceOfValue(feature->value(r.fieldIndex)), r.unitCode, geographic);
                 if (d < 0) item.skip = true;
+                if (IsBufferDistanceTooLong(d, geographic)) {
+                    if (tooLong.empty()) tooLongText = BufferDistanceTooLongText(d, geographic);
+                    tooLong.push_back(feature->oid());
+                    item.skip = true;
+                }
             }
             if (d == 0 && kind != kGeometryPolygon) item.skip = true;
             if (r.type == BufferType::Inner && d > 0) d = -d;
             item.distance = d;
             if (item.shape.isEmpty()) item.skip = true;
+            item.oid = feature->oid();
             item.values.resize(copied.size());
             if (!item.skip)
                 for (size_t k = 0; k < copied.size(); ++k) item.values[k] = feature->value(copied[k].second);
@@ -203,6 +242,8 @@ BufferOutcome bufferInto(const BufferRequest& r, const std::function<void(int)>&
         int passed = 0;
         auto write = [&](Item& item) {
             ++passed;
+            if (item.repair == ShapeRepair::Repaired) ++outcome.repaired;
+            if (item.repair == ShapeRepair::Impossible) unrepairable.push_back(item.oid);
             const GeometryBuffer* result = item.result == BufferMade::Shape    ? &item.shape
                                            : item.result == BufferMade::Buffer ? &item.made
                                            : item.result == BufferMade::Cut    ? &item.cut
@@ -238,8 +279,24 @@ BufferOutcome bufferInto(const BufferRequest& r, const std::function<void(int)>&
         edit = nullptr;
         return fail(QStringLiteral("Writing %1 failed: %2").arg(name, QString::fromStdString(kv::com::errorText(e))));
     }
+    if (!tooLong.empty()) {
+        out = nullptr;
+        edit = nullptr;
+        QStringList ids;
+        for (size_t i = 0; i < tooLong.size() && i < 20; ++i) ids << QString::number(tooLong[i]);
+        return fail(QStringLiteral("%1 (features %2)").arg(tooLongText, ids.join(QStringLiteral(", "))));
+    }
+    if (!unrepairable.empty()) {
+        out = nullptr;
+        edit = nullptr;
+        QString layer = QStringLiteral("the layer");
+        if (auto source = kv::com::query<ILayerDataSource>(r.input))
+            layer = QFileInfo(QString::fromStdString(source->path())).fileName();
+        return fail(UnrepairableShapesText(layer, unrepairable));
+    }
     if (progress) progress(100);
     outcome.result = BufferOutcome::Written;
+    outcome.message = RepairedShapesText(outcome.repaired);
     return outcome;
 }
 
@@ -287,6 +344,8 @@ BufferOutcome bufferAndDissolve(const BufferRequest& r, const std::function<void
         dissolved.message = QStringLiteral("Writing %1 failed: %2").arg(name, QString::fromStdString(kv::com::errorText(e)));
     }
     temporaryFiles.removeNew();
+    // The buffers of valid shapes are valid: what was repaired was repaired in the first step.
+    if (dissolved.result == GeoOutcome::Written) dissolved.message = RepairedShapesText(outcome.repaired);
     outcome.message = dissolved.message;
     outcome.featuresWritten = dissolved.featuresWritten;
     outcome.result = dissolved.result == GeoOutcome::Written     ? BufferOutcome::Written

@@ -39,7 +39,8 @@ struct BufferRequest {
 struct BufferOutcome {
     enum Result { Written, Cancelled, Failed } result = Failed;
     int featuresWritten = 0;
-    QString message;  // why it failed, in words naming the file
+    int64_t repaired = 0;  // invalid input shapes repaired before they were buffered
+    QString message;  // why it failed, in words naming the file; when written, what was repaired
 };
 
 // progress receives 0..100, never moving back; cancel (may be null) is read
@@ -47,6 +48,13 @@ struct BufferOutcome {
 // dissolve). A failed or cancelled run removes what it had made.
 BufferOutcome BufferFeatures(const BufferRequest& request, const std::function<void(int)>& progress,
                              const std::atomic<bool>* cancel);
+
+// True when the class's coordinates are degrees (a geographic system).
+bool IsGeographicClass(IFeatureClass* fc);
+
+// Why a distance (in the layer's map units) is refused: what it comes to in
+// the layer's system, and the longest a shape on earth can take.
+QString BufferDistanceTooLongText(double mapUnits, bool geographicLayer);
 
 // A field value as a distance: numbers by value, text only when it is a whole
 // decimal number, anything else 0.

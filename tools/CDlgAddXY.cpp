@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -172,22 +173,27 @@ void CDlgAddXY::OnTableChanged()
     z_->clear();
     z_->addItem(QString());
     z_->setCurrentIndex(0);
+    std::vector<std::string> names;
     if (index >= 0 && index < int(tables_.size())) {
         ITable* table = tables_[size_t(index)].get();
         const bool untyped = kv::tools::IsUntypedTable(table);
+        names.clear();
         if (ComPtr<IFields> fields = table->tableFields())
             for (int32_t i = 0, n = fields->count(); i < n; ++i) {
                 ComPtr<IField> f = fields->field(i);
                 if (!f || !kv::tools::CanHoldCoordinates(f->type(), untyped)) continue;
                 const QString name = QString::fromStdString(f->name());
+                names.push_back(f->name());
                 x_->addItem(name);
                 y_->addItem(name);
                 z_->addItem(name);
             }
     }
     if (x_->count() > 0) {
-        x_->setCurrentIndex(0);
-        y_->setCurrentIndex(y_->count() > 1 ? 1 : 0);
+        // lon/lat, x/y, easting/northing... when the table has them.
+        const auto [x, y] = kv::tools::GuessXYFields(names);
+        x_->setCurrentIndex(x);
+        y_->setCurrentIndex(y);
     }
     ok_->setEnabled(x_->count() > 0);
 }
@@ -204,7 +210,11 @@ bool CDlgAddXY::OnOK()
 {
     const int index = list_->currentRow();
     if (index < 0 || index >= int(tables_.size()) || x_->count() == 0) return false;
-    const QString path = AskOutputFeatureFile(QDir(QDir::homePath()).filePath(QStringLiteral("Point.kvg")));
+    // The new layer is proposed beside the table's file.
+    QString folder = QDir::homePath();
+    if (auto data = kv::com::query<ILayerDataSource>(tables_[size_t(index)]))
+        if (const QFileInfo file(QString::fromStdString(data->path())); file.isFile()) folder = file.absolutePath();
+    const QString path = AskOutputFeatureFile(QDir(folder).filePath(QStringLiteral("Point.kvg")));
     if (path.isEmpty()) return false;
     const int used = FindLayerByDataSource(path.toStdString(), map_.get());
     if (used == -1 || used == -2) {
@@ -241,6 +251,8 @@ bool CDlgAddXY::OnOK()
     running_ = false;
     if (outcome.result == kv::tools::XYOutcome::Written) {
         written_ = path;
+        if (!outcome.message.isEmpty())
+            UiSeam::messageBox(outcome.message, {}, kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION, this);
         return true;
     }
     progress_->setValue(0);

@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <cmath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +28,7 @@
 #include "common/values/ValueStore.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IMap.h"
+#include "engine/carto/IMapLayer.h"
 #include "engine/data/FieldTypes.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
@@ -58,6 +61,7 @@ constexpr int kBufferBrowse = 1240;
 constexpr int kDissolveCheck = 4411;
 constexpr int kOptionCombo = 1139;
 constexpr int kBufferProgress = 1241;
+constexpr int kConvertedText = 4412;
 constexpr int kDecimalDegrees = 11;
 
 // The unit texts in unit-code order.
@@ -78,7 +82,7 @@ CDlgBufferTool::CDlgBufferTool(IMap* map, int mapUnit, QWidget* parent)
       selectedOnly_(new QCheckBox(QStringLiteral("&Use selected features only"), this)),
       byValue_(new QRadioButton(QStringLiteral("&Value:"), this)),
       byField_(new QRadioButton(QStringLiteral("&Field:"), this)), distance_(new CNumEdit(this)),
-      field_(new QComboBox(this)), unit_(new QComboBox(this)),
+      field_(new QComboBox(this)), unit_(new QComboBox(this)), converted_(new QLabel(this)),
       normal_(new QRadioButton(QStringLiteral("&Normal"), this)),
       outer_(new QRadioButton(QStringLiteral("&Outer"), this)),
       inner_(new QRadioButton(QStringLiteral("&Inner"), this)), output_(new QLineEdit(this)),
@@ -92,7 +96,8 @@ CDlgBufferTool::CDlgBufferTool(IMap* map, int mapUnit, QWidget* parent)
         {byField_, kFieldRadio},   {distance_, kDistanceEdit},      {field_, kFieldCombo},
         {unit_, kUnitCombo},       {normal_, kNormalRadio},         {outer_, kOuterRadio},
         {inner_, kInnerRadio},     {output_, kBufferOutputEdit},    {browse_, kBufferBrowse},
-        {dissolve_, kDissolveCheck}, {option_, kOptionCombo},     {progress_, kBufferProgress}};
+        {dissolve_, kDissolveCheck}, {option_, kOptionCombo},     {progress_, kBufferProgress},
+        {converted_, kConvertedText}};
     for (const auto& [w, id] : ids) setControlId(w, id);
     ShowAsBrowseButton(browse_);
     auto* modes = new QButtonGroup(this);
@@ -115,6 +120,9 @@ CDlgBufferTool::CDlgBufferTool(IMap* map, int mapUnit, QWidget* parent)
     distanceLay->addWidget(field_, 1, 1);
     distanceLay->addWidget(new QLabel(QStringLiteral("Unit:"), this), 2, 0);
     distanceLay->addWidget(unit_, 2, 1);
+    converted_->setWordWrap(true);
+    converted_->setTextFormat(Qt::PlainText);
+    distanceLay->addWidget(converted_, 3, 0, 1, 2);
     auto* type = new QGroupBox(QStringLiteral("Type"), this);
     auto* typeLay = new QHBoxLayout(type);
     for (QRadioButton* b : {normal_, outer_, inner_}) typeLay->addWidget(b);
@@ -135,6 +143,9 @@ CDlgBufferTool::CDlgBufferTool(IMap* map, int mapUnit, QWidget* parent)
     connect(browse_, &QPushButton::clicked, this, [this] { OnBrowse(); });
     connect(byValue_, &QRadioButton::toggled, this, [this] { OnDistanceMode(); });
     connect(layer_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { OnLayerChanged(); });
+    connect(distance_, &QLineEdit::textChanged, this, [this] { UpdateConverted(); });
+    connect(unit_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { UpdateConverted(); });
+    connect(field_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { UpdateConverted(); });
 
     auto* lay = new QVBoxLayout(this);
     for (QWidget* w : std::initializer_list<QWidget*>{input, distance, type, output, progress_, box}) lay->addWidget(w);
@@ -199,6 +210,40 @@ void CDlgBufferTool::OnDistanceMode()
 {
     distance_->setEnabled(byValue_->isChecked());
     field_->setEnabled(!byValue_->isChecked());
+    UpdateConverted();
+}
+
+void CDlgBufferTool::UpdateConverted()
+{
+    ComPtr<IFeatureLayer> layer = featureLayerOf(layer_);
+    ComPtr<IFeatureClass> fc = layer ? layer->featureClass() : nullptr;
+    const int unit = unit_->currentIndex();
+    if (!fc || unit < 0) {
+        converted_->clear();
+        return;
+    }
+    const bool geographic = kv::tools::IsGeographicClass(fc.get());
+    const QLocale shown;
+    const QString unitName = unit_->currentText().toLower();
+    QString layerName = QStringLiteral("the layer");
+    if (auto named = kv::com::query<IMapLayer>(layer)) layerName = QString::fromStdString(named->name());
+    // In the layer's own units: degrees of a geographic layer, metres of any other.
+    auto inLayer = [&](double mapUnits) {
+        return geographic ? QStringLiteral("%1 decimal degrees").arg(shown.toString(mapUnits, 'g', 9))
+                          : QStringLiteral("%1 m").arg(shown.toString(mapUnits, 'f', std::fabs(mapUnits) < 10 ? 3 : 0));
+    };
+    if (!byValue_->isChecked()) {
+        converted_->setText(QStringLiteral("Each feature's %1 in %2: 1 = %3 in %4")
+                                .arg(field_->currentText(), unitName,
+                                     inLayer(kv::tools::BufferDistanceInMapUnits(1.0, unit, geographic)), layerName));
+        return;
+    }
+    const double value = GetNumEditValue(distance_);
+    const double mapUnits = kv::tools::BufferDistanceInMapUnits(value, unit, geographic);
+    QString text = QStringLiteral("%1 %2 = %3 in %4").arg(shown.toString(value, 'g', 9), unitName, inLayer(mapUnits), layerName);
+    if (kv::tools::IsBufferDistanceTooLong(mapUnits, geographic))
+        text += QStringLiteral(": longer than half the earth's circumference, no shape can take it");
+    converted_->setText(text);
 }
 
 void CDlgBufferTool::OnBrowse()
@@ -262,6 +307,16 @@ bool CDlgBufferTool::OnOK()
     if (byValue_->isChecked()) request.distance = GetNumEditValue(distance_);
     else
         request.fieldIndex = field_->currentData().toInt();
+    // A distance no shape on earth can take is refused before anything is made.
+    if (request.fieldIndex < 0) {
+        const bool geographic = kv::tools::IsGeographicClass(fc.get());
+        const double mapUnits = kv::tools::BufferDistanceInMapUnits(request.distance, request.unitCode, geographic);
+        if (kv::tools::IsBufferDistanceTooLong(mapUnits, geographic)) {
+            UiSeam::messageBox(kv::tools::BufferDistanceTooLongText(mapUnits, geographic), {},
+                               kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+            return false;
+        }
+    }
     cancel_ = false;
     setRunning(true);
     QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -290,6 +345,8 @@ bool CDlgBufferTool::OnOK()
     setRunning(false);
     if (outcome.result == kv::tools::BufferOutcome::Written) {
         written_ = path;
+        if (!outcome.message.isEmpty())
+            UiSeam::messageBox(outcome.message, {}, kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION, this);
         return true;
     }
     progress_->setValue(0);

@@ -14,6 +14,7 @@ class CLayerComboBox;
 class CNumEdit;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -37,6 +38,8 @@ private:
     void OnLayerChanged();
     void OnDistanceMode();
     void OnBrowse();
+    // What the distance comes to in the layer's own units, shown beside it.
+    void UpdateConverted();
     void setRunning(bool running);
 
     kv::com::ComPtr<IMap> map_;
@@ -48,6 +51,7 @@ private:
     CNumEdit* distance_;
     QComboBox* field_;
     QComboBox* unit_;
+    QLabel* converted_;
     QRadioButton* normal_;
     QRadioButton* outer_;
     QRadioButton* inner_;

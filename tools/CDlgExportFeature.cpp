@@ -1,6 +1,7 @@
 #include "tools/CDlgExportFeature.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -148,8 +149,14 @@ bool CDlgExportFeature::OnOK()
         return false;
     }
     if (used < 0) return false;
-    // Another ending makes nothing; the dialog stays for another path.
-    if (kv::tools::ExportFeatureTypeCode(layer_.get(), path) == 0) return false;
+    // Another ending is refused at once with the endings offered; the dialog
+    // stays for another path.
+    if (kv::tools::ExportFeatureTypeCode(layer_.get(), path) == 0) {
+        UiSeam::messageBox(QStringLiteral("%1 cannot be written: Export Features writes files ending in %2.")
+                               .arg(QFileInfo(path).fileName(), kv::tools::ExportFeatureEndings().join(QStringLiteral(", "))),
+                           {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+        return false;
+    }
     ComPtr<IFeatureClass> fc = layer_->featureClass();
     if (!fc) return false;
 

@@ -123,6 +123,7 @@ void CDlgExportTable::OnBrowse()
     request.dialogId = IDD_EXPORT_TABLE;
     const kv::framework::FileDialogResult chosen = UiSeam::fileDialog(request, this);
     if (!chosen.accepted || chosen.files.isEmpty()) return;
+    // The chosen type decides the ending; the dialog opens showing the type of the path proposed.
     const QFileInfo file(chosen.files.front());
     output_->setText(QDir(file.absolutePath()).filePath(file.completeBaseName() + (chosen.filterIndex == 1 ? dbase : text)));
 }

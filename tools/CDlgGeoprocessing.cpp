@@ -98,8 +98,22 @@ int geoFilterOfKind(int32_t kind)
                                       : 0;
 }
 
-// A copy of a feature class for reading on another thread, or the class itself
-// when its data cannot be read apart.
+CDlgGeoprocessing::LayerIdentity geoIdentityOf(IMapLayer* layer)
+{
+    if (!layer) return {};
+    return {kv::com::query<IUnknown>(layer).get(), layer->name()};
+}
+
+// The entry of the list that is the remembered layer; -1 when the map no longer has it.
+int geoFindRemembered(const CLayerComboBox* box, const CDlgGeoprocessing::LayerIdentity& remembered)
+{
+    if (!remembered.address) return -1;
+    for (int i = 0; i < box->count(); ++i) {
+        const CDlgGeoprocessing::LayerIdentity here = geoIdentityOf(box->GetLayerAt(i).get());
+        if (here.address == remembered.address && here.name == remembered.name) return i;
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -193,9 +207,29 @@ bool CDlgGeoprocessing::OnInitDialog()
         box->SetMap(map_.get());
         box->useName = 1;
     }
-    radios_[Dissolve]->setChecked(true);
-    OnOperation(Dissolve);
     UpdateOperationButtons();
+    const Choices* last = remembered_;
+    const int operation = last && last->operation >= Dissolve && last->operation <= Union &&
+                                  radios_[last->operation]->isEnabled()
+                              ? last->operation
+                              : Dissolve;
+    radios_[operation]->setChecked(true);
+    OnOperation(operation);
+    // The last run's layers where the map still has them, wherever they now stand in the lists.
+    if (last && last->operation == operation) {
+        if (const int i = geoFindRemembered(input_, last->input); i >= 0) {
+            input_->setCurrentIndex(i);
+            OnInputLayerChanged();
+        }
+        if (operation == Dissolve) {
+            if (field_->findText(last->field) >= 0) field_->setCurrentText(last->field);
+            if (geoIdentityOf(input_->GetComboLayer().get()).address == last->input.address)
+                statistics_ = last->statistics;
+        } else if (const int j = geoFindRemembered(operationLayer_, last->other); j >= 0) {
+            operationLayer_->setCurrentIndex(j);
+            OnOperationLayerChanged();
+        }
+    }
     progress_->setRange(0, 100);
     progress_->setValue(0);
     tolerance_->setText(TopologyToleranceText(metresPerMapUnit_));
@@ -227,10 +261,13 @@ void CDlgGeoprocessing::UpdateOperationButtons()
 
 void CDlgGeoprocessing::refillOperationCombo(int filter)
 {
+    // The layer chosen stays chosen when the new list has it.
+    const ComPtr<IMapLayer> chosen = operationLayer_->GetComboLayer();
     const QSignalBlocker quiet(operationLayer_);
     operationLayer_->filter = filter;
     operationLayer_->FillLayerCombo();
-    operationLayer_->setCurrentIndex(operationLayer_->count() > 0 ? 0 : -1);
+    if (!chosen || operationLayer_->SelectLayer(chosen.get()) < 0)
+        operationLayer_->setCurrentIndex(operationLayer_->count() > 0 ? 0 : -1);
 }
 
 void CDlgGeoprocessing::OnOperation(int operation)
@@ -246,10 +283,11 @@ void CDlgGeoprocessing::OnOperation(int operation)
     else if (operation == Union)
         inputFilter = CLayerComboBox::kPolygon;
     {
+        const ComPtr<IMapLayer> chosen = input_->GetComboLayer();
         const QSignalBlocker quiet(input_);
         input_->filter = inputFilter;
         input_->FillLayerCombo();
-        input_->setCurrentIndex(input_->count() > 0 ? 0 : -1);
+        if (!chosen || input_->SelectLayer(chosen.get()) < 0) input_->setCurrentIndex(input_->count() > 0 ? 0 : -1);
     }
     OnInputLayerChanged();
     switch (operation) {
@@ -262,7 +300,7 @@ void CDlgGeoprocessing::OnOperation(int operation)
     case Merge:
         // Its filter was set from the input layer's kind just now.
         operationLayer_->setEnabled(true);
-        operationLayer_->setCurrentIndex(operationLayer_->count() > 0 ? 0 : -1);
+        if (operationLayer_->currentIndex() < 0) operationLayer_->setCurrentIndex(operationLayer_->count() > 0 ? 0 : -1);
         OnOperationLayerChanged();
         DisableDissolveFields();
         break;
@@ -292,7 +330,6 @@ void CDlgGeoprocessing::OnInputLayerChanged()
         FillDissolveFields();
     } else if (operation_ == Merge) {
         if (const int bit = geoFilterOfKind(layer->geometryKind())) refillOperationCombo(bit);
-        operationLayer_->setCurrentIndex(operationLayer_->count() > 0 ? 0 : -1);
         OnOperationLayerChanged();
     }
     const int selected = geoSelectedCount(layer.get());
@@ -416,7 +453,15 @@ bool CDlgGeoprocessing::OnOK()
     QApplication::restoreOverrideCursor();
     if (result > 0) {
         written_ = path;
+        if (remembered_) {
+            remembered_->operation = operation_;
+            remembered_->input = geoIdentityOf(input_->GetComboLayer().get());
+            remembered_->other = operation_ == Dissolve ? LayerIdentity{} : geoIdentityOf(operationLayer_->GetComboLayer().get());
+            remembered_->field = field_->currentText();
+            remembered_->statistics = statistics_;
+        }
         progress_->setValue(progress_->maximum());
+        if (!message.isEmpty()) UiSeam::messageBox(message, {}, kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION, this);
         return true;
     }
     if (result == 0) {
@@ -499,9 +544,10 @@ int CDlgGeoprocessing::runOperation(QString& message)
     } else {
         run();
     }
+    // Written: what it tells of repaired shapes, if anything.
+    message = outcome.message;
     if (outcome.result == GeoOutcome::Written) return 1;
     if (outcome.result == GeoOutcome::Cancelled || cancel_) return 0;
-    message = outcome.message;
     return -1;
 }
 

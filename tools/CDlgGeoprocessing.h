@@ -5,6 +5,7 @@
 // moment and removes what it had written.
 #include <QString>
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "app/CKvDialog.h"
@@ -32,6 +33,24 @@ public:
 
     // The file written, after OK.
     QString outputPath() const { return written_; }
+
+    // What the user chose for the last run, offered again by the next dialog
+    // of the session: the layers by identity (not by their place in the
+    // lists, which move as outputs are added to the map). A layer is only
+    // compared with the map's layers, never held (nor kept alive) here: its
+    // address and name must both match.
+    struct LayerIdentity {
+        const void* address = nullptr;
+        std::string name;
+    };
+    struct Choices {
+        int operation = -1;
+        LayerIdentity input, other;
+        QString field;
+        std::vector<kv::tools::FieldStatisticEntry> statistics;
+    };
+    // Before DoModal: where the choices are kept (none: nothing is remembered).
+    void setChoices(Choices* remembered) { remembered_ = remembered; }
 
 protected:
     bool OnInitDialog() override;
@@ -73,6 +92,7 @@ private:
     QPushButton* browse_;
     QProgressBar* progress_;
     QString written_;
+    Choices* remembered_ = nullptr;
     bool running_ = false;
     std::atomic<bool> cancel_{false};
 };

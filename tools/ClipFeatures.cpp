@@ -98,6 +98,7 @@ GeoOutcome ClipFeatures(const ClipRequest& r, const GeoControl& control)
         outcome.result = GeoOutcome::Cancelled;
         return outcome;
     }
+    if (!AcceptRepairs(r.clip, clipFeatures, outcome)) return outcome;
     GEOSContextHandle_t h = context();
     std::vector<GEOSGeometry*> members;
     for (auto& s : clipFeatures.shapes)
@@ -132,6 +133,7 @@ GeoOutcome ClipFeatures(const ClipRequest& r, const GeoControl& control)
         outcome.result = GeoOutcome::Cancelled;
         return outcome;
     }
+    if (!AcceptRepairs(r.input, features, outcome)) return outcome;
     FShape p;
     if (kind == kGeometryLine && !clipToFShape(clipShape.get(), p)) {
         outcome.message = QStringLiteral("The clip polygon could not be read.");
@@ -177,7 +179,7 @@ GeoOutcome ClipFeatures(const ClipRequest& r, const GeoControl& control)
         progress);
     // The prepared geometries go before the clip polygon they point into.
     prepared.clear();
-    return result;
+    return WithRepairs(result, clipFeatures.repaired + features.repaired);
 }
 
 }  // namespace kv::tools

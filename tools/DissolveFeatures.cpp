@@ -202,6 +202,7 @@ GeoOutcome DissolveFeatures(const DissolveRequest& r, const GeoControl& control)
         outcome.result = GeoOutcome::Cancelled;
         return outcome;
     }
+    if (!AcceptRepairs(r.input, features, outcome)) return outcome;
 
     // Groups in the order of their first feature.
     std::vector<DissolveGroup> groups;
@@ -255,7 +256,7 @@ GeoOutcome DissolveFeatures(const DissolveRequest& r, const GeoControl& control)
         outcome.message = reason;
         return outcome;
     }
-    return writer.writeAll(
+    return WithRepairs(writer.writeAll(
         [&] {
             std::vector<FieldValue> row(static_cast<size_t>(outFields->count()));
             for (size_t k = 0; k < groups.size(); ++k) {
@@ -270,7 +271,7 @@ GeoOutcome DissolveFeatures(const DissolveRequest& r, const GeoControl& control)
             }
             return true;
         },
-        progress);
+        progress), features.repaired);
 }
 
 }  // namespace kv::tools

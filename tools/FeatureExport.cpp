@@ -36,7 +36,7 @@ bool exportSourceHasZ(IFeatureClass* fc)
     return fc && fc->hasZ();
 }
 
-enum class ExportFormat { None, Kvg, Shapefile, GeoPackage };
+enum class ExportFormat { None, Kvg, Shapefile, GeoPackage, Csv };
 
 ExportFormat exportFormatOf(const QString& path)
 {
@@ -44,7 +44,23 @@ ExportFormat exportFormatOf(const QString& path)
     if (formats.is(path.toStdString(), "kvg")) return ExportFormat::Kvg;
     if (formats.is(path.toStdString(), "shapefile")) return ExportFormat::Shapefile;
     if (formats.is(path.toStdString(), "gpkg")) return ExportFormat::GeoPackage;
+    if (formats.is(path.toStdString(), "csv")) return ExportFormat::Csv;
     return ExportFormat::None;
+}
+
+// A comma-separated file: the attributes in columns, the shape as well-known
+// text in the first (GDAL's CSV writer, through the format table).
+ComPtr<IFeatureClass> createCsvClass(const QString& path, int32_t kind, bool multipoint, bool withZ, IFields* fields,
+                                     ISpatialReference* sr)
+{
+    kv::engine::NewClass spec;
+    spec.path = path.toStdString();
+    spec.kind = kind;
+    spec.multipoint = multipoint;
+    spec.withZ = withZ;
+    spec.fields = fields;
+    spec.sr = sr;
+    return kv::engine::dataFormats().byId("csv")->create(spec);
 }
 
 // A new feature class in a database: named after the layer, with "_1",
@@ -96,6 +112,15 @@ ComPtr<kv::engine::FieldsEdit> exportSchema(IFields* source, std::vector<int32_t
 
 }  // namespace
 
+QStringList ExportFeatureEndings()
+{
+    QStringList endings;
+    for (const char* id : {"kvg", "shapefile", "gpkg", "csv"})
+        if (const kv::engine::DataFormat* f = kv::engine::dataFormats().byId(id))
+            endings << QString::fromStdString(f->endings().front());
+    return endings;
+}
+
 int32_t ExportFeatureTypeCode(IFeatureLayer* layer, const QString& path)
 {
     ComPtr<IFeatureClass> fc = layer ? layer->featureClass() : nullptr;
@@ -106,7 +131,8 @@ int32_t ExportFeatureTypeCode(IFeatureLayer* layer, const QString& path)
     switch (exportFormatOf(path)) {
     case ExportFormat::Kvg: return shapecode::kvgOfKind(known, withZ);
     case ExportFormat::Shapefile:
-    case ExportFormat::GeoPackage: return shapecode::shapefileOfKind(known, IsMultiPointLayer(layer), withZ);
+    case ExportFormat::GeoPackage:
+    case ExportFormat::Csv: return shapecode::shapefileOfKind(known, IsMultiPointLayer(layer), withZ);
     case ExportFormat::None: break;
     }
     return 0;
@@ -147,6 +173,12 @@ FeatureExportOutcome ExportLayerFeatures(const FeatureExportRequest& request, co
         try {
             out = createDatabaseClass(request.path, request.layer, known, multipoint, withZ, fields.get(), request.sr,
                                       outcome.className);
+        } catch (const std::exception& e) {
+            reason = QString::fromStdString(kv::com::errorText(e));
+        }
+    } else if (format == ExportFormat::Csv) {
+        try {
+            out = createCsvClass(request.path, known, multipoint, withZ, fields.get(), request.sr);
         } catch (const std::exception& e) {
             reason = QString::fromStdString(kv::com::errorText(e));
         }

@@ -1,9 +1,10 @@
 #pragma once
 // Export Features' work: the features of one feature layer (all, the
 // selected ones, or those in the view extent) copied into a new KVG file,
-// shapefile or feature class of a GeoPackage database, in the layer's coordinate system or projected into the map's,
+// shapefile, comma-separated file (shapes as well-known text) or feature class of a GeoPackage database, in the layer's coordinate system or projected into the map's,
 // with the layer's attribute fields.
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -14,8 +15,11 @@
 
 namespace kv::tools {
 
+// The endings Export Features writes, in the order offered.
+QStringList ExportFeatureEndings();
+
 // The type code the output gets: a KVG code for a path of that format, a
-// shapefile code for a shapefile or a database, 0 for any other path. Multipoint layers
+// shapefile code for a shapefile, a database or a CSV file, 0 for any other path. Multipoint layers
 // give points in KVG files (which have no multipoints) and multipoints (8) in
 // shapefiles; a source with Z keeps Z; M values have no form in KVG files.
 int32_t ExportFeatureTypeCode(IFeatureLayer* layer, const QString& path);

@@ -1,5 +1,6 @@
 #include "tools/GeoprocessingRun.h"
 
+#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "engine/geometry/GeometryOps.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "tools/ShapeReader.h"
+#include "tools/ShapeRepair.h"
 
 using kv::com::ComPtr;
 using kv::engine::GeometryBuffer;
@@ -142,6 +144,8 @@ bool ReadGeoFeatures(const GeoSource& source, ISpatialReference* into, double gr
 {
     out.shapes.clear();
     out.values.clear();
+    out.repaired = 0;
+    out.unrepairable.clear();
     IFeatureClass* fc = source.featureClass;
     GeoProgress progress(control);
     const int64_t total = fc->featureCount(source.filter);
@@ -150,6 +154,7 @@ bool ReadGeoFeatures(const GeoSource& source, ISpatialReference* into, double gr
     if (auto ds = kv::com::query<IVovDataset>(fc)) own = ds->spatialReference();
     const bool project = into && own && !own->isSame(into);
     const int32_t fieldCount = withValues ? fc->fields()->count() : 0;
+    const int dimension = DimensionOfKind(fc->geometryKind());
     GEOSContextHandle_t h = context();
     // The shapes come streamed into one reused buffer and go to GEOS directly:
     // no feature object, no well-known binary per feature.
@@ -164,6 +169,14 @@ bool ReadGeoFeatures(const GeoSource& source, ISpatialReference* into, double gr
             if (!project) g = kv::engine::geos::toGeos(shape);
             else if (kv::engine::ops::project(shape, own.get(), into, moved))
                 g = kv::engine::geos::toGeos(moved);
+        }
+        switch (RepairGeosShape(g, dimension)) {
+        case ShapeRepair::Valid: break;
+        case ShapeRepair::Repaired: ++out.repaired; break;
+        case ShapeRepair::Impossible:
+            out.unrepairable.push_back(feature->oid());
+            g.reset();
+            break;
         }
         // On the grid, vertices closer than the tolerance fall together; a shape
         // smaller than the grid vanishes.
@@ -181,6 +194,24 @@ bool ReadGeoFeatures(const GeoSource& source, ISpatialReference* into, double gr
     }
     progress.step(progressFrom, progressTo, done, std::max<int64_t>(done, 1));
     return true;
+}
+
+bool AcceptRepairs(const GeoSource& source, const GeoFeatures& features, GeoOutcome& outcome)
+{
+    if (features.unrepairable.empty()) return true;
+    QString layer;
+    if (auto ds = kv::com::query<ILayerDataSource>(source.featureClass))
+        layer = QFileInfo(QString::fromStdString(ds->path())).fileName();
+    outcome.result = GeoOutcome::Failed;
+    outcome.message = UnrepairableShapesText(layer.isEmpty() ? QStringLiteral("the layer") : layer, features.unrepairable);
+    return false;
+}
+
+GeoOutcome WithRepairs(GeoOutcome outcome, int64_t repaired)
+{
+    outcome.repaired = repaired;
+    if (outcome.result == GeoOutcome::Written) outcome.message = RepairedShapesText(repaired);
+    return outcome;
 }
 
 bool RunGeoParallel(size_t count, const std::function<void(size_t, unsigned)>& body, const GeoControl& control,

@@ -28,7 +28,8 @@ struct GeoSource {
 struct GeoOutcome {
     enum Result { Written, Cancelled, Failed } result = Failed;
     int featuresWritten = 0;
-    QString message;  // why it failed, in words naming the file or layer
+    int64_t repaired = 0;  // invalid input shapes repaired as they were read
+    QString message;  // why it failed, in words naming the file or layer; when written, what was repaired
 };
 
 // progress receives 0..100 and never moves back; cancel is read between
@@ -43,6 +44,8 @@ struct GeoControl {
 struct GeoFeatures {
     std::vector<kv::engine::geos::GeomPtr> shapes;  // null for a feature without a usable shape
     std::vector<std::vector<kv::engine::FieldValue>> values;
+    int64_t repaired = 0;                // invalid shapes repaired as they were read
+    std::vector<int32_t> unrepairable;   // ids of features whose shapes could not be repaired
     size_t size() const { return shapes.size(); }
 };
 
@@ -69,9 +72,16 @@ GEOSGeometry* GeoDifference(GEOSContextHandle_t h, const GEOSGeometry* a, const 
 
 // Reads the features of a source (in the source's order) into GEOS geometries,
 // in the coordinate system `into` (none: as stored), snapped to a grid of size
-// `grid` (0: as stored). False when cancelled.
+// `grid` (0: as stored); an invalid shape is repaired before it is snapped
+// (see ShapeRepair.h). False when cancelled.
 bool ReadGeoFeatures(const GeoSource& source, ISpatialReference* into, double grid, bool withValues,
                      GeoFeatures& out, const GeoControl& control, int progressFrom, int progressTo);
+
+// False (and the outcome's message naming them) when some shapes of the source
+// could not be repaired: the run is refused rather than leave them out.
+bool AcceptRepairs(const GeoSource& source, const GeoFeatures& features, GeoOutcome& outcome);
+// The outcome with the count of repaired shapes, told in its message when written.
+GeoOutcome WithRepairs(GeoOutcome outcome, int64_t repaired);
 
 // While it lives, a set cancel flag interrupts the GEOS calls of this thread.
 class GeoCancelScope {

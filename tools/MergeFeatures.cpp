@@ -8,6 +8,7 @@
 #include "engine/geometry/GeosBridge.h"
 #include "platform/com/ComError.h"
 #include "tools/GeoFeatureWriter.h"
+#include "tools/ShapeRepair.h"
 
 using kv::com::ComPtr;
 using kv::engine::FieldValue;
@@ -81,7 +82,10 @@ GeoOutcome MergeFeatures(const MergeRequest& r, const GeoControl& control)
     GeometryBuffer moved;
     GeometryBuffer snapped;
     std::vector<FieldValue> row(static_cast<size_t>(outFields->count()));
-    return writer.writeAll(
+    int64_t repaired = 0;
+    std::vector<int32_t> unrepairable;
+    const GeoSource* refused = nullptr;
+    GeoOutcome written = writer.writeAll(
         [&] {
             for (const GeoSource* source : {&r.input, &r.other}) {
                 const std::vector<int32_t> from = mapping(source->featureClass);
@@ -93,7 +97,12 @@ GeoOutcome MergeFeatures(const MergeRequest& r, const GeoControl& control)
                     ComPtr<IGeometry> g = feature->geometry();
                     if (!g || !kv::engine::geometryToBuffer(g.get(), shape) || shape.isEmpty()) continue;
                     if (moving && !kv::engine::ops::project(shape, otherSr.get(), sr.get(), moved)) continue;
-                    const GeometryBuffer* out = moving ? &moved : &shape;
+                    GeometryBuffer* out = moving ? &moved : &shape;
+                    switch (RepairShape(*out, dimension)) {
+                    case ShapeRepair::Valid: break;
+                    case ShapeRepair::Repaired: ++repaired; break;
+                    case ShapeRepair::Impossible: unrepairable.push_back(feature->oid()); continue;
+                    }
                     if (grid > 0) {
                         kv::engine::geos::GeomPtr g = kv::engine::geos::toGeos(*out);
                         if (g) g.reset(GEOSGeom_setPrecision_r(h, g.get(), grid, 0));
@@ -104,10 +113,23 @@ GeoOutcome MergeFeatures(const MergeRequest& r, const GeoControl& control)
                     writer.write(*out, row);
                     if ((done & 255) == 0) progress.step(0, 99, done, total);
                 }
+                // A shape that cannot be repaired refuses the run (nothing is
+                // written) rather than go missing from the output.
+                if (!unrepairable.empty()) {
+                    refused = source;
+                    return false;
+                }
             }
             return true;
         },
         progress);
+    if (refused) {
+        GeoFeatures named;
+        named.unrepairable = std::move(unrepairable);
+        AcceptRepairs(*refused, named, written);
+        return written;
+    }
+    return WithRepairs(written, repaired);
 }
 
 }  // namespace kv::tools

@@ -100,6 +100,7 @@ GeoOutcome OverlayFeatures(const OverlayRequest& r, const GeoControl& control)
         outcome.result = GeoOutcome::Cancelled;
         return outcome;
     }
+    if (!AcceptRepairs(r.input, left, outcome) || !AcceptRepairs(r.overlay, right, outcome)) return outcome;
 
     GeoFeatureWriter writer(r.outputPath);
     QString reason;
@@ -117,7 +118,7 @@ GeoOutcome OverlayFeatures(const OverlayRequest& r, const GeoControl& control)
     };
     // Each feature's pieces are written, in the input's order, while the
     // workers go on with the features after it.
-    return writer.writeAll(
+    return WithRepairs(writer.writeAll(
         [&] {
             GeoSpatialIndex rightIndex(right);
             std::vector<std::vector<OverlayPiece>> leftPieces(left.size());
@@ -152,7 +153,7 @@ GeoOutcome OverlayFeatures(const OverlayRequest& r, const GeoControl& control)
                     std::vector<OverlayPiece>().swap(rightPieces[j]);
                 });
         },
-        progress);
+        progress), left.repaired + right.repaired);
 }
 
 }  // namespace kv::tools

@@ -44,8 +44,10 @@ QString askOutputFeatureFile(const QString& proposedPath, bool withDatabase)
     using namespace kv::framework;
     const auto& formats = kv::engine::dataFormats();
     std::vector<const kv::engine::DataFormat*> outputs = formats.toolOutputs();
-    if (const kv::engine::DataFormat* database = withDatabase ? formats.byId("gpkg") : nullptr)
-        outputs.push_back(database);
+    // Export Features also writes databases and comma-separated files.
+    if (withDatabase)
+        for (const char* id : {"gpkg", "csv"})
+            if (const kv::engine::DataFormat* more = formats.byId(id)) outputs.push_back(more);
     // The proposed path's format is preselected; the first one otherwise.
     const kv::engine::DataFormat* proposedFormat = formats.forEnding(proposedPath.toStdString());
     if (std::find(outputs.begin(), outputs.end(), proposedFormat) == outputs.end()) proposedFormat = outputs.front();
@@ -64,7 +66,9 @@ QString askOutputFeatureFile(const QString& proposedPath, bool withDatabase)
     request.directory = proposed.absolutePath();
     const FileDialogResult result = UiSeam::fileDialog(request);
     if (!result.accepted || result.files.isEmpty()) return {};
-    // The extension follows the chosen filter, whatever the user typed.
+    // The extension follows the chosen type, whatever the user typed; the
+    // dialog opens showing the proposed path's type, so Save as proposed
+    // keeps its format.
     const QFileInfo chosen(result.files.first());
     const size_t index = result.filterIndex >= 1 && size_t(result.filterIndex) <= outputs.size()
                              ? size_t(result.filterIndex) - 1

@@ -15,9 +15,11 @@ namespace kv::files {
 QString defaultOutputPath(bool hasLayer, const QString& dataSourcePath, const QString& layerName,
                           const QString& extension, const QString& suffix);
 
-// The path chosen in the output-feature-file dialog, its extension following the
-// chosen filter; empty when the user cancelled. withDatabase: the database
-// format that holds feature classes (GeoPackage) is offered as well.
+// The path chosen in the output-feature-file dialog, which opens showing the
+// proposed path's type; its ending follows the chosen type; empty when the
+// user cancelled.
+// withDatabase: the database format that holds feature classes (GeoPackage)
+// and comma-separated files are offered as well (Export Features).
 QString askOutputFeatureFile(const QString& proposedPath, bool withDatabase = false);
 
 }  // namespace kv::files

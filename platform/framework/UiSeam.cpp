@@ -22,6 +22,7 @@ struct SeamState {
     UiSeam::MenuResponder menu;
     std::vector<MessageRequest> log;
     QString lastFolder;
+    bool realFileDialogs = false;
 };
 SeamState& state()
 {
@@ -125,7 +126,7 @@ QString UiSeam::folderToOpen() { return state().lastFolder.isEmpty() ? QDir::hom
 FileDialogResult UiSeam::runFileDialog(const FileDialogRequest& req, QWidget* parent)
 {
     FileDialogResult res;
-    if (headless()) return res;
+    if (headless() && !state().realFileDialogs) return res;
     const auto entries = parseFileFilter(req.filter);
     DataSetFileDialog dlg(parent, req.title, req.directory, req.open ? req.choosesFolder : nullptr);
     dlg.setAcceptMode(req.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -134,6 +135,18 @@ FileDialogResult UiSeam::runFileDialog(const FileDialogRequest& req, QWidget* pa
     QStringList filters;
     for (const auto& e : entries) filters << toQtNameFilter(e);
     dlg.setNameFilters(filters);
+    // The type of the name proposed is the one shown: Save as it stands keeps
+    // the proposed file's format.
+    int shown = req.filterIndex >= 1 && req.filterIndex <= int(filters.size()) ? req.filterIndex - 1 : -1;
+    const QString proposedName = QFileInfo(req.fileName).fileName();
+    for (int i = 0; shown < 0 && i < int(entries.size()); ++i)
+        for (const QString& pattern : entries[i].patterns)
+            if (pattern != QLatin1String("*.*") && pattern != QLatin1String("*") &&
+                QDir::match(pattern, proposedName)) {
+                shown = i;
+                break;
+            }
+    if (shown >= 0) dlg.selectNameFilter(filters[shown]);
     if (!req.defaultExt.isEmpty()) dlg.setDefaultSuffix(req.defaultExt);
     if (!req.fileName.isEmpty()) dlg.selectFile(req.fileName);
     if (dlg.exec() != QDialog::Accepted) return res;
@@ -142,6 +155,8 @@ FileDialogResult UiSeam::runFileDialog(const FileDialogRequest& req, QWidget* pa
     res.filterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
     return res;
 }
+
+void UiSeam::setRealFileDialogs(bool real) { state().realFileDialogs = real; }
 
 void UiSeam::setMessageResponder(MessageResponder r) { state().message = std::move(r); }
 void UiSeam::setDialogResponder(DialogResponder r) { state().dialog = std::move(r); }

@@ -51,6 +51,10 @@ struct FileDialogRequest {
     QString defaultExt;  // without the dot
     QString fileName;    // initial name
     QString directory;
+    // The type shown first (1-based); 0: the first whose patterns the initial
+    // name's ending matches, else the first. The type shown is the one a
+    // plain Save keeps.
+    int filterIndex = 0;
     bool multiple = false;
     int dialogId = 0;  // template id, for help and translation
     // A folder this answers yes for is one data set (a geodatabase): entering
@@ -104,6 +108,10 @@ public:
     static void clearLog();
     // True on platforms without a screen (offscreen, minimal): nothing may block.
     static bool headless();
+    // File dialogs shown for real even without a screen: for a test that
+    // drives the dialog itself (finds it among the top-level widgets, types
+    // a name, accepts it), as a user would.
+    static void setRealFileDialogs(bool real);
 
 private:
     static FileDialogResult runFileDialog(const FileDialogRequest& request, QWidget* parent);

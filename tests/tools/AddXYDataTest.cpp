@@ -14,6 +14,8 @@
 #include <QLocale>
 #include <QPushButton>
 #include <cmath>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
 #include <optional>
 
 #include "common/strings/LocalizedStrings.h"
@@ -32,15 +34,52 @@ using kv::framework::findControlAs;
 using kv::framework::UiSeam;
 using namespace kv::ids;
 
+// A value that is no number is none (the row is left out), never 0; "12,25"
+// is a number only where the file leaves no doubt (localComma) and the
+// user's locale writes a decimal comma.
 TEST(AddXYData, CoordinatesOfValues)
 {
-    const std::pair<kv::engine::FieldValue, double> cases[] = {
-        {int64_t(7), 7.0},          {2.5, 2.5},           {std::string("12.25"), 12.25},
-        {std::string("-3e2"), -300.0}, {std::string("12,25"), 0.0}, {std::string("12.5m"), 0.0},
-        {std::string(" 4"), 0.0},   {std::string(""), 0.0}, {std::string("+4"), 0.0},
-        {std::string("inf"), 0.0},  {kv::engine::FieldValue{}, 0.0}};
-    for (const auto& [value, expected] : cases)
-        EXPECT_DOUBLE_EQ(kv::tools::CoordinateOfValue(value), expected) << kv::engine::toText(value);
+    const std::optional<double> none;
+    const struct {
+        kv::engine::FieldValue value;
+        std::optional<double> plain, comma;
+    } cases[] = {{int64_t(7), 7.0, 7.0},
+                 {2.5, 2.5, 2.5},
+                 {std::string("12.25"), 12.25, 12.25},
+                 {std::string("-3e2"), -300.0, -300.0},
+                 {std::string("12,25"), none, 12.25},
+                 {std::string("-6,5"), none, -6.5},
+                 {std::string("1.234,5"), none, none},
+                 {std::string("12.5m"), none, none},
+                 {std::string(" 4"), 4.0, 4.0},
+                 {std::string(""), none, none},
+                 {std::string("abc"), none, none},
+                 {std::string("inf"), none, none},
+                 {kv::engine::FieldValue{}, none, none}};
+    kv::test::DecimalCommaLocale comma;
+    ASSERT_TRUE(comma.active());
+    for (const auto& c : cases) {
+        EXPECT_EQ(kv::tools::CoordinateOfValue(c.value), c.plain) << kv::engine::toText(c.value);
+        EXPECT_EQ(kv::tools::CoordinateOfValue(c.value, true), c.comma) << kv::engine::toText(c.value);
+    }
+}
+
+TEST(AddXYData, GuessesLongitudeAndLatitudeFields)
+{
+    using Names = std::vector<std::string>;
+    const struct {
+        Names names;
+        std::pair<int, int> xy;
+    } cases[] = {{{"name", "lon", "lat"}, {1, 2}},
+                 {{"LAT", "LON", "id"}, {1, 0}},
+                 {{"id", "Longitude", "Latitude"}, {1, 2}},
+                 {{"Easting", "Northing"}, {0, 1}},
+                 {{"name", "x", "y", "z"}, {1, 2}},
+                 {{"a", "b", "c"}, {0, 1}},
+                 {{"only"}, {0, 0}},
+                 {{}, {-1, -1}}};
+    kv::test::TurkishLocale turkish;  // "LAT" folds to "lat", not "lat" with a dotless i
+    for (const auto& c : cases) EXPECT_EQ(kv::tools::GuessXYFields(c.names), c.xy) << c.names.size();
 }
 
 namespace {
@@ -92,9 +131,11 @@ TEST_F(AppTest, AddXYDataWritesOnePointPerRowAndOffersTheLayer)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("name,x,y,z,note\r\n");
         f.write("a,1.5,2.25,10,plain\r\n");
-        f.write(("b,abc,-3,," + longNote + "\r\n").c_str());
-        f.write(("c,,1e3,7.5," + wide + "\r\n").c_str());
+        f.write(("b,4,-3,0," + longNote + "\r\n").c_str());
+        f.write(("c,5,1e3,7.5," + wide + "\r\n").c_str());
         f.write(("d,12.5,1,2," + exact + "\r\n").c_str());
+        f.write("e,abc,1,,no x\r\n");
+        f.write("f,,1,,empty x\r\n");
     }
 
     struct Case {
@@ -151,9 +192,13 @@ TEST_F(AppTest, AddXYDataWritesOnePointPerRowAndOffersTheLayer)
         EXPECT_FALSE(okBeforeTable) << "no OK before a table is chosen";
         EXPECT_EQ(xItems, QStringList({"name", "x", "y", "z", "note"})) << "delimited text keeps no types";
         EXPECT_TRUE(shownSystem.contains("LAEA")) << shownSystem.toStdString();
-        ASSERT_FALSE(UiSeam::messages().empty()) << c.output;
-        EXPECT_EQ(UiSeam::messages().front().text, LoadLocalizedString(IDS_ASK_ADD_LAYER_TO_MAP))
-            << UiSeam::messages().front().text.toStdString();
+        // Rows e ("abc") and f (empty) have no X: left out and told, not put at 0.
+        ASSERT_EQ(UiSeam::messages().size(), 2u) << c.output;
+        EXPECT_EQ(UiSeam::messages().front().text,
+                  QStringLiteral("2 of 6 rows were left out of %1: their %2 is no number (rows 5, 6).")
+                      .arg(c.output, c.withZ ? "X, Y or Z" : "X or Y"));
+        EXPECT_EQ(UiSeam::messages().back().text, LoadLocalizedString(IDS_ASK_ADD_LAYER_TO_MAP))
+            << UiSeam::messages().back().text.toStdString();
         EXPECT_EQ(group->count(), before + 1) << "Yes adds the points to the map";
 
         int32_t code = 0;
@@ -162,8 +207,8 @@ TEST_F(AppTest, AddXYDataWritesOnePointPerRowAndOffersTheLayer)
         ASSERT_EQ(points.size(), 4u) << c.output;
         const double z = c.withZ ? 0 : NAN;
         const XYPoint expected[] = {{1.5, 2.25, c.withZ ? 10 : z, "a", "plain"},
-                                    {0, -3, z, "b", ""},
-                                    {0, 1000, c.withZ ? 7.5 : z, "c", ""},
+                                    {4, -3, z, "b", ""},
+                                    {5, 1000, c.withZ ? 7.5 : z, "c", ""},
                                     {12.5, 1, c.withZ ? 2 : z, "d", exact}};
         for (size_t i = 0; i < 4; ++i) {
             EXPECT_DOUBLE_EQ(points[i].x, expected[i].x) << c.output << " row " << i;
@@ -181,6 +226,83 @@ TEST_F(AppTest, AddXYDataWritesOnePointPerRowAndOffersTheLayer)
         ComPtr<ISpatialReference> sr = fc ? fc.query<IVovDataset>()->spatialReference() : nullptr;
         ASSERT_TRUE(sr) << "the chosen system";
         EXPECT_EQ(sr->name(), "ETRS89-extended / LAEA Europe");
+    }
+    app.ExitInstance();
+}
+
+// A semicolon-separated table written as a German or Turkish user writes it:
+// "6,13" read in the user's locale, lon/lat proposed for X/Y, the save dialog
+// opening beside the table, a number column kept numeric, and the row whose
+// X is "abc" left out and counted.
+TEST_F(AppTest, AddXYDataReadsDecimalCommasOfASemicolonTableInTheUsersLocale)
+{
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    addSampleLayer(frame, "world.shp");
+    const QDir folder(QString::fromStdString(kv::test::scratchDir()) + "/xy_semicolon");
+    ASSERT_TRUE(folder.mkpath("."));
+    const QString csv = folder.filePath("stations.csv");
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("name;pop;lon;lat\r\nEsch;36,2;5,98;49,5\r\nVianden;2;6,2;49,93\r\nBad;3;abc;49,7\r\nClerf;1,5;6,03;50,05\r\n");
+    }
+    for (int which = 0; which < 2; ++which) {
+        std::optional<kv::test::DecimalCommaLocale> german;
+        std::optional<kv::test::TurkishLocale> turkish;
+        if (which == 0) german.emplace();
+        else
+            turkish.emplace();
+        const QString out = folder.filePath(which == 0 ? "de.shp" : "tr.shp");
+        QString x, y, proposedFolder;
+        UiSeam::setDialogResponder([&](QDialog& d) -> int {
+            if (!dynamic_cast<CDlgAddXY*>(&d)) return kv::framework::IDCANCEL;
+            UiSeam::setFileResponder([&](const kv::framework::FileDialogRequest& r) {
+                if (r.open) return kv::framework::FileDialogResult{true, {csv}, 1};
+                proposedFolder = QFileInfo(r.fileName).absolutePath();
+                return kv::framework::FileDialogResult{true, {out}, 2};
+            });
+            findControlAs<QPushButton>(&d, 1074)->click();
+            x = findControlAs<QComboBox>(&d, 1161)->currentText();
+            y = findControlAs<QComboBox>(&d, 1162)->currentText();
+            return kv::framework::IDOK;
+        });
+        UiSeam::clearLog();
+        UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDNO; });
+        frame->router()->execute(ID_TOOLS_ADD_XY_DATA);
+        UiSeam::setDialogResponder({});
+        UiSeam::setFileResponder({});
+        UiSeam::setMessageResponder({});
+        EXPECT_EQ(x, "lon");
+        EXPECT_EQ(y, "lat");
+        EXPECT_EQ(proposedFolder, folder.absolutePath()) << "the save dialog opens beside the table";
+        ASSERT_FALSE(UiSeam::messages().empty());
+        EXPECT_EQ(UiSeam::messages().front().text,
+                  QStringLiteral("1 of 4 rows was left out of %1: its X or Y is no number (row 3).")
+                      .arg(QFileInfo(out).fileName()));
+
+        // Read back by GDAL: the points where they belong, pop a real number.
+        std::unique_ptr<GDALDataset> ds(GDALDataset::Open(out.toUtf8().constData(), GDAL_OF_VECTOR));
+        ASSERT_TRUE(ds) << out.toStdString();
+        OGRLayer* layer = ds->GetLayer(0);
+        const int pop = layer->GetLayerDefn()->GetFieldIndex("pop");
+        ASSERT_GE(pop, 0);
+        EXPECT_EQ(layer->GetLayerDefn()->GetFieldDefn(pop)->GetType(), OFTReal);
+        const struct {
+            const char* name;
+            double x, y, pop;
+        } expected[] = {{"Esch", 5.98, 49.5, 36.2}, {"Vianden", 6.2, 49.93, 2}, {"Clerf", 6.03, 50.05, 1.5}};
+        ASSERT_EQ(layer->GetFeatureCount(), 3);
+        size_t i = 0;
+        for (auto& f : *layer) {
+            const OGRPoint* p = f->GetGeometryRef()->toPoint();
+            EXPECT_EQ(std::string(f->GetFieldAsString("name")), expected[i].name);
+            EXPECT_DOUBLE_EQ(p->getX(), expected[i].x) << expected[i].name;
+            EXPECT_DOUBLE_EQ(p->getY(), expected[i].y) << expected[i].name;
+            EXPECT_DOUBLE_EQ(f->GetFieldAsDouble(pop), expected[i].pop) << expected[i].name;
+            ++i;
+        }
     }
     app.ExitInstance();
 }

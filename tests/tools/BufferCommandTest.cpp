@@ -5,14 +5,22 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <cmath>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/ValueStore.h"
 #include "document/CKestrava3View.h"
 #include "engine/carto/IMap.h"
 #include "engine/data/DataFormats.h"
+#include "engine/data/GdalSupport.h"
 #include "platform/framework/ControlId.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -123,6 +131,101 @@ TEST_F(AppTest, BufferQualityOptionSetsTheProcessBufferSettings)
         EXPECT_DOUBLE_EQ(store.real(kv::values::kBufferAngularTolerance, -1), c.angular) << c.option;
         EXPECT_DOUBLE_EQ(store.real(kv::values::kBufferDistanceTolerance, -1), 0.0) << c.option;
         EXPECT_EQ(store.integer(kv::values::kBufferQuadrant, -1), c.quadrant) << c.option;
+    }
+    app.ExitInstance();
+}
+
+// On a map in degrees the unit stays at decimal degrees (the map's unit), but
+// the dialog shows what the distance comes to in the layer's own system, a
+// layer in metres is buffered by the metres the degrees stand for, and a
+// distance no shape on earth can take is refused, naming what it comes to.
+TEST_F(AppTest, BufferDistanceInDegreesOfAMapIsShownAndTakenInTheLayersMetres)
+{
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    addSampleLayer(frame, "world.shp");
+    // Points in ETRS89 / LAEA Europe (metres), written by GDAL.
+    const QString points = kv::test::scratchFile("lux_3035.shp");
+    {
+        kv::engine::ensureGdal();
+        auto* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+        std::unique_ptr<GDALDataset> ds(driver->Create(points.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr));
+        OGRSpatialReference sr;
+        sr.importFromEPSG(3035);
+        OGRLayer* layer = ds->CreateLayer("lux_3035", &sr, wkbPoint, nullptr);
+        OGRFieldDefn name("NAME", OFTString);
+        layer->CreateField(&name);
+        for (const auto& [x, y] : {std::pair{4040000.0, 2960000.0}, std::pair{4050000.0, 2980000.0}}) {
+            OGRFeature f(layer->GetLayerDefn());
+            OGRPoint p(x, y);
+            f.SetGeometry(&p);
+            f.SetField("NAME", "p");
+            ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+        }
+    }
+    UiSeam::setFileResponder([&](const kv::framework::FileDialogRequest&) {
+        return kv::framework::FileDialogResult{true, {points}, 1};
+    });
+    frame->router()->execute(ID_FILE_ADD_LAYER);
+    UiSeam::setFileResponder({});
+    ASSERT_EQ(layerCount(frame), 2);
+
+    struct Case {
+        const char* distance;
+        const char* output;
+        bool written;
+    } cases[] = {{"0.449157", "lux_50km.shp", true}, {"50000", "lux_huge.shp", false}};
+    for (const Case& c : cases) {
+        const QString out = kv::test::scratchFile(c.output);
+        QString shown;
+        bool unitFixed = false;
+        UiSeam::setDialogResponder([&](QDialog& d) {
+            auto* layer = kv::framework::findControlAs<QComboBox>(&d, 1239);
+            auto* unit = kv::framework::findControlAs<QComboBox>(&d, 1027);
+            layer->setCurrentIndex(layer->findText("lux_3035"));
+            unitFixed = !unit->isEnabled() && unit->currentIndex() == 11;
+            // Typed as the user's locale writes it: the comma stands for the point.
+            auto* distance = kv::framework::findControlAs<QLineEdit>(&d, 1013);
+            distance->clear();
+            QTest::keyClicks(distance, QString::fromLatin1(c.distance).replace('.', QLocale().decimalPoint()));
+            kv::framework::findControlAs<QLineEdit>(&d, 1017)->setText(out);
+            shown = kv::framework::findControlAs<QLabel>(&d, 4412)->text();
+            return kv::framework::IDOK;
+        });
+        UiSeam::clearLog();
+        UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDNO; });
+        frame->router()->execute(ID_TOOLS_BUFFER);
+        UiSeam::setDialogResponder({});
+        UiSeam::setMessageResponder({});
+        EXPECT_TRUE(unitFixed) << "the unit list stays at the map's decimal degrees";
+        ASSERT_FALSE(UiSeam::messages().empty());
+        const QLocale locale;
+        if (c.written) {
+            EXPECT_EQ(shown, QStringLiteral("%1 decimal degrees = %2 m in lux_3035")
+                                 .arg(locale.toString(0.449157, 'g', 9), locale.toString(50000.0, 'f', 0)));
+            EXPECT_EQ(UiSeam::messages().front().text, LoadLocalizedString(IDS_ASK_ADD_LAYER_TO_MAP));
+            std::unique_ptr<GDALDataset> ds(GDALDataset::Open(out.toUtf8().constData(), GDAL_OF_VECTOR));
+            ASSERT_TRUE(ds);
+            OGRLayer* layer = ds->GetLayer(0);
+            ASSERT_EQ(layer->GetFeatureCount(), 2);
+            const double centres[][2] = {{4040000.0, 2960000.0}, {4050000.0, 2980000.0}};
+            int i = 0;
+            for (auto& f : *layer) {
+                const auto* ring = f->GetGeometryRef()->toPolygon()->getExteriorRing();
+                for (int v = 0; v < ring->getNumPoints(); ++v) {
+                    const double r = std::hypot(ring->getX(v) - centres[i][0], ring->getY(v) - centres[i][1]);
+                    EXPECT_NEAR(r, 50000.0, 50.0) << "vertex " << v;
+                }
+                ++i;
+            }
+        } else {
+            EXPECT_TRUE(shown.contains("no shape can take it")) << shown.toStdString();
+            const QString message = UiSeam::messages().front().text;
+            // 50,000 degrees come to 5,565,974,539 m in the layer's metres.
+            EXPECT_TRUE(message.contains(locale.toString(50000 * 111319.4907932736, 'f', 0))) << message.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(out));
+        }
     }
     app.ExitInstance();
 }

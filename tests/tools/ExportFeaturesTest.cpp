@@ -8,6 +8,9 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QProcess>
+#include <QPushButton>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -28,6 +31,7 @@
 #include "panes/TreeFunctions.h"
 #include "platform/framework/ControlId.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/RealFileDialog.h"
 
 using kv::com::ComPtr;
 using kv::framework::findControlAs;
@@ -292,13 +296,93 @@ TEST_F(AppTest, ExportFeaturesWritesTheLayersFeaturesAndOffersThem)
         pane->RunCommand(ID_LAYER_EXPORT_FEATURES);
         UiSeam::setDialogResponder({});
         UiSeam::setMessageResponder({});
+        ASSERT_EQ(UiSeam::messages().size(), 1u);
         if (target == shown) {
-            ASSERT_EQ(UiSeam::messages().size(), 1u);
             EXPECT_EQ(UiSeam::messages()[0].text, LoadLocalizedString(IDS_FILE_ALREADY_EXISTS_IN_KESTRAVA));
         } else {
-            EXPECT_TRUE(UiSeam::messages().empty());
+            // Refused at once, with the endings it writes.
+            EXPECT_EQ(UiSeam::messages()[0].text,
+                      QStringLiteral("bare.txt cannot be written: Export Features writes files ending in "
+                                     ".kvg, .shp, .gpkg, .csv."));
             EXPECT_FALSE(QFile::exists(target));
         }
     }
+    app.ExitInstance();
+}
+
+// Every ending Export Features offers writes a file of its format, whether the
+// name is typed into the dialog or chosen through Browse in the real file
+// dialog (it opens showing the proposed name's type, so Save as proposed keeps it). Checked with GDAL's ogrinfo; KVG
+// files, which GDAL does not read, through the format table.
+TEST_F(AppTest, ExportFeaturesWritesEachEndingsFormatTypedOrBrowsed)
+{
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CKestrava3View* view = app.mainFrame()->mapViewWnd();
+    CWorkSpaceBar* pane = kv::panes::MapContentsPane();
+    ASSERT_TRUE(pane);
+    const QDir scratch(QString::fromStdString(kv::test::scratchDir()) + "/export_endings");
+    ASSERT_TRUE(scratch.mkpath("."));
+    ComPtr<IMap> map = view->GetActiveMap();
+    const QString source = writeSource(scratch, Source::PointsZ);
+    QString reason;
+    ASSERT_TRUE(view->AddDataFileToMap(map.get(), source, false, &reason)) << reason.toStdString();
+    ComPtr<IMapLayer> layer = map.query<ILayerGroup>()->layer(0);
+
+    const struct {
+        const char* ending;
+        const char* driver;  // as ogrinfo names it; none: KVG
+    } endings[] = {{".csv", "CSV"}, {".shp", "ESRI Shapefile"}, {".gpkg", "GPKG"}, {".kvg", nullptr}};
+    for (const auto& e : endings)
+        for (const bool browse : {false, true}) {
+            const QString out = scratch.filePath(QStringLiteral("out_%1%2").arg(browse ? "b" : "t", e.ending + 1) + e.ending);
+            SCOPED_TRACE(out.toStdString());
+            QString shownType;
+            int dialogs = 0;
+            UiSeam::setDialogResponder([&](QDialog& d) -> int {
+                if (++dialogs > 1) return kv::framework::IDCANCEL;
+                auto* edit = findControlAs<QLineEdit>(&d, 1015);
+                if (!browse) {
+                    edit->setText(out);
+                    return kv::framework::IDOK;
+                }
+                // Typed first, then Browse and Save in the real dialog as it opens.
+                edit->setText(out);
+                kv::test::RealFileDialog answer([&](QFileDialog& f) {
+                    shownType = f.selectedNameFilter();
+                    return QString();
+                });
+                for (QPushButton* b : d.findChildren<QPushButton*>())
+                    if (kv::framework::controlId(b) == 1074) b->click();
+                EXPECT_EQ(answer.answered(), 1);
+                EXPECT_EQ(QFileInfo(edit->text()).fileName(), QFileInfo(out).fileName()) << "Save keeps the typed type";
+                return kv::framework::IDOK;
+            });
+            UiSeam::clearLog();
+            UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return int(kv::framework::IDNO); });
+            kv::panes::ClearMarks(pane->tree());
+            kv::panes::MarkItem(kv::panes::FindItemNode(pane->tree(), layer.get(), nullptr, true));
+            pane->RunCommand(ID_LAYER_EXPORT_FEATURES);
+            UiSeam::setDialogResponder({});
+            UiSeam::setMessageResponder({});
+            // The dialog showed the type of the name it was opened with.
+            if (browse)
+                EXPECT_TRUE(shownType.startsWith(QString::fromStdString(
+                    kv::engine::dataFormats().forEnding(out.toStdString())->displayName())))
+                    << shownType.toStdString();
+            ASSERT_TRUE(QFile::exists(out));
+            if (!e.driver) {
+                EXPECT_TRUE(kv::engine::dataFormats().byId("kvg")->identify(out.toStdString()));
+                EXPECT_EQ(readBack(out, {}).first.size(), 2u);
+                continue;
+            }
+            QProcess ogrinfo;
+            ogrinfo.start(QStringLiteral("ogrinfo"), {QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-so"), out});
+            ASSERT_TRUE(ogrinfo.waitForFinished(60000));
+            const QString info = QString::fromUtf8(ogrinfo.readAllStandardOutput());
+            EXPECT_TRUE(info.contains(QStringLiteral("using driver `%1' successful").arg(e.driver))) << info.toStdString();
+            EXPECT_TRUE(info.contains(QStringLiteral("Feature Count: 2"))) << info.toStdString();
+            EXPECT_TRUE(info.contains(QStringLiteral("note:"))) << info.toStdString();
+        }
     app.ExitInstance();
 }

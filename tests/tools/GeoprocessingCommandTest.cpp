@@ -189,14 +189,14 @@ TEST_F(AppTest, GeoprocessingToolFollowsTheLayersRefusesAndAddsItsOutput)
         router->updateAction(a);
         return a->isEnabled();
     };
-    EXPECT_FALSE(enabled(ID_TOOLS_VOVPROCESSING_TOOL)) << "no feature layer in the map";
+    EXPECT_FALSE(enabled(ID_TOOLS_GEOPROCESSING_TOOL)) << "no feature layer in the map";
 
     // Runs the command; the responder sees the dialog after its initialisation.
     auto run = [&](const std::function<int(QDialog&)>& respond) {
         UiSeam::clearLog();
         UiSeam::setDialogResponder(respond);
         UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDYES; });
-        router->execute(ID_TOOLS_VOVPROCESSING_TOOL);
+        router->execute(ID_TOOLS_GEOPROCESSING_TOOL);
         UiSeam::setDialogResponder({});
         UiSeam::setMessageResponder({});
     };
@@ -210,7 +210,7 @@ TEST_F(AppTest, GeoprocessingToolFollowsTheLayersRefusesAndAddsItsOutput)
     } steps[] = {{"world.shp", "D----", 0}, {"naturalearth_cities.shp", "D-CI-", 0}, {"nc.shp", "DMCIU", 2}};
     for (const auto& step : steps) {
         addSampleLayer(frame, step.sample);
-        EXPECT_TRUE(enabled(ID_TOOLS_VOVPROCESSING_TOOL));
+        EXPECT_TRUE(enabled(ID_TOOLS_GEOPROCESSING_TOOL));
         QString seen;
         int mergeInputs = -1;
         run([&](QDialog& d) {
@@ -353,7 +353,7 @@ TEST_F(AppTest, GeoprocessingToolReadsOneThreadDataOnTheInterfaceThread)
         return kv::framework::IDOK;
     });
     UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDNO; });
-    frame->router()->execute(ID_TOOLS_VOVPROCESSING_TOOL);
+    frame->router()->execute(ID_TOOLS_GEOPROCESSING_TOOL);
     UiSeam::setDialogResponder({});
     UiSeam::setMessageResponder({});
 
@@ -416,7 +416,7 @@ TEST_F(AppTest, GeoprocessingToleranceSnapsTheRunAndIsRestored)
             return kv::framework::IDOK;
         });
         UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDNO; });
-        frame->router()->execute(ID_TOOLS_VOVPROCESSING_TOOL);
+        frame->router()->execute(ID_TOOLS_GEOPROCESSING_TOOL);
         UiSeam::setDialogResponder({});
         UiSeam::setMessageResponder({});
         EXPECT_EQ(proposed, QStringLiteral("0.01")) << "a centimetre of a map in metres";
@@ -491,9 +491,77 @@ TEST_F(AppTest, GeoprocessingTipPictureShowsTheChosenOperation)
         }
         return kv::framework::IDCANCEL;
     });
-    frame->router()->execute(ID_TOOLS_VOVPROCESSING_TOOL);
+    frame->router()->execute(ID_TOOLS_GEOPROCESSING_TOOL);
     UiSeam::setDialogResponder({});
     EXPECT_EQ(shown, (std::vector<int>{2, 4, 0, 1, 3}));
     EXPECT_TRUE(sameAsDrawn) << "the control shows the picture of the chosen operation";
+    app.ExitInstance();
+}
+
+// The dialog offers the last run's operation and layers again, by identity:
+// the output added to the map between the runs moves the layers down the
+// lists, and a choice by place would pick the wrong one. Changing the
+// operation keeps the chosen input. The menu names the tool as its dialog does.
+TEST_F(AppTest, GeoprocessingToolRemembersItsLayersAcrossRuns)
+{
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    for (const char* sample : {"nc.shp", "naturalearth_cities.shp", "world.shp"}) addSampleLayer(frame, sample);
+    ASSERT_EQ(mapLayerCount(frame), 3);
+    auto choose = [](QComboBox* box, const char* name) {
+        const int i = box->findText(QString::fromLatin1(name));
+        box->setCurrentIndex(i);
+        Q_EMIT box->activated(i);
+        return i >= 0;
+    };
+    struct Seen {
+        QString title, input, other;
+        int operation = -1;
+    };
+    auto run = [&](const std::function<int(QDialog&, Seen&)>& respond) {
+        Seen seen;
+        UiSeam::clearLog();
+        UiSeam::setDialogResponder([&](QDialog& d) {
+            seen.title = d.windowTitle();
+            for (int i = 0; i < 5; ++i)
+                if (findControlAs<QRadioButton>(&d, kDissolveRadio + i)->isChecked()) seen.operation = i;
+            seen.input = findControlAs<QComboBox>(&d, 1138)->currentText();
+            seen.other = findControlAs<QComboBox>(&d, 1139)->currentText();
+            return respond(d, seen);
+        });
+        UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDYES; });
+        frame->router()->execute(ID_TOOLS_GEOPROCESSING_TOOL);
+        UiSeam::setDialogResponder({});
+        UiSeam::setMessageResponder({});
+        return seen;
+    };
+
+    // Intersect the cities with nc; on the way, Union then Intersect keep nc as the input.
+    const QString out = QString::fromStdString(kv::test::scratchDir()) + "/remembered_cities.shp";
+    QString keptAcrossOperations;
+    const Seen first = run([&](QDialog& d, Seen&) {
+        findControlAs<QRadioButton>(&d, kDissolveRadio + 4)->click();  // Union: polygons only
+        choose(findControlAs<QComboBox>(&d, 1138), "nc");
+        findControlAs<QRadioButton>(&d, kDissolveRadio + 3)->click();  // Intersect
+        keptAcrossOperations = findControlAs<QComboBox>(&d, 1138)->currentText();
+        choose(findControlAs<QComboBox>(&d, 1139), "world");
+        findControlAs<QLineEdit>(&d, 1234)->setText(out);
+        return kv::framework::IDOK;
+    });
+    EXPECT_EQ(keptAcrossOperations, "nc");
+    EXPECT_EQ(first.operation, 0) << "the first dialog of the session starts at Dissolve";
+    ASSERT_TRUE(QFileInfo::exists(out));
+    ASSERT_EQ(mapLayerCount(frame), 4) << "the output joined the map, at the top of the lists";
+
+    const Seen second = run([](QDialog&, Seen&) { return kv::framework::IDCANCEL; });
+    EXPECT_EQ(second.operation, 3);
+    EXPECT_EQ(second.input, "nc");
+    EXPECT_EQ(second.other, "world");
+
+    // The menu item's words are the dialog's.
+    QString menu = frame->router()->action(ID_TOOLS_GEOPROCESSING_TOOL)->text();
+    menu.remove(QLatin1Char('&'));
+    EXPECT_EQ(menu, second.title + QStringLiteral("..."));
     app.ExitInstance();
 }

@@ -629,3 +629,115 @@ TEST(GeoprocessingOperations, ClipMatchesGeosAndKeepsAttributes)
     EXPECT_FALSE(refused.message.isEmpty());
     EXPECT_EQ(folderEntries(dir), before);
 }
+
+namespace geoprocessing_test {
+
+// GEOS's own answer for a layer of possibly invalid shapes: each repaired by
+// MakeValid, then (with `with`) overlaid, then united; its area.
+double madeValidArea(const GeoRead& in, const GEOSGeometry* with, bool intersect)
+{
+    std::vector<GEOSGeometry*> valid;
+    for (GEOSGeometry* g : in.shapes) valid.push_back(GEOSMakeValid_r(in.h, g));
+    if (with && !intersect) valid.push_back(GEOSGeom_clone_r(in.h, with));
+    GEOSGeometry* c = GEOSGeom_createCollection_r(in.h, GEOS_GEOMETRYCOLLECTION, valid.data(), valid.size());
+    GEOSGeometry* u = GEOSUnaryUnion_r(in.h, c);
+    GEOSGeom_destroy_r(in.h, c);
+    if (with && intersect) {
+        GEOSGeometry* cut = GEOSIntersection_r(in.h, u, with);
+        GEOSGeom_destroy_r(in.h, u);
+        u = cut;
+    }
+    double area = 0;
+    GEOSArea_r(in.h, u, &area);
+    GEOSGeom_destroy_r(in.h, u);
+    return area;
+}
+
+}  // namespace geoprocessing_test
+
+// Invalid input shapes (a bow-tie ring, a ring touching itself) are repaired
+// as GEOS's MakeValid repairs them, by every overlay: nothing of them goes
+// missing, and the run's message counts them. A shape with nothing left to
+// repair refuses the run, naming its feature.
+TEST(GeoprocessingOperations, InvalidShapesAreRepairedAndCounted)
+{
+    const std::string dir = kv::test::scratchDir();
+    const std::vector<GeoRow> rows = {
+        {"POLYGON((0 0,10 10,10 0,0 10,0 0))", "bowtie", 1},
+        {"POLYGON((20 0,30 0,30 10,25 10,27 5,23 5,25 10,20 10,20 0))", "touching", 2},
+        {square(40, 0, 10), "square", 3}};
+    ComPtr<IFeatureClass> input = makeLayer(dir + "/invalid.shp", wkbPolygon, rows);
+    const std::string band = "POLYGON((5 -5,60 -5,60 8,5 8,5 -5))";
+    ComPtr<IFeatureClass> other = makeLayer(dir + "/band.shp", wkbPolygon, {{band, "band", 0}});
+    ASSERT_TRUE(input && other);
+    GeoRead source;
+    readLayer(dir + "/invalid.shp", source);
+    ASSERT_EQ(GEOSisValid_r(source.h, source.shapes[0]), 0);
+    ASSERT_EQ(GEOSisValid_r(source.h, source.shapes[1]), 0);
+    GEOSWKTReader* wkt = GEOSWKTReader_create_r(source.h);
+    GEOSGeometry* bandShape = GEOSWKTReader_read_r(source.h, wkt, band.c_str());
+    GEOSWKTReader_destroy_r(source.h, wkt);
+
+    const QString out = QString::fromStdString(dir);
+    struct Case {
+        const char* what;
+        std::function<GeoOutcome()> run;
+        double area;
+    } cases[] = {
+        {"dissolve", [&] { return DissolveFeatures({all(input.get()), {}, {}, out + "/r_dissolve.shp"}, {}); },
+         madeValidArea(source, nullptr, false)},
+        {"clip", [&] { return ClipFeatures({all(input.get()), all(other.get()), out + "/r_clip.shp"}, {}); },
+         madeValidArea(source, bandShape, true)},
+        {"intersect",
+         [&] { return OverlayFeatures({OverlayKind::Intersect, all(input.get()), all(other.get()), out + "/r_inter.shp"}, {}); },
+         madeValidArea(source, bandShape, true)},
+        {"union",
+         [&] { return OverlayFeatures({OverlayKind::Union, all(input.get()), all(other.get()), out + "/r_union.shp"}, {}); },
+         madeValidArea(source, bandShape, false)},
+        {"merge", [&] { return MergeFeatures({all(input.get()), all(other.get()), out + "/r_merge.shp"}, {}); },
+         // Merge unites nothing: the repaired shapes and the band side by side.
+         madeValidArea(source, nullptr, false) + 55 * 13},
+    };
+    GEOSGeom_destroy_r(source.h, bandShape);
+    int n = 0;
+    for (const Case& c : cases) {
+        const GeoOutcome outcome = c.run();
+        ASSERT_EQ(outcome.result, GeoOutcome::Written) << c.what << ": " << outcome.message.toStdString();
+        EXPECT_EQ(outcome.repaired, 2) << c.what;
+        EXPECT_TRUE(outcome.message.startsWith(QStringLiteral("2 input shapes were invalid"))) << c.what;
+        GeoRead written;
+        readLayer((out + (n == 0 ? "/r_dissolve.shp" : n == 1 ? "/r_clip.shp" : n == 2 ? "/r_inter.shp"
+                                       : n == 3 ? "/r_union.shp" : "/r_merge.shp")).toStdString(), written);
+        ++n;
+        EXPECT_NEAR(written.totalArea(), c.area, 1e-9 * c.area) << c.what;
+        for (GEOSGeometry* g : written.shapes) EXPECT_EQ(GEOSisValid_r(written.h, g), 1) << c.what;
+    }
+
+    // Buffers: of the repaired shapes, both halves of the bow-tie included.
+    BufferRequest buffer;
+    buffer.input = input.get();
+    buffer.outputPath = out + "/r_buffer.shp";
+    buffer.distance = 0.5;
+    const BufferOutcome buffered = BufferFeatures(buffer, {}, nullptr);
+    ASSERT_EQ(buffered.result, BufferOutcome::Written) << buffered.message.toStdString();
+    EXPECT_EQ(buffered.repaired, 2);
+    EXPECT_TRUE(buffered.message.startsWith(QStringLiteral("2 input shapes were invalid")));
+    GeoRead around;
+    readLayer(dir + "/r_buffer.shp", around);
+    ASSERT_EQ(around.shapes.size(), 3u);
+    // Both triangles of the bow-tie are inside its buffer.
+    GEOSGeometry* repaired = GEOSMakeValid_r(source.h, source.shapes[0]);
+    EXPECT_EQ(GEOSCovers_r(around.h, around.shapes[0], repaired), 1);
+    GEOSGeom_destroy_r(source.h, repaired);
+
+    // A polygon collapsed onto a line keeps no area: the run is refused, the feature named.
+    ComPtr<IFeatureClass> flat =
+        makeLayer(dir + "/flat.shp", wkbPolygon, {{square(0, 0, 1), "ok", 1}, {"POLYGON((0 0,10 0,20 0,0 0))", "flat", 2}});
+    ASSERT_TRUE(flat);
+    const QStringList before = folderEntries(dir);
+    const GeoOutcome refused = DissolveFeatures({all(flat.get()), {}, {}, out + "/r_flat.shp"}, {});
+    EXPECT_EQ(refused.result, GeoOutcome::Failed);
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("flat.shp"))) << refused.message.toStdString();
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("cannot be repaired"))) << refused.message.toStdString();
+    EXPECT_EQ(folderEntries(dir), before);
+}
