@@ -215,6 +215,11 @@ int CMainFrame::OnCreate()
     LoadToolbarIcons(imageSize_, kPicturesOnly);
     if (app) {
         kv::framework::applyAccelerators(app->resources().accelerators(IDR_MAINFRAME), *router());
+        // A key works only for a command some widget of the window carries:
+        // the commands only context menus show (the sketch's Move To on F6)
+        // are carried by the window itself.
+        for (QAction* a : router()->actions())
+            if (!a->shortcuts().isEmpty()) addAction(a);
         // Without a caption of "AppName.txt" the frame names the product and its version.
         QString title = app->titleText();
         if (title.isEmpty()) title = GetTitle() + QStringLiteral(" V") + GetProductVersion(true);
