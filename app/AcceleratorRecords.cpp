@@ -147,8 +147,6 @@ int ReadAccelerators(CMainFrame& frame, XmlNode element)
         QAction* a = frame.router()->action(id);
         a->setShortcuts(list);
         a->setShortcutContext(Qt::WindowShortcut);
-        // Also a command that no menu bar or toolbar shows.
-        frame.addAction(a);
     }
     return 1;
 }
