@@ -8,6 +8,7 @@
 #include "common/xml/Base64.h"
 #include "common/xml/XmlNodes.h"
 #include "platform/framework/CommandRouter.h"
+#include "resources/ids/Ids.h"
 
 namespace {
 
@@ -131,6 +132,9 @@ int ReadAccelerators(CMainFrame& frame, XmlNode element)
         AccelRecordsFromBytes(QByteArray(reinterpret_cast<const char*>(raw.data()), qsizetype(raw.size())));
     std::map<int, QList<QKeySequence>> keys;
     for (AccelRecord& r : records) {
+        // Keys kept by earlier versions bound F6 to pane cycling, which the
+        // program never had; the key is Move To of the sketch, as its menus show.
+        if (r.command == kv::ids::ID_NEXT_PANE) r.command = kv::ids::ID_SKETCH_MOVE_TO;
         if (!frame.IsCommandPermitted(r.command)) r.command = 0;
         if (r.command == 0) continue;
         if (auto key = KeyFromAccel(r)) keys[r.command].append(QKeySequence(*key));

@@ -215,6 +215,12 @@ int CMainFrame::OnCreate()
     LoadToolbarIcons(imageSize_, kPicturesOnly);
     if (app) {
         kv::framework::applyAccelerators(app->resources().accelerators(IDR_MAINFRAME), *router());
+        // A key works only for a command some widget of the window carries:
+        // the sketch's Move To, which only context menus show, is carried by
+        // the window itself, so that F6 runs it as those menus say. (The
+        // other keys of the sketch menus stay off: F2 and the Ctrl keys are
+        // the panes' and lists' own keys elsewhere in the window.)
+        addAction(router()->action(ID_SKETCH_MOVE_TO));
         // Without a caption of "AppName.txt" the frame names the product and its version.
         QString title = app->titleText();
         if (title.isEmpty()) title = GetTitle() + QStringLiteral(" V") + GetProductVersion(true);

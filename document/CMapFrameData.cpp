@@ -217,8 +217,10 @@ void CMapFrameData::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* layer
     ++AddedLayerCount;
     const bool moving = OwnerView && OwnerView->movingLayers;
     if (nested || !moving) {
-        if (kv::com::query<IFeatureLayer>(layer)) {
+        if (auto features = kv::com::query<IFeatureLayer>(layer)) {
             addFeatureLayerSink(layer);
+            // Listed for snapping at once (snapping to it is off until chosen).
+            if (LayerSnap) LayerSnap->addLayer(features.get());
         } else if (kv::com::query<IGroupLayer>(layer)) {
             if (!nested) AddGroupLayerSinks(layer);
             if (auto sub = kv::com::query<ILayerGroup>(layer))
@@ -234,8 +236,10 @@ void CMapFrameData::OnLayerRemoved(IMap* map, ILayerGroup* group, IMapLayer* lay
     if (!layer) return;
     const bool moving = OwnerView && OwnerView->movingLayers;
     if (nested || !moving) {
-        if (kv::com::query<IFeatureLayer>(layer)) {
+        if (auto features = kv::com::query<IFeatureLayer>(layer)) {
             removeFeatureLayerSink(layer);
+            // A layer that left the map is never snapped to again.
+            if (LayerSnap) LayerSnap->removeLayer(features.get());
         } else if (kv::com::query<IGroupLayer>(layer)) {
             if (!nested) RemoveGroupLayerSinks(layer);
             if (auto sub = kv::com::query<ILayerGroup>(layer))

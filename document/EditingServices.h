@@ -48,6 +48,9 @@ struct EditingServices {
     std::function<void(int bits)> RefreshAttributeViews;
     // Empties the sketch of the feature being modified.
     std::function<void()> RefreshEditSketch;
+    // The map view was refreshed with flags; bit 0 (what was drawn may have
+    // moved) refills the vertex pane from the sketch when it is shown.
+    std::function<void(CKestrava3View& view, int flags)> MapViewRefreshed;
     // The current edit task of the map view's session (0: none).
     std::function<int()> CurrentEditTask;
     // The Delete key and Edit > Delete on the map: whether the selected

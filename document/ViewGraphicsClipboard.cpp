@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "common/graphics/GraphicElements.h"
+#include "common/graphics/GraphicsClipboardText.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "document/EditingServices.h"
@@ -36,6 +37,19 @@ bool pageOnly(IMapElement* e)
 {
     return kv::com::query<ILegendElement>(e) || kv::com::query<IMapFrameElement>(e) ||
            kv::com::query<IScaleBarElement>(e) || kv::com::query<ITableElement>(e);
+}
+
+// The selected graphics of the map on the clipboard; false when they did not
+// get there whole.
+bool copySelectedGraphics(IMap* map)
+{
+    auto graphics = MapGraphicsLayer(map);
+    return graphics && CopyElementsToClipboard(graphics.get(), RegisterDrawingObjectsFormat());
+}
+
+void tellNotCopied(const QString& message, QWidget* parent)
+{
+    kv::framework::UiSeam::messageBox(message, QString(), kv::framework::MB_OK | kv::framework::MB_ICONWARNING, parent);
 }
 
 }  // namespace
@@ -93,14 +107,18 @@ void CKestrava3View::OnEditCopy()
     // copies graphics.
     if (editingServices().callFeatureClipboardCommand(this, ID_EDIT_COPY, true) > 0) return;
     if (!selectGraphicsTool()) return;
-    if (auto graphics = MapGraphicsLayer(GetActiveMap().get())) CopyElementsToClipboard(graphics.get(), RegisterDrawingObjectsFormat());
+    if (!copySelectedGraphics(GetActiveMap().get())) tellNotCopied(GraphicsNotCopiedText(false), this);
 }
 
 void CKestrava3View::OnEditCut()
 {
     if (editingServices().callFeatureClipboardCommand(this, ID_EDIT_CUT, true) > 0) return;
     if (!selectGraphicsTool()) return;
-    OnEditCopy();
+    // Only what reached the clipboard whole leaves the map.
+    if (!copySelectedGraphics(GetActiveMap().get())) {
+        tellNotCopied(GraphicsNotCopiedText(true), this);
+        return;
+    }
     OnEditDelete();
 }
 

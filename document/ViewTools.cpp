@@ -7,6 +7,7 @@
 #include "document/CKestrava3View.h"
 #include "document/ViewEventControl.h"
 #include "document/DocumentServices.h"
+#include "document/EditingServices.h"
 #include "document/MapViewEventSink.h"
 #include "document/SelectFeaturesTool.h"
 #include "document/ViewClickTool.h"
@@ -238,11 +239,13 @@ bool CKestrava3View::IsNavigationEnabled(int id)
 
 void CKestrava3View::RefreshActiveView(int flags)
 {
-    // Bit 0 drops what the view keeps of the drawn map.
+    // Bit 0 drops what the view keeps of the drawn map, and the open vertex
+    // pane shows the sketch anew.
     if (flags & 1) ForgetFullExtent();
     auto& s = documentServices();
     const bool layout = s.layoutViewActive && s.layoutViewActive();
     if (cmdTarget_ && !layout) cmdTarget_->refresh();
+    if (const auto& refreshed = editingServices().MapViewRefreshed; refreshed && cmdTarget_) refreshed(*this, flags);
     if (layout) {
         if (s.refreshLayout) s.refreshLayout();
         SetDocumentModified();

@@ -69,12 +69,6 @@ void reloadTableWindows()
 // The flash of a feature chosen by a click in the tree.
 constexpr int kFlashMilliseconds = 200;
 
-void reportWriteFailed(QWidget* parent)
-{
-    kv::framework::UiSeam::messageBox(LoadLocalizedString(kv::ids::IDS_WRITING_FIELD_VALUE_FAILED_POSSIBLY), QString(),
-                                      kv::framework::MB_OK | kv::framework::MB_ICONERROR, parent);
-}
-
 }  // namespace
 
 CAttWnd::CAttWnd(QWidget* parent) : QWidget(parent)
@@ -274,7 +268,7 @@ bool CAttWnd::OnFieldValueEdited(int index, const QString& oldText, const QStrin
     auto feature = selectedFeature(&layer);
     if (!feature || layer != shownLayer_ || index < 0 || index >= GetFieldListCount(shown_)) return false;
     if (!beingEdited(layer.get())) {
-        reportWriteFailed(this);
+        ReportCellWriteFailed(this);
         fields_->SetCellText(index + 1, 1, oldText);
         return false;
     }
@@ -284,9 +278,12 @@ bool CAttWnd::OnFieldValueEdited(int index, const QString& oldText, const QStrin
     auto fields = feature->fields();
     auto info = fields ? fields->field(field) : nullptr;
     const FieldValue typed = TypedFieldValue(info ? info->type() : 8, newText.trimmed());
-    auto stored = WriteFeatureValue(layer.get(), feature.get(), field, typed);
+    // A text longer than the field holds is refused before the data sees it.
+    const QString tooLong = TextTooLongForField(info.get(), typed);
+    QString refusal;
+    auto stored = tooLong.isEmpty() ? WriteFeatureValue(layer.get(), feature.get(), field, typed, &refusal) : std::nullopt;
     if (!stored) {
-        reportWriteFailed(this);
+        ReportCellWriteFailed(this, tooLong, refusal);
         fields_->SetCellText(index + 1, 1, oldText);
         return false;
     }
@@ -372,7 +369,7 @@ void CAttWnd::pasteValues()
         auto feature = selectedFeature();
         auto edit = kv::com::query<IFeatureEdit>(feature.get());
         if (!edit) {
-            reportWriteFailed(this);
+            ReportCellWriteFailed(this);
             return;
         }
         try {
@@ -386,7 +383,7 @@ void CAttWnd::pasteValues()
             edit->store();
         } catch (const kv::com::ComError&) {
             edit->discard();
-            reportWriteFailed(this);
+            ReportCellWriteFailed(this);
             FillFieldList(false);
             return;
         }

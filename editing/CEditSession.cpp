@@ -14,6 +14,7 @@
 #include "editing/EditSessionHooks.h"
 #include "editing/EditingFrames.h"
 #include "engine/data/IEditOperation.h"
+#include "engine/data/IWorkspaceEdit.h"
 #include "panes/CKvMapContent.h"
 #include "panes/CWorkSpaceBar.h"
 #include "panes/CWorkSpaceTableBar.h"
@@ -140,7 +141,10 @@ void CEditSession::OnStartEditing()
     // The target is chosen among the layers that did start.
     callHook(hooks.UpdateEditTargetCombo, *view_, 0);
     CWorkSpaceTableBar* tables = kv::panes::TableContentsPane();
-    const bool editableTables = tables && tables->HasEditableTables();
+    // The attribute tables of the map's rasters are edited with the
+    // stand-alone tables, in their own windows.
+    const int rasterTables = tables ? tables->OpenRasterTablesForEditing(frame->Map.get()) : 0;
+    const bool editableTables = tables && (rasterTables > 0 || tables->HasEditableTables());
     reportFailures(readOnly);
 
     if (started > 0) {
@@ -290,6 +294,12 @@ void CEditSession::OnUpdateStartEditing(kv::framework::CmdUI& ui)
     bool any = false;
     for (const auto& layer : FeatureLayersOfMap(frame->Map.get()))
         if ((any = IsLayerEditable(layer.get(), false))) break;
+    if (!any) {
+        std::vector<ComPtr<IMapLayer>> layers;
+        if (auto group = frame->Map.query<ILayerGroup>()) CollectMapLayers(group.get(), layers, false);
+        for (const auto& layer : layers)
+            if ((any = bool(RasterLayerTable(layer.get()).query<IEditableDataset>()))) break;
+    }
     if (!any)
         if (CWorkSpaceTableBar* tables = kv::panes::TableContentsPane()) any = tables->HasEditableTables();
     ui.Enable(any);

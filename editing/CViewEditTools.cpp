@@ -575,14 +575,17 @@ void CViewEditTools::PaintOverlay(QPainter& painter)
         auto toolDraw = view_->m_pCurrentEditTool.query<ISketchDraw>();
         if (taskDraw) taskDraw->drawSketch(painter, t.get());
         if (toolDraw && toolDraw.get() != taskDraw.get()) toolDraw->drawSketch(painter, t.get());
-        // The vertex pane's part and rows, highlighted by the task over its sketch.
+        // The vertex pane's part and rows, highlighted over the sketch by the
+        // task, or by the current tool where the task draws nothing itself
+        // (the edit tasks leave their sketch to the tools).
         int part = -1;
         std::vector<int32_t> rows;
         const auto& paneSelection = editSessionHooks().VertexPaneSelection;
-        if (taskDraw && paneSelection && paneSelection(*view_, part, rows) && part >= 0) {
-            taskDraw->drawPart(painter, t.get(), part);
+        ISketchDraw* highlight = taskDraw ? taskDraw.get() : toolDraw.get();
+        if (highlight && paneSelection && paneSelection(*view_, part, rows) && part >= 0) {
+            highlight->drawPart(painter, t.get(), part);
             std::sort(rows.begin(), rows.end());
-            if (!rows.empty()) taskDraw->drawVertices(painter, t.get(), part, rows.data(), int32_t(rows.size()));
+            if (!rows.empty()) highlight->drawVertices(painter, t.get(), part, rows.data(), int32_t(rows.size()));
         }
     }
     // The marker follows the cursor of an editing tool only.

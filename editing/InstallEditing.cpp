@@ -13,6 +13,7 @@
 #include "resources/ids/Ids.h"
 #include "editing/CEditUndoRedo.h"
 #include "editing/CKvEditTaskControl.h"
+#include "editing/EditSessionHooks.h"
 #include "editing/EditingFrames.h"
 
 namespace kv::editing {
@@ -76,6 +77,10 @@ void installSessionServices(EditingServices& s)
     };
     s.RefreshEditSketch = [] {
         if (CEditSession* e = session()) e->RefreshEditSketch();
+    };
+    s.MapViewRefreshed = [](CKestrava3View& view, int flags) {
+        const auto& refill = editSessionHooks().RefreshVertexWindow;
+        if ((flags & 1) && refill) refill(view);
     };
     s.CurrentEditTask = [] {
         CEditSession* e = session();

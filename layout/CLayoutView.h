@@ -263,6 +263,8 @@ public:
     // taken back and the user told why: such a page could not be opened again.
     void BeginPageEdit();
     bool EndPageEdit();
+    // Puts the page back as it was at BeginPageEdit, leaving no step.
+    void CancelPageEdit();
     const kv::layout::PageUndoRecord& undoRecord() const { return undo_; }
     void OnEditUndo();
     void OnEditRedo();
@@ -282,6 +284,9 @@ public:
     void OnEditDelete();
     void OnEditCopy();
     void OnEditCut();
+    // Copies the selection to the clipboard; false, the user told (for Copy
+    // or for Cut), when it did not get there whole.
+    bool copySelection(bool cut);
     void OnEditPaste();
 
 protected:
@@ -316,6 +321,12 @@ private:
     void runPageTracker(bool pan, int tool);
     void OnArrange(int id);
     void OnElementProperties();
+    // The properties dialog of the first selected element; true when the
+    // user accepted it and its settings were applied.
+    bool editSelectedElementProperties();
+    // An Insert command whose new element opens its properties at once: the
+    // insert and the settings chosen are one undo step; Cancel inserts nothing.
+    void insertWithProperties(kv::com::ComPtr<IMapElement> (CLayoutView::*insert)());
     void OnZoomToSelectedGraphics();
     // The Select Graphics tool's mouse; false when another tool is current.
     bool selectToolPress(QMouseEvent* e);

@@ -32,19 +32,11 @@ ComPtr<IMapElement> asElement(const ComPtr<T>& e)
 
 void CLayoutView::registerInsertCommands()
 {
-    // A new surround opens its properties at once.
-    onCommand(ID_INSERT_LEGEND, [this] {
-        if (OnInsertLegend()) OnElementProperties();
-    });
-    onCommand(ID_INSERT_NORTH_ARROW, [this] {
-        if (OnInsertNorthArrow()) OnElementProperties();
-    });
-    onCommand(ID_INSERT_SCALE_BAR, [this] {
-        if (OnInsertScaleBar()) OnElementProperties();
-    });
-    onCommand(ID_INSERT_SCALE_TEXT, [this] {
-        if (OnInsertScaleText()) OnElementProperties();
-    });
+    // A new surround opens its properties at once; Cancel there takes it away.
+    onCommand(ID_INSERT_LEGEND, [this] { insertWithProperties(&CLayoutView::OnInsertLegend); });
+    onCommand(ID_INSERT_NORTH_ARROW, [this] { insertWithProperties(&CLayoutView::OnInsertNorthArrow); });
+    onCommand(ID_INSERT_SCALE_BAR, [this] { insertWithProperties(&CLayoutView::OnInsertScaleBar); });
+    onCommand(ID_INSERT_SCALE_TEXT, [this] { insertWithProperties(&CLayoutView::OnInsertScaleText); });
     onCommand(ID_DRAW_PICTURE, [this] { OnInsertPicture(); });
     // The surrounds need a map frame on the page to follow.
     for (int id : {ID_INSERT_LEGEND, ID_INSERT_NORTH_ARROW, ID_INSERT_SCALE_BAR, ID_INSERT_SCALE_TEXT})

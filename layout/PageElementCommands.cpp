@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "common/graphics/GraphicElements.h"
+#include "common/graphics/GraphicsClipboardText.h"
 #include "document/CDlgElementProperties.h"
 #include "layout/PageLimits.h"
 #include "document/CKestrava3View.h"
@@ -137,6 +138,15 @@ bool CLayoutView::EndPageEdit()
     return changed;
 }
 
+void CLayoutView::CancelPageEdit()
+{
+    if (!editOpen_) return;
+    editOpen_ = false;
+    undo_.Discard(graphicsLayer_.get(), editBefore_);
+    editBefore_ = {};
+    RefreshPage(false);
+}
+
 void CLayoutView::OnEditUndo()
 {
     if (undo_.Undo(graphicsLayer_.get())) RefreshPage(false);
@@ -155,26 +165,45 @@ void CLayoutView::OnArrange(int id)
     setFocus();
 }
 
-void CLayoutView::OnElementProperties()
+bool CLayoutView::editSelectedElementProperties()
 {
     auto s = selection();
-    if (s && s->selectedCount() > 0) {
-        // The element selected first; each accepted change is one undo step.
-        auto element = s->selected(0);
-        auto edit = [this](auto& dialog) {
-            if (kv::framework::UiSeam::runModal(dialog) != kv::framework::IDOK) return;
-            BeginPageEdit();
-            dialog.Apply();
-            EndPageEdit();
-        };
-        if (CDlgPageElementProperties::Handles(element.get())) {
-            CDlgPageElementProperties dialog(element.get(), this);
-            edit(dialog);
-        } else {
-            CDlgElementProperties dialog(element.get(), this, kv::layout::kMaxPageSideMm);
-            edit(dialog);
-        }
+    if (!s || s->selectedCount() <= 0) return false;
+    // The element selected first.
+    auto element = s->selected(0);
+    auto edit = [](auto& dialog) {
+        if (kv::framework::UiSeam::runModal(dialog) != kv::framework::IDOK) return false;
+        dialog.Apply();
+        return true;
+    };
+    if (CDlgPageElementProperties::Handles(element.get())) {
+        CDlgPageElementProperties dialog(element.get(), this);
+        return edit(dialog);
     }
+    CDlgElementProperties dialog(element.get(), this, kv::layout::kMaxPageSideMm);
+    return edit(dialog);
+}
+
+void CLayoutView::OnElementProperties()
+{
+    // Each accepted change is one undo step; a cancelled dialog changed nothing.
+    BeginPageEdit();
+    if (editSelectedElementProperties()) {
+        EndPageEdit();
+    } else {
+        editOpen_ = false;
+        editBefore_ = {};
+    }
+    if (isVisible()) setFocus();
+}
+
+void CLayoutView::insertWithProperties(ComPtr<IMapElement> (CLayoutView::*insert)())
+{
+    if (!canInsert()) return;
+    BeginPageEdit();
+    if ((this->*insert)() && editSelectedElementProperties()) EndPageEdit();
+    else
+        CancelPageEdit();
     if (isVisible()) setFocus();
 }
 
@@ -210,7 +239,11 @@ void CLayoutView::OnEditDelete()
 
 void CLayoutView::OnEditCopy()
 {
-    if (!selectionCopyable()) return;
+    if (selectionCopyable()) copySelection(false);
+}
+
+bool CLayoutView::copySelection(bool cut)
+{
     auto s = selection();
     copyList_.clear();
     for (int32_t i = 0; i < s->selectedCount(); ++i) {
@@ -219,13 +252,19 @@ void CLayoutView::OnEditCopy()
         e->setFlags(e->flags() | kElementInPageUnits);
         copyList_.push_back(e);
     }
-    CopyElementsToClipboard(graphicsLayer_.get(), RegisterDrawingObjectsFormat());
+    if (!CopyElementsToClipboard(graphicsLayer_.get(), RegisterDrawingObjectsFormat())) {
+        kv::framework::UiSeam::messageBox(GraphicsNotCopiedText(cut), QString(),
+                                          kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+        return false;
+    }
+    return true;
 }
 
 void CLayoutView::OnEditCut()
 {
     if (mapViewSettings().currentToolId != ID_DRAW_SELECT_GRAPHICS || !selectionCopyable()) return;
-    OnEditCopy();
+    // Only what reached the clipboard whole leaves the page.
+    if (!copySelection(true)) return;
     OnEditDelete();
 }
 

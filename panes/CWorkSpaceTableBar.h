@@ -14,6 +14,8 @@
 
 class CMainFrame;
 class CKestrava3View;
+struct IMap;
+struct ITable;
 class QMenu;
 class QTreeWidgetItem;
 
@@ -36,6 +38,10 @@ struct TableWindowServices {
     std::function<QString(IUnknown* source, QWidget* window)> exportTable;
 };
 TableWindowServices& tableWindowServices();
+
+// The attribute table of a raster layer's raster; none for another layer, a
+// raster without one, or one without fields.
+kv::com::ComPtr<ITable> RasterLayerTable(IUnknown* layer);
 
 class CWorkSpaceTableBar : public QWidget {
     Q_OBJECT
@@ -71,6 +77,11 @@ public:
     void OpenRasterTable(IUnknown* layer, IUnknown* table, const std::string& name);
     // The window of a raster layer's table (none when it was never opened).
     QWidget* WindowOfDataset(IUnknown* dataset) const;
+    // An edit session starts on the map: the raster layers whose attribute
+    // table can be edited open its window (one per layer, as Open Table
+    // does), and their tables are edited with the other tables. The number
+    // of such layers.
+    int OpenRasterTablesForEditing(IMap* map);
     // Every window kept with a data set (a raster layer) reads its rows again.
     void ReloadWindowsOfDataset(IUnknown* dataset);
 
@@ -111,6 +122,9 @@ private:
     QWidget* windowOf(IUnknown* source) const;
     // Clears the editing flag unless a table still holds a session.
     void recomputeEditing();
+    // The tables edited in sessions: the listed ones, then those of the
+    // raster layers' windows.
+    std::vector<kv::com::ComPtr<ITableSource>> editedTableSources() const;
 
     CMainFrame* frame_;
     QPointer<CKvTableContent> tree_;

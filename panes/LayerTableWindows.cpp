@@ -16,17 +16,6 @@
 
 using kv::com::ComPtr;
 
-namespace {
-// The attribute table of a raster layer's raster; none without one or when it has no fields.
-ComPtr<ITable> rasterAttributeTable(IUnknown* item)
-{
-    auto raster = kv::com::query<IRasterLayer>(item);
-    if (!raster || kv::com::query<IFeatureLayer>(item)) return {};
-    auto table = kv::com::query<ITable>(raster->raster().get());
-    return table && table->tableFields() ? table : ComPtr<ITable>();
-}
-}  // namespace
-
 LayerTableWindowServices& layerTableWindowServices()
 {
     static LayerTableWindowServices services;
@@ -49,14 +38,14 @@ bool CWorkSpaceBar::CanOpenTable()
 {
     ComPtr<IUnknown> item = GetSelectedLayer();
     if (kv::com::query<IFeatureLayer>(item.get())) return bool(layerTableWindowServices().open);
-    return tableWindowServices().open && kv::panes::TableContentsPane() && rasterAttributeTable(item.get());
+    return tableWindowServices().open && kv::panes::TableContentsPane() && RasterLayerTable(item.get());
 }
 
 void CWorkSpaceBar::OnOpenTable()
 {
     const auto& services = layerTableWindowServices();
     ComPtr<IUnknown> item = GetSelectedLayer();
-    if (ComPtr<ITable> table = rasterAttributeTable(item.get())) {
+    if (ComPtr<ITable> table = RasterLayerTable(item.get())) {
         // The window shows the table under the layer's name.
         if (CWorkSpaceTableBar* tables = kv::panes::TableContentsPane())
             tables->OpenRasterTable(item.get(), table.get(), kv::com::query<IMapLayer>(item.get())->title());

@@ -2,12 +2,28 @@
 // shows in a stand-alone table window kept with the table contents' windows,
 // one per layer, over a table source named by the layer's title. The window
 // keeps the layer as its data set, so that the rows selected there and the
-// layer's selected cell values follow one another.
+// layer's selected cell values follow one another. A table whose edits can
+// be saved joins the map's edit session with the stand-alone tables.
 #include "document/CKestrava3View.h"
+#include "document/CMapFrameData.h"
+#include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/IMap.h"
+#include "engine/carto/IRasterLayer.h"
+#include "engine/data/IFeature.h"
+#include "engine/data/IWorkspaceEdit.h"
 #include "engine/data/TableSource.h"
+#include "engine/data/WorkspaceEdit.h"
 #include "panes/CWorkSpaceTableBar.h"
 
 using kv::com::ComPtr;
+
+ComPtr<ITable> RasterLayerTable(IUnknown* layer)
+{
+    auto raster = kv::com::query<IRasterLayer>(layer);
+    if (!raster || kv::com::query<IFeatureLayer>(layer)) return {};
+    auto table = kv::com::query<ITable>(raster->raster().get());
+    return table && table->tableFields() ? table : ComPtr<ITable>();
+}
 
 QWidget* CWorkSpaceTableBar::WindowOfDataset(IUnknown* dataset) const
 {
@@ -36,8 +52,16 @@ void CWorkSpaceTableBar::OpenRasterTable(IUnknown* layer, IUnknown* table, const
     auto source = kv::com::make<kv::engine::TableSource>();
     source->setDataset(table);
     source->setName(name);
-    // The table is read only: its window never edits it.
-    QWidget* w = services.open(source.query<IUnknown>().get(), false, view());
+    // Opened while the tables are edited, an editable table joins at once;
+    // otherwise it is read only until a session starts.
+    bool editing = false;
+    if (editing_ && kv::com::query<IEditableDataset>(table))
+        if (auto session = kv::com::make<kv::engine::WorkspaceEdit>().query<IWorkspaceEdit>();
+            session->startEditing(table)) {
+            source->setDataset(session.get());
+            editing = true;
+        }
+    QWidget* w = services.open(source.query<IUnknown>().get(), editing, view());
     if (!w) return;
     services.setDataset(w, layer);
     tableWindows_.emplace_back(w);
@@ -51,4 +75,31 @@ void CWorkSpaceTableBar::ReloadWindowsOfDataset(IUnknown* dataset)
     // Open Table keeps one window per layer.
     const auto& services = tableWindowServices();
     if (QWidget* w = WindowOfDataset(dataset); w && services.reload) services.reload(w);
+}
+
+int CWorkSpaceTableBar::OpenRasterTablesForEditing(IMap* map)
+{
+    std::vector<ComPtr<IMapLayer>> layers;
+    if (auto group = kv::com::query<ILayerGroup>(map)) CollectMapLayers(group.get(), layers, false);
+    int count = 0;
+    for (const auto& layer : layers) {
+        ComPtr<ITable> table = RasterLayerTable(layer.get());
+        // Only a table whose edits can be saved where it is kept joins.
+        if (!table || !table.query<IEditableDataset>()) continue;
+        if (!WindowOfDataset(layer.get())) OpenRasterTable(layer.get(), table.get(), layer->title());
+        ++count;
+    }
+    return count;
+}
+
+std::vector<ComPtr<ITableSource>> CWorkSpaceTableBar::editedTableSources() const
+{
+    std::vector<ComPtr<ITableSource>> sources = tree_ ? tree_->ListedTableSources() : std::vector<ComPtr<ITableSource>>();
+    const auto& services = tableWindowServices();
+    if (!services.sourceOf || !services.datasetOf) return sources;
+    for (const auto& w : tableWindows_) {
+        if (!w || !kv::com::query<IRasterLayer>(services.datasetOf(w.data()).get())) continue;
+        if (auto ts = kv::com::query<ITableSource>(services.sourceOf(w.data()).get())) sources.push_back(ts);
+    }
+    return sources;
 }

@@ -53,7 +53,7 @@ int CWorkSpaceTableBar::OnStopEditing()
 int CWorkSpaceTableBar::EditTables(int action, bool ask)
 {
     const auto& windows = tableWindowServices();
-    const auto sources = tree_->ListedTableSources();
+    const auto sources = editedTableSources();
     int count = 0;
     // Tables whose save failed on stopping keep their sessions, so their edits are not lost.
     std::vector<ITableSource*> kept;

@@ -51,13 +51,15 @@ LayerOperation::~LayerOperation()
     if (operation_) operation_->stopOperation();
 }
 
-std::optional<FieldValue> WriteFeatureValue(IUnknown* layer, IFeature* feature, int32_t field, const FieldValue& value)
+std::optional<FieldValue> WriteFeatureValue(IUnknown* layer, IFeature* feature, int32_t field, const FieldValue& value,
+                                            QString* refusal)
 {
     auto edit = kv::com::query<IFeatureEdit>(feature);
     if (!edit) return std::nullopt;
     try {
         feature->setValue(field, value);
-    } catch (const kv::com::ComError&) {
+    } catch (const kv::com::ComError& e) {
+        if (refusal && e.result() == E_INVALIDARG) *refusal = QString::fromStdString(e.what());
         edit->discard();
         return std::nullopt;
     }
@@ -90,10 +92,23 @@ bool WriteRowValue(ITableRow* row, int32_t field, const FieldValue& value)
     return true;
 }
 
-void ReportCellWriteFailed(QWidget* parent)
+QString TextTooLongForField(IField* field, const FieldValue& value)
 {
-    kv::framework::UiSeam::messageBox(LoadLocalizedString(kv::ids::IDS_WRITING_FIELD_VALUE_FAILED_POSSIBLY), QString(),
-                                      kv::framework::MB_OK | kv::framework::MB_ICONERROR, parent);
+    const auto* text = std::get_if<std::string>(&value);
+    if (!field || !text || !kv::engine::isTextFieldType(field->type()) || field->length() <= 0) return {};
+    const qsizetype characters = QString::fromStdString(*text).toUcs4().size();
+    if (characters <= field->length()) return {};
+    return QStringLiteral("The text has %1 characters, but the field %2 holds %3 characters.")
+        .arg(QString::number(characters), QString::fromStdString(field->name()), QString::number(field->length()));
+}
+
+void ReportCellWriteFailed(QWidget* parent, const QString& reason, const QString& details)
+{
+    const unsigned flags = kv::framework::MB_OK | kv::framework::MB_ICONERROR;
+    if (!reason.isEmpty()) kv::framework::UiSeam::messageBox(reason, QString(), flags, parent);
+    else
+        kv::framework::UiSeam::messageBoxWithDetails(LoadLocalizedString(kv::ids::IDS_WRITING_FIELD_VALUE_FAILED_POSSIBLY),
+                                                     details, QString(), flags, parent);
 }
 
 namespace {
@@ -115,11 +130,11 @@ kv::com::ComPtr<IFeature> featureOfRow(CDlgTable& window, int row)
 // text typed when it reads back null); after a refusal its cached text, and
 // the user is told.
 bool showWritten(kv::tables::TableWindow& window, int row, int data, const std::optional<FieldValue>& stored,
-                 QString& text)
+                 QString& text, const QString& refusal = {}, const QString& details = {})
 {
     if (!stored) {
         text = window.CachedText(row, data);
-        ReportCellWriteFailed(&window);
+        ReportCellWriteFailed(&window, refusal, details);
         return false;
     }
     if (!kv::engine::isNull(*stored)) text = window.FormatCell(data, *stored);
@@ -152,10 +167,13 @@ bool WriteCellText(CDlgTable& window, int row, int column, QString& text)
     kv::com::ComPtr<IFields> fields = feature ? feature->fields() : kv::com::ComPtr<IFields>();
     kv::com::ComPtr<IField> definition = fields ? fields->field(field) : kv::com::ComPtr<IField>();
     std::optional<FieldValue> stored;
-    if (definition)
-        stored = WriteFeatureValue(window.layer().get(), feature.get(), field,
-                                   TypedFieldValue(definition->type(), text));
-    if (!showWritten(window, row, data, stored, text)) return false;
+    const FieldValue typed = definition ? TypedFieldValue(definition->type(), text) : FieldValue();
+    // A text longer than the field holds is refused before the data sees it.
+    const QString tooLong = TextTooLongForField(definition.get(), typed);
+    QString refusal;
+    if (definition && tooLong.isEmpty())
+        stored = WriteFeatureValue(window.layer().get(), feature.get(), field, typed, &refusal);
+    if (!showWritten(window, row, data, stored, text, tooLong, refusal)) return false;
     editingServices().callRefreshAttributeViews(1);
     if (CKestrava3View* view = CDlgTable::view()) view->RefreshActiveView(0);
     return true;
@@ -173,7 +191,8 @@ bool WriteCellText(CDlgDBTable& window, int row, int column, QString& text)
     kv::com::ComPtr<IFields> fields = record ? table->tableFields() : kv::com::ComPtr<IFields>();
     kv::com::ComPtr<IField> definition = fields ? fields->field(field) : kv::com::ComPtr<IField>();
     std::optional<FieldValue> stored;
-    if (definition && WriteRowValue(record.get(), field, TypedFieldValue(definition->type(), text)))
-        stored = record->value(field);
-    return showWritten(window, row, data, stored, text);
+    const FieldValue typed = definition ? TypedFieldValue(definition->type(), text) : FieldValue();
+    const QString tooLong = TextTooLongForField(definition.get(), typed);
+    if (definition && tooLong.isEmpty() && WriteRowValue(record.get(), field, typed)) stored = record->value(field);
+    return showWritten(window, row, data, stored, text, tooLong);
 }

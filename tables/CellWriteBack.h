@@ -44,16 +44,26 @@ private:
 // Puts the value into the field of a layer's feature and stores it, as one
 // edit operation of the layer when it offers them. The value read back from
 // the stored feature; none when the feature cannot be edited, or the put or
-// the store failed (the feature's change is then dropped).
+// the store failed (the feature's change is then dropped). A value the field
+// refuses (E_INVALIDARG) leaves the data's words for it in *refusal.
 std::optional<kv::engine::FieldValue> WriteFeatureValue(IUnknown* layer, IFeature* feature, int32_t field,
-                                                        const kv::engine::FieldValue& value);
+                                                        const kv::engine::FieldValue& value,
+                                                        QString* refusal = nullptr);
 
 // Puts the value into the field of a table row and, only when that worked,
 // stores the row. False when either failed.
 bool WriteRowValue(ITableRow* row, int32_t field, const kv::engine::FieldValue& value);
 
-// "Writing field value failed..." in a message box with the error icon.
-void ReportCellWriteFailed(QWidget* parent);
+// The refusal of a text longer than the field holds: "The text has N
+// characters, but the field F holds M characters." Empty when the value
+// fits, is no text, or the field sets no length. Characters are counted, not
+// the bytes of their UTF-8 form.
+QString TextTooLongForField(IField* field, const kv::engine::FieldValue& value);
+
+// "Writing field value failed..." in a message box with the error icon, the
+// data's words for it (details) behind its Details button; the reason instead
+// when one is given.
+void ReportCellWriteFailed(QWidget* parent, const QString& reason = {}, const QString& details = {});
 
 // The edit of a cell of a layer's table window: the text is written into the
 // field of the row's feature inside the layer's edit session. Written, the

@@ -1,4 +1,5 @@
 #include "common/graphics/GraphicElements.h"
+#include "common/graphics/GraphicsClipboardText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -7,6 +8,7 @@
 #include "common/persist/ObjectXml.h"
 #include "common/xml/XmlDocument.h"
 #include "common/xml/XmlNodes.h"
+#include "platform/com/ComError.h"
 #include "engine/carto/IMapLayer.h"
 #include "engine/elements/ElementBase.h"
 #include "engine/elements/ElementClassIds.h"
@@ -184,14 +186,45 @@ std::string ElementsToClipboardXml(IGraphicsLayer* layer)
     return written ? SaveXmlDocumentToText(doc, true) : std::string();
 }
 
+// False when the elements did not get there whole: one that cannot store
+// itself or would not read back, a clipboard that refused them.
 bool CopyElementsToClipboard(IGraphicsLayer* layer, const QString& format)
 {
-    const std::string xml = ElementsToClipboardXml(layer);
+    std::string xml;
+    try {
+        xml = ElementsToClipboardXml(layer);
+    } catch (const kv::com::ComError&) {
+        return false;  // an element that could not write itself
+    }
     if (xml.empty()) return false;
+    // A copy that would not paste every element back is no copy: Cut deletes
+    // what it copied, and an element written without its class (one that
+    // cannot store itself) would be lost.
+    std::vector<kv::com::ComPtr<IMapElement>> back;
+    const XmlDocumentPtr written = CreateXmlDocument();
+    if (!LoadXmlText(written, xml)) return false;
+    size_t count = 0;
+    for ([[maybe_unused]] XmlNode node : GetDocumentElement(written).child("Doc").child("Elements").children("Element"))
+        ++count;
+    if (!ElementsFromClipboardXml(xml, back, {}, nullptr) || back.size() != count) return false;
+    const QString f = format.isEmpty() ? RegisterDrawingObjectsFormat() : format;
+    const QByteArray bytes = QByteArray::fromStdString(xml);
     auto* mime = new QMimeData;
-    mime->setData(format.isEmpty() ? RegisterDrawingObjectsFormat() : format, QByteArray::fromStdString(xml));
-    QGuiApplication::clipboard()->setMimeData(mime);  // the clipboard takes it over
-    return true;
+    mime->setData(f, bytes);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(mime);  // the clipboard takes it over
+    // The system's clipboard may refuse it (another program keeps the
+    // selection): the copy is there only when the clipboard gives it back.
+    const QMimeData* now = clipboard->mimeData();
+    return now && now->data(f) == bytes;
+}
+
+QString GraphicsNotCopiedText(bool cut)
+{
+    return cut ? QStringLiteral("The selected graphics could not be put on the clipboard whole, so they were not cut: "
+                                "they stay where they are.")
+               : QStringLiteral("The selected graphics could not be put on the clipboard whole; the clipboard holds "
+                                "what it held before.");
 }
 
 bool ElementsFromClipboardXml(const std::string& xml, std::vector<kv::com::ComPtr<IMapElement>>& pasted,

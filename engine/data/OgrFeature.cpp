@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cpl_error.h>
+#include <cpl_string.h>
 #include <cstdio>
 #include <ogrsf_frmts.h>
 
@@ -116,7 +117,29 @@ void OgrFeature::setValue(int32_t index, const FieldValue& v)
             throw ComError(E_INVALIDARG, IFeature::iid, "\"" + toText(v) + "\" is not a whole number");
         return;
     }
-    feature_->SetField(index, toText(v).c_str());
+    const std::string text = toText(v);
+    refuseTooLong(index, text);
+    feature_->SetField(index, text.c_str());
+}
+
+void OgrFeature::refuseTooLong(int32_t index, const std::string& text) const
+{
+    // The drivers cut a text longer than the field's width when they write
+    // it: such a text is refused here instead of losing its end unseen.
+    const OGRFieldDefn* defn = feature_->GetDefnRef()->GetFieldDefn(index);
+    const int width = defn->GetWidth();
+    if (width <= 0 || defn->GetType() != OFTString || text.size() <= size_t(width)) return;
+    // A dBase file measures its texts in bytes of its encoding: UTF-8 bytes
+    // when it keeps UTF-8 (or is not recoded), one byte a character in a
+    // single-byte code page. The other formats count characters.
+    OGRLayer* layer = owner_ && owner_->source() ? owner_->source()->layer : nullptr;
+    const char* encoding = layer ? layer->GetMetadataItem("SOURCE_ENCODING", "SHAPEFILE") : nullptr;
+    const bool bytes = encoding && (!*encoding || EQUAL(encoding, CPL_ENC_UTF8));
+    const size_t length = bytes ? text.size() : size_t(CPLStrlenUTF8(text.c_str()));
+    if (length <= size_t(width)) return;
+    throw ComError(E_INVALIDARG, IFeature::iid,
+                   "The text has " + std::to_string(length) + (bytes ? " bytes" : " characters") + ", but the field " +
+                       defn->GetNameRef() + " holds " + std::to_string(width));
 }
 
 ComPtr<IFields> OgrFeature::fields() { return owner_->fields(); }

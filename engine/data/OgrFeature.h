@@ -42,6 +42,8 @@ public:
     WKSEnvelope shapeExtent() override;
 
 private:
+    // Throws E_INVALIDARG when the text is longer than field index holds.
+    void refuseTooLong(int32_t index, const std::string& text) const;
     kv::com::ComPtr<OgrFeatureClass> owner_;
     OGRFeature* feature_ = nullptr;
     bool isNew_ = false;

@@ -2,12 +2,18 @@
 
 #include <QtGlobal>
 #include <cmath>
+#include <filesystem>
+#include <gdal_pam.h>
 #include <gdal_priv.h>
 
 #include "engine/data/GdalSupport.h"
+#include "engine/data/RasterTableEdits.h"
+#include "engine/data/SaveJournal.h"
+#include "engine/data/SaveRecovery.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComError.h"
+#include "platform/com/ErrorInfo.h"
 
 namespace kv::engine {
 
@@ -86,14 +92,42 @@ int CPL_STDCALL progressThunk(double complete, const char*, void* arg)
     return (b->fn && *b->fn && !(*b->fn)(complete)) ? FALSE : TRUE;
 }
 
+// When and how large the .aux.xml was last written (none: it was not there).
+using AuxStamp = std::pair<std::filesystem::file_time_type, std::uintmax_t>;
+AuxStamp auxStamp(const std::string& aux)
+{
+    std::error_code absent;
+    const auto when = std::filesystem::last_write_time(aux, absent);
+    if (absent) return {};
+    return {when, std::filesystem::file_size(aux, absent)};
+}
+
 }  // namespace
 
 RasterDataset::RasterDataset(const std::string& path) : path_(path)
 {
+    // A save of its attribute table cut short is finished, or rolled back,
+    // before GDAL reads the table.
+    const std::string aux = RasterTableEdits::auxPath(path);
+    std::error_code absent;
+    if (std::filesystem::exists(savejournal::journalPath(aux), absent)) try {
+            recoverInterruptedSaves(aux);
+        } catch (const ComError& e) {
+            qWarning("%s", e.text().c_str());
+        }
+    const AuxStamp opened = auxStamp(aux);
     GdalDatasetPtr ds = openGdalDataset(path, GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR);
     if (!ds) throw ComError(STG_E_FILENOTFOUND, IRasterDataset::iid, lastGdalError("Cannot open " + path + " as a raster"));
     if (ds->GetRasterCount() == 0) throw ComError(E_FAIL, IRasterDataset::iid, path + " holds no raster bands");
-    ds_ = std::shared_ptr<GDALDataset>(std::move(ds));
+    // GDAL writes what it keeps beside the raster (statistics it computed,
+    // the attribute table it read) into the .aux.xml when the data set
+    // closes. Once an attribute table was saved there since this data set
+    // opened, that would put the older table back: it then writes nothing.
+    ds_ = std::shared_ptr<GDALDataset>(ds.release(), [aux, opened](GDALDataset* d) {
+        if (auxStamp(aux) != opened)
+            if (auto* pam = dynamic_cast<GDALPamDataset*>(d)) pam->SetPamFlags(pam->GetPamFlags() & ~GPF_DIRTY);
+        GDALDatasetUniquePtrDeleter()(d);
+    });
 }
 
 RasterDataset::~RasterDataset() = default;
@@ -110,7 +144,15 @@ const RasterValueTable* RasterDataset::valueTable()
 void* RasterDataset::queryExtra(REFIID riid)
 {
     if (riid == ITable::iid && valueTable()) return static_cast<ITable*>(this);
+    if (riid == IEditableDataset::iid && tableEditable()) return static_cast<IEditableDataset*>(this);
+    if (riid == IEditOperation::iid && tableEditable()) return static_cast<IEditOperation*>(this);
     return nullptr;
+}
+
+bool RasterDataset::tableEditable()
+{
+    if (tableEditable_ < 0) tableEditable_ = valueTable() && RasterTableEdits::savable(path_, valueTable_->band()) ? 1 : 0;
+    return tableEditable_ == 1;
 }
 
 ComPtr<IFields> RasterDataset::tableFields() { return valueTable() ? valueTable_->fields() : ComPtr<IFields>(); }
@@ -119,14 +161,86 @@ int32_t RasterDataset::rowCount() { return valueTable() ? valueTable_->rowCount(
 
 ComPtr<ITableRow> RasterDataset::row(int32_t position)
 {
+    if (edits_) return edits_->row(position);
     return valueTable() ? valueTable_->row(position) : ComPtr<ITableRow>();
 }
 
 ComPtr<ITableCursor> RasterDataset::rows(IFeatureFilter* filter)
 {
     if (!valueTable()) throw ComError(E_NOINTERFACE, ITable::iid, path_ + " has no attribute table");
+    if (edits_) {
+        if (filter) throw ComError(E_NOTIMPL, ITable::iid, "The attribute table of a raster is read whole, without a filter");
+        return edits_->rows();
+    }
     return valueTable_->rows(filter);
 }
+
+ComPtr<ITableRow> RasterDataset::createTableRow()
+{
+    throw ComError(E_NOTIMPL, IEditableDataset::iid, "Rows cannot be added to the attribute table of " + path_);
+}
+
+HRESULT RasterDataset::startEditing(bool& started)
+{
+    started = false;
+    if (!tableEditable()) return S_OK;
+    if (!edits_) edits_ = std::make_shared<RasterTableEdits>(path_, valueTable_);
+    started = true;
+    return S_OK;
+}
+
+HRESULT RasterDataset::stopEditing()
+{
+    edits_ = nullptr;
+    return S_OK;
+}
+
+HRESULT RasterDataset::saveEdits()
+{
+    kv::com::clearErrorInfo();
+    if (!edits_) return S_OK;
+    try {
+        edits_->save();
+        // The table as the file now holds it; the session goes on from there.
+        GdalDatasetPtr fresh = openGdalDataset(path_, GDAL_OF_RASTER | GDAL_OF_READONLY);
+        if (auto saved = fresh ? RasterValueTable::read(fresh.get()) : nullptr) {
+            // The open data set keeps the table it would write back with its
+            // other settings: the saved one.
+            if (GDALRasterAttributeTable* now = fresh->GetRasterBand(saved->band())->GetDefaultRAT())
+                ds_->GetRasterBand(saved->band())->SetDefaultRAT(now);
+            valueTable_ = std::move(saved);
+        }
+        readingCopies_.clear();
+        edits_ = std::make_shared<RasterTableEdits>(path_, valueTable_);
+        return S_OK;
+    } catch (...) {
+        kv::com::resultOfCaughtError();
+        // The session and its edits stay; the caller tells the user.
+        return S_FALSE;
+    }
+}
+
+void RasterDataset::startOperation()
+{
+    if (edits_) edits_->startOperation();
+}
+
+void RasterDataset::stopOperation()
+{
+    if (edits_) edits_->stopOperation();
+}
+
+void RasterDataset::undo(int32_t count)
+{
+    if (edits_) edits_->undo(count);
+}
+
+void RasterDataset::redo(int32_t count)
+{
+    if (edits_) edits_->redo(count);
+}
+
+int32_t RasterDataset::pendingEdits() { return edits_ ? edits_->pendingEdits() : 0; }
 
 ComPtr<IUnknown> RasterDataset::readingCopy()
 {

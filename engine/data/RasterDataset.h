@@ -3,7 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/data/IEditOperation.h"
 #include "engine/data/IFeature.h"
+#include "engine/data/IWorkspaceEdit.h"
 #include "engine/data/IRaster.h"
 #include "engine/data/IReadingCopy.h"
 #include "engine/data/RasterValueTable.h"
@@ -14,9 +16,13 @@ class GDALDataset;
 
 namespace kv::engine {
 
+class RasterTableEdits;
+
 class RasterDataset
     : public kv::com::ComObject<IRasterDataset, IRaster, IRasterSource, IRasterPyramids, IVovDataset, IReadingCopy>,
-      public ITable {
+      public ITable,
+      public IEditableDataset,
+      public IEditOperation {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override { return ComObject::QueryInterface(riid, ppv); }
     uint32_t AddRef() override { return ComObject::AddRef(); }
@@ -57,6 +63,19 @@ public:
     kv::com::ComPtr<ITableRow> row(int32_t position) override;
     kv::com::ComPtr<ITableCursor> rows(IFeatureFilter* filter) override;
 
+    // IEditableDataset and IEditOperation, answered only by a raster whose
+    // attribute table is kept where a save can write it (RasterTableEdits):
+    // its values are edited in a session; it takes no new rows.
+    kv::com::ComPtr<ITableRow> createTableRow() override;
+    HRESULT startEditing(bool& started) override;
+    HRESULT stopEditing() override;
+    HRESULT saveEdits() override;
+    void startOperation() override;
+    void stopOperation() override;
+    void undo(int32_t count) override;
+    void redo(int32_t count) override;
+    int32_t pendingEdits() override;
+
 protected:
     void* queryExtra(REFIID riid) override;
 
@@ -65,6 +84,10 @@ private:
     const RasterValueTable* valueTable();
     std::shared_ptr<const RasterValueTable> valueTable_;
     bool valueTableRead_ = false;
+    // Whether the table can be edited, asked once; the session while one runs.
+    bool tableEditable();
+    int tableEditable_ = -1;
+    std::shared_ptr<RasterTableEdits> edits_;
 
     std::string path_;
     std::shared_ptr<GDALDataset> ds_;

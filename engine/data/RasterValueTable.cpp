@@ -68,9 +68,11 @@ std::shared_ptr<const RasterValueTable> RasterValueTable::read(GDALDataset* data
 {
     if (!dataset) return {};
     GDALRasterAttributeTable* rat = nullptr;
-    for (int b = 1; b <= dataset->GetRasterCount() && !rat; ++b) rat = dataset->GetRasterBand(b)->GetDefaultRAT();
+    int band = 0;
+    while (!rat && ++band <= dataset->GetRasterCount()) rat = dataset->GetRasterBand(band)->GetDefaultRAT();
     if (!rat || rat->GetColumnCount() == 0) return {};
     auto table = std::make_shared<RasterValueTable>();
+    table->band_ = band;
     auto fields = kv::com::make<FieldsEdit>();
     fields->add(kv::com::make<FieldDefinition>("ObjectID", kObjectIdFieldType).query<IField>());
     const int columns = rat->GetColumnCount();
@@ -83,6 +85,7 @@ std::shared_ptr<const RasterValueTable> RasterValueTable::read(GDALDataset* data
     // Equal bins without a value column: the bins' values come first.
     double firstBin = 0, binSize = 0;
     const bool bins = named < 0 && minMax < 0 && rat->GetLinearBinning(&firstBin, &binSize);
+    table->bins_ = bins;
     if (bins) fields->add(kv::com::make<FieldDefinition>("Value", kFieldTypeDouble).query<IField>());
     for (int c = 0; c < columns; ++c) {
         const std::string name = named < 0 && c == minMax ? std::string("Value") : std::string(rat->GetNameOfCol(c));
@@ -120,6 +123,12 @@ FieldValue RasterValueTable::value(int32_t position, int32_t index) const
     if (index < 0 || size_t(index) >= row.size())
         throw ComError(E_INVALIDARG, ITableRow::iid, "No field at that index");
     return row[size_t(index)];
+}
+
+int RasterValueTable::column(int32_t field) const
+{
+    const int c = field - (bins_ ? 1 : 0);
+    return field >= 0 && field < fields_->count() && c >= 0 ? c : -1;
 }
 
 ComPtr<ITableRow> RasterValueTable::row(int32_t position) const

@@ -28,10 +28,17 @@ public:
     kv::com::ComPtr<ITableRow> row(int32_t position) const;
     // Every row in table order; a filter is refused (the table is read whole).
     kv::com::ComPtr<ITableCursor> rows(IFeatureFilter* filter) const;
+    // The band (from 1) whose table this is.
+    int band() const { return band_; }
+    // The column of the band's table a field shows; -1 for a field made from
+    // the table's value bins (none to write to).
+    int column(int32_t field) const;
 
 private:
     kv::com::ComPtr<IFields> fields_;
     std::vector<std::vector<FieldValue>> rows_;
+    int band_ = 1;
+    bool bins_ = false;
 };
 
 }  // namespace kv::engine

@@ -2,6 +2,7 @@
 // vertices moved, offset, inserted, deleted and flipped where the mouse and
 // the context menu were; the sketch finished, squared off or removed; the
 // commands offered only when they can act; Snap To's one snapped click.
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include <optional>
 
 #include "document/DocumentServices.h"
+#include "editing/CEditList.h"
 #include "editing/CVertexWnd.h"
 #include "editing/EditPanes.h"
 #include "editing/EditSessionHooks.h"
@@ -217,6 +219,26 @@ TEST_F(SketchCommandsTest, MoveAndOffsetChangeTheVertexUnderTheMouseFromWhatTheD
     kv::framework::UiSeam::setDialogResponder([](QDialog&) { return int(kv::framework::IDOK); });
     run(ID_SKETCH_OFFSET);
     EXPECT_EQ(presses, std::vector<std::string>{press(program.view->m_lastMousePoint)});
+}
+
+// F6, which the sketch menus show beside Move To, runs it.
+TEST_F(SketchCommandsTest, F6MovesTheVertexUnderTheMouseAsTheMenuSays)
+{
+    sketch(2, {{{100, 100}, {200, 100}, {200, 200}}});
+    mouseTo(200, 100);
+    answerDialog({"250", "50"});
+    // As the idle update finds it: offered over the vertex.
+    ASSERT_TRUE(enabled(ID_SKETCH_MOVE_TO));
+    QAction* moveTo = program.frame->router()->action(ID_SKETCH_MOVE_TO);
+    ASSERT_TRUE(moveTo->shortcuts().contains(QKeySequence(Qt::Key_F6)));
+    for (QAction* other : program.frame->router()->actions())
+        if (other != moveTo) EXPECT_FALSE(other->shortcuts().contains(QKeySequence(Qt::Key_F6)));
+    program.frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(program.frame));
+    QTest::keyClick(program.frame, Qt::Key_F6);
+    ASSERT_EQ(proposed.size(), 3) << "the key opened no dialog";
+    EXPECT_EQ(proposed[0], "Move Vertex to X, Y");
+    EXPECT_EQ(parts(), (std::vector<Vertices>{{{100, 100}, {250, 50}, {200, 200}}}));
 }
 
 TEST_F(SketchCommandsTest, InsertDeleteAndFlipChangeTheSketchWhereTheyShould)

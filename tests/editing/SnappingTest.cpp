@@ -14,11 +14,16 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include "common/layers/LayerFunctions.h"
 #include "document/EditingServices.h"
 #include "app/CMainFrame.h"
 #include "editing/CCheckListCtrl.h"
 #include "editing/CDlgSnap.h"
 #include "editing/SnapPane.h"
+#include "panes/CKvMapContent.h"
+#include "panes/CWorkSpaceBar.h"
+#include "panes/InstallPanes.h"
+#include "panes/TreeFunctions.h"
 #include "engine/control/MeasureTools.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/WindowMessages.h"
@@ -52,6 +57,26 @@ protected:
         return {type, tolerance};
     }
     CDlgSnap* pane() { return SnapPane(); }
+    // The fourth vertex of the first ring of the layer's first feature, read from its file.
+    OGRPoint firstRingVertex(const Layer& l)
+    {
+        OGRPoint corner;
+        GDALDatasetUniquePtr ds(GDALDataset::Open(paths[l.get()].c_str(), GDAL_OF_VECTOR));
+        EXPECT_TRUE(ds);
+        if (!ds) return corner;
+        OGRLayer* layer = ds->GetLayer(0);
+        layer->ResetReading();
+        std::unique_ptr<OGRFeature> f(layer->GetNextFeature());
+        EXPECT_TRUE(f && f->GetGeometryRef());
+        if (!f || !f->GetGeometryRef()) return corner;
+        const OGRGeometry* g = f->GetGeometryRef();
+        const OGRPolygon* polygon = wkbFlatten(g->getGeometryType()) == wkbMultiPolygon
+                                        ? g->toMultiPolygon()->getGeometryRef(0)
+                                        : g->toPolygon();
+        EXPECT_GT(polygon->getExteriorRing()->getNumPoints(), 5);
+        polygon->getExteriorRing()->getPoint(3, &corner);
+        return corner;
+    }
     QLineEdit* toleranceEdit() { return kv::framework::findControlAs<QLineEdit>(pane(), CDlgSnap::kTolerance); }
     QComboBox* unitCombo() { return kv::framework::findControlAs<QComboBox>(pane(), CDlgSnap::kUnit); }
     // A left click on a cell of the pane's layer list.
@@ -116,6 +141,51 @@ TEST_F(Snapping, TheFrameHasItsSnappingFromTheStartAndKeepsItAcrossSessions)
     EXPECT_EQ(snapping().get(), first);
     EXPECT_EQ(entry(a), std::make_pair(int32_t(kSnapVertex), 4.0));
     EXPECT_EQ(entry(b), std::make_pair(int32_t(kSnapEdge), 6.0));
+}
+
+// The frame's snapping follows the map's layers while the pane is closed: a
+// layer added is listed at once, and one removed with the map contents'
+// Remove is never snapped to again.
+TEST_F(Snapping, ALayerRemovedFromTheMapIsNeverSnappedToAndAnAddedOneIsListed)
+{
+    auto a = addCopy("nc.gpkg", "alpha");
+    ASSERT_FALSE(pane() && pane()->isVisible());
+    auto listed = [&](const Layer& l) {
+        for (int32_t i = 0; i < snapping()->layerCount(); ++i)
+            if (kv::com::sameObject(snapping()->layer(i), l)) return true;
+        return false;
+    };
+    EXPECT_TRUE(listed(a));
+    auto b = addCopy("nc.gpkg", "beta");
+    EXPECT_TRUE(listed(b)) << "an added layer is listed";
+    EXPECT_EQ(snapping()->layerCount(), 2);
+
+    // Vertex snapping on beta only; a point beside one of its vertices snaps.
+    snapping()->setLayerSnap(b.query<IFeatureLayer>().get(), kSnapVertex, 10);
+    OGRPoint corner;
+    ASSERT_NO_FATAL_FAILURE(corner = firstRingVertex(b));
+    const double vx = corner.getX(), vy = corner.getY();
+    program.view->ZoomToExtent({vx - 0.01, vy - 0.01, vx + 0.01, vy + 0.01}, false);
+    auto t = program.view->displayTransformation();
+    ASSERT_TRUE(t);
+    SnapHit hit;
+    const double near = 2 * t->mapUnitsPerPixel();
+    ASSERT_TRUE(snapping()->snap(vx + near, vy, t.get(), hit));
+    EXPECT_EQ(hit.layerName, "beta");
+
+    // Removed as a user removes it.
+    CWorkSpaceBar* contents = kv::panes::MapContentsPane();
+    ASSERT_TRUE(contents);
+    kv::panes::ClearMarks(contents->tree());
+    kv::panes::MarkItem(kv::panes::FindItemNode(contents->tree(), b.get(), nullptr, true));
+    ASSERT_TRUE(contents->CommandEnabled(ID_LAYER_REMOVE));
+    contents->RunCommand(ID_LAYER_REMOVE);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(FindLayerParent(map.get(), b.get(), true));
+    EXPECT_FALSE(listed(b));
+    EXPECT_EQ(snapping()->layerCount(), 1);
+    SnapHit none;
+    EXPECT_FALSE(snapping()->snap(vx + near, vy, t.get(), none)) << none.layerName;
 }
 
 // The document keeps each feature layer's snap type and tolerance in map
@@ -193,20 +263,7 @@ TEST_F(Snapping, TheSketchToolSnapsToAVertexWithinTheToleranceSetInThePane)
     auto a = addCopy("nc.gpkg", "alpha");
     // A vertex inside the first ring of the first county.
     OGRPoint corner;
-    {
-        GDALDatasetUniquePtr ds(GDALDataset::Open(paths[a.get()].c_str(), GDAL_OF_VECTOR));
-        ASSERT_TRUE(ds);
-        OGRLayer* layer = ds->GetLayer(0);
-        layer->ResetReading();
-        std::unique_ptr<OGRFeature> f(layer->GetNextFeature());
-        ASSERT_TRUE(f && f->GetGeometryRef());
-        const OGRGeometry* g = f->GetGeometryRef();
-        const OGRPolygon* polygon = wkbFlatten(g->getGeometryType()) == wkbMultiPolygon
-                                        ? g->toMultiPolygon()->getGeometryRef(0)
-                                        : g->toPolygon();
-        ASSERT_GT(polygon->getExteriorRing()->getNumPoints(), 5);
-        polygon->getExteriorRing()->getPoint(3, &corner);
-    }
+    ASSERT_NO_FATAL_FAILURE(corner = firstRingVertex(a));
     const double x = corner.getX(), y = corner.getY();
     ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
     ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));

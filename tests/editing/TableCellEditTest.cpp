@@ -6,8 +6,15 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
 
 #include "common/strings/LocalizedStrings.h"
+#include "editing/CAttWnd.h"
+#include "editing/CEditList.h"
+#include "editing/EditPanes.h"
 #include "panes/CKvMapContent.h"
 #include "panes/CWorkSpaceBar.h"
 #include "panes/InstallPanes.h"
@@ -160,4 +167,110 @@ TEST_F(TableCellEditTest, UndoStepsFollowOnlyTheRowsTheyTouch)
 
     answers["countries"] = kv::framework::IDNO;
     ASSERT_TRUE(run(ID_EDITOR_STOP_EDITING));
+}
+
+namespace {
+
+// Two points of a layer of the format whose text field "label" holds 8
+// characters; a shapefile keeps its texts in UTF-8.
+std::string labelledPoints(const char* driver, const std::string& path)
+{
+    GDALDriver* d = GetGDALDriverManager()->GetDriverByName(driver);
+    GDALDatasetUniquePtr ds(d ? d->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr);
+    if (!ds) return {};
+    const char* utf8[] = {"ENCODING=UTF-8", nullptr};
+    OGRLayer* layer = ds->CreateLayer("points", nullptr, wkbPoint, const_cast<char**>(utf8));
+    OGRFieldDefn label("label", OFTString);
+    label.SetWidth(8);
+    layer->CreateField(&label);
+    for (double x : {1.0, 2.0}) {
+        OGRFeature f(layer->GetLayerDefn());
+        f.SetField("label", "short");
+        OGRPoint p(x, x);
+        f.SetGeometry(&p);
+        layer->CreateFeature(&f);
+    }
+    return path;
+}
+
+}  // namespace
+
+// A text longer than its field holds is refused with the field's size, in
+// the table window and in the Attributes pane, in a shapefile as in a
+// GeoPackage; a text that fits is written.
+TEST_F(TableCellEditTest, ATextLongerThanItsFieldSaysHowManyCharactersTheFieldHolds)
+{
+    struct Case {
+        const char* driver;
+        const char* file;
+    };
+    for (const Case c : {Case{"GPKG", "labels.gpkg"}, Case{"ESRI Shapefile", "labels.shp"}}) {
+        SCOPED_TRACE(c.driver);
+        const std::string folder = kv::test::scratchDir() + "/" + c.driver[0] + std::to_string(++copies);
+        QDir().mkpath(QString::fromStdString(folder));
+        const std::string path = labelledPoints(c.driver, folder + "/" + c.file);
+        ASSERT_FALSE(path.empty());
+        QString reason;
+        ASSERT_TRUE(program.view->AddDataFileToMap(map.get(), QString::fromStdString(path), false, &reason))
+            << reason.toStdString();
+        Layer points;
+        auto group = map.query<ILayerGroup>();
+        for (int i = 0; i < group->count(); ++i)
+            if (std::none_of(added.begin(), added.end(), [&](const Layer& l) { return l.get() == group->layer(i).get(); }))
+                points = group->layer(i);
+        ASSERT_TRUE(points);
+        points->setName("points");
+        added.push_back(points);
+        paths[points.get()] = path;
+        ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+        CDlgTable* table = openTable(points.get());
+        ASSERT_TRUE(table);
+        CKvgrid* cells = table->grid();
+        int label = -1;
+        for (int col = 1; col < cells->GetColumnCount(); ++col)
+            if (cells->GetCellText(0, col) == QStringLiteral("label")) label = col;
+        ASSERT_GT(label, 0);
+        const int32_t key = cells->GetRowData(1);
+        const QString refused = QStringLiteral("The text has 13 characters, but the field label holds 8 characters.");
+
+        messages.clear();
+        cells->SetCellText(1, label, QStringLiteral("much too long"));
+        EXPECT_EQ(messages, std::vector<std::string>{refused.toStdString()});
+        EXPECT_EQ(valueOf(points, key, "label"), FieldValue(std::string("short")));
+        EXPECT_EQ(cells->GetCellText(1, label), QStringLiteral("short"));
+        messages.clear();
+        cells->SetCellText(1, label, QStringLiteral("eight ok"));
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(valueOf(points, key, "label"), FieldValue(std::string("eight ok")));
+
+        // The Attributes pane on the same feature.
+        auto filter = kv::com::make<kv::engine::SpatialFilter>();
+        filter->addId(key);
+        points.query<IFeatureSelection>()->select(filter.query<IFeatureFilter>().get(), 0);
+        ASSERT_TRUE(run(ID_EDITOR_EDIT_ATTRIBUTES));
+        CAttWnd* pane = kv::editing::AttributePane();
+        ASSERT_TRUE(pane);
+        QTreeWidget* tree = pane->tree();
+        ASSERT_GT(tree->topLevelItemCount(), 0);
+        ASSERT_GT(tree->topLevelItem(0)->childCount(), 0);
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        CEditList* list = pane->fieldList();
+        int row = -1;
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            if (list->CellText(r, 0) == QStringLiteral("label")) row = r;
+        ASSERT_GE(row, 0);
+        messages.clear();
+        gxEditCell* box = list->EditSubItem(row, 1);
+        ASSERT_TRUE(box);
+        box->setText(QStringLiteral("much too long"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(messages, std::vector<std::string>{refused.toStdString()});
+        EXPECT_EQ(valueOf(points, key, "label"), FieldValue(std::string("eight ok")));
+        EXPECT_EQ(list->CellText(row, 1), QStringLiteral("eight ok"));
+
+        answers["points"] = kv::framework::IDNO;
+        ASSERT_TRUE(run(ID_EDITOR_STOP_EDITING));
+        map.query<ILayerGroup>()->remove(points.get());
+    }
 }

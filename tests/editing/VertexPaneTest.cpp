@@ -15,6 +15,7 @@
 #include "editing/CEditList.h"
 #include "editing/CVertexWnd.h"
 #include "editing/EditPanes.h"
+#include "engine/display/IDisplayTransformation.h"
 
 namespace {
 
@@ -272,4 +273,77 @@ TEST_F(VertexPaneTest, ClosingThePaneRedrawsTheMap)
     QApplication::processEvents();
     map->removeEventFilter(&paints);
     EXPECT_GT(paints.count, 0);
+}
+
+// A refresh of the map view that drops what was drawn (bit 0) refills the
+// open pane from the sketch at once; a plain refresh leaves the rows to the
+// pane's own following of the sketch.
+TEST_F(VertexPaneTest, ARefreshOfTheMapViewRefillsTheOpenPane)
+{
+    CVertexWnd* p = show(2, false, false, {{{0, 0, 0, 0}, {10, 0, 0, 0}}});
+    ASSERT_TRUE(p);
+    QApplication::processEvents();
+    ASSERT_EQ(p->vertexList()->CellText(1, 1), "10");
+    // Moved where the pane does not see it before the event loop turns.
+    sketch()->moveVertex(0, 1, SketchVertex{12.5, 0, 0, 0});
+    program.view->RefreshActiveView(0);
+    EXPECT_EQ(p->vertexList()->CellText(1, 1), "10") << "a plain refresh leaves the rows";
+    program.view->RefreshActiveView(1);
+    EXPECT_EQ(p->vertexList()->CellText(1, 1), "12.5");
+    // Closed, the pane is not filled by the refresh; it shows the sketch when opened.
+    auto* dock = qobject_cast<QDockWidget*>(p->parentWidget());
+    ASSERT_TRUE(dock);
+    dock->hide();
+    sketch()->moveVertex(0, 1, SketchVertex{14, 0, 0, 0});
+    program.view->RefreshActiveView(1);
+    EXPECT_EQ(p->vertexList()->CellText(1, 1), "12.5");
+    dock->show();
+    QApplication::processEvents();
+    EXPECT_EQ(p->vertexList()->CellText(1, 1), "14");
+}
+
+// The rows chosen in the pane are highlighted on the map over the sketch:
+// the chosen part's lines and the chosen vertices in the highlight colour,
+// the other vertices in their own.
+TEST_F(VertexPaneTest, TheChosenPartAndRowsAreHighlightedOnTheMap)
+{
+    addCopy("nc.gpkg", "alpha");
+    ASSERT_TRUE(run(kv::ids::ID_EDITOR_START_EDITING));
+    auto t = program.view->displayTransformation();
+    ASSERT_TRUE(t);
+    // Three vertices well inside the window.
+    const WKSPoint a = t->deviceToMap(60, 60), b = t->deviceToMap(160, 60), c = t->deviceToMap(160, 140);
+    CVertexWnd* p = show(2, false, false, {{{a.x, a.y, 0, 0}, {b.x, b.y, 0, 0}, {c.x, c.y, 0, 0}}});
+    ASSERT_TRUE(p);
+    QApplication::processEvents();
+    QWidget* map = program.view->mapControl()->widget();
+    const QColor highlight(0, 200, 255);
+    auto pixel = [&](double x, double y, QPoint offset = {}) {
+        const QImage image = map->grab().toImage();
+        const QPointF d = t->mapToDevice(x, y);
+        return image.pixelColor(QPoint(qRound(d.x()), qRound(d.y())) + offset);
+    };
+    const WKSPoint mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    // Nothing chosen: no highlight anywhere on the sketch.
+    p->partList()->setCurrentRow(-1);
+    QApplication::processEvents();
+    EXPECT_NE(pixel(b.x, b.y), highlight);
+    EXPECT_NE(pixel(mid.x, mid.y), highlight);
+
+    // The part chosen: its lines; its second row chosen: that vertex only.
+    p->partList()->setCurrentRow(0);
+    selectRows(p, {1});
+    QApplication::processEvents();
+    ASSERT_TRUE(p->parentWidget()->isVisible());
+    ASSERT_EQ(p->selectedPart(), 0);
+    ASSERT_EQ(p->selectedRows(), std::vector<int>{1});
+    ASSERT_TRUE(program.view->m_pEditEnvironment && program.view->m_pEditEnvironment->currentTask());
+    EXPECT_EQ(pixel(mid.x, mid.y), highlight) << "the chosen part's line";
+    EXPECT_EQ(pixel(b.x, b.y), highlight) << "the chosen vertex";
+    EXPECT_EQ(pixel(b.x, b.y, {4, 0}), highlight) << "drawn larger than a vertex";
+    EXPECT_NE(pixel(a.x, a.y), highlight) << "a vertex not chosen";
+    selectRows(p, {0});
+    QApplication::processEvents();
+    EXPECT_EQ(pixel(a.x, a.y), highlight);
+    EXPECT_NE(pixel(b.x, b.y), highlight);
 }

@@ -4,15 +4,21 @@
 // command, the element properties and the clipboard commands on graphics.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QtTest/QTest>
 
 #include "app/CMainFrame.h"
 #include "common/graphics/GraphicElements.h"
+#include "common/graphics/GraphicsClipboardText.h"
 #include "document/tools/CGraphicTool.h"
 #include "engine/display/IDisplayTransformation.h"
+#include "engine/elements/IElements.h"
 #include "engine/elements/IGraphicsLayer.h"
+#include "platform/com/ComObject.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -104,6 +110,24 @@ struct LabelledProgram {
 };
 
 WKSPoint anchorOf(IMapElement* e) { return kv::com::query<ITextElement>(e)->anchor(); }
+
+// A graphic that cannot store itself (as one an extension draws may be): it
+// cannot travel through the clipboard.
+class UnstorableElement : public kv::com::ComObject<IMapElement> {
+public:
+    std::string name() override { return {}; }
+    void setName(const std::string&) override {}
+    uint32_t flags() override { return 0; }
+    void setFlags(uint32_t) override {}
+    ComPtr<IGeometry> geometry() override { return {}; }
+    void setGeometry(IGeometry*) override {}
+    ComPtr<ISymbol> symbol() override { return {}; }
+    void setSymbol(ISymbol*) override {}
+    WKSEnvelope bounds() override { return {200, 200, 220, 220}; }
+    void draw(IDisplay*, ICancelTracker*) override {}
+    int32_t hitTest(double, double, double, bool) override { return kHitMiss; }
+    void applyTransform(const QTransform&) override {}
+};
 
 }  // namespace
 
@@ -227,4 +251,46 @@ TEST(ViewUndo, CutCopyPasteAndDeleteWorkOnTheSelectedGraphicsAsUndoSteps)
     p.run(ID_EDIT_PASTE);
     ASSERT_EQ(p.graphics->count(), p.before + 2);
     EXPECT_EQ(kv::com::query<ITextElement>(p.graphics->element(p.before + 1).get())->text(), "1");
+}
+
+TEST(ViewUndo, CutLeavesGraphicsThatDidNotReachTheClipboardWhereTheyAre)
+{
+    LabelledProgram p;
+    ASSERT_TRUE(p.start());
+    auto one = p.label(150, 150);
+    ASSERT_TRUE(one);
+    auto odd = kv::com::make<UnstorableElement>();
+    p.graphics->add(odd.query<IMapElement>().get());
+    const int32_t count = p.graphics->count();
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    p.run(ID_DRAW_SELECT_GRAPHICS);
+    auto selection = p.graphics.query<IElementSelection>();
+    selection->clearSelection();
+    selection->select(one.get());
+    selection->select(odd.query<IMapElement>().get());
+
+    kv::framework::ScopedResponders responders;
+    std::vector<QString> told;
+    kv::framework::UiSeam::setMessageResponder([&](const kv::framework::MessageRequest& m) {
+        told.push_back(m.text);
+        return int(kv::framework::IDOK);
+    });
+    ASSERT_TRUE(p.program.enabled(ID_EDIT_CUT));
+    p.run(ID_EDIT_CUT);
+    EXPECT_EQ(p.graphics->count(), count) << "nothing is deleted";
+    EXPECT_EQ(selection->selectedCount(), 2);
+    EXPECT_EQ(told, std::vector<QString>{GraphicsNotCopiedText(true)});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasFormat(RegisterDrawingObjectsFormat()));
+
+    // Copy says so too; the label alone travels and is cut.
+    told.clear();
+    p.run(ID_EDIT_COPY);
+    EXPECT_EQ(told, std::vector<QString>{GraphicsNotCopiedText(false)});
+    selection->clearSelection();
+    selection->select(one.get());
+    told.clear();
+    p.run(ID_EDIT_CUT);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(p.graphics->count(), count - 1);
 }

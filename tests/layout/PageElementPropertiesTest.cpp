@@ -42,8 +42,8 @@ TEST_F(LayoutProgram, EachPageElementKindEditsItsOwnSettingsAsOneUndoStep)
     paintPage();
     auto layer = layout->graphicsLayer();
     auto selection = layer.query<IElementSelection>();
-    // The elements, inserted without their properties shown (Cancel).
-    UiSeam::setDialogResponder([](QDialog&) { return kv::framework::IDCANCEL; });
+    // The elements, inserted with their properties accepted as they open.
+    UiSeam::setDialogResponder([](QDialog&) { return kv::framework::IDOK; });
     for (int id : {kv::ids::ID_INSERT_LEGEND, kv::ids::ID_INSERT_NORTH_ARROW, kv::ids::ID_INSERT_SCALE_BAR})
         ASSERT_TRUE(run(id)) << id;
     auto find = [&](const IID& iid) {

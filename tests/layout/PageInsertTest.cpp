@@ -2,6 +2,9 @@
 // Edit > Undo: undo takes the new element away, redo brings the same element
 // back, selected. New page elements take the default graphic styles.
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTest>
 #include <QImage>
 #include <QLineEdit>
 
@@ -93,4 +96,39 @@ TEST_F(LayoutProgram, NewTitlesAndLegendsTakeTheDefaultStyles)
     EXPECT_EQ(frame->style(), kFillHollow) << "not filled";
     EXPECT_EQ(frame->outline()->color(), 0xC00000u);
     styles.CreateDefaultSymbols();
+}
+
+// Insert > North Arrow and the other surrounds open the new element's
+// properties: Cancel there inserts nothing and leaves no undo step; OK keeps
+// the element and its settings as one step.
+TEST_F(LayoutProgram, CancelInTheNewElementsPropertiesInsertsNothing)
+{
+    kv::framework::ScopedResponders responders;
+    paintPage();
+    auto layer = layout->graphicsLayer();
+    bool accept = false;
+    int shown = 0;
+    // The dialog's own Cancel or OK button, pressed as the user does.
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        ++shown;
+        auto* buttons = d.findChild<QDialogButtonBox*>();
+        if (!buttons) return int(kv::framework::IDCANCEL);
+        QTest::mouseClick(buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel), Qt::LeftButton);
+        return d.result() == QDialog::Accepted ? int(kv::framework::IDOK) : int(kv::framework::IDCANCEL);
+    });
+    for (int id : {kv::ids::ID_INSERT_LEGEND, kv::ids::ID_INSERT_NORTH_ARROW, kv::ids::ID_INSERT_SCALE_BAR,
+                   kv::ids::ID_INSERT_SCALE_TEXT}) {
+        const int before = layer->count();
+        const int steps = layout->undoRecord().stepCount();
+        accept = false;
+        shown = 0;
+        ASSERT_TRUE(run(id)) << id;
+        EXPECT_EQ(shown, 1) << id << ": the properties opened";
+        EXPECT_EQ(layer->count(), before) << id << ": Cancel inserts nothing";
+        EXPECT_EQ(layout->undoRecord().stepCount(), steps) << id;
+        accept = true;
+        ASSERT_TRUE(run(id)) << id;
+        EXPECT_EQ(layer->count(), before + 1) << id << ": OK keeps it";
+        EXPECT_EQ(layout->undoRecord().stepCount(), steps + 1) << id;
+    }
 }

@@ -97,6 +97,9 @@ TEST_F(LayoutProgram, TheLegendHasARowForEachLayerAndEachOfItsClasses)
 
 TEST_F(LayoutProgram, InsertCommandsPlaceTheirElementsInTheMiddleOfTheVisiblePage)
 {
+    // A new element's properties open at once: accepted as they open.
+    kv::framework::ScopedResponders responders;
+    UiSeam::setDialogResponder([](QDialog&) { return kv::framework::IDOK; });
     layout->ResetLayout();
     for (int id : {kv::ids::ID_INSERT_LEGEND, kv::ids::ID_INSERT_NORTH_ARROW, kv::ids::ID_INSERT_SCALE_BAR,
                    kv::ids::ID_INSERT_SCALE_TEXT, kv::ids::ID_DRAW_PICTURE})
@@ -296,7 +299,7 @@ TEST_F(LayoutProgram, OnThePageTheDrawButtonOffersTheShapesAndPictureAndOnTheMap
 TEST_F(LayoutProgram, PastedSurroundsFollowTheFrameOfTheirMapAtOnce)
 {
     kv::framework::ScopedResponders responders;
-    UiSeam::setDialogResponder([](QDialog&) { return kv::framework::IDCANCEL; });
+    UiSeam::setDialogResponder([](QDialog&) { return kv::framework::IDOK; });
     paintPage();
     auto layer = layout->graphicsLayer();
     auto selection = layer.query<IElementSelection>();
@@ -335,7 +338,7 @@ TEST_F(LayoutProgram, PastedSurroundsFollowTheFrameOfTheirMapAtOnce)
 TEST_F(LayoutProgram, RemovingAMapFrameTakesItsUnboundSurroundsToo)
 {
     kv::framework::ScopedResponders responders;
-    UiSeam::setDialogResponder([](QDialog&) { return kv::framework::IDCANCEL; });
+    UiSeam::setDialogResponder([](QDialog&) { return kv::framework::IDOK; });
     paintPage();
     ASSERT_TRUE(run(kv::ids::ID_INSERT_MAP_FRAME));
     ASSERT_EQ(program.view->frameCount(), 2);
@@ -358,6 +361,9 @@ TEST_F(LayoutProgram, RemovingAMapFrameTakesItsUnboundSurroundsToo)
 
 TEST_F(LayoutProgram, LegendsTakeTheRoomTheirTypeNeedsOnPaper)
 {
+    // A new element's properties open at once: accepted as they open.
+    kv::framework::ScopedResponders responders;
+    UiSeam::setDialogResponder([](QDialog&) { return kv::framework::IDOK; });
     paintPage();
     auto layer = layout->graphicsLayer();
     constexpr double dpi = 300;
@@ -380,6 +386,9 @@ TEST_F(LayoutProgram, LegendsTakeTheRoomTheirTypeNeedsOnPaper)
 
 TEST_F(LayoutProgram, AScaleBarsDistancesAndUnitLieWholeInsideItsBounds)
 {
+    // A new element's properties open at once: accepted as they open.
+    kv::framework::ScopedResponders responders;
+    UiSeam::setDialogResponder([](QDialog&) { return kv::framework::IDOK; });
     paintPage();
     // About 10,000 km across three quarters of the bar's box (368 degrees of
     // the equator across the frame): the longest distance and "Kilometers"
