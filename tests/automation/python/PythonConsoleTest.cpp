@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -226,6 +227,30 @@ TEST_F(PythonConsoleTest, AClosingParenthesisTypedOverTheAutomaticOneClosesTheCa
     EXPECT_TRUE(nested.startsWith(QLatin1String(">>> kvpy.Result(len((1, 2)))\n<Result '2'>\n>>> "))) << nested.toStdString();
 }
 
+TEST_F(PythonConsoleTest, NestedCallsAfterCompletionsRunAsTypedKeyByKey)
+{
+    // Each "(" after a completion brings a ")"; typed key by key, every ")"
+    // the user types (one inside a string too) must leave the line as typed.
+    const struct {
+        const char* line;
+        const char* output;
+    } cases[] = {
+        {R"py(kvpy.Result(kvpy.Result(")")))py", R"py(<Result "<Result ')'>">)py"},
+        {R"py(e = kvpy.env; print(kvpy.Result(str((1, ")")))))py", R"py(<Result "(1, ')')">)py"},
+        {R"py(print(kvpy.Result(len(("a)", (2, 3)))), ")"))py", R"py(<Result '2'> ))py"},
+    };
+    for (const auto& c : cases) {
+        pane->ClearConsole();
+        const QString line = QString::fromUtf8(c.line);
+        type(line);  // one key press and release per character
+        EXPECT_EQ(text().toStdString(), ">>> " + line.toStdString());
+        key(Qt::Key_Return);
+        const QString shown = text();
+        EXPECT_FALSE(shown.contains(QLatin1String("Error"))) << shown.toStdString();
+        EXPECT_EQ(shown.toStdString(), QStringLiteral(">>> %1\n%2\n>>> ").arg(line, QString::fromUtf8(c.output)).toStdString());
+    }
+}
+
 TEST_F(PythonConsoleTest, ALongListIsTenAndAHalfHighAndPagesByTen)
 {
     PythonBridge::instance().run("class Many: pass\nmany = Many()\nfor i in range(12): setattr(many, 'a%02d' % i, i)");
@@ -303,6 +328,25 @@ TEST_F(PythonConsoleTest, TheConsoleListsTheLayersAndZoomsTheMap)
     const WKSEnvelope e = program.view->mapControl()->extent();
     EXPECT_NEAR(e.maxx - e.minx, (before.maxx - before.minx) / 4, 1e-6);
     EXPECT_NEAR(e.maxy - e.miny, (before.maxy - before.miny) / 4, 1e-6);
+}
+
+TEST_F(PythonConsoleTest, AScaleSetFromPythonIsDrawnAtOnce)
+{
+    add("world.shp");
+    IMapCtrl* control = program.view->mapControl().get();
+    control->setExtent({-40, -20, 40, 20});
+    control->drawNow();
+    const QImage before = control->picture().copy();
+    const double ratio = control->display()->transformation()->scaleRatio();
+    pane->ClearConsole();
+    const QString shown = enter(QStringLiteral("kvpy.app.MapView.MapScale = kvpy.app.MapView.MapScale * 4"));
+    EXPECT_FALSE(shown.contains(QLatin1String("Error"))) << shown.toStdString();
+    EXPECT_DOUBLE_EQ(control->display()->transformation()->scaleRatio(), ratio * 4);
+    // The view draws the new scale by itself, nothing else asking it to.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !control->isDrawing() && control->picture() != before; }, 5000));
+    const QImage redrawn = control->picture().copy();
+    control->drawNow();
+    EXPECT_EQ(redrawn, control->picture());
 }
 
 TEST_F(PythonConsoleTest, AConsoleStartsWithTheProgramsModuleImported)
