@@ -443,7 +443,8 @@ QStringList CPythonWindow::BuildMemberList()
         LayerArray layers;
         if (auto group = map.query<ILayerGroup>()) CollectLayers(group.get(), layers, true, true, true);
         for (const auto& layer : layers) {
-            const QString key = console::LayerKey(QString::fromStdString(layer->name()));
+            // Keyed by the name the map contents show.
+            const QString key = console::LayerKey(QString::fromStdString(layer->title()));
             std::string source;
             GetLayerDataSource(layer.get(), source);
             if (!layerRefs_.contains(key)) layerRefs_.insert(key, QString::fromStdString(source));

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
+#include <QProcess>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -18,6 +19,7 @@
 #include "automation/python/PythonBridge.h"
 #include "automation/python/PythonConsolePane.h"
 #include "engine/control/IMapCtrl.h"
+#include "panes/TreeFunctions.h"
 #include "tests/panes/MapContentsFixture.h"
 
 using kv::automation::python::PythonBridge;
@@ -347,6 +349,38 @@ TEST_F(PythonConsoleTest, AScaleSetFromPythonIsDrawnAtOnce)
     const QImage redrawn = control->picture().copy();
     control->drawNow();
     EXPECT_EQ(redrawn, control->picture());
+}
+
+TEST_F(PythonConsoleTest, PythonNamesTheLayersAsTheMapContentsDo)
+{
+    // A geodatabase with a feature dataset, made by another program.
+    const QString gdb = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/holdout.gdb");
+    QProcess ogr;
+    ogr.start(QStringLiteral("ogr2ogr"), {QStringLiteral("-f"), QStringLiteral("OpenFileGDB"), gdb,
+                                          QString::fromStdString(kv::test::samplePath("nc.shp")), QStringLiteral("-nln"),
+                                          QStringLiteral("us_states"), QStringLiteral("-lco"),
+                                          QStringLiteral("FEATURE_DATASET=usa")});
+    ASSERT_TRUE(ogr.waitForFinished(60000));
+    ASSERT_EQ(ogr.exitCode(), 0) << ogr.readAllStandardError().toStdString();
+    QString reason;
+    ASSERT_TRUE(program.view->AddDataFileToMap(nullptr, gdb, false, &reason)) << reason.toStdString();
+    settle();
+    // What the contents pane shows, in its order.
+    QStringList shown;
+    kv::panes::ForEachTreeItem(tree, nullptr, [&](QTreeWidgetItem* item) {
+        if (kv::com::query<IMapLayer>(kv::panes::GetItemObject(item).get()))
+            shown << QString::fromStdString(kv::panes::EntryLabel(kv::panes::GetItemObject(item).get()));
+    });
+    EXPECT_EQ(shown.join(QLatin1Char('|')).toStdString(), "holdout.gdb|usa|us_states");
+    const auto listed = PythonBridge::instance().run("print('|'.join(l.Name for l in kvpy.view.Layers))");
+    EXPECT_EQ(listed.output.trimmed().toStdString(), shown.join(QLatin1Char('|')).toStdString()) << listed.errors.toStdString();
+    // The shown name selects, and completion offers it.
+    const auto selected = PythonBridge::instance().run("print(kvpy.view.Select('us_states', \"NAME = 'Ashe'\"))");
+    EXPECT_EQ(selected.output.trimmed().toStdString(), "1") << selected.errors.toStdString();
+    pane->ClearConsole();
+    type(QStringLiteral("Kestrava."));
+    EXPECT_TRUE(pane->layerReferences().contains(QStringLiteral("TOC_Layers_'us_states'")))
+        << pane->layerReferences().keys().join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(PythonConsoleTest, AConsoleStartsWithTheProgramsModuleImported)
