@@ -98,6 +98,9 @@ void CKvMap::setMapScale(double scale)
     if (!transformation) throw ComError(E_POINTER, IDualMapView::iid, "The map view has no display.");
     if (scale > 0) {
         transformation->setScaleRatio(scale);
+        // The map view shows the new scale at once, as the scale box does; the
+        // page's map frame is left as it is (a 0 brings it up to date).
+        if (!layoutIsShown()) view.RefreshActiveView(0);
         return;
     }
     if (layoutIsShown())

@@ -33,10 +33,12 @@ QString LayerFace::busInterface() { return QString::fromLatin1(kBusInterfacePref
 const kv::com::DispatchTable<LayerFace>& LayerFace::dispatchTable()
 {
     static const kv::com::DispatchTable<LayerFace> table{
+        // The name the map contents show: a geodatabase's group by its folder's
+        // name, a class of a feature dataset without the dataset.
         {"Name", 1, DISPATCH_PROPERTYGET, {},
          [](LayerFace& s, DispatchArgs&) {
              auto layer = s.layer_.query<IMapLayer>();
-             return Variant(layer ? layer->name() : std::string());
+             return Variant(layer ? layer->title() : std::string());
          },
          VT_BSTR},
     };

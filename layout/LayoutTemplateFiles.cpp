@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/CKestrava3App.h"
+#include "common/files/UniqueNames.h"
 #include "common/files/UserFolders.h"
 #include "common/xml/Base64.h"
 #include "common/xml/XmlDocument.h"
@@ -21,7 +22,7 @@ QString StandardLayoutTemplateFolder()
 QString UserLayoutTemplateFolder()
 {
     const QString dir = QDir(UserDataFolder()).filePath(QStringLiteral("Layout/User Defined"));
-    QDir().mkpath(dir);
+    if (!FolderExists(dir)) QDir().mkpath(dir);
     return dir + QLatin1Char('/');
 }
 

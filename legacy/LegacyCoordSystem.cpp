@@ -3,55 +3,25 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <utility>
 
+#include "app/ConstantTables.h"
 #include "legacy/LegacyStream.h"
 
 namespace kv::legacy {
 
 namespace {
 
-struct NamedValue {
-    const char* name;
-    const char* value;
-};
-
-constexpr NamedValue kPrimeMeridians[] = {
-    {"Athens", "23.71633747222222"},
-    {"Bern", "7.439583305555556"},
-    {"Bogota", "-74.0809166666667"},
-    {"Brussels", "4.367974997222222"},
-    {"Ferro", "-17.6678509027778"},
-    {"Greenwich", "0.0"},
-    {"Jakarta", "106.8077194444444"},
-    {"Lisbon", "-9.13190611111111"},
-    {"Madrid", "-3.68793888888889"},
-    {"Oslo", "10.72291663888889"},
-    {"Paris", "2.337229166666667"},
-    {"Reference_Meridian", "0.0"},
-    {"Rome", "12.45233333055556"},
-    {"Stockholm", "18.05827777777778"},
-};
-
-constexpr NamedValue kAngularUnits[] = {
-    {"Degree", "0.017453292519943295"},
-    {"Gon", "0.015707963267948967"},
-    {"Grad", "0.015707963267948967"},
-    {"Microradian", "0.00000099999999999999995"},
-    {"Mil_6400", "0.00098174770424681044"},
-    {"Minute", "0.00029088820866572158"},
-    {"Minute_Centesimal", "0.00015707963267948965"},
-    {"Radian", "1"},
-    {"Second", "0.0000048481368110953598"},
-    {"Second_Centesimal", "0.0000015707963267948967"},
-};
-
-template <size_t N>
-const NamedValue& entry(const NamedValue (&table)[N], int32_t index, const char* what)
+// A row of the program's fixed meridian or angular-unit table, which old
+// projects address by number; a number outside it is refused.
+std::pair<QString, QString> tableRow(bool (*row)(int, const wchar_t**, const wchar_t**), int32_t index, const char* what)
 {
-    if (index < 0 || static_cast<size_t>(index) >= N)
+    const wchar_t* name = nullptr;
+    const wchar_t* value = nullptr;
+    if (!row(index, &name, &value))
         refuseRecord(std::string("A coordinate system names ") + what + " number " + std::to_string(index) +
                      ", which does not exist");
-    return table[index];
+    return {QString::fromWCharArray(name), QString::fromWCharArray(value)};
 }
 
 // As the C format "%f" prints, but in the C locale whatever the process's is.
@@ -101,16 +71,16 @@ LegacyCoordSystem readLegacyCoordSystem(LegacyStream& in)
 
 QString legacyCoordSystemWkt(const LegacyCoordSystem& cs)
 {
-    const NamedValue& meridian = entry(kPrimeMeridians, cs.primeMeridian, "prime meridian");
-    const NamedValue& unit = entry(kAngularUnits, cs.angularUnit, "angular unit");
+    const auto [meridian, meridianValue] = tableRow(&PrimeMeridianRow, cs.primeMeridian, "prime meridian");
+    const auto [unit, unitValue] = tableRow(&AngularUnitRow, cs.angularUnit, "angular unit");
     QString wkt;
     if (cs.hasProjection) wkt += QStringLiteral("PROJCS[\"%1\",").arg(cs.projectedName);
     wkt += QStringLiteral("GEOGCS[\"%1\",").arg(cs.geographicName);
     wkt += QStringLiteral("DATUM[\"%1\",").arg(cs.datumName);
     wkt += QStringLiteral("SPHEROID[\"%1\",%2,%3]],")
                .arg(cs.spheroidName, sixDecimals(cs.spheroidFirst), sixDecimals(cs.spheroidSecond));
-    wkt += QStringLiteral("PRIMEM[\"%1\",%2],").arg(QLatin1String(meridian.name), QLatin1String(meridian.value));
-    wkt += QStringLiteral("UNIT[\"%1\",%2]]").arg(QLatin1String(unit.name), QLatin1String(unit.value));
+    wkt += QStringLiteral("PRIMEM[\"%1\",%2],").arg(meridian, meridianValue);
+    wkt += QStringLiteral("UNIT[\"%1\",%2]]").arg(unit, unitValue);
     if (!cs.hasProjection) return wkt;
     wkt += QStringLiteral(",PROJECTION[\"%1\"],").arg(cs.projectionName);
     for (size_t i = 0; i < cs.parameterNames.size(); ++i) {

@@ -182,6 +182,7 @@ void CPythonWindow::ClearConsole()
 {
     if (!console_) return;
     console_->clear();
+    autoParens_.clear();
     AppendConsoleText(QLatin1String(console::kPrompt), kPromptColour);
 }
 
@@ -332,24 +333,31 @@ bool CPythonWindow::PreTranslateKey(QKeyEvent* key, bool press)
             c.insertText(QStringLiteral(")"));
             c.setPosition(caret);
             console_->setTextCursor(c);
-            autoParen_ = QTextCursor(console_->document());
-            autoParen_.setPosition(caret);
-            autoParen_.setPosition(caret + 1, QTextCursor::KeepAnchor);
+            QTextCursor paren(console_->document());
+            paren.setPosition(caret);
+            paren.setPosition(caret + 1, QTextCursor::KeepAnchor);
+            autoParens_.push_back(paren);
         }
     }
     return false;
 }
 
-// A ")" typed right before the one put in for the user steps over it, so
-// the call is not closed twice.
+// A ")" typed right before one put in for the user steps over it, so the
+// call is not closed twice. Each one put in is stepped over once at most:
+// with calls nested after completions, the typed ")"s then close them in
+// turn and the line reads as typed, a ")" inside a string included.
 bool CPythonWindow::StepOverAutoParen()
 {
-    if (autoParen_.isNull() || autoParen_.selectedText() != QLatin1String(")")) return false;
+    // One the user deleted or typed over is no longer waiting.
+    std::erase_if(autoParens_, [](const QTextCursor& p) { return p.isNull() || p.selectedText() != QLatin1String(")"); });
     QTextCursor c = console_->textCursor();
-    if (c.hasSelection() || c.position() != autoParen_.selectionStart()) return false;
-    c.setPosition(autoParen_.selectionEnd());
+    if (c.hasSelection()) return false;
+    const auto at = std::find_if(autoParens_.begin(), autoParens_.end(),
+                                 [&](const QTextCursor& p) { return p.selectionStart() == c.position(); });
+    if (at == autoParens_.end()) return false;
+    c.setPosition(at->selectionEnd());
     console_->setTextCursor(c);
-    autoParen_ = QTextCursor();
+    autoParens_.erase(at);
     return true;
 }
 
@@ -377,6 +385,7 @@ void CPythonWindow::RunBlock()
 {
     PythonBridge& bridge = PythonBridge::instance();
     const QString block = console::CollectBlock(console_->toPlainText());
+    autoParens_.clear();
     if (!block.trimmed().isEmpty()) {
         history_.removeAll(block);
         history_ << block;
@@ -434,7 +443,8 @@ QStringList CPythonWindow::BuildMemberList()
         LayerArray layers;
         if (auto group = map.query<ILayerGroup>()) CollectLayers(group.get(), layers, true, true, true);
         for (const auto& layer : layers) {
-            const QString key = console::LayerKey(QString::fromStdString(layer->name()));
+            // Keyed by the name the map contents show.
+            const QString key = console::LayerKey(QString::fromStdString(layer->title()));
             std::string source;
             GetLayerDataSource(layer.get(), source);
             if (!layerRefs_.contains(key)) layerRefs_.insert(key, QString::fromStdString(source));

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "automation/python/CHintDialog.h"
 
@@ -85,7 +86,9 @@ private:
     QMap<QString, QString> layerRefs_;
     QStringList history_;
     int historyAt_ = 0;
-    // The ")" put in after a "(" that followed a completion, while it is there.
-    QTextCursor autoParen_;
+    // The ")"s put in after a "(" that followed a completion, innermost last,
+    // while they are there: a typed ")" steps over the one at the caret, so
+    // nested calls keep as many closing brackets as were typed.
+    std::vector<QTextCursor> autoParens_;
     bool created_ = false;
 };

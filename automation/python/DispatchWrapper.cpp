@@ -1,5 +1,6 @@
 #include "automation/python/DispatchWrapper.h"
 
+#include <pybind11/eval.h>
 #include <pybind11/stl.h>
 
 #include "automation/AutomationInterfaces.h"
@@ -141,6 +142,150 @@ std::string DispatchHandle::describe() const
     return (interface_.startsWith(prefix) ? interface_.mid(prefix.size()) : interface_).toStdString();
 }
 
+namespace {
+
+// A value type as Python calls it, for the one-line descriptions of members.
+std::string typeWord(VARTYPE vt)
+{
+    switch (vt & ~VT_BYREF) {
+    case VT_EMPTY: return "None";
+    case VT_BOOL: return "bool";
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_INT:
+    case VT_I8:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UINT:
+    case VT_UI8: return "int";
+    case VT_R4:
+    case VT_R8: return "float";
+    case VT_BSTR: return "str";
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return "object";
+    default: return "value";
+    }
+}
+
+// The members of a table by name, each with its one line of help: a
+// property read (and written) as an attribute, or a call with its arguments.
+py::list memberHelp(const kv::com::DispatchTableBase& table)
+{
+    struct Entry {
+        std::string name;
+        bool readable = false, writable = false, callable = false;
+        VARTYPE type = VT_VARIANT;
+        std::string call;
+    };
+    std::vector<Entry> entries;
+    for (const Member& m : table.members()) {
+        auto at = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == m.name; });
+        if (at == entries.end()) at = entries.insert(entries.end(), Entry{m.name, false, false, false, VT_VARIANT, {}});
+        if (m.kind == DISPATCH_PROPERTYGET && m.params.empty()) {
+            at->readable = true;
+            at->type = m.result;
+        } else if ((m.kind == DISPATCH_PROPERTYPUT || m.kind == DISPATCH_PROPERTYPUTREF) && m.params.size() == 1) {
+            at->writable = true;
+            if (!at->readable) at->type = m.params[0];
+        } else if (m.kind == DISPATCH_METHOD || m.kind == DISPATCH_PROPERTYGET) {
+            at->callable = true;
+            std::string args;
+            for (VARTYPE vt : m.params) {
+                if (vt & VT_BYREF) continue;  // answers come back in the result
+                args += (args.empty() ? "" : ", ") + typeWord(vt);
+            }
+            at->call = m.name + "(" + args + ") -> " + typeWord(m.result);
+        }
+    }
+    py::list out;
+    for (const Entry& e : entries) {
+        std::string line;
+        if (e.callable) line = e.call + ".";
+        else if (e.readable || e.writable)
+            line = typeWord(e.type) + (e.readable && e.writable ? ", read and written." : e.readable ? ", read only." : ", written only.");
+        const char* kind = e.callable ? "method" : e.writable && !e.readable ? "writeonly" : "property";
+        out.append(py::make_tuple(e.name, kind, line));
+    }
+    return out;
+}
+
+// The Python side of program objects: one class for each kind of object,
+// named for it, whose members carry their line of help, so that help() and
+// dir() tell what an object offers; the calls go to the object's table.
+constexpr const char* kFaceSource = R"(
+class _Face(object):
+    """A program object: its members read and write as attributes or are called.
+    Names compare without regard to case."""
+    __slots__ = ('_handle',)
+    def __init__(self, handle):
+        object.__setattr__(self, '_handle', handle)
+    def __getattr__(self, name):
+        return getattr(object.__getattribute__(self, '_handle'), name)
+    def __setattr__(self, name, value):
+        setattr(self._handle, name, value)
+    def __dir__(self):
+        return dir(self._handle)
+    def __repr__(self):
+        return repr(self._handle)
+    def __eq__(self, other):
+        return self._handle == (other._handle if isinstance(other, _Face) else other)
+    def __ne__(self, other):
+        return not self == other
+    def __hash__(self):
+        return hash(self._handle)
+
+_faces = {}
+
+def _member(name, kind, line):
+    if kind == 'method':
+        def call(self, *args):
+            return getattr(self._handle, name)(*args)
+        call.__name__ = name
+        call.__doc__ = line
+        return call
+    def read(self):
+        return getattr(self._handle, name)
+    def write(self, value):
+        setattr(self._handle, name, value)
+    return property(None if kind == 'writeonly' else read, write, None, line)
+
+def _face_class(kind, members):
+    made = _faces.get(kind)
+    if made is None:
+        names = {'__slots__': (), '__doc__': 'The program\'s %s object.' % kind, '__module__': 'kvpy'}
+        for name, what, line in members:
+            names[name] = _member(name, what, line)
+        made = _faces[kind] = type(kind, (_Face,), names)
+    return made
+)";
+
+}  // namespace
+
+py::object wrap(const DispatchHandle& handle)
+{
+    py::module_ kvpy = py::module_::import("kvpy");
+    const py::object object = py::cast(handle);
+    const auto* table = handle.table();
+    if (!table) return object;
+    const std::string kind = handle.describe();
+    py::dict made = kvpy.attr("_faces");
+    const py::object type = made.contains(kind) ? py::object(made[py::str(kind)])
+                                                : kvpy.attr("_face_class")(kind, memberHelp(*table));
+    return type(object);
+}
+
+const DispatchHandle* handleOf(const py::handle& value)
+{
+    if (py::isinstance<DispatchHandle>(value)) return &value.cast<const DispatchHandle&>();
+    if (py::hasattr(value, "_handle")) {
+        const py::object inner = value.attr("_handle");
+        if (py::isinstance<DispatchHandle>(inner)) return &inner.cast<const DispatchHandle&>();
+    }
+    return nullptr;
+}
+
 py::object toPython(const Variant& value)
 {
     const Variant v = value.dereferenced();
@@ -165,7 +310,7 @@ py::object toPython(const Variant& value)
     case VT_UNKNOWN: {
         ComPtr<IDispatch> object = v.dispatchValue();
         if (!object) return py::none();
-        return py::cast(DispatchHandle(object));
+        return wrap(DispatchHandle(object));
     }
     default: break;
     }
@@ -193,8 +338,8 @@ Variant fromPython(const py::handle& value)
     }
     if (py::isinstance<py::float_>(value)) return Variant(value.cast<double>());
     if (py::isinstance<py::str>(value)) return Variant(value.cast<std::string>());
-    if (py::isinstance<DispatchHandle>(value)) {
-        ComPtr<IDispatch> object = value.cast<const DispatchHandle&>().object();
+    if (const DispatchHandle* handle = handleOf(value)) {
+        ComPtr<IDispatch> object = handle->object();
         return Variant(object);
     }
     if (py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value)) {
@@ -217,9 +362,11 @@ void defineDispatchType(py::module_& m)
         .def("__dir__", &DispatchHandle::memberNames)
         .def("__repr__", [](const DispatchHandle& self) { return "<kvpy " + self.describe() + ">"; })
         .def("__eq__", [](const DispatchHandle& a, const py::object& b) {
-            return py::isinstance<DispatchHandle>(b) && identityOf(a) == identityOf(b.cast<const DispatchHandle&>());
+            const DispatchHandle* other = handleOf(b);
+            return other && identityOf(a) == identityOf(*other);
         })
         .def("__hash__", [](const DispatchHandle& self) { return py::int_(reinterpret_cast<uintptr_t>(identityOf(self))); });
+    py::exec(kFaceSource, m.attr("__dict__"));
 }
 
 }  // namespace kv::automation::python

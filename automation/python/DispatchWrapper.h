@@ -30,6 +30,8 @@ public:
     pybind11::list memberNames() const;
     std::string describe() const;
     const kv::com::ComPtr<IDispatch>& object() const { return object_; }
+    // The object's table of members (null for an object without one).
+    const kv::com::DispatchTableBase* table() const { return table_; }
     // Calls the member with the natural-order arguments; by-reference
     // arguments the caller left out come back after the result in a tuple.
     pybind11::object invoke(DISPID id, uint16_t kind, const std::vector<VARTYPE>& params, const pybind11::args& args) const;
@@ -42,6 +44,11 @@ private:
 
 // Registers the Python class and AutomationError in the module.
 void defineDispatchType(pybind11::module_& m);
+// A program object for Python: an instance of the class of its kind (named
+// for its interface, members with their line of help) over the handle.
+pybind11::object wrap(const DispatchHandle& handle);
+// The handle of a program object as Python holds it (wrapped or bare), or null.
+const DispatchHandle* handleOf(const pybind11::handle& value);
 // A program value for Python (objects wrapped, arrays as lists).
 pybind11::object toPython(const kv::com::Variant& value);
 // A Python value for the program; TypeError for what has no counterpart.

@@ -117,9 +117,16 @@ const kv::com::DispatchTable<MapViewFace>& MapViewFace::dispatchTable()
              ComPtr<IMap> map = view.GetActiveMap();
              LayerArray layers;
              if (auto group = map.query<ILayerGroup>()) CollectLayers(group.get(), layers, true, false, true);
+             // By the name the map contents show; a layer's inner name (a
+             // class path of a geodatabase, say) is taken when none shows it.
              ComPtr<IFeatureSelection> selection;
-             for (const auto& layer : layers)
-                 if (layer->name() == name && (selection = kv::com::query<IFeatureSelection>(layer.get()))) break;
+             for (const bool shown : {true, false}) {
+                 for (const auto& layer : layers)
+                     if ((shown ? layer->title() : layer->name()) == name &&
+                         (selection = kv::com::query<IFeatureSelection>(layer.get())))
+                         break;
+                 if (selection) break;
+             }
              if (!selection)
                  throw ComError(E_INVALIDARG, IDispatch::iid, "The map has no feature layer named \"" + name + "\".");
              auto query = kv::com::make<kv::engine::AttributeQuery>();

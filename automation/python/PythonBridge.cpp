@@ -44,7 +44,8 @@ ComPtr<IDispatch>& handedApplication()
 // Python parts of kvpy: the environment switches and script results.
 constexpr const char* kKvpySource = R"(
 class _Environment(object):
-    """Switches of the scripting environment."""
+    """Switches of the scripting environment.
+    addOutputsToMap -- when True, the outputs of a script's Result join the map."""
     def __init__(self):
         self.addOutputsToMap = False
 
@@ -53,11 +54,14 @@ env = _Environment()
 class Result(object):
     """What a script made: data sets the console may add to the map."""
     def __init__(self, *outputs):
+        """Result(path, ...): the paths of the data sets made."""
         self._outputs = [str(o) for o in outputs]
     @property
     def outputCount(self):
+        """The number of outputs."""
         return len(self._outputs)
     def getOutput(self, index):
+        """The path of output index (from 0)."""
         return self._outputs[index]
     def __repr__(self):
         return "<Result %s>" % ", ".join(repr(o) for o in self._outputs)
@@ -160,8 +164,9 @@ PYBIND11_EMBEDDED_MODULE(kvpyd, m)
                 return;
             }
             if (name != "Kestrava3::IDualApplication") throw py::value_error("unknown object name: " + name);
-            if (!py::isinstance<DispatchHandle>(object)) throw py::type_error("the application object is expected");
-            handedApplication() = object.cast<const DispatchHandle&>().object();
+            const DispatchHandle* handle = kv::automation::python::handleOf(object);
+            if (!handle) throw py::type_error("the application object is expected");
+            handedApplication() = handle->object();
         },
         py::arg("name"), py::arg("object") = py::none());
     m.def("sharedValue", [](const std::string& name) {
@@ -174,16 +179,28 @@ PYBIND11_EMBEDDED_MODULE(kvpyd, m)
 
 PYBIND11_EMBEDDED_MODULE(kvpy, m)
 {
-    m.doc() = "The running program: kvpy.app (the application object), kvpy.view (the map view), "
-              "kvpy.env and kvpy.Result.";
+    m.doc() = "The running program, for scripts and the Python console.\n\n"
+              "app -- the application object: its Document, MapView (MapScale, MapFrame(i), Refresh(0)), "
+              "StatusBar, Layout and the other objects of the program; help(kvpy.app) lists its members.\n"
+              "view -- the map view shown: Layers, Extent, Zoom(factor), AddData(path), Refresh(), "
+              "Select(layer, where) (help(kvpy.view)).\n"
+              "env -- switches of the scripting environment (env.addOutputsToMap).\n"
+              "Result -- what a script made: data sets the console may add to the map.\n"
+              "AutomationError -- raised when the program refuses a call; its text says why.\n\n"
+              "Every program object is of a class named for its kind; help() of one lists its members, "
+              "one line each, and dir() their names. Names compare without regard to case.\n\n"
+              "Example: select the features of a layer by a query and zoom to the map:\n"
+              "    n = kvpy.view.Select('us_states', \"STATE_NAME = 'Texas'\")\n"
+              "    print(n, 'selected')";
     kv::automation::python::defineDispatchType(m);
     py::exec(kKvpySource, m.attr("__dict__"));
     m.def("__getattr__", [](const std::string& name) -> py::object {
         if (name == "app") {
             if (!handedApplication()) return py::none();
-            return py::cast(DispatchHandle(handedApplication()));
+            return kv::automation::python::wrap(DispatchHandle(handedApplication()));
         }
-        if (name == "view") return py::cast(DispatchHandle(kv::com::make<kv::automation::python::MapViewFace>()));
+        if (name == "view")
+            return kv::automation::python::wrap(DispatchHandle(kv::com::make<kv::automation::python::MapViewFace>()));
         throw py::attribute_error("module 'kvpy' has no attribute '" + name + "'");
     });
     m.def("__dir__", [m]() {

@@ -33,11 +33,3 @@ void SetPropertySheetFont(kv::framework::PropertySheet* sheet, QFont& font)
     }
     if (active >= 0) sheet->SetActivePage(active);
 }
-
-bool SetSheetTabText(kv::framework::PropertySheet* sheet, int index, const QString& text)
-{
-    auto* tabs = sheet ? sheet->findChild<QTabWidget*>() : nullptr;
-    if (!tabs || index < 0 || index >= tabs->count()) return false;
-    tabs->setTabText(index, text);
-    return true;
-}

@@ -1,5 +1,5 @@
 #pragma once
-// The program's dialog font on property sheets, and tab captions.
+// The program's dialog font on property sheets.
 #include <QFont>
 #include <QString>
 
@@ -13,5 +13,3 @@ class PropertySheet;
 // the page that was active is active again at the end. The font made is
 // kept in `font` (what it held before is dropped).
 void SetPropertySheetFont(kv::framework::PropertySheet* sheet, QFont& font);
-// Sets the caption of the tab at index; true when the sheet has that tab.
-bool SetSheetTabText(kv::framework::PropertySheet* sheet, int index, const QString& text);

@@ -28,14 +28,3 @@ QString MakeTempFilePath(const QString& extension, const QString& prefix)
     MakeUniquePath(safePrefix(extension), path);
     return path;
 }
-
-QString MakeTempFileName(const QString& prefix)
-{
-    const QString head = prefix.isEmpty() ? QStringLiteral("_Kv") : safePrefix(prefix);
-    QTemporaryFile file(QDir(UserTempFolder()).filePath(head + QStringLiteral("XXXXXX.tmp")));
-    file.setAutoRemove(false);
-    if (!file.open()) return {};
-    const QString path = file.fileName();
-    file.close();
-    return path;
-}

@@ -6,6 +6,3 @@
 // A path for a temporary file named prefix + local time ("%m%d%H%M%S") + "." +
 // extension, made unique with MakeUniquePath. The file is not created.
 QString MakeTempFilePath(const QString& extension, const QString& prefix);
-// Creates a new, empty, uniquely named file and returns its path; the prefix
-// "_Kv" when none is given. Empty when the file could not be created.
-QString MakeTempFileName(const QString& prefix = QString());

@@ -37,32 +37,3 @@ int AddRasterResultToMap(IUnknown* result, const std::string& name, ILayerGroup*
     AddLayerToMap(layer.get(), target.get());
     return 1;
 }
-
-std::string RasterLayerNameFromPath(const std::string& path)
-{
-    const size_t last = path.rfind('/');
-    const std::string raster = last == std::string::npos ? path : path.substr(last + 1);
-    const std::string rest = last == std::string::npos ? std::string() : path.substr(0, last);
-    const size_t up = rest.rfind('/');
-    std::string container = up == std::string::npos ? rest : rest.substr(up + 1);
-    const size_t dot = container.find('.');
-    if (dot != std::string::npos && dot != 0) container.resize(dot);
-    return container + "_" + raster;
-}
-
-void NameRasterLayerFromSource(IRasterLayer* layer)
-{
-    if (!layer) return;
-    ComPtr<IUnknown> data = layer->raster();
-    std::string path;
-    if (auto described = data.query<ILayerDataSource>()) path = described->path();
-    else if (auto source = data.query<IRasterSource>())
-        path = source->path();
-    else
-        return;
-    auto mapLayer = kv::com::query<IMapLayer>(layer);
-    if (path.empty() || !mapLayer) return;
-    const std::string name = RasterLayerNameFromPath(path);
-    mapLayer->setTitle(name);
-    mapLayer->setName(name);
-}

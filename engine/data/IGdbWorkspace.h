@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/geometry/ISpatialReference.h"
 #include "platform/com/ComPtr.h"
 
 namespace kv::engine {
@@ -54,6 +55,21 @@ struct IGDBWorkspace : IUnknown {
     virtual std::string domainDefinition(const std::string& name) = 0;
     // A new group layer bound to this workspace's geodatabase.
     virtual kv::com::ComPtr<IUnknown> createGroupLayer() = 0;
+    // Feature datasets and the kind of a class, by name (a leading "\\" or
+    // not). The dataset calls answer the library's result code: 0 when done,
+    // else a code errorCodeMessage puts in words.
+    // A new feature dataset in the spatial reference (null: none); its name
+    // is made valid as class names are.
+    virtual int32_t createDataset(const std::string& name, ISpatialReference* sr) = 0;
+    // Deletes a feature dataset; without includeChildren one that holds
+    // tables or classes stays, answering -2.
+    virtual int32_t deleteDataset(const std::string& name, bool includeChildren) = 0;
+    // The spatial reference a feature dataset keeps; null when it keeps none,
+    // is absent or nothing is open.
+    virtual kv::com::ComPtr<ISpatialReference> datasetSpatialReference(const std::string& name) = 0;
+    // The geometry code of a table or class: 1 point, 2 line, 3 polygon,
+    // plus 1000 with Z and 2000 with M; 0 without shapes; -1 when it does not open.
+    virtual int32_t geometryType(const std::string& table) = 0;
     // The program's creation of stored objects (see GdbStoredObjectCreator).
     virtual void useStoredObjectCreator(kv::engine::GdbStoredObjectCreator create) = 0;
 };

@@ -57,6 +57,8 @@ public:
     int geometryType(const std::string& table);
     GdbResult datasetSpatialReference(const std::string& name, GdbSpatialReference& sr);
     GdbResult createDataset(const std::string& name, const GdbSpatialReference& sr);
+    // Without includeChildren a dataset holding tables or classes stays (-2).
+    GdbResult deleteDataset(const std::string& name, bool includeChildren);
     GdbResult deleteTable(const std::string& name);
     GdbResult openTable(const std::string& name, std::unique_ptr<GdbTable>& table);
     // A new table or feature class from source fields; `code` is the

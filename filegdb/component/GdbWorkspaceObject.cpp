@@ -6,8 +6,10 @@
 #include <cpl_error.h>
 
 #include <filesystem>
+#include <ogr_spatialref.h>
 
 #include "engine/data/FieldTypes.h"
+#include "engine/geometry/SpatialReferences.h"
 #include "filegdb/api/GdbTable.h"
 #include "filegdb/api/Geodatabase.h"
 #include "filegdb/component/GdbFeatureClass.h"
@@ -19,6 +21,21 @@ namespace kv::filegdb {
 
 using kv::com::ComError;
 using kv::com::ComPtr;
+
+namespace {
+
+// A spatial reference as the library takes it: its text, and its code when an EPSG one.
+GdbSpatialReference librarySpatialReference(ISpatialReference* sr)
+{
+    GdbSpatialReference given;
+    if (sr) {
+        given.wkt = sr->wkt();
+        if (kv::com::asciiEqualsNoCase(sr->authority(), "EPSG") && sr->code() > 0) given.id = sr->code();
+    }
+    return given;
+}
+
+}  // namespace
 
 GdbWorkspaceObject::GdbWorkspaceObject() : persistence_(kGdbFormatVersion, kv::engine::CLSID_GDBWorkspace) {}
 
@@ -167,11 +184,7 @@ ComPtr<IUnknown> GdbWorkspaceObject::createClassWithReference(const std::string&
             if (auto p = f.query<IFieldPrecision>()) s.decimals = p->precision();
             source.push_back(s);
         }
-    GdbSpatialReference given;
-    if (sr) {
-        given.wkt = sr->wkt();
-        if (kv::com::asciiEqualsNoCase(sr->authority(), "EPSG") && sr->code() > 0) given.id = sr->code();
-    }
+    const GdbSpatialReference given = librarySpatialReference(sr);
     std::unique_ptr<GdbTable> table;
     const GdbResult r = workspace_.createClass(name, geometryField, kind, source, given, &table);
     if (r != kGdbOk || !table)
@@ -202,6 +215,30 @@ void GdbWorkspaceObject::deleteTable(const std::string& name)
     if (r != kGdbOk && r != kGdbTableNotFound && r != code(0x80040952))
         throw ComError(r, IDBWorkspace::iid,
                        workspace_.path() + ": " + bare + " cannot be deleted (" + GdbWorkspace::errorMessage(r) + ")");
+}
+
+int32_t GdbWorkspaceObject::createDataset(const std::string& name, ISpatialReference* sr)
+{
+    return workspace_.createDataset(name, librarySpatialReference(sr));
+}
+
+int32_t GdbWorkspaceObject::deleteDataset(const std::string& name, bool includeChildren)
+{
+    return workspace_.deleteDataset(name, includeChildren);
+}
+
+ComPtr<ISpatialReference> GdbWorkspaceObject::datasetSpatialReference(const std::string& name)
+{
+    GdbSpatialReference kept;
+    if (workspace_.datasetSpatialReference(name, kept) != kGdbOk || kept.empty()) return {};
+    // By its code when it has one: the stored text may be in a dialect that
+    // names no authority.
+    OGRSpatialReference srs;
+    const bool read = (kept.id > 0 && srs.importFromEPSG(kept.id) == OGRERR_NONE) ||
+                      (!kept.wkt.empty() && srs.importFromWkt(kept.wkt.c_str()) == OGRERR_NONE);
+    if (!read) return {};
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return kv::engine::makeSpatialReference(srs);
 }
 
 }  // namespace kv::filegdb

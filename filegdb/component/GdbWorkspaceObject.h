@@ -34,6 +34,10 @@ public:
     // above this folder) and bound to this workspace's folder.
     kv::com::ComPtr<IUnknown> createGroupLayer() override;
     void useStoredObjectCreator(kv::engine::GdbStoredObjectCreator create) override;
+    int32_t createDataset(const std::string& name, ISpatialReference* sr) override;
+    int32_t deleteDataset(const std::string& name, bool includeChildren) override;
+    kv::com::ComPtr<ISpatialReference> datasetSpatialReference(const std::string& name) override;
+    int32_t geometryType(const std::string& table) override { return workspace_.geometryType(table); }
 
     // IDBWorkspace: failures raise ComError with a reason naming the folder.
     std::string path() override { return workspace_.path(); }

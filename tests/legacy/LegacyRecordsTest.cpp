@@ -2,6 +2,7 @@
 // symbols, and hyperlinks, joins and relates.
 #include <gtest/gtest.h>
 
+#include "app/ConstantTables.h"
 #include "legacy/LegacyCoordSystem.h"
 #include "legacy/LegacyLinks.h"
 #include "legacy/LegacyStream.h"
@@ -73,6 +74,20 @@ TEST(LegacyCoordSystems, WellKnownTextFollowsTheFormatAndTheProjection)
     EXPECT_TRUE(parisWkt.contains(QStringLiteral("PRIMEM[\"Paris\",2.337229166666667],UNIT[\"Grad\",")));
     EXPECT_TRUE(parisWkt.endsWith(QStringLiteral("PROJECTION[\"Transverse_Mercator\"],UNIT[\"Meter\",1]]")));
     EXPECT_FALSE(parisWkt.contains(QStringLiteral("1.5")));  // datum values never reach the text
+
+    // Every row is the program's own, as the coordinate-system pages show them.
+    for (int row = 0; row < kPrimeMeridianRows; ++row) {
+        LegacyCoordSystemSpec each = paris;
+        each.primeMeridian = row;
+        each.angularUnit = row % kAngularUnitRows;
+        const wchar_t *meridian = nullptr, *meridianValue = nullptr, *unit = nullptr, *unitValue = nullptr;
+        ASSERT_TRUE(PrimeMeridianRow(row, &meridian, &meridianValue));
+        ASSERT_TRUE(AngularUnitRow(row % kAngularUnitRows, &unit, &unitValue));
+        EXPECT_TRUE(wktOf(each, 3005).contains(QStringLiteral("PRIMEM[\"%1\",%2],UNIT[\"%3\",%4]]")
+                                                   .arg(QString::fromWCharArray(meridian), QString::fromWCharArray(meridianValue),
+                                                        QString::fromWCharArray(unit), QString::fromWCharArray(unitValue))))
+            << row;
+    }
 
     // Indices without a table entry, and a parameter without a value, are refused.
     LegacyCoordSystemSpec badMeridian = paris;

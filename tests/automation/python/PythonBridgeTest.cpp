@@ -2,7 +2,10 @@
 // program's own automation objects through their dispatch tables.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "automation/python/PythonBridge.h"
+#include "engine/carto/IFeatureLayer.h"
 #include "engine/control/IMapCtrl.h"
 #include "tests/panes/MapContentsFixture.h"
 
@@ -37,11 +40,60 @@ TEST_F(PythonBridgeTest, AutomationObjectsAnswerThroughTheirDispatchTables)
     EXPECT_EQ(output("print(kvpy.app.mapview.MapFrame(0).LayerCount)"), QStringLiteral("1\n"));
     EXPECT_EQ(output("print([l.Name for l in kvpy.view.Layers])"), QStringLiteral("['world']\n"));
     EXPECT_EQ(output("print(type(kvpy.app.Document).__name__, 'Title' in dir(kvpy.app.Document))"),
-              QStringLiteral("Object True\n"));
+              QStringLiteral("Document True\n"));
     EXPECT_EQ(output("print(kvpy.app.MapView.MapFrame(99))"), QStringLiteral("None\n"));
     // Two answers for one map are one object.
     EXPECT_EQ(output("print(kvpy.app.MapView.MapFrame(0) == kvpy.app.MapView.MapFrameData(0).Map)"),
               QStringLiteral("True\n"));
+}
+
+TEST_F(PythonBridgeTest, HelpListsEveryMemberWithItsLine)
+{
+    add("world.shp");
+    // Every member dir() names has its line of help on the object's class.
+    const char* objects[] = {"kvpy.app", "kvpy.view", "kvpy.app.MapView", "kvpy.app.Document", "kvpy.view.Layers[0]"};
+    for (const char* object : objects) {
+        const QString lacking = output(QStringLiteral("o = %1\n"
+                                                      "print([n for n in dir(o) if not (getattr(type(o), n, None).__doc__ or '')"
+                                                      ".strip() or '\\n' in getattr(type(o), n).__doc__.strip()])")
+                                           .arg(QLatin1String(object)));
+        EXPECT_EQ(lacking.toStdString(), "[]\n") << object;
+        EXPECT_EQ(output(QStringLiteral("print(len(dir(%1)) > 0)").arg(QLatin1String(object))), QStringLiteral("True\n")) << object;
+    }
+    // help() shows them: the module with its objects, an object with its members.
+    const QString module = output("import pydoc\nprint(pydoc.render_doc(kvpy, renderer=pydoc.plaintext))");
+    for (const char* shown : {"app --", "view --", "Select(layer, where)", "AutomationError", "addOutputsToMap"})
+        EXPECT_TRUE(module.contains(QLatin1String(shown))) << shown << "\n" << module.toStdString();
+    const QString view = output("print(pydoc.render_doc(kvpy.app.MapView, renderer=pydoc.plaintext))");
+    EXPECT_TRUE(view.contains(QLatin1String("MapScale\n |      float, read and written."))) << view.toStdString();
+    EXPECT_TRUE(view.contains(QLatin1String("MapFrame(int) -> object."))) << view.toStdString();
+    const QString face = output("print(pydoc.render_doc(kvpy.view, renderer=pydoc.plaintext))");
+    EXPECT_TRUE(face.contains(QLatin1String("Select(str, str) -> int."))) << face.toStdString();
+    // Written through the class's property, the member takes the value.
+    EXPECT_EQ(output("kvpy.app.MapView.MapScale = kvpy.app.MapView.MapScale / 2\nprint(kvpy.app.MapView == kvpy.app.MapView)"),
+              QStringLiteral("True\n"));
+}
+
+TEST_F(PythonBridgeTest, TheReadmesSelectionExampleRuns)
+{
+    // The example as the README shows it, run in the program with the sample it names.
+    QFile readme(QString::fromStdString(kv::test::sourceDir()) + QStringLiteral("/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype start = text.indexOf(QLatin1String("    print([l.Name for l in kvpy.view.Layers])"));
+    ASSERT_GE(start, 0);
+    QStringList lines;
+    for (const QString& line : text.mid(start).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("    "))) break;
+        lines << line.mid(4);
+    }
+    ASSERT_GE(lines.size(), 4);
+    auto world = add("world.shp");
+    IMapCtrl* control = program.view->mapControl().get();
+    const double scale = control->display()->transformation()->scaleRatio();
+    EXPECT_EQ(output(lines.join(QLatin1Char('\n'))), QStringLiteral("['world']\n51 selected\n"));
+    EXPECT_EQ(world.query<IFeatureSelection>()->count(), 51);
+    EXPECT_DOUBLE_EQ(control->display()->transformation()->scaleRatio(), scale * 2);
 }
 
 TEST_F(PythonBridgeTest, FailuresBecomePythonExceptionsWithTheMessage)

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
+#include <QProcess>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -17,6 +19,7 @@
 #include "automation/python/PythonBridge.h"
 #include "automation/python/PythonConsolePane.h"
 #include "engine/control/IMapCtrl.h"
+#include "panes/TreeFunctions.h"
 #include "tests/panes/MapContentsFixture.h"
 
 using kv::automation::python::PythonBridge;
@@ -226,6 +229,30 @@ TEST_F(PythonConsoleTest, AClosingParenthesisTypedOverTheAutomaticOneClosesTheCa
     EXPECT_TRUE(nested.startsWith(QLatin1String(">>> kvpy.Result(len((1, 2)))\n<Result '2'>\n>>> "))) << nested.toStdString();
 }
 
+TEST_F(PythonConsoleTest, NestedCallsAfterCompletionsRunAsTypedKeyByKey)
+{
+    // Each "(" after a completion brings a ")"; typed key by key, every ")"
+    // the user types (one inside a string too) must leave the line as typed.
+    const struct {
+        const char* line;
+        const char* output;
+    } cases[] = {
+        {R"py(kvpy.Result(kvpy.Result(")")))py", R"py(<Result "<Result ')'>">)py"},
+        {R"py(e = kvpy.env; print(kvpy.Result(str((1, ")")))))py", R"py(<Result "(1, ')')">)py"},
+        {R"py(print(kvpy.Result(len(("a)", (2, 3)))), ")"))py", R"py(<Result '2'> ))py"},
+    };
+    for (const auto& c : cases) {
+        pane->ClearConsole();
+        const QString line = QString::fromUtf8(c.line);
+        type(line);  // one key press and release per character
+        EXPECT_EQ(text().toStdString(), ">>> " + line.toStdString());
+        key(Qt::Key_Return);
+        const QString shown = text();
+        EXPECT_FALSE(shown.contains(QLatin1String("Error"))) << shown.toStdString();
+        EXPECT_EQ(shown.toStdString(), QStringLiteral(">>> %1\n%2\n>>> ").arg(line, QString::fromUtf8(c.output)).toStdString());
+    }
+}
+
 TEST_F(PythonConsoleTest, ALongListIsTenAndAHalfHighAndPagesByTen)
 {
     PythonBridge::instance().run("class Many: pass\nmany = Many()\nfor i in range(12): setattr(many, 'a%02d' % i, i)");
@@ -303,6 +330,57 @@ TEST_F(PythonConsoleTest, TheConsoleListsTheLayersAndZoomsTheMap)
     const WKSEnvelope e = program.view->mapControl()->extent();
     EXPECT_NEAR(e.maxx - e.minx, (before.maxx - before.minx) / 4, 1e-6);
     EXPECT_NEAR(e.maxy - e.miny, (before.maxy - before.miny) / 4, 1e-6);
+}
+
+TEST_F(PythonConsoleTest, AScaleSetFromPythonIsDrawnAtOnce)
+{
+    add("world.shp");
+    IMapCtrl* control = program.view->mapControl().get();
+    control->setExtent({-40, -20, 40, 20});
+    control->drawNow();
+    const QImage before = control->picture().copy();
+    const double ratio = control->display()->transformation()->scaleRatio();
+    pane->ClearConsole();
+    const QString shown = enter(QStringLiteral("kvpy.app.MapView.MapScale = kvpy.app.MapView.MapScale * 4"));
+    EXPECT_FALSE(shown.contains(QLatin1String("Error"))) << shown.toStdString();
+    EXPECT_DOUBLE_EQ(control->display()->transformation()->scaleRatio(), ratio * 4);
+    // The view draws the new scale by itself, nothing else asking it to.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !control->isDrawing() && control->picture() != before; }, 5000));
+    const QImage redrawn = control->picture().copy();
+    control->drawNow();
+    EXPECT_EQ(redrawn, control->picture());
+}
+
+TEST_F(PythonConsoleTest, PythonNamesTheLayersAsTheMapContentsDo)
+{
+    // A geodatabase with a feature dataset, made by another program.
+    const QString gdb = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/holdout.gdb");
+    QProcess ogr;
+    ogr.start(QStringLiteral("ogr2ogr"), {QStringLiteral("-f"), QStringLiteral("OpenFileGDB"), gdb,
+                                          QString::fromStdString(kv::test::samplePath("nc.shp")), QStringLiteral("-nln"),
+                                          QStringLiteral("us_states"), QStringLiteral("-lco"),
+                                          QStringLiteral("FEATURE_DATASET=usa")});
+    ASSERT_TRUE(ogr.waitForFinished(60000));
+    ASSERT_EQ(ogr.exitCode(), 0) << ogr.readAllStandardError().toStdString();
+    QString reason;
+    ASSERT_TRUE(program.view->AddDataFileToMap(nullptr, gdb, false, &reason)) << reason.toStdString();
+    settle();
+    // What the contents pane shows, in its order.
+    QStringList shown;
+    kv::panes::ForEachTreeItem(tree, nullptr, [&](QTreeWidgetItem* item) {
+        if (kv::com::query<IMapLayer>(kv::panes::GetItemObject(item).get()))
+            shown << QString::fromStdString(kv::panes::EntryLabel(kv::panes::GetItemObject(item).get()));
+    });
+    EXPECT_EQ(shown.join(QLatin1Char('|')).toStdString(), "holdout.gdb|usa|us_states");
+    const auto listed = PythonBridge::instance().run("print('|'.join(l.Name for l in kvpy.view.Layers))");
+    EXPECT_EQ(listed.output.trimmed().toStdString(), shown.join(QLatin1Char('|')).toStdString()) << listed.errors.toStdString();
+    // The shown name selects, and completion offers it.
+    const auto selected = PythonBridge::instance().run("print(kvpy.view.Select('us_states', \"NAME = 'Ashe'\"))");
+    EXPECT_EQ(selected.output.trimmed().toStdString(), "1") << selected.errors.toStdString();
+    pane->ClearConsole();
+    type(QStringLiteral("Kestrava."));
+    EXPECT_TRUE(pane->layerReferences().contains(QStringLiteral("TOC_Layers_'us_states'")))
+        << pane->layerReferences().keys().join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(PythonConsoleTest, AConsoleStartsWithTheProgramsModuleImported)

@@ -36,10 +36,6 @@ TEST(SheetFont, EveryPageTakesTheDialogFontAndTheActivePageStays)
     EXPECT_EQ(font.pixelSize(), static_cast<int>(11.0 * dpi / 96.0));
     for (QLineEdit* e : edits) EXPECT_EQ(e->font(), font);
     EXPECT_EQ(sheet.GetActiveIndex(), 1);
-
-    EXPECT_TRUE(SetSheetTabText(&sheet, 2, "Symbols"));
-    EXPECT_EQ(sheet.findChild<QTabWidget*>()->tabText(2), "Symbols");
-    EXPECT_FALSE(SetSheetTabText(&sheet, 3, "None"));
 }
 
 TEST(ColorMenuButtons, ToolbarButtonsOfTheCommandGetThePalette)

@@ -134,7 +134,7 @@ TEST_F(FileNames, OutputFeatureFileFollowsTheFilterAndCancelCancels)
     EXPECT_EQ(AskOutputFeatureFile(path("proposed.kvg")), "") << "cancel must not hand back a path to write";
 }
 
-TEST(TempFiles, CreatedInAPrivateFolderAndRemovable)
+TEST(TempFiles, TheFolderIsPrivate)
 {
     const QString folder = UserTempFolder();
     struct stat st {};
@@ -143,20 +143,6 @@ TEST(TempFiles, CreatedInAPrivateFolderAndRemovable)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(st.st_uid, ::geteuid());
     EXPECT_TRUE(folder.startsWith(qEnvironmentVariable("KESTRAVA_HOME"))) << "tests keep temporary files in their home";
-
-    const QString a = MakeTempFileName();
-    const QString b = MakeTempFileName("../evil");
-    ASSERT_FALSE(a.isEmpty());
-    ASSERT_FALSE(b.isEmpty());
-    EXPECT_NE(a, b);
-    for (const QString& p : {a, b}) {
-        const QFileInfo info(p);
-        EXPECT_TRUE(info.exists()) << p.toStdString();
-        EXPECT_EQ(info.size(), 0);
-        EXPECT_EQ(info.absolutePath(), folder) << p.toStdString();
-        EXPECT_TRUE(QFile::remove(p));
-    }
-    EXPECT_TRUE(QFileInfo(a).fileName().startsWith("_Kv"));
 }
 
 TEST(TempFiles, TempFilePathIsUniqueAndNotCreated)

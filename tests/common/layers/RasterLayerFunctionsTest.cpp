@@ -54,35 +54,6 @@ TEST(RasterLayerFunctions, CountRasterLayersWalksAsTheFeatureLayerCollectorDoes)
     EXPECT_TRUE(none.empty());
 }
 
-TEST(RasterLayerFunctions, NamesComeFromTheContainerAndTheRaster)
-{
-    struct Case {
-        const char* path;
-        const char* expected;
-    } cases[] = {
-        {"/data/elevation.gdb/dem", "elevation_dem"},
-        {"/data/elevation.gdb/dem.tif", "elevation_dem.tif"},  // only the container loses its ending
-        {"dem", "_dem"},                                       // no separator: "_" and the whole path
-        {"/data/.hidden.gdb/dem", ".hidden.gdb_dem"},          // a leading first dot cuts nothing
-        {"/dem", "_dem"},
-        {"/data/a.b.c/x", "a_x"},  // cut at the first dot
-        {"rel/elevation.gdb/band_1", "elevation_band_1"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(RasterLayerNameFromPath(c.path), c.expected) << c.path;
-
-    kv::engine::registerCartoClasses();
-    auto layer = kv::com::make<kv::engine::RasterLayer>();
-    layer->open(samplePath("elev.tif"));
-    NameRasterLayerFromSource(layer.get());
-    EXPECT_EQ(layer->name(), "samples_elev.tif");
-    EXPECT_EQ(layer->title(), "samples_elev.tif");
-    // No raster behind the layer: it keeps its name.
-    auto broken = rasterLayer("kept");
-    NameRasterLayerFromSource(broken.get());
-    EXPECT_EQ(broken->name(), "kept");
-    NameRasterLayerFromSource(nullptr);
-}
-
 TEST(RasterLayerFunctions, AddRasterResultTakesRasterLayersAndRastersOnly)
 {
     kv::engine::registerCartoClasses();

@@ -468,6 +468,18 @@ TEST_F(ClassFixture, WorkspaceListsOpensAndRefusesToDeleteAFeatureDataset)
     EXPECT_EQ(std::count(names.begin(), names.end(), "notes"), 0);
 }
 
+TEST_F(ClassFixture, AClassThatIsNotThereIsReportedByTheLibrarysWordForIt)
+{
+    // The user reads the library's reason, not a number or another reason.
+    auto fc = kv::com::make<GdbFeatureClass>();
+    try {
+        fc->open(folder, "nothing");
+        ADD_FAILURE() << "a class that is not there opened";
+    } catch (const kv::com::ComError& e) {
+        EXPECT_NE(e.text().find("nothing: cannot be opened (ITEM_NOT_FOUND)"), std::string::npos) << e.text();
+    }
+}
+
 TEST_F(ClassFixture, ATableInUseIsNotDeletedAndTheUserIsToldWhy)
 {
     auto ws = kv::com::make<GdbWorkspaceObject>();

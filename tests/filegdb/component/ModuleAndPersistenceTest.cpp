@@ -9,7 +9,11 @@
 #include <ogrsf_frmts.h>
 #include <pugixml.hpp>
 
+#include "engine/data/FieldTypes.h"
+#include "engine/data/Fields.h"
+#include "engine/data/IFeature.h"
 #include "engine/data/IGdbWorkspace.h"
+#include "engine/geometry/SpatialReferences.h"
 #include "engine/data/IWorkspace.h"
 #include "engine/persist/PersistXML.h"
 #include "filegdb/component/GdbFeatureClass.h"
@@ -132,3 +136,40 @@ TEST(GdbModule, RegisteredModuleGivesItsClassesByIdentifierAndProgIdAndUnloadsWh
     kv::registry::reloadAll();
     EXPECT_NE(kv::com::CLSIDFromProgID("KvFileGDB.GDBWorksapce", &byProgId), S_OK);
 }
+
+TEST(GdbModule, TheWorkspaceMakesReadsAndDeletesFeatureDatasetsThroughItsInterface)
+{
+    QTemporaryDir dir;
+    const std::string folder = makeGeodatabase(dir);
+    // The library as the program loads it: its workspace reached only through the interface.
+    auto server = kv::com::InprocServer::load(KV_FILEGDB_MODULE_PATH);
+    void* pv = nullptr;
+    ASSERT_EQ(server->createInstance(kv::engine::CLSID_GDBWorkspace, IGDBWorkspace::iid, &pv), S_OK);
+    auto ws = ComPtr<IGDBWorkspace>::attach(static_cast<IGDBWorkspace*>(pv));
+    EXPECT_EQ(ws->datasetSpatialReference("transport"), nullptr);  // nothing open
+    ASSERT_TRUE(ws->open(folder));
+    OGRSpatialReference mercator;
+    mercator.importFromEPSG(3857);
+    EXPECT_EQ(ws->createDataset("\\transport", kv::engine::makeSpatialReference(mercator).get()), 0);
+    // A second one of that name: the library's code, in its words.
+    const int32_t again = ws->createDataset("transport", nullptr);
+    EXPECT_EQ(ws->errorCodeMessage(again), "DATASET_ALREADY_EXISTS");
+    auto kept = ws->datasetSpatialReference("transport");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->code(), 3857) << kept->wkt();
+    EXPECT_EQ(ws->datasetSpatialReference("nowhere"), nullptr);
+
+    auto fields = kv::com::make<kv::engine::FieldsEdit>();
+    fields->add(kv::com::make<kv::engine::FieldDefinition>("LABEL", kv::engine::kFieldTypeText, 10));
+    ASSERT_TRUE(ws.query<IDBWorkspace4>()->createClass("transport\\roads", "SHAPE", kGeometryLine, fields.get()));
+    EXPECT_EQ(ws->geometryType("places"), 1);
+    EXPECT_EQ(ws->geometryType("\\transport\\roads"), 2);
+    EXPECT_EQ(ws->geometryType("nothing"), -1);
+    // A dataset holding a class stays unless its classes may go with it.
+    EXPECT_EQ(ws->deleteDataset("transport", false), -2);
+    // The files' library cannot delete a feature dataset: it says so and the
+    // dataset and its class stay whole.
+    EXPECT_EQ(ws->errorCodeMessage(ws->deleteDataset("transport", true)), "Not implement");
+    EXPECT_EQ(ws->geometryType("transport\\roads"), 2);
+}
+

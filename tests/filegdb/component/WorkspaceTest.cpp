@@ -76,6 +76,88 @@ TEST_F(WorkspaceFixture, WorkspacesOfOneFolderInAnyCaseShareItsGeodatabase)
     EXPECT_EQ(GdbWorkspace::errorMessage(-1), "Error code=-1");
 }
 
+TEST(GdbErrorMessages, EveryCodeOfTheLibraryReadsAsItsName)
+{
+    // The library's codes with the texts users are shown; a code answers the
+    // first text listed for it.
+    const struct {
+        GdbResult code;
+        const char* text;
+    } cases[] = {
+        {code(0x00000000), "OK"},
+        {code(0x00000001), "False"},
+        {code(0x80004005), "Fail"},
+        {code(0x80070057), "Invalid arguments"},
+        {code(0x80004001), "Not implement"},
+        {code(0x8007000E), "Out of memory"},
+        {code(0x80004003), "Pointer error"},
+        {code(0x80004002), "No interface"},
+        {code(0x8000FFFF), "Unexpected"},
+        {code(0x80070005), "Access Denied"},
+        {code(0x80070002), "FILE_NOT_FOUND"},
+        {code(0x80070003), "PATH_NOT_FOUND"},
+        {code(0x80070052), "CANNOT_MAKE"},
+        {code(0x80070019), "SEEK"},
+        {code(0x80070006), "INVALID_HANDLE"},
+        {code(0x80070050), "FILE_EXISTS"},
+        {code(0x80070027), "HANDLE_DISK_FULL"},
+        {code(0x80040205), "NO_PERMISSION"},
+        {code(0x80040203), "NOT_SUPPORTED"},
+        {code(0x80040211), "FILE_IO"},
+        {code(0x80040653), "FIELD_NOT_FOUND"},
+        {code(0x80040652), "FIELD_INVALID_NAME"},
+        {code(0x80040659), "FIELD_NOT_NULLABLE"},
+        {code(0x80040658), "FIELD_NOT_EDITABLE"},
+        {code(0x80040655), "FIELD_INVALID_TYPE"},
+        {code(0x80040654), "FIELD_ALREADY_EXISTS"},
+        {code(0x80040705), "FIELDS_MULTIPLE_OIDS"},
+        {code(0x80040706), "FIELDS_MULTIPLE_GEOMETRIES"},
+        {code(0x80040708), "FIELDS_MULTIPLE_RASTERS"},
+        {code(0x80040709), "FIELDS_MULTIPLE_GLOBALIDS"},
+        {code(0x8004070A), "FIELDS_EMPTY"},
+        {code(0x8004065B), "FIELD_CANNOT_DELETE_REQUIRED_FIELD"},
+        {code(0x80040352), "TABLE_INVALID_NAME"},
+        {code(0x80040351), "TABLE_NOT_FOUND"},
+        {code(0x80040353), "TABLE_ALREADY_EXISTS"},
+        {code(0x80040354), "TABLE_NO_OID_FIELD"},
+        {code(0x80040302), "DATASET_INVALID_NAME"},
+        {code(0x80040303), "DATASET_ALREADY_EXISTS"},
+        {code(0x80040753), "INDEX_NOT_FOUND"},
+        {code(0x8004120F), "GRID_SIZE_TOO_SMALL"},
+        {code(0x80041202), "INVALID_GRID_SIZE"},
+        {code(0x80041207), "NO_SPATIALREF"},
+        {code(0x80040207), "INVALID_SQL"},
+        {code(0x80041901), "XML_PARSE_ERROR"},
+        {code(0x80041252), "SPATIALFILTER_INVALID_GEOMETRY"},
+        {code(0x80041204), "SPATIALREF_INVALID"},
+        {code(0x8004025A), "WORKSPACE_ALREADY_EXISTS"},
+        {code(0x8004021B), "INVALID_RELEASE"},
+        {code(0x8004022D), "LOCK_CONFLICT"},
+        {code(0x80040216), "SCHEMA_LOCK_CONFLICT"},
+        {code(0x80040218), "OBJECT_NOT_LOCKED"},
+        {code(0x80040263), "WORKSPACE_READONLY"},
+        {code(0x8004056F), "CANNOT_EDIT_COMPRESSED_DATASET"},
+        {code(0x80040570), "CANNOT_UPDATE_COMPRESSED_DATASET"},
+        {code(0x80040573), "COMPRESSED_DATASET_NOT_INSTALLED"},
+        {code(0x8004022F), "NEGATIVE_FID"},
+        {code(0x8004100D), "FEATURE_VALUE_TYPE_MISMATCH"},
+        {code(0x80040955), "ROW_BAD_VALUE"},
+        {code(0x80040956), "ROW_ALREADY_EXISTS"},
+        {code(0x80040952), "ROW_NOT_FOUND"},
+        {code(0x80040229), "TABLE_SIZE_EXCEEDED"},
+        {code(0x8004055A), "NOT_EDITING"},
+        {code(0x80040223), "EDIT_OPERATION_REQUIRED"},
+        {code(0x80042606), "CANNOT_CHANGE_ITEM_VISIBILITY"},
+        {code(0x80042601), "ITEM_NOT_FOUND"},
+        {code(0x8004260E), "ITEM_RELATIONSHIP_NOT_FOUND"},
+        {code(0x80043001), "DOMAIN_NOT_FOUND"},
+        {code(0x80043004), "DOMAIN_NAME_ALREADY_EXISTS"},
+        {code(0x80043016), "DOMAIN_INVALID_NAME"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GdbWorkspace::errorMessage(c.code), c.text) << std::hex << uint32_t(c.code);
+    EXPECT_EQ(std::size(cases), 69u);
+}
+
 TEST_F(WorkspaceFixture, FoldersWhoseNamesDifferOnlyInCaseAreTwoGeodatabases)
 {
     // Two folders on a case-sensitive system: each workspace sees its own tables.
