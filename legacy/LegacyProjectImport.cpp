@@ -113,7 +113,8 @@ std::vector<ComPtr<IMapLayer>> convertChildren(const std::vector<LegacyLayerNode
         d.shown[index] = d.shown[index] || part->visible();
         for (int i = 0; i < parts->count(); ++i) parts->layer(i)->setVisible(d.shown[i]);
         if (!node.entities.empty() || !node.blocks.empty())
-            state.leftOut << QStringLiteral("%1 \"%2\" (%3): the values of its %4 entities and %5 blocks")
+            state.leftOut << QStringLiteral("%1 \"%2\" (%3): its values of %4 entities and %5 blocks have no counterpart "
+                                            "in this program")
                                  .arg(what, node.record.name, node.record.path)
                                  .arg(node.entities.size())
                                  .arg(node.blocks.size());

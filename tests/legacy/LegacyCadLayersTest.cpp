@@ -19,6 +19,8 @@
 #include "engine/carto/ISymbol.h"
 #include "engine/display/ScreenDisplay.h"
 #include "engine/geometry/Geometries.h"
+#include "legacy/LegacyProjectImport.h"
+#include "legacy/LegacyProjectReader.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tests/app/ShownProgram.h"
@@ -123,6 +125,8 @@ TEST(LegacyCadLayers, ADrawingImportsAsOneCadLayerDrawnIdentifiedAndSavedWhole)
     // line layer was hidden there.
     LegacyLayerSpec lines = cadRecord(15, "Fences");
     lines.visible = 0;
+    lines.entities = {{"Fence", 3}};
+    lines.blocks = {{9, "Gate"}};
     const QByteArray project = kv::test::LegacyProjectWriter::project(kv::test::legacyGroup(
         "Layers", {cadRecord(17, "Names"), cadRecord(14, "Posts"), lines, cadRecord(16, "Buildings")}));
     const QString path = dir.filePath(QStringLiteral("old.kvp"));
@@ -133,7 +137,13 @@ TEST(LegacyCadLayers, ADrawingImportsAsOneCadLayerDrawnIdentifiedAndSavedWhole)
     }
     kv::test::ShownProgram program;
     ASSERT_TRUE(program.start());
-    kv::test::importLegacyThroughCommand(program, path);
+    const std::vector<QString> told = kv::test::importLegacyThroughCommand(program, path);
+    // The old values of the entities have nowhere to go here: named.
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].endsWith(QStringLiteral("The CAD drawing layer \"Fences\" (%1): its values of 1 entities and 1 "
+                                                "blocks have no counterpart in this program")
+                                     .arg(dir.filePath(QStringLiteral("site.dxf")))))
+        << told[0].toStdString();
     auto map = activeMap(program);
     ASSERT_TRUE(map);
     auto layers = map.query<ILayerGroup>();
@@ -209,4 +219,40 @@ TEST(LegacyCadLayers, ADrawingImportsAsOneCadLayerDrawnIdentifiedAndSavedWhole)
         EXPECT_EQ(fl->featureClass()->featureCount(nullptr), 1) << names[i];
     }
     EXPECT_TRUE(drawMap(reopened.get()) == picture);
+}
+
+TEST(LegacyCadLayers, PlugInLayersOfADrawingTakeItsFirstThreeSubLayersInTurn)
+{
+    QTemporaryDir dir;
+    {
+        QFile f(dir.filePath(QStringLiteral("site.dxf")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kDrawing);
+    }
+    std::vector<LegacyLayerSpec> served;
+    for (const char* name : {"A", "B", "C", "D"}) {
+        LegacyLayerSpec l = cadRecord(19, name);
+        l.feature.userKind = -1;
+        served.push_back(l);
+    }
+    const auto read = kv::legacy::readLegacyProject(
+        kv::test::LegacyProjectWriter::project(kv::test::legacyGroup("Layers", served)),
+        dir.filePath(QStringLiteral("old.kvp")));
+    ASSERT_TRUE(read.project) << read.error.toStdString();
+    ASSERT_EQ(read.project->root.children[0].feature->pluginId, QStringLiteral("FFF9BC8B-3E8F-4142-8642-A7F2BB87B5DA"));
+    // Each import counts afresh: the same project gives the same layers twice.
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto conversion = kv::legacy::convertLegacyProject(*read.project);
+        ASSERT_EQ(conversion.layers.size(), 1u);
+        auto parts = conversion.layers[0].query<ILayerGroup>();
+        ASSERT_TRUE(parts);
+        ASSERT_EQ(parts->count(), 4);
+        // The fourth comes round to the first sub-layer again.
+        EXPECT_EQ(parts->layer(0)->name(), "D");
+        EXPECT_EQ(parts->layer(1)->name(), "B");
+        EXPECT_EQ(parts->layer(2)->name(), "C");
+        EXPECT_EQ(parts->layer(3)->name(), "Polygon");
+        EXPECT_TRUE(parts->layer(0)->visible() && parts->layer(1)->visible() && parts->layer(2)->visible());
+        EXPECT_FALSE(parts->layer(3)->visible());
+    }
 }
