@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "document/CKestrava3Doc.h"
+#include "engine/carto/CadLayer.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IFeatureRenderer.h"
 #include "engine/carto/IMap.h"
@@ -255,4 +256,32 @@ TEST(LegacyCadLayers, PlugInLayersOfADrawingTakeItsFirstThreeSubLayersInTurn)
         EXPECT_TRUE(parts->layer(0)->visible() && parts->layer(1)->visible() && parts->layer(2)->visible());
         EXPECT_FALSE(parts->layer(3)->visible());
     }
+}
+
+TEST(LegacyCadLayers, TheEntitiesOfAPlacedBlockEachShowWithTheirKind)
+{
+    // A block of a line and a point, placed once at (50, 50).
+    constexpr const char* placed =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nTREE\n70\n0\n10\n0.0\n20\n0.0\n30\n0.0\n3\nTREE\n"
+        "0\nLINE\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n11\n1.0\n21\n1.0\n31\n0.0\n"
+        "0\nPOINT\n8\n0\n10\n2.0\n20\n2.0\n30\n0.0\n0\nENDBLK\n8\n0\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nTREE\n10\n50.0\n20\n50.0\n30\n0.0\n0\nENDSEC\n0\nEOF\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("block.dxf"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(placed);
+    }
+    auto parts = kv::engine::makeCadLayer(path.toStdString()).query<ILayerGroup>();
+    ASSERT_EQ(parts->count(), 4);
+    const int expected[] = {0, 1, 1, 0};  // texts, points, lines, polygons
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(parts->layer(i).query<IFeatureLayer>()->featureClass()->featureCount(nullptr), expected[i]) << i;
+    auto point = parts->layer(1).query<IFeatureLayer>()->featureClass()->search(nullptr)->next();
+    ASSERT_TRUE(point);
+    const WKSEnvelope at = point->geometry()->extent2D();
+    EXPECT_DOUBLE_EQ(at.minx, 52);
+    EXPECT_DOUBLE_EQ(at.miny, 52);
 }
