@@ -1,7 +1,9 @@
 #include "legacy/LegacyProjectImport.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
+#include "engine/carto/CadLayer.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/ILayerExtras.h"
 #include "engine/carto/IRasterAdjustments.h"
@@ -11,6 +13,7 @@
 #include "legacy/LegacyFeatureLayerConversion.h"
 #include "legacy/LegacyImageConversion.h"
 #include "platform/com/Activation.h"
+#include "platform/com/ComError.h"
 
 namespace kv::legacy {
 
@@ -40,16 +43,96 @@ void applyCommon(const LegacyLayerRecord& r, IMapLayer* layer)
             described->setDescription(r.thirdText.toStdString());
 }
 
-ComPtr<IMapLayer> convertNode(const LegacyLayerNode& node, QStringList& leftOut)
+// The plug-ins of the old program that served CAD drawings as feature layers.
+bool isCadPlugin(const QString& id)
 {
+    return id == QLatin1String("FFF9BC8B-3E8F-4142-8642-A7F2BB87B5DA") ||
+           id == QLatin1String("06985892-77A7-40FE-8E9E-92838EC958BA");
+}
+
+struct ConversionState {
+    QStringList& leftOut;
+    // The old plug-in layers of drawings took the drawing's sub-layers 0, 1
+    // and 2 in turn; counted afresh for each import.
+    int pluginSubLayer = 0;
+};
+
+ComPtr<IMapLayer> convertNode(const LegacyLayerNode& node, ConversionState& state);
+
+// A group's children in file order. The old program showed each kind of
+// entity of a drawing as a layer of its own; they come together in one CAD
+// layer of the drawing, at the place of the first of them, each giving its
+// settings to its own sub-layer. Sub-layers no old layer showed stay hidden.
+std::vector<ComPtr<IMapLayer>> convertChildren(const std::vector<LegacyLayerNode>& nodes, ConversionState& state)
+{
+    std::vector<ComPtr<IMapLayer>> out;
+    struct Drawing {
+        ComPtr<IMapLayer> layer;
+        std::vector<bool> shown;
+    };
+    std::vector<std::pair<QString, Drawing>> drawings;
+    for (const LegacyLayerNode& node : nodes) {
+        const LegacyLayerKind kind = legacyLayerKind(node.code);
+        const bool cadPlugin = kind == LegacyLayerKind::UserFeature && node.feature && isCadPlugin(node.feature->pluginId);
+        if (kind != LegacyLayerKind::Cad && !cadPlugin) {
+            if (auto layer = convertNode(node, state)) out.push_back(layer);
+            continue;
+        }
+        const QString what = kind == LegacyLayerKind::Cad ? QStringLiteral("The CAD drawing layer")
+                                                          : QStringLiteral("The plug-in CAD layer");
+        auto found = std::find_if(drawings.begin(), drawings.end(),
+                                  [&](const auto& d) { return d.first == node.record.path; });
+        if (found == drawings.end()) {
+            Drawing d;
+            try {
+                d.layer = kv::engine::makeCadLayer(node.record.path.toStdString());
+            } catch (const std::exception& e) {
+                const QString why = QFileInfo(node.record.path).isFile()
+                                        ? QString::fromStdString(kv::com::errorText(e))
+                                        : QStringLiteral("the drawing cannot be found");
+                state.leftOut << QStringLiteral("%1 \"%2\" (%3): %4").arg(what, node.record.name, node.record.path, why);
+                continue;
+            }
+            d.shown.assign(d.layer.query<ILayerGroup>()->count(), false);
+            out.push_back(d.layer);
+            drawings.emplace_back(node.record.path, std::move(d));
+            found = drawings.end() - 1;
+        }
+        Drawing& d = found->second;
+        int index = 0;
+        if (kind == LegacyLayerKind::Cad) {
+            index = legacyCadSubLayer(node.code);
+        } else {
+            index = state.pluginSubLayer;
+            state.pluginSubLayer = (state.pluginSubLayer + 1) % 3;
+        }
+        auto parts = d.layer.query<ILayerGroup>();
+        if (index >= parts->count()) continue;
+        auto part = parts->layer(index);
+        applyCommon(node.record, part.get());
+        d.shown[index] = d.shown[index] || part->visible();
+        for (int i = 0; i < parts->count(); ++i) parts->layer(i)->setVisible(d.shown[i]);
+        if (!node.entities.empty() || !node.blocks.empty())
+            state.leftOut << QStringLiteral("%1 \"%2\" (%3): its values of %4 entities and %5 blocks have no counterpart "
+                                            "in this program")
+                                 .arg(what, node.record.name, node.record.path)
+                                 .arg(node.entities.size())
+                                 .arg(node.blocks.size());
+    }
+    return out;
+}
+
+ComPtr<IMapLayer> convertNode(const LegacyLayerNode& node, ConversionState& state)
+{
+    QStringList& leftOut = state.leftOut;
     switch (legacyLayerKind(node.code)) {
     case LegacyLayerKind::Group: {
         auto group = kv::com::createInstance<IMapLayer>(kv::engine::CLSID_GroupLayer);
         applyCommon(node.record, group.get());
         auto children = group.query<ILayerGroup>();
         // add() puts a layer on top: the last child first, so the first ends on top.
-        for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
-            if (auto child = convertNode(*it, leftOut)) children->add(child.get());
+        const auto converted = convertChildren(node.children, state);
+        for (auto it = converted.rbegin(); it != converted.rend(); ++it) children->add(it->get());
         return group;
     }
     case LegacyLayerKind::Feature: {
@@ -70,10 +153,6 @@ ComPtr<IMapLayer> convertNode(const LegacyLayerNode& node, QStringList& leftOut)
         leftOut << QStringLiteral("The plug-in feature layer \"%1\" (%2): its plug-in %3 does not exist in this program")
                        .arg(node.record.name, node.record.path, node.feature ? node.feature->pluginId : QString());
         return {};
-    case LegacyLayerKind::Cad:
-        leftOut << QStringLiteral("The CAD drawing layer \"%1\" (%2): CAD drawings cannot be shown")
-                       .arg(node.record.name, node.record.path);
-        return {};
     default:
         return {};
     }
@@ -85,8 +164,8 @@ LegacyConversion convertLegacyProject(const LegacyProject& project)
 {
     LegacyConversion conversion;
     conversion.leftOut = project.leftOut;
-    for (const LegacyLayerNode& child : project.root.children)
-        if (auto layer = convertNode(child, conversion.leftOut)) conversion.layers.push_back(layer);
+    ConversionState state{conversion.leftOut};
+    conversion.layers = convertChildren(project.root.children, state);
     if (!project.root.record.wkt.isEmpty())
         conversion.spatialReference =
             kv::engine::makeSpatialReferenceFactory()->createFromWKT(project.root.record.wkt.toStdString());

@@ -259,6 +259,10 @@ void CDlgIdentify::listRelatedRecords(QTreeWidgetItem* featureNode, IMapLayer* l
         if (!definition) continue;
         auto table = kv::com::query<ITable>(definition->table());
         if (!table) continue;
+        // Related features are results as the layer's own are: listed with
+        // the field list of the layer that shows their class.
+        auto relatedClass = kv::com::query<IFeatureClass>(definition->table());
+        if (relatedClass && relatedClass->geometryKind() == kGeometryNone) relatedClass = nullptr;
         QTreeWidgetItem* relateNode = nullptr;
         ComPtr<IFields> fields = table->tableFields();
         const int32_t keyIndex = fields ? fields->find(definition->tableField()) : -1;
@@ -271,9 +275,15 @@ void CDlgIdentify::listRelatedRecords(QTreeWidgetItem* featureNode, IMapLayer* l
                 nodeIdentities_.emplace_back(definition);
             }
             auto item = std::make_unique<CIdentityItem>();
-            item->kind = IdentityKind::RelatedRecord;
-            item->table = table;
-            item->row = row;
+            if (relatedClass) {
+                item->kind = IdentityKind::Feature;
+                item->featureClass = relatedClass;
+                item->feature = row.query<IFeature>();
+            } else {
+                item->kind = IdentityKind::RelatedRecord;
+                item->table = table;
+                item->row = row;
+            }
             item->fid = row->id();
             const QString text = keyIndex >= 0 ? kv::tables::ClipboardValueText(row->value(keyIndex)) : QString();
             addResult(relateNode, text, std::move(item));

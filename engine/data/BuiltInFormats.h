@@ -17,6 +17,8 @@ std::unique_ptr<DataFormat> makeGeoJsonFormat();
 std::unique_ptr<DataFormat> makeSpatiaLiteFormat();
 std::unique_ptr<DataFormat> makeFileGeodatabaseFormat();
 std::unique_ptr<DataFormat> makeSpreadsheetFormat();
+// CAD drawings, as one class per kind of entity.
+std::unique_ptr<DataFormat> makeCadDrawingFormat();
 // Whatever else GDAL reads as vector data.
 std::unique_ptr<DataFormat> makeOtherVectorFormat();
 std::unique_ptr<DataFormat> makeRasterFormat();

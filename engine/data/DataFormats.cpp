@@ -61,6 +61,7 @@ DataFormats& DataFormats::instance()
         t.add(makeSpatiaLiteFormat());
         t.add(makeFileGeodatabaseFormat());
         t.add(makeSpreadsheetFormat());
+        t.add(makeCadDrawingFormat());
         t.add(makeRasterFormat());
         t.add(makeLayerFileFormat());
         t.add(makeOtherVectorFormat());

@@ -55,6 +55,11 @@ void ensureGdal()
         // (its greeting never comes) fails the open after 15 s; by default
         // the client waits as long as the server holds the connection.
         if (!CPLGetConfigOption("MYSQL_TIMEOUT", nullptr)) CPLSetConfigOption("MYSQL_TIMEOUT", "15");
+        // The entities of a block placed in a CAD drawing come one by one,
+        // each with the others of its kind: merged, they would be a mixed
+        // collection that no point, line or polygon layer of the drawing shows.
+        if (!CPLGetConfigOption("DXF_MERGE_BLOCK_GEOMETRIES", nullptr))
+            CPLSetConfigOption("DXF_MERGE_BLOCK_GEOMETRIES", "FALSE");
     });
 }
 

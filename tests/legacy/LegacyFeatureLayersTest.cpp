@@ -672,7 +672,7 @@ TEST(LegacyImport, PlugInFeatureLayersAreReadToTheirEndAndNamedAsLeftOut)
         ASSERT_EQ(conversion.layers.size(), 1u);
         EXPECT_EQ(conversion.layers[0]->name(), "After");
         EXPECT_TRUE(conversion.leftOut.join(QLatin1Char('\n')).contains(
-            QStringLiteral("\"Served lines\" (served.dat): its plug-in FFF9BC8B-3E8F-4142-8642-A7F2BB87B5DA")))
+            QStringLiteral("The plug-in CAD layer \"Served lines\" (served.dat): the drawing cannot be found")))
             << conversion.leftOut.join(QLatin1Char('\n')).toStdString();
     }
 }

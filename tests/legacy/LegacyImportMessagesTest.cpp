@@ -34,11 +34,11 @@ TEST(LegacyImportMessages, EachFixtureNamesExactlyWhatWasNotCarried)
     } cases[] = {
         {"groups-3008.kvp",
          {
-          QStringLiteral("The CAD drawing layer \"Site plan\" (%1/data/site.dwg): CAD drawings cannot be shown"),
+          QStringLiteral("The CAD drawing layer \"Site plan\" (%1/data/site.dwg): the drawing cannot be found"),
          }},
         {"groups-3004.kvp",
          {
-          QStringLiteral("The CAD drawing layer \"Site plan\" (%1/data/site.dwg): CAD drawings cannot be shown"),
+          QStringLiteral("The CAD drawing layer \"Site plan\" (%1/data/site.dwg): the drawing cannot be found"),
          }},
         {"big5-3005.kvp", {}},
         {"unknown-code-3000.kvp",
@@ -55,7 +55,7 @@ TEST(LegacyImportMessages, EachFixtureNamesExactlyWhatWasNotCarried)
           QStringLiteral("The data of the layer \"Parcels\" () cannot be opened"),
           QStringLiteral("The layer \"Parcels\": its second field-display text \"display two\" has no counterpart in the field settings of this program"),
           QStringLiteral("The relate \"r\" of the layer \"Parcels\" to \"%1/t.xls\": the table cannot be opened (only dBase tables and workbook sheets are related)"),
-          QStringLiteral("The plug-in feature layer \"Served\" (): its plug-in FFF9BC8B-3E8F-4142-8642-A7F2BB87B5DA does not exist in this program"),
+          QStringLiteral("The plug-in CAD layer \"Served\" (): the drawing cannot be found"),
           QStringLiteral("The data of the layer \"Photo\" () cannot be opened"),
           QStringLiteral("The data of the layer \"\" () cannot be opened"),
           QStringLiteral("The plug-in image layer \"\" (): its plug-in 06985892-77A7-40FE-8E9E-92838EC958BA does not exist in this program"),
@@ -71,7 +71,7 @@ TEST(LegacyImportMessages, EachFixtureNamesExactlyWhatWasNotCarried)
           QStringLiteral("The data of the layer \"Parcels\" () cannot be opened"),
           QStringLiteral("The layer \"Parcels\": its second field-display text \"display two\" has no counterpart in the field settings of this program"),
           QStringLiteral("The relate \"r\" of the layer \"Parcels\" to \"%1/t.xls\": the table cannot be opened (only dBase tables and workbook sheets are related)"),
-          QStringLiteral("The plug-in feature layer \"Served\" (): its plug-in FFF9BC8B-3E8F-4142-8642-A7F2BB87B5DA does not exist in this program"),
+          QStringLiteral("The plug-in CAD layer \"Served\" (): the drawing cannot be found"),
           QStringLiteral("The data of the layer \"Photo\" () cannot be opened"),
           QStringLiteral("The data of the layer \"\" () cannot be opened"),
           QStringLiteral("The plug-in image layer \"\" (): its plug-in 06985892-77A7-40FE-8E9E-92838EC958BA does not exist in this program"),
