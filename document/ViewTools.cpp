@@ -243,10 +243,9 @@ void CKestrava3View::RefreshActiveView(int flags)
     auto& s = documentServices();
     const bool layout = s.layoutViewActive && s.layoutViewActive();
     if (cmdTarget_ && !layout) cmdTarget_->refresh();
-    if (layout) {
-        if (s.refreshLayout) s.refreshLayout();
-        SetDocumentModified();
-    }
+    // Drawing again changes nothing that is saved: what changed the document
+    // marked it already.
+    if (layout && s.refreshLayout) s.refreshLayout();
 }
 
 void CKestrava3View::applyHistoryEntry(CMapFrameData* frame, const CZoomExtents::Entry& e)
