@@ -246,10 +246,9 @@ void CKestrava3View::RefreshActiveView(int flags)
     const bool layout = s.layoutViewActive && s.layoutViewActive();
     if (cmdTarget_ && !layout) cmdTarget_->refresh();
     if (const auto& refreshed = editingServices().MapViewRefreshed; refreshed && cmdTarget_) refreshed(*this, flags);
-    if (layout) {
-        if (s.refreshLayout) s.refreshLayout();
-        SetDocumentModified();
-    }
+    // Drawing again changes nothing that is saved: what changed the document
+    // marked it already.
+    if (layout && s.refreshLayout) s.refreshLayout();
 }
 
 void CKestrava3View::applyHistoryEntry(CMapFrameData* frame, const CZoomExtents::Entry& e)

@@ -65,6 +65,8 @@ public:
     double GetPageScaleToA4();
     void ApplyVisibleArea(bool keepDisplay);
     void SetVisibleArea(bool record, bool widen, const CKvVovRect& area);
+    // Draws the page again, recording the visible area in the zoom history
+    // when asked; a change of the page's content marks the document itself.
     void RefreshPage(bool record);
     // Zoom in percent (100: a page millimetre shows as a screen millimetre),
     // clamped to 10..1000.

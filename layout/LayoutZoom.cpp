@@ -80,7 +80,6 @@ void CLayoutView::RefreshPage(bool record)
 {
     update();
     if (record) history_.record(visible_);
-    markModified();
 }
 
 void CLayoutView::SetPaperScale(int percent)

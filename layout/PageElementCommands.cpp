@@ -133,8 +133,12 @@ bool CLayoutView::EndPageEdit()
     editBefore_ = {};
     // The frames' map pictures follow their size, extent and map by
     // themselves: an edit draws again only what it changed.
-    if (changed) RefreshPage(false);
-    else update();
+    if (changed) {
+        RefreshPage(false);
+        markModified();
+    } else {
+        update();
+    }
     return changed;
 }
 
@@ -149,12 +153,16 @@ void CLayoutView::CancelPageEdit()
 
 void CLayoutView::OnEditUndo()
 {
-    if (undo_.Undo(graphicsLayer_.get())) RefreshPage(false);
+    if (!undo_.Undo(graphicsLayer_.get())) return;
+    RefreshPage(false);
+    markModified();
 }
 
 void CLayoutView::OnEditRedo()
 {
-    if (undo_.Redo(graphicsLayer_.get())) RefreshPage(false);
+    if (!undo_.Redo(graphicsLayer_.get())) return;
+    RefreshPage(false);
+    markModified();
 }
 
 void CLayoutView::OnArrange(int id)

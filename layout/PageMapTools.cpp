@@ -129,6 +129,7 @@ void CLayoutView::showFrameExtent(IMapElement* element, const WKSEnvelope& exten
     mapBoundary_ = extent;
     f->setMapExtent(extent);
     RefreshPage(false);
+    markModified();
 }
 
 double CLayoutView::frameScaleRatio()

@@ -217,6 +217,52 @@ TEST(LegacyPageSave, AnImportedPageIsKeptWholeBySaveAsAndReopen)
     }
 }
 
+// Showing, zooming and selecting on a page change nothing that is saved: a
+// document just opened asks nothing when closed; an edit of the page does.
+TEST(LegacyPageSave, AnOpenedPageIsUnchangedUntilItsElementsAre)
+{
+    PageRun run;
+    ASSERT_TRUE(run.start());
+    run.messages =
+        kv::test::importLegacyThroughCommand(run.program, writeBytes(run.dir.filePath(QStringLiteral("proj/c.kvp")), countiesPage()));
+    ASSERT_EQ(pageKinds(run.page()).size(), 6u) << run.told().toStdString();
+    const QString saved = run.dir.filePath(QStringLiteral("saved.kvd"));
+    ASSERT_TRUE(run.saveAs(saved));
+
+    run.messages.clear();
+    run.open(saved);
+    CLayoutView* page = run.page();
+    ASSERT_TRUE(page);
+    page->resize(640, 480);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(run.program.doc->IsModified()) << "opened and shown on the page";
+    const auto execute = [&run](int id) { return run.program.frame->router()->execute(id); };
+    for (int id : {kv::ids::ID_LAYOUT_FIXED_ZOOM_IN, kv::ids::ID_LAYOUT_FIXED_ZOOM_OUT, kv::ids::ID_DRAW_SELECT_GRAPHICS,
+                   kv::ids::ID_EDIT_SELECT_ALL, kv::ids::ID_EDIT_UNSELECT_ALL_GRAPHICS}) {
+        EXPECT_TRUE(execute(id)) << id;
+        EXPECT_FALSE(run.program.doc->IsModified()) << "after command " << id;
+    }
+    // Opening it again right away asks nothing.
+    run.open(saved);
+    EXPECT_TRUE(run.messages.empty()) << run.told().toStdString();
+    page = run.page();
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(run.program.doc->IsModified());
+
+    // Deleting an element is a change; undoing it is one too.
+    ASSERT_TRUE(execute(kv::ids::ID_DRAW_SELECT_GRAPHICS));
+    // A click of Select Graphics on the north arrow.
+    const WKSEnvelope arrow = page->graphicsLayer()->element(page->graphicsLayer()->count() - 1)->bounds();
+    page->SelectElementsAt(page->PageToDeviceRect(CKvVovRect{arrow.minx, arrow.maxy, arrow.maxx, arrow.miny, 0}).center(), false);
+    ASSERT_TRUE(execute(kv::ids::ID_EDIT_CLEAR));
+    EXPECT_EQ(pageKinds(page).size(), 5u);
+    EXPECT_TRUE(run.program.doc->IsModified());
+    run.program.doc->SetModifiedFlag(false);
+    ASSERT_TRUE(execute(kv::ids::ID_EDIT_UNDO));
+    EXPECT_EQ(pageKinds(page).size(), 6u);
+    EXPECT_TRUE(run.program.doc->IsModified());
+}
+
 TEST(LegacyPageSave, ADamagedElementCostsOnlyItselfAndIsNamed)
 {
     PageRun run;
