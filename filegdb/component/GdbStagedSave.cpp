@@ -15,6 +15,7 @@
 #include "engine/data/IEditOperation.h"
 #include "engine/data/SaveJournal.h"
 #include "filegdb/api/GdbTable.h"
+#include "filegdb/api/GdbTableFiles.h"
 #include "filegdb/api/Geodatabase.h"
 #include "filegdb/component/GdbSaveSteps.h"
 #include "platform/com/AsciiChars.h"
@@ -163,6 +164,11 @@ GdbTable& GdbStagedSave::reread()
     table_->flush();
     closeCopy();
     gdbsavesteps::reach(gdbsavesteps::Step::Written, 0);
+    // Reading back the rows written misses a row the driver spoilt beside
+    // them (a grown row put over its neighbour): the rows file and its index
+    // must still agree, every row whole and apart from the others.
+    if (const GdbTableFilesCheck check = checkTableFiles(work_, stem_); !check.sound)
+        failed(EIO, "the copy of the table was spoilt as it was written: " + check.problem);
     openCopy(false);
     return *table_;
 }

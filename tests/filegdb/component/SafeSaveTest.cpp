@@ -364,6 +364,43 @@ TEST_F(SafeSaveTest, ARowThatReadsBackOtherThanWrittenFailsTheSaveNamingFieldAnd
     EXPECT_EQ(fc->stopEditing(), S_OK);
 }
 
+TEST_F(SafeSaveTest, ARowSpoiltBesideTheRowsWrittenFailsTheSave)
+{
+    const std::string folder = freshParcels(50);
+    const auto before = filesOf(folder);
+    auto fc = openParcels(folder);
+    bool started = false;
+    ASSERT_EQ(fc->startEditing(started), S_OK);
+    auto f = fc->row(40).query<IFeature>();
+    f->setValue(fieldOf(fc.get(), "NAME"), std::string("b3"));
+    f->store();
+    // The copy spoilt once written as the driver can spoil it: the row after
+    // the one written (not itself written) placed across its neighbour.
+    kv::filegdb::gdbsavesteps::ScopedHook spoil([&](gdbsavesteps::Step step, int) {
+        if (step != gdbsavesteps::Step::Written) return;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (e.path().filename() == "a00000009.gdbtablx" && e.path().parent_path().filename() == "work.gdb") {
+                QByteArray bytes = kv::test::readAll(e.path().string());
+                const int size = int(uint8_t(bytes[12]));
+                // Row 42 said to start 2 bytes sooner, inside row 41.
+                uint64_t at = 0;
+                std::memcpy(&at, bytes.constData() + 16 + 41 * size, size_t(size));
+                at -= 2;
+                std::memcpy(bytes.data() + 16 + 41 * size, &at, size_t(size));
+                kv::test::writeAll(QString::fromStdString(e.path().string()), bytes);
+            }
+    });
+    kv::com::clearErrorInfo();
+    EXPECT_EQ(fc->saveEdits(), S_FALSE);
+    const auto why = kv::com::takeErrorInfo();
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->text().find("the copy of the table was spoilt as it was written"), std::string::npos) << why->text();
+    EXPECT_NE(why->text().find("the table was left as it was"), std::string::npos) << why->text();
+    EXPECT_EQ(filesOf(folder), before);
+    EXPECT_TRUE(leftovers(folder).empty());
+    EXPECT_EQ(fc->stopEditing(), S_OK);
+}
+
 namespace {
 
 // One moment of a save: a step of our own or of the swap, and whether the
