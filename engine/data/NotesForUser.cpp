@@ -1,7 +1,10 @@
 #include "engine/data/NotesForUser.h"
 
+#include <atomic>
 #include <mutex>
 #include <utility>
+
+#include "platform/com/InprocServer.h"
 
 namespace kv::engine {
 
@@ -10,11 +13,30 @@ namespace {
 std::mutex g_notesLock;
 std::vector<std::string> g_notes;
 std::function<void()> g_listener;
+std::atomic<const NoteCalls*> g_host{nullptr};
+
+// The libraries the program loads send their notes here.
+[[maybe_unused]] const bool g_shared = (kv::com::InprocServer::shareWithServers("KvUseHostNotes", ownNoteCalls()), true);
 
 }  // namespace
 
+const NoteCalls* ownNoteCalls() noexcept
+{
+    static const NoteCalls calls{[](const char* text) noexcept {
+        try {
+            noteForUser(text);
+        } catch (...) {
+            // Out of memory for a note: it is lost, not the work that made it.
+        }
+    }};
+    return &calls;
+}
+
+void useHostNotes(const NoteCalls* host) noexcept { g_host.store(host == ownNoteCalls() ? nullptr : host); }
+
 void noteForUser(std::string text)
 {
+    if (const NoteCalls* host = g_host.load()) return host->note(text.c_str());
     constexpr size_t kKept = 50;
     std::function<void()> listener;
     {

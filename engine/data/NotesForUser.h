@@ -17,4 +17,13 @@ std::vector<std::string> takeNotesForUser();
 // Called on the thread that kept a note, after each (none: nobody listens).
 void setNoteListener(std::function<void()> listener);
 
+// A library the program loads links its own copy of this layer: its notes
+// go to the program's through these calls (handed to it as it loads).
+struct NoteCalls {
+    void (*note)(const char* text) noexcept;
+};
+const NoteCalls* ownNoteCalls() noexcept;
+// In a library: from now on its notes are the program's.
+void useHostNotes(const NoteCalls* host) noexcept;
+
 }  // namespace kv::engine

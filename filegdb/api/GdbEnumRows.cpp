@@ -90,7 +90,8 @@ GdbResult GdbEnumRows::start(GdbTable& table, const std::string& subfields, cons
 
 GdbResult GdbEnumRows::next(GdbRow& row)
 {
-    if (!layer_ || (ownsReader_ && table_->geodatabase().epoch() != epoch_)) return kGdbNoRow;
+    if (!layer_) return kGdbNoRow;
+    if (ownsReader_ && table_->geodatabase().epoch() != epoch_) return kGdbFail;
     OGRFeature* f = layer_->GetNextFeature();
     if (!f) return kGdbNoRow;
     row.feature_.reset(f);

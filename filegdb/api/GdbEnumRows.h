@@ -23,7 +23,10 @@ public:
     GdbEnumRows(const GdbEnumRows&) = delete;
     GdbEnumRows& operator=(const GdbEnumRows&) = delete;
 
-    // kGdbOk with the next row in `row` (its old contents replaced), kGdbNoRow at the end.
+    // kGdbOk with the next row in `row` (its old contents replaced), kGdbNoRow at
+    // the end; kGdbFail when the geodatabase was opened again under the
+    // reading (a save): the rows after it are not read, and the caller must
+    // not take the rows read so far for all of them.
     GdbResult next(GdbRow& row);
     void close();
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,7 @@ bool sameValue(const OGRFeature& a, const OGRFeature& b, int i)
     }
 }
 
-bool sameShape(const OGRGeometry* a, const OGRGeometry* b)
+bool sameShape(const OGRGeometry* a, const OGRGeometry* b, double gridStep)
 {
     if (!a || !b || a->IsEmpty() || b->IsEmpty()) return (!a || a->IsEmpty()) == (!b || b->IsEmpty());
     if (a->WkbSize() == b->WkbSize()) {
@@ -93,20 +94,29 @@ bool sameShape(const OGRGeometry* a, const OGRGeometry* b)
         if (x == y) return true;
     }
     // The driver may read a shape back as another kind of the same figure
-    // (a polygon as a multipolygon): the same vertices in the same places.
+    // (a polygon as a multipolygon, a ring turned round), its coordinates
+    // moved onto the table's grid: each lies within a grid step of the other.
     OGREnvelope3D e, f;
     a->getEnvelope(&e);
     b->getEnvelope(&f);
-    if (e.MinX != f.MinX || e.MaxX != f.MaxX || e.MinY != f.MinY || e.MaxY != f.MaxY) return false;
+    const double d = gridStep;
+    if (std::abs(e.MinX - f.MinX) > d || std::abs(e.MaxX - f.MaxX) > d || std::abs(e.MinY - f.MinY) > d ||
+        std::abs(e.MaxY - f.MaxY) > d)
+        return false;
     CPLPushErrorHandler(CPLQuietErrorHandler);
-    const bool equal = a->Equals(b);
+    bool equal = a->Equals(b);
+    if (!equal && d > 0) {
+        std::unique_ptr<OGRGeometry> nearA(a->Buffer(d, 2)), nearB(b->Buffer(d, 2));
+        equal = nearA && nearB && nearA->Contains(b) && nearB->Contains(a);
+    }
     CPLPopErrorHandler();
     return equal;
 }
 
 }  // namespace
 
-std::string GdbRow::firstDifference(const GdbRow& read, const std::vector<int>& ogrFields, bool shape) const
+std::string GdbRow::firstDifference(const GdbRow& read, const std::vector<int>& ogrFields, bool shape,
+                                    double gridStep) const
 {
     if (!feature_ || !read.feature_) return "the row cannot be read back";
     for (const int i : ogrFields) {
@@ -115,7 +125,7 @@ std::string GdbRow::firstDifference(const GdbRow& read, const std::vector<int>& 
         return std::string("field ") + feature_->GetFieldDefnRef(i)->GetNameRef() + ": " + shown(*feature_, i) +
                " was written, " + shown(*read.feature_, i) + " was read back";
     }
-    if (shape && !sameShape(feature_->GetGeometryRef(), read.feature_->GetGeometryRef()))
+    if (shape && !sameShape(feature_->GetGeometryRef(), read.feature_->GetGeometryRef(), gridStep))
         return "the shape read back is not the one written";
     return {};
 }

@@ -73,6 +73,11 @@ GdbTableFilesCheck checkTableFiles(const std::string& gdbFolder, const std::stri
     const int offsetSize = int(little(xhead + 12, 4));
     if (offsetSize < 4 || offsetSize > 6 || slots < 0 || blocksPresent > (1u << 21))
         return unsound(indexName + " does not hold an index GDAL can read", rows);
+    // A damaged header can claim gigabytes of offsets: the file must hold them before they are read.
+    struct stat xst {};
+    if (::fstat(index.fd, &xst) != 0) return unsound(indexName + " cannot be read: " + std::strerror(errno), rows);
+    if (16 + blocksPresent * 1024 * uint64_t(offsetSize) > uint64_t(xst.st_size))
+        return unsound(indexName + " is cut short", rows);
     std::vector<uint8_t> offsets(size_t(blocksPresent) * 1024 * size_t(offsetSize));
     if (!offsets.empty() && !readAt(index.fd, offsets.data(), offsets.size(), 16))
         return unsound(indexName + " is cut short", rows);

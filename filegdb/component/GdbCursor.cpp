@@ -60,7 +60,14 @@ bool GdbCursor::advance()
             f = &reusable();
             if (!f->loadOid(ids_[nextId_++])) continue;
         } else if (!fileDone_) {
-            if (rows_.next(read_) != kGdbOk) {
+            if (const GdbResult r = rows_.next(read_); r != kGdbOk) {
+                // A save opened the geodatabase again under this reading: the
+                // rows not yet read are out of reach, and ending here would
+                // pass the rows read so far off as the whole table.
+                if (r != kGdbNoRow)
+                    throw ComError(STG_E_READFAULT, IFeatureCursor::iid,
+                                   owner_->path() + "\\" + owner_->name() +
+                                       ": the table was saved while its rows were being read; read it again");
                 fileDone_ = true;
                 rows_.close();
                 continue;

@@ -15,6 +15,7 @@
 #include "engine/data/IEditOperation.h"
 #include "engine/data/SaveJournal.h"
 #include "filegdb/api/GdbTable.h"
+#include "filegdb/api/GdbTableFiles.h"
 #include "filegdb/api/Geodatabase.h"
 #include "filegdb/component/GdbSaveSteps.h"
 #include "platform/com/AsciiChars.h"
@@ -32,9 +33,15 @@ namespace {
 // catalogue (which tables there are) and the items (their definitions).
 constexpr const char* kCatalogueStems[] = {"a00000001", "a00000004"};
 
-// A file of a table: "<stem>." and the ending of a rows file, its index of
-// rows, or an index (a write lock or anything else beside it is not).
-bool isTableFile(const std::string& stem, const std::string& name)
+std::string megabytes(uint64_t bytes)
+{
+    if (bytes < (1 << 20)) return std::to_string((bytes + 1023) >> 10) + " KB";
+    return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
+}
+
+}  // namespace
+
+bool isGdbTableFile(const std::string& stem, const std::string& name)
 {
     if (name.size() <= stem.size() + 1 || !kv::com::asciiStartsWithNoCase(name, stem + ".")) return false;
     const std::string_view ending = std::string_view(name).substr(stem.size() + 1);
@@ -43,11 +50,12 @@ bool isTableFile(const std::string& stem, const std::string& name)
     return kv::com::asciiEndsWithNoCase(ending, ".atx");
 }
 
-bool sameBytes(const fs::path& a, const fs::path& b)
+bool sameFileBytes(const std::string& a, const std::string& b)
 {
     std::error_code ec1, ec2;
     if (fs::file_size(a, ec1) != fs::file_size(b, ec2) || ec1 || ec2) return false;
     std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    if (!x || !y) return false;
     std::vector<char> p(1 << 16), q(1 << 16);
     while (x && y) {
         x.read(p.data(), std::streamsize(p.size()));
@@ -56,14 +64,6 @@ bool sameBytes(const fs::path& a, const fs::path& b)
     }
     return !x.bad() && !y.bad();
 }
-
-std::string megabytes(uint64_t bytes)
-{
-    if (bytes < (1 << 20)) return std::to_string((bytes + 1023) >> 10) + " KB";
-    return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
-}
-
-}  // namespace
 
 GdbStagedSave::GdbStagedSave(Geodatabase& gdb, const std::string& tablePath, uint64_t growth)
     : gdb_(gdb), tablePath_(tablePath)
@@ -83,8 +83,8 @@ GdbStagedSave::GdbStagedSave(Geodatabase& gdb, const std::string& tablePath, uin
         std::error_code kind;
         if (!it->is_regular_file(kind) || it->is_symlink(kind)) continue;
         bool catalogue = false;
-        for (const char* s : kCatalogueStems) catalogue = catalogue || (s != stem_ && isTableFile(s, name));
-        if (isTableFile(stem_, name)) tableFiles_.push_back(name);
+        for (const char* s : kCatalogueStems) catalogue = catalogue || (s != stem_ && isGdbTableFile(s, name));
+        if (isGdbTableFile(stem_, name)) tableFiles_.push_back(name);
         else if (catalogue || name == "gdb" || name == "timestamps") catalogue_.push_back(name);
         else continue;
         copies.push_back(it->path());
@@ -164,6 +164,11 @@ GdbTable& GdbStagedSave::reread()
     table_->flush();
     closeCopy();
     gdbsavesteps::reach(gdbsavesteps::Step::Written, 0);
+    // Reading back the rows written misses a row the driver spoilt beside
+    // them (a grown row put over its neighbour): the rows file and its index
+    // must still agree, every row whole and apart from the others.
+    if (const GdbTableFilesCheck check = checkTableFiles(work_, stem_); !check.sound)
+        failed(EIO, "the copy of the table was spoilt as it was written: " + check.problem);
     openCopy(false);
     return *table_;
 }
@@ -182,11 +187,11 @@ void GdbStagedSave::replace()
     }
     if (ec) failed(ec.value(), "the staged copy cannot be read");
     for (const std::string& name : now) {
-        const bool table = isTableFile(stem_, name);
+        const bool table = isGdbTableFile(stem_, name);
         const bool catalogue = std::find(catalogue_.begin(), catalogue_.end(), name) != catalogue_.end() &&
                                name != "gdb" && name != "timestamps";
         // A catalogue table takes part only when the save changed it.
-        if (!table && !(catalogue && !sameBytes(work / name, folder / name))) continue;
+        if (!table && !(catalogue && !sameFileBytes((work / name).string(), (folder / name).string()))) continue;
         fs::rename(work / name, staging / name, ec);
         if (ec) failed(ec.value(), name + " could not be staged");
         swap_->add(name);

@@ -28,6 +28,13 @@ namespace kv::filegdb {
 class Geodatabase;
 class GdbTable;
 
+// Whether `name` is one of the files of the table whose files are named
+// `stem` ("a00000009"): its rows, its index of rows, or an index of it (a
+// write lock or anything else beside it is not).
+bool isGdbTableFile(const std::string& stem, const std::string& name);
+// Whether two files hold the same bytes (false when either cannot be read).
+bool sameFileBytes(const std::string& a, const std::string& b);
+
 class GdbStagedSave {
 public:
     GdbStagedSave(Geodatabase& gdb, const std::string& tablePath, uint64_t growth);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -9,9 +10,12 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include "engine/data/FileSetSwap.h"
 #include "engine/data/NotesForUser.h"
 #include "engine/data/SaveRecovery.h"
+#include "filegdb/api/GdbTableFiles.h"
 #include "filegdb/api/Geodatabase.h"
+#include "filegdb/component/GdbStagedSave.h"
 #include "platform/com/ComError.h"
 
 namespace kv::filegdb::GeodatabaseCache {
@@ -54,6 +58,71 @@ Entry* cachedEntry(const std::string& folder)
     return nullptr;
 }
 
+// GDAL's emulated transaction copies each table, before it first writes it,
+// into .ogrtransaction_backup (the catalogue tables at its start), and only
+// removes the copies once every write is done. A save through it that was cut
+// short left the tables half written: each one whose copy there is whole
+// takes its files back (through the save journal, so that this is itself all
+// or nothing); a copy cut short means the table had not been written yet.
+// Then the folder goes. False when a table cannot be taken back (the reason
+// told): the geodatabase is not opened over half a save.
+bool restoreDriverBackup(const std::string& folder, std::vector<std::string>& notes)
+{
+    namespace fs = std::filesystem;
+    const fs::path backup = fs::path(folder) / ".ogrtransaction_backup";
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(backup, ec))) return true;
+    std::vector<std::string> stems;
+    for (fs::directory_iterator it(backup, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string stem = name.substr(0, name.find('.'));
+        if (stem.size() == 9 && stem[0] == 'a' && isGdbTableFile(stem, name) &&
+            std::find(stems.begin(), stems.end(), stem) == stems.end())
+            stems.push_back(stem);
+    }
+    std::vector<std::string> restored;
+    for (const std::string& stem : stems) {
+        const std::string copy = backup.string();
+        if (!fs::exists(backup / (stem + ".gdbtable"), ec) || !fs::exists(backup / (stem + ".gdbtablx"), ec) ||
+            !checkTableFiles(copy, stem).sound)
+            continue;
+        // The table's files now and in the copy: nothing to do when they agree.
+        std::vector<std::string> now, kept;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (isGdbTableFile(stem, it->path().filename().string())) now.push_back(it->path().filename().string());
+        for (fs::directory_iterator it(backup, ec), end; !ec && it != end; it.increment(ec))
+            if (isGdbTableFile(stem, it->path().filename().string())) kept.push_back(it->path().filename().string());
+        std::sort(now.begin(), now.end());
+        std::sort(kept.begin(), kept.end());
+        bool same = now == kept;
+        for (size_t i = 0; same && i < kept.size(); ++i)
+            same = sameFileBytes((backup / kept[i]).string(), folder + "/" + kept[i]);
+        if (same) continue;
+        try {
+            kv::engine::FileSetSwap swap(folder + "/" + stem + ".gdbtable");
+            for (const std::string& name : kept) swap.stage((backup / name).string());
+            for (const std::string& name : now)
+                if (std::find(kept.begin(), kept.end(), name) == kept.end()) swap.drop(name);
+            swap.replace();
+        } catch (const kv::com::ComError& e) {
+            kv::engine::noteForUser(folder + "/" + stem + ".gdbtable" + ": a save that was cut short cannot be rolled back (" +
+                                    e.text() + "); its copy of the table as it was is kept in " + backup.string());
+            return false;
+        }
+        restored.push_back(stem);
+    }
+    fs::remove_all(backup, ec);
+    for (const std::string& stem : restored)
+        notes.push_back(folder + "/" + stem + ".gdbtable: a save that was cut short has been rolled back; the table is as it was before that save.");
+    if (ec)
+        notes.push_back(folder + ": " + backup.string() + " was left by a save that was cut short and could not be removed (" +
+                        ec.message() + ").");
+    else if (restored.empty())
+        notes.push_back(folder + ": " + backup.string() +
+                        ", left by a save that was cut short, was removed; that save had changed no table yet.");
+    return true;
+}
+
 // Before the driver reads the folder: a save of one of its tables that was
 // cut short is finished or rolled back, and what it left is removed, each
 // told to the user by the table's name. False when the folder is half way
@@ -80,18 +149,11 @@ bool settleSaves(const std::string& folder)
         kv::engine::noteForUser(e.text());
         return false;
     }
-    // The copy GDAL's own emulated transaction makes (older versions of this
-    // program saved through it): a save that was cut short left it, and the
-    // driver refuses to write the geodatabase while it is there.
-    const std::filesystem::path backup = std::filesystem::path(folder) / ".ogrtransaction_backup";
-    std::error_code ec;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(backup, ec))) {
-        std::filesystem::remove_all(backup, ec);
-        notes.push_back(folder + ": " + backup.string() +
-                        (ec ? " was left by a save that was cut short and could not be removed (" + ec.message() + ")"
-                            : ", left by a save that was cut short, was removed") +
-                        "; the tables that save changed are checked as they open.");
-    }
+    // The copies GDAL's own emulated transaction makes (older versions of
+    // this program saved through it): a save through it that was cut short
+    // left them, and the driver refuses to write the geodatabase while they
+    // are there.
+    if (!restoreDriverBackup(folder, notes)) return false;
     if (notes.empty()) return true;
     // The notes name the table by its files' stem: the catalogue gives its name.
     std::unique_ptr<Geodatabase> gdb;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/data/IGdbWorkspace.h"
+#include "engine/data/NotesForUser.h"
 #include "filegdb/component/GdbFeatureClass.h"
 #include "filegdb/component/GdbWorkspaceObject.h"
 #include "filegdb/component/GeodatabaseCache.h"
@@ -86,6 +87,11 @@ void removeProgIds(const ClassEntry& c)
 
 // The reasons this library keeps for a failed call reach the program's caller.
 KV_COM_EXPORT void KvUseHostErrorInfo(const kv::com::ErrorInfoCalls* host) { kv::com::useHostErrorInfo(host); }
+// What the library's opens tell the user (a damaged table, a save settled) reaches the program's report.
+KV_COM_EXPORT void KvUseHostNotes(const void* host)
+{
+    kv::engine::useHostNotes(static_cast<const kv::engine::NoteCalls*>(host));
+}
 
 KV_COM_EXPORT HRESULT DllCanUnloadNow() { return kv::com::server::canUnloadNow(); }
 

@@ -9,12 +9,22 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/com/ComError.h"
 
 namespace kv::com {
 
 namespace {
+
+// What shareWithServers was given, in order (filled as the program starts).
+std::vector<std::pair<std::string, const void*>>& sharedCalls()
+{
+    static std::vector<std::pair<std::string, const void*>> calls;
+    return calls;
+}
 struct ServerTable {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<InprocServer>> servers;  // by canonical path
@@ -97,8 +107,15 @@ std::shared_ptr<InprocServer> InprocServer::load(const std::string& path)
     // Errors the library keeps reach this binary's callers.
     if (auto share = reinterpret_cast<PFN_KvUseHostErrorInfo>(resolve("KvUseHostErrorInfo")))
         share(ownErrorInfoCalls());
+    for (const auto& [name, calls] : sharedCalls())
+        if (auto take = reinterpret_cast<void (*)(const void*)>(resolve(name.c_str()))) take(calls);
     t.servers.emplace(canonical, server);
     return server;
+}
+
+void InprocServer::shareWithServers(const char* exportName, const void* calls)
+{
+    sharedCalls().emplace_back(exportName, calls);
 }
 
 std::shared_ptr<InprocServer> InprocServer::loaded(const std::string& path)

@@ -27,6 +27,11 @@ public:
     // its file is cut short.
     // Libraries are loaded once: a second load of one path gives the same object.
     static std::shared_ptr<InprocServer> load(const std::string& path);
+    // Calls of this program that a library takes in place of its own copy of
+    // the layer that makes them (it links its own copies of the layers below
+    // it): as each library loads, its optional export `exportName`, taking
+    // one const void*, is handed `calls`. Libraries loaded before are not told.
+    static void shareWithServers(const char* exportName, const void* calls);
     // The loaded server of `path`, or null.
     static std::shared_ptr<InprocServer> loaded(const std::string& path);
     // Unloads every loaded server whose DllCanUnloadNow answers S_OK and that no

@@ -7,11 +7,13 @@
 // and is not edited.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -24,11 +26,13 @@
 #include "engine/data/IFeature.h"
 #include "engine/data/NotesForUser.h"
 #include "engine/geometry/Geometries.h"
+#include "filegdb/api/GdbWriteLock.h"
 #include "filegdb/component/GdbFeatureClass.h"
 #include "filegdb/component/GdbSaveSteps.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ErrorInfo.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/SmallDisk.h"
 
 using namespace kv::filegdb;
@@ -193,7 +197,16 @@ TEST_F(SafeSaveTest, ASaveWritesTheEditsAndLeavesNothingBeside)
         auto fc = openParcels(folder);
         edit(fc.get(), {});
         ASSERT_EQ(fc->saveEdits(), S_OK) << kv::com::takeErrorInfo()->text();
-        EXPECT_FALSE(reading->next());
+        // The reading cannot go on: it says so rather than pass the row
+        // read so far off as the whole table.
+        try {
+            reading->next();
+            ADD_FAILURE() << "a reading cut by the save ended as if complete";
+        } catch (const kv::com::ComError& e) {
+            EXPECT_NE(std::string(e.text()).find("\\other: the table was saved while its rows were being read"),
+                      std::string::npos)
+                << e.text();
+        }
         reading.reset();
         auto again = other->search(nullptr);
         auto row = again->next();
@@ -243,6 +256,85 @@ TEST_F(SafeSaveTest, NonAsciiTextGrownInPlaceIsStoredAsWritten)
     EXPECT_EQ(wrong, 0);
 }
 
+namespace {
+
+// What ogrinfo reads from the class "parcels": NAME by identifier, with a
+// spatial filter when one is given (the rows the spatial index finds).
+std::map<int64_t, std::string> ogrinfoNames(const std::string& folder, const QStringList& filter = {})
+{
+    QProcess p;
+    p.start("ogrinfo", QStringList{"-ro", "-q", "-geom=NO"} + filter +
+                           QStringList{"-sql", "SELECT NAME FROM parcels", QString::fromStdString(folder)});
+    p.waitForFinished(60000);
+    std::map<int64_t, std::string> names;
+    int64_t fid = -1;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("OGRFeature(")) fid = line.mid(line.indexOf("):") + 2).trimmed().toLongLong();
+        else if (const qsizetype at = line.indexOf("NAME (String) = "); at >= 0 && fid >= 0)
+            names[fid] = line.mid(at + 16).toStdString();
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST_F(SafeSaveTest, RowsGrownTogetherAreStoredAsWrittenAmongInsertsAndDeletes)
+{
+    const std::string folder = freshParcels(300);
+    auto names = *namesIn(folder);
+    auto fc = openParcels(folder);
+    bool started = false;
+    ASSERT_EQ(fc->startEditing(started), S_OK);
+    const int32_t name = fieldOf(fc.get(), "NAME");
+    auto rename = [&](int64_t oid, const std::string& text) {
+        auto f = fc->row(int32_t(oid - 1)).query<IFeature>();
+        ASSERT_TRUE(f);
+        ASSERT_EQ(f->oid(), oid);
+        f->setValue(name, text);
+        f->store();
+        names[oid] = text;
+    };
+    // Two short names first, saved; then both grown in one session, as a user renames "a" and "b".
+    rename(40, "a");
+    rename(41, "b");
+    ASSERT_EQ(fc->saveEdits(), S_OK) << kv::com::takeErrorInfo()->text();
+    rename(40, "a2");
+    rename(41, "b3");
+    // Rows grown by one byte and by many, ASCII and not, next to each other
+    // and apart, one shrunk, among deletes and inserts.
+    rename(1, "n1x");
+    rename(2, "Ž2");
+    rename(3, "n3 and a good deal longer");
+    rename(5, "ÉÉÉÉ5");
+    rename(6, "6");
+    rename(150, "Ünïcödé 150");
+    rename(151, "n151!");
+    // From the last: a deletion moves the positions after it.
+    for (int64_t oid : {299, 152, 4}) {
+        auto f = fc->row(int32_t(oid - 1)).query<IFeature>();
+        ASSERT_TRUE(f);
+        ASSERT_EQ(f->oid(), oid);
+        f->deleteFeature();
+        names.erase(oid);
+    }
+    for (int i = 0; i < 3; ++i) {
+        auto f = fc->newFeature();
+        f->setValue(name, "neu " + std::to_string(i) + " ß");
+        f->setGeometry(kv::engine::makePoint(150 + i, 150).get());
+        f->store();
+        names[301 + i] = "neu " + std::to_string(i) + " ß";
+    }
+    ASSERT_EQ(fc->saveEdits(), S_OK) << kv::com::takeErrorInfo()->text();
+    EXPECT_EQ(fc->stopEditing(), S_OK);
+    fc.reset();
+    EXPECT_EQ(namesIn(folder), names);
+    EXPECT_EQ(ogrinfoNames(folder), names);
+    // The spatial index knows the new rows, and SQL with a spatial filter finds them.
+    EXPECT_TRUE(fs::exists(folder + "/a00000009.spx"));
+    const std::map<int64_t, std::string> added{{301, names[301]}, {302, names[302]}, {303, names[303]}};
+    EXPECT_EQ(ogrinfoNames(folder, {"-spat", "149", "149", "160", "160"}), added);
+}
+
 TEST_F(SafeSaveTest, ARowThatReadsBackOtherThanWrittenFailsTheSaveNamingFieldAndValue)
 {
     const std::string folder = freshParcels(50);
@@ -266,6 +358,43 @@ TEST_F(SafeSaveTest, ARowThatReadsBackOtherThanWrittenFailsTheSaveNamingFieldAnd
     const auto why = kv::com::takeErrorInfo();
     ASSERT_TRUE(why);
     EXPECT_NE(why->text().find("field NAME: \"É2\" was written, \"É#\" was read back"), std::string::npos) << why->text();
+    EXPECT_NE(why->text().find("the table was left as it was"), std::string::npos) << why->text();
+    EXPECT_EQ(filesOf(folder), before);
+    EXPECT_TRUE(leftovers(folder).empty());
+    EXPECT_EQ(fc->stopEditing(), S_OK);
+}
+
+TEST_F(SafeSaveTest, ARowSpoiltBesideTheRowsWrittenFailsTheSave)
+{
+    const std::string folder = freshParcels(50);
+    const auto before = filesOf(folder);
+    auto fc = openParcels(folder);
+    bool started = false;
+    ASSERT_EQ(fc->startEditing(started), S_OK);
+    auto f = fc->row(40).query<IFeature>();
+    f->setValue(fieldOf(fc.get(), "NAME"), std::string("b3"));
+    f->store();
+    // The copy spoilt once written as the driver can spoil it: the row after
+    // the one written (not itself written) placed across its neighbour.
+    kv::filegdb::gdbsavesteps::ScopedHook spoil([&](gdbsavesteps::Step step, int) {
+        if (step != gdbsavesteps::Step::Written) return;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (e.path().filename() == "a00000009.gdbtablx" && e.path().parent_path().filename() == "work.gdb") {
+                QByteArray bytes = kv::test::readAll(e.path().string());
+                const int size = int(uint8_t(bytes[12]));
+                // Row 42 said to start 2 bytes sooner, inside row 41.
+                uint64_t at = 0;
+                std::memcpy(&at, bytes.constData() + 16 + 41 * size, size_t(size));
+                at -= 2;
+                std::memcpy(bytes.data() + 16 + 41 * size, &at, size_t(size));
+                kv::test::writeAll(QString::fromStdString(e.path().string()), bytes);
+            }
+    });
+    kv::com::clearErrorInfo();
+    EXPECT_EQ(fc->saveEdits(), S_FALSE);
+    const auto why = kv::com::takeErrorInfo();
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->text().find("the copy of the table was spoilt as it was written"), std::string::npos) << why->text();
     EXPECT_NE(why->text().find("the table was left as it was"), std::string::npos) << why->text();
     EXPECT_EQ(filesOf(folder), before);
     EXPECT_TRUE(leftovers(folder).empty());
@@ -352,6 +481,29 @@ TEST_F(SafeSaveTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewTableAndTheNextOp
         EXPECT_TRUE(started);
         EXPECT_EQ(fc->stopEditing(), S_OK);
     }
+}
+
+TEST_F(SafeSaveTest, TheWriteLockIsHeldAtEveryMomentOfTheSave)
+{
+    const std::string folder = freshParcels(200);
+    auto fc = openParcels(folder);
+    edit(fc.get(), {60, 5});
+    int moments = 0, free = 0;
+    {
+        // Another program asking for the table's lock at each moment.
+        MomentHooks hooks([&](const Moment&) {
+            ++moments;
+            GdbWriteLock other;
+            if (other.acquire(folder, "\\parcels") != kGdbLockConflict) ++free;
+        });
+        ASSERT_EQ(fc->saveEdits(), S_OK);
+    }
+    EXPECT_GE(moments, 10);
+    EXPECT_EQ(free, 0);
+    GdbWriteLock after;
+    EXPECT_EQ(after.acquire(folder, "\\parcels"), kGdbLockConflict);  // the session goes on
+    EXPECT_EQ(fc->stopEditing(), S_OK);
+    EXPECT_EQ(after.acquire(folder, "\\parcels"), kGdbOk);
 }
 
 TEST_F(SafeSaveTest, AFullDiskRefusesTheSaveWithItsReasonAndLeavesEveryByte)
@@ -453,6 +605,26 @@ TEST_F(SafeSaveTest, ADamagedTableIsReportedAsItOpensAndIsNotEdited)
     }
 }
 
+TEST_F(SafeSaveTest, ARowIndexWhoseHeaderClaimsHugeSizesIsReportedWithoutReadingThem)
+{
+    const std::string folder = freshParcels(300);
+    // The count of blocks of offsets spoilt: 60,000 blocks (some 370 MB) in a file of a few KB.
+    const std::string index = folder + "/a00000009.gdbtablx";
+    QByteArray bytes = kv::test::readAll(index);
+    const uint32_t blocks = 60000;
+    std::memcpy(bytes.data() + 4, &blocks, 4);
+    kv::test::writeAll(QString::fromStdString(index), bytes);
+    kv::test::resetPeak();
+    const double peakBefore = kv::test::peakMegabytes();
+    auto fc = openParcels(folder);
+    EXPECT_LT(kv::test::peakMegabytes() - peakBefore, 100.0);
+    const auto notes = kv::engine::takeNotesForUser();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes.front().find("parcels is damaged: a00000009.gdbtablx is cut short"), std::string::npos)
+        << notes.front();
+    EXPECT_FALSE(fc->supportsEditing());
+}
+
 TEST_F(SafeSaveTest, WhatAnEarlierSaveLeftIsRemovedAtTheNextOpenAndTheUserTold)
 {
     const std::string folder = freshParcels(20);
@@ -468,6 +640,47 @@ TEST_F(SafeSaveTest, WhatAnEarlierSaveLeftIsRemovedAtTheNextOpenAndTheUserTold)
         << notes.front();
     EXPECT_TRUE(leftovers(folder).empty());
     EXPECT_EQ(namesIn(folder), before);
+    edit(fc.get(), {5, 1});
+    EXPECT_EQ(fc->saveEdits(), S_OK);
+    EXPECT_EQ(namesIn(folder), edited(*before, {5, 1}));
+}
+
+TEST_F(SafeSaveTest, ASaveThroughTheDriversOwnTransactionCutShortIsRolledBackAtTheNextOpen)
+{
+    const std::string folder = freshParcels(300);
+    const auto before = namesIn(folder);
+    ASSERT_TRUE(before);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A program saving through GDAL's emulated transaction, killed with
+        // half its rows written and on disk.
+        const char* drivers[] = {"OpenFileGDB", nullptr};
+        GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers));
+        OGRLayer* layer = ds ? ds->GetLayerByName("parcels") : nullptr;
+        if (!layer || ds->StartTransaction(TRUE) != OGRERR_NONE) ::_exit(2);
+        for (int64_t oid = 1; oid <= 150; ++oid) {
+            OGRFeatureUniquePtr f(layer->GetFeature(oid));
+            f->SetField("NAME", ("changed " + std::to_string(oid)).c_str());
+            if (layer->SetFeature(f.get()) != OGRERR_NONE) ::_exit(2);
+        }
+        layer->SyncToDisk();
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_TRUE(fs::exists(folder + "/.ogrtransaction_backup/a00000009.gdbtable"));
+    ASSERT_NE(namesIn(folder), before);  // half written
+    auto fc = openParcels(folder);
+    const auto notes = kv::engine::takeNotesForUser();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes.front().find(folder + "\\parcels: a save that was cut short has been rolled back"), std::string::npos)
+        << notes.front();
+    EXPECT_TRUE(leftovers(folder).empty());
+    EXPECT_EQ(namesIn(folder), before);
+    EXPECT_EQ(fc->featureCount(nullptr), 300);
     edit(fc.get(), {5, 1});
     EXPECT_EQ(fc->saveEdits(), S_OK);
     EXPECT_EQ(namesIn(folder), edited(*before, {5, 1}));

@@ -5,6 +5,7 @@
 #include "tests/editing/TableInSessionFixture.h"
 
 #include <QProcess>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -351,4 +352,24 @@ TEST_F(GeodatabaseRoadTest, AValueEditedInTheTableWindowLeavesArcsAndMultipatche
     }
     EXPECT_NE(before["parcels"].find("CIRCULARSTRING"), std::string::npos);
     EXPECT_EQ(before["roofs"].rfind("TIN Z", 0), 0u) << before["roofs"];
+}
+
+TEST_F(GeodatabaseRoadTest, AddDataOfADamagedTableTellsTheUser)
+{
+    // The table's rows file cut short: the library, loaded beside the
+    // program, finds it as the table opens, and the program says so.
+    const std::string table = folder + "/a00000009.gdbtable";
+    ASSERT_TRUE(std::filesystem::exists(table));
+    std::filesystem::resize_file(table, std::filesystem::file_size(table) - 8);
+    kv::framework::UiSeam::setFileResponder([&](const kv::framework::FileDialogRequest&) {
+        return kv::framework::FileDialogResult{true, {QString::fromStdString(folder)}, 1};
+    });
+    messages.clear();
+    ASSERT_TRUE(run(ID_FILE_ADD_LAYER));
+    kv::framework::UiSeam::setFileResponder(nullptr);
+    std::string told;
+    for (const auto& m : messages) told += m + "\n";
+    EXPECT_NE(told.find(folder + "\\wells is damaged"), std::string::npos) << told;
+    EXPECT_NE(told.find("the table is opened read-only"), std::string::npos) << told;
+    if (auto wells = layerNamed(map.query<ILayerGroup>().get(), "wells")) added.push_back(wells);
 }
