@@ -100,8 +100,9 @@ bool CDlgConvertMapnote::OnOK()
     const QString database = path_->text().trimmed();
     std::string name = nameEdit_->text().toStdString();
     // What the labels are made of, taken here; the features are read on the worker.
-    // The view is at the reference scale: labels of points are put where they stood on it.
-    const kv::tools::LabelSource source = kv::tools::LayerLabelSource(layer_.get(), transformation_.get());
+    // The labels stand where the map's last drawing put them; the view is at
+    // the reference scale: labels of points it did not show are put beside them on it.
+    const kv::tools::LabelSource source = kv::tools::LayerLabelSource(layer_.get(), transformation_.get(), drawn_.get());
     ComPtr<ISpatialReference> sr;
     ComPtr<IEnvelope> extent;
     if (transformation_) {

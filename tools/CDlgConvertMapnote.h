@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/ILabelRecord.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "tools/CMapnoteRunDialog.h"
 
@@ -20,6 +21,9 @@ class CDlgConvertMapnote : public CMapnoteRunDialog {
 public:
     // transformation: the main map's (scale, visible extent and system).
     CDlgConvertMapnote(IDisplayTransformation* transformation, IFeatureLayer* layer, QWidget* parent = nullptr);
+
+    // The record of the map's last drawing: the notes stand where it put the labels.
+    void setDrawnLabels(ILabelRecord* record) { drawn_ = record; }
 
     // After OK: the database and the name the mapnote was written under.
     QString database() const { return database_; }
@@ -37,6 +41,7 @@ private:
 
     kv::com::ComPtr<IDisplayTransformation> transformation_;
     kv::com::ComPtr<IFeatureLayer> layer_;
+    kv::com::ComPtr<ILabelRecord> drawn_;
     double referenceScale_ = 0;
     std::string name_;
     QString database_;

@@ -6,6 +6,8 @@
 #include "document/CKestrava3View.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IMapLayer.h"
+#include "engine/carto/LabelRecord.h"
+#include "engine/control/IMapCtrl.h"
 #include "engine/data/DataFormats.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
@@ -83,11 +85,37 @@ bool AddMapnoteToMap(CKestrava3View* view, IMap* map, const QString& database, c
     return true;
 }
 
+namespace {
+
+// Where the view shows the layer's labels: its last drawing's record, after a
+// drawing of the view as it is now when that one showed another extent or
+// other labels of the layer (changed since, or a drawing still under way).
+ComPtr<ILabelRecord> shownLabels(CKestrava3View* view, IFeatureLayer* layer)
+{
+    auto drawn = kv::com::query<IDrawnLabels>(view->GetActiveMap().get());
+    if (!drawn) return {};
+    auto t = view->displayTransformation();
+    auto key = kv::com::query<ILabelKey>(layer);
+    auto current = [&](ILabelRecord* record) {
+        return record && record->drawnAt(t.get()) && key &&
+               record->labelsOf(key->labelKey(), kv::engine::LabellingFingerprint(layer->labels().get()));
+    };
+    auto record = drawn->lastLabels();
+    if (!current(record.get())) {
+        if (auto control = view->mapControl()) control->drawNow();
+        record = drawn->lastLabels();
+    }
+    return record;
+}
+
+}  // namespace
+
 void RunConvertToMapnote(CKestrava3View* view, IUnknown* layer)
 {
     auto featureLayer = kv::com::query<IFeatureLayer>(layer);
     if (!view || !featureLayer) return;
     CDlgConvertMapnote dialog(view->displayTransformation().get(), featureLayer.get(), view);
+    dialog.setDrawnLabels(shownLabels(view, featureLayer.get()).get());
     if (dialog.DoModal() != kv::framework::IDOK) return;
     offerMapnote(view, dialog.database(), dialog.name());
 }

@@ -13,6 +13,7 @@
 #include "engine/carto/ISymbol.h"
 #include "engine/carto/LabelLayout.h"
 #include "engine/carto/LabelPlacer.h"
+#include "engine/carto/LabelRecord.h"
 #include "engine/display/Display.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/FieldTypes.h"
@@ -201,12 +202,15 @@ bool MapnoteRun::next(int64_t done, int64_t total) const
     return true;
 }
 
-LabelSource LayerLabelSource(IFeatureLayer* layer, IDisplayTransformation* view)
+LabelSource LayerLabelSource(IFeatureLayer* layer, IDisplayTransformation* view, ILabelRecord* drawn)
 {
     LabelSource source;
     source.layer = layer;
     source.field = MapnoteLabelField(layer);
     if (source.field.empty()) return source;
+    // A drawing of another view, or made with other labels, says nothing of these.
+    if (auto key = kv::com::query<ILabelKey>(layer); key && drawn && (!view || drawn->drawnAt(view)))
+        source.drawn = drawn->labelsOf(key->labelKey(), kv::engine::LabellingFingerprint(layer->labels().get()));
     auto props = layer->labels()->properties();
     if (auto symbol = props->textSymbol()) {
         const TextFont font = symbol->font();
@@ -248,8 +252,20 @@ std::vector<MapnoteLabel> CollectLabels(const LabelSource& source, IFeatureClass
         if (!label.placed && !unplaced) continue;
         if (extent && (!label.placed || label.x < box.minx || label.x > box.maxx || label.y < box.miny || label.y > box.maxy))
             continue;
-        // A point's label stood beside it; the note goes where the label was.
-        if (isPoint && beside) beside->move(label.text, label.x, label.y);
+        const auto seen = source.drawn ? source.drawn->find(label.featureId) : RecordedLabels::const_iterator();
+        if (source.drawn && seen != source.drawn->end()) {
+            // The note goes where the drawing put the label, or nowhere when it found no room.
+            if (!seen->second.placed && !unplaced) continue;
+            label.placed = seen->second.placed;
+            if (label.placed) {
+                label.x = seen->second.x;
+                label.y = seen->second.y;
+                label.angle = seen->second.angle;
+            }
+        } else if (isPoint && beside) {
+            // A point's label stood beside it; the note goes where the label was.
+            beside->move(label.text, label.x, label.y);
+        }
         out.push_back(std::move(label));
     }
     return out;

@@ -9,10 +9,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/ILabelRecord.h"
 #include "engine/carto/ILabels.h"
 #include "engine/carto/MapnoteLayers.h"
 #include "engine/data/IFeature.h"
@@ -70,28 +72,34 @@ struct MapnoteRun {
 // What a layer's labels are made of, taken on the interface thread: the
 // label field, the label symbol's font, size, colour and angle, and the
 // layer (its definition query). field empty: the layer shows no labels.
-// With a view (the map at the reference scale), copies of it, of the label
-// symbol and of the placement, so that a point's label can be put where it
-// stood beside the point; without one it stands on the point.
+// With a record of the map's last drawing (drawn), where that drawing put
+// each feature's label or that it found no room for it. With a view (the map
+// at the reference scale), copies of it, of the label symbol and of the
+// placement, so that the label of a point the drawing did not show can be put
+// where it would stand beside the point; without one it stands on the point.
 struct LabelSource {
     IUnknown* layer = nullptr;
     std::string field;
     MapnoteLabel style;
+    std::shared_ptr<const RecordedLabels> drawn;
     kv::com::ComPtr<IDisplayTransformation> view;
     kv::com::ComPtr<ITextSymbol> symbol;
     kv::com::ComPtr<IUnknown> placement;
 };
-LabelSource LayerLabelSource(IFeatureLayer* layer, IDisplayTransformation* view = nullptr);
+LabelSource LayerLabelSource(IFeatureLayer* layer, IDisplayTransformation* view = nullptr, ILabelRecord* drawn = nullptr);
 
 // The labels of the features of reader (the layer's data or a reading copy
-// of it) as the layer's labelling shows them: the label field's text at the
-// feature's point (a line's middle, a spot inside an area; for a point, the
-// centre of its label at the first spot its placement gives on the source's
-// view, else the point itself) in the map's system, in the label style.
+// of it) as the layer's labelling shows them, in the map's system, in the
+// label style: where the source's drawing placed a label, its centre and
+// angle there; a label that drawing found no room for is unplaced (no spot).
+// A feature the drawing did not label (outside it, or no drawing) has its
+// label at the feature's point (a line's middle, a spot inside an area; for
+// a point, the centre of its label at the first spot its placement gives on
+// the source's view, else the point itself).
 // extent (in the map's system) none: all features; else those whose point
 // (a point's own, a line's middle, a spot inside an area) falls inside.
-// Features without text are left out; those without a shape only when
-// unplaced is false.
+// Features without text are left out; unplaced labels and those of features
+// without a shape only when unplaced is false.
 // Nothing when cancelled.
 std::vector<MapnoteLabel> CollectLabels(const LabelSource& source, IFeatureClass* reader, IEnvelope* extent,
                                         ISpatialReference* mapSystem, bool unplaced, const MapnoteRun& run = {});

@@ -7,6 +7,7 @@
 #include "engine/carto/FeatureRenderers.h"
 #include "engine/carto/FillSymbols.h"
 #include "engine/carto/LabelLayout.h"
+#include "engine/carto/LabelRecord.h"
 #include "engine/carto/IPlacedLabels.h"
 #include "engine/carto/LabelPlacer.h"
 #include "engine/carto/LabelStyleReader.h"
@@ -36,11 +37,20 @@ kv::com::ComPtr<I> as(const kv::com::ComPtr<T>& p)
 }
 }  // namespace
 
+namespace {
+uint64_t newLabelKey()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+}  // namespace
+
 FeatureLayer::FeatureLayer()
     : selection_(kv::com::make<SelectionSet>()),
       events_(kv::com::make<kv::com::ConnectionPoint<_IFeatureSelectionEvents>>()),
       editEvents_(kv::com::make<kv::com::ConnectionPoint<_IFeatureEditTaskEvents>>())
 {
+    labelKey_ = newLabelKey();
     labels_ = as<ILayerLabels>(kv::com::make<LayerLabels>());
 }
 
@@ -173,6 +183,7 @@ kv::com::ComPtr<IUnknown> FeatureLayer::drawCopy(IDisplayTransformation* view)
     copy->takeCommon(*this);
     copy->class_ = reader;
     copy->where_ = where_;
+    copy->labelKey_ = labelKey();
     copy->hyperlinkField_ = hyperlinkField_;
     copy->renderer_ = cartoxml::copyAs<IFeatureRenderer>(renderer_.get());
     copy->selectionSymbol_ = cartoxml::copyAs<ISymbol>(selectionSymbol_.get());
@@ -265,6 +276,9 @@ void FeatureLayer::drawLabels(IDisplay* display, ICancelTracker* tracker)
         });
         return;
     }
+    // A drawing that records where its labels went.
+    auto record = placer.query<ILabelRecord>();
+    if (record) record->startLayer(labelKey(), LabellingFingerprint(labels_.get()));
     LabelLayout layout(props->placement().get(), display->pointsToPixels(), props->placeAsStored());
     GeometryBuffer g;
     auto cursor = class_->search(filter.get());
@@ -289,7 +303,11 @@ void FeatureLayer::drawLabels(IDisplay* display, ICancelTracker* tracker)
         const double turn = style.apply(f);
         const QSizeF size = symbol->measureText(text);
         LabelSpot spot;
-        if (!layout.place(g, t, size, placer.get(), spot, turn)) continue;
+        if (!layout.place(g, t, size, placer.get(), spot, turn)) {
+            if (record) record->refused(labelKey(), f->oid());
+            continue;
+        }
+        if (record) record->placed(labelKey(), f->oid(), spot.centre, baseAngle + spot.angle);
         if (placed) {
             placed->keep(this, spot.centre, spot.angle, text, style.kept());
             continue;

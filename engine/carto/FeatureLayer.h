@@ -11,6 +11,7 @@
 #include "engine/carto/FeatureHyperlinks.h"
 #include "engine/data/FieldInfos.h"
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/carto/ILabelRecord.h"
 #include "engine/carto/LayerBase.h"
 #include "engine/carto/LegendRows.h"
 #include "engine/data/IEditEvents.h"
@@ -30,7 +31,7 @@ class FeatureLayer
                                            IConnectionPointContainer, IBackgroundDraw, ILegendGroup, IRendererLegend,
                                            ILayerHyperlinks, IHyperlinkField, ILayerSourceRepair, IFieldInfos,
                                            ILayerJoins, ILayerRelates, IEditOperation, ILayerEditSupport,
-                                           IEditSession, IFieldsAlter>>,
+                                           IEditSession, IFieldsAlter, ILabelKey>>,
       private IFeatureEditObserver {
 public:
     FeatureLayer();
@@ -41,6 +42,8 @@ public:
     void openData(const std::string& path, const std::string& layerName = {});
     const std::string& dataPath() const { return path_; }
     std::string dataSource() override { return path_; }
+    // ILabelKey
+    uint64_t labelKey() override { return labelKey_; }
 
     // IMapLayer
     void draw(int32_t phase, IDisplay* display, ICancelTracker* tracker) override;
@@ -168,6 +171,7 @@ private:
     kv::com::ComPtr<ISymbol> selectionSymbol_;
     kv::com::ComPtr<SelectionSet> selection_;
     std::string where_;
+    uint64_t labelKey_ = 0;  // a drawing copy takes its layer's
     std::string hyperlinkField_;
     FeatureHyperlinks hyperlinks_;
     int32_t storedKind_ = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/carto/CartoClassIds.h"
+#include "engine/carto/ILabelRecord.h"
 #include "engine/carto/ILegend.h"
 #include "engine/carto/IMap.h"
 #include "engine/carto/IMapElements.h"
@@ -18,7 +19,7 @@
 namespace kv::engine {
 
 class Map : public kv::com::ComObject<IMap, IMapProperties, ILayerGroup, ILegendGroup, IMapDraw, IMapElements,
-                                      IPersist, IPersistXML, IConnectionPointContainer> {
+                                      IPersist, IPersistXML, IConnectionPointContainer, IDrawnLabels> {
 public:
     Map();
     ~Map() override;
@@ -48,6 +49,9 @@ public:
     kv::com::ComPtr<IEnvelope> fullExtent() override;
     void bindDisplay(IDisplay* display) override;
     kv::com::ComPtr<IDisplay> boundDisplay() override { return display_; }
+    // IDrawnLabels
+    kv::com::ComPtr<ILabelRecord> lastLabels() override { return lastLabels_; }
+    void setLastLabels(ILabelRecord* record) override { lastLabels_ = record; }
     // ILayerGroup
     kv::com::ComPtr<IMapLayer> layer(int32_t index) override { return layers_.at(index, ILayerGroup::iid); }
     int32_t count() override { return layers_.count(); }
@@ -94,6 +98,8 @@ public:
 
 private:
     class TransformRelay;
+
+    kv::com::ComPtr<ILabelRecord> lastLabels_;  // of the last finished drawing on the screen
 
     // The content as Load sets it; element layers only when given.
     void assign(std::string name, std::string description, kv::com::ComPtr<IFillSymbol> background,

@@ -50,9 +50,11 @@ bool anyLabels(IMapLayer* layer)
 
 }  // namespace
 
-std::vector<Task> mapDrawTasks(IMap* map, IDisplayTransformation* view)
+std::vector<Task> mapDrawTasks(IMap* map, IDisplayTransformation* view, ComPtr<LabelRecord>* record)
 {
     std::vector<Task> tasks;
+    ComPtr<LabelRecord> labelRecord;
+    if (record) *record = labelRecord = kv::com::make<LabelRecord>();
     auto group = kv::com::query<ILayerGroup>(map);
     if (!group) {
         // A map of another kind draws as a whole, here.
@@ -113,10 +115,13 @@ std::vector<Task> mapDrawTasks(IMap* map, IDisplayTransformation* view)
     labelled = notesFirst(std::move(labelled));
     if (!labelled.empty()) {
         tasks.push_back({{{labelSlot,
-                           [labelled](IDisplay* d, ICancelTracker* t) {
-                               auto placer = kv::com::make<OccupancyLabelPlacer>();
+                           [labelled, labelRecord](IDisplay* d, ICancelTracker* t) {
+                               ComPtr<ILabelPlacer> placer =
+                                   labelRecord ? ComPtr<ILabelPlacer>(static_cast<ILabelPlacer*>(labelRecord.get()))
+                                               : ComPtr<ILabelPlacer>(static_cast<ILabelPlacer*>(
+                                                     kv::com::make<OccupancyLabelPlacer>().get()));
                                placer->bind(d);
-                               d->setLabelPlacer(static_cast<ILabelPlacer*>(placer.get()));
+                               d->setLabelPlacer(placer.get());
                                for (auto& l : labelled) {
                                    if (t && !t->continueDrawing()) break;
                                    l->draw(kDrawPhaseAnnotation, d, t);

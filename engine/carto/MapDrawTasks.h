@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "engine/carto/IMap.h"
+#include "engine/carto/LabelRecord.h"
 #include "engine/display/BackgroundDrawing.h"
 
 namespace kv::engine {
 
 // view: the drawing's own transformation (the copies are bound to it).
-std::vector<BackgroundDrawing::Task> mapDrawTasks(IMap* map, IDisplayTransformation* view);
+// record given: it gets a new record of where the drawing puts the labels,
+// complete once the drawing has ended uncancelled.
+std::vector<BackgroundDrawing::Task> mapDrawTasks(IMap* map, IDisplayTransformation* view,
+                                                  kv::com::ComPtr<LabelRecord>* record = nullptr);
 
 }  // namespace kv::engine

@@ -371,7 +371,7 @@ void MapCtrl::runDraw()
     drawingView_ = kv::com::query<IDisplayTransformation>(kv::com::query<IObjectCopy>(t.get())->Copy().get());
     std::vector<BackgroundDrawing::Task> tasks;
     try {
-        if (map_) tasks = mapDrawTasks(map_.get(), drawingView_.get());
+        if (map_) tasks = mapDrawTasks(map_.get(), drawingView_.get(), &drawingLabels_);
     } catch (const std::exception& e) {
         qWarning("Map control: the drawing could not be prepared: %s", e.what());
     }
@@ -429,6 +429,9 @@ void MapCtrl::drawingEnded(const std::shared_ptr<BackgroundDrawing>& d)
         pictureView_ = drawingView_->mapToDeviceTransform();
         pictureViewKnown_ = true;
         screen_->markDrawn();
+        // What is made of the labels (mapnotes) puts them where this drawing showed them.
+        if (auto drawn = kv::com::query<IDrawnLabels>(map_.get()); drawn && drawingLabels_)
+            drawn->setLastLabels(static_cast<ILabelRecord*>(drawingLabels_.get()));
     }
     fire(cancelled ? kDispIdDrawCancelled : kDispIdDrawFinished);
     updateWindow();

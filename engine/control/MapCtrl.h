@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QTransform>
 
+#include "engine/carto/LabelRecord.h"
 #include "engine/control/IMapCtrl.h"
 #include "engine/control/IMapOverlayHost.h"
 #include "engine/control/ISketchTarget.h"
@@ -146,6 +147,8 @@ private:
     // Drawings stopped but not returned yet (waited for when the control goes).
     std::vector<std::shared_ptr<BackgroundDrawing>> stopped_;
     kv::com::ComPtr<IDisplayTransformation> drawingView_;
+    // Where the running drawing puts the labels; the map keeps it once the drawing ends.
+    kv::com::ComPtr<kv::engine::LabelRecord> drawingLabels_;
     // The map -> device transform the picture was drawn with (none yet: as the display's).
     bool pictureViewKnown_ = false;
     QTransform pictureView_;

@@ -92,6 +92,39 @@ uint8_t ldidForCodePage(int32_t codePage)
 namespace {
 std::atomic<int32_t> g_defaultTableCodePage{0};
 
+// How much of a table is looked at to tell its encoding when it names none.
+constexpr size_t kEncodingSampleBytes = 1 << 20;
+constexpr int32_t kGuessedTableCodePage = 1252;
+
+bool isValidUtf8(const std::string& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        size_t more = 0;
+        uint32_t code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0) more = 1, code = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0) more = 2, code = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0) more = 3, code = c & 0x07;
+        else return false;
+        if (i + more >= n) return false;
+        for (size_t k = 1; k <= more; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and values past the last code point are not UTF-8.
+        static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += more + 1;
+    }
+    return true;
+}
+
 // path with its extension replaced by ext, in the case the folder holds ("" when neither).
 std::string sibling(const std::string& path, const char* lower, const char* upper)
 {
@@ -108,10 +141,34 @@ void setDefaultTableCodePage(int32_t codePage) { g_defaultTableCodePage = codePa
 
 int32_t defaultTableCodePage() { return g_defaultTableCodePage; }
 
+namespace {
+// Whether the texts of the dBase file at dbfPath (its first records) are UTF-8.
+bool readsAsUtf8(const std::string& dbfPath)
+{
+    std::ifstream in(dbfPath, std::ios::binary);
+    unsigned char header[32] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return true;
+    // Bytes 8-9: where the records start, after the field descriptors.
+    const std::streamoff start = header[8] | (header[9] << 8);
+    in.seekg(start);
+    std::string records(kEncodingSampleBytes, '\0');
+    in.read(records.data(), static_cast<std::streamsize>(records.size()));
+    records.resize(static_cast<size_t>(in.gcount()));
+    // A sequence cut by the end of the sample is not held against it.
+    size_t end = records.size();
+    if (end == kEncodingSampleBytes)
+        for (size_t back = 0; back < 4 && end > 0 && (static_cast<unsigned char>(records[end - 1]) & 0x80); ++back) {
+            const bool lead = (static_cast<unsigned char>(records[end - 1]) & 0xC0) == 0xC0;
+            --end;
+            if (lead) break;
+        }
+    records.resize(end);
+    return isValidUtf8(records);
+}
+}  // namespace
+
 std::string defaultEncodingOf(const std::string& path)
 {
-    const int32_t codePage = g_defaultTableCodePage;
-    if (codePage == 0) return {};
     const std::string ext = std::filesystem::path(path).extension().string();
     if (!kv::com::asciiEqualsNoCase(ext, ".shp") && !kv::com::asciiEqualsNoCase(ext, ".dbf")) return {};
     if (!sibling(path, ".cpg", ".CPG").empty()) return {};
@@ -121,7 +178,10 @@ std::string defaultEncodingOf(const std::string& path)
     std::ifstream in(dbf, std::ios::binary);
     char header[30] = {};
     if (!in.read(header, sizeof header) || header[29] != 0) return {};
-    return encodingForCodePage(codePage);
+    if (const int32_t codePage = g_defaultTableCodePage; codePage != 0) return encodingForCodePage(codePage);
+    // No code page chosen: texts that are UTF-8 are read as they are; others
+    // were written in a Windows code page, Western by far the most often.
+    return readsAsUtf8(dbf) ? std::string() : encodingForCodePage(kGuessedTableCodePage);
 }
 
 }  // namespace kv::engine

@@ -19,12 +19,13 @@ int32_t codePageForLdid(uint8_t ldid);
 uint8_t ldidForCodePage(int32_t codePage);
 
 // The code page taken for dBase files that name none (no .cpg beside them and
-// no language driver byte); 0, the start: their bytes are read as they are.
+// no language driver byte); 0, the start: told from their texts.
 void setDefaultTableCodePage(int32_t codePage);
 int32_t defaultTableCodePage();
 // The encoding a shapefile or dBase file at path is opened with because it
-// names none of its own: that of the default code page; "" when the file
-// names one, is of another kind, or there is no default.
+// names none of its own: that of the default code page; without a default,
+// "" (the bytes as they are) when its texts are UTF-8, else the Western
+// Windows code page (1252). "" when the file names one or is of another kind.
 std::string defaultEncodingOf(const std::string& path);
 
 }  // namespace kv::engine

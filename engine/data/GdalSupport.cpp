@@ -106,8 +106,9 @@ GdalDatasetPtr openGdalDataset(const std::string& path, unsigned int flags, cons
         CPLError(CE_Failure, CPLE_OpenFailed, "%s", why.c_str());
         return {};
     }
-    // A dBase file that names no code page is read in the default one, for
-    // writing as for reading, so that its texts keep one encoding.
+    // A dBase file that names no code page is read in the chosen default one
+    // (else in the one its texts tell), for writing as for reading, so that
+    // its texts keep one encoding.
     CPLStringList options(CSLDuplicate(const_cast<char**>(openOptions)));
     if ((flags & GDAL_OF_VECTOR) && !options.FetchNameValue("ENCODING"))
         if (const std::string encoding = defaultEncodingOf(path); !encoding.empty())

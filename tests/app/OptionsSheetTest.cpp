@@ -33,6 +33,7 @@
 #include "platform/framework/ControlId.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ShownProgram.h"
+#include "tests/support/RawTextShapefile.h"
 
 using namespace kv::framework;
 
@@ -378,43 +379,12 @@ TEST_F(OptionsSheet, TheChosenValuesComeBackFromTheProfileUnderAGermanLocale)
     EXPECT_DOUBLE_EQ(again.snaptolerance, app.snaptolerance) << "a decimal setting keeps its point";
 }
 
-namespace {
-
-// A point shapefile whose one NAME is the given bytes, written as they are:
-// no .cpg and no language driver byte unless cpg names one.
-std::string shapefileWithName(const std::string& folder, const std::string& stem, const char* bytes, const char* cpg = nullptr)
-{
-    kv::engine::ensureGdal();
-    const std::string path = folder + "/" + stem + ".shp";
-    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    EXPECT_NE(ds, nullptr);
-    const char* raw[] = {"ENCODING=", nullptr};
-    OGRLayerH layer = GDALDatasetCreateLayer(ds, stem.c_str(), nullptr, wkbPoint, const_cast<char**>(raw));
-    OGRFieldDefnH field = OGR_Fld_Create("NAME", OFTString);
-    OGR_L_CreateField(layer, field, 1);
-    OGR_Fld_Destroy(field);
-    OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-    OGR_F_SetFieldString(f, 0, bytes);
-    OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
-    OGR_G_SetPoint_2D(point, 0, -46.6, -23.5);
-    OGR_F_SetGeometryDirectly(f, point);
-    OGR_L_CreateFeature(layer, f);
-    OGR_F_Destroy(f);
-    GDALClose(ds);
-    const std::string cpgPath = folder + "/" + stem + ".cpg";
-    std::remove(cpgPath.c_str());
-    if (cpg) std::ofstream(cpgPath) << cpg;
-    return path;
-}
-
-}  // namespace
-
 TEST_F(OptionsSheet, TablesThatNameNoCodePageAreReadInTheCodePageChosenOnTheTablePage)
 {
     // "S\xe3o Paulo" in the Western code page, "São Paulo" in UTF-8.
     const char* western = "S\xe3o Paulo";
     const std::string folder = kv::test::scratchDir();
-    const std::string before = shapefileWithName(folder, "before", western);
+    const std::string before = kv::test::shapefileWithName(folder, "before", western);
     {
         std::ifstream dbf(folder + "/before.dbf", std::ios::binary);
         char header[30] = {};
@@ -422,8 +392,8 @@ TEST_F(OptionsSheet, TablesThatNameNoCodePageAreReadInTheCodePageChosenOnTheTabl
         ASSERT_EQ(header[29], 0) << "the table names no code page";
         ASSERT_FALSE(QFile::exists(QString::fromStdString(folder + "/before.cpg")));
     }
-    const std::string after = shapefileWithName(folder, "after", western);
-    const std::string own = shapefileWithName(folder, "own", "S\xc3\xa3o Paulo", "UTF-8");
+    const std::string after = kv::test::shapefileWithName(folder, "after", western);
+    const std::string own = kv::test::shapefileWithName(folder, "own", "S\xc3\xa3o Paulo", "UTF-8");
     auto nameRead = [&](const std::string& path) -> std::string {
         EXPECT_TRUE(kv::test::dropFiles(p.frame, QPoint(5, 5), {QString::fromStdString(path)}));
         LayerArray all;
@@ -439,18 +409,18 @@ TEST_F(OptionsSheet, TablesThatNameNoCodePageAreReadInTheCodePageChosenOnTheTabl
         }
         return "(no layer)";
     };
-    EXPECT_NE(nameRead(before), "S\xc3\xa3o Paulo") << "no code page chosen: the bytes as they are";
+    EXPECT_EQ(nameRead(before), "S\xc3\xa3o Paulo") << "no code page chosen: told from the texts (not UTF-8: Western)";
 
-    // Tools > Options..., Table: "1252 - ANSI", then OK.
+    // Tools > Options..., Table: "1251 - Russian", then OK: the same byte is a Cyrillic letter.
     UiSeam::setDialogResponder([](QDialog& d) {
         auto* combo = ctl<QComboBox>(dynamic_cast<COptionSheet&>(d).tablePage(), 2909);
-        combo->setCurrentIndex(combo->findText(QStringLiteral("1252 - ANSI")));
+        combo->setCurrentIndex(combo->findText(QStringLiteral("1251 - Russian")));
         return IDOK;
     });
     p.frame->router()->execute(kv::ids::ID_TOOLS_OPTIONS);
     UiSeam::setDialogResponder({});
-    ASSERT_EQ(p.app->tableCodePage, 1252);
-    EXPECT_EQ(nameRead(after), "S\xc3\xa3o Paulo");
+    ASSERT_EQ(p.app->tableCodePage, 1251);
+    EXPECT_EQ(nameRead(after), "S\xd0\xb3o Paulo");
     EXPECT_EQ(nameRead(own), "S\xc3\xa3o Paulo") << "a table naming its own code page keeps it";
     EXPECT_TRUE(UiSeam::messages().empty());
 }

@@ -1,9 +1,11 @@
 // Mapnotes: the labels of a layer kept as a table of a GeoPackage with the
-// map's scale as their reference, names made plain identifiers, values kept
+// map's scale as their reference, where the view drew them, names made plain identifiers, values kept
 // as they are (quotes and SQL words included), a mapnote layer exported to
 // another GeoPackage, each note drawn in its own style, and the notes written
 // while the dialog answers, Cancel leaving nothing behind.
+#include <QCheckBox>
 #include <QDialog>
+#include <QRadioButton>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -19,7 +21,9 @@
 #include "engine/carto/LabelPlacements.h"
 #include "engine/carto/Labels.h"
 #include "engine/data/DataFormats.h"
+#include "engine/carto/LabelRecord.h"
 #include "engine/carto/IMap.h"
+#include "engine/control/IMapCtrl.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/display/ScreenDisplay.h"
 #include "platform/framework/ControlId.h"
@@ -311,8 +315,11 @@ TEST_F(MapnoteTest, LabelsAreWrittenWhileTheDialogAnswersAndCancelLeavesNothing)
             auto* bar = kv::framework::findControlAs<QProgressBar>(&d, 1526);
             auto* cancel = kv::framework::findControlAs<QPushButton>(&d, 2);
             auto* pathEdit = kv::framework::findControlAs<QLineEdit>(&d, 1015);
-            if (!bar || !cancel || !pathEdit) return kv::framework::IDCANCEL;
+            auto* unplaced = kv::framework::findControlAs<QCheckBox>(&d, 1524);
+            if (!bar || !cancel || !pathEdit || !unplaced) return kv::framework::IDCANCEL;
             pathEdit->setText(database);
+            // Every label, also those the crowded view had no room for.
+            unplaced->setChecked(true);
             QObject::connect(&d, &QDialog::rejected, &d, [&] { ended = true; });
             auto* watch = new QTimer(&d);
             watch->setInterval(2);
@@ -445,4 +452,121 @@ TEST_F(MapnoteTest, NotesOfPointLabelsStandWhereTheLabelsStoodBesideThePoints)
         }
         layers->remove(notes.get());
     }
+}
+
+// The sample cities labelled by name, drawn by the view over the whole world
+// (many labels find no room): each note stands where the drawing showed its
+// label, so the notes drawn with the labels off cover the labels' pixels;
+// the labels the drawing left out become notes, without a spot, only when
+// "Export unplaced labels" is ticked.
+TEST_F(MapnoteTest, NotesStandWhereTheViewDrewTheLabelsAndUnplacedOnesComeOnlyWhenAsked)
+{
+    auto cities = add("naturalearth_cities.shp");
+    auto source = cities.query<IFeatureLayer>();
+    auto props = kv::com::make<kv::engine::LabelProperties>();
+    props->setEnabled(true);
+    props->setFieldName("name");
+    auto labels = kv::com::make<kv::engine::LayerLabels>();
+    labels->setProperties(static_cast<ILabelProperties*>(props.get()));
+    source->setLabels(static_cast<ILayerLabels*>(labels.get()));
+    auto symbol = props->textSymbol();
+    ASSERT_TRUE(symbol);
+    TextFont font = symbol->font();
+    font.name = "DejaVu Sans";
+    font.size = 10;
+    symbol->setFont(font);
+    symbol->setColor(0xFF0000);
+    source->renderer().query<ISimpleRenderer>()->symbol()->setColor(0x00FF00);
+
+    auto control = program.view->mapControl();
+    control->setExtent(WKSEnvelope{-180, -90, 180, 90});
+    // The blue pixels of the view's drawing: the labels, or the notes.
+    auto bluePixels = [&] {
+        control->drawNow();
+        const QImage image = control->picture().convertToFormat(QImage::Format_RGB32);
+        std::vector<bool> blue(size_t(image.width()) * image.height());
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                blue[size_t(y) * image.width() + x] = qBlue(p) > 160 && qRed(p) < 110 && qGreen(p) < 110;
+            }
+        return blue;
+    };
+    const std::vector<bool> labelInk = bluePixels();
+    auto record = map.query<IDrawnLabels>()->lastLabels();
+    ASSERT_TRUE(record) << "the view's drawing keeps where it put the labels";
+    EXPECT_TRUE(record->drawnAt(program.view->displayTransformation().get()));
+    auto drawn = record->labelsOf(cities.query<ILabelKey>()->labelKey(),
+                                  kv::engine::LabellingFingerprint(static_cast<ILayerLabels*>(labels.get())));
+    ASSERT_TRUE(drawn);
+    const auto refused = std::count_if(drawn->begin(), drawn->end(), [](const auto& l) { return !l.second.placed; });
+    ASSERT_GT(refused, 10) << "labels without room, so that the test tells placed from computed";
+    ASSERT_GT(int64_t(drawn->size()) - refused, 10);
+
+    const QString database = QString::fromStdString(kv::test::scratchDir() + "/drawn.gpkg");
+    // Convert to Mapnote for the features in the current extent.
+    // Added to the map (Yes) only when add: notes on the map move the labels drawn after.
+    auto convert = [&](bool unplaced, const QString& name, bool add) {
+        mark(cities.get());
+        UiSeam::setDialogResponder([&](QDialog& d) {
+            auto* path = kv::framework::findControlAs<QLineEdit>(&d, 1015);
+            auto* nameEdit = kv::framework::findControlAs<QLineEdit>(&d, 1519);
+            auto* inExtent = kv::framework::findControlAs<QRadioButton>(&d, 1523);
+            auto* unplacedBox = kv::framework::findControlAs<QCheckBox>(&d, 1524);
+            if (!path || !nameEdit || !inExtent || !unplacedBox) return kv::framework::IDCANCEL;
+            path->setText(database);
+            nameEdit->setText(name);
+            inExtent->setChecked(true);
+            unplacedBox->setChecked(unplaced);
+            return kv::framework::IDOK;
+        });
+        UiSeam::setMessageResponder(
+            [add](const kv::framework::MessageRequest&) { return add ? kv::framework::IDYES : kv::framework::IDNO; });
+        pane->RunCommand(ID_LAYER_CONVERT_TO_MAPNOTE);
+        UiSeam::setDialogResponder({});
+        UiSeam::setMessageResponder({});
+        return kv::tools::ReadMapnote(openMapnote(database, name.toStdString()).get());
+    };
+
+    const int before = layers->count();
+    const auto unplacedToo = convert(true, QStringLiteral("with_unplaced"), false);
+    const auto placedOnly = convert(false, QStringLiteral("placed"), true);
+    ASSERT_EQ(layers->count(), before + 1);
+    ASSERT_EQ(layers->layer(0)->name(), "placed");
+
+    // Each note where the drawing put its label; no note of a label left out.
+    ASSERT_FALSE(placedOnly.empty());
+    for (const auto& note : placedOnly) {
+        SCOPED_TRACE(note.text);
+        const auto it = drawn->find(note.featureId);
+        ASSERT_NE(it, drawn->end());
+        EXPECT_TRUE(it->second.placed);
+        EXPECT_TRUE(note.placed);
+        EXPECT_DOUBLE_EQ(note.x, it->second.x);
+        EXPECT_DOUBLE_EQ(note.y, it->second.y);
+    }
+    // Asked for, the labels left out come too, marked unplaced and without a spot.
+    int64_t unplacedNotes = 0;
+    for (const auto& note : unplacedToo) {
+        const auto it = drawn->find(note.featureId);
+        ASSERT_NE(it, drawn->end()) << note.text;
+        EXPECT_EQ(note.placed, it->second.placed) << note.text;
+        if (!note.placed) ++unplacedNotes;
+    }
+    EXPECT_EQ(unplacedNotes, refused);
+    EXPECT_EQ(unplacedToo.size(), placedOnly.size() + size_t(refused));
+
+    // The labels off, the notes on: the same blue pixels.
+    props->setEnabled(false);
+    const std::vector<bool> noteInk = bluePixels();
+    ASSERT_EQ(noteInk.size(), labelInk.size());
+    int64_t label = 0, note = 0, apart = 0;
+    for (size_t i = 0; i < labelInk.size(); ++i) {
+        label += labelInk[i];
+        note += noteInk[i];
+        apart += labelInk[i] != noteInk[i];
+    }
+    ASSERT_GT(label, 1000);
+    EXPECT_NEAR(double(note), double(label), label * 0.01);
+    EXPECT_LT(apart, label / 50) << "label pixels " << label << ", note pixels " << note;
 }
