@@ -784,11 +784,14 @@ HRESULT GdbFeatureClass::saveEdits()
         for (const GdbRow::Slot& slot : plan)
             if (slot.ogrField >= 0) fields.push_back(slot.ogrField);
         GdbRow meant, read;
+        // The driver keeps x and y on the class's grid: a vertex comes back
+        // moved onto it, by half a step at most.
+        const double grid = back.xyResolution();
         for (const Written& w : written) {
             if (back.getRow(w.oid, read) != kGdbOk) fail(STG_E_WRITEFAULT, "row " + std::to_string(w.oid) + " was written but cannot be read back; the table was left as it was");
             back.createRowObject(meant);
             writeValues(meant, *w.kept, plan, w.shape);
-            if (const std::string differs = meant.firstDifference(read, fields, w.shape); !differs.empty())
+            if (const std::string differs = meant.firstDifference(read, fields, w.shape, grid); !differs.empty())
                 fail(STG_E_WRITEFAULT, "row " + std::to_string(w.oid) + " was not stored as it was written (" + differs +
                                            "); the table was left as it was");
         }
